@@ -1,0 +1,31 @@
+include(GoogleTest)
+
+# Every subsystem folder builds into one library from all of its sources, except tests/ and ui/.
+# Sources are globbed so that a new file needs no edit here.
+function(calvora_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LINKS" ${ARGN})
+  set(sources "")
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      "${PROJECT_SOURCE_DIR}/${dir}/*.cpp" "${PROJECT_SOURCE_DIR}/${dir}/*.c")
+    list(FILTER found EXCLUDE REGEX "/(tests|ui)/")
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+endfunction()
+
+# One test executable per subsystem folder, from <dir>/tests/test_*.cpp.
+function(calvora_tests dir)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/tests/*.cpp")
+  if(NOT found)
+    return()
+  endif()
+  string(REPLACE "/" "_" exe "${dir}_tests")
+  add_executable(${exe} ${found})
+  target_link_libraries(${exe} PRIVATE ${ARG_LINKS} calvora_testsupport GTest::gmock)
+  target_compile_definitions(${exe} PRIVATE CALVORA_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
+  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60)
+endfunction()

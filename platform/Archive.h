@@ -1,0 +1,176 @@
+#pragma once
+// The binary archive of persistent objects, byte-compatible with the class-library archive that
+// stored job files were written with: little-endian values, length-prefixed UTF-16LE texts and
+// polymorphic object records with class tags, schemas and back references.
+//
+// Contract: every read checks the stream; a short stream throws ArchiveError(EndOfFile) and
+// nothing reads past what the stream holds. Version errors of a class's own record are thrown
+// as SerializeError with the class's text ("kdSpan::Serialize - wrong version").
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class Archive;
+class SerialObject;
+
+// A byte stream under an archive: memory, a file or a compound-file stream.
+class ArchiveStream {
+public:
+    virtual ~ArchiveStream() = default;
+    // Reads up to size bytes; returns how many were read (fewer only at the end of the stream).
+    virtual size_t Read(void* data, size_t size) = 0;
+    // Writes all bytes or throws ArchiveError(WriteFailed).
+    virtual void Write(const void* data, size_t size) = 0;
+};
+
+// A growable buffer in memory; reading starts at position 0.
+class MemoryArchiveStream : public ArchiveStream {
+public:
+    MemoryArchiveStream() = default;
+    explicit MemoryArchiveStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    size_t Read(void* data, size_t size) override;
+    void Write(const void* data, size_t size) override;
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    size_t Position() const { return m_pos; }
+    void Rewind() { m_pos = 0; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    size_t m_pos = 0;
+};
+
+// Errors of the archive itself (not of a class's record).
+class ArchiveError : public std::runtime_error {
+public:
+    enum Cause { EndOfFile, BadClass, BadSchema, BadIndex, BadText, WriteFailed };
+    ArchiveError(Cause cause, const std::string& what) : std::runtime_error(what), m_cause(cause) {}
+    Cause GetCause() const { return m_cause; }
+
+private:
+    Cause m_cause;
+};
+
+// The text a class's Serialize throws: "<class>::<operation> - wrong version" and the like.
+class SerializeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+[[noreturn]] void ThrowWrongVersion(std::string_view operation);       // "... - wrong version"
+[[noreturn]] void ThrowUnsupportedVersion(std::string_view operation); // "... - unsupported version"
+[[noreturn]] void ThrowOutOfMemory(std::string_view operation);        // "... - out of memory"
+
+// The run-time record of a class: name, schema, factory (null when not creatable) and base.
+struct RuntimeClass {
+    const char* name;
+    uint16_t schema;
+    SerialObject* (*create)();
+    const RuntimeClass* base;
+
+    bool IsDerivedFrom(const RuntimeClass* other) const;
+    SerialObject* CreateObject() const { return create ? create() : nullptr; }
+    // The class registered under that name (exact, case-sensitive), or null.
+    static const RuntimeClass* FromName(std::string_view name);
+    // Registers a class for dynamic creation; called by CALVORA_IMPLEMENT_SERIAL at start-up.
+    static void Register(const RuntimeClass* cls);
+};
+
+// Base of every persistent object.
+class SerialObject {
+public:
+    virtual ~SerialObject() = default;
+    virtual const RuntimeClass* GetRuntimeClass() const;
+    virtual void Serialize(Archive& ar);
+    bool IsKindOf(const RuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
+    static const RuntimeClass classSerialObject;
+};
+
+#define CALVORA_CLASS(cls) (&cls::class##cls)
+
+#define CALVORA_DECLARE_DYNAMIC(cls)                                                  \
+public:                                                                               \
+    static const RuntimeClass class##cls;                                             \
+    const RuntimeClass* GetRuntimeClass() const override { return &class##cls; }
+
+#define CALVORA_DECLARE_SERIAL(cls)                                                   \
+    CALVORA_DECLARE_DYNAMIC(cls)                                                      \
+    static SerialObject* CreateObject();
+
+#define CALVORA_IMPLEMENT_DYNAMIC(cls, basecls)                                       \
+    const RuntimeClass cls::class##cls = {#cls, 0xFFFF, nullptr, CALVORA_CLASS(basecls)};
+
+#define CALVORA_IMPLEMENT_SERIAL(cls, basecls, schema)                                \
+    SerialObject* cls::CreateObject() { return new cls; }                             \
+    const RuntimeClass cls::class##cls = {#cls, schema, &cls::CreateObject, CALVORA_CLASS(basecls)}; \
+    static const bool s_registered_##cls = (RuntimeClass::Register(CALVORA_CLASS(cls)), true);
+
+class Archive {
+public:
+    enum Mode { Store, Load };
+    Archive(ArchiveStream& stream, Mode mode);
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    bool IsStoring() const { return m_mode == Store; }
+    bool IsLoading() const { return m_mode == Load; }
+
+    // Raw bytes. Read throws ArchiveError(EndOfFile) when the stream holds fewer than size bytes.
+    void Write(const void* data, size_t size);
+    void Read(void* data, size_t size);
+
+    Archive& operator<<(bool v); // one byte, 0 or 1 (a stored 32-bit flag is written as int32_t)
+    Archive& operator<<(int8_t v);
+    Archive& operator<<(uint8_t v);
+    Archive& operator<<(int16_t v);
+    Archive& operator<<(uint16_t v);
+    Archive& operator<<(int32_t v);
+    Archive& operator<<(uint32_t v);
+    Archive& operator<<(int64_t v);
+    Archive& operator<<(uint64_t v);
+    Archive& operator<<(float v);
+    Archive& operator<<(double v);
+    Archive& operator<<(const std::string& utf8); // archive text form, UTF-16LE on disk
+    Archive& operator<<(const char* utf8);
+
+    Archive& operator>>(bool& v);
+    Archive& operator>>(int8_t& v);
+    Archive& operator>>(uint8_t& v);
+    Archive& operator>>(int16_t& v);
+    Archive& operator>>(uint16_t& v);
+    Archive& operator>>(int32_t& v);
+    Archive& operator>>(uint32_t& v);
+    Archive& operator>>(int64_t& v);
+    Archive& operator>>(uint64_t& v);
+    Archive& operator>>(float& v);
+    Archive& operator>>(double& v);
+    Archive& operator>>(std::string& utf8);
+
+    // Texts where a caller counts UTF-16 code units.
+    void WriteText16(const std::u16string& text);
+    std::u16string ReadText16();
+
+    // Object records. WriteObject writes null, a new-class tag with the object, a known-class tag
+    // with the object, or a back reference to an object already written.
+    void WriteObject(const SerialObject* object);
+    // Reads one object record. Objects met again come back as the same pointer; the caller owns
+    // new objects. Throws ArchiveError(BadClass) for an unknown class or one that is not derived
+    // from expected (when given), ArchiveError(BadIndex) for a reference out of range.
+    SerialObject* ReadObject(const RuntimeClass* expected = nullptr);
+    template <class T> T* ReadObjectAs() { return static_cast<T*>(ReadObject(CALVORA_CLASS(T))); }
+
+    // Schema of the object being read, as stored in its class tag.
+    uint16_t GetObjectSchema() const { return m_loadSchema; }
+
+private:
+    ArchiveStream& m_stream;
+    Mode m_mode;
+    uint16_t m_loadSchema = 0xFFFF;
+    // Storing: object or class record -> index. Loading: index -> record.
+    std::unordered_map<const void*, uint32_t> m_storeMap;
+    std::vector<const void*> m_loadMap; // [0] unused; classes are RuntimeClass*, objects SerialObject*
+    std::vector<bool> m_loadIsClass;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// Message boxes go to one installed handler. The program installs a Qt box; tests install a
+// RecordingMessageHandler; until anything is installed, StderrMessageHandler prints the box and
+// answers its default button.
+
+#include <deque>
+#include <string>
+#include <vector>
+
+// Box styles and answers keep the platform's numeric values, which callers compare against.
+enum : unsigned {
+    MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
+    MB_RETRYCANCEL = 0x5, MB_TYPEMASK = 0xF,
+    MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40,
+    MB_DEFBUTTON1 = 0x0, MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200, MB_DEFMASK = 0xF00,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+// The answer a box gives when nobody is there to press a button: its default button.
+int DefaultAnswer(unsigned flags);
+
+class MessageHandler {
+public:
+    virtual ~MessageHandler() = default;
+    // Shows one box and returns the button pressed. parent may be null.
+    virtual int Show(void* parent, const std::string& text, const std::string& caption, unsigned flags) = 0;
+};
+
+// Prints "caption: text" to stderr and answers the default button.
+class StderrMessageHandler : public MessageHandler {
+public:
+    int Show(void* parent, const std::string& text, const std::string& caption, unsigned flags) override;
+};
+
+// Records every box; answers from a queue, else the default button.
+class RecordingMessageHandler : public MessageHandler {
+public:
+    struct Box {
+        std::string text;
+        std::string caption;
+        unsigned flags;
+    };
+    int Show(void* parent, const std::string& text, const std::string& caption, unsigned flags) override;
+    void QueueAnswer(int answer) { m_answers.push_back(answer); }
+    const std::vector<Box>& Boxes() const { return m_boxes; }
+    void Clear() { m_boxes.clear(); m_answers.clear(); }
+
+private:
+    std::vector<Box> m_boxes;
+    std::deque<int> m_answers;
+};
+
+// Installs the handler (not owned; null restores the stderr handler) and returns the previous one.
+MessageHandler* InstallMessageHandler(MessageHandler* handler);
+MessageHandler& GetMessageHandler();

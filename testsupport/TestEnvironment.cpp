@@ -1,0 +1,73 @@
+#include "testsupport/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace testsupport {
+namespace {
+
+std::filesystem::path MakeSandbox()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "calvora-test-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    if (!made)
+        std::abort();
+    return std::filesystem::path(made);
+}
+
+class SandboxEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const auto& root = SandboxFolder();
+        std::filesystem::create_directories(root / "data");
+        std::filesystem::create_directories(root / "userfiles");
+        setenv("CALVORA_PROFILE", (root / "profile.ini").c_str(), 1);
+        setenv("CALVORA_DATA_DIR", (root / "data").c_str(), 1);
+        setenv("CALVORA_USER_FILES", (root / "userfiles").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root / "xdgdata").c_str(), 1);
+        InstallMessageHandler(&Messages());
+    }
+    void TearDown() override
+    {
+        InstallMessageHandler(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(SandboxFolder(), ec);
+    }
+};
+
+} // namespace
+
+const std::filesystem::path& SandboxFolder()
+{
+    static const std::filesystem::path root = MakeSandbox();
+    return root;
+}
+
+RecordingMessageHandler& Messages()
+{
+    static RecordingMessageHandler handler;
+    return handler;
+}
+
+std::filesystem::path FreshFolder(const char* name)
+{
+    static std::atomic<int> counter{0};
+    auto dir = SandboxFolder() / (std::string(name) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+} // namespace testsupport
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new testsupport::SandboxEnvironment);
+    return RUN_ALL_TESTS();
+}
