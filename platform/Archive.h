@@ -95,6 +95,7 @@ public:
 #define CALVORA_DECLARE_DYNAMIC(cls)                                                  \
 public:                                                                               \
     static const RuntimeClass class##cls;                                             \
+    static const RuntimeClass* ThisClass() { return &class##cls; }                    \
     const RuntimeClass* GetRuntimeClass() const override { return &class##cls; }
 
 #define CALVORA_DECLARE_SERIAL(cls)                                                   \
@@ -168,7 +169,7 @@ public:
     // kind. When reading an object's own record throws, that object is deleted and the error
     // goes on to the caller.
     SerialObject* ReadObject(const RuntimeClass* expected = nullptr);
-    template <class T> T* ReadObjectAs() { return static_cast<T*>(ReadObject(CALVORA_CLASS(T))); }
+    template <class T> T* ReadObjectAs() { return static_cast<T*>(ReadObject(T::ThisClass())); }
 
     // Schema of the object being read, as stored in its class tag.
     uint16_t GetObjectSchema() const { return m_loadSchema; }

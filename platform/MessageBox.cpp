@@ -37,9 +37,9 @@ int StderrMessageHandler::Show(void*, const std::string& text, const std::string
     return DefaultAnswer(flags);
 }
 
-int RecordingMessageHandler::Show(void*, const std::string& text, const std::string& caption, unsigned flags)
+int RecordingMessageHandler::Show(void* parent, const std::string& text, const std::string& caption, unsigned flags)
 {
-    m_boxes.push_back({text, caption, flags});
+    m_boxes.push_back({text, caption, flags, parent});
     if (m_answers.empty())
         return DefaultAnswer(flags);
     const int answer = m_answers.front();
