@@ -103,7 +103,7 @@ TEST(CrashSignal, SegmentationFaultLeavesADumpWithABacktrace)
             NoCoreFile();
             InstallCrashHandler("CalvoraCrash");
             SetCrashDumpFolder(folder.string());
-            int* volatile nowhere = nullptr;
+            volatile int* volatile nowhere = nullptr;
             *nowhere = 1;
         },
         ::testing::KilledBySignal(SIGSEGV), "CalvoraCrash: Saved dump file to '.*CalvoraCrash.dmp'");
@@ -114,6 +114,32 @@ TEST(CrashSignal, SegmentationFaultLeavesADumpWithABacktrace)
     ASSERT_NE(frames, std::string::npos) << report;
     EXPECT_NE(report.find("[0x", frames), std::string::npos) << "no frame line: " << report;
     EXPECT_NE(report.find("End of report\n"), std::string::npos) << report;
+}
+
+volatile bool g_forever = true;
+
+int Recurse(int depth)
+{
+    volatile char pad[1024];
+    pad[0] = static_cast<char>(depth);
+    const int deeper = g_forever ? Recurse(depth + 1) : 0;
+    return pad[0] + deeper;
+}
+
+TEST(CrashSignal, StackOverflowStillLeavesADump)
+{
+    // The handler runs on its own stack, so an exhausted stack does not stop it.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const fs::path folder = testsupport::FreshFolder("dump-overflow");
+    EXPECT_EXIT(
+        {
+            NoCoreFile();
+            InstallCrashHandler("CalvoraDeep");
+            SetCrashDumpFolder(folder.string());
+            Recurse(0);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "Saved dump file");
+    EXPECT_NE(Contents(folder / "CalvoraDeep.dmp").find("End of report\n"), std::string::npos);
 }
 
 TEST(CrashSignal, UncaughtExceptionIsAskedForAndDumpedOnce)
