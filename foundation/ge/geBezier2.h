@@ -6,6 +6,7 @@
 
 #include "foundation/ge/gePoint.h"
 
+// A cubic segment by its four control points P0 to P3.
 struct geBezier2 {
     gePoint2 p[4];
 

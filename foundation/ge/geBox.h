@@ -38,6 +38,7 @@ inline geClipResult geClipInterval(double s, double d, double lo, double hi, dou
 // Slab epsilon of the line clips: directions shorter than this along an axis run parallel to it.
 inline constexpr double geClipEpsilon = 1e-14;
 
+// The extent of plane geometry; unset until extended.
 class geBox2 {
 public:
     gePoint2 min; // stored min x, min y, max x, max y
@@ -145,6 +146,7 @@ public:
 inline bool operator==(const geBox2& a, const geBox2& b) { return a.min == b.min && a.max == b.max; }
 inline bool operator!=(const geBox2& a, const geBox2& b) { return !(a == b); }
 
+// The extent of solid geometry; unset until extended. inflate refuses to turn a box inside out.
 class geBox3 {
 public:
     gePoint3 min; // stored min x, min y, min z, max x, max y, max z

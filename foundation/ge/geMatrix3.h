@@ -7,6 +7,7 @@
 
 #include "foundation/ge/gePoint.h"
 
+// A 2D transform as a value of nine doubles.
 class geMatrix3 {
 public:
     geMatrix3() = default;

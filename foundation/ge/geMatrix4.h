@@ -7,6 +7,7 @@
 
 #include "foundation/ge/gePoint.h"
 
+// A 3D transform as a value of sixteen doubles.
 class geMatrix4 {
 public:
     geMatrix4() = default;

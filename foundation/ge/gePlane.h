@@ -6,11 +6,13 @@
 
 #include "foundation/ge/gePoint.h"
 
+// origin + t direction, t >= 0 unless a query allows points behind the origin.
 struct geRay {
     gePoint3 origin;
     gePoint3 direction;
 };
 
+// A plane with its ray and projection queries; see the file comment for the invalid mark.
 class gePlane {
 public:
     gePoint3 normal{0.0, 0.0, 1.0};

@@ -19,6 +19,7 @@ inline constexpr double gePi = 3.141592653589793;
 // Angles of transforms are given in degrees.
 inline constexpr double geDegToRad = gePi / 180.0;
 
+// A point or vector of the plane.
 struct gePoint2 {
     double x = geUnset;
     double y = geUnset;
@@ -131,6 +132,7 @@ struct gePoint2 {
     }
 };
 
+// A point or vector of space, and the homogeneous form (x, y, 1) of a plane point.
 struct gePoint3 {
     double x = geUnset;
     double y = geUnset;
@@ -187,6 +189,7 @@ struct gePoint3 {
     static inline gePoint3 closestOnLine(const gePoint3& a, const gePoint3& b, const gePoint3& p);
 };
 
+// A 4D homogeneous vector, the row of a geMatrix4.
 struct gePoint4 {
     double x = geUnset;
     double y = geUnset;
