@@ -72,7 +72,7 @@ public:
     // when there is none (x beyond the last stop, a single stop, or no stops at all).
     int FindSegment(double x) const;
     size_t GetPegCount() const { return m_pegs.size(); }
-    const utGradientPeg& GetPeg(size_t index) const { return m_pegs[index]; }
+    const utGradientPeg& GetPeg(size_t index) const { return m_pegs[index]; } // index < GetPegCount()
 
     // Writes count colours of 3 bytes each, blue, green, red, into out (3 x count bytes).
     void FillColourTable(uint8_t* out, int count) const;

@@ -73,7 +73,9 @@ private:
 // A storage of an open compound file: a handle that copies share. An empty handle stands for no
 // storage. Each operation returns an empty handle or false when the file refuses: a missing or
 // invalid name, a name already taken (when creating), an entry of the other kind, write access
-// asked of a file opened for reading, or a file already closed.
+// asked of a file opened for reading, creation without write access, or a file already ended.
+// In a file being written, storages made earlier can be entered again; its streams cannot be
+// opened for reading.
 class CompoundStorage {
 public:
     CompoundStorage() = default;
