@@ -1,5 +1,7 @@
 #include "platform/CompoundFile.h"
 
+#include "platform/AtomicFile.h"
+
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-stdio.h>
@@ -8,17 +10,11 @@
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <random>
 #include <vector>
 
 namespace {
@@ -75,52 +71,6 @@ GsfInput* FindEntry(GsfInfile* dir, const std::string& name)
     return nullptr;
 }
 
-// A file that nobody else can have chosen, beside the target, created with the permissions a new
-// file gets (or the target's, when it exists).
-int MakeTemporaryFile(const std::filesystem::path& target, std::string& tempPath)
-{
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    struct stat targetStat {};
-    const bool replacing = ::stat(target.c_str(), &targetStat) == 0;
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device seed;
-    std::mt19937 random(seed());
-    std::uniform_int_distribution<int> pick(0, sizeof(letters) - 2);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[8] = {'.'};
-        for (int i = 1; i < 7; ++i)
-            suffix[i] = letters[pick(random)];
-        std::string name(1, '.'); // hidden, so a crash leaves no clutter in a file dialog
-        name.append(target.filename().native());
-        name.append(suffix);
-        std::filesystem::path candidate = folder / name;
-        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            if (replacing)
-                (void)::fchmod(fd, targetStat.st_mode & 07777);
-            tempPath = candidate.string();
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
-}
-
-void SyncFolderOf(const std::string& path)
-{
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (folder.empty())
-        folder = ".";
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 namespace compound {
@@ -162,8 +112,7 @@ struct FileState {
     GsfInfile* readRoot = nullptr; // owned reference, when reading
 
     // When writing: the temporary file under the gsf sink, and the tree written into it.
-    std::string target;
-    std::string temp;
+    std::unique_ptr<AtomicFile> atomic;
     FILE* file = nullptr;
     GsfOutput* sink = nullptr;
     std::unique_ptr<WriteNode> tree;
@@ -206,16 +155,13 @@ struct FileState {
         }
         FinishWriter();
         bool ok = CloseWriteTree() && !failed;
-        ok = std::fflush(file) == 0 && ok;
-        ok = ::fsync(fileno(file)) == 0 && ok;
         ok = std::fclose(file) == 0 && ok;
         file = nullptr;
         if (ok)
-            ok = std::rename(temp.c_str(), target.c_str()) == 0;
-        if (ok)
-            SyncFolderOf(target);
+            ok = atomic->Commit(); // syncs, then renames over the target
         else
-            std::remove(temp.c_str());
+            atomic->Abandon();
+        atomic.reset();
         return ok;
     }
 
@@ -234,7 +180,8 @@ struct FileState {
         CloseWriteTree();
         std::fclose(file);
         file = nullptr;
-        std::remove(temp.c_str());
+        atomic->Abandon();
+        atomic.reset();
     }
 };
 
@@ -440,29 +387,23 @@ std::unique_ptr<CompoundFile> CompoundFile::Create(const std::string& path, bool
     const auto status = std::filesystem::status(path, ec);
     if (std::filesystem::exists(status) && (!replace || !std::filesystem::is_regular_file(status)))
         return nullptr;
-    std::string temp;
-    const int fd = MakeTemporaryFile(path, temp);
-    if (fd < 0)
+    auto atomic = std::make_unique<AtomicFile>(path);
+    if (!atomic->Open())
         return nullptr;
-    FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        ::close(fd);
-        std::remove(temp.c_str());
+    // gsf seeks in its sink, so it writes the temporary file through a stdio file of its own.
+    FILE* file = std::fopen(atomic->TemporaryPath().c_str(), "wb");
+    if (!file)
         return nullptr;
-    }
-    // The sink leaves the file open so that it is synced before it replaces the target.
-    GsfOutput* sink = gsf_output_stdio_new_FILE(path.c_str(), file, TRUE);
+    GsfOutput* sink = gsf_output_stdio_new_FILE(path.c_str(), file, TRUE); // leaves the file to us
     GsfOutfile* root = sink ? gsf_outfile_msole_new(sink) : nullptr;
     if (!root) {
         if (sink)
             g_object_unref(sink);
         std::fclose(file);
-        std::remove(temp.c_str());
         return nullptr;
     }
     auto state = std::make_shared<compound::FileState>();
-    state->target = path;
-    state->temp = temp;
+    state->atomic = std::move(atomic);
     state->file = file;
     state->sink = sink;
     state->tree = std::make_unique<compound::WriteNode>();
