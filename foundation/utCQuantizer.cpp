@@ -3,6 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// Channel sums over a pixel count as one colour; no pixels give black.
+utPaletteEntry MeanColour(uint64_t red, uint64_t green, uint64_t blue, uint64_t alpha, uint64_t count)
+{
+    utPaletteEntry entry;
+    if (count > 0) {
+        entry.red = static_cast<uint8_t>(red / count);
+        entry.green = static_cast<uint8_t>(green / count);
+        entry.blue = static_cast<uint8_t>(blue / count);
+        entry.alpha = static_cast<uint8_t>(alpha / count);
+    }
+    return entry;
+}
+
+} // namespace
+
 struct utCQuantizer::Node {
     bool isLeaf = false;
     // 64-bit sums: a leaf of a large picture gathers more than 2^32 / 255 pixels.
@@ -11,17 +28,7 @@ struct utCQuantizer::Node {
     std::unique_ptr<Node> children[8];
     Node* nextReducible = nullptr;
 
-    utPaletteEntry Mean() const
-    {
-        utPaletteEntry entry;
-        if (pixelCount > 0) {
-            entry.red = static_cast<uint8_t>(red / pixelCount);
-            entry.green = static_cast<uint8_t>(green / pixelCount);
-            entry.blue = static_cast<uint8_t>(blue / pixelCount);
-            entry.alpha = static_cast<uint8_t>(alpha / pixelCount);
-        }
-        return entry;
-    }
+    utPaletteEntry Mean() const { return MeanColour(red, green, blue, alpha, pixelCount); }
 };
 
 namespace {
@@ -212,14 +219,7 @@ std::vector<utPaletteEntry> utCQuantizer::GetColorTable() const
             blue += leaf.colour.blue * leaf.count;
             alpha += leaf.colour.alpha * leaf.count;
         }
-        utPaletteEntry entry;
-        if (count > 0) {
-            entry.red = static_cast<uint8_t>(red / count);
-            entry.green = static_cast<uint8_t>(green / count);
-            entry.blue = static_cast<uint8_t>(blue / count);
-            entry.alpha = static_cast<uint8_t>(alpha / count);
-        }
-        palette.push_back(entry);
+        palette.push_back(MeanColour(red, green, blue, alpha, count));
     }
     return palette;
 }

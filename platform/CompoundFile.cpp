@@ -120,7 +120,7 @@ struct FileState {
     bool failed = false;
     bool ended = false;
 
-    ~FileState() { Discard(); }
+    ~FileState() { End(false); }
 
     bool IsWriting() const { return tree != nullptr; }
 
@@ -143,7 +143,9 @@ struct FileState {
         return ok;
     }
 
-    bool Commit()
+    // Ends the file. A written file replaces its target only when kept and every write
+    // succeeded; true then, and for a file that was read.
+    bool End(bool keep)
     {
         if (ended)
             return false;
@@ -153,35 +155,17 @@ struct FileState {
             readRoot = nullptr;
             return true;
         }
+        if (!keep)
+            failed = true;
         FinishWriter();
         bool ok = CloseWriteTree() && !failed;
         ok = std::fclose(file) == 0 && ok;
         file = nullptr;
-        if (ok)
-            ok = atomic->Commit(); // syncs, then renames over the target
-        else
+        ok = ok && atomic->Commit(); // syncs, then renames over the target
+        if (!ok)
             atomic->Abandon();
         atomic.reset();
         return ok;
-    }
-
-    void Discard()
-    {
-        if (ended)
-            return;
-        ended = true;
-        if (readRoot) {
-            g_object_unref(readRoot);
-            readRoot = nullptr;
-            return;
-        }
-        failed = true;
-        FinishWriter();
-        CloseWriteTree();
-        std::fclose(file);
-        file = nullptr;
-        atomic->Abandon();
-        atomic.reset();
     }
 };
 
@@ -428,9 +412,9 @@ CompoundStorage CompoundFile::Root() const
     return root;
 }
 
-bool CompoundFile::Commit() { return m_state->Commit(); }
+bool CompoundFile::Commit() { return m_state->End(true); }
 
-void CompoundFile::Discard() { m_state->Discard(); }
+void CompoundFile::Discard() { m_state->End(false); }
 
 bool IsCompoundFile(const std::string& path)
 {
