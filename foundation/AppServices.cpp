@@ -49,4 +49,9 @@ mcMaterialBlock* GetJobMaterialBlock()
     return g_hooks.jobMaterialBlock ? g_hooks.jobMaterialBlock() : nullptr;
 }
 
+const mcMaterialBlockInfo* GetJobMaterialBlockInfo()
+{
+    return g_hooks.jobMaterialBlockInfo ? g_hooks.jobMaterialBlockInfo() : nullptr;
+}
+
 utProgressBar::~utProgressBar() = default;

@@ -7,6 +7,7 @@
 #include <string>
 
 class mcMaterialBlock;
+class mcMaterialBlockInfo;
 
 namespace AppServices {
 
@@ -15,6 +16,8 @@ struct Hooks {
     std::function<std::string()> productName;             // the program's title
     std::function<std::string()> unitsName;               // text shown after a length
     std::function<mcMaterialBlock*()> jobMaterialBlock;   // the job's material block, or null
+    // The same block as the foundation reads it (mcMaterialBlock derives from mcMaterialBlockInfo).
+    std::function<const mcMaterialBlockInfo*()> jobMaterialBlockInfo;
 };
 
 // Replaces the installed hooks; empty members fall back to the defaults below.
@@ -34,6 +37,8 @@ std::string GetUnitsName();     // "mm" or "inch" by IsMetric until installed
 // The folder of the executable, ending with a separator.
 std::string GetProgramFolder();
 mcMaterialBlock* GetJobMaterialBlock(); // null until the application installs one
+// The job's block through the foundation's interface (mcMaterialBlockInfo.h); null until installed.
+const mcMaterialBlockInfo* GetJobMaterialBlockInfo();
 
 // The progress interface of long operations. Each call answers false when the user cancelled.
 class utProgressBar {
