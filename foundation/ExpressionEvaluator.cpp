@@ -230,13 +230,17 @@ void OrderExpressionTokens(ExpressionTokenList& tokens, ExpressionEvalList& list
                 continue;
             }
         }
-        // The loosest-binding token outside brackets, the rightmost of equals, applies last.
+        // The loosest-binding token outside brackets, the rightmost of equals, applies last. A
+        // token lies outside brackets when [i, end) holds as many "(" as ")" (HasUnbalancedBrackets
+        // false); the count is kept while walking back from the end.
         size_t chosen = end;
-        for (size_t i = first; i < end; ++i) {
+        int balance = 0;
+        for (size_t i = end; i-- > first;) {
             const ExpressionToken& token = tokens[i];
-            if (token.used || HasUnbalancedBrackets(tokens, i, end))
+            balance += token.kind == ExpressionToken::Open ? 1 : token.kind == ExpressionToken::Close ? -1 : 0;
+            if (token.used || balance != 0)
                 continue;
-            if (chosen == end || token.priority <= tokens[chosen].priority)
+            if (chosen == end || token.priority < tokens[chosen].priority)
                 chosen = i;
         }
         if (chosen == end)
