@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "foundation/AppServices.h"
+#include "foundation/TextTrim.h"
 #include "foundation/mcMaterialBlockInfo.h"
 #include "foundation/utMessages.h"
 #include "platform/MessageBox.h"
@@ -13,7 +14,6 @@
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 void ReplaceChars(std::string& text, std::string_view letters, std::string_view with)
 {
@@ -50,13 +50,7 @@ void JoinFractions(std::string& text)
             text[j] = '+';
     }
     std::erase(text, ' ');
-    size_t start = 0;
-    while (start < text.size() && IsWhite(text[start]))
-        ++start;
-    size_t stop = text.size();
-    while (stop > start && IsWhite(text[stop - 1]))
-        --stop;
-    text = text.substr(start, stop - start);
+    text = std::string(TrimWhiteSpace(text));
 }
 
 // Everything before an apostrophe is feet: 5' is (5)*12. Inches written straight after the mark

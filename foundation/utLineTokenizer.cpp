@@ -1,10 +1,6 @@
 #include "foundation/utLineTokenizer.h"
 
-namespace {
-
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-} // namespace
+#include "foundation/TextTrim.h"
 
 utLineTokenizer::utLineTokenizer(const std::string& fileName, const std::string& comments)
     : m_comments(comments), m_fileName(fileName)
@@ -39,13 +35,7 @@ int utLineTokenizer::ReadLine()
         return m_status;
     }
     ++m_lineNumber;
-    size_t start = 0;
-    while (start < m_line.size() && IsWhite(m_line[start]))
-        ++start;
-    size_t stop = m_line.size();
-    while (stop > start && IsWhite(m_line[stop - 1]))
-        --stop;
-    m_line = m_line.substr(start, stop - start);
+    m_line = std::string(TrimWhiteSpace(m_line));
     m_status = Ok;
     return m_status;
 }
@@ -56,7 +46,7 @@ int utLineTokenizer::Tokenize()
     const std::string& line = m_line;
     size_t i = 0;
     for (;;) {
-        while (i < line.size() && IsWhite(line[i]))
+        while (i < line.size() && IsWhiteSpace(line[i]))
             ++i;
         if (i >= line.size())
             return m_status;
@@ -77,7 +67,7 @@ int utLineTokenizer::Tokenize()
         } else {
             size_t start = i;
             bool quoted = false;
-            for (; i < line.size() && (quoted || !IsWhite(line[i])); ++i) {
+            for (; i < line.size() && (quoted || !IsWhiteSpace(line[i])); ++i) {
                 if (line[i] == '"')
                     quoted = !quoted;
             }

@@ -105,27 +105,34 @@ TEST(FloatGrid, CopiesOnlyBetweenEqualSizes)
 
 TEST(FileCommandList, AddAndFind)
 {
+    struct Case {
+        const char* path;
+        int id;
+        const char* name;
+        const char* extension;
+        const char* fullName;
+    };
+    const Case cases[] = {
+        {"/media/Videos/Intro.wmv", 33001, "Intro", ".wmv", "Intro.wmv"},
+        {"/opt/v1.2/Setup", 33002, "Setup", "", "Setup"},
+        {"/jobs/sign.v2.kjb3d", 33003, "sign.v2", ".kjb3d", "sign.v2.kjb3d"},
+    };
     utFFL list;
-    utDirRead::Entry intro;
-    intro.path = "/media/Videos/Intro.wmv";
-    utFFL_FileData* added = list.AddFile(intro, 33001);
-    ASSERT_NE(added, nullptr);
-    EXPECT_EQ(added->name, "Intro");
-    EXPECT_EQ(added->extension, ".wmv");
-    EXPECT_EQ(added->fullName, "Intro.wmv");
-    EXPECT_EQ(added->path, "/media/Videos/Intro.wmv");
-    EXPECT_EQ(added->commandId, 33001);
-
-    utDirRead::Entry bare;
-    bare.path = "/opt/v1.2/Setup";
-    utFFL_FileData* second = list.AddFile(bare, 33002);
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->name, "Setup");
-    EXPECT_EQ(second->extension, "");
-    EXPECT_EQ(second->fullName, "Setup");
-
-    EXPECT_EQ(list.FindByCommandId(33001), added);
-    EXPECT_EQ(list.FindByCommandId(33002), second);
+    std::vector<utFFL_FileData*> added;
+    for (const Case& c : cases) {
+        utDirRead::Entry found;
+        found.path = c.path;
+        utFFL_FileData* entry = list.AddFile(found, c.id);
+        ASSERT_NE(entry, nullptr) << c.path;
+        EXPECT_EQ(entry->name, c.name);
+        EXPECT_EQ(entry->extension, c.extension);
+        EXPECT_EQ(entry->fullName, c.fullName);
+        EXPECT_EQ(entry->path, c.path);
+        EXPECT_EQ(entry->commandId, c.id);
+        added.push_back(entry);
+    }
+    for (size_t i = 0; i < added.size(); ++i)
+        EXPECT_EQ(list.FindByCommandId(cases[i].id), added[i]);
     EXPECT_EQ(list.FindByCommandId(1), nullptr);
     list.RemoveAll();
     EXPECT_EQ(list.GetCount(), 0u);
