@@ -313,11 +313,13 @@ std::string ExpressionErrorText(int messageCode)
 
 void ShowExpressionError(const std::string& errorText)
 {
+    // Straight to the box, without an owner window and with exactly this caption (ShowMessage
+    // would put the program's name in place of an empty one).
     size_t bar = errorText.find('|');
     if (bar == std::string::npos)
-        ShowMessage(errorText, MB_ICONWARNING, {});
+        GetMessageHandler().Show(nullptr, errorText, {}, MB_ICONWARNING);
     else
-        ShowMessage(errorText.substr(bar + 1), MB_ICONWARNING, errorText.substr(0, bar));
+        GetMessageHandler().Show(nullptr, errorText.substr(bar + 1), errorText.substr(0, bar), MB_ICONWARNING);
 }
 
 std::string EvaluateExpressionText(const std::string& input, std::string& error)

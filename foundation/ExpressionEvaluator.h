@@ -53,7 +53,7 @@ bool EvaluateExpression(const std::string& text, std::string& result, std::strin
 // "<message> | <category>" of a message code; an empty text for an unknown code.
 std::string ExpressionErrorText(int messageCode);
 // Shows an error text in a warning box: the part before the first "|" as caption, the rest as
-// message; a text without a bar is the message, with an empty caption.
+// message; a text without a bar is the message, with an empty caption. The box has no owner.
 void ShowExpressionError(const std::string& errorText);
 
 // The ordering step on tokens [first, end): appends operators and numbers to list in
