@@ -424,11 +424,19 @@ double kdArcSpan::FindParam(const gePoint2& p, double lo, double hi, double tole
     const double middle = (lo + hi) / 2.0;
     if (depth + 1 > 64)
         return middle;
-    const double toLo = (p - GetPointAt(lo)).lengthSquared();
+    const gePoint2 atLo = GetPointAt(lo);
+    const double toLo = (p - atLo).lengthSquared();
     const double toHi = (p - GetPointAt(hi)).lengthSquared();
-    if (toHi < toLo)
-        return toHi <= tolerance ? hi : FindParam(p, middle, hi, tolerance, depth + 1);
-    if (toHi > toLo)
-        return toLo <= tolerance ? lo : FindParam(p, lo, middle, tolerance, depth + 1);
-    return middle;
+    if (toHi < toLo && toHi <= tolerance)
+        return hi;
+    if (toHi > toLo && toLo <= tolerance)
+        return lo;
+    if (toHi == toLo)
+        return middle;
+    // The nearer end does not tell which half holds p (a point just before the middle can lie
+    // nearer the far end). Chords from the point at lo grow along an arc of at most a half
+    // circle, so p lies in the lower half when it is no farther from there than the middle is.
+    const double middleFromLo = (GetPointAt(middle) - atLo).lengthSquared();
+    return toLo <= middleFromLo ? FindParam(p, lo, middle, tolerance, depth + 1)
+                                : FindParam(p, middle, hi, tolerance, depth + 1);
 }
