@@ -48,10 +48,19 @@ void SvgWriter::Extend(const gePoint2& p) {
 }
 
 std::string SvgWriter::Stroke(const SvgStyle& style) const {
+    // Widths and dashes are given in pixels; the group's scale would otherwise magnify them.
     std::string attributes = " fill=\"" + style.fill + "\" stroke=\"" + style.stroke + "\" stroke-width=\"" +
-                             Number(style.width) + "\" vector-effect=\"non-scaling-stroke\"";
-    if (!style.dash.empty())
-        attributes += " stroke-dasharray=\"" + style.dash + "\"";
+                             Number(style.width / m_scale) + "\" stroke-linejoin=\"round\"";
+    if (!style.dash.empty()) {
+        std::istringstream lengths(style.dash);
+        std::string dash;
+        for (double length; lengths >> length;) {
+            if (!dash.empty())
+                dash += ' ';
+            dash += Number(length / m_scale);
+        }
+        attributes += " stroke-dasharray=\"" + dash + "\"";
+    }
     return attributes;
 }
 
@@ -90,7 +99,11 @@ void SvgWriter::AddPolyline(const std::vector<gePoint2>& points, const SvgStyle&
     std::string list;
     for (const gePoint2& p : points) {
         Extend(p);
-        list += (list.empty() ? "" : " ") + Number(p.x) + "," + Number(p.y);
+        if (!list.empty())
+            list += ' ';
+        list += Number(p.x);
+        list += ',';
+        list += Number(p.y);
     }
     const char* tag = closed ? "polygon" : "polyline";
     m_elements.push_back(std::string("<") + tag + " points=\"" + list + "\"" + Stroke(style) + "/>");

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ge/gePoint2.h"
+#include "foundation/ge/gePoint.h"
 
 class kdSpan;
 
 struct SvgStyle {
     std::string stroke = "black";
-    double width = 1.0; // in pixels, whatever the zoom
+    double width = 1.0; // in pixels
     std::string fill = "none";
-    std::string dash;   // an SVG dash array such as "4 2"; none when empty
+    std::string dash;   // dash and gap lengths in pixels such as "4 2"; none when empty
 };
 
 class SvgWriter {

@@ -1,9 +1,7 @@
 #pragma once
 // Small helpers shared by the span classes' sources; not part of their interface.
 
-#include "foundation/ge/gePoint2.h"
-#include "foundation/ge/gePoint3.h"
-#include "platform/Archive.h"
+#include "foundation/ge/gePoint.h"
 
 namespace span_support {
 
@@ -31,10 +29,5 @@ inline double ClosestOnChord(const gePoint2& start, const gePoint2& end, const g
         *closest = point;
     return (point - p).lengthSquared();
 }
-
-inline void WritePoint(Archive& ar, const gePoint2& p) { ar << p.x << p.y; }
-inline void WritePoint(Archive& ar, const gePoint3& p) { ar << p.x << p.y << p.z; }
-inline void ReadPoint(Archive& ar, gePoint2& p) { ar >> p.x >> p.y; }
-inline void ReadPoint(Archive& ar, gePoint3& p) { ar >> p.x >> p.y >> p.z; }
 
 } // namespace span_support

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <new>
 
-#include "foundation/PlaneGeometry.h"
+#include "foundation/utPlaneGeometry.h"
 #include "geometry/SpanSupport.h"
 
 using span_support::XY;
@@ -23,8 +23,6 @@ constexpr double kMaxArcIntervals = 1 << 20;
 
 double ClampBulge(double bulge) { return std::clamp(bulge, -1.0, 1.0); }
 
-gePoint3 WithZ(const gePoint2& p, double z) { return gePoint3(p.x, p.y, z); }
-
 } // namespace
 
 // ---- bulge arithmetic ------------------------------------------------------------------------
@@ -36,7 +34,7 @@ double ArcCentreFromBulge(const gePoint3& start, const gePoint3& end, double bul
     const double a = half.length();
     const double sagitta = bulge * a;
     if (sagitta == 0.0) {
-        centre = WithZ(mid, start.z);
+        centre = gePoint3(mid, start.z);
         return 0.0;
     }
     const double r = (sagitta * sagitta + a * a) / (2.0 * sagitta);
@@ -107,7 +105,7 @@ gePoint3 ArcMidPointFromCentre(const gePoint3& start, const gePoint3& end, doubl
     const double swept = radius > 0.0 ? 2.0 * kPi - angle : angle;
     const double r = std::fabs(radius);
     const gePoint2 p = swept > kPi ? centre - towards * r : centre + towards * r;
-    return WithZ(p, start.z);
+    return gePoint3(p, start.z);
 }
 
 namespace {
@@ -142,7 +140,7 @@ kdArcSpan::kdArcSpan(const gePoint3& start, const gePoint3& end, double bulge, i
     : kdSpan(start, end, type), m_bulge(ClampBulge(bulge)) {}
 
 kdArcSpan::kdArcSpan(const gePoint2& start, const gePoint2& end, double bulge)
-    : kdArcSpan(gePoint3(start.x, start.y, 0.0), gePoint3(end.x, end.y, 0.0), bulge) {}
+    : kdArcSpan(gePoint3(start, 0.0), gePoint3(end, 0.0), bulge) {}
 
 kdArcSpan::kdArcSpan(const gePoint3& start, const gePoint3& end, const gePoint2& through)
     : kdSpan(start, end, TypeArc) {
@@ -150,7 +148,7 @@ kdArcSpan::kdArcSpan(const gePoint3& start, const gePoint3& end, const gePoint2&
 }
 
 kdArcSpan::kdArcSpan(const gePoint2& start, const gePoint2& end, const gePoint2& through)
-    : kdArcSpan(gePoint3(start.x, start.y, 0.0), gePoint3(end.x, end.y, 0.0), through) {}
+    : kdArcSpan(gePoint3(start, 0.0), gePoint3(end, 0.0), through) {}
 
 kdArcSpan::kdArcSpan(const gePoint3& start, const gePoint3& end, const gePoint2& centre, bool antiClockwise,
                      int32_t type)
@@ -191,7 +189,7 @@ bool kdArcSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<
         first = Clone();
         return first != nullptr;
     }
-    const gePoint3 at = WithZ(GetPointAt(t), GetStart().z);
+    const gePoint3 at = gePoint3(GetPointAt(t), GetStart().z);
     const gePoint2 firstThrough = GetPointAt(t / 2.0);
     const gePoint2 secondThrough = GetPointAt(t + (1.0 - t) / 2.0);
     first.reset(new (std::nothrow) kdArcSpan(GetStart(), at, 0.0, GetTypeCode()));
@@ -301,7 +299,7 @@ gePoint3 kdArcSpan::GetPointAt3D(double t) const {
         return GetStart();
     if (t >= 1.0)
         return GetEnd();
-    return WithZ(GetPointAt(t), GetStart().z);
+    return gePoint3(GetPointAt(t), GetStart().z);
 }
 
 int kdArcSpan::GetControlPointCount() const { return 1; }
@@ -439,4 +437,23 @@ double kdArcSpan::FindParam(const gePoint2& p, double lo, double hi, double tole
     const double middleFromLo = (GetPointAt(middle) - atLo).lengthSquared();
     return toLo <= middleFromLo ? FindParam(p, lo, middle, tolerance, depth + 1)
                                 : FindParam(p, middle, hi, tolerance, depth + 1);
+}
+
+int IntersectCircleWithArc(const kdArcSpan& arc, const gePoint2& centre, double radius, gePoint3& first,
+                           gePoint3& second) {
+    first = gePoint3();
+    second = gePoint3();
+    gePoint3 arcCentre;
+    const double arcRadius = arc.GetCentre(arcCentre);
+    gePoint2 a, b;
+    if (!IntersectCircles(arcCentre.x, arcCentre.y, arcRadius, centre.x, centre.y, radius, a, b))
+        return 0;
+    int count = 0;
+    for (const gePoint2& p : {a, b}) {
+        if (!arc.IsWithinSweep(p, XY(arcCentre)))
+            continue;
+        (count == 0 ? first : second) = gePoint3(p, arcCentre.z);
+        ++count;
+    }
+    return count;
 }

@@ -99,3 +99,8 @@ gePoint3 ArcMidPointFromCentre(const gePoint3& start, const gePoint3& end, doubl
 // 0 for |r| < 1e-24; the semicircle (1 with the sign of r) when the centre is the chord midpoint.
 double BulgeFromRadiusAndCentre(const gePoint3& start, const gePoint3& end, double radius, const gePoint2& centre);
 double BulgeFromRadiusAndCentreRaw(const gePoint3& start, const gePoint3& end, double radius, const gePoint2& centre);
+
+// The points where the circle of that centre and radius meets the arc, first then second, with
+// the z of the arc's centre; returns their count (0 to 2). Outputs not filled are unset.
+int IntersectCircleWithArc(const kdArcSpan& arc, const gePoint2& centre, double radius, gePoint3& first,
+                           gePoint3& second);

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <new>
 
+#include "foundation/ge/geArchive.h"
 #include "foundation/ge/geBezier2.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/ge/geMatrix4.h"
@@ -63,16 +64,16 @@ void kdBezierSpan::Serialize(Archive& ar) {
     kdSpan::Serialize(ar);
     if (ar.IsStoring()) {
         ar << int32_t(1);
-        span_support::WritePoint(ar, m_c1);
-        span_support::WritePoint(ar, m_c2);
+        ar << m_c1;
+        ar << m_c2;
         return;
     }
     int32_t version = 0;
     ar >> version;
     if (version != 1)
         ThrowWrongVersion("kdBezierSpan::Serialize");
-    span_support::ReadPoint(ar, m_c1);
-    span_support::ReadPoint(ar, m_c2);
+    ar >> m_c1;
+    ar >> m_c2;
     FixControlPoints();
 }
 

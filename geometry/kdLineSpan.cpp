@@ -13,7 +13,7 @@ kdLineSpan::kdLineSpan() = default;
 kdLineSpan::kdLineSpan(const gePoint3& start, const gePoint3& end, int32_t type) : kdSpan(start, end, type) {}
 
 kdLineSpan::kdLineSpan(const gePoint2& start, const gePoint2& end)
-    : kdSpan(gePoint3(start.x, start.y, 0.0), gePoint3(end.x, end.y, 0.0), TypeLine) {}
+    : kdSpan(gePoint3(start, 0.0), gePoint3(end, 0.0), TypeLine) {}
 
 void kdLineSpan::Serialize(Archive& ar) {
     kdSpan::Serialize(ar);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "foundation/ge/geArchive.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/ge/geMatrix4.h"
 #include "geometry/SpanSupport.h"
@@ -24,8 +25,8 @@ kdSpan::~kdSpan() = default;
 void kdSpan::Serialize(Archive& ar) {
     if (ar.IsStoring()) {
         ar << int32_t(2) << m_type;
-        span_support::WritePoint(ar, m_start);
-        span_support::WritePoint(ar, m_end);
+        ar << m_start;
+        ar << m_end;
         return;
     }
     int32_t version = 0;
@@ -35,8 +36,8 @@ void kdSpan::Serialize(Archive& ar) {
     if (version > 2)
         ThrowWrongVersion("kdSpan::Serialize");
     ar >> m_type;
-    span_support::ReadPoint(ar, m_start);
-    span_support::ReadPoint(ar, m_end);
+    ar >> m_start;
+    ar >> m_end;
 }
 
 bool kdSpan::IsStraight() const {

@@ -12,8 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/ge/gePoint2.h"
-#include "foundation/ge/gePoint3.h"
+#include "foundation/ge/gePoint.h"
 #include "geometry/kdSnapPoint.h"
 #include "platform/Archive.h"
 

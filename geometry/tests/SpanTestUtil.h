@@ -1,24 +1,32 @@
 #pragma once
 // What the span tests share: the points a span delivers when it is polygonised.
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <vector>
 
 #include "geometry/kdSpan.h"
 
-#define EXPECT_XY_NEAR(actual, ex, ey, tol)                                                       \
-    do {                                                                                          \
-        EXPECT_NEAR((actual).x, (ex), (tol));                                                     \
-        EXPECT_NEAR((actual).y, (ey), (tol));                                                     \
-    } while (0)
-
-#define EXPECT_XYZ_NEAR(actual, ex, ey, ez, tol)                                                  \
-    do {                                                                                          \
-        EXPECT_NEAR((actual).x, (ex), (tol));                                                     \
-        EXPECT_NEAR((actual).y, (ey), (tol));                                                     \
-        EXPECT_NEAR((actual).z, (ez), (tol));                                                     \
-    } while (0)
+#define EXPECT_XY_NEAR(actual, ex, ey, tol) EXPECT_TRUE(spantest::NearXY((actual), (ex), (ey), (tol)))
+#define EXPECT_XYZ_NEAR(actual, ex, ey, ez, tol) EXPECT_TRUE(spantest::NearXYZ((actual), (ex), (ey), (ez), (tol)))
 
 namespace spantest {
+
+template <class Point>
+::testing::AssertionResult NearXY(const Point& p, double x, double y, double tol) {
+    if (std::fabs(p.x - x) <= tol && std::fabs(p.y - y) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ") is not within " << tol << " of (" << x
+                                         << ", " << y << ")";
+}
+
+inline ::testing::AssertionResult NearXYZ(const gePoint3& p, double x, double y, double z, double tol) {
+    if (std::fabs(p.x - x) <= tol && std::fabs(p.y - y) <= tol && std::fabs(p.z - z) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ", " << p.z << ") is not within " << tol
+                                         << " of (" << x << ", " << y << ", " << z << ")";
+}
 
 struct Delivered {
     gePoint3 point;

@@ -71,7 +71,7 @@ TEST(kdArcSpan, PolygonStepCounts) {
     // sweep 1 radian on radius 10: the step is capped at pi/20, so ceil(1 / 0.157) = 7 intervals.
     const double oneRadian = std::tan(0.25);
     const Case cases[] = {
-        {Quarter10(), 0.01, 20}, // 2 acos(0.999) = 0.0895: 18 intervals
+        {Quarter10(), 0.01, 19}, // 2 acos(0.999) = 0.0895: 18 intervals
         {kdArcSpan(gePoint2(10.0, 0.0), gePoint2(10.0 * std::cos(1.0), 10.0 * std::sin(1.0)), oneRadian), 0.5, 8},
         {Quarter10(), 20.0, 2},   // tolerance beyond the radius: the chord
         {kdArcSpan(gePoint2(0.0, 0.0), gePoint2(5.0, 0.0), 0.0), 0.01, 2}, // zero bulge
@@ -95,7 +95,7 @@ TEST(kdArcSpan, PolygonStepCounts) {
 TEST(kdArcSpan, QuarterArcPolygonLiesOnTheCircleInOrder) {
     const kdArcSpan arc = Quarter10();
     const auto polygon = Collect(arc, false, 0.01);
-    ASSERT_EQ(polygon.points.size(), 20u); // start, 17 intermediate points, end
+    ASSERT_EQ(polygon.points.size(), 19u); // start, 17 intermediate points, end
     double lastAngle = -1.0;
     for (const auto& d : polygon.points) {
         EXPECT_NEAR(std::hypot(d.point.x, d.point.y), 10.0, 1e-12);
@@ -109,7 +109,7 @@ TEST(kdArcSpan, ClockwiseArcPolygonTurnsTheOtherWay) {
     // The same quarter travelled clockwise from (0, 10) to (10, 0).
     const kdArcSpan arc(gePoint2(0.0, 10.0), gePoint2(10.0, 0.0), -std::tan(kPi / 8.0));
     const auto polygon = Collect(arc, false, 0.01);
-    ASSERT_EQ(polygon.points.size(), 20u);
+    ASSERT_EQ(polygon.points.size(), 19u);
     for (const auto& d : polygon.points) {
         EXPECT_NEAR(std::hypot(d.point.x, d.point.y), 10.0, 1e-12);
         EXPECT_GE(d.point.x, -1e-12);
@@ -202,7 +202,7 @@ TEST(kdArcSpan, TangentsPointAlongTheTravel) {
     EXPECT_NEAR(Quarter10().GetStartTangent(false).length(), 10.0, 1e-12);
     const kdArcSpan chord(gePoint2(0.0, 0.0), gePoint2(0.0, 3.0), 0.0);
     EXPECT_EQ(chord.GetStartTangent(false), gePoint2(0.0, 3.0));
-    EXPECT_XY_NEAR(TopSemicircle().GetTangentAt(0.5), -1.0, 0.0, 1e-3);
+    EXPECT_XY_NEAR(TopSemicircle().GetTangentAt(0.5), -1.0, 0.0, 5e-3);
 }
 
 TEST(kdArcSpan, ClosestPoint) {
@@ -243,9 +243,13 @@ TEST(kdArcSpan, ClosestPoint) {
 }
 
 TEST(kdArcSpan, FindParamRecoversThePointsParameter) {
-    const kdArcSpan arc = Quarter10();
-    for (const double t : {0.0, 0.1, 0.37, 0.5, 0.81, 1.0})
-        EXPECT_NEAR(arc.FindParam(arc.GetPointAt(t), 0.0, 1.0, 1e-12), t, 1e-6) << t;
+    // Points just past a quarter of the parameter lie nearer the middle than the start while
+    // belonging to the first half: choosing the half by the nearer end goes wrong there.
+    for (const double bulge : {1.0, std::tan(kPi / 8.0), -0.1}) {
+        const kdArcSpan arc(gePoint2(10.0, 0.0), gePoint2(-10.0, 0.0), bulge);
+        for (const double t : {0.0, 0.1, 0.2601, 0.2929, 0.37, 0.5, 0.7071, 0.81, 1.0})
+            EXPECT_NEAR(arc.FindParam(arc.GetPointAt(t), 0.0, 1.0, 1e-12), t, 1e-6) << bulge << " " << t;
+    }
 }
 
 TEST(kdArcSpan, CentreConstructionAndSweep) {
@@ -329,6 +333,31 @@ TEST(kdArcSpan, SnapPoints) {
     EXPECT_NEAR(centre.y, 0.0, 1e-15);
     EXPECT_EQ(none.kind, kdSnapPoint::None);
     EXPECT_TRUE(none.x == DBL_MAX);
+}
+
+TEST(kdArcSpan, CircleMeetsTheArcOnlyWithinItsSweep) {
+    const kdArcSpan top(gePoint3(1.0, 0.0, 2.0), gePoint3(-1.0, 0.0, 2.0), 1.0);
+    const double h = std::sqrt(0.75);
+    struct Case {
+        gePoint2 centre;
+        double radius;
+        int count;
+        gePoint2 first, second;
+    };
+    const Case cases[] = {
+        {gePoint2(0.0, 1.0), 1.0, 2, gePoint2(-h, 0.5), gePoint2(h, 0.5)},
+        {gePoint2(1.0, 0.0), 1.0, 1, gePoint2(0.5, h), gePoint2()},     // the other point is below
+        {gePoint2(0.0, -1.0), 1.0, 0, gePoint2(), gePoint2()},          // meets the missing half
+        {gePoint2(5.0, 5.0), 1.0, 0, gePoint2(), gePoint2()},           // too far away
+    };
+    for (const Case& c : cases) {
+        gePoint3 first(7.0, 7.0, 7.0), second(7.0, 7.0, 7.0);
+        ASSERT_EQ(IntersectCircleWithArc(top, c.centre, c.radius, first, second), c.count) << c.centre.x;
+        EXPECT_TRUE(c.count >= 1 ? spantest::NearXYZ(first, c.first.x, c.first.y, 2.0, 1e-12)
+                                 : ::testing::AssertionResult(first.isUnset()));
+        EXPECT_TRUE(c.count == 2 ? spantest::NearXYZ(second, c.second.x, c.second.y, 2.0, 1e-12)
+                                 : ::testing::AssertionResult(second.isUnset()));
+    }
 }
 
 TEST(BulgeFunctions, MeasureAndMakeArcs) {

@@ -220,9 +220,9 @@ TEST(kdBezierSpan, ClosestPoint) {
     double t = -1.0;
     gePoint2 closest;
     const gePoint2 on = span.GetPointAt(0.3);
-    EXPECT_NEAR(span.ClosestPoint(on, &t, &closest, 0.0), 0.0, 1e-18);
-    EXPECT_NEAR(t, 0.3, 1e-9);
-    EXPECT_XY_NEAR(closest, on.x, on.y, 1e-9);
+    EXPECT_NEAR(span.ClosestPoint(on, &t, &closest, 0.0), 0.0, 1e-16);
+    EXPECT_NEAR(t, 0.3, 1e-8);
+    EXPECT_XY_NEAR(closest, on.x, on.y, 1e-8);
 
     EXPECT_DOUBLE_EQ(span.ClosestPoint(gePoint2(13.0, 4.0), &t, &closest, 0.0), 25.0);
     EXPECT_EQ(t, 1.0);

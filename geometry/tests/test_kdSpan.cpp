@@ -233,10 +233,12 @@ TEST(kdLineSpan, SplitMakesPlainLinesWithInterpolatedZ) {
         ASSERT_TRUE(connector.Split(c.t, first, second)) << c.t;
         ASSERT_EQ(bool(first), c.first) << c.t;
         ASSERT_EQ(bool(second), c.second) << c.t;
-        if (first)
+        if (first) {
             EXPECT_EQ(first->GetTypeCode(), c.firstCode) << c.t;
-        if (second)
+        }
+        if (second) {
             EXPECT_EQ(second->GetTypeCode(), c.secondCode) << c.t;
+        }
         if (first && second) {
             EXPECT_EQ(first->GetStart(), connector.GetStart());
             EXPECT_EQ(first->GetEnd(), gePoint3(2.0, 1.0, 4.0));
