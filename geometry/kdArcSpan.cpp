@@ -179,16 +179,8 @@ std::unique_ptr<kdSpan> kdArcSpan::Clone() const {
 }
 
 bool kdArcSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const {
-    first.reset();
-    second.reset();
-    if (t <= 0.0) {
-        second = Clone();
-        return second != nullptr;
-    }
-    if (t >= 1.0) {
-        first = Clone();
-        return first != nullptr;
-    }
+    if (t <= 0.0 || t >= 1.0)
+        return SplitWhole(t, first, second);
     const gePoint3 at = gePoint3(GetPointAt(t), GetStart().z);
     const gePoint2 firstThrough = GetPointAt(t / 2.0);
     const gePoint2 secondThrough = GetPointAt(t + (1.0 - t) / 2.0);

@@ -105,16 +105,8 @@ std::unique_ptr<kdSpan> kdBezierSpan::Clone() const {
 }
 
 bool kdBezierSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const {
-    first.reset();
-    second.reset();
-    if (t <= 0.0) {
-        second = Clone();
-        return second != nullptr;
-    }
-    if (t >= 1.0) {
-        first = Clone();
-        return first != nullptr;
-    }
+    if (t <= 0.0 || t >= 1.0)
+        return SplitWhole(t, first, second);
     const gePoint2 polygon[4] = {XY(GetStart()), m_c1, m_c2, XY(GetEnd())};
     gePoint2 q[4], r[4];
     BezierSplitAt(polygon, t, q, r);

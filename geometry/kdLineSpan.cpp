@@ -34,16 +34,8 @@ std::unique_ptr<kdSpan> kdLineSpan::Clone() const {
 gePoint3 kdLineSpan::InterpolateAt(double t) const { return GetStart() + (GetEnd() - GetStart()) * t; }
 
 bool kdLineSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const {
-    first.reset();
-    second.reset();
-    if (t <= 0.0) {
-        second = Clone();
-        return second != nullptr;
-    }
-    if (t >= 1.0) {
-        first = Clone();
-        return first != nullptr;
-    }
+    if (t <= 0.0 || t >= 1.0)
+        return SplitWhole(t, first, second);
     const gePoint3 at = InterpolateAt(t);
     first.reset(new (std::nothrow) kdLineSpan(GetStart(), at, TypeLine));
     second.reset(new (std::nothrow) kdLineSpan(at, GetEnd(), TypeLine));

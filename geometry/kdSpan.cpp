@@ -62,6 +62,14 @@ bool kdSpan::Split(double, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpa
     return false;
 }
 
+bool kdSpan::SplitWhole(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const {
+    first.reset();
+    second.reset();
+    std::unique_ptr<kdSpan>& whole = t <= 0.0 ? second : first;
+    whole = Clone();
+    return whole != nullptr;
+}
+
 bool kdSpan::Polygonize(kdPolygonizeCallback, void*, bool, double) const { return false; }
 
 bool kdSpan::Reverse() {
@@ -157,12 +165,15 @@ void kdSpan::GetSnapPoint(int, kdSnapPoint& out) const {
 
 double kdSpan::GetChordLength() const { return (m_end - m_start).length(); }
 
-int kdSpan::AppendPolyline(std::vector<gePoint2>& points, double tolerance, bool withStart) const {
+namespace {
+
+template <class Point, class Convert>
+int AppendDelivered(const kdSpan& span, std::vector<Point>& points, double tolerance, bool withStart, Convert convert) {
     int appended = 0;
-    PolygonizeWith(
+    span.PolygonizeWith(
         [&](const gePoint3& p, int position, int) {
-            if (withStart || position != PositionFirst) {
-                points.push_back(XY(p));
+            if (withStart || position != kdSpan::PositionFirst) {
+                points.push_back(convert(p));
                 ++appended;
             }
             return true;
@@ -171,16 +182,12 @@ int kdSpan::AppendPolyline(std::vector<gePoint2>& points, double tolerance, bool
     return appended;
 }
 
+} // namespace
+
+int kdSpan::AppendPolyline(std::vector<gePoint2>& points, double tolerance, bool withStart) const {
+    return AppendDelivered(*this, points, tolerance, withStart, XY);
+}
+
 int kdSpan::AppendPolyline3D(std::vector<gePoint3>& points, double tolerance, bool withStart) const {
-    int appended = 0;
-    PolygonizeWith(
-        [&](const gePoint3& p, int position, int) {
-            if (withStart || position != PositionFirst) {
-                points.push_back(p);
-                ++appended;
-            }
-            return true;
-        },
-        false, tolerance);
-    return appended;
+    return AppendDelivered(*this, points, tolerance, withStart, [](const gePoint3& p) { return p; });
 }

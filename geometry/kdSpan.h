@@ -110,6 +110,11 @@ public:
         return Polygonize(thunk, &visit, endsOnly, tolerance);
     }
 
+protected:
+    // Split at an end (t <= 0 or t >= 1): clears both outputs and hands a clone of the whole span
+    // to the second (t <= 0) or the first (t >= 1); true when the clone was made.
+    bool SplitWhole(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const;
+
 private:
     int32_t m_type;
     gePoint3 m_start;

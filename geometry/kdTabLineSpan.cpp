@@ -39,7 +39,7 @@ std::unique_ptr<kdSpan> kdTabLineSpan::Clone() const {
 
 bool kdTabLineSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const {
     if (t <= 0.0 || t >= 1.0)
-        return kdLineSpan::Split(t, first, second);
+        return SplitWhole(t, first, second);
     first.reset();
     second.reset();
     const gePoint3 at = InterpolateAt(t);

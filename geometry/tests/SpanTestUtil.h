@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "geometry/kdSpan.h"
@@ -48,6 +49,26 @@ inline Polygon Collect(const kdSpan& span, bool endsOnly, double tolerance) {
         },
         endsOnly, tolerance);
     return result;
+}
+
+// A point, the parameter and point of the span closest to it, and their squared distance.
+struct ClosestCase {
+    gePoint2 p;
+    double t;
+    gePoint2 closest;
+    double distanceSq;
+};
+
+inline void ExpectClosestPoints(const kdSpan& span, std::initializer_list<ClosestCase> cases, double tol) {
+    for (const ClosestCase& c : cases) {
+        double t = -1.0;
+        gePoint2 closest;
+        EXPECT_NEAR(span.ClosestPoint(c.p, &t, &closest, 0.0), c.distanceSq, tol) << c.p.x << "," << c.p.y;
+        EXPECT_NEAR(t, c.t, 1e-6) << c.p.x << "," << c.p.y;
+        EXPECT_XY_NEAR(closest, c.closest.x, c.closest.y, tol);
+        // The outputs are optional.
+        EXPECT_NEAR(span.ClosestPoint(c.p, nullptr, nullptr, 0.0), c.distanceSq, tol);
+    }
 }
 
 } // namespace spantest

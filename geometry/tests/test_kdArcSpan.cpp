@@ -206,28 +206,17 @@ TEST(kdArcSpan, TangentsPointAlongTheTravel) {
 }
 
 TEST(kdArcSpan, ClosestPoint) {
-    const kdArcSpan arc = TopSemicircle();
-    struct Case {
-        gePoint2 p;
-        double t;
-        gePoint2 closest;
-        double distanceSq;
-    };
-    const Case cases[] = {
-        {gePoint2(0.0, 1e-8), 0.5, gePoint2(0.0, 1.0), 1.0},   // next to the centre, inside the sector
-        {gePoint2(0.0, 0.0), 1.0, gePoint2(-1.0, 0.0), 1.0},   // the centre itself: the end wins a tie
-        {gePoint2(-3.0, -1.0), 1.0, gePoint2(-1.0, 0.0), 5.0}, // beyond the end's side of the sector
-        {gePoint2(2.0, -0.5), 0.0, gePoint2(1.0, 0.0), 1.25},  // nearer the start
-        {gePoint2(0.0, 3.0), 0.5, gePoint2(0.0, 1.0), 4.0},
-        {gePoint2(0.8 * 2, 0.6 * 2), 0.25, gePoint2(0.8, 0.6), 1.0},
-    };
-    for (const Case& c : cases) {
-        double t = -1.0;
-        gePoint2 closest;
-        EXPECT_NEAR(arc.ClosestPoint(c.p, &t, &closest, 0.0), c.distanceSq, 1e-9) << c.p.x << "," << c.p.y;
-        EXPECT_NEAR(t, c.t, 1e-6) << c.p.x << "," << c.p.y;
-        EXPECT_XY_NEAR(closest, c.closest.x, c.closest.y, 1e-12);
-    }
+    spantest::ExpectClosestPoints(
+        TopSemicircle(),
+        {
+            {gePoint2(0.0, 1e-8), 0.5, gePoint2(0.0, 1.0), 1.0},   // next to the centre, inside the sector
+            {gePoint2(0.0, 0.0), 1.0, gePoint2(-1.0, 0.0), 1.0},   // the centre itself: the end wins a tie
+            {gePoint2(-3.0, -1.0), 1.0, gePoint2(-1.0, 0.0), 5.0}, // beyond the end's side of the sector
+            {gePoint2(2.0, -0.5), 0.0, gePoint2(1.0, 0.0), 1.25},  // nearer the start
+            {gePoint2(0.0, 3.0), 0.5, gePoint2(0.0, 1.0), 4.0},
+            {gePoint2(1.6, 1.2), 0.25, gePoint2(0.8, 0.6), 1.0},
+        },
+        1e-12);
 
     // A clockwise arc mirrors the sector test.
     const kdArcSpan bottom(gePoint2(1.0, 0.0), gePoint2(-1.0, 0.0), -1.0);

@@ -146,25 +146,13 @@ TEST(kdLineSpan, Tangents) {
 
 TEST(kdLineSpan, ClosestPointClampsToTheSegment) {
     const kdLineSpan line(gePoint2(0.0, 0.0), gePoint2(2.0, 0.0));
-    struct Case {
-        gePoint2 p;
-        double t;
-        gePoint2 closest;
-        double distanceSq;
-    };
-    const Case cases[] = {
-        {gePoint2(1.0, 1.0), 0.5, gePoint2(1.0, 0.0), 1.0},
-        {gePoint2(5.0, 0.0), 1.0, gePoint2(2.0, 0.0), 9.0},
-        {gePoint2(-1.0, -1.0), 0.0, gePoint2(0.0, 0.0), 2.0},
-    };
-    for (const Case& c : cases) {
-        double t = -1.0;
-        gePoint2 closest;
-        EXPECT_DOUBLE_EQ(line.ClosestPoint(c.p, &t, &closest, 0.0), c.distanceSq);
-        EXPECT_DOUBLE_EQ(t, c.t);
-        EXPECT_EQ(closest, c.closest);
-        EXPECT_DOUBLE_EQ(line.ClosestPoint(c.p, nullptr, nullptr, 0.0), c.distanceSq);
-    }
+    spantest::ExpectClosestPoints(line,
+                                  {
+                                      {gePoint2(1.0, 1.0), 0.5, gePoint2(1.0, 0.0), 1.0},
+                                      {gePoint2(5.0, 0.0), 1.0, gePoint2(2.0, 0.0), 9.0},
+                                      {gePoint2(-1.0, -1.0), 0.0, gePoint2(0.0, 0.0), 2.0},
+                                  },
+                                  0.0);
 }
 
 TEST(kdLineSpan, PointsControlPointAndSnapPoint) {
