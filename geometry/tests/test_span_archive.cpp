@@ -11,7 +11,7 @@
 
 namespace {
 
-// Little-endian bytes, built the way the records are specified.
+// Little-endian bytes, built field by field as the records lay them out.
 struct Bytes {
     std::vector<uint8_t> data;
     Bytes& i32(int32_t v) { return raw(&v, 4); }
