@@ -14,7 +14,6 @@ CALVORA_IMPLEMENT_SERIAL(kdArcSpan, kdSpan, 1)
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 // The largest angular step of a polygonised arc.
 constexpr double kMaxArcStep = 0.15707963267948966;
 // A tolerance far below the double resolution of the radius asks for an angular step of 0; the
@@ -102,9 +101,9 @@ gePoint3 ArcMidPointFromCentre(const gePoint3& start, const gePoint3& end, doubl
     gePoint2 towards = mid - centre;
     towards.normalize();
     const double angle = gePoint2::angleBetween(s - centre, e - centre);
-    const double swept = radius > 0.0 ? 2.0 * kPi - angle : angle;
+    const double swept = radius > 0.0 ? 2.0 * gePi - angle : angle;
     const double r = std::fabs(radius);
-    const gePoint2 p = swept > kPi ? centre - towards * r : centre + towards * r;
+    const gePoint2 p = swept > gePi ? centre - towards * r : centre + towards * r;
     return gePoint3(p, start.z);
 }
 
@@ -370,7 +369,7 @@ double kdArcSpan::GetSweep(double* radius, gePoint3* centre) const {
     if (centre)
         *centre = c;
     if (r == 0.0)
-        return kPi;
+        return gePi;
     const gePoint3& from = m_bulge > 0.0 ? GetStart() : GetEnd();
     const gePoint3& to = m_bulge > 0.0 ? GetEnd() : GetStart();
     return AngleAtVertex(from.x, from.y, c.x, c.y, to.x, to.y);

@@ -29,8 +29,10 @@ public:
     // Both pieces keep the type code; the split point takes the start's z.
     bool Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const override;
     // False for a tolerance of 0 or less. Ends only delivers the arc whole (its own code as the
-    // piece type); otherwise the chords keep within the tolerance of the arc, with an angular
-    // step of at most pi/20.
+    // piece type). Otherwise the interval count comes from the angular step whose chord strays
+    // the tolerance from the arc (at most pi/20, at most 2^20 intervals), and the points are
+    // evenly spaced in the rational parameter: the chords near the middle are the longest and
+    // stray up to about 1.6 times the tolerance on a half circle.
     bool Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly,
                     double tolerance) const override;
     bool Reverse() override; // also negates the bulge
