@@ -7,23 +7,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/Text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-// Byte-wise comparison with ASCII letters folded to lower case, as the platform's stricmp.
-int CompareNoCase(std::string_view a, std::string_view b)
-{
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char ca = Lower(a[i]), cb = Lower(b[i]);
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
 
 // Wildcard match without case: "*" any run of characters, "?" one character.
 bool Glob(std::string_view name, std::string_view pattern)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "foundation/AppServices.h"
 #include "foundation/mcMaterialBlockInfo.h"
 #include "testsupport/TestEnvironment.h"
@@ -98,6 +100,21 @@ TEST_F(ExpressionTest, GivesTheMessageOfEachFault)
     }
 }
 
+TEST_F(ExpressionTest, UserLocaleChangesNothing)
+{
+    std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE.utf8"))
+        GTEST_SKIP() << "no German locale installed";
+    FakeBlock block(600.5, 300, 18);
+    UseBlock(&block);
+    std::string error;
+    std::string sum = EvaluateExpressionText("1,5+W", error);
+    std::string quarter = EvaluateExpressionText("10/4", error);
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(sum, "602");
+    EXPECT_EQ(quarter, "2.5");
+}
+
 TEST_F(ExpressionTest, EmptyTextsComeBackAsTheyAre)
 {
     std::string error = "stale";
@@ -158,6 +175,11 @@ TEST_F(ExpressionTest, ErrorTextsAndTheirBox)
     EXPECT_EQ(ExpressionErrorText(4), "Divizion by zero! | Calculation error");
     EXPECT_EQ(ExpressionErrorText(0), "");
 
+    // The box has no owner even when the program has a main window.
+    int window = 0;
+    AppServices::Hooks hooks;
+    hooks.mainWindow = [&window]() -> void* { return &window; };
+    AppServices::Install(hooks);
     auto& messages = testsupport::Messages();
     ShowExpressionError(ExpressionErrorText(4));
     ShowExpressionError("no bar here");
@@ -165,8 +187,10 @@ TEST_F(ExpressionTest, ErrorTextsAndTheirBox)
     EXPECT_EQ(messages.Boxes()[0].caption, "Divizion by zero! ");
     EXPECT_EQ(messages.Boxes()[0].text, " Calculation error");
     EXPECT_EQ(messages.Boxes()[0].flags, unsigned(MB_ICONWARNING));
+    EXPECT_EQ(messages.Boxes()[0].parent, nullptr);
     EXPECT_EQ(messages.Boxes()[1].caption, "");
     EXPECT_EQ(messages.Boxes()[1].text, "no bar here");
+    EXPECT_EQ(messages.Boxes()[1].parent, nullptr);
 }
 
 ExpressionToken Op(int kind, int priority)
