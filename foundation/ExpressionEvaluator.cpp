@@ -10,6 +10,7 @@
 #include "foundation/mcMaterialBlockInfo.h"
 #include "foundation/utMessages.h"
 #include "platform/MessageBox.h"
+#include "platform/Number.h"
 
 namespace {
 
@@ -26,16 +27,6 @@ void ReplaceChars(std::string& text, std::string_view letters, std::string_view 
             out += c;
     }
     text = std::move(out);
-}
-
-// printf's "%.<precision>f" in the C locale.
-std::string FormatFixed(double value, int precision)
-{
-    char buffer[400]; // the largest double has 309 integer digits
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-    if (ec != std::errc())
-        return {};
-    return std::string(buffer, end);
 }
 
 // "1 1/2" reads as 1+1/2: a blank between digits (or before a point) becomes a plus.
@@ -76,9 +67,9 @@ void InsertMaterialSizes(std::string& text)
         height = block->GetHeight();
         thickness = block->Thickness();
     }
-    ReplaceChars(text, "WwXx", FormatFixed(width, 6));
-    ReplaceChars(text, "HhYy", FormatFixed(height, 6));
-    ReplaceChars(text, "TtZz", FormatFixed(thickness, 6));
+    ReplaceChars(text, "WwXx", FormatNumber("%0.6f", width));
+    ReplaceChars(text, "HhYy", FormatNumber("%0.6f", height));
+    ReplaceChars(text, "TtZz", FormatNumber("%0.6f", thickness));
 }
 
 // As many "(" as ")", and none closed before it is opened (")(" would evaluate to nothing).
@@ -374,7 +365,7 @@ std::string EvaluateExpressionText(const std::string& input, std::string& error)
         return {};
     }
 
-    std::string result = FormatFixed(value, 6);
+    std::string result = FormatNumber("%f", value);
     result.erase(result.find_last_not_of('0') + 1);
     if (!result.empty() && result.back() == '.')
         result.pop_back();
