@@ -25,18 +25,30 @@ void ExtendByArc(geBox2& box, const kdArcSpan& arc)
     box.extend(start);
     box.extend(end);
     gePoint3 c3;
-    double radius = 0.0;
-    const double sweep = arc.GetSweep(&radius, &c3);
+    const double radius = arc.GetCentre(c3);
     if (radius == 0.0 || !std::isfinite(radius))
         return;
     const gePoint2 centre = XY(c3);
     // The sweep runs anticlockwise from the start of an anticlockwise arc, from the end of a
     // clockwise one.
-    const gePoint2 from = (arc.GetBulge() > 0.0 ? start : end) - centre;
+    const bool anticlockwise = arc.GetBulge() > 0.0;
+    const gePoint2 from = (anticlockwise ? start : end) - centre;
+    const gePoint2 to = (anticlockwise ? end : start) - centre;
+    static const gePoint2 axes[4] = {{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}};
+    auto cross = [](const gePoint2& a, const gePoint2& b) { return a.x * b.y - a.y * b.x; };
+    if (std::fabs(arc.GetBulge()) <= 1.0) {
+        // At most a half circle: an axis lies within the sweep when it is left of the first
+        // radius and right of the second.
+        for (const gePoint2& axis : axes)
+            if (cross(from, axis) >= 0.0 && cross(axis, to) >= 0.0)
+                box.extend(centre + axis * radius);
+        return;
+    }
+    // A stored bulge beyond a half circle: by angles.
+    const double sweep = arc.GetSweep();
     double a0 = std::atan2(from.y, from.x);
     if (a0 < 0.0)
         a0 += 2.0 * gePi;
-    static const gePoint2 axes[4] = {{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}};
     for (int k = 0; k < 4; ++k) {
         double delta = k * (gePi / 2.0) - a0;
         if (delta < 0.0)

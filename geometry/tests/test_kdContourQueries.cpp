@@ -84,6 +84,9 @@ TEST(kdContourQueries, BoundsTakeTheArcsExtremesNotTheirPolygon)
     EXPECT_NEAR(box.max.x, start.x, 1e-12);
     EXPECT_NEAR(box.min.x, end.x, 1e-12);
     EXPECT_NEAR(box.min.y, start.y, 1e-12);
+    ASSERT_TRUE(contour.Reverse()); // the same arc clockwise
+    contour.InvalidateCaches();
+    EXPECT_EQ(contour.GetBounds(), box);
 
     // An anticlockwise half circle from left to right runs below its chord, down to -r.
     kdContour lower(0.01);

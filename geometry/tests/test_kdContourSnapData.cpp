@@ -72,11 +72,11 @@ TEST(kdContourSnapData, FindsTheNearestPointOfTheKindsAskedFor)
             EXPECT_EQ(out.y, c.found.y);
         }
     }
-    // Of two points at the same distance the earlier wins: the end of span 0 before span 1's start...
-    EXPECT_TRUE(snap.FindSnapPoint({1.1, -0.1}, 1.0, true, true, true, false, out));
-    EXPECT_EQ(out.kind, kdSnapPoint::EndPoint);
-    EXPECT_EQ(out.x, 1.0);
-    EXPECT_TRUE(kdContour(0.1).GetSnapData().FindSnapPoint({0, 0}, 10, true, true, true, true, out) == false);
+    // Of two points at the same distance the earlier wins: the midpoint before the corner.
+    EXPECT_TRUE(snap.FindSnapPoint({0.75, 0}, 1.0, true, true, true, false, out));
+    EXPECT_EQ(out.kind, kdSnapPoint::MidPoint);
+    EXPECT_EQ(out.x, 0.5);
+    EXPECT_FALSE(kdContour(0.1).GetSnapData().FindSnapPoint({0, 0}, 10, true, true, true, true, out));
 }
 
 TEST(kdContourSnapData, FollowsTheContourThroughEdits)
