@@ -23,6 +23,17 @@ constexpr double kQuarterBulge = 0.41421356237309515;
 
 gePoint3 Midpoint(const gePoint3& a, const gePoint3& b) { return (a + b) * 0.5; }
 
+// Takes a freshly made span; deletes it when the contour refuses it.
+bool AppendNew(kdContour& contour, kdSpan* span)
+{
+    if (!span)
+        return false;
+    if (contour.AppendSpan(span))
+        return true;
+    delete span;
+    return false;
+}
+
 } // namespace
 
 // --- Construction -------------------------------------------------------------------------------
@@ -155,6 +166,8 @@ kdContour::Position kdContour::TailPosition() const
 
 kdSpan* kdContour::GetNextSpanWrapped(Position& position) const
 {
+    if (position == m_spans.end())
+        return nullptr;
     kdSpan* span = *position;
     if (++position == m_spans.end())
         position = m_spans.begin();
@@ -163,6 +176,8 @@ kdSpan* kdContour::GetNextSpanWrapped(Position& position) const
 
 kdSpan* kdContour::GetPrevSpanWrapped(Position& position) const
 {
+    if (position == m_spans.end())
+        return nullptr;
     kdSpan* span = *position;
     if (position == m_spans.begin())
         position = std::prev(m_spans.end());
@@ -217,17 +232,6 @@ bool kdContour::AppendSpan(kdSpan* span)
     }
     InvalidateCaches();
     return true;
-}
-
-// Takes a freshly made span; deletes it when the contour refuses it.
-static bool AppendNew(kdContour& contour, kdSpan* span)
-{
-    if (!span)
-        return false;
-    if (contour.AppendSpan(span))
-        return true;
-    delete span;
-    return false;
 }
 
 bool kdContour::MoveTo(const gePoint3& point)

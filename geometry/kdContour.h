@@ -100,7 +100,7 @@ public:
     Position HeadPosition() const { return m_spans.begin(); } // NoPosition() when empty
     Position TailPosition() const;                            // NoPosition() when empty
     // The span at the position; the position steps on, wrapping from the tail to the head (or
-    // from the head to the tail). The position must hold a span.
+    // from the head to the tail). None, and the position unchanged, for NoPosition().
     kdSpan* GetNextSpanWrapped(Position& position) const;
     kdSpan* GetPrevSpanWrapped(Position& position) const;
     // The neighbours of the span at the position, wrapping on a closed contour (none at the ends

@@ -86,7 +86,8 @@ TEST(kdContour, MoveToStartsAContourThatTheFirstRealSpanReplaces)
     kdContour contour(0.01);
     ASSERT_TRUE(contour.MoveToXYZ(1, 2, 3));
     EXPECT_FALSE(contour.MoveToXY(5, 5)); // only on an empty contour
-    EXPECT_FALSE(contour.AppendSpan(new kdSpan(gePoint3(1, 2, 3)))); // nothing after a point span
+    kdSpan another(gePoint3(1, 2, 3));
+    EXPECT_FALSE(contour.AppendSpan(&another)); // nothing after a point span
     ASSERT_TRUE(contour.LineToXY(4, 6));
     ASSERT_EQ(contour.GetSpanCount(), 1);
     EXPECT_EQ(contour.FirstSpan()->GetType(), kdSpan::TypeLine);
