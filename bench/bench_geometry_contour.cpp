@@ -63,14 +63,18 @@ void BM_Polyline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * contour.GetSpanCount());
 }
 
-void BM_SignedArea(benchmark::State& state, kdContour& contour)
+// A cached value recomputed from the spans on every pass.
+template <class Query> void BM_Recompute(benchmark::State& state, kdContour& contour, Query query)
 {
     for (auto _ : state) {
         contour.InvalidateCaches();
-        benchmark::DoNotOptimize(contour.GetSignedArea());
+        benchmark::DoNotOptimize(query(contour));
     }
     state.SetItemsProcessed(state.iterations() * contour.GetSpanCount());
 }
+
+double SignedArea(const kdContour& c) { return c.GetSignedArea(); }
+geBox2 Bounds(const kdContour& c) { return c.GetBounds(); }
 
 void BM_PointInside(benchmark::State& state)
 {
@@ -83,15 +87,6 @@ void BM_PointInside(benchmark::State& state)
     }
     if (!inside)
         state.SkipWithError("the centre should be inside");
-    state.SetItemsProcessed(state.iterations() * contour.GetSpanCount());
-}
-
-void BM_Bounds(benchmark::State& state, kdContour& contour)
-{
-    for (auto _ : state) {
-        contour.InvalidateCaches();
-        benchmark::DoNotOptimize(contour.GetBounds());
-    }
     state.SetItemsProcessed(state.iterations() * contour.GetSpanCount());
 }
 
@@ -134,8 +129,9 @@ void BM_Reduce(benchmark::State& state)
 BENCHMARK_CAPTURE(BM_Polygonize, lines, LineRing())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Polygonize, arcs, ArcRing())->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Polyline)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SignedArea, lines, LineRing())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SignedArea, arcs, ArcRing())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Bounds, arcs, ArcRing())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Recompute, area_lines, LineRing(), SignedArea)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Recompute, area_arcs, ArcRing(), SignedArea)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Recompute, bounds_lines, LineRing(), Bounds)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Recompute, bounds_arcs, ArcRing(), Bounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointInside)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reduce)->Unit(benchmark::kMillisecond);

@@ -284,14 +284,20 @@ bool kdContour::AddLine2D(const gePoint2& start, const gePoint2& end, int32_t ty
     return AddLine(gePoint3(start, 0.0), gePoint3(end, 0.0), type);
 }
 
-bool kdContour::LineToWithType(const gePoint3& end, int32_t type)
+bool kdContour::TakeCurrentEnd(gePoint3& end)
 {
     if (m_spans.empty())
         return false;
-    const gePoint3 start = EndPoint();
+    end = EndPoint();
     if (IsPoint())
         RemovePointSpan();
-    return AddLine(start, end, type);
+    return true;
+}
+
+bool kdContour::LineToWithType(const gePoint3& end, int32_t type)
+{
+    gePoint3 start;
+    return TakeCurrentEnd(start) && AddLine(start, end, type);
 }
 
 bool kdContour::LineTo(const gePoint3& end) { return LineToWithType(end, kdSpan::TypeLine); }
@@ -340,12 +346,8 @@ bool kdContour::AddArc2D(const gePoint2& start, const gePoint2& end, double bulg
 
 bool kdContour::ArcTo(const gePoint3& end, double bulge, int32_t type)
 {
-    if (m_spans.empty())
-        return false;
-    const gePoint3 start = EndPoint();
-    if (IsPoint())
-        RemovePointSpan();
-    return AddArc(start, end, bulge, type);
+    gePoint3 start;
+    return TakeCurrentEnd(start) && AddArc(start, end, bulge, type);
 }
 
 bool kdContour::ArcTo2D(const gePoint2& end, double bulge)
@@ -387,12 +389,8 @@ bool kdContour::AddBezier2D(const gePoint2& start, const gePoint2& end, const ge
 
 bool kdContour::BezierTo(const gePoint3& end, const gePoint2& c1, const gePoint2& c2)
 {
-    if (m_spans.empty())
-        return false;
-    const gePoint3 start = EndPoint();
-    if (IsPoint())
-        RemovePointSpan();
-    return AddBezier(start, end, c1, c2);
+    gePoint3 start;
+    return TakeCurrentEnd(start) && AddBezier(start, end, c1, c2);
 }
 
 bool kdContour::BezierTo2D(const gePoint2& end, const gePoint2& c1, const gePoint2& c2)

@@ -290,6 +290,12 @@ private:
     // Moves the last end and the given start to their 3D midpoint; returns it.
     gePoint3 MeetAtEnd(const gePoint3& start);
     void RemovePointSpan();
+    // The current end, for the to-operations; a lone point span gives way. False when empty.
+    bool TakeCurrentEnd(gePoint3& end);
+    bool InsertAt(Position where, kdSpan* span);
+    // Puts a new span in place of the one at the position and deletes the old; none when the
+    // new span is missing.
+    kdSpan* SwapIn(Position position, kdSpan* replacement);
     bool RotateTo(Position position);
     void SetZWith(double (*map)(double z, double value), double value);
 

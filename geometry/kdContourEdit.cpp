@@ -109,12 +109,10 @@ void kdContour::DeleteSpans(const kdSpan* first, const kdSpan* last)
     InvalidateCaches();
 }
 
-bool kdContour::InsertSpanBefore(Position position, kdSpan* span)
+bool kdContour::InsertAt(Position where, kdSpan* span)
 {
-    if (position == m_spans.end() || !span)
-        return false;
     try {
-        m_spans.insert(position, span);
+        m_spans.insert(where, span);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -122,17 +120,14 @@ bool kdContour::InsertSpanBefore(Position position, kdSpan* span)
     return true;
 }
 
+bool kdContour::InsertSpanBefore(Position position, kdSpan* span)
+{
+    return position != m_spans.end() && span && InsertAt(position, span);
+}
+
 bool kdContour::InsertSpanAfter(Position position, kdSpan* span)
 {
-    if (position == m_spans.end() || !span)
-        return false;
-    try {
-        m_spans.insert(std::next(position), span);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    InvalidateCaches();
-    return true;
+    return position != m_spans.end() && span && InsertAt(std::next(position), span);
 }
 
 bool kdContour::ReplaceSpanAt(Position position, kdSpan* span)
@@ -487,21 +482,23 @@ bool kdContour::MergeSpans(kdSpan* a, kdSpan* b)
     return true;
 }
 
+kdSpan* kdContour::SwapIn(Position position, kdSpan* replacement)
+{
+    if (!replacement)
+        return nullptr;
+    kdSpan* old = *position;
+    ReplaceSpanAt(position, replacement);
+    delete old;
+    return replacement;
+}
+
 kdSpan* kdContour::ConvertSpanToBezier(kdSpan* span)
 {
     Position position = FindSpanPosition(span);
-    if (position == m_spans.end() || AsBezier(span) || span->GetType() == kdSpan::TypeBezier)
+    if (position == m_spans.end() || span->GetType() == kdSpan::TypeBezier)
         return nullptr;
-    kdSpan* curve = nullptr;
-    if (const kdArcSpan* arc = AsArc(span))
-        curve = ArcToBezier(*arc).release();
-    else
-        curve = ChordBezier(*span, 0.3, 0.7);
-    if (!curve)
-        return nullptr;
-    ReplaceSpanAt(position, curve);
-    delete span;
-    return curve;
+    const kdArcSpan* arc = AsArc(span);
+    return SwapIn(position, arc ? ArcToBezier(*arc).release() : ChordBezier(*span, 0.3, 0.7));
 }
 
 bool kdContour::ConvertSpanToLine(kdSpan* span)
@@ -509,12 +506,7 @@ bool kdContour::ConvertSpanToLine(kdSpan* span)
     Position position = FindSpanPosition(span);
     if (position == m_spans.end() || span->GetType() == kdSpan::TypeLine)
         return false;
-    auto* line = new (std::nothrow) kdLineSpan(span->GetStart(), span->GetEnd(), kdSpan::TypeLine);
-    if (!line)
-        return false;
-    ReplaceSpanAt(position, line);
-    delete span;
-    return true;
+    return SwapIn(position, new (std::nothrow) kdLineSpan(span->GetStart(), span->GetEnd(), kdSpan::TypeLine));
 }
 
 bool kdContour::ConvertSpanToArc(kdSpan* span)
@@ -522,14 +514,9 @@ bool kdContour::ConvertSpanToArc(kdSpan* span)
     Position position = FindSpanPosition(span);
     if (position == m_spans.end() || span->IsArc())
         return false;
-    kdSpan* arc = span->GetType() == kdSpan::TypeBezier
-        ? new (std::nothrow) kdArcSpan(span->GetStart(), span->GetEnd(), span->GetPointAt(0.5))
-        : new (std::nothrow) kdArcSpan(span->GetStart(), span->GetEnd(), 1.0);
-    if (!arc)
-        return false;
-    ReplaceSpanAt(position, arc);
-    delete span;
-    return true;
+    return SwapIn(position, span->GetType() == kdSpan::TypeBezier
+                                ? new (std::nothrow) kdArcSpan(span->GetStart(), span->GetEnd(), span->GetPointAt(0.5))
+                                : new (std::nothrow) kdArcSpan(span->GetStart(), span->GetEnd(), 1.0));
 }
 
 bool kdContour::ConvertArcsToBeziers()
