@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "foundation/AppServices.h"
+#include "platform/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -73,15 +74,9 @@ bool HoldsPostProcessor(const fs::path& folder)
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec))
             continue;
-        std::string name = it->path().filename().string();
         // Only the extension .pp itself, in any case, as the folder lister takes it.
-        if (name.size() > 3) {
-            std::string ext = name.substr(name.size() - 3);
-            for (char& c : ext)
-                c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            if (ext == ".pp")
-                return true;
-        }
+        if (EqualsNoCase(it->path().extension().string(), ".pp"))
+            return true;
     }
     return false;
 }

@@ -5,7 +5,7 @@
 #include <climits>
 #include <string_view>
 
-#include "foundation/CLocaleNumber.h"
+#include "platform/Number.h"
 
 namespace {
 
@@ -67,12 +67,12 @@ double ReadEditValue(const utTextWindow& window, bool* trailingBlanks, bool* val
     std::string number(text);
     if (number.find('.') == std::string::npos)
         std::replace(number.begin(), number.end(), ',', '.');
-    auto value = ScanDoubleC(number);
-    if (!value)
+    double value = 0;
+    if (!ScanDouble(number, value))
         return 0;
     if (valid)
         *valid = true;
-    return *value;
+    return value;
 }
 
 int ReadEditInt(const utTextWindow& window)

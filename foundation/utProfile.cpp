@@ -1,8 +1,6 @@
 #include "foundation/utProfile.h"
 
-#include <cmath>
-
-#include "foundation/CLocaleNumber.h"
+#include "platform/Number.h"
 #include "platform/ProfileStore.h"
 
 bool ProfileSetInt(std::string_view section, std::string_view key, int value)
@@ -38,7 +36,7 @@ std::string ProfileGetString(std::string_view section, std::string_view key, std
 
 bool ProfileSetDouble(std::string_view section, std::string_view key, double value)
 {
-    return ProfileSetString(section, key, FormatFixedC(value, 10));
+    return ProfileSetString(section, key, FormatNumber("%1.10f", value));
 }
 
 double ProfileGetDouble(std::string_view section, std::string_view key, double defaultValue)
@@ -46,8 +44,9 @@ double ProfileGetDouble(std::string_view section, std::string_view key, double d
     auto text = ProfileStore::Program().GetString(section, key);
     if (!text)
         return defaultValue;
-    auto value = ScanDoubleC(*text);
-    return value && std::isfinite(*value) ? *value : defaultValue;
+    double value = defaultValue;
+    ScanDouble(*text, value);
+    return value;
 }
 
 bool ProfileHasInt(std::string_view section, std::string_view key)

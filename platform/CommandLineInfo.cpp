@@ -3,16 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
+#include "platform/Text.h"
 
-std::string Lower(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+namespace {
 
 bool IsFlag(const std::string& argument)
 {
@@ -39,7 +32,7 @@ void CommandLineInfo::ParseParam(const std::string& param, bool isFlag, bool isL
 
 void CommandLineInfo::ParseParamFlag(const std::string& param)
 {
-    const std::string flag = Lower(param);
+    const std::string flag = ToLowerAscii(param);
     if (param == "pt") {
         shellCommand = FilePrintTo;
     } else if (param == "p") {

@@ -1,34 +1,19 @@
 #include "platform/ProfileStore.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <variant>
+
+#include "platform/AtomicFile.h"
+#include "platform/FileArchiveStream.h"
+#include "platform/Text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 using Value = std::variant<int, std::string, std::vector<uint8_t>>;
 
@@ -236,7 +221,8 @@ struct ProfileStore::State {
     mutable std::mutex mutex;
     fs::path file;
     bool loaded = false;
-    bool dirty = false;   // holds values that the last write did not get to disk
+    bool dirty = false;        // holds values that the last write did not get to disk
+    bool unreadable = false;   // the file exists but could not be read: never write over it
     Stamp stamp;
     std::vector<Section> sections;
 
@@ -267,17 +253,22 @@ void ProfileStore::State::Load()
     loaded = true;
     stamp = StampOf(file);
     std::string text;
+    unreadable = false;
+    FileArchiveStream in;
     if (stamp.exists) {
-        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
+        try {
             char buffer[8192];
-            ssize_t got;
-            while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
-                if (got > 0)
-                    text.append(buffer, static_cast<size_t>(got));
-            ::close(fd);
+            unreadable = !in.Open(file, FileArchiveStream::ReadOnly);
+            while (!unreadable)
+                if (size_t got = in.Read(buffer, sizeof buffer))
+                    text.append(buffer, got);
+                else
+                    break;
+        } catch (const ArchiveError&) {
+            unreadable = true;
         }
     }
+    // The lines read before a read error still count.
     std::string current;     // the section that the following lines belong to
     bool inSection = true;   // false after a header that does not read, so its lines are dropped
     std::string_view rest = text;
@@ -351,44 +342,18 @@ std::string ProfileStore::State::Render() const
 
 bool ProfileStore::State::Save()
 {
-    if (file.empty())
+    if (file.empty() || unreadable)
         return false;
     std::error_code ec;
     // Writing through a link would replace the link with a file; write where it points instead.
     fs::path target = fs::is_symlink(file, ec) ? fs::canonical(file, ec) : file;
     if (ec)
         target = file;
-    fs::path folder = target.parent_path();
-    if (!folder.empty())
+    if (fs::path folder = target.parent_path(); !folder.empty())
         fs::create_directories(folder, ec);
-
-    std::string temp = (folder.empty() ? fs::path(".") : folder).string() + "/." +
-                       target.filename().string() + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
     const std::string text = Render();
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote > 0)
-            done += static_cast<size_t>(wrote);
-        else if (wrote < 0 && errno != EINTR)
-            ok = false;
-    }
-    // The data must be on disk before the name points at it, or a power cut leaves an empty file.
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
+    if (!WriteFileAtomically(target, [&](ArchiveStream& out) { out.Write(text.data(), text.size()); }))
         return false;
-    }
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
     stamp = StampOf(file);
     return true;
 }
@@ -396,7 +361,7 @@ bool ProfileStore::State::Save()
 Section* ProfileStore::State::FindSection(std::string_view name)
 {
     for (Section& section : sections)
-        if (EqualNoCase(section.name, name))
+        if (EqualsNoCase(section.name, name))
             return &section;
     return nullptr;
 }
@@ -406,7 +371,7 @@ const Value* ProfileStore::State::Find(std::string_view section, std::string_vie
     Refresh();
     if (Section* s = FindSection(section))
         for (const Entry& entry : s->entries)
-            if (EqualNoCase(entry.name, name))
+            if (EqualsNoCase(entry.name, name))
                 return &entry.value;
     return nullptr;
 }
@@ -422,7 +387,7 @@ void ProfileStore::State::Put(std::string_view section, std::string_view name, V
             s = &sections.emplace_back(Section{std::string(section), {}});
     }
     for (Entry& entry : s->entries)
-        if (EqualNoCase(entry.name, name)) {
+        if (EqualsNoCase(entry.name, name)) {
             entry.value = std::move(value);
             return;
         }
@@ -537,7 +502,7 @@ bool ProfileStore::Remove(std::string_view section, std::string_view name)
     if (!s)
         return true;
     for (auto it = s->entries.begin(); it != s->entries.end(); ++it)
-        if (EqualNoCase(it->name, name)) {
+        if (EqualsNoCase(it->name, name)) {
             s->entries.erase(it);
             m_state->dirty = !m_state->Save();
             return !m_state->dirty;
