@@ -53,17 +53,6 @@ Stamp StampOf(const fs::path& file)
 
 const char kHex[] = "0123456789abcdef";
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void AppendQuoted(std::string& out, std::string_view text)
 {
     out += '"';
@@ -111,8 +100,8 @@ std::optional<std::string> ReadQuoted(std::string_view text, size_t& pos)
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;
         case 'x':
-            if (i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-                out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+            if (i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+                out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
                 i += 2;
                 break;
             }
@@ -173,7 +162,7 @@ std::optional<Value> ParseValue(std::string_view text)
         std::vector<uint8_t> bytes;
         bytes.reserve(digits.size() / 2);
         for (size_t i = 0; i < digits.size(); i += 2) {
-            int hi = HexDigit(digits[i]), lo = HexDigit(digits[i + 1]);
+            int hi = HexDigitValue(digits[i]), lo = HexDigitValue(digits[i + 1]);
             if (hi < 0 || lo < 0)
                 return std::nullopt;
             bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
