@@ -5,6 +5,8 @@
 #include <climits>
 #include <string_view>
 
+#include "foundation/AppServices.h"
+#include "foundation/NumberText.h"
 #include "platform/Number.h"
 
 namespace {
@@ -97,6 +99,34 @@ int ReadEditInt(const utTextWindow& window)
     if (negative)
         value = -value;
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+namespace {
+
+std::string EditValueText(double value, bool millimetres, int decimals)
+{
+    if (decimals < 0)
+        decimals = millimetres ? 3 : 4;
+    return FormatDouble(value, 1, decimals, 1);
+}
+
+} // namespace
+
+void WriteEditValue(utTextWindow& window, double value, bool millimetres, int decimals)
+{
+    window.SetText(EditValueText(value, millimetres, decimals));
+    if (window.HasFocus())
+        window.PlaceCaretAtEnd(false);
+}
+
+void WriteEditValueWithUnits(utTextWindow& window, double value, bool millimetres, int decimals, bool withUnits)
+{
+    std::string text = EditValueText(value, millimetres, decimals);
+    if (withUnits) {
+        text += ' ';
+        text += GetUnitsName();
+    }
+    window.SetText(text);
 }
 
 void WriteEditInt(utTextWindow& window, int value)

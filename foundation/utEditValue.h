@@ -26,6 +26,12 @@ double ReadEditValue(const utTextWindow& window, bool* trailingBlanks = nullptr,
 // The integer at the start of the trimmed text; 0 when there is none. Beyond the range of int
 // the nearest int is taken.
 int ReadEditInt(const utTextWindow& window);
+// Shows the value with the decimals given (below 0: 3 for millimetres, 4 for inches), trailing
+// zeros dropped down to one decimal; with the focus in the field the caret goes to its end.
+void WriteEditValue(utTextWindow& window, double value, bool millimetres, int decimals);
+// The same text, followed by a blank and the job's unit text when withUnits is set; the caret
+// stays where it is.
+void WriteEditValueWithUnits(utTextWindow& window, double value, bool millimetres, int decimals, bool withUnits);
 void WriteEditInt(utTextWindow& window, int value);
 // Removes blanks at both ends of the field's text; with caretToEnd the caret goes after the
 // last character and is scrolled into view.

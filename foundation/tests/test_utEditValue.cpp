@@ -79,6 +79,41 @@ TEST(EditValue, ReadEditInt)
     }
 }
 
+TEST(EditValue, WriteEditValueWithTheUnitsPrecision)
+{
+    struct Case {
+        double value;
+        bool millimetres;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {2.0, true, -1, "2.0"},
+        {1.23456, false, -1, "1.2346"},
+        {1.23456, true, -1, "1.235"},
+        {-0.5, true, -1, "-0.5"},
+        {12.5, false, 0, "12"},    // round half to even, as printf rounds 12.5
+        {3.14159, true, 2, "3.14"},
+        {100, false, 6, "100.0"},
+        {1e16, true, -1, "0.0"},
+    };
+    for (const Case& c : cases) {
+        FakeEdit edit;
+        WriteEditValue(edit, c.value, c.millimetres, c.decimals);
+        EXPECT_EQ(edit.text, c.text) << c.value << " " << c.decimals;
+        EXPECT_EQ(edit.caretMoves, 0);
+    }
+    FakeEdit focused("", true);
+    WriteEditValue(focused, 2.5, true, -1);
+    EXPECT_EQ(focused.caretMoves, 1);
+    EXPECT_FALSE(focused.scrolled);
+
+    WriteEditValueWithUnits(focused, 2.5, true, -1, true);
+    EXPECT_EQ(focused.text, "2.5 mm");
+    EXPECT_EQ(focused.caretMoves, 1);   // not moved
+    WriteEditValueWithUnits(focused, 0.25, false, -1, false);
+    EXPECT_EQ(focused.text, "0.25");
+}
+
 TEST(EditValue, WriteEditIntAndTrimEditText)
 {
     FakeEdit edit("old");
