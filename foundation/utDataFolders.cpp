@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "foundation/AppServices.h"
-#include "platform/Text.h"
+#include "foundation/utDirRead.h"
 
 namespace fs = std::filesystem;
 
@@ -70,15 +70,10 @@ fs::path PublicFilesRoot()
 
 bool HoldsPostProcessor(const fs::path& folder)
 {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec))
-            continue;
-        // Only the extension .pp itself, in any case, as the folder lister takes it.
-        if (EqualsNoCase(it->path().extension().string(), ".pp"))
-            return true;
-    }
-    return false;
+    utDirRead lister;
+    lister.SetFolder(folder.string(), false);
+    lister.ReadFiles("*.pp");
+    return !lister.GetFiles().empty();
 }
 
 bool MakeFolderLevel(const fs::path& folder, bool withParents)

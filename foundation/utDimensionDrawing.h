@@ -7,6 +7,7 @@
 #include "foundation/ge/gePoint.h"
 
 class IKorvaneGraphicsView;
+class kdSpan;
 
 // The line from a to b, green and dotted; then the pen goes back to solid colour 0.
 void DrawDimensionLine(IKorvaneGraphicsView& view, const gePoint2& a, const gePoint2& b);
@@ -14,3 +15,9 @@ void DrawDimensionLine(IKorvaneGraphicsView& view, const gePoint2& a, const gePo
 // dimension line. Nothing for a zero direction.
 void DrawDimensionArrow(IKorvaneGraphicsView& view, const gePoint2& tip, const gePoint2& direction,
                         double width, double length);
+// The span polygonised within a third of a pixel, drawn in the colour and dotted setting; then
+// the pen goes back to colour 0 with the same dotted setting.
+void DrawDimensionSpan(IKorvaneGraphicsView& view, const kdSpan& span, uint32_t colour, bool dotted);
+// The arc from start to end about centre, the shorter way round, drawn as DrawDimensionSpan.
+void DrawDimensionArc(IKorvaneGraphicsView& view, const gePoint2& start, const gePoint2& end,
+                      const gePoint2& centre, uint32_t colour, bool dotted);

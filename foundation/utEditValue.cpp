@@ -7,23 +7,15 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/NumberText.h"
+#include "foundation/TextTrim.h"
 #include "platform/Number.h"
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 std::string_view TrimStart(std::string_view s)
 {
-    while (!s.empty() && IsSpace(s.front()))
+    while (!s.empty() && IsWhiteSpace(s.front()))
         s.remove_prefix(1);
-    return s;
-}
-
-std::string_view TrimEnd(std::string_view s)
-{
-    while (!s.empty() && IsSpace(s.back()))
-        s.remove_suffix(1);
     return s;
 }
 
@@ -61,7 +53,7 @@ double ReadEditValue(const utTextWindow& window, bool* trailingBlanks, bool* val
     std::string_view started = TrimStart(whole);
     if (started.empty())
         return 0;
-    std::string_view text = TrimEnd(started);
+    std::string_view text = TrimWhiteSpace(started);
     if (trailingBlanks && text.size() != started.size())
         *trailingBlanks = true;
     if (!IsNumberText(text))
@@ -80,7 +72,7 @@ double ReadEditValue(const utTextWindow& window, bool* trailingBlanks, bool* val
 int ReadEditInt(const utTextWindow& window)
 {
     const std::string whole = window.GetText();
-    std::string_view text = TrimEnd(TrimStart(whole));
+    std::string_view text = TrimWhiteSpace(whole);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -137,7 +129,7 @@ void WriteEditInt(utTextWindow& window, int value)
 void TrimEditText(utTextWindow& window, bool caretToEnd)
 {
     const std::string whole = window.GetText();
-    window.SetText(std::string(TrimEnd(TrimStart(whole))));
+    window.SetText(std::string(TrimWhiteSpace(whole)));
     if (caretToEnd)
         window.PlaceCaretAtEnd(true);
 }
