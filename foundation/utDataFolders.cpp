@@ -13,10 +13,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FolderCache {
-    std::mutex mutex;
+struct CachedPaths {
     std::optional<fs::path> appData, toolDatabase, toolpathDefaults, bitmapTextures, vectorTextures,
         postProcessors, materialImages, tutorialFiles;
+};
+
+struct FolderCache {
+    std::mutex mutex;
+    CachedPaths paths;
 };
 
 FolderCache& Cache()
@@ -26,20 +30,20 @@ FolderCache& Cache()
 }
 
 template <typename Make>
-fs::path Cached(std::optional<fs::path> FolderCache::*slot, Make make)
+fs::path Cached(std::optional<fs::path> CachedPaths::*slot, Make make)
 {
     FolderCache& cache = Cache();
     {
         std::lock_guard lock(cache.mutex);
-        if (cache.*slot)
-            return *(cache.*slot);
+        if (cache.paths.*slot)
+            return *(cache.paths.*slot);
     }
     // Made outside the lock: making one path may ask for another cached one.
     fs::path made = make();
     std::lock_guard lock(cache.mutex);
-    if (!(cache.*slot))
-        cache.*slot = std::move(made);
-    return *(cache.*slot);
+    if (!(cache.paths.*slot))
+        cache.paths.*slot = std::move(made);
+    return *(cache.paths.*slot);
 }
 
 std::string Environment(const char* name)
@@ -92,7 +96,7 @@ bool MakeFolderLevel(const fs::path& folder, bool withParents)
 
 fs::path GetAppDataFolder()
 {
-    return Cached(&FolderCache::appData, [] {
+    return Cached(&CachedPaths::appData, [] {
         if (std::string path = Environment("CALVORA_DATA_DIR"); !path.empty())
             return fs::path(path);
         fs::path base;
@@ -114,27 +118,27 @@ fs::path GetAppDataSubfolder(std::string_view name)
 
 fs::path GetToolDatabaseFolder()
 {
-    return Cached(&FolderCache::toolDatabase, [] { return GetAppDataSubfolder("ToolDatabase"); });
+    return Cached(&CachedPaths::toolDatabase, [] { return GetAppDataSubfolder("ToolDatabase"); });
 }
 
 fs::path GetToolpathDefaultsFolder()
 {
-    return Cached(&FolderCache::toolpathDefaults, [] { return GetAppDataSubfolder("ToolpathDefaults"); });
+    return Cached(&CachedPaths::toolpathDefaults, [] { return GetAppDataSubfolder("ToolpathDefaults"); });
 }
 
 fs::path GetBitmapTexturesFolder()
 {
-    return Cached(&FolderCache::bitmapTextures, [] { return GetAppDataSubfolder("BitmapTextures"); });
+    return Cached(&CachedPaths::bitmapTextures, [] { return GetAppDataSubfolder("BitmapTextures"); });
 }
 
 fs::path GetVectorTexturesFolder()
 {
-    return Cached(&FolderCache::vectorTextures, [] { return GetAppDataSubfolder("VectorTextures"); });
+    return Cached(&CachedPaths::vectorTextures, [] { return GetAppDataSubfolder("VectorTextures"); });
 }
 
 fs::path GetPostProcessorFolder()
 {
-    return Cached(&FolderCache::postProcessors, [] {
+    return Cached(&CachedPaths::postProcessors, [] {
         fs::path mine = GetAppDataSubfolder("My_PostP");
         return HoldsPostProcessor(mine) ? mine : GetAppDataSubfolder("PostP");
     });
@@ -176,7 +180,7 @@ bool GetPublicFilesFolder(std::string_view subfolder, bool versioned, fs::path& 
 
 fs::path GetMaterialImagesFolder()
 {
-    return Cached(&FolderCache::materialImages, [] {
+    return Cached(&CachedPaths::materialImages, [] {
         fs::path path;
         GetPublicFilesFolder("Material Images", false, path, true);
         return path;
@@ -185,7 +189,7 @@ fs::path GetMaterialImagesFolder()
 
 fs::path GetTutorialFilesFolder()
 {
-    return Cached(&FolderCache::tutorialFiles, [] {
+    return Cached(&CachedPaths::tutorialFiles, [] {
         fs::path path;
         GetPublicFilesFolder("Tutorial Files", true, path, true);
         return path;
@@ -218,12 +222,5 @@ void ClearDataFolderCache()
 {
     FolderCache& cache = Cache();
     std::lock_guard lock(cache.mutex);
-    cache.appData.reset();
-    cache.toolDatabase.reset();
-    cache.toolpathDefaults.reset();
-    cache.bitmapTextures.reset();
-    cache.vectorTextures.reset();
-    cache.postProcessors.reset();
-    cache.materialImages.reset();
-    cache.tutorialFiles.reset();
+    cache.paths = {};
 }
