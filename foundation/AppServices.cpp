@@ -49,4 +49,6 @@ mcMaterialBlock* GetJobMaterialBlock()
     return g_hooks.jobMaterialBlock ? g_hooks.jobMaterialBlock() : nullptr;
 }
 
+void* GetMainWindow() { return g_hooks.mainWindow ? g_hooks.mainWindow() : nullptr; }
+
 utProgressBar::~utProgressBar() = default;

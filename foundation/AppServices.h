@@ -15,6 +15,7 @@ struct Hooks {
     std::function<std::string()> productName;             // the program's title
     std::function<std::string()> unitsName;               // text shown after a length
     std::function<mcMaterialBlock*()> jobMaterialBlock;   // the job's material block, or null
+    std::function<void*()> mainWindow;                    // the main window, or null
 };
 
 // Replaces the installed hooks; empty members fall back to the defaults below.
@@ -34,6 +35,8 @@ std::string GetUnitsName();     // "mm" or "inch" by IsMetric until installed
 // The folder of the executable, ending with a separator.
 std::string GetProgramFolder();
 mcMaterialBlock* GetJobMaterialBlock(); // null until the application installs one
+// The parent of the program's message boxes; null until the application installs one.
+void* GetMainWindow();
 
 // The progress interface of long operations. Each call answers false when the user cancelled.
 class utProgressBar {

@@ -47,7 +47,8 @@ private:
 // Errors of the archive itself (not of a class's record).
 class ArchiveError : public std::runtime_error {
 public:
-    enum Cause { EndOfFile, BadClass, BadSchema, BadIndex, BadText, WriteFailed };
+    // ReadFailed: the stream could not be read (an I/O error, not its end).
+    enum Cause { EndOfFile, BadClass, BadSchema, BadIndex, BadText, WriteFailed, ReadFailed };
     ArchiveError(Cause cause, const std::string& what) : std::runtime_error(what), m_cause(cause) {}
     Cause GetCause() const { return m_cause; }
 
@@ -94,6 +95,7 @@ public:
 #define CALVORA_DECLARE_DYNAMIC(cls)                                                  \
 public:                                                                               \
     static const RuntimeClass class##cls;                                             \
+    static const RuntimeClass* ThisClass() { return &class##cls; }                    \
     const RuntimeClass* GetRuntimeClass() const override { return &class##cls; }
 
 #define CALVORA_DECLARE_SERIAL(cls)                                                   \
@@ -149,23 +151,37 @@ public:
     Archive& operator>>(double& v);
     Archive& operator>>(std::string& utf8);
 
-    // Texts where a caller counts UTF-16 code units.
+    // Texts where a caller counts UTF-16 code units. Reading accepts the UTF-16 form and the
+    // older single-byte form (Windows-1252); a length that needs the 64-bit escape throws
+    // ArchiveError(BadText). Long texts are read in pieces, so a damaged length fails at the
+    // end of the stream without a huge allocation.
     void WriteText16(const std::u16string& text);
     std::u16string ReadText16();
 
     // Object records. WriteObject writes null, a new-class tag with the object, a known-class tag
-    // with the object, or a back reference to an object already written.
+    // with the object, or a back reference to an object already written. A class without a
+    // schema (CALVORA_IMPLEMENT_DYNAMIC) cannot be stored: ArchiveError(BadClass).
     void WriteObject(const SerialObject* object);
     // Reads one object record. Objects met again come back as the same pointer; the caller owns
     // new objects. Throws ArchiveError(BadClass) for an unknown class or one that is not derived
-    // from expected (when given), ArchiveError(BadIndex) for a reference out of range.
+    // from expected (when given), ArchiveError(BadSchema) when the stored schema is not the
+    // class's, ArchiveError(BadIndex) for a reference out of range or to a record of the wrong
+    // kind. When reading an object's own record throws, that object is deleted and the error
+    // goes on to the caller.
     SerialObject* ReadObject(const RuntimeClass* expected = nullptr);
-    template <class T> T* ReadObjectAs() { return static_cast<T*>(ReadObject(CALVORA_CLASS(T))); }
+    template <class T> T* ReadObjectAs() { return static_cast<T*>(ReadObject(T::ThisClass())); }
 
     // Schema of the object being read, as stored in its class tag.
     uint16_t GetObjectSchema() const { return m_loadSchema; }
 
 private:
+    void WriteTextLength(size_t length);
+    // Reads a text's length escapes; wide tells whether the UTF-16 marker was present.
+    uint32_t ReadTextLength(bool& wide);
+    void WriteIndexTag(uint32_t index, bool isClass);
+    const RuntimeClass* ReadNewClass();
+    void CheckLoadIndex(uint32_t index, bool isClass) const;
+
     ArchiveStream& m_stream;
     Mode m_mode;
     uint16_t m_loadSchema = 0xFFFF;

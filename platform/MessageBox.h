@@ -39,6 +39,7 @@ public:
         std::string text;
         std::string caption;
         unsigned flags;
+        void* parent = nullptr;
     };
     int Show(void* parent, const std::string& text, const std::string& caption, unsigned flags) override;
     void QueueAnswer(int answer) { m_answers.push_back(answer); }

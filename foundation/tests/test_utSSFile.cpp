@@ -1,0 +1,353 @@
+#include "foundation/utSSFile.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "testsupport/TestEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr unsigned kWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr unsigned kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
+
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(seed + i * 7 + i / 251);
+    return bytes;
+}
+
+std::string ReadWholeFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteWholeFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<uint8_t> ReadStream(utSSFile& file, const std::string& name)
+{
+    CompoundStreamFile stream;
+    if (!file.OpenStream(name, stream, kRead))
+        throw std::runtime_error("missing stream " + name);
+    std::vector<uint8_t> bytes(static_cast<size_t>(stream.GetLength()));
+    EXPECT_EQ(stream.Read(bytes.data(), bytes.size()), bytes.size());
+    uint8_t extra;
+    EXPECT_EQ(stream.Read(&extra, 1), 0u);
+    return bytes;
+}
+
+void WriteStream(utSSFile& file, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    CompoundStreamFile stream;
+    ASSERT_TRUE(file.CreateStream(name, stream, kWrite)) << name;
+    // In pieces, as an archive writes.
+    for (size_t at = 0; at < bytes.size(); at += 1000)
+        stream.Write(bytes.data() + at, std::min<size_t>(1000, bytes.size() - at));
+    EXPECT_TRUE(stream.Close());
+}
+
+// The layout of a job-like file: nested storages, a stream past the small-block size, a small one
+// and an empty one.
+const std::vector<uint8_t> kVersion = Pattern(60, 1);
+const std::vector<uint8_t> kLayers = Pattern(150000, 2);
+const std::vector<uint8_t> kPreview = Pattern(5000, 3);
+
+void WriteSampleFile(const fs::path& path)
+{
+    utSSFile file;
+    ASSERT_TRUE(file.Create(path, kCreate));
+    ASSERT_TRUE(file.CreateStorage("VersionData", true, kWrite));
+    WriteStream(file, "Version", kVersion);
+    ASSERT_TRUE(file.CloseStorage());
+    ASSERT_TRUE(file.CreateStorage("VectorData", true, kWrite));
+    WriteStream(file, "2dDataV2", kLayers);
+    ASSERT_TRUE(file.CreateStorage("PreviewData", true, kWrite));
+    WriteStream(file, "Preview2D_GIF", kPreview);
+    WriteStream(file, "Empty", {});
+    ASSERT_TRUE(file.CloseStorage());
+    ASSERT_TRUE(file.CloseStorage());
+    ASSERT_TRUE(file.CreateStorage("Toolpaths", false, kWrite));
+    EXPECT_EQ(file.GetStorageDepth(), 1u);
+    EXPECT_TRUE(file.Close());
+    EXPECT_FALSE(file.IsOpen());
+}
+
+// Reads the file with gsf's own reader, apart from utSSFile.
+struct GsfReader {
+    GsfInfile* root = nullptr;
+    explicit GsfReader(const fs::path& path)
+    {
+        GsfInput* input = gsf_input_stdio_new(path.c_str(), nullptr);
+        if (input) {
+            root = gsf_infile_msole_new(input, nullptr);
+            g_object_unref(input);
+        }
+    }
+    ~GsfReader()
+    {
+        if (root)
+            g_object_unref(root);
+    }
+    // The stream at a path of names from the root, or nothing when it is missing.
+    std::vector<uint8_t> Stream(std::vector<const char*> names) const
+    {
+        names.push_back(nullptr);
+        GsfInput* entry = gsf_infile_child_by_aname(root, names.data());
+        if (!entry)
+            return {};
+        std::vector<uint8_t> bytes(static_cast<size_t>(gsf_input_size(entry)));
+        if (!bytes.empty())
+            gsf_input_read(entry, bytes.size(), bytes.data());
+        g_object_unref(entry);
+        return bytes;
+    }
+};
+
+std::vector<std::string> FolderEntries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(utSSFile, WrittenFileReadsBackThroughUtSSFileAndGsf)
+{
+    const fs::path folder = testsupport::FreshFolder("ss-roundtrip");
+    const fs::path path = folder / "job.kjb3d";
+    WriteSampleFile(path);
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"job.kjb3d"}); // no temporary left
+
+    EXPECT_TRUE(IsCompoundFile(path));
+    EXPECT_EQ(ReadWholeFile(path).substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+
+    GsfReader gsf(path);
+    ASSERT_NE(gsf.root, nullptr);
+    EXPECT_EQ(gsf_infile_num_children(gsf.root), 3); // VersionData, VectorData, Toolpaths
+    EXPECT_EQ(gsf.Stream({"VersionData", "Version"}), kVersion);
+    EXPECT_EQ(gsf.Stream({"VectorData", "2dDataV2"}), kLayers);
+    EXPECT_EQ(gsf.Stream({"VectorData", "PreviewData", "Preview2D_GIF"}), kPreview);
+
+    utSSFile file;
+    ASSERT_TRUE(file.Open(path, kRead));
+    EXPECT_EQ(file.GetPath(), path.string());
+    ASSERT_TRUE(file.OpenStorage("vectordata", kRead)); // names match without letter case
+    EXPECT_EQ(ReadStream(file, "2dDataV2"), kLayers);
+    ASSERT_TRUE(file.OpenStorage("PreviewData", kRead));
+    EXPECT_EQ(ReadStream(file, "Preview2D_GIF"), kPreview);
+    EXPECT_TRUE(ReadStream(file, "Empty").empty());
+    EXPECT_EQ(file.GetStorageDepth(), 3u);
+    ASSERT_TRUE(file.CloseStorage());
+    ASSERT_TRUE(file.CloseStorage());
+    ASSERT_TRUE(file.OpenStorage("Toolpaths", kRead));
+    CompoundStreamFile none;
+    EXPECT_FALSE(file.OpenStream("ToolpathData", none, kRead));
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(file.GetPath(), "");
+}
+
+TEST(utSSFile, StorageStackRefusesWhatIsNotThere)
+{
+    const fs::path path = testsupport::FreshFolder("ss-stack") / "job.kjb3d";
+    WriteSampleFile(path);
+    utSSFile file;
+    ASSERT_TRUE(file.Open(path, kRead));
+    EXPECT_FALSE(file.CloseStorage()); // only the root is open
+    EXPECT_EQ(file.GetStorageDepth(), 1u);
+
+    CompoundStreamFile stream;
+    EXPECT_FALSE(file.OpenStorage("ModelObjects", kRead));
+    EXPECT_FALSE(file.OpenStream("VectorData", stream, kRead)); // a storage, not a stream
+    EXPECT_FALSE(file.OpenStorage("VectorData", kWrite));       // the file is read only
+    EXPECT_FALSE(file.CreateStorage("New", true, kWrite));
+    EXPECT_FALSE(file.CreateStream("New", stream, kWrite));
+    EXPECT_EQ(file.GetStorageDepth(), 1u);
+
+    ASSERT_TRUE(file.OpenStorage("VersionData", kRead));
+    EXPECT_FALSE(file.OpenStorage("Version", kRead)); // a stream, not a storage
+    EXPECT_EQ(file.GetStorageDepth(), 2u);
+    EXPECT_FALSE(stream.IsOpen());
+}
+
+TEST(utSSFile, OpenRefusesFilesThatAreNotCompoundFiles)
+{
+    const fs::path folder = testsupport::FreshFolder("ss-refuse");
+    const fs::path text = folder / "notes.kjb3d";
+    WriteWholeFile(text, std::string(4096, 'x'));
+    const fs::path truncated = folder / "short.kjb3d";
+    WriteSampleFile(folder / "whole.kjb3d");
+    WriteWholeFile(truncated, ReadWholeFile(folder / "whole.kjb3d").substr(0, 300));
+
+    for (const fs::path& path : {text, truncated, folder / "missing.kjb3d", folder}) {
+        utSSFile file;
+        ASSERT_TRUE(file.Open(folder / "whole.kjb3d", kRead));
+        EXPECT_FALSE(file.Open(path, kRead)) << path;
+        EXPECT_FALSE(file.IsOpen()) << path;
+        EXPECT_EQ(file.GetPath(), "") << path;
+        EXPECT_FALSE(file.OpenStorage("VectorData", kRead)) << path;
+    }
+    EXPECT_FALSE(IsCompoundFile(text));
+    EXPECT_FALSE(IsCompoundFile(folder / "missing.kjb3d"));
+    EXPECT_TRUE(IsCompoundFile(truncated)); // the signature alone; Open still refuses it
+
+    utSSFile file;
+    EXPECT_FALSE(file.Open(folder / "whole.kjb3d", kWrite)); // a stored file is never changed in place
+    EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(utSSFile, CreateRefusesBadModesNamesAndExistingFiles)
+{
+    const fs::path folder = testsupport::FreshFolder("ss-create");
+    const fs::path existing = folder / "old.kjb3d";
+    WriteWholeFile(existing, "old contents");
+
+    utSSFile file;
+    EXPECT_FALSE(file.Create(existing, kWrite)); // exists, and no STGM_CREATE
+    EXPECT_FALSE(file.Create(folder / "new.kjb3d", STGM_CREATE | STGM_READ));
+    EXPECT_FALSE(file.Create(folder / "no-such-folder" / "new.kjb3d", kCreate));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(ReadWholeFile(existing), "old contents");
+
+    ASSERT_TRUE(file.Create(folder / "new.kjb3d", kCreate));
+    CompoundStreamFile stream;
+    const std::string tooLong(32, 'n');
+    for (const std::string& name : {std::string(), tooLong, std::string("a/b"), std::string("a\\b"),
+                                    std::string("a:b"), std::string("a!b"), std::string("\xFF")}) {
+        EXPECT_FALSE(file.CreateStorage(name, true, kWrite)) << name;
+        EXPECT_FALSE(file.CreateStream(name, stream, kWrite)) << name;
+    }
+    EXPECT_TRUE(file.CreateStorage(std::string(31, 'n'), false, kWrite));
+    EXPECT_FALSE(file.CreateStorage(std::string(31, 'N'), false, kWrite)); // taken, whatever the case
+    EXPECT_TRUE(file.CreateStream("Data", stream, kWrite));
+    EXPECT_FALSE(file.CreateStream("DATA", stream, kWrite));
+    EXPECT_FALSE(file.CreateStorage("Data", false, kWrite));
+    EXPECT_FALSE(file.CreateStream("Other", stream, STGM_READ));
+    // A storage written in this session can be entered again.
+    EXPECT_TRUE(file.OpenStorage(std::string(31, 'n'), kWrite));
+    EXPECT_FALSE(file.OpenStream("Data", stream, kRead)); // written streams are not read back
+    EXPECT_TRUE(file.Close());
+}
+
+TEST(utSSFile, ReplacingKeepsTheTargetUntilTheWholeFileIsWritten)
+{
+    const fs::path folder = testsupport::FreshFolder("ss-replace");
+    const fs::path path = folder / "job.kjb3d";
+    WriteWholeFile(path, "previous job");
+    ::chmod(path.c_str(), 0640);
+
+    {
+        utSSFile file;
+        ASSERT_TRUE(file.Create(path, kCreate));
+        WriteStream(file, "Data", kPreview);
+        EXPECT_EQ(ReadWholeFile(path), "previous job"); // untouched while writing
+        file.Discard();
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_EQ(ReadWholeFile(path), "previous job");
+
+    try {
+        utSSFile file;
+        ASSERT_TRUE(file.Create(path, kCreate));
+        WriteStream(file, "Data", kPreview);
+        throw std::runtime_error("serialiser failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(ReadWholeFile(path), "previous job"); // destroyed while unwinding: discarded
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"job.kjb3d"});
+
+    {
+        utSSFile file; // destroyed normally: closed and committed
+        ASSERT_TRUE(file.Create(path, kCreate));
+        WriteStream(file, "Data", kPreview);
+    }
+    EXPECT_TRUE(IsCompoundFile(path));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u); // the replaced file's permissions carry over
+    utSSFile file;
+    ASSERT_TRUE(file.Open(path, kRead));
+    EXPECT_EQ(ReadStream(file, "Data"), kPreview);
+}
+
+TEST(utSSFile, FailedWriteIsReportedAndLeavesTheTarget)
+{
+    const fs::path folder = testsupport::FreshFolder("ss-full");
+    const fs::path path = folder / "job.kjb3d";
+    WriteWholeFile(path, "previous job");
+
+    // A file-size limit stands in for a full disk: writes past it fail with EFBIG.
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+    bool closed = true;
+    bool threw = false;
+    {
+        utSSFile file;
+        EXPECT_TRUE(file.Create(path, kCreate));
+        CompoundStreamFile stream;
+        EXPECT_TRUE(file.CreateStream("Big", stream, kWrite));
+        const std::vector<uint8_t> block = Pattern(4096, 9);
+        try {
+            for (int i = 0; i < 64; ++i)
+                stream.Write(block.data(), block.size());
+        } catch (const ArchiveError& e) {
+            threw = e.GetCause() == ArchiveError::WriteFailed;
+        }
+        closed = file.Close();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(ReadWholeFile(path), "previous job");
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"job.kjb3d"});
+}
+
+TEST(utSSFile, CreatingTheNextStreamFinishesTheOneBefore)
+{
+    const fs::path path = testsupport::FreshFolder("ss-streams") / "job.kjb3d";
+    const std::vector<uint8_t> first = Pattern(10000, 4);
+    const std::vector<uint8_t> second = Pattern(20000, 5);
+    {
+        utSSFile file;
+        ASSERT_TRUE(file.Create(path, kCreate));
+        CompoundStreamFile a, b;
+        ASSERT_TRUE(file.CreateStream("A", a, kWrite));
+        a.Write(first.data(), first.size());
+        ASSERT_TRUE(file.CreateStream("B", b, kWrite));
+        EXPECT_FALSE(a.IsOpen());
+        EXPECT_THROW(a.Write(first.data(), 1), ArchiveError);
+        b.Write(second.data(), second.size());
+        EXPECT_TRUE(file.Close());
+        EXPECT_FALSE(b.IsOpen());
+    }
+    utSSFile file;
+    ASSERT_TRUE(file.Open(path, kRead));
+    EXPECT_EQ(ReadStream(file, "A"), first);
+    EXPECT_EQ(ReadStream(file, "B"), second);
+}

@@ -1,0 +1,405 @@
+#include "platform/Archive.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/Text.h"
+
+namespace {
+
+// Tags of object records; they are the class library's, on which stored files depend.
+constexpr uint16_t kNullTag = 0;
+constexpr uint16_t kNewClassTag = 0xFFFF;
+constexpr uint16_t kClassTag = 0x8000;
+constexpr uint16_t kBigObjectTag = 0x7FFF;
+constexpr uint32_t kBigClassFlag = 0x80000000u;
+constexpr uint32_t kMaxIndex = 0x7FFFFFFEu;
+
+// Texts are read in pieces of this many code units, so a damaged length runs into the end of
+// the stream before it can claim much memory.
+constexpr size_t kTextChunk = 1 << 16;
+
+struct ClassRegistry {
+    std::mutex mutex;
+    std::map<std::string, const RuntimeClass*, std::less<>> byName;
+};
+
+ClassRegistry& Registry()
+{
+    static ClassRegistry registry;
+    return registry;
+}
+
+template <class T> void PutLE(uint8_t* out, T value)
+{
+    for (size_t i = 0; i < sizeof(T); ++i)
+        out[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+}
+
+template <class T> T GetLE(const uint8_t* in)
+{
+    uint64_t v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        v |= static_cast<uint64_t>(in[i]) << (8 * i);
+    return static_cast<T>(v);
+}
+
+template <class T> void WriteLE(Archive& ar, T value)
+{
+    uint8_t bytes[sizeof(T)];
+    PutLE(bytes, value);
+    ar.Write(bytes, sizeof(T));
+}
+
+template <class T> T ReadLE(Archive& ar)
+{
+    uint8_t bytes[sizeof(T)];
+    ar.Read(bytes, sizeof(T));
+    return GetLE<T>(bytes);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+size_t MemoryArchiveStream::Read(void* data, size_t size)
+{
+    const size_t n = std::min(size, m_bytes.size() - m_pos);
+    if (n > 0)
+        std::memcpy(data, m_bytes.data() + m_pos, n);
+    m_pos += n;
+    return n;
+}
+
+void MemoryArchiveStream::Write(const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    m_bytes.insert(m_bytes.end(), bytes, bytes + size);
+}
+
+[[noreturn]] void ThrowWrongVersion(std::string_view operation)
+{
+    throw SerializeError(std::string(operation) + " - wrong version");
+}
+
+[[noreturn]] void ThrowUnsupportedVersion(std::string_view operation)
+{
+    throw SerializeError(std::string(operation) + " - unsupported version");
+}
+
+[[noreturn]] void ThrowOutOfMemory(std::string_view operation)
+{
+    throw SerializeError(std::string(operation) + " - out of memory");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool RuntimeClass::IsDerivedFrom(const RuntimeClass* other) const
+{
+    for (const RuntimeClass* cls = this; cls; cls = cls->base)
+        if (cls == other)
+            return true;
+    return false;
+}
+
+const RuntimeClass* RuntimeClass::FromName(std::string_view name)
+{
+    auto& registry = Registry();
+    std::lock_guard lock(registry.mutex);
+    auto it = registry.byName.find(name);
+    return it == registry.byName.end() ? nullptr : it->second;
+}
+
+void RuntimeClass::Register(const RuntimeClass* cls)
+{
+    auto& registry = Registry();
+    std::lock_guard lock(registry.mutex);
+    registry.byName[cls->name] = cls;
+}
+
+const RuntimeClass SerialObject::classSerialObject = {"SerialObject", 0xFFFF, nullptr, nullptr};
+
+const RuntimeClass* SerialObject::GetRuntimeClass() const { return &classSerialObject; }
+
+void SerialObject::Serialize(Archive&) {}
+
+// ---------------------------------------------------------------------------------------------
+
+Archive::Archive(ArchiveStream& stream, Mode mode) : m_stream(stream), m_mode(mode)
+{
+    if (mode == Load) {
+        m_loadMap.push_back(nullptr);
+        m_loadIsClass.push_back(false);
+    }
+}
+
+void Archive::Write(const void* data, size_t size)
+{
+    if (size > 0)
+        m_stream.Write(data, size);
+}
+
+void Archive::Read(void* data, size_t size)
+{
+    auto* out = static_cast<uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const size_t n = m_stream.Read(out + done, size - done);
+        if (n == 0)
+            throw ArchiveError(ArchiveError::EndOfFile, "unexpected end of archive");
+        done += n;
+    }
+}
+
+Archive& Archive::operator<<(bool v) { WriteLE<uint8_t>(*this, v ? 1 : 0); return *this; }
+Archive& Archive::operator<<(int8_t v) { WriteLE(*this, v); return *this; }
+Archive& Archive::operator<<(uint8_t v) { WriteLE(*this, v); return *this; }
+Archive& Archive::operator<<(int16_t v) { WriteLE(*this, v); return *this; }
+Archive& Archive::operator<<(uint16_t v) { WriteLE(*this, v); return *this; }
+Archive& Archive::operator<<(int32_t v) { WriteLE(*this, v); return *this; }
+Archive& Archive::operator<<(uint32_t v) { WriteLE(*this, v); return *this; }
+Archive& Archive::operator<<(int64_t v) { WriteLE(*this, v); return *this; }
+Archive& Archive::operator<<(uint64_t v) { WriteLE(*this, v); return *this; }
+
+Archive& Archive::operator<<(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    WriteLE(*this, bits);
+    return *this;
+}
+
+Archive& Archive::operator<<(double v)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    WriteLE(*this, bits);
+    return *this;
+}
+
+Archive& Archive::operator<<(const std::string& utf8)
+{
+    WriteText16(Utf8ToUtf16(utf8));
+    return *this;
+}
+
+Archive& Archive::operator<<(const char* utf8) { return *this << std::string(utf8 ? utf8 : ""); }
+
+Archive& Archive::operator>>(bool& v) { v = ReadLE<uint8_t>(*this) != 0; return *this; }
+Archive& Archive::operator>>(int8_t& v) { v = ReadLE<int8_t>(*this); return *this; }
+Archive& Archive::operator>>(uint8_t& v) { v = ReadLE<uint8_t>(*this); return *this; }
+Archive& Archive::operator>>(int16_t& v) { v = ReadLE<int16_t>(*this); return *this; }
+Archive& Archive::operator>>(uint16_t& v) { v = ReadLE<uint16_t>(*this); return *this; }
+Archive& Archive::operator>>(int32_t& v) { v = ReadLE<int32_t>(*this); return *this; }
+Archive& Archive::operator>>(uint32_t& v) { v = ReadLE<uint32_t>(*this); return *this; }
+Archive& Archive::operator>>(int64_t& v) { v = ReadLE<int64_t>(*this); return *this; }
+Archive& Archive::operator>>(uint64_t& v) { v = ReadLE<uint64_t>(*this); return *this; }
+
+Archive& Archive::operator>>(float& v)
+{
+    const uint32_t bits = ReadLE<uint32_t>(*this);
+    std::memcpy(&v, &bits, sizeof v);
+    return *this;
+}
+
+Archive& Archive::operator>>(double& v)
+{
+    const uint64_t bits = ReadLE<uint64_t>(*this);
+    std::memcpy(&v, &bits, sizeof v);
+    return *this;
+}
+
+Archive& Archive::operator>>(std::string& utf8)
+{
+    utf8 = Utf16ToUtf8(ReadText16());
+    return *this;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts: 0xFF and the marker 0xFFFE announce UTF-16, then the length escapes of the older
+// single-byte form: a byte below 0xFF, else 0xFF and 16 bits below 0xFFFF, else 0xFFFF and 32 bits.
+
+void Archive::WriteTextLength(size_t length)
+{
+    if (length > 0xFFFFFFFEu)
+        throw ArchiveError(ArchiveError::BadText, "text too long for the archive");
+    *this << uint8_t(0xFF) << uint16_t(0xFFFE);
+    if (length < 0xFF) {
+        *this << static_cast<uint8_t>(length);
+    } else if (length < 0xFFFE) {
+        *this << uint8_t(0xFF) << static_cast<uint16_t>(length);
+    } else {
+        *this << uint8_t(0xFF) << uint16_t(0xFFFF) << static_cast<uint32_t>(length);
+    }
+}
+
+uint32_t Archive::ReadTextLength(bool& wide)
+{
+    wide = false;
+    uint8_t b;
+    *this >> b;
+    if (b < 0xFF)
+        return b;
+    uint16_t w;
+    *this >> w;
+    if (w == 0xFFFE) {
+        wide = true;
+        *this >> b;
+        if (b < 0xFF)
+            return b;
+        *this >> w;
+    }
+    if (w < 0xFFFF)
+        return w;
+    uint32_t d;
+    *this >> d;
+    if (d == 0xFFFFFFFFu)
+        throw ArchiveError(ArchiveError::BadText, "text length beyond 32 bits");
+    return d;
+}
+
+void Archive::WriteText16(const std::u16string& text)
+{
+    WriteTextLength(text.size());
+    std::vector<uint8_t> bytes(std::min(text.size(), kTextChunk) * 2);
+    for (size_t start = 0; start < text.size(); start += kTextChunk) {
+        const size_t n = std::min(kTextChunk, text.size() - start);
+        for (size_t i = 0; i < n; ++i)
+            PutLE<uint16_t>(&bytes[2 * i], text[start + i]);
+        Write(bytes.data(), 2 * n);
+    }
+}
+
+std::u16string Archive::ReadText16()
+{
+    bool wide;
+    const uint32_t length = ReadTextLength(wide);
+    const size_t unitSize = wide ? 2 : 1;
+    std::u16string text;
+    std::vector<uint8_t> bytes(std::min<size_t>(length, kTextChunk) * unitSize);
+    for (size_t done = 0; done < length;) {
+        const size_t n = std::min<size_t>(kTextChunk, length - done);
+        Read(bytes.data(), n * unitSize);
+        for (size_t i = 0; i < n; ++i)
+            text += wide ? static_cast<char16_t>(GetLE<uint16_t>(&bytes[2 * i])) : Windows1252ToChar16(bytes[i]);
+        done += n;
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object records.
+
+void Archive::WriteIndexTag(uint32_t index, bool isClass)
+{
+    if (index < kBigObjectTag) {
+        *this << static_cast<uint16_t>(isClass ? (kClassTag | index) : index);
+    } else {
+        *this << kBigObjectTag << (isClass ? (kBigClassFlag | index) : index);
+    }
+}
+
+void Archive::WriteObject(const SerialObject* object)
+{
+    if (!object) {
+        *this << kNullTag;
+        return;
+    }
+    if (auto it = m_storeMap.find(object); it != m_storeMap.end()) {
+        WriteIndexTag(it->second, false);
+        return;
+    }
+    const RuntimeClass* cls = object->GetRuntimeClass();
+    if (cls->schema == 0xFFFF)
+        throw ArchiveError(ArchiveError::BadClass, std::string("class ") + cls->name + " cannot be stored");
+    if (m_storeMap.size() + 2 > kMaxIndex)
+        throw ArchiveError(ArchiveError::BadIndex, "too many objects in one archive");
+    if (auto it = m_storeMap.find(cls); it != m_storeMap.end()) {
+        WriteIndexTag(it->second, true);
+    } else {
+        const size_t nameLength = std::strlen(cls->name);
+        *this << kNewClassTag << cls->schema << static_cast<uint16_t>(nameLength);
+        Write(cls->name, nameLength);
+        m_storeMap.emplace(cls, static_cast<uint32_t>(m_storeMap.size() + 1));
+    }
+    m_storeMap.emplace(object, static_cast<uint32_t>(m_storeMap.size() + 1));
+    const_cast<SerialObject*>(object)->Serialize(*this);
+}
+
+const RuntimeClass* Archive::ReadNewClass()
+{
+    uint16_t schema, nameLength;
+    *this >> schema >> nameLength;
+    std::string name(nameLength, '\0');
+    Read(name.data(), nameLength);
+    const RuntimeClass* cls = RuntimeClass::FromName(name);
+    if (!cls)
+        throw ArchiveError(ArchiveError::BadClass, "unknown class " + name);
+    if (cls->schema != schema)
+        throw ArchiveError(ArchiveError::BadSchema, "class " + name + " stored with schema " + std::to_string(schema));
+    m_loadMap.push_back(cls);
+    m_loadIsClass.push_back(true);
+    return cls;
+}
+
+void Archive::CheckLoadIndex(uint32_t index, bool isClass) const
+{
+    if (index == 0 || index >= m_loadMap.size() || m_loadIsClass[index] != isClass || !m_loadMap[index])
+        throw ArchiveError(ArchiveError::BadIndex, "reference to record " + std::to_string(index) + " out of range");
+}
+
+SerialObject* Archive::ReadObject(const RuntimeClass* expected)
+{
+    uint16_t tag;
+    *this >> tag;
+    if (tag == kNullTag)
+        return nullptr;
+
+    const RuntimeClass* cls = nullptr;
+    if (tag == kNewClassTag) {
+        cls = ReadNewClass();
+    } else {
+        uint32_t index = tag;
+        bool isClass = (tag & kClassTag) != 0;
+        if (tag == kBigObjectTag) {
+            uint32_t big;
+            *this >> big;
+            isClass = (big & kBigClassFlag) != 0;
+            index = big & ~kBigClassFlag;
+        } else if (isClass) {
+            index = tag & ~kClassTag;
+        }
+        CheckLoadIndex(index, isClass);
+        if (!isClass) {
+            auto* object = static_cast<SerialObject*>(const_cast<void*>(m_loadMap[index]));
+            if (expected && !object->IsKindOf(expected))
+                throw ArchiveError(ArchiveError::BadClass, std::string("object of class ") +
+                                       object->GetRuntimeClass()->name + " is not a " + expected->name);
+            return object;
+        }
+        cls = static_cast<const RuntimeClass*>(m_loadMap[index]);
+    }
+
+    if (expected && !cls->IsDerivedFrom(expected))
+        throw ArchiveError(ArchiveError::BadClass, std::string("class ") + cls->name + " is not a " + expected->name);
+    SerialObject* object = cls->CreateObject();
+    if (!object)
+        throw ArchiveError(ArchiveError::BadClass, std::string("class ") + cls->name + " cannot be created");
+    const size_t slot = m_loadMap.size();
+    m_loadMap.push_back(object);
+    m_loadIsClass.push_back(false);
+    const uint16_t outerSchema = m_loadSchema;
+    m_loadSchema = cls->schema;
+    try {
+        object->Serialize(*this);
+    } catch (...) {
+        m_loadMap[slot] = nullptr; // later references to it fail as out of range
+        m_loadSchema = outerSchema;
+        delete object;
+        throw;
+    }
+    m_loadSchema = outerSchema;
+    return object;
+}

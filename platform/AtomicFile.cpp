@@ -1,0 +1,132 @@
+#include "platform/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string RandomSuffix()
+{
+    static std::atomic<unsigned> counter{0};
+    static const unsigned seed = std::random_device{}();
+    std::minstd_rand gen(seed ^ (static_cast<unsigned>(::getpid()) << 16) ^ counter.fetch_add(1));
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string s(8, 'x');
+    for (char& c : s)
+        c = digits[gen() % 36];
+    return s;
+}
+
+// Puts a rename on disk; failures are ignored because the rename itself has happened.
+void SyncFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(std::filesystem::path target) : m_target(std::move(target)) {}
+
+AtomicFile::~AtomicFile() { Abandon(); }
+
+bool AtomicFile::Open()
+{
+    Abandon();
+    m_error = 0;
+    const auto folder = m_target.parent_path();
+    struct stat existing;
+    const bool hasTarget = ::stat(m_target.c_str(), &existing) == 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name(1, '.');
+        name += m_target.filename().string();
+        name += ".tmp-";
+        name += RandomSuffix();
+        auto temp = folder / name;
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST || errno == EINTR)
+                continue;
+            m_error = errno;
+            return false;
+        }
+        if (hasTarget)
+            ::fchmod(fd, existing.st_mode & 07777);
+        m_temp = std::move(temp);
+        m_stream.Attach(fd, FileArchiveStream::CreateAlways);
+        m_open = true;
+        return true;
+    }
+    m_error = EEXIST;
+    return false;
+}
+
+bool AtomicFile::Commit()
+{
+    if (!m_open) {
+        m_error = m_error ? m_error : EBADF;
+        return false;
+    }
+    if (!m_stream.Close()) {
+        m_error = m_stream.Error();
+        Abandon();
+        return false;
+    }
+    // Synced through the path, so that a writer that replaced the temporary file is covered too.
+    const int fd = ::open(m_temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        m_error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        Abandon();
+        return false;
+    }
+    ::close(fd);
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+        m_error = errno;
+        Abandon();
+        return false;
+    }
+    m_open = false;
+    m_temp.clear();
+    SyncFolder(m_target.parent_path());
+    return true;
+}
+
+void AtomicFile::Abandon()
+{
+    if (!m_open)
+        return;
+    m_stream.Close();
+    ::unlink(m_temp.c_str());
+    m_temp.clear();
+    m_open = false;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& target, const std::function<void(ArchiveStream&)>& write,
+                         int* error)
+{
+    AtomicFile file(target);
+    if (!file.Open()) {
+        if (error)
+            *error = file.Error();
+        return false;
+    }
+    write(file.Stream()); // a throw abandons the file in its destructor
+    if (!file.Commit()) {
+        if (error)
+            *error = file.Error();
+        return false;
+    }
+    if (error)
+        *error = 0;
+    return true;
+}
