@@ -7,6 +7,7 @@
 namespace {
 AppServices::Hooks g_hooks;
 std::atomic<bool> g_metric{true};
+std::atomic<int> g_workingCount{0};
 } // namespace
 
 namespace AppServices {
@@ -52,3 +53,28 @@ mcMaterialBlock* GetJobMaterialBlock()
 void* GetMainWindow() { return g_hooks.mainWindow ? g_hooks.mainWindow() : nullptr; }
 
 utProgressBar::~utProgressBar() = default;
+
+int GetWorkingCount() { return g_workingCount.load(std::memory_order_relaxed); }
+
+utWorkingFlag::utWorkingFlag(bool* flag, void* window) : m_flag(flag), m_window(window)
+{
+    if (m_flag)
+        *m_flag = true;
+    if (m_window && g_hooks.enableWindow)
+        g_hooks.enableWindow(m_window, false);
+    ++g_workingCount;
+}
+
+utWorkingFlag::~utWorkingFlag() { Cancel(); }
+
+void utWorkingFlag::Cancel()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    if (m_flag)
+        *m_flag = false;
+    if (m_window && g_hooks.enableWindow)
+        g_hooks.enableWindow(m_window, true);
+    --g_workingCount;
+}

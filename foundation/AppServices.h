@@ -16,6 +16,7 @@ struct Hooks {
     std::function<std::string()> unitsName;               // text shown after a length
     std::function<mcMaterialBlock*()> jobMaterialBlock;   // the job's material block, or null
     std::function<void*()> mainWindow;                    // the main window, or null
+    std::function<void(void* window, bool enable)> enableWindow; // enables or disables a window
 };
 
 // Replaces the installed hooks; empty members fall back to the defaults below.
@@ -46,4 +47,23 @@ public:
     virtual bool StepProgress() = 0;
     virtual bool IsCancelled() = 0;
     virtual void SetText(const std::string& text, bool redraw) = 0;
+};
+
+// The application's count of running long operations; above zero the user interface refuses commands.
+int GetWorkingCount();
+
+// Scope of a long operation: sets the caller's flag, disables the window and raises the working
+// count; Cancel (run by the destructor too) undoes all three, once.
+class utWorkingFlag {
+public:
+    explicit utWorkingFlag(bool* flag = nullptr, void* window = nullptr);
+    ~utWorkingFlag();
+    utWorkingFlag(const utWorkingFlag&) = delete;
+    utWorkingFlag& operator=(const utWorkingFlag&) = delete;
+    void Cancel();
+
+private:
+    bool* m_flag;
+    void* m_window;
+    bool m_active = true;
 };

@@ -1,0 +1,9 @@
+#pragma once
+// The example programs: each builds some geometry, runs the engine on it and writes pictures
+// into a folder, returning the paths of the files it wrote (it throws std::runtime_error when a
+// file cannot be written).
+
+#include <filesystem>
+#include <vector>
+
+std::vector<std::filesystem::path> RunSpansExample(const std::filesystem::path& folder);

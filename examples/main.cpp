@@ -1,0 +1,24 @@
+// Runs every example into the folder given as the first argument and prints each file written.
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+#include "examples/Examples.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    try {
+        std::filesystem::create_directories(folder);
+        for (const auto& path : RunSpansExample(folder))
+            std::printf("%s\n", path.string().c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
