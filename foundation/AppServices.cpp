@@ -50,6 +50,11 @@ mcMaterialBlock* GetJobMaterialBlock()
     return g_hooks.jobMaterialBlock ? g_hooks.jobMaterialBlock() : nullptr;
 }
 
+const mcMaterialBlockInfo* GetJobMaterialBlockInfo()
+{
+    return g_hooks.jobMaterialBlockInfo ? g_hooks.jobMaterialBlockInfo() : nullptr;
+}
+
 void* GetMainWindow() { return g_hooks.mainWindow ? g_hooks.mainWindow() : nullptr; }
 
 utProgressBar::~utProgressBar() = default;

@@ -7,6 +7,7 @@
 #include <string>
 
 class mcMaterialBlock;
+class mcMaterialBlockInfo;
 
 namespace AppServices {
 
@@ -15,6 +16,8 @@ struct Hooks {
     std::function<std::string()> productName;             // the program's title
     std::function<std::string()> unitsName;               // text shown after a length
     std::function<mcMaterialBlock*()> jobMaterialBlock;   // the job's material block, or null
+    // The same block as the foundation reads it (mcMaterialBlock derives from mcMaterialBlockInfo).
+    std::function<const mcMaterialBlockInfo*()> jobMaterialBlockInfo;
     std::function<void*()> mainWindow;                    // the main window, or null
     std::function<void(void* window, bool enable)> enableWindow; // enables or disables a window
 };
@@ -36,6 +39,8 @@ std::string GetUnitsName();     // "mm" or "inch" by IsMetric until installed
 // The folder of the executable, ending with a separator.
 std::string GetProgramFolder();
 mcMaterialBlock* GetJobMaterialBlock(); // null until the application installs one
+// The job's block through the foundation's interface (mcMaterialBlockInfo.h); null until installed.
+const mcMaterialBlockInfo* GetJobMaterialBlockInfo();
 // The parent of the program's message boxes; null until the application installs one.
 void* GetMainWindow();
 

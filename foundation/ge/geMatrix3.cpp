@@ -59,7 +59,7 @@ bool geMatrix3::isIdentity(double tol) const
 {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            if (std::fabs(m_row[i][j] - (i == j ? 1.0 : 0.0)) > tol)
+            if (!(std::fabs(m_row[i][j] - (i == j ? 1.0 : 0.0)) <= tol)) // NaN is never within tol
                 return false;
     return true;
 }

@@ -61,7 +61,7 @@ bool geMatrix4::isIdentity(double tol) const
 {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            if (std::fabs(m_row[i][j] - (i == j ? 1.0 : 0.0)) > tol)
+            if (!(std::fabs(m_row[i][j] - (i == j ? 1.0 : 0.0)) <= tol)) // NaN is never within tol
                 return false;
     return true;
 }

@@ -39,6 +39,13 @@ TEST(geMatrix, DefaultMatricesAreUnsetNotIdentity)
     nearly[0][2] = 1e-10;
     EXPECT_TRUE(nearly.isIdentity(1e-10));
     EXPECT_FALSE(nearly.isIdentity(1e-11));
+    // The result of inverting a singular matrix holds NaNs and is no identity.
+    geMatrix3 broken3 = geMatrix3::identity();
+    broken3[1][0] = std::nan("");
+    EXPECT_FALSE(broken3.isIdentity(1.0));
+    geMatrix4 broken4 = geMatrix4::identity();
+    broken4[2][2] = std::nan("");
+    EXPECT_FALSE(broken4.isIdentity(1.0));
 }
 
 TEST(geMatrix, TwoDimensionalTransformsMapPoints)

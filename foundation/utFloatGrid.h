@@ -1,0 +1,59 @@
+#pragma once
+// A width by height grid of float heights, row by row: cell (c, r) is element c + r * width.
+// A cell without a value holds 9999999. A grid whose cells could not be had stays empty
+// (IsEmpty), and every operation on an empty grid, or between grids of different sizes, does
+// nothing and answers false.
+
+#include <cstdint>
+#include <memory>
+
+class utFloatGrid {
+public:
+    static constexpr float NoValue = 9999999.0f;
+
+    // A width x height grid with every cell set to value; no cells unless both are positive. The
+    // size passed in is kept either way.
+    utFloatGrid(int width, int height, float value);
+    // A grid of other's size with copies of its cells, or with every cell NoValue without
+    // copyCells; 0 x 0 without cells when other is null or empty.
+    utFloatGrid(const utFloatGrid* other, bool copyCells);
+    utFloatGrid(const utFloatGrid&) = delete;
+    utFloatGrid& operator=(const utFloatGrid&) = delete;
+    virtual ~utFloatGrid();
+
+    // For a grid without cells: sets the size and allocates uninitialised cells. False, and
+    // nothing changed, for a size of 0 or less, for 2^30 cells or more and when memory is short.
+    bool Create(int width, int height);
+    bool IsEmpty() const { return !m_cells; }
+
+    int GetColumns() const { return m_width; }
+    int GetRows() const { return m_height; }
+    bool IsInside(int c, int r) const { return c >= 0 && c < m_width && r >= 0 && r < m_height; }
+    // The cell at column c, row r; the caller keeps to IsInside on a grid with cells.
+    float GetHeight(int c, int r) const { return m_cells[c + static_cast<int64_t>(r) * m_width]; }
+    void SetHeight(int c, int r, float value) { m_cells[c + static_cast<int64_t>(r) * m_width] = value; }
+    float* GetData() { return m_cells.get(); }
+    const float* GetData() const { return m_cells.get(); }
+    int64_t GetCellCount() const { return m_cells ? static_cast<int64_t>(m_width) * m_height : 0; }
+
+    // Copies every cell of source into this grid; false when either is empty or the sizes differ.
+    bool CopyFrom(const utFloatGrid* source);
+    // Copies every cell into destination (a height-grid model), which first forgets its cached
+    // height range; false when either is empty or the sizes differ.
+    bool CopyTo(utFloatGrid* destination) const;
+    void Fill(float value);
+    // Every cell exactly equal to oldValue becomes newValue.
+    void ReplaceValue(float oldValue, float newValue);
+
+protected:
+    // Sub-classes that cache anything derived from the cells forget it here (the height-grid
+    // model's height range). The base keeps nothing.
+    virtual void ResetHeightRange() {}
+
+private:
+    bool SameSize(const utFloatGrid& other) const;
+
+    std::unique_ptr<float[]> m_cells;
+    int m_width = 0;
+    int m_height = 0;
+};

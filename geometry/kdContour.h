@@ -1,0 +1,318 @@
+#pragma once
+// The basic vector: an owning chain of spans joined end to start, with an id, a working
+// tolerance (for joining, closing and polygonising), an identity GUID and cached derived values
+// (signed area, bounds, centroid, snap points) that are computed on first query and reset
+// together by InvalidateCaches. The contour deletes every span it holds.
+//
+// A contour of two or more spans is closed when it is not forced open and its first start lies
+// strictly closer than tolerance x 0.0001 to its last end (3D); a lone point span is closed.
+// Building operations report false and leave the contour as it was, apart from the midpoint
+// moves and point-span removals that precede a failed step. Spans are given to the contour as
+// raw pointers and belong to it once an operation accepts them (a refused span stays with the
+// caller); spans and contours handed back to the caller come as unique_ptr. Positions are list
+// positions that stay valid while other spans are inserted or removed; NoPosition() is none.
+// Geometric queries are 2D and work on the contour polygonised at its tolerance, so they are
+// exact only for straight spans; bounds of a four-arc circle come from the circle itself.
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "foundation/ge/geBox.h"
+#include "foundation/ge/gePoint.h"
+#include "geometry/kdContourSnapData.h"
+#include "geometry/kdSpan.h"
+#include "geometry/kdVoronoiPathBuilder.h"
+#include "platform/Archive.h"
+#include "platform/Guid.h"
+
+class geMatrix3;
+class geMatrix4;
+class kdArcSpan;
+class kdBezierSpan;
+
+class kdContour : public SerialObject, public kdVoronoiPathBuilder {
+    CALVORA_DECLARE_SERIAL(kdContour)
+
+public:
+    using SpanList = std::list<kdSpan*>;
+    using Position = SpanList::const_iterator;
+
+    // Id -1, tolerance 1.0.
+    kdContour();
+    // A tolerance <= 0 becomes 0.001 in a millimetre job and 0.00004 in an inch job.
+    kdContour(int32_t id, double tolerance);
+    explicit kdContour(double tolerance);
+    ~kdContour() override;
+    kdContour(const kdContour&) = delete;
+    kdContour& operator=(const kdContour&) = delete;
+
+    // A contour of clones of every span with the same fields (snap data empty); none when a span
+    // cannot be cloned.
+    virtual std::unique_ptr<kdContour> Clone() const;
+    // Resets area, bounds, centroid and snap data together.
+    virtual void InvalidateCaches();
+
+    // --- Fields -------------------------------------------------------------------------------
+    int32_t GetId() const { return m_id; }
+    void SetId(int32_t id) { m_id = id; }
+    double GetTolerance() const { return m_tolerance; }
+    void SetTolerance(double tolerance) { m_tolerance = tolerance; }
+    const GUID& GetGuid() const { return m_guid; }
+    void SetGuid(const GUID& guid) { m_guid = guid; }
+    // Transient flag of the group sorter; never stored.
+    uint8_t GetMark() const { return m_mark; }
+    void SetMark(uint8_t mark) { m_mark = mark; }
+    // While set, a contour of two or more spans is never closed; JoinEnds clears it.
+    bool IsForcedOpen() const { return m_forcedOpen; }
+    void SetForcedOpen(bool forcedOpen) { m_forcedOpen = forcedOpen; }
+    int32_t GetOrderIndex() const { return m_orderIndex; }
+    void SetOrderIndex(int32_t index) { m_orderIndex = index; }
+    // The cached signed area as stored, for persistence: valid flag and value.
+    bool IsAreaValid() const { return m_areaValid; }
+    double GetCachedArea() const { return m_area; }
+    void SetCachedArea(double area, bool valid) { m_area = area; m_areaValid = valid; }
+
+    // Linked ids: absent (null) until the first AddLinkedId.
+    void AddLinkedId(const GUID& id);
+    void ClearLinkedIds(); // empties the list; the list stays
+    const std::vector<GUID>* GetLinkedIds() const { return m_linkedIds.get(); }
+
+    kdContourSnapData& GetSnapData() { return m_snapData; }
+    const kdContourSnapData& GetSnapData() const { return m_snapData; }
+
+    // --- Accessors ----------------------------------------------------------------------------
+    bool IsEmpty() const { return m_spans.empty(); }
+    bool IsPoint() const;
+    bool IsClosed() const;
+    int GetSpanCount() const { return static_cast<int>(m_spans.size()); }
+    const SpanList& GetSpanList() const { return m_spans; }
+    // The first start and the last end; an unset point when empty.
+    const gePoint3& StartPoint() const;
+    const gePoint3& EndPoint() const;
+    kdSpan* FirstSpan() const { return m_spans.empty() ? nullptr : m_spans.front(); }
+    kdSpan* LastSpan() const { return m_spans.empty() ? nullptr : m_spans.back(); }
+    kdSpan* GetSpan(int index) const;        // none outside [0, count); linear walk
+    int GetSpanIndex(const kdSpan* span) const; // -1 when absent
+    Position FindSpanPosition(const kdSpan* span) const; // NoPosition() when absent
+    Position NoPosition() const { return m_spans.end(); }
+    Position HeadPosition() const { return m_spans.begin(); } // NoPosition() when empty
+    Position TailPosition() const;                            // NoPosition() when empty
+    // The span at the position; the position steps on, wrapping from the tail to the head (or
+    // from the head to the tail). The position must hold a span.
+    kdSpan* GetNextSpanWrapped(Position& position) const;
+    kdSpan* GetPrevSpanWrapped(Position& position) const;
+    // The neighbours of the span at the position, wrapping on a closed contour (none at the ends
+    // of an open one); true when both exist and differ.
+    bool GetNeighbourSpans(Position position, kdSpan*& previous, kdSpan*& next) const;
+
+    // --- Building (true on success) -----------------------------------------------------------
+    bool CanAppendSpan(const kdSpan* span) const;
+    bool CanAppendContour(const kdContour* other) const;
+    // Takes the span when CanAppendSpan allows it; otherwise false and the caller keeps it.
+    bool AppendSpan(kdSpan* span);
+    // Only on an empty contour: starts it with a point span.
+    bool MoveTo(const gePoint3& point);
+    bool MoveTo2D(const gePoint2& point);
+    bool MoveToXY(double x, double y);
+    bool MoveToXYZ(double x, double y, double z);
+    // A line; a gap to the current end is closed at the midpoint, never refused.
+    bool AddLine(const gePoint3& start, const gePoint3& end, int32_t type);
+    bool AddLine2D(const gePoint2& start, const gePoint2& end, int32_t type = kdSpan::TypeLine);
+    // From the current end; false on an empty contour; a lone point span is replaced.
+    bool LineTo(const gePoint3& end);
+    bool LineToXYZ(double x, double y, double z);
+    bool LineToXY(double x, double y); // z of the current end
+    bool LineTo2D(const gePoint2& end); // z 0
+    bool LineToWithType(const gePoint3& end, int32_t type);
+    // An arc of bulge b; arcs beyond a half circle (|b| > 1) go in as two halves. Fails after a
+    // point span (ArcTo replaces it).
+    bool AddArc(const gePoint3& start, const gePoint3& end, double bulge, int32_t type);
+    bool AddArc2D(const gePoint2& start, const gePoint2& end, double bulge, int32_t type = kdSpan::TypeArc);
+    bool ArcTo(const gePoint3& end, double bulge, int32_t type = kdSpan::TypeArc);
+    bool ArcTo2D(const gePoint2& end, double bulge); // z of the current end, type 0
+    bool ArcToAroundCentre(const gePoint2& end, const gePoint2& centre, bool antiClockwise);
+    bool AddBezier(const gePoint3& start, const gePoint3& end, const gePoint2& c1, const gePoint2& c2);
+    bool AddBezier2D(const gePoint2& start, const gePoint2& end, const gePoint2& c1, const gePoint2& c2);
+    bool BezierTo(const gePoint3& end, const gePoint2& c1, const gePoint2& c2);
+    bool BezierTo2D(const gePoint2& end, const gePoint2& c1, const gePoint2& c2);
+    // Moves the other's spans onto this contour (meeting at the midpoint) and deletes the other;
+    // this contour keeps the smaller id. False, and the other untouched, when it is null or empty.
+    bool Append(kdContour* other);
+    // Closes the contour when its ends lie within the tolerance (<= 0: the contour's own) by
+    // moving both to their midpoint; clears the forced-open flag. Caches kept.
+    bool JoinEnds(double tolerance = 0.0);
+    // Appends a copy of the span: straight kinds whole, others as type-1 lines of their polygon
+    // at the tolerance (<= 0: the contour's own).
+    bool AppendSpanPolygonized(const kdSpan* span, double tolerance);
+
+    // --- Path builder -------------------------------------------------------------------------
+    bool AddLine(const gePoint3& start, const gePoint3& end) override;             // type 1
+    bool AddArc(const gePoint3& start, const gePoint3& end, double bulge) override; // type 0
+    bool IsContinuation(const gePoint3& point) const override;
+    bool BeginAt(const gePoint3& point) override;
+
+    // --- Polygonising and queries -------------------------------------------------------------
+    // Each span's polygon in order through the callback (every span reports its own first point,
+    // position 0). False for a tolerance <= 0, an empty or point contour, or a refusal.
+    bool Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const;
+    // Polygonize with any callable visit(point, position, span, pieceType) -> bool.
+    template <class Visit> bool PolygonizeWith(Visit visit, bool endsOnly, double tolerance) const
+    {
+        auto thunk = [](const gePoint3& point, int position, const kdSpan* span, int pieceType, void* user) {
+            return static_cast<bool>((*static_cast<Visit*>(user))(point, position, span, pieceType));
+        };
+        return Polygonize(thunk, &visit, endsOnly, tolerance);
+    }
+    // Writes the polygon (first point, then every point that is not a span's first) from index 0,
+    // growing the array when needed but never shrinking it; returns the count written, 0 on
+    // failure.
+    virtual int GetPolyline(std::vector<gePoint2>& points, double tolerance) const;
+    double GetPolylineLength() const; // 2D, at the contour's tolerance
+
+    // Positive for anticlockwise; an open contour counts its closing edge. Cached; 0 (not cached)
+    // for an empty or point contour.
+    double GetSignedArea() const;
+    bool IsClockwise() const { return GetSignedArea() < 0.0; }
+    bool IsAntiClockwise() const { return GetSignedArea() >= 0.0; }
+    double GetArea() const;
+    // Cached; unset for an empty contour.
+    geBox2 GetBounds() const;
+    geBox3 GetBounds3D() const;
+    bool GetZRange(double& lowest, double& highest) const; // false when empty
+    // The area centroid (an open contour counts its closing edge); unset for zero area. The
+    // midpoint of the ends for a single span.
+    gePoint2 ComputeCentroid() const;
+    gePoint2 GetCentroid() const; // cached
+    // Even-odd test against the polygon at the tolerance (<= 0: the contour's own) after a strict
+    // test against the bounds; meant for closed contours (no closing edge is added).
+    bool IsPointInside(const gePoint2& point, double tolerance = 0.0) const;
+    // The nearest point of the spans (ties keep the earlier span); unset, outputs untouched, for an
+    // unset point or an empty contour. Index -1 and parameter 0 when no span answered.
+    gePoint2 FindClosestPoint(const gePoint2& point, int* spanIndex, double* parameter,
+                              double tolerance = 0.0) const;
+    // The first span, walking from the start or from the end, that comes within the distance.
+    gePoint2 FindFirstPointWithin(const gePoint2& point, double distance, bool fromStart, int* spanIndex,
+                                  double* parameter, double tolerance = 0.0) const;
+    gePoint2 GetLowerLeftPoint() const;
+
+    // Four quarter arcs forming a circle (sides and diagonals equal within twice the tolerance).
+    bool IsCircle(double& diameter, gePoint2& centre) const;
+    bool IsDegenerate() const;
+    bool HasArcSpans() const;
+    bool HasBezierSpans() const;
+    bool IsAllConnectors() const; // true for an empty contour
+    // The next span after the position (none: from the first) that turns by more than the angle
+    // (degrees) from its predecessor; spans shorter than a positive minimum length do not count.
+    Position FindNextCorner(Position position, double angle, double minLength) const;
+    bool HasCorner(double angle, double minLength) const;
+    // Whether a straight span of this contour runs along one of the other's within ten
+    // tolerances.
+    bool HasCollinearOverlap(const kdContour& other) const;
+    double GetLeadInLength(double tolerance) const;
+
+    // --- Editing ------------------------------------------------------------------------------
+    // None of the list operations checks that the spans still join.
+    void RemoveAllSpans(); // also clears the mark
+    bool DeleteFirstSpan();
+    bool DeleteLastSpan();
+    std::unique_ptr<kdSpan> RemoveFirstSpan();
+    std::unique_ptr<kdSpan> RemoveLastSpan();
+    std::unique_ptr<kdSpan> RemoveSpanAt(Position position);
+    // From first through last in list order (to the end of the list when last is not met).
+    void DeleteSpans(const kdSpan* first, const kdSpan* last);
+    // Take the span on success; false when the position or the span is missing.
+    bool InsertSpanBefore(Position position, kdSpan* span);
+    bool InsertSpanAfter(Position position, kdSpan* span);
+    // Puts the span into the node; the old span is neither returned nor deleted.
+    bool ReplaceSpanAt(Position position, kdSpan* span);
+    bool ReplaceSpan(const kdSpan* oldSpan, kdSpan* newSpan);
+
+    // Closed contours only: rotate the list to begin with the span. Caches kept.
+    bool SetStartSpan(const kdSpan* span);
+    bool SetStartNearest(const gePoint2& point);
+    bool SetStartNearestContour(const kdContour& other);
+    bool SetStartLowestZ();
+    bool StartAtLongestSpan();
+    // Reverses every span and the list; the cached area is negated, bounds and centroid kept.
+    bool Reverse();
+
+    // Splits the span at t into two spans in its place; the pieces go to the outputs when given.
+    bool SplitSpan(kdSpan* span, double t, bool restart, kdSpan** firstPiece = nullptr,
+                   kdSpan** secondPiece = nullptr);
+    bool SplitSpanAt(int index, double t);
+    bool SplitLineAt(Position position, double t);
+    // The spans from the given one to the end leave this contour for a new one (the given span
+    // is deleted instead when asked); none when nothing is left for it.
+    std::unique_ptr<kdContour> SplitOff(kdSpan* span, bool deleteSpan);
+    // A copy of the first length of the contour (wrapping on a closed contour when asked).
+    std::unique_ptr<kdContour> CreateStartPiece(double length, double tolerance, bool wrap) const;
+
+    // Replaces a and the span after it (b) by one span from a's start to b's end.
+    bool MergeSpans(kdSpan* a, kdSpan* b);
+    // Each replaces the span in place and deletes it; the new span is returned or true.
+    kdSpan* ConvertSpanToBezier(kdSpan* span);
+    bool ConvertSpanToLine(kdSpan* span);
+    bool ConvertSpanToArc(kdSpan* span);
+    // Caches kept: the caller invalidates them.
+    bool ConvertArcsToBeziers();
+    void FlipArcDirections();
+
+    // A uniform map keeps arcs (a mirror negates their bulges); any other turns them into Beziers.
+    bool Transform2D(const geMatrix3& matrix);
+    // Refused for contours holding arcs or Bezier spans.
+    bool Transform3D(const geMatrix4& matrix);
+    // Every joint becomes exact; a closed contour is joined again. Caches kept.
+    void SetZ(double z);
+    void OffsetZ(double dz);
+    void ScaleZ(double factor);
+
+    // Replaces the run first..last (wrapping on a closed contour) by the replacement's spans and
+    // deletes the replacement; its ends must lie within the tolerance of the run's ends.
+    bool ReplaceSpanRun(kdSpan* first, kdSpan* last, kdContour* replacement);
+    // Splices a closed hole in before the span whose start is nearest to the hole's (type-14 line
+    // out, the hole, type-15 line back) and deletes the hole. Without searchAll only the first
+    // span is tried; a pair nearer than the distance ends the search.
+    bool LinkHole(kdContour* hole, double distance, bool searchAll);
+
+    // --- Reduction ----------------------------------------------------------------------------
+    // Runs of straight spans that stay within the tolerance of their chord become single lines;
+    // arcs are kept. None for a tolerance <= 0 or an empty contour.
+    std::unique_ptr<kdContour> CreateReduced(double tolerance) const;
+    // Appends the run first..last to the target as one span (see CreateReduced).
+    static bool AppendReducedRun(kdContour& target, const kdSpan* first, const kdSpan* last, bool endReached);
+
+private:
+    void Init(int32_t id, double tolerance);
+    void DeleteAll();
+    SpanList::iterator Mutable(Position position) { return m_spans.erase(position, position); }
+    // Moves the last end and the given start to their 3D midpoint; returns it.
+    gePoint3 MeetAtEnd(const gePoint3& start);
+    void RemovePointSpan();
+    bool RotateTo(Position position);
+    bool SetZWith(double (*map)(double z, double value), double value);
+
+    SpanList m_spans;
+    int32_t m_id = -1;
+    double m_tolerance = 1.0;
+    mutable bool m_areaValid = false;
+    mutable double m_area = 0.0;
+    mutable geBox2 m_bounds;
+    mutable gePoint2 m_centroid;
+    uint8_t m_mark = 0;
+    bool m_forcedOpen = false;
+    GUID m_guid{};
+    std::unique_ptr<std::vector<GUID>> m_linkedIds;
+    int32_t m_orderIndex = -1;
+    kdContourSnapData m_snapData{this};
+};
+
+// A closed circle of four quarter arcs at height z, starting and ending at the top point:
+// anticlockwise for a positive radius, clockwise for a negative one. None when |radius| < 1e-11
+// or > 99999999.
+std::unique_ptr<kdContour> CreateCircleContour(double cx, double cy, double radius, double tolerance, double z);
+
+// The Bezier of an arc: the handles along the end tangents, sized so that the curve passes
+// through the arc's mid point.
+std::unique_ptr<kdBezierSpan> ArcToBezier(const kdArcSpan& arc);
