@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "geometry/ContourSupport.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourCarriage.h"
 #include "geometry/kdLineSpan.h"
@@ -32,7 +33,7 @@ std::unique_ptr<kdEnvelopeEdgeCurve> kdEnvelopeEdgeCurve::Create(const kdContour
         std::unique_ptr<kdSpan> copy = envelope->GetSpan(i)->Clone();
         if (!copy)
             return nullptr;
-        side.AppendSpanUnchecked(std::move(copy));
+        contour_support::AppendUnchecked(side, std::move(copy));
     }
     if (!side.FlattenBeziers(envelope->GetTolerance(), false))
         return nullptr;
@@ -113,7 +114,7 @@ kdEnvelopeDistorter::kdEnvelopeDistorter(const geBox2& box, int steps) : m_steps
                                 {box.min.x, box.max.y, 0.0}};
     auto rectangle = std::make_unique<kdContour>(0.0);
     for (int k = 0; k < 4; ++k)
-        rectangle->AppendSpanUnchecked(std::make_unique<kdLineSpan>(corner[k], corner[(k + 1) % 4]));
+        contour_support::AppendUnchecked(*rectangle, std::make_unique<kdLineSpan>(corner[k], corner[(k + 1) % 4]));
     m_envelope = std::move(rectangle);
     UpdateCornerPoints();
     if (!BuildSides())
