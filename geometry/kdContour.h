@@ -291,7 +291,7 @@ private:
     gePoint3 MeetAtEnd(const gePoint3& start);
     void RemovePointSpan();
     bool RotateTo(Position position);
-    bool SetZWith(double (*map)(double z, double value), double value);
+    void SetZWith(double (*map)(double z, double value), double value);
 
     SpanList m_spans;
     int32_t m_id = -1;

@@ -1,0 +1,501 @@
+// Polygonising and the read-only geometry questions of a contour.
+
+#include <cmath>
+
+#include "geometry/kdArcSpan.h"
+#include "geometry/kdBezierSpan.h"
+#include "geometry/kdContour.h"
+
+namespace {
+
+constexpr double kQuarterBulge = 0.41421356237309515;
+
+gePoint2 XY(const gePoint3& p) { return gePoint2(p.x, p.y); }
+
+bool IsConnector(int type) { return type == 3 || type == 4; }
+
+bool IsLeadIn(int type) { return type == 8 || type == 11; }
+
+// Extends the box by the extremes of an arc: its ends and every axis point of its circle that
+// lies within its sweep.
+void ExtendByArc(geBox2& box, const kdArcSpan& arc)
+{
+    const gePoint2 start = XY(arc.GetStart());
+    const gePoint2 end = XY(arc.GetEnd());
+    box.extend(start);
+    box.extend(end);
+    gePoint3 c3;
+    double radius = 0.0;
+    const double sweep = arc.GetSweep(&radius, &c3);
+    if (radius == 0.0 || !std::isfinite(radius))
+        return;
+    const gePoint2 centre = XY(c3);
+    // The sweep runs anticlockwise from the start of an anticlockwise arc, from the end of a
+    // clockwise one.
+    const gePoint2 from = (arc.GetBulge() > 0.0 ? start : end) - centre;
+    double a0 = std::atan2(from.y, from.x);
+    if (a0 < 0.0)
+        a0 += 2.0 * gePi;
+    static const gePoint2 axes[4] = {{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}};
+    for (int k = 0; k < 4; ++k) {
+        double delta = k * (gePi / 2.0) - a0;
+        if (delta < 0.0)
+            delta += 2.0 * gePi;
+        if (delta <= sweep)
+            box.extend(centre + axes[k] * radius);
+    }
+}
+
+} // namespace
+
+bool kdContour::Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const
+{
+    if (tolerance <= 0.0 || m_spans.empty() || IsPoint())
+        return false;
+    try {
+        for (const kdSpan* span : m_spans)
+            if (!span->Polygonize(callback, userData, endsOnly, tolerance))
+                return false;
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+int kdContour::GetPolyline(std::vector<gePoint2>& points, double tolerance) const
+{
+    size_t count = 0;
+    const bool ok = PolygonizeWith(
+        [&](const gePoint3& p, int position, const kdSpan*, int) {
+            if (count != 0 && position == kdSpan::PositionFirst)
+                return true;
+            if (count < points.size())
+                points[count] = XY(p);
+            else
+                points.push_back(XY(p));
+            ++count;
+            return true;
+        },
+        false, tolerance);
+    return ok ? static_cast<int>(count) : 0;
+}
+
+double kdContour::GetPolylineLength() const
+{
+    double length = 0.0;
+    gePoint2 prev;
+    bool first = true;
+    const bool ok = PolygonizeWith(
+        [&](const gePoint3& p, int position, const kdSpan*, int) {
+            if (first) {
+                first = false;
+            } else if (position != kdSpan::PositionFirst) {
+                length += (XY(p) - prev).length();
+            } else {
+                return true;
+            }
+            prev = XY(p);
+            return true;
+        },
+        false, m_tolerance);
+    return ok ? length : 0.0;
+}
+
+double kdContour::GetSignedArea() const
+{
+    if (m_spans.empty() || IsPoint())
+        return 0.0;
+    if (m_areaValid)
+        return m_area;
+    double sum = 0.0;
+    gePoint3 prev;
+    // A failure part-way leaves the partial sum.
+    PolygonizeWith(
+        [&](const gePoint3& p, int position, const kdSpan*, int) {
+            if (position != kdSpan::PositionFirst)
+                sum += (p.y + prev.y) * (prev.x - p.x) * 0.5;
+            prev = p;
+            return true;
+        },
+        false, m_tolerance);
+    if (!IsClosed()) {
+        const gePoint3& s = StartPoint();
+        const gePoint3& e = EndPoint();
+        sum += (s.y + e.y) * (e.x - s.x) * 0.5;
+    }
+    m_area = sum;
+    m_areaValid = true;
+    return sum;
+}
+
+double kdContour::GetArea() const { return std::fabs(GetSignedArea()); }
+
+geBox2 kdContour::GetBounds() const
+{
+    if (!m_bounds.isUnset() || m_spans.empty())
+        return m_bounds;
+    geBox2 box;
+    double diameter = 0.0;
+    gePoint2 centre;
+    if (IsPoint()) {
+        box.extend(XY(m_spans.front()->GetStart()));
+    } else if (IsCircle(diameter, centre)) {
+        const double r = diameter * 0.5;
+        box.extend(centre.x - r, centre.y - r);
+        box.extend(centre.x + r, centre.y + r);
+    } else {
+        box.extend(XY(m_spans.front()->GetStart()));
+        for (const kdSpan* span : m_spans) {
+            if (span->IsArc()) {
+                if (const auto* arc = dynamic_cast<const kdArcSpan*>(span)) {
+                    ExtendByArc(box, *arc);
+                    continue;
+                }
+            }
+            if (!span->PolygonizeWith(
+                    [&box](const gePoint3& p, int position, int) {
+                        if (position != kdSpan::PositionFirst)
+                            box.extend(p.x, p.y);
+                        return true;
+                    },
+                    false, m_tolerance))
+                break;
+        }
+    }
+    m_bounds = box;
+    return box;
+}
+
+geBox3 kdContour::GetBounds3D() const
+{
+    const geBox2 box = GetBounds();
+    double lowest = 0.0, highest = 0.0;
+    if (box.isUnset() || !GetZRange(lowest, highest))
+        return geBox3();
+    return geBox3(gePoint3(box.min.x, box.min.y, lowest), gePoint3(box.max.x, box.max.y, highest));
+}
+
+bool kdContour::GetZRange(double& lowest, double& highest) const
+{
+    if (m_spans.empty())
+        return false;
+    lowest = highest = m_spans.front()->GetStart().z;
+    for (const kdSpan* span : m_spans) {
+        const double z = span->GetEnd().z;
+        if (z < lowest)
+            lowest = z;
+        if (z > highest)
+            highest = z;
+    }
+    return true;
+}
+
+gePoint2 kdContour::ComputeCentroid() const
+{
+    if (m_spans.empty())
+        return gePoint2();
+    if (m_spans.size() == 1) {
+        const kdSpan* span = m_spans.front();
+        return (XY(span->GetStart()) + XY(span->GetEnd())) * 0.5;
+    }
+    double a = 0.0, sx = 0.0, sy = 0.0;
+    auto addEdge = [&](const gePoint3& from, const gePoint3& to) {
+        const double c = from.x * to.y - from.y * to.x;
+        a += c;
+        sx += c * (from.x + to.x);
+        sy += c * (from.y + to.y);
+    };
+    gePoint3 prev;
+    PolygonizeWith(
+        [&](const gePoint3& p, int position, const kdSpan*, int) {
+            if (position != kdSpan::PositionFirst)
+                addEdge(prev, p);
+            prev = p;
+            return true;
+        },
+        false, m_tolerance);
+    if (!IsClosed())
+        addEdge(EndPoint(), StartPoint());
+    if (a == 0.0)
+        return gePoint2();
+    return gePoint2(sx / (3.0 * a), sy / (3.0 * a));
+}
+
+gePoint2 kdContour::GetCentroid() const
+{
+    if (m_centroid.isUnset())
+        m_centroid = ComputeCentroid();
+    return m_centroid;
+}
+
+bool kdContour::IsPointInside(const gePoint2& t, double tolerance) const
+{
+    if (IsPoint() || m_spans.empty())
+        return false;
+    if (!GetBounds().isInside(t, 0.0))
+        return false;
+    if (tolerance <= 0.0)
+        tolerance = m_tolerance;
+    bool inside = false;
+    gePoint2 a = XY(m_spans.front()->GetStart());
+    PolygonizeWith(
+        [&](const gePoint3& p, int position, const kdSpan*, int) {
+            if (position == kdSpan::PositionFirst)
+                return true;
+            const gePoint2 b = XY(p);
+            if (((t.y >= b.y && a.y > t.y) || (t.y >= a.y && t.y < b.y)) &&
+                b.x + (a.x - b.x) * (t.y - b.y) / (a.y - b.y) > t.x)
+                inside = !inside;
+            a = b;
+            return true;
+        },
+        false, tolerance);
+    return inside;
+}
+
+gePoint2 kdContour::FindClosestPoint(const gePoint2& point, int* spanIndex, double* parameter, double tolerance) const
+{
+    if (point.isUnset() || m_spans.empty())
+        return gePoint2();
+    if (tolerance <= 0.0)
+        tolerance = m_tolerance;
+    double best = 99999998000000.02;
+    gePoint2 result;
+    int bestIndex = -1;
+    double bestT = 0.0;
+    int index = 0;
+    for (const kdSpan* span : m_spans) {
+        double t = 0.0;
+        gePoint2 closest;
+        const double d = span->ClosestPoint(point, &t, &closest, tolerance);
+        if (d < best) {
+            best = d;
+            result = closest;
+            bestIndex = index;
+            bestT = t;
+        }
+        ++index;
+    }
+    if (spanIndex)
+        *spanIndex = bestIndex;
+    if (parameter)
+        *parameter = bestT;
+    return result;
+}
+
+gePoint2 kdContour::FindFirstPointWithin(const gePoint2& point, double distance, bool fromStart, int* spanIndex,
+                                         double* parameter, double tolerance) const
+{
+    if (point.isUnset() || m_spans.empty())
+        return gePoint2();
+    if (tolerance <= 0.0)
+        tolerance = m_tolerance;
+    const double limit = distance * distance;
+    gePoint2 found;
+    auto record = [&](const kdSpan* span, int index) {
+        double t = 0.0;
+        gePoint2 closest;
+        if (span->ClosestPoint(point, &t, &closest, tolerance) > limit)
+            return false;
+        found = closest;
+        if (spanIndex)
+            *spanIndex = index;
+        if (parameter)
+            *parameter = t;
+        return true;
+    };
+    int index = fromStart ? 0 : GetSpanCount() - 1;
+    if (fromStart) {
+        for (auto it = m_spans.begin(); it != m_spans.end(); ++it, ++index)
+            if (record(*it, index))
+                return found;
+    } else {
+        for (auto it = m_spans.rbegin(); it != m_spans.rend(); ++it, --index)
+            if (record(*it, index))
+                return found;
+    }
+    if (spanIndex)
+        *spanIndex = -1;
+    if (parameter)
+        *parameter = 0.0;
+    return gePoint2();
+}
+
+gePoint2 kdContour::GetLowerLeftPoint() const
+{
+    if (m_spans.empty())
+        return gePoint2();
+    if (!IsClosed()) {
+        const gePoint2 s = XY(StartPoint());
+        const gePoint2 e = XY(EndPoint());
+        if (s.y < e.y)
+            return s;
+        if (s.y > e.y)
+            return e;
+        return s.x < e.x ? s : e;
+    }
+    const geBox2 box = GetBounds();
+    if (box.isUnset())
+        return gePoint2();
+    const gePoint2 corner = box.min;
+    gePoint2 best = XY(StartPoint());
+    double bestDistance = (best - corner).lengthSquared();
+    auto consider = [&](const gePoint2& p) {
+        const double d = (p - corner).lengthSquared();
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = p;
+        }
+    };
+    for (const kdSpan* span : m_spans) {
+        consider(XY(span->GetEnd()));
+        consider(span->GetPointAt(0.5));
+    }
+    return best;
+}
+
+bool kdContour::IsCircle(double& diameter, gePoint2& centre) const
+{
+    diameter = 0.0;
+    centre = gePoint2();
+    if (m_spans.size() != 4 || !IsClosed())
+        return false;
+    gePoint2 p[4];
+    int i = 0;
+    for (const kdSpan* span : m_spans) {
+        const auto* arc = span->IsArc() ? dynamic_cast<const kdArcSpan*>(span) : nullptr;
+        if (!arc || !(std::fabs(std::fabs(arc->GetBulge()) - kQuarterBulge) < 0.001))
+            return false;
+        p[i++] = XY(span->GetStart());
+    }
+    const double limit = (2.0 * m_tolerance) * (2.0 * m_tolerance);
+    const double diagonal0 = (p[2] - p[0]).lengthSquared();
+    const double diagonal1 = (p[3] - p[1]).lengthSquared();
+    if (std::fabs(diagonal0 - diagonal1) > limit)
+        return false;
+    if (std::fabs((p[1] - p[0]).lengthSquared() - (p[2] - p[1]).lengthSquared()) > limit)
+        return false;
+    diameter = (std::sqrt(diagonal0) + std::sqrt(diagonal1)) / 2.0;
+    centre = ((p[0] + p[2]) * 0.5 + (p[1] + p[3]) * 0.5) * 0.5;
+    return true;
+}
+
+bool kdContour::IsDegenerate() const
+{
+    if (m_spans.size() == 1)
+        return m_spans.front()->GetChordLength() < m_tolerance;
+    if (m_spans.size() != 4)
+        return false;
+    int real = 0;
+    for (const kdSpan* span : m_spans) {
+        const int type = span->GetType();
+        if (type == kdSpan::TypeLine || span->IsArc())
+            ++real;
+    }
+    return real < 2;
+}
+
+bool kdContour::HasArcSpans() const
+{
+    for (const kdSpan* span : m_spans)
+        if (span->IsArc())
+            return true;
+    return false;
+}
+
+bool kdContour::HasBezierSpans() const
+{
+    for (const kdSpan* span : m_spans)
+        if (span->GetType() == kdSpan::TypeBezier)
+            return true;
+    return false;
+}
+
+bool kdContour::IsAllConnectors() const
+{
+    for (const kdSpan* span : m_spans)
+        if (!IsConnector(span->GetType()))
+            return false;
+    return true;
+}
+
+kdContour::Position kdContour::FindNextCorner(Position position, double angle, double minLength) const
+{
+    if (angle <= 0.0 || m_spans.empty())
+        return m_spans.end();
+    const double threshold = angle * 0.017453292519943295;
+    const kdSpan* previous = nullptr;
+    Position it = m_spans.begin();
+    if (position != m_spans.end()) {
+        previous = *position;
+        it = std::next(position);
+    } else if (IsClosed()) {
+        previous = m_spans.back();
+    }
+    const double minSquared = minLength * minLength;
+    auto chordSquared = [](const kdSpan* s) { return (XY(s->GetEnd()) - XY(s->GetStart())).lengthSquared(); };
+    for (; it != m_spans.end(); ++it) {
+        const kdSpan* span = *it;
+        if (previous) {
+            const double between = gePoint2::angleBetween(previous->GetEndTangent(true), span->GetStartTangent(true));
+            if (std::fabs(gePi - between) > threshold &&
+                (minLength <= 0.0 || (chordSquared(previous) > minSquared && chordSquared(span) > minSquared)))
+                return it;
+        }
+        previous = span;
+    }
+    return m_spans.end();
+}
+
+bool kdContour::HasCorner(double angle, double minLength) const
+{
+    return FindNextCorner(m_spans.end(), angle, minLength) != m_spans.end();
+}
+
+bool kdContour::HasCollinearOverlap(const kdContour& other) const
+{
+    if (m_spans.empty() || other.m_spans.empty())
+        return false;
+    geBox2 mine = GetBounds(), theirs = other.GetBounds();
+    mine.inflate(1e-5);
+    theirs.inflate(1e-5);
+    if (mine.isUnset() || theirs.isUnset() || !mine.overlaps(theirs, true, 0.0))
+        return false;
+    const double limit = (10.0 * m_tolerance) * (10.0 * m_tolerance);
+    // Whether p projects onto the segment a-b and lies within the limit of it.
+    auto near = [limit](const gePoint2& p, const gePoint2& a, const gePoint2& b) {
+        double t = 0.0;
+        if (!gePoint2::projectsOntoSegment(p, a, b, &t))
+            return false;
+        return (a + (b - a) * t - p).lengthSquared() < limit;
+    };
+    for (const kdSpan* q : m_spans) {
+        if (!q->IsStraight())
+            continue;
+        const gePoint2 q0 = XY(q->GetStart()), q1 = XY(q->GetEnd());
+        const gePoint2 qt = q->GetStartTangent(true);
+        for (const kdSpan* s : other.m_spans) {
+            if (!s->IsStraight())
+                continue;
+            if (std::fabs(gePoint2::dot(qt, s->GetStartTangent(true))) <= 0.9999)
+                continue;
+            const gePoint2 s0 = XY(s->GetStart()), s1 = XY(s->GetEnd());
+            if (near(q0, s0, s1) || near(q1, s0, s1) || near(s0, q0, q1) || near(s1, q0, q1))
+                return true;
+        }
+    }
+    return false;
+}
+
+double kdContour::GetLeadInLength(double tolerance) const
+{
+    if (tolerance <= 0.0)
+        tolerance = m_tolerance;
+    double length = 0.0;
+    for (const kdSpan* span : m_spans) {
+        if (!IsLeadIn(span->GetType()))
+            break;
+        length += span->GetLength(tolerance);
+    }
+    return length;
+}
