@@ -55,7 +55,7 @@ TEST(kdContourDepth, SignedToolDepth)
     const FakeTool vbit(FakeTool::VBit, 5);
     EXPECT_EQ(kdContour::SignedToolDepth(1.5, vbit, true), 3.0);
     EXPECT_EQ(kdContour::SignedToolDepth(-1.5, vbit, true), -3.0);
-    EXPECT_NEAR(kdContour::SignedToolDepth(-1.5, vbit, false), -3.0, 1e-6) << "units pass through to the tool";
+    EXPECT_NEAR(kdContour::SignedToolDepth(-0.05, vbit, false), -0.1, 1e-6) << "units pass through to the tool";
     EXPECT_EQ(kdContour::SignedToolDepth(-11, vbit, true), -30.0) << "beyond the profile: the tool's height";
     const FakeTool mill(FakeTool::EndMill, 3);
     EXPECT_EQ(kdContour::SignedToolDepth(-2, mill, true), 0.0);

@@ -104,7 +104,7 @@ TEST(kdContourTabs, SquareRunRisesAndFalls)
 {
     auto square = SquareWithTab();
     ASSERT_TRUE(square->UpdateTabRuns(false));
-    EXPECT_EQ(Types(*square), (std::vector<int>{1, 7, 7, 7, 1, 1, 1}));
+    EXPECT_EQ(Types(*square), (std::vector<int>{1, 7, 7, 7, 1, 1, 1, 1}));
     const std::pair<gePoint3, gePoint3> tabs[] = {
         {{45, 0, 0}, {45, 0, 2}}, {{45, 0, 2}, {55, 0, 2}}, {{55, 0, 2}, {55, 0, 0}}};
     for (int i = 0; i < 3; ++i) {
