@@ -92,10 +92,11 @@ bool kdContourCarriage::Move(const kdContour* contour, double distance)
         return false;
     if (distance == 0.0)
         return true;
-    return distance > 0.0 ? MoveForwards(*contour, distance) : MoveBackwards(*contour, -distance);
+    return MoveAlong(*contour, distance > 0.0 ? distance : -distance, distance > 0.0);
 }
 
-bool kdContourCarriage::MoveForwards(const kdContour& contour, double d)
+// Forwards the carriage uses up what lies ahead of it on each span, backwards what lies behind.
+bool kdContourCarriage::MoveAlong(const kdContour& contour, double d, bool forwards)
 {
     const double tol = contour.GetTolerance();
     const int count = contour.GetSpanCount();
@@ -106,63 +107,30 @@ bool kdContourCarriage::MoveForwards(const kdContour& contour, double d)
         return false;
     double parameter = m_parameter;
     double length = span->GetLength(tol);
-    double remaining = length * (1.0 - parameter);
+    double left = length * (forwards ? 1.0 - parameter : parameter);
     int steps = 0;
-    while (d > remaining) {
-        d -= remaining;
-        if (index + 1 < count) {
-            ++index;
-        } else if (closed) {
-            index = 0;
-        } else {
-            m_spanIndex = count - 1;
-            m_parameter = 1.0;
-            return d < 10.0 * tol;
+    while (d > left) {
+        d -= left;
+        int next = index + (forwards ? 1 : -1);
+        if (next < 0 || next >= count) {
+            if (!closed) {
+                m_spanIndex = forwards ? count - 1 : 0;
+                m_parameter = forwards ? 1.0 : 0.0;
+                return d < 10.0 * tol;
+            }
+            next = forwards ? 0 : count - 1;
         }
         if (++steps > 2 * count)
             return false;
+        index = next;
         span = contour.GetSpan(index);
-        parameter = 0.0;
+        parameter = forwards ? 0.0 : 1.0;
         length = span->GetLength(tol);
-        remaining = length;
+        left = length;
     }
     m_spanIndex = index;
-    m_parameter = length > 0.0 ? parameter + d / length : parameter;
-    return true;
-}
-
-bool kdContourCarriage::MoveBackwards(const kdContour& contour, double d)
-{
-    const double tol = contour.GetTolerance();
-    const int count = contour.GetSpanCount();
-    const bool closed = contour.IsClosed();
-    int index = m_spanIndex;
-    const kdSpan* span = contour.GetSpan(index);
-    if (!span)
-        return false;
-    double parameter = m_parameter;
-    double length = span->GetLength(tol);
-    double behind = length * parameter;
-    int steps = 0;
-    while (d > behind) {
-        d -= behind;
-        if (index > 0) {
-            --index;
-        } else if (closed) {
-            index = count - 1;
-        } else {
-            m_spanIndex = 0;
-            m_parameter = 0.0;
-            return d < 10.0 * tol;
-        }
-        if (++steps > 2 * count)
-            return false;
-        span = contour.GetSpan(index);
-        parameter = 1.0;
-        length = span->GetLength(tol);
-        behind = length;
-    }
-    m_spanIndex = index;
-    m_parameter = length > 0.0 ? parameter - d / length : parameter;
+    if (length > 0.0)
+        parameter += (forwards ? d : -d) / length;
+    m_parameter = parameter;
     return true;
 }

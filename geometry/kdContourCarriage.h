@@ -48,8 +48,7 @@ public:
     bool Move(const kdContour* contour, double distance);
 
 private:
-    bool MoveForwards(const kdContour& contour, double distance);
-    bool MoveBackwards(const kdContour& contour, double distance);
+    bool MoveAlong(const kdContour& contour, double distance, bool forwards);
 
     int32_t m_spanIndex = -1;
     double m_parameter = 0.0;

@@ -6,6 +6,7 @@
 #include "foundation/tests/geExpect.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdLineSpan.h"
+#include "geometry/tests/ContourFixtures.h"
 #include "geometry/tests/ShapeFixtures.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -26,25 +27,6 @@ std::unique_ptr<kdContour> Path(const gePoint3& start, std::initializer_list<Leg
     return c;
 }
 
-std::vector<int> Types(const kdContour& c)
-{
-    std::vector<int> types;
-    for (const kdSpan* s : c.GetSpanList())
-        types.push_back(s->GetType());
-    return types;
-}
-
-// Every span starts where the one before it ends.
-void ExpectJoined(const kdContour& c)
-{
-    const kdSpan* prev = nullptr;
-    for (const kdSpan* s : c.GetSpanList()) {
-        if (prev) {
-            EXPECT_TRUE(Near(prev->GetEnd(), s->GetStart(), 1e-9));
-        }
-        prev = s;
-    }
-}
 
 } // namespace
 
@@ -60,9 +42,9 @@ TEST(kdContourCleanup, ConnectorPairsBecomeCornerArcs)
     ASSERT_TRUE(offset->IsClosed());
     ASSERT_TRUE(offset->TidyConnectors(d));
 
-    EXPECT_EQ(Types(*offset), (std::vector<int>{1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(contourtest::Types(*offset), (std::vector<int>{1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}));
     EXPECT_TRUE(offset->IsClosed());
-    ExpectJoined(*offset);
+    EXPECT_TRUE(contourtest::JointsExact(*offset));
     const gePoint2 corners[4] = {{0, 10}, {10, 10}, {10, 0}, {0, 0}};
     int k = 0;
     for (const kdSpan* s : offset->GetSpanList()) {
@@ -85,7 +67,7 @@ TEST(kdContourCleanup, SpikesAndConnectorOnlyContours)
     auto square = Path({0, 0, 0}, {{{10, 0, 0}, 1}, {{11, -1, 0}, 4}, {{10, 0.0005, 0}, 3},
                                    {{10, 10, 0}, 1}, {{0, 10, 0}, 1}, {{0, 0, 0}, 1}});
     ASSERT_TRUE(square->TidyConnectors(1.0));
-    EXPECT_EQ(Types(*square), (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(contourtest::Types(*square), (std::vector<int>{1, 1, 1, 1}));
     EXPECT_TRUE(Near(square->GetSpan(1)->GetStart(), gePoint3(10, 0, 0)));
 
     // Nothing but connectors: the caller discards the contour.
@@ -202,7 +184,7 @@ TEST(kdContourCleanup, LiftFlatSpans)
     ASSERT_TRUE(closed->LiftFlatSpans(0.5));
     EXPECT_EQ(closed->GetSpanCount(), 5);
     EXPECT_TRUE(closed->IsClosed());
-    ExpectJoined(*closed);
+    EXPECT_TRUE(contourtest::JointsExact(*closed));
 
     EXPECT_FALSE(path->LiftFlatSpans(0.0));
     kdContour empty;
