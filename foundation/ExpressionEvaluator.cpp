@@ -122,16 +122,22 @@ int ReadNumber(ExpressionToken& token)
     return 0;
 }
 
-// Splits the cleaned text into tokens; returns 0 or a message code.
+// Splits the cleaned text into tokens; returns 0 or a message code. A number with two points
+// is reported before one that does not read at all, wherever they stand.
 int Tokenize(const std::string& text, ExpressionTokenList& tokens)
 {
     ExpressionToken number;
+    int unreadable = 0;
     auto flush = [&]() {
         if (number.text.empty())
             return 0;
         int message = ReadNumber(number);
         tokens.push_back(std::move(number));
         number = ExpressionToken();
+        if (message == ExpressionMessageSyntax) {
+            unreadable = message;
+            return 0;
+        }
         return message;
     };
     for (size_t i = 0; i < text.size(); ++i) {
@@ -145,7 +151,9 @@ int Tokenize(const std::string& text, ExpressionTokenList& tokens)
             number.text += c;
         }
     }
-    return flush();
+    if (int message = flush())
+        return message;
+    return unreadable;
 }
 
 bool IsBinaryOperator(int kind)
@@ -369,8 +377,6 @@ std::string EvaluateExpressionText(const std::string& input, std::string& error)
     result.erase(result.find_last_not_of('0') + 1);
     if (!result.empty() && result.back() == '.')
         result.pop_back();
-    if (result == "-0") // a negative value that rounds to nothing
-        result = "0";
     return result;
 }
 

@@ -67,7 +67,7 @@ utCQuantizer::utCQuantizer(int colourCount, int colourBits)
 
 utCQuantizer::~utCQuantizer() = default;
 
-void utCQuantizer::Insert(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+void utCQuantizer::AddColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
 {
     std::unique_ptr<Node>* slot = &m_root;
     for (int level = 0;; ++level) {
@@ -97,24 +97,21 @@ void utCQuantizer::Insert(uint8_t red, uint8_t green, uint8_t blue, uint8_t alph
     }
 }
 
-void utCQuantizer::AddColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+void utCQuantizer::ReduceToLimit()
 {
-    Insert(red, green, blue, alpha);
-    while (m_leafCount > m_leafLimit) {
-        const int before = m_leafCount;
-        ReduceTree();
-        if (m_leafCount == before)
-            break; // nothing left to merge
+    // A node with a single child merges without lowering the count; only an empty tree of
+    // reducible nodes ends the loop early.
+    while (m_leafCount > m_leafLimit && ReduceTree()) {
     }
 }
 
-void utCQuantizer::ReduceTree()
+bool utCQuantizer::ReduceTree()
 {
     int level = m_colourBits - 1;
     while (level > 0 && !m_reducible[level])
         --level;
     if (level < 0 || !m_reducible[level])
-        return;
+        return false;
     Node* node = m_reducible[level];
     m_reducible[level] = node->nextReducible;
     node->nextReducible = nullptr;
@@ -133,6 +130,7 @@ void utCQuantizer::ReduceTree()
     }
     node->isLeaf = true;
     m_leafCount -= children - 1;
+    return true;
 }
 
 unsigned utCQuantizer::GetPixelIndex(int x, int y, int bitCount, size_t rowStride, const uint8_t* pixels)
@@ -191,6 +189,7 @@ bool utCQuantizer::ProcessImage(const void* bitmap, size_t size)
             else
                 bgr = table + 4 * GetPixelIndex(x, static_cast<int>(y), bitCount, stride, pixels);
             AddColor(bgr[2], bgr[1], bgr[0], 0);
+            ReduceToLimit();
         }
     }
     return true;

@@ -34,7 +34,8 @@ public:
     // added, for other bit counts, compressed pixels, a pixel index beyond the colour table, or
     // a block shorter than the header says.
     bool ProcessImage(const void* bitmap, size_t size);
-    // Adds one colour and reduces the tree while it holds too many leaves.
+    // Adds one colour to the tree; it does not reduce the tree (ProcessImage does after each
+    // pixel).
     void AddColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
 
     // Colour-table index of pixel (x, y) of a 1-, 4- or 8-bit row block (0 for other bit counts).
@@ -51,8 +52,10 @@ private:
     struct Node;
     static constexpr int kMaxBits = 8;
 
-    void ReduceTree();
-    void Insert(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
+    // Merges the deepest, most recently made reducible node into a leaf; false when none is left.
+    bool ReduceTree();
+    // Reduces the tree while it holds more leaves than the limit.
+    void ReduceToLimit();
 
     std::unique_ptr<Node> m_root;
     int m_leafCount = 0;

@@ -45,13 +45,13 @@ utFloatGrid::~utFloatGrid() = default;
 
 bool utFloatGrid::Create(int width, int height)
 {
-    auto cells = Allocate(width, height);
-    if (!cells)
+    if (width <= 0 || height <= 0)
         return false;
-    m_cells = std::move(cells);
     m_width = width;
     m_height = height;
-    return true;
+    // A failed allocation leaves the grid empty at its new size.
+    m_cells = Allocate(width, height);
+    return !IsEmpty();
 }
 
 bool utFloatGrid::SameSize(const utFloatGrid& other) const

@@ -21,8 +21,9 @@ public:
     utFloatGrid& operator=(const utFloatGrid&) = delete;
     virtual ~utFloatGrid();
 
-    // For a grid without cells: sets the size and allocates uninitialised cells. False, and
-    // nothing changed, for a size of 0 or less, for 2^30 cells or more and when memory is short.
+    // For a grid without cells: sets the size and allocates uninitialised cells. False, with
+    // nothing changed, for a size of 0 or less; false, with the new size and no cells, for 2^30
+    // cells or more and when memory is short.
     bool Create(int width, int height);
     bool IsEmpty() const { return !m_cells; }
 

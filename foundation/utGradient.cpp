@@ -151,8 +151,9 @@ void utGradient::SortPegs(int first, int last)
     last = std::min(last, static_cast<int>(m_pegs.size()) - 1);
     if (first >= last)
         return;
-    std::sort(m_pegs.begin() + first, m_pegs.begin() + last + 1,
-              [](const utGradientPeg& a, const utGradientPeg& b) { return SortKey(a) < SortKey(b); });
+    // Stable, so that a stop added at a position already taken goes after the stops there.
+    std::stable_sort(m_pegs.begin() + first, m_pegs.begin() + last + 1,
+                     [](const utGradientPeg& a, const utGradientPeg& b) { return SortKey(a) < SortKey(b); });
 }
 
 int utGradient::FindSegment(double x) const
@@ -190,8 +191,9 @@ void utGradient::FillColourTable(uint8_t* out, int count) const
 {
     for (int j = 0; j < count; ++j) {
         double x = static_cast<double>(j) / count;
-        if (m_levels > 0)
-            x = std::floor(x * m_levels) / m_levels + 0.5 / m_levels; // the middle of its band
+        // The middle of its band; 0 bands (a damaged file) would divide by zero.
+        if (m_levels != -1 && m_levels != 0)
+            x = std::floor(x * m_levels) / m_levels + 0.5 / m_levels;
         const uint32_t colour = GetColourAt(x);
         out[3 * j] = static_cast<uint8_t>(Blue(colour));
         out[3 * j + 1] = static_cast<uint8_t>(Green(colour));

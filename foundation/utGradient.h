@@ -58,7 +58,7 @@ public:
     uint32_t GetFirstEntryColour() const { return m_firstEntryPeg.m_colour; }
     void SetFirstEntryFlag(bool set) { m_firstEntryFlag = set ? 1 : 0; }
     bool GetFirstEntryFlag() const { return m_firstEntryFlag != 0; }
-    // -1 (or any count below 1) for a continuous ramp, otherwise the number of bands.
+    // -1 (or 0) for a continuous ramp, otherwise the number of bands.
     void SetLevels(int levels) { m_levels = levels; }
     int GetLevels() const { return m_levels; }
 
@@ -66,7 +66,7 @@ public:
     // returns the new stop's index.
     int AddPeg(uint32_t colour, float position);
     // Sorts the stops first to last (inclusive indices, clamped to the array) by position; stops at
-    // equal positions come in no particular order.
+    // equal positions keep their order.
     void SortPegs(int first, int last);
     // -3 when x lies below the first stop; else the first i with stop i <= x <= stop i + 1; -1
     // when there is none (x beyond the last stop, a single stop, or no stops at all).

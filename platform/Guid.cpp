@@ -5,26 +5,16 @@
 #include <uuid/uuid.h>
 
 #include "platform/Archive.h"
+#include "platform/Text.h"
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Reads count hexadecimal digits from text at pos into value.
 bool ReadHex(std::string_view text, size_t& pos, int count, uint32_t& value)
 {
     value = 0;
     for (int i = 0; i < count; ++i, ++pos) {
-        const int v = pos < text.size() ? HexValue(text[pos]) : -1;
+        const int v = pos < text.size() ? HexDigitValue(text[pos]) : -1;
         if (v < 0)
             return false;
         value = (value << 4) | static_cast<uint32_t>(v);

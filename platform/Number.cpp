@@ -104,5 +104,27 @@ bool ParseDouble(std::string_view text, double& out)
     return true;
 }
 
+bool ScanDouble(std::string_view text, double& out)
+{
+    const size_t first = text.find_first_not_of(" \t\n\v\f\r");
+    if (first == std::string_view::npos)
+        return false;
+    text = text.substr(first);
+    const bool negative = text.front() == '-';
+    if (negative)
+        text.remove_prefix(1);
+    else
+        text = StripPlus(text);
+    if (text.empty() || text.front() == '+' || text.front() == '-')
+        return false;
+    double value;
+    const auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (ec != std::errc() || !std::isfinite(value))
+        return false;
+    out = negative ? -value : value;
+    return true;
+}
+
 bool ParseInt(std::string_view text, int& out) { return ParseIntegral(text, out); }
 bool ParseInt64(std::string_view text, int64_t& out) { return ParseIntegral(text, out); }

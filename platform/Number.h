@@ -18,3 +18,7 @@ std::string FormatNumber(const char* format, ...) __attribute__((format(printf, 
 bool ParseDouble(std::string_view text, double& out);
 bool ParseInt(std::string_view text, int& out);
 bool ParseInt64(std::string_view text, int64_t& out);
+// As scanf "%lf" reads: blanks, an optional sign, then the longest number at the start of the
+// text; what follows it is ignored ("12abc" gives 12). False, with out unchanged, when the text
+// does not begin with a finite number in range.
+bool ScanDouble(std::string_view text, double& out);

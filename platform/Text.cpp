@@ -207,6 +207,17 @@ std::string ToLowerAscii(std::string_view text)
     return out;
 }
 
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 std::string ToUpperAscii(std::string_view text)
 {
     std::string out(text);

@@ -29,3 +29,5 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 // ASCII-only case changes (other bytes kept); for keys, extensions and hexadecimal.
 std::string ToLowerAscii(std::string_view text);
 std::string ToUpperAscii(std::string_view text);
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+int HexDigitValue(char c);

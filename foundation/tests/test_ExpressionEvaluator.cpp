@@ -52,7 +52,8 @@ TEST_F(ExpressionTest, EvaluatesFormulas)
         // Equal priorities apply from left to right, powers too.
         {"8-2-1", "5"}, {"2^3^2", "64"}, {"2*3^2", "18"}, {"2+3!", "8"},
         // A minus after an operator or at the start is the number's sign.
-        {"-2^2", "4"}, {"5*-3", "-15"}, {"3--2", "5"}, {"2^-1", "0.5"}, {"(1+2)-3", "0"}, {"0*-1", "0"},
+        {"-2^2", "4"}, {"5*-3", "-15"}, {"3--2", "5"}, {"2^-1", "0.5"}, {"(1+2)-3", "0"},
+        {"0*-1", "-0"}, {"1-1.0000001", "-0"}, // a negative value that rounds to nothing keeps its sign
         {"3!-1", "5"}, {"((3+4)*2)", "14"}, {"((7))", "7"}, {"()", "0"}, {".5+5.", "5.5"},
         {"1 1/2", "1.5"}, {"12 3/4", "12.75"}, {"  7", "7"}, {"1,5", "1.5"}, {"2 * 3", "6"},
         {"5'", "60"}, {"5'+6", "66"}, {"2'*2", "48"}, {"5'6\"", "66"}, {"5'6 1/2\"", "66.5"}, {"3\"", "3"},
@@ -85,6 +86,7 @@ TEST_F(ExpressionTest, GivesTheMessageOfEachFault)
         {"(1+2", "Brackets unbalanced! | Syntax error"},
         {")(", "Brackets unbalanced! | Syntax error"},
         {"1.2.3", "Multiple decimal dots! | Syntax error"},
+        {"--3+1.2.3", "Multiple decimal dots! | Syntax error"}, // two points outrank a doubled sign
         {"pi", "Multiple decimal dots! | Syntax error"},
         {"1/0", "Divizion by zero! | Calculation error"},
         {"1/(2-2)", "Divizion by zero! | Calculation error"},

@@ -105,6 +105,23 @@ TEST(utCQuantizer, SmoothRampIsReducedToTheLimit)
     EXPECT_EQ(quantizer.GetColorTable().size(), static_cast<size_t>(quantizer.GetColorCount()));
 }
 
+TEST(utCQuantizer, ReducesPastNodesWithASingleChild)
+{
+    // Greys 0, 2, ..., 32 each have their own node one level above the leaves; the 17th leaf is
+    // only undone by merging the greys that share the level above that.
+    Dib dib;
+    dib.width = 17;
+    dib.height = 1;
+    const std::vector<uint8_t> bytes = dib.Build([](int x, int) {
+        const uint8_t grey = static_cast<uint8_t>(2 * x);
+        return Rgb{grey, grey, grey};
+    });
+    utCQuantizer quantizer(16, 8);
+    ASSERT_TRUE(quantizer.ProcessImage(bytes.data(), bytes.size()));
+    EXPECT_EQ(quantizer.GetColorCount(), 16);
+    EXPECT_EQ(quantizer.GetColorTable().size(), 16u);
+}
+
 TEST(utCQuantizer, FewerThanSixteenMergesRunsOfLeavesByPixelCount)
 {
     // Sixteen greys 0, 16, ..., 240 (tree order is their order), grey i on i + 1 pixels.

@@ -52,10 +52,17 @@ TEST(FloatGrid, CreateRefusesWhatItCannotHold)
     utFloatGrid grid(0, 0, 0);
     EXPECT_FALSE(grid.Create(0, 4));
     EXPECT_FALSE(grid.Create(4, -1));
-    EXPECT_FALSE(grid.Create(32768, 32768)); // 2^30 cells
-    EXPECT_FALSE(grid.Create(INT_MAX, INT_MAX));
     EXPECT_TRUE(grid.IsEmpty());
     EXPECT_EQ(grid.GetColumns(), 0);
+    EXPECT_EQ(grid.GetRows(), 0);
+    // A size that cannot be allocated is kept, without cells.
+    EXPECT_FALSE(grid.Create(32768, 32768)); // 2^30 cells
+    EXPECT_TRUE(grid.IsEmpty());
+    EXPECT_EQ(grid.GetColumns(), 32768);
+    EXPECT_EQ(grid.GetCellCount(), 0);
+    EXPECT_FALSE(grid.Create(INT_MAX, INT_MAX));
+    EXPECT_TRUE(grid.IsEmpty());
+    EXPECT_EQ(grid.GetRows(), INT_MAX);
     ASSERT_TRUE(grid.Create(4, 3));
     EXPECT_FALSE(grid.IsEmpty());
     EXPECT_EQ(grid.GetCellCount(), 12);

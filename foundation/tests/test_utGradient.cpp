@@ -148,9 +148,9 @@ TEST(utGradient, AddPegClampsSortsAndAnswersItsIndex)
     EXPECT_EQ(gradient.AddPeg(kGreen, 0.7f), 0);
     EXPECT_EQ(gradient.AddPeg(kBlue, 0.2f), 0);
     EXPECT_EQ(gradient.AddPeg(kWhite, -3.0f), 0);
-    const int magenta = gradient.AddPeg(kMagenta, std::nanf("")); // shares position 0
-    ASSERT_TRUE(magenta == 0 || magenta == 1);
-    EXPECT_EQ(gradient.GetPeg(static_cast<size_t>(magenta)).m_colour, kMagenta);
+    // Not a number is taken as 0; a stop at a position already taken goes after the one there.
+    EXPECT_EQ(gradient.AddPeg(kMagenta, std::nanf("")), 1);
+    EXPECT_EQ(gradient.GetPeg(0).m_colour, kWhite);
     EXPECT_EQ(gradient.AddPeg(0x010203, 0.5f), 3);
     const float positions[] = {0.0f, 0.0f, 0.2f, 0.5f, 0.7f, 1.0f};
     ASSERT_EQ(gradient.GetPegCount(), 6u);

@@ -7,6 +7,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -350,4 +354,117 @@ TEST(utSSFile, CreatingTheNextStreamFinishesTheOneBefore)
     ASSERT_TRUE(file.Open(path, kRead));
     EXPECT_EQ(ReadStream(file, "A"), first);
     EXPECT_EQ(ReadStream(file, "B"), second);
+}
+
+namespace {
+
+// A small file with a stream in the mini-stream and one in full blocks, in nested storages.
+struct SmallFileStream {
+    std::vector<const char*> storages;
+    const char* name;
+    std::vector<uint8_t> bytes;
+};
+
+const SmallFileStream kSmallFile[] = {
+    {{}, "Version", Pattern(60, 6)},
+    {{"VectorData"}, "Big", Pattern(9000, 7)},
+    {{"VectorData", "Inner"}, "Small", Pattern(700, 8)},
+};
+
+void WriteSmallFile(const fs::path& path)
+{
+    utSSFile file;
+    ASSERT_TRUE(file.Create(path, kCreate));
+    for (const SmallFileStream& s : kSmallFile) {
+        for (const char* storage : s.storages) {
+            if (!file.OpenStorage(storage, kWrite)) {
+                ASSERT_TRUE(file.CreateStorage(storage, true, kWrite));
+            }
+        }
+        WriteStream(file, s.name, s.bytes);
+        while (file.CloseStorage()) {
+        }
+    }
+    ASSERT_TRUE(file.Close());
+}
+
+// Opens a damaged copy and reads every stream it can reach, in pieces. A stream never gives more
+// than its length; with only the end of the file missing, what it gives is the start of what was
+// written. Returns whether the file opened.
+bool ReadWhatIsThere(const fs::path& path, bool onlyTruncated)
+{
+    utSSFile file;
+    bool opened = false;
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // libgsf's reader loses a few directory entries when it refuses some damaged files.
+        __lsan::ScopedDisabler libgsfLeaks;
+#endif
+        opened = file.Open(path, kRead);
+    }
+    if (!opened)
+        return false;
+    for (const SmallFileStream& s : kSmallFile) {
+        while (file.CloseStorage()) {
+        }
+        bool reached = true;
+        for (const char* storage : s.storages)
+            reached = reached && file.OpenStorage(storage, kRead);
+        CompoundStreamFile stream;
+        if (!reached || !file.OpenStream(s.name, stream, kRead))
+            continue;
+        std::vector<uint8_t> got;
+        uint8_t piece[1000];
+        for (size_t n; (n = stream.Read(piece, sizeof piece)) > 0;) {
+            EXPECT_LE(n, sizeof piece);
+            got.insert(got.end(), piece, piece + n);
+            if (got.size() > stream.GetLength())
+                break;
+        }
+        EXPECT_LE(got.size(), stream.GetLength()) << s.name;
+        if (onlyTruncated) {
+            EXPECT_LE(got.size(), s.bytes.size()) << s.name;
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), s.bytes.begin())) << s.name;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(utSSFile, DamagedFilesAreRefusedOrReadWithinTheirStreams)
+{
+    const fs::path folder = testsupport::FreshFolder("ss-damaged");
+    const fs::path whole = folder / "whole.kjb3d";
+    WriteSmallFile(whole);
+    const std::string bytes = ReadWholeFile(whole);
+    ASSERT_TRUE(ReadWhatIsThere(whole, true));
+    const fs::path damaged = folder / "damaged.kjb3d";
+
+    int opened = 0;
+    for (size_t length = 0; length < bytes.size(); length += length < 1024 ? 8 : 512) {
+        WriteWholeFile(damaged, bytes.substr(0, length));
+        opened += ReadWhatIsThere(damaged, true);
+    }
+    EXPECT_EQ(opened, 0); // the directory is written last, so no cut leaves a readable file
+
+    // Every 32-bit word of the header and of the block tables and directory at the end of the
+    // file, set to values that end a chain early, point back to its start or run far away.
+    const size_t tail = bytes.size() - std::min<size_t>(bytes.size() - 512, 4 * 512);
+    std::vector<size_t> words;
+    for (size_t at = 0; at < 512; at += 4)
+        words.push_back(at);
+    for (size_t at = tail; at < bytes.size(); at += 4)
+        words.push_back(at);
+    opened = 0;
+    for (size_t at : words) {
+        for (uint32_t value : {0u, 1u, 0x7FFFFFF0u, 0xFFFFFFFEu}) {
+            std::string copy = bytes;
+            for (int i = 0; i < 4; ++i)
+                copy[at + i] = static_cast<char>(value >> (8 * i));
+            WriteWholeFile(damaged, copy);
+            opened += ReadWhatIsThere(damaged, false);
+        }
+    }
+    EXPECT_GT(opened, 0); // damage to unused parts of the tables leaves the file readable
 }

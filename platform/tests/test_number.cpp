@@ -71,6 +71,25 @@ TEST(Number, ParseDouble)
     }
 }
 
+TEST(Number, ScanDoubleReadsTheNumberAtTheStart)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"12abc", true, 12}, {" \t-2.5e1x", true, -25}, {"+.5,", true, 0.5}, {"5-", true, 5}, {"1,5", true, 1},
+        {"", false, 0}, {"-", false, 0}, {"+-1", false, 0}, {"-+1", false, 0}, {"--1", false, 0},
+        {"x1", false, 0}, {"inf", false, 0}, {"nan", false, 0}, {"1e999", false, 0},
+    };
+    for (const auto& c : cases) {
+        double out = -99;
+        EXPECT_EQ(ScanDouble(c.text, out), c.ok) << c.text;
+        EXPECT_EQ(out, c.ok ? c.value : -99) << c.text;
+    }
+}
+
 TEST(Number, ParseInt)
 {
     struct Case {
