@@ -175,10 +175,11 @@ bool kdContour::CollapseSpansBetween(Position first, Position stop)
 {
     if (first == NoPosition() || stop == NoPosition() || first == stop)
         return false;
+    for (Position q = first; q != stop; ++q)
+        if (q == NoPosition())
+            return false; // stop does not follow first
     At(first)->SetEnd(At(stop)->GetStart());
     for (Position q = std::next(first); q != stop;) {
-        if (q == NoPosition())
-            return false;
         Position after = std::next(q);
         RemoveSpanAt(q);
         q = after;
