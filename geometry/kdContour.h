@@ -312,6 +312,115 @@ private:
     std::unique_ptr<std::vector<GUID>> m_linkedIds;
     int32_t m_orderIndex = -1;
     kdContourSnapData m_snapData{this};
+
+    // === Offset clean-ups, simplification and fitting, tabs and tool-depth paths ==============
+    // (bodies in kdContourCleanup.cpp, kdContourSimplify.cpp, kdContourTabs.cpp and
+    // kdContourDepth.cpp; class names this block alone uses are declared where they are met)
+public:
+    // Bit of the type word that marks a corner arc made by TidyConnectors; not stored.
+    static constexpr int32_t CornerArcMark = 0x100;
+
+    // Offset clean-ups. Type-4 and type-3 lines are the connectors the offsetter puts out and
+    // back at each joint. TidyConnectors removes spikes and the spans a short connector leaves
+    // inside its circle, and replaces connector pairs by corner arcs (split in two at their
+    // middle); false when nothing but connectors (or nothing) is left, and the caller then
+    // discards the contour. The walks wrap from the last span to the first on closed contours.
+    bool TidyConnectors(double distance);
+    // Removes connector pairs that go out and come back to the same point; false (the contour
+    // emptied) when only spans within the distance of the spike are left.
+    bool RemoveConnectorSpikes(double distance);
+    // Each returns the number of short connectors (chord below 0.999 x the distance) found.
+    int TrimAfterShortConnectors(double distance);
+    int TrimBeforeShortConnectors(double distance);
+    // Each returns the position the walk goes on from; NoPosition() when none is left.
+    Position RemoveConnectorPair(kdSpan* out, kdSpan* back);
+    Position ReplaceConnectorPairByArc(kdSpan* out, kdSpan* back);
+    // The arc from out's start to back's end bulging past their corner; none when those ends
+    // meet within the tolerance.
+    std::unique_ptr<kdArcSpan> CreateCornerArc(const kdSpan& out, const kdSpan& back) const;
+    void RebalanceCornerArcs();      // closed contours only
+    void CutOverlappingCornerArcs(); // closed contours only
+    // Inserts after the arc's position the arc up to x, a line to y and the arc from y; false when
+    // x and y meet or either lies outside the arc's sweep. The caller removes the arc.
+    bool CutArcWithChord(const kdArcSpan& arc, Position position, const gePoint2& centre, gePoint3 x, gePoint3 y);
+    void SplitCornerArcs();
+    // False when the span's start (exit) or end (entry) lies farther than the distance from the
+    // centre, or the span never crosses the circle. True with no piece when the span lies
+    // inside; otherwise the piece is the part outside the circle.
+    bool ClipSpanToCircleExit(const kdSpan& span, const gePoint3& centre, double distance,
+                              std::unique_ptr<kdSpan>& piece) const;
+    bool ClipSpanToCircleEntry(const kdSpan& span, const gePoint3& centre, double distance,
+                               std::unique_ptr<kdSpan>& piece) const;
+    // Flat spans have both ends within 1e-13 of height 0. RemoveFlatLoops deletes closed loops of
+    // flat spans (all of the contour when it starts flat after starting at its lowest z);
+    // false for an empty or open contour.
+    bool RemoveFlatLoops();
+    // Raises runs of flat spans to the height with vertical lines up and down; false for an
+    // empty contour or a height <= 0.
+    bool LiftFlatSpans(double height);
+
+    // Simplification. Lengths are 3D chords unless said otherwise.
+    int RemoveShortSpans(double length);
+    void RemoveZeroLengthSpans();
+    // Turns arcs of the radius that round off corners of an anticlockwise contour back into
+    // sharp corners; true without change for a clockwise contour, false when nothing changed.
+    bool SharpenArcCorners(double radius, bool convex, double maxDistance);
+    // Beziers (and arcs unless kept) become plain lines of their polygon at the tolerance
+    // (<= 0: the contour's own), at the z of their start.
+    bool FlattenBeziers(double tolerance, bool keepArcs);
+    bool ReplaceSpanByLines(Position position, double tolerance);
+    // The polygon at the tolerance as plain lines at z 0, segments longer than a positive
+    // maximum divided into equal parts; none when the contour does not polygonise.
+    std::unique_ptr<kdContour> CreateSubdividedPolyline(double tolerance, double maxLength) const;
+    void SmoothBezierJoints();
+    bool SmoothBezierJoint(kdBezierSpan* a, kdBezierSpan* b);
+    // Replaces runs of three or more lines of a closed contour that lie on one circle (their
+    // sagittas within the ratio of the radius) by arcs; true when any run was replaced. A run
+    // sweeping more than a half circle becomes several arcs of at most a half circle each.
+    bool FitArcsToLineRuns(double ratio);
+    // The last position of the run of lines on one circle that starts at the position, with
+    // the circle; NoPosition() when there is none.
+    Position FindArcRun(Position position, double ratio, double tolerance, gePoint2& centre, double& radius) const;
+    // The centre of the circle through the points; unset (radius 0) when two of them meet or,
+    // with a ratio > 0, when a chord's sagitta exceeds ratio x radius.
+    static gePoint2 CircleCentreFromThreePoints(const gePoint2& p1, const gePoint2& p2, const gePoint2& p3,
+                                                double ratio, double tolerance, double& radius);
+    static bool IsChordOnCircle(const gePoint2& centre, const gePoint2& p1, const gePoint2& p2, double radius,
+                                double ratio, double tolerance);
+
+    // Tabs: tab line spans (type 7) of a height whose ends rise by ratios of it.
+    // Puts a tab of the length centred at the contour's point nearest to the given one; false
+    // when that lies farther than the maximum distance.
+    bool InsertTab(const gePoint2& point, double tabLength, double height, double maxDistance);
+    bool ConvertSpanToTab(kdSpan* span, double height);
+    bool ConvertSpanPartToTab(kdSpan* span, double t0, double t1, double height);
+    // Raises every run of tab lines: square with vertical ends, or ramped to a peak at the
+    // run's middle. Runs at the ends of an open contour count too.
+    bool UpdateTabRuns(bool ramped);
+    bool ProfileTabRun(Position first, Position last, double runLength, bool ramped);
+    bool AddTabEndRamps(Position first, Position last, class kdTabLineSpan* firstSpan, class kdTabLineSpan* lastSpan,
+                        double height);
+    bool SplitTabAtMiddle(class kdTabLineSpan* span, Position position, double startFraction, double endFraction);
+
+    // Tool-depth paths: this contour's z holds signed clearances; the path has the tool's depth
+    // there instead, lines subdivided (at most 5 levels) where the depth is not linear. Lines,
+    // arcs and point spans only; none without a tool, for an empty contour or on failure.
+    std::unique_ptr<kdContour> CreateToolDepthPath(const class mcToolProfile* tool, bool metric) const;
+    bool AddToolDepthLine(const gePoint3& p, const gePoint3& q, double clearanceP, double clearanceQ, int32_t type,
+                          const class mcToolProfile& tool, bool metric, double squaredTolerance, int maxLevel, int& level);
+    // The tool's depth at radius |clearance|, negated for a negative clearance.
+    static double SignedToolDepth(double clearance, const class mcToolProfile& tool, bool metric);
+    // A copy with every z below the floor raised to it; with a tolerance > 0 the spans left
+    // lying on the floor are merged where they run straight.
+    std::unique_ptr<kdContour> CreateClampedZCopy(double floorZ, double tolerance) const;
+    bool MergeCollinearSpansAtZ(double z, double tolerance);
+    bool AreSpanEndsNearChord(Position first, Position stop, double distance) const;
+    bool CollapseSpansBetween(Position first, Position stop);
+
+private:
+    int TrimAtShortConnectors(double distance, bool forwards);
+    bool ClipSpanToCircle(const kdSpan& span, const gePoint3& centre, double distance, bool exit,
+                          std::unique_ptr<kdSpan>& piece) const;
 };
 
 // A closed circle of four quarter arcs at height z, starting and ending at the top point:

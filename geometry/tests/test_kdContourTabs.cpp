@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "foundation/tests/geExpect.h"
+#include "geometry/kdArcSpan.h"
+#include "geometry/kdTabLineSpan.h"
+#include "geometry/tests/ContourFixtures.h"
+#include "geometry/tests/ShapeFixtures.h"
+#include "testsupport/TestEnvironment.h"
+
+namespace {
+
+const kdTabLineSpan* Tab(const kdSpan* s)
+{
+    return s->GetType() == kdSpan::TypeTabLine ? static_cast<const kdTabLineSpan*>(s) : nullptr;
+}
+
+
+// The square of side 100 with a tab of length 10 in the middle of its first side.
+std::unique_ptr<kdContour> SquareWithTab()
+{
+    auto square = shapes::Square(100);
+    EXPECT_TRUE(square->InsertTab({50, -1}, 10, 2, 5));
+    return square;
+}
+
+} // namespace
+
+TEST(kdContourTabs, InsertTabSplitsTheSpanItLandsOn)
+{
+    auto square = SquareWithTab();
+    EXPECT_EQ(contourtest::Types(*square), (std::vector<int>{1, 7, 1, 1, 1, 1}));
+    const kdTabLineSpan* tab = Tab(square->GetSpan(1));
+    ASSERT_TRUE(tab);
+    EXPECT_TRUE(Near(tab->GetStart(), gePoint3(45, 0, 0), 1e-9));
+    EXPECT_TRUE(Near(tab->GetEnd(), gePoint3(55, 0, 0), 1e-9));
+    EXPECT_EQ(tab->GetHeight(), 2.0);
+    EXPECT_TRUE(square->IsClosed());
+
+    // Too far from the contour, or a tab of no length or height: nothing changes.
+    auto plain = shapes::Square(100);
+    EXPECT_FALSE(plain->InsertTab({50, -10}, 10, 2, 5));
+    EXPECT_FALSE(plain->InsertTab({50, 0}, 0, 2, 5));
+    EXPECT_FALSE(plain->InsertTab({50, 0}, 10, 0, 5));
+    EXPECT_FALSE(plain->InsertTab(gePoint2(), 10, 2, 5));
+    EXPECT_EQ(plain->GetSpanCount(), 4);
+    kdContour empty;
+    EXPECT_FALSE(empty.InsertTab({0, 0}, 10, 2, 5));
+}
+
+TEST(kdContourTabs, InsertTabAcrossJointsAndTheStart)
+{
+    // Over the corner at (100, 0): the end of one side and the start of the next.
+    auto corner = shapes::Square(100);
+    ASSERT_TRUE(corner->InsertTab({101, -1}, 10, 2, 5));
+    EXPECT_EQ(contourtest::Types(*corner), (std::vector<int>{1, 7, 7, 1, 1, 1}));
+    EXPECT_TRUE(Near(corner->GetSpan(1)->GetStart(), gePoint3(95, 0, 0), 1e-9));
+    EXPECT_TRUE(Near(corner->GetSpan(2)->GetEnd(), gePoint3(100, 5, 0), 1e-9));
+
+    // Over the start of the closed contour: the walk wraps from the last side to the first.
+    auto start = shapes::Square(100);
+    ASSERT_TRUE(start->InsertTab({0, 0}, 10, 2, 5));
+    EXPECT_EQ(contourtest::Types(*start), (std::vector<int>{7, 1, 1, 1, 1, 7}));
+    EXPECT_TRUE(Near(start->GetSpan(0)->GetEnd(), gePoint3(5, 0, 0), 1e-9));
+    EXPECT_TRUE(Near(start->GetSpan(5)->GetStart(), gePoint3(0, 5, 0), 1e-9));
+
+    // A tab on a curve becomes tab lines along its polygon.
+    kdContour arc(0.01);
+    arc.MoveTo({10, 0, 1});
+    arc.ArcTo({-10, 0, 1}, 1.0);
+    ASSERT_TRUE(arc.ConvertSpanToTab(arc.FirstSpan(), 3));
+    EXPECT_GT(arc.GetSpanCount(), 4);
+    for (const kdSpan* s : arc.GetSpanList()) {
+        ASSERT_TRUE(Tab(s));
+        EXPECT_EQ(s->GetStart().z, 1.0);
+    }
+}
+
+TEST(kdContourTabs, RampedRunPeaksAtItsMiddle)
+{
+    auto square = SquareWithTab();
+    ASSERT_TRUE(square->UpdateTabRuns(true));
+    EXPECT_EQ(contourtest::Types(*square), (std::vector<int>{1, 7, 7, 1, 1, 1, 1}));
+    const kdTabLineSpan* up = Tab(square->GetSpan(1));
+    const kdTabLineSpan* down = Tab(square->GetSpan(2));
+    ASSERT_TRUE(up && down);
+    EXPECT_EQ(up->GetStartRatio(), 0.0);
+    EXPECT_EQ(up->GetEndRatio(), 1.0);
+    EXPECT_EQ(down->GetStartRatio(), 1.0);
+    EXPECT_EQ(down->GetEndRatio(), 0.0);
+    EXPECT_TRUE(Near(up->GetStart(), gePoint3(45, 0, 0), 1e-9));
+    EXPECT_TRUE(Near(up->GetEnd(), gePoint3(50, 0, 2), 1e-9));
+    EXPECT_TRUE(Near(down->GetEnd(), gePoint3(55, 0, 0), 1e-9));
+}
+
+TEST(kdContourTabs, SquareRunRisesAndFalls)
+{
+    auto square = SquareWithTab();
+    ASSERT_TRUE(square->UpdateTabRuns(false));
+    EXPECT_EQ(contourtest::Types(*square), (std::vector<int>{1, 7, 7, 7, 1, 1, 1, 1}));
+    const std::pair<gePoint3, gePoint3> tabs[] = {
+        {{45, 0, 0}, {45, 0, 2}}, {{45, 0, 2}, {55, 0, 2}}, {{55, 0, 2}, {55, 0, 0}}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Near(square->GetSpan(i + 1)->GetStart(), tabs[i].first, 1e-9)) << i;
+        EXPECT_TRUE(Near(square->GetSpan(i + 1)->GetEnd(), tabs[i].second, 1e-9)) << i;
+    }
+    EXPECT_TRUE(square->IsClosed());
+}
+
+TEST(kdContourTabs, RunsAtTheEndsOfAnOpenContour)
+{
+    // A tab at each end of an open path: both are profiled.
+    auto path = shapes::Polyline({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}});
+    ASSERT_TRUE(path->ConvertSpanToTab(path->GetSpan(0), 1));
+    ASSERT_TRUE(path->ConvertSpanToTab(path->GetSpan(2), 1));
+    ASSERT_TRUE(path->UpdateTabRuns(false));
+    EXPECT_EQ(contourtest::Types(*path), (std::vector<int>{7, 7, 7, 1, 7, 7, 7}));
+    EXPECT_TRUE(Near(path->StartPoint(), gePoint3(0, 0, 0)));
+    EXPECT_TRUE(Near(path->GetSpan(1)->GetStart(), gePoint3(0, 0, 1)));
+    EXPECT_TRUE(Near(path->EndPoint(), gePoint3(30, 0, 0)));
+
+    // A run that wraps round the start of a closed contour stays one run.
+    auto start = shapes::Square(100);
+    ASSERT_TRUE(start->InsertTab({0, 0}, 10, 2, 5));
+    ASSERT_TRUE(start->UpdateTabRuns(true));
+    double peak = 0.0;
+    for (const kdSpan* s : start->GetSpanList())
+        peak = std::max(peak, std::max(s->GetStart().z, s->GetEnd().z));
+    EXPECT_NEAR(peak, 2.0, 1e-9);
+    EXPECT_TRUE(Near(start->StartPoint(), gePoint3(0, 0, 2), 1e-9)) << "the peak sits at the middle of the run";
+
+    kdContour empty;
+    EXPECT_TRUE(empty.UpdateTabRuns(true));
+}

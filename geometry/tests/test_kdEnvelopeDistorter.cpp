@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include "foundation/ge/geMatrix3.h"
+#include "foundation/tests/geExpect.h"
+#include "geometry/kdEnvelopeDistorter.h"
+#include "geometry/tests/ShapeFixtures.h"
+#include "platform/Archive.h"
+#include "testsupport/TestEnvironment.h"
+
+namespace {
+
+// A four-sided envelope with straight sides, each side split into two lines: corners 0, 2, 4, 6.
+std::unique_ptr<kdContour> EightSpanQuad()
+{
+    return shapes::Polyline(
+        {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {11, 4, 0}, {12, 8, 0}, {5, 7, 0}, {-2, 6, 0}, {-1, 3, 0}}, true);
+}
+
+gePoint2 Bilinear(const gePoint2 c[4], double u, double v)
+{
+    return (1 - u) * (1 - v) * c[0] + u * (1 - v) * c[1] + u * v * c[2] + (1 - u) * v * c[3];
+}
+
+} // namespace
+
+TEST(kdEnvelopeDistorter, RectangleOfABoxMapsBilinearly)
+{
+    kdEnvelopeDistorter distorter(geBox2({2, 1}, {12, 5}), 100);
+    ASSERT_TRUE(distorter.HasEnvelope());
+    std::array<int, 4> corners{};
+    EXPECT_EQ(distorter.GetEnvelope(&corners)->GetSpanCount(), 4);
+    EXPECT_EQ(corners, (std::array<int, 4>{0, 1, 2, 3}));
+    EXPECT_TRUE(distorter.IsEnvelope());
+    EXPECT_EQ(distorter.GetEnvelopeDistorter(), &distorter);
+
+    struct Case {
+        double u, v;
+        gePoint2 mapped;
+    } cases[] = {
+        {0.5, 0.5, {7, 3}}, {0, 0, {2, 1}}, {1, 1, {12, 5}}, {0.25, 0.75, {4.5, 4}},
+        {1.5, -1, {12, 1}},  // outside the square: clamped onto the sides
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(Near(distorter.MapUV(c.u, c.v), c.mapped, 1e-9)) << c.u << " " << c.v;
+    EXPECT_TRUE(Near(distorter.MapPoint({0.5, 0.5, -3}), gePoint3(7, 3, -3), 1e-9));
+}
+
+TEST(kdEnvelopeDistorter, BoxesWithoutAreaAndStepCounts)
+{
+    // A box without width is still a rectangle of four spans; a box that is a point is none.
+    kdEnvelopeDistorter thin(geBox2({0, 0}, {0, 5}), 100);
+    ASSERT_TRUE(thin.HasEnvelope());
+    EXPECT_EQ(thin.GetEnvelope()->GetSpanCount(), 4);
+    EXPECT_TRUE(Near(thin.MapUV(0.3, 0.5), gePoint2(0, 2.5), 1e-9));
+    EXPECT_FALSE(kdEnvelopeDistorter(geBox2({3, 3}, {3, 3}), 100).HasEnvelope());
+    EXPECT_FALSE(kdEnvelopeDistorter(geBox2(), 100).HasEnvelope());
+
+    for (auto [given, kept] : {std::pair{0, 100}, {150, 100}, {-4, 100}, {1, 1}, {50, 50}, {100, 100}}) {
+        kdEnvelopeDistorter d(geBox2({0, 0}, {10, 10}), given);
+        EXPECT_EQ(d.GetStepCount(), kept) << given;
+        EXPECT_EQ(d.GetSide(kdEnvelopeDistorter::Bottom)->GetStepCount(), 1) << "a one-span side needs one step";
+    }
+    EXPECT_EQ(kdEnvelopeDistorter().GetStepCount(), 100);
+}
+
+TEST(kdEnvelopeDistorter, SidesBetweenCornerSpans)
+{
+    auto quad = EightSpanQuad();
+    kdEnvelopeDistorter distorter(quad.get(), {0, 2, 4, 6}, 40);
+    ASSERT_TRUE(distorter.HasEnvelope());
+    const gePoint2 corner[4] = {{0, 0}, {10, 0}, {12, 8}, {-2, 6}};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE(Near(distorter.GetCornerPoint(k), corner[k])) << k;
+
+    // Each side is two spans long and sampled at 40 intervals; top and left run from corner 3
+    // and corner 0 respectively.
+    const kdEnvelopeEdgeCurve* top = distorter.GetSide(kdEnvelopeDistorter::Top);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->GetStepCount(), 40);
+    EXPECT_EQ(top->GetPoints().size(), 42u);
+    EXPECT_TRUE(Near(top->GetPointAt(0), gePoint2(-2, 6)));
+    EXPECT_TRUE(Near(top->GetPointAt(1), gePoint2(12, 8)));
+    EXPECT_TRUE(Near(distorter.GetSide(kdEnvelopeDistorter::Left)->GetPointAt(1), gePoint2(-2, 6)));
+    EXPECT_NEAR(distorter.GetSide(kdEnvelopeDistorter::Bottom)->GetIntervalLength(), 0.25, 1e-12);
+
+    // Straight sides make the blended patch the bilinear one.
+    for (double u : {0.0, 0.3, 0.5, 1.0})
+        for (double v : {0.0, 0.6, 1.0})
+            EXPECT_TRUE(Near(distorter.MapUV(u, v), Bilinear(corner, u, v), 1e-9)) << u << " " << v;
+
+    // Corner indices that leave a side without spans build nothing.
+    EXPECT_FALSE(distorter.SetEnvelope(quad.get(), {0, 2, 2, 6}));
+    EXPECT_FALSE(distorter.HasEnvelope());
+    EXPECT_EQ(distorter.GetSide(kdEnvelopeDistorter::Bottom), nullptr);
+    EXPECT_FALSE(distorter.SetEnvelope(quad.get(), {0, 2, 4, 8}));
+    EXPECT_FALSE(distorter.SetEnvelope(nullptr, {0, 1, 2, 3}));
+}
+
+TEST(kdEnvelopeDistorter, CurvedSideFollowsItsArc)
+{
+    // The top side is a half circle bulging upwards over the rectangle 0..10 x 0..4.
+    kdContour envelope(0.0001);
+    envelope.MoveTo({0, 0, 0});
+    envelope.LineTo({10, 0, 0});
+    envelope.LineTo({10, 4, 0});
+    envelope.ArcTo({0, 4, 0}, 1.0, 0);
+    envelope.LineTo({0, 0, 0});
+    kdEnvelopeDistorter distorter(&envelope, {0, 1, 2, 3}, 100);
+    ASSERT_TRUE(distorter.HasEnvelope());
+    EXPECT_TRUE(Near(distorter.MapUV(0.5, 1.0), gePoint2(5, 9), 1e-3));
+    EXPECT_TRUE(Near(distorter.MapUV(0.5, 0.0), gePoint2(5, 0), 1e-9));
+    // Half way up, the patch is half way between the bottom and the arc's top.
+    EXPECT_TRUE(Near(distorter.MapUV(0.5, 0.5), gePoint2(5, 4.5), 1e-3));
+}
+
+TEST(kdEnvelopeDistorter, CopiesTransformsAndDifferences)
+{
+    auto quad = EightSpanQuad();
+    kdEnvelopeDistorter distorter(quad.get(), {0, 2, 4, 6}, 20);
+    auto copy = distorter.Clone();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetStepCount(), 20);
+    EXPECT_FALSE(distorter.DiffersFrom(copy.get()));
+    EXPECT_TRUE(distorter.DiffersFrom(nullptr));
+    kdEnvelopeDistorter none;
+    EXPECT_TRUE(distorter.DiffersFrom(&none));
+    EXPECT_TRUE(none.DiffersFrom(&distorter));
+    EXPECT_FALSE(none.Clone());
+
+    ASSERT_TRUE(copy->Transform2D(geMatrix3::translation({5, -1})));
+    EXPECT_TRUE(distorter.DiffersFrom(copy.get()));
+    EXPECT_TRUE(Near(copy->MapUV(0.3, 0.6), distorter.MapUV(0.3, 0.6) + gePoint2(5, -1), 1e-9));
+    geBox2 bounds = copy->GetEnvelopeBounds();
+    EXPECT_TRUE(Near(bounds.min, gePoint2(3, -1), 1e-12));
+
+    // A copy takes the envelope and corners but keeps its own step count.
+    kdEnvelopeDistorter same(geBox2({0, 0}, {1, 1}), 20);
+    EXPECT_TRUE(same.CopyFrom(distorter));
+    EXPECT_FALSE(same.DiffersFrom(&distorter));
+    kdEnvelopeDistorter finer;
+    EXPECT_TRUE(finer.CopyFrom(distorter));
+    EXPECT_EQ(finer.GetStepCount(), 100);
+    EXPECT_TRUE(finer.DiffersFrom(&distorter));
+    EXPECT_TRUE(Near(finer.MapUV(0.3, 0.6), distorter.MapUV(0.3, 0.6), 1e-9));
+}
+
+TEST(kdEnvelopeDistorter, ArchiveForm)
+{
+    auto quad = EightSpanQuad();
+    kdEnvelopeDistorter distorter(quad.get(), {0, 2, 4, 6}, 30);
+    MemoryArchiveStream stream;
+    {
+        Archive out(stream, Archive::Store);
+        distorter.Serialize(out);
+    }
+    // Version 1, the envelope as a new-class object record, then the corners and step count.
+    const std::vector<uint8_t>& bytes = stream.Bytes();
+    ASSERT_GE(bytes.size(), 4u + 2 + 2 + 2 + 9 + 20);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), (std::vector<uint8_t>{1, 0, 0, 0, 0xFF, 0xFF, 1, 0}));
+    EXPECT_EQ(std::string(bytes.begin() + 10, bytes.begin() + 19), "kdContour");
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 20, bytes.end()),
+              (std::vector<uint8_t>{0, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 6, 0, 0, 0, 30, 0, 0, 0}));
+
+    auto readFails = [](const std::vector<uint8_t>& bytes, const char* text) {
+        MemoryArchiveStream s(bytes);
+        Archive in(s, Archive::Load);
+        kdEnvelopeDistorter d;
+        try {
+            d.Serialize(in);
+            ADD_FAILURE() << "read without error";
+        } catch (const SerializeError& e) {
+            EXPECT_STREQ(e.what(), text);
+        }
+        EXPECT_FALSE(d.HasEnvelope());
+    };
+    // Version 2.
+    readFails({2, 0, 0, 0}, "kdEnvelopeDistorter::Serialize - wrong version");
+    // Version 1 with no envelope object, corners 0 to 3 and 100 steps.
+    readFails({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 100, 0, 0, 0},
+              "kdEnvelopeDistorter::Serialize - failed to create edge curves");
+}
+
+TEST(kdEnvelopeDistorter, ArchiveRoundTrip)
+{
+    // Reading back needs the contour's own archive form.
+    auto square = shapes::Square(10);
+    MemoryArchiveStream probe;
+    {
+        Archive out(probe, Archive::Store);
+        out.WriteObject(square.get());
+    }
+    {
+        Archive in(probe, Archive::Load);
+        std::unique_ptr<kdContour> back(in.ReadObjectAs<kdContour>());
+        if (!back || back->GetSpanCount() != 4)
+            GTEST_SKIP() << "the contour's archive form is not in this build yet";
+    }
+
+    auto quad = EightSpanQuad();
+    kdEnvelopeDistorter distorter(quad.get(), {0, 2, 4, 6}, 30);
+    MemoryArchiveStream stream;
+    {
+        Archive out(stream, Archive::Store);
+        out.WriteObject(&distorter);
+    }
+    Archive in(stream, Archive::Load);
+    std::unique_ptr<kdEnvelopeDistorter> back(in.ReadObjectAs<kdEnvelopeDistorter>());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetStepCount(), 30);
+    EXPECT_FALSE(back->DiffersFrom(&distorter));
+    EXPECT_TRUE(Near(back->MapUV(0.3, 0.6), distorter.MapUV(0.3, 0.6), 1e-12));
+}
