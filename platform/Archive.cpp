@@ -352,6 +352,7 @@ void Archive::CheckLoadIndex(uint32_t index, bool isClass) const
 
 SerialObject* Archive::ReadObject(const RuntimeClass* expected)
 {
+    m_lastReadNew = false;
     uint16_t tag;
     *this >> tag;
     if (tag == kNullTag)
@@ -401,5 +402,6 @@ SerialObject* Archive::ReadObject(const RuntimeClass* expected)
         throw;
     }
     m_loadSchema = outerSchema;
+    m_lastReadNew = true;
     return object;
 }

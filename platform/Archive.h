@@ -173,6 +173,9 @@ public:
 
     // Schema of the object being read, as stored in its class tag.
     uint16_t GetObjectSchema() const { return m_loadSchema; }
+    // Whether the last ReadObject made a new object (false for null and for a back reference),
+    // so that an owner never takes the same object twice.
+    bool LastReadWasNew() const { return m_lastReadNew; }
 
 private:
     void WriteTextLength(size_t length);
@@ -185,6 +188,7 @@ private:
     ArchiveStream& m_stream;
     Mode m_mode;
     uint16_t m_loadSchema = 0xFFFF;
+    bool m_lastReadNew = false;
     // Storing: object or class record -> index. Loading: index -> record.
     std::unordered_map<const void*, uint32_t> m_storeMap;
     std::vector<const void*> m_loadMap; // [0] unused; classes are RuntimeClass*, objects SerialObject*

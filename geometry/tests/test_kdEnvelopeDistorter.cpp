@@ -182,20 +182,6 @@ TEST(kdEnvelopeDistorter, ArchiveForm)
 
 TEST(kdEnvelopeDistorter, ArchiveRoundTrip)
 {
-    // Reading back needs the contour's own archive form.
-    auto square = shapes::Square(10);
-    MemoryArchiveStream probe;
-    {
-        Archive out(probe, Archive::Store);
-        out.WriteObject(square.get());
-    }
-    {
-        Archive in(probe, Archive::Load);
-        std::unique_ptr<kdContour> back(in.ReadObjectAs<kdContour>());
-        if (!back || back->GetSpanCount() != 4)
-            GTEST_SKIP() << "the contour's archive form is not in this build yet";
-    }
-
     auto quad = EightSpanQuad();
     kdEnvelopeDistorter distorter(quad.get(), {0, 2, 4, 6}, 30);
     MemoryArchiveStream stream;

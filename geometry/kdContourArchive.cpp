@@ -1,0 +1,69 @@
+// The archive form of a contour, as job files store it inside drawing objects and groups.
+
+#include "geometry/kdContour.h"
+
+#include <memory>
+
+#include "platform/Guid.h"
+
+namespace {
+constexpr int32_t kContourVersion = 4;
+}
+
+void kdContour::Serialize(Archive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << kContourVersion << m_id << m_tolerance;
+        ar << static_cast<uint8_t>(m_areaValid ? 1 : 0) << m_area;
+        ar << static_cast<uint8_t>(m_forcedOpen ? 1 : 0);
+        ar << static_cast<int32_t>(m_spans.size());
+        for (const kdSpan* span : m_spans)
+            ar.WriteObject(span);
+        ar << m_guid << m_orderIndex;
+        const auto count = m_linkedIds ? m_linkedIds->size() : 0;
+        if (count > 0x7FFF)
+            throw SerializeError("kdContour::Serialize - too many linked ids");
+        ar << static_cast<int16_t>(count);
+        for (size_t i = 0; i < count; ++i)
+            ar << (*m_linkedIds)[i];
+        return;
+    }
+
+    int32_t version = 0;
+    ar >> version;
+    if (version > kContourVersion)
+        ThrowWrongVersion("kdContour::Serialize");
+    uint8_t areaValid = 0;
+    uint8_t forcedOpen = 0;
+    int32_t spanCount = 0;
+    ar >> m_id >> m_tolerance >> areaValid >> m_area >> forcedOpen >> spanCount;
+    m_areaValid = areaValid != 0;
+    m_forcedOpen = forcedOpen != 0;
+    if (spanCount < 0)
+        throw SerializeError("kdContour::Serialize - bad span count");
+    // Spans are read one at a time, so a damaged count ends at the end of the stream rather
+    // than allocating for it.
+    for (int32_t i = 0; i < spanCount; ++i) {
+        SerialObject* object = ar.ReadObject(CALVORA_CLASS(kdSpan));
+        if (!object || !ar.LastReadWasNew())
+            throw SerializeError("kdContour::Serialize - missing or shared span");
+        m_spans.push_back(static_cast<kdSpan*>(object));
+    }
+    if (version >= 2)
+        ar >> m_guid;
+    if (version >= 3)
+        ar >> m_orderIndex;
+    if (version >= 4) {
+        int16_t linked = 0;
+        ar >> linked;
+        for (int16_t i = 0; i < linked; ++i) {
+            GUID id;
+            ar >> id;
+            AddLinkedId(id);
+        }
+    }
+    // Bounds, centroid and snap points are not stored; they start empty.
+    m_bounds.reset();
+    m_centroid = gePoint2();
+    m_snapData.Invalidate();
+}
