@@ -7,3 +7,4 @@
 #include <vector>
 
 std::vector<std::filesystem::path> RunSpansExample(const std::filesystem::path& folder);
+std::vector<std::filesystem::path> RunContourExample(const std::filesystem::path& folder);

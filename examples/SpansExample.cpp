@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "examples/Examples.h"
@@ -40,12 +39,6 @@ std::string Format(const char* format, double a, size_t b) {
     return text;
 }
 
-void Save(const SvgWriter& svg, const std::filesystem::path& path, std::vector<std::filesystem::path>& written) {
-    if (!svg.Save(path))
-        throw std::runtime_error("cannot write " + path.string());
-    written.push_back(path);
-}
-
 const SvgStyle kTrueShape{"#999999", 3.0, "none", ""};
 const SvgStyle kPolygon{"#1f5fbf", 1.0, "none", ""};
 
@@ -74,7 +67,7 @@ std::vector<std::filesystem::path> RunSpansExample(const std::filesystem::path& 
         static_cast<const kdArcSpan&>(*shape[1]).GetCentre(centre);
         svg.AddDots({gePoint2(centre.x, centre.y)}, 3.0, "#40a040");
         svg.AddText(gePoint2(-10.0, -6.0), Format("tolerance %.2f: %zu polygon points", tolerance, points.size()));
-        Save(svg, folder / "spans_shape.svg", written);
+        SaveSvg(svg, folder / "spans_shape.svg", written);
     }
 
     // The same shape at three tolerances: the arc and the curve take more points as it shrinks.
@@ -91,7 +84,7 @@ std::vector<std::filesystem::path> RunSpansExample(const std::filesystem::path& 
             svg.AddDots(points, 2.0, "#1f5fbf");
             svg.AddText(gePoint2(dx - 10.0, -8.0), Format("tolerance %.2f: %zu points", tolerances[i], points.size()));
         }
-        Save(svg, folder / "spans_tolerances.svg", written);
+        SaveSvg(svg, folder / "spans_tolerances.svg", written);
     }
     return written;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 #include "geometry/kdArcSpan.h"
@@ -32,6 +33,12 @@ std::string Escaped(const std::string& text) {
         }
     }
     return out;
+}
+
+// A text element at a pixel position of the picture.
+std::string TextMarkup(double x, double y, double size, const std::string& fill, const std::string& text) {
+    return "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" font-family=\"sans-serif\" font-size=\"" +
+           Number(size) + "\" fill=\"" + fill + "\">" + Escaped(text) + "</text>\n";
 }
 
 } // namespace
@@ -124,12 +131,19 @@ void SvgWriter::AddText(const gePoint2& at, const std::string& text, double size
     m_texts.push_back({at, text, sizePixels, fill});
 }
 
+void SvgWriter::AddCaption(const std::string& line) { m_captions.push_back(line); }
+
 std::string SvgWriter::ToString() const {
     const bool empty = m_minX > m_maxX;
     const double minX = empty ? 0.0 : m_minX, maxX = empty ? 0.0 : m_maxX;
     const double minY = empty ? 0.0 : m_minY, maxY = empty ? 0.0 : m_maxY;
-    const double width = (maxX - minX) * m_scale + 2.0 * m_margin;
-    const double height = (maxY - minY) * m_scale + 2.0 * m_margin;
+    // Caption widths are estimated from the character count: sans-serif averages about 0.55 em.
+    constexpr double captionSize = 13.0, captionLine = 18.0;
+    double width = (maxX - minX) * m_scale + 2.0 * m_margin;
+    for (const std::string& line : m_captions)
+        width = std::max(width, 0.55 * captionSize * static_cast<double>(line.size()) + 2.0 * m_margin);
+    const double drawingHeight = (maxY - minY) * m_scale + 2.0 * m_margin;
+    const double height = drawingHeight + captionLine * static_cast<double>(m_captions.size());
     // Job point (x, y) lands on ((x - minX) s + margin, (maxY - y) s + margin).
     const double tx = m_margin - minX * m_scale;
     const double ty = m_margin + maxY * m_scale;
@@ -145,9 +159,10 @@ std::string SvgWriter::ToString() const {
         out << markup << "\n";
     out << "</g>\n";
     for (const Text& t : m_texts)
-        out << "<text x=\"" << Number(t.at.x * m_scale + tx) << "\" y=\"" << Number(ty - t.at.y * m_scale)
-            << "\" font-family=\"sans-serif\" font-size=\"" << Number(t.size) << "\" fill=\"" << t.fill << "\">"
-            << Escaped(t.text) << "</text>\n";
+        out << TextMarkup(t.at.x * m_scale + tx, ty - t.at.y * m_scale, t.size, t.fill, t.text);
+    for (size_t i = 0; i < m_captions.size(); ++i)
+        out << TextMarkup(m_margin, drawingHeight + captionLine * (static_cast<double>(i) + 0.5), captionSize, "black",
+                          m_captions[i]);
     out << "</svg>\n";
     return out.str();
 }
@@ -174,4 +189,10 @@ bool SvgWriter::Save(const std::filesystem::path& path) const {
         return false;
     }
     return true;
+}
+
+void SaveSvg(const SvgWriter& svg, const std::filesystem::path& path, std::vector<std::filesystem::path>& written) {
+    if (!svg.Save(path))
+        throw std::runtime_error("cannot write " + path.string());
+    written.push_back(path);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A small SVG picture of vector geometry for the examples. Shapes are added in job coordinates
 // (y up); the picture is fitted around everything added, with y turned down for SVG, when it
-// is saved. Save writes a temporary file beside the target and replaces the target only when
-// the whole picture was written; it returns false (and leaves the target alone) otherwise.
+// is saved; caption lines go under the drawing and widen the picture to fit them. Save writes
+// a temporary file beside the target and replaces the target only when the whole picture was
+// written; it returns false (and leaves the target alone) otherwise.
 
 #include <filesystem>
 #include <string>
@@ -31,6 +32,8 @@ public:
     // Text whose baseline starts at the point; size in pixels.
     void AddText(const gePoint2& at, const std::string& text, double sizePixels = 12.0,
                  const std::string& fill = "black");
+    // A line of text under the drawing, below the lines added before it.
+    void AddCaption(const std::string& line);
 
     std::string ToString() const;
     bool Save(const std::filesystem::path& path) const;
@@ -53,4 +56,9 @@ private:
     double m_minX, m_minY, m_maxX, m_maxY;
     std::vector<std::string> m_elements;
     std::vector<Text> m_texts;
+    std::vector<std::string> m_captions;
 };
+
+// Saves the picture and adds its path to the list; throws std::runtime_error when it cannot be
+// written.
+void SaveSvg(const SvgWriter& svg, const std::filesystem::path& path, std::vector<std::filesystem::path>& written);

@@ -14,8 +14,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = argv[1];
     try {
         std::filesystem::create_directories(folder);
-        for (const auto& path : RunSpansExample(folder))
-            std::printf("%s\n", path.string().c_str());
+        for (auto* example : {RunSpansExample, RunContourExample})
+            for (const auto& path : example(folder))
+                std::printf("%s\n", path.string().c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
