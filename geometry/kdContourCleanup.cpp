@@ -376,7 +376,8 @@ void kdContour::RebalanceCornerArcs()
         }
         if (last)
             break;
-        p = std::next(q);
+        // B, still marked when the circles did not cross, pairs with the span after it.
+        p = q;
     }
 }
 
