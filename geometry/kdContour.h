@@ -399,7 +399,8 @@ public:
     bool ConvertSpanToTab(kdSpan* span, double height);
     bool ConvertSpanPartToTab(kdSpan* span, double t0, double t1, double height);
     // Raises every run of tab lines: square with vertical ends, or ramped to a peak at the
-    // run's middle. Runs at the ends of an open contour count too.
+    // run's middle. Runs at the ends of an open contour count too; a closed contour of tab lines
+    // only is refused (false, unchanged).
     bool UpdateTabRuns(bool ramped);
     bool ProfileTabRun(Position first, Position last, double runLength, bool ramped);
     bool AddTabEndRamps(Position first, Position last, class kdTabLineSpan* firstSpan, class kdTabLineSpan* lastSpan,

@@ -109,6 +109,7 @@ bool kdContourCarriage::MoveAlong(const kdContour& contour, double d, bool forwa
     double length = span->GetLength(tol);
     double left = length * (forwards ? 1.0 - parameter : parameter);
     int steps = 0;
+    bool stepped = false;
     while (d > left) {
         d -= left;
         int next = index + (forwards ? 1 : -1);
@@ -127,10 +128,16 @@ bool kdContourCarriage::MoveAlong(const kdContour& contour, double d, bool forwa
         parameter = forwards ? 0.0 : 1.0;
         length = span->GetLength(tol);
         left = length;
+        stepped = true;
     }
     m_spanIndex = index;
-    if (length > 0.0)
-        parameter += (forwards ? d : -d) / length;
+    if (length > 0.0) {
+        // Backwards onto a new span the distance left is measured back from its end.
+        if (forwards)
+            parameter += d / length;
+        else
+            parameter = stepped ? (length - d) / length : parameter - d / length;
+    }
     m_parameter = parameter;
     return true;
 }

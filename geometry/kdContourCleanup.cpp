@@ -26,7 +26,7 @@ kdArcSpan* AsArc(kdSpan* span) { return span->IsArc() ? dynamic_cast<kdArcSpan*>
 
 bool IsFlat(const kdSpan* span)
 {
-    return std::fabs(span->GetStart().z) <= 1e-13 && std::fabs(span->GetEnd().z) <= 1e-13;
+    return std::fabs(span->GetStart().z) < 1e-13 && std::fabs(span->GetEnd().z) < 1e-13;
 }
 
 gePoint3 WithZ(const gePoint3& p, double z) { return gePoint3(p.x, p.y, z); }
@@ -180,10 +180,10 @@ int kdContour::TrimAtShortConnectors(double distance, bool forwards)
         kdSpan* span = At(p);
         const int type = span->GetType();
         if (type == trimming) {
-            // On the extra lap the connectors were all met before.
-            if (wrapped)
-                break;
             if (span->GetChordLength() < distance * 0.999) {
+                // On the extra lap the short connectors were all met before.
+                if (wrapped)
+                    break;
                 active = p;
                 centre = forwards ? span->GetStart() : span->GetEnd();
                 ++count;
@@ -376,7 +376,8 @@ void kdContour::RebalanceCornerArcs()
         }
         if (last)
             break;
-        p = std::next(q);
+        // B, still marked when the circles did not cross, pairs with the span after it.
+        p = q;
     }
 }
 

@@ -2,7 +2,6 @@
 // whose heights are clamped to a floor.
 
 #include <cmath>
-#include <new>
 
 #include "foundation/mcToolProfile.h"
 #include "geometry/ContourSupport.h"
@@ -126,7 +125,7 @@ std::unique_ptr<kdContour> kdContour::CreateClampedZCopy(double floorZ, double t
         if (raised && tolerance > 0.0)
             copy->MergeCollinearSpansAtZ(floorZ, tolerance);
         return copy;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return nullptr;
     }
 }
@@ -134,7 +133,7 @@ std::unique_ptr<kdContour> kdContour::CreateClampedZCopy(double floorZ, double t
 bool kdContour::MergeCollinearSpansAtZ(double z, double tolerance)
 {
     auto atZ = [z](Position p) {
-        return std::fabs(At(p)->GetStart().z - z) <= 1e-8 && std::fabs(At(p)->GetEnd().z - z) <= 1e-8;
+        return std::fabs(At(p)->GetStart().z - z) < 1e-8 && std::fabs(At(p)->GetEnd().z - z) < 1e-8;
     };
     Position p = HeadPosition();
     while (p != NoPosition()) {
@@ -165,7 +164,7 @@ bool kdContour::AreSpanEndsNearChord(Position first, Position stop, double dista
         if (q == NoPosition())
             return false;
         const gePoint3& e = At(q)->GetEnd();
-        if ((gePoint3::closestOnSegment(a, b, e) - e).lengthSquared() > distance * distance)
+        if (!((gePoint3::closestOnSegment(a, b, e) - e).lengthSquared() < distance * distance))
             return false;
     }
     return true;

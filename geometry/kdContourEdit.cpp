@@ -152,8 +152,6 @@ bool kdContour::RotateTo(Position position)
         return false;
     if (position != m_spans.begin())
         m_spans.splice(m_spans.end(), m_spans, m_spans.begin(), position);
-    // The set of snap points is the same, but their order decides ties.
-    m_snapData.Invalidate();
     return true;
 }
 
@@ -239,7 +237,6 @@ bool kdContour::Reverse()
     m_spans.reverse();
     // The shape is the same: only the sense of the area changes.
     m_area = -m_area;
-    m_snapData.Invalidate();
     return true;
 }
 

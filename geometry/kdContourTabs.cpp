@@ -134,7 +134,7 @@ bool kdContour::UpdateTabRuns(bool ramped)
             if (!isTab(p))
                 anchor = p;
         if (anchor == NoPosition())
-            return true; // tab all round: no place for the tab to rise from
+            return false; // tab all round: the run never ends
     }
     Position p = closed ? Next(*this, anchor, true) : HeadPosition();
     auto atEnd = [&](Position q) { return closed ? q == anchor : q == NoPosition(); };

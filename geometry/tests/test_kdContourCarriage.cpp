@@ -41,6 +41,12 @@ TEST(kdContourCarriage, MovesRoundAClosedSquare)
                              {0, 0.0, 100.0, false, 0, 0.0},  // more than twice the span count of steps
                              {0, 0.0, -100.0, false, 0, 0.0},
                          });
+    // Backwards onto a span the parameter is (length - distance left) / length, to the last bit.
+    auto third = shapes::Square(3.0);
+    kdContourCarriage back(1, 0.0);
+    ASSERT_TRUE(back.Move(third.get(), -1.0));
+    EXPECT_EQ(back.GetSpanIndex(), 0);
+    EXPECT_EQ(back.GetParameter(), (3.0 - 1.0) / 3.0);
 }
 
 TEST(kdContourCarriage, StopsAtTheEndsOfAnOpenContour)

@@ -109,6 +109,28 @@ TEST(kdContourCleanup, ShortConnectorsTrimTheSpansInsideTheirCircle)
     EXPECT_EQ(stopped->GetSpanCount(), 4);
 }
 
+TEST(kdContourCleanup, RebalancingWalksOnFromAPairWhoseCirclesDoNotCross)
+{
+    // Three marked corner arcs: the half circles A and B about the origin (concentric: their
+    // circles do not cross), then C about (2, 0), whose circle touches B's at their joint.
+    const int marked = kdSpan::TypeArc | kdContour::CornerArcMark;
+    kdContour contour(0.001);
+    ASSERT_TRUE(contour.AddArc({1, 0, 0}, {-1, 0, 0}, 1.0, marked));
+    ASSERT_TRUE(contour.ArcTo({1, 0, 2}, 1.0, marked));
+    ASSERT_TRUE(contour.ArcTo({3, 0, 2}, 1.0, marked));
+    ASSERT_TRUE(contour.LineTo({1, 0, 0}));
+    ASSERT_TRUE(contour.IsClosed());
+    contour.RebalanceCornerArcs();
+    // A is left as it was; the pair B, C is rebalanced at the joint, which unmarks both.
+    ASSERT_EQ(contour.GetSpanCount(), 4);
+    const int marks[] = {kdContour::CornerArcMark, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(contour.GetSpan(i)->GetTypeCode() & kdContour::CornerArcMark, marks[i]) << i;
+    EXPECT_TRUE(Near(contour.GetSpan(1)->GetEnd(), gePoint3(1, 0, 2), 1e-12));
+    EXPECT_TRUE(Near(contour.GetSpan(2)->GetStart(), gePoint3(1, 0, 2), 1e-12));
+    EXPECT_TRUE(Near(contour.GetSpan(2)->GetEnd(), gePoint3(3, 0, 2), 1e-12));
+}
+
 TEST(kdContourCleanup, ClippingAnArcToACircle)
 {
     kdContour contour(0.001);

@@ -158,6 +158,10 @@ TEST(kdContourDepth, ClampedCopyMergesTheFloor)
     EXPECT_EQ(dip->CreateClampedZCopy(-1, 0.0)->GetSpanCount(), 4);
     auto bent = shapes::Polyline({{0, 0, 0}, {1, 0, -3}, {3, 2, -3}, {5, 0, -3}, {6, 0, 0}});
     EXPECT_EQ(bent->CreateClampedZCopy(-1, 0.01)->GetSpanCount(), 4);
+    // A bend exactly the tolerance off the chord is not within it.
+    auto edge = shapes::Polyline({{0, 0, 0}, {1, 0, -3}, {3, 0.5, -3}, {5, 0, -3}, {6, 0, 0}});
+    EXPECT_EQ(edge->CreateClampedZCopy(-1, 0.5)->GetSpanCount(), 4);
+    EXPECT_EQ(edge->CreateClampedZCopy(-1, 0.5000001)->GetSpanCount(), 3);
     // Above the floor already: an unchanged copy.
     EXPECT_EQ(dip->CreateClampedZCopy(-5, 0.01)->GetSpanCount(), 4);
 }

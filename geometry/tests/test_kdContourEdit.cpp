@@ -158,6 +158,12 @@ TEST(kdContourEdit, StartOfAClosedContour)
     EXPECT_FALSE(l->SetStartNearest({2, 0}));
     kdLineSpan stranger;
     EXPECT_FALSE(square->SetStartSpan(&stranger));
+    // The shape is unchanged, so the snap points built before stay, in their order.
+    const kdSnapPoint firstStart = square->GetSnapData().GetPoints().at(1);
+    ASSERT_TRUE(square->SetStartSpan(square->GetSpan(1)));
+    EXPECT_NE(square->StartPoint().x, firstStart.x);
+    EXPECT_EQ(square->GetSnapData().GetPoints().at(1).x, firstStart.x);
+    EXPECT_EQ(square->GetSnapData().GetPoints().at(1).y, firstStart.y);
 
     auto heights = Polyline({{0, 0}, {3, 0}, {3, 1}, {0, 1}, {0, 0}});
     heights->GetSpan(2)->SetStart(gePoint3(3, 1, -2));

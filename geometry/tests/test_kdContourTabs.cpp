@@ -132,4 +132,13 @@ TEST(kdContourTabs, RunsAtTheEndsOfAnOpenContour)
 
     kdContour empty;
     EXPECT_TRUE(empty.UpdateTabRuns(true));
+
+    // Tab lines all round a closed contour leave no span to rise from: refused, unchanged.
+    auto allTabs = shapes::Square(10);
+    for (kdSpan* s : std::vector<kdSpan*>(allTabs->GetSpanList().begin(), allTabs->GetSpanList().end()))
+        ASSERT_TRUE(allTabs->ConvertSpanToTab(s, 1));
+    EXPECT_FALSE(allTabs->UpdateTabRuns(false));
+    EXPECT_EQ(allTabs->GetSpanCount(), 4);
+    for (const kdSpan* s : allTabs->GetSpanList())
+        EXPECT_EQ(s->GetStart().z, 0.0);
 }
