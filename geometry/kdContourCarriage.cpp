@@ -1,7 +1,81 @@
 #include "geometry/kdContourCarriage.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "geometry/kdArcSpan.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdSpan.h"
+
+namespace {
+
+// How far along a curved span a parameter lies, as a fraction of the span's length, and back. An
+// arc's rational parameter runs unevenly round it, so the fraction follows the angle instead;
+// any other curve is measured along points taken closely in its parameter. The fractions scale
+// the span's length at the contour's tolerance, so a whole span still measures as that length.
+class CurveMeasure {
+public:
+    explicit CurveMeasure(const kdSpan& span) : m_arc(dynamic_cast<const kdArcSpan*>(&span))
+    {
+        if (m_arc)
+            return;
+        // As many points as a curve's polygon has at most: far closer than any tolerance needs.
+        constexpr int samples = 1024;
+        m_lengths.reserve(samples + 1);
+        m_lengths.push_back(0.0);
+        gePoint2 last = span.GetPointAt(0.0);
+        for (int i = 1; i <= samples; ++i) {
+            const gePoint2 here = span.GetPointAt(double(i) / samples);
+            m_lengths.push_back(m_lengths.back() + (here - last).length());
+            last = here;
+        }
+    }
+
+    double FractionAt(double t) const
+    {
+        if (t <= 0.0 || t >= 1.0)
+            return t <= 0.0 ? 0.0 : 1.0;
+        if (m_arc) {
+            const double b = m_arc->GetBulge();
+            return b == 0.0 ? t : (1.0 - std::atan(b * (1.0 - 2.0 * t)) / std::atan(b)) / 2.0;
+        }
+        const double total = m_lengths.back();
+        if (!(total > 0.0))
+            return t;
+        const double at = t * Intervals();
+        const size_t i = std::min(size_t(at), Intervals() - 1);
+        return (m_lengths[i] + (at - double(i)) * (m_lengths[i + 1] - m_lengths[i])) / total;
+    }
+
+    double ParameterAt(double fraction) const
+    {
+        if (fraction <= 0.0 || fraction >= 1.0)
+            return fraction <= 0.0 ? 0.0 : 1.0;
+        if (m_arc) {
+            const double b = m_arc->GetBulge();
+            const double t = b == 0.0 ? fraction : (1.0 - std::tan((1.0 - 2.0 * fraction) * std::atan(b)) / b) / 2.0;
+            return std::clamp(t, 0.0, 1.0);
+        }
+        const double total = m_lengths.back();
+        if (!(total > 0.0))
+            return fraction;
+        const double s = fraction * total;
+        const size_t i = std::min(size_t(std::upper_bound(m_lengths.begin(), m_lengths.end(), s) - m_lengths.begin()),
+                                  m_lengths.size() - 1) - 1;
+        const double piece = m_lengths[i + 1] - m_lengths[i];
+        const double within = piece > 0.0 ? (s - m_lengths[i]) / piece : 0.0;
+        return std::clamp((double(i) + within) / double(Intervals()), 0.0, 1.0);
+    }
+
+private:
+    size_t Intervals() const { return m_lengths.size() - 1; }
+
+    const kdArcSpan* m_arc;
+    std::vector<double> m_lengths; // from the start to each point, for curves that are not arcs
+};
+
+} // namespace
 
 CALVORA_IMPLEMENT_SERIAL(kdContourCarriage, SerialObject, 1)
 
@@ -96,6 +170,7 @@ bool kdContourCarriage::Move(const kdContour* contour, double distance)
 }
 
 // Forwards the carriage uses up what lies ahead of it on each span, backwards what lies behind.
+// On a line the parameter is the fraction of the length; on a curve the fraction is measured.
 bool kdContourCarriage::MoveAlong(const kdContour& contour, double d, bool forwards)
 {
     const double tol = contour.GetTolerance();
@@ -105,9 +180,10 @@ bool kdContourCarriage::MoveAlong(const kdContour& contour, double d, bool forwa
     const kdSpan* span = contour.GetSpan(index);
     if (!span)
         return false;
-    double parameter = m_parameter;
     double length = span->GetLength(tol);
-    double left = length * (forwards ? 1.0 - parameter : parameter);
+    const bool measured = !span->IsStraight() && length > 0.0;
+    double along = measured ? CurveMeasure(*span).FractionAt(m_parameter) : m_parameter;
+    double left = length * (forwards ? 1.0 - along : along);
     int steps = 0;
     bool stepped = false;
     while (d > left) {
@@ -125,19 +201,24 @@ bool kdContourCarriage::MoveAlong(const kdContour& contour, double d, bool forwa
             return false;
         index = next;
         span = contour.GetSpan(index);
-        parameter = forwards ? 0.0 : 1.0;
+        along = forwards ? 0.0 : 1.0;
         length = span->GetLength(tol);
         left = length;
         stepped = true;
     }
     m_spanIndex = index;
+    m_parameter = along;
     if (length > 0.0) {
         // Backwards onto a new span the distance left is measured back from its end.
         if (forwards)
-            parameter += d / length;
+            along += d / length;
         else
-            parameter = stepped ? (length - d) / length : parameter - d / length;
+            along = stepped ? (length - d) / length : along - d / length;
+        // Using up all that was left of a curve reaches its end, whatever the rounding.
+        if (span->IsStraight())
+            m_parameter = along;
+        else
+            m_parameter = d < left ? CurveMeasure(*span).ParameterAt(along) : (forwards ? 1.0 : 0.0);
     }
-    m_parameter = parameter;
     return true;
 }

@@ -42,7 +42,8 @@ public:
     // is averaged with the neighbouring span's end tangent (then not of unit length).
     gePoint2 GetTangent(const kdContour* contour, bool smoothJoints) const;
     // Moves forwards (distance > 0) or backwards along the contour, wrapping round a closed
-    // one. Past the end of an open contour the carriage stops there and answers whether less
+    // one. Distances are the span lengths at the contour's tolerance, shared out evenly along
+    // curves as along lines. Past the end of an open contour the carriage stops there and answers whether less
     // than 10 x the contour's tolerance was left over. A move that would need more than twice
     // the span count of steps fails and leaves the carriage unchanged.
     bool Move(const kdContour* contour, double distance);

@@ -2,6 +2,7 @@
 // of tab lines raised to their height, square or as a triangular ramp.
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "geometry/ContourSupport.h"
@@ -184,6 +185,8 @@ bool kdContour::ProfileTabRun(Position first, Position last, double runLength, b
         if (g < 0.49 && k > 0.51) {
             if (!SplitTabAtMiddle(tab, q, g, k))
                 return false;
+            // The second half now follows the first, already raised: the walk steps over it.
+            q = std::next(q);
         } else {
             tab->SetRatios(Ramp(g), Ramp(k));
             tab->ApplyHeights(false);

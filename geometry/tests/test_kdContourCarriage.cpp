@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "foundation/tests/geExpect.h"
 #include "geometry/kdContourCarriage.h"
 #include "geometry/tests/ShapeFixtures.h"
@@ -60,6 +62,70 @@ TEST(kdContourCarriage, StopsAtTheEndsOfAnOpenContour)
                            {1, 0.5, -20.0, false, 0, 0.0},
                            {0, 0.25, 12.5, true, 1, 0.5},
                        });
+}
+
+TEST(kdContourCarriage, EqualStepsOnCurvesCoverEqualDistances)
+{
+    // An arc's parameter runs unevenly round it; equal moves must still land evenly in angle.
+    const double r = 25.0;
+    auto circle = CreateCircleContour(0, 0, r, 0.01, 0.0); // four arcs, anticlockwise
+    kdContour half(0.01);
+    half.MoveTo({r, 0, 0});
+    half.ArcTo({-r, 0, 0}, 1.0);
+    struct Case {
+        const kdContour* contour;
+        int steps;
+        double sweep;
+        int index;
+        double parameter;
+        int direction;
+    } cases[] = {
+        {circle.get(), 40, 2 * gePi, 0, 0.0, 1},
+        {circle.get(), 40, 2 * gePi, 0, 0.0, -1},
+        {&half, 10, gePi, 0, 0.0, 1},
+        {&half, 10, gePi, 0, 1.0, -1},
+    };
+    for (const Case& c : cases) {
+        const double step = c.contour->GetPolylineLength() / c.steps;
+        kdContourCarriage carriage(c.index, c.parameter);
+        const gePoint2 from = carriage.GetPoint(c.contour);
+        const double start = std::atan2(from.y, from.x);
+        for (int k = 1; k <= c.steps; ++k) {
+            ASSERT_TRUE(carriage.Move(c.contour, c.direction * step)) << k;
+            const double angle = start + c.direction * c.sweep * k / c.steps;
+            EXPECT_TRUE(Near(carriage.GetPoint(c.contour), gePoint2(r * std::cos(angle), r * std::sin(angle)), 1e-9))
+                << c.steps << " " << c.direction << " step " << k;
+        }
+    }
+    // A move by all of an arc's length reaches its end exactly.
+    kdContourCarriage whole(0, 0.0);
+    ASSERT_TRUE(whole.Move(&half, half.FirstSpan()->GetLength(0.01)));
+    EXPECT_EQ(whole.GetParameter(), 1.0);
+    ASSERT_TRUE(whole.Move(&half, -half.FirstSpan()->GetLength(0.01)));
+    EXPECT_EQ(whole.GetParameter(), 0.0);
+
+    // On a Bezier span each stop lies the same fraction of the curve's length further on,
+    // measured along the curve far more finely than its polygon.
+    kdContour bezier(0.01);
+    bezier.MoveTo({0, 0, 0});
+    bezier.BezierTo({50, 10, 0}, {10, 30}, {40, -20});
+    const kdSpan* curve = bezier.FirstSpan();
+    auto lengthTo = [curve](double t) {
+        double length = 0.0;
+        gePoint2 last = curve->GetPointAt(0.0);
+        for (int i = 1; i <= 100000; ++i) {
+            const gePoint2 here = curve->GetPointAt(t * i / 100000);
+            length += (here - last).length();
+            last = here;
+        }
+        return length;
+    };
+    const double total = lengthTo(1.0);
+    kdContourCarriage carriage(0, 0.0);
+    for (int k = 1; k < 8; ++k) {
+        ASSERT_TRUE(carriage.Move(&bezier, curve->GetLength(0.01) / 8));
+        EXPECT_NEAR(lengthTo(carriage.GetParameter()) / total, k / 8.0, 1e-5) << k;
+    }
 }
 
 TEST(kdContourCarriage, PlacingAndPoints)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "foundation/tests/geExpect.h"
@@ -92,6 +93,51 @@ TEST(kdContourTabs, RampedRunPeaksAtItsMiddle)
     EXPECT_TRUE(Near(up->GetStart(), gePoint3(45, 0, 0), 1e-9));
     EXPECT_TRUE(Near(up->GetEnd(), gePoint3(50, 0, 2), 1e-9));
     EXPECT_TRUE(Near(down->GetEnd(), gePoint3(55, 0, 0), 1e-9));
+}
+
+TEST(kdContourTabs, RampedRunOverSeveralSpans)
+{
+    // Tabs of height 4 over the corners of rectangles at z -6, the peak on the first, the middle
+    // or the last span of the run: z climbs linearly with the distance along the run to -2 at its
+    // middle and falls back to -6 at its end, continuous at every joint.
+    struct Case {
+        double height;    // of the rectangle, whose right side is at x 100
+        gePoint2 centre;  // where the tab is put, the middle of its run
+        double length;
+        size_t spans;     // tab lines after profiling: the run's spans and one more from the split
+    } cases[] = {
+        {40, {100, 36}, 12, 3},
+        {4, {100, 2}, 12, 4},
+        {4, {98, 4}, 14, 4},
+    };
+    for (const Case& c : cases) {
+        auto box = shapes::Polyline({{0, 0, -6}, {100, 0, -6}, {100, c.height, -6}, {0, c.height, -6}}, true, 0.01);
+        ASSERT_TRUE(box->InsertTab(c.centre, c.length, 4, 1));
+        ASSERT_TRUE(box->UpdateTabRuns(true));
+        std::vector<const kdSpan*> run;
+        for (const kdSpan* s : box->GetSpanList())
+            if (Tab(s))
+                run.push_back(s);
+        ASSERT_EQ(run.size(), c.spans) << c.centre.x << " " << c.centre.y;
+        double along = 0.0;
+        bool peaked = false;
+        for (size_t i = 0; i < run.size(); ++i) {
+            const gePoint3 a = run[i]->GetStart();
+            const gePoint3 b = run[i]->GetEnd();
+            const double from = along;
+            along += std::hypot(b.x - a.x, b.y - a.y);
+            auto expected = [&](double s) { return -2.0 - 4.0 * std::abs(2.0 * s / c.length - 1.0); };
+            EXPECT_NEAR(a.z, expected(from), 1e-9) << c.centre.x << " " << c.centre.y << " span " << i;
+            EXPECT_NEAR(b.z, expected(along), 1e-9) << c.centre.x << " " << c.centre.y << " span " << i;
+            if (i > 0) {
+                EXPECT_TRUE(Near(a, run[i - 1]->GetEnd(), 1e-9)) << c.centre.x << " " << c.centre.y << " span " << i;
+            }
+            peaked = peaked || Near(b, gePoint3(c.centre.x, c.centre.y, -2), 1e-9);
+        }
+        EXPECT_NEAR(along, c.length, 1e-9);
+        EXPECT_TRUE(peaked) << c.centre.x << " " << c.centre.y;
+    }
+
 }
 
 TEST(kdContourTabs, SquareRunRisesAndFalls)
