@@ -16,19 +16,34 @@
 
 namespace contourtest {
 
-// A polyline through the points; closed when the last point repeats the first.
-inline std::unique_ptr<kdContour> Polyline(std::initializer_list<gePoint2> points, double tolerance = 0.001)
+// A polyline through the points, closed back to the first one when asked.
+inline std::unique_ptr<kdContour> PolylineThrough(const std::vector<gePoint3>& points, bool closed, double tolerance)
 {
     auto contour = std::make_unique<kdContour>(tolerance);
-    bool first = true;
-    for (const gePoint2& p : points) {
-        if (first)
-            contour->MoveTo2D(p);
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i == 0)
+            contour->MoveTo(points[i]);
         else
-            contour->LineTo2D(p);
-        first = false;
+            contour->LineTo(points[i]);
     }
+    if (closed && !points.empty())
+        contour->LineTo(points.front());
     return contour;
+}
+
+inline std::unique_ptr<kdContour> Polyline3D(std::initializer_list<gePoint3> points, bool closed = false,
+                                             double tolerance = 0.001)
+{
+    return PolylineThrough(points, closed, tolerance);
+}
+
+// A polyline through the points at z 0; closed when the last point repeats the first.
+inline std::unique_ptr<kdContour> Polyline(std::initializer_list<gePoint2> points, double tolerance = 0.001)
+{
+    std::vector<gePoint3> at0;
+    for (const gePoint2& p : points)
+        at0.emplace_back(p, 0.0);
+    return PolylineThrough(at0, false, tolerance);
 }
 
 inline std::unique_ptr<kdContour> UnitSquare() { return Polyline({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}); }

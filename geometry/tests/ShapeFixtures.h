@@ -1,11 +1,10 @@
 #pragma once
-// Small contours the contour tests build their cases from.
+// Small contours the clean-up, tab, depth and carriage tests build their cases from.
 
 #include <initializer_list>
 #include <memory>
 
-#include "foundation/ge/gePoint.h"
-#include "geometry/kdContour.h"
+#include "geometry/tests/ContourFixtures.h"
 
 namespace shapes {
 
@@ -13,18 +12,7 @@ namespace shapes {
 inline std::unique_ptr<kdContour> Polyline(std::initializer_list<gePoint3> points, bool closed = false,
                                            double tolerance = 0.001)
 {
-    auto c = std::make_unique<kdContour>(tolerance);
-    bool first = true;
-    for (const gePoint3& p : points) {
-        if (first)
-            c->MoveTo(p);
-        else
-            c->LineTo(p);
-        first = false;
-    }
-    if (closed)
-        c->LineTo(*points.begin());
-    return c;
+    return contourtest::Polyline3D(points, closed, tolerance);
 }
 
 // The anticlockwise square with its lower left corner at the origin.
