@@ -13,7 +13,8 @@ namespace {
 // Tolerances 0.1, 0.01 and 0.001 by the argument 1, 2, 3.
 double ToleranceOf(const benchmark::State& state) { return std::pow(10.0, -double(state.range(0))); }
 
-void Count(benchmark::State& state, const kdSpan& span) {
+void Count(benchmark::State& state, const kdSpan& span)
+{
     const double tolerance = ToleranceOf(state);
     int64_t points = 0;
     for (auto _ : state) {
@@ -31,7 +32,8 @@ void Count(benchmark::State& state, const kdSpan& span) {
     state.counters["points/polygon"] = double(points) / double(state.iterations());
 }
 
-void Append(benchmark::State& state, const kdSpan& span) {
+void Append(benchmark::State& state, const kdSpan& span)
+{
     const double tolerance = ToleranceOf(state);
     std::vector<gePoint2> polyline;
     int64_t points = 0;
@@ -44,13 +46,15 @@ void Append(benchmark::State& state, const kdSpan& span) {
 }
 
 // A semicircle of radius 50.
-const kdArcSpan& Arc() {
+const kdArcSpan& Arc()
+{
     static const kdArcSpan arc(gePoint2(50.0, 0.0), gePoint2(-50.0, 0.0), 1.0);
     return arc;
 }
 
 // An S-curve about 100 long.
-const kdBezierSpan& Curve() {
+const kdBezierSpan& Curve()
+{
     static const kdBezierSpan curve(gePoint3(0.0, 0.0, 0.0), gePoint3(100.0, 0.0, 0.0), gePoint2(30.0, 60.0),
                                     gePoint2(70.0, -60.0));
     return curve;
@@ -61,7 +65,8 @@ void BM_ArcAppendPolyline(benchmark::State& state) { Append(state, Arc()); }
 void BM_BezierPolygonize(benchmark::State& state) { Count(state, Curve()); }
 void BM_BezierAppendPolyline(benchmark::State& state) { Append(state, Curve()); }
 
-void BM_ArcLength(benchmark::State& state) {
+void BM_ArcLength(benchmark::State& state)
+{
     const double tolerance = ToleranceOf(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(Arc().GetLength(tolerance));

@@ -37,7 +37,8 @@ const SvgStyle kGuide{"#40a040", 1.0, "none", "5 3"};
 const SvgStyle kEnvelope{"#9fd89f", 7.0, "none", ""};
 
 std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Text(const char* format, ...) {
+std::string Text(const char* format, ...)
+{
     char text[512];
     va_list args;
     va_start(args, format);
@@ -48,12 +49,14 @@ std::string Text(const char* format, ...) {
 
 gePoint2 XY(const gePoint3& p) { return {p.x, p.y}; }
 
-void Require(bool ok, const char* what) {
+void Require(bool ok, const char* what)
+{
     if (!ok)
         throw std::runtime_error(std::string("contour example: ") + what);
 }
 
-const SvgStyle& StyleOf(const kdSpan& span) {
+const SvgStyle& StyleOf(const kdSpan& span)
+{
     const int code = span.GetTypeCode();
     if (code == kHoleOut || code == kHoleBack)
         return kLink;
@@ -67,13 +70,15 @@ const SvgStyle& StyleOf(const kdSpan& span) {
 }
 
 // Every span in the colour of its kind, or all in one style when given.
-void AddContour(SvgWriter& svg, const kdContour& contour, const SvgStyle* style = nullptr) {
+void AddContour(SvgWriter& svg, const kdContour& contour, const SvgStyle* style = nullptr)
+{
     for (const kdSpan* span : contour.GetSpanList())
         svg.AddSpan(*span, style ? *style : StyleOf(*span));
 }
 
 // A chevron at the middle of each span pointing the way the contour runs.
-void AddDirectionMarks(SvgWriter& svg, const kdContour& contour, double size) {
+void AddDirectionMarks(SvgWriter& svg, const kdContour& contour, double size)
+{
     for (const kdSpan* span : contour.GetSpanList()) {
         if (span->GetType() == kdSpan::TypePoint)
             continue;
@@ -85,16 +90,19 @@ void AddDirectionMarks(SvgWriter& svg, const kdContour& contour, double size) {
     }
 }
 
-void AddBox(SvgWriter& svg, const geBox2& box, const SvgStyle& style) {
+void AddBox(SvgWriter& svg, const geBox2& box, const SvgStyle& style)
+{
     svg.AddPolyline({box.min, {box.max.x, box.min.y}, box.max, {box.min.x, box.max.y}}, style, true);
 }
 
-void AddCross(SvgWriter& svg, const gePoint2& at, double size, const SvgStyle& style) {
+void AddCross(SvgWriter& svg, const gePoint2& at, double size, const SvgStyle& style)
+{
     svg.AddPolyline({at - gePoint2(size, size), at + gePoint2(size, size)}, style);
     svg.AddPolyline({at - gePoint2(size, -size), at + gePoint2(size, -size)}, style);
 }
 
-int CountSpans(const kdContour& contour, bool (*kind)(const kdSpan&)) {
+int CountSpans(const kdContour& contour, bool (*kind)(const kdSpan&))
+{
     int count = 0;
     for (const kdSpan* span : contour.GetSpanList())
         count += kind(*span) ? 1 : 0;
@@ -105,13 +113,15 @@ bool IsArc(const kdSpan& span) { return span.IsArc(); }
 bool IsBezier(const kdSpan& span) { return span.GetType() == kdSpan::TypeBezier; }
 bool IsTab(const kdSpan& span) { return span.GetType() == kdSpan::TypeTabLine; }
 
-std::string SpanKinds(const kdContour& contour) {
+std::string SpanKinds(const kdContour& contour)
+{
     return Text("%d spans (lines %d, arcs %d, Beziers %d)", contour.GetSpanCount(), CountSpans(contour, IsLine),
                 CountSpans(contour, IsArc), CountSpans(contour, IsBezier));
 }
 
 // A plate with a round right end and a curved left side, anticlockwise from the origin.
-ContourPtr MakePlate(double tolerance) {
+ContourPtr MakePlate(double tolerance)
+{
     auto plate = std::make_unique<kdContour>(tolerance);
     Require(plate->MoveToXY(0.0, 0.0) && plate->LineToXY(80.0, 0.0) && plate->ArcTo2D({80.0, 50.0}, 1.0) &&
                 plate->LineToXY(0.0, 50.0) && plate->BezierTo2D({0.0, 0.0}, {-15.0, 40.0}, {-15.0, 10.0}),
@@ -121,7 +131,8 @@ ContourPtr MakePlate(double tolerance) {
 
 // --- Building, reversing and transforming -----------------------------------------------------
 
-void WriteBuilding(const std::filesystem::path& folder, std::vector<std::filesystem::path>& written) {
+void WriteBuilding(const std::filesystem::path& folder, std::vector<std::filesystem::path>& written)
+{
     SvgWriter svg(5.0);
     auto shape = std::make_unique<kdContour>(0.01);
     Require(shape->MoveToXY(0.0, 0.0) && shape->LineToXY(40.0, 0.0) &&
@@ -136,8 +147,7 @@ void WriteBuilding(const std::filesystem::path& folder, std::vector<std::filesys
 
     ContourPtr turned = shape->Clone();
     Require(turned && turned->Transform2D(geMatrix3::translation({180.0, 0.0}) *
-                                          geMatrix3::rotation(30.0, {30.0, 20.0}) *
-                                          geMatrix3::scaling({0.75, 0.75})),
+                                          geMatrix3::rotation(30.0, {30.0, 20.0}) * geMatrix3::scaling({0.75, 0.75})),
             "rotating");
 
     ContourPtr stretched = shape->Clone();
@@ -171,7 +181,8 @@ void WriteBuilding(const std::filesystem::path& folder, std::vector<std::filesys
 
 // --- Holes, bounds, centroid and inside tests -------------------------------------------------
 
-void WriteQueries(const std::filesystem::path& folder, std::vector<std::filesystem::path>& written) {
+void WriteQueries(const std::filesystem::path& folder, std::vector<std::filesystem::path>& written)
+{
     const double tolerance = 0.01;
     ContourPtr plate = MakePlate(tolerance);
     const double plateArea = plate->GetSignedArea();
@@ -216,10 +227,10 @@ void WriteQueries(const std::filesystem::path& folder, std::vector<std::filesyst
                         plate->GetSignedArea(), plateArea + circleArea + triangleArea));
     svg.AddCaption(Text("Green dashed: bounds (%.2f, %.2f) to (%.2f, %.2f). Black cross: centroid (%.2f, %.2f); "
                         "grey cross: the plate's without holes (%.2f, %.2f).",
-                        bounds.min.x, bounds.min.y, bounds.max.x, bounds.max.y, centroid.x, centroid.y,
-                        plateCentroid.x, plateCentroid.y));
-    svg.AddCaption(Text("IsPointInside on a 2.5 grid: %zu points inside (green), %zu outside (grey).", in.size(),
-                        out.size()));
+                        bounds.min.x, bounds.min.y, bounds.max.x, bounds.max.y, centroid.x, centroid.y, plateCentroid.x,
+                        plateCentroid.y));
+    svg.AddCaption(
+        Text("IsPointInside on a 2.5 grid: %zu points inside (green), %zu outside (grey).", in.size(), out.size()));
     SaveSvg(svg, folder / "contour_queries.svg", written);
 }
 
@@ -227,7 +238,8 @@ void WriteQueries(const std::filesystem::path& folder, std::vector<std::filesyst
 
 // A measured path of unit steps: a straight stretch, a wave and a sharp turn, each point off by
 // up to 0.3.
-ContourPtr MakeNoisyPath() {
+ContourPtr MakeNoisyPath()
+{
     std::mt19937 random(7);
     auto noise = [&random] { return 0.6 * (static_cast<double>(random()) / std::mt19937::max() - 0.5); };
     auto path = std::make_unique<kdContour>(0.01);
@@ -245,7 +257,8 @@ ContourPtr MakeNoisyPath() {
 }
 
 // The largest distance of a vertex of the path from the other contour.
-double LargestDeviation(const kdContour& path, const kdContour& from) {
+double LargestDeviation(const kdContour& path, const kdContour& from)
+{
     double largest = 0.0;
     for (const kdSpan* span : path.GetSpanList()) {
         const gePoint2 p = XY(span->GetEnd());
@@ -255,7 +268,8 @@ double LargestDeviation(const kdContour& path, const kdContour& from) {
     return largest;
 }
 
-void WriteReduction(const std::filesystem::path& folder, std::vector<std::filesystem::path>& written) {
+void WriteReduction(const std::filesystem::path& folder, std::vector<std::filesystem::path>& written)
+{
     const ContourPtr path = MakeNoisyPath();
     SvgWriter svg(7.0);
     const double tolerances[] = {0.5, 2.0};
@@ -275,8 +289,9 @@ void WriteReduction(const std::filesystem::path& folder, std::vector<std::filesy
         vertices.push_back(XY(shown->EndPoint()));
         AddContour(svg, *shown, &kBezier);
         svg.AddDots(vertices, 2.5, "#1f5fbf");
-        svg.AddText({0.0, dy + 14.0}, Text("tolerance %.1f: %d lines -> %d lines, farthest input point %.2f away",
-                                          tolerances[i], path->GetSpanCount(), reduced->GetSpanCount(), deviation),
+        svg.AddText({0.0, dy + 14.0},
+                    Text("tolerance %.1f: %d lines -> %d lines, farthest input point %.2f away", tolerances[i],
+                         path->GetSpanCount(), reduced->GetSpanCount(), deviation),
                     13.0);
     }
     svg.AddCaption("CreateReduced on a measured path (grey, 120 lines, noise up to 0.3) at two tolerances; blue: "
@@ -286,7 +301,8 @@ void WriteReduction(const std::filesystem::path& folder, std::vector<std::filesy
 
 // --- Arcs fitted to polygonised curves ---------------------------------------------------------
 
-ContourPtr MakeRoundedRectangle(double x, double y, double w, double h, double r, double tolerance) {
+ContourPtr MakeRoundedRectangle(double x, double y, double w, double h, double r, double tolerance)
+{
     const double b = std::tan(gePi / 8.0); // a quarter arc
     auto c = std::make_unique<kdContour>(tolerance);
     Require(c->MoveToXY(x + r, y) && c->LineToXY(x + w - r, y) && c->ArcTo2D({x + w, y + r}, b) &&
@@ -296,7 +312,8 @@ ContourPtr MakeRoundedRectangle(double x, double y, double w, double h, double r
     return c;
 }
 
-void WriteFitArcs(const std::filesystem::path& folder, std::vector<std::filesystem::path>& written) {
+void WriteFitArcs(const std::filesystem::path& folder, std::vector<std::filesystem::path>& written)
+{
     const double tolerance = 0.01, ratio = 0.01;
     ContourPtr circle = CreateCircleContour(20.0, 20.0, 20.0, tolerance, 0.0);
     ContourPtr rounded = MakeRoundedRectangle(60.0, 0.0, 70.0, 40.0, 10.0, tolerance);
@@ -338,8 +355,9 @@ void WriteFitArcs(const std::filesystem::path& folder, std::vector<std::filesyst
             svg.AddDots({XY(centre)}, 2.0, "#d04040");
         }
         svg.AddText({x0, 100.0}, Text("%s: %d lines", c.name, lines), 13.0);
-        svg.AddText({x0, -8.0}, Text("%d lines, %d arcs%s", CountSpans(*fitted, IsLine), CountSpans(*fitted, IsArc),
-                                     replaced ? "" : " (nothing fitted)"),
+        svg.AddText({x0, -8.0},
+                    Text("%d lines, %d arcs%s", CountSpans(*fitted, IsLine), CountSpans(*fitted, IsArc),
+                         replaced ? "" : " (nothing fitted)"),
                     13.0);
         svg.AddText({x0, -14.0}, Text("area %.2f (polygon %.2f)", fitted->GetSignedArea(), polygon->GetSignedArea()),
                     13.0);
@@ -362,7 +380,8 @@ void WriteFitArcs(const std::filesystem::path& folder, std::vector<std::filesyst
 
 // --- Envelope distortion -------------------------------------------------------------------------
 
-void WriteEnvelope(const std::filesystem::path& folder, std::vector<std::filesystem::path>& written) {
+void WriteEnvelope(const std::filesystem::path& folder, std::vector<std::filesystem::path>& written)
+{
     const double tolerance = 0.01;
     // The artwork: a star with a round hole beside it, inside a 60 by 40 frame.
     std::vector<ContourPtr> artwork;
@@ -441,7 +460,8 @@ void WriteEnvelope(const std::filesystem::path& folder, std::vector<std::filesys
 // --- A carriage stepping along a contour -------------------------------------------------------
 
 // The point at a distance along a polyline (its end when the distance is longer).
-gePoint2 PointAtLength(const std::vector<gePoint2>& points, double distance) {
+gePoint2 PointAtLength(const std::vector<gePoint2>& points, double distance)
+{
     for (size_t i = 1; i < points.size(); ++i) {
         const double piece = (points[i] - points[i - 1]).length();
         if (distance <= piece && piece > 0.0)
@@ -451,7 +471,8 @@ gePoint2 PointAtLength(const std::vector<gePoint2>& points, double distance) {
     return points.back();
 }
 
-void WriteCarriage(const std::filesystem::path& folder, std::vector<std::filesystem::path>& written) {
+void WriteCarriage(const std::filesystem::path& folder, std::vector<std::filesystem::path>& written)
+{
     const ContourPtr plate = MakePlate(0.01);
     const int steps = 40;
     const double length = plate->GetPolylineLength();
@@ -504,7 +525,8 @@ void WriteCarriage(const std::filesystem::path& folder, std::vector<std::filesys
 class BallNose : public mcToolProfile {
 public:
     explicit BallNose(double radius) : m_radius(radius) {}
-    float GetProfileHeight(float radius, bool) const override {
+    float GetProfileHeight(float radius, bool) const override
+    {
         const double r = std::min<double>(radius, m_radius);
         return static_cast<float>(m_radius - std::sqrt(m_radius * m_radius - r * r));
     }
@@ -515,7 +537,8 @@ private:
 };
 
 // The contour unrolled: distance along it across, z (times the exaggeration) up, at height dy.
-void AddElevation(SvgWriter& svg, const kdContour& contour, double exaggeration, double dy, double zSign = 1.0) {
+void AddElevation(SvgWriter& svg, const kdContour& contour, double exaggeration, double dy, double zSign = 1.0)
+{
     double along = 0.0;
     for (const kdSpan* span : contour.GetSpanList()) {
         const double length = span->GetLength(contour.GetTolerance());
@@ -526,7 +549,8 @@ void AddElevation(SvgWriter& svg, const kdContour& contour, double exaggeration,
     }
 }
 
-void WriteTabsAndDepth(const std::filesystem::path& folder, std::vector<std::filesystem::path>& written) {
+void WriteTabsAndDepth(const std::filesystem::path& folder, std::vector<std::filesystem::path>& written)
+{
     const double depth = -6.0, tabHeight = 4.0, tabLength = 12.0, exaggeration = 3.0;
     auto outline = std::make_unique<kdContour>(0.01);
     Require(outline->MoveToXYZ(0.0, 0.0, depth) && outline->LineToXY(100.0, 0.0) && outline->LineToXY(100.0, 40.0) &&
@@ -582,7 +606,8 @@ void WriteTabsAndDepth(const std::filesystem::path& folder, std::vector<std::fil
 
 } // namespace
 
-std::vector<std::filesystem::path> RunContourExample(const std::filesystem::path& folder) {
+std::vector<std::filesystem::path> RunContourExample(const std::filesystem::path& folder)
+{
     std::vector<std::filesystem::path> written;
     WriteBuilding(folder, written);
     WriteQueries(folder, written);

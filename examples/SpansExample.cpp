@@ -16,7 +16,8 @@ namespace {
 using Shape = std::vector<std::unique_ptr<kdSpan>>;
 
 // A slot with a round right end and a curved left side, 80 wide and 40 high, moved by dx.
-Shape MakeShape(double dx) {
+Shape MakeShape(double dx)
+{
     Shape shape;
     shape.push_back(std::make_unique<kdLineSpan>(gePoint2(dx + 0.0, 0.0), gePoint2(dx + 60.0, 0.0)));
     shape.push_back(std::make_unique<kdArcSpan>(gePoint2(dx + 60.0, 0.0), gePoint2(dx + 60.0, 40.0), 1.0));
@@ -26,14 +27,16 @@ Shape MakeShape(double dx) {
     return shape;
 }
 
-std::vector<gePoint2> Polygon(const Shape& shape, double tolerance) {
+std::vector<gePoint2> Polygon(const Shape& shape, double tolerance)
+{
     std::vector<gePoint2> points;
     for (size_t i = 0; i < shape.size(); ++i)
         shape[i]->AppendPolyline(points, tolerance, i == 0);
     return points;
 }
 
-std::string Format(const char* format, double a, size_t b) {
+std::string Format(const char* format, double a, size_t b)
+{
     char text[128];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
@@ -44,7 +47,8 @@ const SvgStyle kPolygon{"#1f5fbf", 1.0, "none", ""};
 
 } // namespace
 
-std::vector<std::filesystem::path> RunSpansExample(const std::filesystem::path& folder) {
+std::vector<std::filesystem::path> RunSpansExample(const std::filesystem::path& folder)
+{
     std::vector<std::filesystem::path> written;
 
     // The shape with its polygon at a fine tolerance and the handles of the curve.

@@ -13,7 +13,8 @@
 
 namespace {
 
-std::string Number(double v) {
+std::string Number(double v)
+{
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", v);
     return text;
@@ -21,7 +22,8 @@ std::string Number(double v) {
 
 std::string Coordinates(const gePoint2& p) { return Number(p.x) + " " + Number(p.y); }
 
-std::string Escaped(const std::string& text) {
+std::string Escaped(const std::string& text)
+{
     std::string out;
     for (const char c : text) {
         switch (c) {
@@ -36,7 +38,8 @@ std::string Escaped(const std::string& text) {
 }
 
 // A text element at a pixel position of the picture.
-std::string TextMarkup(double x, double y, double size, const std::string& fill, const std::string& text) {
+std::string TextMarkup(double x, double y, double size, const std::string& fill, const std::string& text)
+{
     return "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" font-family=\"sans-serif\" font-size=\"" +
            Number(size) + "\" fill=\"" + fill + "\">" + Escaped(text) + "</text>\n";
 }
@@ -45,16 +48,20 @@ std::string TextMarkup(double x, double y, double size, const std::string& fill,
 
 SvgWriter::SvgWriter(double pixelsPerUnit, double marginPixels)
     : m_scale(pixelsPerUnit), m_margin(marginPixels), m_minX(DBL_MAX), m_minY(DBL_MAX), m_maxX(-DBL_MAX),
-      m_maxY(-DBL_MAX) {}
+      m_maxY(-DBL_MAX)
+{
+}
 
-void SvgWriter::Extend(const gePoint2& p) {
+void SvgWriter::Extend(const gePoint2& p)
+{
     m_minX = std::min(m_minX, p.x);
     m_minY = std::min(m_minY, p.y);
     m_maxX = std::max(m_maxX, p.x);
     m_maxY = std::max(m_maxY, p.y);
 }
 
-std::string SvgWriter::Stroke(const SvgStyle& style) const {
+std::string SvgWriter::Stroke(const SvgStyle& style) const
+{
     // Widths and dashes are given in pixels; the group's scale would otherwise magnify them.
     std::string attributes = " fill=\"" + style.fill + "\" stroke=\"" + style.stroke + "\" stroke-width=\"" +
                              Number(style.width / m_scale) + "\" stroke-linejoin=\"round\"";
@@ -71,7 +78,8 @@ std::string SvgWriter::Stroke(const SvgStyle& style) const {
     return attributes;
 }
 
-void SvgWriter::AddSpan(const kdSpan& span, const SvgStyle& style) {
+void SvgWriter::AddSpan(const kdSpan& span, const SvgStyle& style)
+{
     const gePoint2 start(span.GetStart().x, span.GetStart().y);
     const gePoint2 end(span.GetEnd().x, span.GetEnd().y);
     if (span.GetType() == kdSpan::TypePoint) {
@@ -100,7 +108,8 @@ void SvgWriter::AddSpan(const kdSpan& span, const SvgStyle& style) {
     m_elements.push_back("<path d=\"" + d + "\"" + Stroke(style) + "/>");
 }
 
-void SvgWriter::AddPolyline(const std::vector<gePoint2>& points, const SvgStyle& style, bool closed) {
+void SvgWriter::AddPolyline(const std::vector<gePoint2>& points, const SvgStyle& style, bool closed)
+{
     if (points.empty())
         return;
     std::string list;
@@ -116,24 +125,27 @@ void SvgWriter::AddPolyline(const std::vector<gePoint2>& points, const SvgStyle&
     m_elements.push_back(std::string("<") + tag + " points=\"" + list + "\"" + Stroke(style) + "/>");
 }
 
-void SvgWriter::AddDots(const std::vector<gePoint2>& points, double radiusPixels, const std::string& fill) {
+void SvgWriter::AddDots(const std::vector<gePoint2>& points, double radiusPixels, const std::string& fill)
+{
     std::string markup = "<g fill=\"" + fill + "\">";
     for (const gePoint2& p : points) {
         Extend(p);
-        markup += "<circle cx=\"" + Number(p.x) + "\" cy=\"" + Number(p.y) + "\" r=\"" + Number(radiusPixels / m_scale) +
-                  "\"/>";
+        markup += "<circle cx=\"" + Number(p.x) + "\" cy=\"" + Number(p.y) + "\" r=\"" +
+                  Number(radiusPixels / m_scale) + "\"/>";
     }
     m_elements.push_back(markup + "</g>");
 }
 
-void SvgWriter::AddText(const gePoint2& at, const std::string& text, double sizePixels, const std::string& fill) {
+void SvgWriter::AddText(const gePoint2& at, const std::string& text, double sizePixels, const std::string& fill)
+{
     Extend(at);
     m_texts.push_back({at, text, sizePixels, fill});
 }
 
 void SvgWriter::AddCaption(const std::string& line) { m_captions.push_back(line); }
 
-std::string SvgWriter::ToString() const {
+std::string SvgWriter::ToString() const
+{
     const bool empty = m_minX > m_maxX;
     const double minX = empty ? 0.0 : m_minX, maxX = empty ? 0.0 : m_maxX;
     const double minY = empty ? 0.0 : m_minY, maxY = empty ? 0.0 : m_maxY;
@@ -167,7 +179,8 @@ std::string SvgWriter::ToString() const {
     return out.str();
 }
 
-bool SvgWriter::Save(const std::filesystem::path& path) const {
+bool SvgWriter::Save(const std::filesystem::path& path) const
+{
     std::filesystem::path temporary = path;
     temporary += ".tmp";
     {
@@ -191,7 +204,8 @@ bool SvgWriter::Save(const std::filesystem::path& path) const {
     return true;
 }
 
-void SaveSvg(const SvgWriter& svg, const std::filesystem::path& path, std::vector<std::filesystem::path>& written) {
+void SaveSvg(const SvgWriter& svg, const std::filesystem::path& path, std::vector<std::filesystem::path>& written)
+{
     if (!svg.Save(path))
         throw std::runtime_error("cannot write " + path.string());
     written.push_back(path);

@@ -17,7 +17,7 @@ struct SvgStyle {
     std::string stroke = "black";
     double width = 1.0; // in pixels
     std::string fill = "none";
-    std::string dash;   // dash and gap lengths in pixels such as "4 2"; none when empty
+    std::string dash; // dash and gap lengths in pixels such as "4 2"; none when empty
 };
 
 class SvgWriter {

@@ -13,22 +13,37 @@ namespace {
 // One row per key, in the order start-up loads them. Bools and colours are ints here, as the
 // profile holds them.
 enum Id : int {
-    ShowKinectUI, RecalcFeedratesWhenChangeUnits, WindowPreserveTabLayout, WindowPreserveDialogLayout,
-    WindowPreserveViewLayout, WindowShowSplashScreen, SwapTo3dWhenCalcToolpath, Create2dToolpathPreviews,
-    ToolpathPreviewSolidColour, ToolpathOpsVisibleWithPreview, ToolpathGeometryFixingTimeout,
-    SelectSheetsWhenEditToolpaths, ProcessUserScripts, ShowAlignmentTools, UseShadedBackground,
-    TopShadedBackgroundColour, BottomShadedBackgroundColour, DrawOrigin, UseTabletDriver,
-    PrintShadedBackground, kSettingCount
+    ShowKinectUI,
+    RecalcFeedratesWhenChangeUnits,
+    WindowPreserveTabLayout,
+    WindowPreserveDialogLayout,
+    WindowPreserveViewLayout,
+    WindowShowSplashScreen,
+    SwapTo3dWhenCalcToolpath,
+    Create2dToolpathPreviews,
+    ToolpathPreviewSolidColour,
+    ToolpathOpsVisibleWithPreview,
+    ToolpathGeometryFixingTimeout,
+    SelectSheetsWhenEditToolpaths,
+    ProcessUserScripts,
+    ShowAlignmentTools,
+    UseShadedBackground,
+    TopShadedBackgroundColour,
+    BottomShadedBackgroundColour,
+    DrawOrigin,
+    UseTabletDriver,
+    PrintShadedBackground,
+    kSettingCount
 };
 
 enum class Reset { Written, CachedOnly, Unchanged };
 
 struct Setting {
     const char* key;
-    int start;           // the value when the program starts, and the reset value
+    int start; // the value when the program starts, and the reset value
     Reset reset;
-    bool writtenBack;    // written to the profile again after start-up reads it
-    bool fixedDefault;   // start-up reads with the start value as default, not the cached one
+    bool writtenBack;  // written to the profile again after start-up reads it
+    bool fixedDefault; // start-up reads with the start value as default, not the cached one
 };
 
 constexpr int Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
@@ -117,8 +132,7 @@ void LoadAppDefaults()
 {
     for (int i = 0; i < kSettingCount; ++i) {
         const Setting& setting = kSettings[i];
-        int value = ProfileGetInt(kAppDefaultsSection, setting.key,
-                                  setting.fixedDefault ? setting.start : g_values[i]);
+        int value = ProfileGetInt(kAppDefaultsSection, setting.key, setting.fixedDefault ? setting.start : g_values[i]);
         if (i == ToolpathGeometryFixingTimeout)
             value = TimeoutInRange(value);
         g_values[i] = value;
@@ -127,8 +141,7 @@ void LoadAppDefaults()
         TellView(static_cast<Id>(i), value);
     }
     const bool mm = IsMetric();
-    SetFixedNudgeDistance(ProfileGetDouble(kAppDefaultsSection, mm ? kNudgeKeyMM : kNudgeKeyInches,
-                                           mm ? 0.1 : 0.125));
+    SetFixedNudgeDistance(ProfileGetDouble(kAppDefaultsSection, mm ? kNudgeKeyMM : kNudgeKeyInches, mm ? 0.1 : 0.125));
 }
 
 void ResetAppDefaults()
@@ -178,7 +191,10 @@ void Set3dViewUseShadedBackground(bool value) { Store(UseShadedBackground, value
 uint32_t Get3dViewTopShadedBackgroundColour() { return Colour(TopShadedBackgroundColour); }
 void Set3dViewTopShadedBackgroundColour(uint32_t colour) { Store(TopShadedBackgroundColour, static_cast<int>(colour)); }
 uint32_t Get3dViewBottomShadedBackgroundColour() { return Colour(BottomShadedBackgroundColour); }
-void Set3dViewBottomShadedBackgroundColour(uint32_t colour) { Store(BottomShadedBackgroundColour, static_cast<int>(colour)); }
+void Set3dViewBottomShadedBackgroundColour(uint32_t colour)
+{
+    Store(BottomShadedBackgroundColour, static_cast<int>(colour));
+}
 bool Get3dViewDrawOrigin() { return ProfileGetBool(kAppDefaultsSection, kSettings[DrawOrigin].key, Flag(DrawOrigin)); }
 void Set3dViewDrawOrigin(bool value) { Store(DrawOrigin, value); }
 bool GetUseTabletDriver() { return Flag(UseTabletDriver); }
@@ -206,4 +222,7 @@ double GetDefaultTolerance3d() { return DefaultTolerance(AppDefaultsServices::kT
 double GetDefaultToleranceChamfrel() { return DefaultTolerance(AppDefaultsServices::kToleranceChamfrel); }
 bool SetDefaultTolerance2d(double value) { return SetDefaultTolerance(value, AppDefaultsServices::kTolerance2d); }
 bool SetDefaultTolerance3d(double value) { return SetDefaultTolerance(value, AppDefaultsServices::kTolerance3d); }
-bool SetDefaultToleranceChamfrel(double value) { return SetDefaultTolerance(value, AppDefaultsServices::kToleranceChamfrel); }
+bool SetDefaultToleranceChamfrel(double value)
+{
+    return SetDefaultTolerance(value, AppDefaultsServices::kToleranceChamfrel);
+}

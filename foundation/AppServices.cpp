@@ -45,10 +45,7 @@ std::string GetProgramFolder()
     return folder;
 }
 
-mcMaterialBlock* GetJobMaterialBlock()
-{
-    return g_hooks.jobMaterialBlock ? g_hooks.jobMaterialBlock() : nullptr;
-}
+mcMaterialBlock* GetJobMaterialBlock() { return g_hooks.jobMaterialBlock ? g_hooks.jobMaterialBlock() : nullptr; }
 
 const mcMaterialBlockInfo* GetJobMaterialBlockInfo()
 {

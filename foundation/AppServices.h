@@ -12,13 +12,13 @@ class mcMaterialBlockInfo;
 namespace AppServices {
 
 struct Hooks {
-    std::function<void()> hideSplashScreen;               // closes the splash window when shown
-    std::function<std::string()> productName;             // the program's title
-    std::function<std::string()> unitsName;               // text shown after a length
-    std::function<mcMaterialBlock*()> jobMaterialBlock;   // the job's material block, or null
+    std::function<void()> hideSplashScreen;             // closes the splash window when shown
+    std::function<std::string()> productName;           // the program's title
+    std::function<std::string()> unitsName;             // text shown after a length
+    std::function<mcMaterialBlock*()> jobMaterialBlock; // the job's material block, or null
     // The same block as the foundation reads it (mcMaterialBlock derives from mcMaterialBlockInfo).
     std::function<const mcMaterialBlockInfo*()> jobMaterialBlockInfo;
-    std::function<void*()> mainWindow;                    // the main window, or null
+    std::function<void*()> mainWindow;                           // the main window, or null
     std::function<void(void* window, bool enable)> enableWindow; // enables or disables a window
 };
 
@@ -34,8 +34,8 @@ bool IsMetric();
 void SetMetric(bool metric);
 
 void HideSplashScreen();
-std::string GetProductName();   // "Calvora" until the application installs its own
-std::string GetUnitsName();     // "mm" or "inch" by IsMetric until installed
+std::string GetProductName(); // "Calvora" until the application installs its own
+std::string GetUnitsName();   // "mm" or "inch" by IsMetric until installed
 // The folder of the executable, ending with a separator.
 std::string GetProgramFolder();
 mcMaterialBlock* GetJobMaterialBlock(); // null until the application installs one

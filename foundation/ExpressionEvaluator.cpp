@@ -88,14 +88,38 @@ ExpressionToken MakeOperator(char c)
 {
     ExpressionToken token;
     switch (c) {
-    case '+': token.kind = ExpressionToken::Plus; token.priority = 1; break;
-    case '-': token.kind = ExpressionToken::Minus; token.priority = 1; break;
-    case '*': token.kind = ExpressionToken::Times; token.priority = 2; break;
-    case '/': token.kind = ExpressionToken::Divide; token.priority = 2; break;
-    case '(': token.kind = ExpressionToken::Open; token.priority = 10; break;
-    case ')': token.kind = ExpressionToken::Close; token.priority = 10; break;
-    case '^': token.kind = ExpressionToken::Power; token.priority = 3; break;
-    default: token.kind = ExpressionToken::Factorial; token.priority = 3; break;
+    case '+':
+        token.kind = ExpressionToken::Plus;
+        token.priority = 1;
+        break;
+    case '-':
+        token.kind = ExpressionToken::Minus;
+        token.priority = 1;
+        break;
+    case '*':
+        token.kind = ExpressionToken::Times;
+        token.priority = 2;
+        break;
+    case '/':
+        token.kind = ExpressionToken::Divide;
+        token.priority = 2;
+        break;
+    case '(':
+        token.kind = ExpressionToken::Open;
+        token.priority = 10;
+        break;
+    case ')':
+        token.kind = ExpressionToken::Close;
+        token.priority = 10;
+        break;
+    case '^':
+        token.kind = ExpressionToken::Power;
+        token.priority = 3;
+        break;
+    default:
+        token.kind = ExpressionToken::Factorial;
+        token.priority = 3;
+        break;
     }
     return token;
 }
@@ -158,8 +182,8 @@ int Tokenize(const std::string& text, ExpressionTokenList& tokens)
 
 bool IsBinaryOperator(int kind)
 {
-    return kind == ExpressionToken::Plus || kind == ExpressionToken::Minus || kind == ExpressionToken::Times
-        || kind == ExpressionToken::Divide || kind == ExpressionToken::Power;
+    return kind == ExpressionToken::Plus || kind == ExpressionToken::Minus || kind == ExpressionToken::Times ||
+           kind == ExpressionToken::Divide || kind == ExpressionToken::Power;
 }
 
 // n! of the whole part of n. Asks before a long product; the status of a refused or
@@ -263,8 +287,8 @@ int ReduceExpressionTokens(ExpressionEvalList& list, double& value)
         bool reduced = false;
         for (size_t i = 0; i < list.size(); ++i) {
             ExpressionToken& op = *list[i];
-            if (IsBinaryOperator(op.kind) && i + 2 < list.size() && list[i + 1]->kind == ExpressionToken::Number
-                && list[i + 2]->kind == ExpressionToken::Number) {
+            if (IsBinaryOperator(op.kind) && i + 2 < list.size() && list[i + 1]->kind == ExpressionToken::Number &&
+                list[i + 2]->kind == ExpressionToken::Number) {
                 double right = list[i + 1]->value;
                 double left = list[i + 2]->value;
                 switch (op.kind) {
@@ -281,8 +305,8 @@ int ReduceExpressionTokens(ExpressionEvalList& list, double& value)
                 op.kind = ExpressionToken::Number;
                 list.erase(list.begin() + i + 1, list.begin() + i + 3);
                 reduced = true;
-            } else if (op.kind == ExpressionToken::Factorial && i + 1 < list.size()
-                       && list[i + 1]->kind == ExpressionToken::Number) {
+            } else if (op.kind == ExpressionToken::Factorial && i + 1 < list.size() &&
+                       list[i + 1]->kind == ExpressionToken::Number) {
                 if (int status = Factorial(list[i + 1]->value, op.value))
                     return status;
                 op.kind = ExpressionToken::Number;
@@ -303,8 +327,14 @@ std::string ExpressionErrorText(int messageCode)
     case ExpressionMessageSyntax: message = "Error in expression!"; break;
     case ExpressionMessageBrackets: message = "Brackets unbalanced!"; break;
     case ExpressionMessageDots: message = "Multiple decimal dots!"; break;
-    case ExpressionMessageDivision: message = "Divizion by zero!"; category = "Calculation error"; break;
-    case ExpressionMessageOutOfRange: message = "Result out of range!"; category = "Calculation error"; break;
+    case ExpressionMessageDivision:
+        message = "Divizion by zero!";
+        category = "Calculation error";
+        break;
+    case ExpressionMessageOutOfRange:
+        message = "Result out of range!";
+        category = "Calculation error";
+        break;
     default: return {};
     }
     return std::string(message) + " | " + category;

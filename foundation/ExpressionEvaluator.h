@@ -13,8 +13,15 @@
 // One operand or operator of a formula, in text order.
 struct ExpressionToken {
     enum Kind : int {
-        Number = 0, Plus = 1, Minus = 2, Times = 3, Divide = 4, Open = 5, Close = 6,
-        Power = 8, Factorial = 9,
+        Number = 0,
+        Plus = 1,
+        Minus = 2,
+        Times = 3,
+        Divide = 4,
+        Open = 5,
+        Close = 6,
+        Power = 8,
+        Factorial = 9,
     };
     int kind = Number;
     int priority = 11; // number 11, brackets 10, ^ and ! 3, * and / 2, + and - 1
@@ -36,11 +43,11 @@ enum ExpressionStatus : int {
 };
 
 enum ExpressionMessage : int {
-    ExpressionMessageSyntax = 1,       // "Error in expression!"
-    ExpressionMessageBrackets = 2,     // "Brackets unbalanced!"
-    ExpressionMessageDots = 3,         // "Multiple decimal dots!"
-    ExpressionMessageDivision = 4,     // "Divizion by zero!"
-    ExpressionMessageOutOfRange = 5,   // "Result out of range!"
+    ExpressionMessageSyntax = 1,     // "Error in expression!"
+    ExpressionMessageBrackets = 2,   // "Brackets unbalanced!"
+    ExpressionMessageDots = 3,       // "Multiple decimal dots!"
+    ExpressionMessageDivision = 4,   // "Divizion by zero!"
+    ExpressionMessageOutOfRange = 5, // "Result out of range!"
 };
 
 // The value of the formula as text ("%f" without trailing zeros), or an empty text. error is

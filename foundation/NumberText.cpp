@@ -1,8 +1,8 @@
 #include "foundation/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 
 #include "foundation/AppServices.h"

@@ -4,10 +4,7 @@
 
 #include <string_view>
 
-inline bool IsWhiteSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+inline bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // text without white space at either end.
 inline std::string_view TrimWhiteSpace(std::string_view text)

@@ -6,10 +6,10 @@
 
 class mcMaterialBlockInfo {
 public:
-    virtual bool IsInMM() const = 0;          // true for millimetres, false for inches
-    virtual double GetWidth() const = 0;      // extent in x
-    virtual double GetHeight() const = 0;     // extent in y
-    virtual double Thickness() const = 0;     // extent in z
+    virtual bool IsInMM() const = 0;      // true for millimetres, false for inches
+    virtual double GetWidth() const = 0;  // extent in x
+    virtual double GetHeight() const = 0; // extent in y
+    virtual double Thickness() const = 0; // extent in z
 
 protected:
     ~mcMaterialBlockInfo() = default;

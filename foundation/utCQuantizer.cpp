@@ -59,8 +59,7 @@ constexpr uint32_t kUncompressed = 0;
 } // namespace
 
 utCQuantizer::utCQuantizer(int colourCount, int colourBits)
-    : m_leafLimit(std::max(colourCount, 16)),
-      m_requested(colourCount),
+    : m_leafLimit(std::max(colourCount, 16)), m_requested(colourCount),
       m_colourBits(static_cast<unsigned>(colourBits) > 7 ? kMaxBits : colourBits)
 {
 }
@@ -101,8 +100,7 @@ void utCQuantizer::ReduceToLimit()
 {
     // A node with a single child merges without lowering the count; only an empty tree of
     // reducible nodes ends the loop early.
-    while (m_leafCount > m_leafLimit && ReduceTree()) {
-    }
+    while (m_leafCount > m_leafLimit && ReduceTree()) {}
 }
 
 bool utCQuantizer::ReduceTree()

@@ -11,10 +11,7 @@ std::string CodeOrBase(std::string_view text)
     return code.empty() ? std::string(kBaseLanguageCode) : code;
 }
 
-bool StartsWithLang(const std::string& param)
-{
-    return ToLowerAscii(std::string_view(param).substr(0, 5)) == "lang=";
-}
+bool StartsWithLang(const std::string& param) { return ToLowerAscii(std::string_view(param).substr(0, 5)) == "lang="; }
 
 } // namespace
 

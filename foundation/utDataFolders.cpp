@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct CachedPaths {
-    std::optional<fs::path> appData, toolDatabase, toolpathDefaults, bitmapTextures, vectorTextures,
-        postProcessors, materialImages, tutorialFiles;
+    std::optional<fs::path> appData, toolDatabase, toolpathDefaults, bitmapTextures, vectorTextures, postProcessors,
+        materialImages, tutorialFiles;
 };
 
 struct FolderCache {
@@ -29,8 +29,7 @@ FolderCache& Cache()
     return cache;
 }
 
-template <typename Make>
-fs::path Cached(std::optional<fs::path> CachedPaths::*slot, Make make)
+template <typename Make> fs::path Cached(std::optional<fs::path> CachedPaths::*slot, Make make)
 {
     FolderCache& cache = Cache();
     {
@@ -157,10 +156,7 @@ bool EnsureAppDataFolder()
     return !folder.empty() && MakeFolderLevel(folder, true);
 }
 
-fs::path AppendVersionFolder(const fs::path& base)
-{
-    return base / (GetProductName() + " " + VersionWord());
-}
+fs::path AppendVersionFolder(const fs::path& base) { return base / (GetProductName() + " " + VersionWord()); }
 
 bool GetPublicFilesFolder(std::string_view subfolder, bool versioned, fs::path& out, bool storeAlways)
 {

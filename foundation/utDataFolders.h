@@ -12,13 +12,13 @@
 inline constexpr int kProgramVersionMajor = 4;
 inline constexpr int kProgramVersionMinor = 514 / 100;
 
-std::filesystem::path GetAppDataFolder();                         // cached
+std::filesystem::path GetAppDataFolder(); // cached
 // The application-data folder with the name inside it (the bare name when that folder is empty).
 std::filesystem::path GetAppDataSubfolder(std::string_view name);
-std::filesystem::path GetToolDatabaseFolder();                    // "ToolDatabase", cached
-std::filesystem::path GetToolpathDefaultsFolder();                // "ToolpathDefaults", cached
-std::filesystem::path GetBitmapTexturesFolder();                  // "BitmapTextures", cached
-std::filesystem::path GetVectorTexturesFolder();                  // "VectorTextures", cached
+std::filesystem::path GetToolDatabaseFolder();     // "ToolDatabase", cached
+std::filesystem::path GetToolpathDefaultsFolder(); // "ToolpathDefaults", cached
+std::filesystem::path GetBitmapTexturesFolder();   // "BitmapTextures", cached
+std::filesystem::path GetVectorTexturesFolder();   // "VectorTextures", cached
 // "My_PostP" when it holds at least one *.pp file, else "PostP"; cached either way.
 std::filesystem::path GetPostProcessorFolder();
 
@@ -31,8 +31,7 @@ std::filesystem::path AppendVersionFolder(const std::filesystem::path& base);
 // "Korvane Files", then the subfolder when one is given, then the version folder when versioned.
 // True (and out set) only when that path is an existing folder; with storeAlways out is set in
 // any case. False without out set when the public files folder cannot be had.
-bool GetPublicFilesFolder(std::string_view subfolder, bool versioned, std::filesystem::path& out,
-                          bool storeAlways);
+bool GetPublicFilesFolder(std::string_view subfolder, bool versioned, std::filesystem::path& out, bool storeAlways);
 // "Korvane Files"/"Material Images", cached (also before the folder exists).
 std::filesystem::path GetMaterialImagesFolder();
 // "Korvane Files"/"Tutorial Files"/"Calvora V4.5", cached (also before the folder exists).

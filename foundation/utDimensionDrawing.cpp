@@ -6,7 +6,7 @@
 #include "geometry/kdArcSpan.h"
 
 namespace {
-constexpr uint32_t kDimensionColour = 0x00FF00;   // green
+constexpr uint32_t kDimensionColour = 0x00FF00; // green
 } // namespace
 
 void DrawDimensionLine(IKorvaneGraphicsView& view, const gePoint2& a, const gePoint2& b)
@@ -17,8 +17,8 @@ void DrawDimensionLine(IKorvaneGraphicsView& view, const gePoint2& a, const gePo
     view.SetPen(0, false, false);
 }
 
-void DrawDimensionArrow(IKorvaneGraphicsView& view, const gePoint2& tip, const gePoint2& direction,
-                        double width, double length)
+void DrawDimensionArrow(IKorvaneGraphicsView& view, const gePoint2& tip, const gePoint2& direction, double width,
+                        double length)
 {
     if (direction.lengthSquared() == 0.0)
         return;
@@ -42,8 +42,8 @@ void DrawDimensionSpan(IKorvaneGraphicsView& view, const kdSpan& span, uint32_t 
     view.SetPen(0, dotted, false);
 }
 
-void DrawDimensionArc(IKorvaneGraphicsView& view, const gePoint2& start, const gePoint2& end,
-                      const gePoint2& centre, uint32_t colour, bool dotted)
+void DrawDimensionArc(IKorvaneGraphicsView& view, const gePoint2& start, const gePoint2& end, const gePoint2& centre,
+                      uint32_t colour, bool dotted)
 {
     const bool antiClockwise = gePoint2::cross(start - centre, end - centre).z > 0;
     const kdArcSpan arc(gePoint3(start.x, start.y, 0), gePoint3(end.x, end.y, 0), centre, antiClockwise);

@@ -73,8 +73,8 @@ uint64_t ToFileTime(fs::file_time_type time)
     using namespace std::chrono;
     // From the Unix epoch to 1601-01-01, in 100 ns steps.
     constexpr int64_t EpochShift = 116444736000000000;
-    auto sinceUnix = duration_cast<duration<int64_t, std::ratio<1, 10000000>>>(
-        file_clock::to_sys(time).time_since_epoch());
+    auto sinceUnix =
+        duration_cast<duration<int64_t, std::ratio<1, 10000000>>>(file_clock::to_sys(time).time_since_epoch());
     int64_t steps = sinceUnix.count() + EpochShift;
     return steps > 0 ? uint64_t(steps) : 0;
 }

@@ -15,12 +15,12 @@ public:
     enum : uint32_t { AttrReadOnly = 0x1, AttrHidden = 0x2, AttrFolder = 0x10, AttrNormal = 0x80 };
 
     struct Entry {
-        std::string path;            // folder, separator, name
+        std::string path; // folder, separator, name
         bool isFolder = false;
         uint32_t attributes = 0;
-        uint64_t creationTime = 0;   // 100 ns steps since 1601-01-01 UTC; the last write when unknown
+        uint64_t creationTime = 0; // 100 ns steps since 1601-01-01 UTC; the last write when unknown
         uint64_t lastWriteTime = 0;
-        uint64_t size = 0;           // bytes; 0 for a folder
+        uint64_t size = 0; // bytes; 0 for a folder
     };
 
     enum SortKey { SortByPath = 1, SortByLastWrite = 2, SortBySize = 3 };

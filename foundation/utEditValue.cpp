@@ -121,10 +121,7 @@ void WriteEditValueWithUnits(utTextWindow& window, double value, bool millimetre
     window.SetText(text);
 }
 
-void WriteEditInt(utTextWindow& window, int value)
-{
-    window.SetText(std::to_string(value));
-}
+void WriteEditInt(utTextWindow& window, int value) { window.SetText(std::to_string(value)); }
 
 void TrimEditText(utTextWindow& window, bool caretToEnd)
 {

@@ -10,10 +10,10 @@
 #include "foundation/utDirRead.h"
 
 struct utFFL_FileData {
-    std::string name;       // file name without folder and extension
-    std::string fullName;   // name and extension
-    std::string extension;  // from the last ".", dot included; empty when there is none
-    std::string path;       // the full path as found
+    std::string name;      // file name without folder and extension
+    std::string fullName;  // name and extension
+    std::string extension; // from the last ".", dot included; empty when there is none
+    std::string path;      // the full path as found
     int commandId = 0;
 };
 

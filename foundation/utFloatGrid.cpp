@@ -76,10 +76,7 @@ bool utFloatGrid::CopyTo(utFloatGrid* destination) const
     return true;
 }
 
-void utFloatGrid::Fill(float value)
-{
-    std::fill_n(m_cells.get(), GetCellCount(), value);
-}
+void utFloatGrid::Fill(float value) { std::fill_n(m_cells.get(), GetCellCount(), value); }
 
 void utFloatGrid::ReplaceValue(float oldValue, float newValue)
 {

@@ -101,10 +101,7 @@ uint32_t Interpolate(int kind, uint32_t a, double pA, uint32_t b, double pB, dou
 }
 
 // Sorting key: a position that is not a number sorts first, so the order stays strict.
-float SortKey(const utGradientPeg& peg)
-{
-    return std::isnan(peg.m_position) ? -INFINITY : peg.m_position;
-}
+float SortKey(const utGradientPeg& peg) { return std::isnan(peg.m_position) ? -INFINITY : peg.m_position; }
 
 } // namespace
 
@@ -212,8 +209,7 @@ void utGradient::Serialize(Archive& ar)
     if (ar.IsStoring()) {
         ar << static_cast<int32_t>(m_firstEntryPeg.m_colour) << static_cast<int32_t>(m_startPeg.m_colour)
            << static_cast<int32_t>(m_endPeg.m_colour) << static_cast<int32_t>(m_firstEntryFlag)
-           << static_cast<int32_t>(m_levels) << static_cast<int32_t>(m_kind)
-           << static_cast<int32_t>(m_pegs.size());
+           << static_cast<int32_t>(m_levels) << static_cast<int32_t>(m_kind) << static_cast<int32_t>(m_pegs.size());
         for (utGradientPeg& peg : m_pegs)
             peg.Serialize(ar);
         return;
@@ -275,8 +271,8 @@ void RgbToHsl(double red, double green, double blue, double& hue, double& satura
 
 void HslToRgb(double hue, double saturation, double lightness, double& red, double& green, double& blue)
 {
-    const double v = lightness <= 0.5 ? lightness * (1.0 + saturation)
-                                      : lightness + saturation - lightness * saturation;
+    const double v =
+        lightness <= 0.5 ? lightness * (1.0 + saturation) : lightness + saturation - lightness * saturation;
     if (v <= 0.0) {
         red = green = blue = 0.0;
         return;

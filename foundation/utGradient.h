@@ -31,16 +31,16 @@ class utGradient : public SerialObject {
 public:
     // Interpolation kinds between two stops A (lower) and B (upper).
     enum Kind {
-        kLinear = 0,          // per channel in red, green and blue
-        kLower = 1,           // A
-        kMean = 2,            // (A + B) >> 1 per channel
-        kUpper = 3,           // B
-        kEased = 4,           // cosine easing
-        kHueIncreasing = 5,   // hue, saturation and lightness, hue rising
-        kHueDecreasing = 6,   // hue falling
-        kHueShorter = 7,      // hue along the shorter way round
-        kHueLonger = 8,       // hue along the longer way round
-        kLinearReversed = 9,  // linear with B at A's position and A at B's
+        kLinear = 0,         // per channel in red, green and blue
+        kLower = 1,          // A
+        kMean = 2,           // (A + B) >> 1 per channel
+        kUpper = 3,          // B
+        kEased = 4,          // cosine easing
+        kHueIncreasing = 5,  // hue, saturation and lightness, hue rising
+        kHueDecreasing = 6,  // hue falling
+        kHueShorter = 7,     // hue along the shorter way round
+        kHueLonger = 8,      // hue along the longer way round
+        kLinearReversed = 9, // linear with B at A's position and A at B's
     };
 
     // Black to white, no pegs, eased, continuous, first-entry flag off. Kinds other than 0 to 9

@@ -61,16 +61,14 @@ std::string utLanguageFiles::GetLanguageCode() const
     return m_chosenCode.empty() ? std::string(kBaseLanguageCode) : m_chosenCode;
 }
 
-std::string_view utLanguageFiles::HelpDocumentName(HelpDocument document)
-{
-    return kDocumentNames[document];
-}
+std::string_view utLanguageFiles::HelpDocumentName(HelpDocument document) { return kDocumentNames[document]; }
 
 std::optional<fs::path> utLanguageFiles::StringTable(std::string_view code) const
 {
     const std::vector<fs::path> candidates =
-        m_programFolder ? std::vector<fs::path>{*m_programFolder / "resources" / "strings" / (std::string(code) + ".tsv")}
-                        : StringTableCandidates(code);
+        m_programFolder
+            ? std::vector<fs::path>{*m_programFolder / "resources" / "strings" / (std::string(code) + ".tsv")}
+            : StringTableCandidates(code);
     for (const fs::path& candidate : candidates)
         if (IsFile(candidate))
             return candidate;

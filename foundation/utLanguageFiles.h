@@ -23,7 +23,12 @@ std::string ReadDefaultLanguage();
 class utLanguageFiles {
 public:
     enum HelpDocument {
-        kHelp, kWhatsNew, kGettingStarted, kGettingStartedWithCalvora, kPostProcessorGuide, kReferenceManual,
+        kHelp,
+        kWhatsNew,
+        kGettingStarted,
+        kGettingStartedWithCalvora,
+        kPostProcessorGuide,
+        kReferenceManual,
         kHelpDocumentCount
     };
 
@@ -63,7 +68,7 @@ public:
 private:
     std::optional<std::filesystem::path> StringTable(std::string_view code) const;
 
-    std::optional<std::filesystem::path> m_programFolder;   // none: the program's own folders
+    std::optional<std::filesystem::path> m_programFolder; // none: the program's own folders
     std::string m_chosenCode;
     std::filesystem::path m_languageFolder, m_baseFolder, m_chosenFolder, m_library;
     std::array<std::filesystem::path, kHelpDocumentCount> m_documents;

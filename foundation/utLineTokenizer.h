@@ -16,9 +16,9 @@ public:
         NoFileName = 1,
         CannotOpen = 2,
         EndOfFile = 3,
-        OpenQuote = 4,      // a quoted token has no closing quote
-        OpenBracket = 5,    // a bracketed token has no closing bracket
-        TooManyTokens = 6,  // more than MaxTokens tokens on a line
+        OpenQuote = 4,     // a quoted token has no closing quote
+        OpenBracket = 5,   // a bracketed token has no closing bracket
+        TooManyTokens = 6, // more than MaxTokens tokens on a line
     };
     static constexpr int MaxTokens = 98;
 

@@ -95,8 +95,8 @@ bool IntersectCircles(double x1, double y1, double r1, double x2, double y2, dou
     return true;
 }
 
-int IntersectLineSphere(const gePoint3& p1, const gePoint3& p2, const gePoint3& centre, double radius,
-                        gePoint3& first, gePoint3& second)
+int IntersectLineSphere(const gePoint3& p1, const gePoint3& p2, const gePoint3& centre, double radius, gePoint3& first,
+                        gePoint3& second)
 {
     first = second = gePoint3();
     gePoint3 dir = p2 - p1;

@@ -32,5 +32,5 @@ bool IntersectCircles(double x1, double y1, double r1, double x2, double y2, dou
 
 // The points where the line through p1 and p2 meets the sphere: 0, 1 or 2, in first and then
 // second; outputs not produced are unset. A line of zero length meets nothing.
-int IntersectLineSphere(const gePoint3& p1, const gePoint3& p2, const gePoint3& centre, double radius,
-                        gePoint3& first, gePoint3& second);
+int IntersectLineSphere(const gePoint3& p1, const gePoint3& p2, const gePoint3& centre, double radius, gePoint3& first,
+                        gePoint3& second);

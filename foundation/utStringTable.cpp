@@ -101,7 +101,8 @@ void EnsureFilled(StringTable& table)
 std::vector<std::filesystem::path> StringTableCandidates(std::string_view language)
 {
     const std::string name = std::string(language) + ".tsv";
-    std::vector<std::filesystem::path> candidates{std::filesystem::path(GetProgramFolder()) / "resources" / "strings" / name};
+    std::vector<std::filesystem::path> candidates{std::filesystem::path(GetProgramFolder()) / "resources" / "strings" /
+                                                  name};
 #ifdef CALVORA_SOURCE_RESOURCES
     candidates.push_back(std::filesystem::path(CALVORA_SOURCE_RESOURCES) / "strings" / name);
 #endif

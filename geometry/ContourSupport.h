@@ -71,8 +71,7 @@ inline void AppendUnchecked(kdContour& c, std::unique_ptr<kdSpan> span)
 // The polygon of the span at p at the tolerance, made into spans by makeLine (start, end) at
 // the z of the span's start and inserted before it; false, with nothing inserted, when
 // polygonising fails or gives fewer than two points.
-template <class MakeLine>
-bool InsertPolygonBefore(kdContour& c, Position p, double tolerance, MakeLine makeLine)
+template <class MakeLine> bool InsertPolygonBefore(kdContour& c, Position p, double tolerance, MakeLine makeLine)
 {
     std::vector<gePoint2> points;
     const kdSpan* span = At(p);

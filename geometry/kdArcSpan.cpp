@@ -26,7 +26,8 @@ double ClampBulge(double bulge) { return std::clamp(bulge, -1.0, 1.0); }
 
 // ---- bulge arithmetic ------------------------------------------------------------------------
 
-double ArcCentreFromBulge(const gePoint3& start, const gePoint3& end, double bulge, gePoint3& centre) {
+double ArcCentreFromBulge(const gePoint3& start, const gePoint3& end, double bulge, gePoint3& centre)
+{
     const gePoint2 s = XY(start);
     const gePoint2 mid = (s + XY(end)) * 0.5;
     const gePoint2 half = mid - s;
@@ -42,13 +43,15 @@ double ArcCentreFromBulge(const gePoint3& start, const gePoint3& end, double bul
     return std::fabs(r);
 }
 
-double RadiusFromBulge(const gePoint3& start, const gePoint3& end, double bulge) {
+double RadiusFromBulge(const gePoint3& start, const gePoint3& end, double bulge)
+{
     const double chord = (XY(end) - XY(start)).length();
     const double r = chord / (2.0 * std::sin(2.0 * std::atan(bulge)));
     return std::isfinite(r) ? r : 0.0;
 }
 
-double SagittaFromBulge(const gePoint3& start, const gePoint3& end, double bulge) {
+double SagittaFromBulge(const gePoint3& start, const gePoint3& end, double bulge)
+{
     const double r = RadiusFromBulge(start, end, bulge);
     if (r == 0.0)
         return 0.0;
@@ -58,18 +61,21 @@ double SagittaFromBulge(const gePoint3& start, const gePoint3& end, double bulge
     return std::copysign(std::fabs(r) - std::sqrt(rest), r);
 }
 
-double BulgeFromRadius(const gePoint3& start, const gePoint3& end, double radius) {
+double BulgeFromRadius(const gePoint3& start, const gePoint3& end, double radius)
+{
     const double chord = (XY(end) - XY(start)).length();
     return std::tan(std::asin((chord / 2.0) / radius) / 2.0);
 }
 
-double BulgeFromHeight(const gePoint3& start, const gePoint3& end, double height) {
+double BulgeFromHeight(const gePoint3& start, const gePoint3& end, double height)
+{
     const double chordSq = (XY(end) - XY(start)).lengthSquared();
     const double r = chordSq / (8.0 * height) + height / 2.0;
     return std::tan(std::asin((std::sqrt(chordSq) / 2.0) / r) / 2.0);
 }
 
-double BulgeFromMidPointRaw(const gePoint3& start, const gePoint3& end, const gePoint2& mid) {
+double BulgeFromMidPointRaw(const gePoint3& start, const gePoint3& end, const gePoint2& mid)
+{
     const gePoint2 c = XY(end) - XY(start);
     const gePoint2 w = mid - XY(start);
     const double chordSq = c.lengthSquared();
@@ -78,11 +84,13 @@ double BulgeFromMidPointRaw(const gePoint3& start, const gePoint3& end, const ge
     return 2.0 * (c.y * w.x - w.y * c.x) / chordSq;
 }
 
-double BulgeFromMidPoint(const gePoint3& start, const gePoint3& end, const gePoint2& mid) {
+double BulgeFromMidPoint(const gePoint3& start, const gePoint3& end, const gePoint2& mid)
+{
     return ClampBulge(BulgeFromMidPointRaw(start, end, mid));
 }
 
-gePoint3 MidArcPointFromBulge(const gePoint3& start, const gePoint3& end, double bulge) {
+gePoint3 MidArcPointFromBulge(const gePoint3& start, const gePoint3& end, double bulge)
+{
     const gePoint2 s = XY(start);
     const gePoint2 e = XY(end);
     if (gePoint2::isNear(s, e, 1e-9))
@@ -92,7 +100,8 @@ gePoint3 MidArcPointFromBulge(const gePoint3& start, const gePoint3& end, double
     return gePoint3(mid.x + bulge * half.y, mid.y - bulge * half.x, start.z);
 }
 
-gePoint3 ArcMidPointFromCentre(const gePoint3& start, const gePoint3& end, double radius, const gePoint2& centre) {
+gePoint3 ArcMidPointFromCentre(const gePoint3& start, const gePoint3& end, double radius, const gePoint2& centre)
+{
     const gePoint2 s = XY(start);
     const gePoint2 e = XY(end);
     const gePoint2 mid = (s + e) * 0.5;
@@ -109,9 +118,9 @@ gePoint3 ArcMidPointFromCentre(const gePoint3& start, const gePoint3& end, doubl
 
 namespace {
 
-double BulgeFromRadiusAndCentreWith(const gePoint3& start, const gePoint3& end, double radius,
-                                    const gePoint2& centre,
-                                    double (*fromMidPoint)(const gePoint3&, const gePoint3&, const gePoint2&)) {
+double BulgeFromRadiusAndCentreWith(const gePoint3& start, const gePoint3& end, double radius, const gePoint2& centre,
+                                    double (*fromMidPoint)(const gePoint3&, const gePoint3&, const gePoint2&))
+{
     if (std::fabs(radius) < 1e-24)
         return 0.0;
     const gePoint3 mid = ArcMidPointFromCentre(start, end, radius, centre);
@@ -122,12 +131,13 @@ double BulgeFromRadiusAndCentreWith(const gePoint3& start, const gePoint3& end, 
 
 } // namespace
 
-double BulgeFromRadiusAndCentre(const gePoint3& start, const gePoint3& end, double radius, const gePoint2& centre) {
+double BulgeFromRadiusAndCentre(const gePoint3& start, const gePoint3& end, double radius, const gePoint2& centre)
+{
     return BulgeFromRadiusAndCentreWith(start, end, radius, centre, BulgeFromMidPoint);
 }
 
-double BulgeFromRadiusAndCentreRaw(const gePoint3& start, const gePoint3& end, double radius,
-                                   const gePoint2& centre) {
+double BulgeFromRadiusAndCentreRaw(const gePoint3& start, const gePoint3& end, double radius, const gePoint2& centre)
+{
     return BulgeFromRadiusAndCentreWith(start, end, radius, centre, BulgeFromMidPointRaw);
 }
 
@@ -136,26 +146,34 @@ double BulgeFromRadiusAndCentreRaw(const gePoint3& start, const gePoint3& end, d
 kdArcSpan::kdArcSpan() = default;
 
 kdArcSpan::kdArcSpan(const gePoint3& start, const gePoint3& end, double bulge, int32_t type)
-    : kdSpan(start, end, type), m_bulge(ClampBulge(bulge)) {}
+    : kdSpan(start, end, type), m_bulge(ClampBulge(bulge))
+{
+}
 
 kdArcSpan::kdArcSpan(const gePoint2& start, const gePoint2& end, double bulge)
-    : kdArcSpan(gePoint3(start, 0.0), gePoint3(end, 0.0), bulge) {}
+    : kdArcSpan(gePoint3(start, 0.0), gePoint3(end, 0.0), bulge)
+{
+}
 
-kdArcSpan::kdArcSpan(const gePoint3& start, const gePoint3& end, const gePoint2& through)
-    : kdSpan(start, end, TypeArc) {
+kdArcSpan::kdArcSpan(const gePoint3& start, const gePoint3& end, const gePoint2& through) : kdSpan(start, end, TypeArc)
+{
     SetControlPoint(0, through);
 }
 
 kdArcSpan::kdArcSpan(const gePoint2& start, const gePoint2& end, const gePoint2& through)
-    : kdArcSpan(gePoint3(start, 0.0), gePoint3(end, 0.0), through) {}
+    : kdArcSpan(gePoint3(start, 0.0), gePoint3(end, 0.0), through)
+{
+}
 
 kdArcSpan::kdArcSpan(const gePoint3& start, const gePoint3& end, const gePoint2& centre, bool antiClockwise,
                      int32_t type)
-    : kdSpan(start, end, type) {
+    : kdSpan(start, end, type)
+{
     SetBulgeFromCentre(centre, antiClockwise);
 }
 
-void kdArcSpan::Serialize(Archive& ar) {
+void kdArcSpan::Serialize(Archive& ar)
+{
     kdSpan::Serialize(ar);
     if (ar.IsStoring()) {
         ar << int32_t(1) << m_bulge;
@@ -170,14 +188,16 @@ void kdArcSpan::Serialize(Archive& ar) {
 
 void kdArcSpan::SetBulge(double bulge) { m_bulge = ClampBulge(bulge); }
 
-std::unique_ptr<kdSpan> kdArcSpan::Clone() const {
+std::unique_ptr<kdSpan> kdArcSpan::Clone() const
+{
     auto* copy = new (std::nothrow) kdArcSpan(GetStart(), GetEnd(), 0.0, GetTypeCode());
     if (copy)
         copy->m_bulge = m_bulge;
     return std::unique_ptr<kdSpan>(copy);
 }
 
-bool kdArcSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const {
+bool kdArcSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const
+{
     if (t <= 0.0 || t >= 1.0)
         return SplitWhole(t, first, second);
     const gePoint3 at = gePoint3(GetPointAt(t), GetStart().z);
@@ -192,7 +212,8 @@ bool kdArcSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<
     return first && second;
 }
 
-bool kdArcSpan::Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const {
+bool kdArcSpan::Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const
+{
     if (tolerance <= 0.0)
         return false;
     if (endsOnly) {
@@ -221,13 +242,15 @@ bool kdArcSpan::Polygonize(kdPolygonizeCallback callback, void* userData, bool e
     return callback(GetEnd(), PositionLast, this, TypeLine, userData);
 }
 
-bool kdArcSpan::Reverse() {
+bool kdArcSpan::Reverse()
+{
     kdSpan::Reverse();
     m_bulge = -m_bulge;
     return true;
 }
 
-double kdArcSpan::ClosestPoint(const gePoint2& p, double* t, gePoint2* closest, double) const {
+double kdArcSpan::ClosestPoint(const gePoint2& p, double* t, gePoint2* closest, double) const
+{
     if (GetSagittaSquared() < 1e-9)
         return span_support::ClosestOnChord(XY(GetStart()), XY(GetEnd()), p, t, closest);
 
@@ -237,8 +260,7 @@ double kdArcSpan::ClosestPoint(const gePoint2& p, double* t, gePoint2* closest, 
     const gePoint2 start = XY(GetStart());
     const gePoint2 end = XY(GetEnd());
     const int side = m_bulge > 0.0 ? 1 : -1;
-    const bool inSector =
-        gePoint2::sideOf(p, centre, start) == side && gePoint2::sideOf(p, centre, end) == -side;
+    const bool inSector = gePoint2::sideOf(p, centre, start) == side && gePoint2::sideOf(p, centre, end) == -side;
 
     double at;
     gePoint2 point;
@@ -270,7 +292,8 @@ double kdArcSpan::ClosestPoint(const gePoint2& p, double* t, gePoint2* closest, 
     return distanceSq;
 }
 
-gePoint2 kdArcSpan::GetPointAt(double t) const {
+gePoint2 kdArcSpan::GetPointAt(double t) const
+{
     const gePoint2 start = XY(GetStart());
     if (t <= 0.0)
         return start;
@@ -285,7 +308,8 @@ gePoint2 kdArcSpan::GetPointAt(double t) const {
     return gePoint2(start.x + (k * d.x + f * d.y) / n, start.y + (k * d.y - f * d.x) / n);
 }
 
-gePoint3 kdArcSpan::GetPointAt3D(double t) const {
+gePoint3 kdArcSpan::GetPointAt3D(double t) const
+{
     if (t <= 0.0)
         return GetStart();
     if (t >= 1.0)
@@ -295,13 +319,15 @@ gePoint3 kdArcSpan::GetPointAt3D(double t) const {
 
 int kdArcSpan::GetControlPointCount() const { return 1; }
 
-gePoint2 kdArcSpan::GetControlPoint(int index) const {
+gePoint2 kdArcSpan::GetControlPoint(int index) const
+{
     if (index != 0)
         return gePoint2();
     return XY(GetMidArcPoint());
 }
 
-bool kdArcSpan::SetControlPoint(int index, const gePoint2& p) {
+bool kdArcSpan::SetControlPoint(int index, const gePoint2& p)
+{
     if (index != 0)
         return false;
     const gePoint2 start = XY(GetStart());
@@ -324,7 +350,8 @@ bool kdArcSpan::SetControlPoint(int index, const gePoint2& p) {
     return true;
 }
 
-gePoint2 kdArcSpan::TangentAt(const gePoint3& at, bool normalise) const {
+gePoint2 kdArcSpan::TangentAt(const gePoint3& at, bool normalise) const
+{
     if (m_bulge == 0.0)
         return span_support::TangentOf(XY(GetEnd()) - XY(GetStart()), normalise);
     gePoint3 centre;
@@ -343,7 +370,8 @@ gePoint2 kdArcSpan::GetEndTangent(bool normalise) const { return TangentAt(GetEn
 
 int kdArcSpan::GetSnapPointCount() const { return 2; }
 
-void kdArcSpan::GetSnapPoint(int index, kdSnapPoint& out) const {
+void kdArcSpan::GetSnapPoint(int index, kdSnapPoint& out) const
+{
     if (index == 0) {
         kdSpan::GetSnapPoint(index, out);
     } else if (index == 1) {
@@ -355,13 +383,15 @@ void kdArcSpan::GetSnapPoint(int index, kdSnapPoint& out) const {
     }
 }
 
-double kdArcSpan::GetCentre(gePoint3& centre) const {
+double kdArcSpan::GetCentre(gePoint3& centre) const
+{
     return ArcCentreFromBulge(GetStart(), GetEnd(), m_bulge, centre);
 }
 
 double kdArcSpan::GetRadius() const { return RadiusFromBulge(GetStart(), GetEnd(), m_bulge); }
 
-double kdArcSpan::GetSweep(double* radius, gePoint3* centre) const {
+double kdArcSpan::GetSweep(double* radius, gePoint3* centre) const
+{
     gePoint3 c;
     const double r = ArcCentreFromBulge(GetStart(), GetEnd(), m_bulge, c);
     if (radius)
@@ -375,19 +405,22 @@ double kdArcSpan::GetSweep(double* radius, gePoint3* centre) const {
     return AngleAtVertex(from.x, from.y, c.x, c.y, to.x, to.y);
 }
 
-gePoint3 kdArcSpan::GetMidArcPoint() const {
+gePoint3 kdArcSpan::GetMidArcPoint() const
+{
     const gePoint2 start = XY(GetStart());
     const gePoint2 mid = (start + XY(GetEnd())) * 0.5;
     const gePoint2 half = mid - start;
     return gePoint3(mid.x + m_bulge * half.y, mid.y - m_bulge * half.x, GetStart().z);
 }
 
-double kdArcSpan::GetSagittaSquared() const {
+double kdArcSpan::GetSagittaSquared() const
+{
     const gePoint2 mid = (XY(GetStart()) + XY(GetEnd())) * 0.5;
     return (XY(GetMidArcPoint()) - mid).lengthSquared();
 }
 
-bool kdArcSpan::IsWithinSweep(const gePoint2& p, const gePoint2& centre) const {
+bool kdArcSpan::IsWithinSweep(const gePoint2& p, const gePoint2& centre) const
+{
     if (!IsArc())
         return false;
     const gePoint3& s = GetStart();
@@ -396,7 +429,8 @@ bool kdArcSpan::IsWithinSweep(const gePoint2& p, const gePoint2& centre) const {
     return angle <= GetSweep();
 }
 
-void kdArcSpan::SetBulgeFromCentre(const gePoint2& centre, bool antiClockwise) {
+void kdArcSpan::SetBulgeFromCentre(const gePoint2& centre, bool antiClockwise)
+{
     const gePoint2 start = XY(GetStart());
     const gePoint2 mid = (start + XY(GetEnd())) * 0.5;
     if (gePoint2::isNear(centre, mid, 1e-9)) {
@@ -409,7 +443,8 @@ void kdArcSpan::SetBulgeFromCentre(const gePoint2& centre, bool antiClockwise) {
     m_bulge = BulgeFromMidPoint(GetStart(), GetEnd(), centre + towards * r);
 }
 
-double kdArcSpan::FindParam(const gePoint2& p, double lo, double hi, double tolerance, int depth) const {
+double kdArcSpan::FindParam(const gePoint2& p, double lo, double hi, double tolerance, int depth) const
+{
     const double middle = (lo + hi) / 2.0;
     if (depth + 1 > 64)
         return middle;
@@ -431,7 +466,8 @@ double kdArcSpan::FindParam(const gePoint2& p, double lo, double hi, double tole
 }
 
 int IntersectCircleWithArc(const kdArcSpan& arc, const gePoint2& centre, double radius, gePoint3& first,
-                           gePoint3& second) {
+                           gePoint3& second)
+{
     first = gePoint3();
     second = gePoint3();
     gePoint3 arcCentre;

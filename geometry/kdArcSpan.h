@@ -33,8 +33,7 @@ public:
     // the tolerance from the arc (at most pi/20, at most 2^20 intervals), and the points are
     // evenly spaced in the rational parameter: the chords near the middle are the longest and
     // stray up to about 1.6 times the tolerance on a half circle.
-    bool Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly,
-                    double tolerance) const override;
+    bool Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const override;
     bool Reverse() override; // also negates the bulge
     double ClosestPoint(const gePoint2& p, double* t, gePoint2* closest, double tolerance) const override;
     // The rational parameter of the bulge form: 0.5 is the mid-arc point, but the points are not

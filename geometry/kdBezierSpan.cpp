@@ -33,7 +33,8 @@ struct Flattener {
     double toleranceSq;
     int depth = 0;
 
-    bool Flatten(const geBezier2& piece) {
+    bool Flatten(const geBezier2& piece)
+    {
         ++depth;
         bool ok;
         // A piece whose ends coincide measures as NaN, which is never flat.
@@ -56,11 +57,13 @@ struct Flattener {
 kdBezierSpan::kdBezierSpan() = default;
 
 kdBezierSpan::kdBezierSpan(const gePoint3& start, const gePoint3& end, const gePoint2& c1, const gePoint2& c2)
-    : kdSpan(start, end, TypeBezier), m_c1(c1), m_c2(c2) {
+    : kdSpan(start, end, TypeBezier), m_c1(c1), m_c2(c2)
+{
     FixControlPoints();
 }
 
-void kdBezierSpan::Serialize(Archive& ar) {
+void kdBezierSpan::Serialize(Archive& ar)
+{
     kdSpan::Serialize(ar);
     if (ar.IsStoring()) {
         ar << int32_t(1);
@@ -77,7 +80,8 @@ void kdBezierSpan::Serialize(Archive& ar) {
     FixControlPoints();
 }
 
-void kdBezierSpan::FixControlPoints() {
+void kdBezierSpan::FixControlPoints()
+{
     const gePoint3& start3 = GetStart();
     const gePoint3& end3 = GetEnd();
     const bool endsCoincide = gePoint3::isNear(start3, end3, 1e-10);
@@ -100,11 +104,13 @@ void kdBezierSpan::FixControlPoints() {
         m_c2 = end - d * 0.01;
 }
 
-std::unique_ptr<kdSpan> kdBezierSpan::Clone() const {
+std::unique_ptr<kdSpan> kdBezierSpan::Clone() const
+{
     return std::unique_ptr<kdSpan>(new (std::nothrow) kdBezierSpan(GetStart(), GetEnd(), m_c1, m_c2));
 }
 
-bool kdBezierSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const {
+bool kdBezierSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const
+{
     if (t <= 0.0 || t >= 1.0)
         return SplitWhole(t, first, second);
     const gePoint2 polygon[4] = {XY(GetStart()), m_c1, m_c2, XY(GetEnd())};
@@ -117,7 +123,8 @@ bool kdBezierSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_p
     return first && second;
 }
 
-bool kdBezierSpan::Polygonize(kdPolygonizeCallback callback, void* userData, bool, double tolerance) const {
+bool kdBezierSpan::Polygonize(kdPolygonizeCallback callback, void* userData, bool, double tolerance) const
+{
     if (tolerance <= 0.0)
         return false;
     if (!callback(GetStart(), PositionFirst, this, TypeLine, userData))
@@ -131,13 +138,15 @@ bool kdBezierSpan::Polygonize(kdPolygonizeCallback callback, void* userData, boo
     return flattener.Flatten(geBezier2(start, m_c1, m_c2, end));
 }
 
-bool kdBezierSpan::Reverse() {
+bool kdBezierSpan::Reverse()
+{
     kdSpan::Reverse();
     std::swap(m_c1, m_c2);
     return true;
 }
 
-bool kdBezierSpan::Transform(const geMatrix4& m) {
+bool kdBezierSpan::Transform(const geMatrix4& m)
+{
     const gePoint3 c1 = m.transformPoint(gePoint3(m_c1.x, m_c1.y, GetStart().z));
     const gePoint3 c2 = m.transformPoint(gePoint3(m_c2.x, m_c2.y, GetEnd().z));
     kdSpan::Transform(m);
@@ -146,14 +155,16 @@ bool kdBezierSpan::Transform(const geMatrix4& m) {
     return true;
 }
 
-bool kdBezierSpan::Transform2D(const geMatrix3& m) {
+bool kdBezierSpan::Transform2D(const geMatrix3& m)
+{
     kdSpan::Transform2D(m);
     m_c1 = m * m_c1;
     m_c2 = m * m_c2;
     return true;
 }
 
-double kdBezierSpan::ClosestPoint(const gePoint2& p, double* t, gePoint2* closest, double) const {
+double kdBezierSpan::ClosestPoint(const gePoint2& p, double* t, gePoint2* closest, double) const
+{
     const gePoint2 polygon[4] = {XY(GetStart()), m_c1, m_c2, XY(GetEnd())};
     double at = 0.0;
     const gePoint2 point = NearestPointOnCurve(p, polygon, &at);
@@ -164,7 +175,8 @@ double kdBezierSpan::ClosestPoint(const gePoint2& p, double* t, gePoint2* closes
     return (point - p).lengthSquared();
 }
 
-gePoint2 kdBezierSpan::GetPointAt(double t) const {
+gePoint2 kdBezierSpan::GetPointAt(double t) const
+{
     const gePoint2 polygon[4] = {XY(GetStart()), m_c1, m_c2, XY(GetEnd())};
     return BezierPointAt(polygon, t);
 }
@@ -173,7 +185,8 @@ int kdBezierSpan::GetControlPointCount() const { return 2; }
 
 gePoint2 kdBezierSpan::GetControlPoint(int index) const { return index == 0 ? m_c1 : m_c2; }
 
-bool kdBezierSpan::SetControlPoint(int index, const gePoint2& p) {
+bool kdBezierSpan::SetControlPoint(int index, const gePoint2& p)
+{
     if (index == 0)
         m_c1 = p;
     else if (index == 1)
@@ -186,10 +199,12 @@ bool kdBezierSpan::SetControlPoint(int index, const gePoint2& p) {
 
 bool kdBezierSpan::IsTangentHandle(int) const { return true; }
 
-gePoint2 kdBezierSpan::GetStartTangent(bool normalise) const {
+gePoint2 kdBezierSpan::GetStartTangent(bool normalise) const
+{
     return span_support::TangentOf(m_c1 - XY(GetStart()), normalise);
 }
 
-gePoint2 kdBezierSpan::GetEndTangent(bool normalise) const {
+gePoint2 kdBezierSpan::GetEndTangent(bool normalise) const
+{
     return span_support::TangentOf(XY(GetEnd()) - m_c2, normalise);
 }

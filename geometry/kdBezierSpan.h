@@ -22,8 +22,7 @@ public:
     // Always flattens (ends only is not used): halves the curve until each piece's inner control
     // points lie within the tolerance of its chord, at most 10 halvings deep (1024 pieces). The
     // first point has the start's z, every later one the end's z.
-    bool Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly,
-                    double tolerance) const override;
+    bool Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const override;
     bool Reverse() override; // also swaps c1 and c2
     // Maps the ends and both control points (each control point with the z of its own end).
     bool Transform(const geMatrix4& m) override;
@@ -31,7 +30,7 @@ public:
     double ClosestPoint(const gePoint2& p, double* t, gePoint2* closest, double tolerance) const override;
     gePoint2 GetPointAt(double t) const override; // t clamped to [0, 1]
     int GetControlPointCount() const override;
-    gePoint2 GetControlPoint(int index) const override; // 0: c1, any other: c2
+    gePoint2 GetControlPoint(int index) const override;          // 0: c1, any other: c2
     bool SetControlPoint(int index, const gePoint2& p) override; // 0: c1, 1: c2, else false
     bool IsTangentHandle(int index) const override;
     gePoint2 GetStartTangent(bool normalise) const override; // c1 - start

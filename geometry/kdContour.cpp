@@ -461,15 +461,14 @@ std::unique_ptr<kdContour> CreateCircleContour(double cx, double cy, double radi
     const double r = std::fabs(radius);
     const gePoint3 top(cx, cy + r, z), left(cx - r, cy, z), bottom(cx, cy - r, z), right(cx + r, cy, z);
     auto circle = std::make_unique<kdContour>(0, tolerance);
-    const bool made = radius > 0.0
-        ? circle->AddArc(top, left, kQuarterBulge, kdSpan::TypeArc) &&
-              circle->AddArc(left, bottom, kQuarterBulge, kdSpan::TypeArc) &&
-              circle->AddArc(bottom, right, kQuarterBulge, kdSpan::TypeArc) &&
-              circle->AddArc(right, top, kQuarterBulge, kdSpan::TypeArc)
-        : circle->AddArc(top, right, -kQuarterBulge, kdSpan::TypeArc) &&
-              circle->AddArc(right, bottom, -kQuarterBulge, kdSpan::TypeArc) &&
-              circle->AddArc(bottom, left, -kQuarterBulge, kdSpan::TypeArc) &&
-              circle->AddArc(left, top, -kQuarterBulge, kdSpan::TypeArc);
+    const bool made = radius > 0.0 ? circle->AddArc(top, left, kQuarterBulge, kdSpan::TypeArc) &&
+                                         circle->AddArc(left, bottom, kQuarterBulge, kdSpan::TypeArc) &&
+                                         circle->AddArc(bottom, right, kQuarterBulge, kdSpan::TypeArc) &&
+                                         circle->AddArc(right, top, kQuarterBulge, kdSpan::TypeArc)
+                                   : circle->AddArc(top, right, -kQuarterBulge, kdSpan::TypeArc) &&
+                                         circle->AddArc(right, bottom, -kQuarterBulge, kdSpan::TypeArc) &&
+                                         circle->AddArc(bottom, left, -kQuarterBulge, kdSpan::TypeArc) &&
+                                         circle->AddArc(left, top, -kQuarterBulge, kdSpan::TypeArc);
     if (!made)
         return nullptr;
     return circle;

@@ -76,7 +76,11 @@ public:
     // The cached signed area as stored, for persistence: valid flag and value.
     bool IsAreaValid() const { return m_areaValid; }
     double GetCachedArea() const { return m_area; }
-    void SetCachedArea(double area, bool valid) { m_area = area; m_areaValid = valid; }
+    void SetCachedArea(double area, bool valid)
+    {
+        m_area = area;
+        m_areaValid = valid;
+    }
 
     // Linked ids: absent (null) until the first AddLinkedId.
     void AddLinkedId(const GUID& id);
@@ -97,8 +101,8 @@ public:
     const gePoint3& EndPoint() const;
     kdSpan* FirstSpan() const { return m_spans.empty() ? nullptr : m_spans.front(); }
     kdSpan* LastSpan() const { return m_spans.empty() ? nullptr : m_spans.back(); }
-    kdSpan* GetSpan(int index) const;        // none outside [0, count); linear walk
-    int GetSpanIndex(const kdSpan* span) const; // -1 when absent
+    kdSpan* GetSpan(int index) const;                    // none outside [0, count); linear walk
+    int GetSpanIndex(const kdSpan* span) const;          // -1 when absent
     Position FindSpanPosition(const kdSpan* span) const; // NoPosition() when absent
     Position NoPosition() const { return m_spans.end(); }
     Position HeadPosition() const { return m_spans.begin(); } // NoPosition() when empty
@@ -127,7 +131,7 @@ public:
     // From the current end; false on an empty contour; a lone point span is replaced.
     bool LineTo(const gePoint3& end);
     bool LineToXYZ(double x, double y, double z);
-    bool LineToXY(double x, double y); // z of the current end
+    bool LineToXY(double x, double y);  // z of the current end
     bool LineTo2D(const gePoint2& end); // z 0
     bool LineToWithType(const gePoint3& end, int32_t type);
     // An arc of bulge b; arcs beyond a half circle (|b| > 1) go in as two halves. Fails after a
@@ -152,7 +156,7 @@ public:
     bool AppendSpanPolygonized(const kdSpan* span, double tolerance);
 
     // --- Path builder -------------------------------------------------------------------------
-    bool AddLine(const gePoint3& start, const gePoint3& end) override;             // type 1
+    bool AddLine(const gePoint3& start, const gePoint3& end) override;              // type 1
     bool AddArc(const gePoint3& start, const gePoint3& end, double bulge) override; // type 0
     bool IsContinuation(const gePoint3& point) const override;
     bool BeginAt(const gePoint3& point) override;
@@ -194,8 +198,7 @@ public:
     bool IsPointInside(const gePoint2& point, double tolerance = 0.0) const;
     // The nearest point of the spans (ties keep the earlier span); unset, outputs untouched, for an
     // unset point or an empty contour. Index -1 and parameter 0 when no span answered.
-    gePoint2 FindClosestPoint(const gePoint2& point, int* spanIndex, double* parameter,
-                              double tolerance = 0.0) const;
+    gePoint2 FindClosestPoint(const gePoint2& point, int* spanIndex, double* parameter, double tolerance = 0.0) const;
     // The first span, walking from the start or from the end, that comes within the distance.
     gePoint2 FindFirstPointWithin(const gePoint2& point, double distance, bool fromStart, int* spanIndex,
                                   double* parameter, double tolerance = 0.0) const;
@@ -243,8 +246,7 @@ public:
     bool Reverse();
 
     // Splits the span at t into two spans in its place; the pieces go to the outputs when given.
-    bool SplitSpan(kdSpan* span, double t, bool restart, kdSpan** firstPiece = nullptr,
-                   kdSpan** secondPiece = nullptr);
+    bool SplitSpan(kdSpan* span, double t, bool restart, kdSpan** firstPiece = nullptr, kdSpan** secondPiece = nullptr);
     bool SplitSpanAt(int index, double t);
     bool SplitLineAt(Position position, double t);
     // The spans from the given one to the end leave this contour for a new one (the given span
@@ -412,7 +414,8 @@ public:
     // arcs and point spans only; none without a tool, for an empty contour or on failure.
     std::unique_ptr<kdContour> CreateToolDepthPath(const class mcToolProfile* tool, bool metric) const;
     bool AddToolDepthLine(const gePoint3& p, const gePoint3& q, double clearanceP, double clearanceQ, int32_t type,
-                          const class mcToolProfile& tool, bool metric, double squaredTolerance, int maxLevel, int& level);
+                          const class mcToolProfile& tool, bool metric, double squaredTolerance, int maxLevel,
+                          int& level);
     // The tool's depth at radius |clearance|, negated for a negative clearance.
     static double SignedToolDepth(double clearance, const class mcToolProfile& tool, bool metric);
     // A copy with every z below the floor raised to it; with a tolerance > 0 the spans left

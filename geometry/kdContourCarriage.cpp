@@ -62,7 +62,8 @@ public:
             return fraction;
         const double s = fraction * total;
         const size_t i = std::min(size_t(std::upper_bound(m_lengths.begin(), m_lengths.end(), s) - m_lengths.begin()),
-                                  m_lengths.size() - 1) - 1;
+                                  m_lengths.size() - 1) -
+                         1;
         const double piece = m_lengths[i + 1] - m_lengths[i];
         const double within = piece > 0.0 ? (s - m_lengths[i]) / piece : 0.0;
         return std::clamp((double(i) + within) / double(Intervals()), 0.0, 1.0);
@@ -87,10 +88,7 @@ kdContourCarriage::kdContourCarriage(int spanIndex, double parameter)
     }
 }
 
-kdContourCarriage::kdContourCarriage(const kdContour* contour, const gePoint2& p)
-{
-    MoveToClosestPoint(contour, p);
-}
+kdContourCarriage::kdContourCarriage(const kdContour* contour, const gePoint2& p) { MoveToClosestPoint(contour, p); }
 
 void kdContourCarriage::Serialize(Archive& ar)
 {

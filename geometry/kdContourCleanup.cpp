@@ -17,17 +17,11 @@ namespace {
 constexpr int OutConnector = 4;
 constexpr int BackConnector = 3;
 
-bool IsMarkedArc(const kdSpan* span)
-{
-    return span->IsArc() && (span->GetTypeCode() & kdContour::CornerArcMark) != 0;
-}
+bool IsMarkedArc(const kdSpan* span) { return span->IsArc() && (span->GetTypeCode() & kdContour::CornerArcMark) != 0; }
 
 kdArcSpan* AsArc(kdSpan* span) { return span->IsArc() ? dynamic_cast<kdArcSpan*>(span) : nullptr; }
 
-bool IsFlat(const kdSpan* span)
-{
-    return std::fabs(span->GetStart().z) < 1e-13 && std::fabs(span->GetEnd().z) < 1e-13;
-}
+bool IsFlat(const kdSpan* span) { return std::fabs(span->GetStart().z) < 1e-13 && std::fabs(span->GetEnd().z) < 1e-13; }
 
 gePoint3 WithZ(const gePoint3& p, double z) { return gePoint3(p.x, p.y, z); }
 
@@ -420,8 +414,7 @@ void kdContour::CutOverlappingCornerArcs()
     }
 }
 
-bool kdContour::CutArcWithChord(const kdArcSpan& arc, Position position, const gePoint2& centre, gePoint3 x,
-                                gePoint3 y)
+bool kdContour::CutArcWithChord(const kdArcSpan& arc, Position position, const gePoint2& centre, gePoint3 x, gePoint3 y)
 {
     const double tol = GetTolerance();
     if (gePoint3::isNear(x, y, tol) || !arc.IsWithinSweep(XY(x), centre) || !arc.IsWithinSweep(XY(y), centre))

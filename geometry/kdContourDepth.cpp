@@ -63,8 +63,8 @@ std::unique_ptr<kdContour> kdContour::CreateToolDepthPath(const mcToolProfile* t
             } else if (fromZero) {
                 const gePoint3 t = AlongAtZero(*span, flat / other);
                 ok = path->AddLine(start, t, kdSpan::TypeLine) &&
-                     path->AddToolDepthLine(t, WithZ(end, depth(c1)), -flat, c1, type, *tool, metric,
-                                            squaredTolerance, maxLevel, level);
+                     path->AddToolDepthLine(t, WithZ(end, depth(c1)), -flat, c1, type, *tool, metric, squaredTolerance,
+                                            maxLevel, level);
             } else {
                 const gePoint3 t = AlongAtZero(*span, 1.0 - flat / other);
                 ok = path->AddToolDepthLine(WithZ(start, depth(c0)), t, c0, -flat, type, *tool, metric,

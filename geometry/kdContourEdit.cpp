@@ -48,8 +48,8 @@ std::unique_ptr<kdBezierSpan> ArcToBezier(const kdArcSpan& arc)
     // along which the chord is shorter (where the tangents are not both small).
     const gePoint2 chord = e - s;
     const double factor = std::fabs(chord.y) > std::fabs(chord.x)
-        ? (8.0 * m.x - 4.0 * s.x - 4.0 * e.x) / (3.0 * t0.x + 3.0 * t1.x)
-        : (8.0 * m.y - 4.0 * s.y - 4.0 * e.y) / (3.0 * t0.y + 3.0 * t1.y);
+                              ? (8.0 * m.x - 4.0 * s.x - 4.0 * e.x) / (3.0 * t0.x + 3.0 * t1.x)
+                              : (8.0 * m.y - 4.0 * s.y - 4.0 * e.y) / (3.0 * t0.y + 3.0 * t1.y);
     return std::unique_ptr<kdBezierSpan>(new (std::nothrow) kdBezierSpan(start, end, s + t0 * factor, e + t1 * factor));
 }
 
@@ -632,7 +632,8 @@ bool kdContour::ReplaceSpanRun(kdSpan* first, kdSpan* last, kdContour* replaceme
     Position after = std::next(pLast);
     if (after == m_spans.end() && closed)
         after = m_spans.begin();
-    Position before = pFirst == m_spans.begin() ? (closed ? std::prev(m_spans.end()) : m_spans.end()) : std::prev(pFirst);
+    Position before =
+        pFirst == m_spans.begin() ? (closed ? std::prev(m_spans.end()) : m_spans.end()) : std::prev(pFirst);
 
     if (after == pFirst || after == pLast) {
         DeleteAll();

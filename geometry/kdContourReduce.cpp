@@ -38,7 +38,8 @@ bool kdContour::AppendReducedRun(kdContour& target, const kdSpan* first, const k
     if (first == last) {
         if (const auto* arc = first->IsArc() ? dynamic_cast<const kdArcSpan*>(first) : nullptr)
             return target.AddArc(start, first->GetEnd(), arc->GetBulge(), first->GetTypeCode());
-        if (const auto* curve = first->GetType() == kdSpan::TypeBezier ? dynamic_cast<const kdBezierSpan*>(first) : nullptr)
+        if (const auto* curve =
+                first->GetType() == kdSpan::TypeBezier ? dynamic_cast<const kdBezierSpan*>(first) : nullptr)
             return target.AddBezier(start, first->GetEnd(), curve->GetControlPoint(0), curve->GetControlPoint(1));
         if (typeid(*first) != typeid(kdLineSpan) && first->GetType() != kdSpan::TypePoint) {
             // A span of its own class (a tab line) goes in whole, so it keeps what it carries.

@@ -108,9 +108,8 @@ void kdContour::RemoveZeroLengthSpans()
                 next->SetStart(mid);
                 RemoveSpanAt(p);
             }
-        } else if (kdArcSpan* arc = AsArc(span);
-                   arc && std::fabs(arc->GetBulge()) < 0.4 &&
-                   std::fabs(arc->GetChordLength() * 0.5 * arc->GetBulge()) < tol) {
+        } else if (kdArcSpan* arc = AsArc(span); arc && std::fabs(arc->GetBulge()) < 0.4 &&
+                                                 std::fabs(arc->GetChordLength() * 0.5 * arc->GetBulge()) < tol) {
             // A nearly flat arc between two lines that meet near its middle is a rounded-off
             // corner: the lines take the corner back.
             gePoint2 corner;

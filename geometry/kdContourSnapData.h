@@ -24,8 +24,8 @@ public:
     // The nearest snap point strictly within the distance of the point, among the kinds asked
     // for (ties keep the earlier point). With centroidFirst the centroid wins when it lies
     // within the distance; otherwise it is never offered. False when nothing qualifies.
-    virtual bool FindSnapPoint(const gePoint2& point, double distance, bool endPoints, bool midPoints,
-                               bool centres, bool centroidFirst, kdSnapPoint& out) const;
+    virtual bool FindSnapPoint(const gePoint2& point, double distance, bool endPoints, bool midPoints, bool centres,
+                               bool centroidFirst, kdSnapPoint& out) const;
 
     // Every snap point in order, the centroid first; built when needed.
     const std::vector<kdSnapPoint>& GetPoints() const;

@@ -42,8 +42,8 @@ bool kdContour::InsertTab(const gePoint2& point, double tabLength, double height
     kdContourCarriage from = at;
     kdContourCarriage to = at;
     const int count = GetSpanCount();
-    if (!from.Move(this, -half) || !to.Move(this, half) || from.GetSpanIndex() >= count ||
-        to.GetSpanIndex() >= count || !from.IsPlaced() || !to.IsPlaced())
+    if (!from.Move(this, -half) || !to.Move(this, half) || from.GetSpanIndex() >= count || to.GetSpanIndex() >= count ||
+        !from.IsPlaced() || !to.IsPlaced())
         return false;
     if (from.GetSpanIndex() == to.GetSpanIndex())
         return ConvertSpanPartToTab(GetSpan(from.GetSpanIndex()), std::min(from.GetParameter(), to.GetParameter()),

@@ -11,10 +11,7 @@ CALVORA_IMPLEMENT_SERIAL(kdEnvelopeDistorter, SerialObject, 1)
 
 namespace {
 
-int ClampSteps(int steps)
-{
-    return steps >= 1 && steps <= 100 ? steps : kdEnvelopeDistorter::DefaultSteps;
-}
+int ClampSteps(int steps) { return steps >= 1 && steps <= 100 ? steps : kdEnvelopeDistorter::DefaultSteps; }
 
 } // namespace
 
@@ -169,10 +166,7 @@ const kdContour* kdEnvelopeDistorter::GetEnvelope(std::array<int, 4>* corners) c
     return m_envelope.get();
 }
 
-geBox2 kdEnvelopeDistorter::GetEnvelopeBounds() const
-{
-    return m_envelope ? m_envelope->GetBounds() : geBox2();
-}
+geBox2 kdEnvelopeDistorter::GetEnvelopeBounds() const { return m_envelope ? m_envelope->GetBounds() : geBox2(); }
 
 void kdEnvelopeDistorter::UpdateCornerPoints()
 {

@@ -24,8 +24,8 @@ public:
     // Samples the spans first to last of the envelope (reversed when asked), their curves
     // flattened at the envelope's tolerance. None for a missing, empty or point envelope, an
     // index range outside the envelope, or a side shorter than 1e-8 of more than one span.
-    static std::unique_ptr<kdEnvelopeEdgeCurve> Create(const kdContour* envelope, int first, int last,
-                                                       bool reversed, int steps);
+    static std::unique_ptr<kdEnvelopeEdgeCurve> Create(const kdContour* envelope, int first, int last, bool reversed,
+                                                       int steps);
 
     // The point at t, clamped to [0, 1], interpolated between the samples.
     gePoint2 GetPointAt(double t) const;

@@ -13,9 +13,12 @@ kdLineSpan::kdLineSpan() = default;
 kdLineSpan::kdLineSpan(const gePoint3& start, const gePoint3& end, int32_t type) : kdSpan(start, end, type) {}
 
 kdLineSpan::kdLineSpan(const gePoint2& start, const gePoint2& end)
-    : kdSpan(gePoint3(start, 0.0), gePoint3(end, 0.0), TypeLine) {}
+    : kdSpan(gePoint3(start, 0.0), gePoint3(end, 0.0), TypeLine)
+{
+}
 
-void kdLineSpan::Serialize(Archive& ar) {
+void kdLineSpan::Serialize(Archive& ar)
+{
     kdSpan::Serialize(ar);
     if (ar.IsStoring()) {
         ar << int32_t(1);
@@ -27,13 +30,15 @@ void kdLineSpan::Serialize(Archive& ar) {
         ThrowWrongVersion("kdLineSpan::Serialize");
 }
 
-std::unique_ptr<kdSpan> kdLineSpan::Clone() const {
+std::unique_ptr<kdSpan> kdLineSpan::Clone() const
+{
     return std::unique_ptr<kdSpan>(new (std::nothrow) kdLineSpan(GetStart(), GetEnd(), GetTypeCode()));
 }
 
 gePoint3 kdLineSpan::InterpolateAt(double t) const { return GetStart() + (GetEnd() - GetStart()) * t; }
 
-bool kdLineSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const {
+bool kdLineSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const
+{
     if (t <= 0.0 || t >= 1.0)
         return SplitWhole(t, first, second);
     const gePoint3 at = InterpolateAt(t);
@@ -42,34 +47,40 @@ bool kdLineSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr
     return first && second;
 }
 
-bool kdLineSpan::Polygonize(kdPolygonizeCallback callback, void* userData, bool, double) const {
+bool kdLineSpan::Polygonize(kdPolygonizeCallback callback, void* userData, bool, double) const
+{
     if (!callback(GetStart(), PositionFirst, this, TypeLine, userData))
         return false;
     return callback(GetEnd(), PositionLast, this, TypeLine, userData);
 }
 
-double kdLineSpan::ProjectParam(const gePoint2& p) const {
+double kdLineSpan::ProjectParam(const gePoint2& p) const
+{
     return gePoint2::segmentParam(p, XY(GetStart()), XY(GetEnd()));
 }
 
-double kdLineSpan::ClosestPoint(const gePoint2& p, double* t, gePoint2* closest, double) const {
+double kdLineSpan::ClosestPoint(const gePoint2& p, double* t, gePoint2* closest, double) const
+{
     return span_support::ClosestOnChord(XY(GetStart()), XY(GetEnd()), p, t, closest);
 }
 
-gePoint2 kdLineSpan::GetPointAt(double t) const {
+gePoint2 kdLineSpan::GetPointAt(double t) const
+{
     const gePoint2 start = XY(GetStart());
     return start + (XY(GetEnd()) - start) * t;
 }
 
 int kdLineSpan::GetControlPointCount() const { return 1; }
 
-gePoint2 kdLineSpan::GetControlPoint(int index) const {
+gePoint2 kdLineSpan::GetControlPoint(int index) const
+{
     if (index != 0)
         return gePoint2();
     return (XY(GetStart()) + XY(GetEnd())) * 0.5;
 }
 
-gePoint2 kdLineSpan::GetStartTangent(bool normalise) const {
+gePoint2 kdLineSpan::GetStartTangent(bool normalise) const
+{
     return span_support::TangentOf(XY(GetEnd()) - XY(GetStart()), normalise);
 }
 

@@ -19,8 +19,7 @@ public:
     // Inner split points interpolate all three coordinates; both pieces are plain lines (type 1).
     bool Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const override;
     // Delivers the start and the end, both as straight pieces; the flag and tolerance are unused.
-    bool Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly,
-                    double tolerance) const override;
+    bool Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const override;
     double ClosestPoint(const gePoint2& p, double* t, gePoint2* closest, double tolerance) const override;
     gePoint2 GetPointAt(double t) const override; // not clamped
     int GetControlPointCount() const override;

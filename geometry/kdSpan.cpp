@@ -15,14 +15,14 @@ CALVORA_IMPLEMENT_SERIAL(kdSpan, SerialObject, 1)
 
 kdSpan::kdSpan() : m_type(TypeUnset) {}
 
-kdSpan::kdSpan(const gePoint3& start, const gePoint3& end, int32_t type)
-    : m_type(type), m_start(start), m_end(end) {}
+kdSpan::kdSpan(const gePoint3& start, const gePoint3& end, int32_t type) : m_type(type), m_start(start), m_end(end) {}
 
 kdSpan::kdSpan(const gePoint3& point) : m_type(TypePoint), m_start(point), m_end(point) {}
 
 kdSpan::~kdSpan() = default;
 
-void kdSpan::Serialize(Archive& ar) {
+void kdSpan::Serialize(Archive& ar)
+{
     if (ar.IsStoring()) {
         ar << int32_t(2) << m_type;
         ar << m_start;
@@ -40,29 +40,34 @@ void kdSpan::Serialize(Archive& ar) {
     ar >> m_end;
 }
 
-bool kdSpan::IsStraight() const {
+bool kdSpan::IsStraight() const
+{
     const int type = GetType();
     return (type >= 1 && type <= 4) || (type >= 7 && type <= 10) || type == 14 || type == 15;
 }
 
-bool kdSpan::IsArc() const {
+bool kdSpan::IsArc() const
+{
     const int type = GetType();
     return type == 0 || (type >= 11 && type <= 13);
 }
 
-std::unique_ptr<kdSpan> kdSpan::Clone() const {
+std::unique_ptr<kdSpan> kdSpan::Clone() const
+{
     if (GetType() != TypePoint)
         return nullptr;
     return std::unique_ptr<kdSpan>(new (std::nothrow) kdSpan(m_start, m_end, m_type));
 }
 
-bool kdSpan::Split(double, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const {
+bool kdSpan::Split(double, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const
+{
     first.reset();
     second.reset();
     return false;
 }
 
-bool kdSpan::SplitWhole(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const {
+bool kdSpan::SplitWhole(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const
+{
     first.reset();
     second.reset();
     std::unique_ptr<kdSpan>& whole = t <= 0.0 ? second : first;
@@ -72,12 +77,14 @@ bool kdSpan::SplitWhole(double t, std::unique_ptr<kdSpan>& first, std::unique_pt
 
 bool kdSpan::Polygonize(kdPolygonizeCallback, void*, bool, double) const { return false; }
 
-bool kdSpan::Reverse() {
+bool kdSpan::Reverse()
+{
     std::swap(m_start, m_end);
     return true;
 }
 
-double kdSpan::GetLength(double tolerance) const {
+double kdSpan::GetLength(double tolerance) const
+{
     if (GetType() == TypePoint)
         return 0.0;
     double length = 0.0;
@@ -94,13 +101,15 @@ double kdSpan::GetLength(double tolerance) const {
     return ok ? length : 0.0;
 }
 
-bool kdSpan::Transform(const geMatrix4& m) {
+bool kdSpan::Transform(const geMatrix4& m)
+{
     m_start = m.transformPoint(m_start);
     m_end = m.transformPoint(m_end);
     return true;
 }
 
-bool kdSpan::Transform2D(const geMatrix3& m) {
+bool kdSpan::Transform2D(const geMatrix3& m)
+{
     const gePoint2 start = m * XY(m_start);
     const gePoint2 end = m * XY(m_end);
     m_start.x = start.x;
@@ -114,7 +123,8 @@ double kdSpan::ClosestPoint(const gePoint2&, double*, gePoint2*, double) const {
 
 gePoint2 kdSpan::GetPointAt(double) const { return gePoint2(); }
 
-gePoint2 kdSpan::GetTangentAt(double t) const {
+gePoint2 kdSpan::GetTangentAt(double t) const
+{
     if (t < 0.001)
         return GetStartTangent(true);
     if (t > 0.999)
@@ -128,14 +138,16 @@ gePoint2 kdSpan::GetTangentAt(double t) const {
     return tangent;
 }
 
-void kdSpan::SetStart2D(const gePoint2& p) {
+void kdSpan::SetStart2D(const gePoint2& p)
+{
     m_start.x = p.x;
     m_start.y = p.y;
 }
 
 void kdSpan::SetStart(const gePoint3& p) { m_start = p; }
 
-void kdSpan::SetEnd2D(const gePoint2& p) {
+void kdSpan::SetEnd2D(const gePoint2& p)
+{
     m_end.x = p.x;
     m_end.y = p.y;
 }
@@ -156,7 +168,8 @@ gePoint2 kdSpan::GetEndTangent(bool) const { return gePoint2(); }
 
 int kdSpan::GetSnapPointCount() const { return 1; }
 
-void kdSpan::GetSnapPoint(int, kdSnapPoint& out) const {
+void kdSpan::GetSnapPoint(int, kdSnapPoint& out) const
+{
     const gePoint2 mid = GetPointAt(0.5);
     out.kind = kdSnapPoint::MidPoint;
     out.x = mid.x;
@@ -168,7 +181,8 @@ double kdSpan::GetChordLength() const { return (m_end - m_start).length(); }
 namespace {
 
 template <class Point, class Convert>
-int AppendDelivered(const kdSpan& span, std::vector<Point>& points, double tolerance, bool withStart, Convert convert) {
+int AppendDelivered(const kdSpan& span, std::vector<Point>& points, double tolerance, bool withStart, Convert convert)
+{
     int appended = 0;
     span.PolygonizeWith(
         [&](const gePoint3& p, int position, int) {
@@ -184,10 +198,12 @@ int AppendDelivered(const kdSpan& span, std::vector<Point>& points, double toler
 
 } // namespace
 
-int kdSpan::AppendPolyline(std::vector<gePoint2>& points, double tolerance, bool withStart) const {
+int kdSpan::AppendPolyline(std::vector<gePoint2>& points, double tolerance, bool withStart) const
+{
     return AppendDelivered(*this, points, tolerance, withStart, XY);
 }
 
-int kdSpan::AppendPolyline3D(std::vector<gePoint3>& points, double tolerance, bool withStart) const {
+int kdSpan::AppendPolyline3D(std::vector<gePoint3>& points, double tolerance, bool withStart) const
+{
     return AppendDelivered(*this, points, tolerance, withStart, [](const gePoint3& p) { return p; });
 }

@@ -24,8 +24,8 @@ class kdSpan;
 // each intermediate point and 2 for the last; pieceType is the type code of the piece that ends
 // at the point (1 for straight pieces, the arc's own code when an arc is delivered whole).
 // Returning false stops the polygonising, which then returns false.
-using kdPolygonizeCallback = bool (*)(const gePoint3& point, int position, const kdSpan* span,
-                                      int pieceType, void* userData);
+using kdPolygonizeCallback = bool (*)(const gePoint3& point, int position, const kdSpan* span, int pieceType,
+                                      void* userData);
 
 class kdSpan : public SerialObject {
     CALVORA_DECLARE_SERIAL(kdSpan)
@@ -57,8 +57,7 @@ public:
     // Delivers the span's points to the callback. endsOnly asks for the ends alone where the
     // kind supports it; tolerance is the largest distance of the polygon from the curve. A base
     // span (the point span too) does not polygonise and returns false.
-    virtual bool Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly,
-                            double tolerance) const;
+    virtual bool Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const;
     virtual bool Reverse();
     // The 2D length of the polygon at the tolerance (0.01 when not positive); 0 for a point span
     // and for a span that does not polygonise.
@@ -103,7 +102,8 @@ public:
     int AppendPolyline3D(std::vector<gePoint3>& points, double tolerance, bool withStart) const;
 
     // Polygonize with any callable visit(point, position, pieceType) -> bool.
-    template <class Visit> bool PolygonizeWith(Visit visit, bool endsOnly, double tolerance) const {
+    template <class Visit> bool PolygonizeWith(Visit visit, bool endsOnly, double tolerance) const
+    {
         auto thunk = [](const gePoint3& point, int position, const kdSpan*, int pieceType, void* user) {
             return static_cast<bool>((*static_cast<Visit*>(user))(point, position, pieceType));
         };

@@ -8,9 +8,12 @@ CALVORA_IMPLEMENT_SERIAL(kdTabLineSpan, kdLineSpan, 1)
 kdTabLineSpan::kdTabLineSpan() = default;
 
 kdTabLineSpan::kdTabLineSpan(const gePoint3& start, const gePoint3& end, double height)
-    : kdLineSpan(start, end, TypeTabLine), m_height(height) {}
+    : kdLineSpan(start, end, TypeTabLine), m_height(height)
+{
+}
 
-void kdTabLineSpan::Serialize(Archive& ar) {
+void kdTabLineSpan::Serialize(Archive& ar)
+{
     kdLineSpan::Serialize(ar);
     if (ar.IsStoring()) {
         ar << int32_t(2) << m_height << m_startRatio << m_endRatio;
@@ -27,7 +30,8 @@ void kdTabLineSpan::Serialize(Archive& ar) {
         ar >> m_startRatio >> m_endRatio;
 }
 
-std::unique_ptr<kdSpan> kdTabLineSpan::Clone() const {
+std::unique_ptr<kdSpan> kdTabLineSpan::Clone() const
+{
     auto* copy = new (std::nothrow) kdTabLineSpan(GetStart(), GetEnd(), m_height);
     if (copy) {
         copy->SetTypeCode(GetTypeCode());
@@ -37,7 +41,8 @@ std::unique_ptr<kdSpan> kdTabLineSpan::Clone() const {
     return std::unique_ptr<kdSpan>(copy);
 }
 
-bool kdTabLineSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const {
+bool kdTabLineSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const
+{
     if (t <= 0.0 || t >= 1.0)
         return SplitWhole(t, first, second);
     first.reset();
@@ -55,12 +60,14 @@ bool kdTabLineSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_
     return true;
 }
 
-void kdTabLineSpan::SetRatios(double startRatio, double endRatio) {
+void kdTabLineSpan::SetRatios(double startRatio, double endRatio)
+{
     m_startRatio = std::clamp(startRatio, 0.0, 1.0);
     m_endRatio = std::clamp(endRatio, 0.0, 1.0);
 }
 
-void kdTabLineSpan::ApplyHeights(bool absolute) {
+void kdTabLineSpan::ApplyHeights(bool absolute)
+{
     gePoint3 start = GetStart();
     start.z = m_startRatio * m_height + (absolute ? 0.0 : start.z);
     SetStart(start);

@@ -153,15 +153,51 @@ void Archive::Read(void* data, size_t size)
     }
 }
 
-Archive& Archive::operator<<(bool v) { WriteLE<uint8_t>(*this, v ? 1 : 0); return *this; }
-Archive& Archive::operator<<(int8_t v) { WriteLE(*this, v); return *this; }
-Archive& Archive::operator<<(uint8_t v) { WriteLE(*this, v); return *this; }
-Archive& Archive::operator<<(int16_t v) { WriteLE(*this, v); return *this; }
-Archive& Archive::operator<<(uint16_t v) { WriteLE(*this, v); return *this; }
-Archive& Archive::operator<<(int32_t v) { WriteLE(*this, v); return *this; }
-Archive& Archive::operator<<(uint32_t v) { WriteLE(*this, v); return *this; }
-Archive& Archive::operator<<(int64_t v) { WriteLE(*this, v); return *this; }
-Archive& Archive::operator<<(uint64_t v) { WriteLE(*this, v); return *this; }
+Archive& Archive::operator<<(bool v)
+{
+    WriteLE<uint8_t>(*this, v ? 1 : 0);
+    return *this;
+}
+Archive& Archive::operator<<(int8_t v)
+{
+    WriteLE(*this, v);
+    return *this;
+}
+Archive& Archive::operator<<(uint8_t v)
+{
+    WriteLE(*this, v);
+    return *this;
+}
+Archive& Archive::operator<<(int16_t v)
+{
+    WriteLE(*this, v);
+    return *this;
+}
+Archive& Archive::operator<<(uint16_t v)
+{
+    WriteLE(*this, v);
+    return *this;
+}
+Archive& Archive::operator<<(int32_t v)
+{
+    WriteLE(*this, v);
+    return *this;
+}
+Archive& Archive::operator<<(uint32_t v)
+{
+    WriteLE(*this, v);
+    return *this;
+}
+Archive& Archive::operator<<(int64_t v)
+{
+    WriteLE(*this, v);
+    return *this;
+}
+Archive& Archive::operator<<(uint64_t v)
+{
+    WriteLE(*this, v);
+    return *this;
+}
 
 Archive& Archive::operator<<(float v)
 {
@@ -187,15 +223,51 @@ Archive& Archive::operator<<(const std::string& utf8)
 
 Archive& Archive::operator<<(const char* utf8) { return *this << std::string(utf8 ? utf8 : ""); }
 
-Archive& Archive::operator>>(bool& v) { v = ReadLE<uint8_t>(*this) != 0; return *this; }
-Archive& Archive::operator>>(int8_t& v) { v = ReadLE<int8_t>(*this); return *this; }
-Archive& Archive::operator>>(uint8_t& v) { v = ReadLE<uint8_t>(*this); return *this; }
-Archive& Archive::operator>>(int16_t& v) { v = ReadLE<int16_t>(*this); return *this; }
-Archive& Archive::operator>>(uint16_t& v) { v = ReadLE<uint16_t>(*this); return *this; }
-Archive& Archive::operator>>(int32_t& v) { v = ReadLE<int32_t>(*this); return *this; }
-Archive& Archive::operator>>(uint32_t& v) { v = ReadLE<uint32_t>(*this); return *this; }
-Archive& Archive::operator>>(int64_t& v) { v = ReadLE<int64_t>(*this); return *this; }
-Archive& Archive::operator>>(uint64_t& v) { v = ReadLE<uint64_t>(*this); return *this; }
+Archive& Archive::operator>>(bool& v)
+{
+    v = ReadLE<uint8_t>(*this) != 0;
+    return *this;
+}
+Archive& Archive::operator>>(int8_t& v)
+{
+    v = ReadLE<int8_t>(*this);
+    return *this;
+}
+Archive& Archive::operator>>(uint8_t& v)
+{
+    v = ReadLE<uint8_t>(*this);
+    return *this;
+}
+Archive& Archive::operator>>(int16_t& v)
+{
+    v = ReadLE<int16_t>(*this);
+    return *this;
+}
+Archive& Archive::operator>>(uint16_t& v)
+{
+    v = ReadLE<uint16_t>(*this);
+    return *this;
+}
+Archive& Archive::operator>>(int32_t& v)
+{
+    v = ReadLE<int32_t>(*this);
+    return *this;
+}
+Archive& Archive::operator>>(uint32_t& v)
+{
+    v = ReadLE<uint32_t>(*this);
+    return *this;
+}
+Archive& Archive::operator>>(int64_t& v)
+{
+    v = ReadLE<int64_t>(*this);
+    return *this;
+}
+Archive& Archive::operator>>(uint64_t& v)
+{
+    v = ReadLE<uint64_t>(*this);
+    return *this;
+}
 
 Archive& Archive::operator>>(float& v)
 {
@@ -377,7 +449,8 @@ SerialObject* Archive::ReadObject(const RuntimeClass* expected)
             auto* object = static_cast<SerialObject*>(const_cast<void*>(m_loadMap[index]));
             if (expected && !object->IsKindOf(expected))
                 throw ArchiveError(ArchiveError::BadClass, std::string("object of class ") +
-                                       object->GetRuntimeClass()->name + " is not a " + expected->name);
+                                                               object->GetRuntimeClass()->name + " is not a " +
+                                                               expected->name);
             return object;
         }
         cls = static_cast<const RuntimeClass*>(m_loadMap[index]);

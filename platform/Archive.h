@@ -92,21 +92,21 @@ public:
 
 #define CALVORA_CLASS(cls) (&cls::class##cls)
 
-#define CALVORA_DECLARE_DYNAMIC(cls)                                                  \
-public:                                                                               \
-    static const RuntimeClass class##cls;                                             \
-    static const RuntimeClass* ThisClass() { return &class##cls; }                    \
+#define CALVORA_DECLARE_DYNAMIC(cls) \
+public: \
+    static const RuntimeClass class##cls; \
+    static const RuntimeClass* ThisClass() { return &class##cls; } \
     const RuntimeClass* GetRuntimeClass() const override { return &class##cls; }
 
-#define CALVORA_DECLARE_SERIAL(cls)                                                   \
-    CALVORA_DECLARE_DYNAMIC(cls)                                                      \
+#define CALVORA_DECLARE_SERIAL(cls) \
+    CALVORA_DECLARE_DYNAMIC(cls) \
     static SerialObject* CreateObject();
 
-#define CALVORA_IMPLEMENT_DYNAMIC(cls, basecls)                                       \
+#define CALVORA_IMPLEMENT_DYNAMIC(cls, basecls) \
     const RuntimeClass cls::class##cls = {#cls, 0xFFFF, nullptr, CALVORA_CLASS(basecls)};
 
-#define CALVORA_IMPLEMENT_SERIAL(cls, basecls, schema)                                \
-    SerialObject* cls::CreateObject() { return new cls; }                             \
+#define CALVORA_IMPLEMENT_SERIAL(cls, basecls, schema) \
+    SerialObject* cls::CreateObject() { return new cls; } \
     const RuntimeClass cls::class##cls = {#cls, schema, &cls::CreateObject, CALVORA_CLASS(basecls)}; \
     static const bool s_registered_##cls = (RuntimeClass::Register(CALVORA_CLASS(cls)), true);
 

@@ -10,7 +10,16 @@
 
 class CommandLineInfo {
 public:
-    enum ShellCommand { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppRegister, AppUnregister, FileNothing = -1 };
+    enum ShellCommand {
+        FileNew,
+        FileOpen,
+        FilePrint,
+        FilePrintTo,
+        FileDDE,
+        AppRegister,
+        AppUnregister,
+        FileNothing = -1
+    };
 
     virtual ~CommandLineInfo() = default;
 
@@ -20,7 +29,7 @@ public:
 
     ShellCommand shellCommand = FileNew;
     std::string fileName;
-    std::string printerName, driverName, portName;   // of /pt file printer driver port
+    std::string printerName, driverName, portName; // of /pt file printer driver port
     bool showSplash = true;
     bool runEmbedded = false;
     bool runAutomated = false;

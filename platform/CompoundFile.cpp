@@ -51,10 +51,7 @@ std::string NameKey(const char* name)
     return key;
 }
 
-bool IsStorage(GsfInput* entry)
-{
-    return GSF_IS_INFILE(entry) && gsf_infile_num_children(GSF_INFILE(entry)) >= 0;
-}
+bool IsStorage(GsfInput* entry) { return GSF_IS_INFILE(entry) && gsf_infile_num_children(GSF_INFILE(entry)) >= 0; }
 
 // The entry of that name in a storage being read (a new reference), or null.
 GsfInput* FindEntry(GsfInfile* dir, const std::string& name)
@@ -423,8 +420,8 @@ bool IsCompoundFile(const std::string& path)
     if (!file)
         return false;
     unsigned char head[8] = {};
-    const bool ok = std::fread(head, 1, sizeof head, file) == sizeof head &&
-                    std::memcmp(head, signature, sizeof head) == 0;
+    const bool ok =
+        std::fread(head, 1, sizeof head, file) == sizeof head && std::memcmp(head, signature, sizeof head) == 0;
     std::fclose(file);
     return ok;
 }

@@ -112,7 +112,11 @@ void OnFatalSignal(int sig, siginfo_t* info, void*)
             if (::close(fd) == 0 && written)
                 note.Text("Saved dump file to '").Text(g_reportPath).Text("'\n");
             else
-                note.Text("Failed to save dump file to '").Text(g_reportPath).Text("' (error ").Signed(writeErrno).Text(")\n");
+                note.Text("Failed to save dump file to '")
+                    .Text(g_reportPath)
+                    .Text("' (error ")
+                    .Signed(writeErrno)
+                    .Text(")\n");
         }
         note.WriteTo(STDERR_FILENO);
     }
@@ -205,7 +209,9 @@ bool WriteReport(int fd, const CrashInfo& info)
     if (info.signal) {
         heading.Text("Signal: ").Signed(info.signal).Text(" (").Text(SignalName(info.signal)).Text(")\n");
         if (HasAddress(info.signal))
-            heading.Text("Address: 0x").Unsigned(reinterpret_cast<uintptr_t>(info.address), 16, 2 * sizeof(void*)).Text("\n");
+            heading.Text("Address: 0x")
+                .Unsigned(reinterpret_cast<uintptr_t>(info.address), 16, 2 * sizeof(void*))
+                .Text("\n");
     }
     if (info.what)
         heading.Text("Exception: ").Text(info.what).Text("\n");

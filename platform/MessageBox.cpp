@@ -13,12 +13,12 @@ std::atomic<MessageHandler*> g_handler{nullptr};
 int DefaultAnswer(unsigned flags)
 {
     static const int buttons[][3] = {
-        {IDOK, 0, 0},              // MB_OK
-        {IDOK, IDCANCEL, 0},       // MB_OKCANCEL
+        {IDOK, 0, 0},                 // MB_OK
+        {IDOK, IDCANCEL, 0},          // MB_OKCANCEL
         {IDABORT, IDRETRY, IDIGNORE}, // MB_ABORTRETRYIGNORE
-        {IDYES, IDNO, IDCANCEL},   // MB_YESNOCANCEL
-        {IDYES, IDNO, 0},          // MB_YESNO
-        {IDRETRY, IDCANCEL, 0},    // MB_RETRYCANCEL
+        {IDYES, IDNO, IDCANCEL},      // MB_YESNOCANCEL
+        {IDYES, IDNO, 0},             // MB_YESNO
+        {IDRETRY, IDCANCEL, 0},       // MB_RETRYCANCEL
     };
     const unsigned type = flags & MB_TYPEMASK;
     if (type >= sizeof buttons / sizeof buttons[0])

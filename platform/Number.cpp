@@ -96,8 +96,7 @@ bool ParseDouble(std::string_view text, double& out)
     if (text.empty())
         return false;
     double value;
-    const auto [end, ec] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return false;
     out = value;
@@ -118,8 +117,7 @@ bool ScanDouble(std::string_view text, double& out)
     if (text.empty() || text.front() == '+' || text.front() == '-')
         return false;
     double value;
-    const auto [end, ec] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (ec != std::errc() || !std::isfinite(value))
         return false;
     out = negative ? -value : value;

@@ -106,9 +106,7 @@ std::optional<std::string> ReadQuoted(std::string_view text, size_t& pos)
                 break;
             }
             [[fallthrough]];
-        default:
-            out += '\\';
-            out += e;
+        default: out += '\\'; out += e;
         }
     }
     return std::nullopt;
@@ -127,8 +125,7 @@ std::string_view Trim(std::string_view s)
 
 bool NeedsQuotes(std::string_view name)
 {
-    if (name.empty() || IsBlank(name.front()) || IsBlank(name.back()) || name.front() == ';' ||
-        name.front() == '#')
+    if (name.empty() || IsBlank(name.front()) || IsBlank(name.back()) || name.front() == ';' || name.front() == '#')
         return true;
     for (char c : name) {
         unsigned char u = static_cast<unsigned char>(c);
@@ -175,8 +172,8 @@ std::optional<Value> ParseValue(std::string_view text)
     long long number = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     // A 32-bit value either way round, as the registry's double word holds it.
-    if (!digits.empty() && ec == std::errc() && end == digits.data() + digits.size() &&
-        number >= -2147483648LL && number <= 4294967295LL)
+    if (!digits.empty() && ec == std::errc() && end == digits.data() + digits.size() && number >= -2147483648LL &&
+        number <= 4294967295LL)
         return Value(static_cast<int>(static_cast<uint32_t>(number)));
     return Value(std::string(text));
 }
@@ -210,8 +207,8 @@ struct ProfileStore::State {
     mutable std::mutex mutex;
     fs::path file;
     bool loaded = false;
-    bool dirty = false;        // holds values that the last write did not get to disk
-    bool unreadable = false;   // the file exists but could not be read: never write over it
+    bool dirty = false;      // holds values that the last write did not get to disk
+    bool unreadable = false; // the file exists but could not be read: never write over it
     Stamp stamp;
     std::vector<Section> sections;
 
@@ -258,8 +255,8 @@ void ProfileStore::State::Load()
         }
     }
     // The lines read before a read error still count.
-    std::string current;     // the section that the following lines belong to
-    bool inSection = true;   // false after a header that does not read, so its lines are dropped
+    std::string current;   // the section that the following lines belong to
+    bool inSection = true; // false after a header that does not read, so its lines are dropped
     std::string_view rest = text;
     while (!rest.empty()) {
         size_t eol = rest.find('\n');
@@ -391,10 +388,7 @@ bool ProfileStore::State::Set(std::string_view section, std::string_view name, V
     return !dirty;
 }
 
-ProfileStore::ProfileStore(fs::path file) : m_state(std::make_unique<State>())
-{
-    m_state->file = std::move(file);
-}
+ProfileStore::ProfileStore(fs::path file) : m_state(std::make_unique<State>()) { m_state->file = std::move(file); }
 
 ProfileStore::~ProfileStore() = default;
 

@@ -46,7 +46,11 @@ public:
 
     geBox2() = default;
     // The corners may come in any order.
-    geBox2(const gePoint2& a, const gePoint2& b) { extend(a); extend(b); }
+    geBox2(const gePoint2& a, const gePoint2& b)
+    {
+        extend(a);
+        extend(b);
+    }
 
     void reset() { *this = geBox2(); }
     bool isUnset() const { return min.x == geUnset; }
@@ -57,10 +61,14 @@ public:
             min = max = {x, y};
             return;
         }
-        if (x < min.x) min.x = x;
-        if (y < min.y) min.y = y;
-        if (x > max.x) max.x = x;
-        if (y > max.y) max.y = y;
+        if (x < min.x)
+            min.x = x;
+        if (y < min.y)
+            min.y = y;
+        if (x > max.x)
+            max.x = x;
+        if (y > max.y)
+            max.y = y;
     }
     void extend(const gePoint2& p) { extend(p.x, p.y); }
     // Nothing for an unset box.
@@ -75,7 +83,11 @@ public:
     // Extents; 0 for an unset box.
     double width() const { return isUnset() ? 0.0 : max.x - min.x; }
     double height() const { return isUnset() ? 0.0 : max.y - min.y; }
-    double maxSize() const { double w = width(), h = height(); return w > h ? w : h; }
+    double maxSize() const
+    {
+        double w = width(), h = height();
+        return w > h ? w : h;
+    }
     double GetArea() const { return width() * height(); }
 
     // Every side moves outwards by d (inwards for negative d); an unset box stays unset.
@@ -83,8 +95,10 @@ public:
     {
         if (isUnset())
             return;
-        min.x -= d; min.y -= d;
-        max.x += d; max.y += d;
+        min.x -= d;
+        min.y -= d;
+        max.x += d;
+        max.y += d;
     }
 
     // Strictly inside the box grown by tol on every side.
@@ -153,7 +167,11 @@ public:
     gePoint3 max;
 
     geBox3() = default;
-    geBox3(const gePoint3& a, const gePoint3& b) { extend(a); extend(b); }
+    geBox3(const gePoint3& a, const gePoint3& b)
+    {
+        extend(a);
+        extend(b);
+    }
 
     void reset() { *this = geBox3(); }
     bool isUnset() const { return min.x == geUnset; }
@@ -164,12 +182,18 @@ public:
             min = max = {x, y, z};
             return;
         }
-        if (x < min.x) min.x = x;
-        if (y < min.y) min.y = y;
-        if (z < min.z) min.z = z;
-        if (x > max.x) max.x = x;
-        if (y > max.y) max.y = y;
-        if (z > max.z) max.z = z;
+        if (x < min.x)
+            min.x = x;
+        if (y < min.y)
+            min.y = y;
+        if (z < min.z)
+            min.z = z;
+        if (x > max.x)
+            max.x = x;
+        if (y > max.y)
+            max.y = y;
+        if (z > max.z)
+            max.z = z;
     }
     void extend(const gePoint3& p) { extend(p.x, p.y, p.z); }
     void extend(const geBox3& b)
@@ -202,15 +226,19 @@ public:
         if ((dx < 0.0 && max.x - min.x < -2.0 * dx) || (dy < 0.0 && max.y - min.y < -2.0 * dy) ||
             (dz < 0.0 && max.z - min.z < -2.0 * dz))
             return false;
-        min.x -= dx; min.y -= dy; min.z -= dz;
-        max.x += dx; max.y += dy; max.z += dz;
+        min.x -= dx;
+        min.y -= dy;
+        min.z -= dz;
+        max.x += dx;
+        max.y += dy;
+        max.z += dz;
         return true;
     }
 
     bool isInside(const gePoint3& p, double tol) const
     {
-        return min.x - tol < p.x && p.x < max.x + tol && min.y - tol < p.y && p.y < max.y + tol &&
-               min.z - tol < p.z && p.z < max.z + tol;
+        return min.x - tol < p.x && p.x < max.x + tol && min.y - tol < p.y && p.y < max.y + tol && min.z - tol < p.z &&
+               p.z < max.z + tol;
     }
     bool isInsideOrOn(const gePoint3& p, double tol) const
     {
@@ -220,10 +248,10 @@ public:
     bool overlaps(const geBox3& o, bool touching, double tol) const
     {
         if (touching)
-            return !(o.max.x + tol < min.x || o.min.x - tol > max.x || o.max.y + tol < min.y ||
-                     o.min.y - tol > max.y || o.max.z + tol < min.z || o.min.z - tol > max.z);
-        return !(o.max.x + tol <= min.x || o.min.x - tol >= max.x || o.max.y + tol <= min.y ||
-                 o.min.y - tol >= max.y || o.max.z + tol <= min.z || o.min.z - tol >= max.z);
+            return !(o.max.x + tol < min.x || o.min.x - tol > max.x || o.max.y + tol < min.y || o.min.y - tol > max.y ||
+                     o.max.z + tol < min.z || o.min.z - tol > max.z);
+        return !(o.max.x + tol <= min.x || o.min.x - tol >= max.x || o.max.y + tol <= min.y || o.min.y - tol >= max.y ||
+                 o.max.z + tol <= min.z || o.min.z - tol >= max.z);
     }
 
     // The bottom face (min z) anticlockwise from the min corner, then the top face likewise.

@@ -37,16 +37,33 @@ geMatrix3& geMatrix3::operator*=(double f)
     return *this;
 }
 
-geMatrix3 operator+(const geMatrix3& a, const geMatrix3& b) { geMatrix3 r = a; return r += b; }
-geMatrix3 operator-(const geMatrix3& a, const geMatrix3& b) { geMatrix3 r = a; return r -= b; }
-geMatrix3 operator*(const geMatrix3& m, double f) { geMatrix3 r = m; return r *= f; }
-geMatrix3 operator*(double f, const geMatrix3& m) { geMatrix3 r = m; return r *= f; }
-geMatrix3 operator/(const geMatrix3& m, double f) { geMatrix3 r = m; return r /= f; }
-
-bool operator==(const geMatrix3& a, const geMatrix3& b)
+geMatrix3 operator+(const geMatrix3& a, const geMatrix3& b)
 {
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+    geMatrix3 r = a;
+    return r += b;
 }
+geMatrix3 operator-(const geMatrix3& a, const geMatrix3& b)
+{
+    geMatrix3 r = a;
+    return r -= b;
+}
+geMatrix3 operator*(const geMatrix3& m, double f)
+{
+    geMatrix3 r = m;
+    return r *= f;
+}
+geMatrix3 operator*(double f, const geMatrix3& m)
+{
+    geMatrix3 r = m;
+    return r *= f;
+}
+geMatrix3 operator/(const geMatrix3& m, double f)
+{
+    geMatrix3 r = m;
+    return r /= f;
+}
+
+bool operator==(const geMatrix3& a, const geMatrix3& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
 geMatrix3 geMatrix3::transpose() const
 {
@@ -91,8 +108,7 @@ void geMatrix3::mirrorAbout(const gePoint2& a, const gePoint2& b)
 {
     gePoint2 u = b - a;
     u.normalize();
-    geMatrix3 reflect{{2.0 * u.x * u.x - 1.0, 2.0 * u.x * u.y, 0},
-                      {2.0 * u.x * u.y, 2.0 * u.y * u.y - 1.0, 0},
-                      {0, 0, 1}};
+    geMatrix3 reflect{
+        {2.0 * u.x * u.x - 1.0, 2.0 * u.x * u.y, 0}, {2.0 * u.x * u.y, 2.0 * u.y * u.y - 1.0, 0}, {0, 0, 1}};
     *this = translation(a) * reflect * translation(-a);
 }

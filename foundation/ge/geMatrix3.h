@@ -61,14 +61,18 @@ geMatrix3 operator*(double f, const geMatrix3& m);
 geMatrix3 operator/(const geMatrix3& m, double f);
 bool operator==(const geMatrix3& a, const geMatrix3& b);
 inline bool operator!=(const geMatrix3& a, const geMatrix3& b) { return !(a == b); }
-inline void swap(geMatrix3& a, geMatrix3& b) { geMatrix3 t = a; a = b; b = t; }
+inline void swap(geMatrix3& a, geMatrix3& b)
+{
+    geMatrix3 t = a;
+    a = b;
+    b = t;
+}
 
 // The ordinary product: the point is mapped by b first, then by a.
 inline geMatrix3 operator*(const geMatrix3& a, const geMatrix3& b)
 {
     auto row = [&b](const gePoint3& r) {
-        return gePoint3{r.x * b[0].x + r.y * b[1].x + r.z * b[2].x,
-                        r.x * b[0].y + r.y * b[1].y + r.z * b[2].y,
+        return gePoint3{r.x * b[0].x + r.y * b[1].x + r.z * b[2].x, r.x * b[0].y + r.y * b[1].y + r.z * b[2].y,
                         r.x * b[0].z + r.y * b[1].z + r.z * b[2].z};
     };
     return {row(a[0]), row(a[1]), row(a[2])};

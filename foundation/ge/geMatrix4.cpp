@@ -37,11 +37,31 @@ geMatrix4& geMatrix4::operator*=(double f)
     return *this;
 }
 
-geMatrix4 operator+(const geMatrix4& a, const geMatrix4& b) { geMatrix4 r = a; return r += b; }
-geMatrix4 operator-(const geMatrix4& a, const geMatrix4& b) { geMatrix4 r = a; return r -= b; }
-geMatrix4 operator*(const geMatrix4& m, double f) { geMatrix4 r = m; return r *= f; }
-geMatrix4 operator*(double f, const geMatrix4& m) { geMatrix4 r = m; return r *= f; }
-geMatrix4 operator/(const geMatrix4& m, double f) { geMatrix4 r = m; return r /= f; }
+geMatrix4 operator+(const geMatrix4& a, const geMatrix4& b)
+{
+    geMatrix4 r = a;
+    return r += b;
+}
+geMatrix4 operator-(const geMatrix4& a, const geMatrix4& b)
+{
+    geMatrix4 r = a;
+    return r -= b;
+}
+geMatrix4 operator*(const geMatrix4& m, double f)
+{
+    geMatrix4 r = m;
+    return r *= f;
+}
+geMatrix4 operator*(double f, const geMatrix4& m)
+{
+    geMatrix4 r = m;
+    return r *= f;
+}
+geMatrix4 operator/(const geMatrix4& m, double f)
+{
+    geMatrix4 r = m;
+    return r /= f;
+}
 
 bool operator==(const geMatrix4& a, const geMatrix4& b)
 {
@@ -95,10 +115,7 @@ geMatrix4 geMatrix4::rotation(gePoint3& axis, double degrees)
             {0, 0, 0, 1}};
 }
 
-geMatrix4 geMatrix4::perspective(double d)
-{
-    return {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 1.0 / d, 0}};
-}
+geMatrix4 geMatrix4::perspective(double d) { return {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 1.0 / d, 0}}; }
 
 void geMatrix4::flipZ()
 {

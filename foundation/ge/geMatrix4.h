@@ -11,10 +11,7 @@
 class geMatrix4 {
 public:
     geMatrix4() = default;
-    geMatrix4(const gePoint4& r0, const gePoint4& r1, const gePoint4& r2, const gePoint4& r3)
-        : m_row{r0, r1, r2, r3}
-    {
-    }
+    geMatrix4(const gePoint4& r0, const gePoint4& r1, const gePoint4& r2, const gePoint4& r3) : m_row{r0, r1, r2, r3} {}
     explicit geMatrix4(double v) : m_row{gePoint4(v), gePoint4(v), gePoint4(v), gePoint4(v)} {}
     // Sixteen values row by row, or column by column (the order of graphics libraries) with columns set.
     explicit geMatrix4(const double* v, bool columns = false);
@@ -65,7 +62,12 @@ geMatrix4 operator*(double f, const geMatrix4& m);
 geMatrix4 operator/(const geMatrix4& m, double f);
 bool operator==(const geMatrix4& a, const geMatrix4& b);
 inline bool operator!=(const geMatrix4& a, const geMatrix4& b) { return !(a == b); }
-inline void swap(geMatrix4& a, geMatrix4& b) { geMatrix4 t = a; a = b; b = t; }
+inline void swap(geMatrix4& a, geMatrix4& b)
+{
+    geMatrix4 t = a;
+    a = b;
+    b = t;
+}
 
 // The row vector v times m.
 inline gePoint4 operator*(const gePoint4& v, const geMatrix4& m)
@@ -77,10 +79,7 @@ inline gePoint4 operator*(const gePoint4& v, const geMatrix4& m)
 }
 
 // The ordinary product: the point is mapped by b first, then by a.
-inline geMatrix4 operator*(const geMatrix4& a, const geMatrix4& b)
-{
-    return {a[0] * b, a[1] * b, a[2] * b, a[3] * b};
-}
+inline geMatrix4 operator*(const geMatrix4& a, const geMatrix4& b) { return {a[0] * b, a[1] * b, a[2] * b, a[3] * b}; }
 
 // M v.
 inline gePoint4 operator*(const geMatrix4& m, const gePoint4& v)
@@ -89,13 +88,7 @@ inline gePoint4 operator*(const geMatrix4& m, const gePoint4& v)
 }
 
 // M (p, 1) divided by its w.
-inline gePoint3 operator*(const geMatrix4& m, const gePoint3& p)
-{
-    return gePoint3(m * gePoint4(p));
-}
+inline gePoint3 operator*(const geMatrix4& m, const gePoint3& p) { return gePoint3(m * gePoint4(p)); }
 
 // The row vector (p, 1) times m, divided by its fourth component.
-inline gePoint3 operator*(const gePoint3& p, const geMatrix4& m)
-{
-    return gePoint3(gePoint4(p) * m);
-}
+inline gePoint3 operator*(const gePoint3& p, const geMatrix4& m) { return gePoint3(gePoint4(p) * m); }

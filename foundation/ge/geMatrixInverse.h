@@ -7,8 +7,7 @@
 
 #include "foundation/utMessages.h"
 
-template <class Matrix, int N>
-Matrix geGaussJordanInverse(const Matrix& m, const char* singularText)
+template <class Matrix, int N> Matrix geGaussJordanInverse(const Matrix& m, const char* singularText)
 {
     Matrix w = m;
     Matrix r = Matrix::identity();

@@ -34,9 +34,24 @@ struct gePoint2 {
 
     bool isUnset() const { return x == geUnset || y == geUnset; }
 
-    gePoint2& operator+=(const gePoint2& v) { x += v.x; y += v.y; return *this; }
-    gePoint2& operator-=(const gePoint2& v) { x -= v.x; y -= v.y; return *this; }
-    gePoint2& operator*=(double f) { x *= f; y *= f; return *this; }
+    gePoint2& operator+=(const gePoint2& v)
+    {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    gePoint2& operator-=(const gePoint2& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
+    gePoint2& operator*=(double f)
+    {
+        x *= f;
+        y *= f;
+        return *this;
+    }
     gePoint2& operator/=(double f) { return *this *= 1.0 / f; }
     gePoint2 operator-() const { return {-x, -y}; }
 
@@ -48,14 +63,8 @@ struct gePoint2 {
     void perpendicular(gePoint2& out) const { out = {y, -x}; }
 
     static double dot(const gePoint2& a, const gePoint2& b) { return a.x * b.x + a.y * b.y; }
-    static gePoint2 min(const gePoint2& a, const gePoint2& b)
-    {
-        return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y};
-    }
-    static gePoint2 max(const gePoint2& a, const gePoint2& b)
-    {
-        return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y};
-    }
+    static gePoint2 min(const gePoint2& a, const gePoint2& b) { return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y}; }
+    static gePoint2 max(const gePoint2& a, const gePoint2& b) { return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y}; }
     static gePoint2 scale(const gePoint2& a, const gePoint2& b) { return {a.x * b.x, a.y * b.y}; }
     // (0, 0, a.x b.y - a.y b.x); its z is the signed area of the parallelogram.
     static inline gePoint3 cross(const gePoint2& a, const gePoint2& b);
@@ -101,8 +110,7 @@ struct gePoint2 {
     }
     // True when p projects onto [a, b) (the end b and a zero-length segment fail); then the
     // parameter goes to t when given.
-    static bool projectsOntoSegment(const gePoint2& p, const gePoint2& a, const gePoint2& b,
-                                    double* t = nullptr)
+    static bool projectsOntoSegment(const gePoint2& p, const gePoint2& a, const gePoint2& b, double* t = nullptr)
     {
         gePoint2 v{b.x - a.x, b.y - a.y};
         double c = (p.x - a.x) * v.x + (p.y - a.y) * v.y;
@@ -115,8 +123,8 @@ struct gePoint2 {
     }
     // The vector from p to the nearest point of the segment, or of the whole line when
     // infinite is set (parameter 0 for a zero-length line); the parameter goes to t when given.
-    static gePoint2 vectorToSegment(const gePoint2& p, const gePoint2& a, const gePoint2& b,
-                                    bool infinite, double* t = nullptr)
+    static gePoint2 vectorToSegment(const gePoint2& p, const gePoint2& a, const gePoint2& b, bool infinite,
+                                    double* t = nullptr)
     {
         gePoint2 v{b.x - a.x, b.y - a.y};
         double param;
@@ -154,9 +162,27 @@ struct gePoint3 {
     double& operator[](int i) { return i == 0 ? x : i == 1 ? y : z; }
     double operator[](int i) const { return i == 0 ? x : i == 1 ? y : z; }
 
-    gePoint3& operator+=(const gePoint3& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    gePoint3& operator-=(const gePoint3& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    gePoint3& operator*=(double f) { x *= f; y *= f; z *= f; return *this; }
+    gePoint3& operator+=(const gePoint3& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    gePoint3& operator-=(const gePoint3& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    gePoint3& operator*=(double f)
+    {
+        x *= f;
+        y *= f;
+        z *= f;
+        return *this;
+    }
     gePoint3& operator/=(double f) { return *this *= 1.0 / f; }
     gePoint3 operator-() const { return {-x, -y, -z}; }
 
@@ -207,9 +233,30 @@ struct gePoint4 {
     double& operator[](int i) { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
     double operator[](int i) const { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
 
-    gePoint4& operator+=(const gePoint4& v) { x += v.x; y += v.y; z += v.z; w += v.w; return *this; }
-    gePoint4& operator-=(const gePoint4& v) { x -= v.x; y -= v.y; z -= v.z; w -= v.w; return *this; }
-    gePoint4& operator*=(double f) { x *= f; y *= f; z *= f; w *= f; return *this; }
+    gePoint4& operator+=(const gePoint4& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        w += v.w;
+        return *this;
+    }
+    gePoint4& operator-=(const gePoint4& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        w -= v.w;
+        return *this;
+    }
+    gePoint4& operator*=(double f)
+    {
+        x *= f;
+        y *= f;
+        z *= f;
+        w *= f;
+        return *this;
+    }
     gePoint4& operator/=(double f) { return *this *= 1.0 / f; }
     gePoint4 operator-() const { return {-x, -y, -z, -w}; }
 
@@ -217,10 +264,7 @@ struct gePoint4 {
     double length() const { return std::sqrt(lengthSquared()); }
     void normalize() { *this *= 1.0 / length(); }
 
-    static double dot(const gePoint4& a, const gePoint4& b)
-    {
-        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-    }
+    static double dot(const gePoint4& a, const gePoint4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
     static gePoint4 min(const gePoint4& a, const gePoint4& b)
     {
         return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z, a.w < b.w ? a.w : b.w};
@@ -229,10 +273,7 @@ struct gePoint4 {
     {
         return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z, a.w > b.w ? a.w : b.w};
     }
-    static gePoint4 scale(const gePoint4& a, const gePoint4& b)
-    {
-        return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
-    }
+    static gePoint4 scale(const gePoint4& a, const gePoint4& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
 };
 
 // Arithmetic, coordinate by coordinate.
@@ -243,7 +284,12 @@ inline gePoint2 operator*(double f, const gePoint2& a) { return {f * a.x, f * a.
 inline gePoint2 operator/(const gePoint2& a, double f) { return a * (1.0 / f); }
 inline bool operator==(const gePoint2& a, const gePoint2& b) { return a.x == b.x && a.y == b.y; }
 inline bool operator!=(const gePoint2& a, const gePoint2& b) { return !(a == b); }
-inline void swap(gePoint2& a, gePoint2& b) { gePoint2 t = a; a = b; b = t; }
+inline void swap(gePoint2& a, gePoint2& b)
+{
+    gePoint2 t = a;
+    a = b;
+    b = t;
+}
 
 inline gePoint3 operator+(const gePoint3& a, const gePoint3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline gePoint3 operator-(const gePoint3& a, const gePoint3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -252,16 +298,15 @@ inline gePoint3 operator*(double f, const gePoint3& a) { return {f * a.x, f * a.
 inline gePoint3 operator/(const gePoint3& a, double f) { return a * (1.0 / f); }
 inline bool operator==(const gePoint3& a, const gePoint3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 inline bool operator!=(const gePoint3& a, const gePoint3& b) { return !(a == b); }
-inline void swap(gePoint3& a, gePoint3& b) { gePoint3 t = a; a = b; b = t; }
+inline void swap(gePoint3& a, gePoint3& b)
+{
+    gePoint3 t = a;
+    a = b;
+    b = t;
+}
 
-inline gePoint4 operator+(const gePoint4& a, const gePoint4& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
-}
-inline gePoint4 operator-(const gePoint4& a, const gePoint4& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
-}
+inline gePoint4 operator+(const gePoint4& a, const gePoint4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
+inline gePoint4 operator-(const gePoint4& a, const gePoint4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
 inline gePoint4 operator*(const gePoint4& a, double f) { return {a.x * f, a.y * f, a.z * f, a.w * f}; }
 inline gePoint4 operator*(double f, const gePoint4& a) { return {f * a.x, f * a.y, f * a.z, f * a.w}; }
 inline gePoint4 operator/(const gePoint4& a, double f) { return a * (1.0 / f); }
@@ -270,7 +315,12 @@ inline bool operator==(const gePoint4& a, const gePoint4& b)
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
 inline bool operator!=(const gePoint4& a, const gePoint4& b) { return !(a == b); }
-inline void swap(gePoint4& a, gePoint4& b) { gePoint4 t = a; a = b; b = t; }
+inline void swap(gePoint4& a, gePoint4& b)
+{
+    gePoint4 t = a;
+    a = b;
+    b = t;
+}
 
 // True exactly when p lies left of the directed line from a to b.
 inline bool IsPointLeftOfLine(const gePoint2& p, const gePoint2& a, const gePoint2& b)
@@ -280,22 +330,16 @@ inline bool IsPointLeftOfLine(const gePoint2& p, const gePoint2& a, const gePoin
 
 inline gePoint2::gePoint2(const gePoint3& h) : x(h.x / h.z), y(h.y / h.z) {}
 
-inline gePoint2::gePoint2(const gePoint3& p, int axis)
-    : x(axis == 0 ? p.y : p.x), y(axis == 0 || axis == 1 ? p.z : p.y)
+inline gePoint2::gePoint2(const gePoint3& p, int axis) : x(axis == 0 ? p.y : p.x), y(axis == 0 || axis == 1 ? p.z : p.y)
 {
 }
 
-inline gePoint3 gePoint2::cross(const gePoint2& a, const gePoint2& b)
-{
-    return {0.0, 0.0, a.x * b.y - a.y * b.x};
-}
+inline gePoint3 gePoint2::cross(const gePoint2& a, const gePoint2& b) { return {0.0, 0.0, a.x * b.y - a.y * b.x}; }
 
 inline gePoint3::gePoint3(const gePoint4& h) : x(h.x / h.w), y(h.y / h.w), z(h.z / h.w) {}
 
 inline gePoint3::gePoint3(const gePoint4& h, int axis)
-    : x(axis == 0 ? h.y : h.x),
-      y(axis == 0 || axis == 1 ? h.z : h.y),
-      z(axis >= 0 && axis <= 2 ? h.w : h.z)
+    : x(axis == 0 ? h.y : h.x), y(axis == 0 || axis == 1 ? h.z : h.y), z(axis >= 0 && axis <= 2 ? h.w : h.z)
 {
 }
 

@@ -32,7 +32,8 @@ struct Row {
 
 const Row kRows[] = {
     {"ShowKinectUI", 0, std::nullopt, [] { return static_cast<int>(GetShowKinectUI()); }, nullptr, 1, false},
-    {"RecalcFeedratesWhenChangeUnits", 1, 1, [] { return static_cast<int>(GetRecalcFeedratesWhenChangeUnits()); }, nullptr, 0, false},
+    {"RecalcFeedratesWhenChangeUnits", 1, 1, [] { return static_cast<int>(GetRecalcFeedratesWhenChangeUnits()); },
+     nullptr, 0, false},
     {"WindowPreserveTabLayout", 0, 0, FLAG(WindowPreserveTabLayout), 1, false},
     {"WindowPreserveDialogLayout", 0, 0, FLAG(WindowPreserveDialogLayout), 1, false},
     {"WindowPreserveViewLayout", 0, 0, FLAG(WindowPreserveViewLayout), 1, false},
@@ -48,7 +49,8 @@ const Row kRows[] = {
     {"ShowAlignmentTools", 0, std::nullopt, FLAG(ShowAlignmentTools), 1, false},
     {"3dViewUseShadedBackground", 1, 1, FLAG(3dViewUseShadedBackground), 0, true},
     {"3dViewTopShadedBackgroundColour", 0xFAB4B4, 0xFAB4B4, COLOUR(3dViewTopShadedBackgroundColour), 0x010203, true},
-    {"3dViewBottomShadedBackgroundColour", 0xFAE2E2, 0xFAE2E2, COLOUR(3dViewBottomShadedBackgroundColour), 0x040506, true},
+    {"3dViewBottomShadedBackgroundColour", 0xFAE2E2, 0xFAE2E2, COLOUR(3dViewBottomShadedBackgroundColour), 0x040506,
+     true},
     {"3dViewDrawOrigin", 0, 0, FLAG(3dViewDrawOrigin), 1, true},
     {"UseTabletDriver", 1, 1, FLAG(UseTabletDriver), 0, true},
     {"PrintShadedBackground", 0, std::nullopt, FLAG(PrintShadedBackground), 1, false},
@@ -163,7 +165,7 @@ TEST_F(AppDefaultsTest, DrawOriginIsReadFromTheProfileEachTime)
     EXPECT_TRUE(Get3dViewDrawOrigin());
     Set3dViewDrawOrigin(true);
     ProfileStore::Program().Remove(kAppDefaultsSection, "3dViewDrawOrigin");
-    EXPECT_TRUE(Get3dViewDrawOrigin());   // the cached value is the default
+    EXPECT_TRUE(Get3dViewDrawOrigin()); // the cached value is the default
     ProfileSetBool(kAppDefaultsSection, "3dViewDrawOrigin", false);
     EXPECT_FALSE(Get3dViewDrawOrigin());
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "foundation/AppServices.h"
@@ -22,19 +22,14 @@ struct DoubleCase {
 TEST(NumberText, FormatDoubleTrimsTrailingZerosDownToTheMinimum)
 {
     const DoubleCase cases[] = {
-        {2.0, 1, 3, 1, "2.0"},
-        {1.5, 1, 3, 1, "1.5"},
-        {2.0, 1, 3, 0, "2"},
-        {1e16, 1, 2, 2, "0.00"},
-        {-1e16, 1, 3, 1, "0.0"},
-        {1e15, 0, 0, 0, "1000000000000000"}, // the limit itself is printed
-        {100.0, 0, 2, 0, "100"},             // zeros before the point stay
-        {0.1250, 0, 4, 2, "0.125"},
-        {1.23456, 0, 3, 3, "1.235"},        // no trimming when the minimum is all of them
-        {1.20, 0, 2, 5, "1.20"},            // nor when it is more
-        {-0.5, 0, 3, 1, "-0.5"},
-        {1.25, 8, 3, 1, "   1.25"},         // padded first, then trimmed
-        {3.7, 0, -2, 0, "4"},               // negative decimals count as none
+        {2.0, 1, 3, 1, "2.0"},      {1.5, 1, 3, 1, "1.5"},
+        {2.0, 1, 3, 0, "2"},        {1e16, 1, 2, 2, "0.00"},
+        {-1e16, 1, 3, 1, "0.0"},    {1e15, 0, 0, 0, "1000000000000000"}, // the limit itself is printed
+        {100.0, 0, 2, 0, "100"},                                         // zeros before the point stay
+        {0.1250, 0, 4, 2, "0.125"}, {1.23456, 0, 3, 3, "1.235"},         // no trimming when the minimum is all of them
+        {1.20, 0, 2, 5, "1.20"},                                         // nor when it is more
+        {-0.5, 0, 3, 1, "-0.5"},    {1.25, 8, 3, 1, "   1.25"},          // padded first, then trimmed
+        {3.7, 0, -2, 0, "4"},                                            // negative decimals count as none
     };
     for (const auto& c : cases)
         EXPECT_STREQ(FormatDouble(c.value, c.width, c.decimals, c.minDecimals), c.text)
@@ -84,8 +79,8 @@ TEST(NumberText, FormatDurationCountsHoursBeyondADay)
         double seconds;
         const char* text;
     } cases[] = {
-        {3725, "01:02:05"}, {90000, "25:00:00"}, {0, "00:00:00"},   {59.9, "00:00:59"},
-        {360000, "100:00:00"}, {-5, "00:00:00"}, {std::nan(""), "00:00:00"},
+        {3725, "01:02:05"}, {90000, "25:00:00"},        {0, "00:00:00"}, {59.9, "00:00:59"}, {360000, "100:00:00"},
+        {-5, "00:00:00"},   {std::nan(""), "00:00:00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatDuration(c.seconds), c.text) << c.seconds;

@@ -1,5 +1,5 @@
-#include "foundation/SystemServices.h"
 #include "foundation/FastSqrt.h"
+#include "foundation/SystemServices.h"
 
 #include <gtest/gtest.h>
 

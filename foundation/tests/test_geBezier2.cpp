@@ -20,11 +20,11 @@ TEST(geBezier2, FlatnessMeasuresInnerPointsAgainstTheChord)
         double flatness;
     } cases[] = {
         {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 1e-20, 0.0},
-        {{{0, 0}, {1, 1}, {2, 1}, {3, 0}}, 0.25, 1.0},  // both inner points 1 from the chord
+        {{{0, 0}, {1, 1}, {2, 1}, {3, 0}}, 0.25, 1.0}, // both inner points 1 from the chord
         {{{0, 0}, {1, 1}, {2, 1}, {3, 0}}, 1.5, 0.0},
-        {{{0, 0}, {1, 1}, {2, 1}, {3, 0}}, 1.0, 1.0},  // not strictly within
+        {{{0, 0}, {1, 1}, {2, 1}, {3, 0}}, 1.0, 1.0}, // not strictly within
         {{{0, 0}, {1, 2}, {2, -3}, {3, 0}}, 0.25, 9.0},
-        {{{1, 1}, {0, 4}, {1, 4}, {2, 5}}, 0.1, 49.0 / 17},  // slanted chord
+        {{{1, 1}, {0, 4}, {1, 4}, {2, 5}}, 0.1, 49.0 / 17}, // slanted chord
     };
     for (const Case& c : cases)
         EXPECT_NEAR(c.curve.flatness(c.tolSq), c.flatness, 1e-14) << c.tolSq;
@@ -81,12 +81,12 @@ TEST(geBezier2, NearestPointOnCurve)
         gePoint2 p;
         double t; // expected parameter, or -1 to compare with a dense sampling only
     } cases[] = {
-        {kArch, BezierPointAt(kArch, 0.3), 0.3},  // a point on the curve
-        {kArch, {0.5, 2}, 0.5},                   // above the apex
-        {kArch, {0.5, 0.6}, 0.5},                 // under the apex, inside its curvature
-        {kArch, {0.5, 0.2}, -1},                  // lower down, nearer to the legs
-        {kArch, {2, -1}, 1.0},                    // beyond the end
-        {kArch, {-1, -1}, 0.0},                   // before the start
+        {kArch, BezierPointAt(kArch, 0.3), 0.3}, // a point on the curve
+        {kArch, {0.5, 2}, 0.5},                  // above the apex
+        {kArch, {0.5, 0.6}, 0.5},                // under the apex, inside its curvature
+        {kArch, {0.5, 0.2}, -1},                 // lower down, nearer to the legs
+        {kArch, {2, -1}, 1.0},                   // beyond the end
+        {kArch, {-1, -1}, 0.0},                  // before the start
         {kWave, BezierPointAt(kWave, 0.8), 0.8},
         {kWave, {1.5, 0.1}, -1},
         {kWave, {0.2, 1.9}, -1},
@@ -114,7 +114,7 @@ TEST(geBezier2, NearestPointOnCurve)
 TEST(geBezier2, ParamsParallelToADirection)
 {
     const gePoint2 straight[4] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
-    const gePoint2 falling[4] = {{0, 0}, {1, -1}, {2, -2}, {3, -4}};  // never level
+    const gePoint2 falling[4] = {{0, 0}, {1, -1}, {2, -2}, {3, -4}}; // never level
     const double r = std::sqrt(96.0) / 24.0;
     struct Case {
         const gePoint2* curve;
@@ -122,9 +122,9 @@ TEST(geBezier2, ParamsParallelToADirection)
         int count;
         double t0, t1;
     } cases[] = {
-        {kArch, {1, 0}, 1, 0.5, -1},  // the quadratic's leading term vanishes
+        {kArch, {1, 0}, 1, 0.5, -1}, // the quadratic's leading term vanishes
         {kArch, {0, 1}, 2, 0.0, 1.0},
-        {kArch, {1, 1}, 1, 1 - std::sqrt(0.5), -1},  // the second root lies beyond 1
+        {kArch, {1, 1}, 1, 1 - std::sqrt(0.5), -1}, // the second root lies beyond 1
         {kWave, {1, 1}, 2, 0.5 - r, 0.5 + r},
         {kWave, {1, 3}, 0, -1, -1},    // both roots outside [0, 1]
         {falling, {1, 0}, 0, -1, -1},  // no real root

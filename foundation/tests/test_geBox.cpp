@@ -53,11 +53,9 @@ TEST(geBox, InsideTestsOnTheBorder)
         double tol;
         bool inside, insideOrOn;
     } cases[] = {
-        {{0.5, 0.5}, 0.0, true, true},
-        {{1.0, 0.5}, 0.0, false, true},  // on the border
-        {{0.0, 0.0}, 0.0, false, true},  // on the corner
-        {{1.0, 0.5}, 0.1, true, true},
-        {{1.1, 0.5}, 0.1, false, true},  // on the grown border
+        {{0.5, 0.5}, 0.0, true, true},   {{1.0, 0.5}, 0.0, false, true}, // on the border
+        {{0.0, 0.0}, 0.0, false, true},                                  // on the corner
+        {{1.0, 0.5}, 0.1, true, true},   {{1.1, 0.5}, 0.1, false, true}, // on the grown border
         {{1.2, 0.5}, 0.1, false, false},
     };
     for (const Case& c : cases) {
@@ -78,13 +76,10 @@ TEST(geBox, OverlapCountsTouchingOnlyWhenAsked)
         double tol;
         bool overlaps;
     } cases[] = {
-        {geBox2({1, 0}, {2, 1}), true, 0.0, true},  // shared edge
-        {geBox2({1, 0}, {2, 1}), false, 0.0, false},
-        {geBox2({0, 1}, {1, 2}), false, 0.0, false},
-        {geBox2({0.5, 0.5}, {2, 2}), false, 0.0, true},
-        {geBox2({1.1, 0}, {2, 1}), true, 0.0, false},
-        {geBox2({1.1, 0}, {2, 1}), true, 0.2, true},
-        {geBox2({0, -2}, {1, -0.5}), true, 0.4, false},
+        {geBox2({1, 0}, {2, 1}), true, 0.0, true}, // shared edge
+        {geBox2({1, 0}, {2, 1}), false, 0.0, false},    {geBox2({0, 1}, {1, 2}), false, 0.0, false},
+        {geBox2({0.5, 0.5}, {2, 2}), false, 0.0, true}, {geBox2({1.1, 0}, {2, 1}), true, 0.0, false},
+        {geBox2({1.1, 0}, {2, 1}), true, 0.2, true},    {geBox2({0, -2}, {1, -0.5}), true, 0.4, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(unit.overlaps(c.other, c.touching, c.tol), c.overlaps)
@@ -108,12 +103,12 @@ TEST(geBox, ClipSegmentAgainstTheUnitBox)
     } cases[] = {
         {{-1, 0.5}, {2, 0.5}, 1, {0, 0.5}, {1, 0.5}},
         {{2, 0.5}, {-1, 0.5}, 1, {1, 0.5}, {0, 0.5}},
-        {{0.2, 0.5}, {0.8, 0.5}, 0, untouched, untouched},  // wholly inside: nothing to clip
-        {{-1, 2}, {2, 2}, 0, untouched, untouched},         // passes beside
-        {{-1, -1}, {-0.5, 2}, 0, untouched, untouched},     // passes beside, slanting
+        {{0.2, 0.5}, {0.8, 0.5}, 0, untouched, untouched}, // wholly inside: nothing to clip
+        {{-1, 2}, {2, 2}, 0, untouched, untouched},        // passes beside
+        {{-1, -1}, {-0.5, 2}, 0, untouched, untouched},    // passes beside, slanting
         {{0.5, 0.5}, {0.5, 0.5 + 1e-11}, 0, untouched, untouched},
-        {{0.5, -1}, {0.5, 2}, 1, {0.5, 0}, {0.5, 1}},       // vertical: clipped on y alone
-        {{0.5, 0.5}, {2.5, 0.5}, 1, {0.5, 0.5}, {1, 0.5}},  // from inside out
+        {{0.5, -1}, {0.5, 2}, 1, {0.5, 0}, {0.5, 1}},      // vertical: clipped on y alone
+        {{0.5, 0.5}, {2.5, 0.5}, 1, {0.5, 0.5}, {1, 0.5}}, // from inside out
         {{-1, -1}, {2, 2}, 1, {0, 0}, {1, 1}},
     };
     for (const Case& c : cases) {
@@ -143,7 +138,7 @@ TEST(geBox, Box3InflateRefusesToShrinkPastAnAxis)
         bool ok;
         geBox3 result;
     } cases[] = {
-        {-1, -1, -1, false, slab},  // 1 high: refused, unchanged
+        {-1, -1, -1, false, slab}, // 1 high: refused, unchanged
         {-0.5, -0.5, -0.5, true, geBox3({0.5, 0.5, 0.5}, {9.5, 9.5, 0.5})},
         {-5, -5, 0, true, geBox3({5, 5, 0}, {5, 5, 1})},
         {-1, -1, 2, true, geBox3({1, 1, -2}, {9, 9, 3})},

@@ -11,8 +11,7 @@
 
 namespace {
 
-template <class Matrix, int N>
-bool AllFinite(const Matrix& m)
+template <class Matrix, int N> bool AllFinite(const Matrix& m)
 {
     for (int i = 0; i < N; ++i)
         for (int j = 0; j < N; ++j)
@@ -186,10 +185,8 @@ TEST(gePlane, RaysMeetThePlaneAheadOfTheirOrigin)
         bool hit;
         gePoint3 point;
     } cases[] = {
-        {{{1, 2, 5}, {0, 0, -1}}, false, true, {1, 2, 0}},
-        {{{1, 2, 5}, {0, 0, 1}}, false, false, {}},  // pointing away
-        {{{1, 2, 5}, {0, 0, 1}}, true, true, {1, 2, 0}},
-        {{{1, 2, 5}, {1, 0, 0}}, true, false, {}},   // parallel
+        {{{1, 2, 5}, {0, 0, -1}}, false, true, {1, 2, 0}}, {{{1, 2, 5}, {0, 0, 1}}, false, false, {}}, // pointing away
+        {{{1, 2, 5}, {0, 0, 1}}, true, true, {1, 2, 0}},   {{{1, 2, 5}, {1, 0, 0}}, true, false, {}},  // parallel
         {{{0, 0, 2}, {1, 0, -1}}, false, true, {2, 0, 0}},
     };
     for (const Case& c : cases) {

@@ -32,12 +32,12 @@ TEST(gePoint, AngleBetweenIsTheAngleOnTheRightOfThePath)
         gePoint2 u, v;
         double angle;
     } cases[] = {
-        {{1, 0}, {1, 0}, pi},           // straight on
-        {{1, 0}, {-1, 0}, 0.0},         // straight back
-        {{1, 0}, {0, 1}, 3 * pi / 2},   // left quarter turn
-        {{1, 0}, {0, -1}, pi / 2},      // right quarter turn
-        {{0, 0}, {0, 0}, 0.0},          // both atan2 arguments 0
-        {{0, 2}, {-3, 3}, 5 * pi / 4},  // left turn of an eighth
+        {{1, 0}, {1, 0}, pi},          // straight on
+        {{1, 0}, {-1, 0}, 0.0},        // straight back
+        {{1, 0}, {0, 1}, 3 * pi / 2},  // left quarter turn
+        {{1, 0}, {0, -1}, pi / 2},     // right quarter turn
+        {{0, 0}, {0, 0}, 0.0},         // both atan2 arguments 0
+        {{0, 2}, {-3, 3}, 5 * pi / 4}, // left turn of an eighth
     };
     for (const Case& c : cases) {
         double a = gePoint2::angleBetween(c.u, c.v);
@@ -54,12 +54,7 @@ TEST(gePoint, SideOfTreatsTinyCrossProductsAsOnTheLine)
         gePoint2 p;
         int side;
     } cases[] = {
-        {{0.5, 1e-15}, 0},
-        {{0.5, -1e-15}, 0},
-        {{0.5, 1e-13}, 1},
-        {{0.5, -1e-13}, -1},
-        {{0.5, -1}, -1},
-        {{7, 0}, 0},
+        {{0.5, 1e-15}, 0}, {{0.5, -1e-15}, 0}, {{0.5, 1e-13}, 1}, {{0.5, -1e-13}, -1}, {{0.5, -1}, -1}, {{7, 0}, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(gePoint2::sideOf(c.p, a, b), c.side) << c.p.y;
@@ -72,15 +67,12 @@ TEST(gePoint, SegmentParametersClampAndFailAtTheFarEnd)
     const gePoint2 a{0, 0}, b{4, 0};
     struct Case {
         gePoint2 p, a, b;
-        double param;   // segmentParam
-        bool projects;  // projectsOntoSegment
+        double param;  // segmentParam
+        bool projects; // projectsOntoSegment
     } cases[] = {
-        {{1, 3}, a, b, 0.25, true},
-        {{9, 1}, a, b, 1.0, false},  // beyond b: exactly 1
-        {{-2, 1}, a, b, 0.0, false},
-        {a, a, b, 0.0, true},
-        {b, a, b, 1.0, false},       // b itself does not project
-        {{1, 1}, a, a, 0.0, false},  // zero-length segment
+        {{1, 3}, a, b, 0.25, true},  {{9, 1}, a, b, 1.0, false},                        // beyond b: exactly 1
+        {{-2, 1}, a, b, 0.0, false}, {a, a, b, 0.0, true},       {b, a, b, 1.0, false}, // b itself does not project
+        {{1, 1}, a, a, 0.0, false},                                                     // zero-length segment
     };
     for (const Case& c : cases) {
         EXPECT_EQ(gePoint2::segmentParam(c.p, c.a, c.b), c.param) << PrintToString(c.p);

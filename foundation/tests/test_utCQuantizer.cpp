@@ -86,8 +86,7 @@ TEST(utCQuantizer, FewColoursComeBackExactly)
     utCQuantizer quantizer(256, 8);
     ASSERT_TRUE(quantizer.ProcessImage(bytes.data(), bytes.size()));
     EXPECT_EQ(quantizer.GetColorCount(), 3);
-    EXPECT_EQ(Colours(quantizer.GetColorTable()),
-              (std::set<Colour>{{200, 10, 10}, {10, 200, 10}, {30, 40, 250}}));
+    EXPECT_EQ(Colours(quantizer.GetColorTable()), (std::set<Colour>{{200, 10, 10}, {10, 200, 10}, {30, 40, 250}}));
 }
 
 TEST(utCQuantizer, SmoothRampIsReducedToTheLimit)
@@ -128,7 +127,8 @@ TEST(utCQuantizer, FewerThanSixteenMergesRunsOfLeavesByPixelCount)
     std::vector<Rgb> pixels;
     for (int i = 0; i < 16; ++i)
         for (int n = 0; n <= i; ++n)
-            pixels.push_back({static_cast<uint8_t>(16 * i), static_cast<uint8_t>(16 * i), static_cast<uint8_t>(16 * i)});
+            pixels.push_back(
+                {static_cast<uint8_t>(16 * i), static_cast<uint8_t>(16 * i), static_cast<uint8_t>(16 * i)});
     Dib dib;
     dib.width = static_cast<int>(pixels.size());
     dib.height = 1;
@@ -159,7 +159,9 @@ TEST(utCQuantizer, PalettedBitmapsLookPixelsUp)
     mono.height = 2;
     mono.bits = 1;
     mono.table = {{0, 0, 0}, {250, 240, 230}};
-    const std::vector<uint8_t> monoBytes = mono.Build([](int x, int y) { return Rgb{uint8_t((x * y + x) % 3 == 0), 0, 0}; });
+    const std::vector<uint8_t> monoBytes = mono.Build([](int x, int y) {
+        return Rgb{uint8_t((x * y + x) % 3 == 0), 0, 0};
+    });
     utCQuantizer two(256, 8);
     ASSERT_TRUE(two.ProcessImage(monoBytes.data(), monoBytes.size()));
     EXPECT_EQ(Colours(two.GetColorTable()), (std::set<Colour>{{0, 0, 0}, {250, 240, 230}}));

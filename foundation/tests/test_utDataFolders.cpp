@@ -16,10 +16,8 @@ namespace {
 class DataFolders : public ::testing::Test {
 protected:
     DataFolders()
-        : m_data(testsupport::FreshFolder("appdata")),
-          m_files(testsupport::FreshFolder("public") / "Korvane Files"),
-          m_dataEnv("CALVORA_DATA_DIR", m_data.c_str()),
-          m_filesEnv("CALVORA_USER_FILES", m_files.c_str())
+        : m_data(testsupport::FreshFolder("appdata")), m_files(testsupport::FreshFolder("public") / "Korvane Files"),
+          m_dataEnv("CALVORA_DATA_DIR", m_data.c_str()), m_filesEnv("CALVORA_USER_FILES", m_files.c_str())
     {
         ClearDataFolderCache();
     }
@@ -79,19 +77,19 @@ TEST_F(DataFolders, EnsureAppDataFolderMakesMissingParents)
 TEST_F(DataFolders, PostProcessorFolderIsChosenOnceForTheRun)
 {
     fs::create_directories(m_data / "My_PostP");
-    Touch(m_data / "My_PostP" / "Mach3.ppx");   // not the extension .pp
+    Touch(m_data / "My_PostP" / "Mach3.ppx"); // not the extension .pp
     EXPECT_EQ(GetPostProcessorFolder(), m_data / "PostP");
     Touch(m_data / "My_PostP" / "Mach3.pp");
     EXPECT_EQ(GetPostProcessorFolder(), m_data / "PostP");
 
-    ClearDataFolderCache();   // as in the next run
+    ClearDataFolderCache(); // as in the next run
     EXPECT_EQ(GetPostProcessorFolder(), m_data / "My_PostP");
 }
 
 TEST_F(DataFolders, PostProcessorExtensionInAnyCase)
 {
-    fs::create_directories(m_data / "My_PostP" / "sub.pp");   // a folder does not count
-    Touch(m_data / "My_PostP" / "sub.pp" / "inner.pp");         // nor does a file below it
+    fs::create_directories(m_data / "My_PostP" / "sub.pp"); // a folder does not count
+    Touch(m_data / "My_PostP" / "sub.pp" / "inner.pp");     // nor does a file below it
     EXPECT_EQ(GetPostProcessorFolder(), m_data / "PostP");
     Touch(m_data / "My_PostP" / "GRBL.PP");
     ClearDataFolderCache();
@@ -130,15 +128,15 @@ TEST_F(DataFolders, PublicFilesFolder)
 TEST_F(DataFolders, EnsurePublicFoldersMakesThemInOrderAndStopsAtTheFirstFailure)
 {
     ASSERT_TRUE(EnsurePublicFolders());
-    for (const fs::path& folder : {m_files / "Material Images", m_files / "Gadgets" / "Calvora V4.5",
-                                   m_files / "Config" / "Calvora V4.5"})
+    for (const fs::path& folder :
+         {m_files / "Material Images", m_files / "Gadgets" / "Calvora V4.5", m_files / "Config" / "Calvora V4.5"})
         EXPECT_TRUE(fs::is_directory(folder)) << folder;
-    EXPECT_TRUE(EnsurePublicFolders());   // all there already
+    EXPECT_TRUE(EnsurePublicFolders()); // all there already
 
     const fs::path other = testsupport::FreshFolder("blocked") / "Korvane Files";
     testsupport::ScopedEnv files("CALVORA_USER_FILES", other.c_str());
     fs::create_directories(other);
-    Touch(other / "Gadgets");   // a file where the folder belongs
+    Touch(other / "Gadgets"); // a file where the folder belongs
     EXPECT_FALSE(EnsurePublicFolders());
     EXPECT_TRUE(fs::is_directory(other / "Material Images"));
     EXPECT_FALSE(fs::exists(other / "Config"));

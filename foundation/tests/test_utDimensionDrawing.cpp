@@ -14,7 +14,7 @@ namespace {
 class RecordingView : public IKorvaneGraphicsView {
 public:
     struct Call {
-        std::string what;   // "pen" or "line"
+        std::string what; // "pen" or "line"
         uint32_t colour = 0;
         bool dotted = false;
         bool xorMode = false;
@@ -64,11 +64,10 @@ TEST(DimensionDrawing, LineIsGreenDottedAndExclusiveOr)
 TEST(DimensionDrawing, ArrowSidesThenBack)
 {
     RecordingView view;
-    DrawDimensionArrow(view, {10, 0}, {2, 0}, 2, 3);   // the direction need not be a unit vector
-    const std::vector<std::vector<gePoint2>> expected = {
-        {{7, 1}, {10, 0}}, {{10, 0}, {7, -1}}, {{7, -1}, {7, 1}}};
+    DrawDimensionArrow(view, {10, 0}, {2, 0}, 2, 3); // the direction need not be a unit vector
+    const std::vector<std::vector<gePoint2>> expected = {{{7, 1}, {10, 0}}, {{10, 0}, {7, -1}}, {{7, -1}, {7, 1}}};
     EXPECT_EQ(Lines(view), expected);
-    EXPECT_EQ(view.calls.size(), 9u);   // each side a dimension line with its pens
+    EXPECT_EQ(view.calls.size(), 9u); // each side a dimension line with its pens
 
     RecordingView none;
     DrawDimensionArrow(none, {10, 0}, {0, 0}, 2, 3);
@@ -92,7 +91,7 @@ TEST(DimensionDrawing, ArcTakesTheShorterWayWithinAThirdOfAPixel)
 {
     struct Case {
         gePoint2 start, end;
-        double xSign, ySign;   // the quadrant the quarter circle about the origin lies in
+        double xSign, ySign; // the quadrant the quarter circle about the origin lies in
     } cases[] = {
         {{100, 0}, {0, 100}, 1, 1},     // anticlockwise
         {{0, 100}, {100, 0}, 1, 1},     // clockwise
@@ -101,7 +100,7 @@ TEST(DimensionDrawing, ArcTakesTheShorterWayWithinAThirdOfAPixel)
     };
     // At a radius of 100 the tolerance, not the arc's angular step, decides the chords.
     for (const Case& c : cases) {
-        RecordingView view;   // one pixel is 0.3 job units
+        RecordingView view; // one pixel is 0.3 job units
         DrawDimensionArc(view, c.start, c.end, {0, 0}, 0x123456, false);
         const auto lines = Lines(view);
         ASSERT_EQ(lines.size(), 1u);

@@ -12,10 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteFile(const fs::path& path, size_t bytes)
-{
-    std::ofstream(path) << std::string(bytes, 'x');
-}
+void WriteFile(const fs::path& path, size_t bytes) { std::ofstream(path) << std::string(bytes, 'x'); }
 
 std::vector<std::string> Paths(const utDirRead& reader)
 {
@@ -45,15 +42,13 @@ TEST_F(DirReadTest, FoldersComeAfterTheirSubFolders)
     utDirRead reader;
     EXPECT_TRUE(reader.SetFolder(root + "//", true));
     EXPECT_EQ(reader.GetRootFolder(), root);
-    EXPECT_EQ(reader.GetFolders(),
-              (std::vector<std::string>{root + "/a/a1", root + "/a", root + "/b", root}));
+    EXPECT_EQ(reader.GetFolders(), (std::vector<std::string>{root + "/a/a1", root + "/a", root + "/b", root}));
 
     EXPECT_TRUE(reader.ReadFiles("*.pp"));
     EXPECT_EQ(Paths(reader), (std::vector<std::string>{root + "/a/a1/deep.pp", root + "/b/side.pp"}));
 
     reader.SortFolders();
-    EXPECT_EQ(reader.GetFolders(),
-              (std::vector<std::string>{root, root + "/a", root + "/a/a1", root + "/b"}));
+    EXPECT_EQ(reader.GetFolders(), (std::vector<std::string>{root, root + "/a", root + "/a/a1", root + "/b"}));
 
     utDirRead flat;
     flat.SetFolder(root, false);
@@ -72,8 +67,8 @@ TEST_F(DirReadTest, PatternKeepsToItsExtension)
     utDirRead reader;
     reader.SetFolder(root, false);
     EXPECT_TRUE(reader.ReadFiles("*.pp"));
-    EXPECT_EQ(Paths(reader), (std::vector<std::string>{root + "/a.b.pp", root + "/README", root + "/x.pp",
-                                                       root + "/Y.PP"}));
+    EXPECT_EQ(Paths(reader),
+              (std::vector<std::string>{root + "/a.b.pp", root + "/README", root + "/x.pp", root + "/Y.PP"}));
 
     reader.ClearFiles();
     EXPECT_TRUE(reader.ReadFolder(root + "/", "*.*", false, true));
@@ -94,8 +89,8 @@ TEST(DirRead, MatchesPattern)
         bool taken;
     };
     const Case cases[] = {
-        {"x.pp", "*.pp", true},   {"x.ppx", "*.pp", false}, {"x", "*.pp", true},   {"x.p", "*.pp", false},
-        {"x.ppx", "*.p*", true},  {"x.pp", "*", true},      {"", "*.pp", false},   {"x.pp", "", false},
+        {"x.pp", "*.pp", true},   {"x.ppx", "*.pp", false}, {"x", "*.pp", true}, {"x.p", "*.pp", false},
+        {"x.ppx", "*.p*", true},  {"x.pp", "*", true},      {"", "*.pp", false}, {"x.pp", "", false},
         {"a.b.pp", "*.pp", true}, {"x.jpg", "*.tif", true},
     };
     for (const Case& c : cases)
@@ -105,9 +100,7 @@ TEST(DirRead, MatchesPattern)
 TEST_F(DirReadTest, SortsByKey)
 {
     using namespace std::chrono;
-    auto at = [](int64_t unixSeconds) {
-        return file_clock::from_sys(sys_seconds(seconds(unixSeconds)));
-    };
+    auto at = [](int64_t unixSeconds) { return file_clock::from_sys(sys_seconds(seconds(unixSeconds))); };
     WriteFile(root + "/B.txt", 300);
     WriteFile(root + "/a.txt", 10);
     WriteFile(root + "/c.TXT", 20);

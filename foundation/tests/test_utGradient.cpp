@@ -46,10 +46,10 @@ TEST(utGradient, DefaultRampIsEasedFromBlackToNearlyWhite)
 {
     const std::vector<uint32_t> table = Table(utGradient(), 100);
     EXPECT_EQ(table[0], 0x000000u);
-    EXPECT_EQ(table[1], 0x000000u);        // flat at the start
+    EXPECT_EQ(table[1], 0x000000u); // flat at the start
     EXPECT_EQ(table[50], 0x7F7F7Fu);
     EXPECT_EQ(table[98], 0xFEFEFEu);
-    EXPECT_EQ(table[99], 0xFEFEFEu);       // flat at the end, never quite white
+    EXPECT_EQ(table[99], 0xFEFEFEu); // flat at the end, never quite white
     for (int j = 1; j < 100; ++j)
         EXPECT_GE(table[j] & 0xFF, table[j - 1] & 0xFF);
     EXPECT_LT((table[2] & 0xFF) - (table[1] & 0xFF), (table[51] & 0xFF) - (table[50] & 0xFF));

@@ -41,12 +41,12 @@ TEST(CommandLine, LanguageOption)
         {{"/lang=DEU"}, "DEU"},
         {{"-lang=fra"}, "FRA"},
         {{"/LANG=deu"}, "DEU"},
-        {{"/lang=de"}, "ENU"},       // not the three characters "=de"
+        {{"/lang=de"}, "ENU"}, // not the three characters "=de"
         {{"/lang=deutsch"}, "ENU"},
         {{"/lang="}, "ENU"},
         {{"/lang=d3u"}, "ENU"},
         {{"/lang=deu", "/lang=fra"}, "FRA"},
-        {{"Lang=fra"}, "ENU"},       // no flag character: a file name
+        {{"Lang=fra"}, "ENU"}, // no flag character: a file name
     };
     for (const Case& c : cases)
         EXPECT_EQ(Parse(c.arguments).GetLanguageCode(), c.language) << (c.arguments.empty() ? "" : c.arguments[0]);
@@ -101,7 +101,7 @@ TEST(LanguageFiles, DefaultLanguageFromTheProfile)
     EXPECT_EQ(ReadDefaultLanguage(), "FRA");
     ProfileSetString("", "DefaultLanguage", "French");
     EXPECT_EQ(ReadDefaultLanguage(), "ENU");
-    ProfileSetString("Settings", "DefaultLanguage", "DEU");   // only the program key's own value counts
+    ProfileSetString("Settings", "DefaultLanguage", "DEU"); // only the program key's own value counts
     EXPECT_EQ(ReadDefaultLanguage(), "ENU");
 }
 
@@ -119,7 +119,10 @@ protected:
         }
         Write(EnglishTable(), "100\tIDS_HELLO\tHello\n");
     }
-    fs::path Table(const char* code) const { return m_program / "resources" / "strings" / (std::string(code) + ".tsv"); }
+    fs::path Table(const char* code) const
+    {
+        return m_program / "resources" / "strings" / (std::string(code) + ".tsv");
+    }
     fs::path EnglishTable() const { return Table("ENU"); }
     fs::path m_program;
 };

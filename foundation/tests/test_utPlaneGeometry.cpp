@@ -13,11 +13,8 @@ TEST(utPlaneGeometry, AngleAtVertexRunsAnticlockwiseFromTheFirstLeg)
         double x1, y1, x2, y2, x3, y3;
         double angle;
     } cases[] = {
-        {1, 0, 0, 0, 0, 1, pi / 2},
-        {1, 0, 0, 0, 0, -1, 3 * pi / 2},
-        {1, 0, 0, 0, -1, 0, pi},
-        {5, 5, 5, 5, 5, 5, 0.0},
-        {2, 1, 1, 1, 2, 1, 0.0},  // both legs the same way
+        {1, 0, 0, 0, 0, 1, pi / 2}, {1, 0, 0, 0, 0, -1, 3 * pi / 2}, {1, 0, 0, 0, -1, 0, pi},
+        {5, 5, 5, 5, 5, 5, 0.0},    {2, 1, 1, 1, 2, 1, 0.0}, // both legs the same way
         {3, 2, 1, 1, 0, 3, pi / 2},
     };
     for (const Case& c : cases)
@@ -31,12 +28,11 @@ TEST(utPlaneGeometry, IntersectLinesStatus)
         int status;
         gePoint2 point;
     } cases[] = {
-        {1, 0, -2, 0, 1, -3, 1, {2, 3}},  // x = 2 and y = 3
-        {1, 1, 0, 2, 2, 5, 0, {0, 0}},    // parallel
-        {1, 1, -1, 2, 2, -2, 2, {0, 0}},  // the same line
-        {0, 1, -1, 0, 3, -3, 2, {0, 0}},  // the same line, compared through b
-        {0, 0, 1, 1, 0, 0, -1, {0, 0}},
-        {1, 0, 0, 0, 0, 1, -2, {0, 0}},
+        {1, 0, -2, 0, 1, -3, 1, {2, 3}}, // x = 2 and y = 3
+        {1, 1, 0, 2, 2, 5, 0, {0, 0}},   // parallel
+        {1, 1, -1, 2, 2, -2, 2, {0, 0}}, // the same line
+        {0, 1, -1, 0, 3, -3, 2, {0, 0}}, // the same line, compared through b
+        {0, 0, 1, 1, 0, 0, -1, {0, 0}},  {1, 0, 0, 0, 0, 1, -2, {0, 0}},
     };
     for (const Case& c : cases) {
         gePoint2 p{7, 7};
@@ -59,13 +55,13 @@ TEST(utPlaneGeometry, IntersectSegments)
         gePoint2 result;
     } cases[] = {
         {{0, 0}, {2, 2}, {0, 2}, {2, 0}, false, {1, 1}},
-        {{0, 0}, {1, 0}, {2, -1}, {2, 1}, false, unset},    // the lines meet beyond the first segment
+        {{0, 0}, {1, 0}, {2, -1}, {2, 1}, false, unset}, // the lines meet beyond the first segment
         {{0, 0}, {1, 0}, {2, -1}, {2, 1}, true, {2, 0}},
-        {{0, 0}, {3, 0}, {1, 0}, {5, 0}, false, unset},     // collinear and overlapping
-        {{0, 0}, {1, 1}, {0, 1}, {1, 2}, true, unset},      // parallel
-        {{0, 0}, {1e-9, 0}, {0, -1}, {0, 1}, true, unset},  // too short
-        {{0, 0}, {2, 0}, {2, 0}, {2, 3}, false, {2, 0}},    // meeting at an end
-        {{0, 0}, {4, 4}, {3, 0}, {4, 0.5}, false, unset},   // boxes overlap, the lines meet beyond
+        {{0, 0}, {3, 0}, {1, 0}, {5, 0}, false, unset},    // collinear and overlapping
+        {{0, 0}, {1, 1}, {0, 1}, {1, 2}, true, unset},     // parallel
+        {{0, 0}, {1e-9, 0}, {0, -1}, {0, 1}, true, unset}, // too short
+        {{0, 0}, {2, 0}, {2, 0}, {2, 3}, false, {2, 0}},   // meeting at an end
+        {{0, 0}, {4, 4}, {3, 0}, {4, 0.5}, false, unset},  // boxes overlap, the lines meet beyond
         {{0, 0}, {4, 4}, {3, 0}, {4, 0.5}, true, {-3, -3}},
     };
     for (const Case& c : cases)
@@ -95,13 +91,13 @@ TEST(utPlaneGeometry, IntersectCircles)
         bool meet;
         gePoint2 a, b;
     } cases[] = {
-        {0, 0, 1, 2, 0, 1, true, {1, 0}, {1, 0}},  // touching: one point twice
+        {0, 0, 1, 2, 0, 1, true, {1, 0}, {1, 0}}, // touching: one point twice
         {0, 0, 1, 1, 0, 1, true, {0.5, h}, {0.5, -h}},
         {0, 0, 1, 0, 1, 1, true, {-h, 0.5}, {h, 0.5}},
-        {0, 0, 3, 1, 0, 2, true, {3, 0}, {3, 0}},  // touching inside
-        {0, 0, 1, 3, 0, 1, false, {}, {}},         // apart
-        {0, 0, 5, 1, 0, 1, false, {}, {}},         // one inside the other
-        {2, 2, 1, 2, 2, 1, false, {}, {}},         // the same circle
+        {0, 0, 3, 1, 0, 2, true, {3, 0}, {3, 0}}, // touching inside
+        {0, 0, 1, 3, 0, 1, false, {}, {}},        // apart
+        {0, 0, 5, 1, 0, 1, false, {}, {}},        // one inside the other
+        {2, 2, 1, 2, 2, 1, false, {}, {}},        // the same circle
         {0.1, 0.7, 0.3, 0.7, 0.1, 0.6, true, {}, {}},
     };
     for (const Case& c : cases) {
@@ -132,15 +128,14 @@ TEST(utPlaneGeometry, IntersectLineSphere)
     } cases[] = {
         {{-2, 0, 0}, {2, 0, 0}, {0, 0, 0}, 1, 2, {1, 0, 0}, {-1, 0, 0}},
         {{2, 0, 0}, {-2, 0, 0}, {0, 0, 0}, 1, 2, {-1, 0, 0}, {1, 0, 0}},
-        {{-2, 1, 0}, {2, 1, 0}, {0, 0, 0}, 1, 1, {0, 1, 0}, unset},  // tangent
+        {{-2, 1, 0}, {2, 1, 0}, {0, 0, 0}, 1, 1, {0, 1, 0}, unset}, // tangent
         {{-2, 2, 0}, {2, 2, 0}, {0, 0, 0}, 1, 0, unset, unset},
-        {{5, 5, 0}, {5, 5, 1}, {5, 5, 10}, 2, 2, {5, 5, 12}, {5, 5, 8}},  // beyond the given points
-        {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, 1, 0, unset, unset},            // no line
+        {{5, 5, 0}, {5, 5, 1}, {5, 5, 10}, 2, 2, {5, 5, 12}, {5, 5, 8}}, // beyond the given points
+        {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, 1, 0, unset, unset},           // no line
     };
     for (const Case& c : cases) {
         gePoint3 first{7, 7, 7}, second{7, 7, 7};
-        EXPECT_EQ(IntersectLineSphere(c.p1, c.p2, c.centre, c.radius, first, second), c.count)
-            << PrintToString(c.p1);
+        EXPECT_EQ(IntersectLineSphere(c.p1, c.p2, c.centre, c.radius, first, second), c.count) << PrintToString(c.p1);
         EXPECT_TRUE(c.first.isUnset() ? first.isUnset() : Near(first, c.first)) << PrintToString(c.p1);
         EXPECT_TRUE(c.second.isUnset() ? second.isUnset() : Near(second, c.second)) << PrintToString(c.p1);
     }

@@ -29,13 +29,13 @@ TEST_F(Profile, EveryTypeRoundTripsThroughTheFile)
     ProfileSetDouble("S", "Negative", -1234.5678901234);
     ASSERT_TRUE(ProfileSetBinary("uiLocalClipartBrowser", "SelectedPath", bytes, sizeof bytes));
 
-    ProfileStore::Program().SetPath(m_file);   // forget the cache: read what the file holds
+    ProfileStore::Program().SetPath(m_file); // forget the cache: read what the file holds
     EXPECT_EQ(ProfileGetInt("S", "Int", 0), -42);
     EXPECT_TRUE(ProfileGetBool("S", "On", false));
     EXPECT_FALSE(ProfileGetBool("S", "Off", true));
     EXPECT_EQ(ProfileGetString("S", "Text", ""), "a \"path\"\\with\nlines");
     EXPECT_EQ(ProfileGetDouble("S", "Double", 9), 0.5);
-    EXPECT_EQ(ProfileGetDouble("S", "Small", 9), 0.0003937008);   // ten decimals kept
+    EXPECT_EQ(ProfileGetDouble("S", "Small", 9), 0.0003937008); // ten decimals kept
     EXPECT_EQ(ProfileGetDouble("S", "Negative", 9), -1234.5678901234);
     EXPECT_EQ(ProfileGetBinary("uiLocalClipartBrowser", "SelectedPath"),
               std::vector<uint8_t>(bytes, bytes + sizeof bytes));
@@ -67,29 +67,19 @@ TEST_F(Profile, MissingValuesAndOtherKindsGiveTheDefault)
 TEST_F(Profile, GetDoubleReadsTheNumberAtTheStartOfTheText)
 {
     struct Case {
-        const char* stored;   // null: no value
+        const char* stored; // null: no value
         double expected;
     } cases[] = {
-        {nullptr, 1e-7},          // the default exactly, not rounded to six decimals
-        {"", 1e-7},
-        {"0.5000000000", 0.5},
-        {"  2.25", 2.25},
-        {"-3", -3},
-        {"+4.5", 4.5},
-        {"12abc", 12},
-        {"1,5", 1},
-        {"abc", 1e-7},
-        {"-", 1e-7},
-        {"nan", 1e-7},
-        {"inf", 1e-7},
-        {"1e999", 1e-7},
+        {nullptr, 1e-7}, // the default exactly, not rounded to six decimals
+        {"", 1e-7},      {"0.5000000000", 0.5}, {"  2.25", 2.25}, {"-3", -3},    {"+4.5", 4.5}, {"12abc", 12},
+        {"1,5", 1},      {"abc", 1e-7},         {"-", 1e-7},      {"nan", 1e-7}, {"inf", 1e-7}, {"1e999", 1e-7},
     };
     for (const Case& c : cases) {
         if (c.stored)
             ProfileSetString("S", "D", c.stored);
         EXPECT_EQ(ProfileGetDouble("S", "D", 1e-7), c.expected) << (c.stored ? c.stored : "(missing)");
     }
-    ProfileSetInt("S", "I", 7);   // an integer reads as its digits
+    ProfileSetInt("S", "I", 7); // an integer reads as its digits
     EXPECT_EQ(ProfileGetDouble("S", "I", 0), 7.0);
 }
 

@@ -40,10 +40,7 @@ std::string ReadWholeFile(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void WriteWholeFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void WriteWholeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::vector<uint8_t> ReadStream(utSSFile& file, const std::string& name)
 {
@@ -235,8 +232,8 @@ TEST(utSSFile, CreateRefusesBadModesNamesAndExistingFiles)
     ASSERT_TRUE(file.Create(folder / "new.kjb3d", kCreate));
     CompoundStreamFile stream;
     const std::string tooLong(32, 'n');
-    for (const std::string& name : {std::string(), tooLong, std::string("a/b"), std::string("a\\b"),
-                                    std::string("a:b"), std::string("a!b"), std::string("\xFF")}) {
+    for (const std::string& name : {std::string(), tooLong, std::string("a/b"), std::string("a\\b"), std::string("a:b"),
+                                    std::string("a!b"), std::string("\xFF")}) {
         EXPECT_FALSE(file.CreateStorage(name, true, kWrite)) << name;
         EXPECT_FALSE(file.CreateStream(name, stream, kWrite)) << name;
     }
@@ -301,7 +298,7 @@ TEST(utSSFile, FailedWriteIsReportedAndLeavesTheTarget)
 
     // A file-size limit stands in for a full disk: writes past it fail with EFBIG.
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old {};
+    rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit limit = old;
     limit.rlim_cur = 64 * 1024;
@@ -382,8 +379,7 @@ void WriteSmallFile(const fs::path& path)
             }
         }
         WriteStream(file, s.name, s.bytes);
-        while (file.CloseStorage()) {
-        }
+        while (file.CloseStorage()) {}
     }
     ASSERT_TRUE(file.Close());
 }
@@ -405,8 +401,7 @@ bool ReadWhatIsThere(const fs::path& path, bool onlyTruncated)
     if (!opened)
         return false;
     for (const SmallFileStream& s : kSmallFile) {
-        while (file.CloseStorage()) {
-        }
+        while (file.CloseStorage()) {}
         bool reached = true;
         for (const char* storage : s.storages)
             reached = reached && file.OpenStorage(storage, kRead);

@@ -71,8 +71,8 @@ struct Fixture {
     std::string name;
     std::unique_ptr<kdContour> (*make)();
     bool closed;
-    double area;     // signed, of the polygon at the contour's tolerance
-    double areaTol;  // how far the polygon may be from the exact figure
+    double area;    // signed, of the polygon at the contour's tolerance
+    double areaTol; // how far the polygon may be from the exact figure
     geBox2 bounds;
     gePoint2 centroid;
     // For the closed ones: a point inside, and one outside (in the bounds or on their edge).
@@ -84,13 +84,26 @@ inline const std::vector<Fixture>& Fixtures()
 {
     static const std::vector<Fixture> fixtures = {
         {"UnitSquare", UnitSquare, true, 1.0, 1e-15, geBox2({0, 0}, {1, 1}), {0.5, 0.5}, {0.5, 0.5}, {0.0, 0.5}},
-        {"UnitSquareClockwise", UnitSquareClockwise, true, -1.0, 1e-15, geBox2({0, 0}, {1, 1}), {0.5, 0.5},
-         {0.25, 0.75}, {1.0, 0.5}},
+        {"UnitSquareClockwise",
+         UnitSquareClockwise,
+         true,
+         -1.0,
+         1e-15,
+         geBox2({0, 0}, {1, 1}),
+         {0.5, 0.5},
+         {0.25, 0.75},
+         {1.0, 0.5}},
         {"OpenL", OpenL, false, 2.0, 1e-15, geBox2({0, 0}, {2, 2}), {2.0 / 3.0, 2.0 / 3.0}, {0.5, 0.5}, {1.5, 1.5}},
-        {"FourArcCircle", FourArcCircle, true, gePi * 4.0, 0.02, geBox2({1, 2}, {5, 6}), {3, 4}, {3, 4},
-         {1.2, 2.2}},
-        {"SquareWithHole", SquareWithHole, true, 15.0, 1e-12, geBox2({0, 0}, {4, 4}),
-         {(32.0 - 1.5) / 15.0, (32.0 - 1.5) / 15.0}, {0.5, 1.5}, {1.5, 1.5}},
+        {"FourArcCircle", FourArcCircle, true, gePi * 4.0, 0.02, geBox2({1, 2}, {5, 6}), {3, 4}, {3, 4}, {1.2, 2.2}},
+        {"SquareWithHole",
+         SquareWithHole,
+         true,
+         15.0,
+         1e-12,
+         geBox2({0, 0}, {4, 4}),
+         {(32.0 - 1.5) / 15.0, (32.0 - 1.5) / 15.0},
+         {0.5, 1.5},
+         {1.5, 1.5}},
     };
     return fixtures;
 }

@@ -14,15 +14,16 @@
 
 namespace spantest {
 
-template <class Point>
-::testing::AssertionResult NearXY(const Point& p, double x, double y, double tol) {
+template <class Point>::testing::AssertionResult NearXY(const Point& p, double x, double y, double tol)
+{
     if (std::fabs(p.x - x) <= tol && std::fabs(p.y - y) <= tol)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ") is not within " << tol << " of (" << x
                                          << ", " << y << ")";
 }
 
-inline ::testing::AssertionResult NearXYZ(const gePoint3& p, double x, double y, double z, double tol) {
+inline ::testing::AssertionResult NearXYZ(const gePoint3& p, double x, double y, double z, double tol)
+{
     if (std::fabs(p.x - x) <= tol && std::fabs(p.y - y) <= tol && std::fabs(p.z - z) <= tol)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ", " << p.z << ") is not within " << tol
@@ -40,7 +41,8 @@ struct Polygon {
     std::vector<Delivered> points;
 };
 
-inline Polygon Collect(const kdSpan& span, bool endsOnly, double tolerance) {
+inline Polygon Collect(const kdSpan& span, bool endsOnly, double tolerance)
+{
     Polygon result;
     result.ok = span.PolygonizeWith(
         [&](const gePoint3& p, int position, int pieceType) {
@@ -59,7 +61,8 @@ struct ClosestCase {
     double distanceSq;
 };
 
-inline void ExpectClosestPoints(const kdSpan& span, std::initializer_list<ClosestCase> cases, double tol) {
+inline void ExpectClosestPoints(const kdSpan& span, std::initializer_list<ClosestCase> cases, double tol)
+{
     for (const ClosestCase& c : cases) {
         double t = -1.0;
         gePoint2 closest;

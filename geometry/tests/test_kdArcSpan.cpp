@@ -17,7 +17,8 @@ kdArcSpan TopSemicircle() { return kdArcSpan(gePoint2(1.0, 0.0), gePoint2(-1.0, 
 // The anticlockwise quarter of the circle of radius 10 about the origin.
 kdArcSpan Quarter10() { return kdArcSpan(gePoint2(10.0, 0.0), gePoint2(0.0, 10.0), std::tan(kPi / 8.0)); }
 
-TEST(kdArcSpan, SemicircleGeometry) {
+TEST(kdArcSpan, SemicircleGeometry)
+{
     const kdArcSpan arc = TopSemicircle();
     gePoint3 centre;
     EXPECT_NEAR(arc.GetCentre(centre), 1.0, 1e-15);
@@ -31,13 +32,14 @@ TEST(kdArcSpan, SemicircleGeometry) {
     EXPECT_TRUE(arc.IsAntiClockwise());
 }
 
-TEST(kdArcSpan, PointAtFollowsTheRationalParameter) {
+TEST(kdArcSpan, PointAtFollowsTheRationalParameter)
+{
     const kdArcSpan arc = TopSemicircle();
     struct Case {
         double t, x, y;
     };
     // 0.25 lies 36.87 degrees round, not 45.
-    const Case cases[] = {{-1.0, 1.0, 0.0}, {0.0, 1.0, 0.0}, {0.25, 0.8, 0.6}, {0.5, 0.0, 1.0},
+    const Case cases[] = {{-1.0, 1.0, 0.0},  {0.0, 1.0, 0.0},  {0.25, 0.8, 0.6}, {0.5, 0.0, 1.0},
                           {0.75, -0.8, 0.6}, {1.0, -1.0, 0.0}, {2.0, -1.0, 0.0}};
     for (const Case& c : cases)
         EXPECT_XY_NEAR(arc.GetPointAt(c.t), c.x, c.y, 1e-15) << c.t;
@@ -49,7 +51,8 @@ TEST(kdArcSpan, PointAtFollowsTheRationalParameter) {
     EXPECT_EQ(raised.GetMidArcPoint().z, 4.0);
 }
 
-TEST(kdArcSpan, BulgeIsClampedToAHalfCircleAndReversed) {
+TEST(kdArcSpan, BulgeIsClampedToAHalfCircleAndReversed)
+{
     EXPECT_EQ(kdArcSpan(gePoint2(0.0, 0.0), gePoint2(1.0, 0.0), 1.7).GetBulge(), 1.0);
     EXPECT_EQ(kdArcSpan(gePoint2(0.0, 0.0), gePoint2(1.0, 0.0), -3.0).GetBulge(), -1.0);
 
@@ -62,7 +65,8 @@ TEST(kdArcSpan, BulgeIsClampedToAHalfCircleAndReversed) {
 }
 
 // Counts of delivered points and the chord deviation they keep.
-TEST(kdArcSpan, PolygonStepCounts) {
+TEST(kdArcSpan, PolygonStepCounts)
+{
     struct Case {
         kdArcSpan arc;
         double tolerance;
@@ -73,7 +77,7 @@ TEST(kdArcSpan, PolygonStepCounts) {
     const Case cases[] = {
         {Quarter10(), 0.01, 19}, // 2 acos(0.999) = 0.0895: 18 intervals
         {kdArcSpan(gePoint2(10.0, 0.0), gePoint2(10.0 * std::cos(1.0), 10.0 * std::sin(1.0)), oneRadian), 0.5, 8},
-        {Quarter10(), 20.0, 2},   // tolerance beyond the radius: the chord
+        {Quarter10(), 20.0, 2},                                            // tolerance beyond the radius: the chord
         {kdArcSpan(gePoint2(0.0, 0.0), gePoint2(5.0, 0.0), 0.0), 0.01, 2}, // zero bulge
     };
     for (const Case& c : cases) {
@@ -83,16 +87,17 @@ TEST(kdArcSpan, PolygonStepCounts) {
         EXPECT_EQ(polygon.points.front().point, c.arc.GetStart());
         EXPECT_EQ(polygon.points.back().point, c.arc.GetEnd());
         for (size_t i = 0; i < polygon.points.size(); ++i) {
-            const int expected = i == 0 ? kdSpan::PositionFirst
-                                        : i + 1 == polygon.points.size() ? kdSpan::PositionLast
-                                                                         : kdSpan::PositionMiddle;
+            const int expected = i == 0                           ? kdSpan::PositionFirst
+                                 : i + 1 == polygon.points.size() ? kdSpan::PositionLast
+                                                                  : kdSpan::PositionMiddle;
             EXPECT_EQ(polygon.points[i].position, expected);
             EXPECT_EQ(polygon.points[i].pieceType, kdSpan::TypeLine);
         }
     }
 }
 
-TEST(kdArcSpan, QuarterArcPolygonLiesOnTheCircleInOrder) {
+TEST(kdArcSpan, QuarterArcPolygonLiesOnTheCircleInOrder)
+{
     const kdArcSpan arc = Quarter10();
     const auto polygon = Collect(arc, false, 0.01);
     ASSERT_EQ(polygon.points.size(), 19u); // start, 17 intermediate points, end
@@ -105,7 +110,8 @@ TEST(kdArcSpan, QuarterArcPolygonLiesOnTheCircleInOrder) {
     }
 }
 
-TEST(kdArcSpan, ClockwiseArcPolygonTurnsTheOtherWay) {
+TEST(kdArcSpan, ClockwiseArcPolygonTurnsTheOtherWay)
+{
     // The same quarter travelled clockwise from (0, 10) to (10, 0).
     const kdArcSpan arc(gePoint2(0.0, 10.0), gePoint2(10.0, 0.0), -std::tan(kPi / 8.0));
     const auto polygon = Collect(arc, false, 0.01);
@@ -117,7 +123,8 @@ TEST(kdArcSpan, ClockwiseArcPolygonTurnsTheOtherWay) {
     }
 }
 
-TEST(kdArcSpan, PolygonisingEndsOnlyRefusalsAndBadTolerance) {
+TEST(kdArcSpan, PolygonisingEndsOnlyRefusalsAndBadTolerance)
+{
     const kdArcSpan arc(gePoint3(10.0, 0.0, 1.0), gePoint3(0.0, 10.0, 2.0), std::tan(kPi / 8.0), 12);
     const auto whole = Collect(arc, true, 0.01);
     ASSERT_TRUE(whole.ok);
@@ -140,7 +147,8 @@ TEST(kdArcSpan, PolygonisingEndsOnlyRefusalsAndBadTolerance) {
     EXPECT_EQ(polygon.points.back().point.z, 2.0);
 }
 
-TEST(kdArcSpan, ToleranceFarBelowTheRadiusStillEnds) {
+TEST(kdArcSpan, ToleranceFarBelowTheRadiusStillEnds)
+{
     const kdArcSpan arc(gePoint2(1e9, 0.0), gePoint2(-1e9, 0.0), 1.0);
     size_t count = 0;
     EXPECT_TRUE(arc.PolygonizeWith([&](const gePoint3&, int, int) { return ++count > 0; }, false, 1e-12));
@@ -148,7 +156,8 @@ TEST(kdArcSpan, ToleranceFarBelowTheRadiusStillEnds) {
     EXPECT_LE(count, (size_t(1) << 20) + 1);
 }
 
-TEST(kdArcSpan, LengthIsThePolygonLength) {
+TEST(kdArcSpan, LengthIsThePolygonLength)
+{
     const kdArcSpan arc = TopSemicircle();
     const double length = arc.GetLength(1e-6);
     EXPECT_LT(length, kPi);
@@ -156,19 +165,18 @@ TEST(kdArcSpan, LengthIsThePolygonLength) {
     EXPECT_NEAR(arc.GetLength(0.0), arc.GetLength(0.01), 1e-15);
 }
 
-TEST(kdArcSpan, ThroughPointSetsTheBulge) {
+TEST(kdArcSpan, ThroughPointSetsTheBulge)
+{
     const gePoint2 left(-1.0, 0.0), right(1.0, 0.0);
     struct Case {
         gePoint2 through;
         double bulge;
     };
     const Case cases[] = {
-        {gePoint2(0.0, -1.0), 1.0},  // right of the chord at the half chord: semicircle
-        {gePoint2(0.0, -5.0), 1.0},  // beyond the half chord: semicircle on its side
-        {gePoint2(0.0, 5.0), -1.0},
-        {gePoint2(0.3, 0.0), 0.0},   // on the chord
-        {gePoint2(0.0, -0.5), 0.5},
-        {gePoint2(0.0, 0.5), -0.5},
+        {gePoint2(0.0, -1.0), 1.0},                            // right of the chord at the half chord: semicircle
+        {gePoint2(0.0, -5.0), 1.0},                            // beyond the half chord: semicircle on its side
+        {gePoint2(0.0, 5.0), -1.0}, {gePoint2(0.3, 0.0), 0.0}, // on the chord
+        {gePoint2(0.0, -0.5), 0.5}, {gePoint2(0.0, 0.5), -0.5},
     };
     for (const Case& c : cases) {
         kdArcSpan arc(left, right, 0.0);
@@ -181,7 +189,8 @@ TEST(kdArcSpan, ThroughPointSetsTheBulge) {
     EXPECT_EQ(arc.GetBulge(), 0.3);
 }
 
-TEST(kdArcSpan, MidArcPointGivesBackItsBulge) {
+TEST(kdArcSpan, MidArcPointGivesBackItsBulge)
+{
     for (const double bulge : {-1.0, -0.7, -0.25, -0.01, 0.01, 0.2, 0.5, 0.9, 1.0}) {
         const kdArcSpan arc(gePoint3(3.0, -1.0, 0.0), gePoint3(-2.0, 4.0, 0.0), bulge);
         kdArcSpan copy(arc.GetStart(), arc.GetEnd(), 0.0);
@@ -190,7 +199,8 @@ TEST(kdArcSpan, MidArcPointGivesBackItsBulge) {
     }
 }
 
-TEST(kdArcSpan, TangentsPointAlongTheTravel) {
+TEST(kdArcSpan, TangentsPointAlongTheTravel)
+{
     const kdArcSpan anticlockwise(gePoint2(1.0, 0.0), gePoint2(0.0, 1.0), std::tan(kPi / 8.0));
     EXPECT_XY_NEAR(anticlockwise.GetStartTangent(true), 0.0, 1.0, 1e-15);
     EXPECT_XY_NEAR(anticlockwise.GetEndTangent(true), -1.0, 0.0, 1e-15);
@@ -205,7 +215,8 @@ TEST(kdArcSpan, TangentsPointAlongTheTravel) {
     EXPECT_XY_NEAR(TopSemicircle().GetTangentAt(0.5), -1.0, 0.0, 5e-3);
 }
 
-TEST(kdArcSpan, ClosestPoint) {
+TEST(kdArcSpan, ClosestPoint)
+{
     spantest::ExpectClosestPoints(
         TopSemicircle(),
         {
@@ -231,7 +242,8 @@ TEST(kdArcSpan, ClosestPoint) {
     EXPECT_DOUBLE_EQ(t, 0.25);
 }
 
-TEST(kdArcSpan, FindParamRecoversThePointsParameter) {
+TEST(kdArcSpan, FindParamRecoversThePointsParameter)
+{
     // Points just past a quarter of the parameter lie nearer the middle than the start while
     // belonging to the first half: choosing the half by the nearer end goes wrong there.
     for (const double bulge : {1.0, std::tan(kPi / 8.0), -0.1}) {
@@ -241,7 +253,8 @@ TEST(kdArcSpan, FindParamRecoversThePointsParameter) {
     }
 }
 
-TEST(kdArcSpan, CentreConstructionAndSweep) {
+TEST(kdArcSpan, CentreConstructionAndSweep)
+{
     // About a centre off the chord the direction flag plays no part.
     for (const bool antiClockwise : {true, false}) {
         const kdArcSpan arc(gePoint3(10.0, 0.0, 0.0), gePoint3(0.0, 10.0, 0.0), gePoint2(0.0, 0.0), antiClockwise);
@@ -264,7 +277,8 @@ TEST(kdArcSpan, CentreConstructionAndSweep) {
     EXPECT_EQ(kdArcSpan(gePoint2(0.0, 0.0), gePoint2(1.0, 0.0), 0.0).GetSweep(), kPi);
 }
 
-TEST(kdArcSpan, WithinSweep) {
+TEST(kdArcSpan, WithinSweep)
+{
     const kdArcSpan arc = Quarter10();
     const gePoint2 centre(0.0, 0.0);
     EXPECT_TRUE(arc.IsWithinSweep(gePoint2(1.0, 1.0), centre));
@@ -278,7 +292,8 @@ TEST(kdArcSpan, WithinSweep) {
     EXPECT_FALSE(unset.IsWithinSweep(gePoint2(1.0, 1.0), centre));
 }
 
-TEST(kdArcSpan, SplitKeepsTheCircleAndTheCode) {
+TEST(kdArcSpan, SplitKeepsTheCircleAndTheCode)
+{
     const kdArcSpan arc(gePoint3(10.0, 0.0, 1.0), gePoint3(-10.0, 0.0, 3.0), 1.0, 13);
     std::unique_ptr<kdSpan> first, second;
     ASSERT_TRUE(arc.Split(0.3, first, second));
@@ -307,7 +322,8 @@ TEST(kdArcSpan, SplitKeepsTheCircleAndTheCode) {
     EXPECT_EQ(first->GetTypeCode(), 13);
 }
 
-TEST(kdArcSpan, SnapPoints) {
+TEST(kdArcSpan, SnapPoints)
+{
     const kdArcSpan arc = TopSemicircle();
     ASSERT_EQ(arc.GetSnapPointCount(), 2);
     kdSnapPoint mid, centre, none;
@@ -324,7 +340,8 @@ TEST(kdArcSpan, SnapPoints) {
     EXPECT_TRUE(none.x == DBL_MAX);
 }
 
-TEST(kdArcSpan, CircleMeetsTheArcOnlyWithinItsSweep) {
+TEST(kdArcSpan, CircleMeetsTheArcOnlyWithinItsSweep)
+{
     const kdArcSpan top(gePoint3(1.0, 0.0, 2.0), gePoint3(-1.0, 0.0, 2.0), 1.0);
     const double h = std::sqrt(0.75);
     struct Case {
@@ -335,9 +352,9 @@ TEST(kdArcSpan, CircleMeetsTheArcOnlyWithinItsSweep) {
     };
     const Case cases[] = {
         {gePoint2(0.0, 1.0), 1.0, 2, gePoint2(-h, 0.5), gePoint2(h, 0.5)},
-        {gePoint2(1.0, 0.0), 1.0, 1, gePoint2(0.5, h), gePoint2()},     // the other point is below
-        {gePoint2(0.0, -1.0), 1.0, 0, gePoint2(), gePoint2()},          // meets the missing half
-        {gePoint2(5.0, 5.0), 1.0, 0, gePoint2(), gePoint2()},           // too far away
+        {gePoint2(1.0, 0.0), 1.0, 1, gePoint2(0.5, h), gePoint2()}, // the other point is below
+        {gePoint2(0.0, -1.0), 1.0, 0, gePoint2(), gePoint2()},      // meets the missing half
+        {gePoint2(5.0, 5.0), 1.0, 0, gePoint2(), gePoint2()},       // too far away
     };
     for (const Case& c : cases) {
         gePoint3 first(7.0, 7.0, 7.0), second(7.0, 7.0, 7.0);
@@ -349,7 +366,8 @@ TEST(kdArcSpan, CircleMeetsTheArcOnlyWithinItsSweep) {
     }
 }
 
-TEST(BulgeFunctions, MeasureAndMakeArcs) {
+TEST(BulgeFunctions, MeasureAndMakeArcs)
+{
     const gePoint3 a(0.0, 0.0, 0.0), b(2.0, 0.0, 0.0);
     const double quarter = std::tan(kPi / 8.0); // a quarter circle over a chord of 2: radius sqrt 2
     EXPECT_NEAR(RadiusFromBulge(a, b, 1.0), 1.0, 1e-14);
@@ -378,7 +396,8 @@ TEST(BulgeFunctions, MeasureAndMakeArcs) {
     EXPECT_XY_NEAR(centre, 1.0, 0.0, 0.0);
 }
 
-TEST(BulgeFunctions, FromRadiusAndCentre) {
+TEST(BulgeFunctions, FromRadiusAndCentre)
+{
     const gePoint3 start(1.0, 0.0, 5.0), end(0.0, 1.0, 5.0);
     const gePoint2 origin(0.0, 0.0);
     // Anticlockwise the short way round, clockwise the long way (beyond a half circle).

@@ -18,11 +18,13 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 // An S-shaped curve with its ends at different heights.
-kdBezierSpan S() {
+kdBezierSpan S()
+{
     return kdBezierSpan(gePoint3(0.0, 0.0, 1.0), gePoint3(10.0, 0.0, 3.0), gePoint2(3.0, 6.0), gePoint2(7.0, -6.0));
 }
 
-double DistanceToSegment(const gePoint2& p, const gePoint2& a, const gePoint2& b) {
+double DistanceToSegment(const gePoint2& p, const gePoint2& a, const gePoint2& b)
+{
     const gePoint2 v = b - a;
     const double lengthSq = v.lengthSquared();
     double t = lengthSq > 0.0 ? ((p.x - a.x) * v.x + (p.y - a.y) * v.y) / lengthSq : 0.0;
@@ -30,7 +32,8 @@ double DistanceToSegment(const gePoint2& p, const gePoint2& a, const gePoint2& b
     return (a + v * t - p).length();
 }
 
-TEST(kdBezierSpan, ControlPointRule) {
+TEST(kdBezierSpan, ControlPointRule)
+{
     const gePoint3 a(0.0, 0.0, 0.0), b(10.0, 0.0, 0.0);
     struct Case {
         const char* what;
@@ -55,7 +58,8 @@ TEST(kdBezierSpan, ControlPointRule) {
     }
 }
 
-TEST(kdBezierSpan, ControlPointsAndTangents) {
+TEST(kdBezierSpan, ControlPointsAndTangents)
+{
     kdBezierSpan span = S();
     EXPECT_EQ(span.GetControlPointCount(), 2);
     EXPECT_EQ(span.GetControlPoint(0), gePoint2(3.0, 6.0));
@@ -78,7 +82,8 @@ TEST(kdBezierSpan, ControlPointsAndTangents) {
     EXPECT_EQ(closed.GetStartTangent(false), gePoint2(1.0, 0.0));
 }
 
-TEST(kdBezierSpan, PointAtClampsItsParameter) {
+TEST(kdBezierSpan, PointAtClampsItsParameter)
+{
     const kdBezierSpan span = S();
     EXPECT_EQ(span.GetPointAt(-1.0), gePoint2(0.0, 0.0));
     EXPECT_EQ(span.GetPointAt(1.5), gePoint2(10.0, 0.0));
@@ -88,8 +93,10 @@ TEST(kdBezierSpan, PointAtClampsItsParameter) {
                    3 * 0.5625 * 0.25 * 6 - 3 * 0.75 * 0.0625 * 6, 1e-14);
 }
 
-TEST(kdBezierSpan, StraightCurveFlattensToItsEnds) {
-    const kdBezierSpan straight(gePoint3(0.0, 0.0, 0.0), gePoint3(3.0, 0.0, 0.0), gePoint2(1.0, 0.0), gePoint2(2.0, 0.0));
+TEST(kdBezierSpan, StraightCurveFlattensToItsEnds)
+{
+    const kdBezierSpan straight(gePoint3(0.0, 0.0, 0.0), gePoint3(3.0, 0.0, 0.0), gePoint2(1.0, 0.0),
+                                gePoint2(2.0, 0.0));
     const auto polygon = Collect(straight, false, 0.01);
     ASSERT_TRUE(polygon.ok);
     ASSERT_EQ(polygon.points.size(), 2u);
@@ -103,7 +110,8 @@ TEST(kdBezierSpan, StraightCurveFlattensToItsEnds) {
     EXPECT_EQ(Collect(tiny, false, 0.01).points.size(), 2u);
 }
 
-TEST(kdBezierSpan, FlatteningKeepsWithinTheTolerance) {
+TEST(kdBezierSpan, FlatteningKeepsWithinTheTolerance)
+{
     const kdBezierSpan span = S();
     for (const double tolerance : {0.5, 0.05, 0.001}) {
         const auto polygon = Collect(span, true, tolerance); // ends only does not apply to curves
@@ -131,7 +139,8 @@ TEST(kdBezierSpan, FlatteningKeepsWithinTheTolerance) {
     }
 }
 
-TEST(kdBezierSpan, HalvingStopsAfterTenLevels) {
+TEST(kdBezierSpan, HalvingStopsAfterTenLevels)
+{
     const auto polygon = Collect(S(), false, 1e-9);
     ASSERT_TRUE(polygon.ok);
     ASSERT_EQ(polygon.points.size(), 1025u);
@@ -140,7 +149,8 @@ TEST(kdBezierSpan, HalvingStopsAfterTenLevels) {
     EXPECT_EQ(polygon.points[512].position, kdSpan::PositionMiddle);
 }
 
-TEST(kdBezierSpan, LoopWithCoincidentEndsIsStillFlattened) {
+TEST(kdBezierSpan, LoopWithCoincidentEndsIsStillFlattened)
+{
     const kdBezierSpan loop(gePoint3(0.0, 0.0, 0.0), gePoint3(0.0, 0.0, 0.0), gePoint2(10.0, 10.0),
                             gePoint2(-10.0, 10.0));
     const auto polygon = Collect(loop, false, 0.01);
@@ -153,7 +163,8 @@ TEST(kdBezierSpan, LoopWithCoincidentEndsIsStillFlattened) {
     EXPECT_NEAR(highest, 7.5, 0.01); // the top of the loop at t = 0.5
 }
 
-TEST(kdBezierSpan, PolygonisingRefusalsAndBadTolerance) {
+TEST(kdBezierSpan, PolygonisingRefusalsAndBadTolerance)
+{
     const kdBezierSpan span = S();
     EXPECT_FALSE(Collect(span, false, 0.0).ok);
     EXPECT_TRUE(Collect(span, false, -1.0).points.empty());
@@ -165,12 +176,15 @@ TEST(kdBezierSpan, PolygonisingRefusalsAndBadTolerance) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST(kdBezierSpan, LengthOfAStraightCurve) {
-    const kdBezierSpan straight(gePoint3(0.0, 0.0, 0.0), gePoint3(3.0, 4.0, 9.0), gePoint2(0.6, 0.8), gePoint2(2.4, 3.2));
+TEST(kdBezierSpan, LengthOfAStraightCurve)
+{
+    const kdBezierSpan straight(gePoint3(0.0, 0.0, 0.0), gePoint3(3.0, 4.0, 9.0), gePoint2(0.6, 0.8),
+                                gePoint2(2.4, 3.2));
     EXPECT_DOUBLE_EQ(straight.GetLength(0.0), 5.0);
 }
 
-TEST(kdBezierSpan, ReverseRunsTheCurveBackwards) {
+TEST(kdBezierSpan, ReverseRunsTheCurveBackwards)
+{
     const kdBezierSpan span = S();
     kdBezierSpan reversed = span;
     EXPECT_TRUE(reversed.Reverse());
@@ -187,7 +201,8 @@ TEST(kdBezierSpan, ReverseRunsTheCurveBackwards) {
     EXPECT_EQ(reversed.GetControlPoint(1), span.GetControlPoint(1));
 }
 
-TEST(kdBezierSpan, SplitAtAParameter) {
+TEST(kdBezierSpan, SplitAtAParameter)
+{
     const kdBezierSpan span = S();
     std::unique_ptr<kdSpan> first, second;
     for (const double t : {0.5, 0.2}) {
@@ -215,7 +230,8 @@ TEST(kdBezierSpan, SplitAtAParameter) {
     EXPECT_EQ(second->GetControlPoint(0), span.GetControlPoint(0));
 }
 
-TEST(kdBezierSpan, ClosestPoint) {
+TEST(kdBezierSpan, ClosestPoint)
+{
     const kdBezierSpan span = S();
     double t = -1.0;
     gePoint2 closest;
@@ -229,7 +245,8 @@ TEST(kdBezierSpan, ClosestPoint) {
     EXPECT_EQ(closest, gePoint2(10.0, 0.0));
 }
 
-TEST(kdBezierSpan, TransformsMoveTheControlPoints) {
+TEST(kdBezierSpan, TransformsMoveTheControlPoints)
+{
     kdBezierSpan span = S();
     EXPECT_TRUE(span.Transform2D(geMatrix3::rotation(90.0, gePoint2(0.0, 0.0))));
     EXPECT_XYZ_NEAR(span.GetEnd(), 0.0, 10.0, 3.0, 1e-14);
@@ -244,7 +261,8 @@ TEST(kdBezierSpan, TransformsMoveTheControlPoints) {
     EXPECT_XY_NEAR(moved.GetPointAt(0.3), S().GetPointAt(0.3).x + 1.0, S().GetPointAt(0.3).y + 2.0, 1e-13);
 }
 
-TEST(kdBezierSpan, CloneAndSnapPoint) {
+TEST(kdBezierSpan, CloneAndSnapPoint)
+{
     const kdBezierSpan span = S();
     const auto copy = span.Clone();
     ASSERT_TRUE(copy);

@@ -28,8 +28,8 @@ TEST(kdContour, DefaultTolerancesFollowTheJobUnits)
         double given;
         double expected;
     };
-    const Case cases[] = {{true, 0.0, 0.001}, {false, 0.0, 0.00004}, {true, -2.0, 0.001},
-                          {false, -1e-9, 0.00004}, {true, 0.25, 0.25}, {false, 0.25, 0.25}};
+    const Case cases[] = {{true, 0.0, 0.001},      {false, 0.0, 0.00004}, {true, -2.0, 0.001},
+                          {false, -1e-9, 0.00004}, {true, 0.25, 0.25},    {false, 0.25, 0.25}};
     for (const Case& c : cases) {
         UnitsScope units(c.metric);
         EXPECT_EQ(kdContour(7, c.given).GetTolerance(), c.expected) << c.metric << " " << c.given;
@@ -57,10 +57,8 @@ TEST(kdContour, ClosesOnlyWhenTheEndsMeetStrictlyWithinATenThousandthOfTheTolera
         bool closed;
     };
     const Case cases[] = {
-        {{0.00005, 0.0, 0.0}, false, true},
-        {{0.0001, 0.0, 0.0}, false, false}, // on the limit: open
-        {{0.0, 0.0, 0.00005}, false, true},
-        {{0.0, 0.0, 0.0001}, false, false}, // measured in 3D
+        {{0.00005, 0.0, 0.0}, false, true}, {{0.0001, 0.0, 0.0}, false, false}, // on the limit: open
+        {{0.0, 0.0, 0.00005}, false, true}, {{0.0, 0.0, 0.0001}, false, false}, // measured in 3D
         {{0.0, 0.0, 0.0}, true, false},
     };
     for (const Case& c : cases) {

@@ -35,12 +35,12 @@ TEST(kdContourCarriage, MovesRoundAClosedSquare)
 {
     auto square = shapes::Square(10.0);
     ExpectMoves(*square, {
-                             {0, 0.0, 45.0, true, 0, 0.5},    // once round and half a side on
-                             {0, 0.3, 7.0, true, 0, 1.0},     // exactly what is left of the span
+                             {0, 0.0, 45.0, true, 0, 0.5}, // once round and half a side on
+                             {0, 0.3, 7.0, true, 0, 1.0},  // exactly what is left of the span
                              {2, 0.5, 0.0, true, 2, 0.5},
-                             {0, 0.5, -12.0, true, 3, 0.3},   // backwards over the start
-                             {1, 0.0, -40.0, true, 1, 0.0},   // a whole lap backwards
-                             {0, 0.0, 100.0, false, 0, 0.0},  // more than twice the span count of steps
+                             {0, 0.5, -12.0, true, 3, 0.3},  // backwards over the start
+                             {1, 0.0, -40.0, true, 1, 0.0},  // a whole lap backwards
+                             {0, 0.0, 100.0, false, 0, 0.0}, // more than twice the span count of steps
                              {0, 0.0, -100.0, false, 0, 0.0},
                          });
     // Backwards onto a span the parameter is (length - distance left) / length, to the last bit.
@@ -56,7 +56,7 @@ TEST(kdContourCarriage, StopsAtTheEndsOfAnOpenContour)
     const double tol = 0.001;
     auto path = shapes::Polyline({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}}, false, tol);
     ExpectMoves(*path, {
-                           {0, 0.0, 20.0 + 5 * tol, true, 1, 1.0},  // a little over, within 10 tolerances
+                           {0, 0.0, 20.0 + 5 * tol, true, 1, 1.0}, // a little over, within 10 tolerances
                            {0, 0.0, 25.0, false, 1, 1.0},
                            {1, 0.5, -(15.0 + 5 * tol), true, 0, 0.0},
                            {1, 0.5, -20.0, false, 0, 0.0},
@@ -169,12 +169,11 @@ TEST(kdContourCarriage, TangentsAverageAtJoints)
         bool smooth;
         gePoint2 tangent;
     } cases[] = {
-        {square.get(), 1, 0.5, true, {0, 1}},        // away from a joint
-        {square.get(), 1, 0.0, false, {0, 1}},
-        {square.get(), 1, 0.005, true, {0.5, 0.5}},  // with the span before
-        {square.get(), 1, 0.995, true, {-0.5, 0.5}}, // with the span after
-        {square.get(), 0, 0.0, true, {0.5, -0.5}},   // the closed contour's last span comes before
-        {path.get(), 0, 0.0, true, {1, 0}},          // an open contour's ends have no neighbour
+        {square.get(), 1, 0.5, true, {0, 1}},                                                    // away from a joint
+        {square.get(), 1, 0.0, false, {0, 1}},       {square.get(), 1, 0.005, true, {0.5, 0.5}}, // with the span before
+        {square.get(), 1, 0.995, true, {-0.5, 0.5}},                                             // with the span after
+        {square.get(), 0, 0.0, true, {0.5, -0.5}}, // the closed contour's last span comes before
+        {path.get(), 0, 0.0, true, {1, 0}},        // an open contour's ends have no neighbour
         {path.get(), 1, 1.0, true, {0, 1}},
     };
     for (const Case& c : cases)

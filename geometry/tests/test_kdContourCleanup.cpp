@@ -27,7 +27,6 @@ std::unique_ptr<kdContour> Path(const gePoint3& start, std::initializer_list<Leg
     return c;
 }
 
-
 } // namespace
 
 TEST(kdContourCleanup, ConnectorPairsBecomeCornerArcs)
@@ -35,10 +34,18 @@ TEST(kdContourCleanup, ConnectorPairsBecomeCornerArcs)
     // The outward offset by 1 of a clockwise square of side 10: at each corner a type-4 line
     // runs in to the corner and a type-3 line out again.
     const double d = 1.0;
-    auto offset = Path({-1, 0, 0}, {{{-1, 10, 0}, 1}, {{0, 10, 0}, 4}, {{0, 11, 0}, 3},
-                                    {{10, 11, 0}, 1}, {{10, 10, 0}, 4}, {{11, 10, 0}, 3},
-                                    {{11, 0, 0}, 1}, {{10, 0, 0}, 4}, {{10, -1, 0}, 3},
-                                    {{0, -1, 0}, 1}, {{0, 0, 0}, 4}, {{-1, 0, 0}, 3}});
+    auto offset = Path({-1, 0, 0}, {{{-1, 10, 0}, 1},
+                                    {{0, 10, 0}, 4},
+                                    {{0, 11, 0}, 3},
+                                    {{10, 11, 0}, 1},
+                                    {{10, 10, 0}, 4},
+                                    {{11, 10, 0}, 3},
+                                    {{11, 0, 0}, 1},
+                                    {{10, 0, 0}, 4},
+                                    {{10, -1, 0}, 3},
+                                    {{0, -1, 0}, 1},
+                                    {{0, 0, 0}, 4},
+                                    {{-1, 0, 0}, 3}});
     ASSERT_TRUE(offset->IsClosed());
     ASSERT_TRUE(offset->TidyConnectors(d));
 
@@ -64,8 +71,9 @@ TEST(kdContourCleanup, ConnectorPairsBecomeCornerArcs)
 TEST(kdContourCleanup, SpikesAndConnectorOnlyContours)
 {
     // A spike at (10, 0): out and back to within the tolerance of where it left.
-    auto square = Path({0, 0, 0}, {{{10, 0, 0}, 1}, {{11, -1, 0}, 4}, {{10, 0.0005, 0}, 3},
-                                   {{10, 10, 0}, 1}, {{0, 10, 0}, 1}, {{0, 0, 0}, 1}});
+    auto square = Path(
+        {0, 0, 0},
+        {{{10, 0, 0}, 1}, {{11, -1, 0}, 4}, {{10, 0.0005, 0}, 3}, {{10, 10, 0}, 1}, {{0, 10, 0}, 1}, {{0, 0, 0}, 1}});
     ASSERT_TRUE(square->TidyConnectors(1.0));
     EXPECT_EQ(contourtest::Types(*square), (std::vector<int>{1, 1, 1, 1}));
     EXPECT_TRUE(Near(square->GetSpan(1)->GetStart(), gePoint3(10, 0, 0)));

@@ -95,10 +95,10 @@ TEST(kdContourDepth, FlatBottomCutsLevelNearZeroClearance)
         int spans;
         gePoint3 flatEnd; // where the level part ends
     } cases[] = {
-        {{0, 0, 0}, {8, 0, -1}, 1, {8, 0, 0}},     // all within the flat radius: one level line
-        {{0, 0, 0}, {8, 0, -4}, 2, {4, 0, 0}},     // level for half the way, then the depth
-        {{0, 0, -4}, {8, 0, 0}, 2, {4, 0, 0}},     // the same from the other end
-        {{0, 0, -1}, {8, 0, 0}, 1, {8, 0, 0}},     // a start within the flat radius
+        {{0, 0, 0}, {8, 0, -1}, 1, {8, 0, 0}}, // all within the flat radius: one level line
+        {{0, 0, 0}, {8, 0, -4}, 2, {4, 0, 0}}, // level for half the way, then the depth
+        {{0, 0, -4}, {8, 0, 0}, 2, {4, 0, 0}}, // the same from the other end
+        {{0, 0, -1}, {8, 0, 0}, 1, {8, 0, 0}}, // a start within the flat radius
     };
     for (const Case& c : cases) {
         auto line = shapes::Polyline({c.from, c.to});

@@ -32,18 +32,26 @@ TEST(kdContourEdit, InsertionsAndHoleLinksResetEveryCache)
         gePoint2 newPoint; // a snap point only the edited contour has
     };
     const Case cases[] = {
-        {"InsertSpanBefore", OpenL,
+        {"InsertSpanBefore",
+         OpenL,
          [](kdContour& c) {
              return c.InsertSpanBefore(c.HeadPosition(), new kdLineSpan(gePoint3(3, 3, 0), gePoint3(0, 2, 0)));
          },
-         6.0, geBox2({0, 0}, {3, 3}), {3, 3}},
-        {"InsertSpanAfter", OpenL,
+         6.0,
+         geBox2({0, 0}, {3, 3}),
+         {3, 3}},
+        {"InsertSpanAfter",
+         OpenL,
          [](kdContour& c) {
              return c.InsertSpanAfter(c.TailPosition(), new kdLineSpan(gePoint3(2, 0, 0), gePoint3(3, 3, 0)));
          },
-         6.0, geBox2({0, 0}, {3, 3}), {3, 3}},
+         6.0,
+         geBox2({0, 0}, {3, 3}),
+         {3, 3}},
         {"LinkHole",
-         [] { return Polyline({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}); },
+         [] {
+             return Polyline({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
+         },
          [](kdContour& c) {
              auto hole = Polyline({{1, 1}, {1, 2}, {2, 2}, {2, 1}, {1, 1}});
              const bool linked = c.LinkHole(hole.get(), 0.0, false);
@@ -51,7 +59,9 @@ TEST(kdContourEdit, InsertionsAndHoleLinksResetEveryCache)
                  hole.release();
              return linked;
          },
-         15.0, geBox2({0, 0}, {4, 4}), {1, 2}},
+         15.0,
+         geBox2({0, 0}, {4, 4}),
+         {1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,8 +90,8 @@ TEST(kdContourEdit, LinkHoleSplicesTheHoleInBeforeTheNearestSpan)
     hole.release();
     EXPECT_EQ(Types(*outer), (std::vector<int>{14, 1, 1, 1, 1, 15, 1, 1, 1, 1}));
     EXPECT_EQ(outer->GetSpan(6), formerFirst);
-    EXPECT_TRUE(SameVertices(*outer, {{0, 0}, {0, 3}, {0, 5}, {2, 5}, {2, 3}, {0, 3}, {0, 0}, {10, 0}, {10, 10},
-                                      {0, 10}, {0, 0}}));
+    EXPECT_TRUE(SameVertices(
+        *outer, {{0, 0}, {0, 3}, {0, 5}, {2, 5}, {2, 3}, {0, 3}, {0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
     EXPECT_TRUE(outer->IsClosed());
     EXPECT_TRUE(JointsExact(*outer));
 
@@ -303,10 +313,10 @@ TEST(kdContourEdit, MergeSpansChoosesTheKindOfTheResult)
         double bulge;
     };
     const Case cases[] = {
-        {Line, Curve, kdSpan::TypeArc, 0.5},         {Curve, Line, kdSpan::TypeArc, 0.5},
-        {Curve, Curve, kdSpan::TypeArc, 0.5},          {Line, Line, kdSpan::TypeLine, 0},
-        {Connector, Curve, kdSpan::TypeLine, 0},     {Connector, Bezier, kdSpan::TypeLine, 0},
-        {Bezier, Bezier, kdSpan::TypeBezier, 0},   {Bezier, Curve, kdSpan::TypeBezier, 0},
+        {Line, Curve, kdSpan::TypeArc, 0.5},        {Curve, Line, kdSpan::TypeArc, 0.5},
+        {Curve, Curve, kdSpan::TypeArc, 0.5},       {Line, Line, kdSpan::TypeLine, 0},
+        {Connector, Curve, kdSpan::TypeLine, 0},    {Connector, Bezier, kdSpan::TypeLine, 0},
+        {Bezier, Bezier, kdSpan::TypeBezier, 0},    {Bezier, Curve, kdSpan::TypeBezier, 0},
         {Bezier, Connector, kdSpan::TypeBezier, 0}, {Line, Bezier, kdSpan::TypeBezier, 0},
         {Curve, Bezier, kdSpan::TypeBezier, 0},
     };

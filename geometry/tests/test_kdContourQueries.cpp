@@ -62,8 +62,8 @@ TEST(kdContourQueries, EmptyAndPointContoursHaveNoCachedArea)
     EXPECT_EQ(point.GetBounds(), geBox2({2, 3}, {2, 3}));
     EXPECT_EQ(point.GetCentroid(), gePoint2(2, 3));
     EXPECT_FALSE(point.IsPointInside({2, 3}));
-    EXPECT_FALSE(point.Polygonize([](const gePoint3&, int, const kdSpan*, int, void*) { return true; }, nullptr,
-                                  false, 0.01));
+    EXPECT_FALSE(
+        point.Polygonize([](const gePoint3&, int, const kdSpan*, int, void*) { return true; }, nullptr, false, 0.01));
 }
 
 TEST(kdContourQueries, BoundsTakeTheArcsExtremesNotTheirPolygon)
@@ -137,11 +137,11 @@ TEST(kdContourQueries, PolygonizeStopsAtARefusalAndSpansReportTheirOwnFirstPoint
     EXPECT_EQ(calls, 8);
     EXPECT_EQ(firsts, 4);
     calls = 0;
-    EXPECT_FALSE(square->PolygonizeWith(
-        [&](const gePoint3&, int, const kdSpan*, int) { return ++calls < 3; }, false, 0.01));
+    EXPECT_FALSE(
+        square->PolygonizeWith([&](const gePoint3&, int, const kdSpan*, int) { return ++calls < 3; }, false, 0.01));
     EXPECT_EQ(calls, 3);
-    EXPECT_FALSE(square->PolygonizeWith([](const gePoint3&, int, const kdSpan*, int) -> bool { throw 1; }, false,
-                                        0.01));
+    EXPECT_FALSE(
+        square->PolygonizeWith([](const gePoint3&, int, const kdSpan*, int) -> bool { throw 1; }, false, 0.01));
 }
 
 TEST(kdContourQueries, ClosestPointsKeepTheEarlierSpanOnTies)

@@ -31,7 +31,7 @@ TEST(kdContourReduce, ZigzagsWithinTheToleranceBecomeOneLineAndSharpOnesKeepThei
         int spans;
     };
     const Case cases[] = {
-        {20, 1.0, 0.1, 1},  // shallow: one line
+        {20, 1.0, 0.1, 1},   // shallow: one line
         {20, 10.0, 2.0, 20}, // beyond the tolerance at every corner
         {20, 1.0, 0.4, 20},  // within it, but each turn exceeds the turn limit
         {100, 1.0, 0.0, 1},  // collinear

@@ -17,8 +17,7 @@ std::vector<int> Kinds(const kdContour& contour)
 
 TEST(kdContourSnapData, PointsOfTheCentroidSpanStartsSpanPointsAndTheOpenEnd)
 {
-    const int C = kdSnapPoint::Centroid, E = kdSnapPoint::EndPoint, M = kdSnapPoint::MidPoint,
-              R = kdSnapPoint::Centre;
+    const int C = kdSnapPoint::Centroid, E = kdSnapPoint::EndPoint, M = kdSnapPoint::MidPoint, R = kdSnapPoint::Centre;
     auto square = UnitSquare();
     EXPECT_EQ(Kinds(*square), (std::vector<int>{C, E, M, E, M, E, M, E, M}));
     const std::vector<kdSnapPoint>& points = square->GetSnapData().GetPoints();

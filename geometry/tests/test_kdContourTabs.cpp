@@ -17,7 +17,6 @@ const kdTabLineSpan* Tab(const kdSpan* s)
     return s->GetType() == kdSpan::TypeTabLine ? static_cast<const kdTabLineSpan*>(s) : nullptr;
 }
 
-
 // The square of side 100 with a tab of length 10 in the middle of its first side.
 std::unique_ptr<kdContour> SquareWithTab()
 {
@@ -101,10 +100,10 @@ TEST(kdContourTabs, RampedRunOverSeveralSpans)
     // or the last span of the run: z climbs linearly with the distance along the run to -2 at its
     // middle and falls back to -6 at its end, continuous at every joint.
     struct Case {
-        double height;    // of the rectangle, whose right side is at x 100
-        gePoint2 centre;  // where the tab is put, the middle of its run
+        double height;   // of the rectangle, whose right side is at x 100
+        gePoint2 centre; // where the tab is put, the middle of its run
         double length;
-        size_t spans;     // tab lines after profiling: the run's spans and one more from the split
+        size_t spans; // tab lines after profiling: the run's spans and one more from the split
     } cases[] = {
         {40, {100, 36}, 12, 3},
         {4, {100, 2}, 12, 4},
@@ -137,7 +136,6 @@ TEST(kdContourTabs, RampedRunOverSeveralSpans)
         EXPECT_NEAR(along, c.length, 1e-9);
         EXPECT_TRUE(peaked) << c.centre.x << " " << c.centre.y;
     }
-
 }
 
 TEST(kdContourTabs, SquareRunRisesAndFalls)

@@ -37,8 +37,8 @@ TEST(kdEnvelopeDistorter, RectangleOfABoxMapsBilinearly)
         double u, v;
         gePoint2 mapped;
     } cases[] = {
-        {0.5, 0.5, {7, 3}}, {0, 0, {2, 1}}, {1, 1, {12, 5}}, {0.25, 0.75, {4.5, 4}},
-        {1.5, -1, {12, 1}},  // outside the square: clamped onto the sides
+        {0.5, 0.5, {7, 3}},     {0, 0, {2, 1}},     {1, 1, {12, 5}},
+        {0.25, 0.75, {4.5, 4}}, {1.5, -1, {12, 1}}, // outside the square: clamped onto the sides
     };
     for (const Case& c : cases)
         EXPECT_TRUE(Near(distorter.MapUV(c.u, c.v), c.mapped, 1e-9)) << c.u << " " << c.v;
@@ -156,7 +156,8 @@ TEST(kdEnvelopeDistorter, ArchiveForm)
     // Version 1, the envelope as a new-class object record, then the corners and step count.
     const std::vector<uint8_t>& bytes = stream.Bytes();
     ASSERT_GE(bytes.size(), 4u + 2 + 2 + 2 + 9 + 20);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), (std::vector<uint8_t>{1, 0, 0, 0, 0xFF, 0xFF, 1, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
+              (std::vector<uint8_t>{1, 0, 0, 0, 0xFF, 0xFF, 1, 0}));
     EXPECT_EQ(std::string(bytes.begin() + 10, bytes.begin() + 19), "kdContour");
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 20, bytes.end()),
               (std::vector<uint8_t>{0, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 6, 0, 0, 0, 30, 0, 0, 0}));

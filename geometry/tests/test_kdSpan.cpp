@@ -14,7 +14,8 @@ namespace {
 
 const gePoint3 kOrigin(0.0, 0.0, 0.0);
 
-TEST(kdSpan, KindTestsReadOnlyTheLowByteOfTheCode) {
+TEST(kdSpan, KindTestsReadOnlyTheLowByteOfTheCode)
+{
     struct Case {
         int32_t code;
         int type;
@@ -22,10 +23,10 @@ TEST(kdSpan, KindTestsReadOnlyTheLowByteOfTheCode) {
         bool arc;
     };
     const Case cases[] = {
-        {-1, 255, false, false}, {0, 0, false, true},     {1, 1, true, false},     {2, 2, true, false},
-        {3, 3, true, false},     {4, 4, true, false},     {5, 5, false, false},    {6, 6, false, false},
-        {7, 7, true, false},     {8, 8, true, false},     {10, 10, true, false},   {11, 11, false, true},
-        {12, 12, false, true},   {13, 13, false, true},   {14, 14, true, false},   {15, 15, true, false},
+        {-1, 255, false, false}, {0, 0, false, true},     {1, 1, true, false},      {2, 2, true, false},
+        {3, 3, true, false},     {4, 4, true, false},     {5, 5, false, false},     {6, 6, false, false},
+        {7, 7, true, false},     {8, 8, true, false},     {10, 10, true, false},    {11, 11, false, true},
+        {12, 12, false, true},   {13, 13, false, true},   {14, 14, true, false},    {15, 15, true, false},
         {16, 16, false, false},  {0x101, 1, true, false}, {0x20B, 11, false, true},
     };
     for (const Case& c : cases) {
@@ -40,7 +41,8 @@ TEST(kdSpan, KindTestsReadOnlyTheLowByteOfTheCode) {
     EXPECT_FALSE(unset.IsArc());
 }
 
-TEST(kdSpan, LengthIsTwoDimensionalAndChordIsThreeDimensional) {
+TEST(kdSpan, LengthIsTwoDimensionalAndChordIsThreeDimensional)
+{
     const kdLineSpan line(kOrigin, gePoint3(3.0, 4.0, 12.0));
     EXPECT_DOUBLE_EQ(line.GetLength(0.0), 5.0);
     EXPECT_DOUBLE_EQ(line.GetChordLength(), 13.0);
@@ -53,7 +55,8 @@ TEST(kdSpan, LengthIsTwoDimensionalAndChordIsThreeDimensional) {
     EXPECT_EQ(bare.GetLength(0.01), 0.0);
 }
 
-TEST(kdSpan, BaseSpanClonesOnlyAPointSpanAndAnswersNoGeometry) {
+TEST(kdSpan, BaseSpanClonesOnlyAPointSpanAndAnswersNoGeometry)
+{
     const kdSpan point(gePoint3(2.0, 3.0, 4.0));
     const auto copy = point.Clone();
     ASSERT_TRUE(copy);
@@ -80,7 +83,8 @@ TEST(kdSpan, BaseSpanClonesOnlyAPointSpanAndAnswersNoGeometry) {
     EXPECT_FALSE(second);
 }
 
-TEST(kdSpan, PointSpanDoesNotPolygonise) {
+TEST(kdSpan, PointSpanDoesNotPolygonise)
+{
     const kdSpan point(gePoint3(2.0, 3.0, 4.0));
     std::vector<gePoint2> points{gePoint2(9.0, 9.0)};
     EXPECT_EQ(point.AppendPolyline(points, 0.01, true), 0);
@@ -88,7 +92,8 @@ TEST(kdSpan, PointSpanDoesNotPolygonise) {
     EXPECT_FALSE(Collect(point, false, 0.01).ok);
 }
 
-TEST(kdLineSpan, PolygonisesToItsTwoEndsAsStraightPieces) {
+TEST(kdLineSpan, PolygonisesToItsTwoEndsAsStraightPieces)
+{
     const kdLineSpan line(gePoint3(1.0, 2.0, 3.0), gePoint3(4.0, 6.0, 8.0), 3);
     for (const bool endsOnly : {false, true}) {
         const auto polygon = Collect(line, endsOnly, 0.0);
@@ -103,7 +108,8 @@ TEST(kdLineSpan, PolygonisesToItsTwoEndsAsStraightPieces) {
     }
 }
 
-TEST(kdLineSpan, CallbackRefusingTheStartStopsBeforeTheEnd) {
+TEST(kdLineSpan, CallbackRefusingTheStartStopsBeforeTheEnd)
+{
     const kdLineSpan line(gePoint2(0.0, 0.0), gePoint2(1.0, 0.0));
     int calls = 0;
     const bool ok = line.PolygonizeWith(
@@ -116,7 +122,8 @@ TEST(kdLineSpan, CallbackRefusingTheStartStopsBeforeTheEnd) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST(kdLineSpan, AppendPolylineLeavesOutTheStartUnlessAsked) {
+TEST(kdLineSpan, AppendPolylineLeavesOutTheStartUnlessAsked)
+{
     const kdLineSpan line(gePoint3(1.0, 2.0, 3.0), gePoint3(4.0, 6.0, 8.0));
     std::vector<gePoint2> flat{gePoint2(0.0, 0.0)};
     EXPECT_EQ(line.AppendPolyline(flat, 0.01, false), 1);
@@ -130,7 +137,8 @@ TEST(kdLineSpan, AppendPolylineLeavesOutTheStartUnlessAsked) {
     EXPECT_EQ(full[1], line.GetEnd());
 }
 
-TEST(kdLineSpan, Tangents) {
+TEST(kdLineSpan, Tangents)
+{
     const kdLineSpan line(gePoint2(0.0, 0.0), gePoint2(2.0, 0.0));
     for (const double t : {0.0, 0.5, 1.0})
         EXPECT_XY_NEAR(line.GetTangentAt(t), 1.0, 0.0, 1e-12) << t;
@@ -144,7 +152,8 @@ TEST(kdLineSpan, Tangents) {
     EXPECT_EQ(empty.GetEndTangent(true), gePoint2(1.0, 0.0));
 }
 
-TEST(kdLineSpan, ClosestPointClampsToTheSegment) {
+TEST(kdLineSpan, ClosestPointClampsToTheSegment)
+{
     const kdLineSpan line(gePoint2(0.0, 0.0), gePoint2(2.0, 0.0));
     spantest::ExpectClosestPoints(line,
                                   {
@@ -155,7 +164,8 @@ TEST(kdLineSpan, ClosestPointClampsToTheSegment) {
                                   0.0);
 }
 
-TEST(kdLineSpan, PointsControlPointAndSnapPoint) {
+TEST(kdLineSpan, PointsControlPointAndSnapPoint)
+{
     const kdLineSpan line(gePoint3(0.0, 0.0, 1.0), gePoint3(4.0, 2.0, 3.0));
     EXPECT_EQ(line.GetPointAt(0.25), gePoint2(1.0, 0.5));
     EXPECT_EQ(line.GetPointAt(1.5), gePoint2(6.0, 3.0)); // not clamped
@@ -177,7 +187,8 @@ TEST(kdLineSpan, PointsControlPointAndSnapPoint) {
     EXPECT_EQ(snap.y, 1.0);
 }
 
-TEST(kdLineSpan, SettersReverseAndTransforms) {
+TEST(kdLineSpan, SettersReverseAndTransforms)
+{
     kdLineSpan line(gePoint3(1.0, 0.0, 7.0), gePoint3(3.0, 0.0, 9.0));
     line.SetStart2D(gePoint2(2.0, 5.0));
     line.SetEnd2D(gePoint2(4.0, 6.0));
@@ -202,7 +213,8 @@ TEST(kdLineSpan, SettersReverseAndTransforms) {
     EXPECT_EQ(lifted.GetEnd(), gePoint3(2.0, 3.0, 4.0));
 }
 
-TEST(kdLineSpan, SplitMakesPlainLinesWithInterpolatedZ) {
+TEST(kdLineSpan, SplitMakesPlainLinesWithInterpolatedZ)
+{
     const kdLineSpan connector(gePoint3(0.0, 0.0, 0.0), gePoint3(4.0, 2.0, 8.0), 3);
     struct Case {
         double t;
@@ -210,11 +222,8 @@ TEST(kdLineSpan, SplitMakesPlainLinesWithInterpolatedZ) {
         int32_t firstCode, secondCode;
     };
     const Case cases[] = {
-        {0.5, true, true, 1, 1},
-        {0.0, false, true, 0, 3},
-        {-2.0, false, true, 0, 3},
-        {1.0, true, false, 3, 0},
-        {3.0, true, false, 3, 0},
+        {0.5, true, true, 1, 1},  {0.0, false, true, 0, 3}, {-2.0, false, true, 0, 3},
+        {1.0, true, false, 3, 0}, {3.0, true, false, 3, 0},
     };
     for (const Case& c : cases) {
         std::unique_ptr<kdSpan> first = connector.Clone(), second = connector.Clone();
@@ -241,7 +250,8 @@ TEST(kdLineSpan, SplitMakesPlainLinesWithInterpolatedZ) {
     }
 }
 
-TEST(kdTabLineSpan, SplitInterpolatesRatiosAndZ) {
+TEST(kdTabLineSpan, SplitInterpolatesRatiosAndZ)
+{
     kdTabLineSpan tab(gePoint3(0.0, 0.0, 1.0), gePoint3(8.0, 0.0, 5.0), 2.5);
     tab.SetRatios(0.0, 1.0);
     std::unique_ptr<kdSpan> first, second;
@@ -268,7 +278,8 @@ TEST(kdTabLineSpan, SplitInterpolatesRatiosAndZ) {
     EXPECT_EQ(static_cast<const kdTabLineSpan&>(*second).GetStartRatio(), 0.0);
 }
 
-TEST(kdTabLineSpan, CloneKeepsHeightAndRatios) {
+TEST(kdTabLineSpan, CloneKeepsHeightAndRatios)
+{
     kdTabLineSpan tab(gePoint3(0.0, 0.0, 0.0), gePoint3(1.0, 0.0, 0.0), 3.0);
     EXPECT_EQ(tab.GetTypeCode(), kdSpan::TypeTabLine);
     EXPECT_EQ(tab.GetStartRatio(), 1.0);
@@ -283,7 +294,8 @@ TEST(kdTabLineSpan, CloneKeepsHeightAndRatios) {
     EXPECT_EQ(clone->GetEndRatio(), 0.7);
 }
 
-TEST(kdTabLineSpan, RatiosAreClampedAndHeightsApplied) {
+TEST(kdTabLineSpan, RatiosAreClampedAndHeightsApplied)
+{
     kdTabLineSpan tab(gePoint3(0.0, 0.0, 1.0), gePoint3(4.0, 0.0, 3.0), 2.0);
     tab.SetRatios(-0.5, 1.5);
     EXPECT_EQ(tab.GetStartRatio(), 0.0);

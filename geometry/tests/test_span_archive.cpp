@@ -19,7 +19,8 @@ struct Bytes {
     Bytes& f64(double v) { return raw(&v, 8); }
     Bytes& point(double x, double y, double z) { return f64(x).f64(y).f64(z); }
     Bytes& ascii(const char* text) { return raw(text, std::strlen(text)); }
-    Bytes& raw(const void* p, size_t n) {
+    Bytes& raw(const void* p, size_t n)
+    {
         const auto* b = static_cast<const uint8_t*>(p);
         data.insert(data.end(), b, b + n);
         return *this;
@@ -28,7 +29,8 @@ struct Bytes {
 
 Bytes SpanRecord(int32_t type) { return std::move(Bytes().i32(2).i32(type).point(1, 2, 3).point(4, 5, 6)); }
 
-std::vector<uint8_t> Stored(SerialObject& object) {
+std::vector<uint8_t> Stored(SerialObject& object)
+{
     MemoryArchiveStream stream;
     Archive ar(stream, Archive::Store);
     object.Serialize(ar);
@@ -36,7 +38,8 @@ std::vector<uint8_t> Stored(SerialObject& object) {
 }
 
 // Reads a record into object; returns the thrown text, or "" when the read succeeded.
-std::string ReadInto(SerialObject& object, const Bytes& bytes, size_t* consumed = nullptr) {
+std::string ReadInto(SerialObject& object, const Bytes& bytes, size_t* consumed = nullptr)
+{
     MemoryArchiveStream stream(bytes.data);
     Archive ar(stream, Archive::Load);
     try {
@@ -51,7 +54,8 @@ std::string ReadInto(SerialObject& object, const Bytes& bytes, size_t* consumed 
 
 const gePoint3 kStart(1, 2, 3), kEnd(4, 5, 6);
 
-TEST(SpanArchive, RecordsAreWrittenFieldByField) {
+TEST(SpanArchive, RecordsAreWrittenFieldByField)
+{
     kdSpan point(kStart);
     point.SetEnd(kEnd);
     kdLineSpan line(kStart, kEnd, 14);
@@ -75,7 +79,8 @@ TEST(SpanArchive, RecordsAreWrittenFieldByField) {
         EXPECT_EQ(Stored(c.span), c.expected.data) << c.what;
 }
 
-TEST(SpanArchive, ObjectsComeBackAsTheirClass) {
+TEST(SpanArchive, ObjectsComeBackAsTheirClass)
+{
     kdTabLineSpan tab(kStart, kEnd, 2.5);
     tab.SetRatios(0.0, 0.5);
     const kdArcSpan arc(kStart, kEnd, 0.75, 12);
@@ -109,7 +114,8 @@ TEST(SpanArchive, ObjectsComeBackAsTheirClass) {
     EXPECT_EQ(stream.Position(), stream.Bytes().size());
 }
 
-TEST(SpanArchive, VersionErrorsThrowTheClassText) {
+TEST(SpanArchive, VersionErrorsThrowTheClassText)
+{
     struct Case {
         const char* what;
         std::function<SerialObject*()> make;
@@ -134,7 +140,8 @@ TEST(SpanArchive, VersionErrorsThrowTheClassText) {
     }
 }
 
-TEST(SpanArchive, OlderAndOddVersionsThatStillRead) {
+TEST(SpanArchive, OlderAndOddVersionsThatStillRead)
+{
     // Versions below 1 read as version 2.
     for (const int32_t version : {0, -3}) {
         kdSpan span;
@@ -155,7 +162,8 @@ TEST(SpanArchive, OlderAndOddVersionsThatStillRead) {
     EXPECT_EQ(tab.GetEndRatio(), 1.0);
 }
 
-TEST(SpanArchive, StoredValuesAreTakenAsTheyAreExceptBezierHandles) {
+TEST(SpanArchive, StoredValuesAreTakenAsTheyAreExceptBezierHandles)
+{
     kdTabLineSpan tab;
     EXPECT_EQ(ReadInto(tab, SpanRecord(7).i32(1).i32(2).f64(1.0).f64(-0.5).f64(1.5)), "");
     EXPECT_EQ(tab.GetStartRatio(), -0.5);
@@ -167,12 +175,14 @@ TEST(SpanArchive, StoredValuesAreTakenAsTheyAreExceptBezierHandles) {
 
     // A stored handle on its own end is moved off it, as every change of a handle is.
     kdBezierSpan bezier;
-    EXPECT_EQ(ReadInto(bezier, Bytes().i32(2).i32(6).point(0, 0, 0).point(10, 0, 0).i32(1).f64(0).f64(0).f64(5).f64(5)), "");
+    EXPECT_EQ(ReadInto(bezier, Bytes().i32(2).i32(6).point(0, 0, 0).point(10, 0, 0).i32(1).f64(0).f64(0).f64(5).f64(5)),
+              "");
     EXPECT_EQ(bezier.GetControlPoint(0), gePoint2(0.1, 0.0));
     EXPECT_EQ(bezier.GetControlPoint(1), gePoint2(5.0, 5.0));
 }
 
-TEST(SpanArchive, TruncatedRecordsFailAtTheEndOfTheStream) {
+TEST(SpanArchive, TruncatedRecordsFailAtTheEndOfTheStream)
+{
     const std::vector<uint8_t> full = SpanRecord(0).i32(1).f64(0.5).data;
     for (const size_t length : {size_t(0), size_t(3), size_t(30), full.size() - 1}) {
         kdArcSpan arc;

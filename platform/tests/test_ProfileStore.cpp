@@ -14,10 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path FreshProfile()
-{
-    return testsupport::FreshFolder("profilestore") / "CalvoraV4.ini";
-}
+fs::path FreshProfile() { return testsupport::FreshFolder("profilestore") / "CalvoraV4.ini"; }
 
 std::string ReadAll(const fs::path& file)
 {
@@ -27,10 +24,7 @@ std::string ReadAll(const fs::path& file)
     return text.str();
 }
 
-void WriteAll(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary) << text;
-}
+void WriteAll(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
 } // namespace
 
@@ -50,7 +44,8 @@ TEST(ProfileStore, EveryKindRoundTripsThroughTheFile)
         "key=value",
         "hex:00ff",
         "12345",
-        "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac",
+        "Gr\xc3\xbc\xc3\x9f"
+        "e \xe2\x82\xac",
     };
     std::vector<uint8_t> allBytes(256);
     for (int i = 0; i < 256; ++i)
@@ -113,28 +108,27 @@ TEST(ProfileStore, KindsStayApartAndNamesIgnoreCase)
 TEST(ProfileStore, HandWrittenAndDamagedLinesReadWhatTheyCan)
 {
     const fs::path file = FreshProfile();
-    WriteAll(file,
-             "Top=5\r\n"
-             "; a comment\n"
-             "# another\n"
-             "[Good]\n"
-             "  Spaced  =  42  \n"
-             "Word = hello world\n"
-             "Quoted=\"a\\tb\"\n"
-             "Big=4294967295\n"
-             "Huge=99999999999\n"
-             "NoEquals\n"
-             "Unclosed=\"abc\n"
-             "Trailing=\"abc\" junk\n"
-             "OddHex=hex:abc\n"
-             "BadHex=hex:zz\n"
-             "Twice=1\n"
-             "Twice=2\n"
-             "[Broken\n"
-             "Lost=1\n"
-             "[Good]\n"
-             "Later=3\n"
-             "\xff\xfe garbage without an equals sign\n");
+    WriteAll(file, "Top=5\r\n"
+                   "; a comment\n"
+                   "# another\n"
+                   "[Good]\n"
+                   "  Spaced  =  42  \n"
+                   "Word = hello world\n"
+                   "Quoted=\"a\\tb\"\n"
+                   "Big=4294967295\n"
+                   "Huge=99999999999\n"
+                   "NoEquals\n"
+                   "Unclosed=\"abc\n"
+                   "Trailing=\"abc\" junk\n"
+                   "OddHex=hex:abc\n"
+                   "BadHex=hex:zz\n"
+                   "Twice=1\n"
+                   "Twice=2\n"
+                   "[Broken\n"
+                   "Lost=1\n"
+                   "[Good]\n"
+                   "Later=3\n"
+                   "\xff\xfe garbage without an equals sign\n");
     ProfileStore store(file);
     EXPECT_EQ(store.GetInt("", "Top"), 5);
     EXPECT_EQ(store.GetInt("Good", "Spaced"), 42);
@@ -165,14 +159,14 @@ TEST(ProfileStore, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles)
 {
     const fs::path file = testsupport::FreshFolder("nested") / "a" / "b" / "CalvoraV4.ini";
     ProfileStore store(file);
-    EXPECT_EQ(store.GetInt("S", "k"), std::nullopt);   // no file yet: nothing, no error
-    ASSERT_TRUE(store.SetInt("S", "k", 1));            // makes the missing folders
+    EXPECT_EQ(store.GetInt("S", "k"), std::nullopt); // no file yet: nothing, no error
+    ASSERT_TRUE(store.SetInt("S", "k", 1));          // makes the missing folders
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
     ASSERT_TRUE(store.SetInt("S", "k", 2));
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
-    EXPECT_NE(before.st_ino, after.st_ino);            // a new file took the old one's name
+    EXPECT_NE(before.st_ino, after.st_ino); // a new file took the old one's name
 
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file.parent_path()))

@@ -107,13 +107,19 @@ TEST(Archive, ValuesAreLittleEndian)
     const Bytes bytes = Store([](Archive& ar) {
         ar << int16_t(-2) << uint32_t(0x01020304) << int64_t(-1) << 1.0 << 1.5f << true << false << uint8_t(0xAB);
     });
-    const Bytes expected = {0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                            0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0xC0, 0x3F, 1, 0, 0xAB};
+    const Bytes expected = {0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,
+                            0,    0,    0,    0,    0,    0xF0, 0x3F, 0,    0,    0xC0, 0x3F, 1,    0,    0xAB};
     EXPECT_EQ(bytes, expected);
 
     MemoryArchiveStream stream(bytes);
     Archive ar(stream, Archive::Load);
-    int16_t a; uint32_t b; int64_t c; double d; float f; bool t, u; uint8_t g;
+    int16_t a;
+    uint32_t b;
+    int64_t c;
+    double d;
+    float f;
+    bool t, u;
+    uint8_t g;
     ar >> a >> b >> c >> d >> f >> t >> u >> g;
     EXPECT_EQ(a, -2);
     EXPECT_EQ(b, 0x01020304u);
@@ -178,8 +184,8 @@ TEST(Archive, ReadsOlderSingleByteTexts)
     };
     const Case cases[] = {
         {{0x00}, ""},
-        {{0x03, 'a', 0x80, 0xE9}, "a\xE2\x82\xAC\xC3\xA9"},      // euro sign and e-acute of Windows-1252
-        {{0xFF, 0x02, 0x00, 'h', 'i'}, "hi"},                    // 16-bit length
+        {{0x03, 'a', 0x80, 0xE9}, "a\xE2\x82\xAC\xC3\xA9"},           // euro sign and e-acute of Windows-1252
+        {{0xFF, 0x02, 0x00, 'h', 'i'}, "hi"},                         // 16-bit length
         {{0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 'o', 'k'}, "ok"}, // 32-bit length
     };
     for (const auto& c : cases) {
@@ -199,8 +205,9 @@ TEST(Archive, DamagedTextLengths)
     EXPECT_EQ(CauseOf({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 0, 'b', 0}, readText),
               ArchiveError::EndOfFile);
     // The 64-bit length escape is beyond what any stored text uses.
-    EXPECT_EQ(CauseOf({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0}, readText),
-              ArchiveError::BadText);
+    EXPECT_EQ(
+        CauseOf({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0}, readText),
+        ArchiveError::BadText);
 }
 
 // The stream of the record fixture: a pair sharing one leaf in both slots, another leaf of the
@@ -208,14 +215,16 @@ TEST(Archive, DamagedTextLengths)
 Bytes RecordFixture()
 {
     return Concat({
-        {0xFF, 0xFF, 0x01, 0x00, 0x0F, 0x00}, Ascii("ArchiveTestPair"), // class 1, the pair is object 2
-        {0xFF, 0xFE, 0xFF, 0x01, 'P', 0x00},                            // its label
-        {0xFF, 0xFF, 0x02, 0x00, 0x0F, 0x00}, Ascii("ArchiveTestLeaf"), // class 3, the leaf is object 4
-        {0x2A, 0x00, 0x00, 0x00},                                       // leaf value 42
-        {0x04, 0x00},                                                   // the same leaf again
-        {0x03, 0x80},                                                   // known class 3: a new leaf
-        {0x07, 0x00, 0x00, 0x00},                                       // value 7
-        {0x00, 0x00},                                                   // null
+        {0xFF, 0xFF, 0x01, 0x00, 0x0F, 0x00},
+        Ascii("ArchiveTestPair"),            // class 1, the pair is object 2
+        {0xFF, 0xFE, 0xFF, 0x01, 'P', 0x00}, // its label
+        {0xFF, 0xFF, 0x02, 0x00, 0x0F, 0x00},
+        Ascii("ArchiveTestLeaf"), // class 3, the leaf is object 4
+        {0x2A, 0x00, 0x00, 0x00}, // leaf value 42
+        {0x04, 0x00},             // the same leaf again
+        {0x03, 0x80},             // known class 3: a new leaf
+        {0x07, 0x00, 0x00, 0x00}, // value 7
+        {0x00, 0x00},             // null
     });
 }
 
@@ -259,10 +268,11 @@ TEST(Archive, EveryTruncationOfARecordIsEndOfFile)
     for (size_t cut = 0; cut < full.size(); ++cut) {
         SCOPED_TRACE(cut);
         const Bytes part(full.begin(), full.begin() + cut);
-        EXPECT_EQ(CauseOf(part, [](Archive& ar) {
-                      for (int i = 0; i < 3; ++i)
-                          delete ar.ReadObject();
-                  }),
+        EXPECT_EQ(CauseOf(part,
+                          [](Archive& ar) {
+                              for (int i = 0; i < 3; ++i)
+                                  delete ar.ReadObject();
+                          }),
                   ArchiveError::EndOfFile);
         EXPECT_EQ(g_liveObjects, 0) << "a half-read object was not freed";
     }
@@ -271,9 +281,12 @@ TEST(Archive, EveryTruncationOfARecordIsEndOfFile)
 TEST(Archive, LargeIndexEscapeReadFromHandBuiltBytes)
 {
     const Bytes bytes = Concat({
-        {0xFF, 0xFF, 0x02, 0x00, 0x0F, 0x00}, Ascii("ArchiveTestLeaf"), {5, 0, 0, 0}, // class 1, object 2
-        {0xFF, 0x7F, 0x02, 0x00, 0x00, 0x00},                                          // object 2
-        {0xFF, 0x7F, 0x01, 0x00, 0x00, 0x80}, {6, 0, 0, 0},                            // class 1: object 3
+        {0xFF, 0xFF, 0x02, 0x00, 0x0F, 0x00},
+        Ascii("ArchiveTestLeaf"),
+        {5, 0, 0, 0},                         // class 1, object 2
+        {0xFF, 0x7F, 0x02, 0x00, 0x00, 0x00}, // object 2
+        {0xFF, 0x7F, 0x01, 0x00, 0x00, 0x80},
+        {6, 0, 0, 0}, // class 1: object 3
     });
     MemoryArchiveStream stream(bytes);
     Archive ar(stream, Archive::Load);
@@ -304,9 +317,13 @@ TEST(Archive, IndicesFrom0x7FFFUseTheEscape)
         ar.WriteObject(&p1);
     });
     const Bytes pairRecord = {0xFF, 0xFE, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00}; // empty label, two nulls
-    const Bytes expected = Concat({prefix, {0xFF, 0x7F, 0xFF, 0x7F, 0x00, 0x00},
-                                   {0xFF, 0xFF, 0x01, 0x00, 0x0F, 0x00}, Ascii("ArchiveTestPair"), pairRecord,
-                                   {0xFF, 0x7F, 0x00, 0x80, 0x00, 0x80}, pairRecord,
+    const Bytes expected = Concat({prefix,
+                                   {0xFF, 0x7F, 0xFF, 0x7F, 0x00, 0x00},
+                                   {0xFF, 0xFF, 0x01, 0x00, 0x0F, 0x00},
+                                   Ascii("ArchiveTestPair"),
+                                   pairRecord,
+                                   {0xFF, 0x7F, 0x00, 0x80, 0x00, 0x80},
+                                   pairRecord,
                                    {0xFF, 0x7F, 0x01, 0x80, 0x00, 0x00}});
     ASSERT_EQ(bytes, expected);
 
@@ -373,11 +390,12 @@ TEST(Archive, BadRecords)
         ArchiveError::Cause cause;
     };
     const Case cases[] = {
-        {"unknown class", Concat({{0xFF, 0xFF, 0x01, 0x00, 0x07, 0x00}, Ascii("Nothing")}), readAny, ArchiveError::BadClass},
-        {"class name is case-sensitive", Concat({{0xFF, 0xFF, 0x02, 0x00, 0x0F, 0x00}, Ascii("archivetestleaf")}), readAny,
+        {"unknown class", Concat({{0xFF, 0xFF, 0x01, 0x00, 0x07, 0x00}, Ascii("Nothing")}), readAny,
          ArchiveError::BadClass},
-        {"schema differs", Concat({{0xFF, 0xFF, 0x09, 0x00, 0x0F, 0x00}, Ascii("ArchiveTestLeaf"), {1, 0, 0, 0}}), readAny,
-         ArchiveError::BadSchema},
+        {"class name is case-sensitive", Concat({{0xFF, 0xFF, 0x02, 0x00, 0x0F, 0x00}, Ascii("archivetestleaf")}),
+         readAny, ArchiveError::BadClass},
+        {"schema differs", Concat({{0xFF, 0xFF, 0x09, 0x00, 0x0F, 0x00}, Ascii("ArchiveTestLeaf"), {1, 0, 0, 0}}),
+         readAny, ArchiveError::BadSchema},
         {"new object of the wrong base", leafClass, readPair, ArchiveError::BadClass},
         {"known object of the wrong base", Concat({leafClass, {0x02, 0x00}}),
          [](Archive& ar) {
@@ -385,8 +403,8 @@ TEST(Archive, BadRecords)
              delete ar.ReadObjectAs<ArchiveTestPair>();
          },
          ArchiveError::BadClass},
-        {"class without a schema", Concat({{0xFF, 0xFF, 0xFF, 0xFF, 0x13, 0x00}, Ascii("ArchiveTestAbstract")}), readAny,
-         ArchiveError::BadClass},
+        {"class without a schema", Concat({{0xFF, 0xFF, 0xFF, 0xFF, 0x13, 0x00}, Ascii("ArchiveTestAbstract")}),
+         readAny, ArchiveError::BadClass},
         {"object index before any", {0x05, 0x00}, readAny, ArchiveError::BadIndex},
         {"class index before any", {0x01, 0x80}, readAny, ArchiveError::BadIndex},
         {"object index naming a class", Concat({leafClass, {0x01, 0x00}}), readTwice, ArchiveError::BadIndex},

@@ -113,7 +113,8 @@ TEST(AtomicFile, FailedWritesLeaveTheTargetAndNoTemporaryFile)
     EXPECT_TRUE(Others(folder, "profile.ini").empty());
 
     int error = 0;
-    EXPECT_FALSE(WriteFileAtomically(folder / "no-such-folder" / "x.ini", [](ArchiveStream&) {}, &error));
+    EXPECT_FALSE(WriteFileAtomically(
+        folder / "no-such-folder" / "x.ini", [](ArchiveStream&) {}, &error));
     EXPECT_EQ(error, ENOENT);
 }
 

@@ -60,8 +60,8 @@ TEST(Guid, CreateMakesDistinctRandomIdentities)
     for (int i = 0; i < 100; ++i) {
         const GUID g = GUID::Create();
         EXPECT_FALSE(g.IsNull());
-        EXPECT_EQ(g.Data3 >> 12, 4);           // random version
-        EXPECT_EQ(g.Data4[0] & 0xC0, 0x80);    // standard variant
+        EXPECT_EQ(g.Data3 >> 12, 4);        // random version
+        EXPECT_EQ(g.Data4[0] & 0xC0, 0x80); // standard variant
         seen.insert(g);
     }
     EXPECT_EQ(seen.size(), 100u);

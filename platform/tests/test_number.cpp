@@ -58,11 +58,11 @@ TEST(Number, ParseDouble)
         double value;
     };
     const Case cases[] = {
-        {"0", true, 0}, {"-1.5", true, -1.5}, {"+3", true, 3}, {" \t7.25\r\n", true, 7.25},
-        {"1e3", true, 1000}, {".5", true, 0.5}, {"5.", true, 5},
-        {"", false, 0}, {"  ", false, 0}, {"abc", false, 0}, {"1.5x", false, 0}, {"1 2", false, 0},
-        {"+-1", false, 0}, {"++1", false, 0}, {"1e999", false, 0}, {"inf", false, 0}, {"nan", false, 0},
-        {"0x10", false, 0},
+        {"0", true, 0},      {"-1.5", true, -1.5}, {"+3", true, 3},     {" \t7.25\r\n", true, 7.25},
+        {"1e3", true, 1000}, {".5", true, 0.5},    {"5.", true, 5},     {"", false, 0},
+        {"  ", false, 0},    {"abc", false, 0},    {"1.5x", false, 0},  {"1 2", false, 0},
+        {"+-1", false, 0},   {"++1", false, 0},    {"1e999", false, 0}, {"inf", false, 0},
+        {"nan", false, 0},   {"0x10", false, 0},
     };
     for (const auto& c : cases) {
         double out = -99;
@@ -79,9 +79,9 @@ TEST(Number, ScanDoubleReadsTheNumberAtTheStart)
         double value;
     };
     const Case cases[] = {
-        {"12abc", true, 12}, {" \t-2.5e1x", true, -25}, {"+.5,", true, 0.5}, {"5-", true, 5}, {"1,5", true, 1},
-        {"", false, 0}, {"-", false, 0}, {"+-1", false, 0}, {"-+1", false, 0}, {"--1", false, 0},
-        {"x1", false, 0}, {"inf", false, 0}, {"nan", false, 0}, {"1e999", false, 0},
+        {"12abc", true, 12}, {" \t-2.5e1x", true, -25}, {"+.5,", true, 0.5}, {"5-", true, 5},     {"1,5", true, 1},
+        {"", false, 0},      {"-", false, 0},           {"+-1", false, 0},   {"-+1", false, 0},   {"--1", false, 0},
+        {"x1", false, 0},    {"inf", false, 0},         {"nan", false, 0},   {"1e999", false, 0},
     };
     for (const auto& c : cases) {
         double out = -99;
@@ -98,9 +98,17 @@ TEST(Number, ParseInt)
         int value;
     };
     const Case cases[] = {
-        {"42", true, 42}, {"-7", true, -7}, {"+8", true, 8}, {" 9 ", true, 9},
-        {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
-        {"2147483648", false, 0}, {"1.0", false, 0}, {"", false, 0}, {"0x1F", false, 0}, {"12a", false, 0},
+        {"42", true, 42},
+        {"-7", true, -7},
+        {"+8", true, 8},
+        {" 9 ", true, 9},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+        {"1.0", false, 0},
+        {"", false, 0},
+        {"0x1F", false, 0},
+        {"12a", false, 0},
     };
     for (const auto& c : cases) {
         int out = -99;

@@ -16,7 +16,10 @@ TEST(Text, Utf8ToUtf16ReplacesInvalidSequences)
         {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u00E9\u20AC\U0001F600"},
         {"truncated two-byte sequence at the end", "a\xC3", u"a\uFFFD"},
         {"truncated three-byte sequence is one replacement", "\xE2\x82z", u"\uFFFDz"},
-        {"stray continuation byte", "a\x80" "b", u"a\uFFFDb"},
+        {"stray continuation byte",
+         "a\x80"
+         "b",
+         u"a\uFFFDb"},
         {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
         {"overlong three-byte form", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
         {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
@@ -33,7 +36,8 @@ TEST(Text, Utf8ToUtf16ReplacesInvalidSequences)
 TEST(Text, Utf16ToUtf8ReplacesLoneSurrogates)
 {
     EXPECT_EQ(Utf16ToUtf8(u"\U0001F600x"), "\xF0\x9F\x98\x80x");
-    EXPECT_EQ(Utf16ToUtf8(std::u16string{0xD83D, 'a'}), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(Utf16ToUtf8(std::u16string{0xD83D, 'a'}), "\xEF\xBF\xBD"
+                                                        "a");
     EXPECT_EQ(Utf16ToUtf8(std::u16string{0xDE00}), "\xEF\xBF\xBD");
     EXPECT_EQ(Utf16ToUtf8(std::u16string{'a', 0xD83D}), "a\xEF\xBF\xBD");
 }
@@ -72,16 +76,16 @@ TEST(Text, CompareNoCase)
     };
     const Case cases[] = {
         {"Profile", "pROFILE", 0},
-        {"\xC3\x89mile", "\xC3\xA9mile", 0},   // E-acute and e-acute
-        {"\xC3\x97", "\xC3\xB7", -1},          // multiplication sign is not a capital of the division sign
+        {"\xC3\x89mile", "\xC3\xA9mile", 0}, // E-acute and e-acute
+        {"\xC3\x97", "\xC3\xB7", -1},        // multiplication sign is not a capital of the division sign
         {"a", "B", -1},
         {"B", "a", 1},
-        {"_", "a", -1},                        // compared as lower case, so '_' sorts before letters
+        {"_", "a", -1}, // compared as lower case, so '_' sorts before letters
         {"ab", "abc", -1},
         {"", "", 0},
-        {"z", "\xC3\xA0", -1},                 // by code point: U+007A before U+00E0
-        {"a\x80", "a\x81", -1},                // invalid bytes keep their order
-        {"a\x80", "a\xC3\xBF", 1},             // and sort after every code point
+        {"z", "\xC3\xA0", -1},     // by code point: U+007A before U+00E0
+        {"a\x80", "a\x81", -1},    // invalid bytes keep their order
+        {"a\x80", "a\xC3\xBF", 1}, // and sort after every code point
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
