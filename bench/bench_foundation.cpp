@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "foundation/FastSqrt.h"
-#include "foundation/utFloatGrid.h"
-#include "foundation/utMD5.h"
+#include "foundation/imaging/FastSqrt.h"
+#include "foundation/imaging/utFloatGrid.h"
+#include "foundation/imaging/utMD5.h"
 
 namespace {
 

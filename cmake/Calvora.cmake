@@ -16,15 +16,25 @@ function(calvora_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# One test executable per subsystem folder, from <dir>/tests/test_*.cpp.
+# One test executable per subsystem folder, from <dir>/tests/*.cpp, with the shared test main.
+# REGISTER names the registration function of the stored classes the tests read.
 function(calvora_tests dir)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "REGISTER" "LINKS" ${ARGN})
   file(GLOB_RECURSE found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/tests/*.cpp")
   if(NOT found)
     return()
   endif()
   string(REPLACE "/" "_" exe "${dir}_tests")
-  add_executable(${exe} ${found})
+  calvora_test_program(${exe} SOURCES ${found} LINKS ${ARG_LINKS} REGISTER ${ARG_REGISTER})
+endfunction()
+
+# A test program from the given sources and the shared test main.
+function(calvora_test_program exe)
+  cmake_parse_arguments(ARG "" "REGISTER" "SOURCES;LINKS" ${ARGN})
+  add_executable(${exe} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/testsupport/TestMain.cpp")
+  if(ARG_REGISTER)
+    target_compile_definitions(${exe} PRIVATE CALVORA_REGISTER_CLASSES=${ARG_REGISTER})
+  endif()
   target_link_libraries(${exe} PRIVATE ${ARG_LINKS} calvora_testsupport GTest::gmock)
   target_compile_definitions(${exe} PRIVATE CALVORA_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60)

@@ -15,7 +15,7 @@
 #include "examples/Examples.h"
 #include "examples/SvgWriter.h"
 #include "foundation/ge/geMatrix3.h"
-#include "foundation/mcToolProfile.h"
+#include "foundation/services/mcToolProfile.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourCarriage.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "examples/Examples.h"
+#include "geometry/GeometryClasses.h"
 
 int main(int argc, char** argv)
 {
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;
     }
+    RegisterGeometryClasses();
     const std::filesystem::path folder = argv[1];
     try {
         std::filesystem::create_directories(folder);

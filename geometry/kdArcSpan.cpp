@@ -5,7 +5,7 @@
 #include <cmath>
 #include <new>
 
-#include "foundation/utPlaneGeometry.h"
+#include "foundation/ge/utPlaneGeometry.h"
 #include "geometry/SpanSupport.h"
 
 using span_support::XY;

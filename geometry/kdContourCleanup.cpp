@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "foundation/utPlaneGeometry.h"
+#include "foundation/ge/utPlaneGeometry.h"
 #include "geometry/ContourSupport.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdContour.h"

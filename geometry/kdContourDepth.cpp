@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "foundation/mcToolProfile.h"
+#include "foundation/services/mcToolProfile.h"
 #include "geometry/ContourSupport.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdContour.h"

@@ -116,7 +116,20 @@ void RuntimeClass::Register(const RuntimeClass* cls)
 {
     auto& registry = Registry();
     std::lock_guard lock(registry.mutex);
-    registry.byName[cls->name] = cls;
+    auto [it, added] = registry.byName.emplace(cls->name, cls);
+    if (!added && it->second != cls)
+        throw std::logic_error(std::string("two stored classes named ") + cls->name);
+}
+
+std::vector<const RuntimeClass*> RuntimeClass::Registered()
+{
+    auto& registry = Registry();
+    std::lock_guard lock(registry.mutex);
+    std::vector<const RuntimeClass*> classes;
+    classes.reserve(registry.byName.size());
+    for (const auto& [name, cls] : registry.byName)
+        classes.push_back(cls);
+    return classes;
 }
 
 const RuntimeClass SerialObject::classSerialObject = {"SerialObject", 0xFFFF, nullptr, nullptr};

@@ -76,8 +76,14 @@ struct RuntimeClass {
     SerialObject* CreateObject() const { return create ? create() : nullptr; }
     // The class registered under that name (exact, case-sensitive), or null.
     static const RuntimeClass* FromName(std::string_view name);
-    // Registers a class for dynamic creation; called by CALVORA_IMPLEMENT_SERIAL at start-up.
+    // Registers a class for dynamic creation by name. Each library lists its stored classes in one
+    // registration function that start-up (and every test program) calls: a static initializer
+    // alone is dropped by the linker with any object file the program names nothing of.
+    // Registering a class again does nothing; another class under a name already taken throws
+    // std::logic_error.
     static void Register(const RuntimeClass* cls);
+    // Every registered class, in name order.
+    static std::vector<const RuntimeClass*> Registered();
 };
 
 // Base of every persistent object.
@@ -107,8 +113,7 @@ public: \
 
 #define CALVORA_IMPLEMENT_SERIAL(cls, basecls, schema) \
     SerialObject* cls::CreateObject() { return new cls; } \
-    const RuntimeClass cls::class##cls = {#cls, schema, &cls::CreateObject, CALVORA_CLASS(basecls)}; \
-    static const bool s_registered_##cls = (RuntimeClass::Register(CALVORA_CLASS(cls)), true);
+    const RuntimeClass cls::class##cls = {#cls, schema, &cls::CreateObject, CALVORA_CLASS(basecls)};
 
 class Archive {
 public:

@@ -43,6 +43,8 @@ public:
 
 } // namespace
 
+::testing::Environment* MakeSandboxEnvironment() { return new SandboxEnvironment; }
+
 const std::filesystem::path& SandboxFolder()
 {
     static const std::filesystem::path root = MakeSandbox();
@@ -64,10 +66,3 @@ std::filesystem::path FreshFolder(const char* name)
 }
 
 } // namespace testsupport
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new testsupport::SandboxEnvironment);
-    return RUN_ALL_TESTS();
-}

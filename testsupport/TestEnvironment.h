@@ -6,8 +6,14 @@
 
 #include "platform/MessageBox.h"
 
+namespace testing {
+class Environment;
+}
+
 namespace testsupport {
 
+// The environment that sets the sandbox up and removes it; the test main installs it.
+::testing::Environment* MakeSandboxEnvironment();
 // The temporary folder of this test run (removed at exit).
 const std::filesystem::path& SandboxFolder();
 // The recording handler installed for the whole run; tests clear it before they look.

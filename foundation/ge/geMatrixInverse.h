@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "foundation/utMessages.h"
+#include "foundation/text/utMessages.h"
 
 template <class Matrix, int N> Matrix geGaussJordanInverse(const Matrix& m, const char* singularText)
 {

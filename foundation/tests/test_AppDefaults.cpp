@@ -1,4 +1,4 @@
-#include "foundation/AppDefaults.h"
+#include "foundation/settings/AppDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <tuple>
 #include <vector>
 
-#include "foundation/AppDefaultsServices.h"
-#include "foundation/AppServices.h"
-#include "foundation/utProfile.h"
+#include "foundation/settings/AppDefaultsServices.h"
+#include "foundation/services/AppServices.h"
+#include "foundation/settings/utProfile.h"
 #include "platform/ProfileStore.h"
 #include "testsupport/FreshProfile.h"
 

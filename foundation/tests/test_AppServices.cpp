@@ -1,4 +1,4 @@
-#include "foundation/AppServices.h"
+#include "foundation/services/AppServices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "foundation/ExpressionEvaluator.h"
+#include "foundation/text/ExpressionEvaluator.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 
-#include "foundation/AppServices.h"
-#include "foundation/mcMaterialBlockInfo.h"
+#include "foundation/services/AppServices.h"
+#include "foundation/services/mcMaterialBlockInfo.h"
 #include "testsupport/TestEnvironment.h"
 
 namespace {

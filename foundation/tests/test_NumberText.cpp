@@ -1,4 +1,4 @@
-#include "foundation/NumberText.h"
+#include "foundation/text/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "foundation/AppServices.h"
+#include "foundation/services/AppServices.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "foundation/FastSqrt.h"
-#include "foundation/SystemServices.h"
+#include "foundation/imaging/FastSqrt.h"
+#include "foundation/services/SystemServices.h"
 
 #include <gtest/gtest.h>
 

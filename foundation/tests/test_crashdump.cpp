@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 
-#include "foundation/utCrashDump.h"
+#include "foundation/services/utCrashDump.h"
 #include "testsupport/TestEnvironment.h"
 
 namespace fs = std::filesystem;

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "foundation/AppServices.h"
-#include "foundation/utMessages.h"
-#include "foundation/utStringTable.h"
+#include "foundation/services/AppServices.h"
+#include "foundation/text/utMessages.h"
+#include "foundation/text/utStringTable.h"
 #include "testsupport/TestEnvironment.h"
 
 namespace {

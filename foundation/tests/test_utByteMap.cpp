@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/utByteMap.h"
+#include "foundation/imaging/utByteMap.h"
 #include "testsupport/TestEnvironment.h"
 
 namespace {

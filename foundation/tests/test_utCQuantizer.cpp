@@ -1,4 +1,4 @@
-#include "foundation/utCQuantizer.h"
+#include "foundation/imaging/utCQuantizer.h"
 
 #include <gtest/gtest.h>
 

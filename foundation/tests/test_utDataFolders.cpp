@@ -1,4 +1,4 @@
-#include "foundation/utDataFolders.h"
+#include "foundation/files/utDataFolders.h"
 
 #include <gtest/gtest.h>
 

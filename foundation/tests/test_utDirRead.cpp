@@ -1,4 +1,4 @@
-#include "foundation/utDirRead.h"
+#include "foundation/files/utDirRead.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/utEditValue.h"
+#include "foundation/settings/utEditValue.h"
 
 #include <gtest/gtest.h>
 

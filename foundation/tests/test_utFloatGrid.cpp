@@ -1,10 +1,10 @@
-#include "foundation/utFloatGrid.h"
+#include "foundation/imaging/utFloatGrid.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "foundation/utFFL.h"
+#include "foundation/files/utFFL.h"
 
 namespace {
 

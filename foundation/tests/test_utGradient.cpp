@@ -1,4 +1,4 @@
-#include "foundation/utGradient.h"
+#include "foundation/imaging/utGradient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "foundation/utCommandLineInfo.h"
-#include "foundation/utLanguageFiles.h"
+#include "foundation/settings/utCommandLineInfo.h"
+#include "foundation/text/utLanguageFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <vector>
 
-#include "foundation/utProfile.h"
-#include "foundation/utStringTable.h"
+#include "foundation/settings/utProfile.h"
+#include "foundation/text/utStringTable.h"
 #include "testsupport/FreshProfile.h"
 #include "testsupport/TestEnvironment.h"
 

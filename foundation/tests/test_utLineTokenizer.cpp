@@ -1,4 +1,4 @@
-#include "foundation/utLineTokenizer.h"
+#include "foundation/text/utLineTokenizer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "foundation/utMD5.h"
+#include "foundation/imaging/utMD5.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "foundation/utFloatGrid.h"
+#include "foundation/imaging/utFloatGrid.h"
 
 namespace {
 

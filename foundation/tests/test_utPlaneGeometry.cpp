@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/tests/geExpect.h"
-#include "foundation/utPlaneGeometry.h"
+#include "foundation/ge/utPlaneGeometry.h"
 #include "testsupport/TestEnvironment.h"
 
 TEST(utPlaneGeometry, AngleAtVertexRunsAnticlockwiseFromTheFirstLeg)

@@ -1,4 +1,4 @@
-#include "foundation/utProfile.h"
+#include "foundation/settings/utProfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/utSSFile.h"
+#include "foundation/files/utSSFile.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "foundation/AppServices.h"
+#include "foundation/services/AppServices.h"
 #include "geometry/kdBezierSpan.h"
 #include "geometry/tests/ContourFixtures.h"
 #include "geometry/tests/SpanTestUtil.h"

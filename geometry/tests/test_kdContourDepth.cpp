@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "foundation/mcToolProfile.h"
+#include "foundation/services/mcToolProfile.h"
 #include "foundation/tests/geExpect.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/tests/ShapeFixtures.h"

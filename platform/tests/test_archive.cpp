@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -68,8 +69,11 @@ class ArchiveTestAbstract : public SerialObject {
 CALVORA_IMPLEMENT_SERIAL(ArchiveTestLeaf, SerialObject, 2)
 CALVORA_IMPLEMENT_SERIAL(ArchiveTestPair, SerialObject, 1)
 CALVORA_IMPLEMENT_DYNAMIC(ArchiveTestAbstract, SerialObject)
-// Known by name, so that reading it fails for want of a factory.
-const bool s_abstractRegistered = (RuntimeClass::Register(CALVORA_CLASS(ArchiveTestAbstract)), true);
+// The test classes, registered as a library registers its own; the abstract one is known by
+// name, so that reading it fails for want of a factory.
+const bool s_registered = (RuntimeClass::Register(CALVORA_CLASS(ArchiveTestLeaf)),
+                           RuntimeClass::Register(CALVORA_CLASS(ArchiveTestPair)),
+                           RuntimeClass::Register(CALVORA_CLASS(ArchiveTestAbstract)), true);
 
 Bytes Concat(std::initializer_list<Bytes> parts)
 {
@@ -448,3 +452,14 @@ TEST(Archive, VersionErrorTexts)
 }
 
 } // namespace
+
+TEST(ArchiveRegistry, RegisteringAgainKeepsTheClassAndANameTakenTwiceIsRefused)
+{
+    RuntimeClass::Register(CALVORA_CLASS(ArchiveTestLeaf));
+    EXPECT_EQ(RuntimeClass::FromName("ArchiveTestLeaf"), CALVORA_CLASS(ArchiveTestLeaf));
+    static const RuntimeClass impostor = {"ArchiveTestLeaf", 2, nullptr, CALVORA_CLASS(SerialObject)};
+    EXPECT_THROW(RuntimeClass::Register(&impostor), std::logic_error);
+    EXPECT_EQ(RuntimeClass::FromName("ArchiveTestLeaf"), CALVORA_CLASS(ArchiveTestLeaf));
+    const auto all = RuntimeClass::Registered();
+    EXPECT_EQ(std::count(all.begin(), all.end(), CALVORA_CLASS(ArchiveTestLeaf)), 1);
+}

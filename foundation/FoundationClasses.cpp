@@ -1,0 +1,10 @@
+#include "foundation/FoundationClasses.h"
+
+#include "foundation/imaging/utGradient.h"
+#include "platform/Archive.h"
+
+void RegisterFoundationClasses()
+{
+    RuntimeClass::Register(CALVORA_CLASS(utGradientPeg));
+    RuntimeClass::Register(CALVORA_CLASS(utGradient));
+}

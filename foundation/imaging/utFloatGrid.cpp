@@ -1,0 +1,84 @@
+#include "foundation/imaging/utFloatGrid.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// Grids of this many cells or more are refused: the byte count would leave 32-bit range.
+constexpr int64_t CellLimit = int64_t(1) << 30;
+
+std::unique_ptr<float[]> Allocate(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    int64_t count = static_cast<int64_t>(width) * height;
+    if (count >= CellLimit)
+        return nullptr;
+    return std::unique_ptr<float[]>(new (std::nothrow) float[count]);
+}
+
+} // namespace
+
+utFloatGrid::utFloatGrid(int width, int height, float value)
+    : m_cells(Allocate(width, height)), m_width(width), m_height(height)
+{
+    Fill(value);
+}
+
+utFloatGrid::utFloatGrid(const utFloatGrid* other, bool copyCells)
+{
+    if (!other || other->IsEmpty())
+        return;
+    m_cells = Allocate(other->m_width, other->m_height);
+    if (!m_cells)
+        return;
+    m_width = other->m_width;
+    m_height = other->m_height;
+    if (copyCells)
+        std::copy_n(other->m_cells.get(), GetCellCount(), m_cells.get());
+    else
+        Fill(NoValue);
+}
+
+utFloatGrid::~utFloatGrid() = default;
+
+bool utFloatGrid::Create(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    m_width = width;
+    m_height = height;
+    // A failed allocation leaves the grid empty at its new size.
+    m_cells = Allocate(width, height);
+    return !IsEmpty();
+}
+
+bool utFloatGrid::SameSize(const utFloatGrid& other) const
+{
+    return !IsEmpty() && !other.IsEmpty() && m_width == other.m_width && m_height == other.m_height;
+}
+
+bool utFloatGrid::CopyFrom(const utFloatGrid* source)
+{
+    if (!source || !SameSize(*source))
+        return false;
+    std::copy_n(source->m_cells.get(), GetCellCount(), m_cells.get());
+    return true;
+}
+
+bool utFloatGrid::CopyTo(utFloatGrid* destination) const
+{
+    if (!destination || !SameSize(*destination))
+        return false;
+    destination->ResetHeightRange();
+    std::copy_n(m_cells.get(), GetCellCount(), destination->m_cells.get());
+    return true;
+}
+
+void utFloatGrid::Fill(float value) { std::fill_n(m_cells.get(), GetCellCount(), value); }
+
+void utFloatGrid::ReplaceValue(float oldValue, float newValue)
+{
+    std::replace(m_cells.get(), m_cells.get() + GetCellCount(), oldValue, newValue);
+}

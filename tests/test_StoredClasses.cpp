@@ -1,0 +1,67 @@
+// This program names no stored class: it links the libraries and calls their registration at
+// start-up, as the program does, and must still read a record of every class a stored file may hold.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/Archive.h"
+
+namespace {
+
+// Every class a stored file of the libraries linked here may hold, by the name written in it.
+const char* const kStoredClasses[] = {
+    "utGradientPeg", "utGradient",    "kdSpan",           "kdLineSpan",         "kdTabLineSpan",
+    "kdArcSpan",     "kdBezierSpan",  "kdContour",        "kdContourCarriage",  "kdEnvelopeDistorter",
+};
+
+// Classes whose new, empty object is no valid record: reading one back reaches the class's own
+// reader (so the class was made by name), which refuses it with its own text.
+const std::set<std::string> kEmptyFormRefused = {"kdEnvelopeDistorter"};
+
+std::unique_ptr<SerialObject> RoundTrip(const SerialObject& object)
+{
+    MemoryArchiveStream stream;
+    {
+        Archive out(stream, Archive::Store);
+        out.WriteObject(&object);
+    }
+    Archive in(stream, Archive::Load);
+    return std::unique_ptr<SerialObject>(in.ReadObject());
+}
+
+} // namespace
+
+TEST(StoredClasses, EveryStoredClassIsKnownByNameWithoutBeingNamed)
+{
+    for (const char* name : kStoredClasses) {
+        SCOPED_TRACE(name);
+        const RuntimeClass* cls = RuntimeClass::FromName(name);
+        ASSERT_NE(cls, nullptr);
+        EXPECT_NE(cls->create, nullptr);
+    }
+}
+
+TEST(StoredClasses, ARecordOfEveryRegisteredClassReadsBackAsThatClass)
+{
+    std::set<std::string> seen;
+    for (const RuntimeClass* cls : RuntimeClass::Registered()) {
+        if (!cls->create)
+            continue;
+        SCOPED_TRACE(cls->name);
+        std::unique_ptr<SerialObject> made(cls->CreateObject());
+        ASSERT_NE(made, nullptr);
+        if (kEmptyFormRefused.count(cls->name)) {
+            EXPECT_THROW(RoundTrip(*made), SerializeError);
+        } else {
+            std::unique_ptr<SerialObject> read;
+            ASSERT_NO_THROW(read = RoundTrip(*made));
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->GetRuntimeClass(), cls);
+        }
+        seen.insert(cls->name);
+    }
+    for (const char* name : kStoredClasses)
+        EXPECT_TRUE(seen.count(name)) << name << " was not read";
+}
