@@ -202,6 +202,28 @@ void SetTitle(std::string_view title)
 
 void SuppressNextReport() { g_suppress = true; }
 
+ReportFileResult WriteReportFile(const std::string& path, const CrashInfo& info)
+{
+    ReportFileResult result;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        result.outcome = ReportFileResult::CreateFailed;
+        result.error = errno;
+        return result;
+    }
+    bool written = WriteReport(fd, info);
+    int error = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        result.outcome = ReportFileResult::WriteFailed;
+        result.error = error;
+    }
+    return result;
+}
+
 bool WriteReport(int fd, const CrashInfo& info)
 {
     Line heading;

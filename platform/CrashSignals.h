@@ -7,6 +7,7 @@
 // are sound. It does nothing when no path is set, and a second fatal signal while it runs ends
 // the process at once.
 
+#include <string>
 #include <string_view>
 
 struct CrashInfo {
@@ -36,5 +37,14 @@ void SuppressNextReport();
 // async-signal-safe calls (and backtrace, preloaded by Install). False when a write failed;
 // errno then tells why.
 bool WriteReport(int fd, const CrashInfo& info);
+
+// How writing a report file went: Saved, or the system's error number of the step that failed.
+struct ReportFileResult {
+    enum Outcome { Saved, CreateFailed, WriteFailed } outcome = Saved;
+    int error = 0;
+};
+// Writes the report of info to a new file at path (replacing one there), for crashes met outside
+// a signal handler.
+ReportFileResult WriteReportFile(const std::string& path, const CrashInfo& info);
 
 } // namespace CrashSignals

@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds warning-free and runs every test through ctest.
+# Installs what is missing, checks the layers, builds warning-free and runs every test through
+# ctest. With --sanitize the build is Debug with address and undefined-behaviour sanitizers.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
+"$root/scripts/check_layers.sh"
+if [ "${1:-}" = "--sanitize" ]; then
+  export CALVORA_SANITIZE=1
+  # Leaks fail the run; undefined behaviour already ends the test that meets it.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+fi
+start=$(date +%s)
 "$root/scripts/build.sh"
+echo "test: built $(cat "$root/build/.last") in $(( $(date +%s) - start )) s"
 dir="$(cat "$root/build/.last")"
 ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -5,18 +5,18 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
+
+#include "platform/System.h"
 
 namespace testsupport {
 namespace {
 
 std::filesystem::path MakeSandbox()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "calvora-test-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    if (!made)
+    std::filesystem::path made = System::MakeTemporaryFolder("calvora-test-");
+    if (made.empty())
         std::abort();
-    return std::filesystem::path(made);
+    return made;
 }
 
 class SandboxEnvironment : public ::testing::Environment {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/System.h"
+
 namespace {
 AppServices::Hooks g_hooks;
 std::atomic<bool> g_metric{true};
@@ -33,17 +35,7 @@ std::string GetUnitsName()
     return IsMetric() ? "mm" : "inch";
 }
 
-std::string GetProgramFolder()
-{
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return "./";
-    std::string folder = exe.parent_path().string();
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
+std::string GetProgramFolder() { return System::ExecutableFolder(); }
 
 mcMaterialBlock* GetJobMaterialBlock() { return g_hooks.jobMaterialBlock ? g_hooks.jobMaterialBlock() : nullptr; }
 

@@ -1,16 +1,15 @@
 #include "foundation/services/SystemServices.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
-#include <cstring>
+
+#include "platform/System.h"
 
 std::string GetSystemErrorText(uint32_t errorCode)
 {
     // The untranslated text, whatever the user's language.
-    const char* text = errorCode <= INT_MAX ? strerrordesc_np(int(errorCode)) : nullptr;
-    if (text) {
-        std::string message(text);
+    std::string message = System::ErrorDescription(errorCode);
+    if (!message.empty()) {
         message.erase(std::min(message.find_first_of("\r\n"), message.size()));
         return message;
     }

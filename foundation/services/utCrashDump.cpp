@@ -1,12 +1,9 @@
 #include "foundation/services/utCrashDump.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <exception>
-#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
-#include <unistd.h>
 
 #include "foundation/services/AppServices.h"
 #include "platform/MessageBox.h"
@@ -167,22 +164,18 @@ int CrashDumpFilter(const CrashInfo* info)
 
     int result = 0;
     std::string text;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        text = Format("Failed to create dump file '%s' (error %d)", path, errno);
-    } else {
-        bool written = CrashSignals::WriteReport(fd, info ? *info : CrashInfo{});
-        int error = errno;
-        if (::close(fd) != 0 && written) {
-            written = false;
-            error = errno;
-        }
-        if (written) {
-            text = Format("Saved dump file to '%s'", path, 0);
-            result = 1;
-        } else {
-            text = Format("Failed to save dump file to '%s' (error %d)", path, error);
-        }
+    const auto written = CrashSignals::WriteReportFile(path, info ? *info : CrashInfo{});
+    switch (written.outcome) {
+    case CrashSignals::ReportFileResult::Saved:
+        text = Format("Saved dump file to '%s'", path, 0);
+        result = 1;
+        break;
+    case CrashSignals::ReportFileResult::CreateFailed:
+        text = Format("Failed to create dump file '%s' (error %d)", path, written.error);
+        break;
+    case CrashSignals::ReportFileResult::WriteFailed:
+        text = Format("Failed to save dump file to '%s' (error %d)", path, written.error);
+        break;
     }
     boxes.Show(nullptr, text, name, MB_OK | (result ? MB_ICONINFORMATION : MB_ICONERROR));
     return result;

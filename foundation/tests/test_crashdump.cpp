@@ -3,9 +3,9 @@
 #include <csignal>
 #include <fstream>
 #include <stdexcept>
-#include <sys/resource.h>
 
 #include "foundation/services/utCrashDump.h"
+#include "platform/System.h"
 #include "testsupport/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -88,10 +88,13 @@ TEST_F(CrashHandlerTest, UncreatableDumpFileIsReported)
     EXPECT_EQ(Boxes()[1].text, "Failed to create dump file '" + folder + "/Calvora.dmp' (error 2)");
 }
 
-void NoCoreFile()
+void NoCoreFile() { System::DisableCoreFiles(); }
+
+// A real fault at a null address; the undefined-behaviour checks would end the process first.
+__attribute__((noinline, no_sanitize("undefined"))) void StoreThroughNull()
 {
-    struct rlimit none = {0, 0};
-    setrlimit(RLIMIT_CORE, &none);
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
 }
 
 TEST(CrashSignal, SegmentationFaultLeavesADumpWithABacktrace)
@@ -103,8 +106,7 @@ TEST(CrashSignal, SegmentationFaultLeavesADumpWithABacktrace)
             NoCoreFile();
             InstallCrashHandler("CalvoraCrash");
             SetCrashDumpFolder(folder.string());
-            volatile int* volatile nowhere = nullptr;
-            *nowhere = 1;
+            StoreThroughNull();
         },
         ::testing::KilledBySignal(SIGSEGV), "CalvoraCrash: Saved dump file to '.*CalvoraCrash.dmp'");
     const std::string report = Contents(folder / "CalvoraCrash.dmp");

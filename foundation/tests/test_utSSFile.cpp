@@ -4,8 +4,6 @@
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -16,6 +14,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/System.h"
 #include "testsupport/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -254,7 +253,7 @@ TEST(utSSFile, ReplacingKeepsTheTargetUntilTheWholeFileIsWritten)
     const fs::path folder = testsupport::FreshFolder("ss-replace");
     const fs::path path = folder / "job.kjb3d";
     WriteWholeFile(path, "previous job");
-    ::chmod(path.c_str(), 0640);
+    fs::permissions(path, fs::perms(0640));
 
     {
         utSSFile file;
@@ -282,9 +281,7 @@ TEST(utSSFile, ReplacingKeepsTheTargetUntilTheWholeFileIsWritten)
         WriteStream(file, "Data", kPreview);
     }
     EXPECT_TRUE(IsCompoundFile(path));
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u); // the replaced file's permissions carry over
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640)); // the replaced file's permissions carry over
     utSSFile file;
     ASSERT_TRUE(file.Open(path, kRead));
     EXPECT_EQ(ReadStream(file, "Data"), kPreview);
@@ -297,16 +294,11 @@ TEST(utSSFile, FailedWriteIsReportedAndLeavesTheTarget)
     WriteWholeFile(path, "previous job");
 
     // A file-size limit stands in for a full disk: writes past it fail with EFBIG.
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit limit = old;
-    limit.rlim_cur = 64 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-
     bool closed = true;
     bool threw = false;
     {
+        System::ScopedFileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.IsActive());
         utSSFile file;
         EXPECT_TRUE(file.Create(path, kCreate));
         CompoundStreamFile stream;
@@ -320,8 +312,6 @@ TEST(utSSFile, FailedWriteIsReportedAndLeavesTheTarget)
         }
         closed = file.Close();
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(closed);
     EXPECT_TRUE(threw);

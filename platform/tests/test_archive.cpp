@@ -71,9 +71,9 @@ CALVORA_IMPLEMENT_SERIAL(ArchiveTestPair, SerialObject, 1)
 CALVORA_IMPLEMENT_DYNAMIC(ArchiveTestAbstract, SerialObject)
 // The test classes, registered as a library registers its own; the abstract one is known by
 // name, so that reading it fails for want of a factory.
-const bool s_registered = (RuntimeClass::Register(CALVORA_CLASS(ArchiveTestLeaf)),
-                           RuntimeClass::Register(CALVORA_CLASS(ArchiveTestPair)),
-                           RuntimeClass::Register(CALVORA_CLASS(ArchiveTestAbstract)), true);
+const bool s_registered =
+    (RuntimeClass::Register(CALVORA_CLASS(ArchiveTestLeaf)), RuntimeClass::Register(CALVORA_CLASS(ArchiveTestPair)),
+     RuntimeClass::Register(CALVORA_CLASS(ArchiveTestAbstract)), true);
 
 Bytes Concat(std::initializer_list<Bytes> parts)
 {

@@ -1,0 +1,38 @@
+#pragma once
+// Small calls of the operating system that the rest of the program may not make itself: the
+// executable's folder, error descriptions, temporary folders and process limits.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace System {
+
+// The folder of the running executable, ending with a separator; "./" when the system cannot say.
+std::string ExecutableFolder();
+// The system's untranslated description of an error number, or an empty text for a number it
+// does not know.
+std::string ErrorDescription(uint32_t errorCode);
+// A new, empty folder under the system's temporary folder, named prefix + six random
+// characters; an empty path when none could be made.
+std::filesystem::path MakeTemporaryFolder(const std::string& prefix);
+// Stops this process from writing core files (crash tests that end a child on purpose).
+void DisableCoreFiles();
+
+// While it lives, writing a file past bytes fails with "file too large" instead of raising a
+// signal; stands in for a full disk in tests. The old limit and signal action come back at the end.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(uint64_t bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+    bool IsActive() const { return m_active; }
+
+private:
+    uint64_t m_oldSoft = 0;
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+} // namespace System
