@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "foundation/services/AppServices.h"
+#include "foundation/services/AppJobUnits.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdBezierSpan.h"
 #include "geometry/kdLineSpan.h"

@@ -30,14 +30,15 @@ int DefaultAnswer(unsigned flags)
     return buttons[type][0];
 }
 
-int StderrMessageHandler::Show(void*, const std::string& text, const std::string& caption, unsigned flags)
+int StderrMessageHandler::Show(WindowHandle, const std::string& text, const std::string& caption, unsigned flags)
 {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
     return DefaultAnswer(flags);
 }
 
-int RecordingMessageHandler::Show(void* parent, const std::string& text, const std::string& caption, unsigned flags)
+int RecordingMessageHandler::Show(WindowHandle parent, const std::string& text, const std::string& caption,
+                                  unsigned flags)
 {
     m_boxes.push_back({text, caption, flags, parent});
     if (m_answers.empty())

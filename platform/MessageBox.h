@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/WindowHandle.h"
+
 // Box styles and answers keep the platform's numeric values, which callers compare against.
 enum : unsigned {
     MB_OK = 0x0,
@@ -34,13 +36,13 @@ class MessageHandler {
 public:
     virtual ~MessageHandler() = default;
     // Shows one box and returns the button pressed. parent may be null.
-    virtual int Show(void* parent, const std::string& text, const std::string& caption, unsigned flags) = 0;
+    virtual int Show(WindowHandle parent, const std::string& text, const std::string& caption, unsigned flags) = 0;
 };
 
 // Prints "caption: text" to stderr and answers the default button.
 class StderrMessageHandler : public MessageHandler {
 public:
-    int Show(void* parent, const std::string& text, const std::string& caption, unsigned flags) override;
+    int Show(WindowHandle parent, const std::string& text, const std::string& caption, unsigned flags) override;
 };
 
 // Records every box; answers from a queue, else the default button.
@@ -50,9 +52,9 @@ public:
         std::string text;
         std::string caption;
         unsigned flags;
-        void* parent = nullptr;
+        WindowHandle parent = nullptr;
     };
-    int Show(void* parent, const std::string& text, const std::string& caption, unsigned flags) override;
+    int Show(WindowHandle parent, const std::string& text, const std::string& caption, unsigned flags) override;
     void QueueAnswer(int answer) { m_answers.push_back(answer); }
     const std::vector<Box>& Boxes() const { return m_boxes; }
     void Clear()

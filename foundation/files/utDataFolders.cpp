@@ -6,8 +6,9 @@
 #include <string>
 #include <system_error>
 
-#include "foundation/services/AppServices.h"
 #include "foundation/files/utDirRead.h"
+#include "foundation/services/AppMessageHooks.h"
+#include "platform/System.h"
 
 namespace fs = std::filesystem;
 
@@ -220,3 +221,5 @@ void ClearDataFolderCache()
     std::lock_guard lock(cache.mutex);
     cache.paths = {};
 }
+
+std::string GetProgramFolder() { return System::ExecutableFolder(); }

@@ -12,6 +12,8 @@
 inline constexpr int kProgramVersionMajor = 4;
 inline constexpr int kProgramVersionMinor = 514 / 100;
 
+// The folder of the executable, ending with a separator ("./" when the system cannot say).
+std::string GetProgramFolder();
 std::filesystem::path GetAppDataFolder(); // cached
 // The application-data folder with the name inside it (the bare name when that folder is empty).
 std::filesystem::path GetAppDataSubfolder(std::string_view name);

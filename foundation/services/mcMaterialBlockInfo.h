@@ -1,7 +1,7 @@
 #pragma once
 // What the foundation reads of the job's material block: its units and its size. The material
 // block of the tools subsystem (mcMaterialBlock) derives from this interface and the application
-// installs it with the other hooks (AppServices.h); the foundation sees nothing else of it.
+// installs it with the other hooks (AppJobUnits.h); the foundation sees nothing else of it.
 // Every size is in the block's own units and is 0 while the block's box is unset.
 
 class mcMaterialBlockInfo {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "foundation/services/AppServices.h"
+#include "foundation/services/AppMessageHooks.h"
 #include "platform/MessageBox.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "foundation/services/AppJobUnits.h"
 #include "foundation/settings/AppDefaultsServices.h"
-#include "foundation/services/AppServices.h"
 #include "foundation/settings/utProfile.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <climits>
 #include <string_view>
 
-#include "foundation/services/AppServices.h"
+#include "foundation/services/AppJobUnits.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/TextTrim.h"
 #include "platform/Number.h"

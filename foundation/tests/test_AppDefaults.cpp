@@ -6,11 +6,11 @@
 #include <tuple>
 #include <vector>
 
+#include "foundation/services/AppJobUnits.h"
 #include "foundation/settings/AppDefaultsServices.h"
-#include "foundation/services/AppServices.h"
 #include "foundation/settings/utProfile.h"
 #include "platform/ProfileStore.h"
-#include "testsupport/FreshProfile.h"
+#include "testsupport/AppScopes.h"
 
 namespace {
 
@@ -61,24 +61,14 @@ const Row kRows[] = {
 
 class AppDefaultsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_file = testsupport::UseFreshProfile();
-        ClearAppDefaultsCache();
-        AppDefaultsServices::Install({});
-        SetMetric(true);
-    }
-    void TearDown() override
-    {
-        AppDefaultsServices::Install({});
-        SetMetric(true);
-    }
+    testsupport::ScopedSettings m_settings;
+    testsupport::ScopedUnits m_units{true};
     std::optional<int> Stored(const char* key) const { return ProfileStore(m_file).GetInt(kAppDefaultsSection, key); }
     std::optional<std::string> StoredText(const char* key) const
     {
         return ProfileStore(m_file).GetString(kAppDefaultsSection, key);
     }
-    std::filesystem::path m_file;
+    std::filesystem::path m_file = m_settings.File();
 };
 
 } // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <optional>
 
-#include "foundation/services/AppServices.h"
+#include "foundation/services/AppJobUnits.h"
 #include "foundation/services/mcMaterialBlockInfo.h"
+#include "testsupport/AppScopes.h"
 #include "testsupport/TestEnvironment.h"
 
 namespace {
@@ -27,15 +29,15 @@ protected:
     void SetUp() override { testsupport::Messages().Clear(); }
     void TearDown() override
     {
-        AppServices::Install({});
+        m_job.reset();
         testsupport::Messages().Clear();
     }
     void UseBlock(const FakeBlock* block)
     {
-        AppServices::Hooks hooks;
-        hooks.jobMaterialBlockInfo = [block]() -> const mcMaterialBlockInfo* { return block; };
-        AppServices::Install(hooks);
+        m_job.reset();
+        m_job.emplace(utJobHooks{nullptr, nullptr, [block]() -> const mcMaterialBlockInfo* { return block; }});
     }
+    std::optional<testsupport::ScopedJobHooks> m_job;
 };
 
 struct Case {
@@ -214,9 +216,7 @@ TEST_F(ExpressionTest, ErrorTextsAndTheirBox)
 
     // The box has no owner even when the program has a main window.
     int window = 0;
-    AppServices::Hooks hooks;
-    hooks.mainWindow = [&window]() -> void* { return &window; };
-    AppServices::Install(hooks);
+    testsupport::ScopedWindowHooks hooks({[&window] { return reinterpret_cast<WindowHandle>(&window); }, nullptr});
     auto& messages = testsupport::Messages();
     ShowExpressionError(ExpressionErrorText(4));
     ShowExpressionError("no bar here");

@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "foundation/services/AppServices.h"
+#include "foundation/services/AppJobUnits.h"
+#include "testsupport/AppScopes.h"
 
 namespace {
 
@@ -59,12 +60,10 @@ TEST(NumberText, FormatDoubleWritesAPointInACommaLocale)
 
 TEST(NumberText, FormatLengthUsesTheJobUnits)
 {
-    const bool wasMetric = IsMetric();
-    SetMetric(true);
+    testsupport::ScopedUnits units(true);
     const std::string mm[] = {FormatLength(1.23456), FormatLength(3.0), FormatLength(2e15)};
     SetMetric(false);
     const std::string inch[] = {FormatLength(1.23456), FormatLength(3.0), FormatLength(0.00004)};
-    SetMetric(wasMetric);
     EXPECT_EQ(mm[0], "1.235");
     EXPECT_EQ(mm[1], "3.0");
     EXPECT_EQ(mm[2], "0.0");

@@ -1,29 +1,40 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
-#include "foundation/services/AppServices.h"
+#include "foundation/services/AppMainWindow.h"
+#include "foundation/services/AppMessageHooks.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
+#include "testsupport/AppScopes.h"
 #include "testsupport/TestEnvironment.h"
 
 namespace {
 
-int g_window = 0; // stands for the main window
+int g_window = 0; // its address stands for the main window
+
+// Any address stands for a window in these tests.
+WindowHandle Handle(int& stands) { return reinterpret_cast<WindowHandle>(&stands); }
 
 class MessagesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         testsupport::Messages().Clear();
-        AppServices::Hooks hooks;
-        hooks.hideSplashScreen = [this] { splashClosedBeforeBoxes.push_back(testsupport::Messages().Boxes().size()); };
-        hooks.productName = [] { return std::string("Calvora Pro"); };
-        hooks.mainWindow = [] { return static_cast<void*>(&g_window); };
-        AppServices::Install(hooks);
+        m_messageHooks.emplace(
+            utMessageHooks{[this] { splashClosedBeforeBoxes.push_back(testsupport::Messages().Boxes().size()); },
+                           [] { return std::string("Calvora Pro"); }});
+        m_windowHooks.emplace(utWindowHooks{[] { return Handle(g_window); }, nullptr});
         SetStringTable({{224, "Unknown file format"}});
     }
-    void TearDown() override { AppServices::Install({}); }
+    void TearDown() override
+    {
+        m_windowHooks.reset();
+        m_messageHooks.reset();
+    }
+    std::optional<testsupport::ScopedMessageHooks> m_messageHooks;
+    std::optional<testsupport::ScopedWindowHooks> m_windowHooks;
     const std::vector<RecordingMessageHandler::Box>& Boxes() { return testsupport::Messages().Boxes(); }
 
     std::vector<size_t> splashClosedBeforeBoxes; // boxes already shown each time the splash closed
@@ -35,7 +46,7 @@ TEST_F(MessagesTest, ShowMessageClosesTheSplashAndDefaultsCaptionAndParent)
     EXPECT_EQ(ShowMessage("Save changes?", MB_YESNO | MB_ICONQUESTION), IDNO);
     EXPECT_EQ(ShowMessage("Done", MB_OK, "Nesting"), IDOK);
     int other = 0;
-    ShowMessageFor(&other, "Owned", MB_OK);
+    ShowMessageFor(Handle(other), "Owned", MB_OK);
     ShowMessageFor(nullptr, "Unowned", MB_OK);
 
     EXPECT_EQ(splashClosedBeforeBoxes, (std::vector<size_t>{0, 1, 2, 3}));
@@ -43,10 +54,10 @@ TEST_F(MessagesTest, ShowMessageClosesTheSplashAndDefaultsCaptionAndParent)
     EXPECT_EQ(Boxes()[0].text, "Save changes?");
     EXPECT_EQ(Boxes()[0].caption, "Calvora Pro");
     EXPECT_EQ(Boxes()[0].flags, static_cast<unsigned>(MB_YESNO | MB_ICONQUESTION));
-    EXPECT_EQ(Boxes()[0].parent, &g_window);
+    EXPECT_EQ(Boxes()[0].parent, Handle(g_window));
     EXPECT_EQ(Boxes()[1].caption, "Nesting");
-    EXPECT_EQ(Boxes()[2].parent, &other);
-    EXPECT_EQ(Boxes()[3].parent, &g_window);
+    EXPECT_EQ(Boxes()[2].parent, Handle(other));
+    EXPECT_EQ(Boxes()[3].parent, Handle(g_window));
 }
 
 TEST_F(MessagesTest, ShowMessageIdUsesTheStringTable)
@@ -54,13 +65,13 @@ TEST_F(MessagesTest, ShowMessageIdUsesTheStringTable)
     ShowMessageId(224, 128);
     ShowMessageId(99999);
     int other = 0;
-    ShowMessageIdFor(&other, 224, MB_OK);
+    ShowMessageIdFor(Handle(other), 224, MB_OK);
     ASSERT_EQ(Boxes().size(), 3u);
     EXPECT_EQ(Boxes()[0].text, "Unknown file format");
     EXPECT_EQ(Boxes()[0].flags, 128u);
     EXPECT_EQ(Boxes()[0].caption, "Calvora Pro");
     EXPECT_EQ(Boxes()[1].text, "UNKNOWN STRING REQUESTED");
-    EXPECT_EQ(Boxes()[2].parent, &other);
+    EXPECT_EQ(Boxes()[2].parent, Handle(other));
     EXPECT_EQ(splashClosedBeforeBoxes.size(), 3u);
 }
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "foundation/services/AppServices.h"
-#include "foundation/text/TextTrim.h"
+#include "foundation/services/AppJobUnits.h"
 #include "foundation/services/mcMaterialBlockInfo.h"
+#include "foundation/text/TextTrim.h"
 #include "foundation/text/utMessages.h"
 #include "platform/MessageBox.h"
 #include "platform/Number.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/services/AppServices.h"
+#include "foundation/services/AppJobUnits.h"
 #include "platform/Number.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <system_error>
 #include <vector>
 
-#include "foundation/services/AppServices.h"
+#include "foundation/files/utDataFolders.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/Text.h"

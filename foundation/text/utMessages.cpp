@@ -1,6 +1,7 @@
 #include "foundation/text/utMessages.h"
 
-#include "foundation/services/AppServices.h"
+#include "foundation/services/AppMainWindow.h"
+#include "foundation/services/AppMessageHooks.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
 
@@ -9,7 +10,7 @@ int ShowMessage(const std::string& text, unsigned flags, const std::string& capt
     return ShowMessageFor(nullptr, text, flags, caption);
 }
 
-int ShowMessageFor(void* parent, const std::string& text, unsigned flags, const std::string& caption)
+int ShowMessageFor(WindowHandle parent, const std::string& text, unsigned flags, const std::string& caption)
 {
     HideSplashScreen();
     if (!parent)
@@ -29,7 +30,7 @@ std::string MessageText(unsigned stringId)
 
 int ShowMessageId(unsigned stringId, unsigned flags) { return ShowMessage(MessageText(stringId), flags); }
 
-int ShowMessageIdFor(void* parent, unsigned stringId, unsigned flags)
+int ShowMessageIdFor(WindowHandle parent, unsigned stringId, unsigned flags)
 {
     return ShowMessageFor(parent, MessageText(stringId), flags);
 }

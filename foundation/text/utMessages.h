@@ -6,11 +6,13 @@
 
 #include <string>
 
+#include "platform/WindowHandle.h"
+
 // Returns the button pressed.
 int ShowMessage(const std::string& text, unsigned flags = 0, const std::string& caption = {});
-int ShowMessageFor(void* parent, const std::string& text, unsigned flags = 0, const std::string& caption = {});
+int ShowMessageFor(WindowHandle parent, const std::string& text, unsigned flags = 0, const std::string& caption = {});
 // The text of a string id, or "UNKNOWN STRING REQUESTED" when the id is missing.
 int ShowMessageId(unsigned stringId, unsigned flags = 0);
-int ShowMessageIdFor(void* parent, unsigned stringId, unsigned flags = 0);
+int ShowMessageIdFor(WindowHandle parent, unsigned stringId, unsigned flags = 0);
 // Shows category, a blank and the message.
 void ReportError(const char* category, const char* message);

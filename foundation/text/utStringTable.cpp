@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "foundation/services/AppServices.h"
+#include "foundation/files/utDataFolders.h"
 #include "platform/Number.h"
 
 namespace {

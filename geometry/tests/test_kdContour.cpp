@@ -2,24 +2,15 @@
 
 #include <cmath>
 
-#include "foundation/services/AppServices.h"
+#include "foundation/services/AppJobUnits.h"
 #include "geometry/kdBezierSpan.h"
 #include "geometry/tests/ContourFixtures.h"
 #include "geometry/tests/SpanTestUtil.h"
+#include "testsupport/AppScopes.h"
 
 using namespace contourtest;
 
 namespace {
-
-// Sets the job units for one test and puts them back.
-class UnitsScope {
-public:
-    explicit UnitsScope(bool metric) : m_saved(IsMetric()) { SetMetric(metric); }
-    ~UnitsScope() { SetMetric(m_saved); }
-
-private:
-    bool m_saved;
-};
 
 TEST(kdContour, DefaultTolerancesFollowTheJobUnits)
 {
@@ -31,13 +22,13 @@ TEST(kdContour, DefaultTolerancesFollowTheJobUnits)
     const Case cases[] = {{true, 0.0, 0.001},      {false, 0.0, 0.00004}, {true, -2.0, 0.001},
                           {false, -1e-9, 0.00004}, {true, 0.25, 0.25},    {false, 0.25, 0.25}};
     for (const Case& c : cases) {
-        UnitsScope units(c.metric);
+        testsupport::ScopedUnits units(c.metric);
         EXPECT_EQ(kdContour(7, c.given).GetTolerance(), c.expected) << c.metric << " " << c.given;
         EXPECT_EQ(kdContour(c.given).GetTolerance(), c.expected);
         EXPECT_EQ(kdContour(c.given).GetId(), -1);
         EXPECT_EQ(kdContour(1.0).GetId(), -1);
     }
-    UnitsScope inch(false);
+    testsupport::ScopedUnits inch(false);
     const kdContour plain;
     EXPECT_EQ(plain.GetTolerance(), 1.0);
     EXPECT_EQ(plain.GetId(), -1);

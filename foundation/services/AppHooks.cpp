@@ -1,0 +1,81 @@
+// The application hooks of the foundation (AppMessageHooks.h, AppMainWindow.h, AppProgress.h,
+// AppJobUnits.h) and their neutral defaults.
+#include <atomic>
+#include <utility>
+
+#include "foundation/services/AppJobUnits.h"
+#include "foundation/services/AppMainWindow.h"
+#include "foundation/services/AppMessageHooks.h"
+#include "foundation/services/AppProgress.h"
+
+namespace {
+utMessageHooks g_messageHooks;
+utWindowHooks g_windowHooks;
+utJobHooks g_jobHooks;
+std::atomic<bool> g_metric{true};
+std::atomic<int> g_workingCount{0};
+} // namespace
+
+utMessageHooks InstallMessageHooks(utMessageHooks hooks) { return std::exchange(g_messageHooks, std::move(hooks)); }
+
+void HideSplashScreen()
+{
+    if (g_messageHooks.hideSplashScreen)
+        g_messageHooks.hideSplashScreen();
+}
+
+std::string GetProductName() { return g_messageHooks.productName ? g_messageHooks.productName() : "Calvora"; }
+
+utWindowHooks InstallWindowHooks(utWindowHooks hooks) { return std::exchange(g_windowHooks, std::move(hooks)); }
+
+WindowHandle GetMainWindow() { return g_windowHooks.mainWindow ? g_windowHooks.mainWindow() : nullptr; }
+
+void EnableAppWindow(WindowHandle window, bool enable)
+{
+    if (window && g_windowHooks.enableWindow)
+        g_windowHooks.enableWindow(window, enable);
+}
+
+utJobHooks InstallJobHooks(utJobHooks hooks) { return std::exchange(g_jobHooks, std::move(hooks)); }
+
+bool IsMetric() { return g_metric.load(std::memory_order_relaxed); }
+void SetMetric(bool metric) { g_metric.store(metric, std::memory_order_relaxed); }
+
+std::string GetUnitsName()
+{
+    if (g_jobHooks.unitsName)
+        return g_jobHooks.unitsName();
+    return IsMetric() ? "mm" : "inch";
+}
+
+mcMaterialBlock* GetJobMaterialBlock() { return g_jobHooks.jobMaterialBlock ? g_jobHooks.jobMaterialBlock() : nullptr; }
+
+const mcMaterialBlockInfo* GetJobMaterialBlockInfo()
+{
+    return g_jobHooks.jobMaterialBlockInfo ? g_jobHooks.jobMaterialBlockInfo() : nullptr;
+}
+
+utProgressBar::~utProgressBar() = default;
+
+int GetWorkingCount() { return g_workingCount.load(std::memory_order_relaxed); }
+
+utWorkingFlag::utWorkingFlag(bool* flag, WindowHandle window) : m_flag(flag), m_window(window)
+{
+    if (m_flag)
+        *m_flag = true;
+    EnableAppWindow(m_window, false);
+    ++g_workingCount;
+}
+
+utWorkingFlag::~utWorkingFlag() { Cancel(); }
+
+void utWorkingFlag::Cancel()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    if (m_flag)
+        *m_flag = false;
+    EnableAppWindow(m_window, true);
+    --g_workingCount;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The open job as the libraries see it: its units and its material block. The units flag is the
+// program's own (the material block sets it when its units change); the block and the units' name
+// come from hooks the application installs, and answer null and "mm" or "inch" until it does.
+
+#include <functional>
+#include <string>
+
+class mcMaterialBlock;
+class mcMaterialBlockInfo;
+
+struct utJobHooks {
+    std::function<std::string()> unitsName;             // text shown after a length
+    std::function<mcMaterialBlock*()> jobMaterialBlock; // the job's material block, or null
+    // The same block as the foundation reads it (mcMaterialBlock derives from mcMaterialBlockInfo).
+    std::function<const mcMaterialBlockInfo*()> jobMaterialBlockInfo;
+};
+
+// Replaces the installed hooks (empty members fall back to the defaults) and returns the old ones.
+utJobHooks InstallJobHooks(utJobHooks hooks);
+
+// True when the open job's units are millimetres; a plain read of the program-wide flag.
+bool IsMetric();
+// Sets the program-wide units flag (the material block does when its units change).
+void SetMetric(bool metric);
+
+std::string GetUnitsName();             // "mm" or "inch" by IsMetric until installed
+mcMaterialBlock* GetJobMaterialBlock(); // null until the application installs one
+// The job's block through the foundation's interface (mcMaterialBlockInfo.h); null until installed.
+const mcMaterialBlockInfo* GetJobMaterialBlockInfo();

@@ -1,0 +1,70 @@
+#pragma once
+// Scopes that set a piece of program-wide state for one test and put what was there back at their
+// end: the application hooks, the job units and the settings. A test that changes such state
+// holds one of these instead of restoring it by hand.
+
+#include <filesystem>
+#include <utility>
+
+#include "foundation/services/AppJobUnits.h"
+#include "foundation/services/AppMainWindow.h"
+#include "foundation/services/AppMessageHooks.h"
+#include "foundation/settings/AppDefaults.h"
+#include "foundation/settings/AppDefaultsServices.h"
+#include "testsupport/FreshProfile.h"
+
+namespace testsupport {
+
+// Installs hooks of one service for the scope; the hooks that were installed come back after it.
+template <class Hooks, Hooks (*Install)(Hooks)> class ScopedHooks {
+public:
+    explicit ScopedHooks(Hooks hooks = {}) : m_saved(Install(std::move(hooks))) {}
+    ~ScopedHooks() { Install(std::move(m_saved)); }
+    ScopedHooks(const ScopedHooks&) = delete;
+    ScopedHooks& operator=(const ScopedHooks&) = delete;
+
+private:
+    Hooks m_saved;
+};
+
+using ScopedMessageHooks = ScopedHooks<utMessageHooks, &InstallMessageHooks>;
+using ScopedWindowHooks = ScopedHooks<utWindowHooks, &InstallWindowHooks>;
+using ScopedJobHooks = ScopedHooks<utJobHooks, &InstallJobHooks>;
+
+// The job's units for the scope.
+class ScopedUnits {
+public:
+    explicit ScopedUnits(bool metric) : m_saved(IsMetric()) { SetMetric(metric); }
+    ~ScopedUnits() { SetMetric(m_saved); }
+    ScopedUnits(const ScopedUnits&) = delete;
+    ScopedUnits& operator=(const ScopedUnits&) = delete;
+
+private:
+    bool m_saved;
+};
+
+// Settings as a fresh program has them: a new empty profile, the preferences' cache cleared and
+// no services of higher subsystems installed; the cache and services are cleared again at the end,
+// so that no test's settings reach the next.
+class ScopedSettings {
+public:
+    ScopedSettings() : m_file(UseFreshProfile())
+    {
+        ClearAppDefaultsCache();
+        AppDefaultsServices::Install({});
+    }
+    ~ScopedSettings()
+    {
+        AppDefaultsServices::Install({});
+        ClearAppDefaultsCache();
+    }
+    ScopedSettings(const ScopedSettings&) = delete;
+    ScopedSettings& operator=(const ScopedSettings&) = delete;
+    // The profile file of the scope.
+    const std::filesystem::path& File() const { return m_file; }
+
+private:
+    std::filesystem::path m_file;
+};
+
+} // namespace testsupport
