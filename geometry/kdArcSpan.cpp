@@ -230,16 +230,42 @@ bool kdArcSpan::Polygonize(kdPolygonizeCallback callback, void* userData, bool e
         double count = std::ceil(sweep / step);
         if (!(count <= kMaxArcIntervals))
             count = std::isnan(count) ? 1.0 : kMaxArcIntervals;
-        if (count > 1.0) {
-            const double increment = 1.0 / count;
-            const double stop = 1.0 - 0.1 / count;
-            for (double t = increment; t < stop; t += increment) {
-                if (!callback(GetPointAt3D(t), PositionMiddle, this, TypeLine, userData))
-                    return false;
-            }
-        }
+        if (count > 1.0 && !PolygonizeInterior(callback, userData, int(count)))
+            return false;
     }
     return callback(GetEnd(), PositionLast, this, TypeLine, userData);
+}
+
+// Points even in the rational parameter crowd towards the middle and leave the middle chords too
+// far from the arc; even steps in angle keep every chord within the tolerance. With the bulge form's
+// point written through the half angle phi from the mid-arc direction (tan phi = b (2 t - 1)) and
+// (c, u) = (cos phi, sin phi / b) up to a common factor, the point is
+// start + (K d + F d turned a quarter clockwise) / N with K = (c + u)(c + b^2 u) / 2,
+// F = b (c - u)(c + u) / 2 and N = c^2 + b^2 u^2. Phi runs evenly from -atan b to atan b; (c, u)
+// turns by a fixed rotation from (1, -1), and since the form is homogeneous, rounding that
+// changes the length of (c, u) moves no point off the arc.
+bool kdArcSpan::PolygonizeInterior(kdPolygonizeCallback callback, void* userData, int intervals) const
+{
+    const gePoint3& s = GetStart();
+    const gePoint2 d = XY(GetEnd()) - XY(s);
+    const double b = m_bulge, bb = b * b;
+    const double step = 2.0 * std::atan(b) / intervals;
+    const double cosStep = std::cos(step), sinStep = std::sin(step);
+    const double uFromC = sinStep / b, cFromU = sinStep * b;
+    double c = 1.0, u = -1.0;
+    for (int k = 1; k < intervals; ++k) {
+        const double nextC = c * cosStep - u * cFromU;
+        u = u * cosStep + c * uFromC;
+        c = nextC;
+        const double sum = c + u;
+        const double along = sum * (c + bb * u);
+        const double across = b * (c - u) * sum;
+        const double scale = 0.5 / (c * c + bb * u * u);
+        const gePoint3 p(s.x + (along * d.x + across * d.y) * scale, s.y + (along * d.y - across * d.x) * scale, s.z);
+        if (!callback(p, PositionMiddle, this, TypeLine, userData))
+            return false;
+    }
+    return true;
 }
 
 bool kdArcSpan::Reverse()

@@ -31,8 +31,7 @@ public:
     // False for a tolerance of 0 or less. Ends only delivers the arc whole (its own code as the
     // piece type). Otherwise the interval count comes from the angular step whose chord strays
     // the tolerance from the arc (at most pi/20, at most 2^20 intervals), and the points are
-    // evenly spaced in the rational parameter: the chords near the middle are the longest and
-    // stray up to about 1.6 times the tolerance on a half circle.
+    // evenly spaced in angle, so that no chord strays beyond the tolerance.
     bool Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const override;
     bool Reverse() override; // also negates the bulge
     double ClosestPoint(const gePoint2& p, double* t, gePoint2* closest, double tolerance) const override;
@@ -72,6 +71,8 @@ public:
     double FindParam(const gePoint2& p, double lo, double hi, double tolerance, int depth = 0) const;
 
 private:
+    // The points between the ends, evenly spaced in angle over the intervals.
+    bool PolygonizeInterior(kdPolygonizeCallback callback, void* userData, int intervals) const;
     // The tangent of travel at one of the ends.
     gePoint2 TangentAt(const gePoint3& at, bool normalise) const;
 

@@ -1,5 +1,6 @@
 #include "geometry/kdBezierSpan.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <new>
 
@@ -23,6 +24,29 @@ bool HoldsMax(const gePoint2& p) { return p.x == DBL_MAX || p.y == DBL_MAX; }
 
 constexpr int kMaxHalvings = 10;
 
+// The larger squared distance of the inner control points from the chord segment. The piece lies
+// in the hull of its control points, so within that distance of its chord; the distance from the
+// chord's line would let a piece whose handles run past an end pass while the curve strays
+// beyond that end. A piece whose ends coincide measures from that point.
+double SegmentFlatnessSq(const geBezier2& piece)
+{
+    const gePoint2& a = piece.p[0];
+    const gePoint2& b = piece.p[3];
+    const gePoint2 chord = b - a;
+    const double chordSq = chord.lengthSquared();
+    auto distanceSq = [&](const gePoint2& q) {
+        const gePoint2 d = q - a;
+        const double along = d.x * chord.x + d.y * chord.y;
+        if (along <= 0.0)
+            return d.lengthSquared();
+        if (along >= chordSq)
+            return (q - b).lengthSquared();
+        const double across = d.x * chord.y - d.y * chord.x;
+        return across * across / chordSq;
+    };
+    return std::max(distanceSq(piece.p[1]), distanceSq(piece.p[2]));
+}
+
 // Recursive halving of the flattening; delivers the last control point of every flat piece.
 struct Flattener {
     kdPolygonizeCallback callback;
@@ -37,8 +61,7 @@ struct Flattener {
     {
         ++depth;
         bool ok;
-        // A piece whose ends coincide measures as NaN, which is never flat.
-        if (depth <= kMaxHalvings && !(piece.flatness(toleranceSq) < toleranceSq)) {
+        if (depth <= kMaxHalvings && !(SegmentFlatnessSq(piece) < toleranceSq)) {
             geBezier2 left, right;
             piece.split(left, right);
             ok = Flatten(left) && Flatten(right);

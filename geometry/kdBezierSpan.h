@@ -20,7 +20,9 @@ public:
     // De Casteljau split at t. The split point takes the start's z; the outer ends keep theirs.
     bool Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const override;
     // Always flattens (ends only is not used): halves the curve until each piece's inner control
-    // points lie within the tolerance of its chord, at most 10 halvings deep (1024 pieces). The
+    // points lie within the tolerance of its chord segment (not merely of the chord's line), so
+    // the polygon keeps within the tolerance of the curve; at most 10 halvings deep (1024
+    // pieces), below which a tolerance too fine for 1024 pieces is not met. The
     // first point has the start's z, every later one the end's z.
     bool Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const override;
     bool Reverse() override; // also swaps c1 and c2

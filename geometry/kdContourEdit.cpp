@@ -1,6 +1,7 @@
 // Structural edits of a contour: the span list, start and direction, splitting, merging,
 // converting span kinds, transforms, heights, runs and holes.
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -547,8 +548,16 @@ bool kdContour::Transform2D(const geMatrix3& matrix)
     const gePoint2 a = matrix * gePoint2(0.0, 0.0);
     const gePoint2 b = matrix * gePoint2(100.0, 0.0);
     const gePoint2 c = matrix * gePoint2(50.0, 86.60254037844386);
-    const double ab = (b - a).lengthSquared(), bc = (c - b).lengthSquared(), ca = (a - c).lengthSquared();
-    if (std::fabs(ab - bc) > 1e-9 || std::fabs(bc - ca) > 1e-9 || std::fabs(ca - ab) > 1e-9) {
+    // The sides come from the linear part alone, so that a far translation adds no rounding, and
+    // they are compared relative to their size: rounding alone passes an absolute limit once a
+    // scale (25.4, inch to mm) grows the squares. 1e-12 leaves room for the rounding of matrices
+    // composed step by step, and a circle of radius 1e4 that it lets pass stays round within 1e-8.
+    const auto side = [&matrix](double x, double y) {
+        return gePoint2(matrix[0].x * x + matrix[0].y * y, matrix[1].x * x + matrix[1].y * y).lengthSquared();
+    };
+    const double ab = side(100.0, 0.0), bc = side(-50.0, 86.60254037844386), ca = side(-50.0, -86.60254037844386);
+    const double limit = 1e-12 * std::max({ab, bc, ca});
+    if (std::fabs(ab - bc) > limit || std::fabs(bc - ca) > limit || std::fabs(ca - ab) > limit) {
         if (!ConvertArcsToBeziers())
             return false;
     } else {

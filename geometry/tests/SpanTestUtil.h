@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -28,6 +29,16 @@ inline ::testing::AssertionResult NearXYZ(const gePoint3& p, double x, double y,
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ", " << p.z << ") is not within " << tol
                                          << " of (" << x << ", " << y << ", " << z << ")";
+}
+
+// The distance from p to the segment a-b (to a when the segment has no length).
+inline double DistanceToSegment(const gePoint2& p, const gePoint2& a, const gePoint2& b)
+{
+    const gePoint2 v = b - a;
+    const double lengthSq = v.lengthSquared();
+    double t = lengthSq > 0.0 ? ((p.x - a.x) * v.x + (p.y - a.y) * v.y) / lengthSq : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return (a + v * t - p).length();
 }
 
 struct Delivered {

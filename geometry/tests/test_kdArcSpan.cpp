@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "geometry/kdArcSpan.h"
+#include "geometry/kdContour.h"
 #include "geometry/tests/SpanTestUtil.h"
 
 using spantest::Collect;
@@ -120,6 +123,120 @@ TEST(kdArcSpan, ClockwiseArcPolygonTurnsTheOtherWay)
         EXPECT_NEAR(std::hypot(d.point.x, d.point.y), 10.0, 1e-12);
         EXPECT_GE(d.point.x, -1e-12);
         EXPECT_GE(d.point.y, -1e-12);
+    }
+}
+
+// A circle, and the polygon of arcs on it travelled from the angle a0 in one direction.
+struct CircleWalk {
+    gePoint2 centre;
+    double radius;
+    double a0;
+    double direction; // 1 anticlockwise, -1 clockwise
+
+    gePoint2 At(double along) const
+    {
+        const double a = a0 + direction * along;
+        return gePoint2(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a));
+    }
+};
+
+struct Deviation {
+    double worst = 0.0;                     // of the arc from the chord it spans
+    double swept = 0.0;                     // angle travelled by the polygon
+    double shortest = 1e300, longest = 0.0; // chords
+};
+
+// Checks that every vertex lies on the circle, in order of travel, and measures each chord
+// against the arc it spans by sampling that arc densely in angle.
+Deviation MeasureAgainstCircle(const std::vector<gePoint2>& polygon, const CircleWalk& circle)
+{
+    Deviation d;
+    const double onCircle = 1e-12 * (circle.radius + std::hypot(circle.centre.x, circle.centre.y));
+    std::vector<double> angles{0.0};
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const gePoint2 v = polygon[i] - circle.centre;
+        EXPECT_NEAR(v.length(), circle.radius, onCircle) << "vertex " << i;
+        if (i == 0)
+            continue;
+        const gePoint2 u = polygon[i - 1] - circle.centre;
+        double step = circle.direction * std::atan2(u.x * v.y - u.y * v.x, u.x * v.x + u.y * v.y);
+        if (step < -kPi + 1e-9) // a lone chord over a half circle: either way round reads as pi
+            step += 2.0 * kPi;
+        EXPECT_GT(step, 0.0) << "vertex " << i;
+        angles.push_back(angles.back() + step);
+        const gePoint2 a = polygon[i - 1], b = polygon[i];
+        const double chord = (b - a).length();
+        d.shortest = std::min(d.shortest, chord);
+        d.longest = std::max(d.longest, chord);
+        constexpr int samples = 32;
+        for (int k = 1; k < samples; ++k) {
+            const gePoint2 p = circle.At(angles[i - 1] + step * k / samples);
+            d.worst = std::max(d.worst, spantest::DistanceToSegment(p, a, b));
+        }
+    }
+    d.swept = angles.back();
+    return d;
+}
+
+std::vector<gePoint2> XYOf(const spantest::Polygon& polygon)
+{
+    std::vector<gePoint2> points;
+    for (const auto& d : polygon.points)
+        points.emplace_back(d.point.x, d.point.y);
+    return points;
+}
+
+// Points spaced evenly in the rational parameter left the middle chords of a half circle up to
+// 1.62 times the tolerance from the arc; spaced evenly in angle every chord stays within it.
+TEST(kdArcSpan, EveryChordStaysWithinTheTolerance)
+{
+    const double sweeps[] = {0.5, 5.0, 30.0, 90.0, 135.0, 179.9, 180.0}; // degrees
+    for (const double radius : {0.5, 3.0, 17.0, 50.0, 200.0}) {
+        for (const double sweepDegrees : sweeps) {
+            for (const double direction : {1.0, -1.0}) {
+                const CircleWalk circle{gePoint2(3.0, -2.0), radius, 0.7, direction};
+                const double sweep = sweepDegrees * kPi / 180.0;
+                const kdArcSpan arc(circle.At(0.0), circle.At(sweep), direction * std::tan(sweep / 4.0));
+                for (const double tolerance : {1.0, 0.3, 0.1, 0.01, 1e-3, 1e-4}) {
+                    SCOPED_TRACE(::testing::Message() << "radius " << radius << " sweep " << sweepDegrees
+                                                      << " direction " << direction << " tolerance " << tolerance);
+                    const auto polygon = Collect(arc, false, tolerance);
+                    ASSERT_TRUE(polygon.ok);
+                    const Deviation d = MeasureAgainstCircle(XYOf(polygon), circle);
+                    EXPECT_NEAR(d.swept, sweep, 1e-9);
+                    EXPECT_LE(d.worst, tolerance * (1.0 + 1e-9) + 1e-12 * radius);
+                    // Even steps in angle: all chords alike.
+                    EXPECT_LE(d.longest - d.shortest, 1e-9 * radius);
+                    // The length at the tolerance is that of the polygon.
+                    const double chords = double(polygon.points.size() - 1);
+                    EXPECT_NEAR(arc.GetLength(tolerance), 2.0 * chords * radius * std::sin(sweep / (2.0 * chords)),
+                                1e-9 * radius);
+                    std::vector<gePoint2> appended;
+                    EXPECT_EQ(arc.AppendPolyline(appended, tolerance, true), int(polygon.points.size()));
+                    EXPECT_EQ(appended, XYOf(polygon));
+                }
+            }
+        }
+    }
+}
+
+// A nearly full circle is two spans of a contour; its polygon keeps the tolerance across both.
+TEST(kdArcSpan, NearlyFullCircleContourStaysWithinTheTolerance)
+{
+    for (const double direction : {1.0, -1.0}) {
+        const CircleWalk circle{gePoint2(-40.0, 25.0), 60.0, -1.2, direction};
+        const double half = 179.5 * kPi / 180.0;
+        kdContour contour(0.001);
+        ASSERT_TRUE(contour.MoveTo2D(circle.At(0.0)));
+        ASSERT_TRUE(contour.ArcTo2D(circle.At(half), direction * std::tan(half / 4.0)));
+        ASSERT_TRUE(contour.ArcTo2D(circle.At(2.0 * half), direction * std::tan(half / 4.0)));
+        for (const double tolerance : {0.5, 0.01, 1e-4}) {
+            std::vector<gePoint2> polygon;
+            ASSERT_GT(contour.GetPolyline(polygon, tolerance), 0);
+            const Deviation d = MeasureAgainstCircle(polygon, circle);
+            EXPECT_NEAR(d.swept, 2.0 * half, 1e-9) << tolerance;
+            EXPECT_LE(d.worst, tolerance * (1.0 + 1e-9)) << tolerance;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "geometry/tests/SpanTestUtil.h"
 
 using spantest::Collect;
+using spantest::DistanceToSegment;
 
 namespace {
 
@@ -21,15 +22,6 @@ const double kInf = std::numeric_limits<double>::infinity();
 kdBezierSpan S()
 {
     return kdBezierSpan(gePoint3(0.0, 0.0, 1.0), gePoint3(10.0, 0.0, 3.0), gePoint2(3.0, 6.0), gePoint2(7.0, -6.0));
-}
-
-double DistanceToSegment(const gePoint2& p, const gePoint2& a, const gePoint2& b)
-{
-    const gePoint2 v = b - a;
-    const double lengthSq = v.lengthSquared();
-    double t = lengthSq > 0.0 ? ((p.x - a.x) * v.x + (p.y - a.y) * v.y) / lengthSq : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    return (a + v * t - p).length();
 }
 
 TEST(kdBezierSpan, ControlPointRule)
@@ -136,6 +128,67 @@ TEST(kdBezierSpan, FlatteningKeepsWithinTheTolerance)
             worst = std::max(worst, nearest);
         }
         EXPECT_LE(worst, tolerance) << tolerance;
+    }
+}
+
+// Measuring flatness from the chord's line let a half whose handles run past the chord's end
+// pass, and the polygon strayed up to 2.6 times the tolerance; measured from the chord segment,
+// every piece of the curve stays within the tolerance of its own chord.
+TEST(kdBezierSpan, PolygonStaysWithinTheToleranceOfEveryCurve)
+{
+    struct Case {
+        const char* what;
+        gePoint2 p0, p1, p2, p3;
+    };
+    const Case cases[] = {
+        {"S", {0, 0}, {3, 6}, {7, -6}, {10, 0}},
+        {"large S", {0, 0}, {30, 60}, {70, -60}, {100, 0}},
+        {"loop", {0, 0}, {15, 10}, {-5, 10}, {10, 0}},
+        {"cusp", {0, 0}, {10, 10}, {0, 10}, {10, 0}},
+        {"handles past both ends", {0, 0}, {-6, 4}, {16, 4}, {10, 0}},
+        {"overshooting the end", {0, 0}, {18, 1}, {18, -1}, {10, 0}},
+        {"handle behind the start", {0, 0}, {-10, -2}, {12, 3}, {10, 0}},
+        {"handles turned back", {0, 0}, {-2, 8}, {20, -5}, {10, 0}},
+        {"straight, doubling back", {0, 0}, {-5, 0}, {15, 0}, {10, 0}},
+        {"straight, running past the end", {0, 0}, {10, 0}, {20, 0}, {10, 0}},
+        {"ends coincide", {2, 1}, {12, 11}, {-8, 11}, {2, 1}},
+        {"handles coincide", {0, 0}, {5, 5}, {5, 5}, {10, 0}},
+        {"straight", {0, 0}, {1, 0}, {2, 0}, {3, 0}},
+        {"tiny", {0, 0}, {2e-5, 0}, {0, 3e-5}, {1e-5, 1e-5}},
+    };
+    constexpr int finest = 1024; // every vertex lies at a parameter k / 1024
+    for (const Case& c : cases) {
+        const kdBezierSpan span(gePoint3(c.p0, 0.0), gePoint3(c.p3, 0.0), c.p1, c.p2);
+        const double size = std::max({(c.p1 - c.p0).length(), (c.p2 - c.p0).length(), (c.p3 - c.p0).length()});
+        for (const double tolerance : {1.0, 0.3, 0.1, 0.01, 1e-3, 1e-4}) {
+            SCOPED_TRACE(::testing::Message() << c.what << " at tolerance " << tolerance);
+            const auto polygon = Collect(span, false, tolerance);
+            ASSERT_TRUE(polygon.ok);
+            ASSERT_GE(polygon.points.size(), 2u);
+            EXPECT_EQ(polygon.points.back().position, kdSpan::PositionLast);
+            gePoint2 last = span.GetPointAt(0.0);
+            ASSERT_EQ(gePoint2(polygon.points[0].point.x, polygon.points[0].point.y), last);
+            int k = 0;
+            double worst = 0.0;
+            for (size_t i = 1; i < polygon.points.size(); ++i) {
+                const gePoint2 vertex(polygon.points[i].point.x, polygon.points[i].point.y);
+                // The vertex is the curve's point at the next parameter k / 1024 that matches it.
+                const int from = k;
+                while (k < finest && (span.GetPointAt(double(k) / finest) - vertex).length() > 1e-12 * size)
+                    ++k;
+                ASSERT_LE((span.GetPointAt(double(k) / finest) - vertex).length(), 1e-12 * size) << "vertex " << i;
+                ASSERT_GT(k, from) << "vertex " << i;
+                // The curve between the two vertices, sampled densely, lies near their chord.
+                constexpr int samples = 64;
+                for (int j = 1; j < samples; ++j) {
+                    const double t = (from + double(k - from) * j / samples) / finest;
+                    worst = std::max(worst, DistanceToSegment(span.GetPointAt(t), last, vertex));
+                }
+                last = vertex;
+            }
+            EXPECT_EQ(k, finest);
+            EXPECT_LE(worst, tolerance);
+        }
     }
 }
 

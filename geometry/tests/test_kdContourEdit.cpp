@@ -474,6 +474,61 @@ TEST(kdContourEdit, TransformKeepsArcsOnlyUnderShapeKeepingMaps)
     EXPECT_EQ(square->StartPoint(), gePoint3(0, 0, 5));
 }
 
+// The test of whether a map keeps circles round compared the reference triangle's squared sides
+// with an absolute 1e-9, which rounding alone exceeds once a scale reaches about 20; every arc
+// then became a Bezier under an inch-to-mm scale.
+TEST(kdContourEdit, LargeUniformScalesKeepArcs)
+{
+    geMatrix3 mirror;
+    mirror.mirrorAbout({3, 0}, {3, 1});
+    struct Case {
+        const char* name;
+        geMatrix3 matrix;
+        double scale; // of lengths
+        bool mirrors;
+    };
+    const Case cases[] = {
+        {"inch to mm", geMatrix3::scaling({25.4, 25.4}), 25.4, false},
+        {"by 1000", geMatrix3::scaling({1000, 1000}), 1000.0, false},
+        {"turned and moved far",
+         geMatrix3::translation({1e5, -3e5}) * geMatrix3::rotation(37, {1, 2}) * geMatrix3::scaling({25.4, 25.4}), 25.4,
+         false},
+        {"mirrored", mirror * geMatrix3::scaling({1000, 1000}), 1000.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto original = FourArcCircle();
+        auto circle = FourArcCircle();
+        ASSERT_TRUE(circle->Transform2D(c.matrix));
+        ASSERT_EQ(Types(*circle), std::vector<int>(4, kdSpan::TypeArc));
+        const gePoint2 centre = c.matrix * gePoint2(3, 4);
+        const double precision = 1e-12 * (2.0 * c.scale + centre.length());
+        for (int i = 0; i < 4; ++i) {
+            const auto& before = Arc(original->GetSpan(i));
+            const auto& after = Arc(circle->GetSpan(i));
+            const gePoint2 start = c.matrix * gePoint2(before.GetStart().x, before.GetStart().y);
+            const gePoint2 end = c.matrix * gePoint2(before.GetEnd().x, before.GetEnd().y);
+            EXPECT_XY_NEAR(after.GetStart(), start.x, start.y, precision);
+            EXPECT_XY_NEAR(after.GetEnd(), end.x, end.y, precision);
+            EXPECT_EQ(after.GetBulge(), c.mirrors ? -before.GetBulge() : before.GetBulge());
+            gePoint3 at;
+            EXPECT_NEAR(after.GetCentre(at), 2.0 * c.scale, precision);
+            EXPECT_XY_NEAR(at, centre.x, centre.y, precision);
+        }
+        double diameter = 0;
+        gePoint2 found;
+        EXPECT_TRUE(circle->IsCircle(diameter, found));
+        EXPECT_NEAR(diameter, 4.0 * c.scale, precision);
+    }
+
+    // A scale that is not the same both ways still makes Beziers, however slight at this size.
+    for (const gePoint2 scale : {gePoint2(25.4, 25.5), gePoint2(1000, 1000.001)}) {
+        auto circle = FourArcCircle();
+        ASSERT_TRUE(circle->Transform2D(geMatrix3::scaling(scale)));
+        EXPECT_EQ(Types(*circle), std::vector<int>(4, kdSpan::TypeBezier)) << scale.y;
+    }
+}
+
 TEST(kdContourEdit, HeightsMakeEveryJointExactAndKeepClosedContoursClosed)
 {
     auto square = Polyline({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.00000005, 0}});
