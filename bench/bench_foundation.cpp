@@ -1,13 +1,18 @@
-// The table square root against the library's over a height grid's worth of cells, and the
-// digest of a height grid.
+// The table square root against the library's over a height grid's worth of cells, the digest
+// of a height grid, and loading a large profile.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "foundation/imaging/FastSqrt.h"
 #include "foundation/imaging/utFloatGrid.h"
 #include "foundation/imaging/utMD5.h"
+#include "platform/ProfileStore.h"
+#include "platform/System.h"
 
 namespace {
 
@@ -54,5 +59,26 @@ void BM_DigestOfGrid(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * grid.GetCellCount() * 4);
 }
 BENCHMARK(BM_DigestOfGrid);
+
+// A profile of 40,000 values in one section, read by a fresh store: the whole load and one look-up.
+void BM_ProfileLoad(benchmark::State& state)
+{
+    const auto values = static_cast<int>(state.range(0));
+    const std::filesystem::path folder = System::MakeTemporaryFolder("calvora-bench-profile-");
+    const std::filesystem::path file = folder / "CalvoraV4.ini";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "[Big]\n";
+        for (int i = 0; i < values; ++i)
+            out << "Key" << i << '=' << i << '\n';
+    }
+    for (auto _ : state) {
+        ProfileStore store(file);
+        benchmark::DoNotOptimize(store.GetInt("Big", "Key0"));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * values);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ProfileLoad)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,6 +68,187 @@ GsfInput* FindEntry(GsfInfile* dir, const std::string& name)
             return gsf_infile_child_by_index(dir, i);
     }
     return nullptr;
+}
+
+// ---- the directory, measured before libgsf reads it ----
+//
+// When it opens a file libgsf reads the whole directory at once: it recurses once for every
+// sibling and child link it follows (about 250 bytes of stack a level, so a few thousand chained
+// entries overflow a worker thread's stack and 60,000 the main one's) and inserts each storage's
+// entries into a sorted list, in time quadratic in their number. The directory is therefore walked
+// here first, the way libgsf will walk it, and refused beyond two limits.
+
+// Entries, used or free, in the directory's sectors. A job file holds about fifteen and an
+// engraving font five; 4096 is hundreds of times that and keeps libgsf's sorted inserts instant.
+constexpr uint64_t kMaxDirectoryEntries = 4096;
+// Links followed from the root to the deepest entry, which is libgsf's recursion depth (about
+// 250 bytes of stack a link). A red-black tree of 4096 entries is at most 24 deep, but libgsf's
+// own writer chains a storage's entries as right siblings, so the files this program writes are as
+// deep as a storage is full: every file within the entry limit must read back, so the depth limit
+// is the same (about 1 MB of stack, within any thread's 8 MB).
+constexpr unsigned kMaxDirectoryDepth = 4096;
+
+constexpr uint32_t kFreeSector = 0xFFFFFFFF;
+constexpr size_t kHeaderSize = 512;
+constexpr size_t kHeaderFatSectors = 109; // FAT sector numbers held in the header itself
+constexpr size_t kEntrySize = 128;
+
+uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+// Reads the header, the FAT sectors it needs and the directory sectors through the file's input.
+// Everything libgsf would itself refuse (a bad header, an unreadable table) is left to it: the
+// check answers for the two limits, and for sectors too small to be measured the same way.
+class DirectoryCheck {
+public:
+    explicit DirectoryCheck(GsfInput* input) : m_input(input) {}
+
+    // Empty when libgsf may read the directory, else why it may not.
+    std::string Run()
+    {
+        uint8_t header[kHeaderSize];
+        if (!ReadAt(0, header, sizeof header))
+            return {};
+        m_shift = header[30] | header[31] << 8;
+        const auto fileSize = static_cast<uint64_t>(gsf_input_size(m_input));
+        // libgsf takes sector shifts from 6 to 30. 64-byte sectors would split directory entries;
+        // the format's sectors are 512 or 4096 bytes, so such a file is refused, not measured.
+        if (m_shift < 6 || m_shift > 30 || (fileSize >> m_shift) < 1)
+            return {};
+        if (m_shift < 7)
+            return "compound file sectors are smaller than a directory entry";
+        m_sectorSize = uint64_t(1) << m_shift;
+        m_fatCount = Le32(header + 44);
+        m_difatSector = Le32(header + 68);
+        m_difatLeft = Le32(header + 72);
+        if (m_fatCount >= (fileSize - std::min<uint64_t>(fileSize, kHeaderSize)) / m_sectorSize)
+            return {}; // more FAT sectors than the file holds: libgsf refuses the file
+        for (size_t i = 0; i < kHeaderFatSectors && i < m_fatCount; ++i)
+            m_fatSectors.push_back(Le32(header + 76 + 4 * i));
+
+        std::vector<uint32_t> chain;
+        if (std::string refusal = FollowDirectoryChain(Le32(header + 48), chain); !refusal.empty())
+            return refusal;
+        return WalkTree(chain);
+    }
+
+private:
+    bool ReadAt(uint64_t offset, void* out, size_t size)
+    {
+        return !gsf_input_seek(m_input, static_cast<gsf_off_t>(offset), G_SEEK_SET) &&
+               gsf_input_read(m_input, size, static_cast<guint8*>(out)) != nullptr;
+    }
+
+    // Where libgsf finds a sector: after the header, or after a first sector as large as the others.
+    uint64_t SectorOffset(uint32_t sector) const
+    {
+        return std::max<uint64_t>(kHeaderSize, m_sectorSize) + (uint64_t(sector) << m_shift);
+    }
+
+    uint64_t FatEntries() const { return uint64_t(m_fatCount) * (m_sectorSize / 4); }
+
+    // The sector holding part index of the FAT, from the header or the chain of DIFAT sectors; 0
+    // where the DIFAT ends early (libgsf's table is zero-filled there). False when a DIFAT sector
+    // is unreadable. Only the numbers up to the FAT's size are read, whatever the sector size.
+    bool FatSector(uint64_t index, uint32_t& sector)
+    {
+        const uint64_t perDifat = m_sectorSize / 4 - 1; // the last word links to the next one
+        while (index >= m_fatSectors.size() && m_fatSectors.size() < m_fatCount && m_difatLeft > 0) {
+            const uint64_t offset = SectorOffset(m_difatSector);
+            const uint64_t take = std::min<uint64_t>(perDifat, m_fatCount - m_fatSectors.size());
+            std::vector<uint8_t> words(4 * take);
+            uint8_t link[4];
+            if (!ReadAt(offset, words.data(), words.size()) || !ReadAt(offset + 4 * perDifat, link, sizeof link))
+                return false;
+            --m_difatLeft;
+            for (uint64_t i = 0; i < take; ++i)
+                m_fatSectors.push_back(Le32(&words[4 * i]));
+            m_difatSector = Le32(link);
+        }
+        sector = index < m_fatSectors.size() ? m_fatSectors[index] : 0;
+        return true;
+    }
+
+    // The FAT's link from a sector; false when the table cannot be read (libgsf refuses then).
+    bool NextSector(uint32_t sector, uint32_t& next)
+    {
+        const uint64_t perFat = m_sectorSize / 4;
+        uint32_t fatSector = 0;
+        if (!FatSector(sector / perFat, fatSector))
+            return false;
+        if (fatSector == kFreeSector) {
+            next = kFreeSector; // libgsf takes such a FAT sector as all free
+            return true;
+        }
+        uint8_t word[4];
+        if (!ReadAt(SectorOffset(fatSector) + 4 * (sector % perFat), word, sizeof word))
+            return false;
+        next = Le32(word);
+        return true;
+    }
+
+    std::string FollowDirectoryChain(uint32_t sector, std::vector<uint32_t>& chain)
+    {
+        const uint64_t maxSectors = std::max<uint64_t>(1, kMaxDirectoryEntries * kEntrySize / m_sectorSize);
+        std::unordered_set<uint32_t> seen;
+        while (sector < FatEntries()) {
+            if (!seen.insert(sector).second)
+                return "compound file directory runs in a loop";
+            if (chain.size() == maxSectors)
+                return "compound file directory holds more than " + std::to_string(kMaxDirectoryEntries) + " entries";
+            chain.push_back(sector);
+            if (!NextSector(sector, sector))
+                return {};
+        }
+        return {};
+    }
+
+    // libgsf's walk: from the root, each entry's left sibling, then its right sibling, then (for a
+    // storage) its child; an entry met again, out of range, unreadable or of no known kind is
+    // passed over. Done with a stack of our own in the same order, so the depth is libgsf's.
+    std::string WalkTree(const std::vector<uint32_t>& chain)
+    {
+        const uint64_t perSector = m_sectorSize / kEntrySize;
+        const uint64_t count = chain.size() * perSector;
+        std::vector<bool> seen(count);
+        std::vector<std::pair<uint32_t, unsigned>> pending{{0, 1}}; // entry, depth
+        while (!pending.empty()) {
+            const auto [entry, depth] = pending.back();
+            pending.pop_back();
+            if (entry >= count || seen[entry])
+                continue;
+            seen[entry] = true;
+            if (depth > kMaxDirectoryDepth)
+                return "compound file directory is more than " + std::to_string(kMaxDirectoryDepth) + " links deep";
+            uint8_t data[kEntrySize];
+            const uint64_t offset = SectorOffset(chain[entry / perSector]) + (entry % perSector) * kEntrySize;
+            if (!ReadAt(offset, data, sizeof data))
+                continue;
+            const uint8_t type = data[66];
+            if (type != 1 && type != 2 && type != 5) // storage, stream, root
+                continue;
+            const bool isStorage = entry == 0 || type != 2;
+            if (isStorage)
+                pending.push_back({Le32(data + 76), depth + 1});
+            pending.push_back({Le32(data + 72), depth + 1});
+            pending.push_back({Le32(data + 68), depth + 1});
+        }
+        return {};
+    }
+
+    GsfInput* m_input;
+    unsigned m_shift = 0;
+    uint64_t m_sectorSize = 0;
+    uint32_t m_fatCount = 0;
+    uint32_t m_difatSector = 0;
+    uint32_t m_difatLeft = 0;
+    std::vector<uint32_t> m_fatSectors;
+};
+
+std::string TakeMessage(GError*& error, const char* otherwise)
+{
+    std::string message = error && error->message ? error->message : otherwise;
+    g_clear_error(&error);
+    return message;
 }
 
 } // namespace
@@ -341,21 +524,28 @@ CompoundFile::CompoundFile(std::shared_ptr<compound::FileState> state) : m_state
 
 CompoundFile::~CompoundFile() { Discard(); }
 
-std::unique_ptr<CompoundFile> CompoundFile::Open(const std::string& path)
+std::unique_ptr<CompoundFile> CompoundFile::Open(const std::string& path, std::string* error)
 {
     EnsureGsf();
-    GError* error = nullptr;
-    GsfInput* input = gsf_input_stdio_new(path.c_str(), &error);
-    if (!input) {
-        g_clear_error(&error);
+    auto refuse = [error](std::string why) {
+        if (error)
+            *error = std::move(why);
         return nullptr;
+    };
+    GError* gerror = nullptr;
+    GsfInput* input = gsf_input_stdio_new(path.c_str(), &gerror);
+    if (!input)
+        return refuse(TakeMessage(gerror, "cannot open the file"));
+    if (std::string refusal = DirectoryCheck(input).Run(); !refusal.empty()) {
+        g_object_unref(input);
+        return refuse(std::move(refusal));
     }
-    GsfInfile* root = gsf_infile_msole_new(input, &error);
+    GsfInfile* root = gsf_infile_msole_new(input, &gerror);
     g_object_unref(input); // the reader keeps its own reference
-    if (!root) {
-        g_clear_error(&error);
-        return nullptr;
-    }
+    if (!root)
+        return refuse(TakeMessage(gerror, "not a compound file"));
+    if (error)
+        error->clear();
     auto state = std::make_shared<compound::FileState>();
     state->readRoot = root;
     return std::unique_ptr<CompoundFile>(new CompoundFile(std::move(state)));

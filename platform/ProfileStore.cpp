@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
+#include <unordered_map>
 #include <variant>
 
 #include "platform/AtomicFile.h"
@@ -22,9 +23,41 @@ struct Entry {
     Value value;
 };
 
+// Names are found through hash maps keyed by their case-folded form, so a profile of many values
+// loads in linear time; the vectors keep the file's order for writing.
+using NameIndex = std::unordered_map<std::string, size_t>;
+
 struct Section {
     std::string name;
     std::vector<Entry> entries;
+    NameIndex index; // folded name -> position in entries
+
+    Entry* Find(std::string_view entryName)
+    {
+        auto it = index.find(FoldCaseKey(entryName));
+        return it == index.end() ? nullptr : &entries[it->second];
+    }
+    void Put(std::string_view entryName, Value value)
+    {
+        auto [it, added] = index.try_emplace(FoldCaseKey(entryName), entries.size());
+        if (added)
+            entries.push_back(Entry{std::string(entryName), std::move(value)});
+        else
+            entries[it->second].value = std::move(value);
+    }
+    bool Remove(std::string_view entryName)
+    {
+        auto it = index.find(FoldCaseKey(entryName));
+        if (it == index.end())
+            return false;
+        const size_t at = it->second;
+        index.erase(it);
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
+        for (auto& [key, position] : index)
+            if (position > at)
+                --position;
+        return true;
+    }
 };
 
 // What identifies one version of the file on disk: a replaced file has a new inode.
@@ -210,8 +243,12 @@ struct ProfileStore::State {
     bool dirty = false;      // holds values that the last write did not get to disk
     bool unreadable = false; // the file exists but could not be read: never write over it
     Stamp stamp;
-    std::vector<Section> sections;
+    // In file order; the section "" (the values above the first header) is always first, and
+    // written only when it holds values.
+    std::vector<Section> sections{Section{}};
+    NameIndex sectionIndex{{std::string(), 0}}; // folded name -> position in sections
 
+    void Clear();
     void Refresh();
     void Load();
     bool Save();
@@ -233,9 +270,15 @@ void ProfileStore::State::Refresh()
         Load();
 }
 
+void ProfileStore::State::Clear()
+{
+    sections.assign(1, Section{});
+    sectionIndex = {{std::string(), 0}};
+}
+
 void ProfileStore::State::Load()
 {
-    sections.clear();
+    Clear();
     loaded = true;
     stamp = StampOf(file);
     std::string text;
@@ -346,38 +389,24 @@ bool ProfileStore::State::Save()
 
 Section* ProfileStore::State::FindSection(std::string_view name)
 {
-    for (Section& section : sections)
-        if (EqualsNoCase(section.name, name))
-            return &section;
-    return nullptr;
+    auto it = sectionIndex.find(FoldCaseKey(name));
+    return it == sectionIndex.end() ? nullptr : &sections[it->second];
 }
 
 const Value* ProfileStore::State::Find(std::string_view section, std::string_view name)
 {
     Refresh();
-    if (Section* s = FindSection(section))
-        for (const Entry& entry : s->entries)
-            if (EqualsNoCase(entry.name, name))
-                return &entry.value;
-    return nullptr;
+    Section* s = FindSection(section);
+    const Entry* entry = s ? s->Find(name) : nullptr;
+    return entry ? &entry->value : nullptr;
 }
 
 void ProfileStore::State::Put(std::string_view section, std::string_view name, Value value)
 {
-    Section* s = FindSection(section);
-    if (!s) {
-        // The values above the first header belong first in the file.
-        if (section.empty())
-            s = &*sections.insert(sections.begin(), Section{std::string(), {}});
-        else
-            s = &sections.emplace_back(Section{std::string(section), {}});
-    }
-    for (Entry& entry : s->entries)
-        if (EqualsNoCase(entry.name, name)) {
-            entry.value = std::move(value);
-            return;
-        }
-    s->entries.push_back(Entry{std::string(name), std::move(value)});
+    auto [it, added] = sectionIndex.try_emplace(FoldCaseKey(section), sections.size());
+    if (added)
+        sections.push_back(Section{std::string(section), {}, {}});
+    sections[it->second].Put(name, std::move(value));
 }
 
 bool ProfileStore::State::Set(std::string_view section, std::string_view name, Value value)
@@ -424,7 +453,7 @@ void ProfileStore::SetPath(fs::path file)
     m_state->file = std::move(file);
     m_state->loaded = false;
     m_state->dirty = false;
-    m_state->sections.clear();
+    m_state->Clear();
 }
 
 std::optional<int> ProfileStore::GetInt(std::string_view section, std::string_view name) const
@@ -482,13 +511,8 @@ bool ProfileStore::Remove(std::string_view section, std::string_view name)
     std::lock_guard lock(m_state->mutex);
     m_state->Refresh();
     Section* s = m_state->FindSection(section);
-    if (!s)
+    if (!s || !s->Remove(name))
         return true;
-    for (auto it = s->entries.begin(); it != s->entries.end(); ++it)
-        if (EqualsNoCase(it->name, name)) {
-            s->entries.erase(it);
-            m_state->dirty = !m_state->Save();
-            return !m_state->dirty;
-        }
-    return true;
+    m_state->dirty = !m_state->Save();
+    return !m_state->dirty;
 }

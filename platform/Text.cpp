@@ -180,6 +180,25 @@ int CompareNoCase(std::string_view a, std::string_view b)
 
 bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
 
+std::string FoldCaseKey(std::string_view text)
+{
+    // The folded code points as UTF-8; an undecodable sequence as the byte 0xFF, which UTF-8
+    // never holds, and its first byte, as CompareNoCase tells such sequences apart.
+    std::string key;
+    key.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t start = pos;
+        const int32_t cp = DecodeUtf8(text, pos);
+        if (cp < 0) {
+            key += '\xFF';
+            key += text[start];
+        } else {
+            AppendUtf8(key, FoldCase(static_cast<char32_t>(cp)));
+        }
+    }
+    return key;
+}
+
 int CompareNoCase(std::u16string_view a, std::u16string_view b)
 {
     size_t i = 0, j = 0;

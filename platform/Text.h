@@ -22,6 +22,8 @@ char16_t Windows1252ToChar16(unsigned char byte);
 // CompareNoCase returns <0, 0 or >0. Invalid bytes compare by their value, after all code points.
 int CompareNoCase(std::string_view a, std::string_view b);
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// A key for hashing names: two texts have the same key exactly when EqualsNoCase holds.
+std::string FoldCaseKey(std::string_view text);
 // The same folding applied to UTF-16 texts.
 int CompareNoCase(std::u16string_view a, std::u16string_view b);
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);

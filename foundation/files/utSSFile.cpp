@@ -25,9 +25,12 @@ bool utSSFile::Start(std::unique_ptr<CompoundFile> file, const std::string& path
 bool utSSFile::Open(const std::string& path, unsigned mode)
 {
     Close();
-    if (HasWriteAccess(mode))
+    m_openError.clear();
+    if (HasWriteAccess(mode)) {
+        m_openError = "a stored file is opened for reading only";
         return false;
-    return Start(CompoundFile::Open(path), path);
+    }
+    return Start(CompoundFile::Open(path, &m_openError), path);
 }
 
 bool utSSFile::Create(const std::string& path, unsigned mode)

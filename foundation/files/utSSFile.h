@@ -48,6 +48,8 @@ public:
     bool CreateStream(const std::string& name, CompoundStreamFile& stream, unsigned mode);
 
     bool IsOpen() const { return m_open; }
+    // Why the last Open failed (the compound-file reader's words); empty after one that succeeded.
+    const std::string& GetOpenError() const { return m_openError; }
     const std::string& GetPath() const { return m_path; }
     // Open storages including the root: 0 while closed.
     size_t GetStorageDepth() const { return m_stack.size(); }
@@ -58,6 +60,7 @@ private:
 
     bool m_open = false;
     std::string m_path;
+    std::string m_openError;
     std::unique_ptr<CompoundFile> m_file;
     std::vector<CompoundStorage> m_stack; // root first, current last
     int m_uncaughtAtStart = 0;

@@ -206,6 +206,55 @@ TEST_F(ExpressionTest, LargeFactorialAsksFirst)
     EXPECT_EQ(big.substr(0, 15), "725741561530799");
 }
 
+std::string Nested(size_t levels)
+{
+    std::string text;
+    for (size_t i = 0; i < levels; ++i)
+        text += "1+(";
+    return text + "1" + std::string(levels, ')');
+}
+
+std::string Sum(size_t terms)
+{
+    std::string text = "1";
+    for (size_t i = 1; i < terms; ++i)
+        text += "+1";
+    return text;
+}
+
+TEST_F(ExpressionTest, TextsFarBeyondAFieldAreAnError)
+{
+    FakeBlock block(600, 300, 18);
+    UseBlock(&block);
+    std::string widths = "W";
+    for (int i = 1; i < 100; ++i)
+        widths += "+W"; // 199 characters typed, 1099 with the widths in place
+    struct LongCase {
+        const char* what;
+        std::string text;
+        const char* result; // empty for the error
+    };
+    const LongCase cases[] = {
+        // Within the limit, deep brackets and long sums still evaluate.
+        {"249 levels of brackets", Nested(249), "250"},
+        {"a sum of 500 terms", Sum(500), "500"},
+        {"50 widths", widths.substr(0, 99), "30000"},
+        {"50,000 levels of brackets", Nested(50000), ""},
+        {"20,000 levels of brackets", Nested(20000), ""},
+        {"a sum of 100,000 terms", Sum(100000), ""},
+        {"100 widths", widths, ""},
+    };
+    for (const LongCase& c : cases) {
+        std::string error;
+        EXPECT_EQ(EvaluateExpressionText(c.text, error), c.result) << c.what;
+        EXPECT_EQ(error, *c.result ? "" : "Error in expression! | Syntax error") << c.what;
+    }
+    // A text of blanks is still empty, however long.
+    std::string error = "stale";
+    EXPECT_EQ(EvaluateExpressionText(std::string(5000, ' '), error), "");
+    EXPECT_EQ(error, "");
+}
+
 TEST_F(ExpressionTest, ErrorTextsAndTheirBox)
 {
     EXPECT_EQ(ExpressionErrorText(1), "Error in expression! | Syntax error");

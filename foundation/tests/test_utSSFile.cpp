@@ -10,6 +10,7 @@
 #endif
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -452,4 +453,193 @@ TEST(utSSFile, DamagedFilesAreRefusedOrReadWithinTheirStreams)
         }
     }
     EXPECT_GT(opened, 0); // damage to unused parts of the tables leaves the file readable
+}
+
+namespace {
+
+// A compound file built byte by byte: a root and empty streams "S00001", "S00002" ... whose
+// sibling links the test chooses. The FAT comes first, then any DIFAT sectors, then free sectors
+// standing in for stream data, then the directory.
+constexpr uint32_t kNoEntry = 0xFFFFFFFF;
+
+struct SiblingTree {
+    uint32_t top = kNoEntry;    // the root's child
+    std::vector<uint32_t> left; // by entry, 0 being the root
+    std::vector<uint32_t> right;
+    explicit SiblingTree(uint32_t streams) : left(streams + 1, kNoEntry), right(streams + 1, kNoEntry) {}
+};
+
+// Every stream the right sibling of the one before, as libgsf's writer links them.
+SiblingTree ChainedStreams(uint32_t streams)
+{
+    SiblingTree tree(streams);
+    tree.top = streams ? 1 : kNoEntry;
+    for (uint32_t i = 1; i < streams; ++i)
+        tree.right[i] = i + 1;
+    return tree;
+}
+
+uint32_t Balance(SiblingTree& tree, uint32_t low, uint32_t high)
+{
+    if (low > high)
+        return kNoEntry;
+    const uint32_t middle = low + (high - low) / 2;
+    tree.left[middle] = middle > low ? Balance(tree, low, middle - 1) : kNoEntry;
+    tree.right[middle] = Balance(tree, middle + 1, high);
+    return middle;
+}
+
+// The names are in order, so a balanced tree is a valid search tree, as the format's writers make.
+SiblingTree BalancedStreams(uint32_t streams)
+{
+    SiblingTree tree(streams);
+    tree.top = streams ? Balance(tree, 1, streams) : kNoEntry;
+    return tree;
+}
+
+void Put16(std::string& bytes, size_t at, uint32_t value)
+{
+    bytes[at] = static_cast<char>(value);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+void Put32(std::string& bytes, size_t at, uint32_t value)
+{
+    Put16(bytes, at, value & 0xFFFF);
+    Put16(bytes, at + 2, value >> 16);
+}
+
+std::string StreamName(uint32_t i)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "S%05u", i);
+    return name;
+}
+
+std::string CompoundFileBytes(const SiblingTree& tree, unsigned shift = 9, uint32_t dataSectors = 0,
+                              bool loopDirectory = false)
+{
+    const uint32_t sector = 1u << shift, perFat = sector / 4, perDir = sector / 128;
+    const auto entries = static_cast<uint32_t>(tree.left.size());
+    const uint32_t dirSectors = (entries + perDir - 1) / perDir;
+    uint32_t fat = 1, difat = 0;
+    for (;; ++fat) {
+        difat = fat <= 109 ? 0 : (fat - 109 + perFat - 2) / (perFat - 1);
+        if (uint64_t(fat) * perFat >= fat + difat + dataSectors + dirSectors)
+            break;
+    }
+    const uint32_t firstDir = fat + difat + dataSectors;
+    const uint32_t total = firstDir + dirSectors;
+    std::string bytes((total + 1) * size_t(sector), '\0');
+    auto at = [&](uint32_t s) { return (s + 1) * size_t(sector); };
+
+    const char signature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    bytes.replace(0, 8, signature, 8);
+    Put16(bytes, 24, 0x3E);
+    Put16(bytes, 26, shift == 9 ? 3 : 4);
+    Put16(bytes, 28, 0xFFFE);
+    Put16(bytes, 30, shift);
+    Put16(bytes, 32, 6);
+    Put32(bytes, 40, shift == 9 ? 0 : dirSectors);
+    Put32(bytes, 44, fat);
+    Put32(bytes, 48, firstDir);
+    Put32(bytes, 56, 4096);
+    Put32(bytes, 60, 0xFFFFFFFE);
+    Put32(bytes, 68, difat ? fat : 0xFFFFFFFE);
+    Put32(bytes, 72, difat);
+    for (uint32_t i = 0; i < 109; ++i)
+        Put32(bytes, 76 + 4 * i, i < fat ? i : 0xFFFFFFFF);
+    for (uint32_t d = 0; d < difat; ++d) {
+        for (uint32_t i = 0; i + 1 < perFat; ++i) {
+            const uint32_t index = 109 + d * (perFat - 1) + i;
+            Put32(bytes, at(fat + d) + 4 * i, index < fat ? index : 0xFFFFFFFF);
+        }
+        Put32(bytes, at(fat + d) + 4 * (perFat - 1), d + 1 < difat ? fat + d + 1 : 0xFFFFFFFE);
+    }
+    for (uint32_t s = 0; s < fat * perFat; ++s) {
+        uint32_t link = 0xFFFFFFFF; // free
+        if (s < fat)
+            link = 0xFFFFFFFD;
+        else if (s < fat + difat)
+            link = 0xFFFFFFFC;
+        else if (s >= firstDir && s < total)
+            link = s + 1 < total ? s + 1 : loopDirectory ? firstDir : 0xFFFFFFFE;
+        Put32(bytes, at(s / perFat) + 4 * (s % perFat), link);
+    }
+    for (uint32_t e = 0; e < dirSectors * perDir; ++e) {
+        const size_t entry = at(firstDir + e / perDir) + 128 * (e % perDir);
+        Put32(bytes, entry + 68, kNoEntry);
+        Put32(bytes, entry + 72, kNoEntry);
+        Put32(bytes, entry + 76, kNoEntry);
+        if (e >= entries)
+            continue; // free
+        const std::string name = e == 0 ? "Root Entry" : StreamName(e);
+        for (size_t i = 0; i < name.size(); ++i)
+            bytes[entry + 2 * i] = name[i];
+        Put16(bytes, entry + 64, static_cast<uint32_t>(2 * name.size() + 2));
+        bytes[entry + 66] = e == 0 ? 5 : 2; // root, stream
+        bytes[entry + 67] = 1;              // black
+        Put32(bytes, entry + 68, tree.left[e]);
+        Put32(bytes, entry + 72, tree.right[e]);
+        if (e == 0)
+            Put32(bytes, entry + 76, tree.top);
+        Put32(bytes, entry + 116, 0xFFFFFFFE); // empty: no sectors
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(utSSFile, DirectoriesTooLargeOrTooDeepForTheReaderAreRefused)
+{
+    const fs::path path = testsupport::FreshFolder("ss-directory") / "job.kjb3d";
+    struct Case {
+        const char* what;
+        uint32_t streams;
+        std::string bytes;
+        const char* error; // empty when the file opens
+    };
+    constexpr uint32_t kPastTheFat = 120 * 128; // free sectors that put the directory past 109 FAT sectors
+    const Case cases[] = {
+        {"1000 streams in a balanced tree", 1000, CompoundFileBytes(BalancedStreams(1000)), ""},
+        {"the same after 7.5 MB of data", 1000, CompoundFileBytes(BalancedStreams(1000), 9, kPastTheFat), ""},
+        {"4095 streams and the root, 4096-byte sectors", 4095, CompoundFileBytes(BalancedStreams(4095), 12), ""},
+        {"4096 streams and the root", 4096, CompoundFileBytes(BalancedStreams(4096), 12),
+         "compound file directory holds more than 4096 entries"},
+        {"60,000 chained streams", 60000, CompoundFileBytes(ChainedStreams(60000)),
+         "compound file directory holds more than 4096 entries"},
+        {"60,000 chained streams after 7.5 MB of data", 60000, CompoundFileBytes(ChainedStreams(60000), 9, kPastTheFat),
+         "compound file directory holds more than 4096 entries"},
+        // libgsf's own writer chains a storage's entries, so a full storage is this deep.
+        {"4095 chained streams", 4095, CompoundFileBytes(ChainedStreams(4095), 12), ""},
+        {"a directory whose sectors loop", 100, CompoundFileBytes(BalancedStreams(100), 9, 0, true),
+         "compound file directory runs in a loop"},
+    };
+    for (const Case& c : cases) {
+        WriteWholeFile(path, c.bytes);
+        utSSFile file;
+        const bool opened = file.Open(path, kRead);
+        EXPECT_EQ(file.GetOpenError(), c.error) << c.what;
+        if (*c.error) {
+            EXPECT_FALSE(opened) << c.what;
+            EXPECT_FALSE(file.IsOpen()) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(opened) << c.what;
+        for (uint32_t i : {1u, c.streams / 2, c.streams}) {
+            CompoundStreamFile stream;
+            EXPECT_TRUE(file.OpenStream(StreamName(i), stream, kRead)) << c.what << " " << i;
+            EXPECT_EQ(stream.GetLength(), 0u);
+        }
+        CompoundStreamFile beyond;
+        EXPECT_FALSE(file.OpenStream(StreamName(c.streams + 1), beyond, kRead)) << c.what;
+    }
+
+    // The reason a file is refused for other faults is the reader's own.
+    utSSFile file;
+    EXPECT_FALSE(file.Open(path.parent_path() / "missing.kjb3d", kRead));
+    EXPECT_NE(file.GetOpenError(), "");
+    WriteWholeFile(path, std::string(4096, 'x'));
+    EXPECT_FALSE(file.Open(path, kRead));
+    EXPECT_NE(file.GetOpenError(), "");
 }

@@ -14,6 +14,12 @@
 
 namespace {
 
+// A number field shows a few dozen characters. Ordering the tokens recurses about twice per
+// bracket level and ordering and reducing take time quadratic in the tokens, so a text far beyond
+// any field (pasted, or read from a file) is an error in the expression: checked as typed, before
+// the feet are converted, and again once the letters have become numbers.
+constexpr size_t kMaxFormulaLength = 1000;
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void ReplaceChars(std::string& text, std::string_view letters, std::string_view with)
@@ -365,6 +371,10 @@ std::string EvaluateExpressionText(const std::string& input, std::string& error)
     text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
     if (text.empty())
         return {};
+    if (text.size() > kMaxFormulaLength) {
+        error = ExpressionErrorText(ExpressionMessageSyntax);
+        return {};
+    }
     std::replace(text.begin(), text.end(), ',', '.');
     JoinFractions(text);
     ReplaceChars(text, "Pp", "3.1415927");
@@ -374,7 +384,7 @@ std::string EvaluateExpressionText(const std::string& input, std::string& error)
     InsertMaterialSizes(text);
 
     int message = 0;
-    if (text.find_first_not_of("!()*+-./0123456789^") != std::string::npos)
+    if (text.size() > kMaxFormulaLength || text.find_first_not_of("!()*+-./0123456789^") != std::string::npos)
         message = ExpressionMessageSyntax;
     else if (!BracketsBalanced(text))
         message = ExpressionMessageBrackets;

@@ -4,7 +4,8 @@
 // W, H and T, feet marked with an apostrophe and fractions written "1 1/2". EvaluateExpressionText
 // gives the value as text; on failure it gives an empty text and an error text
 // "<message> | <category>" (empty when the user cancelled). Numbers are read and written in the
-// C locale whatever the user's settings.
+// C locale whatever the user's settings. A text of more than 1000 characters, as typed or once
+// its letters are replaced, is an error in the expression.
 
 #include <cstddef>
 #include <string>

@@ -155,6 +155,43 @@ TEST(ProfileStore, HandWrittenAndDamagedLinesReadWhatTheyCan)
     EXPECT_EQ(again.GetInt("", "Top"), 5);
 }
 
+TEST(ProfileStore, ManyValuesLoadReadBackAndKeepTheirOrder)
+{
+    const fs::path file = FreshProfile();
+    constexpr int kValues = 40000;
+    auto key = [](int i) { return "Key" + std::to_string(i); };
+    std::string text = "[Big]\n";
+    for (int i = 0; i < kValues; ++i)
+        text += key(i) + "=" + std::to_string(7 * i) + "\n";
+    WriteAll(file, text + "[Other]\nKey1=\"x\"\n");
+
+    ProfileStore store(file);
+    for (int i = 0; i < kValues; ++i)
+        ASSERT_EQ(store.GetInt("Big", key(i)), 7 * i) << i;
+    EXPECT_EQ(store.GetInt("bIG", "kEY39999"), 7 * 39999);
+    EXPECT_EQ(store.GetString("Other", "key1"), "x");
+    EXPECT_EQ(store.GetString("Other", "Key2"), std::nullopt);
+
+    // A value removed from the middle: the ones after it are still found, in memory and on disk.
+    ASSERT_TRUE(store.Remove("Big", key(20000)));
+    ASSERT_TRUE(store.SetInt("BIG", "KEY39999", -1)); // replaced in place, first spelling kept
+    ASSERT_TRUE(store.SetInt("Big", "New", 1));
+    EXPECT_EQ(store.GetInt("Big", key(20000)), std::nullopt);
+    EXPECT_EQ(store.GetInt("Big", key(20001)), 7 * 20001);
+    EXPECT_EQ(store.GetInt("Big", key(39999)), -1);
+    std::string expected = "\n[Big]\n";
+    for (int i = 0; i < kValues; ++i)
+        if (i != 20000)
+            expected += key(i) + "=" + std::to_string(i == 39999 ? -1 : 7 * i) + "\n";
+    expected += "New=1\n\n[Other]\nKey1=\"x\"\n";
+    const std::string written = ReadAll(file);
+    EXPECT_EQ(written.substr(std::min(written.find("\n[Big]"), written.size())), expected);
+
+    ProfileStore again(file);
+    EXPECT_EQ(again.GetInt("Big", key(20001)), 7 * 20001);
+    EXPECT_EQ(again.GetInt("Big", "New"), 1);
+}
+
 TEST(ProfileStore, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles)
 {
     const fs::path file = testsupport::FreshFolder("nested") / "a" / "b" / "CalvoraV4.ini";

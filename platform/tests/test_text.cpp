@@ -83,16 +83,20 @@ TEST(Text, CompareNoCase)
         {"_", "a", -1}, // compared as lower case, so '_' sorts before letters
         {"ab", "abc", -1},
         {"", "", 0},
-        {"z", "\xC3\xA0", -1},     // by code point: U+007A before U+00E0
-        {"a\x80", "a\x81", -1},    // invalid bytes keep their order
-        {"a\x80", "a\xC3\xBF", 1}, // and sort after every code point
+        {"z", "\xC3\xA0", -1},       // by code point: U+007A before U+00E0
+        {"a\x80", "a\x81", -1},      // invalid bytes keep their order
+        {"a\x80", "a\xC3\xBF", 1},   // and sort after every code point
+        {"\xE0\xA0", "\xE0\xA1", 0}, // two cut-off sequences of one lead byte compare equal
+        {"\xE0\xA0", "\xE1\xA0", -1},
+        {"\xFF\x80", "\xC3\xBF\x80", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
         const int got = CompareNoCase(c.a, c.b);
         EXPECT_EQ((got > 0) - (got < 0), c.sign);
         EXPECT_EQ(EqualsNoCase(c.a, c.b), c.sign == 0);
-        if (std::string_view(c.a).find('\x80') == std::string_view::npos) {
+        EXPECT_EQ(FoldCaseKey(c.a) == FoldCaseKey(c.b), c.sign == 0); // a hash key agrees
+        if (Utf16ToUtf8(Utf8ToUtf16(c.a)) == c.a && Utf16ToUtf8(Utf8ToUtf16(c.b)) == c.b) {
             const int got16 = CompareNoCase(Utf8ToUtf16(c.a), Utf8ToUtf16(c.b));
             EXPECT_EQ((got16 > 0) - (got16 < 0), c.sign);
         }
