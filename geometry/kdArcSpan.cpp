@@ -181,8 +181,7 @@ void kdArcSpan::Serialize(Archive& ar)
     }
     int32_t version = 0;
     ar >> version;
-    if (version != 1)
-        ThrowWrongVersion("kdArcSpan::Serialize");
+    CheckVersion(version, 1, 1, "kdArcSpan");
     ar >> m_bulge;
 }
 

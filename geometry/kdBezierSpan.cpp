@@ -73,8 +73,7 @@ void kdBezierSpan::Serialize(Archive& ar)
     }
     int32_t version = 0;
     ar >> version;
-    if (version != 1)
-        ThrowWrongVersion("kdBezierSpan::Serialize");
+    CheckVersion(version, 1, 1, "kdBezierSpan");
     ar >> m_c1;
     ar >> m_c2;
     FixControlPoints();

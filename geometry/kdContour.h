@@ -53,7 +53,7 @@ public:
     virtual std::unique_ptr<kdContour> Clone() const;
     // Resets area, bounds, centroid and snap data together.
     virtual void InvalidateCaches();
-    // Archive form: version 4 written; 1 to 4 read, a newer one throws
+    // Archive form: version 4 written; 1 to 4 read, any other throws
     // "kdContour::Serialize - wrong version". Spans are read as they come, without the
     // adjacency test, and the stored area answers area queries without polygonising.
     void Serialize(Archive& ar) override;

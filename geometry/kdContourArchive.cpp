@@ -31,8 +31,7 @@ void kdContour::Serialize(Archive& ar)
 
     int32_t version = 0;
     ar >> version;
-    if (version > kContourVersion)
-        ThrowWrongVersion("kdContour::Serialize");
+    CheckVersion(version, 1, kContourVersion, "kdContour");
     uint8_t areaValid = 0;
     uint8_t forcedOpen = 0;
     int32_t spanCount = 0;

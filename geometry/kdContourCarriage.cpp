@@ -98,8 +98,7 @@ void kdContourCarriage::Serialize(Archive& ar)
     }
     int32_t version = 0;
     ar >> version;
-    if (version > 1)
-        ThrowWrongVersion("kdContourCarriage::Serialize");
+    CheckVersion(version, 1, 1, "kdContourCarriage");
     ar >> m_spanIndex >> m_parameter;
 }
 

@@ -263,8 +263,7 @@ void kdEnvelopeDistorter::Serialize(Archive& ar)
     }
     int32_t version = 0;
     ar >> version;
-    if (version > 1)
-        ThrowWrongVersion("kdEnvelopeDistorter::Serialize");
+    CheckVersion(version, 1, 1, "kdEnvelopeDistorter");
     DropEnvelope();
     m_envelope.reset(ar.ReadObjectAs<kdContour>());
     for (int& corner : m_corners) {

@@ -26,8 +26,7 @@ void kdLineSpan::Serialize(Archive& ar)
     }
     int32_t version = 0;
     ar >> version;
-    if (version != 1)
-        ThrowWrongVersion("kdLineSpan::Serialize");
+    CheckVersion(version, 1, 1, "kdLineSpan");
 }
 
 std::unique_ptr<kdSpan> kdLineSpan::Clone() const

@@ -31,10 +31,7 @@ void kdSpan::Serialize(Archive& ar)
     }
     int32_t version = 0;
     ar >> version;
-    if (version == 1)
-        ThrowUnsupportedVersion("kdSpan::Serialize");
-    if (version > 2)
-        ThrowWrongVersion("kdSpan::Serialize");
+    CheckVersion(version, 2, 2, "kdSpan");
     ar >> m_type;
     ar >> m_start;
     ar >> m_end;
