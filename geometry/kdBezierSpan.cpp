@@ -76,6 +76,7 @@ void kdBezierSpan::Serialize(Archive& ar)
     CheckVersion(version, 1, 1, "kdBezierSpan");
     ar >> m_c1;
     ar >> m_c2;
+    span_support::RefuseTypeCode(IsStraight() || IsArc() || GetType() == TypePoint, "kdBezierSpan");
     FixControlPoints();
 }
 

@@ -35,6 +35,9 @@ void kdSpan::Serialize(Archive& ar)
     ar >> m_type;
     ar >> m_start;
     ar >> m_end;
+    // The readers of the derived classes test their own kinds.
+    if (GetRuntimeClass() == CALVORA_CLASS(kdSpan))
+        span_support::RefuseTypeCode(IsArc() || IsStraight() || GetType() == TypeBezier, "kdSpan");
 }
 
 bool kdSpan::IsStraight() const

@@ -113,6 +113,67 @@ TEST(SpanArchive, OlderTabLineVersionStillReads)
     EXPECT_EQ(tab.GetEndRatio(), 1.0);
 }
 
+TEST(SpanArchive, ReadersRefuseTypeCodesOfOtherClasses)
+{
+    // Each class's record after the kdSpan record of the given type code.
+    struct Kind {
+        const char* name;
+        std::function<SerialObject*()> make;
+        Bytes body;
+    };
+    const Kind point{"kdSpan", [] { return new kdSpan; }, Bytes()};
+    const Kind line{"kdLineSpan", [] { return new kdLineSpan; }, Bytes().i32(1)};
+    const Kind tab{"kdLineSpan", [] { return new kdTabLineSpan; }, Bytes().i32(1).i32(2).f64(1).f64(1).f64(1)};
+    const Kind arc{"kdArcSpan", [] { return new kdArcSpan; }, Bytes().i32(1).f64(0.5)};
+    const Kind bezier{"kdBezierSpan", [] { return new kdBezierSpan; }, Bytes().i32(1).f64(2).f64(2).f64(3).f64(3)};
+    struct Case {
+        const Kind& kind;
+        int32_t type;
+        bool refused;
+    };
+    const Case cases[] = {
+        // Codes the span kinds give only to other classes.
+        {point, 1, true},
+        {point, 0, true},
+        {point, 6, true},
+        {point, 15, true},
+        {line, 0, true},
+        {line, 12, true},
+        {line, 6, true},
+        {line, 0x100, true}, // only the low 8 bits count
+        {tab, 0, true},
+        {tab, 6, true},
+        {arc, 1, true},
+        {arc, 5, true},
+        {arc, 6, true},
+        {arc, 7, true},
+        {bezier, 0, true},
+        {bezier, 1, true},
+        {bezier, 5, true},
+        // A class's own codes, unset and unlisted codes; a line span of the point or tab code is
+        // what the tagged-stream form brings back for those spans.
+        {point, 5, false},
+        {point, -1, false},
+        {line, 3, false},
+        {line, 14, false},
+        {line, 5, false},
+        {line, 7, false},
+        {line, 200, false},
+        {tab, 7, false},
+        {arc, 0, false},
+        {arc, 13, false},
+        {arc, 0x100, false},
+        {bezier, 6, false},
+        {bezier, -1, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SerialObject> object(c.kind.make());
+        const std::string expected = c.refused ? std::string(c.kind.name) + "::Serialize - bad type code" : "";
+        EXPECT_EQ(ReadInto(*object, SpanRecord(c.type).append(c.kind.body)), expected)
+            << object->GetRuntimeClass()->name << " of type " << c.type;
+    }
+}
+
 TEST(SpanArchive, StoredValuesAreTakenAsTheyAreExceptBezierHandles)
 {
     kdTabLineSpan tab;
