@@ -265,7 +265,11 @@ void kdEnvelopeDistorter::Serialize(Archive& ar)
     ar >> version;
     CheckVersion(version, 1, 1, "kdEnvelopeDistorter");
     DropEnvelope();
-    m_envelope.reset(ar.ReadObjectAs<kdContour>());
+    kdContour* envelope = ar.ReadObjectAs<kdContour>();
+    // A back reference names a contour that an earlier reader already owns.
+    if (envelope && !ar.LastReadWasNew())
+        throw SerializeError("kdEnvelopeDistorter::Serialize - shared envelope");
+    m_envelope.reset(envelope);
     for (int& corner : m_corners) {
         int32_t value = 0;
         ar >> value;

@@ -3,6 +3,7 @@
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/tests/geExpect.h"
 #include "geometry/kdEnvelopeDistorter.h"
+#include "geometry/tests/RecordBytes.h"
 #include "geometry/tests/ShapeFixtures.h"
 #include "platform/Archive.h"
 #include "testsupport/TestEnvironment.h"
@@ -15,6 +16,8 @@ std::unique_ptr<kdContour> EightSpanQuad()
     return shapes::Polyline(
         {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {11, 4, 0}, {12, 8, 0}, {5, 7, 0}, {-2, 6, 0}, {-1, 3, 0}}, true);
 }
+
+using recordbytes::Bytes;
 
 gePoint2 Bilinear(const gePoint2 c[4], double u, double v)
 {
@@ -196,4 +199,37 @@ TEST(kdEnvelopeDistorter, ArchiveRoundTrip)
     EXPECT_EQ(back->GetStepCount(), 30);
     EXPECT_FALSE(back->DiffersFrom(&distorter));
     EXPECT_TRUE(Near(back->MapUV(0.3, 0.6), distorter.MapUV(0.3, 0.6), 1e-12));
+}
+
+TEST(kdEnvelopeDistorter, EnvelopeOwnedByAnEarlierReaderIsRefused)
+{
+    // A contour record, then a distorter whose envelope is a back reference to that contour
+    // (object 2, after its class): taking it would delete the contour under its owner, at once
+    // when the sides fail (the empty contour) and again with the owner when they are built.
+    auto quad = EightSpanQuad();
+    for (const bool empty : {true, false}) {
+        MemoryArchiveStream stream;
+        {
+            Archive out(stream, Archive::Store);
+            kdContour none(0.5);
+            out.WriteObject(empty ? &none : quad.get());
+        }
+        Bytes bytes;
+        bytes.raw(stream.Bytes().data(), stream.Bytes().size());
+        bytes.newClass("kdEnvelopeDistorter").i32(1).u16(2).i32(0).i32(2).i32(4).i32(6).i32(100);
+
+        MemoryArchiveStream in(bytes.data);
+        Archive ar(in, Archive::Load);
+        std::unique_ptr<kdContour> owner(ar.ReadObjectAs<kdContour>());
+        ASSERT_TRUE(owner);
+        try {
+            delete ar.ReadObjectAs<kdEnvelopeDistorter>();
+            ADD_FAILURE() << "a shared envelope was taken";
+        } catch (const SerializeError& e) {
+            EXPECT_STREQ(e.what(), "kdEnvelopeDistorter::Serialize - shared envelope");
+        }
+        // The owner's contour is whole.
+        EXPECT_EQ(owner->GetSpanCount(), empty ? 0 : 8);
+        EXPECT_EQ(owner->GetTolerance(), empty ? 0.5 : 0.001);
+    }
 }
