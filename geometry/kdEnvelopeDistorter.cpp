@@ -183,6 +183,14 @@ bool kdEnvelopeDistorter::BuildSides()
 {
     const kdContour* e = m_envelope.get();
     const int last = e->GetSpanCount() - 1;
+    // Each side needs a span of its own, so the corners run in order within the envelope; tested
+    // before any "corner - 1" below, which a stored corner of INT_MIN would overflow.
+    const std::array<int, 4>& c = m_corners;
+    if (!(0 <= c[0] && c[0] < c[1] && c[1] < c[2] && c[2] < c[3] && c[3] <= last)) {
+        for (auto& s : m_sides)
+            s.reset();
+        return false;
+    }
     m_sides[Bottom] = kdEnvelopeEdgeCurve::Create(e, m_corners[0], m_corners[1] - 1, false, m_steps);
     m_sides[Right] = kdEnvelopeEdgeCurve::Create(e, m_corners[1], m_corners[2] - 1, false, m_steps);
     m_sides[Top] = kdEnvelopeEdgeCurve::Create(e, m_corners[2], m_corners[3] - 1, true, m_steps);

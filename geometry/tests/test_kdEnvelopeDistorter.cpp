@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
+#include <memory>
+#include <string>
+
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/tests/geExpect.h"
 #include "geometry/kdEnvelopeDistorter.h"
@@ -18,6 +23,21 @@ std::unique_ptr<kdContour> EightSpanQuad()
 }
 
 using recordbytes::Bytes;
+
+// Reads one distorter object; the thrown text, or "" with the distorter when it was read.
+std::string ReadDistorter(const Bytes& bytes, std::unique_ptr<kdEnvelopeDistorter>* read = nullptr)
+{
+    MemoryArchiveStream stream(bytes.data);
+    Archive in(stream, Archive::Load);
+    try {
+        std::unique_ptr<kdEnvelopeDistorter> distorter(in.ReadObjectAs<kdEnvelopeDistorter>());
+        if (read)
+            *read = std::move(distorter);
+    } catch (const SerializeError& e) {
+        return e.what();
+    }
+    return "";
+}
 
 gePoint2 Bilinear(const gePoint2 c[4], double u, double v)
 {
@@ -232,4 +252,40 @@ TEST(kdEnvelopeDistorter, EnvelopeOwnedByAnEarlierReaderIsRefused)
         EXPECT_EQ(owner->GetSpanCount(), empty ? 0 : 8);
         EXPECT_EQ(owner->GetTolerance(), empty ? 0.5 : 0.001);
     }
+}
+
+TEST(kdEnvelopeDistorter, CornersOutOfOrderOrRangeBuildNoSides)
+{
+    // Corners must run 0 <= c0 < c1 < c2 < c3 < span count; the extremes would overflow the
+    // "corner - 1" of the side ranges.
+    const std::array<int32_t, 4> bad[] = {
+        {INT_MIN, 2, 4, 6}, {0, INT_MIN, 4, 6}, {0, 2, INT_MIN, 6}, {0, 2, 4, INT_MIN}, {0, 2, 4, INT_MAX},
+        {-1, 2, 4, 6},      {0, 2, 2, 6},       {6, 4, 2, 0},       {0, 2, 4, 8},
+    };
+    auto quad = EightSpanQuad();
+    kdEnvelopeDistorter good(quad.get(), {0, 2, 4, 6}, 100);
+    MemoryArchiveStream stored;
+    {
+        Archive out(stored, Archive::Store);
+        out.WriteObject(&good);
+    }
+    // The stored record with other corners in place of its last 20 bytes.
+    auto withCorners = [&stored](const std::array<int32_t, 4>& corners) {
+        Bytes bytes;
+        bytes.raw(stored.Bytes().data(), stored.Bytes().size() - 20);
+        for (int32_t c : corners)
+            bytes.i32(c);
+        return std::move(bytes.i32(100));
+    };
+    for (const auto& corners : bad) {
+        EXPECT_EQ(ReadDistorter(withCorners(corners)), "kdEnvelopeDistorter::Serialize - failed to create edge curves")
+            << corners[0] << " " << corners[1] << " " << corners[2] << " " << corners[3];
+        kdEnvelopeDistorter made;
+        EXPECT_FALSE(made.SetEnvelope(quad.get(), {corners[0], corners[1], corners[2], corners[3]}));
+    }
+    // Spans before the first corner belong to no side.
+    std::unique_ptr<kdEnvelopeDistorter> read;
+    EXPECT_EQ(ReadDistorter(withCorners({1, 3, 5, 7}), &read), "");
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(Near(read->GetCornerPoint(0), gePoint2(5, 0)));
 }
