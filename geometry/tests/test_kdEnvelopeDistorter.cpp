@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,39 @@ std::unique_ptr<kdContour> EightSpanQuad()
 }
 
 using recordbytes::Bytes;
+
+// A version 1 contour record as an object: new-class tag, then the fields up to the span count.
+Bytes ContourHead(double tolerance, int32_t spanCount)
+{
+    return std::move(Bytes().newClass("kdContour").i32(1).i32(0).f64(tolerance).u8(0).f64(0.0).u8(0).i32(spanCount));
+}
+
+// The circle of radius r about the origin as four quarter arcs from (r, 0) anticlockwise, as the
+// envelope of a distorter record: the first arc names its class, the others refer to it (index
+// 5, after the classes and objects of the distorter and the contour).
+Bytes CircleEnvelope(double r, double tolerance)
+{
+    Bytes bytes = ContourHead(tolerance, 4);
+    const double corner[5][2] = {{r, 0}, {0, r}, {-r, 0}, {0, -r}, {r, 0}};
+    for (int k = 0; k < 4; ++k) {
+        if (k == 0)
+            bytes.newClass("kdArcSpan");
+        else
+            bytes.u16(0x8005);
+        bytes.i32(2).i32(0).point(corner[k][0], corner[k][1], 0).point(corner[k + 1][0], corner[k + 1][1], 0);
+        bytes.i32(1).f64(0.41421356237309515);
+    }
+    return bytes;
+}
+
+// A distorter object record around the envelope record, with the corners and 100 steps.
+Bytes DistorterRecord(const Bytes& envelope, std::array<int32_t, 4> corners)
+{
+    Bytes bytes = Bytes().newClass("kdEnvelopeDistorter").i32(1).append(envelope);
+    for (int32_t c : corners)
+        bytes.i32(c);
+    return std::move(bytes.i32(100));
+}
 
 // Reads one distorter object; the thrown text, or "" with the distorter when it was read.
 std::string ReadDistorter(const Bytes& bytes, std::unique_ptr<kdEnvelopeDistorter>* read = nullptr)
@@ -288,4 +322,33 @@ TEST(kdEnvelopeDistorter, CornersOutOfOrderOrRangeBuildNoSides)
     EXPECT_EQ(ReadDistorter(withCorners({1, 3, 5, 7}), &read), "");
     ASSERT_TRUE(read);
     EXPECT_TRUE(Near(read->GetCornerPoint(0), gePoint2(5, 0)));
+}
+
+TEST(kdEnvelopeDistorter, TinyStoredToleranceIsBoundedAndSidesAreCapped)
+{
+    // A 400-byte record of a circle of four arcs with the tolerance 1e-300: every quarter arc
+    // would flatten into a million lines. Read, the tolerance is the finest one kept, 1e-6.
+    const Bytes record = DistorterRecord(CircleEnvelope(10, 1e-300), {0, 1, 2, 3});
+    EXPECT_EQ(record.data.size(), 387u);
+    std::unique_ptr<kdEnvelopeDistorter> read;
+    ASSERT_EQ(ReadDistorter(record, &read), "");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetEnvelope()->GetTolerance(), 1e-6);
+    // The bottom side is the first quarter arc, its middle the arc's.
+    const double m = 10 / std::sqrt(2.0);
+    EXPECT_TRUE(Near(read->MapUV(0.5, 0.0), gePoint2(m, m), 1e-5));
+    EXPECT_TRUE(Near(read->MapUV(1.0, 1.0), gePoint2(-10, 0), 1e-9));
+
+    // Arcs so large beside the tolerance that a side would need more than a quarter of a
+    // million lines: the sides are refused rather than built.
+    EXPECT_EQ(ReadDistorter(DistorterRecord(CircleEnvelope(1e9, 1e-6), {0, 1, 2, 3})),
+              "kdEnvelopeDistorter::Serialize - failed to create edge curves");
+    // The same cap holds for an envelope given in memory, whose tolerance nothing bounded.
+    auto circle = CreateCircleContour(0, 0, 10, 0.001, 0);
+    ASSERT_TRUE(circle);
+    ASSERT_EQ(circle->GetSpanCount(), 4);
+    kdEnvelopeDistorter made;
+    EXPECT_TRUE(made.SetEnvelope(circle.get(), {0, 1, 2, 3}));
+    circle->SetTolerance(1e-300);
+    EXPECT_FALSE(made.SetEnvelope(circle.get(), {0, 1, 2, 3}));
 }
