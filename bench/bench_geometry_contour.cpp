@@ -7,6 +7,8 @@
 #include <random>
 
 #include "geometry/kdContour.h"
+#include "geometry/kdContourCarriage.h"
+#include "geometry/kdEnvelopeDistorter.h"
 
 namespace {
 
@@ -124,6 +126,30 @@ void BM_Reduce(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * contour.GetSpanCount());
 }
 
+// One move almost all the way round the ring: the carriage steps from span to span.
+void BM_CarriageMove(benchmark::State& state)
+{
+    const kdContour& contour = LineRing();
+    const double distance = 0.999 * contour.GetPolylineLength();
+    for (auto _ : state) {
+        kdContourCarriage carriage(0, 0.0);
+        benchmark::DoNotOptimize(carriage.Move(&contour, distance));
+    }
+    state.SetItemsProcessed(state.iterations() * contour.GetSpanCount());
+}
+
+// The sides of an envelope of four quarter arcs whose fine tolerance flattens each of them into
+// thousands of lines.
+void BM_EnvelopeSides(benchmark::State& state)
+{
+    const std::unique_ptr<kdContour> circle = CreateCircleContour(0, 0, 1000, 1e-6, 0);
+    for (auto _ : state) {
+        kdEnvelopeDistorter distorter(circle.get(), {0, 1, 2, 3}, 100);
+        if (!distorter.HasEnvelope())
+            state.SkipWithError("the sides should be built");
+    }
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_Polygonize, lines, LineRing())->Unit(benchmark::kMillisecond);
@@ -135,3 +161,5 @@ BENCHMARK_CAPTURE(BM_Recompute, bounds_lines, LineRing(), Bounds)->Unit(benchmar
 BENCHMARK_CAPTURE(BM_Recompute, bounds_arcs, ArcRing(), Bounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointInside)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reduce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarriageMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvelopeSides)->Unit(benchmark::kMillisecond);

@@ -348,10 +348,11 @@ void WriteFitArcs(const std::filesystem::path& folder, std::vector<std::filesyst
             joints.push_back(XY(span->GetStart()));
         svg.AddDots(joints, 2.5, "#000000");
         for (const kdSpan* span : fitted->GetSpanList()) {
-            if (!span->IsArc())
+            const auto* arc = dynamic_cast<const kdArcSpan*>(span);
+            if (!arc)
                 continue;
             gePoint3 centre;
-            static_cast<const kdArcSpan*>(span)->GetCentre(centre);
+            arc->GetCentre(centre);
             svg.AddDots({XY(centre)}, 2.0, "#d04040");
         }
         svg.AddText({x0, 100.0}, Text("%s: %d lines", c.name, lines), 13.0);
@@ -362,9 +363,9 @@ void WriteFitArcs(const std::filesystem::path& folder, std::vector<std::filesyst
         svg.AddText({x0, -14.0}, Text("area %.2f (polygon %.2f)", fitted->GetSignedArea(), polygon->GetSignedArea()),
                     13.0);
         for (const kdSpan* span : fitted->GetSpanList()) {
-            if (span->IsArc()) {
-                results += Text("%s%s: arc radius %.3f", results.empty() ? "" : "; ", c.name,
-                                std::fabs(static_cast<const kdArcSpan*>(span)->GetRadius()));
+            if (const auto* arc = dynamic_cast<const kdArcSpan*>(span)) {
+                results +=
+                    Text("%s%s: arc radius %.3f", results.empty() ? "" : "; ", c.name, std::fabs(arc->GetRadius()));
                 break;
             }
         }

@@ -1,7 +1,10 @@
 #pragma once
 // Small helpers shared by the span classes' sources; not part of their interface.
 
+#include <string>
+
 #include "foundation/ge/gePoint.h"
+#include "platform/Archive.h"
 
 namespace span_support {
 
@@ -30,6 +33,14 @@ inline double ClosestOnChord(const gePoint2& start, const gePoint2& end, const g
     if (closest)
         *closest = point;
     return (point - p).lengthSquared();
+}
+
+// A span reader refuses a stored type code that the span kinds give only to other classes, so
+// that code choosing a class by the type code never meets a span of another class.
+inline void RefuseTypeCode(bool refused, const char* className)
+{
+    if (refused)
+        throw SerializeError(std::string(className) + "::Serialize - bad type code");
 }
 
 } // namespace span_support

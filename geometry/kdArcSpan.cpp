@@ -181,9 +181,9 @@ void kdArcSpan::Serialize(Archive& ar)
     }
     int32_t version = 0;
     ar >> version;
-    if (version != 1)
-        ThrowWrongVersion("kdArcSpan::Serialize");
+    CheckVersion(version, 1, 1, "kdArcSpan");
     ar >> m_bulge;
+    span_support::RefuseTypeCode(IsStraight() || GetType() == TypePoint || GetType() == TypeBezier, "kdArcSpan");
 }
 
 void kdArcSpan::SetBulge(double bulge) { m_bulge = ClampBulge(bulge); }

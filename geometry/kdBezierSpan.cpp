@@ -96,10 +96,10 @@ void kdBezierSpan::Serialize(Archive& ar)
     }
     int32_t version = 0;
     ar >> version;
-    if (version != 1)
-        ThrowWrongVersion("kdBezierSpan::Serialize");
+    CheckVersion(version, 1, 1, "kdBezierSpan");
     ar >> m_c1;
     ar >> m_c2;
+    span_support::RefuseTypeCode(IsStraight() || IsArc() || GetType() == TypePoint, "kdBezierSpan");
     FixControlPoints();
 }
 

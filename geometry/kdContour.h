@@ -53,9 +53,10 @@ public:
     virtual std::unique_ptr<kdContour> Clone() const;
     // Resets area, bounds, centroid and snap data together.
     virtual void InvalidateCaches();
-    // Archive form: version 4 written; 1 to 4 read, a newer one throws
+    // Archive form: version 4 written; 1 to 4 read, any other throws
     // "kdContour::Serialize - wrong version". Spans are read as they come, without the
-    // adjacency test, and the stored area answers area queries without polygonising.
+    // adjacency test, and the stored area answers area queries without polygonising. A stored
+    // tolerance is brought within 1e-6 to 1000 (the job's default when not positive).
     void Serialize(Archive& ar) override;
 
     // --- Fields -------------------------------------------------------------------------------

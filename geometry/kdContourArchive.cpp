@@ -2,13 +2,23 @@
 
 #include "geometry/kdContour.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/Guid.h"
 
 namespace {
 constexpr int32_t kContourVersion = 4;
-}
+
+// The tolerances a stored contour is read with; one within them is read exactly as stored.
+// Contours are made at tolerances from 0.00004 (the inch jobs' default) to 1.0. A millionth of a
+// unit (a nanometre in a millimetre job, 25 nm in an inch job) lies far below any machine's
+// resolution, while a finer tolerance makes every arc polygonise into a million lines; a
+// thousand units is more than any vector needs. The range holds in either unit, so reading does
+// not depend on the units of the job being opened, which may differ from the program's.
+constexpr double kLowestTolerance = 1e-6;
+constexpr double kHighestTolerance = 1000.0;
+} // namespace
 
 void kdContour::Serialize(Archive& ar)
 {
@@ -31,12 +41,17 @@ void kdContour::Serialize(Archive& ar)
 
     int32_t version = 0;
     ar >> version;
-    if (version > kContourVersion)
-        ThrowWrongVersion("kdContour::Serialize");
+    CheckVersion(version, 1, kContourVersion, "kdContour");
     uint8_t areaValid = 0;
     uint8_t forcedOpen = 0;
     int32_t spanCount = 0;
-    ar >> m_id >> m_tolerance >> areaValid >> m_area >> forcedOpen >> spanCount;
+    double tolerance = 0.0;
+    ar >> m_id >> tolerance >> areaValid >> m_area >> forcedOpen >> spanCount;
+    // Not positive (or not a number): the job's default, as a new contour takes it.
+    if (tolerance > 0.0)
+        m_tolerance = std::clamp(tolerance, kLowestTolerance, kHighestTolerance);
+    else
+        Init(m_id, tolerance);
     m_areaValid = areaValid != 0;
     m_forcedOpen = forcedOpen != 0;
     if (spanCount < 0)

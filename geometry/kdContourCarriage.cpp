@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "geometry/kdArcSpan.h"
@@ -98,8 +99,7 @@ void kdContourCarriage::Serialize(Archive& ar)
     }
     int32_t version = 0;
     ar >> version;
-    if (version > 1)
-        ThrowWrongVersion("kdContourCarriage::Serialize");
+    CheckVersion(version, 1, 1, "kdContourCarriage");
     ar >> m_spanIndex >> m_parameter;
 }
 
@@ -169,15 +169,18 @@ bool kdContourCarriage::Move(const kdContour* contour, double distance)
 
 // Forwards the carriage uses up what lies ahead of it on each span, backwards what lies behind.
 // On a line the parameter is the fraction of the length; on a curve the fraction is measured.
+// The walk steps through list positions: fetching each span by its index would walk the list
+// from its head at every step.
 bool kdContourCarriage::MoveAlong(const kdContour& contour, double d, bool forwards)
 {
     const double tol = contour.GetTolerance();
     const int count = contour.GetSpanCount();
     const bool closed = contour.IsClosed();
     int index = m_spanIndex;
-    const kdSpan* span = contour.GetSpan(index);
-    if (!span)
+    if (index >= count)
         return false;
+    kdContour::Position at = std::next(contour.HeadPosition(), index);
+    const kdSpan* span = *at;
     double length = span->GetLength(tol);
     const bool measured = !span->IsStraight() && length > 0.0;
     double along = measured ? CurveMeasure(*span).FractionAt(m_parameter) : m_parameter;
@@ -187,7 +190,8 @@ bool kdContourCarriage::MoveAlong(const kdContour& contour, double d, bool forwa
     while (d > left) {
         d -= left;
         int next = index + (forwards ? 1 : -1);
-        if (next < 0 || next >= count) {
+        const bool wraps = next < 0 || next >= count;
+        if (wraps) {
             if (!closed) {
                 m_spanIndex = forwards ? count - 1 : 0;
                 m_parameter = forwards ? 1.0 : 0.0;
@@ -197,8 +201,12 @@ bool kdContourCarriage::MoveAlong(const kdContour& contour, double d, bool forwa
         }
         if (++steps > 2 * count)
             return false;
+        if (wraps)
+            at = forwards ? contour.HeadPosition() : contour.TailPosition();
+        else
+            at = forwards ? std::next(at) : std::prev(at);
         index = next;
-        span = contour.GetSpan(index);
+        span = *at;
         along = forwards ? 0.0 : 1.0;
         length = span->GetLength(tol);
         left = length;

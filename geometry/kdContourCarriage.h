@@ -25,7 +25,7 @@ public:
     // for a missing or empty contour.
     kdContourCarriage(const kdContour* contour, const gePoint2& p);
 
-    // Stored form: version 1, span index, parameter. A stored version above 1 throws
+    // Stored form: version 1, span index, parameter. A stored version other than 1 throws
     // "kdContourCarriage::Serialize - wrong version".
     void Serialize(Archive& ar) override;
 

@@ -258,11 +258,12 @@ bool kdContour::ClipSpanToCircle(const kdSpan& span, const gePoint3& centre, dou
 
     gePoint3 first, second;
     int count = 0;
+    const auto* arc = span.IsArc() ? dynamic_cast<const kdArcSpan*>(&span) : nullptr;
     if (span.IsStraight()) {
         count = IntersectLineSphere(gePoint3(XY(span.GetStart()), 0.0), gePoint3(XY(span.GetEnd()), 0.0),
                                     gePoint3(c, 0.0), distance, first, second);
-    } else if (span.IsArc()) {
-        count = IntersectCircleWithArc(static_cast<const kdArcSpan&>(span), c, distance, first, second);
+    } else if (arc) {
+        count = IntersectCircleWithArc(*arc, c, distance, first, second);
     }
     if (count == 0)
         return false;
@@ -278,13 +279,13 @@ bool kdContour::ClipSpanToCircle(const kdSpan& span, const gePoint3& centre, dou
         piece = exit ? std::make_unique<kdLineSpan>(crossing, span.GetEnd(), span.GetTypeCode())
                      : std::make_unique<kdLineSpan>(span.GetStart(), crossing, span.GetTypeCode());
     } else {
-        const auto& arc = static_cast<const kdArcSpan&>(span);
+        // Only an arc span crosses the circle when it is not straight.
         gePoint3 arcCentre;
-        arc.GetCentre(arcCentre);
+        arc->GetCentre(arcCentre);
         crossing.z = span.GetStart().z;
-        piece = exit ? std::make_unique<kdArcSpan>(crossing, span.GetEnd(), XY(arcCentre), arc.IsAntiClockwise(),
+        piece = exit ? std::make_unique<kdArcSpan>(crossing, span.GetEnd(), XY(arcCentre), arc->IsAntiClockwise(),
                                                    span.GetTypeCode())
-                     : std::make_unique<kdArcSpan>(span.GetStart(), crossing, XY(arcCentre), arc.IsAntiClockwise(),
+                     : std::make_unique<kdArcSpan>(span.GetStart(), crossing, XY(arcCentre), arc->IsAntiClockwise(),
                                                    span.GetTypeCode());
     }
     return true;

@@ -48,10 +48,10 @@ std::unique_ptr<kdContour> kdContour::CreateToolDepthPath(const mcToolProfile* t
         const int type = span->GetType();
         int level = 0;
         bool ok = false;
-        if (span->IsArc()) {
+        // The type code alone does not make a span an arc: only an arc span has a bulge.
+        if (const auto* arc = span->IsArc() ? dynamic_cast<const kdArcSpan*>(span) : nullptr) {
             const double z = depth(c0);
-            ok = path->AddArc(WithZ(start, z), WithZ(end, z), static_cast<const kdArcSpan*>(span)->GetBulge(),
-                              kdSpan::TypeArc);
+            ok = path->AddArc(WithZ(start, z), WithZ(end, z), arc->GetBulge(), kdSpan::TypeArc);
         } else if (type == kdSpan::TypePoint) {
             ok = path->MoveTo(WithZ(start, depth(c0)));
         } else if (span->IsStraight() && (std::fabs(c0) < 1e-6 || std::fabs(c1) < 1e-6) && flat > 0.0) {

@@ -1,6 +1,7 @@
 #include "geometry/kdEnvelopeDistorter.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "geometry/ContourSupport.h"
 #include "geometry/kdContour.h"
@@ -12,6 +13,31 @@ CALVORA_IMPLEMENT_SERIAL(kdEnvelopeDistorter, SerialObject, 1)
 namespace {
 
 int ClampSteps(int steps) { return steps >= 1 && steps <= 100 ? steps : kdEnvelopeDistorter::DefaultSteps; }
+
+// A side is sampled at no more than 100 intervals, so a polygon of more lines than this adds
+// nothing to it but time and memory; a side whose curves flatten into more is refused. An arc
+// alone may flatten into a million lines at a tolerance that is tiny beside its radius.
+constexpr int kMaxSideLines = 1 << 18;
+
+// Whether the side's spans make at most the limit of lines once FlattenBeziers has replaced its
+// curves by their polygons at the tolerance; counting stops past the limit.
+bool FlattensWithin(const kdContour& side, double tolerance, int limit)
+{
+    int lines = 0;
+    for (const kdSpan* span : side.GetSpanList()) {
+        if (span->GetType() != kdSpan::TypeBezier && !span->IsArc()) {
+            if (++lines > limit)
+                return false;
+            continue;
+        }
+        auto count = [&](const gePoint3&, int position, int) {
+            return position == kdSpan::PositionFirst || ++lines <= limit;
+        };
+        if (!span->PolygonizeWith(count, false, tolerance))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -26,13 +52,16 @@ std::unique_ptr<kdEnvelopeEdgeCurve> kdEnvelopeEdgeCurve::Create(const kdContour
 
     // The side on its own, at the job's default tolerance, with its curves made straight.
     kdContour side(0.0);
-    for (int i = first; i <= last; ++i) {
-        std::unique_ptr<kdSpan> copy = envelope->GetSpan(i)->Clone();
+    kdContour::Position position = std::next(envelope->HeadPosition(), first);
+    for (int i = first; i <= last; ++i, ++position) {
+        std::unique_ptr<kdSpan> copy = (*position)->Clone();
         if (!copy)
             return nullptr;
         contour_support::AppendUnchecked(side, std::move(copy));
     }
-    if (!side.FlattenBeziers(envelope->GetTolerance(), false))
+    // FlattenBeziers takes the side's own tolerance for one that is not positive.
+    const double tolerance = envelope->GetTolerance() > 0.0 ? envelope->GetTolerance() : side.GetTolerance();
+    if (!FlattensWithin(side, tolerance, kMaxSideLines) || !side.FlattenBeziers(tolerance, false))
         return nullptr;
     if (reversed && !side.Reverse())
         return nullptr;
@@ -183,6 +212,14 @@ bool kdEnvelopeDistorter::BuildSides()
 {
     const kdContour* e = m_envelope.get();
     const int last = e->GetSpanCount() - 1;
+    // Each side needs a span of its own, so the corners run in order within the envelope; tested
+    // before any "corner - 1" below, which a stored corner of INT_MIN would overflow.
+    const std::array<int, 4>& c = m_corners;
+    if (!(0 <= c[0] && c[0] < c[1] && c[1] < c[2] && c[2] < c[3] && c[3] <= last)) {
+        for (auto& s : m_sides)
+            s.reset();
+        return false;
+    }
     m_sides[Bottom] = kdEnvelopeEdgeCurve::Create(e, m_corners[0], m_corners[1] - 1, false, m_steps);
     m_sides[Right] = kdEnvelopeEdgeCurve::Create(e, m_corners[1], m_corners[2] - 1, false, m_steps);
     m_sides[Top] = kdEnvelopeEdgeCurve::Create(e, m_corners[2], m_corners[3] - 1, true, m_steps);
@@ -263,10 +300,13 @@ void kdEnvelopeDistorter::Serialize(Archive& ar)
     }
     int32_t version = 0;
     ar >> version;
-    if (version > 1)
-        ThrowWrongVersion("kdEnvelopeDistorter::Serialize");
+    CheckVersion(version, 1, 1, "kdEnvelopeDistorter");
     DropEnvelope();
-    m_envelope.reset(ar.ReadObjectAs<kdContour>());
+    kdContour* envelope = ar.ReadObjectAs<kdContour>();
+    // A back reference names a contour that an earlier reader already owns.
+    if (envelope && !ar.LastReadWasNew())
+        throw SerializeError("kdEnvelopeDistorter::Serialize - shared envelope");
+    m_envelope.reset(envelope);
     for (int& corner : m_corners) {
         int32_t value = 0;
         ar >> value;

@@ -26,8 +26,10 @@ void kdLineSpan::Serialize(Archive& ar)
     }
     int32_t version = 0;
     ar >> version;
-    if (version != 1)
-        ThrowWrongVersion("kdLineSpan::Serialize");
+    CheckVersion(version, 1, 1, "kdLineSpan");
+    // Point and tab-line codes stay: the tagged-stream form brings every straight or point span
+    // back as a line span of its stored code.
+    span_support::RefuseTypeCode(IsArc() || GetType() == TypeBezier, "kdLineSpan");
 }
 
 std::unique_ptr<kdSpan> kdLineSpan::Clone() const

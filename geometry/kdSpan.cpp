@@ -31,13 +31,13 @@ void kdSpan::Serialize(Archive& ar)
     }
     int32_t version = 0;
     ar >> version;
-    if (version == 1)
-        ThrowUnsupportedVersion("kdSpan::Serialize");
-    if (version > 2)
-        ThrowWrongVersion("kdSpan::Serialize");
+    CheckVersion(version, 2, 2, "kdSpan");
     ar >> m_type;
     ar >> m_start;
     ar >> m_end;
+    // The readers of the derived classes test their own kinds.
+    if (GetRuntimeClass() == CALVORA_CLASS(kdSpan))
+        span_support::RefuseTypeCode(IsArc() || IsStraight() || GetType() == TypeBezier, "kdSpan");
 }
 
 bool kdSpan::IsStraight() const

@@ -21,8 +21,7 @@ void kdTabLineSpan::Serialize(Archive& ar)
     }
     int32_t version = 0;
     ar >> version;
-    if (version > 2)
-        ThrowWrongVersion("kdTabLineSpan::Serialize");
+    CheckVersion(version, 1, 2, "kdTabLineSpan");
     ar >> m_height;
     m_startRatio = 1.0;
     m_endRatio = 1.0;

@@ -94,6 +94,16 @@ void MemoryArchiveStream::Write(const void* data, size_t size)
     throw SerializeError(std::string(operation) + " - out of memory");
 }
 
+void CheckVersion(int32_t version, int32_t lowest, int32_t highest, std::string_view className)
+{
+    if (version >= lowest && version <= highest)
+        return;
+    const std::string operation = std::string(className) + "::Serialize";
+    if (version >= 1 && version < lowest)
+        ThrowUnsupportedVersion(operation);
+    ThrowWrongVersion(operation);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 bool RuntimeClass::IsDerivedFrom(const RuntimeClass* other) const

@@ -64,6 +64,12 @@ public:
 [[noreturn]] void ThrowWrongVersion(std::string_view operation);       // "... - wrong version"
 [[noreturn]] void ThrowUnsupportedVersion(std::string_view operation); // "... - unsupported version"
 [[noreturn]] void ThrowOutOfMemory(std::string_view operation);        // "... - out of memory"
+// The one check of a class's stored record version, made by every Serialize that reads one.
+// Versions lowest to highest are read. Versions count from 1, so one from 1 up to below lowest was
+// written once and is read no more: "<className>::Serialize - unsupported version". Any other
+// outside the range, newer or never written (0, negative), is "<className>::Serialize - wrong
+// version".
+void CheckVersion(int32_t version, int32_t lowest, int32_t highest, std::string_view className);
 
 // The run-time record of a class: name, schema, factory (null when not creatable) and base.
 struct RuntimeClass {

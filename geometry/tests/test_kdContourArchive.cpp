@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/AppServices.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdLineSpan.h"
@@ -46,11 +49,11 @@ void Load(kdContour& contour, const std::vector<uint8_t>& bytes)
 }
 
 // A contour record of the given version built field by field, with one line and one arc.
-std::vector<uint8_t> Record(int32_t version, double area, bool areaValid)
+std::vector<uint8_t> Record(int32_t version, double area, bool areaValid, double tolerance = 0.5)
 {
     MemoryArchiveStream stream;
     Archive ar(stream, Archive::Store);
-    ar << version << int32_t(3) << 0.5 << uint8_t(areaValid ? 1 : 0) << area << uint8_t(0) << int32_t(2);
+    ar << version << int32_t(3) << tolerance << uint8_t(areaValid ? 1 : 0) << area << uint8_t(0) << int32_t(2);
     kdLineSpan line(gePoint3(0, 0, 0), gePoint3(2, 0, 0));
     kdArcSpan arc(gePoint3(2, 0, 0), gePoint3(0, 0, 0), 1.0);
     ar.WriteObject(&line);
@@ -168,6 +171,34 @@ TEST(kdContourArchive, NewerVersionThrowsWrongVersion)
     } catch (const SerializeError& e) {
         EXPECT_STREQ(e.what(), "kdContour::Serialize - wrong version");
     }
+}
+
+TEST(kdContourArchive, StoredToleranceIsBoundedAndASaneOneKeptExactly)
+{
+    const bool wasMetric = IsMetric();
+    SetMetric(true);
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, double> cases[] = {
+        {0.001, 0.001}, {0.00004, 0.00004}, {1.0, 1.0},    {1e-6, 1e-6},          {1000.0, 1000.0},
+        {1e-300, 1e-6}, {5e-7, 1e-6},       {1e300, 1000}, {inf, 1000},           {1000.5, 1000},
+        {0.0, 0.001},   {-0.5, 0.001},      {-inf, 0.001}, {std::nan(""), 0.001},
+    };
+    for (const auto& [stored, read] : cases) {
+        const auto bytes = Record(4, 1.0, true, stored);
+        kdContour back;
+        Load(back, bytes);
+        EXPECT_EQ(back.GetTolerance(), read) << stored;
+        // Kept as stored, the record is written back byte for byte.
+        if (stored == read) {
+            EXPECT_EQ(Store(back), bytes) << stored;
+        }
+    }
+    // Not positive in an inch job: the inch default.
+    SetMetric(false);
+    kdContour inch;
+    Load(inch, Record(4, 1.0, true, 0.0));
+    EXPECT_EQ(inch.GetTolerance(), 0.00004);
+    SetMetric(wasMetric);
 }
 
 TEST(kdContourArchive, StoredAreaIsAnsweredWithoutRecomputing)

@@ -166,6 +166,16 @@ TEST(kdContourCleanup, ClippingAnArcToACircle)
     EXPECT_FALSE(piece);
 }
 
+TEST(kdContourCleanup, ALineWithAnArcCodeIsNotClippedAsAnArc)
+{
+    // Only an arc span has a bulge to clip by; a line span carrying the arc code has none.
+    kdContour contour(0.001);
+    const kdLineSpan line(gePoint3(0.5, 0, 0), gePoint3(4.5, 0, 0), kdSpan::TypeArc);
+    std::unique_ptr<kdSpan> piece;
+    EXPECT_FALSE(contour.ClipSpanToCircleExit(line, gePoint3(0, 0, 0), 1.0, piece));
+    EXPECT_FALSE(piece);
+}
+
 TEST(kdContourCleanup, FlatLoops)
 {
     // All at height 0: the whole contour goes.

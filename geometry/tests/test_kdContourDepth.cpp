@@ -5,6 +5,7 @@
 #include "foundation/services/mcToolProfile.h"
 #include "foundation/tests/geExpect.h"
 #include "geometry/kdArcSpan.h"
+#include "geometry/kdLineSpan.h"
 #include "geometry/tests/ShapeFixtures.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -164,4 +165,14 @@ TEST(kdContourDepth, ClampedCopyMergesTheFloor)
     EXPECT_EQ(edge->CreateClampedZCopy(-1, 0.5000001)->GetSpanCount(), 3);
     // Above the floor already: an unchanged copy.
     EXPECT_EQ(dip->CreateClampedZCopy(-5, 0.01)->GetSpanCount(), 4);
+}
+
+TEST(kdContourDepth, ALineWithAnArcCodeIsNoArc)
+{
+    // The arc code on a line span gives it no bulge to read: the path is refused, not made from
+    // memory beyond the span.
+    const FakeTool vbit(FakeTool::VBit, 5);
+    kdContour contour(0.001);
+    ASSERT_TRUE(contour.AppendSpan(new kdLineSpan(gePoint3(0, 0, -1), gePoint3(10, 0, -1), kdSpan::TypeArc)));
+    EXPECT_FALSE(contour.CreateToolDepthPath(&vbit, true));
 }

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <string>
+
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/tests/geExpect.h"
 #include "geometry/kdEnvelopeDistorter.h"
+#include "geometry/tests/RecordBytes.h"
 #include "geometry/tests/ShapeFixtures.h"
 #include "platform/Archive.h"
 #include "testsupport/TestEnvironment.h"
@@ -14,6 +21,56 @@ std::unique_ptr<kdContour> EightSpanQuad()
 {
     return shapes::Polyline(
         {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {11, 4, 0}, {12, 8, 0}, {5, 7, 0}, {-2, 6, 0}, {-1, 3, 0}}, true);
+}
+
+using recordbytes::Bytes;
+
+// A version 1 contour record as an object: new-class tag, then the fields up to the span count.
+Bytes ContourHead(double tolerance, int32_t spanCount)
+{
+    return std::move(Bytes().newClass("kdContour").i32(1).i32(0).f64(tolerance).u8(0).f64(0.0).u8(0).i32(spanCount));
+}
+
+// The circle of radius r about the origin as four quarter arcs from (r, 0) anticlockwise, as the
+// envelope of a distorter record: the first arc names its class, the others refer to it (index
+// 5, after the classes and objects of the distorter and the contour).
+Bytes CircleEnvelope(double r, double tolerance)
+{
+    Bytes bytes = ContourHead(tolerance, 4);
+    const double corner[5][2] = {{r, 0}, {0, r}, {-r, 0}, {0, -r}, {r, 0}};
+    for (int k = 0; k < 4; ++k) {
+        if (k == 0)
+            bytes.newClass("kdArcSpan");
+        else
+            bytes.u16(0x8005);
+        bytes.i32(2).i32(0).point(corner[k][0], corner[k][1], 0).point(corner[k + 1][0], corner[k + 1][1], 0);
+        bytes.i32(1).f64(0.41421356237309515);
+    }
+    return bytes;
+}
+
+// A distorter object record around the envelope record, with the corners and 100 steps.
+Bytes DistorterRecord(const Bytes& envelope, std::array<int32_t, 4> corners)
+{
+    Bytes bytes = Bytes().newClass("kdEnvelopeDistorter").i32(1).append(envelope);
+    for (int32_t c : corners)
+        bytes.i32(c);
+    return std::move(bytes.i32(100));
+}
+
+// Reads one distorter object; the thrown text, or "" with the distorter when it was read.
+std::string ReadDistorter(const Bytes& bytes, std::unique_ptr<kdEnvelopeDistorter>* read = nullptr)
+{
+    MemoryArchiveStream stream(bytes.data);
+    Archive in(stream, Archive::Load);
+    try {
+        std::unique_ptr<kdEnvelopeDistorter> distorter(in.ReadObjectAs<kdEnvelopeDistorter>());
+        if (read)
+            *read = std::move(distorter);
+    } catch (const SerializeError& e) {
+        return e.what();
+    }
+    return "";
 }
 
 gePoint2 Bilinear(const gePoint2 c[4], double u, double v)
@@ -196,4 +253,102 @@ TEST(kdEnvelopeDistorter, ArchiveRoundTrip)
     EXPECT_EQ(back->GetStepCount(), 30);
     EXPECT_FALSE(back->DiffersFrom(&distorter));
     EXPECT_TRUE(Near(back->MapUV(0.3, 0.6), distorter.MapUV(0.3, 0.6), 1e-12));
+}
+
+TEST(kdEnvelopeDistorter, EnvelopeOwnedByAnEarlierReaderIsRefused)
+{
+    // A contour record, then a distorter whose envelope is a back reference to that contour
+    // (object 2, after its class): taking it would delete the contour under its owner, at once
+    // when the sides fail (the empty contour) and again with the owner when they are built.
+    auto quad = EightSpanQuad();
+    for (const bool empty : {true, false}) {
+        MemoryArchiveStream stream;
+        {
+            Archive out(stream, Archive::Store);
+            kdContour none(0.5);
+            out.WriteObject(empty ? &none : quad.get());
+        }
+        Bytes bytes;
+        bytes.raw(stream.Bytes().data(), stream.Bytes().size());
+        bytes.newClass("kdEnvelopeDistorter").i32(1).u16(2).i32(0).i32(2).i32(4).i32(6).i32(100);
+
+        MemoryArchiveStream in(bytes.data);
+        Archive ar(in, Archive::Load);
+        std::unique_ptr<kdContour> owner(ar.ReadObjectAs<kdContour>());
+        ASSERT_TRUE(owner);
+        try {
+            delete ar.ReadObjectAs<kdEnvelopeDistorter>();
+            ADD_FAILURE() << "a shared envelope was taken";
+        } catch (const SerializeError& e) {
+            EXPECT_STREQ(e.what(), "kdEnvelopeDistorter::Serialize - shared envelope");
+        }
+        // The owner's contour is whole.
+        EXPECT_EQ(owner->GetSpanCount(), empty ? 0 : 8);
+        EXPECT_EQ(owner->GetTolerance(), empty ? 0.5 : 0.001);
+    }
+}
+
+TEST(kdEnvelopeDistorter, CornersOutOfOrderOrRangeBuildNoSides)
+{
+    // Corners must run 0 <= c0 < c1 < c2 < c3 < span count; the extremes would overflow the
+    // "corner - 1" of the side ranges.
+    const std::array<int32_t, 4> bad[] = {
+        {INT_MIN, 2, 4, 6}, {0, INT_MIN, 4, 6}, {0, 2, INT_MIN, 6}, {0, 2, 4, INT_MIN}, {0, 2, 4, INT_MAX},
+        {-1, 2, 4, 6},      {0, 2, 2, 6},       {6, 4, 2, 0},       {0, 2, 4, 8},
+    };
+    auto quad = EightSpanQuad();
+    kdEnvelopeDistorter good(quad.get(), {0, 2, 4, 6}, 100);
+    MemoryArchiveStream stored;
+    {
+        Archive out(stored, Archive::Store);
+        out.WriteObject(&good);
+    }
+    // The stored record with other corners in place of its last 20 bytes.
+    auto withCorners = [&stored](const std::array<int32_t, 4>& corners) {
+        Bytes bytes;
+        bytes.raw(stored.Bytes().data(), stored.Bytes().size() - 20);
+        for (int32_t c : corners)
+            bytes.i32(c);
+        return std::move(bytes.i32(100));
+    };
+    for (const auto& corners : bad) {
+        EXPECT_EQ(ReadDistorter(withCorners(corners)), "kdEnvelopeDistorter::Serialize - failed to create edge curves")
+            << corners[0] << " " << corners[1] << " " << corners[2] << " " << corners[3];
+        kdEnvelopeDistorter made;
+        EXPECT_FALSE(made.SetEnvelope(quad.get(), {corners[0], corners[1], corners[2], corners[3]}));
+    }
+    // Spans before the first corner belong to no side.
+    std::unique_ptr<kdEnvelopeDistorter> read;
+    EXPECT_EQ(ReadDistorter(withCorners({1, 3, 5, 7}), &read), "");
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(Near(read->GetCornerPoint(0), gePoint2(5, 0)));
+}
+
+TEST(kdEnvelopeDistorter, TinyStoredToleranceIsBoundedAndSidesAreCapped)
+{
+    // A 400-byte record of a circle of four arcs with the tolerance 1e-300: every quarter arc
+    // would flatten into a million lines. Read, the tolerance is the finest one kept, 1e-6.
+    const Bytes record = DistorterRecord(CircleEnvelope(10, 1e-300), {0, 1, 2, 3});
+    EXPECT_EQ(record.data.size(), 387u);
+    std::unique_ptr<kdEnvelopeDistorter> read;
+    ASSERT_EQ(ReadDistorter(record, &read), "");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetEnvelope()->GetTolerance(), 1e-6);
+    // The bottom side is the first quarter arc, its middle the arc's.
+    const double m = 10 / std::sqrt(2.0);
+    EXPECT_TRUE(Near(read->MapUV(0.5, 0.0), gePoint2(m, m), 1e-5));
+    EXPECT_TRUE(Near(read->MapUV(1.0, 1.0), gePoint2(-10, 0), 1e-9));
+
+    // Arcs so large beside the tolerance that a side would need more than a quarter of a
+    // million lines: the sides are refused rather than built.
+    EXPECT_EQ(ReadDistorter(DistorterRecord(CircleEnvelope(1e9, 1e-6), {0, 1, 2, 3})),
+              "kdEnvelopeDistorter::Serialize - failed to create edge curves");
+    // The same cap holds for an envelope given in memory, whose tolerance nothing bounded.
+    auto circle = CreateCircleContour(0, 0, 10, 0.001, 0);
+    ASSERT_TRUE(circle);
+    ASSERT_EQ(circle->GetSpanCount(), 4);
+    kdEnvelopeDistorter made;
+    EXPECT_TRUE(made.SetEnvelope(circle.get(), {0, 1, 2, 3}));
+    circle->SetTolerance(1e-300);
+    EXPECT_FALSE(made.SetEnvelope(circle.get(), {0, 1, 2, 3}));
 }

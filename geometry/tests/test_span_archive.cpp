@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -8,26 +7,12 @@
 #include "geometry/kdBezierSpan.h"
 #include "geometry/kdLineSpan.h"
 #include "geometry/kdTabLineSpan.h"
+#include "geometry/tests/RecordBytes.h"
 
 namespace {
 
-// Little-endian bytes, built field by field as the records lay them out.
-struct Bytes {
-    std::vector<uint8_t> data;
-    Bytes& i32(int32_t v) { return raw(&v, 4); }
-    Bytes& u16(uint16_t v) { return raw(&v, 2); }
-    Bytes& f64(double v) { return raw(&v, 8); }
-    Bytes& point(double x, double y, double z) { return f64(x).f64(y).f64(z); }
-    Bytes& ascii(const char* text) { return raw(text, std::strlen(text)); }
-    Bytes& raw(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const uint8_t*>(p);
-        data.insert(data.end(), b, b + n);
-        return *this;
-    }
-};
-
-Bytes SpanRecord(int32_t type) { return std::move(Bytes().i32(2).i32(type).point(1, 2, 3).point(4, 5, 6)); }
+using recordbytes::Bytes;
+using recordbytes::SpanRecord;
 
 std::vector<uint8_t> Stored(SerialObject& object)
 {
@@ -114,42 +99,8 @@ TEST(SpanArchive, ObjectsComeBackAsTheirClass)
     EXPECT_EQ(stream.Position(), stream.Bytes().size());
 }
 
-TEST(SpanArchive, VersionErrorsThrowTheClassText)
+TEST(SpanArchive, OlderTabLineVersionStillReads)
 {
-    struct Case {
-        const char* what;
-        std::function<SerialObject*()> make;
-        Bytes bytes;
-        const char* text;
-    };
-    auto line = [] { return new kdLineSpan; };
-    const Case cases[] = {
-        {"span 1", [] { return new kdSpan; }, Bytes().i32(1).i32(5), "kdSpan::Serialize - unsupported version"},
-        {"span 3", [] { return new kdSpan; }, Bytes().i32(3), "kdSpan::Serialize - wrong version"},
-        {"line 2", line, SpanRecord(1).i32(2), "kdLineSpan::Serialize - wrong version"},
-        {"line 0", line, SpanRecord(1).i32(0), "kdLineSpan::Serialize - wrong version"},
-        {"line's span 1", line, Bytes().i32(1), "kdSpan::Serialize - unsupported version"},
-        {"tab 3", [] { return new kdTabLineSpan; }, SpanRecord(7).i32(1).i32(3).f64(1),
-         "kdTabLineSpan::Serialize - wrong version"},
-        {"arc 2", [] { return new kdArcSpan; }, SpanRecord(0).i32(2).f64(0.5), "kdArcSpan::Serialize - wrong version"},
-        {"bezier 2", [] { return new kdBezierSpan; }, SpanRecord(6).i32(2), "kdBezierSpan::Serialize - wrong version"},
-    };
-    for (const Case& c : cases) {
-        std::unique_ptr<SerialObject> object(c.make());
-        EXPECT_EQ(ReadInto(*object, c.bytes), c.text) << c.what;
-    }
-}
-
-TEST(SpanArchive, OlderAndOddVersionsThatStillRead)
-{
-    // Versions below 1 read as version 2.
-    for (const int32_t version : {0, -3}) {
-        kdSpan span;
-        EXPECT_EQ(ReadInto(span, Bytes().i32(version).i32(5).point(1, 2, 3).point(1, 2, 3)), "") << version;
-        EXPECT_EQ(span.GetType(), kdSpan::TypePoint);
-        EXPECT_EQ(span.GetEnd(), kStart);
-    }
-
     // A version 1 tab line has a height and no ratios.
     kdTabLineSpan tab;
     tab.SetRatios(0.0, 0.0);
@@ -160,6 +111,67 @@ TEST(SpanArchive, OlderAndOddVersionsThatStillRead)
     EXPECT_EQ(tab.GetHeight(), 4.0);
     EXPECT_EQ(tab.GetStartRatio(), 1.0);
     EXPECT_EQ(tab.GetEndRatio(), 1.0);
+}
+
+TEST(SpanArchive, ReadersRefuseTypeCodesOfOtherClasses)
+{
+    // Each class's record after the kdSpan record of the given type code.
+    struct Kind {
+        const char* name;
+        std::function<SerialObject*()> make;
+        Bytes body;
+    };
+    const Kind point{"kdSpan", [] { return new kdSpan; }, Bytes()};
+    const Kind line{"kdLineSpan", [] { return new kdLineSpan; }, Bytes().i32(1)};
+    const Kind tab{"kdLineSpan", [] { return new kdTabLineSpan; }, Bytes().i32(1).i32(2).f64(1).f64(1).f64(1)};
+    const Kind arc{"kdArcSpan", [] { return new kdArcSpan; }, Bytes().i32(1).f64(0.5)};
+    const Kind bezier{"kdBezierSpan", [] { return new kdBezierSpan; }, Bytes().i32(1).f64(2).f64(2).f64(3).f64(3)};
+    struct Case {
+        const Kind& kind;
+        int32_t type;
+        bool refused;
+    };
+    const Case cases[] = {
+        // Codes the span kinds give only to other classes.
+        {point, 1, true},
+        {point, 0, true},
+        {point, 6, true},
+        {point, 15, true},
+        {line, 0, true},
+        {line, 12, true},
+        {line, 6, true},
+        {line, 0x100, true}, // only the low 8 bits count
+        {tab, 0, true},
+        {tab, 6, true},
+        {arc, 1, true},
+        {arc, 5, true},
+        {arc, 6, true},
+        {arc, 7, true},
+        {bezier, 0, true},
+        {bezier, 1, true},
+        {bezier, 5, true},
+        // A class's own codes, unset and unlisted codes; a line span of the point or tab code is
+        // what the tagged-stream form brings back for those spans.
+        {point, 5, false},
+        {point, -1, false},
+        {line, 3, false},
+        {line, 14, false},
+        {line, 5, false},
+        {line, 7, false},
+        {line, 200, false},
+        {tab, 7, false},
+        {arc, 0, false},
+        {arc, 13, false},
+        {arc, 0x100, false},
+        {bezier, 6, false},
+        {bezier, -1, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SerialObject> object(c.kind.make());
+        const std::string expected = c.refused ? std::string(c.kind.name) + "::Serialize - bad type code" : "";
+        EXPECT_EQ(ReadInto(*object, SpanRecord(c.type).append(c.kind.body)), expected)
+            << object->GetRuntimeClass()->name << " of type " << c.type;
+    }
 }
 
 TEST(SpanArchive, StoredValuesAreTakenAsTheyAreExceptBezierHandles)

@@ -451,6 +451,27 @@ TEST(Archive, VersionErrorTexts)
     EXPECT_EQ(text(ThrowOutOfMemory), "kdSpan::Serialize - out of memory");
 }
 
+TEST(Archive, CheckVersionNamesWhatIsWrongWithTheVersion)
+{
+    // A class that reads versions 3 to 5 and no longer reads 1 and 2.
+    auto check = [](int32_t version) {
+        try {
+            CheckVersion(version, 3, 5, "kdThing");
+        } catch (const SerializeError& e) {
+            return std::string(e.what());
+        }
+        return std::string("read");
+    };
+    const std::string wrong = "kdThing::Serialize - wrong version";
+    const std::string unsupported = "kdThing::Serialize - unsupported version";
+    const std::pair<int32_t, std::string> cases[] = {
+        {3, "read"},      {4, "read"},      {5, "read"}, {6, wrong},  {INT32_MAX, wrong},
+        {2, unsupported}, {1, unsupported}, {0, wrong},  {-7, wrong}, {INT32_MIN, wrong},
+    };
+    for (const auto& [version, expected] : cases)
+        EXPECT_EQ(check(version), expected) << version;
+}
+
 } // namespace
 
 TEST(ArchiveRegistry, RegisteringAgainKeepsTheClassAndANameTakenTwiceIsRefused)
