@@ -31,7 +31,8 @@ void kdSpan::Serialize(Archive& ar)
     }
     int32_t version = 0;
     ar >> version;
-    CheckVersion(version, 2, 2, "kdSpan");
+    // Records of version 0 and below were read as version 2 when they were written, and still are.
+    CheckVersion(version < 1 ? 2 : version, 2, 2, "kdSpan");
     ar >> m_type;
     ar >> m_start;
     ar >> m_end;

@@ -21,7 +21,8 @@ void kdTabLineSpan::Serialize(Archive& ar)
     }
     int32_t version = 0;
     ar >> version;
-    CheckVersion(version, 1, 2, "kdTabLineSpan");
+    // Only a version above 2 was ever refused: below 2 the ratios are not stored.
+    CheckVersion(version < 1 ? 1 : version, 1, 2, "kdTabLineSpan");
     ar >> m_height;
     m_startRatio = 1.0;
     m_endRatio = 1.0;

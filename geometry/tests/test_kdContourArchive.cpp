@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/AppServices.h"
+#include "foundation/services/AppJobUnits.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdLineSpan.h"
 #include "platform/Guid.h"
+#include "testsupport/AppScopes.h"
 
 namespace {
 
@@ -175,8 +176,7 @@ TEST(kdContourArchive, NewerVersionThrowsWrongVersion)
 
 TEST(kdContourArchive, StoredToleranceIsBoundedAndASaneOneKeptExactly)
 {
-    const bool wasMetric = IsMetric();
-    SetMetric(true);
+    testsupport::ScopedUnits units(true);
     const double inf = std::numeric_limits<double>::infinity();
     const std::pair<double, double> cases[] = {
         {0.001, 0.001}, {0.00004, 0.00004}, {1.0, 1.0},    {1e-6, 1e-6},          {1000.0, 1000.0},
@@ -198,7 +198,6 @@ TEST(kdContourArchive, StoredToleranceIsBoundedAndASaneOneKeptExactly)
     kdContour inch;
     Load(inch, Record(4, 1.0, true, 0.0));
     EXPECT_EQ(inch.GetTolerance(), 0.00004);
-    SetMetric(wasMetric);
 }
 
 TEST(kdContourArchive, StoredAreaIsAnsweredWithoutRecomputing)
