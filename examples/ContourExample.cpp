@@ -25,8 +25,6 @@ namespace {
 
 using ContourPtr = std::unique_ptr<kdContour>;
 
-constexpr int kHoleOut = 14, kHoleBack = 15; // the link lines LinkHole puts in
-
 const SvgStyle kLine{"#333333", 1.5, "none", ""};
 const SvgStyle kArc{"#d04040", 2.0, "none", ""};
 const SvgStyle kBezier{"#1f5fbf", 2.0, "none", ""};
@@ -58,7 +56,7 @@ void Require(bool ok, const char* what)
 const SvgStyle& StyleOf(const kdSpan& span)
 {
     const int code = span.GetTypeCode();
-    if (code == kHoleOut || code == kHoleBack)
+    if (code == kdSpan::TypeHoleLinkOut || code == kdSpan::TypeHoleLinkBack)
         return kLink;
     if (span.GetType() == kdSpan::TypeTabLine)
         return kTab;
@@ -196,10 +194,8 @@ void WriteQueries(const std::filesystem::path& folder, std::vector<std::filesyst
             "building the holes");
     const double circleArea = circle->GetSignedArea(), triangleArea = triangle->GetSignedArea();
     const int plateSpans = plate->GetSpanCount();
-    Require(plate->LinkHole(circle.get(), 0.0, true), "linking the circle");
-    circle.release(); // the plate took it
-    Require(plate->LinkHole(triangle.get(), 0.0, true), "linking the triangle");
-    triangle.release();
+    Require(plate->LinkHole(std::move(circle), 0.0, true), "linking the circle"); // the plate takes it
+    Require(plate->LinkHole(std::move(triangle), 0.0, true), "linking the triangle");
 
     SvgWriter svg(8.0);
     const geBox2 bounds = plate->GetBounds();

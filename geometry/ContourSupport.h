@@ -1,10 +1,10 @@
 #pragma once
 // Small helpers shared by the sources of the contour clean-ups, fitting and tab operations; not
-// part of the contour's interface. Spans go into a contour as owned pointers that are released
-// only when the contour has taken them.
+// part of the contour's interface.
 
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "geometry/kdContour.h"
@@ -34,38 +34,14 @@ inline Position Prev(const kdContour& c, Position p, bool wrap)
     return std::prev(p);
 }
 
-inline bool InsertBefore(kdContour& c, Position p, std::unique_ptr<kdSpan> span)
-{
-    if (!c.InsertSpanBefore(p, span.get()))
-        return false;
-    span.release();
-    return true;
-}
-
-inline bool InsertAfter(kdContour& c, Position p, std::unique_ptr<kdSpan> span)
-{
-    if (!c.InsertSpanAfter(p, span.get()))
-        return false;
-    span.release();
-    return true;
-}
-
-// Puts the span in the node at p and deletes the span that was there.
-inline void ReplaceAt(kdContour& c, Position p, std::unique_ptr<kdSpan> span)
-{
-    std::unique_ptr<kdSpan> old(At(p));
-    c.ReplaceSpanAt(p, span.release());
-}
-
-// Appends without the joining test of AppendSpan (copies of spans that already join).
+// Appends without the joining test of AppendSpan (copies of spans that already join); a span
+// the contour cannot take is deleted.
 inline void AppendUnchecked(kdContour& c, std::unique_ptr<kdSpan> span)
 {
-    if (c.IsEmpty()) {
-        if (c.AppendSpan(span.get()))
-            span.release();
-        return;
-    }
-    InsertAfter(c, c.TailPosition(), std::move(span));
+    if (c.IsEmpty())
+        c.AppendSpan(std::move(span));
+    else
+        c.InsertSpanAfter(c.TailPosition(), std::move(span));
 }
 
 // The polygon of the span at p at the tolerance, made into spans by makeLine (start, end) at
@@ -85,7 +61,7 @@ template <class MakeLine> bool InsertPolygonBefore(kdContour& c, Position p, dou
         return false;
     const double z = span->GetStart().z;
     for (size_t i = 1; i < points.size(); ++i)
-        InsertBefore(c, p, makeLine(gePoint3(points[i - 1], z), gePoint3(points[i], z)));
+        c.InsertSpanBefore(p, makeLine(gePoint3(points[i - 1], z), gePoint3(points[i], z)));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdArcSpan.h"
@@ -22,17 +23,6 @@ constexpr double kSameBezierEnds = 1e-21;
 constexpr double kQuarterBulge = 0.41421356237309515;
 
 gePoint3 Midpoint(const gePoint3& a, const gePoint3& b) { return (a + b) * 0.5; }
-
-// Takes a freshly made span; deletes it when the contour refuses it.
-bool AppendNew(kdContour& contour, kdSpan* span)
-{
-    if (!span)
-        return false;
-    if (contour.AppendSpan(span))
-        return true;
-    delete span;
-    return false;
-}
 
 } // namespace
 
@@ -221,7 +211,7 @@ bool kdContour::CanAppendContour(const kdContour* other) const
     return other && !other->IsEmpty() && CanAppendSpan(other->FirstSpan());
 }
 
-bool kdContour::AppendSpan(kdSpan* span)
+bool kdContour::LinkAtEnd(kdSpan* span)
 {
     if (!CanAppendSpan(span))
         return false;
@@ -238,7 +228,7 @@ bool kdContour::MoveTo(const gePoint3& point)
 {
     if (!m_spans.empty())
         return false;
-    return AppendNew(*this, new (std::nothrow) kdSpan(point));
+    return AppendSpan(std::make_unique<kdSpan>(point));
 }
 
 bool kdContour::MoveTo2D(const gePoint2& point) { return MoveTo(gePoint3(point, 0.0)); }
@@ -276,7 +266,7 @@ bool kdContour::AddLine(const gePoint3& start, const gePoint3& end, int32_t type
         return true;
     }
     const gePoint3 from = m_spans.empty() ? start : MeetAtEnd(start);
-    return AppendNew(*this, new (std::nothrow) kdLineSpan(from, end, type));
+    return AppendSpan(std::make_unique<kdLineSpan>(from, end, type));
 }
 
 bool kdContour::AddLine2D(const gePoint2& start, const gePoint2& end, int32_t type)
@@ -336,7 +326,7 @@ bool kdContour::AddArc(const gePoint3& givenStart, const gePoint3& end, double b
             return false;
         return AddArc(start, mid, first, type) && AddArc(mid, end, second, type);
     }
-    return AppendNew(*this, new (std::nothrow) kdArcSpan(start, end, bulge, type));
+    return AppendSpan(std::make_unique<kdArcSpan>(start, end, bulge, type));
 }
 
 bool kdContour::AddArc2D(const gePoint2& start, const gePoint2& end, double bulge, int32_t type)
@@ -379,7 +369,7 @@ bool kdContour::AddBezier(const gePoint3& givenStart, const gePoint3& end, const
         RemovePointSpan();
     }
     const gePoint3 start = m_spans.empty() ? givenStart : MeetAtEnd(givenStart);
-    return AppendNew(*this, new (std::nothrow) kdBezierSpan(start, end, c1, c2));
+    return AppendSpan(std::make_unique<kdBezierSpan>(start, end, c1, c2));
 }
 
 bool kdContour::AddBezier2D(const gePoint2& start, const gePoint2& end, const gePoint2& c1, const gePoint2& c2)
@@ -398,10 +388,11 @@ bool kdContour::BezierTo2D(const gePoint2& end, const gePoint2& c1, const gePoin
     return BezierTo(gePoint3(end, 0.0), c1, c2);
 }
 
-bool kdContour::Append(kdContour* other)
+bool kdContour::Append(std::unique_ptr<kdContour>&& given)
 {
-    if (!other || other == this || other->IsEmpty())
+    if (!given || given.get() == this || given->IsEmpty())
         return false;
+    const std::unique_ptr<kdContour> other = std::move(given);
     if (!m_spans.empty()) {
         const gePoint3 mid = Midpoint(EndPoint(), other->StartPoint());
         m_spans.back()->SetEnd(mid);
@@ -410,7 +401,6 @@ bool kdContour::Append(kdContour* other)
             m_id = other->m_id;
     }
     m_spans.splice(m_spans.end(), other->m_spans);
-    delete other;
     InvalidateCaches();
     return true;
 }
@@ -436,13 +426,8 @@ bool kdContour::AppendSpanPolygonized(const kdSpan* span, double tolerance)
 {
     if (!span)
         return false;
-    if (span->IsStraight()) {
-        std::unique_ptr<kdSpan> clone = span->Clone();
-        if (!clone || !AppendSpan(clone.get()))
-            return false;
-        clone.release();
-        return true;
-    }
+    if (span->IsStraight())
+        return AppendSpan(span->Clone());
     if (tolerance <= 0.0)
         tolerance = m_tolerance;
     return span->PolygonizeWith(

@@ -7,13 +7,21 @@
 // A contour of two or more spans is closed when it is not forced open and its first start lies
 // strictly closer than tolerance x 0.0001 to its last end (3D); a lone point span is closed.
 // Building operations report false and leave the contour as it was, apart from the midpoint
-// moves and point-span removals that precede a failed step. Spans are given to the contour as
-// raw pointers and belong to it once an operation accepts them (a refused span stays with the
-// caller); spans and contours handed back to the caller come as unique_ptr. Positions are list
-// positions that stay valid while other spans are inserted or removed; NoPosition() is none.
+// moves and point-span removals that precede a failed step.
+//
+// Ownership: spans and contours given to the contour come as std::unique_ptr&& (a span's pointer
+// may be of any span class), and the operation moves from the caller's pointer only when it
+// accepts them; a refused span or contour stays in the caller's pointer, intact, and a refused
+// temporary is deleted with it. Spans and contours handed to the caller come as unique_ptr; raw
+// kdSpan pointers (FirstSpan, GetSpan, the pieces of SplitSpan, ConvertSpanToBezier) name spans
+// the contour still owns.
+//
+// Positions are list positions that stay valid while other spans are inserted or removed;
+// NoPosition() is none.
 // Geometric queries are 2D and work on the contour polygonised at its tolerance, so they are
 // exact only for straight spans; bounds of a four-arc circle come from the circle itself.
 
+#include <concepts>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -119,8 +127,12 @@ public:
     // --- Building (true on success) -----------------------------------------------------------
     bool CanAppendSpan(const kdSpan* span) const;
     bool CanAppendContour(const kdContour* other) const;
-    // Takes the span when CanAppendSpan allows it; otherwise false and the caller keeps it.
-    bool AppendSpan(kdSpan* span);
+    // Takes the span when CanAppendSpan allows it; otherwise false and the span stays with the
+    // caller.
+    template <std::derived_from<kdSpan> Span> bool AppendSpan(std::unique_ptr<Span>&& span)
+    {
+        return Took(LinkAtEnd(span.get()), span);
+    }
     // Only on an empty contour: starts it with a point span.
     bool MoveTo(const gePoint3& point);
     bool MoveTo2D(const gePoint2& point);
@@ -140,25 +152,26 @@ public:
     bool AddArc(const gePoint3& start, const gePoint3& end, double bulge, int32_t type);
     bool AddArc2D(const gePoint2& start, const gePoint2& end, double bulge, int32_t type = kdSpan::TypeArc);
     bool ArcTo(const gePoint3& end, double bulge, int32_t type = kdSpan::TypeArc);
-    bool ArcTo2D(const gePoint2& end, double bulge); // z of the current end, type 0
+    bool ArcTo2D(const gePoint2& end, double bulge); // z of the current end, TypeArc
     bool ArcToAroundCentre(const gePoint2& end, const gePoint2& centre, bool antiClockwise);
     bool AddBezier(const gePoint3& start, const gePoint3& end, const gePoint2& c1, const gePoint2& c2);
     bool AddBezier2D(const gePoint2& start, const gePoint2& end, const gePoint2& c1, const gePoint2& c2);
     bool BezierTo(const gePoint3& end, const gePoint2& c1, const gePoint2& c2);
     bool BezierTo2D(const gePoint2& end, const gePoint2& c1, const gePoint2& c2);
     // Moves the other's spans onto this contour (meeting at the midpoint) and deletes the other;
-    // this contour keeps the smaller id. False, and the other untouched, when it is null or empty.
-    bool Append(kdContour* other);
+    // this contour keeps the smaller id. False, and the other left with the caller untouched, when
+    // it is null, empty or this contour itself.
+    bool Append(std::unique_ptr<kdContour>&& other);
     // Closes the contour when its ends lie within the tolerance (<= 0: the contour's own) by
     // moving both to their midpoint; clears the forced-open flag. Caches kept.
     bool JoinEnds(double tolerance = 0.0);
-    // Appends a copy of the span: straight kinds whole, others as type-1 lines of their polygon
+    // Appends a copy of the span: straight kinds whole, others as plain lines of their polygon
     // at the tolerance (<= 0: the contour's own).
     bool AppendSpanPolygonized(const kdSpan* span, double tolerance);
 
     // --- Path builder -------------------------------------------------------------------------
-    bool AddLine(const gePoint3& start, const gePoint3& end) override;              // type 1
-    bool AddArc(const gePoint3& start, const gePoint3& end, double bulge) override; // type 0
+    bool AddLine(const gePoint3& start, const gePoint3& end) override;              // TypeLine
+    bool AddArc(const gePoint3& start, const gePoint3& end, double bulge) override; // TypeArc
     bool IsContinuation(const gePoint3& point) const override;
     bool BeginAt(const gePoint3& point) override;
 
@@ -230,12 +243,31 @@ public:
     std::unique_ptr<kdSpan> RemoveSpanAt(Position position);
     // From first through last in list order (to the end of the list when last is not met).
     void DeleteSpans(const kdSpan* first, const kdSpan* last);
-    // Take the span on success; false when the position or the span is missing.
-    bool InsertSpanBefore(Position position, kdSpan* span);
-    bool InsertSpanAfter(Position position, kdSpan* span);
-    // Puts the span into the node; the old span is neither returned nor deleted.
-    bool ReplaceSpanAt(Position position, kdSpan* span);
-    bool ReplaceSpan(const kdSpan* oldSpan, kdSpan* newSpan);
+    // Take the span on success; false, and the span left with the caller, when the position or
+    // the span is missing.
+    template <std::derived_from<kdSpan> Span> bool InsertSpanBefore(Position position, std::unique_ptr<Span>&& span)
+    {
+        return Took(LinkAt(position, false, span.get()), span);
+    }
+    template <std::derived_from<kdSpan> Span> bool InsertSpanAfter(Position position, std::unique_ptr<Span>&& span)
+    {
+        return Took(LinkAt(position, true, span.get()), span);
+    }
+    // Puts the span into the node and hands the span that was there to the caller (the contour
+    // does not delete it). None, and the new span left with the caller, when there is no such
+    // position (or old span) or no new span.
+    template <std::derived_from<kdSpan> Span>
+    std::unique_ptr<kdSpan> ReplaceSpanAt(Position position, std::unique_ptr<Span>&& span)
+    {
+        std::unique_ptr<kdSpan> old(SwapNode(position, span.get()));
+        Took(old != nullptr, span);
+        return old;
+    }
+    template <std::derived_from<kdSpan> Span>
+    std::unique_ptr<kdSpan> ReplaceSpan(const kdSpan* oldSpan, std::unique_ptr<Span>&& newSpan)
+    {
+        return ReplaceSpanAt(FindSpanPosition(oldSpan), std::move(newSpan));
+    }
 
     // Closed contours only: rotate the list to begin with the span. Caches kept.
     bool SetStartSpan(const kdSpan* span);
@@ -246,7 +278,8 @@ public:
     // Reverses every span and the list; the cached area is negated, bounds and centroid kept.
     bool Reverse();
 
-    // Splits the span at t into two spans in its place; the pieces go to the outputs when given.
+    // Splits the span at t into two spans in its place; the pieces go to the outputs when given
+    // (they stay in the contour, which owns them).
     bool SplitSpan(kdSpan* span, double t, bool restart, kdSpan** firstPiece = nullptr, kdSpan** secondPiece = nullptr);
     bool SplitSpanAt(int index, double t);
     bool SplitLineAt(Position position, double t);
@@ -258,7 +291,8 @@ public:
 
     // Replaces a and the span after it (b) by one span from a's start to b's end.
     bool MergeSpans(kdSpan* a, kdSpan* b);
-    // Each replaces the span in place and deletes it; the new span is returned or true.
+    // Each replaces the span in place and deletes it; the new span (owned by the contour) is
+    // returned or true.
     kdSpan* ConvertSpanToBezier(kdSpan* span);
     bool ConvertSpanToLine(kdSpan* span);
     bool ConvertSpanToArc(kdSpan* span);
@@ -276,12 +310,14 @@ public:
     void ScaleZ(double factor);
 
     // Replaces the run first..last (wrapping on a closed contour) by the replacement's spans and
-    // deletes the replacement; its ends must lie within the tolerance of the run's ends.
-    bool ReplaceSpanRun(kdSpan* first, kdSpan* last, kdContour* replacement);
-    // Splices a closed hole in before the span whose start is nearest to the hole's (type-14 line
-    // out, the hole, type-15 line back) and deletes the hole. Without searchAll only the first
-    // span is tried; a pair nearer than the distance ends the search.
-    bool LinkHole(kdContour* hole, double distance, bool searchAll);
+    // deletes the replacement; its ends must lie within the tolerance of the run's ends. A refused
+    // replacement stays with the caller.
+    bool ReplaceSpanRun(kdSpan* first, kdSpan* last, std::unique_ptr<kdContour>&& replacement);
+    // Splices a closed hole in before the span whose start is nearest to the hole's (a hole link
+    // out, the hole, a hole link back) and deletes the hole. Without searchAll only the first
+    // span is tried; a pair nearer than the distance ends the search. A refused hole stays with
+    // the caller.
+    bool LinkHole(std::unique_ptr<kdContour>&& hole, double distance, bool searchAll);
 
     // --- Reduction ----------------------------------------------------------------------------
     // Runs of straight spans that stay within the tolerance of their chord become single lines;
@@ -299,10 +335,19 @@ private:
     void RemovePointSpan();
     // The current end, for the to-operations; a lone point span gives way. False when empty.
     bool TakeCurrentEnd(gePoint3& end);
-    bool InsertAt(Position where, kdSpan* span);
-    // Puts a new span in place of the one at the position and deletes the old; none when the
-    // new span is missing.
-    kdSpan* SwapIn(Position position, kdSpan* replacement);
+    // The links behind the owning forms above: each puts the span into the list and answers
+    // whether it did; the caller's pointer still holds the span until Took releases it.
+    template <class T> static bool Took(bool taken, std::unique_ptr<T>& owner)
+    {
+        if (taken)
+            owner.release();
+        return taken;
+    }
+    bool LinkAtEnd(kdSpan* span);                             // when CanAppendSpan allows it
+    bool LinkAt(Position position, bool after, kdSpan* span); // false for NoPosition() or none
+    kdSpan* SwapNode(Position position, kdSpan* span);        // the old span; none when refused
+    // Puts a new span in place of the one at the position and deletes the old; returns the new.
+    kdSpan* SwapIn(Position position, std::unique_ptr<kdSpan> replacement);
     bool RotateTo(Position position);
     void SetZWith(double (*map)(double z, double value), double value);
 
@@ -327,11 +372,12 @@ public:
     // Bit of the type word that marks a corner arc made by TidyConnectors; not stored.
     static constexpr int32_t CornerArcMark = 0x100;
 
-    // Offset clean-ups. Type-4 and type-3 lines are the connectors the offsetter puts out and
-    // back at each joint. TidyConnectors removes spikes and the spans a short connector leaves
-    // inside its circle, and replaces connector pairs by corner arcs (split in two at their
-    // middle); false when nothing but connectors (or nothing) is left, and the caller then
-    // discards the contour. The walks wrap from the last span to the first on closed contours.
+    // Offset clean-ups. At each joint the offsetter puts a back connector (from the offset to the
+    // source edge) followed by an out connector (from the edge to the next piece).
+    // TidyConnectors removes spikes and the spans a short connector leaves inside its circle, and
+    // replaces connector pairs by corner arcs (split in two at their middle); false when nothing
+    // but connectors (or nothing) is left, and the caller then discards the contour. The walks
+    // wrap from the last span to the first on closed contours.
     bool TidyConnectors(double distance);
     // Removes connector pairs that go out and come back to the same point; false (the contour
     // emptied) when only spans within the distance of the spike are left.
@@ -340,11 +386,11 @@ public:
     int TrimAfterShortConnectors(double distance);
     int TrimBeforeShortConnectors(double distance);
     // Each returns the position the walk goes on from; NoPosition() when none is left.
-    Position RemoveConnectorPair(kdSpan* out, kdSpan* back);
-    Position ReplaceConnectorPairByArc(kdSpan* out, kdSpan* back);
-    // The arc from out's start to back's end bulging past their corner; none when those ends
+    Position RemoveConnectorPair(kdSpan* back, kdSpan* out);
+    Position ReplaceConnectorPairByArc(kdSpan* back, kdSpan* out);
+    // The arc from back's start to out's end bulging past their corner; none when those ends
     // meet within the tolerance.
-    std::unique_ptr<kdArcSpan> CreateCornerArc(const kdSpan& out, const kdSpan& back) const;
+    std::unique_ptr<kdArcSpan> CreateCornerArc(const kdSpan& back, const kdSpan& out) const;
     void RebalanceCornerArcs();      // closed contours only
     void CutOverlappingCornerArcs(); // closed contours only
     // Inserts after the arc's position the arc up to x, a line to y and the arc from y; false when
@@ -395,7 +441,7 @@ public:
     static bool IsChordOnCircle(const gePoint2& centre, const gePoint2& p1, const gePoint2& p2, double radius,
                                 double ratio, double tolerance);
 
-    // Tabs: tab line spans (type 7) of a height whose ends rise by ratios of it.
+    // Tabs: tab line spans (TypeTabLine) of a height whose ends rise by ratios of it.
     // Puts a tab of the length centred at the contour's point nearest to the given one; false
     // when that lies farther than the maximum distance.
     bool InsertTab(const gePoint2& point, double tabLength, double height, double maxDistance);

@@ -13,9 +13,9 @@ using namespace contour_support;
 
 namespace {
 
-// The connector lines the offset creator puts at each joint: a type-4 line out, a type-3 back.
-constexpr int OutConnector = 4;
-constexpr int BackConnector = 3;
+// At each joint the offset creator puts a back connector followed by an out connector.
+constexpr int BackConnector = kdSpan::TypeConnectorBack;
+constexpr int OutConnector = kdSpan::TypeConnectorOut;
 
 bool IsMarkedArc(const kdSpan* span) { return span->IsArc() && (span->GetTypeCode() & kdContour::CornerArcMark) != 0; }
 
@@ -44,7 +44,7 @@ bool kdContour::TidyConnectors(double distance)
     while (p != NoPosition()) {
         const bool last = std::next(p) == NoPosition();
         Position q = Next(*this, p, closed);
-        if (q == NoPosition() || q == p || At(p)->GetType() != OutConnector || At(q)->GetType() != BackConnector) {
+        if (q == NoPosition() || q == p || At(p)->GetType() != BackConnector || At(q)->GetType() != OutConnector) {
             p = std::next(p);
             continue;
         }
@@ -83,10 +83,10 @@ bool kdContour::RemoveConnectorSpikes(double distance)
     while (p != NoPosition()) {
         const bool last = std::next(p) == NoPosition();
         kdSpan* t = At(p);
-        if (t->GetType() == OutConnector)
+        if (t->GetType() == BackConnector)
             spike = t->GetEnd();
         Position q = Next(*this, p, closed);
-        if (q != NoPosition() && q != p && t->GetType() == OutConnector && At(q)->GetType() == BackConnector &&
+        if (q != NoPosition() && q != p && t->GetType() == BackConnector && At(q)->GetType() == OutConnector &&
             gePoint3::isNear(t->GetStart(), At(q)->GetEnd(), GetTolerance())) {
             const bool endsList = last || std::next(q) == NoPosition();
             p = RemoveConnectorPair(t, At(q));
@@ -133,7 +133,7 @@ kdContour::Position kdContour::RemoveConnectorPair(kdSpan* t, kdSpan* u)
     }
     if (GetSpanCount() == 1) {
         const gePoint3 start = FirstSpan()->GetStart();
-        ReplaceAt(*this, HeadPosition(), std::make_unique<kdSpan>(start));
+        ReplaceSpanAt(HeadPosition(), std::make_unique<kdSpan>(start));
         return HeadPosition();
     }
     return next;
@@ -143,13 +143,13 @@ int kdContour::TrimAfterShortConnectors(double distance) { return TrimAtShortCon
 
 int kdContour::TrimBeforeShortConnectors(double distance) { return TrimAtShortConnectors(distance, false); }
 
-// Forwards: a short type-3 connector trims the spans after it back to the circle about its
-// start. Backwards: a short type-4 connector trims the spans before it to the circle about its
+// Forwards: a short out connector trims the spans after it back to the circle about its
+// start. Backwards: a short back connector trims the spans before it to the circle about its
 // end. The connector's free end follows the trimmed spans.
 int kdContour::TrimAtShortConnectors(double distance, bool forwards)
 {
-    const int trimming = forwards ? BackConnector : OutConnector;
-    const int ending = forwards ? OutConnector : BackConnector;
+    const int trimming = forwards ? OutConnector : BackConnector;
+    const int ending = forwards ? BackConnector : OutConnector;
     const bool closed = IsClosed();
     auto step = [&](Position p) {
         if (forwards)
@@ -211,7 +211,7 @@ int kdContour::TrimAtShortConnectors(double distance, bool forwards)
                 At(active)->SetEnd(piece->GetStart());
             else
                 At(active)->SetStart(piece->GetEnd());
-            ReplaceAt(*this, p, std::move(piece));
+            ReplaceSpanAt(p, std::move(piece));
             active = NoPosition();
             if (wrapped)
                 break;
@@ -317,7 +317,7 @@ kdContour::Position kdContour::ReplaceConnectorPairByArc(kdSpan* t, kdSpan* u)
     if (std::unique_ptr<kdArcSpan> arc = CreateCornerArc(*t, *u)) {
         arc->SetTypeCode(arc->GetTypeCode() | CornerArcMark);
         RemoveSpanAt(tp);
-        ReplaceAt(*this, up, std::move(arc));
+        ReplaceSpanAt(up, std::move(arc));
         return up;
     }
     Position next = Next(*this, up, IsClosed());
@@ -366,8 +366,8 @@ void kdContour::RebalanceCornerArcs()
             const gePoint3 meet(x, b->GetEnd().z);
             auto newA = std::make_unique<kdArcSpan>(a->GetStart(), meet, XY(ca), a->IsAntiClockwise(), a->GetType());
             auto newB = std::make_unique<kdArcSpan>(meet, b->GetEnd(), XY(cb), b->IsAntiClockwise(), b->GetType());
-            ReplaceAt(*this, p, std::move(newA));
-            ReplaceAt(*this, q, std::move(newB));
+            ReplaceSpanAt(p, std::move(newA));
+            ReplaceSpanAt(q, std::move(newB));
         }
         if (last)
             break;
@@ -428,15 +428,15 @@ bool kdContour::CutArcWithChord(const kdArcSpan& arc, Position position, const g
     Position at = position;
     gePoint3 from = arc.GetStart();
     if (!gePoint3::isNear(arc.GetStart(), x, tol)) {
-        InsertAfter(*this, at, std::make_unique<kdArcSpan>(arc.GetStart(), x, centre, antiClockwise, type));
+        InsertSpanAfter(at, std::make_unique<kdArcSpan>(arc.GetStart(), x, centre, antiClockwise, type));
         ++at;
         from = x;
     }
     const bool toEnd = gePoint3::isNear(y, arc.GetEnd(), tol);
-    InsertAfter(*this, at, std::make_unique<kdLineSpan>(from, toEnd ? arc.GetEnd() : y, kdSpan::TypeLine));
+    InsertSpanAfter(at, std::make_unique<kdLineSpan>(from, toEnd ? arc.GetEnd() : y, kdSpan::TypeLine));
     ++at;
     if (!toEnd)
-        InsertAfter(*this, at, std::make_unique<kdArcSpan>(y, arc.GetEnd(), centre, antiClockwise, type));
+        InsertSpanAfter(at, std::make_unique<kdArcSpan>(y, arc.GetEnd(), centre, antiClockwise, type));
     return true;
 }
 
@@ -451,8 +451,8 @@ void kdContour::SplitCornerArcs()
         const gePoint3 mid = arc->GetMidArcPoint();
         const bool antiClockwise = arc->IsAntiClockwise();
         const int type = arc->GetType();
-        InsertBefore(*this, p, std::make_unique<kdArcSpan>(arc->GetStart(), mid, XY(centre), antiClockwise, type));
-        ReplaceAt(*this, p, std::make_unique<kdArcSpan>(mid, arc->GetEnd(), XY(centre), antiClockwise, type));
+        InsertSpanBefore(p, std::make_unique<kdArcSpan>(arc->GetStart(), mid, XY(centre), antiClockwise, type));
+        ReplaceSpanAt(p, std::make_unique<kdArcSpan>(mid, arc->GetEnd(), XY(centre), antiClockwise, type));
     }
 }
 
@@ -505,20 +505,20 @@ bool kdContour::LiftFlatSpans(double height)
         if (IsFlat(span)) {
             if (!lifted) {
                 const gePoint3 start = span->GetStart();
-                InsertBefore(*this, p, std::make_unique<kdLineSpan>(start, WithZ(start, height), kdSpan::TypeLine));
+                InsertSpanBefore(p, std::make_unique<kdLineSpan>(start, WithZ(start, height), kdSpan::TypeLine));
                 lifted = true;
             }
             span->SetStart(WithZ(span->GetStart(), height));
             span->SetEnd(WithZ(span->GetEnd(), height));
             liftedEnd = span->GetEnd();
         } else if (lifted) {
-            InsertBefore(*this, p, std::make_unique<kdLineSpan>(liftedEnd, span->GetStart(), kdSpan::TypeLine));
+            InsertSpanBefore(p, std::make_unique<kdLineSpan>(liftedEnd, span->GetStart(), kdSpan::TypeLine));
             lifted = false;
         }
     }
     // A closed contour that ends lifted drops back to its start, so it stays closed.
     if (lifted && closed)
-        InsertAfter(*this, TailPosition(),
-                    std::make_unique<kdLineSpan>(liftedEnd, FirstSpan()->GetStart(), kdSpan::TypeLine));
+        InsertSpanAfter(TailPosition(),
+                        std::make_unique<kdLineSpan>(liftedEnd, FirstSpan()->GetStart(), kdSpan::TypeLine));
     return true;
 }

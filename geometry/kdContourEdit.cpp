@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/ge/geMatrix4.h"
@@ -26,11 +27,11 @@ const kdBezierSpan* AsBezier(const kdSpan* span)
 }
 
 // A Bezier from start to end with both control points on the chord, at the given fractions.
-kdBezierSpan* ChordBezier(const kdSpan& span, double f1, double f2)
+std::unique_ptr<kdBezierSpan> ChordBezier(const kdSpan& span, double f1, double f2)
 {
     const gePoint2 s = XY(span.GetStart());
     const gePoint2 d = XY(span.GetEnd()) - s;
-    return new (std::nothrow) kdBezierSpan(span.GetStart(), span.GetEnd(), s + d * f1, s + d * f2);
+    return std::make_unique<kdBezierSpan>(span.GetStart(), span.GetEnd(), s + d * f1, s + d * f2);
 }
 
 } // namespace
@@ -40,7 +41,7 @@ std::unique_ptr<kdBezierSpan> ArcToBezier(const kdArcSpan& arc)
     const gePoint3& start = arc.GetStart();
     const gePoint3& end = arc.GetEnd();
     if (std::fabs(arc.GetBulge()) < 1e-6)
-        return std::unique_ptr<kdBezierSpan>(ChordBezier(arc, 0.3, 0.6));
+        return ChordBezier(arc, 0.3, 0.6);
     const gePoint2 s = XY(start), e = XY(end);
     const gePoint2 m = arc.GetPointAt(0.5);
     const gePoint2 t0 = arc.GetStartTangent(false);
@@ -51,7 +52,7 @@ std::unique_ptr<kdBezierSpan> ArcToBezier(const kdArcSpan& arc)
     const double factor = std::fabs(chord.y) > std::fabs(chord.x)
                               ? (8.0 * m.x - 4.0 * s.x - 4.0 * e.x) / (3.0 * t0.x + 3.0 * t1.x)
                               : (8.0 * m.y - 4.0 * s.y - 4.0 * e.y) / (3.0 * t0.y + 3.0 * t1.y);
-    return std::unique_ptr<kdBezierSpan>(new (std::nothrow) kdBezierSpan(start, end, s + t0 * factor, e + t1 * factor));
+    return std::make_unique<kdBezierSpan>(start, end, s + t0 * factor, e + t1 * factor);
 }
 
 // --- Removing, inserting, replacing -------------------------------------------------------------
@@ -110,10 +111,12 @@ void kdContour::DeleteSpans(const kdSpan* first, const kdSpan* last)
     InvalidateCaches();
 }
 
-bool kdContour::InsertAt(Position where, kdSpan* span)
+bool kdContour::LinkAt(Position position, bool after, kdSpan* span)
 {
+    if (position == m_spans.end() || !span)
+        return false;
     try {
-        m_spans.insert(where, span);
+        m_spans.insert(after ? std::next(position) : position, span);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -121,28 +124,14 @@ bool kdContour::InsertAt(Position where, kdSpan* span)
     return true;
 }
 
-bool kdContour::InsertSpanBefore(Position position, kdSpan* span)
-{
-    return position != m_spans.end() && span && InsertAt(position, span);
-}
-
-bool kdContour::InsertSpanAfter(Position position, kdSpan* span)
-{
-    return position != m_spans.end() && span && InsertAt(std::next(position), span);
-}
-
-bool kdContour::ReplaceSpanAt(Position position, kdSpan* span)
+kdSpan* kdContour::SwapNode(Position position, kdSpan* span)
 {
     if (position == m_spans.end() || !span)
-        return false;
+        return nullptr;
+    kdSpan* old = *position;
     *Mutable(position) = span;
     InvalidateCaches();
-    return true;
-}
-
-bool kdContour::ReplaceSpan(const kdSpan* oldSpan, kdSpan* newSpan)
-{
-    return ReplaceSpanAt(FindSpanPosition(oldSpan), newSpan);
+    return old;
 }
 
 // --- Start and direction ------------------------------------------------------------------------
@@ -304,15 +293,13 @@ bool kdContour::SplitLineAt(Position position, double t)
     const gePoint3 start = span->GetStart();
     const gePoint3 end = span->GetEnd();
     const gePoint3 at = start + (end - start) * t;
-    auto* rest = new (std::nothrow) kdLineSpan(at, end, kdSpan::TypeLine);
-    if (!rest)
-        return false;
+    auto rest = std::make_unique<kdLineSpan>(at, end, kdSpan::TypeLine);
     try {
-        m_spans.insert(std::next(position), rest);
+        m_spans.insert(std::next(position), rest.get());
     } catch (const std::bad_alloc&) {
-        delete rest;
         return false;
     }
+    rest.release();
     span->SetEnd(at);
     // The shape is unchanged, but the split point is a new snap point.
     m_snapData.Invalidate();
@@ -326,10 +313,11 @@ std::unique_ptr<kdContour> kdContour::SplitOff(kdSpan* span, bool deleteSpan)
         return nullptr;
     auto piece = std::make_unique<kdContour>(m_id, m_tolerance);
     while (it != m_spans.end()) {
-        kdSpan* leaving = *it;
+        std::unique_ptr<kdSpan> leaving(*it);
         it = m_spans.erase(it);
-        if ((leaving == span && deleteSpan) || !piece->AppendSpan(leaving))
-            delete leaving;
+        // The given span when asked, and any span that does not join, is deleted here.
+        if (leaving.get() != span || !deleteSpan)
+            piece->AppendSpan(std::move(leaving));
     }
     // Spans have left this contour even when none reached the piece.
     InvalidateCaches();
@@ -345,13 +333,7 @@ std::unique_ptr<kdContour> kdContour::CreateStartPiece(double length, double tol
         return nullptr;
     auto piece = std::make_unique<kdContour>(-1, m_tolerance);
     auto copyWhole = [&piece, tolerance](const kdSpan* span) {
-        if (!span->IsStraight())
-            return piece->AppendSpanPolygonized(span, tolerance);
-        std::unique_ptr<kdSpan> clone = span->Clone();
-        if (!clone || !piece->AppendSpan(clone.get()))
-            return false;
-        clone.release();
-        return true;
+        return span->IsStraight() ? piece->AppendSpan(span->Clone()) : piece->AppendSpanPolygonized(span, tolerance);
     };
     const bool cycle = wrap && IsClosed();
     double accumulated = 0.0;
@@ -379,13 +361,10 @@ std::unique_ptr<kdContour> kdContour::CreateStartPiece(double length, double tol
         std::unique_ptr<kdSpan> first, second;
         if (!span->Split(remainder / spanLength, first, second) || !first)
             return nullptr;
-        if (first->IsStraight()) {
-            if (!piece->AppendSpan(first.get()))
-                return nullptr;
-            first.release();
-        } else if (!piece->AppendSpanPolygonized(first.get(), tolerance)) {
+        const bool added = first->IsStraight() ? piece->AppendSpan(std::move(first))
+                                               : piece->AppendSpanPolygonized(first.get(), tolerance);
+        if (!added)
             return nullptr;
-        }
         return piece;
     }
     if (piece->IsEmpty())
@@ -438,18 +417,17 @@ bool kdContour::MergeSpans(kdSpan* a, kdSpan* b)
     const kdBezierSpan* bezierB = AsBezier(b);
     const kdArcSpan* arcA = AsArc(a);
     const kdArcSpan* arcB = AsArc(b);
-    auto plainLine = [&]() -> kdSpan* { return new (std::nothrow) kdLineSpan(start, end, kdSpan::TypeLine); };
-    auto bezier = [&](const gePoint2& c1, const gePoint2& c2) -> kdSpan* {
-        return new (std::nothrow) kdBezierSpan(start, end, c1, c2);
+    auto plainLine = [&]() -> std::unique_ptr<kdSpan> {
+        return std::make_unique<kdLineSpan>(start, end, kdSpan::TypeLine);
     };
-    kdSpan* merged = nullptr;
+    auto bezier = [&](const gePoint2& c1, const gePoint2& c2) -> std::unique_ptr<kdSpan> {
+        return std::make_unique<kdBezierSpan>(start, end, c1, c2);
+    };
+    std::unique_ptr<kdSpan> merged;
     if (bezierA && bezierB) {
         merged = bezier(bezierA->GetControlPoint(0), bezierB->GetControlPoint(1));
     } else if (bezierA && arcB) {
-        std::unique_ptr<kdBezierSpan> curve = ArcToBezier(*arcB);
-        if (!curve)
-            return false;
-        merged = bezier(bezierA->GetControlPoint(0), curve->GetControlPoint(1));
+        merged = bezier(bezierA->GetControlPoint(0), ArcToBezier(*arcB)->GetControlPoint(1));
     } else if (bezierA && b->IsStraight()) {
         const double half = b->GetChordLength() / 2.0;
         merged = half <= 0.00001 ? plainLine()
@@ -459,20 +437,15 @@ bool kdContour::MergeSpans(kdSpan* a, kdSpan* b)
         merged = half <= 0.00001 ? plainLine()
                                  : bezier(XY(start) + a->GetStartTangent(true) * half, bezierB->GetControlPoint(1));
     } else if (a->GetType() == kdSpan::TypeLine && arcB) {
-        merged = new (std::nothrow) kdArcSpan(start, end, arcB->GetBulge());
+        merged = std::make_unique<kdArcSpan>(start, end, arcB->GetBulge());
     } else if (arcA && bezierB) {
-        std::unique_ptr<kdBezierSpan> curve = ArcToBezier(*arcA);
-        if (!curve)
-            return false;
-        merged = bezier(curve->GetControlPoint(0), bezierB->GetControlPoint(1));
+        merged = bezier(ArcToBezier(*arcA)->GetControlPoint(0), bezierB->GetControlPoint(1));
     } else if (arcA) {
-        merged = new (std::nothrow) kdArcSpan(start, end, arcA->GetBulge());
+        merged = std::make_unique<kdArcSpan>(start, end, arcA->GetBulge());
     } else {
         merged = plainLine();
     }
-    if (!merged)
-        return false;
-    *Mutable(pa) = merged;
+    *Mutable(pa) = merged.release();
     m_spans.erase(pb);
     delete a;
     delete b;
@@ -480,14 +453,11 @@ bool kdContour::MergeSpans(kdSpan* a, kdSpan* b)
     return true;
 }
 
-kdSpan* kdContour::SwapIn(Position position, kdSpan* replacement)
+kdSpan* kdContour::SwapIn(Position position, std::unique_ptr<kdSpan> replacement)
 {
-    if (!replacement)
-        return nullptr;
-    kdSpan* old = *position;
-    ReplaceSpanAt(position, replacement);
-    delete old;
-    return replacement;
+    kdSpan* span = replacement.get();
+    ReplaceSpanAt(position, std::move(replacement)); // the old span is handed back and deleted
+    return span;
 }
 
 kdSpan* kdContour::ConvertSpanToBezier(kdSpan* span)
@@ -496,7 +466,7 @@ kdSpan* kdContour::ConvertSpanToBezier(kdSpan* span)
     if (position == m_spans.end() || span->GetType() == kdSpan::TypeBezier)
         return nullptr;
     const kdArcSpan* arc = AsArc(span);
-    return SwapIn(position, arc ? ArcToBezier(*arc).release() : ChordBezier(*span, 0.3, 0.7));
+    return SwapIn(position, arc ? ArcToBezier(*arc) : ChordBezier(*span, 0.3, 0.7));
 }
 
 bool kdContour::ConvertSpanToLine(kdSpan* span)
@@ -504,7 +474,7 @@ bool kdContour::ConvertSpanToLine(kdSpan* span)
     Position position = FindSpanPosition(span);
     if (position == m_spans.end() || span->GetType() == kdSpan::TypeLine)
         return false;
-    return SwapIn(position, new (std::nothrow) kdLineSpan(span->GetStart(), span->GetEnd(), kdSpan::TypeLine));
+    return SwapIn(position, std::make_unique<kdLineSpan>(span->GetStart(), span->GetEnd(), kdSpan::TypeLine));
 }
 
 bool kdContour::ConvertSpanToArc(kdSpan* span)
@@ -513,8 +483,8 @@ bool kdContour::ConvertSpanToArc(kdSpan* span)
     if (position == m_spans.end() || span->IsArc())
         return false;
     return SwapIn(position, span->GetType() == kdSpan::TypeBezier
-                                ? new (std::nothrow) kdArcSpan(span->GetStart(), span->GetEnd(), span->GetPointAt(0.5))
-                                : new (std::nothrow) kdArcSpan(span->GetStart(), span->GetEnd(), 1.0));
+                                ? std::make_unique<kdArcSpan>(span->GetStart(), span->GetEnd(), span->GetPointAt(0.5))
+                                : std::make_unique<kdArcSpan>(span->GetStart(), span->GetEnd(), 1.0));
 }
 
 bool kdContour::ConvertArcsToBeziers()
@@ -523,11 +493,8 @@ bool kdContour::ConvertArcsToBeziers()
         const kdArcSpan* arc = AsArc(*it);
         if (!arc)
             continue;
-        std::unique_ptr<kdBezierSpan> curve = ArcToBezier(*arc);
-        if (!curve)
-            return false;
-        delete *it;
-        *it = curve.release();
+        kdSpan* curve = ArcToBezier(*arc).release();
+        delete std::exchange(*it, curve);
     }
     return true;
 }
@@ -618,9 +585,9 @@ void kdContour::ScaleZ(double factor)
 
 // --- Runs and holes -----------------------------------------------------------------------------
 
-bool kdContour::ReplaceSpanRun(kdSpan* first, kdSpan* last, kdContour* replacement)
+bool kdContour::ReplaceSpanRun(kdSpan* first, kdSpan* last, std::unique_ptr<kdContour>&& replacement)
 {
-    if (!first || !last || !replacement || replacement == this || replacement->IsEmpty())
+    if (!first || !last || !replacement || replacement.get() == this || replacement->IsEmpty())
         return false;
     if (!gePoint3::isNear(first->GetStart(), replacement->StartPoint(), m_tolerance) ||
         !gePoint3::isNear(last->GetEnd(), replacement->EndPoint(), m_tolerance))
@@ -647,8 +614,10 @@ bool kdContour::ReplaceSpanRun(kdSpan* first, kdSpan* last, kdContour* replaceme
     if (after == pFirst || after == pLast) {
         DeleteAll();
         InvalidateCaches();
-        return Append(replacement);
+        return Append(std::move(replacement));
     }
+    // Accepted: the emptied replacement is deleted on return.
+    const std::unique_ptr<kdContour> taken = std::move(replacement);
     for (Position it = pFirst;;) {
         const bool wasLast = it == pLast;
         delete *it;
@@ -659,19 +628,18 @@ bool kdContour::ReplaceSpanRun(kdSpan* first, kdSpan* last, kdContour* replaceme
             it = m_spans.begin();
     }
     if (after != m_spans.end())
-        m_spans.splice(after, replacement->m_spans);
+        m_spans.splice(after, taken->m_spans);
     else if (before != m_spans.end())
-        m_spans.splice(std::next(before), replacement->m_spans);
+        m_spans.splice(std::next(before), taken->m_spans);
     else
-        m_spans.splice(m_spans.end(), replacement->m_spans);
-    delete replacement;
+        m_spans.splice(m_spans.end(), taken->m_spans);
     InvalidateCaches();
     return true;
 }
 
-bool kdContour::LinkHole(kdContour* hole, double distance, bool searchAll)
+bool kdContour::LinkHole(std::unique_ptr<kdContour>&& hole, double distance, bool searchAll)
 {
-    if (!hole || hole == this || hole->IsEmpty() || !hole->IsClosed() || m_spans.empty())
+    if (!hole || hole.get() == this || hole->IsEmpty() || !hole->IsClosed() || m_spans.empty())
         return false;
     double best = 99999999999.999;
     const double nearEnough = distance * distance;
@@ -699,10 +667,8 @@ bool kdContour::LinkHole(kdContour* hole, double distance, bool searchAll)
         return false;
     const gePoint3 sStart = (*nearestS)->GetStart();
     const gePoint3 hStart = hole->StartPoint();
-    std::unique_ptr<kdSpan> out(new (std::nothrow) kdLineSpan(sStart, hStart, 14));
-    std::unique_ptr<kdSpan> back(new (std::nothrow) kdLineSpan(hStart, sStart, 15));
-    if (!out || !back)
-        return false;
+    auto out = std::make_unique<kdLineSpan>(sStart, hStart, kdSpan::TypeHoleLinkOut);
+    auto back = std::make_unique<kdLineSpan>(hStart, sStart, kdSpan::TypeHoleLinkBack);
     // Both links get their list nodes before anything moves, so a failure changes nothing.
     SpanList links;
     try {
@@ -713,10 +679,11 @@ bool kdContour::LinkHole(kdContour* hole, double distance, bool searchAll)
     }
     out.release();
     back.release();
+    // Accepted: the emptied hole is deleted on return.
+    const std::unique_ptr<kdContour> taken = std::move(hole);
     m_spans.splice(nearestS, links, links.begin());
-    m_spans.splice(nearestS, hole->m_spans);
+    m_spans.splice(nearestS, taken->m_spans);
     m_spans.splice(nearestS, links);
-    delete hole;
     InvalidateCaches();
     return true;
 }

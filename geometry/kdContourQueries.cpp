@@ -12,9 +12,9 @@ constexpr double kQuarterBulge = 0.41421356237309515;
 
 gePoint2 XY(const gePoint3& p) { return gePoint2(p.x, p.y); }
 
-bool IsConnector(int type) { return type == 3 || type == 4; }
+bool IsConnector(int type) { return type == kdSpan::TypeConnectorOut || type == kdSpan::TypeConnectorBack; }
 
-bool IsLeadIn(int type) { return type == 8 || type == 11; }
+bool IsLeadIn(int type) { return type == kdSpan::TypeLeadInLine || type == kdSpan::TypeLeadInArc; }
 
 // Extends the box by the extremes of an arc: its ends and every axis point of its circle that
 // lies within its sweep.

@@ -48,10 +48,7 @@ bool kdContour::AppendReducedRun(kdContour& target, const kdSpan* first, const k
                 return false;
             if (!target.IsEmpty() && target.FirstSpan()->GetType() != kdSpan::TypePoint)
                 clone->SetStart(target.MeetAtEnd(start));
-            if (!target.AppendSpan(clone.get()))
-                return false;
-            clone.release();
-            return true;
+            return target.AppendSpan(std::move(clone));
         }
         return target.AddLine(start, first->GetEnd(), first->GetTypeCode());
     }

@@ -121,7 +121,7 @@ void kdContour::RemoveZeroLengthSpans()
                 next->SetStart2D(corner);
                 RemoveSpanAt(p);
             } else {
-                ReplaceAt(*this, p, PlainLine(arc->GetStart(), arc->GetEnd()));
+                ReplaceSpanAt(p, PlainLine(arc->GetStart(), arc->GetEnd()));
             }
         }
         p = after;
@@ -186,9 +186,9 @@ bool kdContour::SharpenArcCorners(double radius, bool convex, double maxDistance
         }
         const gePoint3 corner3(corner, arc->GetStart().z);
         const gePoint3 end = arc->GetEnd();
-        if (!InsertBefore(*this, p, PlainLine(arc->GetStart(), corner3)))
+        if (!InsertSpanBefore(p, PlainLine(arc->GetStart(), corner3)))
             return false;
-        ReplaceAt(*this, p, PlainLine(corner3, end));
+        ReplaceSpanAt(p, PlainLine(corner3, end));
         replaced = true;
         p = after;
     }
@@ -444,9 +444,8 @@ bool kdContour::FitArcsToLineRuns(double ratio)
                 break;
         }
         arc->ArcToAroundCentre(XY(lastSpan->GetEnd()), centre, antiClockwise);
-        if (!ReplaceSpanRun(first, lastSpan, arc.get()))
+        if (!ReplaceSpanRun(first, lastSpan, std::move(arc)))
             return false;
-        arc.release(); // the run's replacement is deleted once its spans have moved in
         replaced = true;
         p = resume;
     }

@@ -102,7 +102,7 @@ bool kdContour::ConvertSpanToTab(kdSpan* span, double height)
     if (span->GetType() == kdSpan::TypeTabLine)
         return true;
     if (span->IsStraight()) {
-        ReplaceAt(*this, p, std::make_unique<kdTabLineSpan>(span->GetStart(), span->GetEnd(), height));
+        ReplaceSpanAt(p, std::make_unique<kdTabLineSpan>(span->GetStart(), span->GetEnd(), height));
         return true;
     }
     auto tab = [height](const gePoint3& a, const gePoint3& b) { return std::make_unique<kdTabLineSpan>(a, b, height); };
@@ -223,7 +223,7 @@ bool kdContour::AddTabEndRamps(Position first, Position last, kdTabLineSpan* fir
     auto fall = std::make_unique<kdTabLineSpan>(end, end, height);
     fall->SetRatios(1.0, 0.0);
     fall->ApplyHeights(false);
-    return InsertBefore(*this, first, std::move(rise)) && InsertAfter(*this, last, std::move(fall));
+    return InsertSpanBefore(first, std::move(rise)) && InsertSpanAfter(last, std::move(fall));
 }
 
 bool kdContour::SplitTabAtMiddle(kdTabLineSpan* span, Position position, double startFraction, double endFraction)

@@ -1,5 +1,5 @@
 #pragma once
-// A straight span from start to end. Besides the plain line (type 1) it carries the other
+// A straight span from start to end. Besides the plain line (TypeLine) it carries the other
 // straight kinds (offset connectors, hole links and the like), which differ only in their code.
 // Its geometry is the 2D chord; a zero-length line has the tangent (1, 0).
 
@@ -9,14 +9,14 @@ class kdLineSpan : public kdSpan {
     CALVORA_DECLARE_SERIAL(kdLineSpan)
 
 public:
-    kdLineSpan(); // unset, type -1
+    kdLineSpan(); // unset, TypeUnset
     kdLineSpan(const gePoint3& start, const gePoint3& end, int32_t type = TypeLine);
-    kdLineSpan(const gePoint2& start, const gePoint2& end); // z 0, type 1
+    kdLineSpan(const gePoint2& start, const gePoint2& end); // z 0, TypeLine
 
     void Serialize(Archive& ar) override;
 
     std::unique_ptr<kdSpan> Clone() const override;
-    // Inner split points interpolate all three coordinates; both pieces are plain lines (type 1).
+    // Inner split points interpolate all three coordinates; both pieces are plain lines (TypeLine).
     bool Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const override;
     // Delivers the start and the end, both as straight pieces; the flag and tolerance are unused.
     bool Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const override;

@@ -43,14 +43,30 @@ void kdSpan::Serialize(Archive& ar)
 
 bool kdSpan::IsStraight() const
 {
-    const int type = GetType();
-    return (type >= 1 && type <= 4) || (type >= 7 && type <= 10) || type == 14 || type == 15;
+    switch (GetType()) {
+    case TypeLine:
+    case TypePrunedEdgeLine:
+    case TypeConnectorOut:
+    case TypeConnectorBack:
+    case TypeTabLine:
+    case TypeLeadInLine:
+    case TypeLeadOutLine:
+    case TypeReservedLine:
+    case TypeHoleLinkOut:
+    case TypeHoleLinkBack: return true;
+    default: return false;
+    }
 }
 
 bool kdSpan::IsArc() const
 {
-    const int type = GetType();
-    return type == 0 || (type >= 11 && type <= 13);
+    switch (GetType()) {
+    case TypeArc:
+    case TypeLeadInArc:
+    case TypeLeadOutArc:
+    case TypeReservedArc: return true;
+    default: return false;
+    }
 }
 
 std::unique_ptr<kdSpan> kdSpan::Clone() const

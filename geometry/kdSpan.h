@@ -31,19 +31,34 @@ class kdSpan : public SerialObject {
     CALVORA_DECLARE_SERIAL(kdSpan)
 
 public:
+    // The kinds a type code names. The class follows the kind: kdLineSpan carries every straight
+    // kind, kdArcSpan every arc kind; the codes that mark connectors, leads and links are given by
+    // the operations that make those spans and read by the toolpaths, which cut them differently.
     enum TypeCode : int32_t {
-        TypeUnset = -1,
-        TypeArc = 0,
-        TypeLine = 1,
-        TypePoint = 5,
-        TypeBezier = 6,
-        TypeTabLine = 7,
+        TypeUnset = -1,         // a default-constructed span; reads as 255
+        TypeArc = 0,            // a plain arc
+        TypeLine = 1,           // a plain line
+        TypePrunedEdgeLine = 2, // an offset line along a pruned edge of the medial axis
+        TypeConnectorOut = 3,   // offset connector from the source edge out to the offset
+        TypeConnectorBack = 4,  // offset connector from the offset back to the source edge
+        TypePoint = 5,          // the lone point that starts a vector (kdSpan itself)
+        TypeBezier = 6,         // a cubic Bezier
+        TypeTabLine = 7,        // a line raised over a holding tab (kdTabLineSpan)
+        TypeLeadInLine = 8,     // a straight lead into the cut
+        TypeLeadOutLine = 9,    // a straight lead out of the cut
+        TypeReservedLine = 10,  // a further straight kind with no meaning of its own yet
+        TypeLeadInArc = 11,     // an arc lead into the cut
+        TypeLeadOutArc = 12,    // an arc lead out of the cut
+        TypeReservedArc = 13,   // a further arc kind with no meaning of its own yet
+        TypeHoleLinkOut = 14,   // bridge line from a contour out to a hole spliced into it
+        TypeHoleLinkBack = 15,  // bridge line from the hole back to the contour
+        TypePlungeLine = 16,    // a line between stacked passes, cut as a plunge; not straight
     };
     enum Position { PositionFirst = 0, PositionMiddle = 1, PositionLast = 2 };
 
-    kdSpan(); // unset points, type -1
+    kdSpan(); // unset points, TypeUnset
     kdSpan(const gePoint3& start, const gePoint3& end, int32_t type);
-    explicit kdSpan(const gePoint3& point); // a point span: type 5, start = end = point
+    explicit kdSpan(const gePoint3& point); // a point span: TypePoint, start = end = point
     ~kdSpan() override;
 
     void Serialize(Archive& ar) override;

@@ -8,8 +8,8 @@ class kdTabLineSpan : public kdLineSpan {
     CALVORA_DECLARE_SERIAL(kdTabLineSpan)
 
 public:
-    kdTabLineSpan(); // unset points, type -1, height 0, ratios 1 and 1 (until read)
-    kdTabLineSpan(const gePoint3& start, const gePoint3& end, double height); // type 7, ratios 1, 1
+    kdTabLineSpan(); // unset points, TypeUnset, height 0, ratios 1 and 1 (until read)
+    kdTabLineSpan(const gePoint3& start, const gePoint3& end, double height); // TypeTabLine, ratios 1, 1
 
     // Stored ratios are read as they are, without clamping.
     void Serialize(Archive& ar) override;

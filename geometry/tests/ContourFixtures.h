@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/kdArcSpan.h"
@@ -61,9 +62,8 @@ inline std::unique_ptr<kdContour> SquareWithHole()
 {
     auto outer = Polyline({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
     auto hole = Polyline({{1, 1}, {1, 2}, {2, 2}, {2, 1}, {1, 1}});
-    if (!outer->LinkHole(hole.get(), 0.0, true))
+    if (!outer->LinkHole(std::move(hole), 0.0, true))
         return nullptr;
-    hole.release(); // the outer contour deleted it
     return outer;
 }
 

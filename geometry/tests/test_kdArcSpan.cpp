@@ -59,12 +59,12 @@ TEST(kdArcSpan, BulgeIsClampedToAHalfCircleAndReversed)
     EXPECT_EQ(kdArcSpan(gePoint2(0.0, 0.0), gePoint2(1.0, 0.0), 1.7).GetBulge(), 1.0);
     EXPECT_EQ(kdArcSpan(gePoint2(0.0, 0.0), gePoint2(1.0, 0.0), -3.0).GetBulge(), -1.0);
 
-    kdArcSpan arc(gePoint3(1.0, 2.0, 3.0), gePoint3(4.0, 5.0, 6.0), 0.4, 12);
+    kdArcSpan arc(gePoint3(1.0, 2.0, 3.0), gePoint3(4.0, 5.0, 6.0), 0.4, kdSpan::TypeLeadOutArc);
     EXPECT_TRUE(arc.Reverse());
     EXPECT_EQ(arc.GetBulge(), -0.4);
     EXPECT_EQ(arc.GetStart(), gePoint3(4.0, 5.0, 6.0));
     EXPECT_EQ(arc.GetEnd(), gePoint3(1.0, 2.0, 3.0));
-    EXPECT_EQ(arc.GetTypeCode(), 12);
+    EXPECT_EQ(arc.GetTypeCode(), kdSpan::TypeLeadOutArc);
 }
 
 // Counts of delivered points and the chord deviation they keep.
@@ -242,12 +242,13 @@ TEST(kdArcSpan, NearlyFullCircleContourStaysWithinTheTolerance)
 
 TEST(kdArcSpan, PolygonisingEndsOnlyRefusalsAndBadTolerance)
 {
-    const kdArcSpan arc(gePoint3(10.0, 0.0, 1.0), gePoint3(0.0, 10.0, 2.0), std::tan(kPi / 8.0), 12);
+    const kdArcSpan arc(gePoint3(10.0, 0.0, 1.0), gePoint3(0.0, 10.0, 2.0), std::tan(kPi / 8.0),
+                        kdSpan::TypeLeadOutArc);
     const auto whole = Collect(arc, true, 0.01);
     ASSERT_TRUE(whole.ok);
     ASSERT_EQ(whole.points.size(), 2u);
-    EXPECT_EQ(whole.points[0].pieceType, 12);
-    EXPECT_EQ(whole.points[1].pieceType, 12);
+    EXPECT_EQ(whole.points[0].pieceType, kdSpan::TypeLeadOutArc);
+    EXPECT_EQ(whole.points[1].pieceType, kdSpan::TypeLeadOutArc);
     EXPECT_EQ(whole.points[1].position, kdSpan::PositionLast);
 
     EXPECT_FALSE(Collect(arc, false, 0.0).ok);
@@ -378,10 +379,11 @@ TEST(kdArcSpan, CentreConstructionAndSweep)
         EXPECT_NEAR(arc.GetBulge(), std::tan(kPi / 8.0), 1e-15);
         EXPECT_EQ(arc.GetTypeCode(), kdSpan::TypeArc);
     }
-    const kdArcSpan up(gePoint3(1.0, 0.0, 0.0), gePoint3(-1.0, 0.0, 0.0), gePoint2(0.0, 0.0), true, 11);
+    const kdArcSpan up(gePoint3(1.0, 0.0, 0.0), gePoint3(-1.0, 0.0, 0.0), gePoint2(0.0, 0.0), true,
+                       kdSpan::TypeLeadInArc);
     const kdArcSpan down(gePoint3(1.0, 0.0, 0.0), gePoint3(-1.0, 0.0, 0.0), gePoint2(0.0, 0.0), false);
     EXPECT_EQ(up.GetBulge(), 1.0);
-    EXPECT_EQ(up.GetTypeCode(), 11);
+    EXPECT_EQ(up.GetTypeCode(), kdSpan::TypeLeadInArc);
     EXPECT_EQ(down.GetBulge(), -1.0);
 
     double radius = 0.0;
@@ -411,14 +413,14 @@ TEST(kdArcSpan, WithinSweep)
 
 TEST(kdArcSpan, SplitKeepsTheCircleAndTheCode)
 {
-    const kdArcSpan arc(gePoint3(10.0, 0.0, 1.0), gePoint3(-10.0, 0.0, 3.0), 1.0, 13);
+    const kdArcSpan arc(gePoint3(10.0, 0.0, 1.0), gePoint3(-10.0, 0.0, 3.0), 1.0, kdSpan::TypeReservedArc);
     std::unique_ptr<kdSpan> first, second;
     ASSERT_TRUE(arc.Split(0.3, first, second));
     ASSERT_TRUE(first && second);
     const auto& a = dynamic_cast<const kdArcSpan&>(*first);
     const auto& b = dynamic_cast<const kdArcSpan&>(*second);
-    EXPECT_EQ(a.GetTypeCode(), 13);
-    EXPECT_EQ(b.GetTypeCode(), 13);
+    EXPECT_EQ(a.GetTypeCode(), kdSpan::TypeReservedArc);
+    EXPECT_EQ(b.GetTypeCode(), kdSpan::TypeReservedArc);
     const gePoint2 at = arc.GetPointAt(0.3);
     EXPECT_XYZ_NEAR(a.GetEnd(), at.x, at.y, 1.0, 1e-15);
     EXPECT_EQ(b.GetStart(), a.GetEnd());
@@ -436,7 +438,7 @@ TEST(kdArcSpan, SplitKeepsTheCircleAndTheCode)
     ASSERT_TRUE(arc.Split(1.0, first, second));
     EXPECT_FALSE(second);
     EXPECT_EQ(dynamic_cast<const kdArcSpan&>(*first).GetBulge(), 1.0);
-    EXPECT_EQ(first->GetTypeCode(), 13);
+    EXPECT_EQ(first->GetTypeCode(), kdSpan::TypeReservedArc);
 }
 
 TEST(kdArcSpan, SnapPoints)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdBezierSpan.h"
@@ -54,8 +56,8 @@ TEST(kdContour, ClosesOnlyWhenTheEndsMeetStrictlyWithinATenThousandthOfTheTolera
     };
     for (const Case& c : cases) {
         kdContour contour(1.0);
-        ASSERT_TRUE(contour.AppendSpan(new kdLineSpan(gePoint3(0, 0, 0), gePoint3(1, 1, 0))));
-        ASSERT_TRUE(contour.AppendSpan(new kdLineSpan(gePoint3(1, 1, 0), c.end)));
+        ASSERT_TRUE(contour.AppendSpan(std::make_unique<kdLineSpan>(gePoint3(0, 0, 0), gePoint3(1, 1, 0))));
+        ASSERT_TRUE(contour.AppendSpan(std::make_unique<kdLineSpan>(gePoint3(1, 1, 0), c.end)));
         contour.SetForcedOpen(c.forcedOpen);
         EXPECT_EQ(contour.IsClosed(), c.closed) << c.end.x << " " << c.end.z << " " << c.forcedOpen;
     }
@@ -64,7 +66,7 @@ TEST(kdContour, ClosesOnlyWhenTheEndsMeetStrictlyWithinATenThousandthOfTheTolera
     EXPECT_TRUE(point.IsPoint());
     EXPECT_TRUE(point.IsClosed());
     kdContour single(1.0);
-    ASSERT_TRUE(single.AppendSpan(new kdLineSpan(gePoint3(0, 0, 0), gePoint3(0, 0, 0))));
+    ASSERT_TRUE(single.AppendSpan(std::make_unique<kdLineSpan>(gePoint3(0, 0, 0), gePoint3(0, 0, 0))));
     EXPECT_FALSE(single.IsClosed()); // one span closes only when it is a point span
     for (const Fixture& f : Fixtures())
         EXPECT_EQ(f.make()->IsClosed(), f.closed) << f.name;
@@ -74,9 +76,8 @@ TEST(kdContour, MoveToStartsAContourThatTheFirstRealSpanReplaces)
 {
     kdContour contour(0.01);
     ASSERT_TRUE(contour.MoveToXYZ(1, 2, 3));
-    EXPECT_FALSE(contour.MoveToXY(5, 5)); // only on an empty contour
-    kdSpan another(gePoint3(1, 2, 3));
-    EXPECT_FALSE(contour.AppendSpan(&another)); // nothing after a point span
+    EXPECT_FALSE(contour.MoveToXY(5, 5));                                          // only on an empty contour
+    EXPECT_FALSE(contour.AppendSpan(std::make_unique<kdSpan>(gePoint3(1, 2, 3)))); // nothing after a point span
     ASSERT_TRUE(contour.LineToXY(4, 6));
     ASSERT_EQ(contour.GetSpanCount(), 1);
     EXPECT_EQ(contour.FirstSpan()->GetType(), kdSpan::TypeLine);
@@ -114,14 +115,19 @@ TEST(kdContour, AddLineMeetsAnyGapAtTheMidpointWhileAppendSpanRefusesIt)
     }
     kdContour contour(tol);
     ASSERT_TRUE(contour.AddLine2D({0, 0}, {1, 0}));
-    auto* near = new kdLineSpan(gePoint3(1, 0.3 * tol, 0), gePoint3(1, 1, 0));
-    EXPECT_TRUE(contour.CanAppendSpan(near));
-    EXPECT_TRUE(contour.AppendSpan(near));
-    kdLineSpan far(gePoint3(1, 1 + 2 * tol, 0), gePoint3(2, 2, 0));
-    EXPECT_FALSE(contour.CanAppendSpan(&far));
-    EXPECT_FALSE(contour.AppendSpan(&far)); // refused: the caller keeps it
+    auto near = std::make_unique<kdLineSpan>(gePoint3(1, 0.3 * tol, 0), gePoint3(1, 1, 0));
+    const kdSpan* taken = near.get();
+    EXPECT_TRUE(contour.CanAppendSpan(near.get()));
+    EXPECT_TRUE(contour.AppendSpan(std::move(near)));
+    EXPECT_FALSE(near);
+    EXPECT_EQ(contour.LastSpan(), taken);
+    auto far = std::make_unique<kdLineSpan>(gePoint3(1, 1 + 2 * tol, 0), gePoint3(2, 2, 0));
+    const kdSpan* refused = far.get();
+    EXPECT_FALSE(contour.CanAppendSpan(far.get()));
+    EXPECT_FALSE(contour.AppendSpan(std::move(far))); // refused: the caller keeps it
+    EXPECT_EQ(far.get(), refused);
     EXPECT_EQ(contour.GetSpanCount(), 2);
-    EXPECT_FALSE(contour.AppendSpan(nullptr));
+    EXPECT_FALSE(contour.AppendSpan(std::unique_ptr<kdSpan>()));
 
     // A line of no length only moves the current end.
     ASSERT_TRUE(contour.AddLine(gePoint3(1, 1, 0), gePoint3(1, 1.01, 0), kdSpan::TypeLine));
@@ -135,9 +141,9 @@ TEST(kdContour, AddLineMeetsAnyGapAtTheMidpointWhileAppendSpanRefusesIt)
     EXPECT_TRUE(empty.IsPoint());
     // A line away from a point span's point is refused; one from it replaces the point span.
     EXPECT_FALSE(empty.AddLine2D({3, 3}, {4, 4}));
-    ASSERT_TRUE(empty.AddLine(gePoint3(2.05, 2, 0), gePoint3(4, 4, 0), 9));
+    ASSERT_TRUE(empty.AddLine(gePoint3(2.05, 2, 0), gePoint3(4, 4, 0), kdSpan::TypeLeadOutLine));
     ASSERT_EQ(empty.GetSpanCount(), 1);
-    EXPECT_EQ(empty.FirstSpan()->GetType(), 9);
+    EXPECT_EQ(empty.FirstSpan()->GetType(), kdSpan::TypeLeadOutLine);
     EXPECT_EQ(empty.StartPoint(), gePoint3(2.05, 2, 0));
 }
 
@@ -146,14 +152,14 @@ TEST(kdContour, ArcsBeyondAHalfCircleGoInAsTwoHalvesOfTheSameCircle)
     for (double bulge : {1.5, -1.5, 3.0}) {
         kdContour contour(0.001);
         const gePoint3 start(1, 0, 0), end(0, 1, 0);
-        ASSERT_TRUE(contour.AddArc(start, end, bulge, 12)) << bulge;
+        ASSERT_TRUE(contour.AddArc(start, end, bulge, kdSpan::TypeLeadOutArc)) << bulge;
         ASSERT_EQ(contour.GetSpanCount(), 2) << bulge;
         gePoint3 centre;
         const double radius = ArcCentreFromBulge(start, end, bulge, centre);
         const double half = std::tan(std::atan(bulge) / 2.0); // each half sweeps half the angle
         for (const kdSpan* span : contour.GetSpanList()) {
             const kdArcSpan& arc = Arc(span);
-            EXPECT_EQ(arc.GetTypeCode(), 12);
+            EXPECT_EQ(arc.GetTypeCode(), kdSpan::TypeLeadOutArc);
             EXPECT_LT(std::fabs(arc.GetBulge()), std::fabs(bulge));
             EXPECT_NEAR(arc.GetBulge(), half, 1e-12) << bulge;
             gePoint3 c;
@@ -225,25 +231,27 @@ TEST(kdContour, AppendMovesTheSpansAcrossAndKeepsTheSmallerId)
     kdContour contour(5, 0.01);
     ASSERT_TRUE(contour.AddLine2D({0, 0}, {1, 0}));
     EXPECT_NEAR(contour.GetSignedArea(), 0.0, 0.0);
-    auto* other = new kdContour(3, 0.01);
+    auto other = std::make_unique<kdContour>(3, 0.01);
     ASSERT_TRUE(other->AddLine2D({1, 0.002}, {1, 1}));
     ASSERT_TRUE(other->LineTo2D({0, 0}));
-    EXPECT_TRUE(contour.CanAppendContour(other));
-    ASSERT_TRUE(contour.Append(other)); // deletes other
+    EXPECT_TRUE(contour.CanAppendContour(other.get()));
+    ASSERT_TRUE(contour.Append(std::move(other))); // takes other and deletes it
+    EXPECT_FALSE(other);
     EXPECT_EQ(contour.GetId(), 3);
     EXPECT_TRUE(SameVertices(contour, {{0, 0}, {1, 0.001}, {1, 1}, {0, 0}}));
     EXPECT_NEAR(contour.GetSignedArea(), 0.4995, 1e-12); // caches were reset
 
     kdContour empty(9, 0.01);
-    auto* piece = new kdContour(2, 0.01);
+    auto piece = std::make_unique<kdContour>(2, 0.01);
     ASSERT_TRUE(piece->AddLine2D({0, 0}, {1, 0}));
-    ASSERT_TRUE(empty.Append(piece));
+    ASSERT_TRUE(empty.Append(std::move(piece)));
     EXPECT_EQ(empty.GetId(), 9); // an empty contour keeps its id
     EXPECT_EQ(empty.GetSpanCount(), 1);
 
-    kdContour nothing(0.01);
-    EXPECT_FALSE(contour.Append(&nothing));
-    EXPECT_FALSE(contour.CanAppendContour(&nothing));
+    auto nothing = std::make_unique<kdContour>(0.01);
+    EXPECT_FALSE(contour.CanAppendContour(nothing.get()));
+    EXPECT_FALSE(contour.Append(std::move(nothing)));
+    EXPECT_TRUE(nothing); // refused: the caller keeps it
     EXPECT_FALSE(contour.Append(nullptr));
     EXPECT_EQ(contour.GetSpanCount(), 3);
 }
@@ -267,11 +275,11 @@ TEST(kdContour, JoinEndsMeetsAtTheMidpointWithinTheTolerance)
 TEST(kdContour, AppendSpanPolygonizedCopiesStraightSpansAndFlattensTheRest)
 {
     kdContour contour(0.01);
-    const kdLineSpan connector(gePoint3(0, 0, 2), gePoint3(1, 0, 2), 3);
+    const kdLineSpan connector(gePoint3(0, 0, 2), gePoint3(1, 0, 2), kdSpan::TypeConnectorOut);
     ASSERT_TRUE(contour.AppendSpanPolygonized(&connector, 0));
     const kdArcSpan arc(gePoint3(1, 0, 0), gePoint3(-1, 0, 0), 1.0);
     ASSERT_TRUE(contour.AppendSpanPolygonized(&arc, 0.01));
-    EXPECT_EQ(contour.FirstSpan()->GetType(), 3);
+    EXPECT_EQ(contour.FirstSpan()->GetType(), kdSpan::TypeConnectorOut);
     std::vector<gePoint2> polygon;
     arc.AppendPolyline(polygon, 0.01, true);
     ASSERT_EQ(contour.GetSpanCount(), static_cast<int>(polygon.size()));
@@ -320,7 +328,7 @@ TEST(kdContour, CloneIsDeepAndCopiesTheFields)
     EXPECT_EQ(copy->GetSignedArea(), area);
     // A base span of a drawn kind cannot be cloned, so neither can its contour.
     kdContour odd(0.01);
-    ASSERT_TRUE(odd.AppendSpan(new kdSpan(gePoint3(0, 0, 0), gePoint3(1, 0, 0), kdSpan::TypeLine)));
+    ASSERT_TRUE(odd.AppendSpan(std::make_unique<kdSpan>(gePoint3(0, 0, 0), gePoint3(1, 0, 0), kdSpan::TypeLine)));
     EXPECT_FALSE(odd.Clone());
 }
 

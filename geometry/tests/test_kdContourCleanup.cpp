@@ -12,6 +12,9 @@
 
 namespace {
 
+constexpr int kLine = kdSpan::TypeLine, kArc = kdSpan::TypeArc;
+constexpr int kBack = kdSpan::TypeConnectorBack, kOut = kdSpan::TypeConnectorOut;
+
 struct Leg {
     gePoint3 to;
     int type;
@@ -31,25 +34,26 @@ std::unique_ptr<kdContour> Path(const gePoint3& start, std::initializer_list<Leg
 
 TEST(kdContourCleanup, ConnectorPairsBecomeCornerArcs)
 {
-    // The outward offset by 1 of a clockwise square of side 10: at each corner a type-4 line
-    // runs in to the corner and a type-3 line out again.
+    // The outward offset by 1 of a clockwise square of side 10: at each corner a back connector
+    // runs in to the corner and an out connector out again.
     const double d = 1.0;
-    auto offset = Path({-1, 0, 0}, {{{-1, 10, 0}, 1},
-                                    {{0, 10, 0}, 4},
-                                    {{0, 11, 0}, 3},
-                                    {{10, 11, 0}, 1},
-                                    {{10, 10, 0}, 4},
-                                    {{11, 10, 0}, 3},
-                                    {{11, 0, 0}, 1},
-                                    {{10, 0, 0}, 4},
-                                    {{10, -1, 0}, 3},
-                                    {{0, -1, 0}, 1},
-                                    {{0, 0, 0}, 4},
-                                    {{-1, 0, 0}, 3}});
+    auto offset = Path({-1, 0, 0}, {{{-1, 10, 0}, kLine},
+                                    {{0, 10, 0}, kBack},
+                                    {{0, 11, 0}, kOut},
+                                    {{10, 11, 0}, kLine},
+                                    {{10, 10, 0}, kBack},
+                                    {{11, 10, 0}, kOut},
+                                    {{11, 0, 0}, kLine},
+                                    {{10, 0, 0}, kBack},
+                                    {{10, -1, 0}, kOut},
+                                    {{0, -1, 0}, kLine},
+                                    {{0, 0, 0}, kBack},
+                                    {{-1, 0, 0}, kOut}});
     ASSERT_TRUE(offset->IsClosed());
     ASSERT_TRUE(offset->TidyConnectors(d));
 
-    EXPECT_EQ(contourtest::Types(*offset), (std::vector<int>{1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(contourtest::Types(*offset),
+              (std::vector<int>{kLine, kArc, kArc, kLine, kArc, kArc, kLine, kArc, kArc, kLine, kArc, kArc}));
     EXPECT_TRUE(offset->IsClosed());
     EXPECT_TRUE(contourtest::JointsExact(*offset));
     const gePoint2 corners[4] = {{0, 10}, {10, 10}, {10, 0}, {0, 0}};
@@ -71,48 +75,52 @@ TEST(kdContourCleanup, ConnectorPairsBecomeCornerArcs)
 TEST(kdContourCleanup, SpikesAndConnectorOnlyContours)
 {
     // A spike at (10, 0): out and back to within the tolerance of where it left.
-    auto square = Path(
-        {0, 0, 0},
-        {{{10, 0, 0}, 1}, {{11, -1, 0}, 4}, {{10, 0.0005, 0}, 3}, {{10, 10, 0}, 1}, {{0, 10, 0}, 1}, {{0, 0, 0}, 1}});
+    auto square = Path({0, 0, 0}, {{{10, 0, 0}, kLine},
+                                   {{11, -1, 0}, kBack},
+                                   {{10, 0.0005, 0}, kOut},
+                                   {{10, 10, 0}, kLine},
+                                   {{0, 10, 0}, kLine},
+                                   {{0, 0, 0}, kLine}});
     ASSERT_TRUE(square->TidyConnectors(1.0));
-    EXPECT_EQ(contourtest::Types(*square), (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(contourtest::Types(*square), (std::vector<int>(4, kLine)));
     EXPECT_TRUE(Near(square->GetSpan(1)->GetStart(), gePoint3(10, 0, 0)));
 
     // Nothing but connectors: the caller discards the contour.
-    auto connectors = Path({0, 0, 0}, {{{5, 0, 0}, 4}, {{5, 5, 0}, 3}, {{0, 5, 0}, 4}, {{0, 0, 0}, 3}});
+    auto connectors = Path({0, 0, 0}, {{{5, 0, 0}, kBack}, {{5, 5, 0}, kOut}, {{0, 5, 0}, kBack}, {{0, 0, 0}, kOut}});
     EXPECT_FALSE(connectors->TidyConnectors(1.0));
     kdContour empty;
     EXPECT_FALSE(empty.TidyConnectors(1.0));
 
     // A spike on a triangle leaves two spans near the spike point: everything goes.
-    auto small = Path({0, 0, 0}, {{{0.2, 0, 0}, 1}, {{3, 0, 0}, 4}, {{0.2, 0, 0}, 3}, {{0, 0, 0}, 1}});
+    auto small = Path({0, 0, 0}, {{{0.2, 0, 0}, kLine}, {{3, 0, 0}, kBack}, {{0.2, 0, 0}, kOut}, {{0, 0, 0}, kLine}});
     EXPECT_FALSE(small->RemoveConnectorSpikes(5.0));
     EXPECT_TRUE(small->IsEmpty());
 }
 
 TEST(kdContourCleanup, ShortConnectorsTrimTheSpansInsideTheirCircle)
 {
-    // After a type-3 connector 0.5 long, a line inside the circle of radius 1 about its start
+    // After an out connector 0.5 long, a line inside the circle of radius 1 about its start
     // goes, and the next line is cut where it leaves the circle.
-    auto after = Path({-5, 0, 0}, {{{0, 0, 0}, 1}, {{0.5, 0, 0}, 3}, {{0.8, 0, 0}, 1}, {{3, 0, 2}, 1}});
+    auto after = Path({-5, 0, 0}, {{{0, 0, 0}, kLine}, {{0.5, 0, 0}, kOut}, {{0.8, 0, 0}, kLine}, {{3, 0, 2}, kLine}});
     EXPECT_EQ(after->TrimAfterShortConnectors(1.0), 1);
     ASSERT_EQ(after->GetSpanCount(), 3);
     EXPECT_TRUE(Near(after->GetSpan(1)->GetEnd(), gePoint3(1, 0, 0.2 / 2.2 * 2), 1e-12));
     EXPECT_TRUE(Near(after->GetSpan(2)->GetStart(), after->GetSpan(1)->GetEnd()));
     EXPECT_TRUE(Near(after->GetSpan(2)->GetEnd(), gePoint3(3, 0, 2)));
 
-    // The mirror: before a short type-4 connector, cut to the circle about its end.
-    auto before = Path({-3, 0, 0}, {{{-0.5, 0, 0}, 1}, {{0, 0, 0}, 4}, {{5, 0, 0}, 1}});
+    // The mirror: before a short back connector, cut to the circle about its end.
+    auto before = Path({-3, 0, 0}, {{{-0.5, 0, 0}, kLine}, {{0, 0, 0}, kBack}, {{5, 0, 0}, kLine}});
     EXPECT_EQ(before->TrimBeforeShortConnectors(1.0), 1);
     ASSERT_EQ(before->GetSpanCount(), 3);
     EXPECT_TRUE(Near(before->GetSpan(0)->GetEnd(), gePoint3(-1, 0, 0), 1e-12));
     EXPECT_TRUE(Near(before->GetSpan(1)->GetStart(), gePoint3(-1, 0, 0), 1e-12));
 
-    // A connector as long as the distance trims nothing; a type-4 line ends the trimming.
-    auto longer = Path({-5, 0, 0}, {{{0, 0, 0}, 1}, {{1, 0, 0}, 3}, {{3, 0, 0}, 1}});
+    // A connector as long as the distance trims nothing; a back connector ends the trimming.
+    auto longer = Path({-5, 0, 0}, {{{0, 0, 0}, kLine}, {{1, 0, 0}, kOut}, {{3, 0, 0}, kLine}});
     EXPECT_EQ(longer->TrimAfterShortConnectors(1.0), 0);
     EXPECT_TRUE(Near(longer->GetSpan(2)->GetStart(), gePoint3(1, 0, 0)));
-    auto stopped = Path({-5, 0, 0}, {{{0, 0, 0}, 1}, {{0.5, 0, 0}, 3}, {{0.6, 0, 0}, 4}, {{3, 0, 0}, 1}});
+    auto stopped =
+        Path({-5, 0, 0}, {{{0, 0, 0}, kLine}, {{0.5, 0, 0}, kOut}, {{0.6, 0, 0}, kBack}, {{3, 0, 0}, kLine}});
     EXPECT_EQ(stopped->TrimAfterShortConnectors(1.0), 1);
     EXPECT_EQ(stopped->GetSpanCount(), 4);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/ge/geMatrix4.h"
@@ -35,7 +37,8 @@ TEST(kdContourEdit, InsertionsAndHoleLinksResetEveryCache)
         {"InsertSpanBefore",
          OpenL,
          [](kdContour& c) {
-             return c.InsertSpanBefore(c.HeadPosition(), new kdLineSpan(gePoint3(3, 3, 0), gePoint3(0, 2, 0)));
+             return c.InsertSpanBefore(c.HeadPosition(),
+                                       std::make_unique<kdLineSpan>(gePoint3(3, 3, 0), gePoint3(0, 2, 0)));
          },
          6.0,
          geBox2({0, 0}, {3, 3}),
@@ -43,7 +46,8 @@ TEST(kdContourEdit, InsertionsAndHoleLinksResetEveryCache)
         {"InsertSpanAfter",
          OpenL,
          [](kdContour& c) {
-             return c.InsertSpanAfter(c.TailPosition(), new kdLineSpan(gePoint3(2, 0, 0), gePoint3(3, 3, 0)));
+             return c.InsertSpanAfter(c.TailPosition(),
+                                      std::make_unique<kdLineSpan>(gePoint3(2, 0, 0), gePoint3(3, 3, 0)));
          },
          6.0,
          geBox2({0, 0}, {3, 3}),
@@ -53,11 +57,7 @@ TEST(kdContourEdit, InsertionsAndHoleLinksResetEveryCache)
              return Polyline({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
          },
          [](kdContour& c) {
-             auto hole = Polyline({{1, 1}, {1, 2}, {2, 2}, {2, 1}, {1, 1}});
-             const bool linked = c.LinkHole(hole.get(), 0.0, false);
-             if (linked)
-                 hole.release();
-             return linked;
+             return c.LinkHole(Polyline({{1, 1}, {1, 2}, {2, 2}, {2, 1}, {1, 1}}), 0.0, false);
          },
          15.0,
          geBox2({0, 0}, {4, 4}),
@@ -86,9 +86,10 @@ TEST(kdContourEdit, LinkHoleSplicesTheHoleInBeforeTheNearestSpan)
     // A clockwise hole whose nearest start, (0, 3), lies 3 units from the outer's first start.
     auto hole = Polyline({{2, 5}, {2, 3}, {0, 3}, {0, 5}, {2, 5}});
     const kdSpan* formerFirst = outer->FirstSpan();
-    ASSERT_TRUE(outer->LinkHole(hole.get(), 0.0, false));
-    hole.release();
-    EXPECT_EQ(Types(*outer), (std::vector<int>{14, 1, 1, 1, 1, 15, 1, 1, 1, 1}));
+    ASSERT_TRUE(outer->LinkHole(std::move(hole), 0.0, false));
+    EXPECT_FALSE(hole); // the outer contour took it and deleted it
+    constexpr int line = kdSpan::TypeLine, out = kdSpan::TypeHoleLinkOut, back = kdSpan::TypeHoleLinkBack;
+    EXPECT_EQ(Types(*outer), (std::vector<int>{out, line, line, line, line, back, line, line, line, line}));
     EXPECT_EQ(outer->GetSpan(6), formerFirst);
     EXPECT_TRUE(SameVertices(
         *outer, {{0, 0}, {0, 3}, {0, 5}, {2, 5}, {2, 3}, {0, 3}, {0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
@@ -98,14 +99,14 @@ TEST(kdContourEdit, LinkHoleSplicesTheHoleInBeforeTheNearestSpan)
     // Searching every span finds the nearer corner; a pair within the distance ends the search.
     auto all = Polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
     auto inner = Polyline({{8, 8}, {9, 8}, {9, 9}, {8, 9}, {8, 8}});
-    ASSERT_TRUE(all->LinkHole(inner.get(), 0.0, true));
-    inner.release();
-    EXPECT_EQ(Types(*all), (std::vector<int>{1, 1, 14, 1, 1, 1, 1, 15, 1, 1}));
+    ASSERT_TRUE(all->LinkHole(std::move(inner), 0.0, true));
+    EXPECT_EQ(Types(*all), (std::vector<int>{line, line, out, line, line, line, line, back, line, line}));
     EXPECT_EQ(all->GetSpan(2)->GetStart(), gePoint3(10, 10, 0));
     EXPECT_EQ(all->GetSpan(2)->GetEnd(), gePoint3(9, 9, 0));
 
     auto open = OpenL();
-    EXPECT_FALSE(all->LinkHole(open.get(), 0.0, true)); // the hole must be closed
+    EXPECT_FALSE(all->LinkHole(std::move(open), 0.0, true)); // the hole must be closed
+    ASSERT_TRUE(open);
     EXPECT_EQ(open->GetSpanCount(), 2);
 }
 
@@ -116,22 +117,17 @@ TEST(kdContourEdit, ListOperationsOwnAndReleaseSpans)
     std::unique_ptr<kdSpan> first = square->RemoveFirstSpan();
     ASSERT_TRUE(first);
     EXPECT_EQ(square->FirstSpan(), second);
-    EXPECT_TRUE(square->InsertSpanBefore(square->HeadPosition(), first.release()));
+    EXPECT_TRUE(square->InsertSpanBefore(square->HeadPosition(), std::move(first)));
+    EXPECT_FALSE(first);
     EXPECT_EQ(square->GetSpanCount(), 4);
     EXPECT_TRUE(SameVertices(*square, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}));
-    // Refused spans stay with the caller.
-    kdLineSpan loose, other;
-    EXPECT_FALSE(square->InsertSpanBefore(square->NoPosition(), &loose));
-    EXPECT_FALSE(square->InsertSpanAfter(square->NoPosition(), &loose));
-    EXPECT_FALSE(square->InsertSpanAfter(square->HeadPosition(), nullptr));
-    EXPECT_FALSE(square->ReplaceSpan(&loose, &other));
-    EXPECT_EQ(square->GetSpanCount(), 4);
 
     // DeleteSpans runs to the end of the list when the last span is not met.
     auto l = Polyline({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}});
     l->DeleteSpans(l->GetSpan(1), l->GetSpan(2));
     EXPECT_EQ(l->GetSpanCount(), 2);
     EXPECT_TRUE(SameVertices(*l, {{0, 0}, {3, 0}, {4, 0}})); // span starts and the end
+    const kdLineSpan loose;
     l->DeleteSpans(l->GetSpan(1), &loose);
     EXPECT_EQ(l->GetSpanCount(), 1);
     EXPECT_TRUE(l->DeleteLastSpan());
@@ -139,16 +135,97 @@ TEST(kdContourEdit, ListOperationsOwnAndReleaseSpans)
     EXPECT_FALSE(l->DeleteFirstSpan());
     EXPECT_FALSE(l->RemoveLastSpan());
 
-    // A replaced span is the caller's.
+    // A replaced span is handed to the caller.
     auto line = UnitSquare();
-    kdSpan* old = line->FirstSpan();
-    ASSERT_TRUE(line->ReplaceSpan(old, new kdLineSpan(old->GetStart(), old->GetEnd(), 2)));
-    EXPECT_EQ(line->FirstSpan()->GetType(), 2);
-    delete old;
+    const kdSpan* old = line->FirstSpan();
+    std::unique_ptr<kdSpan> replaced =
+        line->ReplaceSpan(old, std::make_unique<kdLineSpan>(old->GetStart(), old->GetEnd(), kdSpan::TypeLeadInLine));
+    EXPECT_EQ(replaced.get(), old);
+    EXPECT_EQ(line->FirstSpan()->GetType(), kdSpan::TypeLeadInLine);
+    EXPECT_EQ(line->GetSpanIndex(old), -1);
     line->SetMark(3);
     line->RemoveAllSpans();
     EXPECT_TRUE(line->IsEmpty());
     EXPECT_EQ(line->GetMark(), 0);
+}
+
+// An owning operation that refuses leaves the span or contour in the caller's pointer, whatever
+// span class the pointer has, and leaves the contour as it was. (Under the sanitizer build this
+// also shows that nothing refused leaks or is deleted twice.)
+TEST(kdContourEdit, RefusedSpansAndContoursStayWithTheCaller)
+{
+    const std::vector<gePoint2> square = Vertices(*UnitSquare());
+    struct SpanCase {
+        const char* name;
+        bool (*offer)(kdContour& target, std::unique_ptr<kdArcSpan>& span);
+    };
+    const SpanCase spanCases[] = {
+        {"AppendSpan across a gap", [](kdContour& t, auto& span) { return t.AppendSpan(std::move(span)); }},
+        {"InsertSpanBefore no position",
+         [](kdContour& t, auto& span) { return t.InsertSpanBefore(t.NoPosition(), std::move(span)); }},
+        {"InsertSpanAfter no position",
+         [](kdContour& t, auto& span) { return t.InsertSpanAfter(t.NoPosition(), std::move(span)); }},
+        {"ReplaceSpanAt no position",
+         [](kdContour& t, auto& span) { return t.ReplaceSpanAt(t.NoPosition(), std::move(span)) != nullptr; }},
+        {"ReplaceSpan of a span not in the contour",
+         [](kdContour& t, auto& span) {
+             const kdLineSpan stranger(gePoint3(0, 0, 0), gePoint3(1, 0, 0));
+             return t.ReplaceSpan(&stranger, std::move(span)) != nullptr;
+         }},
+    };
+    for (const SpanCase& c : spanCases) {
+        SCOPED_TRACE(c.name);
+        auto target = UnitSquare();
+        auto arc = std::make_unique<kdArcSpan>(gePoint3(5, 5, 0), gePoint3(6, 5, 0), 0.5);
+        const kdArcSpan* offered = arc.get();
+        EXPECT_FALSE(c.offer(*target, arc));
+        EXPECT_EQ(arc.get(), offered);
+        EXPECT_EQ(Vertices(*target), square);
+    }
+    // Nothing goes in after a point span.
+    kdContour point(0.001);
+    ASSERT_TRUE(point.MoveToXY(5, 5));
+    auto line = std::make_unique<kdLineSpan>(gePoint3(5, 5, 0), gePoint3(6, 5, 0));
+    EXPECT_FALSE(point.AppendSpan(std::move(line)));
+    EXPECT_TRUE(line);
+    EXPECT_TRUE(point.IsPoint());
+
+    struct ContourCase {
+        const char* name;
+        std::unique_ptr<kdContour> (*make)(); // the contour offered; none offers the target itself
+        bool (*offer)(kdContour& target, std::unique_ptr<kdContour>& given);
+    };
+    auto append = [](kdContour& t, std::unique_ptr<kdContour>& given) { return t.Append(std::move(given)); };
+    auto replaceRun = [](kdContour& t, std::unique_ptr<kdContour>& given) {
+        return t.ReplaceSpanRun(t.GetSpan(1), t.GetSpan(2), std::move(given));
+    };
+    auto linkHole = [](kdContour& t, std::unique_ptr<kdContour>& given) {
+        return t.LinkHole(std::move(given), 0.0, true);
+    };
+    const ContourCase contourCases[] = {
+        {"Append itself", nullptr, append},
+        {"Append an empty contour", [] { return std::make_unique<kdContour>(0.001); }, append},
+        {"ReplaceSpanRun with itself", nullptr, replaceRun},
+        {"ReplaceSpanRun with ends elsewhere",
+         [] {
+             return Polyline({{5, 5}, {6, 6}});
+         },
+         replaceRun},
+        {"LinkHole itself", nullptr, linkHole},
+        {"LinkHole an open contour", OpenL, linkHole},
+    };
+    for (const ContourCase& c : contourCases) {
+        SCOPED_TRACE(c.name);
+        auto target = UnitSquare();
+        std::unique_ptr<kdContour> other = c.make ? c.make() : nullptr;
+        std::unique_ptr<kdContour>& given = c.make ? other : target;
+        const kdContour* offered = given.get();
+        const std::vector<gePoint2> before = Vertices(*given);
+        EXPECT_FALSE(c.offer(*target, given));
+        ASSERT_EQ(given.get(), offered);
+        EXPECT_EQ(Vertices(*given), before);
+        EXPECT_EQ(Vertices(*target), square);
+    }
 }
 
 TEST(kdContourEdit, StartOfAClosedContour)
@@ -286,8 +363,8 @@ TEST(kdContourEdit, SplitOffAndStartPieces)
     EXPECT_NEAR(arcPiece->GetPolylineLength(), gePi, 0.01);
     // Spans of no length never reach the wanted length, however often they wrap.
     kdContour zeroLength(0.001);
-    ASSERT_TRUE(zeroLength.AppendSpan(new kdLineSpan(gePoint3(1, 1, 0), gePoint3(1, 1, 0))));
-    ASSERT_TRUE(zeroLength.AppendSpan(new kdLineSpan(gePoint3(1, 1, 0), gePoint3(1, 1, 0))));
+    ASSERT_TRUE(zeroLength.AppendSpan(std::make_unique<kdLineSpan>(gePoint3(1, 1, 0), gePoint3(1, 1, 0))));
+    ASSERT_TRUE(zeroLength.AppendSpan(std::make_unique<kdLineSpan>(gePoint3(1, 1, 0), gePoint3(1, 1, 0))));
     ASSERT_TRUE(zeroLength.IsClosed());
     auto* zero = &zeroLength;
     auto none = zero->CreateStartPiece(5.0, 0.01, true);
@@ -301,7 +378,7 @@ TEST(kdContourEdit, MergeSpansChoosesTheKindOfTheResult)
     auto add = [](kdContour& c, Kind kind, const gePoint2& from, const gePoint2& to) {
         switch (kind) {
         case Line: return c.AddLine2D(from, to);
-        case Connector: return c.AddLine2D(from, to, 3);
+        case Connector: return c.AddLine2D(from, to, kdSpan::TypeConnectorOut);
         case Curve: return c.AddArc2D(from, to, 0.5);
         case Bezier: return c.AddBezier2D(from, to, from + gePoint2(0.2, 0.5), to + gePoint2(-0.2, 0.5));
         }
@@ -386,7 +463,7 @@ TEST(kdContourEdit, ConvertingSpanKinds)
     ASSERT_TRUE(square->ConvertSpanToLine(square->GetSpan(1)));
     EXPECT_EQ(square->GetSpan(1)->GetType(), kdSpan::TypeLine);
     EXPECT_FALSE(square->ConvertSpanToLine(square->GetSpan(1)));
-    kdLineSpan stranger(gePoint3(0, 0, 0), gePoint3(1, 0, 0), 2);
+    kdLineSpan stranger(gePoint3(0, 0, 0), gePoint3(1, 0, 0), kdSpan::TypePrunedEdgeLine);
     EXPECT_FALSE(square->ConvertSpanToLine(&stranger));
     EXPECT_FALSE(square->ConvertSpanToBezier(&stranger));
 
@@ -554,28 +631,29 @@ TEST(kdContourEdit, HeightsMakeEveryJointExactAndKeepClosedContoursClosed)
 TEST(kdContourEdit, ReplaceSpanRunSplicesTheReplacementIn)
 {
     auto l = Polyline({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
-    auto* detour = Polyline({{1, 0}, {1.5, 1}, {2, 0}}).release();
-    ASSERT_TRUE(l->ReplaceSpanRun(l->GetSpan(1), l->GetSpan(1), detour));
+    auto detour = Polyline({{1, 0}, {1.5, 1}, {2, 0}});
+    ASSERT_TRUE(l->ReplaceSpanRun(l->GetSpan(1), l->GetSpan(1), std::move(detour)));
+    EXPECT_FALSE(detour); // taken, and deleted once emptied
     EXPECT_TRUE(SameVertices(*l, {{0, 0}, {1, 0}, {1.5, 1}, {2, 0}, {3, 0}}));
 
     // A run across the closing joint of a closed contour.
     auto square = UnitSquare();
-    auto* cut = Polyline({{0, 1}, {1, 0}}).release();
-    ASSERT_TRUE(square->ReplaceSpanRun(square->GetSpan(3), square->GetSpan(0), cut));
+    ASSERT_TRUE(square->ReplaceSpanRun(square->GetSpan(3), square->GetSpan(0), Polyline({{0, 1}, {1, 0}})));
     EXPECT_TRUE(SameVertices(*square, {{0, 1}, {1, 0}, {1, 1}, {0, 1}}));
     EXPECT_TRUE(square->IsClosed());
     EXPECT_NEAR(square->GetSignedArea(), 0.5, 1e-12);
 
     // The whole contour, and the refusals.
     auto whole = UnitSquare();
-    auto* diamond = Polyline({{0, 0}, {0.5, -1}, {0, 0}}).release();
-    ASSERT_TRUE(whole->ReplaceSpanRun(whole->GetSpan(0), whole->GetSpan(3), diamond));
+    ASSERT_TRUE(whole->ReplaceSpanRun(whole->GetSpan(0), whole->GetSpan(3), Polyline({{0, 0}, {0.5, -1}, {0, 0}})));
     EXPECT_EQ(whole->GetSpanCount(), 2);
     auto open = Polyline({{0, 0}, {1, 0}, {2, 0}});
     auto far = Polyline({{1, 0.5}, {2, 0}});
-    EXPECT_FALSE(open->ReplaceSpanRun(open->GetSpan(1), open->GetSpan(1), far.get()));
+    EXPECT_FALSE(open->ReplaceSpanRun(open->GetSpan(1), open->GetSpan(1), std::move(far)));
+    EXPECT_TRUE(far);
     auto backwards = Polyline({{1, 0}, {1, 0}});
-    EXPECT_FALSE(open->ReplaceSpanRun(open->GetSpan(1), open->GetSpan(0), backwards.get()));
+    EXPECT_FALSE(open->ReplaceSpanRun(open->GetSpan(1), open->GetSpan(0), std::move(backwards)));
+    EXPECT_TRUE(backwards);
     EXPECT_EQ(open->GetSpanCount(), 2);
 }
 

@@ -233,14 +233,16 @@ TEST(kdContourQueries, DegeneracyAndSpanKinds)
         }
         return c;
     };
-    EXPECT_FALSE(typed({2, 1, 2, 1})->IsDegenerate());
-    EXPECT_TRUE(typed({3, 3, 1, 3})->IsDegenerate());
-    EXPECT_FALSE(typed({3, 3, 3})->IsDegenerate()); // only one and four spans are judged
-    EXPECT_TRUE(typed({3, 4, 3, 4})->IsAllConnectors());
-    EXPECT_FALSE(typed({3, 4, 1, 4})->IsAllConnectors());
+    constexpr int line = kdSpan::TypeLine, pruned = kdSpan::TypePrunedEdgeLine;
+    constexpr int out = kdSpan::TypeConnectorOut, back = kdSpan::TypeConnectorBack;
+    EXPECT_FALSE(typed({pruned, line, pruned, line})->IsDegenerate());
+    EXPECT_TRUE(typed({out, out, line, out})->IsDegenerate());
+    EXPECT_FALSE(typed({out, out, out})->IsDegenerate()); // only one and four spans are judged
+    EXPECT_TRUE(typed({out, back, out, back})->IsAllConnectors());
+    EXPECT_FALSE(typed({out, back, line, back})->IsAllConnectors());
     EXPECT_TRUE(kdContour(0.1).IsAllConnectors());
     kdContour shortLine(0.01);
-    shortLine.AddLine(gePoint3(0, 0, 0), gePoint3(0, 0.005, 0.005), 1);
+    shortLine.AddLine(gePoint3(0, 0, 0), gePoint3(0, 0.005, 0.005), kdSpan::TypeLine);
     EXPECT_TRUE(shortLine.IsDegenerate());
     EXPECT_FALSE(FourArcCircle()->IsDegenerate());
 
@@ -291,10 +293,10 @@ TEST(kdContourQueries, CollinearOverlapOfStraightSpans)
 TEST(kdContourQueries, LeadInLengthSumsTheLeadingLeadInSpans)
 {
     kdContour contour(0.001);
-    ASSERT_TRUE(contour.AddLine2D({0, 0}, {3, 4}, 8));
-    ASSERT_TRUE(contour.AddArc(gePoint3(3, 4, 0), gePoint3(5, 4, 0), 1.0, 11));
+    ASSERT_TRUE(contour.AddLine2D({0, 0}, {3, 4}, kdSpan::TypeLeadInLine));
+    ASSERT_TRUE(contour.AddArc(gePoint3(3, 4, 0), gePoint3(5, 4, 0), 1.0, kdSpan::TypeLeadInArc));
     ASSERT_TRUE(contour.LineTo2D({9, 4}));
-    ASSERT_TRUE(contour.LineToWithType(gePoint3(9, 9, 0), 8));
+    ASSERT_TRUE(contour.LineToWithType(gePoint3(9, 9, 0), kdSpan::TypeLeadInLine));
     const double arcLength = contour.GetSpan(1)->GetLength(0.001);
     EXPECT_NEAR(arcLength, gePi, 0.01);
     EXPECT_DOUBLE_EQ(contour.GetLeadInLength(0), 5.0 + arcLength);

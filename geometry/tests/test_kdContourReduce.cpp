@@ -95,12 +95,12 @@ TEST(kdContourReduce, CornersTurnsBackAndArcsEndARun)
     kdContour mixed(0.001);
     mixed.AddLine2D({-2, 0}, {-1, 0});
     mixed.LineTo2D({0, 0});
-    mixed.AddArc(gePoint3(0, 0, 0), gePoint3(2, 0, 0), 0.7, 12);
+    mixed.AddArc(gePoint3(0, 0, 0), gePoint3(2, 0, 0), 0.7, kdSpan::TypeLeadOutArc);
     mixed.LineTo2D({3, 0});
     mixed.LineTo2D({4, 0});
     auto kept = mixed.CreateReduced(0.1);
     ASSERT_TRUE(kept);
-    EXPECT_EQ(Types(*kept), (std::vector<int>{1, 12, 1}));
+    EXPECT_EQ(Types(*kept), (std::vector<int>{kdSpan::TypeLine, kdSpan::TypeLeadOutArc, kdSpan::TypeLine}));
     EXPECT_EQ(Arc(kept->GetSpan(1)).GetBulge(), 0.7);
     EXPECT_TRUE(SameVertices(*kept, {{-2, 0}, {0, 0}, {2, 0}, {4, 0}}));
 }
@@ -111,14 +111,15 @@ TEST(kdContourReduce, SpansOfTheirOwnKindSurviveAsThemselves)
     // a straight run, which would only have been tested at its ends.
     kdContour contour(0.001);
     contour.AddLine2D({0, 0}, {1, 0});
-    auto* tab = new kdTabLineSpan(gePoint3(1, 0, 0), gePoint3(1, 1, 0), 2.5);
+    auto tab = std::make_unique<kdTabLineSpan>(gePoint3(1, 0, 0), gePoint3(1, 1, 0), 2.5);
     tab->SetRatios(0.0, 1.0);
-    ASSERT_TRUE(contour.AppendSpan(tab));
+    ASSERT_TRUE(contour.AppendSpan(std::move(tab)));
     ASSERT_TRUE(contour.AddBezier2D({1, 1}, {1, 2}, {3, 1.2}, {3, 1.8}));
     ASSERT_TRUE(contour.LineTo2D({1, 3}));
     auto reduced = contour.CreateReduced(10.0);
     ASSERT_TRUE(reduced);
-    EXPECT_EQ(Types(*reduced), (std::vector<int>{1, 7, 6, 1}));
+    EXPECT_EQ(Types(*reduced),
+              (std::vector<int>{kdSpan::TypeLine, kdSpan::TypeTabLine, kdSpan::TypeBezier, kdSpan::TypeLine}));
     const auto* keptTab = dynamic_cast<const kdTabLineSpan*>(reduced->GetSpan(1));
     ASSERT_TRUE(keptTab);
     EXPECT_EQ(keptTab->GetHeight(), 2.5);
@@ -144,8 +145,8 @@ TEST(kdContourReduce, DegenerateInputs)
     // would otherwise stay empty at the end.
     kdContour target(0.001);
     kdContour out(0.001);
-    out.AppendSpan(new kdLineSpan(gePoint3(0, 0, 0), gePoint3(1, 0, 0)));
-    out.AppendSpan(new kdLineSpan(gePoint3(1, 0, 0), gePoint3(0, 0, 0)));
+    out.AppendSpan(std::make_unique<kdLineSpan>(gePoint3(0, 0, 0), gePoint3(1, 0, 0)));
+    out.AppendSpan(std::make_unique<kdLineSpan>(gePoint3(1, 0, 0), gePoint3(0, 0, 0)));
     ASSERT_TRUE(kdContour::AppendReducedRun(target, out.FirstSpan(), out.LastSpan(), true));
     EXPECT_TRUE(target.IsPoint());
     kdContour middle(0.001);

@@ -101,7 +101,7 @@ TEST(kdContourSimplify, RemoveZeroLengthSpansSharpensNearlyFlatArcs)
     c.MoveTo({0, 5, 0});
     c.LineTo({0, 0, 0});
     c.ArcTo({10, 0, 0}, 0.001);
-    c.AppendSpan(new kdLineSpan(gePoint3(10, 0, 0), gePoint3(10, 0, 0)));
+    c.AppendSpan(std::make_unique<kdLineSpan>(gePoint3(10, 0, 0), gePoint3(10, 0, 0)));
     c.LineTo({10, 5, 0});
     ASSERT_EQ(c.GetSpanCount(), 4);
     c.RemoveZeroLengthSpans();

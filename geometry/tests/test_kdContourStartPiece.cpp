@@ -18,7 +18,7 @@ TEST(kdContourStartPiece, WrapsLapsUntilTheLengthOrAnEmptyLap)
 
     kdContour zero(0.001);
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(zero.AppendSpan(new kdLineSpan(gePoint3(4, 4, 0), gePoint3(4, 4, 0))));
+        ASSERT_TRUE(zero.AppendSpan(std::make_unique<kdLineSpan>(gePoint3(4, 4, 0), gePoint3(4, 4, 0))));
     ASSERT_TRUE(zero.IsClosed());
     auto once = zero.CreateStartPiece(5, 0.01, true);
     ASSERT_TRUE(once);

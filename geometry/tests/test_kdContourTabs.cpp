@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int kLine = kdSpan::TypeLine, kTab = kdSpan::TypeTabLine;
+
 const kdTabLineSpan* Tab(const kdSpan* s)
 {
     return s->GetType() == kdSpan::TypeTabLine ? static_cast<const kdTabLineSpan*>(s) : nullptr;
@@ -30,7 +32,7 @@ std::unique_ptr<kdContour> SquareWithTab()
 TEST(kdContourTabs, InsertTabSplitsTheSpanItLandsOn)
 {
     auto square = SquareWithTab();
-    EXPECT_EQ(contourtest::Types(*square), (std::vector<int>{1, 7, 1, 1, 1, 1}));
+    EXPECT_EQ(contourtest::Types(*square), (std::vector<int>{kLine, kTab, kLine, kLine, kLine, kLine}));
     const kdTabLineSpan* tab = Tab(square->GetSpan(1));
     ASSERT_TRUE(tab);
     EXPECT_TRUE(Near(tab->GetStart(), gePoint3(45, 0, 0), 1e-9));
@@ -54,14 +56,14 @@ TEST(kdContourTabs, InsertTabAcrossJointsAndTheStart)
     // Over the corner at (100, 0): the end of one side and the start of the next.
     auto corner = shapes::Square(100);
     ASSERT_TRUE(corner->InsertTab({101, -1}, 10, 2, 5));
-    EXPECT_EQ(contourtest::Types(*corner), (std::vector<int>{1, 7, 7, 1, 1, 1}));
+    EXPECT_EQ(contourtest::Types(*corner), (std::vector<int>{kLine, kTab, kTab, kLine, kLine, kLine}));
     EXPECT_TRUE(Near(corner->GetSpan(1)->GetStart(), gePoint3(95, 0, 0), 1e-9));
     EXPECT_TRUE(Near(corner->GetSpan(2)->GetEnd(), gePoint3(100, 5, 0), 1e-9));
 
     // Over the start of the closed contour: the walk wraps from the last side to the first.
     auto start = shapes::Square(100);
     ASSERT_TRUE(start->InsertTab({0, 0}, 10, 2, 5));
-    EXPECT_EQ(contourtest::Types(*start), (std::vector<int>{7, 1, 1, 1, 1, 7}));
+    EXPECT_EQ(contourtest::Types(*start), (std::vector<int>{kTab, kLine, kLine, kLine, kLine, kTab}));
     EXPECT_TRUE(Near(start->GetSpan(0)->GetEnd(), gePoint3(5, 0, 0), 1e-9));
     EXPECT_TRUE(Near(start->GetSpan(5)->GetStart(), gePoint3(0, 5, 0), 1e-9));
 
@@ -81,7 +83,7 @@ TEST(kdContourTabs, RampedRunPeaksAtItsMiddle)
 {
     auto square = SquareWithTab();
     ASSERT_TRUE(square->UpdateTabRuns(true));
-    EXPECT_EQ(contourtest::Types(*square), (std::vector<int>{1, 7, 7, 1, 1, 1, 1}));
+    EXPECT_EQ(contourtest::Types(*square), (std::vector<int>{kLine, kTab, kTab, kLine, kLine, kLine, kLine}));
     const kdTabLineSpan* up = Tab(square->GetSpan(1));
     const kdTabLineSpan* down = Tab(square->GetSpan(2));
     ASSERT_TRUE(up && down);
@@ -142,7 +144,7 @@ TEST(kdContourTabs, SquareRunRisesAndFalls)
 {
     auto square = SquareWithTab();
     ASSERT_TRUE(square->UpdateTabRuns(false));
-    EXPECT_EQ(contourtest::Types(*square), (std::vector<int>{1, 7, 7, 7, 1, 1, 1, 1}));
+    EXPECT_EQ(contourtest::Types(*square), (std::vector<int>{kLine, kTab, kTab, kTab, kLine, kLine, kLine, kLine}));
     const std::pair<gePoint3, gePoint3> tabs[] = {
         {{45, 0, 0}, {45, 0, 2}}, {{45, 0, 2}, {55, 0, 2}}, {{55, 0, 2}, {55, 0, 0}}};
     for (int i = 0; i < 3; ++i) {
@@ -159,7 +161,7 @@ TEST(kdContourTabs, RunsAtTheEndsOfAnOpenContour)
     ASSERT_TRUE(path->ConvertSpanToTab(path->GetSpan(0), 1));
     ASSERT_TRUE(path->ConvertSpanToTab(path->GetSpan(2), 1));
     ASSERT_TRUE(path->UpdateTabRuns(false));
-    EXPECT_EQ(contourtest::Types(*path), (std::vector<int>{7, 7, 7, 1, 7, 7, 7}));
+    EXPECT_EQ(contourtest::Types(*path), (std::vector<int>{kTab, kTab, kTab, kLine, kTab, kTab, kTab}));
     EXPECT_TRUE(Near(path->StartPoint(), gePoint3(0, 0, 0)));
     EXPECT_TRUE(Near(path->GetSpan(1)->GetStart(), gePoint3(0, 0, 1)));
     EXPECT_TRUE(Near(path->EndPoint(), gePoint3(30, 0, 0)));

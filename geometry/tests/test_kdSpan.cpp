@@ -16,6 +16,7 @@ const gePoint3 kOrigin(0.0, 0.0, 0.0);
 
 TEST(kdSpan, KindTestsReadOnlyTheLowByteOfTheCode)
 {
+    // The type read back is the number files store for each kind.
     struct Case {
         int32_t code;
         int type;
@@ -23,11 +24,16 @@ TEST(kdSpan, KindTestsReadOnlyTheLowByteOfTheCode)
         bool arc;
     };
     const Case cases[] = {
-        {-1, 255, false, false}, {0, 0, false, true},     {1, 1, true, false},      {2, 2, true, false},
-        {3, 3, true, false},     {4, 4, true, false},     {5, 5, false, false},     {6, 6, false, false},
-        {7, 7, true, false},     {8, 8, true, false},     {10, 10, true, false},    {11, 11, false, true},
-        {12, 12, false, true},   {13, 13, false, true},   {14, 14, true, false},    {15, 15, true, false},
-        {16, 16, false, false},  {0x101, 1, true, false}, {0x20B, 11, false, true},
+        {kdSpan::TypeUnset, 255, false, false},      {kdSpan::TypeArc, 0, false, true},
+        {kdSpan::TypeLine, 1, true, false},          {kdSpan::TypePrunedEdgeLine, 2, true, false},
+        {kdSpan::TypeConnectorOut, 3, true, false},  {kdSpan::TypeConnectorBack, 4, true, false},
+        {kdSpan::TypePoint, 5, false, false},        {kdSpan::TypeBezier, 6, false, false},
+        {kdSpan::TypeTabLine, 7, true, false},       {kdSpan::TypeLeadInLine, 8, true, false},
+        {kdSpan::TypeLeadOutLine, 9, true, false},   {kdSpan::TypeReservedLine, 10, true, false},
+        {kdSpan::TypeLeadInArc, 11, false, true},    {kdSpan::TypeLeadOutArc, 12, false, true},
+        {kdSpan::TypeReservedArc, 13, false, true},  {kdSpan::TypeHoleLinkOut, 14, true, false},
+        {kdSpan::TypeHoleLinkBack, 15, true, false}, {kdSpan::TypePlungeLine, 16, false, false},
+        {kdSpan::TypeLine | 0x100, 1, true, false},  {kdSpan::TypeLeadInArc | 0x200, 11, false, true},
     };
     for (const Case& c : cases) {
         const kdSpan span(kOrigin, gePoint3(1.0, 0.0, 0.0), c.code);
@@ -215,15 +221,17 @@ TEST(kdLineSpan, SettersReverseAndTransforms)
 
 TEST(kdLineSpan, SplitMakesPlainLinesWithInterpolatedZ)
 {
-    const kdLineSpan connector(gePoint3(0.0, 0.0, 0.0), gePoint3(4.0, 2.0, 8.0), 3);
+    const kdLineSpan connector(gePoint3(0.0, 0.0, 0.0), gePoint3(4.0, 2.0, 8.0), kdSpan::TypeConnectorOut);
     struct Case {
         double t;
         bool first, second;
         int32_t firstCode, secondCode;
     };
+    constexpr int32_t none = kdSpan::TypeUnset, line = kdSpan::TypeLine, connectorOut = kdSpan::TypeConnectorOut;
     const Case cases[] = {
-        {0.5, true, true, 1, 1},  {0.0, false, true, 0, 3}, {-2.0, false, true, 0, 3},
-        {1.0, true, false, 3, 0}, {3.0, true, false, 3, 0},
+        {0.5, true, true, line, line},           {0.0, false, true, none, connectorOut},
+        {-2.0, false, true, none, connectorOut}, {1.0, true, false, connectorOut, none},
+        {3.0, true, false, connectorOut, none},
     };
     for (const Case& c : cases) {
         std::unique_ptr<kdSpan> first = connector.Clone(), second = connector.Clone();

@@ -43,10 +43,10 @@ TEST(SpanArchive, RecordsAreWrittenFieldByField)
 {
     kdSpan point(kStart);
     point.SetEnd(kEnd);
-    kdLineSpan line(kStart, kEnd, 14);
+    kdLineSpan line(kStart, kEnd, kdSpan::TypeHoleLinkOut);
     kdTabLineSpan tab(kStart, kEnd, 2.5);
     tab.SetRatios(0.25, 0.75);
-    kdArcSpan arc(kStart, kEnd, -0.5, 11);
+    kdArcSpan arc(kStart, kEnd, -0.5, kdSpan::TypeLeadInArc);
     kdBezierSpan bezier(kStart, kEnd, gePoint2(7, 8), gePoint2(9, 10));
     struct Case {
         const char* what;
@@ -54,11 +54,11 @@ TEST(SpanArchive, RecordsAreWrittenFieldByField)
         Bytes expected;
     };
     const Case cases[] = {
-        {"point", point, SpanRecord(5)},
-        {"line", line, SpanRecord(14).i32(1)},
-        {"tab line", tab, SpanRecord(7).i32(1).i32(2).f64(2.5).f64(0.25).f64(0.75)},
-        {"arc", arc, SpanRecord(11).i32(1).f64(-0.5)},
-        {"bezier", bezier, SpanRecord(6).i32(1).f64(7).f64(8).f64(9).f64(10)},
+        {"point", point, SpanRecord(kdSpan::TypePoint)},
+        {"line", line, SpanRecord(kdSpan::TypeHoleLinkOut).i32(1)},
+        {"tab line", tab, SpanRecord(kdSpan::TypeTabLine).i32(1).i32(2).f64(2.5).f64(0.25).f64(0.75)},
+        {"arc", arc, SpanRecord(kdSpan::TypeLeadInArc).i32(1).f64(-0.5)},
+        {"bezier", bezier, SpanRecord(kdSpan::TypeBezier).i32(1).f64(7).f64(8).f64(9).f64(10)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Stored(c.span), c.expected.data) << c.what;
@@ -105,7 +105,7 @@ TEST(SpanArchive, OlderTabLineVersionStillReads)
     kdTabLineSpan tab;
     tab.SetRatios(0.0, 0.0);
     size_t consumed = 0;
-    const Bytes oldTab = SpanRecord(7).i32(1).i32(1).f64(4.0);
+    const Bytes oldTab = SpanRecord(kdSpan::TypeTabLine).i32(1).i32(1).f64(4.0);
     EXPECT_EQ(ReadInto(tab, oldTab, &consumed), "");
     EXPECT_EQ(consumed, oldTab.data.size());
     EXPECT_EQ(tab.GetHeight(), 4.0);
@@ -177,25 +177,28 @@ TEST(SpanArchive, ReadersRefuseTypeCodesOfOtherClasses)
 TEST(SpanArchive, StoredValuesAreTakenAsTheyAreExceptBezierHandles)
 {
     kdTabLineSpan tab;
-    EXPECT_EQ(ReadInto(tab, SpanRecord(7).i32(1).i32(2).f64(1.0).f64(-0.5).f64(1.5)), "");
+    EXPECT_EQ(ReadInto(tab, SpanRecord(kdSpan::TypeTabLine).i32(1).i32(2).f64(1.0).f64(-0.5).f64(1.5)), "");
     EXPECT_EQ(tab.GetStartRatio(), -0.5);
     EXPECT_EQ(tab.GetEndRatio(), 1.5);
 
     kdArcSpan arc;
-    EXPECT_EQ(ReadInto(arc, SpanRecord(0).i32(1).f64(1.5)), "");
+    EXPECT_EQ(ReadInto(arc, SpanRecord(kdSpan::TypeArc).i32(1).f64(1.5)), "");
     EXPECT_EQ(arc.GetBulge(), 1.5);
 
     // A stored handle on its own end is moved off it, as every change of a handle is.
     kdBezierSpan bezier;
-    EXPECT_EQ(ReadInto(bezier, Bytes().i32(2).i32(6).point(0, 0, 0).point(10, 0, 0).i32(1).f64(0).f64(0).f64(5).f64(5)),
-              "");
+    EXPECT_EQ(
+        ReadInto(
+            bezier,
+            Bytes().i32(2).i32(kdSpan::TypeBezier).point(0, 0, 0).point(10, 0, 0).i32(1).f64(0).f64(0).f64(5).f64(5)),
+        "");
     EXPECT_EQ(bezier.GetControlPoint(0), gePoint2(0.1, 0.0));
     EXPECT_EQ(bezier.GetControlPoint(1), gePoint2(5.0, 5.0));
 }
 
 TEST(SpanArchive, TruncatedRecordsFailAtTheEndOfTheStream)
 {
-    const std::vector<uint8_t> full = SpanRecord(0).i32(1).f64(0.5).data;
+    const std::vector<uint8_t> full = SpanRecord(kdSpan::TypeArc).i32(1).f64(0.5).data;
     for (const size_t length : {size_t(0), size_t(3), size_t(30), full.size() - 1}) {
         kdArcSpan arc;
         MemoryArchiveStream stream(std::vector<uint8_t>(full.begin(), full.begin() + length));
