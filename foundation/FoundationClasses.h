@@ -1,6 +1,6 @@
 #pragma once
 // The stored classes of the foundation library, made known by name to the archive. Start-up calls
-// this once before any file is read (every test program's main does too); calling it again does
+// this once before any file is read (the tagged record readers come with it) (every test program's main does too); calling it again does
 // nothing.
 
 void RegisterFoundationClasses();
