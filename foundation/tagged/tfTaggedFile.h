@@ -25,7 +25,7 @@ public:
     tfTaggedRecord* Find(uint16_t tag, int id) const;
 
     int ReadIdentifier(tfStreamIO* stream);
-    // Reads the records after the identifier up to the end of the stream. A record that cannot be
+    // Reads the records after the identifier up to the end of the stream. A record that cannot
     // be read, the last one cut short included, ends the reading with tfErrRead; the records
     // before it stay in the file.
     int ReadAll(tfStreamIO* stream);
