@@ -1,10 +1,12 @@
 #include "foundation/FoundationClasses.h"
 
 #include "foundation/imaging/utGradient.h"
+#include "foundation/settings/utRandomValue.h"
 #include "platform/Archive.h"
 
 void RegisterFoundationClasses()
 {
     RuntimeClass::Register(CALVORA_CLASS(utGradientPeg));
     RuntimeClass::Register(CALVORA_CLASS(utGradient));
+    RuntimeClass::Register(CALVORA_CLASS(utRandomValue));
 }
