@@ -1,5 +1,6 @@
 #include "foundation/FoundationClasses.h"
 
+#include "foundation/ge/utCurveInterpolator.h"
 #include "foundation/imaging/utGradient.h"
 #include "foundation/settings/utRandomValue.h"
 #include "platform/Archive.h"
@@ -9,4 +10,5 @@ void RegisterFoundationClasses()
     RuntimeClass::Register(CALVORA_CLASS(utGradientPeg));
     RuntimeClass::Register(CALVORA_CLASS(utGradient));
     RuntimeClass::Register(CALVORA_CLASS(utRandomValue));
+    RuntimeClass::Register(CALVORA_CLASS(utCurveInterpolator));
 }

@@ -14,7 +14,7 @@ namespace {
 const char* const kStoredClasses[] = {
     "utGradientPeg",     "utGradient",          "kdSpan",        "kdLineSpan",
     "kdTabLineSpan",     "kdArcSpan",           "kdBezierSpan",  "kdContour",
-    "kdContourCarriage", "kdEnvelopeDistorter", "utRandomValue",
+    "kdContourCarriage", "kdEnvelopeDistorter", "utRandomValue", "utCurveInterpolator",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

@@ -7,6 +7,7 @@
 #include "foundation/settings/utProfile.h"
 #include "platform/RunTimeRandom.h"
 #include "testsupport/FreshProfile.h"
+#include "testsupport/RecordBytes.h"
 
 namespace {
 
@@ -106,12 +107,7 @@ TEST(utRandomValue, ArchiveForm)
 {
     utRandomValue v;
     v.Set(2.5, 0.5, 1.25);
-    MemoryArchiveStream stream;
-    {
-        Archive ar(stream, Archive::Store);
-        v.Serialize(ar);
-    }
-    const std::vector<uint8_t>& bytes = stream.Bytes();
+    const std::vector<uint8_t> bytes = testsupport::StoredRecord(v);
     ASSERT_EQ(bytes.size(), 28u);
     int32_t version = 0;
     double fields[3] = {};
@@ -123,21 +119,15 @@ TEST(utRandomValue, ArchiveForm)
     EXPECT_EQ(fields[2], 1.25);
 
     utRandomValue back;
-    {
-        MemoryArchiveStream in(bytes);
-        Archive ar(in, Archive::Load);
-        back.Serialize(ar);
-    }
+    testsupport::LoadRecord(back, bytes);
     EXPECT_EQ(back.GetBaseValue(), 2.5);
     EXPECT_EQ(back.GetMinRatio(), 0.5);
     EXPECT_EQ(back.GetMaxRatio(), 1.25);
 
     std::vector<uint8_t> newer = bytes;
     newer[0] = 2;
-    MemoryArchiveStream in(newer);
-    Archive ar(in, Archive::Load);
     try {
-        back.Serialize(ar);
+        testsupport::LoadRecord(back, newer);
         ADD_FAILURE() << "a newer version was read";
     } catch (const SerializeError& e) {
         EXPECT_STREQ(e.what(), "utRandomValue::Serialize - wrong version");
