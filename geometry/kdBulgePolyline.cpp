@@ -21,6 +21,12 @@ namespace {
 // Segment counts whose record size still fits the 32-bit size field.
 constexpr int kMaxSegments = static_cast<int>((INT32_MAX - kdBulgePolyline::RecordSize(0)) / 56);
 
+// A tolerance far below the double resolution of the radius asks for an angular step of 0; the
+// step count is bounded, as the arc span's is, so that polygonising always ends.
+constexpr double kMaxArcSteps = 1 << 20;
+
+bool IsFinite(const gePoint2& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
 gePoint3 At0(const gePoint2& p) { return gePoint3(p.x, p.y, 0.0); }
 
 bool Deliver(kdBulgePolygonizeCallback callback, void* userData, const gePoint2& p, int position,
@@ -183,7 +189,9 @@ bool kdBulgeVertex::PolygonizeArc(kdBulgePolygonizeCallback callback, void* user
         const gePoint2& from = GetBulge() > 0.0 ? a : b;
         const gePoint2& to = GetBulge() > 0.0 ? b : a;
         const double sweep = AngleAtVertex(from.x, from.y, centre.x, centre.y, to.x, to.y);
-        const double steps = std::ceil(sweep / (2.0 * std::acos(1.0 - 0.5 * tolerance / radius)));
+        double steps = std::ceil(sweep / (2.0 * std::acos(1.0 - 0.5 * tolerance / radius)));
+        if (steps > kMaxArcSteps)
+            steps = kMaxArcSteps;
         if (steps > 1.0) {
             const double increment = 1.0 / steps;
             const double stop = 1.0 - 0.1 / steps;
@@ -198,6 +206,10 @@ bool kdBulgeVertex::PolygonizeArc(kdBulgePolygonizeCallback callback, void* user
 bool kdBulgeVertex::PolygonizeBezier(kdBulgePolygonizeCallback callback, void* userData, double tolerance) const
 {
     const geBezier2 curve(GetPosition(), GetBezierControlPoint(0), GetBezierControlPoint(1), Next().GetPosition());
+    // A damaged record's non-finite point is never flat: halving it would not end.
+    for (const gePoint2& p : curve.p)
+        if (!IsFinite(p))
+            return false;
     if (!Deliver(callback, userData, curve.p[0], 0, this))
         return false;
     if (gePoint2::isNear(curve.p[3], curve.p[0], tolerance) && gePoint2::isNear(curve.p[1], curve.p[0], tolerance) &&

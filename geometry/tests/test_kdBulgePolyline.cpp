@@ -327,6 +327,15 @@ TEST(kdBulgePolyline, PolygonisingRefusals)
     EXPECT_FALSE(ok);
     EXPECT_FALSE(broken->Flatten(true, 0.1));
 
+    // Damaged geometry ends too: a Bezier with a point that is not a number fails, and a
+    // tolerance far below the radius's resolution gives a bounded number of points.
+    auto nan = Mixed();
+    nan->Vertex(2).SetBezierControlPoints({NAN, 3.0}, {11.0, -3.0});
+    EXPECT_FALSE(nan->Flatten(false, 0.1));
+    auto huge = HalfCircle(1e6);
+    EXPECT_EQ(Collect(*huge, 1e-12, false, &ok).size(), (1u << 20) + 1);
+    EXPECT_TRUE(ok);
+
     // A callback that stops.
     EXPECT_FALSE(
         record->PolygonizeWith([](const gePoint2&, int, const kdBulgeVertex*, bool) { return false; }, 0.1, false));
