@@ -5,6 +5,8 @@
 #include <cmath>
 #include <set>
 
+#include "testsupport/RecordBytes.h"
+
 namespace {
 
 constexpr uint32_t kRed = 0x0000FF;
@@ -25,20 +27,9 @@ std::vector<uint32_t> Table(const utGradient& gradient, int count)
     return colours;
 }
 
-std::vector<uint8_t> Stored(utGradient& gradient)
-{
-    MemoryArchiveStream stream;
-    Archive ar(stream, Archive::Store);
-    gradient.Serialize(ar);
-    return stream.Bytes();
-}
+std::vector<uint8_t> Stored(utGradient& gradient) { return testsupport::StoredRecord(gradient); }
 
-void Load(utGradient& gradient, std::vector<uint8_t> bytes)
-{
-    MemoryArchiveStream stream(std::move(bytes));
-    Archive ar(stream, Archive::Load);
-    gradient.Serialize(ar);
-}
+void Load(utGradient& gradient, std::vector<uint8_t> bytes) { testsupport::LoadRecord(gradient, std::move(bytes)); }
 
 } // namespace
 
