@@ -17,6 +17,7 @@ declare -A allowed=(
   [tests]="*"
   [bench]="*"
   [examples]="*"
+  [fuzz]="*"
 )
 # Folders whose files are user interface, the only ones that may include Qt.
 is_ui() { [[ "$1" == */ui/* || "$1" =~ ^(app|view2d|view3d|forms)/ ]]; }

@@ -1,0 +1,157 @@
+// Writes the seed inputs of every fuzz target with the program's own writers, one folder a
+// target under the folder given: fuzz_seeds <corpus folder>.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/files/utSSFile.h"
+#include "foundation/imaging/utGradient.h"
+#include "foundation/tagged/tfRecords.h"
+#include "foundation/tagged/tfStreamIO.h"
+#include "foundation/tagged/tfTaggedFile.h"
+#include "geometry/GeometryClasses.h"
+#include "geometry/kdArcSpan.h"
+#include "geometry/kdBezierSpan.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdContourCarriage.h"
+#include "geometry/kdEnvelopeDistorter.h"
+#include "geometry/kdLineSpan.h"
+#include "geometry/kdTabLineSpan.h"
+#include "platform/Archive.h"
+#include "platform/CompoundFile.h"
+#include "platform/ProfileStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Save(const fs::path& file, const std::vector<uint8_t>& bytes)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> Stored(const std::vector<const SerialObject*>& objects)
+{
+    MemoryArchiveStream stream;
+    Archive ar(stream, Archive::Store);
+    for (const SerialObject* object : objects)
+        ar.WriteObject(object);
+    return stream.Bytes();
+}
+
+std::unique_ptr<kdContour> Plate()
+{
+    auto contour = std::make_unique<kdContour>(0.01);
+    contour->AppendSpan(std::make_unique<kdLineSpan>(gePoint3(0, 0, 0), gePoint3(40, 0, 0)));
+    contour->AppendSpan(std::make_unique<kdArcSpan>(gePoint3(40, 0, 0), gePoint3(40, 20, 0), 1.0));
+    contour->AppendSpan(
+        std::make_unique<kdBezierSpan>(gePoint3(40, 20, 0), gePoint3(0, 20, 0), gePoint2(30, 35), gePoint2(10, 5)));
+    contour->AppendSpan(std::make_unique<kdTabLineSpan>(gePoint3(0, 20, 0), gePoint3(0, 0, 0), 2.5));
+    return contour;
+}
+
+void ArchiveSeeds(const fs::path& folder)
+{
+    const auto plate = Plate();
+    Save(folder / "contour", Stored({plate.get()}));
+    Save(folder / "spans", Stored({plate->GetSpan(0), plate->GetSpan(1), plate->GetSpan(2), plate->GetSpan(3)}));
+    const kdContourCarriage carriage(1, 0.5);
+    Save(folder / "carriage", Stored({&carriage}));
+    const kdEnvelopeDistorter distorter(geBox2(gePoint2(0, 0), gePoint2(50, 30)), 20);
+    Save(folder / "distorter", Stored({&distorter}));
+    utGradient gradient;
+    gradient.AddPeg(0x336699, 0.4f);
+    Save(folder / "gradient", Stored({&gradient}));
+    Save(folder / "shared", Stored({plate.get(), plate.get(), &carriage}));
+}
+
+void GradientSeeds(const fs::path& folder)
+{
+    utGradient gradient;
+    gradient.SetKind(3);
+    gradient.AddPeg(0x102030, 0.25f);
+    gradient.AddPeg(0xA0B0C0, 0.75f);
+    MemoryArchiveStream stream;
+    Archive ar(stream, Archive::Store);
+    gradient.Serialize(ar);
+    Save(folder / "gradient.cip", stream.Bytes());
+}
+
+void TaggedSeeds(const fs::path& folder)
+{
+    tfTaggedFile file;
+    file.Add(std::make_unique<tfFileIdentifierRecord>());
+    file.Add(std::make_unique<tfTimeRecord>());
+    file.Add(std::make_unique<tfVersionInfoRecord>(0, 4, 5));
+    file.Add(std::make_unique<tfAppNameRecord>(u"Calvora"));
+    file.Add(std::make_unique<tfUnitsRecord>(1));
+    const uint8_t thumbnail[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    file.Add(std::make_unique<tfThumbnailRecord>(0, uint32_t(sizeof thumbnail), thumbnail));
+    tfMemoryIO out;
+    file.WriteAll(&out);
+    Save(folder / "file.tagged", out.Bytes());
+}
+
+void CompoundSeeds(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    utSSFile file;
+    if (!file.Create((folder / "job.kjb3d").string(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE))
+        return;
+    for (const char* storage : {"VersionData", "VectorData"}) {
+        file.CreateStorage(storage, true, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE);
+        CompoundStreamFile stream;
+        if (file.CreateStream("Data", stream, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE)) {
+            const auto plate = Plate();
+            const auto bytes = Stored({plate.get()});
+            stream.Write(bytes.data(), bytes.size());
+        }
+        file.CloseStorage();
+    }
+    file.Close();
+}
+
+void ProfileSeeds(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    ProfileStore store(folder / "CalvoraV4.ini");
+    store.SetInt("AppDefaults", "ShowKinectUI", 1);
+    store.SetString("AppDefaults", "DefaultLanguage", "ENU");
+    const uint8_t bytes[] = {0, 1, 0xFE, 0xFF};
+    store.SetBinary("Layout", "Window", bytes, sizeof bytes);
+}
+
+void ExpressionSeeds(const fs::path& folder)
+{
+    const char* formulas[] = {"1+2*3", "(W/2)-1 1/2", "5'6\"", "2^3^2", "10!", "P*M/I", "((1)", "1..2"};
+    int i = 0;
+    for (const char* formula : formulas) {
+        const std::string text(formula);
+        Save(folder / ("formula" + std::to_string(i++)), std::vector<uint8_t>(text.begin(), text.end()));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    RegisterGeometryClasses();
+    const fs::path root = argv[1];
+    ArchiveSeeds(root / "fuzz_archive");
+    GradientSeeds(root / "fuzz_gradient");
+    TaggedSeeds(root / "fuzz_tagged");
+    CompoundSeeds(root / "fuzz_compound");
+    ProfileSeeds(root / "fuzz_profile");
+    ExpressionSeeds(root / "fuzz_expression");
+    return 0;
+}
