@@ -13,6 +13,7 @@ declare -A allowed=(
   [foundation]="platform foundation"
   [geometry]="platform foundation geometry offset"
   [offset]="platform foundation geometry offset"
+  [components]="platform foundation geometry offset components"
   [testsupport]="platform foundation geometry offset testsupport"
   [tests]="*"
   [bench]="*"

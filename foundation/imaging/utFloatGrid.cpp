@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -74,6 +75,13 @@ bool utFloatGrid::CopyTo(utFloatGrid* destination) const
     destination->ResetHeightRange();
     std::copy_n(m_cells.get(), GetCellCount(), destination->m_cells.get());
     return true;
+}
+
+void utFloatGrid::SwapCells(utFloatGrid& other)
+{
+    std::swap(m_cells, other.m_cells);
+    std::swap(m_width, other.m_width);
+    std::swap(m_height, other.m_height);
 }
 
 void utFloatGrid::Fill(float value) { std::fill_n(m_cells.get(), GetCellCount(), value); }

@@ -50,6 +50,9 @@ protected:
     // Sub-classes that cache anything derived from the cells forget it here (the height-grid
     // model's height range). The base keeps nothing.
     virtual void ResetHeightRange() {}
+    // Exchanges the cells and the size with other; sub-classes build a new layout in a temporary
+    // grid and take it over this way instead of copying back.
+    void SwapCells(utFloatGrid& other);
 
 private:
     bool SameSize(const utFloatGrid& other) const;

@@ -1,0 +1,911 @@
+#include "components/cmMeshModel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "components/cmGridLoops.h"
+#include "foundation/ge/geBox.h"
+#include "foundation/ge/gePlane.h"
+
+using cmGridLoops::ForEachRow;
+
+namespace {
+
+constexpr float NoValue = utFloatGrid::NoValue;
+
+// The floor rule: v - 0.499999985 to the nearest integer, ties to even. Coordinates beyond the
+// int range give its nearest end and NaN gives INT_MIN, both outside every grid.
+int FloorIndex(double v)
+{
+    const double rounded = std::nearbyint(v - 0.499999985);
+    if (!(rounded >= static_cast<double>(INT_MIN)))
+        return INT_MIN;
+    if (rounded > static_cast<double>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(rounded);
+}
+
+// (int) of v, truncating toward zero, held inside the int range (NaN gives 0).
+int TruncToInt(double v)
+{
+    if (!(v > static_cast<double>(INT_MIN)))
+        return v != v ? 0 : INT_MIN;
+    if (v >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(v);
+}
+
+// The edge rule of sampling: a positive height next to a hole falls to 0 within the last 5 per
+// cent of the cell; anywhere else a hole makes the result a hole. Each step in single precision.
+float EdgeLerp(float a, float b, float t)
+{
+    if (a == NoValue) {
+        if (b == NoValue || !(b > 1e-5f) || !(t > 0.95f))
+            return NoValue;
+        a = 0.0f;
+    } else if (b == NoValue) {
+        if (!(a > 1e-5f) || !(t < 0.05f))
+            return NoValue;
+        b = 0.0f;
+    }
+    const float difference = b - a;
+    const float step = t * difference;
+    return a + step;
+}
+
+// One cell of CombineReliefs on real-world heights.
+float CombineCell(float current, float other, cmCombineMode mode)
+{
+    if (other == NoValue)
+        return mode == cmCombineMode::Replace ? NoValue : current;
+    if (current == NoValue) {
+        switch (mode) {
+        case cmCombineMode::Add:
+        case cmCombineMode::MergeHeighest:
+        case cmCombineMode::MergeLowest:
+        case cmCombineMode::Replace: return other;
+        case cmCombineMode::Subtract: return -other;
+        default: return current; // Multiply leaves a hole a hole
+        }
+    }
+    switch (mode) {
+    case cmCombineMode::Add: return current + other;
+    case cmCombineMode::Subtract: return current - other;
+    case cmCombineMode::MergeHeighest: return other > current ? other : current;
+    case cmCombineMode::MergeLowest: return other < current ? other : current;
+    case cmCombineMode::Multiply: return current * other;
+    case cmCombineMode::Replace: return other;
+    default: return current;
+    }
+}
+
+} // namespace
+
+void cmPackedHeights::Release()
+{
+    bytes.clear();
+    bytes.shrink_to_fit();
+    storedSize = 0;
+    rawSize = 0;
+}
+
+// -- Construction and size.
+
+cmMeshModel::cmMeshModel() : utFloatGrid(0, 0, NoValue) {}
+
+cmMeshModel::cmMeshModel(int columns, int rows, double realWidth, double realHeight) : cmMeshModel()
+{
+    Initialise(columns, rows, realWidth, realHeight);
+}
+
+cmMeshModel::cmMeshModel(const geBox2& box, float cellSize) : cmMeshModel()
+{
+    if (box.isUnset() || !(cellSize >= 1e-10f))
+        return;
+    int columns = TruncToInt(box.width() / cellSize + 0.5);
+    int rows = TruncToInt(box.height() / cellSize + 0.5);
+    double width = box.width();
+    double height = box.height();
+    if (columns <= 9) {
+        columns = 10;
+        width = 10.0 * cellSize;
+    }
+    if (rows <= 9) {
+        rows = 10;
+        height = 10.0 * cellSize;
+    }
+    if (Initialise(columns, rows, width, height)) {
+        m_originX = static_cast<float>(box.min.x);
+        m_originY = static_cast<float>(box.min.y);
+    }
+}
+
+cmMeshModel::~cmMeshModel() = default;
+
+bool cmMeshModel::AllocateCells(int columns, int rows)
+{
+    if (columns > 0 && rows > 0 && Create(columns, rows))
+        return true;
+    utFloatGrid none(0, 0, NoValue);
+    SwapCells(none);
+    return false;
+}
+
+bool cmMeshModel::Initialise(int columns, int rows, double width, double height)
+{
+    if (width <= 0.0)
+        width = columns;
+    if (height <= 0.0)
+        height = rows;
+    m_realWidth = static_cast<float>(width);
+    m_realHeight = static_cast<float>(height);
+    m_cellSizeX = columns > 0 ? static_cast<float>(width / columns) : 0.0f;
+    m_cellSizeY = rows > 0 ? static_cast<float>(height / rows) : 0.0f;
+    m_originX = m_originY = m_zBase = 0.0f;
+    InvalidateMinMax();
+    if (!AllocateCells(columns, rows))
+        return false;
+    Fill(NoValue);
+    return true;
+}
+
+std::unique_ptr<cmMeshModel> cmMeshModel::Clone(bool copyHeights) const
+{
+    std::unique_ptr<cmMeshModel> grid = CreateEmpty(GetColumns(), GetRows(), m_realWidth, m_realHeight);
+    if (!grid)
+        return nullptr;
+    grid->m_cellSizeX = m_cellSizeX;
+    grid->m_cellSizeY = m_cellSizeY;
+    grid->m_originX = m_originX;
+    grid->m_originY = m_originY;
+    grid->m_zBase = m_zBase;
+    if (copyHeights)
+        std::copy_n(GetData(), GetCellCount(), grid->GetData());
+    grid->OnModified(false);
+    return grid;
+}
+
+std::unique_ptr<cmMeshModel> cmMeshModel::CreateEmpty(int columns, int rows, double realWidth, double realHeight) const
+{
+    auto grid = std::make_unique<cmMeshModel>();
+    if (!grid->Initialise(columns, rows, realWidth, realHeight))
+        return nullptr;
+    return grid;
+}
+
+void cmMeshModel::SetRealSize(float width, float height)
+{
+    m_realWidth = width;
+    m_realHeight = height;
+    if (GetColumns() > 0)
+        m_cellSizeX = width / static_cast<float>(GetColumns());
+    if (GetRows() > 0)
+        m_cellSizeY = height / static_cast<float>(GetRows());
+}
+
+void cmMeshModel::InvalidateMinMax() { m_minZ = m_maxZ = NoValue; }
+
+void cmMeshModel::OnModified(bool) {}
+
+bool cmMeshModel::Swap(cmMeshModel* other)
+{
+    if (!other)
+        return false;
+    SwapCells(*other);
+    std::swap(m_realWidth, other->m_realWidth);
+    std::swap(m_realHeight, other->m_realHeight);
+    std::swap(m_cellSizeX, other->m_cellSizeX);
+    std::swap(m_cellSizeY, other->m_cellSizeY);
+    std::swap(m_originX, other->m_originX);
+    std::swap(m_originY, other->m_originY);
+    std::swap(m_zBase, other->m_zBase);
+    std::swap(m_minZ, other->m_minZ);
+    std::swap(m_maxZ, other->m_maxZ);
+    return true;
+}
+
+void cmMeshModel::SetOrigin(float x, float y, float zBase)
+{
+    m_originX = x;
+    m_originY = y;
+    m_zBase = zBase;
+    OnModified(false);
+}
+
+void cmMeshModel::GetBounds(geBox2& box) const
+{
+    box = geBox2(gePoint2(m_originX, m_originY),
+                 gePoint2(static_cast<double>(m_originX) + m_realWidth, static_cast<double>(m_originY) + m_realHeight));
+}
+
+gePoint2 cmMeshModel::CellToWorld(int column, int row) const
+{
+    return {static_cast<double>(m_originX) + column * static_cast<double>(m_cellSizeX),
+            static_cast<double>(m_originY) + row * static_cast<double>(m_cellSizeY)};
+}
+
+void cmMeshModel::GetCellAndFraction(double x, double y, int& column, int& row, double& fractionX,
+                                     double& fractionY) const
+{
+    const double vx = (x - m_originX) / m_cellSizeX;
+    const double vy = (y - m_originY) / m_cellSizeY;
+    column = FloorIndex(vx);
+    row = FloorIndex(vy);
+    fractionX = vx - column;
+    fractionY = vy - row;
+}
+
+bool cmMeshModel::GetCellRange(const geBox2& box, int& firstColumn, int& firstRow, int& lastColumn, int& lastRow) const
+{
+    if (box.isUnset())
+        return false;
+    const int c0 = FloorIndex((box.min.x - m_originX) / m_cellSizeX);
+    const int r0 = FloorIndex((box.min.y - m_originY) / m_cellSizeY);
+    const int c1 = FloorIndex((box.max.x - m_originX) / m_cellSizeX);
+    const int r1 = FloorIndex((box.max.y - m_originY) / m_cellSizeY);
+    if (c0 >= GetColumns() || r0 >= GetRows() || c1 < 0 || r1 < 0)
+        return false;
+    firstColumn = std::max(c0, 0);
+    firstRow = std::max(r0, 0);
+    lastColumn = std::min(c1, GetColumns() - 1);
+    lastRow = std::min(r1, GetRows() - 1);
+    return true;
+}
+
+bool cmMeshModel::ClipCellRect(cmCellRect& rect) const
+{
+    if (rect.left >= GetColumns() || rect.right < 0 || rect.bottom >= GetRows() || rect.top < 0)
+        return false;
+    rect.left = std::max(rect.left, 0);
+    rect.bottom = std::max(rect.bottom, 0);
+    rect.right = std::min(rect.right, GetColumns() - 1);
+    rect.top = std::min(rect.top, GetRows() - 1);
+    return true;
+}
+
+// -- Cells.
+
+bool cmMeshModel::SetLowest(int column, int row, float value)
+{
+    const float cell = Get(column, row);
+    if (cell == NoValue || !(cell > value))
+        return false;
+    SetHeight(column, row, value);
+    return true;
+}
+
+void cmMeshModel::Reset(float value)
+{
+    InvalidateMinMax();
+    Fill(value);
+}
+
+void cmMeshModel::MakeValuesTransparent(float value)
+{
+    InvalidateMinMax();
+    ReplaceValue(value, NoValue);
+}
+
+void cmMeshModel::ReplaceTransparentValues(float value)
+{
+    InvalidateMinMax();
+    ReplaceValue(NoValue, value);
+}
+
+bool cmMeshModel::IsTransparent() const
+{
+    const float* cells = GetData();
+    return std::all_of(cells, cells + GetCellCount(), [](float v) { return v == NoValue; });
+}
+
+bool cmMeshModel::ColumnIsTransparent(int column, float value) const
+{
+    if (column < 0 || column >= GetColumns())
+        return false;
+    for (int r = 0; r < GetRows(); ++r)
+        if (Get(column, r) != value)
+            return false;
+    return true;
+}
+
+bool cmMeshModel::RowIsTransparent(int row, float value) const
+{
+    if (row < 0 || row >= GetRows())
+        return false;
+    for (int c = 0; c < GetColumns(); ++c)
+        if (Get(c, row) != value)
+            return false;
+    return true;
+}
+
+// -- Height range.
+
+bool cmMeshModel::ScanRange(int left, int bottom, int right, int top, float& minimum, float& maximum) const
+{
+    const float* cells = GetData();
+    const int64_t columns = GetColumns();
+    const bool parallel = int64_t(right - left + 1) * (top - bottom + 1) >= cmGridLoops::ParallelCells;
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -lo;
+    // Minimum and maximum are exact whatever the order, so the rows may be shared out.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(cmGridLoops::ThreadCount()) if (parallel) reduction(min \
+                                                                                                              : lo) \
+    reduction(max \
+              : hi)
+    for (int r = bottom; r <= top; ++r) {
+        const float* row = cells + r * columns;
+        for (int c = left; c <= right; ++c) {
+            const float v = row[c];
+            if (v == NoValue || std::isnan(v))
+                continue;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    if (lo > hi)
+        return false;
+    minimum = lo;
+    maximum = hi;
+    return true;
+}
+
+bool cmMeshModel::GetMinMaxZ(float& minimum, float& maximum)
+{
+    if (m_minZ != NoValue && m_maxZ != NoValue && !std::isnan(m_minZ) && !std::isnan(m_maxZ)) {
+        minimum = m_minZ;
+        maximum = m_maxZ;
+        return true;
+    }
+    float lo, hi;
+    if (IsEmpty() || !ScanRange(0, 0, GetColumns() - 1, GetRows() - 1, lo, hi)) {
+        minimum = maximum = NoValue;
+        return false;
+    }
+    // The reported range always reaches down to the Z base.
+    m_minZ = minimum = lo > 0.0f ? 0.0f : lo;
+    m_maxZ = maximum = hi;
+    return true;
+}
+
+bool cmMeshModel::GetMinMaxZ(float& minimum, float& maximum, const cmCellRect& rect) const
+{
+    if (IsEmpty() || rect.left < 0 || rect.right >= GetColumns() || rect.bottom < 0 || rect.top >= GetRows() ||
+        rect.right < rect.left || rect.top < rect.bottom)
+        return false;
+    float lo, hi;
+    if (!ScanRange(rect.left, rect.bottom, rect.right, rect.top, lo, hi))
+        return false;
+    minimum = lo > 0.0f ? 0.0f : lo;
+    maximum = hi;
+    return true;
+}
+
+bool cmMeshModel::GetTrueMinMaxZ(float& minimum, float& maximum) const
+{
+    float lo, hi;
+    if (IsEmpty() || !ScanRange(0, 0, GetColumns() - 1, GetRows() - 1, lo, hi))
+        return false;
+    minimum = lo > 0.0f ? 0.0f : lo;
+    maximum = hi;
+    return true;
+}
+
+bool cmMeshModel::GetTrueMinMaxZ(float& minimum, float& maximum, const cmCellRect& rect) const
+{
+    return cmMeshModel::GetMinMaxZ(minimum, maximum, rect);
+}
+
+bool cmMeshModel::CheckValid()
+{
+    InvalidateMinMax();
+    float* cells = GetData();
+    const int64_t columns = GetColumns();
+    const int rows = GetRows();
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -lo;
+    bool repaired = false;
+#pragma omp parallel for schedule(dynamic, 1) \
+    num_threads(cmGridLoops::ThreadCount()) if (GetCellCount() >= cmGridLoops::ParallelCells) reduction(min \
+                                                                                                        : lo) \
+        reduction(max \
+                  : hi) reduction(|| \
+                                  : repaired)
+    for (int r = 0; r < rows; ++r) {
+        float* row = cells + r * columns;
+        for (int64_t c = 0; c < columns; ++c) {
+            const float v = row[c];
+            if (std::isnan(v)) {
+                row[c] = NoValue;
+                repaired = true;
+            } else if (v != NoValue) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        }
+    }
+    if (repaired) {
+        InvalidateMinMax();
+        return false;
+    }
+    if (lo <= hi) {
+        m_minZ = lo;
+        m_maxZ = hi;
+    }
+    return true;
+}
+
+// -- Arithmetic and combination.
+
+void cmMeshModel::Add(float value)
+{
+    InvalidateMinMax();
+    float* cells = GetData();
+    const int columns = GetColumns();
+    ForEachRow(GetRows(), GetCellCount(), [=](int r) {
+        float* row = cells + int64_t(r) * columns;
+        for (int c = 0; c < columns; ++c)
+            if (row[c] != NoValue)
+                row[c] += value;
+    });
+}
+
+void cmMeshModel::MultiplyCells(float value)
+{
+    float* cells = GetData();
+    const int columns = GetColumns();
+    ForEachRow(GetRows(), GetCellCount(), [=](int r) {
+        float* row = cells + int64_t(r) * columns;
+        for (int c = 0; c < columns; ++c)
+            if (row[c] != NoValue)
+                row[c] *= value;
+    });
+}
+
+void cmMeshModel::Multiply(float value)
+{
+    InvalidateMinMax();
+    MultiplyCells(value);
+}
+
+template <class Beyond> void cmMeshModel::MergeLevel(float value, bool relative, bool keepTransparent, Beyond beyond)
+{
+    if (relative)
+        value -= m_zBase;
+    InvalidateMinMax();
+    float* cells = GetData();
+    const int columns = GetColumns();
+    ForEachRow(GetRows(), GetCellCount(), [=](int r) {
+        float* row = cells + int64_t(r) * columns;
+        for (int c = 0; c < columns; ++c) {
+            if (row[c] == NoValue) {
+                if (!keepTransparent)
+                    row[c] = value;
+            } else if (beyond(row[c], value)) {
+                row[c] = value;
+            }
+        }
+    });
+}
+
+void cmMeshModel::MergeHeighest(float value, bool relative, bool keepTransparent)
+{
+    MergeLevel(value, relative, keepTransparent, [](float cell, float level) { return cell < level; });
+}
+
+void cmMeshModel::MergeLowest(float value, bool relative, bool keepTransparent)
+{
+    MergeLevel(value, relative, keepTransparent, [](float cell, float level) { return cell > level; });
+}
+
+bool cmMeshModel::ReplaceBelow(float threshold, float value)
+{
+    InvalidateMinMax();
+    float* cells = GetData();
+    const int64_t columns = GetColumns();
+    const int rows = GetRows();
+    bool changed = false;
+#pragma omp parallel for schedule(dynamic, 1) \
+    num_threads(cmGridLoops::ThreadCount()) if (GetCellCount() >= cmGridLoops::ParallelCells) reduction(|| \
+                                                                                                        : changed)
+    for (int r = 0; r < rows; ++r) {
+        float* row = cells + r * columns;
+        for (int64_t c = 0; c < columns; ++c) {
+            if (row[c] != NoValue && row[c] < threshold) {
+                row[c] = value;
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+bool cmMeshModel::CombineReliefs(const cmMeshModel* other, cmCombineMode mode)
+{
+    if (!other || !SameSize(*other))
+        return false;
+    InvalidateMinMax();
+    float* cells = GetData();
+    const float* others = other->GetData();
+    const int columns = GetColumns();
+    const float zBase = m_zBase;
+    const float otherZBase = other->m_zBase;
+    ForEachRow(GetRows(), GetCellCount(), [=](int r) {
+        const int64_t start = int64_t(r) * columns;
+        for (int64_t i = start; i < start + columns; ++i) {
+            const float current = cells[i] != NoValue ? cells[i] + zBase : NoValue;
+            const float height = others[i] != NoValue ? others[i] + otherZBase : NoValue;
+            const float result = CombineCell(current, height, mode);
+            cells[i] = result != NoValue ? result - zBase : NoValue;
+        }
+    });
+    InvalidateMinMax();
+    OnModified(false);
+    return true;
+}
+
+bool cmMeshModel::BlendBetweenReliefs(const cmMeshModel* a, const cmMeshModel* b, float t)
+{
+    if (!a || !b || a->IsEmpty() || b->IsEmpty() || IsEmpty() || !SameSize(*a) || !SameSize(*b))
+        return false;
+    InvalidateMinMax();
+    float* cells = GetData();
+    const int columns = GetColumns();
+    if (t <= 0.0f || t >= 1.0f) {
+        const cmMeshModel* from = t <= 0.0f ? a : b;
+        const float* source = from->GetData();
+        const float fromZBase = from->m_zBase;
+        const float zBase = m_zBase;
+        ForEachRow(GetRows(), GetCellCount(), [=](int r) {
+            const int64_t start = int64_t(r) * columns;
+            for (int64_t i = start; i < start + columns; ++i)
+                cells[i] = source[i] == NoValue ? NoValue : source[i] + fromZBase - zBase;
+        });
+        InvalidateMinMax();
+        OnModified(false);
+        return true;
+    }
+    const float* as = a->GetData();
+    const float* bs = b->GetData();
+    ForEachRow(GetRows(), GetCellCount(), [=](int r) {
+        const int64_t start = int64_t(r) * columns;
+        for (int64_t i = start; i < start + columns; ++i) {
+            const float va = as[i];
+            const float vb = bs[i];
+            if (va != NoValue) {
+                cells[i] = vb == NoValue ? (1.0f - t) * va : va + t * (vb - va);
+            } else if (vb == NoValue) {
+                cells[i] = NoValue;
+            } else {
+                const float scaled = t * vb;
+                cells[i] = std::fabs(scaled) < 1e-5f ? NoValue : scaled;
+            }
+        }
+    });
+    InvalidateMinMax();
+    return true;
+}
+
+void cmMeshModel::ConvertUnits(bool toMillimetres)
+{
+    const float factor = toMillimetres ? 25.4f : 0.03937008f;
+    m_realWidth *= factor;
+    m_realHeight *= factor;
+    m_cellSizeX *= factor;
+    m_cellSizeY *= factor;
+    m_originX *= factor;
+    m_originY *= factor;
+    m_zBase *= factor;
+    // Scaling keeps the order of the heights, so a known range scales with them exactly.
+    if (m_minZ != NoValue && m_maxZ != NoValue) {
+        m_minZ *= factor;
+        m_maxZ *= factor;
+    }
+    MultiplyCells(factor);
+    OnModified(false);
+}
+
+// -- Reshaping.
+
+void cmMeshModel::FlipX()
+{
+    InvalidateMinMax();
+    float* cells = GetData();
+    const int columns = GetColumns();
+    ForEachRow(GetRows(), GetCellCount(), [=](int r) {
+        float* row = cells + int64_t(r) * columns;
+        std::reverse(row, row + columns);
+    });
+}
+
+void cmMeshModel::FlipY()
+{
+    InvalidateMinMax();
+    float* cells = GetData();
+    const int columns = GetColumns();
+    const int rows = GetRows();
+    ForEachRow(rows / 2, GetCellCount() / 2, [=](int r) {
+        float* low = cells + int64_t(r) * columns;
+        float* high = cells + int64_t(rows - 1 - r) * columns;
+        std::swap_ranges(low, low + columns, high);
+    });
+}
+
+bool cmMeshModel::TransposeXY()
+{
+    cmMeshModel turned;
+    if (IsEmpty() || !turned.Initialise(GetRows(), GetColumns(), m_realHeight, m_realWidth))
+        return false;
+    const float* cells = GetData();
+    float* target = turned.GetData();
+    const int columns = GetColumns();
+    const int rows = GetRows();
+    // Row c of the turned grid is column c of this one.
+    ForEachRow(columns, GetCellCount(), [=](int c) {
+        float* row = target + int64_t(c) * rows;
+        for (int r = 0; r < rows; ++r)
+            row[r] = cells[c + int64_t(r) * columns];
+    });
+    const float centreX = m_originX + m_realWidth / 2;
+    const float centreY = m_originY + m_realHeight / 2;
+    const float zBase = m_zBase;
+    const bool swapped = Swap(&turned);
+    m_originX = centreX - m_realWidth / 2;
+    m_originY = centreY - m_realHeight / 2;
+    m_zBase = zBase;
+    OnModified(true);
+    return swapped;
+}
+
+bool cmMeshModel::RotateClockwise90()
+{
+    if (!TransposeXY())
+        return false;
+    FlipY();
+    return true;
+}
+
+bool cmMeshModel::RotateCounterClockwise90()
+{
+    if (!TransposeXY())
+        return false;
+    FlipX();
+    return true;
+}
+
+bool cmMeshModel::FindDataExtents(float value, int& firstColumn, int& firstRow, int& lastColumn, int& lastRow,
+                                  int& width, int& height, int margin) const
+{
+    const int columns = GetColumns();
+    const int rows = GetRows();
+    if (IsEmpty()) {
+        firstColumn = firstRow = lastColumn = lastRow = width = height = 0;
+        return false;
+    }
+    const float* cells = GetData();
+    int lowColumn = INT_MAX, lowRow = INT_MAX, highColumn = INT_MIN, highRow = INT_MIN;
+#pragma omp parallel for schedule(dynamic, 1) \
+    num_threads(cmGridLoops::ThreadCount()) if (GetCellCount() >= cmGridLoops::ParallelCells) \
+        reduction(min \
+                  : lowColumn, lowRow) reduction(max \
+                                                 : highColumn, highRow)
+    for (int r = 0; r < rows; ++r) {
+        const float* row = cells + int64_t(r) * columns;
+        for (int c = 0; c < columns; ++c) {
+            if (std::fabs(row[c] - value) > 1e-6f) {
+                lowColumn = std::min(lowColumn, c);
+                highColumn = std::max(highColumn, c);
+                lowRow = std::min(lowRow, r);
+                highRow = std::max(highRow, r);
+            }
+        }
+    }
+    const bool found = highColumn >= 0;
+    auto clampIndex = [](int64_t v, int count) { return static_cast<int>(std::clamp<int64_t>(v, 0, count - 1)); };
+    firstColumn = clampIndex(int64_t(found ? lowColumn : 0) - margin, columns);
+    lastColumn = clampIndex(int64_t(found ? highColumn : columns - 1) + margin, columns);
+    firstRow = clampIndex(int64_t(found ? lowRow : 0) - margin, rows);
+    lastRow = clampIndex(int64_t(found ? highRow : rows - 1) + margin, rows);
+    width = std::max(lastColumn - firstColumn + 1, 0);
+    height = std::max(lastRow - firstRow + 1, 0);
+    return !(firstColumn <= 0 && firstRow <= 0 && lastColumn >= columns - 1 && lastRow >= rows - 1);
+}
+
+bool cmMeshModel::Crop(int firstColumn, int firstRow, int lastColumn, int lastRow)
+{
+    if (firstColumn < 0 || firstColumn > lastColumn || lastColumn >= GetColumns() || firstRow < 0 ||
+        firstRow > lastRow || lastRow >= GetRows())
+        return false;
+    const int n = lastColumn - firstColumn + 1;
+    const int m = lastRow - firstRow + 1;
+    cmMeshModel kept;
+    if (!kept.Initialise(n, m, m_cellSizeX * static_cast<float>(n), m_cellSizeY * static_cast<float>(m)))
+        return false;
+    const float* cells = GetData();
+    float* target = kept.GetData();
+    const int columns = GetColumns();
+    ForEachRow(m, int64_t(n) * m, [=](int r) {
+        std::copy_n(cells + firstColumn + int64_t(firstRow + r) * columns, n, target + int64_t(r) * n);
+    });
+    kept.m_originX = static_cast<float>(firstColumn) * m_cellSizeX + m_originX;
+    kept.m_originY = static_cast<float>(firstRow) * m_cellSizeY + m_originY;
+    kept.m_zBase = m_zBase;
+    const bool swapped = Swap(&kept);
+    OnModified(true);
+    return swapped;
+}
+
+std::unique_ptr<cmMeshModel> cmMeshModel::CreateSectionCopy(int firstColumn, int firstRow, int lastColumn,
+                                                            int lastRow) const
+{
+    if (firstColumn < 0 || firstColumn >= lastColumn || lastColumn >= GetColumns() || firstRow < 0 ||
+        firstRow >= lastRow || lastRow >= GetRows())
+        return nullptr;
+    const int n = lastColumn - firstColumn + 1;
+    const int m = lastRow - firstRow + 1;
+    std::unique_ptr<cmMeshModel> section =
+        CreateEmpty(n, m, static_cast<float>(n) * m_cellSizeX, static_cast<float>(m) * m_cellSizeY);
+    if (!section)
+        return nullptr;
+    const float* cells = GetData();
+    float* target = section->GetData();
+    const int columns = GetColumns();
+    for (int r = 0; r < m; ++r)
+        std::copy_n(cells + firstColumn + int64_t(firstRow + r) * columns, n, target + int64_t(r) * n);
+    section->SetOrigin(m_originX + static_cast<float>(firstColumn) * m_cellSizeX,
+                       m_originY + static_cast<float>(firstRow) * m_cellSizeY, m_zBase);
+    return section;
+}
+
+std::unique_ptr<cmMeshModel> cmMeshModel::CreateSlice(float bottom, float top, bool transparentBelow)
+{
+    float minimum, maximum;
+    if (!(top > bottom) || !GetMinMaxZ(minimum, maximum) || !(bottom < maximum) || !(top > minimum))
+        return nullptr;
+    std::unique_ptr<cmMeshModel> slice = Clone(true);
+    if (!slice)
+        return nullptr;
+    float* cells = slice->GetData();
+    const int columns = GetColumns();
+    const float below = transparentBelow ? NoValue : 0.0f;
+    ForEachRow(GetRows(), GetCellCount(), [=](int r) {
+        float* row = cells + int64_t(r) * columns;
+        for (int c = 0; c < columns; ++c) {
+            if (row[c] == NoValue)
+                continue;
+            const float v = std::min(row[c], top) - bottom;
+            row[c] = v < 0.0f ? below : v;
+        }
+    });
+    slice->OnModified(false);
+    slice->InvalidateMinMax();
+    return slice;
+}
+
+bool cmMeshModel::TiltRelief(const gePoint3& centre, const gePoint2& direction, double angle)
+{
+    if (IsEmpty() || centre.isUnset() || direction.isUnset())
+        return false;
+    const double dx = direction.x - centre.x;
+    const double dy = direction.y - centre.y;
+    if (dx * dx + dy * dy < 1e-10 || angle == 0.0)
+        return false;
+    const double rise = std::sin(std::clamp(angle, -80.0, 80.0) * geDegToRad);
+    const double length = std::sqrt(dx * dx + dy * dy);
+    const double ux = dx / length;
+    const double uy = dy / length;
+    InvalidateMinMax();
+    float* cells = GetData();
+    const int columns = GetColumns();
+    const double originX = m_originX, originY = m_originY, sizeX = m_cellSizeX, sizeY = m_cellSizeY;
+    ForEachRow(GetRows(), GetCellCount(), [=](int r) {
+        float* row = cells + int64_t(r) * columns;
+        const double py = originY + r * sizeY - centre.y;
+        for (int c = 0; c < columns; ++c) {
+            if (row[c] == NoValue)
+                continue;
+            const double px = originX + c * sizeX - centre.x;
+            row[c] = static_cast<float>(row[c] + (centre.z + rise * (px * ux + py * uy)));
+        }
+    });
+    OnModified(false);
+    return true;
+}
+
+bool cmMeshModel::RenderTriangle(const gePoint3& p0, const gePoint3& p1, const gePoint3& p2, bool keepHighest)
+{
+    if (IsEmpty())
+        return true;
+    const gePoint3 shift(m_originX, m_originY, m_zBase);
+    const gePoint3 a = p0 - shift, b = p1 - shift, c = p2 - shift;
+    const double sizeX = m_cellSizeX, sizeY = m_cellSizeY;
+    const int firstColumn = std::max(TruncToInt(std::min({a.x, b.x, c.x}) / sizeX) - 1, 0);
+    const int lastColumn = std::min(TruncToInt(std::max({a.x, b.x, c.x}) / sizeX) + 1, GetColumns() - 1);
+    const int firstRow = std::max(TruncToInt(std::min({a.y, b.y, c.y}) / sizeY) - 1, 0);
+    const int lastRow = std::min(TruncToInt(std::max({a.y, b.y, c.y}) / sizeY) + 1, GetRows() - 1);
+
+    gePlane plane(a, b, c);
+    if (!plane.isValid()) {
+        const gePoint3 n = gePoint3::cross(b - a, c - a);
+        if (n.lengthSquared() <= 1e-99)
+            return true; // degenerate: nothing to draw
+        plane = gePlane(-n / n.length(), a);
+    }
+    const double lowZ = std::min({a.z, b.z, c.z});
+    const double highZ = std::max({a.z, b.z, c.z});
+    const double tolerance = 0.005 * (sizeX + sizeY);
+    const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (std::fabs(area) < 1e-10 || lastRow < firstRow || lastColumn < firstColumn)
+        return true; // no cell centre lies inside a triangle seen edge-on
+
+    // A cell centre is inside when every weight is positive, allowing weights within the
+    // tolerance of 0 to count as 0: on an edge (one 0) or at a corner (two 0).
+    auto inside = [&](double px, double py) {
+        const double w0 = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / area;
+        const double w1 = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) / area;
+        const double w2 = 1.0 - w0 - w1;
+        int zeros = 0, positives = 0;
+        for (double w : {w0, w1, w2}) {
+            if (std::fabs(w) < tolerance)
+                ++zeros;
+            else if (w > 0.0)
+                ++positives;
+        }
+        return positives == 3 || (zeros == 1 && positives == 2) || zeros >= 2;
+    };
+
+    float* cells = GetData();
+    const int columns = GetColumns();
+    bool invalidated = false;
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const double py = (r + 0.5) * sizeY;
+        for (int col = firstColumn; col <= lastColumn; ++col) {
+            const double px = (col + 0.5) * sizeX;
+            if (!inside(px, py))
+                continue;
+            gePoint3 hit;
+            if (!plane.intersectRay(geRay{gePoint3(px, py, 0.0), gePoint3(0.0, 0.0, 1.0)}, hit, true))
+                continue;
+            const float z = static_cast<float>(std::clamp(hit.z, lowZ, highZ));
+            if (!invalidated) {
+                InvalidateMinMax();
+                invalidated = true;
+            }
+            // Other threads may draw other triangles into the same cell: the update is a
+            // compare-and-swap, so that a higher (lower) height written meanwhile is never lost.
+            std::atomic_ref<float> cell(cells[col + int64_t(r) * columns]);
+            float current = cell.load(std::memory_order_relaxed);
+            while (current == NoValue || (keepHighest ? z > current : z < current)) {
+                if (cell.compare_exchange_weak(current, z, std::memory_order_relaxed))
+                    break;
+            }
+        }
+    }
+    return true;
+}
+
+// -- Sampling.
+
+float cmMeshModel::GetInterpolated(double x, double y) const
+{
+    const double fx = (x - m_originX) / m_cellSizeX;
+    const double fy = (y - m_originY) / m_cellSizeY;
+    const int c0 = FloorIndex(fx);
+    const int r0 = FloorIndex(fy);
+    if (c0 < 0 || c0 >= GetColumns() || r0 < 0 || r0 >= GetRows())
+        return NoValue;
+    const float tx = static_cast<float>(fx - c0);
+    const float ty = static_cast<float>(fy - r0);
+    const int c1 = c0 + 1 < GetColumns() ? c0 + 1 : c0;
+    const int r1 = r0 + 1 < GetRows() ? r0 + 1 : r0;
+    const float z00 = Get(c0, r0), z10 = Get(c1, r0), z01 = Get(c0, r1), z11 = Get(c1, r1);
+    const float xFirst = EdgeLerp(EdgeLerp(z00, z10, tx), EdgeLerp(z01, z11, tx), ty);
+    const float yFirst = EdgeLerp(EdgeLerp(z00, z01, ty), EdgeLerp(z10, z11, ty), tx);
+    if (xFirst == NoValue)
+        return yFirst;
+    if (yFirst == NoValue)
+        return xFirst;
+    return static_cast<float>((static_cast<double>(xFirst) + yFirst) / 2.0);
+}

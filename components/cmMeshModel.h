@@ -1,0 +1,259 @@
+#pragma once
+// The float height grid behind every relief: columns x rows heights relative to a Z base, laid
+// over a real-world rectangle. Cell (c, r) is stored at c + r * columns, rows along +Y, and
+// stands at (origin X + c * cell size X, origin Y + r * cell size Y); the grid covers the
+// half-open box from the origin to origin + (real width, real height), the strip after the last
+// sample taking that sample's value. A cell holding exactly 9999999 (NoValue) has no height.
+//
+// Wherever a real-world coordinate becomes a cell index, the index is v - 0.499999985 rounded to
+// the nearest integer (ties to even), v = (coordinate - origin) / cell size: floor(v), except
+// within 1.5e-8 below an integer, where it is that integer.
+//
+// The minimum and maximum Z are cached (9999999 while unknown); every write of a cell forgets
+// them first. Whole-grid changes end with OnModified (true when the number of cells changed),
+// which a displayed relief overrides to refresh. Operations given bad arguments (another grid of
+// another size, a range outside the grid, a null grid) answer false or none and change nothing;
+// a grid whose heights cannot be allocated stays empty. A grid belongs to one thread at a time,
+// except that several threads may read it together (Get, GetInterpolated, GetBounds,
+// GetTrueMinMaxZ) and RenderTriangle may draw into it from several threads at once.
+//
+// The stored forms (write data, archive, tagged stream, the older 16-bit block) are in
+// cmMeshModelStorage.cpp; whole-grid loops over large grids run their rows in parallel, with the
+// results of the serial order.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/cmCombineMode.h"
+#include "foundation/ge/gePoint.h"
+#include "foundation/imaging/utFloatGrid.h"
+
+class Archive;
+class geBox2;
+class tfStreamIO;
+
+// A rectangle of cells, all inclusive; top >= bottom since rows grow with Y.
+struct cmCellRect {
+    int32_t left = 0;   // first column
+    int32_t top = 0;    // last row
+    int32_t right = 0;  // last column
+    int32_t bottom = 0; // first row
+};
+
+// The grid's write data on its way to or from a stored form, compressed or not.
+struct cmPackedHeights {
+    uint32_t storedSize = 0;    // bytes held
+    std::vector<uint8_t> bytes; // the stored bytes
+    bool compressed = false;
+    uint32_t rawSize = 0; // size of the write data
+    uint8_t props[5] = {0, 0, 0, 0, 0};
+
+    // Frees the bytes and zeroes both sizes.
+    void Release();
+};
+
+class cmMeshModel : public utFloatGrid {
+public:
+    // An empty grid: no heights, sizes, origin and Z base 0, range unknown.
+    cmMeshModel();
+    // Initialise with these.
+    cmMeshModel(int columns, int rows, double realWidth, double realHeight);
+    // Over a box at a cell size: (int)(extent / cell size + 0.5) cells an axis, 10 cells of the
+    // cell size when that is 9 or less; origin at the box's minimum. Empty for an unset box or a
+    // cell size below 1e-10.
+    cmMeshModel(const geBox2& box, float cellSize);
+    ~cmMeshModel() override;
+
+    // -- Virtual operations, in the order a displayed relief overrides them.
+
+    // A grid of this class, size, real size, origin and Z base, with this grid's heights or with
+    // none; the cached range is not copied. None when memory runs out.
+    virtual std::unique_ptr<cmMeshModel> Clone(bool copyHeights) const;
+    // A grid of this class with every cell without height; none when memory runs out.
+    virtual std::unique_ptr<cmMeshModel> CreateEmpty(int columns, int rows, double realWidth, double realHeight) const;
+    // Stores the real size and recomputes the cell sizes from it.
+    virtual void SetRealSize(float width, float height);
+    // The cached range, or the range of the cells with height (NaN skipped) with the minimum
+    // reported as 0 when above 0, which is then cached. False, both 9999999, for no height.
+    virtual bool GetMinMaxZ(float& minimum, float& maximum);
+    // The range over a rectangle, minimum reported as 0 when above 0, nothing cached. False,
+    // outputs untouched, for a rectangle not wholly inside the grid or without height.
+    virtual bool GetMinMaxZ(float& minimum, float& maximum, const cmCellRect& rect) const;
+    // The range of the cells with height, minimum reported as 0 when above 0, cache untouched.
+    // False, outputs untouched, for no height.
+    virtual bool GetTrueMinMaxZ(float& minimum, float& maximum) const;
+    virtual bool GetTrueMinMaxZ(float& minimum, float& maximum, const cmCellRect& rect) const;
+    virtual void InvalidateMinMax();
+    virtual float GetThickness() const { return 0.0f; }
+    virtual float GetSurfaceZ() const { return 0.0f; }
+    virtual void OnModified(bool sizeChanged);
+    // Exchanges heights, size, real size, cell sizes, origin, Z base and cached range; false only
+    // for a null other.
+    virtual bool Swap(cmMeshModel* other);
+
+    // -- Construction and size.
+
+    // A width of 0 or less is taken as the column count, a height likewise (cell size 1). Origin
+    // and Z base 0, every cell without height. False, no heights, when a count is not positive
+    // or memory runs out.
+    bool Initialise(int columns, int rows, double width, double height);
+    void SetOrigin(float x, float y, float zBase);
+    void GetBounds(geBox2& box) const;
+    bool SameSize(const cmMeshModel& other) const
+    {
+        return GetColumns() == other.GetColumns() && GetRows() == other.GetRows();
+    }
+    float GetPixelSize() const { return (m_cellSizeX + m_cellSizeY) / 2; }
+    // 4 bytes a cell and 52 for the fields, as undo records count it.
+    int64_t GetMemorySize() const { return 4 * static_cast<int64_t>(GetColumns()) * GetRows() + 52; }
+    bool PointIsOnModel(int column, int row) const
+    {
+        return column >= 0 && column < GetColumns() && row >= 0 && row < GetRows();
+    }
+    // Floor-rule indices of (x, y) and the fractions (v - index); no range check (far coordinates
+    // give the nearest representable index).
+    void GetCellAndFraction(double x, double y, int& column, int& row, double& fractionX, double& fractionY) const;
+    // Floor-rule indices of the box's corners, clamped into the grid; false for an unset box or
+    // one wholly beyond the grid.
+    bool GetCellRange(const geBox2& box, int& firstColumn, int& firstRow, int& lastColumn, int& lastRow) const;
+    // False when the rectangle misses the grid; else clamps it into the grid.
+    bool ClipCellRect(cmCellRect& rect) const;
+
+    float GetRealWidth() const { return m_realWidth; }
+    float GetRealHeight() const { return m_realHeight; }
+    float GetCellSizeX() const { return m_cellSizeX; }
+    float GetCellSizeY() const { return m_cellSizeY; }
+    float GetOriginX() const { return m_originX; }
+    float GetOriginY() const { return m_originY; }
+    float GetZBase() const { return m_zBase; }
+    // The real-world position at which cell (c, r) is sampled.
+    gePoint2 CellToWorld(int column, int row) const;
+
+    // -- Cells: the caller keeps column and row inside the grid (PointIsOnModel).
+
+    float Get(int column, int row) const { return GetHeight(column, row); }
+    void SetHeight(int column, int row, float value)
+    {
+        InvalidateMinMax();
+        utFloatGrid::SetHeight(column, row, value);
+    }
+    // Lowers a cell with height to value when it is above it; true when it did.
+    bool SetLowest(int column, int row, float value);
+    void Reset(float value);
+    void MakeValuesTransparent(float value);
+    void ReplaceTransparentValues(float value);
+    // Every cell without height (true for a grid without rows).
+    bool IsTransparent() const;
+    // Every cell of the column (row) equals value; false outside the grid.
+    bool ColumnIsTransparent(int column, float value) const;
+    bool RowIsTransparent(int row, float value) const;
+
+    // -- Height range, arithmetic and combination.
+
+    // Replaces NaN cells by 9999999 and caches the true range of the rest (not clamped to 0).
+    // False, with the range forgotten, when anything was repaired.
+    bool CheckValid();
+    // Each on the cells with height.
+    void Add(float value);
+    void Subtract(float value) { Add(-value); }
+    void Multiply(float value);
+    // Raises (lowers) cells with height to value; cells without height take value unless
+    // keepTransparent. With relative, value is a real-world Z and the Z base is taken off first.
+    void MergeHeighest(float value, bool relative, bool keepTransparent);
+    void MergeLowest(float value, bool relative, bool keepTransparent);
+    // Cells with height below threshold take value; true when any changed.
+    bool ReplaceBelow(float threshold, float value);
+    // Combines other's real-world heights into this grid's by mode, cell by cell, in single
+    // precision; false for a null other or one of another size.
+    bool CombineReliefs(const cmMeshModel* other, cmCombineMode mode);
+    // a at t <= 0, b at t >= 1 (real-world heights), between them a blend of the stored values;
+    // false unless all three grids have heights of one size.
+    bool BlendBetweenReliefs(const cmMeshModel* a, const cmMeshModel* b, float t);
+    // Sizes, origin, Z base, cached range and heights by 25.4 or by 0.03937008.
+    void ConvertUnits(bool toMillimetres);
+
+    // -- Reshaping.
+
+    void FlipX();
+    void FlipY();
+    // Columns become rows about the centre of the real extent; false when memory runs out.
+    bool TransposeXY();
+    bool RotateClockwise90();
+    bool RotateCounterClockwise90();
+    // The range of cells that differ from value by more than 1e-6, grown by margin and clamped
+    // (the whole grid when none differs); true when that is less than the whole grid.
+    bool FindDataExtents(float value, int& firstColumn, int& firstRow, int& lastColumn, int& lastRow, int& width,
+                         int& height, int margin) const;
+    // Keeps only the inclusive range (0 <= first <= last < count on both axes).
+    bool Crop(int firstColumn, int firstRow, int lastColumn, int lastRow);
+    // A new grid holding a copy of the inclusive range, at least two columns and two rows.
+    std::unique_ptr<cmMeshModel> CreateSectionCopy(int firstColumn, int firstRow, int lastColumn, int lastRow) const;
+    // The heights between bottom and top, measured from bottom; none unless top > bottom and the
+    // slab meets the grid's range.
+    std::unique_ptr<cmMeshModel> CreateSlice(float bottom, float top, bool transparentBelow);
+    // Adds the plane through centre that rises sin(angle) per unit towards direction (angle in
+    // degrees, clamped to 80 either way) to the cells with height.
+    bool TiltRelief(const gePoint3& centre, const gePoint2& direction, double angle);
+    // Draws a 3D triangle (real-world corners) into the cells whose centres it covers, keeping
+    // the higher or the lower height. Safe to call from several threads on one grid.
+    bool RenderTriangle(const gePoint3& p0, const gePoint3& p1, const gePoint3& p2, bool keepHighest);
+
+    // -- Sampling.
+
+    // The height at (x, y): the mean of the two bilinear orders (X first, Y first) in single
+    // precision; next to a cell without height it is 9999999, except that a positive height
+    // falls to 0 over the last 5 per cent towards the hole. 9999999 outside the grid.
+    float GetInterpolated(double x, double y) const;
+
+    // -- Stored forms (cmMeshModelStorage.cpp).
+
+    // Writes the write data (64-byte header, then the heights) into destination when given;
+    // returns its size either way, 64 + 4 x cells.
+    uint64_t GetWriteData(uint8_t* destination) const;
+    // Reads write data of format 2 or the older tiled format 1. A grid that has heights keeps its
+    // size: data of another size is refused. On failure nothing changes and, when error is
+    // given, it says why.
+    bool FromWriteData(const uint8_t* bytes, uint64_t length, std::string* error = nullptr);
+    // Packs the write data, LZMA-compressed, or raw after a warning box when compression fails;
+    // false only when the write data cannot be buffered.
+    bool WriteToArchive(cmPackedHeights& pack) const;
+    // Unpacks and reads; on failure false with the reason in error.
+    bool InitialiseFromWriteData(const cmPackedHeights& pack, std::string& error);
+    // Storing: CheckValid, then the archive form. Loading: ReadFromArchive. Failures throw
+    // SerializeError with the text; a short archive throws the archive's end-of-file error.
+    void Serialize(Archive& ar);
+    void ReadFromArchive(Archive& ar);
+    // The tagged-stream form: its size, and writing and reading it with the tagged format's codes
+    // (0 success, 2 memory, 3 no stream, 4 payload version, 9 write, 10 read).
+    static uint32_t GetStreamSize(const cmPackedHeights& pack) { return pack.storedSize + 16; }
+    int WriteToStream(const cmPackedHeights& pack, tfStreamIO* stream) const;
+    int ReadFromStream(tfStreamIO* stream);
+    // Fills this grid, already sized, from an older zlib-packed block of 16-bit heights.
+    bool ReadPackedHeights16(const uint8_t* bytes, size_t length);
+
+protected:
+    void ResetHeightRange() override { InvalidateMinMax(); }
+
+private:
+    // Allocates columns x rows cells (contents undefined); on failure the grid is left 0 x 0
+    // without cells, so that a grid has cells exactly when it has columns and rows.
+    bool AllocateCells(int columns, int rows);
+    // The range of the cells of a rectangle other than 9999999 and NaN; false for none.
+    bool ScanRange(int left, int bottom, int right, int top, float& minimum, float& maximum) const;
+    void MultiplyCells(float value);
+    // Cells with height for which beyond(cell, value) holds take value; holes take it too unless
+    // keepTransparent.
+    template <class Beyond> void MergeLevel(float value, bool relative, bool keepTransparent, Beyond beyond);
+
+    float m_realWidth = 0.0f;
+    float m_realHeight = 0.0f;
+    float m_cellSizeX = 0.0f;
+    float m_cellSizeY = 0.0f;
+    float m_originX = 0.0f;
+    float m_originY = 0.0f;
+    float m_zBase = 0.0f;
+    float m_minZ = NoValue;
+    float m_maxZ = NoValue;
+};

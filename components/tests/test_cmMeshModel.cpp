@@ -1,0 +1,521 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "components/cmMeshModel.h"
+#include "components/tests/GridFixtures.h"
+#include "foundation/ge/geBox.h"
+
+using gridtest::Cells;
+using gridtest::MakeGrid;
+using gridtest::MakeRandomGrid;
+using gridtest::N;
+
+namespace {
+
+// The edge rule written out step by step, apart from the code: a positive height next to a hole
+// falls to 0 in the last 5 per cent, otherwise a hole wins.
+float Lerp(float a, float b, float t)
+{
+    if (a == N) {
+        if (b == N || !(b > 1e-5f) || !(t > 0.95f))
+            return N;
+        a = 0.0f;
+    } else if (b == N) {
+        if (!(a > 1e-5f) || !(t < 0.05f))
+            return N;
+        b = 0.0f;
+    }
+    float d = b - a;
+    float s = t * d;
+    return a + s;
+}
+
+} // namespace
+
+TEST(cmMeshModel, ConstructionSizesTheGridAndItsCells)
+{
+    cmMeshModel empty;
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_EQ(empty.GetMemorySize(), 52);
+
+    // Widths of 0 or less are taken as the counts: cell size 1.
+    cmMeshModel counted(4, 3, 0.0, -1.0);
+    EXPECT_EQ(counted.GetRealWidth(), 4.0f);
+    EXPECT_EQ(counted.GetCellSizeY(), 1.0f);
+    EXPECT_EQ(counted.Get(3, 2), N);
+    EXPECT_EQ(counted.GetMemorySize(), 4 * 12 + 52);
+
+    // A box 2.3 wide at cell size 0.1 gets 23 columns; 0.5 high gets the minimum of 10 rows of 0.1.
+    cmMeshModel boxed(geBox2({1.0, 2.0}, {3.3, 2.5}), 0.1f);
+    EXPECT_EQ(boxed.GetColumns(), 23);
+    EXPECT_EQ(boxed.GetRows(), 10);
+    EXPECT_FLOAT_EQ(boxed.GetRealHeight(), 1.0f);
+    EXPECT_EQ(boxed.GetOriginX(), 1.0f);
+    EXPECT_TRUE(cmMeshModel(geBox2(), 0.1f).IsEmpty());
+    EXPECT_TRUE(cmMeshModel(geBox2({0, 0}, {1, 1}), 0.0f).IsEmpty());
+
+    EXPECT_FALSE(cmMeshModel(0, 5, 1.0, 1.0).Initialise(0, 5, 1.0, 1.0));
+    cmMeshModel failed(5, 5, 1.0, 1.0);
+    EXPECT_FALSE(failed.Initialise(-1, 5, 1.0, 1.0));
+    EXPECT_TRUE(failed.IsEmpty());
+    EXPECT_EQ(failed.GetColumns(), 0);
+}
+
+TEST(cmMeshModel, FloorRuleGivesTheNextIndexJustBelowAnInteger)
+{
+    cmMeshModel grid(10, 10, 10.0, 10.0);
+    struct Case {
+        double x;
+        int column;
+    } cases[] = {{2.5, 2}, {3.0, 3}, {3.0 - 1e-7, 2}, {3.0 - 1e-8, 3}, {-0.5, -1}, {0.0, 0}, {1e300, INT_MAX}};
+    for (const Case& c : cases) {
+        int column, row;
+        double fx, fy;
+        grid.GetCellAndFraction(c.x, 0.0, column, row, fx, fy);
+        EXPECT_EQ(column, c.column) << c.x;
+        if (c.x < 1e10) {
+            EXPECT_NEAR(fx, c.x - c.column, 1e-12) << c.x;
+        }
+    }
+
+    int c0, r0, c1, r1;
+    EXPECT_TRUE(grid.GetCellRange(geBox2({-3.0, 2.2}, {4.5, 30.0}), c0, r0, c1, r1));
+    EXPECT_EQ(c0, 0);
+    EXPECT_EQ(r0, 2);
+    EXPECT_EQ(c1, 4);
+    EXPECT_EQ(r1, 9);
+    EXPECT_FALSE(grid.GetCellRange(geBox2({10.0, 0.0}, {12.0, 1.0}), c0, r0, c1, r1));
+    EXPECT_FALSE(grid.GetCellRange(geBox2(), c0, r0, c1, r1));
+
+    cmCellRect rect{-2, 20, 3, 1};
+    EXPECT_TRUE(grid.ClipCellRect(rect));
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 9);
+    cmCellRect beyond{10, 5, 12, 0};
+    EXPECT_FALSE(grid.ClipCellRect(beyond));
+}
+
+TEST(cmMeshModel, SamplingFollowsTheEdgeRuleAndTheMeanOfBothOrders)
+{
+    // Origin (10, 20), cell size 0.5 x 2.
+    auto grid = MakeGrid(3, 2, {1.0f, 2.0f, 4.0f, 3.0f, N, 0.0f});
+    grid->SetRealSize(1.5f, 4.0f);
+    grid->SetOrigin(10.0f, 20.0f, 0.0f);
+    auto at = [&](double c, double r) { return grid->GetInterpolated(10.0 + 0.5 * c, 20.0 + 2.0 * r); };
+
+    EXPECT_EQ(at(0, 0), 1.0f); // on a sample with data around
+    EXPECT_EQ(at(1, 0), 2.0f); // next to the hole above: fraction 0 keeps the height
+    EXPECT_EQ(at(0.5, 0), 1.5f);
+    EXPECT_EQ(at(2.8, 0), 4.0f);                     // the strip after the last column takes its value
+    EXPECT_EQ(grid->GetInterpolated(11.5, 20.0), N); // at origin + real width
+    EXPECT_EQ(grid->GetInterpolated(9.99, 20.0), N); // below the origin
+    EXPECT_EQ(at(0.5, 2.5), N);                      // beyond the last row's strip
+
+    // A sample of 0 or below next to a hole is a hole.
+    EXPECT_EQ(MakeGrid(2, 1, {0.0f, N})->GetInterpolated(0.0, 0.0), N);
+    EXPECT_EQ(MakeGrid(2, 1, {-1.0f, N})->GetInterpolated(0.0, 0.0), N);
+    EXPECT_EQ(MakeGrid(2, 1, {1.0f, N})->GetInterpolated(0.0, 0.0), 1.0f);
+
+    // Only one order defined: that one is the result.
+    auto corner = MakeGrid(2, 2, {N, N, 0.0f, 1.0f});
+    const float xFirst = Lerp(Lerp(N, N, 0.5f), Lerp(0.0f, 1.0f, 0.5f), 0.97f);
+    ASSERT_NE(xFirst, N);
+    ASSERT_EQ(Lerp(Lerp(N, 0.0f, 0.97f), Lerp(N, 1.0f, 0.97f), 0.5f), N);
+    EXPECT_EQ(corner->GetInterpolated(0.5, 0.97), xFirst);
+
+    // Both orders defined but different: the mean, rounded once to single precision.
+    const float a = Lerp(Lerp(1.0f, 2.0f, 0.02f), Lerp(3.0f, N, 0.02f), 0.5f);
+    const float b = Lerp(Lerp(1.0f, 3.0f, 0.5f), Lerp(2.0f, N, 0.5f), 0.02f);
+    ASSERT_NE(a, b);
+    EXPECT_EQ(at(0.02, 0.5), static_cast<float>((double(a) + b) / 2));
+    EXPECT_EQ(at(0.02, 0.5), 1.97f);
+
+    // Reaching a hole from its far side: only a positive height above 1e-5 may fall to 0.
+    EXPECT_EQ(at(0.97, 1), Lerp(3.0f, N, 0.97f));
+    EXPECT_EQ(at(0.03, 1), 3.0f + 0.03f * (0.0f - 3.0f));
+}
+
+TEST(cmMeshModel, HeightRangeIsCachedClampedAndRepaired)
+{
+    auto grid = MakeGrid(3, 1, {2.0f, 5.0f, N});
+    float lo = 1, hi = 1;
+    EXPECT_TRUE(grid->GetMinMaxZ(lo, hi));
+    EXPECT_EQ(lo, 0.0f);
+    EXPECT_EQ(hi, 5.0f);
+    EXPECT_TRUE(grid->GetTrueMinMaxZ(lo, hi));
+    EXPECT_EQ(lo, 0.0f);
+    EXPECT_TRUE(grid->CheckValid());
+    EXPECT_TRUE(grid->GetMinMaxZ(lo, hi)); // from the cache CheckValid filled
+    EXPECT_EQ(lo, 2.0f);
+    EXPECT_EQ(hi, 5.0f);
+    grid->SetHeight(2, 0, -1.0f); // every write forgets the cache
+    EXPECT_TRUE(grid->GetMinMaxZ(lo, hi));
+    EXPECT_EQ(lo, -1.0f);
+
+    // A NaN cell is skipped by the range and repaired by CheckValid, which then reports it.
+    grid->SetHeight(0, 0, std::nanf(""));
+    EXPECT_TRUE(grid->GetMinMaxZ(lo, hi));
+    EXPECT_EQ(hi, 5.0f);
+    EXPECT_FALSE(grid->CheckValid());
+    EXPECT_EQ(grid->Get(0, 0), N);
+    EXPECT_TRUE(grid->CheckValid());
+
+    auto holes = MakeGrid(2, 2);
+    EXPECT_FALSE(holes->GetMinMaxZ(lo, hi));
+    EXPECT_EQ(lo, N);
+    EXPECT_EQ(hi, N);
+    lo = hi = 7;
+    EXPECT_FALSE(holes->GetTrueMinMaxZ(lo, hi));
+    EXPECT_EQ(lo, 7.0f);
+
+    // The rectangle form: inside the grid only, never cached.
+    auto rect = MakeGrid(3, 2, {1, 2, 3, 4, 5, 6});
+    EXPECT_TRUE(rect->GetMinMaxZ(lo, hi, cmCellRect{1, 1, 2, 1}));
+    EXPECT_EQ(lo, 0.0f);
+    EXPECT_EQ(hi, 6.0f);
+    EXPECT_TRUE(rect->GetMinMaxZ(lo, hi, cmCellRect{0, 0, 0, 0}));
+    EXPECT_EQ(hi, 1.0f);
+    lo = hi = 9;
+    for (cmCellRect bad :
+         {cmCellRect{-1, 1, 2, 0}, cmCellRect{0, 2, 2, 0}, cmCellRect{2, 1, 1, 0}, cmCellRect{0, 0, 2, 1}})
+        EXPECT_FALSE(rect->GetMinMaxZ(lo, hi, bad));
+    EXPECT_EQ(lo, 9.0f);
+}
+
+TEST(cmMeshModel, CombineReliefsByModeOnWorldHeightsInSinglePrecision)
+{
+    struct Case {
+        cmCombineMode mode;
+        float own, other, expected;
+    };
+    const cmCombineMode bogus = static_cast<cmCombineMode>(9);
+    const Case cases[] = {
+        {cmCombineMode::Add, 1.0f, 2.0f, 3.0f},
+        {cmCombineMode::Add, N, 2.0f, 2.0f},
+        {cmCombineMode::Add, 1.0f, N, 1.0f},
+        {cmCombineMode::Subtract, 1.0f, 2.0f, -1.0f},
+        {cmCombineMode::Subtract, N, 2.0f, -2.0f},
+        {cmCombineMode::MergeHeighest, 1.0f, 2.0f, 2.0f},
+        {cmCombineMode::MergeHeighest, 3.0f, 2.0f, 3.0f},
+        {cmCombineMode::MergeHeighest, N, 2.0f, 2.0f},
+        {cmCombineMode::MergeLowest, 1.0f, 2.0f, 1.0f},
+        {cmCombineMode::MergeLowest, 3.0f, 2.0f, 2.0f},
+        {cmCombineMode::MergeLowest, N, 2.0f, 2.0f},
+        {cmCombineMode::Multiply, 1.5f, 2.0f, 3.0f},
+        {cmCombineMode::Multiply, N, 2.0f, N},
+        {cmCombineMode::Multiply, 1.5f, N, 1.5f},
+        {cmCombineMode::Replace, 1.0f, 2.0f, 2.0f},
+        {cmCombineMode::Replace, 1.0f, N, N},
+        {cmCombineMode::Replace, N, 2.0f, 2.0f},
+        {bogus, 1.0f, 2.0f, 1.0f},
+        {bogus, N, 2.0f, N},
+    };
+    for (const Case& c : cases) {
+        auto own = MakeGrid(1, 1, {c.own});
+        auto other = MakeGrid(1, 1, {c.other});
+        ASSERT_TRUE(own->CombineReliefs(other.get(), c.mode));
+        EXPECT_EQ(own->Get(0, 0), c.expected) << int(c.mode) << " " << c.own << " " << c.other;
+    }
+
+    // World heights: the other grid's base is added, the result stored relative to this grid's,
+    // each step rounded to float (0.1 + 0.2 in float, not in double).
+    auto own = MakeGrid(2, 1, {0.1f, N});
+    own->SetOrigin(0, 0, 100.0f);
+    auto other = MakeGrid(2, 1, {0.2f, 0.3f});
+    other->SetOrigin(0, 0, 50.0f);
+    ASSERT_TRUE(own->CombineReliefs(other.get(), cmCombineMode::Add));
+    const float world = (0.1f + 100.0f) + (0.2f + 50.0f);
+    EXPECT_EQ(own->Get(0, 0), world - 100.0f);
+    EXPECT_EQ(own->Get(1, 0), (0.3f + 50.0f) - 100.0f);
+    // A kept cell goes through the same round trip.
+    auto kept = MakeGrid(1, 1, {0.1f});
+    kept->SetOrigin(0, 0, 1000.0f);
+    auto hole = MakeGrid(1, 1, {N});
+    ASSERT_TRUE(kept->CombineReliefs(hole.get(), cmCombineMode::Add));
+    EXPECT_EQ(kept->Get(0, 0), (0.1f + 1000.0f) - 1000.0f);
+    EXPECT_NE(kept->Get(0, 0), 0.1f);
+
+    EXPECT_FALSE(own->CombineReliefs(nullptr, cmCombineMode::Add));
+    EXPECT_FALSE(own->CombineReliefs(MakeGrid(1, 2).get(), cmCombineMode::Add));
+}
+
+TEST(cmMeshModel, WholeGridArithmeticSkipsHoles)
+{
+    auto grid = MakeGrid(4, 1, {1.0f, N, 3.0f, -2.0f});
+    grid->Add(1.0f);
+    grid->Multiply(2.0f);
+    EXPECT_EQ(Cells(*grid), (std::vector<float>{4.0f, N, 8.0f, -2.0f}));
+    grid->SetOrigin(0, 0, 10.0f);
+    grid->MergeHeighest(15.0f, true, true); // real-world 15 is 5 above the base
+    EXPECT_EQ(Cells(*grid), (std::vector<float>{5.0f, N, 8.0f, 5.0f}));
+    grid->MergeLowest(6.0f, false, false);
+    EXPECT_EQ(Cells(*grid), (std::vector<float>{5.0f, 6.0f, 6.0f, 5.0f}));
+    EXPECT_TRUE(grid->ReplaceBelow(5.5f, N));
+    EXPECT_EQ(Cells(*grid), (std::vector<float>{N, 6.0f, 6.0f, N}));
+    EXPECT_FALSE(grid->ReplaceBelow(5.5f, N));
+    EXPECT_FALSE(grid->SetLowest(0, 0, 1.0f)); // a hole is never lowered
+    EXPECT_TRUE(grid->SetLowest(1, 0, 1.0f));
+    EXPECT_FALSE(grid->SetLowest(1, 0, 1.0f));
+    grid->ReplaceTransparentValues(0.0f);
+    EXPECT_EQ(Cells(*grid), (std::vector<float>{0.0f, 1.0f, 6.0f, 0.0f}));
+    grid->MakeValuesTransparent(6.0f);
+    EXPECT_TRUE(grid->ColumnIsTransparent(2, N));
+    EXPECT_FALSE(grid->ColumnIsTransparent(4, N));
+    EXPECT_FALSE(grid->RowIsTransparent(0, N));
+    EXPECT_FALSE(grid->IsTransparent());
+    grid->Reset(N);
+    EXPECT_TRUE(grid->IsTransparent());
+    EXPECT_TRUE(cmMeshModel().IsTransparent());
+}
+
+TEST(cmMeshModel, BlendBetweenReliefs)
+{
+    auto a = MakeGrid(3, 1, {2.0f, N, 4.0f});
+    a->SetOrigin(0, 0, 1.0f);
+    auto b = MakeGrid(3, 1, {N, 0.5f, 6.0f});
+    b->SetOrigin(0, 0, 2.0f);
+    auto grid = MakeGrid(3, 1);
+    grid->SetOrigin(0, 0, 0.5f);
+    ASSERT_TRUE(grid->BlendBetweenReliefs(a.get(), b.get(), 0.0f));
+    EXPECT_EQ(Cells(*grid), (std::vector<float>{2.5f, N, 4.5f}));
+    ASSERT_TRUE(grid->BlendBetweenReliefs(a.get(), b.get(), 1.5f));
+    EXPECT_EQ(Cells(*grid), (std::vector<float>{N, 2.0f, 7.5f}));
+    // Between the ends on the stored values, bases aside.
+    ASSERT_TRUE(grid->BlendBetweenReliefs(a.get(), b.get(), 0.25f));
+    EXPECT_EQ(Cells(*grid), (std::vector<float>{0.75f * 2.0f, 0.25f * 0.5f, 4.0f + 0.25f * 2.0f}));
+    // Fading in from a hole, a height below 1e-5 stays a hole.
+    auto holes = MakeGrid(3, 1);
+    auto tiny = MakeGrid(3, 1, {1.9e-5f, 2.1e-5f, N});
+    ASSERT_TRUE(grid->BlendBetweenReliefs(holes.get(), tiny.get(), 0.5f));
+    EXPECT_EQ(Cells(*grid), (std::vector<float>{N, 0.5f * 2.1e-5f, N}));
+    EXPECT_FALSE(grid->BlendBetweenReliefs(a.get(), MakeGrid(2, 1).get(), 0.5f));
+    EXPECT_FALSE(grid->BlendBetweenReliefs(a.get(), nullptr, 0.5f));
+}
+
+TEST(cmMeshModel, ConvertUnitsThereAndBackRestoresSizesAndHeights)
+{
+    auto grid = MakeGrid(2, 2, {1.0f, N, 2.5f, -3.0f});
+    grid->SetOrigin(1.0f, 2.0f, 3.0f);
+    ASSERT_TRUE(grid->CheckValid());
+    grid->ConvertUnits(true);
+    EXPECT_EQ(grid->GetRealWidth(), 2.0f * 25.4f);
+    EXPECT_EQ(grid->Get(0, 1), 2.5f * 25.4f);
+    EXPECT_EQ(grid->Get(1, 0), N);
+    float lo, hi;
+    ASSERT_TRUE(grid->GetMinMaxZ(lo, hi)); // the cached range scaled with the heights
+    EXPECT_EQ(lo, -3.0f * 25.4f);
+    EXPECT_EQ(hi, 2.5f * 25.4f);
+    grid->ConvertUnits(false);
+    EXPECT_NEAR(grid->GetRealWidth(), 2.0f, 1e-6);
+    EXPECT_NEAR(grid->GetOriginY(), 2.0f, 1e-6);
+    EXPECT_NEAR(grid->GetZBase(), 3.0f, 1e-6);
+    EXPECT_NEAR(grid->Get(1, 1), -3.0f, 1e-6);
+    EXPECT_EQ(grid->Get(1, 0), N);
+}
+
+TEST(cmMeshModel, TransposeAndRotateAboutTheCentre)
+{
+    // 3 x 2, cells named by value 10 c + r.
+    auto grid = MakeGrid(3, 2, {0, 10, 20, 1, 11, 21});
+    grid->SetRealSize(3.0f, 4.0f);
+    grid->SetOrigin(1.0f, 1.0f, 7.0f);
+    ASSERT_TRUE(grid->RotateClockwise90());
+    ASSERT_EQ(grid->GetColumns(), 2);
+    ASSERT_EQ(grid->GetRows(), 3);
+    // Turned clockwise seen from above: the old top row (r = 1) becomes the left column.
+    EXPECT_EQ(Cells(*grid), (std::vector<float>{20, 21, 10, 11, 0, 1}));
+    EXPECT_EQ(grid->GetRealWidth(), 4.0f);
+    EXPECT_EQ(grid->GetOriginX(), 0.5f); // centre (2.5, 3) kept
+    EXPECT_EQ(grid->GetOriginY(), 1.5f);
+    EXPECT_EQ(grid->GetZBase(), 7.0f);
+    ASSERT_TRUE(grid->RotateCounterClockwise90());
+    EXPECT_EQ(Cells(*grid), (std::vector<float>{0, 10, 20, 1, 11, 21}));
+    EXPECT_EQ(grid->GetOriginX(), 1.0f);
+    EXPECT_FALSE(cmMeshModel().TransposeXY());
+}
+
+TEST(cmMeshModel, CropAndSectionCopies)
+{
+    auto grid = MakeGrid(4, 3, {0, 1, 2, 3, 10, 11, 12, 13, 20, 21, 22, 23});
+    grid->SetRealSize(2.0f, 1.5f); // cell size 0.5
+    grid->SetOrigin(10.0f, 20.0f, 5.0f);
+
+    EXPECT_EQ(grid->CreateSectionCopy(1, 0, 1, 2), nullptr); // one column
+    EXPECT_EQ(grid->CreateSectionCopy(0, 1, 3, 1), nullptr); // one row
+    EXPECT_EQ(grid->CreateSectionCopy(2, 0, 4, 2), nullptr); // outside
+    auto section = grid->CreateSectionCopy(1, 1, 3, 2);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(Cells(*section), (std::vector<float>{11, 12, 13, 21, 22, 23}));
+    EXPECT_EQ(section->GetRealWidth(), 1.5f);
+    EXPECT_EQ(section->GetOriginX(), 10.5f);
+    EXPECT_EQ(section->GetOriginY(), 20.5f);
+    EXPECT_EQ(section->GetZBase(), 5.0f);
+
+    EXPECT_FALSE(grid->Crop(2, 0, 1, 2));
+    EXPECT_FALSE(grid->Crop(0, 0, 4, 2));
+    ASSERT_TRUE(grid->Crop(1, 0, 1, 2)); // a single column crops
+    EXPECT_EQ(Cells(*grid), (std::vector<float>{1, 11, 21}));
+    EXPECT_EQ(grid->GetRealWidth(), 0.5f);
+    EXPECT_EQ(grid->GetOriginX(), 10.5f);
+    EXPECT_EQ(grid->GetZBase(), 5.0f);
+}
+
+TEST(cmMeshModel, FindDataExtents)
+{
+    auto grid = MakeGrid(20, 20);
+    int c0, r0, c1, r1, w, h;
+    EXPECT_FALSE(grid->FindDataExtents(N, c0, r0, c1, r1, w, h, 0));
+    EXPECT_EQ(c0, 0);
+    EXPECT_EQ(c1, 19);
+    EXPECT_EQ(h, 20);
+    grid->SetHeight(5, 5, 1.0f);
+    EXPECT_TRUE(grid->FindDataExtents(N, c0, r0, c1, r1, w, h, 2));
+    EXPECT_EQ(c0, 3);
+    EXPECT_EQ(r0, 3);
+    EXPECT_EQ(c1, 7);
+    EXPECT_EQ(r1, 7);
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 5);
+    grid->SetHeight(19, 0, 1.0f);
+    EXPECT_TRUE(grid->FindDataExtents(N, c0, r0, c1, r1, w, h, 1));
+    EXPECT_EQ(c0, 4);
+    EXPECT_EQ(r0, 0);
+    EXPECT_EQ(c1, 19);
+    EXPECT_EQ(r1, 6);
+    // Within 1e-6 of the value counts as the value.
+    auto flat = MakeGrid(3, 1, {2.0f, 2.0000005f, 2.0f});
+    EXPECT_FALSE(flat->FindDataExtents(2.0f, c0, r0, c1, r1, w, h, 0));
+}
+
+TEST(cmMeshModel, SliceTiltAndArguments)
+{
+    auto grid = MakeGrid(4, 1, {1.0f, 3.0f, 6.0f, N});
+    auto slice = grid->CreateSlice(2.0f, 5.0f, true);
+    ASSERT_NE(slice, nullptr);
+    EXPECT_EQ(Cells(*slice), (std::vector<float>{N, 1.0f, 3.0f, N}));
+    slice = grid->CreateSlice(2.0f, 5.0f, false);
+    EXPECT_EQ(slice->Get(0, 0), 0.0f);
+    EXPECT_EQ(grid->CreateSlice(5.0f, 2.0f, false), nullptr);
+    EXPECT_EQ(grid->CreateSlice(6.0f, 9.0f, false), nullptr);  // bottom not below the maximum
+    EXPECT_EQ(grid->CreateSlice(-9.0f, 0.0f, false), nullptr); // top not above the reported minimum 0
+
+    // Tilt about (1, 0, 0.5) rising towards +X: angle 90 tilts as 80.
+    auto tilted = MakeGrid(4, 1, {0.0f, 0.0f, 0.0f, N});
+    ASSERT_TRUE(tilted->TiltRelief(gePoint3(1.0, 0.0, 0.5), gePoint2(3.0, 0.0), 90.0));
+    const double rise = std::sin(80.0 * geDegToRad);
+    EXPECT_EQ(tilted->Get(0, 0), static_cast<float>(0.5 - rise));
+    EXPECT_EQ(tilted->Get(1, 0), 0.5f);
+    EXPECT_EQ(tilted->Get(2, 0), static_cast<float>(0.5 + rise));
+    EXPECT_EQ(tilted->Get(3, 0), N);
+    EXPECT_FALSE(tilted->TiltRelief(gePoint3(1.0, 0.0, 0.5), gePoint2(1.0, 1e-6), 10.0));
+    EXPECT_FALSE(tilted->TiltRelief(gePoint3(1.0, 0.0, 0.5), gePoint2(3.0, 0.0), 0.0));
+    EXPECT_FALSE(tilted->TiltRelief(gePoint3(1.0, 0.0, geUnset), gePoint2(3.0, 0.0), 10.0));
+}
+
+TEST(cmMeshModel, RenderTriangleDrawsCellCentresInside)
+{
+    auto grid = MakeGrid(4, 4);
+    grid->SetOrigin(10.0f, 10.0f, 1.0f);
+    // Outside the grid, and a vertical triangle: nothing drawn, still true.
+    EXPECT_TRUE(grid->RenderTriangle({0, 0, 1}, {2, 0, 1}, {0, 2, 1}, true));
+    EXPECT_TRUE(grid->RenderTriangle({10, 10, 0}, {14, 14, 0}, {12, 12, 5}, true));
+    EXPECT_TRUE(grid->IsTransparent());
+
+    // A sloping triangle over the lower left half: z = 1 + x (world), 0 + x above the base.
+    ASSERT_TRUE(grid->RenderTriangle({10, 10, 1}, {14, 10, 5}, {10, 14, 1}, true));
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            const bool inside = c + r <= 3; // centres (c + 0.5, r + 0.5), the diagonal counts
+            EXPECT_EQ(grid->Get(c, r), inside ? static_cast<float>(c + 0.5) : N) << c << "," << r;
+        }
+    }
+    // Keep highest keeps the higher of two; keep lowest the lower.
+    ASSERT_TRUE(grid->RenderTriangle({10, 10, 3}, {14, 10, 3}, {10, 14, 3}, true));
+    EXPECT_EQ(grid->Get(0, 0), 2.0f);
+    EXPECT_EQ(grid->Get(3, 0), 3.5f);
+    ASSERT_TRUE(grid->RenderTriangle({10, 10, 1.5}, {14, 10, 1.5}, {10, 14, 1.5}, false));
+    EXPECT_EQ(grid->Get(0, 0), 0.5f);
+}
+
+TEST(cmMeshModel, RenderTriangleFromManyThreadsKeepsTheHighest)
+{
+    // Stacked copies of one triangle at rising heights, drawn from several threads at once, leave
+    // the top one wherever they overlap.
+    auto grid = MakeGrid(64, 64);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&grid, t] {
+            for (int k = t; k < 400; k += 8)
+                grid->RenderTriangle({0, 0, double(k)}, {64, 0, double(k)}, {0, 64, double(k)}, true);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 64; ++c)
+            ASSERT_EQ(grid->Get(c, r), c + r <= 63 ? 399.0f : N) << c << "," << r;
+}
+
+TEST(cmMeshModel, CloneSwapAndEmptyCopies)
+{
+    auto grid = MakeGrid(2, 1, {1.0f, 2.0f});
+    grid->SetOrigin(3.0f, 4.0f, 5.0f);
+    float lo, hi;
+    ASSERT_TRUE(grid->GetMinMaxZ(lo, hi));
+    auto copy = grid->Clone(true);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Cells(*copy), Cells(*grid));
+    EXPECT_EQ(copy->GetOriginY(), 4.0f);
+    EXPECT_EQ(copy->GetZBase(), 5.0f);
+    auto blank = grid->Clone(false);
+    EXPECT_TRUE(blank->IsTransparent());
+    EXPECT_EQ(blank->GetRealWidth(), 2.0f);
+
+    cmMeshModel other(3, 3, 1.0, 1.0);
+    EXPECT_FALSE(grid->Swap(nullptr));
+    ASSERT_TRUE(grid->Swap(&other));
+    EXPECT_EQ(grid->GetColumns(), 3);
+    EXPECT_EQ(other.GetColumns(), 2);
+    EXPECT_EQ(other.GetZBase(), 5.0f);
+    EXPECT_EQ(other.Get(1, 0), 2.0f);
+}
+
+TEST(cmMeshModel, LargeGridsGiveTheSerialResults)
+{
+    // A grid large enough to run its rows in parallel against the same rows done one by one as
+    // grids too small to share out.
+    const int columns = 300, rows = 300;
+    auto big = MakeRandomGrid(columns, rows, 1);
+    auto other = MakeRandomGrid(columns, rows, 2);
+    big->SetOrigin(0, 0, 1.25f);
+    ASSERT_TRUE(big->CombineReliefs(other.get(), cmCombineMode::Subtract));
+    big->MergeHeighest(3.0f, false, true);
+    auto serialA = MakeRandomGrid(columns, rows, 1);
+    auto serialB = MakeRandomGrid(columns, rows, 2);
+    for (int r = 0; r < rows; ++r) {
+        auto row = MakeGrid(columns, 1);
+        auto otherRow = MakeGrid(columns, 1);
+        row->SetOrigin(0, 0, 1.25f);
+        for (int c = 0; c < columns; ++c) {
+            row->SetHeight(c, 0, serialA->Get(c, r));
+            otherRow->SetHeight(c, 0, serialB->Get(c, r));
+        }
+        ASSERT_TRUE(row->CombineReliefs(otherRow.get(), cmCombineMode::Subtract));
+        row->MergeHeighest(3.0f, false, true);
+        for (int c = 0; c < columns; ++c)
+            ASSERT_EQ(big->Get(c, r), row->Get(c, 0)) << c << "," << r;
+    }
+    float lo, hi, rowLo = 1e30f, rowHi = -1e30f;
+    ASSERT_TRUE(big->GetTrueMinMaxZ(lo, hi));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            if (big->Get(c, r) != N) {
+                rowLo = std::min(rowLo, big->Get(c, r));
+                rowHi = std::max(rowHi, big->Get(c, r));
+            }
+    EXPECT_EQ(lo, std::min(rowLo, 0.0f));
+    EXPECT_EQ(hi, rowHi);
+}

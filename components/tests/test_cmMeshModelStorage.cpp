@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "components/LzmaCodec.h"
+#include "components/cmMeshModel.h"
+#include "components/cmMeshModelStream.h"
+#include "components/tests/GridFixtures.h"
+#include "foundation/imaging/utMD5.h"
+#include "foundation/tagged/tfObjectRecords.h"
+#include "foundation/tagged/tfStreamIO.h"
+#include "foundation/tagged/tfTaggedRecord.h"
+#include "platform/Archive.h"
+#include "testsupport/TestEnvironment.h"
+
+using gridtest::Cells;
+using gridtest::MakeGrid;
+using gridtest::MakeRandomGrid;
+using gridtest::N;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put32(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutF(Bytes& b, float v)
+{
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    Put32(b, u);
+}
+uint32_t Get32(const Bytes& b, size_t at)
+{
+    uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+float GetF(const Bytes& b, size_t at)
+{
+    float v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+// A write-data header written out field by field.
+Bytes Header(uint32_t format, int32_t columns, int32_t rows, uint32_t across = 0, uint32_t down = 0,
+             uint32_t marker = 1)
+{
+    Bytes b;
+    Put32(b, format);
+    Put32(b, 1);
+    Put32(b, static_cast<uint32_t>(columns));
+    Put32(b, static_cast<uint32_t>(rows));
+    Put32(b, across);
+    Put32(b, down);
+    for (float f : {float(columns), float(rows), 1.0f, 1.0f, 5.0f, 6.0f, 7.0f, N, N})
+        PutF(b, f);
+    Put32(b, marker);
+    return b;
+}
+
+Bytes Stored(cmMeshModel& grid)
+{
+    MemoryArchiveStream stream;
+    Archive ar(stream, Archive::Store);
+    grid.Serialize(ar);
+    return stream.Bytes();
+}
+
+// Reads the archive form; the text of the SerializeError thrown, or "" when it read.
+std::string Load(cmMeshModel& grid, Bytes bytes)
+{
+    MemoryArchiveStream stream(std::move(bytes));
+    Archive ar(stream, Archive::Load);
+    try {
+        grid.Serialize(ar);
+    } catch (const SerializeError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::string Md5(const cmMeshModel& grid) { return utMD5().DigestOfGrid(grid); }
+
+Bytes Zip(const Bytes& raw)
+{
+    uLongf size = compressBound(raw.size());
+    Bytes out(size);
+    EXPECT_EQ(compress(out.data(), &size, raw.data(), raw.size()), Z_OK);
+    out.resize(size);
+    return out;
+}
+
+} // namespace
+
+TEST(cmMeshModelStorage, WriteDataIsTheHeaderAndTheHeights)
+{
+    auto grid = MakeGrid(3, 2, {1, 2, 3, 4, N, 6});
+    grid->SetRealSize(1.5f, 3.0f);
+    grid->SetOrigin(-1.0f, 2.0f, 0.25f);
+    ASSERT_EQ(grid->GetWriteData(nullptr), 88u);
+    Bytes data(88);
+    EXPECT_EQ(grid->GetWriteData(data.data()), 88u);
+    const uint32_t words[6] = {2, 1, 3, 2, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Get32(data, 4 * i), words[i]) << i;
+    const float fields[9] = {1.5f, 3.0f, 0.5f, 1.5f, -1.0f, 2.0f, 0.25f, N, N};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(GetF(data, 24 + 4 * i), fields[i]) << i;
+    EXPECT_EQ(Get32(data, 60), 1u);
+    EXPECT_EQ(GetF(data, 64 + 4 * 4), N);
+    EXPECT_EQ(GetF(data, 64 + 4 * 5), 6.0f);
+
+    cmMeshModel back;
+    ASSERT_TRUE(back.FromWriteData(data.data(), data.size()));
+    EXPECT_EQ(Cells(back), Cells(*grid));
+    EXPECT_EQ(back.GetCellSizeY(), 1.5f);
+    EXPECT_EQ(back.GetZBase(), 0.25f);
+}
+
+TEST(cmMeshModelStorage, ArchiveFormIsLzmaPackedAndReadsBackCellForCell)
+{
+    auto grid = MakeGrid(3, 2, {1, 2, 3, 4, N, 6});
+    const Bytes b = Stored(*grid);
+    ASSERT_GE(b.size(), 21u);
+    EXPECT_EQ(Get32(b, 0), 0u);  // compressed
+    EXPECT_EQ(Get32(b, 4), 88u); // raw size
+    EXPECT_EQ(Get32(b, 8), 5u);
+    // lc 3, lp 0, pb 2 in the first byte, then the 1 MiB dictionary.
+    EXPECT_EQ(Bytes(b.begin() + 12, b.begin() + 17), (Bytes{0x5D, 0x00, 0x00, 0x10, 0x00}));
+    const uint32_t stored = Get32(b, 17);
+    ASSERT_EQ(b.size(), 21u + stored);
+    Bytes raw;
+    ASSERT_EQ(LzmaUncompress(raw, 88, b.data() + 21, stored, b.data() + 12, 5), 0);
+    Bytes expected(88);
+    grid->GetWriteData(expected.data());
+    // Storing validated the grid first: the write data carries the true range.
+    std::memcpy(expected.data() + 52, "\0\0\x80\x3f\0\0\xc0\x40", 8); // 1.0f, 6.0f
+    EXPECT_EQ(raw, expected);
+
+    // A larger grid round trip, identical cell for cell.
+    auto big = MakeRandomGrid(257, 129, 7);
+    big->SetOrigin(3.5f, -2.0f, 11.0f);
+    cmMeshModel back;
+    ASSERT_EQ(Load(back, Stored(*big)), "");
+    EXPECT_EQ(Md5(back), Md5(*big));
+    EXPECT_EQ(back.GetOriginX(), 3.5f);
+    EXPECT_EQ(back.GetZBase(), 11.0f);
+}
+
+TEST(cmMeshModelStorage, UncompressedArchiveFormReads)
+{
+    auto grid = MakeGrid(3, 2, {1, 2, 3, 4, N, 6});
+    Bytes b;
+    Put32(b, 88);
+    b.resize(4 + 88);
+    grid->GetWriteData(b.data() + 4);
+    cmMeshModel back;
+    ASSERT_EQ(Load(back, b), "");
+    EXPECT_EQ(Cells(back), Cells(*grid));
+}
+
+TEST(cmMeshModelStorage, ReadingRecomputesANaNRangeAndKeepsTheSizeOfAGridWithHeights)
+{
+    auto grid = MakeGrid(2, 1, {2.0f, 3.0f});
+    Bytes data(72);
+    grid->GetWriteData(data.data());
+    const float nan = std::nanf("");
+    std::memcpy(data.data() + 52, &nan, 4);
+    cmMeshModel back;
+    ASSERT_TRUE(back.FromWriteData(data.data(), data.size()));
+    float lo, hi;
+    ASSERT_TRUE(back.GetMinMaxZ(lo, hi));
+    EXPECT_EQ(lo, 0.0f); // recomputed, not read
+    EXPECT_EQ(hi, 3.0f);
+
+    auto other = MakeGrid(3, 1, {7, 8, 9});
+    std::string why;
+    EXPECT_FALSE(other->FromWriteData(data.data(), data.size(), &why));
+    EXPECT_EQ(why, "cmMeshModel::FromWriteData - the data is of another grid size");
+    EXPECT_EQ(Cells(*other), (std::vector<float>{7, 8, 9}));
+    auto same = MakeGrid(2, 1, {7, 8});
+    ASSERT_TRUE(same->FromWriteData(data.data(), data.size()));
+    EXPECT_EQ(Cells(*same), (std::vector<float>{2, 3}));
+}
+
+TEST(cmMeshModelStorage, DamagedWriteDataIsRefusedWithItsReason)
+{
+    struct Case {
+        const char* name;
+        Bytes data;
+        const char* why;
+    };
+    Bytes good = Header(2, 2, 1);
+    PutF(good, 1.0f);
+    PutF(good, 2.0f);
+    auto with = [&](size_t at, uint32_t v, Bytes b) {
+        std::memcpy(b.data() + at, &v, 4);
+        return b;
+    };
+    auto withSize = [&](uint32_t columns, uint32_t rows) { return with(8, columns, with(12, rows, good)); };
+    const Case cases[] = {
+        {"header cut at 50", Bytes(good.begin(), good.begin() + 50), "the data is shorter than its header"},
+        {"header cut at 63", Bytes(good.begin(), good.begin() + 63), "the data is shorter than its header"},
+        {"heights cut", Bytes(good.begin(), good.end() - 1), "the data is shorter than its heights"},
+        {"format 3", with(0, 3, good), "unknown data format"},
+        {"count 2", with(4, 2, good), "the data does not hold one grid"},
+        {"no columns", withSize(0, 1), "invalid grid size"},
+        {"negative rows", withSize(2, 0xFFFFFFFF), "invalid grid size"},
+        {"2^32 cells", withSize(65536, 65536), "invalid grid size"},
+        // 2^30 - 1 cells: 64 + 4 x cells is 60 in 32 bits, which the 72 bytes would pass.
+        {"size beyond 32 bits", withSize(32767, 32769), "the data is shorter than its heights"},
+    };
+    for (const Case& c : cases) {
+        cmMeshModel grid;
+        std::string why;
+        const Bytes& data = c.data;
+        EXPECT_FALSE(grid.FromWriteData(data.data(), data.size(), &why)) << c.name;
+        EXPECT_EQ(why, std::string("cmMeshModel::FromWriteData - ") + c.why) << c.name;
+        EXPECT_TRUE(grid.IsEmpty()) << c.name;
+    }
+    cmMeshModel grid;
+    EXPECT_FALSE(grid.FromWriteData(nullptr, 100));
+}
+
+TEST(cmMeshModelStorage, TiledFormatOneFillsTilesAndSkipsCellsBeyondTheGrid)
+{
+    // 20 x 18 cells in 2 x 2 tiles: one flat tile, three full ones; the right and top tiles stick
+    // out of the grid.
+    Bytes b = Header(1, 20, 18, 2, 2, 16);
+    Put32(b, 4);
+    Put32(b, 15);
+    b.push_back(1);
+    PutF(b, 2.5f);
+    for (int t = 1; t < 4; ++t) {
+        b.push_back(2);
+        for (int i = 0; i < 256; ++i)
+            PutF(b, float(1000 * t + i)); // row i / 16, column i % 16 of the tile
+    }
+    cmMeshModel grid;
+    ASSERT_TRUE(grid.FromWriteData(b.data(), b.size()));
+    EXPECT_EQ(grid.Get(0, 0), 2.5f);
+    EXPECT_EQ(grid.Get(15, 15), 2.5f);
+    EXPECT_EQ(grid.Get(16, 0), 1000.0f);
+    EXPECT_EQ(grid.Get(19, 3), 1000.0f + 3 * 16 + 3);
+    EXPECT_EQ(grid.Get(2, 17), 2000.0f + 16 + 2);
+    EXPECT_EQ(grid.Get(19, 17), 3000.0f + 16 + 3);
+    EXPECT_EQ(grid.GetOriginX(), 5.0f);
+
+    Bytes badKind = b;
+    badKind[72 + 5] = 3;
+    cmMeshModel refused;
+    std::string why;
+    EXPECT_FALSE(refused.FromWriteData(badKind.data(), badKind.size(), &why));
+    EXPECT_EQ(why, "cmMeshModel::FromWriteData - unknown tile kind");
+    Bytes cut(b.begin(), b.end() - 1);
+    EXPECT_FALSE(refused.FromWriteData(cut.data(), cut.size(), &why));
+    EXPECT_EQ(why, "cmMeshModel::FromWriteData - the tiled data ends early");
+    Bytes badTile = b;
+    badTile[60] = 8;
+    EXPECT_FALSE(refused.FromWriteData(badTile.data(), badTile.size(), &why));
+    EXPECT_EQ(why, "cmMeshModel::FromWriteData - invalid tiled data header");
+    EXPECT_TRUE(refused.IsEmpty());
+}
+
+TEST(cmMeshModelStorage, DamagedArchiveFormsFailWithTheirText)
+{
+    auto grid = MakeRandomGrid(40, 30, 3);
+    const Bytes good = Stored(*grid);
+    // Cut at every byte: an end-of-file error or the class's own text, never a crash.
+    for (size_t n = 0; n < good.size(); n += (n < 40 ? 1 : 97)) {
+        cmMeshModel back;
+        MemoryArchiveStream stream(Bytes(good.begin(), good.begin() + n));
+        Archive ar(stream, Archive::Load);
+        EXPECT_ANY_THROW(back.Serialize(ar)) << n;
+    }
+
+    cmMeshModel back;
+    Bytes props = good;
+    props[8] = 6;
+    EXPECT_EQ(Load(back, props), "cmMeshModel::ReadFromArchive - LZMA properties are not 5 bytes");
+
+    // A raw size beyond what the stream decodes to: checked against what LZMA produced.
+    Bytes longer = good;
+    longer[4] += 4;
+    EXPECT_EQ(Load(back, longer), "cmMeshModel::InitialiseFromWriteData - LZMA data ends before the stored size");
+    // A raw size short of the data: the header decodes, the heights are missing.
+    Bytes shorter = good;
+    std::memcpy(shorter.data() + 4, "\x40\0\0\0", 4);
+    EXPECT_EQ(Load(back, shorter), "cmMeshModel::FromWriteData - the data is shorter than its heights");
+
+    Bytes damaged = good;
+    for (size_t i = 30; i < damaged.size(); i += 7)
+        damaged[i] ^= 0x5A;
+    const std::string text = Load(back, damaged);
+    EXPECT_TRUE(text.rfind("cmMeshModel::", 0) == 0) << text;
+    EXPECT_TRUE(back.IsEmpty());
+
+    // A stored size far beyond the stream fails at the stream's end.
+    Bytes huge = good;
+    std::memcpy(huge.data() + 17, "\xf0\xff\xff\xff", 4);
+    MemoryArchiveStream stream(huge);
+    Archive ar(stream, Archive::Load);
+    EXPECT_THROW(back.Serialize(ar), ArchiveError);
+
+    Bytes empty;
+    Put32(empty, 0);
+    Put32(empty, 88);
+    Put32(empty, 5);
+    empty.insert(empty.end(), {0x5D, 0, 0, 0x10, 0});
+    Put32(empty, 0);
+    EXPECT_EQ(Load(back, empty), "cmMeshModel::InitialiseFromWriteData - Invalid data passed in");
+
+    Bytes cutShort = empty;
+    cutShort[17] = 1;
+    cutShort.push_back(0x00);
+    EXPECT_EQ(Load(back, cutShort), "cmMeshModel::InitialiseFromWriteData - LZMA data ends before the stored size");
+    Bytes badProps = cutShort;
+    badProps[12] = 0xFF; // lc, lp and pb beyond their ranges
+    EXPECT_EQ(Load(back, badProps), "cmMeshModel::InitialiseFromWriteData - LZMA unknown return value");
+}
+
+TEST(cmMeshModelStorage, TaggedStreamFormRoundTripsAndRefusesNewerVersions)
+{
+    auto grid = MakeRandomGrid(33, 17, 5);
+    cmPackedHeights pack;
+    ASSERT_TRUE(grid->WriteToArchive(pack));
+    EXPECT_TRUE(pack.compressed);
+    tfMemoryIO out;
+    ASSERT_EQ(grid->WriteToStream(pack, &out), tfOK);
+    const Bytes b = out.Bytes();
+    ASSERT_EQ(b.size(), cmMeshModel::GetStreamSize(pack));
+    EXPECT_EQ(b[0], 1);
+    EXPECT_EQ(b[1], 0);
+    EXPECT_EQ(Get32(b, 2), pack.storedSize);
+    EXPECT_EQ(b[6], 1);
+    EXPECT_EQ(Get32(b, 7), 64u + 4 * 33 * 17);
+    EXPECT_EQ(Bytes(b.begin() + 11, b.begin() + 16), Bytes(pack.props, pack.props + 5));
+    EXPECT_EQ(Bytes(b.begin() + 16, b.end()), pack.bytes);
+
+    cmMeshModel back;
+    tfMemoryIO in(b);
+    ASSERT_EQ(back.ReadFromStream(&in), tfOK);
+    EXPECT_EQ(Md5(back), Md5(*grid));
+
+    Bytes newer = b;
+    newer[0] = 2;
+    tfMemoryIO newerIn(newer);
+    EXPECT_EQ(back.ReadFromStream(&newerIn), tfErrVersion);
+    EXPECT_EQ(newerIn.Position(), 2u); // nothing more read
+    EXPECT_EQ(back.ReadFromStream(nullptr), tfErrNoStream);
+    EXPECT_EQ(grid->WriteToStream(pack, nullptr), tfErrNoStream);
+
+    // A stored size beyond the stream is a read failure before anything is reserved.
+    Bytes beyond = b;
+    std::memcpy(beyond.data() + 2, "\0\0\0\x7f", 4);
+    tfMemoryIO beyondIn(beyond);
+    EXPECT_EQ(back.ReadFromStream(&beyondIn), tfErrRead);
+    tfMemoryIO cut(Bytes(b.begin(), b.begin() + 14));
+    EXPECT_EQ(back.ReadFromStream(&cut), tfErrRead);
+
+    // Bad data itself: the error box and a read failure.
+    auto& messages = testsupport::Messages();
+    messages.Clear();
+    Bytes bad = b;
+    std::memcpy(bad.data() + 7, "\0\x10\0\0", 4);
+    tfMemoryIO badIn(bad);
+    EXPECT_EQ(back.ReadFromStream(&badIn), tfErrRead);
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text,
+              "ERROR: cmMeshModel::InitialiseFromWriteData - LZMA data ends before the stored size");
+    messages.Clear();
+}
+
+TEST(cmMeshModelStorage, MeshModelRecordsCarryTheGrid)
+{
+    auto grid = MakeRandomGrid(20, 20, 9);
+    cmMeshModelStream object(grid.get());
+    tfMeshModelRecord record(&object);
+    tfMemoryIO out;
+    ASSERT_EQ(record.Write(&out), tfOK);
+    EXPECT_EQ(out.Bytes().size(), record.GetSize());
+    tfMemoryIO in(out.Bytes());
+    auto read = tfReadRecord(&in);
+    ASSERT_NE(read, nullptr);
+    auto taken = static_cast<tfMeshModelRecord&>(*read).TakeModel();
+    ASSERT_NE(taken, nullptr);
+    auto model = static_cast<cmMeshModelStream&>(*taken).TakeModel();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(Md5(*model), Md5(*grid));
+}
+
+TEST(cmMeshModelStorage, OlderSixteenBitBlock)
+{
+    Bytes raw;
+    PutF(raw, 10.0f); // base
+    PutF(raw, 2.0f);  // range
+    for (uint16_t d : {0, 1, 65001, 32501}) {
+        raw.push_back(static_cast<uint8_t>(d));
+        raw.push_back(static_cast<uint8_t>(d >> 8));
+    }
+    const Bytes packed = Zip(raw);
+    auto grid = MakeGrid(2, 2);
+    ASSERT_TRUE(grid->ReadPackedHeights16(packed.data(), packed.size()));
+    EXPECT_EQ(Cells(*grid), (std::vector<float>{N, 10.0f, 12.0f, 32500.0f / 65000.0f * 2.0f + 10.0f}));
+
+    auto wrongSize = MakeGrid(3, 2);
+    EXPECT_FALSE(wrongSize->ReadPackedHeights16(packed.data(), packed.size()));
+    auto small = MakeGrid(1, 1);
+    EXPECT_FALSE(small->ReadPackedHeights16(packed.data(), packed.size()));
+    EXPECT_FALSE(grid->ReadPackedHeights16(packed.data(), packed.size() / 2));
+    cmMeshModel unsized;
+    EXPECT_FALSE(unsized.ReadPackedHeights16(packed.data(), packed.size()));
+}
