@@ -2,6 +2,8 @@
 
 #include "foundation/ge/utCurveInterpolator.h"
 #include "foundation/imaging/utGradient.h"
+#include "foundation/params/utParameter.h"
+#include "foundation/params/utParameterList.h"
 #include "foundation/settings/utRandomValue.h"
 #include "foundation/tagged/tfTaggedRecord.h"
 #include "platform/Archive.h"
@@ -12,5 +14,9 @@ void RegisterFoundationClasses()
     RuntimeClass::Register(CALVORA_CLASS(utGradient));
     RuntimeClass::Register(CALVORA_CLASS(utRandomValue));
     RuntimeClass::Register(CALVORA_CLASS(utCurveInterpolator));
+    RuntimeClass::Register(CALVORA_CLASS(utParameter));
+    RuntimeClass::Register(CALVORA_CLASS(utParameterList));
     RegisterTaggedRecordReaders();
+    // Component nodes' tagged properties carry their parameters as a parameter list.
+    InstallParameterListMaker();
 }
