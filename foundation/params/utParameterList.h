@@ -11,6 +11,7 @@
 // tagged properties it is made through the tagged format's maker of parameter lists.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,6 +85,13 @@ public:
     int WriteToStream(tfStreamIO* stream) override { return WriteTagged(stream); }
     int ReadFromStream(tfStreamIO* stream) override { return ReadTagged(stream); }
 
+    // Appends the parameters of a machine-directive file: lines of a type letter (B, D, I or S),
+    // a bar and name = value, with ";" comment lines. Existing entries are not replaced; the
+    // file's entry is added after them. At the first line that is not a directive the reading
+    // stops with the message "Invalid machine directive on line %d of file\n%s" and false; what
+    // was read before it stays. False without a message for an empty path or a file that cannot
+    // be opened.
+    bool LoadDirectives(const std::filesystem::path& path);
 
 private:
     std::vector<std::unique_ptr<utParameter>>::iterator FindEntry(std::string_view name, int32_t type);
