@@ -1,7 +1,8 @@
 #pragma once
 // Convex hulls as new closed contours: of points, of one contour's polygon and of the polygons of
 // several contours. A hull is all lines, runs clockwise and is made at the job's default tolerance
-// with id -1; two points or three collinear ones give a thin triangle instead (utPointHull.h).
+// with id -1; two points or three collinear ones give a thin triangle instead, first, apex, last,
+// which with its apex right of first to last runs anticlockwise (utPointHull.h).
 // Arcs and curves of the source contours are not put back into the hull yet: that waits for the
 // curve restorer.
 
