@@ -2,6 +2,10 @@
 
 #include "foundation/ge/utCurveInterpolator.h"
 #include "foundation/imaging/utGradient.h"
+#include "foundation/params/luaScriptSection.h"
+#include "foundation/params/utClassData.h"
+#include "foundation/params/utParameter.h"
+#include "foundation/params/utParameterList.h"
 #include "foundation/settings/utRandomValue.h"
 #include "foundation/tagged/tfTaggedRecord.h"
 #include "platform/Archive.h"
@@ -12,5 +16,11 @@ void RegisterFoundationClasses()
     RuntimeClass::Register(CALVORA_CLASS(utGradient));
     RuntimeClass::Register(CALVORA_CLASS(utRandomValue));
     RuntimeClass::Register(CALVORA_CLASS(utCurveInterpolator));
+    RuntimeClass::Register(CALVORA_CLASS(utParameter));
+    RuntimeClass::Register(CALVORA_CLASS(utParameterList));
+    RuntimeClass::Register(CALVORA_CLASS(utClassData));
+    RuntimeClass::Register(CALVORA_CLASS(luaScriptSection));
     RegisterTaggedRecordReaders();
+    // Component nodes' tagged properties carry their parameters as a parameter list.
+    InstallParameterListMaker();
 }

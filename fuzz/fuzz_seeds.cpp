@@ -137,6 +137,12 @@ void ExpressionSeeds(const fs::path& folder)
     }
 }
 
+void DirectiveSeeds(const fs::path& folder)
+{
+    const std::string text = "# machine\nB|Has Spindle=1\nD|Safe Z=5.0\nI|Tool Count=8\nS|Name=Router 4x8\n";
+    Save(folder / "machine.txt", std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -153,5 +159,6 @@ int main(int argc, char** argv)
     CompoundSeeds(root / "fuzz_compound");
     ProfileSeeds(root / "fuzz_profile");
     ExpressionSeeds(root / "fuzz_expression");
+    DirectiveSeeds(root / "fuzz_directives");
     return 0;
 }

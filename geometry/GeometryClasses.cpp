@@ -1,10 +1,12 @@
 #include "geometry/GeometryClasses.h"
 
 #include "foundation/FoundationClasses.h"
+#include "foundation/tagged/tfObjectRecords.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdBezierSpan.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourCarriage.h"
+#include "geometry/kdContourTaggedForm.h"
 #include "geometry/kdEnvelopeDistorter.h"
 #include "geometry/kdLineSpan.h"
 #include "geometry/kdSpan.h"
@@ -22,4 +24,6 @@ void RegisterGeometryClasses()
     RuntimeClass::Register(CALVORA_CLASS(kdContour));
     RuntimeClass::Register(CALVORA_CLASS(kdContourCarriage));
     RuntimeClass::Register(CALVORA_CLASS(kdEnvelopeDistorter));
+    // The tagged format knows the contour record only; its contours are ours.
+    tfSetStreamObjectMaker(tfTagContour, &MakeStreamContour);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/ge/gePoint.h"
+#include "geometry/kdSpan.h"
 #include "platform/Archive.h"
 
 namespace span_support {
@@ -41,6 +42,15 @@ inline void RefuseTypeCode(bool refused, const char* className)
 {
     if (refused)
         throw SerializeError(std::string(className) + "::Serialize - bad type code");
+}
+
+// The codes a line span and an arc span may not carry, as every reader of spans tests them.
+// Point and tab-line codes stay on lines: the tagged-stream form brings every straight or point
+// span back as a line span of its stored code.
+inline bool IsForeignToLine(const kdSpan& span) { return span.IsArc() || span.GetType() == kdSpan::TypeBezier; }
+inline bool IsForeignToArc(const kdSpan& span)
+{
+    return span.IsStraight() || span.GetType() == kdSpan::TypePoint || span.GetType() == kdSpan::TypeBezier;
 }
 
 } // namespace span_support

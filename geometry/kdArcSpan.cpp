@@ -183,7 +183,7 @@ void kdArcSpan::Serialize(Archive& ar)
     ar >> version;
     CheckVersion(version, 1, 1, "kdArcSpan");
     ar >> m_bulge;
-    span_support::RefuseTypeCode(IsStraight() || GetType() == TypePoint || GetType() == TypeBezier, "kdArcSpan");
+    span_support::RefuseTypeCode(span_support::IsForeignToArc(*this), "kdArcSpan");
 }
 
 void kdArcSpan::SetBulge(double bulge) { m_bulge = ClampBulge(bulge); }

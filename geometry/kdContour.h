@@ -29,6 +29,7 @@
 
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/gePoint.h"
+#include "foundation/tagged/tfObjectRecords.h"
 #include "geometry/kdContourSnapData.h"
 #include "geometry/kdSpan.h"
 #include "geometry/kdVoronoiPathBuilder.h"
@@ -40,7 +41,7 @@ class geMatrix4;
 class kdArcSpan;
 class kdBezierSpan;
 
-class kdContour : public SerialObject, public kdVoronoiPathBuilder {
+class kdContour : public SerialObject, public kdVoronoiPathBuilder, public tfStreamObject {
     CALVORA_DECLARE_SERIAL(kdContour)
 
 public:
@@ -66,6 +67,18 @@ public:
     // adjacency test, and the stored area answers area queries without polygonising. A stored
     // tolerance is brought within 1e-6 to 1000 (the job's default when not positive).
     void Serialize(Archive& ar) override;
+    // Tagged-stream form (the payload of a tagged file's contour record): the fields, then one
+    // record per span (see WriteSpanToStream); linked ids and the mark are not part of it. The
+    // size is 48 bytes and 51 per straight or point span, 59 per arc, 83 per Bezier.
+    uint32_t GetStreamSize() override;
+    // tfOK; tfErrNoStream; tfErrWrite at the first failed write.
+    int WriteToStream(tfStreamIO* stream) override;
+    // Into an empty contour: tfOK; tfErrNoStream; tfErrNotEmpty; tfErrVersion for a stored
+    // version above 1; tfErrRead for a failed read or a damaged span record; tfErrMemory when a
+    // span cannot be made or does not join (AppendSpan). A failed read leaves the contour partly
+    // filled. The stored area answers area queries once every span is in; the stored tolerance
+    // is bounded as the archive form bounds it.
+    int ReadFromStream(tfStreamIO* stream) override;
 
     // --- Fields -------------------------------------------------------------------------------
     int32_t GetId() const { return m_id; }
@@ -100,7 +113,8 @@ public:
     const kdContourSnapData& GetSnapData() const { return m_snapData; }
 
     // --- Accessors ----------------------------------------------------------------------------
-    bool IsEmpty() const { return m_spans.empty(); }
+    // No spans (also the stream object's "nothing worth storing"; no record skips a contour for it).
+    bool IsEmpty() const override { return m_spans.empty(); }
     bool IsPoint() const;
     bool IsClosed() const;
     int GetSpanCount() const { return static_cast<int>(m_spans.size()); }
@@ -328,6 +342,9 @@ public:
 
 private:
     void Init(int32_t id, double tolerance);
+    // A tolerance read from either stored form: one within 1e-6 to 1000 as stored, one beyond
+    // at the nearer bound, one not positive the job's default (Init).
+    void TakeStoredTolerance(double tolerance);
     void DeleteAll();
     SpanList::iterator Mutable(Position position) { return m_spans.erase(position, position); }
     // Moves the last end and the given start to their 3D midpoint; returns it.

@@ -20,6 +20,15 @@ constexpr double kLowestTolerance = 1e-6;
 constexpr double kHighestTolerance = 1000.0;
 } // namespace
 
+void kdContour::TakeStoredTolerance(double tolerance)
+{
+    // Not positive (or not a number): the job's default, as a new contour takes it.
+    if (tolerance > 0.0)
+        m_tolerance = std::clamp(tolerance, kLowestTolerance, kHighestTolerance);
+    else
+        Init(m_id, tolerance);
+}
+
 void kdContour::Serialize(Archive& ar)
 {
     if (ar.IsStoring()) {
@@ -47,11 +56,7 @@ void kdContour::Serialize(Archive& ar)
     int32_t spanCount = 0;
     double tolerance = 0.0;
     ar >> m_id >> tolerance >> areaValid >> m_area >> forcedOpen >> spanCount;
-    // Not positive (or not a number): the job's default, as a new contour takes it.
-    if (tolerance > 0.0)
-        m_tolerance = std::clamp(tolerance, kLowestTolerance, kHighestTolerance);
-    else
-        Init(m_id, tolerance);
+    TakeStoredTolerance(tolerance);
     m_areaValid = areaValid != 0;
     m_forcedOpen = forcedOpen != 0;
     if (spanCount < 0)

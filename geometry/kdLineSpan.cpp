@@ -27,9 +27,7 @@ void kdLineSpan::Serialize(Archive& ar)
     int32_t version = 0;
     ar >> version;
     CheckVersion(version, 1, 1, "kdLineSpan");
-    // Point and tab-line codes stay: the tagged-stream form brings every straight or point span
-    // back as a line span of its stored code.
-    span_support::RefuseTypeCode(IsArc() || GetType() == TypeBezier, "kdLineSpan");
+    span_support::RefuseTypeCode(span_support::IsForeignToLine(*this), "kdLineSpan");
 }
 
 std::unique_ptr<kdSpan> kdLineSpan::Clone() const

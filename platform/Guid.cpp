@@ -115,6 +115,33 @@ bool operator<(const GUID& a, const GUID& b)
     return std::memcmp(x, y, 16) < 0;
 }
 
+void utUuidCreate(GUID& out) { out = GUID::Create(); }
+
+void utUuidCreateNil(GUID& out) { out = GUID::Null(); }
+
+bool utUuidIsNil(const GUID& id) { return id.IsNull(); }
+
+bool utUuidIsEqual(const GUID& a, const GUID& b) { return a == b; }
+
+int utCompareUuid(const GUID& a, const GUID& b)
+{
+    uint8_t x[16], y[16];
+    a.ToBytes(x);
+    b.ToBytes(y);
+    for (int word = 0; word < 4; ++word) {
+        uint32_t u = 0, v = 0;
+        for (int i = 3; i >= 0; --i) {
+            u = (u << 8) | x[4 * word + i];
+            v = (v << 8) | y[4 * word + i];
+        }
+        if (u != v)
+            return u < v ? -1 : 1;
+    }
+    return 0;
+}
+
+std::string utUuidToString(const GUID& id) { return id.ToString(GUID::TextForm::PlainLower); }
+
 Archive& operator<<(Archive& ar, const GUID& guid)
 {
     uint8_t bytes[16];

@@ -39,6 +39,18 @@ inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
 // Orders by the 16 bytes in memory order, as a byte comparison of two identities does.
 bool operator<(const GUID& a, const GUID& b);
 
+// The program's identifier calls over the system's UUID functions.
+void utUuidCreate(GUID& out);    // a new random identity
+void utUuidCreateNil(GUID& out); // the null identity
+bool utUuidIsNil(const GUID& id);
+bool utUuidIsEqual(const GUID& a, const GUID& b);
+// -1, 0 or 1, comparing the 16 bytes as four unsigned 32-bit words in memory order, each
+// little-endian; the first word that differs decides. (Not the byte order of operator<: an
+// identity whose first byte is larger can still come first.)
+int utCompareUuid(const GUID& a, const GUID& b);
+// The system's text of a UUID: 36 characters, lower-case hexadecimal, groups 8-4-4-4-12.
+std::string utUuidToString(const GUID& id);
+
 // The archive form: the 16 bytes in memory order.
 Archive& operator<<(Archive& ar, const GUID& guid);
 Archive& operator>>(Archive& ar, GUID& guid);

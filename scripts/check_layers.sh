@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Holds the layers of the build: a file may include only from the folders its own folder stands
-# on; operating-system headers only in platform/; Qt only in the user-interface folders. Every
-# stored class is listed in its library's registration function. Prints "file:line: why" for each
-# breach and fails. Run from anywhere; an argument names another tree to check.
+# on; operating-system headers (the print server's too) only in platform/; Qt only in the
+# user-interface folders. Every stored class is listed in its library's registration function.
+# Prints "file:line: why" for each breach and fails. Run from anywhere; an argument names another
+# tree to check.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
@@ -22,7 +23,7 @@ declare -A allowed=(
 )
 # Folders whose files are user interface, the only ones that may include Qt.
 is_ui() { [[ "$1" == */ui/* || "$1" =~ ^(app|view2d|view3d|forms)/ ]]; }
-os_header='^(unistd\.h|fcntl\.h|sys/.*|dirent\.h|dlfcn\.h|execinfo\.h|pthread\.h|termios\.h|poll\.h|pwd\.h|grp\.h)$'
+os_header='^(unistd\.h|fcntl\.h|sys/.*|dirent\.h|dlfcn\.h|execinfo\.h|pthread\.h|termios\.h|poll\.h|pwd\.h|grp\.h|cups/.*)$'
 
 failed=0
 fail() { echo "$1: $2"; failed=1; }

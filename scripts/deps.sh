@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
-  uuid-dev libgsf-1-dev libglib2.0-dev
+  uuid-dev libgsf-1-dev libglib2.0-dev libcups2-dev
   lzma-dev zlib1g-dev
   locales
 )

@@ -38,7 +38,9 @@ for name in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   [ -d "$dir/seeds/$name" ] && cp -n "$dir/seeds/$name"/* "$corpus"/ 2>/dev/null || true
   echo "fuzz: $name for ${seconds}s"
-  if ! "$dir/fuzz/$name" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  leaks=""
+  [ -f "$root/fuzz/$name.supp" ] && leaks="suppressions=$root/fuzz/$name.supp"
+  if ! LSAN_OPTIONS="$leaks" "$dir/fuzz/$name" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$findings/" -print_final_stats=1 >"$findings/log.txt" 2>&1; then
     echo "fuzz: $name found a failing input:"; ls "$findings"
     status=1

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "foundation/params/utParameterList.h"
+#include "foundation/tagged/tfObjectRecords.h"
 #include "platform/Archive.h"
 
 namespace {
@@ -15,6 +17,7 @@ const char* const kStoredClasses[] = {
     "utGradientPeg",     "utGradient",          "kdSpan",        "kdLineSpan",
     "kdTabLineSpan",     "kdArcSpan",           "kdBezierSpan",  "kdContour",
     "kdContourCarriage", "kdEnvelopeDistorter", "utRandomValue", "utCurveInterpolator",
+    "utParameter",       "utParameterList",     "utClassData",   "luaScriptSection",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
@@ -65,4 +68,14 @@ TEST(StoredClasses, ARecordOfEveryRegisteredClassReadsBackAsThatClass)
     }
     for (const char* name : kStoredClasses)
         EXPECT_TRUE(seen.count(name)) << name << " was not read";
+}
+
+// Component nodes' tagged properties read their parameters as a parameter list, with no more
+// than the start-up registration.
+TEST(StoredClasses, NodeParametersAreReadAsParameterLists)
+{
+    const tfStreamObjectMaker maker = tfGetStreamObjectMaker(tfParameterListMakerKey);
+    ASSERT_NE(maker, nullptr);
+    const std::unique_ptr<tfStreamObject> made = maker();
+    EXPECT_NE(dynamic_cast<utParameterList*>(made.get()), nullptr);
 }

@@ -9,6 +9,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppMessageHooks.h"
+#include "foundation/services/AppProgress.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/AppDefaultsServices.h"
 #include "testsupport/FreshProfile.h"
@@ -30,6 +31,7 @@ private:
 using ScopedMessageHooks = ScopedHooks<utMessageHooks, &InstallMessageHooks>;
 using ScopedWindowHooks = ScopedHooks<utWindowHooks, &InstallWindowHooks>;
 using ScopedJobHooks = ScopedHooks<utJobHooks, &InstallJobHooks>;
+using ScopedProgressWindowHooks = ScopedHooks<utProgressWindowHooks, &InstallProgressWindowHooks>;
 
 // The job's units for the scope.
 class ScopedUnits {

@@ -31,6 +31,8 @@ public:
         setenv("CALVORA_USER_FILES", (root / "userfiles").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (root / "xdgdata").c_str(), 1);
+        // No print server answers there: the printers a test sees do not depend on the machine.
+        setenv("CUPS_SERVER", (root / "no-print-server.sock").c_str(), 1);
         InstallMessageHandler(&Messages());
     }
     void TearDown() override

@@ -1,6 +1,7 @@
 #pragma once
 // Every test executable runs in a sandbox: the profile, the data folders and the user-files
-// folder point into a fresh temporary folder, and message boxes are recorded, not shown.
+// folder point into a fresh temporary folder, no print server is reachable, and message boxes
+// are recorded, not shown.
 
 #include <filesystem>
 

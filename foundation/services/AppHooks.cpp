@@ -12,6 +12,7 @@ namespace {
 utMessageHooks g_messageHooks;
 utWindowHooks g_windowHooks;
 utJobHooks g_jobHooks;
+utProgressWindowHooks g_progressWindowHooks;
 std::atomic<bool> g_metric{true};
 std::atomic<int> g_workingCount{0};
 } // namespace
@@ -40,6 +41,7 @@ utJobHooks InstallJobHooks(utJobHooks hooks) { return std::exchange(g_jobHooks, 
 
 bool IsMetric() { return g_metric.load(std::memory_order_relaxed); }
 void SetMetric(bool metric) { g_metric.store(metric, std::memory_order_relaxed); }
+double GetJobBaseTolerance() { return IsMetric() ? 0.001 : 0.00004; }
 
 std::string GetUnitsName()
 {
@@ -56,6 +58,19 @@ const mcMaterialBlockInfo* GetJobMaterialBlockInfo()
 }
 
 utProgressBar::~utProgressBar() = default;
+
+utProgressWindowHooks InstallProgressWindowHooks(utProgressWindowHooks hooks)
+{
+    return std::exchange(g_progressWindowHooks, std::move(hooks));
+}
+
+std::unique_ptr<utProgressWindow> CreateProgressWindow(const std::string& title, bool createSwitch, bool pingPong,
+                                                       int animationTime)
+{
+    if (!g_progressWindowHooks.create)
+        return nullptr;
+    return g_progressWindowHooks.create(title, createSwitch, pingPong, animationTime);
+}
 
 int GetWorkingCount() { return g_workingCount.load(std::memory_order_relaxed); }
 

@@ -23,6 +23,8 @@ utJobHooks InstallJobHooks(utJobHooks hooks);
 bool IsMetric();
 // Sets the program-wide units flag (the material block does when its units change).
 void SetMetric(bool metric);
+// The working tolerance of geometry in the job's units: 0.001 mm, or 0.00004 inch.
+double GetJobBaseTolerance();
 
 std::string GetUnitsName();             // "mm" or "inch" by IsMetric until installed
 mcMaterialBlock* GetJobMaterialBlock(); // null until the application installs one

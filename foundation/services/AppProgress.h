@@ -1,7 +1,10 @@
 #pragma once
 // Long operations as the application sees them: the progress interface they poll and report
-// through, and the scope that marks the application busy while one runs.
+// through, the progress window the application shows for them, and the scope that marks the
+// application busy while one runs.
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/WindowHandle.h"
@@ -15,6 +18,35 @@ public:
     virtual bool IsCancelled() = 0;
     virtual void SetText(const std::string& text, bool redraw) = 0;
 };
+
+// The progress window of a long calculation: an indicator and a Cancel button. Through the
+// progress interface SetPercentProgress sets the percentage and IsCancelled reports whether
+// Cancel was clicked.
+class utProgressWindow : public utProgressBar {
+public:
+    // Sets the range; false when the window does not exist.
+    virtual bool SetRange(int low, int high, int step, bool keepPosition, bool redraw) = 0;
+    // Clamps the position to the range and sets it.
+    virtual void SetPosition(int position, bool redraw) = 0;
+    // Advances a moving indicator by the time elapsed since its last step.
+    virtual void Step() = 0;
+    // Dispatches the window's pending messages, noting a click on Cancel.
+    virtual void PumpMessages() = 0;
+};
+
+struct utProgressWindowHooks {
+    // Makes a window in moving-indicator mode: title, the switch handed to the window's creation,
+    // whether the indicator bounces between the ends, and the animation time in milliseconds.
+    std::function<std::unique_ptr<utProgressWindow>(const std::string& title, bool createSwitch, bool pingPong,
+                                                    int animationTime)>
+        create;
+};
+
+// Replaces the installed hooks and returns the old ones.
+utProgressWindowHooks InstallProgressWindowHooks(utProgressWindowHooks hooks);
+// A new progress window; none until the application installs the hook, or when it cannot make one.
+std::unique_ptr<utProgressWindow> CreateProgressWindow(const std::string& title, bool createSwitch, bool pingPong,
+                                                       int animationTime);
 
 // The application's count of running long operations; above zero the user interface refuses commands.
 int GetWorkingCount();

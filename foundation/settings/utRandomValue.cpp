@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/params/utParameterObject.h"
 #include "foundation/settings/utProfile.h"
 #include "platform/RunTimeRandom.h"
 
@@ -53,6 +54,24 @@ void utRandomValue::LoadFromProfile(std::string_view section, std::string_view n
     m_value = ProfileGetDouble(section, Key(name, "_Value"), m_value);
     m_minRatio = ProfileGetDouble(section, Key(name, "_MinRatio"), m_minRatio);
     m_maxRatio = ProfileGetDouble(section, Key(name, "_MaxRatio"), m_maxRatio);
+}
+
+void utRandomValue::SaveToParameters(utParameterObject* object, std::string_view name) const
+{
+    if (!object || name.empty())
+        return;
+    object->SetDouble(Key(name, "_Value"), m_value);
+    object->SetDouble(Key(name, "_MinRatio"), m_minRatio);
+    object->SetDouble(Key(name, "_MaxRatio"), m_maxRatio);
+}
+
+void utRandomValue::LoadFromParameters(utParameterObject* object, std::string_view name)
+{
+    if (!object || name.empty())
+        return;
+    m_value = object->GetDouble(Key(name, "_Value"), m_value, true);
+    m_minRatio = object->GetDouble(Key(name, "_MinRatio"), m_minRatio, true);
+    m_maxRatio = object->GetDouble(Key(name, "_MaxRatio"), m_maxRatio, true);
 }
 
 void utRandomValue::Serialize(Archive& ar)

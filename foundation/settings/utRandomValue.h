@@ -2,11 +2,14 @@
 // utRandomValue: a setting with a controlled random spread. A base value and two ratios give, at
 // every draw, a value between value x minimum ratio and value x maximum ratio, from the calling
 // thread's run-time generator (platform/RunTimeRandom.h), which is never reseeded here. Kept in an
-// archive (schema 1), or in the profile under name + "_Value", "_MinRatio" and "_MaxRatio".
+// archive (schema 1), or in the profile or a parameter object under name + "_Value", "_MinRatio"
+// and "_MaxRatio".
 
 #include <string_view>
 
 #include "platform/Archive.h"
+
+class utParameterObject;
 
 class utRandomValue : public SerialObject {
     CALVORA_DECLARE_SERIAL(utRandomValue)
@@ -34,6 +37,10 @@ public:
     // defaults of missing keys and keeps the ratios as stored.
     void SaveToProfile(std::string_view section, std::string_view name) const;
     void LoadFromProfile(std::string_view section, std::string_view name);
+    // The same keys as double parameters; nothing for no object or an empty name. Loading takes
+    // the current values as defaults and adds the keys that are missing.
+    void SaveToParameters(utParameterObject* object, std::string_view name) const;
+    void LoadFromParameters(utParameterObject* object, std::string_view name);
 
     // Version 1: value, minimum and maximum ratio as doubles. A newer version throws
     // "utRandomValue::Serialize - wrong version".

@@ -24,6 +24,8 @@ TEST(AppHooks, DefaultsBeforeTheApplicationInstallsHooks)
     EXPECT_EQ(GetUnitsName(), "mm");
     EXPECT_EQ(GetJobMaterialBlock(), nullptr);
     EXPECT_EQ(GetJobMaterialBlockInfo(), nullptr);
+    testsupport::ScopedProgressWindowHooks progress;
+    EXPECT_EQ(CreateProgressWindow("Calculating", true, true, 2000), nullptr);
     const std::string folder = GetProgramFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "foundation/params/utParameterObject.h"
 #include "foundation/settings/utProfile.h"
 #include "platform/RunTimeRandom.h"
 #include "testsupport/FreshProfile.h"
@@ -101,6 +102,44 @@ TEST(utRandomValue, ProfileKeysFollowTheName)
     EXPECT_EQ(other.GetBaseValue(), 9.0);
     EXPECT_EQ(ProfileGetDouble("Texture", "Depth_Value", -1), 4.0);
     EXPECT_EQ(ProfileGetDouble("Texture", "_Value", -1), -1.0);
+}
+
+TEST(utRandomValue, ParameterKeysFollowTheName)
+{
+    utRandomValue v;
+    v.Set(4.0, 0.1, 1.0);
+    utParameterObject object;
+    v.SaveToParameters(&object, "Depth");
+    const utParameterList& list = object.GetParameters();
+    ASSERT_EQ(list.GetCount(), 3u);
+    const char* const keys[] = {"Depth_Value", "Depth_MinRatio", "Depth_MaxRatio"};
+    const double values[] = {4.0, 0.1, 1.0};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.GetAt(i)->GetName(), keys[i]);
+        EXPECT_EQ(list.GetAt(i)->GetType(), utParameter::Double);
+        EXPECT_EQ(list.GetAt(i)->GetDouble(), values[i]);
+    }
+
+    // Missing keys take the current values and are added; stored ratios are taken as they are.
+    object.SetDouble("Odd_MinRatio", 2.0);
+    object.SetDouble("Odd_MaxRatio", 0.5);
+    utRandomValue loaded;
+    loaded.SetValue(7.0);
+    loaded.LoadFromParameters(&object, "Odd");
+    EXPECT_EQ(loaded.GetBaseValue(), 7.0);
+    EXPECT_EQ(loaded.GetMinRatio(), 2.0);
+    EXPECT_EQ(loaded.GetMaxRatio(), 0.5);
+    EXPECT_EQ(object.GetDouble("Odd_Value", 0.0, false), 7.0);
+
+    // No object or no name: nothing read or written.
+    utRandomValue other;
+    other.SetValue(9.0);
+    other.SaveToParameters(nullptr, "Depth");
+    other.SaveToParameters(&object, "");
+    other.LoadFromParameters(&object, "");
+    other.LoadFromParameters(nullptr, "Depth");
+    EXPECT_EQ(other.GetBaseValue(), 9.0);
+    EXPECT_EQ(list.GetCount(), 6u);
 }
 
 TEST(utRandomValue, ArchiveForm)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/files/utDataFolders.h"
+#include "foundation/files/utResource.h"
 #include "platform/Number.h"
 
 namespace {
@@ -101,11 +102,9 @@ void EnsureFilled(StringTable& table)
 std::vector<std::filesystem::path> StringTableCandidates(std::string_view language)
 {
     const std::string name = std::string(language) + ".tsv";
-    std::vector<std::filesystem::path> candidates{std::filesystem::path(GetProgramFolder()) / "resources" / "strings" /
-                                                  name};
-#ifdef CALVORA_SOURCE_RESOURCES
-    candidates.push_back(std::filesystem::path(CALVORA_SOURCE_RESOURCES) / "strings" / name);
-#endif
+    std::vector<std::filesystem::path> candidates;
+    for (const std::filesystem::path& folder : ProgramResourceFolders())
+        candidates.push_back(folder / "strings" / name);
     return candidates;
 }
 

@@ -57,6 +57,25 @@ inline std::unique_ptr<kdContour> OpenL() { return Polyline({{0, 2}, {0, 0}, {2,
 // Radius 2 about (3, 4), anticlockwise from the top.
 inline std::unique_ptr<kdContour> FourArcCircle() { return CreateCircleContour(3.0, 4.0, 2.0, 0.001, 0.0); }
 
+// Id 7 and tolerance 0.01: (0,0)-(2,0), then a half circle back over the top to (0,0).
+inline std::unique_ptr<kdContour> LineAndArc()
+{
+    auto contour = std::make_unique<kdContour>(7, 0.01);
+    contour->MoveToXY(0, 0);
+    contour->LineToXY(2, 0);
+    contour->ArcTo2D(gePoint2(0, 0), 1.0);
+    return contour;
+}
+
+// The identity whose bytes count up from the seed.
+inline GUID CountingGuid(uint8_t seed)
+{
+    uint8_t bytes[16];
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = static_cast<uint8_t>(seed + i);
+    return GUID::FromBytes(bytes);
+}
+
 // The square (0,0)-(4,4) with the clockwise square (1,1)-(2,2) linked in as a hole.
 inline std::unique_ptr<kdContour> SquareWithHole()
 {

@@ -11,28 +11,14 @@
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdLineSpan.h"
+#include "geometry/tests/ContourFixtures.h"
 #include "platform/Guid.h"
 #include "testsupport/AppScopes.h"
 
 namespace {
 
-GUID MakeGuid(uint8_t seed)
-{
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i)
-        bytes[i] = static_cast<uint8_t>(seed + i);
-    return GUID::FromBytes(bytes);
-}
-
-// A line and a half-circle arc: (0,0)-(2,0), then back over the top to (0,0).
-std::unique_ptr<kdContour> LineAndArc()
-{
-    auto contour = std::make_unique<kdContour>(7, 0.01);
-    contour->MoveToXY(0, 0);
-    contour->LineToXY(2, 0);
-    contour->ArcTo2D(gePoint2(0, 0), 1.0);
-    return contour;
-}
+using contourtest::LineAndArc;
+GUID MakeGuid(uint8_t seed) { return contourtest::CountingGuid(seed); }
 
 std::vector<uint8_t> Store(const kdContour& contour)
 {

@@ -4,6 +4,7 @@
 
 #include "platform/Archive.h"
 #include "platform/Guid.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -77,6 +78,66 @@ TEST(Guid, OrderIsThatOfTheBytes)
     EXPECT_FALSE(b < a);
     EXPECT_FALSE(a < a);
     EXPECT_NE(a, b);
+}
+
+} // namespace
+
+namespace {
+
+GUID FromText(const char* text)
+{
+    GUID g{};
+    EXPECT_TRUE(GUID::FromString(text, g)) << text;
+    return g;
+}
+
+TEST(Guid, IdentifierCallsAndText)
+{
+    GUID g{};
+    utUuidCreate(g);
+    EXPECT_FALSE(utUuidIsNil(g));
+    const std::string text = utUuidToString(g);
+    EXPECT_EQ(text.size(), 36u);
+    EXPECT_EQ(text, ToLowerAscii(text));
+    EXPECT_EQ(FromText(text.c_str()), g);
+    EXPECT_EQ(utUuidToString(GUID::FromBytes(kTaggedIdBytes)), "a4ae827d-6991-43f7-a375-09ddf91359e7");
+
+    GUID other = g;
+    EXPECT_TRUE(utUuidIsEqual(g, other));
+    utUuidCreateNil(other);
+    EXPECT_TRUE(utUuidIsNil(other));
+    EXPECT_FALSE(utUuidIsEqual(g, other));
+    EXPECT_EQ(utUuidToString(other), "00000000-0000-0000-0000-000000000000");
+}
+
+TEST(Guid, CompareGoesByLittleEndianWordsInMemoryOrder)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int result;
+    } cases[] = {
+        // The first word decides whatever the later bytes hold.
+        {"00000002-0000-0000-0000-000000000000", "00000001-ffff-ffff-ffff-ffffffffffff", 1},
+        {"00000001-ffff-ffff-ffff-ffffffffffff", "00000002-0000-0000-0000-000000000000", -1},
+        // Compared as a number, not byte by byte: 0x01000000 (bytes 00 00 00 01) is after 2.
+        {"01000000-0000-0000-0000-000000000000", "00000002-0000-0000-0000-000000000000", 1},
+        // The second word is Data2 in its low half and Data3 in its high half.
+        {"00000001-0002-0001-0000-000000000000", "00000001-0001-0002-0000-000000000000", -1},
+        // The fifth byte counts only when the first four are equal.
+        {"00000001-0001-0000-0000-000000000000", "00000001-0000-0000-0000-000000000000", 1},
+        // The last word is bytes 12 to 15: byte 15 is its highest.
+        {"00000000-0000-0000-0000-0000000000ff", "00000000-0000-0000-0000-0000ff000000", 1},
+        {"a4ae827d-6991-43f7-a375-09ddf91359e7", "A4AE827D-6991-43F7-A375-09DDF91359E7", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utCompareUuid(FromText(c.a), FromText(c.b)), c.result) << c.a << " " << c.b;
+
+    // The byte order of operator< is another order.
+    const GUID big = FromText("01000000-0000-0000-0000-000000000000");
+    const GUID two = FromText("00000002-0000-0000-0000-000000000000");
+    EXPECT_TRUE(big < two);
+    EXPECT_EQ(utCompareUuid(big, two), 1);
 }
 
 } // namespace
