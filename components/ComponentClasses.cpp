@@ -1,6 +1,8 @@
 #include "components/ComponentClasses.h"
 
+#include "components/cmGroupNode.h"
 #include "components/cmMeshModelStream.h"
+#include "components/cmObjectNode.h"
 #include "foundation/tagged/tfTaggedRecord.h"
 #include "geometry/GeometryClasses.h"
 #include "platform/Archive.h"
@@ -8,5 +10,7 @@
 void RegisterComponentClasses()
 {
     RegisterGeometryClasses();
+    RuntimeClass::Register(CALVORA_CLASS(cmObjectNode));
+    RuntimeClass::Register(CALVORA_CLASS(cmGroupNode));
     tfSetStreamObjectMaker(tfTagMeshModel, &cmMeshModelStream::Make);
 }

@@ -1,0 +1,464 @@
+#include "components/cmGroupNode.h"
+
+#include <algorithm>
+
+#include "components/cmMeshModel.h"
+#include "components/k3dColourSetterMap.h"
+#include "foundation/services/AppProgress.h"
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+CALVORA_IMPLEMENT_SERIAL(cmGroupNode, cmObjectNode, 1)
+
+namespace {
+
+constexpr float NoHeight = cmObjectNodeProperties::NoHeight;
+
+} // namespace
+
+cmGroupNode::cmGroupNode() : cmObjectNode(cmCombineMode::Add, {}) {}
+
+cmGroupNode::cmGroupNode(std::string_view name) : cmObjectNode(cmCombineMode::Add, name) {}
+
+cmGroupNode::~cmGroupNode() { DeleteAllChildren(); }
+
+// -- The child list.
+
+bool cmGroupNode::Accepts(const cmObjectNode* node) const { return node && !node->GetParent() && !node->IsInvalid(); }
+
+std::vector<std::unique_ptr<cmObjectNode>>::const_iterator cmGroupNode::Find(const GUID& id) const
+{
+    return std::find_if(m_children.begin(), m_children.end(), [&](const auto& child) { return child->GetId() == id; });
+}
+
+bool cmGroupNode::AddChild(std::unique_ptr<cmObjectNode>&& node, bool atTail)
+{
+    if (!Accepts(node.get()))
+        return false;
+    node->SetParent(this);
+    m_children.insert(atTail ? m_children.end() : m_children.begin(), std::move(node));
+    return true;
+}
+
+bool cmGroupNode::InsertNextTo(std::unique_ptr<cmObjectNode>&& node, const GUID& siblingId, bool after)
+{
+    if (!Accepts(node.get()))
+        return false;
+    node->SetParent(this);
+    if (siblingId.IsNull()) {
+        m_children.insert(m_children.begin(), std::move(node));
+        return true;
+    }
+    auto at = Find(siblingId);
+    const bool found = at != m_children.end();
+    m_children.insert(found ? (after ? at + 1 : at) : m_children.end(), std::move(node));
+    return found;
+}
+
+bool cmGroupNode::InsertChildAfter(std::unique_ptr<cmObjectNode>&& node, const GUID& siblingId)
+{
+    return InsertNextTo(std::move(node), siblingId, true);
+}
+
+bool cmGroupNode::InsertChildBefore(std::unique_ptr<cmObjectNode>&& node, const GUID& siblingId)
+{
+    return InsertNextTo(std::move(node), siblingId, false);
+}
+
+std::unique_ptr<cmObjectNode> cmGroupNode::RemoveChildById(const GUID& id, bool recursive)
+{
+    std::unique_ptr<cmObjectNode> taken;
+    for (auto it = m_children.begin(); it != m_children.end() && !taken; ++it) {
+        if ((*it)->GetId() == id) {
+            taken = std::move(*it);
+            m_children.erase(it);
+            break;
+        }
+        if (auto* group = dynamic_cast<cmGroupNode*>(it->get()); recursive && group)
+            taken = group->RemoveChildById(id, true);
+    }
+    if (taken)
+        DeleteChildrenUsingMaster(id, true);
+    return taken;
+}
+
+int cmGroupNode::DeleteChildrenUsingMaster(const GUID& masterId, bool recursive)
+{
+    int deleted = 0;
+    for (auto it = m_children.begin(); it != m_children.end();) {
+        if ((*it)->UsesMaster(masterId)) {
+            it = m_children.erase(it);
+            ++deleted;
+            continue;
+        }
+        if (auto* group = dynamic_cast<cmGroupNode*>(it->get()); recursive && group)
+            deleted += group->DeleteChildrenUsingMaster(masterId, true);
+        ++it;
+    }
+    return deleted;
+}
+
+void cmGroupNode::DeleteAllChildren()
+{
+    // Head first, as the list is taken apart.
+    for (auto& child : m_children)
+        child.reset();
+    m_children.clear();
+}
+
+cmObjectNode* cmGroupNode::FindNode(const GUID& id, bool recursive) const
+{
+    for (const auto& child : m_children) {
+        if (child->GetId() == id)
+            return child.get();
+        if (const auto* group = dynamic_cast<const cmGroupNode*>(child.get()); recursive && group)
+            if (cmObjectNode* found = group->FindNode(id, true))
+                return found;
+    }
+    return nullptr;
+}
+
+bool cmGroupNode::GetPrevSiblingId(const GUID& id, GUID& out) const
+{
+    out = GUID::Null();
+    auto at = Find(id);
+    if (at == m_children.end())
+        return false;
+    if (at != m_children.begin())
+        out = (*(at - 1))->GetId();
+    return true;
+}
+
+bool cmGroupNode::GetNextSiblingId(const GUID& id, GUID& out) const
+{
+    out = GUID::Null();
+    auto at = Find(id);
+    if (at == m_children.end())
+        return false;
+    if (at + 1 != m_children.end())
+        out = (*(at + 1))->GetId();
+    return true;
+}
+
+void cmGroupNode::GetSelectedNodes(std::vector<cmObjectNode*>& nodes, bool recursive) const
+{
+    for (const auto& child : m_children) {
+        if (child->IsSelected())
+            nodes.push_back(child.get());
+        if (const auto* group = dynamic_cast<const cmGroupNode*>(child.get()); recursive && group)
+            group->GetSelectedNodes(nodes, true);
+    }
+}
+
+void cmGroupNode::GetSelectedIds(std::vector<GUID>& ids, bool recursive) const
+{
+    std::vector<cmObjectNode*> nodes;
+    GetSelectedNodes(nodes, recursive);
+    for (const cmObjectNode* node : nodes)
+        ids.push_back(node->GetId());
+}
+
+int cmGroupNode::CountSelected(bool recursive) const
+{
+    int count = 0;
+    for (const auto& child : m_children) {
+        if (!child->IsSelected())
+            continue;
+        ++count;
+        if (const auto* group = dynamic_cast<const cmGroupNode*>(child.get()); recursive && group)
+            count += group->CountSelected(true);
+    }
+    return count;
+}
+
+bool cmGroupNode::ReorderChildren(const std::vector<GUID>& ids)
+{
+    if (ids.size() != m_children.size())
+        return false;
+    std::vector<std::unique_ptr<cmObjectNode>> ordered;
+    std::vector<bool> taken(m_children.size(), false);
+    for (const GUID& id : ids) {
+        const auto at = Find(id);
+        const size_t index = static_cast<size_t>(at - m_children.begin());
+        if (at == m_children.end() || taken[index])
+            return false;
+        taken[index] = true;
+    }
+    for (const GUID& id : ids) {
+        auto at = std::find_if(m_children.begin(), m_children.end(),
+                               [&](const auto& child) { return child && child->GetId() == id; });
+        ordered.push_back(std::move(*at));
+    }
+    m_children = std::move(ordered);
+    return true;
+}
+
+cmObjectNode* cmGroupNode::GetNext(Position& position) const
+{
+    cmObjectNode* node = GetAt(position);
+    position = node && position < m_children.size() ? position + 1 : 0;
+    return node;
+}
+
+cmObjectNode* cmGroupNode::GetPrev(Position& position) const
+{
+    cmObjectNode* node = GetAt(position);
+    position = node ? position - 1 : 0;
+    return node;
+}
+
+cmObjectNode* cmGroupNode::GetAt(Position position) const
+{
+    return position >= 1 && position <= m_children.size() ? m_children[position - 1].get() : nullptr;
+}
+
+// -- Kinds' operations.
+
+std::unique_ptr<cmObjectNode> cmGroupNode::Clone() const
+{
+    auto group = std::make_unique<cmGroupNode>();
+    group->CopyFrom(this);
+    for (const auto& child : m_children) {
+        std::unique_ptr<cmObjectNode> copy = child->Clone();
+        if (copy && !copy->GetParent() && !copy->IsInvalid())
+            group->AddChild(std::move(copy));
+    }
+    return group;
+}
+
+int64_t cmGroupNode::GetMemorySize() const
+{
+    int64_t size = 480;
+    for (const auto& child : m_children)
+        size += child->GetMemorySize();
+    return size;
+}
+
+void cmGroupNode::SetIncluded(bool included)
+{
+    cmObjectNode::SetIncluded(included);
+    for (const auto& child : m_children)
+        child->SetIncluded(included);
+}
+
+bool cmGroupNode::SetColourMode(int32_t mode)
+{
+    cmObjectNode::SetColourMode(mode);
+    if (m_colourMode == 2)
+        for (const auto& child : m_children)
+            child->SetColourMode(2);
+    return m_colourMode == mode;
+}
+
+bool cmGroupNode::CanTakeTexture() const
+{
+    return !m_children.empty() &&
+           std::all_of(m_children.begin(), m_children.end(), [](const auto& c) { return c->CanTakeTexture(); });
+}
+
+bool cmGroupNode::IsTextured() const
+{
+    return m_colourMode == 2 && !m_children.empty() &&
+           std::all_of(m_children.begin(), m_children.end(), [](const auto& c) { return c->IsTextured(); });
+}
+
+bool cmGroupNode::HasTextureImage() const
+{
+    return !m_children.empty() &&
+           std::all_of(m_children.begin(), m_children.end(), [](const auto& c) { return c->HasTextureImage(); });
+}
+
+bool cmGroupNode::SetTextureImage(const std::string& file, const std::string& name)
+{
+    for (const auto& child : m_children)
+        if (!child->SetTextureImage(file, name))
+            return false;
+    return true;
+}
+
+void cmGroupNode::RemoveTextureImage()
+{
+    for (const auto& child : m_children)
+        child->RemoveTextureImage();
+    if (m_colourMode == 2)
+        m_colourMode = 0;
+}
+
+void cmGroupNode::GetTextureFile(std::string& file) const
+{
+    file.clear();
+    if (!m_children.empty())
+        m_children.front()->GetTextureFile(file);
+}
+
+void cmGroupNode::GetTextureName(std::string& name) const
+{
+    name.clear();
+    if (!m_children.empty())
+        m_children.front()->GetTextureName(name);
+}
+
+void cmGroupNode::ComputeWorldBounds(geBox2& box)
+{
+    m_worldBounds.reset();
+    m_localBounds.reset();
+    for (const auto& child : m_children) {
+        if (child->IsMissingMaster())
+            continue;
+        geBox2 childBox;
+        child->ComputeWorldBounds(childBox);
+        m_localBounds.extend(childBox);
+    }
+    if (!m_localBounds.isUnset())
+        for (const gePoint2& corner : m_localBounds.corners())
+            m_worldBounds.extend(m_localToWorld * corner);
+    box = m_worldBounds;
+}
+
+void cmGroupNode::BeginEvaluation()
+{
+    for (const auto& child : m_children)
+        child->BeginEvaluation();
+}
+
+void cmGroupNode::EndEvaluation()
+{
+    for (const auto& child : m_children)
+        child->EndEvaluation();
+}
+
+// -- Evaluation.
+
+float cmGroupNode::GetLocalHeight(const gePoint2& point, float height, uint32_t* colour, bool ignoreVisibility,
+                                  bool includedOnly, k3dColourSetterMap* owners, int column, int row) const
+{
+    float result = NoHeight;
+    uint32_t childColour = cmNoColour;
+    auto skipped = [&](const cmObjectNode& child) {
+        return child.IsMissingMaster() || (includedOnly && !child.IsIncluded());
+    };
+    if (m_tree && owners) {
+        // The root continues the grid's heights and notes which top-level child set the cell.
+        result = height;
+        uint16_t owner = k3dColourSetterMap::NoOwner;
+        uint16_t position = 0;
+        for (const auto& child : m_children) {
+            if (!skipped(*child)) {
+                const float before = result;
+                result =
+                    child->GetHeight(point, before, &childColour, ignoreVisibility, includedOnly, nullptr, column, row);
+                if (result != before)
+                    owner = position;
+            }
+            ++position;
+        }
+        owners->Set(column, row, owner & k3dColourSetterMap::OwnerMask);
+    } else {
+        for (const auto& child : m_children)
+            if (!skipped(*child))
+                result =
+                    child->GetHeight(point, result, &childColour, ignoreVisibility, includedOnly, nullptr, column, row);
+    }
+    float z = m_zOffset * m_xyScale;
+    if (result != NoHeight) {
+        result *= m_xyScale;
+        ApplyTiltAndFade(point, result, z);
+    }
+    if (m_colourMode == 1)
+        childColour = m_colour;
+    else if (m_colourMode == 0 && colour)
+        childColour = *colour;
+    if (m_tree) {
+        if (colour && childColour != cmNoColour)
+            *colour = childColour;
+        return result;
+    }
+    return Combine(height, result, m_combineMode, m_zScale, z, childColour, colour);
+}
+
+float cmGroupNode::GetIncludedHeight(const gePoint2& point, float height, bool includedOnly) const
+{
+    float result = NoHeight;
+    for (const auto& child : m_children)
+        if (!includedOnly || child->IsIncluded())
+            result = child->GetHeight(point, result, nullptr, false, includedOnly, nullptr, 0, 0);
+    return Combine(height, result, m_combineMode, m_zScale, m_zOffset, cmNoColour, nullptr);
+}
+
+bool cmGroupNode::RenderIntoGrid(cmMeshModel* grid, uint32_t* colours, k3dColourSetterMap* owners, bool includedOnly,
+                                 utProgressBar* progress) const
+{
+    if (!grid || grid->IsEmpty())
+        return false;
+    if (!IsVisible() || (includedOnly && !IsIncluded() && m_parent))
+        return true;
+    geBox2 bounds;
+    grid->GetBounds(bounds);
+    if (bounds.isUnset())
+        return false;
+    if (m_children.empty())
+        return true;
+    if (m_worldBounds.isUnset() || !m_worldBounds.overlaps(bounds, true, 0.0))
+        return false;
+    if (progress)
+        progress->SetPercentProgress(0);
+    const int columns = grid->GetColumns();
+    const int rows = grid->GetRows();
+    grid->InvalidateMinMax();
+    float* cells = grid->GetData();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const int64_t i = c + int64_t(r) * columns;
+            uint32_t colour = colours ? colours[i] : cmNoColour;
+            cells[i] = GetHeight(grid->CellToWorld(c, r), cells[i], colours ? &colour : nullptr, false, includedOnly,
+                                 owners, c, r);
+            if (colours)
+                colours[i] = colour;
+        }
+#ifdef _OPENMP
+        const bool reports = omp_get_thread_num() == 0;
+#else
+        const bool reports = true;
+#endif
+        if (progress && reports)
+            progress->SetPercentProgress(static_cast<int>((r + 1) * 100.0 / rows));
+    }
+    return true;
+}
+
+// -- The archive form.
+
+void cmGroupNode::Serialize(Archive& ar)
+{
+    cmObjectNode::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << int32_t(3) << static_cast<uint32_t>(m_children.size());
+        for (const auto& child : m_children)
+            ar.WriteObject(child.get());
+        ar << uint8_t(0);
+        return;
+    }
+    int32_t version = 0;
+    ar >> version;
+    CheckVersion(version, 1, 3, "cmGroupNode");
+    uint32_t count = 0;
+    ar >> count;
+    DeleteAllChildren();
+    // No reservation by the stored count: a damaged count ends at the end of the archive.
+    for (uint32_t i = 0; i < count; ++i) {
+        SerialObject* child = ar.ReadObject(CALVORA_CLASS(cmObjectNode));
+        if (!child || !ar.LastReadWasNew())
+            continue;
+        // Read children name their group themselves; the group owns them whatever they say.
+        std::unique_ptr<cmObjectNode> node(static_cast<cmObjectNode*>(child));
+        node->SetParent(this);
+        m_children.push_back(std::move(node));
+    }
+    if (version >= 2) {
+        uint8_t textured = 0;
+        ar >> textured;
+        if (version < 3 && textured)
+            m_colourMode = 2;
+    }
+}

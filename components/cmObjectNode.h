@@ -1,0 +1,127 @@
+#pragma once
+// cmObjectNode: the base of every component of the 3D side (groups, models, instances, the
+// active component, textures). It carries the property block, the parent link (not owned; the
+// parent group owns the node) and a selected flag, and answers heights: GetHeight takes a point
+// in the parent's frame and the height so far, and returns the height after this node, through
+// GetLocalHeight in the node's own frame. Evaluation only reads the node, so several threads may
+// evaluate one tree at once between BeginEvaluation and EndEvaluation; placement, properties and
+// the tree must not change meanwhile.
+//
+// Setters report their changes up the parent chain to the tree (cmNodeReports.h). Walks up the
+// chain stop after 100 ancestors; SetTransform and GetRealWorldBounds then show the program's
+// message "ObjectNode::... - Internal Tree Error".
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "components/cmNodeReports.h"
+#include "components/cmObjectNodeProperties.h"
+#include "foundation/params/luaParameterList.h"
+#include "platform/Archive.h"
+
+class cmMeshModel;
+class k3dColourSetterMap;
+
+class cmObjectNode : public SerialObject, public cmObjectNodeProperties, public luaParameterList {
+    CALVORA_DECLARE_SERIAL(cmObjectNode)
+public:
+    // Walks up the parent chain stop after this many steps: a deeper tree is damaged.
+    static constexpr int MaxTreeDepth = 100;
+
+    cmObjectNode();
+    cmObjectNode(cmCombineMode mode, std::string_view name);
+    ~cmObjectNode() override;
+
+    // -- Virtual operations, in the order the kinds override them.
+
+    // The archive record of the property block (version 12; versions 1 to 11 are read). A newer
+    // version throws "cmObjectNode::Serialize - wrong version".
+    void Serialize(Archive& ar) override;
+    // A distorted instance without its distortion.
+    virtual bool IsInvalid() const { return false; }
+    // An instance whose master id is nil.
+    virtual bool IsMissingMaster() const { return false; }
+    // The evaluation entry: h unchanged for a hidden node (unless visibility is ignored), for a
+    // node left out of an included-only evaluation (the root never is) and for a point outside
+    // the world bounds; otherwise GetLocalHeight at the point mapped into the local frame.
+    // colour is the colour so far, in and out (may be none); owners is the owner map, used only
+    // by the root; (column, row) is the cell of the grid being filled.
+    virtual float GetHeight(const gePoint2& point, float height, uint32_t* colour, bool ignoreVisibility,
+                            bool includedOnly, k3dColourSetterMap* owners, int column, int row) const;
+    // Unsets the world bounds and computes them again.
+    virtual void UpdateWorldBounds();
+    // Moves the node by m in its parent's frame, reporting the transformation.
+    virtual void Transform(const geMatrix3& m, bool notify);
+    // A scale of 0 is ignored; the cached height range is forgotten in any case.
+    virtual void SetZScale(float scale);
+    // Sets the link and copies the parent's id (nil for none); does not add the node to the group.
+    virtual void SetParent(cmGroupNode* parent);
+    virtual bool UsesMaster(const GUID&) const { return false; }
+    // A copy of the node with a new id; none for the base (the kinds clone themselves).
+    virtual std::unique_ptr<cmObjectNode> Clone() const { return nullptr; }
+    // Colour, Z scale and offset, placement, colour mode, tilt, fade, combine mode and name of
+    // source; no report.
+    virtual void CopyFrom(const cmObjectNode* source);
+    virtual int64_t GetMemorySize() const { return 448; }
+    // 0 and 1 always; 2 with a texture image; 3 for groups. A refused 2 or 3 sets 0 and answers
+    // false; any other value answers false and changes nothing.
+    virtual bool SetColourMode(int32_t mode);
+    virtual bool CanTakeTexture() const { return false; }
+    virtual bool IsTextured() const { return false; }
+    virtual bool HasTextureImage() const { return false; }
+    virtual bool SetTextureImage(const std::string&, const std::string&) { return false; }
+    virtual void RemoveTextureImage() {}
+    virtual void GetTextureFile(std::string& file) const { file.clear(); }
+    virtual void GetTextureName(std::string& name) const { name.clear(); }
+    // The node's extent in its parent's frame into box; the base has none.
+    virtual void ComputeWorldBounds(geBox2&) {}
+    virtual void BeginEvaluation() {}
+    virtual void EndEvaluation() {}
+    // The bounds in job coordinates: the local bounds mapped through every ancestor's placement
+    // and this node's, with the ancestors' transform (parent frame to job) in ancestors. False,
+    // box unset, when the local or world bounds are unset or the chain is too deep.
+    virtual bool GetRealWorldBounds(geBox2& box, geMatrix3& ancestors) const;
+    virtual cmMeshModel* GetMeshModel() { return nullptr; }
+    virtual const cmMeshModel* GetMeshModel() const { return nullptr; }
+    // The height after this node at a point of its local frame; the base passes h on.
+    virtual float GetLocalHeight(const gePoint2& point, float height, uint32_t* colour, bool ignoreVisibility,
+                                 bool includedOnly, k3dColourSetterMap* owners, int column, int row) const;
+    // Sets the placement and its inverse, recomputes the XY scale (scaling the tilt angle with
+    // it), rebuilds the tilt and fade planes and, with notify, the bounds of the topmost
+    // ancestor's subtree.
+    virtual void SetTransform(const geMatrix3& m, bool notify);
+
+    // -- The property block's setters, reporting to the tree.
+
+    void SetName(std::string_view name) override;
+    void SetId(const GUID& id) override;
+    void SetCombineMode(cmCombineMode mode) override;
+    void SetZOffset(float value) override;
+    void SetVisible(bool visible) override;
+    void SetUseTilt(bool use) override;
+    bool SetTiltData(const gePoint2& point1, const gePoint2& point2, double angle) override;
+    void SetUseFade(bool use) override;
+    bool SetFadeData(const gePoint2& point1, const gePoint2& point2, double amount) override;
+
+    // -- The node in its tree.
+
+    void SetSelected(bool selected);
+    bool IsSelected() const { return m_selected != 0; }
+    // The tree of the root above this node; none outside a tree.
+    cmNodeReportSink* GetTree() const;
+    // The ancestor just below the root (the node itself for a top-level component); none without
+    // a parent.
+    cmObjectNode* GetTopLevelNode();
+    bool IsInsideGroup() const;
+    // The cached height range less the Z offset, stretched to reach the base level.
+    void GetHeightRange(float& minimum, float& maximum) const;
+
+protected:
+    // Hands a report up the parent chain to the tree; nothing without a parent.
+    void Report(cmNodeReport::Kind kind);
+    void Report(const cmNodeReport& report);
+
+private:
+    uint8_t m_selected = 0;
+};

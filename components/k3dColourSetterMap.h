@@ -1,0 +1,30 @@
+#pragma once
+// The owner map beside a composite relief: one 16-bit cell a grid cell (column + row x width),
+// holding in bits 0-13 the position of the top-level component that set the cell's height
+// (0x3FFF for none) and in bit 15 the mark of a selected component.
+
+#include <cstdint>
+#include <vector>
+
+class k3dColourSetterMap {
+public:
+    static constexpr uint16_t NoOwner = 0x3FFF;
+    static constexpr uint16_t OwnerMask = 0x3FFF;
+    static constexpr uint16_t SelectedMark = 0x8000;
+
+    k3dColourSetterMap(int width, int height)
+        : m_width(width > 0 && height > 0 ? width : 0), m_height(m_width ? height : 0),
+          m_cells(static_cast<size_t>(m_width) * m_height, NoOwner)
+    {
+    }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    // The caller keeps column and row inside the map.
+    uint16_t Get(int column, int row) const { return m_cells[column + static_cast<size_t>(row) * m_width]; }
+    void Set(int column, int row, uint16_t value) { m_cells[column + static_cast<size_t>(row) * m_width] = value; }
+
+private:
+    int m_width;
+    int m_height;
+    std::vector<uint16_t> m_cells;
+};
