@@ -31,6 +31,11 @@ inline double SiteDistance(const vd::VDState& st, int site, int kind, double x, 
     return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
 }
 
+inline double Dist2Of(const vd::VDState& st, int p, double x, double y)
+{
+    return (st.points[p].x - x) * (st.points[p].x - x) + (st.points[p].y - y) * (st.points[p].y - y);
+}
+
 struct InvariantReport {
     int nodesChecked = 0;
     int siteMismatches = 0;  // a defining site farther or nearer than the clearance
@@ -75,17 +80,26 @@ inline InvariantReport CheckInvariants(const vd::VDState& st, double tolerance =
             if (!emptiness)
                 continue;
             double nearest = INFINITY;
+            std::string nearestSite;
+            auto consider = [&](int site, int kind) {
+                const double d = SiteDistance(st, site, kind, node.x, node.y);
+                if (d < nearest) {
+                    nearest = d;
+                    nearestSite = (kind == vd::SitePnt ? "point " : "segment ") + std::to_string(site);
+                }
+            };
             for (int p = 0; p < st.pointCount; ++p)
                 if (!st.points[p].removed)
-                    nearest = std::fmin(nearest, SiteDistance(st, p, vd::SitePnt, node.x, node.y));
+                    consider(p, vd::SitePnt);
             for (int s = 0; s < st.segmentCount; ++s)
                 if (!insertedOnly || st.segments[s].vdEdge >= 0)
-                    nearest = std::fmin(nearest, SiteDistance(st, s, vd::SiteSeg, node.x, node.y));
+                    consider(s, vd::SiteSeg);
             const double deficit = r - nearest;
             if (deficit > report.worstEmpty)
                 report.worstEmpty = deficit;
             if (deficit > tolerance && report.emptyViolations++ == 0 && report.first.empty())
-                report.first = "node " + std::to_string(n) + " has a site nearer by " + std::to_string(deficit);
+                report.first = "node " + std::to_string(n) + " of edge " + std::to_string(e) + " has " + nearestSite +
+                               " nearer by " + std::to_string(deficit);
         }
     }
     return report;
