@@ -90,31 +90,34 @@ void VDState::AddPreserve(int site, int kind)
 
 double VDState::EvalNodeBeyondFoot(int E, int footNode, int, int s, int& node)
 {
-    std::vector<RegionStep> walk;
-    SiteRegionWalk(*this, E, SitePnt, points[E].vdEdge, walk);
-    const int count = (int)walk.size();
-    int at = -1;
-    for (int i = 0; i < count; ++i)
-        if (walk[i].node == footNode)
-            at = i;
+    // Every branch that leaves the node on E, followed past further nodes on E (the corner of
+    // several segments at E carries one for each pair), ends at the first node off E.
     node = -1;
-    if (at < 0)
-        return DBL_MAX;
     double best = DBL_MAX;
-    for (int direction : {1, -1}) {
-        for (int k = 1; k < count; ++k) {
-            const int n = walk[((at + direction * k) % count + count) % count].node;
-            if (n == footNode || nodes[n].sitePoint == E)
+    const int first = nodes[footNode].edge;
+    if (first < 0)
+        return best;
+    int e = first;
+    for (int guard = 0; guard <= edgeCount; ++guard) {
+        int from = footNode, along = e, n = OtherNode(e, footNode);
+        for (int steps = 0; steps <= edgeCount && n != footNode && nodes[n].sitePoint == E; ++steps) {
+            const int next = Ccw(along, n);
+            if (next < 0 || next == along)
                 break;
-            if (nodes[n].degree2)
-                continue; // further feet of E
+            from = n;
+            along = next;
+            n = OtherNode(along, from);
+        }
+        if (n != footNode && nodes[n].sitePoint != E) {
             const double value = NodeSegValue(n, s);
             if (value < best) {
                 best = value;
                 node = n;
             }
-            break;
         }
+        e = Ccw(e, footNode);
+        if (e < 0 || e == first)
+            break;
     }
     return best;
 }
