@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   uuid-dev libgsf-1-dev libglib2.0-dev
+  libboost-dev
   locales
 )
 

@@ -158,6 +158,7 @@ void VDState::ComputeVD(const VDComputeOptions& options, bool& result)
                 return;
             }
         }
+        peakBytes = std::max(peakBytes, MemoryBytes());
         FreePointGrid();
         FreePointTree();
         FreePointUses();
@@ -197,6 +198,7 @@ void VDState::ComputeVD(const VDComputeOptions& options, bool& result)
         arcsDone = 1;
     }
     FinishCompute(options);
+    peakBytes = std::max(peakBytes, MemoryBytes());
     running = 0;
     result = true;
 }
@@ -504,7 +506,7 @@ void VDState::PrintStatistics() const
     }
     std::snprintf(text, sizeof text, "%-34s%9.1f\n", "Total", total);
     out += text;
-    std::snprintf(text, sizeof text, "Memory: %zu nodes, %zu edges\n", nodes.size(), edges.size());
+    std::snprintf(text, sizeof text, "Memory: %zu bytes now, %zu at the peak\n", MemoryBytes(), peakBytes);
     out += text;
     diagnosticSink(out);
 }

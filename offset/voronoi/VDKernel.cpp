@@ -13,6 +13,7 @@ void VDKernel::ResetInput()
 {
     m_state->SetFarDistance();
     m_state->ResetAll();
+    m_state->peakBytes = 0;
 }
 
 int VDKernel::AddInputPoint(double x, double y, int attr1, int attr2, int attr3)
@@ -126,6 +127,8 @@ const VDOffsetItem* VDKernel::GetOffsetElement(int i) const
 }
 
 bool VDKernel::GetErrorFlag() const { return m_state->errorFlag != 0; }
+
+size_t VDKernel::GetPeakBytes() const { return m_state->peakBytes; }
 
 void VDKernel::FreeDiagramData() { m_state->FreeDiagramData(); }
 

@@ -12,6 +12,7 @@
 // progress callback, when the restart check asks to stop, or when memory runs out, Compute returns
 // failed; the kernel's data are then released and the next input starts clean.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,6 +105,9 @@ public:
     const VDOffsetCurve* GetOffsetCurve(int i) const;
     const VDOffsetItem* GetOffsetElement(int i) const;
     bool GetErrorFlag() const;
+
+    // Bytes held by the kernel's tables at the largest point of the last computations.
+    size_t GetPeakBytes() const;
 
     // Releases every table.
     void FreeDiagramData();

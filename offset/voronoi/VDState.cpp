@@ -188,6 +188,18 @@ void VDState::FreeDiagramData()
     running = 0;
 }
 
+template <class T> static size_t Bytes(const std::vector<T>& table) { return table.capacity() * sizeof(T); }
+
+size_t VDState::MemoryBytes() const
+{
+    return Bytes(points) + Bytes(segments) + Bytes(arcs) + Bytes(nodes) + Bytes(edges) + Bytes(freeNodes) +
+           Bytes(freeEdges) + Bytes(pendingSplits) + Bytes(edgeData) + Bytes(edgeFlags) + Bytes(edgeList) +
+           Bytes(walkStack) + Bytes(siteOrder) + Bytes(pointUses) + Bytes(gridXLines) + Bytes(gridYLines) +
+           Bytes(cellHeads) + Bytes(cellEntries) + Bytes(gridSample) + Bytes(quadNodes) + Bytes(heap) +
+           Bytes(touchedSites) + Bytes(visitedNodes) + Bytes(preserveList) + Bytes(loopEdges) + Bytes(offsetCurves) +
+           Bytes(offsetItems);
+}
+
 // ---------------------------------------------------------------------------- allocation
 
 int VDState::NewNode(double x, double y, double clearance)

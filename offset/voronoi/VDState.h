@@ -303,6 +303,8 @@ public:
     void FreeOffsetLists();
     void FreeSegInsertLists();
     void FreeDiagramData();
+    size_t MemoryBytes() const;
+    size_t peakBytes = 0;
     [[noreturn]] void FatalExit(int reason);
 
     template <class T> void Grow(std::vector<T>& table, size_t needed, size_t step);
