@@ -261,7 +261,7 @@ void VDState::TreeDescend(int root, double x, double y, int& best, double& bestD
     int node = root;
     while (node >= 0) {
         const VDQuadNode& q = quadNodes[node];
-        const double px = points[q.point].x, py = points[q.point].y;
+        const double px = q.x, py = q.y;
         const double d = Dist2(x, y, px, py);
         if (d < bestD2) {
             bestD2 = d;
@@ -288,7 +288,7 @@ void VDState::TreeDescend(int root, double x, double y, int& best, double& bestD
 int VDState::TreeInsertAt(int p, int place, int quadrant)
 {
     Grow(quadNodes, (size_t)quadCount + 1, 32768);
-    quadNodes[quadCount] = VDQuadNode{p, {-1, -1, -1, -1}};
+    quadNodes[quadCount] = VDQuadNode{points[p].x, points[p].y, p, {-1, -1, -1, -1}};
     if (place >= 0)
         quadNodes[place].child[quadrant] = quadCount;
     else

@@ -136,30 +136,36 @@ VDPiece VDState::UpdateRecursivePnt(int p, int b, int c)
     const int n = OtherNode(c, b);
     VDNode& node = nodes[n];
     if (node.status == 0) {
+        // The circle test comes first: a node outside the new point's circle is kept whatever the
+        // tree rules say, and most nodes met are such nodes, so their neighbours need not be read.
+        const bool violated = node.clearance > Dist2(points[p].x, points[p].y, node.x, node.y);
         const int f = Ccw(c, n), g = Cw(c, n);
-        const int o = SideSite(f, n);
-        const bool stays =
-            o < 0 || points[o].mark || nodes[OtherNode(f, n)].status == 2 || nodes[OtherNode(g, n)].status == 2;
-        if (!stays) {
-            if (nodes[n].clearance > Dist2(points[p].x, points[p].y, nodes[n].x, nodes[n].y)) {
-                points[o].mark = 1;
-                Push(touchedSites, o);
-                nodes[n].status = 2;
-                const VDPiece A = UpdateRecursivePnt(p, n, f);
-                if (restartRequested)
-                    return A;
-                const VDPiece B = UpdateRecursivePnt(p, n, g);
-                if (restartRequested)
-                    return B;
-                const int s = SideSite(A.lastEdge, A.lastNode);
-                const int m = NewEdge(A.lastNode, B.firstNode, p, s, SitePnt, SitePnt);
-                LinkJoin(m, A.lastEdge, A.lastNode, B.firstEdge, B.firstNode);
-                if (s >= 0)
-                    points[s].vdEdge = m;
-                DeleteEdge(c);
-                DeleteNode(n);
-                return VDPiece{A.firstEdge, B.lastEdge, A.firstNode, B.lastNode};
-            }
+        bool stays = false;
+        int o = -1;
+        if (violated) {
+            o = SideSite(f, n);
+            stays = o < 0 || points[o].mark || nodes[OtherNode(f, n)].status == 2 || nodes[OtherNode(g, n)].status == 2;
+        }
+        if (violated && !stays) {
+            points[o].mark = 1;
+            Push(touchedSites, o);
+            nodes[n].status = 2;
+            const VDPiece A = UpdateRecursivePnt(p, n, f);
+            if (restartRequested)
+                return A;
+            const VDPiece B = UpdateRecursivePnt(p, n, g);
+            if (restartRequested)
+                return B;
+            const int s = SideSite(A.lastEdge, A.lastNode);
+            const int m = NewEdge(A.lastNode, B.firstNode, p, s, SitePnt, SitePnt);
+            LinkJoin(m, A.lastEdge, A.lastNode, B.firstEdge, B.firstNode);
+            if (s >= 0)
+                points[s].vdEdge = m;
+            DeleteEdge(c);
+            DeleteNode(n);
+            return VDPiece{A.firstEdge, B.lastEdge, A.firstNode, B.lastNode};
+        }
+        if (!violated) {
             nodes[n].status = 1;
             Push(visitedNodes, n);
         }

@@ -92,7 +92,9 @@ struct VDPointUse {
     int index, kind, next;
 };
 
+// The point's coordinates ride along so that a descent touches one record per level.
 struct VDQuadNode {
+    double x, y;
     int point;
     int child[4];
 };
