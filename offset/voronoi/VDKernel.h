@@ -1,0 +1,124 @@
+#pragma once
+// The Voronoi kernel: the Voronoi diagram of points, straight segments and circular arcs, and the
+// offset curves read from it. A VDKernel holds one diagram at a time; the program uses the
+// process-wide one (VoronoiKernel()), tests make their own so that nothing carries over.
+//
+// Use: ResetInput, add points, segments and arcs (world units; indices returned are valid only
+// until the next Compute, which sorts the points), Compute, then read nodes and edges or ask for
+// offset curves. Arcs are replaced by tangent polylines within 1e-6 before the construction.
+//
+// Failure: input the construction cannot handle (crossing, overlapping or touching sites) is
+// repaired and the construction restarted, up to 500 times. Beyond that, on a cancel through the
+// progress callback, when the restart check asks to stop, or when memory runs out, Compute returns
+// failed; the kernel's data are then released and the next input starts clean.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The progress hook: called with the user pointer and -1 every `interval` inserted sites; an
+// answer of 0 cancels the computation.
+using VDProgressCallback = int (*)(void* user, int value);
+
+// One closed offset loop: items firstItem to lastItem in order, at `distance` (world units).
+struct VDOffsetCurve {
+    int firstItem = 0;
+    int lastItem = -1;
+    double distance = 0;
+};
+
+// A vertex of an offset loop and the site the loop follows from it to the next vertex.
+// kind: 0 segment, 2 point, 6 a replaced arc with the vertex inside its circle, 7 outside it.
+// x, y are in the kernel's frame; edge is the diagram edge the vertex lies on (-1 for circles
+// around isolated points).
+struct VDOffsetItem {
+    int site = -1;
+    int kind = 0;
+    double x = 0, y = 0;
+    int edge = -1;
+};
+
+// Options of the kernel's own offsets (the curve approximation's tolerance band).
+struct VDKernelOffsetOptions {
+    double pass[4] = {0, 0, 0, 0};
+    double increment = 0; // first distance, world units
+    double step = 0;      // step between levels; 0 or less gives one level
+    bool automatic = false;
+    bool leftOnly = false;  // the side where a segment's line value is positive
+    bool rightOnly = false; // the negative side
+    bool done = false;      // out
+};
+
+struct VDRunResult {
+    bool complete = false;  // the diagram was computed
+    bool fatal = false;     // the kernel ended through its fatal exit
+    bool cancelled = false; // ... because the progress callback answered 0
+    int restarts = 0;
+    bool problems = false;  // repairs, numerical trouble or a fallback were needed
+    bool desperate = false; // a topological fallback of the segment insertion was used
+};
+
+namespace vd {
+class VDState;
+}
+
+class VDKernel {
+public:
+    VDKernel();
+    ~VDKernel();
+    VDKernel(const VDKernel&) = delete;
+    VDKernel& operator=(const VDKernel&) = delete;
+
+    // Forgets the input and the frame; the next point added gets index 2.
+    void ResetInput();
+    int AddInputPoint(double x, double y, int attr1 = 0, int attr2 = -1, int attr3 = -1);
+    int AddInputSegment(int start, int end, int attr1 = 0, int attr2 = -1, int attr3 = -1);
+    // Adds a point and a segment from `current` to it; `current` becomes the new point.
+    void AddInputSegmentTo(int& current, double x, double y, int attr1 = 0, int attr2 = -1, int attr3 = -1);
+    int AddSegmentWithPoints(double x1, double y1, double x2, double y2);
+    // An arc from start to end about (cx, cy); direction 1 anticlockwise, otherwise clockwise.
+    int AddInputArc(int start, int end, double cx, double cy, int direction);
+    void AddInputArcTo(int& current, double x, double y, double cx, double cy, int direction);
+
+    // Runs the construction with the program's options. Never throws.
+    VDRunResult Compute();
+    bool IsDiagramComplete() const;
+
+    void SetProgressCallback(VDProgressCallback callback, void* user, int interval);
+    // Called with the restart count on every restart; true ends the computation.
+    void SetRestartCheck(std::function<bool(int restartCount)> check);
+    // Diagnostics print only when quiet is off (the program keeps it on); the sink receives them.
+    void SetQuiet(bool quiet);
+    void SetDiagnosticSink(std::function<void(const std::string&)> sink);
+
+    // The frame: world = value / scale + shift.
+    double GetScale() const;
+    double GetShiftX() const;
+    double GetShiftY() const;
+
+    // Offset loops at `increment`, `increment` + step, ... (world units). False with the error flag
+    // set when the diagram is missing or the first distance is out of range.
+    bool ComputeKernelOffsets(VDKernelOffsetOptions& options);
+    int GetOffsetCurveCount() const;
+    const VDOffsetCurve* GetOffsetCurve(int i) const;
+    const VDOffsetItem* GetOffsetElement(int i) const;
+    bool GetErrorFlag() const;
+
+    // Bytes held by the kernel's tables at the largest point of the last computations.
+    size_t GetPeakBytes() const;
+
+    // Releases every table.
+    void FreeDiagramData();
+
+    // The kernel's records, for the readers of this subsystem.
+    vd::VDState& State() { return *m_state; }
+    const vd::VDState& State() const { return *m_state; }
+
+private:
+    std::unique_ptr<vd::VDState> m_state;
+};
+
+// The program's kernel.
+VDKernel& VoronoiKernel();

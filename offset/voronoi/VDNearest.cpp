@@ -1,0 +1,451 @@
+// Nearest-point search of the point phase: a uniform grid over the input's box, switched once to a
+// point quadtree searched best-first when the sample of the first points shows strong clustering.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "offset/voronoi/VDMath.h"
+#include "offset/voronoi/VDState.h"
+
+namespace vd {
+
+namespace {
+
+void WidenedBox(const VDState& st, double& x0, double& y0, double& x1, double& y1)
+{
+    const double wx = std::max((st.xMax - st.xMin) * 0.01, 1e-8);
+    const double wy = std::max((st.yMax - st.yMin) * 0.01, 1e-8);
+    x0 = st.xMin - wx;
+    x1 = st.xMax + wx;
+    y0 = st.yMin - wy;
+    y1 = st.yMax + wy;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------- grid
+
+void VDState::InitPointGrid()
+{
+    WidenedBox(*this, gridMinX, gridMinY, gridMaxX, gridMaxY);
+    gridAspect = std::sqrt((gridMaxX - gridMinX) / (gridMaxY - gridMinY));
+    gridAspect = std::min(std::max(gridAspect, 0.001), 1000.0);
+    gridAspectInv = 1.0 / gridAspect;
+    int s = (int)(0.03 * pointCount);
+    for (int i = 0; i < 3 && s < 1500; ++i)
+        s *= 2;
+    gridInserted = 0;
+    if (s < 1500) {
+        sampleSize = -1;
+        SetupPointGrid(2.0 * pointCount);
+    } else {
+        sampleSize = s;
+        Grow(gridSample, (size_t)s + 2, 32768);
+        SetupPointGrid(2.0 * s);
+    }
+}
+
+void VDState::SetupPointGrid(double cells)
+{
+    const double root = std::sqrt(cells);
+    gridColumns = std::max(1, (int)(root * gridAspect));
+    gridRows = std::max(1, (int)(root * gridAspectInv));
+    cellWidth = (gridMaxX - gridMinX) / gridColumns;
+    cellHeight = (gridMaxY - gridMinY) / gridRows;
+    ResetGridCells();
+    BuildGridLines();
+    ReservePointLinks(pointCount);
+    gridActive = true;
+}
+
+void VDState::ResetGridCells()
+{
+    const size_t cells = (size_t)gridColumns * gridRows;
+    if (cellHeads.size() < cells)
+        Grow(cellHeads, cells, 1);
+    std::fill(cellHeads.begin(), cellHeads.begin() + cells, -1);
+}
+
+void VDState::BuildGridLines()
+{
+    if ((int)gridXLines.size() < gridColumns + 1)
+        Grow(gridXLines, (size_t)gridColumns + 1, 1);
+    if ((int)gridYLines.size() < gridRows + 1)
+        Grow(gridYLines, (size_t)gridRows + 1, 1);
+    for (int i = 0; i < gridColumns; ++i)
+        gridXLines[i] = gridMinX + i * cellWidth;
+    gridXLines[gridColumns] = gridMaxX;
+    for (int i = 0; i < gridRows; ++i)
+        gridYLines[i] = gridMinY + i * cellHeight;
+    gridYLines[gridRows] = gridMaxY;
+}
+
+void VDState::ReservePointLinks(int count)
+{
+    if ((int)cellEntries.size() < count)
+        Grow(cellEntries, (size_t)count, 1);
+    cellEntryCount = 0;
+}
+
+void VDState::FreePointGrid()
+{
+    std::vector<int>().swap(cellHeads);
+    std::vector<double>().swap(gridXLines);
+    std::vector<double>().swap(gridYLines);
+    std::vector<std::pair<int, int>>().swap(cellEntries);
+    std::vector<int>().swap(gridSample);
+    gridColumns = gridRows = cellEntryCount = 0;
+    sampleSize = -1;
+    gridActive = false;
+}
+
+int VDState::GridCell(double x, double y, int& column, int& row) const
+{
+    column = (int)((x - gridMinX) / cellWidth);
+    column = std::min(std::max(column, 0), gridColumns - 1);
+    if (x < gridXLines[column] && column > 0)
+        --column;
+    else if (x > gridXLines[column + 1] && column < gridColumns - 1)
+        ++column;
+    row = (int)((y - gridMinY) / cellHeight);
+    row = std::min(std::max(row, 0), gridRows - 1);
+    if (y < gridYLines[row] && row > 0)
+        --row;
+    else if (y > gridYLines[row + 1] && row < gridRows - 1)
+        ++row;
+    return column * gridRows + row;
+}
+
+void VDState::GridEnter(int p, int cell)
+{
+    Grow(cellEntries, (size_t)cellEntryCount + 1, 32768);
+    cellEntries[cellEntryCount] = {p, cellHeads[cell]};
+    cellHeads[cell] = cellEntryCount++;
+}
+
+int VDState::ScanCell(int cell, double x, double y, double& best, int bestPoint) const
+{
+    for (int k = cellHeads[cell]; k >= 0; k = cellEntries[k].second) {
+        const int q = cellEntries[k].first;
+        const double d = Dist2(x, y, points[q].x, points[q].y);
+        if (d < best) {
+            best = d;
+            bestPoint = q;
+        }
+    }
+    return bestPoint;
+}
+
+int VDState::GridNearestInCell(int p, double& d2)
+{
+    const double x = points[p].x, y = points[p].y;
+    int column, row;
+    int cell = GridCell(x, y, column, row);
+    d2 = DBL_MAX;
+    int best = ScanCell(cell, x, y, d2, -1);
+    if (d2 <= kZeroSq)
+        return best;
+    GridEnter(p, cell);
+    if (sampleSize <= 0)
+        return best;
+    if (gridInserted < sampleSize) {
+        gridSample[gridInserted++] = p;
+        return best;
+    }
+    // The sample is full and p is the next point: judge the clustering once.
+    gridSample[sampleSize] = p;
+    ++gridInserted;
+    const size_t cells = (size_t)gridColumns * gridRows;
+    int nonEmpty = 0;
+    for (size_t c = 0; c < cells; ++c)
+        if (cellHeads[c] >= 0)
+            ++nonEmpty;
+    const double perCell = (double)sampleSize / std::max(nonEmpty, 1);
+    const int s = sampleSize;
+    sampleSize = -1;
+    if (perCell > 10) {
+        gridActive = false;
+        best = SwitchToPointTree(pointCount, s, d2);
+        FreePointGrid();
+        return best;
+    }
+    SetupPointGrid(std::min(std::max(perCell, 2.0), 4.0) * pointCount);
+    for (int i = 0; i < s; ++i) {
+        const int q = gridSample[i];
+        int cq, rq;
+        GridEnter(q, GridCell(points[q].x, points[q].y, cq, rq));
+    }
+    cell = GridCell(x, y, column, row);
+    d2 = DBL_MAX;
+    best = ScanCell(cell, x, y, d2, -1);
+    if (d2 > kZeroSq)
+        GridEnter(p, cell);
+    return best;
+}
+
+int VDState::GridNearestRing(int p, int best, double& d2)
+{
+    const double x = points[p].x, y = points[p].y;
+    int column, row;
+    GridCell(x, y, column, row);
+    int c0 = column, c1 = column, r0 = row, r1 = row;
+    bool open[4] = {true, true, true, true};
+    bool grew = true;
+    while (grew) {
+        grew = false;
+        // Left, right, below, above: a side is worth adding while the rectangle's boundary on
+        // that side is nearer than the best point so far.
+        if (open[0]) {
+            const double d = x - gridXLines[c0];
+            if (c0 > 0 && d * d < d2) {
+                --c0;
+                for (int r = r0; r <= r1; ++r)
+                    best = ScanCell(c0 * gridRows + r, x, y, d2, best);
+                grew = true;
+            } else {
+                open[0] = false;
+            }
+        }
+        if (open[1]) {
+            const double d = gridXLines[c1 + 1] - x;
+            if (c1 < gridColumns - 1 && d * d < d2) {
+                ++c1;
+                for (int r = r0; r <= r1; ++r)
+                    best = ScanCell(c1 * gridRows + r, x, y, d2, best);
+                grew = true;
+            } else {
+                open[1] = false;
+            }
+        }
+        if (open[2]) {
+            const double d = y - gridYLines[r0];
+            if (r0 > 0 && d * d < d2) {
+                --r0;
+                for (int c = c0; c <= c1; ++c)
+                    best = ScanCell(c * gridRows + r0, x, y, d2, best);
+                grew = true;
+            } else {
+                open[2] = false;
+            }
+        }
+        if (open[3]) {
+            const double d = gridYLines[r1 + 1] - y;
+            if (r1 < gridRows - 1 && d * d < d2) {
+                ++r1;
+                for (int c = c0; c <= c1; ++c)
+                    best = ScanCell(c * gridRows + r1, x, y, d2, best);
+                grew = true;
+            } else {
+                open[3] = false;
+            }
+        }
+    }
+    return best;
+}
+
+void VDState::RemoveLastGridPoint(int p)
+{
+    if (!gridActive)
+        return;
+    int column, row;
+    const int cell = GridCell(points[p].x, points[p].y, column, row);
+    const int head = cellHeads[cell];
+    if (head >= 0 && cellEntries[head].first == p)
+        cellHeads[cell] = cellEntries[head].second;
+}
+
+// ---------------------------------------------------------------------------- quadtree
+
+void VDState::TreeDescend(int root, double x, double y, int& best, double& bestD2, int* place, int* quadrant)
+{
+    int node = root;
+    while (node >= 0) {
+        const VDQuadNode& q = quadNodes[node];
+        const double px = q.x, py = q.y;
+        const double d = Dist2(x, y, px, py);
+        if (d < bestD2) {
+            bestD2 = d;
+            best = q.point;
+        }
+        const int xBit = x < px ? 0 : 2;
+        const int yBit = y < py ? 0 : 1;
+        const int across = xBit | (1 - yBit); // across the horizontal line through the point
+        const int beside = (2 - xBit) | yBit; // across the vertical line
+        const double keyY = (y - py) * (y - py), keyX = (x - px) * (x - px);
+        if (q.child[across] >= 0 && keyY <= bestD2)
+            HeapPush(keyY, q.child[across]);
+        if (q.child[beside] >= 0 && keyX <= bestD2)
+            HeapPush(keyX, q.child[beside]);
+        const int next = q.child[xBit | yBit];
+        if (next < 0 && place) {
+            *place = node;
+            *quadrant = xBit | yBit;
+        }
+        node = next;
+    }
+}
+
+int VDState::TreeInsertAt(int p, int place, int quadrant)
+{
+    Grow(quadNodes, (size_t)quadCount + 1, 32768);
+    quadNodes[quadCount] = VDQuadNode{points[p].x, points[p].y, p, {-1, -1, -1, -1}};
+    if (place >= 0)
+        quadNodes[place].child[quadrant] = quadCount;
+    else
+        quadRoot = quadCount;
+    return quadCount++;
+}
+
+int VDState::TreeNearestPoint(int p, double& d2, bool approximate)
+{
+    const double x = points[p].x, y = points[p].y;
+    HeapClear();
+    int best = -1;
+    d2 = DBL_MAX;
+    int place = -1, quadrant = 0;
+    TreeDescend(quadRoot, x, y, best, d2, &place, &quadrant);
+    if (approximate)
+        HeapClear();
+    double key;
+    int subtree;
+    while (HeapPopMin(key, subtree)) {
+        if (key > d2)
+            break; // every key left is larger still
+        TreeDescend(subtree, x, y, best, d2, nullptr, nullptr);
+    }
+    if (d2 > kZeroSq)
+        TreeInsertAt(p, place, quadrant);
+    return best;
+}
+
+int VDState::SwitchToPointTree(int, int s, double& d2)
+{
+    quadCount = 0;
+    quadRoot = -1;
+    WidenedBox(*this, treeMinX, treeMinY, treeMaxX, treeMaxY);
+    std::vector<int> list(gridSample.begin(), gridSample.begin() + s);
+    int count = s;
+    BuildTreeTop(treeMinX, treeMinY, treeMaxX, treeMaxY, list, count, 0);
+    double ignored;
+    for (int i = 0; i < count; ++i)
+        TreeNearestPoint(list[i], ignored, true);
+    return TreeNearestPoint(gridSample[s], d2, false);
+}
+
+void VDState::BuildTreeTop(double x0, double y0, double x1, double y1, std::vector<int>& list, int& count, int depth)
+{
+    while (count > 0) {
+        const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+        int pick = -1;
+        double bestD = DBL_MAX;
+        for (int i = 0; i < count; ++i) {
+            const VDInputPoint& q = points[list[i]];
+            if (q.x < x0 || q.x > x1 || q.y < y0 || q.y > y1)
+                continue;
+            const double d = Dist2(q.x, q.y, mx, my);
+            if (d < bestD) {
+                bestD = d;
+                pick = i;
+            }
+        }
+        if (pick < 0)
+            return;
+        const int p = list[pick];
+        if (quadRoot < 0) {
+            TreeInsertAt(p, -1, 0);
+        } else {
+            double ignored;
+            TreeNearestPoint(p, ignored, true);
+        }
+        list[pick] = list[--count];
+        if (depth >= 2)
+            return;
+        const double px = points[p].x, py = points[p].y;
+        BuildTreeTop(x0, y0, px, py, list, count, depth + 1);
+        BuildTreeTop(x0, py, px, y1, list, count, depth + 1);
+        BuildTreeTop(px, y0, x1, py, list, count, depth + 1);
+        x0 = px;
+        y0 = py;
+        ++depth;
+    }
+}
+
+void VDState::FreePointTree()
+{
+    HeapFree();
+    std::vector<VDQuadNode>().swap(quadNodes);
+    quadCount = 0;
+    quadRoot = -1;
+}
+
+// ---------------------------------------------------------------------------- heap
+
+void VDState::HeapSiftUp(int i)
+{
+    const VDHeapEntry entry = heap[i];
+    while (i > 0) {
+        const int parent = (i - 1) / 2;
+        if (!(entry.key < heap[parent].key))
+            break;
+        heap[i] = heap[parent];
+        i = parent;
+    }
+    heap[i] = entry;
+}
+
+void VDState::HeapSiftDown(int i)
+{
+    const VDHeapEntry entry = heap[i];
+    for (;;) {
+        const int left = 2 * i + 1, right = left + 1;
+        if (left >= heapSize)
+            break;
+        int child = left;
+        if (right < heapSize && heap[right].key <= heap[left].key)
+            child = right;
+        if (!(heap[child].key < entry.key))
+            break;
+        heap[i] = heap[child];
+        i = child;
+    }
+    heap[i] = entry;
+}
+
+void VDState::HeapPush(double key, int value)
+{
+    if (heapPopPending) {
+        heapPopPending = false;
+        heap[0] = VDHeapEntry{key, value};
+        HeapSiftDown(0);
+        return;
+    }
+    Grow(heap, (size_t)heapSize + 1, 32768);
+    heap[heapSize] = VDHeapEntry{key, value};
+    HeapSiftUp(heapSize++);
+}
+
+bool VDState::HeapPopMin(double& key, int& value)
+{
+    if (heapPopPending) {
+        heapPopPending = false;
+        if (--heapSize > 0) {
+            heap[0] = heap[heapSize];
+            HeapSiftDown(0);
+        }
+    }
+    if (heapSize == 0)
+        return false;
+    key = heap[0].key;
+    value = heap[0].value;
+    heapPopPending = true;
+    return true;
+}
+
+void VDState::HeapFree()
+{
+    std::vector<VDHeapEntry>().swap(heap);
+    heapSize = 0;
+    heapPopPending = false;
+}
+
+} // namespace vd

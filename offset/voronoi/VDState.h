@@ -1,0 +1,552 @@
+#pragma once
+// The Voronoi kernel's working state: the input tables, the diagram of nodes and edges with their
+// neighbour links, the per-edge query data, the frame, the run flags and the work lists of every
+// construction step, with the operations over them. Internal to the kernel and to the offset code
+// of this subsystem; everything else goes through VDKernel.h. One computation at a time runs on one
+// state; a fatal failure throws VDFatalError, which the kernel's entry points catch.
+//
+// Coordinates are in a normalised frame: value = (world - shift) * scale. The numeric zeros are
+// fixed: 1e-11 for distances, 1e-22 for squared distances.
+
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "offset/voronoi/VDKernel.h"
+
+namespace vd {
+
+enum SiteKind : int { SiteSeg = 0, SiteArc = 1, SitePnt = 2, SiteNone = 8 };
+
+inline constexpr double kZero = 1e-11;
+inline constexpr double kZeroSq = 1e-22;
+inline constexpr double kTouch = 1e-6;
+
+struct VDInputPoint {
+    double x = 0, y = 0;
+    int vdEdge = -1;
+    int vdNode = -1;
+    uint8_t mark = 0;
+    uint8_t hasNode = 0;
+    uint8_t removed = 0;
+    int arcIndex = -1;
+    int attr1 = 0, attr2 = -1, attr3 = -1;
+};
+
+struct VDInputSegment {
+    int start = -1, end = -1;
+    uint8_t mark = 0;
+    double a = 0, b = 0, c = 0;
+    double length = 0;
+    int vdEdge = -1;
+    int attr1 = 0, attr2 = -1, attr3 = -1;
+    int arcIndex = -1;
+};
+
+struct VDInputArc {
+    int start = -1, end = -1;
+    double cx = 0, cy = 0;
+    double startDirX = 0, startDirY = 0;
+    double endDirX = 0, endDirY = 0;
+    double chordA = 0, chordB = 0, chordC = 0;
+    double radius = 0;
+    uint8_t ccw = 1;
+    int vdEdge = -1;
+    int attr1 = 0, attr2 = -1, attr3 = -1;
+};
+
+struct VDNode {
+    double x = 0, y = 0;
+    double clearance = 0;
+    int status = 0;
+    int edge = -1;
+    int sitePoint = -1;
+    uint8_t degree2 = 0;
+};
+
+struct VDEdge {
+    int node1 = -1, node2 = -1;
+    int site1 = -1, site2 = -1;
+    int kind1 = SiteNone, kind2 = SiteNone;
+    int ccw1 = -1, cw1 = -1;
+    int ccw2 = -1, cw2 = -1;
+    uint8_t deleted = 0;
+};
+
+struct VDEdgeData {
+    uint8_t dirty = 1;
+    double v0 = 0, v1 = 0, v2 = 0;
+    int8_t sign = 0;
+    int8_t orient = 1;     // a parabola's normal: the segment's own (1) or turned round (-1)
+    int8_t smallerEnd = 0; // 0 when node1 has the smaller clearance, 1 for node2
+};
+
+struct VDSplit {
+    int edge, newEdge, node;
+};
+
+struct VDPointUse {
+    int index, kind, next;
+};
+
+// The point's coordinates ride along so that a descent touches one record per level.
+struct VDQuadNode {
+    double x, y;
+    int point;
+    int child[4];
+};
+
+struct VDHeapEntry {
+    double key;
+    int value;
+};
+
+struct VDSiteRef {
+    int site, kind;
+};
+
+// A boundary piece that one branch of an update returns.
+struct VDPiece {
+    int firstEdge = -1, lastEdge = -1, firstNode = -1, lastNode = -1;
+};
+
+class VDFatalError : public std::runtime_error {
+public:
+    explicit VDFatalError(int reason) : std::runtime_error("Voronoi kernel fatal exit"), m_reason(reason) {}
+    int Reason() const { return m_reason; }
+
+private:
+    int m_reason;
+};
+
+// Options of one ComputeVD call, in the order the driver takes them.
+struct VDComputeOptions {
+    bool writeOutput = false;
+    bool newInput = true;
+    bool timing = true;
+    int marginFactor = 1;
+    int sampling1 = 0, sampling2 = 0;
+    std::string outputFile;
+    bool sortInput = false;
+    bool cleanApproxArcs = true;
+    double arcTolerance = 0, arcTolerance2 = 0;
+    bool defaultArcTolerance = true;
+    bool pointsOnly = false;
+    bool writeDiagram = false;
+    std::string diagramFile;
+};
+
+class VDState {
+public:
+    VDState();
+
+    // ---- frame
+    double scale = 1.0, shiftX = 0, shiftY = 0;
+    uint8_t scaled = 0;
+
+    // ---- input tables
+    std::vector<VDInputPoint> points;
+    int pointCount = 0;
+    std::vector<VDInputSegment> segments;
+    int segmentCount = 0;
+    std::vector<VDInputArc> arcs;
+    int arcCount = 0;
+    uint8_t firstPointAdded = 0;
+
+    // ---- diagram
+    std::vector<VDNode> nodes;
+    int nodeCount = 0;
+    std::vector<VDEdge> edges;
+    int edgeCount = 0;
+    std::vector<int> freeNodes, freeEdges;
+    std::vector<VDSplit> pendingSplits;
+    uint8_t clearanceSquared = 1;
+    uint8_t diagramComplete = 0;
+    uint8_t pointEdgesSplit = 0;
+    int initialVDCount = 0;
+
+    // ---- per-edge query data
+    std::vector<VDEdgeData> edgeData;
+    std::vector<uint8_t> edgeFlags; // three bytes per edge: reached, degenerate, spare
+    std::vector<int> edgeList;
+    int edgeListCount = 0;
+    std::vector<std::pair<int, int>> walkStack;
+    uint8_t edgeDataStale = 1;
+    int edgeDataInitialCount = -1;
+    int firstRealPoint = 1, realPointLimit = 0;
+
+    // ---- bounds and limits
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    uint8_t boundsDone = 0;
+    uint8_t cornersPlaced = 0;
+    double maxOffset = 0;
+    double farDistance = 0;
+    double zeroLength = 1e-11;
+    uint8_t hasIsolatedPoints = 0;
+
+    // ---- run flags and counters
+    uint8_t restartRequested = 0;
+    int restartCount = 0;
+    uint8_t errorFlag = 0, inputProblem = 0, numericProblem = 0, desperateMode = 0;
+    uint8_t quiet = 1, verbose = 0;
+    uint8_t running = 0;
+    uint8_t pointStagePending = 0, segStagePending = 0, arcStagePending = 0;
+    uint8_t pointsDone = 0, segmentsDone = 0, arcsDone = 0, outputWritten = 0;
+    uint8_t mergedPoints = 0;
+    uint8_t inputModified = 0;
+    uint8_t normalise = 1;
+    uint8_t bothSides = 0;
+    int insertedCoincident = 0;
+    uint8_t cancelled = 0;
+    VDProgressCallback progressCallback = nullptr;
+    void* progressUser = nullptr;
+    int progressInterval = 300, progressCountdown = 300;
+    std::function<bool(int)> restartCheck;
+    std::function<void(const std::string&)> diagnosticSink;
+
+    // ---- site order and generator
+    std::vector<int> siteOrder;
+    int siteOrderLeft = 0;
+    uint32_t randomState = 0;
+    int pointStageNext = 0, segStageNext = 0;
+
+    // ---- arc replacement
+    int approxArcCount = 0;
+    int savedSegmentCount = 0, savedPointCount = 0;
+
+    // ---- statistics (milliseconds) and repair counts
+    double timePreprocess = 0, timePoints = 0, timeSegments = 0, timeArcs = 0, timeOffset = 0, timeWmat = 0,
+           timeMic = 0;
+    int duplicatePoints = 0, duplicateSegments = 0, duplicateArcs = 0;
+    int totalDuplicatePoints = 0, totalDuplicateSegments = 0, totalDuplicateArcs = 0;
+    int deletedSegments = 0, deletedArcs = 0;
+    bool clockStarted = false;
+    double clockLast = 0;
+
+    // ---- data checks
+    int lastPair[4] = {-1, -1, -1, -1};
+    uint8_t allowAllPairs = 1;
+
+    // ---- point uses
+    std::vector<VDPointUse> pointUses;
+    int pointUseCount = 0;
+    uint8_t pointUsesValid = 0;
+    uint8_t inputCompacted = 0;
+
+    // ---- nearest-point grid and tree
+    double gridMinX = 0, gridMinY = 0, gridMaxX = 0, gridMaxY = 0;
+    double gridAspect = 1, gridAspectInv = 1;
+    int gridColumns = 0, gridRows = 0;
+    double cellWidth = 1, cellHeight = 1;
+    std::vector<double> gridXLines, gridYLines;
+    std::vector<int> cellHeads;
+    std::vector<std::pair<int, int>> cellEntries;
+    int cellEntryCount = 0;
+    std::vector<int> gridSample;
+    int sampleSize = -1;
+    int gridInserted = 0;
+    bool gridActive = false;
+    std::vector<VDQuadNode> quadNodes;
+    int quadCount = 0;
+    int quadRoot = -1;
+    double treeMinX = 0, treeMinY = 0, treeMaxX = 0, treeMaxY = 0;
+    std::vector<VDHeapEntry> heap;
+    int heapSize = 0;
+    bool heapPopPending = false;
+
+    // ---- point insertion work lists
+    std::vector<int> touchedSites;
+    std::vector<int> visitedNodes;
+
+    // ---- segment insertion
+    double segEps = -1e-11;
+    std::vector<VDSiteRef> preserveList;
+    std::vector<int> loopEdges;
+    int loopStart = 0;
+
+    // ---- offset output
+    std::vector<VDOffsetCurve> offsetCurves;
+    int offsetCurveCount = 0;
+    std::vector<VDOffsetItem> offsetItems;
+    int offsetItemCount = 0;
+    double offsetLevel = 0, offsetStep = 0;
+    int offsetCurrentCurve = -1;
+    uint8_t offsetWritten = 0;
+    int offsetInitialCount = -1;
+    uint8_t offsetFresh = 1;
+
+    // ======================================================================== 3.101 state
+    bool IsValidPoint(int i) const { return i >= 0 && i < pointCount && (int)points.size() >= pointCount; }
+    bool IsValidSegment(int i) const { return i >= 0 && i < segmentCount && (int)segments.size() >= segmentCount; }
+    bool IsValidArc(int i) const
+    {
+        return i >= 0 && ((i < arcCount && (int)arcs.size() >= arcCount) || i < approxArcCount);
+    }
+    bool IsValidNode(int i) const { return i >= 0 && i < nodeCount && (int)nodes.size() >= nodeCount; }
+    bool IsValidEdge(int i) const { return i >= 0 && i < edgeCount && (int)edges.size() >= edgeCount; }
+    bool IsValidOffsetCurve(int i) const { return i >= 0 && i < offsetCurveCount; }
+    bool IsValidOffsetElement(int i) const { return i >= 0 && i < offsetItemCount; }
+    void SaveApproxCounts();
+    void ClearRestarts() { restartCount = 0, restartRequested = 0; }
+    void DropArcApproximation();
+
+    void ResetDiagramState();
+    void ResetGraph();
+    void ResetEdgeData();
+    void ResetOffsetLists();
+    void ResetSegInsertLists();
+    void ResetAll();
+    void FreeInputTables();
+    void FreeGraph();
+    void FreeEdgeData();
+    void FreeOffsetLists();
+    void FreeSegInsertLists();
+    void FreeDiagramData();
+    size_t MemoryBytes() const;
+    size_t peakBytes = 0;
+    [[noreturn]] void FatalExit(int reason);
+
+    template <class T> void Grow(std::vector<T>& table, size_t needed, size_t step);
+    template <class T> void Push(std::vector<T>& list, const T& value);
+
+    int NewNode(double x, double y, double clearance);
+    int NewEdge(int node1, int node2, int site1, int site2, int kind1, int kind2);
+    void DeleteNode(int n);
+    void DeleteEdge(int e);
+    int SplitEdge(int e, int n, bool temporary);
+    void RemoveTemporarySplits();
+    void DeleteEdgeChain(int e);
+    void SetVDPtr();
+    void RemoveArcInteriorEdges();
+    void SetSiteEdge(int site, int kind, int edge);
+
+    // Neighbour access at an end node.
+    int& Ccw(int e, int v) { return edges[e].node1 == v ? edges[e].ccw1 : edges[e].ccw2; }
+    int& Cw(int e, int v) { return edges[e].node1 == v ? edges[e].cw1 : edges[e].cw2; }
+    int SideSite(int e, int v) const { return edges[e].node1 == v ? edges[e].site1 : edges[e].site2; }
+    int SideKind(int e, int v) const { return edges[e].node1 == v ? edges[e].kind1 : edges[e].kind2; }
+    int OtherNode(int e, int v) const { return edges[e].node1 == v ? edges[e].node2 : edges[e].node1; }
+    void LinkJoin(int n, int lastEdge, int lastNode, int firstEdge, int firstNode);
+
+    // ---- diagnostics
+    void Warning(const std::string& where) const;
+    void IOWarning(const std::string& where) const;
+    void ErrorText(const std::string& text) const;
+    void IntersectWarning(const char* kindA, int a, const char* kindB, int b) const;
+
+    // ======================================================================== 3.102 input
+    int AddInputPoint(double x, double y, int attr1 = 0, int attr2 = -1, int attr3 = -1);
+    int AddInputSegment(int start, int end, int attr1 = 0, int attr2 = -1, int attr3 = -1);
+    void AddInputSegmentTo(int& current, double x, double y, int attr1 = 0, int attr2 = -1, int attr3 = -1);
+    int AddSegmentWithPoints(double x1, double y1, double x2, double y2, int attr1 = 0, int attr2 = -1, int attr3 = -1);
+    int AddInputArc(int start, int end, double cx, double cy, int direction, int attr1 = 0, int attr2 = -1,
+                    int attr3 = -1);
+    void AddInputArcTo(int& current, double x, double y, double cx, double cy, int direction, int attr1 = 0,
+                       int attr2 = -1, int attr3 = -1);
+    void EnsurePointCapacity(int n);
+    void PreprocessSegments(int& count);
+    void AdjustArcs(int& count);
+    int SplitSegment(int s, int p);
+    void MergePoints(int i, int j);
+    void DeleteSegment(int s);
+    void DeleteArc(int a);
+    bool CheckPointPoint(int i, int j);
+    bool CheckSegmentPoint(int s, int p);
+    bool CheckSegmentSegment(int s, int t);
+    bool CheckData();
+    void SetLastPair(int i, int kindI, int j, int kindJ);
+    bool CheckAround(int index, int kind, bool withAll);
+    void SetLineEquation(VDInputSegment& seg) const;
+    bool TooShortSite(double length, int p, int q, bool sorted, const char* tooClose, const char* tooShort);
+
+    double LineValue(int s, double x, double y) const
+    {
+        const VDInputSegment& g = segments[s];
+        return g.a * x + g.b * y + g.c;
+    }
+    double Projection(int s, double x, double y) const
+    {
+        const VDInputSegment& g = segments[s];
+        const VDInputPoint& p = points[g.start];
+        return g.b * (x - p.x) - g.a * (y - p.y);
+    }
+    bool PointOnSegment(int s, int p) const;
+    bool IsSegEnd(int s, int p) const { return segments[s].start == p || segments[s].end == p; }
+    double ProjectionOutside(int s, double x, double y) const;
+    void SitesDirection(int e, double& dx, double& dy) const;
+    double NodeSpanExcess(int e, double x, double y) const;
+    bool NodesStraddle(int e, double x, double y, bool strict, double tolerance) const;
+    double ClearanceExcess(int e, double x, double y) const;
+    double ClearanceExcessSigned(int e, double x, double y) const;
+    int NearerEnd(int e, double ax, double ay, double bx, double by) const;
+    bool IsNodeOnSide(int s, int n, int side) const;
+
+    // ======================================================================== 3.124 bisectors
+    bool IntersectRayBisector(int p, double dx, double dy, int e, double& x, double& y, double& dist);
+    bool SegSegBisector(int s1, int s2, double a1, double b1, double a2, double b2, double c2, double& px, double& py,
+                        double& dx, double& dy);
+    bool IterativeIntersection(double a, double b, double c, double x0, double y0, double dx, double dy, double lo,
+                               double hi, double& t, double& x, double& y);
+
+    // ======================================================================== 3.123 centres
+    bool ComputeCenter(int e, int s, int k, double& x, double& y, double& r, bool& problem, int& pointIndex);
+    bool PntPntPntCntr(int p, int q, int r, double& x, double& y, double& r2);
+    bool SegPntPntCntr(int s, int p, int q, int e, double& x, double& y, double& r, bool& problem);
+    bool SegSegPntCntr(int s1, int s2, int p, int e, double& x, double& y, double& r, bool& problem, int& pointIndex);
+    bool SegSegSegCntr(int s1, int s2, int s3, int e, double& x, double& y, double& r, int& pointIndex, bool& problem);
+    int DeletedEnd(int e) const;
+    int KeptEnd(int e) const;
+    void KeptNodeFallback(int e, double& x, double& y, double& r, bool& problem) const;
+    int ChooseCandidate(int e, const double* cx, const double* cy, int count, const int* segs, int segCount) const;
+
+    // ======================================================================== 3.126 compaction
+    void SortAndCompactInput(int& outPoints, int& outSegs, int& outArcs, bool sortSegments);
+    void BuildPointUses(int nSegs, int nArcs, bool number);
+    int MergePointUses(int p, int q, bool force);
+    bool IsInputCompacted() const { return inputCompacted != 0; }
+    void FreePointUses();
+
+    // ======================================================================== 3.125 nearest point
+    void InitPointGrid();
+    int GridNearestInCell(int p, double& d2);
+    int GridNearestRing(int p, int best, double& d2);
+    void RemoveLastGridPoint(int p);
+    int TreeNearestPoint(int p, double& d2, bool approximate);
+    int SwitchToPointTree(int n, int s, double& d2);
+    void BuildTreeTop(double x0, double y0, double x1, double y1, std::vector<int>& list, int& count, int depth);
+    void HeapPush(double key, int value);
+    bool HeapPopMin(double& key, int& value);
+    void HeapClear() { heapSize = 0, heapPopPending = false; }
+    void HeapFree();
+    void HeapSiftUp(int i);
+    void HeapSiftDown(int i);
+    void FreePointTree();
+    void SetupPointGrid(double cells);
+    void ResetGridCells();
+    void BuildGridLines();
+    void ReservePointLinks(int count);
+    void FreePointGrid();
+    int GridCell(double x, double y, int& column, int& row) const;
+    void GridEnter(int p, int cell);
+    int ScanCell(int cell, double x, double y, double& best, int bestPoint) const;
+    void TreeDescend(int root, double x, double y, int& best, double& bestD2, int* place, int* quadrant);
+    int TreeInsertAt(int p, int place, int quadrant);
+
+    // ======================================================================== 3.127 arcs and clock
+    void ApproximateArcsByTolerance(double deviation, double relative);
+    double ElapsedTicks();
+
+    // ======================================================================== 3.120 points
+    void InsertPointIntoVD(int p);
+    int FindPointStartNode(int q, double x, double y, int p);
+    VDPiece UpdateRecursivePnt(int p, int b, int c);
+    void ResetPointMarks();
+
+    // ======================================================================== 3.121 segments
+    void InsertSegIntoVD(int s);
+    int FindSegStartNode(int E, int O, int s, bool& bothEnds, double& value);
+    double NodeSegValue(int n, int s) const;
+    bool InConflict(int n, int s) const { return NodeSegValue(n, s) <= segEps; }
+    double EvalNodeBeyondFoot(int E, int footNode, int edge, int s, int& node);
+    void GrowConflictTree(int e, int v, int s);
+    void AddPreserve(int site, int kind);
+    bool PreserveSiteRegion(int z, int kind, int s);
+    bool FindConflictLoop(int e, int v, int& loopNode);
+    void TrimLoopPath(int u, int m);
+    void RemarkConflictTree(int e, int v);
+    void ClearConflictMarks(int e, int v);
+    bool BreakConflictLoop(int s);
+    void InsertFootNode(int e, int s, int p);
+    int ForceSegStartNode(int E, int s);
+    void ForcePreserveSiteRegion(int z, int kind, int s);
+    void ForceBreakConflictLoop(int s);
+    bool RelaxSegEps();
+    int NodeEdges(int u, int* out);
+    bool PointNearSegmentLine(int s, int p) const;
+
+    // ======================================================================== 3.122 update
+    VDPiece UpdateRecursive(int s, int kind, int b, int c);
+    void UseKeptNodeAsCenter(int e, double& x, double& y, double& r);
+
+    // ======================================================================== 3.103 driver
+    void ComputeWithRestarts(const VDComputeOptions& options);
+    void ComputeVD(const VDComputeOptions& options, bool& result);
+    void GetInitialVD();
+    void InitSiteOrder(int kind);
+    int PickNextSite();
+    void ComputeBounds();
+    void NormaliseFrame();
+    void SetFrame(int marginFactor);
+    void ExtendBoundsByArcs();
+    void SetFarDistance();
+    void ClearInsertionMarks();
+    void FindIsolatedPoints();
+    void ComputeKernelOffsets(const VDKernelOffsetOptions& options);
+    bool ProgressStep();
+    void FinishCompute(const VDComputeOptions& options);
+    void PrintStatistics() const;
+
+    // ======================================================================== 3.107 edge queries
+    void TakeClearanceRoots();
+    void SplitPointEdges();
+    int InitializeEdgeData(bool allEdges, int side, bool searchMax);
+    void PreparePntPntBisector(int e);
+    void EvalPntPntBisector(int e, double r, double& x, double& y);
+    void PrepareSegSegBisector(int e);
+    void EvalSegSegBisector(int e, double r, double& x, double& y);
+    void CreateParabolaData(int e);
+    void EvalParabola(int e, int s, double r, double& x, double& y);
+    bool EdgeQualifies(int e) const;
+    void WalkRegion(int e, int n, bool sideOk, bool searchMax, int& best, double& bestClearance);
+    uint8_t& FlagReached(int e) { return edgeFlags[3 * (size_t)e]; }
+    uint8_t& FlagDegenerate(int e) { return edgeFlags[3 * (size_t)e + 1]; }
+
+    // ======================================================================== 3.140 offsets
+    void ComputeOff(bool timing, const std::string& file, bool write, bool dxf, double first, double step, bool& done,
+                    bool leftOnly, bool rightOnly);
+    void TraceOffsetCurve(int start, double level);
+    void ComputeIsolatedOffsets(double t0, double step);
+    int GetOffsetItemEdge(int i) const { return IsValidOffsetElement(i) ? offsetItems[i].edge : -1; }
+    int EdgeBisectorType(int e) const;
+    void EvalEdgeAt(int e, double level, double& x, double& y);
+    int AppendOffsetCurve(double distance);
+    void AppendOffsetItem(int site, int kind, double x, double y, int edge);
+};
+
+} // namespace vd
+
+namespace vd {
+
+// Tables grow in fixed steps and keep their records; memory that cannot be had ends the run.
+template <class T> void VDState::Grow(std::vector<T>& table, size_t needed, size_t step)
+{
+    if (needed <= table.size())
+        return;
+    size_t capacity = table.size() + step;
+    if (capacity < needed)
+        capacity = needed + step - needed % step;
+    try {
+        table.resize(capacity);
+    } catch (const std::bad_alloc&) {
+        ErrorText("ReallocateArray() - Cannot get " + std::to_string(capacity) + " elements of " +
+                  std::to_string(sizeof(T)) + " bytes...\n");
+        FatalExit(2);
+    }
+}
+
+template <class T> void VDState::Push(std::vector<T>& list, const T& value)
+{
+    try {
+        // Work lists grow geometrically: a long run of insertions never pays for a linear step.
+        list.push_back(value);
+    } catch (const std::bad_alloc&) {
+        ErrorText("ReallocateArray() - Cannot get " + std::to_string(list.size() + 1024) + " elements of " +
+                  std::to_string(sizeof(T)) + " bytes...\n");
+        FatalExit(2);
+    }
+}
+
+} // namespace vd
