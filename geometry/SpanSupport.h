@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers shared by the span classes' sources; not part of their interface.
 
+#include <new>
 #include <string>
+#include <utility>
 
 #include "foundation/ge/gePoint.h"
 #include "platform/Archive.h"
@@ -41,6 +43,17 @@ inline void RefuseTypeCode(bool refused, const char* className)
 {
     if (refused)
         throw SerializeError(std::string(className) + "::Serialize - bad type code");
+}
+
+// A new span, or none when memory runs out (the span classes allocate from their pool, which
+// has no nothrow form).
+template <class Span, class... Args> Span* NewSpan(Args&&... args) noexcept
+{
+    try {
+        return new Span(std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 } // namespace span_support

@@ -190,7 +190,7 @@ void kdArcSpan::SetBulge(double bulge) { m_bulge = ClampBulge(bulge); }
 
 std::unique_ptr<kdSpan> kdArcSpan::Clone() const
 {
-    auto* copy = new (std::nothrow) kdArcSpan(GetStart(), GetEnd(), 0.0, GetTypeCode());
+    auto* copy = span_support::NewSpan<kdArcSpan>(GetStart(), GetEnd(), 0.0, GetTypeCode());
     if (copy)
         copy->m_bulge = m_bulge;
     return std::unique_ptr<kdSpan>(copy);
@@ -203,10 +203,10 @@ bool kdArcSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<
     const gePoint3 at = gePoint3(GetPointAt(t), GetStart().z);
     const gePoint2 firstThrough = GetPointAt(t / 2.0);
     const gePoint2 secondThrough = GetPointAt(t + (1.0 - t) / 2.0);
-    first.reset(new (std::nothrow) kdArcSpan(GetStart(), at, 0.0, GetTypeCode()));
+    first.reset(span_support::NewSpan<kdArcSpan>(GetStart(), at, 0.0, GetTypeCode()));
     if (first)
         first->SetControlPoint(0, firstThrough);
-    second.reset(new (std::nothrow) kdArcSpan(at, GetEnd(), 0.0, GetTypeCode()));
+    second.reset(span_support::NewSpan<kdArcSpan>(at, GetEnd(), 0.0, GetTypeCode()));
     if (second)
         second->SetControlPoint(0, secondThrough);
     return first && second;

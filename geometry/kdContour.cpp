@@ -44,9 +44,14 @@ kdContour::~kdContour() { DeleteAll(); }
 
 void kdContour::DeleteAll()
 {
-    for (kdSpan* span : m_spans)
+    // One pass that frees each node with its span; the next span is fetched while this one goes.
+    while (!m_spans.empty()) {
+        kdSpan* span = m_spans.front();
+        if (m_spans.size() > 1)
+            __builtin_prefetch(*std::next(m_spans.begin()));
+        m_spans.pop_front();
         delete span;
-    m_spans.clear();
+    }
 }
 
 std::unique_ptr<kdContour> kdContour::Clone() const

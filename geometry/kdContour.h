@@ -44,7 +44,8 @@ class kdContour : public SerialObject, public kdVoronoiPathBuilder {
     CALVORA_DECLARE_SERIAL(kdContour)
 
 public:
-    using SpanList = std::list<kdSpan*>;
+    // Nodes come from the span pool, like the spans.
+    using SpanList = std::list<kdSpan*, kdSpanPoolAllocator<kdSpan*>>;
     using Position = SpanList::const_iterator;
 
     // Id -1, tolerance 1.0.

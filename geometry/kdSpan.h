@@ -14,6 +14,7 @@
 
 #include "foundation/ge/gePoint.h"
 #include "geometry/kdSnapPoint.h"
+#include "geometry/kdSpanPool.h"
 #include "platform/Archive.h"
 
 class geMatrix3;
@@ -57,9 +58,13 @@ public:
     enum Position { PositionFirst = 0, PositionMiddle = 1, PositionLast = 2 };
 
     kdSpan(); // unset points, TypeUnset
-    kdSpan(const gePoint3& start, const gePoint3& end, int32_t type);
+    kdSpan(const gePoint3& start, const gePoint3& end, int32_t type) : m_type(type), m_start(start), m_end(end) {}
     explicit kdSpan(const gePoint3& point); // a point span: TypePoint, start = end = point
-    ~kdSpan() override;
+    ~kdSpan() override = default;
+
+    // Spans of every class come from the span pool (see kdSpanPool.h); ownership is unchanged.
+    static void* operator new(std::size_t size) { return span_pool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { span_pool::Free(block, size); }
 
     void Serialize(Archive& ar) override;
 
