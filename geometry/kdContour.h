@@ -31,6 +31,8 @@
 #include "foundation/ge/gePoint.h"
 #include "geometry/kdContourSnapData.h"
 #include "geometry/kdSpan.h"
+#include "geometry/kdSpanPool.h"
+#include "geometry/kdSpanWalk.h"
 #include "geometry/kdVoronoiPathBuilder.h"
 #include "platform/Archive.h"
 #include "platform/Guid.h"
@@ -180,13 +182,24 @@ public:
     // Each span's polygon in order through the callback (every span reports its own first point,
     // position 0). False for a tolerance <= 0, an empty or point contour, or a refusal.
     bool Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const;
-    // Polygonize with any callable visit(point, position, span, pieceType) -> bool.
+    // Polygonize with any callable visit(point, position, span, pieceType) -> bool, lines and
+    // arcs walked inline (see kdSpanWalk.h).
     template <class Visit> bool PolygonizeWith(Visit visit, bool endsOnly, double tolerance) const
     {
-        auto thunk = [](const gePoint3& point, int position, const kdSpan* span, int pieceType, void* user) {
-            return static_cast<bool>((*static_cast<Visit*>(user))(point, position, span, pieceType));
-        };
-        return Polygonize(thunk, &visit, endsOnly, tolerance);
+        if (tolerance <= 0.0 || m_spans.empty() || IsPoint())
+            return false;
+        try {
+            for (const kdSpan* span : m_spans) {
+                auto onSpan = [&visit, span](const gePoint3& point, int position, int pieceType) {
+                    return static_cast<bool>(visit(point, position, span, pieceType));
+                };
+                if (!span_walk::Polygonize(*span, onSpan, endsOnly, tolerance))
+                    return false;
+            }
+        } catch (...) {
+            return false;
+        }
+        return true;
     }
     // Writes the polygon (first point, then every point that is not a span's first) from index 0,
     // growing the array when needed but never shrinking it; returns the count written, 0 on

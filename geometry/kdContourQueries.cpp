@@ -62,16 +62,9 @@ void ExtendByArc(geBox2& box, const kdArcSpan& arc)
 
 bool kdContour::Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const
 {
-    if (tolerance <= 0.0 || m_spans.empty() || IsPoint())
-        return false;
-    try {
-        for (const kdSpan* span : m_spans)
-            if (!span->Polygonize(callback, userData, endsOnly, tolerance))
-                return false;
-    } catch (...) {
-        return false;
-    }
-    return true;
+    return PolygonizeWith([&](const gePoint3& p, int position, const kdSpan* span,
+                              int pieceType) { return callback(p, position, span, pieceType, userData); },
+                          endsOnly, tolerance);
 }
 
 int kdContour::GetPolyline(std::vector<gePoint2>& points, double tolerance) const

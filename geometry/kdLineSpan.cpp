@@ -8,10 +8,10 @@ using span_support::XY;
 
 CALVORA_IMPLEMENT_SERIAL(kdLineSpan, kdSpan, 1)
 
-kdLineSpan::kdLineSpan() = default;
+kdLineSpan::kdLineSpan() : kdSpan(WalkLine) {}
 
 kdLineSpan::kdLineSpan(const gePoint2& start, const gePoint2& end)
-    : kdSpan(gePoint3(start, 0.0), gePoint3(end, 0.0), TypeLine)
+    : kdSpan(gePoint3(start, 0.0), gePoint3(end, 0.0), TypeLine, WalkLine)
 {
 }
 

@@ -57,6 +57,12 @@ public:
     };
     enum Position { PositionFirst = 0, PositionMiddle = 1, PositionLast = 2 };
 
+    // How a walk over many spans polygonises a span of this class without a virtual call and a
+    // callback per point: not at all (the base class), as a line, as an arc (see
+    // span_walk::Polygonize), or through the class's own Polygonize. A class that overrides
+    // Polygonize gives WalkOwn to the base constructor.
+    enum WalkKind : uint8_t { WalkNone, WalkLine, WalkArc, WalkOwn };
+
     kdSpan(); // unset points, TypeUnset
     kdSpan(const gePoint3& start, const gePoint3& end, int32_t type) : m_type(type), m_start(start), m_end(end) {}
     explicit kdSpan(const gePoint3& point); // a point span: TypePoint, start = end = point
@@ -107,6 +113,7 @@ public:
     // Writes the span's snap point of that index; an index the span lacks writes nothing.
     virtual void GetSnapPoint(int index, kdSnapPoint& out) const;
 
+    WalkKind GetWalkKind() const { return m_walk; }
     int GetType() const { return m_type & 0xFF; }
     int32_t GetTypeCode() const { return m_type; }
     void SetTypeCode(int32_t type) { m_type = type; }
@@ -131,12 +138,19 @@ public:
     }
 
 protected:
+    explicit kdSpan(WalkKind walk) : m_type(TypeUnset), m_walk(walk) {}
+    kdSpan(const gePoint3& start, const gePoint3& end, int32_t type, WalkKind walk)
+        : m_type(type), m_walk(walk), m_start(start), m_end(end)
+    {
+    }
+
     // Split at an end (t <= 0 or t >= 1): clears both outputs and hands a clone of the whole span
     // to the second (t <= 0) or the first (t >= 1); true when the clone was made.
     bool SplitWhole(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const;
 
 private:
     int32_t m_type;
+    WalkKind m_walk = WalkNone;
     gePoint3 m_start;
     gePoint3 m_end;
 };
