@@ -7,6 +7,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdBezierSpan.h"
+#include "geometry/kdContourPolygon.h"
 #include "geometry/kdLineSpan.h"
 
 CALVORA_IMPLEMENT_SERIAL(kdContour, SerialObject, 1)
@@ -44,6 +45,7 @@ kdContour::~kdContour() { DeleteAll(); }
 
 void kdContour::DeleteAll()
 {
+    DropPolygon(); // it names arcs about to go
     // One pass that frees each node with its span; the next span is fetched while this one goes.
     while (!m_spans.empty()) {
         kdSpan* span = m_spans.front();
@@ -90,6 +92,30 @@ void kdContour::InvalidateCaches()
     m_bounds.reset();
     m_centroid = gePoint2();
     m_snapData.Invalidate();
+    DropPolygon();
+}
+
+void kdContour::DropPolygon() const { m_polygon.reset(); }
+
+const kdContourPolygon* kdContour::FilledPolygon() const
+{
+    return m_polygon && m_polygon->Fits(m_tolerance, m_spans.size()) ? m_polygon.get() : nullptr;
+}
+
+const kdContourPolygon& kdContour::Polygon() const
+{
+    if (const kdContourPolygon* filled = FilledPolygon())
+        return *filled;
+    if (!m_polygon) {
+        m_polygon.reset(new (std::nothrow) kdContourPolygon);
+        if (!m_polygon) {
+            // Out of memory for even the record: the queries answer as for a polygon that failed.
+            static const kdContourPolygon none;
+            return none;
+        }
+    }
+    m_polygon->Fill(*this, m_tolerance);
+    return *m_polygon;
 }
 
 void kdContour::AddLinkedId(const GUID& id)
@@ -424,6 +450,7 @@ bool kdContour::JoinEnds(double tolerance)
     first->SetStart(mid);
     last->SetEnd(mid);
     m_forcedOpen = false;
+    DropPolygon();
     return true;
 }
 
