@@ -46,11 +46,16 @@ kdContour::~kdContour() { DeleteAll(); }
 void kdContour::DeleteAll()
 {
     DropPolygon(); // it names arcs about to go
-    // One pass that frees each node with its span; the next span is fetched while this one goes.
+    // One pass that frees each node with its span, fetching the spans a few nodes ahead: the
+    // destructor's first load is the span's class, from memory the walk has not touched.
+    constexpr int kAhead = 8;
+    auto ahead = m_spans.begin();
+    for (int i = 0; i < kAhead && ahead != m_spans.end(); ++i)
+        __builtin_prefetch(*ahead++);
     while (!m_spans.empty()) {
+        if (ahead != m_spans.end())
+            __builtin_prefetch(*ahead++);
         kdSpan* span = m_spans.front();
-        if (m_spans.size() > 1)
-            __builtin_prefetch(*std::next(m_spans.begin()));
         m_spans.pop_front();
         delete span;
     }

@@ -13,6 +13,7 @@ kdContourIndex::kdContourIndex(const gePoint2& first, const std::vector<gePoint2
     struct Extent {
         double low;
         double high;
+        double mid;
         uint32_t edge;
     };
     std::vector<Extent> extents;
@@ -24,7 +25,7 @@ kdContourIndex::kdContourIndex(const gePoint2& first, const std::vector<gePoint2
         // Horizontal edges (and those with an undefined y) hold no y: the crossing test never
         // counts them.
         if (low < high)
-            extents.push_back({low, high, e});
+            extents.push_back({low, high, low * 0.5 + high * 0.5, e});
     }
     m_low.reserve(extents.size());
     m_high.reserve(extents.size());
@@ -36,8 +37,10 @@ kdContourIndex::kdContourIndex(const gePoint2& first, const std::vector<gePoint2
         uint32_t end;
         int32_t node;
     };
+    // Below this many edges a node scans them all.
+    constexpr uint32_t kLeafSize = 12;
+    constexpr uint32_t kSamples = 63;
     std::vector<Pending> stack;
-    std::vector<double> mids;
     if (!extents.empty()) {
         m_nodes.push_back({});
         stack.push_back({0, static_cast<uint32_t>(extents.size()), 0});
@@ -46,30 +49,41 @@ kdContourIndex::kdContourIndex(const gePoint2& first, const std::vector<gePoint2
         const Pending range = stack.back();
         stack.pop_back();
         auto first = extents.begin() + range.begin, last = extents.begin() + range.end;
-        // The centre: the median of the midpoints, moved onto its own extent when the midpoint
-        // of two neighbouring doubles rounds to the upper one.
-        const auto middle = first + (last - first) / 2;
-        std::nth_element(first, middle, last, [](const Extent& a, const Extent& b) {
-            return a.low * 0.5 + a.high * 0.5 < b.low * 0.5 + b.high * 0.5;
-        });
-        double centre = middle->low * 0.5 + middle->high * 0.5;
-        if (!(middle->low <= centre && centre < middle->high))
-            centre = middle->low;
+        if (range.end - range.begin <= kLeafSize) {
+            m_nodes[range.node] = {0.0, static_cast<uint32_t>(m_low.size()), range.end - range.begin, Leaf, Leaf};
+            for (auto it = first; it != last; ++it) {
+                m_low.push_back({it->low, it->edge});
+                m_high.push_back({it->high, it->edge});
+            }
+            continue;
+        }
+        // The centre: the median of the midpoints of a sample spread over the range, which keeps
+        // the tree as shallow as the exact median would at a fraction of the passes; moved onto
+        // its own extent when the midpoint of two neighbouring doubles rounds to the upper one.
+        const uint32_t size = range.end - range.begin;
+        const uint32_t samples = std::min<uint32_t>(size, kSamples);
+        uint32_t sample[kSamples];
+        for (uint32_t i = 0; i < samples; ++i)
+            sample[i] = range.begin + static_cast<uint32_t>(uint64_t(i) * size / samples);
+        uint32_t* median = sample + samples / 2;
+        std::nth_element(sample, median, sample + samples,
+                         [&extents](uint32_t a, uint32_t b) { return extents[a].mid < extents[b].mid; });
+        const Extent& middle = extents[*median];
+        double centre = middle.mid;
+        if (!(middle.low <= centre && centre < middle.high))
+            centre = middle.low;
         // Below, holding, above.
         auto holdingBegin = std::partition(first, last, [centre](const Extent& x) { return x.high <= centre; });
         auto aboveBegin = std::partition(holdingBegin, last, [centre](const Extent& x) { return x.low <= centre; });
 
-        Node& node = m_nodes[range.node];
-        node.centre = centre;
-        node.begin = static_cast<uint32_t>(m_low.size());
-        node.count = static_cast<uint32_t>(aboveBegin - holdingBegin);
-        node.below = node.above = -1;
+        const uint32_t begin = static_cast<uint32_t>(m_low.size());
         for (auto it = holdingBegin; it != aboveBegin; ++it) {
             m_low.push_back({it->low, it->edge});
             m_high.push_back({it->high, it->edge});
         }
-        std::sort(m_low.begin() + node.begin, m_low.end(), [](const Entry& a, const Entry& b) { return a.y < b.y; });
-        std::sort(m_high.begin() + node.begin, m_high.end(), [](const Entry& a, const Entry& b) { return a.y > b.y; });
+        std::sort(m_low.begin() + begin, m_low.end(), [](const Entry& a, const Entry& b) { return a.y < b.y; });
+        std::sort(m_high.begin() + begin, m_high.end(), [](const Entry& a, const Entry& b) { return a.y > b.y; });
+        m_nodes[range.node] = {centre, begin, static_cast<uint32_t>(aboveBegin - holdingBegin), -1, -1};
 
         const uint32_t belowEnd = static_cast<uint32_t>(holdingBegin - extents.begin());
         const uint32_t aboveStart = static_cast<uint32_t>(aboveBegin - extents.begin());

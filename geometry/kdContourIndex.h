@@ -39,7 +39,9 @@ public:
 private:
     // The edges whose y extent holds the node's centre, twice: by lower y rising and by upper y
     // falling; the edges wholly below the centre (upper y <= centre) and wholly above it (lower
-    // y > centre) go to the children.
+    // y > centre) go to the children. A leaf (below = Leaf) holds a few edges of any extent, their
+    // lower and upper y side by side.
+    static constexpr int32_t Leaf = -2;
     struct Node {
         double centre;
         uint32_t begin;
@@ -72,6 +74,12 @@ template <class Visit> void kdContourIndex::ForEachEdgeAcross(double y, Visit vi
     while (n >= 0) {
         const Node& node = m_nodes[n];
         const uint32_t end = node.begin + node.count;
+        if (node.below == Leaf) {
+            for (uint32_t i = node.begin; i < end; ++i)
+                if (m_low[i].y <= y && y < m_high[i].y)
+                    visit(Start(m_low[i].edge), End(m_low[i].edge));
+            return;
+        }
         if (y < node.centre) {
             // Every edge here ends above the centre, so above y: it holds y when it starts at or below.
             for (uint32_t i = node.begin; i < end && m_low[i].y <= y; ++i)

@@ -141,8 +141,25 @@ bool kdContourPolygon::Contains(const gePoint2& t) const
 void kdContourPolygon::ExtendBounds(geBox2& box) const
 {
     box.extend(m_firstStart);
-    for (std::size_t i = m_lead; i < m_points.size(); ++i)
-        box.extend(m_points[i]);
+    if (box.isUnset()) {
+        // A start at the unset coordinate leaves the box unset: one point at a time, as extend
+        // takes them.
+        for (std::size_t i = m_lead; i < m_points.size(); ++i)
+            box.extend(m_points[i]);
+        return;
+    }
+    // Once set the box stays set (its least x only falls), so extend's test of that is dropped;
+    // the comparisons are extend's own, so ties, signed zeros and NaNs come out the same.
+    gePoint2 low = box.min, high = box.max;
+    for (std::size_t i = m_lead; i < m_points.size(); ++i) {
+        const gePoint2& p = m_points[i];
+        low.x = p.x < low.x ? p.x : low.x;
+        low.y = p.y < low.y ? p.y : low.y;
+        high.x = p.x > high.x ? p.x : high.x;
+        high.y = p.y > high.y ? p.y : high.y;
+    }
+    box.min = low;
+    box.max = high;
 }
 
 const kdContourIndex* kdContourPolygon::Index(const geBox2& bounds) const
