@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
+  libboost-dev libgeos-dev
   uuid-dev libgsf-1-dev libglib2.0-dev
   locales
 )
