@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchShapes.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourIndex.h"
@@ -28,13 +29,7 @@ using BoostPoint = bg::model::d2::point_xy<double>;
 using BoostPolygon = bg::model::polygon<BoostPoint, false, true>; // anticlockwise, closed
 using BoostLine = bg::model::linestring<BoostPoint>;
 
-// A closed wavy ring, radius about 1000: vertex i of n.
-gePoint2 RingPoint(int i, int n)
-{
-    const double a = 2.0 * 3.141592653589793 * (i % n) / n;
-    const double r = 1000.0 + 5.0 * std::sin(a * 977.0);
-    return gePoint2(r * std::cos(a), r * std::sin(a));
-}
+using bench_shapes::RingPoint;
 
 GEOSContextHandle_t Geos()
 {
@@ -418,17 +413,7 @@ const Noisy& NoisyLine()
     static const std::unique_ptr<Noisy> line = [] {
         auto noisy = std::make_unique<Noisy>();
         noisy->contour = std::make_unique<kdContour>(0.001);
-        std::mt19937 random(11);
-        std::uniform_real_distribution<double> noise(-1.0, 1.0);
-        double heading = 0.0;
-        gePoint2 p(0, 0);
-        std::vector<gePoint2> points{p};
-        for (int i = 0; i < 1000000; ++i) {
-            heading += noise(random) * 0.02;
-            p = p + gePoint2(std::cos(heading), std::sin(heading)) * 0.1 +
-                gePoint2(noise(random), noise(random)) * 0.005;
-            points.push_back(p);
-        }
+        const std::vector<gePoint2> points = bench_shapes::NoisyPoints(1000000);
         GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(Geos(), points.size(), 2);
         for (size_t i = 0; i < points.size(); ++i) {
             i == 0 ? noisy->contour->MoveTo2D(points[i]) : noisy->contour->LineTo2D(points[i]);
