@@ -77,10 +77,10 @@ struct Flattener {
 
 } // namespace
 
-kdBezierSpan::kdBezierSpan() : kdSpan(WalkOwn) {}
+kdBezierSpan::kdBezierSpan() = default;
 
 kdBezierSpan::kdBezierSpan(const gePoint3& start, const gePoint3& end, const gePoint2& c1, const gePoint2& c2)
-    : kdSpan(start, end, TypeBezier, WalkOwn), m_c1(c1), m_c2(c2)
+    : kdSpan(start, end, TypeBezier), m_c1(c1), m_c2(c2)
 {
     FixControlPoints();
 }

@@ -228,7 +228,9 @@ public:
     double GetArea() const;
     // Cached; unset for an empty contour.
     geBox2 GetBounds() const;
-    geBox2 ComputeBounds() const; // not cached (the polygon is)
+    // Not cached: from the polygon when it is at hand and holds no arcs, else from the spans
+    // (which does not make the polygon); the same box either way.
+    geBox2 ComputeBounds() const;
     geBox3 GetBounds3D() const;
     bool GetZRange(double& lowest, double& highest) const; // false when empty
     // The area centroid (an open contour counts its closing edge); unset for zero area. The

@@ -57,11 +57,11 @@ public:
     };
     enum Position { PositionFirst = 0, PositionMiddle = 1, PositionLast = 2 };
 
-    // How a walk over many spans polygonises a span of this class without a virtual call and a
-    // callback per point: not at all (the base class), as a line, as an arc (see
-    // span_walk::Polygonize), or through the class's own Polygonize. A class that overrides
-    // Polygonize gives WalkOwn to the base constructor.
-    enum WalkKind : uint8_t { WalkNone, WalkLine, WalkArc, WalkOwn };
+    // How a walk over many spans polygonises a span of this class: as a line or as an arc, inline
+    // (see span_walk::Polygonize), or through the class's own virtual Polygonize, which every
+    // class gets unless it asks for another. A class derived from the line or the arc that
+    // overrides Polygonize calls UseOwnPolygonize in its constructors.
+    enum WalkKind : uint8_t { WalkOwn, WalkLine, WalkArc };
 
     kdSpan(); // unset points, TypeUnset
     kdSpan(const gePoint3& start, const gePoint3& end, int32_t type) : m_type(type), m_start(start), m_end(end) {}
@@ -143,6 +143,7 @@ protected:
         : m_type(type), m_walk(walk), m_start(start), m_end(end)
     {
     }
+    void UseOwnPolygonize() { m_walk = WalkOwn; }
 
     // Split at an end (t <= 0 or t >= 1): clears both outputs and hands a clone of the whole span
     // to the second (t <= 0) or the first (t >= 1); true when the clone was made.
@@ -150,7 +151,7 @@ protected:
 
 private:
     int32_t m_type;
-    WalkKind m_walk = WalkNone;
+    WalkKind m_walk = WalkOwn;
     gePoint3 m_start;
     gePoint3 m_end;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // Polygonising a span inside a walk over many: lines and arcs are dispatched on the span's walk
 // kind and their points handed straight to the visitor, without the virtual call and the
-// callback per point of kdSpan::Polygonize; any other class goes through its own Polygonize.
+// callback per point of kdSpan::Polygonize; any other class (the point span, the Bezier) goes
+// through its own Polygonize.
 // The points, positions, piece types and result are those of kdSpan::Polygonize.
 
 #include "geometry/kdArcSpan.h"
@@ -17,7 +18,6 @@ template <class Visit> bool Polygonize(const kdSpan& span, Visit&& visit, bool e
         return visit(span.GetStart(), kdSpan::PositionFirst, kdSpan::TypeLine) &&
                visit(span.GetEnd(), kdSpan::PositionLast, kdSpan::TypeLine);
     case kdSpan::WalkArc: return static_cast<const kdArcSpan&>(span).PolygonizeInline(visit, endsOnly, tolerance);
-    case kdSpan::WalkNone: return false;
     default: return span.PolygonizeWith(visit, endsOnly, tolerance);
     }
 }

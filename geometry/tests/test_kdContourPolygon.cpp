@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <string>
 
 #include "foundation/ge/geMatrix3.h"
 #include "geometry/kdBezierSpan.h"
@@ -25,6 +26,21 @@ uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
 
 // --- The walks over the spans, as the queries made them before the polygon was kept ------------
 
+// The contour's polygonising as it was: each span's own virtual Polygonize in turn, stopping at
+// the first refusal; visit(point, position) -> bool.
+template <class Visit> bool VirtualWalk(const kdContour& c, Visit visit)
+{
+    if (c.GetTolerance() <= 0.0 || c.IsEmpty() || c.IsPoint())
+        return false;
+    for (const kdSpan* span : c.GetSpanList()) {
+        const kdSpan& base = *span; // kdSpan::PolygonizeWith calls the virtual Polygonize
+        if (!base.PolygonizeWith([&](const gePoint3& p, int position, int) { return visit(p, position); }, false,
+                                 c.GetTolerance()))
+            return false;
+    }
+    return true;
+}
+
 struct Walked {
     double area = 0.0;
     double ca = 0.0, csx = 0.0, csy = 0.0;
@@ -38,33 +54,29 @@ Walked Walk(const kdContour& c)
 {
     Walked w;
     gePoint3 prev;
-    c.PolygonizeWith(
-        [&](const gePoint3& p, int position, const kdSpan*, int) {
-            if (position != kdSpan::PositionFirst) {
-                w.area += (p.y + prev.y) * (prev.x - p.x) * 0.5;
-                const double k = prev.x * p.y - prev.y * p.x;
-                w.ca += k;
-                w.csx += k * (prev.x + p.x);
-                w.csy += k * (prev.y + p.y);
-            }
-            prev = p;
-            return true;
-        },
-        false, c.GetTolerance());
+    VirtualWalk(c, [&](const gePoint3& p, int position) {
+        if (position != kdSpan::PositionFirst) {
+            w.area += (p.y + prev.y) * (prev.x - p.x) * 0.5;
+            const double k = prev.x * p.y - prev.y * p.x;
+            w.ca += k;
+            w.csx += k * (prev.x + p.x);
+            w.csy += k * (prev.y + p.y);
+        }
+        prev = p;
+        return true;
+    });
     // The polyline and its length: the first point, then every point that is not a span's first.
     gePoint2 last;
-    w.lengthOk = w.polylineOk = c.PolygonizeWith(
-        [&](const gePoint3& p, int position, const kdSpan*, int) {
-            if (!w.polyline.empty() && position == kdSpan::PositionFirst)
-                return true;
-            const gePoint2 q(p.x, p.y);
-            if (!w.polyline.empty())
-                w.length += (q - last).length();
-            w.polyline.push_back(q);
-            last = q;
+    w.lengthOk = w.polylineOk = VirtualWalk(c, [&](const gePoint3& p, int position) {
+        if (!w.polyline.empty() && position == kdSpan::PositionFirst)
             return true;
-        },
-        false, c.GetTolerance());
+        const gePoint2 q(p.x, p.y);
+        if (!w.polyline.empty())
+            w.length += (q - last).length();
+        w.polyline.push_back(q);
+        last = q;
+        return true;
+    });
     if (!w.lengthOk)
         w.length = 0.0;
     if (!c.IsClosed() && !c.IsEmpty()) {
@@ -84,18 +96,16 @@ bool WalkedInside(const kdContour& c, const gePoint2& t)
         return false;
     bool inside = false;
     gePoint2 a(c.StartPoint().x, c.StartPoint().y);
-    c.PolygonizeWith(
-        [&](const gePoint3& p, int position, const kdSpan*, int) {
-            if (position == kdSpan::PositionFirst)
-                return true;
-            const gePoint2 b(p.x, p.y);
-            if (((t.y >= b.y && a.y > t.y) || (t.y >= a.y && t.y < b.y)) &&
-                b.x + (a.x - b.x) * (t.y - b.y) / (a.y - b.y) > t.x)
-                inside = !inside;
-            a = b;
+    VirtualWalk(c, [&](const gePoint3& p, int position) {
+        if (position == kdSpan::PositionFirst)
             return true;
-        },
-        false, c.GetTolerance());
+        const gePoint2 b(p.x, p.y);
+        if (((t.y >= b.y && a.y > t.y) || (t.y >= a.y && t.y < b.y)) &&
+            b.x + (a.x - b.x) * (t.y - b.y) / (a.y - b.y) > t.x)
+            inside = !inside;
+        a = b;
+        return true;
+    });
     return inside;
 }
 
@@ -259,6 +269,46 @@ TEST(kdContourPolygon, QueriesGiveTheWalksAnswersToTheBit)
         auto c = shape.make();
         ASSERT_TRUE(c);
         ExpectQueriesAsWalked(*c);
+    }
+}
+
+// The contour's walk dispatches lines and arcs inline; what it delivers is what each span's own
+// Polygonize delivers, ends only or not.
+TEST(kdContourPolygon, InlineWalkDeliversWhatTheSpansDeliver)
+{
+    struct Delivered {
+        uint64_t x, y, z;
+        int position;
+        const kdSpan* span;
+        int pieceType;
+        bool operator==(const Delivered&) const = default;
+    };
+    for (const Shape& shape : Shapes()) {
+        auto c = shape.make();
+        for (bool endsOnly : {false, true}) {
+            SCOPED_TRACE(std::string(shape.name) + (endsOnly ? ", ends only" : ""));
+            std::vector<Delivered> inlined, own;
+            const bool inlineOk = c->PolygonizeWith(
+                [&](const gePoint3& p, int position, const kdSpan* span, int pieceType) {
+                    inlined.push_back({Bits(p.x), Bits(p.y), Bits(p.z), position, span, pieceType});
+                    return true;
+                },
+                endsOnly, c->GetTolerance());
+            bool ownOk = c->GetTolerance() > 0.0 && !c->IsEmpty() && !c->IsPoint();
+            for (const kdSpan* span : c->GetSpanList()) {
+                if (!ownOk)
+                    break;
+                ownOk = span->Polygonize(
+                    [](const gePoint3& p, int position, const kdSpan* from, int pieceType, void* user) {
+                        static_cast<std::vector<Delivered>*>(user)->push_back(
+                            {Bits(p.x), Bits(p.y), Bits(p.z), position, from, pieceType});
+                        return true;
+                    },
+                    &own, endsOnly, c->GetTolerance());
+            }
+            EXPECT_EQ(inlineOk, ownOk);
+            EXPECT_TRUE(inlined == own) << inlined.size() << " points against " << own.size();
+        }
     }
 }
 
