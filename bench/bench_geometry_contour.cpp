@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "bench/BenchShapes.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourCarriage.h"
 #include "geometry/kdEnvelopeDistorter.h"
@@ -18,11 +19,7 @@ constexpr int kSpans = 1000000;
 std::unique_ptr<kdContour> Ring(int spans, bool arcs)
 {
     auto ring = std::make_unique<kdContour>(0.001);
-    auto at = [spans](int i) {
-        const double a = 2.0 * 3.141592653589793 * (i % spans) / spans;
-        const double r = 1000.0 + 5.0 * std::sin(a * 977.0);
-        return gePoint2(r * std::cos(a), r * std::sin(a));
-    };
+    auto at = [spans](int i) { return bench_shapes::RingPoint(i, spans); };
     ring->MoveTo2D(at(0));
     for (int i = 1; i <= spans; ++i)
         arcs ? ring->ArcTo2D(at(i), 0.01) : ring->LineTo2D(at(i));
@@ -97,17 +94,10 @@ const kdContour& NoisyPolyline()
 {
     static const std::unique_ptr<kdContour> line = [] {
         auto c = std::make_unique<kdContour>(0.001);
-        std::mt19937 random(11);
-        std::uniform_real_distribution<double> noise(-1.0, 1.0);
-        double heading = 0.0;
-        gePoint2 p(0, 0);
-        c->MoveTo2D(p);
-        for (int i = 0; i < kSpans; ++i) {
-            heading += noise(random) * 0.02;
-            p = p + gePoint2(std::cos(heading), std::sin(heading)) * 0.1 +
-                gePoint2(noise(random), noise(random)) * 0.005;
-            c->LineTo2D(p);
-        }
+        const std::vector<gePoint2> points = bench_shapes::NoisyPoints(kSpans);
+        c->MoveTo2D(points[0]);
+        for (size_t i = 1; i < points.size(); ++i)
+            c->LineTo2D(points[i]);
         return c;
     }();
     return *line;

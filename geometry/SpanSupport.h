@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers shared by the span classes' sources; not part of their interface.
 
+#include <new>
 #include <string>
+#include <utility>
 
 #include "foundation/ge/gePoint.h"
 #include "geometry/kdSpan.h"
@@ -51,6 +53,17 @@ inline bool IsForeignToLine(const kdSpan& span) { return span.IsArc() || span.Ge
 inline bool IsForeignToArc(const kdSpan& span)
 {
     return span.IsStraight() || span.GetType() == kdSpan::TypePoint || span.GetType() == kdSpan::TypeBezier;
+}
+
+// A new span, or none when memory runs out (the span classes allocate from their pool, which
+// has no nothrow form).
+template <class Span, class... Args> Span* NewSpan(Args&&... args) noexcept
+{
+    try {
+        return new Span(std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 } // namespace span_support

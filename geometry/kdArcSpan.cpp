@@ -14,12 +14,6 @@ CALVORA_IMPLEMENT_SERIAL(kdArcSpan, kdSpan, 1)
 
 namespace {
 
-// The largest angular step of a polygonised arc.
-constexpr double kMaxArcStep = 0.15707963267948966;
-// A tolerance far below the double resolution of the radius asks for an angular step of 0; the
-// interval count is bounded so that polygonising always ends.
-constexpr double kMaxArcIntervals = 1 << 20;
-
 double ClampBulge(double bulge) { return std::clamp(bulge, -1.0, 1.0); }
 
 } // namespace
@@ -143,10 +137,10 @@ double BulgeFromRadiusAndCentreRaw(const gePoint3& start, const gePoint3& end, d
 
 // ---- kdArcSpan -------------------------------------------------------------------------------
 
-kdArcSpan::kdArcSpan() = default;
+kdArcSpan::kdArcSpan() : kdSpan(WalkArc) {}
 
 kdArcSpan::kdArcSpan(const gePoint3& start, const gePoint3& end, double bulge, int32_t type)
-    : kdSpan(start, end, type), m_bulge(ClampBulge(bulge))
+    : kdSpan(start, end, type, WalkArc), m_bulge(ClampBulge(bulge))
 {
 }
 
@@ -155,7 +149,8 @@ kdArcSpan::kdArcSpan(const gePoint2& start, const gePoint2& end, double bulge)
 {
 }
 
-kdArcSpan::kdArcSpan(const gePoint3& start, const gePoint3& end, const gePoint2& through) : kdSpan(start, end, TypeArc)
+kdArcSpan::kdArcSpan(const gePoint3& start, const gePoint3& end, const gePoint2& through)
+    : kdSpan(start, end, TypeArc, WalkArc)
 {
     SetControlPoint(0, through);
 }
@@ -167,7 +162,7 @@ kdArcSpan::kdArcSpan(const gePoint2& start, const gePoint2& end, const gePoint2&
 
 kdArcSpan::kdArcSpan(const gePoint3& start, const gePoint3& end, const gePoint2& centre, bool antiClockwise,
                      int32_t type)
-    : kdSpan(start, end, type)
+    : kdSpan(start, end, type, WalkArc)
 {
     SetBulgeFromCentre(centre, antiClockwise);
 }
@@ -190,7 +185,7 @@ void kdArcSpan::SetBulge(double bulge) { m_bulge = ClampBulge(bulge); }
 
 std::unique_ptr<kdSpan> kdArcSpan::Clone() const
 {
-    auto* copy = new (std::nothrow) kdArcSpan(GetStart(), GetEnd(), 0.0, GetTypeCode());
+    auto* copy = span_support::NewSpan<kdArcSpan>(GetStart(), GetEnd(), 0.0, GetTypeCode());
     if (copy)
         copy->m_bulge = m_bulge;
     return std::unique_ptr<kdSpan>(copy);
@@ -203,10 +198,10 @@ bool kdArcSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<
     const gePoint3 at = gePoint3(GetPointAt(t), GetStart().z);
     const gePoint2 firstThrough = GetPointAt(t / 2.0);
     const gePoint2 secondThrough = GetPointAt(t + (1.0 - t) / 2.0);
-    first.reset(new (std::nothrow) kdArcSpan(GetStart(), at, 0.0, GetTypeCode()));
+    first.reset(span_support::NewSpan<kdArcSpan>(GetStart(), at, 0.0, GetTypeCode()));
     if (first)
         first->SetControlPoint(0, firstThrough);
-    second.reset(new (std::nothrow) kdArcSpan(at, GetEnd(), 0.0, GetTypeCode()));
+    second.reset(span_support::NewSpan<kdArcSpan>(at, GetEnd(), 0.0, GetTypeCode()));
     if (second)
         second->SetControlPoint(0, secondThrough);
     return first && second;
@@ -214,58 +209,9 @@ bool kdArcSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<
 
 bool kdArcSpan::Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const
 {
-    if (tolerance <= 0.0)
-        return false;
-    if (endsOnly) {
-        if (!callback(GetStart(), PositionFirst, this, GetType(), userData))
-            return false;
-        return callback(GetEnd(), PositionLast, this, GetType(), userData);
-    }
-    double r = 0.0;
-    const double sweep = GetSweep(&r);
-    if (!callback(GetStart(), PositionFirst, this, TypeLine, userData))
-        return false;
-    if (tolerance <= r) {
-        const double step = std::min(2.0 * std::acos((r - tolerance) / r), kMaxArcStep);
-        double count = std::ceil(sweep / step);
-        if (!(count <= kMaxArcIntervals))
-            count = std::isnan(count) ? 1.0 : kMaxArcIntervals;
-        if (count > 1.0 && !PolygonizeInterior(callback, userData, int(count)))
-            return false;
-    }
-    return callback(GetEnd(), PositionLast, this, TypeLine, userData);
-}
-
-// Points even in the rational parameter crowd towards the middle and leave the middle chords too
-// far from the arc; even steps in angle keep every chord within the tolerance. With the bulge form's
-// point written through the half angle phi from the mid-arc direction (tan phi = b (2 t - 1)) and
-// (c, u) = (cos phi, sin phi / b) up to a common factor, the point is
-// start + (K d + F d turned a quarter clockwise) / N with K = (c + u)(c + b^2 u) / 2,
-// F = b (c - u)(c + u) / 2 and N = c^2 + b^2 u^2. Phi runs evenly from -atan b to atan b; (c, u)
-// turns by a fixed rotation from (1, -1), and since the form is homogeneous, rounding that
-// changes the length of (c, u) moves no point off the arc.
-bool kdArcSpan::PolygonizeInterior(kdPolygonizeCallback callback, void* userData, int intervals) const
-{
-    const gePoint3& s = GetStart();
-    const gePoint2 d = XY(GetEnd()) - XY(s);
-    const double b = m_bulge, bb = b * b;
-    const double step = 2.0 * std::atan(b) / intervals;
-    const double cosStep = std::cos(step), sinStep = std::sin(step);
-    const double uFromC = sinStep / b, cFromU = sinStep * b;
-    double c = 1.0, u = -1.0;
-    for (int k = 1; k < intervals; ++k) {
-        const double nextC = c * cosStep - u * cFromU;
-        u = u * cosStep + c * uFromC;
-        c = nextC;
-        const double sum = c + u;
-        const double along = sum * (c + bb * u);
-        const double across = b * (c - u) * sum;
-        const double scale = 0.5 / (c * c + bb * u * u);
-        const gePoint3 p(s.x + (along * d.x + across * d.y) * scale, s.y + (along * d.y - across * d.x) * scale, s.z);
-        if (!callback(p, PositionMiddle, this, TypeLine, userData))
-            return false;
-    }
-    return true;
+    return PolygonizeInline([&](const gePoint3& p, int position,
+                                int pieceType) { return callback(p, position, this, pieceType, userData); },
+                            endsOnly, tolerance);
 }
 
 bool kdArcSpan::Reverse()

@@ -5,6 +5,9 @@
 // bulge behaves as the chord (radius 0, sweep pi, tangents of a line); degenerate arcs never
 // raise an error.
 
+#include <algorithm>
+#include <cmath>
+
 #include "geometry/kdSpan.h"
 
 class kdArcSpan : public kdSpan {
@@ -33,6 +36,9 @@ public:
     // the tolerance from the arc (at most pi/20, at most 2^20 intervals), and the points are
     // evenly spaced in angle, so that no chord strays beyond the tolerance.
     bool Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const override;
+    // Polygonize for any callable visit(point, position, pieceType) -> bool, inline, for walks
+    // over many spans; the same points.
+    template <class Visit> bool PolygonizeInline(Visit&& visit, bool endsOnly, double tolerance) const;
     bool Reverse() override; // also negates the bulge
     double ClosestPoint(const gePoint2& p, double* t, gePoint2* closest, double tolerance) const override;
     // The rational parameter of the bulge form: 0.5 is the mid-arc point, but the points are not
@@ -72,12 +78,75 @@ public:
 
 private:
     // The points between the ends, evenly spaced in angle over the intervals.
-    bool PolygonizeInterior(kdPolygonizeCallback callback, void* userData, int intervals) const;
+    template <class Visit> bool PolygonizeInterior(Visit& visit, int intervals) const;
     // The tangent of travel at one of the ends.
     gePoint2 TangentAt(const gePoint3& at, bool normalise) const;
 
     double m_bulge = 0.0;
 };
+
+namespace arc_polygon {
+
+// The largest angular step of a polygonised arc.
+inline constexpr double MaxStep = 0.15707963267948966;
+// A tolerance far below the double resolution of the radius asks for an angular step of 0; the
+// interval count is bounded so that polygonising always ends.
+inline constexpr double MaxIntervals = 1 << 20;
+
+} // namespace arc_polygon
+
+template <class Visit> bool kdArcSpan::PolygonizeInline(Visit&& visit, bool endsOnly, double tolerance) const
+{
+    if (tolerance <= 0.0)
+        return false;
+    if (endsOnly)
+        return visit(GetStart(), PositionFirst, GetType()) && visit(GetEnd(), PositionLast, GetType());
+    double r = 0.0;
+    const double sweep = GetSweep(&r);
+    if (!visit(GetStart(), PositionFirst, TypeLine))
+        return false;
+    if (tolerance <= r) {
+        const double step = std::min(2.0 * std::acos((r - tolerance) / r), arc_polygon::MaxStep);
+        double count = std::ceil(sweep / step);
+        if (!(count <= arc_polygon::MaxIntervals))
+            count = std::isnan(count) ? 1.0 : arc_polygon::MaxIntervals;
+        if (count > 1.0 && !PolygonizeInterior(visit, int(count)))
+            return false;
+    }
+    return visit(GetEnd(), PositionLast, TypeLine);
+}
+
+// Points even in the rational parameter crowd towards the middle and leave the middle chords too
+// far from the arc; even steps in angle keep every chord within the tolerance. With the bulge form's
+// point written through the half angle phi from the mid-arc direction (tan phi = b (2 t - 1)) and
+// (c, u) = (cos phi, sin phi / b) up to a common factor, the point is
+// start + (K d + F d turned a quarter clockwise) / N with K = (c + u)(c + b^2 u) / 2,
+// F = b (c - u)(c + u) / 2 and N = c^2 + b^2 u^2. Phi runs evenly from -atan b to atan b; (c, u)
+// turns by a fixed rotation from (1, -1), and since the form is homogeneous, rounding that
+// changes the length of (c, u) moves no point off the arc.
+template <class Visit> bool kdArcSpan::PolygonizeInterior(Visit& visit, int intervals) const
+{
+    const gePoint3& s = GetStart();
+    const gePoint2 d(GetEnd().x - s.x, GetEnd().y - s.y);
+    const double b = m_bulge, bb = b * b;
+    const double step = 2.0 * std::atan(b) / intervals;
+    const double cosStep = std::cos(step), sinStep = std::sin(step);
+    const double uFromC = sinStep / b, cFromU = sinStep * b;
+    double c = 1.0, u = -1.0;
+    for (int k = 1; k < intervals; ++k) {
+        const double nextC = c * cosStep - u * cFromU;
+        u = u * cosStep + c * uFromC;
+        c = nextC;
+        const double sum = c + u;
+        const double along = sum * (c + bb * u);
+        const double across = b * (c - u) * sum;
+        const double scale = 0.5 / (c * c + bb * u * u);
+        const gePoint3 p(s.x + (along * d.x + across * d.y) * scale, s.y + (along * d.y - across * d.x) * scale, s.z);
+        if (!visit(p, PositionMiddle, TypeLine))
+            return false;
+    }
+    return true;
+}
 
 // Bulge arithmetic, all in x and y; points made in 3D take the z of the start.
 

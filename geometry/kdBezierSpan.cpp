@@ -129,7 +129,7 @@ void kdBezierSpan::FixControlPoints()
 
 std::unique_ptr<kdSpan> kdBezierSpan::Clone() const
 {
-    return std::unique_ptr<kdSpan>(new (std::nothrow) kdBezierSpan(GetStart(), GetEnd(), m_c1, m_c2));
+    return std::unique_ptr<kdSpan>(span_support::NewSpan<kdBezierSpan>(GetStart(), GetEnd(), m_c1, m_c2));
 }
 
 bool kdBezierSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const
@@ -141,8 +141,9 @@ bool kdBezierSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_p
     BezierSplitAt(polygon, t, q, r);
     const double z = GetStart().z;
     // The second piece ends where the span ends, z included, so a contour stays joined.
-    first.reset(new (std::nothrow) kdBezierSpan(gePoint3(q[0].x, q[0].y, z), gePoint3(q[3].x, q[3].y, z), q[1], q[2]));
-    second.reset(new (std::nothrow) kdBezierSpan(gePoint3(r[0].x, r[0].y, z), GetEnd(), r[1], r[2]));
+    first.reset(
+        span_support::NewSpan<kdBezierSpan>(gePoint3(q[0].x, q[0].y, z), gePoint3(q[3].x, q[3].y, z), q[1], q[2]));
+    second.reset(span_support::NewSpan<kdBezierSpan>(gePoint3(r[0].x, r[0].y, z), GetEnd(), r[1], r[2]));
     return first && second;
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdBezierSpan.h"
+#include "geometry/kdContourPolygon.h"
 #include "geometry/kdLineSpan.h"
 
 CALVORA_IMPLEMENT_SERIAL(kdContour, SerialObject, 1)
@@ -44,9 +45,20 @@ kdContour::~kdContour() { DeleteAll(); }
 
 void kdContour::DeleteAll()
 {
-    for (kdSpan* span : m_spans)
+    DropPolygon(); // it names arcs about to go
+    // One pass that frees each node with its span, fetching the spans a few nodes ahead: the
+    // destructor's first load is the span's class, from memory the walk has not touched.
+    constexpr int kAhead = 8;
+    auto ahead = m_spans.begin();
+    for (int i = 0; i < kAhead && ahead != m_spans.end(); ++i)
+        __builtin_prefetch(*ahead++);
+    while (!m_spans.empty()) {
+        if (ahead != m_spans.end())
+            __builtin_prefetch(*ahead++);
+        kdSpan* span = m_spans.front();
+        m_spans.pop_front();
         delete span;
-    m_spans.clear();
+    }
 }
 
 std::unique_ptr<kdContour> kdContour::Clone() const
@@ -85,6 +97,30 @@ void kdContour::InvalidateCaches()
     m_bounds.reset();
     m_centroid = gePoint2();
     m_snapData.Invalidate();
+    DropPolygon();
+}
+
+void kdContour::DropPolygon() const { m_polygon.reset(); }
+
+const kdContourPolygon* kdContour::FilledPolygon() const
+{
+    return m_polygon && m_polygon->Fits(m_tolerance, m_spans.size()) ? m_polygon.get() : nullptr;
+}
+
+const kdContourPolygon& kdContour::Polygon() const
+{
+    if (const kdContourPolygon* filled = FilledPolygon())
+        return *filled;
+    if (!m_polygon) {
+        m_polygon.reset(new (std::nothrow) kdContourPolygon);
+        if (!m_polygon) {
+            // Out of memory for even the record: the queries answer as for a polygon that failed.
+            static const kdContourPolygon none;
+            return none;
+        }
+    }
+    m_polygon->Fill(*this, m_tolerance);
+    return *m_polygon;
 }
 
 void kdContour::AddLinkedId(const GUID& id)
@@ -419,6 +455,7 @@ bool kdContour::JoinEnds(double tolerance)
     first->SetStart(mid);
     last->SetEnd(mid);
     m_forcedOpen = false;
+    DropPolygon();
     return true;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The basic vector: an owning chain of spans joined end to start, with an id, a working
 // tolerance (for joining, closing and polygonising), an identity GUID and cached derived values
-// (signed area, bounds, centroid, snap points) that are computed on first query and reset
-// together by InvalidateCaches. The contour deletes every span it holds.
+// (signed area, bounds, centroid, snap points, and the polygon at the tolerance with its
+// containment index) that are computed on first query and reset together by InvalidateCaches.
+// The contour deletes every span it holds.
 //
 // A contour of two or more spans is closed when it is not forced open and its first start lies
 // strictly closer than tolerance x 0.0001 to its last end (3D); a lone point span is closed.
@@ -19,9 +20,18 @@
 // Positions are list positions that stay valid while other spans are inserted or removed;
 // NoPosition() is none.
 // Geometric queries are 2D and work on the contour polygonised at its tolerance, so they are
-// exact only for straight spans; bounds of a four-arc circle come from the circle itself.
+// exact only for straight spans; bounds of a four-arc circle come from the circle itself, and
+// arcs give their true extremes. That polygon is made once, into one array, and kept until an
+// edit moves a point (also the edits that keep the other caches: JoinEnds, Reverse, SetZ, the
+// rotations) or the tolerance changes; a caller that moves a span's points through a pointer
+// calls InvalidateCaches, as for the other caches.
+//
+// Queries fill the caches as they need them, so one contour is not queried from two threads at
+// once until its caches are filled; after GetContainmentIndex, IsPointInside at the contour's
+// tolerance only reads.
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -32,6 +42,8 @@
 #include "foundation/tagged/tfObjectRecords.h"
 #include "geometry/kdContourSnapData.h"
 #include "geometry/kdSpan.h"
+#include "geometry/kdSpanPool.h"
+#include "geometry/kdSpanWalk.h"
 #include "geometry/kdVoronoiPathBuilder.h"
 #include "platform/Archive.h"
 #include "platform/Guid.h"
@@ -40,12 +52,15 @@ class geMatrix3;
 class geMatrix4;
 class kdArcSpan;
 class kdBezierSpan;
+class kdContourIndex;
+class kdContourPolygon;
 
 class kdContour : public SerialObject, public kdVoronoiPathBuilder, public tfStreamObject {
     CALVORA_DECLARE_SERIAL(kdContour)
 
 public:
-    using SpanList = std::list<kdSpan*>;
+    // Nodes come from the span pool, like the spans.
+    using SpanList = std::list<kdSpan*, kdSpanPoolAllocator<kdSpan*>>;
     using Position = SpanList::const_iterator;
 
     // Id -1, tolerance 1.0.
@@ -60,7 +75,7 @@ public:
     // A contour of clones of every span with the same fields (snap data empty); none when a span
     // cannot be cloned.
     virtual std::unique_ptr<kdContour> Clone() const;
-    // Resets area, bounds, centroid and snap data together.
+    // Resets area, bounds, centroid, snap data, polygon and containment index together.
     virtual void InvalidateCaches();
     // Archive form: version 4 written; 1 to 4 read, any other throws
     // "kdContour::Serialize - wrong version". Spans are read as they come, without the
@@ -193,13 +208,24 @@ public:
     // Each span's polygon in order through the callback (every span reports its own first point,
     // position 0). False for a tolerance <= 0, an empty or point contour, or a refusal.
     bool Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const;
-    // Polygonize with any callable visit(point, position, span, pieceType) -> bool.
+    // Polygonize with any callable visit(point, position, span, pieceType) -> bool, lines and
+    // arcs walked inline (see kdSpanWalk.h).
     template <class Visit> bool PolygonizeWith(Visit visit, bool endsOnly, double tolerance) const
     {
-        auto thunk = [](const gePoint3& point, int position, const kdSpan* span, int pieceType, void* user) {
-            return static_cast<bool>((*static_cast<Visit*>(user))(point, position, span, pieceType));
-        };
-        return Polygonize(thunk, &visit, endsOnly, tolerance);
+        if (tolerance <= 0.0 || m_spans.empty() || IsPoint())
+            return false;
+        try {
+            for (const kdSpan* span : m_spans) {
+                auto onSpan = [&visit, span](const gePoint3& point, int position, int pieceType) {
+                    return static_cast<bool>(visit(point, position, span, pieceType));
+                };
+                if (!span_walk::Polygonize(*span, onSpan, endsOnly, tolerance))
+                    return false;
+            }
+        } catch (...) {
+            return false;
+        }
+        return true;
     }
     // Writes the polygon (first point, then every point that is not a span's first) from index 0,
     // growing the array when needed but never shrinking it; returns the count written, 0 on
@@ -210,11 +236,15 @@ public:
     // Positive for anticlockwise; an open contour counts its closing edge. Cached; 0 (not cached)
     // for an empty or point contour.
     double GetSignedArea() const;
+    double ComputeSignedArea() const; // not cached (the polygon is)
     bool IsClockwise() const { return GetSignedArea() < 0.0; }
     bool IsAntiClockwise() const { return GetSignedArea() >= 0.0; }
     double GetArea() const;
     // Cached; unset for an empty contour.
     geBox2 GetBounds() const;
+    // Not cached: from the polygon when it is at hand and holds no arcs, else from the spans
+    // (which does not make the polygon); the same box either way.
+    geBox2 ComputeBounds() const;
     geBox3 GetBounds3D() const;
     bool GetZRange(double& lowest, double& highest) const; // false when empty
     // The area centroid (an open contour counts its closing edge); unset for zero area. The
@@ -224,6 +254,12 @@ public:
     // Even-odd test against the polygon at the tolerance (<= 0: the contour's own) after a strict
     // test against the bounds; meant for closed contours (no closing edge is added).
     bool IsPointInside(const gePoint2& point, double tolerance = 0.0) const;
+    // The index for repeated containment questions at the contour's tolerance (see
+    // kdContourIndex.h), built on the first call; IsPointInside uses it from then on. Good until
+    // the contour changes; none when memory runs out.
+    const kdContourIndex* GetContainmentIndex() const;
+    // The bytes the polygon and the index hold.
+    std::size_t GetCacheMemoryUsed() const;
     // The nearest point of the spans (ties keep the earlier span); unset, outputs untouched, for an
     // unset point or an empty contour. Index -1 and parameter 0 when no span answered.
     gePoint2 FindClosestPoint(const gePoint2& point, int* spanIndex, double* parameter, double tolerance = 0.0) const;
@@ -367,6 +403,12 @@ private:
     kdSpan* SwapIn(Position position, std::unique_ptr<kdSpan> replacement);
     bool RotateTo(Position position);
     void SetZWith(double (*map)(double z, double value), double value);
+    // The polygon at the contour's tolerance, made when missing or stale; the one already made,
+    // or none.
+    const kdContourPolygon& Polygon() const;
+    const kdContourPolygon* FilledPolygon() const;
+    // For the edits that move points but keep the other caches.
+    void DropPolygon() const;
 
     SpanList m_spans;
     int32_t m_id = -1;
@@ -381,6 +423,7 @@ private:
     std::unique_ptr<std::vector<GUID>> m_linkedIds;
     int32_t m_orderIndex = -1;
     kdContourSnapData m_snapData{this};
+    mutable std::unique_ptr<kdContourPolygon> m_polygon;
 
     // === Offset clean-ups, simplification and fitting, tabs and tool-depth paths ==============
     // (bodies in kdContourCleanup.cpp, kdContourSimplify.cpp, kdContourTabs.cpp and

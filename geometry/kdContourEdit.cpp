@@ -140,8 +140,11 @@ bool kdContour::RotateTo(Position position)
 {
     if (position == m_spans.end())
         return false;
-    if (position != m_spans.begin())
+    if (position != m_spans.begin()) {
         m_spans.splice(m_spans.end(), m_spans, m_spans.begin(), position);
+        // The polygon starts elsewhere, and its sums run in another order.
+        DropPolygon();
+    }
     return true;
 }
 
@@ -222,11 +225,14 @@ bool kdContour::Reverse()
     if (m_spans.empty())
         return true;
     for (kdSpan* span : m_spans)
-        if (!span->Reverse())
+        if (!span->Reverse()) {
+            DropPolygon(); // the spans before it are reversed
             return false;
+        }
     m_spans.reverse();
     // The shape is the same: only the sense of the area changes.
     m_area = -m_area;
+    DropPolygon();
     return true;
 }
 
@@ -301,8 +307,9 @@ bool kdContour::SplitLineAt(Position position, double t)
     }
     rest.release();
     span->SetEnd(at);
-    // The shape is unchanged, but the split point is a new snap point.
+    // The shape is unchanged, but the split point is a new snap point and a new polygon point.
     m_snapData.Invalidate();
+    DropPolygon();
     return true;
 }
 
@@ -495,6 +502,7 @@ bool kdContour::ConvertArcsToBeziers()
             continue;
         kdSpan* curve = ArcToBezier(*arc).release();
         delete std::exchange(*it, curve);
+        DropPolygon();
     }
     return true;
 }
@@ -505,6 +513,7 @@ void kdContour::FlipArcDirections()
         if (span->IsArc())
             if (auto* arc = dynamic_cast<kdArcSpan*>(span))
                 arc->SetBulge(-arc->GetBulge());
+    DropPolygon();
 }
 
 // --- Transforming and heights -------------------------------------------------------------------
@@ -553,6 +562,8 @@ bool kdContour::Transform3D(const geMatrix4& matrix)
 void kdContour::SetZWith(double (*map)(double z, double value), double value)
 {
     const bool closed = IsClosed();
+    // Each start moves to the end before it.
+    DropPolygon();
     gePoint3 previousEnd;
     bool first = true;
     for (kdSpan* span : m_spans) {

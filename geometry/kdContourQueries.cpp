@@ -1,10 +1,14 @@
 // Polygonising and the read-only geometry questions of a contour.
 
+#include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdBezierSpan.h"
 #include "geometry/kdContour.h"
+#include "geometry/kdContourIndex.h"
+#include "geometry/kdContourPolygon.h"
 
 namespace {
 
@@ -62,21 +66,27 @@ void ExtendByArc(geBox2& box, const kdArcSpan& arc)
 
 bool kdContour::Polygonize(kdPolygonizeCallback callback, void* userData, bool endsOnly, double tolerance) const
 {
-    if (tolerance <= 0.0 || m_spans.empty() || IsPoint())
-        return false;
-    try {
-        for (const kdSpan* span : m_spans)
-            if (!span->Polygonize(callback, userData, endsOnly, tolerance))
-                return false;
-    } catch (...) {
-        return false;
-    }
-    return true;
+    return PolygonizeWith([&](const gePoint3& p, int position, const kdSpan* span,
+                              int pieceType) { return callback(p, position, span, pieceType, userData); },
+                          endsOnly, tolerance);
 }
 
 int kdContour::GetPolyline(std::vector<gePoint2>& points, double tolerance) const
 {
     size_t count = 0;
+    if (tolerance == m_tolerance) {
+        const kdContourPolygon& polygon = Polygon();
+        const std::vector<gePoint2>& cached = polygon.Points();
+        try {
+            // Written from index 0, the array grown but never shrunk, as the walk below writes it.
+            const size_t overlap = std::min(cached.size(), points.size());
+            std::copy(cached.begin(), cached.begin() + overlap, points.begin());
+            points.insert(points.end(), cached.begin() + overlap, cached.end());
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+        return polygon.IsComplete() ? static_cast<int>(cached.size()) : 0;
+    }
     const bool ok = PolygonizeWith(
         [&](const gePoint3& p, int position, const kdSpan*, int) {
             if (count != 0 && position == kdSpan::PositionFirst)
@@ -94,23 +104,8 @@ int kdContour::GetPolyline(std::vector<gePoint2>& points, double tolerance) cons
 
 double kdContour::GetPolylineLength() const
 {
-    double length = 0.0;
-    gePoint2 prev;
-    bool first = true;
-    const bool ok = PolygonizeWith(
-        [&](const gePoint3& p, int position, const kdSpan*, int) {
-            if (first) {
-                first = false;
-            } else if (position != kdSpan::PositionFirst) {
-                length += (XY(p) - prev).length();
-            } else {
-                return true;
-            }
-            prev = XY(p);
-            return true;
-        },
-        false, m_tolerance);
-    return ok ? length : 0.0;
+    const kdContourPolygon& polygon = Polygon();
+    return polygon.IsComplete() ? polygon.Length() : 0.0;
 }
 
 double kdContour::GetSignedArea() const
@@ -119,24 +114,22 @@ double kdContour::GetSignedArea() const
         return 0.0;
     if (m_areaValid)
         return m_area;
-    double sum = 0.0;
-    gePoint3 prev;
+    m_area = ComputeSignedArea();
+    m_areaValid = true;
+    return m_area;
+}
+
+double kdContour::ComputeSignedArea() const
+{
+    if (m_spans.empty() || IsPoint())
+        return 0.0;
     // A failure part-way leaves the partial sum.
-    PolygonizeWith(
-        [&](const gePoint3& p, int position, const kdSpan*, int) {
-            if (position != kdSpan::PositionFirst)
-                sum += (p.y + prev.y) * (prev.x - p.x) * 0.5;
-            prev = p;
-            return true;
-        },
-        false, m_tolerance);
+    double sum = Polygon().AreaSum();
     if (!IsClosed()) {
         const gePoint3& s = StartPoint();
         const gePoint3& e = EndPoint();
         sum += (s.y + e.y) * (e.x - s.x) * 0.5;
     }
-    m_area = sum;
-    m_areaValid = true;
     return sum;
 }
 
@@ -146,7 +139,15 @@ geBox2 kdContour::GetBounds() const
 {
     if (!m_bounds.isUnset() || m_spans.empty())
         return m_bounds;
+    m_bounds = ComputeBounds();
+    return m_bounds;
+}
+
+geBox2 kdContour::ComputeBounds() const
+{
     geBox2 box;
+    if (m_spans.empty())
+        return box;
     double diameter = 0.0;
     gePoint2 centre;
     if (IsPoint()) {
@@ -155,16 +156,20 @@ geBox2 kdContour::GetBounds() const
         const double r = diameter * 0.5;
         box.extend(centre.x - r, centre.y - r);
         box.extend(centre.x + r, centre.y + r);
+    } else if (const kdContourPolygon* polygon = FilledPolygon();
+               polygon && !polygon->IsRefused() && !polygon->HasArcs()) {
+        polygon->ExtendBounds(box);
     } else {
+        // Without the polygon at hand the spans answer; arcs by their extremes, which need no
+        // polygonising.
         box.extend(XY(m_spans.front()->GetStart()));
         for (const kdSpan* span : m_spans) {
-            if (span->IsArc()) {
-                if (const auto* arc = dynamic_cast<const kdArcSpan*>(span)) {
-                    ExtendByArc(box, *arc);
-                    continue;
-                }
+            if (const kdArcSpan* arc = span_walk::AsArc(*span)) {
+                ExtendByArc(box, *arc);
+                continue;
             }
-            if (!span->PolygonizeWith(
+            if (!span_walk::Polygonize(
+                    *span,
                     [&box](const gePoint3& p, int position, int) {
                         if (position != kdSpan::PositionFirst)
                             box.extend(p.x, p.y);
@@ -174,7 +179,6 @@ geBox2 kdContour::GetBounds() const
                 break;
         }
     }
-    m_bounds = box;
     return box;
 }
 
@@ -211,23 +215,15 @@ gePoint2 kdContour::ComputeCentroid() const
         return (XY(span->GetStart()) + XY(span->GetEnd())) * 0.5;
     }
     double a = 0.0, sx = 0.0, sy = 0.0;
-    auto addEdge = [&](const gePoint3& from, const gePoint3& to) {
+    Polygon().AddCentroidSums(a, sx, sy);
+    if (!IsClosed()) {
+        const gePoint3& from = EndPoint();
+        const gePoint3& to = StartPoint();
         const double c = from.x * to.y - from.y * to.x;
         a += c;
         sx += c * (from.x + to.x);
         sy += c * (from.y + to.y);
-    };
-    gePoint3 prev;
-    PolygonizeWith(
-        [&](const gePoint3& p, int position, const kdSpan*, int) {
-            if (position != kdSpan::PositionFirst)
-                addEdge(prev, p);
-            prev = p;
-            return true;
-        },
-        false, m_tolerance);
-    if (!IsClosed())
-        addEdge(EndPoint(), StartPoint());
+    }
     if (a == 0.0)
         return gePoint2();
     return gePoint2(sx / (3.0 * a), sy / (3.0 * a));
@@ -244,10 +240,17 @@ bool kdContour::IsPointInside(const gePoint2& t, double tolerance) const
 {
     if (IsPoint() || m_spans.empty())
         return false;
-    if (!GetBounds().isInside(t, 0.0))
-        return false;
     if (tolerance <= 0.0)
         tolerance = m_tolerance;
+    if (tolerance == m_tolerance) {
+        // The polygon first, so that the bounds come from it too.
+        const kdContourPolygon& polygon = Polygon();
+        if (const kdContourIndex* index = polygon.BuiltIndex())
+            return index->IsPointInside(t);
+        return GetBounds().isInside(t, 0.0) && polygon.Contains(t);
+    }
+    if (!GetBounds().isInside(t, 0.0))
+        return false;
     bool inside = false;
     gePoint2 a = XY(m_spans.front()->GetStart());
     PolygonizeWith(
@@ -255,8 +258,7 @@ bool kdContour::IsPointInside(const gePoint2& t, double tolerance) const
             if (position == kdSpan::PositionFirst)
                 return true;
             const gePoint2 b = XY(p);
-            if (((t.y >= b.y && a.y > t.y) || (t.y >= a.y && t.y < b.y)) &&
-                b.x + (a.x - b.x) * (t.y - b.y) / (a.y - b.y) > t.x)
+            if (contour_polygon::CrossesRay(a, b, t))
                 inside = !inside;
             a = b;
             return true;
@@ -264,6 +266,14 @@ bool kdContour::IsPointInside(const gePoint2& t, double tolerance) const
         false, tolerance);
     return inside;
 }
+
+const kdContourIndex* kdContour::GetContainmentIndex() const
+{
+    const kdContourPolygon& polygon = Polygon();
+    return polygon.Index(GetBounds());
+}
+
+std::size_t kdContour::GetCacheMemoryUsed() const { return m_polygon ? m_polygon->GetMemoryUsed() : 0; }
 
 gePoint2 kdContour::FindClosestPoint(const gePoint2& point, int* spanIndex, double* parameter, double tolerance) const
 {

@@ -4,8 +4,6 @@
 
 #include "geometry/kdContour.h"
 
-void kdContourSnapData::Invalidate() { m_built = false; }
-
 void kdContourSnapData::Build() const
 {
     m_points.clear();

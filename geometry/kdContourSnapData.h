@@ -19,7 +19,7 @@ public:
     virtual ~kdContourSnapData() {}
 
     // The points are rebuilt on the next query.
-    void Invalidate();
+    void Invalidate() { m_built = false; }
 
     // The nearest snap point strictly within the distance of the point, among the kinds asked
     // for (ties keep the earlier point). With centroidFirst the centroid wins when it lies

@@ -8,12 +8,10 @@ using span_support::XY;
 
 CALVORA_IMPLEMENT_SERIAL(kdLineSpan, kdSpan, 1)
 
-kdLineSpan::kdLineSpan() = default;
-
-kdLineSpan::kdLineSpan(const gePoint3& start, const gePoint3& end, int32_t type) : kdSpan(start, end, type) {}
+kdLineSpan::kdLineSpan() : kdSpan(WalkLine) {}
 
 kdLineSpan::kdLineSpan(const gePoint2& start, const gePoint2& end)
-    : kdSpan(gePoint3(start, 0.0), gePoint3(end, 0.0), TypeLine)
+    : kdSpan(gePoint3(start, 0.0), gePoint3(end, 0.0), TypeLine, WalkLine)
 {
 }
 
@@ -32,7 +30,7 @@ void kdLineSpan::Serialize(Archive& ar)
 
 std::unique_ptr<kdSpan> kdLineSpan::Clone() const
 {
-    return std::unique_ptr<kdSpan>(new (std::nothrow) kdLineSpan(GetStart(), GetEnd(), GetTypeCode()));
+    return std::unique_ptr<kdSpan>(span_support::NewSpan<kdLineSpan>(GetStart(), GetEnd(), GetTypeCode()));
 }
 
 gePoint3 kdLineSpan::InterpolateAt(double t) const { return GetStart() + (GetEnd() - GetStart()) * t; }
@@ -42,8 +40,8 @@ bool kdLineSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr
     if (t <= 0.0 || t >= 1.0)
         return SplitWhole(t, first, second);
     const gePoint3 at = InterpolateAt(t);
-    first.reset(new (std::nothrow) kdLineSpan(GetStart(), at, TypeLine));
-    second.reset(new (std::nothrow) kdLineSpan(at, GetEnd(), TypeLine));
+    first.reset(span_support::NewSpan<kdLineSpan>(GetStart(), at, TypeLine));
+    second.reset(span_support::NewSpan<kdLineSpan>(at, GetEnd(), TypeLine));
     return first && second;
 }
 

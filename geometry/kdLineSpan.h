@@ -10,7 +10,9 @@ class kdLineSpan : public kdSpan {
 
 public:
     kdLineSpan(); // unset, TypeUnset
-    kdLineSpan(const gePoint3& start, const gePoint3& end, int32_t type = TypeLine);
+    kdLineSpan(const gePoint3& start, const gePoint3& end, int32_t type = TypeLine) : kdSpan(start, end, type, WalkLine)
+    {
+    }
     kdLineSpan(const gePoint2& start, const gePoint2& end); // z 0, TypeLine
 
     void Serialize(Archive& ar) override;

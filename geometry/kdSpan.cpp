@@ -15,11 +15,7 @@ CALVORA_IMPLEMENT_SERIAL(kdSpan, SerialObject, 1)
 
 kdSpan::kdSpan() : m_type(TypeUnset) {}
 
-kdSpan::kdSpan(const gePoint3& start, const gePoint3& end, int32_t type) : m_type(type), m_start(start), m_end(end) {}
-
 kdSpan::kdSpan(const gePoint3& point) : m_type(TypePoint), m_start(point), m_end(point) {}
-
-kdSpan::~kdSpan() = default;
 
 void kdSpan::Serialize(Archive& ar)
 {
@@ -73,7 +69,7 @@ std::unique_ptr<kdSpan> kdSpan::Clone() const
 {
     if (GetType() != TypePoint)
         return nullptr;
-    return std::unique_ptr<kdSpan>(new (std::nothrow) kdSpan(m_start, m_end, m_type));
+    return std::unique_ptr<kdSpan>(span_support::NewSpan<kdSpan>(m_start, m_end, m_type));
 }
 
 bool kdSpan::Split(double, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const

@@ -14,6 +14,7 @@
 
 #include "foundation/ge/gePoint.h"
 #include "geometry/kdSnapPoint.h"
+#include "geometry/kdSpanPool.h"
 #include "platform/Archive.h"
 
 class geMatrix3;
@@ -56,10 +57,20 @@ public:
     };
     enum Position { PositionFirst = 0, PositionMiddle = 1, PositionLast = 2 };
 
+    // How a walk over many spans polygonises a span of this class: as a line or as an arc, inline
+    // (see span_walk::Polygonize), or through the class's own virtual Polygonize, which every
+    // class gets unless it asks for another. A class derived from the line or the arc that
+    // overrides Polygonize calls UseOwnPolygonize in its constructors.
+    enum WalkKind : uint8_t { WalkOwn, WalkLine, WalkArc };
+
     kdSpan(); // unset points, TypeUnset
-    kdSpan(const gePoint3& start, const gePoint3& end, int32_t type);
+    kdSpan(const gePoint3& start, const gePoint3& end, int32_t type) : m_type(type), m_start(start), m_end(end) {}
     explicit kdSpan(const gePoint3& point); // a point span: TypePoint, start = end = point
-    ~kdSpan() override;
+    ~kdSpan() override = default;
+
+    // Spans of every class come from the span pool (see kdSpanPool.h); ownership is unchanged.
+    static void* operator new(std::size_t size) { return span_pool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { span_pool::Free(block, size); }
 
     void Serialize(Archive& ar) override;
 
@@ -102,6 +113,7 @@ public:
     // Writes the span's snap point of that index; an index the span lacks writes nothing.
     virtual void GetSnapPoint(int index, kdSnapPoint& out) const;
 
+    WalkKind GetWalkKind() const { return m_walk; }
     int GetType() const { return m_type & 0xFF; }
     int32_t GetTypeCode() const { return m_type; }
     void SetTypeCode(int32_t type) { m_type = type; }
@@ -126,12 +138,20 @@ public:
     }
 
 protected:
+    explicit kdSpan(WalkKind walk) : m_type(TypeUnset), m_walk(walk) {}
+    kdSpan(const gePoint3& start, const gePoint3& end, int32_t type, WalkKind walk)
+        : m_type(type), m_walk(walk), m_start(start), m_end(end)
+    {
+    }
+    void UseOwnPolygonize() { m_walk = WalkOwn; }
+
     // Split at an end (t <= 0 or t >= 1): clears both outputs and hands a clone of the whole span
     // to the second (t <= 0) or the first (t >= 1); true when the clone was made.
     bool SplitWhole(double t, std::unique_ptr<kdSpan>& first, std::unique_ptr<kdSpan>& second) const;
 
 private:
     int32_t m_type;
+    WalkKind m_walk = WalkOwn;
     gePoint3 m_start;
     gePoint3 m_end;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "geometry/SpanSupport.h"
+
 CALVORA_IMPLEMENT_SERIAL(kdTabLineSpan, kdLineSpan, 1)
 
 kdTabLineSpan::kdTabLineSpan() = default;
@@ -32,7 +34,7 @@ void kdTabLineSpan::Serialize(Archive& ar)
 
 std::unique_ptr<kdSpan> kdTabLineSpan::Clone() const
 {
-    auto* copy = new (std::nothrow) kdTabLineSpan(GetStart(), GetEnd(), m_height);
+    auto* copy = span_support::NewSpan<kdTabLineSpan>(GetStart(), GetEnd(), m_height);
     if (copy) {
         copy->SetTypeCode(GetTypeCode());
         copy->m_startRatio = m_startRatio;
@@ -48,8 +50,8 @@ bool kdTabLineSpan::Split(double t, std::unique_ptr<kdSpan>& first, std::unique_
     first.reset();
     second.reset();
     const gePoint3 at = InterpolateAt(t);
-    std::unique_ptr<kdTabLineSpan> head(new (std::nothrow) kdTabLineSpan(GetStart(), at, m_height));
-    std::unique_ptr<kdTabLineSpan> tail(new (std::nothrow) kdTabLineSpan(at, GetEnd(), m_height));
+    std::unique_ptr<kdTabLineSpan> head(span_support::NewSpan<kdTabLineSpan>(GetStart(), at, m_height));
+    std::unique_ptr<kdTabLineSpan> tail(span_support::NewSpan<kdTabLineSpan>(at, GetEnd(), m_height));
     if (!head || !tail)
         return false;
     const double ratioAt = m_startRatio + t * (m_endRatio - m_startRatio);
