@@ -5,6 +5,7 @@
 #include "foundation/ge/utPointHull.h"
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
 
 namespace {
 
@@ -43,14 +44,12 @@ std::unique_ptr<kdContour> ConvexHullOfContour(const kdContour* contour, int min
     return ConvexHullOfPoints(points);
 }
 
-std::unique_ptr<kdContour> ConvexHullOfContours(std::span<const kdContour* const> contours, int minimum)
+std::unique_ptr<kdContour> ConvexHullOfGroup(const kdContourGroup* group, int minimum)
 {
-    if (minimum < 2)
+    if (!group || minimum < 2)
         return nullptr;
     std::vector<gePoint2> gathered;
-    for (const kdContour* contour : contours) {
-        if (!contour)
-            continue;
+    for (const kdContour* contour : group->GetContourList()) {
         std::vector<gePoint2> points = HullPolygonOf(*contour);
         if (points.size() >= static_cast<size_t>(minimum))
             gathered.insert(gathered.end(), points.begin(), points.end());

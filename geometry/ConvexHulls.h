@@ -12,6 +12,7 @@
 #include "foundation/ge/gePoint.h"
 
 class kdContour;
+class kdContourGroup;
 
 // The hull of the points, which are sorted in place; none for fewer than 2 points, for
 // coincident ones or when the contour cannot be built.
@@ -21,7 +22,7 @@ std::unique_ptr<kdContour> ConvexHullOfPoints(std::span<gePoint2> points);
 // minimum below 2 or a polygon of fewer points than the minimum.
 std::unique_ptr<kdContour> ConvexHullOfContour(const kdContour* contour, int minimum);
 
-// The hull of the points of every contour whose polygon (as above) has at least the minimum
-// number of points; none for a minimum below 2 or when fewer points than the minimum are
-// gathered. A contour group's hull is this over the group's contours.
-std::unique_ptr<kdContour> ConvexHullOfContours(std::span<const kdContour* const> contours, int minimum);
+// The hull of the points of every contour of the group whose polygon (as above) has at least
+// the minimum number of points; none for a missing group, a minimum below 2 or when fewer points
+// than the minimum are gathered.
+std::unique_ptr<kdContour> ConvexHullOfGroup(const kdContourGroup* group, int minimum);

@@ -6,6 +6,7 @@
 #include "geometry/kdBezierSpan.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourCarriage.h"
+#include "geometry/kdContourGroup.h"
 #include "geometry/kdContourTaggedForm.h"
 #include "geometry/kdEnvelopeDistorter.h"
 #include "geometry/kdLineSpan.h"
@@ -22,6 +23,7 @@ void RegisterGeometryClasses()
     RuntimeClass::Register(CALVORA_CLASS(kdArcSpan));
     RuntimeClass::Register(CALVORA_CLASS(kdBezierSpan));
     RuntimeClass::Register(CALVORA_CLASS(kdContour));
+    RuntimeClass::Register(CALVORA_CLASS(kdContourGroup));
     RuntimeClass::Register(CALVORA_CLASS(kdContourCarriage));
     RuntimeClass::Register(CALVORA_CLASS(kdEnvelopeDistorter));
     // The tagged format knows the contour record only; its contours are ours.

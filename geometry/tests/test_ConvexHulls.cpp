@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "geometry/kdContourGroup.h"
 #include "geometry/tests/ContourFixtures.h"
 #include "geometry/tests/SpanTestUtil.h"
 #include "testsupport/AppScopes.h"
@@ -132,7 +133,7 @@ TEST(ConvexHulls, HullOfAContourNeedsTheMinimumNumberOfPoints)
     EXPECT_FALSE(ConvexHullOfContour(&empty, 2));
 }
 
-TEST(ConvexHulls, HullOfSeveralContoursTakesThoseWithEnoughPoints)
+TEST(ConvexHulls, HullOfAGroupTakesTheContoursWithEnoughPoints)
 {
     testsupport::ScopedUnits mm(true);
     auto square = UnitSquare();
@@ -145,16 +146,22 @@ TEST(ConvexHulls, HullOfSeveralContoursTakesThoseWithEnoughPoints)
     std::vector<gePoint2> all = both;
     all.insert(all.end(), {{-10, 20}, {-9, 21}});
 
-    const kdContour* contours[] = {square.get(), nullptr, star.get(), line.get()};
-    auto hull = ConvexHullOfContours(contours, 2);
+    kdContourGroup group(false);
+    group.AddContour(square.get());
+    group.AddContour(star.get());
+    group.AddContour(line.get());
+    auto hull = ConvexHullOfGroup(&group, 2);
     ExpectHullOf(all, hull.get());
-    auto withoutLine = ConvexHullOfContours(contours, 3);
+    auto withoutLine = ConvexHullOfGroup(&group, 3);
     ExpectHullOf(both, withoutLine.get());
 
-    const kdContour* lineOnly[] = {line.get()};
-    EXPECT_FALSE(ConvexHullOfContours(lineOnly, 3));
-    EXPECT_FALSE(ConvexHullOfContours(contours, 1));
-    EXPECT_FALSE(ConvexHullOfContours({}, 2));
+    kdContourGroup lineOnly(false);
+    lineOnly.AddContour(line.get());
+    EXPECT_FALSE(ConvexHullOfGroup(&lineOnly, 3));
+    EXPECT_FALSE(ConvexHullOfGroup(&group, 1));
+    EXPECT_FALSE(ConvexHullOfGroup(nullptr, 2));
+    kdContourGroup empty(true);
+    EXPECT_FALSE(ConvexHullOfGroup(&empty, 2));
 }
 
 } // namespace
