@@ -147,6 +147,10 @@ public:
     // An owning group of the reduced non-empty contours, without the GUID; none for a tolerance
     // <= 0, an empty group, a failed reduction or an empty result.
     std::unique_ptr<kdContourGroup> CreateReduced(double tolerance) const;
+    // An owning group of the contours end to end where they meet within the tolerance (closing
+    // those whose ends meet); a plain clone for fewer than two open contours; none when rejoining
+    // fails. Point contours that meet nothing are dropped.
+    std::unique_ptr<kdContourGroup> CreateRejoined(double tolerance, bool allowSameEnds, bool smoothOnly) const;
 
 private:
     // The adding forms: null is ignored with success; the form that does not fit the ownership
