@@ -8,6 +8,7 @@
 #include "geometry/kdContourCarriage.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdContourTaggedForm.h"
+#include "geometry/kdDrawableContourGroup.h"
 #include "geometry/kdEnvelopeDistorter.h"
 #include "geometry/kdLineSpan.h"
 #include "geometry/kdSpan.h"
@@ -26,6 +27,7 @@ void RegisterGeometryClasses()
     RuntimeClass::Register(CALVORA_CLASS(kdContourGroup));
     RuntimeClass::Register(CALVORA_CLASS(kdContourCarriage));
     RuntimeClass::Register(CALVORA_CLASS(kdEnvelopeDistorter));
+    RuntimeClass::Register(CALVORA_CLASS(kdDrawableContourGroup));
     // The tagged format knows the contour record only; its contours are ours.
     tfSetStreamObjectMaker(tfTagContour, &MakeStreamContour);
 }
