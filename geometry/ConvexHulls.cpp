@@ -5,6 +5,8 @@
 #include "foundation/ge/utPointHull.h"
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
+#include "geometry/kdCurveRestorer.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ std::vector<gePoint2> HullPolygonOf(const kdContour& contour)
 
 } // namespace
 
-std::unique_ptr<kdContour> ConvexHullOfPoints(std::span<gePoint2> points)
+std::unique_ptr<kdContour> ConvexHullOfPoints(std::span<gePoint2> points, const kdContourGroup* group)
 {
     const utHullOutline outline = ConvexHullOutline(points);
     if (outline.points.empty())
@@ -30,6 +32,11 @@ std::unique_ptr<kdContour> ConvexHullOfPoints(std::span<gePoint2> points)
         if (!hull->LineTo2D(outline.points[i]))
             return nullptr;
     }
+    if (group && !outline.thin) {
+        if (std::unique_ptr<kdContour> restored =
+                kdCurveRestorer(*group).RestoreCurves(hull.get(), 5.0 * GetJobBaseTolerance()))
+            hull = std::move(restored);
+    }
     return hull;
 }
 
@@ -40,22 +47,23 @@ std::unique_ptr<kdContour> ConvexHullOfContour(const kdContour* contour, int min
     std::vector<gePoint2> points = HullPolygonOf(*contour);
     if (points.size() < static_cast<size_t>(minimum))
         return nullptr;
-    return ConvexHullOfPoints(points);
+    // The restorer only reads the group.
+    kdContourGroup reference(false);
+    reference.AddContour(const_cast<kdContour*>(contour));
+    return ConvexHullOfPoints(points, &reference);
 }
 
-std::unique_ptr<kdContour> ConvexHullOfContours(std::span<const kdContour* const> contours, int minimum)
+std::unique_ptr<kdContour> ConvexHullOfGroup(const kdContourGroup* group, int minimum)
 {
-    if (minimum < 2)
+    if (!group || minimum < 2)
         return nullptr;
     std::vector<gePoint2> gathered;
-    for (const kdContour* contour : contours) {
-        if (!contour)
-            continue;
+    for (const kdContour* contour : group->GetContourList()) {
         std::vector<gePoint2> points = HullPolygonOf(*contour);
         if (points.size() >= static_cast<size_t>(minimum))
             gathered.insert(gathered.end(), points.begin(), points.end());
     }
     if (gathered.size() < static_cast<size_t>(minimum))
         return nullptr;
-    return ConvexHullOfPoints(gathered);
+    return ConvexHullOfPoints(gathered, group);
 }

@@ -6,7 +6,9 @@
 #include "geometry/kdBezierSpan.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourCarriage.h"
+#include "geometry/kdContourGroup.h"
 #include "geometry/kdContourTaggedForm.h"
+#include "geometry/kdDrawableContourGroup.h"
 #include "geometry/kdEnvelopeDistorter.h"
 #include "geometry/kdLineSpan.h"
 #include "geometry/kdSpan.h"
@@ -22,8 +24,10 @@ void RegisterGeometryClasses()
     RuntimeClass::Register(CALVORA_CLASS(kdArcSpan));
     RuntimeClass::Register(CALVORA_CLASS(kdBezierSpan));
     RuntimeClass::Register(CALVORA_CLASS(kdContour));
+    RuntimeClass::Register(CALVORA_CLASS(kdContourGroup));
     RuntimeClass::Register(CALVORA_CLASS(kdContourCarriage));
     RuntimeClass::Register(CALVORA_CLASS(kdEnvelopeDistorter));
+    RuntimeClass::Register(CALVORA_CLASS(kdDrawableContourGroup));
     // The tagged format knows the contour record only; its contours are ours.
     tfSetStreamObjectMaker(tfTagContour, &MakeStreamContour);
 }

@@ -52,7 +52,7 @@ bool ReadPoint2(tfStreamIO* stream, gePoint2& p) { return tfReadValue(stream, p.
 template <class Span, class... Args>
 int Make(std::unique_ptr<kdSpan>& out, bool (*foreign)(const kdSpan&), Args&&... args)
 {
-    std::unique_ptr<kdSpan> span(new (std::nothrow) Span(std::forward<Args>(args)...));
+    std::unique_ptr<kdSpan> span(span_support::NewSpan<Span>(std::forward<Args>(args)...));
     if (!span)
         return tfErrMemory;
     if (foreign && foreign(*span))

@@ -21,4 +21,8 @@ public:
     virtual void DrawPointArray(const std::vector<gePoint2>& points, int count, bool xorMode) = 0;
     // The job length of that many screen pixels.
     virtual double PixelsToWorld(int pixels) = 0;
+    // The colour of the following drawing in the 3D view, as the drawable keeps it.
+    virtual void SetColour(int32_t colour) = 0;
+    // A connected polyline through the count points at height z, in the 3D view.
+    virtual void DrawPolylineAtHeight(const gePoint2* points, double z, int count) = 0;
 };

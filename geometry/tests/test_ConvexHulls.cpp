@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "geometry/kdContourGroup.h"
 #include "geometry/tests/ContourFixtures.h"
 #include "geometry/tests/SpanTestUtil.h"
 #include "testsupport/AppScopes.h"
@@ -101,8 +102,8 @@ TEST(ConvexHulls, HullOfAContourIsTheHullOfItsPolygon)
         const char* name;
         std::unique_ptr<kdContour> (*make)();
     };
+    // (A circle's hull comes back as its arcs: see below.)
     const Case cases[] = {{"star", Star},
-                          {"circle of arcs", FourArcCircle},
                           {"square with a hole", SquareWithHole},
                           {"open L", OpenL},
                           {"clockwise square", UnitSquareClockwise}};
@@ -113,12 +114,38 @@ TEST(ConvexHulls, HullOfAContourIsTheHullOfItsPolygon)
         auto hull = ConvexHullOfContour(contour.get(), 2);
         ExpectHullOf(PolygonAt(*contour, 0.005), hull.get());
     }
-    // The circle's polygon stays within the polygonising tolerance of the circle.
-    auto circle = FourArcCircle();
-    auto hull = ConvexHullOfContour(circle.get(), 2);
+}
+
+TEST(ConvexHulls, HullsOfContoursGetTheirArcsBack)
+{
+    testsupport::ScopedUnits mm(true);
+    auto onCircle = [](const kdSpan* span) {
+        gePoint3 centre;
+        const double radius = std::fabs(Arc(span).GetCentre(centre));
+        return std::fabs(radius - 2.0) < 1e-9 && std::hypot(centre.x - 3, centre.y - 4) < 1e-9;
+    };
+    auto circle = FourArcCircle(); // radius 2 about (3, 4)
+    std::unique_ptr<kdContour> hull = ConvexHullOfContour(circle.get(), 2);
     ASSERT_TRUE(hull);
-    for (const gePoint2& p : Vertices(*hull))
-        EXPECT_NEAR((p - gePoint2(3, 4)).length(), 2.0, 0.005);
+    EXPECT_EQ(Types(*hull), std::vector<int>(4, kdSpan::TypeArc));
+    EXPECT_TRUE(hull->IsClosed());
+    EXPECT_TRUE(hull->IsClockwise());
+    for (const kdSpan* span : hull->GetSpanList())
+        EXPECT_TRUE(onCircle(span));
+
+    // With a triangle far to the right the hull leaves the circle at its polygon's last vertex
+    // before the tangent points (86.6 degrees above and below the direction of the triangle's
+    // corners): the junctions at the top and the bottom. The left half comes back as its two arcs.
+    kdContourGroup group(true);
+    group.AddContour(FourArcCircle());
+    group.AddContour(Polyline({{20, 3}, {21, 4}, {20, 5}, {20, 3}}));
+    std::unique_ptr<kdContour> both = ConvexHullOfGroup(&group, 2);
+    ASSERT_TRUE(both);
+    EXPECT_TRUE(SameVertices(*both, {{1, 4}, {3, 6}, {20, 5}, {21, 4}, {20, 3}, {3, 2}, {1, 4}}, 1e-12));
+    EXPECT_EQ(Types(*both), (std::vector<int>{kdSpan::TypeArc, kdSpan::TypeLine, kdSpan::TypeLine, kdSpan::TypeLine,
+                                              kdSpan::TypeLine, kdSpan::TypeArc}));
+    EXPECT_TRUE(onCircle(both->FirstSpan()));
+    EXPECT_TRUE(onCircle(both->LastSpan()));
 }
 
 TEST(ConvexHulls, HullOfAContourNeedsTheMinimumNumberOfPoints)
@@ -132,7 +159,7 @@ TEST(ConvexHulls, HullOfAContourNeedsTheMinimumNumberOfPoints)
     EXPECT_FALSE(ConvexHullOfContour(&empty, 2));
 }
 
-TEST(ConvexHulls, HullOfSeveralContoursTakesThoseWithEnoughPoints)
+TEST(ConvexHulls, HullOfAGroupTakesTheContoursWithEnoughPoints)
 {
     testsupport::ScopedUnits mm(true);
     auto square = UnitSquare();
@@ -145,16 +172,22 @@ TEST(ConvexHulls, HullOfSeveralContoursTakesThoseWithEnoughPoints)
     std::vector<gePoint2> all = both;
     all.insert(all.end(), {{-10, 20}, {-9, 21}});
 
-    const kdContour* contours[] = {square.get(), nullptr, star.get(), line.get()};
-    auto hull = ConvexHullOfContours(contours, 2);
+    kdContourGroup group(false);
+    group.AddContour(square.get());
+    group.AddContour(star.get());
+    group.AddContour(line.get());
+    auto hull = ConvexHullOfGroup(&group, 2);
     ExpectHullOf(all, hull.get());
-    auto withoutLine = ConvexHullOfContours(contours, 3);
+    auto withoutLine = ConvexHullOfGroup(&group, 3);
     ExpectHullOf(both, withoutLine.get());
 
-    const kdContour* lineOnly[] = {line.get()};
-    EXPECT_FALSE(ConvexHullOfContours(lineOnly, 3));
-    EXPECT_FALSE(ConvexHullOfContours(contours, 1));
-    EXPECT_FALSE(ConvexHullOfContours({}, 2));
+    kdContourGroup lineOnly(false);
+    lineOnly.AddContour(line.get());
+    EXPECT_FALSE(ConvexHullOfGroup(&lineOnly, 3));
+    EXPECT_FALSE(ConvexHullOfGroup(&group, 1));
+    EXPECT_FALSE(ConvexHullOfGroup(nullptr, 2));
+    kdContourGroup empty(true);
+    EXPECT_FALSE(ConvexHullOfGroup(&empty, 2));
 }
 
 } // namespace

@@ -30,6 +30,12 @@ public:
         DrawPolyline(points.data(), count, xorMode);
     }
     double PixelsToWorld(int pixels) override { return 0.3 * pixels; }
+    // Dimension graphics belong to the 2D view: these must not be called.
+    void SetColour(int32_t) override { calls.push_back({"3D colour", 0, false, false, {}}); }
+    void DrawPolylineAtHeight(const gePoint2*, double, int) override
+    {
+        calls.push_back({"3D line", 0, false, false, {}});
+    }
     std::vector<Call> calls;
 };
 
