@@ -128,6 +128,11 @@ public:
     void NumberContours(); // order index = list position from 0
     // By ascending order index (equal indices in no particular order).
     void SortByOrderIndex();
+    // The contours in the order the toolpath-order optimiser finds from the start. Sorting: true
+    // for fewer than two contours or when reordered; false, nothing changed, when a contour is
+    // empty or the optimiser fails. Ordering leaves empty contours out (discarding them) instead.
+    bool SortForMachining(const class kdSequencingOptions& options, const gePoint3& start);
+    bool OrderForMachining(const class kdSequencingOptions& options, const gePoint3& start);
 
     // --- Clean-ups (each discards what it removes) --------------------------------------------
     int RemoveDegenerateContours();
