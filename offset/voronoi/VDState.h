@@ -265,6 +265,7 @@ public:
     double segEps = -1e-11;
     std::vector<VDSiteRef> preserveList;
     std::vector<int> loopEdges;
+    std::vector<int> crossTested;
     int loopStart = 0;
 
     // ---- offset output
@@ -466,6 +467,7 @@ public:
     bool RelaxSegEps();
     int NodeEdges(int u, int* out);
     bool PointNearSegmentLine(int s, int p) const;
+    bool CrossesTreeSegment(int s);
 
     // ======================================================================== 3.122 update
     VDPiece UpdateRecursive(int s, int kind, int b, int c);
