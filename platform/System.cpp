@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -36,6 +38,21 @@ std::filesystem::path MakeTemporaryFolder(const std::string& prefix)
     const char* made = mkdtemp(pattern.data());
     return made ? std::filesystem::path(made) : std::filesystem::path();
 }
+
+void* AllocateLargeTable(size_t bytes)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    if (bytes < kHugePage)
+        return std::malloc(bytes ? bytes : 1);
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = std::aligned_alloc(kHugePage, rounded);
+    // Advice only: without huge pages the table works the same, only slower.
+    if (memory)
+        madvise(memory, rounded, MADV_HUGEPAGE);
+    return memory;
+}
+
+void FreeLargeTable(void* memory) { std::free(memory); }
 
 void DisableCoreFiles()
 {

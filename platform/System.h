@@ -2,6 +2,7 @@
 // Small calls of the operating system that the rest of the program may not make itself: the
 // executable's folder, error descriptions, temporary folders and process limits.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,11 @@ std::string ErrorDescription(uint32_t errorCode);
 // A new, empty folder under the system's temporary folder, named prefix + six random
 // characters; an empty path when none could be made.
 std::filesystem::path MakeTemporaryFolder(const std::string& prefix);
+// Memory for a large table that is read in random order: from 2 MiB on it is aligned to and, where
+// the system offers them, backed by huge pages, so that address translation stays in its caches.
+// Null when the memory cannot be had. Release with FreeLargeTable.
+void* AllocateLargeTable(size_t bytes);
+void FreeLargeTable(void* memory);
 // Stops this process from writing core files (crash tests that end a child on purpose).
 void DisableCoreFiles();
 

@@ -297,22 +297,23 @@ bool VDState::SegSegPntCntr(int s1, int s2, int p, int e, double& x, double& y, 
         const double sv = v > 0 ? 1.0 : -1.0;
         double t[2];
         int n = 0;
-        if (std::fabs(k) <= kZero) {
-            t[0] = -v, t[1] = v, n = 2;
-        } else {
-            bool has1 = std::fabs(sv + k) > kZero, has2 = std::fabs(sv - k) > kZero;
-            const double t1 = has1 ? -v / (sv + k) : 0, t2 = has2 ? v / (sv - k) : 0;
-            if (onEdge && has1 && has2) {
-                if (t1 < 0 && 0 < t2)
-                    has1 = false, spare = t1, hasSpare = true;
-                else if (t1 > 0)
-                    has2 = false, spare = t2, hasSpare = true;
-            }
-            if (has1)
-                t[n++] = t1;
-            if (has2)
-                t[n++] = t2;
+        // Perpendicular segments give the two roots -v and v. The oriented line decides between
+        // them as it does otherwise: the edge's span along sA says nothing here, since an edge on
+        // sA's normal through p has no extent along sA.
+        const bool perpendicular = std::fabs(k) <= kZero;
+        bool has1 = perpendicular || std::fabs(sv + k) > kZero, has2 = perpendicular || std::fabs(sv - k) > kZero;
+        const double t1 = perpendicular ? -v : (has1 ? -v / (sv + k) : 0);
+        const double t2 = perpendicular ? v : (has2 ? v / (sv - k) : 0);
+        if (onEdge && has1 && has2) {
+            if (t1 < 0 && 0 < t2)
+                has1 = false, spare = t1, hasSpare = true;
+            else if (t1 > 0)
+                has2 = false, spare = t2, hasSpare = true;
         }
+        if (has1)
+            t[n++] = t1;
+        if (has2)
+            t[n++] = t2;
         if (n == 0)
             return fail();
         for (int i = 0; i < n; ++i)

@@ -89,10 +89,10 @@ void VDState::ReservePointLinks(int count)
 
 void VDState::FreePointGrid()
 {
-    std::vector<int>().swap(cellHeads);
+    decltype(cellHeads)().swap(cellHeads);
     std::vector<double>().swap(gridXLines);
     std::vector<double>().swap(gridYLines);
-    std::vector<std::pair<int, int>>().swap(cellEntries);
+    decltype(cellEntries)().swap(cellEntries);
     std::vector<int>().swap(gridSample);
     gridColumns = gridRows = cellEntryCount = 0;
     sampleSize = -1;
@@ -373,7 +373,7 @@ void VDState::BuildTreeTop(double x0, double y0, double x1, double y1, std::vect
 void VDState::FreePointTree()
 {
     HeapFree();
-    std::vector<VDQuadNode>().swap(quadNodes);
+    decltype(quadNodes)().swap(quadNodes);
     quadCount = 0;
     quadRoot = -1;
 }

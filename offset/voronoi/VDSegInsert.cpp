@@ -309,6 +309,62 @@ void VDState::TrimLoopPath(int u, int m)
     }
 }
 
+// A segment that crosses an inserted one is found by no failure of the insertion when the tree can
+// go round the crossed segment's end (an endpoint just beside the new segment): the diagram would
+// come out wrong near the crossing. Every segment whose region the tree reaches is therefore tested
+// against the new one, and a crossing is split through the input check and the run restarted.
+bool VDState::CrossesTreeSegment(int s)
+{
+    const VDInputSegment& seg = segments[s];
+    auto crosses = [&](int t) {
+        const VDInputSegment& other = segments[t];
+        const int ends[2][2] = {{other.start, other.end}, {seg.start, seg.end}};
+        const int lines[2] = {s, t};
+        for (int k = 0; k < 2; ++k) {
+            int sign[2];
+            for (int j = 0; j < 2; ++j) {
+                const int p = ends[k][j];
+                sign[j] = IsSegEnd(lines[k], p) ? 0 : SignOf(LineValue(lines[k], points[p].x, points[p].y), 1e-14);
+            }
+            if (sign[0] * sign[1] >= 0)
+                return false;
+        }
+        return true;
+    };
+    int found = -1;
+    std::vector<int>& tested = crossTested;
+    tested.clear();
+    for (int n : visitedNodes) {
+        if (found >= 0)
+            break;
+        if (nodes[n].status != 3)
+            continue;
+        int ne[3];
+        const int count = NodeEdges(n, ne);
+        for (int k = 0; k < count && found < 0; ++k) {
+            const VDEdge& edge = edges[ne[k]];
+            for (int j = 0; j < 2; ++j) {
+                const int t = j == 0 ? edge.site1 : edge.site2;
+                const int kind = j == 0 ? edge.kind1 : edge.kind2;
+                if (kind != SiteSeg || t == s || segments[t].mark)
+                    continue;
+                segments[t].mark = 1;
+                tested.push_back(t);
+                if (crosses(t)) {
+                    found = t;
+                    break;
+                }
+            }
+        }
+    }
+    for (int t : tested)
+        segments[t].mark = 0;
+    if (found < 0)
+        return false;
+    SetLastPair(s, SiteSeg, found, SiteSeg);
+    return CheckAround(s, SiteSeg, false);
+}
+
 // ---------------------------------------------------------------------------- keeping regions
 
 bool VDState::PreserveSiteRegion(int z, int kind, int s)
@@ -571,6 +627,8 @@ void VDState::InsertSegIntoVD(int s)
         for (int k = 0; k < ueCount; ++k)
             ClearConflictMarks(ue[k], u);
     }
+    if (CrossesTreeSegment(s))
+        return;
     for (size_t i = 0; i < preserveList.size(); ++i) {
         const VDSiteRef entry = preserveList[i];
         segEps = 1e-11;

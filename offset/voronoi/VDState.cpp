@@ -124,7 +124,7 @@ void VDState::ResetAll()
     hasIsolatedPoints = 0;
 }
 
-template <class T> static void Release(std::vector<T>& table) { std::vector<T>().swap(table); }
+template <class T, class A> static void Release(std::vector<T, A>& table) { std::vector<T, A>().swap(table); }
 
 void VDState::FreeInputTables()
 {
@@ -188,7 +188,7 @@ void VDState::FreeDiagramData()
     running = 0;
 }
 
-template <class T> static size_t Bytes(const std::vector<T>& table) { return table.capacity() * sizeof(T); }
+template <class T, class A> static size_t Bytes(const std::vector<T, A>& table) { return table.capacity() * sizeof(T); }
 
 size_t VDState::MemoryBytes() const
 {

@@ -16,8 +16,30 @@
 #include <vector>
 
 #include "offset/voronoi/VDKernel.h"
+#include "platform/System.h"
 
 namespace vd {
+
+// The large tables are read in random order (the sites go in in random order): their memory comes
+// on huge pages where the system has them, which saves most address-translation misses.
+template <class T> struct TableAllocator {
+    using value_type = T;
+    TableAllocator() = default;
+    template <class U> TableAllocator(const TableAllocator<U>&) {}
+    T* allocate(size_t n)
+    {
+        if (n > SIZE_MAX / sizeof(T))
+            throw std::bad_alloc();
+        void* memory = System::AllocateLargeTable(n * sizeof(T));
+        if (!memory)
+            throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, size_t) { System::FreeLargeTable(memory); }
+    template <class U> bool operator==(const TableAllocator<U>&) const { return true; }
+};
+
+template <class T> using Table = std::vector<T, TableAllocator<T>>;
 
 enum SiteKind : int { SiteSeg = 0, SiteArc = 1, SitePnt = 2, SiteNone = 8 };
 
@@ -148,20 +170,20 @@ public:
     uint8_t scaled = 0;
 
     // ---- input tables
-    std::vector<VDInputPoint> points;
+    Table<VDInputPoint> points;
     int pointCount = 0;
-    std::vector<VDInputSegment> segments;
+    Table<VDInputSegment> segments;
     int segmentCount = 0;
     std::vector<VDInputArc> arcs;
     int arcCount = 0;
     uint8_t firstPointAdded = 0;
 
     // ---- diagram
-    std::vector<VDNode> nodes;
+    Table<VDNode> nodes;
     int nodeCount = 0;
-    std::vector<VDEdge> edges;
+    Table<VDEdge> edges;
     int edgeCount = 0;
-    std::vector<int> freeNodes, freeEdges;
+    Table<int> freeNodes, freeEdges;
     std::vector<VDSplit> pendingSplits;
     uint8_t clearanceSquared = 1;
     uint8_t diagramComplete = 0;
@@ -169,7 +191,7 @@ public:
     int initialVDCount = 0;
 
     // ---- per-edge query data
-    std::vector<VDEdgeData> edgeData;
+    Table<VDEdgeData> edgeData;
     std::vector<uint8_t> edgeFlags; // three bytes per edge: reached, degenerate, spare
     std::vector<int> edgeList;
     int edgeListCount = 0;
@@ -242,14 +264,14 @@ public:
     int gridColumns = 0, gridRows = 0;
     double cellWidth = 1, cellHeight = 1;
     std::vector<double> gridXLines, gridYLines;
-    std::vector<int> cellHeads;
-    std::vector<std::pair<int, int>> cellEntries;
+    Table<int> cellHeads;
+    Table<std::pair<int, int>> cellEntries;
     int cellEntryCount = 0;
     std::vector<int> gridSample;
     int sampleSize = -1;
     int gridInserted = 0;
     bool gridActive = false;
-    std::vector<VDQuadNode> quadNodes;
+    Table<VDQuadNode> quadNodes;
     int quadCount = 0;
     int quadRoot = -1;
     double treeMinX = 0, treeMinY = 0, treeMaxX = 0, treeMaxY = 0;
@@ -259,12 +281,13 @@ public:
 
     // ---- point insertion work lists
     std::vector<int> touchedSites;
-    std::vector<int> visitedNodes;
+    Table<int> visitedNodes;
 
     // ---- segment insertion
     double segEps = -1e-11;
     std::vector<VDSiteRef> preserveList;
     std::vector<int> loopEdges;
+    std::vector<int> crossTested;
     int loopStart = 0;
 
     // ---- offset output
@@ -309,8 +332,8 @@ public:
     size_t peakBytes = 0;
     [[noreturn]] void FatalExit(int reason);
 
-    template <class T> void Grow(std::vector<T>& table, size_t needed, size_t step);
-    template <class T> void Push(std::vector<T>& list, const T& value);
+    template <class T, class A> void Grow(std::vector<T, A>& table, size_t needed, size_t step);
+    template <class T, class A> void Push(std::vector<T, A>& list, const T& value);
 
     int NewNode(double x, double y, double clearance);
     int NewEdge(int node1, int node2, int site1, int site2, int kind1, int kind2);
@@ -466,6 +489,7 @@ public:
     bool RelaxSegEps();
     int NodeEdges(int u, int* out);
     bool PointNearSegmentLine(int s, int p) const;
+    bool CrossesTreeSegment(int s);
 
     // ======================================================================== 3.122 update
     VDPiece UpdateRecursive(int s, int kind, int b, int c);
@@ -521,7 +545,7 @@ public:
 namespace vd {
 
 // Tables grow in fixed steps and keep their records; memory that cannot be had ends the run.
-template <class T> void VDState::Grow(std::vector<T>& table, size_t needed, size_t step)
+template <class T, class A> void VDState::Grow(std::vector<T, A>& table, size_t needed, size_t step)
 {
     if (needed <= table.size())
         return;
@@ -537,7 +561,7 @@ template <class T> void VDState::Grow(std::vector<T>& table, size_t needed, size
     }
 }
 
-template <class T> void VDState::Push(std::vector<T>& list, const T& value)
+template <class T, class A> void VDState::Push(std::vector<T, A>& list, const T& value)
 {
     try {
         // Work lists grow geometrically: a long run of insertions never pays for a linear step.
