@@ -1,7 +1,9 @@
 #include "geometry/kdContour.h"
 
+#include <bit>
 #include <cmath>
 #include <new>
+#include <typeinfo>
 #include <utility>
 
 #include "foundation/services/AppJobUnits.h"
@@ -25,7 +27,61 @@ constexpr double kQuarterBulge = 0.41421356237309515;
 
 gePoint3 Midpoint(const gePoint3& a, const gePoint3& b) { return (a + b) * 0.5; }
 
+bool SameBits(const gePoint3& a, const gePoint3& b)
+{
+    return std::bit_cast<uint64_t>(a.x) == std::bit_cast<uint64_t>(b.x) &&
+           std::bit_cast<uint64_t>(a.y) == std::bit_cast<uint64_t>(b.y) &&
+           std::bit_cast<uint64_t>(a.z) == std::bit_cast<uint64_t>(b.z);
+}
+
+// Moves the span's end and the start to their midpoint; returns it. A line drawn on from the
+// current end meets it where it is: no call to move it, and the start goes on as given rather
+// than waiting for the sum.
+[[gnu::always_inline]] inline gePoint3 MeetAt(kdSpan& last, const gePoint3& start)
+{
+    const gePoint3 mid = Midpoint(start, last.GetEnd());
+    if (SameBits(mid, start) && SameBits(start, last.GetEnd()))
+        return start;
+    last.SetEnd(mid);
+    return mid;
+}
+
 } // namespace
+
+gePoint3 kdContour::MeetAtEnd(const gePoint3& start) { return MeetAt(*m_spans.back(), start); }
+
+// The body of AddLine, inline where lines are drawn one after another.
+inline bool kdContour::AddLineInline(const gePoint3& start, const gePoint3& end, int32_t type)
+{
+    if (!m_spans.empty() && m_spans.front()->GetType() == kdSpan::TypePoint) {
+        if (!gePoint3::isNear(m_spans.front()->GetStart(), start, m_tolerance))
+            return false;
+        RemovePointSpan();
+    }
+    if (gePoint3::isNear(start, end, kSamePoint)) {
+        if (m_spans.empty())
+            return MoveTo(start);
+        m_spans.back()->SetEnd(end);
+        InvalidateCaches();
+        return true;
+    }
+    if (m_spans.empty())
+        return AppendSpan(std::make_unique<kdLineSpan>(start, end, type));
+    const gePoint3 from = MeetAt(*m_spans.back(), start);
+    // CanAppendSpan for the line about to be made, from the values at hand (no point span leads
+    // the contour by now).
+    if ((type & 0xFF) == kdSpan::TypePoint || !gePoint3::isNear(from, m_spans.back()->GetEnd(), m_tolerance))
+        return false;
+    auto line = std::make_unique<kdLineSpan>(from, end, type);
+    try {
+        m_spans.push_back(line.get());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    line.release();
+    InvalidateCaches();
+    return true;
+}
 
 // --- Construction -------------------------------------------------------------------------------
 
@@ -52,13 +108,18 @@ void kdContour::DeleteAll()
     auto ahead = m_spans.begin();
     for (int i = 0; i < kAhead && ahead != m_spans.end(); ++i)
         __builtin_prefetch(*ahead++);
-    while (!m_spans.empty()) {
+    m_spans.ClearWith([&](kdSpan* span) {
         if (ahead != m_spans.end())
             __builtin_prefetch(*ahead++);
-        kdSpan* span = m_spans.front();
-        m_spans.pop_front();
-        delete span;
-    }
+        // Plain lines, the bulk of large contours, are freed without a virtual call.
+        if (typeid(*span) == typeid(kdLineSpan)) {
+            auto* line = static_cast<kdLineSpan*>(span);
+            line->kdLineSpan::~kdLineSpan();
+            kdLineSpan::operator delete(line, sizeof(kdLineSpan));
+        } else {
+            delete span;
+        }
+    });
 }
 
 std::unique_ptr<kdContour> kdContour::Clone() const
@@ -273,14 +334,6 @@ bool kdContour::MoveToXY(double x, double y) { return MoveTo(gePoint3(x, y, 0.0)
 
 bool kdContour::MoveToXYZ(double x, double y, double z) { return MoveTo(gePoint3(x, y, z)); }
 
-gePoint3 kdContour::MeetAtEnd(const gePoint3& start)
-{
-    kdSpan* last = m_spans.back();
-    const gePoint3 mid = Midpoint(start, last->GetEnd());
-    last->SetEnd(mid);
-    return mid;
-}
-
 void kdContour::RemovePointSpan()
 {
     DeleteAll();
@@ -289,20 +342,7 @@ void kdContour::RemovePointSpan()
 
 bool kdContour::AddLine(const gePoint3& start, const gePoint3& end, int32_t type)
 {
-    if (!m_spans.empty() && m_spans.front()->GetType() == kdSpan::TypePoint) {
-        if (!gePoint3::isNear(m_spans.front()->GetStart(), start, m_tolerance))
-            return false;
-        RemovePointSpan();
-    }
-    if (gePoint3::isNear(start, end, kSamePoint)) {
-        if (m_spans.empty())
-            return MoveTo(start);
-        m_spans.back()->SetEnd(end);
-        InvalidateCaches();
-        return true;
-    }
-    const gePoint3 from = m_spans.empty() ? start : MeetAtEnd(start);
-    return AppendSpan(std::make_unique<kdLineSpan>(from, end, type));
+    return AddLineInline(start, end, type);
 }
 
 bool kdContour::AddLine2D(const gePoint2& start, const gePoint2& end, int32_t type)
@@ -322,8 +362,15 @@ bool kdContour::TakeCurrentEnd(gePoint3& end)
 
 bool kdContour::LineToWithType(const gePoint3& end, int32_t type)
 {
-    gePoint3 start;
-    return TakeCurrentEnd(start) && AddLine(start, end, type);
+    if (m_spans.empty())
+        return false;
+    if (IsPoint()) {
+        gePoint3 start;
+        return TakeCurrentEnd(start) && AddLine(start, end, type);
+    }
+    // Drawing on, one line after another: the whole step inline, the ends held in registers.
+    const gePoint3 start = EndPoint();
+    return AddLineInline(start, end, type);
 }
 
 bool kdContour::LineTo(const gePoint3& end) { return LineToWithType(end, kdSpan::TypeLine); }

@@ -33,7 +33,6 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <vector>
 
@@ -42,6 +41,7 @@
 #include "foundation/tagged/tfObjectRecords.h"
 #include "geometry/kdContourSnapData.h"
 #include "geometry/kdSpan.h"
+#include "geometry/kdSpanList.h"
 #include "geometry/kdSpanPool.h"
 #include "geometry/kdSpanWalk.h"
 #include "geometry/kdVoronoiPathBuilder.h"
@@ -60,7 +60,7 @@ class kdContour : public SerialObject, public kdVoronoiPathBuilder, public tfStr
 
 public:
     // Nodes come from the span pool, like the spans.
-    using SpanList = std::list<kdSpan*, kdSpanPoolAllocator<kdSpan*>>;
+    using SpanList = kdSpanList;
     using Position = SpanList::const_iterator;
 
     // Id -1, tolerance 1.0.
@@ -382,7 +382,7 @@ private:
     // at the nearer bound, one not positive the job's default (Init).
     void TakeStoredTolerance(double tolerance);
     void DeleteAll();
-    SpanList::iterator Mutable(Position position) { return m_spans.erase(position, position); }
+    SpanList::iterator Mutable(Position position) { return m_spans.Mutable(position); }
     // Moves the last end and the given start to their 3D midpoint; returns it.
     gePoint3 MeetAtEnd(const gePoint3& start);
     void RemovePointSpan();
@@ -396,9 +396,10 @@ private:
             owner.release();
         return taken;
     }
-    bool LinkAtEnd(kdSpan* span);                             // when CanAppendSpan allows it
-    bool LinkAt(Position position, bool after, kdSpan* span); // false for NoPosition() or none
-    kdSpan* SwapNode(Position position, kdSpan* span);        // the old span; none when refused
+    bool LinkAtEnd(kdSpan* span);                                                 // when CanAppendSpan allows it
+    bool AddLineInline(const gePoint3& start, const gePoint3& end, int32_t type); // AddLine's body
+    bool LinkAt(Position position, bool after, kdSpan* span);                     // false for NoPosition() or none
+    kdSpan* SwapNode(Position position, kdSpan* span);                            // the old span; none when refused
     // Puts a new span in place of the one at the position and deletes the old; returns the new.
     kdSpan* SwapIn(Position position, std::unique_ptr<kdSpan> replacement);
     bool RotateTo(Position position);

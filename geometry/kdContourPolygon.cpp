@@ -77,33 +77,57 @@ void kdContourPolygon::Fill(const kdContour& contour, double tolerance) noexcept
     }
 }
 
-template <class Visit> void kdContourPolygon::ForEachAreaEdge(Visit visit) const
+template <class VisitRun> void kdContourPolygon::ForEachAreaRun(VisitRun visitRun) const
 {
     const std::size_t n = m_points.size();
     if (n == 0)
         return;
+    const gePoint2* points = m_points.data();
     std::size_t r = 0;
     if (!m_restarts.empty() && m_restarts[0].index == 0)
-        visit(m_restarts[r++].start, m_points[0]);
-    gePoint2 prev = m_points[0];
+        visitRun(m_restarts[r++].start, points, points + 1);
+    gePoint2 prev = points[0];
     std::size_t i = 1;
     for (; r < m_restarts.size(); ++r) {
-        for (const std::size_t stop = m_restarts[r].index; i < stop; ++i) {
-            visit(prev, m_points[i]);
-            prev = m_points[i];
+        if (const std::size_t stop = m_restarts[r].index; i < stop) {
+            visitRun(prev, points + i, points + stop);
+            i = stop;
         }
         prev = m_restarts[r].start;
     }
-    for (; i < n; ++i) {
-        visit(prev, m_points[i]);
-        prev = m_points[i];
-    }
+    if (i < n)
+        visitRun(prev, points + i, points + n);
+}
+
+template <class Visit> void kdContourPolygon::ForEachAreaEdge(Visit visit) const
+{
+    ForEachAreaRun([&visit](gePoint2 prev, const gePoint2* p, const gePoint2* last) {
+        for (; p != last; ++p) {
+            visit(prev, *p);
+            prev = *p;
+        }
+    });
 }
 
 double kdContourPolygon::AreaSum() const
 {
     double sum = 0.0;
-    ForEachAreaEdge([&sum](const gePoint2& prev, const gePoint2& p) { sum += (p.y + prev.y) * (prev.x - p.x) * 0.5; });
+    ForEachAreaRun([&sum](const gePoint2& from, const gePoint2* p, const gePoint2* last) {
+        // Two edges a step, each term on its own, added in the order of the edges: the same
+        // sum to the bit as one edge a step, with the loads and products of the next edge
+        // ahead of the additions that wait on each other.
+        double s = sum;
+        s += (p->y + from.y) * (from.x - p->x) * 0.5;
+        for (++p; last - p >= 2; p += 2) {
+            const double t0 = (p[0].y + p[-1].y) * (p[-1].x - p[0].x) * 0.5;
+            const double t1 = (p[1].y + p[0].y) * (p[0].x - p[1].x) * 0.5;
+            s += t0;
+            s += t1;
+        }
+        if (p != last)
+            s += (p->y + p[-1].y) * (p[-1].x - p->x) * 0.5;
+        sum = s;
+    });
     return sum;
 }
 

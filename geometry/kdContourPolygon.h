@@ -74,7 +74,10 @@ public:
     std::size_t GetMemoryUsed() const;
 
 private:
-    // The area's and centroid's edges: visit(from, to) in order.
+    // The area's and centroid's edges in order, as runs: visitRun(from, first, last) stands for
+    // the edges from, first[0], ..., last[-1] (first < last).
+    template <class VisitRun> void ForEachAreaRun(VisitRun visitRun) const;
+    // The same edges one at a time: visit(from, to).
     template <class Visit> void ForEachAreaEdge(Visit visit) const;
 
     // A span whose first point differs from the point before it: the edge to points[index]

@@ -107,28 +107,3 @@ inline void Free(void* block, std::size_t size) noexcept
 #endif
 
 } // namespace span_pool
-
-// The allocator of the contour's span list: single nodes from the pool, anything else from
-// operator new. Stateless, so lists splice freely between contours.
-template <class T> struct kdSpanPoolAllocator {
-    using value_type = T;
-
-    kdSpanPoolAllocator() noexcept = default;
-    template <class U> kdSpanPoolAllocator(const kdSpanPoolAllocator<U>&) noexcept {}
-
-    T* allocate(std::size_t n)
-    {
-        if (n == 1)
-            return static_cast<T*>(span_pool::Allocate(sizeof(T)));
-        return static_cast<T*>(::operator new(n * sizeof(T)));
-    }
-    void deallocate(T* block, std::size_t n) noexcept
-    {
-        if (n == 1)
-            span_pool::Free(block, sizeof(T));
-        else
-            ::operator delete(block);
-    }
-
-    template <class U> bool operator==(const kdSpanPoolAllocator<U>&) const noexcept { return true; }
-};
