@@ -280,7 +280,7 @@ void VDState::GetInitialVD()
     ++initialVDCount;
     diagramComplete = 0;
     const size_t sites = (size_t)std::max(pointCount, segmentCount);
-    Grow(nodes, 4 * sites, 65536);
+    GrowNodes(4 * sites);
     Grow(edges, 6 * sites, 65536);
     nodeCount = edgeCount = 0;
     freeNodes.clear();

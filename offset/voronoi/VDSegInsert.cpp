@@ -100,7 +100,7 @@ double VDState::EvalNodeBeyondFoot(int E, int footNode, int, int s, int& node)
     int e = first;
     for (int guard = 0; guard <= edgeCount; ++guard) {
         int from = footNode, along = e, n = OtherNode(e, footNode);
-        for (int steps = 0; steps <= edgeCount && n != footNode && nodes[n].sitePoint == E; ++steps) {
+        for (int steps = 0; steps <= edgeCount && n != footNode && nodeSites[n] == E; ++steps) {
             const int next = Ccw(along, n);
             if (next < 0 || next == along)
                 break;
@@ -108,7 +108,7 @@ double VDState::EvalNodeBeyondFoot(int E, int footNode, int, int s, int& node)
             along = next;
             n = OtherNode(along, from);
         }
-        if (n != footNode && nodes[n].sitePoint != E) {
+        if (n != footNode && nodeSites[n] != E) {
             const double value = NodeSegValue(n, s);
             if (value < best) {
                 best = value;
@@ -136,7 +136,7 @@ int VDState::FindSegStartNode(int E, int O, int s, bool& bothEnds, double& value
     value = 0; // only a node in conflict beats this, unless it borders the other end
     for (const RegionStep& step : walk) {
         const int n = step.node;
-        if (nodes[n].sitePoint != -1)
+        if (nodeSites[n] != -1)
             continue;
         const double v = NodeSegValue(n, s);
         const int next = Ccw(step.edge, n);
@@ -168,8 +168,8 @@ int VDState::ForceSegStartNode(int E, int s)
     const double saved = segEps;
     segEps = 1e-14;
     const int n1 = edges[e].node1, n2 = edges[e].node2;
-    const double v1 = nodes[n1].sitePoint == E ? 0 : NodeSegValue(n1, s);
-    const double v2 = nodes[n2].sitePoint == E ? 0 : NodeSegValue(n2, s);
+    const double v1 = nodeSites[n1] == E ? 0 : NodeSegValue(n1, s);
+    const double v2 = nodeSites[n2] == E ? 0 : NodeSegValue(n2, s);
     segEps = saved;
     const int pick = v2 < v1 ? n2 : n1;
     const int copy = NewNode(nodes[pick].x, nodes[pick].y, nodes[pick].clearance);
@@ -194,7 +194,7 @@ void VDState::GrowConflictTree(int e, int v, int s)
         // Every status given here is listed, so that the insertion can hand back a clean diagram.
         Push(visitedNodes, n);
         if (nodes[n].degree2) {
-            if (nodes[n].sitePoint != -1 || !InConflict(n, s)) {
+            if (nodeSites[n] != -1 || !InConflict(n, s)) {
                 nodes[n].status = 1;
                 return;
             }
@@ -212,7 +212,7 @@ void VDState::GrowConflictTree(int e, int v, int s)
             v = n;
             continue;
         }
-        if (nodes[n].sitePoint != -1 && (nodes[n].sitePoint == seg.start || nodes[n].sitePoint == seg.end)) {
+        if (nodeSites[n] != -1 && (nodeSites[n] == seg.start || nodeSites[n] == seg.end)) {
             nodes[n].status = 3;
             return;
         }
@@ -377,12 +377,12 @@ bool VDState::PreserveSiteRegion(int z, int kind, int s)
     const VDInputSegment& seg = segments[s];
     if (z == seg.start || z == seg.end) {
         for (const RegionStep& step : walk) {
-            if (nodes[step.node].sitePoint != z)
+            if (nodeSites[step.node] != z)
                 continue;
             const int m = NewNode(nodes[step.node].x, nodes[step.node].y, 0);
             SplitEdge(step.edge, m, false);
             nodes[m].status = 1;
-            nodes[m].sitePoint = z;
+            nodeSites[m] = z;
             points[z].vdNode = m;
             points[z].vdEdge = step.edge;
             points[z].hasNode = 1;
@@ -544,7 +544,7 @@ void VDState::InsertFootNode(int e, int s, int p)
         const int m = NewNode(px, py, 0);
         SplitEdge(e, m, false);
         nodes[m].status = 0;
-        nodes[m].sitePoint = p;
+        nodeSites[m] = p;
         points[p].vdNode = m;
         points[p].vdEdge = e;
         points[p].hasNode = 1;

@@ -139,6 +139,7 @@ void VDState::FreeInputTables()
 void VDState::FreeGraph()
 {
     Release(nodes);
+    Release(nodeSites);
     Release(edges);
     Release(freeNodes);
     Release(freeEdges);
@@ -192,15 +193,21 @@ template <class T, class A> static size_t Bytes(const std::vector<T, A>& table) 
 
 size_t VDState::MemoryBytes() const
 {
-    return Bytes(points) + Bytes(segments) + Bytes(arcs) + Bytes(nodes) + Bytes(edges) + Bytes(freeNodes) +
-           Bytes(freeEdges) + Bytes(pendingSplits) + Bytes(edgeData) + Bytes(edgeFlags) + Bytes(edgeList) +
-           Bytes(walkStack) + Bytes(siteOrder) + Bytes(pointUses) + Bytes(gridXLines) + Bytes(gridYLines) +
-           Bytes(cellHeads) + Bytes(cellEntries) + Bytes(gridSample) + Bytes(quadNodes) + Bytes(heap) +
-           Bytes(touchedSites) + Bytes(visitedNodes) + Bytes(preserveList) + Bytes(loopEdges) + Bytes(offsetCurves) +
-           Bytes(offsetItems);
+    return Bytes(points) + Bytes(segments) + Bytes(arcs) + Bytes(nodes) + Bytes(nodeSites) + Bytes(edges) +
+           Bytes(freeNodes) + Bytes(freeEdges) + Bytes(pendingSplits) + Bytes(edgeData) + Bytes(edgeFlags) +
+           Bytes(edgeList) + Bytes(walkStack) + Bytes(siteOrder) + Bytes(pointUses) + Bytes(gridXLines) +
+           Bytes(gridYLines) + Bytes(cellHeads) + Bytes(cellEntries) + Bytes(gridSample) + Bytes(quadNodes) +
+           Bytes(heap) + Bytes(touchedSites) + Bytes(visitedNodes) + Bytes(preserveList) + Bytes(loopEdges) +
+           Bytes(offsetCurves) + Bytes(offsetItems);
 }
 
 // ---------------------------------------------------------------------------- allocation
+
+void VDState::GrowNodes(size_t needed)
+{
+    Grow(nodes, needed, 65536);
+    Grow(nodeSites, nodes.size(), 65536);
+}
 
 int VDState::NewNode(double x, double y, double clearance)
 {
@@ -211,7 +218,7 @@ int VDState::NewNode(double x, double y, double clearance)
         if (n >= nodeCount)
             nodeCount = n + 1;
     } else {
-        Grow(nodes, (size_t)nodeCount + 1, 65536);
+        GrowNodes((size_t)nodeCount + 1);
         n = nodeCount++;
     }
     VDNode& node = nodes[n];
@@ -220,7 +227,7 @@ int VDState::NewNode(double x, double y, double clearance)
     node.clearance = clearance;
     node.status = 0;
     node.edge = -1;
-    node.sitePoint = -1;
+    nodeSites[n] = -1;
     node.degree2 = 0;
     return n;
 }

@@ -80,14 +80,16 @@ struct VDInputArc {
     int attr1 = 0, attr2 = -1, attr3 = -1;
 };
 
+// 32 bytes, so that a record never straddles two cache lines: the point stage reads nodes in
+// random order and waits on these loads. The rarely read site point sits in nodeSites.
 struct VDNode {
     double x = 0, y = 0;
     double clearance = 0;
-    int status = 0;
     int edge = -1;
-    int sitePoint = -1;
+    uint8_t status = 0;
     uint8_t degree2 = 0;
 };
+static_assert(sizeof(VDNode) == 32);
 
 struct VDEdge {
     int node1 = -1, node2 = -1;
@@ -180,6 +182,7 @@ public:
 
     // ---- diagram
     Table<VDNode> nodes;
+    Table<int> nodeSites; // the point site a node stands on, or -1; as long as nodes
     int nodeCount = 0;
     Table<VDEdge> edges;
     int edgeCount = 0;
@@ -335,6 +338,7 @@ public:
     template <class T, class A> void Grow(std::vector<T, A>& table, size_t needed, size_t step);
     template <class T, class A> void Push(std::vector<T, A>& list, const T& value);
 
+    void GrowNodes(size_t needed);
     int NewNode(double x, double y, double clearance);
     int NewEdge(int node1, int node2, int site1, int site2, int kind1, int kind2);
     void DeleteNode(int n);
