@@ -281,7 +281,7 @@ void VDState::GetInitialVD()
     diagramComplete = 0;
     const size_t sites = (size_t)std::max(pointCount, segmentCount);
     GrowNodes(4 * sites);
-    Grow(edges, 6 * sites, 65536);
+    GrowEdges(6 * sites);
     nodeCount = edgeCount = 0;
     freeNodes.clear();
     freeEdges.clear();

@@ -26,8 +26,9 @@ void SiteRegionWalk(const VDState& st, int site, int kind, int first, std::vecto
     if (first < 0)
         return;
     const VDEdge& e0 = st.edges[first];
+    const VDEdgeKinds& e0Kinds = st.edgeKinds[first];
     int e = first;
-    int v = e0.site2 == site && e0.kind2 == kind ? e0.node2 : e0.node1;
+    int v = e0.site2 == site && e0Kinds.kind2 == kind ? e0.node2 : e0.node1;
     // A walk never needs more steps than there are edges; the bound guards a damaged diagram.
     for (int guard = 0; guard <= st.edgeCount; ++guard) {
         out.push_back({e, v});
@@ -128,7 +129,8 @@ int VDState::FindSegStartNode(int E, int O, int s, bool& bothEnds, double& value
     SiteRegionWalk(*this, E, SitePnt, points[E].vdEdge, walk);
     auto joins = [&](int e) {
         const VDEdge& edge = edges[e];
-        return edge.kind1 == SitePnt && edge.kind2 == SitePnt &&
+        const VDEdgeKinds& sideKinds = edgeKinds[e];
+        return sideKinds.kind1 == SitePnt && sideKinds.kind2 == SitePnt &&
                ((edge.site1 == E && edge.site2 == O) || (edge.site1 == O && edge.site2 == E));
     };
     int best = -1;
@@ -184,8 +186,8 @@ void VDState::GrowConflictTree(int e, int v, int s)
 {
     const VDInputSegment& seg = segments[s];
     auto otherSite = [&](int edge, int site) {
-        return edges[edge].site1 == site ? std::pair<int, int>{edges[edge].site2, edges[edge].kind2}
-                                         : std::pair<int, int>{edges[edge].site1, edges[edge].kind1};
+        return edges[edge].site1 == site ? std::pair<int, int>{edges[edge].site2, edgeKinds[edge].kind2}
+                                         : std::pair<int, int>{edges[edge].site1, edgeKinds[edge].kind1};
     };
     for (;;) {
         const int n = OtherNode(e, v);
@@ -202,8 +204,8 @@ void VDState::GrowConflictTree(int e, int v, int s)
             const int next = Ccw(e, n);
             const int far = OtherNode(next, n);
             if (nodes[far].status == 3) {
-                AddPreserve(edges[next].site1, edges[next].kind1);
-                AddPreserve(edges[next].site2, edges[next].kind2);
+                AddPreserve(edges[next].site1, edgeKinds[next].kind1);
+                AddPreserve(edges[next].site2, edgeKinds[next].kind2);
                 return;
             }
             if (nodes[far].status != 0)
@@ -343,9 +345,10 @@ bool VDState::CrossesTreeSegment(int s)
         const int count = NodeEdges(n, ne);
         for (int k = 0; k < count && found < 0; ++k) {
             const VDEdge& edge = edges[ne[k]];
+            const VDEdgeKinds& sideKinds = edgeKinds[ne[k]];
             for (int j = 0; j < 2; ++j) {
                 const int t = j == 0 ? edge.site1 : edge.site2;
-                const int kind = j == 0 ? edge.kind1 : edge.kind2;
+                const int kind = j == 0 ? sideKinds.kind1 : sideKinds.kind2;
                 if (kind != SiteSeg || t == s || segments[t].mark)
                     continue;
                 segments[t].mark = 1;
@@ -458,12 +461,13 @@ bool VDState::BreakConflictLoop(int s)
     for (int i = loopStart; i < count; ++i) {
         const int e = loopEdges[i];
         const VDEdge& edge = edges[e];
+        const VDEdgeKinds& sideKinds = edgeKinds[e];
         int f = -1;
-        if (edge.kind1 == SitePnt && edge.kind2 == SitePnt)
+        if (sideKinds.kind1 == SitePnt && sideKinds.kind2 == SitePnt)
             f = pointDistance(edge.site2) < pointDistance(edge.site1) ? edge.site2 : edge.site1;
-        else if (edge.kind1 == SitePnt)
+        else if (sideKinds.kind1 == SitePnt)
             f = edge.site1;
-        else if (edge.kind2 == SitePnt)
+        else if (sideKinds.kind2 == SitePnt)
             f = edge.site2;
         if (f < 0)
             continue;
@@ -698,9 +702,10 @@ void VDState::InsertSegIntoVD(int s)
     std::vector<std::pair<int, int>> feet;
     for (const RegionStep& step : walk) {
         const VDEdge& edge = edges[step.edge];
-        const bool sFirst = edge.site1 == s && edge.kind1 == SiteSeg;
+        const VDEdgeKinds& sideKinds = edgeKinds[step.edge];
+        const bool sFirst = edge.site1 == s && sideKinds.kind1 == SiteSeg;
         const int other = sFirst ? edge.site2 : edge.site1;
-        const int otherKind = sFirst ? edge.kind2 : edge.kind1;
+        const int otherKind = sFirst ? sideKinds.kind2 : sideKinds.kind1;
         if (otherKind == SitePnt && other >= 0)
             feet.push_back({step.edge, other});
     }
