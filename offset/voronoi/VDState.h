@@ -139,12 +139,13 @@ struct VDPointUse {
     int index, kind, next;
 };
 
-// The point's coordinates ride along so that a descent touches one record per level.
+// The point's coordinates ride along so that a descent touches one record per level; its index,
+// read only when the point is the best so far, sits in quadPoints. 32 bytes, one cache line each.
 struct VDQuadNode {
     double x, y;
-    int point;
     int child[4];
 };
+static_assert(sizeof(VDQuadNode) == 32 && std::is_trivially_default_constructible_v<VDQuadNode>);
 
 struct VDHeapEntry {
     double key;
@@ -299,6 +300,7 @@ public:
     int gridInserted = 0;
     bool gridActive = false;
     Table<VDQuadNode> quadNodes;
+    Table<int> quadPoints; // the point of each tree node
     int quadCount = 0;
     int quadRoot = -1;
     double treeMinX = 0, treeMinY = 0, treeMaxX = 0, treeMaxY = 0;
