@@ -53,7 +53,8 @@ inline InvariantReport CheckInvariants(const vd::VDState& st, double tolerance =
     const bool squared = st.clearanceSquared != 0;
     for (int e = 0; e < st.edgeCount; ++e) {
         const vd::VDEdge& edge = st.edges[e];
-        if (edge.deleted || edge.kind1 == vd::SiteNone || edge.kind2 == vd::SiteNone)
+        const vd::VDEdgeKinds& sideKinds = st.edgeKinds[e];
+        if (sideKinds.deleted || sideKinds.kind1 == vd::SiteNone || sideKinds.kind2 == vd::SiteNone)
             continue;
         for (int n : {edge.node1, edge.node2}) {
             const vd::VDNode& node = st.nodes[n];
@@ -62,7 +63,7 @@ inline InvariantReport CheckInvariants(const vd::VDState& st, double tolerance =
                 continue;
             for (int k = 0; k < 2; ++k) {
                 const int site = k == 0 ? edge.site1 : edge.site2;
-                const int kind = k == 0 ? edge.kind1 : edge.kind2;
+                const int kind = k == 0 ? sideKinds.kind1 : sideKinds.kind2;
                 const double d = std::fabs(SiteDistance(st, site, kind, node.x, node.y) - r);
                 if (d > report.worstSite)
                     report.worstSite = d;
@@ -115,17 +116,19 @@ inline std::string CheckTopology(const vd::VDState& st)
     };
     auto side = [&](int e, int v) {
         const vd::VDEdge& edge = st.edges[e];
-        return edge.node1 == v ? std::pair<int, int>{edge.site1, edge.kind1}
-                               : std::pair<int, int>{edge.site2, edge.kind2};
+        const vd::VDEdgeKinds& sideKinds = st.edgeKinds[e];
+        return edge.node1 == v ? std::pair<int, int>{edge.site1, sideKinds.kind1}
+                               : std::pair<int, int>{edge.site2, sideKinds.kind2};
     };
     for (int e = 0; e < st.edgeCount; ++e) {
         const vd::VDEdge& edge = st.edges[e];
-        if (edge.deleted)
+        const vd::VDEdgeKinds& sideKinds = st.edgeKinds[e];
+        if (sideKinds.deleted)
             continue;
         for (int v : {edge.node1, edge.node2}) {
             const int n = at(e, v, true);
             const std::string where = "edge " + std::to_string(e) + " at node " + std::to_string(v);
-            if (n < 0 || st.edges[n].deleted)
+            if (n < 0 || st.edgeKinds[n].deleted)
                 return where + ": no live ccw neighbour";
             if (st.edges[n].node1 != v && st.edges[n].node2 != v)
                 return where + ": ccw neighbour " + std::to_string(n) + " does not meet the node";
@@ -134,8 +137,9 @@ inline std::string CheckTopology(const vd::VDState& st)
             const auto s = side(e, v);
             const auto other = side(n, v);
             const vd::VDEdge& ne = st.edges[n];
-            const bool onN =
-                (ne.site1 == s.first && ne.kind1 == s.second) || (ne.site2 == s.first && ne.kind2 == s.second);
+            const vd::VDEdgeKinds& neKinds = st.edgeKinds[n];
+            const bool onN = (ne.site1 == s.first && neKinds.kind1 == s.second) ||
+                             (ne.site2 == s.first && neKinds.kind2 == s.second);
             if (!onN || other == s)
                 return where + ": region " + std::to_string(s.first) + "/" + std::to_string(s.second) +
                        " does not continue on edge " + std::to_string(n);
@@ -157,10 +161,12 @@ inline uint64_t DiagramHash(const vd::VDState& st)
     };
     for (int e = 0; e < st.edgeCount; ++e) {
         const vd::VDEdge& edge = st.edges[e];
-        if (edge.deleted)
+        const vd::VDEdgeKinds& sideKinds = st.edgeKinds[e];
+        if (sideKinds.deleted)
             continue;
-        const int fields[] = {e,          edge.node1, edge.node2, edge.site1, edge.site2, edge.kind1,
-                              edge.kind2, edge.ccw1,  edge.cw1,   edge.ccw2,  edge.cw2};
+        const int fields[] = {e,          edge.node1,      edge.node2,      edge.site1,
+                              edge.site2, sideKinds.kind1, sideKinds.kind2, edge.ccw1,
+                              edge.cw1,   edge.ccw2,       edge.cw2};
         mix(fields, sizeof fields);
         for (int n : {edge.node1, edge.node2}) {
             const double values[] = {st.nodes[n].x, st.nodes[n].y, st.nodes[n].clearance};

@@ -49,13 +49,14 @@ TEST(VDDriver, InitialDiagramAndEdgeTable)
     };
     for (int e = 0; e < 12; ++e) {
         const vd::VDEdge& edge = st.edges[e];
+        const vd::VDEdgeKinds& sideKinds = st.edgeKinds[e];
         const Row& row = table[e];
         EXPECT_EQ(edge.node1, row.node1) << e;
         EXPECT_EQ(edge.node2, row.node2) << e;
         EXPECT_EQ(edge.site1, row.site1) << e;
         EXPECT_EQ(edge.site2, row.site2) << e;
-        EXPECT_EQ(edge.kind1, row.kind1) << e;
-        EXPECT_EQ(edge.kind2, vd::SitePnt) << e;
+        EXPECT_EQ(sideKinds.kind1, row.kind1) << e;
+        EXPECT_EQ(sideKinds.kind2, vd::SitePnt) << e;
         EXPECT_EQ(edge.ccw1, row.ccw1) << e;
         EXPECT_EQ(edge.cw1, row.cw1) << e;
         EXPECT_EQ(edge.ccw2, row.ccw2) << e;

@@ -304,7 +304,7 @@ TEST(VDArcs, CircleOfTwoArcsIsBuiltFromItsPolylines)
     for (int s = 0; s < st.segmentCount; ++s) {
         const int e = st.segments[s].vdEdge;
         ASSERT_GE(e, 0) << s;
-        EXPECT_FALSE(st.edges[e].deleted);
+        EXPECT_FALSE(st.edgeKinds[e].deleted);
         EXPECT_TRUE(st.edges[e].site1 == s || st.edges[e].site2 == s);
     }
     const InvariantReport report = CheckInvariants(st);

@@ -301,10 +301,10 @@ TEST(VDState, DeletingAnEdgeChain)
     for (int i = 0; i < 5; ++i)
         st.nodes[n[i]].edge = i == 0 ? ab : (i == 1 ? bc : (i == 2 ? bc : (i == 3 ? cd : ce)));
     st.DeleteEdgeChain(ab);
-    EXPECT_TRUE(st.edges[ab].deleted);
-    EXPECT_TRUE(st.edges[bc].deleted);
-    EXPECT_FALSE(st.edges[cd].deleted);
-    EXPECT_FALSE(st.edges[ce].deleted);
+    EXPECT_TRUE(st.edgeKinds[ab].deleted);
+    EXPECT_TRUE(st.edgeKinds[bc].deleted);
+    EXPECT_FALSE(st.edgeKinds[cd].deleted);
+    EXPECT_FALSE(st.edgeKinds[ce].deleted);
     EXPECT_EQ(st.nodes[n[0]].status, 2);
     EXPECT_EQ(st.nodes[n[1]].status, 2);
     EXPECT_NE(st.nodes[n[2]].status, 2);
@@ -330,7 +330,7 @@ TEST(VDState, TemporarySplitsAreJoinedAgain)
     EXPECT_EQ(st.nodes[m].status, 4);
     st.RemoveTemporarySplits();
     EXPECT_EQ(st.edges[e].node2, b);
-    EXPECT_TRUE(st.edges[half].deleted);
+    EXPECT_TRUE(st.edgeKinds[half].deleted);
     EXPECT_EQ(st.nodes[m].status, 2);
     EXPECT_TRUE(st.pendingSplits.empty());
     EXPECT_EQ(st.points[7].vdEdge, e);

@@ -10,9 +10,10 @@ namespace vd {
 bool VDState::IntersectRayBisector(int p, double dx, double dy, int e, double& x, double& y, double& dist)
 {
     const VDEdge& edge = edges[e];
-    const bool pIsFirst = edge.site1 == p && edge.kind1 == SitePnt;
+    const VDEdgeKinds& sideKinds = edgeKinds[e];
+    const bool pIsFirst = edge.site1 == p && sideKinds.kind1 == SitePnt;
     const int q = pIsFirst ? edge.site2 : edge.site1;
-    const int k = pIsFirst ? edge.kind2 : edge.kind1;
+    const int k = pIsFirst ? sideKinds.kind2 : sideKinds.kind1;
     const double px = points[p].x, py = points[p].y;
     if (k == SitePnt) {
         const double qx = points[q].x - px, qy = points[q].y - py;

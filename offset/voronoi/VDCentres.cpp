@@ -64,7 +64,8 @@ bool VDState::ComputeCenter(int e, int s, int k, double& x, double& y, double& r
     problem = false;
     pointIndex = -1;
     const VDEdge& edge = edges[e];
-    const int k1 = edge.kind1, k2 = edge.kind2, s1 = edge.site1, s2 = edge.site2;
+    const VDEdgeKinds& sideKinds = edgeKinds[e];
+    const int k1 = sideKinds.kind1, k2 = sideKinds.kind2, s1 = edge.site1, s2 = edge.site2;
     const auto is = [](int kind, int want) { return kind == want; };
     if (is(k1, SitePnt) && is(k2, SitePnt) && is(k, SitePnt))
         return PntPntPntCntr(s1, s2, s, x, y, r);
@@ -259,6 +260,7 @@ bool VDState::SegSegPntCntr(int s1, int s2, int p, int e, double& x, double& y, 
     }
     const VDInputPoint& P = points[p];
     const VDEdge& edge = edges[e];
+    const VDEdgeKinds& sideKinds = edgeKinds[e];
     const VDNode& del = nodes[DeletedEnd(e)];
     const VDNode& kept = nodes[KeptEnd(e)];
     auto fail = [&]() {
@@ -278,7 +280,8 @@ bool VDState::SegSegPntCntr(int s1, int s2, int p, int e, double& x, double& y, 
         const int sB = sA == s1 ? s2 : s1;
         const VDInputSegment& A = segments[sA];
         double orient = 1;
-        const bool onEdge = (edge.site1 == sA && edge.kind1 == SiteSeg) || (edge.site2 == sA && edge.kind2 == SiteSeg);
+        const bool onEdge =
+            (edge.site1 == sA && sideKinds.kind1 == SiteSeg) || (edge.site2 == sA && sideKinds.kind2 == SiteSeg);
         if (onEdge) {
             const double dv = LineValue(sA, del.x, del.y);
             if (std::fabs(dv) <= kZero) {

@@ -280,8 +280,8 @@ void VDState::GetInitialVD()
     ++initialVDCount;
     diagramComplete = 0;
     const size_t sites = (size_t)std::max(pointCount, segmentCount);
-    Grow(nodes, 4 * sites, 65536);
-    Grow(edges, 6 * sites, 65536);
+    GrowNodes(4 * sites);
+    GrowEdges(6 * sites);
     nodeCount = edgeCount = 0;
     freeNodes.clear();
     freeEdges.clear();

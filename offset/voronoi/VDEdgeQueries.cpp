@@ -23,7 +23,9 @@ void VDState::SplitPointEdges()
     const int count = edgeCount;
     for (int e = 0; e < count; ++e) {
         const VDEdge& edge = edges[e];
-        if (edge.deleted || edge.kind1 != SitePnt || edge.kind2 != SitePnt || edge.site1 < 0 || edge.site2 < 0)
+        const VDEdgeKinds& sideKinds = edgeKinds[e];
+        if (sideKinds.deleted || sideKinds.kind1 != SitePnt || sideKinds.kind2 != SitePnt || edge.site1 < 0 ||
+            edge.site2 < 0)
             continue;
         if (nodes[edge.node1].degree2 || nodes[edge.node2].degree2)
             continue;
@@ -42,11 +44,12 @@ void VDState::SplitPointEdges()
 bool VDState::EdgeQualifies(int e) const
 {
     const VDEdge& edge = edges[e];
-    if (edge.deleted || edge.site1 < 0 || edge.site2 < 0)
+    const VDEdgeKinds& sideKinds = edgeKinds[e];
+    if (sideKinds.deleted || edge.site1 < 0 || edge.site2 < 0)
         return false;
     auto real = [&](int site, int kind) { return kind != SitePnt || (site > firstRealPoint && site < realPointLimit); };
-    return real(edge.site1, edge.kind1) && real(edge.site2, edge.kind2) && edge.kind1 != SiteNone &&
-           edge.kind2 != SiteNone;
+    return real(edge.site1, sideKinds.kind1) && real(edge.site2, sideKinds.kind2) && sideKinds.kind1 != SiteNone &&
+           sideKinds.kind2 != SiteNone;
 }
 
 void VDState::WalkRegion(int e, int n, bool sideOk, bool searchMax, int& best, double& bestClearance)
@@ -124,13 +127,14 @@ int VDState::InitializeEdgeData(bool allEdges, int side, bool searchMax)
         if (!FlagReached(j) || !EdgeQualifies(j))
             continue;
         const VDEdge& edge = edges[j];
-        if (edge.kind1 == SiteArc || edge.kind2 == SiteArc) {
+        const VDEdgeKinds& sideKinds = edgeKinds[j];
+        if (sideKinds.kind1 == SiteArc || sideKinds.kind2 == SiteArc) {
             ErrorText("InitializeEdgeData: circular arcs not supported\n");
             continue;
         }
-        if (edge.kind1 != SiteSeg && edge.kind2 != SiteSeg)
+        if (sideKinds.kind1 != SiteSeg && sideKinds.kind2 != SiteSeg)
             continue;
-        const int seg = edge.kind1 == SiteSeg ? edge.site1 : edge.site2;
+        const int seg = sideKinds.kind1 == SiteSeg ? edge.site1 : edge.site2;
         const int start = nodes[edge.node1].clearance > nodes[edge.node2].clearance ? edge.node1 : edge.node2;
         if (nodes[start].clearance <= kZero)
             continue;
@@ -240,8 +244,9 @@ void VDState::CreateParabolaData(int e)
 {
     VDEdgeData& data = edgeData[e];
     const VDEdge& edge = edges[e];
+    const VDEdgeKinds& sideKinds = edgeKinds[e];
     int point, seg;
-    if (edge.kind1 == SiteSeg) {
+    if (sideKinds.kind1 == SiteSeg) {
         seg = edge.site1, point = edge.site2;
     } else {
         Warning("CreateParabolaData(): in else branch!\n");
@@ -271,12 +276,13 @@ void VDState::EvalParabola(int e, int, double r, double& x, double& y)
 {
     const VDEdgeData& data = edgeData[e];
     const VDEdge& edge = edges[e];
+    const VDEdgeKinds& sideKinds = edgeKinds[e];
     if (FlagDegenerate(e)) {
         x = (nodes[edge.node1].x + nodes[edge.node2].x) / 2;
         y = (nodes[edge.node1].y + nodes[edge.node2].y) / 2;
         return;
     }
-    const VDInputSegment& S = segments[edge.kind1 == SiteSeg ? edge.site1 : edge.site2];
+    const VDInputSegment& S = segments[sideKinds.kind1 == SiteSeg ? edge.site1 : edge.site2];
     const double nx = data.orient * S.a, ny = data.orient * S.b;
     const double tx = ny, ty = -nx;
     const double p = std::fabs(data.v2);

@@ -460,15 +460,16 @@ double VDState::ProjectionOutside(int s, double x, double y) const
 void VDState::SitesDirection(int e, double& dx, double& dy) const
 {
     const VDEdge& edge = edges[e];
-    if (edge.kind1 == SiteSeg || edge.kind2 == SiteSeg) {
-        const VDInputSegment& seg = segments[edge.kind1 == SiteSeg ? edge.site1 : edge.site2];
+    const VDEdgeKinds& sideKinds = edgeKinds[e];
+    if (sideKinds.kind1 == SiteSeg || sideKinds.kind2 == SiteSeg) {
+        const VDInputSegment& seg = segments[sideKinds.kind1 == SiteSeg ? edge.site1 : edge.site2];
         dx = seg.b;
         dy = -seg.a;
         return;
     }
     double x1, y1, x2, y2;
-    if (edge.kind1 == SiteArc || edge.kind2 == SiteArc) {
-        const VDInputArc& arc = arcs[edge.kind1 == SiteArc ? edge.site1 : edge.site2];
+    if (sideKinds.kind1 == SiteArc || sideKinds.kind2 == SiteArc) {
+        const VDInputArc& arc = arcs[sideKinds.kind1 == SiteArc ? edge.site1 : edge.site2];
         x1 = points[arc.start].x, y1 = points[arc.start].y;
         x2 = points[arc.end].x, y2 = points[arc.end].y;
     } else {
@@ -478,7 +479,7 @@ void VDState::SitesDirection(int e, double& dx, double& dy) const
     const double length = std::hypot(x2 - x1, y2 - y1);
     dx = length > 0 ? (x2 - x1) / length : 0;
     dy = length > 0 ? (y2 - y1) / length : 0;
-    if (edge.kind1 == SitePnt && edge.kind2 == SitePnt) {
+    if (sideKinds.kind1 == SitePnt && sideKinds.kind2 == SitePnt) {
         // The bisector of two points runs across the line between them; measured along that line
         // every point of the edge would lie level with both end nodes.
         const double t = dx;
@@ -522,7 +523,7 @@ static double SiteDistance(const VDState& st, int site, int kind, double x, doub
 
 double VDState::ClearanceExcess(int e, double x, double y) const
 {
-    const double d = SiteDistance(*this, edges[e].site1, edges[e].kind1, x, y);
+    const double d = SiteDistance(*this, edges[e].site1, edgeKinds[e].kind1, x, y);
     const double c1 = nodes[edges[e].node1].clearance, c2 = nodes[edges[e].node2].clearance;
     const double lo = std::min(c1, c2), hi = std::max(c1, c2);
     if (d < lo)
@@ -534,7 +535,7 @@ double VDState::ClearanceExcess(int e, double x, double y) const
 
 double VDState::ClearanceExcessSigned(int e, double x, double y) const
 {
-    const double d = SiteDistance(*this, edges[e].site1, edges[e].kind1, x, y);
+    const double d = SiteDistance(*this, edges[e].site1, edgeKinds[e].kind1, x, y);
     const double c1 = nodes[edges[e].node1].clearance, c2 = nodes[edges[e].node2].clearance;
     if (c2 >= c1) {
         if (d > c2)

@@ -265,7 +265,7 @@ void VDState::TreeDescend(int root, double x, double y, int& best, double& bestD
         const double d = Dist2(x, y, px, py);
         if (d < bestD2) {
             bestD2 = d;
-            best = q.point;
+            best = quadPoints[node];
         }
         const int xBit = x < px ? 0 : 2;
         const int yBit = y < py ? 0 : 1;
@@ -288,7 +288,9 @@ void VDState::TreeDescend(int root, double x, double y, int& best, double& bestD
 int VDState::TreeInsertAt(int p, int place, int quadrant)
 {
     Grow(quadNodes, (size_t)quadCount + 1, 32768);
-    quadNodes[quadCount] = VDQuadNode{points[p].x, points[p].y, p, {-1, -1, -1, -1}};
+    Grow(quadPoints, quadNodes.size(), 32768);
+    quadNodes[quadCount] = VDQuadNode{points[p].x, points[p].y, {-1, -1, -1, -1}};
+    quadPoints[quadCount] = p;
     if (place >= 0)
         quadNodes[place].child[quadrant] = quadCount;
     else
@@ -322,6 +324,10 @@ int VDState::SwitchToPointTree(int, int s, double& d2)
 {
     quadCount = 0;
     quadRoot = -1;
+    // Every point left may enter the tree: reserved once (and left untouched until used), the
+    // tables are never copied while they grow.
+    Grow(quadNodes, (size_t)pointCount + 1, 32768);
+    Grow(quadPoints, quadNodes.size(), 32768);
     WidenedBox(*this, treeMinX, treeMinY, treeMaxX, treeMaxY);
     std::vector<int> list(gridSample.begin(), gridSample.begin() + s);
     int count = s;
@@ -374,6 +380,7 @@ void VDState::FreePointTree()
 {
     HeapFree();
     decltype(quadNodes)().swap(quadNodes);
+    decltype(quadPoints)().swap(quadPoints);
     quadCount = 0;
     quadRoot = -1;
 }

@@ -18,13 +18,15 @@ enum BisectorType { PointPoint = 0, Parabola = 1, SegSeg = 2, Unsupported = 3 };
 int VDState::EdgeBisectorType(int e) const
 {
     const VDEdge& edge = edges[e];
-    if (edge.kind1 == SitePnt && edge.kind2 == SitePnt)
+    const VDEdgeKinds& sideKinds = edgeKinds[e];
+    if (sideKinds.kind1 == SitePnt && sideKinds.kind2 == SitePnt)
         return PointPoint;
-    if (edge.kind1 == SiteSeg && edge.kind2 == SiteSeg)
+    if (sideKinds.kind1 == SiteSeg && sideKinds.kind2 == SiteSeg)
         return SegSeg;
-    if ((edge.kind1 == SiteSeg && edge.kind2 == SitePnt) || (edge.kind1 == SitePnt && edge.kind2 == SiteSeg)) {
-        const int seg = edge.kind1 == SiteSeg ? edge.site1 : edge.site2;
-        const int point = edge.kind1 == SiteSeg ? edge.site2 : edge.site1;
+    if ((sideKinds.kind1 == SiteSeg && sideKinds.kind2 == SitePnt) ||
+        (sideKinds.kind1 == SitePnt && sideKinds.kind2 == SiteSeg)) {
+        const int seg = sideKinds.kind1 == SiteSeg ? edge.site1 : edge.site2;
+        const int point = sideKinds.kind1 == SiteSeg ? edge.site2 : edge.site1;
         return IsSegEnd(seg, point) ? SegSeg : Parabola;
     }
     return Unsupported;
@@ -85,11 +87,12 @@ void VDState::TraceOffsetCurve(int start, double level)
         double x, y;
         EvalEdgeAt(e, level, x, y);
         const VDEdge& edge = edges[e];
+        const VDEdgeKinds& sideKinds = edgeKinds[e];
         int site, kind;
         if (level < nodes[pivot].clearance) {
-            site = edge.site2, kind = edge.kind2;
+            site = edge.site2, kind = sideKinds.kind2;
         } else {
-            site = edge.site1, kind = edge.kind1;
+            site = edge.site1, kind = sideKinds.kind1;
             pivot = edge.node1;
         }
         int arc = -1;
@@ -137,7 +140,7 @@ void VDState::ComputeIsolatedOffsets(double t0, double step)
         double smallest = DBL_MAX;
         const int first = p.vdEdge;
         int e = first;
-        int v = edges[e].site2 == i && edges[e].kind2 == SitePnt ? edges[e].node2 : edges[e].node1;
+        int v = edges[e].site2 == i && edgeKinds[e].kind2 == SitePnt ? edges[e].node2 : edges[e].node1;
         for (int guard = 0; guard <= edgeCount; ++guard) {
             smallest = std::min(smallest, nodes[v].clearance);
             e = Ccw(e, v);

@@ -94,7 +94,7 @@ int VDState::FindPointStartNode(int q, double x, double y, int p)
 {
     const int first = points[q].vdEdge;
     auto startNode = [&](int e) {
-        return edges[e].site2 == q && edges[e].kind2 == SitePnt ? edges[e].node2 : edges[e].node1;
+        return edges[e].site2 == q && edgeKinds[e].kind2 == SitePnt ? edges[e].node2 : edges[e].node1;
     };
     int best = -1;
     double bestD2 = 1, bestR2 = 0;

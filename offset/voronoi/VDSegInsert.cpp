@@ -26,8 +26,9 @@ void SiteRegionWalk(const VDState& st, int site, int kind, int first, std::vecto
     if (first < 0)
         return;
     const VDEdge& e0 = st.edges[first];
+    const VDEdgeKinds& e0Kinds = st.edgeKinds[first];
     int e = first;
-    int v = e0.site2 == site && e0.kind2 == kind ? e0.node2 : e0.node1;
+    int v = e0.site2 == site && e0Kinds.kind2 == kind ? e0.node2 : e0.node1;
     // A walk never needs more steps than there are edges; the bound guards a damaged diagram.
     for (int guard = 0; guard <= st.edgeCount; ++guard) {
         out.push_back({e, v});
@@ -100,7 +101,7 @@ double VDState::EvalNodeBeyondFoot(int E, int footNode, int, int s, int& node)
     int e = first;
     for (int guard = 0; guard <= edgeCount; ++guard) {
         int from = footNode, along = e, n = OtherNode(e, footNode);
-        for (int steps = 0; steps <= edgeCount && n != footNode && nodes[n].sitePoint == E; ++steps) {
+        for (int steps = 0; steps <= edgeCount && n != footNode && nodeSites[n] == E; ++steps) {
             const int next = Ccw(along, n);
             if (next < 0 || next == along)
                 break;
@@ -108,7 +109,7 @@ double VDState::EvalNodeBeyondFoot(int E, int footNode, int, int s, int& node)
             along = next;
             n = OtherNode(along, from);
         }
-        if (n != footNode && nodes[n].sitePoint != E) {
+        if (n != footNode && nodeSites[n] != E) {
             const double value = NodeSegValue(n, s);
             if (value < best) {
                 best = value;
@@ -128,7 +129,8 @@ int VDState::FindSegStartNode(int E, int O, int s, bool& bothEnds, double& value
     SiteRegionWalk(*this, E, SitePnt, points[E].vdEdge, walk);
     auto joins = [&](int e) {
         const VDEdge& edge = edges[e];
-        return edge.kind1 == SitePnt && edge.kind2 == SitePnt &&
+        const VDEdgeKinds& sideKinds = edgeKinds[e];
+        return sideKinds.kind1 == SitePnt && sideKinds.kind2 == SitePnt &&
                ((edge.site1 == E && edge.site2 == O) || (edge.site1 == O && edge.site2 == E));
     };
     int best = -1;
@@ -136,7 +138,7 @@ int VDState::FindSegStartNode(int E, int O, int s, bool& bothEnds, double& value
     value = 0; // only a node in conflict beats this, unless it borders the other end
     for (const RegionStep& step : walk) {
         const int n = step.node;
-        if (nodes[n].sitePoint != -1)
+        if (nodeSites[n] != -1)
             continue;
         const double v = NodeSegValue(n, s);
         const int next = Ccw(step.edge, n);
@@ -168,8 +170,8 @@ int VDState::ForceSegStartNode(int E, int s)
     const double saved = segEps;
     segEps = 1e-14;
     const int n1 = edges[e].node1, n2 = edges[e].node2;
-    const double v1 = nodes[n1].sitePoint == E ? 0 : NodeSegValue(n1, s);
-    const double v2 = nodes[n2].sitePoint == E ? 0 : NodeSegValue(n2, s);
+    const double v1 = nodeSites[n1] == E ? 0 : NodeSegValue(n1, s);
+    const double v2 = nodeSites[n2] == E ? 0 : NodeSegValue(n2, s);
     segEps = saved;
     const int pick = v2 < v1 ? n2 : n1;
     const int copy = NewNode(nodes[pick].x, nodes[pick].y, nodes[pick].clearance);
@@ -184,8 +186,8 @@ void VDState::GrowConflictTree(int e, int v, int s)
 {
     const VDInputSegment& seg = segments[s];
     auto otherSite = [&](int edge, int site) {
-        return edges[edge].site1 == site ? std::pair<int, int>{edges[edge].site2, edges[edge].kind2}
-                                         : std::pair<int, int>{edges[edge].site1, edges[edge].kind1};
+        return edges[edge].site1 == site ? std::pair<int, int>{edges[edge].site2, edgeKinds[edge].kind2}
+                                         : std::pair<int, int>{edges[edge].site1, edgeKinds[edge].kind1};
     };
     for (;;) {
         const int n = OtherNode(e, v);
@@ -194,7 +196,7 @@ void VDState::GrowConflictTree(int e, int v, int s)
         // Every status given here is listed, so that the insertion can hand back a clean diagram.
         Push(visitedNodes, n);
         if (nodes[n].degree2) {
-            if (nodes[n].sitePoint != -1 || !InConflict(n, s)) {
+            if (nodeSites[n] != -1 || !InConflict(n, s)) {
                 nodes[n].status = 1;
                 return;
             }
@@ -202,8 +204,8 @@ void VDState::GrowConflictTree(int e, int v, int s)
             const int next = Ccw(e, n);
             const int far = OtherNode(next, n);
             if (nodes[far].status == 3) {
-                AddPreserve(edges[next].site1, edges[next].kind1);
-                AddPreserve(edges[next].site2, edges[next].kind2);
+                AddPreserve(edges[next].site1, edgeKinds[next].kind1);
+                AddPreserve(edges[next].site2, edgeKinds[next].kind2);
                 return;
             }
             if (nodes[far].status != 0)
@@ -212,7 +214,7 @@ void VDState::GrowConflictTree(int e, int v, int s)
             v = n;
             continue;
         }
-        if (nodes[n].sitePoint != -1 && (nodes[n].sitePoint == seg.start || nodes[n].sitePoint == seg.end)) {
+        if (nodeSites[n] != -1 && (nodeSites[n] == seg.start || nodeSites[n] == seg.end)) {
             nodes[n].status = 3;
             return;
         }
@@ -343,9 +345,10 @@ bool VDState::CrossesTreeSegment(int s)
         const int count = NodeEdges(n, ne);
         for (int k = 0; k < count && found < 0; ++k) {
             const VDEdge& edge = edges[ne[k]];
+            const VDEdgeKinds& sideKinds = edgeKinds[ne[k]];
             for (int j = 0; j < 2; ++j) {
                 const int t = j == 0 ? edge.site1 : edge.site2;
-                const int kind = j == 0 ? edge.kind1 : edge.kind2;
+                const int kind = j == 0 ? sideKinds.kind1 : sideKinds.kind2;
                 if (kind != SiteSeg || t == s || segments[t].mark)
                     continue;
                 segments[t].mark = 1;
@@ -377,12 +380,12 @@ bool VDState::PreserveSiteRegion(int z, int kind, int s)
     const VDInputSegment& seg = segments[s];
     if (z == seg.start || z == seg.end) {
         for (const RegionStep& step : walk) {
-            if (nodes[step.node].sitePoint != z)
+            if (nodeSites[step.node] != z)
                 continue;
             const int m = NewNode(nodes[step.node].x, nodes[step.node].y, 0);
             SplitEdge(step.edge, m, false);
             nodes[m].status = 1;
-            nodes[m].sitePoint = z;
+            nodeSites[m] = z;
             points[z].vdNode = m;
             points[z].vdEdge = step.edge;
             points[z].hasNode = 1;
@@ -458,12 +461,13 @@ bool VDState::BreakConflictLoop(int s)
     for (int i = loopStart; i < count; ++i) {
         const int e = loopEdges[i];
         const VDEdge& edge = edges[e];
+        const VDEdgeKinds& sideKinds = edgeKinds[e];
         int f = -1;
-        if (edge.kind1 == SitePnt && edge.kind2 == SitePnt)
+        if (sideKinds.kind1 == SitePnt && sideKinds.kind2 == SitePnt)
             f = pointDistance(edge.site2) < pointDistance(edge.site1) ? edge.site2 : edge.site1;
-        else if (edge.kind1 == SitePnt)
+        else if (sideKinds.kind1 == SitePnt)
             f = edge.site1;
-        else if (edge.kind2 == SitePnt)
+        else if (sideKinds.kind2 == SitePnt)
             f = edge.site2;
         if (f < 0)
             continue;
@@ -544,7 +548,7 @@ void VDState::InsertFootNode(int e, int s, int p)
         const int m = NewNode(px, py, 0);
         SplitEdge(e, m, false);
         nodes[m].status = 0;
-        nodes[m].sitePoint = p;
+        nodeSites[m] = p;
         points[p].vdNode = m;
         points[p].vdEdge = e;
         points[p].hasNode = 1;
@@ -698,9 +702,10 @@ void VDState::InsertSegIntoVD(int s)
     std::vector<std::pair<int, int>> feet;
     for (const RegionStep& step : walk) {
         const VDEdge& edge = edges[step.edge];
-        const bool sFirst = edge.site1 == s && edge.kind1 == SiteSeg;
+        const VDEdgeKinds& sideKinds = edgeKinds[step.edge];
+        const bool sFirst = edge.site1 == s && sideKinds.kind1 == SiteSeg;
         const int other = sFirst ? edge.site2 : edge.site1;
-        const int otherKind = sFirst ? edge.kind2 : edge.kind1;
+        const int otherKind = sFirst ? sideKinds.kind2 : sideKinds.kind1;
         if (otherKind == SitePnt && other >= 0)
             feet.push_back({step.edge, other});
     }

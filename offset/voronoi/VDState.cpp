@@ -139,7 +139,9 @@ void VDState::FreeInputTables()
 void VDState::FreeGraph()
 {
     Release(nodes);
+    Release(nodeSites);
     Release(edges);
+    Release(edgeKinds);
     Release(freeNodes);
     Release(freeEdges);
     Release(pendingSplits);
@@ -192,15 +194,21 @@ template <class T, class A> static size_t Bytes(const std::vector<T, A>& table) 
 
 size_t VDState::MemoryBytes() const
 {
-    return Bytes(points) + Bytes(segments) + Bytes(arcs) + Bytes(nodes) + Bytes(edges) + Bytes(freeNodes) +
-           Bytes(freeEdges) + Bytes(pendingSplits) + Bytes(edgeData) + Bytes(edgeFlags) + Bytes(edgeList) +
-           Bytes(walkStack) + Bytes(siteOrder) + Bytes(pointUses) + Bytes(gridXLines) + Bytes(gridYLines) +
-           Bytes(cellHeads) + Bytes(cellEntries) + Bytes(gridSample) + Bytes(quadNodes) + Bytes(heap) +
-           Bytes(touchedSites) + Bytes(visitedNodes) + Bytes(preserveList) + Bytes(loopEdges) + Bytes(offsetCurves) +
-           Bytes(offsetItems);
+    return Bytes(points) + Bytes(segments) + Bytes(arcs) + Bytes(nodes) + Bytes(nodeSites) + Bytes(edges) +
+           Bytes(freeNodes) + Bytes(freeEdges) + Bytes(pendingSplits) + Bytes(edgeData) + Bytes(edgeFlags) +
+           Bytes(edgeList) + Bytes(walkStack) + Bytes(siteOrder) + Bytes(pointUses) + Bytes(gridXLines) +
+           Bytes(gridYLines) + Bytes(cellHeads) + Bytes(cellEntries) + Bytes(gridSample) + Bytes(quadNodes) +
+           Bytes(quadPoints) + Bytes(heap) + Bytes(touchedSites) + Bytes(visitedNodes) + Bytes(preserveList) +
+           Bytes(loopEdges) + Bytes(offsetCurves) + Bytes(offsetItems);
 }
 
 // ---------------------------------------------------------------------------- allocation
+
+void VDState::GrowNodes(size_t needed)
+{
+    Grow(nodes, needed, 65536);
+    Grow(nodeSites, nodes.size(), 65536);
+}
 
 int VDState::NewNode(double x, double y, double clearance)
 {
@@ -211,7 +219,7 @@ int VDState::NewNode(double x, double y, double clearance)
         if (n >= nodeCount)
             nodeCount = n + 1;
     } else {
-        Grow(nodes, (size_t)nodeCount + 1, 65536);
+        GrowNodes((size_t)nodeCount + 1);
         n = nodeCount++;
     }
     VDNode& node = nodes[n];
@@ -220,9 +228,15 @@ int VDState::NewNode(double x, double y, double clearance)
     node.clearance = clearance;
     node.status = 0;
     node.edge = -1;
-    node.sitePoint = -1;
+    nodeSites[n] = -1;
     node.degree2 = 0;
     return n;
+}
+
+void VDState::GrowEdges(size_t needed)
+{
+    Grow(edges, needed, 65536);
+    Grow(edgeKinds, edges.size(), 65536);
 }
 
 int VDState::NewEdge(int node1, int node2, int site1, int site2, int kind1, int kind2)
@@ -234,7 +248,7 @@ int VDState::NewEdge(int node1, int node2, int site1, int site2, int kind1, int 
         if (e >= edgeCount)
             edgeCount = e + 1;
     } else {
-        Grow(edges, (size_t)edgeCount + 1, 65536);
+        GrowEdges((size_t)edgeCount + 1);
         e = edgeCount++;
     }
     VDEdge& edge = edges[e];
@@ -242,10 +256,8 @@ int VDState::NewEdge(int node1, int node2, int site1, int site2, int kind1, int 
     edge.node2 = node2;
     edge.site1 = site1;
     edge.site2 = site2;
-    edge.kind1 = kind1;
-    edge.kind2 = kind2;
     edge.ccw1 = edge.cw1 = edge.ccw2 = edge.cw2 = -1;
-    edge.deleted = 0;
+    edgeKinds[e] = VDEdgeKinds{(int8_t)kind1, (int8_t)kind2, 0};
     return e;
 }
 
@@ -259,7 +271,7 @@ void VDState::DeleteEdge(int e)
 {
     VDEdge& edge = edges[e];
     edge.site1 = edge.site2 = -1;
-    edge.deleted = 1;
+    edgeKinds[e].deleted = 1;
     Push(freeEdges, e);
 }
 
@@ -302,7 +314,7 @@ void VDState::LinkJoin(int n, int lastEdge, int lastNode, int firstEdge, int fir
 int VDState::SplitEdge(int e, int n, bool temporary)
 {
     const int w = edges[e].node2;
-    const int f = NewEdge(n, w, edges[e].site1, edges[e].site2, edges[e].kind1, edges[e].kind2);
+    const int f = NewEdge(n, w, edges[e].site1, edges[e].site2, edgeKinds[e].kind1, edgeKinds[e].kind2);
     VDEdge& old = edges[e];
     VDEdge& half = edges[f];
     half.ccw2 = old.ccw2;
@@ -341,6 +353,7 @@ void VDState::RemoveTemporarySplits()
         const int far = edges[gone].node2;
         VDEdge& k = edges[kept];
         const VDEdge& g = edges[gone];
+        const VDEdgeKinds& gKinds = edgeKinds[gone];
         k.node2 = far;
         k.ccw2 = g.ccw2;
         k.cw2 = g.cw2;
@@ -351,9 +364,9 @@ void VDState::RemoveTemporarySplits()
         if (nodes[far].edge == gone)
             nodes[far].edge = kept;
         if (g.site1 >= 0)
-            SetSiteEdge(g.site1, g.kind1, kept);
+            SetSiteEdge(g.site1, gKinds.kind1, kept);
         if (g.site2 >= 0)
-            SetSiteEdge(g.site2, g.kind2, kept);
+            SetSiteEdge(g.site2, gKinds.kind2, kept);
         DeleteNode(n);
         DeleteEdge(gone);
     }
@@ -366,7 +379,7 @@ void VDState::DeleteEdgeChain(int first)
     while (!pending.empty()) {
         const int e = pending.back();
         pending.pop_back();
-        if (edges[e].deleted)
+        if (edgeKinds[e].deleted)
             continue;
         const int ends[2] = {edges[e].node1, edges[e].node2};
         for (int k = 0; k < 2; ++k) {
@@ -401,10 +414,11 @@ void VDState::SetVDPtr()
         return;
     for (int e = 0; e < edgeCount; ++e) {
         const VDEdge& edge = edges[e];
-        if (edge.deleted)
+        const VDEdgeKinds& sideKinds = edgeKinds[e];
+        if (sideKinds.deleted)
             continue;
         const int sites[2] = {edge.site1, edge.site2};
-        const int kinds[2] = {edge.kind1, edge.kind2};
+        const int kinds[2] = {sideKinds.kind1, sideKinds.kind2};
         for (int k = 0; k < 2; ++k) {
             if (sites[k] < 0 || kinds[k] == SiteNone)
                 continue;
@@ -435,10 +449,12 @@ void VDState::RemoveArcInteriorEdges()
     };
     for (int e = 0; e < edgeCount; ++e) {
         const VDEdge& edge = edges[e];
-        if (edge.deleted || edge.site1 < 0 || edge.site2 < 0 || edge.kind1 == SiteNone || edge.kind2 == SiteNone)
+        const VDEdgeKinds& sideKinds = edgeKinds[e];
+        if (sideKinds.deleted || edge.site1 < 0 || edge.site2 < 0 || sideKinds.kind1 == SiteNone ||
+            sideKinds.kind2 == SiteNone)
             continue;
-        const int a1 = origin(edge.site1, edge.kind1);
-        const int a2 = origin(edge.site2, edge.kind2);
+        const int a1 = origin(edge.site1, sideKinds.kind1);
+        const int a2 = origin(edge.site2, sideKinds.kind2);
         if (a1 < 0 || a1 != a2)
             continue;
         const bool zero1 = std::fabs(nodes[edge.node1].clearance) <= kZero;
@@ -446,7 +462,7 @@ void VDState::RemoveArcInteriorEdges()
         if (zero1 != zero2)
             DeleteEdgeChain(e);
     }
-    while (edgeCount > 0 && edges[edgeCount - 1].deleted)
+    while (edgeCount > 0 && edgeKinds[edgeCount - 1].deleted)
         --edgeCount;
     // Free-list entries past the new count stay valid: a pop raises the count again.
     SetVDPtr();

@@ -13,6 +13,8 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "offset/voronoi/VDKernel.h"
@@ -36,6 +38,19 @@ template <class T> struct TableAllocator {
         return static_cast<T*>(memory);
     }
     void deallocate(T* memory, size_t) { System::FreeLargeTable(memory); }
+    // Records without initialisers (nodes, edges, tree nodes) are written in full when taken into
+    // use: a table grown ahead stays untouched, which saves its page faults and writes.
+    template <class U> void construct(U* place)
+    {
+        if constexpr (std::is_trivially_default_constructible_v<U>)
+            ::new (static_cast<void*>(place)) U;
+        else
+            ::new (static_cast<void*>(place)) U();
+    }
+    template <class U, class... Args> void construct(U* place, Args&&... args)
+    {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
     template <class U> bool operator==(const TableAllocator<U>&) const { return true; }
 };
 
@@ -80,23 +95,33 @@ struct VDInputArc {
     int attr1 = 0, attr2 = -1, attr3 = -1;
 };
 
+// 32 bytes, so that a record never straddles two cache lines: the point stage reads nodes in
+// random order and waits on these loads. The rarely read site point sits in nodeSites.
+// Without initialisers: NewNode writes every field.
 struct VDNode {
-    double x = 0, y = 0;
-    double clearance = 0;
-    int status = 0;
-    int edge = -1;
-    int sitePoint = -1;
-    uint8_t degree2 = 0;
+    double x, y;
+    double clearance;
+    int edge;
+    uint8_t status;
+    uint8_t degree2;
 };
+static_assert(sizeof(VDNode) == 32 && std::is_trivially_default_constructible_v<VDNode>);
 
+// 32 bytes, without initialisers (NewEdge writes every field): the point stage walks edges in
+// random order. The site kinds and the deleted flag, which it hardly reads, sit in edgeKinds.
 struct VDEdge {
-    int node1 = -1, node2 = -1;
-    int site1 = -1, site2 = -1;
-    int kind1 = SiteNone, kind2 = SiteNone;
-    int ccw1 = -1, cw1 = -1;
-    int ccw2 = -1, cw2 = -1;
-    uint8_t deleted = 0;
+    int node1, node2;
+    int site1, site2;
+    int ccw1, cw1;
+    int ccw2, cw2;
 };
+static_assert(sizeof(VDEdge) == 32 && std::is_trivially_default_constructible_v<VDEdge>);
+
+struct VDEdgeKinds {
+    int8_t kind1, kind2;
+    uint8_t deleted;
+};
+static_assert(std::is_trivially_default_constructible_v<VDEdgeKinds>);
 
 struct VDEdgeData {
     uint8_t dirty = 1;
@@ -114,12 +139,13 @@ struct VDPointUse {
     int index, kind, next;
 };
 
-// The point's coordinates ride along so that a descent touches one record per level.
+// The point's coordinates ride along so that a descent touches one record per level; its index,
+// read only when the point is the best so far, sits in quadPoints. 32 bytes, one cache line each.
 struct VDQuadNode {
     double x, y;
-    int point;
     int child[4];
 };
+static_assert(sizeof(VDQuadNode) == 32 && std::is_trivially_default_constructible_v<VDQuadNode>);
 
 struct VDHeapEntry {
     double key;
@@ -180,8 +206,10 @@ public:
 
     // ---- diagram
     Table<VDNode> nodes;
+    Table<int> nodeSites; // the point site a node stands on, or -1; as long as nodes
     int nodeCount = 0;
     Table<VDEdge> edges;
+    Table<VDEdgeKinds> edgeKinds; // as long as edges
     int edgeCount = 0;
     Table<int> freeNodes, freeEdges;
     std::vector<VDSplit> pendingSplits;
@@ -272,6 +300,7 @@ public:
     int gridInserted = 0;
     bool gridActive = false;
     Table<VDQuadNode> quadNodes;
+    Table<int> quadPoints; // the point of each tree node
     int quadCount = 0;
     int quadRoot = -1;
     double treeMinX = 0, treeMinY = 0, treeMaxX = 0, treeMaxY = 0;
@@ -335,7 +364,9 @@ public:
     template <class T, class A> void Grow(std::vector<T, A>& table, size_t needed, size_t step);
     template <class T, class A> void Push(std::vector<T, A>& list, const T& value);
 
+    void GrowNodes(size_t needed);
     int NewNode(double x, double y, double clearance);
+    void GrowEdges(size_t needed);
     int NewEdge(int node1, int node2, int site1, int site2, int kind1, int kind2);
     void DeleteNode(int n);
     void DeleteEdge(int e);
@@ -350,7 +381,7 @@ public:
     int& Ccw(int e, int v) { return edges[e].node1 == v ? edges[e].ccw1 : edges[e].ccw2; }
     int& Cw(int e, int v) { return edges[e].node1 == v ? edges[e].cw1 : edges[e].cw2; }
     int SideSite(int e, int v) const { return edges[e].node1 == v ? edges[e].site1 : edges[e].site2; }
-    int SideKind(int e, int v) const { return edges[e].node1 == v ? edges[e].kind1 : edges[e].kind2; }
+    int SideKind(int e, int v) const { return edges[e].node1 == v ? edgeKinds[e].kind1 : edgeKinds[e].kind2; }
     int OtherNode(int e, int v) const { return edges[e].node1 == v ? edges[e].node2 : edges[e].node1; }
     void LinkJoin(int n, int lastEdge, int lastNode, int firstEdge, int firstNode);
 

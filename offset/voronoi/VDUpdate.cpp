@@ -39,7 +39,7 @@ VDPiece VDState::UpdateRecursive(int s, int kind, int b, int c)
         }
         const int m = NewNode(x, y, r);
         if (pointIndex >= 0) {
-            nodes[m].sitePoint = pointIndex;
+            nodeSites[m] = pointIndex;
             points[pointIndex].vdNode = m;
             points[pointIndex].hasNode = 1;
         }
