@@ -183,15 +183,7 @@ VDPiece VDState::UpdateRecursivePnt(int p, int b, int c)
     const int m = NewNode(x, y, r2);
     nodes[m].status = 1;
     Push(visitedNodes, m);
-    VDEdge& cut = edges[c];
-    if (cut.node1 == b) {
-        cut.node1 = m;
-        cut.ccw1 = cut.cw1 = -1;
-    } else {
-        cut.node2 = m;
-        cut.ccw2 = cut.cw2 = -1;
-    }
-    nodes[m].edge = c;
+    MoveEdgeEnd(c, b, m);
     return VDPiece{c, c, m, m};
 }
 

@@ -210,6 +210,19 @@ void VDState::GrowNodes(size_t needed)
     Grow(nodeSites, nodes.size(), 65536);
 }
 
+void VDState::MoveEdgeEnd(int e, int from, int to)
+{
+    VDEdge& edge = edges[e];
+    if (edge.node1 == from) {
+        edge.node1 = to;
+        edge.ccw1 = edge.cw1 = -1;
+    } else {
+        edge.node2 = to;
+        edge.ccw2 = edge.cw2 = -1;
+    }
+    nodes[to].edge = e;
+}
+
 int VDState::NewNode(double x, double y, double clearance)
 {
     int n;

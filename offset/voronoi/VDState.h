@@ -371,6 +371,9 @@ public:
     void DeleteNode(int n);
     void DeleteEdge(int e);
     int SplitEdge(int e, int n, bool temporary);
+    // Moves the end of edge e at node from to node to, which then has e as its edge; the moved
+    // end's neighbour links are unset until the update links them again.
+    void MoveEdgeEnd(int e, int from, int to);
     void RemoveTemporarySplits();
     void DeleteEdgeChain(int e);
     void SetVDPtr();

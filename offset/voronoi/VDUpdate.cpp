@@ -43,15 +43,7 @@ VDPiece VDState::UpdateRecursive(int s, int kind, int b, int c)
             points[pointIndex].vdNode = m;
             points[pointIndex].hasNode = 1;
         }
-        VDEdge& cut = edges[c];
-        if (cut.node1 == b) {
-            cut.node1 = m;
-            cut.ccw1 = cut.cw1 = -1;
-        } else {
-            cut.node2 = m;
-            cut.ccw2 = cut.cw2 = -1;
-        }
-        nodes[m].edge = c;
+        MoveEdgeEnd(c, b, m);
         return VDPiece{c, c, m, m};
     }
     VDPiece piece;
