@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   uuid-dev libgsf-1-dev libglib2.0-dev libcups2-dev
   lzma-dev zlib1g-dev
-  libboost-dev libgeos-dev
+  libboost-dev libgeos-dev libpolyclipping-dev
   locales
 )
 

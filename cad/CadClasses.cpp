@@ -1,0 +1,8 @@
+#include "cad/CadClasses.h"
+
+#include "geometry/GeometryClasses.h"
+
+void RegisterCadClasses()
+{
+    RegisterGeometryClasses();
+}

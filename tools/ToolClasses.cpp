@@ -1,0 +1,8 @@
+#include "tools/ToolClasses.h"
+
+#include "components/ComponentClasses.h"
+
+void RegisterToolClasses()
+{
+    RegisterComponentClasses();
+}
