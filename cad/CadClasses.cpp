@@ -1,8 +1,17 @@
 #include "cad/CadClasses.h"
 
+#include "cad/kcCadMarker.h"
+#include "cad/kcCadObject.h"
+#include "cad/kcCadObjectList.h"
+#include "cad/kcCadRotationAnchor.h"
 #include "geometry/GeometryClasses.h"
+#include "platform/Archive.h"
 
 void RegisterCadClasses()
 {
     RegisterGeometryClasses();
+    RuntimeClass::Register(CALVORA_CLASS(kcCadRotationAnchor));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadObject));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadObjectList));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadMarker));
 }

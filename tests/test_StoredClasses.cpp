@@ -20,7 +20,8 @@ const char* const kStoredClasses[] = {
     "kdContourCarriage", "kdEnvelopeDistorter", "kdDrawableContourGroup",
     "utRandomValue",     "utCurveInterpolator", "utParameter",
     "utParameterList",   "utClassData",         "luaScriptSection",
-    "cmObjectNode",      "cmGroupNode",
+    "cmObjectNode",      "cmGroupNode",         "kcCadRotationAnchor",
+    "kcCadObject",       "kcCadObjectList",     "kcCadMarker",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
