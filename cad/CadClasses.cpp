@@ -1,5 +1,9 @@
 #include "cad/CadClasses.h"
 
+#include "cad/kcCadMarker.h"
+#include "cad/kcCadObject.h"
+#include "cad/kcCadObjectList.h"
+#include "cad/kcCadRotationAnchor.h"
 #include "cad/kcCadSheetManager.h"
 #include "geometry/GeometryClasses.h"
 #include "platform/Archive.h"
@@ -7,6 +11,10 @@
 void RegisterCadClasses()
 {
     RegisterGeometryClasses();
+    RuntimeClass::Register(CALVORA_CLASS(kcCadRotationAnchor));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadObject));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadObjectList));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadMarker));
     RuntimeClass::Register(CALVORA_CLASS(kcCadSheet));
     RuntimeClass::Register(CALVORA_CLASS(kcCadSheetManager));
 }

@@ -20,8 +20,9 @@ const char* const kStoredClasses[] = {
     "kdContourCarriage", "kdEnvelopeDistorter", "kdDrawableContourGroup",
     "utRandomValue",     "utCurveInterpolator", "utParameter",
     "utParameterList",   "utClassData",         "luaScriptSection",
-    "cmObjectNode",      "cmGroupNode",         "kcCadSheet",
-    "kcCadSheetManager",
+    "cmObjectNode",      "cmGroupNode",         "kcCadRotationAnchor",
+    "kcCadObject",       "kcCadObjectList",     "kcCadMarker",
+    "kcCadSheet",        "kcCadSheetManager",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

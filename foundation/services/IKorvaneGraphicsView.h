@@ -1,15 +1,39 @@
 #pragma once
 // The drawing interface through which objects draw into the 2D or the 3D view. The views
-// implement it; this holds the operations that the foundation's drawing uses. Colours are
-// 0x00BBGGRR; points are in job units.
+// implement it; this holds the operations that the drawing objects use. Colours are
+// 0x00BBGGRR; points are in job units, pixels in window coordinates (y growing downwards).
+// Beyond the first six operations every one has a neutral body (nothing drawn, identity
+// conversions), so a view or a test fake overrides only what it serves.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "foundation/ge/geBox.h"
 #include "foundation/ge/gePoint.h"
+
+class IKorvaneDocument;
+class KorvaneImage;
+
+// A pixel of the view's window.
+struct utPixelPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// A rectangle of pixels, right and bottom exclusive.
+struct utPixelRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
 
 class IKorvaneGraphicsView {
 public:
+    // The value GetViewCode answers: the view has no selection colour of its own.
+    static constexpr int32_t NoSelectionColour = -2;
+
     virtual ~IKorvaneGraphicsView() = default;
     // The pen of the following drawing: a one-pixel line of the colour, dotted or solid; nothing
     // changes when the pen is already so, unless force is set.
@@ -25,4 +49,62 @@ public:
     virtual void SetColour(int32_t colour) = 0;
     // A connected polyline through the count points at height z, in the 3D view.
     virtual void DrawPolylineAtHeight(const gePoint2* points, double z, int count) = 0;
+
+    // The view's reusable scratch array, which callers fill before drawing.
+    virtual std::vector<gePoint2>& GetPointBuffer() { return m_pointBuffer; }
+    // The pick aperture in job units (4 pixels in the 2D view).
+    virtual double GetPickTolerance() { return PixelsToWorld(4); }
+    virtual uint32_t GetPenColour() { return 0; }
+    virtual bool IsPenDotted() { return false; }
+    // The image with its top-left corner at (x, y), width and height in job units.
+    virtual void DrawImage(const KorvaneImage*, double, double, double, double) {}
+    // A square of half size halfSize pixels about the point, outlined in colour, filled with
+    // fillColour when filled is set.
+    virtual void DrawMarker(const gePoint2&, int, uint32_t, bool, bool, uint32_t) {}
+    // A polygon filled with the current brush.
+    virtual void DrawPolygon(const gePoint2*, int) {}
+    virtual void DrawEllipse(const gePoint2&, const gePoint2&) {}
+    // A circle filled with the current brush.
+    virtual void DrawCircle(const gePoint2&, double) {}
+    // The brush of filled shapes; the previous colour goes to previous when given.
+    virtual void SetBrush(uint32_t, uint32_t* previous)
+    {
+        if (previous)
+            *previous = 0;
+    }
+    // The colour of selected objects; GetViewCode when the view has none of its own.
+    virtual uint32_t GetHighlightColour() { return static_cast<uint32_t>(NoSelectionColour); }
+    virtual IKorvaneDocument* GetDocument() { return nullptr; }
+    virtual int32_t GetViewCode() { return NoSelectionColour; }
+    // Whether selected objects are drawn with dotted lines.
+    virtual bool IsHighlightOn() { return true; }
+    // Pixel to job point and back.
+    virtual gePoint2 ScreenToWorld(const utPixelPoint& pixel) { return {double(pixel.x), double(pixel.y)}; }
+    virtual utPixelPoint WorldToScreen(const gePoint2& point)
+    {
+        return {static_cast<int32_t>(point.x), static_cast<int32_t>(point.y)};
+    }
+    // A job length in pixels.
+    virtual double WorldToPixels(double length) { return length; }
+    // The job area the view shows; unset when it shows nothing.
+    virtual geBox2 GetVisibleBox() { return {}; }
+    // Draws the text (split at line feeds, at most 20 lines) at the pixel, placed by the code
+    // (0 to 5 shift it about the point, any other puts its top-left corner there), and gives back
+    // its pixel rectangle grown by 2 on every side; false when nothing was drawn.
+    virtual bool DrawText(const std::string&, int32_t, int32_t, utPixelRect* rect, const KorvaneImage*, bool, int32_t,
+                          uint32_t)
+    {
+        if (rect)
+            *rect = {};
+        return false;
+    }
+    // Invalidates the whole window.
+    virtual void Invalidate(bool) {}
+    // Invalidates the whole window with background erase.
+    virtual void Redraw() {}
+    // Invalidates the pixels of a box of job coordinates, grown by inflatePixels.
+    virtual void InvalidateBox(const geBox2*, int) {}
+
+protected:
+    std::vector<gePoint2> m_pointBuffer;
 };

@@ -1,0 +1,96 @@
+#pragma once
+// kcCadObjectList: an ordered list of drawing objects that owns them or only refers to them, as
+// its owner decides. Layers hold their objects in an owning list; the selection derives from a
+// non-owning one; commands and undo records pass objects around in them. An owning list deletes
+// its objects when destroyed; a non-owning one never does.
+//
+// Positions are iterators of the list; End() stands for "no position". Inserting answers false
+// when memory runs out, leaving the list as it was before that insertion.
+//
+// Archive form: int32 version 1, the ownership byte, int32 count, one object reference each.
+// A list read back always owns what it read (whatever byte was stored) and appends each object
+// through its own AddTail. Another version throws "kcCadObjectList::Serialize - wrong version".
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+
+#include "platform/Archive.h"
+#include "platform/Guid.h"
+
+class geMatrix3;
+class kcCadObject;
+
+class kcCadObjectList : public SerialObject {
+    CALVORA_DECLARE_SERIAL(kcCadObjectList)
+public:
+    using Items = std::list<kcCadObject*>;
+    using Position = Items::iterator;
+    using ConstPosition = Items::const_iterator;
+
+    kcCadObjectList() : kcCadObjectList(true) {}
+    explicit kcCadObjectList(bool ownsObjects) : m_ownsObjects(ownsObjects) {}
+    // The other list's pointers, in order, not owned.
+    kcCadObjectList(const kcCadObjectList& other);
+    kcCadObjectList& operator=(const kcCadObjectList&) = delete;
+    ~kcCadObjectList() override;
+
+    // -- Virtual operations, in slot order.
+
+    void Serialize(Archive& ar) override;
+    virtual bool AddHead(kcCadObject* object);
+    virtual bool AddTail(kcCadObject* object);
+    // After the position; End() appends.
+    virtual bool InsertAfter(Position position, kcCadObject* object);
+    // Before the position; End() inserts at the head.
+    virtual bool InsertBefore(Position position, kcCadObject* object);
+    // Every object of other in order; with take each is first unlinked from other through its
+    // own RemoveAt. False when memory runs out (what was appended so far stays).
+    virtual bool AppendList(kcCadObjectList& other, bool take);
+    // True when every object accepts the kinds (true for an empty list).
+    virtual bool CanTransformAll(uint32_t kinds) const;
+    virtual void TransformAll(const geMatrix3& m);
+    // Unlink and answer the first (last) object; std::invalid_argument on an empty list, so
+    // callers test the count first.
+    virtual kcCadObject* RemoveHead();
+    virtual kcCadObject* RemoveTail();
+    // Unlinks the object at a position of this list and answers it.
+    virtual kcCadObject* RemoveAt(Position position);
+
+    // -- Plain operations.
+
+    bool OwnsObjects() const { return m_ownsObjects; }
+    void SetOwnsObjects(bool owns) { m_ownsObjects = owns; }
+    size_t GetCount() const { return m_items.size(); }
+    bool IsEmpty() const { return m_items.empty(); }
+    kcCadObject* GetHead() const { return m_items.empty() ? nullptr : m_items.front(); }
+    kcCadObject* GetTail() const { return m_items.empty() ? nullptr : m_items.back(); }
+
+    Position Begin() { return m_items.begin(); }
+    Position End() { return m_items.end(); }
+    ConstPosition begin() const { return m_items.begin(); }
+    ConstPosition end() const { return m_items.end(); }
+    Position begin() { return m_items.begin(); }
+    Position end() { return m_items.end(); }
+    // The position of the object, or End().
+    Position Find(const kcCadObject* object);
+    // The position of the object with that GUID, or End().
+    Position FindById(const GUID& id);
+
+    // Replaces the pointer at a position (the old object is not deleted).
+    void SetAt(Position position, kcCadObject* object) { *position = object; }
+    // Forgets every pointer without deleting anything.
+    void RemoveAll() { m_items.clear(); }
+    // Deletes every object (whether owned or not) and empties the list.
+    void DeleteAll();
+
+    void CreateNewIds();
+    // False for an empty list. Strict: every object is of the class; otherwise at least one is.
+    bool IsAllKindOf(const RuntimeClass* cls, bool strict) const;
+    // The first object's layer GUID (nil for an empty list), and whether every object shares it.
+    bool GetCommonLayerId(GUID& out) const;
+
+private:
+    Items m_items;
+    bool m_ownsObjects;
+};
