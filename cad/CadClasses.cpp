@@ -1,5 +1,7 @@
 #include "cad/CadClasses.h"
 
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerManager.h"
 #include "cad/kcCadMarker.h"
 #include "cad/kcCadObject.h"
 #include "cad/kcCadObjectList.h"
@@ -17,4 +19,6 @@ void RegisterCadClasses()
     RuntimeClass::Register(CALVORA_CLASS(kcCadMarker));
     RuntimeClass::Register(CALVORA_CLASS(kcCadSheet));
     RuntimeClass::Register(CALVORA_CLASS(kcCadSheetManager));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadLayer));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadLayerManager));
 }

@@ -22,7 +22,8 @@ const char* const kStoredClasses[] = {
     "utParameterList",   "utClassData",         "luaScriptSection",
     "cmObjectNode",      "cmGroupNode",         "kcCadRotationAnchor",
     "kcCadObject",       "kcCadObjectList",     "kcCadMarker",
-    "kcCadSheet",        "kcCadSheetManager",
+    "kcCadSheet",        "kcCadSheetManager",   "kcCadLayer",
+    "kcCadLayerManager",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

@@ -1,0 +1,326 @@
+#include "cad/kcCadLayer.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "cad/kcCadLayerManager.h"
+#include "cad/kcCadLayerMonitor.h"
+#include "cad/kcCadObject.h"
+#include "cad/kcHitTestQuery.h"
+#include "cad/kcLayerPreviews.h"
+#include "foundation/services/AppFileProgress.h"
+
+CALVORA_IMPLEMENT_SERIAL(kcCadLayer, SerialObject, 1)
+
+kcCadLayerManager* kcCadLayer::s_readingManager = nullptr;
+
+namespace {
+
+constexpr int32_t kLayerVersion = 4;
+
+// Reading and writing step the file progress window once per 101 objects of a layer.
+class ObjectProgress {
+public:
+    void Step()
+    {
+        if (--m_countdown < 0) {
+            StepFileProgress();
+            m_countdown = 100;
+        }
+    }
+
+private:
+    int m_countdown = 100;
+};
+
+bool IsDrawable(const kcCadObject& object)
+{
+    return object.HasFlag(kcCadObject::AlwaysDrawn) || object.HasStateFlag(kcCadObject::Shown);
+}
+
+} // namespace
+
+kcCadLayer::kcCadLayer() : m_id(GUID::Create()) {}
+
+kcCadLayer::kcCadLayer(std::string name) : m_id(GUID::Create()), m_name(std::move(name)) {}
+
+kcCadLayer::kcCadLayer(std::string name, const GUID& id) : m_id(id), m_name(std::move(name)), m_isSystemLayer(true) {}
+
+kcCadLayer::~kcCadLayer() = default; // the owning list deletes the objects
+
+// --- Objects in and out ---------------------------------------------------------------------
+
+int32_t kcCadLayer::ActiveSheet() const { return m_manager ? m_manager->GetActiveSheet() : 0; }
+
+void kcCadLayer::TellObjectAdded()
+{
+    if (m_manager)
+        m_manager->TellMonitors([this](kcCadLayerMonitor& m) { m.ObjectAdded(this); });
+}
+
+void kcCadLayer::TellObjectRemoved()
+{
+    if (m_manager)
+        m_manager->TellMonitors([this](kcCadLayerMonitor& m) { m.ObjectRemoved(this); });
+}
+
+void kcCadLayer::Take(kcCadObject* object, bool stampSheet)
+{
+    if (stampSheet && m_manager)
+        object->SetSheetIndex(m_manager->GetActiveSheet());
+}
+
+bool kcCadLayer::AddObject(kcCadObject* object, bool stampSheet)
+{
+    if (!object)
+        return false;
+    Take(object, stampSheet);
+    if (kcIsLayerPreview(object))
+        return InsertPreview(object, true);
+    if (!m_objects.AddTail(object))
+        return false;
+    object->SetLayer(m_id);
+    TellObjectAdded();
+    return true;
+}
+
+bool kcCadLayer::InsertPreview(kcCadObject* object, bool afterPreviews)
+{
+    if (!object)
+        return false;
+    Position first = m_objects.End();
+    Position last = m_objects.End();
+    for (Position it = m_objects.Begin(); it != m_objects.End(); ++it) {
+        if (!kcIsLayerPreview(*it))
+            continue;
+        if (first == m_objects.End())
+            first = it;
+        last = it;
+    }
+    const bool havePreviews = first != m_objects.End();
+    bool inserted = false;
+    if (kcIsLayerPreview(object)) {
+        if (!havePreviews)
+            inserted = m_objects.AddHead(object);
+        else if (afterPreviews)
+            inserted = m_objects.InsertAfter(last, object);
+        else
+            inserted = m_objects.InsertBefore(first, object);
+    } else if (afterPreviews) {
+        inserted = m_objects.AddTail(object);
+    } else {
+        inserted = havePreviews ? m_objects.InsertAfter(last, object) : m_objects.AddHead(object);
+    }
+    if (!inserted)
+        return false;
+    object->SetLayer(m_id);
+    TellObjectAdded();
+    return true;
+}
+
+bool kcCadLayer::InsertObjectAfter(kcCadObject* object, const GUID& after, bool stampSheet)
+{
+    if (!object)
+        return false;
+    Take(object, stampSheet);
+    Position at = m_objects.FindById(after);
+    const bool found = at != m_objects.End();
+    if (!m_objects.InsertAfter(at, object))
+        return false;
+    object->SetLayer(m_id);
+    TellObjectAdded();
+    return found;
+}
+
+kcCadObject* kcCadLayer::RemoveAt(Position position)
+{
+    kcCadObject* object = m_objects.RemoveAt(position);
+    TellObjectRemoved();
+    return object;
+}
+
+kcCadObject* kcCadLayer::RemoveObject(kcCadObject* object)
+{
+    Position at = m_objects.Find(object);
+    if (at == m_objects.End())
+        return nullptr;
+    return RemoveAt(at);
+}
+
+bool kcCadLayer::MoveObjectTo(const GUID& id, kcCadLayer* other)
+{
+    Position at = m_objects.FindById(id);
+    if (at == m_objects.End() || !other)
+        return false;
+    return other->AddObject(RemoveAt(at), true);
+}
+
+bool kcCadLayer::MoveObjectInOrder(kcCadObject* object, bool toBottom)
+{
+    kcCadObject* removed = RemoveObject(object);
+    if (!removed)
+        return false;
+    return InsertPreview(removed, !toBottom);
+}
+
+bool kcCadLayer::MoveAllObjectsTo(kcCadLayer* other)
+{
+    if (!other || other == this)
+        return false;
+    for (kcCadObject* object : m_objects)
+        other->AddObject(object, false);
+    m_objects.RemoveAll();
+    return true;
+}
+
+void kcCadLayer::DeleteAllObjects()
+{
+    while (!m_objects.IsEmpty())
+        delete m_objects.RemoveTail();
+}
+
+// --- Attributes -----------------------------------------------------------------------------
+
+void kcCadLayer::SetName(const std::string& name)
+{
+    if (name.empty())
+        return;
+    m_name = name;
+    NotifyLayerChanged();
+}
+
+void kcCadLayer::NotifyLayerChanged()
+{
+    if (m_manager)
+        m_manager->TellMonitors([this](kcCadLayerMonitor& m) { m.LayerChanged(this); });
+}
+
+void kcCadLayer::SetSheetIndexAll(int32_t index)
+{
+    for (kcCadObject* object : m_objects)
+        object->SetSheetIndex(index);
+}
+
+// --- Lookups, picking and drawing -----------------------------------------------------------
+
+kcCadLayer::Position kcCadLayer::FindObjectPosition(const GUID& id) { return m_objects.FindById(id); }
+
+kcCadObject* kcCadLayer::FindObjectDeep(const GUID& id)
+{
+    for (kcCadObject* object : m_objects) {
+        if (object->GetId() == id)
+            return object;
+        if (kcCadObject* inside = object->FindById(id))
+            return inside;
+    }
+    return nullptr;
+}
+
+kcCadObject* kcCadLayer::FindObjectByNumericId(int32_t id)
+{
+    if (id == -1)
+        return nullptr;
+    for (kcCadObject* object : m_objects)
+        if (object->GetNumericId() == id)
+            return object;
+    return nullptr;
+}
+
+bool kcCadLayer::HitTestObjects(kcHitTestQuery& query)
+{
+    const int32_t sheet = ActiveSheet();
+    for (kcCadObject* object : m_objects)
+        if (object->HasStateFlag(kcCadObject::Shown) && object->GetSheetIndex() == sheet && object->HitTest(query))
+            return true;
+    return false;
+}
+
+void kcCadLayer::UnionExtents(geBox2& box, bool shownOnly)
+{
+    const int32_t sheet = ActiveSheet();
+    for (kcCadObject* object : m_objects) {
+        if (object->GetSheetIndex() != sheet || (shownOnly && !object->HasStateFlag(kcCadObject::Shown)))
+            continue;
+        box.extend(object->GetExtents());
+    }
+}
+
+void kcCadLayer::DrawObjects(IKorvaneGraphicsView* view, bool selectedPass)
+{
+    if (!m_visible)
+        return;
+    const int32_t sheet = ActiveSheet();
+    for (kcCadObject* object : m_objects) {
+        if (object->GetSheetIndex() != sheet || !IsDrawable(*object))
+            continue;
+        // Images lie under the selection's outline: drawn once, in the first pass.
+        const bool inThisPass = object->IsImageObject() ? !selectedPass : object->IsSelected() == selectedPass;
+        if (inThisPass)
+            object->Draw(view, this, nullptr);
+    }
+}
+
+// --- Stored form ----------------------------------------------------------------------------
+
+void kcCadLayer::Serialize(Archive& ar)
+{
+    ObjectProgress progress;
+    if (ar.IsStoring()) {
+        std::vector<const kcCadObject*> stored;
+        stored.reserve(m_objects.GetCount());
+        for (const kcCadObject* object : m_objects)
+            if (!m_manager || m_manager->AcceptsObject(*object))
+                stored.push_back(object);
+        ar << kLayerVersion << m_id << m_name << m_colour << m_layerValue << static_cast<uint8_t>(m_locked)
+           << static_cast<uint8_t>(m_snapping) << static_cast<int32_t>(stored.size());
+        for (const kcCadObject* object : stored) {
+            ar.WriteObject(object);
+            progress.Step();
+        }
+        ar << static_cast<uint8_t>(m_visible) << static_cast<uint8_t>(m_isBitmapLayer)
+           << static_cast<uint8_t>(m_isSystemLayer);
+        return;
+    }
+
+    int32_t version = 0;
+    ar >> version;
+    CheckVersion(version, 1, kLayerVersion, "kcCadLayer");
+    uint8_t locked = 0, snapping = 0;
+    int32_t count = 0;
+    ar >> m_id >> m_name >> m_colour >> m_layerValue >> locked >> snapping >> count;
+    m_locked = locked != 0;
+    m_snapping = snapping != 0;
+    if (count < 0)
+        throw SerializeError("kcCadLayer::Serialize - bad object count");
+    const kcCadLayerManager* filterOwner = m_manager ? m_manager : s_readingManager;
+    // One at a time, so that a damaged count ends at the end of the stream; the objects read so
+    // far are the layer's, which deletes them.
+    for (int32_t i = 0; i < count; ++i) {
+        SerialObject* record = ar.ReadObject(CALVORA_CLASS(kcCadObject));
+        if (record && !ar.LastReadWasNew())
+            throw SerializeError("kcCadLayer::Serialize - shared object");
+        std::unique_ptr<kcCadObject> object(static_cast<kcCadObject*>(record));
+        progress.Step();
+        if (!object || (filterOwner && !filterOwner->AcceptsObject(*object)))
+            continue;
+        if (AddObject(object.get(), false))
+            object.release();
+    }
+    m_visible = true;
+    m_isBitmapLayer = false;
+    m_isSystemLayer = false;
+    uint8_t flag = 0;
+    if (version >= 2) {
+        ar >> flag;
+        m_visible = flag != 0;
+    }
+    if (version >= 3) {
+        ar >> flag;
+        m_isBitmapLayer = flag != 0;
+    }
+    if (version >= 4) {
+        ar >> flag;
+        m_isSystemLayer = flag != 0;
+    }
+}

@@ -1,0 +1,137 @@
+#pragma once
+// A layer of the job's 2D drawing: a named, coloured list of the drawing objects it owns, in
+// drawing order (the head is drawn first, underneath), with switches for visibility, locking and
+// snapping. Component previews keep one run at the front of the list so that they lie under the
+// vectors. A layer in a layer manager tells the manager's monitors of every object added or
+// removed and of its own changes; outside a manager it tells no one.
+//
+// Objects given to AddObject, InsertPreview and InsertObjectAfter become the layer's; RemoveAt
+// and RemoveObject hand them back to the caller.
+//
+// Archive form (version 4; versions 1 to 3 are read): version, id, name, colour, layerValue,
+// locked, snapping, the object count and the objects as object references (both only those the
+// manager's object filter accepts), visible (2+), isBitmapLayer (3+), isSystemLayer (4+). A newer
+// version throws "kcCadLayer::Serialize - wrong version".
+
+#include <cstdint>
+#include <string>
+
+#include "cad/kcCadObjectList.h"
+#include "foundation/ge/geBox.h"
+#include "platform/Archive.h"
+#include "platform/Guid.h"
+
+class IKorvaneGraphicsView;
+class kcCadLayerManager;
+class kcCadObject;
+struct kcHitTestQuery;
+
+class kcCadLayer : public SerialObject {
+    CALVORA_DECLARE_SERIAL(kcCadLayer)
+
+public:
+    using Position = kcCadObjectList::Position;
+
+    kcCadLayer();
+    explicit kcCadLayer(std::string name);
+    // A system layer with a fixed identity.
+    kcCadLayer(std::string name, const GUID& id);
+    // Deletes the objects.
+    ~kcCadLayer() override;
+    kcCadLayer(const kcCadLayer&) = delete;
+    kcCadLayer& operator=(const kcCadLayer&) = delete;
+
+    // Takes the object: previews into their run at the front, others at the end. With
+    // stampSheet and a manager the object moves to the manager's active sheet. False for none.
+    bool AddObject(kcCadObject* object, bool stampSheet);
+    // Puts the object into drawing order: a preview after the run of previews (afterPreviews) or
+    // before it; any other object at the end (afterPreviews) or right after the previews.
+    bool InsertPreview(kcCadObject* object, bool afterPreviews);
+    // Takes the object right after the object of that GUID, or at the end; answers whether the
+    // GUID was found.
+    bool InsertObjectAfter(kcCadObject* object, const GUID& after, bool stampSheet);
+    // Unlinks and hands back the object at a position of this layer's list.
+    kcCadObject* RemoveAt(Position position);
+    // None when the object is not on the layer.
+    kcCadObject* RemoveObject(kcCadObject* object);
+    // Moves the object of that GUID to the other layer onto its active sheet; false when the GUID
+    // is not here.
+    bool MoveObjectTo(const GUID& id, kcCadLayer* other);
+    // To the bottom of the drawing order (right after the previews) or to the top (the end).
+    bool MoveObjectInOrder(kcCadObject* object, bool toBottom);
+    // Every object, in order, to the other layer, keeping their sheets; false for none.
+    bool MoveAllObjectsTo(kcCadLayer* other);
+    // Deletes every object, telling no one.
+    void DeleteAllObjects();
+
+    // Ignored for an empty name.
+    void SetName(const std::string& name);
+    void NotifyLayerChanged();
+    void SetSheetIndexAll(int32_t index);
+
+    // End() of the list when absent.
+    Position FindObjectPosition(const GUID& id);
+    // The object of that GUID on the layer or inside one of its objects (groups), or none.
+    kcCadObject* FindObjectDeep(const GUID& id);
+    // The first object with that numeric id; none for -1.
+    kcCadObject* FindObjectByNumericId(int32_t id);
+    // The first shown object of the active sheet, in list order, that the query hits.
+    bool HitTestObjects(kcHitTestQuery& query);
+    // Extends the box by the extents of the objects of the active sheet (shown ones only when
+    // asked); unset extents are skipped.
+    void UnionExtents(geBox2& box, bool shownOnly);
+    // One pass of the layer's objects of the active sheet: images in the first pass only, the
+    // others in the pass that matches their selection. Nothing for a hidden layer.
+    void DrawObjects(IKorvaneGraphicsView* view, bool selectedPass);
+
+    void Serialize(Archive& ar) override;
+
+    const GUID& GetId() const { return m_id; }
+    const std::string& GetName() const { return m_name; }
+    kcCadObjectList& GetObjects() { return m_objects; }
+    const kcCadObjectList& GetObjects() const { return m_objects; }
+    size_t GetObjectCount() const { return m_objects.GetCount(); }
+    kcCadLayerManager* GetManager() const { return m_manager; }
+    void SetManager(kcCadLayerManager* manager) { m_manager = manager; }
+
+    int32_t GetColour() const { return m_colour; }
+    void SetColour(int32_t colour) { m_colour = colour; }
+    int32_t GetLayerValue() const { return m_layerValue; }
+    void SetLayerValue(int32_t value) { m_layerValue = value; }
+    // The plain switches; the manager's ShowLayer, HideLayer, LockLayer and UnlockLayer also tell
+    // the monitors.
+    bool IsVisible() const { return m_visible; }
+    void SetVisible(bool visible) { m_visible = visible; }
+    bool IsLocked() const { return m_locked; }
+    void SetLocked(bool locked) { m_locked = locked; }
+    bool IsSnapping() const { return m_snapping; }
+    void SetSnapping(bool snapping) { m_snapping = snapping; }
+    bool IsBitmapLayer() const { return m_isBitmapLayer; }
+    void SetBitmapLayer(bool on) { m_isBitmapLayer = on; }
+    bool IsSystemLayer() const { return m_isSystemLayer; }
+    // Neither the bitmap layer nor a system layer.
+    bool IsOrdinary() const { return !m_isBitmapLayer && !m_isSystemLayer; }
+
+private:
+    friend class kcCadLayerManager;
+    // The manager whose stream is being read: its object filter decides which objects a layer
+    // read from it keeps, before the layer joins it.
+    static kcCadLayerManager* s_readingManager;
+
+    void Take(kcCadObject* object, bool stampSheet);
+    void TellObjectAdded();
+    void TellObjectRemoved();
+    int32_t ActiveSheet() const;
+
+    kcCadLayerManager* m_manager = nullptr;
+    GUID m_id;
+    std::string m_name;
+    kcCadObjectList m_objects{true};
+    int32_t m_colour = 0;
+    int32_t m_layerValue = 0;
+    bool m_visible = true;
+    bool m_locked = false;
+    bool m_snapping = true;
+    bool m_isBitmapLayer = false;
+    bool m_isSystemLayer = false;
+};

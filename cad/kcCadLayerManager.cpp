@@ -1,0 +1,635 @@
+// kcCadLayerManager: the layer list, the active and selected layer, creating and deleting layers,
+// lookups, visibility and the stored form. The sheets are in kcCadLayerManagerSheets.cpp.
+#include "cad/kcCadLayerManager.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerMonitor.h"
+#include "cad/kcCadObject.h"
+#include "cad/kcCadObjectList.h"
+#include "cad/kcCadSheetManager.h"
+#include "cad/kcLayerPreviews.h"
+#include "cad/kcLayerUndoStates.h"
+#include "foundation/services/AppFileProgress.h"
+#include "foundation/text/TextTrim.h"
+#include "foundation/text/mcKeyedTexts.h"
+#include "foundation/text/utMessages.h"
+
+CALVORA_IMPLEMENT_SERIAL(kcCadLayerManager, SerialObject, 1)
+
+// {85667243-1302-4A85-B3AC-C7BF39B332EC}
+const GUID kToolpathPreviewLayerId = {0x85667243, 0x1302, 0x4A85, {0xB3, 0xAC, 0xC7, 0xBF, 0x39, 0xB3, 0x32, 0xEC}};
+
+namespace {
+
+constexpr int32_t kManagerVersion = 3;
+constexpr int32_t kNewLayerNameLimit = 100;
+constexpr int32_t kWhite = 0xFFFFFF;
+// An information box with OK only.
+constexpr unsigned kInformationBox = 128;
+
+} // namespace
+
+kcCadLayerManager::kcCadLayerManager() : m_sheets(kcCadSheetManager::MakeDefault()) {}
+
+kcCadLayerManager::~kcCadLayerManager()
+{
+    std::vector<kcCadLayerMonitor*> monitors = m_monitors;
+    for (kcCadLayerMonitor* monitor : monitors)
+        monitor->Detach();
+    m_monitors.clear();
+    DeleteAllLayers();
+}
+
+// --- Monitors -------------------------------------------------------------------------------
+
+void kcCadLayerManager::AttachMonitor(kcCadLayerMonitor* monitor)
+{
+    if (monitor)
+        m_monitors.push_back(monitor);
+}
+
+void kcCadLayerManager::DetachMonitor(kcCadLayerMonitor* monitor)
+{
+    auto it = std::find(m_monitors.begin(), m_monitors.end(), monitor);
+    if (it != m_monitors.end())
+        m_monitors.erase(it);
+}
+
+void kcCadLayerManager::TellMonitors(const std::function<void(kcCadLayerMonitor&)>& tell)
+{
+    // A copy: a monitor may detach while it hears the change.
+    std::vector<kcCadLayerMonitor*> monitors = m_monitors;
+    for (kcCadLayerMonitor* monitor : monitors)
+        tell(*monitor);
+}
+
+// --- The layer list -------------------------------------------------------------------------
+
+bool kcCadLayerManager::Contains(const kcCadLayer* layer) const
+{
+    return std::find(m_layers.begin(), m_layers.end(), layer) != m_layers.end();
+}
+
+int32_t kcCadLayerManager::LeadingSystemLayers() const
+{
+    int32_t n = 0;
+    while (n < static_cast<int32_t>(m_layers.size()) && m_layers[static_cast<size_t>(n)]->IsSystemLayer())
+        ++n;
+    return n;
+}
+
+void kcCadLayerManager::TellLayerAdded(kcCadLayer* layer)
+{
+    layer->SetManager(this);
+    TellMonitors([layer](kcCadLayerMonitor& m) { m.LayerAdded(layer); });
+    TellMonitors([](kcCadLayerMonitor& m) { m.LayerListChanged(); });
+}
+
+bool kcCadLayerManager::AddLayer(kcCadLayer* layer, int32_t position)
+{
+    if (!layer || Contains(layer))
+        return false;
+    const int32_t count = static_cast<int32_t>(m_layers.size());
+    int32_t at = count;
+    if (position >= 0)
+        at = std::min(position, count);
+    else if (layer->IsSystemLayer())
+        at = 0;
+    else if (layer->IsBitmapLayer())
+        at = LeadingSystemLayers();
+    m_layers.insert(m_layers.begin() + at, layer);
+    TellLayerAdded(layer);
+    if (layer->IsVisible() && layer->IsOrdinary()) {
+        kcCadLayer* previous = m_activeLayer;
+        m_activeLayer = layer;
+        TellMonitors([layer, previous](kcCadLayerMonitor& m) { m.ActiveLayerChanged(layer, previous); });
+    }
+    return true;
+}
+
+bool kcCadLayerManager::InsertLayerAt(kcCadLayer* layer, int32_t index)
+{
+    if (!layer || Contains(layer))
+        return false;
+    const int32_t count = static_cast<int32_t>(m_layers.size());
+    const int32_t at = index < 0 || index >= count ? count : index;
+    m_layers.insert(m_layers.begin() + at, layer);
+    TellLayerAdded(layer);
+    return true;
+}
+
+kcCadLayer* kcCadLayerManager::RemoveLayer(kcCadLayer* layer)
+{
+    auto it = std::find(m_layers.begin(), m_layers.end(), layer);
+    if (!layer || it == m_layers.end())
+        return nullptr;
+    m_layers.erase(it);
+    if (layer == m_activeLayer)
+        SetActiveLayer(nullptr); // the layer is out of the list, so another is chosen
+    if (layer == m_selectedLayer) {
+        m_selectedLayer = m_activeLayer;
+        kcCadLayer* selected = m_selectedLayer;
+        TellMonitors([selected](kcCadLayerMonitor& m) { m.SelectedLayerChanged(selected); });
+    }
+    TellMonitors([layer](kcCadLayerMonitor& m) { m.LayerRemoved(layer); });
+    TellMonitors([](kcCadLayerMonitor& m) { m.LayerListChanged(); });
+    return layer;
+}
+
+bool kcCadLayerManager::MoveLayerUp(kcCadLayer* layer)
+{
+    auto it = std::find(m_layers.begin(), m_layers.end(), layer);
+    if (!layer || it == m_layers.end() || layer->IsSystemLayer())
+        return false;
+    auto before = std::find_if(std::make_reverse_iterator(it), m_layers.rend(),
+                               [](const kcCadLayer* other) { return !other->IsSystemLayer(); });
+    if (before == m_layers.rend())
+        return false;
+    // before.base() - 1 is the nearest non-system layer in front; the layer goes right before it.
+    std::rotate(before.base() - 1, it, it + 1);
+    TellMonitors([](kcCadLayerMonitor& m) { m.LayerListChanged(); });
+    return true;
+}
+
+bool kcCadLayerManager::MoveLayerDown(kcCadLayer* layer)
+{
+    auto it = std::find(m_layers.begin(), m_layers.end(), layer);
+    if (!layer || it == m_layers.end() || layer->IsSystemLayer())
+        return false;
+    auto after = std::find_if(it + 1, m_layers.end(), [](const kcCadLayer* other) { return !other->IsSystemLayer(); });
+    if (after == m_layers.end())
+        return false;
+    std::rotate(it, it + 1, after + 1);
+    TellMonitors([](kcCadLayerMonitor& m) { m.LayerListChanged(); });
+    return true;
+}
+
+void kcCadLayerManager::DeleteAllLayers()
+{
+    for (kcCadLayer* layer : m_layers)
+        delete layer;
+    m_layers.clear();
+    m_activeLayer = nullptr;
+    m_selectedLayer = nullptr;
+}
+
+std::string kcCadLayerManager::NextNewLayerName() const
+{
+    const std::string format = mcLoadStringByKey("IDS_NEW_LAYER_TEMPLATE");
+    for (int32_t i = 1; i <= kNewLayerNameLimit; ++i) {
+        std::string name = FormatTextInt(format, i);
+        if (!FindLayerByName(name))
+            return name;
+    }
+    return {};
+}
+
+kcCadLayer* kcCadLayerManager::CreateLayer(std::optional<std::string_view> name, int32_t position, int32_t colour,
+                                           bool activate, bool visible, bool locked, umUndoList* undo)
+{
+    const std::string given = name ? std::string(*name) : NextNewLayerName();
+    const std::string trimmed(TrimWhiteSpace(given));
+    const char* refusal = nullptr;
+    if (trimmed.empty())
+        refusal = "IDS_LAYER_NAME_EMPTY";
+    else if (FindLayerByName(trimmed))
+        refusal = "IDS_LAYER_EXISTS";
+    else if (colour == kWhite)
+        refusal = "IDS_LAYER_IS_WHITE";
+    if (refusal) {
+        ShowMessage(mcLoadStringByKey(refusal), kInformationBox);
+        return nullptr;
+    }
+    auto* layer = new kcCadLayer(trimmed);
+    layer->SetColour(colour);
+    layer->SetVisible(visible);
+    layer->SetLocked(locked);
+    InsertLayerAt(layer, position);
+    if (activate)
+        SetActiveLayer(layer);
+    if (undo)
+        undo->Add(std::make_unique<umLayerCreateState>(kUndoNameCreateLayer, layer));
+    return layer;
+}
+
+bool kcCadLayerManager::DeleteLayer(kcCadLayer* layer, kcCadLayer* target, umUndoList* undo)
+{
+    if (!layer || !Contains(layer) || target == layer)
+        return false;
+    if (CountOrdinaryLayers() <= 1 && !layer->IsBitmapLayer())
+        return false;
+    kcCadObjectList& objects = layer->GetObjects();
+    if (!objects.IsEmpty()) {
+        if (target) {
+            if (undo)
+                undo->Add(std::make_unique<umVectorLayerMoveState>(kUndoNameDeleteLayer, objects, layer, target));
+            layer->MoveAllObjectsTo(target);
+        } else if (undo) {
+            // The record keeps the objects for undo in place of deleting them.
+            auto taken = std::make_unique<kcCadObjectList>(true);
+            taken->AppendList(objects, true);
+            undo->Add(std::make_unique<umVectorDeleteState>(kUndoNameDeleteLayer, std::move(taken), this));
+        } else {
+            layer->DeleteAllObjects();
+        }
+    }
+    umLayerDeleteState* record = nullptr;
+    if (undo) {
+        auto state = std::make_unique<umLayerDeleteState>(kUndoNameDeleteLayer, layer, this);
+        record = state.get();
+        undo->Add(std::move(state));
+    }
+    RemoveLayer(layer);
+    if (record)
+        record->TakeLayer();
+    else
+        delete layer;
+    return true;
+}
+
+bool kcCadLayerManager::MergeVisibleLayers(umUndoList* undo)
+{
+    kcCadLayer* active = GetActiveLayer();
+    const std::vector<kcCadLayer*> layers = m_layers;
+    for (kcCadLayer* layer : layers)
+        if (layer != active && layer->IsVisible() && !layer->IsSystemLayer())
+            DeleteLayer(layer, active, undo);
+    return true;
+}
+
+// --- Layers with a role ---------------------------------------------------------------------
+
+kcCadLayer* kcCadLayerManager::GetBitmapLayer()
+{
+    for (kcCadLayer* layer : m_layers)
+        if (layer->IsBitmapLayer())
+            return layer;
+    auto* layer = new kcCadLayer(mcLoadStringByKey("IDS_BITMAP_LAYER_NAME"));
+    layer->SetBitmapLayer(true);
+    AddLayer(layer, -1);
+    return layer;
+}
+
+kcCadLayer* kcCadLayerManager::CreateDefaultLayer()
+{
+    auto* layer = new kcCadLayer(mcLoadStringByKey("IDS_DEFAULT_LAYER_NAME"));
+    AddLayer(layer, -1);
+    return layer;
+}
+
+kcCadLayer* kcCadLayerManager::GetToolpathPreviewLayer(bool create)
+{
+    if (kcCadLayer* layer = FindLayerById(kToolpathPreviewLayerId))
+        return layer;
+    if (!create)
+        return nullptr;
+    auto* layer = new kcCadLayer(mcLoadStringByKey("IDS_TOOLPATH_PREVIEW_LAYER_NAME"), kToolpathPreviewLayerId);
+    AddLayer(layer, -1);
+    return layer;
+}
+
+// --- Active and selected layer --------------------------------------------------------------
+
+kcCadLayer* kcCadLayerManager::GetActiveLayer()
+{
+    if (!m_activeLayer)
+        ChooseActiveLayer();
+    return m_activeLayer;
+}
+
+bool kcCadLayerManager::SetActiveLayer(kcCadLayer* layer)
+{
+    if (layer && layer->IsSystemLayer())
+        layer = nullptr;
+    kcCadLayer* previous = m_activeLayer;
+    if (layer) {
+        m_activeLayer = layer;
+    } else {
+        kcCadLayer* chosen = m_layers.empty() ? nullptr : m_layers.front();
+        if (chosen && (!chosen->IsVisible() || !chosen->IsOrdinary())) {
+            auto ordinary =
+                std::find_if(m_layers.begin(), m_layers.end(), [](const kcCadLayer* l) { return l->IsOrdinary(); });
+            if (ordinary != m_layers.end())
+                chosen = *ordinary;
+        }
+        if (!chosen || chosen->IsSystemLayer()) {
+            // Only system layers are left: the new default layer becomes active as it is added.
+            m_activeLayer = nullptr;
+            CreateDefaultLayer();
+        } else {
+            m_activeLayer = chosen;
+        }
+    }
+    kcCadLayer* active = m_activeLayer;
+    TellMonitors([active, previous](kcCadLayerMonitor& m) { m.ActiveLayerChanged(active, previous); });
+    return true;
+}
+
+void kcCadLayerManager::ChooseActiveLayer()
+{
+    for (kcCadLayer* layer : m_layers) {
+        if (layer->IsOrdinary() && layer->IsVisible()) {
+            SetActiveLayer(layer);
+            return;
+        }
+    }
+    for (kcCadLayer* layer : m_layers) {
+        if (layer->IsOrdinary()) {
+            layer->SetVisible(true);
+            layer->NotifyLayerChanged();
+            SetActiveLayer(layer);
+            return;
+        }
+    }
+    CreateDefaultLayer();
+}
+
+void kcCadLayerManager::SetSelectedLayer(kcCadLayer* layer)
+{
+    m_selectedLayer = !layer || layer->IsSystemLayer() ? m_activeLayer : layer;
+    kcCadLayer* selected = m_selectedLayer;
+    TellMonitors([selected](kcCadLayerMonitor& m) { m.SelectedLayerChanged(selected); });
+}
+
+// --- Lookups and counts ---------------------------------------------------------------------
+
+kcCadLayer* kcCadLayerManager::FindLayerById(const GUID& id) const
+{
+    for (kcCadLayer* layer : m_layers)
+        if (layer->GetId() == id)
+            return layer;
+    return nullptr;
+}
+
+kcCadLayer* kcCadLayerManager::FindLayerByName(std::string_view name) const
+{
+    if (name.empty())
+        return nullptr;
+    for (kcCadLayer* layer : m_layers)
+        if (layer->GetName() == name)
+            return layer;
+    return nullptr;
+}
+
+int32_t kcCadLayerManager::GetLayerIndex(const GUID& id) const
+{
+    for (size_t i = 0; i < m_layers.size(); ++i)
+        if (m_layers[i]->GetId() == id)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+kcCadLayer* kcCadLayerManager::GetOrdinaryLayer(int32_t n) const
+{
+    for (kcCadLayer* layer : m_layers)
+        if (!layer->IsSystemLayer() && n-- == 0)
+            return layer;
+    return nullptr;
+}
+
+kcCadObject* kcCadLayerManager::FindObjectById(const GUID& id) const
+{
+    for (kcCadLayer* layer : m_layers) {
+        auto at = layer->FindObjectPosition(id);
+        if (at != layer->GetObjects().End())
+            return *at;
+    }
+    return nullptr;
+}
+
+kcCadObject* kcCadLayerManager::FindObjectDeep(const GUID& id) const
+{
+    for (kcCadLayer* layer : m_layers)
+        if (kcCadObject* object = layer->FindObjectDeep(id))
+            return object;
+    return nullptr;
+}
+
+kcCadObject* kcCadLayerManager::FindObjectByNumericId(int32_t id) const
+{
+    for (kcCadLayer* layer : m_layers)
+        if (kcCadObject* object = layer->FindObjectByNumericId(id))
+            return object;
+    return nullptr;
+}
+
+size_t kcCadLayerManager::GetObjectCount() const
+{
+    size_t count = 0;
+    for (const kcCadLayer* layer : m_layers)
+        count += layer->GetObjectCount();
+    return count;
+}
+
+int32_t kcCadLayerManager::CountOrdinaryLayers() const
+{
+    return static_cast<int32_t>(
+        std::count_if(m_layers.begin(), m_layers.end(), [](const kcCadLayer* l) { return l->IsOrdinary(); }));
+}
+
+int32_t kcCadLayerManager::CountVisibleLayers() const
+{
+    return static_cast<int32_t>(std::count_if(
+        m_layers.begin(), m_layers.end(), [](const kcCadLayer* l) { return l->IsVisible() && !l->IsSystemLayer(); }));
+}
+
+int32_t kcCadLayerManager::CountNonSystemLayers() const
+{
+    return static_cast<int32_t>(
+        std::count_if(m_layers.begin(), m_layers.end(), [](const kcCadLayer* l) { return !l->IsSystemLayer(); }));
+}
+
+// --- Objects --------------------------------------------------------------------------------
+
+bool kcCadLayerManager::RemoveObject(kcCadObject* object)
+{
+    if (!object)
+        return false;
+    kcCadLayer* layer = FindLayerById(object->GetLayerId());
+    return layer && layer->RemoveObject(object);
+}
+
+kcCadObject* kcCadLayerManager::RemoveObjectById(const GUID& id)
+{
+    for (kcCadLayer* layer : m_layers) {
+        auto at = layer->FindObjectPosition(id);
+        if (at != layer->GetObjects().End())
+            return layer->RemoveAt(at);
+    }
+    return nullptr;
+}
+
+std::unique_ptr<kcCadObjectList> kcCadLayerManager::TakeObjectsById(const std::vector<GUID>& ids)
+{
+    auto taken = std::make_unique<kcCadObjectList>(true);
+    for (const GUID& id : ids)
+        if (kcCadObject* object = RemoveObjectById(id))
+            taken->AddTail(object);
+    if (taken->IsEmpty())
+        return nullptr;
+    return taken;
+}
+
+std::unique_ptr<kcCadObjectList> kcCadLayerManager::CollectObjectsById(const std::vector<GUID>& ids) const
+{
+    auto found = std::make_unique<kcCadObjectList>(false);
+    for (const GUID& id : ids)
+        if (kcCadObject* object = FindObjectById(id))
+            found->AddTail(object);
+    if (found->IsEmpty())
+        return nullptr;
+    return found;
+}
+
+bool kcCadLayerManager::AddObjects(kcCadObjectList* list, bool toOwnLayers, bool noSheetStamp)
+{
+    if (!list || list->IsEmpty())
+        return false;
+    if (!m_activeLayer)
+        ChooseActiveLayer();
+    if (!m_activeLayer)
+        return false;
+    while (!list->IsEmpty()) {
+        kcCadObject* object = list->RemoveHead();
+        kcCadLayer* layer = toOwnLayers ? FindLayerById(object->GetLayerId()) : nullptr;
+        if (!layer && object->IsImageObject() && !kcIsLayerPreview(object))
+            layer = GetBitmapLayer();
+        if (!layer)
+            layer = m_activeLayer;
+        layer->AddObject(object, !noSheetStamp);
+    }
+    return true;
+}
+
+void kcCadLayerManager::UnionExtents(geBox2& box, bool visibleOnly) const
+{
+    for (kcCadLayer* layer : m_layers)
+        if (!visibleOnly || layer->IsVisible())
+            layer->UnionExtents(box, false);
+}
+
+bool kcCadLayerManager::HitTestLayers(kcHitTestQuery& query)
+{
+    kcCadLayer* bitmapLayer = nullptr;
+    for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it) {
+        kcCadLayer* layer = *it;
+        if (!layer->IsVisible() || layer->IsLocked())
+            continue;
+        // Vectors lie over the pictures they were traced from: the bitmap layer is tried last.
+        if (layer->IsBitmapLayer()) {
+            bitmapLayer = layer;
+            continue;
+        }
+        if (layer->HitTestObjects(query))
+            return true;
+    }
+    return bitmapLayer && bitmapLayer->HitTestObjects(query);
+}
+
+// --- Visibility and lock --------------------------------------------------------------------
+
+bool kcCadLayerManager::SetLayerVisible(kcCadLayer* layer, bool visible)
+{
+    if (!layer || layer->IsVisible() == visible)
+        return false;
+    layer->SetVisible(visible);
+    layer->NotifyLayerChanged();
+    if (visible)
+        TellMonitors([layer](kcCadLayerMonitor& m) { m.LayerShown(layer); });
+    else
+        TellMonitors([layer](kcCadLayerMonitor& m) { m.LayerHidden(layer); });
+    return true;
+}
+
+bool kcCadLayerManager::SetOthersVisible(const kcCadLayer* except, bool visible)
+{
+    // A copy: a monitor may change the list while it hears of a layer.
+    for (kcCadLayer* layer : std::vector<kcCadLayer*>(m_layers))
+        if (layer != except && !layer->IsSystemLayer())
+            SetLayerVisible(layer, visible);
+    return true;
+}
+
+bool kcCadLayerManager::ShowLayer(kcCadLayer* layer) { return SetLayerVisible(layer, true); }
+
+bool kcCadLayerManager::HideLayer(kcCadLayer* layer) { return SetLayerVisible(layer, false); }
+
+bool kcCadLayerManager::ShowAllLayers() { return SetOthersVisible(nullptr, true); }
+
+bool kcCadLayerManager::HideAllLayers() { return SetOthersVisible(nullptr, false); }
+
+bool kcCadLayerManager::ShowOnly(kcCadLayer* layer)
+{
+    SetLayerVisible(layer, true);
+    return SetOthersVisible(layer, false);
+}
+
+bool kcCadLayerManager::HideOnly(kcCadLayer* layer)
+{
+    SetLayerVisible(layer, false);
+    return SetOthersVisible(layer, true);
+}
+
+bool kcCadLayerManager::SetLayerLocked(kcCadLayer* layer, bool locked)
+{
+    if (!layer)
+        return false;
+    layer->SetLocked(locked);
+    layer->NotifyLayerChanged();
+    return true;
+}
+
+bool kcCadLayerManager::LockLayer(kcCadLayer* layer) { return SetLayerLocked(layer, true); }
+
+bool kcCadLayerManager::UnlockLayer(kcCadLayer* layer) { return SetLayerLocked(layer, false); }
+
+// --- Stored form ----------------------------------------------------------------------------
+
+void kcCadLayerManager::Serialize(Archive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << kManagerVersion << static_cast<int32_t>(m_layers.size());
+        for (const kcCadLayer* layer : m_layers) {
+            StepFileProgress();
+            ar.WriteObject(layer);
+        }
+        m_sheets->Serialize(ar);
+        ar << (m_activeLayer ? m_activeLayer->GetId() : GUID::Null());
+        return;
+    }
+
+    int32_t version = 0;
+    ar >> version;
+    CheckVersion(version, 1, kManagerVersion, "kcCadLayerManager");
+    int32_t count = 0;
+    ar >> count;
+    if (count < 0)
+        throw SerializeError("kcCadLayerManager::Serialize - bad layer count");
+    kcCadLayer::s_readingManager = this;
+    struct ReadingScope {
+        ~ReadingScope() { kcCadLayer::s_readingManager = nullptr; }
+    } scope;
+    for (int32_t i = 0; i < count; ++i) {
+        StepFileProgress();
+        SerialObject* record = ar.ReadObject(CALVORA_CLASS(kcCadLayer));
+        if (!record)
+            continue;
+        if (!ar.LastReadWasNew())
+            throw SerializeError("kcCadLayerManager::Serialize - shared layer");
+        auto* layer = static_cast<kcCadLayer*>(record);
+        if (!AddLayer(layer, -1))
+            delete layer;
+    }
+    if (version >= 2)
+        m_sheets->Serialize(ar);
+    if (version >= 3) {
+        GUID active;
+        ar >> active;
+        if (!active.IsNull())
+            if (kcCadLayer* layer = FindLayerById(active))
+                SetActiveLayer(layer);
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The drawing objects that stand for components of the 3D side (component previews and the
+// active component's preview). Layers keep them in one run at the front of their list, under the
+// vectors. Their classes register here together with the library's stored classes; an object is
+// a preview when it is of a registered class or one derived from it.
+
+class kcCadObject;
+struct RuntimeClass;
+
+// Registering a class again does nothing.
+void kcRegisterLayerPreviewClass(const RuntimeClass* cls);
+bool kcIsLayerPreview(const kcCadObject* object);

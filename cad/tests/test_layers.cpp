@@ -1,0 +1,606 @@
+#include "cad/kcCadLayerManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerMonitor.h"
+#include "cad/kcCadMarker.h"
+#include "cad/kcCadObjectList.h"
+#include "cad/kcCadSheetManager.h"
+#include "cad/kcLayerUndoStates.h"
+#include "cad/tests/LayerFixtures.h"
+#include "foundation/services/umUndoRedoState.h"
+#include "testsupport/RecordBytes.h"
+#include "testsupport/TestEnvironment.h"
+
+using namespace layertest;
+
+namespace {
+
+class Layers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterProbes();
+        DrawLog().clear();
+        testsupport::Messages().Clear();
+    }
+
+    // A user layer with probes named name.1, name.2 ... covering the unit square at x.
+    kcCadLayer* AddUserLayer(const std::string& name, int objects = 0, double x = 0.0)
+    {
+        auto* layer = new kcCadLayer(name);
+        manager.AddLayer(layer, -1);
+        for (int i = 1; i <= objects; ++i)
+            layer->AddObject(new BoxProbe(name + "." + std::to_string(i), geBox2({x, 0}, {x + 1, 1})), true);
+        return layer;
+    }
+
+    std::vector<std::string> LayerNames() const
+    {
+        std::vector<std::string> names;
+        for (const kcCadLayer* layer : manager.GetLayers())
+            names.push_back(layer->GetName());
+        return names;
+    }
+
+    static std::vector<std::string> ObjectNames(const kcCadLayer& layer)
+    {
+        std::vector<std::string> names;
+        for (const kcCadObject* object : layer.GetObjects())
+            names.push_back(NameOf(object));
+        return names;
+    }
+
+    std::vector<std::string> Boxes() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& box : testsupport::Messages().Boxes())
+            texts.push_back(box.text);
+        return texts;
+    }
+
+    kcCadLayerManager manager;
+};
+
+std::vector<uint8_t> Store(kcCadLayerManager& manager) { return testsupport::StoredRecord(manager); }
+
+void Load(kcCadLayerManager& manager, const std::vector<uint8_t>& bytes)
+{
+    MemoryArchiveStream stream(bytes);
+    Archive ar(stream, Archive::Load);
+    manager.Serialize(ar);
+}
+
+// --- Order of the list and the active layer -------------------------------------------------
+
+TEST_F(Layers, SystemLayersLeadThenTheBitmapLayerThenUserLayers)
+{
+    kcCadLayer* user = AddUserLayer("Mine");
+    EXPECT_EQ(manager.PeekActiveLayer(), user);
+    kcCadLayer* previews = manager.GetToolpathPreviewLayer(true);
+    manager.AddLayer(new kcCadLayer("Other system", GUID::Create()), -1);
+    kcCadLayer* bitmaps = manager.GetBitmapLayer();
+    AddUserLayer("Second");
+    EXPECT_EQ(LayerNames(),
+              (std::vector<std::string>{"Other system", "Toolpath Previews", "Bitmap Layer", "Mine", "Second"}));
+    EXPECT_TRUE(previews->IsSystemLayer());
+    EXPECT_EQ(previews->GetId(), kToolpathPreviewLayerId);
+    EXPECT_EQ(manager.GetToolpathPreviewLayer(false), previews);
+    EXPECT_EQ(manager.GetBitmapLayer(), bitmaps);
+    EXPECT_EQ(manager.GetOrdinaryLayer(0), bitmaps);
+    EXPECT_EQ(manager.CountOrdinaryLayers(), 2);
+    EXPECT_EQ(manager.CountNonSystemLayers(), 3);
+}
+
+TEST_F(Layers, OnlyAVisibleOrdinaryLayerBecomesActiveWhenAdded)
+{
+    kcCadLayer* first = AddUserLayer("First");
+    manager.GetBitmapLayer();
+    manager.GetToolpathPreviewLayer(true);
+    auto* hidden = new kcCadLayer("Hidden");
+    hidden->SetVisible(false);
+    manager.AddLayer(hidden, -1);
+    EXPECT_EQ(manager.GetActiveLayer(), first);
+    EXPECT_FALSE(manager.AddLayer(first, -1));
+    EXPECT_FALSE(manager.AddLayer(nullptr, -1));
+    EXPECT_FALSE(manager.SetActiveLayer(manager.GetToolpathPreviewLayer(false)) &&
+                 manager.GetActiveLayer()->IsSystemLayer());
+}
+
+TEST_F(Layers, PositionsAreZeroBasedIndexesWhereverGiven)
+{
+    AddUserLayer("A");
+    AddUserLayer("B");
+    manager.AddLayer(new kcCadLayer("head"), 0);
+    manager.InsertLayerAt(new kcCadLayer("at 2"), 2);
+    manager.AddLayer(new kcCadLayer("beyond"), 99);
+    manager.InsertLayerAt(new kcCadLayer("appended"), -1);
+    manager.CreateLayer("created at 0", 0, 0, false, true, false, nullptr);
+    EXPECT_EQ(LayerNames(), (std::vector<std::string>{"created at 0", "head", "A", "at 2", "B", "beyond", "appended"}));
+    EXPECT_EQ(manager.GetLayerIndex(manager.FindLayerByName("at 2")->GetId()), 3);
+    EXPECT_EQ(manager.GetLayerIndex(GUID::Create()), -1);
+}
+
+TEST_F(Layers, MovingSkipsSystemLayers)
+{
+    manager.GetToolpathPreviewLayer(true);
+    kcCadLayer* a = AddUserLayer("A");
+    kcCadLayer* b = AddUserLayer("B");
+    EXPECT_FALSE(manager.MoveLayerUp(a));
+    EXPECT_FALSE(manager.MoveLayerUp(manager.GetToolpathPreviewLayer(false)));
+    EXPECT_TRUE(manager.MoveLayerUp(b));
+    EXPECT_EQ(LayerNames(), (std::vector<std::string>{"Toolpath Previews", "B", "A"}));
+    EXPECT_TRUE(manager.MoveLayerDown(b));
+    EXPECT_FALSE(manager.MoveLayerDown(b));
+    EXPECT_EQ(LayerNames(), (std::vector<std::string>{"Toolpath Previews", "A", "B"}));
+}
+
+TEST_F(Layers, RemovingTheActiveLayerChoosesAnother)
+{
+    manager.GetToolpathPreviewLayer(true);
+    manager.GetBitmapLayer();
+    kcCadLayer* a = AddUserLayer("A");
+    kcCadLayer* b = AddUserLayer("B");
+    manager.SetSelectedLayer(b);
+    ASSERT_EQ(manager.GetActiveLayer(), b);
+    std::unique_ptr<kcCadLayer> removed(manager.RemoveLayer(b));
+    EXPECT_EQ(removed.get(), b);
+    EXPECT_EQ(manager.GetActiveLayer(), a);
+    EXPECT_EQ(manager.GetSelectedLayer(), a);
+    EXPECT_EQ(manager.RemoveLayer(b), nullptr);
+
+    // Only system layers left, then: a new default layer.
+    std::unique_ptr<kcCadLayer> bitmaps(manager.RemoveLayer(manager.GetBitmapLayer()));
+    std::unique_ptr<kcCadLayer> last(manager.RemoveLayer(a));
+    EXPECT_EQ(LayerNames(), (std::vector<std::string>{"Toolpath Previews", "Layer 1"}));
+    EXPECT_EQ(manager.GetActiveLayer()->GetName(), "Layer 1");
+}
+
+TEST_F(Layers, ChoosingShowsAHiddenLayerWhenNoneIsVisible)
+{
+    auto* hidden = new kcCadLayer("Hidden");
+    hidden->SetVisible(false);
+    manager.AddLayer(hidden, -1);
+    EXPECT_EQ(manager.GetActiveLayer(), hidden);
+    EXPECT_TRUE(hidden->IsVisible());
+}
+
+// --- Names ------------------------------------------------------------------------------------
+
+TEST_F(Layers, CreateLayerComparesTrimmedNamesExactly)
+{
+    AddUserLayer("Layer 1");
+    struct Case {
+        const char* name;
+        int32_t colour;
+        bool created;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"  Layer 1 ", 0, false,
+         "A layer with the selected name already exists.\n\nPlease choose a unique name for the layer"},
+        {"layer 1", 0, true, nullptr},
+        {" \t ", 0, false, "Please enter a name for the new layer"},
+        {"Snow", 0xFFFFFF, false,
+         "The colour white is not suitable for a layer as it is the same color as the screen.\n\nPlease pick a different "
+         "colour for the layer"},
+        {" Cuts ", 0xFFFFFE, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Messages().Clear();
+        kcCadLayer* layer = manager.CreateLayer(c.name, -1, c.colour, false, true, false, nullptr);
+        EXPECT_EQ(layer != nullptr, c.created);
+        if (c.message) {
+            ASSERT_EQ(Boxes(), std::vector<std::string>{c.message});
+            EXPECT_EQ(testsupport::Messages().Boxes()[0].flags, 128u);
+        } else {
+            EXPECT_TRUE(Boxes().empty());
+        }
+    }
+    EXPECT_EQ(LayerNames(), (std::vector<std::string>{"Layer 1", "layer 1", "Cuts"}));
+}
+
+TEST_F(Layers, NewLayerNamesRunOutAfterLayer100)
+{
+    AddUserLayer("Layer 2");
+    EXPECT_EQ(manager.NextNewLayerName(), "Layer 1");
+    for (int i = 1; i <= 100; ++i)
+        if (i != 2)
+            manager.CreateLayer(std::nullopt, -1, 0, false, true, false, nullptr);
+    EXPECT_NE(manager.FindLayerByName("Layer 100"), nullptr);
+    EXPECT_EQ(manager.NextNewLayerName(), "");
+    EXPECT_EQ(manager.CreateLayer(std::nullopt, -1, 0, false, true, false, nullptr), nullptr);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Please enter a name for the new layer"});
+}
+
+// --- Deleting and undo ----------------------------------------------------------------------
+
+TEST_F(Layers, UndoingTheDeletionOfTheHeadLayerRestoresItAndItsObjects)
+{
+    kcCadLayer* head = AddUserLayer("Head", 3);
+    AddUserLayer("Other", 1);
+    const GUID headId = head->GetId();
+    const GUID secondId = (*std::next(head->GetObjects().begin()))->GetId();
+    umUndoList undo;
+    ASSERT_TRUE(manager.DeleteLayer(head, nullptr, &undo));
+    EXPECT_EQ(LayerNames(), std::vector<std::string>{"Other"});
+    EXPECT_EQ(manager.FindObjectById(secondId), nullptr);
+
+    undo.Undo(nullptr);
+    ASSERT_EQ(LayerNames(), (std::vector<std::string>{"Head", "Other"}));
+    kcCadLayer* back = manager.GetLayers()[0];
+    EXPECT_EQ(back->GetId(), headId);
+    EXPECT_EQ(ObjectNames(*back), (std::vector<std::string>{"Head.1", "Head.2", "Head.3"}));
+    EXPECT_EQ(manager.FindObjectById(secondId)->GetLayerId(), headId);
+
+    undo.Redo(nullptr);
+    EXPECT_EQ(LayerNames(), std::vector<std::string>{"Other"});
+    EXPECT_EQ(manager.GetObjectCount(), 1u);
+    undo.Undo(nullptr);
+    EXPECT_EQ(manager.GetObjectCount(), 4u);
+}
+
+TEST_F(Layers, UndoingADeletionIntoATargetMovesTheObjectsBack)
+{
+    kcCadLayer* a = AddUserLayer("A", 2);
+    kcCadLayer* b = AddUserLayer("B", 1);
+    umUndoList undo;
+    ASSERT_TRUE(manager.DeleteLayer(a, b, &undo));
+    EXPECT_EQ(ObjectNames(*b), (std::vector<std::string>{"B.1", "A.1", "A.2"}));
+    undo.Undo(nullptr);
+    EXPECT_EQ(LayerNames(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(ObjectNames(*manager.GetLayers()[0]), (std::vector<std::string>{"A.1", "A.2"}));
+    EXPECT_EQ(ObjectNames(*b), std::vector<std::string>{"B.1"});
+}
+
+TEST_F(Layers, UndoingTheCreationOfTheHeadLayer)
+{
+    AddUserLayer("A");
+    umUndoList undo;
+    kcCadLayer* created = manager.CreateLayer("New", 0, 0, true, true, false, &undo);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(manager.GetActiveLayer(), created);
+    undo.Undo(nullptr);
+    EXPECT_EQ(LayerNames(), std::vector<std::string>{"A"});
+    undo.Redo(nullptr);
+    EXPECT_EQ(LayerNames(), (std::vector<std::string>{"New", "A"}));
+}
+
+TEST_F(Layers, TheLastOrdinaryLayerIsKeptButTheBitmapLayerGoes)
+{
+    kcCadLayer* only = AddUserLayer("Only", 1);
+    kcCadLayer* bitmaps = manager.GetBitmapLayer();
+    manager.GetToolpathPreviewLayer(true);
+    EXPECT_FALSE(manager.DeleteLayer(only, nullptr, nullptr));
+    EXPECT_TRUE(manager.DeleteLayer(bitmaps, nullptr, nullptr));
+    EXPECT_EQ(LayerNames(), (std::vector<std::string>{"Toolpath Previews", "Only"}));
+}
+
+TEST_F(Layers, MergingVisibleLayersMovesTheirObjectsIntoTheActiveOne)
+{
+    kcCadLayer* a = AddUserLayer("A", 1);
+    AddUserLayer("B", 1);
+    kcCadLayer* hidden = AddUserLayer("Hidden", 1);
+    manager.HideLayer(hidden);
+    manager.SetActiveLayer(a);
+    manager.MergeVisibleLayers(nullptr);
+    EXPECT_EQ(LayerNames(), (std::vector<std::string>{"A", "Hidden"}));
+    EXPECT_EQ(ObjectNames(*a), (std::vector<std::string>{"A.1", "B.1"}));
+}
+
+// --- Objects ----------------------------------------------------------------------------------
+
+TEST_F(Layers, PreviewsKeepOneRunAtTheFront)
+{
+    kcCadLayer* layer = AddUserLayer("L", 2);
+    layer->AddObject(new PreviewProbe("P1", {}), false);
+    layer->AddObject(new PreviewProbe("P2", {}), false);
+    EXPECT_EQ(ObjectNames(*layer), (std::vector<std::string>{"P1", "P2", "L.1", "L.2"}));
+
+    kcCadObject* top = layer->GetObjects().GetTail();
+    EXPECT_TRUE(layer->MoveObjectInOrder(top, true));
+    EXPECT_EQ(ObjectNames(*layer), (std::vector<std::string>{"P1", "P2", "L.2", "L.1"}));
+    EXPECT_TRUE(layer->MoveObjectInOrder(layer->GetObjects().GetHead(), false));
+    EXPECT_EQ(ObjectNames(*layer), (std::vector<std::string>{"P2", "P1", "L.2", "L.1"}));
+    BoxProbe stranger("stranger", {});
+    EXPECT_FALSE(layer->MoveObjectInOrder(&stranger, true));
+
+    auto* after = new BoxProbe("after P1", {});
+    EXPECT_TRUE(layer->InsertObjectAfter(after, (*std::next(layer->GetObjects().begin()))->GetId(), false));
+    EXPECT_FALSE(layer->InsertObjectAfter(new BoxProbe("end", {}), GUID::Create(), false));
+    EXPECT_EQ(ObjectNames(*layer), (std::vector<std::string>{"P2", "P1", "after P1", "L.2", "L.1", "end"}));
+}
+
+TEST_F(Layers, DistributedObjectsGoToTheirOwnLayersBitmapsToTheBitmapLayer)
+{
+    kcCadLayer* a = AddUserLayer("A");
+    kcCadLayer* b = AddUserLayer("B");
+    manager.SetActiveLayer(a);
+    manager.SetActiveSheet(0);
+    kcCadObjectList list(true);
+    auto* own = new BoxProbe("own", {});
+    own->SetLayer(b->GetId());
+    own->SetSheetIndex(3);
+    list.AddTail(own);
+    list.AddTail(new PictureProbe("picture", {}));
+    list.AddTail(new PreviewProbe("preview", {}));
+    list.AddTail(new BoxProbe("loose", {}));
+    ASSERT_TRUE(manager.AddObjects(&list, true, false));
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(ObjectNames(*b), std::vector<std::string>{"own"});
+    EXPECT_EQ(own->GetSheetIndex(), 0);
+    EXPECT_EQ(ObjectNames(*manager.GetBitmapLayer()), std::vector<std::string>{"picture"});
+    EXPECT_EQ(ObjectNames(*a), (std::vector<std::string>{"preview", "loose"}));
+    EXPECT_FALSE(manager.AddObjects(&list, true, false));
+}
+
+TEST_F(Layers, TakingAndCollectingById)
+{
+    kcCadLayer* a = AddUserLayer("A", 2);
+    kcCadLayer* b = AddUserLayer("B", 1);
+    const GUID a2 = a->GetObjects().GetTail()->GetId();
+    const GUID b1 = b->GetObjects().GetHead()->GetId();
+    std::unique_ptr<kcCadObjectList> seen = manager.CollectObjectsById({b1, GUID::Create(), a2});
+    ASSERT_NE(seen, nullptr);
+    EXPECT_FALSE(seen->OwnsObjects());
+    EXPECT_EQ(seen->GetCount(), 2u);
+    std::unique_ptr<kcCadObjectList> taken = manager.TakeObjectsById({b1, a2});
+    ASSERT_NE(taken, nullptr);
+    EXPECT_TRUE(taken->OwnsObjects());
+    EXPECT_EQ(NameOf(taken->GetHead()), "B.1");
+    EXPECT_EQ(manager.GetObjectCount(), 1u);
+    EXPECT_EQ(manager.TakeObjectsById({b1}), nullptr);
+    EXPECT_EQ(manager.TakeObjectsById({}), nullptr);
+}
+
+// --- Picking and drawing ----------------------------------------------------------------------
+
+TEST_F(Layers, VectorsArePickedBeforeBitmapsWhateverTheListOrder)
+{
+    kcCadLayer* vectors = AddUserLayer("Vectors", 1);
+    kcCadLayer* bitmaps = manager.GetBitmapLayer();
+    bitmaps->AddObject(new PictureProbe("picture", geBox2({0, 0}, {1, 1})), true);
+    for (bool bitmapLayerOnTop : {false, true}) {
+        SCOPED_TRACE(bitmapLayerOnTop);
+        if (bitmapLayerOnTop) {
+            ASSERT_TRUE(manager.MoveLayerDown(bitmaps));
+        }
+        ASSERT_EQ(manager.GetLayers().back() == bitmaps, bitmapLayerOnTop);
+        kcHitTestQuery query(nullptr, {0.5, 0.5}, 0.1, kcHitTestQuery::TestSpans | kcHitTestQuery::TestBitmaps);
+        ASSERT_TRUE(manager.HitTestLayers(query));
+        EXPECT_EQ(NameOf(query.result->object), "Vectors.1");
+    }
+    // Off the vectors, the picture is still found.
+    vectors->GetObjects().GetHead()->SetStateFlag(kcCadObject::Shown, false);
+    kcHitTestQuery query(nullptr, {0.5, 0.5}, 0.1, kcHitTestQuery::TestBitmaps);
+    ASSERT_TRUE(manager.HitTestLayers(query));
+    EXPECT_EQ(NameOf(query.result->object), "picture");
+}
+
+TEST_F(Layers, HiddenLockedAndOtherSheetObjectsAreNeverPicked)
+{
+    kcCadLayer* layer = AddUserLayer("L", 1);
+    manager.SetupSheets(2, geBox2({0, 0}, {10, 10}), false);
+    struct Case {
+        const char* name;
+        bool hidden, locked;
+        int32_t sheet;
+        bool picked;
+    };
+    const Case cases[] = {
+        {"plain", false, false, 0, true},
+        {"hidden", true, false, 0, false},
+        {"locked", false, true, 0, false},
+        {"other sheet", false, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.hidden ? manager.HideLayer(layer) : manager.ShowLayer(layer);
+        c.locked ? manager.LockLayer(layer) : manager.UnlockLayer(layer);
+        layer->SetSheetIndexAll(c.sheet);
+        kcHitTestQuery query(nullptr, {0.5, 0.5}, 0.1, kcHitTestQuery::TestSpans);
+        EXPECT_EQ(manager.HitTestLayers(query), c.picked);
+    }
+}
+
+TEST_F(Layers, DrawingPassesSplitSelectedObjectsAndDrawImagesOnce)
+{
+    kcCadLayer* layer = AddUserLayer("L", 2);
+    layer->AddObject(new PictureProbe("picture", {}), true);
+    kcCadObject* selected = layer->GetObjects().GetHead();
+    selected->SetSelected(true);
+    auto* hiddenObject = new BoxProbe("not shown", {});
+    hiddenObject->SetFlag(kcCadObject::AlwaysDrawn, false);
+    hiddenObject->SetStateFlag(kcCadObject::Shown, false);
+    layer->AddObject(hiddenObject, true);
+    layer->DrawObjects(nullptr, false);
+    EXPECT_EQ(DrawLog(), (std::vector<std::string>{"L.2", "picture"}));
+    DrawLog().clear();
+    layer->DrawObjects(nullptr, true);
+    EXPECT_EQ(DrawLog(), std::vector<std::string>{"L.1"});
+    DrawLog().clear();
+    manager.HideLayer(layer);
+    layer->DrawObjects(nullptr, false);
+    EXPECT_TRUE(DrawLog().empty());
+}
+
+// --- Monitors ---------------------------------------------------------------------------------
+
+class Recorder : public kcCadLayerMonitor {
+public:
+    using kcCadLayerMonitor::kcCadLayerMonitor;
+    ~Recorder() = default;
+    void LayerAdded(kcCadLayer* layer) override { heard.push_back("added " + layer->GetName()); }
+    void LayerRemoved(kcCadLayer* layer) override { heard.push_back("removed " + layer->GetName()); }
+    void LayerChanged(kcCadLayer* layer) override { heard.push_back("changed " + layer->GetName()); }
+    void ActiveLayerChanged(kcCadLayer* active, kcCadLayer*) override
+    {
+        heard.push_back("active " + active->GetName());
+    }
+    void LayerHidden(kcCadLayer* layer) override { heard.push_back("hidden " + layer->GetName()); }
+    void LayerListChanged() override { heard.push_back("list"); }
+    void ObjectAdded(kcCadLayer* layer) override { heard.push_back("object+ " + layer->GetName()); }
+    void ObjectRemoved(kcCadLayer* layer) override { heard.push_back("object- " + layer->GetName()); }
+    std::vector<std::string> heard;
+};
+
+TEST_F(Layers, APendingMonitorHearsAJobOnlyOnceItOpens)
+{
+    Recorder pending;
+    AddUserLayer("Before");
+    EXPECT_TRUE(pending.heard.empty());
+    AttachPendingLayerMonitors(&manager);
+    EXPECT_EQ(pending.GetManager(), &manager);
+    kcCadLayer* layer = AddUserLayer("After", 1);
+    manager.HideLayer(layer);
+    delete layer->RemoveObject(layer->GetObjects().GetHead());
+    EXPECT_EQ(pending.heard, (std::vector<std::string>{"added After", "list", "active After", "object+ After",
+                                                       "changed After", "hidden After", "object- After"}));
+    DetachPendingLayerMonitors();
+    pending.heard.clear();
+    AddUserLayer("Detached");
+    EXPECT_TRUE(pending.heard.empty());
+
+    // The next job hears it again; a monitor made with a manager is not pending.
+    kcCadLayerManager next;
+    Recorder direct(&manager);
+    AttachPendingLayerMonitors(&next);
+    EXPECT_EQ(pending.GetManager(), &next);
+    EXPECT_EQ(direct.GetManager(), &manager);
+}
+
+// --- Stored form ------------------------------------------------------------------------------
+
+class LayerStream : public Layers {
+protected:
+    // A drawing of system, bitmap and user layers with objects on two of three sheets.
+    void Fill()
+    {
+        manager.SetupSheets(3, geBox2({0, 0}, {100, 50}), false);
+        manager.GetToolpathPreviewLayer(true)->AddObject(new BoxProbe("preview path", geBox2({0, 0}, {1, 2})), true);
+        kcCadLayer* bitmaps = manager.GetBitmapLayer();
+        bitmaps->AddObject(new PictureProbe("picture", geBox2({0, 0}, {5, 5})), true);
+        kcCadLayer* a = AddUserLayer("Cuts", 3);
+        a->SetColour(0x0000FF);
+        a->SetLayerValue(7);
+        manager.LockLayer(a);
+        a->AddObject(new PreviewProbe("component", {}), true);
+        manager.SetActiveSheet(2);
+        kcCadLayer* b = AddUserLayer("Engrave", 2, 5);
+        b->AddObject(new kcCadMarker({3, 4}, "Left", 1, 5, 150, false, 0xFFFFFF), true);
+        b->SetSnapping(false);
+        manager.HideLayer(b);
+        manager.SetActiveLayer(a);
+    }
+};
+
+TEST_F(LayerStream, WriteReadWriteGivesTheSameBytes)
+{
+    Fill();
+    const std::vector<uint8_t> first = Store(manager);
+    kcCadLayerManager read;
+    Load(read, first);
+    EXPECT_EQ(Store(read), first);
+
+    ASSERT_EQ(read.GetLayerCount(), 4u);
+    EXPECT_EQ(read.GetActiveLayer()->GetName(), "Cuts");
+    const kcCadLayer* cuts = read.FindLayerByName("Cuts");
+    EXPECT_EQ(ObjectNames(*cuts), (std::vector<std::string>{"component", "Cuts.1", "Cuts.2", "Cuts.3"}));
+    EXPECT_TRUE(cuts->IsLocked());
+    EXPECT_EQ(cuts->GetLayerValue(), 7);
+    EXPECT_FALSE(read.FindLayerByName("Engrave")->IsVisible());
+    EXPECT_EQ(read.GetSheetCount(), 3);
+    EXPECT_EQ(read.GetObjectCount(), manager.GetObjectCount());
+    for (const kcCadLayer* layer : read.GetLayers())
+        for (const kcCadObject* object : layer->GetObjects())
+            EXPECT_EQ(object->GetLayerId(), layer->GetId());
+}
+
+TEST_F(LayerStream, ReadingPlacesLayersByKindWhateverTheStoredOrder)
+{
+    Fill();
+    kcCadLayer* bitmaps = manager.GetBitmapLayer();
+    while (manager.MoveLayerDown(bitmaps)) {}
+    ASSERT_EQ(LayerNames(), (std::vector<std::string>{"Toolpath Previews", "Cuts", "Engrave", "Bitmap Layer"}));
+    kcCadLayerManager read;
+    Load(read, Store(manager));
+    std::vector<std::string> names;
+    for (const kcCadLayer* layer : read.GetLayers())
+        names.push_back(layer->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Toolpath Previews", "Bitmap Layer", "Cuts", "Engrave"}));
+}
+
+TEST_F(LayerStream, AFilterThatRefusesEveryObjectStillWritesTheLayers)
+{
+    Fill();
+    manager.SetObjectFilter([](const kcCadObject&) { return false; });
+    kcCadLayerManager read;
+    Load(read, Store(manager));
+    EXPECT_EQ(read.GetLayerCount(), 4u);
+    EXPECT_EQ(read.GetObjectCount(), 0u);
+
+    // Reading through a filter keeps only what it accepts.
+    manager.SetObjectFilter({});
+    kcCadLayerManager pictures;
+    pictures.SetObjectFilter([](const kcCadObject& object) { return object.IsImageObject(); });
+    Load(pictures, Store(manager));
+    EXPECT_EQ(pictures.GetObjectCount(), 2u); // the picture and the component
+}
+
+TEST_F(LayerStream, WrongVersionsAndDamagedCounts)
+{
+    using testsupport::Bytes;
+    const GUID nil{};
+    Bytes layerHead;
+    layerHead.newClass("kcCadLayer").i32(5);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"manager version 4", Bytes().i32(4).i32(0), "kcCadLayerManager::Serialize - wrong version"},
+        {"negative layer count", Bytes().i32(3).i32(-2), "kcCadLayerManager::Serialize - bad layer count"},
+        {"layer version 5", Bytes().i32(3).i32(1).append(layerHead), "kcCadLayer::Serialize - wrong version"},
+        {"negative object count",
+         Bytes().i32(3).i32(1).newClass("kcCadLayer").i32(4).raw(&nil, 16).text("L").i32(0).i32(0).u8(0).u8(1).i32(-1),
+         "kcCadLayer::Serialize - bad object count"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kcCadLayerManager read;
+        try {
+            Load(read, c.bytes.data);
+            ADD_FAILURE() << "read";
+        } catch (const SerializeError& e) {
+            EXPECT_EQ(std::string(e.what()), c.text);
+        }
+    }
+}
+
+TEST_F(LayerStream, OlderLayerVersionsAreVisibleOrdinaryLayers)
+{
+    using testsupport::Bytes;
+    const GUID id = GUID::Create();
+    Bytes stream = Bytes().i32(1).i32(1).newClass("kcCadLayer").i32(1).raw(&id, 16).text("Old");
+    stream.i32(0x00FF00).i32(3).u8(1).u8(0).i32(0);
+    kcCadLayerManager read;
+    Load(read, stream.data);
+    ASSERT_EQ(read.GetLayerCount(), 1u);
+    const kcCadLayer* layer = read.GetLayers()[0];
+    EXPECT_EQ(layer->GetId(), id);
+    EXPECT_TRUE(layer->IsVisible());
+    EXPECT_TRUE(layer->IsLocked());
+    EXPECT_FALSE(layer->IsSnapping());
+    EXPECT_TRUE(layer->IsOrdinary());
+    EXPECT_EQ(read.GetActiveLayer(), layer);
+    EXPECT_EQ(read.GetSheetCount(), 1); // version 1 stores no sheets
+}
+
+} // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// Texts looked up by their "IDS_" key: the language library's text of the key's numeric string id
+// when it has one, else the text its table files under the key, else the program's built-in
+// English text. A key the program does not know answers its table text or an empty text.
+
+#include <string>
+#include <string_view>
+
+std::string mcLoadStringByKey(std::string_view key);
+
+// A table text with one integer placeholder: each "%d" becomes the value and "%%" a percent
+// sign; any other '%' stays as written, so a translated text cannot make the call read an
+// argument it was not given.
+std::string FormatTextInt(std::string_view format, int value);
