@@ -32,6 +32,7 @@ using ScopedMessageHooks = ScopedHooks<utMessageHooks, &InstallMessageHooks>;
 using ScopedWindowHooks = ScopedHooks<utWindowHooks, &InstallWindowHooks>;
 using ScopedJobHooks = ScopedHooks<utJobHooks, &InstallJobHooks>;
 using ScopedProgressWindowHooks = ScopedHooks<utProgressWindowHooks, &InstallProgressWindowHooks>;
+using ScopedFileProgressHooks = ScopedHooks<utFileProgressHooks, &InstallFileProgressHooks>;
 
 // The job's units for the scope.
 class ScopedUnits {

@@ -13,6 +13,7 @@ utMessageHooks g_messageHooks;
 utWindowHooks g_windowHooks;
 utJobHooks g_jobHooks;
 utProgressWindowHooks g_progressWindowHooks;
+utFileProgressHooks g_fileProgressHooks;
 std::atomic<bool> g_metric{true};
 std::atomic<int> g_workingCount{0};
 } // namespace
@@ -70,6 +71,17 @@ std::unique_ptr<utProgressWindow> CreateProgressWindow(const std::string& title,
     if (!g_progressWindowHooks.create)
         return nullptr;
     return g_progressWindowHooks.create(title, createSwitch, pingPong, animationTime);
+}
+
+utFileProgressHooks InstallFileProgressHooks(utFileProgressHooks hooks)
+{
+    return std::exchange(g_fileProgressHooks, std::move(hooks));
+}
+
+void StepFileProgress()
+{
+    if (g_fileProgressHooks.step)
+        g_fileProgressHooks.step();
 }
 
 int GetWorkingCount() { return g_workingCount.load(std::memory_order_relaxed); }

@@ -48,6 +48,18 @@ utProgressWindowHooks InstallProgressWindowHooks(utProgressWindowHooks hooks);
 std::unique_ptr<utProgressWindow> CreateProgressWindow(const std::string& title, bool createSwitch, bool pingPong,
                                                        int animationTime);
 
+// The job file's load and save progress window, as the application installs it while a job file
+// is read or written.
+struct utFileProgressHooks {
+    // Steps the window and pumps pending messages.
+    std::function<void()> step;
+};
+// Replaces the installed hooks and returns the old ones.
+utFileProgressHooks InstallFileProgressHooks(utFileProgressHooks hooks);
+// Advances the file progress window by one step; nothing when none is open. Readers and writers
+// of the job file's parts call it as they go.
+void StepFileProgress();
+
 // The application's count of running long operations; above zero the user interface refuses commands.
 int GetWorkingCount();
 
