@@ -9,7 +9,7 @@
 #include "cad/kcCadObject.h"
 #include "cad/kcHitTestQuery.h"
 #include "cad/kcLayerPreviews.h"
-#include "foundation/services/AppFileProgress.h"
+#include "foundation/services/AppProgress.h"
 
 CALVORA_IMPLEMENT_SERIAL(kcCadLayer, SerialObject, 1)
 

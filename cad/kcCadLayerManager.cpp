@@ -12,7 +12,7 @@
 #include "cad/kcCadSheetManager.h"
 #include "cad/kcLayerPreviews.h"
 #include "cad/kcLayerUndoStates.h"
-#include "foundation/services/AppFileProgress.h"
+#include "foundation/services/AppProgress.h"
 #include "foundation/text/TextTrim.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"

@@ -14,7 +14,9 @@
 #include "cad/kcLayerUndoStates.h"
 #include "cad/tests/LayerFixtures.h"
 #include "foundation/services/umUndoRedoState.h"
+#include "testsupport/AppScopes.h"
 #include "testsupport/RecordBytes.h"
+#include "testsupport/RecordingGraphicsView.h"
 #include "testsupport/TestEnvironment.h"
 
 using namespace layertest;
@@ -430,8 +432,6 @@ TEST_F(Layers, DrawingPassesSplitSelectedObjectsAndDrawImagesOnce)
     EXPECT_TRUE(DrawLog().empty());
 }
 
-// --- Monitors ---------------------------------------------------------------------------------
-
 class Recorder : public kcCadLayerMonitor {
 public:
     using kcCadLayerMonitor::kcCadLayerMonitor;
@@ -449,6 +449,95 @@ public:
     void ObjectRemoved(kcCadLayer* layer) override { heard.push_back("object- " + layer->GetName()); }
     std::vector<std::string> heard;
 };
+
+// --- Sheets of the drawing -------------------------------------------------------------------
+
+TEST_F(Layers, TheActiveSheetStaysWithinTheSheets)
+{
+    Recorder recorder(&manager);
+    manager.SetupSheets(3, geBox2({0, 0}, {100, 50}), false);
+    EXPECT_FALSE(manager.SetActiveSheet(3));
+    EXPECT_EQ(manager.GetActiveSheet(), 0);
+    recorder.heard.clear();
+    EXPECT_TRUE(manager.SetActiveSheet(2));
+    EXPECT_TRUE(manager.SetActiveSheet(2));
+    EXPECT_EQ(recorder.heard, std::vector<std::string>{"list"});
+    // New objects land on the active sheet.
+    kcCadLayer* layer = AddUserLayer("L", 1);
+    EXPECT_EQ(layer->GetObjects().GetHead()->GetSheetIndex(), 2);
+}
+
+TEST_F(Layers, SetupSheetsWithAnUnsetBoxKeepsTheSize)
+{
+    manager.SetupSheets(2, geBox2({10, 20}, {110, 70}), false);
+    ASSERT_TRUE(manager.SetupSheets(4, geBox2(), false));
+    const kcCadSheetManager& sheets = manager.GetSheets();
+    EXPECT_EQ(sheets.GetSheetCount(), 4);
+    EXPECT_EQ(sheets.GetWidth(), 100);
+    EXPECT_EQ(sheets.GetHeight(), 50);
+    EXPECT_EQ(sheets.GetOrigin(), gePoint2(10, 20));
+    EXPECT_EQ(manager.FindSheetAt({10 + 105 + 50, 20 + 25}, true), 0);
+}
+
+TEST_F(Layers, RemovingExtraSheetsDeletesOrKeepsTheirObjects)
+{
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        kcCadLayerManager drawing;
+        drawing.SetupSheets(3, geBox2({0, 0}, {100, 50}), false);
+        auto* layer = new kcCadLayer("L");
+        drawing.AddLayer(layer, -1);
+        for (int32_t sheet : {0, 1, 2, 0}) {
+            drawing.SetActiveSheet(sheet);
+            layer->AddObject(new BoxProbe("on " + std::to_string(sheet), {}), true);
+        }
+        EXPECT_TRUE(drawing.HasObjectsOnOtherSheets());
+        kcCadObjectList kept(true);
+        ASSERT_TRUE(drawing.RemoveExtraSheets(keep ? &kept : nullptr));
+        EXPECT_EQ(ObjectNames(*layer), (std::vector<std::string>{"on 0", "on 0"}));
+        EXPECT_EQ(kept.GetCount(), keep ? 2u : 0u);
+        EXPECT_FALSE(drawing.HasObjectsOnOtherSheets());
+        EXPECT_EQ(drawing.GetSheetCount(), 1);
+        EXPECT_EQ(drawing.GetActiveSheet(), 0);
+    }
+}
+
+TEST_F(Layers, OtherSheetsAreDrawnAsPlaceholdersWithTheirObjects)
+{
+    kcCadLayer* layer = AddUserLayer("L");
+    manager.SetupSheets(2, geBox2({0, 0}, {100, 50}), false);
+    layer->AddObject(new BoxProbe("here", {}), true);
+    manager.SetActiveSheet(1);
+    layer->AddObject(new BoxProbe("there", {}), true);
+    manager.SetActiveSheet(0);
+    auto* hidden = new kcCadLayer("Hidden");
+    manager.AddLayer(hidden, -1);
+    manager.SetActiveSheet(1);
+    hidden->AddObject(new BoxProbe("hidden there", {}), true);
+    manager.SetActiveSheet(0);
+    manager.HideLayer(hidden);
+
+    testsupport::RecordingGraphicsView view;
+    const std::string format = "Sheet %d", first = "Material";
+    manager.DrawSheets(&view, &format, &first);
+    // Sheet 1 lies at (0, 55); only its visible objects are drawn, moved there.
+    EXPECT_EQ(DrawLog(), std::vector<std::string>{"there@0,55"});
+    std::vector<std::string> texts;
+    for (const auto& call : view.CallsOf("text"))
+        texts.push_back(call.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Sheet 1", "Material"}));
+    // Both outlines, and the active sheet's placeholder crossed out.
+    const auto lines = view.CallsOf("polyline");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].points.size(), 5u);
+    EXPECT_EQ(lines[0].points[0], gePoint2(105, 0));
+    EXPECT_EQ(lines[1].points, (std::vector<gePoint2>{{105, 0}, {205, 50}}));
+    EXPECT_EQ(lines[3].points[2], gePoint2(100, 105));
+    EXPECT_EQ(lines[3].colour, 0xC8C8C8u);
+    EXPECT_EQ(view.penColour, 0u);
+}
+
+// --- Monitors ---------------------------------------------------------------------------------
 
 TEST_F(Layers, APendingMonitorHearsAJobOnlyOnceItOpens)
 {
@@ -551,6 +640,20 @@ TEST_F(LayerStream, AFilterThatRefusesEveryObjectStillWritesTheLayers)
     pictures.SetObjectFilter([](const kcCadObject& object) { return object.IsImageObject(); });
     Load(pictures, Store(manager));
     EXPECT_EQ(pictures.GetObjectCount(), 2u); // the picture and the component
+}
+
+TEST_F(LayerStream, ProgressStepsOncePerLayerAndPer101Objects)
+{
+    AddUserLayer("Many", 250);
+    AddUserLayer("Few", 3);
+    int steps = 0;
+    testsupport::ScopedFileProgressHooks hooks({[&steps] { ++steps; }});
+    const std::vector<uint8_t> bytes = Store(manager);
+    EXPECT_EQ(steps, 2 + 2); // two layers; objects 101 and 202 of the first
+    steps = 0;
+    kcCadLayerManager read;
+    Load(read, bytes);
+    EXPECT_EQ(steps, 4);
 }
 
 TEST_F(LayerStream, WrongVersionsAndDamagedCounts)
