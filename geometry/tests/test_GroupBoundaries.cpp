@@ -1,0 +1,126 @@
+#include "geometry/GroupBoundaries.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "geometry/tests/RegionFixtures.h"
+#include "platform/gpcHeap.h"
+
+using namespace regiontest;
+
+namespace {
+
+const double kLens = 50.0 * std::acos(0.6) - 24.0; // two circles of radius 5, 6 apart
+const double kCircle = gePi * 25.0;
+// Two circles of radius 5 whose centres lie 30 apart, and the hull around both.
+const double kStadium = kCircle + 10.0 * 30.0;
+
+std::unique_ptr<kdContour> FigureEight()
+{
+    return contourtest::PolylineThrough({{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}}, true, kTolerance);
+}
+
+TEST(UnionOfGroup, OuterOutlinesWithArcsBackAndHolesDropped)
+{
+    // One outline, anticlockwise, its arcs restored where the union kept them.
+    auto overlapping = GroupOf(Circle(0, 0, 5), Circle(6, 0, 5));
+    auto united = UnionOfGroup(overlapping.get());
+    ASSERT_NE(united, nullptr);
+    ASSERT_EQ(united->GetCount(), 1);
+    EXPECT_NEAR(united->FirstContour()->GetSignedArea(), 2 * kCircle - kLens, 0.2);
+    EXPECT_GT(ArcCount(*united), 0);
+
+    auto disjoint = GroupOf(Circle(0, 0, 5), Circle(30, 0, 5));
+    united = UnionOfGroup(disjoint.get());
+    ASSERT_NE(united, nullptr);
+    EXPECT_EQ(united->GetCount(), 2);
+    EXPECT_NEAR(RegionArea(*united), 2 * kCircle, 0.2);
+
+    // Four bars round a square hole: the union has the hole, the outline does not.
+    auto frame =
+        GroupOf(contourtest::PolylineThrough({{0, 0, 0}, {10, 0, 0}, {10, 2, 0}, {0, 2, 0}}, true, kTolerance),
+                contourtest::PolylineThrough({{8, 0, 0}, {10, 0, 0}, {10, 10, 0}, {8, 10, 0}}, true, kTolerance),
+                contourtest::PolylineThrough({{0, 8, 0}, {10, 8, 0}, {10, 10, 0}, {0, 10, 0}}, true, kTolerance),
+                contourtest::PolylineThrough({{0, 0, 0}, {2, 0, 0}, {2, 10, 0}, {0, 10, 0}}, true, kTolerance));
+    united = UnionOfGroup(frame.get());
+    ASSERT_NE(united, nullptr);
+    ASSERT_EQ(united->GetCount(), 1);
+    EXPECT_NEAR(united->FirstContour()->GetSignedArea(), 100.0, 1e-9);
+
+    EXPECT_EQ(UnionOfGroup(nullptr), nullptr);
+    auto empty = std::make_unique<kdContourGroup>(true);
+    EXPECT_EQ(UnionOfGroup(empty.get()), nullptr);
+    // The union ran on a heap of its own and left none behind.
+    EXPECT_EQ(gpcHeap::Current(), nullptr);
+}
+
+TEST(ClosedSimpleCopyOfGroup, CrossingAndOpenContoursBecomeHulls)
+{
+    auto group = GroupOf(FigureEight(), contourtest::OpenL(), Square(5, 5, 1));
+    EXPECT_TRUE(ContourSelfIntersects(group->FirstContour()));
+    EXPECT_FALSE(ContourSelfIntersects(group->LastContour()));
+    auto simple = ClosedSimpleCopyOfGroup(group.get());
+    ASSERT_NE(simple, nullptr);
+    ASSERT_EQ(simple->GetCount(), 3);
+    const double areas[] = {4.0, 2.0, 1.0}; // the eight's square, the L's triangle, the square itself
+    int i = 0;
+    for (const kdContour* contour : simple->GetContourList()) {
+        EXPECT_TRUE(contour->IsClosed());
+        EXPECT_FALSE(ContourSelfIntersects(contour));
+        EXPECT_NEAR(contour->GetArea(), areas[i++], 1e-9);
+    }
+    // The L's triangle lies in the eight's hull.
+    auto united = UnionOfGroup(simple.get());
+    ASSERT_NE(united, nullptr);
+    EXPECT_EQ(united->GetCount(), 2);
+    EXPECT_NEAR(RegionArea(*united), 5.0, 1e-9);
+    // Taken as it is, the eight is only its two lobes.
+    auto eight = GroupOf(FigureEight(), Square(10, 10, 1));
+    united = UnionOfGroup(eight.get());
+    ASSERT_NE(united, nullptr);
+    EXPECT_EQ(united->GetCount(), 3);
+    EXPECT_NEAR(RegionArea(*united), 3.0, 1e-9);
+}
+
+TEST(BoundaryOfGroup, UnionOrHull)
+{
+    auto disjoint = GroupOf(Circle(0, 0, 5), Circle(30, 0, 5));
+    auto outlines = BoundaryOfGroup(disjoint.get(), true);
+    ASSERT_NE(outlines, nullptr);
+    EXPECT_EQ(outlines->GetCount(), 2);
+    auto hull = BoundaryOfGroup(disjoint.get(), false);
+    ASSERT_NE(hull, nullptr);
+    ASSERT_EQ(hull->GetCount(), 1);
+    EXPECT_NEAR(hull->FirstContour()->GetArea(), kStadium, 0.5);
+    EXPECT_TRUE(hull->FirstContour()->IsPointInside({15, 4}));
+    EXPECT_EQ(BoundaryOfGroup(nullptr, true), nullptr);
+}
+
+TEST(BoundaryContourOfGroup, TheUnionWhenItIsOnePieceElseTheHull)
+{
+    auto overlapping = GroupOf(Circle(0, 0, 5), Circle(6, 0, 5));
+    auto boundary = BoundaryContourOfGroup(overlapping.get(), true);
+    ASSERT_NE(boundary, nullptr);
+    EXPECT_NEAR(boundary->GetArea(), 2 * kCircle - kLens, 0.2);
+    EXPECT_FALSE(boundary->IsPointInside({3, 4.5})); // the notch the hull would fill
+
+    // Two outlines: the hull of both stands in, marked as such.
+    auto disjoint = GroupOf(Circle(0, 0, 5), Circle(30, 0, 5));
+    disjoint->FirstContour()->SetId(7);
+    boundary = BoundaryContourOfGroup(disjoint.get(), true);
+    ASSERT_NE(boundary, nullptr);
+    EXPECT_EQ(boundary->GetId(), -1);
+    EXPECT_NEAR(boundary->GetArea(), kStadium, 0.5);
+
+    boundary = BoundaryContourOfGroup(overlapping.get(), false);
+    ASSERT_NE(boundary, nullptr);
+    EXPECT_TRUE(boundary->IsPointInside({3, 4.5}));
+
+    auto empty = std::make_unique<kdContourGroup>(true);
+    EXPECT_EQ(BoundaryContourOfGroup(empty.get(), true), nullptr);
+    EXPECT_EQ(BoundaryContourOfGroup(nullptr, false), nullptr);
+}
+
+} // namespace
