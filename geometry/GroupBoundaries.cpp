@@ -1,6 +1,7 @@
 #include "geometry/GroupBoundaries.h"
 
 #include <utility>
+#include <vector>
 
 #include "geometry/ConvexHulls.h"
 #include "geometry/kdContour.h"
@@ -68,20 +69,33 @@ std::unique_ptr<kdContourGroup> UnionOfGroup(const kdContourGroup* group)
     const double polygonTolerance = kUnionToleranceFactor * tolerance;
     gpcHeap heap(1000000, 0, 40, 1000);
 
-    const kdContourGroup::ContourList& contours = group->GetContourList();
-    auto next = contours.begin();
-    gpcPolygonPtr united = ContourToPolygon(*next++, polygonTolerance);
-    if (!united)
-        return nullptr;
-    for (; next != contours.end(); ++next) {
-        gpcPolygonPtr one = ContourToPolygon(*next, polygonTolerance);
-        if (!one)
+    std::vector<gpcPolygonPtr> pieces;
+    for (const kdContour* contour : group->GetContourList()) {
+        pieces.push_back(ContourToPolygon(contour, polygonTolerance));
+        if (!pieces.back())
             return nullptr;
-        gpcPolygonPtr both = gpcNewPolygon();
-        if (!gpcClip(gpcUnion, *united, *one, *both) || both->numContours == 0)
-            return nullptr;
-        united = std::move(both);
     }
+    // Pairs are united round by round rather than each contour into the growing result: the
+    // same region, at a cost that grows with n log n rather than n squared. As with one contour
+    // at a time, the union is given up when the first two contours unite to nothing.
+    for (bool firstRound = true; pieces.size() > 1; firstRound = false) {
+        std::vector<gpcPolygonPtr> next;
+        for (size_t i = 0; i < pieces.size(); i += 2) {
+            if (i + 1 == pieces.size()) {
+                next.push_back(std::move(pieces[i]));
+                break;
+            }
+            gpcPolygonPtr both = gpcNewPolygon();
+            if (!gpcClip(gpcUnion, *pieces[i], *pieces[i + 1], *both) ||
+                (firstRound && i == 0 && both->numContours == 0))
+                return nullptr;
+            pieces[i].reset();
+            pieces[i + 1].reset();
+            next.push_back(std::move(both));
+        }
+        pieces = std::move(next);
+    }
+    gpcPolygonPtr united = std::move(pieces.front());
     if (united->numContours == 0)
         return nullptr;
     std::unique_ptr<kdContourGroup> outlines =

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "geometry/tests/RegionFixtures.h"
 #include "platform/gpcHeap.h"
@@ -54,6 +55,50 @@ TEST(UnionOfGroup, OuterOutlinesWithArcsBackAndHolesDropped)
     EXPECT_EQ(UnionOfGroup(empty.get()), nullptr);
     // The union ran on a heap of its own and left none behind.
     EXPECT_EQ(gpcHeap::Current(), nullptr);
+}
+
+// Points clear of every circle's edge lie in the union exactly when they lie in a circle.
+TEST(UnionOfGroup, ManyCirclesGiveTheRegionOfAny)
+{
+    std::vector<gePoint2> centres;
+    for (int i = 0; i < 7; ++i)
+        centres.emplace_back(6.0 * i, (i % 2) * 3.0); // a zigzag chain, no gap enclosed
+    centres.emplace_back(100, 0);
+    centres.emplace_back(120, 5);
+    auto circles = std::make_unique<kdContourGroup>(true);
+    for (const gePoint2& c : centres)
+        circles->AddContour(Circle(c.x, c.y, 5));
+    auto united = UnionOfGroup(circles.get());
+    ASSERT_NE(united, nullptr);
+    EXPECT_EQ(united->GetCount(), 3);
+    int tested = 0;
+    for (double x = -6; x <= 126; x += 0.7) {
+        for (double y = -6; y <= 11; y += 0.7) {
+            bool inAny = false, nearEdge = false;
+            for (const gePoint2& c : centres) {
+                const double d = std::hypot(x - c.x, y - c.y);
+                inAny |= d < 5.0;
+                nearEdge |= std::fabs(d - 5.0) < 0.05;
+            }
+            if (nearEdge)
+                continue;
+            ++tested;
+            EXPECT_EQ(InRegion(*united, {x, y}), inAny) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(tested, 1000);
+}
+
+// The union is given up only when the first two contours enclose nothing.
+TEST(UnionOfGroup, FirstTwoContoursEnclosingNothing)
+{
+    auto flat = [] { return contourtest::PolylineThrough({{0, 0, 0}, {1, 0, 0}}, true, kTolerance); };
+    auto both = GroupOf(flat(), flat(), Square(0, 0, 1));
+    EXPECT_EQ(UnionOfGroup(both.get()), nullptr);
+    auto one = GroupOf(flat(), Square(0, 0, 1), Square(5, 5, 1));
+    auto united = UnionOfGroup(one.get());
+    ASSERT_NE(united, nullptr);
+    EXPECT_NEAR(RegionArea(*united), 2.0, 1e-9);
 }
 
 TEST(ClosedSimpleCopyOfGroup, CrossingAndOpenContoursBecomeHulls)
