@@ -145,3 +145,28 @@ std::unique_ptr<kdContour> BoundaryContourOfGroup(const kdContourGroup* group, b
         boundary->SetId(-1);
     return boundary;
 }
+
+std::unique_ptr<kdContourGroup> OffsetBoundaryOfGroup(const kdContourGroup* group, double distance,
+                                                      kdProgress* progress)
+{
+    std::unique_ptr<kdContourGroup> simple = ClosedSimpleCopyOfGroup(group);
+    if (!simple)
+        return nullptr;
+    auto grown = std::make_unique<kdContourGroup>(true);
+    for (kdContour* contour : simple->GetContourList()) {
+        kdContourGroup single(false);
+        single.AddContour(contour);
+        std::unique_ptr<kdContourGroup> offset =
+            single.CreateOffset(distance, 0.0, 1, true, false, nullptr, false, false, nullptr, progress);
+        if (offset)
+            grown->AbsorbGroup(std::move(offset));
+    }
+    std::unique_ptr<kdContourGroup> united = UnionOfGroup(grown.get());
+    if (!united)
+        return nullptr;
+    std::unique_ptr<kdContourGroup> boundary = united->CreateOffsetSimple(-distance, 0.0, 1, true);
+    // Where a gap was closed the inward offset leaves concave arcs of the distance's radius.
+    if (boundary)
+        boundary->SharpenArcCorners(distance, false, 10.0 * distance);
+    return boundary;
+}

@@ -1,8 +1,8 @@
 #pragma once
 // Outlines of whole groups, for the outlines of selections, nested parts and imported faces:
 // the union of a group's contours with the holes dropped, one contour around everything (the
-// union, or the convex hull where the union is not one piece), and a boundary kept at a distance
-// around every vector with gaps narrower than twice the distance closed.
+// union, or the convex hull where the union is not one piece), and the outline with the gaps
+// narrower than twice a distance closed.
 //
 // Each call makes and deletes its own intermediate copies and polygons, and runs the polygon
 // clipper on a gpcHeap of its own, so it needs none from the caller (and leaves a caller's heap
@@ -40,3 +40,11 @@ std::unique_ptr<kdContourGroup> BoundaryOfGroup(const kdContourGroup* group, boo
 // (and without useUnion) the convex hull, which, standing in for an asked-for union, has id -1.
 // None for an empty group or when neither gives one contour.
 std::unique_ptr<kdContour> BoundaryContourOfGroup(const kdContourGroup* group, bool useUnion);
+
+// The outline of the vectors with the gaps narrower than twice the distance (job units, > 0)
+// closed: each contour of the closed simple copy is offset outward by the distance on its own,
+// the offsets are united, and the union is offset back inward by it, the corners that closing a
+// gap rounds made sharp again. None when any step gives nothing (a cancel through the progress
+// included).
+std::unique_ptr<kdContourGroup> OffsetBoundaryOfGroup(const kdContourGroup* group, double distance,
+                                                      kdProgress* progress);

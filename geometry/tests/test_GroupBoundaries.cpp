@@ -168,4 +168,37 @@ TEST(BoundaryContourOfGroup, TheUnionWhenItIsOnePieceElseTheHull)
     EXPECT_EQ(BoundaryContourOfGroup(nullptr, false), nullptr);
 }
 
+// Parts closer than twice the distance merge into one outline; farther ones stay apart.
+TEST(OffsetBoundaryOfGroup, ClosesGapsNarrowerThanTwiceTheDistance)
+{
+    struct Case {
+        double gap;
+        int outlines;
+    };
+    for (const Case c : {Case{1.0, 1}, Case{3.5, 1}, Case{6.0, 2}}) {
+        SCOPED_TRACE(c.gap);
+        auto squares = GroupOf(Square(0, 0, 10), Square(10 + c.gap, 0, 10));
+        auto boundary = OffsetBoundaryOfGroup(squares.get(), 2.0, nullptr);
+        ASSERT_NE(boundary, nullptr);
+        ASSERT_EQ(boundary->GetCount(), c.outlines);
+        const gePoint2 inGap(10 + c.gap / 2, 5);
+        EXPECT_EQ(InRegion(*boundary, inGap), c.outlines == 1);
+        // Out and back in again: the outline runs along the squares' own edges, corners sharp.
+        for (const gePoint2 p : {gePoint2(5, 5), gePoint2(15 + c.gap, 5), gePoint2(0.05, 0.05), gePoint2(9.95, 9.95)})
+            EXPECT_TRUE(InRegion(*boundary, p)) << p.x << ", " << p.y;
+        for (const gePoint2 p : {gePoint2(-0.05, 5), gePoint2(5, 10.05), gePoint2(20.05 + c.gap, 5)})
+            EXPECT_FALSE(InRegion(*boundary, p)) << p.x << ", " << p.y;
+        // The gap fills but for notches where the rounded corners met; apart, the squares are
+        // left as they were.
+        const double area = RegionArea(*boundary);
+        if (c.outlines == 1) {
+            EXPECT_GT(area, 200 + 5 * c.gap);
+            EXPECT_LT(area, 200 + 10 * c.gap + 0.05);
+        } else {
+            EXPECT_NEAR(area, 200, 0.05);
+        }
+    }
+    EXPECT_EQ(OffsetBoundaryOfGroup(nullptr, 2.0, nullptr), nullptr);
+}
+
 } // namespace
