@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "foundation/settings/AppDefaults.h"
-#include "foundation/text/KeyedTexts.h"
+#include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdContour.h"
@@ -181,7 +181,7 @@ bool kdVoronoiDiagram::VoronoiRestartCheck(int restartCount)
     if (!diagram)
         return false;
     if (diagram->m_timer.GetSeconds() > GetToolpathGeometryFixingTimeout() && restartCount > 5) {
-        ShowMessage(FormatKeyedText("IDS_TOO_MANY_GEOMETRY_ERRORS", restartCount), kMessageFlags);
+        ShowMessage(FormatTextInt(mcLoadStringByKey("IDS_TOO_MANY_GEOMETRY_ERRORS"), restartCount), kMessageFlags);
         return true;
     }
     return false;

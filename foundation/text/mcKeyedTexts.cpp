@@ -12,7 +12,8 @@ struct KeyedText {
     std::string_view english;
 };
 
-// The keys whose English text the program carries itself, with the string id of each.
+// The keys whose English text the program carries itself, with the string id of each (0: the key
+// has no numeric id and is looked up by name only).
 constexpr KeyedText kKeyedTexts[] = {
     {"IDS_UNITS_MM", 125, "mm"},
     {"IDS_UNITS_INCHES", 126, "inches"},
@@ -26,6 +27,13 @@ constexpr KeyedText kKeyedTexts[] = {
      "different colour for the layer"},
     {"IDS_NEW_LAYER_TEMPLATE", 463, "Layer %d"},
     {"IDS_TOOLPATH_PREVIEW_LAYER_NAME", 513, "Toolpath Previews"},
+    {"IDS_CALCULATING", 0, "Calculating..."},
+    {"IDS_PROCESS_ERROR", 0, "An error occurred while processing the geometry."},
+    {"IDS_ERROR_SORTING_CONTOURS", 0, "An error occurred while sorting the vectors."},
+    // A format of one integer, the restart count.
+    {"IDS_TOO_MANY_GEOMETRY_ERRORS", 0,
+     "The geometry has too many problems to process (%d attempts to repair it).\nPlease check the selected "
+     "vectors for overlaps and self-intersections."},
 };
 
 } // namespace
@@ -36,7 +44,9 @@ std::string mcLoadStringByKey(std::string_view key)
     for (const KeyedText& known : kKeyedTexts) {
         if (known.key != key)
             continue;
-        if (LookupString(known.id, text) && !text.empty())
+        if (known.id != 0 && LookupString(known.id, text) && !text.empty())
+            return text;
+        if (known.id == 0 && LookupStringKey(key, text) && !text.empty())
             return text;
         return std::string(known.english);
     }
