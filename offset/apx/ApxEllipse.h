@@ -64,8 +64,9 @@ public:
     void trimEnd(const ApxNode& node) override;
     bool isStraight() const override { return m_straight; }
 
-    // The ApxEll fillet against N's arc next to L; none when N has no arcs or is another kind.
-    static std::unique_ptr<ApxEll> fillet(const ApxElem& l, const ApxElem& n, double w, bool s);
+    // For a straight N a bi-ellipse; for a bi-ellipse N the ApxEll fillet against N's arc next to
+    // L; none when N is of another kind.
+    static std::unique_ptr<ApxElem> fillet(const ApxElem& l, const ApxElem& n, double w, bool s);
 
     const ApxEll* first() const { return m_first.get(); }
     const ApxEll* second() const { return m_second.get(); }
