@@ -43,12 +43,8 @@ TEST_F(VBitPassTest, PassDepthsStepDownAndFoldAShortLastStep)
         std::vector<double> depths;
     };
     const Case cases[] = {
-        {2, 5, {2, 4, 5}},
-        {2, 4.01, {2, 4.01}}, // the rest 0.01 after 4 is below 1% of a step
-        {2, 4.03, {2, 4, 4.03}},
-        {2, 4, {2, 4}},
-        {6, 5, {5}},
-        {0, 5, {}}, // no stepdown, no passes
+        {2, 5, {2, 4, 5}},       {2, 4.01, {2, 4.01}}, // the rest 0.01 after 4 is below 1% of a step
+        {2, 4.03, {2, 4, 4.03}}, {2, 4, {2, 4}},       {6, 5, {5}}, {0, 5, {}}, // no stepdown, no passes
     };
     for (const Case& c : cases) {
         FakeTool vbit;
@@ -170,9 +166,9 @@ TEST_F(VBitPassTest, CarvingPassesWithAndWithoutAClearanceTool)
     {
         kdVBitPassPlanner planner(diagram, 5, &vbit, &mill);
         ASSERT_TRUE(planner.GetVBitPass(0, depth, halfWidth, stepover, extra, clearOffset, clearOverlap, isLast));
-        EXPECT_EQ(clearOffset, 6);                 // V-bit's 5 at the flat depth + the mill's 1
-        EXPECT_EQ(clearOverlap, 0.5);              // 6 - 5 - 0.5
-        EXPECT_EQ(extra, 3);                       // w = 5 - 2 = 3 in steps of 1
+        EXPECT_EQ(clearOffset, 6);    // V-bit's 5 at the flat depth + the mill's 1
+        EXPECT_EQ(clearOverlap, 0.5); // 6 - 5 - 0.5
+        EXPECT_EQ(extra, 3);          // w = 5 - 2 = 3 in steps of 1
         EXPECT_EQ(stepover, 1);
         ASSERT_TRUE(planner.GetVBitPass(2, depth, halfWidth, stepover, extra, clearOffset, clearOverlap, isLast));
         EXPECT_EQ(extra, 0);
