@@ -8,3 +8,4 @@
 
 std::vector<std::filesystem::path> RunSpansExample(const std::filesystem::path& folder);
 std::vector<std::filesystem::path> RunContourExample(const std::filesystem::path& folder);
+std::vector<std::filesystem::path> RunOffsetExample(const std::filesystem::path& folder);

@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = argv[1];
     try {
         std::filesystem::create_directories(folder);
-        for (auto* example : {RunSpansExample, RunContourExample})
+        for (auto* example : {RunSpansExample, RunContourExample, RunOffsetExample})
             for (const auto& path : example(folder))
                 std::printf("%s\n", path.string().c_str());
     } catch (const std::exception& e) {

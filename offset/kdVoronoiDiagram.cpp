@@ -56,7 +56,9 @@ kdVoronoiDiagram::kdVoronoiDiagram(kdContourGroup* group, bool sortFirst, bool m
         const double sortTolerance = metric ? 0.001 : 0.000039370078740000005;
         kdContourTree tree(group, true, true, sortTolerance, progress);
         if (tree.HasFailed()) {
-            ShowMessage(mcLoadStringByKey("IDS_ERROR_SORTING_CONTOURS"), kMessageFlags);
+            // A cancel through the progress window is the user's answer, not an error to report.
+            if (!(progress && progress->IsCancelled()))
+                ShowMessage(mcLoadStringByKey("IDS_ERROR_SORTING_CONTOURS"), kMessageFlags);
             m_failed = true;
             return;
         }

@@ -1,0 +1,94 @@
+// Pocket offsets of a 500 mm square with 100 round holes at a stepover of 1 mm, repeated until
+// nothing is left, against Clipper's offsets of the same input polygonised, pass by pass from the
+// input as ours are. Counters: passes and contours made.
+
+#include <benchmark/benchmark.h>
+
+#include <polyclipping/clipper.hpp>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "foundation/services/AppJobUnits.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
+#include "geometry/kdProgress.h"
+
+namespace {
+
+constexpr double kClipperScale = 1e4; // 0.1 micrometre
+constexpr double kWorkingTolerance = 0.05;
+
+std::unique_ptr<kdContourGroup> SquareWithHoles()
+{
+    auto group = std::make_unique<kdContourGroup>(true);
+    auto outer = std::make_unique<kdContour>(0, 0.001);
+    outer->MoveToXY(0, 0);
+    outer->LineToXY(500, 0);
+    outer->LineToXY(500, 500);
+    outer->LineToXY(0, 500);
+    outer->LineToXY(0, 0);
+    group->AddContour(std::move(outer));
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            group->AddContour(CreateCircleContour(25 + 50 * i, 25 + 50 * j, -15, 0.001, 0));
+    return group;
+}
+
+void Quiet()
+{
+    SetMetric(true);
+    kdProgress::SetSuppressed(true);
+}
+
+void BM_PocketOffsets(benchmark::State& state)
+{
+    Quiet();
+    auto group = SquareWithHoles();
+    int contours = 0;
+    for (auto _ : state) {
+        auto offsets = group->CreateOffsetSimple(-1, 1, 0, true);
+        contours = offsets ? offsets->GetCount() : 0;
+        benchmark::DoNotOptimize(offsets);
+    }
+    state.counters["contours"] = contours;
+}
+BENCHMARK(BM_PocketOffsets)->Unit(benchmark::kMillisecond);
+
+void BM_PocketOffsetsClipper(benchmark::State& state)
+{
+    Quiet();
+    auto group = SquareWithHoles();
+    ClipperLib::Paths input;
+    std::vector<gePoint2> polyline;
+    for (const kdContour* c : group->GetContourList()) {
+        const int count = c->GetPolyline(polyline, kWorkingTolerance);
+        ClipperLib::Path path;
+        for (int i = 0; i + 1 < count; ++i)
+            path.push_back({static_cast<ClipperLib::cInt>(std::llround(polyline[i].x * kClipperScale)),
+                            static_cast<ClipperLib::cInt>(std::llround(polyline[i].y * kClipperScale))});
+        input.push_back(path);
+    }
+    int contours = 0, passes = 0;
+    for (auto _ : state) {
+        contours = passes = 0;
+        ClipperLib::ClipperOffset offset;
+        offset.ArcTolerance = kWorkingTolerance * kClipperScale;
+        offset.AddPaths(input, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+        for (double distance = 1;; distance += 1) {
+            ClipperLib::Paths solution;
+            offset.Execute(solution, -distance * kClipperScale);
+            if (solution.empty())
+                break;
+            contours += static_cast<int>(solution.size());
+            ++passes;
+            benchmark::DoNotOptimize(solution);
+        }
+    }
+    state.counters["contours"] = contours;
+    state.counters["passes"] = passes;
+}
+BENCHMARK(BM_PocketOffsetsClipper)->Unit(benchmark::kMillisecond);
+
+} // namespace
