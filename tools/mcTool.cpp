@@ -30,6 +30,44 @@ bool HasArcVertices(const kdBulgePolyline& polyline)
     return false;
 }
 
+// Profiles wider or taller than this many sample steps (10 m in millimetres) are refused: no
+// cutting tool comes near it, and the samplers would spend gigabytes on one from a damaged file.
+constexpr double kMaxProfileSteps = 1e6;
+
+// Whether the curves can be sampled from the profile: every point its segments are drawn through
+// is a number (the samplers turn positions into indices) and the whole profile, arcs and Bezier
+// hulls included, lies within kMaxProfileSteps of the axis and the tip.
+bool IsSampleable(const kdBulgePolyline& polyline, double step)
+{
+    const double limit = kMaxProfileSteps * step;
+    double reach = 0.0;
+    auto extend = [&reach](const gePoint2& p, double margin) {
+        reach = std::max({reach, std::fabs(p.x) + margin, std::fabs(p.y) + margin});
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(margin);
+    };
+    const int n = polyline.GetSegmentCount();
+    for (int i = 0; i <= n; ++i) {
+        const kdBulgeVertex& vertex = polyline.Vertex(i);
+        if (!extend(vertex.GetPosition(), 0.0))
+            return false;
+        if (i == n)
+            break;
+        if (vertex.GetKind() == kdBulgeVertex::KindArc) {
+            // The arc stays on the circle through its ends, within a diameter of either end.
+            const double b = std::fabs(vertex.GetBulge());
+            const gePoint2 a = vertex.GetPosition(), e = vertex.Next().GetPosition();
+            const double chord = std::hypot(e.x - a.x, e.y - a.y);
+            const double radius = b > 0.0 ? chord * (1.0 + b * b) / (4.0 * b) : 0.0;
+            if (!extend(a, 2.0 * radius))
+                return false;
+        } else if (vertex.GetKind() == kdBulgeVertex::KindBezier) {
+            if (!extend(vertex.GetBezierControlPoint(0), 0.0) || !extend(vertex.GetBezierControlPoint(1), 0.0))
+                return false;
+        }
+    }
+    return reach <= limit;
+}
+
 // The curve at position p by one linear interpolation between two samples. The callers' radius
 // and height guards keep p inside; the index is still held to the samples so that a curve from
 // a damaged file cannot be read past its end.
@@ -197,7 +235,8 @@ void mcTool::Serialize(Archive& ar)
         std::unique_ptr<kdBulgePolyline> profile = kdBulgePolyline::CreateFromBytes(block.data(), block.size());
         if (!profile)
             throw SerializeError("mcTool::Serialize - bad profile");
-        if (CurveCovers(heightCurve.get(), m_radius) && CurveCovers(radiusCurve.get(), m_height)) {
+        if (CurveCovers(heightCurve.get(), m_radius) && CurveCovers(radiusCurve.get(), m_height) &&
+            IsSampleable(*profile, SampleStep(m_data.m_inMM))) {
             m_heightCurve = std::move(heightCurve);
             m_radiusCurve = std::move(radiusCurve);
             m_profile = std::move(profile);
@@ -323,9 +362,9 @@ bool mcTool::SetProfile(std::unique_ptr<kdBulgePolyline> polyline)
     m_profile.reset();
     for (mcToolWireframe& wireframe : m_projection->wireframes)
         wireframe.points.clear();
-    if (!polyline)
-        return false;
     const bool inMM = m_data.m_inMM;
+    if (!polyline || !IsSampleable(*polyline, SampleStep(inMM)))
+        return false;
     if (HasArcVertices(*polyline)) {
         polyline = polyline->Flatten(true, ArcTolerance(inMM));
         if (!polyline)

@@ -175,8 +175,10 @@ public:
     // -- Profile and geometry.
 
     // Polygonises arcs, samples both curves, keeps the polyline and sets radius and height. False,
-    // leaving no curves, when polygonising fails or a curve has no samples (the lowest point not
-    // at height 0). An owned polyline is taken; a borrowed one is cloned.
+    // leaving no curves and no profile, when a point of the polyline is not a finite number or
+    // lies more than a million sample steps (10 m, 400 inches) out, when polygonising fails or
+    // when a curve has no samples (the lowest point not at height 0). An owned polyline is taken;
+    // a borrowed one is cloned.
     bool SetProfile(std::unique_ptr<kdBulgePolyline> polyline);
     bool SetProfile(const kdBulgePolyline& polyline);
     // The height curve at the radius (kNoValue beyond the tool's radius), converted.

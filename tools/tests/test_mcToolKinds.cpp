@@ -241,6 +241,29 @@ TEST(mcToolKinds, UnusableProfilesAndCopies)
     EXPECT_EQ(floating.GetHeightCurve(), nullptr);
     EXPECT_EQ(floating.GetProfile(), nullptr);
 
+    // Nor can a profile through a point that is not a number be sampled: from a form, or from a
+    // stored record (found by fuzzing the database reader).
+    auto notANumber = Polyline({{0, 0}, {2, std::nan("")}, {2, 5}, {0, 5}});
+    EXPECT_FALSE(mcFormTool(notANumber.get(), Data(4.0)).IsUsable());
+    mcVBitTool nanAngle(std::nan(""), Data(6.0));
+    EXPECT_FALSE(nanAngle.IsUsable());
+    // Nor one that reaches far beyond any cutting tool (its samples would take gigabytes).
+    EXPECT_FALSE(mcEndMillTool(Data(2.1e4)).IsUsable());
+    EXPECT_TRUE(mcEndMillTool(Data(1.2e3)).IsUsable());
+    auto good = Polyline({{0, 0}, {2, 1}, {2, 5}, {0, 5}});
+    mcFormTool stored(good.get(), Data(4.0));
+    std::vector<uint8_t> bytes = testsupport::StoredRecord(stored);
+    const auto block =
+        std::search(bytes.begin(), bytes.end(), stored.GetProfile()->Bytes(), stored.GetProfile()->Bytes() + 8);
+    ASSERT_NE(block, bytes.end());
+    const double nan = std::nan("");
+    // vertex 1's y: header, one vertex slot, then x
+    std::memcpy(&*(block + kdBulgePolyline::kHeaderSize + kdBulgePolyline::kVertexSize + 8), &nan, 8);
+    mcFormTool damaged;
+    testsupport::LoadRecord(damaged, bytes);
+    EXPECT_FALSE(damaged.IsUsable());
+    EXPECT_EQ(damaged.GetHeightCurve(), nullptr);
+
     kdContour closed(0.01);
     closed.MoveToXY(0, 0);
     closed.LineToXY(2, 0);
