@@ -14,13 +14,14 @@ namespace {
 
 // Every class a stored file of the libraries linked here may hold, by the name written in it.
 const char* const kStoredClasses[] = {
-    "utGradientPeg",     "utGradient",          "kdSpan",
-    "kdLineSpan",        "kdTabLineSpan",       "kdArcSpan",
-    "kdBezierSpan",      "kdContour",           "kdContourGroup",
-    "kdContourCarriage", "kdEnvelopeDistorter", "kdDrawableContourGroup",
-    "utRandomValue",     "utCurveInterpolator", "utParameter",
-    "utParameterList",   "utClassData",         "luaScriptSection",
-    "cmObjectNode",      "cmGroupNode",
+    "utGradientPeg",       "utGradient",          "kdSpan",
+    "kdLineSpan",          "kdTabLineSpan",       "kdArcSpan",
+    "kdBezierSpan",        "kdContour",           "kdContourGroup",
+    "kdContourCarriage",   "kdEnvelopeDistorter", "kdDrawableContourGroup",
+    "utRandomValue",       "utCurveInterpolator", "utParameter",
+    "utParameterList",     "utClassData",         "luaScriptSection",
+    "cmObjectNode",        "cmGroupNode",         "mcMaterialBlock",
+    "mcMachineProperties",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
