@@ -16,6 +16,7 @@
 #include "geometry/GeometryClasses.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdBezierSpan.h"
+#include "geometry/kdBulgePolyline.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourCarriage.h"
 #include "geometry/kdEnvelopeDistorter.h"
@@ -24,6 +25,9 @@
 #include "platform/Archive.h"
 #include "platform/CompoundFile.h"
 #include "platform/ProfileStore.h"
+#include "tools/ToolClasses.h"
+#include "tools/mcToolDatabase.h"
+#include "tools/mcToolKinds.h"
 
 namespace fs = std::filesystem;
 
@@ -143,6 +147,49 @@ void DirectiveSeeds(const fs::path& folder)
     Save(folder / "machine.txt", std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+// A database of every kind, with a nested group, as the editor saves it.
+void ToolDatabaseSeeds(const fs::path& folder)
+{
+    mcToolData data;
+    data.m_inMM = true;
+    data.m_diameter = 6.0;
+    data.m_stepdown = 1.0;
+    data.m_stepover = 2.0;
+    data.m_feedRate = 30.0;
+    data.m_plungeRate = 10.0;
+    data.m_notes = "notes";
+    mcToolList list;
+    auto begin = std::make_unique<mcToolGroupMarker>(ToolGroupBegin, data);
+    begin->SetName(std::string("Group"));
+    list.push_back(std::move(begin));
+    list.push_back(std::make_unique<mcBallNoseTool>(data));
+    list.push_back(std::make_unique<mcEndMillTool>(data));
+    list.push_back(std::make_unique<mcRadiusedEndMillTool>(1.0, data));
+    list.push_back(std::make_unique<mcVBitTool>(60.0, data));
+    list.push_back(std::make_unique<mcEngravingTool>(30.0, 0.5, data));
+    list.push_back(std::make_unique<mcRadiusedEngravingTool>(20.0, 0.5, data));
+    list.push_back(std::make_unique<mcDrillTool>(data, 118.0));
+    std::vector<gePoint2> points = {{0, 0}, {2, 1}, {2, 5}, {0, 5}};
+    auto profile = kdBulgePolyline::CreateFromPoints(points);
+    list.push_back(std::make_unique<mcFormTool>(profile.get(), data));
+    list.push_back(std::make_unique<mcDiamondDragTool>(0.3, 90.0, data));
+    list.push_back(std::make_unique<mcToolGroupMarker>(ToolGroupEnd, data));
+    MemoryArchiveStream stream;
+    {
+        Archive ar(stream, Archive::Store);
+        mcToolDatabase::WriteTools(ar, list);
+    }
+    Save(folder / "tools.tool_db", stream.Bytes());
+    mcToolList one;
+    one.push_back(std::make_unique<mcVBitTool>(90.0, data));
+    MemoryArchiveStream single;
+    {
+        Archive ar(single, Archive::Store);
+        mcToolDatabase::WriteTools(ar, one);
+    }
+    Save(folder / "vbit.tool", single.Bytes());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,7 +198,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
         return 2;
     }
-    RegisterGeometryClasses();
+    RegisterToolClasses();
     const fs::path root = argv[1];
     ArchiveSeeds(root / "fuzz_archive");
     GradientSeeds(root / "fuzz_gradient");
@@ -160,5 +207,6 @@ int main(int argc, char** argv)
     ProfileSeeds(root / "fuzz_profile");
     ExpressionSeeds(root / "fuzz_expression");
     DirectiveSeeds(root / "fuzz_directives");
+    ToolDatabaseSeeds(root / "fuzz_tooldb");
     return 0;
 }

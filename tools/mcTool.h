@@ -190,6 +190,9 @@ public:
     const std::vector<gePoint3>& GetWireframe(bool metric, bool advance);
 
     float GetRadius(bool metric) const;
+    // An offset tool's growth before its kind rebuilds the profile: radius and height by the
+    // allowance, the data diameter by twice it, in single precision.
+    void GrowBy(float allowance);
     float GetHeight() const { return m_height; }
     bool IsUsable() const { return m_profile != nullptr || m_kind == DrillBankTemplate; }
     bool IsLocked() const { return m_data.IsLocked(); }

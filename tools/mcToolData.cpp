@@ -1,0 +1,231 @@
+#include "tools/mcToolData.h"
+
+#include <array>
+#include <optional>
+
+#include "foundation/settings/utProfile.h"
+#include "foundation/text/utMessages.h"
+#include "tools/mcLoadStringByKey.h"
+
+CALVORA_IMPLEMENT_SERIAL(mcToolData, SerialObject, 1)
+
+namespace {
+
+constexpr double kMMPerInch = 25.4;
+constexpr double kInchPerMM = 0.03937007874;
+constexpr int32_t kDataVersion = 5;
+constexpr const char* kLockedParameter = "ToolIsLocked";
+constexpr int32_t kBoolType = 2; // parameter type of Booleans
+// Flags of a plain information message.
+constexpr unsigned kInfoMessage = 128;
+
+constexpr std::string_view kRateKeys[] = {"IDS_MM_SEC",     "IDS_MM_MIN",     "IDS_M_MIN",
+                                          "IDS_INCHES_SEC", "IDS_INCHES_MIN", "IDS_FEET_MIN"};
+
+bool IsRateCode(int32_t code) { return code >= RateMMPerSec && code <= RateFeetPerMin; }
+
+double ToMMPerSec(double v, int32_t code)
+{
+    switch (code) {
+    case RateMMPerMin: return v / 60.0;
+    case RateMPerMin: return v * 1000.0 / 60.0;
+    case RateInchesPerSec: return v * 25.4;
+    case RateInchesPerMin: return v * 25.4 / 60.0;
+    case RateFeetPerMin: return v * 25.4 * 12.0 / 60.0;
+    default: return v;
+    }
+}
+
+double FromMMPerSec(double v, int32_t code)
+{
+    switch (code) {
+    case RateMMPerMin: return v * 60.0;
+    case RateMPerMin: return v / 1000.0 * 60.0;
+    case RateInchesPerSec: return v * kInchPerMM;
+    case RateInchesPerMin: return v * kInchPerMM * 60.0;
+    case RateFeetPerMin: return v * kInchPerMM / 12.0 * 60.0;
+    default: return v;
+    }
+}
+
+} // namespace
+
+std::string GetRateUnitsText(int32_t rateUnits)
+{
+    if (!IsRateCode(rateUnits))
+        return "?";
+    // Looked up once: a language table loaded later does not change a text already shown.
+    static std::array<std::optional<std::string>, 6> texts;
+    std::optional<std::string>& text = texts[static_cast<size_t>(rateUnits)];
+    if (!text)
+        text = mcLoadStringByKey(kRateKeys[rateUnits]);
+    return *text;
+}
+
+double ConvertRate(double value, int32_t from, int32_t to)
+{
+    if (from == to || !IsRateCode(from) || !IsRateCode(to))
+        return value;
+    return FromMMPerSec(ToMMPerSec(value, from), to);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+mcToolData::mcToolData(const mcToolData& other) : SerialObject(), utParameterObject() { Assign(other, other.m_inMM); }
+
+mcToolData& mcToolData::operator=(const mcToolData& other)
+{
+    if (this != &other)
+        Assign(other, other.m_inMM);
+    return *this;
+}
+
+mcToolData::~mcToolData() = default;
+
+void mcToolData::Assign(const mcToolData& other, bool metric)
+{
+    if (this == &other) {
+        if (metric != m_inMM) {
+            mcToolData copy(other);
+            Assign(copy, metric);
+        }
+        return;
+    }
+    m_name = other.m_name;
+    m_inMM = other.m_inMM;
+    m_diameter = other.m_diameter;
+    m_stepdown = other.m_stepdown;
+    m_stepover = other.m_stepover;
+    m_clearStepover = other.m_clearStepover;
+    m_feedRate = other.m_feedRate;
+    m_plungeRate = other.m_plungeRate;
+    m_rateUnits = other.m_rateUnits;
+    m_spindleSpeed = other.m_spindleSpeed;
+    m_toolNumber = other.m_toolNumber;
+    if (metric != other.m_inMM) {
+        const double factor = metric ? kMMPerInch : kInchPerMM;
+        m_diameter *= factor;
+        m_stepdown *= factor;
+        m_stepover *= factor;
+        m_clearStepover *= factor;
+    }
+    m_inMM = metric;
+    m_notes = other.m_notes;
+    m_groupPath = other.m_groupPath;
+    GetParameters().Copy(&other.GetParameters());
+}
+
+bool mcToolData::IsLocked() const
+{
+    const utParameter* locked = GetParameters().Find(kLockedParameter, kBoolType);
+    return locked && const_cast<utParameterList&>(GetParameters()).GetBool(kLockedParameter, false, false);
+}
+
+void mcToolData::SetLocked(bool locked) { SetBool(kLockedParameter, locked); }
+
+void mcToolData::WriteParameters(std::string_view section) const
+{
+    ProfileSetBool(section, "ToolInMM", m_inMM);
+    ProfileSetDouble(section, "ToolDia", m_diameter);
+    ProfileSetDouble(section, "Stepdown", m_stepdown);
+    ProfileSetDouble(section, "Stepover", m_stepover);
+    ProfileSetDouble(section, "ClearStepover", m_clearStepover);
+    ProfileSetDouble(section, "FeedRate", m_feedRate);
+    ProfileSetDouble(section, "PlungeRate", m_plungeRate);
+    ProfileSetInt(section, "RateUnits", m_rateUnits);
+    ProfileSetInt(section, "SpindleSpeed", m_spindleSpeed);
+    ProfileSetInt(section, "ToolNumber", m_toolNumber);
+}
+
+void mcToolData::ReadParameters(std::string_view section)
+{
+    m_inMM = ProfileGetBool(section, "ToolInMM", m_inMM);
+    m_diameter = ProfileGetDouble(section, "ToolDia", m_diameter);
+    m_stepdown = ProfileGetDouble(section, "Stepdown", m_stepdown);
+    m_stepover = ProfileGetDouble(section, "Stepover", m_stepover);
+    // Settings written before the clearance stepover existed clear with the stepover.
+    m_clearStepover = ProfileGetDouble(section, "ClearStepover", m_stepover);
+    m_feedRate = ProfileGetDouble(section, "FeedRate", m_feedRate);
+    m_plungeRate = ProfileGetDouble(section, "PlungeRate", m_plungeRate);
+    m_rateUnits = ProfileGetInt(section, "RateUnits", m_rateUnits);
+    m_spindleSpeed = ProfileGetInt(section, "SpindleSpeed", m_spindleSpeed);
+    m_toolNumber = ProfileGetInt(section, "ToolNumber", m_toolNumber);
+}
+
+bool mcToolData::Validate(bool showMessage, bool checkStepover, bool checkClearStepover, std::string* errorText,
+                          bool skipDiameterAndStepdown) const
+{
+    std::string lines;
+    if (!skipDiameterAndStepdown) {
+        if (m_diameter <= 0.0)
+            lines += mcLoadStringByKey("IDS_INVALID_TOOL_DIA");
+        if (m_stepdown <= 0.0)
+            lines += mcLoadStringByKey("IDS_INVALID_TOOL_DEPTH");
+    }
+    if (checkStepover) {
+        if (m_stepover <= 0.0 || m_stepover > m_diameter)
+            lines += mcLoadStringByKey("IDS_INVALID_TOOL_STEPOVER_99");
+        else if (checkClearStepover && (m_clearStepover <= 0.0 || m_clearStepover > m_diameter))
+            lines += mcLoadStringByKey("IDS_INVALID_TOOL_CLEARANCE_STEPOVER_99");
+    }
+    if (m_feedRate <= 0.0)
+        lines += mcLoadStringByKey("IDS_INVALID_TOOL_FEED_RATE");
+    if (m_plungeRate <= 0.0)
+        lines += mcLoadStringByKey("IDS_INVALID_TOOL_PLUNGE_RATE");
+    if (m_spindleSpeed < 0)
+        lines += mcLoadStringByKey("IDS_INVALID_TOOL_SPINDLE");
+
+    if (errorText)
+        *errorText += lines;
+    if (lines.empty())
+        return true;
+    if (showMessage)
+        ShowMessage(mcLoadStringByKey("IDS_INVALID_TOOL") + lines, kInfoMessage);
+    return false;
+}
+
+void mcToolData::Serialize(Archive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << kDataVersion << m_inMM << m_diameter << m_stepdown << m_stepover << m_feedRate << m_plungeRate
+           << m_rateUnits << m_spindleSpeed << m_toolNumber;
+        if (m_name) {
+            ar << static_cast<int32_t>(m_name->size() + 1);
+            ar.Write(m_name->c_str(), m_name->size() + 1);
+        } else {
+            ar << int32_t(0);
+        }
+        ar << m_clearStepover;
+        ParametersSerialize(ar);
+        ar << m_notes << m_groupPath;
+        return;
+    }
+
+    int32_t version = 0;
+    ar >> version;
+    CheckVersion(version, 0, kDataVersion, "mcToolData");
+    ar >> m_inMM >> m_diameter >> m_stepdown >> m_stepover >> m_feedRate >> m_plungeRate >> m_rateUnits >>
+        m_spindleSpeed >> m_toolNumber;
+    int32_t nameBytes = 0;
+    ar >> nameBytes;
+    // A name comes from outside: its length is bounded and its last byte must end it.
+    if (nameBytes < 0 || nameBytes > kMaxNameBytes)
+        throw SerializeError("mcToolData::Serialize - bad name");
+    if (nameBytes > 0) {
+        std::string bytes(static_cast<size_t>(nameBytes), '\0');
+        ar.Read(bytes.data(), bytes.size());
+        if (bytes.back() != '\0')
+            throw SerializeError("mcToolData::Serialize - bad name");
+        bytes.resize(bytes.find('\0'));
+        m_name = std::move(bytes);
+    }
+    m_clearStepover = m_stepover;
+    if (version >= 2)
+        ar >> m_clearStepover;
+    if (version >= 3)
+        ParametersSerialize(ar);
+    if (version >= 4)
+        ar >> m_notes;
+    if (version >= 5)
+        ar >> m_groupPath;
+}

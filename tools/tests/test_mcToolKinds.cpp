@@ -1,0 +1,471 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "foundation/ge/utCurveInterpolator.h"
+#include "geometry/kdBulgePolyline.h"
+#include "geometry/kdContour.h"
+#include "testsupport/RecordBytes.h"
+#include "tools/mcToolKinds.h"
+
+namespace {
+
+mcToolData Data(double diameter, bool inMM = true)
+{
+    mcToolData data;
+    data.m_inMM = inMM;
+    data.m_diameter = diameter;
+    data.m_stepdown = diameter / 3.0;
+    data.m_stepover = diameter / 2.0;
+    data.m_feedRate = 40.0;
+    data.m_plungeRate = 10.0;
+    data.m_spindleSpeed = 16000;
+    return data;
+}
+
+std::vector<gePoint2> ProfilePoints(const mcTool& tool)
+{
+    std::vector<gePoint2> points;
+    size_t written = 0;
+    EXPECT_TRUE(tool.GetProfile()->GetPoints(points, 0.001, &written));
+    points.resize(written);
+    return points;
+}
+
+void ExpectPoints(const std::vector<gePoint2>& actual, const std::vector<gePoint2>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(actual[i].x, expected[i].x, 1e-9) << "point " << i;
+        EXPECT_NEAR(actual[i].y, expected[i].y, 1e-9) << "point " << i;
+    }
+}
+
+std::unique_ptr<mcTool> RoundTrip(const mcTool& tool)
+{
+    MemoryArchiveStream stream;
+    {
+        Archive out(stream, Archive::Store);
+        out.WriteObject(&tool);
+    }
+    Archive in(stream, Archive::Load);
+    return std::unique_ptr<mcTool>(in.ReadObjectAs<mcTool>());
+}
+
+std::unique_ptr<kdBulgePolyline> Polyline(std::vector<gePoint2> points)
+{
+    return kdBulgePolyline::CreateFromPoints(points);
+}
+
+} // namespace
+
+TEST(mcVBitTool, ProfileHasTheVAShoulderAndAShankNoWiderThanTheBit)
+{
+    mcVBitTool six(90.0, Data(6.0));
+    ExpectPoints(ProfilePoints(six), {{0, 0}, {3, 3}, {3, 6}, {3, 6}, {3, 24}, {0, 24}});
+    EXPECT_FLOAT_EQ(six.GetFullWidthDepth(true), 3.0f);
+    EXPECT_FLOAT_EQ(six.GetRadius(true), 3.0f);
+    EXPECT_FLOAT_EQ(six.GetHeight(), 3.0f); // top of the cutting surface, not of the shank
+
+    mcVBitTool three(90.0, Data(3.0));
+    ExpectPoints(ProfilePoints(three), {{0, 0}, {1.5, 1.5}, {1.5, 3}, {1.5, 3}, {1.5, 12}, {0, 12}});
+
+    // Slope formulas have no cap at the radius; the full-width depth follows the units asked.
+    mcVBitTool sixty(60.0, Data(0.5, false));
+    const float slope = static_cast<float>(std::tan((90.0 - 30.0) * gePi / 180.0));
+    EXPECT_FLOAT_EQ(sixty.GetHeightAtRadius(10.0f, true), slope * 10.0f);
+    EXPECT_FLOAT_EQ(sixty.GetRadiusAtHeight(1.0f, false), 1.0f / slope);
+    EXPECT_NEAR(sixty.GetFullWidthDepth(true), std::sqrt(3.0) * 0.25 * 25.4, 1e-4);
+    EXPECT_EQ(sixty.GetKindCode(), VBit);
+}
+
+TEST(mcVBitTool, PassesRemoveEqualAreasAtEveryAngle)
+{
+    // The cross-section of a V grows with its depth squared whatever the angle, so pass n lies at
+    // first depth x sqrt(n + 1). Before the mend a 120-degree bit crept towards 1.54 x the first
+    // depth and asked for 100 passes to reach twice it.
+    for (double angle : {30.0, 60.0, 90.0, 120.0, 150.0}) {
+        SCOPED_TRACE(testing::Message() << angle << " degrees");
+        mcVBitTool bit(angle, Data(10.0));
+        EXPECT_EQ(bit.GetNthPassDepth(-1, 1.0), 1.0f);
+        for (int n = 0; n < 10; ++n)
+            EXPECT_FLOAT_EQ(bit.GetNthPassDepth(n, 1.5), static_cast<float>(1.5 * std::sqrt(n + 1.0)));
+        EXPECT_EQ(bit.GetPassCount(1.0, 2.0), 3);
+        EXPECT_EQ(bit.GetPassCount(1.0, 3.0), 8);
+        EXPECT_EQ(bit.GetPassCount(1.0, 1.0), 0);
+        EXPECT_EQ(bit.GetPassCount(1.0, 11.0), mcVBitTool::kMaxPasses); // needs pass 120
+    }
+}
+
+TEST(mcTool, BasePassesAndSteppingValues)
+{
+    mcEndMillTool mill(Data(6.0));
+    EXPECT_EQ(mill.GetPassCount(0.0, 5.0), 1);
+    EXPECT_EQ(mill.GetPassCount(3.0, 10.0), 3);
+    EXPECT_EQ(mill.GetPassCount(3.0, 9.0), 3);
+    EXPECT_FLOAT_EQ(mill.GetNthPassDepth(2, 1.5), 4.5f);
+
+    mill.GetData().m_clearStepover = 0.0;
+    EXPECT_FLOAT_EQ(mill.GetClearStepover(true), 3.0f);
+    mill.GetData().m_clearStepover = 2.0;
+    EXPECT_FLOAT_EQ(mill.GetClearStepover(false), 2.0f / 25.4f);
+    EXPECT_FLOAT_EQ(mill.GetStepdown(false), 2.0f / 25.4f);
+}
+
+TEST(mcToolKinds, NamesAndSizeTexts)
+{
+    struct Case {
+        std::function<std::unique_ptr<mcTool>()> make;
+        const char* name;
+        const char* sizeText;
+    };
+    const Case cases[] = {
+        {[] { return std::make_unique<mcBallNoseTool>(Data(6.0)); }, "Ball Nose 6mm Dia", "Ball Nose 6mm Dia"},
+        {[] { return std::make_unique<mcBallNoseTool>(Data(0.125, false)); }, "Ball Nose 0.125 inches Dia",
+         "Ball Nose 0.125 inches Dia"},
+        {[] { return std::make_unique<mcEndMillTool>(Data(3.175)); }, "End Mill (3.175 mm)", "End Mill (3.175 mm)"},
+        {[] { return std::make_unique<mcEndMillTool>(Data(0.5, false)); }, "End Mill (0.5 inches)",
+         "End Mill (0.5 inches)"},
+        {[] { return std::make_unique<mcRadiusedEndMillTool>(1.0, Data(6.0)); },
+         "Radiused End Mill - Tip 2.0, 6mm Dia ", "Radiused End Mill - Tip 1.0, 6mm Dia "},
+        {[] { return std::make_unique<mcVBitTool>(90.0, Data(6.0)); }, "V-Bit (90 deg 6 mm)", "V-Bit (90 deg 6 mm)"},
+        {[] { return std::make_unique<mcVBitTool>(22.5, Data(0.25, false)); }, "V-Bit (22.5 deg 0.25 inches)",
+         "V-Bit (22.5 deg 0.25 inches)"},
+        {[] { return std::make_unique<mcEngravingTool>(60.0, 0.5, Data(6.0)); }, "Engraving - 60 Deg Tip 0.5 - 6 mm",
+         "Engraving - 60 Deg Tip 0.5 - 6 mm"},
+        {[] { return std::make_unique<mcRadiusedEngravingTool>(10.0, 0.25, Data(3.175)); },
+         "Tapered Ball Nose - 10 Deg Tip 0.5, 3.175 mm ", "Tapered Ball Nose - 10 Deg Tip 0.25, 3.175 mm "},
+        {[] { return std::make_unique<mcDrillTool>(Data(8.0), 118.0); }, "Drill - 8mm Dia", "Drill - 8mm Dia"},
+        {[] {
+             auto profile = Polyline({{0, 0}, {2, 1}, {2, 5}, {0, 5}});
+             return std::make_unique<mcFormTool>(profile.get(), Data(1.0));
+         },
+         "Form Tool - 4mm Dia", "Form Tool - 4mm Dia"},
+        {[] { return std::make_unique<mcDiamondDragTool>(0.3, 90.0, Data(2.0)); }, "V-Bit (90 deg 2 mm)",
+         "Diamond Drag (90 deg 0.3 mm)"},
+        {[] { return std::make_unique<mcToolGroupMarker>(ToolGroupEnd, Data(0.0)); }, "ToolGroup - End", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<mcTool> tool = c.make();
+        EXPECT_EQ(tool->GetName(), std::string(c.name));
+        EXPECT_EQ(tool->GetSizeText(), c.sizeText);
+    }
+
+    // A name given with the data is kept.
+    mcToolData named = Data(6.0);
+    named.SetName(std::string("My cutter"));
+    EXPECT_EQ(mcEndMillTool(named).GetName(), std::string("My cutter"));
+}
+
+TEST(mcToolKinds, ProfilesAndClosedFormulas)
+{
+    mcBallNoseTool ball(Data(6.0));
+    // The height is the largest sample of the height curve: the quarter circle sampled a quarter
+    // step short of its vertical end.
+    float lowest = 0.0f, highest = 0.0f;
+    ball.GetHeightCurve()->GetRange(lowest, highest);
+    EXPECT_EQ(ball.GetHeight(), highest);
+    EXPECT_NEAR(ball.GetHeight(), 3.0, 0.15);
+    EXPECT_FLOAT_EQ(ball.GetRadius(true), 3.0f);
+    EXPECT_NEAR(ball.GetProfileHeight(1.5f, true), 3.0 - std::sqrt(9.0 - 2.25), 2e-3);
+    EXPECT_EQ(ball.GetProfileHeight(3.5f, true), mcTool::kNoValue);
+    EXPECT_EQ(ball.GetHeightAtRadius(3.5f, true), ball.GetHeight()); // beyond the radius: its height
+    EXPECT_FLOAT_EQ(ball.GetHeightAtRadius(3.5f / 25.4f, false), ball.GetHeight() / 25.4f);
+    EXPECT_EQ(ball.GetProfileRadius(ball.GetHeight() + 1.0f, true), mcTool::kNoValue);
+    EXPECT_EQ(ball.GetRadiusAtHeight(ball.GetHeight() + 1.0f, true), 3.0f);
+
+    mcEndMillTool mill(Data(6.0), 0.0);
+    ExpectPoints(ProfilePoints(mill), {{0, 0}, {3, 0}, {3, 25}, {3, 48}, {0, 48}});
+    EXPECT_TRUE(mill.HasFlatBottom());
+    EXPECT_FLOAT_EQ(mill.GetFlatRadius(true), 3.0f);
+    EXPECT_FLOAT_EQ(mill.AsProfile().GetFlatRadius(false), 3.0f / 25.4f);
+
+    // A corner larger than the radius makes a ball end.
+    mcRadiusedEndMillTool ballEnd(5.0, Data(6.0));
+    EXPECT_FLOAT_EQ(ballEnd.GetCornerRadius(), 3.0f);
+    EXPECT_FLOAT_EQ(ballEnd.GetTipRadius(true), 3.0f);
+    EXPECT_NEAR(ballEnd.GetProfileHeight(1.5f, true), ball.GetProfileHeight(1.5f, true), 2e-3);
+
+    mcEngravingTool cone(90.0, 0.0, Data(6.0));
+    EXPECT_FALSE(cone.HasFlatBottom());
+    ExpectPoints(ProfilePoints(cone), {{0, 0}, {3, 3}, {3, 21}, {0, 21}});
+    mcEngravingTool flat(90.0, 1.0, Data(6.0));
+    EXPECT_TRUE(flat.HasFlatBottom());
+    EXPECT_FLOAT_EQ(flat.GetHeightAtRadius(0.4f, true), 0.0f);
+    EXPECT_NEAR(flat.GetHeightAtRadius(2.0f, true), 1.5, 1e-6);
+    EXPECT_FLOAT_EQ(flat.GetRadiusAtHeight(0.0f, true), 0.5f);
+    EXPECT_NEAR(flat.GetRadiusAtHeight(1.0f, true), 1.5, 1e-6);
+    EXPECT_NEAR(flat.GetFullWidthDepth(true), 2.5, 1e-6);
+    // geometry takes the tool through its profile view: the engraving's closed formula
+    EXPECT_NEAR(flat.AsProfile().GetProfileHeight(2.0f, true), 1.5, 1e-6);
+
+    // Tapered ball nose: the tip circle meets the cone at rt cos(theta), rt (1 - sin(theta)).
+    mcRadiusedEngravingTool tapered(30.0, 1.0, Data(6.0));
+    const double theta = 15.0 * gePi / 180.0;
+    EXPECT_NEAR(tapered.GetTangentRadius(), std::cos(theta), 1e-6);
+    EXPECT_NEAR(tapered.GetTangentHeight(), 1.0 - std::sin(theta), 1e-6);
+    const double slope = std::tan((90.0 - 15.0) * gePi / 180.0);
+    EXPECT_NEAR(tapered.GetFullWidthDepth(true), (3.0 - std::cos(theta)) * slope + 1.0 - std::sin(theta), 1e-4);
+    EXPECT_NEAR(tapered.GetProfileHeight(0.5f, true), 1.0 - std::sqrt(0.75), 2e-3); // on the ball
+    EXPECT_FLOAT_EQ(tapered.GetFlatRadius(true), 1.0f);
+
+    // Angles past a straight line are halved, then given up for 90.
+    EXPECT_EQ(mcRadiusedEngravingTool(200.0, 1.0, Data(6.0)).GetAngle(), 100.0);
+    EXPECT_EQ(mcRadiusedEngravingTool(400.0, 1.0, Data(6.0)).GetAngle(), 90.0);
+
+    mcDrillTool drill(Data(8.0), 90.0);
+    ExpectPoints(ProfilePoints(drill), {{0, 0}, {4, 4}, {4, 80}, {0, 80}});
+    EXPECT_DOUBLE_EQ(drill.GetData().m_feedRate, 10.0 * 3.123);
+    EXPECT_EQ(mcDrillTool(Data(8.0), 190.0).GetPointAngle(), 0.0);
+    ExpectPoints(ProfilePoints(mcDrillTool(Data(8.0), -5.0)), {{0, 0}, {4, 0}, {4, 80}, {0, 80}});
+
+    mcDiamondDragTool drag(0.3, 90.0, Data(2.0));
+    EXPECT_EQ(drag.GetToolType(), DiamondDrag);
+    EXPECT_EQ(drag.GetKindCode(), DiamondDrag);
+    EXPECT_NEAR(drag.GetData().m_stepdown, 0.99 * 1.0, 1e-5);
+    EXPECT_FLOAT_EQ(drag.GetLineWidth(false), static_cast<float>(0.3 / 25.4));
+}
+
+TEST(mcToolKinds, UnusableProfilesAndCopies)
+{
+    // The profile must start at height 0.
+    auto raised = Polyline({{0, 1}, {2, 2}, {2, 5}, {0, 5}});
+    mcFormTool floating(raised.get(), Data(4.0));
+    EXPECT_FALSE(floating.IsUsable());
+    EXPECT_EQ(floating.GetHeightCurve(), nullptr);
+    EXPECT_EQ(floating.GetProfile(), nullptr);
+
+    kdContour closed(0.01);
+    closed.MoveToXY(0, 0);
+    closed.LineToXY(2, 0);
+    closed.LineToXY(2, 2);
+    closed.LineToXY(0, 0);
+    EXPECT_FALSE(mcFormTool(&closed, Data(4.0)).IsUsable());
+    EXPECT_FALSE(mcFormTool(static_cast<const kdContour*>(nullptr), Data(4.0)).IsUsable());
+
+    mcTool copy;
+    EXPECT_FALSE(copy.CopyFrom(floating, true)); // no curves to copy
+    mcToolGroupMarker marker(ToolGroupBegin, Data(0.0));
+    marker.SetExpanded(true);
+    EXPECT_TRUE(copy.CopyFrom(marker, true));
+    std::unique_ptr<mcTool> markerClone = marker.Clone(false);
+    ASSERT_NE(markerClone, nullptr);
+    EXPECT_TRUE(static_cast<mcToolGroupMarker&>(*markerClone).IsExpanded());
+    EXPECT_EQ(floating.Clone(true), nullptr);
+    EXPECT_FALSE(floating.SameStepping(&floating));
+}
+
+TEST(mcToolKinds, CloneConvertsUnitsAndKeepsTheId)
+{
+    mcRadiusedEngravingTool tool(30.0, 0.5, Data(6.35));
+    std::unique_ptr<mcTool> inches = tool.Clone(false);
+    ASSERT_NE(inches, nullptr);
+    EXPECT_EQ(inches->GetId(), tool.GetId());
+    EXPECT_EQ(inches->GetRuntimeClass(), tool.GetRuntimeClass());
+    EXPECT_FALSE(inches->IsMetric());
+    EXPECT_NEAR(inches->GetRadius(false), 0.125, 1e-6);
+    EXPECT_NEAR(inches->GetTipRadius(false), 0.5 / 25.4, 1e-7);
+    EXPECT_NEAR(inches->GetProfileHeight(0.1f, false), tool.GetProfileHeight(2.54f, true) / 25.4, 1e-5);
+    EXPECT_NEAR(inches->GetProfile()->Vertex(1).GetPosition().x, tool.GetProfile()->Vertex(1).GetPosition().x / 25.4,
+                1e-9);
+    EXPECT_FALSE(inches->SameStepping(&tool)); // units must match
+    EXPECT_TRUE(tool.Clone(true)->SameStepping(&tool));
+    EXPECT_TRUE(tool.SameRates(inches.get()));
+    EXPECT_FALSE(tool.IsSameTool(inches.get())); // diameters differ as stored
+
+    std::unique_ptr<mcTool> drag = mcDiamondDragTool(0.254, 90.0, Data(2.54)).Clone(false);
+    EXPECT_NEAR(static_cast<mcDiamondDragTool&>(*drag).GetLineWidth(false), 0.01, 1e-7);
+
+    // Every wireframe comes back in the units asked, turned between three orientations.
+    mcEndMillTool mill(Data(6.0));
+    const std::vector<gePoint3> first = mill.GetWireframe(true, true);
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(mill.GetWireframe(true, true)[1].x, first[1].x);
+    mill.GetWireframe(true, true);
+    const std::vector<gePoint3>& again = mill.GetWireframe(false, true);
+    ASSERT_EQ(again.size(), first.size());
+    EXPECT_NEAR(again[1].x, first[1].x * 0.03937007874, 1e-12);
+}
+
+TEST(mcToolKinds, OffsetToolsGrowByTheAllowance)
+{
+    mcBallNoseTool ball(Data(6.0));
+    std::unique_ptr<mcTool> grown = ball.CreateOffsetTool(0.5, true);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_FLOAT_EQ(grown->GetRadius(true), 3.5f);
+    EXPECT_DOUBLE_EQ(grown->GetData().m_diameter, 7.0);
+    EXPECT_NEAR(grown->GetProfileHeight(1.5f, true), 3.5 - std::sqrt(3.5 * 3.5 - 2.25), 2e-3);
+    EXPECT_EQ(ball.CreateOffsetTool(-0.1, true), nullptr);
+    EXPECT_FLOAT_EQ(ball.CreateOffsetTool(0.0, true)->GetRadius(true), 3.0f);
+
+    mcRadiusedEndMillTool corner(1.0, Data(6.0));
+    auto grownCorner = corner.CreateOffsetTool(0.25, true);
+    EXPECT_FLOAT_EQ(grownCorner->GetTipRadius(true), 1.25f);
+
+    EXPECT_EQ(mcVBitTool(90.0, Data(6.0)).CreateOffsetTool(0.5, true), nullptr);
+    EXPECT_EQ(mcDiamondDragTool(0.3, 90.0, Data(2.0)).CreateOffsetTool(0.5, true), nullptr);
+    auto profile = Polyline({{0, 0}, {2, 1}, {2, 5}, {0, 5}});
+    EXPECT_EQ(mcFormTool(profile.get(), Data(4.0)).CreateOffsetTool(0.5, true), nullptr);
+}
+
+TEST(mcToolKinds, IsSameToolComparesKindSizeAndOwnParameters)
+{
+    mcVBitTool v90(90.0, Data(6.0));
+    mcVBitTool other90(90.0, Data(6.0));
+    mcVBitTool v60(60.0, Data(6.0));
+    mcDiamondDragTool drag(0.3, 90.0, Data(6.0));
+    EXPECT_TRUE(v90.IsSameTool(&other90));
+    EXPECT_FALSE(v90.IsSameTool(&v60));
+    EXPECT_TRUE(v90.IsSameTool(&drag));  // a diamond drag is a V-bit
+    EXPECT_FALSE(drag.IsSameTool(&v90)); // but not the other way round
+    EXPECT_FALSE(v90.IsSameTool(nullptr));
+    mcToolData numbered = Data(6.0);
+    numbered.m_toolNumber = 2;
+    mcVBitTool v90Numbered(90.0, numbered);
+    EXPECT_FALSE(v90.IsSameTool(&v90Numbered));
+    EXPECT_FALSE(mcRadiusedEndMillTool(1.0, Data(6.0)).IsSameTool(&v90));
+    mcRadiusedEndMillTool corner1(1.0, Data(6.0)), corner05(0.5, Data(6.0)), corner1b(1.0, Data(6.0));
+    EXPECT_FALSE(corner1.IsSameTool(&corner05));
+    EXPECT_TRUE(corner1.IsSameTool(&corner1b));
+}
+
+TEST(mcToolKinds, ArchiveRecordsRoundTripAndRefuseOtherVersions)
+{
+    auto formProfile = Polyline({{0, 0}, {2, 1}, {2, 5}, {0, 5}});
+    mcToolGroupMarker marker(ToolGroupBegin, Data(0.0));
+    marker.SetExpanded(true);
+    struct Case {
+        std::shared_ptr<mcTool> tool;
+        size_t ownBytes; // the kind's fields after its version
+        const char* className;
+    };
+    const Case cases[] = {
+        {std::make_shared<mcBallNoseTool>(Data(6.0)), 0, "mcBallNoseTool"},
+        {std::make_shared<mcEndMillTool>(Data(0.25, false)), 0, "mcEndMillTool"},
+        {std::make_shared<mcRadiusedEndMillTool>(1.0, Data(6.0)), 4, "mcRadiusedEndMillTool"},
+        {std::make_shared<mcVBitTool>(60.0, Data(6.0)), 8, "mcVBitTool"},
+        {std::make_shared<mcEngravingTool>(60.0, 0.5, Data(6.0)), 12, "mcEngravingTool"},
+        {std::make_shared<mcRadiusedEngravingTool>(20.0, 0.5, Data(6.0)), 24, "mcRadiusedEngravingTool"},
+        {std::make_shared<mcDrillTool>(Data(8.0), 118.0), 8, "mcDrillTool"},
+        {std::make_shared<mcFormTool>(formProfile.get(), Data(4.0)), 0, "mcFormTool"},
+        {std::make_shared<mcDiamondDragTool>(0.3, 90.0, Data(2.0)), 8, "mcDiamondDragTool"},
+        {std::make_shared<mcToolGroupMarker>(ToolGroupBegin, Data(0.0)), 1, "mcToolGroupMarker"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        const mcTool& tool = *c.tool;
+        std::unique_ptr<mcTool> read = RoundTrip(tool);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GetRuntimeClass(), tool.GetRuntimeClass());
+        EXPECT_EQ(read->GetId(), tool.GetId());
+        EXPECT_EQ(read->GetToolType(), tool.GetToolType());
+        EXPECT_EQ(read->GetName(), tool.GetName());
+        EXPECT_EQ(read->GetSizeText(), tool.GetSizeText());
+        EXPECT_EQ(read->GetAngle(), tool.GetAngle());
+        EXPECT_EQ(read->GetTipRadius(true), tool.GetTipRadius(true));
+        EXPECT_EQ(read->GetFullWidthDepth(true), tool.GetFullWidthDepth(true));
+        EXPECT_EQ(read->IsUsable(), tool.IsUsable());
+        if (tool.GetProfile()) {
+            EXPECT_TRUE(read->IsSameTool(&tool));
+            EXPECT_TRUE(read->GetProfile()->IsEqual(tool.GetProfile(), 1e-12));
+            EXPECT_EQ(read->GetHeight(), tool.GetHeight());
+            EXPECT_EQ(read->GetProfileHeight(0.7f, true), tool.GetProfileHeight(0.7f, true));
+        }
+        std::vector<uint8_t> bytes = testsupport::StoredRecord(*read);
+        EXPECT_EQ(bytes, testsupport::StoredRecord(const_cast<mcTool&>(tool)));
+
+        // The kind's version sits before its own fields, at the end of the record.
+        const size_t at = bytes.size() - c.ownBytes - 4;
+        int32_t written = 0;
+        std::memcpy(&written, bytes.data() + at, 4);
+        const int32_t refused[] = {0, written + 1};
+        for (int32_t version : refused) {
+            std::vector<uint8_t> changed = bytes;
+            std::memcpy(changed.data() + at, &version, 4);
+            std::unique_ptr<SerialObject> fresh(tool.GetRuntimeClass()->CreateObject());
+            EXPECT_EQ(testsupport::LoadRecordThrows(*fresh, changed),
+                      std::string(c.className) + "::Serialize - wrong version");
+        }
+    }
+}
+
+TEST(mcToolKinds, OlderAndDamagedToolRecords)
+{
+    mcDrillTool drill(Data(8.0), 118.0);
+    const std::vector<uint8_t> bytes = testsupport::StoredRecord(drill);
+
+    // Version 1 ends before the id: the id stays the one made at construction.
+    std::vector<uint8_t> v1(bytes.begin(), bytes.end() - 12 - 18);
+    v1.insert(v1.end(), bytes.end() - 12, bytes.end());
+    v1[0] = 1;
+    mcDrillTool oldDrill;
+    const GUID made = oldDrill.GetId();
+    testsupport::LoadRecord(oldDrill, v1);
+    EXPECT_EQ(oldDrill.GetId(), made);
+    EXPECT_TRUE(oldDrill.IsSameTool(&drill));
+
+    // The feed rate always follows the plunge rate.
+    drill.GetData().m_feedRate = 1.0;
+    mcDrillTool reread;
+    testsupport::LoadRecord(reread, testsupport::StoredRecord(drill));
+    EXPECT_DOUBLE_EQ(reread.GetData().m_feedRate, 10.0 * 3.123);
+
+    std::vector<uint8_t> newer = bytes;
+    newer[0] = 3;
+    mcDrillTool target;
+    EXPECT_EQ(testsupport::LoadRecordThrows(target, newer), "mcTool::Serialize - wrong version");
+
+    // The profile block is checked against its own size and segment count.
+    const kdBulgePolyline& profile = *drill.GetProfile();
+    const auto found = std::search(bytes.begin(), bytes.end(), profile.Bytes(), profile.Bytes() + 8);
+    ASSERT_NE(found, bytes.end());
+    const size_t block = static_cast<size_t>(found - bytes.begin());
+    const size_t countAt = block + 24;
+    std::vector<uint8_t> badCount = bytes;
+    badCount[countAt] += 1;
+    EXPECT_EQ(testsupport::LoadRecordThrows(target, badCount), "mcTool::Serialize - bad profile");
+    std::vector<uint8_t> badSize = bytes;
+    const int32_t negative = -1;
+    std::memcpy(badSize.data() + block - 4, &negative, 4);
+    EXPECT_EQ(testsupport::LoadRecordThrows(target, badSize), "mcTool::Serialize - bad profile");
+    std::vector<uint8_t> huge = bytes;
+    const int32_t hugeSize = 0x7FFFFFF0;
+    std::memcpy(huge.data() + block - 4, &hugeSize, 4);
+    EXPECT_THROW(testsupport::LoadRecord(target, huge), ArchiveError); // ends at the end of the bytes
+    for (size_t cut : {size_t(3), block + 10, bytes.size() - 1}) {
+        std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_THROW(testsupport::LoadRecord(target, shorter), ArchiveError) << cut;
+    }
+
+    // A record without a profile rebuilds the kind's profile from its parameters.
+    mcVBitTool vbit(90.0, Data(6.0));
+    std::vector<uint8_t> vbytes = testsupport::StoredRecord(vbit);
+    const auto vfound =
+        std::search(vbytes.begin(), vbytes.end(), vbit.GetProfile()->Bytes(), vbit.GetProfile()->Bytes() + 8);
+    const size_t vblock = static_cast<size_t>(vfound - vbytes.begin());
+    std::vector<uint8_t> noProfile(vbytes.begin(), vbytes.begin() + static_cast<std::ptrdiff_t>(vblock) - 4);
+    const int32_t zero = 0;
+    noProfile.insert(noProfile.end(), reinterpret_cast<const uint8_t*>(&zero),
+                     reinterpret_cast<const uint8_t*>(&zero) + 4);
+    noProfile.insert(noProfile.end(), vfound + static_cast<std::ptrdiff_t>(vbit.GetProfile()->GetRecordSize()),
+                     vbytes.end());
+    mcVBitTool rebuilt;
+    testsupport::LoadRecord(rebuilt, noProfile);
+    ASSERT_TRUE(rebuilt.IsUsable());
+    ExpectPoints(ProfilePoints(rebuilt), {{0, 0}, {3, 3}, {3, 6}, {3, 6}, {3, 24}, {0, 24}});
+
+    // A diamond drag of version 1 has the default line width.
+    mcDiamondDragTool drag(0.3, 90.0, Data(2.0));
+    std::vector<uint8_t> dbytes = testsupport::StoredRecord(drag);
+    dbytes.resize(dbytes.size() - 8);
+    dbytes[dbytes.size() - 4] = 1;
+    mcDiamondDragTool oldDrag;
+    testsupport::LoadRecord(oldDrag, dbytes);
+    EXPECT_FLOAT_EQ(oldDrag.GetLineWidth(true), 0.1f);
+}
