@@ -54,6 +54,8 @@ const char* const kStoredClasses[] = {
     "mcFormTool",
     "mcDiamondDragTool",
     "mcToolGroupMarker",
+    "mcMaterialBlock",
+    "mcMachineProperties",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

@@ -2,6 +2,8 @@
 
 #include "components/ComponentClasses.h"
 #include "platform/Archive.h"
+#include "tools/mcMachineProperties.h"
+#include "tools/mcMaterialBlock.h"
 #include "tools/mcToolData.h"
 #include "tools/mcToolKinds.h"
 
@@ -20,4 +22,6 @@ void RegisterToolClasses()
     RuntimeClass::Register(CALVORA_CLASS(mcFormTool));
     RuntimeClass::Register(CALVORA_CLASS(mcDiamondDragTool));
     RuntimeClass::Register(CALVORA_CLASS(mcToolGroupMarker));
+    RuntimeClass::Register(CALVORA_CLASS(mcMaterialBlock));
+    RuntimeClass::Register(CALVORA_CLASS(mcMachineProperties));
 }
