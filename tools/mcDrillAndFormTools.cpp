@@ -1,10 +1,10 @@
 // The drill, the form tool (a profile drawn by the user) and the group markers of a database.
 #include <cmath>
 
+#include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdBulgePolyline.h"
 #include "geometry/kdContour.h"
-#include "tools/mcLoadStringByKey.h"
 #include "tools/mcToolKindSupport.h"
 #include "tools/mcToolKinds.h"
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/text/mcKeyedTexts.h"
 #include "geometry/kdBulgePolyline.h"
 #include "geometry/kdContour.h"
-#include "tools/mcLoadStringByKey.h"
 #include "tools/mcToolKindSupport.h"
 #include "tools/mcToolKinds.h"
 

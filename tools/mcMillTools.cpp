@@ -1,9 +1,9 @@
 // The ball nose, the end mill and the end mill with a corner radius.
 #include <algorithm>
 
+#include "foundation/text/mcKeyedTexts.h"
 #include "geometry/kdBulgePolyline.h"
 #include "geometry/kdContour.h"
-#include "tools/mcLoadStringByKey.h"
 #include "tools/mcToolKindSupport.h"
 #include "tools/mcToolKinds.h"
 

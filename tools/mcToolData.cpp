@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "foundation/settings/utProfile.h"
+#include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"
-#include "tools/mcLoadStringByKey.h"
 
 CALVORA_IMPLEMENT_SERIAL(mcToolData, SerialObject, 1)
 

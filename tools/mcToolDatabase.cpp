@@ -3,10 +3,10 @@
 #include <exception>
 #include <string>
 
+#include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileArchiveStream.h"
-#include "tools/mcLoadStringByKey.h"
 
 namespace {
 

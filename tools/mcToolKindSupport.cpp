@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "foundation/text/NumberText.h"
+#include "foundation/text/mcKeyedTexts.h"
 #include "geometry/kdBulgePolyline.h"
 #include "geometry/kdContour.h"
-#include "tools/mcLoadStringByKey.h"
 
 namespace tool_kinds {
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/text/mcKeyedTexts.h"
 #include "geometry/kdBulgePolyline.h"
-#include "tools/mcLoadStringByKey.h"
 #include "tools/mcToolKindSupport.h"
 #include "tools/mcToolKinds.h"
 

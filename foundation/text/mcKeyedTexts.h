@@ -3,6 +3,7 @@
 // when it has one, else the text its table files under the key, else the program's built-in
 // English text. A key the program does not know answers its table text or an empty text.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -12,3 +13,10 @@ std::string mcLoadStringByKey(std::string_view key);
 // sign; any other '%' stays as written, so a translated text cannot make the call read an
 // argument it was not given.
 std::string FormatTextInt(std::string_view format, int value);
+
+// The string id behind a key, 0 for a key the table does not know or one looked up by name only.
+unsigned mcStringIdOfKey(std::string_view key);
+
+// The text with each "%s" replaced by the next argument ("%%" is a percent sign); a "%s" past the
+// last argument stays as it is. Texts from language tables go through here, never through printf.
+std::string mcFormatText(std::string_view format, std::initializer_list<std::string_view> args);
