@@ -414,6 +414,16 @@ float mcTool::ProfileView::GetProfileHeight(float radius, bool metric) const
 
 double mcTool::ProfileView::GetFlatRadius(bool metric) const { return m_tool->GetFlatRadius(metric); }
 
+double mcTool::ProfileView::GetProfileRadius(double depth, bool metric) const
+{
+    return m_tool->GetRadiusAtHeight(static_cast<float>(depth), metric);
+}
+
+double mcTool::ProfileView::GetStepover(bool metric) const
+{
+    return m_tool->Converted(static_cast<float>(m_tool->m_data.m_stepover), metric);
+}
+
 // ---- wireframes -----------------------------------------------------------------------------
 
 bool mcTool::BuildWireframes()

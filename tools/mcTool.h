@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "foundation/ge/gePoint.h"
-#include "foundation/services/mcToolProfile.h"
+#include "offset/mcToolQueries.h"
 #include "platform/Archive.h"
 #include "platform/Guid.h"
 #include "tools/mcToolData.h"
@@ -213,9 +213,10 @@ public:
     mcToolProjectionState& GetProjectionState() { return *m_projection; }
     const mcToolProjectionState& GetProjectionState() const { return *m_projection; }
 
-    // The tool as geometry takes it: depth at a half-width as GetHeightAtRadius answers it, and
-    // the flat radius. Valid as long as the tool.
-    const mcToolProfile& AsProfile() const { return m_profileView; }
+    // The tool as geometry and offsetting take it: depth at a half-width as GetHeightAtRadius
+    // answers it, the flat radius, the kind, the half-width at a depth and the cutting data's
+    // stepping. Valid as long as the tool.
+    const mcToolQueries& AsProfile() const { return m_profileView; }
 
     // -- Grid operations (tools on height grids).
 
@@ -251,11 +252,16 @@ protected:
     mcToolData m_data;
 
 private:
-    class ProfileView : public mcToolProfile {
+    class ProfileView : public mcToolQueries {
     public:
         explicit ProfileView(const mcTool* tool) : m_tool(tool) {}
         float GetProfileHeight(float radius, bool metric) const override;
         double GetFlatRadius(bool metric) const override;
+        int GetToolKind() const override { return m_tool->GetToolType(); }
+        double GetProfileRadius(double depth, bool metric) const override;
+        double GetStepdown(bool metric) const override { return m_tool->GetStepdown(metric); }
+        double GetStepover(bool metric) const override;
+        double GetClearStepover(bool metric) const override { return m_tool->GetClearStepover(metric); }
 
     private:
         const mcTool* m_tool;

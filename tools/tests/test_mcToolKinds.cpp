@@ -10,6 +10,10 @@
 #include "foundation/ge/utCurveInterpolator.h"
 #include "geometry/kdBulgePolyline.h"
 #include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
+#include "offset/kdVBitPassPlanner.h"
+#include "offset/kdVoronoiDiagram.h"
+#include "offset/tests/OffsetFixtures.h"
 #include "testsupport/RecordBytes.h"
 #include "tools/mcToolKinds.h"
 
@@ -491,4 +495,29 @@ TEST(mcToolKinds, OlderAndDamagedToolRecords)
     mcDiamondDragTool oldDrag;
     testsupport::LoadRecord(oldDrag, dbytes);
     EXPECT_FLOAT_EQ(oldDrag.GetLineWidth(true), 0.1f);
+}
+
+// The V-bit pass planner takes a real tool through the queries offsetting declares: kind, depth at
+// a half-width, half-width at a depth and the cutting data's stepping, all in the asked units.
+TEST(mcToolKinds, ToolsAnswerOffsettingsQueriesInTheAskedUnits)
+{
+    mcVBitTool vbit(90.0, Data(6.0)); // stepdown 2, stepover 3
+    const mcToolQueries& queries = vbit.AsProfile();
+    EXPECT_EQ(queries.GetToolKind(), mcToolQueries::KindVBit);
+    EXPECT_NEAR(queries.GetProfileHeight(2.0f, true), 2.0, 1e-4); // 90 degrees: depth = half-width
+    EXPECT_NEAR(queries.GetProfileRadius(1.5, true), 1.5, 1e-4);
+    EXPECT_NEAR(queries.GetStepdown(true), 2.0, 1e-6);
+    EXPECT_NEAR(queries.GetStepover(false), 3.0 / 25.4, 1e-6);
+    EXPECT_NEAR(queries.GetClearStepover(true), 3.0, 1e-6); // none of its own: the stepover
+
+    std::vector<std::unique_ptr<kdContour>> square;
+    square.push_back(offsettest::Rect(0, 0, 20, 20));
+    auto group = offsettest::GroupOf(std::move(square));
+    kdVoronoiDiagram diagram(group.get(), true, true, true, true, 1, false, nullptr);
+    ASSERT_FALSE(diagram.HasFailed());
+    kdVBitPassPlanner planner(diagram, 5.0, &queries, nullptr);
+    ASSERT_EQ(planner.GetVBitPassCount(), 3);
+    EXPECT_NEAR(planner.GetVBitPassDepth(0), 2.0, 1e-6);
+    EXPECT_NEAR(planner.GetVBitPassDepth(1), 4.0, 1e-6);
+    EXPECT_NEAR(planner.GetVBitPassDepth(2), 5.0, 1e-6);
 }
