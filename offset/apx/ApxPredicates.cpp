@@ -217,7 +217,7 @@ bool segEll(const Point& p, const Point& q, const EllArc& arc)
     }
     const Point dl = lq - lp;
     const double a2 = f.a * f.a, b2 = f.b * f.b;
-    double roots[2];
+    double roots[2] = {0, 0};
     const int n = quadratic(dl.x * dl.x / a2 + dl.y * dl.y / b2, 2 * (lp.x * dl.x / a2 + lp.y * dl.y / b2),
                             lp.x * lp.x / a2 + lp.y * lp.y / b2 - 1, roots);
     if (n < 0)
@@ -283,7 +283,7 @@ double ellDistance(const Point& x, const EllArc& arc)
     };
     // Feet of the normals through X, with t = tan(theta / 2); theta = pi is not reached by t.
     const double a = f.a, b = f.b, ab = a * a - b * b;
-    double roots[4];
+    double roots[4] = {0, 0, 0, 0};
     const int n = quartic(-b * lx.y, -2 * a * lx.x - 2 * ab, 0, -2 * a * lx.x + 2 * ab, b * lx.y, roots);
     for (int i = 0; i < n; ++i)
         consider(2 * std::atan(roots[i]));
@@ -455,7 +455,7 @@ int quartic(double a, double b, double c, double d, double e, double roots[4])
     const double r = D - A * C / 4 + A * A * B / 16 - 3 * A * A * A * A / 256;
     const double shift = -A / 4;
     int count = 0;
-    double z[3];
+    double z[3] = {0, 0, 0};
     if (std::fabs(q) <= 1e-50) {
         // Biquadratic: y^4 + p y^2 + r.
         const int n = quadratic(1, p, r, z);
@@ -481,7 +481,7 @@ int quartic(double a, double b, double c, double d, double e, double roots[4])
         const double s = std::sqrt(m);
         const double t = (p + m - q / s) / 2;
         const double v = (p + m + q / s) / 2;
-        double y[2];
+        double y[2] = {0, 0};
         int k = quadratic(1, s, t, y);
         for (int i = 0; i < k; ++i)
             roots[count++] = y[i] + shift;
