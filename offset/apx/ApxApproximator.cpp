@@ -20,15 +20,13 @@ ApxBoundaryPiece LinePiece(const Point& a, const Point& b)
 
 Approximator::Approximator(int kind, const ApxElemContext& ctx, const ApproximatorInput& input)
     : Approximator(
-          [kind, &ctx](const ApxNode& a, const ApxNode& b, double c) { return makeElement(kind, a, b, c, ctx); },
-          input)
+          [kind, &ctx](const ApxNode& a, const ApxNode& b, double c) { return makeElement(kind, a, b, c, ctx); }, input)
 {
     if (kind == KindSeg)
         m_variants = 1;
 }
 
-Approximator::Approximator(ElementMaker maker, const ApproximatorInput& input)
-    : m_maker(std::move(maker)), m_in(input)
+Approximator::Approximator(ElementMaker maker, const ApproximatorInput& input) : m_maker(std::move(maker)), m_in(input)
 {
     m_variants = std::max(1, input.variants % 2 == 0 ? input.variants + 1 : input.variants);
 }
@@ -121,8 +119,7 @@ std::unique_ptr<ApxElemList> Approximator::Grow(bool twoWay, bool bisect)
     return chain;
 }
 
-std::unique_ptr<ApxElem> Approximator::Try(const std::vector<ApxNode>& nodes, int s, int e, bool twoWay,
-                                           bool growth)
+std::unique_ptr<ApxElem> Approximator::Try(const std::vector<ApxNode>& nodes, int s, int e, bool twoWay, bool growth)
 {
     const int n = (int)nodes.size();
     const ApxNode& a = nodes[s];
@@ -137,8 +134,7 @@ std::unique_ptr<ApxElem> Approximator::Try(const std::vector<ApxNode>& nodes, in
         bool skip = growth && (!a.leftLink || !a.rightLink);
         if (!EndConstraints(*element, a, b, skip))
             continue;
-        if (element->isValid(skip) && !LeavesBand(*element, a, b, true) &&
-            (!twoWay || InputInOwnBand(*element, a, b)))
+        if (element->isValid(skip) && !LeavesBand(*element, a, b, true) && (!twoWay || InputInOwnBand(*element, a, b)))
             return element;
     }
     return nullptr;

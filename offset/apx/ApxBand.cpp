@@ -89,7 +89,8 @@ public:
         ApxBoundaryPiece* last = m_out.Back();
         if (!first || first == last)
             return;
-        if ((first->kind != ApxBoundaryPiece::Line && last->kind != ApxBoundaryPiece::Line) || last->end == first->start)
+        if ((first->kind != ApxBoundaryPiece::Line && last->kind != ApxBoundaryPiece::Line) ||
+            last->end == first->start)
             return;
         if (distance2(last->end, first->start) < kSnap2) {
             if (first->kind == ApxBoundaryPiece::Line)

@@ -13,7 +13,10 @@ class ApxBoundary {
 public:
     int Count() const { return (int)m_pieces.size(); }
     bool Empty() const { return m_pieces.empty(); }
-    bool StartsWithPoint() const { return !m_pieces.empty() && m_pieces.front()->kind == ApxBoundaryPiece::SinglePoint; }
+    bool StartsWithPoint() const
+    {
+        return !m_pieces.empty() && m_pieces.front()->kind == ApxBoundaryPiece::SinglePoint;
+    }
     ApxBoundaryPiece& operator[](int i) { return *m_pieces[i]; }
     const ApxBoundaryPiece& operator[](int i) const { return *m_pieces[i]; }
     ApxBoundaryPiece* Front() { return m_pieces.empty() ? nullptr : m_pieces.front().get(); }

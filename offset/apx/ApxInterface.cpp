@@ -15,8 +15,7 @@ void OutputHandler::BeginOutput(int) {}
 void OutputHandler::BeginCurve(int, double, double) {}
 void OutputHandler::AddLine(double, double, double, double) {}
 void OutputHandler::AddArc(double, double, double, double, double, double, int) {}
-void OutputHandler::AddEllipticArc(double, double, double, double, double, double, int, double, double, double,
-                                   double)
+void OutputHandler::AddEllipticArc(double, double, double, double, double, double, int, double, double, double, double)
 {
 }
 void OutputHandler::AddCubic(double, double, double, double, double, double, double, double) {}
@@ -89,9 +88,7 @@ void ApxSession::Report(OutputHandler& handler) const
         handler.BeginCurve((int)pieces.size(), X(pieces.front().start), Y(pieces.front().start));
         for (const ApxPiece& p : pieces) {
             switch (p.kind) {
-            case ApxPiece::Line:
-                handler.AddLine(X(p.start), Y(p.start), X(p.end), Y(p.end));
-                break;
+            case ApxPiece::Line: handler.AddLine(X(p.start), Y(p.start), X(p.end), Y(p.end)); break;
             case ApxPiece::CircularArc:
                 handler.AddArc(X(p.start), Y(p.start), X(p.end), Y(p.end), X(p.centre), Y(p.centre), p.ccw ? 1 : 0);
                 break;
@@ -119,8 +116,8 @@ const ApxSettings& apxGetSettings() { return TheApxSession().settings; }
 
 } // namespace apx
 
-void apxSetParameters(int elementType, double leftTolerance, double rightTolerance, bool smoothJoins,
-                      bool twoWayCheck, bool jointBand)
+void apxSetParameters(int elementType, double leftTolerance, double rightTolerance, bool smoothJoins, bool twoWayCheck,
+                      bool jointBand)
 {
     apx::ApxSettings& s = apx::TheApxSession().settings;
     s.elementType = elementType;

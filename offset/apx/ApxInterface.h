@@ -27,10 +27,9 @@ public:
     // turn: 1 anticlockwise, 0 clockwise.
     virtual void AddArc(double x1, double y1, double x2, double y2, double cx, double cy, int turn);
     // (ax, ay) the unit direction of the first axis; length1, length2 the two axis lengths.
-    virtual void AddEllipticArc(double x1, double y1, double x2, double y2, double cx, double cy, int turn,
-                                double ax, double ay, double length1, double length2);
-    virtual void AddCubic(double x1, double y1, double c1x, double c1y, double c2x, double c2y, double x2,
-                          double y2);
+    virtual void AddEllipticArc(double x1, double y1, double x2, double y2, double cx, double cy, int turn, double ax,
+                                double ay, double length1, double length2);
+    virtual void AddCubic(double x1, double y1, double c1x, double c1y, double c2x, double c2y, double x2, double y2);
     virtual void EndCurve();
     virtual void EndOutput();
     virtual ~OutputHandler();
@@ -38,7 +37,7 @@ public:
 
 // The process-wide settings; the values before the first apxSetParameters are the defaults here.
 struct ApxSettings {
-    int elementType = 2; // 1 lines, 2 biarcs, 3 elliptic arcs, 4 cubic splines, 5 bi-ellipses
+    int elementType = 2;       // 1 lines, 2 biarcs, 3 elliptic arcs, 4 cubic splines, 5 bi-ellipses
     double leftTolerance = 0;  // signed band limit on the left of the input, caller units
     double rightTolerance = 0; // signed limit on the right; negative for a band on both sides
     bool smoothJoins = true;
@@ -55,8 +54,8 @@ const ApxSettings& apxGetSettings();
 } // namespace apx
 
 // Stores the six values, sets the pass limit and the variants to 5 and clears the fixed ends.
-void apxSetParameters(int elementType, double leftTolerance, double rightTolerance, bool smoothJoins,
-                      bool twoWayCheck, bool jointBand);
+void apxSetParameters(int elementType, double leftTolerance, double rightTolerance, bool smoothJoins, bool twoWayCheck,
+                      bool jointBand);
 // Fixed ends for the open curves of the next runs.
 void apxSetFlags(bool fixedStart, bool fixedEnd);
 // Creates the input set if there is none and appends an empty curve.

@@ -13,10 +13,10 @@
 #include "offset/voronoi/VDState.h"
 
 // A check known by a text other than the code's own expression.
-#define APX_CHECK_TEXT(expr, text)                                                                           \
-    do {                                                                                                     \
-        if (!(expr))                                                                                         \
-            throw ::apx::ApxCheckFailed(text);                                                               \
+#define APX_CHECK_TEXT(expr, text) \
+    do { \
+        if (!(expr)) \
+            throw ::apx::ApxCheckFailed(text); \
     } while (false)
 
 namespace apx {
@@ -281,10 +281,7 @@ struct ApxJointBand::Impl {
         return true;
     }
 
-    void AddSegment(const Point& a, const Point& b, int id, int second)
-    {
-        pieces.push_back({a, b, id, second, 0, {}});
-    }
+    void AddSegment(const Point& a, const Point& b, int id, int second) { pieces.push_back({a, b, id, second, 0, {}}); }
 
     Point OffsetPoint(int i) const
     {
@@ -554,8 +551,7 @@ void ApxJointBand::Impl::CurvePass(int curveIndex)
 void ApxJointBand::Impl::AddWholeEdge(int c)
 {
     const int a = w.n1({c}), b = w.n2({c});
-    AddSegment(w.NodeCoords({a}), w.NodeCoords({b}), w.getCurveID(w.LeftSite({c})),
-               w.getCurveID(w.RightSite({c})));
+    AddSegment(w.NodeCoords({a}), w.NodeCoords({b}), w.getCurveID(w.LeftSite({c})), w.getCurveID(w.RightSite({c})));
     edgeMark[c] = 1;
     nodeMark[a] = nodeMark[b] = 1;
 }
