@@ -298,6 +298,7 @@ struct ApxJointBand::Impl {
     }
 
     bool BuildSide(double tolerance);
+    std::vector<unsigned char> SideOfLoop(const VDOffsetCurve& loop, bool left) const;
     void CurvePass(int curveIndex);
     bool Grow(int e, int n, bool fromRecursion);
     void AddWholeEdge(int c);
@@ -321,10 +322,14 @@ void ApxJointBand::BuildInputDiagram()
         const std::vector<ApxVertex*> vs = curve->Vertices();
         if (vs.empty())
             continue;
-        int current = b.st.AddInputPoint(vs[0]->x, vs[0]->y, 0, id, -1);
-        const int first = current;
-        for (size_t i = 1; i < vs.size(); ++i)
-            b.st.AddInputSegmentTo(current, vs[i]->x, vs[i]->y, 0, id, -1);
+        // The points carry their curve's attributes as well as the segments.
+        const int first = b.st.AddInputPoint(vs[0]->x, vs[0]->y, 0, id, -1);
+        int current = first;
+        for (size_t i = 1; i < vs.size(); ++i) {
+            const int p = b.st.AddInputPoint(vs[i]->x, vs[i]->y, 0, id, -1);
+            b.st.AddInputSegment(current, p, 0, id, -1);
+            current = p;
+        }
         if (curve->IsClosed())
             b.st.AddInputSegment(current, first, 0, id, -1);
     }
@@ -363,13 +368,17 @@ bool ApxJointBand::Impl::BuildSide(double tolerance)
     pairs.clear(), marked.clear();
     VDKernelOffsetOptions options;
     options.increment = r;
-    options.leftOnly = x > 0;
-    options.rightOnly = x < 0;
+    // The kernel's one-sided offsets choose whole regions, and a region between two curves lies
+    // left of one and right of the other: the offsets of both sides are computed and each
+    // element is taken by the side of its own site.
     if (!kernel.ComputeKernelOffsets(options))
         return false;
     for (int k = 0; k < kernel.GetOffsetCurveCount(); ++k) {
         const VDOffsetCurve* loop = kernel.GetOffsetCurve(k);
+        const std::vector<unsigned char> onSide = SideOfLoop(*loop, x > 0);
         for (int i = loop->firstItem; i <= loop->lastItem; ++i) {
+            if (!onSide[i - loop->firstItem])
+                continue;
             const int next = i < loop->lastItem ? i + 1 : loop->firstItem;
             const int prev = i > loop->firstItem ? i - 1 : loop->lastItem;
             const VDOffsetItem* item = kernel.GetOffsetElement(i);
@@ -450,6 +459,28 @@ bool ApxJointBand::Impl::BuildSide(double tolerance)
     pairs.clear(), marked.clear();
     st.FreeOffsetLists();
     return true;
+}
+
+// Which elements of an offset loop lie on the asked side of their own curve: a segment's by its
+// line, a point's (the round ends and convex corners) by the segment element before it.
+std::vector<unsigned char> ApxJointBand::Impl::SideOfLoop(const VDOffsetCurve& loop, bool left) const
+{
+    const int count = loop.lastItem - loop.firstItem + 1;
+    std::vector<signed char> side(count, 0);
+    for (int j = 0; j < count; ++j) {
+        const VDOffsetItem* item = kernel.GetOffsetElement(loop.firstItem + j);
+        const VDOffsetItem* next = kernel.GetOffsetElement(j + 1 < count ? loop.firstItem + j + 1 : loop.firstItem);
+        if (item->kind == SEG && st.IsValidSegment(item->site))
+            side[j] = st.LineValue(item->site, (item->x + next->x) / 2, (item->y + next->y) / 2) > 0 ? 1 : -1;
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (int j = 0; j < count; ++j)
+            if (side[j] == 0)
+                side[j] = side[(j + count - 1) % count];
+    std::vector<unsigned char> out(count);
+    for (int j = 0; j < count; ++j)
+        out[j] = side[j] == 0 || (side[j] > 0) == left;
+    return out;
 }
 
 // Where the band of a curve is cut off entirely by other curves, a corner point or the nodes
