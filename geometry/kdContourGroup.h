@@ -157,6 +157,47 @@ public:
     // fails. Point contours that meet nothing are dropped.
     std::unique_ptr<kdContourGroup> CreateRejoined(double tolerance, bool allowSameEnds, bool smoothOnly) const;
 
+    // --- Offsets (kdContourGroupOffset.cpp) ----------------------------------------------------
+    // Distances are in the job's units: positive outward, negative inward; 0 gives a copy with
+    // outer boundaries anticlockwise and holes clockwise. A stepover > 0 gives repeated offsets,
+    // each a further stepover inward, passes of them (0: until nothing is left); otherwise one
+    // offset. With link a single offset takes the identity of its source contours (linkFailed,
+    // when given, is set when some contour found no source); without keepDepth every contour is
+    // at z 0; openMode is for a single open contour (CreateOffsetWithOpenContours). The tool, when
+    // given, shapes the depth. None for an empty group, a failed diagram or an empty result; no
+    // message is shown here.
+    std::unique_ptr<kdContourGroup> CreateOffset(double distance, double stepover, int passes, bool arcsAsArcs,
+                                                 bool link, bool* linkFailed, bool keepDepth, bool openMode,
+                                                 const class mcToolProfile* tool, class kdProgress* progress);
+    std::unique_ptr<kdContourGroup> CreateOffsetSimple(double distance, double stepover, int passes, bool arcsAsArcs);
+    // Open contours each offset to one side (the right for a distance >= 0, else the left), closed
+    // ones together; point contours are left out.
+    std::unique_ptr<kdContourGroup> CreateOffsetWithOpenContours(double distance, double stepover, int passes,
+                                                                 bool arcsAsArcs, bool link,
+                                                                 class kdProgress* progress);
+    // Gives the offset contours the GUID, order index and start of the source contours (this
+    // group); false for no or empty offsets, a distance of 0, or a nesting tree that fails. The
+    // source contours are left as they were.
+    bool LinkOffsetToSource(kdContourGroup* offsets, double distance, bool* linkFailed, class kdProgress* progress);
+    // Discards the contour of largest absolute area (none when no area is above 0).
+    void RemoveLargestContour();
+    // Whether two closed contours cross each other (nested or apart ones do not; touching along
+    // an edge does not); the tolerance <= 0 is the first contour's.
+    bool HasOverlappingContours(double tolerance) const;
+
+    // The sides of an open contour, looking along it.
+    enum OffsetSide { OffsetSideRight = 0, OffsetSideLeft = 1 };
+    // On the offsets around one open source: cuts them at their end caps, drops closed contours
+    // and keeps the pieces on the side, each running from the source's start side to its end
+    // side. False for an owning-less group or a missing, empty or closed source; a distance of 0
+    // does nothing.
+    bool TrimOpenOffset(double distance, int side, const kdContour* source);
+    // The contour cut at its arcs centred on the source's start or end (the caps deleted); an
+    // owning group of the pieces, none when nothing is left.
+    static std::unique_ptr<kdContourGroup> SplitAtEndCaps(std::unique_ptr<kdContour> contour, double distance,
+                                                          const kdContour& source);
+    void KeepOffsetSide(int side, double distance, const kdContour& source);
+
 private:
     // The adding forms: null is ignored with success; the form that does not fit the ownership
     // is refused.

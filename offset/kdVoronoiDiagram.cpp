@@ -1,0 +1,494 @@
+// The diagram object: feeding a contour group to the kernel, the guarded computation, pruning to
+// the medial axis, the walks and the clearance queries.
+#include "offset/kdVoronoiDiagram.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "foundation/settings/AppDefaults.h"
+#include "foundation/text/KeyedTexts.h"
+#include "foundation/text/utMessages.h"
+#include "geometry/kdArcSpan.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
+#include "geometry/kdContourTree.h"
+#include "geometry/kdProgress.h"
+#include "offset/voronoi/VDKernel.h"
+#include "offset/voronoi/VDState.h"
+
+namespace {
+
+// The box style of the diagram's messages.
+constexpr unsigned kMessageFlags = 128;
+
+kdVoronoiDiagram* g_currentDiagram = nullptr;
+
+VDKernel& Kernel() { return VoronoiKernel(); }
+
+} // namespace
+
+bool kdVisitor::BeginWalk(bool, kdVoronoiDiagram&) { return true; }
+bool kdVisitor::BeginPath(kdVoronoiDiagram&) { return true; }
+bool kdVisitor::EndPath(kdVoronoiDiagram&) { return true; }
+bool kdVisitor::EndWalk(kdVoronoiDiagram&) { return true; }
+
+void kdEdgeFlags::ClearAll(uint8_t bit)
+{
+    for (uint8_t& flags : m_flags)
+        flags &= static_cast<uint8_t>(~bit);
+}
+
+kdVoronoiDiagram::kdVoronoiDiagram(kdContourGroup* group, bool sortFirst, bool metric, bool arcsAsArcs, bool prune,
+                                   int side, bool bothSides, utProgressBar* progress)
+    : m_metric(metric), m_side(side), m_progress(progress)
+{
+    g_currentDiagram = this;
+    vd::VDState& st = Kernel().State();
+    st.bothSides = bothSides ? 1 : 0;
+    if (!group || group->IsEmpty()) {
+        m_failed = true;
+        return;
+    }
+    if (sortFirst) {
+        // Outer boundaries anticlockwise and holes clockwise, so that one side of every segment
+        // is the inside of the shapes.
+        const double sortTolerance = metric ? 0.001 : 0.000039370078740000005;
+        kdContourTree tree(group, true, true, sortTolerance, progress);
+        if (tree.HasFailed()) {
+            ShowMessage(mcLoadStringByKey("IDS_ERROR_SORTING_CONTOURS"), kMessageFlags);
+            m_failed = true;
+            return;
+        }
+    }
+    Kernel().ResetInput();
+    Feed(*group, arcsAsArcs);
+    if (!Compute(prune))
+        m_failed = true;
+}
+
+kdVoronoiDiagram::~kdVoronoiDiagram()
+{
+    FreeKernelData();
+    if (g_currentDiagram == this)
+        g_currentDiagram = nullptr;
+}
+
+kdVoronoiDiagram* kdVoronoiDiagram::GetCurrentDiagram() { return g_currentDiagram; }
+
+bool kdVoronoiDiagram::IsLive() const { return !m_failed && !m_released && g_currentDiagram == this; }
+
+bool kdVoronoiDiagram::HasFailed() const { return !IsLive(); }
+
+vd::VDState& kdVoronoiDiagram::State() const { return Kernel().State(); }
+
+double kdVoronoiDiagram::GetScale() const { return Kernel().GetScale(); }
+
+gePoint2 kdVoronoiDiagram::ToWorld(double x, double y) const
+{
+    const vd::VDState& st = State();
+    return {x / st.scale + st.shiftX, y / st.scale + st.shiftY};
+}
+
+gePoint3 kdVoronoiDiagram::ToWorld(double x, double y, double z) const
+{
+    return gePoint3(ToWorld(x, y), z / State().scale);
+}
+
+// ------------------------------------------------------------------------------------- feeding
+
+void kdVoronoiDiagram::Feed(const kdContourGroup& group, bool arcsAsArcs)
+{
+    VDKernel& kernel = Kernel();
+    const double tolerance = m_metric ? 0.01 : 0.00039370078740000005;
+    for (const kdContour* contour : group.GetContourList()) {
+        bool started = false;
+        int current = -1, first = -1;
+        const bool closed = contour->IsClosed();
+        const kdSpan* lastSpan = contour->LastSpan();
+        auto visit = [&](const gePoint3& point, int position, const kdSpan* span, int pieceType) {
+            if (position == kdSpan::PositionFirst) {
+                if (!started) {
+                    started = true;
+                    current = first = kernel.AddInputPoint(point.x, point.y, 0, -1, -1);
+                }
+                return true;
+            }
+            // An arc comes whole (its own code as the piece type) only when arcs are kept.
+            const kdArcSpan* arc = span->IsArc() && pieceType != kdSpan::TypeLine ? span_walk::AsArc(*span) : nullptr;
+            const bool straight = !arc || std::fabs(arc->GetBulge()) < 1e-8;
+            gePoint3 centre;
+            if (!straight)
+                arc->GetCentre(centre);
+            if (position == kdSpan::PositionLast && span == lastSpan && closed) {
+                if (straight)
+                    kernel.AddInputSegment(current, first);
+                else
+                    kernel.AddInputArc(current, first, centre.x, centre.y, arc->IsAntiClockwise() ? 1 : -1);
+                return true;
+            }
+            if (straight)
+                kernel.AddInputSegmentTo(current, point.x, point.y);
+            else
+                kernel.AddInputArcTo(current, point.x, point.y, centre.x, centre.y, arc->GetBulge() > 0 ? 1 : -1);
+            return true;
+        };
+        contour->PolygonizeWith(visit, arcsAsArcs, tolerance);
+    }
+}
+
+// --------------------------------------------------------------------------------- computation
+
+bool kdVoronoiDiagram::Compute(bool prune)
+{
+    m_timer.Start();
+    std::unique_ptr<kdProgress> ownProgress;
+    if (kdProgress::GetNestingCount() == 0)
+        ownProgress = std::make_unique<kdProgress>(mcLoadStringByKey("IDS_CALCULATING"));
+    bool ok = RunKernel();
+    if (ok && prune && !PruneMedialAxis())
+        m_failed = true;
+    ownProgress.reset();
+    m_timer.Stop();
+    return ok;
+}
+
+bool kdVoronoiDiagram::RunKernel()
+{
+    VDKernel& kernel = Kernel();
+    vd::VDState& st = kernel.State();
+    kernel.SetQuiet(true);
+    st.ClearRestarts();
+    const kdProgressHook& hook = GetProgressHook();
+    kernel.SetProgressCallback(hook.callback, hook.user, hook.interval > 0 ? hook.interval : 300);
+    kernel.SetRestartCheck(&kdVoronoiDiagram::VoronoiRestartCheck);
+    VDRunResult result = kernel.Compute();
+    kernel.SetProgressCallback(nullptr, nullptr, 300);
+    kernel.SetRestartCheck(nullptr);
+    if (result.complete && !result.fatal)
+        return true;
+    const bool cancelled = result.cancelled || (m_progress && m_progress->IsCancelled());
+    if (result.fatal && !cancelled)
+        ShowMessage(mcLoadStringByKey("IDS_PROCESS_ERROR"), kMessageFlags);
+    FreeKernelData();
+    st.ClearRestarts();
+    return false;
+}
+
+bool kdVoronoiDiagram::VoronoiRestartCheck(int restartCount)
+{
+    kdVoronoiDiagram* diagram = g_currentDiagram;
+    if (!diagram)
+        return false;
+    if (diagram->m_timer.GetSeconds() > GetToolpathGeometryFixingTimeout() && restartCount > 5) {
+        ShowMessage(FormatKeyedText("IDS_TOO_MANY_GEOMETRY_ERRORS", restartCount), kMessageFlags);
+        return true;
+    }
+    return false;
+}
+
+void kdVoronoiDiagram::FreeKernelData()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    m_edgeFlags.reset();
+    // Only the diagram built last owns what the kernel holds; an older object leaves it alone.
+    if (g_currentDiagram == this) {
+        Kernel().FreeDiagramData();
+        Kernel().State().ClearRestarts();
+        g_currentDiagram = nullptr;
+    }
+}
+
+// ------------------------------------------------------------------------------------- edges
+
+bool kdVoronoiDiagram::PrepareEdges() const
+{
+    if (!IsLive())
+        return false;
+    if (m_edgeFlags)
+        return true;
+    vd::VDState& st = State();
+    try {
+        if (st.clearanceSquared)
+            st.TakeClearanceRoots();
+        if (!st.pointEdgesSplit)
+            st.SplitPointEdges();
+        st.InitializeEdgeData(false, m_side, false);
+        m_edgeFlags = std::make_unique<kdEdgeFlags>(st.edgeCount);
+    } catch (...) {
+        m_edgeFlags.reset();
+        return false;
+    }
+    for (int i = 0; i < st.edgeListCount; ++i)
+        m_edgeFlags->Set(st.edgeList[i], kdEdgeFlags::Listed);
+    return true;
+}
+
+bool kdVoronoiDiagram::IsPrunedEdge(int edge) const
+{
+    return m_edgeFlags && m_edgeFlags->Test(edge, kdEdgeFlags::Pruned);
+}
+
+bool kdVoronoiDiagram::IsListedEdge(int edge) const
+{
+    return m_edgeFlags && m_edgeFlags->Test(edge, kdEdgeFlags::Listed);
+}
+
+kdVoronoiDiagram::CurveKind kdVoronoiDiagram::GetEdgeCurveKind(int edge) const
+{
+    const vd::VDState& st = State();
+    if (!st.IsValidEdge(edge))
+        return CurveOther;
+    const int k1 = st.edgeKinds[edge].kind1, k2 = st.edgeKinds[edge].kind2;
+    if (k1 == vd::SiteSeg && k2 == vd::SiteSeg)
+        return CurveStraight;
+    for (const std::vector<int>& list : m_linearEdges)
+        for (int e : list)
+            if (e == edge)
+                return CurveStraight;
+    if ((k1 == vd::SitePnt && k2 == vd::SiteSeg) || (k1 == vd::SiteSeg && k2 == vd::SitePnt))
+        return CurveParabola;
+    if (k1 == vd::SitePnt && k2 == vd::SitePnt)
+        return CurvePointPoint;
+    return CurveOther;
+}
+
+namespace {
+
+// A listed edge the queries and the pruning read: live, with both sites set.
+bool IsReadable(const vd::VDState& st, int e)
+{
+    return st.IsValidEdge(e) && !st.edgeKinds[e].deleted && st.edges[e].site1 >= 0 && st.edges[e].site2 >= 0;
+}
+
+} // namespace
+
+// ----------------------------------------------------------------------------------- pruning
+
+bool kdVoronoiDiagram::PruneMedialAxis()
+{
+    if (!PrepareEdges())
+        return false;
+    vd::VDState& st = State();
+    const double scale = st.scale;
+    for (int i = 0; i < st.edgeListCount; ++i) {
+        const int e = st.edgeList[i];
+        if (!IsReadable(st, e))
+            continue;
+        const vd::VDEdge& edge = st.edges[e];
+        if (std::fabs(st.nodes[edge.node1].clearance) >= 1e-10 && std::fabs(st.nodes[edge.node2].clearance) >= 1e-10)
+            continue;
+        const int k1 = st.edgeKinds[e].kind1, k2 = st.edgeKinds[e].kind2;
+        if (k1 != vd::SiteSeg && k2 != vd::SiteSeg)
+            continue;
+        if (k1 == vd::SitePnt || k2 == vd::SitePnt) {
+            m_edgeFlags->Set(e, kdEdgeFlags::Pruned);
+            MarkCornerBranch(e);
+            continue;
+        }
+        if (k1 != vd::SiteSeg || k2 != vd::SiteSeg)
+            continue; // a segment and an arc
+        const vd::VDInputSegment& s1 = st.segments[edge.site1];
+        const vd::VDInputSegment& s2 = st.segments[edge.site2];
+        int v, a, b;
+        if (s1.end == s2.start) {
+            v = s1.end, a = s1.start, b = s2.end;
+        } else if (s1.start == s2.end) {
+            v = s1.start, a = s2.start, b = s1.end;
+        } else {
+            continue;
+        }
+        const vd::VDInputPoint& V = st.points[v];
+        const vd::VDInputPoint& A = st.points[a];
+        const vd::VDInputPoint& B = st.points[b];
+        double angle = (std::atan2(B.y - V.y, B.x - V.x) - std::atan2(A.y - V.y, A.x - V.x)) * 180.0 / std::numbers::pi;
+        angle = std::fmod(angle, 360.0);
+        if (angle < 0)
+            angle += 360.0;
+        if (angle > 180.0)
+            angle = 360.0 - angle;
+        if (angle > 160.0) {
+            m_edgeFlags->Set(e, kdEdgeFlags::Pruned);
+            MarkCornerBranch(e);
+        } else if (std::hypot(A.x - V.x, A.y - V.y) / scale < 1e-6 || std::hypot(B.x - V.x, B.y - V.y) / scale < 1e-6) {
+            m_edgeFlags->Set(e, kdEdgeFlags::Pruned);
+        }
+    }
+    m_pruned = true;
+    return true;
+}
+
+void kdVoronoiDiagram::MarkCornerBranch(int edge)
+{
+    vd::VDState& st = State();
+    const double scale = st.scale;
+    int e = edge;
+    for (int step = 0; step < 11; ++step) {
+        const vd::VDEdge& current = st.edges[e];
+        const double c1 = st.nodes[current.node1].clearance, c2 = st.nodes[current.node2].clearance;
+        if (c1 > c2 && c1 / scale < 1e-7)
+            return;
+        const int node = c1 > c2 ? current.node1 : current.node2;
+        const int ccw = st.Ccw(e, node), cw = st.Cw(e, node);
+        if (ccw < 0 || cw < 0)
+            return;
+        const bool ccwPruned = IsPrunedEdge(ccw), cwPruned = IsPrunedEdge(cw);
+        if (ccwPruned && cwPruned)
+            return;
+        if (!ccwPruned && !cwPruned && ccw != cw)
+            return; // a junction
+        const int next = ccwPruned ? cw : ccw;
+        if (!IsReadable(st, next) || st.edgeKinds[next].kind1 != vd::SiteSeg || st.edgeKinds[next].kind2 != vd::SiteSeg)
+            return;
+        const vd::VDNode& n1 = st.nodes[st.edges[next].node1];
+        const vd::VDNode& n2 = st.nodes[st.edges[next].node2];
+        const double dx = (n2.x - n1.x) / scale, dy = (n2.y - n1.y) / scale;
+        if (std::fabs(dx) >= 1e-5 || std::fabs(dy) >= 1e-5) {
+            // Branches of a nearly straight vertex rise at 45 degrees from the boundary.
+            const double slope = std::atan(std::fabs(n2.clearance - n1.clearance) / scale / std::hypot(dx, dy)) *
+                                 180.0 / std::numbers::pi;
+            if (!(slope > 44.0 && slope < 46.0))
+                return;
+        }
+        m_edgeFlags->Set(next, kdEdgeFlags::Pruned);
+        e = next;
+    }
+}
+
+// -------------------------------------------------------------------------------------- walks
+
+bool kdVoronoiDiagram::Walk(kdVisitor* visitor, bool includePruned)
+{
+    if (!visitor || !PrepareEdges())
+        return false;
+    vd::VDState& st = State();
+    m_edgeFlags->ClearAll(kdEdgeFlags::Walked);
+    if (!visitor->BeginWalk(m_pruned, *this))
+        return false;
+    for (int i = 0; i < st.edgeListCount; ++i) {
+        const int e = st.edgeList[i];
+        if (m_edgeFlags->Test(e, kdEdgeFlags::Walked) || !IsReadable(st, e))
+            continue;
+        const int n1 = st.edges[e].node1, n2 = st.edges[e].node2;
+        const bool onInput1 = st.nodeSites[n1] != -1, onInput2 = st.nodeSites[n2] != -1;
+        if (!onInput1 && !onInput2)
+            continue;
+        if (!visitor->BeginPath(*this))
+            return false;
+        TracePath(*visitor, onInput1 ? n1 : n2, e, includePruned);
+        if (!visitor->EndPath(*this))
+            return false;
+    }
+    return visitor->EndWalk(*this);
+}
+
+void kdVoronoiDiagram::TracePath(kdVisitor& visitor, int startNode, int startEdge, bool includePruned)
+{
+    vd::VDState& st = State();
+    int e = startEdge, from = startNode;
+    // Each listed edge is passed once each way; the bound only guards a damaged diagram.
+    const long limit = 2L * st.edgeCount + 8;
+    for (long step = 0; step < limit; ++step) {
+        const int direction = st.edges[e].node1 == from ? 0 : 1;
+        if (includePruned || !IsPrunedEdge(e)) {
+            if (!visitor.Edge(e, direction, m_edgeFlags->Test(e, kdEdgeFlags::Walked), *this))
+                return;
+        }
+        m_edgeFlags->Set(e, kdEdgeFlags::Walked);
+        const int far = st.OtherNode(e, from);
+        int next = e;
+        if (st.nodes[far].clearance != 0) {
+            const int ccw = st.Ccw(e, far);
+            if (IsListedEdge(ccw)) {
+                next = ccw;
+            } else {
+                const int cw = st.Cw(e, far);
+                if (IsListedEdge(cw))
+                    next = cw;
+            }
+        }
+        if (next == startEdge && far == startNode)
+            return;
+        from = far;
+        e = next;
+    }
+}
+
+// ---------------------------------------------------------------------------------- clearances
+
+double kdVoronoiDiagram::GetMaxClearance() const
+{
+    if (!PrepareEdges())
+        return 0;
+    const vd::VDState& st = State();
+    double best = 0;
+    for (int i = 0; i < st.edgeListCount; ++i) {
+        const int e = st.edgeList[i];
+        if (!IsReadable(st, e))
+            continue;
+        best = std::max({best, st.nodes[st.edges[e].node1].clearance, st.nodes[st.edges[e].node2].clearance});
+    }
+    return best / st.scale;
+}
+
+double kdVoronoiDiagram::GetMinClearance() const
+{
+    const double none = std::numeric_limits<double>::infinity();
+    if (!PrepareEdges())
+        return none;
+    const vd::VDState& st = State();
+    double best = none;
+    for (int i = 0; i < st.edgeListCount; ++i) {
+        const int e = st.edgeList[i];
+        if (!IsReadable(st, e))
+            continue;
+        for (int n : {st.edges[e].node1, st.edges[e].node2}) {
+            const double c = st.nodes[n].clearance;
+            if (c > 0 && c < best)
+                best = c;
+        }
+    }
+    return best == none ? none : best / st.scale;
+}
+
+bool kdVoronoiDiagram::HasClearanceNearMultiple(double step, double tolerance) const
+{
+    if (!PrepareEdges())
+        return false;
+    const vd::VDState& st = State();
+    const double s = step * st.scale, t = tolerance * st.scale;
+    for (int i = 0; i < st.edgeListCount; ++i) {
+        const int e = st.edgeList[i];
+        if (!IsReadable(st, e))
+            continue;
+        for (int n : {st.edges[e].node1, st.edges[e].node2}) {
+            const double h = st.nodes[n].clearance;
+            if (h >= t && std::fabs(std::fmod(2 * h, s) * std::trunc(2 * h / s)) < t)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool kdVoronoiDiagram::HasEdgeAtClearance(double distance, double tolerance, bool anyLength) const
+{
+    if (!PrepareEdges())
+        return false;
+    const vd::VDState& st = State();
+    const double d = distance * st.scale, t = tolerance * st.scale;
+    for (int i = 0; i < st.edgeListCount; ++i) {
+        const int e = st.edgeList[i];
+        if (!IsReadable(st, e))
+            continue;
+        const vd::VDNode& n1 = st.nodes[st.edges[e].node1];
+        const vd::VDNode& n2 = st.nodes[st.edges[e].node2];
+        if (!anyLength && std::hypot(n2.x - n1.x, n2.y - n1.y) <= d)
+            continue;
+        const double c1 = n1.clearance, c2 = n2.clearance;
+        if (std::fabs(c1 - c2) < t && std::fabs(c1 - d) < t && std::fabs(c2 - d) < t)
+            return true;
+    }
+    return false;
+}
