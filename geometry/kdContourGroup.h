@@ -34,6 +34,28 @@ class kdContourGroup : public SerialObject {
     CALVORA_DECLARE_SERIAL(kdContourGroup)
 
 public:
+    // Curve fitting: the contours replaced by lines, arcs or cubic curves within a band of the
+    // left and right tolerance on either side (kdContourGroupCurveFit.cpp).
+    struct CurveFitOptions {
+        int mode = 0; // 1 cubic splines, 2 line segments, anything else biarcs
+        double leftTolerance = 0, rightTolerance = 0;
+        bool smoothJoins = true;
+        bool jointBand = false;       // fit all contours against one band of the whole group
+        bool keepOrientation = false; // do not orient the group before a joint-band fit
+        bool piecewise = false;       // each contour on its own, split at corners and self-crossings
+        double cornerAngle = 0;       // degrees; 0 or less: no splitting at corners
+        double cornerMinLength = 0;
+    };
+    // A new owning group of the fitted contours; none for an empty group. The group may be
+    // oriented in place for a joint-band fit. A failed fit leaves the result empty.
+    std::unique_ptr<kdContourGroup> CreateCurveFitted(const CurveFitOptions& options);
+    // The contour's polygon at the tolerance split at its self-crossings, each stretch fitted as
+    // an open curve and the stretches joined; none when the polygon cannot be formed.
+    static std::unique_ptr<kdContour> FitContourSplittingCrossings(const kdContour& contour, double tolerance);
+    // The contour cut at its corners and each stretch fitted; none for an angle of 0 or less.
+    static std::unique_ptr<kdContour> FitBetweenCorners(const kdContour& contour, double tolerance, double angle,
+                                                        double minLength);
+
     using ContourList = std::list<kdContour*>;
     using Position = ContourList::const_iterator;
 

@@ -1,0 +1,939 @@
+// The joint band of a curve set, built on the Voronoi kernel: the input diagram, the band pieces
+// of each side closed along the edges between curves, the diagram of those pieces and, per curve,
+// the walk along its centre line that gives the key nodes and the band's boundaries.
+#include "offset/apx/ApxJointBand.h"
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "offset/apx/ApxCheck.h"
+#include "offset/apx/ApxCurve.h"
+#include "offset/voronoi/VDKernel.h"
+#include "offset/voronoi/VDState.h"
+
+// A check known by a text other than the code's own expression.
+#define APX_CHECK_TEXT(expr, text) \
+    do { \
+        if (!(expr)) \
+            throw ::apx::ApxCheckFailed(text); \
+    } while (false)
+
+namespace apx {
+
+namespace {
+
+enum { SEG = vd::SiteSeg, ARC = vd::SiteArc, PNT = vd::SitePnt };
+
+struct BandPiece {
+    Point start, end;
+    int curveId = 0, secondId = -1;
+    int kind = 0; // 0 segment, 1 arc (clockwise about its centre)
+    Point centre;
+};
+
+struct Corner {
+    Point p;
+    int curveId;
+};
+
+} // namespace
+
+// ------------------------------------------------------------------------------ kernel wrapper
+
+namespace {
+
+// Typed handles over the kernel's records, read with the kernel's index checks.
+struct Kernel {
+    vd::VDState& st;
+    double& scale_factor;
+
+    bool InPntsList(int i) const { return st.IsValidPoint(i); }
+    bool InSegsList(int i) const { return st.IsValidSegment(i); }
+    bool InArcsList(int i) const { return st.IsValidArc(i); }
+    bool InNodesList(int i) const { return st.IsValidNode(i); }
+    bool InEdgesList(int i) const { return st.IsValidEdge(i); }
+};
+
+struct VSite {
+    int m_idx = -1;
+    int kind = vd::SiteNone;
+};
+
+struct VNode {
+    int m_node = -1;
+    int getIdx() const { return m_node; }
+};
+
+struct VEdge {
+    int m_edge = -1;
+};
+
+class Wrapper {
+public:
+    explicit Wrapper(vd::VDState& st) : k{st, st.scale} {}
+
+    int SiteStart(const VSite& s) const
+    {
+        const int m_idx = s.m_idx;
+        if (s.kind == SEG) {
+            APX_CHECK(k.InSegsList(m_idx));
+            return k.st.segments[m_idx].start;
+        }
+        if (s.kind == ARC) {
+            APX_CHECK(k.InArcsList(m_idx));
+            return k.st.arcs[m_idx].start;
+        }
+        if (s.kind == PNT)
+            return m_idx;
+        k.st.errorFlag = 1;
+        return -1;
+    }
+    int SiteEnd(const VSite& s) const
+    {
+        const int m_idx = s.m_idx;
+        if (s.kind == SEG) {
+            APX_CHECK(k.InSegsList(m_idx));
+            return k.st.segments[m_idx].end;
+        }
+        if (s.kind == ARC) {
+            APX_CHECK(k.InArcsList(m_idx));
+            return k.st.arcs[m_idx].end;
+        }
+        if (s.kind == PNT)
+            return m_idx;
+        k.st.errorFlag = 1;
+        return -1;
+    }
+    Point PointOf(int m_idx) const
+    {
+        const double scale_factor = k.scale_factor;
+        APX_CHECK(scale_factor > 0.0);
+        APX_CHECK(k.InPntsList(m_idx));
+        const vd::VDInputPoint& p = k.st.points[m_idx];
+        return {p.x / scale_factor + k.st.shiftX, p.y / scale_factor + k.st.shiftY};
+    }
+    Point SiteCoords(const VSite& s) const { return s.kind == PNT ? PointOf(s.m_idx) : Point{}; }
+    int getCurveID(const VSite& s) const
+    {
+        const int m_idx = s.m_idx;
+        if (s.kind == PNT) {
+            APX_CHECK(k.InPntsList(m_idx));
+            return k.st.points[m_idx].attr2;
+        }
+        APX_CHECK(k.InSegsList(m_idx));
+        return k.st.segments[m_idx].attr2;
+    }
+    int getSecondID(const VSite& s) const
+    {
+        if (s.kind == PNT)
+            return k.InPntsList(s.m_idx) ? k.st.points[s.m_idx].attr3 : -1;
+        return k.InSegsList(s.m_idx) ? k.st.segments[s.m_idx].attr3 : -1;
+    }
+    bool SideFlag(const VSite& site) const
+    {
+        const int s = site.m_idx;
+        if (site.kind == PNT) {
+            APX_CHECK(k.InPntsList((int)s));
+            return k.st.points[s].attr1 == 1;
+        }
+        if (site.kind == SEG) {
+            APX_CHECK(k.InSegsList((int)s));
+            return k.st.segments[s].attr1 == 1;
+        }
+        return false;
+    }
+    Point NodeCoords(const VNode& n) const
+    {
+        const int m_node = n.m_node;
+        APX_CHECK(k.InNodesList(m_node));
+        const double scale_factor = k.scale_factor;
+        APX_CHECK(scale_factor > 0.0);
+        const vd::VDNode& node = k.st.nodes[m_node];
+        return {node.x / scale_factor + k.st.shiftX, node.y / scale_factor + k.st.shiftY};
+    }
+    double Clearance(int n) const
+    {
+        APX_CHECK(k.InNodesList(n));
+        return k.st.nodes[n].clearance / k.scale_factor;
+    }
+    int NodeSitePoint(int n) const
+    {
+        APX_CHECK(k.InNodesList(n));
+        return k.st.nodeSites[n];
+    }
+    int NodeEdge(const VNode& n) const
+    {
+        APX_CHECK(k.InNodesList(n.getIdx()));
+        return k.st.nodes[n.getIdx()].edge;
+    }
+    int n1(const VEdge& e) const
+    {
+        const int m_edge = e.m_edge;
+        APX_CHECK(k.InEdgesList(m_edge));
+        return k.st.edges[m_edge].node1;
+    }
+    int n2(const VEdge& e) const
+    {
+        const int m_edge = e.m_edge;
+        APX_CHECK(k.InEdgesList(m_edge));
+        return k.st.edges[m_edge].node2;
+    }
+    VSite LeftSite(const VEdge& e) const
+    {
+        const int m_edge = e.m_edge;
+        APX_CHECK(k.InEdgesList(m_edge));
+        return {k.st.edges[m_edge].site1, k.st.edgeKinds[m_edge].kind1};
+    }
+    VSite RightSite(const VEdge& e) const
+    {
+        const int m_edge = e.m_edge;
+        APX_CHECK(k.InEdgesList(m_edge));
+        return {k.st.edges[m_edge].site2, k.st.edgeKinds[m_edge].kind2};
+    }
+    void CheckNodeOnEdge(const VEdge& e, const VNode& n) const
+    {
+        const int m_edge = e.m_edge;
+        APX_CHECK(k.InEdgesList(m_edge));
+        APX_CHECK(k.InNodesList(n.m_node));
+        const auto& edges = k.st.edges;
+        APX_CHECK_TEXT(edges[m_edge].node1 == n.m_node || edges[m_edge].node2 == n.m_node,
+                       "(edges[m_edge].n1 == n.m_node) || (edges[m_edge].n2 == n.m_node)");
+    }
+    int OtherNode(int e, int n) const
+    {
+        CheckNodeOnEdge({e}, {n});
+        return k.st.OtherNode(e, n);
+    }
+    // The next edge around n, anticlockwise or clockwise.
+    int Turn(int e, int n, bool ccw) const
+    {
+        CheckNodeOnEdge({e}, {n});
+        return ccw ? k.st.Ccw(e, n) : k.st.Cw(e, n);
+    }
+    bool HasSites(int e) const
+    {
+        const VSite l = LeftSite({e}), r = RightSite({e});
+        return l.m_idx >= 0 && r.m_idx >= 0 && l.kind != vd::SiteNone && r.kind != vd::SiteNone;
+    }
+    bool Separating(int e) const
+    {
+        APX_CHECK(k.InEdgesList(e));
+        return HasSites(e) && SideFlag(LeftSite({e})) != SideFlag(RightSite({e}));
+    }
+    bool Excluded(int e) const { return k.st.edgeKinds[e].deleted != 0; }
+    bool IsFramePoint(const VSite& s) const
+    {
+        return s.kind == PNT && (s.m_idx <= 1 || s.m_idx >= k.st.pointCount - 2);
+    }
+    bool ValidEdge(int e) const { return k.InEdgesList(e); }
+    int NodeCount() const { return k.st.nodeCount; }
+    int EdgeCount() const { return k.st.edgeCount; }
+
+    Kernel k;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------- the band
+
+struct ApxJointBand::Impl {
+    Impl(ApxCurveSet& s, VDKernel& kernel) : set(s), kernel(kernel), st(kernel.State()), w(st) {}
+
+    ApxCurveSet& set;
+    VDKernel& kernel;
+    vd::VDState& st;
+    Wrapper w;
+
+    std::vector<BandPiece> pieces;
+    size_t marker = 0;
+    std::vector<Corner> leftCorners, rightCorners;
+    std::vector<Corner>* corners = nullptr;
+
+    // One side's state.
+    double x = 0, r = 0;
+    std::vector<unsigned char> edgeMark, nodeMark, visited;
+    std::vector<std::pair<int, int>> pairs, marked;
+    std::vector<int> order;
+    std::vector<std::pair<Point, int>> circles;
+    int number = 0;
+
+    bool Compute(int marginFactor)
+    {
+        st.normalise = 0; // the input is in the unit frame already
+        vd::VDComputeOptions options;
+        options.marginFactor = marginFactor;
+        st.ClearRestarts();
+        try {
+            st.ComputeWithRestarts(options);
+        } catch (const vd::VDFatalError&) {
+            st.FreeDiagramData();
+            st.ClearRestarts();
+            return false;
+        }
+        st.ClearRestarts();
+        if (!st.diagramComplete)
+            return false;
+        if (st.clearanceSquared)
+            st.TakeClearanceRoots();
+        if (!st.pointEdgesSplit)
+            st.SplitPointEdges();
+        return true;
+    }
+
+    void AddSegment(const Point& a, const Point& b, int id, int second) { pieces.push_back({a, b, id, second, 0, {}}); }
+
+    Point OffsetPoint(int i) const
+    {
+        const VDOffsetItem* item = kernel.GetOffsetElement(i);
+        return {item->x / st.scale + st.shiftX, item->y / st.scale + st.shiftY};
+    }
+
+    void MarkNode(int n, int vertex)
+    {
+        if (!nodeMark[n]) {
+            nodeMark[n] = 1;
+            marked.push_back({n, vertex});
+        }
+    }
+
+    bool BuildSide(double tolerance);
+    std::vector<unsigned char> SideOfLoop(const VDOffsetCurve& loop, bool left) const;
+    void CurvePass(int curveIndex);
+    bool Grow(int e, int n, bool fromRecursion);
+    void AddWholeEdge(int c);
+    void Number(int e, int n);
+    void Walk(int e, int n, const Point& s);
+    void CentreLine(ApxCurve& curve);
+    void Collect(int n, int e, int& last, int side, std::vector<int>& list, std::vector<unsigned char>& seen);
+};
+
+ApxJointBand::ApxJointBand(ApxCurveSet& set, VDKernel& kernel) : m_impl(std::make_unique<Impl>(set, kernel)) {}
+ApxJointBand::~ApxJointBand() = default;
+
+void ApxJointBand::BuildInputDiagram()
+{
+    Impl& b = *m_impl;
+    b.kernel.ResetInput();
+    b.st.zeroLength = 1e-11;
+    int id = 0;
+    for (const auto& curve : b.set.curves) {
+        ++id;
+        const std::vector<ApxVertex*> vs = curve->Vertices();
+        if (vs.empty())
+            continue;
+        // The points carry their curve's attributes as well as the segments.
+        const int first = b.st.AddInputPoint(vs[0]->x, vs[0]->y, 0, id, -1);
+        int current = first;
+        for (size_t i = 1; i < vs.size(); ++i) {
+            const int p = b.st.AddInputPoint(vs[i]->x, vs[i]->y, 0, id, -1);
+            b.st.AddInputSegment(current, p, 0, id, -1);
+            current = p;
+        }
+        if (curve->IsClosed())
+            b.st.AddInputSegment(current, first, 0, id, -1);
+    }
+    const double m = std::max(std::fabs(b.set.leftTolerance), std::fabs(b.set.rightTolerance));
+    b.Compute(1 + (int)std::trunc(3 * m));
+}
+
+bool ApxJointBand::BuildBandPieces()
+{
+    Impl& b = *m_impl;
+    b.pieces.clear();
+    for (int side = 0; side < 2; ++side) {
+        const double tolerance = side == 0 ? b.set.leftTolerance : b.set.rightTolerance;
+        b.corners = side == 0 ? &b.leftCorners : &b.rightCorners;
+        if (tolerance == 0) {
+            for (int i = 0; i < b.st.segmentCount; ++i) {
+                const VSite s{i, SEG};
+                b.AddSegment(b.w.PointOf(b.w.SiteStart(s)), b.w.PointOf(b.w.SiteEnd(s)), b.w.getCurveID(s), -1);
+            }
+        } else if (!b.BuildSide(tolerance)) {
+            return false;
+        }
+        if (side == 0)
+            b.marker = b.pieces.size();
+    }
+    b.kernel.FreeDiagramData();
+    return true;
+}
+
+bool ApxJointBand::Impl::BuildSide(double tolerance)
+{
+    x = tolerance, r = std::fabs(tolerance);
+    edgeMark.assign(w.EdgeCount(), 0);
+    nodeMark.assign(w.NodeCount(), 0);
+    order.assign(w.EdgeCount(), 0);
+    pairs.clear(), marked.clear();
+    VDKernelOffsetOptions options;
+    options.increment = r;
+    // The kernel's one-sided offsets choose whole regions, and a region between two curves lies
+    // left of one and right of the other: the offsets of both sides are computed and each
+    // element is taken by the side of its own site.
+    if (!kernel.ComputeKernelOffsets(options))
+        return false;
+    for (int k = 0; k < kernel.GetOffsetCurveCount(); ++k) {
+        const VDOffsetCurve* loop = kernel.GetOffsetCurve(k);
+        const std::vector<unsigned char> onSide = SideOfLoop(*loop, x > 0);
+        for (int i = loop->firstItem; i <= loop->lastItem; ++i) {
+            if (!onSide[i - loop->firstItem])
+                continue;
+            const int next = i < loop->lastItem ? i + 1 : loop->firstItem;
+            const int prev = i > loop->firstItem ? i - 1 : loop->lastItem;
+            const VDOffsetItem* item = kernel.GetOffsetElement(i);
+            const Point v = OffsetPoint(i), wp = OffsetPoint(next);
+            if (item->edge >= 0 && w.ValidEdge(item->edge)) {
+                const int e = item->edge;
+                const int a = w.n1({e}), bnode = w.n2({e});
+                const bool firstNear = w.Clearance(a) < w.Clearance(bnode);
+                const int nearNode = firstNear ? a : bnode, farNode = firstNear ? bnode : a;
+                nodeMark[farNode] = 1;
+                const int point = w.NodeSitePoint(nearNode);
+                if (point < 0) {
+                    pairs.push_back({nearNode, i});
+                    marked.push_back({nearNode, i});
+                } else if (set.bandConnectors && item->kind != PNT && kernel.GetOffsetElement(prev)->kind != PNT) {
+                    // A connector from the offset towards the input point where the band turns.
+                    const Point P = w.PointOf(point);
+                    const double len = distance(P, v) - r;
+                    if (len > 0)
+                        AddSegment(v, v + len * unit(P - v), w.getCurveID({point, PNT}), -1);
+                }
+            }
+            if (item->kind == PNT) {
+                const VSite site{item->site, PNT};
+                APX_CHECK_TEXT(w.getCurveID(site) > 0, "VSite(offelem->site, PNT).getCurveID() > 0");
+                if (distance2(v, wp) <= 1e-18)
+                    AddSegment(v, wp, w.getCurveID(site), -1);
+                else
+                    pieces.push_back({v, wp, w.getCurveID(site), -1, 1, w.PointOf(item->site)});
+            } else {
+                const VSite site{item->site, SEG};
+                APX_CHECK_TEXT(w.getCurveID(site) > 0, "VSite(offelem->site, SEG).getCurveID() > 0");
+                AddSegment(v, wp, w.getCurveID(site), -1);
+            }
+        }
+    }
+    for (int i = 0; i < st.segmentCount; ++i) {
+        const VSite s{i, SEG};
+        APX_CHECK(w.getCurveID(s) - 1 > -1);
+        const int id = w.getCurveID(s);
+        if (id - 1 < (int)set.curves.size())
+            set.curves[id - 1]->lastInputSegment = i;
+    }
+    for (int c = 0; c < (int)set.curves.size(); ++c)
+        CurvePass(c);
+    for (const auto& [n, v] : std::vector<std::pair<int, int>>(pairs)) {
+        const int e = v >= 0 ? kernel.GetOffsetElement(v)->edge : -1;
+        visited.assign(w.NodeCount(), 0);
+        if (Grow(e, n, false) && e >= 0 && !edgeMark[e]) {
+            edgeMark[e] = 1;
+            AddSegment(w.NodeCoords({n}), OffsetPoint(v), w.getCurveID(w.LeftSite({e})),
+                       w.getCurveID(w.RightSite({e})));
+            MarkNode(n, v);
+        }
+    }
+    if (set.bandConnectors) {
+        for (const auto& [n, v] : std::vector<std::pair<int, int>>(marked)) {
+            const int e = v >= 0 ? kernel.GetOffsetElement(v)->edge : -1;
+            visited.assign(w.NodeCount(), 0);
+            number = 0;
+            if (e >= 0) {
+                Number(e, n);
+                Walk(e, n, OffsetPoint(v));
+            } else {
+                const int start = w.NodeEdge({n});
+                int c = start;
+                do {
+                    const int far = w.OtherNode(c, n);
+                    Number(c, far);
+                    Walk(c, far, w.NodeCoords({n}));
+                    c = w.Turn(c, n, true);
+                } while (c >= 0 && c != start);
+            }
+            circles.clear();
+        }
+    }
+    edgeMark.clear(), nodeMark.clear(), visited.clear(), order.clear();
+    pairs.clear(), marked.clear();
+    st.FreeOffsetLists();
+    return true;
+}
+
+// Which elements of an offset loop lie on the asked side of their own curve: a segment's by its
+// line, a point's (the round ends and convex corners) by the segment element before it.
+std::vector<unsigned char> ApxJointBand::Impl::SideOfLoop(const VDOffsetCurve& loop, bool left) const
+{
+    const int count = loop.lastItem - loop.firstItem + 1;
+    std::vector<signed char> side(count, 0);
+    for (int j = 0; j < count; ++j) {
+        const VDOffsetItem* item = kernel.GetOffsetElement(loop.firstItem + j);
+        const VDOffsetItem* next = kernel.GetOffsetElement(j + 1 < count ? loop.firstItem + j + 1 : loop.firstItem);
+        if (item->kind == SEG && st.IsValidSegment(item->site))
+            side[j] = st.LineValue(item->site, (item->x + next->x) / 2, (item->y + next->y) / 2) > 0 ? 1 : -1;
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (int j = 0; j < count; ++j)
+            if (side[j] == 0)
+                side[j] = side[(j + count - 1) % count];
+    std::vector<unsigned char> out(count);
+    for (int j = 0; j < count; ++j)
+        out[j] = side[j] == 0 || (side[j] > 0) == left;
+    return out;
+}
+
+// Where the band of a curve is cut off entirely by other curves, a corner point or the nodes
+// along the edges between the curves close it.
+void ApxJointBand::Impl::CurvePass(int curveIndex)
+{
+    ApxCurve& curve = *set.curves[curveIndex];
+    const int id = curveIndex + 1;
+    const int s = curve.lastInputSegment;
+    if (s < 0)
+        return;
+    const bool left = x > 0;
+    int start = -1;
+    for (int e = 0; e < w.EdgeCount() && start < 0; ++e) {
+        if (w.Excluded(e) || !w.HasSites(e))
+            continue;
+        const VSite l = w.LeftSite({e}), rt = w.RightSite({e});
+        const bool onCell = (l.kind == SEG && l.m_idx == s) || (rt.kind == SEG && rt.m_idx == s);
+        if (!onCell)
+            continue;
+        for (int n : {w.n1({e}), w.n2({e})})
+            if (st.LineValue(s, st.nodes[n].x, st.nodes[n].y) * (left ? 1 : -1) > 0)
+                start = e;
+    }
+    if (start < 0)
+        return;
+    // Depth first through nodes off the input for an edge between this curve and another.
+    std::vector<unsigned char> seen(w.NodeCount(), 0);
+    std::vector<int> stack{w.n1({start}), w.n2({start})};
+    int between = -1, widest = -1;
+    while (!stack.empty() && between < 0) {
+        const int n = stack.back();
+        stack.pop_back();
+        if (seen[n])
+            continue;
+        seen[n] = 1;
+        if (widest < 0 || w.Clearance(n) > w.Clearance(widest))
+            widest = n;
+        if (w.NodeSitePoint(n) >= 0)
+            continue;
+        const int first = w.NodeEdge({n});
+        int c = first;
+        do {
+            if (c < 0)
+                break;
+            if (!w.Excluded(c) && w.HasSites(c)) {
+                const int a = w.getCurveID(w.LeftSite({c})), b = w.getCurveID(w.RightSite({c}));
+                if ((a == id) != (b == id)) {
+                    between = c;
+                    break;
+                }
+                stack.push_back(w.OtherNode(c, n));
+            }
+            c = w.Turn(c, n, true);
+        } while (c != first);
+    }
+    if (between < 0) {
+        if (widest >= 0 && w.Clearance(widest) - 1e-10 < r && !nodeMark[widest]) {
+            pairs.push_back({widest, -1});
+            MarkNode(widest, -1);
+            const Point p = w.NodeCoords({widest});
+            corners->push_back({p, id});
+            (left ? curve.leftLimitPoint : curve.rightLimitPoint) = p;
+        }
+        return;
+    }
+    if (nodeMark[w.n1({between})])
+        return;
+    const int startNode = w.n1({between});
+    std::vector<int> collected;
+    int edge = between, node = startNode;
+    for (int guard = 0; r > w.Clearance(node) && !nodeMark[node] && guard < w.EdgeCount(); ++guard) {
+        int c = w.Turn(edge, node, left);
+        while (c >= 0 && c != edge) {
+            if (w.HasSites(c)) {
+                const int a = w.getCurveID(w.LeftSite({c})), b = w.getCurveID(w.RightSite({c}));
+                if ((a == id) != (b == id))
+                    break;
+            }
+            c = w.Turn(c, node, left);
+        }
+        if (c < 0)
+            return;
+        collected.push_back(w.n1({c}));
+        collected.push_back(w.n2({c}));
+        const int far = w.OtherNode(c, node);
+        if (c == between || far == startNode) {
+            for (int n : collected)
+                if (!nodeMark[n]) {
+                    pairs.push_back({n, -1});
+                    MarkNode(n, -1);
+                }
+            return;
+        }
+        edge = c, node = far;
+    }
+}
+
+void ApxJointBand::Impl::AddWholeEdge(int c)
+{
+    const int a = w.n1({c}), b = w.n2({c});
+    AddSegment(w.NodeCoords({a}), w.NodeCoords({b}), w.getCurveID(w.LeftSite({c})), w.getCurveID(w.RightSite({c})));
+    edgeMark[c] = 1;
+    nodeMark[a] = nodeMark[b] = 1;
+}
+
+// Grows from n through the band's inside until the pieces found close the band along the edges
+// between curves. Each node is entered once per side.
+bool ApxJointBand::Impl::Grow(int e, int n, bool fromRecursion)
+{
+    if (w.NodeSitePoint(n) >= 0)
+        return false;
+    if (e >= 0 && nodeMark[n] && fromRecursion)
+        return true;
+    if (w.Clearance(n) > r + 1e-10)
+        return true;
+    if (visited[n])
+        return false;
+    visited[n] = 1;
+    const int first = e < 0 ? w.NodeEdge({n}) : w.Turn(e, n, true);
+    bool boundary = false;
+    for (int c = first; c >= 0;) {
+        if (c != e && !w.Excluded(c)) {
+            const int m = w.OtherNode(c, n);
+            if (!nodeMark[m] || edgeMark[c] || w.Clearance(m) >= r) {
+                boundary = Grow(c, m, true) || boundary;
+            } else {
+                AddWholeEdge(c);
+                boundary = true;
+            }
+        }
+        c = w.Turn(c, n, true);
+        if (c == first || (e >= 0 && c == e))
+            break;
+    }
+    if (boundary && fromRecursion && e >= 0 && !edgeMark[e])
+        AddWholeEdge(e);
+    return boundary;
+}
+
+void ApxJointBand::Impl::Number(int e, int n)
+{
+    const int p = w.NodeSitePoint(n);
+    if (p >= 0) {
+        const Point P = w.PointOf(p);
+        if (circles.empty() || !(circles.back().first == P)) {
+            circles.push_back({P, ++number});
+            order[e] = number;
+        } else {
+            order[e] = -1;
+        }
+        return;
+    }
+    if (visited[n])
+        return;
+    visited[n] = 1;
+    const int first = w.Turn(e, n, true);
+    for (int c = first; c >= 0 && c != e;) {
+        const int far = w.OtherNode(c, n);
+        if (!nodeMark[far])
+            Number(c, far);
+        c = w.Turn(c, n, true);
+        if (c == first)
+            break;
+    }
+    order[e] = number;
+}
+
+// Walks out from the band's corner at an input point along the edges until the edge leaves the
+// circle of the tolerance around the point; the crossing closes the band there.
+void ApxJointBand::Impl::Walk(int e, int n, const Point& s)
+{
+    const int m = w.OtherNode(e, n);
+    const Point pn = w.NodeCoords({n}), pm = w.NodeCoords({m});
+    const double t = r * r;
+    bool haveCandidate = false;
+    Point candidate;
+    while (!circles.empty() && order[e] >= circles.back().second) {
+        const Point L = circles.back().first;
+        const bool nInside = distance2(pn, L) < t, mInside = distance2(pm, L) < t;
+        if (nInside && !mInside) {
+            const Point c = segCircle(pm, pn, L, r);
+            if (distance2(c, s) > 1e-24 && (!haveCandidate || distance2(c, pn) < distance2(candidate, pn)))
+                candidate = c, haveCandidate = true;
+            circles.pop_back();
+            continue;
+        }
+        if (!nInside && !mInside) {
+            if (!edgeMark[e])
+                AddSegment(s, pn, w.getCurveID(w.LeftSite({e})), w.getCurveID(w.RightSite({e})));
+            edgeMark[e] = 1;
+            nodeMark[n] = nodeMark[m] = 1;
+            const int first = w.Turn(e, n, true);
+            for (int c = first; c >= 0 && c != e;) {
+                const int o = w.OtherNode(c, n);
+                if (!nodeMark[o])
+                    Walk(c, o, pn);
+                c = w.Turn(c, n, true);
+                if (c == first)
+                    break;
+            }
+            return;
+        }
+        circles.pop_back();
+    }
+    if (haveCandidate && !edgeMark[e])
+        AddSegment(s, candidate, w.getCurveID(w.LeftSite({e})), w.getCurveID(w.RightSite({e})));
+}
+
+// ---------------------------------------------------------------------------- band diagram
+
+namespace {
+
+// An arc piece (clockwise about its centre) as a chain of points within step h of the arc.
+std::vector<Point> ArcPolygon(const BandPiece& piece, double h, bool outside)
+{
+    std::vector<Point> chain{piece.start};
+    const Point c = piece.centre;
+    if (distance2(piece.start, piece.end) < 1e-24) {
+        chain.push_back(piece.end);
+        return chain;
+    }
+    const double f = distance(piece.start, c);
+    auto angle = [&](const Point& p) {
+        double a = std::atan2(p.y - c.y, p.x - c.x);
+        return a < 0 ? a + 2 * M_PI : a;
+    };
+    const double a0 = angle(piece.start), a1 = angle(piece.end);
+    double sweep = a0 - a1;
+    if (sweep < 0)
+        sweep += 2 * M_PI;
+    double v = 0;
+    bool chord = sweep > M_PI;
+    if (!chord) {
+        if (outside)
+            v = f / (f + h);
+        else if (h > f)
+            chord = true;
+        else
+            v = (f - h) / f;
+    }
+    if (!chord) {
+        const double wv = sweep / (2 * std::acos(v));
+        const int n = std::ceil(wv) == wv ? (int)wv - 1 : (int)std::ceil(wv) - 1;
+        if (n > 0) {
+            const double dA = sweep / n;
+            if (outside) {
+                const double radius = f / std::cos(dA / 2);
+                for (int k = 0; k < n; ++k) {
+                    const double a = a0 - (k + 0.5) * dA;
+                    chain.push_back({c.x + radius * std::cos(a), c.y + radius * std::sin(a)});
+                }
+            } else {
+                for (int k = 1; k < n; ++k) {
+                    const double a = a0 - k * dA;
+                    chain.push_back({c.x + f * std::cos(a), c.y + f * std::sin(a)});
+                }
+            }
+        }
+    }
+    chain.push_back(piece.end);
+    return chain;
+}
+
+} // namespace
+
+void ApxJointBand::BuildBandDiagram()
+{
+    Impl& b = *m_impl;
+    if (b.pieces.empty())
+        return;
+    b.kernel.ResetInput();
+    b.st.zeroLength = 1e-6;
+    const double width = b.set.leftTolerance - b.set.rightTolerance;
+    for (size_t i = 0; i < b.pieces.size(); ++i) {
+        const BandPiece& p = b.pieces[i];
+        const int side = i < b.marker ? 1 : 0;
+        if (p.kind == 0) {
+            b.st.AddSegmentWithPoints(p.start.x, p.start.y, p.end.x, p.end.y, side, p.curveId, p.secondId);
+            continue;
+        }
+        const bool outside = (side == 1 && b.set.leftTolerance < 0) || (side == 0 && b.set.rightTolerance > 0);
+        const std::vector<Point> chain = ArcPolygon(p, 0.01 * width, outside);
+        for (size_t k = 0; k + 1 < chain.size(); ++k)
+            b.st.AddSegmentWithPoints(chain[k].x, chain[k].y, chain[k + 1].x, chain[k + 1].y, side, p.curveId,
+                                      p.secondId);
+    }
+    for (const Corner& c : b.leftCorners)
+        b.st.AddInputPoint(c.p.x, c.p.y, 1, c.curveId, -1);
+    for (const Corner& c : b.rightCorners)
+        b.st.AddInputPoint(c.p.x, c.p.y, 0, c.curveId, -1);
+    b.leftCorners.clear(), b.rightCorners.clear();
+    b.pieces.clear();
+    if (!b.Compute(1))
+        return;
+    for (int i = 0; i < b.st.segmentCount; ++i) {
+        const vd::VDInputSegment& s = b.st.segments[i];
+        for (int p : {s.start, s.end}) {
+            b.st.points[p].attr1 = s.attr1;
+            b.st.points[p].attr2 = s.attr2;
+            b.st.points[p].attr3 = s.attr3;
+        }
+    }
+    for (int e = 0; e < b.w.EdgeCount(); ++e) {
+        if (b.w.Excluded(e) || !b.w.Separating(e))
+            continue;
+        const VSite l = b.w.LeftSite({e}), r = b.w.RightSite({e});
+        int id = b.w.getCurveID(l);
+        if (id == -1)
+            id = b.w.getSecondID(l);
+        if (id == -1 || id <= 0 || id > (int)b.set.curves.size())
+            continue;
+        if (id != b.w.getCurveID(r) && id != b.w.getSecondID(r))
+            continue;
+        ApxCurve& curve = *b.set.curves[id - 1];
+        curve.bandEdge = e;
+        curve.bandEdgeSide = b.w.SideFlag(l) ? 1 : 0;
+    }
+    for (auto& curve : b.set.curves)
+        b.CentreLine(*curve);
+}
+
+// ----------------------------------------------------------------------------- centre line
+
+void ApxJointBand::Impl::Collect(int n, int e, int& last, int side, std::vector<int>& list,
+                                 std::vector<unsigned char>& seen)
+{
+    if (w.Excluded(e) || !w.HasSites(e))
+        return;
+    const VSite l = w.LeftSite({e}), rt = w.RightSite({e});
+    if (w.IsFramePoint(l) || w.IsFramePoint(rt))
+        return;
+    const bool atN2 = w.n2({e}) == n;
+    const VSite site = atN2 == (side == 1) ? l : rt;
+    if (site.kind == SEG && site.m_idx != last) {
+        if (distance2(w.NodeCoords({w.n1({e})}), w.NodeCoords({w.n2({e})})) > 1e-24) {
+            list.push_back(site.m_idx);
+            last = site.m_idx;
+        }
+    } else if (site.kind == PNT) {
+        last = -2 - site.m_idx; // a point site is remembered, never listed
+    }
+    if (w.NodeSitePoint(n) >= 0 || seen[n])
+        return;
+    seen[n] = 1;
+    const bool ccw = side == 1;
+    for (int c = w.Turn(e, n, ccw); c >= 0 && c != e; c = w.Turn(c, n, ccw)) {
+        if (w.Separating(c))
+            break;
+        Collect(w.OtherNode(c, n), c, last, side, list, seen);
+    }
+}
+
+void ApxJointBand::Impl::CentreLine(ApxCurve& curve)
+{
+    curve.hasNodes = false;
+    curve.nodes.clear();
+    curve.leftBoundary.Clear();
+    curve.rightBoundary.Clear();
+    int e = curve.bandEdge;
+    if (!w.ValidEdge(e) || !w.Separating(e))
+        return;
+    int start = curve.bandEdgeSide ? w.n1({e}) : w.n2({e});
+    auto nextSeparating = [&](int from, int node) {
+        for (int c = w.Turn(from, node, true); c >= 0 && c != from; c = w.Turn(c, node, true))
+            if (w.Separating(c))
+                return c;
+        return from;
+    };
+    int chain = nextSeparating(e, start);
+    for (int guard = 0; guard < w.EdgeCount(); ++guard) {
+        const int other = w.OtherNode(chain, start);
+        if (distance2(w.NodeCoords({start}), w.NodeCoords({other})) >= 1e-20)
+            break;
+        start = other;
+        chain = nextSeparating(chain, start);
+    }
+    const int stop = w.OtherNode(chain, start);
+    int n = start;
+    std::vector<int> leftList, rightList;
+    std::vector<unsigned char> seenLeft(w.NodeCount(), 0), seenRight(w.NodeCount(), 0);
+    int lastLeft = -1, lastRight = -1;
+    struct Anode {
+        Point p;
+        int left, right; // entries in the lists, -1 for none
+    };
+    std::vector<Anode> anodes;
+    bool closed = false;
+    for (int guard = 0; guard <= w.EdgeCount(); ++guard) {
+        Collect(n, chain, lastLeft, 1, leftList, seenLeft);
+        Collect(n, chain, lastRight, 0, rightList, seenRight);
+        chain = nextSeparating(chain, n);
+        const VSite l = w.LeftSite({chain}), rt = w.RightSite({chain});
+        if (w.Clearance(n) < 1e-12 || w.Excluded(chain) || !w.HasSites(chain) || w.IsFramePoint(l) ||
+            w.IsFramePoint(rt))
+            return;
+        anodes.push_back({w.NodeCoords({n}), (int)leftList.size() - 1, (int)rightList.size() - 1});
+        n = w.OtherNode(chain, n);
+        if (n == stop) {
+            closed = true;
+            break;
+        }
+    }
+    if (!closed)
+        return;
+    Collect(stop, chain, lastLeft, 1, leftList, seenLeft);
+    Collect(stop, chain, lastRight, 0, rightList, seenRight);
+    APX_CHECK_TEXT(!anodes.empty(), "!m_anodes->empty()");
+    anodes.insert(anodes.begin(), Anode{w.NodeCoords({stop}), leftList.empty() ? -1 : 0, rightList.empty() ? -1 : 0});
+
+    // Close pairs and hairpin tips say nothing about the centre line's course.
+    for (size_t i = 0; anodes.size() > 2 && i < anodes.size();) {
+        const size_t count = anodes.size();
+        const Point p = anodes[(i + count - 1) % count].p, a = anodes[i].p, q = anodes[(i + 1) % count].p;
+        const Point u = unit(a - p), v = unit(q - a);
+        const bool reverses = std::fabs(cross(u, v)) < 0.0698131700797731819 && dot(u, v) < 0;
+        if (distance2(a, q) < 1e-16 || distance2(a, p) < 1e-16 || reverses)
+            anodes.erase(anodes.begin() + (std::ptrdiff_t)i);
+        else
+            ++i;
+    }
+
+    ApxVertex* owner = curve.First();
+    for (int s : leftList) {
+        ApxBoundaryPiece piece;
+        piece.vertex = owner;
+        piece.start = w.PointOf(st.segments[s].start);
+        piece.end = w.PointOf(st.segments[s].end);
+        curve.leftBoundary.Append(piece);
+    }
+    for (int s : rightList) {
+        ApxBoundaryPiece piece;
+        piece.vertex = owner;
+        piece.start = w.PointOf(st.segments[s].start);
+        piece.end = w.PointOf(st.segments[s].end);
+        curve.rightBoundary.Append(piece);
+    }
+    const double EPS = 1e-10;
+    const size_t count = anodes.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Point& a = anodes[i].p;
+        const Point& nextA = anodes[(i + 1) % count].p;
+        const Point& prevA = anodes[(i + count - 1) % count].p;
+        APX_CHECK_TEXT(distance2(a, nextA) > 1.0e-16 - EPS, "((Vertex)*ait).distance2(*nextA) > 1.0e-16 - EPS");
+        APX_CHECK_TEXT(distance2(a, prevA) > 1.0e-16 - EPS, "((Vertex)*ait).distance2(*prevA) > 1.0e-16 - EPS");
+        ApxNode node;
+        node.p = a;
+        node.t = unit(unit(a - prevA) + unit(nextA - a));
+        node.leftLink = anodes[i].left >= 0 ? curve.leftBoundary.At(anodes[i].left) : nullptr;
+        node.rightLink = anodes[i].right >= 0 ? curve.rightBoundary.At(anodes[i].right) : nullptr;
+        curve.nodes.push_back(node);
+    }
+    curve.hasNodes = !curve.nodes.empty();
+}
+
+} // namespace apx

@@ -1,0 +1,305 @@
+// The flat entry points of the curve approximation: the handler protocol, the refusals, the
+// caller's units, and fits that stay in their band.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "offset/apx/ApxInterface.h"
+#include "offset/tests/ApxTestSupport.h"
+#include "platform/MessageBox.h"
+
+using namespace apxtest;
+
+namespace {
+
+class ApxInterface : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apxFreeResult();
+        apxSetParameters(2, 0.1, -0.1, true, true, false);
+        m_previous = InstallMessageHandler(&messages);
+    }
+    void TearDown() override
+    {
+        apxFreeResult();
+        InstallMessageHandler(m_previous);
+    }
+    RecordingMessageHandler messages;
+
+private:
+    MessageHandler* m_previous = nullptr;
+};
+
+std::vector<Pt> Circle(double cx, double cy, double r, int n, double phase = 0)
+{
+    std::vector<Pt> out;
+    for (int i = 0; i < n; ++i) {
+        const double a = phase + 2 * M_PI * i / n;
+        out.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return out;
+}
+
+std::vector<Pt> Square(double x0, double y0, double side)
+{
+    return {{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}};
+}
+
+// Checks the slot order of a whole report and that every curve's count matches its calls.
+void ExpectWellFormed(const std::vector<Call>& calls)
+{
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.front().slot, "BeginOutput");
+    EXPECT_EQ(calls.back().slot, "EndOutput");
+    int curves = 0;
+    for (size_t i = 1; i + 1 < calls.size();) {
+        ASSERT_EQ(calls[i].slot, "BeginCurve") << i;
+        ++curves;
+        const int count = (int)calls[i].v[0];
+        size_t j = i + 1;
+        while (j < calls.size() && IsElement(calls[j]))
+            ++j;
+        EXPECT_EQ((int)(j - i - 1), count);
+        if (count > 0) {
+            EXPECT_DOUBLE_EQ(calls[i + 1].v[0], calls[i].v[1]);
+            EXPECT_DOUBLE_EQ(calls[i + 1].v[1], calls[i].v[2]);
+        }
+        // Consecutive elements join.
+        for (size_t k = i + 2; k < j; ++k) {
+            const auto& a = calls[k - 1].v;
+            const size_t endX = calls[k - 1].slot == "AddCubic" ? 6 : 2;
+            EXPECT_NEAR(a[endX], calls[k].v[0], 1e-9);
+            EXPECT_NEAR(a[endX + 1], calls[k].v[1], 1e-9);
+        }
+        ASSERT_LT(j, calls.size());
+        EXPECT_EQ(calls[j].slot, "EndCurve");
+        i = j + 1;
+    }
+    EXPECT_EQ(curves, (int)calls.front().v[0]);
+}
+
+} // namespace
+
+TEST_F(ApxInterface, ReportsEachCurveWithItsCountAndJoinedElementsInCallerUnits)
+{
+    Feed(Square(1000, 1000, 10), true);
+    Feed(Circle(1005, 1030, 4, 200), true);
+    RecordingHandler h;
+    ASSERT_TRUE(apxApproximateTo(h));
+    ExpectWellFormed(h.calls);
+    EXPECT_EQ(h.calls.front().v[0], 2);
+    for (const Call& c : h.calls)
+        if (IsElement(c)) {
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_GT(c.v[k], 999.8);
+                EXPECT_LT(c.v[k], 1034.2);
+            }
+        }
+    // The set is gone: freeing again is harmless and a new curve starts a fresh set.
+    apxFreeResult();
+    Feed(Square(0, 0, 1), true);
+    RecordingHandler next;
+    ASSERT_TRUE(apxApproximateTo(next));
+    EXPECT_EQ(next.calls.front().v[0], 1);
+}
+
+TEST_F(ApxInterface, CurvesDroppedForTooFewPointsLeaveAnEmptyReport)
+{
+    Feed({{0, 0}}, false);
+    Feed({{5, 5}}, false);
+    RecordingHandler h;
+    ASSERT_TRUE(apxApproximateTo(h));
+    ASSERT_EQ(h.calls.size(), 2u);
+    EXPECT_EQ(h.calls[0].slot, "BeginOutput");
+    EXPECT_EQ(h.calls[0].v[0], 0);
+    EXPECT_EQ(h.calls[1].slot, "EndOutput");
+}
+
+TEST_F(ApxInterface, PointsBeforeAnyCurveAreIgnored)
+{
+    apxAddPoint(-500, -500);
+    Feed(Square(0, 0, 10), true);
+    RecordingHandler h;
+    ASSERT_TRUE(apxApproximateTo(h));
+    for (const Call& c : h.calls) {
+        if (IsElement(c)) {
+            EXPECT_GT(c.v[0], -1);
+        }
+    }
+}
+
+// Refused runs call nothing on the handler and keep none of their curves for the next caller.
+TEST_F(ApxInterface, RefusedRunsReleaseTheirInput)
+{
+    struct Case {
+        const char* name;
+        int type;
+        double left, right;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {"equal limits", 2, 0.1, 0.1, false},
+        {"inverted band", 1, -0.1, 0.1, false},
+        {"fixed start, band on the left only", 2, 0.3, 0.1, true},
+        {"fixed start, band on the right only", 2, -0.1, -0.3, true},
+    };
+    for (const Case& c : cases) {
+        apxSetParameters(c.type, c.left, c.right, true, true, false);
+        apxSetFlags(c.fixed, false);
+        Feed(Square(100, 100, 10), true);
+        RecordingHandler refused;
+        EXPECT_FALSE(apxApproximateTo(refused)) << c.name;
+        EXPECT_TRUE(refused.calls.empty()) << c.name;
+
+        apxSetParameters(2, 0.1, -0.1, true, true, false);
+        Feed(Square(0, 0, 1), true);
+        RecordingHandler next;
+        ASSERT_TRUE(apxApproximateTo(next)) << c.name;
+        EXPECT_EQ(next.calls.front().v[0], 1) << c.name; // only the new curve
+        for (const Call& call : next.calls) {
+            if (IsElement(call)) {
+                EXPECT_LT(call.v[0], 2) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(ApxInterface, PointsThatAllCoincideAreRefusedCleanly)
+{
+    Feed({{3, 3}, {3, 3}, {3, 3}}, true);
+    Feed({{3, 3}, {3, 3}}, false);
+    RecordingHandler h;
+    EXPECT_FALSE(apxApproximateTo(h));
+    EXPECT_TRUE(h.calls.empty());
+    EXPECT_TRUE(messages.Boxes().empty());
+    Feed(Square(0, 0, 1), true);
+    RecordingHandler next;
+    EXPECT_TRUE(apxApproximateTo(next));
+}
+
+TEST_F(ApxInterface, TwoArcBiarcsCountTwice)
+{
+    // Noise-free circle: the biarc fit reports arcs; every two-arc biarc adds one to the count,
+    // which the well-formedness check compares with the calls.
+    Feed(Circle(0, 0, 10, 400), true);
+    RecordingHandler h;
+    ASSERT_TRUE(apxApproximateTo(h));
+    ExpectWellFormed(h.calls);
+    int arcs = 0;
+    for (const Call& c : h.calls)
+        arcs += c.slot == "AddArc";
+    EXPECT_GT(arcs, 0);
+}
+
+// ------------------------------------------------------------------------- property tests
+
+namespace {
+
+struct Fit {
+    std::vector<Call> calls;
+    bool ok = false;
+};
+
+Fit RunFit(int type, double tol, const std::vector<std::vector<Pt>>& curves, bool closed, bool joint = false)
+{
+    apxSetParameters(type, tol, -tol, true, true, joint);
+    for (const auto& c : curves)
+        Feed(c, closed);
+    RecordingHandler h;
+    Fit fit;
+    fit.ok = apxApproximateTo(h);
+    fit.calls = h.calls;
+    apxFreeResult();
+    return fit;
+}
+
+// Every sampled point of every element lies within the tolerance of its own input curve.
+void ExpectInsideBand(const Fit& fit, const std::vector<std::vector<Pt>>& curves, bool closed, double tol,
+                      const char* what)
+{
+    ASSERT_TRUE(fit.ok) << what;
+    ExpectWellFormed(fit.calls);
+    size_t curve = 0;
+    double worst = 0;
+    for (const Call& c : fit.calls) {
+        if (c.slot == "EndCurve")
+            ++curve;
+        if (!IsElement(c) || curve >= curves.size())
+            continue;
+        for (const Pt& p : Samples(c))
+            worst = std::max(worst, PolylineDistance(p, curves[curve], closed));
+    }
+    EXPECT_LE(worst, tol * 1.0001) << what;
+}
+
+std::vector<Pt> Sine(int n, double amplitude, double noise, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> jitter(-noise, noise);
+    std::vector<Pt> out;
+    for (int i = 0; i < n; ++i) {
+        const double x = 20.0 * i / n;
+        out.push_back({x + jitter(rng), amplitude * std::sin(x) + jitter(rng)});
+    }
+    return out;
+}
+
+// The outline of a traced bitmap: unit steps along a staircase.
+std::vector<Pt> Staircase(int steps, std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> run(1, 4);
+    std::vector<Pt> out{{0, 0}};
+    double x = 0, y = 0;
+    for (int i = 0; i < steps; ++i) {
+        x += run(rng);
+        out.push_back({x, y});
+        y += run(rng);
+        out.push_back({x, y});
+    }
+    out.push_back({0, y});
+    return out;
+}
+
+} // namespace
+
+TEST_F(ApxInterface, FittedElementsStayInsideTheBand)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> jitter(-0.02, 0.02);
+    for (int type : {1, 2, 4}) {
+        for (int trial = 0; trial < 3; ++trial) {
+            std::vector<Pt> noisy = Circle(trial * 50.0, 0, 5 + trial, 300, 0.1 * trial);
+            for (Pt& p : noisy)
+                p.x += jitter(rng), p.y += jitter(rng);
+            const std::vector<std::vector<Pt>> circle{noisy};
+            ExpectInsideBand(RunFit(type, 0.1, circle, true), circle, true, 0.1, "noisy circle");
+
+            const std::vector<std::vector<Pt>> sine{Sine(400, 3, trial * 0.01, rng)};
+            ExpectInsideBand(RunFit(type, 0.05, sine, false), sine, false, 0.05, "sine");
+
+            const std::vector<std::vector<Pt>> stairs{Staircase(30, rng)};
+            ExpectInsideBand(RunFit(type, 0.5, stairs, true), stairs, true, 0.5, "staircase");
+        }
+    }
+}
+
+TEST_F(ApxInterface, FittingIsDeterministic)
+{
+    std::mt19937 rng(11);
+    const std::vector<std::vector<Pt>> input{Staircase(40, rng), Circle(100, 0, 10, 500)};
+    const Fit a = RunFit(2, 0.3, input, true), b = RunFit(2, 0.3, input, true);
+    ASSERT_TRUE(a.ok);
+    ASSERT_EQ(a.calls.size(), b.calls.size());
+    for (size_t i = 0; i < a.calls.size(); ++i) {
+        EXPECT_EQ(a.calls[i].slot, b.calls[i].slot);
+        EXPECT_EQ(a.calls[i].v, b.calls[i].v);
+    }
+}
+
+TEST_F(ApxInterface, JointBandKeepsNeighbouringCurvesInTheirBands)
+{
+    // Two concentric circles 0.5 apart with a band of 0.2: each fit stays in its own band.
+    const std::vector<std::vector<Pt>> rings{Circle(0, 0, 10, 300), Circle(0, 0, 10.5, 300)};
+    ExpectInsideBand(RunFit(2, 0.2, rings, true, true), rings, true, 0.2, "joint band");
+}
