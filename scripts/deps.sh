@@ -8,6 +8,7 @@ packages=(
   uuid-dev libgsf-1-dev libglib2.0-dev libcups2-dev
   lzma-dev zlib1g-dev
   libboost-dev libgeos-dev libpolyclipping-dev
+  libgraphicsmagick++1-dev
   locales
 )
 
