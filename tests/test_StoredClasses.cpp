@@ -23,7 +23,8 @@ const char* const kStoredClasses[] = {
     "cmObjectNode",      "cmGroupNode",         "kcCadRotationAnchor",
     "kcCadObject",       "kcCadObjectList",     "kcCadMarker",
     "kcCadSheet",        "kcCadSheetManager",   "kcCadLayer",
-    "kcCadLayerManager",
+    "kcCadLayerManager", "kcToolpathTab",       "kcCadContour",
+    "kcCadPolyline",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
