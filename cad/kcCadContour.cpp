@@ -158,7 +158,12 @@ void kcCadContour::Draw(IKorvaneGraphicsView* view, const kcCadLayer* layer, kcC
 
 bool kcCadContour::HitTest(kcHitTestQuery& query)
 {
-    if (!m_contour)
+    if (!m_contour || m_contour->IsEmpty())
+        return false;
+    // Most objects of a drawing lie far from the cursor: their bounds answer without a walk of
+    // the spans. The margin covers the polygon that the bounds of curves come from and the
+    // closest-point tolerance, so that no hit the walk would find is lost.
+    if (!m_contour->GetBounds().isInside(query.cursor, 2.0 * query.tolerance + m_contour->GetTolerance()))
         return false;
     const double t2 = query.toleranceSquared;
     const kdContour::SpanList& spans = m_contour->GetSpanList();

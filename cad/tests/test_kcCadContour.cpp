@@ -33,6 +33,14 @@ int SpanIndexOf(kcCadContour& object, kcCadContour::Position position)
     return -1;
 }
 
+// One Bezier span from (0, 0) to (10, 0) rising to (5, 7.5) halfway.
+std::unique_ptr<kdContour> Arch()
+{
+    auto contour = std::make_unique<kdContour>(0.001);
+    contour->AddBezier2D({0, 0}, {10, 0}, {0, 10}, {10, 10});
+    return contour;
+}
+
 } // namespace
 
 // -- Hit tests.
@@ -84,19 +92,21 @@ TEST(CadContourHitTest, NodesAndSpansAnswerInSpanOrderNotTheClosest)
          0.0,
          {0, 0}},
         {"span without the span bit", Polyline({{0, 0}, {10, 0}}), {5, 0.1}, 0.5, kcHitTestQuery::TestNodes, 0, 0, 0, {}},
+        // Outside the contour's bounds, yet within the tolerance.
+        {"corner from outside", cadcontour::Square250(), {-0.3, -0.3}, 0.5, both, kCursorHitInfo::Node, 0, 0.0, {0, 0}},
+        {"over a curve's top", Arch(), {5, 7.9}, 0.5, both, kCursorHitInfo::Span, 0, 0.5, {5, 7.5}},
         {"tolerance is strict", Polyline({{0, 0}, {10, 0}}), {5, 0.5}, 0.5, both, 0, 0, 0, {}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto object = Object(std::move(c.contour));
         kcHitTestQuery query(nullptr, c.cursor, c.tolerance, c.what);
-        ASSERT_EQ(object->HitTest(query), c.kind != 0);
-        if (c.kind == 0) {
-            EXPECT_EQ(query.result, nullptr);
-            continue;
-        }
+        const bool found = object->HitTest(query);
+        EXPECT_EQ(found, c.kind != 0);
         kcCadContourHitInfo* hit = Hit(query);
-        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit != nullptr, found);
+        if (!hit || c.kind == 0)
+            continue;
         EXPECT_EQ(hit->kind, c.kind);
         EXPECT_EQ(hit->object, object.get());
         EXPECT_EQ(hit->contourObject, object.get());
