@@ -56,6 +56,9 @@ const char* const kStoredClasses[] = {
     "mcToolGroupMarker",
     "mcMaterialBlock",
     "mcMachineProperties",
+    "kcToolpathTab",
+    "kcCadContour",
+    "kcCadPolyline",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
