@@ -59,11 +59,18 @@ const char* const kStoredClasses[] = {
     "kcToolpathTab",
     "kcCadContour",
     "kcCadPolyline",
+    "cmModelNode",
+    "cmInstanceNode",
+    "cmDistortedInstanceNode",
+    "kmmObjectNode",
+    "cmModelTree",
+    "k3dTextureImage",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
 // reader (so the class was made by name), which refuses it with its own text.
-const std::set<std::string> kEmptyFormRefused = {"kdEnvelopeDistorter"};
+// A master model without a grid has no record at all: writing it fails.
+const std::set<std::string> kEmptyFormRefused = {"kdEnvelopeDistorter", "cmModelNode"};
 
 std::unique_ptr<SerialObject> RoundTrip(const SerialObject& object)
 {
