@@ -17,6 +17,19 @@ namespace {
 
 float SlopeOfAngle(double angle) { return static_cast<float>(TanDegrees(90.0 - angle / 2.0)); }
 
+// The shoulder at full radius and a shank of six radii above it close both engraving profiles.
+bool FinishWithShank(mcTool& tool, kdContour& contour, double r, double h)
+{
+    contour.LineToXY(r, h);
+    contour.LineToXY(r, h + 6.0 * r);
+    contour.LineToXY(0.0, h + 6.0 * r);
+    std::unique_ptr<kdBulgePolyline> profile = ProfileFromContour(contour);
+    if (!profile)
+        return false;
+    tool.SetProfile(std::move(profile));
+    return true;
+}
+
 } // namespace
 
 // ---- engraving ------------------------------------------------------------------------------
@@ -40,14 +53,7 @@ bool mcEngravingTool::BuildProfile()
     contour.MoveToXY(0.0, 0.0);
     if (t > 0.0)
         contour.LineToXY(t, 0.0);
-    contour.LineToXY(r, h);
-    contour.LineToXY(r, h + 6.0 * r);
-    contour.LineToXY(0.0, h + 6.0 * r);
-    std::unique_ptr<kdBulgePolyline> profile = ProfileFromContour(contour);
-    if (!profile)
-        return false;
-    SetProfile(std::move(profile));
-    return true;
+    return FinishWithShank(*this, contour, r, h);
 }
 
 void mcEngravingTool::Serialize(Archive& ar)
@@ -158,14 +164,7 @@ bool mcRadiusedEngravingTool::BuildProfile()
         contour.ArcTo(gePoint3(m_tangentRadius, m_tangentHeight, 0.0), std::tan(sweep / 4.0));
     }
     const double h = (r - m_tangentRadius) * m_slope + m_tangentHeight;
-    contour.LineToXY(r, h);
-    contour.LineToXY(r, h + 6.0 * r);
-    contour.LineToXY(0.0, h + 6.0 * r);
-    std::unique_ptr<kdBulgePolyline> profile = ProfileFromContour(contour);
-    if (!profile)
-        return false;
-    SetProfile(std::move(profile));
-    return true;
+    return FinishWithShank(*this, contour, r, h);
 }
 
 void mcRadiusedEngravingTool::Serialize(Archive& ar)
