@@ -1,8 +1,13 @@
 #include "components/ComponentClasses.h"
 
+#include "components/cmDistortedInstanceNode.h"
 #include "components/cmGroupNode.h"
+#include "components/cmInstanceNode.h"
 #include "components/cmMeshModelStream.h"
+#include "components/cmModelNode.h"
+#include "components/cmModelTree.h"
 #include "components/cmObjectNode.h"
+#include "components/k3dTextureImage.h"
 #include "foundation/tagged/tfTaggedRecord.h"
 #include "geometry/GeometryClasses.h"
 #include "platform/Archive.h"
@@ -12,5 +17,11 @@ void RegisterComponentClasses()
     RegisterGeometryClasses();
     RuntimeClass::Register(CALVORA_CLASS(cmObjectNode));
     RuntimeClass::Register(CALVORA_CLASS(cmGroupNode));
+    RuntimeClass::Register(CALVORA_CLASS(cmModelNode));
+    RuntimeClass::Register(CALVORA_CLASS(cmInstanceNode));
+    RuntimeClass::Register(CALVORA_CLASS(cmDistortedInstanceNode));
+    RuntimeClass::Register(CALVORA_CLASS(kmmObjectNode));
+    RuntimeClass::Register(CALVORA_CLASS(cmModelTree));
+    RuntimeClass::Register(CALVORA_CLASS(k3dTextureImage));
     tfSetStreamObjectMaker(tfTagMeshModel, &cmMeshModelStream::Make);
 }

@@ -70,6 +70,13 @@ public:
     // Deletes every child using that master (inside child groups too when recursive); the count.
     int DeleteChildrenUsingMaster(const GUID& masterId, bool recursive);
     void DeleteAllChildren();
+    // Empties the list without deleting the children, which keep their parent links.
+    std::vector<std::unique_ptr<cmObjectNode>> TakeAllChildren()
+    {
+        std::vector<std::unique_ptr<cmObjectNode>> taken;
+        taken.swap(m_children);
+        return taken;
+    }
     // The first node with that id, each child before its descendants; direct children only
     // without recursive.
     cmObjectNode* FindNode(const GUID& id, bool recursive) const;

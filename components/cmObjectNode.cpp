@@ -25,7 +25,16 @@ geBox2 MapBox(const geMatrix3& m, const geBox2& box)
     return mapped;
 }
 
+// The scope of the tree being read on this thread.
+thread_local cmTreeReadScope* t_treeReadScope = nullptr;
+
 } // namespace
+
+cmTreeReadScope::cmTreeReadScope() : m_outer(t_treeReadScope) { t_treeReadScope = this; }
+
+cmTreeReadScope::~cmTreeReadScope() { t_treeReadScope = m_outer; }
+
+std::unique_ptr<cmGroupNode> cmTreeReadScope::TakeGroup() { return std::move(m_group); }
 
 cmObjectNode::cmObjectNode() : luaParameterList(&m_parameters) {}
 
@@ -352,11 +361,16 @@ void cmObjectNode::Serialize(Archive& ar)
     SerializeGeMatrix3(ar, m_worldToLocal);
     SerialObject* parent = ar.ReadObject(CALVORA_CLASS(cmGroupNode));
     if (ar.LastReadWasNew()) {
-        // Trees are written from the root, so a parent is always met before its children. A
-        // node stored on its own with its parent still attached brings that parent along, which
-        // then does not hold the node: nothing could own it.
-        delete parent;
-        throw SerializeError("cmObjectNode::Serialize - the parent group is not in the archive");
+        cmTreeReadScope* scope = t_treeReadScope;
+        if (scope && !scope->m_group) {
+            scope->m_group.reset(static_cast<cmGroupNode*>(parent));
+        } else {
+            // Trees are written from the root, so a parent is always met before its children. A
+            // node stored on its own with its parent still attached brings that parent along,
+            // which then does not hold the node: nothing could own it.
+            delete parent;
+            throw SerializeError("cmObjectNode::Serialize - the parent group is not in the archive");
+        }
     }
     SetParent(static_cast<cmGroupNode*>(parent));
     SerializeGeBox2(ar, m_localBounds);

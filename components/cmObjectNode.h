@@ -23,6 +23,25 @@
 class cmMeshModel;
 class k3dColourSetterMap;
 
+// The tree writes its root group in place, so the first top-level child's parent link writes the
+// root a second time, as a group object of its own that carries the children. While the tree reads
+// its root it holds this scope, which takes that one extra group for the tree to dissolve; outside
+// it a node that brings its own new parent group is refused.
+class cmTreeReadScope {
+public:
+    cmTreeReadScope();
+    cmTreeReadScope(const cmTreeReadScope&) = delete;
+    cmTreeReadScope& operator=(const cmTreeReadScope&) = delete;
+    ~cmTreeReadScope();
+    // The extra group, when one was read.
+    std::unique_ptr<cmGroupNode> TakeGroup();
+
+private:
+    friend class cmObjectNode;
+    cmTreeReadScope* m_outer;
+    std::unique_ptr<cmGroupNode> m_group;
+};
+
 class cmObjectNode : public SerialObject, public cmObjectNodeProperties, public luaParameterList {
     CALVORA_DECLARE_SERIAL(cmObjectNode)
 public:

@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   uuid-dev libgsf-1-dev libglib2.0-dev libcups2-dev
-  lzma-dev zlib1g-dev
+  lzma-dev zlib1g-dev libpng-dev
   libboost-dev libgeos-dev libpolyclipping-dev
   locales
 )

@@ -14,21 +14,46 @@ namespace {
 
 // Every class a stored file of the libraries linked here may hold, by the name written in it.
 const char* const kStoredClasses[] = {
-    "utGradientPeg",     "utGradient",          "kdSpan",
-    "kdLineSpan",        "kdTabLineSpan",       "kdArcSpan",
-    "kdBezierSpan",      "kdContour",           "kdContourGroup",
-    "kdContourCarriage", "kdEnvelopeDistorter", "kdDrawableContourGroup",
-    "utRandomValue",     "utCurveInterpolator", "utParameter",
-    "utParameterList",   "utClassData",         "luaScriptSection",
-    "cmObjectNode",      "cmGroupNode",         "kcCadRotationAnchor",
-    "kcCadObject",       "kcCadObjectList",     "kcCadMarker",
-    "kcCadSheet",        "kcCadSheetManager",   "kcCadLayer",
+    "utGradientPeg",
+    "utGradient",
+    "kdSpan",
+    "kdLineSpan",
+    "kdTabLineSpan",
+    "kdArcSpan",
+    "kdBezierSpan",
+    "kdContour",
+    "kdContourGroup",
+    "kdContourCarriage",
+    "kdEnvelopeDistorter",
+    "kdDrawableContourGroup",
+    "utRandomValue",
+    "utCurveInterpolator",
+    "utParameter",
+    "utParameterList",
+    "utClassData",
+    "luaScriptSection",
+    "cmObjectNode",
+    "cmGroupNode",
+    "kcCadRotationAnchor",
+    "kcCadObject",
+    "kcCadObjectList",
+    "kcCadMarker",
+    "kcCadSheet",
+    "kcCadSheetManager",
+    "kcCadLayer",
     "kcCadLayerManager",
+    "cmModelNode",
+    "cmInstanceNode",
+    "cmDistortedInstanceNode",
+    "kmmObjectNode",
+    "cmModelTree",
+    "k3dTextureImage",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
 // reader (so the class was made by name), which refuses it with its own text.
-const std::set<std::string> kEmptyFormRefused = {"kdEnvelopeDistorter"};
+// A master model without a grid has no record at all: writing it fails.
+const std::set<std::string> kEmptyFormRefused = {"kdEnvelopeDistorter", "cmModelNode"};
 
 std::unique_ptr<SerialObject> RoundTrip(const SerialObject& object)
 {
