@@ -6,6 +6,7 @@
 #include "components/cmCombineMode.h"
 #include "components/cmGroupNode.h"
 #include "components/cmMeshModel.h"
+#include "components/k3dColourSetterMap.h"
 #include "components/k3dLighting.h"
 #include "components/k3dTextureImage.h"
 #include "foundation/imaging/KorvaneImage.h"
@@ -214,4 +215,37 @@ TEST(cmObjectNodeRender, OutlineOfTheNode)
     EXPECT_NEAR(box.max.x, 6.5, 1e-9);
     EXPECT_NEAR(box.min.y, 3.0, 1e-9);
     EXPECT_FALSE(node->CreateOutline(0.0, nullptr));
+}
+
+TEST(cmObjectNodeRender, TreeRenderSharedOutByRowsGivesTheCellByCellResult)
+{
+    // Overlapping components of every kind of combination on a grid large enough for threads;
+    // each cell, its colour and its owner against one evaluation of that cell alone.
+    nodetest::RecordingTree sink;
+    cmGroupNode root;
+    root.SetTree(&sink);
+    const cmCombineMode modes[] = {cmCombineMode::Add, cmCombineMode::MergeHeighest, cmCombineMode::Subtract,
+                                   cmCombineMode::MergeLowest};
+    for (int i = 0; i < 8; ++i)
+        root.AddChild(std::make_unique<FlatLeaf>(1.0f + i, geBox2({i * 3.0, i * 2.0}, {i * 3.0 + 12, i * 2.0 + 9}),
+                                                 0x010101u * (i + 1)));
+    cmGroupNode::Position at = root.GetHeadPosition();
+    for (int i = 0; cmObjectNode* child = root.GetNext(at); ++i)
+        child->cmObjectNodeProperties::SetCombineMode(modes[i % 4]);
+    root.UpdateWorldBounds();
+    cmMeshModel grid(400, 300, 40.0, 30.0);
+    std::vector<uint32_t> colours(400 * 300, cmNoColour);
+    k3dColourSetterMap owners(400, 300);
+    root.BeginEvaluation();
+    ASSERT_TRUE(root.RenderIntoGrid(&grid, colours.data(), &owners, false, nullptr));
+    k3dColourSetterMap single(400, 300);
+    for (int r = 0; r < 300; r += 7)
+        for (int c = 0; c < 400; c += 3) {
+            uint32_t colour = cmNoColour;
+            const float h = root.GetHeight(grid.CellToWorld(c, r), N, &colour, false, false, &single, c, r);
+            ASSERT_EQ(grid.Get(c, r), h) << c << "," << r;
+            ASSERT_EQ(colours[c + r * 400], colour) << c << "," << r;
+            ASSERT_EQ(owners.Get(c, r), single.Get(c, r)) << c << "," << r;
+        }
+    root.EndEvaluation();
 }
