@@ -1,13 +1,12 @@
 #include "components/cmGroupNode.h"
 
 #include <algorithm>
+#include <atomic>
 
+#include "components/cmGridLoops.h"
 #include "components/cmMeshModel.h"
 #include "components/k3dColourSetterMap.h"
 #include "foundation/services/AppProgress.h"
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 CALVORA_IMPLEMENT_SERIAL(cmGroupNode, cmObjectNode, 1)
 
@@ -407,7 +406,10 @@ bool cmGroupNode::RenderIntoGrid(cmMeshModel* grid, uint32_t* colours, k3dColour
     const int rows = grid->GetRows();
     grid->InvalidateMinMax();
     float* cells = grid->GetData();
-    for (int r = 0; r < rows; ++r) {
+    // Evaluation only reads the tree and each cell (its colour and owner cell too) belongs to one
+    // row, so the rows share out among the processors with the serial result.
+    std::atomic<int> done{0};
+    cmGridLoops::ForEachRow(rows, int64_t(columns) * rows, [&](int r) {
         for (int c = 0; c < columns; ++c) {
             const int64_t i = c + int64_t(r) * columns;
             uint32_t colour = colours ? colours[i] : cmNoColour;
@@ -416,14 +418,10 @@ bool cmGroupNode::RenderIntoGrid(cmMeshModel* grid, uint32_t* colours, k3dColour
             if (colours)
                 colours[i] = colour;
         }
-#ifdef _OPENMP
-        const bool reports = omp_get_thread_num() == 0;
-#else
-        const bool reports = true;
-#endif
-        if (progress && reports)
-            progress->SetPercentProgress(static_cast<int>((r + 1) * 100.0 / rows));
-    }
+        const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (progress && cmGridLoops::IsReportingThread())
+            progress->SetPercentProgress(static_cast<int>(finished * 100.0 / rows));
+    });
     return true;
 }
 

@@ -32,7 +32,11 @@
 
 class Archive;
 class geBox2;
+class imgIndexedImage;
+class kdContourGroup;
 class tfStreamIO;
+class utByteMap;
+class utProgressBar;
 
 // A rectangle of cells, all inclusive; top >= bottom since rows grow with Y.
 struct cmCellRect {
@@ -207,6 +211,43 @@ public:
     // falls to 0 over the last 5 per cent towards the hole. 9999999 outside the grid.
     float GetInterpolated(double x, double y) const;
 
+    // -- Analysis and clean-up (cmMeshModelAnalysis.cpp). New grids and contour groups belong to
+    // the caller; a failure or a cancel through the progress answers none or false and leaves the
+    // grid as it was. Progress is set once a row.
+
+    // The surface normal at an interior cell with height: the cross product of the X and Y
+    // tangents over the two neighbours, a neighbour without height taken as the cached minimum
+    // when that is known, else as the centre with the run one cell shorter. False on the border
+    // or at a cell without height.
+    bool GetNormal(int column, int row, gePoint3& normal, bool normalise) const;
+    // A grid of this size holding the Z of the unit normal where there is one.
+    std::unique_ptr<cmMeshModel> CreateSlopeMap(utProgressBar* progress) const;
+    // Cell area times the stored value, summed over the cells with height.
+    double GetVolume() const;
+    // The surface traced by the top of a ball of the radius rolled over the relief (kernel of the
+    // mean cell size on both axes): each cell the highest ball height over the cells with height
+    // within reach, none where none is. A radius of 0 or less gives an exact copy.
+    std::unique_ptr<cmMeshModel> CreateBallOffset(double radius, utProgressBar* progress) const;
+    // Of the cells with height above level, those in regions that touch the border are given up;
+    // when more than 9 raised cells remain, every other cell takes value (true). Else nothing.
+    bool KeepEnclosedRegions(float level, float value);
+    // The cells without height or within tolerance of level that connect to the border take
+    // value; flat ground enclosed by the relief stays.
+    bool RemoveBackground(float level, float value, float tolerance);
+    // Removes the raised region under the point (and everything at or below level) by setting it
+    // to value, when more than 9 raised cells stay. With useEnclosed, a picked region that touches
+    // the border is left to KeepEnclosedRegions instead. False for a point off every raised cell.
+    bool RemoveRegionAt(float level, float value, const gePoint2& point, bool useEnclosed);
+    // The outline of the cells with height, in real-world coordinates; none when no cell has one.
+    std::unique_ptr<kdContourGroup> CreateOutline(utProgressBar* progress) const;
+    // The outline of where the interpolated relief reaches z (real-world Z), traced at half a cell.
+    std::unique_ptr<kdContourGroup> CreateOutlineAbove(float z, utProgressBar* progress) const;
+    // Traces the regions of palette index 1 and maps image point (x, y) to (origin X + x * cell
+    // size X / scale, origin Y + y * cell size Y / scale). None for no image, a scale of 0 or
+    // less, nothing found, or a cancel.
+    std::unique_ptr<kdContourGroup> TraceOutline(const imgIndexedImage* image, double scale,
+                                                 utProgressBar* progress) const;
+
     // -- Stored forms (cmMeshModelStorage.cpp).
 
     // Writes the write data (64-byte header, then the heights) into destination when given;
@@ -243,6 +284,8 @@ private:
     // The range of the cells of a rectangle other than 9999999 and NaN; false for none.
     bool ScanRange(int left, int bottom, int right, int top, float& minimum, float& maximum) const;
     void MultiplyCells(float value);
+    // Every cell whose mask byte is mark takes value.
+    void SetMarked(const utByteMap& mask, uint8_t mark, float value);
     // Cells with height for which beyond(cell, value) holds take value; holes take it too unless
     // keepTransparent.
     template <class Beyond> void MergeLevel(float value, bool relative, bool keepTransparent, Beyond beyond);

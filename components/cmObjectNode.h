@@ -20,8 +20,12 @@
 #include "foundation/params/luaParameterList.h"
 #include "platform/Archive.h"
 
+class KorvaneImage;
 class cmMeshModel;
 class k3dColourSetterMap;
+class k3dTextureImage;
+class kdContourGroup;
+class utProgressBar;
 
 // The tree writes its root group in place, so the first top-level child's parent link writes the
 // root a second time, as a group object of its own that carries the children. While the tree reads
@@ -101,6 +105,10 @@ public:
     // and this node's, with the ancestors' transform (parent frame to job) in ancestors. False,
     // box unset, when the local or world bounds are unset or the chain is too deep.
     virtual bool GetRealWorldBounds(geBox2& box, geMatrix3& ancestors) const;
+    // The outline of where the node has height, sampled at resolution over its real-world bounds
+    // (visibility respected), in job coordinates; none for a resolution of 0 or less, unset
+    // bounds or no height (cmObjectNodeRender.cpp).
+    virtual std::unique_ptr<kdContourGroup> CreateOutline(double resolution, utProgressBar* progress);
     virtual cmMeshModel* GetMeshModel() { return nullptr; }
     virtual const cmMeshModel* GetMeshModel() const { return nullptr; }
     // The height after this node at a point of its local frame; the base passes h on.
@@ -135,6 +143,31 @@ public:
     bool IsInsideGroup() const;
     // The cached height range less the Z offset, stretched to reach the base level.
     void GetHeightRange(float& minimum, float& maximum) const;
+
+    // -- The node on its own, sampled on a regular grid over its real-world bounds between
+    // BeginEvaluation and EndEvaluation (cmObjectNodeRender.cpp). A node of its own combine mode
+    // Multiply is sampled as Add (and set back after), since over no height it would show
+    // nothing. The node must not be evaluated elsewhere meanwhile.
+
+    // A grid of just this node (visibility ignored) over its data, cells of about cellSize,
+    // marginCells more on every side; cells without data keep no height. None for a cell size of
+    // 0 or less, a negative margin, bounds narrower or lower than 0.001, or no data.
+    std::unique_ptr<cmMeshModel> CreateRelief(double cellSize, int marginCells);
+    // The cached height range from the cells of the reference grid over the world bounds, one
+    // cell wider on each side (visibility ignored); both 9999999 when nothing is found.
+    void ComputeHeightRange(const cmMeshModel* reference);
+    // An 8-bit preview of about pixelCount pixels plus marginCells on every side: index 0 (pure
+    // green, transparent) where there is no data, greys rising with the height from index 5
+    // (index 100 for a flat node); area is the real-world box the image covers. Visibility is
+    // respected. None when nothing has data.
+    std::unique_ptr<KorvaneImage> CreateGreyscaleImage(int pixelCount, geBox2& area, int marginCells);
+    // A lit 32-bit picture size pixels across the longer side (marginPixels of it on each side)
+    // over area when given and set, else over the real-world bounds. Colours come from the
+    // texture image at the texture grid's cells for a node of colour mode 0 and for the root,
+    // when both are given. None when nothing has data or the box is under 0.001.
+    std::unique_ptr<KorvaneImage> CreateShadedImage(int size, int marginPixels, const geBox2* area,
+                                                    const cmMeshModel* textureGrid,
+                                                    const k3dTextureImage* textureImage);
 
 protected:
     // Hands a report up the parent chain to the tree; nothing without a parent.

@@ -3,6 +3,8 @@
 // holding in bits 0-13 the position of the top-level component that set the cell's height
 // (0x3FFF for none) and in bit 15 the mark of a selected component.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,7 +19,14 @@ public:
           m_cells(static_cast<size_t>(m_width) * m_height, NoOwner)
     {
     }
+    virtual ~k3dColourSetterMap() = default;
+
     int GetWidth() const { return m_width; }
+    bool HasCells() const { return !m_cells.empty(); }
+    // Every cell back to no owner.
+    void Reset() { std::fill(m_cells.begin(), m_cells.end(), NoOwner); }
+    // The cells of a row; the caller keeps row inside the map.
+    uint16_t* Row(int row) { return m_cells.data() + static_cast<size_t>(row) * m_width; }
     int GetHeight() const { return m_height; }
     // The caller keeps column and row inside the map.
     uint16_t Get(int column, int row) const { return m_cells[column + static_cast<size_t>(row) * m_width]; }

@@ -19,6 +19,8 @@ public:
     double GetWidth() const override { return m_w; }
     double GetHeight() const override { return m_h; }
     double Thickness() const override { return m_t; }
+    gePoint3 GetMinCorner() const override { return {0, 0, -m_t}; }
+    int GetZOrigin() const override { return 0; }
 
 private:
     double m_w, m_h, m_t;

@@ -1,0 +1,395 @@
+#include "components/KorvaneModelManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "components/cmGridLoops.h"
+#include "components/cmJobDocument.h"
+#include "components/k3dColourSetterMap.h"
+#include "components/k3dTextureImage.h"
+#include "components/rlfDrawableRelief.h"
+#include "foundation/imaging/KorvaneImage.h"
+#include "foundation/services/AppJobUnits.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/services/k3dDisplayList.h"
+#include "foundation/services/mcMaterialBlockInfo.h"
+#include "foundation/services/utPerfTimer.h"
+#include "foundation/text/utMessages.h"
+
+using cmGridLoops::ForEachRow;
+
+namespace {
+
+constexpr unsigned PlainInformation = 128; // the message box flags of a plain information box
+constexpr uint16_t MarkBits = 0xC000;      // bits 14 and 15 of an owner cell
+constexpr int MaterialTextureSize = 256;
+
+// w x first + (1 - w) x second per channel, rounded and limited to 255.
+uint32_t Blend(uint32_t first, uint32_t second, double w)
+{
+    uint32_t result = 0;
+    for (int shift : {0, 8, 16}) {
+        const double value = w * ((first >> shift) & 0xFF) + (1 - w) * ((second >> shift) & 0xFF);
+        result |= static_cast<uint32_t>(std::min(255L, std::lround(value))) << shift;
+    }
+    return result;
+}
+
+} // namespace
+
+KorvaneModelManager::KorvaneModelManager() = default;
+
+KorvaneModelManager::~KorvaneModelManager()
+{
+    // The reliefs leave the display list as they go (their destructors).
+    DeleteComposite();
+    m_workingRelief.reset();
+    m_simulationRelief.reset();
+    m_materialTexture.reset();
+}
+
+void KorvaneModelManager::OnNodeSelectionChanged(const GUID& id, bool selected)
+{
+    cmModelTree::OnNodeSelectionChanged(id, selected);
+    if (!m_lockHeld)
+        UpdateSelectionColours(true);
+}
+
+void KorvaneModelManager::OnNodeVisibilityChanged(const GUID& id, bool visible)
+{
+    cmModelTree::OnNodeVisibilityChanged(id, visible);
+    UpdateBounds();
+    UpdateCompositeModel(true, true);
+}
+
+void KorvaneModelManager::DeleteComposite()
+{
+    m_compositeRelief.reset();
+    m_displayTexture.reset();
+    m_baseTexture.reset();
+    m_colourOwnerMap.reset();
+}
+
+void KorvaneModelManager::FillCompositeTextures(uint32_t colour)
+{
+    if (m_displayTexture)
+        m_displayTexture->Fill(colour);
+    if (m_baseTexture)
+        m_baseTexture->Fill(colour);
+}
+
+bool KorvaneModelManager::CreateCompositeModel(bool open3dView)
+{
+    DeleteComposite();
+    cmJobDocument* document = GetActiveDocument();
+    if (!document)
+        return false;
+    const mcMaterialBlockInfo* block = GetJobMaterialBlockInfo();
+    int columns = 0, rows = 0;
+    if (m_workingRelief) {
+        columns = m_workingRelief->GetColumns();
+        rows = m_workingRelief->GetRows();
+    } else {
+        geBox2 box;
+        GetSimulationGrid(block, document->GetSimulationQuality(), box, columns, rows, false, 0);
+    }
+    const double width = block ? block->GetWidth() : 0.0;
+    const double height = block ? block->GetHeight() : 0.0;
+
+    auto composite = std::make_unique<rlfDrawableRelief>(columns, rows, width, height);
+    if (composite->IsEmpty()) {
+        ShowMessage("KorvaneModelManager::Create composite model error", PlainInformation);
+        return false;
+    }
+    composite->SetHighlight(m_reliefHighlight ? HighlightOn : 0.0f);
+    if (m_materialTexture)
+        m_materialTexture->SetGridSize(columns, rows);
+    const gePoint3 corner = block ? block->GetMinCorner() : gePoint3(0, 0, 0);
+    composite->SetOrigin(static_cast<float>(corner.x), static_cast<float>(corner.y), static_cast<float>(m_modelZBase));
+    composite->OnModified(false);
+
+    auto display = std::make_unique<k3dTextureImage>(columns, rows);
+    auto base = std::make_unique<k3dTextureImage>(columns, rows);
+    auto owners = std::make_unique<k3dColourSetterMap>(columns, rows);
+    if (!display->HasPicture() || !base->HasPicture() || !owners->HasCells()) {
+        ShowMessage("KorvaneModelManager::Create composite model texture error", PlainInformation);
+        return false;
+    }
+    m_compositeRelief = std::move(composite);
+    m_displayTexture = std::move(display);
+    m_baseTexture = std::move(base);
+    m_colourOwnerMap = std::move(owners);
+    k3dDisplayList::Get().Add(m_compositeRelief.get(), true, false);
+    if (open3dView && !document->Has3dView())
+        document->Show3dView();
+    SetupTextures();
+    return true;
+}
+
+void KorvaneModelManager::ClearCompositeModel()
+{
+    if (!m_compositeRelief)
+        return;
+    m_compositeRelief->Reset(utFloatGrid::NoValue);
+    SetupTextures();
+}
+
+void KorvaneModelManager::SetupTextures()
+{
+    if (!m_displayTexture || !m_compositeRelief)
+        return;
+    const cmJobDocument* document = GetActiveDocument();
+    // The picture of the named simulation material; an unknown name is forgotten.
+    auto materialPicture = [&]() -> std::string {
+        if (m_textureFileName.empty())
+            return {};
+        const int index = document ? document->FindSimulationMaterial(m_textureFileName) : -1;
+        if (index < 0) {
+            m_textureFileName.clear();
+            return {};
+        }
+        return document->GetSimulationMaterialPicture(index);
+    };
+    if (!m_materialTexture) {
+        const std::string picture = materialPicture();
+        if (!picture.empty()) {
+            m_materialTexture = std::make_unique<k3dTextureImage>(picture, "Master");
+        } else {
+            FillCompositeTextures(m_defaultColour);
+            m_materialTexture = std::make_unique<k3dTextureImage>(MaterialTextureSize, MaterialTextureSize);
+            m_materialTexture->Fill(m_defaultColour);
+        }
+        if (!m_materialTexture->HasPicture()) {
+            m_materialTexture.reset();
+            FillCompositeTextures(m_defaultColour);
+            return;
+        }
+        m_materialTexture->SetGridSize(m_displayTexture->GetWidth(), m_displayTexture->GetHeight());
+    } else {
+        const std::string picture = materialPicture();
+        if (!picture.empty())
+            m_materialTexture->ChangeFile(picture, "Master");
+    }
+    if (m_textureFileName.empty())
+        m_materialTexture->Fill(m_defaultColour);
+    m_materialTexture->TileOnto(*m_displayTexture);
+    m_materialTexture->TileOnto(*m_baseTexture);
+    m_compositeRelief->SetTextureImage(m_displayTexture.get());
+    m_colourOwnerMap->Reset();
+}
+
+bool KorvaneModelManager::UpdateCompositeModel(bool open3dView, bool showProgress)
+{
+    if (m_updating)
+        return false;
+    utWorkingFlag busy(&m_updating);
+    if (m_lockHeld) {
+        m_updatePending = true;
+        return true;
+    }
+    m_updatePending = false;
+    cmJobDocument* document = GetActiveDocument();
+    if (!document)
+        return false;
+    if (!m_compositeRelief || !m_displayTexture || !m_baseTexture || !m_colourOwnerMap) {
+        if (!CreateCompositeModel(open3dView))
+            return false;
+    }
+    utPerfTimer timer;
+    timer.Start();
+    ClearCompositeModel();
+
+    rlfDrawableRelief& composite = *m_compositeRelief;
+    const float originX = composite.GetOriginX();
+    const float originY = composite.GetOriginY();
+    const float zBase = composite.GetZBase();
+    // Components render relative to Z 0; the model's place in the material comes back after.
+    const bool movedZ = std::fabs(zBase) > 1e-8;
+    if (movedZ) {
+        composite.SetOrigin(originX, originY, 0.0f);
+        composite.OnModified(false);
+    }
+    std::unique_ptr<utProgressWindow> progress = showProgress ? CreateProgressWindow(" ", true, false, 0) : nullptr;
+    composite.CheckValid();
+    Render(&composite, m_baseTexture.get(), m_colourOwnerMap.get(), false, progress.get());
+    composite.CheckValid();
+    UpdateSelectionColours(false);
+    progress.reset();
+
+    if (m_zMultiplier != 1.0f && m_zMultiplier > 0.0f && m_zMultiplier < 1000.0f)
+        composite.Multiply(m_zMultiplier);
+    if (document->IsWorkingPreviewOn())
+        document->RefreshWorkingPreview(composite);
+
+    k3dDisplayList& list = k3dDisplayList::Get();
+    if (m_simulationRelief && list.IsShown(m_simulationRelief.get())) {
+        m_simulationRelief->SetVisible(false);
+        list.Redraw(m_simulationRelief.get());
+    }
+    if (!list.IsShown(&composite)) {
+        list.Add(&composite, true, false);
+        composite.SetVisible(true);
+    }
+    list.Redraw(&composite);
+
+    composite.InvalidateMinMax();
+    composite.SetHighlight(m_reliefHighlight ? HighlightOn : 0.0f);
+    if (movedZ) {
+        composite.SetOrigin(originX, originY, zBase);
+        composite.OnModified(false);
+    }
+    composite.GetBounds();
+
+    timer.Stop();
+    document->Invalidate2dView(true);
+    Notify(NotifyCompositeUpdated, nullptr);
+    return true;
+}
+
+bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
+{
+    cmJobDocument* document = GetActiveDocument();
+    if (!m_colourOwnerMap || !document)
+        return false;
+    k3dColourSetterMap& owners = *m_colourOwnerMap;
+    const cmGroupNode& root = GetRoot();
+    const size_t count = root.GetCount();
+    std::vector<cmObjectNode*> selected;
+    GetSelectedNodes(selected, false);
+    const int width = owners.GetWidth();
+    const int height = owners.GetHeight();
+    const int64_t cells = int64_t(width) * height;
+
+    if (m_selectionHighlight && count > 0 && !selected.empty()) {
+        std::vector<uint8_t> isSelected(count, 0);
+        cmGroupNode::Position at = root.GetHeadPosition();
+        for (size_t i = 0; i < count; ++i) {
+            const cmObjectNode* child = root.GetNext(at);
+            isSelected[i] = std::find(selected.begin(), selected.end(), child) != selected.end();
+        }
+        ForEachRow(height, cells, [&](int r) {
+            uint16_t* row = owners.Row(r);
+            for (int c = 0; c < width; ++c) {
+                const uint16_t index = row[c] & ~MarkBits;
+                if (index < k3dColourSetterMap::NoOwner && index < count)
+                    row[c] = isSelected[index] ? index | k3dColourSetterMap::SelectedMark : index;
+            }
+        });
+    } else {
+        ForEachRow(height, cells, [&](int r) {
+            uint16_t* row = owners.Row(r);
+            for (int c = 0; c < width; ++c)
+                row[c] &= ~MarkBits;
+        });
+    }
+
+    if (m_baseTexture && m_displayTexture) {
+        const k3dTextureImage& base = *m_baseTexture;
+        k3dTextureImage& display = *m_displayTexture;
+        ForEachRow(height, cells, [&](int r) {
+            const uint16_t* row = owners.Row(r);
+            for (int c = 0; c < width; ++c) {
+                const uint32_t colour = base.GetCellColour(c, r);
+                display.SetCellColour(
+                    c, r, row[c] & k3dColourSetterMap::SelectedMark ? Blend(colour, SelectionTint, 0.5) : colour);
+            }
+        });
+    }
+    if (redraw)
+        document->Invalidate3dView();
+    return true;
+}
+
+void KorvaneModelManager::SetTextureFileName(const std::string& name)
+{
+    if (name == m_textureFileName)
+        return;
+    m_textureFileName = name;
+    if (m_compositeRelief)
+        UpdateCompositeModel(true, true);
+    else
+        SetupTextures();
+}
+
+void KorvaneModelManager::SetDefaultColour(uint32_t colour)
+{
+    if (colour == m_defaultColour)
+        return;
+    m_defaultColour = colour;
+    if (!m_textureFileName.empty())
+        return;
+    if (m_compositeRelief)
+        UpdateCompositeModel(true, true);
+    else
+        SetupTextures();
+}
+
+bool KorvaneModelManager::SetZMultiplier(float multiplier)
+{
+    m_zMultiplier = multiplier > 0.0f && multiplier <= 1000.0f ? multiplier : 1.0f;
+    return true;
+}
+
+void KorvaneModelManager::SetReliefHighlight(bool on)
+{
+    if (on == m_reliefHighlight)
+        return;
+    m_reliefHighlight = on;
+    if (m_compositeRelief)
+        m_compositeRelief->SetHighlight(on ? HighlightOn : 0.0f);
+    if (cmJobDocument* document = GetActiveDocument())
+        document->Invalidate3dView();
+}
+
+bool KorvaneModelManager::GetCompositeZRange(float& minimum, float& maximum, bool includedOnly)
+{
+    minimum = maximum = utFloatGrid::NoValue;
+    if (!m_compositeRelief)
+        return false;
+    geBox2 box;
+    m_compositeRelief->GetBounds(box);
+    return GetHeightRangeInBox(&minimum, &maximum, includedOnly, box, m_compositeRelief->GetColumns(),
+                               m_compositeRelief->GetRows());
+}
+
+std::unique_ptr<KorvaneImage> KorvaneModelManager::RenderPreviewImage(int size, int margin, bool useCompositeBounds)
+{
+    geBox2 area;
+    if (useCompositeBounds && m_compositeRelief)
+        m_compositeRelief->GetBounds(area);
+    return GetRoot().CreateShadedImage(size, margin, area.isUnset() ? nullptr : &area, m_compositeRelief.get(),
+                                       m_materialTexture.get());
+}
+
+void KorvaneModelManager::ClearModel()
+{
+    DeleteAll();
+    PurgeUnusedMasters();
+}
+
+// -- The update lock.
+
+cmCompositeUpdateLock::cmCompositeUpdateLock(KorvaneModelManager* manager, bool open3dView, bool showProgress)
+    : m_manager(manager), m_open3dView(open3dView), m_showProgress(showProgress)
+{
+    if (m_manager && !m_manager->m_lockHeld) {
+        m_manager->m_lockHeld = true;
+        m_nested = false;
+    }
+}
+
+cmCompositeUpdateLock::~cmCompositeUpdateLock() { Release(); }
+
+bool cmCompositeUpdateLock::Release()
+{
+    if (m_nested || m_released)
+        return false;
+    m_released = true;
+    const bool pending = m_manager->m_updatePending;
+    m_manager->m_lockHeld = false;
+    m_manager->m_updatePending = false;
+    if (pending)
+        m_manager->UpdateCompositeModel(m_open3dView, m_showProgress);
+    return true;
+}

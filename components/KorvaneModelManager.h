@@ -1,0 +1,138 @@
+#pragma once
+// KorvaneModelManager: the job's component tree together with the reliefs it shows. The
+// composite relief holds the combined heights of every visible component over the material
+// block; beside it the base texture takes the colours the render writes, the display texture
+// shows them with the selection tint, and the colour-owner map records which top-level component
+// set each cell. The four exist together, all of the composite's columns x rows.
+//
+// Updates render the whole tree into the composite. A cmCompositeUpdateLock defers them: while a
+// lock is held an update only notes that one is wanted, and the outermost lock's release renders
+// once. Everything here runs on the user-interface thread and does nothing without an active
+// document (cmJobDocument.h).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "components/cmModelTree.h"
+
+class KorvaneImage;
+class k3dColourSetterMap;
+class k3dTextureImage;
+class rlfDrawableRelief;
+
+class KorvaneModelManager : public cmModelTree {
+public:
+    // The colour where no material picture is set: red 200, green 200, blue 20.
+    static constexpr uint32_t DefaultMaterialColour = 0x14C8C8;
+    // The tint of selected components' cells, blended half way: red 200, green 0, blue 0.
+    static constexpr uint32_t SelectionTint = 0x0000C8;
+    static constexpr float HighlightOn = 0.4f;
+
+    KorvaneModelManager();
+    // Takes the reliefs out of the display list and deletes them, then the tree.
+    ~KorvaneModelManager() override;
+
+    // The tree's handler, then the selection colours unless a lock is held.
+    void OnNodeSelectionChanged(const GUID& id, bool selected) override;
+    // The tree's handler, then the bounds and a full update.
+    void OnNodeVisibilityChanged(const GUID& id, bool visible) override;
+    cmMeshModel* GetPreviewOverlay() override { return m_previewOverlay; }
+    int32_t GetPreviewOverlayMode() const override { return m_previewOverlayMode; }
+
+    // -- The composite relief.
+
+    // (Re)creates the composite over the material block (the working relief's columns and rows
+    // when there is one, else the default simulation grid), its two textures and the owner map,
+    // and puts it in the display list. False, with the program's message and nothing left, when
+    // it cannot be made.
+    bool CreateCompositeModel(bool open3dView);
+    // Every composite cell without height, the textures set up again.
+    void ClearCompositeModel();
+    // The material picture (or the default colour) tiled over both textures; owner map cleared.
+    void SetupTextures();
+    // Renders every component into the composite, with the selection tint and the Z multiplier.
+    // While a lock is held: only marks the update pending (true). False while an update runs,
+    // without an active document, or when the composite cannot be made.
+    bool UpdateCompositeModel(bool open3dView, bool showProgress);
+    // Marks the cells of selected top-level components and blends the display texture toward the
+    // tint there; no height changes. False without the owner map or an active document.
+    bool UpdateSelectionColours(bool redraw);
+
+    void SetTextureFileName(const std::string& name);
+    const std::string& GetTextureFileName() const { return m_textureFileName; }
+    void SetDefaultColour(uint32_t colour);
+    uint32_t GetDefaultColour() const { return m_defaultColour; }
+    // A value outside (0, 1000] becomes 1; used at the next update, where 1 and 1000 leave the
+    // rendered heights as they are.
+    bool SetZMultiplier(float multiplier);
+    float GetZMultiplier() const { return m_zMultiplier; }
+    void SetReliefHighlight(bool on);
+    bool GetReliefHighlight() const { return m_reliefHighlight; }
+    void SetSelectionHighlight(bool on) { m_selectionHighlight = on; }
+    bool GetSelectionHighlight() const { return m_selectionHighlight; }
+    // The tree's height range over the composite's cells; both 9999999 first, false without a
+    // composite.
+    bool GetCompositeZRange(float& minimum, float& maximum, bool includedOnly);
+    // The root's shaded picture of the job, textured by the material, for the job file's preview.
+    std::unique_ptr<KorvaneImage> RenderPreviewImage(int size, int margin, bool useCompositeBounds);
+    // At document close: every node and master model goes.
+    void ClearModel();
+
+    rlfDrawableRelief* GetCompositeRelief() const { return m_compositeRelief.get(); }
+    k3dTextureImage* GetDisplayTexture() const { return m_displayTexture.get(); }
+    k3dTextureImage* GetBaseTexture() const { return m_baseTexture.get(); }
+    k3dTextureImage* GetMaterialTexture() const { return m_materialTexture.get(); }
+    k3dColourSetterMap* GetColourOwnerMap() const { return m_colourOwnerMap.get(); }
+    rlfDrawableRelief* GetWorkingRelief() const { return m_workingRelief.get(); }
+    rlfDrawableRelief* GetSimulationRelief() const { return m_simulationRelief.get(); }
+    double GetModelZBase() const { return m_modelZBase; }
+    bool IsLockHeld() const { return m_lockHeld; }
+    bool IsUpdatePending() const { return m_updatePending; }
+
+private:
+    friend class cmCompositeUpdateLock;
+
+    void DeleteComposite();
+    void FillCompositeTextures(uint32_t colour);
+
+    std::unique_ptr<rlfDrawableRelief> m_compositeRelief;
+    std::unique_ptr<rlfDrawableRelief> m_workingRelief;
+    std::unique_ptr<rlfDrawableRelief> m_simulationRelief;
+    cmMeshModel* m_previewOverlay = nullptr;
+    int32_t m_previewOverlayMode = -1;
+    float m_zMultiplier = 1.0f;
+    bool m_reliefHighlight = true;
+    std::unique_ptr<k3dTextureImage> m_materialTexture;
+    std::unique_ptr<k3dTextureImage> m_displayTexture;
+    std::unique_ptr<k3dTextureImage> m_baseTexture;
+    std::unique_ptr<k3dColourSetterMap> m_colourOwnerMap;
+    double m_modelZBase = 0.0;
+    bool m_lockHeld = false;
+    bool m_updatePending = false;
+    bool m_updating = false;
+    std::string m_textureFileName;
+    uint32_t m_defaultColour = DefaultMaterialColour;
+    bool m_selectionHighlight = true;
+};
+
+// A scope that defers composite updates: the outermost lock of a manager holds it, nested ones
+// do nothing. Its release (early, or at destruction) renders once when an update was asked for
+// meanwhile, with the arguments given here.
+class cmCompositeUpdateLock {
+public:
+    cmCompositeUpdateLock(KorvaneModelManager* manager, bool open3dView, bool showProgress);
+    ~cmCompositeUpdateLock();
+    cmCompositeUpdateLock(const cmCompositeUpdateLock&) = delete;
+    cmCompositeUpdateLock& operator=(const cmCompositeUpdateLock&) = delete;
+
+    // True when this released the outermost lock, whether or not it rendered.
+    bool Release();
+
+private:
+    KorvaneModelManager* m_manager;
+    bool m_released = false;
+    bool m_nested = true;
+    bool m_open3dView;
+    bool m_showProgress;
+};

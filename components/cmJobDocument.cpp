@@ -1,0 +1,38 @@
+#include "components/cmJobDocument.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/services/mcMaterialBlockInfo.h"
+
+namespace {
+
+cmJobDocument* g_activeDocument = nullptr;
+
+} // namespace
+
+cmJobDocument* GetActiveDocument() { return g_activeDocument; }
+
+void SetActiveDocument(cmJobDocument* document) { g_activeDocument = document; }
+
+void GetSimulationGrid(const mcMaterialBlockInfo* block, int quality, geBox2& box, int& columns, int& rows, bool border,
+                       int cellCount)
+{
+    box.reset();
+    columns = rows = 0;
+    if (!block)
+        return;
+    const double width = block->GetWidth();
+    const double height = block->GetHeight();
+    const gePoint3 corner = block->GetMinCorner();
+    if (!(width > 0) || !(height > 0) || corner.x == geUnset)
+        return;
+    const double budget = cellCount > 49999 ? cellCount : quality == 1 ? 2000000 : quality == 2 ? 4000000 : 1000000;
+    const double cell = width / std::sqrt(budget * width / height);
+    const int margin =
+        border ? std::min(100, static_cast<int>(std::lround(std::fabs(block->Thickness()) / cell)) + 2) : 0;
+    box = geBox2({corner.x - margin * cell, corner.y - margin * cell},
+                 {corner.x + width + margin * cell, corner.y + height + margin * cell});
+    columns = 2 * margin + static_cast<int>(std::lround(width / cell));
+    rows = 2 * margin + static_cast<int>(std::lround(height / cell));
+}

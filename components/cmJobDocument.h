@@ -1,0 +1,46 @@
+#pragma once
+// The open job document as the model manager sees it: its views, the working-model preview, the
+// simulation setting and materials. The job document implements it and makes itself the active
+// document while it is open; without an active document the manager does nothing. The material
+// block itself comes through the job hooks (GetJobMaterialBlockInfo).
+
+#include <string>
+
+#include "foundation/ge/geBox.h"
+
+class cmMeshModel;
+class mcMaterialBlockInfo;
+
+class cmJobDocument {
+public:
+    virtual ~cmJobDocument() = default;
+
+    // Redraws of the document's 2D view (erasing first when asked) and of its 3D view.
+    virtual void Invalidate2dView(bool /*erase*/) {}
+    virtual void Invalidate3dView() {}
+    // The 3D view exists; Show3dView activates it, creating it when missing.
+    virtual bool Has3dView() const { return false; }
+    virtual void Show3dView() {}
+    // The program-wide working-model preview option, and the refresh of that preview bitmap from
+    // the composite (made when missing).
+    virtual bool IsWorkingPreviewOn() const { return false; }
+    virtual void RefreshWorkingPreview(const cmMeshModel& /*composite*/) {}
+    // The simulation quality setting (1 and 2 raise the default cell budget).
+    virtual int GetSimulationQuality() const { return 0; }
+    // The simulation materials: the index of the one of that name (case-insensitive), -1 for
+    // none, and the picture file of an index (empty when unknown).
+    virtual int FindSimulationMaterial(const std::string& /*name*/) const { return -1; }
+    virtual std::string GetSimulationMaterialPicture(int /*index*/) const { return {}; }
+};
+
+// The active document, or none; the document sets itself when it opens and none when it closes.
+cmJobDocument* GetActiveDocument();
+void SetActiveDocument(cmJobDocument* document);
+
+// The grid of the reliefs over a material block: a budget of cellCount cells when above 49,999,
+// else 2,000,000 for quality 1, 4,000,000 for quality 2 and 1,000,000 otherwise; cell size
+// W / sqrt(budget x W / H); with a border, round(|thickness| / cell) + 2 cells (at most 100) on
+// every side, the box grown by them. box is the block's box in X and Y; zero counts and an unset
+// box when the block has no box.
+void GetSimulationGrid(const mcMaterialBlockInfo* block, int quality, geBox2& box, int& columns, int& rows, bool border,
+                       int cellCount);

@@ -1,0 +1,51 @@
+#pragma once
+// A height grid that the 3D view draws: the grid, the material values shown with it, a colour
+// image laid over it (not owned) and a highlight value the view uses for the composite. Its 3D
+// box is the grid's extent from its Z range; any change of the grid forgets it. A relief takes
+// itself out of the program's display list when it is deleted.
+
+#include "components/cmMeshModel.h"
+#include "foundation/services/k3dDrawable.h"
+
+class k3dTextureImage;
+
+class rlfDrawableRelief : public cmMeshModel, public k3dDrawable {
+    CALVORA_DECLARE_DYNAMIC(rlfDrawableRelief)
+public:
+    rlfDrawableRelief() = default;
+    rlfDrawableRelief(int columns, int rows, double realWidth, double realHeight);
+    ~rlfDrawableRelief() override;
+
+    std::unique_ptr<cmMeshModel> Clone(bool copyHeights) const override;
+    std::unique_ptr<cmMeshModel> CreateEmpty(int columns, int rows, double realWidth, double realHeight) const override;
+    float GetThickness() const override { return m_thickness; }
+    float GetSurfaceZ() const override { return m_surfaceZ; }
+    void OnModified(bool sizeChanged) override;
+    void InvalidateMinMax() override;
+
+    // Stores the material values shown with the relief and forgets the cached Z range.
+    void SetMaterial(float surfaceZ, float thickness, bool slab);
+    bool IsSlab() const { return m_slab; }
+    // The relief's colour image, related to the grid's columns x rows; none removes it.
+    void SetTextureImage(k3dTextureImage* image);
+    k3dTextureImage* GetTextureImage() const { return m_texture; }
+    float GetHighlight() const { return m_highlight; }
+    void SetHighlight(float value) { m_highlight = value; }
+
+    // Both bases have bounds: the grid's 2D extent and the drawable's 3D box.
+    using cmMeshModel::GetBounds;
+    using k3dDrawable::GetBounds;
+
+    // The 3D view draws reliefs itself; through the drawing interface there is nothing to draw.
+    bool Draw(IKorvaneGraphicsView*) override { return false; }
+
+protected:
+    void ComputeBounds() override;
+
+private:
+    k3dTextureImage* m_texture = nullptr;
+    float m_highlight = 0.0f;
+    float m_surfaceZ = 0.0f;
+    float m_thickness = 0.0f;
+    bool m_slab = false;
+};

@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "NodeFixtures.h"
+#include "components/KorvaneModelManager.h"
+#include "components/cmJobDocument.h"
+#include "components/k3dColourSetterMap.h"
+#include "components/k3dTextureImage.h"
+#include "components/rlfDrawableRelief.h"
+#include "foundation/services/AppJobUnits.h"
+#include "foundation/services/k3dDisplayList.h"
+#include "foundation/services/mcMaterialBlockInfo.h"
+#include "testsupport/AppScopes.h"
+#include "testsupport/TestEnvironment.h"
+
+namespace {
+
+constexpr float N = utFloatGrid::NoValue;
+
+class FakeBlock : public mcMaterialBlockInfo {
+public:
+    bool IsInMM() const override { return true; }
+    double GetWidth() const override { return width; }
+    double GetHeight() const override { return height; }
+    double Thickness() const override { return 5; }
+    gePoint3 GetMinCorner() const override { return width > 0 ? gePoint3(10, 20, -5) : gePoint3(); }
+    int GetZOrigin() const override { return 0; }
+    double width = 20, height = 10;
+};
+
+class FakeDocument : public cmJobDocument {
+public:
+    void Invalidate2dView(bool) override { ++redraws2d; }
+    void Invalidate3dView() override { ++redraws3d; }
+    int FindSimulationMaterial(const std::string& name) const override { return name == "Walnut" ? 4 : -1; }
+    std::string GetSimulationMaterialPicture(int) const override { return "/nowhere/walnut.png"; }
+    int redraws2d = 0, redraws3d = 0;
+};
+
+class CompositeMonitor : public cmModelTreeMonitor {
+public:
+    void OnCompositeUpdated() override
+    {
+        ++updates;
+        if (reenter)
+            nestedAnswer =
+                GetTree() && static_cast<KorvaneModelManager*>(GetTree())->UpdateCompositeModel(false, false);
+    }
+    int updates = 0;
+    bool reenter = false;
+    bool nestedAnswer = true;
+};
+
+// A manager over a 20 x 10 block from (10, 20) with the active document set; the default budget
+// gives 1414 x 707 cells.
+class ManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::Messages().Clear();
+        SetActiveDocument(&document);
+        monitor.AttachTree(&manager);
+    }
+    void TearDown() override
+    {
+        monitor.DetachTree();
+        SetActiveDocument(nullptr);
+        testsupport::Messages().Clear();
+    }
+    // A flat component of height h and colour over a box of job coordinates.
+    cmObjectNode* Add(float h, const geBox2& box, uint32_t colour, cmCombineMode mode = cmCombineMode::MergeHeighest)
+    {
+        auto leaf = std::make_unique<nodetest::FlatLeaf>(h, box, colour);
+        leaf->cmObjectNodeProperties::SetCombineMode(mode);
+        cmObjectNode* node = leaf.get();
+        EXPECT_TRUE(manager.AddNode(std::move(leaf), true, GUID::Null()));
+        manager.UpdateBounds(); // as component creation does
+        return node;
+    }
+    // The cell of the composite under a job point.
+    std::pair<int, int> CellAt(double x, double y) const
+    {
+        int c = 0, r = 0;
+        double fx, fy;
+        manager.GetCompositeRelief()->GetCellAndFraction(x, y, c, r, fx, fy);
+        return {c, r};
+    }
+    float HeightAt(double x, double y) const
+    {
+        auto [c, r] = CellAt(x, y);
+        return manager.GetCompositeRelief()->Get(c, r);
+    }
+    uint32_t ColourAt(double x, double y) const
+    {
+        auto [c, r] = CellAt(x, y);
+        return manager.GetDisplayTexture()->GetCellColour(c, r);
+    }
+
+    FakeBlock block;
+    testsupport::ScopedJobHooks job{
+        utJobHooks{nullptr, nullptr, [this]() -> const mcMaterialBlockInfo* { return &block; }}};
+    FakeDocument document;
+    KorvaneModelManager manager;
+    CompositeMonitor monitor;
+};
+
+} // namespace
+
+TEST_F(ManagerTest, CompositeLiesOverTheMaterialBlock)
+{
+    EXPECT_EQ(manager.GetZMultiplier(), 1.0f);
+    EXPECT_EQ(manager.GetDefaultColour(), 0x14C8C8u);
+    EXPECT_TRUE(manager.GetSelectionHighlight());
+    EXPECT_FALSE(manager.GetCompositeRelief());
+    float lo, hi;
+    EXPECT_FALSE(manager.GetCompositeZRange(lo, hi, false));
+    EXPECT_EQ(lo, N);
+
+    Add(3.0f, geBox2({12, 22}, {16, 25}), 0x00FF00);
+    ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
+    const rlfDrawableRelief* composite = manager.GetCompositeRelief();
+    ASSERT_TRUE(composite);
+    EXPECT_EQ(composite->GetColumns(), 1414);
+    EXPECT_EQ(composite->GetRows(), 707);
+    EXPECT_EQ(composite->GetOriginX(), 10.0f);
+    EXPECT_EQ(composite->GetOriginY(), 20.0f);
+    EXPECT_FLOAT_EQ(composite->GetRealWidth(), 20.0f);
+    EXPECT_EQ(composite->GetHighlight(), 0.4f);
+    EXPECT_EQ(manager.GetDisplayTexture()->GetWidth(), 1414);
+    EXPECT_EQ(manager.GetColourOwnerMap()->GetHeight(), 707);
+    EXPECT_TRUE(k3dDisplayList::Get().IsShown(composite));
+    EXPECT_EQ(monitor.updates, 1);
+    EXPECT_EQ(document.redraws2d, 1);
+
+    // The component's cells have its height and colour and name it as their owner.
+    EXPECT_EQ(HeightAt(14, 23), 3.0f);
+    EXPECT_EQ(HeightAt(25, 27), N);
+    EXPECT_EQ(ColourAt(14, 23), 0x00FF00u);
+    auto [c, r] = CellAt(14, 23);
+    EXPECT_EQ(manager.GetColourOwnerMap()->Get(c, r), 0);
+    auto [c2, r2] = CellAt(25, 27);
+    EXPECT_EQ(manager.GetColourOwnerMap()->Get(c2, r2), k3dColourSetterMap::NoOwner);
+    // No material picture: the default colour, red 200, green 200, blue 20, where nothing paints.
+    EXPECT_EQ(ColourAt(25, 27), 0x14C8C8u);
+
+    ASSERT_TRUE(manager.GetCompositeZRange(lo, hi, false));
+    EXPECT_EQ(lo, 0.0f);
+    EXPECT_EQ(hi, 3.0f);
+
+    manager.SetReliefHighlight(false);
+    EXPECT_EQ(composite->GetHighlight(), 0.0f);
+    EXPECT_EQ(document.redraws3d, 1);
+}
+
+TEST_F(ManagerTest, LockedUpdatesRenderOnceAtTheOutermostRelease)
+{
+    Add(2.0f, geBox2({12, 22}, {16, 25}), 0x00FF00);
+    {
+        cmCompositeUpdateLock outer(&manager, false, false);
+        EXPECT_TRUE(manager.IsLockHeld());
+        {
+            cmCompositeUpdateLock nested(&manager, false, false);
+            EXPECT_TRUE(manager.UpdateCompositeModel(false, false));
+            EXPECT_TRUE(manager.UpdateCompositeModel(false, false));
+            EXPECT_TRUE(manager.IsUpdatePending());
+            EXPECT_FALSE(nested.Release()); // a nested lock's release does nothing
+        }
+        EXPECT_FALSE(manager.GetCompositeRelief()); // nothing rendered yet
+        EXPECT_EQ(monitor.updates, 0);
+        EXPECT_TRUE(outer.Release());
+        EXPECT_FALSE(manager.IsLockHeld());
+        EXPECT_FALSE(manager.IsUpdatePending());
+        EXPECT_EQ(monitor.updates, 1);
+        EXPECT_FALSE(outer.Release()); // already released; the destructor adds nothing
+    }
+    EXPECT_EQ(monitor.updates, 1);
+    EXPECT_EQ(HeightAt(14, 23), 2.0f);
+
+    // An outermost lock with nothing asked for releases without rendering.
+    {
+        cmCompositeUpdateLock quiet(&manager, false, false);
+        EXPECT_TRUE(quiet.Release());
+    }
+    EXPECT_EQ(monitor.updates, 1);
+
+    // While a lock is held a selection change leaves the colours alone.
+    cmObjectNode* node = manager.GetRoot().GetHead();
+    {
+        cmCompositeUpdateLock lock(&manager, false, false);
+        node->SetSelected(true);
+        EXPECT_EQ(ColourAt(14, 23), 0x00FF00u);
+    }
+    EXPECT_EQ(monitor.updates, 1);
+}
+
+TEST_F(ManagerTest, UpdateDuringAnUpdateIsRefused)
+{
+    monitor.reenter = true;
+    Add(2.0f, geBox2({12, 22}, {16, 25}), 0x00FF00);
+    EXPECT_TRUE(manager.UpdateCompositeModel(false, false));
+    EXPECT_FALSE(monitor.nestedAnswer);
+    EXPECT_EQ(monitor.updates, 1);
+}
+
+TEST_F(ManagerTest, SelectionTintsTheCellsOfSelectedComponents)
+{
+    cmObjectNode* first = Add(2.0f, geBox2({12, 22}, {16, 25}), 0x00FF00);
+    Add(5.0f, geBox2({20, 22}, {24, 25}), 0xFF0000);
+    ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
+    const std::vector<float> heights(manager.GetCompositeRelief()->GetData(),
+                                     manager.GetCompositeRelief()->GetData() +
+                                         manager.GetCompositeRelief()->GetCellCount());
+
+    first->SetSelected(true); // the manager tints at once
+    // Half way from green (0, 255, 0) toward red 200: red 100, green 128 (127.5 rounded).
+    EXPECT_EQ(ColourAt(14, 23), 0x008064u);
+    EXPECT_EQ(ColourAt(22, 23), 0xFF0000u);
+    EXPECT_EQ(ColourAt(27, 27), 0x14C8C8u);
+    auto [c, r] = CellAt(14, 23);
+    EXPECT_EQ(manager.GetColourOwnerMap()->Get(c, r), 0 | k3dColourSetterMap::SelectedMark);
+    auto [c2, r2] = CellAt(22, 23);
+    EXPECT_EQ(manager.GetColourOwnerMap()->Get(c2, r2), 1);
+    EXPECT_GE(document.redraws3d, 1);
+
+    // With the highlight off the plain colours come back and no height moves.
+    manager.SetSelectionHighlight(false);
+    ASSERT_TRUE(manager.UpdateSelectionColours(false));
+    EXPECT_EQ(ColourAt(14, 23), 0x00FF00u);
+    EXPECT_EQ(manager.GetColourOwnerMap()->Get(c, r), 0);
+    EXPECT_TRUE(std::equal(heights.begin(), heights.end(), manager.GetCompositeRelief()->GetData()));
+
+    SetActiveDocument(nullptr);
+    EXPECT_FALSE(manager.UpdateSelectionColours(false));
+    EXPECT_FALSE(manager.UpdateCompositeModel(false, false));
+}
+
+TEST_F(ManagerTest, ZMultiplierRangeAndItsUse)
+{
+    struct Case {
+        float set, stored, scale;
+    } cases[] = {
+        {0.0f, 1.0f, 1.0f},    {-2.0f, 1.0f, 1.0f}, {1000.5f, 1.0f, 1.0f},
+        {2.5f, 2.5f, 2.5f},    {1.0f, 1.0f, 1.0f},  {1000.0f, 1000.0f, 1.0f}, // 1000 is kept but leaves the heights
+        {0.25f, 0.25f, 0.25f},
+    };
+    Add(4.0f, geBox2({12, 22}, {16, 25}), 0x00FF00);
+    for (const Case& c : cases) {
+        EXPECT_TRUE(manager.SetZMultiplier(c.set));
+        EXPECT_EQ(manager.GetZMultiplier(), c.stored) << c.set;
+        ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
+        EXPECT_EQ(HeightAt(14, 23), 4.0f * c.scale) << c.set;
+        EXPECT_EQ(HeightAt(27, 27), N) << c.set;
+    }
+}
+
+TEST_F(ManagerTest, MaterialNamesAndDefaultColour)
+{
+    Add(1.0f, geBox2({12, 22}, {16, 25}), 0x00FF00);
+    ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
+    // A name no simulation material has is forgotten and the default colour stays.
+    manager.SetTextureFileName("Oak");
+    EXPECT_EQ(manager.GetTextureFileName(), "");
+    EXPECT_EQ(ColourAt(27, 27), 0x14C8C8u);
+
+    manager.SetDefaultColour(0x102030);
+    EXPECT_EQ(ColourAt(27, 27), 0x102030u);
+    EXPECT_EQ(ColourAt(14, 23), 0x00FF00u);
+    EXPECT_EQ(monitor.updates, 3); // the first, the Oak update and the colour's
+}
+
+TEST_F(ManagerTest, CompositeThatCannotBeMadeIsTriedAgain)
+{
+    block.width = 0; // no box: no grid
+    EXPECT_FALSE(manager.UpdateCompositeModel(false, false));
+    ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
+    EXPECT_EQ(testsupport::Messages().Boxes()[0].text, "KorvaneModelManager::Create composite model error");
+    EXPECT_FALSE(manager.GetCompositeRelief());
+    EXPECT_EQ(monitor.updates, 0);
+
+    block.width = 20;
+    EXPECT_TRUE(manager.UpdateCompositeModel(false, false));
+    EXPECT_TRUE(manager.GetCompositeRelief());
+}
+
+TEST(cmJobDocument, SimulationGridOfTheBlock)
+{
+    FakeBlock block; // 20 x 10 x 5 from (10, 20)
+    geBox2 box;
+    int columns = 0, rows = 0;
+    struct Case {
+        int quality, count;
+        bool border;
+        int columns, rows;
+    } cases[] = {
+        {0, 0, false, 1414, 707},            // 1,000,000 cells
+        {1, 0, false, 2000, 1000},           // 2,000,000
+        {2, 0, false, 2828, 1414},           // 4,000,000
+        {0, 50000, false, 316, 158},         // an explicit budget
+        {0, 49999, false, 1414, 707},        // too small to count
+        {0, 0, true, 1414 + 200, 707 + 200}, // 5 / 0.01414 + 2 cells, at most 100
+    };
+    for (const Case& c : cases) {
+        GetSimulationGrid(&block, c.quality, box, columns, rows, c.border, c.count);
+        EXPECT_EQ(columns, c.columns) << c.quality << " " << c.count;
+        EXPECT_EQ(rows, c.rows) << c.quality << " " << c.count;
+    }
+    GetSimulationGrid(&block, 0, box, columns, rows, false, 200000);
+    EXPECT_EQ(box.min.x, 10.0);
+    EXPECT_EQ(box.max.y, 30.0);
+    block.width = 0;
+    GetSimulationGrid(&block, 0, box, columns, rows, false, 0);
+    EXPECT_EQ(columns, 0);
+    EXPECT_TRUE(box.isUnset());
+}

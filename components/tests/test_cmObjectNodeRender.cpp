@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "NodeFixtures.h"
+#include "components/cmCombineMode.h"
+#include "components/cmGroupNode.h"
+#include "components/cmMeshModel.h"
+#include "components/k3dColourSetterMap.h"
+#include "components/k3dLighting.h"
+#include "components/k3dTextureImage.h"
+#include "foundation/imaging/KorvaneImage.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
+
+using nodetest::FlatLeaf;
+using nodetest::Leaf;
+
+namespace {
+
+constexpr float N = cmObjectNodeProperties::NoHeight;
+
+// The data pixels (index other than 0) of an 8-bit image and the set of indices they hold.
+std::set<int> DataIndices(const KorvaneImage& image, int& count)
+{
+    std::set<int> indices;
+    count = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (int index = image.GetPixelIndex(x, y)) {
+                indices.insert(index);
+                ++count;
+            }
+    return indices;
+}
+
+} // namespace
+
+TEST(cmObjectNodeRender, ReliefCoversTheDataWithItsMargins)
+{
+    // 10 x 5 at cell 0.1: 100 x 50 samples, the data box grown by a step, 2 cells each side.
+    auto node = Leaf(3.0f, cmCombineMode::MergeHeighest, geBox2({1, 2}, {11, 7}));
+    auto relief = node->CreateRelief(0.1, 2);
+    ASSERT_TRUE(relief);
+    EXPECT_EQ(relief->GetColumns(), 104);
+    EXPECT_EQ(relief->GetRows(), 54);
+    EXPECT_NEAR(relief->GetOriginX(), 0.8, 1e-6);
+    EXPECT_NEAR(relief->GetOriginY(), 1.8, 1e-6);
+    EXPECT_NEAR(relief->GetCellSizeX(), 0.1, 1e-6);
+    EXPECT_EQ(relief->GetZBase(), 0.0f);
+    EXPECT_EQ(relief->Get(1, 1), N); // margin
+    EXPECT_EQ(relief->Get(2, 2), 3.0f);
+    EXPECT_EQ(relief->Get(101, 51), 3.0f);
+
+    auto unmargined = node->CreateRelief(0.5, 0);
+    ASSERT_TRUE(unmargined);
+    EXPECT_EQ(unmargined->GetColumns(), 20);
+    EXPECT_EQ(unmargined->GetRows(), 10);
+
+    struct Case {
+        double cell;
+        int margin;
+        geBox2 box;
+    } refused[] = {
+        {0.0, 2, geBox2({0, 0}, {10, 5})},
+        {-0.1, 2, geBox2({0, 0}, {10, 5})},
+        {0.1, -1, geBox2({0, 0}, {10, 5})},
+        {0.1, 2, geBox2({0, 0}, {0.0005, 5})},
+    };
+    for (const Case& c : refused)
+        EXPECT_FALSE(Leaf(1.0f, cmCombineMode::MergeHeighest, c.box)->CreateRelief(c.cell, c.margin))
+            << c.cell << " " << c.margin;
+}
+
+TEST(cmObjectNodeRender, MultiplyNodeIsSampledAsAddAndKeepsItsMode)
+{
+    // A Multiply node over no height would multiply nothing; every rendering samples it as Add.
+    auto multiply = Leaf(2.5f, cmCombineMode::Multiply, geBox2({0, 0}, {4, 3}));
+    auto add = Leaf(2.5f, cmCombineMode::Add, geBox2({0, 0}, {4, 3}));
+    auto fromMultiply = multiply->CreateRelief(0.25, 1);
+    auto fromAdd = add->CreateRelief(0.25, 1);
+    ASSERT_TRUE(fromMultiply);
+    ASSERT_TRUE(fromAdd);
+    ASSERT_TRUE(fromMultiply->SameSize(*fromAdd));
+    EXPECT_TRUE(std::equal(fromAdd->GetData(), fromAdd->GetData() + fromAdd->GetCellCount(), fromMultiply->GetData()));
+    EXPECT_EQ(multiply->GetCombineMode(), cmCombineMode::Multiply);
+
+    geBox2 area;
+    EXPECT_TRUE(multiply->CreateGreyscaleImage(1000, area, 1));
+    EXPECT_TRUE(multiply->CreateShadedImage(64, 2, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(multiply->CreateOutline(0.25, nullptr));
+    EXPECT_EQ(multiply->GetCombineMode(), cmCombineMode::Multiply);
+}
+
+TEST(cmObjectNodeRender, HiddenNodeHasNoPicturesButAReliefAndARange)
+{
+    auto node = Leaf(4.0f, cmCombineMode::MergeHeighest, geBox2({0, 0}, {6, 4}));
+    node->cmObjectNodeProperties::SetVisible(false);
+    geBox2 area;
+    EXPECT_FALSE(node->CreateGreyscaleImage(1000, area, 1));
+    EXPECT_FALSE(node->CreateShadedImage(64, 2, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(node->CreateOutline(0.25, nullptr));
+    EXPECT_TRUE(node->CreateRelief(0.25, 0));
+
+    cmMeshModel reference(20, 20, 20.0, 20.0); // cell 1 from (0, 0)
+    node->ComputeHeightRange(&reference);
+    float lo, hi;
+    node->GetHeightRange(lo, hi);
+    EXPECT_EQ(lo, 0.0f);
+    EXPECT_EQ(hi, 4.0f);
+    node->ComputeHeightRange(nullptr);
+    node->GetHeightRange(lo, hi);
+    EXPECT_EQ(hi, N);
+}
+
+TEST(cmObjectNodeRender, HeightRangeOverTheReferenceCellsOnly)
+{
+    // Two heights in a group; the reference grid covers only the lower one.
+    cmGroupNode group;
+    group.AddChild(Leaf(-2.0f, cmCombineMode::MergeHeighest, geBox2({0, 0}, {5, 5})));
+    group.AddChild(Leaf(7.0f, cmCombineMode::MergeHeighest, geBox2({10, 0}, {15, 5})));
+    group.UpdateWorldBounds();
+    cmMeshModel left(5, 5, 5.0, 5.0);
+    group.ComputeHeightRange(&left);
+    float lo, hi;
+    group.GetHeightRange(lo, hi);
+    EXPECT_EQ(lo, -2.0f);
+    EXPECT_EQ(hi, 0.0f); // a range below 0 is stretched to reach it
+
+    cmMeshModel both(16, 6, 16.0, 6.0);
+    group.ComputeHeightRange(&both);
+    group.GetHeightRange(lo, hi);
+    EXPECT_EQ(lo, -2.0f);
+    EXPECT_EQ(hi, 7.0f);
+}
+
+TEST(cmObjectNodeRender, GreyscalePreviewAndItsPalette)
+{
+    auto flat = Leaf(6.0f, cmCombineMode::MergeHeighest, geBox2({0, 0}, {8, 4}));
+    geBox2 area;
+    auto image = flat->CreateGreyscaleImage(5000, area, 3);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetBpp(), 8);
+    EXPECT_EQ(image->GetTransIndex(), 0);
+    EXPECT_EQ(image->GetPaletteColour(0), 0x00FF00u);
+    EXPECT_EQ(image->GetPaletteColour(1), 0u);
+    EXPECT_EQ(image->GetPaletteColour(100), 0x606060u); // 100 & 0xF8 = 96
+    EXPECT_EQ(image->GetPaletteColour(255), 0xF8F8F8u);
+    // k = sqrt(5000 / 0.5) = 100: 100 x 50 pixels plus 3 on every side.
+    EXPECT_EQ(image->GetWidth(), 106);
+    EXPECT_EQ(image->GetHeight(), 56);
+    EXPECT_NEAR(area.min.x, -0.24, 1e-9);
+    EXPECT_NEAR(area.max.y, 4.24, 1e-9);
+    int count = 0;
+    EXPECT_EQ(DataIndices(*image, count), std::set<int>{100}); // flat: all index 100
+    EXPECT_EQ(count, 100 * 50);
+    EXPECT_EQ(image->GetPixelIndex(0, 0), 0);
+
+    // Heights 10 and 255: step 1, the lower at index 5, the higher at 250.
+    cmGroupNode group;
+    group.AddChild(Leaf(10.0f, cmCombineMode::MergeHeighest, geBox2({0, 0}, {4, 4})));
+    group.AddChild(Leaf(255.0f, cmCombineMode::MergeHeighest, geBox2({4.5, 0}, {8, 4})));
+    group.UpdateWorldBounds();
+    auto twoLevels = group.CreateGreyscaleImage(5000, area, 0);
+    ASSERT_TRUE(twoLevels);
+    EXPECT_EQ(DataIndices(*twoLevels, count), (std::set<int>{5, 250}));
+    float lo, hi;
+    group.GetHeightRange(lo, hi);
+    EXPECT_EQ(lo, 0.0f);
+    EXPECT_EQ(hi, 255.0f);
+}
+
+TEST(cmObjectNodeRender, ShadedImageLightsTheNodeOrTheTexture)
+{
+    auto node = std::make_unique<FlatLeaf>(2.0f, geBox2({0, 0}, {10, 5}), 0x2040C0);
+    auto image = node->CreateShadedImage(64, 2, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetBpp(), 32);
+    // 60 pixels across, 30 up, 2 of margin each side.
+    EXPECT_EQ(image->GetWidth(), 64);
+    EXPECT_EQ(image->GetHeight(), 34);
+    const k3dLighting light(k3dLightParameters{}, 0x646464, gePoint3(0, 1, 1), gePoint3(0, 0, 1));
+    const uint32_t lit = light.Shade(gePoint3(0, 0, 1), 0x2040C0);
+    EXPECT_NE(lit, 0x2040C0u);
+    EXPECT_EQ(image->GetPixelColor(20, 15), lit);
+    EXPECT_EQ(image->GetPixelColor(0, 0), 0u); // margin
+
+    // A node without a colour of its own, colour mode 0, over a texture: the texture lit.
+    auto plain = std::make_unique<FlatLeaf>(2.0f, geBox2({0, 0}, {10, 5}), cmNoColour);
+    plain->SetColourMode(0);
+    cmMeshModel textureGrid(10, 5, 10.0, 5.0);
+    k3dTextureImage texture(10, 5);
+    texture.Fill(0x10A050);
+    texture.SetGridSize(10, 5);
+    auto textured = plain->CreateShadedImage(64, 2, nullptr, &textureGrid, &texture);
+    ASSERT_TRUE(textured);
+    EXPECT_EQ(textured->GetPixelColor(20, 15), light.Shade(gePoint3(0, 0, 1), 0x10A050));
+
+    geBox2 thin({0, 0}, {0.0005, 5});
+    EXPECT_FALSE(node->CreateShadedImage(64, 2, &thin, nullptr, nullptr));
+    geBox2 away({50, 50}, {60, 60});
+    EXPECT_FALSE(node->CreateShadedImage(64, 2, &away, nullptr, nullptr)); // no data there
+}
+
+TEST(cmObjectNodeRender, OutlineOfTheNode)
+{
+    auto node = Leaf(1.0f, cmCombineMode::MergeHeighest, geBox2({2, 3}, {6, 5}));
+    auto outline = node->CreateOutline(0.5, nullptr);
+    ASSERT_TRUE(outline);
+    ASSERT_EQ(outline->GetCount(), 1);
+    const geBox2 box = outline->FirstContour()->GetBounds();
+    // Samples from 1 (2 - 2 x 0.5) every 0.5: data from 2 to 6 (closed bounds), each sample's
+    // cell half a cell wide beyond it.
+    EXPECT_NEAR(box.min.x, 2.0, 1e-9);
+    EXPECT_NEAR(box.max.x, 6.5, 1e-9);
+    EXPECT_NEAR(box.min.y, 3.0, 1e-9);
+    EXPECT_FALSE(node->CreateOutline(0.0, nullptr));
+}
+
+TEST(cmObjectNodeRender, TreeRenderSharedOutByRowsGivesTheCellByCellResult)
+{
+    // Overlapping components of every kind of combination on a grid large enough for threads;
+    // each cell, its colour and its owner against one evaluation of that cell alone.
+    nodetest::RecordingTree sink;
+    cmGroupNode root;
+    root.SetTree(&sink);
+    const cmCombineMode modes[] = {cmCombineMode::Add, cmCombineMode::MergeHeighest, cmCombineMode::Subtract,
+                                   cmCombineMode::MergeLowest};
+    for (int i = 0; i < 8; ++i)
+        root.AddChild(std::make_unique<FlatLeaf>(1.0f + i, geBox2({i * 3.0, i * 2.0}, {i * 3.0 + 12, i * 2.0 + 9}),
+                                                 0x010101u * (i + 1)));
+    cmGroupNode::Position at = root.GetHeadPosition();
+    for (int i = 0; cmObjectNode* child = root.GetNext(at); ++i)
+        child->cmObjectNodeProperties::SetCombineMode(modes[i % 4]);
+    root.UpdateWorldBounds();
+    cmMeshModel grid(400, 300, 40.0, 30.0);
+    std::vector<uint32_t> colours(400 * 300, cmNoColour);
+    k3dColourSetterMap owners(400, 300);
+    root.BeginEvaluation();
+    ASSERT_TRUE(root.RenderIntoGrid(&grid, colours.data(), &owners, false, nullptr));
+    k3dColourSetterMap single(400, 300);
+    for (int r = 0; r < 300; r += 7)
+        for (int c = 0; c < 400; c += 3) {
+            uint32_t colour = cmNoColour;
+            const float h = root.GetHeight(grid.CellToWorld(c, r), N, &colour, false, false, &single, c, r);
+            ASSERT_EQ(grid.Get(c, r), h) << c << "," << r;
+            ASSERT_EQ(colours[c + r * 400], colour) << c << "," << r;
+            ASSERT_EQ(owners.Get(c, r), single.Get(c, r)) << c << "," << r;
+        }
+    root.EndEvaluation();
+}
