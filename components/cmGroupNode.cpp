@@ -4,7 +4,9 @@
 #include <atomic>
 
 #include "components/cmGridLoops.h"
+#include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
+#include "components/cmModelTree.h"
 #include "components/k3dColourSetterMap.h"
 #include "foundation/services/AppProgress.h"
 
@@ -191,6 +193,40 @@ bool cmGroupNode::ReorderChildren(const std::vector<GUID>& ids)
     }
     m_children = std::move(ordered);
     return true;
+}
+
+namespace {
+
+// Calls visit for every instance below the group, depth first, head to tail.
+template <class Group, class Visit> void ForEachInstance(Group& group, Visit&& visit)
+{
+    for (auto position = group.GetHeadPosition(); position;) {
+        cmObjectNode* child = group.GetNext(position);
+        if (auto* instance = dynamic_cast<cmInstanceNode*>(child))
+            visit(*instance);
+        else if (auto* inner = dynamic_cast<cmGroupNode*>(child))
+            ForEachInstance(*inner, visit);
+    }
+}
+
+} // namespace
+
+void cmGroupNode::AddMasterReferences(cmModelTree* tree) const
+{
+    if (tree)
+        ForEachInstance(*this, [tree](cmInstanceNode& instance) { tree->AddMasterUse(instance.GetMasterId()); });
+}
+
+void cmGroupNode::ReleaseMasterReferences(cmModelTree* tree) const
+{
+    if (tree)
+        ForEachInstance(*this,
+                        [tree](cmInstanceNode& instance) { tree->ReleaseMasterModel(instance.GetMasterId(), false); });
+}
+
+void cmGroupNode::ClearMasterIds()
+{
+    ForEachInstance(*this, [](cmInstanceNode& instance) { instance.SetMasterId(GUID::Null()); });
 }
 
 cmObjectNode* cmGroupNode::GetNext(Position& position) const

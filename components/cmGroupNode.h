@@ -15,6 +15,8 @@
 class cmMeshModel;
 class utProgressBar;
 
+class cmModelTree;
+
 class cmGroupNode : public cmObjectNode {
     CALVORA_DECLARE_SERIAL(cmGroupNode)
 public:
@@ -92,6 +94,12 @@ public:
     int CountSelected(bool recursive) const;
     // Only when the ids are exactly those of the children: puts them in that order.
     bool ReorderChildren(const std::vector<GUID>& ids);
+    // One use more, or one less (never purging), of the master of every instance in the subtree,
+    // through groups; nothing without a tree. Grouping and ungrouping keep the counts this way.
+    void AddMasterReferences(cmModelTree* tree) const;
+    void ReleaseMasterReferences(cmModelTree* tree) const;
+    // Every instance in the subtree forgets its master.
+    void ClearMasterIds();
 
     size_t GetCount() const { return m_children.size(); }
     bool IsEmpty() const { return m_children.empty(); }

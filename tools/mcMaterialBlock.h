@@ -32,9 +32,9 @@ public:
     double Thickness() const override { return m_box.sizeZ(); }
 
     const geBox3& GetBox() const { return m_box; }
-    gePoint3 GetMinCorner() const { return m_box.min; }
+    gePoint3 GetMinCorner() const override { return m_box.min; }
     int GetXYOrigin() const { return m_xyOrigin; }
-    int GetZOrigin() const { return m_zOrigin; }
+    int GetZOrigin() const override { return m_zOrigin; }
 
     // The job origin's position on the block; both coordinates DBL_MAX for an unset box.
     gePoint2 GetXYOriginPoint() const;

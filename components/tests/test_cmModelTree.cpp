@@ -198,6 +198,53 @@ TEST(cmModelTree, MasterUseCounts)
     EXPECT_EQ(tree.GetMasterCount(), 0u);
 }
 
+// A group's subtree takes and gives back one use per instance, through nested groups, without
+// purging; clearing the ids leaves every instance without a master.
+TEST(cmModelTree, GroupsAddAndReleaseTheirInstancesMasterUses)
+{
+    cmModelTree tree;
+    const GUID a = AddMaster(tree, 3.0f);
+    const GUID b = AddMaster(tree, 1.0f);
+    auto outer = std::make_unique<cmGroupNode>();
+    auto inner = std::make_unique<cmGroupNode>();
+    const GUID outerId = outer->GetId();
+    const GUID innerId = inner->GetId();
+    ASSERT_TRUE(tree.AddNode(std::move(outer), true, GUID::Null()));
+    ASSERT_TRUE(tree.AddNode(std::move(inner), true, outerId));
+    ASSERT_NE(AddInstance(tree, a, outerId), nullptr);
+    ASSERT_NE(AddInstance(tree, a, innerId), nullptr);
+    ASSERT_NE(AddInstance(tree, b, innerId), nullptr);
+    ASSERT_EQ(tree.GetMasterUseCount(a), 2);
+    ASSERT_EQ(tree.GetMasterUseCount(b), 1);
+
+    auto* group = dynamic_cast<cmGroupNode*>(tree.GetRoot().FindNode(outerId, false));
+    ASSERT_NE(group, nullptr);
+    group->AddMasterReferences(&tree);
+    EXPECT_EQ(tree.GetMasterUseCount(a), 4);
+    EXPECT_EQ(tree.GetMasterUseCount(b), 2);
+    group->ReleaseMasterReferences(&tree);
+    group->ReleaseMasterReferences(&tree);
+    EXPECT_EQ(tree.GetMasterUseCount(a), 0);
+    EXPECT_EQ(tree.GetMasterUseCount(b), 0);
+    EXPECT_NE(tree.GetMaster(a), nullptr) << "releasing through a group never purges";
+    group->AddMasterReferences(nullptr); // nothing without a tree
+    EXPECT_EQ(tree.GetMasterUseCount(a), 0);
+
+    group->ClearMasterIds();
+    for (auto position = group->GetHeadPosition(); position;) {
+        if (auto* instance = dynamic_cast<cmInstanceNode*>(group->GetNext(position))) {
+            EXPECT_TRUE(instance->GetMasterId().IsNull());
+        }
+    }
+    auto* nested = dynamic_cast<cmGroupNode*>(group->FindNode(innerId, false));
+    ASSERT_NE(nested, nullptr);
+    for (auto position = nested->GetHeadPosition(); position;) {
+        if (auto* instance = dynamic_cast<cmInstanceNode*>(nested->GetNext(position))) {
+            EXPECT_TRUE(instance->GetMasterId().IsNull());
+        }
+    }
+}
+
 TEST(cmModelTree, AnIndependentCopyHasAMasterOfItsOwn)
 {
     cmModelTree tree;
