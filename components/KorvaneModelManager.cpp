@@ -366,6 +366,7 @@ void KorvaneModelManager::ClearModel()
 {
     DeleteAll();
     PurgeUnusedMasters();
+    DeleteAllMasters();
 }
 
 // -- The update lock.

@@ -438,6 +438,12 @@ bool cmModelTree::PurgeUnusedMasters()
     return TakeUnusedMasters(unused);
 }
 
+void cmModelTree::DeleteAllMasters()
+{
+    while (!m_masters.empty())
+        m_masters.pop_back();
+}
+
 bool cmModelTree::TakeUnusedMasters(std::vector<std::unique_ptr<cmObjectNode>>& masters)
 {
     bool taken = false;

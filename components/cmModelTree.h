@@ -185,6 +185,8 @@ public:
     bool TakeUnusedMasters(std::vector<std::unique_ptr<cmObjectNode>>& masters);
     std::unique_ptr<cmObjectNode> RemoveMasterModel(const GUID& masterId);
     size_t GetMasterCount() const { return m_masters.size(); }
+    // Deletes every master model, from the tail of the list, used or not (the document closes).
+    void DeleteAllMasters();
     // Repairs the tree after loading: parent links, then (when those were sound) the use count of
     // every master an instance uses. True when nothing was wrong.
     bool ValidateMasterCounts();

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "NodeFixtures.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmJobDocument.h"
+#include "components/cmModelNode.h"
 #include "components/k3dColourSetterMap.h"
 #include "components/k3dTextureImage.h"
 #include "components/rlfDrawableRelief.h"
+#include "components/tests/GridFixtures.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/k3dDisplayList.h"
 #include "foundation/services/mcMaterialBlockInfo.h"
@@ -312,4 +316,22 @@ TEST(cmJobDocument, SimulationGridOfTheBlock)
     GetSimulationGrid(&block, 0, box, columns, rows, false, 0);
     EXPECT_EQ(columns, 0);
     EXPECT_TRUE(box.isUnset());
+}
+
+// Closing the document empties the tree and every master, a master whose count still says it is
+// in use too.
+TEST_F(ManagerTest, ClearModelEmptiesTheTreeAndEveryMaster)
+{
+    Add(2.0f, geBox2(gePoint2(10, 10), gePoint2(20, 20)), 0x0000FF);
+    auto unused = std::make_unique<cmModelNode>(gridtest::MakeGrid(4, 4, std::vector<float>(16, 1.0f)),
+                                                cmCombineMode::MergeHeighest, "unused");
+    auto stale = std::make_unique<cmModelNode>(gridtest::MakeGrid(4, 4, std::vector<float>(16, 1.0f)),
+                                               cmCombineMode::MergeHeighest, "stale");
+    const GUID staleId = stale->GetId();
+    ASSERT_TRUE(manager.AddMasterModel(std::move(unused)));
+    ASSERT_TRUE(manager.AddMasterModel(std::move(stale)));
+    ASSERT_TRUE(manager.AddMasterUse(staleId)); // a use no instance holds
+    manager.ClearModel();
+    EXPECT_TRUE(manager.GetRoot().IsEmpty());
+    EXPECT_EQ(manager.GetMasterCount(), 0u);
 }
