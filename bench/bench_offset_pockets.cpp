@@ -1,6 +1,7 @@
 // Pocket offsets of a 500 mm square with 100 round holes at a stepover of 1 mm, repeated until
 // nothing is left, against Clipper's offsets of the same input polygonised, pass by pass from the
-// input as ours are. Counters: passes and contours made.
+// input as ours are. Counters: passes and contours made. BM_PocketPassesOnDiagram times the
+// passes alone on a diagram built untimed, one diagram per iteration.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,8 @@
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdProgress.h"
+#include "offset/kdOffsetCreator.h"
+#include "offset/kdVoronoiDiagram.h"
 
 namespace {
 
@@ -55,6 +58,27 @@ void BM_PocketOffsets(benchmark::State& state)
     state.counters["contours"] = contours;
 }
 BENCHMARK(BM_PocketOffsets)->Unit(benchmark::kMillisecond);
+
+void BM_PocketPassesOnDiagram(benchmark::State& state)
+{
+    Quiet();
+    auto group = SquareWithHoles();
+    int contours = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto diagram = std::make_unique<kdVoronoiDiagram>(group.get(), true, true, true, true, 1, false, nullptr);
+        kdOffsetCreator creator(true, kWorkingTolerance);
+        state.ResumeTiming();
+        auto offsets = creator.CreateOffsets(1, 1, 0, 0, 0, false, true, *diagram);
+        contours = offsets ? offsets->GetCount() : 0;
+        benchmark::DoNotOptimize(offsets);
+        state.PauseTiming();
+        diagram.reset();
+        state.ResumeTiming();
+    }
+    state.counters["contours"] = contours;
+}
+BENCHMARK(BM_PocketPassesOnDiagram)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_PocketOffsetsClipper(benchmark::State& state)
 {

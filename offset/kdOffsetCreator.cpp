@@ -449,7 +449,10 @@ std::unique_ptr<kdContourGroup> kdOffsetCreator::CreateOffsets(double first, dou
     const int passes = count == 0 ? 999999 : count;
     for (int pass = 0; pass < passes; ++pass) {
         m_mode = 1;
-        if (!diagram.Walk(this, true)) {
+        // Without keepDepth an edge wholly nearer than the cut, or wholly beyond it, gives
+        // nothing: each pass needs only the edges its band of clearances reaches.
+        const double low = std::min(m_effectiveDistance, m_distance), high = std::max(m_effectiveDistance, m_distance);
+        if (!diagram.WalkClearanceBand(this, true, low, high)) {
             Abandon();
             return nullptr;
         }

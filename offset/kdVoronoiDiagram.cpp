@@ -2,6 +2,7 @@
 // the medial axis, the walks and the clearance queries.
 #include "offset/kdVoronoiDiagram.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -195,6 +196,7 @@ void kdVoronoiDiagram::FreeKernelData()
         return;
     m_released = true;
     m_edgeFlags.reset();
+    m_walkRecord.reset();
     // Only the diagram built last owns what the kernel holds; an older object leaves it alone.
     if (g_currentDiagram == this) {
         Kernel().FreeDiagramData();
@@ -359,17 +361,133 @@ void kdVoronoiDiagram::MarkCornerBranch(int edge)
     }
 }
 
+// ---------------------------------------------------------------------------------- walk record
+
+// The steps of one whole walk in order, and an index of them by the clearance range of their
+// edge. Each step is filed once, in the first class of buckets at least twice as wide as its
+// range, under the bucket of its lower clearance: a band then needs, in each class, only the
+// buckets it covers and the one below.
+struct kdVoronoiDiagram::WalkRecord {
+    struct Step {
+        int edge;
+        uint8_t direction;
+        bool walkedBefore;
+    };
+    struct Path {
+        int firstStep;
+        int listIndex; // of the edge the path started from
+    };
+    struct Entry {
+        double lo, hi;
+        int step;
+    };
+    // Files the steps in walk order; Index sorts them into their buckets.
+    struct Recorder : kdVisitor {
+        Recorder(WalkRecord& into, const vd::VDState& state) : record(into), st(state) {}
+        bool Edge(int edge, int direction, bool walkedBefore, kdVoronoiDiagram&) override
+        {
+            // Read while the walk has the edge's nodes at hand.
+            const double c1 = st.nodes[st.edges[edge].node1].clearance;
+            const double c2 = st.nodes[st.edges[edge].node2].clearance;
+            record.entries.push_back({std::min(c1, c2), std::max(c1, c2), static_cast<int>(record.steps.size())});
+            record.steps.push_back({edge, static_cast<uint8_t>(direction), walkedBefore});
+            return true;
+        }
+        WalkRecord& record;
+        const vd::VDState& st;
+    };
+    // Bucket widths double from class to class; the last class is twice the largest clearance.
+    static constexpr int kClasses = 14;
+
+    std::vector<Step> steps;
+    std::vector<Path> paths;
+    bool flat = false; // no usable largest clearance: one bucket holds everything
+    double unit = 1;   // bucket width of class 0
+    int classBuckets[kClasses + 1] = {};
+    std::vector<int> bucketEntries; // first entry of each bucket, and the end
+    std::vector<Entry> entries;
+    std::vector<int> band; // steps of the current band walk, in walk order
+
+    double Width(int k) const { return std::ldexp(unit, k); }
+    // The bucket of class k that holds a lower clearance v, moved by shift and kept in the class.
+    int Bucket(double v, int k, int shift) const
+    {
+        if (flat)
+            return classBuckets[k];
+        const int last = classBuckets[k + 1] - classBuckets[k] - 1;
+        const double q = std::floor(v / Width(k)) + shift;
+        // Not a number (a clearance the kernel could not give) files under the first bucket.
+        return classBuckets[k] + (q > 0 ? (q < last ? static_cast<int>(q) : last) : 0);
+    }
+    void Index();
+    void Collect(double low, double high);
+};
+
+void kdVoronoiDiagram::WalkRecord::Index()
+{
+    const std::vector<Entry> filed = std::move(entries);
+    const int n = static_cast<int>(filed.size());
+    double maxHi = 0;
+    for (const Entry& entry : filed)
+        maxHi = std::max(maxHi, entry.hi);
+    flat = !(maxHi > 0 && std::isfinite(maxHi));
+    unit = flat ? 1 : std::ldexp(maxHi, 2 - kClasses);
+    double halfWidth[kClasses];
+    classBuckets[0] = 0;
+    for (int k = 0; k < kClasses; ++k) {
+        halfWidth[k] = Width(k) / 2;
+        classBuckets[k + 1] = classBuckets[k] + (flat ? 1 : static_cast<int>(std::floor(maxHi / Width(k))) + 2);
+    }
+    std::vector<int> bucketOf(n);
+    bucketEntries.assign(classBuckets[kClasses] + 1, 0);
+    for (int s = 0; s < n; ++s) {
+        const double range = filed[s].hi - filed[s].lo;
+        int k = 0;
+        while (k + 1 < kClasses && !(range <= halfWidth[k]))
+            ++k;
+        bucketOf[s] = Bucket(filed[s].lo, k, 0);
+        ++bucketEntries[bucketOf[s] + 1];
+    }
+    for (size_t b = 1; b < bucketEntries.size(); ++b)
+        bucketEntries[b] += bucketEntries[b - 1];
+    // Taken in walk order, so every bucket lists its steps in walk order.
+    entries.resize(n);
+    std::vector<int> next(bucketEntries.begin(), bucketEntries.end() - 1);
+    for (int s = 0; s < n; ++s)
+        entries[next[bucketOf[s]]++] = filed[s];
+}
+
+void kdVoronoiDiagram::WalkRecord::Collect(double low, double high)
+{
+    band.clear();
+    for (int k = 0; k < kClasses; ++k) {
+        // One bucket below the band more than the filing needs, against rounding at its edges.
+        const int first = Bucket(low, k, -2), last = Bucket(high, k, 0);
+        for (int i = bucketEntries[first]; i < bucketEntries[last + 1]; ++i) {
+            const Entry& entry = entries[i];
+            if (!(entry.hi < low) && !(entry.lo > high))
+                band.push_back(entry.step);
+        }
+    }
+    std::sort(band.begin(), band.end());
+}
+
 // -------------------------------------------------------------------------------------- walks
 
 bool kdVoronoiDiagram::Walk(kdVisitor* visitor, bool includePruned)
 {
     if (!visitor || !PrepareEdges())
         return false;
-    vd::VDState& st = State();
     m_edgeFlags->ClearAll(kdEdgeFlags::Walked);
     if (!visitor->BeginWalk(m_pruned, *this))
         return false;
-    for (int i = 0; i < st.edgeListCount; ++i) {
+    return WalkFrom(*visitor, includePruned, 0, nullptr) && visitor->EndWalk(*this);
+}
+
+bool kdVoronoiDiagram::WalkFrom(kdVisitor& visitor, bool includePruned, int firstListIndex, WalkRecord* record)
+{
+    vd::VDState& st = State();
+    for (int i = firstListIndex; i < st.edgeListCount; ++i) {
         const int e = st.edgeList[i];
         if (m_edgeFlags->Test(e, kdEdgeFlags::Walked) || !IsReadable(st, e))
             continue;
@@ -377,13 +495,15 @@ bool kdVoronoiDiagram::Walk(kdVisitor* visitor, bool includePruned)
         const bool onInput1 = st.nodeSites[n1] != -1, onInput2 = st.nodeSites[n2] != -1;
         if (!onInput1 && !onInput2)
             continue;
-        if (!visitor->BeginPath(*this))
+        if (record)
+            record->paths.push_back({static_cast<int>(record->steps.size()), i});
+        if (!visitor.BeginPath(*this))
             return false;
-        TracePath(*visitor, onInput1 ? n1 : n2, e, includePruned);
-        if (!visitor->EndPath(*this))
+        TracePath(visitor, onInput1 ? n1 : n2, e, includePruned);
+        if (!visitor.EndPath(*this))
             return false;
     }
-    return visitor->EndWalk(*this);
+    return true;
 }
 
 void kdVoronoiDiagram::TracePath(kdVisitor& visitor, int startNode, int startEdge, bool includePruned)
@@ -416,6 +536,62 @@ void kdVoronoiDiagram::TracePath(kdVisitor& visitor, int startNode, int startEdg
         from = far;
         e = next;
     }
+}
+
+bool kdVoronoiDiagram::RecordWalk()
+{
+    if (m_walkRecord)
+        return true;
+    auto record = std::make_unique<WalkRecord>();
+    WalkRecord::Recorder recorder(*record, State());
+    // A walk passes each listed edge once each way.
+    record->steps.reserve(2 * static_cast<size_t>(State().edgeListCount));
+    record->entries.reserve(2 * static_cast<size_t>(State().edgeListCount));
+    m_edgeFlags->ClearAll(kdEdgeFlags::Walked);
+    if (!WalkFrom(recorder, true, 0, record.get()))
+        return false;
+    record->Index();
+    m_walkRecord = std::move(record);
+    return true;
+}
+
+bool kdVoronoiDiagram::WalkClearanceBand(kdVisitor* visitor, bool includePruned, double low, double high)
+{
+    // A band the index cannot answer (reversed, or not a number) gets the whole walk.
+    if (!(low <= high))
+        return Walk(visitor, includePruned);
+    if (!visitor || !PrepareEdges() || !RecordWalk())
+        return false;
+    if (!visitor->BeginWalk(m_pruned, *this))
+        return false;
+    WalkRecord& record = *m_walkRecord;
+    record.Collect(low, high);
+    const int pathCount = static_cast<int>(record.paths.size());
+    size_t next = 0;
+    for (int p = 0; p < pathCount; ++p) {
+        const int end = p + 1 < pathCount ? record.paths[p + 1].firstStep : static_cast<int>(record.steps.size());
+        if (!visitor->BeginPath(*this))
+            return false;
+        for (; next < record.band.size() && record.band[next] < end; ++next) {
+            const int s = record.band[next];
+            const WalkRecord::Step& step = record.steps[s];
+            if (!includePruned && IsPrunedEdge(step.edge))
+                continue;
+            if (visitor->Edge(step.edge, step.direction, step.walkedBefore, *this))
+                continue;
+            // The path ends here, and Walk would start further paths from the edges it left
+            // unwalked: mark what Walk would have walked by now and finish the full way.
+            if (!visitor->EndPath(*this))
+                return false;
+            m_edgeFlags->ClearAll(kdEdgeFlags::Walked);
+            for (int k = 0; k < s; ++k)
+                m_edgeFlags->Set(record.steps[k].edge, kdEdgeFlags::Walked);
+            return WalkFrom(*visitor, includePruned, record.paths[p].listIndex + 1, nullptr) && visitor->EndWalk(*this);
+        }
+        if (!visitor->EndPath(*this))
+            return false;
+    }
+    return visitor->EndWalk(*this);
 }
 
 // ---------------------------------------------------------------------------------- clearances

@@ -91,6 +91,12 @@ public:
     // edges are traversed but reported only when asked. False without a visitor, for a failed
     // diagram, or when a visitor call stops the walk; otherwise what EndWalk answers.
     bool Walk(kdVisitor* visitor, bool includePruned);
+    // Walk for a visitor that acts only on edges whose clearance range reaches into [low, high]
+    // (kernel units): every other edge is traversed unreported, while paths begin and end as in
+    // Walk, so such a visitor gets Walk's outcome. The first call records the walk and indexes
+    // its steps by clearance; later calls cost what they report, which makes repeated offsets
+    // of one diagram cheap.
+    bool WalkClearanceBand(kdVisitor* visitor, bool includePruned, double low, double high);
 
     // Largest end-node clearance, 0 when none; smallest one above 0, +infinity when none.
     double GetMaxClearance() const;
@@ -133,7 +139,11 @@ private:
     bool PrepareEdges() const;
     bool PruneMedialAxis();
     void MarkCornerBranch(int edge);
+    struct WalkRecord;
+    // Walk's loop over the edge list from the given index on; records the paths when asked.
+    bool WalkFrom(kdVisitor& visitor, bool includePruned, int firstListIndex, WalkRecord* record);
     void TracePath(kdVisitor& visitor, int startNode, int startEdge, bool includePruned);
+    bool RecordWalk();
     // Whether this object's diagram is the kernel's and usable.
     bool IsLive() const;
 
@@ -145,6 +155,8 @@ private:
     utProgressBar* m_progress = nullptr;
     // Made by the first walk, pruning or query.
     mutable std::unique_ptr<kdEdgeFlags> m_edgeFlags;
+    // The walk's steps indexed by clearance; made by the first band walk, lives with the flags.
+    std::unique_ptr<WalkRecord> m_walkRecord;
     utPerfTimer m_timer;
     std::vector<int> m_linearEdges[2];
 };

@@ -2,7 +2,9 @@
 // walk, and the medial-axis paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "geometry/kdProgress.h"
 #include "offset/kdOffsetCreator.h"
@@ -66,6 +68,39 @@ TEST(OffsetCreator, RepeatedOffsetsNeedAStepoverAndStopByThemselves)
     auto single = creator.CreateOffset(2, false, diagram, nullptr);
     ASSERT_TRUE(single);
     EXPECT_NEAR(single->FirstContour()->GetArea(), 256, 1e-6);
+}
+
+TEST(OffsetCreator, RepeatedOffsetsMatchSingleOffsetsAtEachDistance)
+{
+    testsupport::ScopedUnits units(true);
+    std::vector<std::unique_ptr<kdContour>> v;
+    v.push_back(Rect(0, 0, 60, 40));
+    v.push_back(CreateCircleContour(20, 20, -6, 0.001, 0));
+    v.push_back(Rect(38, 12, 50, 28, false));
+    auto group = GroupOf(std::move(v));
+    kdVoronoiDiagram diagram(group.get(), true, true, true, true, 1, false, nullptr);
+    ASSERT_FALSE(diagram.HasFailed());
+    kdOffsetCreator creator(true, 0.01);
+    auto areas = [](const kdContourGroup& g, std::vector<double>& into) {
+        for (const kdContour* c : g.GetContourList())
+            into.push_back(std::fabs(c->GetArea()));
+    };
+    std::vector<double> repeated, single;
+    auto passes = creator.CreateOffsets(0.5, 1.5, 0, 0, 0, false, true, diagram);
+    ASSERT_TRUE(passes);
+    areas(*passes, repeated);
+    for (double d = 0.5;; d += 1.5) {
+        auto one = creator.CreateOffset(d, false, diagram, nullptr);
+        if (!one)
+            break;
+        areas(*one, single);
+    }
+    std::sort(repeated.begin(), repeated.end());
+    std::sort(single.begin(), single.end());
+    ASSERT_EQ(repeated.size(), single.size());
+    EXPECT_GT(repeated.size(), 10u);
+    for (size_t i = 0; i < single.size(); ++i)
+        EXPECT_NEAR(repeated[i], single[i], 1e-6) << i;
 }
 
 TEST(OffsetCreator, ACancelDuringTheWalkGivesNone)

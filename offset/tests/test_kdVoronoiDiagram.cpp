@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "geometry/kdProgress.h"
 #include "offset/kdVoronoiDiagram.h"
@@ -44,6 +46,41 @@ struct RecordingVisitor : kdVisitor {
     }
     bool EndPath(kdVoronoiDiagram&) override { return ++calls > 0; }
     bool EndWalk(kdVoronoiDiagram&) override { return ++calls > 0; }
+};
+
+// The calls of a walk as numbers, for the edges whose clearance range (kernel units) meets the
+// band: -1 a path begins, -2 it ends, 4 x edge + 2 x direction + walkedBefore an edge. Edges
+// outside the band are answered true and only counted. The failAt-th edge in the band answers
+// false (0: none).
+struct BandVisitor : kdVisitor {
+    double low, high;
+    int failAt;
+    std::vector<long> calls;
+    int inBand = 0, outside = 0;
+    BandVisitor(double lowBound, double highBound, int failAtEdge) : low(lowBound), high(highBound), failAt(failAtEdge)
+    {
+    }
+    bool BeginPath(kdVoronoiDiagram&) override
+    {
+        calls.push_back(-1);
+        return true;
+    }
+    bool Edge(int edge, int direction, bool walkedBefore, kdVoronoiDiagram& diagram) override
+    {
+        const vd::VDState& st = diagram.State();
+        const double c1 = st.nodes[st.edges[edge].node1].clearance, c2 = st.nodes[st.edges[edge].node2].clearance;
+        if (std::max(c1, c2) < low || std::min(c1, c2) > high) {
+            ++outside;
+            return true;
+        }
+        calls.push_back(4L * edge + 2 * direction + walkedBefore);
+        return ++inBand != failAt;
+    }
+    bool EndPath(kdVoronoiDiagram&) override
+    {
+        calls.push_back(-2);
+        return true;
+    }
 };
 
 // Whether the edge between the two segments meeting at the input vertex v is pruned; -1 when no
@@ -129,6 +166,43 @@ TEST(VoronoiDiagram, WalkRunsAroundEachTreeTraversingEveryEdgeOnceEachWay)
         EXPECT_FALSE(diagram.IsPrunedEdge(edge));
 }
 
+TEST(VoronoiDiagram, ABandWalkReportsWhatTheWholeWalkReportsInTheBand)
+{
+    // Clearances of every size: a circle and a square as holes, a narrow slot and a wide part.
+    std::vector<std::unique_ptr<kdContour>> v;
+    v.push_back(Polygon({{0, 0}, {60, 0}, {60, 40}, {30, 40}, {30, 3}, {27, 3}, {27, 40}, {0, 40}}));
+    v.push_back(CreateCircleContour(12, 20, -6, 0.001, 0));
+    v.push_back(Rect(40, 12, 52, 28, false));
+    auto shape = GroupOf(std::move(v));
+    kdVoronoiDiagram diagram(shape.get(), true, true, true, true, 1, false, nullptr);
+    ASSERT_FALSE(diagram.HasFailed());
+    const vd::VDState& st = diagram.State();
+    const double top = diagram.GetMaxClearance() * st.scale;
+    ASSERT_GT(top, 0);
+    const double inf = std::numeric_limits<double>::infinity();
+    // Bands ending exactly on node clearances, and just beside them, besides the wide ones.
+    std::vector<std::pair<double, double>> bands = {{0, 0}, {-1, -0.5}, {0, top}, {top, 2 * top}, {-inf, inf}};
+    for (int i = 0; i < st.edgeListCount; i += 97) {
+        const double c = st.nodes[st.edges[st.edgeList[i]].node2].clearance;
+        bands.push_back({c, c});
+        bands.push_back({std::nextafter(c, 0.0), std::nextafter(c, 0.0)});
+        bands.push_back({c / 3, c});
+        bands.push_back({c, c + top / 1000});
+    }
+    for (const auto& [low, high] : bands)
+        for (bool includePruned : {true, false})
+            for (int failAt : {0, 1, 7}) {
+                BandVisitor whole(low, high, failAt), band(low, high, failAt);
+                const bool wholeAnswer = diagram.Walk(&whole, includePruned);
+                EXPECT_EQ(diagram.WalkClearanceBand(&band, includePruned, low, high), wholeAnswer);
+                EXPECT_EQ(band.calls, whole.calls) << "band " << low << " " << high << " fail at " << failAt;
+                // After a failed edge the rest is walked the whole way, as Walk goes on.
+                if (failAt == 0) {
+                    EXPECT_EQ(band.outside, 0);
+                }
+            }
+}
+
 TEST(VoronoiDiagram, AFailedDiagramAnswersEmptyAndWalksNothing)
 {
     kdContourGroup empty(true);
@@ -138,6 +212,7 @@ TEST(VoronoiDiagram, AFailedDiagramAnswersEmptyAndWalksNothing)
         EXPECT_TRUE(failed->HasFailed());
         RecordingVisitor visitor;
         EXPECT_FALSE(failed->Walk(&visitor, true));
+        EXPECT_FALSE(failed->WalkClearanceBand(&visitor, true, 0, 1));
         EXPECT_EQ(visitor.calls, 0);
         EXPECT_EQ(failed->GetMaxClearance(), 0);
         EXPECT_EQ(failed->GetMinClearance(), std::numeric_limits<double>::infinity());
