@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadMarker.h"
@@ -55,5 +56,55 @@ void BM_HitTestLayers(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_HitTestLayers)->Arg(kObjects)->Unit(benchmark::kMillisecond);
+
+// Contour objects: small closed squares of four lines with a tab each, 100 a row at a 2 mm pitch,
+// on one layer, as a sheet of nested parts brings them.
+std::unique_ptr<kcCadLayer> Contours(int objects)
+{
+    auto layer = std::make_unique<kcCadLayer>("Parts");
+    for (int i = 0; i < objects; ++i) {
+        const double x = 2.0 * (i % 100), y = 2.0 * (i / 100);
+        auto contour = std::make_unique<kdContour>(0.001);
+        contour->MoveTo2D({x, y});
+        contour->LineTo2D({x + 1, y});
+        contour->LineTo2D({x + 1, y + 1});
+        contour->LineTo2D({x, y + 1});
+        contour->LineTo2D({x, y});
+        auto* object = new kcCadContour(std::move(contour));
+        object->AddTab({x + 0.5, y});
+        layer->AddObject(object, false);
+    }
+    return layer;
+}
+
+void BM_DrawContours(benchmark::State& state)
+{
+    auto layer = Contours(static_cast<int>(state.range(0)));
+    testsupport::RecordingGraphicsView view;
+    view.keepCalls = false;
+    view.unitsPerPixel = 0.05;
+    ShowToolpathTabs = true;
+    for (auto _ : state) {
+        layer->DrawObjects(&view, false);
+        benchmark::DoNotOptimize(view.pointCount);
+    }
+    ShowToolpathTabs = false;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DrawContours)->Arg(kObjects)->Unit(benchmark::kMillisecond);
+
+// A pick between the parts, so that every object's nodes and spans are tested.
+void BM_HitTestContours(benchmark::State& state)
+{
+    auto layer = Contours(static_cast<int>(state.range(0)));
+    testsupport::RecordingGraphicsView view;
+    view.keepCalls = false;
+    for (auto _ : state) {
+        kcHitTestQuery query(&view, {101.5, 101.5}, 0.1, kcHitTestQuery::TestNodes | kcHitTestQuery::TestSpans);
+        benchmark::DoNotOptimize(layer->HitTestObjects(query));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_HitTestContours)->Arg(kObjects)->Unit(benchmark::kMillisecond);
 
 } // namespace

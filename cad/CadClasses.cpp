@@ -1,5 +1,6 @@
 #include "cad/CadClasses.h"
 
+#include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadMarker.h"
@@ -17,6 +18,9 @@ void RegisterCadClasses()
     RuntimeClass::Register(CALVORA_CLASS(kcCadObject));
     RuntimeClass::Register(CALVORA_CLASS(kcCadObjectList));
     RuntimeClass::Register(CALVORA_CLASS(kcCadMarker));
+    RuntimeClass::Register(CALVORA_CLASS(kcToolpathTab));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadContour));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadPolyline));
     RuntimeClass::Register(CALVORA_CLASS(kcCadSheet));
     RuntimeClass::Register(CALVORA_CLASS(kcCadSheetManager));
     RuntimeClass::Register(CALVORA_CLASS(kcCadLayer));
