@@ -45,6 +45,7 @@ const char* const kStoredClasses[] = {
     "kcToolpathTab",
     "kcCadContour",
     "kcCadPolyline",
+    "kcCadBitmap",
     "mcToolData",
     "mcTool",
     "mcBallNoseTool",

@@ -1,0 +1,124 @@
+#pragma once
+// KorvaneImage: the program's raster image. Pixels are either palette indices (1, 4 or 8 bits a
+// pixel, each kept in a byte) or colours (24 bits, 32 with a stored alpha byte); an image of
+// either kind may carry a separate alpha plane. Rows count from the bottom (row 0 is the lowest),
+// as device-independent bitmaps store them, so pixel (x, y) lies at x units right and y up.
+//
+// The picture codecs (BMP and PNG) and free rotation are the image library's; reduction onto a
+// palette and the quarter turns are done here so that palette indices survive exactly.
+// Decoding checks every size against the block and the image library's own limits; a refused
+// block leaves the image as it was.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/imaging/utCQuantizer.h"
+
+class KorvaneImage {
+public:
+    // Encode and Decode format codes.
+    enum Format : int32_t { FormatBmp = 1, FormatPng = 13 };
+
+    // An empty image (no pixels; IsValid false).
+    KorvaneImage();
+    // A width x height image of that depth (1, 4, 8, 24 or 32), all pixels 0; indexed images get
+    // a grey palette of 2^bits entries. Empty for a size of 0 or less, another depth, or more
+    // pixels than memory gives. imageType is the format the picture came from (kept only).
+    KorvaneImage(int width, int height, int bitsPerPixel, int imageType = 0);
+    KorvaneImage(const KorvaneImage& other);
+    KorvaneImage& operator=(const KorvaneImage& other);
+    ~KorvaneImage();
+
+    bool IsValid() const { return m_width > 0 && m_height > 0; }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    int GetBpp() const { return m_bpp; }
+    bool IsIndexed() const { return m_bpp > 0 && m_bpp <= 8; }
+    int GetNumColors() const { return static_cast<int>(m_palette.size()); }
+
+    // Entries of blue, green, red, reserved; empty for a colour image.
+    const std::vector<utPaletteEntry>& GetPalette() const { return m_palette; }
+    // Replaces the first n entries (n clamped to the palette's size); nothing for a colour image.
+    void SetPaletteEntries(const utPaletteEntry* entries, int n);
+
+    // The transparent palette index, or -1 for none.
+    int GetTransIndex() const { return m_transIndex; }
+    // A negative index clears it; one beyond the palette becomes 0.
+    void SetTransIndex(int index);
+    const utPaletteEntry& GetTransColor() const { return m_transColour; }
+    void SetTransColor(const utPaletteEntry& colour) { m_transColour = colour; }
+    // The pixel is the transparent index, or its alpha is 0; false outside the image.
+    bool IsTransparent(int x, int y) const;
+
+    // The pixel's colour (its palette entry for indexed images); with alpha, the reserved byte
+    // holds the pixel's alpha (255 without an alpha plane), else 0. Black outside the image.
+    utPaletteEntry GetPixelColor(int x, int y, bool alpha = false) const;
+    // Colour images take the colour; indexed ones the nearest palette entry. With alpha and an
+    // alpha plane, the reserved byte becomes the pixel's alpha.
+    void SetPixelColor(int x, int y, const utPaletteEntry& colour, bool alpha = false);
+    // Indexed images only; an index beyond the palette is ignored.
+    void SetPixelIndex(int x, int y, uint8_t index);
+    // The pixel's index; outside the image the transparent index when there is one, else 0 (0
+    // for colour images too).
+    uint8_t GetPixelIndex(int x, int y) const;
+
+    // Widens an indexed image to a deeper index depth (up to 8, the palette grown with black
+    // entries to 2^bits) or to 24 bits; false for a narrower depth or an empty image.
+    bool IncreaseBpp(int bitsPerPixel);
+    // Reduces to 8 bits onto the first n entries of palette, diffusing the error of each pixel to
+    // its unmapped neighbours (Floyd-Steinberg). Entries below firstEntry are kept in the palette
+    // but chosen for no pixel. False for an empty image, n outside 1..256 or firstEntry >= n.
+    bool DecreaseBppDithered(const utPaletteEntry* palette, int n, int firstEntry = 0);
+
+    bool AlphaIsValid() const { return !m_alpha.empty(); }
+    // Forgets the alpha plane.
+    void AlphaDelete();
+    // Gives the image an alpha plane of opaque pixels (nothing when it has one).
+    bool AlphaCreate();
+    uint8_t GetAlpha(int x, int y) const;
+    void SetAlpha(int x, int y, uint8_t alpha);
+
+    // The image as a packed device-independent bitmap for the quantiser: an information header,
+    // the palette, rows bottom-up padded to 4 bytes; 8-bit for indexed images, else 24-bit.
+    std::vector<uint8_t> GetDib() const;
+
+    // Turns the picture clockwise by the angle as it is seen (rows up). Quarter turns keep the
+    // indices; any other angle gives a 32-bit image whose uncovered corners are transparent.
+    bool Rotate(double degrees);
+    bool RotateLeft();  // a quarter turn anticlockwise
+    bool RotateRight(); // a quarter turn clockwise
+    // Mirrors the pixel columns, or the rows.
+    void FlipHorizontal();
+    void FlipVertical();
+
+    // The picture in a format; the block (from new[]) goes back through FreeMemory. False, with
+    // no block, for an empty image, another format or a codec failure.
+    bool Encode(uint8_t*& block, int32_t& size, int32_t format) const;
+    // Replaces the image by the picture in the block; false, unchanged, when it is not one.
+    bool Decode(const uint8_t* block, size_t size, int32_t format);
+    static void FreeMemory(uint8_t* block);
+
+    // Bytes of the pixel data: one per pixel for indexed images, 3 or 4 for colour ones.
+    const uint8_t* GetBits() const { return m_pixels.data(); }
+
+private:
+    int PixelBytes() const { return IsIndexed() ? 1 : (m_bpp == 32 ? 4 : 3); }
+    size_t Offset(int x, int y) const
+    {
+        return (static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)) *
+               static_cast<size_t>(PixelBytes());
+    }
+    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    void Clear();
+
+    int m_width = 0;
+    int m_height = 0;
+    int m_bpp = 0;
+    int m_imageType = 0;
+    std::vector<uint8_t> m_pixels;
+    std::vector<uint8_t> m_alpha;
+    std::vector<utPaletteEntry> m_palette;
+    int m_transIndex = -1;
+    utPaletteEntry m_transColour;
+};
