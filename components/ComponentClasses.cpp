@@ -1,5 +1,6 @@
 #include "components/ComponentClasses.h"
 
+#include "cad/CadClasses.h"
 #include "components/cmDistortedInstanceNode.h"
 #include "components/cmGroupNode.h"
 #include "components/cmInstanceNode.h"
@@ -9,12 +10,11 @@
 #include "components/cmObjectNode.h"
 #include "components/k3dTextureImage.h"
 #include "foundation/tagged/tfTaggedRecord.h"
-#include "geometry/GeometryClasses.h"
 #include "platform/Archive.h"
 
 void RegisterComponentClasses()
 {
-    RegisterGeometryClasses();
+    RegisterCadClasses();
     RuntimeClass::Register(CALVORA_CLASS(cmObjectNode));
     RuntimeClass::Register(CALVORA_CLASS(cmGroupNode));
     RuntimeClass::Register(CALVORA_CLASS(cmModelNode));

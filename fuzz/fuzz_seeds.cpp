@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "cad/kcCadBitmap.h"
 #include "foundation/files/utSSFile.h"
+#include "foundation/imaging/KorvaneImage.h"
 #include "foundation/imaging/utGradient.h"
 #include "foundation/tagged/tfRecords.h"
 #include "foundation/tagged/tfStreamIO.h"
@@ -190,6 +192,37 @@ void ToolDatabaseSeeds(const fs::path& folder)
     Save(folder / "vbit.tool", single.Bytes());
 }
 
+int FailingCompressor(uint8_t*, size_t*, const uint8_t*, size_t, uint8_t*, size_t*, int, unsigned, int, int, int, int,
+                      int)
+{
+    return 2;
+}
+
+std::vector<uint8_t> BitmapRecord(kcCadBitmap& bitmap)
+{
+    MemoryArchiveStream stream;
+    Archive ar(stream, Archive::Store);
+    bitmap.Serialize(ar);
+    return stream.Bytes();
+}
+
+// Bitmap records: a packed picture with transparency, the same written plain, and no picture.
+void BitmapSeeds(const fs::path& folder)
+{
+    auto image = std::make_unique<KorvaneImage>(12, 7, 8);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 12; ++x)
+            image->SetPixelIndex(x, y, static_cast<uint8_t>(x * 20 + y));
+    image->SetTransIndex(0);
+    kcCadBitmap bitmap(std::move(image), {1, 2}, 24, 14, "seed.png");
+    Save(folder / "packed.bin", BitmapRecord(bitmap));
+    const kcCadBitmap::Compressor saved = kcCadBitmap::SetCompressor(&FailingCompressor);
+    Save(folder / "plain.bin", BitmapRecord(bitmap));
+    kcCadBitmap::SetCompressor(saved);
+    kcCadBitmap empty;
+    Save(folder / "empty.bin", BitmapRecord(empty));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -208,5 +241,6 @@ int main(int argc, char** argv)
     ExpressionSeeds(root / "fuzz_expression");
     DirectiveSeeds(root / "fuzz_directives");
     ToolDatabaseSeeds(root / "fuzz_tooldb");
+    BitmapSeeds(root / "fuzz_bitmap");
     return 0;
 }

@@ -48,6 +48,7 @@ public:
     bool penDotted = false;
     size_t polylineCount = 0;
     size_t pointCount = 0;
+    const KorvaneImage* lastImage = nullptr;
 
     void Clear()
     {
@@ -117,6 +118,15 @@ public:
     {
         Call call("circle", penColour);
         call.points = {centre, {radius, radius}};
+        Record(std::move(call));
+    }
+    // Records the image and its place: top-left corner, then width and height.
+    void DrawImage(const KorvaneImage* image, double left, double top, double width, double height) override
+    {
+        Call call("image");
+        call.points = {{left, top}, {width, height}};
+        call.size = image ? 1 : 0;
+        lastImage = image;
         Record(std::move(call));
     }
     uint32_t GetHighlightColour() override { return highlightColour; }

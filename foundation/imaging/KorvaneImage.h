@@ -1,6 +1,6 @@
 #pragma once
 // KorvaneImage: the program's raster image. Pixels are either palette indices (1, 4 or 8 bits a
-// pixel, each kept in a byte) or colours (24 bits, 32 with a stored alpha byte); an image of
+// pixel, each kept in a byte) or colours (24 bits; 32 is 24 with an alpha plane); an image of
 // either kind may carry a separate alpha plane. Rows count from the bottom (row 0 is the lowest),
 // as device-independent bitmaps store them, so pixel (x, y) lies at x units right and y up.
 //
@@ -99,11 +99,11 @@ public:
     bool Decode(const uint8_t* block, size_t size, int32_t format);
     static void FreeMemory(uint8_t* block);
 
-    // Bytes of the pixel data: one per pixel for indexed images, 3 or 4 for colour ones.
+    // Bytes of the pixel data, rows bottom-up: one a pixel for indexed images, 3 (blue, green, red) for colour ones.
     const uint8_t* GetBits() const { return m_pixels.data(); }
 
 private:
-    int PixelBytes() const { return IsIndexed() ? 1 : (m_bpp == 32 ? 4 : 3); }
+    int PixelBytes() const { return IsIndexed() ? 1 : 3; }
     size_t Offset(int x, int y) const
     {
         return (static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)) *

@@ -1,0 +1,121 @@
+#include "components/BitmapHeightGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "cad/kcCadBitmap.h"
+#include "components/cmMeshModel.h"
+#include "foundation/imaging/KorvaneImage.h"
+
+namespace {
+
+// A picture of the grey levels given row by row (bottom row first), index = grey.
+std::unique_ptr<kcCadBitmap> GreyBitmap(int width, int height, const std::vector<int>& greys, int transIndex = -1)
+{
+    auto image = std::make_unique<KorvaneImage>(width, height, 8);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image->SetPixelIndex(x, y, static_cast<uint8_t>(greys[size_t(y * width + x)]));
+    image->SetTransIndex(transIndex);
+    return std::make_unique<kcCadBitmap>(std::move(image), gePoint2{5, 7}, width * 1.0, height * 2.0, "");
+}
+
+} // namespace
+
+TEST(BitmapHeightGrid, LighterIsHigherFromZeroToHalfTheBoxSidesTimesScale)
+{
+    const auto bitmap = GreyBitmap(3, 2, {0, 255, 128, 64, 0, 255});
+    const auto grid = CreateHeightGrid(*bitmap, 0.1);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetColumns(), 3);
+    EXPECT_EQ(grid->GetRows(), 2);
+    EXPECT_FLOAT_EQ(grid->GetOriginX(), 5);
+    EXPECT_FLOAT_EQ(grid->GetOriginY(), 7);
+    EXPECT_FLOAT_EQ(grid->GetRealHeight(), 4);
+    const float zMax = (3.0f + 4.0f) / 2 * 0.1f;
+    EXPECT_FLOAT_EQ(grid->GetHeight(0, 0), 0);
+    EXPECT_FLOAT_EQ(grid->GetHeight(1, 0), zMax);
+    EXPECT_FLOAT_EQ(grid->GetHeight(2, 1), zMax);
+    // Greys between take their step: the fade of the shown palette changes nothing.
+    const float mid = grid->GetHeight(2, 0), low = grid->GetHeight(0, 1);
+    EXPECT_NEAR(mid, zMax * 127 / 255, zMax / 255 * 1.01);
+    EXPECT_NEAR(low, zMax * 63 / 255, zMax / 255 * 1.01);
+    EXPECT_LT(low, mid);
+    EXPECT_EQ(bitmap->GetImagePalette()[0].red, 120) << "the shown palette stays faded";
+}
+
+TEST(BitmapHeightGrid, OneGreyIsFlatAtZMaxAndBadScalesUseTheDefault)
+{
+    const auto bitmap = GreyBitmap(2, 2, {90, 90, 90, 90});
+    for (double scale : {0.0, -1.0}) {
+        const auto grid = CreateHeightGrid(*bitmap, scale);
+        ASSERT_NE(grid, nullptr);
+        const float zMax = (2.0f + 4.0f) / 2 * 0.02f;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c)
+                EXPECT_FLOAT_EQ(grid->GetHeight(c, r), zMax);
+    }
+    kcCadBitmap empty;
+    EXPECT_EQ(CreateHeightGrid(empty, 1), nullptr);
+}
+
+TEST(BitmapHeightGrid, TransparentPixelsHaveNoHeightAndAreCroppedAway)
+{
+    // A 10 x 10 transparent picture (index 7) with one opaque pixel at (6, 5).
+    std::vector<int> greys(100, 7);
+    greys[5 * 10 + 6] = 200;
+    const auto bitmap = GreyBitmap(10, 10, greys, 7);
+    const auto grid = CreateHeightGrid(*bitmap, 0.02);
+    ASSERT_NE(grid, nullptr);
+    // The data cell widened by 2: columns 4..8, rows 3..7.
+    EXPECT_EQ(grid->GetColumns(), 5);
+    EXPECT_EQ(grid->GetRows(), 5);
+    EXPECT_FLOAT_EQ(grid->GetHeight(2, 2), (10.0f + 20.0f) / 2 * 0.02f);
+    EXPECT_EQ(grid->GetHeight(0, 0), utFloatGrid::NoValue);
+
+    // Nothing opaque: a grid of no height, uncropped.
+    const auto none = CreateHeightGrid(*GreyBitmap(3, 3, std::vector<int>(9, 7), 7), 0.02);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->GetColumns(), 3);
+    EXPECT_EQ(none->GetHeight(1, 1), utFloatGrid::NoValue);
+}
+
+TEST(BitmapHeightGrid, PaintingAGridUsesShadesOfTheColourOverTheIndexRange)
+{
+    cmMeshModel grid(3, 1, 3, 1);
+    grid.SetHeight(0, 0, 0.0f);
+    grid.SetHeight(1, 0, 2.0f);
+    grid.SetHeight(2, 0, utFloatGrid::NoValue);
+    grid.InvalidateMinMax();
+    KorvaneImage image(3, 1, 8);
+    ASSERT_TRUE(PaintHeightGridIntoImage(&grid, &image, 5, 250, 0x0000FFFF, BitmapTransparentColour));
+    EXPECT_EQ(image.GetPixelIndex(0, 0), 5);
+    EXPECT_EQ(image.GetPixelIndex(1, 0), 250);
+    EXPECT_EQ(image.GetPixelIndex(2, 0), 0);
+    EXPECT_EQ(image.GetTransIndex(), 0);
+    EXPECT_TRUE(image.IsTransparent(2, 0));
+    const utPaletteEntry& zero = image.GetPalette()[0];
+    EXPECT_EQ(zero, (utPaletteEntry{0, 255, 0, 0}));
+    // Entry 128 of yellow: 255 x 128 / 255 = 128 for red and green, low bits cleared; no blue.
+    EXPECT_EQ(image.GetPalette()[128], (utPaletteEntry{0, 128, 128, 255}));
+    EXPECT_EQ(image.GetPalette()[200], (utPaletteEntry{0, 192, 192, 255}));
+
+    KorvaneImage wrongSize(2, 1, 8), wrongDepth(3, 1, 24);
+    EXPECT_FALSE(PaintHeightGridIntoImage(&grid, &wrongSize, 5, 250, 0xFFFF, BitmapTransparentColour));
+    EXPECT_FALSE(PaintHeightGridIntoImage(&grid, &wrongDepth, 5, 250, 0xFFFF, BitmapTransparentColour));
+    EXPECT_FALSE(PaintHeightGridIntoImage(&grid, nullptr, 5, 250, 0xFFFF, BitmapTransparentColour));
+    kcCadBitmap empty;
+    EXPECT_FALSE(PaintHeightGrid(empty, &grid, 5, 250, 0xFFFF));
+}
+
+TEST(BitmapHeightGrid, PaintingAFlatGridUsesTheUnitRange)
+{
+    cmMeshModel grid(2, 1, 2, 1);
+    grid.Fill(-0.5f);
+    grid.InvalidateMinMax();
+    KorvaneImage image(2, 1, 8);
+    ASSERT_TRUE(PaintHeightGridIntoImage(&grid, &image, 10, 20, 0xFFFFFF, BitmapTransparentColour));
+    // A flat grid counts over 0..1: -0.5 lies five of ten steps below the low index.
+    EXPECT_EQ(image.GetPixelIndex(0, 0), 5);
+}

@@ -1,0 +1,201 @@
+#include "foundation/imaging/KorvaneImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> EncodedAs(const KorvaneImage& image, int32_t format)
+{
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    EXPECT_TRUE(image.Encode(block, size, format));
+    std::vector<uint8_t> bytes(block, block + size);
+    KorvaneImage::FreeMemory(block);
+    return bytes;
+}
+
+// An 8-bit picture whose used entries are only black and white, far apart in a full palette:
+// an encoder that compacts or re-orders the palette would change the indices.
+KorvaneImage TwoColourPicture()
+{
+    KorvaneImage image(5, 3, 8);
+    std::vector<utPaletteEntry> palette(256);
+    for (int i = 0; i < 256; ++i)
+        palette[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
+    palette[17] = {0, 0, 0, 0};
+    palette[200] = {255, 255, 255, 0};
+    image.SetPaletteEntries(palette.data(), 256);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            image.SetPixelIndex(x, y, (x + y) % 2 ? 17 : 200);
+    return image;
+}
+
+} // namespace
+
+TEST(KorvaneImage, ConstructionPaletteAndTransparency)
+{
+    KorvaneImage image(4, 2, 8);
+    ASSERT_TRUE(image.IsValid());
+    EXPECT_EQ(image.GetNumColors(), 256);
+    EXPECT_EQ(image.GetPalette()[255].red, 255);
+    EXPECT_EQ(image.GetTransIndex(), -1);
+    image.SetTransIndex(300);
+    EXPECT_EQ(image.GetTransIndex(), 0) << "beyond the palette becomes 0";
+    EXPECT_TRUE(image.IsTransparent(1, 1));
+    EXPECT_FALSE(image.IsTransparent(4, 0)) << "outside";
+    image.SetTransIndex(3);
+    EXPECT_EQ(image.GetPixelIndex(-1, 0), 3) << "outside: the transparent index";
+    image.SetPixelIndex(0, 0, 9);
+    EXPECT_EQ(image.GetPixelColor(0, 0).green, 9);
+
+    for (int bpp : {0, 2, 16, 48})
+        EXPECT_FALSE(KorvaneImage(2, 2, bpp).IsValid()) << bpp;
+    EXPECT_FALSE(KorvaneImage(0, 2, 8).IsValid());
+    EXPECT_FALSE(KorvaneImage(1 << 16, 1 << 16, 24).IsValid()) << "past the pixel limit";
+
+    KorvaneImage colour(2, 2, 32);
+    EXPECT_TRUE(colour.AlphaIsValid());
+    colour.SetPixelColor(1, 0, {1, 2, 3, 0}, true);
+    EXPECT_TRUE(colour.IsTransparent(1, 0));
+    EXPECT_EQ(colour.GetPixelColor(1, 0, true), (utPaletteEntry{1, 2, 3, 0}));
+    EXPECT_EQ(colour.GetPixelColor(0, 0, true).alpha, 255);
+}
+
+TEST(KorvaneImage, BmpKeepsEveryIndexAndTheWholePalette)
+{
+    const KorvaneImage image = TwoColourPicture();
+    const std::vector<uint8_t> bmp = EncodedAs(image, KorvaneImage::FormatBmp);
+    ASSERT_GE(bmp.size(), 54u);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[28], 8) << "8 bits a pixel";
+    KorvaneImage back;
+    ASSERT_TRUE(back.Decode(bmp.data(), bmp.size(), KorvaneImage::FormatBmp));
+    EXPECT_EQ(back.GetNumColors(), 256);
+    EXPECT_EQ(back.GetPalette(), image.GetPalette());
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(back.GetPixelIndex(x, y), image.GetPixelIndex(x, y)) << x << ", " << y;
+}
+
+TEST(KorvaneImage, PngKeepsColoursAndAlpha)
+{
+    KorvaneImage image(3, 2, 32);
+    image.SetPixelColor(0, 0, {10, 20, 30, 255}, true);
+    image.SetPixelColor(2, 1, {200, 100, 50, 0}, true);
+    KorvaneImage back;
+    const std::vector<uint8_t> png = EncodedAs(image, KorvaneImage::FormatPng);
+    ASSERT_TRUE(back.Decode(png.data(), png.size(), KorvaneImage::FormatPng));
+    EXPECT_EQ(back.GetWidth(), 3);
+    EXPECT_EQ(back.GetPixelColor(0, 0), (utPaletteEntry{10, 20, 30, 0})) << "rows stay bottom-up";
+    EXPECT_TRUE(back.IsTransparent(2, 1));
+    EXPECT_FALSE(back.IsTransparent(0, 0));
+}
+
+TEST(KorvaneImage, DamagedOrForeignBlocksAreRefusedAndLeaveTheImage)
+{
+    KorvaneImage image = TwoColourPicture();
+    const std::vector<uint8_t> bmp = EncodedAs(image, KorvaneImage::FormatBmp);
+    std::vector<uint8_t> huge = bmp;
+    // A header claiming 60000 x 60000 pixels in a block of a thousand bytes.
+    const int32_t side = 60000;
+    std::memcpy(&huge[18], &side, 4);
+    std::memcpy(&huge[22], &side, 4);
+    const std::vector<uint8_t> png = EncodedAs(image, KorvaneImage::FormatPng);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> block;
+        int32_t format;
+    };
+    const Case cases[] = {
+        {"empty", {}, KorvaneImage::FormatBmp},
+        {"noise", {1, 2, 3, 4, 5, 6, 7, 8}, KorvaneImage::FormatBmp},
+        {"cut short", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 60), KorvaneImage::FormatBmp},
+        {"huge claim", huge, KorvaneImage::FormatBmp},
+        {"PNG read as BMP", png, KorvaneImage::FormatBmp},
+        {"unknown format", bmp, 7},
+    };
+    for (const Case& c : cases) {
+        KorvaneImage target = image;
+        EXPECT_FALSE(target.Decode(c.block.data(), c.block.size(), c.format)) << c.what;
+        EXPECT_EQ(target.GetWidth(), 5) << c.what;
+        EXPECT_EQ(target.GetPixelIndex(0, 0), 200) << c.what;
+    }
+    uint8_t* block = reinterpret_cast<uint8_t*>(1);
+    int32_t size = 1;
+    EXPECT_FALSE(KorvaneImage().Encode(block, size, KorvaneImage::FormatBmp));
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(size, 0);
+}
+
+TEST(KorvaneImage, QuarterTurnsAndFlipsKeepIndices)
+{
+    KorvaneImage image(3, 2, 8);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            image.SetPixelIndex(x, y, uint8_t(10 * y + x));
+    KorvaneImage right = image;
+    ASSERT_TRUE(right.RotateRight());
+    EXPECT_EQ(right.GetWidth(), 2);
+    EXPECT_EQ(right.GetHeight(), 3);
+    // Clockwise: the top-left pixel (0, 1) goes to the top right, the bottom-left one (0, 0) to the top left.
+    EXPECT_EQ(right.GetPixelIndex(1, 2), 10);
+    EXPECT_EQ(right.GetPixelIndex(0, 2), 0);
+    EXPECT_EQ(right.GetPixelIndex(0, 0), 2);
+    KorvaneImage back = right;
+    ASSERT_TRUE(back.RotateLeft());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(back.GetPixelIndex(x, y), image.GetPixelIndex(x, y));
+    KorvaneImage turned = image;
+    ASSERT_TRUE(turned.Rotate(-270));
+    EXPECT_EQ(turned.GetPixelIndex(1, 2), 10) << "minus 270 degrees is a quarter turn clockwise";
+
+    image.FlipHorizontal();
+    EXPECT_EQ(image.GetPixelIndex(0, 1), 12);
+    image.FlipVertical();
+    EXPECT_EQ(image.GetPixelIndex(0, 0), 12);
+}
+
+TEST(KorvaneImage, FreeRotationTurnsClockwiseWithTransparentCorners)
+{
+    // A wide white bar: turned 45 degrees clockwise it runs from top left to bottom right.
+    KorvaneImage image(21, 3, 24);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 21; ++x)
+            image.SetPixelColor(x, y, {255, 255, 255, 0});
+    ASSERT_TRUE(image.Rotate(45));
+    EXPECT_EQ(image.GetBpp(), 32);
+    const int w = image.GetWidth(), h = image.GetHeight();
+    EXPECT_GT(w, 15);
+    EXPECT_GT(h, 15);
+    EXPECT_TRUE(image.IsTransparent(0, 0)) << "corners are not covered";
+    EXPECT_FALSE(image.IsTransparent(w / 2, h / 2));
+    // Rows count upwards: top left is (small x, large y).
+    EXPECT_FALSE(image.IsTransparent(w / 4, h - 1 - h / 4));
+    EXPECT_TRUE(image.IsTransparent(w / 4, h / 4));
+}
+
+TEST(KorvaneImage, DitheredReductionUsesOnlyTheAllowedEntries)
+{
+    KorvaneImage image(16, 1, 24);
+    for (int x = 0; x < 16; ++x)
+        image.SetPixelColor(x, 0, {128, 255, 128, 0}); // light green, nearest to entry 0
+    const utPaletteEntry palette[] = {{0, 255, 0, 0}, {0, 0, 0, 0}, {255, 255, 255, 0}};
+    ASSERT_TRUE(image.DecreaseBppDithered(palette, 3, 1));
+    EXPECT_EQ(image.GetBpp(), 8);
+    EXPECT_EQ(image.GetNumColors(), 3);
+    int white = 0;
+    for (int x = 0; x < 16; ++x) {
+        EXPECT_NE(image.GetPixelIndex(x, 0), 0);
+        white += image.GetPixelIndex(x, 0) == 2;
+    }
+    // The error of each pixel spreads into a mix of black and white of about its brightness.
+    EXPECT_GE(white, 8);
+    EXPECT_LE(white, 13);
+    EXPECT_FALSE(image.DecreaseBppDithered(palette, 3, 3));
+    EXPECT_FALSE(image.DecreaseBppDithered(palette, 0, 0));
+}
