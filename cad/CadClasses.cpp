@@ -5,6 +5,7 @@
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadMarker.h"
 #include "cad/kcCadObject.h"
+#include "cad/kcCadObjectGroup.h"
 #include "cad/kcCadObjectList.h"
 #include "cad/kcCadRotationAnchor.h"
 #include "cad/kcCadSheetManager.h"
@@ -21,6 +22,7 @@ void RegisterCadClasses()
     RuntimeClass::Register(CALVORA_CLASS(kcToolpathTab));
     RuntimeClass::Register(CALVORA_CLASS(kcCadContour));
     RuntimeClass::Register(CALVORA_CLASS(kcCadPolyline));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadObjectGroup));
     RuntimeClass::Register(CALVORA_CLASS(kcCadSheet));
     RuntimeClass::Register(CALVORA_CLASS(kcCadSheetManager));
     RuntimeClass::Register(CALVORA_CLASS(kcCadLayer));

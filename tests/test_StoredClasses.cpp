@@ -59,6 +59,7 @@ const char* const kStoredClasses[] = {
     "kcToolpathTab",
     "kcCadContour",
     "kcCadPolyline",
+    "kcCadObjectGroup",
     "cmModelNode",
     "cmInstanceNode",
     "cmDistortedInstanceNode",
