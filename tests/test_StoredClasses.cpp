@@ -66,6 +66,9 @@ const char* const kStoredClasses[] = {
     "kmmObjectNode",
     "cmModelTree",
     "k3dTextureImage",
+    "kcCadObjectGroup",
+    "keEntityGroup",
+    "kcGeometryFilter",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
