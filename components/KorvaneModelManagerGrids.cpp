@@ -40,9 +40,10 @@ public:
             box.extend(m_starts[i]);
             box.extend(m_ends[i]);
         }
-        // About one segment a bucket, square buckets.
+        // About four buckets a segment, square buckets: smaller buckets keep the lists of far
+        // buckets short, more of them cost more to prepare.
         const double side = std::max({box.width(), box.height(), 1e-9});
-        const int across = std::clamp(static_cast<int>(std::sqrt(double(m_starts.size()))), 1, 1024);
+        const int across = std::clamp(static_cast<int>(std::sqrt(double(m_starts.size())) * 2), 1, 1024);
         m_size = side / across * (1 + 1e-9);
         m_origin = box.min;
         m_columns = std::max(1, static_cast<int>(std::ceil(box.width() / m_size)));
@@ -182,8 +183,17 @@ std::unique_ptr<cmMeshModel> KorvaneModelManager::CreateDraftedModel(const cmMes
 {
     if (!relief || relief->IsEmpty() || !(angle > 0) || angle > 65)
         return nullptr;
-    float minZ = NoValue, maxZ = NoValue;
-    if (!relief->GetTrueMinMaxZ(minZ, maxZ) || minZ == NoValue || minZ == maxZ)
+    // The heights' own range: a relief flat at any height has nothing to draft.
+    float minZ = NoValue, maxZ = -NoValue;
+    const int64_t count = relief->GetCellCount();
+    for (int64_t i = 0; i < count; ++i) {
+        const float h = relief->GetData()[i];
+        if (h != NoValue && !std::isnan(h)) {
+            minZ = std::min(minZ, h);
+            maxZ = std::max(maxZ, h);
+        }
+    }
+    if (minZ == NoValue || minZ == maxZ)
         return nullptr;
     const double slope = std::tan(angle * Pi / 180);
     const double reach = (maxZ - minZ) * slope * 1.01;
