@@ -15,7 +15,6 @@ class kcCadObjectList;
 
 class IKorvaneCadDocument : public IKorvaneDocument {
 public:
-
     virtual kcCadLayerManager* GetLayerManager() = 0;
     // The selection's members in the order picked; none when the document keeps no selection.
     virtual const kcCadObjectList* GetSelectionObjects() { return nullptr; }

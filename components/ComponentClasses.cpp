@@ -1,6 +1,8 @@
 #include "components/ComponentClasses.h"
 
 #include "cad/CadClasses.h"
+#include "cad/kcLayerPreviews.h"
+#include "components/ComponentPreviews.h"
 #include "components/cmDistortedInstanceNode.h"
 #include "components/cmGroupNode.h"
 #include "components/cmInstanceNode.h"
@@ -23,5 +25,10 @@ void RegisterComponentClasses()
     RuntimeClass::Register(CALVORA_CLASS(kmmObjectNode));
     RuntimeClass::Register(CALVORA_CLASS(cmModelTree));
     RuntimeClass::Register(CALVORA_CLASS(k3dTextureImage));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadModelPreview));
+    RuntimeClass::Register(CALVORA_CLASS(kcActiveComponentPreview));
+    // Layers keep these in one run at the front, under the vectors.
+    kcRegisterLayerPreviewClass(CALVORA_CLASS(kcCadModelPreview));
+    kcRegisterLayerPreviewClass(CALVORA_CLASS(kcActiveComponentPreview));
     tfSetStreamObjectMaker(tfTagMeshModel, &cmMeshModelStream::Make);
 }

@@ -69,6 +69,8 @@ const char* const kStoredClasses[] = {
     "kcCadObjectGroup",
     "keEntityGroup",
     "kcGeometryFilter",
+    "kcCadModelPreview",
+    "kcActiveComponentPreview",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

@@ -7,10 +7,10 @@
 
 #include <zlib.h>
 
-#include "foundation/files/LzmaCodec.h"
 #include "components/cmMeshModel.h"
 #include "components/cmMeshModelStream.h"
 #include "components/tests/GridFixtures.h"
+#include "foundation/files/LzmaCodec.h"
 #include "foundation/imaging/utMD5.h"
 #include "foundation/tagged/tfObjectRecords.h"
 #include "foundation/tagged/tfStreamIO.h"
