@@ -12,13 +12,6 @@
 #include "offset/voronoi/VDKernel.h"
 #include "offset/voronoi/VDState.h"
 
-// A check known by a text other than the code's own expression.
-#define APX_CHECK_TEXT(expr, text) \
-    do { \
-        if (!(expr)) \
-            throw ::apx::ApxCheckFailed(text); \
-    } while (false)
-
 namespace apx {
 
 namespace {
@@ -43,18 +36,7 @@ struct Corner {
 
 namespace {
 
-// Typed handles over the kernel's records, read with the kernel's index checks.
-struct Kernel {
-    vd::VDState& st;
-    double& scale_factor;
-
-    bool InPntsList(int i) const { return st.IsValidPoint(i); }
-    bool InSegsList(int i) const { return st.IsValidSegment(i); }
-    bool InArcsList(int i) const { return st.IsValidArc(i); }
-    bool InNodesList(int i) const { return st.IsValidNode(i); }
-    bool InEdgesList(int i) const { return st.IsValidEdge(i); }
-};
-
+// Typed handles over the kernel's records.
 struct VSite {
     int m_idx = -1;
     int kind = vd::SiteNone;
@@ -69,168 +51,189 @@ struct VEdge {
     int m_edge = -1;
 };
 
+// Reads the kernel's records through its index checks. The checks hold for every well-formed
+// diagram; a failure is an internal fault of the run.
 class Wrapper {
 public:
-    explicit Wrapper(vd::VDState& st) : k{st, st.scale} {}
+    explicit Wrapper(vd::VDState& state) : st(state), scale_factor(state.scale) {}
+
+    bool InPntsList(int i) const { return st.IsValidPoint(i); }
+    bool InSegsList(int i) const { return st.IsValidSegment(i); }
+    bool InArcsList(int i) const { return st.IsValidArc(i); }
+    bool InNodesList(int i) const { return st.IsValidNode(i); }
+    bool InEdgesList(int i) const { return st.IsValidEdge(i); }
 
     int SiteStart(const VSite& s) const
     {
         const int m_idx = s.m_idx;
         if (s.kind == SEG) {
-            APX_CHECK(k.InSegsList(m_idx));
-            return k.st.segments[m_idx].start;
+            APX_CHECK(InSegsList(m_idx));
+            return st.segments[m_idx].start;
         }
         if (s.kind == ARC) {
-            APX_CHECK(k.InArcsList(m_idx));
-            return k.st.arcs[m_idx].start;
+            APX_CHECK(InArcsList(m_idx));
+            return st.arcs[m_idx].start;
         }
         if (s.kind == PNT)
             return m_idx;
-        k.st.errorFlag = 1;
+        st.errorFlag = 1;
         return -1;
     }
     int SiteEnd(const VSite& s) const
     {
         const int m_idx = s.m_idx;
         if (s.kind == SEG) {
-            APX_CHECK(k.InSegsList(m_idx));
-            return k.st.segments[m_idx].end;
+            APX_CHECK(InSegsList(m_idx));
+            return st.segments[m_idx].end;
         }
         if (s.kind == ARC) {
-            APX_CHECK(k.InArcsList(m_idx));
-            return k.st.arcs[m_idx].end;
+            APX_CHECK(InArcsList(m_idx));
+            return st.arcs[m_idx].end;
         }
         if (s.kind == PNT)
             return m_idx;
-        k.st.errorFlag = 1;
+        st.errorFlag = 1;
         return -1;
     }
     Point PointOf(int m_idx) const
     {
-        const double scale_factor = k.scale_factor;
         APX_CHECK(scale_factor > 0.0);
-        APX_CHECK(k.InPntsList(m_idx));
-        const vd::VDInputPoint& p = k.st.points[m_idx];
-        return {p.x / scale_factor + k.st.shiftX, p.y / scale_factor + k.st.shiftY};
+        APX_CHECK(InPntsList(m_idx));
+        const vd::VDInputPoint& p = st.points[m_idx];
+        return {p.x / scale_factor + st.shiftX, p.y / scale_factor + st.shiftY};
     }
-    Point SiteCoords(const VSite& s) const { return s.kind == PNT ? PointOf(s.m_idx) : Point{}; }
     int getCurveID(const VSite& s) const
     {
         const int m_idx = s.m_idx;
         if (s.kind == PNT) {
-            APX_CHECK(k.InPntsList(m_idx));
-            return k.st.points[m_idx].attr2;
+            APX_CHECK(InPntsList(m_idx));
+            return st.points[m_idx].attr2;
         }
-        APX_CHECK(k.InSegsList(m_idx));
-        return k.st.segments[m_idx].attr2;
+        APX_CHECK(InSegsList(m_idx));
+        return st.segments[m_idx].attr2;
     }
     int getSecondID(const VSite& s) const
     {
         if (s.kind == PNT)
-            return k.InPntsList(s.m_idx) ? k.st.points[s.m_idx].attr3 : -1;
-        return k.InSegsList(s.m_idx) ? k.st.segments[s.m_idx].attr3 : -1;
+            return InPntsList(s.m_idx) ? st.points[s.m_idx].attr3 : -1;
+        return InSegsList(s.m_idx) ? st.segments[s.m_idx].attr3 : -1;
+    }
+    // The site's incident edge, -1 for a kind without one.
+    int SiteEdge(const VSite& s) const
+    {
+        if (s.kind == PNT) {
+            APX_CHECK(InPntsList(s.m_idx));
+            return st.points[s.m_idx].vdEdge;
+        }
+        if (s.kind == SEG) {
+            APX_CHECK(InSegsList(s.m_idx));
+            return st.segments[s.m_idx].vdEdge;
+        }
+        if (s.kind == ARC) {
+            APX_CHECK(InArcsList(s.m_idx));
+            return st.arcs[s.m_idx].vdEdge;
+        }
+        return -1;
     }
     bool SideFlag(const VSite& site) const
     {
         const int s = site.m_idx;
         if (site.kind == PNT) {
-            APX_CHECK(k.InPntsList((int)s));
-            return k.st.points[s].attr1 == 1;
+            APX_CHECK(InPntsList((int)s));
+            return st.points[s].attr1 == 1;
         }
         if (site.kind == SEG) {
-            APX_CHECK(k.InSegsList((int)s));
-            return k.st.segments[s].attr1 == 1;
+            APX_CHECK(InSegsList((int)s));
+            return st.segments[s].attr1 == 1;
         }
         return false;
     }
     Point NodeCoords(const VNode& n) const
     {
         const int m_node = n.m_node;
-        APX_CHECK(k.InNodesList(m_node));
-        const double scale_factor = k.scale_factor;
+        APX_CHECK(InNodesList(m_node));
         APX_CHECK(scale_factor > 0.0);
-        const vd::VDNode& node = k.st.nodes[m_node];
-        return {node.x / scale_factor + k.st.shiftX, node.y / scale_factor + k.st.shiftY};
+        const vd::VDNode& node = st.nodes[m_node];
+        return {node.x / scale_factor + st.shiftX, node.y / scale_factor + st.shiftY};
     }
-    double Clearance(int n) const
+    double Clearance(int m_node) const
     {
-        APX_CHECK(k.InNodesList(n));
-        return k.st.nodes[n].clearance / k.scale_factor;
+        APX_CHECK(InNodesList(m_node));
+        return st.nodes[m_node].clearance / scale_factor;
     }
-    int NodeSitePoint(int n) const
+    // The input point the node stands on, or -1.
+    int NodeSitePoint(int m_node) const
     {
-        APX_CHECK(k.InNodesList(n));
-        return k.st.nodeSites[n];
+        APX_CHECK(InNodesList(m_node));
+        return st.nodeSites[m_node];
     }
     int NodeEdge(const VNode& n) const
     {
-        APX_CHECK(k.InNodesList(n.getIdx()));
-        return k.st.nodes[n.getIdx()].edge;
+        APX_CHECK(InNodesList(n.getIdx()));
+        return st.nodes[n.getIdx()].edge;
     }
     int n1(const VEdge& e) const
     {
         const int m_edge = e.m_edge;
-        APX_CHECK(k.InEdgesList(m_edge));
-        return k.st.edges[m_edge].node1;
+        APX_CHECK(InEdgesList(m_edge));
+        return st.edges[m_edge].node1;
     }
     int n2(const VEdge& e) const
     {
         const int m_edge = e.m_edge;
-        APX_CHECK(k.InEdgesList(m_edge));
-        return k.st.edges[m_edge].node2;
+        APX_CHECK(InEdgesList(m_edge));
+        return st.edges[m_edge].node2;
     }
     VSite LeftSite(const VEdge& e) const
     {
         const int m_edge = e.m_edge;
-        APX_CHECK(k.InEdgesList(m_edge));
-        return {k.st.edges[m_edge].site1, k.st.edgeKinds[m_edge].kind1};
+        APX_CHECK(InEdgesList(m_edge));
+        return {st.edges[m_edge].site1, st.edgeKinds[m_edge].kind1};
     }
     VSite RightSite(const VEdge& e) const
     {
         const int m_edge = e.m_edge;
-        APX_CHECK(k.InEdgesList(m_edge));
-        return {k.st.edges[m_edge].site2, k.st.edgeKinds[m_edge].kind2};
+        APX_CHECK(InEdgesList(m_edge));
+        return {st.edges[m_edge].site2, st.edgeKinds[m_edge].kind2};
     }
     void CheckNodeOnEdge(const VEdge& e, const VNode& n) const
     {
         const int m_edge = e.m_edge;
-        APX_CHECK(k.InEdgesList(m_edge));
-        APX_CHECK(k.InNodesList(n.m_node));
-        const auto& edges = k.st.edges;
+        APX_CHECK(InEdgesList(m_edge));
+        APX_CHECK(InNodesList(n.m_node));
+        const auto& edges = st.edges;
         APX_CHECK_TEXT(edges[m_edge].node1 == n.m_node || edges[m_edge].node2 == n.m_node,
                        "(edges[m_edge].n1 == n.m_node) || (edges[m_edge].n2 == n.m_node)");
     }
     int OtherNode(int e, int n) const
     {
         CheckNodeOnEdge({e}, {n});
-        return k.st.OtherNode(e, n);
+        return st.OtherNode(e, n);
     }
     // The next edge around n, anticlockwise or clockwise.
     int Turn(int e, int n, bool ccw) const
     {
         CheckNodeOnEdge({e}, {n});
-        return ccw ? k.st.Ccw(e, n) : k.st.Cw(e, n);
+        return ccw ? st.Ccw(e, n) : st.Cw(e, n);
     }
     bool HasSites(int e) const
     {
         const VSite l = LeftSite({e}), r = RightSite({e});
         return l.m_idx >= 0 && r.m_idx >= 0 && l.kind != vd::SiteNone && r.kind != vd::SiteNone;
     }
-    bool Separating(int e) const
+    bool Separating(int m_edge) const
     {
-        APX_CHECK(k.InEdgesList(e));
-        return HasSites(e) && SideFlag(LeftSite({e})) != SideFlag(RightSite({e}));
+        APX_CHECK(InEdgesList(m_edge));
+        return HasSites(m_edge) && SideFlag(LeftSite({m_edge})) != SideFlag(RightSite({m_edge}));
     }
-    bool Excluded(int e) const { return k.st.edgeKinds[e].deleted != 0; }
-    bool IsFramePoint(const VSite& s) const
-    {
-        return s.kind == PNT && (s.m_idx <= 1 || s.m_idx >= k.st.pointCount - 2);
-    }
-    bool ValidEdge(int e) const { return k.InEdgesList(e); }
-    int NodeCount() const { return k.st.nodeCount; }
-    int EdgeCount() const { return k.st.edgeCount; }
+    bool Excluded(int e) const { return st.edgeKinds[e].deleted != 0; }
+    bool IsFramePoint(const VSite& s) const { return s.kind == PNT && (s.m_idx <= 1 || s.m_idx >= st.pointCount - 2); }
+    bool ValidEdge(int e) const { return InEdgesList(e); }
+    int NodeCount() const { return st.nodeCount; }
+    int EdgeCount() const { return st.edgeCount; }
 
-    Kernel k;
+    vd::VDState& st;
+    double& scale_factor;
 };
 
 } // namespace
@@ -238,12 +241,18 @@ public:
 // ---------------------------------------------------------------------------------- the band
 
 struct ApxJointBand::Impl {
-    Impl(ApxCurveSet& s, VDKernel& kernel) : set(s), kernel(kernel), st(kernel.State()), w(st) {}
+    Impl(ApxCurveSet& s, VDKernel& kernel) : set(s), kernel(kernel), st(kernel.State()), w(st), normalise(st.normalise)
+    {
+    }
+    // The band works in the unit frame and switches the kernel's own scaling off; the kernel's
+    // other users get it back.
+    ~Impl() { st.normalise = normalise; }
 
     ApxCurveSet& set;
     VDKernel& kernel;
     vd::VDState& st;
     Wrapper w;
+    const uint8_t normalise;
 
     std::vector<BandPiece> pieces;
     size_t marker = 0;
@@ -417,7 +426,7 @@ bool ApxJointBand::Impl::BuildSide(double tolerance)
     }
     for (int i = 0; i < st.segmentCount; ++i) {
         const VSite s{i, SEG};
-        APX_CHECK(w.getCurveID(s) - 1 > -1);
+        APX_CHECK_TEXT(w.getCurveID(s) - 1 > -1, "s.getCurveID() - 1 > -1");
         const int id = w.getCurveID(s);
         if (id - 1 < (int)set.curves.size())
             set.curves[id - 1]->lastInputSegment = i;

@@ -304,16 +304,21 @@ bool ApxRunner::MainPass()
             return false;
         m_kernel.SetQuiet(true);
         m_kernel.FreeDiagramData();
-        ApxJointBand band(m_set, m_kernel);
-        band.BuildInputDiagram();
-        if (!m_kernel.IsDiagramComplete())
-            return false;
-        const bool ok = band.BuildBandPieces();
-        if (ok)
+        {
+            // The kernel is shared with the offsetting code: however the band is left (a failed
+            // internal check included), it keeps no diagram of this run.
+            struct Release {
+                VDKernel& kernel;
+                ~Release() { kernel.FreeDiagramData(); }
+            } release{m_kernel};
+            ApxJointBand band(m_set, m_kernel);
+            band.BuildInputDiagram();
+            if (!m_kernel.IsDiagramComplete())
+                return false;
+            if (!band.BuildBandPieces())
+                return false;
             band.BuildBandDiagram();
-        m_kernel.FreeDiagramData();
-        if (!ok)
-            return false;
+        }
         bool all = true;
         for (auto& curve : m_set.curves)
             all = FitCurve(*curve, m_set.mode, false, m_set.shapeVariants, true) && all;

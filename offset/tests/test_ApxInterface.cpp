@@ -5,8 +5,12 @@
 #include <cmath>
 #include <random>
 
+#include "offset/apx/ApxCheck.h"
 #include "offset/apx/ApxInterface.h"
+#include "offset/apx/ApxRun.h"
 #include "offset/tests/ApxTestSupport.h"
+#include "offset/voronoi/VDKernel.h"
+#include "offset/voronoi/VDState.h"
 #include "platform/MessageBox.h"
 
 using namespace apxtest;
@@ -177,6 +181,64 @@ TEST_F(ApxInterface, PointsThatAllCoincideAreRefusedCleanly)
     Feed(Square(0, 0, 1), true);
     RecordingHandler next;
     EXPECT_TRUE(apxApproximateTo(next));
+}
+
+namespace {
+
+// Makes the check known by this text fail for the scope's life.
+struct ScopedFailingCheck {
+    explicit ScopedFailingCheck(const char* text) { apx::g_failingCheck = text; }
+    ~ScopedFailingCheck() { apx::g_failingCheck = nullptr; }
+};
+
+} // namespace
+
+// A broken invariant inside a run is reported, not fatal: the run fails, its set is released,
+// the shared kernel is left clean, and the next run works.
+TEST_F(ApxInterface, FailedInternalCheckIsReportedAndTheNextRunWorks)
+{
+    struct Case {
+        const char* check;
+        bool joint;
+    };
+    const Case cases[] = {
+        {"m_dr < m_dl", false},
+        {"InEdgesList(m_edge)", true},
+        {"InSegsList(m_idx)", true},
+        {"InNodesList(n.getIdx())", true},
+        {"(edges[m_edge].n1 == n.m_node) || (edges[m_edge].n2 == n.m_node)", true},
+        {"VSite(offelem->site, SEG).getCurveID() > 0", true},
+        {"s.getCurveID() - 1 > -1", true},
+        {"!m_anodes->empty()", true},
+        {"((Vertex)*ait).distance2(*nextA) > 1.0e-16 - EPS", true},
+    };
+    const vd::VDState& kernel = VoronoiKernel().State();
+    for (const Case& c : cases) {
+        messages.Clear();
+        apxSetParameters(2, 0.2, -0.2, true, true, c.joint);
+        {
+            ScopedFailingCheck failing(c.check);
+            Feed(Circle(0, 0, 10, 120), true);
+            Feed(Circle(0, 0, 10.5, 120), true);
+            RecordingHandler h;
+            EXPECT_FALSE(apxApproximateTo(h)) << c.check;
+            EXPECT_TRUE(h.calls.empty()) << c.check;
+            ASSERT_EQ(messages.Boxes().size(), 1u) << c.check;
+            EXPECT_EQ(messages.Boxes()[0].text, "Internal Error - 0x39DF");
+            EXPECT_EQ(apx::TheApxSession().Set(), nullptr) << c.check;
+        }
+        // The kernel is shared with the offsetting code: it gets its normalisation back and
+        // holds no diagram of the failed run.
+        EXPECT_EQ(kernel.normalise, 1) << c.check;
+        EXPECT_EQ(kernel.nodeCount, 0) << c.check;
+
+        Feed(Square(0, 0, 1), true);
+        RecordingHandler next;
+        ASSERT_TRUE(apxApproximateTo(next)) << c.check;
+        ExpectWellFormed(next.calls);
+        EXPECT_EQ(next.calls.front().v[0], 1) << c.check; // only the new curve
+        EXPECT_EQ(messages.Boxes().size(), 1u) << c.check;
+    }
 }
 
 TEST_F(ApxInterface, TwoArcBiarcsCountTwice)
