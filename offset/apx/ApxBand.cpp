@@ -442,8 +442,9 @@ void SmoothNodes(ApxCurve& curve) { NodeSmoother(curve).Run(); }
 
 // ------------------------------------------------------------------------------- arc polylines
 
-namespace {
-
+// A chord over the angle 2 acos((r - s) / r), or a pair of tangents over 2 acos(r / (r + s)),
+// stays exactly s from the arc; so the arc takes ceil(sweep / that angle) of them, and never one
+// fewer, which would let the polyline stray up to about twice as far.
 void ArcToPolyline(ApxBoundaryPiece& piece, double s, bool circumscribed)
 {
     piece.kind = ApxBoundaryPiece::Polyline;
@@ -466,16 +467,15 @@ void ArcToPolyline(ApxBoundaryPiece& piece, double s, bool circumscribed)
     if (!circumscribed) {
         if (s > r)
             return;
-        const double count = sweep / (2 * std::acos((r - s) / r));
-        const int inner = (int)std::ceil(count) - 2;
+        const double chords = std::ceil(sweep / (2 * std::acos((r - s) / r)));
+        const int inner = (int)chords - 1;
         if (inner <= 0)
             return;
-        const double step = sweep / (std::ceil(count) - 1);
+        const double step = sweep / chords;
         for (int k = 1; k <= inner; ++k)
             piece.points.push_back(at(a0 + dir * k * step, r));
     } else {
-        const double count = sweep / (2 * std::acos(r / (r + s)));
-        const int k = (int)std::ceil(count) - 1;
+        const int k = (int)std::ceil(sweep / (2 * std::acos(r / (r + s))));
         if (k <= 0)
             return;
         const double step = sweep / k;
@@ -484,8 +484,6 @@ void ArcToPolyline(ApxBoundaryPiece& piece, double s, bool circumscribed)
             piece.points.push_back(at(a0 + dir * (i + 0.5) * step, radius));
     }
 }
-
-} // namespace
 
 void ArcsToPolylines(ApxCurve& curve)
 {

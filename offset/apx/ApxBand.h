@@ -7,6 +7,7 @@
 namespace apx {
 
 class ApxCurve;
+struct ApxBoundaryPiece;
 
 enum ApxSide { SideLeft = 0, SideRight = 1 };
 
@@ -18,5 +19,8 @@ void BuildKeyNodes(ApxCurve& curve, bool twoWay);
 void SmoothNodes(ApxCurve& curve);
 // Replaces every arc piece of both boundaries by a polyline within 1% of the band's width.
 void ArcsToPolylines(ApxCurve& curve);
+// Turns one arc piece into a polyline no farther than s from it: chords of the arc (inscribed),
+// or tangents to it whose corners lie outside it (circumscribed).
+void ArcToPolyline(ApxBoundaryPiece& piece, double s, bool circumscribed);
 
 } // namespace apx

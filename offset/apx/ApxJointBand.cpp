@@ -12,13 +12,6 @@
 #include "offset/voronoi/VDKernel.h"
 #include "offset/voronoi/VDState.h"
 
-// A check known by a text other than the code's own expression.
-#define APX_CHECK_TEXT(expr, text) \
-    do { \
-        if (!(expr)) \
-            throw ::apx::ApxCheckFailed(text); \
-    } while (false)
-
 namespace apx {
 
 namespace {
@@ -43,18 +36,7 @@ struct Corner {
 
 namespace {
 
-// Typed handles over the kernel's records, read with the kernel's index checks.
-struct Kernel {
-    vd::VDState& st;
-    double& scale_factor;
-
-    bool InPntsList(int i) const { return st.IsValidPoint(i); }
-    bool InSegsList(int i) const { return st.IsValidSegment(i); }
-    bool InArcsList(int i) const { return st.IsValidArc(i); }
-    bool InNodesList(int i) const { return st.IsValidNode(i); }
-    bool InEdgesList(int i) const { return st.IsValidEdge(i); }
-};
-
+// Typed handles over the kernel's records.
 struct VSite {
     int m_idx = -1;
     int kind = vd::SiteNone;
@@ -69,168 +51,189 @@ struct VEdge {
     int m_edge = -1;
 };
 
+// Reads the kernel's records through its index checks. The checks hold for every well-formed
+// diagram; a failure is an internal fault of the run.
 class Wrapper {
 public:
-    explicit Wrapper(vd::VDState& st) : k{st, st.scale} {}
+    explicit Wrapper(vd::VDState& state) : st(state), scale_factor(state.scale) {}
+
+    bool InPntsList(int i) const { return st.IsValidPoint(i); }
+    bool InSegsList(int i) const { return st.IsValidSegment(i); }
+    bool InArcsList(int i) const { return st.IsValidArc(i); }
+    bool InNodesList(int i) const { return st.IsValidNode(i); }
+    bool InEdgesList(int i) const { return st.IsValidEdge(i); }
 
     int SiteStart(const VSite& s) const
     {
         const int m_idx = s.m_idx;
         if (s.kind == SEG) {
-            APX_CHECK(k.InSegsList(m_idx));
-            return k.st.segments[m_idx].start;
+            APX_CHECK(InSegsList(m_idx));
+            return st.segments[m_idx].start;
         }
         if (s.kind == ARC) {
-            APX_CHECK(k.InArcsList(m_idx));
-            return k.st.arcs[m_idx].start;
+            APX_CHECK(InArcsList(m_idx));
+            return st.arcs[m_idx].start;
         }
         if (s.kind == PNT)
             return m_idx;
-        k.st.errorFlag = 1;
+        st.errorFlag = 1;
         return -1;
     }
     int SiteEnd(const VSite& s) const
     {
         const int m_idx = s.m_idx;
         if (s.kind == SEG) {
-            APX_CHECK(k.InSegsList(m_idx));
-            return k.st.segments[m_idx].end;
+            APX_CHECK(InSegsList(m_idx));
+            return st.segments[m_idx].end;
         }
         if (s.kind == ARC) {
-            APX_CHECK(k.InArcsList(m_idx));
-            return k.st.arcs[m_idx].end;
+            APX_CHECK(InArcsList(m_idx));
+            return st.arcs[m_idx].end;
         }
         if (s.kind == PNT)
             return m_idx;
-        k.st.errorFlag = 1;
+        st.errorFlag = 1;
         return -1;
     }
     Point PointOf(int m_idx) const
     {
-        const double scale_factor = k.scale_factor;
         APX_CHECK(scale_factor > 0.0);
-        APX_CHECK(k.InPntsList(m_idx));
-        const vd::VDInputPoint& p = k.st.points[m_idx];
-        return {p.x / scale_factor + k.st.shiftX, p.y / scale_factor + k.st.shiftY};
+        APX_CHECK(InPntsList(m_idx));
+        const vd::VDInputPoint& p = st.points[m_idx];
+        return {p.x / scale_factor + st.shiftX, p.y / scale_factor + st.shiftY};
     }
-    Point SiteCoords(const VSite& s) const { return s.kind == PNT ? PointOf(s.m_idx) : Point{}; }
     int getCurveID(const VSite& s) const
     {
         const int m_idx = s.m_idx;
         if (s.kind == PNT) {
-            APX_CHECK(k.InPntsList(m_idx));
-            return k.st.points[m_idx].attr2;
+            APX_CHECK(InPntsList(m_idx));
+            return st.points[m_idx].attr2;
         }
-        APX_CHECK(k.InSegsList(m_idx));
-        return k.st.segments[m_idx].attr2;
+        APX_CHECK(InSegsList(m_idx));
+        return st.segments[m_idx].attr2;
     }
     int getSecondID(const VSite& s) const
     {
         if (s.kind == PNT)
-            return k.InPntsList(s.m_idx) ? k.st.points[s.m_idx].attr3 : -1;
-        return k.InSegsList(s.m_idx) ? k.st.segments[s.m_idx].attr3 : -1;
+            return InPntsList(s.m_idx) ? st.points[s.m_idx].attr3 : -1;
+        return InSegsList(s.m_idx) ? st.segments[s.m_idx].attr3 : -1;
+    }
+    // The site's incident edge, -1 for a kind without one.
+    int SiteEdge(const VSite& s) const
+    {
+        if (s.kind == PNT) {
+            APX_CHECK(InPntsList(s.m_idx));
+            return st.points[s.m_idx].vdEdge;
+        }
+        if (s.kind == SEG) {
+            APX_CHECK(InSegsList(s.m_idx));
+            return st.segments[s.m_idx].vdEdge;
+        }
+        if (s.kind == ARC) {
+            APX_CHECK(InArcsList(s.m_idx));
+            return st.arcs[s.m_idx].vdEdge;
+        }
+        return -1;
     }
     bool SideFlag(const VSite& site) const
     {
         const int s = site.m_idx;
         if (site.kind == PNT) {
-            APX_CHECK(k.InPntsList((int)s));
-            return k.st.points[s].attr1 == 1;
+            APX_CHECK(InPntsList((int)s));
+            return st.points[s].attr1 == 1;
         }
         if (site.kind == SEG) {
-            APX_CHECK(k.InSegsList((int)s));
-            return k.st.segments[s].attr1 == 1;
+            APX_CHECK(InSegsList((int)s));
+            return st.segments[s].attr1 == 1;
         }
         return false;
     }
     Point NodeCoords(const VNode& n) const
     {
         const int m_node = n.m_node;
-        APX_CHECK(k.InNodesList(m_node));
-        const double scale_factor = k.scale_factor;
+        APX_CHECK(InNodesList(m_node));
         APX_CHECK(scale_factor > 0.0);
-        const vd::VDNode& node = k.st.nodes[m_node];
-        return {node.x / scale_factor + k.st.shiftX, node.y / scale_factor + k.st.shiftY};
+        const vd::VDNode& node = st.nodes[m_node];
+        return {node.x / scale_factor + st.shiftX, node.y / scale_factor + st.shiftY};
     }
-    double Clearance(int n) const
+    double Clearance(int m_node) const
     {
-        APX_CHECK(k.InNodesList(n));
-        return k.st.nodes[n].clearance / k.scale_factor;
+        APX_CHECK(InNodesList(m_node));
+        return st.nodes[m_node].clearance / scale_factor;
     }
-    int NodeSitePoint(int n) const
+    // The input point the node stands on, or -1.
+    int NodeSitePoint(int m_node) const
     {
-        APX_CHECK(k.InNodesList(n));
-        return k.st.nodeSites[n];
+        APX_CHECK(InNodesList(m_node));
+        return st.nodeSites[m_node];
     }
     int NodeEdge(const VNode& n) const
     {
-        APX_CHECK(k.InNodesList(n.getIdx()));
-        return k.st.nodes[n.getIdx()].edge;
+        APX_CHECK(InNodesList(n.getIdx()));
+        return st.nodes[n.getIdx()].edge;
     }
     int n1(const VEdge& e) const
     {
         const int m_edge = e.m_edge;
-        APX_CHECK(k.InEdgesList(m_edge));
-        return k.st.edges[m_edge].node1;
+        APX_CHECK(InEdgesList(m_edge));
+        return st.edges[m_edge].node1;
     }
     int n2(const VEdge& e) const
     {
         const int m_edge = e.m_edge;
-        APX_CHECK(k.InEdgesList(m_edge));
-        return k.st.edges[m_edge].node2;
+        APX_CHECK(InEdgesList(m_edge));
+        return st.edges[m_edge].node2;
     }
     VSite LeftSite(const VEdge& e) const
     {
         const int m_edge = e.m_edge;
-        APX_CHECK(k.InEdgesList(m_edge));
-        return {k.st.edges[m_edge].site1, k.st.edgeKinds[m_edge].kind1};
+        APX_CHECK(InEdgesList(m_edge));
+        return {st.edges[m_edge].site1, st.edgeKinds[m_edge].kind1};
     }
     VSite RightSite(const VEdge& e) const
     {
         const int m_edge = e.m_edge;
-        APX_CHECK(k.InEdgesList(m_edge));
-        return {k.st.edges[m_edge].site2, k.st.edgeKinds[m_edge].kind2};
+        APX_CHECK(InEdgesList(m_edge));
+        return {st.edges[m_edge].site2, st.edgeKinds[m_edge].kind2};
     }
     void CheckNodeOnEdge(const VEdge& e, const VNode& n) const
     {
         const int m_edge = e.m_edge;
-        APX_CHECK(k.InEdgesList(m_edge));
-        APX_CHECK(k.InNodesList(n.m_node));
-        const auto& edges = k.st.edges;
+        APX_CHECK(InEdgesList(m_edge));
+        APX_CHECK(InNodesList(n.m_node));
+        const auto& edges = st.edges;
         APX_CHECK_TEXT(edges[m_edge].node1 == n.m_node || edges[m_edge].node2 == n.m_node,
                        "(edges[m_edge].n1 == n.m_node) || (edges[m_edge].n2 == n.m_node)");
     }
     int OtherNode(int e, int n) const
     {
         CheckNodeOnEdge({e}, {n});
-        return k.st.OtherNode(e, n);
+        return st.OtherNode(e, n);
     }
     // The next edge around n, anticlockwise or clockwise.
     int Turn(int e, int n, bool ccw) const
     {
         CheckNodeOnEdge({e}, {n});
-        return ccw ? k.st.Ccw(e, n) : k.st.Cw(e, n);
+        return ccw ? st.Ccw(e, n) : st.Cw(e, n);
     }
     bool HasSites(int e) const
     {
         const VSite l = LeftSite({e}), r = RightSite({e});
         return l.m_idx >= 0 && r.m_idx >= 0 && l.kind != vd::SiteNone && r.kind != vd::SiteNone;
     }
-    bool Separating(int e) const
+    bool Separating(int m_edge) const
     {
-        APX_CHECK(k.InEdgesList(e));
-        return HasSites(e) && SideFlag(LeftSite({e})) != SideFlag(RightSite({e}));
+        APX_CHECK(InEdgesList(m_edge));
+        return HasSites(m_edge) && SideFlag(LeftSite({m_edge})) != SideFlag(RightSite({m_edge}));
     }
-    bool Excluded(int e) const { return k.st.edgeKinds[e].deleted != 0; }
-    bool IsFramePoint(const VSite& s) const
-    {
-        return s.kind == PNT && (s.m_idx <= 1 || s.m_idx >= k.st.pointCount - 2);
-    }
-    bool ValidEdge(int e) const { return k.InEdgesList(e); }
-    int NodeCount() const { return k.st.nodeCount; }
-    int EdgeCount() const { return k.st.edgeCount; }
+    bool Excluded(int e) const { return st.edgeKinds[e].deleted != 0; }
+    bool IsFramePoint(const VSite& s) const { return s.kind == PNT && (s.m_idx <= 1 || s.m_idx >= st.pointCount - 2); }
+    bool ValidEdge(int e) const { return InEdgesList(e); }
+    int NodeCount() const { return st.nodeCount; }
+    int EdgeCount() const { return st.edgeCount; }
 
-    Kernel k;
+    vd::VDState& st;
+    double& scale_factor;
 };
 
 } // namespace
@@ -238,12 +241,18 @@ public:
 // ---------------------------------------------------------------------------------- the band
 
 struct ApxJointBand::Impl {
-    Impl(ApxCurveSet& s, VDKernel& kernel) : set(s), kernel(kernel), st(kernel.State()), w(st) {}
+    Impl(ApxCurveSet& s, VDKernel& kernel) : set(s), kernel(kernel), st(kernel.State()), w(st), normalise(st.normalise)
+    {
+    }
+    // The band works in the unit frame and switches the kernel's own scaling off; the kernel's
+    // other users get it back.
+    ~Impl() { st.normalise = normalise; }
 
     ApxCurveSet& set;
     VDKernel& kernel;
     vd::VDState& st;
     Wrapper w;
+    const uint8_t normalise;
 
     std::vector<BandPiece> pieces;
     size_t marker = 0;
@@ -252,11 +261,32 @@ struct ApxJointBand::Impl {
 
     // One side's state.
     double x = 0, r = 0;
-    std::vector<unsigned char> edgeMark, nodeMark, visited;
+    std::vector<unsigned char> edgeMark, nodeMark;
     std::vector<std::pair<int, int>> pairs, marked;
     std::vector<int> order;
     std::vector<std::pair<Point, int>> circles;
     int number = 0;
+
+    // Searches over the diagram: a node is seen in the current search when its stamp is the
+    // search's, so that starting one costs nothing however large the diagram.
+    std::vector<unsigned> stamp;
+    unsigned epoch = 0;
+    void NewSearch()
+    {
+        if (stamp.size() != (size_t)w.NodeCount())
+            stamp.assign(w.NodeCount(), 0), epoch = 0;
+        if (++epoch == 0) {
+            std::fill(stamp.begin(), stamp.end(), 0u);
+            epoch = 1;
+        }
+    }
+    bool Enter(int n)
+    {
+        if (stamp[n] == epoch)
+            return false;
+        stamp[n] = epoch;
+        return true;
+    }
 
     bool Compute(int marginFactor)
     {
@@ -299,13 +329,15 @@ struct ApxJointBand::Impl {
 
     bool BuildSide(double tolerance);
     std::vector<unsigned char> SideOfLoop(const VDOffsetCurve& loop, bool left) const;
+    int CellStartEdge(int s, bool left) const;
+    bool SeparatesCurve(int e, int id) const;
     void CurvePass(int curveIndex);
-    bool Grow(int e, int n, bool fromRecursion);
+    bool Grow(int e, int n);
     void AddWholeEdge(int c);
     void Number(int e, int n);
     void Walk(int e, int n, const Point& s);
     void CentreLine(ApxCurve& curve);
-    void Collect(int n, int e, int& last, int side, std::vector<int>& list, std::vector<unsigned char>& seen);
+    void Collect(int n, int e, int& last, int side, std::vector<int>& list);
 };
 
 ApxJointBand::ApxJointBand(ApxCurveSet& set, VDKernel& kernel) : m_impl(std::make_unique<Impl>(set, kernel)) {}
@@ -366,6 +398,7 @@ bool ApxJointBand::Impl::BuildSide(double tolerance)
     nodeMark.assign(w.NodeCount(), 0);
     order.assign(w.EdgeCount(), 0);
     pairs.clear(), marked.clear();
+    number = 0;
     VDKernelOffsetOptions options;
     options.increment = r;
     // The kernel's one-sided offsets choose whole regions, and a region between two curves lies
@@ -417,7 +450,7 @@ bool ApxJointBand::Impl::BuildSide(double tolerance)
     }
     for (int i = 0; i < st.segmentCount; ++i) {
         const VSite s{i, SEG};
-        APX_CHECK(w.getCurveID(s) - 1 > -1);
+        APX_CHECK_TEXT(w.getCurveID(s) - 1 > -1, "s.getCurveID() - 1 > -1");
         const int id = w.getCurveID(s);
         if (id - 1 < (int)set.curves.size())
             set.curves[id - 1]->lastInputSegment = i;
@@ -426,8 +459,7 @@ bool ApxJointBand::Impl::BuildSide(double tolerance)
         CurvePass(c);
     for (const auto& [n, v] : std::vector<std::pair<int, int>>(pairs)) {
         const int e = v >= 0 ? kernel.GetOffsetElement(v)->edge : -1;
-        visited.assign(w.NodeCount(), 0);
-        if (Grow(e, n, false) && e >= 0 && !edgeMark[e]) {
+        if (Grow(e, n) && e >= 0 && !edgeMark[e]) {
             edgeMark[e] = 1;
             AddSegment(w.NodeCoords({n}), OffsetPoint(v), w.getCurveID(w.LeftSite({e})),
                        w.getCurveID(w.RightSite({e})));
@@ -437,8 +469,7 @@ bool ApxJointBand::Impl::BuildSide(double tolerance)
     if (set.bandConnectors) {
         for (const auto& [n, v] : std::vector<std::pair<int, int>>(marked)) {
             const int e = v >= 0 ? kernel.GetOffsetElement(v)->edge : -1;
-            visited.assign(w.NodeCount(), 0);
-            number = 0;
+            NewSearch();
             if (e >= 0) {
                 Number(e, n);
                 Walk(e, n, OffsetPoint(v));
@@ -455,7 +486,7 @@ bool ApxJointBand::Impl::BuildSide(double tolerance)
             circles.clear();
         }
     }
-    edgeMark.clear(), nodeMark.clear(), visited.clear(), order.clear();
+    edgeMark.clear(), nodeMark.clear(), order.clear();
     pairs.clear(), marked.clear();
     st.FreeOffsetLists();
     return true;
@@ -483,6 +514,44 @@ std::vector<unsigned char> ApxJointBand::Impl::SideOfLoop(const VDOffsetCurve& l
     return out;
 }
 
+// The first edge of segment s's cell on the asked side that leaves the start point. The cell's
+// boundary is walked from the segment's own edge: turning anticlockwise at each node keeps the
+// cell on the right, so the walk passes the start point from the right side to the left; turning
+// clockwise passes it the other way. The kernel may stand several nodes on one input point,
+// joined by edges of no length: the edge wanted is the first that leads off the point.
+int ApxJointBand::Impl::CellStartEdge(int s, bool left) const
+{
+    const VSite seg{s, SEG};
+    const int point = w.SiteStart(seg);
+    int e = w.SiteEdge(seg);
+    if (!w.ValidEdge(e))
+        return -1;
+    const bool sIsSite1 = st.edges[e].site1 == s && st.edgeKinds[e].kind1 == SEG;
+    // Anticlockwise, the cell lies between e and the next edge at the node whose side it is.
+    int v = sIsSite1 == left ? w.n1({e}) : w.n2({e});
+    bool atPoint = false;
+    for (int guard = 0; guard <= w.EdgeCount(); ++guard) {
+        const int next = w.Turn(e, v, left);
+        if (next < 0)
+            return -1;
+        const int far = w.OtherNode(next, v);
+        atPoint = atPoint || w.NodeSitePoint(v) == point;
+        if (atPoint && w.NodeSitePoint(far) != point)
+            return next;
+        e = next, v = far;
+    }
+    return -1;
+}
+
+// True when e lies between curve id and another curve.
+bool ApxJointBand::Impl::SeparatesCurve(int e, int id) const
+{
+    if (!w.HasSites(e))
+        return false;
+    const int a = w.getCurveID(w.LeftSite({e})), b = w.getCurveID(w.RightSite({e}));
+    return (a == id) != (b == id);
+}
+
 // Where the band of a curve is cut off entirely by other curves, a corner point or the nodes
 // along the edges between the curves close it.
 void ApxJointBand::Impl::CurvePass(int curveIndex)
@@ -493,30 +562,18 @@ void ApxJointBand::Impl::CurvePass(int curveIndex)
     if (s < 0)
         return;
     const bool left = x > 0;
-    int start = -1;
-    for (int e = 0; e < w.EdgeCount() && start < 0; ++e) {
-        if (w.Excluded(e) || !w.HasSites(e))
-            continue;
-        const VSite l = w.LeftSite({e}), rt = w.RightSite({e});
-        const bool onCell = (l.kind == SEG && l.m_idx == s) || (rt.kind == SEG && rt.m_idx == s);
-        if (!onCell)
-            continue;
-        for (int n : {w.n1({e}), w.n2({e})})
-            if (st.LineValue(s, st.nodes[n].x, st.nodes[n].y) * (left ? 1 : -1) > 0)
-                start = e;
-    }
+    const int start = CellStartEdge(s, left);
     if (start < 0)
         return;
     // Depth first through nodes off the input for an edge between this curve and another.
-    std::vector<unsigned char> seen(w.NodeCount(), 0);
+    NewSearch();
     std::vector<int> stack{w.n1({start}), w.n2({start})};
-    int between = -1, widest = -1;
+    int between = -1, from = -1, widest = -1;
     while (!stack.empty() && between < 0) {
         const int n = stack.back();
         stack.pop_back();
-        if (seen[n])
+        if (!Enter(n))
             continue;
-        seen[n] = 1;
         if (widest < 0 || w.Clearance(n) > w.Clearance(widest))
             widest = n;
         if (w.NodeSitePoint(n) >= 0)
@@ -527,9 +584,8 @@ void ApxJointBand::Impl::CurvePass(int curveIndex)
             if (c < 0)
                 break;
             if (!w.Excluded(c) && w.HasSites(c)) {
-                const int a = w.getCurveID(w.LeftSite({c})), b = w.getCurveID(w.RightSite({c}));
-                if ((a == id) != (b == id)) {
-                    between = c;
+                if (SeparatesCurve(c, id)) {
+                    between = c, from = n;
                     break;
                 }
                 stack.push_back(w.OtherNode(c, n));
@@ -549,19 +605,15 @@ void ApxJointBand::Impl::CurvePass(int curveIndex)
     }
     if (nodeMark[w.n1({between})])
         return;
-    const int startNode = w.n1({between});
+    // Along the edges between this curve and the others, from the node the search came by: when
+    // the other curves stay closer than the tolerance all the way round, those nodes close the band.
+    const int startNode = from;
     std::vector<int> collected;
     int edge = between, node = startNode;
     for (int guard = 0; r > w.Clearance(node) && !nodeMark[node] && guard < w.EdgeCount(); ++guard) {
         int c = w.Turn(edge, node, left);
-        while (c >= 0 && c != edge) {
-            if (w.HasSites(c)) {
-                const int a = w.getCurveID(w.LeftSite({c})), b = w.getCurveID(w.RightSite({c}));
-                if ((a == id) != (b == id))
-                    break;
-            }
+        while (c >= 0 && c != edge && !SeparatesCurve(c, id))
             c = w.Turn(c, node, left);
-        }
         if (c < 0)
             return;
         collected.push_back(w.n1({c}));
@@ -588,106 +640,184 @@ void ApxJointBand::Impl::AddWholeEdge(int c)
 }
 
 // Grows from n through the band's inside until the pieces found close the band along the edges
-// between curves. Each node is entered once per side.
-bool ApxJointBand::Impl::Grow(int e, int n, bool fromRecursion)
+// between curves. Every node is entered once per growth; the walk keeps its own stack, since a
+// traced drawing's diagram may chain hundreds of thousands of nodes.
+bool ApxJointBand::Impl::Grow(int e, int n)
 {
-    if (w.NodeSitePoint(n) >= 0)
-        return false;
-    if (e >= 0 && nodeMark[n] && fromRecursion)
-        return true;
-    if (w.Clearance(n) > r + 1e-10)
-        return true;
-    if (visited[n])
-        return false;
-    visited[n] = 1;
-    const int first = e < 0 ? w.NodeEdge({n}) : w.Turn(e, n, true);
-    bool boundary = false;
-    for (int c = first; c >= 0;) {
-        if (c != e && !w.Excluded(c)) {
-            const int m = w.OtherNode(c, n);
-            if (!nodeMark[m] || edgeMark[c] || w.Clearance(m) >= r) {
-                boundary = Grow(c, m, true) || boundary;
-            } else {
-                AddWholeEdge(c);
-                boundary = true;
-            }
+    struct Frame {
+        int e, n;
+        int first, c; // c: the edge around n being looked at, -1 when done
+        bool boundary;
+    };
+    NewSearch();
+    std::vector<Frame> stack;
+    // Starts the growth into n by e; false with the answer when n gives one at once.
+    auto enter = [&](int edge, int node, bool& answer) {
+        if (w.NodeSitePoint(node) >= 0) {
+            answer = false;
+            return false;
         }
-        c = w.Turn(c, n, true);
-        if (c == first || (e >= 0 && c == e))
-            break;
+        if (edge >= 0 && nodeMark[node]) {
+            answer = true;
+            return false;
+        }
+        if (w.Clearance(node) > r + 1e-10) {
+            answer = true;
+            return false;
+        }
+        if (!Enter(node)) {
+            answer = false;
+            return false;
+        }
+        const int first = edge < 0 ? w.NodeEdge({node}) : w.Turn(edge, node, true);
+        stack.push_back({edge, node, first, first, false});
+        return true;
+    };
+    auto advance = [&](Frame& f) {
+        f.c = w.Turn(f.c, f.n, true);
+        if (f.c == f.first || (f.e >= 0 && f.c == f.e))
+            f.c = -1;
+    };
+    bool answer = false;
+    if (!enter(e, n, answer))
+        return answer;
+    while (true) {
+        Frame& f = stack.back();
+        if (f.c < 0) {
+            // Back from n: the path that led to a boundary becomes band pieces.
+            const bool boundary = f.boundary;
+            if (boundary && stack.size() > 1 && f.e >= 0 && !edgeMark[f.e])
+                AddWholeEdge(f.e);
+            stack.pop_back();
+            if (stack.empty())
+                return boundary;
+            Frame& parent = stack.back();
+            parent.boundary = boundary || parent.boundary;
+            advance(parent);
+            continue;
+        }
+        const int c = f.c;
+        if (c == f.e || w.Excluded(c)) {
+            advance(f);
+            continue;
+        }
+        const int m = w.OtherNode(c, f.n);
+        if (!nodeMark[m] || edgeMark[c] || w.Clearance(m) >= r) {
+            bool childAnswer = false;
+            if (enter(c, m, childAnswer))
+                continue; // f may have moved: the stack grew
+            f.boundary = childAnswer || f.boundary;
+        } else {
+            AddWholeEdge(c);
+            f.boundary = true;
+        }
+        advance(f);
     }
-    if (boundary && fromRecursion && e >= 0 && !edgeMark[e])
-        AddWholeEdge(e);
-    return boundary;
 }
 
+// Numbers the edges from e at n in the order the walk meets the input points beyond them.
 void ApxJointBand::Impl::Number(int e, int n)
 {
-    const int p = w.NodeSitePoint(n);
-    if (p >= 0) {
-        const Point P = w.PointOf(p);
-        if (circles.empty() || !(circles.back().first == P)) {
-            circles.push_back({P, ++number});
-            order[e] = number;
-        } else {
-            order[e] = -1;
+    struct Frame {
+        int e, n, first, c;
+    };
+    std::vector<Frame> stack;
+    // Numbers e at once when n is final, else opens n's frame; e is numbered when it closes.
+    auto enter = [&](int edge, int node) {
+        const int p = w.NodeSitePoint(node);
+        if (p >= 0) {
+            const Point P = w.PointOf(p);
+            if (circles.empty() || !(circles.back().first == P)) {
+                circles.push_back({P, ++number});
+                order[edge] = number;
+            } else {
+                order[edge] = -1;
+            }
+            return;
         }
-        return;
-    }
-    if (visited[n])
-        return;
-    visited[n] = 1;
-    const int first = w.Turn(e, n, true);
-    for (int c = first; c >= 0 && c != e;) {
-        const int far = w.OtherNode(c, n);
+        if (!Enter(node))
+            return;
+        const int first = w.Turn(edge, node, true);
+        stack.push_back({edge, node, first, first == edge ? -1 : first});
+    };
+    auto advance = [&](Frame& f) {
+        f.c = w.Turn(f.c, f.n, true);
+        if (f.c < 0 || f.c == f.e || f.c == f.first)
+            f.c = -1;
+    };
+    enter(e, n);
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.c < 0) {
+            order[f.e] = number;
+            stack.pop_back();
+            continue;
+        }
+        const int c = f.c;
+        const int far = w.OtherNode(c, f.n);
+        advance(f);
         if (!nodeMark[far])
-            Number(c, far);
-        c = w.Turn(c, n, true);
-        if (c == first)
-            break;
+            enter(c, far);
     }
-    order[e] = number;
 }
 
 // Walks out from the band's corner at an input point along the edges until the edge leaves the
 // circle of the tolerance around the point; the crossing closes the band there.
 void ApxJointBand::Impl::Walk(int e, int n, const Point& s)
 {
-    const int m = w.OtherNode(e, n);
-    const Point pn = w.NodeCoords({n}), pm = w.NodeCoords({m});
+    struct Frame {
+        int e, n;
+        Point pn;
+        int first, c;
+    };
+    std::vector<Frame> stack;
     const double t = r * r;
-    bool haveCandidate = false;
-    Point candidate;
-    while (!circles.empty() && order[e] >= circles.back().second) {
-        const Point L = circles.back().first;
-        const bool nInside = distance2(pn, L) < t, mInside = distance2(pm, L) < t;
-        if (nInside && !mInside) {
-            const Point c = segCircle(pm, pn, L, r);
-            if (distance2(c, s) > 1e-24 && (!haveCandidate || distance2(c, pn) < distance2(candidate, pn)))
-                candidate = c, haveCandidate = true;
+    // Follows e into n; opens n's frame when the walk goes on past n.
+    auto enter = [&](int edge, int node, const Point& from) {
+        const int m = w.OtherNode(edge, node);
+        const Point pn = w.NodeCoords({node}), pm = w.NodeCoords({m});
+        bool haveCandidate = false;
+        Point candidate;
+        while (!circles.empty() && order[edge] >= circles.back().second) {
+            const Point L = circles.back().first;
+            const bool nInside = distance2(pn, L) < t, mInside = distance2(pm, L) < t;
+            if (nInside && !mInside) {
+                const Point c = segCircle(pm, pn, L, r);
+                if (distance2(c, from) > 1e-24 && (!haveCandidate || distance2(c, pn) < distance2(candidate, pn)))
+                    candidate = c, haveCandidate = true;
+                circles.pop_back();
+                continue;
+            }
+            if (!nInside && !mInside) {
+                if (!edgeMark[edge])
+                    AddSegment(from, pn, w.getCurveID(w.LeftSite({edge})), w.getCurveID(w.RightSite({edge})));
+                edgeMark[edge] = 1;
+                nodeMark[node] = nodeMark[m] = 1;
+                const int first = w.Turn(edge, node, true);
+                stack.push_back({edge, node, pn, first, first == edge ? -1 : first});
+                return;
+            }
             circles.pop_back();
+        }
+        if (haveCandidate && !edgeMark[edge])
+            AddSegment(from, candidate, w.getCurveID(w.LeftSite({edge})), w.getCurveID(w.RightSite({edge})));
+    };
+    enter(e, n, s);
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.c < 0) {
+            stack.pop_back();
             continue;
         }
-        if (!nInside && !mInside) {
-            if (!edgeMark[e])
-                AddSegment(s, pn, w.getCurveID(w.LeftSite({e})), w.getCurveID(w.RightSite({e})));
-            edgeMark[e] = 1;
-            nodeMark[n] = nodeMark[m] = 1;
-            const int first = w.Turn(e, n, true);
-            for (int c = first; c >= 0 && c != e;) {
-                const int o = w.OtherNode(c, n);
-                if (!nodeMark[o])
-                    Walk(c, o, pn);
-                c = w.Turn(c, n, true);
-                if (c == first)
-                    break;
-            }
-            return;
-        }
-        circles.pop_back();
+        const int c = f.c;
+        const int o = w.OtherNode(c, f.n);
+        const Point pn = f.pn;
+        f.c = w.Turn(c, f.n, true);
+        if (f.c < 0 || f.c == f.e || f.c == f.first)
+            f.c = -1;
+        if (!nodeMark[o])
+            enter(c, o, pn);
     }
-    if (haveCandidate && !edgeMark[e])
-        AddSegment(s, candidate, w.getCurveID(w.LeftSite({e})), w.getCurveID(w.RightSite({e})));
 }
 
 // ---------------------------------------------------------------------------- band diagram
@@ -805,32 +935,47 @@ void ApxJointBand::BuildBandDiagram()
 
 // ----------------------------------------------------------------------------- centre line
 
-void ApxJointBand::Impl::Collect(int n, int e, int& last, int side, std::vector<int>& list,
-                                 std::vector<unsigned char>& seen)
+// The band edges of one side met around chain node n arriving by e: the side's site of e, then,
+// turning towards that side until the next separating edge, the edges of the side's region.
+void ApxJointBand::Impl::Collect(int n, int e, int& last, int side, std::vector<int>& list)
 {
-    if (w.Excluded(e) || !w.HasSites(e))
-        return;
-    const VSite l = w.LeftSite({e}), rt = w.RightSite({e});
-    if (w.IsFramePoint(l) || w.IsFramePoint(rt))
-        return;
-    const bool atN2 = w.n2({e}) == n;
-    const VSite site = atN2 == (side == 1) ? l : rt;
-    if (site.kind == SEG && site.m_idx != last) {
-        if (distance2(w.NodeCoords({w.n1({e})}), w.NodeCoords({w.n2({e})})) > 1e-24) {
-            list.push_back(site.m_idx);
-            last = site.m_idx;
+    struct Frame {
+        int n, e, c;
+    };
+    std::vector<Frame> stack;
+    // Takes e's site on this side; opens n's frame when the region goes on past n.
+    const bool ccw = side == 0;
+    auto enter = [&](int node, int edge) {
+        if (w.Excluded(edge) || !w.HasSites(edge))
+            return;
+        const VSite l = w.LeftSite({edge}), rt = w.RightSite({edge});
+        if (w.IsFramePoint(l) || w.IsFramePoint(rt))
+            return;
+        const bool atN2 = w.n2({edge}) == node;
+        const VSite site = atN2 == (side == 1) ? l : rt;
+        if (site.kind == SEG && site.m_idx != last) {
+            if (distance2(w.NodeCoords({w.n1({edge})}), w.NodeCoords({w.n2({edge})})) > 1e-24) {
+                list.push_back(site.m_idx);
+                last = site.m_idx;
+            }
+        } else if (site.kind == PNT) {
+            last = -2 - site.m_idx; // a point site is remembered, never listed
         }
-    } else if (site.kind == PNT) {
-        last = -2 - site.m_idx; // a point site is remembered, never listed
-    }
-    if (w.NodeSitePoint(n) >= 0 || seen[n])
-        return;
-    seen[n] = 1;
-    const bool ccw = side == 1;
-    for (int c = w.Turn(e, n, ccw); c >= 0 && c != e; c = w.Turn(c, n, ccw)) {
-        if (w.Separating(c))
-            break;
-        Collect(w.OtherNode(c, n), c, last, side, list, seen);
+        if (w.NodeSitePoint(node) >= 0 || !Enter(node))
+            return;
+        stack.push_back({node, edge, w.Turn(edge, node, ccw)});
+    };
+    enter(n, e);
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        const int c = f.c;
+        if (c < 0 || c == f.e || w.Separating(c)) {
+            stack.pop_back();
+            continue;
+        }
+        const int node = f.n;
+        f.c = w.Turn(c, node, ccw);
+        enter(w.OtherNode(c, node), c);
     }
 }
 
@@ -861,17 +1006,26 @@ void ApxJointBand::Impl::CentreLine(ApxCurve& curve)
     const int stop = w.OtherNode(chain, start);
     int n = start;
     std::vector<int> leftList, rightList;
-    std::vector<unsigned char> seenLeft(w.NodeCount(), 0), seenRight(w.NodeCount(), 0);
     int lastLeft = -1, lastRight = -1;
     struct Anode {
         Point p;
         int left, right; // entries in the lists, -1 for none
     };
     std::vector<Anode> anodes;
+    // Each side's region is searched once along the whole chain.
+    NewSearch();
+    const unsigned leftSearch = epoch;
+    NewSearch();
+    const unsigned rightSearch = epoch;
+    auto collect = [&](int node, int edge) {
+        epoch = leftSearch;
+        Collect(node, edge, lastLeft, 1, leftList);
+        epoch = rightSearch;
+        Collect(node, edge, lastRight, 0, rightList);
+    };
     bool closed = false;
     for (int guard = 0; guard <= w.EdgeCount(); ++guard) {
-        Collect(n, chain, lastLeft, 1, leftList, seenLeft);
-        Collect(n, chain, lastRight, 0, rightList, seenRight);
+        collect(n, chain);
         chain = nextSeparating(chain, n);
         const VSite l = w.LeftSite({chain}), rt = w.RightSite({chain});
         if (w.Clearance(n) < 1e-12 || w.Excluded(chain) || !w.HasSites(chain) || w.IsFramePoint(l) ||
@@ -886,51 +1040,55 @@ void ApxJointBand::Impl::CentreLine(ApxCurve& curve)
     }
     if (!closed)
         return;
-    Collect(stop, chain, lastLeft, 1, leftList, seenLeft);
-    Collect(stop, chain, lastRight, 0, rightList, seenRight);
+    collect(stop, chain);
     APX_CHECK_TEXT(!anodes.empty(), "!m_anodes->empty()");
     anodes.insert(anodes.begin(), Anode{w.NodeCoords({stop}), leftList.empty() ? -1 : 0, rightList.empty() ? -1 : 0});
 
-    // Close pairs and hairpin tips say nothing about the centre line's course.
-    for (size_t i = 0; anodes.size() > 2 && i < anodes.size();) {
-        const size_t count = anodes.size();
-        const Point p = anodes[(i + count - 1) % count].p, a = anodes[i].p, q = anodes[(i + 1) % count].p;
+    // Close pairs and hairpin tips say nothing about the centre line's course. Once round the
+    // ring, each anode judged against its neighbours still kept.
+    const int total = (int)anodes.size();
+    std::vector<int> prev(total), next(total);
+    for (int i = 0; i < total; ++i)
+        prev[i] = (i + total - 1) % total, next[i] = (i + 1) % total;
+    std::vector<unsigned char> gone(total, 0);
+    for (int i = 0, kept = total; i < total && kept > 2; ++i) {
+        const Point p = anodes[prev[i]].p, a = anodes[i].p, q = anodes[next[i]].p;
         const Point u = unit(a - p), v = unit(q - a);
         const bool reverses = std::fabs(cross(u, v)) < 0.0698131700797731819 && dot(u, v) < 0;
-        if (distance2(a, q) < 1e-16 || distance2(a, p) < 1e-16 || reverses)
-            anodes.erase(anodes.begin() + (std::ptrdiff_t)i);
-        else
-            ++i;
+        if (distance2(a, q) < 1e-16 || distance2(a, p) < 1e-16 || reverses) {
+            gone[i] = 1, --kept;
+            next[prev[i]] = next[i];
+            prev[next[i]] = prev[i];
+        }
     }
+    std::vector<Anode> ring;
+    for (int i = 0; i < total; ++i)
+        if (!gone[i])
+            ring.push_back(anodes[i]);
 
     ApxVertex* owner = curve.First();
-    for (int s : leftList) {
-        ApxBoundaryPiece piece;
-        piece.vertex = owner;
-        piece.start = w.PointOf(st.segments[s].start);
-        piece.end = w.PointOf(st.segments[s].end);
-        curve.leftBoundary.Append(piece);
-    }
-    for (int s : rightList) {
-        ApxBoundaryPiece piece;
-        piece.vertex = owner;
-        piece.start = w.PointOf(st.segments[s].start);
-        piece.end = w.PointOf(st.segments[s].end);
-        curve.rightBoundary.Append(piece);
+    for (int side = 0; side < 2; ++side) {
+        for (int s : side == 0 ? leftList : rightList) {
+            ApxBoundaryPiece piece;
+            piece.vertex = owner;
+            piece.start = w.PointOf(st.segments[s].start);
+            piece.end = w.PointOf(st.segments[s].end);
+            (side == 0 ? curve.leftBoundary : curve.rightBoundary).Append(piece);
+        }
     }
     const double EPS = 1e-10;
-    const size_t count = anodes.size();
+    const size_t count = ring.size();
     for (size_t i = 0; i < count; ++i) {
-        const Point& a = anodes[i].p;
-        const Point& nextA = anodes[(i + 1) % count].p;
-        const Point& prevA = anodes[(i + count - 1) % count].p;
+        const Point& a = ring[i].p;
+        const Point& nextA = ring[(i + 1) % count].p;
+        const Point& prevA = ring[(i + count - 1) % count].p;
         APX_CHECK_TEXT(distance2(a, nextA) > 1.0e-16 - EPS, "((Vertex)*ait).distance2(*nextA) > 1.0e-16 - EPS");
         APX_CHECK_TEXT(distance2(a, prevA) > 1.0e-16 - EPS, "((Vertex)*ait).distance2(*prevA) > 1.0e-16 - EPS");
         ApxNode node;
         node.p = a;
         node.t = unit(unit(a - prevA) + unit(nextA - a));
-        node.leftLink = anodes[i].left >= 0 ? curve.leftBoundary.At(anodes[i].left) : nullptr;
-        node.rightLink = anodes[i].right >= 0 ? curve.rightBoundary.At(anodes[i].right) : nullptr;
+        node.leftLink = ring[i].left >= 0 ? curve.leftBoundary.At(ring[i].left) : nullptr;
+        node.rightLink = ring[i].right >= 0 ? curve.rightBoundary.At(ring[i].right) : nullptr;
         curve.nodes.push_back(node);
     }
     curve.hasNodes = !curve.nodes.empty();

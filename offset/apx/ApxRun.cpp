@@ -304,16 +304,21 @@ bool ApxRunner::MainPass()
             return false;
         m_kernel.SetQuiet(true);
         m_kernel.FreeDiagramData();
-        ApxJointBand band(m_set, m_kernel);
-        band.BuildInputDiagram();
-        if (!m_kernel.IsDiagramComplete())
-            return false;
-        const bool ok = band.BuildBandPieces();
-        if (ok)
+        {
+            // The kernel is shared with the offsetting code: however the band is left (a failed
+            // internal check included), it keeps no diagram of this run.
+            struct Release {
+                VDKernel& kernel;
+                ~Release() { kernel.FreeDiagramData(); }
+            } release{m_kernel};
+            ApxJointBand band(m_set, m_kernel);
+            band.BuildInputDiagram();
+            if (!m_kernel.IsDiagramComplete())
+                return false;
+            if (!band.BuildBandPieces())
+                return false;
             band.BuildBandDiagram();
-        m_kernel.FreeDiagramData();
-        if (!ok)
-            return false;
+        }
         bool all = true;
         for (auto& curve : m_set.curves)
             all = FitCurve(*curve, m_set.mode, false, m_set.shapeVariants, true) && all;
@@ -394,9 +399,13 @@ void ApxRunner::SmoothJoins(ApxCurve& curve)
     in.vertexSentinel = curve.Sentinel();
     Approximator tester(curve.elementType, m_ctx, in);
     ApxElemList& chain = *curve.result;
-    size_t pairs = curve.IsClosed() ? chain.size() : chain.size() - 1;
+    // The transitions go in once the walk is done: inserting each into the chain as it is found
+    // moved the rest of a long chain every time.
+    const size_t count = chain.size();
+    std::vector<std::unique_ptr<ApxElem>> after(count);
+    const size_t pairs = curve.IsClosed() ? count : count - 1;
     for (size_t i = 0; i < pairs; ++i) {
-        const size_t j = (i + 1) % chain.size();
+        const size_t j = (i + 1) % count;
         ApxElem& a = *chain[i];
         ApxElem& b = *chain[j];
         const bool aStraight = a.kind() == KindSeg, bStraight = b.kind() == KindSeg;
@@ -438,12 +447,16 @@ void ApxRunner::SmoothJoins(ApxCurve& curve)
         }
         if (n.kind() == KindSpline)
             static_cast<ApxSpline&>(n).setControlPoints(c1, c2);
-        chain.insert(chain.begin() + (std::ptrdiff_t)(i + 1), std::move(transition));
-        ++i; // past the transition
-        if (j == 0)
-            break; // the closing pair of a closed curve is done
-        ++pairs;
+        after[i] = std::move(transition);
     }
+    ApxElemList joined;
+    joined.reserve(count + count / 2);
+    for (size_t i = 0; i < count; ++i) {
+        joined.push_back(std::move(chain[i]));
+        if (after[i])
+            joined.push_back(std::move(after[i]));
+    }
+    chain.swap(joined);
 }
 
 } // namespace apx

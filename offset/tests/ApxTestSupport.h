@@ -1,7 +1,11 @@
 #pragma once
 // Shared by the curve approximation tests: a handler that records what it is told, sampling of the
-// reported elements, and the distance of a point to a polyline.
+// reported elements, the distance of a point to a polyline, simple shapes, and fits checked for
+// a well-formed report that stays inside the band.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -100,6 +104,91 @@ inline void Feed(const std::vector<Pt>& points, bool closed)
     apxBeginCurve(closed);
     for (const Pt& p : points)
         apxAddPoint(p.x, p.y);
+}
+
+inline std::vector<Pt> Circle(double cx, double cy, double r, int n, double phase = 0)
+{
+    std::vector<Pt> out;
+    for (int i = 0; i < n; ++i) {
+        const double a = phase + 2 * M_PI * i / n;
+        out.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return out;
+}
+
+inline std::vector<Pt> Square(double x0, double y0, double side)
+{
+    return {{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}};
+}
+
+// Checks the slot order of a whole report and that every curve's count matches its calls.
+inline void ExpectWellFormed(const std::vector<Call>& calls)
+{
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.front().slot, "BeginOutput");
+    EXPECT_EQ(calls.back().slot, "EndOutput");
+    int curves = 0;
+    for (size_t i = 1; i + 1 < calls.size();) {
+        ASSERT_EQ(calls[i].slot, "BeginCurve") << i;
+        ++curves;
+        const int count = (int)calls[i].v[0];
+        size_t j = i + 1;
+        while (j < calls.size() && IsElement(calls[j]))
+            ++j;
+        EXPECT_EQ((int)(j - i - 1), count);
+        if (count > 0) {
+            EXPECT_DOUBLE_EQ(calls[i + 1].v[0], calls[i].v[1]);
+            EXPECT_DOUBLE_EQ(calls[i + 1].v[1], calls[i].v[2]);
+        }
+        // Consecutive elements join.
+        for (size_t k = i + 2; k < j; ++k) {
+            const auto& a = calls[k - 1].v;
+            const size_t endX = calls[k - 1].slot == "AddCubic" ? 6 : 2;
+            EXPECT_NEAR(a[endX], calls[k].v[0], 1e-9);
+            EXPECT_NEAR(a[endX + 1], calls[k].v[1], 1e-9);
+        }
+        ASSERT_LT(j, calls.size());
+        EXPECT_EQ(calls[j].slot, "EndCurve");
+        i = j + 1;
+    }
+    EXPECT_EQ(curves, (int)calls.front().v[0]);
+}
+
+struct Fit {
+    std::vector<Call> calls;
+    bool ok = false;
+};
+
+inline Fit RunFit(int type, double tol, const std::vector<std::vector<Pt>>& curves, bool closed, bool joint = false)
+{
+    apxSetParameters(type, tol, -tol, true, true, joint);
+    for (const auto& c : curves)
+        Feed(c, closed);
+    RecordingHandler h;
+    Fit fit;
+    fit.ok = apxApproximateTo(h);
+    fit.calls = h.calls;
+    apxFreeResult();
+    return fit;
+}
+
+// Every sampled point of every element lies within the tolerance of its own input curve.
+inline void ExpectInsideBand(const Fit& fit, const std::vector<std::vector<Pt>>& curves, bool closed, double tol,
+                             const char* what)
+{
+    ASSERT_TRUE(fit.ok) << what;
+    ExpectWellFormed(fit.calls);
+    size_t curve = 0;
+    double worst = 0;
+    for (const Call& c : fit.calls) {
+        if (c.slot == "EndCurve")
+            ++curve;
+        if (!IsElement(c) || curve >= curves.size())
+            continue;
+        for (const Pt& p : Samples(c))
+            worst = std::max(worst, PolylineDistance(p, curves[curve], closed));
+    }
+    EXPECT_LE(worst, tol * 1.0001) << what;
 }
 
 } // namespace apxtest

@@ -83,6 +83,11 @@ TEST(ApxStrategies, DoublingWithBisectionTriesAsTheStepsSay)
     const Case cases[] = {
         {9, 100, {1, 2, 4, 8}, {0, 8}},                  // every try accepted: one element
         {21, 11, {1, 2, 4, 8, 16, 12, 10, 11}, {0, 11}}, // accepted up to 11
+        // The farthest end that fits lies between the last accepted and the rejected try.
+        {21, 6, {1, 2, 4, 8, 6, 7, 7}, {0, 6}},          // found on the first bisection step
+        {21, 5, {1, 2, 4, 8, 6, 5, 6}, {0, 5}},          // found below the first middle
+        {21, 7, {1, 2, 4, 8, 6, 7, 8}, {0, 7}},          // one below the rejected end
+        {14, 11, {1, 2, 4, 8, 13, 10, 11, 12}, {0, 11}}, // the clamped last node rejected
     };
     for (const Case& c : cases) {
         Chain s(c.nodes, 1);

@@ -5,8 +5,12 @@
 #include <cmath>
 #include <random>
 
+#include "offset/apx/ApxCheck.h"
 #include "offset/apx/ApxInterface.h"
+#include "offset/apx/ApxRun.h"
 #include "offset/tests/ApxTestSupport.h"
+#include "offset/voronoi/VDKernel.h"
+#include "offset/voronoi/VDState.h"
 #include "platform/MessageBox.h"
 
 using namespace apxtest;
@@ -31,54 +35,6 @@ protected:
 private:
     MessageHandler* m_previous = nullptr;
 };
-
-std::vector<Pt> Circle(double cx, double cy, double r, int n, double phase = 0)
-{
-    std::vector<Pt> out;
-    for (int i = 0; i < n; ++i) {
-        const double a = phase + 2 * M_PI * i / n;
-        out.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
-    }
-    return out;
-}
-
-std::vector<Pt> Square(double x0, double y0, double side)
-{
-    return {{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}};
-}
-
-// Checks the slot order of a whole report and that every curve's count matches its calls.
-void ExpectWellFormed(const std::vector<Call>& calls)
-{
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls.front().slot, "BeginOutput");
-    EXPECT_EQ(calls.back().slot, "EndOutput");
-    int curves = 0;
-    for (size_t i = 1; i + 1 < calls.size();) {
-        ASSERT_EQ(calls[i].slot, "BeginCurve") << i;
-        ++curves;
-        const int count = (int)calls[i].v[0];
-        size_t j = i + 1;
-        while (j < calls.size() && IsElement(calls[j]))
-            ++j;
-        EXPECT_EQ((int)(j - i - 1), count);
-        if (count > 0) {
-            EXPECT_DOUBLE_EQ(calls[i + 1].v[0], calls[i].v[1]);
-            EXPECT_DOUBLE_EQ(calls[i + 1].v[1], calls[i].v[2]);
-        }
-        // Consecutive elements join.
-        for (size_t k = i + 2; k < j; ++k) {
-            const auto& a = calls[k - 1].v;
-            const size_t endX = calls[k - 1].slot == "AddCubic" ? 6 : 2;
-            EXPECT_NEAR(a[endX], calls[k].v[0], 1e-9);
-            EXPECT_NEAR(a[endX + 1], calls[k].v[1], 1e-9);
-        }
-        ASSERT_LT(j, calls.size());
-        EXPECT_EQ(calls[j].slot, "EndCurve");
-        i = j + 1;
-    }
-    EXPECT_EQ(curves, (int)calls.front().v[0]);
-}
 
 } // namespace
 
@@ -179,6 +135,64 @@ TEST_F(ApxInterface, PointsThatAllCoincideAreRefusedCleanly)
     EXPECT_TRUE(apxApproximateTo(next));
 }
 
+namespace {
+
+// Makes the check known by this text fail for the scope's life.
+struct ScopedFailingCheck {
+    explicit ScopedFailingCheck(const char* text) { apx::g_failingCheck = text; }
+    ~ScopedFailingCheck() { apx::g_failingCheck = nullptr; }
+};
+
+} // namespace
+
+// A broken invariant inside a run is reported, not fatal: the run fails, its set is released,
+// the shared kernel is left clean, and the next run works.
+TEST_F(ApxInterface, FailedInternalCheckIsReportedAndTheNextRunWorks)
+{
+    struct Case {
+        const char* check;
+        bool joint;
+    };
+    const Case cases[] = {
+        {"m_dr < m_dl", false},
+        {"InEdgesList(m_edge)", true},
+        {"InSegsList(m_idx)", true},
+        {"InNodesList(n.getIdx())", true},
+        {"(edges[m_edge].n1 == n.m_node) || (edges[m_edge].n2 == n.m_node)", true},
+        {"VSite(offelem->site, SEG).getCurveID() > 0", true},
+        {"s.getCurveID() - 1 > -1", true},
+        {"!m_anodes->empty()", true},
+        {"((Vertex)*ait).distance2(*nextA) > 1.0e-16 - EPS", true},
+    };
+    const vd::VDState& kernel = VoronoiKernel().State();
+    for (const Case& c : cases) {
+        messages.Clear();
+        apxSetParameters(2, 0.2, -0.2, true, true, c.joint);
+        {
+            ScopedFailingCheck failing(c.check);
+            Feed(Circle(0, 0, 10, 120), true);
+            Feed(Circle(0, 0, 10.5, 120), true);
+            RecordingHandler h;
+            EXPECT_FALSE(apxApproximateTo(h)) << c.check;
+            EXPECT_TRUE(h.calls.empty()) << c.check;
+            ASSERT_EQ(messages.Boxes().size(), 1u) << c.check;
+            EXPECT_EQ(messages.Boxes()[0].text, "Internal Error - 0x39DF");
+            EXPECT_EQ(apx::TheApxSession().Set(), nullptr) << c.check;
+        }
+        // The kernel is shared with the offsetting code: it gets its normalisation back and
+        // holds no diagram of the failed run.
+        EXPECT_EQ(kernel.normalise, 1) << c.check;
+        EXPECT_EQ(kernel.nodeCount, 0) << c.check;
+
+        Feed(Square(0, 0, 1), true);
+        RecordingHandler next;
+        ASSERT_TRUE(apxApproximateTo(next)) << c.check;
+        ExpectWellFormed(next.calls);
+        EXPECT_EQ(next.calls.front().v[0], 1) << c.check; // only the new curve
+        EXPECT_EQ(messages.Boxes().size(), 1u) << c.check;
+    }
+}
+
 TEST_F(ApxInterface, TwoArcBiarcsCountTwice)
 {
     // Noise-free circle: the biarc fit reports arcs; every two-arc biarc adds one to the count,
@@ -196,43 +210,6 @@ TEST_F(ApxInterface, TwoArcBiarcsCountTwice)
 // ------------------------------------------------------------------------- property tests
 
 namespace {
-
-struct Fit {
-    std::vector<Call> calls;
-    bool ok = false;
-};
-
-Fit RunFit(int type, double tol, const std::vector<std::vector<Pt>>& curves, bool closed, bool joint = false)
-{
-    apxSetParameters(type, tol, -tol, true, true, joint);
-    for (const auto& c : curves)
-        Feed(c, closed);
-    RecordingHandler h;
-    Fit fit;
-    fit.ok = apxApproximateTo(h);
-    fit.calls = h.calls;
-    apxFreeResult();
-    return fit;
-}
-
-// Every sampled point of every element lies within the tolerance of its own input curve.
-void ExpectInsideBand(const Fit& fit, const std::vector<std::vector<Pt>>& curves, bool closed, double tol,
-                      const char* what)
-{
-    ASSERT_TRUE(fit.ok) << what;
-    ExpectWellFormed(fit.calls);
-    size_t curve = 0;
-    double worst = 0;
-    for (const Call& c : fit.calls) {
-        if (c.slot == "EndCurve")
-            ++curve;
-        if (!IsElement(c) || curve >= curves.size())
-            continue;
-        for (const Pt& p : Samples(c))
-            worst = std::max(worst, PolylineDistance(p, curves[curve], closed));
-    }
-    EXPECT_LE(worst, tol * 1.0001) << what;
-}
 
 std::vector<Pt> Sine(int n, double amplitude, double noise, std::mt19937& rng)
 {
