@@ -472,3 +472,10 @@ void kcCadBitmap::Serialize(Archive& ar)
         ar >> m_drawOutline;
     InvalidateExtents();
 }
+
+void kcCadBitmap::DropPicture()
+{
+    m_image.reset();
+    m_outline.reset();
+    m_displayImage.reset();
+}

@@ -111,6 +111,11 @@ public:
     bool GetDrawOutline() const { return m_drawOutline != 0; }
     void SetDrawOutline(bool on) { m_drawOutline = on ? 1 : 0; }
 
+protected:
+    // Forgets the picture, its outline and the turned display copy; previews drop theirs while
+    // their component cannot be drawn.
+    void DropPicture();
+
 private:
     void SaveImage(Archive& ar);
     void LoadImage(Archive& ar, int32_t version);

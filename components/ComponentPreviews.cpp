@@ -170,29 +170,7 @@ bool kcCadModelPreview::UpdatePicture()
     return true;
 }
 
-void kcCadModelPreview::ReleasePicture()
-{
-    if (!GetImage() && !GetOutline())
-        return;
-    // The bitmap drops its picture and outline only when it reads a form without them, so it
-    // reads its own form back with neither: the object's part as it stands, then the bitmap's
-    // fields without outline or picture.
-    const bool selected = IsSelected();
-    MemoryArchiveStream stream;
-    {
-        Archive out(stream, Archive::Store);
-        kcCadObject::Serialize(out);
-        out << kcCadBitmap::ArchiveVersion << uint8_t(0);
-        out.WriteObject(nullptr);
-        out << uint8_t(0);
-        out.Write(GetBasePalette().data(), sizeof(Palette));
-        out << int32_t(Faded) << int32_t(GetFade()) << GetName() << int32_t(-1) << uint8_t(GetDrawOutline() ? 1 : 0);
-    }
-    stream.Rewind();
-    Archive in(stream, Archive::Load);
-    kcCadBitmap::Serialize(in);
-    SetStateFlag(Selected, selected);
-}
+void kcCadModelPreview::ReleasePicture() { DropPicture(); }
 
 bool kcCadModelPreview::GetObjectExtents(geBox2& box)
 {
