@@ -156,6 +156,24 @@ struct VDSiteRef {
     int site, kind;
 };
 
+// The point stage draws its next sites a few steps ahead and fetches the records their insertions
+// will read while the current insertion runs: the stage waits on memory, not on arithmetic. Only
+// prefetches and reads come of it, so the diagram is the same with or without it.
+struct VDReadAhead {
+    static constexpr int kSites = 8;
+    int site[kSites];
+    int cell[kSites];        // the grid cell of the site, once known (-1 before)
+    uint32_t before[kSites]; // the generator's state before the site was drawn
+    int first = 0, count = 0;
+    // The walk around the region of the likely nearest point of the next site.
+    int phase = 0;
+    int target = -1;
+    int candidates[9];
+    int candidateCount = 0;
+    int near = -1, firstEdge = -1, edge = -1, node = -1, steps = 0;
+    int spoke = -1, spokeNode = -1;
+};
+
 // A boundary piece that one branch of an update returns.
 struct VDPiece {
     int firstEdge = -1, lastEdge = -1, firstNode = -1, lastNode = -1;
@@ -262,6 +280,7 @@ public:
     int siteOrderLeft = 0;
     uint32_t randomState = 0;
     int pointStageNext = 0, segStageNext = 0;
+    VDReadAhead ahead;
 
     // ---- arc replacement
     int approxArcCount = 0;
@@ -501,6 +520,11 @@ public:
     int FindPointStartNode(int q, double x, double y, int p);
     VDPiece UpdateRecursivePnt(int p, int b, int c);
     void ResetPointMarks();
+    void AheadFill(int remaining);
+    int AheadTake();
+    void AheadDrop();
+    void AheadIssue();
+    void AheadStep();
 
     // ======================================================================== 3.121 segments
     void InsertSegIntoVD(int s);
