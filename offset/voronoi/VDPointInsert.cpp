@@ -136,7 +136,6 @@ int VDState::FindPointStartNode(int q, double x, double y, int p)
 
 VDPiece VDState::UpdateRecursivePnt(int p, int b, int c)
 {
-    AheadStep();
     const int n = OtherNode(c, b);
     VDNode& node = nodes[n];
     if (node.status == 0) {
@@ -175,6 +174,7 @@ VDPiece VDState::UpdateRecursivePnt(int p, int b, int c)
         }
     }
     const int s1 = edges[c].site1, s2 = edges[c].site2;
+    AheadStep();
     double x, y, r2;
     if (!PntPntPntCntr(p, s1, s2, x, y, r2)) {
         errorFlag = 1;

@@ -47,29 +47,47 @@ void VDState::AheadDrop()
         randomState = a.before[a.first];
     a.count = 0;
     a.first = 0;
-    a.phase = 0;
+    a.walk[0].phase = a.walk[1].phase = 0;
 }
 
+// Stages by distance from the current site: its record six ahead, its cell four ahead, the
+// cells' first entries three ahead, and two ahead the walk that follows to the current site.
 void VDState::AheadIssue()
 {
     VDReadAhead& a = ahead;
     auto slotOf = [&](int i) { return (a.first + i) % VDReadAhead::kSites; };
     auto validPoint = [&](int p) { return p >= 0 && p < (int)points.size(); };
-    a.phase = 0;
     if (a.count > 5 && validPoint(a.site[slotOf(5)]))
         Fetch(&points[a.site[slotOf(5)]]);
-    if (!gridActive)
+    // The walk of the site now current has done what it could; the other goes on, and a new one
+    // starts for the site two ahead.
+    a.newer = 1 - a.newer;
+    VDAheadWalk& walk = a.walk[a.newer];
+    walk.phase = 0;
+    if (a.count <= 1)
         return;
+    const int target = a.site[slotOf(1)];
+    if (!validPoint(target))
+        return;
+    walk.target = target;
+    if (!gridActive) {
+        if (quadRoot >= 0 && quadRoot < quadCount) {
+            walk.treeNode = quadRoot;
+            walk.treeBest = DBL_MAX;
+            walk.near = -1;
+            walk.phase = 10;
+        }
+        return;
+    }
     const int cells = gridColumns * gridRows;
-    // The 3 x 3 cells around a site's cell, column-major like the grid.
     auto forNeighbourCells = [&](int cell, auto&& visit) {
         const int column = cell / gridRows, row = cell % gridRows;
         for (int c = std::max(column - 1, 0); c <= std::min(column + 1, gridColumns - 1); ++c)
             for (int r = std::max(row - 1, 0); r <= std::min(row + 1, gridRows - 1); ++r)
                 visit(c * gridRows + r);
     };
-    if (a.count > 3) {
-        const int slot = slotOf(3);
+    if (a.count > 4) {
+        const int slot = slotOf(4);
         if (validPoint(a.site[slot])) {
             int column, row;
             const VDInputPoint& p = points[a.site[slot]];
@@ -80,8 +98,8 @@ void VDState::AheadIssue()
             }
         }
     }
-    if (a.count > 1) {
-        const int cell = a.cell[slotOf(1)];
+    if (a.count > 2) {
+        const int cell = a.cell[slotOf(2)];
         if (cell >= 0 && cell < cells)
             forNeighbourCells(cell, [&](int c) {
                 const int head = cellHeads[c];
@@ -89,31 +107,31 @@ void VDState::AheadIssue()
                     Fetch(&cellEntries[head]);
             });
     }
-    if (a.count > 0) {
-        const int slot = slotOf(0);
-        const int cell = a.cell[slot];
-        a.candidateCount = 0;
-        if (cell >= 0 && cell < cells)
-            forNeighbourCells(cell, [&](int c) {
-                const int head = cellHeads[c];
-                if (head < 0 || head >= (int)cellEntries.size())
-                    return;
-                const int q = cellEntries[head].first;
-                if (validPoint(q)) {
-                    Fetch(&points[q]);
-                    a.candidates[a.candidateCount++] = q;
-                }
-            });
-        if (a.candidateCount > 0) {
-            a.target = a.site[slot];
-            a.phase = 1;
-        }
-    }
+    const int cell = a.cell[slotOf(1)];
+    walk.candidateCount = 0;
+    if (cell >= 0 && cell < cells)
+        forNeighbourCells(cell, [&](int c) {
+            const int head = cellHeads[c];
+            if (head < 0 || head >= (int)cellEntries.size())
+                return;
+            const int q = cellEntries[head].first;
+            if (validPoint(q)) {
+                Fetch(&points[q]);
+                walk.candidates[walk.candidateCount++] = q;
+            }
+        });
+    if (walk.candidateCount > 0)
+        walk.phase = 1;
 }
 
 void VDState::AheadStep()
 {
-    VDReadAhead& a = ahead;
+    AheadStep(ahead.walk[0]);
+    AheadStep(ahead.walk[1]);
+}
+
+void VDState::AheadStep(VDAheadWalk& a)
+{
     if (a.phase == 0)
         return;
     auto validEdge = [&](int e) { return e >= 0 && e < (int)edges.size(); };
@@ -177,7 +195,7 @@ void VDState::AheadStep()
         visit(a.firstEdge, edge.site2 == a.near ? edge.node2 : edge.node1);
         break;
     }
-    default: {
+    case 4: {
         if (validEdge(a.spoke)) {
             const VDEdge& spoke = edges[a.spoke];
             const int far = spoke.node1 == a.spokeNode ? spoke.node2 : spoke.node1;
@@ -186,6 +204,29 @@ void VDState::AheadStep()
         }
         const VDEdge& edge = edges[a.edge];
         visit(a.edge, edge.node1 == a.node ? edge.node2 : edge.node1);
+        break;
+    }
+    default: {
+        // One level of the quadtree's first descent, the path the search itself takes first; its
+        // nearest point on the way stands for the nearest.
+        const VDQuadNode& q = quadNodes[a.treeNode];
+        const VDInputPoint& t = points[a.target];
+        const double d = Dist2(t.x, t.y, q.x, q.y);
+        if (d < a.treeBest)
+            a.treeBest = d, a.near = a.treeNode;
+        const int next = q.child[(t.x < q.x ? 0 : 2) | (t.y < q.y ? 0 : 1)];
+        if (next >= 0 && next < quadCount) {
+            Fetch(&quadNodes[next]);
+            a.treeNode = next;
+            break;
+        }
+        a.near = quadPoints[a.near];
+        if (a.near < 0 || a.near >= (int)points.size()) {
+            a.phase = 0;
+            break;
+        }
+        Fetch(&points[a.near].vdEdge);
+        a.phase = 2;
         break;
     }
     }

@@ -159,19 +159,27 @@ struct VDSiteRef {
 // The point stage draws its next sites a few steps ahead and fetches the records their insertions
 // will read while the current insertion runs: the stage waits on memory, not on arithmetic. Only
 // prefetches and reads come of it, so the diagram is the same with or without it.
+// A walk around the region of the likely nearest point of a coming site, one record per step;
+// in the quadtree's time the likely nearest point comes from a descent of the tree first.
+struct VDAheadWalk {
+    int phase = 0;
+    int target = -1;
+    int candidates[9];
+    int candidateCount = 0;
+    int treeNode = -1;
+    double treeBest = 0;
+    int near = -1, firstEdge = -1, edge = -1, node = -1, steps = 0;
+    int spoke = -1, spokeNode = -1;
+};
+
 struct VDReadAhead {
     static constexpr int kSites = 8;
     int site[kSites];
     int cell[kSites];        // the grid cell of the site, once known (-1 before)
     uint32_t before[kSites]; // the generator's state before the site was drawn
     int first = 0, count = 0;
-    // The walk around the region of the likely nearest point of the next site.
-    int phase = 0;
-    int target = -1;
-    int candidates[9];
-    int candidateCount = 0;
-    int near = -1, firstEdge = -1, edge = -1, node = -1, steps = 0;
-    int spoke = -1, spokeNode = -1;
+    VDAheadWalk walk[2]; // for the next site but one and the next site
+    int newer = 0;       // the walk started last
 };
 
 // A boundary piece that one branch of an update returns.
@@ -525,6 +533,7 @@ public:
     void AheadDrop();
     void AheadIssue();
     void AheadStep();
+    void AheadStep(VDAheadWalk& walk);
 
     // ======================================================================== 3.121 segments
     void InsertSegIntoVD(int s);
