@@ -178,8 +178,9 @@ struct VDReadAhead {
     int cell[kSites];        // the grid cell of the site, once known (-1 before)
     uint32_t before[kSites]; // the generator's state before the site was drawn
     int first = 0, count = 0;
-    VDAheadWalk walk[2]; // for the next site but one and the next site
-    int newer = 0;       // the walk started last
+    static constexpr int kWalks = 2;
+    VDAheadWalk walk[kWalks]; // one for each of the next sites, started kWalks sites ahead
+    int newer = 0;            // the walk started last
 };
 
 // A boundary piece that one branch of an update returns.
@@ -630,6 +631,11 @@ template <class T, class A> void VDState::Grow(std::vector<T, A>& table, size_t 
 
 template <class T, class A> void VDState::Push(std::vector<T, A>& list, const T& value)
 {
+    // The common case without growth stays inline; only growth can fail.
+    if (list.size() < list.capacity()) {
+        list.push_back(value);
+        return;
+    }
     try {
         // Work lists grow geometrically: a long run of insertions never pays for a linear step.
         list.push_back(value);
