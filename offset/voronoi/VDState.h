@@ -22,6 +22,10 @@
 
 namespace vd {
 
+// Memory of the large tables, kept between computations (see VDState.cpp).
+void* TakeTableMemory(size_t bytes);
+void KeepTableMemory(void* memory, size_t bytes);
+
 // The large tables are read in random order (the sites go in in random order): their memory comes
 // on huge pages where the system has them, which saves most address-translation misses.
 template <class T> struct TableAllocator {
@@ -32,12 +36,12 @@ template <class T> struct TableAllocator {
     {
         if (n > SIZE_MAX / sizeof(T))
             throw std::bad_alloc();
-        void* memory = System::AllocateLargeTable(n * sizeof(T));
+        void* memory = TakeTableMemory(n * sizeof(T));
         if (!memory)
             throw std::bad_alloc();
         return static_cast<T*>(memory);
     }
-    void deallocate(T* memory, size_t) { System::FreeLargeTable(memory); }
+    void deallocate(T* memory, size_t n) { KeepTableMemory(memory, n * sizeof(T)); }
     // Records without initialisers (nodes, edges, tree nodes) are written in full when taken into
     // use: a table grown ahead stays untouched, which saves its page faults and writes.
     template <class U> void construct(U* place)
