@@ -394,6 +394,7 @@ public:
     [[noreturn]] void FatalExit(int reason);
 
     template <class T, class A> void Grow(std::vector<T, A>& table, size_t needed, size_t step);
+    template <class T, class A> [[gnu::noinline]] void GrowTable(std::vector<T, A>& table, size_t needed, size_t step);
     template <class T, class A> void Push(std::vector<T, A>& list, const T& value);
 
     void GrowNodes(size_t needed);
@@ -619,8 +620,13 @@ namespace vd {
 // Tables grow in fixed steps and keep their records; memory that cannot be had ends the run.
 template <class T, class A> void VDState::Grow(std::vector<T, A>& table, size_t needed, size_t step)
 {
-    if (needed <= table.size())
-        return;
+    // The check stays inline at every allocation of a record; the growth itself does not.
+    if (needed > table.size()) [[unlikely]]
+        GrowTable(table, needed, step);
+}
+
+template <class T, class A> void VDState::GrowTable(std::vector<T, A>& table, size_t needed, size_t step)
+{
     size_t capacity = table.size() + step;
     if (capacity < needed)
         capacity = needed + step - needed % step;
