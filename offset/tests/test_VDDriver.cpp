@@ -6,12 +6,16 @@
 #include <random>
 
 #include "offset/tests/VDTestSupport.h"
+#include "platform/RunTimeRandom.h"
 
 using namespace vdtest;
 
 namespace {
 
 int Cancel(void*, int) { return 0; }
+
+// Cancels at the call given in *user.
+int CancelAt(void* user, int) { return --*static_cast<int*>(user) > 0; }
 
 void RandomSegments(VDKernel& kernel, int seed, int cells)
 {
@@ -204,6 +208,31 @@ TEST(VDDriver, CancelEndsTheRunAndTheNextRunStartsClean)
     EXPECT_TRUE(again.complete);
     EXPECT_EQ(again.restarts, 0);
     EXPECT_EQ(DiagramHash(kernel.State()), DiagramHash(reference.State()));
+}
+
+// The point stage draws its sites ahead of the insertions; an attempt that ends early must leave the
+// generator where the inserted points left it, or the attempt after a restart inserts in another order.
+TEST(VDDriver, AnEarlyEndLeavesTheGeneratorAfterTheInsertedPoints)
+{
+    for (int cancelAt : {1, 40, 997}) {
+        VDKernel kernel;
+        kernel.ResetInput();
+        std::mt19937 rng(cancelAt);
+        std::uniform_real_distribution<double> u(0, 100);
+        for (int i = 0; i < 3000; ++i)
+            kernel.AddInputPoint(u(rng), u(rng));
+        int calls = cancelAt;
+        kernel.SetProgressCallback(CancelAt, &calls, 0);
+        vd::VDState& st = kernel.State();
+        EXPECT_THROW(st.ComputeWithRestarts(vd::VDComputeOptions()), vd::VDFatalError);
+        ASSERT_TRUE(st.cancelled);
+        const int inserted = st.pointStageNext - 2;
+        EXPECT_EQ(inserted, cancelAt);
+        uint32_t expected = 0;
+        for (int i = 0; i < inserted; ++i)
+            RunTimeRandNext(expected);
+        EXPECT_EQ(st.randomState, expected) << cancelAt;
+    }
 }
 
 TEST(VDDriver, SameInputGivesTheSameDiagram)

@@ -1,5 +1,6 @@
 // Voronoi node centres: the circle that touches the two sites of the edge being cut and the new
 // site, for every combination of points and segments.
+#include <algorithm>
 #include <cmath>
 
 #include "offset/voronoi/VDMath.h"
@@ -92,14 +93,20 @@ bool VDState::ComputeCenter(int e, int s, int k, double& x, double& y, double& r
 
 bool VDState::PntPntPntCntr(int p, int q, int r, double& x, double& y, double& r2)
 {
-    int idx[3] = {p, q, r};
-    std::sort(idx, idx + 3);
+    // Three compare-exchanges in place of a general sort: this runs for every new node.
+    int idx[3] = {std::min(p, q), std::max(p, q), r};
+    if (idx[2] < idx[1])
+        std::swap(idx[1], idx[2]);
+    if (idx[1] < idx[0])
+        std::swap(idx[0], idx[1]);
     if (idx[0] == idx[1] || idx[1] == idx[2])
         return false;
     const VDInputPoint& A = points[idx[0]];
     const VDInputPoint& B = points[idx[1]];
     const VDInputPoint& C = points[idx[2]];
-    if (A.arcIndex >= 0 && A.arcIndex == B.arcIndex && A.arcIndex == C.arcIndex) {
+    // Points carry an arc only while arcs are replaced by polylines; otherwise the arc fields,
+    // often on a second cache line of the record, need not be read.
+    if (approxArcCount > 0 && A.arcIndex >= 0 && A.arcIndex == B.arcIndex && A.arcIndex == C.arcIndex) {
         x = arcs[A.arcIndex].cx;
         y = arcs[A.arcIndex].cy;
         r2 = Dist2(A.x, A.y, x, y);

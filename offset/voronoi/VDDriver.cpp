@@ -150,9 +150,14 @@ void VDState::ComputeVD(const VDComputeOptions& options, bool& result)
             GetInitialVD();
             InitSiteOrder(SitePnt);
         }
+        AheadDrop();
         for (; pointStageNext <= pointCount - 3; ++pointStageNext) {
-            InsertPointIntoVD(PickNextSite());
+            AheadFill(pointCount - 2 - pointStageNext);
+            const int p = AheadTake();
+            AheadIssue();
+            InsertPointIntoVD(p);
             if (restartRequested || !ProgressStep()) {
+                AheadDrop();
                 running = 0;
                 result = true;
                 return;

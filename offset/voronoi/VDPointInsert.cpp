@@ -54,9 +54,11 @@ void VDState::InsertPointIntoVD(int p)
         }
         return;
     }
+    AheadStep();
     const int start = FindPointStartNode(q, x, y, p);
     if (start < 0)
         return;
+    AheadStep();
     nodes[start].status = 2;
     int e[3];
     e[0] = nodes[start].edge;
@@ -80,6 +82,7 @@ void VDState::InsertPointIntoVD(int p)
         const VDPiece& earlier = piece[k];
         const VDPiece& later = piece[(k + 1) % 3];
         const int s = SideSite(earlier.lastEdge, earlier.lastNode);
+        AheadStep();
         last = NewEdge(earlier.lastNode, later.firstNode, p, s, SitePnt, SitePnt);
         if (s >= 0)
             points[s].vdEdge = last;
@@ -171,6 +174,7 @@ VDPiece VDState::UpdateRecursivePnt(int p, int b, int c)
         }
     }
     const int s1 = edges[c].site1, s2 = edges[c].site2;
+    AheadStep();
     double x, y, r2;
     if (!PntPntPntCntr(p, s1, s2, x, y, r2)) {
         errorFlag = 1;

@@ -4,8 +4,80 @@
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 namespace vd {
+
+// ---------------------------------------------------------------------------- table memory
+
+namespace {
+
+// Large tables that one computation frees serve the next one: their pages are mapped and cleared
+// already, where fresh memory costs a page fault and the clearing of every page on first touch
+// (a tenth of the point stage on 200,000 points). Bounded, so a big run holds no more than this
+// much once it is over; records are written before they are read, so old contents do no harm.
+constexpr size_t kCachedTableMin = size_t(2) << 20;
+constexpr size_t kCachedTableLimit = size_t(256) << 20;
+
+struct TableCache {
+    struct Block {
+        void* memory;
+        size_t bytes;
+    };
+    std::mutex lock;
+    std::vector<Block> blocks;
+    size_t total = 0;
+    ~TableCache()
+    {
+        for (const Block& block : blocks)
+            System::FreeLargeTable(block.memory);
+    }
+};
+
+TableCache& Cache()
+{
+    static TableCache cache;
+    return cache;
+}
+
+} // namespace
+
+void* TakeTableMemory(size_t bytes)
+{
+    if (bytes >= kCachedTableMin) {
+        TableCache& cache = Cache();
+        std::lock_guard<std::mutex> guard(cache.lock);
+        // The smallest block that fits, and none more than twice the size asked for.
+        size_t best = cache.blocks.size();
+        for (size_t i = 0; i < cache.blocks.size(); ++i) {
+            const size_t have = cache.blocks[i].bytes;
+            if (have >= bytes && have / 2 <= bytes && (best == cache.blocks.size() || have < cache.blocks[best].bytes))
+                best = i;
+        }
+        if (best < cache.blocks.size()) {
+            void* memory = cache.blocks[best].memory;
+            cache.total -= cache.blocks[best].bytes;
+            cache.blocks[best] = cache.blocks.back();
+            cache.blocks.pop_back();
+            return memory;
+        }
+    }
+    return System::AllocateLargeTable(bytes);
+}
+
+void KeepTableMemory(void* memory, size_t bytes)
+{
+    if (memory && bytes >= kCachedTableMin) {
+        TableCache& cache = Cache();
+        std::lock_guard<std::mutex> guard(cache.lock);
+        if (cache.total + bytes <= kCachedTableLimit) {
+            cache.blocks.push_back({memory, bytes});
+            cache.total += bytes;
+            return;
+        }
+    }
+    System::FreeLargeTable(memory);
+}
 
 VDState::VDState()
 {

@@ -22,6 +22,10 @@
 
 namespace vd {
 
+// Memory of the large tables, kept between computations (see VDState.cpp).
+void* TakeTableMemory(size_t bytes);
+void KeepTableMemory(void* memory, size_t bytes);
+
 // The large tables are read in random order (the sites go in in random order): their memory comes
 // on huge pages where the system has them, which saves most address-translation misses.
 template <class T> struct TableAllocator {
@@ -32,12 +36,12 @@ template <class T> struct TableAllocator {
     {
         if (n > SIZE_MAX / sizeof(T))
             throw std::bad_alloc();
-        void* memory = System::AllocateLargeTable(n * sizeof(T));
+        void* memory = TakeTableMemory(n * sizeof(T));
         if (!memory)
             throw std::bad_alloc();
         return static_cast<T*>(memory);
     }
-    void deallocate(T* memory, size_t) { System::FreeLargeTable(memory); }
+    void deallocate(T* memory, size_t n) { KeepTableMemory(memory, n * sizeof(T)); }
     // Records without initialisers (nodes, edges, tree nodes) are written in full when taken into
     // use: a table grown ahead stays untouched, which saves its page faults and writes.
     template <class U> void construct(U* place)
@@ -156,6 +160,33 @@ struct VDSiteRef {
     int site, kind;
 };
 
+// The point stage draws its next sites a few steps ahead and fetches the records their insertions
+// will read while the current insertion runs: the stage waits on memory, not on arithmetic. Only
+// prefetches and reads come of it, so the diagram is the same with or without it.
+// A walk around the region of the likely nearest point of a coming site, one record per step;
+// in the quadtree's time the likely nearest point comes from a descent of the tree first.
+struct VDAheadWalk {
+    int phase = 0;
+    int target = -1;
+    int candidates[9];
+    int candidateCount = 0;
+    int treeNode = -1;
+    double treeBest = 0;
+    int near = -1, firstEdge = -1, edge = -1, node = -1, steps = 0;
+    int spoke = -1, spokeNode = -1;
+};
+
+struct VDReadAhead {
+    static constexpr int kSites = 8;
+    int site[kSites];
+    int cell[kSites];        // the grid cell of the site, once known (-1 before)
+    uint32_t before[kSites]; // the generator's state before the site was drawn
+    int first = 0, count = 0;
+    static constexpr int kWalks = 2;
+    VDAheadWalk walk[kWalks]; // one for each of the next sites, started kWalks sites ahead
+    int newer = 0;            // the walk started last
+};
+
 // A boundary piece that one branch of an update returns.
 struct VDPiece {
     int firstEdge = -1, lastEdge = -1, firstNode = -1, lastNode = -1;
@@ -262,6 +293,7 @@ public:
     int siteOrderLeft = 0;
     uint32_t randomState = 0;
     int pointStageNext = 0, segStageNext = 0;
+    VDReadAhead ahead;
 
     // ---- arc replacement
     int approxArcCount = 0;
@@ -362,6 +394,7 @@ public:
     [[noreturn]] void FatalExit(int reason);
 
     template <class T, class A> void Grow(std::vector<T, A>& table, size_t needed, size_t step);
+    template <class T, class A> [[gnu::noinline]] void GrowTable(std::vector<T, A>& table, size_t needed, size_t step);
     template <class T, class A> void Push(std::vector<T, A>& list, const T& value);
 
     void GrowNodes(size_t needed);
@@ -501,6 +534,12 @@ public:
     int FindPointStartNode(int q, double x, double y, int p);
     VDPiece UpdateRecursivePnt(int p, int b, int c);
     void ResetPointMarks();
+    void AheadFill(int remaining);
+    int AheadTake();
+    void AheadDrop();
+    void AheadIssue();
+    void AheadStep();
+    void AheadStep(VDAheadWalk& walk);
 
     // ======================================================================== 3.121 segments
     void InsertSegIntoVD(int s);
@@ -581,8 +620,13 @@ namespace vd {
 // Tables grow in fixed steps and keep their records; memory that cannot be had ends the run.
 template <class T, class A> void VDState::Grow(std::vector<T, A>& table, size_t needed, size_t step)
 {
-    if (needed <= table.size())
-        return;
+    // The check stays inline at every allocation of a record; the growth itself does not.
+    if (needed > table.size()) [[unlikely]]
+        GrowTable(table, needed, step);
+}
+
+template <class T, class A> void VDState::GrowTable(std::vector<T, A>& table, size_t needed, size_t step)
+{
     size_t capacity = table.size() + step;
     if (capacity < needed)
         capacity = needed + step - needed % step;
@@ -597,6 +641,11 @@ template <class T, class A> void VDState::Grow(std::vector<T, A>& table, size_t 
 
 template <class T, class A> void VDState::Push(std::vector<T, A>& list, const T& value)
 {
+    // The common case without growth stays inline; only growth can fail.
+    if (list.size() < list.capacity()) {
+        list.push_back(value);
+        return;
+    }
     try {
         // Work lists grow geometrically: a long run of insertions never pays for a linear step.
         list.push_back(value);

@@ -1,0 +1,235 @@
+// Read-ahead of the point stage: the next sites are drawn early from the generator, and the records
+// their insertions will need (their coordinates, grid cells, and the region of their likely nearest
+// point) are fetched in stages while the current insertion runs. Every index read here is checked,
+// because the records change under the walk: a wrong guess costs a few fetches, never a result.
+#include <algorithm>
+#include <cfloat>
+
+#include "offset/voronoi/VDMath.h"
+#include "offset/voronoi/VDState.h"
+
+namespace vd {
+
+namespace {
+
+template <class T> inline void Fetch(const T* address) { __builtin_prefetch(address, 0, 3); }
+
+} // namespace
+
+void VDState::AheadFill(int remaining)
+{
+    VDReadAhead& a = ahead;
+    const int limit = std::min(remaining, VDReadAhead::kSites);
+    while (a.count < limit) {
+        const int slot = (a.first + a.count) % VDReadAhead::kSites;
+        a.before[slot] = randomState;
+        a.site[slot] = PickNextSite();
+        a.cell[slot] = -1;
+        ++a.count;
+    }
+}
+
+int VDState::AheadTake()
+{
+    VDReadAhead& a = ahead;
+    const int site = a.site[a.first];
+    a.first = (a.first + 1) % VDReadAhead::kSites;
+    --a.count;
+    return site;
+}
+
+// An attempt that ends early leaves the generator where the sites actually inserted left it: the
+// next attempt draws the same values as without the read-ahead.
+void VDState::AheadDrop()
+{
+    VDReadAhead& a = ahead;
+    if (a.count > 0)
+        randomState = a.before[a.first];
+    a.count = 0;
+    a.first = 0;
+    a.walk[0].phase = a.walk[1].phase = 0;
+}
+
+// Stages by distance from the current site: its record six ahead, its cell four ahead, the
+// cells' first entries three ahead, and two ahead the walk that follows to the current site.
+void VDState::AheadIssue()
+{
+    VDReadAhead& a = ahead;
+    auto slotOf = [&](int i) { return (a.first + i) % VDReadAhead::kSites; };
+    auto validPoint = [&](int p) { return p >= 0 && p < (int)points.size(); };
+    if (a.count > 5 && validPoint(a.site[slotOf(5)]))
+        Fetch(&points[a.site[slotOf(5)]]);
+    // The walk of the site now current has done what it could; the other goes on, and a new one
+    // starts for the site two ahead.
+    a.newer = 1 - a.newer;
+    VDAheadWalk& walk = a.walk[a.newer];
+    walk.phase = 0;
+    if (a.count <= 1)
+        return;
+    const int target = a.site[slotOf(1)];
+    if (!validPoint(target))
+        return;
+    walk.target = target;
+    if (!gridActive) {
+        if (quadRoot >= 0 && quadRoot < quadCount) {
+            walk.treeNode = quadRoot;
+            walk.treeBest = DBL_MAX;
+            walk.near = -1;
+            walk.phase = 10;
+        }
+        return;
+    }
+    const int cells = gridColumns * gridRows;
+    auto forNeighbourCells = [&](int cell, auto&& visit) {
+        const int column = cell / gridRows, row = cell % gridRows;
+        for (int c = std::max(column - 1, 0); c <= std::min(column + 1, gridColumns - 1); ++c)
+            for (int r = std::max(row - 1, 0); r <= std::min(row + 1, gridRows - 1); ++r)
+                visit(c * gridRows + r);
+    };
+    if (a.count > 4) {
+        const int slot = slotOf(4);
+        if (validPoint(a.site[slot])) {
+            int column, row;
+            const VDInputPoint& p = points[a.site[slot]];
+            a.cell[slot] = GridCell(p.x, p.y, column, row);
+            for (int c = std::max(column - 1, 0); c <= std::min(column + 1, gridColumns - 1); ++c) {
+                Fetch(&cellHeads[(size_t)c * gridRows + std::max(row - 1, 0)]);
+                Fetch(&cellHeads[(size_t)c * gridRows + std::min(row + 1, gridRows - 1)]);
+            }
+        }
+    }
+    if (a.count > 2) {
+        const int cell = a.cell[slotOf(2)];
+        if (cell >= 0 && cell < cells)
+            forNeighbourCells(cell, [&](int c) {
+                const int head = cellHeads[c];
+                if (head >= 0 && head < (int)cellEntries.size())
+                    Fetch(&cellEntries[head]);
+            });
+    }
+    const int cell = a.cell[slotOf(1)];
+    walk.candidateCount = 0;
+    if (cell >= 0 && cell < cells)
+        forNeighbourCells(cell, [&](int c) {
+            const int head = cellHeads[c];
+            if (head < 0 || head >= (int)cellEntries.size())
+                return;
+            const int q = cellEntries[head].first;
+            if (validPoint(q)) {
+                Fetch(&points[q]);
+                walk.candidates[walk.candidateCount++] = q;
+            }
+        });
+    if (walk.candidateCount > 0)
+        walk.phase = 1;
+}
+
+void VDState::AheadStep()
+{
+    AheadStep(ahead.walk[0]);
+    AheadStep(ahead.walk[1]);
+}
+
+void VDState::AheadStep(VDAheadWalk& a)
+{
+    if (a.phase == 0)
+        return;
+    auto validEdge = [&](int e) { return e >= 0 && e < (int)edges.size(); };
+    auto validNode = [&](int n) { return n >= 0 && n < (int)nodes.size(); };
+    // At node v of the region: its record, the next edge of the region, the spoke leaving it, and
+    // the neighbouring site across the edge.
+    auto visit = [&](int e, int v) {
+        if (!validNode(v)) {
+            a.phase = 0;
+            return;
+        }
+        Fetch(&nodes[v]);
+        const VDEdge& edge = edges[e];
+        const int next = edge.node1 == v ? edge.ccw1 : edge.ccw2;
+        const int spoke = edge.node1 == v ? edge.cw1 : edge.cw2;
+        const int other = edge.site1 == a.near ? edge.site2 : edge.site1;
+        if (other >= 0 && other < (int)points.size())
+            Fetch(&points[other]);
+        if (validEdge(spoke)) {
+            Fetch(&edges[spoke]);
+            a.spoke = spoke, a.spokeNode = v;
+        } else {
+            a.spoke = -1;
+        }
+        if (!validEdge(next) || next == a.firstEdge || ++a.steps > 16) {
+            a.phase = 0;
+            return;
+        }
+        Fetch(&edges[next]);
+        a.edge = next, a.node = v;
+    };
+    switch (a.phase) {
+    case 1: {
+        const VDInputPoint& t = points[a.target];
+        double best = DBL_MAX;
+        a.near = -1;
+        for (int i = 0; i < a.candidateCount; ++i) {
+            const VDInputPoint& q = points[a.candidates[i]];
+            const double d = Dist2(t.x, t.y, q.x, q.y);
+            if (d < best)
+                best = d, a.near = a.candidates[i];
+        }
+        Fetch(&points[a.near].vdEdge);
+        a.phase = 2;
+        break;
+    }
+    case 2:
+        a.firstEdge = points[a.near].vdEdge;
+        if (!validEdge(a.firstEdge)) {
+            a.phase = 0;
+            break;
+        }
+        Fetch(&edges[a.firstEdge]);
+        a.phase = 3;
+        break;
+    case 3: {
+        const VDEdge& edge = edges[a.firstEdge];
+        a.steps = 0;
+        a.spoke = -1;
+        a.phase = 4;
+        visit(a.firstEdge, edge.site2 == a.near ? edge.node2 : edge.node1);
+        break;
+    }
+    case 4: {
+        if (validEdge(a.spoke)) {
+            const VDEdge& spoke = edges[a.spoke];
+            const int far = spoke.node1 == a.spokeNode ? spoke.node2 : spoke.node1;
+            if (validNode(far))
+                Fetch(&nodes[far]);
+        }
+        const VDEdge& edge = edges[a.edge];
+        visit(a.edge, edge.node1 == a.node ? edge.node2 : edge.node1);
+        break;
+    }
+    default: {
+        // One level of the quadtree's first descent, the path the search itself takes first; its
+        // nearest point on the way stands for the nearest.
+        const VDQuadNode& q = quadNodes[a.treeNode];
+        const VDInputPoint& t = points[a.target];
+        const double d = Dist2(t.x, t.y, q.x, q.y);
+        if (d < a.treeBest)
+            a.treeBest = d, a.near = a.treeNode;
+        const int next = q.child[(t.x < q.x ? 0 : 2) | (t.y < q.y ? 0 : 1)];
+        if (next >= 0 && next < quadCount) {
+            Fetch(&quadNodes[next]);
+            a.treeNode = next;
+            break;
+        }
+        a.near = quadPoints[a.near];
+        if (a.near < 0 || a.near >= (int)points.size()) {
+            a.phase = 0;
+            break;
+        }
+        Fetch(&points[a.near].vdEdge);
+        a.phase = 2;
+        break;
+    }
+    }
+}
+
+} // namespace vd
