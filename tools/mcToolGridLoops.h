@@ -5,11 +5,24 @@
 //
 // All in single precision, as the grid stores its heights (relative to its Z base); a cell
 // stands at (origin x + column x cell width, origin y + row x cell height).
+//
+// A height is a callable object: operator()(d2) is the profile's height at squared distance d2,
+// and Floor(dy2) a height no greater than operator()(d2) for any d2 >= dy2 within the tool (the
+// height at the row's nearest point for a profile that rises outwards, -infinity when nothing is
+// known). The loops pass over cells that the floor shows cannot change the answer; every cell
+// they do read is worked exactly as a plain loop over the square would, so the results are the
+// same bit for bit.
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "components/cmMeshModel.h"
 #include "foundation/ge/gePoint.h"
+#include "foundation/imaging/FastSqrt.h"
+#include "tools/mcSampledCurve.h"
 #include "tools/mcTool.h"
 
 namespace mcToolGridLoops {
@@ -17,30 +30,114 @@ namespace mcToolGridLoops {
 constexpr float kNoValue = utFloatGrid::NoValue;
 // The running contact before any cell counted.
 constexpr float kNoContact = -99999.0f;
+constexpr float kNoFloor = -std::numeric_limits<float>::infinity();
 
-// Lowers every cell of the ranges within the radius of the tip to heightAt(d2) + tip z, d2 the
+// The horizontal distances of one row's cells from a point.
+struct RowFrame {
+    float originX, cellX, pointX;
+
+    float Dx(int column) const { return originX + float(column) * cellX - pointX; }
+    float DistanceSquared(int column, float dy2) const
+    {
+        const float dx = Dx(column);
+        return dx * dx + dy2;
+    }
+    bool Within(int column, float dy2, double radiusSquared) const
+    {
+        return !(DistanceSquared(column, dy2) > radiusSquared);
+    }
+};
+
+// An integer near v held to first .. last, for starting a search.
+inline int ClampedColumn(double v, int first, int last)
+{
+    if (!(v > double(first)))
+        return first;
+    if (!(v < double(last)))
+        return last;
+    return int(v);
+}
+
+// The columns of first .. last whose cells lie within the radius of the point, as the cell test
+// decides it, in lo .. hi; false when there are none. Along a row dx grows with the column, so
+// the squared distance falls to its least next to where dx turns non-negative and rises beyond:
+// the columns within form one run around that least one, found from estimates by stepping.
+// Coordinates that are not finite give the whole range (the cell test still decides each cell).
+inline bool RowSpan(const RowFrame& frame, float dy2, double radiusSquared, int first, int last, int& lo, int& hi)
+{
+    if (first > last)
+        return false;
+    if (!std::isfinite(frame.originX) || !std::isfinite(frame.pointX) || !(frame.cellX > 0.0f) ||
+        !std::isfinite(frame.cellX) || !std::isfinite(dy2)) {
+        lo = first;
+        hi = last;
+        return true;
+    }
+    const double centre = (double(frame.pointX) - double(frame.originX)) / double(frame.cellX);
+    int turn = ClampedColumn(centre, first, last);
+    if (frame.Dx(turn) >= 0.0f) {
+        while (turn > first && frame.Dx(turn - 1) >= 0.0f)
+            --turn;
+    } else {
+        while (turn < last && frame.Dx(turn) < 0.0f)
+            ++turn;
+    }
+    int nearest = turn;
+    if (turn > first && frame.DistanceSquared(turn - 1, dy2) < frame.DistanceSquared(turn, dy2))
+        nearest = turn - 1;
+    if (!frame.Within(nearest, dy2, radiusSquared))
+        return false;
+
+    const double reach = std::sqrt(std::max(radiusSquared - double(dy2), 0.0)) / double(frame.cellX);
+    lo = ClampedColumn(std::ceil(centre - reach), first, nearest);
+    if (frame.Within(lo, dy2, radiusSquared)) {
+        while (lo > first && frame.Within(lo - 1, dy2, radiusSquared))
+            --lo;
+    } else {
+        while (lo < nearest && !frame.Within(lo, dy2, radiusSquared))
+            ++lo;
+    }
+    hi = ClampedColumn(std::floor(centre + reach), nearest, last);
+    if (frame.Within(hi, dy2, radiusSquared)) {
+        while (hi < last && frame.Within(hi + 1, dy2, radiusSquared))
+            ++hi;
+    } else {
+        while (hi > nearest && !frame.Within(hi, dy2, radiusSquared))
+            --hi;
+    }
+    return true;
+}
+
+// Lowers every cell of the ranges within the radius of the tip to height(d2) + tip z, d2 the
 // cell's squared horizontal distance from the tip; cells without data are left. True when a
 // cell changed; the grid then forgets its cached range.
-template <class HeightAt> bool CutCells(const gePoint3& tip, const mcCellRange& columns, const mcCellRange& rows,
-                                        double radiusSquared, cmMeshModel* grid, HeightAt heightAt)
+template <class Height> bool CutCells(const gePoint3& tip, const mcCellRange& columns, const mcCellRange& rows,
+                                      double radiusSquared, cmMeshModel* grid, const Height& height)
 {
     float* cells = grid->GetData();
     const int64_t width = grid->GetColumns();
-    const float originX = grid->GetOriginX(), originY = grid->GetOriginY();
-    const float cellX = grid->GetCellSizeX(), cellY = grid->GetCellSizeY();
-    const float tipX = float(tip.x), tipY = float(tip.y), tipZ = float(tip.z);
+    const float originY = grid->GetOriginY(), cellY = grid->GetCellSizeY();
+    const RowFrame frame{grid->GetOriginX(), grid->GetCellSizeX(), float(tip.x)};
+    const float tipY = float(tip.y), tipZ = float(tip.z);
     bool changed = false;
     for (int r = rows.first; r <= rows.last; ++r) {
         const float dy = originY + float(r) * cellY - tipY;
         const float dy2 = dy * dy;
+        int lo = 0, hi = -1;
+        if (!RowSpan(frame, dy2, radiusSquared, columns.first, columns.last, lo, hi))
+            continue;
+        // No cell of the row comes lower than this, so cells at or below it stay.
+        const float lowest = height.Floor(dy2) + tipZ;
         float* row = cells + r * width;
-        for (int c = columns.first; c <= columns.last; ++c) {
-            const float dx = originX + float(c) * cellX - tipX;
-            const float d2 = dx * dx + dy2;
+        for (int c = lo; c <= hi; ++c) {
+            const float cell = row[c];
+            if (!(cell > lowest) || cell == kNoValue)
+                continue;
+            const float d2 = frame.DistanceSquared(c, dy2);
             if (d2 > radiusSquared)
                 continue;
-            const float z = heightAt(d2) + tipZ;
-            if (row[c] != kNoValue && z < row[c]) {
+            const float z = height(d2) + tipZ;
+            if (z < cell) {
                 row[c] = z;
                 changed = true;
             }
@@ -51,32 +148,47 @@ template <class HeightAt> bool CutCells(const gePoint3& tip, const mcCellRange& 
     return changed;
 }
 
-// The highest of start (kNoValue: none) and cell - heightAt(d2) over the cells of the ranges
+// The highest of start (kNoValue: none) and cell - height(d2) over the cells of the ranges
 // with data within the radius of the point; kNoValue when nothing counted.
-template <class HeightAt> float ContactOfCells(const gePoint2& point, float start, const mcCellRange& columns,
-                                               const mcCellRange& rows, double radiusSquared, const cmMeshModel* grid,
-                                               HeightAt heightAt)
+template <class Height> float ContactOfCells(const gePoint2& point, float start, const mcCellRange& columns,
+                                             const mcCellRange& rows, double radiusSquared, const cmMeshModel* grid,
+                                             const Height& height)
 {
     const float* cells = grid->GetData();
     const int64_t width = grid->GetColumns();
-    const float originX = grid->GetOriginX(), originY = grid->GetOriginY();
-    const float cellX = grid->GetCellSizeX(), cellY = grid->GetCellSizeY();
-    const float pointX = float(point.x), pointY = float(point.y);
+    const float originY = grid->GetOriginY(), cellY = grid->GetCellSizeY();
+    const RowFrame frame{grid->GetOriginX(), grid->GetCellSizeX(), float(point.x)};
+    const float pointY = float(point.y);
     float best = start == kNoValue ? kNoContact : start;
-    for (int r = rows.first; r <= rows.last; ++r) {
+    auto visitRow = [&](int r) {
         const float dy = originY + float(r) * cellY - pointY;
         const float dy2 = dy * dy;
+        int lo = 0, hi = -1;
+        if (!RowSpan(frame, dy2, radiusSquared, columns.first, columns.last, lo, hi))
+            return;
+        // A cell no higher than the contact so far plus the row's floor cannot raise it.
+        const float floor = height.Floor(dy2);
         const float* row = cells + r * width;
-        for (int c = columns.first; c <= columns.last; ++c) {
-            const float dx = originX + float(c) * cellX - pointX;
-            const float d2 = dx * dx + dy2;
-            if (d2 > radiusSquared || row[c] == kNoValue)
+        for (int c = lo; c <= hi; ++c) {
+            const float cell = row[c];
+            if (cell - floor <= best || cell == kNoValue)
                 continue;
-            const float candidate = row[c] - heightAt(d2);
+            const float d2 = frame.DistanceSquared(c, dy2);
+            if (d2 > radiusSquared)
+                continue;
+            const float candidate = cell - height(d2);
             if (candidate > best)
                 best = candidate;
         }
-    }
+    };
+    // From the point's row outwards: the contact is mostly found near the axis, and a high one
+    // early lets more cells be passed over.
+    const int middle =
+        ClampedColumn(std::round((double(pointY) - double(originY)) / double(cellY)), rows.first, rows.last);
+    for (int r = middle; r >= rows.first; --r)
+        visitRow(r);
+    for (int r = middle + 1; r <= rows.last; ++r)
+        visitRow(r);
     return best == kNoContact ? kNoValue : best;
 }
 
@@ -93,5 +205,20 @@ inline float SegmentInteriorDistanceSquared(float px, float py, float ax, float 
     const float across = dx * uy - dy * ux;
     return across * across / length2;
 }
+
+// The fast root of a squared distance for a floor: below the smallest normal number the root is
+// not monotone, so such a distance counts as 0.
+inline float FloorRoot(float d2) { return d2 >= FLT_MIN ? FastSqrt(d2) : 0.0f; }
+
+// The tool's sampled height curve at the fast root of d2, as every kind without a closed form
+// has it.
+struct CurveHeight {
+    mcSampledCurve curve;
+    float lowest;
+
+    explicit CurveHeight(const mcSampledCurve& c) : curve(c), lowest(c.Lowest()) {}
+    float operator()(float d2) const { return curve.At(FastSqrt(d2)); }
+    float Floor(float) const { return lowest; }
+};
 
 } // namespace mcToolGridLoops
