@@ -9,7 +9,7 @@
 // A height is a callable object: operator()(d2) is the profile's height at squared distance d2,
 // and Floor(dy2) a height no greater than operator()(d2) for any d2 >= dy2 within the tool (the
 // height at the row's nearest point for a profile that rises outwards, -infinity when nothing is
-// known). The loops pass over cells that the floor shows cannot change the answer; every cell
+// known); kFlat, when true, says the height is 0 everywhere. The loops pass over cells that the floor shows cannot change the answer; every cell
 // they do read is worked exactly as a plain loop over the square would, so the results are the
 // same bit for bit.
 
@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "components/cmMeshModel.h"
 #include "foundation/ge/gePoint.h"
@@ -42,6 +43,12 @@ struct RowFrame {
         const float dx = Dx(column);
         return dx * dx + dy2;
     }
+    // Whether the run of cells within a radius can be found by stepping (RowSpan).
+    bool Regular(float dy2) const
+    {
+        return std::isfinite(originX) && std::isfinite(pointX) && cellX > 0.0f && std::isfinite(cellX) &&
+               std::isfinite(dy2);
+    }
     bool Within(int column, float dy2, double radiusSquared) const
     {
         return !(DistanceSquared(column, dy2) > radiusSquared);
@@ -62,13 +69,13 @@ inline int ClampedColumn(double v, int first, int last)
 // decides it, in lo .. hi; false when there are none. Along a row dx grows with the column, so
 // the squared distance falls to its least next to where dx turns non-negative and rises beyond:
 // the columns within form one run around that least one, found from estimates by stepping.
-// Coordinates that are not finite give the whole range (the cell test still decides each cell).
+// Coordinates that are not finite (not Regular) give the whole range, for the cell test to
+// decide each cell.
 inline bool RowSpan(const RowFrame& frame, float dy2, double radiusSquared, int first, int last, int& lo, int& hi)
 {
     if (first > last)
         return false;
-    if (!std::isfinite(frame.originX) || !std::isfinite(frame.pointX) || !(frame.cellX > 0.0f) ||
-        !std::isfinite(frame.cellX) || !std::isfinite(dy2)) {
+    if (!frame.Regular(dy2)) {
         lo = first;
         hi = last;
         return true;
@@ -129,6 +136,21 @@ template <class Height> bool CutCells(const gePoint3& tip, const mcCellRange& co
         // No cell of the row comes lower than this, so cells at or below it stay.
         const float lowest = height.Floor(dy2) + tipZ;
         float* row = cells + r * width;
+        if constexpr (Height::kFlat) {
+            // Every cell of a flat bottom comes to the same height: a loop without branches, which
+            // the compiler runs several cells at a time.
+            if (frame.Regular(dy2)) {
+                int lowered = 0; // an int, not a bool, for the vectoriser
+                for (int c = lo; c <= hi; ++c) {
+                    const float cell = row[c];
+                    const int lower = (cell > lowest) & (cell != kNoValue);
+                    row[c] = lower ? lowest : cell;
+                    lowered |= lower;
+                }
+                changed |= lowered != 0;
+                continue;
+            }
+        }
         for (int c = lo; c <= hi; ++c) {
             const float cell = row[c];
             if (!(cell > lowest) || cell == kNoValue)
@@ -211,14 +233,39 @@ inline float SegmentInteriorDistanceSquared(float px, float py, float ax, float 
 inline float FloorRoot(float d2) { return d2 >= FLT_MIN ? FastSqrt(d2) : 0.0f; }
 
 // The tool's sampled height curve at the fast root of d2, as every kind without a closed form
-// has it.
-struct CurveHeight {
-    mcSampledCurve curve;
-    float lowest;
+// has it. The floor of a row is the least sample from the one its nearest distance reads on, so
+// that a profile rising outwards passes over the cells beyond its reach.
+class CurveHeight {
+public:
+    static constexpr bool kFlat = false;
+    static constexpr int kMostFloorSamples = 1 << 14;
 
-    explicit CurveHeight(const mcSampledCurve& c) : curve(c), lowest(c.Lowest()) {}
-    float operator()(float d2) const { return curve.At(FastSqrt(d2)); }
-    float Floor(float) const { return lowest; }
+    explicit CurveHeight(const mcSampledCurve& curve) : m_curve(curve)
+    {
+        // A huge curve is not worth its table for one call.
+        if (!curve.samples || curve.spacing <= 0.0f || curve.count > kMostFloorSamples)
+            return;
+        const float margin = curve.RoundingMargin();
+        if (!std::isfinite(margin))
+            return;
+        m_least.resize(size_t(curve.count) + 3);
+        float least = std::numeric_limits<float>::infinity();
+        for (int i = curve.count + 2; i >= 0; --i) {
+            least = std::min(least, curve.samples[i]);
+            m_least[size_t(i)] = least - margin;
+        }
+    }
+    float operator()(float d2) const { return m_curve.At(FastSqrt(d2)); }
+    float Floor(float dy2) const
+    {
+        if (m_least.empty())
+            return m_curve.samples ? kNoFloor : 0.0f;
+        return m_least[size_t(m_curve.Index(FloorRoot(dy2)))];
+    }
+
+private:
+    mcSampledCurve m_curve;
+    std::vector<float> m_least; // least sample from each index on, less the rounding margin
 };
 
 } // namespace mcToolGridLoops

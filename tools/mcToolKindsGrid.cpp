@@ -15,6 +15,7 @@ namespace {
 // The depth of a sphere of radius r at distance d from its axis, from its lowest point; d2 is
 // d squared by the fast root, and rounding may take it past r2.
 struct SphereHeight {
+    static constexpr bool kFlat = false;
     float r, r2;
 
     float operator()(float d2) const
@@ -34,12 +35,14 @@ struct SphereHeight {
 };
 
 struct FlatHeight {
+    static constexpr bool kFlat = true;
     float operator()(float) const { return 0.0f; }
     float Floor(float) const { return 0.0f; }
 };
 
 // A cone rising by slope from a flat of the given radius (0 for a V-bit).
 struct ConeHeight {
+    static constexpr bool kFlat = false;
     float flat, slope;
 
     float operator()(float d2) const
@@ -57,6 +60,7 @@ struct ConeHeight {
 };
 
 struct VBitHeight {
+    static constexpr bool kFlat = false;
     float slope;
 
     float operator()(float d2) const { return slope * FastSqrt(d2); }
@@ -65,6 +69,7 @@ struct VBitHeight {
 
 // The tapered ball nose: the ball tip out to the tangent radius, the cone beyond it.
 struct TaperedBallHeight {
+    static constexpr bool kFlat = false;
     float tip, tip2, tangentRadius, tangentHeight, slope;
 
     float operator()(float d2) const
