@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,10 @@ public:
     // Where the tip rests when the tool is lowered over (x, y); kNoValue where the point has no
     // height and outside points are not allowed.
     float GetContactHeight(const gePoint2& point, bool outsideAllowed, const cmMeshModel* grid) const;
+    // GetContactHeight at every point into heights (as many), the points shared out among
+    // threads: the same heights as point by point. The grid must not change meanwhile.
+    void GetContactHeights(std::span<const gePoint2> points, bool outsideAllowed, const cmMeshModel* grid,
+                           std::span<float> heights) const;
     // Cuts the tool at the tip below top; answers the radius cut (0 when the tip is above top).
     float CutAtPoint(const gePoint3& tip, float top, bool metric, cmMeshModel* grid);
     // Cuts one linear move from tip position to tip position.

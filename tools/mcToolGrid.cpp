@@ -152,6 +152,18 @@ float mcTool::GetContactHeight(const gePoint2& point, bool outsideAllowed, const
     return GetCellContactHeight(point, start, columns, rows, state.radiusSquared, grid);
 }
 
+void mcTool::GetContactHeights(std::span<const gePoint2> points, bool outsideAllowed, const cmMeshModel* grid,
+                               std::span<float> heights) const
+{
+    // Each point reads only the tool and the grid, so the points may go in any order.
+    const int64_t count = int64_t(std::min(points.size(), heights.size()));
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, 256)
+#endif
+    for (int64_t i = 0; i < count; ++i)
+        heights[size_t(i)] = GetContactHeight(points[size_t(i)], outsideAllowed, grid);
+}
+
 float mcTool::GetCellContactHeight(const gePoint2& point, float startHeight, const mcCellRange& columns,
                                    const mcCellRange& rows, double radiusSquared, const cmMeshModel* grid) const
 {
