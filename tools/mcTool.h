@@ -82,6 +82,10 @@ struct mcToolProjectionState {
     std::unique_ptr<mcToolShape> shape;           // ring sampler of tools narrower than 8 cells
     float outsideValue = 0.0f;                    // height of points outside the grid when allowed
     mcToolpathProgressMonitor* monitor = nullptr; // not owned, may be none
+    // The grid code's floors of the cut's height by squared distance, and the profile values
+    // they were made for (a table is used only where its values match).
+    std::vector<float> cutFloors;
+    float cutFloorsMadeFor[3] = {};
 
     int wireframeCounter = 0;
     mcToolWireframe wireframes[3];

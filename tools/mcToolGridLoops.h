@@ -14,6 +14,7 @@
 // same bit for bit.
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -115,11 +116,58 @@ inline bool RowSpan(const RowFrame& frame, float dy2, double radiusSquared, int 
     return true;
 }
 
+// Floors of a height by the top bits of the float pattern of d2, for the cut's inner loop: the
+// entry of a pattern holds the height's floor at the least number with those bits, so no d2
+// with them comes lower; patterns below the table share the floor at 0, and those above it (a
+// distance beyond the table, or not a number) have none. Held in a float vector: the floor at
+// 0, the first pattern, then one floor per pattern from the first.
+class DistanceFloors {
+public:
+    static constexpr int kShift = 17; // 6 mantissa bits kept: floors within 1/64 in d2
+    static constexpr int kBinades = 24;
+
+    // A table for squared distances up to largestD2 and down to 2^-kBinades of it; false (and
+    // no table) when largestD2 is not a positive finite number.
+    template <class Height> static bool Make(const Height& height, float largestD2, std::vector<float>& table)
+    {
+        table.clear();
+        if (!(largestD2 >= FLT_MIN) || !std::isfinite(largestD2))
+            return false;
+        const uint32_t last = std::bit_cast<uint32_t>(largestD2) >> kShift;
+        const uint32_t first = last > uint32_t(kBinades << (23 - kShift)) ? last - (kBinades << (23 - kShift)) : 1;
+        table.reserve(last - first + 3);
+        table.push_back(height.Floor(0.0f));
+        table.push_back(std::bit_cast<float>(first)); // the first pattern, stored with the floors
+        for (uint32_t key = first; key <= last; ++key)
+            table.push_back(height.Floor(std::bit_cast<float>(key << kShift)));
+        return true;
+    }
+
+    explicit DistanceFloors(const std::vector<float>& table)
+        : m_floors(table.data() + 2), m_atZero(table[0]), m_first(std::bit_cast<uint32_t>(table[1])),
+          m_last(m_first + uint32_t(table.size()) - 3)
+    {
+    }
+    float At(float d2) const
+    {
+        const uint32_t key = std::bit_cast<uint32_t>(d2) >> kShift;
+        if (key < m_first)
+            return m_atZero;
+        return key <= m_last ? m_floors[key - m_first] : kNoFloor;
+    }
+
+private:
+    const float* m_floors;
+    float m_atZero;
+    uint32_t m_first, m_last;
+};
+
 // Lowers every cell of the ranges within the radius of the tip to height(d2) + tip z, d2 the
 // cell's squared horizontal distance from the tip; cells without data are left. True when a
 // cell changed; the grid then forgets its cached range.
 template <class Height> bool CutCells(const gePoint3& tip, const mcCellRange& columns, const mcCellRange& rows,
-                                      double radiusSquared, cmMeshModel* grid, const Height& height)
+                                      double radiusSquared, cmMeshModel* grid, const Height& height,
+                                      const DistanceFloors* floors = nullptr)
 {
     float* cells = grid->GetData();
     const int64_t width = grid->GetColumns();
@@ -156,7 +204,7 @@ template <class Height> bool CutCells(const gePoint3& tip, const mcCellRange& co
             if (!(cell > lowest) || cell == kNoValue)
                 continue;
             const float d2 = frame.DistanceSquared(c, dy2);
-            if (d2 > radiusSquared)
+            if (d2 > radiusSquared || (floors && !(cell > floors->At(d2) + tipZ)))
                 continue;
             const float z = height(d2) + tipZ;
             if (z < cell) {

@@ -93,7 +93,19 @@ struct TaperedBallHeight {
 bool mcBallNoseTool::CutGrid(const gePoint3& tip, const mcCellRange& columns, const mcCellRange& rows,
                              double radiusSquared, cmMeshModel* grid)
 {
-    return CutCells(tip, columns, rows, radiusSquared, grid, SphereHeight{m_radius, m_radius * m_radius});
+    const SphereHeight height{m_radius, m_radius * m_radius};
+    // The ball's floors by distance, made once for its radius: most cells of a stamp that
+    // follows the last one by a cell are already lower than its table floor.
+    mcToolProjectionState& state = GetProjectionState();
+    const float madeFor[3] = {height.r, height.r2, height.r2};
+    if (!std::equal(madeFor, madeFor + 3, state.cutFloorsMadeFor) || state.cutFloors.empty()) {
+        state.cutFloors.clear();
+        if (!mcToolGridLoops::DistanceFloors::Make(height, height.r2, state.cutFloors))
+            return CutCells(tip, columns, rows, radiusSquared, grid, height);
+        std::copy(madeFor, madeFor + 3, state.cutFloorsMadeFor);
+    }
+    const mcToolGridLoops::DistanceFloors floors(state.cutFloors);
+    return CutCells(tip, columns, rows, radiusSquared, grid, height, &floors);
 }
 
 float mcBallNoseTool::GetCellContactHeight(const gePoint2& point, float startHeight, const mcCellRange& columns,
