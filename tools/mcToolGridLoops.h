@@ -9,9 +9,9 @@
 // A height is a callable object: operator()(d2) is the profile's height at squared distance d2,
 // and Floor(dy2) a height no greater than operator()(d2) for any d2 >= dy2 within the tool (the
 // height at the row's nearest point for a profile that rises outwards, -infinity when nothing is
-// known); kFlat, when true, says the height is 0 everywhere. The loops pass over cells that the floor shows cannot change the answer; every cell
-// they do read is worked exactly as a plain loop over the square would, so the results are the
-// same bit for bit.
+// known); kFlat, when true, says the height is 0 everywhere. The loops pass over cells that the
+// floor shows cannot change the answer; every cell they do read is worked exactly as a plain
+// loop over the square would, so the results are the same bit for bit.
 
 #include <algorithm>
 #include <bit>
