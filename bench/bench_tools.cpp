@@ -1,8 +1,13 @@
 // Tools on height grids: drop-cutter contact heights over a 2000 x 2000 relief for a ball nose,
 // an end mill and a V-bit, and cutting 100,000 moves of a toolpath into a grid.
+//
+// BM_GridContact drops the tool at every fourth cell centre each way (500 x 500 points: the whole
+// grid takes too long for one benchmark run on one thread); BM_GridContactThreads at every cell
+// centre of the grid through GetContactHeights. Both report cells per second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -44,8 +49,25 @@ std::unique_ptr<mcTool> MakeTool(int kind)
     }
 }
 
-// Contact heights on a 200 x 200 raster of points spread over the whole grid.
-void BM_ContactHeight(benchmark::State& state)
+const char* KindLabel(int64_t kind)
+{
+    return kind == BallNose ? "ball nose" : kind == EndMill ? "end mill" : "V-bit 90";
+}
+
+// The centres of every step-th cell each way.
+std::vector<gePoint2> CellCentres(int step)
+{
+    std::vector<gePoint2> points;
+    points.reserve(size_t(kCells / step) * size_t(kCells / step));
+    for (int r = 0; r < kCells; r += step)
+        for (int c = 0; c < kCells; c += step)
+            points.emplace_back(c * kCellSize, r * kCellSize);
+    return points;
+}
+
+// Contact heights of the tool of kind state.range(0) at the points, one by one or through
+// GetContactHeights on all threads.
+void RunContact(benchmark::State& state, const std::vector<gePoint2>& points, bool threads)
 {
     auto grid = Relief();
     std::unique_ptr<mcTool> tool = MakeTool(int(state.range(0)));
@@ -53,20 +75,42 @@ void BM_ContactHeight(benchmark::State& state)
         state.SkipWithError("no projection");
         return;
     }
+    std::vector<float> heights(points.size());
+    for (auto _ : state) {
+        if (threads) {
+            tool->GetContactHeights(points, false, grid.get(), heights);
+        } else {
+            for (size_t i = 0; i < points.size(); ++i)
+                heights[i] = tool->GetContactHeight(points[i], false, grid.get());
+        }
+        benchmark::DoNotOptimize(heights.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(points.size()));
+    state.SetLabel(KindLabel(state.range(0)));
+}
+
+// A 200 x 200 raster of points spread over the whole grid, off the cell centres.
+void BM_ContactHeight(benchmark::State& state)
+{
     std::vector<gePoint2> points;
     for (int j = 0; j < 200; ++j)
         for (int i = 0; i < 200; ++i)
             points.emplace_back(0.37 + i * 1.0, 0.61 + j * 1.0);
-    for (auto _ : state) {
-        float sum = 0.0f;
-        for (const gePoint2& p : points)
-            sum += tool->GetContactHeight(p, false, grid.get());
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(points.size()));
-    state.SetLabel(state.range(0) == BallNose ? "ball nose" : state.range(0) == EndMill ? "end mill" : "V-bit 90");
+    RunContact(state, points, false);
 }
 BENCHMARK(BM_ContactHeight)->Arg(BallNose)->Arg(EndMill)->Arg(VBit)->Unit(benchmark::kMillisecond);
+
+void BM_GridContact(benchmark::State& state) { RunContact(state, CellCentres(4), false); }
+BENCHMARK(BM_GridContact)->Arg(BallNose)->Arg(EndMill)->Arg(VBit)->Unit(benchmark::kMillisecond);
+
+void BM_GridContactThreads(benchmark::State& state) { RunContact(state, CellCentres(1), true); }
+BENCHMARK(BM_GridContactThreads)
+    ->Arg(BallNose)
+    ->Arg(EndMill)
+    ->Arg(VBit)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // 100,000 moves of 1 mm in raster lines over the grid: level at 1 mm below the relief's top
 // (a long enough level move of a ball nose is swept, an end mill steps) or following the

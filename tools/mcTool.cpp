@@ -8,6 +8,7 @@
 #include "foundation/ge/utCurveInterpolator.h"
 #include "foundation/params/utParameterList.h"
 #include "geometry/kdBulgePolyline.h"
+#include "tools/mcSampledCurve.h"
 #include "tools/mcToolShape.h"
 
 CALVORA_IMPLEMENT_SERIAL(mcTool, SerialObject, 1)
@@ -68,23 +69,8 @@ bool IsSampleable(const kdBulgePolyline& polyline, double step)
     return reach <= limit;
 }
 
-// The curve at position p by one linear interpolation between two samples. The callers' radius
-// and height guards keep p inside; the index is still held to the samples so that a curve from
-// a damaged file cannot be read past its end.
-float CurveAt(const utCurveInterpolator& curve, float p)
-{
-    const float* s = curve.GetSamples();
-    if (!s || curve.GetSpacing() <= 0.0f)
-        return 0.0f;
-    float q = p / curve.GetSpacing();
-    if (!(q > 0.0f))
-        q = 0.0f;
-    const float last = static_cast<float>(curve.GetCount() + 1);
-    if (q > last)
-        q = last;
-    const int i = static_cast<int>(q);
-    return s[i] + (s[i + 1] - s[i]) * (q - static_cast<float>(i));
-}
+// The callers' radius and height guards keep p inside the curve.
+float CurveAt(const utCurveInterpolator& curve, float p) { return mcSampledCurve::Of(curve).At(p); }
 
 float LargestSample(const utCurveInterpolator& curve)
 {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,10 @@ struct mcToolProjectionState {
     std::unique_ptr<mcToolShape> shape;           // ring sampler of tools narrower than 8 cells
     float outsideValue = 0.0f;                    // height of points outside the grid when allowed
     mcToolpathProgressMonitor* monitor = nullptr; // not owned, may be none
+    // The grid code's floors of the cut's height by squared distance, and the profile values
+    // they were made for (a table is used only where its values match).
+    std::vector<float> cutFloors;
+    float cutFloorsMadeFor[3] = {};
 
     int wireframeCounter = 0;
     mcToolWireframe wireframes[3];
@@ -223,6 +228,10 @@ public:
     // Where the tip rests when the tool is lowered over (x, y); kNoValue where the point has no
     // height and outside points are not allowed.
     float GetContactHeight(const gePoint2& point, bool outsideAllowed, const cmMeshModel* grid) const;
+    // GetContactHeight at every point into heights (as many), the points shared out among
+    // threads: the same heights as point by point. The grid must not change meanwhile.
+    void GetContactHeights(std::span<const gePoint2> points, bool outsideAllowed, const cmMeshModel* grid,
+                           std::span<float> heights) const;
     // Cuts the tool at the tip below top; answers the radius cut (0 when the tip is above top).
     float CutAtPoint(const gePoint3& tip, float top, bool metric, cmMeshModel* grid);
     // Cuts one linear move from tip position to tip position.

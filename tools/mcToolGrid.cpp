@@ -7,7 +7,9 @@
 
 #include "components/cmMeshModel.h"
 #include "foundation/ge/geBox.h"
+#include "foundation/ge/utCurveInterpolator.h"
 #include "foundation/imaging/FastSqrt.h"
+#include "tools/mcSampledCurve.h"
 #include "tools/mcTool.h"
 #include "tools/mcToolGridLoops.h"
 #include "tools/mcToolShape.h"
@@ -40,6 +42,12 @@ int FloorColumn(const cmMeshModel* grid, double x, double y, int& row)
     double fx = 0.0, fy = 0.0;
     grid->GetCellAndFraction(x, y, column, row, fx, fy);
     return column;
+}
+
+// A tool without profile reads its curve as 0.
+mcSampledCurve HeightCurveOf(const mcTool& tool)
+{
+    return tool.GetHeightCurve() ? mcSampledCurve::Of(*tool.GetHeightCurve()) : mcSampledCurve{};
 }
 
 } // namespace
@@ -144,11 +152,23 @@ float mcTool::GetContactHeight(const gePoint2& point, bool outsideAllowed, const
     return GetCellContactHeight(point, start, columns, rows, state.radiusSquared, grid);
 }
 
+void mcTool::GetContactHeights(std::span<const gePoint2> points, bool outsideAllowed, const cmMeshModel* grid,
+                               std::span<float> heights) const
+{
+    // Each point reads only the tool and the grid, so the points may go in any order.
+    const int64_t count = int64_t(std::min(points.size(), heights.size()));
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, 256)
+#endif
+    for (int64_t i = 0; i < count; ++i)
+        heights[size_t(i)] = GetContactHeight(points[size_t(i)], outsideAllowed, grid);
+}
+
 float mcTool::GetCellContactHeight(const gePoint2& point, float startHeight, const mcCellRange& columns,
                                    const mcCellRange& rows, double radiusSquared, const cmMeshModel* grid) const
 {
-    return mcToolGridLoops::ContactOfCells(point, startHeight, columns, rows, radiusSquared, grid,
-                                           [this](float d2) { return HeightCurveAt(FastSqrt(d2)); });
+    const mcToolGridLoops::CurveHeight height(HeightCurveOf(*this));
+    return mcToolGridLoops::ContactOfCells(point, startHeight, columns, rows, radiusSquared, grid, height);
 }
 
 float mcTool::ProbeContactHeight(const gePoint2& point, bool outsideAllowed, const cmMeshModel* grid) const
@@ -174,8 +194,8 @@ float mcTool::ProbeContactHeight(const gePoint2& point, bool outsideAllowed, con
 bool mcTool::CutGrid(const gePoint3& tip, const mcCellRange& columns, const mcCellRange& rows, double radiusSquared,
                      cmMeshModel* grid)
 {
-    return mcToolGridLoops::CutCells(tip, columns, rows, radiusSquared, grid,
-                                     [this](float d2) { return HeightCurveAt(FastSqrt(d2)); });
+    const mcToolGridLoops::CurveHeight height(HeightCurveOf(*this));
+    return mcToolGridLoops::CutCells(tip, columns, rows, radiusSquared, grid, height);
 }
 
 float mcTool::CutAtPoint(const gePoint3& tip, float top, bool metric, cmMeshModel* grid)
@@ -231,6 +251,7 @@ void mcTool::CutAlong(const gePoint3& from, const gePoint3& to, bool cutStart, f
         const float ax = float(from.x), ay = float(from.y), bx = float(to.x), by = float(to.y);
         const float fromZ = float(from.z);
         const float width2 = width * width;
+        const mcSampledCurve curve = HeightCurveOf(*this);
         bool changed = false;
         for (int r = firstRow; r <= lastRow; ++r) {
             const float y = originY + float(r) * cellY;
@@ -240,7 +261,7 @@ void mcTool::CutAlong(const gePoint3& from, const gePoint3& to, bool cutStart, f
                     mcToolGridLoops::SegmentInteriorDistanceSquared(originX + float(c) * cellX, y, ax, ay, bx, by);
                 if (t < 0.0f || t > width2)
                     continue;
-                const float z = HeightCurveAt(FastSqrt(t)) + fromZ;
+                const float z = curve.At(FastSqrt(t)) + fromZ;
                 if (row[c] != kNoValue && z < row[c]) {
                     row[c] = z;
                     changed = true;

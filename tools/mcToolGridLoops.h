@@ -5,11 +5,26 @@
 //
 // All in single precision, as the grid stores its heights (relative to its Z base); a cell
 // stands at (origin x + column x cell width, origin y + row x cell height).
+//
+// A height is a callable object: operator()(d2) is the profile's height at squared distance d2,
+// and Floor(dy2) a height no greater than operator()(d2) for any d2 >= dy2 within the tool (the
+// height at the row's nearest point for a profile that rises outwards, -infinity when nothing is
+// known); kFlat, when true, says the height is 0 everywhere. The loops pass over cells that the
+// floor shows cannot change the answer; every cell they do read is worked exactly as a plain
+// loop over the square would, so the results are the same bit for bit.
 
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "components/cmMeshModel.h"
 #include "foundation/ge/gePoint.h"
+#include "foundation/imaging/FastSqrt.h"
+#include "tools/mcSampledCurve.h"
 #include "tools/mcTool.h"
 
 namespace mcToolGridLoops {
@@ -17,30 +32,182 @@ namespace mcToolGridLoops {
 constexpr float kNoValue = utFloatGrid::NoValue;
 // The running contact before any cell counted.
 constexpr float kNoContact = -99999.0f;
+constexpr float kNoFloor = -std::numeric_limits<float>::infinity();
 
-// Lowers every cell of the ranges within the radius of the tip to heightAt(d2) + tip z, d2 the
+// The horizontal distances of one row's cells from a point.
+struct RowFrame {
+    float originX, cellX, pointX;
+
+    float Dx(int column) const { return originX + float(column) * cellX - pointX; }
+    float DistanceSquared(int column, float dy2) const
+    {
+        const float dx = Dx(column);
+        return dx * dx + dy2;
+    }
+    // Whether the run of cells within a radius can be found by stepping (RowSpan).
+    bool Regular(float dy2) const
+    {
+        return std::isfinite(originX) && std::isfinite(pointX) && cellX > 0.0f && std::isfinite(cellX) &&
+               std::isfinite(dy2);
+    }
+    bool Within(int column, float dy2, double radiusSquared) const
+    {
+        return !(DistanceSquared(column, dy2) > radiusSquared);
+    }
+};
+
+// An integer near v held to first .. last, for starting a search.
+inline int ClampedColumn(double v, int first, int last)
+{
+    if (!(v > double(first)))
+        return first;
+    if (!(v < double(last)))
+        return last;
+    return int(v);
+}
+
+// The columns of first .. last whose cells lie within the radius of the point, as the cell test
+// decides it, in lo .. hi; false when there are none. Along a row dx grows with the column, so
+// the squared distance falls to its least next to where dx turns non-negative and rises beyond:
+// the columns within form one run around that least one, found from estimates by stepping.
+// Coordinates that are not finite (not Regular) give the whole range, for the cell test to
+// decide each cell.
+inline bool RowSpan(const RowFrame& frame, float dy2, double radiusSquared, int first, int last, int& lo, int& hi)
+{
+    if (first > last)
+        return false;
+    if (!frame.Regular(dy2)) {
+        lo = first;
+        hi = last;
+        return true;
+    }
+    const double centre = (double(frame.pointX) - double(frame.originX)) / double(frame.cellX);
+    int turn = ClampedColumn(centre, first, last);
+    if (frame.Dx(turn) >= 0.0f) {
+        while (turn > first && frame.Dx(turn - 1) >= 0.0f)
+            --turn;
+    } else {
+        while (turn < last && frame.Dx(turn) < 0.0f)
+            ++turn;
+    }
+    int nearest = turn;
+    if (turn > first && frame.DistanceSquared(turn - 1, dy2) < frame.DistanceSquared(turn, dy2))
+        nearest = turn - 1;
+    if (!frame.Within(nearest, dy2, radiusSquared))
+        return false;
+
+    const double reach = std::sqrt(std::max(radiusSquared - double(dy2), 0.0)) / double(frame.cellX);
+    lo = ClampedColumn(std::ceil(centre - reach), first, nearest);
+    if (frame.Within(lo, dy2, radiusSquared)) {
+        while (lo > first && frame.Within(lo - 1, dy2, radiusSquared))
+            --lo;
+    } else {
+        while (lo < nearest && !frame.Within(lo, dy2, radiusSquared))
+            ++lo;
+    }
+    hi = ClampedColumn(std::floor(centre + reach), nearest, last);
+    if (frame.Within(hi, dy2, radiusSquared)) {
+        while (hi < last && frame.Within(hi + 1, dy2, radiusSquared))
+            ++hi;
+    } else {
+        while (hi > nearest && !frame.Within(hi, dy2, radiusSquared))
+            --hi;
+    }
+    return true;
+}
+
+// Floors of a height by the top bits of the float pattern of d2, for the cut's inner loop: the
+// entry of a pattern holds the height's floor at the least number with those bits, so no d2
+// with them comes lower; patterns below the table share the floor at 0, and those above it (a
+// distance beyond the table, or not a number) have none. Held in a float vector: the floor at
+// 0, the first pattern, then one floor per pattern from the first.
+class DistanceFloors {
+public:
+    static constexpr int kShift = 17; // 6 mantissa bits kept: floors within 1/64 in d2
+    static constexpr int kBinades = 24;
+
+    // A table for squared distances up to largestD2 and down to 2^-kBinades of it; false (and
+    // no table) when largestD2 is not a positive finite number.
+    template <class Height> static bool Make(const Height& height, float largestD2, std::vector<float>& table)
+    {
+        table.clear();
+        if (!(largestD2 >= FLT_MIN) || !std::isfinite(largestD2))
+            return false;
+        const uint32_t last = std::bit_cast<uint32_t>(largestD2) >> kShift;
+        const uint32_t first = last > uint32_t(kBinades << (23 - kShift)) ? last - (kBinades << (23 - kShift)) : 1;
+        table.reserve(last - first + 3);
+        table.push_back(height.Floor(0.0f));
+        table.push_back(std::bit_cast<float>(first)); // the first pattern, stored with the floors
+        for (uint32_t key = first; key <= last; ++key)
+            table.push_back(height.Floor(std::bit_cast<float>(key << kShift)));
+        return true;
+    }
+
+    explicit DistanceFloors(const std::vector<float>& table)
+        : m_floors(table.data() + 2), m_atZero(table[0]), m_first(std::bit_cast<uint32_t>(table[1])),
+          m_last(m_first + uint32_t(table.size()) - 3)
+    {
+    }
+    float At(float d2) const
+    {
+        const uint32_t key = std::bit_cast<uint32_t>(d2) >> kShift;
+        if (key < m_first)
+            return m_atZero;
+        return key <= m_last ? m_floors[key - m_first] : kNoFloor;
+    }
+
+private:
+    const float* m_floors;
+    float m_atZero;
+    uint32_t m_first, m_last;
+};
+
+// Lowers every cell of the ranges within the radius of the tip to height(d2) + tip z, d2 the
 // cell's squared horizontal distance from the tip; cells without data are left. True when a
 // cell changed; the grid then forgets its cached range.
-template <class HeightAt> bool CutCells(const gePoint3& tip, const mcCellRange& columns, const mcCellRange& rows,
-                                        double radiusSquared, cmMeshModel* grid, HeightAt heightAt)
+template <class Height> bool CutCells(const gePoint3& tip, const mcCellRange& columns, const mcCellRange& rows,
+                                      double radiusSquared, cmMeshModel* grid, const Height& height,
+                                      const DistanceFloors* floors = nullptr)
 {
     float* cells = grid->GetData();
     const int64_t width = grid->GetColumns();
-    const float originX = grid->GetOriginX(), originY = grid->GetOriginY();
-    const float cellX = grid->GetCellSizeX(), cellY = grid->GetCellSizeY();
-    const float tipX = float(tip.x), tipY = float(tip.y), tipZ = float(tip.z);
+    const float originY = grid->GetOriginY(), cellY = grid->GetCellSizeY();
+    const RowFrame frame{grid->GetOriginX(), grid->GetCellSizeX(), float(tip.x)};
+    const float tipY = float(tip.y), tipZ = float(tip.z);
     bool changed = false;
     for (int r = rows.first; r <= rows.last; ++r) {
         const float dy = originY + float(r) * cellY - tipY;
         const float dy2 = dy * dy;
+        int lo = 0, hi = -1;
+        if (!RowSpan(frame, dy2, radiusSquared, columns.first, columns.last, lo, hi))
+            continue;
+        // No cell of the row comes lower than this, so cells at or below it stay.
+        const float lowest = height.Floor(dy2) + tipZ;
         float* row = cells + r * width;
-        for (int c = columns.first; c <= columns.last; ++c) {
-            const float dx = originX + float(c) * cellX - tipX;
-            const float d2 = dx * dx + dy2;
-            if (d2 > radiusSquared)
+        if constexpr (Height::kFlat) {
+            // Every cell of a flat bottom comes to the same height: a loop without branches, which
+            // the compiler runs several cells at a time.
+            if (frame.Regular(dy2)) {
+                int lowered = 0; // an int, not a bool, for the vectoriser
+                for (int c = lo; c <= hi; ++c) {
+                    const float cell = row[c];
+                    const int lower = (cell > lowest) & (cell != kNoValue);
+                    row[c] = lower ? lowest : cell;
+                    lowered |= lower;
+                }
+                changed |= lowered != 0;
                 continue;
-            const float z = heightAt(d2) + tipZ;
-            if (row[c] != kNoValue && z < row[c]) {
+            }
+        }
+        for (int c = lo; c <= hi; ++c) {
+            const float cell = row[c];
+            if (!(cell > lowest) || cell == kNoValue)
+                continue;
+            const float d2 = frame.DistanceSquared(c, dy2);
+            if (d2 > radiusSquared || (floors && !(cell > floors->At(d2) + tipZ)))
+                continue;
+            const float z = height(d2) + tipZ;
+            if (z < cell) {
                 row[c] = z;
                 changed = true;
             }
@@ -51,32 +218,47 @@ template <class HeightAt> bool CutCells(const gePoint3& tip, const mcCellRange& 
     return changed;
 }
 
-// The highest of start (kNoValue: none) and cell - heightAt(d2) over the cells of the ranges
+// The highest of start (kNoValue: none) and cell - height(d2) over the cells of the ranges
 // with data within the radius of the point; kNoValue when nothing counted.
-template <class HeightAt> float ContactOfCells(const gePoint2& point, float start, const mcCellRange& columns,
-                                               const mcCellRange& rows, double radiusSquared, const cmMeshModel* grid,
-                                               HeightAt heightAt)
+template <class Height> float ContactOfCells(const gePoint2& point, float start, const mcCellRange& columns,
+                                             const mcCellRange& rows, double radiusSquared, const cmMeshModel* grid,
+                                             const Height& height)
 {
     const float* cells = grid->GetData();
     const int64_t width = grid->GetColumns();
-    const float originX = grid->GetOriginX(), originY = grid->GetOriginY();
-    const float cellX = grid->GetCellSizeX(), cellY = grid->GetCellSizeY();
-    const float pointX = float(point.x), pointY = float(point.y);
+    const float originY = grid->GetOriginY(), cellY = grid->GetCellSizeY();
+    const RowFrame frame{grid->GetOriginX(), grid->GetCellSizeX(), float(point.x)};
+    const float pointY = float(point.y);
     float best = start == kNoValue ? kNoContact : start;
-    for (int r = rows.first; r <= rows.last; ++r) {
+    auto visitRow = [&](int r) {
         const float dy = originY + float(r) * cellY - pointY;
         const float dy2 = dy * dy;
+        int lo = 0, hi = -1;
+        if (!RowSpan(frame, dy2, radiusSquared, columns.first, columns.last, lo, hi))
+            return;
+        // A cell no higher than the contact so far plus the row's floor cannot raise it.
+        const float floor = height.Floor(dy2);
         const float* row = cells + r * width;
-        for (int c = columns.first; c <= columns.last; ++c) {
-            const float dx = originX + float(c) * cellX - pointX;
-            const float d2 = dx * dx + dy2;
-            if (d2 > radiusSquared || row[c] == kNoValue)
+        for (int c = lo; c <= hi; ++c) {
+            const float cell = row[c];
+            if (cell - floor <= best || cell == kNoValue)
                 continue;
-            const float candidate = row[c] - heightAt(d2);
+            const float d2 = frame.DistanceSquared(c, dy2);
+            if (d2 > radiusSquared)
+                continue;
+            const float candidate = cell - height(d2);
             if (candidate > best)
                 best = candidate;
         }
-    }
+    };
+    // From the point's row outwards: the contact is mostly found near the axis, and a high one
+    // early lets more cells be passed over.
+    const int middle =
+        ClampedColumn(std::round((double(pointY) - double(originY)) / double(cellY)), rows.first, rows.last);
+    for (int r = middle; r >= rows.first; --r)
+        visitRow(r);
+    for (int r = middle + 1; r <= rows.last; ++r)
+        visitRow(r);
     return best == kNoContact ? kNoValue : best;
 }
 
@@ -93,5 +275,45 @@ inline float SegmentInteriorDistanceSquared(float px, float py, float ax, float 
     const float across = dx * uy - dy * ux;
     return across * across / length2;
 }
+
+// The fast root of a squared distance for a floor: below the smallest normal number the root is
+// not monotone, so such a distance counts as 0.
+inline float FloorRoot(float d2) { return d2 >= FLT_MIN ? FastSqrt(d2) : 0.0f; }
+
+// The tool's sampled height curve at the fast root of d2, as every kind without a closed form
+// has it. The floor of a row is the least sample from the one its nearest distance reads on, so
+// that a profile rising outwards passes over the cells beyond its reach.
+class CurveHeight {
+public:
+    static constexpr bool kFlat = false;
+    static constexpr int kMostFloorSamples = 1 << 14;
+
+    explicit CurveHeight(const mcSampledCurve& curve) : m_curve(curve)
+    {
+        // A huge curve is not worth its table for one call.
+        if (!curve.samples || curve.spacing <= 0.0f || curve.count > kMostFloorSamples)
+            return;
+        const float margin = curve.RoundingMargin();
+        if (!std::isfinite(margin))
+            return;
+        m_least.resize(size_t(curve.count) + 3);
+        float least = std::numeric_limits<float>::infinity();
+        for (int i = curve.count + 2; i >= 0; --i) {
+            least = std::min(least, curve.samples[i]);
+            m_least[size_t(i)] = least - margin;
+        }
+    }
+    float operator()(float d2) const { return m_curve.At(FastSqrt(d2)); }
+    float Floor(float dy2) const
+    {
+        if (m_least.empty())
+            return m_curve.samples ? kNoFloor : 0.0f;
+        return m_least[size_t(m_curve.Index(FloorRoot(dy2)))];
+    }
+
+private:
+    mcSampledCurve m_curve;
+    std::vector<float> m_least; // least sample from each index on, less the rounding margin
+};
 
 } // namespace mcToolGridLoops

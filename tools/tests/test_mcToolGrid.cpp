@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/cmMeshModel.h"
+#include "foundation/ge/geBox.h"
 #include "tools/mcTool.h"
 #include "tools/mcToolKinds.h"
 #include "tools/mcToolShape.h"
@@ -443,4 +444,113 @@ TEST(ToolOnGrid, AStepLongerThanACellRoundsToWholeSteps)
     EXPECT_EQ(grid2->Get(6, 5), 5.0f);
     EXPECT_EQ(grid2->Get(7, 5), 4.0f);
     EXPECT_EQ(grid2->Get(8, 5), 3.0f);
+}
+
+namespace {
+
+// Rough heights with holes on cells of an awkward size away from the origin, so that cell
+// distances round as on real grids; and the same heights on unit cells from the origin, where
+// cells lie exactly at a whole radius.
+std::vector<std::unique_ptr<cmMeshModel>> RoughReliefs()
+{
+    std::vector<std::unique_ptr<cmMeshModel>> grids;
+    grids.push_back(std::make_unique<cmMeshModel>(geBox2(gePoint2(-3.3, 7.1), gePoint2(11.5, 21.9)), 0.37f));
+    grids.push_back(FlatGrid(41, 0));
+    for (auto& grid : grids)
+        for (int r = 0; r < grid->GetRows(); ++r)
+            for (int c = 0; c < grid->GetColumns(); ++c) {
+                const bool hole = (c * 7 + r * 3) % 23 == 0;
+                grid->SetHeight(c, r, hole ? N : float(2 * std::sin(c * 0.9) * std::cos(r * 0.4) + 0.05 * (c % 7)));
+            }
+    return grids;
+}
+
+// A point of the grid at fractions of its extent.
+gePoint2 At(const cmMeshModel& grid, double fx, double fy)
+{
+    return {grid.GetOriginX() + fx * grid.GetColumns() * grid.GetCellSizeX(),
+            grid.GetOriginY() + fy * grid.GetRows() * grid.GetCellSizeY()};
+}
+
+} // namespace
+
+TEST(ToolOnGrid, ASquareOfCellsAnswersAsItsCellsOneByOne)
+{
+    // The loops pass over cells that cannot change the contact or the cut. Each cell's own
+    // answer, asked alone (a contact starting from none, a cut into a cell set far above),
+    // cannot be passed over, so the square must answer exactly as its cells one by one.
+    const double fractions[][2] = {{0.5, 0.5}, {0.31, 0.77}, {0.02, 0.6}, {0.97, 0.99}, {-0.05, 0.4}};
+    for (const Kind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        std::unique_ptr<mcTool> tool = kind.make();
+        for (const auto& grid : RoughReliefs()) {
+            const double cell = grid->GetCellSizeX();
+            for (const auto& f : fractions) {
+                const gePoint2 p = At(*grid, f[0], f[1]);
+                SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+                int column = 0, row = 0;
+                double fx = 0, fy = 0;
+                grid->GetCellAndFraction(p.x, p.y, column, row, fx, fy);
+                mcCellRange columns, rows;
+                ASSERT_TRUE(mcTool::ClipCellSquare(column, row, int(5 / cell) + 1, grid.get(), columns, rows));
+                for (double radiusSquared : {25.0, 3.1 * 3.1, 9.0 * cell * cell}) {
+                    for (float start : {N, 0.25f}) {
+                        float expected = start;
+                        for (int r = rows.first; r <= rows.last; ++r)
+                            for (int c = columns.first; c <= columns.last; ++c) {
+                                const float one =
+                                    tool->GetCellContactHeight(p, N, {c, c}, {r, r}, radiusSquared, grid.get());
+                                if (one != N)
+                                    expected = expected == N ? one : std::max(expected, one);
+                            }
+                        EXPECT_EQ(tool->GetCellContactHeight(p, start, columns, rows, radiusSquared, grid.get()),
+                                  expected)
+                            << "radius squared " << radiusSquared << ", start " << start;
+                    }
+                    for (float z : {-1.0f, 0.5f}) {
+                        // A cell set far above takes the stamp's own height at that cell.
+                        const gePoint3 tip(p.x, p.y, z);
+                        constexpr float kHigh = 1e6f;
+                        std::unique_ptr<cmMeshModel> whole = grid->Clone(true), oneByOne = grid->Clone(true);
+                        bool changed = false;
+                        for (int r = rows.first; r <= rows.last; ++r)
+                            for (int c = columns.first; c <= columns.last; ++c) {
+                                const float before = grid->Get(c, r);
+                                oneByOne->SetHeight(c, r, kHigh);
+                                tool->CutGrid(tip, {c, c}, {r, r}, radiusSquared, oneByOne.get());
+                                const float stamp = oneByOne->Get(c, r);
+                                const bool lower = stamp != kHigh && before != N && stamp < before;
+                                oneByOne->SetHeight(c, r, lower ? stamp : before);
+                                changed |= lower;
+                            }
+                        EXPECT_EQ(tool->CutGrid(tip, columns, rows, radiusSquared, whole.get()), changed);
+                        int wrong = 0;
+                        for (int r = 0; r < grid->GetRows(); ++r)
+                            for (int c = 0; c < grid->GetColumns(); ++c)
+                                if (whole->Get(c, r) != oneByOne->Get(c, r) && ++wrong <= 3)
+                                    ADD_FAILURE()
+                                        << "cut at z " << z << ", radius squared " << radiusSquared << ": cell (" << c
+                                        << ", " << r << ") " << whole->Get(c, r) << " not " << oneByOne->Get(c, r);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ToolOnGrid, ContactHeightsOfManyPointsAreThoseOfEachPoint)
+{
+    mcBallNoseTool ball(Millimetres(4));
+    auto grid = std::move(RoughReliefs()[0]);
+    ASSERT_TRUE(ball.PrepareForProjection(grid.get(), nullptr, true, -2.0f));
+    std::vector<gePoint2> points;
+    for (int j = -2; j < 60; ++j)
+        for (int i = -2; i < 60; ++i)
+            points.push_back(At(*grid, i / 57.0, j / 57.0));
+    for (bool outside : {false, true}) {
+        std::vector<float> heights(points.size(), 0.0f);
+        ball.GetContactHeights(points, outside, grid.get(), heights);
+        for (size_t k = 0; k < points.size(); ++k)
+            ASSERT_EQ(heights[k], ball.GetContactHeight(points[k], outside, grid.get())) << "point " << k;
+    }
 }
