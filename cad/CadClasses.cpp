@@ -1,6 +1,7 @@
 #include "cad/CadClasses.h"
 
 #include "cad/kcCadContour.h"
+#include "cad/kcCadDimensioningObject.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadMarker.h"
@@ -8,6 +9,7 @@
 #include "cad/kcCadObjectList.h"
 #include "cad/kcCadRotationAnchor.h"
 #include "cad/kcCadSheetManager.h"
+#include "cad/txtAutoLayoutData.h"
 #include "geometry/GeometryClasses.h"
 #include "platform/Archive.h"
 
@@ -25,4 +27,9 @@ void RegisterCadClasses()
     RuntimeClass::Register(CALVORA_CLASS(kcCadSheetManager));
     RuntimeClass::Register(CALVORA_CLASS(kcCadLayer));
     RuntimeClass::Register(CALVORA_CLASS(kcCadLayerManager));
+    RuntimeClass::Register(CALVORA_CLASS(kcTextBlockStandIn));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadDimensioningObject));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadLinearDimensioningObject));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadArcDimensioningObject));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadAngleDimensioningObject));
 }
