@@ -6,9 +6,12 @@
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadMarker.h"
 #include "cad/kcCadObject.h"
+#include "cad/kcCadObjectGroup.h"
 #include "cad/kcCadObjectList.h"
 #include "cad/kcCadRotationAnchor.h"
 #include "cad/kcCadSheetManager.h"
+#include "cad/kcGeometryFilter.h"
+#include "cad/keEntityGroup.h"
 #include "cad/txtAutoLayoutData.h"
 #include "geometry/GeometryClasses.h"
 #include "platform/Archive.h"
@@ -23,6 +26,9 @@ void RegisterCadClasses()
     RuntimeClass::Register(CALVORA_CLASS(kcToolpathTab));
     RuntimeClass::Register(CALVORA_CLASS(kcCadContour));
     RuntimeClass::Register(CALVORA_CLASS(kcCadPolyline));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadObjectGroup));
+    RuntimeClass::Register(CALVORA_CLASS(keEntityGroup));
+    RuntimeClass::Register(CALVORA_CLASS(kcGeometryFilter));
     RuntimeClass::Register(CALVORA_CLASS(kcCadSheet));
     RuntimeClass::Register(CALVORA_CLASS(kcCadSheetManager));
     RuntimeClass::Register(CALVORA_CLASS(kcCadLayer));

@@ -1,0 +1,15 @@
+#include "cad/IKorvaneCadDocument.h"
+
+namespace {
+// Set and read on the user-interface thread only.
+IKorvaneCadDocument* s_activeDocument = nullptr;
+} // namespace
+
+IKorvaneCadDocument* GetActiveCadDocument() { return s_activeDocument; }
+
+IKorvaneCadDocument* SetActiveCadDocument(IKorvaneCadDocument* document)
+{
+    IKorvaneCadDocument* previous = s_activeDocument;
+    s_activeDocument = document;
+    return previous;
+}
