@@ -10,6 +10,7 @@
 #include "cad/kcCadObjectList.h"
 #include "cad/kcCadRotationAnchor.h"
 #include "cad/kcCadSheetManager.h"
+#include "cad/kcCadToolpathPreview.h"
 #include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
 #include "cad/txtAutoLayoutData.h"
@@ -38,4 +39,6 @@ void RegisterCadClasses()
     RuntimeClass::Register(CALVORA_CLASS(kcCadLinearDimensioningObject));
     RuntimeClass::Register(CALVORA_CLASS(kcCadArcDimensioningObject));
     RuntimeClass::Register(CALVORA_CLASS(kcCadAngleDimensioningObject));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadToolpathPreview));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadToolpathOutline));
 }

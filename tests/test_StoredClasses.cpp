@@ -67,6 +67,8 @@ const char* const kStoredClasses[] = {
     "kcCadLinearDimensioningObject",
     "kcCadArcDimensioningObject",
     "kcCadAngleDimensioningObject",
+    "kcCadToolpathPreview",
+    "kcCadToolpathOutline",
     "cmModelNode",
     "cmInstanceNode",
     "cmDistortedInstanceNode",
