@@ -150,12 +150,13 @@ TEST_F(ToolpathPreviewTest, ArrowsEverySixtyPixelsCarryOverCornersAfterAFilledSt
 
     const auto arrows = PolylinesOf(m_view, 3);
     ASSERT_EQ(arrows.size(), 2u);
-    // Tips up the second segment; the V opens 3 back and 1.8 either side.
+    // Tips up the second segment; the V opens 3 back and 1.8 either side;
     EXPECT_NEAR(arrows[0].points[1].y, 10.0, 1e-3);
     EXPECT_NEAR(arrows[1].points[1].y, 40.0, 1e-3);
-    EXPECT_NEAR(arrows[0].points[0].x, 20 + 1.8, 1e-3);
+    // heading up, the clockwise normal points to +x, and the V starts on its far side.
+    EXPECT_NEAR(arrows[0].points[0].x, 20 - 1.8, 1e-3);
     EXPECT_NEAR(arrows[0].points[0].y, 7.0, 1e-3);
-    EXPECT_NEAR(arrows[0].points[2].x, 20 - 1.8, 1e-3);
+    EXPECT_NEAR(arrows[0].points[2].x, 20 + 1.8, 1e-3);
     for (const auto& arrow : arrows)
         EXPECT_EQ(arrow.colour, 0x323232u);
     // The run itself in the preview colour.
