@@ -1,5 +1,6 @@
 #include "components/ComponentClasses.h"
 
+#include "cad/CadClasses.h"
 #include "components/cmDistortedInstanceNode.h"
 #include "components/cmGroupNode.h"
 #include "components/cmInstanceNode.h"
@@ -8,13 +9,13 @@
 #include "components/cmModelTree.h"
 #include "components/cmObjectNode.h"
 #include "components/k3dTextureImage.h"
+#include "components/kcMonitoredCadObjectGroup.h"
 #include "foundation/tagged/tfTaggedRecord.h"
-#include "geometry/GeometryClasses.h"
 #include "platform/Archive.h"
 
 void RegisterComponentClasses()
 {
-    RegisterGeometryClasses();
+    RegisterCadClasses();
     RuntimeClass::Register(CALVORA_CLASS(cmObjectNode));
     RuntimeClass::Register(CALVORA_CLASS(cmGroupNode));
     RuntimeClass::Register(CALVORA_CLASS(cmModelNode));
@@ -23,5 +24,6 @@ void RegisterComponentClasses()
     RuntimeClass::Register(CALVORA_CLASS(kmmObjectNode));
     RuntimeClass::Register(CALVORA_CLASS(cmModelTree));
     RuntimeClass::Register(CALVORA_CLASS(k3dTextureImage));
+    RuntimeClass::Register(CALVORA_CLASS(kcMonitoredCadObjectGroup));
     tfSetStreamObjectMaker(tfTagMeshModel, &cmMeshModelStream::Make);
 }

@@ -75,6 +75,7 @@ const char* const kStoredClasses[] = {
     "kmmObjectNode",
     "cmModelTree",
     "k3dTextureImage",
+    "kcMonitoredCadObjectGroup",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
