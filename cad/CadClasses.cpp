@@ -2,6 +2,7 @@
 
 #include "cad/kcCadBitmap.h"
 #include "cad/kcCadContour.h"
+#include "cad/kcCadDimensioningObject.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadMarker.h"
@@ -10,8 +11,10 @@
 #include "cad/kcCadObjectList.h"
 #include "cad/kcCadRotationAnchor.h"
 #include "cad/kcCadSheetManager.h"
+#include "cad/kcCadToolpathPreview.h"
 #include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
+#include "cad/txtAutoLayoutData.h"
 #include "geometry/GeometryClasses.h"
 #include "platform/Archive.h"
 
@@ -33,4 +36,11 @@ void RegisterCadClasses()
     RuntimeClass::Register(CALVORA_CLASS(kcCadSheetManager));
     RuntimeClass::Register(CALVORA_CLASS(kcCadLayer));
     RuntimeClass::Register(CALVORA_CLASS(kcCadLayerManager));
+    RuntimeClass::Register(CALVORA_CLASS(kcTextBlockStandIn));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadDimensioningObject));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadLinearDimensioningObject));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadArcDimensioningObject));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadAngleDimensioningObject));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadToolpathPreview));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadToolpathOutline));
 }

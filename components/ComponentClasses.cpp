@@ -11,6 +11,7 @@
 #include "components/cmModelTree.h"
 #include "components/cmObjectNode.h"
 #include "components/k3dTextureImage.h"
+#include "components/kcMonitoredCadObjectGroup.h"
 #include "foundation/tagged/tfTaggedRecord.h"
 #include "platform/Archive.h"
 
@@ -30,5 +31,6 @@ void RegisterComponentClasses()
     // Layers keep these in one run at the front, under the vectors.
     kcRegisterLayerPreviewClass(CALVORA_CLASS(kcCadModelPreview));
     kcRegisterLayerPreviewClass(CALVORA_CLASS(kcActiveComponentPreview));
+    RuntimeClass::Register(CALVORA_CLASS(kcMonitoredCadObjectGroup));
     tfSetStreamObjectMaker(tfTagMeshModel, &cmMeshModelStream::Make);
 }

@@ -60,6 +60,19 @@ const char* const kStoredClasses[] = {
     "mcToolGroupMarker",
     "mcMaterialBlock",
     "mcMachineProperties",
+    "kcToolpathTab",
+    "kcCadContour",
+    "kcCadPolyline",
+    "kcCadObjectGroup",
+    "keEntityGroup",
+    "kcGeometryFilter",
+    "kcTextBlockStandIn",
+    "kcCadDimensioningObject",
+    "kcCadLinearDimensioningObject",
+    "kcCadArcDimensioningObject",
+    "kcCadAngleDimensioningObject",
+    "kcCadToolpathPreview",
+    "kcCadToolpathOutline",
     "cmModelNode",
     "cmInstanceNode",
     "cmDistortedInstanceNode",
@@ -71,6 +84,7 @@ const char* const kStoredClasses[] = {
     "kcGeometryFilter",
     "kcCadModelPreview",
     "kcActiveComponentPreview",
+    "kcMonitoredCadObjectGroup",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

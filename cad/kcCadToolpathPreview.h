@@ -1,0 +1,149 @@
+#pragma once
+// Calculated toolpaths on the 2D drawing.
+//
+// kcCadToolpathPreview draws one toolpath's moves from the contour group the calculation hands
+// over: the runs with direction arrows every 60 pixels, a start marker and holding-tab symbols,
+// or, while ShowSolidToolpathPreviews is on, the area the tool sweeps. It draws and is hit only
+// while its toolpath exists and is visible. It is never copied or transformed: previews are
+// rebuilt with their toolpath.
+//
+// kcCadToolpathOutline is a group of vectors standing for toolpaths of older jobs: moving it
+// moves the toolpaths it lists. Its raster picture is kept as the stored encoded bitmap and
+// written back as read; it is neither drawn, hit nor turned until raster images exist here, and
+// the outline shows its vectors meanwhile.
+//
+// Archive forms, after the object's (the group's for the outline):
+// preview: int32 version 4, toolpath GUID, contour group reference, then (2+) double tool
+// diameter, byte millimetre flag, byte start marker flag, (3+) byte has-tabs flag, (4+) int32
+// kind; a newer version throws "kcCadToolpathPreview::Serialize - wrong version".
+// outline: int32 version 2, int32 id count, the GUIDs, byte draw-picture flag, frame contour
+// reference, byte has-picture, with a picture int32 format, int32 size and the encoded bytes,
+// (2+) int32 tint state; a newer version throws "kcCadToolpathOutline::Serialize - wrong
+// version", a damaged picture size "kcCadToolpathOutline::Serialize - failed to allocate memory".
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "cad/kcCadContour.h"
+#include "cad/kcCadObjectGroup.h"
+
+class kdContourGroup;
+class mcIToolpath;
+
+// Process-wide: draw previews as the tool's swept area (off at start).
+inline bool ShowSolidToolpathPreviews = false;
+
+class kcCadToolpathPreview : public kcCadObject {
+    CALVORA_DECLARE_SERIAL(kcCadToolpathPreview)
+public:
+    // How the contours are drawn: z carries the cut radius (WidthFromZ) or each start z a hole
+    // diameter (Holes). Holes and kinds 3 and 5 draw no arrows; kind 3 has no solid form.
+    enum Kind : int32_t { Plain = 0, WidthFromZ = 1, Holes = 2, NoSolid = 3, NoArrows = 5 };
+    static constexpr int32_t ArchiveVersion = 4;
+    static constexpr uint32_t DefaultColour = 0x009696C8; // RGB(200, 150, 150)
+
+    kcCadToolpathPreview();
+    // Takes the group. Tabs are drawn when the diameter is above 0 and a contour holds a tab span.
+    kcCadToolpathPreview(const GUID& toolpathId, std::unique_ptr<kdContourGroup> contours, int32_t kind,
+                         double toolDiameter, bool metric, bool startMarker);
+    ~kcCadToolpathPreview() override;
+
+    void Serialize(Archive& ar) override;
+    bool CanTransform(uint32_t) const override { return false; }
+    void Transform(const geMatrix3&) override {}
+    void DrawTransformed(IKorvaneGraphicsView* view, const geMatrix3& m, uint32_t colour, bool xorMode) override;
+    void Draw(IKorvaneGraphicsView* view, const kcCadLayer* layer, kcCadObject* parent) override;
+    // Only when the query tests toolpath previews; span ends, then spans, whatever else it tests.
+    bool HitTest(kcHitTestQuery& query) override;
+    void CalculateExtents() override;
+
+    // The solid form into the view; false when it is off, the kind has none or the tool is wider
+    // than 2000 pixels.
+    virtual bool DrawSolid(IKorvaneGraphicsView* view, std::vector<gePoint2>& points, double tolerance);
+
+    // The toolpath shown, or none.
+    mcIToolpath* GetToolpath() const;
+    // Discs at the points and bands between them of the radius (job units; w in pixels); nothing
+    // without a tool diameter, above 2000 pixels or for no points.
+    void DrawToolBand(IKorvaneGraphicsView* view, const std::vector<gePoint2>& points, int count, double radius,
+                      int pixelRadius);
+
+    const GUID& GetToolpathId() const { return m_toolpathId; }
+    const kdContourGroup* GetContours() const { return m_contours.get(); }
+    int32_t GetKind() const { return m_kind; }
+    double GetToolDiameter() const { return m_toolDiameter; }
+    bool IsMetric() const { return m_metric != 0; }
+    bool HasStartMarker() const { return m_startMarker != 0; }
+    bool HasTabs() const { return m_hasTabs != 0; }
+
+protected:
+    // The tool's radius in the job's units.
+    double ToolRadius() const;
+
+private:
+    bool IsShown() const;
+    void DrawArrows(IKorvaneGraphicsView* view, const std::vector<gePoint2>& points, int count, double spacing,
+                    double size) const;
+    void DrawTabSymbols(IKorvaneGraphicsView* view, const kdContour& contour) const;
+
+    GUID m_toolpathId;
+    std::unique_ptr<kdContourGroup> m_contours;
+    int32_t m_kind = Plain;
+    double m_toolDiameter = 0.0;
+    uint8_t m_metric = 1;
+    uint8_t m_startMarker = 1;
+    uint8_t m_hasTabs = 0;
+};
+
+class kcCadToolpathOutline : public kcCadObjectGroup {
+    CALVORA_DECLARE_SERIAL(kcCadToolpathOutline)
+public:
+    static constexpr int32_t ArchiveVersion = 2;
+
+    kcCadToolpathOutline() = default;
+    ~kcCadToolpathOutline() override;
+
+    void Serialize(Archive& ar) override;
+    // None: the toolpath manager copies outlines with CopyOutline.
+    std::unique_ptr<kcCadObject> Clone() const override { return nullptr; }
+    // False for rotations of the picture (0x02) and the kinds 0x08 and 0x10.
+    bool CanTransform(uint32_t kinds) const override;
+    // The vectors and the frame, then every listed toolpath; the 3D view redraws when any moved.
+    void Transform(const geMatrix3& m) override;
+    void Draw(IKorvaneGraphicsView* view, const kcCadLayer* layer, kcCadObject* parent) override;
+    void CalculateExtents() override;
+
+    void AddToolpathId(const GUID& id) { m_toolpathIds.push_back(id); }
+    // Nil outside the list.
+    GUID GetToolpathId(size_t index) const;
+    size_t GetToolpathIdCount() const { return m_toolpathIds.size(); }
+    // The frame's box as its top-left corner (each corner through the matrix when given) and the
+    // width and height to the bottom-right one; false without a frame.
+    bool GetPictureRect(double& left, double& top, double& width, double& height, const geMatrix3* m) const;
+    // A new outline with this one's attributes, clones of its vectors and frame, the picture, the
+    // flag and the tint state, but no toolpath ids (the caller adds the new toolpath's); none when
+    // a vector cannot be cloned.
+    std::unique_ptr<kcCadToolpathOutline> CopyOutline() const;
+
+    bool HasPicture() const { return !m_encodedPicture.empty(); }
+    bool DrawsPicture() const { return m_drawPicture != 0; }
+    int32_t GetTintState() const { return m_tintState; }
+    const kcCadContour* GetFrame() const { return m_frame.get(); }
+
+private:
+    std::vector<GUID> m_toolpathIds;
+    std::unique_ptr<kcCadContour> m_frame;
+    // The stored bitmap (format 1, BMP) as read.
+    std::vector<uint8_t> m_encodedPicture;
+    int32_t m_pictureFormat = 1;
+    int32_t m_drawPicture = 1;
+    int32_t m_tintState = 0;
+};
+
+// The drilling symbol of a hole: from the centre to the top, once round clockwise in quarter
+// arcs, then lines to the bottom, the centre, the right and the left point; every z is the
+// diameter. None for an unset centre or a diameter of 0 or less.
+std::unique_ptr<kdContour> MakeDrillSymbol(const gePoint2& centre, double diameter);
+// The nearest int, halves away from zero.
+int NearestInt(double x);
