@@ -1,5 +1,6 @@
 #include "cad/CadClasses.h"
 
+#include "cad/kcCadBitmap.h"
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
@@ -21,6 +22,7 @@ void RegisterCadClasses()
     RuntimeClass::Register(CALVORA_CLASS(kcToolpathTab));
     RuntimeClass::Register(CALVORA_CLASS(kcCadContour));
     RuntimeClass::Register(CALVORA_CLASS(kcCadPolyline));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadBitmap));
     RuntimeClass::Register(CALVORA_CLASS(kcCadSheet));
     RuntimeClass::Register(CALVORA_CLASS(kcCadSheetManager));
     RuntimeClass::Register(CALVORA_CLASS(kcCadLayer));

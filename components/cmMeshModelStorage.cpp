@@ -9,7 +9,7 @@
 
 #include <zlib.h>
 
-#include "components/LzmaCodec.h"
+#include "foundation/files/LzmaCodec.h"
 #include "components/cmMeshModel.h"
 #include "foundation/tagged/tfStreamIO.h"
 #include "foundation/tagged/tfTaggedRecord.h"

@@ -13,6 +13,7 @@
 #include "components/k3dLighting.h"
 #include "components/k3dTextureImage.h"
 #include "foundation/imaging/KorvaneImage.h"
+#include "foundation/imaging/utPaletteColour.h"
 #include "geometry/kdContourGroup.h"
 
 using cmGridLoops::ForEachRow;
@@ -240,13 +241,13 @@ std::unique_ptr<KorvaneImage> cmObjectNode::CreateGreyscaleImage(int pixelCount,
     if (!image->IsValid())
         return nullptr;
     // Index 0 is the transparent green of no data; the others are greys in steps of 8.
-    std::vector<uint32_t> palette(256);
-    palette[0] = 0x00FF00;
-    for (uint32_t i = 1; i < 256; ++i) {
-        const uint32_t grey = i & 0xF8;
-        palette[i] = grey << 16 | grey << 8 | grey;
+    std::vector<utPaletteEntry> palette(256);
+    palette[0] = utColourToPaletteEntry(0x00FF00);
+    for (int i = 1; i < 256; ++i) {
+        const uint8_t grey = static_cast<uint8_t>(i & 0xF8);
+        palette[size_t(i)] = utPaletteEntry{grey, grey, grey, 0};
     }
-    image->SetPaletteColours(0, palette.data(), 256);
+    image->SetPaletteEntries(palette.data(), 256);
 
     float greyStep = (found.maximum - found.minimum) / 245;
     int base = 5;
@@ -321,7 +322,7 @@ std::unique_ptr<KorvaneImage> cmObjectNode::CreateShadedImage(int size, int marg
             if (h == NoHeight)
                 continue;
             heights.utFloatGrid::SetHeight(c + marginPixels, r + marginPixels, h);
-            target->SetPixelColor(c + marginPixels, r + marginPixels, colour & 0xFFFFFF);
+            target->SetPixelColor(c + marginPixels, r + marginPixels, utColourToPaletteEntry(colour));
             anyInRow[r] = 1;
         }
     });
@@ -335,7 +336,8 @@ std::unique_ptr<KorvaneImage> cmObjectNode::CreateShadedImage(int size, int marg
         for (int c = marginPixels; c < marginPixels + columns; ++c)
             if (heights.GetNormal(c, r + marginPixels, normal, true))
                 target->SetPixelColor(c, r + marginPixels,
-                                      light.Shade(normal, target->GetPixelColor(c, r + marginPixels)));
+                                      utColourToPaletteEntry(light.Shade(
+                                          normal, utPaletteEntryToColour(target->GetPixelColor(c, r + marginPixels)))));
     });
     return image;
 }

@@ -7,7 +7,7 @@
 
 #include <zlib.h>
 
-#include "components/LzmaCodec.h"
+#include "foundation/files/LzmaCodec.h"
 #include "components/cmMeshModel.h"
 #include "components/cmMeshModelStream.h"
 #include "components/tests/GridFixtures.h"

@@ -10,6 +10,7 @@
 #include "components/k3dLighting.h"
 #include "components/k3dTextureImage.h"
 #include "foundation/imaging/KorvaneImage.h"
+#include "foundation/imaging/utPaletteColour.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 
@@ -142,10 +143,10 @@ TEST(cmObjectNodeRender, GreyscalePreviewAndItsPalette)
     ASSERT_TRUE(image);
     EXPECT_EQ(image->GetBpp(), 8);
     EXPECT_EQ(image->GetTransIndex(), 0);
-    EXPECT_EQ(image->GetPaletteColour(0), 0x00FF00u);
-    EXPECT_EQ(image->GetPaletteColour(1), 0u);
-    EXPECT_EQ(image->GetPaletteColour(100), 0x606060u); // 100 & 0xF8 = 96
-    EXPECT_EQ(image->GetPaletteColour(255), 0xF8F8F8u);
+    EXPECT_EQ(utPaletteEntryToColour(image->GetPalette()[0]), 0x00FF00u);
+    EXPECT_EQ(utPaletteEntryToColour(image->GetPalette()[1]), 0u);
+    EXPECT_EQ(utPaletteEntryToColour(image->GetPalette()[100]), 0x606060u); // 100 & 0xF8 = 96
+    EXPECT_EQ(utPaletteEntryToColour(image->GetPalette()[255]), 0xF8F8F8u);
     // k = sqrt(5000 / 0.5) = 100: 100 x 50 pixels plus 3 on every side.
     EXPECT_EQ(image->GetWidth(), 106);
     EXPECT_EQ(image->GetHeight(), 56);
@@ -182,8 +183,8 @@ TEST(cmObjectNodeRender, ShadedImageLightsTheNodeOrTheTexture)
     const k3dLighting light(k3dLightParameters{}, 0x646464, gePoint3(0, 1, 1), gePoint3(0, 0, 1));
     const uint32_t lit = light.Shade(gePoint3(0, 0, 1), 0x2040C0);
     EXPECT_NE(lit, 0x2040C0u);
-    EXPECT_EQ(image->GetPixelColor(20, 15), lit);
-    EXPECT_EQ(image->GetPixelColor(0, 0), 0u); // margin
+    EXPECT_EQ(utPaletteEntryToColour(image->GetPixelColor(20, 15)), lit);
+    EXPECT_EQ(utPaletteEntryToColour(image->GetPixelColor(0, 0)), 0u); // margin
 
     // A node without a colour of its own, colour mode 0, over a texture: the texture lit.
     auto plain = std::make_unique<FlatLeaf>(2.0f, geBox2({0, 0}, {10, 5}), cmNoColour);
@@ -194,7 +195,7 @@ TEST(cmObjectNodeRender, ShadedImageLightsTheNodeOrTheTexture)
     texture.SetGridSize(10, 5);
     auto textured = plain->CreateShadedImage(64, 2, nullptr, &textureGrid, &texture);
     ASSERT_TRUE(textured);
-    EXPECT_EQ(textured->GetPixelColor(20, 15), light.Shade(gePoint3(0, 0, 1), 0x10A050));
+    EXPECT_EQ(utPaletteEntryToColour(textured->GetPixelColor(20, 15)), light.Shade(gePoint3(0, 0, 1), 0x10A050));
 
     geBox2 thin({0, 0}, {0.0005, 5});
     EXPECT_FALSE(node->CreateShadedImage(64, 2, &thin, nullptr, nullptr));

@@ -1,113 +1,596 @@
 #include "foundation/imaging/KorvaneImage.h"
 
-#include <cstddef>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
 #include <new>
 
-KorvaneImage::KorvaneImage(int width, int height, int bitsPerPixel, int32_t format)
+#include <magick/api.h>
+
+namespace {
+
+// Past this many pixels a picture is refused before the image library allocates it.
+constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
+// The most pixels a block of n bytes can describe: deflate packs a 1-bit PNG at most about
+// 1032:1, eight pixels a byte, so anything claiming more is damaged.
+uint64_t MaxPixelsForBlock(size_t size) { return (static_cast<uint64_t>(size) + 1024) * 8300; }
+
+void InitialiseLibrary()
 {
-    if (width <= 0 || height <= 0 || (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32))
+    static std::once_flag once;
+    std::call_once(once, [] {
+        InitializeMagick(nullptr);
+        SetMagickResourceLimit(PixelsResource, static_cast<magick_int64_t>(kMaxPixels));
+    });
+}
+
+const char* MagickName(int32_t format)
+{
+    switch (format) {
+    case KorvaneImage::FormatBmp: return "BMP3";
+    case KorvaneImage::FormatPng: return "PNG";
+    default: return nullptr;
+    }
+}
+
+// The image library's structures, freed on every path.
+struct GmImage {
+    Image* image = nullptr;
+    ~GmImage()
+    {
+        if (image)
+            DestroyImage(image);
+    }
+};
+struct GmInfo {
+    ImageInfo* info = CloneImageInfo(nullptr);
+    ~GmInfo() { DestroyImageInfo(info); }
+};
+struct GmException {
+    ExceptionInfo info;
+    GmException() { GetExceptionInfo(&info); }
+    ~GmException() { DestroyExceptionInfo(&info); }
+};
+
+int ColourDistance(const utPaletteEntry& a, int red, int green, int blue)
+{
+    const int dr = a.red - red, dg = a.green - green, db = a.blue - blue;
+    return dr * dr + dg * dg + db * db;
+}
+
+int NearestEntry(const utPaletteEntry* palette, int first, int n, int red, int green, int blue)
+{
+    int best = first;
+    int bestDistance = ColourDistance(palette[first], red, green, blue);
+    for (int i = first + 1; i < n && bestDistance > 0; ++i) {
+        const int d = ColourDistance(palette[i], red, green, blue);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+void PutU16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+void PutU32(std::vector<uint8_t>& out, uint32_t v)
+{
+    PutU16(out, v & 0xFFFF);
+    PutU16(out, v >> 16);
+}
+
+} // namespace
+
+KorvaneImage::KorvaneImage() = default;
+
+KorvaneImage::KorvaneImage(int width, int height, int bitsPerPixel, int imageType) : m_imageType(imageType)
+{
+    const bool known =
+        bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 24 || bitsPerPixel == 32;
+    if (!known || width <= 0 || height <= 0 || static_cast<uint64_t>(width) * uint64_t(height) > kMaxPixels)
         return;
+    m_bpp = bitsPerPixel;
     try {
-        m_pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * (bitsPerPixel / 8), 0);
-        if (bitsPerPixel == 8)
-            m_palette.assign(256 * 4, 0);
+        m_pixels.assign(static_cast<size_t>(width) * size_t(height) * size_t(PixelBytes()), 0);
+        if (bitsPerPixel == 32)
+            m_alpha.assign(static_cast<size_t>(width) * size_t(height), 255);
     } catch (const std::bad_alloc&) {
-        m_pixels.clear();
-        m_palette.clear();
+        Clear();
         return;
     }
     m_width = width;
     m_height = height;
-    m_bitsPerPixel = bitsPerPixel;
-    m_format = format;
-}
-
-void KorvaneImage::SetPaletteColours(int first, const uint32_t* colours, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        const int index = first + i;
-        if (index < 0 || index >= GetNumColors())
-            continue;
-        uint8_t* entry = m_palette.data() + 4 * index;
-        entry[0] = static_cast<uint8_t>(colours[i] >> 16);
-        entry[1] = static_cast<uint8_t>(colours[i] >> 8);
-        entry[2] = static_cast<uint8_t>(colours[i]);
-        entry[3] = 0;
+    if (IsIndexed()) {
+        const int n = 1 << bitsPerPixel;
+        m_palette.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const auto grey = static_cast<uint8_t>(i * 255 / (n - 1));
+            m_palette[size_t(i)] = {grey, grey, grey, 0};
+        }
     }
 }
 
-uint32_t KorvaneImage::GetPaletteColour(int index) const
+KorvaneImage::KorvaneImage(const KorvaneImage& other) = default;
+KorvaneImage& KorvaneImage::operator=(const KorvaneImage& other) = default;
+KorvaneImage::~KorvaneImage() = default;
+
+void KorvaneImage::Clear()
 {
-    if (index < 0 || index >= GetNumColors())
-        return 0;
-    const uint8_t* entry = m_palette.data() + 4 * index;
-    return uint32_t(entry[0]) << 16 | uint32_t(entry[1]) << 8 | entry[2];
+    m_width = m_height = m_bpp = 0;
+    m_pixels.clear();
+    m_alpha.clear();
+    m_palette.clear();
+    m_transIndex = -1;
 }
 
-void KorvaneImage::SetTransIndex(int index) { m_transIndex = index >= 0 && index < GetNumColors() ? index : 0; }
+void KorvaneImage::SetPaletteEntries(const utPaletteEntry* entries, int n)
+{
+    if (!entries || n <= 0)
+        return;
+    n = std::min(n, GetNumColors());
+    std::copy(entries, entries + n, m_palette.begin());
+}
+
+void KorvaneImage::SetTransIndex(int index)
+{
+    if (index < 0)
+        m_transIndex = -1;
+    else
+        m_transIndex = index < GetNumColors() ? index : 0;
+}
 
 bool KorvaneImage::IsTransparent(int x, int y) const
 {
     if (!Inside(x, y))
         return false;
-    if (HasPalette())
-        return m_transIndex >= 0 && GetPixelIndex(x, y) == m_transIndex;
-    return m_hasTransColour && GetPixelColor(x, y) == m_transColour;
+    if (IsIndexed() && m_transIndex >= 0 && m_pixels[Offset(x, y)] == m_transIndex)
+        return true;
+    return AlphaIsValid() && GetAlpha(x, y) == 0;
 }
 
-uint32_t KorvaneImage::GetPixelColor(int x, int y, bool withAlpha) const
+utPaletteEntry KorvaneImage::GetPixelColor(int x, int y, bool alpha) const
 {
     if (!Inside(x, y))
-        return 0;
-    if (m_bitsPerPixel == 8)
-        return GetPaletteColour(*At(x, y));
-    const uint8_t* p = At(x, y); // blue, green, red (, alpha)
-    uint32_t colour = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    if (withAlpha && m_bitsPerPixel == 32)
-        colour |= uint32_t(p[3]) << 24;
+        return {};
+    utPaletteEntry colour;
+    const uint8_t* p = &m_pixels[Offset(x, y)];
+    if (IsIndexed()) {
+        if (*p < m_palette.size())
+            colour = m_palette[*p];
+    } else {
+        colour = {p[0], p[1], p[2], 0};
+    }
+    colour.alpha = alpha ? GetAlpha(x, y) : 0;
     return colour;
 }
 
-void KorvaneImage::SetPixelColor(int x, int y, uint32_t colour, bool withAlpha)
+void KorvaneImage::SetPixelColor(int x, int y, const utPaletteEntry& colour, bool alpha)
 {
     if (!Inside(x, y))
         return;
-    if (m_bitsPerPixel == 8) {
-        // The nearest palette entry by the sum of squared channel differences.
-        int best = 0;
-        long bestDistance = -1;
-        for (int i = 0; i < GetNumColors(); ++i) {
-            const uint32_t entry = GetPaletteColour(i);
-            long distance = 0;
-            for (int shift : {0, 8, 16}) {
-                const long d = long((entry >> shift) & 0xFF) - long((colour >> shift) & 0xFF);
-                distance += d * d;
-            }
-            if (bestDistance < 0 || distance < bestDistance) {
-                best = i;
-                bestDistance = distance;
-            }
-        }
-        *At(x, y) = static_cast<uint8_t>(best);
-        return;
+    uint8_t* p = &m_pixels[Offset(x, y)];
+    if (IsIndexed()) {
+        if (!m_palette.empty())
+            *p = static_cast<uint8_t>(
+                NearestEntry(m_palette.data(), 0, GetNumColors(), colour.red, colour.green, colour.blue));
+    } else {
+        p[0] = colour.blue;
+        p[1] = colour.green;
+        p[2] = colour.red;
     }
-    uint8_t* p = At(x, y);
-    p[0] = static_cast<uint8_t>(colour >> 16);
-    p[1] = static_cast<uint8_t>(colour >> 8);
-    p[2] = static_cast<uint8_t>(colour);
-    if (m_bitsPerPixel == 32)
-        p[3] = withAlpha ? static_cast<uint8_t>(colour >> 24) : 0xFF;
+    if (alpha && AlphaIsValid())
+        SetAlpha(x, y, colour.alpha);
+}
+
+void KorvaneImage::SetPixelIndex(int x, int y, uint8_t index)
+{
+    if (Inside(x, y) && IsIndexed() && index < m_palette.size())
+        m_pixels[Offset(x, y)] = index;
 }
 
 uint8_t KorvaneImage::GetPixelIndex(int x, int y) const
 {
     if (!Inside(x, y))
         return m_transIndex >= 0 ? static_cast<uint8_t>(m_transIndex) : 0;
-    return m_bitsPerPixel == 8 ? *At(x, y) : 0;
+    return IsIndexed() ? m_pixels[Offset(x, y)] : 0;
 }
 
-void KorvaneImage::SetPixelIndex(int x, int y, uint8_t index)
+bool KorvaneImage::IncreaseBpp(int bitsPerPixel)
 {
-    if (Inside(x, y) && m_bitsPerPixel == 8)
-        *At(x, y) = index;
+    if (!IsValid() || bitsPerPixel < m_bpp)
+        return false;
+    if (bitsPerPixel == m_bpp)
+        return true;
+    if (IsIndexed() && (bitsPerPixel == 4 || bitsPerPixel == 8)) {
+        m_palette.resize(size_t(1) << bitsPerPixel);
+        m_bpp = bitsPerPixel;
+        return true;
+    }
+    if (bitsPerPixel != 24 && bitsPerPixel != 32)
+        return false;
+    if (IsIndexed()) {
+        std::vector<uint8_t> colours;
+        try {
+            colours.resize(m_pixels.size() * 3);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (size_t i = 0; i < m_pixels.size(); ++i) {
+            const utPaletteEntry e = m_pixels[i] < m_palette.size() ? m_palette[m_pixels[i]] : utPaletteEntry{};
+            colours[3 * i] = e.blue;
+            colours[3 * i + 1] = e.green;
+            colours[3 * i + 2] = e.red;
+        }
+        m_pixels.swap(colours);
+        m_palette.clear();
+        m_transIndex = -1;
+    }
+    if (bitsPerPixel == 32 && !AlphaCreate())
+        return false;
+    m_bpp = bitsPerPixel;
+    return true;
 }
+
+bool KorvaneImage::DecreaseBppDithered(const utPaletteEntry* palette, int n, int firstEntry)
+{
+    if (!IsValid() || !palette || n < 1 || n > 256 || firstEntry < 0 || firstEntry >= n)
+        return false;
+    std::vector<uint8_t> indices;
+    // Errors of the current and the next row, three channels a pixel, with a pixel of slack each side.
+    std::vector<int> current, next;
+    try {
+        indices.resize(static_cast<size_t>(m_width) * size_t(m_height));
+        current.assign(size_t(m_width + 2) * 3, 0);
+        next.assign(size_t(m_width + 2) * 3, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int y = 0; y < m_height; ++y) {
+        std::fill(next.begin(), next.end(), 0);
+        for (int x = 0; x < m_width; ++x) {
+            const utPaletteEntry c = GetPixelColor(x, y);
+            int* e = &current[size_t(x + 1) * 3];
+            const int want[3] = {std::clamp(c.red + e[0] / 16, 0, 255), std::clamp(c.green + e[1] / 16, 0, 255),
+                                 std::clamp(c.blue + e[2] / 16, 0, 255)};
+            const int index = NearestEntry(palette, firstEntry, n, want[0], want[1], want[2]);
+            indices[static_cast<size_t>(y) * size_t(m_width) + size_t(x)] = static_cast<uint8_t>(index);
+            const int got[3] = {palette[index].red, palette[index].green, palette[index].blue};
+            for (int k = 0; k < 3; ++k) {
+                const int err = want[k] - got[k];
+                current[size_t(x + 2) * 3 + size_t(k)] += err * 7;
+                next[size_t(x) * 3 + size_t(k)] += err * 3;
+                next[size_t(x + 1) * 3 + size_t(k)] += err * 5;
+                next[size_t(x + 2) * 3 + size_t(k)] += err;
+            }
+        }
+        current.swap(next);
+    }
+    m_pixels.swap(indices);
+    m_palette.assign(palette, palette + n);
+    m_bpp = 8;
+    m_transIndex = -1;
+    return true;
+}
+
+void KorvaneImage::AlphaDelete() { m_alpha.clear(); }
+
+bool KorvaneImage::AlphaCreate()
+{
+    if (!IsValid())
+        return false;
+    if (AlphaIsValid())
+        return true;
+    try {
+        m_alpha.assign(static_cast<size_t>(m_width) * size_t(m_height), 255);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+uint8_t KorvaneImage::GetAlpha(int x, int y) const
+{
+    if (!AlphaIsValid() || !Inside(x, y))
+        return 255;
+    return m_alpha[static_cast<size_t>(y) * size_t(m_width) + size_t(x)];
+}
+
+void KorvaneImage::SetAlpha(int x, int y, uint8_t alpha)
+{
+    if (AlphaIsValid() && Inside(x, y))
+        m_alpha[static_cast<size_t>(y) * size_t(m_width) + size_t(x)] = alpha;
+}
+
+std::vector<uint8_t> KorvaneImage::GetDib() const
+{
+    std::vector<uint8_t> out;
+    if (!IsValid())
+        return out;
+    const bool indexed = IsIndexed();
+    const uint32_t bits = indexed ? 8 : 24;
+    const size_t stride = (size_t(m_width) * bits / 8 + 3) & ~size_t(3);
+    const uint32_t colours = indexed ? static_cast<uint32_t>(m_palette.size()) : 0;
+    out.reserve(40 + colours * 4 + stride * size_t(m_height));
+    PutU32(out, 40);
+    PutU32(out, static_cast<uint32_t>(m_width));
+    PutU32(out, static_cast<uint32_t>(m_height));
+    PutU16(out, 1);
+    PutU16(out, bits);
+    PutU32(out, 0);
+    PutU32(out, static_cast<uint32_t>(stride * size_t(m_height)));
+    PutU32(out, 2835);
+    PutU32(out, 2835);
+    PutU32(out, colours);
+    PutU32(out, 0);
+    for (const utPaletteEntry& e : m_palette) {
+        out.push_back(e.blue);
+        out.push_back(e.green);
+        out.push_back(e.red);
+        out.push_back(0);
+    }
+    const size_t rowBytes = size_t(m_width) * size_t(PixelBytes());
+    for (int y = 0; y < m_height; ++y) {
+        const uint8_t* row = &m_pixels[Offset(0, y)];
+        out.insert(out.end(), row, row + rowBytes);
+        out.insert(out.end(), stride - rowBytes, 0);
+    }
+    return out;
+}
+
+bool KorvaneImage::RotateRight()
+{
+    if (!IsValid())
+        return false;
+    KorvaneImage turned(*this);
+    turned.m_width = m_height;
+    turned.m_height = m_width;
+    const int bytes = PixelBytes();
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x) {
+            // Clockwise as seen with rows up: the left column becomes the top row.
+            const int tx = y, ty = m_width - 1 - x;
+            std::memcpy(&turned.m_pixels[turned.Offset(tx, ty)], &m_pixels[Offset(x, y)], size_t(bytes));
+            if (AlphaIsValid())
+                turned.m_alpha[size_t(ty) * size_t(turned.m_width) + size_t(tx)] =
+                    m_alpha[size_t(y) * size_t(m_width) + size_t(x)];
+        }
+    *this = std::move(turned);
+    return true;
+}
+
+bool KorvaneImage::RotateLeft() { return RotateRight() && RotateRight() && RotateRight(); }
+
+void KorvaneImage::FlipHorizontal()
+{
+    const int bytes = PixelBytes();
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0, mx = m_width - 1; x < mx; ++x, --mx) {
+            std::swap_ranges(&m_pixels[Offset(x, y)], &m_pixels[Offset(x, y)] + bytes, &m_pixels[Offset(mx, y)]);
+            if (AlphaIsValid())
+                std::swap(m_alpha[size_t(y) * size_t(m_width) + size_t(x)],
+                          m_alpha[size_t(y) * size_t(m_width) + size_t(mx)]);
+        }
+}
+
+void KorvaneImage::FlipVertical()
+{
+    const size_t rowBytes = size_t(m_width) * size_t(PixelBytes());
+    for (int y = 0, my = m_height - 1; y < my; ++y, --my) {
+        std::swap_ranges(&m_pixels[Offset(0, y)], &m_pixels[Offset(0, y)] + rowBytes, &m_pixels[Offset(0, my)]);
+        if (AlphaIsValid())
+            std::swap_ranges(&m_alpha[size_t(y) * size_t(m_width)], &m_alpha[size_t(y) * size_t(m_width)] + m_width,
+                             &m_alpha[size_t(my) * size_t(m_width)]);
+    }
+}
+
+namespace {
+
+// The image library's copy of a picture, rows top-down; none when memory runs out.
+Image* ToMagick(const KorvaneImage& source)
+{
+    GmInfo info;
+    GmImage made;
+    made.image = AllocateImage(info.info);
+    if (!made.image)
+        return nullptr;
+    Image* image = made.image;
+    image->columns = static_cast<unsigned long>(source.GetWidth());
+    image->rows = static_cast<unsigned long>(source.GetHeight());
+    image->compression = NoCompression;
+    const bool indexed = source.IsIndexed() && source.GetNumColors() > 0;
+    if (indexed) {
+        if (!AllocateImageColormap(image, static_cast<unsigned long>(source.GetNumColors())))
+            return nullptr;
+        for (int i = 0; i < source.GetNumColors(); ++i) {
+            const utPaletteEntry& e = source.GetPalette()[size_t(i)];
+            image->colormap[i].red = ScaleCharToQuantum(e.red);
+            image->colormap[i].green = ScaleCharToQuantum(e.green);
+            image->colormap[i].blue = ScaleCharToQuantum(e.blue);
+            image->colormap[i].opacity = OpaqueOpacity;
+        }
+    } else {
+        image->storage_class = DirectClass;
+    }
+    image->matte = source.AlphaIsValid() ? MagickTrue : MagickFalse;
+    const int w = source.GetWidth();
+    for (int row = 0; row < source.GetHeight(); ++row) {
+        const int y = source.GetHeight() - 1 - row;
+        PixelPacket* p = SetImagePixels(image, 0, row, image->columns, 1);
+        if (!p)
+            return nullptr;
+        IndexPacket* indexes = indexed ? AccessMutableIndexes(image) : nullptr;
+        for (int x = 0; x < w; ++x) {
+            const utPaletteEntry c = source.GetPixelColor(x, y, true);
+            if (indexes)
+                indexes[x] = source.GetPixelIndex(x, y);
+            p[x].red = ScaleCharToQuantum(c.red);
+            p[x].green = ScaleCharToQuantum(c.green);
+            p[x].blue = ScaleCharToQuantum(c.blue);
+            p[x].opacity = static_cast<Quantum>(MaxRGB - ScaleCharToQuantum(c.alpha));
+        }
+        if (!SyncImagePixels(image))
+            return nullptr;
+    }
+    Image* out = made.image;
+    made.image = nullptr;
+    return out;
+}
+
+// The library's picture as this program's image: palette pictures of at most 256 colours keep
+// their indices, others become 24-bit; a matte channel becomes the alpha plane.
+bool FromMagick(Image* image, KorvaneImage& out)
+{
+    GmException ex;
+    const auto w = static_cast<int>(image->columns), h = static_cast<int>(image->rows);
+    const bool indexed = image->storage_class == PseudoClass && image->colors > 0 && image->colors <= 256;
+    const int bpp = indexed ? (image->colors <= 2 ? 1 : image->colors <= 16 ? 4 : 8) : 24;
+    KorvaneImage made(w, h, bpp);
+    if (!made.IsValid())
+        return false;
+    if (indexed) {
+        std::vector<utPaletteEntry> palette(size_t(made.GetNumColors()));
+        for (unsigned long i = 0; i < image->colors; ++i)
+            palette[i] = {ScaleQuantumToChar(image->colormap[i].blue), ScaleQuantumToChar(image->colormap[i].green),
+                          ScaleQuantumToChar(image->colormap[i].red), 0};
+        made.SetPaletteEntries(palette.data(), made.GetNumColors());
+    }
+    if (image->matte && !made.AlphaCreate())
+        return false;
+    for (int row = 0; row < h; ++row) {
+        const int y = h - 1 - row;
+        const PixelPacket* p = AcquireImagePixels(image, 0, row, image->columns, 1, &ex.info);
+        if (!p)
+            return false;
+        const IndexPacket* indexes = indexed ? AccessImmutableIndexes(image) : nullptr;
+        if (indexed && !indexes)
+            return false;
+        for (int x = 0; x < w; ++x) {
+            if (indexed) {
+                // A damaged picture may hold an index past its colour map.
+                if (indexes[x] >= image->colors)
+                    return false;
+                made.SetPixelIndex(x, y, static_cast<uint8_t>(indexes[x]));
+            } else {
+                made.SetPixelColor(
+                    x, y,
+                    {ScaleQuantumToChar(p[x].blue), ScaleQuantumToChar(p[x].green), ScaleQuantumToChar(p[x].red), 0});
+            }
+            if (image->matte)
+                made.SetAlpha(x, y, static_cast<uint8_t>(255 - ScaleQuantumToChar(p[x].opacity)));
+        }
+    }
+    out = std::move(made);
+    return true;
+}
+
+} // namespace
+
+bool KorvaneImage::Rotate(double degrees)
+{
+    if (!IsValid() || !std::isfinite(degrees))
+        return false;
+    double turn = std::fmod(degrees, 360.0);
+    if (turn < 0)
+        turn += 360.0;
+    if (turn == 0.0)
+        return true;
+    if (turn == 90.0)
+        return RotateRight();
+    if (turn == 180.0)
+        return RotateRight() && RotateRight();
+    if (turn == 270.0)
+        return RotateLeft();
+    InitialiseLibrary();
+    KorvaneImage source(*this);
+    if (!source.IncreaseBpp(32))
+        return false;
+    GmImage image;
+    image.image = ToMagick(source);
+    if (!image.image)
+        return false;
+    image.image->background_color.opacity = TransparentOpacity;
+    GmException ex;
+    // The library turns clockwise for positive angles with its rows top-down, as seen.
+    GmImage turned;
+    turned.image = RotateImage(image.image, turn, &ex.info);
+    if (!turned.image)
+        return false;
+    turned.image->matte = MagickTrue;
+    KorvaneImage result;
+    if (!FromMagick(turned.image, result) || !result.IncreaseBpp(32))
+        return false;
+    *this = std::move(result);
+    return true;
+}
+
+bool KorvaneImage::Encode(uint8_t*& block, int32_t& size, int32_t format) const
+{
+    block = nullptr;
+    size = 0;
+    const char* name = MagickName(format);
+    if (!IsValid() || !name)
+        return false;
+    InitialiseLibrary();
+    GmImage image;
+    image.image = ToMagick(*this);
+    if (!image.image)
+        return false;
+    GmInfo info;
+    std::strncpy(info.info->magick, name, MaxTextExtent - 1);
+    std::strncpy(image.image->magick, name, MaxTextExtent - 1);
+    info.info->compression = NoCompression;
+    GmException ex;
+    size_t length = 0;
+    void* blob = ImageToBlob(info.info, image.image, &length, &ex.info);
+    if (!blob)
+        return false;
+    if (length == 0 || length > INT32_MAX) {
+        MagickFree(blob);
+        return false;
+    }
+    block = new (std::nothrow) uint8_t[length];
+    if (block) {
+        std::memcpy(block, blob, length);
+        size = static_cast<int32_t>(length);
+    }
+    MagickFree(blob);
+    return block != nullptr;
+}
+
+bool KorvaneImage::Decode(const uint8_t* block, size_t size, int32_t format)
+{
+    const char* name = MagickName(format);
+    if (!block || size == 0 || !name)
+        return false;
+    InitialiseLibrary();
+    GmInfo info;
+    // Only the format asked for is tried; the library would otherwise guess from the bytes.
+    std::strncpy(info.info->filename, format == FormatBmp ? "BMP:" : "PNG:", MaxTextExtent - 1);
+    GmException ex;
+    {
+        GmImage header;
+        header.image = PingBlob(info.info, block, size, &ex.info);
+        if (!header.image)
+            return false;
+        const uint64_t pixels = static_cast<uint64_t>(header.image->columns) * header.image->rows;
+        if (pixels == 0 || pixels > kMaxPixels || pixels > MaxPixelsForBlock(size))
+            return false;
+    }
+    GmImage image;
+    image.image = BlobToImage(info.info, block, size, &ex.info);
+    if (!image.image || ex.info.severity >= ErrorException)
+        return false;
+    KorvaneImage decoded;
+    if (!FromMagick(image.image, decoded))
+        return false;
+    decoded.m_imageType = format;
+    *this = std::move(decoded);
+    return true;
+}
+
+void KorvaneImage::FreeMemory(uint8_t* block) { delete[] block; }

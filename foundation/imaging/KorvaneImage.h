@@ -1,80 +1,124 @@
 #pragma once
-// The program's raster image in memory: width x height pixels of 8 bits (palette indices), 24 or
-// 32 bits, row 0 first. Colours travel as 0x00BBGGRR (red in the low byte), with the alpha in the
-// high byte where asked; palette entries are stored as 4 bytes each: blue, green, red, reserved.
-// An image that could not be made (a size or depth it does not take, memory running out) has no
-// pixels (IsValid false), reports 0 x 0, and its pixel operations do nothing or answer 0.
+// KorvaneImage: the program's raster image. Pixels are either palette indices (1, 4 or 8 bits a
+// pixel, each kept in a byte) or colours (24 bits, 32 with a stored alpha byte); an image of
+// either kind may carry a separate alpha plane. Rows count from the bottom (row 0 is the lowest),
+// as device-independent bitmaps store them, so pixel (x, y) lies at x units right and y up.
 //
-// Coding to and from files (BMP, PNG), rotation and quantising belong to the application's
-// imaging, which builds on this layout.
+// The picture codecs (BMP and PNG) and free rotation are the image library's; reduction onto a
+// palette and the quarter turns are done here so that palette indices survive exactly.
+// Decoding checks every size against the block and the image library's own limits; a refused
+// block leaves the image as it was.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "foundation/imaging/utCQuantizer.h"
+
 class KorvaneImage {
 public:
-    // Format codes of the image's type.
-    enum Format : int32_t { FormatUnknown = 0, FormatBmp = 1, FormatPng = 13 };
+    // Encode and Decode format codes.
+    enum Format : int32_t { FormatBmp = 1, FormatPng = 13 };
 
-    KorvaneImage() = default;
-    // A black image (every index 0) of 8, 24 or 32 bits; an 8-bit image has a palette of 256
-    // black entries.
-    KorvaneImage(int width, int height, int bitsPerPixel, int32_t format = FormatUnknown);
-    KorvaneImage(const KorvaneImage&) = default;
-    KorvaneImage& operator=(const KorvaneImage&) = default;
+    // An empty image (no pixels; IsValid false).
+    KorvaneImage();
+    // A width x height image of that depth (1, 4, 8, 24 or 32), all pixels 0; indexed images get
+    // a grey palette of 2^bits entries. Empty for a size of 0 or less, another depth, or more
+    // pixels than memory gives. imageType is the format the picture came from (kept only).
+    KorvaneImage(int width, int height, int bitsPerPixel, int imageType = 0);
+    KorvaneImage(const KorvaneImage& other);
+    KorvaneImage& operator=(const KorvaneImage& other);
+    ~KorvaneImage();
 
-    bool IsValid() const { return !m_pixels.empty(); }
+    bool IsValid() const { return m_width > 0 && m_height > 0; }
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
-    int GetBpp() const { return m_bitsPerPixel; }
-    int32_t GetFormat() const { return m_format; }
-    bool HasAlpha() const { return m_bitsPerPixel == 32; }
-    bool HasPalette() const { return !m_palette.empty(); }
-    int GetNumColors() const { return static_cast<int>(m_palette.size() / 4); }
-    // The palette's bytes (blue, green, red, reserved per entry); none without a palette.
-    const uint8_t* GetPalette() const { return m_palette.empty() ? nullptr : m_palette.data(); }
-    // Entries first .. first + count - 1 from colours 0x00BBGGRR; those beyond the palette are
-    // ignored.
-    void SetPaletteColours(int first, const uint32_t* colours, int count);
-    // The entry's colour, 0 outside the palette.
-    uint32_t GetPaletteColour(int index) const;
+    int GetBpp() const { return m_bpp; }
+    bool IsIndexed() const { return m_bpp > 0 && m_bpp <= 8; }
+    int GetNumColors() const { return static_cast<int>(m_palette.size()); }
 
-    // The transparent palette index, -1 for none; an index outside the palette sets 0.
+    // Entries of blue, green, red, reserved; empty for a colour image.
+    const std::vector<utPaletteEntry>& GetPalette() const { return m_palette; }
+    // Replaces the first n entries (n clamped to the palette's size); nothing for a colour image.
+    void SetPaletteEntries(const utPaletteEntry* entries, int n);
+
+    // The transparent palette index, or -1 for none.
     int GetTransIndex() const { return m_transIndex; }
+    // A negative index clears it; one beyond the palette becomes 0.
     void SetTransIndex(int index);
-    // The colour that counts as transparent in an image without palette.
-    void SetTransColor(uint32_t colour)
-    {
-        m_transColour = colour & 0xFFFFFF;
-        m_hasTransColour = true;
-    }
+    const utPaletteEntry& GetTransColor() const { return m_transColour; }
+    void SetTransColor(const utPaletteEntry& colour) { m_transColour = colour; }
+    // The pixel is the transparent index, or its alpha is 0; false outside the image.
     bool IsTransparent(int x, int y) const;
 
-    // The caller keeps x and y inside the image for the pixel operations; outside they do
-    // nothing and read 0 (GetPixelIndex: the transparent index when set).
-    uint32_t GetPixelColor(int x, int y, bool withAlpha = false) const;
-    // On an 8-bit image the colour is looked up in the palette (the nearest entry).
-    void SetPixelColor(int x, int y, uint32_t colour, bool withAlpha = false);
-    uint8_t GetPixelIndex(int x, int y) const;
+    // The pixel's colour (its palette entry for indexed images); with alpha, the reserved byte
+    // holds the pixel's alpha (255 without an alpha plane), else 0. Black outside the image.
+    utPaletteEntry GetPixelColor(int x, int y, bool alpha = false) const;
+    // Colour images take the colour; indexed ones the nearest palette entry. With alpha and an
+    // alpha plane, the reserved byte becomes the pixel's alpha.
+    void SetPixelColor(int x, int y, const utPaletteEntry& colour, bool alpha = false);
+    // Indexed images only; an index beyond the palette is ignored.
     void SetPixelIndex(int x, int y, uint8_t index);
+    // The pixel's index; outside the image the transparent index when there is one, else 0 (0
+    // for colour images too).
+    uint8_t GetPixelIndex(int x, int y) const;
+
+    // Widens an indexed image to a deeper index depth (up to 8, the palette grown with black
+    // entries to 2^bits) or to 24 bits; false for a narrower depth or an empty image.
+    bool IncreaseBpp(int bitsPerPixel);
+    // Reduces to 8 bits onto the first n entries of palette, diffusing the error of each pixel to
+    // its unmapped neighbours (Floyd-Steinberg). Entries below firstEntry are kept in the palette
+    // but chosen for no pixel. False for an empty image, n outside 1..256 or firstEntry >= n.
+    bool DecreaseBppDithered(const utPaletteEntry* palette, int n, int firstEntry = 0);
+
+    bool AlphaIsValid() const { return !m_alpha.empty(); }
+    // Forgets the alpha plane.
+    void AlphaDelete();
+    // Gives the image an alpha plane of opaque pixels (nothing when it has one).
+    bool AlphaCreate();
+    uint8_t GetAlpha(int x, int y) const;
+    void SetAlpha(int x, int y, uint8_t alpha);
+
+    // The image as a packed device-independent bitmap for the quantiser: an information header,
+    // the palette, rows bottom-up padded to 4 bytes; 8-bit for indexed images, else 24-bit.
+    std::vector<uint8_t> GetDib() const;
+
+    // Turns the picture clockwise by the angle as it is seen (rows up). Quarter turns keep the
+    // indices; any other angle gives a 32-bit image whose uncovered corners are transparent.
+    bool Rotate(double degrees);
+    bool RotateLeft();  // a quarter turn anticlockwise
+    bool RotateRight(); // a quarter turn clockwise
+    // Mirrors the pixel columns, or the rows.
+    void FlipHorizontal();
+    void FlipVertical();
+
+    // The picture in a format; the block (from new[]) goes back through FreeMemory. False, with
+    // no block, for an empty image, another format or a codec failure.
+    bool Encode(uint8_t*& block, int32_t& size, int32_t format) const;
+    // Replaces the image by the picture in the block; false, unchanged, when it is not one.
+    bool Decode(const uint8_t* block, size_t size, int32_t format);
+    static void FreeMemory(uint8_t* block);
+
+    // Bytes of the pixel data: one per pixel for indexed images, 3 or 4 for colour ones.
+    const uint8_t* GetBits() const { return m_pixels.data(); }
 
 private:
-    bool Inside(int x, int y) const { return IsValid() && x >= 0 && y >= 0 && x < m_width && y < m_height; }
-    uint8_t* At(int x, int y) { return m_pixels.data() + (static_cast<size_t>(y) * m_width + x) * BytesPerPixel(); }
-    const uint8_t* At(int x, int y) const
+    int PixelBytes() const { return IsIndexed() ? 1 : (m_bpp == 32 ? 4 : 3); }
+    size_t Offset(int x, int y) const
     {
-        return m_pixels.data() + (static_cast<size_t>(y) * m_width + x) * BytesPerPixel();
+        return (static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)) *
+               static_cast<size_t>(PixelBytes());
     }
-    int BytesPerPixel() const { return m_bitsPerPixel / 8; }
+    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    void Clear();
 
     int m_width = 0;
     int m_height = 0;
-    int m_bitsPerPixel = 0;
-    int32_t m_format = FormatUnknown;
+    int m_bpp = 0;
+    int m_imageType = 0;
     std::vector<uint8_t> m_pixels;
-    std::vector<uint8_t> m_palette;
+    std::vector<uint8_t> m_alpha;
+    std::vector<utPaletteEntry> m_palette;
     int m_transIndex = -1;
-    uint32_t m_transColour = 0;
-    bool m_hasTransColour = false;
+    utPaletteEntry m_transColour;
 };

@@ -1,4 +1,4 @@
-#include "components/LzmaCodec.h"
+#include "foundation/files/LzmaCodec.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #pragma once
-// The two calls through which height grids are packed with the LZMA SDK: a raw LZMA stream
+// The two calls through which height grids and bitmaps are packed with the LZMA SDK: a raw LZMA stream
 // without a header, its five property bytes kept apart by the caller. Results are the SDK's
 // codes: 0 success, 1 damaged data, 2 memory, 5 a bad parameter, 6 the input ended early, 7 the
 // output buffer is too small, 12 a thread error.

@@ -1,0 +1,112 @@
+#pragma once
+// kcSelectionList: the job document's selection, the objects the user picked in the order picked.
+// It refers to its objects without owning them and keeps each member's Selected bit in step with
+// membership (except between ForgetAll and the re-adding that follows it). It caches the union of
+// the members' extents, carries the selection's rotation anchor, counts its changes and tells its
+// monitors, newest first, about each one; any monitor may veto an object before it is added.
+//
+// Add does not look for the object: callers add only objects that are not members. Callers that
+// change many objects pass quiet for all but the last, or call NotifyChanged once at the end.
+
+#include <cstdint>
+#include <list>
+
+#include "cad/kcCadObjectList.h"
+#include "cad/kcCadRotationAnchor.h"
+#include "foundation/ge/geBox.h"
+
+class kcSelectionList;
+struct kcHitTestQuery;
+
+// Told about every change of the selection it is attached to; the base answers neutrally.
+class kcSelectionMonitor {
+public:
+    kcSelectionMonitor() = default;
+    kcSelectionMonitor(const kcSelectionMonitor&) = delete;
+    kcSelectionMonitor& operator=(const kcSelectionMonitor&) = delete;
+    // Leaves its list.
+    virtual ~kcSelectionMonitor();
+
+    // Before an object is added; false vetoes the addition.
+    virtual bool CanSelect(kcCadObject* object);
+    virtual void Selected(kcCadObject* object);
+    virtual void Deselected(kcCadObject* object);
+    // After a change of membership was completed (the counter already moved).
+    virtual void Changed();
+    // After TransformAll.
+    virtual void Transformed();
+    // At the start of the notifications of Clear and ForgetAll, before Changed.
+    virtual void Cleared();
+    // After node editing changed the shape of selected objects in place.
+    virtual void ObjectsEdited();
+
+    // False for no list or when the list refuses (already attached).
+    bool Attach(kcSelectionList* list);
+    void Detach();
+    kcSelectionList* GetSelection() const { return m_selection; }
+
+private:
+    friend class kcSelectionList;
+    kcSelectionList* m_selection = nullptr;
+};
+
+class kcSelectionList : public kcCadObjectList {
+public:
+    kcSelectionList();
+    // Clear (with its notifications), then the monitors still attached are let go.
+    ~kcSelectionList() override;
+
+    bool AddHead(kcCadObject* object) override { return Add(object, false, false); }
+    bool AddTail(kcCadObject* object) override { return Add(object, true, false); }
+    // The selection keeps picking order: inserting at a place is refused.
+    bool InsertAfter(Position, kcCadObject*) override { return false; }
+    bool InsertBefore(Position, kcCadObject*) override { return false; }
+    // Each object the monitors accept is appended; with take every object leaves other first,
+    // accepted or not, so take suits only lists that do not own their objects. One Changed.
+    bool AppendList(kcCadObjectList& other, bool take) override;
+    // Moves the members and the anchor; monitors hear Transformed, the counter stays.
+    void TransformAll(const geMatrix3& m) override;
+    // None for an empty list; otherwise the member leaves with Deselected and Changed.
+    kcCadObject* RemoveHead() override;
+    kcCadObject* RemoveTail() override;
+    kcCadObject* RemoveAt(Position position) override;
+
+    // False when a monitor vetoes the object or memory runs out.
+    bool Add(kcCadObject* object, bool atTail, bool quiet);
+    // Clears the object's Selected bit whether or not it is a member; false for a non-member.
+    bool Remove(kcCadObject* object, bool quiet);
+    void Clear();
+    // Empties the list leaving the members' Selected bits and the anchor as they are, so the
+    // document can rebuild the selection from the bits.
+    void ForgetAll();
+    const geBox2& GetExtents();
+    void NotifyChanged();
+    void NotifyObjectsEdited();
+    // Whether any shown member is hit, tried in order.
+    bool HitTestAny(kcHitTestQuery& query);
+    int CountRefusingTransform(uint32_t kinds) const;
+    // Each removes the matching members with one Changed at the end, and answers how many left.
+    int RemoveRefusingTransform(uint32_t kinds);
+    int RemoveKindOf(const RuntimeClass* cls);
+    int RemoveOnLayer(const GUID& layerId);
+    // Exactly one member, an open contour, and not a lone straight span.
+    bool IsSingleOpenCurve() const;
+
+    // False for none or a monitor already attached; the newest monitor hears first.
+    bool AttachMonitor(kcSelectionMonitor* monitor);
+    bool DetachMonitor(kcSelectionMonitor* monitor);
+
+    int32_t GetChangeCount() const { return m_changeCount; }
+    kcCadRotationAnchor& GetRotationAnchor() { return m_rotationAnchor; }
+
+private:
+    bool MonitorsAllow(kcCadObject* object);
+    void CountChange();
+    kcCadObject* Unlink(Position position);
+    template <class Match> int RemoveWhere(Match match);
+
+    geBox2 m_extents;
+    std::list<kcSelectionMonitor*> m_monitors;
+    int32_t m_changeCount = 0;
+    kcCadRotationAnchor m_rotationAnchor;
+};

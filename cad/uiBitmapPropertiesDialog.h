@@ -1,0 +1,34 @@
+#pragma once
+// uiBitmapPropertiesDialog: the modal properties dialog of one bitmap. Its fade slider sets the
+// bitmap's fade level as it moves; nothing else goes back to the bitmap. The window itself
+// belongs to the application, which installs the modal loop that shows it; without one the
+// dialog answers cancel at once, so the drawing and its tests run headless.
+
+#include <functional>
+#include <string>
+
+class kcCadBitmap;
+
+class uiBitmapPropertiesDialog {
+public:
+    // The dialog's resource in the application.
+    static constexpr int TemplateId = 542;
+    // Runs the dialog until it closes and answers the button (IDOK, IDCANCEL).
+    using ModalLoop = std::function<int(uiBitmapPropertiesDialog&)>;
+    static ModalLoop InstallModalLoop(ModalLoop loop);
+
+    explicit uiBitmapPropertiesDialog(kcCadBitmap& bitmap) : m_bitmap(bitmap) {}
+    int DoModal();
+
+    // The slider's range and starting place: the fade levels.
+    static constexpr int SliderMinimum = 0;
+    static constexpr int SliderMaximum = 255;
+    int GetSliderPosition() const;
+    // A move of the slider: the bitmap takes the fade.
+    void OnSliderMoved(int position);
+    // The text beside the slider, "%d %%" of its place.
+    std::string GetSliderText() const;
+
+private:
+    kcCadBitmap& m_bitmap;
+};
