@@ -1,5 +1,8 @@
 #include "components/ComponentClasses.h"
 
+#include "cad/CadClasses.h"
+#include "cad/kcLayerPreviews.h"
+#include "components/ComponentPreviews.h"
 #include "components/cmDistortedInstanceNode.h"
 #include "components/cmGroupNode.h"
 #include "components/cmInstanceNode.h"
@@ -9,12 +12,11 @@
 #include "components/cmObjectNode.h"
 #include "components/k3dTextureImage.h"
 #include "foundation/tagged/tfTaggedRecord.h"
-#include "geometry/GeometryClasses.h"
 #include "platform/Archive.h"
 
 void RegisterComponentClasses()
 {
-    RegisterGeometryClasses();
+    RegisterCadClasses();
     RuntimeClass::Register(CALVORA_CLASS(cmObjectNode));
     RuntimeClass::Register(CALVORA_CLASS(cmGroupNode));
     RuntimeClass::Register(CALVORA_CLASS(cmModelNode));
@@ -23,5 +25,10 @@ void RegisterComponentClasses()
     RuntimeClass::Register(CALVORA_CLASS(kmmObjectNode));
     RuntimeClass::Register(CALVORA_CLASS(cmModelTree));
     RuntimeClass::Register(CALVORA_CLASS(k3dTextureImage));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadModelPreview));
+    RuntimeClass::Register(CALVORA_CLASS(kcActiveComponentPreview));
+    // Layers keep these in one run at the front, under the vectors.
+    kcRegisterLayerPreviewClass(CALVORA_CLASS(kcCadModelPreview));
+    kcRegisterLayerPreviewClass(CALVORA_CLASS(kcActiveComponentPreview));
     tfSetStreamObjectMaker(tfTagMeshModel, &cmMeshModelStream::Make);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "cad/kcCadBitmap.h"
 #include "components/cmGridLoops.h"
 #include "components/cmJobDocument.h"
 #include "components/k3dColourSetterMap.h"
@@ -43,10 +44,15 @@ KorvaneModelManager::KorvaneModelManager() = default;
 KorvaneModelManager::~KorvaneModelManager()
 {
     // The reliefs leave the display list as they go (their destructors).
-    DeleteComposite();
+    m_compositeRelief.reset();
     m_workingRelief.reset();
+    m_editBaseRelief.reset();
+    m_editSnapshot.reset();
     m_simulationRelief.reset();
+    m_simulationSnapshot.reset();
     m_materialTexture.reset();
+    DeleteComposite();
+    m_workingPreview.reset();
 }
 
 void KorvaneModelManager::OnNodeSelectionChanged(const GUID& id, bool selected)
@@ -219,8 +225,12 @@ bool KorvaneModelManager::UpdateCompositeModel(bool open3dView, bool showProgres
 
     if (m_zMultiplier != 1.0f && m_zMultiplier > 0.0f && m_zMultiplier < 1000.0f)
         composite.Multiply(m_zMultiplier);
-    if (document->IsWorkingPreviewOn())
-        document->RefreshWorkingPreview(composite);
+    if (document->IsWorkingPreviewOn()) {
+        if (m_workingPreview)
+            RefreshWorkingPreview();
+        else
+            CreateWorkingPreview();
+    }
 
     k3dDisplayList& list = k3dDisplayList::Get();
     if (m_simulationRelief && list.IsShown(m_simulationRelief.get())) {

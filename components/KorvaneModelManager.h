@@ -9,6 +9,14 @@
 // lock is held an update only notes that one is wanted, and the outermost lock's release renders
 // once. Everything here runs on the user-interface thread and does nothing without an active
 // document (cmJobDocument.h).
+//
+// Beside the composite (KorvaneModelManagerReliefs.cpp) lie the grids that modelling and
+// simulation work on: the working relief over the material block at the job's model resolution,
+// made together with the edit base (its layout, the heights of the component under edit) and the
+// edit snapshot (the edit base's heights when made, for undo); a preview overlay that a modelling
+// form lends while it previews, combined over the edit base by its mode; the bitmap that shows the
+// edit base in the 2D view; the simulation relief that toolpath simulation cuts into, with a
+// snapshot of it. Every cell without data holds 9999999.
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +26,9 @@
 
 class KorvaneImage;
 class k3dColourSetterMap;
+class kcCadBitmap;
+class kdContour;
+struct utMonoBitmap;
 class k3dTextureImage;
 class rlfDrawableRelief;
 
@@ -37,6 +48,8 @@ public:
     void OnNodeSelectionChanged(const GUID& id, bool selected) override;
     // The tree's handler, then the bounds and a full update.
     void OnNodeVisibilityChanged(const GUID& id, bool visible) override;
+    // The edit base, made with the working relief when missing (none without a job).
+    cmMeshModel* GetEditBaseRelief() override;
     cmMeshModel* GetPreviewOverlay() override { return m_previewOverlay; }
     int32_t GetPreviewOverlayMode() const override { return m_previewOverlayMode; }
 
@@ -79,13 +92,82 @@ public:
     // At document close: every node and master model goes.
     void ClearModel();
 
+    // -- The working and simulation reliefs (KorvaneModelManagerReliefs.cpp). Without an active
+    // document they answer false or none.
+
+    // Cell budgets of the model resolution levels 0 to 4: 1,000,000 doubling up to 16,000,000
+    // (levels beyond the ends take the end's budget).
+    static int GetModelResolutionCellCount(int level);
+    // The level a relief of that many cells reads back as: 0 below 1,500,000, 1 below 3,000,000,
+    // 2 below 6,000,000, 3 below 12,000,000, else 4.
+    static int GetModelResolutionLevel(int cellCount);
+    // The level of the working relief's cells, 0 without one.
+    int GetWorkingResolutionLevel() const;
+    // Remakes the working relief at the count limited to 50,000 .. 16,000,000 cells.
+    void SetWorkingResolution(int cellCount);
+    // Remakes the working relief, the edit base and its snapshot over the material block at the
+    // budget (0: the simulation quality's), then the composite at that layout (rendered again
+    // when update is set and the old one held data) and the working preview. False, with the
+    // program's message and nothing left, when the relief cannot be made.
+    bool CreateWorkingModel(int cellCount, bool update, bool open3dView);
+    // The working relief, made when missing.
+    rlfDrawableRelief* GetWorkingModel();
+    // Every working cell without data, then a full update.
+    void ClearWorkingModel();
+    // Renders the components marked included into the working relief, over what it holds.
+    bool RenderWorkingModel();
+    // After the material block changed size: the working relief is made again at its level and,
+    // with resample, takes the old heights stretched over the new block, scaled by the mean of the
+    // two size ratios.
+    bool RebuildWorkingModel(bool resample);
+    // After the material block moved: every relief to the block's corner, the preview made again.
+    bool RepositionReliefs();
+    // The form's overlay (not owned; none clears it) and its mode (-1 for none); the composite is
+    // updated when the relief differs from the one held or when forced.
+    void SetPreviewOverlay(cmMeshModel* relief, int32_t mode, bool force);
+    // With an overlay, an edit base and a working relief: the working relief holding the edit base
+    // with the overlay combined in. Otherwise the edit base.
+    cmMeshModel* GetWorkingCombined();
+    // The bitmap "Working Model Preview" of the combined grid, heights in shades of yellow over the
+    // block, fade 120; false when there is no grid or it cannot be painted.
+    bool CreateWorkingPreview();
+    // The preview, made when missing; none when it cannot be made.
+    kcCadBitmap* GetWorkingPreview();
+    // Paints the combined grid into the preview when the sizes still match (fade kept).
+    void RefreshWorkingPreview();
+    // Stores z; a composite whose Z base differs by more than 1e-7 moves there and is updated.
+    void SetModelZBase(double z);
+    // A new simulation relief of columns x rows over width x height at (x, y, zBase), filled at
+    // the block's top surface and shown in the 3D view unless the composite is. False, with the
+    // program's message, when it cannot be made.
+    bool CreateSimulation(int columns, int rows, double width, double height, double x, double y, double zBase);
+    // Copies the simulation relief's heights into its snapshot (made when missing or of another
+    // size); false without a simulation relief.
+    bool SnapshotSimulation();
+    void DeleteSimulation();
+
+    // -- Grid algorithms of the component operations (KorvaneModelManagerGrids.cpp). They need no
+    // job.
+
+    // A relief whose every cell is raised to the slope of the angle (in degrees, within (0, 65])
+    // falling from the heights around it, cells beyond the relief's range left without data. None
+    // for a missing, empty or flat relief, an angle outside the range, or a cancel.
+    static std::unique_ptr<cmMeshModel> CreateDraftedModel(const cmMeshModel* relief, double angle);
+    // Sets the bits of the mask (the relief's columns x rows) whose cell centres lie left of the
+    // open contour, by the nearest point of its polyline. False for a missing argument, an empty
+    // or closed contour, or a mask of another size.
+    static bool RasteriseContourToMask(utMonoBitmap* mask, const cmMeshModel* relief, const kdContour* contour,
+                                       utProgressBar* progress);
+
     rlfDrawableRelief* GetCompositeRelief() const { return m_compositeRelief.get(); }
     k3dTextureImage* GetDisplayTexture() const { return m_displayTexture.get(); }
     k3dTextureImage* GetBaseTexture() const { return m_baseTexture.get(); }
     k3dTextureImage* GetMaterialTexture() const { return m_materialTexture.get(); }
     k3dColourSetterMap* GetColourOwnerMap() const { return m_colourOwnerMap.get(); }
     rlfDrawableRelief* GetWorkingRelief() const { return m_workingRelief.get(); }
+    cmMeshModel* GetEditSnapshot() const { return m_editSnapshot.get(); }
     rlfDrawableRelief* GetSimulationRelief() const { return m_simulationRelief.get(); }
+    cmMeshModel* GetSimulationSnapshot() const { return m_simulationSnapshot.get(); }
     double GetModelZBase() const { return m_modelZBase; }
     bool IsLockHeld() const { return m_lockHeld; }
     bool IsUpdatePending() const { return m_updatePending; }
@@ -94,11 +176,16 @@ private:
     friend class cmCompositeUpdateLock;
 
     void DeleteComposite();
+    void DeleteWorkingModel();
     void FillCompositeTextures(uint32_t colour);
 
     std::unique_ptr<rlfDrawableRelief> m_compositeRelief;
     std::unique_ptr<rlfDrawableRelief> m_workingRelief;
+    std::unique_ptr<cmMeshModel> m_editBaseRelief;
+    std::unique_ptr<cmMeshModel> m_editSnapshot;
     std::unique_ptr<rlfDrawableRelief> m_simulationRelief;
+    std::unique_ptr<cmMeshModel> m_simulationSnapshot;
+    std::unique_ptr<kcCadBitmap> m_workingPreview;
     cmMeshModel* m_previewOverlay = nullptr;
     int32_t m_previewOverlayMode = -1;
     float m_zMultiplier = 1.0f;

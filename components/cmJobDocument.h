@@ -8,8 +8,9 @@
 
 #include "foundation/ge/geBox.h"
 
-class cmMeshModel;
+class KorvaneModelManager;
 class mcMaterialBlockInfo;
+class rlfDrawableRelief;
 
 class cmJobDocument {
 public:
@@ -21,10 +22,17 @@ public:
     // The 3D view exists; Show3dView activates it, creating it when missing.
     virtual bool Has3dView() const { return false; }
     virtual void Show3dView() {}
-    // The program-wide working-model preview option, and the refresh of that preview bitmap from
-    // the composite (made when missing).
+    // The program-wide working-model preview option: while it is on, composite updates refresh
+    // the manager's working-model preview.
     virtual bool IsWorkingPreviewOn() const { return false; }
-    virtual void RefreshWorkingPreview(const cmMeshModel& /*composite*/) {}
+    // The job's model manager, and whether the document is being destroyed (component previews
+    // then leave the composite alone).
+    virtual KorvaneModelManager* GetModelManager() { return nullptr; }
+    virtual bool IsDestroying() const { return false; }
+    // The simulation's material images and per-cell toolpath map are freed; the simulation form
+    // applies the block's thickness offset and texture to the drawn simulation relief.
+    virtual void FreeSimulationImages() {}
+    virtual void UpdateSimulationReliefDrawing(rlfDrawableRelief* /*relief*/) {}
     // The simulation quality setting (1 and 2 raise the default cell budget).
     virtual int GetSimulationQuality() const { return 0; }
     // The simulation materials: the index of the one of that name (case-insensitive), -1 for

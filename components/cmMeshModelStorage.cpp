@@ -9,8 +9,8 @@
 
 #include <zlib.h>
 
-#include "foundation/files/LzmaCodec.h"
 #include "components/cmMeshModel.h"
+#include "foundation/files/LzmaCodec.h"
 #include "foundation/tagged/tfStreamIO.h"
 #include "foundation/tagged/tfTaggedRecord.h"
 #include "foundation/text/utMessages.h"

@@ -66,6 +66,8 @@ const char* const kStoredClasses[] = {
     "kmmObjectNode",
     "cmModelTree",
     "k3dTextureImage",
+    "kcCadModelPreview",
+    "kcActiveComponentPreview",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
