@@ -68,6 +68,11 @@ const char* const kStoredClasses[] = {
     "k3dTextureImage",
     "kcCadModelPreview",
     "kcActiveComponentPreview",
+    "kcDistortableObject",
+    "kcDistortedContour",
+    "kcDistortableContours",
+    "kcEnvelopeDistorter",
+    "kcContourEnvelopeDistorter",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
