@@ -11,6 +11,8 @@
 #include "components/cmModelTree.h"
 #include "components/cmObjectNode.h"
 #include "components/k3dTextureImage.h"
+#include "components/kcComponentEnvelopeDistorter.h"
+#include "components/kcDistortableComponentPreview.h"
 #include "components/kcDistortableObject.h"
 #include "components/kcEnvelopeDistorter.h"
 #include "foundation/tagged/tfTaggedRecord.h"
@@ -37,5 +39,8 @@ void RegisterComponentClasses()
     RuntimeClass::Register(CALVORA_CLASS(kcDistortableContours));
     RuntimeClass::Register(CALVORA_CLASS(kcEnvelopeDistorter));
     RuntimeClass::Register(CALVORA_CLASS(kcContourEnvelopeDistorter));
+    RuntimeClass::Register(CALVORA_CLASS(kcDistortableComponentPreview));
+    RuntimeClass::Register(CALVORA_CLASS(kcComponentEnvelopeDistorter));
+    kcRegisterComponentDistorterQueries();
     tfSetStreamObjectMaker(tfTagMeshModel, &cmMeshModelStream::Make);
 }

@@ -73,6 +73,8 @@ const char* const kStoredClasses[] = {
     "kcDistortableContours",
     "kcEnvelopeDistorter",
     "kcContourEnvelopeDistorter",
+    "kcDistortableComponentPreview",
+    "kcComponentEnvelopeDistorter",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
