@@ -85,6 +85,13 @@ const char* const kStoredClasses[] = {
     "kcCadModelPreview",
     "kcActiveComponentPreview",
     "kcMonitoredCadObjectGroup",
+    "kcDistortableObject",
+    "kcDistortedContour",
+    "kcDistortableContours",
+    "kcEnvelopeDistorter",
+    "kcContourEnvelopeDistorter",
+    "kcDistortableComponentPreview",
+    "kcComponentEnvelopeDistorter",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
