@@ -8,6 +8,7 @@
 #include "components/cmJobDocument.h"
 #include "components/cmObjectNode.h"
 #include "foundation/ge/geMatrix3.h"
+#include "platform/Archive.h"
 #include "foundation/imaging/KorvaneImage.h"
 
 CALVORA_IMPLEMENT_SERIAL(kcCadModelPreview, kcCadBitmap, 1)
@@ -51,7 +52,8 @@ kcCadModelPreview::kcCadModelPreview(cmObjectNode* component) : kcCadModelPrevie
 kcCadModelPreview::~kcCadModelPreview()
 {
     KorvaneModelManager* manager = JobModelManager();
-    if (!manager || !HasComponent())
+    // A preview dropped because its record failed to read was never the user's to delete with.
+    if (!manager || !HasComponent() || Archive::IsDiscardingFailedRead())
         return;
     manager->RemoveNode(m_componentId).reset();
     const cmJobDocument* document = GetActiveDocument();

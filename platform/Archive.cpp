@@ -445,6 +445,12 @@ void Archive::CheckLoadIndex(uint32_t index, bool isClass) const
         throw ArchiveError(ArchiveError::BadIndex, "reference to record " + std::to_string(index) + " out of range");
 }
 
+namespace {
+thread_local int t_discardingFailedRead = 0;
+} // namespace
+
+bool Archive::IsDiscardingFailedRead() { return t_discardingFailedRead > 0; }
+
 SerialObject* Archive::ReadObject(const RuntimeClass* expected)
 {
     m_lastReadNew = false;
@@ -494,7 +500,9 @@ SerialObject* Archive::ReadObject(const RuntimeClass* expected)
     } catch (...) {
         m_loadMap[slot] = nullptr; // later references to it fail as out of range
         m_loadSchema = outerSchema;
+        ++t_discardingFailedRead;
         delete object;
+        --t_discardingFailedRead;
         throw;
     }
     m_loadSchema = outerSchema;

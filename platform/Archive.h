@@ -180,6 +180,10 @@ public:
     // kind. When reading an object's own record throws, that object is deleted and the error
     // goes on to the caller.
     SerialObject* ReadObject(const RuntimeClass* expected = nullptr);
+    // True on this thread while objects whose record failed to read are being deleted: their
+    // destructors must then leave alone what their record only named (a component a preview
+    // stands for belongs to the job, not to the half-read preview).
+    static bool IsDiscardingFailedRead();
     template <class T> T* ReadObjectAs() { return static_cast<T*>(ReadObject(T::ThisClass())); }
 
     // Schema of the object being read, as stored in its class tag.

@@ -255,6 +255,7 @@ TEST_F(ComponentDistorterTest, ArchiveFormRestoresThePreviewAndTheOwner)
     ASSERT_NE(at, bytes.end());
     const size_t previewVersion = static_cast<size_t>(at - bytes.begin()) + name.size() + 4;
     const size_t offsets[] = {previewVersion, bytes.size() - 4};
+    const GUID componentId = node->GetId();
     for (size_t i = 0; i < 2; ++i) {
         std::vector<uint8_t> damaged = bytes;
         ASSERT_EQ(damaged[offsets[i]], 1) << cases[i].text;
@@ -267,5 +268,7 @@ TEST_F(ComponentDistorterTest, ArchiveFormRestoresThePreviewAndTheOwner)
         } catch (const SerializeError& e) {
             EXPECT_STREQ(e.what(), cases[i].text);
         }
+        // The half-read preview named the job's component; dropping it takes nothing of the job.
+        EXPECT_TRUE(InTree(componentId)) << cases[i].text;
     }
 }
