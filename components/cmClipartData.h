@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/tagged/tfObjectRecords.h"
 #include "foundation/tagged/tfTaggedFile.h"
 #include "platform/Guid.h"
 
@@ -35,8 +36,7 @@ public:
     cmClipartData();
     // A borrowing package of node (Collect (node, false)); with nodes and masters found, a shaded
     // preview of 512 pixels over the given composite relief and texture image.
-    cmClipartData(const cmObjectNode* node, const cmMeshModel* composite, const k3dTextureImage* textureImage,
-                  bool metric);
+    cmClipartData(cmObjectNode* node, const cmMeshModel* composite, const k3dTextureImage* textureImage, bool metric);
     ~cmClipartData();
     cmClipartData(const cmClipartData&) = delete;
     cmClipartData& operator=(const cmClipartData&) = delete;
@@ -46,9 +46,9 @@ public:
     // Empties both lists (deleting the nodes and masters when owning) and drops the preview.
     void Clear();
     // Appends node (members of a group first, in child order); the top call (nested false) then
-    // lists the masters of the instances. Kinds other than groups and instances, and an instance
+    // lists the masters of the instances. Only a borrowing package collects. Kinds other than groups and instances, and an instance
     // whose master is not a model node, empty the package and answer false.
-    bool Collect(const cmObjectNode* node, bool nested);
+    bool Collect(cmObjectNode* node, bool nested);
     // A listed master has that id; with count, its use count rises by one.
     bool HasMasterModel(const GUID& id, bool count);
     // False, nothing added, when that node or one of the same id is listed. An owning package
@@ -94,18 +94,23 @@ public:
                         uint16_t version2 = Version2);
     // A new owning package built from the records, its top node with a new id and scaled into the
     // job's units; none for any inconsistency (every node made so far deleted).
-    std::unique_ptr<cmClipartData> CreateClipartData() const;
+    // Takes the grids out of the master records.
+    std::unique_ptr<cmClipartData> CreateClipartData();
 
     // Writes every record through a temporary file that replaces path only when all were written.
     bool Write(const std::filesystem::path& path) const { return Save(path); }
     // Reads identifier and records; false when the file cannot be read or this object already
     // holds records.
     bool Read(const std::filesystem::path& path) { return Load(path); }
+
+private:
+    // The stream forms the records borrow while they wait to be written.
+    std::vector<std::unique_ptr<tfStreamObject>> m_streamObjects;
 };
 
 // The saving command without its file dialog: the package of node, the file's records, then the
 // write; "Failed to write clipart data" is shown when the write fails.
-bool SaveComponentAsClipart(const cmObjectNode* node, const cmMeshModel* composite, const k3dTextureImage* textureImage,
+bool SaveComponentAsClipart(cmObjectNode* node, const cmMeshModel* composite, const k3dTextureImage* textureImage,
                             const std::filesystem::path& path);
 // Reads a clipart file into a new owning package in the job's units; none when it is unreadable.
 std::unique_ptr<cmClipartData> LoadClipartFile(const std::filesystem::path& path);
