@@ -226,7 +226,7 @@ bool cmClipartFile::SetClipartData(const cmClipartData& data, const std::u16stri
             std::array<int, 4> corners{};
             const kdContour* envelope = distorter ? distorter->GetEnvelope(&corners) : nullptr;
             if (!envelope)
-                continue; // an invalid node has nothing to bring back
+                return false; // without its envelope the node could not be read back
             std::unique_ptr<kdContour> copy = envelope->Clone();
             if (!copy)
                 return false;

@@ -140,6 +140,9 @@ TEST(cmClipartData, OnlyGroupsAndInstancesCanBeCollected)
     EXPECT_TRUE(data.GetNodes().empty());
     EXPECT_TRUE(data.GetMasterModels().empty());
     EXPECT_FALSE(data.Collect(nullptr, false));
+    // An empty package makes no file.
+    cmClipartFile file;
+    EXPECT_FALSE(file.SetClipartData(master, u"Calvora"));
     // An instance whose master is missing cannot be packed.
     cmInstanceNode orphan(GUID::Create(), nullptr, nullptr);
     EXPECT_FALSE(data.Collect(&orphan, false));
@@ -155,6 +158,8 @@ TEST(cmClipartFile, RecordsFollowTheFileOrderAndReadBackAsTheSameTree)
         cmClipartData data(job.group, nullptr, nullptr, true);
         cmClipartFile file;
         ASSERT_TRUE(file.SetClipartData(data, u"Calvora"));
+        // Records the package does not know are kept but play no part.
+        ASSERT_EQ(file.Add(std::make_unique<tfCategoryRecord>(u"Flowers")), tfOK);
         ASSERT_TRUE(file.Write(path));
     }
 
@@ -163,7 +168,7 @@ TEST(cmClipartFile, RecordsFollowTheFileOrderAndReadBackAsTheSameTree)
     EXPECT_EQ(Tags(read),
               (std::vector<uint16_t>{tfTagFileIdentifier, tfTagAppName, tfTagVersionInfo, tfTagTime, tfTagTime,
                                      tfTagUnits, tfTagThumbnail, tfTagMasterModel, tfTagModelInstanceInfo,
-                                     tfTagModelInstanceInfo, tfTagGroupInstanceInfo}));
+                                     tfTagModelInstanceInfo, tfTagGroupInstanceInfo, tfTagCategory}));
     EXPECT_EQ(static_cast<tfTextRecord*>(read.Find(tfTagAppName, 0))->GetTextUtf8(), "Calvora");
     auto* version = static_cast<tfVersionInfoRecord*>(read.Find(tfTagVersionInfo, 1));
     ASSERT_NE(version, nullptr);
