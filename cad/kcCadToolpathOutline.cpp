@@ -1,6 +1,7 @@
 // Toolpath outlines: vectors standing for toolpaths of older jobs, which move those toolpaths.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "cad/kcCadToolpathPreview.h"
 #include "cad/kcHitTestQuery.h"
@@ -299,7 +300,12 @@ void kcCadToolpathOutline::Serialize(Archive& ar)
             encoded.resize(at + piece);
             ar.Read(encoded.data() + at, piece);
         }
-        auto picture = std::make_unique<KorvaneImage>();
+        std::unique_ptr<KorvaneImage> picture;
+        try {
+            picture = std::make_unique<KorvaneImage>();
+        } catch (const std::bad_alloc&) {
+            throw SerializeError("kcCadToolpathOutline::Serialize - failed to create image");
+        }
         if (!picture->Decode(encoded.data(), encoded.size(), format))
             throw SerializeError(kDecodeFailure);
         picture->SetTransIndex(0);

@@ -21,7 +21,8 @@
 // reference, byte has-picture, with a picture int32 format, int32 size and the encoded bytes,
 // (2+) int32 tint state; a newer version throws "kcCadToolpathOutline::Serialize - wrong
 // version", a damaged picture size "kcCadToolpathOutline::Serialize - failed to allocate memory",
-// a picture the decoder refuses "kcCadToolpathOutline::Serialize - failed to decode bitmap".
+// a picture the decoder refuses "kcCadToolpathOutline::Serialize - failed to decode bitmap", no
+// memory for the image "kcCadToolpathOutline::Serialize - failed to create image".
 
 #include <cstdint>
 #include <memory>
