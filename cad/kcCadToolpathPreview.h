@@ -8,9 +8,10 @@
 // rebuilt with their toolpath.
 //
 // kcCadToolpathOutline is a group of vectors standing for toolpaths of older jobs: moving it
-// moves the toolpaths it lists. Its raster picture is kept as the stored encoded bitmap and
-// written back as read; it is neither drawn, hit nor turned until raster images exist here, and
-// the outline shows its vectors meanwhile.
+// moves the toolpaths it lists. It may carry a raster picture of those toolpaths, placed by a
+// rectangular frame; with its draw-picture flag the picture stands in for the vectors. The
+// picture is grey while the outline is not selected and tinted while it is; the tints change
+// red and blue only, so green keeps the grey level and every tint can be undone.
 //
 // Archive forms, after the object's (the group's for the outline):
 // preview: int32 version 4, toolpath GUID, contour group reference, then (2+) double tool
@@ -19,7 +20,9 @@
 // outline: int32 version 2, int32 id count, the GUIDs, byte draw-picture flag, frame contour
 // reference, byte has-picture, with a picture int32 format, int32 size and the encoded bytes,
 // (2+) int32 tint state; a newer version throws "kcCadToolpathOutline::Serialize - wrong
-// version", a damaged picture size "kcCadToolpathOutline::Serialize - failed to allocate memory".
+// version", a damaged picture size "kcCadToolpathOutline::Serialize - failed to allocate memory",
+// a picture the decoder refuses "kcCadToolpathOutline::Serialize - failed to decode bitmap", no
+// memory for the image "kcCadToolpathOutline::Serialize - failed to create image".
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +30,7 @@
 
 #include "cad/kcCadContour.h"
 #include "cad/kcCadObjectGroup.h"
+#include "foundation/imaging/KorvaneImage.h"
 
 class kdContourGroup;
 class mcIToolpath;
@@ -110,9 +114,22 @@ public:
     // False for rotations of the picture (0x02) and the kinds 0x08 and 0x10.
     bool CanTransform(uint32_t kinds) const override;
     // The vectors and the frame, then every listed toolpath; the 3D view redraws when any moved.
+    // A quarter turn turns the picture, mirrors mirror it.
     void Transform(const geMatrix3& m) override;
+    void DrawTransformed(IKorvaneGraphicsView* view, const geMatrix3& m, uint32_t colour, bool xorMode) override;
+    // The picture into its frame (and the frame while selected), or the vectors.
     void Draw(IKorvaneGraphicsView* view, const kcCadLayer* layer, kcCadObject* parent) override;
+    // The vectors, then a pixel of the picture that is not transparent.
+    bool HitTest(kcHitTestQuery& query) override;
     void CalculateExtents() override;
+
+    // Takes the picture and places it with its lower left corner at corner; false for no picture,
+    // an unset corner or a size of 0 or less (the picture is then gone).
+    bool SetPicture(std::unique_ptr<KorvaneImage> picture, const gePoint2& corner, double width, double height,
+                    bool drawPicture);
+    // Greys the picture when not selected, tints it while selected (stronger while the select
+    // tool is active in selection mode); false when a selected outline's view has no document.
+    bool UpdateTint(IKorvaneGraphicsView* view);
 
     void AddToolpathId(const GUID& id) { m_toolpathIds.push_back(id); }
     // Nil outside the list.
@@ -123,10 +140,11 @@ public:
     bool GetPictureRect(double& left, double& top, double& width, double& height, const geMatrix3* m) const;
     // A new outline with this one's attributes, clones of its vectors and frame, the picture, the
     // flag and the tint state, but no toolpath ids (the caller adds the new toolpath's); none when
-    // a vector cannot be cloned.
+    // a vector or the picture cannot be copied.
     std::unique_ptr<kcCadToolpathOutline> CopyOutline() const;
 
-    bool HasPicture() const { return !m_encodedPicture.empty(); }
+    bool HasPicture() const { return m_picture != nullptr; }
+    const KorvaneImage* GetPicture() const { return m_picture.get(); }
     bool DrawsPicture() const { return m_drawPicture != 0; }
     int32_t GetTintState() const { return m_tintState; }
     const kcCadContour* GetFrame() const { return m_frame.get(); }
@@ -134,9 +152,7 @@ public:
 private:
     std::vector<GUID> m_toolpathIds;
     std::unique_ptr<kcCadContour> m_frame;
-    // The stored bitmap (format 1, BMP) as read.
-    std::vector<uint8_t> m_encodedPicture;
-    int32_t m_pictureFormat = 1;
+    std::unique_ptr<KorvaneImage> m_picture;
     int32_t m_drawPicture = 1;
     int32_t m_tintState = 0;
 };

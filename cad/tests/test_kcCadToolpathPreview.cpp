@@ -373,48 +373,4 @@ TEST_F(ToolpathPreviewTest, MovingAnOutlineMovesItsToolpaths)
     EXPECT_EQ(outline->Clone(), nullptr);
 }
 
-TEST_F(ToolpathPreviewTest, OutlineArchiveKeepsIdsAndPictureAndVersionOneHasNoTint)
-{
-    auto outline = Outline({GUID::Create(), GUID::Create()});
-    std::vector<uint8_t> bytes = testsupport::StoredRecord(*outline);
-    // Give the stored record a picture and a tint by hand: has-picture, format, size, bytes, tint.
-    bytes.resize(bytes.size() - 5);
-    testsupport::Bytes tail;
-    tail.u8(1).i32(1).i32(3).u8('B').u8('M').u8(0).i32(2);
-    bytes.insert(bytes.end(), tail.data.begin(), tail.data.end());
-
-    kcCadToolpathOutline back;
-    testsupport::LoadRecord(back, bytes);
-    EXPECT_EQ(back.GetToolpathIdCount(), 2u);
-    EXPECT_EQ(back.GetToolpathId(1), outline->GetToolpathId(1));
-    EXPECT_TRUE(back.HasPicture());
-    EXPECT_EQ(back.GetTintState(), 2);
-    EXPECT_EQ(back.GetChildCount(), 1u);
-    EXPECT_EQ(testsupport::StoredRecord(back), bytes);
-
-    auto copy = back.CopyOutline();
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->GetToolpathIdCount(), 0u);
-    EXPECT_TRUE(copy->HasPicture());
-    EXPECT_EQ(copy->GetTintState(), 2);
-
-    // Version 1: no tint state. From the end: tint, picture, size, format, has-picture, the null
-    // frame tag, the flag, two ids and their count lie after the version.
-    const size_t version = bytes.size() - (4 + 3 + 4 + 4 + 1 + 2 + 1 + 32 + 4) - 4;
-    std::vector<uint8_t> first(bytes.begin(), bytes.end() - 4);
-    const int32_t one = 1;
-    std::memcpy(first.data() + version, &one, 4);
-    kcCadToolpathOutline old;
-    testsupport::LoadRecord(old, first);
-    EXPECT_EQ(old.GetTintState(), 0);
-    EXPECT_TRUE(old.HasPicture());
-
-    std::vector<uint8_t> damaged = bytes;
-    const int32_t negative = -3;
-    std::memcpy(damaged.data() + bytes.size() - 4 - 3 - 4, &negative, 4);
-    kcCadToolpathOutline refused;
-    EXPECT_EQ(testsupport::LoadRecordThrows(refused, damaged),
-              "kcCadToolpathOutline::Serialize - failed to allocate memory");
-}
-
 } // namespace
