@@ -474,7 +474,8 @@ bool KorvaneModelManager::DeletePreviewObjects(kcCadObjectList& objects, bool wi
         taken->AddTail(object);
     }
     if (withUndo)
-        Push(document, std::make_unique<umVectorDeleteState>(UndoDeleteObjects, std::move(taken)));
+        Push(document,
+             std::make_unique<umVectorDeleteState>(UndoDeleteObjects, std::move(taken), document->GetLayerManager()));
     Invalidate2d();
     return all;
 }

@@ -100,6 +100,7 @@ void umComponentCreate::Redo(KorvaneCadDoc*)
     KorvaneModelManager* manager = Manager();
     if (!manager || !m_node)
         return;
+    m_node->SetParent(nullptr);
     manager->InsertNodeAfter(std::move(m_node), m_afterId);
     if (m_preview && PutOnLayer(m_preview.get()))
         m_preview.release();
@@ -149,6 +150,7 @@ void umComponentDelete::Undo(KorvaneCadDoc*)
         if (!entry.node)
             continue;
         cmObjectNode* node = entry.node.get();
+        node->SetParent(nullptr);
         manager->InsertNodeAfter(std::move(entry.node), entry.afterId);
         Relink(node);
     }
@@ -232,6 +234,7 @@ void umComponentUnGroupState::Undo(KorvaneCadDoc*)
         m_group->AddChild(std::move(child), true);
     }
     cmGroupNode* group = m_group.get();
+    group->SetParent(nullptr);
     manager->InsertNodeAfter(std::move(m_group), m_afterId);
     if (kcComponentPreview* preview = kcGetComponentPreview(m_groupPreview.get()))
         preview->SetComponentId(group->GetId());

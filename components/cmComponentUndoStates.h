@@ -1,8 +1,9 @@
 #pragma once
 // The undo records of component creation, grouping and deletion. They reach the tree through
 // the active job document's model manager and the drawing through the active drawing document,
-// so a record outlives neither; a record owns what it took out (nodes, drawing objects) until
-// its undo gives it back.
+// so a record outlives neither. A record owns what it took out (nodes, drawing objects) until
+// its undo gives it back; a held node keeps its link to the tree it left, so that deleting it
+// gives back its master's use, and is unlinked only when it goes back.
 
 #include <memory>
 #include <vector>
