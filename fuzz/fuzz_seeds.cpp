@@ -9,6 +9,13 @@
 #include <vector>
 
 #include "cad/kcCadBitmap.h"
+#include "components/cmClipartData.h"
+#include "components/cmDistortedInstanceNode.h"
+#include "components/cmGroupNode.h"
+#include "components/cmInstanceNode.h"
+#include "components/cmMeshModel.h"
+#include "components/cmModelNode.h"
+#include "components/cmModelTree.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/imaging/utGradient.h"
@@ -102,6 +109,40 @@ void TaggedSeeds(const fs::path& folder)
     tfMemoryIO out;
     file.WriteAll(&out);
     Save(folder / "file.tagged", out.Bytes());
+}
+
+// A clipart file of one node, and one of a group holding an instance and a distorted instance of
+// a small master; no thumbnail, so the inputs stay small.
+void ClipartSeeds(const fs::path& folder)
+{
+    cmModelTree tree;
+    auto grid = std::make_unique<cmMeshModel>(4, 3, 4.0, 3.0);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            grid->SetHeight(c, r, float(c + r));
+    auto master = std::make_unique<cmModelNode>(std::move(grid), cmCombineMode::Add, "master");
+    const GUID masterId = master->GetId();
+    tree.AddMasterModel(std::move(master));
+    auto group = std::make_unique<cmGroupNode>("group");
+    const GUID groupId = group->GetId();
+    cmGroupNode* groupNode = group.get();
+    tree.AddNode(std::move(group), true, GUID::Null());
+    auto instance = std::make_unique<cmInstanceNode>(masterId, nullptr, &tree);
+    cmInstanceNode* source = instance.get();
+    tree.AddNode(std::move(instance), true, groupId);
+    source->UpdateWorldBounds();
+    tree.AddNode(cmDistortedInstanceNode::CreateFrom(source, 0.5), true, groupId);
+    groupNode->UpdateWorldBounds();
+    const std::pair<cmObjectNode*, const char*> seeds[] = {{source, "instance.3dClip"}, {groupNode, "group.3dClip"}};
+    for (const auto& [node, name] : seeds) {
+        cmClipartData data(node, nullptr, nullptr, true);
+        data.SetPreview(nullptr);
+        cmClipartFile file;
+        file.SetClipartData(data, u"Calvora");
+        tfMemoryIO out;
+        file.WriteAll(&out);
+        Save(folder / name, out.Bytes());
+    }
 }
 
 void CompoundSeeds(const fs::path& folder)
@@ -236,6 +277,7 @@ int main(int argc, char** argv)
     ArchiveSeeds(root / "fuzz_archive");
     GradientSeeds(root / "fuzz_gradient");
     TaggedSeeds(root / "fuzz_tagged");
+    ClipartSeeds(root / "fuzz_clipart");
     CompoundSeeds(root / "fuzz_compound");
     ProfileSeeds(root / "fuzz_profile");
     ExpressionSeeds(root / "fuzz_expression");
