@@ -27,6 +27,7 @@
 #include "components/cmModelTree.h"
 
 class KorvaneImage;
+class cmClipartData;
 class cmDistortedInstanceNode;
 class k3dColourSetterMap;
 class kcCadObject;
@@ -188,6 +189,11 @@ public:
     // preview and undo.
     cmInstanceNode* CreateComponentFromWorkingModel(cmCombineMode mode, bool atTail, const std::string& name,
                                                     bool restoreWorkingRelief);
+    // The package's top node, named name2, else name, else its own, put after `after` or at the
+    // root's tail or head; its masters join the tree's (one of a GUID the tree has is dropped)
+    // with the uses the package counts. None when the package has no node or the preview fails.
+    cmObjectNode* AddComponentFromClipart(cmClipartData* data, const std::string& name, cmCombineMode mode, bool atTail,
+                                          const std::string& name2, const cmObjectNode* after, bool makePreview);
     // An instance without master, not in the tree; the edit base is emptied for it.
     std::unique_ptr<cmInstanceNode> NewEmptyInstance(const std::string& name);
     // Text 780 with the first of 1 to 100 that no top-level component bears; empty when all are.

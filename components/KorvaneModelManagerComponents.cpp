@@ -10,6 +10,7 @@
 #include "cad/kcLayerUndoStates.h"
 #include "components/ComponentPreviews.h"
 #include "components/KorvaneModelManager.h"
+#include "components/cmClipartData.h"
 #include "components/cmComponentTexts.h"
 #include "components/cmComponentUndoStates.h"
 #include "components/cmDistortedInstanceNode.h"
@@ -163,6 +164,55 @@ cmInstanceNode* KorvaneModelManager::CreateComponentFromWorkingModel(cmCombineMo
         return nullptr;
     const std::string chosen = name.empty() ? cmComponentText(TextWorkingModelName) : name;
     return AddComponentFromRelief(working, mode, atTail, chosen, restoreWorkingRelief, nullptr, true, true);
+}
+
+cmObjectNode* KorvaneModelManager::AddComponentFromClipart(cmClipartData* data, const std::string& name,
+                                                           cmCombineMode mode, bool atTail, const std::string& name2,
+                                                           const cmObjectNode* after, bool makePreview)
+{
+    IKorvaneCadDocument* document = GetActiveCadDocument();
+    if (!data || !document || !GetActiveDocument())
+        return nullptr;
+    while (!data->GetMasterModels().empty()) {
+        int uses = 0;
+        std::unique_ptr<cmModelNode> master = data->TakeMasterModel(0, &uses);
+        if (!master)
+            return nullptr;
+        const GUID id = master->GetId();
+        if (!GetMaster(id) && !AddMasterModel(std::move(master)))
+            return nullptr;
+        for (int use = 0; use < uses; ++use)
+            AddMasterUse(id);
+    }
+    cmObjectNode* top = data->GetTopNode();
+    std::unique_ptr<cmObjectNode> node = top ? data->TakeNode(top->GetId()) : nullptr;
+    if (!node) {
+        PurgeUnusedMasters();
+        return nullptr;
+    }
+    if (!name2.empty())
+        node->SetName(name2);
+    else if (!name.empty())
+        node->SetName(name);
+    node->SetCombineMode(mode);
+    cmObjectNode* added = node.get();
+    if (after)
+        InsertNodeAfter(std::move(node), after->GetId());
+    else if (!AddNode(std::move(node), atTail, GUID::Null()))
+        return nullptr;
+    RebuildDistortedInstances(added);
+    if (!GetRoot().IsVisible())
+        GetRoot().SetVisible(true);
+    UpdateBounds();
+    UpdateCompositeModel(false, true);
+    if (makePreview) {
+        if (!CreatePreviewObject(added, document, GUID::Null())) {
+            RemoveNode(added->GetId()).reset();
+            return nullptr;
+        }
+        Invalidate2d();
+    }
+    return added;
 }
 
 std::unique_ptr<cmInstanceNode> KorvaneModelManager::NewEmptyInstance(const std::string& name)

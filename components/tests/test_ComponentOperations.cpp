@@ -8,8 +8,10 @@
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcSelectionList.h"
 #include "components/ComponentPreviews.h"
+#include "components/cmClipartData.h"
 #include "components/cmComponentUndoStates.h"
 #include "components/cmInstanceNode.h"
+#include "components/cmModelNode.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/utMonoBitmap.h"
@@ -463,4 +465,48 @@ TEST_F(OperationsTest, RangeSelectionFillsTheGapBetweenSelectedComponents)
     manager.SelectComponentRange(nodes[3]->GetId());
     for (size_t i = 0; i < nodes.size(); ++i)
         EXPECT_EQ(nodes[i]->IsSelected(), i >= 1 && i <= 3) << i;
+}
+
+TEST_F(OperationsTest, ClipartJoinsItsMastersToTheTreesAndCountsTheirUses)
+{
+    auto relief = Relief(2, 5, 2, 5);
+    cmInstanceNode* existing =
+        manager.AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "R", false, nullptr, false, false);
+    ASSERT_TRUE(existing);
+    const GUID shared = existing->GetMasterId();
+
+    struct Case {
+        std::string name, name2, expected;
+    } cases[] = {{"N", "M", "M"}, {"N", "", "N"}, {"", "", "pair"}};
+    int sharedUses = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        cmClipartData data;
+        auto same = std::make_unique<cmModelNode>(Relief(0, 9, 0, 9), cmCombineMode::Add, "copy");
+        same->SetId(shared); // the tree has this master already
+        auto fresh = std::make_unique<cmModelNode>(Relief(0, 9, 0, 9), cmCombineMode::Add, "new");
+        const GUID freshId = fresh->GetId();
+        ASSERT_TRUE(data.AddMasterModel(same.release(), 2));
+        ASSERT_TRUE(data.AddMasterModel(fresh.release(), 1));
+        auto* group = new cmGroupNode("pair");
+        group->AddChild(std::make_unique<cmInstanceNode>(shared, nullptr, nullptr));
+        group->AddChild(std::make_unique<cmInstanceNode>(shared, nullptr, nullptr));
+        group->AddChild(std::make_unique<cmInstanceNode>(freshId, nullptr, nullptr));
+        ASSERT_TRUE(data.AddNode(group));
+
+        cmObjectNode* added =
+            manager.AddComponentFromClipart(&data, c.name, cmCombineMode::MergeHeighest, false, c.name2, nullptr, true);
+        ASSERT_EQ(added, group);
+        sharedUses += 2;
+        EXPECT_EQ(manager.GetRoot().GetHead(), group);
+        EXPECT_EQ(group->GetName(), c.expected);
+        EXPECT_EQ(group->GetCombineMode(), cmCombineMode::MergeHeighest);
+        EXPECT_EQ(manager.GetMasterUseCount(shared), sharedUses);
+        EXPECT_EQ(manager.GetMaster(shared)->GetName(), "R");
+        EXPECT_EQ(manager.GetMasterUseCount(freshId), 1);
+        ASSERT_TRUE(PreviewOf(group));
+        EXPECT_TRUE(data.IsEmpty());
+    }
+    cmClipartData empty;
+    EXPECT_FALSE(manager.AddComponentFromClipart(&empty, "N", cmCombineMode::Add, true, "", nullptr, false));
 }
