@@ -11,6 +11,10 @@
 #include "components/cmModelTree.h"
 #include "components/cmObjectNode.h"
 #include "components/k3dTextureImage.h"
+#include "components/kcComponentEnvelopeDistorter.h"
+#include "components/kcDistortableComponentPreview.h"
+#include "components/kcDistortableObject.h"
+#include "components/kcEnvelopeDistorter.h"
 #include "foundation/tagged/tfTaggedRecord.h"
 #include "platform/Archive.h"
 
@@ -30,5 +34,13 @@ void RegisterComponentClasses()
     // Layers keep these in one run at the front, under the vectors.
     kcRegisterLayerPreviewClass(CALVORA_CLASS(kcCadModelPreview));
     kcRegisterLayerPreviewClass(CALVORA_CLASS(kcActiveComponentPreview));
+    RuntimeClass::Register(CALVORA_CLASS(kcDistortableObject));
+    RuntimeClass::Register(CALVORA_CLASS(kcDistortedContour));
+    RuntimeClass::Register(CALVORA_CLASS(kcDistortableContours));
+    RuntimeClass::Register(CALVORA_CLASS(kcEnvelopeDistorter));
+    RuntimeClass::Register(CALVORA_CLASS(kcContourEnvelopeDistorter));
+    RuntimeClass::Register(CALVORA_CLASS(kcDistortableComponentPreview));
+    RuntimeClass::Register(CALVORA_CLASS(kcComponentEnvelopeDistorter));
+    kcRegisterComponentDistorterQueries();
     tfSetStreamObjectMaker(tfTagMeshModel, &cmMeshModelStream::Make);
 }

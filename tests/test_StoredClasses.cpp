@@ -71,6 +71,13 @@ const char* const kStoredClasses[] = {
     "kcGeometryFilter",
     "kcCadModelPreview",
     "kcActiveComponentPreview",
+    "kcDistortableObject",
+    "kcDistortedContour",
+    "kcDistortableContours",
+    "kcEnvelopeDistorter",
+    "kcContourEnvelopeDistorter",
+    "kcDistortableComponentPreview",
+    "kcComponentEnvelopeDistorter",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
