@@ -249,6 +249,14 @@ public:
     cmObjectNode* CreateBakedCopyOfComponents(const std::vector<GUID>& ids, bool report, bool withUndo,
                                               bool replaceSources);
     cmObjectNode* CreateBakedCopyOfComponent(const GUID& id, bool report, bool withUndo, bool replaceSources);
+    static constexpr unsigned TextAskToBakeForDistortion = 840;
+    // A distorted instance of the component (groups baked when the user agrees, distorted
+    // instances baked without asking) put after it, with its envelope distorter on the layer of
+    // layerId (else the active layer), bent between the two contours when contour1 is given.
+    // Nil ids are fresh ones. With deleteSource the source goes (with undo).
+    bool DistortComponent(const GUID& id, const GUID& layerId, const GUID& newNodeId, const GUID& distorterId,
+                          bool withUndo, bool select, const kdContour* contour1, const kdContour* contour2,
+                          bool deleteSource);
     // The top-level component as an instance that can be edited, baked first (when the user
     // agrees) when it is a group, a distorted instance or, with bakeTiltAndFade, tilted or faded.
     cmInstanceNode* GetEditableComponent(const GUID& id, bool bakeTiltAndFade);
@@ -324,8 +332,3 @@ private:
     bool m_open3dView;
     bool m_showProgress;
 };
-
-// How a distorted instance's 2D object (its envelope distorter, which records its own GUID in the
-// node) is made; installed by the distorter's code. Until then such components get no object.
-using cmComponentDistorterFactory = kcCadObject* (*)(cmDistortedInstanceNode* node);
-void cmSetComponentDistorterFactory(cmComponentDistorterFactory factory);

@@ -13,16 +13,19 @@
 #include "components/cmInstanceNode.h"
 #include "components/cmJobDocument.h"
 #include "components/cmMeshModel.h"
+#include "components/kcComponentEnvelopeDistorter.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/utMonoBitmap.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/text/utMessages.h"
+#include "geometry/kdContour.h"
 
 namespace {
 
 constexpr int UndoBake = 771;
 constexpr int UndoGroup = 605;
+constexpr int UndoDistort = 770;
 constexpr unsigned StyleInformation = 128;
 constexpr unsigned StyleAskOkCancel = 129;
 constexpr int AnswerOk = 1;
@@ -113,6 +116,74 @@ cmObjectNode* KorvaneModelManager::CreateBakedCopyOfComponent(const GUID& id, bo
                                                               bool replaceSources)
 {
     return CreateBakedCopyOfComponents({id}, report, withUndo, replaceSources);
+}
+
+bool KorvaneModelManager::DistortComponent(const GUID& id, const GUID& layerId, const GUID& newNodeId,
+                                           const GUID& distorterId, bool withUndo, bool select,
+                                           const kdContour* contour1, const kdContour* contour2, bool deleteSource)
+{
+    IKorvaneCadDocument* document = GetActiveCadDocument();
+    if (!document || !GetActiveDocument() || !GetWorkingModel())
+        return false;
+    cmCompositeUpdateLock lock(this, true, true);
+    cmObjectNode* node = FindNodeById(id);
+    if (!dynamic_cast<cmInstanceNode*>(node) && !dynamic_cast<cmGroupNode*>(node))
+        return false;
+    GUID sourceId = id;
+    if (dynamic_cast<cmGroupNode*>(node) || dynamic_cast<cmDistortedInstanceNode*>(node)) {
+        if (dynamic_cast<cmGroupNode*>(node) && ShowMessageId(TextAskToBakeForDistortion, StyleAskOkCancel) != AnswerOk)
+            return false;
+        node = CreateBakedCopyOfComponent(id, false, withUndo, true);
+        if (!node)
+            return false;
+        sourceId = node->GetId();
+    }
+    auto* instance = dynamic_cast<cmInstanceNode*>(node);
+    if (!instance || !instance->GetMaster())
+        return false;
+    std::unique_ptr<cmDistortedInstanceNode> made =
+        cmDistortedInstanceNode::CreateFrom(instance, GetWorkingModel()->GetPixelSize());
+    if (!made || made->IsInvalid())
+        return false;
+    if (!newNodeId.IsNull())
+        made->SetId(newNodeId);
+    cmDistortedInstanceNode* distorted = made.get();
+    InsertNodeAfter(std::move(made), sourceId);
+    UpdateBounds();
+
+    auto distorter = std::make_unique<kcComponentEnvelopeDistorter>(distorted);
+    if (!distorter->GetDistortable())
+        return false;
+    if (!distorterId.IsNull())
+        distorter->SetId(distorterId);
+    if (contour1) {
+        kcEnvelopeDistorter::Corners corners{0, 1, 2, 3};
+        std::unique_ptr<kdContour> envelope =
+            BuildRailEnvelope(contour1, contour2, distorter->GetExtents().height(), corners);
+        if (envelope)
+            distorter->SetEnvelopeFromContour(envelope.get(), corners);
+    }
+    kcCadLayerManager* layers = document->GetLayerManager();
+    kcCadLayer* layer = layers && !layerId.IsNull() ? layers->FindLayerById(layerId) : nullptr;
+    if (!layer && layers)
+        layer = layers->GetActiveLayer();
+    if (!layer)
+        return false; // the distorter goes, and the new node with it
+    if (!layer->IsVisible())
+        layers->ShowLayer(layer);
+    kcCadObject* placed = distorter.release();
+    layer->AddObject(placed, true);
+    if (select)
+        document->AddToSelection(placed);
+    if (withUndo)
+        document->AddUndoState(std::make_unique<umEnvelopeDistortComponent>(UndoDistort, distorted, placed, sourceId));
+    if (deleteSource) {
+        DeleteComponentsWithIds({sourceId}, true);
+        UpdateBounds();
+    }
+    if (!distorted->IsSelected())
+        distorted->SetSelected(true);
+    return true;
 }
 
 cmInstanceNode* KorvaneModelManager::GetEditableComponent(const GUID& id, bool bakeTiltAndFade)

@@ -18,6 +18,7 @@
 #include "components/cmJobDocument.h"
 #include "components/cmMeshModel.h"
 #include "components/cmModelNode.h"
+#include "components/kcComponentEnvelopeDistorter.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/KorvaneImage.h"
@@ -30,8 +31,6 @@ constexpr int UndoGroup = 605;
 constexpr int UndoUnGroup = 606;
 constexpr int UndoDeleteObjects = 309;
 constexpr int UndoDelete = 616;
-
-cmComponentDistorterFactory g_distorterFactory = nullptr;
 
 // The data of a relief reaching one column or row further is kept up to 2 cells wide, so that
 // the component's edge falls to nothing inside its own grid.
@@ -88,8 +87,6 @@ bool Push(IKorvaneCadDocument* document, std::unique_ptr<umUndoRedoState> state)
 }
 
 } // namespace
-
-void cmSetComponentDistorterFactory(cmComponentDistorterFactory factory) { g_distorterFactory = factory; }
 
 cmInstanceNode* KorvaneModelManager::AddComponentFromRelief(cmMeshModel* relief, cmCombineMode mode, bool atTail,
                                                             const std::string& name, bool restoreWorkingRelief,
@@ -254,9 +251,11 @@ kcCadObject* KorvaneModelManager::CreatePreviewObject(cmObjectNode* node, IKorva
     if (!layer)
         return nullptr;
     if (auto* distorted = dynamic_cast<cmDistortedInstanceNode*>(node)) {
-        kcCadObject* distorter = g_distorterFactory ? g_distorterFactory(distorted) : nullptr;
-        if (!distorter)
+        auto* distorter = new kcComponentEnvelopeDistorter(distorted);
+        if (!distorter->GetDistortable()) {
+            delete distorter;
             return nullptr;
+        }
         layer->AddObject(distorter, true);
         if (!previewId.IsNull()) {
             distorter->SetId(previewId);

@@ -242,3 +242,45 @@ void umComponentUnGroupState::Undo(KorvaneCadDoc*)
         m_groupPreview.release();
     Refresh(manager);
 }
+
+// -- Distortion.
+
+umEnvelopeDistortComponent::umEnvelopeDistortComponent(int nameId, cmObjectNode* node, kcCadObject* distorter,
+                                                       const GUID& sourceId)
+    : umUndoRedoState(nameId), m_nodeId(node ? node->GetId() : GUID::Null()),
+      m_distorterId(distorter ? distorter->GetId() : GUID::Null()), m_sourceId(sourceId), m_afterId(GUID::Null())
+{
+}
+
+// The node goes first, so that the distorter finds no component to delete with itself.
+umEnvelopeDistortComponent::~umEnvelopeDistortComponent()
+{
+    m_node.reset();
+    m_distorter.reset();
+}
+
+void umEnvelopeDistortComponent::Undo(KorvaneCadDoc*)
+{
+    KorvaneModelManager* manager = Manager();
+    if (!manager || m_node)
+        return;
+    manager->GetPrevSiblingId(m_nodeId, m_afterId);
+    m_distorter = TakeFromLayers(m_distorterId);
+    m_node = manager->RemoveNode(m_nodeId);
+    Refresh(manager);
+}
+
+void umEnvelopeDistortComponent::Redo(KorvaneCadDoc*)
+{
+    KorvaneModelManager* manager = Manager();
+    if (!manager || !m_node)
+        return;
+    m_node->SetParent(nullptr);
+    manager->InsertNodeAfter(std::move(m_node), m_afterId);
+    if (m_distorter && PutOnLayer(m_distorter.get())) {
+        kcCadObject* restored = m_distorter.release();
+        restored->OnRestored();
+    }
+    m_distorter.reset();
+    Refresh(manager);
+}

@@ -101,3 +101,23 @@ private:
     GUID m_afterId;
     std::vector<GUID> m_childIds;
 };
+
+// A component distorted into a new distorted instance: undo takes the new node and its
+// distorter out (and keeps them); the source, when it was deleted, comes back through its own
+// record.
+class umEnvelopeDistortComponent : public umUndoRedoState {
+public:
+    umEnvelopeDistortComponent(int nameId, cmObjectNode* node, kcCadObject* distorter, const GUID& sourceId);
+    ~umEnvelopeDistortComponent() override;
+    void Undo(KorvaneCadDoc* document) override;
+    void Redo(KorvaneCadDoc* document) override;
+    const GUID& GetSourceId() const { return m_sourceId; }
+
+private:
+    GUID m_nodeId;
+    GUID m_distorterId;
+    GUID m_sourceId;
+    GUID m_afterId;
+    std::unique_ptr<cmObjectNode> m_node;
+    std::unique_ptr<kcCadObject> m_distorter;
+};

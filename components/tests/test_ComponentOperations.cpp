@@ -10,6 +10,7 @@
 #include "components/ComponentPreviews.h"
 #include "components/cmClipartData.h"
 #include "components/cmComponentUndoStates.h"
+#include "components/cmDistortedInstanceNode.h"
 #include "components/cmInstanceNode.h"
 #include "components/cmModelNode.h"
 #include "components/rlfDrawableRelief.h"
@@ -509,4 +510,47 @@ TEST_F(OperationsTest, ClipartJoinsItsMastersToTheTreesAndCountsTheirUses)
     }
     cmClipartData empty;
     EXPECT_FALSE(manager.AddComponentFromClipart(&empty, "N", cmCombineMode::Add, true, "", nullptr, false));
+}
+
+TEST_F(OperationsTest, DistortingPutsADistortedInstanceAfterTheSource)
+{
+    auto relief = Relief(2, 5, 2, 5);
+    cmInstanceNode* source =
+        manager.AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "R", false, nullptr, true, true);
+    ASSERT_TRUE(source);
+    Add("B");
+    drawing.undo.clear();
+    const GUID sourceId = source->GetId(), nodeId = GUID::Create(), distorterId = GUID::Create();
+    ASSERT_TRUE(
+        manager.DistortComponent(sourceId, GUID::Null(), nodeId, distorterId, true, true, nullptr, nullptr, true));
+    auto* distorted = dynamic_cast<cmDistortedInstanceNode*>(manager.FindNodeById(nodeId));
+    ASSERT_TRUE(distorted);
+    EXPECT_FALSE(manager.FindNodeById(sourceId));
+    EXPECT_EQ(manager.GetRoot().GetHead(), distorted);
+    EXPECT_TRUE(distorted->IsSelected());
+    kcCadObject* distorter = drawing.layers.FindObjectById(distorterId);
+    ASSERT_TRUE(distorter);
+    EXPECT_EQ(distorted->GetPreviewId(), distorterId);
+    EXPECT_EQ(drawing.selection.GetHead(), distorter);
+    EXPECT_EQ(drawing.UndoNames(), (std::vector<int>{770, 616, 616, 309, 616}));
+
+    drawing.selection.Clear();
+    drawing.UndoAll();
+    EXPECT_FALSE(manager.FindNodeById(nodeId));
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"R", "B"}));
+}
+
+TEST_F(OperationsTest, DistortingAGroupAsksAndCancelLeavesEverything)
+{
+    cmObjectNode* a = Add("A");
+    cmObjectNode* b = Add("B");
+    cmGroupNode* group =
+        manager.GroupComponentsWithIds({a->GetId(), b->GetId()}, nullptr, true, KorvaneModelManager::TextGroupSuffix);
+    ASSERT_TRUE(group);
+    testsupport::Messages().QueueAnswer(2);
+    EXPECT_FALSE(manager.DistortComponent(group->GetId(), GUID::Null(), GUID::Null(), GUID::Null(), true, false,
+                                          nullptr, nullptr, true));
+    EXPECT_EQ(testsupport::Messages().Boxes().size(), 1u);
+    EXPECT_EQ(TopNames(), std::vector<std::string>{"A grouped"});
+    EXPECT_TRUE(drawing.undo.empty());
 }
