@@ -21,11 +21,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "components/cmCombineMode.h"
 #include "components/cmModelTree.h"
 
 class KorvaneImage;
+class cmClipartData;
+class cmDistortedInstanceNode;
 class k3dColourSetterMap;
+class kcCadObject;
+class kcCadObjectList;
+class IKorvaneCadDocument;
 class kcCadBitmap;
 class kdContour;
 struct utMonoBitmap;
@@ -158,6 +165,108 @@ public:
     // or closed contour, or a mask of another size.
     static bool RasteriseContourToMask(utMonoBitmap* mask, const cmMeshModel* relief, const kdContour* contour,
                                        utProgressBar* progress);
+
+    // -- Creating, grouping and deleting components (KorvaneModelManagerComponents.cpp). They
+    // need the active job document and its drawing (IKorvaneCadDocument.h) and answer none or
+    // false without them; nothing is reported to the user here.
+
+    // Text ids of the default names: a numbered component ("%d" takes the number), a component
+    // of the working relief, a new group; and the suffixes of groups made by the group command
+    // and for activating several components.
+    static constexpr unsigned TextNumberedName = 780;
+    static constexpr unsigned TextWorkingModelName = 556;
+    static constexpr unsigned TextGroupName = 558;
+    static constexpr unsigned TextGroupSuffix = 786;
+    static constexpr unsigned TextActivationSuffix = 800;
+
+    // A master of the relief's data, widened by 2 cells where the relief leaves room, and an
+    // instance of it put after `after` or at the root's tail or head. None for a relief whose
+    // data spans at most one column or row.
+    cmInstanceNode* AddComponentFromRelief(cmMeshModel* relief, cmCombineMode mode, bool atTail,
+                                           const std::string& name, bool restoreWorkingRelief,
+                                           const cmObjectNode* after, bool makePreview, bool withUndo);
+    // The working relief (made when missing) as a component named name or text 556, with
+    // preview and undo.
+    cmInstanceNode* CreateComponentFromWorkingModel(cmCombineMode mode, bool atTail, const std::string& name,
+                                                    bool restoreWorkingRelief);
+    // The package's top node, named name2, else name, else its own, put after `after` or at the
+    // root's tail or head; its masters join the tree's (one of a GUID the tree has is dropped)
+    // with the uses the package counts. None when the package has no node or the preview fails.
+    cmObjectNode* AddComponentFromClipart(cmClipartData* data, const std::string& name, cmCombineMode mode, bool atTail,
+                                          const std::string& name2, const cmObjectNode* after, bool makePreview);
+    // An instance without master, not in the tree; the edit base is emptied for it.
+    std::unique_ptr<cmInstanceNode> NewEmptyInstance(const std::string& name);
+    // Text 780 with the first of 1 to 100 that no top-level component bears; empty when all are.
+    std::string MakeUniqueComponentName() const;
+    // The first top-level component of exactly that name; none for an empty name.
+    cmObjectNode* FindTopComponentByName(const std::string& name) const;
+    // The 2D object of the node on the active layer (made visible), linked both ways; a nil
+    // previewId gives a fresh object GUID. None without an active layer or when a distorted
+    // instance's distorter cannot be made.
+    kcCadObject* CreatePreviewObject(cmObjectNode* node, IKorvaneCadDocument* document, const GUID& previewId);
+    // Moves the top-level components of ids, in tree order, into a new group named after the
+    // first (plus text suffixId unless the name holds it already) or text 558. The group goes
+    // after `after`, in the place of the first component (keepPosition) or at the tail. The
+    // composite is left to the caller.
+    cmGroupNode* GroupComponentsWithIds(const std::vector<GUID>& ids, const GUID* after, bool keepPosition,
+                                        unsigned suffixId);
+    cmGroupNode* GroupSelectedComponents(unsigned suffixId, bool keepPosition);
+    bool CanGroupSelection() const;
+    // Puts the group's children in its place, each carrying the group's placement and Z scale,
+    // with previews of their own; false for an object that shows no group.
+    bool UnGroupComponent(const GUID& previewId);
+    bool UnGroupSelectedComponents();
+    bool CanUngroupSelection() const;
+    // The group's children to the root's tail with its placement (Z scale left); false when the
+    // id names no group.
+    bool UnGroupForUndo(const GUID& groupId);
+    // Takes the objects out of the drawing without touching their components: into an undo
+    // record, or deleted. True when every object was found on a layer.
+    bool DeletePreviewObjects(kcCadObjectList& objects, bool withUndo);
+    // The top-level components of ids and their previews go. With undo the undo record keeps the
+    // nodes; without it they are deleted.
+    bool DeleteComponentsWithIds(std::vector<GUID> ids, bool withUndo);
+    bool DeleteComponentWithId(const GUID& id, bool withUndo);
+    // Keeps the ids of top-level components, in tree order; true when none was dropped.
+    bool SortIdsInTreeOrder(std::vector<GUID>& ids) const;
+    // Selects the component, then every top-level component between the first and last selected.
+    void SelectComponentRange(const GUID& id);
+    // Distorted instances rebuild their grids (a group asks its children); false at the first
+    // that fails.
+    static bool RebuildDistortedInstances(cmObjectNode* node);
+    // The node's 2D object: among the selected previews, else by its preview id in the layers.
+    static kcCadObject* FindComponentPreview(const cmObjectNode* node, IKorvaneCadDocument* document);
+
+    // -- Baked copies and editable components (KorvaneModelManagerBaking.cpp).
+
+    static constexpr unsigned TextComponentHidden = 793;
+    static constexpr unsigned TextBakeGridFailed = 101;
+    static constexpr unsigned TextAskToBake = 840;
+
+    // The listed components rendered into one new component after the last of them (in the
+    // working relief when it covers them, else in a grid of their extent at its cell size);
+    // with replaceSources the sources go.
+    cmObjectNode* CreateBakedCopyOfComponents(const std::vector<GUID>& ids, bool report, bool withUndo,
+                                              bool replaceSources);
+    cmObjectNode* CreateBakedCopyOfComponent(const GUID& id, bool report, bool withUndo, bool replaceSources);
+    static constexpr unsigned TextAskToBakeForDistortion = 840;
+    // A distorted instance of the component (groups baked when the user agrees, distorted
+    // instances baked without asking) put after it, with its envelope distorter on the layer of
+    // layerId (else the active layer), bent between the two contours when contour1 is given.
+    // Nil ids are fresh ones. With deleteSource the source goes (with undo).
+    bool DistortComponent(const GUID& id, const GUID& layerId, const GUID& newNodeId, const GUID& distorterId,
+                          bool withUndo, bool select, const kdContour* contour1, const kdContour* contour2,
+                          bool deleteSource);
+    // The top-level component as an instance that can be edited, baked first (when the user
+    // agrees) when it is a group, a distorted instance or, with bakeTiltAndFade, tilted or faded.
+    cmInstanceNode* GetEditableComponent(const GUID& id, bool bakeTiltAndFade);
+    // The GUID of one editable component made of the listed ones (grouped and baked when
+    // several); nil on failure.
+    GUID GroupComponentList(const std::vector<GUID>& ids, bool report);
+    // Source heights with data copied into target where the mask bit (MSB first) is set (inside)
+    // or clear; leftOut tells whether any were passed over. False for sizes that differ.
+    static bool CopyMaskedHeights(cmMeshModel* target, const cmMeshModel* source, const utMonoBitmap* mask, bool inside,
+                                  bool& leftOut);
 
     rlfDrawableRelief* GetCompositeRelief() const { return m_compositeRelief.get(); }
     k3dTextureImage* GetDisplayTexture() const { return m_displayTexture.get(); }

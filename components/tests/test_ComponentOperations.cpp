@@ -1,0 +1,556 @@
+#include <gtest/gtest.h>
+
+#include "GridFixtures.h"
+#include "JobFixtures.h"
+#include "NodeFixtures.h"
+#include "cad/IKorvaneCadDocument.h"
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerManager.h"
+#include "cad/kcSelectionList.h"
+#include "components/ComponentPreviews.h"
+#include "components/cmClipartData.h"
+#include "components/cmComponentUndoStates.h"
+#include "components/cmDistortedInstanceNode.h"
+#include "components/cmInstanceNode.h"
+#include "components/cmModelNode.h"
+#include "components/rlfDrawableRelief.h"
+#include "foundation/ge/geMatrix3.h"
+#include "foundation/imaging/utMonoBitmap.h"
+#include "foundation/text/utStringTable.h"
+
+namespace {
+
+using gridtest::N;
+
+// The drawing side of the job: one layer, a selection and the undo records pushed.
+class Drawing : public IKorvaneCadDocument {
+public:
+    Drawing() { layers.CreateDefaultLayer(); }
+    kcCadLayerManager* GetLayerManager() override { return &layers; }
+    const kcCadObjectList* GetSelectionObjects() override { return &selection; }
+    bool AddToSelection(kcCadObject* object) override
+    {
+        object->SetSelected(true);
+        return selection.Add(object, true, false);
+    }
+    bool RemoveFromSelection(kcCadObject* object) override
+    {
+        object->SetSelected(false);
+        return selection.Remove(object, false);
+    }
+    bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override
+    {
+        undo.push_back(std::move(state));
+        return true;
+    }
+    void UndoAll()
+    {
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it)
+            (*it)->Undo(nullptr);
+    }
+    std::vector<int> UndoNames() const
+    {
+        std::vector<int> names;
+        for (const auto& state : undo)
+            names.push_back(state->GetNameId());
+        return names;
+    }
+
+    kcCadLayerManager layers;
+    kcSelectionList selection;
+    std::vector<std::unique_ptr<umUndoRedoState>> undo;
+};
+
+class OperationsTest : public jobtest::JobTest {
+protected:
+    void SetUp() override
+    {
+        JobTest::SetUp();
+        SetStringTable({{780, "Relief %d"}, {558, "Group"}, {786, " grouped"}, {800, " baked"}, {556, "Model"}});
+        SetActiveCadDocument(&drawing);
+    }
+    void TearDown() override
+    {
+        // Records hold nodes of this tree, so they go first.
+        drawing.undo.clear();
+        drawing.selection.Clear();
+        drawing.layers.DeleteAllLayers();
+        SetActiveCadDocument(nullptr);
+        JobTest::TearDown();
+    }
+
+    // A top-level component over a box with its preview on the active layer.
+    cmObjectNode* Add(const std::string& name, const geBox2& box = geBox2({12, 22}, {16, 26}),
+                      cmCombineMode mode = cmCombineMode::Add, bool withPreview = true)
+    {
+        auto leaf = std::make_unique<nodetest::FlatLeaf>(2.0f, box);
+        leaf->SetName(name);
+        leaf->SetCombineMode(mode);
+        cmObjectNode* node = leaf.get();
+        EXPECT_TRUE(manager.AddNode(std::move(leaf), true, GUID::Null()));
+        manager.UpdateBounds();
+        if (withPreview) {
+            EXPECT_TRUE(manager.CreatePreviewObject(node, &drawing, GUID::Null()));
+        }
+        return node;
+    }
+    std::vector<std::string> TopNames() const
+    {
+        std::vector<std::string> names;
+        const cmGroupNode& root = manager.GetRoot();
+        for (size_t i = 1; i <= root.GetCount(); ++i)
+            names.push_back(root.GetAt(i)->GetName());
+        return names;
+    }
+    kcCadObject* PreviewOf(const cmObjectNode* node) const
+    {
+        return drawing.layers.FindObjectById(node->GetPreviewId());
+    }
+
+    Drawing drawing;
+};
+
+// A 10 x 10 relief with data over the inclusive cell range.
+std::unique_ptr<cmMeshModel> Relief(int firstColumn, int lastColumn, int firstRow, int lastRow)
+{
+    auto grid = gridtest::MakeGrid(10, 10);
+    grid->Reset(N);
+    for (int r = firstRow; r <= lastRow; ++r)
+        for (int c = firstColumn; c <= lastColumn; ++c)
+            grid->SetHeight(c, r, 1.0f);
+    return grid;
+}
+
+} // namespace
+
+TEST_F(OperationsTest, ReliefDataIsWidenedByTwoCellsWhereThereIsRoom)
+{
+    struct Case {
+        int firstColumn, lastColumn, firstRow, lastRow;
+        int columns, rows; // of the component's grid; 0: no component
+    } cases[] = {
+        {2, 5, 2, 5, 8, 8}, // both sides widened to 0 .. 7
+        {1, 5, 2, 5, 7, 8}, // data from column 1 keeps column 1
+        {2, 7, 2, 6, 8, 9}, // last column = columns - 3 is not widened; row 6 = rows - 4 ends at 8
+        {3, 6, 4, 4, 0, 0}, // a single row
+        {3, 3, 2, 6, 0, 0}, // a single column
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.firstColumn << ".." << c.lastColumn << " x " << c.firstRow << ".."
+                                        << c.lastRow);
+        auto relief = Relief(c.firstColumn, c.lastColumn, c.firstRow, c.lastRow);
+        cmInstanceNode* node =
+            manager.AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "R", false, nullptr, false, false);
+        if (c.columns == 0) {
+            EXPECT_FALSE(node);
+            continue;
+        }
+        ASSERT_TRUE(node);
+        const cmMeshModel* grid = node->GetMaster()->GetMeshModel();
+        EXPECT_EQ(grid->GetColumns(), c.columns);
+        EXPECT_EQ(grid->GetRows(), c.rows);
+    }
+    auto empty = Relief(0, -1, 0, -1);
+    EXPECT_FALSE(
+        manager.AddComponentFromRelief(empty.get(), cmCombineMode::Add, true, "E", false, nullptr, false, false));
+}
+
+TEST_F(OperationsTest, CreatedComponentHasALinkedPreviewAndUndoTakesBothOut)
+{
+    cmObjectNode* first = Add("A");
+    Add("B");
+    auto relief = Relief(2, 5, 2, 5);
+    cmInstanceNode* node =
+        manager.AddComponentFromRelief(relief.get(), cmCombineMode::Subtract, true, "R", false, first, true, true);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"A", "R", "B"}));
+    EXPECT_EQ(node->GetCombineMode(), cmCombineMode::Subtract);
+    EXPECT_EQ(node->GetMaster()->GetName(), "R");
+    EXPECT_EQ(manager.GetMasterUseCount(node->GetMasterId()), 1);
+    auto* preview = dynamic_cast<kcCadModelPreview*>(PreviewOf(node));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->GetComponent(), node);
+    EXPECT_EQ(drawing.UndoNames(), std::vector<int>{619});
+
+    const GUID id = node->GetId(), previewId = preview->GetId();
+    drawing.undo.back()->Undo(nullptr);
+    EXPECT_FALSE(manager.FindNodeById(id));
+    EXPECT_FALSE(drawing.layers.FindObjectById(previewId));
+    drawing.undo.back()->Redo(nullptr);
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"A", "R", "B"}));
+    ASSERT_TRUE(drawing.layers.FindObjectById(previewId));
+}
+
+TEST_F(OperationsTest, NumberedNamesSkipTakenOnesAndRunOutAfterAHundred)
+{
+    EXPECT_EQ(manager.MakeUniqueComponentName(), "Relief 1");
+    const geBox2 box({12, 22}, {16, 26});
+    Add("Relief 1", box, cmCombineMode::Add, false);
+    Add("Relief 3", box, cmCombineMode::Add, false);
+    EXPECT_EQ(manager.MakeUniqueComponentName(), "Relief 2");
+    EXPECT_TRUE(manager.FindTopComponentByName("Relief 3"));
+    EXPECT_FALSE(manager.FindTopComponentByName("relief 3")); // case counts
+    EXPECT_FALSE(manager.FindTopComponentByName(""));
+    for (int n = 2; n <= 100; ++n)
+        if (n != 3)
+            Add("Relief " + std::to_string(n), box, cmCombineMode::Add, false);
+    EXPECT_EQ(manager.MakeUniqueComponentName(), "");
+    auto instance = manager.NewEmptyInstance("");
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->GetName(), "");
+    EXPECT_EQ(manager.NewEmptyInstance("Mine")->GetName(), "Mine");
+}
+
+TEST_F(OperationsTest, GroupNameModeAndPlace)
+{
+    struct Case {
+        std::string first;
+        cmCombineMode mode;
+        bool keepPosition;
+        std::string name;
+        cmCombineMode groupMode;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"N", cmCombineMode::MergeHeighest, true, "N grouped", cmCombineMode::MergeHeighest, {"X", "N grouped", "Y"}},
+        {"N grouped", cmCombineMode::Subtract, false, "N grouped", cmCombineMode::Add, {"X", "Y", "N grouped"}},
+        {"", cmCombineMode::Add, true, "Group", cmCombineMode::Add, {"X", "Group", "Y"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        manager.DeleteAll();
+        Add("X");
+        cmObjectNode* a = Add(c.first, geBox2({12, 22}, {16, 26}), c.mode);
+        Add("Y");
+        cmObjectNode* b = Add("B");
+        // Given out of order: the group follows the tree.
+        cmGroupNode* group = manager.GroupComponentsWithIds({b->GetId(), a->GetId()}, nullptr, c.keepPosition,
+                                                            KorvaneModelManager::TextGroupSuffix);
+        ASSERT_TRUE(group);
+        EXPECT_EQ(group->GetName(), c.name);
+        EXPECT_EQ(group->GetCombineMode(), c.groupMode);
+        EXPECT_EQ(TopNames(), c.order);
+        ASSERT_EQ(group->GetCount(), 2u);
+        EXPECT_EQ(group->GetAt(1), a);
+        EXPECT_EQ(group->GetAt(2), b);
+    }
+}
+
+TEST_F(OperationsTest, SortingDropsComponentsInsideGroups)
+{
+    cmObjectNode* a = Add("A");
+    cmObjectNode* b = Add("B");
+    cmObjectNode* c = Add("C");
+    const GUID inner = a->GetId();
+    manager.GroupComponentsWithIds({a->GetId()}, nullptr, true, KorvaneModelManager::TextGroupSuffix);
+    std::vector<GUID> ids{c->GetId(), inner, b->GetId()};
+    EXPECT_FALSE(manager.SortIdsInTreeOrder(ids));
+    EXPECT_EQ(ids, (std::vector<GUID>{b->GetId(), c->GetId()}));
+    EXPECT_TRUE(manager.SortIdsInTreeOrder(ids));
+}
+
+TEST_F(OperationsTest, GroupingTheSelectionSwapsPreviewsAndUndoRestoresThem)
+{
+    Add("X");
+    cmObjectNode* a = Add("A");
+    cmObjectNode* b = Add("B");
+    const GUID previewA = a->GetPreviewId(), previewB = b->GetPreviewId();
+    EXPECT_FALSE(manager.CanGroupSelection());
+    drawing.AddToSelection(PreviewOf(a));
+    drawing.AddToSelection(PreviewOf(b));
+    ASSERT_TRUE(manager.CanGroupSelection());
+    cmGroupNode* group = manager.GroupSelectedComponents(KorvaneModelManager::TextGroupSuffix, true);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"X", "A grouped"}));
+    EXPECT_FALSE(drawing.layers.FindObjectById(previewA));
+    ASSERT_EQ(drawing.selection.GetCount(), 1u);
+    EXPECT_EQ(drawing.selection.GetHead(), PreviewOf(group));
+    EXPECT_EQ(drawing.UndoNames(), std::vector<int>{605});
+
+    const GUID groupPreview = group->GetPreviewId();
+    drawing.selection.Clear();
+    drawing.UndoAll();
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"X", "A", "B"}));
+    EXPECT_FALSE(drawing.layers.FindObjectById(groupPreview));
+    auto* back = dynamic_cast<kcCadModelPreview*>(drawing.layers.FindObjectById(previewB));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetComponent(), b);
+}
+
+TEST_F(OperationsTest, UngroupingPutsChildrenInTheGroupsPlaceWithItsPlacement)
+{
+    for (bool groupFirst : {false, true}) {
+        SCOPED_TRACE(groupFirst);
+        manager.DeleteAll();
+        drawing.undo.clear();
+        if (!groupFirst)
+            Add("X");
+        const geBox2 box({12, 22}, {16, 26});
+        cmObjectNode* a = Add("A", box, cmCombineMode::Add, false);
+        cmObjectNode* b = Add("B", box, cmCombineMode::Add, false);
+        cmObjectNode* c = Add("C", box, cmCombineMode::Add, false);
+        Add("Y");
+        b->SetZScale(2.0f);
+        c->SetVisible(false);
+        cmGroupNode* group = manager.GroupComponentsWithIds({a->GetId(), b->GetId(), c->GetId()}, nullptr, true,
+                                                            KorvaneModelManager::TextGroupSuffix);
+        ASSERT_TRUE(group);
+        kcCadObject* preview = manager.CreatePreviewObject(group, &drawing, GUID::Null());
+        ASSERT_TRUE(preview);
+        group->Transform(geMatrix3::translation(gePoint2(5, 0)), false);
+        group->SetZScale(3.0f);
+        drawing.AddToSelection(preview);
+        ASSERT_TRUE(manager.CanUngroupSelection());
+
+        ASSERT_TRUE(manager.UnGroupSelectedComponents());
+        EXPECT_EQ(TopNames(), groupFirst ? (std::vector<std::string>{"A", "B", "C", "Y"})
+                                         : (std::vector<std::string>{"X", "A", "B", "C", "Y"}));
+        EXPECT_FLOAT_EQ(b->GetZScale(), 6.0f);
+        geBox2 bounds;
+        geMatrix3 ancestors = geMatrix3::identity();
+        ASSERT_TRUE(a->GetRealWorldBounds(bounds, ancestors));
+        EXPECT_NEAR(bounds.min.x, 17.0, 1e-9);
+        ASSERT_TRUE(PreviewOf(a));
+        EXPECT_EQ(kcGetComponentPreview(PreviewOf(a))->GetComponent(), a);
+        EXPECT_FALSE(PreviewOf(c)); // hidden children get none
+        EXPECT_EQ(drawing.UndoNames(), std::vector<int>{606});
+
+        drawing.UndoAll();
+        EXPECT_EQ(TopNames(), groupFirst ? (std::vector<std::string>{"A grouped", "Y"})
+                                         : (std::vector<std::string>{"X", "A grouped", "Y"}));
+        EXPECT_FLOAT_EQ(b->GetZScale(), 2.0f);
+        EXPECT_FALSE(PreviewOf(a));
+    }
+}
+
+TEST_F(OperationsTest, DeletingWithUndoKeepsTheNodesForUndo)
+{
+    Add("X");
+    cmObjectNode* a = Add("A");
+    cmObjectNode* b = Add("B");
+    Add("Y");
+    const GUID previewA = a->GetPreviewId();
+    drawing.AddToSelection(PreviewOf(a));
+    ASSERT_TRUE(manager.DeleteComponentsWithIds({b->GetId(), a->GetId()}, true));
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"X", "Y"}));
+    EXPECT_FALSE(drawing.layers.FindObjectById(previewA));
+    EXPECT_TRUE(drawing.selection.IsEmpty());
+    EXPECT_EQ(drawing.UndoNames(), (std::vector<int>{616, 616, 309, 616}));
+
+    drawing.UndoAll();
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"X", "A", "B", "Y"}));
+    auto* preview = dynamic_cast<kcCadModelPreview*>(drawing.layers.FindObjectById(previewA));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->GetComponent(), a);
+}
+
+// Without undo nothing keeps the nodes, so they must leave the tree with their previews instead
+// of staying behind as components that no object stands for.
+TEST_F(OperationsTest, DeletingWithoutUndoLeavesNoOrphanComponents)
+{
+    auto relief = Relief(2, 5, 2, 5);
+    cmInstanceNode* made =
+        manager.AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "R", false, nullptr, true, false);
+    ASSERT_TRUE(made);
+    cmObjectNode* other = Add("B");
+    const GUID masterId = made->GetMasterId(), previewId = made->GetPreviewId();
+    ASSERT_TRUE(manager.DeleteComponentsWithIds({made->GetId(), other->GetId()}, false));
+    EXPECT_TRUE(manager.IsEmpty());
+    EXPECT_FALSE(drawing.layers.FindObjectById(previewId));
+    EXPECT_EQ(drawing.layers.GetObjectCount(), 0u);
+    EXPECT_EQ(manager.GetMasterUseCount(masterId), -999); // purged with its last use
+    EXPECT_TRUE(drawing.undo.empty());
+    EXPECT_FALSE(manager.DeleteComponentWithId(masterId, false));
+}
+
+TEST_F(OperationsTest, BakingHiddenComponentsReportsAndMakesNothing)
+{
+    cmObjectNode* a = Add("A");
+    a->SetVisible(false);
+    EXPECT_FALSE(manager.CreateBakedCopyOfComponents({a->GetId()}, true, true, false));
+    ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
+    EXPECT_EQ(manager.GetRoot().GetCount(), 1u);
+    EXPECT_TRUE(drawing.undo.empty());
+}
+
+TEST_F(OperationsTest, BakedCopyInsideTheBlockUsesTheWorkingReliefAndLeavesItEmpty)
+{
+    cmObjectNode* a = Add("C", geBox2({12, 22}, {16, 26}));
+    cmObjectNode* b = Add("D", geBox2({18, 22}, {24, 26}));
+    Add("E");
+    cmObjectNode* baked = manager.CreateBakedCopyOfComponents({a->GetId(), b->GetId()}, true, true, true);
+    ASSERT_TRUE(baked);
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"C baked", "E"}));
+    ASSERT_TRUE(manager.GetWorkingRelief());
+    EXPECT_TRUE(manager.GetWorkingRelief()->IsTransparent());
+    const cmMeshModel* grid = static_cast<cmInstanceNode*>(baked)->GetMaster()->GetMeshModel();
+    // Both sources' extent plus the widening, at the working cell size.
+    const double cell = manager.GetWorkingRelief()->GetPixelSize();
+    EXPECT_NEAR(grid->GetRealWidth(), 12.0 + 4 * cell, 2 * cell);
+    EXPECT_EQ(drawing.UndoNames().front(), 771);
+    EXPECT_EQ(drawing.UndoNames().back(), 771);
+    geBox2 bounds;
+    geMatrix3 identity = geMatrix3::identity();
+    ASSERT_TRUE(baked->GetRealWorldBounds(bounds, identity));
+    EXPECT_LT(bounds.min.x, 12.0 + cell);
+}
+
+TEST_F(OperationsTest, BakedCopyBeyondTheBlockGetsAGridOfItsOwn)
+{
+    cmObjectNode* a = Add("C", geBox2({25, 22}, {40, 26})); // the block ends at x = 30
+    cmObjectNode* baked = manager.CreateBakedCopyOfComponent(a->GetId(), false, false, false);
+    ASSERT_TRUE(baked);
+    geBox2 bounds;
+    geMatrix3 identity = geMatrix3::identity();
+    ASSERT_TRUE(baked->GetRealWorldBounds(bounds, identity));
+    EXPECT_GT(bounds.max.x, 39.0);
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"C", "C baked"}));
+}
+
+TEST_F(OperationsTest, EditingAGroupAsksToBakeItFirst)
+{
+    cmObjectNode* a = Add("A");
+    cmObjectNode* b = Add("B", geBox2({18, 22}, {24, 26}));
+    cmGroupNode* group =
+        manager.GroupComponentsWithIds({a->GetId(), b->GetId()}, nullptr, true, KorvaneModelManager::TextGroupSuffix);
+    ASSERT_TRUE(manager.CreatePreviewObject(group, &drawing, GUID::Null()));
+    const GUID id = group->GetId();
+
+    testsupport::Messages().QueueAnswer(2); // Cancel
+    EXPECT_FALSE(manager.GetEditableComponent(id, true));
+    EXPECT_EQ(manager.FindNodeById(id), group);
+    EXPECT_EQ(testsupport::Messages().Boxes().size(), 1u);
+
+    testsupport::Messages().QueueAnswer(1);
+    cmInstanceNode* editable = manager.GetEditableComponent(id, true);
+    ASSERT_TRUE(editable);
+    EXPECT_FALSE(manager.FindNodeById(id));
+    EXPECT_EQ(TopNames(), std::vector<std::string>{"A grouped baked"});
+    EXPECT_FALSE(manager.GetEditableComponent(a->GetId(), true)); // no longer in the tree
+}
+
+TEST_F(OperationsTest, MaskedHeightsCopyOnlyTheCellsOnTheChosenSide)
+{
+    auto source = gridtest::MakeGrid(9, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, N, N, N, N, N, N, N, N, 5});
+    utMonoBitmap mask;
+    ASSERT_TRUE(InitMonoBitmap(mask, 9, 2));
+    mask.Set(0, 0);
+    mask.Set(8, 0); // second byte's most significant bit
+    mask.Set(8, 1);
+    for (bool inside : {true, false}) {
+        auto target = gridtest::MakeGrid(9, 2);
+        target->Reset(0.0f);
+        bool leftOut = false;
+        ASSERT_TRUE(KorvaneModelManager::CopyMaskedHeights(target.get(), source.get(), &mask, inside, leftOut));
+        EXPECT_TRUE(leftOut);
+        EXPECT_EQ(target->Get(0, 0), inside ? 1.0f : 0.0f);
+        EXPECT_EQ(target->Get(8, 1), inside ? 5.0f : 0.0f);
+        EXPECT_EQ(target->Get(1, 0), inside ? 0.0f : 2.0f);
+        EXPECT_EQ(target->Get(1, 1), 0.0f); // no data in the source
+    }
+    auto other = gridtest::MakeGrid(8, 2);
+    bool leftOut = true;
+    EXPECT_FALSE(KorvaneModelManager::CopyMaskedHeights(other.get(), source.get(), &mask, true, leftOut));
+    utMonoBitmap small;
+    InitMonoBitmap(small, 9, 1);
+    auto target = gridtest::MakeGrid(9, 2);
+    EXPECT_FALSE(KorvaneModelManager::CopyMaskedHeights(target.get(), source.get(), &small, true, leftOut));
+}
+
+TEST_F(OperationsTest, RangeSelectionFillsTheGapBetweenSelectedComponents)
+{
+    std::vector<cmObjectNode*> nodes;
+    for (const char* name : {"A", "B", "C", "D", "E"})
+        nodes.push_back(Add(name));
+    manager.SelectComponentRange(nodes[1]->GetId());
+    EXPECT_FALSE(nodes[2]->IsSelected()); // one alone selects nothing more
+    manager.SelectComponentRange(nodes[3]->GetId());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_EQ(nodes[i]->IsSelected(), i >= 1 && i <= 3) << i;
+}
+
+TEST_F(OperationsTest, ClipartJoinsItsMastersToTheTreesAndCountsTheirUses)
+{
+    auto relief = Relief(2, 5, 2, 5);
+    cmInstanceNode* existing =
+        manager.AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "R", false, nullptr, false, false);
+    ASSERT_TRUE(existing);
+    const GUID shared = existing->GetMasterId();
+
+    struct Case {
+        std::string name, name2, expected;
+    } cases[] = {{"N", "M", "M"}, {"N", "", "N"}, {"", "", "pair"}};
+    int sharedUses = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        cmClipartData data;
+        auto same = std::make_unique<cmModelNode>(Relief(0, 9, 0, 9), cmCombineMode::Add, "copy");
+        same->SetId(shared); // the tree has this master already
+        auto fresh = std::make_unique<cmModelNode>(Relief(0, 9, 0, 9), cmCombineMode::Add, "new");
+        const GUID freshId = fresh->GetId();
+        ASSERT_TRUE(data.AddMasterModel(same.release(), 2));
+        ASSERT_TRUE(data.AddMasterModel(fresh.release(), 1));
+        auto* group = new cmGroupNode("pair");
+        group->AddChild(std::make_unique<cmInstanceNode>(shared, nullptr, nullptr));
+        group->AddChild(std::make_unique<cmInstanceNode>(shared, nullptr, nullptr));
+        group->AddChild(std::make_unique<cmInstanceNode>(freshId, nullptr, nullptr));
+        ASSERT_TRUE(data.AddNode(group));
+
+        cmObjectNode* added =
+            manager.AddComponentFromClipart(&data, c.name, cmCombineMode::MergeHeighest, false, c.name2, nullptr, true);
+        ASSERT_EQ(added, group);
+        sharedUses += 2;
+        EXPECT_EQ(manager.GetRoot().GetHead(), group);
+        EXPECT_EQ(group->GetName(), c.expected);
+        EXPECT_EQ(group->GetCombineMode(), cmCombineMode::MergeHeighest);
+        EXPECT_EQ(manager.GetMasterUseCount(shared), sharedUses);
+        EXPECT_EQ(manager.GetMaster(shared)->GetName(), "R");
+        EXPECT_EQ(manager.GetMasterUseCount(freshId), 1);
+        ASSERT_TRUE(PreviewOf(group));
+        EXPECT_TRUE(data.IsEmpty());
+    }
+    cmClipartData empty;
+    EXPECT_FALSE(manager.AddComponentFromClipart(&empty, "N", cmCombineMode::Add, true, "", nullptr, false));
+}
+
+TEST_F(OperationsTest, DistortingPutsADistortedInstanceAfterTheSource)
+{
+    auto relief = Relief(2, 5, 2, 5);
+    cmInstanceNode* source =
+        manager.AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "R", false, nullptr, true, true);
+    ASSERT_TRUE(source);
+    Add("B");
+    drawing.undo.clear();
+    const GUID sourceId = source->GetId(), nodeId = GUID::Create(), distorterId = GUID::Create();
+    ASSERT_TRUE(
+        manager.DistortComponent(sourceId, GUID::Null(), nodeId, distorterId, true, true, nullptr, nullptr, true));
+    auto* distorted = dynamic_cast<cmDistortedInstanceNode*>(manager.FindNodeById(nodeId));
+    ASSERT_TRUE(distorted);
+    EXPECT_FALSE(manager.FindNodeById(sourceId));
+    EXPECT_EQ(manager.GetRoot().GetHead(), distorted);
+    EXPECT_TRUE(distorted->IsSelected());
+    kcCadObject* distorter = drawing.layers.FindObjectById(distorterId);
+    ASSERT_TRUE(distorter);
+    EXPECT_EQ(distorted->GetPreviewId(), distorterId);
+    EXPECT_EQ(drawing.selection.GetHead(), distorter);
+    EXPECT_EQ(drawing.UndoNames(), (std::vector<int>{770, 616, 616, 309, 616}));
+
+    drawing.selection.Clear();
+    drawing.UndoAll();
+    EXPECT_FALSE(manager.FindNodeById(nodeId));
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"R", "B"}));
+}
+
+TEST_F(OperationsTest, DistortingAGroupAsksAndCancelLeavesEverything)
+{
+    cmObjectNode* a = Add("A");
+    cmObjectNode* b = Add("B");
+    cmGroupNode* group =
+        manager.GroupComponentsWithIds({a->GetId(), b->GetId()}, nullptr, true, KorvaneModelManager::TextGroupSuffix);
+    ASSERT_TRUE(group);
+    testsupport::Messages().QueueAnswer(2);
+    EXPECT_FALSE(manager.DistortComponent(group->GetId(), GUID::Null(), GUID::Null(), GUID::Null(), true, false,
+                                          nullptr, nullptr, true));
+    EXPECT_EQ(testsupport::Messages().Boxes().size(), 1u);
+    EXPECT_EQ(TopNames(), std::vector<std::string>{"A grouped"});
+    EXPECT_TRUE(drawing.undo.empty());
+}
