@@ -3,6 +3,7 @@
 #include "cad/CadClasses.h"
 #include "cad/kcLayerPreviews.h"
 #include "components/ComponentPreviews.h"
+#include "components/KorvaneModelManager.h"
 #include "components/cmDistortedInstanceNode.h"
 #include "components/cmGroupNode.h"
 #include "components/cmInstanceNode.h"
@@ -10,12 +11,14 @@
 #include "components/cmModelNode.h"
 #include "components/cmModelTree.h"
 #include "components/cmObjectNode.h"
+#include "components/cmTextureNode.h"
 #include "components/k3dTextureImage.h"
 #include "components/kcComponentEnvelopeDistorter.h"
 #include "components/kcDistortableComponentPreview.h"
 #include "components/kcDistortableObject.h"
 #include "components/kcEnvelopeDistorter.h"
 #include "components/kcMonitoredCadObjectGroup.h"
+#include "components/rlfDrawableRelief.h"
 #include "foundation/tagged/tfTaggedRecord.h"
 #include "platform/Archive.h"
 
@@ -30,6 +33,11 @@ void RegisterComponentClasses()
     RuntimeClass::Register(CALVORA_CLASS(kmmObjectNode));
     RuntimeClass::Register(CALVORA_CLASS(cmModelTree));
     RuntimeClass::Register(CALVORA_CLASS(k3dTextureImage));
+    RuntimeClass::Register(CALVORA_CLASS(cmTextureNode));
+    RuntimeClass::Register(CALVORA_CLASS(cmTextureTiler));
+    RuntimeClass::Register(CALVORA_CLASS(cmBlendFromCentre));
+    RuntimeClass::Register(CALVORA_CLASS(rlfDrawableRelief));
+    RuntimeClass::Register(CALVORA_CLASS(KorvaneModelManager));
     RuntimeClass::Register(CALVORA_CLASS(kcCadModelPreview));
     RuntimeClass::Register(CALVORA_CLASS(kcActiveComponentPreview));
     // Layers keep these in one run at the front, under the vectors.

@@ -29,6 +29,7 @@
 class KorvaneImage;
 class cmClipartData;
 class cmDistortedInstanceNode;
+class kcCadObject;
 class k3dColourSetterMap;
 class kcCadObject;
 class kcCadObjectList;
@@ -40,6 +41,7 @@ class k3dTextureImage;
 class rlfDrawableRelief;
 
 class KorvaneModelManager : public cmModelTree {
+    CALVORA_DECLARE_SERIAL(KorvaneModelManager)
 public:
     // The colour where no material picture is set: red 200, green 200, blue 20.
     static constexpr uint32_t DefaultMaterialColour = 0x14C8C8;
@@ -59,6 +61,27 @@ public:
     cmMeshModel* GetEditBaseRelief() override;
     cmMeshModel* GetPreviewOverlay() override { return m_previewOverlay; }
     int32_t GetPreviewOverlayMode() const override { return m_previewOverlayMode; }
+
+    // -- The archive forms (KorvaneModelManagerArchive.cpp).
+
+    // The tree's record, then version 5: the composite and working reliefs as objects, the model
+    // Z base, the texture file name and the default colour. Versions 1 to 5 are read (version 2
+    // kept master entries here); a newer one throws "KorvaneModelManager::Serialize - wrong
+    // version". After loading, the edit base and its snapshot follow the working relief, and
+    // top-level components without a height range compute it over the working relief's grid.
+    void Serialize(Archive& ar) override;
+    // The copy form of the components of the component previews among objects, with the master
+    // models their instances use. A master missing from the tree writes an empty record.
+    void WriteComponentDataToArchive(Archive& ar, const std::vector<kcCadObject*>& objects);
+    // Pastes a copy form into the tree: the components under new ids, each after the component
+    // it was copied from when that is still here; the pasted previews among pasted take the new
+    // ids. Masters already in the tree are shared unless keepDuplicateMasters, which adds them
+    // again under new ids. Metric data in an inch job (and inch data in a metric job) is scaled
+    // into the job's units when previews came with it. Throws
+    // "KorvaneModelManager::ReadComponentDataFromArchive - wrong version" and "... - invalid
+    // master model count"; whatever was read before an error stays with the caller's lists.
+    void ReadComponentDataFromArchive(Archive& ar, const std::vector<kcCadObject*>& pasted, bool keepDuplicateMasters,
+                                      std::vector<cmObjectNode*>& addedNodes, std::vector<cmObjectNode*>& addedMasters);
 
     // -- The composite relief.
 

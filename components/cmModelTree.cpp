@@ -390,11 +390,11 @@ kmmObjectNode* cmModelTree::FindEntry(const GUID& masterId) const
     return nullptr;
 }
 
-bool cmModelTree::AddMasterModel(std::unique_ptr<cmObjectNode>&& master)
+bool cmModelTree::AddMasterModel(std::unique_ptr<cmObjectNode>&& master, int32_t useCount)
 {
     if (!master || FindEntry(master->GetId()))
         return false;
-    m_masters.push_back(std::make_unique<kmmObjectNode>(std::move(master), 0));
+    m_masters.push_back(std::make_unique<kmmObjectNode>(std::move(master), useCount));
     return true;
 }
 

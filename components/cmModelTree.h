@@ -171,8 +171,8 @@ public:
 
     // -- Master models.
 
-    // False for none or when that master's id has an entry; else a new entry with count 0.
-    bool AddMasterModel(std::unique_ptr<cmObjectNode>&& master);
+    // False for none or when that master's id has an entry; else a new entry with that count.
+    bool AddMasterModel(std::unique_ptr<cmObjectNode>&& master, int32_t useCount = 0);
     cmObjectNode* GetMaster(const GUID& masterId) const;
     bool AddMasterUse(const GUID& masterId);
     // One use less; with purge, a count reaching 0 or below purges the unused masters. True

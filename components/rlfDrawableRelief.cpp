@@ -4,7 +4,7 @@
 #include "foundation/ge/geBox.h"
 #include "foundation/services/k3dDisplayList.h"
 
-CALVORA_IMPLEMENT_DYNAMIC(rlfDrawableRelief, k3dDrawable)
+CALVORA_IMPLEMENT_SERIAL(rlfDrawableRelief, k3dDrawable, 1)
 
 rlfDrawableRelief::rlfDrawableRelief(int columns, int rows, double realWidth, double realHeight)
     : cmMeshModel(columns, rows, realWidth, realHeight)
@@ -12,6 +12,24 @@ rlfDrawableRelief::rlfDrawableRelief(int columns, int rows, double realWidth, do
 }
 
 rlfDrawableRelief::~rlfDrawableRelief() { k3dDisplayList::Get().Remove(this); }
+
+void rlfDrawableRelief::Serialize(Archive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << int32_t(1);
+        cmMeshModel::Serialize(ar);
+        ar << m_surfaceZ << m_thickness << uint8_t(m_slab);
+        return;
+    }
+    int32_t version = 0;
+    ar >> version;
+    CheckVersion(version, 1, 1, "rlfDrawableRelief");
+    cmMeshModel::Serialize(ar);
+    uint8_t slab = 0;
+    float surfaceZ = 0.0f, thickness = 0.0f;
+    ar >> surfaceZ >> thickness >> slab;
+    SetMaterial(surfaceZ, thickness, slab != 0);
+}
 
 std::unique_ptr<cmMeshModel> rlfDrawableRelief::Clone(bool copyHeights) const
 {

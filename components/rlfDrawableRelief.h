@@ -10,11 +10,15 @@
 class k3dTextureImage;
 
 class rlfDrawableRelief : public cmMeshModel, public k3dDrawable {
-    CALVORA_DECLARE_DYNAMIC(rlfDrawableRelief)
+    CALVORA_DECLARE_SERIAL(rlfDrawableRelief)
 public:
     rlfDrawableRelief() = default;
     rlfDrawableRelief(int columns, int rows, double realWidth, double realHeight);
     ~rlfDrawableRelief() override;
+
+    // Version 1: the grid's archive form, then surface Z, thickness and the slab flag. A newer
+    // version throws "rlfDrawableRelief::Serialize - wrong version".
+    void Serialize(Archive& ar) override;
 
     std::unique_ptr<cmMeshModel> Clone(bool copyHeights) const override;
     std::unique_ptr<cmMeshModel> CreateEmpty(int columns, int rows, double realWidth, double realHeight) const override;

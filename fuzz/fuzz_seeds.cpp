@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "cad/kcCadBitmap.h"
+#include "components/ComponentClasses.h"
+#include "components/KorvaneModelManager.h"
 #include "components/cmClipartData.h"
 #include "components/cmDistortedInstanceNode.h"
 #include "components/cmGroupNode.h"
@@ -16,6 +18,8 @@
 #include "components/cmMeshModel.h"
 #include "components/cmModelNode.h"
 #include "components/cmModelTree.h"
+#include "components/cmTextureNode.h"
+#include "components/rlfDrawableRelief.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/imaging/utGradient.h"
@@ -266,6 +270,93 @@ void BitmapSeeds(const fs::path& folder)
 
 } // namespace
 
+// A job's components: a master with an instance of it inside a group, a second instance at the top
+// and a texture with a tiler, a blend and a mask.
+void FillManager(KorvaneModelManager& manager)
+{
+    auto grid = std::make_unique<cmMeshModel>(6, 5, 6.0, 5.0);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 6; ++c)
+            grid->SetHeight(c, r, float(c + r));
+    auto master = std::make_unique<cmModelNode>(std::move(grid), cmCombineMode::MergeHeighest, "Master");
+    const GUID masterId = master->GetId();
+    manager.AddMasterModel(std::move(master));
+    auto group = std::make_unique<cmGroupNode>("Group");
+    const GUID groupId = group->GetId();
+    manager.AddNode(std::move(group), true, GUID::Null());
+    manager.AddNode(std::make_unique<cmInstanceNode>(masterId, nullptr, &manager), true, groupId);
+    manager.AddNode(std::make_unique<cmInstanceNode>(masterId, nullptr, &manager), true, GUID::Null());
+    auto tile = std::make_unique<cmMeshModel>(3, 3, 3.0, 3.0);
+    tile->Reset(1.5f);
+    auto texture = std::make_unique<cmTextureNode>(std::move(tile), geBox2(gePoint2(0, 0), gePoint2(9, 9)),
+                                                   cmCombineMode::Add, "Texture");
+    texture->SetReferencePoints({0, 0}, {0, 1}, {1, 0});
+    auto tiler = std::make_unique<cmTextureTiler>(texture.get());
+    tiler->SetBrickOffset(1.0);
+    tiler->BuildTiledGrid();
+    texture->SetMapper(std::move(tiler));
+    texture->SetBlend(std::make_unique<cmBlendFromCentre>());
+    texture->SetBlendOn(true);
+    utMonoBitmap mask;
+    InitMonoBitmap(mask, 9, 3);
+    mask.Set(2, 1);
+    texture->SetMask(mask, geMatrix3::identity());
+    manager.AddNode(std::move(texture), true, GUID::Null());
+}
+
+std::vector<uint8_t> Tagged(uint8_t reader, const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> out{reader};
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
+void ModelManagerSeeds(const fs::path& folder)
+{
+    RegisterComponentClasses();
+    KorvaneModelManager manager;
+    FillManager(manager);
+    {
+        MemoryArchiveStream stream;
+        Archive ar(stream, Archive::Store);
+        manager.Serialize(ar);
+        Save(folder / "manager", Tagged(0, stream.Bytes()));
+    }
+    {
+        // The manager's fields written by hand to carry a relief, which only a job can make.
+        MemoryArchiveStream stream;
+        Archive ar(stream, Archive::Store);
+        manager.cmModelTree::Serialize(ar);
+        rlfDrawableRelief relief(4, 3, 8.0, 6.0);
+        relief.Reset(0.5f);
+        ar << int32_t(5);
+        ar.WriteObject(&relief);
+        ar.WriteObject(&relief);
+        ar << 1.25 << std::string("wood.png") << uint32_t(0x14C8C8);
+        Save(folder / "manager-reliefs", Tagged(0, stream.Bytes()));
+    }
+    {
+        // The copy form: version 2, metric, a texture among the nodes, then the nodes and masters.
+        MemoryArchiveStream stream;
+        Archive ar(stream, Archive::Store);
+        ar << uint32_t(2) << uint8_t(1) << uint8_t(1) << uint32_t(manager.GetRoot().GetCount()) << uint32_t(1);
+        std::vector<cmObjectNode*> nodes;
+        cmGroupNode::Position position = manager.GetRoot().GetHeadPosition();
+        while (cmObjectNode* node = manager.GetRoot().GetNext(position))
+            nodes.push_back(node);
+        for (cmObjectNode* node : nodes) {
+            cmGroupNode* parent = node->GetParent();
+            node->SetParent(nullptr);
+            ar.WriteObject(node);
+            node->SetParent(parent);
+        }
+        auto* instance = dynamic_cast<cmInstanceNode*>(nodes[1]);
+        ar.WriteObject(manager.GetMaster(instance->GetMasterId()));
+        Save(folder / "copy", Tagged(1, stream.Bytes()));
+        Save(folder / "copy-keep", Tagged(2, stream.Bytes()));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -284,5 +375,6 @@ int main(int argc, char** argv)
     DirectiveSeeds(root / "fuzz_directives");
     ToolDatabaseSeeds(root / "fuzz_tooldb");
     BitmapSeeds(root / "fuzz_bitmap");
+    ModelManagerSeeds(root / "fuzz_modelmanager");
     return 0;
 }

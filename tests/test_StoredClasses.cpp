@@ -79,6 +79,11 @@ const char* const kStoredClasses[] = {
     "kmmObjectNode",
     "cmModelTree",
     "k3dTextureImage",
+    "cmTextureNode",
+    "cmTextureTiler",
+    "cmBlendFromCentre",
+    "rlfDrawableRelief",
+    "KorvaneModelManager",
     "kcCadObjectGroup",
     "keEntityGroup",
     "kcGeometryFilter",
@@ -96,8 +101,10 @@ const char* const kStoredClasses[] = {
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
 // reader (so the class was made by name), which refuses it with its own text.
-// A master model without a grid has no record at all: writing it fails.
-const std::set<std::string> kEmptyFormRefused = {"kdEnvelopeDistorter", "cmModelNode"};
+// A master model or texture without a grid has no record at all: writing it fails; an empty
+// relief is written but its grid of no cells is refused when read.
+const std::set<std::string> kEmptyFormRefused = {"kdEnvelopeDistorter", "cmModelNode", "cmTextureNode",
+                                                 "rlfDrawableRelief"};
 
 std::unique_ptr<SerialObject> RoundTrip(const SerialObject& object)
 {

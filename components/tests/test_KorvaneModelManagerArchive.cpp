@@ -1,0 +1,288 @@
+// The model manager's record in the job and the clipboard copy form.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "JobFixtures.h"
+#include "components/ComponentPreviews.h"
+#include "components/cmInstanceNode.h"
+#include "components/cmMeshModel.h"
+#include "components/cmModelNode.h"
+#include "components/cmTextureNode.h"
+#include "components/rlfDrawableRelief.h"
+#include "platform/Archive.h"
+
+namespace {
+
+using jobtest::JobTest;
+
+std::unique_ptr<cmModelNode> Master()
+{
+    auto grid = std::make_unique<cmMeshModel>(4, 4, 4.0, 4.0);
+    grid->Reset(2.0f);
+    return std::make_unique<cmModelNode>(std::move(grid), cmCombineMode::MergeHeighest, "Master");
+}
+
+std::unique_ptr<cmTextureNode> Texture()
+{
+    auto tile = std::make_unique<cmMeshModel>(2, 2, 2.0, 2.0);
+    tile->Reset(1.0f);
+    auto node = std::make_unique<cmTextureNode>(std::move(tile), geBox2({0, 0}, {8, 8}), cmCombineMode::Add, "T");
+    node->SetMapper(std::make_unique<cmTextureTiler>(node.get()));
+    static_cast<cmTextureTiler*>(node->GetMapper())->BuildTiledGrid();
+    return node;
+}
+
+// A master, an instance of it at the top and a texture.
+struct Components {
+    GUID masterId, instanceId, textureId;
+};
+
+Components Fill(KorvaneModelManager& manager)
+{
+    // A coarse working relief keeps the composite updates of every added component quick.
+    manager.CreateWorkingModel(2000, false, false);
+    Components ids;
+    auto master = Master();
+    ids.masterId = master->GetId();
+    manager.AddMasterModel(std::move(master));
+    auto instance = std::make_unique<cmInstanceNode>(ids.masterId, nullptr, &manager);
+    ids.instanceId = instance->GetId();
+    manager.AddNode(std::move(instance), true, GUID::Null());
+    auto texture = Texture();
+    ids.textureId = texture->GetId();
+    manager.AddNode(std::move(texture), true, GUID::Null());
+    manager.UpdateBounds();
+    return ids;
+}
+
+std::vector<uint8_t> Write(const std::function<void(Archive&)>& write)
+{
+    MemoryArchiveStream stream;
+    Archive ar(stream, Archive::Store);
+    write(ar);
+    return stream.Bytes();
+}
+
+void ReadInto(KorvaneModelManager& manager, const std::vector<uint8_t>& bytes)
+{
+    MemoryArchiveStream stream(bytes);
+    Archive ar(stream, Archive::Load);
+    manager.Serialize(ar);
+}
+
+std::string ErrorOf(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const SerializeError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+} // namespace
+
+using ManagerArchive = JobTest;
+
+TEST_F(ManagerArchive, RecordKeepsTreeReliefsAndFields)
+{
+    const Components ids = Fill(manager);
+    ASSERT_NE(manager.GetWorkingRelief(), nullptr);
+    manager.GetWorkingRelief()->SetHeight(1, 1, 3.5f);
+    manager.SetModelZBase(-1.5);
+    manager.SetTextureFileName("oak.png");
+    manager.SetDefaultColour(0x102030);
+    const auto bytes = Write([&](Archive& ar) { manager.Serialize(ar); });
+
+    KorvaneModelManager read;
+    ReadInto(read, bytes);
+    ASSERT_NE(read.FindNodeById(ids.instanceId), nullptr);
+    ASSERT_NE(read.FindNodeById(ids.textureId), nullptr);
+    EXPECT_NE(read.GetMaster(ids.masterId), nullptr);
+    EXPECT_EQ(read.GetModelZBase(), -1.5);
+    EXPECT_EQ(read.GetTextureFileName(), "oak.png");
+    EXPECT_EQ(read.GetDefaultColour(), 0x102030u);
+    ASSERT_NE(read.GetWorkingRelief(), nullptr);
+    EXPECT_TRUE(read.GetWorkingRelief()->SameSize(*manager.GetWorkingRelief()));
+    EXPECT_EQ(read.GetWorkingRelief()->Get(1, 1), 3.5f);
+    // The edit base and its snapshot follow the working relief's layout.
+    ASSERT_NE(read.GetEditSnapshot(), nullptr);
+    EXPECT_TRUE(read.GetEditSnapshot()->SameSize(*manager.GetWorkingRelief()));
+    // The composite comes from the file too.
+    EXPECT_EQ(read.GetCompositeRelief() != nullptr, manager.GetCompositeRelief() != nullptr);
+}
+
+TEST_F(ManagerArchive, OlderVersionsAndANewerOne)
+{
+    const KorvaneModelManager empty;
+    const auto tree = Write([&](Archive& ar) { const_cast<KorvaneModelManager&>(empty).cmModelTree::Serialize(ar); });
+    auto record = [&](int32_t version, const std::function<void(Archive&)>& rest) {
+        auto bytes = tree;
+        const auto tail = Write([&](Archive& ar) {
+            ar << version;
+            ar.WriteObject(nullptr);
+            ar.WriteObject(nullptr);
+            rest(ar);
+        });
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    };
+    {
+        // Version 3: the reliefs only; the fields keep their defaults.
+        KorvaneModelManager read;
+        read.SetTextureFileName("x.png");
+        read.SetDefaultColour(1);
+        ReadInto(read, record(3, [](Archive&) {}));
+        EXPECT_EQ(read.GetModelZBase(), 0.0);
+        EXPECT_EQ(read.GetTextureFileName(), "x.png") << "a field the record does not hold is not touched";
+        KorvaneModelManager fresh;
+        ReadInto(fresh, record(3, [](Archive&) {}));
+        EXPECT_EQ(fresh.GetTextureFileName(), "");
+        EXPECT_EQ(fresh.GetDefaultColour(), 0x14C8C8u);
+    }
+    {
+        // Version 2 kept the master entries here, with their use counts.
+        auto master = Master();
+        const GUID id = master->GetId();
+        kmmObjectNode entry(std::move(master), 3);
+        KorvaneModelManager read;
+        ReadInto(read, record(2, [&](Archive& ar) {
+                     ar << uint32_t(1);
+                     ar.WriteObject(&entry);
+                 }));
+        EXPECT_EQ(read.GetMasterUseCount(id), 3);
+    }
+    KorvaneModelManager read;
+    EXPECT_EQ(ErrorOf([&] { ReadInto(read, record(6, [](Archive&) {})); }),
+              "KorvaneModelManager::Serialize - wrong version");
+}
+
+namespace {
+
+// Previews of the top-level components, as the copy command is handed them.
+std::vector<std::unique_ptr<kcCadModelPreview>> PreviewsOf(const std::vector<GUID>& ids)
+{
+    std::vector<std::unique_ptr<kcCadModelPreview>> previews;
+    for (const GUID& id : ids) {
+        previews.push_back(std::make_unique<kcCadModelPreview>());
+        previews.back()->SetComponentId(id);
+    }
+    return previews;
+}
+
+std::vector<kcCadObject*> Objects(const std::vector<std::unique_ptr<kcCadModelPreview>>& previews)
+{
+    std::vector<kcCadObject*> objects;
+    for (const auto& preview : previews)
+        objects.push_back(preview.get());
+    return objects;
+}
+
+} // namespace
+
+TEST_F(ManagerArchive, PastingSharesMastersOrDuplicatesThem)
+{
+    testsupport::ScopedUnits metric(true);
+    const Components ids = Fill(manager);
+    const auto copied = PreviewsOf({ids.instanceId, ids.textureId});
+    const auto bytes = Write([&](Archive& ar) { manager.WriteComponentDataToArchive(ar, Objects(copied)); });
+
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "keeping duplicate masters" : "sharing masters");
+        const auto pasted = PreviewsOf({ids.instanceId, ids.textureId});
+        std::vector<cmObjectNode*> nodes, masters;
+        const int32_t usesBefore = manager.GetMasterUseCount(ids.masterId);
+        MemoryArchiveStream stream(bytes);
+        Archive ar(stream, Archive::Load);
+        manager.ReadComponentDataFromArchive(ar, Objects(pasted), keep, nodes, masters);
+        ASSERT_EQ(nodes.size(), 2u);
+        auto* instance = dynamic_cast<cmInstanceNode*>(nodes[0]);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_NE(instance->GetId(), ids.instanceId);
+        // New ids, placed right after the components they were copied from.
+        GUID next;
+        ASSERT_TRUE(manager.GetNextSiblingId(ids.instanceId, next));
+        EXPECT_EQ(next, instance->GetId());
+        EXPECT_EQ(pasted[0]->GetComponentId(), instance->GetId());
+        EXPECT_EQ(pasted[1]->GetComponentId(), nodes[1]->GetId());
+        if (!keep) {
+            EXPECT_TRUE(masters.empty());
+            EXPECT_EQ(instance->GetMasterId(), ids.masterId);
+            EXPECT_EQ(manager.GetMasterUseCount(ids.masterId), usesBefore + 1);
+        } else {
+            ASSERT_EQ(masters.size(), 1u);
+            EXPECT_NE(masters[0]->GetId(), ids.masterId);
+            EXPECT_EQ(instance->GetMasterId(), masters[0]->GetId());
+            EXPECT_EQ(manager.GetMasterUseCount(masters[0]->GetId()), 1);
+            EXPECT_EQ(manager.GetMasterCount(), 2u);
+        }
+    }
+}
+
+TEST_F(ManagerArchive, TexturesAloneNeedNoMasterAndMetricDataScalesIntoAnInchJob)
+{
+    const Components ids = Fill(manager);
+    // The copied previews live on: a preview that goes takes its component with it.
+    const auto copied = PreviewsOf({ids.textureId});
+    std::vector<uint8_t> bytes;
+    {
+        testsupport::ScopedUnits metric(true);
+        bytes = Write([&](Archive& ar) { manager.WriteComponentDataToArchive(ar, Objects(copied)); });
+    }
+    // Version 2, metric, a texture, one node and no master.
+    ASSERT_GE(bytes.size(), 14u);
+    EXPECT_EQ(bytes[4], 1);
+    EXPECT_EQ(bytes[5], 1);
+    EXPECT_EQ(bytes[10], 0);
+
+    testsupport::ScopedUnits inches(false);
+    const double width = manager.FindNodeById(ids.textureId)->GetWorldBounds().width();
+    const auto pasted = PreviewsOf({ids.textureId});
+    std::vector<cmObjectNode*> nodes, masters;
+    MemoryArchiveStream stream(bytes);
+    Archive ar(stream, Archive::Load);
+    manager.ReadComponentDataFromArchive(ar, Objects(pasted), false, nodes, masters);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_NEAR(nodes[0]->GetWorldBounds().width(), width / 25.4, 1e-9);
+
+    // Without a preview pasted with it the data stays as it was.
+    std::vector<cmObjectNode*> unscaled;
+    MemoryArchiveStream again(bytes);
+    Archive ar2(again, Archive::Load);
+    manager.ReadComponentDataFromArchive(ar2, {}, false, unscaled, masters);
+    ASSERT_EQ(unscaled.size(), 1u);
+    EXPECT_NEAR(unscaled[0]->GetWorldBounds().width(), width, 1e-9);
+}
+
+TEST_F(ManagerArchive, CopyFormErrorsAndEmptyCopies)
+{
+    Fill(manager);
+    {
+        // A preview whose component has gone copies nothing, which pastes as nothing.
+        const auto copied = PreviewsOf({GUID::Create()});
+        const auto bytes = Write([&](Archive& ar) { manager.WriteComponentDataToArchive(ar, Objects(copied)); });
+        std::vector<cmObjectNode*> nodes, masters;
+        MemoryArchiveStream stream(bytes);
+        Archive ar(stream, Archive::Load);
+        manager.ReadComponentDataFromArchive(ar, {}, false, nodes, masters);
+        EXPECT_TRUE(nodes.empty());
+    }
+    struct Case {
+        uint32_t version;
+        uint8_t texture;
+        const char* error;
+    };
+    for (const Case& c :
+         {Case{3, 0, "KorvaneModelManager::ReadComponentDataFromArchive - wrong version"},
+          Case{2, 0, "KorvaneModelManager::ReadComponentDataFromArchive - invalid master model count"}}) {
+        const auto bytes =
+            Write([&](Archive& ar) { ar << c.version << uint8_t(1) << c.texture << uint32_t(1) << uint32_t(0); });
+        std::vector<cmObjectNode*> nodes, masters;
+        MemoryArchiveStream stream(bytes);
+        Archive ar(stream, Archive::Load);
+        EXPECT_EQ(ErrorOf([&] { manager.ReadComponentDataFromArchive(ar, {}, false, nodes, masters); }), c.error);
+    }
+}
