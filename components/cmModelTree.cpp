@@ -632,6 +632,8 @@ void cmModelTree::Serialize(Archive& ar)
         child->SetParent(nullptr);
         m_root.AddChild(std::move(child));
     }
+    // The masters after it may not refer back to the group that is deleted here.
+    ar.ForgetObject(extra.get());
     extra.reset();
     m_masters.clear();
     if (version < 2)

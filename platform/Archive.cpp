@@ -451,6 +451,15 @@ thread_local int t_discardingFailedRead = 0;
 
 bool Archive::IsDiscardingFailedRead() { return t_discardingFailedRead > 0; }
 
+void Archive::ForgetObject(const SerialObject* object)
+{
+    if (!object)
+        return;
+    for (size_t i = 1; i < m_loadMap.size(); ++i)
+        if (!m_loadIsClass[i] && m_loadMap[i] == object)
+            m_loadMap[i] = nullptr;
+}
+
 SerialObject* Archive::ReadObject(const RuntimeClass* expected)
 {
     m_lastReadNew = false;

@@ -184,6 +184,9 @@ public:
     // destructors must then leave alone what their record only named (a component a preview
     // stands for belongs to the job, not to the half-read preview).
     static bool IsDiscardingFailedRead();
+    // A reader that deletes an object it read (one it only needed on the way) makes later
+    // references to that record fail instead of reaching freed memory.
+    void ForgetObject(const SerialObject* object);
     template <class T> T* ReadObjectAs() { return static_cast<T*>(ReadObject(T::ThisClass())); }
 
     // Schema of the object being read, as stored in its class tag.

@@ -484,3 +484,28 @@ TEST(ArchiveRegistry, RegisteringAgainKeepsTheClassAndANameTakenTwiceIsRefused)
     const auto all = RuntimeClass::Registered();
     EXPECT_EQ(std::count(all.begin(), all.end(), CALVORA_CLASS(ArchiveTestLeaf)), 1);
 }
+
+// A reader that deletes an object it read on the way makes later references to its record fail
+// cleanly instead of reaching freed memory.
+TEST(Archive, AForgottenObjectCannotBeReferredToAgain)
+{
+    MemoryArchiveStream stream;
+    {
+        ArchiveTestLeaf leaf(7);
+        Archive out(stream, Archive::Store);
+        out.WriteObject(&leaf);
+        out.WriteObject(&leaf); // a reference back to the first record
+    }
+    stream.Rewind();
+    Archive in(stream, Archive::Load);
+    std::unique_ptr<SerialObject> first(in.ReadObject());
+    ASSERT_NE(first, nullptr);
+    in.ForgetObject(first.get());
+    first.reset();
+    try {
+        in.ReadObject();
+        ADD_FAILURE() << "the reference reached a deleted object";
+    } catch (const ArchiveError& e) {
+        EXPECT_EQ(e.GetCause(), ArchiveError::BadIndex);
+    }
+}
