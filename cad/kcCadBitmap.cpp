@@ -348,16 +348,20 @@ bool kcCadBitmap::HitTest(kcHitTestQuery& query)
 {
     if (!m_image || !m_outline || !query.Tests(kcHitTestQuery::TestBitmaps))
         return false;
-    const geBox2& box = m_outline->GetExtents();
-    if (box.isUnset() || !box.isInsideOrOn(query.cursor, 0.0) || !(box.width() > 0) || !(box.height() > 0))
-        return false;
-    const int column = static_cast<int>(m_image->GetWidth() * (query.cursor.x - box.min.x) / box.width());
-    const int row = static_cast<int>(m_image->GetHeight() * (query.cursor.y - box.min.y) / box.height());
-    if (column < 0 || row < 0 || column >= m_image->GetWidth() || row >= m_image->GetHeight() ||
-        m_image->IsTransparent(column, row))
+    if (!HitsOpaquePixel(*m_image, m_outline->GetExtents(), query.cursor))
         return false;
     query.SetResult(std::make_unique<kCursorHitInfo>(kCursorHitInfo::Bitmap, this, query.cursor, query.cursor));
     return true;
+}
+
+bool kcCadBitmap::HitsOpaquePixel(const KorvaneImage& picture, const geBox2& box, const gePoint2& point)
+{
+    if (box.isUnset() || !box.isInsideOrOn(point, 0.0) || !(box.width() > 0) || !(box.height() > 0))
+        return false;
+    const int column = static_cast<int>(picture.GetWidth() * (point.x - box.min.x) / box.width());
+    const int row = static_cast<int>(picture.GetHeight() * (point.y - box.min.y) / box.height());
+    return column >= 0 && row >= 0 && column < picture.GetWidth() && row < picture.GetHeight() &&
+           !picture.IsTransparent(column, row);
 }
 
 void kcCadBitmap::ShowPropertiesDialog()

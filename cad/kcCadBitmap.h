@@ -97,6 +97,9 @@ public:
     // The nearest of n entries by the sum of squared red, green and blue differences (the first
     // of equal distances).
     static int NearestPaletteMatch(const utPaletteEntry& colour, const utPaletteEntry* entries, int n);
+    // True when the point lies on an opaque pixel of the picture stretched over the frame (the
+    // right and top borders lie past the last pixel).
+    static bool HitsOpaquePixel(const KorvaneImage& picture, const geBox2& frame, const gePoint2& point);
 
     KorvaneImage* GetImage() { return m_image.get(); }
     const KorvaneImage* GetImage() const { return m_image.get(); }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "cad/kcCadBitmap.h"
 #include "cad/kcCadToolpathPreview.h"
 #include "cad/kcHitTestQuery.h"
 #include "foundation/ge/geMatrix3.h"
@@ -143,13 +144,7 @@ bool kcCadToolpathOutline::HitTest(kcHitTestQuery& query)
         return true;
     if (!m_picture || !m_frame)
         return false;
-    const geBox2& box = m_frame->GetExtents();
-    if (box.isUnset() || !box.isInsideOrOn(query.cursor, 0.0) || !(box.width() > 0) || !(box.height() > 0))
-        return false;
-    const int column = static_cast<int>(m_picture->GetWidth() * (query.cursor.x - box.min.x) / box.width());
-    const int row = static_cast<int>(m_picture->GetHeight() * (query.cursor.y - box.min.y) / box.height());
-    if (column < 0 || row < 0 || column >= m_picture->GetWidth() || row >= m_picture->GetHeight() ||
-        m_picture->IsTransparent(column, row))
+    if (!kcCadBitmap::HitsOpaquePixel(*m_picture, m_frame->GetExtents(), query.cursor))
         return false;
     query.SetResult(std::make_unique<kCursorHitInfo>(kCursorHitInfo::Node, this, query.cursor, query.cursor));
     return true;
