@@ -149,6 +149,18 @@ private:
 // straight.
 bool straightFilletNodes(const ApxElem& l, const ApxElem& n, double w, bool s, ApxNode& a, ApxNode& b);
 
+// The fractions of L and N a curved fillet takes so that both give up the same length: the
+// longer element's fraction shrinks by the ratio of the lengths.
+inline void filletFractions(double lenL, double lenN, double w, double& wL, double& wN)
+{
+    wL = w;
+    wN = w;
+    if (lenL > lenN)
+        wL = w * lenN / lenL;
+    else
+        wN = w * lenL / lenN;
+}
+
 // A new element of the given kind; the spline takes the run's flattening tolerance from ctx.
 std::unique_ptr<ApxElem> makeElement(int kind, const ApxNode& start, const ApxNode& end, double x,
                                      const ApxElemContext& ctx);

@@ -203,10 +203,7 @@ std::unique_ptr<ApxEll> ApxEll::fillet(const ApxElem& l, const ApxElem& n, doubl
     const double lenL = distance(lStart, lEnd);
     const double lenN = distance(n.startNode().p, n.endNode().p);
     double wL = w, wN = w;
-    if (lenL > lenN)
-        wL = w * lenN / lenL;
-    else
-        wN = w * lenL / lenN;
+    filletFractions(lenL, lenN, w, wL, wN);
 
     // Parameter angles of N's ends, unwrapped in N's direction.
     double phiS = ne->angleOf(n.startNode().p);

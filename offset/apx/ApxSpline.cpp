@@ -234,10 +234,7 @@ std::unique_ptr<ApxSpline> ApxSpline::fillet(const ApxElem& l, const ApxElem& n,
     const double lenL = distance(lStart, lEnd);
     const double lenN = distance(n.startNode().p, n.endNode().p);
     double wL = w, wN = w;
-    if (lenL > lenN)
-        wL = w * lenN / lenL;
-    else
-        wN = w * lenL / lenN;
+    filletFractions(lenL, lenN, w, wL, wN);
 
     const Point b[4] = {n.startNode().p, ns->c1(), ns->c2(), n.endNode().p};
     Point left[4], right[4];
