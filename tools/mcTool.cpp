@@ -373,9 +373,10 @@ bool mcTool::SetProfile(std::unique_ptr<kdBulgePolyline> polyline)
     return true;
 }
 
-float mcTool::HeightCurveAt(float radius) const { return CurveAt(*m_heightCurve, radius); }
+// A tool read without a usable profile has no curves: it answers no value, never a null curve.
+float mcTool::HeightCurveAt(float radius) const { return m_heightCurve ? CurveAt(*m_heightCurve, radius) : kNoValue; }
 
-float mcTool::RadiusCurveAt(float height) const { return CurveAt(*m_radiusCurve, height); }
+float mcTool::RadiusCurveAt(float height) const { return m_radiusCurve ? CurveAt(*m_radiusCurve, height) : kNoValue; }
 
 float mcTool::GetProfileHeight(float radius, bool metric) const
 {

@@ -258,3 +258,24 @@ TEST(mcToolDatabase, FailedSaveKeepsTheOldFileAndReportsToTheCaller)
     EXPECT_FALSE(db.Save(mcToolList{}, folder / "none" / "x.tool"));
     EXPECT_EQ(messages.Boxes().size(), 1u);
 }
+
+// A fuzzed record whose tool loads without a usable profile: asking its profile answers no value
+// instead of reading a curve it does not have.
+TEST(mcToolDatabase, AToolWithoutCurvesAnswersNoProfileValue)
+{
+    std::ifstream file(std::string(CALVORA_TESTDATA) + "/fuzz/tooldb/profile-without-curves.tool_db", std::ios::binary);
+    ASSERT_TRUE(file);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    MemoryArchiveStream stream(bytes);
+    Archive ar(stream, Archive::Load);
+    mcToolList tools;
+    try {
+        mcToolDatabase::ReadTools(ar, tools);
+    } catch (const std::exception&) {
+    }
+    for (const std::unique_ptr<mcTool>& tool : tools) {
+        if (!tool->IsUsable() || tool->GetHeightCurve())
+            continue;
+        EXPECT_EQ(tool->GetProfileHeight(tool->GetRadius(true) / 2, true), mcTool::kNoValue);
+    }
+}
