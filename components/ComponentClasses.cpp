@@ -3,6 +3,7 @@
 #include "cad/CadClasses.h"
 #include "cad/kcLayerPreviews.h"
 #include "components/ComponentPreviews.h"
+#include "components/cmActiveComponentNode.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmDistortedInstanceNode.h"
 #include "components/cmGroupNode.h"
@@ -34,6 +35,8 @@ void RegisterComponentClasses()
     RuntimeClass::Register(CALVORA_CLASS(cmModelTree));
     RuntimeClass::Register(CALVORA_CLASS(k3dTextureImage));
     RuntimeClass::Register(CALVORA_CLASS(cmTextureNode));
+    // Known by name to the tree's checks after loading; never stored.
+    RuntimeClass::Register(CALVORA_CLASS(cmActiveComponentNode));
     RuntimeClass::Register(CALVORA_CLASS(cmTextureTiler));
     RuntimeClass::Register(CALVORA_CLASS(cmBlendFromCentre));
     RuntimeClass::Register(CALVORA_CLASS(rlfDrawableRelief));

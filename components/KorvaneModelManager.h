@@ -27,6 +27,7 @@
 #include "components/cmModelTree.h"
 
 class KorvaneImage;
+class cmActiveComponentNode;
 class cmClipartData;
 class cmDistortedInstanceNode;
 class kcCadObject;
@@ -290,6 +291,49 @@ public:
     // or clear; leftOut tells whether any were passed over. False for sizes that differ.
     static bool CopyMaskedHeights(cmMeshModel* target, const cmMeshModel* source, const utMonoBitmap* mask, bool inside,
                                   bool& leftOut);
+
+    // -- The component under edit (KorvaneModelManagerActive.cpp). While a component is edited an
+    // active node stands in its place in the tree and a stand-in object in its preview's place in
+    // the drawing; the edit base holds its heights. They need the active job document and its
+    // drawing and answer false or none without them.
+
+    // Texts of the messages: a selection that describes no split, a split that leaves one part
+    // empty, a component without heights over the block. Undo names of a split and of an edit.
+    static constexpr unsigned TextSplitNeedsVectors = 782;
+    static constexpr unsigned TextSplitOneSided = 783;
+    static constexpr unsigned TextNothingToEdit = 837;
+    static constexpr int UndoSplitComponent = 784;
+    static constexpr int UndoEditComponent = 785;
+
+    // The node of the fixed id, while one lives.
+    cmActiveComponentNode* GetActiveComponentNode() const;
+    // The id of the component under edit; nil and false when none is.
+    bool GetActiveComponentId(GUID& id) const;
+    // The heights of the component under edit: the edit base.
+    cmMeshModel* GetActiveComponentModel();
+    // Makes the top-level component the one under edit (baked first, when the user agrees, if it
+    // cannot be edited as it is); one already under edit is finished with its changes kept. True
+    // at once for the component already under edit; text 837 when it has no heights to edit.
+    bool ActivateComponent(const GUID& id, bool bakeTiltAndFade);
+    // Ends the edit: without commit or change the component goes back as it was; otherwise a
+    // component made of the edit base replaces it under its id, with undo. With reactivate
+    // (which only acts on kept changes) the new component is under edit again.
+    bool DeactivateComponent(bool reactivate, bool commit);
+    // What the modelling forms call when they close: the monitors hear of it and the edit ends.
+    // True when nothing was under edit.
+    bool FinishComponentEditing(bool commit);
+    // An undo step of the cells where the edit base now differs from the edit snapshot; false
+    // when none differs or the sizes disagree. The form then calls SyncEditSnapshot.
+    bool RecordActiveEdit(int nameId);
+    bool SyncEditSnapshot();
+    // The component's own preview, in the stand-in's place, and the stand-in gone. True.
+    bool RestoreComponentPreview(cmObjectNode* component, cmActiveComponentNode* active);
+    // Deletes the stand-in of the active node (none: every stand-in in the drawing). True.
+    bool RemoveActivePreview(cmActiveComponentNode* active);
+    // Splits the component under edit by the selected vectors: one open vector (cells on its
+    // left form " - A"), or closed ones (cells inside form " - A"); the rest forms " - B". Texts
+    // 782 and 783 when the selection does not split it.
+    bool SplitActiveComponent();
 
     rlfDrawableRelief* GetCompositeRelief() const { return m_compositeRelief.get(); }
     k3dTextureImage* GetDisplayTexture() const { return m_displayTexture.get(); }

@@ -10,8 +10,13 @@ const char* BuiltInText(unsigned id)
     case 556: return "Working Model";
     case 558: return "Group";
     case 780: return "Component %d";
+    case 782: return "Select one open vector, or closed vectors only, to split the component with.";
+    case 783: return "The vectors do not split the component: all of its heights lie on one side.";
+    case 784: return "Split Component";
+    case 785: return "Edit Component";
     case 786: return " Group";
     case 800: return " Merged";
+    case 837: return "The component has no heights over the material block (or it is hidden), so it cannot be edited.";
     default: return "";
     }
 }

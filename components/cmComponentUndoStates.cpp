@@ -7,6 +7,7 @@
 #include "components/ComponentPreviews.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmJobDocument.h"
+#include "components/cmMeshModel.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/ge/geMatrix3.h"
 
@@ -284,3 +285,63 @@ void umEnvelopeDistortComponent::Redo(KorvaneCadDoc*)
     m_distorter.reset();
     Refresh(manager);
 }
+
+// -- Heights of the component under edit.
+
+umActiveComponentModelModify::umActiveComponentModelModify(int nameId, const cmMeshModel* grid, const cmCellRect& rect)
+    : umUndoRedoState(nameId)
+{
+    if (!grid || grid->IsEmpty())
+        return;
+    m_width = grid->GetColumns();
+    m_height = grid->GetRows();
+    m_left = rect.left;
+    m_bottom = rect.bottom;
+    if (rect.left < 0 || rect.left > rect.right || rect.right >= m_width || rect.bottom < 0 ||
+        rect.bottom > rect.top || rect.top >= m_height)
+        return;
+    const int columns = rect.right - rect.left + 1, rows = rect.top - rect.bottom + 1;
+    auto saved = std::make_unique<cmMeshModel>(columns, rows, columns, rows);
+    if (saved->IsEmpty())
+        return;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const float z = grid->Get(rect.left + c, rect.bottom + r);
+            if (z != utFloatGrid::NoValue)
+                saved->SetHeight(c, r, z);
+        }
+    }
+    m_saved = std::move(saved);
+}
+
+umActiveComponentModelModify::~umActiveComponentModelModify() = default;
+
+size_t umActiveComponentModelModify::GetSize() const
+{
+    return 52 + (m_saved ? static_cast<size_t>(m_saved->GetMemorySize()) : 0);
+}
+
+bool umActiveComponentModelModify::SwapHeights()
+{
+    KorvaneModelManager* manager = Manager();
+    cmMeshModel* relief = manager && m_saved ? manager->GetActiveComponentModel() : nullptr;
+    if (!relief || relief->IsEmpty() || relief->GetColumns() != m_width ||
+        relief->GetRows() != m_height)
+        return false;
+    relief->InvalidateMinMax();
+    m_saved->InvalidateMinMax();
+    for (int r = 0; r < m_saved->GetRows(); ++r) {
+        for (int c = 0; c < m_saved->GetColumns(); ++c) {
+            const float kept = m_saved->Get(c, r);
+            m_saved->SetHeight(c, r, relief->Get(m_left + c, m_bottom + r));
+            relief->SetHeight(m_left + c, m_bottom + r, kept);
+        }
+    }
+    relief->OnModified(false);
+    Refresh(manager);
+    return true;
+}
+
+void umActiveComponentModelModify::Undo(KorvaneCadDoc*) { SwapHeights(); }
+
+void umActiveComponentModelModify::Redo(KorvaneCadDoc*) { SwapHeights(); }

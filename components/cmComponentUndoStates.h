@@ -12,7 +12,9 @@
 #include "platform/Guid.h"
 
 class cmGroupNode;
+class cmMeshModel;
 class cmObjectNode;
+struct cmCellRect;
 class kcCadObject;
 class kcCadObjectList;
 
@@ -120,4 +122,29 @@ private:
     GUID m_afterId;
     std::unique_ptr<cmObjectNode> m_node;
     std::unique_ptr<kcCadObject> m_distorter;
+};
+
+// A block of the heights of the component under edit, as they were before an edit changed them.
+// Undo and redo each swap the block with the same cells of the edit base, which must still have
+// the grid's size and hold data.
+class umActiveComponentModelModify : public umUndoRedoState {
+public:
+    // Keeps the cells of rect that lie within the grid and hold data; a rectangle reaching
+    // outside the grid, or an empty grid, keeps nothing.
+    umActiveComponentModelModify(int nameId, const cmMeshModel* grid, const cmCellRect& rect);
+    ~umActiveComponentModelModify() override;
+    void Undo(KorvaneCadDoc* document) override;
+    void Redo(KorvaneCadDoc* document) override;
+    size_t GetSize() const override;
+    // The kept block (the other state's heights after a swap); none when nothing was kept.
+    const cmMeshModel* GetSavedHeights() const { return m_saved.get(); }
+
+private:
+    bool SwapHeights();
+
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_left = 0;
+    int32_t m_bottom = 0;
+    std::unique_ptr<cmMeshModel> m_saved;
 };

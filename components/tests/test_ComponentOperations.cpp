@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DrawingFixtures.h"
 #include "GridFixtures.h"
 #include "JobFixtures.h"
 #include "NodeFixtures.h"
@@ -22,44 +23,7 @@ namespace {
 
 using gridtest::N;
 
-// The drawing side of the job: one layer, a selection and the undo records pushed.
-class Drawing : public IKorvaneCadDocument {
-public:
-    Drawing() { layers.CreateDefaultLayer(); }
-    kcCadLayerManager* GetLayerManager() override { return &layers; }
-    const kcCadObjectList* GetSelectionObjects() override { return &selection; }
-    bool AddToSelection(kcCadObject* object) override
-    {
-        object->SetSelected(true);
-        return selection.Add(object, true, false);
-    }
-    bool RemoveFromSelection(kcCadObject* object) override
-    {
-        object->SetSelected(false);
-        return selection.Remove(object, false);
-    }
-    bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override
-    {
-        undo.push_back(std::move(state));
-        return true;
-    }
-    void UndoAll()
-    {
-        for (auto it = undo.rbegin(); it != undo.rend(); ++it)
-            (*it)->Undo(nullptr);
-    }
-    std::vector<int> UndoNames() const
-    {
-        std::vector<int> names;
-        for (const auto& state : undo)
-            names.push_back(state->GetNameId());
-        return names;
-    }
-
-    kcCadLayerManager layers;
-    kcSelectionList selection;
-    std::vector<std::unique_ptr<umUndoRedoState>> undo;
-};
+using drawingtest::Drawing;
 
 class OperationsTest : public jobtest::JobTest {
 protected:

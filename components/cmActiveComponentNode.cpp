@@ -1,0 +1,179 @@
+#include "components/cmActiveComponentNode.h"
+
+#include <atomic>
+
+#include "components/cmGridLoops.h"
+#include "components/cmMeshModel.h"
+#include "components/cmModelTree.h"
+#include "foundation/imaging/utMD5.h"
+
+CALVORA_IMPLEMENT_DYNAMIC(cmActiveComponentNode, cmObjectNode)
+
+namespace {
+
+std::atomic<int> g_liveActiveNodes{0};
+
+} // namespace
+
+cmActiveComponentNode::cmActiveComponentNode(std::unique_ptr<cmObjectNode>&& component, cmModelTree* tree)
+    : m_tree(tree)
+{
+    m_id = cmActiveComponentId();
+    ++g_liveActiveNodes;
+    if (!component)
+        return;
+    m_inner = std::move(component);
+    m_componentMode = m_inner->GetCombineMode();
+    const float zOffset = m_inner->GetZOffset();
+    CopyFrom(m_inner.get());
+    if (m_combineMode == cmCombineMode::Subtract)
+        m_combineMode = cmCombineMode::Add;
+    m_zScale = 1.0f;
+
+    // The edit base lies in job coordinates, so the tilt and fade points move there and the
+    // placement goes.
+    gePoint2 tilt1, tilt2, fade1, fade2;
+    double angle = 0.0, amount = 0.0;
+    GetTiltData(tilt1, tilt2, &angle);
+    GetFadeData(fade1, fade2, &amount);
+    ResetPlacement();
+    UpdateXYScale();
+    cmObjectNodeProperties::SetZOffset(zOffset);
+    m_tiltPoint1 = tilt1;
+    m_tiltPoint2 = tilt2;
+    m_fadePoint1 = fade1;
+    m_fadePoint2 = fade2;
+    if (m_useTilt)
+        cmObjectNodeProperties::SetTiltData(tilt1, tilt2, angle);
+    if (m_useFade)
+        cmObjectNodeProperties::SetFadeData(fade1, fade2, amount);
+
+    cmMeshModel* base = EditBase();
+    if (!base)
+        return;
+    base->Reset(utFloatGrid::NoValue);
+    if (!m_inner->IsMissingMaster())
+        RenderNodeInto(m_inner.get(), base, nullptr);
+    m_digest = utMD5().DigestOfGrid(*base);
+    base->GetBounds(m_worldBounds);
+}
+
+cmActiveComponentNode::~cmActiveComponentNode() { --g_liveActiveNodes; }
+
+int cmActiveComponentNode::GetLiveCount() { return g_liveActiveNodes.load(); }
+
+void cmActiveComponentNode::Serialize(Archive&)
+{
+    throw SerializeError("cmActiveComponentNode::Serialize - should not be serialized!");
+}
+
+cmModelTree* cmActiveComponentNode::OwningTree() const { return dynamic_cast<cmModelTree*>(GetTree()); }
+
+cmMeshModel* cmActiveComponentNode::EditBase() const
+{
+    if (m_tree)
+        return m_tree->GetEditBaseRelief();
+    cmModelTree* tree = OwningTree();
+    return tree && GetParent() == &tree->GetRoot() ? tree->GetEditBaseRelief() : nullptr;
+}
+
+bool cmActiveComponentNode::IsModified() const
+{
+    if (m_modified)
+        return true;
+    cmModelTree* tree = OwningTree();
+    if (!tree)
+        tree = m_tree;
+    cmMeshModel* base = tree ? tree->GetEditBaseRelief() : nullptr;
+    return base && utMD5().DigestOfGrid(*base) != m_digest;
+}
+
+void cmActiveComponentNode::ComputeWorldBounds(geBox2& box)
+{
+    box.reset();
+    cmModelTree* tree = OwningTree();
+    if (!tree || GetParent() != &tree->GetRoot())
+        return;
+    if (cmMeshModel* base = tree->GetEditBaseRelief())
+        base->GetBounds(box);
+}
+
+void cmActiveComponentNode::BeginEvaluation()
+{
+    m_editModel = nullptr;
+    m_overlay = nullptr;
+    m_overlayMode = cmCombineMode::Add;
+    cmModelTree* tree = OwningTree();
+    if (!tree)
+        return;
+    m_editModel = tree->GetEditBaseRelief();
+    m_overlayMode = static_cast<cmCombineMode>(tree->GetPreviewOverlayMode());
+    m_overlay = tree->GetPreviewOverlay();
+    if (m_overlay && (!m_editModel || !m_overlay->SameSize(*m_editModel)))
+        m_overlay = nullptr;
+}
+
+void cmActiveComponentNode::EndEvaluation()
+{
+    m_editModel = nullptr;
+    m_overlay = nullptr;
+}
+
+float cmActiveComponentNode::GetLocalHeight(const gePoint2& point, float height, uint32_t* colour, bool, bool,
+                                            k3dColourSetterMap*, int, int) const
+{
+    if (!m_editModel)
+        return height;
+    float value = m_editModel->GetInterpolated(point.x, point.y);
+    if (m_overlay)
+        value = Combine(value, m_overlay->GetInterpolated(point.x, point.y), m_overlayMode, 1.0f, 0.0f, cmNoColour,
+                        nullptr);
+    if (value == NoHeight)
+        return height;
+    float z = GetZOffset();
+    ApplyTiltAndFade(point, value, z);
+    uint32_t own = cmNoColour;
+    if (m_colourMode == 1)
+        own = m_colour;
+    else if (m_colourMode == 0 && colour)
+        own = *colour;
+    return Combine(height, value, m_combineMode, m_zScale, z, own, colour);
+}
+
+bool cmActiveComponentNode::RenderNodeInto(cmObjectNode* node, cmMeshModel* grid, utProgressBar* progress)
+{
+    if (!node || !grid || node->IsMissingMaster() || grid->IsEmpty())
+        return false;
+    geBox2 bounds;
+    grid->GetBounds(bounds);
+    if (bounds.isUnset())
+        return false;
+    node->SetUseTilt(false);
+    node->SetUseFade(false);
+    node->SetZOffset(0.0f);
+    if (progress)
+        progress->SetPercentProgress(0);
+    node->BeginEvaluation();
+    const int rows = grid->GetRows();
+    const int columns = grid->GetColumns();
+    float* cells = grid->GetData();
+    std::atomic<int> done{0};
+    // Rows take about the same time, so an even split serves. Each row writes only its own cells
+    // (past the cached range, forgotten once below), and only the first thread reports, the
+    // progress object being no thread's own.
+#pragma omp parallel for schedule(static) num_threads(cmGridLoops::ThreadCount())
+    for (int r = 0; r < rows; ++r) {
+        float* row = cells + int64_t(r) * columns;
+        for (int c = 0; c < columns; ++c)
+            row[c] = node->GetHeight(grid->CellToWorld(c, r), row[c], nullptr, false, false, nullptr, c, r);
+        const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (progress && cmGridLoops::IsReportingThread())
+            progress->SetPercentProgress(static_cast<int>(int64_t(finished) * 100 / rows));
+    }
+    grid->InvalidateMinMax();
+    node->EndEvaluation();
+    node->SetUseTilt(GetUseTilt());
+    node->SetUseFade(GetUseFade());
+    node->SetZOffset(GetZOffset());
+    return true;
+}
