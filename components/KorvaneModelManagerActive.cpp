@@ -151,8 +151,8 @@ bool KorvaneModelManager::ActivateComponent(const GUID& id, bool bakeTiltAndFade
 
     kcCadLayerManager* layers = document->GetLayerManager();
     cmObjectNode* inner = active->GetInner();
-    kcCadObject* preview = layers && !inner->GetPreviewId().IsNull() ? layers->FindObjectById(inner->GetPreviewId())
-                                                                     : nullptr;
+    kcCadObject* preview =
+        layers && !inner->GetPreviewId().IsNull() ? layers->FindObjectById(inner->GetPreviewId()) : nullptr;
     if (preview) {
         active->SetComponentPreviewId(preview->GetId());
         active->SetPreviewLayerId(preview->GetLayerId());
@@ -232,8 +232,8 @@ bool KorvaneModelManager::DeactivateComponent(bool reactivate, bool commit)
         UpdateBounds();
         return true;
     }
-    cmInstanceNode* made = AddComponentFromRelief(base, active->GetCombineMode(), false, active->GetName(), false,
-                                                  active, false, false);
+    cmInstanceNode* made =
+        AddComponentFromRelief(base, active->GetCombineMode(), false, active->GetName(), false, active, false, false);
     base->Reset(utFloatGrid::NoValue);
     base->OnModified(false);
     if (made) {
@@ -426,9 +426,7 @@ bool KorvaneModelManager::SplitActiveComponent()
         return false;
     }
 
-    auto endBatch = [&] {
-        document->AddUndoState(std::make_unique<umBatchUndoRedoState>(UndoSplitComponent, false));
-    };
+    auto endBatch = [&] { document->AddUndoState(std::make_unique<umBatchUndoRedoState>(UndoSplitComponent, false)); };
     document->AddUndoState(std::make_unique<umBatchUndoRedoState>(UndoSplitComponent, true));
     const cmCombineMode mode = active->GetCombineMode();
     const std::string name = active->GetName();

@@ -92,6 +92,9 @@ void umComponentCreate::Undo(KorvaneCadDoc*)
     }
     manager->GetPrevSiblingId(m_id, m_afterId);
     m_preview = TakeFromLayers(m_previewId);
+    // The record now owns the preview, so the selection must not keep it.
+    if (IKorvaneCadDocument* document = GetActiveCadDocument(); document && m_preview && m_preview->IsSelected())
+        document->RemoveFromSelection(m_preview.get());
     m_node = manager->RemoveNode(m_id);
     Refresh(manager);
 }
@@ -297,8 +300,8 @@ umActiveComponentModelModify::umActiveComponentModelModify(int nameId, const cmM
     m_height = grid->GetRows();
     m_left = rect.left;
     m_bottom = rect.bottom;
-    if (rect.left < 0 || rect.left > rect.right || rect.right >= m_width || rect.bottom < 0 ||
-        rect.bottom > rect.top || rect.top >= m_height)
+    if (rect.left < 0 || rect.left > rect.right || rect.right >= m_width || rect.bottom < 0 || rect.bottom > rect.top ||
+        rect.top >= m_height)
         return;
     const int columns = rect.right - rect.left + 1, rows = rect.top - rect.bottom + 1;
     auto saved = std::make_unique<cmMeshModel>(columns, rows, columns, rows);
@@ -325,8 +328,7 @@ bool umActiveComponentModelModify::SwapHeights()
 {
     KorvaneModelManager* manager = Manager();
     cmMeshModel* relief = manager && m_saved ? manager->GetActiveComponentModel() : nullptr;
-    if (!relief || relief->IsEmpty() || relief->GetColumns() != m_width ||
-        relief->GetRows() != m_height)
+    if (!relief || relief->IsEmpty() || relief->GetColumns() != m_width || relief->GetRows() != m_height)
         return false;
     relief->InvalidateMinMax();
     m_saved->InvalidateMinMax();

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cad/IKorvaneCadDocument.h"
-#include "cad/kcCadObject.h"
 #include "cad/kcCadLayerManager.h"
+#include "cad/kcCadObject.h"
 #include "cad/kcSelectionList.h"
 
 namespace drawingtest {

@@ -11,6 +11,7 @@
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
 #include "components/rlfDrawableRelief.h"
+#include "foundation/ge/geMatrix3.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
 #include "platform/MessageBox.h"
@@ -49,8 +50,7 @@ protected:
     }
 
     // A component of height h over the box (cells of the working layout), with its preview.
-    cmInstanceNode* AddBox(const std::string& name, const geBox2& box, float h,
-                           cmCombineMode mode = cmCombineMode::Add)
+    cmInstanceNode* AddBox(const std::string& name, const geBox2& box, float h, cmCombineMode mode = cmCombineMode::Add)
     {
         std::unique_ptr<cmMeshModel> relief = manager.GetWorkingRelief()->Clone(false);
         relief->Reset(N);
@@ -199,6 +199,38 @@ TEST_F(ActiveTest, ActivationPutsTheNodeInThePlaceOfTheComponentAndKeepsItsLook)
     EXPECT_EQ(LastMessage(), "Attempt to activate NULL component");
 }
 
+TEST_F(ActiveTest, AMovedTiltedAndFadedComponentLooksTheSameWhileEdited)
+{
+    cmInstanceNode* a = AddBox("A", boxA, 2.0f);
+    ASSERT_TRUE(a->SetTiltData({12, 24}, {16, 24}, 10.0));
+    a->SetUseTilt(true);
+    ASSERT_TRUE(a->SetFadeData({12, 22}, {12, 26}, 0.5));
+    a->SetUseFade(true);
+    a->SetZOffset(0.25f);
+    a->Transform(geMatrix3::translation({1.5, 0.5}), true);
+    manager.UpdateBounds();
+    const std::vector<gePoint2> points{{14, 23}, {15.5, 24.5}, {17, 26}};
+    std::vector<float> before;
+    for (const gePoint2& p : points)
+        before.push_back(TreeHeight(p));
+
+    ASSERT_TRUE(manager.ActivateComponent(a->GetId(), false));
+    // The edit base is flat; the node tilts and fades it as the component did.
+    cmMeshModel* base = manager.GetEditBaseRelief();
+    EXPECT_NEAR(base->GetInterpolated(15.5, 24.5), 2.0f, 1e-3);
+    for (size_t i = 0; i < points.size(); ++i)
+        EXPECT_NEAR(TreeHeight(points[i]), before[i], 1e-3) << i;
+    // The component got its switches and Z offset back after its heights were taken.
+    EXPECT_TRUE(a->GetUseTilt());
+    EXPECT_TRUE(a->GetUseFade());
+    EXPECT_FLOAT_EQ(a->GetZOffset(), 0.25f);
+
+    ASSERT_TRUE(manager.FinishComponentEditing(true));
+    ASSERT_EQ(manager.FindNodeById(a->GetId()), a);
+    for (size_t i = 0; i < points.size(); ++i)
+        EXPECT_NEAR(TreeHeight(points[i]), before[i], 1e-3) << i;
+}
+
 TEST_F(ActiveTest, FinishingWithoutChangePutsTheComponentBackWithoutUndo)
 {
     AddBox("X", boxB, 1.0f);
@@ -292,8 +324,8 @@ TEST_F(ActiveTest, AComponentWithoutHeightsOverTheBlockCannotBeEdited)
     hidden->SetVisible(false);
     auto grid = std::make_unique<cmMeshModel>(geBox2({40, 40}, {50, 50}), manager.GetWorkingRelief()->GetPixelSize());
     grid->Reset(1.0f);
-    cmInstanceNode* away = manager.AddComponentFromRelief(grid.get(), cmCombineMode::Add, true, "Away", false,
-                                                          nullptr, true, false);
+    cmInstanceNode* away =
+        manager.AddComponentFromRelief(grid.get(), cmCombineMode::Add, true, "Away", false, nullptr, true, false);
     ASSERT_TRUE(away);
     const std::vector<GUID> order = TopIds();
     for (cmInstanceNode* node : {hidden, away}) {
@@ -346,9 +378,9 @@ TEST_F(ActiveTest, AnEditIsRecordedAsTheRectangleOfChangedCells)
                 r0 = r;
             }
     ASSERT_GE(c0, 0);
-    base->SetHeight(c0 + 3, r0 + 1, 7.0f);            // changed
-    base->SetHeight(c0 + 1, r0 + 4, N);               // emptied
-    base->SetHeight(c0 - 1, r0 + 2, 1.0f);            // given data
+    base->SetHeight(c0 + 3, r0 + 1, 7.0f);             // changed
+    base->SetHeight(c0 + 1, r0 + 4, N);                // emptied
+    base->SetHeight(c0 - 1, r0 + 2, 1.0f);             // given data
     base->SetHeight(c0 + 2, r0 + 2, 2.0f + 0.000005f); // within tolerance
     ASSERT_TRUE(manager.RecordActiveEdit(900));
     auto* record = dynamic_cast<umActiveComponentModelModify*>(drawing.undo.back().get());
@@ -380,8 +412,8 @@ TEST(ActiveComponentModelModify, KeepsOnlyARectangleInsideTheGrid)
     for (cmCellRect rect : {cmCellRect{-1, 1, 2, 0}, cmCellRect{0, 3, 2, 0}, cmCellRect{2, 1, 1, 0},
                             cmCellRect{0, 1, 4, 0}, cmCellRect{0, 0, 2, 1}}) {
         umActiveComponentModelModify record(1, grid.get(), rect);
-        EXPECT_FALSE(record.GetSavedHeights()) << rect.left << " " << rect.top << " " << rect.right << " "
-                                               << rect.bottom;
+        EXPECT_FALSE(record.GetSavedHeights())
+            << rect.left << " " << rect.top << " " << rect.right << " " << rect.bottom;
         EXPECT_EQ(record.GetSize(), 52u);
     }
     umActiveComponentModelModify whole(1, grid.get(), cmCellRect{0, 2, 3, 0});
@@ -419,6 +451,8 @@ TEST_F(ActiveTest, AnOpenVectorSplitsTheComponentIntoItsLeftAndRightSides)
     EXPECT_TRUE(testsupport::Messages().Boxes().empty());
 
     drawing.UndoAll();
+    // The parts' previews left with their records, and the selection with them.
+    EXPECT_EQ(drawing.selection.GetCount(), 0u);
     EXPECT_EQ(TopNames(), std::vector<std::string>{"A"});
     ASSERT_TRUE(manager.FindNodeById(id));
     EXPECT_NEAR(HeightOf(manager.FindNodeById(id), {15, 23}), 2.0f, 1e-3);
@@ -450,11 +484,17 @@ TEST_F(ActiveTest, ASelectionThatDoesNotSplitShowsWhyAndKeepsTheEdit)
         unsigned text;
     } cases[] = {
         {"line beside the data", {{{11, 29}, {19, 29}}}, {false}, KorvaneModelManager::TextSplitOneSided},
-        {"ring around all of it", {{{11, 21}, {19, 21}, {19, 29}, {11, 29}}}, {true},
+        {"ring around all of it",
+         {{{11, 21}, {19, 21}, {19, 29}, {11, 29}}},
+         {true},
          KorvaneModelManager::TextSplitOneSided},
-        {"closed and open", {{{13, 23}, {17, 23}, {17, 27}}, {{11, 25}, {19, 25}}}, {true, false},
+        {"closed and open",
+         {{{13, 23}, {17, 23}, {17, 27}}, {{11, 25}, {19, 25}}},
+         {true, false},
          KorvaneModelManager::TextSplitNeedsVectors},
-        {"two open", {{{11, 25}, {19, 25}}, {{11, 24}, {19, 24}}}, {false, false},
+        {"two open",
+         {{{11, 25}, {19, 25}}, {{11, 24}, {19, 24}}},
+         {false, false},
          KorvaneModelManager::TextSplitNeedsVectors},
     };
     cmInstanceNode* a = AddBox("A", geBox2({12, 22}, {18, 28}), 2.0f);
