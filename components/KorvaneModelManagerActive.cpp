@@ -14,6 +14,7 @@
 #include "components/cmActiveComponentNode.h"
 #include "components/cmComponentTexts.h"
 #include "components/cmComponentUndoStates.h"
+#include "components/cmGridLoops.h"
 #include "components/cmInstanceNode.h"
 #include "components/cmJobDocument.h"
 #include "components/cmMeshModel.h"
@@ -58,10 +59,12 @@ bool FillClosedContours(utMonoBitmap& mask, const cmMeshModel& relief, const kdC
             closed.push_back(contour);
     if (closed.empty() || mask.width != relief.GetColumns() || mask.height != relief.GetRows())
         return false;
+    // With their indexes built the contours are only read, so rows can be filled at once; each
+    // row's bits are bytes of its own.
     for (const kdContour* contour : closed)
         contour->GetContainmentIndex();
     mask.Clear();
-    for (int r = 0; r < relief.GetRows(); ++r) {
+    cmGridLoops::ForEachRow(relief.GetRows(), relief.GetCellCount(), [&](int r) {
         for (int c = 0; c < relief.GetColumns(); ++c) {
             const gePoint2 point = relief.CellToWorld(c, r);
             bool inside = false;
@@ -70,7 +73,7 @@ bool FillClosedContours(utMonoBitmap& mask, const cmMeshModel& relief, const kdC
             if (inside)
                 mask.Set(c, r);
         }
-    }
+    });
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DrawingFixtures.h"
 #include "JobFixtures.h"
 #include "cad/kcCadContour.h"
@@ -429,6 +431,8 @@ TEST_F(ActiveTest, AnOpenVectorSplitsTheComponentIntoItsLeftAndRightSides)
     cmInstanceNode* a = AddBox("A", geBox2({12, 22}, {18, 28}), 2.0f);
     const GUID id = a->GetId();
     ASSERT_TRUE(manager.ActivateComponent(id, false));
+    // A pending edit is kept first, so the parts have its heights.
+    EditBase(geBox2({12, 22}, {18, 28}), 1.0f);
     // Left of a line running in +X is above it.
     SelectVector({{11, 25}, {19, 25}}, false);
 
@@ -438,15 +442,18 @@ TEST_F(ActiveTest, AnOpenVectorSplitsTheComponentIntoItsLeftAndRightSides)
     EXPECT_EQ(TopNames(), (std::vector<std::string>{"A - A", "A - B"}));
     cmObjectNode* partA = manager.GetRoot().GetAt(1);
     cmObjectNode* partB = manager.GetRoot().GetAt(2);
-    EXPECT_NEAR(HeightOf(partA, {15, 27}), 2.0f, 1e-3);
+    EXPECT_NEAR(HeightOf(partA, {15, 27}), 3.0f, 1e-3);
     EXPECT_EQ(HeightOf(partA, {15, 23}), N);
-    EXPECT_NEAR(HeightOf(partB, {15, 23}), 2.0f, 1e-3);
+    EXPECT_NEAR(HeightOf(partB, {15, 23}), 3.0f, 1e-3);
     EXPECT_EQ(HeightOf(partB, {15, 27}), N);
     EXPECT_EQ(StandIns(), 0);
     ASSERT_EQ(drawing.selection.GetCount(), 1u);
     EXPECT_EQ(drawing.selection.GetHead(), PreviewOf(partA));
+    // The kept edit, then the split as one batch.
     const std::vector<int> names = drawing.UndoNames();
-    EXPECT_EQ(names.front(), KorvaneModelManager::UndoSplitComponent);
+    const auto split = std::find(names.begin(), names.end(), KorvaneModelManager::UndoSplitComponent);
+    ASSERT_NE(split, names.end());
+    EXPECT_EQ(*(split - 1), KorvaneModelManager::UndoEditComponent);
     EXPECT_EQ(names.back(), KorvaneModelManager::UndoSplitComponent);
     EXPECT_TRUE(testsupport::Messages().Boxes().empty());
 
