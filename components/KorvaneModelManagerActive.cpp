@@ -230,6 +230,7 @@ bool KorvaneModelManager::DeactivateComponent(bool reactivate, bool commit)
     if (!base)
         return false;
     if (base->IsTransparent()) {
+        // Nothing is left to show: the stand-in of a component without master goes too.
         std::unique_ptr<cmObjectNode> node = RemoveNode(cmActiveComponentId());
         RemoveActivePreview(active);
         UpdateBounds();

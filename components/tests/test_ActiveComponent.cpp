@@ -363,6 +363,24 @@ TEST_F(ActiveTest, AComponentWithoutHeightsOverTheBlockCannotBeEdited)
     EXPECT_NEAR(HeightOf(made, base->CellToWorld(20, 20)), 1.5f, 1e-3);
 }
 
+TEST_F(ActiveTest, ANewComponentLeftEmptyGoesWithItsStandIn)
+{
+    for (bool modified : {false, true}) {
+        SCOPED_TRACE(modified);
+        std::unique_ptr<cmInstanceNode> empty = manager.NewEmptyInstance("New");
+        const GUID id = empty->GetId();
+        ASSERT_TRUE(manager.AddNode(std::move(empty), true, GUID::Null()));
+        ASSERT_TRUE(manager.ActivateComponent(id, false));
+        ASSERT_EQ(StandIns(), 1);
+        manager.GetActiveComponentNode()->SetModified(modified);
+        ASSERT_TRUE(manager.FinishComponentEditing(true));
+        EXPECT_FALSE(manager.GetActiveComponentNode());
+        EXPECT_FALSE(manager.FindNodeById(id));
+        EXPECT_EQ(StandIns(), 0);
+        EXPECT_TRUE(manager.IsEmpty());
+    }
+}
+
 TEST_F(ActiveTest, AnEditIsRecordedAsTheRectangleOfChangedCells)
 {
     cmInstanceNode* a = AddBox("A", boxA, 2.0f);
