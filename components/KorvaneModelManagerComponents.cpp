@@ -116,7 +116,9 @@ cmInstanceNode* KorvaneModelManager::AddComponentFromRelief(cmMeshModel* relief,
         return nullptr;
     copy->CheckValid();
 
-    auto master = std::make_unique<cmModelNode>(std::move(copy), mode, name);
+    // The master keeps the default mode: the instance alone carries the component's mode (a
+    // Subtract master would hand its instance negated heights, which it subtracts again).
+    auto master = std::make_unique<cmModelNode>(std::move(copy), cmModelNode().GetCombineMode(), name);
     if (master->IsInvalid())
         return nullptr;
     const GUID masterId = master->GetId();

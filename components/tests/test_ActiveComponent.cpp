@@ -294,6 +294,28 @@ TEST_F(ActiveTest, FinishingWithChangeKeepsTheIdAndUndoBringsTheOldHeightsBack)
     EXPECT_EQ(manager.GetRoot().GetCount(), 1u);
 }
 
+// The edit base holds what the component does to the surface (negative heights for Subtract),
+// so the component made from it adds them and looks as it did while edited.
+TEST_F(ActiveTest, AnEditedSubtractComponentLowersTheSurfaceAsItDidWhileEdited)
+{
+    cmInstanceNode* a = AddBox("A", boxA, 2.0f, cmCombineMode::Subtract);
+    const GUID id = a->GetId();
+    const auto over = [](cmObjectNode* node, float below) {
+        node->BeginEvaluation();
+        const float h = node->GetHeight({14, 24}, below, nullptr, false, false, nullptr, 0, 0);
+        node->EndEvaluation();
+        return h;
+    };
+    EXPECT_NEAR(over(a, 10.0f), 8.0f, 1e-3);
+    ASSERT_TRUE(manager.ActivateComponent(id, false));
+    EXPECT_NEAR(over(manager.GetActiveComponentNode(), 10.0f), 8.0f, 1e-3);
+    EditBase(boxA, 1.5f);
+    ASSERT_TRUE(manager.FinishComponentEditing(true));
+    cmObjectNode* edited = manager.FindNodeById(id);
+    ASSERT_TRUE(edited);
+    EXPECT_NEAR(over(edited, 10.0f), 9.5f, 1e-3);
+}
+
 TEST_F(ActiveTest, ActivatingAnotherComponentEndsTheFirstEdit)
 {
     cmInstanceNode* a = AddBox("A", boxA, 2.0f);

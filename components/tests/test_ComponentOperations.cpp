@@ -119,6 +119,19 @@ TEST_F(OperationsTest, ReliefDataIsWidenedByTwoCellsWhereThereIsRoom)
         manager.AddComponentFromRelief(empty.get(), cmCombineMode::Add, true, "E", false, nullptr, false, false));
 }
 
+TEST_F(OperationsTest, ASubtractComponentFromAReliefLowersWhatLiesBelow)
+{
+    auto relief = Relief(2, 5, 2, 5);
+    cmInstanceNode* node =
+        manager.AddComponentFromRelief(relief.get(), cmCombineMode::Subtract, true, "R", false, nullptr, false, false);
+    ASSERT_TRUE(node);
+    const gePoint2 inside = relief->CellToWorld(3, 3);
+    node->BeginEvaluation();
+    const float h = node->GetHeight(inside, 5.0f, nullptr, false, false, nullptr, 0, 0);
+    node->EndEvaluation();
+    EXPECT_NEAR(h, 4.0f, 1e-4);
+}
+
 TEST_F(OperationsTest, CreatedComponentHasALinkedPreviewAndUndoTakesBothOut)
 {
     cmObjectNode* first = Add("A");

@@ -5,6 +5,7 @@
 #include "cad/kcLayerPreviews.h"
 #include "cad/kcSelectionList.h"
 #include "components/ComponentPreviews.h"
+#include "components/kcComponentEnvelopeDistorter.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "testsupport/RecordingGraphicsView.h"
@@ -259,5 +260,6 @@ TEST_F(PreviewTest, PreviewsAreFoundOnModelPreviewsAndComponentDistorters)
     EXPECT_TRUE(kcListHasComponentPreview(selection));
     EXPECT_EQ(kcCountComponentPreviews(selection), 2);
     selection.Clear();
-    kcSetComponentDistorterQueries({});
+    // Later tests need the program's own queries back.
+    kcRegisterComponentDistorterQueries();
 }
