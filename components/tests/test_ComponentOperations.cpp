@@ -18,6 +18,8 @@
 #include "foundation/imaging/utMonoBitmap.h"
 #include "foundation/text/utStringTable.h"
 
+#include <functional>
+
 namespace {
 
 using gridtest::N;
@@ -47,6 +49,11 @@ public:
     {
         for (auto it = undo.rbegin(); it != undo.rend(); ++it)
             (*it)->Undo(nullptr);
+    }
+    void RedoAll()
+    {
+        for (auto& state : undo)
+            state->Redo(nullptr);
     }
     std::vector<int> UndoNames() const
     {
@@ -105,6 +112,34 @@ protected:
     kcCadObject* PreviewOf(const cmObjectNode* node) const
     {
         return drawing.layers.FindObjectById(node->GetPreviewId());
+    }
+    // The tree as an undo step must give it back: every node (members indented) with its GUID
+    // and name, a top-level one with its preview GUID, and whether a preview in the drawing shows
+    // it; then the number of objects in the drawing. (A member's preview GUID names an object
+    // out of the drawing and may be stale.)
+    std::vector<std::string> Shot() const
+    {
+        std::vector<std::string> lines;
+        std::function<void(const cmGroupNode&, const std::string&)> walk = [&](const cmGroupNode& group,
+                                                                               const std::string& indent) {
+            for (size_t i = 1; i <= group.GetCount(); ++i) {
+                const cmObjectNode* node = group.GetAt(i);
+                kcCadObject* object = PreviewOf(node);
+                kcComponentPreview* preview = kcGetComponentPreview(object);
+                const bool shows = preview && preview->GetComponentId() == node->GetId();
+                std::string line = indent;
+                line.append(node->GetName()).append(" ").append(node->GetId().ToString());
+                if (indent.empty())
+                    line.append(" ").append(node->GetPreviewId().ToString());
+                line.append(shows ? " shown" : " unshown");
+                lines.push_back(line);
+                if (const auto* inner = dynamic_cast<const cmGroupNode*>(node))
+                    walk(*inner, indent + "  ");
+            }
+        };
+        walk(manager.GetRoot(), "");
+        lines.push_back(std::to_string(drawing.layers.GetObjectCount()) + " objects");
+        return lines;
     }
 
     Drawing drawing;
@@ -320,6 +355,95 @@ TEST_F(OperationsTest, UngroupingPutsChildrenInTheGroupsPlaceWithItsPlacement)
         EXPECT_FLOAT_EQ(b->GetZScale(), 2.0f);
         EXPECT_FALSE(PreviewOf(a));
     }
+}
+
+TEST_F(OperationsTest, GroupUndoAndRedoRepeatTreeNamesOrderAndPreviews)
+{
+    Add("X");
+    cmObjectNode* a = Add("A");
+    cmObjectNode* b = Add("B");
+    Add("Y");
+    drawing.AddToSelection(PreviewOf(b));
+    drawing.AddToSelection(PreviewOf(a));
+    const std::vector<std::string> before = Shot();
+    // Not keeping the place puts the group at the tail, so redo must not take the first
+    // member's place.
+    cmGroupNode* group = manager.GroupSelectedComponents(KorvaneModelManager::TextGroupSuffix, false);
+    ASSERT_TRUE(group);
+    drawing.selection.Clear();
+    const std::vector<std::string> grouped = Shot();
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"X", "Y", "A grouped"}));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        drawing.UndoAll();
+        EXPECT_EQ(Shot(), before);
+        drawing.RedoAll();
+        EXPECT_EQ(Shot(), grouped);
+    }
+}
+
+TEST_F(OperationsTest, UngroupUndoAndRedoRepeatTreePlacementAndPreviews)
+{
+    Add("X");
+    cmObjectNode* a = Add("A");
+    cmObjectNode* b = Add("B");
+    cmObjectNode* c = Add("C");
+    Add("Y");
+    for (cmObjectNode* member : {a, b, c})
+        drawing.AddToSelection(PreviewOf(member));
+    cmGroupNode* group = manager.GroupSelectedComponents(KorvaneModelManager::TextGroupSuffix, true);
+    ASSERT_TRUE(group);
+    drawing.undo.clear();
+    drawing.selection.Clear();
+    c->SetVisible(false);
+    group->Transform(geMatrix3::translation(gePoint2(5, 0)), false);
+    group->SetZScale(3.0f);
+    const std::vector<std::string> before = Shot();
+    drawing.AddToSelection(PreviewOf(group));
+    ASSERT_TRUE(manager.UnGroupSelectedComponents());
+    const std::vector<std::string> ungrouped = Shot();
+    auto leftOfA = [&] {
+        geBox2 bounds;
+        geMatrix3 ancestors = geMatrix3::identity();
+        return a->GetRealWorldBounds(bounds, ancestors) ? bounds.min.x : -1.0;
+    };
+    ASSERT_NEAR(leftOfA(), 17.0, 1e-9);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        drawing.UndoAll();
+        EXPECT_EQ(Shot(), before);
+        EXPECT_FLOAT_EQ(b->GetZScale(), 1.0f);
+        drawing.RedoAll();
+        EXPECT_EQ(Shot(), ungrouped);
+        EXPECT_EQ(TopNames(), (std::vector<std::string>{"X", "A", "B", "C", "Y"}));
+        EXPECT_NEAR(leftOfA(), 17.0, 1e-9);
+        EXPECT_FLOAT_EQ(b->GetZScale(), 3.0f);
+    }
+}
+
+// The records hold previews out of the drawing; dropping the history must not take their
+// components with them.
+TEST_F(OperationsTest, DroppingGroupRecordsLeavesTheirComponents)
+{
+    cmObjectNode* a = Add("A");
+    cmObjectNode* b = Add("B");
+    drawing.AddToSelection(PreviewOf(a));
+    drawing.AddToSelection(PreviewOf(b));
+    cmGroupNode* group = manager.GroupSelectedComponents(KorvaneModelManager::TextGroupSuffix, true);
+    ASSERT_TRUE(group);
+    drawing.undo.clear();
+    EXPECT_EQ(manager.FindNodeById(a->GetId()), a);
+    EXPECT_EQ(group->GetCount(), 2u);
+
+    drawing.selection.Clear();
+    drawing.AddToSelection(PreviewOf(group));
+    ASSERT_TRUE(manager.UnGroupSelectedComponents());
+    drawing.UndoAll(); // the children's previews are held now
+    drawing.undo.clear();
+    EXPECT_EQ(manager.FindNodeById(b->GetId()), b);
+    EXPECT_EQ(TopNames(), std::vector<std::string>{"A grouped"});
 }
 
 TEST_F(OperationsTest, DeletingWithUndoKeepsTheNodesForUndo)
