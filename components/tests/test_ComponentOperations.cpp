@@ -13,6 +13,7 @@
 #include "components/cmDistortedInstanceNode.h"
 #include "components/cmInstanceNode.h"
 #include "components/cmModelNode.h"
+#include "components/cmTextureNode.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/utMonoBitmap.h"
@@ -677,4 +678,50 @@ TEST_F(OperationsTest, DistortingAGroupAsksAndCancelLeavesEverything)
     EXPECT_EQ(testsupport::Messages().Boxes().size(), 1u);
     EXPECT_EQ(TopNames(), std::vector<std::string>{"A grouped"});
     EXPECT_TRUE(drawing.undo.empty());
+}
+
+// A texture node has no grid to edit or distort: both ask to bake it first, Cancel changes
+// nothing and OK puts a plain component with its heights in its place.
+TEST_F(OperationsTest, TextureNodesAreBakedBeforeEditingOrDistorting)
+{
+    for (bool distort : {false, true}) {
+        SCOPED_TRACE(distort);
+        manager.DeleteAll();
+        drawing.undo.clear();
+        testsupport::Messages().Clear();
+        auto made = std::make_unique<cmTextureNode>(gridtest::MakeGrid(4, 4, std::vector<float>(16, 1.5f)),
+                                                    geBox2({12, 22}, {18, 28}), cmCombineMode::Add, "T");
+        made->SetReferencePoints({0, 0}, {0, 10}, {10, 0});
+        auto tiler = std::make_unique<cmTextureTiler>(made.get());
+        ASSERT_TRUE(tiler->BuildTiledGrid());
+        made->SetMapper(std::move(tiler));
+        cmObjectNode* texture = made.get();
+        ASSERT_TRUE(manager.AddNode(std::move(made), true, GUID::Null()));
+        manager.UpdateBounds();
+        ASSERT_TRUE(manager.CreatePreviewObject(texture, &drawing, GUID::Null()));
+        const GUID id = texture->GetId();
+        auto run = [&] {
+            return distort ? manager.DistortComponent(id, GUID::Null(), GUID::Null(), GUID::Null(), true, false,
+                                                      nullptr, nullptr, true)
+                           : manager.GetEditableComponent(id, false) != nullptr;
+        };
+
+        testsupport::Messages().QueueAnswer(2); // Cancel
+        EXPECT_FALSE(run());
+        EXPECT_EQ(testsupport::Messages().Boxes().size(), 1u);
+        EXPECT_EQ(manager.FindNodeById(id), texture);
+        EXPECT_TRUE(drawing.undo.empty());
+
+        testsupport::Messages().QueueAnswer(1);
+        ASSERT_TRUE(run());
+        EXPECT_FALSE(manager.FindNodeById(id));
+        ASSERT_EQ(manager.GetRoot().GetCount(), 1u);
+        const cmObjectNode* top = manager.GetRoot().GetHead();
+        EXPECT_EQ(dynamic_cast<const cmDistortedInstanceNode*>(top) != nullptr, distort);
+        auto* instance = dynamic_cast<const cmInstanceNode*>(top);
+        ASSERT_TRUE(instance);
+        const cmObjectNode* master = instance->GetMaster();
+        ASSERT_TRUE(master && master->GetMeshModel());
+        EXPECT_NEAR(master->GetMeshModel()->GetInterpolated(15, 25), 1.5, 1e-4);
+    }
 }
