@@ -155,6 +155,15 @@ TEST_F(ManagerArchive, OlderVersionsAndANewerOne)
                  }));
         EXPECT_EQ(read.GetMasterUseCount(id), 3);
     }
+    {
+        // Version 4 adds the Z base alone.
+        KorvaneModelManager read;
+        read.SetTextureFileName("x.png");
+        ReadInto(read, record(4, [](Archive& ar) { ar << -2.5; }));
+        EXPECT_EQ(read.GetModelZBase(), -2.5);
+        EXPECT_EQ(read.GetTextureFileName(), "x.png");
+        EXPECT_EQ(read.GetDefaultColour(), 0x14C8C8u);
+    }
     KorvaneModelManager read;
     EXPECT_EQ(ErrorOf([&] { ReadInto(read, record(6, [](Archive&) {})); }),
               "KorvaneModelManager::Serialize - wrong version");
@@ -255,6 +264,46 @@ TEST_F(ManagerArchive, TexturesAloneNeedNoMasterAndMetricDataScalesIntoAnInchJob
     manager.ReadComponentDataFromArchive(ar2, {}, false, unscaled, masters);
     ASSERT_EQ(unscaled.size(), 1u);
     EXPECT_NEAR(unscaled[0]->GetWorldBounds().width(), width, 1e-9);
+}
+
+TEST_F(ManagerArchive, PastedComponentsScaleBetweenMillimetreAndInchJobs)
+{
+    const Components ids = Fill(manager);
+    const double width = manager.FindNodeById(ids.instanceId)->GetWorldBounds().width();
+    ASSERT_GT(width, 0.0);
+    struct Case {
+        const char* name;
+        bool copiedMetric, pastedMetric, versionOne;
+        double factor;
+    } cases[] = {{"mm into mm", true, true, false, 1.0},
+                 {"inch into mm", false, true, false, 25.4},
+                 {"mm into inch", true, false, false, 1 / 25.4},
+                 {"inch into inch", false, false, false, 1.0},
+                 // The first form kept no units: its lengths are taken as the job's.
+                 {"first form, inch job", true, false, true, 1.0}};
+    const auto copied = PreviewsOf({ids.instanceId});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes;
+        {
+            testsupport::ScopedUnits units(c.copiedMetric);
+            bytes = Write([&](Archive& ar) { manager.WriteComponentDataToArchive(ar, Objects(copied)); });
+        }
+        if (c.versionOne) {
+            ASSERT_GE(bytes.size(), 5u);
+            bytes.erase(bytes.begin() + 4); // the units byte
+            bytes[0] = 1;
+        }
+        testsupport::ScopedUnits units(c.pastedMetric);
+        const auto pasted = PreviewsOf({ids.instanceId});
+        std::vector<cmObjectNode*> nodes, masters;
+        MemoryArchiveStream stream(bytes);
+        Archive ar(stream, Archive::Load);
+        manager.ReadComponentDataFromArchive(ar, Objects(pasted), false, nodes, masters);
+        ASSERT_EQ(nodes.size(), 1u);
+        EXPECT_NEAR(nodes[0]->GetWorldBounds().width(), width * c.factor, 1e-9);
+        EXPECT_EQ(pasted[0]->GetComponentId(), nodes[0]->GetId());
+    }
 }
 
 TEST_F(ManagerArchive, CopyFormErrorsAndEmptyCopies)
