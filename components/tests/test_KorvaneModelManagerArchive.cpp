@@ -1,6 +1,7 @@
 // The model manager's record in the job and the clipboard copy form.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,7 +13,10 @@
 #include "components/cmModelNode.h"
 #include "components/cmTextureNode.h"
 #include "components/rlfDrawableRelief.h"
+#include "foundation/files/utSSFile.h"
 #include "platform/Archive.h"
+#include "platform/CompoundFile.h"
+#include "platform/System.h"
 
 namespace {
 
@@ -113,6 +117,46 @@ TEST_F(ManagerArchive, RecordKeepsTreeReliefsAndFields)
     EXPECT_TRUE(read.GetEditSnapshot()->SameSize(*manager.GetWorkingRelief()));
     // The composite comes from the file too.
     EXPECT_EQ(read.GetCompositeRelief() != nullptr, manager.GetCompositeRelief() != nullptr);
+}
+
+// The job keeps the manager as one stored object in the stream "ObjectData" of the storage
+// "ModelObjects"; reading makes a fresh manager from the stored class.
+TEST_F(ManagerArchive, JobStreamHoldsTheManagerAsOneObject)
+{
+    constexpr unsigned create = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+    constexpr unsigned write = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+    constexpr unsigned read = STGM_READ | STGM_SHARE_EXCLUSIVE;
+    const Components ids = Fill(manager);
+    manager.SetModelZBase(0.75);
+    const std::filesystem::path folder = System::MakeTemporaryFolder("calvora-manager-stream-");
+    const std::string path = (folder / "job.kjb3d").string();
+    {
+        utSSFile file;
+        ASSERT_TRUE(file.Create(path, create));
+        ASSERT_TRUE(file.CreateStorage("ModelObjects", true, write));
+        CompoundStreamFile stream;
+        ASSERT_TRUE(file.CreateStream("ObjectData", stream, write));
+        Archive ar(stream, Archive::Store);
+        ar.WriteObject(&manager);
+        ASSERT_TRUE(stream.Close());
+        file.Close();
+    }
+    utSSFile file;
+    ASSERT_TRUE(file.Open(path, read));
+    ASSERT_TRUE(file.OpenStorage("ModelObjects", read));
+    CompoundStreamFile stream;
+    ASSERT_TRUE(file.OpenStream("ObjectData", stream, read));
+    Archive ar(stream, Archive::Load);
+    std::unique_ptr<KorvaneModelManager> back(ar.ReadObjectAs<KorvaneModelManager>());
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back->FindNodeById(ids.instanceId), nullptr);
+    EXPECT_NE(back->FindNodeById(ids.textureId), nullptr);
+    EXPECT_EQ(back->GetMasterUseCount(ids.masterId), 1);
+    EXPECT_EQ(back->GetModelZBase(), 0.75);
+    uint8_t extra = 0;
+    EXPECT_EQ(stream.Read(&extra, 1), 0u) << "the record ends where the stream does";
+    file.Close();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ManagerArchive, OlderVersionsAndANewerOne)
