@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -211,6 +213,23 @@ TEST_F(ManagerArchive, OlderVersionsAndANewerOne)
     KorvaneModelManager read;
     EXPECT_EQ(ErrorOf([&] { ReadInto(read, record(6, [](Archive&) {})); }),
               "KorvaneModelManager::Serialize - wrong version");
+}
+
+// Inputs the fuzz target found, as it feeds them: a first byte choosing the reader (0: the
+// manager's record), then the record.
+TEST_F(ManagerArchive, DamagedRecordsFoundByFuzzingFailCleanly)
+{
+    for (const char* name : {"parent-of-the-roots-copy.bin"}) {
+        SCOPED_TRACE(name);
+        std::ifstream file(std::string(CALVORA_TESTDATA) + "/fuzz/modelmanager/" + name, std::ios::binary);
+        ASSERT_TRUE(file);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_EQ(bytes[0], 0);
+        bytes.erase(bytes.begin());
+        KorvaneModelManager read;
+        EXPECT_NE(ErrorOf([&] { ReadInto(read, bytes); }), "");
+    }
 }
 
 namespace {
