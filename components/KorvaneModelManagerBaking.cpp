@@ -13,6 +13,7 @@
 #include "components/cmInstanceNode.h"
 #include "components/cmJobDocument.h"
 #include "components/cmMeshModel.h"
+#include "components/cmTextureNode.h"
 #include "components/kcComponentEnvelopeDistorter.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/ge/geMatrix3.h"
@@ -30,11 +31,17 @@ constexpr unsigned StyleInformation = 128;
 constexpr unsigned StyleAskOkCancel = 129;
 constexpr int AnswerOk = 1;
 
+// Groups and texture nodes have no grid of their own to edit or distort.
+bool IsComposite(const cmObjectNode* node)
+{
+    return dynamic_cast<const cmGroupNode*>(node) || dynamic_cast<const cmTextureNode*>(node);
+}
+
 bool NeedsBaking(const cmObjectNode* node, bool bakeTiltAndFade)
 {
     if (bakeTiltAndFade && (node->HasValidTilt() || node->HasValidFade()))
         return true;
-    return dynamic_cast<const cmGroupNode*>(node) || dynamic_cast<const cmDistortedInstanceNode*>(node);
+    return IsComposite(node) || dynamic_cast<const cmDistortedInstanceNode*>(node);
 }
 
 } // namespace
@@ -127,11 +134,11 @@ bool KorvaneModelManager::DistortComponent(const GUID& id, const GUID& layerId, 
         return false;
     cmCompositeUpdateLock lock(this, true, true);
     cmObjectNode* node = FindNodeById(id);
-    if (!dynamic_cast<cmInstanceNode*>(node) && !dynamic_cast<cmGroupNode*>(node))
+    if (!dynamic_cast<cmInstanceNode*>(node) && !IsComposite(node))
         return false;
     GUID sourceId = id;
-    if (dynamic_cast<cmGroupNode*>(node) || dynamic_cast<cmDistortedInstanceNode*>(node)) {
-        if (dynamic_cast<cmGroupNode*>(node) && ShowMessageId(TextAskToBakeForDistortion, StyleAskOkCancel) != AnswerOk)
+    if (IsComposite(node) || dynamic_cast<cmDistortedInstanceNode*>(node)) {
+        if (IsComposite(node) && ShowMessageId(TextAskToBakeForDistortion, StyleAskOkCancel) != AnswerOk)
             return false;
         node = CreateBakedCopyOfComponent(id, false, withUndo, true);
         if (!node)

@@ -61,6 +61,36 @@ void Refresh(KorvaneModelManager* manager)
         job->Invalidate2dView(false);
 }
 
+// Off the drawing and unlinked, without its picture; an empty hold when it is not a component
+// preview.
+umHeldPreview Hold(std::unique_ptr<kcCadObject> object)
+{
+    umHeldPreview held;
+    kcComponentPreview* preview = kcIsComponentPreview(object.get()) ? kcGetComponentPreview(object.get()) : nullptr;
+    if (!preview)
+        return held;
+    held.componentId = preview->GetComponentId();
+    preview->ClearComponentId();
+    preview->ReleasePicture();
+    held.object = std::move(object);
+    return held;
+}
+
+// Back on its layer, linked to its component and showing it as it stands now.
+bool PutBack(umHeldPreview& held)
+{
+    kcComponentPreview* preview = kcGetComponentPreview(held.object.get());
+    if (!preview || !PutOnLayer(held.object.get()))
+        return false;
+    kcCadObject* object = held.object.release();
+    preview->SetComponentId(held.componentId);
+    preview->UpdatePicture();
+    object->OnRestored();
+    if (cmObjectNode* node = preview->GetComponent())
+        node->SetPreviewId(object->GetId());
+    return true;
+}
+
 } // namespace
 
 // -- Creation.
@@ -170,61 +200,71 @@ void umComponentDelete::Redo(KorvaneCadDoc*)
     Refresh(manager);
 }
 
-// -- Grouping.
+// -- Grouping and ungrouping.
 
-umComponentGroupState::umComponentGroupState(int nameId, const GUID& previewId, const GUID& groupId,
-                                             std::unique_ptr<kcCadObjectList> previews, std::vector<GUID> oldChildIds)
-    : umUndoRedoState(nameId), m_previewId(previewId), m_groupId(groupId), m_previews(std::move(previews)),
-      m_oldChildIds(std::move(oldChildIds))
+void umGroupSwap::HoldMemberPreviews(std::unique_ptr<kcCadObjectList> previews)
 {
-    if (m_previews)
-        m_previews->SetOwnsObjects(true);
+    if (!previews)
+        return;
+    previews->SetOwnsObjects(false);
+    while (!previews->IsEmpty()) {
+        std::unique_ptr<kcCadObject> object(previews->RemoveHead());
+        m_memberPreviewIds.push_back(object->GetId());
+        umHeldPreview held = Hold(std::move(object));
+        if (held.object)
+            m_memberPreviews.push_back(std::move(held));
+    }
 }
 
-umComponentGroupState::~umComponentGroupState() = default;
+void umGroupSwap::HoldGroup(std::unique_ptr<cmGroupNode> group, std::unique_ptr<kcCadObject> preview,
+                            const GUID& afterId, std::vector<GUID> childIds, std::vector<GUID> memberPreviewIds)
+{
+    m_group = std::move(group);
+    m_groupPreview = Hold(std::move(preview));
+    // The caller unlinked the group's preview already.
+    m_groupPreview.componentId = m_groupId;
+    m_afterId = afterId;
+    m_childIds = std::move(childIds);
+    m_memberPreviewIds = std::move(memberPreviewIds);
+}
 
-void umComponentGroupState::Undo(KorvaneCadDoc*)
+bool umGroupSwap::Dissolve()
 {
     KorvaneModelManager* manager = Manager();
-    if (!manager || !manager->UnGroupForUndo(m_groupId))
-        return;
-    m_groupPreview = TakeFromLayers(m_previewId);
-    if (kcComponentPreview* preview = kcGetComponentPreview(m_groupPreview.get()))
-        preview->ClearComponentId();
-    if (m_previews) {
-        while (!m_previews->IsEmpty()) {
-            kcCadObject* object = m_previews->RemoveHead();
-            if (!PutOnLayer(object))
-                delete object;
-        }
+    std::vector<GUID> childIds;
+    if (!manager || m_group || !dynamic_cast<cmGroupNode*>(manager->FindNodeById(m_groupId)) ||
+        !manager->GetPrevSiblingId(m_groupId, m_afterId) || !manager->GetChildIds(childIds, m_groupId))
+        return false;
+    m_childIds = std::move(childIds);
+    m_group.reset(static_cast<cmGroupNode*>(manager->RemoveNode(m_groupId).release()));
+    std::vector<std::unique_ptr<cmObjectNode>> children = m_group->TakeAllChildren();
+    // From the last, so that each goes in right after the group's predecessor.
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        cmObjectNode* node = it->get();
+        node->SetParent(nullptr);
+        manager->InsertNodeAfter(std::move(*it), m_afterId);
+        node->Transform(m_group->GetLocalToWorld(), true);
+        node->SetZScale(node->GetZScale() * m_group->GetZScale());
     }
-    manager->ReorderChildren(m_oldChildIds, GUID::Null());
-    Refresh(manager);
+    m_groupPreview = Hold(TakeFromLayers(m_groupPreviewId));
+    for (umHeldPreview& held : m_memberPreviews)
+        PutBack(held);
+    m_memberPreviews.clear();
+    return true;
 }
 
-// -- Ungrouping.
-
-umComponentUnGroupState::umComponentUnGroupState(int nameId, std::unique_ptr<kcCadObject> groupPreview,
-                                                 std::vector<GUID> newPreviewIds, std::unique_ptr<cmGroupNode> group,
-                                                 const GUID& afterId, std::vector<GUID> childIds)
-    : umUndoRedoState(nameId), m_groupPreview(std::move(groupPreview)), m_newPreviewIds(std::move(newPreviewIds)),
-      m_group(std::move(group)), m_afterId(afterId), m_childIds(std::move(childIds))
-{
-}
-
-umComponentUnGroupState::~umComponentUnGroupState() = default;
-
-void umComponentUnGroupState::Undo(KorvaneCadDoc*)
+bool umGroupSwap::Gather()
 {
     KorvaneModelManager* manager = Manager();
-    if (!manager || !m_group)
-        return;
-    for (const GUID& id : m_newPreviewIds) {
-        std::unique_ptr<kcCadObject> object = TakeFromLayers(id);
-        // Unlinked, so that dropping the object leaves the child alone.
-        if (kcComponentPreview* preview = kcGetComponentPreview(object.get()))
-            preview->ClearComponentId();
-    }
+    kcCadLayerManager* layers = Layers();
+    if (!manager || !m_group || !layers)
+        return false;
+    for (const GUID& id : m_memberPreviewIds)
+        if (!kcIsComponentPreview(layers->FindObjectById(id)))
+            return false;
+    for (const GUID& id : m_memberPreviewIds)
+        m_memberPreviews.push_back(Hold(TakeFromLayers(id)));
+
     const geMatrix3 back = m_group->GetLocalToWorld().inverse();
     const float zScale = m_group->GetZScale();
     for (const GUID& id : m_childIds) {
@@ -239,12 +279,57 @@ void umComponentUnGroupState::Undo(KorvaneCadDoc*)
     }
     cmGroupNode* group = m_group.get();
     group->SetParent(nullptr);
+    group->SetPreviewId(m_groupPreviewId);
     manager->InsertNodeAfter(std::move(m_group), m_afterId);
-    if (kcComponentPreview* preview = kcGetComponentPreview(m_groupPreview.get()))
-        preview->SetComponentId(group->GetId());
-    if (PutOnLayer(m_groupPreview.get()))
-        m_groupPreview.release();
+    PutBack(m_groupPreview);
+    return true;
+}
+
+umComponentGroupState::umComponentGroupState(int nameId, const GUID& previewId, const GUID& groupId,
+                                             std::unique_ptr<kcCadObjectList> previews, std::vector<GUID> oldChildIds)
+    : umUndoRedoState(nameId), m_swap(groupId, previewId), m_oldChildIds(std::move(oldChildIds))
+{
+    m_swap.HoldMemberPreviews(std::move(previews));
+}
+
+umComponentGroupState::~umComponentGroupState() = default;
+
+void umComponentGroupState::Undo(KorvaneCadDoc*)
+{
+    if (!m_swap.Dissolve())
+        return;
+    KorvaneModelManager* manager = Manager();
+    manager->ReorderChildren(m_oldChildIds, GUID::Null());
     Refresh(manager);
+}
+
+void umComponentGroupState::Redo(KorvaneCadDoc*)
+{
+    if (m_swap.Gather())
+        Refresh(Manager());
+}
+
+umComponentUnGroupState::umComponentUnGroupState(int nameId, std::unique_ptr<kcCadObject> groupPreview,
+                                                 std::vector<GUID> newPreviewIds, std::unique_ptr<cmGroupNode> group,
+                                                 const GUID& afterId, std::vector<GUID> childIds)
+    : umUndoRedoState(nameId),
+      m_swap(group ? group->GetId() : GUID::Null(), groupPreview ? groupPreview->GetId() : GUID::Null())
+{
+    m_swap.HoldGroup(std::move(group), std::move(groupPreview), afterId, std::move(childIds), std::move(newPreviewIds));
+}
+
+umComponentUnGroupState::~umComponentUnGroupState() = default;
+
+void umComponentUnGroupState::Undo(KorvaneCadDoc*)
+{
+    if (m_swap.Gather())
+        Refresh(Manager());
+}
+
+void umComponentUnGroupState::Redo(KorvaneCadDoc*)
+{
+    if (m_swap.Dissolve())
+        Refresh(Manager());
 }
 
 // -- Distortion.

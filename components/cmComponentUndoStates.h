@@ -69,25 +69,66 @@ private:
     std::vector<Entry> m_entries;
 };
 
-// Components grouped: undo ungroups, drops the group's preview, gives the old previews back and
-// restores the root's order.
+// A preview a group or ungroup record holds while it is out of the drawing: unlinked, so that
+// dropping the record leaves its component alone, and put back linked to that component.
+struct umHeldPreview {
+    std::unique_ptr<kcCadObject> object;
+    GUID componentId;
+};
+
+// What the group and ungroup records share: a top-level group node and the previews of its
+// members; while grouped the group and its preview are in the job and the members' previews are
+// held, while dissolved the other way round. The group node itself is kept, so that its GUID,
+// name and properties come back on every step.
+class umGroupSwap {
+public:
+    umGroupSwap(const GUID& groupId, const GUID& groupPreviewId) : m_groupId(groupId), m_groupPreviewId(groupPreviewId)
+    {
+    }
+    // Grouped: the members' previews, linked to their components, taken out by the caller.
+    void HoldMemberPreviews(std::unique_ptr<kcCadObjectList> previews);
+    // Dissolved: the group (empty) and its preview taken out by the caller, the group's place
+    // among the top-level components, its children in order and their previews' GUIDs.
+    void HoldGroup(std::unique_ptr<cmGroupNode> group, std::unique_ptr<kcCadObject> preview, const GUID& afterId,
+                   std::vector<GUID> childIds, std::vector<GUID> memberPreviewIds);
+    // The group leaves the tree, its children take its place with its placement and Z scale,
+    // and their previews come back. False, with nothing changed, unless the group is in the
+    // tree at the top level.
+    bool Dissolve();
+    // The reverse of Dissolve. False, with nothing changed, unless the group is held and every
+    // member preview is in the drawing.
+    bool Gather();
+
+private:
+    GUID m_groupId;
+    GUID m_groupPreviewId;
+    std::unique_ptr<cmGroupNode> m_group; // held while dissolved
+    umHeldPreview m_groupPreview;         // held while dissolved
+    GUID m_afterId;
+    std::vector<GUID> m_childIds;
+    std::vector<GUID> m_memberPreviewIds;
+    std::vector<umHeldPreview> m_memberPreviews; // held while grouped
+};
+
+// Components grouped: undo dissolves the group into the components in their old order with
+// their previews; redo gathers them into the same group node again, in its place.
 class umComponentGroupState : public umUndoRedoState {
 public:
+    // previews: the members' previews the caller took out of the drawing, linked to their
+    // components; oldChildIds: the root's order before grouping.
     umComponentGroupState(int nameId, const GUID& previewId, const GUID& groupId,
                           std::unique_ptr<kcCadObjectList> previews, std::vector<GUID> oldChildIds);
     ~umComponentGroupState() override;
     void Undo(KorvaneCadDoc* document) override;
+    void Redo(KorvaneCadDoc* document) override;
 
 private:
-    GUID m_previewId;
-    GUID m_groupId;
-    std::unique_ptr<kcCadObjectList> m_previews;
-    std::unique_ptr<kcCadObject> m_groupPreview;
+    umGroupSwap m_swap;
     std::vector<GUID> m_oldChildIds;
 };
 
-// A group dissolved: undo gathers the children into the group again in its old place, drops
-// their new previews and gives the group its preview back.
+// A group dissolved: undo gathers the children into the group again in its old place with its
+// preview; redo dissolves it again and gives the children the previews they had.
 class umComponentUnGroupState : public umUndoRedoState {
 public:
     // childIds: the group's children in their order, hidden ones (without preview) included.
@@ -95,13 +136,10 @@ public:
                             std::unique_ptr<cmGroupNode> group, const GUID& afterId, std::vector<GUID> childIds);
     ~umComponentUnGroupState() override;
     void Undo(KorvaneCadDoc* document) override;
+    void Redo(KorvaneCadDoc* document) override;
 
 private:
-    std::unique_ptr<kcCadObject> m_groupPreview;
-    std::vector<GUID> m_newPreviewIds;
-    std::unique_ptr<cmGroupNode> m_group;
-    GUID m_afterId;
-    std::vector<GUID> m_childIds;
+    umGroupSwap m_swap;
 };
 
 // A component distorted into a new distorted instance: undo takes the new node and its

@@ -363,7 +363,10 @@ void cmObjectNode::Serialize(Archive& ar)
     if (ar.LastReadWasNew()) {
         cmTreeReadScope* scope = t_treeReadScope;
         if (scope && !scope->m_group) {
+            // The root's copy has no parent of its own; a link read for it could name a group
+            // that a refused read deletes before this one goes.
             scope->m_group.reset(static_cast<cmGroupNode*>(parent));
+            scope->m_group->SetParent(nullptr);
         } else {
             // Trees are written from the root, so a parent is always met before its children. A
             // node stored on its own with its parent still attached brings that parent along,

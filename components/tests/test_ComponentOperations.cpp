@@ -14,10 +14,13 @@
 #include "components/cmDistortedInstanceNode.h"
 #include "components/cmInstanceNode.h"
 #include "components/cmModelNode.h"
+#include "components/cmTextureNode.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/utMonoBitmap.h"
 #include "foundation/text/utStringTable.h"
+
+#include <functional>
 
 namespace {
 
@@ -69,6 +72,34 @@ protected:
     kcCadObject* PreviewOf(const cmObjectNode* node) const
     {
         return drawing.layers.FindObjectById(node->GetPreviewId());
+    }
+    // The tree as an undo step must give it back: every node (members indented) with its GUID
+    // and name, a top-level one with its preview GUID, and whether a preview in the drawing shows
+    // it; then the number of objects in the drawing. (A member's preview GUID names an object
+    // out of the drawing and may be stale.)
+    std::vector<std::string> Shot() const
+    {
+        std::vector<std::string> lines;
+        std::function<void(const cmGroupNode&, const std::string&)> walk = [&](const cmGroupNode& group,
+                                                                               const std::string& indent) {
+            for (size_t i = 1; i <= group.GetCount(); ++i) {
+                const cmObjectNode* node = group.GetAt(i);
+                kcCadObject* object = PreviewOf(node);
+                kcComponentPreview* preview = kcGetComponentPreview(object);
+                const bool shows = preview && preview->GetComponentId() == node->GetId();
+                std::string line = indent;
+                line.append(node->GetName()).append(" ").append(node->GetId().ToString());
+                if (indent.empty())
+                    line.append(" ").append(node->GetPreviewId().ToString());
+                line.append(shows ? " shown" : " unshown");
+                lines.push_back(line);
+                if (const auto* inner = dynamic_cast<const cmGroupNode*>(node))
+                    walk(*inner, indent + "  ");
+            }
+        };
+        walk(manager.GetRoot(), "");
+        lines.push_back(std::to_string(drawing.layers.GetObjectCount()) + " objects");
+        return lines;
     }
 
     Drawing drawing;
@@ -297,6 +328,95 @@ TEST_F(OperationsTest, UngroupingPutsChildrenInTheGroupsPlaceWithItsPlacement)
         EXPECT_FLOAT_EQ(b->GetZScale(), 2.0f);
         EXPECT_FALSE(PreviewOf(a));
     }
+}
+
+TEST_F(OperationsTest, GroupUndoAndRedoRepeatTreeNamesOrderAndPreviews)
+{
+    Add("X");
+    cmObjectNode* a = Add("A");
+    cmObjectNode* b = Add("B");
+    Add("Y");
+    drawing.AddToSelection(PreviewOf(b));
+    drawing.AddToSelection(PreviewOf(a));
+    const std::vector<std::string> before = Shot();
+    // Not keeping the place puts the group at the tail, so redo must not take the first
+    // member's place.
+    cmGroupNode* group = manager.GroupSelectedComponents(KorvaneModelManager::TextGroupSuffix, false);
+    ASSERT_TRUE(group);
+    drawing.selection.Clear();
+    const std::vector<std::string> grouped = Shot();
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"X", "Y", "A grouped"}));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        drawing.UndoAll();
+        EXPECT_EQ(Shot(), before);
+        drawing.RedoAll();
+        EXPECT_EQ(Shot(), grouped);
+    }
+}
+
+TEST_F(OperationsTest, UngroupUndoAndRedoRepeatTreePlacementAndPreviews)
+{
+    Add("X");
+    cmObjectNode* a = Add("A");
+    cmObjectNode* b = Add("B");
+    cmObjectNode* c = Add("C");
+    Add("Y");
+    for (cmObjectNode* member : {a, b, c})
+        drawing.AddToSelection(PreviewOf(member));
+    cmGroupNode* group = manager.GroupSelectedComponents(KorvaneModelManager::TextGroupSuffix, true);
+    ASSERT_TRUE(group);
+    drawing.undo.clear();
+    drawing.selection.Clear();
+    c->SetVisible(false);
+    group->Transform(geMatrix3::translation(gePoint2(5, 0)), false);
+    group->SetZScale(3.0f);
+    const std::vector<std::string> before = Shot();
+    drawing.AddToSelection(PreviewOf(group));
+    ASSERT_TRUE(manager.UnGroupSelectedComponents());
+    const std::vector<std::string> ungrouped = Shot();
+    auto leftOfA = [&] {
+        geBox2 bounds;
+        geMatrix3 ancestors = geMatrix3::identity();
+        return a->GetRealWorldBounds(bounds, ancestors) ? bounds.min.x : -1.0;
+    };
+    ASSERT_NEAR(leftOfA(), 17.0, 1e-9);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        drawing.UndoAll();
+        EXPECT_EQ(Shot(), before);
+        EXPECT_FLOAT_EQ(b->GetZScale(), 1.0f);
+        drawing.RedoAll();
+        EXPECT_EQ(Shot(), ungrouped);
+        EXPECT_EQ(TopNames(), (std::vector<std::string>{"X", "A", "B", "C", "Y"}));
+        EXPECT_NEAR(leftOfA(), 17.0, 1e-9);
+        EXPECT_FLOAT_EQ(b->GetZScale(), 3.0f);
+    }
+}
+
+// The records hold previews out of the drawing; dropping the history must not take their
+// components with them.
+TEST_F(OperationsTest, DroppingGroupRecordsLeavesTheirComponents)
+{
+    cmObjectNode* a = Add("A");
+    cmObjectNode* b = Add("B");
+    drawing.AddToSelection(PreviewOf(a));
+    drawing.AddToSelection(PreviewOf(b));
+    cmGroupNode* group = manager.GroupSelectedComponents(KorvaneModelManager::TextGroupSuffix, true);
+    ASSERT_TRUE(group);
+    drawing.undo.clear();
+    EXPECT_EQ(manager.FindNodeById(a->GetId()), a);
+    EXPECT_EQ(group->GetCount(), 2u);
+
+    drawing.selection.Clear();
+    drawing.AddToSelection(PreviewOf(group));
+    ASSERT_TRUE(manager.UnGroupSelectedComponents());
+    drawing.UndoAll(); // the children's previews are held now
+    drawing.undo.clear();
+    EXPECT_EQ(manager.FindNodeById(b->GetId()), b);
+    EXPECT_EQ(TopNames(), std::vector<std::string>{"A grouped"});
 }
 
 TEST_F(OperationsTest, DeletingWithUndoKeepsTheNodesForUndo)
@@ -530,4 +650,50 @@ TEST_F(OperationsTest, DistortingAGroupAsksAndCancelLeavesEverything)
     EXPECT_EQ(testsupport::Messages().Boxes().size(), 1u);
     EXPECT_EQ(TopNames(), std::vector<std::string>{"A grouped"});
     EXPECT_TRUE(drawing.undo.empty());
+}
+
+// A texture node has no grid to edit or distort: both ask to bake it first, Cancel changes
+// nothing and OK puts a plain component with its heights in its place.
+TEST_F(OperationsTest, TextureNodesAreBakedBeforeEditingOrDistorting)
+{
+    for (bool distort : {false, true}) {
+        SCOPED_TRACE(distort);
+        manager.DeleteAll();
+        drawing.undo.clear();
+        testsupport::Messages().Clear();
+        auto made = std::make_unique<cmTextureNode>(gridtest::MakeGrid(4, 4, std::vector<float>(16, 1.5f)),
+                                                    geBox2({12, 22}, {18, 28}), cmCombineMode::Add, "T");
+        made->SetReferencePoints({0, 0}, {0, 10}, {10, 0});
+        auto tiler = std::make_unique<cmTextureTiler>(made.get());
+        ASSERT_TRUE(tiler->BuildTiledGrid());
+        made->SetMapper(std::move(tiler));
+        cmObjectNode* texture = made.get();
+        ASSERT_TRUE(manager.AddNode(std::move(made), true, GUID::Null()));
+        manager.UpdateBounds();
+        ASSERT_TRUE(manager.CreatePreviewObject(texture, &drawing, GUID::Null()));
+        const GUID id = texture->GetId();
+        auto run = [&] {
+            return distort ? manager.DistortComponent(id, GUID::Null(), GUID::Null(), GUID::Null(), true, false,
+                                                      nullptr, nullptr, true)
+                           : manager.GetEditableComponent(id, false) != nullptr;
+        };
+
+        testsupport::Messages().QueueAnswer(2); // Cancel
+        EXPECT_FALSE(run());
+        EXPECT_EQ(testsupport::Messages().Boxes().size(), 1u);
+        EXPECT_EQ(manager.FindNodeById(id), texture);
+        EXPECT_TRUE(drawing.undo.empty());
+
+        testsupport::Messages().QueueAnswer(1);
+        ASSERT_TRUE(run());
+        EXPECT_FALSE(manager.FindNodeById(id));
+        ASSERT_EQ(manager.GetRoot().GetCount(), 1u);
+        const cmObjectNode* top = manager.GetRoot().GetHead();
+        EXPECT_EQ(dynamic_cast<const cmDistortedInstanceNode*>(top) != nullptr, distort);
+        auto* instance = dynamic_cast<const cmInstanceNode*>(top);
+        ASSERT_TRUE(instance);
+        const cmObjectNode* master = instance->GetMaster();
+        ASSERT_TRUE(master && master->GetMeshModel());
+        EXPECT_NEAR(master->GetMeshModel()->GetInterpolated(15, 25), 1.5, 1e-4);
+    }
 }

@@ -1,7 +1,10 @@
 // The model manager's record in the job and the clipboard copy form.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -12,7 +15,10 @@
 #include "components/cmModelNode.h"
 #include "components/cmTextureNode.h"
 #include "components/rlfDrawableRelief.h"
+#include "foundation/files/utSSFile.h"
 #include "platform/Archive.h"
+#include "platform/CompoundFile.h"
+#include "platform/System.h"
 
 namespace {
 
@@ -115,6 +121,46 @@ TEST_F(ManagerArchive, RecordKeepsTreeReliefsAndFields)
     EXPECT_EQ(read.GetCompositeRelief() != nullptr, manager.GetCompositeRelief() != nullptr);
 }
 
+// The job keeps the manager as one stored object in the stream "ObjectData" of the storage
+// "ModelObjects"; reading makes a fresh manager from the stored class.
+TEST_F(ManagerArchive, JobStreamHoldsTheManagerAsOneObject)
+{
+    constexpr unsigned create = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+    constexpr unsigned write = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+    constexpr unsigned read = STGM_READ | STGM_SHARE_EXCLUSIVE;
+    const Components ids = Fill(manager);
+    manager.SetModelZBase(0.75);
+    const std::filesystem::path folder = System::MakeTemporaryFolder("calvora-manager-stream-");
+    const std::string path = (folder / "job.kjb3d").string();
+    {
+        utSSFile file;
+        ASSERT_TRUE(file.Create(path, create));
+        ASSERT_TRUE(file.CreateStorage("ModelObjects", true, write));
+        CompoundStreamFile stream;
+        ASSERT_TRUE(file.CreateStream("ObjectData", stream, write));
+        Archive ar(stream, Archive::Store);
+        ar.WriteObject(&manager);
+        ASSERT_TRUE(stream.Close());
+        file.Close();
+    }
+    utSSFile file;
+    ASSERT_TRUE(file.Open(path, read));
+    ASSERT_TRUE(file.OpenStorage("ModelObjects", read));
+    CompoundStreamFile stream;
+    ASSERT_TRUE(file.OpenStream("ObjectData", stream, read));
+    Archive ar(stream, Archive::Load);
+    std::unique_ptr<KorvaneModelManager> back(ar.ReadObjectAs<KorvaneModelManager>());
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back->FindNodeById(ids.instanceId), nullptr);
+    EXPECT_NE(back->FindNodeById(ids.textureId), nullptr);
+    EXPECT_EQ(back->GetMasterUseCount(ids.masterId), 1);
+    EXPECT_EQ(back->GetModelZBase(), 0.75);
+    uint8_t extra = 0;
+    EXPECT_EQ(stream.Read(&extra, 1), 0u) << "the record ends where the stream does";
+    file.Close();
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(ManagerArchive, OlderVersionsAndANewerOne)
 {
     const KorvaneModelManager empty;
@@ -155,9 +201,35 @@ TEST_F(ManagerArchive, OlderVersionsAndANewerOne)
                  }));
         EXPECT_EQ(read.GetMasterUseCount(id), 3);
     }
+    {
+        // Version 4 adds the Z base alone.
+        KorvaneModelManager read;
+        read.SetTextureFileName("x.png");
+        ReadInto(read, record(4, [](Archive& ar) { ar << -2.5; }));
+        EXPECT_EQ(read.GetModelZBase(), -2.5);
+        EXPECT_EQ(read.GetTextureFileName(), "x.png");
+        EXPECT_EQ(read.GetDefaultColour(), 0x14C8C8u);
+    }
     KorvaneModelManager read;
     EXPECT_EQ(ErrorOf([&] { ReadInto(read, record(6, [](Archive&) {})); }),
               "KorvaneModelManager::Serialize - wrong version");
+}
+
+// Inputs the fuzz target found, as it feeds them: a first byte choosing the reader (0: the
+// manager's record), then the record.
+TEST_F(ManagerArchive, DamagedRecordsFoundByFuzzingFailCleanly)
+{
+    for (const char* name : {"parent-of-the-roots-copy.bin"}) {
+        SCOPED_TRACE(name);
+        std::ifstream file(std::string(CALVORA_TESTDATA) + "/fuzz/modelmanager/" + name, std::ios::binary);
+        ASSERT_TRUE(file);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_EQ(bytes[0], 0);
+        bytes.erase(bytes.begin());
+        KorvaneModelManager read;
+        EXPECT_NE(ErrorOf([&] { ReadInto(read, bytes); }), "");
+    }
 }
 
 namespace {
@@ -255,6 +327,46 @@ TEST_F(ManagerArchive, TexturesAloneNeedNoMasterAndMetricDataScalesIntoAnInchJob
     manager.ReadComponentDataFromArchive(ar2, {}, false, unscaled, masters);
     ASSERT_EQ(unscaled.size(), 1u);
     EXPECT_NEAR(unscaled[0]->GetWorldBounds().width(), width, 1e-9);
+}
+
+TEST_F(ManagerArchive, PastedComponentsScaleBetweenMillimetreAndInchJobs)
+{
+    const Components ids = Fill(manager);
+    const double width = manager.FindNodeById(ids.instanceId)->GetWorldBounds().width();
+    ASSERT_GT(width, 0.0);
+    struct Case {
+        const char* name;
+        bool copiedMetric, pastedMetric, versionOne;
+        double factor;
+    } cases[] = {{"mm into mm", true, true, false, 1.0},
+                 {"inch into mm", false, true, false, 25.4},
+                 {"mm into inch", true, false, false, 1 / 25.4},
+                 {"inch into inch", false, false, false, 1.0},
+                 // The first form kept no units: its lengths are taken as the job's.
+                 {"first form, inch job", true, false, true, 1.0}};
+    const auto copied = PreviewsOf({ids.instanceId});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes;
+        {
+            testsupport::ScopedUnits units(c.copiedMetric);
+            bytes = Write([&](Archive& ar) { manager.WriteComponentDataToArchive(ar, Objects(copied)); });
+        }
+        if (c.versionOne) {
+            ASSERT_GE(bytes.size(), 5u);
+            bytes.erase(bytes.begin() + 4); // the units byte
+            bytes[0] = 1;
+        }
+        testsupport::ScopedUnits units(c.pastedMetric);
+        const auto pasted = PreviewsOf({ids.instanceId});
+        std::vector<cmObjectNode*> nodes, masters;
+        MemoryArchiveStream stream(bytes);
+        Archive ar(stream, Archive::Load);
+        manager.ReadComponentDataFromArchive(ar, Objects(pasted), false, nodes, masters);
+        ASSERT_EQ(nodes.size(), 1u);
+        EXPECT_NEAR(nodes[0]->GetWorldBounds().width(), width * c.factor, 1e-9);
+        EXPECT_EQ(pasted[0]->GetComponentId(), nodes[0]->GetId());
+    }
 }
 
 TEST_F(ManagerArchive, CopyFormErrorsAndEmptyCopies)

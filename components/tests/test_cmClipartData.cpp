@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "cad/IKorvaneCadDocument.h"
+#include "cad/kcCadLayerManager.h"
 #include "components/cmClipartData.h"
 #include "components/cmDistortedInstanceNode.h"
 #include "components/cmGroupNode.h"
@@ -17,6 +19,7 @@
 #include "components/cmModelNode.h"
 #include "components/cmModelTree.h"
 #include "components/tests/GridFixtures.h"
+#include "components/tests/JobFixtures.h"
 #include "components/tests/ModelFixtures.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/tagged/tfInstanceRecords.h"
@@ -247,6 +250,59 @@ TEST(cmClipartFile, DistortedInstanceKeepsItsEnvelopeCellSizeAndTransform)
     ASSERT_NE(distorted->GetDistorter(), nullptr);
     EXPECT_FALSE(distorted->GetDistorter()->DiffersFrom(node->GetDistorter()));
     EXPECT_EQ(back->GetMasterModels()[0].useCount, 1);
+}
+
+// A read package has no tree to find the master through, so a distorted instance gets its grid
+// when the job takes it in.
+class ClipartImport : public jobtest::JobTest {
+protected:
+    struct Drawing : IKorvaneCadDocument {
+        kcCadLayerManager* GetLayerManager() override { return &layers; }
+        kcCadLayerManager layers;
+    };
+    void SetUp() override
+    {
+        JobTest::SetUp();
+        SetActiveCadDocument(&drawing);
+    }
+    void TearDown() override
+    {
+        SetActiveCadDocument(nullptr);
+        JobTest::TearDown();
+    }
+    Drawing drawing;
+};
+
+TEST_F(ClipartImport, DistortedInstanceRendersItsMasterOnceInTheJob)
+{
+    ScopedUnits units(true);
+    cmModelTree source;
+    const GUID masterId = AddMaster(source, 2.0f, 10, 5);
+    std::unique_ptr<cmDistortedInstanceNode> made =
+        cmDistortedInstanceNode::CreateFrom(AddInstance(source, masterId), 0.25);
+    cmDistortedInstanceNode* original = made.get();
+    ASSERT_TRUE(source.AddNode(std::move(made), true, GUID::Null()));
+    ASSERT_NE(original->GetDistortedGrid(), nullptr);
+
+    cmClipartFile file;
+    ASSERT_TRUE(file.SetClipartData(cmClipartData(original, nullptr, nullptr, true), u"Calvora"));
+    std::unique_ptr<cmClipartData> package = Rewritten(file)->CreateClipartData();
+    ASSERT_NE(package, nullptr);
+    auto* read = dynamic_cast<cmDistortedInstanceNode*>(package->GetTopNode());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetDistortedGrid(), nullptr);
+
+    ASSERT_EQ(manager.AddComponentFromClipart(package.get(), "", cmCombineMode::Add, true, "", nullptr, false), read);
+    const cmMeshModel* grid = read->GetDistortedGrid();
+    ASSERT_NE(grid, nullptr);
+    const cmMeshModel* expected = original->GetDistortedGrid();
+    EXPECT_EQ(grid->GetColumns(), expected->GetColumns());
+    EXPECT_EQ(grid->GetRows(), expected->GetRows());
+    geBox2 box;
+    expected->GetBounds(box);
+    const gePoint2 centre((box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2);
+    EXPECT_FLOAT_EQ(grid->GetInterpolated(centre.x, centre.y), expected->GetInterpolated(centre.x, centre.y));
+    EXPECT_NEAR(grid->GetInterpolated(centre.x, centre.y), 2.0f, 1e-4);
 }
 
 TEST(cmClipartFile, LengthsArriveInTheJobsUnits)

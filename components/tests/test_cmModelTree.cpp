@@ -348,6 +348,33 @@ TEST(cmModelTree, ReadBackEveryTopLevelChildHangsFromTheRoot)
     EXPECT_THROW(Read(refused, newer), SerializeError);
 }
 
+// A damaged tree whose first child names a parent group that names yet another group as its own:
+// the read is refused, and the group kept aside for the root must not walk up to the one the
+// refusal deleted when it goes with its members.
+TEST(cmModelTree, AParentGroupOfTheRootsCopyDoesNotOutliveTheRefusedRead)
+{
+    cmModelTree tree;
+    cmInstanceNode* first = AddInstance(tree, GUID::Create());
+    cmGroupNode copy("copy"), outer("outer");
+    copy.SetParent(&outer);
+    outer.SetParent(&copy);
+    // An instance with a master walks up to its tree when it is deleted.
+    ASSERT_TRUE(outer.AddChild(std::make_unique<cmInstanceNode>(GUID::Create(), nullptr, nullptr)));
+    first->SetParent(&copy);
+    const std::vector<uint8_t> bytes = Write(tree);
+    first->SetParent(&tree.GetRoot());
+    copy.SetParent(nullptr);
+    outer.SetParent(nullptr);
+
+    cmModelTree read;
+    try {
+        Read(read, bytes);
+        FAIL() << "read without error";
+    } catch (const SerializeError& e) {
+        EXPECT_STREQ(e.what(), "cmObjectNode::Serialize - the parent group is not in the archive");
+    }
+}
+
 TEST(cmModelTree, HeightRangeInABoxReachesZero)
 {
     for (float height : {4.0f, -4.0f}) {
