@@ -132,12 +132,7 @@ float cmActiveComponentNode::GetLocalHeight(const gePoint2& point, float height,
         return height;
     float z = GetZOffset();
     ApplyTiltAndFade(point, value, z);
-    uint32_t own = cmNoColour;
-    if (m_colourMode == 1)
-        own = m_colour;
-    else if (m_colourMode == 0 && colour)
-        own = *colour;
-    return Combine(height, value, m_combineMode, m_zScale, z, own, colour);
+    return Combine(height, value, m_combineMode, m_zScale, z, ChooseColour(cmNoColour, colour), colour);
 }
 
 bool cmActiveComponentNode::RenderNodeInto(cmObjectNode* node, cmMeshModel* grid, utProgressBar* progress)

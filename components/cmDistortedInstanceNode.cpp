@@ -197,12 +197,7 @@ float cmDistortedInstanceNode::GetHeight(const gePoint2& point, float height, ui
     float z = m_xyScale * m_zOffset;
     if (value != NoHeight && (m_useTilt || m_useFade))
         ApplyTiltAndFade(m_worldToLocal * point, value, z);
-    uint32_t own = cmNoColour;
-    if (m_colourMode == 0)
-        own = colour ? *colour : cmNoColour;
-    else if (m_colourMode == 1)
-        own = m_colour;
-    return Combine(height, value, m_combineMode, m_zScale, z, own, colour);
+    return Combine(height, value, m_combineMode, m_zScale, z, ChooseColour(cmNoColour, colour), colour);
 }
 
 void cmDistortedInstanceNode::Transform(const geMatrix3& m, bool notify)

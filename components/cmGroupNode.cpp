@@ -400,10 +400,7 @@ float cmGroupNode::GetLocalHeight(const gePoint2& point, float height, uint32_t*
         result *= m_xyScale;
         ApplyTiltAndFade(point, result, z);
     }
-    if (m_colourMode == 1)
-        childColour = m_colour;
-    else if (m_colourMode == 0 && colour)
-        childColour = *colour;
+    childColour = ChooseColour(childColour, colour);
     if (m_tree) {
         if (colour && childColour != cmNoColour)
             *colour = childColour;

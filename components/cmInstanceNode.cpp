@@ -151,12 +151,7 @@ float cmInstanceNode::GetLocalHeight(const gePoint2& point, float height, uint32
     float z = m_zOffset * m_xyScale;
     value = value * m_xyScale;
     ApplyTiltAndFade(point, value, z);
-    uint32_t own = masterColour;
-    if (m_colourMode == 1)
-        own = m_colour;
-    else if (m_colourMode == 0 && colour)
-        own = *colour;
-    return Combine(height, value, m_combineMode, m_zScale, z, own, colour);
+    return Combine(height, value, m_combineMode, m_zScale, z, ChooseColour(masterColour, colour), colour);
 }
 
 // -- The archive form.

@@ -119,6 +119,16 @@ public:
     // Fade then tilt at a local point: the fade factor multiplies height and effective Z offset,
     // the tilt adds. A height of 9999999 is left alone.
     void ApplyTiltAndFade(const gePoint2& local, float& height, float& zOffset) const;
+    // The colour a node gives its heights: its own in colour mode 1, the incoming one in mode 0
+    // when there is one, else fallback.
+    uint32_t ChooseColour(uint32_t fallback, const uint32_t* incoming) const
+    {
+        if (m_colourMode == 1)
+            return m_colour;
+        if (m_colourMode == 0 && incoming)
+            return *incoming;
+        return fallback;
+    }
 
     // The user-editable properties back to their defaults; id, name, parent, preview id and
     // parameters are kept.
