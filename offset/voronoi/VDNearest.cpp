@@ -35,6 +35,8 @@ void VDState::InitPointGrid()
     for (int i = 0; i < 3 && s < 1500; ++i)
         s *= 2;
     gridInserted = 0;
+    kdActive = false; // a restart's index is built again at its own switch
+    treePending.clear();
     if (s < 1500) {
         sampleSize = -1;
         SetupPointGrid(2.0 * pointCount);
@@ -335,7 +337,9 @@ int VDState::SwitchToPointTree(int, int s, double& d2)
     double ignored;
     for (int i = 0; i < count; ++i)
         TreeNearestPoint(list[i], ignored, true);
-    return TreeNearestPoint(gridSample[s], d2, false);
+    const int best = TreeNearestPoint(gridSample[s], d2, false);
+    BuildPointIndex();
+    return best;
 }
 
 void VDState::BuildTreeTop(double x0, double y0, double x1, double y1, std::vector<int>& list, int& count, int depth)
@@ -378,11 +382,277 @@ void VDState::BuildTreeTop(double x0, double y0, double x1, double y1, std::vect
 
 void VDState::FreePointTree()
 {
+    FreePointIndex();
     HeapFree();
     decltype(quadNodes)().swap(quadNodes);
     decltype(quadPoints)().swap(quadPoints);
     quadCount = 0;
     quadRoot = -1;
+}
+
+// ---------------------------------------------------------------------------- kd index
+
+namespace {
+
+// Squared distance from (x, y) to a closed box, 0 inside: never above the distance to a point in
+// the box, in floating point too, so pruning on it loses no point at the best distance.
+inline double CellDist2(const VDKdCell& c, double x, double y)
+{
+    const double dx = x < c.x0 ? c.x0 - x : (x > c.x1 ? x - c.x1 : 0.0);
+    const double dy = y < c.y0 ? c.y0 - y : (y > c.y1 ? y - c.y1 : 0.0);
+    return dx * dx + dy * dy;
+}
+
+// A node's part of the tree: its cell and its slots.
+struct KdPart {
+    VDKdCell cell;
+    int begin, end;
+};
+
+// The two halves of a node: the slots split at the middle, the cell at the split value.
+inline void SplitPart(const KdPart& part, double split, KdPart& low, KdPart& high)
+{
+    const int mid = part.begin + (part.end - part.begin) / 2;
+    low = high = part;
+    low.end = high.begin = mid;
+    if (part.cell.SplitsAlongX())
+        low.cell.x1 = high.cell.x0 = split;
+    else
+        low.cell.y1 = high.cell.y0 = split;
+}
+
+struct KdSearch {
+    const VDState& st;
+    double x, y;
+    double best = DBL_MAX;
+    int bestPoint = -1;
+    bool tie = false;
+
+    void Leaf(const KdPart& part)
+    {
+        for (int i = part.begin; i < part.end; ++i) {
+            const VDKdSlot& s = st.kdSlots[i];
+            if (!s.entered)
+                continue;
+            const double d = Dist2(x, y, s.x, s.y);
+            if (d < best) {
+                best = d;
+                bestPoint = s.point;
+                tie = false;
+            } else if (d == best) {
+                tie = true;
+            }
+        }
+    }
+
+    // Subtrees at exactly the best distance are searched too: a second point there is a tie.
+    void Subtree(int node, const KdPart& part)
+    {
+        if (node >= st.kdLeafFirst) {
+            Leaf(part);
+            return;
+        }
+        KdPart parts[2];
+        SplitPart(part, st.kdSplits[node], parts[0], parts[1]);
+        int a = 2 * node + 1;
+        double da = st.kdCounts[a] > 0 ? CellDist2(parts[0].cell, x, y) : DBL_MAX;
+        double db = st.kdCounts[a + 1] > 0 ? CellDist2(parts[1].cell, x, y) : DBL_MAX;
+        int first = 0;
+        if (db < da) {
+            std::swap(da, db);
+            first = 1;
+        }
+        if (da <= best && da < DBL_MAX)
+            Subtree(a + first, parts[first]);
+        if (db <= best && db < DBL_MAX)
+            Subtree(a + 1 - first, parts[1 - first]);
+    }
+};
+
+} // namespace
+
+// Built once the sample has gone into the quadtree: every input point gets its slot, those the
+// quadtree holds are entered.
+void VDState::BuildPointIndex()
+{
+    kdFirstPoint = 2;
+    kdLastPoint = pointCount - 3;
+    const int n = kdLastPoint - kdFirstPoint + 1;
+    kdActive = false;
+    treePending.clear();
+    if (n <= 0)
+        return;
+    kdDepth = 0;
+    while ((n >> kdDepth) > 8)
+        ++kdDepth;
+    kdLeafFirst = (1 << kdDepth) - 1;
+    const size_t nodeCount = (size_t)2 * kdLeafFirst + 1;
+    Grow(kdSlots, (size_t)n, 1);
+    Grow(kdLeafOf, (size_t)pointCount, 1);
+    Grow(kdSlotOf, (size_t)pointCount, 1);
+    kdSplits.assign((size_t)kdLeafFirst, 0.0);
+    kdCounts.assign(nodeCount, 0);
+    kdLeafBegin.assign((size_t)kdLeafFirst + 2, 0);
+    kdBox = VDKdCell{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (int i = 0; i < n; ++i) {
+        const VDInputPoint& q = points[kdFirstPoint + i];
+        kdSlots[i] = VDKdSlot{q.x, q.y, kdFirstPoint + i, 0};
+        kdBox.x0 = std::min(kdBox.x0, q.x), kdBox.x1 = std::max(kdBox.x1, q.x);
+        kdBox.y0 = std::min(kdBox.y0, q.y), kdBox.y1 = std::max(kdBox.y1, q.y);
+    }
+    // Median splits across the longer side of each cell; the slots of a subtree stay contiguous.
+    struct Item {
+        int node;
+        KdPart part;
+    };
+    std::vector<Item> stack{{0, {kdBox, 0, n}}};
+    while (!stack.empty()) {
+        const Item item = stack.back();
+        stack.pop_back();
+        const KdPart& part = item.part;
+        if (item.node >= kdLeafFirst) {
+            kdLeafBegin[item.node - kdLeafFirst] = part.begin;
+            for (int i = part.begin; i < part.end; ++i) {
+                kdLeafOf[kdSlots[i].point] = item.node;
+                kdSlotOf[kdSlots[i].point] = i;
+            }
+            continue;
+        }
+        const int mid = part.begin + (part.end - part.begin) / 2;
+        double split = part.cell.SplitsAlongX() ? part.cell.x0 : part.cell.y0;
+        if (mid < part.end) {
+            auto first = kdSlots.begin() + part.begin, middle = kdSlots.begin() + mid,
+                 last = kdSlots.begin() + part.end;
+            if (part.cell.SplitsAlongX()) {
+                std::nth_element(first, middle, last, [](const VDKdSlot& a, const VDKdSlot& b) { return a.x < b.x; });
+                split = middle->x;
+            } else {
+                std::nth_element(first, middle, last, [](const VDKdSlot& a, const VDKdSlot& b) { return a.y < b.y; });
+                split = middle->y;
+            }
+        }
+        kdSplits[item.node] = split;
+        Item low{2 * item.node + 1, {}}, high{2 * item.node + 2, {}};
+        SplitPart(part, split, low.part, high.part);
+        stack.push_back(high);
+        stack.push_back(low);
+    }
+    kdLeafBegin[kdLeafFirst + 1] = n;
+    kdActive = true;
+    for (int i = 0; i < quadCount; ++i)
+        IndexEnter(quadPoints[i]);
+}
+
+void VDState::FreePointIndex()
+{
+    kdActive = false;
+    decltype(kdSlots)().swap(kdSlots);
+    std::vector<double>().swap(kdSplits);
+    std::vector<int>().swap(kdCounts);
+    std::vector<int>().swap(kdLeafBegin);
+    decltype(kdLeafOf)().swap(kdLeafOf);
+    decltype(kdSlotOf)().swap(kdSlotOf);
+    std::vector<int>().swap(treePending);
+}
+
+void VDState::IndexEnter(int p)
+{
+    kdSlots[kdSlotOf[p]].entered = 1;
+    for (int node = kdLeafOf[p];; node = (node - 1) / 2) {
+        ++kdCounts[node];
+        if (node == 0)
+            break;
+    }
+}
+
+// Nearest entered point, from the point's own leaf outwards; `tie` tells whether another entered
+// point lies at exactly the same squared distance.
+int VDState::IndexNearestPoint(int p, double& d2, bool& tie) const
+{
+    KdSearch search{*this, points[p].x, points[p].y};
+    // The path down to the point's leaf, which its index spells out bit by bit.
+    KdPart path[32];
+    const int leaf = kdLeafOf[p];
+    path[0] = KdPart{kdBox, 0, kdLastPoint - kdFirstPoint + 1};
+    for (int level = 0, node = 0; level < kdDepth; ++level) {
+        KdPart low, high;
+        SplitPart(path[level], kdSplits[node], low, high);
+        const bool right = (((leaf + 1) >> (kdDepth - level - 1)) & 1) != 0;
+        path[level + 1] = right ? high : low;
+        node = 2 * node + 1 + right;
+    }
+    search.Leaf(path[kdDepth]);
+    const double x = search.x, y = search.y;
+    for (int level = kdDepth, node = leaf; level > 0; --level, node = (node - 1) / 2) {
+        // Nothing outside this cell can be as near as the best once the circle fits inside it.
+        const VDKdCell& c = path[level].cell;
+        const double best = search.best;
+        if ((x - c.x0) * (x - c.x0) > best && (c.x1 - x) * (c.x1 - x) > best && (y - c.y0) * (y - c.y0) > best &&
+            (c.y1 - y) * (c.y1 - y) > best)
+            break;
+        const int sibling = (node & 1) ? node + 1 : node - 1;
+        if (kdCounts[sibling] == 0)
+            continue;
+        KdPart low, high;
+        SplitPart(path[level - 1], kdSplits[(node - 1) / 2], low, high);
+        const KdPart& other = (node & 1) ? high : low;
+        if (CellDist2(other.cell, x, y) <= best)
+            search.Subtree(sibling, other);
+    }
+    d2 = search.best;
+    tie = search.tie;
+    return search.bestPoint;
+}
+
+// The quadtree's shape depends only on the order of its insertions, so the points it missed go in
+// now, in order, each where its first descent ends.
+void VDState::TreeInsertOnly(int p)
+{
+    const double x = points[p].x, y = points[p].y;
+    int node = quadRoot, place = -1, quadrant = 0;
+    while (node >= 0) {
+        const VDQuadNode& q = quadNodes[node];
+        const int next = q.child[(x < q.x ? 0 : 2) | (y < q.y ? 0 : 1)];
+        if (next < 0) {
+            place = node;
+            quadrant = (x < q.x ? 0 : 2) | (y < q.y ? 0 : 1);
+        }
+        node = next;
+    }
+    TreeInsertAt(p, place, quadrant);
+}
+
+void VDState::CatchUpPointTree()
+{
+    for (int p : treePending)
+        TreeInsertOnly(p);
+    treePending.clear();
+}
+
+// The quadtree's answer, from the index where it cannot differ; p is entered like the quadtree
+// enters it.
+int VDState::NearestInsertedPoint(int p, double& d2)
+{
+    if (kdActive && !kdForceTree && p >= kdFirstPoint && p <= kdLastPoint) {
+        bool tie = false;
+        const int best = IndexNearestPoint(p, d2, tie);
+        if (!tie && best >= 0) {
+            if (d2 > kZeroSq) {
+                IndexEnter(p);
+                treePending.push_back(p);
+            }
+            return best;
+        }
+    }
+    CatchUpPointTree();
+    const int best = TreeNearestPoint(p, d2, false);
+    if (kdActive) {
+        if (p < kdFirstPoint || p > kdLastPoint)
+            kdActive = false; // a point the index cannot hold: the quadtree answers from now on
+        else if (d2 > kZeroSq)
+            IndexEnter(p);
+    }
+    return best;
 }
 
 // ---------------------------------------------------------------------------- heap

@@ -30,7 +30,7 @@ void VDState::InsertPointIntoVD(int p)
         if (d2 > kZeroSq && gridActive)
             q = GridNearestRing(p, q, d2);
     } else {
-        q = TreeNearestPoint(p, d2, false);
+        q = NearestInsertedPoint(p, d2);
     }
     if (q < 0) {
         // Nothing inserted yet to start from: the diagram cannot take this point.

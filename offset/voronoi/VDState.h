@@ -151,6 +151,21 @@ struct VDQuadNode {
 };
 static_assert(sizeof(VDQuadNode) == 32 && std::is_trivially_default_constructible_v<VDQuadNode>);
 
+// The static point index of the quadtree's time: a kd-tree over every input point, in leaves of a
+// few points whose coordinates sit beside the entered flag, so that a search reads a few
+// contiguous records instead of a path of scattered tree nodes.
+struct VDKdSlot {
+    double x, y;
+    int point;
+    int entered;
+};
+static_assert(sizeof(VDKdSlot) == 24 && std::is_trivially_default_constructible_v<VDKdSlot>);
+
+struct VDKdCell {
+    double x0, y0, x1, y1;
+    bool SplitsAlongX() const { return x1 - x0 >= y1 - y0; }
+};
+
 struct VDHeapEntry {
     double key;
     int value;
@@ -336,6 +351,24 @@ public:
     int quadCount = 0;
     int quadRoot = -1;
     double treeMinX = 0, treeMinY = 0, treeMaxX = 0, treeMaxY = 0;
+    // The kd index answers the quadtree's queries whenever their nearest point is unique, which
+    // the quadtree would find too; on an exact tie the quadtree's visit order decides, so it
+    // receives the points entered since (treePending) and answers.
+    bool kdActive = false;
+    int kdFirstPoint = 0, kdLastPoint = -1; // the points indexed
+    int kdDepth = 0, kdLeafFirst = 0;       // leaves are the nodes from kdLeafFirst on
+    Table<VDKdSlot> kdSlots;
+    // Implicit binary tree, children of i at 2i + 1 and 2i + 2. A node keeps only its split: the
+    // cells follow from the box on the way down and the slots halve, so a search reads 12 bytes a
+    // node and the tables stay small enough for the cache.
+    VDKdCell kdBox{};
+    std::vector<double> kdSplits;
+    std::vector<int> kdCounts;    // entered points under each node
+    std::vector<int> kdLeafBegin; // first slot of each leaf, and the end
+    Table<int> kdLeafOf;          // the leaf node of each indexed point
+    Table<int> kdSlotOf;          // its slot
+    std::vector<int> treePending; // entered but not yet given to the quadtree
+    bool kdForceTree = false;     // tests: every query goes to the quadtree
     std::vector<VDHeapEntry> heap;
     int heapSize = 0;
     bool heapPopPending = false;
@@ -524,6 +557,13 @@ public:
     int ScanCell(int cell, double x, double y, double& best, int bestPoint) const;
     void TreeDescend(int root, double x, double y, int& best, double& bestD2, int* place, int* quadrant);
     int TreeInsertAt(int p, int place, int quadrant);
+    void TreeInsertOnly(int p);
+    void CatchUpPointTree();
+    void BuildPointIndex();
+    void FreePointIndex();
+    void IndexEnter(int p);
+    int IndexNearestPoint(int p, double& d2, bool& tie) const;
+    int NearestInsertedPoint(int p, double& d2);
 
     // ======================================================================== 3.127 arcs and clock
     void ApproximateArcsByTolerance(double deviation, double relative);
