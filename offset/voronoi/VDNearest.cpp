@@ -403,44 +403,49 @@ inline double CellDist2(const VDKdCell& c, double x, double y)
     return dx * dx + dy * dy;
 }
 
+// Leaves hold at most this many points: scanning a few more contiguous slots is cheaper than
+// reaching another leaf.
+constexpr int kLeafPoints = 32;
+
 // A node's part of the tree: its cell and its slots.
 struct KdPart {
     VDKdCell cell;
     int begin, end;
 };
 
-// The two halves of a node: the slots split at the middle, the cell at the split value.
-inline void SplitPart(const KdPart& part, double split, KdPart& low, KdPart& high)
+// One half of a node: the slots split at the middle, the cell at the split value. Selects, not
+// branches: the side taken is as good as random.
+inline KdPart Half(const KdPart& part, double split, int right)
 {
+    const VDKdCell& c = part.cell;
     const int mid = part.begin + (part.end - part.begin) / 2;
-    low = high = part;
-    low.end = high.begin = mid;
-    if (part.cell.SplitsAlongX())
-        low.cell.x1 = high.cell.x0 = split;
-    else
-        low.cell.y1 = high.cell.y0 = split;
+    const bool alongX = c.AlongX();
+    KdPart half;
+    half.cell.x0 = alongX && right ? split : c.x0;
+    half.cell.x1 = alongX && !right ? split : c.x1;
+    half.cell.y0 = !alongX && right ? split : c.y0;
+    half.cell.y1 = !alongX && !right ? split : c.y1;
+    half.begin = right ? mid : part.begin;
+    half.end = right ? part.end : mid;
+    return half;
 }
 
 struct KdSearch {
     const VDState& st;
     double x, y;
     double best = DBL_MAX;
-    int bestPoint = -1;
+    int bestSlot = -1;
     bool tie = false;
 
     void Leaf(const KdPart& part)
     {
         for (int i = part.begin; i < part.end; ++i) {
             const VDKdSlot& s = st.kdSlots[i];
-            if (!s.entered)
-                continue;
             const double d = Dist2(x, y, s.x, s.y);
-            if (d < best) {
+            if (d <= best) {
+                tie = d == best;
                 best = d;
-                bestPoint = s.point;
-                tie = false;
-            } else if (d == best) {
-                tie = true;
+                bestSlot = tie ? bestSlot : i;
             }
         }
     }
@@ -452,20 +457,15 @@ struct KdSearch {
             Leaf(part);
             return;
         }
-        KdPart parts[2];
-        SplitPart(part, st.kdSplits[node], parts[0], parts[1]);
-        int a = 2 * node + 1;
-        double da = st.kdCounts[a] > 0 ? CellDist2(parts[0].cell, x, y) : DBL_MAX;
-        double db = st.kdCounts[a + 1] > 0 ? CellDist2(parts[1].cell, x, y) : DBL_MAX;
-        int first = 0;
-        if (db < da) {
-            std::swap(da, db);
-            first = 1;
-        }
-        if (da <= best && da < DBL_MAX)
-            Subtree(a + first, parts[first]);
-        if (db <= best && db < DBL_MAX)
-            Subtree(a + 1 - first, parts[1 - first]);
+        const VDKdNode& inner = st.kdNodes[node];
+        const KdPart halves[2] = {Half(part, inner.split, 0), Half(part, inner.split, 1)};
+        double d[2];
+        for (int k = 0; k < 2; ++k)
+            d[k] = inner.count[k] > 0 ? CellDist2(halves[k].cell, x, y) : DBL_MAX;
+        const int first = d[1] < d[0] ? 1 : 0;
+        for (int k : {first, 1 - first})
+            if (d[k] <= best && d[k] < DBL_MAX)
+                Subtree(2 * node + 1 + k, halves[k]);
     }
 };
 
@@ -483,20 +483,24 @@ void VDState::BuildPointIndex()
     if (n <= 0)
         return;
     kdDepth = 0;
-    while ((n >> kdDepth) > 8)
+    while ((n >> kdDepth) > kLeafPoints)
         ++kdDepth;
     kdLeafFirst = (1 << kdDepth) - 1;
-    const size_t nodeCount = (size_t)2 * kdLeafFirst + 1;
     Grow(kdSlots, (size_t)n, 1);
+    Grow(kdSlotPoint, (size_t)n, 1);
     Grow(kdLeafOf, (size_t)pointCount, 1);
     Grow(kdSlotOf, (size_t)pointCount, 1);
-    kdSplits.assign((size_t)kdLeafFirst, 0.0);
-    kdCounts.assign(nodeCount, 0);
+    kdNodes.assign((size_t)kdLeafFirst, VDKdNode{0, {0, 0}});
     kdLeafBegin.assign((size_t)kdLeafFirst + 2, 0);
     kdBox = VDKdCell{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+    struct Entry {
+        double x, y;
+        int point;
+    };
+    std::vector<Entry> entries((size_t)n);
     for (int i = 0; i < n; ++i) {
         const VDInputPoint& q = points[kdFirstPoint + i];
-        kdSlots[i] = VDKdSlot{q.x, q.y, kdFirstPoint + i, 0};
+        entries[i] = Entry{q.x, q.y, kdFirstPoint + i};
         kdBox.x0 = std::min(kdBox.x0, q.x), kdBox.x1 = std::max(kdBox.x1, q.x);
         kdBox.y0 = std::min(kdBox.y0, q.y), kdBox.y1 = std::max(kdBox.y1, q.y);
     }
@@ -513,29 +517,28 @@ void VDState::BuildPointIndex()
         if (item.node >= kdLeafFirst) {
             kdLeafBegin[item.node - kdLeafFirst] = part.begin;
             for (int i = part.begin; i < part.end; ++i) {
-                kdLeafOf[kdSlots[i].point] = item.node;
-                kdSlotOf[kdSlots[i].point] = i;
+                kdSlots[i] = VDKdSlot{INFINITY, INFINITY};
+                kdSlotPoint[i] = entries[i].point;
+                kdLeafOf[entries[i].point] = item.node;
+                kdSlotOf[entries[i].point] = i;
             }
             continue;
         }
         const int mid = part.begin + (part.end - part.begin) / 2;
-        double split = part.cell.SplitsAlongX() ? part.cell.x0 : part.cell.y0;
+        const bool alongX = part.cell.AlongX();
+        double split = alongX ? part.cell.x0 : part.cell.y0;
         if (mid < part.end) {
-            auto first = kdSlots.begin() + part.begin, middle = kdSlots.begin() + mid,
-                 last = kdSlots.begin() + part.end;
-            if (part.cell.SplitsAlongX()) {
-                std::nth_element(first, middle, last, [](const VDKdSlot& a, const VDKdSlot& b) { return a.x < b.x; });
-                split = middle->x;
-            } else {
-                std::nth_element(first, middle, last, [](const VDKdSlot& a, const VDKdSlot& b) { return a.y < b.y; });
-                split = middle->y;
-            }
+            auto first = entries.begin() + part.begin, middle = entries.begin() + mid,
+                 last = entries.begin() + part.end;
+            if (alongX)
+                std::nth_element(first, middle, last, [](const Entry& a, const Entry& b) { return a.x < b.x; });
+            else
+                std::nth_element(first, middle, last, [](const Entry& a, const Entry& b) { return a.y < b.y; });
+            split = alongX ? middle->x : middle->y;
         }
-        kdSplits[item.node] = split;
-        Item low{2 * item.node + 1, {}}, high{2 * item.node + 2, {}};
-        SplitPart(part, split, low.part, high.part);
-        stack.push_back(high);
-        stack.push_back(low);
+        kdNodes[item.node].split = split;
+        stack.push_back({2 * item.node + 2, Half(part, split, 1)});
+        stack.push_back({2 * item.node + 1, Half(part, split, 0)});
     }
     kdLeafBegin[kdLeafFirst + 1] = n;
     kdActive = true;
@@ -547,9 +550,9 @@ void VDState::FreePointIndex()
 {
     kdActive = false;
     decltype(kdSlots)().swap(kdSlots);
-    std::vector<double>().swap(kdSplits);
-    std::vector<int>().swap(kdCounts);
+    std::vector<VDKdNode>().swap(kdNodes);
     std::vector<int>().swap(kdLeafBegin);
+    decltype(kdSlotPoint)().swap(kdSlotPoint);
     decltype(kdLeafOf)().swap(kdLeafOf);
     decltype(kdSlotOf)().swap(kdSlotOf);
     std::vector<int>().swap(treePending);
@@ -557,12 +560,11 @@ void VDState::FreePointIndex()
 
 void VDState::IndexEnter(int p)
 {
-    kdSlots[kdSlotOf[p]].entered = 1;
-    for (int node = kdLeafOf[p];; node = (node - 1) / 2) {
-        ++kdCounts[node];
-        if (node == 0)
-            break;
-    }
+    VDKdSlot& slot = kdSlots[kdSlotOf[p]];
+    slot.x = points[p].x;
+    slot.y = points[p].y;
+    for (int node = kdLeafOf[p]; node > 0; node = (node - 1) / 2)
+        ++kdNodes[(node - 1) / 2].count[(node - 1) & 1];
 }
 
 // Nearest entered point, from the point's own leaf outwards; `tie` tells whether another entered
@@ -570,15 +572,13 @@ void VDState::IndexEnter(int p)
 int VDState::IndexNearestPoint(int p, double& d2, bool& tie) const
 {
     KdSearch search{*this, points[p].x, points[p].y};
-    // The path down to the point's leaf, which its index spells out bit by bit.
+    // The path down to the point's leaf, which the leaf's index spells out bit by bit.
     KdPart path[32];
     const int leaf = kdLeafOf[p];
     path[0] = KdPart{kdBox, 0, kdLastPoint - kdFirstPoint + 1};
     for (int level = 0, node = 0; level < kdDepth; ++level) {
-        KdPart low, high;
-        SplitPart(path[level], kdSplits[node], low, high);
-        const bool right = (((leaf + 1) >> (kdDepth - level - 1)) & 1) != 0;
-        path[level + 1] = right ? high : low;
+        const int right = ((leaf + 1) >> (kdDepth - level - 1)) & 1;
+        path[level + 1] = Half(path[level], kdNodes[node].split, right);
         node = 2 * node + 1 + right;
     }
     search.Leaf(path[kdDepth]);
@@ -590,18 +590,17 @@ int VDState::IndexNearestPoint(int p, double& d2, bool& tie) const
         if ((x - c.x0) * (x - c.x0) > best && (c.x1 - x) * (c.x1 - x) > best && (y - c.y0) * (y - c.y0) > best &&
             (c.y1 - y) * (c.y1 - y) > best)
             break;
-        const int sibling = (node & 1) ? node + 1 : node - 1;
-        if (kdCounts[sibling] == 0)
+        const VDKdNode& parent = kdNodes[(node - 1) / 2];
+        const int sibling = (node & 1) ? 1 : 0; // a left child's sibling is the right one
+        if (parent.count[sibling] == 0)
             continue;
-        KdPart low, high;
-        SplitPart(path[level - 1], kdSplits[(node - 1) / 2], low, high);
-        const KdPart& other = (node & 1) ? high : low;
+        const KdPart other = Half(path[level - 1], parent.split, sibling);
         if (CellDist2(other.cell, x, y) <= best)
-            search.Subtree(sibling, other);
+            search.Subtree(node + (sibling ? 1 : -1), other);
     }
     d2 = search.best;
     tie = search.tie;
-    return search.bestPoint;
+    return search.bestSlot >= 0 ? kdSlotPoint[search.bestSlot] : -1;
 }
 
 // The quadtree's shape depends only on the order of its insertions, so the points it missed go in

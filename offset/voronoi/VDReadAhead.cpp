@@ -82,9 +82,21 @@ void VDState::AheadIssue()
             const int leaf = kdLeafOf[a.site[slotOf(4)]];
             a.cell[slotOf(4)] = leaf;
             if (validLeaf(leaf)) {
-                const VDKdSlot* first = &kdSlots[kdLeafBegin[leaf - kdLeafFirst]];
-                for (int line = 0; line < 4; ++line)
-                    Fetch(reinterpret_cast<const char*>(first) + 64 * line);
+                // The slots of its parent's subtree: searches seldom look farther.
+                int top = leaf;
+                for (int up = 0; up < 1 && top > 0; ++up)
+                    top = (top - 1) / 2;
+                int firstLeaf = top, lastLeaf = top;
+                while (firstLeaf < kdLeafFirst)
+                    firstLeaf = 2 * firstLeaf + 1, lastLeaf = 2 * lastLeaf + 2;
+                const char* from = reinterpret_cast<const char*>(&kdSlots[kdLeafBegin[firstLeaf - kdLeafFirst]]);
+                const char* to = reinterpret_cast<const char*>(&kdSlots[0] + kdLeafBegin[lastLeaf - kdLeafFirst + 1]);
+                for (const char* line = from; line < to; line += 64)
+                    Fetch(line);
+                Fetch(&kdSlotPoint[kdLeafBegin[leaf - kdLeafFirst]]);
+                // The lower levels of its path; the upper ones stay in the cache anyway.
+                for (int node = leaf, level = 0; node > 0 && level < 10; node = (node - 1) / 2, ++level)
+                    Fetch(&kdNodes[(node - 1) / 2]);
             }
         }
         const int leaf = a.cell[slotOf(1)];
@@ -238,8 +250,8 @@ void VDState::AheadStep(VDAheadWalk& a)
         for (int i = kdLeafBegin[k], end = kdLeafBegin[k + 1]; i < end; ++i) {
             const VDKdSlot& s = kdSlots[i];
             const double d = Dist2(t.x, t.y, s.x, s.y);
-            if (s.entered && d < best)
-                best = d, a.near = s.point;
+            if (d < best)
+                best = d, a.near = kdSlotPoint[i];
         }
         if (a.near < 0) {
             a.phase = 0;

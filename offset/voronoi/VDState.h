@@ -152,19 +152,24 @@ struct VDQuadNode {
 static_assert(sizeof(VDQuadNode) == 32 && std::is_trivially_default_constructible_v<VDQuadNode>);
 
 // The static point index of the quadtree's time: a kd-tree over every input point, in leaves of a
-// few points whose coordinates sit beside the entered flag, so that a search reads a few
-// contiguous records instead of a path of scattered tree nodes.
+// few points, so that a search reads a few contiguous records instead of a path of scattered tree
+// nodes. A slot not yet entered holds infinite coordinates: it is never nearer than any point.
 struct VDKdSlot {
     double x, y;
-    int point;
-    int entered;
 };
-static_assert(sizeof(VDKdSlot) == 24 && std::is_trivially_default_constructible_v<VDKdSlot>);
+static_assert(sizeof(VDKdSlot) == 16 && std::is_trivially_default_constructible_v<VDKdSlot>);
 
+// A closed box, split across its longer side.
 struct VDKdCell {
     double x0, y0, x1, y1;
-    bool SplitsAlongX() const { return x1 - x0 >= y1 - y0; }
+    bool AlongX() const { return x1 - x0 >= y1 - y0; }
 };
+
+struct VDKdNode {
+    double split;
+    int count[2];
+};
+static_assert(sizeof(VDKdNode) == 16);
 
 struct VDHeapEntry {
     double key;
@@ -358,13 +363,13 @@ public:
     int kdFirstPoint = 0, kdLastPoint = -1; // the points indexed
     int kdDepth = 0, kdLeafFirst = 0;       // leaves are the nodes from kdLeafFirst on
     Table<VDKdSlot> kdSlots;
-    // Implicit binary tree, children of i at 2i + 1 and 2i + 2. A node keeps only its split: the
-    // cells follow from the box on the way down and the slots halve, so a search reads 12 bytes a
-    // node and the tables stay small enough for the cache.
+    // Implicit binary tree, children of i at 2i + 1 and 2i + 2. An inner node keeps its split and
+    // the entered counts of its two children: the cells follow from the box on the way down and
+    // the slots halve, so a search reads one small record a level.
     VDKdCell kdBox{};
-    std::vector<double> kdSplits;
-    std::vector<int> kdCounts;    // entered points under each node
+    std::vector<VDKdNode> kdNodes;
     std::vector<int> kdLeafBegin; // first slot of each leaf, and the end
+    Table<int> kdSlotPoint;       // the point of each slot, read only for the answer
     Table<int> kdLeafOf;          // the leaf node of each indexed point
     Table<int> kdSlotOf;          // its slot
     std::vector<int> treePending; // entered but not yet given to the quadtree
