@@ -488,8 +488,7 @@ void VDState::BuildPointIndex()
     kdLeafFirst = (1 << kdDepth) - 1;
     Grow(kdSlots, (size_t)n, 1);
     Grow(kdSlotPoint, (size_t)n, 1);
-    Grow(kdLeafOf, (size_t)pointCount, 1);
-    Grow(kdSlotOf, (size_t)pointCount, 1);
+    Grow(kdPlaceOf, (size_t)pointCount, 1);
     kdNodes.assign((size_t)kdLeafFirst, VDKdNode{0, {0, 0}});
     kdLeafBegin.assign((size_t)kdLeafFirst + 2, 0);
     kdBox = VDKdCell{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
@@ -519,8 +518,7 @@ void VDState::BuildPointIndex()
             for (int i = part.begin; i < part.end; ++i) {
                 kdSlots[i] = VDKdSlot{INFINITY, INFINITY};
                 kdSlotPoint[i] = entries[i].point;
-                kdLeafOf[entries[i].point] = item.node;
-                kdSlotOf[entries[i].point] = i;
+                kdPlaceOf[entries[i].point] = VDKdPlace{item.node, i};
             }
             continue;
         }
@@ -553,17 +551,16 @@ void VDState::FreePointIndex()
     std::vector<VDKdNode>().swap(kdNodes);
     std::vector<int>().swap(kdLeafBegin);
     decltype(kdSlotPoint)().swap(kdSlotPoint);
-    decltype(kdLeafOf)().swap(kdLeafOf);
-    decltype(kdSlotOf)().swap(kdSlotOf);
+    decltype(kdPlaceOf)().swap(kdPlaceOf);
     std::vector<int>().swap(treePending);
 }
 
 void VDState::IndexEnter(int p)
 {
-    VDKdSlot& slot = kdSlots[kdSlotOf[p]];
+    VDKdSlot& slot = kdSlots[kdPlaceOf[p].slot];
     slot.x = points[p].x;
     slot.y = points[p].y;
-    for (int node = kdLeafOf[p]; node > 0; node = (node - 1) / 2)
+    for (int node = kdPlaceOf[p].leaf; node > 0; node = (node - 1) / 2)
         ++kdNodes[(node - 1) / 2].count[(node - 1) & 1];
 }
 
@@ -574,7 +571,7 @@ int VDState::IndexNearestPoint(int p, double& d2, bool& tie) const
     KdSearch search{*this, points[p].x, points[p].y};
     // The path down to the point's leaf, which the leaf's index spells out bit by bit.
     KdPart path[32];
-    const int leaf = kdLeafOf[p];
+    const int leaf = kdPlaceOf[p].leaf;
     path[0] = KdPart{kdBox, 0, kdLastPoint - kdFirstPoint + 1};
     for (int level = 0, node = 0; level < kdDepth; ++level) {
         const int right = ((leaf + 1) >> (kdDepth - level - 1)) & 1;
@@ -604,27 +601,44 @@ int VDState::IndexNearestPoint(int p, double& d2, bool& tie) const
 }
 
 // The quadtree's shape depends only on the order of its insertions, so the points it missed go in
-// now, in order, each where its first descent ends.
-void VDState::TreeInsertOnly(int p)
-{
-    const double x = points[p].x, y = points[p].y;
-    int node = quadRoot, place = -1, quadrant = 0;
-    while (node >= 0) {
-        const VDQuadNode& q = quadNodes[node];
-        const int next = q.child[(x < q.x ? 0 : 2) | (y < q.y ? 0 : 1)];
-        if (next < 0) {
-            place = node;
-            quadrant = (x < q.x ? 0 : 2) | (y < q.y ? 0 : 1);
-        }
-        node = next;
-    }
-    TreeInsertAt(p, place, quadrant);
-}
-
+// now, in order, each where its first descent ends. The descents of a batch run side by side over
+// the tree as it was, for their reads to overlap; a point whose place an earlier one of the batch
+// took goes on down from there, which is where its own descent would have led.
 void VDState::CatchUpPointTree()
 {
-    for (int p : treePending)
-        TreeInsertOnly(p);
+    constexpr int kBatch = 8;
+    auto quadrantOf = [&](int p, const VDQuadNode& q) {
+        return (points[p].x < q.x ? 0 : 2) | (points[p].y < q.y ? 0 : 1);
+    };
+    const int count = (int)treePending.size();
+    int first = 0;
+    if (quadRoot < 0 && count > 0)
+        TreeInsertAt(treePending[first++], -1, 0);
+    for (; first < count; first += kBatch) {
+        const int m = std::min(kBatch, count - first);
+        const int* batch = &treePending[first];
+        int node[kBatch], place[kBatch];
+        for (int k = 0; k < m; ++k)
+            node[k] = place[k] = quadRoot;
+        for (bool going = true; going;) {
+            going = false;
+            for (int k = 0; k < m; ++k) {
+                if (node[k] < 0)
+                    continue;
+                place[k] = node[k];
+                node[k] = quadNodes[node[k]].child[quadrantOf(batch[k], quadNodes[node[k]])];
+                going |= node[k] >= 0;
+            }
+        }
+        for (int k = 0; k < m; ++k) {
+            int at = place[k], quadrant = quadrantOf(batch[k], quadNodes[at]);
+            while (quadNodes[at].child[quadrant] >= 0) {
+                at = quadNodes[at].child[quadrant];
+                quadrant = quadrantOf(batch[k], quadNodes[at]);
+            }
+            TreeInsertAt(batch[k], at, quadrant);
+        }
+    }
     treePending.clear();
 }
 

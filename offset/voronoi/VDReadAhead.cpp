@@ -60,7 +60,7 @@ void VDState::AheadIssue()
     if (a.count > 5 && validPoint(a.site[slotOf(5)])) {
         Fetch(&points[a.site[slotOf(5)]]);
         if (!gridActive && kdActive)
-            Fetch(&kdLeafOf[a.site[slotOf(5)]]);
+            Fetch(&kdPlaceOf[a.site[slotOf(5)]]);
     }
     // The walk of the site now current has done what it could; the other goes on, and a new one
     // starts for the site two ahead.
@@ -79,7 +79,7 @@ void VDState::AheadIssue()
         auto validLeaf = [&](int leaf) { return leaf >= kdLeafFirst && leaf <= 2 * kdLeafFirst; };
         auto indexed = [&](int p) { return p >= kdFirstPoint && p <= kdLastPoint; };
         if (a.count > 4 && indexed(a.site[slotOf(4)])) {
-            const int leaf = kdLeafOf[a.site[slotOf(4)]];
+            const int leaf = kdPlaceOf[a.site[slotOf(4)]].leaf;
             a.cell[slotOf(4)] = leaf;
             if (validLeaf(leaf)) {
                 // The slots of its parent's subtree: searches seldom look farther.
@@ -100,7 +100,7 @@ void VDState::AheadIssue()
             }
         }
         const int leaf = a.cell[slotOf(1)];
-        if (indexed(target) && validLeaf(leaf) && kdLeafOf[target] == leaf) {
+        if (indexed(target) && validLeaf(leaf) && kdPlaceOf[target].leaf == leaf) {
             walk.treeNode = leaf;
             walk.phase = 20;
         }

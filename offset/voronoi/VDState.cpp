@@ -271,8 +271,8 @@ size_t VDState::MemoryBytes() const
            Bytes(edgeList) + Bytes(walkStack) + Bytes(siteOrder) + Bytes(pointUses) + Bytes(gridXLines) +
            Bytes(gridYLines) + Bytes(cellHeads) + Bytes(cellEntries) + Bytes(gridSample) + Bytes(quadNodes) +
            Bytes(quadPoints) + Bytes(kdSlots) + Bytes(kdSlotPoint) + Bytes(kdNodes) + Bytes(kdLeafBegin) +
-           Bytes(kdLeafOf) + Bytes(kdSlotOf) + Bytes(treePending) + Bytes(heap) + Bytes(touchedSites) +
-           Bytes(visitedNodes) + Bytes(preserveList) + Bytes(loopEdges) + Bytes(offsetCurves) + Bytes(offsetItems);
+           Bytes(kdPlaceOf) + Bytes(treePending) + Bytes(heap) + Bytes(touchedSites) + Bytes(visitedNodes) +
+           Bytes(preserveList) + Bytes(loopEdges) + Bytes(offsetCurves) + Bytes(offsetItems);
 }
 
 // ---------------------------------------------------------------------------- allocation

@@ -165,6 +165,10 @@ struct VDKdCell {
     bool AlongX() const { return x1 - x0 >= y1 - y0; }
 };
 
+struct VDKdPlace {
+    int leaf, slot;
+};
+
 struct VDKdNode {
     double split;
     int count[2];
@@ -370,8 +374,7 @@ public:
     std::vector<VDKdNode> kdNodes;
     std::vector<int> kdLeafBegin; // first slot of each leaf, and the end
     Table<int> kdSlotPoint;       // the point of each slot, read only for the answer
-    Table<int> kdLeafOf;          // the leaf node of each indexed point
-    Table<int> kdSlotOf;          // its slot
+    Table<VDKdPlace> kdPlaceOf;   // the leaf and slot of each indexed point
     std::vector<int> treePending; // entered but not yet given to the quadtree
     bool kdForceTree = false;     // tests: every query goes to the quadtree
     std::vector<VDHeapEntry> heap;
@@ -562,7 +565,6 @@ public:
     int ScanCell(int cell, double x, double y, double& best, int bestPoint) const;
     void TreeDescend(int root, double x, double y, int& best, double& bestD2, int* place, int* quadrant);
     int TreeInsertAt(int p, int place, int quadrant);
-    void TreeInsertOnly(int p);
     void CatchUpPointTree();
     void BuildPointIndex();
     void FreePointIndex();
