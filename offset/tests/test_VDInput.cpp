@@ -470,17 +470,18 @@ TEST(VDNearest, IndexAgreesWithTheQuadtree)
                 continue;
             }
             ASSERT_TRUE(st.kdActive) << c.name;
-            bool tie = false;
-            double indexD2;
-            const int fromIndex = st.IndexNearestPoint(p, indexD2, tie);
+            const vd::VDIndexAnswer answer = st.IndexNearestPoint(p);
             const int fromTree = st.TreeNearestPoint(p, d2, false);
-            ASSERT_EQ(indexD2, d2) << c.name << " " << p;
-            if (!tie) {
-                ASSERT_EQ(fromIndex, fromTree) << c.name << " " << p;
-            }
+            ASSERT_EQ(answer.d2, d2) << c.name << " " << p;
+            // A unique nearest point is the quadtree's; on a tie the quadtree names one of them.
+            bool named = answer.point == fromTree;
+            for (int k = 0; k < std::min(answer.ties, vd::VDIndexAnswer::kTied); ++k)
+                named = named || answer.tied[k] == fromTree;
+            ASSERT_TRUE(answer.ties == 0 ? answer.point == fromTree : named || answer.ties > vd::VDIndexAnswer::kTied)
+                << c.name << " " << p;
             if (d2 > 1e-22)
                 st.IndexEnter(p);
-            ++queries, ties += tie, duplicates += d2 == 0;
+            ++queries, ties += answer.ties > 0, duplicates += d2 == 0;
         }
         EXPECT_GT(queries, 5000) << c.name;
         if (c.lattice) {
@@ -492,21 +493,24 @@ TEST(VDNearest, IndexAgreesWithTheQuadtree)
     }
 }
 
-// A run that asks the quadtree every time and one that asks it only on ties (lattice blobs
-// tie early, so the quadtree takes over mid-way) give the same diagram.
+// Runs that ask the quadtree every time, only on ties, or only on ties whose points lead to
+// different start nodes give the same diagram; lattice blobs tie early, so the quadtree catches
+// up mid-way.
 TEST(VDNearest, IndexRunGivesTheQuadtreesDiagram)
 {
     for (const ClusterCase& c : kClusterCases) {
-        uint64_t hashes[2];
-        for (int force = 0; force < 2; ++force) {
+        uint64_t hashes[3];
+        for (int mode = 0; mode < 3; ++mode) {
             VDKernel kernel;
             kernel.ResetInput();
             AddClusters(c, [&](double x, double y) { kernel.AddInputPoint(x, y); });
-            kernel.State().kdForceTree = force != 0;
+            kernel.State().kdForceTree = mode == 2;
+            kernel.State().kdForceTieTree = mode == 1;
             ASSERT_TRUE(kernel.Compute().complete) << c.name;
-            hashes[force] = DiagramHash(kernel.State());
+            hashes[mode] = DiagramHash(kernel.State());
         }
-        EXPECT_EQ(hashes[0], hashes[1]) << c.name;
+        EXPECT_EQ(hashes[0], hashes[2]) << c.name;
+        EXPECT_EQ(hashes[1], hashes[2]) << c.name;
     }
 }
 

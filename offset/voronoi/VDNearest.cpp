@@ -435,17 +435,22 @@ struct KdSearch {
     double x, y;
     double best = DBL_MAX;
     int bestSlot = -1;
-    bool tie = false;
+    int ties = 0; // other slots at the best distance, the first few of them in tied
+    int tied[VDIndexAnswer::kTied] = {};
 
     void Leaf(const KdPart& part)
     {
         for (int i = part.begin; i < part.end; ++i) {
             const VDKdSlot& s = st.kdSlots[i];
             const double d = Dist2(x, y, s.x, s.y);
-            if (d <= best) {
-                tie = d == best;
+            if (d < best) {
                 best = d;
-                bestSlot = tie ? bestSlot : i;
+                bestSlot = i;
+                ties = 0;
+            } else if (d == best) {
+                if (ties < VDIndexAnswer::kTied)
+                    tied[ties] = i;
+                ++ties;
             }
         }
     }
@@ -564,9 +569,9 @@ void VDState::IndexEnter(int p)
         ++kdNodes[(node - 1) / 2].count[(node - 1) & 1];
 }
 
-// Nearest entered point, from the point's own leaf outwards; `tie` tells whether another entered
-// point lies at exactly the same squared distance.
-int VDState::IndexNearestPoint(int p, double& d2, bool& tie) const
+// Nearest entered point, from the point's own leaf outwards, with the others at exactly the same
+// squared distance.
+VDIndexAnswer VDState::IndexNearestPoint(int p) const
 {
     KdSearch search{*this, points[p].x, points[p].y};
     // The path down to the point's leaf, which the leaf's index spells out bit by bit.
@@ -595,9 +600,28 @@ int VDState::IndexNearestPoint(int p, double& d2, bool& tie) const
         if (CellDist2(other.cell, x, y) <= best)
             search.Subtree(node + (sibling ? 1 : -1), other);
     }
-    d2 = search.best;
-    tie = search.tie;
-    return search.bestSlot >= 0 ? kdSlotPoint[search.bestSlot] : -1;
+    VDIndexAnswer answer;
+    answer.point = search.bestSlot >= 0 ? kdSlotPoint[search.bestSlot] : -1;
+    answer.d2 = search.best;
+    answer.ties = search.ties;
+    for (int k = 0; k < std::min(search.ties, VDIndexAnswer::kTied); ++k)
+        answer.tied[k] = kdSlotPoint[search.tied[k]];
+    return answer;
+}
+
+// Which of several equidistant points the quadtree would name matters only through the start node
+// of the insertion: when every one of them leads to the same most violated node, any will do.
+bool VDState::TieLeadsToOneStart(const VDIndexAnswer& answer, double x, double y) const
+{
+    if (answer.ties > VDIndexAnswer::kTied || answer.d2 <= kZeroSq)
+        return false;
+    const int start = MostViolatedNode(answer.point, x, y);
+    if (start < 0)
+        return false;
+    for (int k = 0; k < answer.ties; ++k)
+        if (MostViolatedNode(answer.tied[k], x, y) != start)
+            return false;
+    return true;
 }
 
 // The quadtree's shape depends only on the order of its insertions, so the points it missed go in
@@ -647,14 +671,15 @@ void VDState::CatchUpPointTree()
 int VDState::NearestInsertedPoint(int p, double& d2)
 {
     if (kdActive && !kdForceTree && p >= kdFirstPoint && p <= kdLastPoint) {
-        bool tie = false;
-        const int best = IndexNearestPoint(p, d2, tie);
-        if (!tie && best >= 0) {
+        const VDIndexAnswer answer = IndexNearestPoint(p);
+        if (answer.point >= 0 &&
+            (answer.ties == 0 || (!kdForceTieTree && TieLeadsToOneStart(answer, points[p].x, points[p].y)))) {
+            d2 = answer.d2;
             if (d2 > kZeroSq) {
                 IndexEnter(p);
                 treePending.push_back(p);
             }
-            return best;
+            return answer.point;
         }
     }
     CatchUpPointTree();

@@ -175,6 +175,15 @@ struct VDKdNode {
 };
 static_assert(sizeof(VDKdNode) == 16);
 
+// The index's nearest entered point and the first few others at exactly its distance.
+struct VDIndexAnswer {
+    static constexpr int kTied = 3;
+    int point = -1;
+    double d2 = 0;
+    int ties = 0;
+    int tied[kTied];
+};
+
 struct VDHeapEntry {
     double key;
     int value;
@@ -377,6 +386,7 @@ public:
     Table<VDKdPlace> kdPlaceOf;   // the leaf and slot of each indexed point
     std::vector<int> treePending; // entered but not yet given to the quadtree
     bool kdForceTree = false;     // tests: every query goes to the quadtree
+    bool kdForceTieTree = false;  // tests: every tie goes to the quadtree
     std::vector<VDHeapEntry> heap;
     int heapSize = 0;
     bool heapPopPending = false;
@@ -457,6 +467,7 @@ public:
     // Neighbour access at an end node.
     int& Ccw(int e, int v) { return edges[e].node1 == v ? edges[e].ccw1 : edges[e].ccw2; }
     int& Cw(int e, int v) { return edges[e].node1 == v ? edges[e].cw1 : edges[e].cw2; }
+    int Ccw(int e, int v) const { return edges[e].node1 == v ? edges[e].ccw1 : edges[e].ccw2; }
     int SideSite(int e, int v) const { return edges[e].node1 == v ? edges[e].site1 : edges[e].site2; }
     int SideKind(int e, int v) const { return edges[e].node1 == v ? edgeKinds[e].kind1 : edgeKinds[e].kind2; }
     int OtherNode(int e, int v) const { return edges[e].node1 == v ? edges[e].node2 : edges[e].node1; }
@@ -569,7 +580,10 @@ public:
     void BuildPointIndex();
     void FreePointIndex();
     void IndexEnter(int p);
-    int IndexNearestPoint(int p, double& d2, bool& tie) const;
+    VDIndexAnswer IndexNearestPoint(int p) const;
+    bool TieLeadsToOneStart(const VDIndexAnswer& answer, double x, double y) const;
+    int MostViolatedNode(int q, double x, double y) const;
+    int RegionFirstNode(int q, int e) const;
     int NearestInsertedPoint(int p, double& d2);
 
     // ======================================================================== 3.127 arcs and clock
