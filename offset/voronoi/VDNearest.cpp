@@ -501,7 +501,7 @@ void VDState::BuildPointIndex()
         double x, y;
         int point;
     };
-    std::vector<Entry> entries((size_t)n);
+    Table<Entry> entries((size_t)n);
     for (int i = 0; i < n; ++i) {
         const VDInputPoint& q = points[kdFirstPoint + i];
         entries[i] = Entry{q.x, q.y, kdFirstPoint + i};
@@ -544,6 +544,7 @@ void VDState::BuildPointIndex()
         stack.push_back({2 * item.node + 1, Half(part, split, 0)});
     }
     kdLeafBegin[kdLeafFirst + 1] = n;
+    treePending.reserve((size_t)n);
     kdActive = true;
     for (int i = 0; i < quadCount; ++i)
         IndexEnter(quadPoints[i]);
@@ -557,7 +558,7 @@ void VDState::FreePointIndex()
     std::vector<int>().swap(kdLeafBegin);
     decltype(kdSlotPoint)().swap(kdSlotPoint);
     decltype(kdPlaceOf)().swap(kdPlaceOf);
-    std::vector<int>().swap(treePending);
+    decltype(treePending)().swap(treePending);
 }
 
 void VDState::IndexEnter(int p)

@@ -384,7 +384,7 @@ public:
     std::vector<int> kdLeafBegin; // first slot of each leaf, and the end
     Table<int> kdSlotPoint;       // the point of each slot, read only for the answer
     Table<VDKdPlace> kdPlaceOf;   // the leaf and slot of each indexed point
-    std::vector<int> treePending; // entered but not yet given to the quadtree
+    Table<int> treePending;       // entered but not yet given to the quadtree
     bool kdForceTree = false;     // tests: every query goes to the quadtree
     bool kdForceTieTree = false;  // tests: every tie goes to the quadtree
     std::vector<VDHeapEntry> heap;
