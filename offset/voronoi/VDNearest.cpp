@@ -438,9 +438,10 @@ struct KdSearch {
     int ties = 0; // other slots at the best distance, the first few of them in tied
     int tied[VDIndexAnswer::kTied] = {};
 
-    void Leaf(const KdPart& part)
+    void Leaf(int leaf)
     {
-        for (int i = part.begin; i < part.end; ++i) {
+        const int k = leaf - st.kdLeafFirst;
+        for (int i = st.kdLeafBegin[k], end = st.kdLeafBegin[k + 1]; i < end; ++i) {
             const VDKdSlot& s = st.kdSlots[i];
             const double d = Dist2(x, y, s.x, s.y);
             if (d < best) {
@@ -456,21 +457,21 @@ struct KdSearch {
     }
 
     // Subtrees at exactly the best distance are searched too: a second point there is a tie.
-    void Subtree(int node, const KdPart& part)
+    void Subtree(int node)
     {
         if (node >= st.kdLeafFirst) {
-            Leaf(part);
+            Leaf(node);
             return;
         }
         const VDKdNode& inner = st.kdNodes[node];
-        const KdPart halves[2] = {Half(part, inner.split, 0), Half(part, inner.split, 1)};
+        const int a = 2 * node + 1;
         double d[2];
         for (int k = 0; k < 2; ++k)
-            d[k] = inner.count[k] > 0 ? CellDist2(halves[k].cell, x, y) : DBL_MAX;
+            d[k] = inner.count[k] > 0 ? CellDist2(st.kdCells[a + k], x, y) : DBL_MAX;
         const int first = d[1] < d[0] ? 1 : 0;
         for (int k : {first, 1 - first})
             if (d[k] <= best && d[k] < DBL_MAX)
-                Subtree(2 * node + 1 + k, halves[k]);
+                Subtree(a + k);
     }
 };
 
@@ -494,7 +495,8 @@ void VDState::BuildPointIndex()
     Grow(kdSlots, (size_t)n, 1);
     Grow(kdSlotPoint, (size_t)n, 1);
     Grow(kdPlaceOf, (size_t)pointCount, 1);
-    kdNodes.assign((size_t)kdLeafFirst, VDKdNode{0, {0, 0}});
+    kdNodes.assign((size_t)kdLeafFirst, VDKdNode{{0, 0}});
+    kdCells.assign((size_t)2 * kdLeafFirst + 1, VDKdCell{});
     kdLeafBegin.assign((size_t)kdLeafFirst + 2, 0);
     kdBox = VDKdCell{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
     struct Entry {
@@ -518,6 +520,7 @@ void VDState::BuildPointIndex()
         const Item item = stack.back();
         stack.pop_back();
         const KdPart& part = item.part;
+        kdCells[item.node] = part.cell;
         if (item.node >= kdLeafFirst) {
             kdLeafBegin[item.node - kdLeafFirst] = part.begin;
             for (int i = part.begin; i < part.end; ++i) {
@@ -539,7 +542,6 @@ void VDState::BuildPointIndex()
                 std::nth_element(first, middle, last, [](const Entry& a, const Entry& b) { return a.y < b.y; });
             split = alongX ? middle->x : middle->y;
         }
-        kdNodes[item.node].split = split;
         stack.push_back({2 * item.node + 2, Half(part, split, 1)});
         stack.push_back({2 * item.node + 1, Half(part, split, 0)});
     }
@@ -555,6 +557,7 @@ void VDState::FreePointIndex()
     kdActive = false;
     decltype(kdSlots)().swap(kdSlots);
     std::vector<VDKdNode>().swap(kdNodes);
+    std::vector<VDKdCell>().swap(kdCells);
     std::vector<int>().swap(kdLeafBegin);
     decltype(kdSlotPoint)().swap(kdSlotPoint);
     decltype(kdPlaceOf)().swap(kdPlaceOf);
@@ -575,31 +578,20 @@ void VDState::IndexEnter(int p)
 VDIndexAnswer VDState::IndexNearestPoint(int p) const
 {
     KdSearch search{*this, points[p].x, points[p].y};
-    // The path down to the point's leaf, which the leaf's index spells out bit by bit.
-    KdPart path[32];
     const int leaf = kdPlaceOf[p].leaf;
-    path[0] = KdPart{kdBox, 0, kdLastPoint - kdFirstPoint + 1};
-    for (int level = 0, node = 0; level < kdDepth; ++level) {
-        const int right = ((leaf + 1) >> (kdDepth - level - 1)) & 1;
-        path[level + 1] = Half(path[level], kdNodes[node].split, right);
-        node = 2 * node + 1 + right;
-    }
-    search.Leaf(path[kdDepth]);
+    search.Leaf(leaf);
     const double x = search.x, y = search.y;
-    for (int level = kdDepth, node = leaf; level > 0; --level, node = (node - 1) / 2) {
+    for (int node = leaf; node > 0; node = (node - 1) / 2) {
         // Nothing outside this cell can be as near as the best once the circle fits inside it.
-        const VDKdCell& c = path[level].cell;
+        const VDKdCell& c = kdCells[node];
         const double best = search.best;
         if ((x - c.x0) * (x - c.x0) > best && (c.x1 - x) * (c.x1 - x) > best && (y - c.y0) * (y - c.y0) > best &&
             (c.y1 - y) * (c.y1 - y) > best)
             break;
-        const VDKdNode& parent = kdNodes[(node - 1) / 2];
-        const int sibling = (node & 1) ? 1 : 0; // a left child's sibling is the right one
-        if (parent.count[sibling] == 0)
-            continue;
-        const KdPart other = Half(path[level - 1], parent.split, sibling);
-        if (CellDist2(other.cell, x, y) <= best)
-            search.Subtree(node + (sibling ? 1 : -1), other);
+        const int side = (node & 1) ? 1 : 0; // a left child's sibling is the right one
+        const int sibling = node + (side ? 1 : -1);
+        if (kdNodes[(node - 1) / 2].count[side] > 0 && CellDist2(kdCells[sibling], x, y) <= best)
+            search.Subtree(sibling);
     }
     VDIndexAnswer answer;
     answer.point = search.bestSlot >= 0 ? kdSlotPoint[search.bestSlot] : -1;

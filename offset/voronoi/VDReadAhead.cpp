@@ -95,8 +95,8 @@ void VDState::AheadIssue()
                     Fetch(line);
                 Fetch(&kdSlotPoint[kdLeafBegin[leaf - kdLeafFirst]]);
                 // The lower levels of its path; the upper ones stay in the cache anyway.
-                for (int node = leaf, level = 0; node > 0 && level < 10; node = (node - 1) / 2, ++level)
-                    Fetch(&kdNodes[(node - 1) / 2]);
+                for (int node = leaf, level = 0; node > 0 && level < 6; node = (node - 1) / 2, ++level)
+                    Fetch(&kdCells[node]);
             }
         }
         const int leaf = a.cell[slotOf(1)];

@@ -170,10 +170,8 @@ struct VDKdPlace {
 };
 
 struct VDKdNode {
-    double split;
-    int count[2];
+    int count[2]; // entered points under each child
 };
-static_assert(sizeof(VDKdNode) == 16);
 
 // The index's nearest entered point and the first few others at exactly its distance.
 struct VDIndexAnswer {
@@ -376,10 +374,11 @@ public:
     int kdFirstPoint = 0, kdLastPoint = -1; // the points indexed
     int kdDepth = 0, kdLeafFirst = 0;       // leaves are the nodes from kdLeafFirst on
     Table<VDKdSlot> kdSlots;
-    // Implicit binary tree, children of i at 2i + 1 and 2i + 2. An inner node keeps its split and
-    // the entered counts of its two children: the cells follow from the box on the way down and
-    // the slots halve, so a search reads one small record a level.
+    // Implicit binary tree, children of i at 2i + 1 and 2i + 2: the cell of every node, the
+    // entered counts of each inner node's children. With leaves of 32 points both stay small
+    // enough for the cache, so a search starts at its leaf and climbs only as far as it must.
     VDKdCell kdBox{};
+    std::vector<VDKdCell> kdCells;
     std::vector<VDKdNode> kdNodes;
     std::vector<int> kdLeafBegin; // first slot of each leaf, and the end
     Table<int> kdSlotPoint;       // the point of each slot, read only for the answer
