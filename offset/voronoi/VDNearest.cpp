@@ -326,10 +326,7 @@ int VDState::SwitchToPointTree(int, int s, double& d2)
 {
     quadCount = 0;
     quadRoot = -1;
-    // Every point left may enter the tree: reserved once (and left untouched until used), the
-    // tables are never copied while they grow.
-    Grow(quadNodes, (size_t)pointCount + 1, 32768);
-    Grow(quadPoints, quadNodes.size(), 32768);
+    // The index answers most queries from here on, so the tree grows only as far as ties need it.
     WidenedBox(*this, treeMinX, treeMinY, treeMaxX, treeMaxY);
     std::vector<int> list(gridSample.begin(), gridSample.begin() + s);
     int count = s;
