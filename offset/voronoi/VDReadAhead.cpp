@@ -83,9 +83,7 @@ void VDState::AheadIssue()
             a.cell[slotOf(4)] = leaf;
             if (validLeaf(leaf)) {
                 // The slots of its parent's subtree: searches seldom look farther.
-                int top = leaf;
-                for (int up = 0; up < 1 && top > 0; ++up)
-                    top = (top - 1) / 2;
+                const int top = leaf > 0 ? (leaf - 1) / 2 : leaf;
                 int firstLeaf = top, lastLeaf = top;
                 while (firstLeaf < kdLeafFirst)
                     firstLeaf = 2 * firstLeaf + 1, lastLeaf = 2 * lastLeaf + 2;

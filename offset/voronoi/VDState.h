@@ -368,8 +368,9 @@ public:
     int quadRoot = -1;
     double treeMinX = 0, treeMinY = 0, treeMaxX = 0, treeMaxY = 0;
     // The kd index answers the quadtree's queries whenever their nearest point is unique, which
-    // the quadtree would find too; on an exact tie the quadtree's visit order decides, so it
-    // receives the points entered since (treePending) and answers.
+    // the quadtree would find too, or when every point of an exact tie leads the insertion to the
+    // same start node. Otherwise the quadtree's visit order decides: it receives the points
+    // entered since (treePending) and answers.
     bool kdActive = false;
     int kdFirstPoint = 0, kdLastPoint = -1; // the points indexed
     int kdDepth = 0, kdLeafFirst = 0;       // leaves are the nodes from kdLeafFirst on
