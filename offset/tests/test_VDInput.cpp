@@ -506,7 +506,11 @@ TEST(VDNearest, IndexRunGivesTheQuadtreesDiagram)
             AddClusters(c, [&](double x, double y) { kernel.AddInputPoint(x, y); });
             kernel.State().kdForceTree = mode == 2;
             kernel.State().kdForceTieTree = mode == 1;
-            ASSERT_TRUE(kernel.Compute().complete) << c.name;
+            const VDRunResult result = kernel.Compute();
+            ASSERT_TRUE(result.complete) << c.name;
+            if (c.repeatShift > 0) {
+                EXPECT_GT(result.restarts, 0) << c.name; // the twins are merged by a restart
+            }
             hashes[mode] = DiagramHash(kernel.State());
         }
         EXPECT_EQ(hashes[0], hashes[2]) << c.name;
