@@ -427,6 +427,49 @@ inline KdPart Half(const KdPart& part, double split, int right)
     return half;
 }
 
+struct KdEntry {
+    double x, y;
+    int point;
+};
+
+// Moves the k-th smallest by key to a[k], the smaller ones before it and the larger after. A
+// branch-free partition, since which side a coordinate falls on is as good as random; the
+// library's selection takes over should the pivots keep failing.
+template <bool alongX> void SelectNth(KdEntry* a, int n, int k)
+{
+    auto key = [](const KdEntry& e) { return alongX ? e.x : e.y; };
+    int lo = 0, hi = n;
+    for (int rounds = 0; hi - lo > 16; ++rounds) {
+        if (rounds > 64) {
+            std::nth_element(a + lo, a + k, a + hi,
+                             [&](const KdEntry& u, const KdEntry& v) { return key(u) < key(v); });
+            return;
+        }
+        const double first = key(a[lo]), middle = key(a[lo + (hi - lo) / 2]), last = key(a[hi - 1]);
+        const double pivot = std::max(std::min(first, middle), std::min(std::max(first, middle), last));
+        // Below the pivot first; should nothing be below it, the run of entries equal to it.
+        for (int pass = 0; pass < 2; ++pass) {
+            int store = lo;
+            for (int i = lo; i < hi; ++i) {
+                const KdEntry t = a[i];
+                const bool before = pass == 0 ? key(t) < pivot : key(t) <= pivot;
+                a[i] = a[store];
+                a[store] = t;
+                store += before;
+            }
+            if (pass == 1 && k < store)
+                return; // a[k] equals the pivot, as does everything from lo to store
+            if (store > lo) {
+                (k < store ? hi : lo) = store;
+                break;
+            }
+        }
+    }
+    for (int i = lo + 1; i < hi; ++i)
+        for (int j = i; j > lo && key(a[j]) < key(a[j - 1]); --j)
+            std::swap(a[j], a[j - 1]);
+}
+
 struct KdSearch {
     const VDState& st;
     double x, y;
@@ -496,14 +539,10 @@ void VDState::BuildPointIndex()
     kdCells.assign((size_t)2 * kdLeafFirst + 1, VDKdCell{});
     kdLeafBegin.assign((size_t)kdLeafFirst + 2, 0);
     kdBox = VDKdCell{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
-    struct Entry {
-        double x, y;
-        int point;
-    };
-    Table<Entry> entries((size_t)n);
+    Table<KdEntry> entries((size_t)n);
     for (int i = 0; i < n; ++i) {
         const VDInputPoint& q = points[kdFirstPoint + i];
-        entries[i] = Entry{q.x, q.y, kdFirstPoint + i};
+        entries[i] = KdEntry{q.x, q.y, kdFirstPoint + i};
         kdBox.x0 = std::min(kdBox.x0, q.x), kdBox.x1 = std::max(kdBox.x1, q.x);
         kdBox.y0 = std::min(kdBox.y0, q.y), kdBox.y1 = std::max(kdBox.y1, q.y);
     }
@@ -531,13 +570,11 @@ void VDState::BuildPointIndex()
         const bool alongX = part.cell.AlongX();
         double split = alongX ? part.cell.x0 : part.cell.y0;
         if (mid < part.end) {
-            auto first = entries.begin() + part.begin, middle = entries.begin() + mid,
-                 last = entries.begin() + part.end;
             if (alongX)
-                std::nth_element(first, middle, last, [](const Entry& a, const Entry& b) { return a.x < b.x; });
+                SelectNth<true>(&entries[part.begin], part.end - part.begin, mid - part.begin);
             else
-                std::nth_element(first, middle, last, [](const Entry& a, const Entry& b) { return a.y < b.y; });
-            split = alongX ? middle->x : middle->y;
+                SelectNth<false>(&entries[part.begin], part.end - part.begin, mid - part.begin);
+            split = alongX ? entries[mid].x : entries[mid].y;
         }
         stack.push_back({2 * item.node + 2, Half(part, split, 1)});
         stack.push_back({2 * item.node + 1, Half(part, split, 0)});
