@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "offset/tests/VDTestSupport.h"
@@ -407,6 +408,114 @@ TEST(VDNearest, ClusteredInputSwitchesToTheQuadtree)
     EXPECT_TRUE(sawTree);
     const InvariantReport report = CheckInvariants(kernel.State());
     EXPECT_EQ(report.siteMismatches + report.emptyViolations, 0) << report.first;
+}
+
+namespace {
+
+// Clustered inputs for the quadtree's time: real-valued blobs (ties all but impossible), blobs of
+// an integer lattice (exact ties are common), blobs with repeated points and blobs with near twins
+// (merged with a restart).
+struct ClusterCase {
+    const char* name;
+    bool lattice;
+    int repeatEvery;    // every n-th point repeats an earlier one; 0 for none
+    double repeatShift; // ... moved by this much in x
+};
+
+const ClusterCase kClusterCases[] = {
+    {"real blobs", false, 0, 0},
+    {"lattice blobs", true, 0, 0},
+    {"blobs with repeats", false, 5, 0},
+    {"blobs with near twins", false, 3001, 3e-13},
+};
+
+void AddClusters(const ClusterCase& c, const std::function<void(double, double)>& add)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0, 1000);
+    std::normal_distribution<double> spread(0, 0.5);
+    for (int i = 0; i < 40; ++i)
+        add(u(rng), u(rng));
+    std::vector<Pt> added;
+    for (int blob = 0; blob < 8; ++blob) {
+        const double cx = std::floor(u(rng)), cy = std::floor(u(rng));
+        for (int i = 0; i < 1200; ++i) {
+            Pt p = c.lattice ? Pt{cx + i % 35, cy + i / 35} : Pt{cx + spread(rng), cy + spread(rng)};
+            if (c.repeatEvery > 0 && (int)added.size() % c.repeatEvery == c.repeatEvery - 1)
+                p = Pt{added[added.size() / 2].x + c.repeatShift, added[added.size() / 2].y};
+            add(p.x, p.y);
+            added.push_back(p);
+        }
+    }
+}
+
+} // namespace
+
+TEST(VDNearest, IndexAgreesWithTheQuadtree)
+{
+    for (const ClusterCase& c : kClusterCases) {
+        VDState st;
+        AddClusters(c, [&](double x, double y) { st.AddInputPoint(x, y); });
+        st.AddInputPoint(0, 0); // stand-ins for the two corners at the end
+        st.AddInputPoint(0, 0);
+        st.ComputeBounds();
+        st.InitPointGrid();
+        int queries = 0, ties = 0, duplicates = 0;
+        for (int p = 2; p <= st.pointCount - 3; ++p) {
+            double d2;
+            if (st.gridActive) {
+                const int q = st.GridNearestInCell(p, d2);
+                if (d2 > 1e-22 && st.gridActive)
+                    st.GridNearestRing(p, q, d2);
+                continue;
+            }
+            ASSERT_TRUE(st.kdActive) << c.name;
+            const vd::VDIndexAnswer answer = st.IndexNearestPoint(p);
+            const int fromTree = st.TreeNearestPoint(p, d2, false);
+            ASSERT_EQ(answer.d2, d2) << c.name << " " << p;
+            // A unique nearest point is the quadtree's; on a tie the quadtree names one of them.
+            bool named = answer.point == fromTree;
+            for (int k = 0; k < std::min(answer.ties, vd::VDIndexAnswer::kTied); ++k)
+                named = named || answer.tied[k] == fromTree;
+            ASSERT_TRUE(answer.ties == 0 ? answer.point == fromTree : named || answer.ties > vd::VDIndexAnswer::kTied)
+                << c.name << " " << p;
+            if (d2 > 1e-22)
+                st.IndexEnter(p);
+            ++queries, ties += answer.ties > 0, duplicates += d2 == 0;
+        }
+        EXPECT_GT(queries, 5000) << c.name;
+        if (c.lattice) {
+            EXPECT_GT(ties, 100) << c.name;
+        }
+        if (c.repeatEvery > 0 && c.repeatShift == 0) {
+            EXPECT_GT(duplicates, 100) << c.name;
+        }
+    }
+}
+
+// Runs that ask the quadtree every time, only on ties, or only on ties whose points lead to
+// different start nodes give the same diagram; lattice blobs tie early, so the quadtree catches
+// up mid-way.
+TEST(VDNearest, IndexRunGivesTheQuadtreesDiagram)
+{
+    for (const ClusterCase& c : kClusterCases) {
+        uint64_t hashes[3];
+        for (int mode = 0; mode < 3; ++mode) {
+            VDKernel kernel;
+            kernel.ResetInput();
+            AddClusters(c, [&](double x, double y) { kernel.AddInputPoint(x, y); });
+            kernel.State().kdForceTree = mode == 2;
+            kernel.State().kdForceTieTree = mode == 1;
+            const VDRunResult result = kernel.Compute();
+            ASSERT_TRUE(result.complete) << c.name;
+            if (c.repeatShift > 0) {
+                EXPECT_GT(result.restarts, 0) << c.name; // the twins are merged by a restart
+            }
+            hashes[mode] = DiagramHash(kernel.State());
+        }
+        EXPECT_EQ(hashes[0], hashes[2]) << c.name;
+        EXPECT_EQ(hashes[1], hashes[2]) << c.name;
+    }
 }
 
 TEST(VDNearest, HeapPopsInKeyOrder)

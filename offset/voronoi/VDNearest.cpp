@@ -35,6 +35,8 @@ void VDState::InitPointGrid()
     for (int i = 0; i < 3 && s < 1500; ++i)
         s *= 2;
     gridInserted = 0;
+    kdActive = false; // a restart's index is built again at its own switch
+    treePending.clear();
     if (s < 1500) {
         sampleSize = -1;
         SetupPointGrid(2.0 * pointCount);
@@ -324,10 +326,7 @@ int VDState::SwitchToPointTree(int, int s, double& d2)
 {
     quadCount = 0;
     quadRoot = -1;
-    // Every point left may enter the tree: reserved once (and left untouched until used), the
-    // tables are never copied while they grow.
-    Grow(quadNodes, (size_t)pointCount + 1, 32768);
-    Grow(quadPoints, quadNodes.size(), 32768);
+    // The index answers most queries from here on, so the tree grows only as far as ties need it.
     WidenedBox(*this, treeMinX, treeMinY, treeMaxX, treeMaxY);
     std::vector<int> list(gridSample.begin(), gridSample.begin() + s);
     int count = s;
@@ -335,7 +334,9 @@ int VDState::SwitchToPointTree(int, int s, double& d2)
     double ignored;
     for (int i = 0; i < count; ++i)
         TreeNearestPoint(list[i], ignored, true);
-    return TreeNearestPoint(gridSample[s], d2, false);
+    const int best = TreeNearestPoint(gridSample[s], d2, false);
+    BuildPointIndex();
+    return best;
 }
 
 void VDState::BuildTreeTop(double x0, double y0, double x1, double y1, std::vector<int>& list, int& count, int depth)
@@ -378,11 +379,345 @@ void VDState::BuildTreeTop(double x0, double y0, double x1, double y1, std::vect
 
 void VDState::FreePointTree()
 {
+    FreePointIndex();
     HeapFree();
     decltype(quadNodes)().swap(quadNodes);
     decltype(quadPoints)().swap(quadPoints);
     quadCount = 0;
     quadRoot = -1;
+}
+
+// ---------------------------------------------------------------------------- kd index
+
+namespace {
+
+// Squared distance from (x, y) to a closed box, 0 inside: never above the distance to a point in
+// the box, in floating point too, so pruning on it loses no point at the best distance.
+inline double CellDist2(const VDKdCell& c, double x, double y)
+{
+    const double dx = x < c.x0 ? c.x0 - x : (x > c.x1 ? x - c.x1 : 0.0);
+    const double dy = y < c.y0 ? c.y0 - y : (y > c.y1 ? y - c.y1 : 0.0);
+    return dx * dx + dy * dy;
+}
+
+// Leaves hold at most this many points: scanning a few more contiguous slots is cheaper than
+// reaching another leaf.
+constexpr int kLeafPoints = 32;
+
+// A node's part of the tree: its cell and its slots.
+struct KdPart {
+    VDKdCell cell;
+    int begin, end;
+};
+
+// One half of a node: the slots split at the middle, the cell at the split value. Selects, not
+// branches: the side taken is as good as random.
+inline KdPart Half(const KdPart& part, double split, int right)
+{
+    const VDKdCell& c = part.cell;
+    const int mid = part.begin + (part.end - part.begin) / 2;
+    const bool alongX = c.AlongX();
+    KdPart half;
+    half.cell.x0 = alongX && right ? split : c.x0;
+    half.cell.x1 = alongX && !right ? split : c.x1;
+    half.cell.y0 = !alongX && right ? split : c.y0;
+    half.cell.y1 = !alongX && !right ? split : c.y1;
+    half.begin = right ? mid : part.begin;
+    half.end = right ? part.end : mid;
+    return half;
+}
+
+struct KdEntry {
+    double x, y;
+    int point;
+};
+
+// Moves the k-th smallest by key to a[k], the smaller ones before it and the larger after. A
+// branch-free partition, since which side a coordinate falls on is as good as random; the
+// library's selection takes over should the pivots keep failing.
+template <bool alongX> void SelectNth(KdEntry* a, int n, int k)
+{
+    auto key = [](const KdEntry& e) { return alongX ? e.x : e.y; };
+    int lo = 0, hi = n;
+    for (int rounds = 0; hi - lo > 16; ++rounds) {
+        if (rounds > 64) {
+            std::nth_element(a + lo, a + k, a + hi,
+                             [&](const KdEntry& u, const KdEntry& v) { return key(u) < key(v); });
+            return;
+        }
+        const double first = key(a[lo]), middle = key(a[lo + (hi - lo) / 2]), last = key(a[hi - 1]);
+        const double pivot = std::max(std::min(first, middle), std::min(std::max(first, middle), last));
+        // Below the pivot first; should nothing be below it, the run of entries equal to it.
+        for (int pass = 0; pass < 2; ++pass) {
+            int store = lo;
+            for (int i = lo; i < hi; ++i) {
+                const KdEntry t = a[i];
+                const bool before = pass == 0 ? key(t) < pivot : key(t) <= pivot;
+                a[i] = a[store];
+                a[store] = t;
+                store += before;
+            }
+            if (pass == 1 && k < store)
+                return; // a[k] equals the pivot, as does everything from lo to store
+            if (store > lo) {
+                (k < store ? hi : lo) = store;
+                break;
+            }
+        }
+    }
+    for (int i = lo + 1; i < hi; ++i)
+        for (int j = i; j > lo && key(a[j]) < key(a[j - 1]); --j)
+            std::swap(a[j], a[j - 1]);
+}
+
+struct KdSearch {
+    const VDState& st;
+    double x, y;
+    double best = DBL_MAX;
+    int bestSlot = -1;
+    int ties = 0; // other slots at the best distance, the first few of them in tied
+    int tied[VDIndexAnswer::kTied] = {};
+
+    void Leaf(int leaf)
+    {
+        const int k = leaf - st.kdLeafFirst;
+        for (int i = st.kdLeafBegin[k], end = st.kdLeafBegin[k + 1]; i < end; ++i) {
+            const VDKdSlot& s = st.kdSlots[i];
+            const double d = Dist2(x, y, s.x, s.y);
+            if (d < best) {
+                best = d;
+                bestSlot = i;
+                ties = 0;
+            } else if (d == best) {
+                if (ties < VDIndexAnswer::kTied)
+                    tied[ties] = i;
+                ++ties;
+            }
+        }
+    }
+
+    // Subtrees at exactly the best distance are searched too: a second point there is a tie.
+    void Subtree(int node)
+    {
+        if (node >= st.kdLeafFirst) {
+            Leaf(node);
+            return;
+        }
+        const VDKdNode& inner = st.kdNodes[node];
+        const int a = 2 * node + 1;
+        double d[2];
+        for (int k = 0; k < 2; ++k)
+            d[k] = inner.count[k] > 0 ? CellDist2(st.kdCells[a + k], x, y) : DBL_MAX;
+        const int first = d[1] < d[0] ? 1 : 0;
+        for (int k : {first, 1 - first})
+            if (d[k] <= best && d[k] < DBL_MAX)
+                Subtree(a + k);
+    }
+};
+
+} // namespace
+
+// Built once the sample has gone into the quadtree: every input point gets its slot, those the
+// quadtree holds are entered.
+void VDState::BuildPointIndex()
+{
+    kdFirstPoint = 2;
+    kdLastPoint = pointCount - 3;
+    const int n = kdLastPoint - kdFirstPoint + 1;
+    kdActive = false;
+    treePending.clear();
+    if (n <= 0)
+        return;
+    kdDepth = 0;
+    while ((n >> kdDepth) > kLeafPoints)
+        ++kdDepth;
+    kdLeafFirst = (1 << kdDepth) - 1;
+    Grow(kdSlots, (size_t)n, 1);
+    Grow(kdSlotPoint, (size_t)n, 1);
+    Grow(kdPlaceOf, (size_t)pointCount, 1);
+    kdNodes.assign((size_t)kdLeafFirst, VDKdNode{{0, 0}});
+    kdCells.assign((size_t)2 * kdLeafFirst + 1, VDKdCell{});
+    kdLeafBegin.assign((size_t)kdLeafFirst + 2, 0);
+    kdBox = VDKdCell{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+    Table<KdEntry> entries((size_t)n);
+    for (int i = 0; i < n; ++i) {
+        const VDInputPoint& q = points[kdFirstPoint + i];
+        entries[i] = KdEntry{q.x, q.y, kdFirstPoint + i};
+        kdBox.x0 = std::min(kdBox.x0, q.x), kdBox.x1 = std::max(kdBox.x1, q.x);
+        kdBox.y0 = std::min(kdBox.y0, q.y), kdBox.y1 = std::max(kdBox.y1, q.y);
+    }
+    // Median splits across the longer side of each cell; the slots of a subtree stay contiguous.
+    struct Item {
+        int node;
+        KdPart part;
+    };
+    std::vector<Item> stack{{0, {kdBox, 0, n}}};
+    while (!stack.empty()) {
+        const Item item = stack.back();
+        stack.pop_back();
+        const KdPart& part = item.part;
+        kdCells[item.node] = part.cell;
+        if (item.node >= kdLeafFirst) {
+            kdLeafBegin[item.node - kdLeafFirst] = part.begin;
+            for (int i = part.begin; i < part.end; ++i) {
+                kdSlots[i] = VDKdSlot{INFINITY, INFINITY};
+                kdSlotPoint[i] = entries[i].point;
+                kdPlaceOf[entries[i].point] = VDKdPlace{item.node, i};
+            }
+            continue;
+        }
+        const int mid = part.begin + (part.end - part.begin) / 2;
+        const bool alongX = part.cell.AlongX();
+        double split = alongX ? part.cell.x0 : part.cell.y0;
+        if (mid < part.end) {
+            if (alongX)
+                SelectNth<true>(&entries[part.begin], part.end - part.begin, mid - part.begin);
+            else
+                SelectNth<false>(&entries[part.begin], part.end - part.begin, mid - part.begin);
+            split = alongX ? entries[mid].x : entries[mid].y;
+        }
+        stack.push_back({2 * item.node + 2, Half(part, split, 1)});
+        stack.push_back({2 * item.node + 1, Half(part, split, 0)});
+    }
+    kdLeafBegin[kdLeafFirst + 1] = n;
+    treePending.reserve((size_t)n);
+    kdActive = true;
+    for (int i = 0; i < quadCount; ++i)
+        IndexEnter(quadPoints[i]);
+}
+
+void VDState::FreePointIndex()
+{
+    kdActive = false;
+    decltype(kdSlots)().swap(kdSlots);
+    std::vector<VDKdNode>().swap(kdNodes);
+    std::vector<VDKdCell>().swap(kdCells);
+    std::vector<int>().swap(kdLeafBegin);
+    decltype(kdSlotPoint)().swap(kdSlotPoint);
+    decltype(kdPlaceOf)().swap(kdPlaceOf);
+    decltype(treePending)().swap(treePending);
+}
+
+void VDState::IndexEnter(int p)
+{
+    VDKdSlot& slot = kdSlots[kdPlaceOf[p].slot];
+    slot.x = points[p].x;
+    slot.y = points[p].y;
+    for (int node = kdPlaceOf[p].leaf; node > 0; node = (node - 1) / 2)
+        ++kdNodes[(node - 1) / 2].count[(node - 1) & 1];
+}
+
+// Nearest entered point, from the point's own leaf outwards, with the others at exactly the same
+// squared distance.
+VDIndexAnswer VDState::IndexNearestPoint(int p) const
+{
+    KdSearch search{*this, points[p].x, points[p].y};
+    const int leaf = kdPlaceOf[p].leaf;
+    search.Leaf(leaf);
+    const double x = search.x, y = search.y;
+    for (int node = leaf; node > 0; node = (node - 1) / 2) {
+        // Nothing outside this cell can be as near as the best once the circle fits inside it.
+        const VDKdCell& c = kdCells[node];
+        const double best = search.best;
+        if ((x - c.x0) * (x - c.x0) > best && (c.x1 - x) * (c.x1 - x) > best && (y - c.y0) * (y - c.y0) > best &&
+            (c.y1 - y) * (c.y1 - y) > best)
+            break;
+        const int side = (node & 1) ? 1 : 0; // a left child's sibling is the right one
+        const int sibling = node + (side ? 1 : -1);
+        if (kdNodes[(node - 1) / 2].count[side] > 0 && CellDist2(kdCells[sibling], x, y) <= best)
+            search.Subtree(sibling);
+    }
+    VDIndexAnswer answer;
+    answer.point = search.bestSlot >= 0 ? kdSlotPoint[search.bestSlot] : -1;
+    answer.d2 = search.best;
+    answer.ties = search.ties;
+    for (int k = 0; k < std::min(search.ties, VDIndexAnswer::kTied); ++k)
+        answer.tied[k] = kdSlotPoint[search.tied[k]];
+    return answer;
+}
+
+// Which of several equidistant points the quadtree would name matters only through the start node
+// of the insertion: when every one of them leads to the same most violated node, any will do.
+bool VDState::TieLeadsToOneStart(const VDIndexAnswer& answer, double x, double y) const
+{
+    if (answer.ties > VDIndexAnswer::kTied || answer.d2 <= kZeroSq)
+        return false;
+    const int start = MostViolatedNode(answer.point, x, y);
+    if (start < 0)
+        return false;
+    for (int k = 0; k < answer.ties; ++k)
+        if (MostViolatedNode(answer.tied[k], x, y) != start)
+            return false;
+    return true;
+}
+
+// The quadtree's shape depends only on the order of its insertions, so the points it missed go in
+// now, in order, each where its first descent ends. The descents of a batch run side by side over
+// the tree as it was, for their reads to overlap; a point whose place an earlier one of the batch
+// took goes on down from there, which is where its own descent would have led.
+void VDState::CatchUpPointTree()
+{
+    constexpr int kBatch = 8;
+    auto quadrantOf = [&](int p, const VDQuadNode& q) {
+        return (points[p].x < q.x ? 0 : 2) | (points[p].y < q.y ? 0 : 1);
+    };
+    const int count = (int)treePending.size();
+    int first = 0;
+    if (quadRoot < 0 && count > 0)
+        TreeInsertAt(treePending[first++], -1, 0);
+    for (; first < count; first += kBatch) {
+        const int m = std::min(kBatch, count - first);
+        const int* batch = &treePending[first];
+        int node[kBatch], place[kBatch];
+        for (int k = 0; k < m; ++k)
+            node[k] = place[k] = quadRoot;
+        for (bool going = true; going;) {
+            going = false;
+            for (int k = 0; k < m; ++k) {
+                if (node[k] < 0)
+                    continue;
+                place[k] = node[k];
+                node[k] = quadNodes[node[k]].child[quadrantOf(batch[k], quadNodes[node[k]])];
+                going |= node[k] >= 0;
+            }
+        }
+        for (int k = 0; k < m; ++k) {
+            int at = place[k], quadrant = quadrantOf(batch[k], quadNodes[at]);
+            while (quadNodes[at].child[quadrant] >= 0) {
+                at = quadNodes[at].child[quadrant];
+                quadrant = quadrantOf(batch[k], quadNodes[at]);
+            }
+            TreeInsertAt(batch[k], at, quadrant);
+        }
+    }
+    treePending.clear();
+}
+
+// The quadtree's answer, from the index where it cannot differ; p is entered like the quadtree
+// enters it.
+int VDState::NearestInsertedPoint(int p, double& d2)
+{
+    if (kdActive && !kdForceTree && p >= kdFirstPoint && p <= kdLastPoint) {
+        const VDIndexAnswer answer = IndexNearestPoint(p);
+        if (answer.point >= 0 &&
+            (answer.ties == 0 || (!kdForceTieTree && TieLeadsToOneStart(answer, points[p].x, points[p].y)))) {
+            d2 = answer.d2;
+            if (d2 > kZeroSq) {
+                IndexEnter(p);
+                treePending.push_back(p);
+            }
+            return answer.point;
+        }
+    }
+    CatchUpPointTree();
+    const int best = TreeNearestPoint(p, d2, false);
+    if (kdActive) {
+        if (p < kdFirstPoint || p > kdLastPoint)
+            kdActive = false; // a point the index cannot hold: the quadtree answers from now on
+        else if (d2 > kZeroSq)
+            IndexEnter(p);
+    }
+    return best;
 }
 
 // ---------------------------------------------------------------------------- heap

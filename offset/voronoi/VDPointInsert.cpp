@@ -30,7 +30,7 @@ void VDState::InsertPointIntoVD(int p)
         if (d2 > kZeroSq && gridActive)
             q = GridNearestRing(p, q, d2);
     } else {
-        q = TreeNearestPoint(p, d2, false);
+        q = NearestInsertedPoint(p, d2);
     }
     if (q < 0) {
         // Nothing inserted yet to start from: the diagram cannot take this point.
@@ -93,15 +93,14 @@ void VDState::InsertPointIntoVD(int p)
     ResetPointMarks();
 }
 
-int VDState::FindPointStartNode(int q, double x, double y, int p)
+// The node of q's region that (x, y) violates most, by the ratio of squared distance to squared
+// clearance; -1 when it violates none.
+int VDState::MostViolatedNode(int q, double x, double y) const
 {
     const int first = points[q].vdEdge;
-    auto startNode = [&](int e) {
-        return edges[e].site2 == q && edgeKinds[e].kind2 == SitePnt ? edges[e].node2 : edges[e].node1;
-    };
     int best = -1;
     double bestD2 = 1, bestR2 = 0;
-    int e = first, v = startNode(first);
+    int e = first, v = RegionFirstNode(q, first);
     do {
         const VDNode& n = nodes[v];
         const double d2 = Dist2(x, y, n.x, n.y);
@@ -114,13 +113,25 @@ int VDState::FindPointStartNode(int q, double x, double y, int p)
         e = Ccw(e, v);
         v = OtherNode(e, v);
     } while (e != first && e >= 0);
+    return best;
+}
+
+int VDState::RegionFirstNode(int q, int e) const
+{
+    return edges[e].site2 == q && edgeKinds[e].kind2 == SitePnt ? edges[e].node2 : edges[e].node1;
+}
+
+int VDState::FindPointStartNode(int q, double x, double y, int p)
+{
+    int best = MostViolatedNode(q, x, y);
     if (best >= 0)
         return best;
+    const int first = points[q].vdEdge;
     errorFlag = 1;
     if (CheckAround(p, SitePnt, true) || restartRequested)
         return -1;
     double bestValue = -DBL_MAX;
-    e = first, v = startNode(first);
+    int e = first, v = RegionFirstNode(q, first);
     do {
         const VDNode& n = nodes[v];
         const double value = std::sqrt(n.clearance) - std::sqrt(Dist2(x, y, n.x, n.y));

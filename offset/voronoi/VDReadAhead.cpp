@@ -57,8 +57,11 @@ void VDState::AheadIssue()
     VDReadAhead& a = ahead;
     auto slotOf = [&](int i) { return (a.first + i) % VDReadAhead::kSites; };
     auto validPoint = [&](int p) { return p >= 0 && p < (int)points.size(); };
-    if (a.count > 5 && validPoint(a.site[slotOf(5)]))
+    if (a.count > 5 && validPoint(a.site[slotOf(5)])) {
         Fetch(&points[a.site[slotOf(5)]]);
+        if (!gridActive && kdActive)
+            Fetch(&kdPlaceOf[a.site[slotOf(5)]]);
+    }
     // The walk of the site now current has done what it could; the other goes on, and a new one
     // starts for the site two ahead.
     a.newer = 1 - a.newer;
@@ -70,6 +73,37 @@ void VDState::AheadIssue()
     if (!validPoint(target))
         return;
     walk.target = target;
+    if (!gridActive && kdActive) {
+        // The leaf of the site four ahead is fetched; two ahead its nearest entered point there
+        // stands for the nearest.
+        auto validLeaf = [&](int leaf) { return leaf >= kdLeafFirst && leaf <= 2 * kdLeafFirst; };
+        auto indexed = [&](int p) { return p >= kdFirstPoint && p <= kdLastPoint; };
+        if (a.count > 4 && indexed(a.site[slotOf(4)])) {
+            const int leaf = kdPlaceOf[a.site[slotOf(4)]].leaf;
+            a.cell[slotOf(4)] = leaf;
+            if (validLeaf(leaf)) {
+                // The slots of its parent's subtree: searches seldom look farther.
+                const int top = leaf > 0 ? (leaf - 1) / 2 : leaf;
+                int firstLeaf = top, lastLeaf = top;
+                while (firstLeaf < kdLeafFirst)
+                    firstLeaf = 2 * firstLeaf + 1, lastLeaf = 2 * lastLeaf + 2;
+                const char* from = reinterpret_cast<const char*>(&kdSlots[kdLeafBegin[firstLeaf - kdLeafFirst]]);
+                const char* to = reinterpret_cast<const char*>(&kdSlots[0] + kdLeafBegin[lastLeaf - kdLeafFirst + 1]);
+                for (const char* line = from; line < to; line += 64)
+                    Fetch(line);
+                Fetch(&kdSlotPoint[kdLeafBegin[leaf - kdLeafFirst]]);
+                // The lower levels of its path; the upper ones stay in the cache anyway.
+                for (int node = leaf, level = 0; node > 0 && level < 6; node = (node - 1) / 2, ++level)
+                    Fetch(&kdCells[node]);
+            }
+        }
+        const int leaf = a.cell[slotOf(1)];
+        if (indexed(target) && validLeaf(leaf) && kdPlaceOf[target].leaf == leaf) {
+            walk.treeNode = leaf;
+            walk.phase = 20;
+        }
+        return;
+    }
     if (!gridActive) {
         if (quadRoot >= 0 && quadRoot < quadCount) {
             walk.treeNode = quadRoot;
@@ -204,6 +238,25 @@ void VDState::AheadStep(VDAheadWalk& a)
         }
         const VDEdge& edge = edges[a.edge];
         visit(a.edge, edge.node1 == a.node ? edge.node2 : edge.node1);
+        break;
+    }
+    case 20: {
+        const VDInputPoint& t = points[a.target];
+        const int k = a.treeNode - kdLeafFirst;
+        double best = DBL_MAX;
+        a.near = -1;
+        for (int i = kdLeafBegin[k], end = kdLeafBegin[k + 1]; i < end; ++i) {
+            const VDKdSlot& s = kdSlots[i];
+            const double d = Dist2(t.x, t.y, s.x, s.y);
+            if (d < best)
+                best = d, a.near = kdSlotPoint[i];
+        }
+        if (a.near < 0) {
+            a.phase = 0;
+            break;
+        }
+        Fetch(&points[a.near].vdEdge);
+        a.phase = 2;
         break;
     }
     default: {

@@ -151,6 +151,37 @@ struct VDQuadNode {
 };
 static_assert(sizeof(VDQuadNode) == 32 && std::is_trivially_default_constructible_v<VDQuadNode>);
 
+// The static point index of the quadtree's time: a kd-tree over every input point, in leaves of a
+// few points, so that a search reads a few contiguous records instead of a path of scattered tree
+// nodes. A slot not yet entered holds infinite coordinates: it is never nearer than any point.
+struct VDKdSlot {
+    double x, y;
+};
+static_assert(sizeof(VDKdSlot) == 16 && std::is_trivially_default_constructible_v<VDKdSlot>);
+
+// A closed box, split across its longer side.
+struct VDKdCell {
+    double x0, y0, x1, y1;
+    bool AlongX() const { return x1 - x0 >= y1 - y0; }
+};
+
+struct VDKdPlace {
+    int leaf, slot;
+};
+
+struct VDKdNode {
+    int count[2]; // entered points under each child
+};
+
+// The index's nearest entered point and the first few others at exactly its distance.
+struct VDIndexAnswer {
+    static constexpr int kTied = 3;
+    int point = -1;
+    double d2 = 0;
+    int ties = 0;
+    int tied[kTied];
+};
+
 struct VDHeapEntry {
     double key;
     int value;
@@ -336,6 +367,26 @@ public:
     int quadCount = 0;
     int quadRoot = -1;
     double treeMinX = 0, treeMinY = 0, treeMaxX = 0, treeMaxY = 0;
+    // The kd index answers the quadtree's queries whenever their nearest point is unique, which
+    // the quadtree would find too, or when every point of an exact tie leads the insertion to the
+    // same start node. Otherwise the quadtree's visit order decides: it receives the points
+    // entered since (treePending) and answers.
+    bool kdActive = false;
+    int kdFirstPoint = 0, kdLastPoint = -1; // the points indexed
+    int kdDepth = 0, kdLeafFirst = 0;       // leaves are the nodes from kdLeafFirst on
+    Table<VDKdSlot> kdSlots;
+    // Implicit binary tree, children of i at 2i + 1 and 2i + 2: the cell of every node, the
+    // entered counts of each inner node's children. With leaves of 32 points both stay small
+    // enough for the cache, so a search starts at its leaf and climbs only as far as it must.
+    VDKdCell kdBox{};
+    std::vector<VDKdCell> kdCells;
+    std::vector<VDKdNode> kdNodes;
+    std::vector<int> kdLeafBegin; // first slot of each leaf, and the end
+    Table<int> kdSlotPoint;       // the point of each slot, read only for the answer
+    Table<VDKdPlace> kdPlaceOf;   // the leaf and slot of each indexed point
+    Table<int> treePending;       // entered but not yet given to the quadtree
+    bool kdForceTree = false;     // tests: every query goes to the quadtree
+    bool kdForceTieTree = false;  // tests: every tie goes to the quadtree
     std::vector<VDHeapEntry> heap;
     int heapSize = 0;
     bool heapPopPending = false;
@@ -416,6 +467,7 @@ public:
     // Neighbour access at an end node.
     int& Ccw(int e, int v) { return edges[e].node1 == v ? edges[e].ccw1 : edges[e].ccw2; }
     int& Cw(int e, int v) { return edges[e].node1 == v ? edges[e].cw1 : edges[e].cw2; }
+    int Ccw(int e, int v) const { return edges[e].node1 == v ? edges[e].ccw1 : edges[e].ccw2; }
     int SideSite(int e, int v) const { return edges[e].node1 == v ? edges[e].site1 : edges[e].site2; }
     int SideKind(int e, int v) const { return edges[e].node1 == v ? edgeKinds[e].kind1 : edgeKinds[e].kind2; }
     int OtherNode(int e, int v) const { return edges[e].node1 == v ? edges[e].node2 : edges[e].node1; }
@@ -524,6 +576,15 @@ public:
     int ScanCell(int cell, double x, double y, double& best, int bestPoint) const;
     void TreeDescend(int root, double x, double y, int& best, double& bestD2, int* place, int* quadrant);
     int TreeInsertAt(int p, int place, int quadrant);
+    void CatchUpPointTree();
+    void BuildPointIndex();
+    void FreePointIndex();
+    void IndexEnter(int p);
+    VDIndexAnswer IndexNearestPoint(int p) const;
+    bool TieLeadsToOneStart(const VDIndexAnswer& answer, double x, double y) const;
+    int MostViolatedNode(int q, double x, double y) const;
+    int RegionFirstNode(int q, int e) const;
+    int NearestInsertedPoint(int p, double& d2);
 
     // ======================================================================== 3.127 arcs and clock
     void ApproximateArcsByTolerance(double deviation, double relative);
