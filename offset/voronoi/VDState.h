@@ -25,6 +25,8 @@ namespace vd {
 // Memory of the large tables, kept between computations (see VDState.cpp).
 void* TakeTableMemory(size_t bytes);
 void KeepTableMemory(void* memory, size_t bytes);
+// Bytes held for the next computation.
+size_t CachedTableBytes();
 
 // The large tables are read in random order (the sites go in in random order): their memory comes
 // on huge pages where the system has them, which saves most address-translation misses.
@@ -289,7 +291,7 @@ public:
     std::function<void(const std::string&)> diagnosticSink;
 
     // ---- site order and generator
-    std::vector<int> siteOrder;
+    Table<int> siteOrder;
     int siteOrderLeft = 0;
     uint32_t randomState = 0;
     int pointStageNext = 0, segStageNext = 0;
