@@ -96,9 +96,10 @@ void VDState::InsertPointIntoVD(int p)
 int VDState::FindPointStartNode(int q, double x, double y, int p)
 {
     const int first = points[q].vdEdge;
-    auto startNode = [&](int e) {
-        return edges[e].site2 == q && edgeKinds[e].kind2 == SitePnt ? edges[e].node2 : edges[e].node1;
-    };
+    // Points go in before any other site, and every side of the diagram that has a site then has a
+    // point (the frame's outer sides have none, -1): the site index alone tells the side, and the
+    // kinds table, one more random load, need not be read.
+    auto startNode = [&](int e) { return edges[e].site2 == q ? edges[e].node2 : edges[e].node1; };
     int best = -1;
     double bestD2 = 1, bestR2 = 0;
     int e = first, v = startNode(first);

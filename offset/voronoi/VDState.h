@@ -397,7 +397,8 @@ public:
 
     template <class T, class A> void Grow(std::vector<T, A>& table, size_t needed, size_t step);
     template <class T, class A> [[gnu::noinline]] void GrowTable(std::vector<T, A>& table, size_t needed, size_t step);
-    template <class T, class A> void Push(std::vector<T, A>& list, const T& value);
+    template <class T, class A> [[gnu::always_inline]] void Push(std::vector<T, A>& list, const T& value);
+    template <class T, class A> [[gnu::noinline]] void PushGrow(std::vector<T, A>& list, const T& value);
 
     void GrowNodes(size_t needed);
     int NewNode(double x, double y, double clearance);
@@ -641,13 +642,19 @@ template <class T, class A> void VDState::GrowTable(std::vector<T, A>& table, si
     }
 }
 
-template <class T, class A> void VDState::Push(std::vector<T, A>& list, const T& value)
+template <class T, class A> inline void VDState::Push(std::vector<T, A>& list, const T& value)
 {
-    // The common case without growth stays inline; only growth can fail.
-    if (list.size() < list.capacity()) {
+    // The common case without growth stays inline at every push (a call would cost more than the
+    // store); only growth can fail.
+    if (list.size() < list.capacity()) [[likely]] {
         list.push_back(value);
         return;
     }
+    PushGrow(list, value);
+}
+
+template <class T, class A> void VDState::PushGrow(std::vector<T, A>& list, const T& value)
+{
     try {
         // Work lists grow geometrically: a long run of insertions never pays for a linear step.
         list.push_back(value);
