@@ -185,7 +185,7 @@ VDPiece VDState::UpdateRecursivePnt(int p, int b, int c)
         Warning("UpdateRecursivePnt() - VD node not computed!");
         errorFlag = 1;
     }
-    const int m = NewNode(x, y, r2);
+    const int m = NewNode(x, y, r2, true);
     nodes[m].status = 1;
     Push(visitedNodes, m);
     MoveEdgeEnd(c, b, m);

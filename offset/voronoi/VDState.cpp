@@ -324,12 +324,14 @@ void VDState::MoveEdgeEnd(int e, int from, int to)
     nodes[to].edge = e;
 }
 
-int VDState::NewNode(double x, double y, double clearance)
+int VDState::NewNode(double x, double y, double clearance, bool pointStage)
 {
     int n;
+    bool reused = false;
     if (!freeNodes.empty()) {
         n = freeNodes.back();
         freeNodes.pop_back();
+        reused = true;
         if (n >= nodeCount)
             nodeCount = n + 1;
     } else {
@@ -342,7 +344,8 @@ int VDState::NewNode(double x, double y, double clearance)
     node.clearance = clearance;
     node.status = 0;
     node.edge = -1;
-    nodeSites[n] = -1;
+    if (!reused || !pointStage)
+        nodeSites[n] = -1;
     node.degree2 = 0;
     return n;
 }

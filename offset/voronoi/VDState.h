@@ -401,7 +401,9 @@ public:
     template <class T, class A> [[gnu::noinline]] void PushGrow(std::vector<T, A>& list, const T& value);
 
     void GrowNodes(size_t needed);
-    int NewNode(double x, double y, double clearance);
+    // In the point stage no node stands on a site, so a node taken from the free list has its site
+    // unset already: pointStage leaves that entry unwritten, a store that would miss the cache.
+    int NewNode(double x, double y, double clearance, bool pointStage = false);
     void GrowEdges(size_t needed);
     int NewEdge(int node1, int node2, int site1, int site2, int kind1, int kind2);
     void DeleteNode(int n);
