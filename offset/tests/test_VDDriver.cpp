@@ -267,3 +267,34 @@ TEST(VDDriver, NoSitesIsAWarningNotAFailure)
     EXPECT_FALSE(result.fatal);
     EXPECT_NE(text.find("\nwarning in ComputeVD() - no sites!\n"), std::string::npos);
 }
+
+// Freed table memory serves the next run. A block handed to a table smaller than the block must
+// come back whole, or the next run's larger table misses it and maps fresh memory; and what the
+// cache holds stays bounded however much is freed.
+TEST(VDDriver, TableMemoryComesBackWholeAndTheCacheStaysBounded)
+{
+    constexpr size_t kMiB = size_t(1) << 20;
+    const size_t large = 41 * kMiB + 4096, small = 29 * kMiB + 8192;
+    void* block = vd::TakeTableMemory(large);
+    ASSERT_NE(block, nullptr);
+    const size_t before = vd::CachedTableBytes();
+    vd::KeepTableMemory(block, large);
+    ASSERT_EQ(vd::CachedTableBytes(), before + large);
+
+    void* reused = vd::TakeTableMemory(small);
+    EXPECT_EQ(reused, block);
+    EXPECT_EQ(vd::CachedTableBytes(), before);
+    vd::KeepTableMemory(reused, small);
+    EXPECT_EQ(vd::CachedTableBytes(), before + large);
+    EXPECT_EQ(vd::TakeTableMemory(large), block);
+    vd::KeepTableMemory(block, large);
+
+    // More than the cache may hold: the excess goes back to the system.
+    std::vector<void*> blocks;
+    for (int i = 0; i < 8; ++i)
+        blocks.push_back(vd::TakeTableMemory(60 * kMiB + 4096 * (size_t)i));
+    for (int i = 0; i < 8; ++i)
+        vd::KeepTableMemory(blocks[i], 60 * kMiB + 4096 * (size_t)i);
+    EXPECT_LE(vd::CachedTableBytes(), size_t(256) * kMiB);
+    EXPECT_GT(vd::CachedTableBytes(), size_t(128) * kMiB);
+}

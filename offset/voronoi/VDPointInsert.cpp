@@ -118,7 +118,10 @@ int VDState::MostViolatedNode(int q, double x, double y) const
 
 int VDState::RegionFirstNode(int q, int e) const
 {
-    return edges[e].site2 == q && edgeKinds[e].kind2 == SitePnt ? edges[e].node2 : edges[e].node1;
+    // Points go in before any other site, and every side of the diagram that has a site then has a
+    // point (the frame's outer sides have none, -1): the site index alone tells the side, and the
+    // kinds table, one more random load, need not be read.
+    return edges[e].site2 == q ? edges[e].node2 : edges[e].node1;
 }
 
 int VDState::FindPointStartNode(int q, double x, double y, int p)
@@ -195,7 +198,7 @@ VDPiece VDState::UpdateRecursivePnt(int p, int b, int c)
         Warning("UpdateRecursivePnt() - VD node not computed!");
         errorFlag = 1;
     }
-    const int m = NewNode(x, y, r2);
+    const int m = NewNode(x, y, r2, true);
     nodes[m].status = 1;
     Push(visitedNodes, m);
     MoveEdgeEnd(c, b, m);

@@ -16,7 +16,9 @@ namespace {
 // already, where fresh memory costs a page fault and the clearing of every page on first touch
 // (a tenth of the point stage on 200,000 points). Bounded, so a big run holds no more than this
 // much once it is over; records are written before they are read, so old contents do no harm.
-constexpr size_t kCachedTableMin = size_t(2) << 20;
+// From a few hundred KiB on: below that the allocator's own free lists serve as well, above it
+// it maps fresh pages for every table and gives them back on release.
+constexpr size_t kCachedTableMin = size_t(256) << 10;
 constexpr size_t kCachedTableLimit = size_t(256) << 20;
 
 struct TableCache {
@@ -26,57 +28,84 @@ struct TableCache {
     };
     std::mutex lock;
     std::vector<Block> blocks;
+    // Blocks in use with their own size: a table may get a block larger than it asked for, and the
+    // block must go back with all of it, or the next run's larger table misses it.
+    std::vector<Block> lent;
     size_t total = 0;
-    ~TableCache()
-    {
-        for (const Block& block : blocks)
-            System::FreeLargeTable(block.memory);
-    }
 };
 
+// Never destroyed: the process-wide kernel may give its tables back after other statics are gone.
 TableCache& Cache()
 {
-    static TableCache cache;
-    return cache;
+    static TableCache* cache = new TableCache;
+    return *cache;
 }
 
 } // namespace
 
 void* TakeTableMemory(size_t bytes)
 {
-    if (bytes >= kCachedTableMin) {
-        TableCache& cache = Cache();
-        std::lock_guard<std::mutex> guard(cache.lock);
-        // The smallest block that fits, and none more than twice the size asked for.
-        size_t best = cache.blocks.size();
-        for (size_t i = 0; i < cache.blocks.size(); ++i) {
-            const size_t have = cache.blocks[i].bytes;
-            if (have >= bytes && have / 2 <= bytes && (best == cache.blocks.size() || have < cache.blocks[best].bytes))
-                best = i;
-        }
-        if (best < cache.blocks.size()) {
-            void* memory = cache.blocks[best].memory;
-            cache.total -= cache.blocks[best].bytes;
-            cache.blocks[best] = cache.blocks.back();
-            cache.blocks.pop_back();
-            return memory;
-        }
+    if (bytes < kCachedTableMin)
+        return System::AllocateLargeTable(bytes);
+    TableCache& cache = Cache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    try {
+        cache.lent.reserve(cache.lent.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    return System::AllocateLargeTable(bytes);
+    // The smallest block that fits, and none more than twice the size asked for.
+    size_t best = cache.blocks.size();
+    for (size_t i = 0; i < cache.blocks.size(); ++i) {
+        const size_t have = cache.blocks[i].bytes;
+        if (have >= bytes && have / 2 <= bytes && (best == cache.blocks.size() || have < cache.blocks[best].bytes))
+            best = i;
+    }
+    if (best < cache.blocks.size()) {
+        const TableCache::Block block = cache.blocks[best];
+        cache.total -= block.bytes;
+        cache.blocks[best] = cache.blocks.back();
+        cache.blocks.pop_back();
+        cache.lent.push_back(block);
+        return block.memory;
+    }
+    void* memory = System::AllocateLargeTable(bytes);
+    if (memory)
+        cache.lent.push_back({memory, bytes});
+    return memory;
 }
 
 void KeepTableMemory(void* memory, size_t bytes)
 {
-    if (memory && bytes >= kCachedTableMin) {
+    if (!memory)
+        return;
+    if (bytes >= kCachedTableMin) {
         TableCache& cache = Cache();
         std::lock_guard<std::mutex> guard(cache.lock);
+        for (size_t i = cache.lent.size(); i-- > 0;)
+            if (cache.lent[i].memory == memory) {
+                bytes = cache.lent[i].bytes;
+                cache.lent[i] = cache.lent.back();
+                cache.lent.pop_back();
+                break;
+            }
         if (cache.total + bytes <= kCachedTableLimit) {
-            cache.blocks.push_back({memory, bytes});
-            cache.total += bytes;
-            return;
+            try {
+                cache.blocks.push_back({memory, bytes});
+                cache.total += bytes;
+                return;
+            } catch (const std::bad_alloc&) {
+            }
         }
     }
     System::FreeLargeTable(memory);
+}
+
+size_t CachedTableBytes()
+{
+    TableCache& cache = Cache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    return cache.total;
 }
 
 VDState::VDState()
@@ -296,12 +325,14 @@ void VDState::MoveEdgeEnd(int e, int from, int to)
     nodes[to].edge = e;
 }
 
-int VDState::NewNode(double x, double y, double clearance)
+int VDState::NewNode(double x, double y, double clearance, bool pointStage)
 {
     int n;
+    bool reused = false;
     if (!freeNodes.empty()) {
         n = freeNodes.back();
         freeNodes.pop_back();
+        reused = true;
         if (n >= nodeCount)
             nodeCount = n + 1;
     } else {
@@ -314,7 +345,8 @@ int VDState::NewNode(double x, double y, double clearance)
     node.clearance = clearance;
     node.status = 0;
     node.edge = -1;
-    nodeSites[n] = -1;
+    if (!reused || !pointStage)
+        nodeSites[n] = -1;
     node.degree2 = 0;
     return n;
 }

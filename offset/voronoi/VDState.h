@@ -25,6 +25,8 @@ namespace vd {
 // Memory of the large tables, kept between computations (see VDState.cpp).
 void* TakeTableMemory(size_t bytes);
 void KeepTableMemory(void* memory, size_t bytes);
+// Bytes held for the next computation.
+size_t CachedTableBytes();
 
 // The large tables are read in random order (the sites go in in random order): their memory comes
 // on huge pages where the system has them, which saves most address-translation misses.
@@ -320,7 +322,7 @@ public:
     std::function<void(const std::string&)> diagnosticSink;
 
     // ---- site order and generator
-    std::vector<int> siteOrder;
+    Table<int> siteOrder;
     int siteOrderLeft = 0;
     uint32_t randomState = 0;
     int pointStageNext = 0, segStageNext = 0;
@@ -446,10 +448,13 @@ public:
 
     template <class T, class A> void Grow(std::vector<T, A>& table, size_t needed, size_t step);
     template <class T, class A> [[gnu::noinline]] void GrowTable(std::vector<T, A>& table, size_t needed, size_t step);
-    template <class T, class A> void Push(std::vector<T, A>& list, const T& value);
+    template <class T, class A> [[gnu::always_inline]] void Push(std::vector<T, A>& list, const T& value);
+    template <class T, class A> [[gnu::noinline]] void PushGrow(std::vector<T, A>& list, const T& value);
 
     void GrowNodes(size_t needed);
-    int NewNode(double x, double y, double clearance);
+    // In the point stage no node stands on a site, so a node taken from the free list has its site
+    // unset already: pointStage leaves that entry unwritten, a store that would miss the cache.
+    int NewNode(double x, double y, double clearance, bool pointStage = false);
     void GrowEdges(size_t needed);
     int NewEdge(int node1, int node2, int site1, int site2, int kind1, int kind2);
     void DeleteNode(int n);
@@ -700,13 +705,19 @@ template <class T, class A> void VDState::GrowTable(std::vector<T, A>& table, si
     }
 }
 
-template <class T, class A> void VDState::Push(std::vector<T, A>& list, const T& value)
+template <class T, class A> inline void VDState::Push(std::vector<T, A>& list, const T& value)
 {
-    // The common case without growth stays inline; only growth can fail.
-    if (list.size() < list.capacity()) {
+    // The common case without growth stays inline at every push (a call would cost more than the
+    // store); only growth can fail.
+    if (list.size() < list.capacity()) [[likely]] {
         list.push_back(value);
         return;
     }
+    PushGrow(list, value);
+}
+
+template <class T, class A> void VDState::PushGrow(std::vector<T, A>& list, const T& value)
+{
     try {
         // Work lists grow geometrically: a long run of insertions never pays for a linear step.
         list.push_back(value);
