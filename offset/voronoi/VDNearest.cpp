@@ -478,10 +478,11 @@ struct KdSearch {
     int ties = 0; // other slots at the best distance, the first few of them in tied
     int tied[VDIndexAnswer::kTied] = {};
 
-    void Leaf(int leaf)
+    // A leaf's entered points fill its first slots.
+    void Leaf(int leaf, int entered)
     {
-        const int k = leaf - st.kdLeafFirst;
-        for (int i = st.kdLeafBegin[k], end = st.kdLeafBegin[k + 1]; i < end; ++i) {
+        const int begin = st.kdLeafBegin[leaf - st.kdLeafFirst];
+        for (int i = begin, end = begin + entered; i < end; ++i) {
             const VDKdSlot& s = st.kdSlots[i];
             const double d = Dist2(x, y, s.x, s.y);
             if (d < best) {
@@ -497,10 +498,10 @@ struct KdSearch {
     }
 
     // Subtrees at exactly the best distance are searched too: a second point there is a tie.
-    void Subtree(int node)
+    void Subtree(int node, int entered)
     {
         if (node >= st.kdLeafFirst) {
-            Leaf(node);
+            Leaf(node, entered);
             return;
         }
         const VDKdNode& inner = st.kdNodes[node];
@@ -511,7 +512,7 @@ struct KdSearch {
         const int first = d[1] < d[0] ? 1 : 0;
         for (int k : {first, 1 - first})
             if (d[k] <= best && d[k] < DBL_MAX)
-                Subtree(a + k);
+                Subtree(a + k, inner.count[k]);
     }
 };
 
@@ -528,7 +529,7 @@ void VDState::BuildPointIndex()
     treePending.clear();
     if (n <= 0)
         return;
-    kdDepth = 0;
+    kdDepth = 1; // the root is never a leaf: every leaf's count is in its parent
     while ((n >> kdDepth) > kLeafPoints)
         ++kdDepth;
     kdLeafFirst = (1 << kdDepth) - 1;
@@ -561,8 +562,8 @@ void VDState::BuildPointIndex()
             kdLeafBegin[item.node - kdLeafFirst] = part.begin;
             for (int i = part.begin; i < part.end; ++i) {
                 kdSlots[i] = VDKdSlot{INFINITY, INFINITY};
-                kdSlotPoint[i] = entries[i].point;
-                kdPlaceOf[entries[i].point] = VDKdPlace{item.node, i};
+                kdSlotPoint[i] = -1;
+                kdPlaceOf[entries[i].point] = VDKdPlace{item.node};
             }
             continue;
         }
@@ -598,12 +599,14 @@ void VDState::FreePointIndex()
     decltype(treePending)().swap(treePending);
 }
 
+// A point takes the first free slot of its leaf, so that a search reads only entered slots.
 void VDState::IndexEnter(int p)
 {
-    VDKdSlot& slot = kdSlots[kdPlaceOf[p].slot];
-    slot.x = points[p].x;
-    slot.y = points[p].y;
-    for (int node = kdPlaceOf[p].leaf; node > 0; node = (node - 1) / 2)
+    const int leaf = kdPlaceOf[p].leaf;
+    const int slot = kdLeafBegin[leaf - kdLeafFirst] + kdNodes[(leaf - 1) / 2].count[(leaf - 1) & 1];
+    kdSlots[slot] = VDKdSlot{points[p].x, points[p].y};
+    kdSlotPoint[slot] = p;
+    for (int node = leaf; node > 0; node = (node - 1) / 2)
         ++kdNodes[(node - 1) / 2].count[(node - 1) & 1];
 }
 
@@ -613,7 +616,7 @@ VDIndexAnswer VDState::IndexNearestPoint(int p) const
 {
     KdSearch search{*this, points[p].x, points[p].y};
     const int leaf = kdPlaceOf[p].leaf;
-    search.Leaf(leaf);
+    search.Leaf(leaf, kdNodes[(leaf - 1) / 2].count[(leaf - 1) & 1]);
     const double x = search.x, y = search.y;
     for (int node = leaf; node > 0; node = (node - 1) / 2) {
         // Nothing outside this cell can be as near as the best once the circle fits inside it.
@@ -624,8 +627,9 @@ VDIndexAnswer VDState::IndexNearestPoint(int p) const
             break;
         const int side = (node & 1) ? 1 : 0; // a left child's sibling is the right one
         const int sibling = node + (side ? 1 : -1);
-        if (kdNodes[(node - 1) / 2].count[side] > 0 && CellDist2(kdCells[sibling], x, y) <= best)
-            search.Subtree(sibling);
+        const int siblingEntered = kdNodes[(node - 1) / 2].count[side];
+        if (siblingEntered > 0 && CellDist2(kdCells[sibling], x, y) <= best)
+            search.Subtree(sibling, siblingEntered);
     }
     VDIndexAnswer answer;
     answer.point = search.bestSlot >= 0 ? kdSlotPoint[search.bestSlot] : -1;

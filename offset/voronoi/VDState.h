@@ -155,7 +155,8 @@ static_assert(sizeof(VDQuadNode) == 32 && std::is_trivially_default_constructibl
 
 // The static point index of the quadtree's time: a kd-tree over every input point, in leaves of a
 // few points, so that a search reads a few contiguous records instead of a path of scattered tree
-// nodes. A slot not yet entered holds infinite coordinates: it is never nearer than any point.
+// nodes. Entered points fill the first slots of their leaf; a slot not yet entered holds infinite
+// coordinates, so a scan of the whole leaf never takes it for a point.
 struct VDKdSlot {
     double x, y;
 };
@@ -168,7 +169,7 @@ struct VDKdCell {
 };
 
 struct VDKdPlace {
-    int leaf, slot;
+    int leaf;
 };
 
 struct VDKdNode {
@@ -385,7 +386,7 @@ public:
     std::vector<VDKdNode> kdNodes;
     std::vector<int> kdLeafBegin; // first slot of each leaf, and the end
     Table<int> kdSlotPoint;       // the point of each slot, read only for the answer
-    Table<VDKdPlace> kdPlaceOf;   // the leaf and slot of each indexed point
+    Table<VDKdPlace> kdPlaceOf;   // the leaf of each indexed point
     Table<int> treePending;       // entered but not yet given to the quadtree
     bool kdForceTree = false;     // tests: every query goes to the quadtree
     bool kdForceTieTree = false;  // tests: every tie goes to the quadtree
