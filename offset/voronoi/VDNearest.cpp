@@ -478,17 +478,21 @@ struct KdSearch {
     int ties = 0; // other slots at the best distance, the first few of them in tied
     int tied[VDIndexAnswer::kTied] = {};
 
-    // A leaf's entered points fill its first slots.
-    void Leaf(int leaf, int entered)
+    // A leaf's entered points fill its first slots, so the scan ends at the first empty one: it
+    // need not wait for the leaf's count.
+    void Leaf(int leaf)
     {
-        const int begin = st.kdLeafBegin[leaf - st.kdLeafFirst];
-        for (int i = begin, end = begin + entered; i < end; ++i) {
+        const int k = leaf - st.kdLeafFirst;
+        for (int i = st.kdLeafBegin[k], end = st.kdLeafBegin[k + 1]; i < end; ++i) {
             const VDKdSlot& s = st.kdSlots[i];
+            if (s.x == INFINITY)
+                break;
             const double d = Dist2(x, y, s.x, s.y);
             if (d < best) {
                 best = d;
                 bestSlot = i;
                 ties = 0;
+                __builtin_prefetch(&st.kdSlotPoint[i]); // read for the answer
             } else if (d == best) {
                 if (ties < VDIndexAnswer::kTied)
                     tied[ties] = i;
@@ -498,10 +502,10 @@ struct KdSearch {
     }
 
     // Subtrees at exactly the best distance are searched too: a second point there is a tie.
-    void Subtree(int node, int entered)
+    void Subtree(int node)
     {
         if (node >= st.kdLeafFirst) {
-            Leaf(node, entered);
+            Leaf(node);
             return;
         }
         const VDKdNode& inner = st.kdNodes[node];
@@ -512,7 +516,7 @@ struct KdSearch {
         const int first = d[1] < d[0] ? 1 : 0;
         for (int k : {first, 1 - first})
             if (d[k] <= best && d[k] < DBL_MAX)
-                Subtree(a + k, inner.count[k]);
+                Subtree(a + k);
     }
 };
 
@@ -591,9 +595,9 @@ void VDState::FreePointIndex()
 {
     kdActive = false;
     decltype(kdSlots)().swap(kdSlots);
-    std::vector<VDKdNode>().swap(kdNodes);
-    std::vector<VDKdCell>().swap(kdCells);
-    std::vector<int>().swap(kdLeafBegin);
+    decltype(kdNodes)().swap(kdNodes);
+    decltype(kdCells)().swap(kdCells);
+    decltype(kdLeafBegin)().swap(kdLeafBegin);
     decltype(kdSlotPoint)().swap(kdSlotPoint);
     decltype(kdPlaceOf)().swap(kdPlaceOf);
     decltype(treePending)().swap(treePending);
@@ -616,7 +620,7 @@ VDIndexAnswer VDState::IndexNearestPoint(int p) const
 {
     KdSearch search{*this, points[p].x, points[p].y};
     const int leaf = kdPlaceOf[p].leaf;
-    search.Leaf(leaf, kdNodes[(leaf - 1) / 2].count[(leaf - 1) & 1]);
+    search.Leaf(leaf);
     const double x = search.x, y = search.y;
     for (int node = leaf; node > 0; node = (node - 1) / 2) {
         // Nothing outside this cell can be as near as the best once the circle fits inside it.
@@ -627,9 +631,8 @@ VDIndexAnswer VDState::IndexNearestPoint(int p) const
             break;
         const int side = (node & 1) ? 1 : 0; // a left child's sibling is the right one
         const int sibling = node + (side ? 1 : -1);
-        const int siblingEntered = kdNodes[(node - 1) / 2].count[side];
-        if (siblingEntered > 0 && CellDist2(kdCells[sibling], x, y) <= best)
-            search.Subtree(sibling, siblingEntered);
+        if (kdNodes[(node - 1) / 2].count[side] > 0 && CellDist2(kdCells[sibling], x, y) <= best)
+            search.Subtree(sibling);
     }
     VDIndexAnswer answer;
     answer.point = search.bestSlot >= 0 ? kdSlotPoint[search.bestSlot] : -1;

@@ -382,14 +382,14 @@ public:
     // entered counts of each inner node's children. With leaves of 32 points both stay small
     // enough for the cache, so a search starts at its leaf and climbs only as far as it must.
     VDKdCell kdBox{};
-    std::vector<VDKdCell> kdCells;
-    std::vector<VDKdNode> kdNodes;
-    std::vector<int> kdLeafBegin; // first slot of each leaf, and the end
-    Table<int> kdSlotPoint;       // the point of each slot, read only for the answer
-    Table<VDKdPlace> kdPlaceOf;   // the leaf of each indexed point
-    Table<int> treePending;       // entered but not yet given to the quadtree
-    bool kdForceTree = false;     // tests: every query goes to the quadtree
-    bool kdForceTieTree = false;  // tests: every tie goes to the quadtree
+    Table<VDKdCell> kdCells;
+    Table<VDKdNode> kdNodes;
+    Table<int> kdLeafBegin;      // first slot of each leaf, and the end
+    Table<int> kdSlotPoint;      // the point of each slot, read only for the answer
+    Table<VDKdPlace> kdPlaceOf;  // the leaf of each indexed point
+    Table<int> treePending;      // entered but not yet given to the quadtree
+    bool kdForceTree = false;    // tests: every query goes to the quadtree
+    bool kdForceTieTree = false; // tests: every tie goes to the quadtree
     std::vector<VDHeapEntry> heap;
     int heapSize = 0;
     bool heapPopPending = false;
