@@ -540,7 +540,7 @@ void VDState::BuildPointIndex()
     Grow(kdSlots, (size_t)n, 1);
     Grow(kdSlotPoint, (size_t)n, 1);
     Grow(kdPlaceOf, (size_t)pointCount, 1);
-    kdNodes.assign((size_t)kdLeafFirst, VDKdNode{{0, 0}});
+    kdNodes.assign((size_t)kdLeafFirst, VDKdNode{{0, 0}, false});
     kdCells.assign((size_t)2 * kdLeafFirst + 1, VDKdCell{});
     kdLeafBegin.assign((size_t)kdLeafFirst + 2, 0);
     kdBox = VDKdCell{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
@@ -573,6 +573,7 @@ void VDState::BuildPointIndex()
         }
         const int mid = part.begin + (part.end - part.begin) / 2;
         const bool alongX = part.cell.AlongX();
+        kdNodes[item.node].alongX = alongX;
         double split = alongX ? part.cell.x0 : part.cell.y0;
         if (mid < part.end) {
             if (alongX)
@@ -626,13 +627,17 @@ VDIndexAnswer VDState::IndexNearestPoint(int p) const
         // Nothing outside this cell can be as near as the best once the circle fits inside it.
         const VDKdCell& c = kdCells[node];
         const double best = search.best;
-        if ((x - c.x0) * (x - c.x0) > best && (c.x1 - x) * (c.x1 - x) > best && (y - c.y0) * (y - c.y0) > best &&
-            (c.y1 - y) * (c.y1 - y) > best)
+        const double left = (x - c.x0) * (x - c.x0), right = (c.x1 - x) * (c.x1 - x);
+        const double below = (y - c.y0) * (y - c.y0), above = (c.y1 - y) * (c.y1 - y);
+        if (left > best && right > best && below > best && above > best)
             break;
+        // The point lies in this cell, so its distance to the sibling's cell is the one to their
+        // common side: the sibling's own cell need not be read.
+        const VDKdNode& parent = kdNodes[(node - 1) / 2];
         const int side = (node & 1) ? 1 : 0; // a left child's sibling is the right one
-        const int sibling = node + (side ? 1 : -1);
-        if (kdNodes[(node - 1) / 2].count[side] > 0 && CellDist2(kdCells[sibling], x, y) <= best)
-            search.Subtree(sibling);
+        const double toSibling = parent.alongX ? (side ? right : left) : (side ? above : below);
+        if (parent.count[side] > 0 && toSibling <= best)
+            search.Subtree(node + (side ? 1 : -1));
     }
     VDIndexAnswer answer;
     answer.point = search.bestSlot >= 0 ? kdSlotPoint[search.bestSlot] : -1;

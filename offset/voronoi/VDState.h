@@ -174,6 +174,7 @@ struct VDKdPlace {
 
 struct VDKdNode {
     int count[2]; // entered points under each child
+    bool alongX;  // the children split the cell across x
 };
 
 // The index's nearest entered point and the first few others at exactly its distance.
