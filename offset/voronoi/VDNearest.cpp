@@ -445,8 +445,23 @@ template <bool alongX> void SelectNth(KdEntry* a, int n, int k)
                              [&](const KdEntry& u, const KdEntry& v) { return key(u) < key(v); });
             return;
         }
-        const double first = key(a[lo]), middle = key(a[lo + (hi - lo) / 2]), last = key(a[hi - 1]);
-        const double pivot = std::max(std::min(first, middle), std::min(std::max(first, middle), last));
+        double pivot;
+        if (hi - lo > 1024) {
+            // From a spread sample, the key at about k's rank moved a little towards the middle:
+            // the part left holding k is then mostly a small one, not half of the range.
+            constexpr int kSample = 63;
+            double sample[kSample];
+            const int step = (hi - lo) / kSample;
+            for (int i = 0; i < kSample; ++i)
+                sample[i] = key(a[lo + i * step]);
+            const double rank = (double)(k - lo) / (hi - lo) * (kSample - 1);
+            const int at = std::min(std::max((int)rank + (2 * (k - lo) > hi - lo ? -2 : 2), 0), kSample - 1);
+            std::nth_element(sample, sample + at, sample + kSample);
+            pivot = sample[at];
+        } else {
+            const double first = key(a[lo]), middle = key(a[lo + (hi - lo) / 2]), last = key(a[hi - 1]);
+            pivot = std::max(std::min(first, middle), std::min(std::max(first, middle), last));
+        }
         // Below the pivot first; should nothing be below it, the run of entries equal to it.
         for (int pass = 0; pass < 2; ++pass) {
             int store = lo;
