@@ -619,15 +619,22 @@ void VDState::FreePointIndex()
     decltype(treePending)().swap(treePending);
 }
 
-// A point takes the first free slot of its leaf, so that a search reads only entered slots.
+// A point takes the first free slot of its leaf, so that a search reads only entered slots. Above
+// the leaf a search asks only whether a subtree holds anything, so the marks stop at the first
+// subtree that already did.
 void VDState::IndexEnter(int p)
 {
     const int leaf = kdPlaceOf[p].leaf;
-    const int slot = kdLeafBegin[leaf - kdLeafFirst] + kdNodes[(leaf - 1) / 2].count[(leaf - 1) & 1];
+    int& filled = kdNodes[(leaf - 1) / 2].count[(leaf - 1) & 1];
+    const int slot = kdLeafBegin[leaf - kdLeafFirst] + filled++;
     kdSlots[slot] = VDKdSlot{points[p].x, points[p].y};
     kdSlotPoint[slot] = p;
-    for (int node = leaf; node > 0; node = (node - 1) / 2)
-        ++kdNodes[(node - 1) / 2].count[(node - 1) & 1];
+    for (int node = (leaf - 1) / 2; node > 0; node = (node - 1) / 2) {
+        int& count = kdNodes[(node - 1) / 2].count[(node - 1) & 1];
+        if (count > 0)
+            break;
+        count = 1;
+    }
 }
 
 // Nearest entered point, from the point's own leaf outwards, with the others at exactly the same

@@ -173,7 +173,7 @@ struct VDKdPlace {
 };
 
 struct VDKdNode {
-    int count[2]; // entered points under each child
+    int count[2]; // a leaf child's entered points; an inner child's is 1 once it holds any
     bool alongX;  // the children split the cell across x
 };
 
@@ -380,7 +380,7 @@ public:
     int kdDepth = 0, kdLeafFirst = 0;       // leaves are the nodes from kdLeafFirst on
     Table<VDKdSlot> kdSlots;
     // Implicit binary tree, children of i at 2i + 1 and 2i + 2: the cell of every node, the
-    // entered counts of each inner node's children. With leaves of 32 points both stay small
+    // entries of each inner node's children (VDKdNode). With leaves of 32 points both stay small
     // enough for the cache, so a search starts at its leaf and climbs only as far as it must.
     VDKdCell kdBox{};
     Table<VDKdCell> kdCells;
