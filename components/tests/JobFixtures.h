@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "components/KorvaneModelManager.h"
+#include "components/cmGroupNode.h"
 #include "components/cmJobDocument.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/mcMaterialBlockInfo.h"
@@ -26,6 +30,16 @@ public:
     gePoint3 corner{10, 20, -5};
     int zOrigin = 0;
 };
+
+// The names of the root's children, in order.
+inline std::vector<std::string> TopNames(const KorvaneModelManager& manager)
+{
+    std::vector<std::string> names;
+    const cmGroupNode& root = manager.GetRoot();
+    for (size_t i = 1; i <= root.GetCount(); ++i)
+        names.push_back(root.GetAt(i)->GetName());
+    return names;
+}
 
 class Document : public cmJobDocument {
 public:

@@ -76,14 +76,7 @@ protected:
         manager.GetChildIds(ids, GUID::Null());
         return ids;
     }
-    std::vector<std::string> TopNames() const
-    {
-        std::vector<std::string> names;
-        const cmGroupNode& root = manager.GetRoot();
-        for (size_t i = 1; i <= root.GetCount(); ++i)
-            names.push_back(root.GetAt(i)->GetName());
-        return names;
-    }
+    std::vector<std::string> TopNames() const { return jobtest::TopNames(manager); }
     int StandIns() const
     {
         int count = 0;

@@ -61,14 +61,7 @@ protected:
         }
         return node;
     }
-    std::vector<std::string> TopNames() const
-    {
-        std::vector<std::string> names;
-        const cmGroupNode& root = manager.GetRoot();
-        for (size_t i = 1; i <= root.GetCount(); ++i)
-            names.push_back(root.GetAt(i)->GetName());
-        return names;
-    }
+    std::vector<std::string> TopNames() const { return jobtest::TopNames(manager); }
     kcCadObject* PreviewOf(const cmObjectNode* node) const
     {
         return drawing.layers.FindObjectById(node->GetPreviewId());
