@@ -342,14 +342,11 @@ bool ApxRunner::MainPass()
     return all;
 }
 
-bool ApxRunner::FitCurve(ApxCurve& curve, int mode, bool twoWay, int variants, bool explicitEnds)
+namespace {
+
+// What the approximator needs of a curve: its nodes, its band and whether it closes.
+ApproximatorInput BandInput(const ApxCurve& curve)
 {
-    if (!curve.hasNodes || curve.nodes.empty())
-        return false;
-    if (curve.elementType < KindSeg || curve.elementType > KindBiEll)
-        return false;
-    if (curve.bandEpsilon > 0)
-        m_ctx.setFlatness(curve.bandEpsilon);
     ApproximatorInput in;
     in.nodes = &curve.nodes;
     in.leftTolerance = curve.leftTolerance;
@@ -358,6 +355,20 @@ bool ApxRunner::FitCurve(ApxCurve& curve, int mode, bool twoWay, int variants, b
     in.rightBoundary = &curve.rightBoundary;
     in.closed = curve.IsClosed();
     in.vertexSentinel = curve.Sentinel();
+    return in;
+}
+
+} // namespace
+
+bool ApxRunner::FitCurve(ApxCurve& curve, int mode, bool twoWay, int variants, bool explicitEnds)
+{
+    if (!curve.hasNodes || curve.nodes.empty())
+        return false;
+    if (curve.elementType < KindSeg || curve.elementType > KindBiEll)
+        return false;
+    if (curve.bandEpsilon > 0)
+        m_ctx.setFlatness(curve.bandEpsilon);
+    ApproximatorInput in = BandInput(curve);
     in.variants = variants;
     in.explicitEnds = explicitEnds;
     in.leftLimitPoint = curve.leftLimitPoint;
@@ -389,14 +400,7 @@ void ApxRunner::SmoothJoins(ApxCurve& curve)
     const double w = curve.leftTolerance - curve.rightTolerance;
     m_ctx.setFlatness(0.02 * w);
     const bool twoWay = !curve.jointBand;
-    ApproximatorInput in;
-    in.nodes = &curve.nodes;
-    in.leftTolerance = curve.leftTolerance;
-    in.rightTolerance = curve.rightTolerance;
-    in.leftBoundary = &curve.leftBoundary;
-    in.rightBoundary = &curve.rightBoundary;
-    in.closed = curve.IsClosed();
-    in.vertexSentinel = curve.Sentinel();
+    ApproximatorInput in = BandInput(curve);
     Approximator tester(curve.elementType, m_ctx, in);
     ApxElemList& chain = *curve.result;
     // The transitions go in once the walk is done: inserting each into the chain as it is found
