@@ -240,17 +240,14 @@ bool kcCadBitmap::UpdateSelectionPalette(IKorvaneGraphicsView* view)
 {
     if (!m_image || (!IsSelected() && m_paletteState == Faded))
         return true;
-    if (!IsSelected()) {
+    const int32_t state = SelectionShowState(view);
+    if (state < 0)
+        return false;
+    if (state == Faded) {
         SetFade(m_fade);
         m_paletteState = Faded;
         return true;
     }
-    IKorvaneDocument* document = view ? view->GetDocument() : nullptr;
-    if (!document)
-        return false;
-    bool selectionMode = false;
-    const bool selectTool = document->IsSelectToolActive(selectionMode);
-    const int32_t state = selectTool && selectionMode ? SelectedBySelectTool : SelectedShown;
     if (state != m_paletteState) {
         ShowPalette(m_basePalette.data());
         m_paletteState = state;

@@ -2,6 +2,7 @@
 
 #include "cad/kcHandleList.h"
 #include "foundation/params/utParameterList.h"
+#include "foundation/services/IKorvaneDocument.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
@@ -288,4 +289,16 @@ void kcCadObject::SelectPen(IKorvaneGraphicsView* view, uint32_t layerColour) co
         view->SetPen(selection, dotted, false);
     else
         view->SetPen(normal, dotted, false);
+}
+
+int32_t kcCadObject::SelectionShowState(IKorvaneGraphicsView* view) const
+{
+    if (!IsSelected())
+        return 0;
+    IKorvaneDocument* document = view ? view->GetDocument() : nullptr;
+    if (!document)
+        return -1;
+    bool selectionMode = false;
+    const bool selectTool = document->IsSelectToolActive(selectionMode);
+    return selectTool && selectionMode ? 2 : 1;
 }

@@ -156,6 +156,9 @@ public:
     bool HasStateFlag(uint32_t mask) const { return (m_state & mask) != 0; }
     void SetStateFlag(uint32_t mask, bool on);
     bool IsSelected() const { return HasStateFlag(Selected); }
+    // How a picture shows the selection: 0 not selected, 1 selected, 2 selected while the select
+    // tool is in its selection mode; -1 when a selected object's view has no document to ask.
+    int32_t SelectionShowState(IKorvaneGraphicsView* view) const;
 
     kcCadRotationAnchor& GetRotationAnchor() { return m_rotationAnchor; }
     const kcCadRotationAnchor& GetRotationAnchor() const { return m_rotationAnchor; }

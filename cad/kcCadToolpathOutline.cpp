@@ -172,17 +172,9 @@ bool kcCadToolpathOutline::UpdateTint(IKorvaneGraphicsView* view)
 {
     if (!m_picture || (!IsSelected() && m_tintState == 0))
         return true;
-    if (!IsSelected()) {
-        ApplyTint(*m_picture, 0);
-        m_tintState = 0;
-        return true;
-    }
-    IKorvaneDocument* document = view ? view->GetDocument() : nullptr;
-    if (!document)
+    const int32_t state = SelectionShowState(view);
+    if (state < 0)
         return false;
-    bool selectionMode = false;
-    const bool selectTool = document->IsSelectToolActive(selectionMode);
-    const int32_t state = selectTool && selectionMode ? 2 : 1;
     if (state != m_tintState) {
         ApplyTint(*m_picture, state);
         m_tintState = state;
