@@ -38,7 +38,11 @@ std::unique_ptr<cmObjectNode> ReadOwnedNode(Archive& ar)
     SerialObject* object = ar.ReadObject(CALVORA_CLASS(cmObjectNode));
     if (!ar.LastReadWasNew())
         return nullptr;
-    return std::unique_ptr<cmObjectNode>(static_cast<cmObjectNode*>(object));
+    std::unique_ptr<cmObjectNode> node(static_cast<cmObjectNode*>(object));
+    // Nothing holds it yet: a parent link its record names could be a group deleted before it, or
+    // the node itself.
+    node->SetParent(nullptr);
+    return node;
 }
 
 // The node and every node inside it through groups, the node first.
@@ -190,10 +194,8 @@ void KorvaneModelManager::ReadComponentDataFromArchive(Archive& ar, const std::v
     // Everything is read before the tree changes, so a damaged record pastes nothing.
     std::vector<std::unique_ptr<cmObjectNode>> nodes;
     for (uint32_t i = 0; i < nodeCount; ++i)
-        if (auto node = ReadOwnedNode(ar)) {
-            node->SetParent(nullptr);
+        if (auto node = ReadOwnedNode(ar))
             nodes.push_back(std::move(node));
-        }
     std::vector<std::unique_ptr<cmObjectNode>> masters;
     for (uint32_t i = 0; i < masterCount; ++i)
         if (auto master = ReadOwnedNode(ar))

@@ -70,6 +70,9 @@ void kmmObjectNode::Serialize(Archive& ar)
     ar >> m_useCount;
     SerialObject* master = ar.ReadObject(CALVORA_CLASS(cmObjectNode));
     m_master.reset(ar.LastReadWasNew() ? static_cast<cmObjectNode*>(master) : nullptr);
+    // Masters stand outside the tree; a parent link read for one names nothing that holds it.
+    if (m_master)
+        m_master->SetParent(nullptr);
 }
 
 // -- cmModelTreeMonitor.

@@ -219,16 +219,38 @@ TEST_F(ManagerArchive, OlderVersionsAndANewerOne)
 // manager's record), then the record.
 TEST_F(ManagerArchive, DamagedRecordsFoundByFuzzingFailCleanly)
 {
-    for (const char* name : {"parent-of-the-roots-copy.bin"}) {
+    // The first byte says which reader the fuzz target fed: 0 the manager's record, 1 or 2 the
+    // copy form (2 keeping duplicate masters), pasted twice.
+    for (const char* name : {"parent-of-the-roots-copy.bin", "pasted-master-with-a-parent.bin"}) {
         SCOPED_TRACE(name);
         std::ifstream file(std::string(CALVORA_TESTDATA) + "/fuzz/modelmanager/" + name, std::ios::binary);
         ASSERT_TRUE(file);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty());
-        ASSERT_EQ(bytes[0], 0);
+        const uint8_t mode = bytes[0];
         bytes.erase(bytes.begin());
         KorvaneModelManager read;
-        EXPECT_NE(ErrorOf([&] { ReadInto(read, bytes); }), "");
+        if (mode == 0) {
+            EXPECT_NE(ErrorOf([&] { ReadInto(read, bytes); }), "");
+            continue;
+        }
+        std::vector<cmObjectNode*> nodes, masters;
+        for (int paste = 0; paste < 2; ++paste) {
+            MemoryArchiveStream stream(bytes);
+            Archive ar(stream, Archive::Load);
+            try {
+                read.ReadComponentDataFromArchive(ar, {}, mode == 2, nodes, masters);
+            } catch (const std::exception&) {
+                // A damaged paste may fail; what it added must still hold together.
+            }
+        }
+        // Reading the paste ends without touching freed nodes (the sanitizer run shows it); what
+        // it reports added is what the tree holds, and masters stand outside the tree.
+        EXPECT_EQ(read.GetRoot().GetCount(), nodes.size());
+        for (const cmObjectNode* node : nodes)
+            EXPECT_EQ(node->GetParent(), &read.GetRoot());
+        for (const cmObjectNode* master : masters)
+            EXPECT_EQ(master->GetParent(), nullptr);
     }
 }
 
