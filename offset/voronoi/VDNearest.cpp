@@ -427,10 +427,15 @@ inline KdPart Half(const KdPart& part, double split, int right)
     return half;
 }
 
+// The padding is a member so that an entry is always copied whole: a copy of only its used bytes
+// leaves a narrower store than the wider load that reads it back in the next step of the
+// partition, and a load the store cannot forward to waits for the store to complete.
 struct KdEntry {
     double x, y;
     int point;
+    int unused;
 };
+static_assert(sizeof(KdEntry) == 24);
 
 // Moves the k-th smallest by key to a[k], the smaller ones before it and the larger after. A
 // branch-free partition, since which side a coordinate falls on is as good as random; the
@@ -556,36 +561,36 @@ void VDState::BuildPointIndex()
     Grow(kdSlotPoint, (size_t)n, 1);
     Grow(kdPlaceOf, (size_t)pointCount, 1);
     kdNodes.assign((size_t)kdLeafFirst, VDKdNode{{0, 0}, false});
-    kdCells.assign((size_t)2 * kdLeafFirst + 1, VDKdCell{});
+    kdCells.resize((size_t)2 * kdLeafFirst + 1); // every cell is written below
     kdLeafBegin.assign((size_t)kdLeafFirst + 2, 0);
+    std::fill(kdSlots.begin(), kdSlots.begin() + n, VDKdSlot{INFINITY, INFINITY});
+    std::fill(kdSlotPoint.begin(), kdSlotPoint.begin() + n, -1);
     kdBox = VDKdCell{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
     Table<KdEntry> entries((size_t)n);
     for (int i = 0; i < n; ++i) {
         const VDInputPoint& q = points[kdFirstPoint + i];
-        entries[i] = KdEntry{q.x, q.y, kdFirstPoint + i};
+        entries[i] = KdEntry{q.x, q.y, kdFirstPoint + i, 0};
         kdBox.x0 = std::min(kdBox.x0, q.x), kdBox.x1 = std::max(kdBox.x1, q.x);
         kdBox.y0 = std::min(kdBox.y0, q.y), kdBox.y1 = std::max(kdBox.y1, q.y);
     }
-    // Median splits across the longer side of each cell; the slots of a subtree stay contiguous.
+    // Median splits across the longer side of each cell; the slots of a subtree stay contiguous. A
+    // node's cells are written with its split, both children together, so the stack holds only the
+    // slot ranges.
     struct Item {
-        int node;
-        KdPart part;
+        int node, begin, end;
     };
-    std::vector<Item> stack{{0, {kdBox, 0, n}}};
+    kdCells[0] = kdBox;
+    std::vector<Item> stack{{0, 0, n}};
     while (!stack.empty()) {
         const Item item = stack.back();
         stack.pop_back();
-        const KdPart& part = item.part;
-        kdCells[item.node] = part.cell;
         if (item.node >= kdLeafFirst) {
-            kdLeafBegin[item.node - kdLeafFirst] = part.begin;
-            for (int i = part.begin; i < part.end; ++i) {
-                kdSlots[i] = VDKdSlot{INFINITY, INFINITY};
-                kdSlotPoint[i] = -1;
+            kdLeafBegin[item.node - kdLeafFirst] = item.begin;
+            for (int i = item.begin; i < item.end; ++i)
                 kdPlaceOf[entries[i].point] = VDKdPlace{item.node};
-            }
             continue;
         }
+        const KdPart part{kdCells[item.node], item.begin, item.end};
         const int mid = part.begin + (part.end - part.begin) / 2;
         const bool alongX = part.cell.AlongX();
         kdNodes[item.node].alongX = alongX;
@@ -597,8 +602,11 @@ void VDState::BuildPointIndex()
                 SelectNth<false>(&entries[part.begin], part.end - part.begin, mid - part.begin);
             split = alongX ? entries[mid].x : entries[mid].y;
         }
-        stack.push_back({2 * item.node + 2, Half(part, split, 1)});
-        stack.push_back({2 * item.node + 1, Half(part, split, 0)});
+        const KdPart right = Half(part, split, 1), left = Half(part, split, 0);
+        kdCells[2 * item.node + 1] = left.cell;
+        kdCells[2 * item.node + 2] = right.cell;
+        stack.push_back({2 * item.node + 2, right.begin, right.end});
+        stack.push_back({2 * item.node + 1, left.begin, left.end});
     }
     kdLeafBegin[kdLeafFirst + 1] = n;
     treePending.reserve((size_t)n);
