@@ -485,9 +485,13 @@ template <bool alongX> void SelectNth(KdEntry* a, int n, int k)
             }
         }
     }
-    for (int i = lo + 1; i < hi; ++i)
-        for (int j = i; j > lo && key(a[j]) < key(a[j - 1]); --j)
-            std::swap(a[j], a[j - 1]);
+    for (int i = lo + 1; i < hi; ++i) {
+        const KdEntry t = a[i];
+        int j = i;
+        for (; j > lo && key(t) < key(a[j - 1]); --j)
+            a[j] = a[j - 1];
+        a[j] = t;
+    }
 }
 
 struct KdSearch {
@@ -565,14 +569,15 @@ void VDState::BuildPointIndex()
     kdLeafBegin.assign((size_t)kdLeafFirst + 2, 0);
     std::fill(kdSlots.begin(), kdSlots.begin() + n, VDKdSlot{INFINITY, INFINITY});
     std::fill(kdSlotPoint.begin(), kdSlotPoint.begin() + n, -1);
-    kdBox = VDKdCell{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+    VDKdCell box{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX}; // a local, kept in registers
     Table<KdEntry> entries((size_t)n);
     for (int i = 0; i < n; ++i) {
         const VDInputPoint& q = points[kdFirstPoint + i];
         entries[i] = KdEntry{q.x, q.y, kdFirstPoint + i, 0};
-        kdBox.x0 = std::min(kdBox.x0, q.x), kdBox.x1 = std::max(kdBox.x1, q.x);
-        kdBox.y0 = std::min(kdBox.y0, q.y), kdBox.y1 = std::max(kdBox.y1, q.y);
+        box.x0 = std::min(box.x0, q.x), box.x1 = std::max(box.x1, q.x);
+        box.y0 = std::min(box.y0, q.y), box.y1 = std::max(box.y1, q.y);
     }
+    kdBox = box;
     // Median splits across the longer side of each cell; the slots of a subtree stay contiguous. A
     // node's cells are written with its split, both children together, so the stack holds only the
     // slot ranges.
