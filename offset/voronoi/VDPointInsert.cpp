@@ -105,17 +105,15 @@ int VDState::MostViolatedNode(int q, double x, double y) const
         const VDNode& n = nodes[v];
         const double d2 = Dist2(x, y, n.x, n.y);
         const double r2 = n.clearance;
-        // Selects, not branches: whether a node is violated, and which end of its edges the walk
+        // Selects, not branches: whether a node is violated, and which end of an edge the walk
         // stands on, are coin tosses around a region.
         const bool take = (d2 < r2) & (d2 * bestR2 < bestD2 * r2);
         best = take ? v : best;
         bestD2 = Pick(take, d2, bestD2);
         bestR2 = Pick(take, r2, bestR2);
-        const VDEdge& from = edges[e];
-        e = from.ccw2 ^ ((from.ccw1 ^ from.ccw2) & -static_cast<int>(from.node1 == v));
+        e = Ccw(e, v);
         // v is an end of the edge that turns about it, so the other end is what v leaves of the two.
-        const VDEdge& to = edges[e];
-        v ^= to.node1 ^ to.node2;
+        v ^= edges[e].node1 ^ edges[e].node2;
     } while (e != first && e >= 0);
     return best;
 }
