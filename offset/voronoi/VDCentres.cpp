@@ -93,13 +93,12 @@ bool VDState::ComputeCenter(int e, int s, int k, double& x, double& y, double& r
 
 bool VDState::PntPntPntCntr(int p, int q, int r, double& x, double& y, double& r2)
 {
-    // Three compare-exchanges in place of a general sort: this runs for every new node.
-    int idx[3] = {std::min(p, q), std::max(p, q), r};
-    if (idx[2] < idx[1])
-        std::swap(idx[1], idx[2]);
-    if (idx[1] < idx[0])
-        std::swap(idx[0], idx[1]);
-    if (idx[0] == idx[1] || idx[1] == idx[2])
+    // The three indices sorted without branches (this runs for every new node, and their order is a
+    // coin toss): the least, the greatest, and the middle as what the two leave of the three.
+    const int pq = std::min(p, q), PQ = p ^ q ^ pq;
+    const int least = std::min(pq, r), greatest = std::max(PQ, r);
+    const int idx[3] = {least, p ^ q ^ r ^ least ^ greatest, greatest};
+    if ((idx[0] == idx[1]) | (idx[1] == idx[2]))
         return false;
     const VDInputPoint& A = points[idx[0]];
     const VDInputPoint& B = points[idx[1]];

@@ -3,7 +3,9 @@
 // pivoting and the quadratic in its cancellation-free form, with the kernel's fixed zeros.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace vd {
@@ -12,6 +14,14 @@ inline constexpr double kPivotZero = 1e-50;
 inline constexpr double kDiscZero = 1e-100;
 
 inline int SignOf(double v, double eps) { return v > eps ? 1 : (v < -eps ? -1 : 0); }
+
+// a when pick holds, else b, by a bit mask: the compiler branches on a plain ?: of doubles, which
+// costs where the choice is unpredictable. The value is one of the two, untouched.
+inline double Pick(bool pick, double a, double b)
+{
+    const std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(pick);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) | (std::bit_cast<std::uint64_t>(b) & ~mask));
+}
 
 inline double Dist2(double x1, double y1, double x2, double y2)
 {

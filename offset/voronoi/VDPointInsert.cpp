@@ -105,13 +105,15 @@ int VDState::MostViolatedNode(int q, double x, double y) const
         const VDNode& n = nodes[v];
         const double d2 = Dist2(x, y, n.x, n.y);
         const double r2 = n.clearance;
-        if (d2 < r2 && d2 * bestR2 < bestD2 * r2) {
-            best = v;
-            bestD2 = d2;
-            bestR2 = r2;
-        }
+        // Selects, not branches: whether a node is violated, and which end of an edge the walk
+        // stands on, are coin tosses around a region.
+        const bool take = (d2 < r2) & (d2 * bestR2 < bestD2 * r2);
+        best = take ? v : best;
+        bestD2 = Pick(take, d2, bestD2);
+        bestR2 = Pick(take, r2, bestR2);
         e = Ccw(e, v);
-        v = OtherNode(e, v);
+        // v is an end of the edge that turns about it, so the other end is what v leaves of the two.
+        v ^= edges[e].node1 ^ edges[e].node2;
     } while (e != first && e >= 0);
     return best;
 }
