@@ -232,9 +232,16 @@ void VDState::AheadStep(VDAheadWalk& a)
     case 4: {
         if (validEdge(a.spoke)) {
             const VDEdge& spoke = edges[a.spoke];
-            const int far = spoke.node1 == a.spokeNode ? spoke.node2 : spoke.node1;
+            const bool farIs2 = spoke.node1 == a.spokeNode;
+            const int far = farIs2 ? spoke.node2 : spoke.node1;
             if (validNode(far))
                 Fetch(&nodes[far]);
+            // The far node's other two edges, which its circle test reads when it is violated.
+            const int e1 = farIs2 ? spoke.ccw2 : spoke.ccw1, e2 = farIs2 ? spoke.cw2 : spoke.cw1;
+            if (validEdge(e1))
+                Fetch(&edges[e1]);
+            if (validEdge(e2))
+                Fetch(&edges[e2]);
         }
         const VDEdge& edge = edges[a.edge];
         visit(a.edge, edge.node1 == a.node ? edge.node2 : edge.node1);
