@@ -25,6 +25,7 @@ void VDState::AheadFill(int remaining)
         a.before[slot] = randomState;
         a.site[slot] = PickNextSite();
         a.cell[slot] = -1;
+        a.foundFor[slot] = -1;
         ++a.count;
     }
 }
@@ -33,6 +34,7 @@ int VDState::AheadTake()
 {
     VDReadAhead& a = ahead;
     const int site = a.site[a.first];
+    a.taken = a.first;
     a.first = (a.first + 1) % VDReadAhead::kSites;
     --a.count;
     return site;
@@ -47,6 +49,8 @@ void VDState::AheadDrop()
         randomState = a.before[a.first];
     a.count = 0;
     a.first = 0;
+    a.taken = -1;
+    std::fill(std::begin(a.foundFor), std::end(a.foundFor), -1);
     a.walk[0].phase = a.walk[1].phase = 0;
 }
 
@@ -73,6 +77,7 @@ void VDState::AheadIssue()
     if (!validPoint(target))
         return;
     walk.target = target;
+    walk.slot = slotOf(1);
     if (!gridActive && kdActive) {
         // The leaf of the site four ahead is fetched; two ahead its nearest entered point there
         // stands for the nearest.
@@ -248,16 +253,11 @@ void VDState::AheadStep(VDAheadWalk& a)
         break;
     }
     case 20: {
-        const VDInputPoint& t = points[a.target];
-        const int k = a.treeNode - kdLeafFirst;
-        double best = DBL_MAX;
-        a.near = -1;
-        for (int i = kdLeafBegin[k], end = kdLeafBegin[k + 1]; i < end; ++i) {
-            const VDKdSlot& s = kdSlots[i];
-            const double d = Dist2(t.x, t.y, s.x, s.y);
-            if (d < best)
-                best = d, a.near = kdSlotPoint[i];
-        }
+        const VDIndexAnswer answer = IndexNearestPoint(a.target);
+        ahead.found[a.slot] = answer;
+        ahead.foundFor[a.slot] = a.target;
+        ahead.foundAt[a.slot] = kdEntries;
+        a.near = answer.point;
         if (a.near < 0) {
             a.phase = 0;
             break;
