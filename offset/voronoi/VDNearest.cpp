@@ -616,6 +616,7 @@ void VDState::BuildPointIndex()
     kdLeafBegin[kdLeafFirst + 1] = n;
     treePending.reserve((size_t)n);
     kdActive = true;
+    kdEntries = 0;
     for (int i = 0; i < quadCount; ++i)
         IndexEnter(quadPoints[i]);
 }
@@ -642,6 +643,7 @@ void VDState::IndexEnter(int p)
     const int slot = kdLeafBegin[leaf - kdLeafFirst] + filled++;
     kdSlots[slot] = VDKdSlot{points[p].x, points[p].y};
     kdSlotPoint[slot] = p;
+    kdRecent[kdEntries++ % kRecentEntries] = p;
     for (int node = (leaf - 1) / 2; node > 0; node = (node - 1) / 2) {
         int& count = kdNodes[(node - 1) / 2].count[(node - 1) & 1];
         if (count > 0)
@@ -681,6 +683,31 @@ VDIndexAnswer VDState::IndexNearestPoint(int p) const
     for (int k = 0; k < std::min(search.ties, VDIndexAnswer::kTied); ++k)
         answer.tied[k] = kdSlotPoint[search.tied[k]];
     return answer;
+}
+
+// The read-ahead's answer for p, with the points entered since: exact when it had no tie and none
+// of them ties, so the search need not run again.
+bool VDState::AnswerFoundAhead(int p, VDIndexAnswer& answer) const
+{
+    const int slot = ahead.taken;
+    if (slot < 0 || ahead.foundFor[slot] != p)
+        return false;
+    answer = ahead.found[slot];
+    const int since = ahead.foundAt[slot];
+    if (answer.point < 0 || answer.ties > 0 || kdEntries - since > kRecentEntries)
+        return false;
+    const double x = points[p].x, y = points[p].y;
+    for (int i = since; i < kdEntries; ++i) {
+        const VDInputPoint& r = points[kdRecent[i % kRecentEntries]];
+        const double d = Dist2(x, y, r.x, r.y);
+        if (d == answer.d2)
+            return false;
+        if (d < answer.d2) {
+            answer.point = kdRecent[i % kRecentEntries];
+            answer.d2 = d;
+        }
+    }
+    return true;
 }
 
 // Which of several equidistant points the quadtree would name matters only through the start node
@@ -745,7 +772,9 @@ void VDState::CatchUpPointTree()
 int VDState::NearestInsertedPoint(int p, double& d2)
 {
     if (kdActive && !kdForceTree && p >= kdFirstPoint && p <= kdLastPoint) {
-        const VDIndexAnswer answer = IndexNearestPoint(p);
+        VDIndexAnswer answer;
+        if (!AnswerFoundAhead(p, answer))
+            answer = IndexNearestPoint(p);
         if (answer.point >= 0 &&
             (answer.ties == 0 || (!kdForceTieTree && TieLeadsToOneStart(answer, points[p].x, points[p].y)))) {
             d2 = answer.d2;

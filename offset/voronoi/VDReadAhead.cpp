@@ -25,6 +25,7 @@ void VDState::AheadFill(int remaining)
         a.before[slot] = randomState;
         a.site[slot] = PickNextSite();
         a.cell[slot] = -1;
+        a.foundFor[slot] = -1;
         ++a.count;
     }
 }
@@ -33,6 +34,7 @@ int VDState::AheadTake()
 {
     VDReadAhead& a = ahead;
     const int site = a.site[a.first];
+    a.taken = a.first;
     a.first = (a.first + 1) % VDReadAhead::kSites;
     --a.count;
     return site;
@@ -47,6 +49,8 @@ void VDState::AheadDrop()
         randomState = a.before[a.first];
     a.count = 0;
     a.first = 0;
+    a.taken = -1;
+    std::fill(std::begin(a.foundFor), std::end(a.foundFor), -1);
     a.walk[0].phase = a.walk[1].phase = 0;
 }
 
@@ -73,6 +77,7 @@ void VDState::AheadIssue()
     if (!validPoint(target))
         return;
     walk.target = target;
+    walk.slot = slotOf(1);
     if (!gridActive && kdActive) {
         // The leaf of the site four ahead is fetched; two ahead its nearest entered point there
         // stands for the nearest.
@@ -232,25 +237,27 @@ void VDState::AheadStep(VDAheadWalk& a)
     case 4: {
         if (validEdge(a.spoke)) {
             const VDEdge& spoke = edges[a.spoke];
-            const int far = spoke.node1 == a.spokeNode ? spoke.node2 : spoke.node1;
+            const bool farIs2 = spoke.node1 == a.spokeNode;
+            const int far = farIs2 ? spoke.node2 : spoke.node1;
             if (validNode(far))
                 Fetch(&nodes[far]);
+            // The far node's other two edges, which its circle test reads when it is violated.
+            const int e1 = farIs2 ? spoke.ccw2 : spoke.ccw1, e2 = farIs2 ? spoke.cw2 : spoke.cw1;
+            if (validEdge(e1))
+                Fetch(&edges[e1]);
+            if (validEdge(e2))
+                Fetch(&edges[e2]);
         }
         const VDEdge& edge = edges[a.edge];
         visit(a.edge, edge.node1 == a.node ? edge.node2 : edge.node1);
         break;
     }
     case 20: {
-        const VDInputPoint& t = points[a.target];
-        const int k = a.treeNode - kdLeafFirst;
-        double best = DBL_MAX;
-        a.near = -1;
-        for (int i = kdLeafBegin[k], end = kdLeafBegin[k + 1]; i < end; ++i) {
-            const VDKdSlot& s = kdSlots[i];
-            const double d = Dist2(t.x, t.y, s.x, s.y);
-            if (d < best)
-                best = d, a.near = kdSlotPoint[i];
-        }
+        const VDIndexAnswer answer = IndexNearestPoint(a.target);
+        ahead.found[a.slot] = answer;
+        ahead.foundFor[a.slot] = a.target;
+        ahead.foundAt[a.slot] = kdEntries;
+        a.near = answer.point;
         if (a.near < 0) {
             a.phase = 0;
             break;

@@ -209,6 +209,7 @@ struct VDAheadWalk {
     double treeBest = 0;
     int near = -1, firstEdge = -1, edge = -1, node = -1, steps = 0;
     int spoke = -1, spokeNode = -1;
+    int slot = -1; // the read-ahead slot of the target
 };
 
 struct VDReadAhead {
@@ -220,6 +221,12 @@ struct VDReadAhead {
     static constexpr int kWalks = 2;
     VDAheadWalk walk[kWalks]; // one for each of the next sites, started kWalks sites ahead
     int newer = 0;            // the walk started last
+    // In the index's time a walk starts from the index's own answer for its site, which the
+    // insertion takes up later with the points entered since (foundAt counts the entries then).
+    VDIndexAnswer found[kSites];
+    int foundFor[kSites];
+    int foundAt[kSites];
+    int taken = -1; // the slot of the site being inserted
 };
 
 // A boundary piece that one branch of an update returns.
@@ -385,10 +392,14 @@ public:
     VDKdCell kdBox{};
     Table<VDKdCell> kdCells;
     Table<VDKdNode> kdNodes;
-    Table<int> kdLeafBegin;      // first slot of each leaf, and the end
-    Table<int> kdSlotPoint;      // the point of each slot, read only for the answer
-    Table<VDKdPlace> kdPlaceOf;  // the leaf of each indexed point
-    Table<int> treePending;      // entered but not yet given to the quadtree
+    Table<int> kdLeafBegin;     // first slot of each leaf, and the end
+    Table<int> kdSlotPoint;     // the point of each slot, read only for the answer
+    Table<VDKdPlace> kdPlaceOf; // the leaf of each indexed point
+    Table<int> treePending;     // entered but not yet given to the quadtree
+    // The last entries, for an answer found a few entries ago to be brought up to date.
+    static constexpr int kRecentEntries = 8;
+    int kdEntries = 0;
+    int kdRecent[kRecentEntries] = {};
     bool kdForceTree = false;    // tests: every query goes to the quadtree
     bool kdForceTieTree = false; // tests: every tie goes to the quadtree
     std::vector<VDHeapEntry> heap;
@@ -588,6 +599,7 @@ public:
     void FreePointIndex();
     void IndexEnter(int p);
     VDIndexAnswer IndexNearestPoint(int p) const;
+    bool AnswerFoundAhead(int p, VDIndexAnswer& answer) const;
     bool TieLeadsToOneStart(const VDIndexAnswer& answer, double x, double y) const;
     int MostViolatedNode(int q, double x, double y) const;
     int RegionFirstNode(int q, int e) const;
