@@ -51,41 +51,44 @@ void VDState::AheadDrop()
     a.first = 0;
     a.taken = -1;
     std::fill(std::begin(a.foundFor), std::end(a.foundFor), -1);
-    a.walk[0].phase = a.walk[1].phase = 0;
+    for (VDAheadWalk& walk : a.walk)
+        walk.phase = 0;
 }
 
-// Stages by distance from the current site: its record six ahead, its cell four ahead, the
-// cells' first entries three ahead, and two ahead the walk that follows to the current site.
+// Stages by slot (slot 0 is the next site): the walk starts for slot L = kWalks - 1; a site's
+// record is fetched four slots before that, its grid cell or index leaf three before, the grid
+// cells' first entries one before.
 void VDState::AheadIssue()
 {
     VDReadAhead& a = ahead;
     auto slotOf = [&](int i) { return (a.first + i) % VDReadAhead::kSites; };
     auto validPoint = [&](int p) { return p >= 0 && p < (int)points.size(); };
-    if (a.count > 5 && validPoint(a.site[slotOf(5)])) {
-        Fetch(&points[a.site[slotOf(5)]]);
+    constexpr int L = VDReadAhead::kWalks - 1;
+    if (a.count > L + 4 && validPoint(a.site[slotOf(L + 4)])) {
+        Fetch(&points[a.site[slotOf(L + 4)]]);
         if (!gridActive && kdActive)
-            Fetch(&kdPlaceOf[a.site[slotOf(5)]]);
+            Fetch(&kdPlaceOf[a.site[slotOf(L + 4)]]);
     }
-    // The walk of the site now current has done what it could; the other goes on, and a new one
-    // starts for the site two ahead.
-    a.newer = 1 - a.newer;
+    // The oldest walk, whose site is now current, has done what it could; it starts again for the
+    // site in slot L while the others go on.
+    a.newer = (a.newer + 1) % VDReadAhead::kWalks;
     VDAheadWalk& walk = a.walk[a.newer];
     walk.phase = 0;
-    if (a.count <= 1)
+    if (a.count <= L)
         return;
-    const int target = a.site[slotOf(1)];
+    const int target = a.site[slotOf(L)];
     if (!validPoint(target))
         return;
     walk.target = target;
-    walk.slot = slotOf(1);
+    walk.slot = slotOf(L);
     if (!gridActive && kdActive) {
-        // The leaf of the site four ahead is fetched; two ahead its nearest entered point there
-        // stands for the nearest.
+        // The leaf of a site is fetched three slots before its walk, which runs the index search
+        // itself.
         auto validLeaf = [&](int leaf) { return leaf >= kdLeafFirst && leaf <= 2 * kdLeafFirst; };
         auto indexed = [&](int p) { return p >= kdFirstPoint && p <= kdLastPoint; };
-        if (a.count > 4 && indexed(a.site[slotOf(4)])) {
-            const int leaf = kdPlaceOf[a.site[slotOf(4)]].leaf;
-            a.cell[slotOf(4)] = leaf;
+        if (a.count > L + 3 && indexed(a.site[slotOf(L + 3)])) {
+            const int leaf = kdPlaceOf[a.site[slotOf(L + 3)]].leaf;
+            a.cell[slotOf(L + 3)] = leaf;
             if (validLeaf(leaf)) {
                 // The slots of its parent's subtree: searches seldom look farther.
                 const int top = leaf > 0 ? (leaf - 1) / 2 : leaf;
@@ -102,7 +105,7 @@ void VDState::AheadIssue()
                     Fetch(&kdCells[node]);
             }
         }
-        const int leaf = a.cell[slotOf(1)];
+        const int leaf = a.cell[slotOf(L)];
         if (indexed(target) && validLeaf(leaf) && kdPlaceOf[target].leaf == leaf) {
             walk.treeNode = leaf;
             walk.phase = 20;
@@ -125,8 +128,8 @@ void VDState::AheadIssue()
             for (int r = std::max(row - 1, 0); r <= std::min(row + 1, gridRows - 1); ++r)
                 visit(c * gridRows + r);
     };
-    if (a.count > 4) {
-        const int slot = slotOf(4);
+    if (a.count > L + 3) {
+        const int slot = slotOf(L + 3);
         if (validPoint(a.site[slot])) {
             int column, row;
             const VDInputPoint& p = points[a.site[slot]];
@@ -137,8 +140,8 @@ void VDState::AheadIssue()
             }
         }
     }
-    if (a.count > 2) {
-        const int cell = a.cell[slotOf(2)];
+    if (a.count > L + 1) {
+        const int cell = a.cell[slotOf(L + 1)];
         if (cell >= 0 && cell < cells)
             forNeighbourCells(cell, [&](int c) {
                 const int head = cellHeads[c];
@@ -146,7 +149,7 @@ void VDState::AheadIssue()
                     Fetch(&cellEntries[head]);
             });
     }
-    const int cell = a.cell[slotOf(1)];
+    const int cell = a.cell[slotOf(L)];
     walk.candidateCount = 0;
     if (cell >= 0 && cell < cells)
         forNeighbourCells(cell, [&](int c) {
@@ -163,10 +166,12 @@ void VDState::AheadIssue()
         walk.phase = 1;
 }
 
+// A step advances one walk in turn: its loads then find what its previous step fetched, which
+// has had the time of the other walks' steps to arrive.
 void VDState::AheadStep()
 {
-    AheadStep(ahead.walk[0]);
-    AheadStep(ahead.walk[1]);
+    ahead.turn = (ahead.turn + 1) % VDReadAhead::kWalks;
+    AheadStep(ahead.walk[ahead.turn]);
 }
 
 void VDState::AheadStep(VDAheadWalk& a)

@@ -197,7 +197,7 @@ struct VDSiteRef {
 
 // The point stage draws its next sites a few steps ahead and fetches the records their insertions
 // will read while the current insertion runs: the stage waits on memory, not on arithmetic. Only
-// prefetches and reads come of it, so the diagram is the same with or without it.
+// prefetches, reads and exact index answers come of it, so the diagram is the same without it.
 // A walk around the region of the likely nearest point of a coming site, one record per step;
 // in the quadtree's time the likely nearest point comes from a descent of the tree first.
 struct VDAheadWalk {
@@ -218,9 +218,10 @@ struct VDReadAhead {
     int cell[kSites];        // the grid cell of the site, once known (-1 before)
     uint32_t before[kSites]; // the generator's state before the site was drawn
     int first = 0, count = 0;
-    static constexpr int kWalks = 2;
+    static constexpr int kWalks = 3;
     VDAheadWalk walk[kWalks]; // one for each of the next sites, started kWalks sites ahead
     int newer = 0;            // the walk started last
+    int turn = 0;             // the walk the next step advances
     // In the index's time a walk starts from the index's own answer for its site, which the
     // insertion takes up later with the points entered since (foundAt counts the entries then).
     VDIndexAnswer found[kSites];
