@@ -275,6 +275,12 @@ int VDState::PickNextSite()
     const int k = v % siteOrderLeft;
     const int site = siteOrder[k];
     siteOrder[k] = siteOrder[--siteOrderLeft];
+    // The next pick's entry, known from the generator already: the entries drawn from lie
+    // scattered and seldom stay in the cache between picks.
+    if (siteOrderLeft > 0) {
+        uint32_t next = randomState;
+        __builtin_prefetch(&siteOrder[RunTimeRandNext(next) % siteOrderLeft], 1, 3);
+    }
     return site;
 }
 
