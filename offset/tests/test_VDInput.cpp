@@ -493,6 +493,48 @@ TEST(VDNearest, IndexAgreesWithTheQuadtree)
     }
 }
 
+// The read-ahead's look into the grid, which enters nothing, finds the point the grid's own search
+// finds whenever it reports no tie, and sees the ties of a lattice and of repeated points.
+TEST(VDNearest, GridPeekAgreesWithTheGridSearch)
+{
+    for (const bool lattice : {false, true}) {
+        VDState st;
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> u(0, 1000);
+        for (int i = 0; i < 20000; ++i) {
+            const double x = u(rng), y = u(rng);
+            if (lattice)
+                st.AddInputPoint(std::floor(x / 8), std::floor(y / 8)); // many repeats and exact ties
+            else
+                st.AddInputPoint(x, y);
+        }
+        st.ComputeBounds();
+        st.InitPointGrid();
+        int unique = 0, tied = 0;
+        for (int p = 2; p <= st.pointCount - 3; ++p) {
+            ASSERT_TRUE(st.gridActive);
+            const vd::VDIndexAnswer peek = st.GridPeekNearest(p);
+            double d2;
+            int q = st.GridNearestInCell(p, d2);
+            if (d2 > 1e-22 && st.gridActive)
+                q = st.GridNearestRing(p, q, d2);
+            else if (st.gridActive && d2 <= 1e-22)
+                continue; // a repeat: the grid keeps the first
+            ASSERT_EQ(peek.d2, d2) << p;
+            if (peek.ties == 0) {
+                ASSERT_EQ(peek.point, q) << p;
+                ++unique;
+            } else {
+                ++tied;
+            }
+        }
+        EXPECT_GT(unique, 1000) << lattice;
+        if (lattice) {
+            EXPECT_GT(tied, 100);
+        }
+    }
+}
+
 // Runs that ask the quadtree every time, only on ties, or only on ties whose points lead to
 // different start nodes give the same diagram; lattice blobs tie early, so the quadtree catches
 // up mid-way.

@@ -123,6 +123,7 @@ void VDState::GridEnter(int p, int cell)
     Grow(cellEntries, (size_t)cellEntryCount + 1, 32768);
     cellEntries[cellEntryCount] = {p, cellHeads[cell]};
     cellHeads[cell] = cellEntryCount++;
+    NoteEntry(p);
 }
 
 int VDState::ScanCell(int cell, double x, double y, double& best, int bestPoint) const
@@ -245,6 +246,62 @@ int VDState::GridNearestRing(int p, int best, double& d2)
     return best;
 }
 
+// The grid's nearest point to p without entering p, for the read-ahead, with the number of others
+// at exactly its distance: the ring grows while a side is no farther than the best, so that every
+// point at the best distance is seen.
+VDIndexAnswer VDState::GridPeekNearest(int p) const
+{
+    const double x = points[p].x, y = points[p].y;
+    VDIndexAnswer answer;
+    answer.d2 = DBL_MAX;
+    auto scan = [&](int cell) {
+        for (int k = cellHeads[cell]; k >= 0; k = cellEntries[k].second) {
+            const int q = cellEntries[k].first;
+            const double d = Dist2(x, y, points[q].x, points[q].y);
+            if (d < answer.d2) {
+                answer.d2 = d;
+                answer.point = q;
+                answer.ties = 0;
+            } else if (d == answer.d2) {
+                ++answer.ties;
+            }
+        }
+    };
+    int column, row;
+    scan(GridCell(x, y, column, row));
+    int c0 = column, c1 = column, r0 = row, r1 = row;
+    for (bool grew = true; grew;) {
+        grew = false;
+        const double left = x - gridXLines[c0], right = gridXLines[c1 + 1] - x;
+        const double below = y - gridYLines[r0], above = gridYLines[r1 + 1] - y;
+        if (c0 > 0 && left * left <= answer.d2) {
+            --c0;
+            for (int r = r0; r <= r1; ++r)
+                scan(c0 * gridRows + r);
+            grew = true;
+        }
+        if (c1 < gridColumns - 1 && right * right <= answer.d2) {
+            ++c1;
+            for (int r = r0; r <= r1; ++r)
+                scan(c1 * gridRows + r);
+            grew = true;
+        }
+        if (r0 > 0 && below * below <= answer.d2) {
+            --r0;
+            for (int c = c0; c <= c1; ++c)
+                scan(c * gridRows + r0);
+            grew = true;
+        }
+        if (r1 < gridRows - 1 && above * above <= answer.d2) {
+            ++r1;
+            for (int c = c0; c <= c1; ++c)
+                scan(c * gridRows + r1);
+            grew = true;
+        }
+    }
+    return answer;
+}
+
 void VDState::RemoveLastGridPoint(int p)
 {
     if (!gridActive)
@@ -252,8 +309,11 @@ void VDState::RemoveLastGridPoint(int p)
     int column, row;
     const int cell = GridCell(points[p].x, points[p].y, column, row);
     const int head = cellHeads[cell];
-    if (head >= 0 && cellEntries[head].first == p)
+    if (head >= 0 && cellEntries[head].first == p) {
         cellHeads[cell] = cellEntries[head].second;
+        if (entries > 0 && recentEntries[(entries - 1) % kRecentEntries] == p)
+            --entries;
+    }
 }
 
 // ---------------------------------------------------------------------------- quadtree
@@ -616,7 +676,6 @@ void VDState::BuildPointIndex()
     kdLeafBegin[kdLeafFirst + 1] = n;
     treePending.reserve((size_t)n);
     kdActive = true;
-    kdEntries = 0;
     for (int i = 0; i < quadCount; ++i)
         IndexEnter(quadPoints[i]);
 }
@@ -643,7 +702,7 @@ void VDState::IndexEnter(int p)
     const int slot = kdLeafBegin[leaf - kdLeafFirst] + filled++;
     kdSlots[slot] = VDKdSlot{points[p].x, points[p].y};
     kdSlotPoint[slot] = p;
-    kdRecent[kdEntries++ % kRecentEntries] = p;
+    NoteEntry(p);
     for (int node = (leaf - 1) / 2; node > 0; node = (node - 1) / 2) {
         int& count = kdNodes[(node - 1) / 2].count[(node - 1) & 1];
         if (count > 0)
@@ -694,16 +753,18 @@ bool VDState::AnswerFoundAhead(int p, VDIndexAnswer& answer) const
         return false;
     answer = ahead.found[slot];
     const int since = ahead.foundAt[slot];
-    if (answer.point < 0 || answer.ties > 0 || kdEntries - since > kRecentEntries)
+    if (answer.point < 0 || answer.ties > 0 || entries - since > kRecentEntries)
         return false;
     const double x = points[p].x, y = points[p].y;
-    for (int i = since; i < kdEntries; ++i) {
-        const VDInputPoint& r = points[kdRecent[i % kRecentEntries]];
-        const double d = Dist2(x, y, r.x, r.y);
+    for (int i = since; i < entries; ++i) {
+        const int q = recentEntries[i % kRecentEntries];
+        if (q == p)
+            continue; // the grid enters p before it asks
+        const double d = Dist2(x, y, points[q].x, points[q].y);
         if (d == answer.d2)
             return false;
         if (d < answer.d2) {
-            answer.point = kdRecent[i % kRecentEntries];
+            answer.point = q;
             answer.d2 = d;
         }
     }

@@ -27,8 +27,13 @@ void VDState::InsertPointIntoVD(int p)
     if (gridActive) {
         q = GridNearestInCell(p, d2);
         entered = d2 > kZeroSq && gridActive;
-        if (d2 > kZeroSq && gridActive)
-            q = GridNearestRing(p, q, d2);
+        VDIndexAnswer answer;
+        if (d2 > kZeroSq && gridActive) {
+            if (AnswerFoundAhead(p, answer))
+                q = answer.point, d2 = answer.d2;
+            else
+                q = GridNearestRing(p, q, d2);
+        }
     } else {
         q = NearestInsertedPoint(p, d2);
     }

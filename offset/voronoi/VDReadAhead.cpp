@@ -162,8 +162,8 @@ void VDState::AheadIssue()
                 walk.candidates[walk.candidateCount++] = q;
             }
         });
-    if (walk.candidateCount > 0)
-        walk.phase = 1;
+    if (cell >= 0 && cell < cells)
+        walk.phase = 30;
 }
 
 // A step advances one walk in turn: its loads then find what its previous step fetched, which
@@ -257,11 +257,16 @@ void VDState::AheadStep(VDAheadWalk& a)
         visit(a.edge, edge.node1 == a.node ? edge.node2 : edge.node1);
         break;
     }
-    case 20: {
-        const VDIndexAnswer answer = IndexNearestPoint(a.target);
+    case 20:
+    case 30: {
+        if ((a.phase == 30) != gridActive || (a.phase == 20 && !kdActive)) {
+            a.phase = 0; // the search changed since the walk began
+            break;
+        }
+        const VDIndexAnswer answer = a.phase == 20 ? IndexNearestPoint(a.target) : GridPeekNearest(a.target);
         ahead.found[a.slot] = answer;
         ahead.foundFor[a.slot] = a.target;
-        ahead.foundAt[a.slot] = kdEntries;
+        ahead.foundAt[a.slot] = entries;
         a.near = answer.point;
         if (a.near < 0) {
             a.phase = 0;

@@ -397,10 +397,11 @@ public:
     Table<int> kdSlotPoint;     // the point of each slot, read only for the answer
     Table<VDKdPlace> kdPlaceOf; // the leaf of each indexed point
     Table<int> treePending;     // entered but not yet given to the quadtree
-    // The last entries, for an answer found a few entries ago to be brought up to date.
+    // The last points entered in the grid or the index, for an answer found a few entries ago
+    // to be brought up to date.
     static constexpr int kRecentEntries = 8;
-    int kdEntries = 0;
-    int kdRecent[kRecentEntries] = {};
+    int entries = 0;
+    int recentEntries[kRecentEntries] = {};
     bool kdForceTree = false;    // tests: every query goes to the quadtree
     bool kdForceTieTree = false; // tests: every tie goes to the quadtree
     std::vector<VDHeapEntry> heap;
@@ -593,6 +594,8 @@ public:
     int GridCell(double x, double y, int& column, int& row) const;
     void GridEnter(int p, int cell);
     int ScanCell(int cell, double x, double y, double& best, int bestPoint) const;
+    VDIndexAnswer GridPeekNearest(int p) const;
+    void NoteEntry(int p) { recentEntries[entries++ % kRecentEntries] = p; }
     void TreeDescend(int root, double x, double y, int& best, double& bestD2, int* place, int* quadrant);
     int TreeInsertAt(int p, int place, int quadrant);
     void CatchUpPointTree();
