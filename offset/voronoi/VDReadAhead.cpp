@@ -150,17 +150,14 @@ void VDState::AheadIssue()
             });
     }
     const int cell = a.cell[slotOf(L)];
-    walk.candidateCount = 0;
     if (cell >= 0 && cell < cells)
         forNeighbourCells(cell, [&](int c) {
             const int head = cellHeads[c];
             if (head < 0 || head >= (int)cellEntries.size())
                 return;
             const int q = cellEntries[head].first;
-            if (validPoint(q)) {
+            if (validPoint(q))
                 Fetch(&points[q]);
-                walk.candidates[walk.candidateCount++] = q;
-            }
         });
     if (cell >= 0 && cell < cells)
         walk.phase = 30;
@@ -208,20 +205,6 @@ void VDState::AheadStep(VDAheadWalk& a)
         a.edge = next, a.node = v;
     };
     switch (a.phase) {
-    case 1: {
-        const VDInputPoint& t = points[a.target];
-        double best = DBL_MAX;
-        a.near = -1;
-        for (int i = 0; i < a.candidateCount; ++i) {
-            const VDInputPoint& q = points[a.candidates[i]];
-            const double d = Dist2(t.x, t.y, q.x, q.y);
-            if (d < best)
-                best = d, a.near = a.candidates[i];
-        }
-        Fetch(&points[a.near].vdEdge);
-        a.phase = 2;
-        break;
-    }
     case 2:
         a.firstEdge = points[a.near].vdEdge;
         if (!validEdge(a.firstEdge)) {

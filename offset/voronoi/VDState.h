@@ -198,13 +198,12 @@ struct VDSiteRef {
 // The point stage draws its next sites a few steps ahead and fetches the records their insertions
 // will read while the current insertion runs: the stage waits on memory, not on arithmetic. Only
 // prefetches, reads and exact index answers come of it, so the diagram is the same without it.
-// A walk around the region of the likely nearest point of a coming site, one record per step;
-// in the quadtree's time the likely nearest point comes from a descent of the tree first.
+// A walk around the region of the nearest point of a coming site, one record per step. The grid
+// or the index names that point first (their answer is kept for the insertion); in the time of
+// the quadtree alone the likely nearest point comes from a descent of the tree.
 struct VDAheadWalk {
     int phase = 0;
     int target = -1;
-    int candidates[9];
-    int candidateCount = 0;
     int treeNode = -1;
     double treeBest = 0;
     int near = -1, firstEdge = -1, edge = -1, node = -1, steps = 0;
