@@ -1,7 +1,9 @@
 // Read-ahead of the point stage: the next sites are drawn early from the generator, and the records
-// their insertions will need (their coordinates, grid cells, and the region of their likely nearest
+// their insertions will need (their coordinates, grid cells, and the region of their nearest
 // point) are fetched in stages while the current insertion runs. Every index read here is checked,
 // because the records change under the walk: a wrong guess costs a few fetches, never a result.
+// The one answer the insertion takes from here, its nearest point, is exact when found and brought
+// up to date with the points entered since before it is used.
 #include <algorithm>
 #include <cfloat>
 
