@@ -79,6 +79,15 @@ void ReadInto(KorvaneModelManager& manager, const std::vector<uint8_t>& bytes)
     manager.Serialize(ar);
 }
 
+// Pastes bytes of the copy form as the paste command does; what it adds is appended to the lists.
+void PasteInto(KorvaneModelManager& manager, const std::vector<uint8_t>& bytes, const std::vector<kcCadObject*>& pasted,
+               bool keepDuplicateMasters, std::vector<cmObjectNode*>& nodes, std::vector<cmObjectNode*>& masters)
+{
+    MemoryArchiveStream stream(bytes);
+    Archive ar(stream, Archive::Load);
+    manager.ReadComponentDataFromArchive(ar, pasted, keepDuplicateMasters, nodes, masters);
+}
+
 std::string ErrorOf(const std::function<void()>& read)
 {
     try {
@@ -236,10 +245,8 @@ TEST_F(ManagerArchive, DamagedRecordsFoundByFuzzingFailCleanly)
         }
         std::vector<cmObjectNode*> nodes, masters;
         for (int paste = 0; paste < 2; ++paste) {
-            MemoryArchiveStream stream(bytes);
-            Archive ar(stream, Archive::Load);
             try {
-                read.ReadComponentDataFromArchive(ar, {}, mode == 2, nodes, masters);
+                PasteInto(read, bytes, {}, mode == 2, nodes, masters);
             } catch (const std::exception&) {
                 // A damaged paste may fail; what it added must still hold together.
             }
@@ -289,9 +296,7 @@ TEST_F(ManagerArchive, PastingSharesMastersOrDuplicatesThem)
         const auto pasted = PreviewsOf({ids.instanceId, ids.textureId});
         std::vector<cmObjectNode*> nodes, masters;
         const int32_t usesBefore = manager.GetMasterUseCount(ids.masterId);
-        MemoryArchiveStream stream(bytes);
-        Archive ar(stream, Archive::Load);
-        manager.ReadComponentDataFromArchive(ar, Objects(pasted), keep, nodes, masters);
+        PasteInto(manager, bytes, Objects(pasted), keep, nodes, masters);
         ASSERT_EQ(nodes.size(), 2u);
         auto* instance = dynamic_cast<cmInstanceNode*>(nodes[0]);
         ASSERT_NE(instance, nullptr);
@@ -336,17 +341,13 @@ TEST_F(ManagerArchive, TexturesAloneNeedNoMasterAndMetricDataScalesIntoAnInchJob
     const double width = manager.FindNodeById(ids.textureId)->GetWorldBounds().width();
     const auto pasted = PreviewsOf({ids.textureId});
     std::vector<cmObjectNode*> nodes, masters;
-    MemoryArchiveStream stream(bytes);
-    Archive ar(stream, Archive::Load);
-    manager.ReadComponentDataFromArchive(ar, Objects(pasted), false, nodes, masters);
+    PasteInto(manager, bytes, Objects(pasted), false, nodes, masters);
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_NEAR(nodes[0]->GetWorldBounds().width(), width / 25.4, 1e-9);
 
     // Without a preview pasted with it the data stays as it was.
     std::vector<cmObjectNode*> unscaled;
-    MemoryArchiveStream again(bytes);
-    Archive ar2(again, Archive::Load);
-    manager.ReadComponentDataFromArchive(ar2, {}, false, unscaled, masters);
+    PasteInto(manager, bytes, {}, false, unscaled, masters);
     ASSERT_EQ(unscaled.size(), 1u);
     EXPECT_NEAR(unscaled[0]->GetWorldBounds().width(), width, 1e-9);
 }
@@ -382,9 +383,7 @@ TEST_F(ManagerArchive, PastedComponentsScaleBetweenMillimetreAndInchJobs)
         testsupport::ScopedUnits units(c.pastedMetric);
         const auto pasted = PreviewsOf({ids.instanceId});
         std::vector<cmObjectNode*> nodes, masters;
-        MemoryArchiveStream stream(bytes);
-        Archive ar(stream, Archive::Load);
-        manager.ReadComponentDataFromArchive(ar, Objects(pasted), false, nodes, masters);
+        PasteInto(manager, bytes, Objects(pasted), false, nodes, masters);
         ASSERT_EQ(nodes.size(), 1u);
         EXPECT_NEAR(nodes[0]->GetWorldBounds().width(), width * c.factor, 1e-9);
         EXPECT_EQ(pasted[0]->GetComponentId(), nodes[0]->GetId());
@@ -399,9 +398,7 @@ TEST_F(ManagerArchive, CopyFormErrorsAndEmptyCopies)
         const auto copied = PreviewsOf({GUID::Create()});
         const auto bytes = Write([&](Archive& ar) { manager.WriteComponentDataToArchive(ar, Objects(copied)); });
         std::vector<cmObjectNode*> nodes, masters;
-        MemoryArchiveStream stream(bytes);
-        Archive ar(stream, Archive::Load);
-        manager.ReadComponentDataFromArchive(ar, {}, false, nodes, masters);
+        PasteInto(manager, bytes, {}, false, nodes, masters);
         EXPECT_TRUE(nodes.empty());
     }
     struct Case {
@@ -415,8 +412,6 @@ TEST_F(ManagerArchive, CopyFormErrorsAndEmptyCopies)
         const auto bytes =
             Write([&](Archive& ar) { ar << c.version << uint8_t(1) << c.texture << uint32_t(1) << uint32_t(0); });
         std::vector<cmObjectNode*> nodes, masters;
-        MemoryArchiveStream stream(bytes);
-        Archive ar(stream, Archive::Load);
-        EXPECT_EQ(ErrorOf([&] { manager.ReadComponentDataFromArchive(ar, {}, false, nodes, masters); }), c.error);
+        EXPECT_EQ(ErrorOf([&] { PasteInto(manager, bytes, {}, false, nodes, masters); }), c.error);
     }
 }
