@@ -186,63 +186,53 @@ int VDState::GridNearestInCell(int p, double& d2)
     return best;
 }
 
+namespace {
+
+// Grows a rectangle of grid cells from (column, row), the cell of (x, y), one side at a time (left,
+// right, below, above) while that side is nearer than the best distance so far (or as near, when
+// ties are to be seen); scan(cell) reads each new cell and may lower best.
+template <class Scan> void GrowGridRing(const VDState& st, double x, double y, int column, int row, const double& best,
+                                        bool asNear, Scan scan)
+{
+    auto within = [&](double d) { return asNear ? d * d <= best : d * d < best; };
+    int c0 = column, c1 = column, r0 = row, r1 = row;
+    for (bool grew = true; grew;) {
+        grew = false;
+        if (c0 > 0 && within(x - st.gridXLines[c0])) {
+            --c0;
+            for (int r = r0; r <= r1; ++r)
+                scan(c0 * st.gridRows + r);
+            grew = true;
+        }
+        if (c1 < st.gridColumns - 1 && within(st.gridXLines[c1 + 1] - x)) {
+            ++c1;
+            for (int r = r0; r <= r1; ++r)
+                scan(c1 * st.gridRows + r);
+            grew = true;
+        }
+        if (r0 > 0 && within(y - st.gridYLines[r0])) {
+            --r0;
+            for (int c = c0; c <= c1; ++c)
+                scan(c * st.gridRows + r0);
+            grew = true;
+        }
+        if (r1 < st.gridRows - 1 && within(st.gridYLines[r1 + 1] - y)) {
+            ++r1;
+            for (int c = c0; c <= c1; ++c)
+                scan(c * st.gridRows + r1);
+            grew = true;
+        }
+    }
+}
+
+} // namespace
+
 int VDState::GridNearestRing(int p, int best, double& d2)
 {
     const double x = points[p].x, y = points[p].y;
     int column, row;
     GridCell(x, y, column, row);
-    int c0 = column, c1 = column, r0 = row, r1 = row;
-    bool open[4] = {true, true, true, true};
-    bool grew = true;
-    while (grew) {
-        grew = false;
-        // Left, right, below, above: a side is worth adding while the rectangle's boundary on
-        // that side is nearer than the best point so far.
-        if (open[0]) {
-            const double d = x - gridXLines[c0];
-            if (c0 > 0 && d * d < d2) {
-                --c0;
-                for (int r = r0; r <= r1; ++r)
-                    best = ScanCell(c0 * gridRows + r, x, y, d2, best);
-                grew = true;
-            } else {
-                open[0] = false;
-            }
-        }
-        if (open[1]) {
-            const double d = gridXLines[c1 + 1] - x;
-            if (c1 < gridColumns - 1 && d * d < d2) {
-                ++c1;
-                for (int r = r0; r <= r1; ++r)
-                    best = ScanCell(c1 * gridRows + r, x, y, d2, best);
-                grew = true;
-            } else {
-                open[1] = false;
-            }
-        }
-        if (open[2]) {
-            const double d = y - gridYLines[r0];
-            if (r0 > 0 && d * d < d2) {
-                --r0;
-                for (int c = c0; c <= c1; ++c)
-                    best = ScanCell(c * gridRows + r0, x, y, d2, best);
-                grew = true;
-            } else {
-                open[2] = false;
-            }
-        }
-        if (open[3]) {
-            const double d = gridYLines[r1 + 1] - y;
-            if (r1 < gridRows - 1 && d * d < d2) {
-                ++r1;
-                for (int c = c0; c <= c1; ++c)
-                    best = ScanCell(c * gridRows + r1, x, y, d2, best);
-                grew = true;
-            } else {
-                open[3] = false;
-            }
-        }
-    }
+    GrowGridRing(*this, x, y, column, row, d2, false, [&](int cell) { best = ScanCell(cell, x, y, d2, best); });
     return best;
 }
 
@@ -269,36 +259,7 @@ VDIndexAnswer VDState::GridPeekNearest(int p) const
     };
     int column, row;
     scan(GridCell(x, y, column, row));
-    int c0 = column, c1 = column, r0 = row, r1 = row;
-    for (bool grew = true; grew;) {
-        grew = false;
-        const double left = x - gridXLines[c0], right = gridXLines[c1 + 1] - x;
-        const double below = y - gridYLines[r0], above = gridYLines[r1 + 1] - y;
-        if (c0 > 0 && left * left <= answer.d2) {
-            --c0;
-            for (int r = r0; r <= r1; ++r)
-                scan(c0 * gridRows + r);
-            grew = true;
-        }
-        if (c1 < gridColumns - 1 && right * right <= answer.d2) {
-            ++c1;
-            for (int r = r0; r <= r1; ++r)
-                scan(c1 * gridRows + r);
-            grew = true;
-        }
-        if (r0 > 0 && below * below <= answer.d2) {
-            --r0;
-            for (int c = c0; c <= c1; ++c)
-                scan(c * gridRows + r0);
-            grew = true;
-        }
-        if (r1 < gridRows - 1 && above * above <= answer.d2) {
-            ++r1;
-            for (int c = c0; c <= c1; ++c)
-                scan(c * gridRows + r1);
-            grew = true;
-        }
-    }
+    GrowGridRing(*this, x, y, column, row, answer.d2, true, scan);
     return answer;
 }
 

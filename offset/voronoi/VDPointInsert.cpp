@@ -27,8 +27,8 @@ void VDState::InsertPointIntoVD(int p)
     if (gridActive) {
         q = GridNearestInCell(p, d2);
         entered = d2 > kZeroSq && gridActive;
-        VDIndexAnswer answer;
         if (d2 > kZeroSq && gridActive) {
+            VDIndexAnswer answer;
             if (AnswerFoundAhead(p, answer))
                 q = answer.point, d2 = answer.d2;
             else

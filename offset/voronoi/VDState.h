@@ -221,8 +221,8 @@ struct VDReadAhead {
     VDAheadWalk walk[kWalks]; // one for each of the next sites, started kWalks sites ahead
     int newer = 0;            // the walk started last
     int turn = 0;             // the walk the next step advances
-    // In the index's time a walk starts from the index's own answer for its site, which the
-    // insertion takes up later with the points entered since (foundAt counts the entries then).
+    // A walk starts from the grid's or the index's own answer for its site, which the insertion
+    // takes up later with the points entered since (foundAt counts the entries then).
     VDIndexAnswer found[kSites];
     int foundFor[kSites];
     int foundAt[kSites];
