@@ -35,6 +35,7 @@ void VDState::InitPointGrid()
     for (int i = 0; i < 3 && s < 1500; ++i)
         s *= 2;
     gridInserted = 0;
+    entries = 0;      // an attempt counts its own entries; the read-ahead's answers went with the last
     kdActive = false; // a restart's index is built again at its own switch
     treePending.clear();
     if (s < 1500) {
