@@ -451,6 +451,8 @@ void AddClusters(const ClusterCase& c, const std::function<void(double, double)>
 
 } // namespace
 
+// The index answers for the points entered before each one in the kernel's own order; its answer at
+// the build, where it gives one, is the one a search at the point's turn gives.
 TEST(VDNearest, IndexAgreesWithTheQuadtree)
 {
     for (const ClusterCase& c : kClusterCases) {
@@ -460,8 +462,9 @@ TEST(VDNearest, IndexAgreesWithTheQuadtree)
         st.AddInputPoint(0, 0);
         st.ComputeBounds();
         st.InitPointGrid();
-        int queries = 0, ties = 0, duplicates = 0;
-        for (int p = 2; p <= st.pointCount - 3; ++p) {
+        st.InitSiteOrder(vd::SitePnt);
+        int queries = 0, ties = 0, duplicates = 0, atBuild = 0;
+        for (int i = 0, p = 2; p >= 0; p = st.siteOrderLeft > 0 ? st.PickNextSite() : -1, ++i) {
             double d2;
             if (st.gridActive) {
                 const int q = st.GridNearestInCell(p, d2);
@@ -471,6 +474,13 @@ TEST(VDNearest, IndexAgreesWithTheQuadtree)
             }
             ASSERT_TRUE(st.kdActive) << c.name;
             const vd::VDIndexAnswer answer = st.IndexNearestPoint(p);
+            vd::VDIndexAnswer early;
+            if (st.IndexAnswerAtBuild(p, early)) {
+                ASSERT_EQ(answer.ties, 0) << c.name << " " << p;
+                ASSERT_EQ(early.point, answer.point) << c.name << " " << p;
+                ASSERT_EQ(early.d2, answer.d2) << c.name << " " << p;
+                ++atBuild;
+            }
             const int fromTree = st.TreeNearestPoint(p, d2, false);
             ASSERT_EQ(answer.d2, d2) << c.name << " " << p;
             // A unique nearest point is the quadtree's; on a tie the quadtree names one of them.
@@ -479,11 +489,12 @@ TEST(VDNearest, IndexAgreesWithTheQuadtree)
                 named = named || answer.tied[k] == fromTree;
             ASSERT_TRUE(answer.ties == 0 ? answer.point == fromTree : named || answer.ties > vd::VDIndexAnswer::kTied)
                 << c.name << " " << p;
-            if (d2 > 1e-22)
-                st.IndexEnter(p);
+            if (d2 <= 1e-22)
+                st.IndexSkip(p);
             ++queries, ties += answer.ties > 0, duplicates += d2 == 0;
         }
         EXPECT_GT(queries, 5000) << c.name;
+        EXPECT_GT(atBuild, c.lattice ? queries / 10 : queries / 2) << c.name; // a lattice ties often
         if (c.lattice) {
             EXPECT_GT(ties, 100) << c.name;
         }

@@ -269,12 +269,22 @@ void VDState::InitSiteOrder(int kind)
     siteOrderLeft = count;
 }
 
+namespace {
+
+// One draw of the site order: a uniform pick from the entries left, whose place the last one takes.
+inline int DrawSite(uint32_t& state, int* order, int& left)
+{
+    const int k = RunTimeRandNext(state) % left;
+    const int site = order[k];
+    order[k] = order[--left];
+    return site;
+}
+
+} // namespace
+
 int VDState::PickNextSite()
 {
-    const int v = RunTimeRandNext(randomState);
-    const int k = v % siteOrderLeft;
-    const int site = siteOrder[k];
-    siteOrder[k] = siteOrder[--siteOrderLeft];
+    const int site = DrawSite(randomState, siteOrder.data(), siteOrderLeft);
     // The next pick's entry, known from the generator already: the entries drawn from lie
     // scattered and seldom stay in the cache between picks.
     if (siteOrderLeft > 0) {
@@ -282,6 +292,21 @@ int VDState::PickNextSite()
         __builtin_prefetch(&siteOrder[RunTimeRandNext(next) % siteOrderLeft], 1, 3);
     }
     return site;
+}
+
+// The sites still to be inserted, in the order they will be: those the read-ahead has drawn, then
+// the draws to come, made on copies of the generator and the order.
+Table<int> VDState::ComingSites() const
+{
+    Table<int> coming;
+    coming.reserve((size_t)ahead.count + (size_t)std::max(siteOrderLeft, 0));
+    for (int i = 0; i < ahead.count; ++i)
+        coming.push_back(ahead.site[(ahead.first + i) % VDReadAhead::kSites]);
+    Table<int> order(siteOrder.begin(), siteOrder.begin() + std::max(siteOrderLeft, 0));
+    uint32_t state = randomState;
+    for (int left = (int)order.size(); left > 0;)
+        coming.push_back(DrawSite(state, order.data(), left));
+    return coming;
 }
 
 // ---------------------------------------------------------------------------- initial diagram

@@ -455,7 +455,7 @@ inline KdPart Half(const KdPart& part, double split, int right)
 struct KdEntry {
     double x, y;
     int point;
-    int unused;
+    int turn;
 };
 static_assert(sizeof(KdEntry) == 24);
 
@@ -516,29 +516,30 @@ template <bool alongX> void SelectNth(KdEntry* a, int n, int k)
     }
 }
 
+// The nearest of the slots whose turn comes before the given one.
 struct KdSearch {
     const VDState& st;
     double x, y;
+    int turn;
     double best = DBL_MAX;
     int bestSlot = -1;
     int ties = 0; // other slots at the best distance, the first few of them in tied
     int tied[VDIndexAnswer::kTied] = {};
 
-    // A leaf's entered points fill its first slots, so the scan ends at the first empty one: it
-    // need not wait for the leaf's count.
+    // A leaf's slots are in the order of their turns, so the scan ends at the first whose turn has
+    // not come.
     void Leaf(int leaf)
     {
         const int k = leaf - st.kdLeafFirst;
         for (int i = st.kdLeafBegin[k], end = st.kdLeafBegin[k + 1]; i < end; ++i) {
             const VDKdSlot& s = st.kdSlots[i];
-            if (s.x == INFINITY)
+            if (s.turn >= turn)
                 break;
             const double d = Dist2(x, y, s.x, s.y);
             if (d < best) {
                 best = d;
                 bestSlot = i;
                 ties = 0;
-                __builtin_prefetch(&st.kdSlotPoint[i]); // read for the answer
             } else if (d == best) {
                 if (ties < VDIndexAnswer::kTied)
                     tied[ties] = i;
@@ -558,44 +559,84 @@ struct KdSearch {
         const int a = 2 * node + 1;
         double d[2];
         for (int k = 0; k < 2; ++k)
-            d[k] = inner.count[k] > 0 ? CellDist2(st.kdCells[a + k], x, y) : DBL_MAX;
+            d[k] = inner.firstTurn[k] < turn ? CellDist2(st.kdCells[a + k], x, y) : DBL_MAX;
         const int first = d[1] < d[0] ? 1 : 0;
         for (int k : {first, 1 - first})
             if (d[k] <= best && d[k] < DBL_MAX)
                 Subtree(a + k);
     }
+
+    // From the point's own leaf outwards.
+    VDIndexAnswer From(int leaf)
+    {
+        Leaf(leaf);
+        for (int node = leaf; node > 0; node = (node - 1) / 2) {
+            // Nothing outside this cell can be as near as the best once the circle fits inside it.
+            const VDKdCell& c = st.kdCells[node];
+            const double left = (x - c.x0) * (x - c.x0), right = (c.x1 - x) * (c.x1 - x);
+            const double below = (y - c.y0) * (y - c.y0), above = (c.y1 - y) * (c.y1 - y);
+            if (left > best && right > best && below > best && above > best)
+                break;
+            // The point lies in this cell, so its distance to the sibling's cell is the one to their
+            // common side: the sibling's own cell need not be read.
+            const VDKdNode& parent = st.kdNodes[(node - 1) / 2];
+            const int side = (node & 1) ? 1 : 0; // a left child's sibling is the right one
+            const double toSibling = parent.alongX ? (side ? right : left) : (side ? above : below);
+            if (parent.firstTurn[side] < turn && toSibling <= best)
+                Subtree(node + (side ? 1 : -1));
+        }
+        VDIndexAnswer answer;
+        answer.point = bestSlot >= 0 ? st.kdSlots[bestSlot].point : -1;
+        answer.d2 = best;
+        answer.ties = ties;
+        for (int k = 0; k < std::min(ties, VDIndexAnswer::kTied); ++k)
+            answer.tied[k] = st.kdSlots[tied[k]].point;
+        return answer;
+    }
 };
 
 } // namespace
 
-// Built once the sample has gone into the quadtree: every input point gets its slot, those the
-// quadtree holds are entered.
+// Built once the sample has gone into the quadtree: every input point gets its slot and its turn,
+// those the quadtree holds are candidates from the start. The nearest earlier point of every point
+// still to come is then found here, in the order of the slots, where each search reads what the
+// previous one just read; the same searches in the order of insertion would wait on scattered
+// memory for most of their reads.
 void VDState::BuildPointIndex()
 {
     kdFirstPoint = 2;
     kdLastPoint = pointCount - 3;
     const int n = kdLastPoint - kdFirstPoint + 1;
     kdActive = false;
+    kdRepeats = 0;
     treePending.clear();
     if (n <= 0)
         return;
-    kdDepth = 1; // the root is never a leaf: every leaf's count is in its parent
+    kdDepth = 1; // the root is never a leaf: every leaf's first turn is in its parent
     while ((n >> kdDepth) > kLeafPoints)
         ++kdDepth;
     kdLeafFirst = (1 << kdDepth) - 1;
     Grow(kdSlots, (size_t)n, 1);
-    Grow(kdSlotPoint, (size_t)n, 1);
     Grow(kdPlaceOf, (size_t)pointCount, 1);
-    kdNodes.assign((size_t)kdLeafFirst, VDKdNode{{0, 0}, false});
+    kdNodes.assign((size_t)kdLeafFirst, VDKdNode{{kTurnNever, kTurnNever}, false});
     kdCells.resize((size_t)2 * kdLeafFirst + 1); // every cell is written below
     kdLeafBegin.assign((size_t)kdLeafFirst + 2, 0);
-    std::fill(kdSlots.begin(), kdSlots.begin() + n, VDKdSlot{INFINITY, INFINITY});
-    std::fill(kdSlotPoint.begin(), kdSlotPoint.begin() + n, -1);
+    for (int p = kdFirstPoint; p <= kdLastPoint; ++p)
+        kdPlaceOf[p].turn = kTurnNever;
+    {
+        const Table<int> coming = ComingSites();
+        for (int i = 0; i < (int)coming.size(); ++i)
+            if (coming[i] >= kdFirstPoint && coming[i] <= kdLastPoint)
+                kdPlaceOf[coming[i]].turn = i;
+    }
+    for (int i = 0; i < quadCount; ++i)
+        if (quadPoints[i] >= kdFirstPoint && quadPoints[i] <= kdLastPoint)
+            kdPlaceOf[quadPoints[i]].turn = kTurnEntered;
     VDKdCell box{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX}; // a local, kept in registers
     Table<KdEntry> entries((size_t)n);
     for (int i = 0; i < n; ++i) {
         const VDInputPoint& q = points[kdFirstPoint + i];
-        entries[i] = KdEntry{q.x, q.y, kdFirstPoint + i, 0};
+        entries[i] = KdEntry{q.x, q.y, kdFirstPoint + i, kdPlaceOf[kdFirstPoint + i].turn};
         box.x0 = std::min(box.x0, q.x), box.x1 = std::max(box.x1, q.x);
         box.y0 = std::min(box.y0, q.y), box.y1 = std::max(box.y1, q.y);
     }
@@ -613,8 +654,18 @@ void VDState::BuildPointIndex()
         stack.pop_back();
         if (item.node >= kdLeafFirst) {
             kdLeafBegin[item.node - kdLeafFirst] = item.begin;
-            for (int i = item.begin; i < item.end; ++i)
-                kdPlaceOf[entries[i].point] = VDKdPlace{item.node};
+            // The leaf's slots by turn; a point's place in the input breaks the ties of the
+            // entered and the never inserted, so that the build is the same on every run.
+            std::sort(&entries[0] + item.begin, &entries[0] + item.end, [](const KdEntry& u, const KdEntry& v) {
+                return u.turn != v.turn ? u.turn < v.turn : u.point < v.point;
+            });
+            for (int i = item.begin; i < item.end; ++i) {
+                const KdEntry& e = entries[i];
+                kdSlots[i] = VDKdSlot{e.x, e.y, e.turn, e.point};
+                kdPlaceOf[e.point].leaf = item.node;
+            }
+            const int parent = (item.node - 1) / 2;
+            kdNodes[parent].firstTurn[(item.node - 1) & 1] = item.end > item.begin ? entries[item.begin].turn : kTurnNever;
             continue;
         }
         const KdPart part{kdCells[item.node], item.begin, item.end};
@@ -636,10 +687,23 @@ void VDState::BuildPointIndex()
         stack.push_back({2 * item.node + 1, left.begin, left.end});
     }
     kdLeafBegin[kdLeafFirst + 1] = n;
+    // Children come after their parents, so one pass from the back carries the first turns up.
+    for (int node = kdLeafFirst - 1; node > 0; --node) {
+        const VDKdNode& inner = kdNodes[node];
+        kdNodes[(node - 1) / 2].firstTurn[(node - 1) & 1] = std::min(inner.firstTurn[0], inner.firstTurn[1]);
+    }
+    for (int leaf = kdLeafFirst; leaf <= 2 * kdLeafFirst; ++leaf)
+        for (int i = kdLeafBegin[leaf - kdLeafFirst], end = kdLeafBegin[leaf - kdLeafFirst + 1]; i < end; ++i) {
+            const VDKdSlot& slot = kdSlots[i];
+            if (slot.turn == kTurnEntered || slot.turn == kTurnNever)
+                continue;
+            KdSearch search{*this, slot.x, slot.y, slot.turn};
+            const VDIndexAnswer answer = search.From(leaf);
+            kdPlaceOf[slot.point].nearest = answer.ties == 0 ? answer.point : -1;
+        }
     treePending.reserve((size_t)n);
+    peakBytes = std::max(peakBytes, MemoryBytes());
     kdActive = true;
-    for (int i = 0; i < quadCount; ++i)
-        IndexEnter(quadPoints[i]);
 }
 
 void VDState::FreePointIndex()
@@ -649,61 +713,61 @@ void VDState::FreePointIndex()
     decltype(kdNodes)().swap(kdNodes);
     decltype(kdCells)().swap(kdCells);
     decltype(kdLeafBegin)().swap(kdLeafBegin);
-    decltype(kdSlotPoint)().swap(kdSlotPoint);
     decltype(kdPlaceOf)().swap(kdPlaceOf);
     decltype(treePending)().swap(treePending);
 }
 
-// A point takes the first free slot of its leaf, so that a search reads only entered slots. Above
-// the leaf a search asks only whether a subtree holds anything, so the marks stop at the first
-// subtree that already did.
-void VDState::IndexEnter(int p)
+// A point whose turn came but which went in as a repeat of another is no candidate for later
+// points: its slot moves behind the others of its leaf, which keeps the leaf in turn order, and
+// the first turns above it are brought up to date.
+void VDState::IndexSkip(int p)
 {
-    const int leaf = kdPlaceOf[p].leaf;
-    int& filled = kdNodes[(leaf - 1) / 2].count[(leaf - 1) & 1];
-    const int slot = kdLeafBegin[leaf - kdLeafFirst] + filled++;
-    kdSlots[slot] = VDKdSlot{points[p].x, points[p].y};
-    kdSlotPoint[slot] = p;
-    NoteEntry(p);
-    for (int node = (leaf - 1) / 2; node > 0; node = (node - 1) / 2) {
-        int& count = kdNodes[(node - 1) / 2].count[(node - 1) & 1];
-        if (count > 0)
+    VDKdPlace& place = kdPlaceOf[p];
+    if (place.turn == kTurnNever)
+        return;
+    place.turn = kTurnNever;
+    ++kdRepeats;
+    const int leaf = place.leaf;
+    const int begin = kdLeafBegin[leaf - kdLeafFirst], end = kdLeafBegin[leaf - kdLeafFirst + 1];
+    int i = begin;
+    while (i < end && kdSlots[i].point != p)
+        ++i;
+    if (i == end)
+        return;
+    VDKdSlot moved = kdSlots[i];
+    moved.turn = kTurnNever;
+    for (; i + 1 < end; ++i)
+        kdSlots[i] = kdSlots[i + 1];
+    kdSlots[end - 1] = moved;
+    int first = kdSlots[begin].turn;
+    for (int node = leaf; node > 0; node = (node - 1) / 2) {
+        VDKdNode& parent = kdNodes[(node - 1) / 2];
+        int& kept = parent.firstTurn[(node - 1) & 1];
+        if (kept == first)
             break;
-        count = 1;
+        kept = first;
+        first = std::min(parent.firstTurn[0], parent.firstTurn[1]);
     }
 }
 
-// Nearest entered point, from the point's own leaf outwards, with the others at exactly the same
-// squared distance.
+// Nearest of the points entered before p, with the others at exactly the same squared distance.
 VDIndexAnswer VDState::IndexNearestPoint(int p) const
 {
-    KdSearch search{*this, points[p].x, points[p].y};
-    const int leaf = kdPlaceOf[p].leaf;
-    search.Leaf(leaf);
-    const double x = search.x, y = search.y;
-    for (int node = leaf; node > 0; node = (node - 1) / 2) {
-        // Nothing outside this cell can be as near as the best once the circle fits inside it.
-        const VDKdCell& c = kdCells[node];
-        const double best = search.best;
-        const double left = (x - c.x0) * (x - c.x0), right = (c.x1 - x) * (c.x1 - x);
-        const double below = (y - c.y0) * (y - c.y0), above = (c.y1 - y) * (c.y1 - y);
-        if (left > best && right > best && below > best && above > best)
-            break;
-        // The point lies in this cell, so its distance to the sibling's cell is the one to their
-        // common side: the sibling's own cell need not be read.
-        const VDKdNode& parent = kdNodes[(node - 1) / 2];
-        const int side = (node & 1) ? 1 : 0; // a left child's sibling is the right one
-        const double toSibling = parent.alongX ? (side ? right : left) : (side ? above : below);
-        if (parent.count[side] > 0 && toSibling <= best)
-            search.Subtree(node + (side ? 1 : -1));
-    }
-    VDIndexAnswer answer;
-    answer.point = search.bestSlot >= 0 ? kdSlotPoint[search.bestSlot] : -1;
-    answer.d2 = search.best;
-    answer.ties = search.ties;
-    for (int k = 0; k < std::min(search.ties, VDIndexAnswer::kTied); ++k)
-        answer.tied[k] = kdSlotPoint[search.tied[k]];
-    return answer;
+    const VDKdPlace& place = kdPlaceOf[p];
+    KdSearch search{*this, points[p].x, points[p].y, place.turn};
+    return search.From(place.leaf);
+}
+
+// The build's answer for p: exact unless the point it names went in as a repeat since.
+bool VDState::IndexAnswerAtBuild(int p, VDIndexAnswer& answer) const
+{
+    const int q = kdPlaceOf[p].nearest;
+    if (q < 0 || (kdRepeats > 0 && kdPlaceOf[q].turn == kTurnNever))
+        return false;
+    answer.point = q;
+    answer.d2 = Dist2(points[p].x, points[p].y, points[q].x, points[q].y);
+    answer.ties = 0;
+    return true;
 }
 
 // The read-ahead's answer for p, with the points entered since: exact when it had no tie and none
@@ -791,20 +855,20 @@ void VDState::CatchUpPointTree()
 }
 
 // The quadtree's answer, from the index where it cannot differ; p is entered like the quadtree
-// enters it.
+// enters it: a repeat goes into neither.
 int VDState::NearestInsertedPoint(int p, double& d2)
 {
     if (kdActive && !kdForceTree && p >= kdFirstPoint && p <= kdLastPoint) {
         VDIndexAnswer answer;
-        if (!AnswerFoundAhead(p, answer))
+        if (!IndexAnswerAtBuild(p, answer))
             answer = IndexNearestPoint(p);
         if (answer.point >= 0 &&
             (answer.ties == 0 || (!kdForceTieTree && TieLeadsToOneStart(answer, points[p].x, points[p].y)))) {
             d2 = answer.d2;
-            if (d2 > kZeroSq) {
-                IndexEnter(p);
+            if (d2 > kZeroSq)
                 treePending.push_back(p);
-            }
+            else
+                IndexSkip(p);
             return answer.point;
         }
     }
@@ -813,8 +877,8 @@ int VDState::NearestInsertedPoint(int p, double& d2)
     if (kdActive) {
         if (p < kdFirstPoint || p > kdLastPoint)
             kdActive = false; // a point the index cannot hold: the quadtree answers from now on
-        else if (d2 > kZeroSq)
-            IndexEnter(p);
+        else if (d2 <= kZeroSq)
+            IndexSkip(p);
     }
     return best;
 }

@@ -58,8 +58,8 @@ void VDState::AheadDrop()
 }
 
 // Stages by slot (slot 0 is the next site): the walk starts for slot L = kWalks - 1; a site's
-// record is fetched four slots before that, its grid cell or index leaf three before, the grid
-// cells' first entries one before.
+// record is fetched four slots before that, its grid cell or the index's nearest point three
+// before, the grid cells' first entries one before.
 void VDState::AheadIssue()
 {
     VDReadAhead& a = ahead;
@@ -84,33 +84,19 @@ void VDState::AheadIssue()
     walk.target = target;
     walk.slot = slotOf(L);
     if (!gridActive && kdActive) {
-        // The leaf of a site is fetched three slots before its walk, which runs the index search
-        // itself.
-        auto validLeaf = [&](int leaf) { return leaf >= kdLeafFirst && leaf <= 2 * kdLeafFirst; };
+        // The index named every site's nearest earlier point when it was built: that point's record
+        // is fetched three slots before the walk around its region starts.
         auto indexed = [&](int p) { return p >= kdFirstPoint && p <= kdLastPoint; };
         if (a.count > L + 3 && indexed(a.site[slotOf(L + 3)])) {
-            const int leaf = kdPlaceOf[a.site[slotOf(L + 3)]].leaf;
-            a.cell[slotOf(L + 3)] = leaf;
-            if (validLeaf(leaf)) {
-                // The slots of its parent's subtree: searches seldom look farther.
-                const int top = leaf > 0 ? (leaf - 1) / 2 : leaf;
-                int firstLeaf = top, lastLeaf = top;
-                while (firstLeaf < kdLeafFirst)
-                    firstLeaf = 2 * firstLeaf + 1, lastLeaf = 2 * lastLeaf + 2;
-                const char* from = reinterpret_cast<const char*>(&kdSlots[kdLeafBegin[firstLeaf - kdLeafFirst]]);
-                const char* to = reinterpret_cast<const char*>(&kdSlots[0] + kdLeafBegin[lastLeaf - kdLeafFirst + 1]);
-                for (const char* line = from; line < to; line += 64)
-                    Fetch(line);
-                Fetch(&kdSlotPoint[kdLeafBegin[leaf - kdLeafFirst]]);
-                // The lower levels of its path; the upper ones stay in the cache anyway.
-                for (int node = leaf, level = 0; node > 0 && level < 6; node = (node - 1) / 2, ++level)
-                    Fetch(&kdCells[node]);
-            }
+            const int near = kdPlaceOf[a.site[slotOf(L + 3)]].nearest;
+            a.cell[slotOf(L + 3)] = near;
+            if (validPoint(near))
+                Fetch(&points[near]);
         }
-        const int leaf = a.cell[slotOf(L)];
-        if (indexed(target) && validLeaf(leaf) && kdPlaceOf[target].leaf == leaf) {
-            walk.treeNode = leaf;
-            walk.phase = 20;
+        const int near = a.cell[slotOf(L)];
+        if (indexed(target) && validPoint(near)) {
+            walk.near = near;
+            walk.phase = 2;
         }
         return;
     }
@@ -242,13 +228,12 @@ void VDState::AheadStep(VDAheadWalk& a)
         visit(a.edge, edge.node1 == a.node ? edge.node2 : edge.node1);
         break;
     }
-    case 20:
     case 30: {
-        if ((a.phase == 30) != gridActive || (a.phase == 20 && !kdActive)) {
+        if (!gridActive) {
             a.phase = 0; // the search changed since the walk began
             break;
         }
-        const VDIndexAnswer answer = a.phase == 20 ? IndexNearestPoint(a.target) : GridPeekNearest(a.target);
+        const VDIndexAnswer answer = GridPeekNearest(a.target);
         ahead.found[a.slot] = answer;
         ahead.foundFor[a.slot] = a.target;
         ahead.foundAt[a.slot] = entries;

@@ -155,12 +155,20 @@ static_assert(sizeof(VDQuadNode) == 32 && std::is_trivially_default_constructibl
 
 // The static point index of the quadtree's time: a kd-tree over every input point, in leaves of a
 // few points, so that a search reads a few contiguous records instead of a path of scattered tree
-// nodes. Entered points fill the first slots of their leaf; a slot not yet entered holds infinite
-// coordinates, so a scan of the whole leaf never takes it for a point.
+// nodes. The order in which the stage will insert the points is known when the index is built (the
+// generator's draws can be run ahead on copies), so each slot holds its point's turn, and a leaf
+// keeps its slots in the order of their turns: the points entered before a given one are the
+// first slots of each leaf, and a scan ends at the first slot whose turn has not come.
 struct VDKdSlot {
     double x, y;
+    int turn;
+    int point;
 };
-static_assert(sizeof(VDKdSlot) == 16 && std::is_trivially_default_constructible_v<VDKdSlot>);
+static_assert(sizeof(VDKdSlot) == 24 && std::is_trivially_default_constructible_v<VDKdSlot>);
+
+// Turns of the points the index holds, besides the draws still to come from 0 on.
+constexpr int kTurnEntered = -1;      // in the index's candidates from the start
+constexpr int kTurnNever = INT32_MAX; // never a candidate: not to be inserted, or a repeat
 
 // A closed box, split across its longer side.
 struct VDKdCell {
@@ -170,11 +178,13 @@ struct VDKdCell {
 
 struct VDKdPlace {
     int leaf;
+    int turn;
+    int nearest; // the unique nearest of the points with earlier turns, found at the build; -1 if tied
 };
 
 struct VDKdNode {
-    int count[2]; // a leaf child's entered points; an inner child's is 1 once it holds any
-    bool alongX;  // the children split the cell across x
+    int firstTurn[2]; // the earliest turn in each child's subtree
+    bool alongX;      // the children split the cell across x
 };
 
 // The index's nearest entered point and the first few others at exactly its distance.
@@ -199,8 +209,8 @@ struct VDSiteRef {
 // will read while the current insertion runs: the stage waits on memory, not on arithmetic. Only
 // prefetches, reads and exact index answers come of it, so the diagram is the same without it.
 // A walk around the region of the nearest point of a coming site, one record per step. The grid
-// or the index names that point first (their answer is kept for the insertion); in the time of
-// the quadtree alone the likely nearest point comes from a descent of the tree.
+// names that point first (its answer is kept for the insertion), or the index from its build; in
+// the time of the quadtree alone the likely nearest point comes from a descent of the tree.
 struct VDAheadWalk {
     int phase = 0;
     int target = -1;
@@ -214,7 +224,7 @@ struct VDAheadWalk {
 struct VDReadAhead {
     static constexpr int kSites = 8;
     int site[kSites];
-    int cell[kSites];        // the grid cell of the site, once known (-1 before)
+    int cell[kSites];        // the grid cell of the site, or the index's nearest point, once known (-1 before)
     uint32_t before[kSites]; // the generator's state before the site was drawn
     int first = 0, count = 0;
     static constexpr int kWalks = 3;
@@ -387,14 +397,14 @@ public:
     int kdDepth = 0, kdLeafFirst = 0;       // leaves are the nodes from kdLeafFirst on
     Table<VDKdSlot> kdSlots;
     // Implicit binary tree, children of i at 2i + 1 and 2i + 2: the cell of every node, the
-    // entries of each inner node's children (VDKdNode). With leaves of 32 points both stay small
-    // enough for the cache, so a search starts at its leaf and climbs only as far as it must.
+    // earliest turns of each inner node's children (VDKdNode). With leaves of 32 points both stay
+    // small enough for the cache, so a search starts at its leaf and climbs only as far as it must.
     VDKdCell kdBox{};
     Table<VDKdCell> kdCells;
     Table<VDKdNode> kdNodes;
     Table<int> kdLeafBegin;     // first slot of each leaf, and the end
-    Table<int> kdSlotPoint;     // the point of each slot, read only for the answer
-    Table<VDKdPlace> kdPlaceOf; // the leaf of each indexed point
+    Table<VDKdPlace> kdPlaceOf; // the leaf, turn and nearest earlier point of each indexed point
+    int kdRepeats = 0;          // points whose turn came but which went in as repeats
     Table<int> treePending;     // entered but not yet given to the quadtree
     // The last points entered in the grid or the index, for an answer found a few entries ago
     // to be brought up to date.
@@ -600,8 +610,9 @@ public:
     void CatchUpPointTree();
     void BuildPointIndex();
     void FreePointIndex();
-    void IndexEnter(int p);
+    void IndexSkip(int p);
     VDIndexAnswer IndexNearestPoint(int p) const;
+    bool IndexAnswerAtBuild(int p, VDIndexAnswer& answer) const;
     bool AnswerFoundAhead(int p, VDIndexAnswer& answer) const;
     bool TieLeadsToOneStart(const VDIndexAnswer& answer, double x, double y) const;
     int MostViolatedNode(int q, double x, double y) const;
@@ -657,6 +668,7 @@ public:
     void GetInitialVD();
     void InitSiteOrder(int kind);
     int PickNextSite();
+    Table<int> ComingSites() const;
     void ComputeBounds();
     void NormaliseFrame();
     void SetFrame(int marginFactor);
