@@ -654,8 +654,8 @@ void VDState::BuildPointIndex()
         stack.pop_back();
         if (item.node >= kdLeafFirst) {
             kdLeafBegin[item.node - kdLeafFirst] = item.begin;
-            // The leaf's slots by turn; a point's place in the input breaks the ties of the
-            // entered and the never inserted, so that the build is the same on every run.
+            // The leaf's slots by turn; a point's place in the input orders the entered and the
+            // never inserted, so that the build is the same on every run.
             std::sort(&entries[0] + item.begin, &entries[0] + item.end, [](const KdEntry& u, const KdEntry& v) {
                 return u.turn != v.turn ? u.turn < v.turn : u.point < v.point;
             });
@@ -665,7 +665,7 @@ void VDState::BuildPointIndex()
                 kdPlaceOf[e.point].leaf = item.node;
             }
             const int parent = (item.node - 1) / 2;
-            kdNodes[parent].firstTurn[(item.node - 1) & 1] = item.end > item.begin ? entries[item.begin].turn : kTurnNever;
+            kdNodes[parent].firstTurn[(item.node - 1) & 1] = item.end > item.begin ? kdSlots[item.begin].turn : kTurnNever;
             continue;
         }
         const KdPart part{kdCells[item.node], item.begin, item.end};
@@ -702,7 +702,7 @@ void VDState::BuildPointIndex()
             kdPlaceOf[slot.point].nearest = answer.ties == 0 ? answer.point : -1;
         }
     treePending.reserve((size_t)n);
-    peakBytes = std::max(peakBytes, MemoryBytes());
+    peakBytes = std::max(peakBytes, MemoryBytes() + entries.capacity() * sizeof(KdEntry)); // the build's own table too
     kdActive = true;
 }
 

@@ -222,13 +222,14 @@ struct VDAheadWalk {
 };
 
 struct VDReadAhead {
-    static constexpr int kSites = 8;
+    static constexpr int kSites = 16;
     int site[kSites];
     int cell[kSites];        // the grid cell of the site, or the index's nearest point, once known (-1 before)
     uint32_t before[kSites]; // the generator's state before the site was drawn
     int first = 0, count = 0;
-    static constexpr int kWalks = 3;
+    static constexpr int kWalks = 6;
     VDAheadWalk walk[kWalks]; // one for each of the next sites, started kWalks sites ahead
+    static_assert(kSites > kWalks + 3, "a site is drawn four slots before its walk starts");
     int newer = 0;            // the walk started last
     int turn = 0;             // the walk the next step advances
     // A walk starts from the grid's or the index's own answer for its site, which the insertion
