@@ -546,6 +546,82 @@ TEST(VDNearest, GridPeekAgreesWithTheGridSearch)
     }
 }
 
+namespace {
+
+// Uniform points, or points floored onto a coarse lattice: many repeats and exact ties.
+void AddGridPoints(bool lattice, const std::function<void(double, double)>& add)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0, 1000);
+    for (int i = 0; i < 20000; ++i) {
+        const double x = u(rng), y = u(rng);
+        if (lattice)
+            add(std::floor(x / 8), std::floor(y / 8));
+        else
+            add(x, y);
+    }
+}
+
+} // namespace
+
+// Once the grid stays after its sample, the index names a site's nearest point only where the
+// grid's ring search, run at the site's turn, finds that same point; repeats taken back by the
+// grid leave the index's candidates too.
+TEST(VDNearest, GridIndexAgreesWithTheRingSearch)
+{
+    for (const bool lattice : {false, true}) {
+        VDState st;
+        AddGridPoints(lattice, [&](double x, double y) { st.AddInputPoint(x, y); });
+        st.ComputeBounds();
+        st.InitPointGrid();
+        st.InitSiteOrder(vd::SitePnt);
+        int named = 0, repeats = 0;
+        for (int p = 2; p >= 0; p = st.siteOrderLeft > 0 ? st.PickNextSite() : -1) {
+            ASSERT_TRUE(st.gridActive) << lattice;
+            double d2;
+            int q = st.GridNearestInCell(p, d2);
+            if (d2 > 1e-22) {
+                vd::VDIndexAnswer early;
+                const bool answered = st.kdActive && st.IndexAnswerAtBuild(p, early);
+                q = st.GridNearestRing(p, q, d2);
+                if (answered) {
+                    ASSERT_EQ(early.point, q) << lattice << " " << p;
+                    ASSERT_EQ(early.d2, d2) << lattice << " " << p;
+                    ++named;
+                }
+                if (d2 <= 1e-22)
+                    st.RemoveLastGridPoint(p);
+            }
+            if (d2 <= 1e-22 && st.kdActive) {
+                st.IndexSkip(p);
+                ++repeats;
+            }
+        }
+        EXPECT_GT(named, lattice ? 1000 : 10000) << lattice; // a lattice ties often
+        if (lattice) {
+            EXPECT_GT(repeats, 1000);
+        }
+    }
+}
+
+// The diagram is the same whether or not the index answers for the grid.
+TEST(VDNearest, GridIndexRunGivesTheGridsDiagram)
+{
+    for (const bool lattice : {false, true}) {
+        uint64_t hashes[2];
+        for (int off = 0; off < 2; ++off) {
+            VDKernel kernel;
+            kernel.ResetInput();
+            AddGridPoints(lattice, [&](double x, double y) { kernel.AddInputPoint(x, y); });
+            kernel.State().gridIndexOff = off == 1;
+            const VDRunResult result = kernel.Compute();
+            ASSERT_TRUE(result.complete) << lattice;
+            hashes[off] = DiagramHash(kernel.State());
+        }
+        EXPECT_EQ(hashes[0], hashes[1]) << lattice;
+    }
+}
+
 // Runs that ask the quadtree every time, only on ties, or only on ties whose points lead to
 // different start nodes give the same diagram; lattice blobs tie early, so the quadtree catches
 // up mid-way.

@@ -184,6 +184,10 @@ int VDState::GridNearestInCell(int p, double& d2)
     best = ScanCell(cell, x, y, d2, -1);
     if (d2 > kZeroSq)
         GridEnter(p, cell);
+    // The grid stays for the rest of the stage: the index names the nearest point of each site to
+    // come, and the grid's ring search runs only where it cannot.
+    if (!gridIndexOff)
+        BuildPointIndex();
     return best;
 }
 
@@ -597,8 +601,9 @@ struct KdSearch {
 
 } // namespace
 
-// Built once the sample has gone into the quadtree: every input point gets its slot and its turn,
-// those the quadtree holds are candidates from the start. The nearest earlier point of every point
+// Built once the sample has gone into the quadtree, or into the grid that stays: every input point
+// gets its slot and its turn, those the quadtree or the grid holds are candidates from the start.
+// The nearest earlier point of every point
 // still to come is then found here, in the order of the slots, where each search reads what the
 // previous one just read; the same searches in the order of insertion would wait on scattered
 // memory for most of their reads.
@@ -622,16 +627,25 @@ void VDState::BuildPointIndex()
     kdCells.resize((size_t)2 * kdLeafFirst + 1); // every cell is written below
     kdLeafBegin.assign((size_t)kdLeafFirst + 2, 0);
     for (int p = kdFirstPoint; p <= kdLastPoint; ++p)
-        kdPlaceOf[p].turn = kTurnNever;
+        kdPlaceOf[p].turn = kTurnNever, kdPlaceOf[p].nearest = -1;
     {
         const Table<int> coming = ComingSites();
         for (int i = 0; i < (int)coming.size(); ++i)
             if (coming[i] >= kdFirstPoint && coming[i] <= kdLastPoint)
                 kdPlaceOf[coming[i]].turn = i;
     }
-    for (int i = 0; i < quadCount; ++i)
-        if (quadPoints[i] >= kdFirstPoint && quadPoints[i] <= kdLastPoint)
-            kdPlaceOf[quadPoints[i]].turn = kTurnEntered;
+    auto held = [&](int q) {
+        if (q >= kdFirstPoint && q <= kdLastPoint)
+            kdPlaceOf[q].turn = kTurnEntered;
+    };
+    if (gridActive) {
+        for (size_t c = 0, cells = (size_t)gridColumns * gridRows; c < cells; ++c)
+            for (int k = cellHeads[c]; k >= 0; k = cellEntries[k].second)
+                held(cellEntries[k].first);
+    } else {
+        for (int i = 0; i < quadCount; ++i)
+            held(quadPoints[i]);
+    }
     VDKdCell box{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX}; // a local, kept in registers
     Table<KdEntry> entries((size_t)n);
     for (int i = 0; i < n; ++i) {

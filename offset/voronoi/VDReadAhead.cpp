@@ -27,6 +27,7 @@ void VDState::AheadFill(int remaining)
         a.before[slot] = randomState;
         a.site[slot] = PickNextSite();
         a.cell[slot] = -1;
+        a.near[slot] = -1;
         a.foundFor[slot] = -1;
         ++a.count;
     }
@@ -58,7 +59,7 @@ void VDState::AheadDrop()
 }
 
 // Stages by slot (slot 0 is the next site): the walk starts for slot L = kWalks - 1; a site's
-// record is fetched four slots before that, its grid cell or the index's nearest point three
+// record is fetched four slots before that, its grid cell and the index's nearest point three
 // before, the grid cells' first entries one before.
 void VDState::AheadIssue()
 {
@@ -68,8 +69,17 @@ void VDState::AheadIssue()
     constexpr int L = VDReadAhead::kWalks - 1;
     if (a.count > L + 4 && validPoint(a.site[slotOf(L + 4)])) {
         Fetch(&points[a.site[slotOf(L + 4)]]);
-        if (!gridActive && kdActive)
+        if (kdActive)
             Fetch(&kdPlaceOf[a.site[slotOf(L + 4)]]);
+    }
+    // The index named every site's nearest earlier point when it was built: that point's record
+    // is fetched three slots before the walk around its region starts from it.
+    auto indexed = [&](int p) { return kdActive && p >= kdFirstPoint && p <= kdLastPoint; };
+    if (a.count > L + 3 && indexed(a.site[slotOf(L + 3)])) {
+        const int near = kdPlaceOf[a.site[slotOf(L + 3)]].nearest;
+        a.near[slotOf(L + 3)] = near;
+        if (validPoint(near))
+            Fetch(&points[near]);
     }
     // The oldest walk, whose site is now current, has done what it could; it starts again for the
     // site in slot L while the others go on.
@@ -83,23 +93,14 @@ void VDState::AheadIssue()
         return;
     walk.target = target;
     walk.slot = slotOf(L);
-    if (!gridActive && kdActive) {
-        // The index named every site's nearest earlier point when it was built: that point's record
-        // is fetched three slots before the walk around its region starts.
-        auto indexed = [&](int p) { return p >= kdFirstPoint && p <= kdLastPoint; };
-        if (a.count > L + 3 && indexed(a.site[slotOf(L + 3)])) {
-            const int near = kdPlaceOf[a.site[slotOf(L + 3)]].nearest;
-            a.cell[slotOf(L + 3)] = near;
-            if (validPoint(near))
-                Fetch(&points[near]);
-        }
-        const int near = a.cell[slotOf(L)];
-        if (indexed(target) && validPoint(near)) {
-            walk.near = near;
-            walk.phase = 2;
-        }
-        return;
+    const int near = a.near[slotOf(L)];
+    const bool named = indexed(target) && validPoint(near);
+    if (named) {
+        walk.near = near;
+        walk.phase = 2;
     }
+    if (!gridActive && kdActive)
+        return;
     if (!gridActive) {
         if (quadRoot >= 0 && quadRoot < quadCount) {
             walk.treeNode = quadRoot;
@@ -110,7 +111,16 @@ void VDState::AheadIssue()
         return;
     }
     const int cells = gridColumns * gridRows;
-    auto forNeighbourCells = [&](int cell, auto&& visit) {
+    // A site the index named needs only its own cell, which the insertion scans; the others
+    // need the cells around it too, for the grid's own search.
+    auto forNeighbourCells = [&](int slot, auto&& visit) {
+        const int cell = a.cell[slot];
+        if (cell < 0 || cell >= cells)
+            return;
+        if (a.near[slot] >= 0) {
+            visit(cell);
+            return;
+        }
         const int column = cell / gridRows, row = cell % gridRows;
         for (int c = std::max(column - 1, 0); c <= std::min(column + 1, gridColumns - 1); ++c)
             for (int r = std::max(row - 1, 0); r <= std::min(row + 1, gridRows - 1); ++r)
@@ -122,32 +132,32 @@ void VDState::AheadIssue()
             int column, row;
             const VDInputPoint& p = points[a.site[slot]];
             a.cell[slot] = GridCell(p.x, p.y, column, row);
-            for (int c = std::max(column - 1, 0); c <= std::min(column + 1, gridColumns - 1); ++c) {
-                Fetch(&cellHeads[(size_t)c * gridRows + std::max(row - 1, 0)]);
-                Fetch(&cellHeads[(size_t)c * gridRows + std::min(row + 1, gridRows - 1)]);
-            }
+            if (a.near[slot] >= 0)
+                Fetch(&cellHeads[a.cell[slot]]);
+            else
+                for (int c = std::max(column - 1, 0); c <= std::min(column + 1, gridColumns - 1); ++c) {
+                    Fetch(&cellHeads[(size_t)c * gridRows + std::max(row - 1, 0)]);
+                    Fetch(&cellHeads[(size_t)c * gridRows + std::min(row + 1, gridRows - 1)]);
+                }
         }
     }
     if (a.count > L + 1) {
-        const int cell = a.cell[slotOf(L + 1)];
-        if (cell >= 0 && cell < cells)
-            forNeighbourCells(cell, [&](int c) {
-                const int head = cellHeads[c];
-                if (head >= 0 && head < (int)cellEntries.size())
-                    Fetch(&cellEntries[head]);
-            });
-    }
-    const int cell = a.cell[slotOf(L)];
-    if (cell >= 0 && cell < cells)
-        forNeighbourCells(cell, [&](int c) {
+        forNeighbourCells(slotOf(L + 1), [&](int c) {
             const int head = cellHeads[c];
-            if (head < 0 || head >= (int)cellEntries.size())
-                return;
-            const int q = cellEntries[head].first;
-            if (validPoint(q))
-                Fetch(&points[q]);
+            if (head >= 0 && head < (int)cellEntries.size())
+                Fetch(&cellEntries[head]);
         });
-    if (cell >= 0 && cell < cells)
+    }
+    forNeighbourCells(slotOf(L), [&](int c) {
+        const int head = cellHeads[c];
+        if (head < 0 || head >= (int)cellEntries.size())
+            return;
+        const int q = cellEntries[head].first;
+        if (validPoint(q))
+            Fetch(&points[q]);
+    });
+    const int cell = a.cell[slotOf(L)];
+    if (cell >= 0 && cell < cells && !named)
         walk.phase = 30;
 }
 

@@ -224,7 +224,8 @@ struct VDAheadWalk {
 struct VDReadAhead {
     static constexpr int kSites = 16;
     int site[kSites];
-    int cell[kSites];        // the grid cell of the site, or the index's nearest point, once known (-1 before)
+    int cell[kSites];        // the grid cell of the site, once known (-1 before)
+    int near[kSites];        // the index's nearest point for the site, once known (-1 before)
     uint32_t before[kSites]; // the generator's state before the site was drawn
     int first = 0, count = 0;
     static constexpr int kWalks = 6;
@@ -392,7 +393,9 @@ public:
     // The kd index answers the quadtree's queries whenever their nearest point is unique, which
     // the quadtree would find too, or when every point of an exact tie leads the insertion to the
     // same start node. Otherwise the quadtree's visit order decides: it receives the points
-    // entered since (treePending) and answers.
+    // entered since (treePending) and answers. When the grid stays after its sample, the index
+    // is built then too and names each site's nearest point where it is unique; the grid's own
+    // search answers the rest.
     bool kdActive = false;
     int kdFirstPoint = 0, kdLastPoint = -1; // the points indexed
     int kdDepth = 0, kdLeafFirst = 0;       // leaves are the nodes from kdLeafFirst on
@@ -414,6 +417,7 @@ public:
     int recentEntries[kRecentEntries] = {};
     bool kdForceTree = false;    // tests: every query goes to the quadtree
     bool kdForceTieTree = false; // tests: every tie goes to the quadtree
+    bool gridIndexOff = false;   // tests: the grid that stays searches alone
     std::vector<VDHeapEntry> heap;
     int heapSize = 0;
     bool heapPopPending = false;
