@@ -216,11 +216,30 @@ void VDState::AheadStep(VDAheadWalk& a)
         const VDEdge& edge = edges[a.firstEdge];
         a.steps = 0;
         a.spoke = -1;
+        a.ringFrom = -1;
         a.phase = 4;
         visit(a.firstEdge, edge.site2 == a.near ? edge.node2 : edge.node1);
         break;
     }
     case 4: {
+        // The previous far node, when the site violates it, goes in the tree of deleted nodes, and
+        // its stay test reads the nodes beyond its other two edges and the site between them.
+        if (validNode(a.ringFrom)) {
+            const VDNode& far = nodes[a.ringFrom];
+            const VDInputPoint& t = points[a.target];
+            if (far.clearance > Dist2(t.x, t.y, far.x, far.y))
+                for (int k = 0; k < 2; ++k)
+                    if (validEdge(a.ring[k])) {
+                        const VDEdge& r = edges[a.ring[k]];
+                        const int next = r.node1 == a.ringFrom ? r.node2 : r.node1;
+                        if (validNode(next))
+                            Fetch(&nodes[next]);
+                        const int site = r.node1 == a.ringFrom ? r.site1 : r.site2;
+                        if (site >= 0 && site < (int)points.size())
+                            Fetch(&points[site]);
+                    }
+        }
+        a.ringFrom = -1;
         if (validEdge(a.spoke)) {
             const VDEdge& spoke = edges[a.spoke];
             const bool farIs2 = spoke.node1 == a.spokeNode;
@@ -233,6 +252,7 @@ void VDState::AheadStep(VDAheadWalk& a)
                 Fetch(&edges[e1]);
             if (validEdge(e2))
                 Fetch(&edges[e2]);
+            a.ring[0] = e1, a.ring[1] = e2, a.ringFrom = validNode(far) ? far : -1;
         }
         const VDEdge& edge = edges[a.edge];
         visit(a.edge, edge.node1 == a.node ? edge.node2 : edge.node1);

@@ -218,7 +218,8 @@ struct VDAheadWalk {
     double treeBest = 0;
     int near = -1, firstEdge = -1, edge = -1, node = -1, steps = 0;
     int spoke = -1, spokeNode = -1;
-    int slot = -1; // the read-ahead slot of the target
+    int ring[2] = {-1, -1}, ringFrom = -1; // the last far node and its other edges, read a step later
+    int slot = -1;                         // the read-ahead slot of the target
 };
 
 struct VDReadAhead {
