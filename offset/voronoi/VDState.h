@@ -234,8 +234,8 @@ struct VDReadAhead {
     static_assert(kSites > kWalks + 3, "a site is drawn four slots before its walk starts");
     int newer = 0;            // the walk started last
     int turn = 0;             // the walk the next step advances
-    // A walk starts from the grid's or the index's own answer for its site, which the insertion
-    // takes up later with the points entered since (foundAt counts the entries then).
+    // A walk the index named no point for starts from the grid's own answer for its site, which
+    // the insertion takes up later with the points entered since (foundAt counts the entries then).
     VDIndexAnswer found[kSites];
     int foundFor[kSites];
     int foundAt[kSites];
