@@ -869,10 +869,10 @@ void VDState::CatchUpPointTree()
 }
 
 // The quadtree's answer, from the index where it cannot differ; p is entered like the quadtree
-// enters it: a repeat goes into neither.
+// enters it, and a repeat leaves the index where the insertion meets it.
 int VDState::NearestInsertedPoint(int p, double& d2)
 {
-    if (kdActive && !kdForceTree && p >= kdFirstPoint && p <= kdLastPoint) {
+    if (Indexed(p) && !kdForceTree) {
         VDIndexAnswer answer;
         if (!IndexAnswerAtBuild(p, answer))
             answer = IndexNearestPoint(p);
@@ -881,19 +881,13 @@ int VDState::NearestInsertedPoint(int p, double& d2)
             d2 = answer.d2;
             if (d2 > kZeroSq)
                 treePending.push_back(p);
-            else
-                IndexSkip(p);
             return answer.point;
         }
     }
     CatchUpPointTree();
     const int best = TreeNearestPoint(p, d2, false);
-    if (kdActive) {
-        if (p < kdFirstPoint || p > kdLastPoint)
-            kdActive = false; // a point the index cannot hold: the quadtree answers from now on
-        else if (d2 <= kZeroSq)
-            IndexSkip(p);
-    }
+    if (kdActive && !Indexed(p))
+        kdActive = false; // a point the index cannot hold: the quadtree answers from now on
     return best;
 }
 

@@ -29,8 +29,7 @@ void VDState::InsertPointIntoVD(int p)
         entered = d2 > kZeroSq && gridActive;
         if (d2 > kZeroSq && gridActive) {
             VDIndexAnswer answer;
-            const bool indexed = kdActive && p >= kdFirstPoint && p <= kdLastPoint;
-            if ((indexed && IndexAnswerAtBuild(p, answer)) || AnswerFoundAhead(p, answer))
+            if ((Indexed(p) && IndexAnswerAtBuild(p, answer)) || AnswerFoundAhead(p, answer))
                 q = answer.point, d2 = answer.d2;
             else
                 q = GridNearestRing(p, q, d2);
@@ -46,9 +45,9 @@ void VDState::InsertPointIntoVD(int p)
     if (d2 >= -kZeroSq && d2 <= kZeroSq) {
         if (entered)
             RemoveLastGridPoint(p);
-        if (gridActive && kdActive && p >= kdFirstPoint && p <= kdLastPoint)
-            IndexSkip(p); // the grid took it back, or never took it
-
+        // A repeat is no candidate for later points, whichever search found it.
+        if (Indexed(p))
+            IndexSkip(p);
         if (points[p].x == points[q].x && points[p].y == points[q].y) {
             points[p].removed = 1;
             inputModified = 1;

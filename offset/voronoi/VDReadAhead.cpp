@@ -74,8 +74,7 @@ void VDState::AheadIssue()
     }
     // The index named every site's nearest earlier point when it was built: that point's record
     // is fetched three slots before the walk around its region starts from it.
-    auto indexed = [&](int p) { return kdActive && p >= kdFirstPoint && p <= kdLastPoint; };
-    if (a.count > L + 3 && indexed(a.site[slotOf(L + 3)])) {
+    if (a.count > L + 3 && Indexed(a.site[slotOf(L + 3)])) {
         const int near = kdPlaceOf[a.site[slotOf(L + 3)]].nearest;
         a.near[slotOf(L + 3)] = near;
         if (validPoint(near))
@@ -94,7 +93,7 @@ void VDState::AheadIssue()
     walk.target = target;
     walk.slot = slotOf(L);
     const int near = a.near[slotOf(L)];
-    const bool named = indexed(target) && validPoint(near);
+    const bool named = Indexed(target) && validPoint(near);
     if (named) {
         walk.near = near;
         walk.phase = 2;

@@ -153,7 +153,7 @@ struct VDQuadNode {
 };
 static_assert(sizeof(VDQuadNode) == 32 && std::is_trivially_default_constructible_v<VDQuadNode>);
 
-// The static point index of the quadtree's time: a kd-tree over every input point, in leaves of a
+// The static point index of the point stage: a kd-tree over every input point, in leaves of a
 // few points, so that a search reads a few contiguous records instead of a path of scattered tree
 // nodes. The order in which the stage will insert the points is known when the index is built (the
 // generator's draws can be run ahead on copies), so each slot holds its point's turn, and a leaf
@@ -619,6 +619,7 @@ public:
     void IndexSkip(int p);
     VDIndexAnswer IndexNearestPoint(int p) const;
     bool IndexAnswerAtBuild(int p, VDIndexAnswer& answer) const;
+    bool Indexed(int p) const { return kdActive && p >= kdFirstPoint && p <= kdLastPoint; }
     bool AnswerFoundAhead(int p, VDIndexAnswer& answer) const;
     bool TieLeadsToOneStart(const VDIndexAnswer& answer, double x, double y) const;
     int MostViolatedNode(int q, double x, double y) const;
