@@ -1,9 +1,11 @@
 // The whole program's stored classes, as its start-up registers them: every library's own list.
 #include "cad/CadClasses.h"
-#include "tools/ToolClasses.h"
+#include "shapes/ShapeClasses.h"
+#include "toolpaths/ToolpathClasses.h"
 
 void RegisterAllClasses()
 {
     RegisterCadClasses();
-    RegisterToolClasses();
+    RegisterToolpathClasses();
+    RegisterShapeClasses();
 }

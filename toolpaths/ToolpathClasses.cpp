@@ -1,0 +1,9 @@
+#include "toolpaths/ToolpathClasses.h"
+
+#include "platform/Archive.h"
+#include "tools/ToolClasses.h"
+
+void RegisterToolpathClasses()
+{
+    RegisterToolClasses();
+}
