@@ -3,7 +3,4 @@
 #include "components/ComponentClasses.h"
 #include "platform/Archive.h"
 
-void RegisterShapeClasses()
-{
-    RegisterComponentClasses();
-}
+void RegisterShapeClasses() { RegisterComponentClasses(); }
