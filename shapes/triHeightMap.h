@@ -1,0 +1,33 @@
+#pragma once
+// The heights a greedy triangulation approximates: W x H doubles row by row (x + y W, rows along
+// +Y), 9999999 for a cell without height. A vertex off the map reads the lowest value.
+
+#include <cstddef>
+#include <vector>
+
+class triHeightMap {
+public:
+    static constexpr double NoValue = 9999999.0;
+
+    // The caller fills the values (0 to begin with). A size below 1 gives an empty map.
+    triHeightMap(int width, int height);
+
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    double& At(int x, int y) { return m_values[x + static_cast<size_t>(y) * m_width]; }
+    double Value(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+            return m_lowest;
+        return m_values[x + static_cast<size_t>(y) * m_width];
+    }
+    // The lowest and highest value other than 9999999; +infinity and -infinity without any.
+    void UpdateRange();
+    double GetLowest() const { return m_lowest; }
+    double GetHighest() const { return m_highest; }
+
+private:
+    int m_width, m_height;
+    std::vector<double> m_values;
+    double m_lowest, m_highest;
+};
