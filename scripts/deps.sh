@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   uuid-dev libgsf-1-dev libglib2.0-dev libcups2-dev
   lzma-dev zlib1g-dev libpng-dev
-  libboost-dev libgeos-dev libpolyclipping-dev
+  libboost-dev libgeos-dev libpolyclipping-dev libcgal-dev
   libgraphicsmagick++1-dev
   locales
 )

@@ -183,18 +183,30 @@ sculptSmoothingTool::sculptSmoothingTool(int radius, float strength, int blendMo
 float sculptSmoothingTool::Kernel(int column, int row, int, int, float h, float, float w, const cmMeshModel& grid,
                                   const cmMeshModel*, bool)
 {
-    for (int j = 0; j < 7; ++j)
-        for (int i = 0; i < 7; ++i) {
-            const int c = column + i - 3, r = row + j - 3;
-            float v = NoValue;
-            if (grid.PointIsOnModel(c, r)) {
-                v = grid.Get(c, r);
-                if (v == NoValue)
-                    v = 0; // an empty cell pulls the mean down
-            }
-            m_kernel.Value(i, j) = v;
+    float m;
+    if (column >= 3 && row >= 3 && column + 3 < grid.GetColumns() && row + 3 < grid.GetRows()) {
+        // The whole window on the grid: the kernel's sum in its own order, without filling it.
+        float sum = 0;
+        for (int j = -3; j <= 3; ++j) {
+            const float* cells = grid.GetData() + (column - 3) + int64_t(row + j) * grid.GetColumns();
+            for (int i = 0; i < 7; ++i)
+                sum += cells[i] == NoValue ? 0.0f : cells[i];
         }
-    const float m = m_kernel.Mean();
+        m = sum / 49;
+    } else {
+        for (int j = 0; j < 7; ++j)
+            for (int i = 0; i < 7; ++i) {
+                const int c = column + i - 3, r = row + j - 3;
+                float v = NoValue;
+                if (grid.PointIsOnModel(c, r)) {
+                    v = grid.Get(c, r);
+                    if (v == NoValue)
+                        v = 0; // an empty cell pulls the mean down
+                }
+                m_kernel.Value(i, j) = v;
+            }
+        m = m_kernel.Mean();
+    }
     if (m == NoValue)
         return NoValue;
     const bool empty = h == NoValue;

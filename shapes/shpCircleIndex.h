@@ -62,6 +62,7 @@ public:
     }
 
     const std::vector<shpCircleData>& GetCircles() const { return m_circles; }
+    const std::vector<shpCircleBucket>& GetBuckets() const { return m_buckets; }
     int GetColumns() const { return m_columns; }
     int GetRows() const { return m_rows; }
 

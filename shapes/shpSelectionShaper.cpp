@@ -1,8 +1,11 @@
 #include "shapes/shpSelectionShaper.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <vector>
 
 #include "components/cmGridLoops.h"
 #include "components/cmMeshModel.h"
@@ -145,6 +148,36 @@ bool shpSelectionShaper::RenderCircles(const shpCircleIndex& index, const shpSha
     const shpProfileFunction height = parameters.GetProfileFunction();
     working.InvalidateMinMax();
 
+    // Every profile is monotonic in the distance from the centre, so a circle can give no more
+    // than the larger of its heights at the centre and at the rim (with a margin for rounding).
+    // Each bucket's circles are searched from the highest bound down, and the search stops at the
+    // first bound below the best height found; among equal heights the circle first in the array
+    // still wins, so the result is that of searching every circle of the bucket in array order.
+    const std::vector<shpCircleData>& all = index.GetCircles();
+    std::vector<double> bound(all.size());
+    for (size_t k = 0; k < all.size(); ++k) {
+        const double r = all[k].radius;
+        const double b = std::max(height(parameters, 0, r), height(parameters, r, r));
+        bound[k] = b + 1e-9 * (std::fabs(b) + 1);
+    }
+    const std::vector<shpCircleBucket>& buckets = index.GetBuckets();
+    struct Candidate {
+        double bound;
+        const shpCircleData* circle;
+    };
+    std::vector<std::vector<Candidate>> sorted(buckets.size());
+    const int64_t listed = std::accumulate(buckets.begin(), buckets.end(), int64_t(0),
+                                           [](int64_t n, const shpCircleBucket& b) { return n + b.circles.size(); });
+    cmGridLoops::ForEachRow(static_cast<int>(buckets.size()), listed, [&](int b) {
+        std::vector<Candidate>& list = sorted[b];
+        list.reserve(buckets[b].circles.size());
+        for (const shpCircleData* circle : buckets[b].circles)
+            list.push_back({bound[circle - all.data()], circle});
+        std::sort(list.begin(), list.end(), [](const Candidate& l, const Candidate& r) {
+            return l.bound > r.bound || (l.bound == r.bound && l.circle < r.circle);
+        });
+    });
+
     std::atomic<int> done{0};
     std::atomic<bool> cancelled{false};
     int reported = -1; // touched by the reporting thread only
@@ -153,20 +186,25 @@ bool shpSelectionShaper::RenderCircles(const shpCircleIndex& index, const shpSha
         const double y = originY + row * cellY;
         for (int column = firstColumn; column <= lastColumn; ++column) {
             const double x = originX + column * cellX;
-            const shpCircleBucket& bucket = index.Lookup(x, y);
+            const std::vector<Candidate>& list = sorted[&index.Lookup(x, y) - buckets.data()];
             double best = -std::numeric_limits<double>::infinity();
             double bestRadius = 0, bestDistance = 0;
-            for (const shpCircleData* circle : bucket.circles) {
+            const shpCircleData* winner = nullptr;
+            for (const Candidate& candidate : list) {
+                if (candidate.bound < best)
+                    break;
+                const shpCircleData* circle = candidate.circle;
                 const double dx = x - circle->centre.x, dy = y - circle->centre.y;
                 const double squared = dx * dx + dy * dy;
                 if (squared > circle->radiusSquared)
                     continue;
                 const double d = std::sqrt(squared);
                 const double h = height(parameters, d, circle->radius);
-                if (h > best) {
+                if (h > best || (h == best && circle < winner)) {
                     best = h;
                     bestRadius = circle->radius;
                     bestDistance = d;
+                    winner = circle;
                 }
             }
             const int64_t cell = column + int64_t(row) * columns;

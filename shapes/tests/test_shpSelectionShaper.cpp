@@ -296,3 +296,41 @@ TEST(SelectionShaper, ThreadsGiveTheSerialGrids)
     EXPECT_NE(one->Get(100, 150), H);
     EXPECT_EQ(one->Get(200, 150), H); // in the hole
 }
+
+TEST(SelectionShaper, TheBucketSearchFindsWhatASearchOfEveryCircleFinds)
+{
+    std::mt19937 random(12);
+    std::uniform_real_distribution<double> at(-5, 65), size(0.2, 15);
+    auto index = std::make_unique<shpCircleIndex>(1.0);
+    for (int i = 0; i < 1500; ++i)
+        index->AddCircle(gePoint3(at(random), at(random) * 0.7, size(random)));
+    ASSERT_TRUE(index->Build(0.5, 5000));
+    auto model = Model(120, 90, 0.5, 0, 0);
+    model->Fill(shpSelectionShaper::WorkingEmpty);
+    Grids g(*model);
+    const shpShapeParameters p = HalfRound();
+    ASSERT_TRUE(shpSelectionShaper::RenderCircles(*index, p, *model, &g.radii, &g.distances, &g.ratios, nullptr));
+    for (int r = 0; r < model->GetRows(); ++r)
+        for (int c = 0; c < model->GetColumns(); ++c) {
+            const gePoint2 x = model->CellToWorld(c, r);
+            double best = -1e300, radius = H;
+            for (const shpCircleData& circle : index->GetCircles()) {
+                if (circle.centre.isUnset())
+                    continue;
+                const double dx = x.x - circle.centre.x, dy = x.y - circle.centre.y;
+                if (dx * dx + dy * dy > circle.radiusSquared)
+                    continue;
+                const double h = p.ProfileHeight(std::sqrt(dx * dx + dy * dy), circle.radius);
+                if (h > best) {
+                    best = h;
+                    radius = circle.radius;
+                }
+            }
+            if (best == -1e300) {
+                ASSERT_EQ(model->Get(c, r), shpSelectionShaper::WorkingEmpty) << c << " " << r;
+                continue;
+            }
+            ASSERT_EQ(model->Get(c, r), float(best)) << c << " " << r;
+            ASSERT_EQ(g.radii.GetHeight(c, r), float(radius)) << c << " " << r;
+        }
+}
