@@ -148,18 +148,12 @@ bool shpSelectionShaper::RenderCircles(const shpCircleIndex& index, const shpSha
     const shpProfileFunction height = parameters.GetProfileFunction();
     working.InvalidateMinMax();
 
-    // Every profile is monotonic in the distance from the centre, so a circle can give no more
-    // than the larger of its heights at the centre and at the rim (with a margin for rounding).
-    // Each bucket's circles are searched from the highest bound down, and the search stops at the
-    // first bound below the best height found; among equal heights the circle first in the array
-    // still wins, so the result is that of searching every circle of the bucket in array order.
-    const std::vector<shpCircleData>& all = index.GetCircles();
-    std::vector<double> bound(all.size());
-    for (size_t k = 0; k < all.size(); ++k) {
-        const double r = all[k].radius;
-        const double b = std::max(height(parameters, 0, r), height(parameters, r, r));
-        bound[k] = b + 1e-9 * (std::fabs(b) + 1);
-    }
+    // Every profile is monotonic in the distance from the centre, so within a bucket a circle can
+    // give no more than the larger of its height at the rim and its height at the nearest point of
+    // the bucket's box (with a margin for rounding). Each bucket's circles are searched from the
+    // highest bound down, and the search stops at the first bound below the best height found;
+    // among equal heights the circle first in the array still wins, so the result is that of
+    // searching every circle of the bucket in array order.
     const std::vector<shpCircleBucket>& buckets = index.GetBuckets();
     struct Candidate {
         double bound;
@@ -169,10 +163,17 @@ bool shpSelectionShaper::RenderCircles(const shpCircleIndex& index, const shpSha
     const int64_t listed = std::accumulate(buckets.begin(), buckets.end(), int64_t(0),
                                            [](int64_t n, const shpCircleBucket& b) { return n + b.circles.size(); });
     cmGridLoops::ForEachRow(static_cast<int>(buckets.size()), listed, [&](int b) {
+        const geBox2& box = buckets[b].box;
         std::vector<Candidate>& list = sorted[b];
         list.reserve(buckets[b].circles.size());
-        for (const shpCircleData* circle : buckets[b].circles)
-            list.push_back({bound[circle - all.data()], circle});
+        for (const shpCircleData* circle : buckets[b].circles) {
+            const double r = circle->radius;
+            const double dx = std::max({box.min.x - circle->centre.x, 0.0, circle->centre.x - box.max.x});
+            const double dy = std::max({box.min.y - circle->centre.y, 0.0, circle->centre.y - box.max.y});
+            const double nearest = std::min(std::sqrt(dx * dx + dy * dy), r);
+            const double most = std::max(height(parameters, nearest, r), height(parameters, r, r));
+            list.push_back({most + 1e-9 * (std::fabs(most) + 1), circle});
+        }
         std::sort(list.begin(), list.end(), [](const Candidate& l, const Candidate& r) {
             return l.bound > r.bound || (l.bound == r.bound && l.circle < r.circle);
         });
