@@ -6,27 +6,25 @@
 
 #include "foundation/services/AppJobUnits.h"
 
+namespace {
+mcMovePoint4 ReadPoint(const uint8_t* record, int offset, int aOffset)
+{
+    mcMovePoint4 p;
+    p.x = ReadMoveField<float>(record, offset);
+    p.y = ReadMoveField<float>(record, offset + 4);
+    p.z = ReadMoveField<float>(record, offset + 8);
+    if (IsRotaryRecord(GetRecordType(record)))
+        p.a = ReadMoveField<float>(record, aOffset);
+    return p;
+}
+} // namespace
+
 mcMovePoint4 GetRecordStart(const uint8_t* record)
 {
-    mcMovePoint4 p;
-    p.x = ReadMoveField<float>(record, mcMoveField::Start);
-    p.y = ReadMoveField<float>(record, mcMoveField::Start + 4);
-    p.z = ReadMoveField<float>(record, mcMoveField::Start + 8);
-    if (IsRotaryRecord(GetRecordType(record)))
-        p.a = ReadMoveField<float>(record, mcMoveField::AStart);
-    return p;
+    return ReadPoint(record, mcMoveField::Start, mcMoveField::AStart);
 }
 
-mcMovePoint4 GetRecordEnd(const uint8_t* record)
-{
-    mcMovePoint4 p;
-    p.x = ReadMoveField<float>(record, mcMoveField::End);
-    p.y = ReadMoveField<float>(record, mcMoveField::End + 4);
-    p.z = ReadMoveField<float>(record, mcMoveField::End + 8);
-    if (IsRotaryRecord(GetRecordType(record)))
-        p.a = ReadMoveField<float>(record, mcMoveField::AEnd);
-    return p;
-}
+mcMovePoint4 GetRecordEnd(const uint8_t* record) { return ReadPoint(record, mcMoveField::End, mcMoveField::AEnd); }
 
 void SetRecordStart(uint8_t* record, float x, float y, float z)
 {
@@ -174,24 +172,6 @@ bool IsValidMoveBuffer(const uint8_t* buffer, int64_t length)
     return WalkStaysInside(buffer, length, {}) && WalkStaysInside(buffer, length, {true, true, true});
 }
 
-int32_t WriteLineRecord(int32_t type, float sx, float sy, float sz, float ex, float ey, float ez, uint8_t* buffer,
-                        int32_t offset)
-{
-    if (buffer) {
-        uint8_t* r = buffer + offset;
-        WriteMoveField(r, mcMoveField::Type, type);
-        SetRecordStart(r, sx, sy, sz);
-        SetRecordEnd(r, ex, ey, ez);
-        WriteMoveField(r, mcMoveField::Size, kMoveHeadSize);
-    }
-    return kMoveHeadSize;
-}
-
-int32_t WritePointRecord(int32_t type, float x, float y, float z, uint8_t* buffer, int32_t offset)
-{
-    return WriteLineRecord(type, x, y, z, x, y, z, buffer, offset);
-}
-
 namespace {
 // A head of the given size; the tail is the caller's.
 uint8_t* WriteHead(int32_t type, float sx, float sy, float sz, float ex, float ey, float ez, int32_t size,
@@ -212,6 +192,19 @@ void WriteFloat3(uint8_t* r, int offset, double x, double y, double z)
     WriteMoveField(r, offset + 8, static_cast<float>(z));
 }
 } // namespace
+
+int32_t WriteLineRecord(int32_t type, float sx, float sy, float sz, float ex, float ey, float ez, uint8_t* buffer,
+                        int32_t offset)
+{
+    if (buffer)
+        WriteHead(type, sx, sy, sz, ex, ey, ez, kMoveHeadSize, buffer, offset);
+    return kMoveHeadSize;
+}
+
+int32_t WritePointRecord(int32_t type, float x, float y, float z, uint8_t* buffer, int32_t offset)
+{
+    return WriteLineRecord(type, x, y, z, x, y, z, buffer, offset);
+}
 
 int32_t WriteDwellRecord(float x, float y, float z, double seconds, int32_t offset, uint8_t* buffer)
 {
