@@ -60,6 +60,7 @@ const char* const kStoredClasses[] = {
     "mcToolGroupMarker",
     "mcMaterialBlock",
     "mcMachineProperties",
+    "mcToolpath",
     "kcToolpathTab",
     "kcCadContour",
     "kcCadPolyline",

@@ -1,6 +1,7 @@
 #include "toolpaths/ToolpathClasses.h"
 
 #include "platform/Archive.h"
+#include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathDepths.h"
 #include "toolpaths/mcToolpathPosData.h"
 #include "tools/ToolClasses.h"
@@ -10,4 +11,5 @@ void RegisterToolpathClasses()
     RegisterToolClasses();
     RuntimeClass::Register(CALVORA_CLASS(mcToolpathPosData));
     RuntimeClass::Register(CALVORA_CLASS(mcToolpathDepths));
+    RuntimeClass::Register(CALVORA_CLASS(mcToolpath));
 }
