@@ -118,7 +118,11 @@ int mcToolpath::GetActiveSheet() { return GetInt(kActiveSheetKey, 0, false); }
 
 void mcToolpath::RemoveActiveSheet() { RemoveParameter(kActiveSheetKey, utParameter::Int); }
 
-bool mcToolpath::IsRotaryToolpath() { return GetBool(kRotaryKey, false, false); }
+bool mcToolpath::IsRotaryToolpath() const
+{
+    const utParameter* p = GetParameters().Find(kRotaryKey, utParameter::Bool);
+    return p && p->GetBool();
+}
 
 // -- Stored form.
 

@@ -28,6 +28,7 @@
 #include "foundation/params/utParameterObject.h"
 #include "foundation/services/k3dDrawable.h"
 #include "foundation/services/mcIToolpath.h"
+#include "output/mcToolpathOutput.h"
 #include "platform/Guid.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -37,8 +38,6 @@ class geMatrix3;
 class k3dIGraphicsView;
 class keEntityGroup;
 class mcTool;
-class mcToolpathOutput;
-class mcToolpathOutputState;
 
 // The move-length cache: lengths in the toolpath's units, dwell in seconds.
 struct mcMoveLengths {
@@ -58,7 +57,7 @@ using mcSimulationOutputFactory = std::function<std::unique_ptr<mcToolpathOutput
 // Replaces the installed factory and returns the old one.
 mcSimulationOutputFactory InstallSimulationOutputFactory(mcSimulationOutputFactory factory);
 
-class mcToolpath : public k3dDrawable, public utParameterObject, public mcIToolpath {
+class mcToolpath : public k3dDrawable, public utParameterObject, public mcIToolpath, public mcToolpathWalkSource {
     CALVORA_DECLARE_SERIAL(mcToolpath)
 public:
     static constexpr int32_t ArchiveVersion = 5;
@@ -118,9 +117,15 @@ public:
     virtual void Scale(double factor);
     // Every Z below z becomes z.
     virtual void LimitDepth(double z);
-    // The cursor's current record as zero, one or two output moves.
-    virtual void OutputMove(mcToolpathOutput* output, mcToolpathOutputState* cursor, const float start[4],
-                            const float end[4], bool& goOn, double depth, bool& updatePosition);
+    // OutputMove, the cursor's current record as zero, one or two output moves, is the walk
+    // source's (mcToolpathOutput.h); kinds replace it there.
+
+    // -- mcToolpathWalkSource.
+
+    const uint8_t* GetWalkMoves() const override { return m_moves.get(); }
+    bool IsRotaryWalk() const override;
+    const mcToolpathPosData& GetWalkPosData() const override { return m_posData; }
+    bool SetOutputInfo(mcToolpathInfo& info) const override;
 
     // -- mcIToolpath.
 
@@ -181,7 +186,7 @@ public:
     int GetActiveSheet();
     void RemoveActiveSheet();
     // "IsRotaryToolpath": the moves carry A values and are measured wrapped.
-    bool IsRotaryToolpath();
+    bool IsRotaryToolpath() const;
 
     // -- Lengths and time.
 

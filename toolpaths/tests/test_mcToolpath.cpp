@@ -9,6 +9,7 @@
 #include "cad/keEntityGroup.h"
 #include "calc/RotaryWrapState.h"
 #include "foundation/ge/geMatrix3.h"
+#include "foundation/services/AppProgress.h"
 #include "foundation/services/k3dDisplayList.h"
 #include "geometry/kdContourGroup.h"
 #include "platform/Archive.h"
@@ -679,6 +680,142 @@ TEST_F(Toolpath, ThePreviewsReachTheToolpathThroughItsInterface)
     EXPECT_EQ(At<float>(toolpath.GetMoves(), 32 + 24), 6.0f);
     k3dDisplayList::Get().Remove(&toolpath);
     InstallToolpathHooks(saved);
+}
+
+} // namespace
+
+namespace {
+
+// What an output was handed and asked; it outlives an output the simulation made and deleted.
+struct OutputLog {
+    std::vector<int32_t> kinds;
+    mcToolpath* begun = nullptr;
+    int ended = 0;
+    int workingDuringMoves = -1;
+};
+
+class RecordingOutput : public mcToolpathOutput {
+public:
+    explicit RecordingOutput(OutputLog& log, bool rotary = false) : m_log(log), m_rotary(rotary) {}
+    bool Supports(int32_t feature) override { return feature == ofRotary && m_rotary; }
+    bool Begin(mcToolpathInfo*, mcToolpath* toolpath, utParameterList*) override
+    {
+        m_log.begun = toolpath;
+        return true;
+    }
+    int StartToolpath(mcToolpathInfo*) override { return 0; }
+    bool Move(const mcOutputMove& move, bool, const mcTool*) override
+    {
+        m_log.kinds.push_back(move.kind);
+        m_log.workingDuringMoves = GetWorkingCount();
+        return true;
+    }
+    bool End() override
+    {
+        ++m_log.ended;
+        return true;
+    }
+
+private:
+    OutputLog& m_log;
+    bool m_rotary;
+};
+
+// Start, rapid, a drill-bank group of one spindle, plunge, retract, end.
+HandMadeMoves WithDrillBank()
+{
+    HandMadeMoves m;
+    m.Point(9, {0, 0, 20});
+    m.Line(2, {0, 0, 20}, {10, 0, 6});
+    m.DrillBank({10, 0, 6}, {10, 0, 6}, {10, 0, -4}, {{10, 0, -4}});
+    m.Line(7, {10, 0, 6}, {10, 0, -1});
+    m.Line(8, {10, 0, -1}, {10, 0, 6});
+    m.Point(10, {0, 0, 20});
+    return m;
+}
+
+TEST_F(Toolpath, OutputWalksTheMovesIntoTheOutput)
+{
+    mcToolpath toolpath("Cut", EndMill(1000, 500, 1), mcToolpathPosData(), nullptr);
+    const HandMadeMoves m = SmallCut();
+    toolpath.SetMoves(m.Take(), m.Length());
+    OutputLog log;
+    RecordingOutput output(log);
+    ASSERT_TRUE(toolpath.Output(&output, true, nullptr));
+    // Rapid, plunge, feed, the arc's two feeds, retract; run markers never reach the output.
+    EXPECT_EQ(log.kinds, (std::vector<int32_t>{omRapid, omPlunge, omFeed, omFeed, omFeed, omRetract}));
+
+    // A rotary toolpath is refused by an output without rotary support before any move.
+    toolpath.SetBool("IsRotaryToolpath", true);
+    OutputLog flatLog;
+    RecordingOutput flat(flatLog);
+    EXPECT_FALSE(toolpath.Output(&flat, true, nullptr));
+    EXPECT_TRUE(flatLog.kinds.empty());
+    OutputLog rotaryLog;
+    RecordingOutput rotary(rotaryLog, true);
+    EXPECT_TRUE(toolpath.Output(&rotary, true, nullptr));
+    EXPECT_EQ(rotaryLog.kinds.size(), 6u);
+
+    // No tool: no information block, no walk.
+    mcToolpath toolless;
+    toolless.SetMoves(m.Take(), m.Length());
+    OutputLog noneLog;
+    RecordingOutput none(noneLog);
+    EXPECT_FALSE(toolless.Output(&none, true, nullptr));
+    EXPECT_TRUE(noneLog.kinds.empty());
+}
+
+TEST_F(Toolpath, SimulateWalksDrillBanksIntoTheSimulationOutput)
+{
+    mcToolpath toolpath("Bank", EndMill(1000, 500, 1), mcToolpathPosData(), nullptr);
+    const HandMadeMoves m = WithDrillBank();
+    toolpath.SetMoves(m.Take(), m.Length());
+
+    // Until the simulation installs its output, there is nothing to simulate into.
+    const mcSimulationOutputFactory saved = InstallSimulationOutputFactory({});
+    EXPECT_FALSE(toolpath.Simulate(nullptr, nullptr, nullptr, nullptr, 0));
+
+    OutputLog made;
+    InstallSimulationOutputFactory([&](mcToolpath& tp, cmMeshModel*, k3dIGraphicsView*) {
+        EXPECT_EQ(&tp, &toolpath);
+        return std::unique_ptr<mcToolpathOutput>(std::make_unique<RecordingOutput>(made));
+    });
+    std::vector<bool> toolbox;
+    testsupport::ScopedToolboxHooks hooks({[&](bool enable) { toolbox.push_back(enable); }});
+    const int working = GetWorkingCount();
+    EXPECT_TRUE(toolpath.Simulate(nullptr, nullptr, nullptr, nullptr, mcToolpath::kSimulateEnableToolbox));
+    EXPECT_EQ(made.begun, &toolpath);
+    EXPECT_EQ(made.ended, 1);
+    EXPECT_EQ(made.workingDuringMoves, working + 1);
+    EXPECT_EQ(GetWorkingCount(), working);
+    EXPECT_EQ(toolbox, std::vector<bool>{true});
+    ASSERT_FALSE(made.kinds.empty());
+    EXPECT_EQ(made.kinds.front(), omRapid);
+    EXPECT_EQ(made.kinds.back(), omRetract);
+
+    // A plain walk steps over the group; the simulation visits its three records too.
+    OutputLog plain;
+    RecordingOutput plainOutput(plain);
+    mcToolpathOutputState plainCursor(&toolpath, &plainOutput, nullptr);
+    ASSERT_TRUE(toolpath.Output(&plainOutput, true, &plainCursor));
+    EXPECT_EQ(plain.kinds, (std::vector<int32_t>{omRapid, omPlunge, omRetract}));
+    EXPECT_EQ(plainCursor.m_movesWalked, 4);
+
+    // A given output is begun and walked, but not ended: it is the caller's.
+    OutputLog given;
+    RecordingOutput givenOutput(given);
+    mcToolpathOutputState cursor(&toolpath, &givenOutput, nullptr);
+    EXPECT_TRUE(toolpath.Simulate(nullptr, nullptr, &givenOutput, &cursor, 0));
+    EXPECT_EQ(cursor.m_movesWalked, 7);
+    EXPECT_EQ(given.begun, &toolpath);
+    EXPECT_EQ(given.ended, 0);
+    EXPECT_EQ(given.kinds, made.kinds);
+    EXPECT_EQ(toolbox.size(), 1u);
+
+    // Without a tool or moves there is nothing to simulate.
+    mcToolpath empty;
+    EXPECT_FALSE(empty.Simulate(nullptr, nullptr, &givenOutput, nullptr, 0));
+    InstallSimulationOutputFactory(saved);
 }
 
 } // namespace
