@@ -206,6 +206,12 @@ void mcToolpath::Serialize(Archive& ar)
     m_machiningTime = -1;
 }
 
+Archive& operator>>(Archive& ar, mcToolpath*& toolpath)
+{
+    toolpath = ar.ReadObjectAs<mcToolpath>();
+    return ar;
+}
+
 // -- Lengths and time.
 
 const mcMoveLengths& mcToolpath::GetMoveLengths()

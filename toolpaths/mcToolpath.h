@@ -249,5 +249,9 @@ private:
     uint32_t m_colour = kNoColour;
 };
 
+// Reads a stored toolpath object (class tag and record); the caller owns it. An object of another
+// class throws ArchiveError(BadClass).
+Archive& operator>>(Archive& ar, mcToolpath*& toolpath);
+
 // The job Z of a depth below the material surface, rounded to float.
 float ZAtDepth(double depth);

@@ -50,7 +50,9 @@ std::unique_ptr<mcToolpath> Load(const std::vector<uint8_t>& bytes)
 {
     MemoryArchiveStream stream(bytes);
     Archive ar(stream, Archive::Load);
-    return std::unique_ptr<mcToolpath>(ar.ReadObjectAs<mcToolpath>());
+    mcToolpath* toolpath = nullptr;
+    ar >> toolpath;
+    return std::unique_ptr<mcToolpath>(toolpath);
 }
 
 // The record's own form (no class tag), read into a fresh toolpath.
@@ -224,6 +226,17 @@ TEST_F(Toolpath, DamagedMoveBuffersAreRefused)
         const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
         EXPECT_THROW(Load(part), std::exception) << n;
     }
+}
+
+TEST_F(Toolpath, AnotherStoredClassIsNoToolpath)
+{
+    MemoryArchiveStream stream;
+    {
+        Archive ar(stream, Archive::Store);
+        mcToolpathPosData posData;
+        ar.WriteObject(&posData);
+    }
+    EXPECT_THROW(Load(stream.Bytes()), ArchiveError);
 }
 
 TEST_F(Toolpath, ColourWordKeepsTheSlotByte)
@@ -667,9 +680,12 @@ TEST_F(Toolpath, ThePreviewsReachTheToolpathThroughItsInterface)
     EXPECT_FALSE(preview.GetToolpath()->IsVisible()); // not in the display list
     k3dDisplayList::Get().Add(&toolpath, false, false);
     EXPECT_TRUE(preview.GetToolpath()->IsVisible());
+    const int64_t redraws = k3dDisplayList::Get().GetRedrawCount();
     toolpath.SetVisible(false, false);
     EXPECT_FALSE(preview.GetToolpath()->IsVisible());
-    toolpath.SetVisible(true, false);
+    EXPECT_EQ(k3dDisplayList::Get().GetRedrawCount(), redraws);
+    toolpath.SetVisible(true, true); // shown again, and the view asked to redraw
+    EXPECT_EQ(k3dDisplayList::Get().GetRedrawCount(), redraws + 1);
 
     // Moving an outline of older jobs moves the toolpaths it lists.
     kcCadToolpathOutline outline;
