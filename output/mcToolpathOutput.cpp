@@ -221,6 +221,10 @@ bool mcWalkToolpath(mcToolpathWalkSource& toolpath, mcToolpathOutput* output, mc
                 if (stop)
                     break;
             }
+        } else if (isArc && !cursor->m_takesArcs) {
+            // A run marker in front of an arc hands nothing over; the step still starts the
+            // arc's count here, so that the step ends on the arc's last feed.
+            --cursor->m_arcFeedsLeft;
         }
         if (cursor->m_mode == mcToolpathOutputState::UpToNextRapid && cursor->m_current &&
             IsRapid(GetRecordType(cursor->m_current)) && !IsRapid(GetRecordType(record)) &&

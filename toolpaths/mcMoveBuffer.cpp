@@ -169,7 +169,13 @@ bool IsValidMoveBuffer(const uint8_t* buffer, int64_t length)
         return true;
     if (!buffer || length < 0)
         return false;
-    return WalkStaysInside(buffer, length, {}) && WalkStaysInside(buffer, length, {true, true, true});
+    // Every mix of abilities, not only the plain and the all-taking walk: the bounds walk and the
+    // simulation take drill-bank groups but enter arcs, and on a damaged buffer such a mix can
+    // reach records that neither of the two others reaches.
+    for (int mix = 0; mix < 8; ++mix)
+        if (!WalkStaysInside(buffer, length, {(mix & 1) != 0, (mix & 2) != 0, (mix & 4) != 0}))
+            return false;
+    return true;
 }
 
 namespace {

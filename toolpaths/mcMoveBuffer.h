@@ -123,10 +123,11 @@ uint8_t* NextMoveRecord(uint8_t* record, mcMoveAbilities abilities);
 // (isArc) and then its count of feeds (arcCount, left as it was otherwise).
 const uint8_t* NextMoveRecordStep(const uint8_t* record, mcMoveAbilities abilities, bool& isArc, int32_t& arcCount);
 
-// True when the buffer can be walked: empty (null, length 0), or every record read by the plain
-// walk and by a walk taking arcs, drill-bank groups and mrReserved5 lies wholly inside the buffer
-// with a size of at least 32, counts are not negative, and both walks reach an end record inside
-// the buffer. Every buffer the writers below make passes.
+// True when the buffer can be walked: empty (null, length 0), or every record read by any walk
+// (the plain walk, the walk taking arcs, drill-bank groups and mrReserved5, and every mix of those
+// abilities) lies wholly inside the buffer with a size of at least 32 and room for the fields of
+// its type, counts are not negative, and every walk reaches an end record inside the buffer.
+// Every buffer the writers below make passes.
 bool IsValidMoveBuffer(const uint8_t* buffer, int64_t length);
 
 // Writers. Points are three float32 values; buffer may be null (size pass).

@@ -239,17 +239,31 @@ TEST(ToolpathOutput, RapidPlungesToTheStartHeight)
 TEST(ToolpathOutput, OneMoveAtATime)
 {
     testsupport::ScopedUnits units(true);
-    FakeToolpath path;
-    path.moves =
+    const std::vector<uint8_t> rapidThenArc =
         Builder().point(mrStart, 0, 0, 20).line(mrRapid, 0, 0, 20, 0, 0, -1).arc(0, -1).point(mrEnd, 10, 0, -1).build();
+    // A run marker hands nothing over and takes no step of its own.
+    const std::vector<uint8_t> markerThenArc = Builder()
+                                                   .point(mrStart, 0, 0, 20)
+                                                   .line(mrRapid, 0, 0, 20, 0, 0, -1)
+                                                   .point(mrRunStart, 0, 0, -1)
+                                                   .arc(0, -1)
+                                                   .line(mrFeed, 10, 0, -1, 12, 0, -1)
+                                                   .point(mrEnd, 12, 0, -1)
+                                                   .build();
     struct Case {
+        const char* what;
+        const std::vector<uint8_t>* moves;
         bool arcs;
         std::vector<size_t> movesPerCall;
     } cases[] = {
-        {false, {0, 1, 5}}, // the start record, the rapid, the arc's feeds
-        {true, {0, 1, 1}},  // an arc taken whole is one move
+        {"feeds", &rapidThenArc, false, {0, 1, 5}}, // the start record, the rapid, the arc's feeds
+        {"arcs", &rapidThenArc, true, {0, 1, 1}},   // an arc taken whole is one move
+        {"marker, feeds", &markerThenArc, false, {0, 1, 5, 1}},
+        {"marker, arcs", &markerThenArc, true, {0, 1, 1, 1}},
     };
     for (const Case& c : cases) {
+        FakeToolpath path;
+        path.moves = *c.moves;
         RecordingOutput out;
         if (c.arcs)
             out.features = {ofArcs};
@@ -261,8 +275,8 @@ TEST(ToolpathOutput, OneMoveAtATime)
             perCall.push_back(out.moves.size() - before);
             before = out.moves.size();
         }
-        EXPECT_EQ(perCall, c.movesPerCall) << (c.arcs ? "arcs" : "feeds");
-        EXPECT_EQ(cursor.m_last.x, 10.0f);
+        EXPECT_EQ(perCall, c.movesPerCall) << c.what;
+        EXPECT_EQ(cursor.m_last.x, GetRecordEnd(c.moves->data() + c.moves->size() - 32).x) << c.what;
     }
 }
 
