@@ -1,15 +1,19 @@
 // The output walk over a move buffer of 1,000,000 records into an output that only counts,
 // plain (arcs as their feeds) and taking arcs whole, in records per second; beside it, the peer:
 // a flat loop that copies each 32-byte head and steps by its size, the least any reader of the
-// packed buffer can do.
+// packed buffer can do. Then the toolpath's bounds and move lengths of 100,000 rotary moves with
+// wrapping on, beside the same moves unwrapped.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "calc/RotaryWrapState.h"
 #include "output/mcToolpathOutput.h"
 #include "toolpaths/mcMoveBuffer.h"
+#include "toolpaths/mcToolpath.h"
 
 namespace {
 
@@ -118,3 +122,106 @@ void BM_PeerFlatHeads(benchmark::State& state)
 BENCHMARK(BM_PeerFlatHeads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkTakingArcs)->Unit(benchmark::kMillisecond);
+
+// -- Bounds and lengths of rotary moves, wrapped and flat.
+
+namespace {
+
+// 100,000 rotary feeds along Y, each a step of `stepLength` (needing intermediate points when
+// above a twentieth of the 100 circumference), A stepping 0.1 degree a move (no extra length steps).
+std::unique_ptr<mcToolpath> RotaryMoves(float stepLength)
+{
+    constexpr int kMoves = 100000;
+    const int32_t length = 32 + kMoves * 40 + 32;
+    std::unique_ptr<uint8_t[]> moves(new uint8_t[static_cast<size_t>(length)]);
+    int offset = WritePointRecord(mrStart, 0, 0, 20, moves.get(), 0);
+    float y = 0.0f;
+    float a = 0.0f;
+    for (int i = 0; i < kMoves; ++i) {
+        const float z = -1.0f - 0.5f * static_cast<float>(i % 7);
+        uint8_t* r = moves.get() + offset;
+        offset += WriteLineRecord(mrRotaryFeed, 0, y, z, 0, y + stepLength, z, moves.get(), offset);
+        const int32_t size = 40;
+        std::memcpy(r + 28, &size, 4);
+        const float aEnd = a + 0.1f;
+        std::memcpy(r + 32, &a, 4);
+        std::memcpy(r + 36, &aEnd, 4);
+        offset += 8;
+        y += stepLength;
+        a = aEnd;
+        if (a > 360.0f)
+            a = 0.0f;
+    }
+    WritePointRecord(mrEnd, 0, 0, 20, moves.get(), offset);
+    auto toolpath = std::make_unique<mcToolpath>();
+    toolpath->SetMoves(std::move(moves), length);
+    toolpath->SetBool("IsRotaryToolpath", true);
+    return toolpath;
+}
+
+struct WrapFor {
+    explicit WrapFor(bool on)
+    {
+        if (on)
+            GetRotaryWrapState() = {2, 100.0f, 10.0f};
+        else
+            ResetRotaryWrapping();
+    }
+    ~WrapFor() { ResetRotaryWrapping(); }
+};
+
+// Arg 0: short moves (no intermediate points); arg 1: moves of 0.5 circumference (n = 10: 9 points).
+float StepOf(int64_t arg) { return arg == 0 ? 0.04f : 50.0f; }
+
+void BM_RotaryBoundsWrapped(benchmark::State& state)
+{
+    const auto toolpath = RotaryMoves(StepOf(state.range(0)));
+    WrapFor wrap(true);
+    for (auto _ : state) {
+        toolpath->InvalidateBounds();
+        benchmark::DoNotOptimize(toolpath->GetBounds());
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_RotaryBoundsWrapped)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Peer: the same moves with wrapping off.
+void BM_RotaryBoundsFlat(benchmark::State& state)
+{
+    const auto toolpath = RotaryMoves(StepOf(state.range(0)));
+    WrapFor wrap(false);
+    for (auto _ : state) {
+        toolpath->InvalidateBounds();
+        benchmark::DoNotOptimize(toolpath->GetBounds());
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_RotaryBoundsFlat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RotaryLengthsWrapped(benchmark::State& state)
+{
+    const auto toolpath = RotaryMoves(StepOf(state.range(0)));
+    for (auto _ : state) {
+        mcMoveLengths lengths;
+        toolpath->ComputeMoveLengths(lengths);
+        benchmark::DoNotOptimize(lengths);
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_RotaryLengthsWrapped)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Peer: the same moves measured straight (not a rotary toolpath).
+void BM_RotaryLengthsFlat(benchmark::State& state)
+{
+    const auto toolpath = RotaryMoves(StepOf(state.range(0)));
+    toolpath->SetBool("IsRotaryToolpath", false);
+    for (auto _ : state) {
+        mcMoveLengths lengths;
+        toolpath->ComputeMoveLengths(lengths);
+        benchmark::DoNotOptimize(lengths);
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_RotaryLengthsFlat)->Arg(0)->Unit(benchmark::kMillisecond);
+
+} // namespace

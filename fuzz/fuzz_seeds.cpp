@@ -40,6 +40,7 @@
 #include "platform/CompoundFile.h"
 #include "platform/ProfileStore.h"
 #include "toolpaths/mcMoveBuffer.h"
+#include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathPosData.h"
 #include "tools/ToolClasses.h"
 #include "tools/mcToolDatabase.h"
@@ -280,6 +281,18 @@ void ToolpathSeeds(const fs::path& folder)
     std::vector<uint8_t> buffer(static_cast<size_t>(write(nullptr)));
     write(buffer.data());
     Save(folder / "moves.bin", buffer);
+    // The same moves inside a whole stored toolpath.
+    mcToolpath toolpath;
+    std::unique_ptr<uint8_t[]> moves(new uint8_t[buffer.size()]);
+    std::memcpy(moves.get(), buffer.data(), buffer.size());
+    toolpath.SetMoves(std::move(moves), static_cast<int32_t>(buffer.size()));
+    toolpath.SetNotes("seed");
+    MemoryArchiveStream stored;
+    {
+        Archive ar(stored, Archive::Store);
+        ar.WriteObject(&toolpath);
+    }
+    Save(folder / "toolpath.rec", stored.Bytes());
     std::vector<uint8_t> empty(64);
     WritePointRecord(mrStart, 0, 0, 0, empty.data(), 0);
     WritePointRecord(mrEnd, 0, 0, 0, empty.data(), 32);

@@ -1,13 +1,17 @@
 // Move buffers as job files store them: the check a stored buffer passes before anything walks
-// it, then every walk and in-place edit over a buffer that passed.
+// it, then every walk and in-place edit over a buffer that passed. The same bytes are also read
+// as a stored toolpath object, whose every operation over its moves must then hold.
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "foundation/ge/geMatrix3.h"
 #include "output/mcToolpathOutput.h"
+#include "platform/Archive.h"
 #include "toolpaths/ToolpathClasses.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcMoveBufferEdits.h"
+#include "toolpaths/mcToolpath.h"
 
 namespace {
 
@@ -72,12 +76,52 @@ void Walks(const uint8_t* buffer)
             }
 }
 
+// A whole toolpath record: refused with its class's text, or read and then bounded, measured,
+// edited, walked and stored again.
+void StoredToolpath(const uint8_t* data, size_t size)
+{
+    std::unique_ptr<mcToolpath> toolpath;
+    try {
+        MemoryArchiveStream stream(std::vector<uint8_t>(data, data + size));
+        Archive ar(stream, Archive::Load);
+        mcToolpath* read = nullptr;
+        ar >> read;
+        toolpath.reset(read);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!toolpath)
+        return;
+    toolpath->GetBounds();
+    toolpath->GetMoveLengths();
+    toolpath->GetMachiningTime(true);
+    float point[4];
+    toolpath->GetEndPoint(point);
+    toolpath->GetFirstCutPoint(point);
+    toolpath->Get2DExtent();
+    CountingOutput out;
+    toolpath->Output(&out, true, nullptr);
+    toolpath->Scale(25.4);
+    toolpath->LimitDepth(-2.0);
+    toolpath->Transform(geMatrix3::rotation(45, gePoint2(0, 0)));
+    mcToolpathPosData moved = toolpath->GetPosData();
+    moved.SetSafeZGap(moved.GetSafeZGap() + 1.0);
+    toolpath->ApplyPositionData(moved, -0.5);
+    toolpath->JoinRuns();
+    if (toolpath->HasMoves() && !IsValidMoveBuffer(toolpath->GetMoves(), toolpath->GetMovesLength()))
+        __builtin_trap();
+    MemoryArchiveStream again;
+    Archive store(again, Archive::Store);
+    store.WriteObject(toolpath.get());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool registered = (RegisterToolpathClasses(), true);
     (void)registered;
+    StoredToolpath(data, size);
     // A private copy: the walks read only inside it, which the sanitizer checks.
     std::vector<uint8_t> buffer(data, data + size);
     const int32_t length = static_cast<int32_t>(size);

@@ -45,27 +45,56 @@ float Distance3(const float a[3], const float b[3])
     return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 
+// A point of a rotary move around the axis, (X, -r sin A, r cos A), with the record values it
+// was made from: moves chain, so a move's start is mostly the last move's end.
+struct AroundAxis {
+    float x = 0, y = 0, z = 0, a = 0;
+    double px = 0, py = 0, pz = 0;
+    bool valid = false;
+
+    void Set(float fx, float fy, float fz, float fa)
+    {
+        constexpr double kRadiansPerDegree = 0.017453292519943295;
+        if (valid && fx == x && fy == y && fz == z && fa == a)
+            return;
+        x = fx, y = fy, z = fz, a = fa;
+        const double radius = std::sqrt(double(fy) * fy + double(fz) * fz);
+        const double angle = fa * kRadiansPerDegree;
+        px = fx;
+        py = -radius * std::sin(angle);
+        pz = radius * std::cos(angle);
+        valid = true;
+    }
+};
+
 // The length of a rotary move measured around the axis: X, A and the radius from the axis stepped
-// linearly, two steps a degree.
-double WrappedLength(const uint8_t* r)
+// linearly, two steps a degree. ends carries the start and end points from move to move.
+double WrappedLength(const uint8_t* r, AroundAxis ends[2])
 {
+    constexpr double kRadiansPerDegree = 0.017453292519943295;
     const float aStart = GetF(r, AStart);
     const float aEnd = GetF(r, AEnd);
-    const double x0 = GetF(r, Start), y0 = GetF(r, Start + 4), z0 = GetF(r, Start + 8);
-    const double x1 = GetF(r, End), y1 = GetF(r, End + 4), z1 = GetF(r, End + 8);
-    const double r0 = std::sqrt(y0 * y0 + z0 * z0);
-    const double r1 = std::sqrt(y1 * y1 + z1 * z1);
+    AroundAxis& from = ends[0];
+    AroundAxis& to = ends[1];
+    // The last move's end is this one's start whenever they meet.
+    std::swap(from, to);
+    from.Set(GetF(r, Start), GetF(r, Start + 4), GetF(r, Start + 8), aStart);
+    to.Set(GetF(r, End), GetF(r, End + 4), GetF(r, End + 8), aEnd);
     const int steps = static_cast<int>(std::trunc(2.0 * std::fabs(double(aEnd) - aStart) + 0.5)) + 1;
-    constexpr double kRadiansPerDegree = 0.017453292519943295;
-    double px = x0, py = -r0 * std::sin(aStart * kRadiansPerDegree), pz = r0 * std::cos(aStart * kRadiansPerDegree);
+    const double r0 = std::sqrt(double(from.y) * from.y + double(from.z) * from.z);
+    const double r1 = std::sqrt(double(to.y) * to.y + double(to.z) * to.z);
+    double px = from.px, py = from.py, pz = from.pz;
     double length = 0.0;
     for (int i = 1; i <= steps; ++i) {
-        const double t = double(i) / steps;
-        const double x = x0 + (x1 - x0) * t;
-        const double radius = r0 + (r1 - r0) * t;
-        const double a = (aStart + (double(aEnd) - aStart) * t) * kRadiansPerDegree;
-        const double y = -radius * std::sin(a);
-        const double z = radius * std::cos(a);
+        double x = to.px, y = to.py, z = to.pz;
+        if (i < steps) {
+            const double t = double(i) / steps;
+            const double radius = r0 + (r1 - r0) * t;
+            const double angle = (aStart + (double(aEnd) - aStart) * t) * kRadiansPerDegree;
+            x = from.x + (double(to.x) - from.x) * t;
+            y = -radius * std::sin(angle);
+            z = radius * std::cos(angle);
+        }
         length += std::sqrt((x - px) * (x - px) + (y - py) * (y - py) + (z - pz) * (z - pz));
         px = x;
         py = y;
@@ -92,30 +121,43 @@ void mcToolpath::ComputeBounds()
         return;
     }
     const RotaryWrapState& wrap = GetRotaryWrapState();
-    const bool wrapped = wrap.IsActive();
+    if (!wrap.IsActive()) {
+        Walk(GetMoves(), kGroupWalk, [&](const uint8_t* r) {
+            const mcMovePoint4 s = GetRecordStart(r);
+            const mcMovePoint4 e = GetRecordEnd(r);
+            box.extend(gePoint3(s.x, s.y, s.z));
+            box.extend(gePoint3(e.x, e.y, e.z));
+        });
+        SetCachedBounds(box);
+        return;
+    }
     const float step = 0.05f * wrap.circumference;
+    // Moves chain: a start that is the last move's end is in the box already, wrapped.
+    float lastEnd[4] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
     Walk(GetMoves(), kGroupWalk, [&](const uint8_t* r) {
         const mcMovePoint4 from = GetRecordStart(r);
         const mcMovePoint4 to = GetRecordEnd(r);
         float s[4] = {from.x, from.y, from.z, from.a};
         float e[4] = {to.x, to.y, to.z, to.a};
-        if (wrapped) {
-            const float length = Distance3(s, e);
-            if (length > step) {
-                const int n = std::max(3, static_cast<int>(length / step));
-                for (int i = 1; i < n; ++i) {
-                    const float t = static_cast<float>(i) / static_cast<float>(n);
-                    float p[4];
-                    for (int k = 0; k < 4; ++k)
-                        p[k] = s[k] + (e[k] - s[k]) * t;
-                    WrapToCylinder(p);
-                    box.extend(gePoint3(p[0], p[1], p[2]));
-                }
+        const float length = Distance3(s, e);
+        if (length > step) {
+            const int n = std::max(3, static_cast<int>(length / step));
+            for (int i = 1; i < n; ++i) {
+                const float t = static_cast<float>(i) / static_cast<float>(n);
+                float p[4];
+                for (int k = 0; k < 4; ++k)
+                    p[k] = s[k] + (e[k] - s[k]) * t;
+                WrapToCylinder(p);
+                box.extend(gePoint3(p[0], p[1], p[2]));
             }
-            WrapToCylinder(s);
-            WrapToCylinder(e);
         }
-        box.extend(gePoint3(s[0], s[1], s[2]));
+        const bool chained = std::memcmp(s, lastEnd, sizeof s) == 0;
+        std::memcpy(lastEnd, e, sizeof e);
+        if (!chained) {
+            WrapToCylinder(s);
+            box.extend(gePoint3(s[0], s[1], s[2]));
+        }
+        WrapToCylinder(e);
         box.extend(gePoint3(e[0], e[1], e[2]));
     });
     SetCachedBounds(box);
@@ -125,6 +167,7 @@ void mcToolpath::ComputeMoveLengths(mcMoveLengths& lengths)
 {
     if (m_moves) {
         const bool rotary = IsRotaryToolpath();
+        AroundAxis ends[2];
         Walk(GetMoves(), kGroupWalk, [&](const uint8_t* r) {
             const int32_t type = GetRecordType(r);
             const float s[3] = {GetF(r, Start), GetF(r, Start + 4), GetF(r, Start + 8)};
@@ -144,7 +187,7 @@ void mcToolpath::ComputeMoveLengths(mcMoveLengths& lengths)
             }
             double length = 0.0;
             if (rotary && IsRotaryRecord(type) && (GetF(r, AStart) != 0.0f || GetF(r, AEnd) != 0.0f))
-                length = WrappedLength(r);
+                length = WrappedLength(r, ends);
             else
                 length = Distance3(s, e);
             if (IsRapid(type))
