@@ -99,7 +99,7 @@ const uint8_t* NextMoveRecordStep(const uint8_t* record, mcMoveAbilities abiliti
 
 namespace {
 
-// The bytes behind a record's start that readers take of a record of this type.
+// The least size of a record of this type: the bytes its readers take from its start.
 int64_t FieldsRead(int32_t type)
 {
     if (IsRotaryRecord(type))
@@ -119,14 +119,13 @@ int64_t FieldsRead(int32_t type)
 // head: a mirror of NextMoveRecord in offsets, so no step can leave the buffer.
 bool WalkStaysInside(const uint8_t* buffer, int64_t length, mcMoveAbilities abilities)
 {
-    // A record at pos whose head, size and typed fields fit; size >= 32 keeps the walk moving.
+    // A record at pos that lies inside with at least the size of its type's fields (never below
+    // a head, so the walk always moves on).
     auto recordFits = [&](int64_t pos) {
         if (pos < 0 || pos + kMoveHeadSize > length)
             return false;
         const int32_t size = GetRecordSize(buffer + pos);
-        if (size < kMoveHeadSize)
-            return false;
-        return pos + std::max<int64_t>(size, FieldsRead(GetRecordType(buffer + pos))) <= length;
+        return size >= FieldsRead(GetRecordType(buffer + pos)) && pos + size <= length;
     };
     int64_t pos = 0;
     if (!recordFits(pos))

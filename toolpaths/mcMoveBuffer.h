@@ -125,9 +125,10 @@ const uint8_t* NextMoveRecordStep(const uint8_t* record, mcMoveAbilities abiliti
 
 // True when the buffer can be walked: empty (null, length 0), or every record read by any walk
 // (the plain walk, the walk taking arcs, drill-bank groups and mrReserved5, and every mix of those
-// abilities) lies wholly inside the buffer with a size of at least 32 and room for the fields of
-// its type, counts are not negative, and every walk reaches an end record inside the buffer.
-// Every buffer the writers below make passes.
+// abilities) lies wholly inside the buffer with a size of at least 32 and of its type's fields
+// (88 for an arc header, 40 for rotary records and dwells, the drill-bank record sizes), counts
+// are not negative, and every walk reaches an end record inside the buffer. Every buffer the
+// writers below make passes.
 bool IsValidMoveBuffer(const uint8_t* buffer, int64_t length);
 
 // Writers. Points are three float32 values; buffer may be null (size pass).

@@ -213,6 +213,7 @@ TEST(MoveBuffer, ValidationRefusesBuffersThatWalkOutside)
     } damages[] = {
         {"size 0 never ends the walk", ArcBuffer(), 280 + 28, 0},
         {"size below a head", ArcBuffer(), 28, 31},
+        {"arc header smaller than its fields", ArcBuffer(), 32 + 28, 56},
         {"size past the end", ArcBuffer(), 280 + 28, 1000},
         {"negative size walks back", ArcBuffer(), 280 + 28, -280},
         {"arc count past the end", ArcBuffer(), 32 + 80, 100},
