@@ -16,6 +16,7 @@
 #include "testsupport/AppScopes.h"
 #include "toolpaths/mcToolpathDepths.h"
 #include "toolpaths/tests/HandMadeMoves.h"
+#include "tools/mcMaterialBlock.h"
 #include "tools/mcToolKinds.h"
 
 namespace {
@@ -628,6 +629,17 @@ TEST_F(Toolpath, PositionDataMovesSafeHeightsAndShiftsCuts)
     const std::vector<uint8_t> before(b, b + toolpath.GetMovesLength());
     toolpath.ApplyPositionData(raised, 0.0);
     EXPECT_EQ(std::vector<uint8_t>(b, b + toolpath.GetMovesLength()), before);
+}
+
+TEST_F(Toolpath, ZAtDepthGoesThroughTheJobsBlock)
+{
+    EXPECT_EQ(ZAtDepth(2.5), -2.5f); // no block: the surface is Z 0
+    mcMaterialBlock block;
+    ASSERT_TRUE(block.SetBlock(true, 100, 100, 10, mcMaterialBlock::XYLowerLeft, {0, 0}, mcMaterialBlock::ZMiddle));
+    testsupport::ScopedJobHooks job({nullptr, [&] { return &block; }, nullptr});
+    EXPECT_EQ(ZAtDepth(2.0), 3.0f);
+    // Rounded to single precision.
+    EXPECT_EQ(ZAtDepth(0.1), static_cast<float>(5.0 - 0.1));
 }
 
 // -- Bounds.
