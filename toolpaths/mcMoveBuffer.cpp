@@ -115,49 +115,24 @@ int64_t FieldsRead(int32_t type)
     }
 }
 
-// One walk with the given abilities, checking every record it reads before reading beyond its
-// head: a mirror of NextMoveRecord in offsets, so no step can leave the buffer.
-bool WalkStaysInside(const uint8_t* buffer, int64_t length, mcMoveAbilities abilities)
+// A record at pos that lies inside with at least the size of its type's fields (never below a
+// head, so a walk always moves on).
+bool RecordFits(const uint8_t* buffer, int64_t length, int64_t pos)
 {
-    // A record at pos that lies inside with at least the size of its type's fields (never below
-    // a head, so the walk always moves on).
-    auto recordFits = [&](int64_t pos) {
-        if (pos < 0 || pos + kMoveHeadSize > length)
-            return false;
-        const int32_t size = GetRecordSize(buffer + pos);
-        return size >= FieldsRead(GetRecordType(buffer + pos)) && pos + size <= length;
-    };
-    int64_t pos = 0;
-    if (!recordFits(pos))
+    if (pos < 0 || pos + kMoveHeadSize > length)
         return false;
-    while (true) {
-        const uint8_t* record = buffer + pos;
-        int64_t next = pos + GetRecordSize(record);
-        if (GetRecordType(record) == mrArc) {
-            const int32_t count = ReadMoveField<int32_t>(record, mcMoveField::ArcCount);
-            if (count < 0)
-                return false;
-            next += int64_t(32) * count;
-        }
-        if (!recordFits(next))
-            return false;
-        const int32_t type = GetRecordType(buffer + next);
-        if (type == mrArc && !abilities.arcs) {
-            next += kArcHeaderSize;
-        } else if (type == mrReserved5 && !abilities.reserved5) {
-            next += kReserved5Size;
-        } else if (type == mrDrillBankBegin && !abilities.drillBank) {
-            const int32_t count = ReadMoveField<int32_t>(buffer + next, mcMoveField::GroupCount);
-            if (count < 0)
-                return false;
-            next += kDrillBankGroupBase + int64_t(kDrillBankSpindleSize) * count;
-        }
-        if (!recordFits(next))
-            return false;
-        if (IsEndRecord(GetRecordType(buffer + next)))
-            return true;
-        pos = next;
-    }
+    const int32_t size = GetRecordSize(buffer + pos);
+    return size >= FieldsRead(GetRecordType(buffer + pos)) && pos + size <= length;
+}
+
+// count records of one type and size from pos on; the position behind them, or -1.
+int64_t RecordsOf(const uint8_t* buffer, int64_t length, int64_t pos, int64_t count, int32_t type, int32_t size)
+{
+    for (int64_t i = 0; i < count; ++i, pos += size)
+        if (!RecordFits(buffer, length, pos) || GetRecordType(buffer + pos) != type ||
+            GetRecordSize(buffer + pos) != size)
+            return -1;
+    return pos;
 }
 
 } // namespace
@@ -168,13 +143,42 @@ bool IsValidMoveBuffer(const uint8_t* buffer, int64_t length)
         return true;
     if (!buffer || length < 0)
         return false;
-    // Every mix of abilities, not only the plain and the all-taking walk: the bounds walk and the
-    // simulation take drill-bank groups but enter arcs, and on a damaged buffer such a mix can
-    // reach records that neither of the two others reaches.
-    for (int mix = 0; mix < 8; ++mix)
-        if (!WalkStaysInside(buffer, length, {(mix & 1) != 0, (mix & 2) != 0, (mix & 4) != 0}))
+    // The buffer must be one sequence of records that every walk agrees on: an arc header of 88
+    // bytes followed by its count of 32-byte feeds, an mrReserved5 of 64 bytes, a drill-bank group
+    // of its head, its count of spindles and its end at their own sizes. Then every walk, whatever
+    // it takes or steps over, lands only on record starts of that sequence, and an edit that
+    // writes a record's fields never changes a size or count another walk reads.
+    int64_t pos = 0;
+    while (true) {
+        if (!RecordFits(buffer, length, pos))
             return false;
-    return true;
+        const uint8_t* r = buffer + pos;
+        const int32_t type = GetRecordType(r);
+        const int32_t size = GetRecordSize(r);
+        // The first record is always visited, whatever its type; a later end record ends the walk.
+        if (pos > 0 && IsEndRecord(type))
+            return true;
+        int64_t next = pos + size;
+        if (type == mrArc) {
+            const int32_t count = ReadMoveField<int32_t>(r, mcMoveField::ArcCount);
+            if (size != kArcHeaderSize || count < 0)
+                return false;
+            next = RecordsOf(buffer, length, next, count, mrFeed, kMoveHeadSize);
+        } else if (type == mrReserved5) {
+            if (size != kReserved5Size)
+                return false;
+        } else if (type == mrDrillBankBegin) {
+            const int32_t count = ReadMoveField<int32_t>(r, mcMoveField::GroupCount);
+            if (size != kDrillBankBeginSize || count < 0)
+                return false;
+            next = RecordsOf(buffer, length, next, count, mrDrillBankSpindle, kDrillBankSpindleSize);
+            if (next >= 0)
+                next = RecordsOf(buffer, length, next, 1, mrDrillBankEnd, kDrillBankEndSize);
+        }
+        if (next < 0)
+            return false;
+        pos = next;
+    }
 }
 
 namespace {

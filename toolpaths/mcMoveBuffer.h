@@ -123,11 +123,13 @@ uint8_t* NextMoveRecord(uint8_t* record, mcMoveAbilities abilities);
 // (isArc) and then its count of feeds (arcCount, left as it was otherwise).
 const uint8_t* NextMoveRecordStep(const uint8_t* record, mcMoveAbilities abilities, bool& isArc, int32_t& arcCount);
 
-// True when the buffer can be walked: empty (null, length 0), or every record read by any walk
-// (the plain walk, the walk taking arcs, drill-bank groups and mrReserved5, and every mix of those
-// abilities) lies wholly inside the buffer with a size of at least 32 and of its type's fields
-// (88 for an arc header, 40 for rotary records and dwells, the drill-bank record sizes), counts
-// are not negative, and every walk reaches an end record inside the buffer. Every buffer the
+// True when the buffer can be walked: empty (null, length 0), or one sequence of records from
+// offset 0 to an end record (type 10 or 263, not counting the first record), each wholly inside
+// the buffer with a size of at least 32 and of its type's fields (40 for rotary records and
+// dwells), where an arc header is 88 bytes followed by its count of 32-byte mrFeed records, an
+// mrReserved5 is 64 bytes and a drill-bank group is its 52-byte head, its count of 64-byte
+// spindle records and its 33-byte end. Every walk, whatever it takes or steps over, then stays
+// inside and reaches that end record, and in-place edits keep the buffer valid. Every buffer the
 // writers below make passes.
 bool IsValidMoveBuffer(const uint8_t* buffer, int64_t length);
 

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "geometry/kdArcSpan.h"
@@ -355,4 +358,20 @@ TEST(MoveBuffer, LinkMovesAndRetracts)
     EXPECT_EQ(cursor.z, 6.0f);
     EXPECT_EQ(cursor.a, 45.0f);
     EXPECT_EQ(LinkTolerance(), 0.001);
+}
+
+TEST(MoveBuffer, ABufferWhoseWalksDisagreeIsRefused)
+{
+    // Found by fuzzing: every walk stayed inside this buffer, but the walks disagreed on where
+    // records start, so an in-place edit of the records one walk visits rewrote bytes that
+    // another walk reads as a size or count, and that walk then left the buffer.
+    std::ifstream in(std::string(CALVORA_TESTDATA) + "/toolpaths/moves-edit-breaks-another-walk.bin", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_FALSE(IsValidMoveBuffer(bytes.data(), static_cast<int64_t>(bytes.size())));
+
+    // A record behind an arc's count of feeds that is no feed breaks the sequence too.
+    std::vector<uint8_t> arc = ArcBuffer();
+    WriteMoveField(arc.data() + 248, mcMoveField::Type, int32_t(mrRapid));
+    EXPECT_FALSE(IsValidMoveBuffer(arc.data(), static_cast<int64_t>(arc.size())));
 }
