@@ -2,6 +2,7 @@
 // target under the folder given: fuzz_seeds <corpus folder>.
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -38,6 +39,9 @@
 #include "platform/Archive.h"
 #include "platform/CompoundFile.h"
 #include "platform/ProfileStore.h"
+#include "toolpaths/mcMoveBuffer.h"
+#include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathPosData.h"
 #include "tools/ToolClasses.h"
 #include "tools/mcToolDatabase.h"
 #include "tools/mcToolKinds.h"
@@ -237,6 +241,64 @@ void ToolDatabaseSeeds(const fs::path& folder)
     Save(folder / "vbit.tool", single.Bytes());
 }
 
+// Move buffers as the writers make them: links, an arc group, a dwell, a drill-bank group (the
+// records behind it at odd offsets), a rotary rapid and a reserved record, then the end.
+void ToolpathSeeds(const fs::path& folder)
+{
+    const kdArcSpan arc(gePoint3(10, 0, -1), gePoint3(20, 0, -1), 0.6);
+    std::vector<gePoint3> scratch;
+    mcToolpathPosData pos;
+    auto write = [&](uint8_t* b) {
+        int32_t at = WritePointRecord(mrStart, 0, 0, 20, b, 0);
+        mcMoveWriteCursor cursor{0, 0, 20, 0};
+        at = WriteLinkMoves(pos, cursor, {10, 0, -1, 0}, b, at);
+        at += WriteArcSpan(arc, 10, 0, -1, 20, 0, -1, b, at, 0.01, scratch);
+        at += WriteDwellRecord(20, 0, -1, 0.5, at, b);
+        cursor = {20, 0, -1, 0};
+        at = WriteRetractToSafeZ(pos, cursor, b, at);
+        at += WriteDrillBankBegin(20, 0, 6, 20, 0, -3, 20, 0, 6, 2, 3, at, b);
+        for (int i = 0; i < 2; ++i)
+            at += WriteDrillBankSpindle(20, 0, 6, 20, 0, -3, 20, float(i), 6, 1.0, i, at, b);
+        at += WriteDrillBankEnd(20, 0, 6, 20, 0, 6, at, b);
+        at += WriteLineRecord(mrRotaryRapid, 20, 0, 6, 30, 0, 6, b, at);
+        if (b) {
+            const int32_t size = kRotaryRecordSize;
+            const float a[2] = {0, 90};
+            std::memcpy(b + at - 32 + 28, &size, 4);
+            std::memcpy(b + at, a, 8);
+        }
+        at += 8;
+        at += WriteLineRecord(mrReserved5, 30, 0, 6, 30, 0, 6, b, at);
+        if (b) {
+            const int32_t size = kReserved5Size;
+            std::memcpy(b + at - 32 + 28, &size, 4);
+            std::memset(b + at, 0, 32);
+        }
+        at += 32;
+        at += WritePointRecord(mrEnd, 30, 0, 6, b, at);
+        return at;
+    };
+    std::vector<uint8_t> buffer(static_cast<size_t>(write(nullptr)));
+    write(buffer.data());
+    Save(folder / "moves.bin", buffer);
+    // The same moves inside a whole stored toolpath.
+    mcToolpath toolpath;
+    std::unique_ptr<uint8_t[]> moves(new uint8_t[buffer.size()]);
+    std::memcpy(moves.get(), buffer.data(), buffer.size());
+    toolpath.SetMoves(std::move(moves), static_cast<int32_t>(buffer.size()));
+    toolpath.SetNotes("seed");
+    MemoryArchiveStream stored;
+    {
+        Archive ar(stored, Archive::Store);
+        ar.WriteObject(&toolpath);
+    }
+    Save(folder / "toolpath.rec", stored.Bytes());
+    std::vector<uint8_t> empty(64);
+    WritePointRecord(mrStart, 0, 0, 0, empty.data(), 0);
+    WritePointRecord(mrEnd, 0, 0, 0, empty.data(), 32);
+    Save(folder / "empty.bin", empty);
+}
+
 int FailingCompressor(uint8_t*, size_t*, const uint8_t*, size_t, uint8_t*, size_t*, int, unsigned, int, int, int, int,
                       int)
 {
@@ -376,5 +438,6 @@ int main(int argc, char** argv)
     ToolDatabaseSeeds(root / "fuzz_tooldb");
     BitmapSeeds(root / "fuzz_bitmap");
     ModelManagerSeeds(root / "fuzz_modelmanager");
+    ToolpathSeeds(root / "fuzz_toolpath");
     return 0;
 }

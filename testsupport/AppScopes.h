@@ -30,6 +30,7 @@ private:
 
 using ScopedMessageHooks = ScopedHooks<utMessageHooks, &InstallMessageHooks>;
 using ScopedWindowHooks = ScopedHooks<utWindowHooks, &InstallWindowHooks>;
+using ScopedToolboxHooks = ScopedHooks<utToolboxHooks, &InstallToolboxHooks>;
 using ScopedJobHooks = ScopedHooks<utJobHooks, &InstallJobHooks>;
 using ScopedProgressWindowHooks = ScopedHooks<utProgressWindowHooks, &InstallProgressWindowHooks>;
 using ScopedFileProgressHooks = ScopedHooks<utFileProgressHooks, &InstallFileProgressHooks>;

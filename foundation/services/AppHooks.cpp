@@ -11,6 +11,7 @@
 namespace {
 utMessageHooks g_messageHooks;
 utWindowHooks g_windowHooks;
+utToolboxHooks g_toolboxHooks;
 utJobHooks g_jobHooks;
 utProgressWindowHooks g_progressWindowHooks;
 utFileProgressHooks g_fileProgressHooks;
@@ -36,6 +37,14 @@ void EnableAppWindow(WindowHandle window, bool enable)
 {
     if (window && g_windowHooks.enableWindow)
         g_windowHooks.enableWindow(window, enable);
+}
+
+utToolboxHooks InstallToolboxHooks(utToolboxHooks hooks) { return std::exchange(g_toolboxHooks, std::move(hooks)); }
+
+void EnableToolpathToolbox(bool enable)
+{
+    if (g_toolboxHooks.enableToolpathToolbox)
+        g_toolboxHooks.enableToolpathToolbox(enable);
 }
 
 utJobHooks InstallJobHooks(utJobHooks hooks) { return std::exchange(g_jobHooks, std::move(hooks)); }

@@ -18,3 +18,14 @@ utWindowHooks InstallWindowHooks(utWindowHooks hooks);
 WindowHandle GetMainWindow(); // null until the application installs one
 // Enables or disables a window through the installed hook; nothing for a null window.
 void EnableAppWindow(WindowHandle window, bool enable);
+
+// The main window's toolpath toolbox, which the simulation's step mode enables again around each
+// step while the busy state has it disabled.
+struct utToolboxHooks {
+    std::function<void(bool enable)> enableToolpathToolbox;
+};
+
+// Replaces the installed hooks and returns the old ones.
+utToolboxHooks InstallToolboxHooks(utToolboxHooks hooks);
+// Enables or disables the toolpath toolbox window; nothing until the application installs the hook.
+void EnableToolpathToolbox(bool enable);

@@ -21,7 +21,8 @@ public:
     ~k3dDrawable() override = default;
 
     bool IsVisible() const { return m_visible; }
-    void SetVisible(bool visible) { m_visible = visible; }
+    // Shows or hides the object; with redraw, the view of the program's display list draws again.
+    void SetVisible(bool visible, bool redraw = false);
     uint32_t GetDisplayList() const { return m_displayList; }
     void SetDisplayList(uint32_t list) { m_displayList = list; }
 

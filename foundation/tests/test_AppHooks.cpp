@@ -69,3 +69,17 @@ TEST(AppHooks, WorkingFlagRaisesCountSetsFlagAndDisablesWindowUntilCancelled)
     EXPECT_EQ(calls[0], std::make_pair(window, false));
     EXPECT_EQ(calls[1], std::make_pair(window, true));
 }
+
+TEST(AppHooks, TheToolboxHookIsReachedOnlyOnceInstalled)
+{
+    std::vector<bool> calls;
+    {
+        testsupport::ScopedToolboxHooks none;
+        EnableToolpathToolbox(true); // nothing installed: nothing happens
+        testsupport::ScopedToolboxHooks hooks({[&](bool enable) { calls.push_back(enable); }});
+        EnableToolpathToolbox(true);
+        EnableToolpathToolbox(false);
+    }
+    EnableToolpathToolbox(true); // the scope put the empty hooks back
+    EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+}

@@ -13,6 +13,8 @@ struct KeyedText {
     std::string_view english;
 };
 
+constexpr std::string_view kUnknownKeyText = "Unknown string!";
+
 // The keys whose English text the program carries itself, with the string id of each (0: the key
 // has no numeric id and is looked up by name only).
 constexpr KeyedText kKeyedTexts[] = {
@@ -54,13 +56,18 @@ constexpr KeyedText kKeyedTexts[] = {
     {"IDS_INVALID_TOOL_STEPOVER_99", 533, "Stepover must be greater than zero and less than the tool diameter\n"},
     {"IDS_INVALID_TOOL_CLEARANCE_STEPOVER_99", 534,
      "Clearance stepover must be greater than zero and less than the tool diameter\n"},
-    {"IDS_CALCULATING", 0, "Calculating..."},
-    {"IDS_PROCESS_ERROR", 0, "An error occurred while processing the geometry."},
-    {"IDS_ERROR_SORTING_CONTOURS", 0, "An error occurred while sorting the vectors."},
-    // A format of one integer, the restart count.
-    {"IDS_TOO_MANY_GEOMETRY_ERRORS", 0,
-     "The geometry has too many problems to process (%d attempts to repair it).\nPlease check the selected "
-     "vectors for overlaps and self-intersections."},
+    {"IDS_INVALID_TOOL_STEPOVER", 253, "Stepover must be greater than zero and less than 50% of the tool diameter\n"},
+    {"IDS_INVALID_TOOL_CLEARANCE_STEPOVER", 288,
+     "Clearance stepover must be greater than zero and less than 50% of the tool diameter\n"},
+    {"IDS_DRILL_BANK_NAME", 997, "Drill Bank ( %d x %d Dim %s%s Pitch"},
+    {"IDS_CALCULATING", 116, "Calculating"},
+    {"IDS_PROCESS_ERROR", 212, "Error occured while processing data - please check for duplicate lines, crossings etc"},
+    {"IDS_ERROR_SORTING_CONTOURS", 103, "Error occured while sorting contours - check for overlaps"},
+    // A format of one integer, the number of errors fixed before the time ran out.
+    {"IDS_TOO_MANY_GEOMETRY_ERRORS", 721,
+     "<h2><font color='maroon'>Aborting Toolpath Calculation ...</font></h2><br><hr><br>\r\nErrors were detected in "
+     "the selected geometry\r\n\r\nFixing the errors was taking too long (%d errors were fixed before time limit "
+     "exceeded)\r\n\r\nPlease examine the geometry for overlapping segments or loops"},
 };
 
 } // namespace
@@ -71,15 +78,24 @@ std::string mcLoadStringByKey(std::string_view key)
     for (const KeyedText& known : kKeyedTexts) {
         if (known.key != key)
             continue;
-        if (known.id != 0 && LookupString(known.id, text) && !text.empty())
-            return text;
-        if (known.id == 0 && LookupStringKey(key, text) && !text.empty())
+        if (known.id != 0)
+            return LoadResourceText(known.id, known.english);
+        if (LookupStringKey(key, text) && !text.empty())
             return text;
         return std::string(known.english);
     }
-    LookupStringKey(key, text);
-    return text;
+    return std::string(kUnknownKeyText);
 }
+
+std::string LoadResourceText(unsigned id, std::string_view english)
+{
+    std::string text;
+    if (LookupString(id, text) && !text.empty())
+        return text;
+    return std::string(english);
+}
+
+std::string LoadResourceTextOrEmpty(unsigned id) { return LoadResourceText(id, {}); }
 
 std::string FormatTextInt(std::string_view format, int value)
 {

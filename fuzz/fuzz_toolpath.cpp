@@ -1,0 +1,141 @@
+// Move buffers as job files store them: the check a stored buffer passes before anything walks
+// it, then every walk and in-place edit over a buffer that passed. The same bytes are also read
+// as a stored toolpath object, whose every operation over its moves must then hold.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "foundation/ge/geMatrix3.h"
+#include "output/mcToolpathOutput.h"
+#include "platform/Archive.h"
+#include "toolpaths/ToolpathClasses.h"
+#include "toolpaths/mcMoveBuffer.h"
+#include "toolpaths/mcMoveBufferEdits.h"
+#include "toolpaths/mcToolpath.h"
+
+namespace {
+
+class Source : public mcToolpathWalkSource {
+public:
+    const uint8_t* moves = nullptr;
+    bool rotary = false;
+    mcToolpathPosData pos;
+    const uint8_t* GetWalkMoves() const override { return moves; }
+    bool IsRotaryWalk() const override { return rotary; }
+    const mcToolpathPosData& GetWalkPosData() const override { return pos; }
+    bool SetOutputInfo(mcToolpathInfo&) const override { return true; }
+};
+
+class CountingOutput : public mcToolpathOutput {
+public:
+    bool arcs = false;
+    size_t count = 0;
+    double sum = 0;
+    bool Supports(int32_t feature) override
+    {
+        return (feature == ofArcs && arcs) || feature == ofRotary || feature == ofRapidPlungeToStartZ;
+    }
+    bool Begin(mcToolpathInfo*, mcToolpath*, utParameterList*) override { return true; }
+    int StartToolpath(mcToolpathInfo*) override { return 0; }
+    bool Move(const mcOutputMove& move, bool, const mcTool*) override
+    {
+        ++count;
+        sum += move.x + move.y + move.z + move.a + move.arcRadius;
+        return true;
+    }
+    bool End() override { return true; }
+};
+
+void Walks(const uint8_t* buffer)
+{
+    for (mcMoveAbilities abilities : {mcMoveAbilities{}, mcMoveAbilities{true, true, true}}) {
+        size_t n = 0;
+        for (const uint8_t* r = buffer; r; r = NextMoveRecord(r, abilities))
+            n += GetRecordStart(r).a != 0.0f;
+        bool isArc = false;
+        int32_t count = 0;
+        for (const uint8_t* r = buffer; r; r = NextMoveRecordStep(r, abilities, isArc, count))
+            n += isArc;
+        (void)n;
+    }
+    Source source;
+    source.moves = buffer;
+    for (bool rotary : {false, true})
+        for (bool arcs : {false, true})
+            for (int mode : {0, 1, 2}) {
+                source.rotary = rotary;
+                CountingOutput out;
+                out.arcs = arcs;
+                mcToolpathInfo info;
+                mcToolpathOutputState cursor(&source, &out, &info);
+                cursor.m_mode = mode;
+                cursor.m_takesDrillBank = arcs;
+                for (int calls = 0; calls < 100000 && cursor.m_status != mcToolpathOutputState::Finished; ++calls)
+                    if (!mcWalkToolpath(source, &out, &cursor))
+                        break;
+            }
+}
+
+// A whole toolpath record: refused with its class's text, or read and then bounded, measured,
+// edited, walked and stored again.
+void StoredToolpath(const uint8_t* data, size_t size)
+{
+    std::unique_ptr<mcToolpath> toolpath;
+    try {
+        MemoryArchiveStream stream(std::vector<uint8_t>(data, data + size));
+        Archive ar(stream, Archive::Load);
+        mcToolpath* read = nullptr;
+        ar >> read;
+        toolpath.reset(read);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!toolpath)
+        return;
+    toolpath->GetBounds();
+    toolpath->GetMoveLengths();
+    toolpath->GetMachiningTime(true);
+    float point[4];
+    toolpath->GetEndPoint(point);
+    toolpath->GetFirstCutPoint(point);
+    toolpath->Get2DExtent();
+    CountingOutput out;
+    toolpath->Output(&out, true, nullptr);
+    toolpath->Scale(25.4);
+    toolpath->LimitDepth(-2.0);
+    toolpath->Transform(geMatrix3::rotation(45, gePoint2(0, 0)));
+    mcToolpathPosData moved = toolpath->GetPosData();
+    moved.SetSafeZGap(moved.GetSafeZGap() + 1.0);
+    toolpath->ApplyPositionData(moved, -0.5);
+    toolpath->JoinRuns();
+    if (toolpath->HasMoves() && !IsValidMoveBuffer(toolpath->GetMoves(), toolpath->GetMovesLength()))
+        __builtin_trap();
+    MemoryArchiveStream again;
+    Archive store(again, Archive::Store);
+    store.WriteObject(toolpath.get());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool registered = (RegisterToolpathClasses(), true);
+    (void)registered;
+    StoredToolpath(data, size);
+    // A private copy: the walks read only inside it, which the sanitizer checks.
+    std::vector<uint8_t> buffer(data, data + size);
+    const int32_t length = static_cast<int32_t>(size);
+    if (!IsValidMoveBuffer(buffer.empty() ? nullptr : buffer.data(), length) || buffer.empty())
+        return 0;
+    Walks(buffer.data());
+    // The edits change coordinates only: the buffer stays walkable.
+    ScaleMoveBuffer(buffer.data(), length, 2.0f);
+    LimitMoveBufferDepth(buffer.data(), length, -1.0f);
+    OffsetMoveBufferDepths(buffer.data(), length, -0.5f, 6.0f);
+    MoveMoveBufferSafeHeight(buffer.data(), length, 6.0f, 8.0f);
+    TransformMoveBuffer(buffer.data(), length, geMatrix3::rotation(30, gePoint2(1, 2)));
+    if (!IsValidMoveBuffer(buffer.data(), length))
+        __builtin_trap();
+    Walks(buffer.data());
+    return 0;
+}
