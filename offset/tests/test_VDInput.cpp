@@ -211,7 +211,7 @@ TEST(VDInput, DuplicatePointIsMergedIntoTheFirst)
     kernel.AddInputSegment(r, kernel.AddInputPoint(3, 5));
     const VDRunResult result = kernel.Compute();
     ASSERT_TRUE(result.complete);
-    const vd::VDState& st = kernel.State();
+    const vd::VDState& st = vd::StateOf(kernel);
     int removed = 0;
     for (int i = 2; i < st.pointCount - 2; ++i)
         removed += st.points[i].removed;
@@ -297,7 +297,7 @@ TEST(VDArcs, CircleOfTwoArcsIsBuiltFromItsPolylines)
     kernel.AddInputArcTo(current, 1, 1, 2, 1, 1);
     kernel.AddInputArc(current, first, 2, 1, 1);
     ASSERT_TRUE(kernel.Compute().complete);
-    const vd::VDState& st = kernel.State();
+    const vd::VDState& st = vd::StateOf(kernel);
     EXPECT_EQ(st.approxArcCount, 2);
     // The edge pointers are rebuilt from the live edges and reach the arcs the pieces stand for.
     EXPECT_GE(st.arcs[0].vdEdge, 0);
@@ -398,7 +398,7 @@ TEST(VDNearest, ClusteredInputSwitchesToTheQuadtree)
     kernel.SetProgressCallback(
         [](void* user, int) {
             Watch* w = static_cast<Watch*>(user);
-            const vd::VDState& st = w->kernel->State();
+            const vd::VDState& st = vd::StateOf(*w->kernel);
             if (!st.gridActive && st.quadRoot >= 0)
                 *w->sawTree = true;
             return 1;
@@ -406,7 +406,7 @@ TEST(VDNearest, ClusteredInputSwitchesToTheQuadtree)
         &watch, 100);
     ASSERT_TRUE(kernel.Compute().complete);
     EXPECT_TRUE(sawTree);
-    const InvariantReport report = CheckInvariants(kernel.State());
+    const InvariantReport report = CheckInvariants(vd::StateOf(kernel));
     EXPECT_EQ(report.siteMismatches + report.emptyViolations, 0) << report.first;
 }
 
@@ -613,10 +613,10 @@ TEST(VDNearest, GridIndexRunGivesTheGridsDiagram)
             VDKernel kernel;
             kernel.ResetInput();
             AddGridPoints(lattice, [&](double x, double y) { kernel.AddInputPoint(x, y); });
-            kernel.State().gridIndexOff = off == 1;
+            vd::StateOf(kernel).gridIndexOff = off == 1;
             const VDRunResult result = kernel.Compute();
             ASSERT_TRUE(result.complete) << lattice;
-            hashes[off] = DiagramHash(kernel.State());
+            hashes[off] = DiagramHash(vd::StateOf(kernel));
         }
         EXPECT_EQ(hashes[0], hashes[1]) << lattice;
     }
@@ -633,14 +633,14 @@ TEST(VDNearest, IndexRunGivesTheQuadtreesDiagram)
             VDKernel kernel;
             kernel.ResetInput();
             AddClusters(c, [&](double x, double y) { kernel.AddInputPoint(x, y); });
-            kernel.State().kdForceTree = mode == 2;
-            kernel.State().kdForceTieTree = mode == 1;
+            vd::StateOf(kernel).kdForceTree = mode == 2;
+            vd::StateOf(kernel).kdForceTieTree = mode == 1;
             const VDRunResult result = kernel.Compute();
             ASSERT_TRUE(result.complete) << c.name;
             if (c.repeatShift > 0) {
                 EXPECT_GT(result.restarts, 0) << c.name; // the twins are merged by a restart
             }
-            hashes[mode] = DiagramHash(kernel.State());
+            hashes[mode] = DiagramHash(vd::StateOf(kernel));
         }
         EXPECT_EQ(hashes[0], hashes[2]) << c.name;
         EXPECT_EQ(hashes[1], hashes[2]) << c.name;

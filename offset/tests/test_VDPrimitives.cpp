@@ -258,7 +258,7 @@ TEST(VDEdgeQueries, BothSidesCollectsEveryRegion)
     kernel.ResetInput();
     vdtest::AddPolygon(kernel, {{0, 0}, {4, 0}, {4, 3}, {0, 3}});
     ASSERT_TRUE(kernel.Compute().complete);
-    vd::VDState& st = kernel.State();
+    vd::VDState& st = vd::StateOf(kernel);
     st.InitializeEdgeData(false, 1, false);
     const int inside = st.edgeListCount;
     st.InitializeEdgeData(false, 0, false);

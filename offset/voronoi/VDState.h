@@ -1,9 +1,10 @@
 #pragma once
 // The Voronoi kernel's working state: the input tables, the diagram of nodes and edges with their
 // neighbour links, the per-edge query data, the frame, the run flags and the work lists of every
-// construction step, with the operations over them. Internal to the kernel and to the offset code
-// of this subsystem; everything else goes through VDKernel.h. One computation at a time runs on one
-// state; a fatal failure throws VDFatalError, which the kernel's entry points catch.
+// construction step, with the operations over them. One computation at a time runs on one state; a
+// fatal failure throws VDFatalError, which the kernel's entry points catch.
+// Private to offset/voronoi/ and offset/tests/: the construction's working lists change with every
+// speed change; readers take VDKernel.h and VDDiagram.h.
 //
 // Coordinates are in a normalised frame: value = (world - shift) * scale. The numeric zeros are
 // fixed: 1e-11 for distances, 1e-22 for squared distances.
@@ -18,116 +19,14 @@
 #include <vector>
 
 #include "offset/voronoi/VDKernel.h"
+#include "offset/voronoi/VDTables.h"
 #include "platform/System.h"
 
 namespace vd {
 
-// Memory of the large tables, kept between computations (see VDState.cpp).
-void* TakeTableMemory(size_t bytes);
-void KeepTableMemory(void* memory, size_t bytes);
-// Bytes held for the next computation.
-size_t CachedTableBytes();
-
-// The large tables are read in random order (the sites go in in random order): their memory comes
-// on huge pages where the system has them, which saves most address-translation misses.
-template <class T> struct TableAllocator {
-    using value_type = T;
-    TableAllocator() = default;
-    template <class U> TableAllocator(const TableAllocator<U>&) {}
-    T* allocate(size_t n)
-    {
-        if (n > SIZE_MAX / sizeof(T))
-            throw std::bad_alloc();
-        void* memory = TakeTableMemory(n * sizeof(T));
-        if (!memory)
-            throw std::bad_alloc();
-        return static_cast<T*>(memory);
-    }
-    void deallocate(T* memory, size_t n) { KeepTableMemory(memory, n * sizeof(T)); }
-    // Records without initialisers (nodes, edges, tree nodes) are written in full when taken into
-    // use: a table grown ahead stays untouched, which saves its page faults and writes.
-    template <class U> void construct(U* place)
-    {
-        if constexpr (std::is_trivially_default_constructible_v<U>)
-            ::new (static_cast<void*>(place)) U;
-        else
-            ::new (static_cast<void*>(place)) U();
-    }
-    template <class U, class... Args> void construct(U* place, Args&&... args)
-    {
-        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-    }
-    template <class U> bool operator==(const TableAllocator<U>&) const { return true; }
-};
-
-template <class T> using Table = std::vector<T, TableAllocator<T>>;
-
-enum SiteKind : int { SiteSeg = 0, SiteArc = 1, SitePnt = 2, SiteNone = 8 };
-
 inline constexpr double kZero = 1e-11;
 inline constexpr double kZeroSq = 1e-22;
 inline constexpr double kTouch = 1e-6;
-
-struct VDInputPoint {
-    double x = 0, y = 0;
-    int vdEdge = -1;
-    int vdNode = -1;
-    uint8_t mark = 0;
-    uint8_t hasNode = 0;
-    uint8_t removed = 0;
-    int arcIndex = -1;
-    int attr1 = 0, attr2 = -1, attr3 = -1;
-};
-
-struct VDInputSegment {
-    int start = -1, end = -1;
-    uint8_t mark = 0;
-    double a = 0, b = 0, c = 0;
-    double length = 0;
-    int vdEdge = -1;
-    int attr1 = 0, attr2 = -1, attr3 = -1;
-    int arcIndex = -1;
-};
-
-struct VDInputArc {
-    int start = -1, end = -1;
-    double cx = 0, cy = 0;
-    double startDirX = 0, startDirY = 0;
-    double endDirX = 0, endDirY = 0;
-    double chordA = 0, chordB = 0, chordC = 0;
-    double radius = 0;
-    uint8_t ccw = 1;
-    int vdEdge = -1;
-    int attr1 = 0, attr2 = -1, attr3 = -1;
-};
-
-// 32 bytes, so that a record never straddles two cache lines: the point stage reads nodes in
-// random order and waits on these loads. The rarely read site point sits in nodeSites.
-// Without initialisers: NewNode writes every field.
-struct VDNode {
-    double x, y;
-    double clearance;
-    int edge;
-    uint8_t status;
-    uint8_t degree2;
-};
-static_assert(sizeof(VDNode) == 32 && std::is_trivially_default_constructible_v<VDNode>);
-
-// 32 bytes, without initialisers (NewEdge writes every field): the point stage walks edges in
-// random order. The site kinds and the deleted flag, which it hardly reads, sit in edgeKinds.
-struct VDEdge {
-    int node1, node2;
-    int site1, site2;
-    int ccw1, cw1;
-    int ccw2, cw2;
-};
-static_assert(sizeof(VDEdge) == 32 && std::is_trivially_default_constructible_v<VDEdge>);
-
-struct VDEdgeKinds {
-    int8_t kind1, kind2;
-    uint8_t deleted;
-};
-static_assert(std::is_trivially_default_constructible_v<VDEdgeKinds>);
 
 struct VDEdgeData {
     uint8_t dirty = 1;
@@ -232,8 +131,8 @@ struct VDReadAhead {
     static constexpr int kWalks = 6;
     VDAheadWalk walk[kWalks]; // one for each of the next sites, started kWalks sites ahead
     static_assert(kSites > kWalks + 3, "a site is drawn four slots before its walk starts");
-    int newer = 0;            // the walk started last
-    int turn = 0;             // the walk the next step advances
+    int newer = 0; // the walk started last
+    int turn = 0;  // the walk the next step advances
     // A walk the index named no point for starts from the grid's own answer for its site, which
     // the insertion takes up later with the points entered since (foundAt counts the entries then).
     VDIndexAnswer found[kSites];
@@ -273,30 +172,17 @@ struct VDComputeOptions {
     std::string diagramFile;
 };
 
-class VDState {
+class VDState : public VDTables {
 public:
     VDState();
 
     // ---- frame
-    double scale = 1.0, shiftX = 0, shiftY = 0;
     uint8_t scaled = 0;
 
     // ---- input tables
-    Table<VDInputPoint> points;
-    int pointCount = 0;
-    Table<VDInputSegment> segments;
-    int segmentCount = 0;
-    std::vector<VDInputArc> arcs;
-    int arcCount = 0;
     uint8_t firstPointAdded = 0;
 
     // ---- diagram
-    Table<VDNode> nodes;
-    Table<int> nodeSites; // the point site a node stands on, or -1; as long as nodes
-    int nodeCount = 0;
-    Table<VDEdge> edges;
-    Table<VDEdgeKinds> edgeKinds; // as long as edges
-    int edgeCount = 0;
     Table<int> freeNodes, freeEdges;
     std::vector<VDSplit> pendingSplits;
     uint8_t clearanceSquared = 1;
@@ -307,8 +193,6 @@ public:
     // ---- per-edge query data
     Table<VDEdgeData> edgeData;
     std::vector<uint8_t> edgeFlags; // three bytes per edge: reached, degenerate, spare
-    std::vector<int> edgeList;
-    int edgeListCount = 0;
     std::vector<std::pair<int, int>> walkStack;
     uint8_t edgeDataStale = 1;
     int edgeDataInitialCount = -1;
@@ -351,7 +235,6 @@ public:
     VDReadAhead ahead;
 
     // ---- arc replacement
-    int approxArcCount = 0;
     int savedSegmentCount = 0, savedPointCount = 0;
 
     // ---- statistics (milliseconds) and repair counts
@@ -446,14 +329,6 @@ public:
     uint8_t offsetFresh = 1;
 
     // ======================================================================== 3.101 state
-    bool IsValidPoint(int i) const { return i >= 0 && i < pointCount && (int)points.size() >= pointCount; }
-    bool IsValidSegment(int i) const { return i >= 0 && i < segmentCount && (int)segments.size() >= segmentCount; }
-    bool IsValidArc(int i) const
-    {
-        return i >= 0 && ((i < arcCount && (int)arcs.size() >= arcCount) || i < approxArcCount);
-    }
-    bool IsValidNode(int i) const { return i >= 0 && i < nodeCount && (int)nodes.size() >= nodeCount; }
-    bool IsValidEdge(int i) const { return i >= 0 && i < edgeCount && (int)edges.size() >= edgeCount; }
     bool IsValidOffsetCurve(int i) const { return i >= 0 && i < offsetCurveCount; }
     bool IsValidOffsetElement(int i) const { return i >= 0 && i < offsetItemCount; }
     void SaveApproxCounts();
@@ -714,6 +589,14 @@ public:
     int AppendOffsetCurve(double distance);
     void AppendOffsetItem(int site, int kind, double x, double y, int edge);
 };
+
+// The state behind a kernel, for the kernel's own code and its tests.
+struct VDKernelAccess {
+    static VDState& State(VDKernel& kernel) { return *kernel.m_state; }
+    static const VDState& State(const VDKernel& kernel) { return *kernel.m_state; }
+};
+inline VDState& StateOf(VDKernel& kernel) { return VDKernelAccess::State(kernel); }
+inline const VDState& StateOf(const VDKernel& kernel) { return VDKernelAccess::State(kernel); }
 
 } // namespace vd
 
