@@ -84,6 +84,7 @@ TEST(VDDriver, InitialDiagramAndEdgeTable)
         for (int p : triples[k])
             EXPECT_NEAR(Dist2Of(st, p, centre.x, centre.y), centre.clearance, 1e-12 * centre.clearance) << k;
     }
+    ExpectSoundDiagram(kernel);
 }
 
 TEST(VDDriver, FrameScaleShiftsAndCorners)
@@ -116,6 +117,7 @@ TEST(VDDriver, FrameScaleShiftsAndCorners)
         EXPECT_DOUBLE_EQ(st.points[n - 2].x, st.xMax + g);
         EXPECT_DOUBLE_EQ(st.points[n - 1].y, st.yMax + g);
         EXPECT_DOUBLE_EQ(st.maxOffset, 0.49 * std::sqrt(2 * g * g));
+        ExpectSoundDiagram(kernel, std::to_string(c.side));
     }
 }
 
@@ -146,8 +148,7 @@ TEST(VDDriver, CrossingSegmentsAreSplitAndTheRunRestarts)
         const vd::VDInputPoint& b = st.points[st.segments[s].end];
         EXPECT_LT(std::min(std::hypot(a.x - cx, a.y - cy), std::hypot(b.x - cx, b.y - cy)), 1e-12);
     }
-    const InvariantReport report = CheckInvariants(st);
-    EXPECT_EQ(report.siteMismatches + report.emptyViolations, 0) << report.first;
+    ExpectSoundDiagram(kernel);
 }
 
 TEST(VDDriver, RestartLimitEndsInTheFatalExit)
@@ -208,6 +209,7 @@ TEST(VDDriver, CancelEndsTheRunAndTheNextRunStartsClean)
     EXPECT_TRUE(again.complete);
     EXPECT_EQ(again.restarts, 0);
     EXPECT_EQ(DiagramHash(vd::StateOf(kernel)), DiagramHash(vd::StateOf(reference)));
+    ExpectSoundDiagram(kernel);
 }
 
 // The point stage draws its sites ahead of the insertions; an attempt that ends early must leave the
@@ -253,6 +255,7 @@ TEST(VDDriver, SameInputGivesTheSameDiagram)
     EXPECT_EQ(first, DiagramHash(vd::StateOf(b)));
     ASSERT_TRUE(build(a)); // the same kernel again, after a finished run
     EXPECT_EQ(first, DiagramHash(vd::StateOf(a)));
+    ExpectSoundDiagram(a);
 }
 
 TEST(VDDriver, NoSitesIsAWarningNotAFailure)

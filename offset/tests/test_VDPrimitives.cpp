@@ -274,6 +274,7 @@ TEST(VDEdgeQueries, BothSidesCollectsEveryRegion)
     ASSERT_GE(best, 0);
     const double far = std::max(st.nodes[st.edges[best].node1].clearance, st.nodes[st.edges[best].node2].clearance);
     EXPECT_NEAR(far / st.scale, 1.5, 1e-12);
+    vdtest::ExpectSoundDiagram(st);
 }
 
 TEST(VDState, DeletingAnEdgeChain)
