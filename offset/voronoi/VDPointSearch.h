@@ -118,6 +118,8 @@ struct VDPointSearchOptions {
     bool gridIndexOff = false; // the grid that stays searches alone
 };
 
+// Reads the state's points, nodes, edges and site order, and draws from its generator when it
+// reads ahead; writes only its own tables (and the state's peak memory figure).
 class VDPointSearch {
 public:
     explicit VDPointSearch(VDState& state) : st(state) {}
@@ -168,6 +170,8 @@ public:
     int entries = 0;
     int recentEntries[kRecentEntries] = {};
     VDPointSearchOptions options;
+
+    // ---- the heap of the quadtree's best-first searches
     std::vector<VDHeapEntry> heap;
     int heapSize = 0;
     bool heapPopPending = false;
