@@ -118,13 +118,13 @@ TEST(VoronoiDiagram, FeedsClosedContoursWithoutRepeatingTheirFirstPoint)
     ASSERT_EQ(circle->FirstContour()->GetSpanCount(), 4);
     kdVoronoiDiagram arcs(circle.get(), false, true, true, false, 1, false, nullptr);
     ASSERT_FALSE(arcs.HasFailed());
-    EXPECT_EQ(vd::StateOf(VoronoiKernel()).approxArcCount, 4);
-    EXPECT_EQ(vd::StateOf(VoronoiKernel()).arcs[3].end, vd::StateOf(VoronoiKernel()).arcs[0].start);
+    EXPECT_EQ(st.approxArcCount, 4); // st is the process kernel's state, now this diagram's
+    EXPECT_EQ(st.arcs[3].end, st.arcs[0].start);
     EXPECT_NEAR(arcs.GetMaxClearance(), 5, 1e-5);
 
     kdVoronoiDiagram polygon(circle.get(), false, true, false, false, 1, false, nullptr);
     ASSERT_FALSE(polygon.HasFailed());
-    EXPECT_EQ(vd::StateOf(VoronoiKernel()).approxArcCount, 0);
+    EXPECT_EQ(st.approxArcCount, 0);
     // Arcs polygonised at 0.01 mm: the inscribed clearance falls short of the radius by less.
     EXPECT_NEAR(polygon.GetMaxClearance(), 5, 0.01);
     EXPECT_LT(polygon.GetMaxClearance(), 5);
