@@ -80,7 +80,8 @@ public:
     // Adds a point and a segment from `current` to it; `current` becomes the new point.
     void AddInputSegmentTo(int& current, double x, double y, int attr1 = 0, int attr2 = -1, int attr3 = -1);
     int AddSegmentWithPoints(double x1, double y1, double x2, double y2, int attr1 = 0, int attr2 = -1, int attr3 = -1);
-    // Gives an input point new attributes (before Compute; false for an index out of range).
+    // Gives an input point new attributes, as the diagram's readers see them (after Compute the
+    // index is the point's index in the computed diagram); false for an index out of range.
     bool SetPointAttributes(int point, int attr1, int attr2, int attr3);
     // An arc from start to end about (cx, cy); direction 1 anticlockwise, otherwise clockwise.
     int AddInputArc(int start, int end, double cx, double cy, int direction);
