@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "offset/voronoi/VDDiagram.h"
 #include "offset/voronoi/VDKernel.h"
-#include "offset/voronoi/VDState.h"
 
 namespace {
 
@@ -197,7 +197,7 @@ void BM_CirclesAsArcs_Ours(benchmark::State& state)
             state.SkipWithError("diagram not complete");
         state.PauseTiming();
         Counters(state, 2 * circles, &kernel);
-        state.counters["segments"] = (double)kernel.State().segmentCount;
+        state.counters["segments"] = (double)kernel.Diagram().SegmentCount();
         state.ResumeTiming();
     }
 }

@@ -5,7 +5,6 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "foundation/ge/utPlaneGeometry.h"
-#include "geometry/SpanSupport.h"
 #include "geometry/kdLineSpan.h"
 #include "geometry/kdSpan.h"
 
@@ -238,7 +237,7 @@ bool ExtendContourToPoint(kdContour* contour, bool atStart, const gePoint2& poin
         const gePoint3 from(point.x, point.y, start.z);
         if (contour->IsEmpty())
             return contour->MoveTo(from) && contour->LineTo(target);
-        std::unique_ptr<kdLineSpan> line(span_support::NewSpan<kdLineSpan>(from, target, kdSpan::TypeLine));
+        std::unique_ptr<kdLineSpan> line(kdNewSpan<kdLineSpan>(from, target, kdSpan::TypeLine));
         return line && contour->InsertSpanBefore(contour->HeadPosition(), std::move(line));
     }
     const gePoint3 end = contour->EndPoint();

@@ -10,10 +10,10 @@
 #include "components/KorvaneModelManager.h"
 #include "components/cmGridLoops.h"
 #include "components/cmMeshModel.h"
+#include "foundation/ge/gePlanar.h"
 #include "foundation/imaging/utMonoBitmap.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
-#include "geometry/SpanSupport.h"
 #include "geometry/kdContour.h"
 
 using cmGridLoops::ForEachRow;
@@ -60,7 +60,7 @@ public:
         int index = -1;
         for (int i : m_candidates[size_t(bucket)]) {
             double at = 0;
-            const double d = span_support::ClosestOnChord(m_starts[size_t(i)], m_ends[size_t(i)], p, &at, nullptr);
+            const double d = ge_planar::ClosestOnChord(m_starts[size_t(i)], m_ends[size_t(i)], p, &at, nullptr);
             if (d < best) {
                 best = d;
                 index = i;
@@ -145,8 +145,8 @@ private:
                 VisitAround(
                     c, r,
                     [&](int i, const geBox2&) {
-                        best = std::min(best, span_support::ClosestOnChord(m_starts[size_t(i)], m_ends[size_t(i)],
-                                                                           centre, nullptr, nullptr));
+                        best = std::min(best, ge_planar::ClosestOnChord(m_starts[size_t(i)], m_ends[size_t(i)], centre,
+                                                                        nullptr, nullptr));
                     },
                     [&](double gap2) { return gap2 <= best; });
                 const double reach = (std::sqrt(best) + m_size * 0.7072) * (1 + 1e-9);
@@ -254,11 +254,11 @@ bool KorvaneModelManager::RasteriseContourToMask(utMonoBitmap* mask, const cmMes
 
     std::vector<gePoint2> starts, ends;
     for (const kdSpan* span : polyline->GetSpanList()) {
-        starts.push_back(span_support::XY(span->GetStart()));
-        ends.push_back(span_support::XY(span->GetEnd()));
+        starts.push_back(ge_planar::XY(span->GetStart()));
+        ends.push_back(ge_planar::XY(span->GetEnd()));
     }
     const int last = static_cast<int>(starts.size()) - 1;
-    auto direction = [&](int i) { return span_support::TangentOf(ends[size_t(i)] - starts[size_t(i)], true); };
+    auto direction = [&](int i) { return ge_planar::TangentOf(ends[size_t(i)] - starts[size_t(i)], true); };
 
     geBox2 area;
     relief->GetBounds(area);

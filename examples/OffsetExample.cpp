@@ -17,7 +17,7 @@
 #include "offset/kdVBitPassPlanner.h"
 #include "offset/kdVoronoiDiagram.h"
 #include "offset/mcToolQueries.h"
-#include "offset/voronoi/VDState.h"
+#include "offset/voronoi/VDDiagram.h"
 
 namespace {
 
@@ -95,14 +95,14 @@ struct MedialAxisDrawer : kdVisitor {
     {
         if (walkedBefore || diagram.IsPrunedEdge(edge))
             return true;
-        const vd::VDState& st = diagram.State();
-        const vd::VDNode& n1 = st.nodes[st.edges[edge].node1];
-        const vd::VDNode& n2 = st.nodes[st.edges[edge].node2];
-        const double c = (n1.clearance + n2.clearance) / 2 / st.scale;
+        const vd::VDDiagram& d = diagram.Diagram();
+        const int n1 = d.Node1(edge), n2 = d.Node2(edge);
+        const double c = (d.Clearance(n1) + d.Clearance(n2)) / 2 / d.Scale();
         const int shade = static_cast<int>(200 * (1 - std::min(1.0, c / maxClearance)));
         char colour[16];
         std::snprintf(colour, sizeof colour, "#%02x%02xff", shade, shade);
-        svg->AddPolyline({diagram.ToWorld(n1.x, n1.y), diagram.ToWorld(n2.x, n2.y)}, {colour, 1.5, "none", ""});
+        svg->AddPolyline({diagram.ToWorld(d.NodeX(n1), d.NodeY(n1)), diagram.ToWorld(d.NodeX(n2), d.NodeY(n2))},
+                         {colour, 1.5, "none", ""});
         return true;
     }
 };

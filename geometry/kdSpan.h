@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "foundation/ge/gePoint.h"
@@ -155,3 +157,14 @@ private:
     gePoint3 m_start;
     gePoint3 m_end;
 };
+
+// A new span, or none when memory runs out (the span classes allocate from their pool, which
+// has no nothrow form).
+template <class Span, class... Args> Span* kdNewSpan(Args&&... args) noexcept
+{
+    try {
+        return new Span(std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}

@@ -7,7 +7,7 @@
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdContourRejoiner.h"
 #include "offset/kdOffsetCreator.h"
-#include "offset/voronoi/VDState.h"
+#include "offset/voronoi/VDDiagram.h"
 
 namespace {
 
@@ -26,10 +26,10 @@ gePoint2 Towards(const gePoint2& origin, const gePoint2& target, double d)
 
 bool kdOffsetCreator::IsMedialAxisEdge(int edge, const kdVoronoiDiagram& diagram) const
 {
-    const vd::VDState& st = diagram.State();
-    const int k1 = st.edgeKinds[edge].kind1, k2 = st.edgeKinds[edge].kind2;
+    const vd::VDDiagram& d = diagram.Diagram();
+    const int k1 = d.Kind1(edge), k2 = d.Kind2(edge);
     const bool segmentAndPoint = (k1 == vd::SiteSeg && k2 == vd::SitePnt) || (k1 == vd::SitePnt && k2 == vd::SiteSeg);
-    const bool touches = st.nodes[st.edges[edge].node1].clearance == 0 || st.nodes[st.edges[edge].node2].clearance == 0;
+    const bool touches = d.Clearance(d.Node1(edge)) == 0 || d.Clearance(d.Node2(edge)) == 0;
     return !(segmentAndPoint && touches);
 }
 
@@ -68,9 +68,9 @@ bool kdOffsetCreator::MedialAxisEdge(int edge, int direction, kdVoronoiDiagram& 
 {
     if (!m_rejoiner)
         return false;
-    const vd::VDState& st = diagram.State();
-    const double c1 = st.nodes[st.edges[edge].node1].clearance;
-    const double c2 = st.nodes[st.edges[edge].node2].clearance;
+    const vd::VDDiagram& dg = diagram.Diagram();
+    const double c1 = dg.Clearance(dg.Node1(edge));
+    const double c2 = dg.Clearance(dg.Node2(edge));
     if (!IsMedialAxisEdge(edge, diagram) || std::max(c1, c2) < m_minClearance || std::min(c1, c2) > m_maxClearance)
         return true;
     const double lo = std::max(std::min(c1, c2), m_minClearance);
@@ -83,12 +83,12 @@ bool kdOffsetCreator::MedialAxisEdge(int edge, int direction, kdVoronoiDiagram& 
         return false;
     const gePoint2& q = direction == 0 ? p1 : p2;
     const gePoint2& s = direction == 0 ? p2 : p1;
-    const int site = direction == 0 ? st.edges[edge].site2 : st.edges[edge].site1;
-    const int kind = direction == 0 ? st.edgeKinds[edge].kind2 : st.edgeKinds[edge].kind1;
+    const int site = direction == 0 ? dg.Site2(edge) : dg.Site1(edge);
+    const int kind = direction == 0 ? dg.Kind2(edge) : dg.Kind1(edge);
     const double d = m_distance;
     gePoint2 w;
-    if (kind == vd::SitePnt && st.IsValidPoint(site)) {
-        const gePoint2 P(st.points[site].x, st.points[site].y);
+    if (kind == vd::SitePnt && dg.IsValidPoint(site)) {
+        const gePoint2 P(dg.PointAt(site).x, dg.PointAt(site).y);
         const gePoint2 v = Towards(P, q, d);
         w = Towards(P, s, d);
         if (v.isUnset() || w.isUnset() || !ConnectTo(v, q, diagram))
@@ -102,9 +102,9 @@ bool kdOffsetCreator::MedialAxisEdge(int edge, int direction, kdVoronoiDiagram& 
             if (!ok)
                 return false;
         }
-    } else if (kind == vd::SiteSeg && st.IsValidSegment(site)) {
-        const vd::VDInputPoint& S = st.points[st.segments[site].start];
-        const vd::VDInputPoint& T = st.points[st.segments[site].end];
+    } else if (kind == vd::SiteSeg && dg.IsValidSegment(site)) {
+        const vd::VDPlanePoint S = dg.PointAt(dg.SegmentStart(site));
+        const vd::VDPlanePoint T = dg.PointAt(dg.SegmentEnd(site));
         const gePoint2 a(S.x, S.y), b(T.x, T.y);
         const gePoint2 u = a + (b - a) * gePoint2::segmentParam(q, a, b);
         const gePoint2 u2 = a + (b - a) * gePoint2::segmentParam(s, a, b);

@@ -9,7 +9,8 @@
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdContourRejoiner.h"
 #include "geometry/kdProgress.h"
-#include "offset/voronoi/VDState.h"
+#include "offset/voronoi/VDDiagram.h"
+#include "offset/voronoi/VDKernel.h"
 
 namespace {
 
@@ -62,13 +63,11 @@ bool kdOffsetCreator::Submit()
     std::unique_ptr<kdContour> contour = std::move(m_contour);
     if (contour->IsEmpty())
         return true;
-    vd::VDState& st = VoronoiKernel().State();
+    const vd::VDDiagram& d = VoronoiKernel().Diagram();
     // The progress hook counts finished contours; a cancel stops the walk as it stops the kernel.
-    if (!GetProgressHook().CountPiece()) {
-        st.restartRequested = 1;
-        st.restartCount = 9999;
-    }
-    if (st.restartRequested)
+    if (!GetProgressHook().CountPiece())
+        d.RequestCancel();
+    if (d.CancelRequested())
         return false;
     if (contour->GetSpanCount() == 1) {
         const int type = contour->FirstSpan()->GetType();
@@ -152,12 +151,12 @@ bool kdOffsetCreator::BeginPath(kdVoronoiDiagram&)
 
 bool kdOffsetCreator::Edge(int edge, int direction, bool, kdVoronoiDiagram& diagram)
 {
-    const vd::VDState& st = diagram.State();
-    for (int n : {st.edges[edge].node1, st.edges[edge].node2}) {
-        const vd::VDNode& node = st.nodes[n];
-        if (node.clearance > m_pathMaxClearance) {
-            m_pathMaxClearance = node.clearance;
-            m_deepestPoint = diagram.ToWorld(node.x, node.y, node.clearance);
+    const vd::VDDiagram& d = diagram.Diagram();
+    for (int n : {d.Node1(edge), d.Node2(edge)}) {
+        const double clearance = d.Clearance(n);
+        if (clearance > m_pathMaxClearance) {
+            m_pathMaxClearance = clearance;
+            m_deepestPoint = diagram.ToWorld(d.NodeX(n), d.NodeY(n), clearance);
         }
     }
     return m_mode == 2 ? MedialAxisEdge(edge, direction, diagram) : OffsetEdge(edge, direction, diagram);
@@ -190,21 +189,21 @@ bool kdOffsetCreator::EndWalk(kdVoronoiDiagram&) { return m_mode == 1 || m_mode 
 
 gePoint2 kdOffsetCreator::PointAt(int edge, double clearance, int end, const kdVoronoiDiagram& diagram) const
 {
-    vd::VDState& st = diagram.State();
-    const vd::VDNode& n1 = st.nodes[st.edges[edge].node1];
-    const vd::VDNode& n2 = st.nodes[st.edges[edge].node2];
+    const vd::VDDiagram& d = diagram.Diagram();
+    const int n1 = d.Node1(edge), n2 = d.Node2(edge);
     switch (diagram.GetEdgeCurveKind(edge)) {
     case kdVoronoiDiagram::CurveStraight: {
-        if (n1.clearance == n2.clearance)
-            return end == 0 ? gePoint2(n1.x, n1.y) : gePoint2(n2.x, n2.y);
-        const double t = std::clamp((clearance - n1.clearance) / (n2.clearance - n1.clearance), 0.0, 1.0);
-        return {n1.x + t * (n2.x - n1.x), n1.y + t * (n2.y - n1.y)};
+        const double c1 = d.Clearance(n1), c2 = d.Clearance(n2);
+        const vd::VDPlanePoint p1 = d.NodePoint(n1), p2 = d.NodePoint(n2);
+        if (c1 == c2)
+            return end == 0 ? gePoint2(p1.x, p1.y) : gePoint2(p2.x, p2.y);
+        const double t = std::clamp((clearance - c1) / (c2 - c1), 0.0, 1.0);
+        return {p1.x + t * (p2.x - p1.x), p1.y + t * (p2.y - p1.y)};
     }
     case kdVoronoiDiagram::CurveParabola:
     case kdVoronoiDiagram::CurvePointPoint: {
-        double x, y;
-        st.EvalEdgeAt(edge, clearance, x, y);
-        return {x, y};
+        const vd::VDPlanePoint p = d.EvalEdgeAt(edge, clearance);
+        return {p.x, p.y};
     }
     default: return gePoint2();
     }
@@ -213,26 +212,24 @@ gePoint2 kdOffsetCreator::PointAt(int edge, double clearance, int end, const kdV
 bool kdOffsetCreator::PointAtDistance(int edge, int direction, double r, int& site, int& kind, gePoint2& point,
                                       kdVoronoiDiagram& diagram) const
 {
-    vd::VDState& st = diagram.State();
-    if (st.EdgeBisectorType(edge) == 3)
+    const vd::VDDiagram& d = diagram.Diagram();
+    if (d.BisectorType(edge) == vd::BisectorUnsupported)
         return false;
-    double x, y;
-    st.EvalEdgeAt(edge, r, x, y);
-    point = gePoint2(x, y);
-    const vd::VDEdge& e = st.edges[edge];
-    site = direction == 0 ? e.site2 : e.site1;
-    const int siteKind = direction == 0 ? st.edgeKinds[edge].kind2 : st.edgeKinds[edge].kind1;
+    const vd::VDPlanePoint at = d.EvalEdgeAt(edge, r);
+    point = gePoint2(at.x, at.y);
+    site = direction == 0 ? d.Site2(edge) : d.Site1(edge);
+    const int siteKind = direction == 0 ? d.Kind2(edge) : d.Kind1(edge);
     int arc = -1;
-    if (siteKind == vd::SitePnt && st.IsValidPoint(site))
-        arc = st.points[site].arcIndex;
-    else if (siteKind == vd::SiteSeg && st.IsValidSegment(site))
-        arc = st.segments[site].arcIndex;
+    if (siteKind == vd::SitePnt && d.IsValidPoint(site))
+        arc = d.PointArc(site);
+    else if (siteKind == vd::SiteSeg && d.IsValidSegment(site))
+        arc = d.SegmentArc(site);
     else
         return false;
-    if (arc >= 0 && st.IsValidArc(arc)) {
-        const vd::VDInputArc& a = st.arcs[arc];
+    if (arc >= 0 && d.IsValidArc(arc)) {
+        const vd::VDPlanePoint centre = d.ArcCentre(arc);
         site = arc;
-        kind = std::hypot(x - a.cx, y - a.cy) < a.radius ? PieceInsideArc : PieceOutsideArc;
+        kind = std::hypot(at.x - centre.x, at.y - centre.y) < d.ArcRadius(arc) ? PieceInsideArc : PieceOutsideArc;
     } else {
         kind = siteKind == vd::SitePnt ? PiecePoint : PieceSegment;
     }
@@ -244,7 +241,7 @@ bool kdOffsetCreator::PointAtDistance(int edge, int direction, double r, int& si
 bool kdOffsetCreator::AddPiece(int site, int kind, const gePoint2& start, const gePoint2& end, double z, bool useZ,
                                kdVoronoiDiagram& diagram)
 {
-    const vd::VDState& st = diagram.State();
+    const vd::VDDiagram& d = diagram.Diagram();
     const double zKernel = useZ ? -z : 0;
     const gePoint3 worldStart = diagram.ToWorld(start.x, start.y, zKernel);
     const gePoint3 worldEnd = diagram.ToWorld(end.x, end.y, zKernel);
@@ -255,9 +252,9 @@ bool kdOffsetCreator::AddPiece(int site, int kind, const gePoint2& start, const 
     switch (kind) {
     case PieceSegment: return m_contour->AddLine(worldStart, worldEnd);
     case PiecePoint: {
-        if (Distance(start, end) < 1e-6 || !st.IsValidPoint(site))
-            return st.IsValidPoint(site);
-        const gePoint2 centre(st.points[site].x, st.points[site].y);
+        if (Distance(start, end) < 1e-6 || !d.IsValidPoint(site))
+            return d.IsValidPoint(site);
+        const gePoint2 centre(d.PointAt(site).x, d.PointAt(site).y);
         const double bulge = ArcToBulge(start, end, centre, Distance(start, centre), -1);
         if (bulge > 1.00000001)
             return false;
@@ -265,14 +262,14 @@ bool kdOffsetCreator::AddPiece(int site, int kind, const gePoint2& start, const 
     }
     case PieceInsideArc:
     case PieceOutsideArc: {
-        if (!st.IsValidArc(site))
+        if (!d.IsValidArc(site))
             return false;
         if (Distance(start, end) < 1e-6)
             return true;
         int direction = kind == PieceInsideArc ? 1 : -1;
         if (kind == PieceOutsideArc && m_distance == 0)
             direction = 1;
-        const gePoint2 centre(st.arcs[site].cx, st.arcs[site].cy);
+        const gePoint2 centre(d.ArcCentre(site).x, d.ArcCentre(site).y);
         return m_contour->AddArc(worldStart, worldEnd,
                                  ArcToBulge(start, end, centre, Distance(start, centre), direction));
     }
@@ -302,32 +299,32 @@ bool kdOffsetCreator::EmitPortion(int edge, double clearance1, double clearance2
 bool kdOffsetCreator::EmitOwnCurve(int edge, double from, double to, int direction, bool useZ,
                                    kdVoronoiDiagram& diagram)
 {
-    vd::VDState& st = diagram.State();
+    const vd::VDDiagram& d = diagram.Diagram();
     const kdVoronoiDiagram::CurveKind kind = diagram.GetEdgeCurveKind(edge);
     if (kind == kdVoronoiDiagram::CurveOther)
         return false;
-    const vd::VDEdge& e = st.edges[edge];
     bool straight = kind == kdVoronoiDiagram::CurveStraight;
     int point = -1, segment = -1;
     if (kind == kdVoronoiDiagram::CurveParabola) {
-        const bool firstIsSegment = st.edgeKinds[edge].kind1 == vd::SiteSeg;
-        segment = firstIsSegment ? e.site1 : e.site2;
-        point = firstIsSegment ? e.site2 : e.site1;
+        const bool firstIsSegment = d.Kind1(edge) == vd::SiteSeg;
+        segment = firstIsSegment ? d.Site1(edge) : d.Site2(edge);
+        point = firstIsSegment ? d.Site2(edge) : d.Site1(edge);
         // The bisector of a segment and its own end is the perpendicular at that end.
-        straight = st.IsSegEnd(segment, point);
+        straight = d.IsSegmentEnd(segment, point);
     }
     if (straight) {
         const gePoint2 a = PointAt(edge, from, direction, diagram);
         const gePoint2 b = PointAt(edge, to, 1 - direction, diagram);
         if (a.isUnset() || b.isUnset())
             return false;
-        if (Distance(a, b) / st.scale < 1e-8)
+        if (Distance(a, b) / d.Scale() < 1e-8)
             return true;
         return m_contour && m_contour->AddLine(diagram.ToWorld(a.x, a.y, useZ ? -from : 0),
                                                diagram.ToWorld(b.x, b.y, useZ ? -to : 0));
     }
     if (kind == kdVoronoiDiagram::CurveParabola) {
-        const double vertex = std::fabs(st.LineValue(segment, st.points[point].x, st.points[point].y)) / 2;
+        const vd::VDPlanePoint focus = d.PointAt(point);
+        const double vertex = std::fabs(d.LineValue(segment, focus.x, focus.y)) / 2;
         if (vertex > std::min(from, to) && vertex < std::max(from, to))
             return AddChord(edge, from, vertex, useZ, 0, diagram) && AddChord(edge, vertex, to, useZ, 0, diagram);
     }
@@ -336,13 +333,13 @@ bool kdOffsetCreator::EmitOwnCurve(int edge, double from, double to, int directi
 
 bool kdOffsetCreator::AddChord(int edge, double from, double to, bool useZ, int level, kdVoronoiDiagram& diagram)
 {
-    const vd::VDState& st = diagram.State();
+    const double scale = diagram.Diagram().Scale();
     const gePoint2 a = PointAt(edge, from, 0, diagram);
     const gePoint2 b = PointAt(edge, to, 1, diagram);
     if (a.isUnset() || b.isUnset() || !m_contour)
         return false;
     const gePoint3 worldA = diagram.ToWorld(a.x, a.y, useZ ? -from : 0);
-    if (Distance(a, b) / st.scale < 1e-8) {
+    if (Distance(a, b) / scale < 1e-8) {
         if (m_contour->IsContinuation(worldA))
             m_contour->BeginAt(worldA);
         return true;
@@ -351,7 +348,7 @@ bool kdOffsetCreator::AddChord(int edge, double from, double to, bool useZ, int 
         const double middle = (from + to) / 2;
         const gePoint2 m = PointAt(edge, middle, 0, diagram);
         const double dx = m.x - (a.x + b.x) / 2, dy = m.y - (a.y + b.y) / 2;
-        if (std::hypot(dx, dy) / st.scale > m_tolerance)
+        if (std::hypot(dx, dy) / scale > m_tolerance)
             return AddChord(edge, from, middle, useZ, level + 1, diagram) &&
                    AddChord(edge, middle, to, useZ, level + 1, diagram);
     }
@@ -362,11 +359,11 @@ bool kdOffsetCreator::AddChord(int edge, double from, double to, bool useZ, int 
 
 bool kdOffsetCreator::OffsetEdge(int edge, int direction, kdVoronoiDiagram& diagram)
 {
-    const vd::VDState& st = diagram.State();
+    const vd::VDDiagram& d = diagram.Diagram();
     const double r = m_distance, rEffective = m_effectiveDistance;
     const bool differ = r != rEffective;
-    const double c1 = st.nodes[st.edges[edge].node1].clearance;
-    const double c2 = st.nodes[st.edges[edge].node2].clearance;
+    const double c1 = d.Clearance(d.Node1(edge));
+    const double c2 = d.Clearance(d.Node2(edge));
     double lo = std::min(c1, c2), hi = std::max(c1, c2);
     const bool ownPieces = !diagram.IsPrunedEdge(edge) && (m_keepDepth || differ);
     if (hi < rEffective)

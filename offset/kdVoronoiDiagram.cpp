@@ -15,8 +15,8 @@
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdContourTree.h"
 #include "geometry/kdProgress.h"
+#include "offset/voronoi/VDDiagram.h"
 #include "offset/voronoi/VDKernel.h"
-#include "offset/voronoi/VDState.h"
 
 namespace {
 
@@ -45,8 +45,7 @@ kdVoronoiDiagram::kdVoronoiDiagram(kdContourGroup* group, bool sortFirst, bool m
     : m_metric(metric), m_side(side), m_progress(progress)
 {
     g_currentDiagram = this;
-    vd::VDState& st = Kernel().State();
-    st.bothSides = bothSides ? 1 : 0;
+    Kernel().SetBothSides(bothSides);
     if (!group || group->IsEmpty()) {
         m_failed = true;
         return;
@@ -83,19 +82,19 @@ bool kdVoronoiDiagram::IsLive() const { return !m_failed && !m_released && g_cur
 
 bool kdVoronoiDiagram::HasFailed() const { return !IsLive(); }
 
-vd::VDState& kdVoronoiDiagram::State() const { return Kernel().State(); }
+const vd::VDDiagram& kdVoronoiDiagram::Diagram() const { return Kernel().Diagram(); }
 
 double kdVoronoiDiagram::GetScale() const { return Kernel().GetScale(); }
 
 gePoint2 kdVoronoiDiagram::ToWorld(double x, double y) const
 {
-    const vd::VDState& st = State();
-    return {x / st.scale + st.shiftX, y / st.scale + st.shiftY};
+    const vd::VDPlanePoint world = Diagram().ToWorld(x, y);
+    return {world.x, world.y};
 }
 
 gePoint3 kdVoronoiDiagram::ToWorld(double x, double y, double z) const
 {
-    return gePoint3(ToWorld(x, y), z / State().scale);
+    return gePoint3(ToWorld(x, y), z / Diagram().Scale());
 }
 
 // ------------------------------------------------------------------------------------- feeding
@@ -159,9 +158,7 @@ bool kdVoronoiDiagram::Compute(bool prune)
 bool kdVoronoiDiagram::RunKernel()
 {
     VDKernel& kernel = Kernel();
-    vd::VDState& st = kernel.State();
     kernel.SetQuiet(true);
-    st.ClearRestarts();
     const kdProgressHook& hook = GetProgressHook();
     kernel.SetProgressCallback(hook.callback, hook.user, hook.interval > 0 ? hook.interval : 300);
     kernel.SetRestartCheck(&kdVoronoiDiagram::VoronoiRestartCheck);
@@ -174,7 +171,6 @@ bool kdVoronoiDiagram::RunKernel()
     if (result.fatal && !cancelled)
         ShowMessage(mcLoadStringByKey("IDS_PROCESS_ERROR"), kMessageFlags);
     FreeKernelData();
-    st.ClearRestarts();
     return false;
 }
 
@@ -200,7 +196,6 @@ void kdVoronoiDiagram::FreeKernelData()
     // Only the diagram built last owns what the kernel holds; an older object leaves it alone.
     if (g_currentDiagram == this) {
         Kernel().FreeDiagramData();
-        Kernel().State().ClearRestarts();
         g_currentDiagram = nullptr;
     }
 }
@@ -213,20 +208,12 @@ bool kdVoronoiDiagram::PrepareEdges() const
         return false;
     if (m_edgeFlags)
         return true;
-    vd::VDState& st = State();
-    try {
-        if (st.clearanceSquared)
-            st.TakeClearanceRoots();
-        if (!st.pointEdgesSplit)
-            st.SplitPointEdges();
-        st.InitializeEdgeData(false, m_side, false);
-        m_edgeFlags = std::make_unique<kdEdgeFlags>(st.edgeCount);
-    } catch (...) {
-        m_edgeFlags.reset();
+    if (!Kernel().PrepareEdgeList(m_side))
         return false;
-    }
-    for (int i = 0; i < st.edgeListCount; ++i)
-        m_edgeFlags->Set(st.edgeList[i], kdEdgeFlags::Listed);
+    const vd::VDDiagram& d = Diagram();
+    m_edgeFlags = std::make_unique<kdEdgeFlags>(d.EdgeCount());
+    for (int i = 0; i < d.ListedEdgeCount(); ++i)
+        m_edgeFlags->Set(d.ListedEdge(i), kdEdgeFlags::Listed);
     return true;
 }
 
@@ -242,10 +229,10 @@ bool kdVoronoiDiagram::IsListedEdge(int edge) const
 
 kdVoronoiDiagram::CurveKind kdVoronoiDiagram::GetEdgeCurveKind(int edge) const
 {
-    const vd::VDState& st = State();
-    if (!st.IsValidEdge(edge))
+    const vd::VDDiagram& d = Diagram();
+    if (!d.IsValidEdge(edge))
         return CurveOther;
-    const int k1 = st.edgeKinds[edge].kind1, k2 = st.edgeKinds[edge].kind2;
+    const int k1 = d.Kind1(edge), k2 = d.Kind2(edge);
     if (k1 == vd::SiteSeg && k2 == vd::SiteSeg)
         return CurveStraight;
     for (const std::vector<int>& list : m_linearEdges)
@@ -262,9 +249,9 @@ kdVoronoiDiagram::CurveKind kdVoronoiDiagram::GetEdgeCurveKind(int edge) const
 namespace {
 
 // A listed edge the queries and the pruning read: live, with both sites set.
-bool IsReadable(const vd::VDState& st, int e)
+bool IsReadable(const vd::VDDiagram& d, int e)
 {
-    return st.IsValidEdge(e) && !st.edgeKinds[e].deleted && st.edges[e].site1 >= 0 && st.edges[e].site2 >= 0;
+    return d.IsValidEdge(e) && !d.IsDeleted(e) && d.Site1(e) >= 0 && d.Site2(e) >= 0;
 }
 
 } // namespace
@@ -275,16 +262,15 @@ bool kdVoronoiDiagram::PruneMedialAxis()
 {
     if (!PrepareEdges())
         return false;
-    vd::VDState& st = State();
-    const double scale = st.scale;
-    for (int i = 0; i < st.edgeListCount; ++i) {
-        const int e = st.edgeList[i];
-        if (!IsReadable(st, e))
+    const vd::VDDiagram& d = Diagram();
+    const double scale = d.Scale();
+    for (int i = 0; i < d.ListedEdgeCount(); ++i) {
+        const int e = d.ListedEdge(i);
+        if (!IsReadable(d, e))
             continue;
-        const vd::VDEdge& edge = st.edges[e];
-        if (std::fabs(st.nodes[edge.node1].clearance) >= 1e-10 && std::fabs(st.nodes[edge.node2].clearance) >= 1e-10)
+        if (std::fabs(d.Clearance(d.Node1(e))) >= 1e-10 && std::fabs(d.Clearance(d.Node2(e))) >= 1e-10)
             continue;
-        const int k1 = st.edgeKinds[e].kind1, k2 = st.edgeKinds[e].kind2;
+        const int k1 = d.Kind1(e), k2 = d.Kind2(e);
         if (k1 != vd::SiteSeg && k2 != vd::SiteSeg)
             continue;
         if (k1 == vd::SitePnt || k2 == vd::SitePnt) {
@@ -294,19 +280,16 @@ bool kdVoronoiDiagram::PruneMedialAxis()
         }
         if (k1 != vd::SiteSeg || k2 != vd::SiteSeg)
             continue; // a segment and an arc
-        const vd::VDInputSegment& s1 = st.segments[edge.site1];
-        const vd::VDInputSegment& s2 = st.segments[edge.site2];
+        const int s1 = d.Site1(e), s2 = d.Site2(e);
         int v, a, b;
-        if (s1.end == s2.start) {
-            v = s1.end, a = s1.start, b = s2.end;
-        } else if (s1.start == s2.end) {
-            v = s1.start, a = s2.start, b = s1.end;
+        if (d.SegmentEnd(s1) == d.SegmentStart(s2)) {
+            v = d.SegmentEnd(s1), a = d.SegmentStart(s1), b = d.SegmentEnd(s2);
+        } else if (d.SegmentStart(s1) == d.SegmentEnd(s2)) {
+            v = d.SegmentStart(s1), a = d.SegmentStart(s2), b = d.SegmentEnd(s1);
         } else {
             continue;
         }
-        const vd::VDInputPoint& V = st.points[v];
-        const vd::VDInputPoint& A = st.points[a];
-        const vd::VDInputPoint& B = st.points[b];
+        const vd::VDPlanePoint V = d.PointAt(v), A = d.PointAt(a), B = d.PointAt(b);
         double angle = (std::atan2(B.y - V.y, B.x - V.x) - std::atan2(A.y - V.y, A.x - V.x)) * 180.0 / std::numbers::pi;
         angle = std::fmod(angle, 360.0);
         if (angle < 0)
@@ -326,16 +309,15 @@ bool kdVoronoiDiagram::PruneMedialAxis()
 
 void kdVoronoiDiagram::MarkCornerBranch(int edge)
 {
-    vd::VDState& st = State();
-    const double scale = st.scale;
+    const vd::VDDiagram& d = Diagram();
+    const double scale = d.Scale();
     int e = edge;
     for (int step = 0; step < 11; ++step) {
-        const vd::VDEdge& current = st.edges[e];
-        const double c1 = st.nodes[current.node1].clearance, c2 = st.nodes[current.node2].clearance;
+        const double c1 = d.Clearance(d.Node1(e)), c2 = d.Clearance(d.Node2(e));
         if (c1 > c2 && c1 / scale < 1e-7)
             return;
-        const int node = c1 > c2 ? current.node1 : current.node2;
-        const int ccw = st.Ccw(e, node), cw = st.Cw(e, node);
+        const int node = c1 > c2 ? d.Node1(e) : d.Node2(e);
+        const int ccw = d.Ccw(e, node), cw = d.Cw(e, node);
         if (ccw < 0 || cw < 0)
             return;
         const bool ccwPruned = IsPrunedEdge(ccw), cwPruned = IsPrunedEdge(cw);
@@ -344,14 +326,13 @@ void kdVoronoiDiagram::MarkCornerBranch(int edge)
         if (!ccwPruned && !cwPruned && ccw != cw)
             return; // a junction
         const int next = ccwPruned ? cw : ccw;
-        if (!IsReadable(st, next) || st.edgeKinds[next].kind1 != vd::SiteSeg || st.edgeKinds[next].kind2 != vd::SiteSeg)
+        if (!IsReadable(d, next) || d.Kind1(next) != vd::SiteSeg || d.Kind2(next) != vd::SiteSeg)
             return;
-        const vd::VDNode& n1 = st.nodes[st.edges[next].node1];
-        const vd::VDNode& n2 = st.nodes[st.edges[next].node2];
-        const double dx = (n2.x - n1.x) / scale, dy = (n2.y - n1.y) / scale;
+        const int n1 = d.Node1(next), n2 = d.Node2(next);
+        const double dx = (d.NodeX(n2) - d.NodeX(n1)) / scale, dy = (d.NodeY(n2) - d.NodeY(n1)) / scale;
         if (std::fabs(dx) >= 1e-5 || std::fabs(dy) >= 1e-5) {
             // Branches of a nearly straight vertex rise at 45 degrees from the boundary.
-            const double slope = std::atan(std::fabs(n2.clearance - n1.clearance) / scale / std::hypot(dx, dy)) *
+            const double slope = std::atan(std::fabs(d.Clearance(n2) - d.Clearance(n1)) / scale / std::hypot(dx, dy)) *
                                  180.0 / std::numbers::pi;
             if (!(slope > 44.0 && slope < 46.0))
                 return;
@@ -383,18 +364,18 @@ struct kdVoronoiDiagram::WalkRecord {
     };
     // Files the steps in walk order; Index sorts them into their buckets.
     struct Recorder : kdVisitor {
-        Recorder(WalkRecord& into, const vd::VDState& state) : record(into), st(state) {}
+        Recorder(WalkRecord& into, const vd::VDDiagram& diagram) : record(into), d(diagram) {}
         bool Edge(int edge, int direction, bool walkedBefore, kdVoronoiDiagram&) override
         {
             // Read while the walk has the edge's nodes at hand.
-            const double c1 = st.nodes[st.edges[edge].node1].clearance;
-            const double c2 = st.nodes[st.edges[edge].node2].clearance;
+            const double c1 = d.Clearance(d.Node1(edge));
+            const double c2 = d.Clearance(d.Node2(edge));
             record.entries.push_back({std::min(c1, c2), std::max(c1, c2), static_cast<int>(record.steps.size())});
             record.steps.push_back({edge, static_cast<uint8_t>(direction), walkedBefore});
             return true;
         }
         WalkRecord& record;
-        const vd::VDState& st;
+        const vd::VDDiagram& d;
     };
     // Bucket widths double from class to class; the last class is twice the largest clearance.
     static constexpr int kClasses = 14;
@@ -486,13 +467,13 @@ bool kdVoronoiDiagram::Walk(kdVisitor* visitor, bool includePruned)
 
 bool kdVoronoiDiagram::WalkFrom(kdVisitor& visitor, bool includePruned, int firstListIndex, WalkRecord* record)
 {
-    vd::VDState& st = State();
-    for (int i = firstListIndex; i < st.edgeListCount; ++i) {
-        const int e = st.edgeList[i];
-        if (m_edgeFlags->Test(e, kdEdgeFlags::Walked) || !IsReadable(st, e))
+    const vd::VDDiagram& d = Diagram();
+    for (int i = firstListIndex; i < d.ListedEdgeCount(); ++i) {
+        const int e = d.ListedEdge(i);
+        if (m_edgeFlags->Test(e, kdEdgeFlags::Walked) || !IsReadable(d, e))
             continue;
-        const int n1 = st.edges[e].node1, n2 = st.edges[e].node2;
-        const bool onInput1 = st.nodeSites[n1] != -1, onInput2 = st.nodeSites[n2] != -1;
+        const int n1 = d.Node1(e), n2 = d.Node2(e);
+        const bool onInput1 = d.NodeSitePoint(n1) != -1, onInput2 = d.NodeSitePoint(n2) != -1;
         if (!onInput1 && !onInput2)
             continue;
         if (record)
@@ -508,25 +489,25 @@ bool kdVoronoiDiagram::WalkFrom(kdVisitor& visitor, bool includePruned, int firs
 
 void kdVoronoiDiagram::TracePath(kdVisitor& visitor, int startNode, int startEdge, bool includePruned)
 {
-    vd::VDState& st = State();
+    const vd::VDDiagram& d = Diagram();
     int e = startEdge, from = startNode;
     // Each listed edge is passed once each way; the bound only guards a damaged diagram.
-    const long limit = 2L * st.edgeCount + 8;
+    const long limit = 2L * d.EdgeCount() + 8;
     for (long step = 0; step < limit; ++step) {
-        const int direction = st.edges[e].node1 == from ? 0 : 1;
+        const int direction = d.Node1(e) == from ? 0 : 1;
         if (includePruned || !IsPrunedEdge(e)) {
             if (!visitor.Edge(e, direction, m_edgeFlags->Test(e, kdEdgeFlags::Walked), *this))
                 return;
         }
         m_edgeFlags->Set(e, kdEdgeFlags::Walked);
-        const int far = st.OtherNode(e, from);
+        const int far = d.OtherNode(e, from);
         int next = e;
-        if (st.nodes[far].clearance != 0) {
-            const int ccw = st.Ccw(e, far);
+        if (d.Clearance(far) != 0) {
+            const int ccw = d.Ccw(e, far);
             if (IsListedEdge(ccw)) {
                 next = ccw;
             } else {
-                const int cw = st.Cw(e, far);
+                const int cw = d.Cw(e, far);
                 if (IsListedEdge(cw))
                     next = cw;
             }
@@ -543,10 +524,10 @@ bool kdVoronoiDiagram::RecordWalk()
     if (m_walkRecord)
         return true;
     auto record = std::make_unique<WalkRecord>();
-    WalkRecord::Recorder recorder(*record, State());
+    WalkRecord::Recorder recorder(*record, Diagram());
     // A walk passes each listed edge once each way.
-    record->steps.reserve(2 * static_cast<size_t>(State().edgeListCount));
-    record->entries.reserve(2 * static_cast<size_t>(State().edgeListCount));
+    record->steps.reserve(2 * static_cast<size_t>(Diagram().ListedEdgeCount()));
+    record->entries.reserve(2 * static_cast<size_t>(Diagram().ListedEdgeCount()));
     m_edgeFlags->ClearAll(kdEdgeFlags::Walked);
     if (!WalkFrom(recorder, true, 0, record.get()))
         return false;
@@ -600,15 +581,15 @@ double kdVoronoiDiagram::GetMaxClearance() const
 {
     if (!PrepareEdges())
         return 0;
-    const vd::VDState& st = State();
+    const vd::VDDiagram& d = Diagram();
     double best = 0;
-    for (int i = 0; i < st.edgeListCount; ++i) {
-        const int e = st.edgeList[i];
-        if (!IsReadable(st, e))
+    for (int i = 0; i < d.ListedEdgeCount(); ++i) {
+        const int e = d.ListedEdge(i);
+        if (!IsReadable(d, e))
             continue;
-        best = std::max({best, st.nodes[st.edges[e].node1].clearance, st.nodes[st.edges[e].node2].clearance});
+        best = std::max({best, d.Clearance(d.Node1(e)), d.Clearance(d.Node2(e))});
     }
-    return best / st.scale;
+    return best / d.Scale();
 }
 
 double kdVoronoiDiagram::GetMinClearance() const
@@ -616,33 +597,33 @@ double kdVoronoiDiagram::GetMinClearance() const
     const double none = std::numeric_limits<double>::infinity();
     if (!PrepareEdges())
         return none;
-    const vd::VDState& st = State();
+    const vd::VDDiagram& d = Diagram();
     double best = none;
-    for (int i = 0; i < st.edgeListCount; ++i) {
-        const int e = st.edgeList[i];
-        if (!IsReadable(st, e))
+    for (int i = 0; i < d.ListedEdgeCount(); ++i) {
+        const int e = d.ListedEdge(i);
+        if (!IsReadable(d, e))
             continue;
-        for (int n : {st.edges[e].node1, st.edges[e].node2}) {
-            const double c = st.nodes[n].clearance;
+        for (int n : {d.Node1(e), d.Node2(e)}) {
+            const double c = d.Clearance(n);
             if (c > 0 && c < best)
                 best = c;
         }
     }
-    return best == none ? none : best / st.scale;
+    return best == none ? none : best / d.Scale();
 }
 
 bool kdVoronoiDiagram::HasClearanceNearMultiple(double step, double tolerance) const
 {
     if (!PrepareEdges())
         return false;
-    const vd::VDState& st = State();
-    const double s = step * st.scale, t = tolerance * st.scale;
-    for (int i = 0; i < st.edgeListCount; ++i) {
-        const int e = st.edgeList[i];
-        if (!IsReadable(st, e))
+    const vd::VDDiagram& d = Diagram();
+    const double s = step * d.Scale(), t = tolerance * d.Scale();
+    for (int i = 0; i < d.ListedEdgeCount(); ++i) {
+        const int e = d.ListedEdge(i);
+        if (!IsReadable(d, e))
             continue;
-        for (int n : {st.edges[e].node1, st.edges[e].node2}) {
-            const double h = st.nodes[n].clearance;
+        for (int n : {d.Node1(e), d.Node2(e)}) {
+            const double h = d.Clearance(n);
             if (h >= t && std::fabs(std::fmod(2 * h, s) * std::trunc(2 * h / s)) < t)
                 return true;
         }
@@ -654,17 +635,16 @@ bool kdVoronoiDiagram::HasEdgeAtClearance(double distance, double tolerance, boo
 {
     if (!PrepareEdges())
         return false;
-    const vd::VDState& st = State();
-    const double d = distance * st.scale, t = tolerance * st.scale;
-    for (int i = 0; i < st.edgeListCount; ++i) {
-        const int e = st.edgeList[i];
-        if (!IsReadable(st, e))
+    const vd::VDDiagram& diagram = Diagram();
+    const double d = distance * diagram.Scale(), t = tolerance * diagram.Scale();
+    for (int i = 0; i < diagram.ListedEdgeCount(); ++i) {
+        const int e = diagram.ListedEdge(i);
+        if (!IsReadable(diagram, e))
             continue;
-        const vd::VDNode& n1 = st.nodes[st.edges[e].node1];
-        const vd::VDNode& n2 = st.nodes[st.edges[e].node2];
-        if (!anyLength && std::hypot(n2.x - n1.x, n2.y - n1.y) <= d)
+        const int n1 = diagram.Node1(e), n2 = diagram.Node2(e);
+        if (!anyLength && std::hypot(diagram.NodeX(n2) - diagram.NodeX(n1), diagram.NodeY(n2) - diagram.NodeY(n1)) <= d)
             continue;
-        const double c1 = n1.clearance, c2 = n2.clearance;
+        const double c1 = diagram.Clearance(n1), c2 = diagram.Clearance(n2);
         if (std::fabs(c1 - c2) < t && std::fabs(c1 - d) < t && std::fabs(c2 - d) < t)
             return true;
     }

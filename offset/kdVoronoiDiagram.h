@@ -26,7 +26,7 @@ class kdVoronoiDiagram;
 class utProgressBar;
 
 namespace vd {
-class VDState;
+class VDDiagram;
 }
 
 // A walk over the diagram's edges. A false from any call stops the walk, except that a false
@@ -120,9 +120,10 @@ public:
     double GetScale() const;
     gePoint2 ToWorld(double x, double y) const;
     gePoint3 ToWorld(double x, double y, double z) const;
-    // The kernel's records, for the diagram's readers (offset creator, medial-axis paths); valid
-    // while this object answers.
-    vd::VDState& State() const;
+    // The kernel's diagram, read-only (vd::VDDiagram, offset/voronoi/VDDiagram.h), for the
+    // diagram's readers (offset creator, medial-axis paths); what it shows is this object's
+    // diagram while this object answers.
+    const vd::VDDiagram& Diagram() const;
 
     // Releases the kernel's diagram (once); the object then answers as failed.
     void FreeKernelData();

@@ -16,7 +16,6 @@
 #include "cad/keEntityGroup.h"
 #include "cad/tests/ContourObjectFixtures.h"
 #include "foundation/params/utParameterList.h"
-#include "geometry/SpanSupport.h"
 #include "geometry/kdBezierSpan.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/RecordBytes.h"
@@ -38,7 +37,7 @@ std::unique_ptr<kdContour> BezierEllipse(double cx, double cy, double rx, double
         const gePoint2 c1 = from + axes[(i + 1) % 4] * ratio;
         const gePoint2 c2 = to + axes[i] * ratio;
         std::unique_ptr<kdBezierSpan> span(
-            span_support::NewSpan<kdBezierSpan>(gePoint3{from.x, from.y, 0}, gePoint3{to.x, to.y, 0}, c1, c2));
+            kdNewSpan<kdBezierSpan>(gePoint3{from.x, from.y, 0}, gePoint3{to.x, to.y, 0}, c1, c2));
         EXPECT_TRUE(contour->AppendSpan(std::move(span)));
     }
     return contour;
@@ -170,7 +169,7 @@ TEST(GeometryFilter, EllipseTestWantsFourMatchingBezierQuarters)
     EXPECT_TRUE(IsEllipseContour(BezierEllipse(0, 0, 8, 3).get()));
     EXPECT_TRUE(IsEllipseContour(BezierEllipse(0, 0, 8, 3, 0.55).get()));
     EXPECT_FALSE(IsEllipseContour(BezierEllipse(0, 0, 8, 3, 0.3).get())); // bulging inwards
-    EXPECT_FALSE(IsEllipseContour(Circle(4).get()));                // arcs, not Beziers
+    EXPECT_FALSE(IsEllipseContour(Circle(4).get()));                      // arcs, not Beziers
     EXPECT_FALSE(IsEllipseContour(nullptr));
 
     // One handle moved off the axis direction.

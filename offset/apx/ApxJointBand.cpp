@@ -9,8 +9,8 @@
 
 #include "offset/apx/ApxCheck.h"
 #include "offset/apx/ApxCurve.h"
+#include "offset/voronoi/VDDiagram.h"
 #include "offset/voronoi/VDKernel.h"
-#include "offset/voronoi/VDState.h"
 
 namespace apx {
 
@@ -51,189 +51,167 @@ struct VEdge {
     int m_edge = -1;
 };
 
-// Reads the kernel's records through its index checks. The checks hold for every well-formed
-// diagram; a failure is an internal fault of the run.
+// Reads the kernel's diagram through its index checks. The checks hold for every well-formed
+// diagram; a failure is an internal fault of the run, known by the check's text.
 class Wrapper {
 public:
-    explicit Wrapper(vd::VDState& state) : st(state), scale_factor(state.scale) {}
-
-    bool InPntsList(int i) const { return st.IsValidPoint(i); }
-    bool InSegsList(int i) const { return st.IsValidSegment(i); }
-    bool InArcsList(int i) const { return st.IsValidArc(i); }
-    bool InNodesList(int i) const { return st.IsValidNode(i); }
-    bool InEdgesList(int i) const { return st.IsValidEdge(i); }
+    explicit Wrapper(const vd::VDDiagram& diagram) : d(diagram) {}
 
     int SiteStart(const VSite& s) const
     {
-        const int m_idx = s.m_idx;
         if (s.kind == SEG) {
-            APX_CHECK(InSegsList(m_idx));
-            return st.segments[m_idx].start;
+            APX_CHECK_TEXT(d.IsValidSegment(s.m_idx), "InSegsList(m_idx)");
+            return d.SegmentStart(s.m_idx);
         }
         if (s.kind == ARC) {
-            APX_CHECK(InArcsList(m_idx));
-            return st.arcs[m_idx].start;
+            APX_CHECK_TEXT(d.IsValidArc(s.m_idx), "InArcsList(m_idx)");
+            return d.ArcStart(s.m_idx);
         }
-        if (s.kind == PNT)
-            return m_idx;
-        st.errorFlag = 1;
-        return -1;
+        return s.kind == PNT ? s.m_idx : -1;
     }
     int SiteEnd(const VSite& s) const
     {
-        const int m_idx = s.m_idx;
         if (s.kind == SEG) {
-            APX_CHECK(InSegsList(m_idx));
-            return st.segments[m_idx].end;
+            APX_CHECK_TEXT(d.IsValidSegment(s.m_idx), "InSegsList(m_idx)");
+            return d.SegmentEnd(s.m_idx);
         }
         if (s.kind == ARC) {
-            APX_CHECK(InArcsList(m_idx));
-            return st.arcs[m_idx].end;
+            APX_CHECK_TEXT(d.IsValidArc(s.m_idx), "InArcsList(m_idx)");
+            return d.ArcEnd(s.m_idx);
         }
-        if (s.kind == PNT)
-            return m_idx;
-        st.errorFlag = 1;
-        return -1;
+        return s.kind == PNT ? s.m_idx : -1;
     }
-    Point PointOf(int m_idx) const
+    Point PointOf(int p) const
     {
-        APX_CHECK(scale_factor > 0.0);
-        APX_CHECK(InPntsList(m_idx));
-        const vd::VDInputPoint& p = st.points[m_idx];
-        return {p.x / scale_factor + st.shiftX, p.y / scale_factor + st.shiftY};
+        APX_CHECK_TEXT(d.Scale() > 0.0, "scale_factor > 0.0");
+        APX_CHECK_TEXT(d.IsValidPoint(p), "InPntsList(m_idx)");
+        const vd::VDPlanePoint at = d.PointAt(p);
+        const vd::VDPlanePoint world = d.ToWorld(at.x, at.y);
+        return {world.x, world.y};
     }
-    int getCurveID(const VSite& s) const
+    vd::VDSiteAttributes Attributes(const VSite& s) const
     {
-        const int m_idx = s.m_idx;
         if (s.kind == PNT) {
-            APX_CHECK(InPntsList(m_idx));
-            return st.points[m_idx].attr2;
+            APX_CHECK_TEXT(d.IsValidPoint(s.m_idx), "InPntsList(m_idx)");
+            return d.PointAttributes(s.m_idx);
         }
-        APX_CHECK(InSegsList(m_idx));
-        return st.segments[m_idx].attr2;
+        APX_CHECK_TEXT(d.IsValidSegment(s.m_idx), "InSegsList(m_idx)");
+        return d.SegmentAttributes(s.m_idx);
     }
+    int getCurveID(const VSite& s) const { return Attributes(s).attr2; }
     int getSecondID(const VSite& s) const
     {
         if (s.kind == PNT)
-            return InPntsList(s.m_idx) ? st.points[s.m_idx].attr3 : -1;
-        return InSegsList(s.m_idx) ? st.segments[s.m_idx].attr3 : -1;
+            return d.IsValidPoint(s.m_idx) ? d.PointAttributes(s.m_idx).attr3 : -1;
+        return d.IsValidSegment(s.m_idx) ? d.SegmentAttributes(s.m_idx).attr3 : -1;
     }
     // The site's incident edge, -1 for a kind without one.
     int SiteEdge(const VSite& s) const
     {
         if (s.kind == PNT) {
-            APX_CHECK(InPntsList(s.m_idx));
-            return st.points[s.m_idx].vdEdge;
+            APX_CHECK_TEXT(d.IsValidPoint(s.m_idx), "InPntsList(s.m_idx)");
+            return d.PointEdge(s.m_idx);
         }
         if (s.kind == SEG) {
-            APX_CHECK(InSegsList(s.m_idx));
-            return st.segments[s.m_idx].vdEdge;
+            APX_CHECK_TEXT(d.IsValidSegment(s.m_idx), "InSegsList(s.m_idx)");
+            return d.SegmentEdge(s.m_idx);
         }
         if (s.kind == ARC) {
-            APX_CHECK(InArcsList(s.m_idx));
-            return st.arcs[s.m_idx].vdEdge;
+            APX_CHECK_TEXT(d.IsValidArc(s.m_idx), "InArcsList(s.m_idx)");
+            return d.ArcEdge(s.m_idx);
         }
         return -1;
     }
-    bool SideFlag(const VSite& site) const
+    bool SideFlag(const VSite& s) const
     {
-        const int s = site.m_idx;
-        if (site.kind == PNT) {
-            APX_CHECK(InPntsList((int)s));
-            return st.points[s].attr1 == 1;
+        if (s.kind == PNT) {
+            APX_CHECK_TEXT(d.IsValidPoint(s.m_idx), "InPntsList((int)s)");
+            return d.PointAttributes(s.m_idx).attr1 == 1;
         }
-        if (site.kind == SEG) {
-            APX_CHECK(InSegsList((int)s));
-            return st.segments[s].attr1 == 1;
+        if (s.kind == SEG) {
+            APX_CHECK_TEXT(d.IsValidSegment(s.m_idx), "InSegsList((int)s)");
+            return d.SegmentAttributes(s.m_idx).attr1 == 1;
         }
         return false;
     }
     Point NodeCoords(const VNode& n) const
     {
-        const int m_node = n.m_node;
-        APX_CHECK(InNodesList(m_node));
-        APX_CHECK(scale_factor > 0.0);
-        const vd::VDNode& node = st.nodes[m_node];
-        return {node.x / scale_factor + st.shiftX, node.y / scale_factor + st.shiftY};
+        APX_CHECK_TEXT(d.IsValidNode(n.m_node), "InNodesList(m_node)");
+        APX_CHECK_TEXT(d.Scale() > 0.0, "scale_factor > 0.0");
+        const vd::VDPlanePoint world = d.ToWorld(d.NodeX(n.m_node), d.NodeY(n.m_node));
+        return {world.x, world.y};
     }
-    double Clearance(int m_node) const
+    double Clearance(int n) const
     {
-        APX_CHECK(InNodesList(m_node));
-        return st.nodes[m_node].clearance / scale_factor;
+        APX_CHECK_TEXT(d.IsValidNode(n), "InNodesList(m_node)");
+        return d.Clearance(n) / d.Scale();
     }
     // The input point the node stands on, or -1.
-    int NodeSitePoint(int m_node) const
+    int NodeSitePoint(int n) const
     {
-        APX_CHECK(InNodesList(m_node));
-        return st.nodeSites[m_node];
+        APX_CHECK_TEXT(d.IsValidNode(n), "InNodesList(m_node)");
+        return d.NodeSitePoint(n);
     }
     int NodeEdge(const VNode& n) const
     {
-        APX_CHECK(InNodesList(n.getIdx()));
-        return st.nodes[n.getIdx()].edge;
+        APX_CHECK_TEXT(d.IsValidNode(n.getIdx()), "InNodesList(n.getIdx())");
+        return d.NodeEdge(n.getIdx());
     }
     int n1(const VEdge& e) const
     {
-        const int m_edge = e.m_edge;
-        APX_CHECK(InEdgesList(m_edge));
-        return st.edges[m_edge].node1;
+        APX_CHECK_TEXT(d.IsValidEdge(e.m_edge), "InEdgesList(m_edge)");
+        return d.Node1(e.m_edge);
     }
     int n2(const VEdge& e) const
     {
-        const int m_edge = e.m_edge;
-        APX_CHECK(InEdgesList(m_edge));
-        return st.edges[m_edge].node2;
+        APX_CHECK_TEXT(d.IsValidEdge(e.m_edge), "InEdgesList(m_edge)");
+        return d.Node2(e.m_edge);
     }
     VSite LeftSite(const VEdge& e) const
     {
-        const int m_edge = e.m_edge;
-        APX_CHECK(InEdgesList(m_edge));
-        return {st.edges[m_edge].site1, st.edgeKinds[m_edge].kind1};
+        APX_CHECK_TEXT(d.IsValidEdge(e.m_edge), "InEdgesList(m_edge)");
+        return {d.Site1(e.m_edge), d.Kind1(e.m_edge)};
     }
     VSite RightSite(const VEdge& e) const
     {
-        const int m_edge = e.m_edge;
-        APX_CHECK(InEdgesList(m_edge));
-        return {st.edges[m_edge].site2, st.edgeKinds[m_edge].kind2};
+        APX_CHECK_TEXT(d.IsValidEdge(e.m_edge), "InEdgesList(m_edge)");
+        return {d.Site2(e.m_edge), d.Kind2(e.m_edge)};
     }
     void CheckNodeOnEdge(const VEdge& e, const VNode& n) const
     {
-        const int m_edge = e.m_edge;
-        APX_CHECK(InEdgesList(m_edge));
-        APX_CHECK(InNodesList(n.m_node));
-        const auto& edges = st.edges;
-        APX_CHECK_TEXT(edges[m_edge].node1 == n.m_node || edges[m_edge].node2 == n.m_node,
+        APX_CHECK_TEXT(d.IsValidEdge(e.m_edge), "InEdgesList(m_edge)");
+        APX_CHECK_TEXT(d.IsValidNode(n.m_node), "InNodesList(n.m_node)");
+        APX_CHECK_TEXT(d.Node1(e.m_edge) == n.m_node || d.Node2(e.m_edge) == n.m_node,
                        "(edges[m_edge].n1 == n.m_node) || (edges[m_edge].n2 == n.m_node)");
     }
     int OtherNode(int e, int n) const
     {
         CheckNodeOnEdge({e}, {n});
-        return st.OtherNode(e, n);
+        return d.OtherNode(e, n);
     }
     // The next edge around n, anticlockwise or clockwise.
     int Turn(int e, int n, bool ccw) const
     {
         CheckNodeOnEdge({e}, {n});
-        return ccw ? st.Ccw(e, n) : st.Cw(e, n);
+        return ccw ? d.Ccw(e, n) : d.Cw(e, n);
     }
     bool HasSites(int e) const
     {
         const VSite l = LeftSite({e}), r = RightSite({e});
         return l.m_idx >= 0 && r.m_idx >= 0 && l.kind != vd::SiteNone && r.kind != vd::SiteNone;
     }
-    bool Separating(int m_edge) const
+    bool Separating(int e) const
     {
-        APX_CHECK(InEdgesList(m_edge));
-        return HasSites(m_edge) && SideFlag(LeftSite({m_edge})) != SideFlag(RightSite({m_edge}));
+        APX_CHECK_TEXT(d.IsValidEdge(e), "InEdgesList(m_edge)");
+        return HasSites(e) && SideFlag(LeftSite({e})) != SideFlag(RightSite({e}));
     }
-    bool Excluded(int e) const { return st.edgeKinds[e].deleted != 0; }
-    bool IsFramePoint(const VSite& s) const { return s.kind == PNT && (s.m_idx <= 1 || s.m_idx >= st.pointCount - 2); }
-    bool ValidEdge(int e) const { return InEdgesList(e); }
-    int NodeCount() const { return st.nodeCount; }
-    int EdgeCount() const { return st.edgeCount; }
+    bool Excluded(int e) const { return d.IsDeleted(e); }
+    bool IsFramePoint(const VSite& s) const { return s.kind == PNT && (s.m_idx <= 1 || s.m_idx >= d.PointCount() - 2); }
+    bool ValidEdge(int e) const { return d.IsValidEdge(e); }
+    int NodeCount() const { return d.NodeCount(); }
+    int EdgeCount() const { return d.EdgeCount(); }
 
-    vd::VDState& st;
-    double& scale_factor;
+    const vd::VDDiagram& d;
 };
 
 } // namespace
@@ -241,18 +219,12 @@ public:
 // ---------------------------------------------------------------------------------- the band
 
 struct ApxJointBand::Impl {
-    Impl(ApxCurveSet& s, VDKernel& kernel) : set(s), kernel(kernel), st(kernel.State()), w(st), normalise(st.normalise)
-    {
-    }
-    // The band works in the unit frame and switches the kernel's own scaling off; the kernel's
-    // other users get it back.
-    ~Impl() { st.normalise = normalise; }
+    Impl(ApxCurveSet& s, VDKernel& kernel) : set(s), kernel(kernel), d(kernel.Diagram()), w(d) {}
 
     ApxCurveSet& set;
     VDKernel& kernel;
-    vd::VDState& st;
+    const vd::VDDiagram& d;
     Wrapper w;
-    const uint8_t normalise;
 
     std::vector<BandPiece> pieces;
     size_t marker = 0;
@@ -288,35 +260,16 @@ struct ApxJointBand::Impl {
         return true;
     }
 
-    bool Compute(int marginFactor)
-    {
-        st.normalise = 0; // the input is in the unit frame already
-        vd::VDComputeOptions options;
-        options.marginFactor = marginFactor;
-        st.ClearRestarts();
-        try {
-            st.ComputeWithRestarts(options);
-        } catch (const vd::VDFatalError&) {
-            st.FreeDiagramData();
-            st.ClearRestarts();
-            return false;
-        }
-        st.ClearRestarts();
-        if (!st.diagramComplete)
-            return false;
-        if (st.clearanceSquared)
-            st.TakeClearanceRoots();
-        if (!st.pointEdgesSplit)
-            st.SplitPointEdges();
-        return true;
-    }
+    // The input is in the unit frame already: the kernel keeps it as it is.
+    bool Compute(int marginFactor) { return kernel.ComputeInUnitFrame(marginFactor); }
 
     void AddSegment(const Point& a, const Point& b, int id, int second) { pieces.push_back({a, b, id, second, 0, {}}); }
 
     Point OffsetPoint(int i) const
     {
         const VDOffsetItem* item = kernel.GetOffsetElement(i);
-        return {item->x / st.scale + st.shiftX, item->y / st.scale + st.shiftY};
+        const vd::VDPlanePoint world = d.ToWorld(item->x, item->y);
+        return {world.x, world.y};
     }
 
     void MarkNode(int n, int vertex)
@@ -347,7 +300,6 @@ void ApxJointBand::BuildInputDiagram()
 {
     Impl& b = *m_impl;
     b.kernel.ResetInput();
-    b.st.zeroLength = 1e-11;
     int id = 0;
     for (const auto& curve : b.set.curves) {
         ++id;
@@ -355,15 +307,15 @@ void ApxJointBand::BuildInputDiagram()
         if (vs.empty())
             continue;
         // The points carry their curve's attributes as well as the segments.
-        const int first = b.st.AddInputPoint(vs[0]->x, vs[0]->y, 0, id, -1);
+        const int first = b.kernel.AddInputPoint(vs[0]->x, vs[0]->y, 0, id, -1);
         int current = first;
         for (size_t i = 1; i < vs.size(); ++i) {
-            const int p = b.st.AddInputPoint(vs[i]->x, vs[i]->y, 0, id, -1);
-            b.st.AddInputSegment(current, p, 0, id, -1);
+            const int p = b.kernel.AddInputPoint(vs[i]->x, vs[i]->y, 0, id, -1);
+            b.kernel.AddInputSegment(current, p, 0, id, -1);
             current = p;
         }
         if (curve->IsClosed())
-            b.st.AddInputSegment(current, first, 0, id, -1);
+            b.kernel.AddInputSegment(current, first, 0, id, -1);
     }
     const double m = std::max(std::fabs(b.set.leftTolerance), std::fabs(b.set.rightTolerance));
     b.Compute(1 + (int)std::trunc(3 * m));
@@ -377,7 +329,7 @@ bool ApxJointBand::BuildBandPieces()
         const double tolerance = side == 0 ? b.set.leftTolerance : b.set.rightTolerance;
         b.corners = side == 0 ? &b.leftCorners : &b.rightCorners;
         if (tolerance == 0) {
-            for (int i = 0; i < b.st.segmentCount; ++i) {
+            for (int i = 0; i < b.d.SegmentCount(); ++i) {
                 const VSite s{i, SEG};
                 b.AddSegment(b.w.PointOf(b.w.SiteStart(s)), b.w.PointOf(b.w.SiteEnd(s)), b.w.getCurveID(s), -1);
             }
@@ -448,7 +400,7 @@ bool ApxJointBand::Impl::BuildSide(double tolerance)
             }
         }
     }
-    for (int i = 0; i < st.segmentCount; ++i) {
+    for (int i = 0; i < d.SegmentCount(); ++i) {
         const VSite s{i, SEG};
         APX_CHECK_TEXT(w.getCurveID(s) - 1 > -1, "s.getCurveID() - 1 > -1");
         const int id = w.getCurveID(s);
@@ -488,7 +440,7 @@ bool ApxJointBand::Impl::BuildSide(double tolerance)
     }
     edgeMark.clear(), nodeMark.clear(), order.clear();
     pairs.clear(), marked.clear();
-    st.FreeOffsetLists();
+    kernel.ClearOffsetCurves();
     return true;
 }
 
@@ -501,8 +453,8 @@ std::vector<unsigned char> ApxJointBand::Impl::SideOfLoop(const VDOffsetCurve& l
     for (int j = 0; j < count; ++j) {
         const VDOffsetItem* item = kernel.GetOffsetElement(loop.firstItem + j);
         const VDOffsetItem* next = kernel.GetOffsetElement(j + 1 < count ? loop.firstItem + j + 1 : loop.firstItem);
-        if (item->kind == SEG && st.IsValidSegment(item->site))
-            side[j] = st.LineValue(item->site, (item->x + next->x) / 2, (item->y + next->y) / 2) > 0 ? 1 : -1;
+        if (item->kind == SEG && d.IsValidSegment(item->site))
+            side[j] = d.LineValue(item->site, (item->x + next->x) / 2, (item->y + next->y) / 2) > 0 ? 1 : -1;
     }
     for (int pass = 0; pass < 2; ++pass)
         for (int j = 0; j < count; ++j)
@@ -526,7 +478,7 @@ int ApxJointBand::Impl::CellStartEdge(int s, bool left) const
     int e = w.SiteEdge(seg);
     if (!w.ValidEdge(e))
         return -1;
-    const bool sIsSite1 = st.edges[e].site1 == s && st.edgeKinds[e].kind1 == SEG;
+    const bool sIsSite1 = d.Site1(e) == s && d.Kind1(e) == SEG;
     // Anticlockwise, the cell lies between e and the next edge at the node whose side it is.
     int v = sIsSite1 == left ? w.n1({e}) : w.n2({e});
     bool atPoint = false;
@@ -883,36 +835,32 @@ void ApxJointBand::BuildBandDiagram()
     if (b.pieces.empty())
         return;
     b.kernel.ResetInput();
-    b.st.zeroLength = 1e-6;
     const double width = b.set.leftTolerance - b.set.rightTolerance;
     for (size_t i = 0; i < b.pieces.size(); ++i) {
         const BandPiece& p = b.pieces[i];
         const int side = i < b.marker ? 1 : 0;
         if (p.kind == 0) {
-            b.st.AddSegmentWithPoints(p.start.x, p.start.y, p.end.x, p.end.y, side, p.curveId, p.secondId);
+            b.kernel.AddSegmentWithPoints(p.start.x, p.start.y, p.end.x, p.end.y, side, p.curveId, p.secondId);
             continue;
         }
         const bool outside = (side == 1 && b.set.leftTolerance < 0) || (side == 0 && b.set.rightTolerance > 0);
         const std::vector<Point> chain = ArcPolygon(p, 0.01 * width, outside);
         for (size_t k = 0; k + 1 < chain.size(); ++k)
-            b.st.AddSegmentWithPoints(chain[k].x, chain[k].y, chain[k + 1].x, chain[k + 1].y, side, p.curveId,
-                                      p.secondId);
+            b.kernel.AddSegmentWithPoints(chain[k].x, chain[k].y, chain[k + 1].x, chain[k + 1].y, side, p.curveId,
+                                          p.secondId);
     }
     for (const Corner& c : b.leftCorners)
-        b.st.AddInputPoint(c.p.x, c.p.y, 1, c.curveId, -1);
+        b.kernel.AddInputPoint(c.p.x, c.p.y, 1, c.curveId, -1);
     for (const Corner& c : b.rightCorners)
-        b.st.AddInputPoint(c.p.x, c.p.y, 0, c.curveId, -1);
+        b.kernel.AddInputPoint(c.p.x, c.p.y, 0, c.curveId, -1);
     b.leftCorners.clear(), b.rightCorners.clear();
     b.pieces.clear();
     if (!b.Compute(1))
         return;
-    for (int i = 0; i < b.st.segmentCount; ++i) {
-        const vd::VDInputSegment& s = b.st.segments[i];
-        for (int p : {s.start, s.end}) {
-            b.st.points[p].attr1 = s.attr1;
-            b.st.points[p].attr2 = s.attr2;
-            b.st.points[p].attr3 = s.attr3;
-        }
+    for (int i = 0; i < b.d.SegmentCount(); ++i) {
+        const vd::VDSiteAttributes a = b.d.SegmentAttributes(i);
+        for (int p : {b.d.SegmentStart(i), b.d.SegmentEnd(i)})
+            b.kernel.SetPointAttributes(p, a.attr1, a.attr2, a.attr3);
     }
     for (int e = 0; e < b.w.EdgeCount(); ++e) {
         if (b.w.Excluded(e) || !b.w.Separating(e))
@@ -1071,8 +1019,8 @@ void ApxJointBand::Impl::CentreLine(ApxCurve& curve)
         for (int s : side == 0 ? leftList : rightList) {
             ApxBoundaryPiece piece;
             piece.vertex = owner;
-            piece.start = w.PointOf(st.segments[s].start);
-            piece.end = w.PointOf(st.segments[s].end);
+            piece.start = w.PointOf(d.SegmentStart(s));
+            piece.end = w.PointOf(d.SegmentEnd(s));
             (side == 0 ? curve.leftBoundary : curve.rightBoundary).Append(piece);
         }
     }

@@ -1,6 +1,9 @@
 #pragma once
-// Shared checks of the Voronoi kernel tests: the empty-circle invariant of every live node, a hash
-// of the diagram for repeatability, and input builders for polygons and random sites.
+// Shared checks of the Voronoi kernel tests: the empty-circle invariant of every live node, the
+// links of every live edge, the one check every diagram-building test ends with, a hash of the
+// diagram for repeatability, and input builders for polygons and random sites.
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
@@ -146,6 +149,33 @@ inline std::string CheckTopology(const vd::VDState& st)
         }
     }
     return "";
+}
+
+// The end of every diagram-building test: each live node is the centre of an empty circle through
+// its defining sites (within 1e-9), and every live edge links to its neighbours and carries its
+// regions on. Without topology for diagrams whose regions were merged on purpose (a repair, the
+// edges inside a replaced arc); without emptiness, which costs nodes x sites, for the tests of
+// tens of thousands of sites, whose diagrams the same test compares with a checked one. Not for a
+// diagram whose failure the test expects.
+struct SoundnessChecks {
+    bool topology = true;
+    bool emptiness = true;
+};
+
+inline void ExpectSoundDiagram(const vd::VDState& st, const std::string& label = "", SoundnessChecks checks = {})
+{
+    const InvariantReport report = CheckInvariants(st, 1e-9, checks.emptiness);
+    EXPECT_GT(report.nodesChecked, 0) << label;
+    EXPECT_EQ(report.siteMismatches, 0) << label << ": " << report.first;
+    EXPECT_EQ(report.emptyViolations, 0) << label << ": " << report.first;
+    if (checks.topology) {
+        EXPECT_EQ(CheckTopology(st), "") << label;
+    }
+}
+
+inline void ExpectSoundDiagram(const VDKernel& kernel, const std::string& label = "", SoundnessChecks checks = {})
+{
+    ExpectSoundDiagram(vd::StateOf(kernel), label, checks);
 }
 
 // FNV-1a over the live nodes and edges: the same input must give the same value.

@@ -164,7 +164,7 @@ TEST_F(ApxInterface, FailedInternalCheckIsReportedAndTheNextRunWorks)
         {"!m_anodes->empty()", true},
         {"((Vertex)*ait).distance2(*nextA) > 1.0e-16 - EPS", true},
     };
-    const vd::VDState& kernel = VoronoiKernel().State();
+    const vd::VDState& kernel = vd::StateOf(VoronoiKernel());
     for (const Case& c : cases) {
         messages.Clear();
         apxSetParameters(2, 0.2, -0.2, true, true, c.joint);

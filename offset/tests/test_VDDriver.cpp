@@ -36,7 +36,7 @@ TEST(VDDriver, InitialDiagramAndEdgeTable)
     kernel.ResetInput();
     kernel.AddInputPoint(5, 7);
     ASSERT_TRUE(kernel.Compute().complete);
-    const vd::VDState& st = kernel.State();
+    const vd::VDState& st = vd::StateOf(kernel);
     ASSERT_EQ(st.pointCount, 5);
     ASSERT_EQ(st.nodeCount, 8);
     ASSERT_EQ(st.edgeCount, 12);
@@ -84,6 +84,7 @@ TEST(VDDriver, InitialDiagramAndEdgeTable)
         for (int p : triples[k])
             EXPECT_NEAR(Dist2Of(st, p, centre.x, centre.y), centre.clearance, 1e-12 * centre.clearance) << k;
     }
+    ExpectSoundDiagram(kernel);
 }
 
 TEST(VDDriver, FrameScaleShiftsAndCorners)
@@ -104,7 +105,7 @@ TEST(VDDriver, FrameScaleShiftsAndCorners)
         EXPECT_EQ(kernel.GetScale(), c.scale) << c.side;
         EXPECT_EQ(kernel.GetShiftX(), c.shiftX) << c.side;
         EXPECT_EQ(kernel.GetShiftY(), c.shiftY) << c.side;
-        const vd::VDState& st = kernel.State();
+        const vd::VDState& st = vd::StateOf(kernel);
         const double w = st.xMax - st.xMin;
         EXPECT_NEAR(w, c.side * c.scale, 1e-10);
         // Equal width and height: both margins are 1.01 times the width.
@@ -116,6 +117,7 @@ TEST(VDDriver, FrameScaleShiftsAndCorners)
         EXPECT_DOUBLE_EQ(st.points[n - 2].x, st.xMax + g);
         EXPECT_DOUBLE_EQ(st.points[n - 1].y, st.yMax + g);
         EXPECT_DOUBLE_EQ(st.maxOffset, 0.49 * std::sqrt(2 * g * g));
+        ExpectSoundDiagram(kernel, std::to_string(c.side));
     }
 }
 
@@ -136,7 +138,7 @@ TEST(VDDriver, CrossingSegmentsAreSplitAndTheRunRestarts)
     EXPECT_EQ(result.restarts, 1);
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(lastCount, 1);
-    const vd::VDState& st = kernel.State();
+    const vd::VDState& st = vd::StateOf(kernel);
     ASSERT_EQ(st.segmentCount, 4);
     ASSERT_EQ(st.pointCount, 5 + 4);
     // The four pieces meet at the crossing.
@@ -146,8 +148,7 @@ TEST(VDDriver, CrossingSegmentsAreSplitAndTheRunRestarts)
         const vd::VDInputPoint& b = st.points[st.segments[s].end];
         EXPECT_LT(std::min(std::hypot(a.x - cx, a.y - cy), std::hypot(b.x - cx, b.y - cy)), 1e-12);
     }
-    const InvariantReport report = CheckInvariants(st);
-    EXPECT_EQ(report.siteMismatches + report.emptyViolations, 0) << report.first;
+    ExpectSoundDiagram(kernel);
 }
 
 TEST(VDDriver, RestartLimitEndsInTheFatalExit)
@@ -156,7 +157,7 @@ TEST(VDDriver, RestartLimitEndsInTheFatalExit)
         VDKernel kernel;
         kernel.ResetInput();
         kernel.AddSegmentWithPoints(0, 0, 1, 1);
-        vd::VDState& st = kernel.State();
+        vd::VDState& st = vd::StateOf(kernel);
         st.restartRequested = 1;
         st.restartCount = before;
         st.cornersPlaced = 0;
@@ -207,7 +208,8 @@ TEST(VDDriver, CancelEndsTheRunAndTheNextRunStartsClean)
     const VDRunResult again = kernel.Compute();
     EXPECT_TRUE(again.complete);
     EXPECT_EQ(again.restarts, 0);
-    EXPECT_EQ(DiagramHash(kernel.State()), DiagramHash(reference.State()));
+    EXPECT_EQ(DiagramHash(vd::StateOf(kernel)), DiagramHash(vd::StateOf(reference)));
+    ExpectSoundDiagram(kernel);
 }
 
 // The point stage draws its sites ahead of the insertions; an attempt that ends early must leave the
@@ -223,7 +225,7 @@ TEST(VDDriver, AnEarlyEndLeavesTheGeneratorAfterTheInsertedPoints)
             kernel.AddInputPoint(u(rng), u(rng));
         int calls = cancelAt;
         kernel.SetProgressCallback(CancelAt, &calls, 0);
-        vd::VDState& st = kernel.State();
+        vd::VDState& st = vd::StateOf(kernel);
         EXPECT_THROW(st.ComputeWithRestarts(vd::VDComputeOptions()), vd::VDFatalError);
         ASSERT_TRUE(st.cancelled);
         const int inserted = st.pointStageNext - 2;
@@ -249,10 +251,11 @@ TEST(VDDriver, SameInputGivesTheSameDiagram)
     VDKernel a, b;
     ASSERT_TRUE(build(a));
     ASSERT_TRUE(build(b));
-    const uint64_t first = DiagramHash(a.State());
-    EXPECT_EQ(first, DiagramHash(b.State()));
+    const uint64_t first = DiagramHash(vd::StateOf(a));
+    EXPECT_EQ(first, DiagramHash(vd::StateOf(b)));
     ASSERT_TRUE(build(a)); // the same kernel again, after a finished run
-    EXPECT_EQ(first, DiagramHash(a.State()));
+    EXPECT_EQ(first, DiagramHash(vd::StateOf(a)));
+    ExpectSoundDiagram(a);
 }
 
 TEST(VDDriver, NoSitesIsAWarningNotAFailure)

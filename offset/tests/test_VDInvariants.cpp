@@ -155,7 +155,7 @@ uint64_t RunCase(VDKernel& kernel, const Case& c, VDRunResult& result)
     kernel.ResetInput();
     c.feed(kernel);
     result = kernel.Compute();
-    return DiagramHash(kernel.State());
+    return DiagramHash(vd::StateOf(kernel));
 }
 
 } // namespace
@@ -168,14 +168,7 @@ TEST(VDInvariants, EveryNodeIsTheCentreOfAnEmptyCircle)
         const uint64_t hash = RunCase(kernel, c, result);
         ASSERT_TRUE(result.complete) << c.name;
         EXPECT_FALSE(result.desperate) << c.name;
-        const vd::VDState& st = kernel.State();
-        const InvariantReport report = CheckInvariants(st, 1e-9);
-        EXPECT_GT(report.nodesChecked, 0) << c.name;
-        EXPECT_EQ(report.siteMismatches, 0) << c.name << ": " << report.first;
-        EXPECT_EQ(report.emptyViolations, 0) << c.name << ": " << report.first;
-        if (!c.regionsMerged) {
-            EXPECT_EQ(CheckTopology(st), "") << c.name;
-        }
+        ExpectSoundDiagram(kernel, c.name, {.topology = !c.regionsMerged});
         VDKernel again;
         VDRunResult second;
         EXPECT_EQ(RunCase(again, c, second), hash) << c.name;
@@ -352,9 +345,6 @@ TEST(VDInvariants, RepairedInputsGiveExactDiagrams)
             const VDRunResult result = kernel.Compute();
             ASSERT_TRUE(result.complete) << c.name << " " << seed;
             EXPECT_FALSE(result.desperate) << c.name << " " << seed;
-            const InvariantReport report = CheckInvariants(kernel.State(), 1e-9);
-            EXPECT_EQ(report.siteMismatches, 0) << c.name << " " << seed << ": " << report.first;
-            EXPECT_EQ(report.emptyViolations, 0) << c.name << " " << seed << ": " << report.first;
-            EXPECT_EQ(CheckTopology(kernel.State()), "") << c.name << " " << seed;
+            ExpectSoundDiagram(kernel, std::string(c.name) + " " + std::to_string(seed));
         }
 }

@@ -63,6 +63,7 @@ TEST(VDOffsets, SquareInsetByHalfIsOneLoopOfFourSegmentItems)
     for (size_t i = 0; i < corners.size(); ++i)
         for (size_t j = i + 1; j < corners.size(); ++j)
             EXPECT_GT(std::hypot(corners[i].x - corners[j].x, corners[i].y - corners[j].y), 0.9);
+    ExpectSoundDiagram(kernel);
 }
 
 TEST(VDOffsets, LevelsStopAtTheLargestClearance)
@@ -80,6 +81,7 @@ TEST(VDOffsets, LevelsStopAtTheLargestClearance)
     ASSERT_EQ(kernel.GetOffsetCurveCount(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_DOUBLE_EQ(kernel.GetOffsetCurve(i)->distance, 0.25 * (i + 1));
+    ExpectSoundDiagram(kernel);
 }
 
 TEST(VDOffsets, FirstDistanceOutOfRangeIsRefused)
@@ -143,6 +145,7 @@ TEST(VDOffsets, IsolatedPointGetsCirclesUpToItsCell)
     ASSERT_EQ(radii.size(), 3u);
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(radii[i], 0.3 * (i + 1), 1e-12);
+    ExpectSoundDiagram(kernel);
 }
 
 TEST(VDOffsets, WithoutADiagramTheOffsetEntryFails)

@@ -258,7 +258,7 @@ TEST(VDEdgeQueries, BothSidesCollectsEveryRegion)
     kernel.ResetInput();
     vdtest::AddPolygon(kernel, {{0, 0}, {4, 0}, {4, 3}, {0, 3}});
     ASSERT_TRUE(kernel.Compute().complete);
-    vd::VDState& st = kernel.State();
+    vd::VDState& st = vd::StateOf(kernel);
     st.InitializeEdgeData(false, 1, false);
     const int inside = st.edgeListCount;
     st.InitializeEdgeData(false, 0, false);
@@ -274,6 +274,7 @@ TEST(VDEdgeQueries, BothSidesCollectsEveryRegion)
     ASSERT_GE(best, 0);
     const double far = std::max(st.nodes[st.edges[best].node1].clearance, st.nodes[st.edges[best].node2].clearance);
     EXPECT_NEAR(far / st.scale, 1.5, 1e-12);
+    vdtest::ExpectSoundDiagram(st);
 }
 
 TEST(VDState, DeletingAnEdgeChain)

@@ -155,7 +155,7 @@ TEST(OffsetCreator, MedialAxisPathsRunAtTheOffsetFromTheBoundary)
     auto l = One(Polygon({{0, 0}, {20, 0}, {20, 8}, {8, 8}, {8, 20}, {0, 20}}));
     kdVoronoiDiagram lDiagram(l.get(), true, true, true, true, 1, false, nullptr);
     ASSERT_GT(lDiagram.GetMaxClearance(), 0);
-    const vd::VDState& st = lDiagram.State();
+    const vd::VDState& st = vd::StateOf(VoronoiKernel());
     int endEdges = 0;
     for (int i = 0; i < st.edgeListCount; ++i) {
         const int e = st.edgeList[i];

@@ -11,6 +11,7 @@
 #include "geometry/kdProgress.h"
 #include "offset/kdVoronoiDiagram.h"
 #include "offset/tests/OffsetFixtures.h"
+#include "offset/voronoi/VDDiagram.h"
 #include "offset/voronoi/VDState.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/TestEnvironment.h"
@@ -67,8 +68,8 @@ struct BandVisitor : kdVisitor {
     }
     bool Edge(int edge, int direction, bool walkedBefore, kdVoronoiDiagram& diagram) override
     {
-        const vd::VDState& st = diagram.State();
-        const double c1 = st.nodes[st.edges[edge].node1].clearance, c2 = st.nodes[st.edges[edge].node2].clearance;
+        const vd::VDDiagram& d = diagram.Diagram();
+        const double c1 = d.Clearance(d.Node1(edge)), c2 = d.Clearance(d.Node2(edge));
         if (std::max(c1, c2) < low || std::min(c1, c2) > high) {
             ++outside;
             return true;
@@ -87,7 +88,7 @@ struct BandVisitor : kdVisitor {
 // such edge touches v.
 int CornerEdgePruned(const kdVoronoiDiagram& diagram, const gePoint2& v)
 {
-    const vd::VDState& st = diagram.State();
+    const vd::VDState& st = vd::StateOf(VoronoiKernel());
     for (int i = 0; i < st.edgeListCount; ++i) {
         const int e = st.edgeList[i];
         if (st.edgeKinds[e].kind1 != vd::SiteSeg || st.edgeKinds[e].kind2 != vd::SiteSeg)
@@ -108,7 +109,7 @@ TEST(VoronoiDiagram, FeedsClosedContoursWithoutRepeatingTheirFirstPoint)
     auto square = One(Rect(0, 0, 20, 20));
     kdVoronoiDiagram lines(square.get(), true, true, true, false, 1, false, nullptr);
     ASSERT_FALSE(lines.HasFailed());
-    const vd::VDState& st = lines.State();
+    const vd::VDState& st = vd::StateOf(VoronoiKernel());
     EXPECT_EQ(st.segmentCount, 4);
     EXPECT_EQ(st.pointCount - 4, 4); // besides the four frame corners
 
@@ -117,13 +118,13 @@ TEST(VoronoiDiagram, FeedsClosedContoursWithoutRepeatingTheirFirstPoint)
     ASSERT_EQ(circle->FirstContour()->GetSpanCount(), 4);
     kdVoronoiDiagram arcs(circle.get(), false, true, true, false, 1, false, nullptr);
     ASSERT_FALSE(arcs.HasFailed());
-    EXPECT_EQ(arcs.State().approxArcCount, 4);
-    EXPECT_EQ(arcs.State().arcs[3].end, arcs.State().arcs[0].start);
+    EXPECT_EQ(st.approxArcCount, 4); // st is the process kernel's state, now this diagram's
+    EXPECT_EQ(st.arcs[3].end, st.arcs[0].start);
     EXPECT_NEAR(arcs.GetMaxClearance(), 5, 1e-5);
 
     kdVoronoiDiagram polygon(circle.get(), false, true, false, false, 1, false, nullptr);
     ASSERT_FALSE(polygon.HasFailed());
-    EXPECT_EQ(polygon.State().approxArcCount, 0);
+    EXPECT_EQ(st.approxArcCount, 0);
     // Arcs polygonised at 0.01 mm: the inscribed clearance falls short of the radius by less.
     EXPECT_NEAR(polygon.GetMaxClearance(), 5, 0.01);
     EXPECT_LT(polygon.GetMaxClearance(), 5);
@@ -176,7 +177,7 @@ TEST(VoronoiDiagram, ABandWalkReportsWhatTheWholeWalkReportsInTheBand)
     auto shape = GroupOf(std::move(v));
     kdVoronoiDiagram diagram(shape.get(), true, true, true, true, 1, false, nullptr);
     ASSERT_FALSE(diagram.HasFailed());
-    const vd::VDState& st = diagram.State();
+    const vd::VDState& st = vd::StateOf(VoronoiKernel());
     const double top = diagram.GetMaxClearance() * st.scale;
     ASSERT_GT(top, 0);
     const double inf = std::numeric_limits<double>::infinity();
@@ -259,7 +260,7 @@ TEST(VoronoiDiagram, MinClearanceOfZeroClearancesIsInfinite)
     auto shape = One(Rect(0, 0, 20, 20));
     kdVoronoiDiagram diagram(shape.get(), true, true, true, false, 1, false, nullptr);
     ASSERT_GT(diagram.GetMaxClearance(), 0);
-    vd::VDState& st = diagram.State();
+    vd::VDState& st = vd::StateOf(VoronoiKernel());
     for (int i = 0; i < st.edgeListCount; ++i)
         for (int n : {st.edges[st.edgeList[i]].node1, st.edges[st.edgeList[i]].node2})
             st.nodes[n].clearance = 0;

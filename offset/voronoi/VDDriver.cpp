@@ -140,7 +140,7 @@ void VDState::ComputeVD(const VDComputeOptions& options, bool& result)
             result = true;
             return;
         }
-        InitPointGrid();
+        search.InitPointGrid();
         if (options.timing)
             timePreprocess += TicksToMs(ElapsedTicks());
     }
@@ -150,22 +150,22 @@ void VDState::ComputeVD(const VDComputeOptions& options, bool& result)
             GetInitialVD();
             InitSiteOrder(SitePnt);
         }
-        AheadDrop();
+        search.AheadDrop();
         for (; pointStageNext <= pointCount - 3; ++pointStageNext) {
-            AheadFill(pointCount - 2 - pointStageNext);
-            const int p = AheadTake();
-            AheadIssue();
+            search.AheadFill(pointCount - 2 - pointStageNext);
+            const int p = search.AheadTake();
+            search.AheadIssue();
             InsertPointIntoVD(p);
             if (restartRequested || !ProgressStep()) {
-                AheadDrop();
+                search.AheadDrop();
                 running = 0;
                 result = true;
                 return;
             }
         }
         peakBytes = std::max(peakBytes, MemoryBytes());
-        FreePointGrid();
-        FreePointTree();
+        search.FreePointGrid();
+        search.FreePointTree();
         FreePointUses();
         if (segmentCount > 0 || arcCount > 0) {
             TakeClearanceRoots();
@@ -299,9 +299,9 @@ int VDState::PickNextSite()
 Table<int> VDState::ComingSites() const
 {
     Table<int> coming;
-    coming.reserve((size_t)ahead.count + (size_t)std::max(siteOrderLeft, 0));
-    for (int i = 0; i < ahead.count; ++i)
-        coming.push_back(ahead.site[(ahead.first + i) % VDReadAhead::kSites]);
+    coming.reserve((size_t)search.ahead.count + (size_t)std::max(siteOrderLeft, 0));
+    for (int i = 0; i < search.ahead.count; ++i)
+        coming.push_back(search.ahead.site[(search.ahead.first + i) % VDReadAhead::kSites]);
     Table<int> order(siteOrder.begin(), siteOrder.begin() + std::max(siteOrderLeft, 0));
     uint32_t state = randomState;
     for (int left = (int)order.size(); left > 0;)
@@ -360,10 +360,10 @@ void VDState::GetInitialVD()
     for (int k = 0; k < 4; ++k)
         nodes[k].edge = nodes[k + 4].edge = k;
     double d2;
-    if (gridActive)
-        GridNearestInCell(2, d2);
+    if (search.gridActive)
+        search.GridNearestInCell(2, d2);
     else
-        TreeNearestPoint(2, d2, false);
+        search.TreeNearestPoint(2, d2, false);
 }
 
 // ---------------------------------------------------------------------------- frame

@@ -3,9 +3,13 @@
 
 #include <new>
 
+#include "offset/voronoi/VDDiagram.h"
 #include "offset/voronoi/VDState.h"
 
-VDKernel::VDKernel() : m_state(std::make_unique<vd::VDState>()) { m_state->SetFarDistance(); }
+VDKernel::VDKernel() : m_state(std::make_unique<vd::VDState>()), m_diagram(std::make_unique<vd::VDDiagram>(*m_state))
+{
+    m_state->SetFarDistance();
+}
 
 VDKernel::~VDKernel() = default;
 
@@ -31,9 +35,18 @@ void VDKernel::AddInputSegmentTo(int& current, double x, double y, int attr1, in
     m_state->AddInputSegmentTo(current, x, y, attr1, attr2, attr3);
 }
 
-int VDKernel::AddSegmentWithPoints(double x1, double y1, double x2, double y2)
+int VDKernel::AddSegmentWithPoints(double x1, double y1, double x2, double y2, int attr1, int attr2, int attr3)
 {
-    return m_state->AddSegmentWithPoints(x1, y1, x2, y2);
+    return m_state->AddSegmentWithPoints(x1, y1, x2, y2, attr1, attr2, attr3);
+}
+
+bool VDKernel::SetPointAttributes(int point, int attr1, int attr2, int attr3)
+{
+    if (!m_state->IsValidPoint(point))
+        return false;
+    vd::VDInputPoint& p = m_state->points[point];
+    p.attr1 = attr1, p.attr2 = attr2, p.attr3 = attr3;
+    return true;
 }
 
 int VDKernel::AddInputArc(int start, int end, double cx, double cy, int direction)
@@ -73,6 +86,66 @@ VDRunResult VDKernel::Compute()
     st.ClearRestarts();
     return result;
 }
+
+bool VDKernel::ComputeInUnitFrame(int marginFactor)
+{
+    vd::VDState& st = *m_state;
+    // The other users of the kernel get their normalised frame back, whatever the run's end.
+    struct FrameKept {
+        vd::VDState& st;
+        const uint8_t normalise;
+        ~FrameKept() { st.normalise = normalise; }
+    } kept{st, st.normalise};
+    st.normalise = 0;
+    vd::VDComputeOptions options;
+    options.marginFactor = marginFactor;
+    st.ClearRestarts();
+    try {
+        st.ComputeWithRestarts(options);
+    } catch (const vd::VDFatalError&) {
+        st.FreeDiagramData();
+        st.ClearRestarts();
+        return false;
+    }
+    st.ClearRestarts();
+    return st.diagramComplete && PrepareForReaders();
+}
+
+bool VDKernel::PrepareForReaders()
+{
+    vd::VDState& st = *m_state;
+    if (!st.diagramComplete)
+        return false;
+    try {
+        if (st.clearanceSquared)
+            st.TakeClearanceRoots();
+        if (!st.pointEdgesSplit)
+            st.SplitPointEdges();
+    } catch (const vd::VDFatalError&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool VDKernel::PrepareEdgeList(int side)
+{
+    if (!PrepareForReaders())
+        return false;
+    try {
+        m_state->InitializeEdgeData(false, side, false);
+    } catch (const vd::VDFatalError&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void VDKernel::SetBothSides(bool bothSides) { m_state->bothSides = bothSides ? 1 : 0; }
+
+void VDKernel::ClearOffsetCurves() { m_state->FreeOffsetLists(); }
 
 bool VDKernel::IsDiagramComplete() const { return m_state->diagramComplete != 0; }
 
@@ -130,7 +203,11 @@ bool VDKernel::GetErrorFlag() const { return m_state->errorFlag != 0; }
 
 size_t VDKernel::GetPeakBytes() const { return m_state->peakBytes; }
 
-void VDKernel::FreeDiagramData() { m_state->FreeDiagramData(); }
+void VDKernel::FreeDiagramData()
+{
+    m_state->FreeDiagramData();
+    m_state->ClearRestarts();
+}
 
 VDKernel& VoronoiKernel()
 {

@@ -61,8 +61,10 @@ struct VDRunResult {
 };
 
 namespace vd {
+class VDDiagram;
 class VDState;
-}
+struct VDKernelAccess;
+} // namespace vd
 
 class VDKernel {
 public:
@@ -77,13 +79,20 @@ public:
     int AddInputSegment(int start, int end, int attr1 = 0, int attr2 = -1, int attr3 = -1);
     // Adds a point and a segment from `current` to it; `current` becomes the new point.
     void AddInputSegmentTo(int& current, double x, double y, int attr1 = 0, int attr2 = -1, int attr3 = -1);
-    int AddSegmentWithPoints(double x1, double y1, double x2, double y2);
+    int AddSegmentWithPoints(double x1, double y1, double x2, double y2, int attr1 = 0, int attr2 = -1, int attr3 = -1);
+    // Gives an input point new attributes, as the diagram's readers see them (after Compute the
+    // index is the point's index in the computed diagram); false for an index out of range.
+    bool SetPointAttributes(int point, int attr1, int attr2, int attr3);
     // An arc from start to end about (cx, cy); direction 1 anticlockwise, otherwise clockwise.
     int AddInputArc(int start, int end, double cx, double cy, int direction);
     void AddInputArcTo(int& current, double x, double y, double cx, double cy, int direction);
 
     // Runs the construction with the program's options. Never throws.
     VDRunResult Compute();
+    // Compute for input given in the unit frame already: the frame is neither shifted nor
+    // scaled, and the bounding box grows by marginFactor. The diagram is prepared for its
+    // readers (PrepareForReaders). False on a failure or when no diagram came of it.
+    bool ComputeInUnitFrame(int marginFactor);
     bool IsDiagramComplete() const;
 
     void SetProgressCallback(VDProgressCallback callback, void* user, int interval);
@@ -109,15 +118,29 @@ public:
     // Bytes held by the kernel's tables at the largest point of the last computations.
     size_t GetPeakBytes() const;
 
-    // Releases every table.
+    // Whether the edge list of PrepareEdgeList keeps the regions on both sides of every segment.
+    void SetBothSides(bool bothSides);
+
+    // Brings a computed diagram into the form its readers take: clearances as distances (the
+    // construction works with their squares) and every edge between two points split where it
+    // comes nearest to them. Idempotent; false without a diagram or when memory runs out.
+    bool PrepareForReaders();
+    // PrepareForReaders, then the edge list of the walks (VDDiagram::ListedEdge): the edges that
+    // bound the regions on `side` of the segments (0 right, otherwise left; see SetBothSides).
+    bool PrepareEdgeList(int side);
+    // Forgets the offset loops computed last.
+    void ClearOffsetCurves();
+
+    // Releases every table (and forgets a pending restart or cancel).
     void FreeDiagramData();
 
-    // The kernel's records, for the readers of this subsystem.
-    vd::VDState& State() { return *m_state; }
-    const vd::VDState& State() const { return *m_state; }
+    // The diagram's read-only face; it stays valid, and current, for the kernel's life.
+    const vd::VDDiagram& Diagram() const { return *m_diagram; }
 
 private:
+    friend struct vd::VDKernelAccess;
     std::unique_ptr<vd::VDState> m_state;
+    std::unique_ptr<vd::VDDiagram> m_diagram;
 };
 
 // The program's kernel.

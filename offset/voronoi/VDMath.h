@@ -1,6 +1,8 @@
 #pragma once
 // Small numeric helpers of the kernel's solvers: signs with a dead band, a 2x2 solver with partial
 // pivoting and the quadratic in its cancellation-free form, with the kernel's fixed zeros.
+// Private to offset/voronoi/ and offset/tests/: the solvers' numeric rules, tuned with the kernel's
+// frame and fixed zeros.
 
 #include <algorithm>
 #include <bit>

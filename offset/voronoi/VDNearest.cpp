@@ -25,13 +25,13 @@ void WidenedBox(const VDState& st, double& x0, double& y0, double& x1, double& y
 
 // ---------------------------------------------------------------------------- grid
 
-void VDState::InitPointGrid()
+void VDPointSearch::InitPointGrid()
 {
-    WidenedBox(*this, gridMinX, gridMinY, gridMaxX, gridMaxY);
+    WidenedBox(st, gridMinX, gridMinY, gridMaxX, gridMaxY);
     gridAspect = std::sqrt((gridMaxX - gridMinX) / (gridMaxY - gridMinY));
     gridAspect = std::min(std::max(gridAspect, 0.001), 1000.0);
     gridAspectInv = 1.0 / gridAspect;
-    int s = (int)(0.03 * pointCount);
+    int s = (int)(0.03 * st.pointCount);
     for (int i = 0; i < 3 && s < 1500; ++i)
         s *= 2;
     gridInserted = 0;
@@ -40,15 +40,15 @@ void VDState::InitPointGrid()
     treePending.clear();
     if (s < 1500) {
         sampleSize = -1;
-        SetupPointGrid(2.0 * pointCount);
+        SetupPointGrid(2.0 * st.pointCount);
     } else {
         sampleSize = s;
-        Grow(gridSample, (size_t)s + 2, 32768);
+        st.Grow(gridSample, (size_t)s + 2, 32768);
         SetupPointGrid(2.0 * s);
     }
 }
 
-void VDState::SetupPointGrid(double cells)
+void VDPointSearch::SetupPointGrid(double cells)
 {
     const double root = std::sqrt(cells);
     gridColumns = std::max(1, (int)(root * gridAspect));
@@ -57,24 +57,24 @@ void VDState::SetupPointGrid(double cells)
     cellHeight = (gridMaxY - gridMinY) / gridRows;
     ResetGridCells();
     BuildGridLines();
-    ReservePointLinks(pointCount);
+    ReservePointLinks(st.pointCount);
     gridActive = true;
 }
 
-void VDState::ResetGridCells()
+void VDPointSearch::ResetGridCells()
 {
     const size_t cells = (size_t)gridColumns * gridRows;
     if (cellHeads.size() < cells)
-        Grow(cellHeads, cells, 1);
+        st.Grow(cellHeads, cells, 1);
     std::fill(cellHeads.begin(), cellHeads.begin() + cells, -1);
 }
 
-void VDState::BuildGridLines()
+void VDPointSearch::BuildGridLines()
 {
     if ((int)gridXLines.size() < gridColumns + 1)
-        Grow(gridXLines, (size_t)gridColumns + 1, 1);
+        st.Grow(gridXLines, (size_t)gridColumns + 1, 1);
     if ((int)gridYLines.size() < gridRows + 1)
-        Grow(gridYLines, (size_t)gridRows + 1, 1);
+        st.Grow(gridYLines, (size_t)gridRows + 1, 1);
     for (int i = 0; i < gridColumns; ++i)
         gridXLines[i] = gridMinX + i * cellWidth;
     gridXLines[gridColumns] = gridMaxX;
@@ -83,14 +83,14 @@ void VDState::BuildGridLines()
     gridYLines[gridRows] = gridMaxY;
 }
 
-void VDState::ReservePointLinks(int count)
+void VDPointSearch::ReservePointLinks(int count)
 {
     if ((int)cellEntries.size() < count)
-        Grow(cellEntries, (size_t)count, 1);
+        st.Grow(cellEntries, (size_t)count, 1);
     cellEntryCount = 0;
 }
 
-void VDState::FreePointGrid()
+void VDPointSearch::FreePointGrid()
 {
     decltype(cellHeads)().swap(cellHeads);
     std::vector<double>().swap(gridXLines);
@@ -102,7 +102,7 @@ void VDState::FreePointGrid()
     gridActive = false;
 }
 
-int VDState::GridCell(double x, double y, int& column, int& row) const
+int VDPointSearch::GridCell(double x, double y, int& column, int& row) const
 {
     column = (int)((x - gridMinX) / cellWidth);
     column = std::min(std::max(column, 0), gridColumns - 1);
@@ -119,19 +119,19 @@ int VDState::GridCell(double x, double y, int& column, int& row) const
     return column * gridRows + row;
 }
 
-void VDState::GridEnter(int p, int cell)
+void VDPointSearch::GridEnter(int p, int cell)
 {
-    Grow(cellEntries, (size_t)cellEntryCount + 1, 32768);
+    st.Grow(cellEntries, (size_t)cellEntryCount + 1, 32768);
     cellEntries[cellEntryCount] = {p, cellHeads[cell]};
     cellHeads[cell] = cellEntryCount++;
     NoteEntry(p);
 }
 
-int VDState::ScanCell(int cell, double x, double y, double& best, int bestPoint) const
+int VDPointSearch::ScanCell(int cell, double x, double y, double& best, int bestPoint) const
 {
     for (int k = cellHeads[cell]; k >= 0; k = cellEntries[k].second) {
         const int q = cellEntries[k].first;
-        const double d = Dist2(x, y, points[q].x, points[q].y);
+        const double d = Dist2(x, y, st.points[q].x, st.points[q].y);
         if (d < best) {
             best = d;
             bestPoint = q;
@@ -140,9 +140,9 @@ int VDState::ScanCell(int cell, double x, double y, double& best, int bestPoint)
     return bestPoint;
 }
 
-int VDState::GridNearestInCell(int p, double& d2)
+int VDPointSearch::GridNearestInCell(int p, double& d2)
 {
-    const double x = points[p].x, y = points[p].y;
+    const double x = st.points[p].x, y = st.points[p].y;
     int column, row;
     int cell = GridCell(x, y, column, row);
     d2 = DBL_MAX;
@@ -169,15 +169,15 @@ int VDState::GridNearestInCell(int p, double& d2)
     sampleSize = -1;
     if (perCell > 10) {
         gridActive = false;
-        best = SwitchToPointTree(pointCount, s, d2);
+        best = SwitchToPointTree(st.pointCount, s, d2);
         FreePointGrid();
         return best;
     }
-    SetupPointGrid(std::min(std::max(perCell, 2.0), 4.0) * pointCount);
+    SetupPointGrid(std::min(std::max(perCell, 2.0), 4.0) * st.pointCount);
     for (int i = 0; i < s; ++i) {
         const int q = gridSample[i];
         int cq, rq;
-        GridEnter(q, GridCell(points[q].x, points[q].y, cq, rq));
+        GridEnter(q, GridCell(st.points[q].x, st.points[q].y, cq, rq));
     }
     cell = GridCell(x, y, column, row);
     d2 = DBL_MAX;
@@ -186,7 +186,7 @@ int VDState::GridNearestInCell(int p, double& d2)
         GridEnter(p, cell);
     // The grid stays for the rest of the stage: the index names the nearest point of each site to
     // come, and the grid's ring search runs only where it cannot.
-    if (!gridIndexOff)
+    if (!options.gridIndexOff)
         BuildPointIndex();
     return best;
 }
@@ -196,35 +196,35 @@ namespace {
 // Grows a rectangle of grid cells from (column, row), the cell of (x, y), one side at a time (left,
 // right, below, above) while that side is nearer than the best distance so far (or as near, when
 // ties are to be seen); scan(cell) reads each new cell and may lower best.
-template <class Scan> void GrowGridRing(const VDState& st, double x, double y, int column, int row, const double& best,
-                                        bool asNear, Scan scan)
+template <class Scan> void GrowGridRing(const VDPointSearch& grid, double x, double y, int column, int row,
+                                        const double& best, bool asNear, Scan scan)
 {
     auto within = [&](double d) { return asNear ? d * d <= best : d * d < best; };
     int c0 = column, c1 = column, r0 = row, r1 = row;
     for (bool grew = true; grew;) {
         grew = false;
-        if (c0 > 0 && within(x - st.gridXLines[c0])) {
+        if (c0 > 0 && within(x - grid.gridXLines[c0])) {
             --c0;
             for (int r = r0; r <= r1; ++r)
-                scan(c0 * st.gridRows + r);
+                scan(c0 * grid.gridRows + r);
             grew = true;
         }
-        if (c1 < st.gridColumns - 1 && within(st.gridXLines[c1 + 1] - x)) {
+        if (c1 < grid.gridColumns - 1 && within(grid.gridXLines[c1 + 1] - x)) {
             ++c1;
             for (int r = r0; r <= r1; ++r)
-                scan(c1 * st.gridRows + r);
+                scan(c1 * grid.gridRows + r);
             grew = true;
         }
-        if (r0 > 0 && within(y - st.gridYLines[r0])) {
+        if (r0 > 0 && within(y - grid.gridYLines[r0])) {
             --r0;
             for (int c = c0; c <= c1; ++c)
-                scan(c * st.gridRows + r0);
+                scan(c * grid.gridRows + r0);
             grew = true;
         }
-        if (r1 < st.gridRows - 1 && within(st.gridYLines[r1 + 1] - y)) {
+        if (r1 < grid.gridRows - 1 && within(grid.gridYLines[r1 + 1] - y)) {
             ++r1;
             for (int c = c0; c <= c1; ++c)
-                scan(c * st.gridRows + r1);
+                scan(c * grid.gridRows + r1);
             grew = true;
         }
     }
@@ -232,9 +232,9 @@ template <class Scan> void GrowGridRing(const VDState& st, double x, double y, i
 
 } // namespace
 
-int VDState::GridNearestRing(int p, int best, double& d2)
+int VDPointSearch::GridNearestRing(int p, int best, double& d2)
 {
-    const double x = points[p].x, y = points[p].y;
+    const double x = st.points[p].x, y = st.points[p].y;
     int column, row;
     GridCell(x, y, column, row);
     GrowGridRing(*this, x, y, column, row, d2, false, [&](int cell) { best = ScanCell(cell, x, y, d2, best); });
@@ -244,15 +244,15 @@ int VDState::GridNearestRing(int p, int best, double& d2)
 // The grid's nearest point to p without entering p, for the read-ahead, with the number of others
 // at exactly its distance: the ring grows while a side is no farther than the best, so that every
 // point at the best distance is seen.
-VDIndexAnswer VDState::GridPeekNearest(int p) const
+VDIndexAnswer VDPointSearch::GridPeekNearest(int p) const
 {
-    const double x = points[p].x, y = points[p].y;
+    const double x = st.points[p].x, y = st.points[p].y;
     VDIndexAnswer answer;
     answer.d2 = DBL_MAX;
     auto scan = [&](int cell) {
         for (int k = cellHeads[cell]; k >= 0; k = cellEntries[k].second) {
             const int q = cellEntries[k].first;
-            const double d = Dist2(x, y, points[q].x, points[q].y);
+            const double d = Dist2(x, y, st.points[q].x, st.points[q].y);
             if (d < answer.d2) {
                 answer.d2 = d;
                 answer.point = q;
@@ -268,12 +268,12 @@ VDIndexAnswer VDState::GridPeekNearest(int p) const
     return answer;
 }
 
-void VDState::RemoveLastGridPoint(int p)
+void VDPointSearch::RemoveLastGridPoint(int p)
 {
     if (!gridActive)
         return;
     int column, row;
-    const int cell = GridCell(points[p].x, points[p].y, column, row);
+    const int cell = GridCell(st.points[p].x, st.points[p].y, column, row);
     const int head = cellHeads[cell];
     if (head >= 0 && cellEntries[head].first == p) {
         cellHeads[cell] = cellEntries[head].second;
@@ -284,7 +284,7 @@ void VDState::RemoveLastGridPoint(int p)
 
 // ---------------------------------------------------------------------------- quadtree
 
-void VDState::TreeDescend(int root, double x, double y, int& best, double& bestD2, int* place, int* quadrant)
+void VDPointSearch::TreeDescend(int root, double x, double y, int& best, double& bestD2, int* place, int* quadrant)
 {
     int node = root;
     while (node >= 0) {
@@ -313,11 +313,11 @@ void VDState::TreeDescend(int root, double x, double y, int& best, double& bestD
     }
 }
 
-int VDState::TreeInsertAt(int p, int place, int quadrant)
+int VDPointSearch::TreeInsertAt(int p, int place, int quadrant)
 {
-    Grow(quadNodes, (size_t)quadCount + 1, 32768);
-    Grow(quadPoints, quadNodes.size(), 32768);
-    quadNodes[quadCount] = VDQuadNode{points[p].x, points[p].y, {-1, -1, -1, -1}};
+    st.Grow(quadNodes, (size_t)quadCount + 1, 32768);
+    st.Grow(quadPoints, quadNodes.size(), 32768);
+    quadNodes[quadCount] = VDQuadNode{st.points[p].x, st.points[p].y, {-1, -1, -1, -1}};
     quadPoints[quadCount] = p;
     if (place >= 0)
         quadNodes[place].child[quadrant] = quadCount;
@@ -326,9 +326,9 @@ int VDState::TreeInsertAt(int p, int place, int quadrant)
     return quadCount++;
 }
 
-int VDState::TreeNearestPoint(int p, double& d2, bool approximate)
+int VDPointSearch::TreeNearestPoint(int p, double& d2, bool approximate)
 {
-    const double x = points[p].x, y = points[p].y;
+    const double x = st.points[p].x, y = st.points[p].y;
     HeapClear();
     int best = -1;
     d2 = DBL_MAX;
@@ -348,12 +348,12 @@ int VDState::TreeNearestPoint(int p, double& d2, bool approximate)
     return best;
 }
 
-int VDState::SwitchToPointTree(int, int s, double& d2)
+int VDPointSearch::SwitchToPointTree(int, int s, double& d2)
 {
     quadCount = 0;
     quadRoot = -1;
     // The index answers most queries from here on, so the tree grows only as far as ties need it.
-    WidenedBox(*this, treeMinX, treeMinY, treeMaxX, treeMaxY);
+    WidenedBox(st, treeMinX, treeMinY, treeMaxX, treeMaxY);
     std::vector<int> list(gridSample.begin(), gridSample.begin() + s);
     int count = s;
     BuildTreeTop(treeMinX, treeMinY, treeMaxX, treeMaxY, list, count, 0);
@@ -365,14 +365,15 @@ int VDState::SwitchToPointTree(int, int s, double& d2)
     return best;
 }
 
-void VDState::BuildTreeTop(double x0, double y0, double x1, double y1, std::vector<int>& list, int& count, int depth)
+void VDPointSearch::BuildTreeTop(double x0, double y0, double x1, double y1, std::vector<int>& list, int& count,
+                                 int depth)
 {
     while (count > 0) {
         const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
         int pick = -1;
         double bestD = DBL_MAX;
         for (int i = 0; i < count; ++i) {
-            const VDInputPoint& q = points[list[i]];
+            const VDInputPoint& q = st.points[list[i]];
             if (q.x < x0 || q.x > x1 || q.y < y0 || q.y > y1)
                 continue;
             const double d = Dist2(q.x, q.y, mx, my);
@@ -393,7 +394,7 @@ void VDState::BuildTreeTop(double x0, double y0, double x1, double y1, std::vect
         list[pick] = list[--count];
         if (depth >= 2)
             return;
-        const double px = points[p].x, py = points[p].y;
+        const double px = st.points[p].x, py = st.points[p].y;
         BuildTreeTop(x0, y0, px, py, list, count, depth + 1);
         BuildTreeTop(x0, py, px, y1, list, count, depth + 1);
         BuildTreeTop(px, y0, x1, py, list, count, depth + 1);
@@ -403,7 +404,7 @@ void VDState::BuildTreeTop(double x0, double y0, double x1, double y1, std::vect
     }
 }
 
-void VDState::FreePointTree()
+void VDPointSearch::FreePointTree()
 {
     FreePointIndex();
     HeapFree();
@@ -522,7 +523,7 @@ template <bool alongX> void SelectNth(KdEntry* a, int n, int k)
 
 // The nearest of the slots whose turn comes before the given one.
 struct KdSearch {
-    const VDState& st;
+    const VDPointSearch& index;
     double x, y;
     int turn;
     double best = DBL_MAX;
@@ -534,9 +535,9 @@ struct KdSearch {
     // not come.
     void Leaf(int leaf)
     {
-        const int k = leaf - st.kdLeafFirst;
-        for (int i = st.kdLeafBegin[k], end = st.kdLeafBegin[k + 1]; i < end; ++i) {
-            const VDKdSlot& s = st.kdSlots[i];
+        const int k = leaf - index.kdLeafFirst;
+        for (int i = index.kdLeafBegin[k], end = index.kdLeafBegin[k + 1]; i < end; ++i) {
+            const VDKdSlot& s = index.kdSlots[i];
             if (s.turn >= turn)
                 break;
             const double d = Dist2(x, y, s.x, s.y);
@@ -555,15 +556,15 @@ struct KdSearch {
     // Subtrees at exactly the best distance are searched too: a second point there is a tie.
     void Subtree(int node)
     {
-        if (node >= st.kdLeafFirst) {
+        if (node >= index.kdLeafFirst) {
             Leaf(node);
             return;
         }
-        const VDKdNode& inner = st.kdNodes[node];
+        const VDKdNode& inner = index.kdNodes[node];
         const int a = 2 * node + 1;
         double d[2];
         for (int k = 0; k < 2; ++k)
-            d[k] = inner.firstTurn[k] < turn ? CellDist2(st.kdCells[a + k], x, y) : DBL_MAX;
+            d[k] = inner.firstTurn[k] < turn ? CellDist2(index.kdCells[a + k], x, y) : DBL_MAX;
         const int first = d[1] < d[0] ? 1 : 0;
         for (int k : {first, 1 - first})
             if (d[k] <= best && d[k] < DBL_MAX)
@@ -576,26 +577,165 @@ struct KdSearch {
         Leaf(leaf);
         for (int node = leaf; node > 0; node = (node - 1) / 2) {
             // Nothing outside this cell can be as near as the best once the circle fits inside it.
-            const VDKdCell& c = st.kdCells[node];
+            const VDKdCell& c = index.kdCells[node];
             const double left = (x - c.x0) * (x - c.x0), right = (c.x1 - x) * (c.x1 - x);
             const double below = (y - c.y0) * (y - c.y0), above = (c.y1 - y) * (c.y1 - y);
             if (left > best && right > best && below > best && above > best)
                 break;
             // The point lies in this cell, so its distance to the sibling's cell is the one to their
             // common side: the sibling's own cell need not be read.
-            const VDKdNode& parent = st.kdNodes[(node - 1) / 2];
+            const VDKdNode& parent = index.kdNodes[(node - 1) / 2];
             const int side = (node & 1) ? 1 : 0; // a left child's sibling is the right one
             const double toSibling = parent.alongX ? (side ? right : left) : (side ? above : below);
             if (parent.firstTurn[side] < turn && toSibling <= best)
                 Subtree(node + (side ? 1 : -1));
         }
         VDIndexAnswer answer;
-        answer.point = bestSlot >= 0 ? st.kdSlots[bestSlot].point : -1;
+        answer.point = bestSlot >= 0 ? index.kdSlots[bestSlot].point : -1;
         answer.d2 = best;
         answer.ties = ties;
         for (int k = 0; k < std::min(ties, VDIndexAnswer::kTied); ++k)
-            answer.tied[k] = st.kdSlots[tied[k]].point;
+            answer.tied[k] = index.kdSlots[tied[k]].point;
         return answer;
+    }
+};
+
+// The steps of the index's build, over the search's tables and the state's points.
+struct IndexBuild {
+    VDPointSearch& s;
+    VDState& st;
+    int n; // points indexed
+
+    // The index's shape: leaves of at most kLeafPoints points below a tree of kdDepth levels.
+    void Shape()
+    {
+        s.kdDepth = 1; // the root is never a leaf: every leaf's first turn is in its parent
+        while ((n >> s.kdDepth) > kLeafPoints)
+            ++s.kdDepth;
+        s.kdLeafFirst = (1 << s.kdDepth) - 1;
+        st.Grow(s.kdSlots, (size_t)n, 1);
+        st.Grow(s.kdPlaceOf, (size_t)st.pointCount, 1);
+        s.kdNodes.assign((size_t)s.kdLeafFirst, VDKdNode{{kTurnNever, kTurnNever}, false});
+        s.kdCells.resize((size_t)2 * s.kdLeafFirst + 1); // every cell is written below
+        s.kdLeafBegin.assign((size_t)s.kdLeafFirst + 2, 0);
+    }
+
+    // Every point's turn: its place among the coming sites, entered for those the quadtree or the
+    // grid holds already, never for the rest.
+    void Turns()
+    {
+        for (int p = s.kdFirstPoint; p <= s.kdLastPoint; ++p)
+            s.kdPlaceOf[p].turn = kTurnNever, s.kdPlaceOf[p].nearest = -1;
+        {
+            const Table<int> coming = st.ComingSites();
+            for (int i = 0; i < (int)coming.size(); ++i)
+                if (coming[i] >= s.kdFirstPoint && coming[i] <= s.kdLastPoint)
+                    s.kdPlaceOf[coming[i]].turn = i;
+        }
+        auto held = [&](int q) {
+            if (q >= s.kdFirstPoint && q <= s.kdLastPoint)
+                s.kdPlaceOf[q].turn = kTurnEntered;
+        };
+        if (s.gridActive) {
+            for (size_t c = 0, cells = (size_t)s.gridColumns * s.gridRows; c < cells; ++c)
+                for (int k = s.cellHeads[c]; k >= 0; k = s.cellEntries[k].second)
+                    held(s.cellEntries[k].first);
+        } else {
+            for (int i = 0; i < s.quadCount; ++i)
+                held(s.quadPoints[i]);
+        }
+    }
+
+    // The points to split, with their turns, and the box around them.
+    void Entries(Table<KdEntry>& entries)
+    {
+        VDKdCell box{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX}; // a local, kept in registers
+        for (int i = 0; i < n; ++i) {
+            const VDInputPoint& q = st.points[s.kdFirstPoint + i];
+            entries[i] = KdEntry{q.x, q.y, s.kdFirstPoint + i, s.kdPlaceOf[s.kdFirstPoint + i].turn};
+            box.x0 = std::min(box.x0, q.x), box.x1 = std::max(box.x1, q.x);
+            box.y0 = std::min(box.y0, q.y), box.y1 = std::max(box.y1, q.y);
+        }
+        s.kdBox = box;
+    }
+
+    // A leaf's slots by turn; a point's place in the input orders the entered and the never
+    // inserted, so that the build is the same on every run.
+    void FileLeaf(Table<KdEntry>& entries, int node, int begin, int end)
+    {
+        s.kdLeafBegin[node - s.kdLeafFirst] = begin;
+        std::sort(&entries[0] + begin, &entries[0] + end, [](const KdEntry& u, const KdEntry& v) {
+            return u.turn != v.turn ? u.turn < v.turn : u.point < v.point;
+        });
+        for (int i = begin; i < end; ++i) {
+            const KdEntry& e = entries[i];
+            s.kdSlots[i] = VDKdSlot{e.x, e.y, e.turn, e.point};
+            s.kdPlaceOf[e.point].leaf = node;
+        }
+        const int parent = (node - 1) / 2;
+        s.kdNodes[parent].firstTurn[(node - 1) & 1] = end > begin ? s.kdSlots[begin].turn : kTurnNever;
+    }
+
+    // Median splits across the longer side of each cell; the slots of a subtree stay contiguous. A
+    // node's cells are written with its split, both children together, so the stack holds only the
+    // slot ranges.
+    void Split(Table<KdEntry>& entries)
+    {
+        struct Item {
+            int node, begin, end;
+        };
+        s.kdCells[0] = s.kdBox;
+        std::vector<Item> stack{{0, 0, n}};
+        while (!stack.empty()) {
+            const Item item = stack.back();
+            stack.pop_back();
+            if (item.node >= s.kdLeafFirst) {
+                FileLeaf(entries, item.node, item.begin, item.end);
+                continue;
+            }
+            const KdPart part{s.kdCells[item.node], item.begin, item.end};
+            const int mid = part.begin + (part.end - part.begin) / 2;
+            const bool alongX = part.cell.AlongX();
+            s.kdNodes[item.node].alongX = alongX;
+            double split = alongX ? part.cell.x0 : part.cell.y0;
+            if (mid < part.end) {
+                if (alongX)
+                    SelectNth<true>(&entries[part.begin], part.end - part.begin, mid - part.begin);
+                else
+                    SelectNth<false>(&entries[part.begin], part.end - part.begin, mid - part.begin);
+                split = alongX ? entries[mid].x : entries[mid].y;
+            }
+            const KdPart right = Half(part, split, 1), left = Half(part, split, 0);
+            s.kdCells[2 * item.node + 1] = left.cell;
+            s.kdCells[2 * item.node + 2] = right.cell;
+            stack.push_back({2 * item.node + 2, right.begin, right.end});
+            stack.push_back({2 * item.node + 1, left.begin, left.end});
+        }
+        s.kdLeafBegin[s.kdLeafFirst + 1] = n;
+    }
+
+    // Children come after their parents, so one pass from the back carries the first turns up.
+    void CarryFirstTurns()
+    {
+        for (int node = s.kdLeafFirst - 1; node > 0; --node) {
+            const VDKdNode& inner = s.kdNodes[node];
+            s.kdNodes[(node - 1) / 2].firstTurn[(node - 1) & 1] = std::min(inner.firstTurn[0], inner.firstTurn[1]);
+        }
+    }
+
+    // The unique nearest earlier point of every point still to come, in the order of the slots.
+    void NearestAtBuild()
+    {
+        for (int leaf = s.kdLeafFirst; leaf <= 2 * s.kdLeafFirst; ++leaf)
+            for (int i = s.kdLeafBegin[leaf - s.kdLeafFirst], end = s.kdLeafBegin[leaf - s.kdLeafFirst + 1]; i < end;
+                 ++i) {
+                const VDKdSlot& slot = s.kdSlots[i];
+                if (slot.turn == kTurnEntered || slot.turn == kTurnNever)
+                    continue;
+                KdSearch search{s, slot.x, slot.y, slot.turn};
+                const VDIndexAnswer answer = search.From(leaf);
+                s.kdPlaceOf[slot.point].nearest = answer.ties == 0 ? answer.point : -1;
+            }
     }
 };
 
@@ -603,124 +743,34 @@ struct KdSearch {
 
 // Built once the sample has gone into the quadtree, or into the grid that stays: every input point
 // gets its slot and its turn, those the quadtree or the grid holds are candidates from the start.
-// The nearest earlier point of every point
-// still to come is then found here, in the order of the slots, where each search reads what the
-// previous one just read; the same searches in the order of insertion would wait on scattered
-// memory for most of their reads.
-void VDState::BuildPointIndex()
+// The nearest earlier point of every point still to come is then found here, in the order of the
+// slots, where each search reads what the previous one just read; the same searches in the order
+// of insertion would wait on scattered memory for most of their reads.
+void VDPointSearch::BuildPointIndex()
 {
     kdFirstPoint = 2;
-    kdLastPoint = pointCount - 3;
+    kdLastPoint = st.pointCount - 3;
     const int n = kdLastPoint - kdFirstPoint + 1;
     kdActive = false;
     kdRepeats = 0;
     treePending.clear();
     if (n <= 0)
         return;
-    kdDepth = 1; // the root is never a leaf: every leaf's first turn is in its parent
-    while ((n >> kdDepth) > kLeafPoints)
-        ++kdDepth;
-    kdLeafFirst = (1 << kdDepth) - 1;
-    Grow(kdSlots, (size_t)n, 1);
-    Grow(kdPlaceOf, (size_t)pointCount, 1);
-    kdNodes.assign((size_t)kdLeafFirst, VDKdNode{{kTurnNever, kTurnNever}, false});
-    kdCells.resize((size_t)2 * kdLeafFirst + 1); // every cell is written below
-    kdLeafBegin.assign((size_t)kdLeafFirst + 2, 0);
-    for (int p = kdFirstPoint; p <= kdLastPoint; ++p)
-        kdPlaceOf[p].turn = kTurnNever, kdPlaceOf[p].nearest = -1;
-    {
-        const Table<int> coming = ComingSites();
-        for (int i = 0; i < (int)coming.size(); ++i)
-            if (coming[i] >= kdFirstPoint && coming[i] <= kdLastPoint)
-                kdPlaceOf[coming[i]].turn = i;
-    }
-    auto held = [&](int q) {
-        if (q >= kdFirstPoint && q <= kdLastPoint)
-            kdPlaceOf[q].turn = kTurnEntered;
-    };
-    if (gridActive) {
-        for (size_t c = 0, cells = (size_t)gridColumns * gridRows; c < cells; ++c)
-            for (int k = cellHeads[c]; k >= 0; k = cellEntries[k].second)
-                held(cellEntries[k].first);
-    } else {
-        for (int i = 0; i < quadCount; ++i)
-            held(quadPoints[i]);
-    }
-    VDKdCell box{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX}; // a local, kept in registers
+    IndexBuild build{*this, st, n};
+    build.Shape();
+    build.Turns();
     Table<KdEntry> entries((size_t)n);
-    for (int i = 0; i < n; ++i) {
-        const VDInputPoint& q = points[kdFirstPoint + i];
-        entries[i] = KdEntry{q.x, q.y, kdFirstPoint + i, kdPlaceOf[kdFirstPoint + i].turn};
-        box.x0 = std::min(box.x0, q.x), box.x1 = std::max(box.x1, q.x);
-        box.y0 = std::min(box.y0, q.y), box.y1 = std::max(box.y1, q.y);
-    }
-    kdBox = box;
-    // Median splits across the longer side of each cell; the slots of a subtree stay contiguous. A
-    // node's cells are written with its split, both children together, so the stack holds only the
-    // slot ranges.
-    struct Item {
-        int node, begin, end;
-    };
-    kdCells[0] = kdBox;
-    std::vector<Item> stack{{0, 0, n}};
-    while (!stack.empty()) {
-        const Item item = stack.back();
-        stack.pop_back();
-        if (item.node >= kdLeafFirst) {
-            kdLeafBegin[item.node - kdLeafFirst] = item.begin;
-            // The leaf's slots by turn; a point's place in the input orders the entered and the
-            // never inserted, so that the build is the same on every run.
-            std::sort(&entries[0] + item.begin, &entries[0] + item.end, [](const KdEntry& u, const KdEntry& v) {
-                return u.turn != v.turn ? u.turn < v.turn : u.point < v.point;
-            });
-            for (int i = item.begin; i < item.end; ++i) {
-                const KdEntry& e = entries[i];
-                kdSlots[i] = VDKdSlot{e.x, e.y, e.turn, e.point};
-                kdPlaceOf[e.point].leaf = item.node;
-            }
-            const int parent = (item.node - 1) / 2;
-            kdNodes[parent].firstTurn[(item.node - 1) & 1] = item.end > item.begin ? kdSlots[item.begin].turn : kTurnNever;
-            continue;
-        }
-        const KdPart part{kdCells[item.node], item.begin, item.end};
-        const int mid = part.begin + (part.end - part.begin) / 2;
-        const bool alongX = part.cell.AlongX();
-        kdNodes[item.node].alongX = alongX;
-        double split = alongX ? part.cell.x0 : part.cell.y0;
-        if (mid < part.end) {
-            if (alongX)
-                SelectNth<true>(&entries[part.begin], part.end - part.begin, mid - part.begin);
-            else
-                SelectNth<false>(&entries[part.begin], part.end - part.begin, mid - part.begin);
-            split = alongX ? entries[mid].x : entries[mid].y;
-        }
-        const KdPart right = Half(part, split, 1), left = Half(part, split, 0);
-        kdCells[2 * item.node + 1] = left.cell;
-        kdCells[2 * item.node + 2] = right.cell;
-        stack.push_back({2 * item.node + 2, right.begin, right.end});
-        stack.push_back({2 * item.node + 1, left.begin, left.end});
-    }
-    kdLeafBegin[kdLeafFirst + 1] = n;
-    // Children come after their parents, so one pass from the back carries the first turns up.
-    for (int node = kdLeafFirst - 1; node > 0; --node) {
-        const VDKdNode& inner = kdNodes[node];
-        kdNodes[(node - 1) / 2].firstTurn[(node - 1) & 1] = std::min(inner.firstTurn[0], inner.firstTurn[1]);
-    }
-    for (int leaf = kdLeafFirst; leaf <= 2 * kdLeafFirst; ++leaf)
-        for (int i = kdLeafBegin[leaf - kdLeafFirst], end = kdLeafBegin[leaf - kdLeafFirst + 1]; i < end; ++i) {
-            const VDKdSlot& slot = kdSlots[i];
-            if (slot.turn == kTurnEntered || slot.turn == kTurnNever)
-                continue;
-            KdSearch search{*this, slot.x, slot.y, slot.turn};
-            const VDIndexAnswer answer = search.From(leaf);
-            kdPlaceOf[slot.point].nearest = answer.ties == 0 ? answer.point : -1;
-        }
+    build.Entries(entries);
+    build.Split(entries);
+    build.CarryFirstTurns();
+    build.NearestAtBuild();
     treePending.reserve((size_t)n);
-    peakBytes = std::max(peakBytes, MemoryBytes() + entries.capacity() * sizeof(KdEntry)); // the build's own table too
+    st.peakBytes =
+        std::max(st.peakBytes, st.MemoryBytes() + entries.capacity() * sizeof(KdEntry)); // the build's own table too
     kdActive = true;
 }
 
-void VDState::FreePointIndex()
+void VDPointSearch::FreePointIndex()
 {
     kdActive = false;
     decltype(kdSlots)().swap(kdSlots);
@@ -734,7 +784,7 @@ void VDState::FreePointIndex()
 // A point whose turn came but which went in as a repeat of another is no candidate for later
 // points: its slot moves behind the others of its leaf, which keeps the leaf in turn order, and
 // the first turns above it are brought up to date.
-void VDState::IndexSkip(int p)
+void VDPointSearch::IndexSkip(int p)
 {
     VDKdPlace& place = kdPlaceOf[p];
     if (place.turn == kTurnNever)
@@ -765,28 +815,28 @@ void VDState::IndexSkip(int p)
 }
 
 // Nearest of the points entered before p, with the others at exactly the same squared distance.
-VDIndexAnswer VDState::IndexNearestPoint(int p) const
+VDIndexAnswer VDPointSearch::IndexNearestPoint(int p) const
 {
     const VDKdPlace& place = kdPlaceOf[p];
-    KdSearch search{*this, points[p].x, points[p].y, place.turn};
+    KdSearch search{*this, st.points[p].x, st.points[p].y, place.turn};
     return search.From(place.leaf);
 }
 
 // The build's answer for p: exact unless the point it names went in as a repeat since.
-bool VDState::IndexAnswerAtBuild(int p, VDIndexAnswer& answer) const
+bool VDPointSearch::IndexAnswerAtBuild(int p, VDIndexAnswer& answer) const
 {
     const int q = kdPlaceOf[p].nearest;
     if (q < 0 || (kdRepeats > 0 && kdPlaceOf[q].turn == kTurnNever))
         return false;
     answer.point = q;
-    answer.d2 = Dist2(points[p].x, points[p].y, points[q].x, points[q].y);
+    answer.d2 = Dist2(st.points[p].x, st.points[p].y, st.points[q].x, st.points[q].y);
     answer.ties = 0;
     return true;
 }
 
 // The read-ahead's answer for p, with the points entered since: exact when it had no tie and none
 // of them ties, so the search need not run again.
-bool VDState::AnswerFoundAhead(int p, VDIndexAnswer& answer) const
+bool VDPointSearch::AnswerFoundAhead(int p, VDIndexAnswer& answer) const
 {
     const int slot = ahead.taken;
     if (slot < 0 || ahead.foundFor[slot] != p)
@@ -795,12 +845,12 @@ bool VDState::AnswerFoundAhead(int p, VDIndexAnswer& answer) const
     const int since = ahead.foundAt[slot];
     if (answer.point < 0 || answer.ties > 0 || entries - since > kRecentEntries)
         return false;
-    const double x = points[p].x, y = points[p].y;
+    const double x = st.points[p].x, y = st.points[p].y;
     for (int i = since; i < entries; ++i) {
         const int q = recentEntries[i % kRecentEntries];
         if (q == p)
             continue; // the grid enters p before it asks
-        const double d = Dist2(x, y, points[q].x, points[q].y);
+        const double d = Dist2(x, y, st.points[q].x, st.points[q].y);
         if (d == answer.d2)
             return false;
         if (d < answer.d2) {
@@ -813,15 +863,15 @@ bool VDState::AnswerFoundAhead(int p, VDIndexAnswer& answer) const
 
 // Which of several equidistant points the quadtree would name matters only through the start node
 // of the insertion: when every one of them leads to the same most violated node, any will do.
-bool VDState::TieLeadsToOneStart(const VDIndexAnswer& answer, double x, double y) const
+bool VDPointSearch::TieLeadsToOneStart(const VDIndexAnswer& answer, double x, double y) const
 {
     if (answer.ties > VDIndexAnswer::kTied || answer.d2 <= kZeroSq)
         return false;
-    const int start = MostViolatedNode(answer.point, x, y);
+    const int start = st.MostViolatedNode(answer.point, x, y);
     if (start < 0)
         return false;
     for (int k = 0; k < answer.ties; ++k)
-        if (MostViolatedNode(answer.tied[k], x, y) != start)
+        if (st.MostViolatedNode(answer.tied[k], x, y) != start)
             return false;
     return true;
 }
@@ -830,11 +880,11 @@ bool VDState::TieLeadsToOneStart(const VDIndexAnswer& answer, double x, double y
 // now, in order, each where its first descent ends. The descents of a batch run side by side over
 // the tree as it was, for their reads to overlap; a point whose place an earlier one of the batch
 // took goes on down from there, which is where its own descent would have led.
-void VDState::CatchUpPointTree()
+void VDPointSearch::CatchUpPointTree()
 {
     constexpr int kBatch = 8;
     auto quadrantOf = [&](int p, const VDQuadNode& q) {
-        return (points[p].x < q.x ? 0 : 2) | (points[p].y < q.y ? 0 : 1);
+        return (st.points[p].x < q.x ? 0 : 2) | (st.points[p].y < q.y ? 0 : 1);
     };
     const int count = (int)treePending.size();
     int first = 0;
@@ -870,14 +920,14 @@ void VDState::CatchUpPointTree()
 
 // The quadtree's answer, from the index where it cannot differ; p is entered like the quadtree
 // enters it, and a repeat leaves the index where the insertion meets it.
-int VDState::NearestInsertedPoint(int p, double& d2)
+int VDPointSearch::NearestInsertedPoint(int p, double& d2)
 {
-    if (Indexed(p) && !kdForceTree) {
+    if (Indexed(p) && !options.forceTree) {
         VDIndexAnswer answer;
         if (!IndexAnswerAtBuild(p, answer))
             answer = IndexNearestPoint(p);
-        if (answer.point >= 0 &&
-            (answer.ties == 0 || (!kdForceTieTree && TieLeadsToOneStart(answer, points[p].x, points[p].y)))) {
+        if (answer.point >= 0 && (answer.ties == 0 || (!options.forceTieTree &&
+                                                       TieLeadsToOneStart(answer, st.points[p].x, st.points[p].y)))) {
             d2 = answer.d2;
             if (d2 > kZeroSq)
                 treePending.push_back(p);
@@ -893,7 +943,7 @@ int VDState::NearestInsertedPoint(int p, double& d2)
 
 // ---------------------------------------------------------------------------- heap
 
-void VDState::HeapSiftUp(int i)
+void VDPointSearch::HeapSiftUp(int i)
 {
     const VDHeapEntry entry = heap[i];
     while (i > 0) {
@@ -906,7 +956,7 @@ void VDState::HeapSiftUp(int i)
     heap[i] = entry;
 }
 
-void VDState::HeapSiftDown(int i)
+void VDPointSearch::HeapSiftDown(int i)
 {
     const VDHeapEntry entry = heap[i];
     for (;;) {
@@ -924,7 +974,7 @@ void VDState::HeapSiftDown(int i)
     heap[i] = entry;
 }
 
-void VDState::HeapPush(double key, int value)
+void VDPointSearch::HeapPush(double key, int value)
 {
     if (heapPopPending) {
         heapPopPending = false;
@@ -932,12 +982,12 @@ void VDState::HeapPush(double key, int value)
         HeapSiftDown(0);
         return;
     }
-    Grow(heap, (size_t)heapSize + 1, 32768);
+    st.Grow(heap, (size_t)heapSize + 1, 32768);
     heap[heapSize] = VDHeapEntry{key, value};
     HeapSiftUp(heapSize++);
 }
 
-bool VDState::HeapPopMin(double& key, int& value)
+bool VDPointSearch::HeapPopMin(double& key, int& value)
 {
     if (heapPopPending) {
         heapPopPending = false;
@@ -954,7 +1004,7 @@ bool VDState::HeapPopMin(double& key, int& value)
     return true;
 }
 
-void VDState::HeapFree()
+void VDPointSearch::HeapFree()
 {
     std::vector<VDHeapEntry>().swap(heap);
     heapSize = 0;

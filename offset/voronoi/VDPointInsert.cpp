@@ -24,18 +24,18 @@ void VDState::InsertPointIntoVD(int p)
     double d2 = DBL_MAX;
     int q;
     bool entered = false;
-    if (gridActive) {
-        q = GridNearestInCell(p, d2);
-        entered = d2 > kZeroSq && gridActive;
-        if (d2 > kZeroSq && gridActive) {
+    if (search.gridActive) {
+        q = search.GridNearestInCell(p, d2);
+        entered = d2 > kZeroSq && search.gridActive;
+        if (d2 > kZeroSq && search.gridActive) {
             VDIndexAnswer answer;
-            if ((Indexed(p) && IndexAnswerAtBuild(p, answer)) || AnswerFoundAhead(p, answer))
+            if ((search.Indexed(p) && search.IndexAnswerAtBuild(p, answer)) || search.AnswerFoundAhead(p, answer))
                 q = answer.point, d2 = answer.d2;
             else
-                q = GridNearestRing(p, q, d2);
+                q = search.GridNearestRing(p, q, d2);
         }
     } else {
-        q = NearestInsertedPoint(p, d2);
+        q = search.NearestInsertedPoint(p, d2);
     }
     if (q < 0) {
         // Nothing inserted yet to start from: the diagram cannot take this point.
@@ -44,10 +44,10 @@ void VDState::InsertPointIntoVD(int p)
     }
     if (d2 >= -kZeroSq && d2 <= kZeroSq) {
         if (entered)
-            RemoveLastGridPoint(p);
+            search.RemoveLastGridPoint(p);
         // A repeat is no candidate for later points, whichever search found it.
-        if (Indexed(p))
-            IndexSkip(p);
+        if (search.Indexed(p))
+            search.IndexSkip(p);
         if (points[p].x == points[q].x && points[p].y == points[q].y) {
             points[p].removed = 1;
             inputModified = 1;
@@ -62,11 +62,11 @@ void VDState::InsertPointIntoVD(int p)
         }
         return;
     }
-    AheadStep();
+    search.AheadStep();
     const int start = FindPointStartNode(q, x, y, p);
     if (start < 0)
         return;
-    AheadStep();
+    search.AheadStep();
     nodes[start].status = 2;
     int e[3];
     e[0] = nodes[start].edge;
@@ -90,7 +90,7 @@ void VDState::InsertPointIntoVD(int p)
         const VDPiece& earlier = piece[k];
         const VDPiece& later = piece[(k + 1) % 3];
         const int s = SideSite(earlier.lastEdge, earlier.lastNode);
-        AheadStep();
+        search.AheadStep();
         last = NewEdge(earlier.lastNode, later.firstNode, p, s, SitePnt, SitePnt);
         if (s >= 0)
             points[s].vdEdge = last;
@@ -198,7 +198,7 @@ VDPiece VDState::UpdateRecursivePnt(int p, int b, int c)
         }
     }
     const int s1 = edges[c].site1, s2 = edges[c].site2;
-    AheadStep();
+    search.AheadStep();
     double x, y, r2;
     if (!PntPntPntCntr(p, s1, s2, x, y, r2)) {
         errorFlag = 1;

@@ -18,14 +18,14 @@ template <class T> inline void Fetch(const T* address) { __builtin_prefetch(addr
 
 } // namespace
 
-void VDState::AheadFill(int remaining)
+void VDPointSearch::AheadFill(int remaining)
 {
     VDReadAhead& a = ahead;
     const int limit = std::min(remaining, VDReadAhead::kSites);
     while (a.count < limit) {
         const int slot = (a.first + a.count) % VDReadAhead::kSites;
-        a.before[slot] = randomState;
-        a.site[slot] = PickNextSite();
+        a.before[slot] = st.randomState;
+        a.site[slot] = st.PickNextSite();
         a.cell[slot] = -1;
         a.near[slot] = -1;
         a.foundFor[slot] = -1;
@@ -33,7 +33,7 @@ void VDState::AheadFill(int remaining)
     }
 }
 
-int VDState::AheadTake()
+int VDPointSearch::AheadTake()
 {
     VDReadAhead& a = ahead;
     const int site = a.site[a.first];
@@ -45,11 +45,11 @@ int VDState::AheadTake()
 
 // An attempt that ends early leaves the generator where the sites actually inserted left it: the
 // next attempt draws the same values as without the read-ahead.
-void VDState::AheadDrop()
+void VDPointSearch::AheadDrop()
 {
     VDReadAhead& a = ahead;
     if (a.count > 0)
-        randomState = a.before[a.first];
+        st.randomState = a.before[a.first];
     a.count = 0;
     a.first = 0;
     a.taken = -1;
@@ -61,14 +61,14 @@ void VDState::AheadDrop()
 // Stages by slot (slot 0 is the next site): the walk starts for slot L = kWalks - 1; a site's
 // record is fetched four slots before that, its grid cell and the index's nearest point three
 // before, the grid cells' first entries one before.
-void VDState::AheadIssue()
+void VDPointSearch::AheadIssue()
 {
     VDReadAhead& a = ahead;
     auto slotOf = [&](int i) { return (a.first + i) % VDReadAhead::kSites; };
-    auto validPoint = [&](int p) { return p >= 0 && p < (int)points.size(); };
+    auto validPoint = [&](int p) { return p >= 0 && p < (int)st.points.size(); };
     constexpr int L = VDReadAhead::kWalks - 1;
     if (a.count > L + 4 && validPoint(a.site[slotOf(L + 4)])) {
-        Fetch(&points[a.site[slotOf(L + 4)]]);
+        Fetch(&st.points[a.site[slotOf(L + 4)]]);
         if (kdActive)
             Fetch(&kdPlaceOf[a.site[slotOf(L + 4)]]);
     }
@@ -78,7 +78,7 @@ void VDState::AheadIssue()
         const int near = kdPlaceOf[a.site[slotOf(L + 3)]].nearest;
         a.near[slotOf(L + 3)] = near;
         if (validPoint(near))
-            Fetch(&points[near]);
+            Fetch(&st.points[near]);
     }
     // The oldest walk, whose site is now current, has done what it could; it starts again for the
     // site in slot L while the others go on.
@@ -129,7 +129,7 @@ void VDState::AheadIssue()
         const int slot = slotOf(L + 3);
         if (validPoint(a.site[slot])) {
             int column, row;
-            const VDInputPoint& p = points[a.site[slot]];
+            const VDInputPoint& p = st.points[a.site[slot]];
             a.cell[slot] = GridCell(p.x, p.y, column, row);
             if (a.near[slot] >= 0)
                 Fetch(&cellHeads[a.cell[slot]]);
@@ -153,7 +153,7 @@ void VDState::AheadIssue()
             return;
         const int q = cellEntries[head].first;
         if (validPoint(q))
-            Fetch(&points[q]);
+            Fetch(&st.points[q]);
     });
     const int cell = a.cell[slotOf(L)];
     if (cell >= 0 && cell < cells && !named)
@@ -162,142 +162,187 @@ void VDState::AheadIssue()
 
 // A step advances one walk in turn: its loads then find what its previous step fetched, which
 // has had the time of the other walks' steps to arrive.
-void VDState::AheadStep()
+void VDPointSearch::AheadStep()
 {
     ahead.turn = (ahead.turn + 1) % VDReadAhead::kWalks;
     AheadStep(ahead.walk[ahead.turn]);
 }
 
-void VDState::AheadStep(VDAheadWalk& a)
-{
-    if (a.phase == 0)
-        return;
-    auto validEdge = [&](int e) { return e >= 0 && e < (int)edges.size(); };
-    auto validNode = [&](int n) { return n >= 0 && n < (int)nodes.size(); };
+namespace {
+
+// One walk's steps over the state's tables. Every index is checked against the tables as they
+// stand: the records change under a walk, and a walk that loses its way just ends.
+struct AheadWalker {
+    VDPointSearch& search;
+    const VDState& st;
+    VDAheadWalk& a;
+
+    bool ValidEdge(int e) const { return e >= 0 && e < (int)st.edges.size(); }
+    bool ValidNode(int n) const { return n >= 0 && n < (int)st.nodes.size(); }
+    bool ValidPoint(int p) const { return p >= 0 && p < (int)st.points.size(); }
+
     // At node v of the region: its record, the next edge of the region, the spoke leaving it, and
     // the neighbouring site across the edge.
-    auto visit = [&](int e, int v) {
-        if (!validNode(v)) {
+    void Visit(int e, int v)
+    {
+        if (!ValidNode(v)) {
             a.phase = 0;
             return;
         }
-        Fetch(&nodes[v]);
-        const VDEdge& edge = edges[e];
+        Fetch(&st.nodes[v]);
+        const VDEdge& edge = st.edges[e];
         const int next = edge.node1 == v ? edge.ccw1 : edge.ccw2;
         const int spoke = edge.node1 == v ? edge.cw1 : edge.cw2;
         const int other = edge.site1 == a.near ? edge.site2 : edge.site1;
-        if (other >= 0 && other < (int)points.size())
-            Fetch(&points[other]);
-        if (validEdge(spoke)) {
-            Fetch(&edges[spoke]);
+        if (ValidPoint(other))
+            Fetch(&st.points[other]);
+        if (ValidEdge(spoke)) {
+            Fetch(&st.edges[spoke]);
             a.spoke = spoke, a.spokeNode = v;
         } else {
             a.spoke = -1;
         }
-        if (!validEdge(next) || next == a.firstEdge || ++a.steps > 16) {
+        if (!ValidEdge(next) || next == a.firstEdge || ++a.steps > 16) {
             a.phase = 0;
             return;
         }
-        Fetch(&edges[next]);
+        Fetch(&st.edges[next]);
         a.edge = next, a.node = v;
-    };
-    switch (a.phase) {
-    case 2:
-        a.firstEdge = points[a.near].vdEdge;
-        if (!validEdge(a.firstEdge)) {
+    }
+
+    // Phase 2: the first edge of the nearest point's region.
+    void RegionEdge()
+    {
+        a.firstEdge = st.points[a.near].vdEdge;
+        if (!ValidEdge(a.firstEdge)) {
             a.phase = 0;
-            break;
+            return;
         }
-        Fetch(&edges[a.firstEdge]);
+        Fetch(&st.edges[a.firstEdge]);
         a.phase = 3;
-        break;
-    case 3: {
-        const VDEdge& edge = edges[a.firstEdge];
+    }
+
+    // Phase 3: the walk around the region starts at that edge's node.
+    void RegionStart()
+    {
+        const VDEdge& edge = st.edges[a.firstEdge];
         a.steps = 0;
         a.spoke = -1;
         a.ringFrom = -1;
         a.phase = 4;
-        visit(a.firstEdge, edge.site2 == a.near ? edge.node2 : edge.node1);
-        break;
+        Visit(a.firstEdge, edge.site2 == a.near ? edge.node2 : edge.node1);
     }
-    case 4: {
-        // The previous far node, when the site violates it, goes in the tree of deleted nodes, and
-        // its stay test reads the nodes beyond its other two edges and the site between them.
-        if (validNode(a.ringFrom)) {
-            const VDNode& far = nodes[a.ringFrom];
-            const VDInputPoint& t = points[a.target];
-            if (far.clearance > Dist2(t.x, t.y, far.x, far.y))
-                for (int k = 0; k < 2; ++k)
-                    if (validEdge(a.ring[k])) {
-                        const VDEdge& r = edges[a.ring[k]];
-                        const int next = r.node1 == a.ringFrom ? r.node2 : r.node1;
-                        if (validNode(next))
-                            Fetch(&nodes[next]);
-                        const int site = r.node1 == a.ringFrom ? r.site1 : r.site2;
-                        if (site >= 0 && site < (int)points.size())
-                            Fetch(&points[site]);
-                    }
+
+    // The previous far node, when the site violates it, goes in the tree of deleted nodes, and
+    // its stay test reads the nodes beyond its other two edges and the site between them.
+    void FetchRing()
+    {
+        if (!ValidNode(a.ringFrom))
+            return;
+        const VDNode& far = st.nodes[a.ringFrom];
+        const VDInputPoint& t = st.points[a.target];
+        if (!(far.clearance > Dist2(t.x, t.y, far.x, far.y)))
+            return;
+        for (int k = 0; k < 2; ++k) {
+            if (!ValidEdge(a.ring[k]))
+                continue;
+            const VDEdge& r = st.edges[a.ring[k]];
+            const int next = r.node1 == a.ringFrom ? r.node2 : r.node1;
+            if (ValidNode(next))
+                Fetch(&st.nodes[next]);
+            const int site = r.node1 == a.ringFrom ? r.site1 : r.site2;
+            if (ValidPoint(site))
+                Fetch(&st.points[site]);
         }
+    }
+
+    // The far node of the last spoke, and its other two edges, which its circle test reads when it
+    // is violated; they are looked at a step later.
+    void FetchSpoke()
+    {
+        if (!ValidEdge(a.spoke))
+            return;
+        const VDEdge& spoke = st.edges[a.spoke];
+        const bool farIs2 = spoke.node1 == a.spokeNode;
+        const int far = farIs2 ? spoke.node2 : spoke.node1;
+        if (ValidNode(far))
+            Fetch(&st.nodes[far]);
+        const int e1 = farIs2 ? spoke.ccw2 : spoke.ccw1, e2 = farIs2 ? spoke.cw2 : spoke.cw1;
+        if (ValidEdge(e1))
+            Fetch(&st.edges[e1]);
+        if (ValidEdge(e2))
+            Fetch(&st.edges[e2]);
+        a.ring[0] = e1, a.ring[1] = e2, a.ringFrom = ValidNode(far) ? far : -1;
+    }
+
+    // Phase 4: one node further around the region.
+    void RegionStep()
+    {
+        FetchRing();
         a.ringFrom = -1;
-        if (validEdge(a.spoke)) {
-            const VDEdge& spoke = edges[a.spoke];
-            const bool farIs2 = spoke.node1 == a.spokeNode;
-            const int far = farIs2 ? spoke.node2 : spoke.node1;
-            if (validNode(far))
-                Fetch(&nodes[far]);
-            // The far node's other two edges, which its circle test reads when it is violated.
-            const int e1 = farIs2 ? spoke.ccw2 : spoke.ccw1, e2 = farIs2 ? spoke.cw2 : spoke.cw1;
-            if (validEdge(e1))
-                Fetch(&edges[e1]);
-            if (validEdge(e2))
-                Fetch(&edges[e2]);
-            a.ring[0] = e1, a.ring[1] = e2, a.ringFrom = validNode(far) ? far : -1;
-        }
-        const VDEdge& edge = edges[a.edge];
-        visit(a.edge, edge.node1 == a.node ? edge.node2 : edge.node1);
-        break;
+        FetchSpoke();
+        const VDEdge& edge = st.edges[a.edge];
+        Visit(a.edge, edge.node1 == a.node ? edge.node2 : edge.node1);
     }
-    case 30: {
-        if (!gridActive) {
+
+    // Phase 30: the grid's own answer for the site, kept for its insertion.
+    void GridPeek()
+    {
+        if (!search.gridActive) {
             a.phase = 0; // the search changed since the walk began
-            break;
+            return;
         }
-        const VDIndexAnswer answer = GridPeekNearest(a.target);
+        VDReadAhead& ahead = search.ahead;
+        const VDIndexAnswer answer = search.GridPeekNearest(a.target);
         ahead.found[a.slot] = answer;
         ahead.foundFor[a.slot] = a.target;
-        ahead.foundAt[a.slot] = entries;
+        ahead.foundAt[a.slot] = search.entries;
         a.near = answer.point;
         if (a.near < 0) {
             a.phase = 0;
-            break;
+            return;
         }
-        Fetch(&points[a.near].vdEdge);
+        Fetch(&st.points[a.near].vdEdge);
         a.phase = 2;
-        break;
     }
-    default: {
-        // One level of the quadtree's first descent, the path the search itself takes first; its
-        // nearest point on the way stands for the nearest.
-        const VDQuadNode& q = quadNodes[a.treeNode];
-        const VDInputPoint& t = points[a.target];
+
+    // The other phases: one level of the quadtree's first descent, the path the search itself
+    // takes first; its nearest point on the way stands for the nearest.
+    void TreeLevel()
+    {
+        const VDQuadNode& q = search.quadNodes[a.treeNode];
+        const VDInputPoint& t = st.points[a.target];
         const double d = Dist2(t.x, t.y, q.x, q.y);
         if (d < a.treeBest)
             a.treeBest = d, a.near = a.treeNode;
         const int next = q.child[(t.x < q.x ? 0 : 2) | (t.y < q.y ? 0 : 1)];
-        if (next >= 0 && next < quadCount) {
-            Fetch(&quadNodes[next]);
+        if (next >= 0 && next < search.quadCount) {
+            Fetch(&search.quadNodes[next]);
             a.treeNode = next;
-            break;
+            return;
         }
-        a.near = quadPoints[a.near];
-        if (a.near < 0 || a.near >= (int)points.size()) {
+        a.near = search.quadPoints[a.near];
+        if (!ValidPoint(a.near)) {
             a.phase = 0;
-            break;
+            return;
         }
-        Fetch(&points[a.near].vdEdge);
+        Fetch(&st.points[a.near].vdEdge);
         a.phase = 2;
-        break;
     }
+};
+
+} // namespace
+
+void VDPointSearch::AheadStep(VDAheadWalk& a)
+{
+    AheadWalker walker{*this, st, a};
+    switch (a.phase) {
+    case 0: return;
+    case 2: walker.RegionEdge(); return;
+    case 3: walker.RegionStart(); return;
+    case 4: walker.RegionStep(); return;
+    case 30: walker.GridPeek(); return;
+    default: walker.TreeLevel(); return;
     }
 }
 

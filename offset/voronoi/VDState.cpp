@@ -284,8 +284,8 @@ void VDState::FreeDiagramData()
     FreeOffsetLists();
     FreeSegInsertLists();
     FreePointUses();
-    FreePointGrid();
-    FreePointTree();
+    search.FreePointGrid();
+    search.FreePointTree();
     // What the freed tables described is gone with them: the next input starts from scratch.
     ResetAll();
     running = 0;
@@ -297,11 +297,12 @@ size_t VDState::MemoryBytes() const
 {
     return Bytes(points) + Bytes(segments) + Bytes(arcs) + Bytes(nodes) + Bytes(nodeSites) + Bytes(edges) +
            Bytes(freeNodes) + Bytes(freeEdges) + Bytes(pendingSplits) + Bytes(edgeData) + Bytes(edgeFlags) +
-           Bytes(edgeList) + Bytes(walkStack) + Bytes(siteOrder) + Bytes(pointUses) + Bytes(gridXLines) +
-           Bytes(gridYLines) + Bytes(cellHeads) + Bytes(cellEntries) + Bytes(gridSample) + Bytes(quadNodes) +
-           Bytes(quadPoints) + Bytes(kdSlots) + Bytes(kdNodes) + Bytes(kdCells) +
-           Bytes(kdLeafBegin) + Bytes(kdPlaceOf) + Bytes(treePending) + Bytes(heap) + Bytes(touchedSites) +
-           Bytes(visitedNodes) + Bytes(preserveList) + Bytes(loopEdges) + Bytes(offsetCurves) + Bytes(offsetItems);
+           Bytes(edgeList) + Bytes(walkStack) + Bytes(siteOrder) + Bytes(pointUses) + Bytes(search.gridXLines) +
+           Bytes(search.gridYLines) + Bytes(search.cellHeads) + Bytes(search.cellEntries) + Bytes(search.gridSample) +
+           Bytes(search.quadNodes) + Bytes(search.quadPoints) + Bytes(search.kdSlots) + Bytes(search.kdNodes) +
+           Bytes(search.kdCells) + Bytes(search.kdLeafBegin) + Bytes(search.kdPlaceOf) + Bytes(search.treePending) +
+           Bytes(search.heap) + Bytes(touchedSites) + Bytes(visitedNodes) + Bytes(preserveList) + Bytes(loopEdges) +
+           Bytes(offsetCurves) + Bytes(offsetItems);
 }
 
 // ---------------------------------------------------------------------------- allocation

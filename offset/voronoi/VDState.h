@@ -1,9 +1,10 @@
 #pragma once
 // The Voronoi kernel's working state: the input tables, the diagram of nodes and edges with their
 // neighbour links, the per-edge query data, the frame, the run flags and the work lists of every
-// construction step, with the operations over them. Internal to the kernel and to the offset code
-// of this subsystem; everything else goes through VDKernel.h. One computation at a time runs on one
-// state; a fatal failure throws VDFatalError, which the kernel's entry points catch.
+// construction step, with the operations over them. One computation at a time runs on one state; a
+// fatal failure throws VDFatalError, which the kernel's entry points catch.
+// Private to offset/voronoi/ and offset/tests/: the construction's working lists change with every
+// speed change; readers take VDKernel.h and VDDiagram.h.
 //
 // Coordinates are in a normalised frame: value = (world - shift) * scale. The numeric zeros are
 // fixed: 1e-11 for distances, 1e-22 for squared distances.
@@ -18,116 +19,15 @@
 #include <vector>
 
 #include "offset/voronoi/VDKernel.h"
+#include "offset/voronoi/VDPointSearch.h"
+#include "offset/voronoi/VDTables.h"
 #include "platform/System.h"
 
 namespace vd {
 
-// Memory of the large tables, kept between computations (see VDState.cpp).
-void* TakeTableMemory(size_t bytes);
-void KeepTableMemory(void* memory, size_t bytes);
-// Bytes held for the next computation.
-size_t CachedTableBytes();
-
-// The large tables are read in random order (the sites go in in random order): their memory comes
-// on huge pages where the system has them, which saves most address-translation misses.
-template <class T> struct TableAllocator {
-    using value_type = T;
-    TableAllocator() = default;
-    template <class U> TableAllocator(const TableAllocator<U>&) {}
-    T* allocate(size_t n)
-    {
-        if (n > SIZE_MAX / sizeof(T))
-            throw std::bad_alloc();
-        void* memory = TakeTableMemory(n * sizeof(T));
-        if (!memory)
-            throw std::bad_alloc();
-        return static_cast<T*>(memory);
-    }
-    void deallocate(T* memory, size_t n) { KeepTableMemory(memory, n * sizeof(T)); }
-    // Records without initialisers (nodes, edges, tree nodes) are written in full when taken into
-    // use: a table grown ahead stays untouched, which saves its page faults and writes.
-    template <class U> void construct(U* place)
-    {
-        if constexpr (std::is_trivially_default_constructible_v<U>)
-            ::new (static_cast<void*>(place)) U;
-        else
-            ::new (static_cast<void*>(place)) U();
-    }
-    template <class U, class... Args> void construct(U* place, Args&&... args)
-    {
-        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-    }
-    template <class U> bool operator==(const TableAllocator<U>&) const { return true; }
-};
-
-template <class T> using Table = std::vector<T, TableAllocator<T>>;
-
-enum SiteKind : int { SiteSeg = 0, SiteArc = 1, SitePnt = 2, SiteNone = 8 };
-
 inline constexpr double kZero = 1e-11;
 inline constexpr double kZeroSq = 1e-22;
 inline constexpr double kTouch = 1e-6;
-
-struct VDInputPoint {
-    double x = 0, y = 0;
-    int vdEdge = -1;
-    int vdNode = -1;
-    uint8_t mark = 0;
-    uint8_t hasNode = 0;
-    uint8_t removed = 0;
-    int arcIndex = -1;
-    int attr1 = 0, attr2 = -1, attr3 = -1;
-};
-
-struct VDInputSegment {
-    int start = -1, end = -1;
-    uint8_t mark = 0;
-    double a = 0, b = 0, c = 0;
-    double length = 0;
-    int vdEdge = -1;
-    int attr1 = 0, attr2 = -1, attr3 = -1;
-    int arcIndex = -1;
-};
-
-struct VDInputArc {
-    int start = -1, end = -1;
-    double cx = 0, cy = 0;
-    double startDirX = 0, startDirY = 0;
-    double endDirX = 0, endDirY = 0;
-    double chordA = 0, chordB = 0, chordC = 0;
-    double radius = 0;
-    uint8_t ccw = 1;
-    int vdEdge = -1;
-    int attr1 = 0, attr2 = -1, attr3 = -1;
-};
-
-// 32 bytes, so that a record never straddles two cache lines: the point stage reads nodes in
-// random order and waits on these loads. The rarely read site point sits in nodeSites.
-// Without initialisers: NewNode writes every field.
-struct VDNode {
-    double x, y;
-    double clearance;
-    int edge;
-    uint8_t status;
-    uint8_t degree2;
-};
-static_assert(sizeof(VDNode) == 32 && std::is_trivially_default_constructible_v<VDNode>);
-
-// 32 bytes, without initialisers (NewEdge writes every field): the point stage walks edges in
-// random order. The site kinds and the deleted flag, which it hardly reads, sit in edgeKinds.
-struct VDEdge {
-    int node1, node2;
-    int site1, site2;
-    int ccw1, cw1;
-    int ccw2, cw2;
-};
-static_assert(sizeof(VDEdge) == 32 && std::is_trivially_default_constructible_v<VDEdge>);
-
-struct VDEdgeKinds {
-    int8_t kind1, kind2;
-    uint8_t deleted;
-};
-static_assert(std::is_trivially_default_constructible_v<VDEdgeKinds>);
 
 struct VDEdgeData {
     uint8_t dirty = 1;
@@ -145,101 +45,8 @@ struct VDPointUse {
     int index, kind, next;
 };
 
-// The point's coordinates ride along so that a descent touches one record per level; its index,
-// read only when the point is the best so far, sits in quadPoints. 32 bytes, one cache line each.
-struct VDQuadNode {
-    double x, y;
-    int child[4];
-};
-static_assert(sizeof(VDQuadNode) == 32 && std::is_trivially_default_constructible_v<VDQuadNode>);
-
-// The static point index of the point stage: a kd-tree over every input point, in leaves of a
-// few points, so that a search reads a few contiguous records instead of a path of scattered tree
-// nodes. The order in which the stage will insert the points is known when the index is built (the
-// generator's draws can be run ahead on copies), so each slot holds its point's turn, and a leaf
-// keeps its slots in the order of their turns: the points entered before a given one are the
-// first slots of each leaf, and a scan ends at the first slot whose turn has not come.
-struct VDKdSlot {
-    double x, y;
-    int turn;
-    int point;
-};
-static_assert(sizeof(VDKdSlot) == 24 && std::is_trivially_default_constructible_v<VDKdSlot>);
-
-// Turns of the points the index holds, besides the draws still to come from 0 on.
-constexpr int kTurnEntered = -1;      // in the index's candidates from the start
-constexpr int kTurnNever = INT32_MAX; // never a candidate: not to be inserted, or a repeat
-
-// A closed box, split across its longer side.
-struct VDKdCell {
-    double x0, y0, x1, y1;
-    bool AlongX() const { return x1 - x0 >= y1 - y0; }
-};
-
-struct VDKdPlace {
-    int leaf;
-    int turn;
-    int nearest; // the unique nearest of the points with earlier turns, found at the build; -1 if tied
-};
-
-struct VDKdNode {
-    int firstTurn[2]; // the earliest turn in each child's subtree
-    bool alongX;      // the children split the cell across x
-};
-
-// The index's nearest entered point and the first few others at exactly its distance.
-struct VDIndexAnswer {
-    static constexpr int kTied = 3;
-    int point = -1;
-    double d2 = 0;
-    int ties = 0;
-    int tied[kTied];
-};
-
-struct VDHeapEntry {
-    double key;
-    int value;
-};
-
 struct VDSiteRef {
     int site, kind;
-};
-
-// The point stage draws its next sites a few steps ahead and fetches the records their insertions
-// will read while the current insertion runs: the stage waits on memory, not on arithmetic. Only
-// prefetches, reads and exact index answers come of it, so the diagram is the same without it.
-// A walk around the region of the nearest point of a coming site, one record per step. The grid
-// names that point first (its answer is kept for the insertion), or the index from its build; in
-// the time of the quadtree alone the likely nearest point comes from a descent of the tree.
-struct VDAheadWalk {
-    int phase = 0;
-    int target = -1;
-    int treeNode = -1;
-    double treeBest = 0;
-    int near = -1, firstEdge = -1, edge = -1, node = -1, steps = 0;
-    int spoke = -1, spokeNode = -1;
-    int ring[2] = {-1, -1}, ringFrom = -1; // the last far node and its other edges, read a step later
-    int slot = -1;                         // the read-ahead slot of the target
-};
-
-struct VDReadAhead {
-    static constexpr int kSites = 16;
-    int site[kSites];
-    int cell[kSites];        // the grid cell of the site, once known (-1 before)
-    int near[kSites];        // the index's nearest point for the site, once known (-1 before)
-    uint32_t before[kSites]; // the generator's state before the site was drawn
-    int first = 0, count = 0;
-    static constexpr int kWalks = 6;
-    VDAheadWalk walk[kWalks]; // one for each of the next sites, started kWalks sites ahead
-    static_assert(kSites > kWalks + 3, "a site is drawn four slots before its walk starts");
-    int newer = 0;            // the walk started last
-    int turn = 0;             // the walk the next step advances
-    // A walk the index named no point for starts from the grid's own answer for its site, which
-    // the insertion takes up later with the points entered since (foundAt counts the entries then).
-    VDIndexAnswer found[kSites];
-    int foundFor[kSites];
-    int foundAt[kSites];
-    int taken = -1; // the slot of the site being inserted
 };
 
 // A boundary piece that one branch of an update returns.
@@ -273,30 +80,17 @@ struct VDComputeOptions {
     std::string diagramFile;
 };
 
-class VDState {
+class VDState : public VDTables {
 public:
     VDState();
 
     // ---- frame
-    double scale = 1.0, shiftX = 0, shiftY = 0;
     uint8_t scaled = 0;
 
     // ---- input tables
-    Table<VDInputPoint> points;
-    int pointCount = 0;
-    Table<VDInputSegment> segments;
-    int segmentCount = 0;
-    std::vector<VDInputArc> arcs;
-    int arcCount = 0;
     uint8_t firstPointAdded = 0;
 
     // ---- diagram
-    Table<VDNode> nodes;
-    Table<int> nodeSites; // the point site a node stands on, or -1; as long as nodes
-    int nodeCount = 0;
-    Table<VDEdge> edges;
-    Table<VDEdgeKinds> edgeKinds; // as long as edges
-    int edgeCount = 0;
     Table<int> freeNodes, freeEdges;
     std::vector<VDSplit> pendingSplits;
     uint8_t clearanceSquared = 1;
@@ -307,8 +101,6 @@ public:
     // ---- per-edge query data
     Table<VDEdgeData> edgeData;
     std::vector<uint8_t> edgeFlags; // three bytes per edge: reached, degenerate, spare
-    std::vector<int> edgeList;
-    int edgeListCount = 0;
     std::vector<std::pair<int, int>> walkStack;
     uint8_t edgeDataStale = 1;
     int edgeDataInitialCount = -1;
@@ -348,10 +140,8 @@ public:
     int siteOrderLeft = 0;
     uint32_t randomState = 0;
     int pointStageNext = 0, segStageNext = 0;
-    VDReadAhead ahead;
 
     // ---- arc replacement
-    int approxArcCount = 0;
     int savedSegmentCount = 0, savedPointCount = 0;
 
     // ---- statistics (milliseconds) and repair counts
@@ -372,56 +162,6 @@ public:
     int pointUseCount = 0;
     uint8_t pointUsesValid = 0;
     uint8_t inputCompacted = 0;
-
-    // ---- nearest-point grid and tree
-    double gridMinX = 0, gridMinY = 0, gridMaxX = 0, gridMaxY = 0;
-    double gridAspect = 1, gridAspectInv = 1;
-    int gridColumns = 0, gridRows = 0;
-    double cellWidth = 1, cellHeight = 1;
-    std::vector<double> gridXLines, gridYLines;
-    Table<int> cellHeads;
-    Table<std::pair<int, int>> cellEntries;
-    int cellEntryCount = 0;
-    std::vector<int> gridSample;
-    int sampleSize = -1;
-    int gridInserted = 0;
-    bool gridActive = false;
-    Table<VDQuadNode> quadNodes;
-    Table<int> quadPoints; // the point of each tree node
-    int quadCount = 0;
-    int quadRoot = -1;
-    double treeMinX = 0, treeMinY = 0, treeMaxX = 0, treeMaxY = 0;
-    // The kd index answers the quadtree's queries whenever their nearest point is unique, which
-    // the quadtree would find too, or when every point of an exact tie leads the insertion to the
-    // same start node. Otherwise the quadtree's visit order decides: it receives the points
-    // entered since (treePending) and answers. When the grid stays after its sample, the index
-    // is built then too and names each site's nearest point where it is unique; the grid's own
-    // search answers the rest.
-    bool kdActive = false;
-    int kdFirstPoint = 0, kdLastPoint = -1; // the points indexed
-    int kdDepth = 0, kdLeafFirst = 0;       // leaves are the nodes from kdLeafFirst on
-    Table<VDKdSlot> kdSlots;
-    // Implicit binary tree, children of i at 2i + 1 and 2i + 2: the cell of every node, the
-    // earliest turns of each inner node's children (VDKdNode). With leaves of 32 points both stay
-    // small enough for the cache, so a search starts at its leaf and climbs only as far as it must.
-    VDKdCell kdBox{};
-    Table<VDKdCell> kdCells;
-    Table<VDKdNode> kdNodes;
-    Table<int> kdLeafBegin;     // first slot of each leaf, and the end
-    Table<VDKdPlace> kdPlaceOf; // the leaf, turn and nearest earlier point of each indexed point
-    int kdRepeats = 0;          // points whose turn came but which went in as repeats
-    Table<int> treePending;     // entered but not yet given to the quadtree
-    // The last points entered in the grid or the index, for an answer found a few entries ago
-    // to be brought up to date.
-    static constexpr int kRecentEntries = 8;
-    int entries = 0;
-    int recentEntries[kRecentEntries] = {};
-    bool kdForceTree = false;    // tests: every query goes to the quadtree
-    bool kdForceTieTree = false; // tests: every tie goes to the quadtree
-    bool gridIndexOff = false;   // tests: the grid that stays searches alone
-    std::vector<VDHeapEntry> heap;
-    int heapSize = 0;
-    bool heapPopPending = false;
 
     // ---- point insertion work lists
     std::vector<int> touchedSites;
@@ -446,14 +186,6 @@ public:
     uint8_t offsetFresh = 1;
 
     // ======================================================================== 3.101 state
-    bool IsValidPoint(int i) const { return i >= 0 && i < pointCount && (int)points.size() >= pointCount; }
-    bool IsValidSegment(int i) const { return i >= 0 && i < segmentCount && (int)segments.size() >= segmentCount; }
-    bool IsValidArc(int i) const
-    {
-        return i >= 0 && ((i < arcCount && (int)arcs.size() >= arcCount) || i < approxArcCount);
-    }
-    bool IsValidNode(int i) const { return i >= 0 && i < nodeCount && (int)nodes.size() >= nodeCount; }
-    bool IsValidEdge(int i) const { return i >= 0 && i < edgeCount && (int)edges.size() >= edgeCount; }
     bool IsValidOffsetCurve(int i) const { return i >= 0 && i < offsetCurveCount; }
     bool IsValidOffsetElement(int i) const { return i >= 0 && i < offsetItemCount; }
     void SaveApproxCounts();
@@ -587,44 +319,9 @@ public:
     void FreePointUses();
 
     // ======================================================================== 3.125 nearest point
-    void InitPointGrid();
-    int GridNearestInCell(int p, double& d2);
-    int GridNearestRing(int p, int best, double& d2);
-    void RemoveLastGridPoint(int p);
-    int TreeNearestPoint(int p, double& d2, bool approximate);
-    int SwitchToPointTree(int n, int s, double& d2);
-    void BuildTreeTop(double x0, double y0, double x1, double y1, std::vector<int>& list, int& count, int depth);
-    void HeapPush(double key, int value);
-    bool HeapPopMin(double& key, int& value);
-    void HeapClear() { heapSize = 0, heapPopPending = false; }
-    void HeapFree();
-    void HeapSiftUp(int i);
-    void HeapSiftDown(int i);
-    void FreePointTree();
-    void SetupPointGrid(double cells);
-    void ResetGridCells();
-    void BuildGridLines();
-    void ReservePointLinks(int count);
-    void FreePointGrid();
-    int GridCell(double x, double y, int& column, int& row) const;
-    void GridEnter(int p, int cell);
-    int ScanCell(int cell, double x, double y, double& best, int bestPoint) const;
-    VDIndexAnswer GridPeekNearest(int p) const;
-    void NoteEntry(int p) { recentEntries[entries++ % kRecentEntries] = p; }
-    void TreeDescend(int root, double x, double y, int& best, double& bestD2, int* place, int* quadrant);
-    int TreeInsertAt(int p, int place, int quadrant);
-    void CatchUpPointTree();
-    void BuildPointIndex();
-    void FreePointIndex();
-    void IndexSkip(int p);
-    VDIndexAnswer IndexNearestPoint(int p) const;
-    bool IndexAnswerAtBuild(int p, VDIndexAnswer& answer) const;
-    bool Indexed(int p) const { return kdActive && p >= kdFirstPoint && p <= kdLastPoint; }
-    bool AnswerFoundAhead(int p, VDIndexAnswer& answer) const;
-    bool TieLeadsToOneStart(const VDIndexAnswer& answer, double x, double y) const;
+    VDPointSearch search{*this};
     int MostViolatedNode(int q, double x, double y) const;
     int RegionFirstNode(int q, int e) const;
-    int NearestInsertedPoint(int p, double& d2);
 
     // ======================================================================== 3.127 arcs and clock
     void ApproximateArcsByTolerance(double deviation, double relative);
@@ -635,13 +332,6 @@ public:
     int FindPointStartNode(int q, double x, double y, int p);
     VDPiece UpdateRecursivePnt(int p, int b, int c);
     void ResetPointMarks();
-    void AheadFill(int remaining);
-    int AheadTake();
-    void AheadDrop();
-    void AheadIssue();
-    void AheadStep();
-    void AheadStep(VDAheadWalk& walk);
-
     // ======================================================================== 3.121 segments
     void InsertSegIntoVD(int s);
     int FindSegStartNode(int E, int O, int s, bool& bothEnds, double& value);
@@ -714,6 +404,14 @@ public:
     int AppendOffsetCurve(double distance);
     void AppendOffsetItem(int site, int kind, double x, double y, int edge);
 };
+
+// The state behind a kernel, for the kernel's own code and its tests.
+struct VDKernelAccess {
+    static VDState& State(VDKernel& kernel) { return *kernel.m_state; }
+    static const VDState& State(const VDKernel& kernel) { return *kernel.m_state; }
+};
+inline VDState& StateOf(VDKernel& kernel) { return VDKernelAccess::State(kernel); }
+inline const VDState& StateOf(const VDKernel& kernel) { return VDKernelAccess::State(kernel); }
 
 } // namespace vd
 
