@@ -213,8 +213,8 @@ TEST_F(CurveFit, NoisyInputAndTheFittedCurvesStayWithinTheBandOfEachOther)
 {
     // The band holds both ways: every input point within the tolerance of the fitted curves and
     // every point of the fitted curves within the tolerance of the input. Points inside a curved
-    // element near its centre of turn once went unmeasured and could lie outside; the first case
-    // left eleven input points up to 0.256 from the cubics.
+    // element near its centre of turn once went unmeasured and could lie outside: seven of the
+    // cubic fits broke, the first case with input points up to 0.276 from the cubics.
     struct Case {
         std::string what;
         std::vector<gePoint2> points;
