@@ -175,7 +175,13 @@ bool cmMeshModel::FromWriteData(const uint8_t* bytes, uint64_t length, std::stri
             ReadU32(bytes, WordTiledCheck) != 15 || length <= TiledHeaderSize)
             return Fail(error, "cmMeshModel::FromWriteData - invalid tiled data header");
         tilesAcross = ReadU32(bytes, WordTilesAcross);
-        tiles = tilesAcross * ReadU32(bytes, WordTilesDown);
+        const uint64_t tilesDown = ReadU32(bytes, WordTilesDown);
+        // Tiles that leave part of the grid uncovered would have a few bytes allocate a grid of
+        // up to 2^30 cells that they never fill.
+        if (tilesAcross < (uint64_t(columns) + TileSize - 1) / TileSize ||
+            tilesDown < (uint64_t(rows) + TileSize - 1) / TileSize)
+            return Fail(error, "cmMeshModel::FromWriteData - invalid tiled data header");
+        tiles = tilesAcross * tilesDown;
         uint64_t at = TiledHeaderSize;
         for (uint64_t i = 0; i < tiles; ++i) {
             if (at >= length)

@@ -205,14 +205,20 @@ private:
     // libgsf's walk: from the root, each entry's left sibling, then its right sibling, then (for a
     // storage) its child; an entry met again, out of range, unreadable or of no known kind is
     // passed over. Done with a stack of our own in the same order, so the depth is libgsf's.
+    // The root has no siblings in a valid file, and libgsf loses the entries it makes of them.
     std::string WalkTree(const std::vector<uint32_t>& chain)
     {
+        struct Pending {
+            uint32_t entry;
+            unsigned depth;
+            bool besideRoot;
+        };
         const uint64_t perSector = m_sectorSize / kEntrySize;
         const uint64_t count = chain.size() * perSector;
         std::vector<bool> seen(count);
-        std::vector<std::pair<uint32_t, unsigned>> pending{{0, 1}}; // entry, depth
+        std::vector<Pending> pending{{0, 1, false}};
         while (!pending.empty()) {
-            const auto [entry, depth] = pending.back();
+            const auto [entry, depth, besideRoot] = pending.back();
             pending.pop_back();
             if (entry >= count || seen[entry])
                 continue;
@@ -226,11 +232,13 @@ private:
             const uint8_t type = data[66];
             if (type != 1 && type != 2 && type != 5) // storage, stream, root
                 continue;
+            if (besideRoot)
+                return "compound file root entry has siblings";
             const bool isStorage = entry == 0 || type != 2;
             if (isStorage)
-                pending.push_back({Le32(data + 76), depth + 1});
-            pending.push_back({Le32(data + 72), depth + 1});
-            pending.push_back({Le32(data + 68), depth + 1});
+                pending.push_back({Le32(data + 76), depth + 1, false});
+            pending.push_back({Le32(data + 72), depth + 1, entry == 0});
+            pending.push_back({Le32(data + 68), depth + 1, entry == 0});
         }
         return {};
     }

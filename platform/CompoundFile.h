@@ -100,8 +100,9 @@ private:
 class CompoundFile {
 public:
     // Opens an existing compound file for reading; null when it is missing, is not a compound
-    // file, or has a directory too large or too deep to read safely (more than 4096 entries, or
-    // links more than 512 deep). error, when given, receives why (and is emptied on success).
+    // file, has a directory too large or too deep to read safely (more than 4096 entries, or
+    // links more than 4096 deep) or a root entry with siblings. error, when given, receives why
+    // (and is emptied on success).
     static std::unique_ptr<CompoundFile> Open(const std::string& path, std::string* error = nullptr);
     // Starts writing a new compound file; null when the target exists and replace is false, or
     // the temporary file cannot be made in the target's folder.

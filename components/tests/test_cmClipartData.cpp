@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "components/cmGroupNode.h"
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
+#include "components/cmMeshModelStream.h"
 #include "components/cmModelNode.h"
 #include "components/cmModelTree.h"
 #include "components/tests/GridFixtures.h"
@@ -98,6 +100,21 @@ std::unique_ptr<cmClipartFile> Rewritten(cmClipartFile& file,
     EXPECT_EQ(read->ReadIdentifier(&stream), tfOK);
     EXPECT_EQ(read->ReadAll(&stream), tfOK);
     return read;
+}
+
+// The tags of the records, found by walking over each by the size its header announces; empty
+// unless the walk ends exactly at the end of the bytes.
+std::vector<uint16_t> TagsBySize(const std::vector<uint8_t>& bytes)
+{
+    tfMemoryIO stream(bytes);
+    std::vector<uint16_t> tags;
+    while (!stream.IsAtEnd()) {
+        tfTaggedRecord header(0, 0, 0);
+        if (header.ReadHeader(&stream) != tfOK || header.SkipPayload(&stream) != tfOK)
+            return {};
+        tags.push_back(header.GetTag());
+    }
+    return stream.Position() == bytes.size() ? tags : std::vector<uint16_t>{};
 }
 
 // A record whose write always fails, as a full disk would.
@@ -403,4 +420,63 @@ TEST(cmClipartFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
     EXPECT_FALSE(cmClipartFile().Write(folder / "empty.3dClip"));
     EXPECT_FALSE(good.Write(folder / "missing" / "x.3dClip"));
     fs::remove_all(folder);
+}
+
+TEST(cmClipartFile, AReadFileWrittenAgainCanBeWalkedByItsRecordSizes)
+{
+    // A master record that was read holds no packed grid until it is written; its header once
+    // counted the grid unpacked, so a reader skipping by sizes landed inside the grid's data.
+    GroupJob job;
+    const fs::path first = Scratch("walk-first.3dClip");
+    const fs::path again = Scratch("walk-again.3dClip");
+    cmClipartFile made;
+    ASSERT_TRUE(made.SetClipartData(cmClipartData(job.group, nullptr, nullptr, true), u"Calvora"));
+    ASSERT_TRUE(made.Write(first));
+    cmClipartFile read;
+    ASSERT_TRUE(read.Read(first));
+    ASSERT_TRUE(read.Write(again));
+
+    for (const fs::path& path : {first, again}) {
+        SCOPED_TRACE(path.filename().string());
+        const std::vector<uint8_t> bytes = FileBytes(path);
+        EXPECT_EQ(TagsBySize(bytes), Tags(read));
+        tfMemoryIO stream(bytes);
+        std::unique_ptr<tfTaggedRecord> found = tfFindRecord(&stream, tfTagGroupInstanceInfo, 0);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(static_cast<tfGroupInstanceInfoRecord&>(*found).members,
+                  (std::vector<GUID>{job.first->GetId(), job.second->GetId()}));
+    }
+}
+
+TEST(cmClipartFile, AMasterRecordOverAGridWithANaNWritesTheSizeItAnnounces)
+{
+    // The grid is repaired (the NaN becomes no value) when it is packed; the header was sized by
+    // the pack made when the record was built and the bytes by a second pack made at the write.
+    std::unique_ptr<cmMeshModel> grid = gridtest::MakeRandomGrid(40, 30, 11);
+    grid->SetHeight(17, 9, std::numeric_limits<float>::quiet_NaN());
+    cmModelNode node(std::move(grid), cmCombineMode::Add, "nan");
+    cmMeshModelStream stream(node.GetMeshModel());
+    tfNodeProperties properties;
+    node.ToTagged(properties);
+    tfMasterModelRecord record(properties, &stream);
+    tfUnitsRecord units(cmClipartFile::UnitsMillimetres);
+
+    tfMemoryIO written;
+    ASSERT_EQ(record.Write(&written), tfOK);
+    const size_t masterBytes = written.Bytes().size();
+    ASSERT_EQ(units.Write(&written), tfOK);
+    EXPECT_EQ(record.GetStoredSize(), masterBytes);
+    EXPECT_EQ(TagsBySize(written.Bytes()), (std::vector<uint16_t>{tfTagMasterModel, tfTagUnits}));
+    tfMemoryIO find(written.Bytes());
+    EXPECT_NE(tfFindRecord(&find, tfTagUnits, 0), nullptr);
+
+    // What follows the header is the master as it was packed: the repaired cell reads back empty.
+    tfMemoryIO back(written.Bytes());
+    std::unique_ptr<tfTaggedRecord> readBack = tfReadRecord(&back);
+    ASSERT_NE(readBack, nullptr);
+    ASSERT_EQ(readBack->GetTag(), tfTagMasterModel);
+    auto* readStream = dynamic_cast<cmMeshModelStream*>(static_cast<tfMasterModelRecord&>(*readBack).model.GetObject());
+    ASSERT_NE(readStream, nullptr);
+    EXPECT_EQ(gridtest::Cells(*readStream->GetModel()), gridtest::Cells(*node.GetMeshModel()));
+    EXPECT_EQ(readStream->GetModel()->GetHeight(17, 9), gridtest::N);
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -270,6 +273,39 @@ TEST(cmMeshModelStorage, TiledFormatOneFillsTilesAndSkipsCellsBeyondTheGrid)
     EXPECT_FALSE(refused.FromWriteData(badTile.data(), badTile.size(), &why));
     EXPECT_EQ(why, "cmMeshModel::FromWriteData - invalid tiled data header");
     EXPECT_TRUE(refused.IsEmpty());
+}
+
+TEST(cmMeshModelStorage, TiledDataWhoseTilesDoNotCoverTheGridIsRefusedBeforeAllocating)
+{
+    // A 42-byte archive record of 32767 x 32767 cells in no tiles: the cells were allocated and
+    // cleared, 4 GB for a grid the data could never fill.
+    std::ifstream file(std::string(CALVORA_TESTDATA) + "/grids/tiled-grid-with-no-tiles.bin", std::ios::binary);
+    ASSERT_TRUE(file);
+    const Bytes record((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(record.size(), 42u);
+    cmMeshModel fixture;
+    EXPECT_EQ(Load(fixture, record), "cmMeshModel::FromWriteData - invalid tiled data header");
+    EXPECT_TRUE(fixture.IsEmpty());
+
+    // 20 x 18 cells take 2 x 2 tiles; more are read and skipped beyond the grid.
+    const struct {
+        uint32_t across, down;
+        bool reads;
+    } cases[] = {{2, 2, true}, {3, 2, true}, {2, 3, true}, {1, 2, false}, {2, 1, false}, {0, 0, false}, {4, 0, false}};
+    for (const auto& c : cases) {
+        Bytes b = Header(1, 20, 18, c.across, c.down, 16);
+        Put32(b, 4);
+        Put32(b, 15);
+        for (uint32_t t = 0; t < std::max(1u, c.across * c.down); ++t) {
+            b.push_back(1);
+            PutF(b, float(t));
+        }
+        cmMeshModel grid;
+        std::string why;
+        EXPECT_EQ(grid.FromWriteData(b.data(), b.size(), &why), c.reads) << c.across << " x " << c.down;
+        EXPECT_EQ(why, c.reads ? "" : "cmMeshModel::FromWriteData - invalid tiled data header");
+        EXPECT_EQ(grid.IsEmpty(), !c.reads);
+    }
 }
 
 TEST(cmMeshModelStorage, DamagedArchiveFormsFailWithTheirText)

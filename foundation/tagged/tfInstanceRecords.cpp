@@ -133,11 +133,16 @@ tfMasterModelRecord::tfMasterModelRecord(const tfNodeProperties& properties, tfS
 
 int tfMasterModelRecord::Write(tfStreamIO* stream)
 {
+    if (!stream)
+        return tfErrNoStream;
+    // The header counts the grid's record, so the grid is packed once, before it.
+    if (const int code = model.PrepareWrite(); code != tfOK)
+        return code;
     if (const int code = tfTaggedRecord::Write(stream); code != tfOK)
         return code;
     if (const int code = instance.Write(stream); code != tfOK)
         return code;
-    return model.Write(stream);
+    return model.WritePrepared(stream);
 }
 
 int tfMasterModelRecord::ReadPayload(tfStreamIO* stream)

@@ -109,6 +109,13 @@ int tfMeshModelRecord::Write(tfStreamIO* stream)
 {
     if (!stream)
         return tfErrNoStream;
+    if (const int code = PrepareWrite(); code != tfOK)
+        return code;
+    return WritePrepared(stream);
+}
+
+int tfMeshModelRecord::PrepareWrite()
+{
     if (!m_object)
         return tfErrNothing;
     if (!m_object->PrepareWrite()) {
@@ -116,6 +123,15 @@ int tfMeshModelRecord::Write(tfStreamIO* stream)
         return tfErrMemory;
     }
     m_writeDataFailed = false;
+    return tfOK;
+}
+
+int tfMeshModelRecord::WritePrepared(tfStreamIO* stream)
+{
+    if (!stream)
+        return tfErrNoStream;
+    if (!m_object)
+        return tfErrNothing;
     if (const int code = tfTaggedRecord::Write(stream); code != tfOK)
         return code;
     return m_object->WriteToStream(stream);

@@ -61,11 +61,19 @@ public:
 };
 
 // The height grid's write data is made when the record is built, to know its size, and again for
-// each write; failures are shown to the user.
+// each write, before the header, so that the header announces the size that follows; failures
+// are shown to the user.
 class tfMeshModelRecord : public tfObjectRecord {
 public:
     explicit tfMeshModelRecord(tfStreamObject* model = nullptr);
+    // PrepareWrite, then WritePrepared.
     int Write(tfStreamIO* stream) override;
+    // Makes fresh write data for the next WritePrepared: tfErrNothing without a grid, tfErrMemory
+    // (with the message shown) when it cannot be made. A record that holds this one prepares it
+    // before writing its own header, whose size counts this record's.
+    int PrepareWrite();
+    // Writes the record from the write data made last, without making it again.
+    int WritePrepared(tfStreamIO* stream);
     // 0 without a grid or when its write data could not be made.
     uint32_t GetSize() override { return CalculateRecordSize(); }
     uint32_t CalculateRecordSize();

@@ -643,3 +643,37 @@ TEST(utSSFile, DirectoriesTooLargeOrTooDeepForTheReaderAreRefused)
     EXPECT_FALSE(file.Open(path, kRead));
     EXPECT_NE(file.GetOpenError(), "");
 }
+
+TEST(utSSFile, ARootWithSiblingsIsRefusedBeforeTheReaderSeesIt)
+{
+    // The root has no siblings in any valid file. The reader made entries of such siblings with
+    // no storage to hold them and lost them, about 100 bytes each time the file was opened (the
+    // sanitizer build's leak check shows it).
+    const fs::path path = testsupport::FreshFolder("ss-root-siblings") / "job.kjb3d";
+    struct Case {
+        const char* what;
+        uint32_t left, right; // the root's sibling links
+        const char* error;    // empty when the file opens
+    };
+    const Case cases[] = {
+        {"no siblings", kNoEntry, kNoEntry, ""},
+        {"a left sibling", 3, kNoEntry, "compound file root entry has siblings"},
+        {"a right sibling", kNoEntry, 2, "compound file root entry has siblings"},
+        {"both", 2, 3, "compound file root entry has siblings"},
+        // Links the reader passes over make no entries: past the directory, or to the root itself.
+        {"a link past the directory", 200, kNoEntry, ""},
+        {"a link to itself", kNoEntry, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SiblingTree tree(3);
+        tree.top = 1;
+        tree.left[0] = c.left;
+        tree.right[0] = c.right;
+        WriteWholeFile(path, CompoundFileBytes(tree));
+        utSSFile file;
+        EXPECT_EQ(file.Open(path, kRead), !*c.error) << c.what;
+        EXPECT_EQ(file.GetOpenError(), c.error) << c.what;
+        CompoundStreamFile stream;
+        EXPECT_EQ(file.OpenStream(StreamName(1), stream, kRead), !*c.error) << c.what;
+    }
+}

@@ -12,11 +12,6 @@ struct StraightBand {
     bool stays(const Point& p, const Point& q) const;
 };
 
-// A point near the curve's centre of turn needs no distance test: the normals at both ends meet
-// in one point N, the point lies on the curve's inner side of the chord and inside the wedge at N
-// between the rays to the ends.
-bool exemptFromBandTest(const ApxNode& start, const ApxNode& end, bool ccw, const Point& x);
-
 // The straight crossing test against line, arc (when withArcs) and polyline pieces.
 bool segmentCrossesPiece(const Point& p0, const Point& p1, const ApxBoundaryPiece& edge, bool withArcs,
                          bool withPolylines);

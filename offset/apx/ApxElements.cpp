@@ -26,16 +26,6 @@ bool StraightBand::stays(const Point& p, const Point& q) const
     return !segSeg(p, q, a0, a1) && !segSeg(p, q, b0, b1);
 }
 
-bool exemptFromBandTest(const ApxNode& start, const ApxNode& end, bool ccw, const Point& x)
-{
-    Point n;
-    if (lineLine(start.p, perp(start.t), end.p, perp(end.t), n) != 1)
-        return false;
-    if (orient(start.p, end.p, x) != (ccw ? 1 : -1))
-        return false;
-    return inWedge(x, n, start.p, end.p, ccw ? 1 : 0, false);
-}
-
 bool segmentCrossesPiece(const Point& p0, const Point& p1, const ApxBoundaryPiece& edge, bool withArcs,
                          bool withPolylines)
 {

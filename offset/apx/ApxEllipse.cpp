@@ -150,24 +150,22 @@ void ApxEll::setOwnBand(double a, double b)
     m_lower = b + 1e-10;
 }
 
-bool ApxEll::exempt(const Point& p) const { return exemptFromBandTest(m_start, m_end, m_dir, p); }
-
 bool ApxEll::staysInOwnBand(const Point& p, const Point& q)
 {
     if (!m_valid)
         return false;
     if (m_straight)
         return !segSeg(p, q, m_a0, m_a1) && !segSeg(p, q, m_b0, m_b1);
+    // Every point is measured, those near the centre of turn too: passing them unmeasured let
+    // input points lie outside the band around the element.
     const EllArc arc = ellArc();
-    if (!exempt(p) && !(m_lastSet && p == m_last)) {
+    if (!(m_lastSet && p == m_last)) {
         const double d = ellDistance(p, arc);
         if (d > m_upper || d < m_lower)
             return false;
     }
     m_last = q;
     m_lastSet = true;
-    if (exempt(q))
-        return true;
     const double d = ellDistance(q, arc);
     return m_lower < d && d < m_upper;
 }

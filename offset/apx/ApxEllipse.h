@@ -37,8 +37,6 @@ public:
     double angleOf(const Point& p) const;
 
 private:
-    bool exempt(const Point& p) const;
-
     Point m_centre;
     Point m_axis{1, 0};
     double m_len1 = 0, m_len2 = 0;

@@ -189,10 +189,8 @@ double ApxSpline::signedDistance(const Point& x) const
 
 bool ApxSpline::passes(const Point& p)
 {
+    // Every point is measured, those near the centre of turn too (see ApxEll::staysInOwnBand).
     if (m_lastSet && p == m_last)
-        return true;
-    const bool ccw = orient(m_start.p, m_start.p + m_start.t, m_end.p) == 1;
-    if (exemptFromBandTest(m_start, m_end, ccw, p))
         return true;
     const double d = signedDistance(p);
     m_last = p;

@@ -89,6 +89,23 @@ inline std::vector<Pt> Samples(const Call& c)
                 while (sweep > 0)
                     sweep -= 2 * M_PI;
             out.push_back({v[4] + r * std::cos(a0 + t * sweep), v[5] + r * std::sin(a0 + t * sweep)});
+        } else if (c.slot == "AddEllipticArc") {
+            // Parameter angles in the frame of the first axis, swept in the arc's direction.
+            const double ax = v[7], ay = v[8], a = v[9] / 2, b = v[10] / 2;
+            auto angle = [&](double x, double y) {
+                const double dx = x - v[4], dy = y - v[5];
+                return std::atan2((ax * dy - ay * dx) / b, (ax * dx + ay * dy) / a);
+            };
+            const double a0 = angle(v[0], v[1]);
+            double sweep = angle(v[2], v[3]) - a0;
+            if (v[6] == 1)
+                while (sweep < 0)
+                    sweep += 2 * M_PI;
+            else
+                while (sweep > 0)
+                    sweep -= 2 * M_PI;
+            const double ct = a * std::cos(a0 + t * sweep), st = b * std::sin(a0 + t * sweep);
+            out.push_back({v[4] + ax * ct - ay * st, v[5] + ay * ct + ax * st});
         } else if (c.slot == "AddCubic") {
             const double s = 1 - t;
             const double b0 = s * s * s, b1 = 3 * s * s * t, b2 = 3 * s * t * t, b3 = t * t * t;

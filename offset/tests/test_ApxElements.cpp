@@ -241,12 +241,17 @@ TEST(ApxEll, OwnBandTestsDistances)
     half.setOwnBand(0.1, -0.1);
     EXPECT_TRUE(half.staysInOwnBand({0.05, 0.5}, {1, 1.05}));
     EXPECT_FALSE(half.staysInOwnBand({1, 1.05}, {1.5, 1.2}));
-    // A point near the centre of the turn needs no distance test: an arc about (1, -1), whose
-    // normals at the ends meet there.
-    ApxEll arc(node({0, 0}, dirAt(45)), node({2, 0}, dirAt(-45)), 0.0);
-    arc.setOwnBand(0.1, -0.1);
-    EXPECT_TRUE(arc.staysInOwnBand({1, -0.5}, {1, -0.2}));
-    EXPECT_FALSE(arc.staysInOwnBand({1, 0.3}, {1, 0.2})); // above the chord, far from the arc
+    // Points on the side of the centre of the turn are measured like any other: an arc of radius
+    // sqrt(2) about (1, -1), where its end normals meet. Near the centre they are far from the
+    // arc; once they passed unmeasured.
+    auto stays = [](const Point& p, const Point& q) {
+        ApxEll arc(node({0, 0}, dirAt(45)), node({2, 0}, dirAt(-45)), 0.0);
+        arc.setOwnBand(0.1, -0.1);
+        return arc.staysInOwnBand(p, q);
+    };
+    EXPECT_FALSE(stays({1, -0.5}, {1, -0.2}));
+    EXPECT_TRUE(stays({0.05, -0.02}, {1.95, -0.02})); // below the chord, within 0.05 of the arc
+    EXPECT_FALSE(stays({1, 0.3}, {1, 0.2}));          // above the chord, far from the arc
 }
 
 TEST(ApxSpline, HandlesFlatteningAndBand)

@@ -2,8 +2,10 @@
 // caller's units, and fits that stay in their band.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "offset/apx/ApxCheck.h"
 #include "offset/apx/ApxInterface.h"
@@ -257,6 +259,73 @@ TEST_F(ApxInterface, FittedElementsStayInsideTheBand)
 
             const std::vector<std::vector<Pt>> stairs{Staircase(30, rng)};
             ExpectInsideBand(RunFit(type, 0.5, stairs, true), stairs, true, 0.5, "staircase");
+        }
+    }
+}
+
+namespace {
+
+// A circle of n points whose radii are scaled by 1 + noise u / r, u uniform in [-1, 1].
+std::vector<Pt> NoisyCircle(double r, double noise, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<Pt> out = Circle(0, 0, r, 500);
+    for (Pt& p : out) {
+        const double scale = 1 + noise * u(rng) / r;
+        p.x *= scale, p.y *= scale;
+    }
+    return out;
+}
+
+// A sine of amplitude 3 over 20 units whose heights are moved by noise u.
+std::vector<Pt> NoisySine(double noise, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<Pt> out = Sine(400, 3, 0, rng);
+    for (Pt& p : out)
+        p.y += noise * u(rng);
+    return out;
+}
+
+} // namespace
+
+TEST_F(ApxInterface, CurvedElementsLeaveNoInputPointOutsideTheBand)
+{
+    // Input points near the centre of a curved element's turn once passed unmeasured: eight of
+    // these twelve fits kept input points up to 1.5 times the band from the elliptic arcs,
+    // cubics or bi-ellipses.
+    // Both ways hold: the elements lie in the band of the input and the input in the band
+    // around the elements.
+    const struct {
+        const char* what;
+        std::vector<Pt> points;
+        bool closed;
+        double tolerance;
+    } cases[] = {
+        {"circle r 20, band 0.2", NoisyCircle(20, 0.95 * 0.2, 1), true, 0.2},
+        {"circle r 20, band 0.2, other noise", NoisyCircle(20, 0.95 * 0.2, 2), true, 0.2},
+        {"circle r 5, band 0.1", NoisyCircle(5, 0.95 * 0.1, 1), true, 0.1},
+        {"sine, band 0.1", NoisySine(0.95 * 0.1, 5), false, 0.1},
+    };
+    for (int type : {3, 4, 5}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", type " + std::to_string(type));
+            const std::vector<std::vector<Pt>> input{c.points};
+            const Fit fit = RunFit(type, c.tolerance, input, c.closed);
+            ExpectInsideBand(fit, input, c.closed, c.tolerance, c.what);
+            std::vector<Pt> curve;
+            for (const Call& call : fit.calls)
+                if (IsElement(call))
+                    for (const Pt& p : Samples(call))
+                        curve.push_back(p);
+            ASSERT_FALSE(curve.empty());
+            double worst = 0;
+            for (const Pt& p : c.points)
+                worst = std::max(worst, PolylineDistance(p, curve, false));
+            // The polyline through 33 points of each element lies this much inside it at most.
+            EXPECT_LE(worst, c.tolerance + 1e-3);
         }
     }
 }
