@@ -51,17 +51,19 @@ class Drawing : public IKorvaneCadDocument {
 public:
     Drawing() : m_previous(SetActiveCadDocument(this))
     {
-        layer = new kcCadLayer("Layer 1");
-        layers.AddLayer(layer, -1);
+        auto owned = std::make_unique<kcCadLayer>("Layer 1");
+        layer = owned.get();
+        layers.AddLayer(std::move(owned), -1);
     }
     ~Drawing() override { SetActiveCadDocument(m_previous); }
     kcCadLayerManager* GetLayerManager() override { return &layers; }
 
     kcCadObject* Add(std::unique_ptr<kdContour> contour, kcCadLayer* on = nullptr)
     {
-        kcCadObject* object = Object(std::move(contour)).release();
-        (on ? on : layer)->AddObject(object, true);
-        return object;
+        std::unique_ptr<kcCadObject> object = Object(std::move(contour));
+        kcCadObject* added = object.get();
+        (on ? on : layer)->AddObject(std::move(object), true);
+        return added;
     }
 
     kcCadLayerManager layers;
@@ -170,7 +172,7 @@ TEST(GeometryFilter, EllipseTestWantsFourMatchingBezierQuarters)
     EXPECT_TRUE(IsEllipseContour(BezierEllipse(0, 0, 8, 3).get()));
     EXPECT_TRUE(IsEllipseContour(BezierEllipse(0, 0, 8, 3, 0.55).get()));
     EXPECT_FALSE(IsEllipseContour(BezierEllipse(0, 0, 8, 3, 0.3).get())); // bulging inwards
-    EXPECT_FALSE(IsEllipseContour(Circle(4).get()));                // arcs, not Beziers
+    EXPECT_FALSE(IsEllipseContour(Circle(4).get()));                      // arcs, not Beziers
     EXPECT_FALSE(IsEllipseContour(nullptr));
 
     // One handle moved off the axis direction.
@@ -191,8 +193,9 @@ TEST(GeometryFilter, SelectsOnVisibleUserLayersOfTheActiveSheetOnly)
     Drawing drawing;
     kcCadObject* open = drawing.Add(Polyline({{0, 0}, {10, 0}}));
     drawing.Add(cadcontour::Square250());
-    auto* hidden = new kcCadLayer("Hidden");
-    drawing.layers.AddLayer(hidden, -1);
+    auto hiddenOwned = std::make_unique<kcCadLayer>("Hidden");
+    auto* hidden = hiddenOwned.get();
+    drawing.layers.AddLayer(std::move(hiddenOwned), -1);
     hidden->SetVisible(false);
     drawing.Add(Polyline({{0, 5}, {10, 5}}), hidden);
     drawing.Add(Polyline({{0, 7}, {10, 7}}), drawing.layers.GetToolpathPreviewLayer(true));
@@ -265,7 +268,7 @@ TEST(GeometryFilter, ParametersRoundTripUnderTheirKeys)
 {
     testsupport::ScopedUnits mm(true);
     Drawing drawing;
-    drawing.layers.AddLayer(new kcCadLayer("Holes"), -1);
+    drawing.layers.AddLayer(std::make_unique<kcCadLayer>("Holes"), -1);
     kcGeometryFilter filter;
     filter.filterUsed = true;
     filter.mixedGroupsOk = false;

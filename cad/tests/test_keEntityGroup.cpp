@@ -52,12 +52,14 @@ public:
     // n probes named prefix0, prefix1 ... on a new layer.
     std::vector<kcCadObject*> AddObjects(int n, const std::string& prefix = "p")
     {
-        auto* layer = new kcCadLayer(prefix + " layer");
-        layers.AddLayer(layer, -1);
+        auto layerOwned = std::make_unique<kcCadLayer>(prefix + " layer");
+        auto* layer = layerOwned.get();
+        layers.AddLayer(std::move(layerOwned), -1);
         std::vector<kcCadObject*> made;
         for (int i = 0; i < n; ++i) {
-            auto* object = new BoxProbe(prefix + std::to_string(i), geBox2({0, 0}, {1, 1}));
-            layer->AddObject(object, true);
+            auto objectOwned = std::make_unique<BoxProbe>(prefix + std::to_string(i), geBox2({0, 0}, {1, 1}));
+            auto* object = objectOwned.get();
+            layer->AddObject(std::move(objectOwned), true);
             made.push_back(object);
         }
         return made;
@@ -125,8 +127,9 @@ TEST_F(EntityGroups, CopiesDropRepeatedIdsButKeepRepeatedGuids)
 TEST_F(EntityGroups, TakesTheSelectionInOrderLeavingOutImagesAndNonVectors)
 {
     std::vector<kcCadObject*> objects = document.AddObjects(2);
-    auto* picture = new PictureProbe("picture", geBox2({0, 0}, {1, 1}));
-    document.layers.GetLayers().back()->AddObject(picture, true);
+    auto pictureOwned = std::make_unique<PictureProbe>("picture", geBox2({0, 0}, {1, 1}));
+    auto* picture = pictureOwned.get();
+    document.layers.GetLayers().back()->AddObject(std::move(pictureOwned), true);
     document.AddToSelection(objects[1]);
     document.AddToSelection(picture);
     document.AddToSelection(objects[0]);

@@ -107,8 +107,9 @@ protected:
         if (close) {
             ASSERT_TRUE(contour->AddLine2D(points.back(), points.front(), kdSpan::TypeLine));
         }
-        auto* object = new kcCadContour(std::move(contour));
-        drawing.layers.GetActiveLayer()->AddObject(object, true);
+        auto objectOwned = std::make_unique<kcCadContour>(std::move(contour));
+        auto* object = objectOwned.get();
+        drawing.layers.GetActiveLayer()->AddObject(std::move(objectOwned), true);
         drawing.AddToSelection(object);
     }
     std::string LastMessage() const
@@ -563,8 +564,8 @@ TEST_F(ActiveTest, ASelectionThatDoesNotSplitShowsWhyAndKeepsTheEdit)
 TEST_F(ActiveTest, EveryStandInGoesWhenNoActiveNodeNamesOne)
 {
     kcCadLayer* layer = drawing.layers.GetActiveLayer();
-    layer->AddObject(new kcActiveComponentPreview(), true);
-    layer->AddObject(new kcActiveComponentPreview(), true);
+    layer->AddObject(std::make_unique<kcActiveComponentPreview>(), true);
+    layer->AddObject(std::make_unique<kcActiveComponentPreview>(), true);
     ASSERT_EQ(StandIns(), 2);
     EXPECT_TRUE(manager.RemoveActivePreview(nullptr));
     EXPECT_EQ(StandIns(), 0);

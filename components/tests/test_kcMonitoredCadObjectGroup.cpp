@@ -47,7 +47,7 @@ protected:
         auto group = std::make_unique<kcMonitoredCadObjectGroup>();
         testsupport::LoadRecord(*group, testsupport::StoredRecord(stored));
         m_group = group.get();
-        ASSERT_TRUE(layer->AddObject(group.release(), false));
+        ASSERT_TRUE(layer->AddObject(std::move(group), false));
     }
     void TearDown() override
     {
