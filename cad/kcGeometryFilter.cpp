@@ -28,7 +28,7 @@ constexpr double kInchPerMm = 0.03937007874;
 // unit tolerance; drills in inch sizes are often drawn from millimetre tables and the reverse.
 double DiameterSlack() { return IsMetric() ? 0.001 : 0.0254; }
 // A four-piece ellipse whose sides differ by less than this is taken for a circle.
-double RoundnessSlack() { return IsMetric() ? 0.001 : 0.00004; }
+double RoundnessSlack() { return GetJobBaseTolerance(); }
 // Objects are broken into contours at 100 times the curve tolerance of the units.
 double ContourTolerance() { return IsMetric() ? 0.1 : 0.004; }
 
