@@ -49,13 +49,13 @@ std::unique_ptr<kdContour> Circle(double diameter) { return CreateCircleContour(
 // A drawing with one visible user layer, made the active job's for the scope.
 class Drawing : public IKorvaneCadDocument {
 public:
-    Drawing() : m_previous(SetActiveCadDocument(this))
+    Drawing() : m_previous(InstallActiveCadDocument(this))
     {
         auto owned = std::make_unique<kcCadLayer>("Layer 1");
         layer = owned.get();
         layers.AddLayer(std::move(owned), -1);
     }
-    ~Drawing() override { SetActiveCadDocument(m_previous); }
+    ~Drawing() override { InstallActiveCadDocument(m_previous); }
     kcCadLayerManager* GetLayerManager() override { return &layers; }
 
     kcCadObject* Add(std::unique_ptr<kdContour> contour, kcCadLayer* on = nullptr)

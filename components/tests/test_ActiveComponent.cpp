@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "DrawingFixtures.h"
-#include "JobFixtures.h"
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "components/ComponentPreviews.h"
@@ -13,6 +11,8 @@
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
 #include "components/rlfDrawableRelief.h"
+#include "components/tests/DrawingFixtures.h"
+#include "components/tests/JobFixtures.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
@@ -36,7 +36,7 @@ protected:
     {
         JobTest::SetUp();
         SetStringTable({});
-        SetActiveCadDocument(&drawing);
+        InstallActiveCadDocument(&drawing);
         ASSERT_TRUE(manager.CreateWorkingModel(50000, false, false));
         monitor.AttachTree(&manager);
     }
@@ -47,7 +47,7 @@ protected:
         drawing.undo.clear();
         drawing.selection.Clear();
         drawing.layers.DeleteAllLayers();
-        SetActiveCadDocument(nullptr);
+        InstallActiveCadDocument(nullptr);
         JobTest::TearDown();
     }
 

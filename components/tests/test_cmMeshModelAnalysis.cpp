@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "GridFixtures.h"
-#include "ProgressFixtures.h"
 #include "components/cmMeshModel.h"
+#include "components/tests/GridFixtures.h"
+#include "components/tests/ProgressFixtures.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 
