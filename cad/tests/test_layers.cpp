@@ -345,6 +345,32 @@ TEST_F(Layers, DistributedObjectsGoToTheirOwnLayersBitmapsToTheBitmapLayer)
     EXPECT_FALSE(manager.AddObjects(&list, true, false));
 }
 
+TEST_F(Layers, ADeleteRecordWithoutAManagerFindsTheDrawingThroughTheInstalledLookup)
+{
+    kcCadLayer* layer = AddUserLayer("L", 2);
+    umVectorDeleteState record(kUndoNameDeleteLayer, manager.TakeObjectsById({layer->GetObjects().GetHead()->GetId()}));
+    ASSERT_EQ(ObjectNames(*layer), std::vector<std::string>{"L.2"});
+    // The application's document class is not ours; an address stands for it.
+    int documentStandIn = 0;
+    auto* document = reinterpret_cast<KorvaneCadDoc*>(&documentStandIn);
+    record.Undo(document);
+    EXPECT_EQ(layer->GetObjectCount(), 1u) << "no lookup installed: no drawing to put the objects back into";
+
+    std::vector<KorvaneCadDoc*> asked;
+    testsupport::ScopedUndoLayerManagerLookup scope([&](KorvaneCadDoc* d) {
+        asked.push_back(d);
+        return &manager;
+    });
+    record.Undo(document);
+    EXPECT_EQ(ObjectNames(*layer), (std::vector<std::string>{"L.2", "L.1"}));
+    EXPECT_EQ(record.GetObjects(), nullptr);
+    record.Redo(document);
+    EXPECT_EQ(ObjectNames(*layer), std::vector<std::string>{"L.2"});
+    ASSERT_NE(record.GetObjects(), nullptr);
+    EXPECT_EQ(record.GetObjects()->GetCount(), 1u);
+    EXPECT_EQ(asked, (std::vector<KorvaneCadDoc*>{document, document}));
+}
+
 TEST_F(Layers, TakingAndCollectingById)
 {
     kcCadLayer* a = AddUserLayer("A", 2);
