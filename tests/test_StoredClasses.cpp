@@ -60,9 +60,6 @@ const char* const kStoredClasses[] = {
     "mcToolGroupMarker",
     "mcMaterialBlock",
     "mcMachineProperties",
-    "kcToolpathTab",
-    "kcCadContour",
-    "kcCadPolyline",
     "kcCadObjectGroup",
     "keEntityGroup",
     "kcGeometryFilter",
@@ -84,9 +81,6 @@ const char* const kStoredClasses[] = {
     "cmBlendFromCentre",
     "rlfDrawableRelief",
     "KorvaneModelManager",
-    "kcCadObjectGroup",
-    "keEntityGroup",
-    "kcGeometryFilter",
     "kcCadModelPreview",
     "kcActiveComponentPreview",
     "kcMonitoredCadObjectGroup",
@@ -121,8 +115,10 @@ std::unique_ptr<SerialObject> RoundTrip(const SerialObject& object)
 
 TEST(StoredClasses, EveryStoredClassIsKnownByNameWithoutBeingNamed)
 {
+    std::set<std::string> listed;
     for (const char* name : kStoredClasses) {
         SCOPED_TRACE(name);
+        EXPECT_TRUE(listed.insert(name).second) << "listed twice";
         const RuntimeClass* cls = RuntimeClass::FromName(name);
         ASSERT_NE(cls, nullptr);
         EXPECT_NE(cls->create, nullptr);
