@@ -19,6 +19,7 @@
 #include "geometry/SpanSupport.h"
 #include "geometry/kdBezierSpan.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/FakeCadDocument.h"
 #include "testsupport/RecordBytes.h"
 
 using cadcontour::Object;
@@ -46,17 +47,15 @@ std::unique_ptr<kdContour> BezierEllipse(double cx, double cy, double rx, double
 
 std::unique_ptr<kdContour> Circle(double diameter) { return CreateCircleContour(0, 0, diameter / 2, 0.001, 0); }
 
-// A drawing with one visible user layer, made the active job's for the scope.
-class Drawing : public IKorvaneCadDocument {
+// The shared fake document with one visible user layer, made the active job's for the scope.
+class Drawing : public testsupport::FakeCadDocument {
 public:
-    Drawing() : m_previous(InstallActiveCadDocument(this))
+    Drawing()
     {
         auto owned = std::make_unique<kcCadLayer>("Layer 1");
         layer = owned.get();
         layers.AddLayer(std::move(owned), -1);
     }
-    ~Drawing() override { InstallActiveCadDocument(m_previous); }
-    kcCadLayerManager* GetLayerManager() override { return &layers; }
 
     kcCadObject* Add(std::unique_ptr<kdContour> contour, kcCadLayer* on = nullptr)
     {
@@ -66,11 +65,10 @@ public:
         return added;
     }
 
-    kcCadLayerManager layers;
     kcCadLayer* layer;
 
 private:
-    IKorvaneCadDocument* m_previous;
+    testsupport::ScopedActiveCadDocument m_active{this};
 };
 
 TEST(GeometryFilter, UsabilityFollowsTheRulesInOrder)

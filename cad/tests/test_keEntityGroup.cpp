@@ -14,6 +14,7 @@
 #include "cad/kcCadObjectList.h"
 #include "cad/tests/LayerFixtures.h"
 #include "geometry/kdContourGroup.h"
+#include "testsupport/FakeCadDocument.h"
 #include "testsupport/RecordBytes.h"
 
 using layertest::BoxProbe;
@@ -22,33 +23,9 @@ using layertest::PictureProbe;
 
 namespace {
 
-// A document over a real layer manager with a plain selection: adds and removes keep the
-// Selected bits and are counted as the selection's notifications.
-class FakeDocument : public IKorvaneCadDocument {
+// The shared fake document with probes to select.
+class FakeDocument : public testsupport::FakeCadDocument {
 public:
-    kcCadLayerManager layers;
-    kcCadObjectList selection{false};
-    int notifications = 0;
-
-    kcCadLayerManager* GetLayerManager() override { return &layers; }
-    const kcCadObjectList* GetSelectionObjects() override { return &selection; }
-    bool AddToSelection(kcCadObject* object) override
-    {
-        object->SetSelected(true);
-        ++notifications;
-        return selection.AddTail(object);
-    }
-    bool RemoveFromSelection(kcCadObject* object) override
-    {
-        object->SetSelected(false);
-        ++notifications;
-        auto at = selection.Find(object);
-        if (at == selection.End())
-            return false;
-        selection.RemoveAt(at);
-        return true;
-    }
-
     // n probes named prefix0, prefix1 ... on a new layer.
     std::vector<kcCadObject*> AddObjects(int n, const std::string& prefix = "p")
     {
