@@ -21,10 +21,13 @@ std::unique_ptr<kcCadLayerManager> Drawing(int objects)
     auto manager = std::make_unique<kcCadLayerManager>();
     constexpr int layers = 10;
     for (int l = 0; l < layers; ++l) {
-        auto* layer = new kcCadLayer("Layer " + std::to_string(l + 1));
-        manager->AddLayer(layer, -1);
+        auto layerOwned = std::make_unique<kcCadLayer>("Layer " + std::to_string(l + 1));
+        auto* layer = layerOwned.get();
+        manager->AddLayer(std::move(layerOwned), -1);
         for (int i = l; i < objects; i += layers)
-            layer->AddObject(new kcCadMarker({double(i % 400), double(i / 400)}, "", i % 2, 5, 0, false, 200), true);
+            layer->AddObject(
+                std::make_unique<kcCadMarker>(gePoint2{double(i % 400), double(i / 400)}, "", i % 2, 5, 0, false, 200),
+                true);
     }
     return manager;
 }
@@ -70,9 +73,10 @@ std::unique_ptr<kcCadLayer> Contours(int objects)
         contour->LineTo2D({x + 1, y + 1});
         contour->LineTo2D({x, y + 1});
         contour->LineTo2D({x, y});
-        auto* object = new kcCadContour(std::move(contour));
+        auto objectOwned = std::make_unique<kcCadContour>(std::move(contour));
+        auto* object = objectOwned.get();
         object->AddTab({x + 0.5, y});
-        layer->AddObject(object, false);
+        layer->AddObject(std::move(objectOwned), false);
     }
     return layer;
 }

@@ -20,11 +20,14 @@ public:
     explicit Document(int objects)
     {
         for (int l = 0; l < 10; ++l) {
-            auto* layer = new kcCadLayer("Layer " + std::to_string(l + 1));
-            layers.AddLayer(layer, -1);
+            auto layerOwned = std::make_unique<kcCadLayer>("Layer " + std::to_string(l + 1));
+            auto* layer = layerOwned.get();
+            layers.AddLayer(std::move(layerOwned), -1);
             for (int i = l; i < objects; i += 10) {
-                auto* marker = new kcCadMarker({double(i % 400), double(i / 400)}, "", 0, 5, 0, false, 200);
-                layer->AddObject(marker, true);
+                auto markerOwned =
+                    std::make_unique<kcCadMarker>(gePoint2{double(i % 400), double(i / 400)}, "", 0, 5, 0, false, 200);
+                auto* marker = markerOwned.get();
+                layer->AddObject(std::move(markerOwned), true);
                 group.AddGuid(marker->GetId());
             }
         }

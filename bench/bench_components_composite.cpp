@@ -50,7 +50,7 @@ void BM_CompositeOf50Components(benchmark::State& state)
     SquareBlock block;
     FineDocument document;
     InstallJobHooks(utJobHooks{nullptr, nullptr, [&block]() -> const mcMaterialBlockInfo* { return &block; }});
-    SetActiveDocument(&document);
+    InstallActiveDocument(&document);
     {
         KorvaneModelManager manager;
         std::mt19937 random(5);
@@ -67,7 +67,7 @@ void BM_CompositeOf50Components(benchmark::State& state)
             benchmark::DoNotOptimize(manager.UpdateCompositeModel(false, false));
         state.counters["cells"] = double(manager.GetCompositeRelief()->GetCellCount());
     }
-    SetActiveDocument(nullptr);
+    InstallActiveDocument(nullptr);
     InstallJobHooks({});
 }
 BENCHMARK(BM_CompositeOf50Components)->Unit(benchmark::kMillisecond);

@@ -1,10 +1,11 @@
 // The table square root against the library's over a height grid's worth of cells, the digest
-// of a height grid, and loading a large profile.
+// of a height grid, loading a large profile and saving a form's settings into one.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,5 +81,32 @@ void BM_ProfileLoad(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ProfileLoad)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// A form's OK that saves thirty settings into a profile of a program's size (about 300 values):
+// each set writing the file through its temporary (argument 0), or all in one batch (1).
+void BM_ProfileThirtySets(benchmark::State& state)
+{
+    const std::filesystem::path folder = System::MakeTemporaryFolder("calvora-bench-profile-");
+    const std::filesystem::path file = folder / "CalvoraV4.ini";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "[AppDefaults]\n";
+        for (int i = 0; i < 300; ++i)
+            out << "Value" << i << '=' << i << '\n';
+    }
+    ProfileStore store(file);
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        std::optional<ProfileStore::Batch> batch;
+        if (state.range(0) != 0)
+            batch.emplace(store);
+        for (int i = 0; i < 30; ++i)
+            benchmark::DoNotOptimize(store.SetInt("Form", "Setting" + std::to_string(i), round + i));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 30);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ProfileThirtySets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

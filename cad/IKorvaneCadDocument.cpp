@@ -7,7 +7,7 @@ IKorvaneCadDocument* s_activeDocument = nullptr;
 
 IKorvaneCadDocument* GetActiveCadDocument() { return s_activeDocument; }
 
-IKorvaneCadDocument* SetActiveCadDocument(IKorvaneCadDocument* document)
+IKorvaneCadDocument* InstallActiveCadDocument(IKorvaneCadDocument* document)
 {
     IKorvaneCadDocument* previous = s_activeDocument;
     s_activeDocument = document;

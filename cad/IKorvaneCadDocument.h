@@ -42,5 +42,5 @@ public:
 
 // The open job's document, none while no job is open.
 IKorvaneCadDocument* GetActiveCadDocument();
-// Makes the document (or none) the active one and returns the one it replaces.
-IKorvaneCadDocument* SetActiveCadDocument(IKorvaneCadDocument* document);
+// Makes the document (or none) the active one and answers the one it replaced.
+IKorvaneCadDocument* InstallActiveCadDocument(IKorvaneCadDocument* document);

@@ -119,7 +119,7 @@ bool kcCadBitmap::SetImage(std::unique_ptr<KorvaneImage> image, const gePoint2& 
     const std::vector<utPaletteEntry>& palette = m_image->GetPalette();
     std::copy_n(palette.begin(), std::min<size_t>(palette.size(), 256), m_basePalette.begin());
 
-    auto contour = std::make_unique<kdContour>(-1, IsMetric() ? 0.001 : 0.00004);
+    auto contour = std::make_unique<kdContour>(-1, GetJobBaseTolerance());
     const gePoint2 corners[4] = {
         corner, {corner.x + width, corner.y}, {corner.x + width, corner.y + height}, {corner.x, corner.y + height}};
     bool made = true;

@@ -133,7 +133,7 @@ kcCadContour* kcCadContour::SplitAtSpan(kdSpan* span, bool deleteSpan, kcCadLaye
     auto object = std::make_unique<kcCadContour>(std::move(piece));
     object->CopyAttributes(this);
     kcCadContour* added = object.get();
-    if (!layer->AddObject(object.release(), true))
+    if (!layer->AddObject(std::move(object), true))
         return nullptr;
     return added;
 }

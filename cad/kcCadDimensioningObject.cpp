@@ -32,13 +32,7 @@ gePoint2 Mapped(const geMatrix3& m, const gePoint2& p) { return p.isUnset() ? p 
 
 gePoint3 At(const gePoint2& p) { return gePoint3(p.x, p.y, 0.0); }
 
-bool AppendPart(kcCadObjectList& parts, std::unique_ptr<kcCadObject> part)
-{
-    if (!part || !parts.AddTail(part.get()))
-        return false;
-    part.release();
-    return true;
-}
+bool AppendPart(kcCadObjectList& parts, std::unique_ptr<kcCadObject> part) { return parts.AddTail(std::move(part)); }
 
 bool AppendContourPart(kcCadObjectList& parts, std::unique_ptr<kdContour> contour)
 {

@@ -71,13 +71,11 @@ void kcCadLayer::Take(kcCadObject* object, bool stampSheet)
         object->SetSheetIndex(m_manager->GetActiveSheet());
 }
 
-bool kcCadLayer::AddObject(kcCadObject* object, bool stampSheet)
+bool kcCadLayer::Add(kcCadObject* object, bool stampSheet)
 {
-    if (!object)
-        return false;
     Take(object, stampSheet);
     if (kcIsLayerPreview(object))
-        return InsertPreview(object, true);
+        return Insert(object, true);
     if (!m_objects.AddTail(object))
         return false;
     object->SetLayer(m_id);
@@ -85,10 +83,8 @@ bool kcCadLayer::AddObject(kcCadObject* object, bool stampSheet)
     return true;
 }
 
-bool kcCadLayer::InsertPreview(kcCadObject* object, bool afterPreviews)
+bool kcCadLayer::Insert(kcCadObject* object, bool afterPreviews)
 {
-    if (!object)
-        return false;
     Position first = m_objects.End();
     Position last = m_objects.End();
     for (Position it = m_objects.Begin(); it != m_objects.End(); ++it) {
@@ -119,28 +115,26 @@ bool kcCadLayer::InsertPreview(kcCadObject* object, bool afterPreviews)
     return true;
 }
 
-bool kcCadLayer::InsertObjectAfter(kcCadObject* object, const GUID& after, bool stampSheet)
+kcCadLayer::Inserted kcCadLayer::InsertAfter(kcCadObject* object, const GUID& after, bool stampSheet)
 {
-    if (!object)
-        return false;
     Take(object, stampSheet);
     Position at = m_objects.FindById(after);
     const bool found = at != m_objects.End();
     if (!m_objects.InsertAfter(at, object))
-        return false;
+        return Inserted::refused;
     object->SetLayer(m_id);
     TellObjectAdded();
-    return found;
+    return found ? Inserted::afterFound : Inserted::atEnd;
 }
 
-kcCadObject* kcCadLayer::RemoveAt(Position position)
+std::unique_ptr<kcCadObject> kcCadLayer::RemoveAt(Position position)
 {
-    kcCadObject* object = m_objects.RemoveAt(position);
+    std::unique_ptr<kcCadObject> object = m_objects.TakeAt(position);
     TellObjectRemoved();
     return object;
 }
 
-kcCadObject* kcCadLayer::RemoveObject(kcCadObject* object)
+std::unique_ptr<kcCadObject> kcCadLayer::RemoveObject(kcCadObject* object)
 {
     Position at = m_objects.Find(object);
     if (at == m_objects.End())
@@ -158,26 +152,30 @@ bool kcCadLayer::MoveObjectTo(const GUID& id, kcCadLayer* other)
 
 bool kcCadLayer::MoveObjectInOrder(kcCadObject* object, bool toBottom)
 {
-    kcCadObject* removed = RemoveObject(object);
+    std::unique_ptr<kcCadObject> removed = RemoveObject(object);
     if (!removed)
         return false;
-    return InsertPreview(removed, !toBottom);
+    return InsertPreview(std::move(removed), !toBottom);
 }
 
 bool kcCadLayer::MoveAllObjectsTo(kcCadLayer* other)
 {
     if (!other || other == this)
         return false;
-    for (kcCadObject* object : m_objects)
-        other->AddObject(object, false);
-    m_objects.RemoveAll();
+    while (!m_objects.IsEmpty()) {
+        std::unique_ptr<kcCadObject> object = m_objects.TakeHead();
+        if (!other->AddObject(std::move(object), false)) {
+            m_objects.AddHead(std::move(object)); // out of memory: what did not move stays here
+            return false;
+        }
+    }
     return true;
 }
 
 void kcCadLayer::DeleteAllObjects()
 {
     while (!m_objects.IsEmpty())
-        delete m_objects.RemoveTail();
+        m_objects.TakeTail();
 }
 
 // --- Attributes -----------------------------------------------------------------------------
@@ -304,8 +302,7 @@ void kcCadLayer::Serialize(Archive& ar)
         progress.Step();
         if (!object || (filterOwner && !filterOwner->AcceptsObject(*object)))
             continue;
-        if (AddObject(object.get(), false))
-            object.release();
+        AddObject(std::move(object), false);
     }
     m_visible = true;
     m_isBitmapLayer = false;

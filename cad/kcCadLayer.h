@@ -5,15 +5,18 @@
 // vectors. A layer in a layer manager tells the manager's monitors of every object added or
 // removed and of its own changes; outside a manager it tells no one.
 //
-// Objects given to AddObject, InsertPreview and InsertObjectAfter become the layer's; RemoveAt
-// and RemoveObject hand them back to the caller.
+// Ownership: AddObject, InsertPreview and InsertObjectAfter take a std::unique_ptr and move it
+// only when the object went in (a refused object stays with the caller); RemoveAt and
+// RemoveObject hand the object back as a std::unique_ptr.
 //
 // Archive form (version 4; versions 1 to 3 are read): version, id, name, colour, layerValue,
 // locked, snapping, the object count and the objects as object references (both only those the
 // manager's object filter accepts), visible (2+), isBitmapLayer (3+), isSystemLayer (4+). A newer
 // version throws "kcCadLayer::Serialize - wrong version".
 
+#include <concepts>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "cad/kcCadObjectList.h"
@@ -43,17 +46,33 @@ public:
 
     // Takes the object: previews into their run at the front, others at the end. With
     // stampSheet and a manager the object moves to the manager's active sheet. False for none.
-    bool AddObject(kcCadObject* object, bool stampSheet);
+    template <std::derived_from<kcCadObject> T> bool AddObject(std::unique_ptr<T>&& object, bool stampSheet)
+    {
+        return object && Adopted(object, Add(object.get(), stampSheet));
+    }
     // Puts the object into drawing order: a preview after the run of previews (afterPreviews) or
     // before it; any other object at the end (afterPreviews) or right after the previews.
-    bool InsertPreview(kcCadObject* object, bool afterPreviews);
+    template <std::derived_from<kcCadObject> T> bool InsertPreview(std::unique_ptr<T>&& object, bool afterPreviews)
+    {
+        return object && Adopted(object, Insert(object.get(), afterPreviews));
+    }
     // Takes the object right after the object of that GUID, or at the end; answers whether the
-    // GUID was found.
-    bool InsertObjectAfter(kcCadObject* object, const GUID& after, bool stampSheet);
+    // GUID was found. The object is taken either way unless memory ran out (it is then still the
+    // caller's, non-null).
+    template <std::derived_from<kcCadObject> T>
+    bool InsertObjectAfter(std::unique_ptr<T>&& object, const GUID& after, bool stampSheet)
+    {
+        if (!object)
+            return false;
+        const Inserted inserted = InsertAfter(object.get(), after, stampSheet);
+        if (inserted != Inserted::refused)
+            object.release(); // the layer owns it now
+        return inserted == Inserted::afterFound;
+    }
     // Unlinks and hands back the object at a position of this layer's list.
-    kcCadObject* RemoveAt(Position position);
+    std::unique_ptr<kcCadObject> RemoveAt(Position position);
     // None when the object is not on the layer.
-    kcCadObject* RemoveObject(kcCadObject* object);
+    std::unique_ptr<kcCadObject> RemoveObject(kcCadObject* object);
     // Moves the object of that GUID to the other layer onto its active sheet; false when the GUID
     // is not here.
     bool MoveObjectTo(const GUID& id, kcCadLayer* other);
@@ -118,6 +137,17 @@ private:
     // read from it keeps, before the layer joins it.
     static kcCadLayerManager* s_readingManager;
 
+    enum class Inserted { refused, afterFound, atEnd };
+    template <class T> static bool Adopted(std::unique_ptr<T>& object, bool taken)
+    {
+        if (taken)
+            object.release(); // the layer owns it now
+        return taken;
+    }
+    // The slots behind the ownership forms: they link a non-null object or refuse it.
+    bool Add(kcCadObject* object, bool stampSheet);
+    bool Insert(kcCadObject* object, bool afterPreviews);
+    Inserted InsertAfter(kcCadObject* object, const GUID& after, bool stampSheet);
     void Take(kcCadObject* object, bool stampSheet);
     void TellObjectAdded();
     void TellObjectRemoved();

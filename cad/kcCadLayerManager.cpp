@@ -88,19 +88,20 @@ void kcCadLayerManager::TellLayerAdded(kcCadLayer* layer)
     TellMonitors([](kcCadLayerMonitor& m) { m.LayerListChanged(); });
 }
 
-bool kcCadLayerManager::AddLayer(kcCadLayer* layer, int32_t position)
+bool kcCadLayerManager::AddLayer(std::unique_ptr<kcCadLayer>&& owned, int32_t position)
 {
-    if (!layer || Contains(layer))
+    if (!owned || Contains(owned.get()))
         return false;
     const int32_t count = static_cast<int32_t>(m_layers.size());
     int32_t at = count;
     if (position >= 0)
         at = std::min(position, count);
-    else if (layer->IsSystemLayer())
+    else if (owned->IsSystemLayer())
         at = 0;
-    else if (layer->IsBitmapLayer())
+    else if (owned->IsBitmapLayer())
         at = LeadingSystemLayers();
-    m_layers.insert(m_layers.begin() + at, layer);
+    m_layers.insert(m_layers.begin() + at, owned.get());
+    kcCadLayer* layer = owned.release(); // the manager owns it now
     TellLayerAdded(layer);
     if (layer->IsVisible() && layer->IsOrdinary()) {
         kcCadLayer* previous = m_activeLayer;
@@ -110,18 +111,18 @@ bool kcCadLayerManager::AddLayer(kcCadLayer* layer, int32_t position)
     return true;
 }
 
-bool kcCadLayerManager::InsertLayerAt(kcCadLayer* layer, int32_t index)
+bool kcCadLayerManager::InsertLayerAt(std::unique_ptr<kcCadLayer>&& owned, int32_t index)
 {
-    if (!layer || Contains(layer))
+    if (!owned || Contains(owned.get()))
         return false;
     const int32_t count = static_cast<int32_t>(m_layers.size());
     const int32_t at = index < 0 || index >= count ? count : index;
-    m_layers.insert(m_layers.begin() + at, layer);
-    TellLayerAdded(layer);
+    m_layers.insert(m_layers.begin() + at, owned.get());
+    TellLayerAdded(owned.release()); // the manager owns it now
     return true;
 }
 
-kcCadLayer* kcCadLayerManager::RemoveLayer(kcCadLayer* layer)
+std::unique_ptr<kcCadLayer> kcCadLayerManager::RemoveLayer(kcCadLayer* layer)
 {
     auto it = std::find(m_layers.begin(), m_layers.end(), layer);
     if (!layer || it == m_layers.end())
@@ -136,7 +137,7 @@ kcCadLayer* kcCadLayerManager::RemoveLayer(kcCadLayer* layer)
     }
     TellMonitors([layer](kcCadLayerMonitor& m) { m.LayerRemoved(layer); });
     TellMonitors([](kcCadLayerMonitor& m) { m.LayerListChanged(); });
-    return layer;
+    return std::unique_ptr<kcCadLayer>(layer);
 }
 
 bool kcCadLayerManager::MoveLayerUp(kcCadLayer* layer)
@@ -203,11 +204,13 @@ kcCadLayer* kcCadLayerManager::CreateLayer(std::optional<std::string_view> name,
         ShowMessage(mcLoadStringByKey(refusal), kInformationBox);
         return nullptr;
     }
-    auto* layer = new kcCadLayer(trimmed);
+    auto owned = std::make_unique<kcCadLayer>(trimmed);
+    kcCadLayer* layer = owned.get();
     layer->SetColour(colour);
     layer->SetVisible(visible);
     layer->SetLocked(locked);
-    InsertLayerAt(layer, position);
+    if (!InsertLayerAt(std::move(owned), position))
+        return nullptr;
     if (activate)
         SetActiveLayer(layer);
     if (undo)
@@ -242,11 +245,9 @@ bool kcCadLayerManager::DeleteLayer(kcCadLayer* layer, kcCadLayer* target, umUnd
         record = state.get();
         undo->Add(std::move(state));
     }
-    RemoveLayer(layer);
+    std::unique_ptr<kcCadLayer> removed = RemoveLayer(layer);
     if (record)
-        record->TakeLayer();
-    else
-        delete layer;
+        record->TakeLayer(std::move(removed));
     return true;
 }
 
@@ -267,17 +268,17 @@ kcCadLayer* kcCadLayerManager::GetBitmapLayer()
     for (kcCadLayer* layer : m_layers)
         if (layer->IsBitmapLayer())
             return layer;
-    auto* layer = new kcCadLayer(mcLoadStringByKey("IDS_BITMAP_LAYER_NAME"));
-    layer->SetBitmapLayer(true);
-    AddLayer(layer, -1);
-    return layer;
+    auto owned = std::make_unique<kcCadLayer>(mcLoadStringByKey("IDS_BITMAP_LAYER_NAME"));
+    owned->SetBitmapLayer(true);
+    kcCadLayer* layer = owned.get();
+    return AddLayer(std::move(owned), -1) ? layer : nullptr;
 }
 
 kcCadLayer* kcCadLayerManager::CreateDefaultLayer()
 {
-    auto* layer = new kcCadLayer(mcLoadStringByKey("IDS_DEFAULT_LAYER_NAME"));
-    AddLayer(layer, -1);
-    return layer;
+    auto owned = std::make_unique<kcCadLayer>(mcLoadStringByKey("IDS_DEFAULT_LAYER_NAME"));
+    kcCadLayer* layer = owned.get();
+    return AddLayer(std::move(owned), -1) ? layer : nullptr;
 }
 
 kcCadLayer* kcCadLayerManager::GetToolpathPreviewLayer(bool create)
@@ -286,9 +287,10 @@ kcCadLayer* kcCadLayerManager::GetToolpathPreviewLayer(bool create)
         return layer;
     if (!create)
         return nullptr;
-    auto* layer = new kcCadLayer(mcLoadStringByKey("IDS_TOOLPATH_PREVIEW_LAYER_NAME"), kToolpathPreviewLayerId);
-    AddLayer(layer, -1);
-    return layer;
+    auto owned =
+        std::make_unique<kcCadLayer>(mcLoadStringByKey("IDS_TOOLPATH_PREVIEW_LAYER_NAME"), kToolpathPreviewLayerId);
+    kcCadLayer* layer = owned.get();
+    return AddLayer(std::move(owned), -1) ? layer : nullptr;
 }
 
 // --- Active and selected layer --------------------------------------------------------------
@@ -444,15 +446,15 @@ int32_t kcCadLayerManager::CountNonSystemLayers() const
 
 // --- Objects --------------------------------------------------------------------------------
 
-bool kcCadLayerManager::RemoveObject(kcCadObject* object)
+std::unique_ptr<kcCadObject> kcCadLayerManager::RemoveObject(kcCadObject* object)
 {
     if (!object)
-        return false;
+        return nullptr;
     kcCadLayer* layer = FindLayerById(object->GetLayerId());
-    return layer && layer->RemoveObject(object);
+    return layer ? layer->RemoveObject(object) : nullptr;
 }
 
-kcCadObject* kcCadLayerManager::RemoveObjectById(const GUID& id)
+std::unique_ptr<kcCadObject> kcCadLayerManager::RemoveObjectById(const GUID& id)
 {
     for (kcCadLayer* layer : m_layers) {
         auto at = layer->FindObjectPosition(id);
@@ -466,8 +468,8 @@ std::unique_ptr<kcCadObjectList> kcCadLayerManager::TakeObjectsById(const std::v
 {
     auto taken = std::make_unique<kcCadObjectList>(true);
     for (const GUID& id : ids)
-        if (kcCadObject* object = RemoveObjectById(id))
-            taken->AddTail(object);
+        if (std::unique_ptr<kcCadObject> object = RemoveObjectById(id))
+            taken->AddTail(std::move(object));
     if (taken->IsEmpty())
         return nullptr;
     return taken;
@@ -493,13 +495,16 @@ bool kcCadLayerManager::AddObjects(kcCadObjectList* list, bool toOwnLayers, bool
     if (!m_activeLayer)
         return false;
     while (!list->IsEmpty()) {
-        kcCadObject* object = list->RemoveHead();
+        std::unique_ptr<kcCadObject> object = list->TakeHead();
         kcCadLayer* layer = toOwnLayers ? FindLayerById(object->GetLayerId()) : nullptr;
-        if (!layer && object->IsImageObject() && !kcIsLayerPreview(object))
+        if (!layer && object->IsImageObject() && !kcIsLayerPreview(object.get()))
             layer = GetBitmapLayer();
         if (!layer)
             layer = m_activeLayer;
-        layer->AddObject(object, !noSheetStamp);
+        if (!layer->AddObject(std::move(object), !noSheetStamp)) {
+            list->AddHead(std::move(object)); // out of memory: what did not move stays in the list
+            return false;
+        }
     }
     return true;
 }
@@ -619,9 +624,7 @@ void kcCadLayerManager::Serialize(Archive& ar)
             continue;
         if (!ar.LastReadWasNew())
             throw SerializeError("kcCadLayerManager::Serialize - shared layer");
-        auto* layer = static_cast<kcCadLayer*>(record);
-        if (!AddLayer(layer, -1))
-            delete layer;
+        AddLayer(std::unique_ptr<kcCadLayer>(static_cast<kcCadLayer*>(record)), -1);
     }
     if (version >= 2)
         m_sheets->Serialize(ar);

@@ -8,8 +8,9 @@
 // InsertLayerAt and CreateLayer put a layer at one (0 is the head), so an undo record puts a
 // layer back exactly where it was.
 //
-// Ownership: the manager owns its layers; AddLayer and InsertLayerAt take a layer when they
-// accept it, RemoveLayer hands it back. Layers own their objects.
+// Ownership: the manager owns its layers; AddLayer and InsertLayerAt take a std::unique_ptr and
+// move it only when they accept the layer (a refused layer stays with the caller); RemoveLayer
+// and RemoveObjectById hand what they unlink back as a std::unique_ptr. Layers own their objects.
 //
 // Archive form, the job file's stream "2dDataV2" (version 3; 1 and 2 are read): version, layer
 // count, the layers as object references, the sheets' form (2+), the active layer's GUID (3+, nil
@@ -59,13 +60,13 @@ public:
     // one places it by kind: system layers at the head, the bitmap layer after them, others at
     // the end. A visible ordinary layer becomes active. False, taking nothing, for none or a
     // layer already present.
-    bool AddLayer(kcCadLayer* layer, int32_t position);
+    bool AddLayer(std::unique_ptr<kcCadLayer>&& layer, int32_t position);
     // The layer at that index (0 is the head), appended for a negative index or one at or beyond
     // the count; the active layer stays. False as AddLayer.
-    bool InsertLayerAt(kcCadLayer* layer, int32_t index);
+    bool InsertLayerAt(std::unique_ptr<kcCadLayer>&& layer, int32_t index);
     // Unlinks the layer (choosing another active layer when it was active) and hands it back;
     // none when it is not here.
-    kcCadLayer* RemoveLayer(kcCadLayer* layer);
+    std::unique_ptr<kcCadLayer> RemoveLayer(kcCadLayer* layer);
     // Past the nearest non-system layer in front of it (behind it); false when there is none, or
     // for a system layer.
     bool MoveLayerUp(kcCadLayer* layer);
@@ -134,10 +135,10 @@ public:
 
     // -- Objects.
 
-    // From the layer its layerId names; true when it was there (the caller owns it now).
-    bool RemoveObject(kcCadObject* object);
+    // From the layer its layerId names, handed to the caller; none when it was not there.
+    std::unique_ptr<kcCadObject> RemoveObject(kcCadObject* object);
     // Unlinked from whichever layer holds it; none when no layer does.
-    kcCadObject* RemoveObjectById(const GUID& id);
+    std::unique_ptr<kcCadObject> RemoveObjectById(const GUID& id);
     // The objects found, unlinked from their layers, in an owning list in the order of the ids;
     // none when none is found.
     std::unique_ptr<kcCadObjectList> TakeObjectsById(const std::vector<GUID>& ids);
@@ -174,7 +175,8 @@ public:
     int32_t GetSheetCount() const;
     kcCadSheetManager& GetSheets() { return *m_sheets; }
     const kcCadSheetManager& GetSheets() const { return *m_sheets; }
-    // Objects off sheet 0 go to the list (unlinked) or are deleted without one; one sheet is left.
+    // Objects off sheet 0 go to the list (unlinked; it must own them) or are deleted without one;
+    // one sheet is left.
     bool RemoveExtraSheets(kcCadObjectList* list);
     // Sheets of the material box's size (an unset box keeps the size); with removeExtra the
     // objects of the other sheets are deleted first.

@@ -64,11 +64,9 @@ bool kcCadLayerManager::RemoveExtraSheets(kcCadObjectList* list)
         for (auto it = objects.Begin(); it != objects.End();) {
             auto next = std::next(it);
             if ((*it)->GetSheetIndex() != 0) {
-                kcCadObject* object = layer->RemoveAt(it);
+                std::unique_ptr<kcCadObject> object = layer->RemoveAt(it);
                 if (list)
-                    list->AddTail(object);
-                else
-                    delete object;
+                    list->AddTail(std::move(object)); // refused ones go with the pointer
             }
             it = next;
         }

@@ -230,15 +230,14 @@ bool kcCadObjectGroup::Ungroup(kcCadLayer* layer, bool deep, bool toOwnLayers, k
             if (auto* nested = dynamic_cast<kcCadObjectGroup*>(child.get())) {
                 if (!nested->Ungroup(layer, deep, toOwnLayers, out)) {
                     // Back in place, so nothing is lost when the caller gives up.
-                    if (m_children.AddHead(child.get()))
-                        child.release();
+                    m_children.AddHead(std::move(child));
                     return false;
                 }
                 continue; // the emptied nested group goes with child
             }
         }
         kcCadObject* object = child.get();
-        if (!target->AddObject(child.release(), true))
+        if (!target->AddObject(std::move(child), true))
             return false;
         if (out)
             out->AddTail(object);
@@ -250,21 +249,14 @@ bool kcCadObjectGroup::AddChild(std::unique_ptr<kcCadObject>&& child)
 {
     if (!child)
         return false;
-    try {
-        if (!m_children.AddTail(child.get()))
-            return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    child.release();
-    return true;
+    return m_children.AddTail(std::move(child));
 }
 
 std::unique_ptr<kcCadObject> kcCadObjectGroup::TakeFirstChild()
 {
     if (m_children.IsEmpty())
         return nullptr;
-    return std::unique_ptr<kcCadObject>(m_children.RemoveHead());
+    return m_children.TakeHead();
 }
 
 bool kcCadObjectGroup::CopyFrom(const kcCadObjectGroup* other)

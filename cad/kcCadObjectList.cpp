@@ -2,6 +2,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "cad/kcCadObject.h"
 
@@ -137,6 +138,30 @@ kcCadObject* kcCadObjectList::RemoveAt(Position position)
     kcCadObject* object = *position;
     m_items.erase(position);
     return object;
+}
+
+void kcCadObjectList::CheckOwns(const char* what) const
+{
+    if (!m_ownsObjects)
+        throw std::logic_error(std::string("kcCadObjectList::") + what + " - the list does not own its objects");
+}
+
+std::unique_ptr<kcCadObject> kcCadObjectList::TakeHead()
+{
+    CheckOwns("TakeHead");
+    return std::unique_ptr<kcCadObject>(RemoveHead());
+}
+
+std::unique_ptr<kcCadObject> kcCadObjectList::TakeTail()
+{
+    CheckOwns("TakeTail");
+    return std::unique_ptr<kcCadObject>(RemoveTail());
+}
+
+std::unique_ptr<kcCadObject> kcCadObjectList::TakeAt(Position position)
+{
+    CheckOwns("TakeAt");
+    return std::unique_ptr<kcCadObject>(RemoveAt(position));
 }
 
 kcCadObjectList::Position kcCadObjectList::Find(const kcCadObject* object)

@@ -7,13 +7,20 @@
 // Positions are iterators of the list; End() stands for "no position". Inserting answers false
 // when memory runs out, leaving the list as it was before that insertion.
 //
+// Ownership: an owning list takes objects as std::unique_ptr (AddHead, AddTail, InsertAfter and
+// InsertBefore with a unique_ptr), which moves only when the object went in, and hands them back
+// as std::unique_ptr (TakeHead, TakeTail, TakeAt). The plain-pointer slots are for a list that
+// only refers to its objects, and for the list's own reading.
+//
 // Archive form: int32 version 1, the ownership byte, int32 count, one object reference each.
 // A list read back always owns what it read (whatever byte was stored) and appends each object
 // through its own AddTail. Another version throws "kcCadObjectList::Serialize - wrong version".
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 
 #include "platform/Archive.h"
 #include "platform/Guid.h"
@@ -57,6 +64,32 @@ public:
     // Unlinks the object at a position of this list and answers it.
     virtual kcCadObject* RemoveAt(Position position);
 
+    // -- Ownership forms of an owning list: the object moves only when the slot took it; none, and
+    // any object for a list that does not own, is refused.
+
+    template <std::derived_from<kcCadObject> T> bool AddHead(std::unique_ptr<T>&& object)
+    {
+        return object && m_ownsObjects && Adopt(object, AddHead(static_cast<kcCadObject*>(object.get())));
+    }
+    template <std::derived_from<kcCadObject> T> bool AddTail(std::unique_ptr<T>&& object)
+    {
+        return object && m_ownsObjects && Adopt(object, AddTail(static_cast<kcCadObject*>(object.get())));
+    }
+    template <std::derived_from<kcCadObject> T> bool InsertAfter(Position position, std::unique_ptr<T>&& object)
+    {
+        return object && m_ownsObjects && Adopt(object, InsertAfter(position, static_cast<kcCadObject*>(object.get())));
+    }
+    template <std::derived_from<kcCadObject> T> bool InsertBefore(Position position, std::unique_ptr<T>&& object)
+    {
+        return object && m_ownsObjects &&
+               Adopt(object, InsertBefore(position, static_cast<kcCadObject*>(object.get())));
+    }
+    // As RemoveHead, RemoveTail and RemoveAt, handing the object to the caller; only for a list
+    // that owns its objects (std::logic_error otherwise, so that no shared object is deleted twice).
+    std::unique_ptr<kcCadObject> TakeHead();
+    std::unique_ptr<kcCadObject> TakeTail();
+    std::unique_ptr<kcCadObject> TakeAt(Position position);
+
     // -- Plain operations.
 
     bool OwnsObjects() const { return m_ownsObjects; }
@@ -91,6 +124,15 @@ public:
     bool GetCommonLayerId(GUID& out) const;
 
 private:
+    template <class T> static bool Adopt(std::unique_ptr<T>& object, bool taken)
+    {
+        if (!taken)
+            return false;
+        object.release(); // the list owns it now
+        return true;
+    }
+    void CheckOwns(const char* what) const;
+
     Items m_items;
     bool m_ownsObjects;
 };

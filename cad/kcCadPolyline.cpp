@@ -22,7 +22,7 @@ std::unique_ptr<kcCadObject> kcCadPolyline::Clone() const { return CloneInto(std
 
 bool kcCadPolyline::Start(const gePoint2& point)
 {
-    auto contour = std::make_unique<kdContour>(-1, IsMetric() ? 0.001 : 0.00004);
+    auto contour = std::make_unique<kdContour>(-1, GetJobBaseTolerance());
     const bool started = contour->MoveTo2D(point);
     SetContour(std::move(contour));
     return started;

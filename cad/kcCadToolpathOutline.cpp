@@ -155,7 +155,7 @@ bool kcCadToolpathOutline::SetPicture(std::unique_ptr<KorvaneImage> picture, con
 {
     if (!picture || !picture->IsValid() || corner.isUnset() || !(width > 0) || !(height > 0))
         return false;
-    auto contour = std::make_unique<kdContour>(-1, IsMetric() ? 0.001 : 0.00004);
+    auto contour = std::make_unique<kdContour>(-1, GetJobBaseTolerance());
     const gePoint2 corners[4] = {
         corner, {corner.x + width, corner.y}, {corner.x + width, corner.y + height}, {corner.x, corner.y + height}};
     for (int i = 0; i < 4; ++i)

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <variant>
 
 #include "cad/IKorvaneCadDocument.h"
 #include "cad/kcCadLayer.h"
@@ -23,12 +25,15 @@ CALVORA_IMPLEMENT_SERIAL(kcGeometryFilter, SerialObject, 1)
 namespace {
 constexpr double kMmPerInch = 25.4;
 constexpr double kInchPerMm = 0.03937007874;
+constexpr const char* kVersionKey = "_kcgfVersion";
+constexpr const char* kInMMKey = "_kcgfInMM";
+constexpr const char* kLayerCountKey = "_kcgfNumLayers";
 
 // Diameter matching against the tool is deliberately looser in inch jobs (0.0254 inch) than the
 // unit tolerance; drills in inch sizes are often drawn from millimetre tables and the reverse.
 double DiameterSlack() { return IsMetric() ? 0.001 : 0.0254; }
 // A four-piece ellipse whose sides differ by less than this is taken for a circle.
-double RoundnessSlack() { return IsMetric() ? 0.001 : 0.00004; }
+double RoundnessSlack() { return GetJobBaseTolerance(); }
 // Objects are broken into contours at 100 times the curve tolerance of the units.
 double ContourTolerance() { return IsMetric() ? 0.1 : 0.004; }
 
@@ -81,72 +86,100 @@ kcGeometryFilter::~kcGeometryFilter() = default;
 
 bool kcGeometryFilter::IsStoredIn(utParameterList* parameters)
 {
-    if (!parameters || !parameters->Exists("_kcgfVersion", utParameter::Int))
+    if (!parameters || !parameters->Exists(kVersionKey, utParameter::Int))
         return false;
-    parameters->GetInt("_kcgfVersion", 999, true);
+    parameters->GetInt(kVersionKey, 999, true);
     return true;
 }
+
+namespace {
+
+// The settings of the parameter form, one row each in the order they are written; the layer count
+// and names are written after the rows before the layers. A row read from an older form than
+// since keeps the filter's value.
+struct ParameterRow {
+    const char* key;
+    std::variant<bool kcGeometryFilter::*, double kcGeometryFilter::*, std::string kcGeometryFilter::*> member;
+    bool beforeLayers;
+    int32_t since;
+};
+
+const ParameterRow kParameterRows[] = {
+    {"_kcgfFilterUsed", &kcGeometryFilter::filterUsed, true, 1},
+    {"_kcgfMixedGroupsOk", &kcGeometryFilter::mixedGroupsOk, true, 1},
+    {"_kcgfAllowOpen", &kcGeometryFilter::allowOpen, true, 1},
+    {"_kcgfAllowToolDia", &kcGeometryFilter::allowToolDia, true, 1},
+    {"_kcgfSelectOpen", &kcGeometryFilter::selectOpen, true, 1},
+    {"_kcgfSelectClosed", &kcGeometryFilter::selectClosed, true, 1},
+    {"_kcgfOnlyOnLayers", &kcGeometryFilter::onlyOnLayers, true, 1},
+    {"_kcgfSelectCircles", &kcGeometryFilter::selectCircles, false, 1},
+    {"_kcgfCircMatchAll", &kcGeometryFilter::circMatchAll, false, 1},
+    {"_kcgfMatchToolDia", &kcGeometryFilter::matchToolDia, false, 1},
+    {"_kcgfMatchCircleDia", &kcGeometryFilter::matchCircleDia, false, 1},
+    {"_kcgfCircDia", &kcGeometryFilter::circDia, false, 1},
+    {"_kcgfToolDia", &kcGeometryFilter::toolDia, false, 1},
+    {"_kcgfCircTol", &kcGeometryFilter::circTol, false, 1},
+    {"_kcgfSetDepthFromGeometry", &kcGeometryFilter::setDepthFromGeometry, false, 2},
+    {"_kcgfDepthOffset", &kcGeometryFilter::depthOffset, false, 2},
+    {"_kcgfDepthOffsetFormula", &kcGeometryFilter::depthOffsetFormula, false, 2},
+};
+
+struct RowWriter {
+    utParameterList& p;
+    const kcGeometryFilter& filter;
+    const char* key;
+    void operator()(bool kcGeometryFilter::*m) const { p.SetBool(key, filter.*m); }
+    void operator()(double kcGeometryFilter::*m) const { p.SetDouble(key, filter.*m); }
+    void operator()(std::string kcGeometryFilter::*m) const { p.SetString(key, filter.*m); }
+};
+
+struct RowReader {
+    utParameterList& p;
+    kcGeometryFilter& filter;
+    const char* key;
+    void operator()(bool kcGeometryFilter::*m) const { filter.*m = p.GetBool(key, filter.*m, true); }
+    void operator()(double kcGeometryFilter::*m) const { filter.*m = p.GetDouble(key, filter.*m, true); }
+    void operator()(std::string kcGeometryFilter::*m) const
+    {
+        filter.*m = std::string(p.GetString(key, filter.*m, true));
+    }
+};
+
+} // namespace
 
 bool kcGeometryFilter::WriteParameters(utParameterList* parameters) const
 {
     if (!parameters)
         return false;
     utParameterList& p = *parameters;
-    p.SetInt("_kcgfVersion", ParameterVersion);
-    p.SetBool("_kcgfInMM", IsMetric());
-    p.SetBool("_kcgfFilterUsed", filterUsed);
-    p.SetBool("_kcgfMixedGroupsOk", mixedGroupsOk);
-    p.SetBool("_kcgfAllowOpen", allowOpen);
-    p.SetBool("_kcgfAllowToolDia", allowToolDia);
-    p.SetBool("_kcgfSelectOpen", selectOpen);
-    p.SetBool("_kcgfSelectClosed", selectClosed);
-    p.SetBool("_kcgfOnlyOnLayers", onlyOnLayers);
-    p.SetInt("_kcgfNumLayers", static_cast<int32_t>(layerNames.size()));
+    p.SetInt(kVersionKey, ParameterVersion);
+    p.SetBool(kInMMKey, IsMetric());
+    for (const ParameterRow& row : kParameterRows)
+        if (row.beforeLayers)
+            std::visit(RowWriter{p, *this, row.key}, row.member);
+    p.SetInt(kLayerCountKey, static_cast<int32_t>(layerNames.size()));
     for (size_t i = 0; i < layerNames.size(); ++i)
         p.SetString(LayerNameKey(i), layerNames[i]);
-    p.SetBool("_kcgfSelectCircles", selectCircles);
-    p.SetBool("_kcgfCircMatchAll", circMatchAll);
-    p.SetBool("_kcgfMatchToolDia", matchToolDia);
-    p.SetBool("_kcgfMatchCircleDia", matchCircleDia);
-    p.SetDouble("_kcgfCircDia", circDia);
-    p.SetDouble("_kcgfToolDia", toolDia);
-    p.SetDouble("_kcgfCircTol", circTol);
-    p.SetBool("_kcgfSetDepthFromGeometry", setDepthFromGeometry);
-    p.SetDouble("_kcgfDepthOffset", depthOffset);
-    p.SetString("_kcgfDepthOffsetFormula", depthOffsetFormula);
+    for (const ParameterRow& row : kParameterRows)
+        if (!row.beforeLayers)
+            std::visit(RowWriter{p, *this, row.key}, row.member);
     return true;
 }
 
 bool kcGeometryFilter::ReadParameters(utParameterList* parameters, std::vector<std::string>* missingLayers)
 {
-    if (!parameters || !parameters->Exists("_kcgfVersion", utParameter::Int))
+    if (!parameters || !parameters->Exists(kVersionKey, utParameter::Int))
         return false;
     utParameterList& p = *parameters;
-    const int32_t version = p.GetInt("_kcgfVersion", ParameterVersion, true);
-    const bool storedInMM = p.GetBool("_kcgfInMM", IsMetric(), true);
-    filterUsed = p.GetBool("_kcgfFilterUsed", filterUsed, true);
-    mixedGroupsOk = p.GetBool("_kcgfMixedGroupsOk", mixedGroupsOk, true);
-    allowOpen = p.GetBool("_kcgfAllowOpen", allowOpen, true);
-    allowToolDia = p.GetBool("_kcgfAllowToolDia", allowToolDia, true);
-    selectOpen = p.GetBool("_kcgfSelectOpen", selectOpen, true);
-    selectClosed = p.GetBool("_kcgfSelectClosed", selectClosed, true);
-    onlyOnLayers = p.GetBool("_kcgfOnlyOnLayers", onlyOnLayers, true);
-    selectCircles = p.GetBool("_kcgfSelectCircles", selectCircles, true);
-    circMatchAll = p.GetBool("_kcgfCircMatchAll", circMatchAll, true);
-    matchToolDia = p.GetBool("_kcgfMatchToolDia", matchToolDia, true);
-    matchCircleDia = p.GetBool("_kcgfMatchCircleDia", matchCircleDia, true);
-    circDia = p.GetDouble("_kcgfCircDia", circDia, true);
-    toolDia = p.GetDouble("_kcgfToolDia", toolDia, true);
-    circTol = p.GetDouble("_kcgfCircTol", circTol, true);
-    if (version > 1) {
-        setDepthFromGeometry = p.GetBool("_kcgfSetDepthFromGeometry", setDepthFromGeometry, true);
-        depthOffset = p.GetDouble("_kcgfDepthOffset", depthOffset, true);
-        depthOffsetFormula = std::string(p.GetString("_kcgfDepthOffsetFormula", depthOffsetFormula, true));
-    }
+    const int32_t version = p.GetInt(kVersionKey, ParameterVersion, true);
+    const bool storedInMM = p.GetBool(kInMMKey, IsMetric(), true);
+    for (const ParameterRow& row : kParameterRows)
+        if (version >= row.since)
+            std::visit(RowReader{p, *this, row.key}, row.member);
 
     const std::vector<std::string> previous = std::move(layerNames);
     layerNames.clear();
-    int32_t count = p.GetInt("_kcgfNumLayers", static_cast<int32_t>(previous.size()), true);
+    int32_t count = p.GetInt(kLayerCountKey, static_cast<int32_t>(previous.size()), true);
     // A damaged count must not make up names by the million: the list cannot hold more names
     // than it has entries.
     count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(std::max(p.GetCount(), previous.size())));

@@ -23,25 +23,20 @@ umLayerCreateState::umLayerCreateState(int nameId, kcCadLayer* layer)
 {
 }
 
-umLayerCreateState::~umLayerCreateState()
-{
-    if (m_ownsLayer)
-        delete m_layer;
-}
+umLayerCreateState::~umLayerCreateState() = default;
 
 void umLayerCreateState::Undo(KorvaneCadDoc*)
 {
-    if (!m_layer || !m_manager || m_ownsLayer)
+    if (!m_layer || !m_manager || m_kept)
         return;
     m_position = m_manager->GetLayerIndex(m_layer->GetId());
-    if (m_manager->RemoveLayer(m_layer))
-        m_ownsLayer = true;
+    m_kept = m_manager->RemoveLayer(m_layer);
 }
 
 void umLayerCreateState::Redo(KorvaneCadDoc*)
 {
-    if (m_ownsLayer && m_manager->AddLayer(m_layer, m_position))
-        m_ownsLayer = false;
+    if (m_kept)
+        m_manager->AddLayer(std::move(m_kept), m_position);
 }
 
 // --- A deleted layer ------------------------------------------------------------------------
@@ -52,22 +47,24 @@ umLayerDeleteState::umLayerDeleteState(int nameId, kcCadLayer* layer, kcCadLayer
 {
 }
 
-umLayerDeleteState::~umLayerDeleteState()
+umLayerDeleteState::~umLayerDeleteState() = default;
+
+void umLayerDeleteState::TakeLayer(std::unique_ptr<kcCadLayer>&& layer)
 {
-    if (m_ownsLayer)
-        delete m_layer;
+    if (layer && layer.get() == m_layer)
+        m_kept = std::move(layer);
 }
 
 void umLayerDeleteState::Undo(KorvaneCadDoc*)
 {
-    if (m_ownsLayer && m_manager->AddLayer(m_layer, m_position))
-        m_ownsLayer = false;
+    if (m_kept)
+        m_manager->AddLayer(std::move(m_kept), m_position);
 }
 
 void umLayerDeleteState::Redo(KorvaneCadDoc*)
 {
-    if (!m_ownsLayer && m_manager && m_manager->RemoveLayer(m_layer))
-        m_ownsLayer = true;
+    if (!m_kept && m_manager)
+        m_kept = m_manager->RemoveLayer(m_layer);
 }
 
 // --- Objects moved between layers -----------------------------------------------------------

@@ -33,15 +33,17 @@ class umLayerCreateState : public umUndoRedoState {
 public:
     umLayerCreateState(int nameId, kcCadLayer* layer);
     ~umLayerCreateState() override;
+    umLayerCreateState(const umLayerCreateState&) = delete;
+    umLayerCreateState& operator=(const umLayerCreateState&) = delete;
     void Undo(KorvaneCadDoc* document) override;
     void Redo(KorvaneCadDoc* document) override;
     kcCadLayer* GetLayer() const { return m_layer; }
 
 private:
     kcCadLayer* m_layer;
+    std::unique_ptr<kcCadLayer> m_kept; // while undone
     kcCadLayerManager* m_manager;
     int32_t m_position = -1;
-    bool m_ownsLayer = false;
 };
 
 // A layer that is being deleted: made while the layer is still in the list (to learn its index),
@@ -50,18 +52,20 @@ class umLayerDeleteState : public umUndoRedoState {
 public:
     umLayerDeleteState(int nameId, kcCadLayer* layer, kcCadLayerManager* manager);
     ~umLayerDeleteState() override;
+    umLayerDeleteState(const umLayerDeleteState&) = delete;
+    umLayerDeleteState& operator=(const umLayerDeleteState&) = delete;
     void Undo(KorvaneCadDoc* document) override;
     void Redo(KorvaneCadDoc* document) override;
-    // The record owns the layer from now on.
-    void TakeLayer() { m_ownsLayer = true; }
+    // The record owns the layer from now on (the one it was made for, as the manager let go of it).
+    void TakeLayer(std::unique_ptr<kcCadLayer>&& layer);
     kcCadLayer* GetLayer() const { return m_layer; }
     int32_t GetPosition() const { return m_position; }
 
 private:
     kcCadLayer* m_layer;
+    std::unique_ptr<kcCadLayer> m_kept; // while the layer is out of the drawing
     kcCadLayerManager* m_manager;
     int32_t m_position;
-    bool m_ownsLayer = false;
 };
 
 // Objects that moved from one layer to another: undo moves them back, redo again; their sheets

@@ -37,5 +37,8 @@ function(calvora_test_program exe)
   endif()
   target_link_libraries(${exe} PRIVATE ${ARG_LINKS} calvora_testsupport GTest::gmock)
   target_compile_definitions(${exe} PRIVATE CALVORA_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
-  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60)
+  # Each test a budget of two threads (the test main hands it to OpenMP unless OMP_NUM_THREADS is
+  # set), so that a parallel ctest does not ask for nproc² of them; a test that needs another count
+  # sets its own.
+  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT CALVORA_TEST_THREADS=2)
 endfunction()

@@ -1,6 +1,7 @@
 #include "components/ComponentPreviews.h"
 
 #include <atomic>
+#include <utility>
 
 #include "cad/kcCadContour.h"
 #include "cad/kcSelectionList.h"
@@ -8,8 +9,8 @@
 #include "components/cmJobDocument.h"
 #include "components/cmObjectNode.h"
 #include "foundation/ge/geMatrix3.h"
-#include "platform/Archive.h"
 #include "foundation/imaging/KorvaneImage.h"
+#include "platform/Archive.h"
 
 CALVORA_IMPLEMENT_SERIAL(kcCadModelPreview, kcCadBitmap, 1)
 CALVORA_IMPLEMENT_SERIAL(kcActiveComponentPreview, kcCadObject, 1)
@@ -210,7 +211,10 @@ void kcActiveComponentPreview::Draw(IKorvaneGraphicsView* view, const kcCadLayer
 
 // -- Finding previews.
 
-void kcSetComponentDistorterQueries(const kcComponentDistorterQueries& queries) { g_distorterQueries = queries; }
+kcComponentDistorterQueries InstallComponentDistorterQueries(kcComponentDistorterQueries queries)
+{
+    return std::exchange(g_distorterQueries, std::move(queries));
+}
 
 bool kcIsComponentPreview(const kcCadObject* object)
 {

@@ -130,7 +130,8 @@ struct kcComponentDistorterQueries {
     bool (*isComponentDistorter)(const kcCadObject* object) = nullptr;
     kcComponentPreview* (*distortedPreview)(kcCadObject* distorter) = nullptr;
 };
-void kcSetComponentDistorterQueries(const kcComponentDistorterQueries& queries);
+// Installs the queries and answers the ones it replaced.
+kcComponentDistorterQueries InstallComponentDistorterQueries(kcComponentDistorterQueries queries);
 
 // A model preview or a component's envelope distorter.
 bool kcIsComponentPreview(const kcCadObject* object);

@@ -162,12 +162,12 @@ bool KorvaneModelManager::ActivateComponent(const GUID& id, bool bakeTiltAndFade
     }
     RemoveActivePreview(nullptr);
     if (kcCadLayer* layer = LayerOrActive(layers, active->GetPreviewLayerId())) {
-        auto* standIn = new kcActiveComponentPreview();
+        auto standIn = std::make_unique<kcActiveComponentPreview>();
         active->SetActivePreviewId(standIn->GetId());
         if (preview && preview->GetLayerId() == layer->GetId())
-            layer->InsertObjectAfter(standIn, preview->GetId(), true);
+            layer->InsertObjectAfter(std::move(standIn), preview->GetId(), true);
         else
-            layer->AddObject(standIn, true);
+            layer->AddObject(std::move(standIn), true);
         active->SetPreviewLayerId(layer->GetId());
     }
     if (preview) {
@@ -326,13 +326,15 @@ bool KorvaneModelManager::RestoreComponentPreview(cmObjectNode* component, cmAct
             component->SetPreviewId(preview->GetId());
             if (!layer->IsVisible())
                 layers->ShowLayer(layer);
-            kcCadObject* placed = preview.release();
+            kcCadObject* placed = preview.get();
             const GUID standIn = active ? active->GetActivePreviewId() : GUID::Null();
             if (standIn.IsNull())
-                layer->AddObject(placed, true);
+                layer->AddObject(std::move(preview), true);
             else
-                layer->InsertObjectAfter(placed, standIn, true);
-            if (component->IsSelected())
+                layer->InsertObjectAfter(std::move(preview), standIn, true);
+            if (preview)
+                preview->ClearComponentId(); // refused: unlinked before it goes
+            else if (component->IsSelected())
                 document->AddToSelection(placed);
         } else {
             // Unlinked first: deleting a preview deletes its component.
@@ -351,7 +353,7 @@ bool KorvaneModelManager::RemoveActivePreview(cmActiveComponentNode* active)
     kcCadLayerManager* layers = document ? document->GetLayerManager() : nullptr;
     if (!layers)
         return true;
-    std::vector<kcCadObject*> taken;
+    std::vector<std::unique_ptr<kcCadObject>> taken;
     kcCadLayer* layer = active ? layers->FindLayerById(active->GetPreviewLayerId()) : nullptr;
     if (layer && !active->GetActivePreviewId().IsNull()) {
         const kcCadObjectList::Position at = layer->FindObjectPosition(active->GetActivePreviewId());
@@ -366,15 +368,13 @@ bool KorvaneModelManager::RemoveActivePreview(cmActiveComponentNode* active)
                 if (object && object->IsKindOf(CALVORA_CLASS(kcActiveComponentPreview)))
                     found.push_back(object);
             for (kcCadObject* object : found)
-                if (each->RemoveObject(object))
-                    taken.push_back(object);
+                if (std::unique_ptr<kcCadObject> removed = each->RemoveObject(object))
+                    taken.push_back(std::move(removed));
         }
     }
-    for (kcCadObject* object : taken) {
+    for (const std::unique_ptr<kcCadObject>& object : taken)
         if (object->IsSelected())
-            document->RemoveFromSelection(object);
-        delete object;
-    }
+            document->RemoveFromSelection(object.get());
     if (active)
         active->SetActivePreviewId(GUID::Null());
     return true;

@@ -178,8 +178,9 @@ bool KorvaneModelManager::DistortComponent(const GUID& id, const GUID& layerId, 
         return false; // the distorter goes, and the new node with it
     if (!layer->IsVisible())
         layers->ShowLayer(layer);
-    kcCadObject* placed = distorter.release();
-    layer->AddObject(placed, true);
+    kcCadObject* placed = distorter.get();
+    if (!layer->AddObject(std::move(distorter), true))
+        return false;
     if (select)
         document->AddToSelection(placed);
     if (withUndo)
@@ -247,25 +248,24 @@ GUID KorvaneModelManager::GroupComponentList(const std::vector<GUID>& ids, bool 
         }
         if (object->IsSelected())
             document->RemoveFromSelection(object);
-        if (kcCadLayer* layer = layers->FindLayerById(object->GetLayerId()); layer && layer->RemoveObject(object))
-            taken->AddTail(object);
+        if (kcCadLayer* layer = layers->FindLayerById(object->GetLayerId()); layer)
+            if (std::unique_ptr<kcCadObject> removed = layer->RemoveObject(object))
+                taken->AddTail(std::move(removed));
     }
     cmGroupNode* group = GroupComponentsWithIds(members, nullptr, true, TextActivationSuffix);
     if (!group) {
         endBatch();
         return GUID::Null();
     }
-    auto* preview = new kcCadModelPreview(group);
+    auto preview = std::make_unique<kcCadModelPreview>(group);
     group->SetPreviewId(preview->GetId());
     document->AddUndoState(std::make_unique<umComponentGroupState>(UndoGroup, preview->GetId(), group->GetId(),
                                                                    std::move(taken), std::move(oldChildIds)));
     kcCadLayer* layer = layers ? layers->GetActiveLayer() : nullptr;
     if (layer && !layer->IsVisible())
         layers->ShowLayer(layer);
-    if (layer)
-        layer->AddObject(preview, true);
-    else
-        delete preview;
+    if (!layer || !layer->AddObject(std::move(preview), true))
+        preview->ClearComponentId(); // not placed: deleting it must not delete the group
     cmInstanceNode* editable = GetEditableComponent(group->GetId(), true);
     endBatch();
     return editable ? editable->GetId() : GUID::Null();

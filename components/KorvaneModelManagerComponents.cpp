@@ -45,16 +45,17 @@ kcCadLayer* VisibleActiveLayer(IKorvaneCadDocument* document)
     return layer;
 }
 
-// The object taken off the layer that holds it; false when none does.
-bool TakeOffLayer(kcCadObject* object, IKorvaneCadDocument* document)
+// The object taken off the layer that holds it, handed to the caller; none when no layer does.
+std::unique_ptr<kcCadObject> TakeOffLayer(kcCadObject* object, IKorvaneCadDocument* document)
 {
     kcCadLayerManager* layers = document ? document->GetLayerManager() : nullptr;
     if (!object || !layers)
-        return false;
+        return nullptr;
     kcCadLayer* layer = layers->FindLayerById(object->GetLayerId());
-    if (layer && layer->RemoveObject(object))
-        return true;
-    return layers->RemoveObjectById(object->GetId()) != nullptr;
+    if (layer)
+        if (std::unique_ptr<kcCadObject> removed = layer->RemoveObject(object))
+            return removed;
+    return layers->RemoveObjectById(object->GetId());
 }
 
 void ClearSelection(IKorvaneCadDocument* document)
@@ -141,13 +142,11 @@ cmInstanceNode* KorvaneModelManager::AddComponentFromRelief(cmMeshModel* relief,
     UpdateCompositeModel(false, true);
 
     if (makePreview) {
-        auto* preview = new kcCadModelPreview(node);
+        auto preview = std::make_unique<kcCadModelPreview>(node);
         node->SetPreviewId(preview->GetId());
         kcCadLayer* layer = VisibleActiveLayer(document);
-        if (layer)
-            layer->AddObject(preview, true);
-        else
-            delete preview;
+        if (!layer || !layer->AddObject(std::move(preview), true))
+            preview->ClearComponentId(); // not placed: deleting it must not delete the component
         Invalidate2d();
     }
     if (withUndo)
@@ -253,24 +252,27 @@ kcCadObject* KorvaneModelManager::CreatePreviewObject(cmObjectNode* node, IKorva
     if (!layer)
         return nullptr;
     if (auto* distorted = dynamic_cast<cmDistortedInstanceNode*>(node)) {
-        auto* distorter = new kcComponentEnvelopeDistorter(distorted);
-        if (!distorter->GetDistortable()) {
-            delete distorter;
+        auto distorter = std::make_unique<kcComponentEnvelopeDistorter>(distorted);
+        if (!distorter->GetDistortable())
             return nullptr;
-        }
-        layer->AddObject(distorter, true);
+        kcComponentEnvelopeDistorter* placed = distorter.get();
+        if (!layer->AddObject(std::move(distorter), true))
+            return nullptr;
         if (!previewId.IsNull()) {
-            distorter->SetId(previewId);
+            placed->SetId(previewId);
             node->SetPreviewId(previewId);
         }
-        return distorter;
+        return placed;
     }
-    auto* preview = new kcCadModelPreview(node);
+    auto preview = std::make_unique<kcCadModelPreview>(node);
     if (!previewId.IsNull())
         preview->SetId(previewId);
     node->SetPreviewId(preview->GetId());
-    layer->AddObject(preview, true);
-    return preview;
+    kcCadModelPreview* placed = preview.get();
+    if (layer->AddObject(std::move(preview), true))
+        return placed;
+    preview->ClearComponentId(); // refused: deleting it must not delete the component
+    return nullptr;
 }
 
 bool KorvaneModelManager::SortIdsInTreeOrder(std::vector<GUID>& ids) const
@@ -364,23 +366,24 @@ cmGroupNode* KorvaneModelManager::GroupSelectedComponents(unsigned suffixId, boo
     for (kcComponentPreview* preview : previews) {
         ids.push_back(preview->GetComponentId());
         kcCadObject* object = preview->GetCadObject();
-        if (TakeOffLayer(object, document))
-            taken->AddTail(object);
+        if (std::unique_ptr<kcCadObject> removed = TakeOffLayer(object, document))
+            taken->AddTail(std::move(removed));
     }
     cmGroupNode* group = GroupComponentsWithIds(ids, nullptr, keepPosition, suffixId);
     if (!group)
         return nullptr;
     UpdateCompositeModel(true, true);
-    auto* preview = new kcCadModelPreview(group);
+    auto preview = std::make_unique<kcCadModelPreview>(group);
+    kcCadModelPreview* placed = preview.get();
     group->SetPreviewId(preview->GetId());
     Push(document, std::make_unique<umComponentGroupState>(UndoGroup, preview->GetId(), group->GetId(),
                                                            std::move(taken), std::move(oldChildIds)));
-    if (kcCadLayer* layer = VisibleActiveLayer(document))
-        layer->AddObject(preview, true);
-    else
-        delete preview;
+    kcCadLayer* layer = VisibleActiveLayer(document);
+    if (!layer || !layer->AddObject(std::move(preview), true))
+        preview->ClearComponentId(); // not placed: deleting it must not delete the group
     Invalidate2d();
-    document->AddToSelection(preview);
+    if (!preview)
+        document->AddToSelection(placed);
     return group;
 }
 
@@ -415,9 +418,8 @@ bool KorvaneModelManager::UnGroupComponent(const GUID& previewId)
     GetPrevSiblingId(shown->GetId(), after);
     std::unique_ptr<cmGroupNode> group(static_cast<cmGroupNode*>(RemoveNode(shown->GetId()).release()));
     // Off its layer and unlinked, so that the object no longer deletes the group.
-    TakeOffLayer(object, document);
+    std::unique_ptr<kcCadObject> groupPreview = TakeOffLayer(object, document);
     preview->ClearComponentId();
-    std::unique_ptr<kcCadObject> groupPreview(object);
 
     std::vector<GUID> newPreviews;
     bool ok = true;
@@ -441,16 +443,15 @@ bool KorvaneModelManager::UnGroupComponent(const GUID& previewId)
                 newPreviews.push_back(distorter->GetId());
             continue;
         }
-        auto* childPreview = new kcCadModelPreview(node);
-        if (!childPreview->GetImage()) {
+        auto childPreview = std::make_unique<kcCadModelPreview>(node);
+        const GUID childPreviewId = childPreview->GetId();
+        if (!childPreview->GetImage() || !layer->AddObject(std::move(childPreview), true)) {
             childPreview->ClearComponentId();
-            delete childPreview;
             ok = false;
             break;
         }
-        node->SetPreviewId(childPreview->GetId());
-        layer->AddObject(childPreview, true);
-        newPreviews.push_back(childPreview->GetId());
+        node->SetPreviewId(childPreviewId);
+        newPreviews.push_back(childPreviewId);
     }
     // Children not reached stay with the group, which keeps them out of the tree.
     for (auto& child : children)
@@ -518,11 +519,12 @@ bool KorvaneModelManager::DeletePreviewObjects(kcCadObjectList& objects, bool wi
         // Unlinked first: deleting a preview would otherwise delete its component.
         if (kcComponentPreview* preview = kcGetComponentPreview(object))
             preview->ClearComponentId();
-        if (!TakeOffLayer(object, document)) {
+        std::unique_ptr<kcCadObject> removed = TakeOffLayer(object, document);
+        if (!removed) {
             all = false;
             continue;
         }
-        taken->AddTail(object);
+        taken->AddTail(std::move(removed));
     }
     if (withUndo)
         Push(document,

@@ -25,8 +25,9 @@ kcCadLayerManager* Layers()
     return document ? document->GetLayerManager() : nullptr;
 }
 
-// Back on the layer it came from, else on the active layer; false when there is neither.
-bool PutOnLayer(kcCadObject* object)
+// Back on the layer it came from, else on the active layer; false, keeping the object, when
+// there is neither.
+bool PutOnLayer(std::unique_ptr<kcCadObject>& object)
 {
     kcCadLayerManager* layers = Layers();
     if (!layers || !object)
@@ -34,13 +35,13 @@ bool PutOnLayer(kcCadObject* object)
     kcCadLayer* layer = layers->FindLayerById(object->GetLayerId());
     if (!layer)
         layer = layers->GetActiveLayer();
-    return layer && layer->AddObject(object, false);
+    return layer && layer->AddObject(std::move(object), false);
 }
 
 std::unique_ptr<kcCadObject> TakeFromLayers(const GUID& id)
 {
     kcCadLayerManager* layers = Layers();
-    return std::unique_ptr<kcCadObject>(layers && !id.IsNull() ? layers->RemoveObjectById(id) : nullptr);
+    return layers && !id.IsNull() ? layers->RemoveObjectById(id) : nullptr;
 }
 
 // The component's 2D object points at it again.
@@ -80,9 +81,9 @@ umHeldPreview Hold(std::unique_ptr<kcCadObject> object)
 bool PutBack(umHeldPreview& held)
 {
     kcComponentPreview* preview = kcGetComponentPreview(held.object.get());
-    if (!preview || !PutOnLayer(held.object.get()))
+    kcCadObject* object = held.object.get();
+    if (!preview || !PutOnLayer(held.object))
         return false;
-    kcCadObject* object = held.object.release();
     preview->SetComponentId(held.componentId);
     preview->UpdatePicture();
     object->OnRestored();
@@ -136,8 +137,8 @@ void umComponentCreate::Redo(KorvaneCadDoc*)
         return;
     m_node->SetParent(nullptr);
     manager->InsertNodeAfter(std::move(m_node), m_afterId);
-    if (m_preview && PutOnLayer(m_preview.get()))
-        m_preview.release();
+    if (m_preview)
+        PutOnLayer(m_preview);
     m_preview.reset();
     Refresh(manager);
 }
@@ -206,9 +207,9 @@ void umGroupSwap::HoldMemberPreviews(std::unique_ptr<kcCadObjectList> previews)
 {
     if (!previews)
         return;
-    previews->SetOwnsObjects(false);
+    previews->SetOwnsObjects(true); // the record takes what the list holds
     while (!previews->IsEmpty()) {
-        std::unique_ptr<kcCadObject> object(previews->RemoveHead());
+        std::unique_ptr<kcCadObject> object = previews->TakeHead();
         m_memberPreviewIds.push_back(object->GetId());
         umHeldPreview held = Hold(std::move(object));
         if (held.object)
@@ -366,10 +367,9 @@ void umEnvelopeDistortComponent::Redo(KorvaneCadDoc*)
         return;
     m_node->SetParent(nullptr);
     manager->InsertNodeAfter(std::move(m_node), m_afterId);
-    if (m_distorter && PutOnLayer(m_distorter.get())) {
-        kcCadObject* restored = m_distorter.release();
+    kcCadObject* restored = m_distorter.get();
+    if (m_distorter && PutOnLayer(m_distorter))
         restored->OnRestored();
-    }
     m_distorter.reset();
     Refresh(manager);
 }

@@ -1,12 +1,16 @@
 #pragma once
 // Whole-grid loops: rows outer, columns inner, the rows of a large grid shared among the
-// processors one row a chunk. Each iteration writes only its own row, so the result is that of
-// the serial order.
+// threads one row a chunk. Each iteration writes only its own row, so the result is that of
+// the serial order, whatever the number of threads.
+//
+// The number of threads is the program's setting (GetWorkerThreadCount) when it names one, else
+// OpenMP's own (OMP_NUM_THREADS, else every processor), so a user or a test run can cap it.
 
 #include <atomic>
 #include <cstdint>
 
 #include "foundation/services/AppProgress.h"
+#include "foundation/settings/AppDefaults.h"
 #ifdef _OPENMP
 #include <omp.h>
 #endif
@@ -16,10 +20,12 @@ namespace cmGridLoops {
 // Below this many cells a grid is done on the calling thread: starting the threads costs more.
 constexpr int64_t ParallelCells = int64_t(1) << 16;
 
+// The threads a parallel loop starts.
 inline int ThreadCount()
 {
 #ifdef _OPENMP
-    return omp_get_num_procs();
+    const int setting = GetWorkerThreadCount();
+    return setting > 0 ? setting : omp_get_max_threads();
 #else
     return 1;
 #endif

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/services/mcMaterialBlockInfo.h"
 
@@ -13,7 +14,7 @@ cmJobDocument* g_activeDocument = nullptr;
 
 cmJobDocument* GetActiveDocument() { return g_activeDocument; }
 
-void SetActiveDocument(cmJobDocument* document) { g_activeDocument = document; }
+cmJobDocument* InstallActiveDocument(cmJobDocument* document) { return std::exchange(g_activeDocument, document); }
 
 void GetSimulationGrid(const mcMaterialBlockInfo* block, int quality, geBox2& box, int& columns, int& rows, bool border,
                        int cellCount)

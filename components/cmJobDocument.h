@@ -41,9 +41,10 @@ public:
     virtual std::string GetSimulationMaterialPicture(int /*index*/) const { return {}; }
 };
 
-// The active document, or none; the document sets itself when it opens and none when it closes.
+// The active document, or none; the document installs itself when it opens and none when it
+// closes. Installing answers the document it replaced.
 cmJobDocument* GetActiveDocument();
-void SetActiveDocument(cmJobDocument* document);
+cmJobDocument* InstallActiveDocument(cmJobDocument* document);
 
 // The grid of the reliefs over a material block: a budget of cellCount cells when above 49,999,
 // else 2,000,000 for quality 1, 4,000,000 for quality 2 and 1,000,000 otherwise; cell size

@@ -111,6 +111,6 @@ void kcRegisterComponentDistorterQueries()
     queries.distortedPreview = [](kcCadObject* object) -> kcComponentPreview* {
         return static_cast<kcComponentEnvelopeDistorter*>(object)->GetComponentPreview();
     };
-    kcSetComponentDistorterQueries(queries);
+    InstallComponentDistorterQueries(queries);
     kcRegisterLayerPreviewClass(CALVORA_CLASS(kcComponentEnvelopeDistorter));
 }

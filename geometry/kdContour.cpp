@@ -94,7 +94,7 @@ kdContour::kdContour(double tolerance) { Init(-1, tolerance); }
 void kdContour::Init(int32_t id, double tolerance)
 {
     m_id = id;
-    m_tolerance = tolerance > 0.0 ? tolerance : (IsMetric() ? 0.001 : 0.00004);
+    m_tolerance = tolerance > 0.0 ? tolerance : GetJobBaseTolerance();
 }
 
 kdContour::~kdContour() { DeleteAll(); }

@@ -125,7 +125,7 @@ bool kdSequencingOptions::HasOption(int32_t type) const
     return std::find(m_options.begin(), m_options.end(), type) != m_options.end();
 }
 
-kdOrderOptimiserFactory SetOrderOptimiserFactory(kdOrderOptimiserFactory factory)
+kdOrderOptimiserFactory InstallOrderOptimiserFactory(kdOrderOptimiserFactory factory)
 {
     const kdOrderOptimiserFactory previous = g_factory;
     g_factory = factory;

@@ -3,7 +3,7 @@
 // nesting tree become segment records (start, end, bounds, the item); the optimiser returns the
 // records in the order that shortens the rapid moves between them, and the caller rebuilds its
 // list in that order. The toolpath subsystem installs the real optimiser through
-// SetOrderOptimiserFactory; until it does, every request keeps the given order.
+// InstallOrderOptimiserFactory; until it does, every request keeps the given order.
 
 #include <cstdint>
 #include <initializer_list>
@@ -113,6 +113,6 @@ using kdOrderOptimiserFactory = std::unique_ptr<kdOrderOptimiser> (*)();
 
 // Installs the factory the orderings use; null brings back the one that keeps the given order.
 // Returns the factory that was installed.
-kdOrderOptimiserFactory SetOrderOptimiserFactory(kdOrderOptimiserFactory factory);
+kdOrderOptimiserFactory InstallOrderOptimiserFactory(kdOrderOptimiserFactory factory);
 // A new optimiser from the installed factory (the order-keeping one when the factory gives none).
 std::unique_ptr<kdOrderOptimiser> CreateOrderOptimiser();

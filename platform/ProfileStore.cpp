@@ -242,6 +242,7 @@ struct ProfileStore::State {
     bool loaded = false;
     bool dirty = false;      // holds values that the last write did not get to disk
     bool unreadable = false; // the file exists but could not be read: never write over it
+    int batchDepth = 0;      // open batches: sets wait for the outermost one's end
     Stamp stamp;
     // In file order; the section "" (the values above the first header) is always first, and
     // written only when it holds values.
@@ -252,6 +253,8 @@ struct ProfileStore::State {
     void Refresh();
     void Load();
     bool Save();
+    // Saves unless a batch is open; answers whether the file is as the values are (or will be).
+    bool SaveUnlessBatched();
     std::string Render() const;
     Section* FindSection(std::string_view name);
     const Value* Find(std::string_view section, std::string_view name);
@@ -409,12 +412,21 @@ void ProfileStore::State::Put(std::string_view section, std::string_view name, V
     sections[it->second].Put(name, std::move(value));
 }
 
+bool ProfileStore::State::SaveUnlessBatched()
+{
+    if (batchDepth > 0) {
+        dirty = true; // written at the batch's end; no reload drops it meanwhile
+        return true;
+    }
+    dirty = !Save();
+    return !dirty;
+}
+
 bool ProfileStore::State::Set(std::string_view section, std::string_view name, Value value)
 {
     Refresh();
     Put(section, name, std::move(value));
-    dirty = !Save();
-    return !dirty;
+    return SaveUnlessBatched();
 }
 
 ProfileStore::ProfileStore(fs::path file) : m_state(std::make_unique<State>()) { m_state->file = std::move(file); }
@@ -512,6 +524,20 @@ bool ProfileStore::Remove(std::string_view section, std::string_view name)
     m_state->Refresh();
     Section* s = m_state->FindSection(section);
     if (!s || !s->Remove(name))
+        return true;
+    return m_state->SaveUnlessBatched();
+}
+
+void ProfileStore::BeginBatch()
+{
+    std::lock_guard lock(m_state->mutex);
+    ++m_state->batchDepth;
+}
+
+bool ProfileStore::EndBatch()
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->batchDepth == 0 || --m_state->batchDepth > 0 || !m_state->dirty)
         return true;
     m_state->dirty = !m_state->Save();
     return !m_state->dirty;

@@ -8,7 +8,9 @@
 // new profile, never half of one; a set answers false when the file could not be written (the
 // value is kept in memory for this run all the same). Writing at each set, rather than at exit,
 // keeps the registry's promise that a stored value survives a crash; the profile is small and
-// sets are rare. A file that exists but cannot be read is never written over. The file is
+// sets are rare. A form that saves many settings at once holds a Batch: its sets write the file
+// once, when the batch ends, by the same temporary-and-replace (a sync costs tens of milliseconds,
+// so thirty of them would be felt). A file that exists but cannot be read is never written over. The file is
 // re-read whenever it changed on disk, so a second running program sees the values the first
 // one wrote, and a set merges into what is on disk. Section and value names are compared
 // without regard to case (platform/Text.h), as the registry does, and keep their first spelling.
@@ -59,6 +61,36 @@ public:
     bool SetBinary(std::string_view section, std::string_view name, const uint8_t* bytes, size_t count);
     // Removes the value; true when the file is as asked afterwards (also when there was no value).
     bool Remove(std::string_view section, std::string_view name);
+
+    // Between BeginBatch and the outermost EndBatch, sets and removes change the values at once
+    // (reads see them; the file is not re-read meanwhile) and answer true, and the file is written
+    // once at the end. EndBatch answers whether that write succeeded (true when nothing changed
+    // or an outer batch is still open).
+    void BeginBatch();
+    bool EndBatch();
+
+    // A batch for a scope.
+    class Batch {
+    public:
+        explicit Batch(ProfileStore& store) : m_store(store) { m_store.BeginBatch(); }
+        ~Batch()
+        {
+            if (!m_ended)
+                m_store.EndBatch();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        // Ends the batch early, answering as EndBatch.
+        bool End()
+        {
+            m_ended = true;
+            return m_store.EndBatch();
+        }
+
+    private:
+        ProfileStore& m_store;
+        bool m_ended = false;
+    };
 
 private:
     struct State;

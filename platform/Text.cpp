@@ -159,15 +159,15 @@ std::u16string Windows1252ToUtf16(std::string_view bytes)
     return out;
 }
 
-int CompareNoCase(std::string_view a, std::string_view b)
+namespace {
+
+// The one comparison loop: next(text, pos) answers the folded code point at pos and moves past it.
+template <class View, class Next> int CompareFolded(View a, View b, Next next)
 {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        const size_t startA = i, startB = j;
-        const int32_t ca = DecodeUtf8(a, i);
-        const int32_t cb = DecodeUtf8(b, j);
-        const char32_t fa = ca < 0 ? kInvalidByteBase + static_cast<unsigned char>(a[startA]) : FoldCase(ca);
-        const char32_t fb = cb < 0 ? kInvalidByteBase + static_cast<unsigned char>(b[startB]) : FoldCase(cb);
+        const char32_t fa = next(a, i);
+        const char32_t fb = next(b, j);
         if (fa != fb)
             return Sign(fa, fb);
     }
@@ -176,6 +176,17 @@ int CompareNoCase(std::string_view a, std::string_view b)
     if (j < b.size())
         return -1;
     return 0;
+}
+
+} // namespace
+
+int CompareNoCase(std::string_view a, std::string_view b)
+{
+    return CompareFolded(a, b, [](std::string_view text, size_t& pos) {
+        const size_t start = pos;
+        const int32_t cp = DecodeUtf8(text, pos);
+        return cp < 0 ? kInvalidByteBase + static_cast<unsigned char>(text[start]) : FoldCase(cp);
+    });
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
@@ -201,18 +212,8 @@ std::string FoldCaseKey(std::string_view text)
 
 int CompareNoCase(std::u16string_view a, std::u16string_view b)
 {
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const char32_t fa = FoldCase(DecodeUtf16(a, i, true));
-        const char32_t fb = FoldCase(DecodeUtf16(b, j, true));
-        if (fa != fb)
-            return Sign(fa, fb);
-    }
-    if (i < a.size())
-        return 1;
-    if (j < b.size())
-        return -1;
-    return 0;
+    return CompareFolded(a, b,
+                         [](std::u16string_view text, size_t& pos) { return FoldCase(DecodeUtf16(text, pos, true)); });
 }
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) { return CompareNoCase(a, b) == 0; }

@@ -61,9 +61,6 @@ const char* const kStoredClasses[] = {
     "mcMaterialBlock",
     "mcMachineProperties",
     "mcToolpath",
-    "kcToolpathTab",
-    "kcCadContour",
-    "kcCadPolyline",
     "kcCadObjectGroup",
     "keEntityGroup",
     "kcGeometryFilter",
@@ -85,9 +82,6 @@ const char* const kStoredClasses[] = {
     "cmBlendFromCentre",
     "rlfDrawableRelief",
     "KorvaneModelManager",
-    "kcCadObjectGroup",
-    "keEntityGroup",
-    "kcGeometryFilter",
     "kcCadModelPreview",
     "kcActiveComponentPreview",
     "kcMonitoredCadObjectGroup",
@@ -124,8 +118,10 @@ std::unique_ptr<SerialObject> RoundTrip(const SerialObject& object)
 
 TEST(StoredClasses, EveryStoredClassIsKnownByNameWithoutBeingNamed)
 {
+    std::set<std::string> listed;
     for (const char* name : kStoredClasses) {
         SCOPED_TRACE(name);
+        EXPECT_TRUE(listed.insert(name).second) << "listed twice";
         const RuntimeClass* cls = RuntimeClass::FromName(name);
         ASSERT_NE(cls, nullptr);
         EXPECT_NE(cls->create, nullptr);

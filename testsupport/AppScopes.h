@@ -2,16 +2,36 @@
 // Scopes that set a piece of program-wide state for one test and put what was there back at their
 // end: the application hooks, the job units and the settings. A test that changes such state
 // holds one of these instead of restoring it by hand.
+//
+// The hook form. A seam that a higher library fills (hooks, a factory, a lookup, the active
+// document) is one function
+//
+//     Hooks InstallSomething(Hooks hooks);
+//
+// that installs the hooks and answers the ones it replaced; an empty or null value brings back
+// the library's own behaviour. Each seam has one ScopedHooks alias below; a new seam adds its
+// alias here and its row to the table of seams in the README.
 
 #include <filesystem>
 #include <utility>
 
+#include "cad/IKorvaneCadDocument.h"
+#include "cad/kcLayerUndoStates.h"
+#include "cad/txtAutoLayoutData.h"
+#include "cad/uiBitmapPropertiesDialog.h"
+#include "components/ComponentPreviews.h"
+#include "components/cmJobDocument.h"
+#include "components/cmOutlineTracer.h"
+#include "components/kcMonitoredCadObjectGroup.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppMessageHooks.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/mcIToolpath.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/AppDefaultsServices.h"
+#include "geometry/kdOrderOptimiser.h"
+#include "platform/MessageBox.h"
 #include "testsupport/FreshProfile.h"
 
 namespace testsupport {
@@ -28,12 +48,30 @@ private:
     Hooks m_saved;
 };
 
+// platform
+using ScopedMessageHandler = ScopedHooks<MessageHandler*, &InstallMessageHandler>;
+// foundation
 using ScopedMessageHooks = ScopedHooks<utMessageHooks, &InstallMessageHooks>;
 using ScopedWindowHooks = ScopedHooks<utWindowHooks, &InstallWindowHooks>;
 using ScopedToolboxHooks = ScopedHooks<utToolboxHooks, &InstallToolboxHooks>;
 using ScopedJobHooks = ScopedHooks<utJobHooks, &InstallJobHooks>;
 using ScopedProgressWindowHooks = ScopedHooks<utProgressWindowHooks, &InstallProgressWindowHooks>;
 using ScopedFileProgressHooks = ScopedHooks<utFileProgressHooks, &InstallFileProgressHooks>;
+using ScopedToolpathHooks = ScopedHooks<mcToolpathHooks, &InstallToolpathHooks>;
+using ScopedAppDefaultsServices = ScopedHooks<AppDefaultsServices::Hooks, &AppDefaultsServices::Install>;
+// geometry
+using ScopedOrderOptimiserFactory = ScopedHooks<kdOrderOptimiserFactory, &InstallOrderOptimiserFactory>;
+// cad
+using ScopedActiveCadDocument = ScopedHooks<IKorvaneCadDocument*, &InstallActiveCadDocument>;
+using ScopedUndoLayerManagerLookup = ScopedHooks<umLayerManagerLookup, &InstallUndoLayerManagerLookup>;
+using ScopedTextBlockMaker = ScopedHooks<txtBlockMaker, &InstallTextBlockMaker>;
+using ScopedBitmapDialogModalLoop =
+    ScopedHooks<uiBitmapPropertiesDialog::ModalLoop, &uiBitmapPropertiesDialog::InstallModalLoop>;
+// components
+using ScopedActiveDocument = ScopedHooks<cmJobDocument*, &InstallActiveDocument>;
+using ScopedComponentDistorterQueries = ScopedHooks<kcComponentDistorterQueries, &InstallComponentDistorterQueries>;
+using ScopedDocumentTreeLookup = ScopedHooks<cmDocumentTreeLookup, &InstallDocumentTreeLookup>;
+using ScopedOutlineTracer = ScopedHooks<cmOutlineTracer*, &InstallOutlineTracer>;
 
 // The job's units for the scope.
 class ScopedUnits {

@@ -1,8 +1,14 @@
 // The main of every test program: the sandbox, and the stored classes of the libraries the program
 // tests (CALVORA_REGISTER_CLASSES names that library's registration function), so that tests read
-// records of classes they never name.
+// records of classes they never name. Under ctest each test has a budget of threads
+// (CALVORA_TEST_THREADS), which OpenMP takes unless OMP_NUM_THREADS names a count of its own.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "testsupport/TestEnvironment.h"
 
@@ -12,6 +18,12 @@ void CALVORA_REGISTER_CLASSES();
 
 int main(int argc, char** argv)
 {
+#ifdef _OPENMP
+    // OpenMP read its environment when it was loaded, so the budget is set, not exported.
+    const char* budget = std::getenv("CALVORA_TEST_THREADS");
+    if (budget && !std::getenv("OMP_NUM_THREADS") && std::atoi(budget) > 0)
+        omp_set_num_threads(std::atoi(budget));
+#endif
 #ifdef CALVORA_REGISTER_CLASSES
     CALVORA_REGISTER_CLASSES();
 #endif

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "components/cmGridLoops.h"
 #include "components/cmMeshModel.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/utCurveInterpolator.h"
@@ -158,7 +159,7 @@ void mcTool::GetContactHeights(std::span<const gePoint2> points, bool outsideAll
     // Each point reads only the tool and the grid, so the points may go in any order.
     const int64_t count = int64_t(std::min(points.size(), heights.size()));
 #ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, 256)
+#pragma omp parallel for schedule(dynamic, 256) num_threads(cmGridLoops::ThreadCount())
 #endif
     for (int64_t i = 0; i < count; ++i)
         heights[size_t(i)] = GetContactHeight(points[size_t(i)], outsideAllowed, grid);

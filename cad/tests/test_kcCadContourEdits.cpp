@@ -256,11 +256,13 @@ TEST(CadContourEdits, JoinWithRunsFromThisEndToTheOthersStart)
 TEST(CadContourEdits, SplitAtSpanPutsThePieceOnTheObjectsLayer)
 {
     kcCadLayerManager manager;
-    auto* layer = new kcCadLayer("Cut");
-    ASSERT_TRUE(manager.AddLayer(layer, -1));
-    auto* object = new kcCadContour(Polyline({{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
+    auto layerOwned = std::make_unique<kcCadLayer>("Cut");
+    auto* layer = layerOwned.get();
+    ASSERT_TRUE(manager.AddLayer(std::move(layerOwned), -1));
+    auto objectOwned = std::make_unique<kcCadContour>(Polyline({{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
+    auto* object = objectOwned.get();
     object->SetColour(9);
-    ASSERT_TRUE(layer->AddObject(object, true));
+    ASSERT_TRUE(layer->AddObject(std::move(objectOwned), true));
     const size_t onLayer = layer->GetObjectCount();
     const int32_t revision = object->GetRevision();
 
@@ -284,8 +286,9 @@ TEST(CadContourEdits, SplitAtSpanPutsThePieceOnTheObjectsLayer)
     EXPECT_EQ(piece->GetStartPoint().x, 2);
 
     // A closed contour is turned to start at the span, then cut open there.
-    auto* square = new kcCadContour(cadcontour::Square250());
-    layer->AddObject(square, true);
+    auto squareOwned = std::make_unique<kcCadContour>(cadcontour::Square250());
+    auto* square = squareOwned.get();
+    layer->AddObject(std::move(squareOwned), true);
     EXPECT_EQ(square->SplitAtSpan(square->GetContour()->GetSpan(2), true, &manager), nullptr);
     EXPECT_EQ(square->GetSpanCount(), 3);
     EXPECT_EQ(square->GetStartPoint().x, 0);

@@ -110,6 +110,42 @@ TEST_F(DimensionTest, LinearKindsMeasureTheirAxisWithTheGivenDecimals)
     }
 }
 
+TEST_F(DimensionTest, TextComesFromTheInstalledBlockMaker)
+{
+    struct Asked {
+        std::string text;
+        bool autoLayout = true;
+        int32_t justification = -1;
+        double height = 0;
+    };
+    std::vector<Asked> asked;
+    // A maker whose blocks name their maker, so that where the text came from shows.
+    auto maker = [&](const txtAutoLayoutData& data, const std::string& text) -> std::unique_ptr<kcCadObject> {
+        asked.push_back({text, data.autoLayout, data.justification, data.height});
+        return std::make_unique<kcTextBlockStandIn>("made " + text, data.anchor, data.height);
+    };
+    txtAutoLayoutData settings = Settings({4, 20}, 3.0);
+    settings.autoLayout = true;
+    settings.justification = txtAutoLayoutData::JustifyRight;
+    {
+        testsupport::ScopedTextBlockMaker scope(maker);
+        auto dimension = CreateLinearDimension(kcCadLinearDimensioningObject::Horizontal, {0, 0}, {10, 0}, settings, 3,
+                                               kGap, kArrowWidth, kArrowLength);
+        EXPECT_EQ(ValueOf(dimension.get()), "made 10.0");
+        ASSERT_EQ(asked.size(), 1u);
+        // The dimension asks for plain text: no auto layout, left-justified, at the given height.
+        EXPECT_EQ(asked[0].text, "10.0");
+        EXPECT_FALSE(asked[0].autoLayout);
+        EXPECT_EQ(asked[0].justification, txtAutoLayoutData::JustifyLeft);
+        EXPECT_EQ(asked[0].height, 3.0);
+        EXPECT_EQ(txtAutoLayoutData{}.CreateTextBlock("x"), nullptr) << "no maker is asked without an anchor";
+        EXPECT_EQ(asked.size(), 1u);
+    }
+    auto standIn = CreateLinearDimension(kcCadLinearDimensioningObject::Horizontal, {0, 0}, {10, 0}, settings, 3, kGap,
+                                         kArrowWidth, kArrowLength);
+    EXPECT_EQ(ValueOf(standIn.get()), "10.0") << "the stand-in is back after the scope";
+}
+
 TEST_F(DimensionTest, LinearInputThatCannotMakeADimensionIsRefused)
 {
     struct Case {

@@ -242,8 +242,9 @@ TEST_F(ObjectGroups, DeepUngroupPutsEveryVectorOnTheLayerAndDropsNestedGroups)
     for (const Case& c : {Case{true, {"a", "b", "c"}}, Case{false, {"a", "group"}}}) {
         SCOPED_TRACE(c.deep ? "deep" : "shallow");
         kcCadLayerManager manager;
-        auto* layer = new kcCadLayer("Layer 1");
-        ASSERT_TRUE(manager.AddLayer(layer, -1));
+        auto layerOwned = std::make_unique<kcCadLayer>("Layer 1");
+        auto* layer = layerOwned.get();
+        ASSERT_TRUE(manager.AddLayer(std::move(layerOwned), -1));
         manager.SetActiveSheet(0);
         layer->SetVisible(false);
         auto outer = Nested();
@@ -259,10 +260,12 @@ TEST_F(ObjectGroups, DeepUngroupPutsEveryVectorOnTheLayerAndDropsNestedGroups)
 TEST_F(ObjectGroups, UngroupToOwnLayersUsesTheChildsLayerWhenItExists)
 {
     kcCadLayerManager manager;
-    auto* first = new kcCadLayer("First");
-    auto* second = new kcCadLayer("Second");
-    ASSERT_TRUE(manager.AddLayer(first, -1));
-    ASSERT_TRUE(manager.AddLayer(second, -1));
+    auto firstOwned = std::make_unique<kcCadLayer>("First");
+    auto* first = firstOwned.get();
+    auto secondOwned = std::make_unique<kcCadLayer>("Second");
+    auto* second = secondOwned.get();
+    ASSERT_TRUE(manager.AddLayer(std::move(firstOwned), -1));
+    ASSERT_TRUE(manager.AddLayer(std::move(secondOwned), -1));
     second->SetVisible(false);
 
     auto group = std::make_unique<kcCadObjectGroup>();

@@ -45,12 +45,14 @@ std::unique_ptr<kcCadObjectList> ReadBack(const kcCadObjectList& list)
 TEST(kcCadObjectList, OwningListDeletesItsObjectsNonOwningNever)
 {
     int deleted = 0;
-    auto* a = new NotingObject(&deleted);
-    auto* b = new NotingObject(&deleted);
+    auto ownedA = std::make_unique<NotingObject>(&deleted);
+    auto ownedB = std::make_unique<NotingObject>(&deleted);
+    NotingObject* a = ownedA.get();
     {
         kcCadObjectList owning(true);
-        owning.AddTail(a);
-        owning.AddTail(b);
+        EXPECT_TRUE(owning.AddTail(std::move(ownedA)));
+        EXPECT_TRUE(owning.AddHead(std::move(ownedB)));
+        EXPECT_EQ(ownedA, nullptr) << "a taken object moves";
         {
             kcCadObjectList refers(false);
             refers.AddTail(a);
@@ -61,6 +63,34 @@ TEST(kcCadObjectList, OwningListDeletesItsObjectsNonOwningNever)
         EXPECT_EQ(deleted, 0);
     }
     EXPECT_EQ(deleted, 2);
+}
+
+TEST(kcCadObjectList, OwnershipFormsMoveOnlyWhatTheListTook)
+{
+    int deleted = 0;
+    kcCadObjectList refers(false);
+    auto kept = std::make_unique<NotingObject>(&deleted);
+    EXPECT_FALSE(refers.AddTail(std::move(kept)));
+    EXPECT_FALSE(refers.InsertBefore(refers.End(), std::move(kept)));
+    ASSERT_NE(kept, nullptr) << "a list that does not own refuses, and the object stays with its caller";
+    EXPECT_TRUE(refers.IsEmpty());
+    EXPECT_FALSE(refers.AddHead(std::unique_ptr<kcCadObject>()));
+    EXPECT_THROW(refers.TakeHead(), std::logic_error);
+
+    kcCadObjectList owning(true);
+    EXPECT_FALSE(owning.AddTail(std::unique_ptr<kcCadObject>())) << "none is refused";
+    EXPECT_TRUE(owning.IsEmpty());
+    NotingObject* first = kept.get();
+    ASSERT_TRUE(owning.InsertAfter(owning.End(), std::move(kept)));
+    ASSERT_TRUE(owning.AddTail(std::make_unique<NotingObject>(&deleted)));
+    std::unique_ptr<kcCadObject> head = owning.TakeHead();
+    EXPECT_EQ(head.get(), first);
+    EXPECT_EQ(owning.GetCount(), 1u);
+    head.reset();
+    EXPECT_EQ(deleted, 1);
+    owning.TakeAt(owning.Begin());
+    EXPECT_EQ(deleted, 2);
+    EXPECT_TRUE(owning.IsEmpty());
 }
 
 TEST(kcCadObjectList, InsertsAtPositionsAndRemoves)

@@ -18,6 +18,7 @@
 #include "foundation/params/utParameterList.h"
 #include "geometry/kdBezierSpan.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/FakeCadDocument.h"
 #include "testsupport/RecordBytes.h"
 
 using cadcontour::Object;
@@ -45,29 +46,28 @@ std::unique_ptr<kdContour> BezierEllipse(double cx, double cy, double rx, double
 
 std::unique_ptr<kdContour> Circle(double diameter) { return CreateCircleContour(0, 0, diameter / 2, 0.001, 0); }
 
-// A drawing with one visible user layer, made the active job's for the scope.
-class Drawing : public IKorvaneCadDocument {
+// The shared fake document with one visible user layer, made the active job's for the scope.
+class Drawing : public testsupport::FakeCadDocument {
 public:
-    Drawing() : m_previous(SetActiveCadDocument(this))
+    Drawing()
     {
-        layer = new kcCadLayer("Layer 1");
-        layers.AddLayer(layer, -1);
+        auto owned = std::make_unique<kcCadLayer>("Layer 1");
+        layer = owned.get();
+        layers.AddLayer(std::move(owned), -1);
     }
-    ~Drawing() override { SetActiveCadDocument(m_previous); }
-    kcCadLayerManager* GetLayerManager() override { return &layers; }
 
     kcCadObject* Add(std::unique_ptr<kdContour> contour, kcCadLayer* on = nullptr)
     {
-        kcCadObject* object = Object(std::move(contour)).release();
-        (on ? on : layer)->AddObject(object, true);
-        return object;
+        std::unique_ptr<kcCadObject> object = Object(std::move(contour));
+        kcCadObject* added = object.get();
+        (on ? on : layer)->AddObject(std::move(object), true);
+        return added;
     }
 
-    kcCadLayerManager layers;
     kcCadLayer* layer;
 
 private:
-    IKorvaneCadDocument* m_previous;
+    testsupport::ScopedActiveCadDocument m_active{this};
 };
 
 TEST(GeometryFilter, UsabilityFollowsTheRulesInOrder)
@@ -190,8 +190,9 @@ TEST(GeometryFilter, SelectsOnVisibleUserLayersOfTheActiveSheetOnly)
     Drawing drawing;
     kcCadObject* open = drawing.Add(Polyline({{0, 0}, {10, 0}}));
     drawing.Add(cadcontour::Square250());
-    auto* hidden = new kcCadLayer("Hidden");
-    drawing.layers.AddLayer(hidden, -1);
+    auto hiddenOwned = std::make_unique<kcCadLayer>("Hidden");
+    auto* hidden = hiddenOwned.get();
+    drawing.layers.AddLayer(std::move(hiddenOwned), -1);
     hidden->SetVisible(false);
     drawing.Add(Polyline({{0, 5}, {10, 5}}), hidden);
     drawing.Add(Polyline({{0, 7}, {10, 7}}), drawing.layers.GetToolpathPreviewLayer(true));
@@ -264,7 +265,7 @@ TEST(GeometryFilter, ParametersRoundTripUnderTheirKeys)
 {
     testsupport::ScopedUnits mm(true);
     Drawing drawing;
-    drawing.layers.AddLayer(new kcCadLayer("Holes"), -1);
+    drawing.layers.AddLayer(std::make_unique<kcCadLayer>("Holes"), -1);
     kcGeometryFilter filter;
     filter.filterUsed = true;
     filter.mixedGroupsOk = false;

@@ -14,6 +14,7 @@
 #include "cad/kcCadObjectList.h"
 #include "cad/tests/LayerFixtures.h"
 #include "geometry/kdContourGroup.h"
+#include "testsupport/FakeCadDocument.h"
 #include "testsupport/RecordBytes.h"
 
 using layertest::BoxProbe;
@@ -22,42 +23,20 @@ using layertest::PictureProbe;
 
 namespace {
 
-// A document over a real layer manager with a plain selection: adds and removes keep the
-// Selected bits and are counted as the selection's notifications.
-class FakeDocument : public IKorvaneCadDocument {
+// The shared fake document with probes to select.
+class FakeDocument : public testsupport::FakeCadDocument {
 public:
-    kcCadLayerManager layers;
-    kcCadObjectList selection{false};
-    int notifications = 0;
-
-    kcCadLayerManager* GetLayerManager() override { return &layers; }
-    const kcCadObjectList* GetSelectionObjects() override { return &selection; }
-    bool AddToSelection(kcCadObject* object) override
-    {
-        object->SetSelected(true);
-        ++notifications;
-        return selection.AddTail(object);
-    }
-    bool RemoveFromSelection(kcCadObject* object) override
-    {
-        object->SetSelected(false);
-        ++notifications;
-        auto at = selection.Find(object);
-        if (at == selection.End())
-            return false;
-        selection.RemoveAt(at);
-        return true;
-    }
-
     // n probes named prefix0, prefix1 ... on a new layer.
     std::vector<kcCadObject*> AddObjects(int n, const std::string& prefix = "p")
     {
-        auto* layer = new kcCadLayer(prefix + " layer");
-        layers.AddLayer(layer, -1);
+        auto layerOwned = std::make_unique<kcCadLayer>(prefix + " layer");
+        auto* layer = layerOwned.get();
+        layers.AddLayer(std::move(layerOwned), -1);
         std::vector<kcCadObject*> made;
         for (int i = 0; i < n; ++i) {
-            auto* object = new BoxProbe(prefix + std::to_string(i), geBox2({0, 0}, {1, 1}));
-            layer->AddObject(object, true);
+            auto objectOwned = std::make_unique<BoxProbe>(prefix + std::to_string(i), geBox2({0, 0}, {1, 1}));
+            auto* object = objectOwned.get();
+            layer->AddObject(std::move(objectOwned), true);
             made.push_back(object);
         }
         return made;
@@ -125,8 +104,9 @@ TEST_F(EntityGroups, CopiesDropRepeatedIdsButKeepRepeatedGuids)
 TEST_F(EntityGroups, TakesTheSelectionInOrderLeavingOutImagesAndNonVectors)
 {
     std::vector<kcCadObject*> objects = document.AddObjects(2);
-    auto* picture = new PictureProbe("picture", geBox2({0, 0}, {1, 1}));
-    document.layers.GetLayers().back()->AddObject(picture, true);
+    auto pictureOwned = std::make_unique<PictureProbe>("picture", geBox2({0, 0}, {1, 1}));
+    auto* picture = pictureOwned.get();
+    document.layers.GetLayers().back()->AddObject(std::move(pictureOwned), true);
     document.AddToSelection(objects[1]);
     document.AddToSelection(picture);
     document.AddToSelection(objects[0]);

@@ -35,10 +35,12 @@ protected:
     // A user layer with probes named name.1, name.2 ... covering the unit square at x.
     kcCadLayer* AddUserLayer(const std::string& name, int objects = 0, double x = 0.0)
     {
-        auto* layer = new kcCadLayer(name);
-        manager.AddLayer(layer, -1);
+        auto owned = std::make_unique<kcCadLayer>(name);
+        kcCadLayer* layer = owned.get();
+        manager.AddLayer(std::move(owned), -1);
         for (int i = 1; i <= objects; ++i)
-            layer->AddObject(new BoxProbe(name + "." + std::to_string(i), geBox2({x, 0}, {x + 1, 1})), true);
+            layer->AddObject(std::make_unique<BoxProbe>(name + "." + std::to_string(i), geBox2({x, 0}, {x + 1, 1})),
+                             true);
         return layer;
     }
 
@@ -85,7 +87,7 @@ TEST_F(Layers, SystemLayersLeadThenTheBitmapLayerThenUserLayers)
     kcCadLayer* user = AddUserLayer("Mine");
     EXPECT_EQ(manager.PeekActiveLayer(), user);
     kcCadLayer* previews = manager.GetToolpathPreviewLayer(true);
-    manager.AddLayer(new kcCadLayer("Other system", GUID::Create()), -1);
+    manager.AddLayer(std::make_unique<kcCadLayer>("Other system", GUID::Create()), -1);
     kcCadLayer* bitmaps = manager.GetBitmapLayer();
     AddUserLayer("Second");
     EXPECT_EQ(LayerNames(),
@@ -104,11 +106,10 @@ TEST_F(Layers, OnlyAVisibleOrdinaryLayerBecomesActiveWhenAdded)
     kcCadLayer* first = AddUserLayer("First");
     manager.GetBitmapLayer();
     manager.GetToolpathPreviewLayer(true);
-    auto* hidden = new kcCadLayer("Hidden");
-    hidden->SetVisible(false);
-    manager.AddLayer(hidden, -1);
+    auto owned = std::make_unique<kcCadLayer>("Hidden");
+    owned->SetVisible(false);
+    manager.AddLayer(std::move(owned), -1);
     EXPECT_EQ(manager.GetActiveLayer(), first);
-    EXPECT_FALSE(manager.AddLayer(first, -1));
     EXPECT_FALSE(manager.AddLayer(nullptr, -1));
     EXPECT_FALSE(manager.SetActiveLayer(manager.GetToolpathPreviewLayer(false)) &&
                  manager.GetActiveLayer()->IsSystemLayer());
@@ -118,10 +119,10 @@ TEST_F(Layers, PositionsAreZeroBasedIndexesWhereverGiven)
 {
     AddUserLayer("A");
     AddUserLayer("B");
-    manager.AddLayer(new kcCadLayer("head"), 0);
-    manager.InsertLayerAt(new kcCadLayer("at 2"), 2);
-    manager.AddLayer(new kcCadLayer("beyond"), 99);
-    manager.InsertLayerAt(new kcCadLayer("appended"), -1);
+    manager.AddLayer(std::make_unique<kcCadLayer>("head"), 0);
+    manager.InsertLayerAt(std::make_unique<kcCadLayer>("at 2"), 2);
+    manager.AddLayer(std::make_unique<kcCadLayer>("beyond"), 99);
+    manager.InsertLayerAt(std::make_unique<kcCadLayer>("appended"), -1);
     manager.CreateLayer("created at 0", 0, 0, false, true, false, nullptr);
     EXPECT_EQ(LayerNames(), (std::vector<std::string>{"created at 0", "head", "A", "at 2", "B", "beyond", "appended"}));
     EXPECT_EQ(manager.GetLayerIndex(manager.FindLayerByName("at 2")->GetId()), 3);
@@ -150,24 +151,25 @@ TEST_F(Layers, RemovingTheActiveLayerChoosesAnother)
     kcCadLayer* b = AddUserLayer("B");
     manager.SetSelectedLayer(b);
     ASSERT_EQ(manager.GetActiveLayer(), b);
-    std::unique_ptr<kcCadLayer> removed(manager.RemoveLayer(b));
+    std::unique_ptr<kcCadLayer> removed = manager.RemoveLayer(b);
     EXPECT_EQ(removed.get(), b);
     EXPECT_EQ(manager.GetActiveLayer(), a);
     EXPECT_EQ(manager.GetSelectedLayer(), a);
     EXPECT_EQ(manager.RemoveLayer(b), nullptr);
 
     // Only system layers left, then: a new default layer.
-    std::unique_ptr<kcCadLayer> bitmaps(manager.RemoveLayer(manager.GetBitmapLayer()));
-    std::unique_ptr<kcCadLayer> last(manager.RemoveLayer(a));
+    std::unique_ptr<kcCadLayer> bitmaps = manager.RemoveLayer(manager.GetBitmapLayer());
+    std::unique_ptr<kcCadLayer> last = manager.RemoveLayer(a);
     EXPECT_EQ(LayerNames(), (std::vector<std::string>{"Toolpath Previews", "Layer 1"}));
     EXPECT_EQ(manager.GetActiveLayer()->GetName(), "Layer 1");
 }
 
 TEST_F(Layers, ChoosingShowsAHiddenLayerWhenNoneIsVisible)
 {
-    auto* hidden = new kcCadLayer("Hidden");
+    auto owned = std::make_unique<kcCadLayer>("Hidden");
+    kcCadLayer* hidden = owned.get();
     hidden->SetVisible(false);
-    manager.AddLayer(hidden, -1);
+    manager.AddLayer(std::move(owned), -1);
     EXPECT_EQ(manager.GetActiveLayer(), hidden);
     EXPECT_TRUE(hidden->IsVisible());
 }
@@ -301,8 +303,8 @@ TEST_F(Layers, MergingVisibleLayersMovesTheirObjectsIntoTheActiveOne)
 TEST_F(Layers, PreviewsKeepOneRunAtTheFront)
 {
     kcCadLayer* layer = AddUserLayer("L", 2);
-    layer->AddObject(new PreviewProbe("P1", {}), false);
-    layer->AddObject(new PreviewProbe("P2", {}), false);
+    layer->AddObject(std::make_unique<PreviewProbe>("P1", geBox2{}), false);
+    layer->AddObject(std::make_unique<PreviewProbe>("P2", geBox2{}), false);
     EXPECT_EQ(ObjectNames(*layer), (std::vector<std::string>{"P1", "P2", "L.1", "L.2"}));
 
     kcCadObject* top = layer->GetObjects().GetTail();
@@ -313,9 +315,9 @@ TEST_F(Layers, PreviewsKeepOneRunAtTheFront)
     BoxProbe stranger("stranger", {});
     EXPECT_FALSE(layer->MoveObjectInOrder(&stranger, true));
 
-    auto* after = new BoxProbe("after P1", {});
-    EXPECT_TRUE(layer->InsertObjectAfter(after, (*std::next(layer->GetObjects().begin()))->GetId(), false));
-    EXPECT_FALSE(layer->InsertObjectAfter(new BoxProbe("end", {}), GUID::Create(), false));
+    auto after = std::make_unique<BoxProbe>("after P1", geBox2{});
+    EXPECT_TRUE(layer->InsertObjectAfter(std::move(after), (*std::next(layer->GetObjects().begin()))->GetId(), false));
+    EXPECT_FALSE(layer->InsertObjectAfter(std::make_unique<BoxProbe>("end", geBox2{}), GUID::Create(), false));
     EXPECT_EQ(ObjectNames(*layer), (std::vector<std::string>{"P2", "P1", "after P1", "L.2", "L.1", "end"}));
 }
 
@@ -326,13 +328,14 @@ TEST_F(Layers, DistributedObjectsGoToTheirOwnLayersBitmapsToTheBitmapLayer)
     manager.SetActiveLayer(a);
     manager.SetActiveSheet(0);
     kcCadObjectList list(true);
-    auto* own = new BoxProbe("own", {});
+    auto owned = std::make_unique<BoxProbe>("own", geBox2{});
+    BoxProbe* own = owned.get();
     own->SetLayer(b->GetId());
     own->SetSheetIndex(3);
-    list.AddTail(own);
-    list.AddTail(new PictureProbe("picture", {}));
-    list.AddTail(new PreviewProbe("preview", {}));
-    list.AddTail(new BoxProbe("loose", {}));
+    list.AddTail(std::move(owned));
+    list.AddTail(std::make_unique<PictureProbe>("picture", geBox2{}));
+    list.AddTail(std::make_unique<PreviewProbe>("preview", geBox2{}));
+    list.AddTail(std::make_unique<BoxProbe>("loose", geBox2{}));
     ASSERT_TRUE(manager.AddObjects(&list, true, false));
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(ObjectNames(*b), std::vector<std::string>{"own"});
@@ -340,6 +343,32 @@ TEST_F(Layers, DistributedObjectsGoToTheirOwnLayersBitmapsToTheBitmapLayer)
     EXPECT_EQ(ObjectNames(*manager.GetBitmapLayer()), std::vector<std::string>{"picture"});
     EXPECT_EQ(ObjectNames(*a), (std::vector<std::string>{"preview", "loose"}));
     EXPECT_FALSE(manager.AddObjects(&list, true, false));
+}
+
+TEST_F(Layers, ADeleteRecordWithoutAManagerFindsTheDrawingThroughTheInstalledLookup)
+{
+    kcCadLayer* layer = AddUserLayer("L", 2);
+    umVectorDeleteState record(kUndoNameDeleteLayer, manager.TakeObjectsById({layer->GetObjects().GetHead()->GetId()}));
+    ASSERT_EQ(ObjectNames(*layer), std::vector<std::string>{"L.2"});
+    // The application's document class is not ours; an address stands for it.
+    int documentStandIn = 0;
+    auto* document = reinterpret_cast<KorvaneCadDoc*>(&documentStandIn);
+    record.Undo(document);
+    EXPECT_EQ(layer->GetObjectCount(), 1u) << "no lookup installed: no drawing to put the objects back into";
+
+    std::vector<KorvaneCadDoc*> asked;
+    testsupport::ScopedUndoLayerManagerLookup scope([&](KorvaneCadDoc* d) {
+        asked.push_back(d);
+        return &manager;
+    });
+    record.Undo(document);
+    EXPECT_EQ(ObjectNames(*layer), (std::vector<std::string>{"L.2", "L.1"}));
+    EXPECT_EQ(record.GetObjects(), nullptr);
+    record.Redo(document);
+    EXPECT_EQ(ObjectNames(*layer), std::vector<std::string>{"L.2"});
+    ASSERT_NE(record.GetObjects(), nullptr);
+    EXPECT_EQ(record.GetObjects()->GetCount(), 1u);
+    EXPECT_EQ(asked, (std::vector<KorvaneCadDoc*>{document, document}));
 }
 
 TEST_F(Layers, TakingAndCollectingById)
@@ -367,7 +396,7 @@ TEST_F(Layers, VectorsArePickedBeforeBitmapsWhateverTheListOrder)
 {
     kcCadLayer* vectors = AddUserLayer("Vectors", 1);
     kcCadLayer* bitmaps = manager.GetBitmapLayer();
-    bitmaps->AddObject(new PictureProbe("picture", geBox2({0, 0}, {1, 1})), true);
+    bitmaps->AddObject(std::make_unique<PictureProbe>("picture", geBox2({0, 0}, {1, 1})), true);
     for (bool bitmapLayerOnTop : {false, true}) {
         SCOPED_TRACE(bitmapLayerOnTop);
         if (bitmapLayerOnTop) {
@@ -414,13 +443,13 @@ TEST_F(Layers, HiddenLockedAndOtherSheetObjectsAreNeverPicked)
 TEST_F(Layers, DrawingPassesSplitSelectedObjectsAndDrawImagesOnce)
 {
     kcCadLayer* layer = AddUserLayer("L", 2);
-    layer->AddObject(new PictureProbe("picture", {}), true);
+    layer->AddObject(std::make_unique<PictureProbe>("picture", geBox2{}), true);
     kcCadObject* selected = layer->GetObjects().GetHead();
     selected->SetSelected(true);
-    auto* hiddenObject = new BoxProbe("not shown", {});
+    auto hiddenObject = std::make_unique<BoxProbe>("not shown", geBox2{});
     hiddenObject->SetFlag(kcCadObject::AlwaysDrawn, false);
     hiddenObject->SetStateFlag(kcCadObject::Shown, false);
-    layer->AddObject(hiddenObject, true);
+    layer->AddObject(std::move(hiddenObject), true);
     layer->DrawObjects(nullptr, false);
     EXPECT_EQ(DrawLog(), (std::vector<std::string>{"L.2", "picture"}));
     DrawLog().clear();
@@ -485,11 +514,12 @@ TEST_F(Layers, RemovingExtraSheetsDeletesOrKeepsTheirObjects)
         SCOPED_TRACE(keep);
         kcCadLayerManager drawing;
         drawing.SetupSheets(3, geBox2({0, 0}, {100, 50}), false);
-        auto* layer = new kcCadLayer("L");
-        drawing.AddLayer(layer, -1);
+        auto owned = std::make_unique<kcCadLayer>("L");
+        kcCadLayer* layer = owned.get();
+        drawing.AddLayer(std::move(owned), -1);
         for (int32_t sheet : {0, 1, 2, 0}) {
             drawing.SetActiveSheet(sheet);
-            layer->AddObject(new BoxProbe("on " + std::to_string(sheet), {}), true);
+            layer->AddObject(std::make_unique<BoxProbe>("on " + std::to_string(sheet), geBox2{}), true);
         }
         EXPECT_TRUE(drawing.HasObjectsOnOtherSheets());
         kcCadObjectList kept(true);
@@ -506,14 +536,15 @@ TEST_F(Layers, OtherSheetsAreDrawnAsPlaceholdersWithTheirObjects)
 {
     kcCadLayer* layer = AddUserLayer("L");
     manager.SetupSheets(2, geBox2({0, 0}, {100, 50}), false);
-    layer->AddObject(new BoxProbe("here", {}), true);
+    layer->AddObject(std::make_unique<BoxProbe>("here", geBox2{}), true);
     manager.SetActiveSheet(1);
-    layer->AddObject(new BoxProbe("there", {}), true);
+    layer->AddObject(std::make_unique<BoxProbe>("there", geBox2{}), true);
     manager.SetActiveSheet(0);
-    auto* hidden = new kcCadLayer("Hidden");
-    manager.AddLayer(hidden, -1);
+    auto owned = std::make_unique<kcCadLayer>("Hidden");
+    kcCadLayer* hidden = owned.get();
+    manager.AddLayer(std::move(owned), -1);
     manager.SetActiveSheet(1);
-    hidden->AddObject(new BoxProbe("hidden there", {}), true);
+    hidden->AddObject(std::make_unique<BoxProbe>("hidden there", geBox2{}), true);
     manager.SetActiveSheet(0);
     manager.HideLayer(hidden);
 
@@ -548,7 +579,7 @@ TEST_F(Layers, APendingMonitorHearsAJobOnlyOnceItOpens)
     EXPECT_EQ(pending.GetManager(), &manager);
     kcCadLayer* layer = AddUserLayer("After", 1);
     manager.HideLayer(layer);
-    delete layer->RemoveObject(layer->GetObjects().GetHead());
+    EXPECT_NE(layer->RemoveObject(layer->GetObjects().GetHead()), nullptr);
     EXPECT_EQ(pending.heard, (std::vector<std::string>{"added After", "list", "active After", "object+ After",
                                                        "changed After", "hidden After", "object- After"}));
     DetachPendingLayerMonitors();
@@ -572,17 +603,18 @@ protected:
     void Fill()
     {
         manager.SetupSheets(3, geBox2({0, 0}, {100, 50}), false);
-        manager.GetToolpathPreviewLayer(true)->AddObject(new BoxProbe("preview path", geBox2({0, 0}, {1, 2})), true);
+        manager.GetToolpathPreviewLayer(true)->AddObject(
+            std::make_unique<BoxProbe>("preview path", geBox2({0, 0}, {1, 2})), true);
         kcCadLayer* bitmaps = manager.GetBitmapLayer();
-        bitmaps->AddObject(new PictureProbe("picture", geBox2({0, 0}, {5, 5})), true);
+        bitmaps->AddObject(std::make_unique<PictureProbe>("picture", geBox2({0, 0}, {5, 5})), true);
         kcCadLayer* a = AddUserLayer("Cuts", 3);
         a->SetColour(0x0000FF);
         a->SetLayerValue(7);
         manager.LockLayer(a);
-        a->AddObject(new PreviewProbe("component", {}), true);
+        a->AddObject(std::make_unique<PreviewProbe>("component", geBox2{}), true);
         manager.SetActiveSheet(2);
         kcCadLayer* b = AddUserLayer("Engrave", 2, 5);
-        b->AddObject(new kcCadMarker({3, 4}, "Left", 1, 5, 150, false, 0xFFFFFF), true);
+        b->AddObject(std::make_unique<kcCadMarker>(gePoint2{3, 4}, "Left", 1, 5, 150, false, 0xFFFFFF), true);
         b->SetSnapping(false);
         manager.HideLayer(b);
         manager.SetActiveLayer(a);

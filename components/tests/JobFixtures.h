@@ -67,13 +67,13 @@ protected:
     {
         testsupport::Messages().Clear();
         document.manager = &manager;
-        SetActiveDocument(&document);
+        InstallActiveDocument(&document);
         counter.AttachTree(&manager);
     }
     void TearDown() override
     {
         counter.DetachTree();
-        SetActiveDocument(nullptr);
+        InstallActiveDocument(nullptr);
         testsupport::Messages().Clear();
     }
 

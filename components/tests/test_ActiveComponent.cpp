@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "DrawingFixtures.h"
-#include "JobFixtures.h"
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "components/ComponentPreviews.h"
@@ -13,6 +11,8 @@
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
 #include "components/rlfDrawableRelief.h"
+#include "components/tests/DrawingFixtures.h"
+#include "components/tests/JobFixtures.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
@@ -36,7 +36,7 @@ protected:
     {
         JobTest::SetUp();
         SetStringTable({});
-        SetActiveCadDocument(&drawing);
+        InstallActiveCadDocument(&drawing);
         ASSERT_TRUE(manager.CreateWorkingModel(50000, false, false));
         monitor.AttachTree(&manager);
     }
@@ -47,7 +47,7 @@ protected:
         drawing.undo.clear();
         drawing.selection.Clear();
         drawing.layers.DeleteAllLayers();
-        SetActiveCadDocument(nullptr);
+        InstallActiveCadDocument(nullptr);
         JobTest::TearDown();
     }
 
@@ -107,8 +107,9 @@ protected:
         if (close) {
             ASSERT_TRUE(contour->AddLine2D(points.back(), points.front(), kdSpan::TypeLine));
         }
-        auto* object = new kcCadContour(std::move(contour));
-        drawing.layers.GetActiveLayer()->AddObject(object, true);
+        auto objectOwned = std::make_unique<kcCadContour>(std::move(contour));
+        auto* object = objectOwned.get();
+        drawing.layers.GetActiveLayer()->AddObject(std::move(objectOwned), true);
         drawing.AddToSelection(object);
     }
     std::string LastMessage() const
@@ -563,8 +564,8 @@ TEST_F(ActiveTest, ASelectionThatDoesNotSplitShowsWhyAndKeepsTheEdit)
 TEST_F(ActiveTest, EveryStandInGoesWhenNoActiveNodeNamesOne)
 {
     kcCadLayer* layer = drawing.layers.GetActiveLayer();
-    layer->AddObject(new kcActiveComponentPreview(), true);
-    layer->AddObject(new kcActiveComponentPreview(), true);
+    layer->AddObject(std::make_unique<kcActiveComponentPreview>(), true);
+    layer->AddObject(std::make_unique<kcActiveComponentPreview>(), true);
     ASSERT_EQ(StandIns(), 2);
     EXPECT_TRUE(manager.RemoveActivePreview(nullptr));
     EXPECT_EQ(StandIns(), 0);

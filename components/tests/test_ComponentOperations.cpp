@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "DrawingFixtures.h"
-#include "GridFixtures.h"
-#include "JobFixtures.h"
-#include "NodeFixtures.h"
 #include "cad/IKorvaneCadDocument.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
@@ -16,6 +12,10 @@
 #include "components/cmModelNode.h"
 #include "components/cmTextureNode.h"
 #include "components/rlfDrawableRelief.h"
+#include "components/tests/DrawingFixtures.h"
+#include "components/tests/GridFixtures.h"
+#include "components/tests/JobFixtures.h"
+#include "components/tests/NodeFixtures.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/utMonoBitmap.h"
 #include "foundation/text/utStringTable.h"
@@ -34,7 +34,7 @@ protected:
     {
         JobTest::SetUp();
         SetStringTable({{780, "Relief %d"}, {558, "Group"}, {786, " grouped"}, {800, " baked"}, {556, "Model"}});
-        SetActiveCadDocument(&drawing);
+        InstallActiveCadDocument(&drawing);
     }
     void TearDown() override
     {
@@ -42,7 +42,7 @@ protected:
         drawing.undo.clear();
         drawing.selection.Clear();
         drawing.layers.DeleteAllLayers();
-        SetActiveCadDocument(nullptr);
+        InstallActiveCadDocument(nullptr);
         JobTest::TearDown();
     }
 

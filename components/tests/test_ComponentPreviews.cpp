@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "JobFixtures.h"
-#include "NodeFixtures.h"
 #include "cad/kcLayerPreviews.h"
 #include "cad/kcSelectionList.h"
 #include "components/ComponentPreviews.h"
 #include "components/kcComponentEnvelopeDistorter.h"
+#include "components/tests/JobFixtures.h"
+#include "components/tests/NodeFixtures.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "testsupport/RecordingGraphicsView.h"
@@ -245,7 +245,7 @@ TEST_F(PreviewTest, PreviewsAreFoundOnModelPreviewsAndComponentDistorters)
     EXPECT_FALSE(kcGetComponentPreview(&bitmap));
     EXPECT_FALSE(kcIsComponentPreview(&distorter)); // no distorters known yet
 
-    kcSetComponentDistorterQueries(
+    InstallComponentDistorterQueries(
         {[](const kcCadObject* object) { return dynamic_cast<const FakeDistorter*>(object) != nullptr; },
          [](kcCadObject* object) { return static_cast<FakeDistorter*>(object)->bent; }});
     EXPECT_TRUE(kcIsComponentPreview(&distorter));

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "NodeFixtures.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmJobDocument.h"
 #include "components/cmModelNode.h"
@@ -12,6 +11,7 @@
 #include "components/k3dTextureImage.h"
 #include "components/rlfDrawableRelief.h"
 #include "components/tests/GridFixtures.h"
+#include "components/tests/NodeFixtures.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/k3dDisplayList.h"
 #include "foundation/services/mcMaterialBlockInfo.h"
@@ -63,13 +63,13 @@ protected:
     void SetUp() override
     {
         testsupport::Messages().Clear();
-        SetActiveDocument(&document);
+        InstallActiveDocument(&document);
         monitor.AttachTree(&manager);
     }
     void TearDown() override
     {
         monitor.DetachTree();
-        SetActiveDocument(nullptr);
+        InstallActiveDocument(nullptr);
         testsupport::Messages().Clear();
     }
     // A flat component of height h and colour over a box of job coordinates.
@@ -234,7 +234,7 @@ TEST_F(ManagerTest, SelectionTintsTheCellsOfSelectedComponents)
     EXPECT_EQ(manager.GetColourOwnerMap()->Get(c, r), 0);
     EXPECT_TRUE(std::equal(heights.begin(), heights.end(), manager.GetCompositeRelief()->GetData()));
 
-    SetActiveDocument(nullptr);
+    InstallActiveDocument(nullptr);
     EXPECT_FALSE(manager.UpdateSelectionColours(false));
     EXPECT_FALSE(manager.UpdateCompositeModel(false, false));
 }

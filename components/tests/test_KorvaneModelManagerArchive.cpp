@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "JobFixtures.h"
 #include "components/ComponentPreviews.h"
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
 #include "components/cmModelNode.h"
 #include "components/cmTextureNode.h"
 #include "components/rlfDrawableRelief.h"
+#include "components/tests/JobFixtures.h"
 #include "foundation/files/utSSFile.h"
 #include "platform/Archive.h"
 #include "platform/CompoundFile.h"

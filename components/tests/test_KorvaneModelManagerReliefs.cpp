@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "JobFixtures.h"
-#include "ProgressFixtures.h"
 #include "cad/kcCadBitmap.h"
 #include "cad/kcCadContour.h"
 #include "components/rlfDrawableRelief.h"
+#include "components/tests/JobFixtures.h"
+#include "components/tests/ProgressFixtures.h"
 #include "foundation/imaging/utMonoBitmap.h"
 #include "foundation/services/k3dDisplayList.h"
 #include "geometry/kdContour.h"
@@ -104,11 +104,11 @@ TEST_F(ReliefTest, WorkingResolutionIsLimitedAndMadeWithItsEditBaseAndPreview)
 
 TEST_F(ReliefTest, WorkingModelNeedsAJobAndABlock)
 {
-    SetActiveDocument(nullptr);
+    InstallActiveDocument(nullptr);
     EXPECT_FALSE(manager.CreateWorkingModel(0, true, false));
     EXPECT_FALSE(manager.GetWorkingModel());
     EXPECT_FALSE(manager.GetEditBaseRelief());
-    SetActiveDocument(&document);
+    InstallActiveDocument(&document);
 
     block.width = 0;
     EXPECT_FALSE(manager.CreateWorkingModel(0, true, false));

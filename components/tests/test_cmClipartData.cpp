@@ -280,11 +280,11 @@ protected:
     void SetUp() override
     {
         JobTest::SetUp();
-        SetActiveCadDocument(&drawing);
+        InstallActiveCadDocument(&drawing);
     }
     void TearDown() override
     {
-        SetActiveCadDocument(nullptr);
+        InstallActiveCadDocument(nullptr);
         JobTest::TearDown();
     }
     Drawing drawing;

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
-#include "GridFixtures.h"
-#include "ProgressFixtures.h"
 #include "components/cmMeshModel.h"
+#include "components/cmOutlineTracer.h"
+#include "components/tests/GridFixtures.h"
+#include "components/tests/ProgressFixtures.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
+#include "testsupport/AppScopes.h"
 
 using gridtest::Cells;
 using gridtest::MakeGrid;
@@ -274,4 +276,65 @@ TEST(cmMeshModelAnalysis, OutlineAboveAHeightAtHalfACell)
     EXPECT_NEAR(box.max.x, 6.0, 1e-9);
     EXPECT_FALSE(grid->CreateOutlineAbove(6.0f, nullptr)); // above everything
     EXPECT_FALSE(grid->TraceOutline(nullptr, 1.0, nullptr));
+}
+
+namespace {
+
+// A tracer that answers one square boundary of the image's 0..2 square and notes what it was asked.
+class FakeTracer : public cmOutlineTracer {
+public:
+    void SetTraceCornerLimit(double limit) override { cornerLimit = limit; }
+    bool TraceColour(const imgIndexedImage&, int index, int minimumSize, utProgressBar*,
+                     std::vector<cmTracedBoundary>& boundaries) override
+    {
+        tracedIndex = index;
+        tracedMinimum = minimumSize;
+        boundaries = {{{0, 0}, {2, 0}, {2, 2}, {0, 2}}};
+        return true;
+    }
+    std::unique_ptr<kdContour> FitBoundary(const cmTracedBoundary& boundary) override
+    {
+        ++fitted;
+        auto contour = std::make_unique<kdContour>();
+        contour->MoveTo2D(boundary.front());
+        for (size_t i = 1; i < boundary.size(); ++i)
+            contour->LineTo2D(boundary[i]);
+        contour->LineTo2D(boundary.front());
+        return contour;
+    }
+    double cornerLimit = 0;
+    int tracedIndex = -1;
+    int tracedMinimum = -1;
+    int fitted = 0;
+};
+
+} // namespace
+
+TEST(cmMeshModelAnalysis, OutlinesGoThroughTheInstalledTracer)
+{
+    auto grid = Block(4, 4, 1, 1, 2, 2, 1.0f);
+    grid->SetRealSize(8.0f, 8.0f); // cells of 2
+    grid->SetOrigin(100.0f, 50.0f, 0.0f);
+    FakeTracer fake;
+    {
+        testsupport::ScopedOutlineTracer scope(&fake);
+        auto outline = grid->CreateOutline(nullptr);
+        ASSERT_TRUE(outline);
+        ASSERT_EQ(outline->GetCount(), 1);
+        EXPECT_EQ(fake.tracedIndex, 1);
+        EXPECT_EQ(fake.tracedMinimum, 2);
+        EXPECT_EQ(fake.cornerLimit, 1.0);
+        EXPECT_EQ(fake.fitted, 1);
+        // The image has a pixel a cell, so the fake's 2 x 2 pixels are two cells of 2 each way.
+        const geBox2 box = outline->FirstContour()->GetBounds();
+        EXPECT_NEAR(box.min.x, 100.0, 1e-9);
+        EXPECT_NEAR(box.min.y, 50.0, 1e-9);
+        EXPECT_NEAR(box.max.x, 104.0, 1e-9);
+        EXPECT_NEAR(box.max.y, 54.0, 1e-9);
+    }
+    // The plain tracer again: the raised 2 x 2 cells, not the fake's square.
+    auto plain = grid->CreateOutline(nullptr);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(fake.fitted, 1);
+    EXPECT_NEAR(plain->FirstContour()->GetBounds().min.x, 102.0, 1e-9);
 }

@@ -2,13 +2,13 @@
 
 #include <set>
 
-#include "NodeFixtures.h"
 #include "components/cmCombineMode.h"
 #include "components/cmGroupNode.h"
 #include "components/cmMeshModel.h"
 #include "components/k3dColourSetterMap.h"
 #include "components/k3dLighting.h"
 #include "components/k3dTextureImage.h"
+#include "components/tests/NodeFixtures.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/imaging/utPaletteColour.h"
 #include "geometry/kdContour.h"

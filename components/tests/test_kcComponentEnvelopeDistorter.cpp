@@ -55,7 +55,7 @@ protected:
     {
         testsupport::Messages().Clear();
         document.manager = &manager;
-        SetActiveDocument(&document);
+        InstallActiveDocument(&document);
         masterId = modeltest::AddMaster(manager, 3.0f, 10, 5);
         source = modeltest::AddInstance(manager, masterId);
         std::unique_ptr<cmDistortedInstanceNode> made = cmDistortedInstanceNode::CreateFrom(source, 0.1);
@@ -67,7 +67,7 @@ protected:
     void TearDown() override
     {
         counter.DetachTree();
-        SetActiveDocument(nullptr);
+        InstallActiveDocument(nullptr);
         testsupport::Messages().Clear();
     }
     bool InTree(const GUID& id) { return manager.FindNodeById(id) != nullptr; }

@@ -33,7 +33,7 @@ protected:
     {
         m_savedLookup = InstallDocumentTreeLookup(
             [this](IKorvaneCadDocument* doc) -> cmModelTree* { return doc == &m_document ? &m_tree : nullptr; });
-        m_savedDocument = SetActiveCadDocument(&m_document);
+        m_savedDocument = InstallActiveCadDocument(&m_document);
         auto leaf = nodetest::Leaf(1.0f);
         m_node = leaf.get();
         ASSERT_TRUE(m_tree.AddNode(std::move(leaf), true, GUID::Null()));
@@ -47,11 +47,11 @@ protected:
         auto group = std::make_unique<kcMonitoredCadObjectGroup>();
         testsupport::LoadRecord(*group, testsupport::StoredRecord(stored));
         m_group = group.get();
-        ASSERT_TRUE(layer->AddObject(group.release(), false));
+        ASSERT_TRUE(layer->AddObject(std::move(group), false));
     }
     void TearDown() override
     {
-        SetActiveCadDocument(m_savedDocument);
+        InstallActiveCadDocument(m_savedDocument);
         InstallDocumentTreeLookup(std::move(m_savedLookup));
     }
 
@@ -138,7 +138,7 @@ TEST_F(MonitoredGroupTest, RemovingOrChangingTheComponentUnlinks)
 
 TEST_F(MonitoredGroupTest, WithoutAnOpenJobNothingUnlinks)
 {
-    SetActiveCadDocument(nullptr);
+    InstallActiveCadDocument(nullptr);
     m_group->Unlink();
     EXPECT_TRUE(m_group->IsLinked());
     EXPECT_EQ(m_group->GetComponentId(), m_node->GetId());
@@ -147,7 +147,7 @@ TEST_F(MonitoredGroupTest, WithoutAnOpenJobNothingUnlinks)
 TEST_F(MonitoredGroupTest, ArchiveKeepsTheTieAndRefusesNewerVersions)
 {
     const std::vector<uint8_t> bytes = testsupport::StoredRecord(*m_group);
-    SetActiveCadDocument(nullptr);
+    InstallActiveCadDocument(nullptr);
     kcMonitoredCadObjectGroup back;
     testsupport::LoadRecord(back, bytes);
     EXPECT_TRUE(back.IsLinked());

@@ -33,6 +33,7 @@ enum Id : int {
     DrawOrigin,
     UseTabletDriver,
     PrintShadedBackground,
+    WorkerThreads,
     kSettingCount
 };
 
@@ -69,6 +70,7 @@ constexpr std::array<Setting, kSettingCount> kSettings = {{
     {"3dViewDrawOrigin", 0, Reset::Written, true, true},
     {"UseTabletDriver", 1, Reset::Written, true, true},
     {"PrintShadedBackground", 0, Reset::Unchanged, false, false},
+    {"WorkerThreads", 0, Reset::Unchanged, false, false},
 }};
 
 constexpr const char* kNudgeKeyMM = "FixedNudgeDistanceInMM";
@@ -83,6 +85,11 @@ std::array<int, kSettingCount> StartValues()
 }
 
 std::array<int, kSettingCount> g_values = StartValues();
+
+// Past any machine this program runs on; a larger count is taken as a mistake.
+constexpr int kMostWorkerThreads = 256;
+
+int ThreadsInRange(int count) { return std::clamp(count, 0, kMostWorkerThreads); }
 
 int TimeoutInRange(int seconds)
 {
@@ -135,6 +142,8 @@ void LoadAppDefaults()
         int value = ProfileGetInt(kAppDefaultsSection, setting.key, setting.fixedDefault ? setting.start : g_values[i]);
         if (i == ToolpathGeometryFixingTimeout)
             value = TimeoutInRange(value);
+        if (i == WorkerThreads)
+            value = ThreadsInRange(value);
         g_values[i] = value;
         if (setting.writtenBack)
             ProfileSetInt(kAppDefaultsSection, setting.key, value);
@@ -201,6 +210,8 @@ bool GetUseTabletDriver() { return Flag(UseTabletDriver); }
 void SetUseTabletDriver(bool value) { Store(UseTabletDriver, value); }
 bool GetPrintShadedBackground() { return Flag(PrintShadedBackground); }
 void SetPrintShadedBackground(bool value) { Store(PrintShadedBackground, value); }
+int GetWorkerThreadCount() { return g_values[WorkerThreads]; }
+void SetWorkerThreadCount(int count) { Store(WorkerThreads, ThreadsInRange(count)); }
 
 double GetFixedNudgeDistance()
 {

@@ -12,8 +12,8 @@ inline constexpr const char* kAppDefaultsSection = "AppDefaults";
 // Reads every value from the profile (the cached value as its default), writes back the 3D view
 // values, and sets the nudge distance of the job's units.
 void LoadAppDefaults();
-// Every value back to its default and written, except ShowKinectUI, ShowAlignmentTools and
-// PrintShadedBackground, which keep theirs; also resets the default curve tolerances and sets
+// Every value back to its default and written, except ShowKinectUI, ShowAlignmentTools,
+// PrintShadedBackground and WorkerThreads, which keep theirs; also resets the default curve tolerances and sets
 // the nudge distance to 0.5 mm or 0.01968503937 inch by the job's units.
 void ResetAppDefaults();
 // Puts every cached value back to its value at program start, without touching the profile
@@ -65,6 +65,11 @@ bool GetUseTabletDriver();
 void SetUseTabletDriver(bool value);
 bool GetPrintShadedBackground();
 void SetPrintShadedBackground(bool value);
+// The number of threads a long grid operation uses ("WorkerThreads", read at start-up): 0, the
+// default, leaves it to OpenMP (its OMP_NUM_THREADS, else every processor); a count is kept
+// within 0 to 256.
+int GetWorkerThreadCount();
+void SetWorkerThreadCount(int count);
 
 // The nudge distance of the job's units, read from the profile at each call
 // ("FixedNudgeDistanceInMM", default 0.1, or "FixedNudgeDistanceInInches", default 0.0625).

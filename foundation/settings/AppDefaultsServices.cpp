@@ -1,10 +1,12 @@
 #include "foundation/settings/AppDefaultsServices.h"
 
+#include <utility>
+
 namespace {
 AppDefaultsServices::Hooks g_hooks;
 } // namespace
 
 namespace AppDefaultsServices {
-void Install(Hooks hooks) { g_hooks = std::move(hooks); }
+Hooks Install(Hooks hooks) { return std::exchange(g_hooks, std::move(hooks)); }
 const Hooks& Installed() { return g_hooks; }
 } // namespace AppDefaultsServices

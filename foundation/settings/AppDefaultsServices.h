@@ -30,8 +30,9 @@ struct Hooks {
     std::function<void(bool top, uint32_t colour)> set3dViewBackgroundColour;
 };
 
-// Replaces the installed hooks; empty members fall back to the defaults above.
-void Install(Hooks hooks);
+// Replaces the installed hooks and answers the ones it replaced; empty members fall back to the
+// defaults above.
+Hooks Install(Hooks hooks);
 const Hooks& Installed();
 
 } // namespace AppDefaultsServices

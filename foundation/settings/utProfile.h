@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ProfileStore.h"
+
 bool ProfileSetInt(std::string_view section, std::string_view key, int value);
 int ProfileGetInt(std::string_view section, std::string_view key, int defaultValue);
 
@@ -35,3 +37,10 @@ bool ProfileHasString(std::string_view section, std::string_view key);
 std::optional<std::vector<uint8_t>> ProfileGetBinary(std::string_view subKey, std::string_view valueName);
 // Stores the bytes as a binary value; true when they were written.
 bool ProfileSetBinary(std::string_view subKey, std::string_view valueName, const uint8_t* bytes, size_t count);
+
+// The scope in which a form saves its settings: the sets inside it write the profile once, at
+// the scope's end (ProfileStore::Batch on the program's profile).
+class utProfileBatch : public ProfileStore::Batch {
+public:
+    utProfileBatch() : ProfileStore::Batch(ProfileStore::Program()) {}
+};

@@ -54,6 +54,8 @@ const Row kRows[] = {
     {"3dViewDrawOrigin", 0, 0, FLAG(3dViewDrawOrigin), 1, true},
     {"UseTabletDriver", 1, 1, FLAG(UseTabletDriver), 0, true},
     {"PrintShadedBackground", 0, std::nullopt, FLAG(PrintShadedBackground), 1, false},
+    {"WorkerThreads", 0, std::nullopt, [] { return GetWorkerThreadCount(); }, [](int v) { SetWorkerThreadCount(v); }, 4,
+     false},
 };
 
 #undef FLAG
@@ -145,6 +147,19 @@ TEST_F(AppDefaultsTest, GeometryFixingTimeoutRange)
         ProfileSetInt(kAppDefaultsSection, "ToolpathGeometryFixingTimeout", given);
         LoadAppDefaults();
         EXPECT_EQ(GetToolpathGeometryFixingTimeout(), kept) << given;
+    }
+}
+
+TEST_F(AppDefaultsTest, WorkerThreadCountRange)
+{
+    const std::pair<int, int> cases[] = {{-3, 0}, {0, 0}, {1, 1}, {12, 12}, {256, 256}, {257, 256}, {1 << 30, 256}};
+    for (auto [given, kept] : cases) {
+        SetWorkerThreadCount(given);
+        EXPECT_EQ(GetWorkerThreadCount(), kept) << given;
+        ProfileSetInt(kAppDefaultsSection, "WorkerThreads", given);
+        ClearAppDefaultsCache();
+        LoadAppDefaults();
+        EXPECT_EQ(GetWorkerThreadCount(), kept) << "from the profile: " << given;
     }
 }
 

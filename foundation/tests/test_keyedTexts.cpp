@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "foundation/text/utStringTable.h"
 
 TEST(KeyedTexts, KnownKeysFallBackToTheirEnglishText)
@@ -81,5 +87,48 @@ TEST(KeyedTexts, ALanguageTableTextWinsOverTheEnglishOne)
     EXPECT_EQ(mcLoadStringByKey("IDS_CALCULATING"), "Calculating");
     EXPECT_EQ(LoadResourceTextOrEmpty(126), "");
     EXPECT_EQ(LoadResourceText(126, "inches"), "inches");
+}
+
+// The string table shipped beside the program reads, and each of its texts is the one the program
+// carries for that key, so that a build without the file and one with it say the same.
+TEST(KeyedTexts, TheShippedEnglishTableHoldsTheProgramsOwnTexts)
+{
+    const std::filesystem::path file =
+        std::filesystem::path(CALVORA_TESTDATA) / ".." / "resources" / "strings" / "ENU.tsv";
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    std::vector<std::pair<unsigned, std::string>> keyed;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = line.find('\t', tab1 + 1);
+        ASSERT_NE(tab2, std::string::npos) << line;
+        keyed.emplace_back(static_cast<unsigned>(std::stoul(line.substr(0, tab1))),
+                           line.substr(tab1 + 1, tab2 - tab1 - 1));
+    }
+    ASSERT_FALSE(keyed.empty());
+
+    SetStringTable({}); // the program's own texts only
+    std::vector<std::string> own;
+    for (const auto& [id, key] : keyed) {
+        if (key.empty()) { // a text shown by id alone has no built-in English to match
+            own.push_back(std::string());
+            continue;
+        }
+        EXPECT_EQ(mcStringIdOfKey(key), id) << key;
+        own.push_back(mcLoadStringByKey(key));
+        EXPECT_FALSE(own.back().empty()) << key << " is no key the program carries";
+    }
+    std::string error;
+    ASSERT_TRUE(LoadStringTableFile(file, &error)) << error;
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        if (keyed[i].second.empty()) {
+            EXPECT_FALSE(LoadStringId(keyed[i].first).empty()) << keyed[i].first;
+            continue;
+        }
+        EXPECT_EQ(LoadStringId(keyed[i].first), own[i]) << keyed[i].second;
+        EXPECT_EQ(mcLoadStringByKey(keyed[i].second), own[i]) << keyed[i].second;
+    }
     SetStringTable({});
 }

@@ -89,9 +89,9 @@ protected:
     void SetUp() override
     {
         g_script = Script();
-        m_previous = SetOrderOptimiserFactory(MakeScripted);
+        m_previous = InstallOrderOptimiserFactory(MakeScripted);
     }
-    void TearDown() override { SetOrderOptimiserFactory(m_previous); }
+    void TearDown() override { InstallOrderOptimiserFactory(m_previous); }
 
 private:
     kdOrderOptimiserFactory m_previous = nullptr;

@@ -342,12 +342,8 @@ static Point arcTangent(const Point& centre, const Point& at, bool ccw)
 
 std::unique_ptr<ApxBiarc> ApxBiarc::fillet(const ApxElem& l, const ApxElem& n, double w, bool s)
 {
-    if (n.isStraight()) {
-        ApxNode a, b;
-        if (!straightFilletNodes(l, n, w, s, a, b))
-            return nullptr;
-        return std::make_unique<ApxBiarc>(a, b, 0.0);
-    }
+    if (n.isStraight())
+        return straightFillet<ApxBiarc>(l, n, w, s);
     const auto* nb = dynamic_cast<const ApxBiarc*>(&n);
     if (!nb || nb->state() == Invalid)
         return nullptr;

@@ -149,6 +149,17 @@ private:
 // straight.
 bool straightFilletNodes(const ApxElem& l, const ApxElem& n, double w, bool s, ApxNode& a, ApxNode& b);
 
+// The fillet of kind Elem against a straight N: the element of no bulge between the straight
+// fillet's nodes (Elem's constructor takes the extra arguments after them); none unless s is set.
+template <class Elem, class... Extra>
+std::unique_ptr<Elem> straightFillet(const ApxElem& l, const ApxElem& n, double w, bool s, const Extra&... extra)
+{
+    ApxNode a, b;
+    if (!straightFilletNodes(l, n, w, s, a, b))
+        return nullptr;
+    return std::make_unique<Elem>(a, b, 0.0, extra...);
+}
+
 // The fractions of L and N a curved fillet takes so that both give up the same length: the
 // longer element's fraction shrinks by the ratio of the lengths.
 inline void filletFractions(double lenL, double lenN, double w, double& wL, double& wN)

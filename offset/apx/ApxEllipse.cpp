@@ -188,12 +188,8 @@ void ApxEll::pieces(std::vector<ApxPiece>& out) const
 
 std::unique_ptr<ApxEll> ApxEll::fillet(const ApxElem& l, const ApxElem& n, double w, bool s)
 {
-    if (n.isStraight()) {
-        ApxNode a, b;
-        if (!straightFilletNodes(l, n, w, s, a, b))
-            return nullptr;
-        return std::make_unique<ApxEll>(a, b, 0.0);
-    }
+    if (n.isStraight())
+        return straightFillet<ApxEll>(l, n, w, s);
     const auto* ne = dynamic_cast<const ApxEll*>(&n);
     if (!ne || !ne->isValid(false))
         return nullptr;
@@ -324,12 +320,8 @@ void ApxBiEll::trimEnd(const ApxNode& node)
 
 std::unique_ptr<ApxElem> ApxBiEll::fillet(const ApxElem& l, const ApxElem& n, double w, bool s)
 {
-    if (n.isStraight()) {
-        ApxNode a, b;
-        if (!straightFilletNodes(l, n, w, s, a, b))
-            return nullptr;
-        return std::make_unique<ApxBiEll>(a, b, 0.0);
-    }
+    if (n.isStraight())
+        return straightFillet<ApxBiEll>(l, n, w, s);
     const auto* nb = dynamic_cast<const ApxBiEll*>(&n);
     if (!nb || !nb->first())
         return nullptr;

@@ -219,12 +219,8 @@ void ApxSpline::pieces(std::vector<ApxPiece>& out) const
 std::unique_ptr<ApxSpline> ApxSpline::fillet(const ApxElem& l, const ApxElem& n, double w, bool s,
                                              const ApxElemContext& ctx, Point& nC1, Point& nC2)
 {
-    if (n.isStraight()) {
-        ApxNode a, b;
-        if (!straightFilletNodes(l, n, w, s, a, b))
-            return nullptr;
-        return std::make_unique<ApxSpline>(a, b, 0.0, ctx);
-    }
+    if (n.isStraight())
+        return straightFillet<ApxSpline>(l, n, w, s, ctx);
     const auto* ns = dynamic_cast<const ApxSpline*>(&n);
     if (!ns || !ns->isValid(false))
         return nullptr;

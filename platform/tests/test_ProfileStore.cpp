@@ -211,6 +211,44 @@ TEST(ProfileStore, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles)
     EXPECT_EQ(entries, 1);
 }
 
+TEST(ProfileStore, ABatchWritesTheFileOnceAtItsEnd)
+{
+    const fs::path file = FreshProfile();
+    ProfileStore store(file);
+    ASSERT_TRUE(store.SetInt("S", "kept", 1));
+    const std::string before = ReadAll(file);
+    {
+        ProfileStore::Batch outer(store);
+        {
+            ProfileStore::Batch inner(store);
+            EXPECT_TRUE(store.SetInt("S", "a", 2));
+            EXPECT_TRUE(store.SetString("S", "b", "two"));
+        }
+        EXPECT_TRUE(store.Remove("S", "kept"));
+        EXPECT_EQ(store.GetInt("S", "a"), 2) << "reads see the batch's values";
+        EXPECT_EQ(store.GetInt("S", "kept"), std::nullopt);
+        EXPECT_EQ(ReadAll(file), before) << "nothing is written before the outermost batch ends";
+    }
+    ProfileStore reader(file);
+    EXPECT_EQ(reader.GetInt("S", "a"), 2);
+    EXPECT_EQ(reader.GetString("S", "b"), "two");
+    EXPECT_EQ(reader.GetInt("S", "kept"), std::nullopt);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file.parent_path()))
+        ++entries;
+    EXPECT_EQ(entries, 1) << "the batch's write goes through a temporary that replaced the file";
+
+    // A batch that cannot write says so at its end and keeps the values for the run.
+    const fs::path folder = testsupport::FreshFolder("blocked-batch");
+    WriteAll(folder / "notafolder", "x");
+    ProfileStore blocked(folder / "notafolder" / "CalvoraV4.ini");
+    ProfileStore::Batch batch(blocked);
+    EXPECT_TRUE(blocked.SetInt("S", "k", 3));
+    EXPECT_FALSE(batch.End());
+    EXPECT_EQ(blocked.GetInt("S", "k"), 3);
+    EXPECT_TRUE(ProfileStore::Batch(store).End()) << "an empty batch writes nothing and answers true";
+}
+
 TEST(ProfileStore, AFailedWriteAnswersFalseAndKeepsTheValueForTheRun)
 {
     const fs::path folder = testsupport::FreshFolder("blocked");

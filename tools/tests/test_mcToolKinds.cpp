@@ -422,78 +422,113 @@ TEST(mcToolKinds, ArchiveRecordsRoundTripAndRefuseOtherVersions)
     }
 }
 
-TEST(mcToolKinds, OlderAndDamagedToolRecords)
+namespace {
+
+// Places in a stored tool record: the base record ends with the tool's id (a GUID) and an empty
+// object reference (its two-byte tag); a kind's own fields follow; the profile block is its
+// polyline record behind an int32 of its size.
+constexpr size_t kGuidBytes = 16;
+constexpr size_t kEmptyReferenceBytes = 2;
+constexpr size_t kIdAndEndBytes = kGuidBytes + kEmptyReferenceBytes;
+constexpr size_t kDrillOwnBytes = 4 + 8;      // int32 version, double point angle
+constexpr size_t kLineWidthBytes = 8;         // the diamond drag's double after its version
+constexpr size_t kBlockSizeBytes = 4;         // int32 in front of the profile block
+constexpr size_t kProfileSegmentCountAt = 24; // inside the polyline record
+constexpr size_t kVersionAt = 0;              // the base record's int32 version, first
+
+size_t ProfileBlockAt(const std::vector<uint8_t>& bytes, const mcTool& tool)
+{
+    const kdBulgePolyline& profile = *tool.GetProfile();
+    const auto found = std::search(bytes.begin(), bytes.end(), profile.Bytes(), profile.Bytes() + 8);
+    return found == bytes.end() ? bytes.size() : static_cast<size_t>(found - bytes.begin());
+}
+
+void PutInt32(std::vector<uint8_t>& bytes, size_t at, int32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+
+} // namespace
+
+TEST(mcToolKinds, AVersion1RecordEndsBeforeTheIdWhichStaysTheOneMade)
 {
     mcDrillTool drill(Data(8.0), 118.0);
     const std::vector<uint8_t> bytes = testsupport::StoredRecord(drill);
-
-    // Version 1 ends before the id: the id stays the one made at construction.
-    std::vector<uint8_t> v1(bytes.begin(), bytes.end() - 12 - 18);
-    v1.insert(v1.end(), bytes.end() - 12, bytes.end());
-    v1[0] = 1;
+    std::vector<uint8_t> v1(bytes.begin(), bytes.end() - kDrillOwnBytes - kIdAndEndBytes);
+    v1.insert(v1.end(), bytes.end() - kDrillOwnBytes, bytes.end());
+    v1[kVersionAt] = 1;
     mcDrillTool oldDrill;
     const GUID made = oldDrill.GetId();
     testsupport::LoadRecord(oldDrill, v1);
     EXPECT_EQ(oldDrill.GetId(), made);
     EXPECT_TRUE(oldDrill.IsSameTool(&drill));
+}
 
-    // The feed rate always follows the plunge rate.
+TEST(mcToolKinds, ADrillsFeedRateFollowsItsPlungeRate)
+{
+    mcDrillTool drill(Data(8.0), 118.0);
     drill.GetData().m_feedRate = 1.0;
     mcDrillTool reread;
     testsupport::LoadRecord(reread, testsupport::StoredRecord(drill));
     EXPECT_DOUBLE_EQ(reread.GetData().m_feedRate, 10.0 * 3.123);
+}
 
-    std::vector<uint8_t> newer = bytes;
-    newer[0] = 3;
+TEST(mcToolKinds, ANewerBaseRecordIsRefused)
+{
+    mcDrillTool drill(Data(8.0), 118.0);
+    std::vector<uint8_t> newer = testsupport::StoredRecord(drill);
+    newer[kVersionAt] = 3;
     mcDrillTool target;
     EXPECT_EQ(testsupport::LoadRecordThrows(target, newer), "mcTool::Serialize - wrong version");
+}
 
-    // The profile block is checked against its own size and segment count.
-    const kdBulgePolyline& profile = *drill.GetProfile();
-    const auto found = std::search(bytes.begin(), bytes.end(), profile.Bytes(), profile.Bytes() + 8);
-    ASSERT_NE(found, bytes.end());
-    const size_t block = static_cast<size_t>(found - bytes.begin());
-    const size_t countAt = block + 24;
+TEST(mcToolKinds, TheProfileBlockIsCheckedAgainstItsSizeAndSegmentCount)
+{
+    mcDrillTool drill(Data(8.0), 118.0);
+    const std::vector<uint8_t> bytes = testsupport::StoredRecord(drill);
+    const size_t block = ProfileBlockAt(bytes, drill);
+    ASSERT_LT(block, bytes.size());
+    const size_t sizeAt = block - kBlockSizeBytes;
+    mcDrillTool target;
+
     std::vector<uint8_t> badCount = bytes;
-    badCount[countAt] += 1;
+    badCount[block + kProfileSegmentCountAt] += 1;
     EXPECT_EQ(testsupport::LoadRecordThrows(target, badCount), "mcTool::Serialize - bad profile");
     std::vector<uint8_t> badSize = bytes;
-    const int32_t negative = -1;
-    std::memcpy(badSize.data() + block - 4, &negative, 4);
+    PutInt32(badSize, sizeAt, -1);
     EXPECT_EQ(testsupport::LoadRecordThrows(target, badSize), "mcTool::Serialize - bad profile");
     std::vector<uint8_t> huge = bytes;
-    const int32_t hugeSize = 0x7FFFFFF0;
-    std::memcpy(huge.data() + block - 4, &hugeSize, 4);
+    PutInt32(huge, sizeAt, 0x7FFFFFF0);
     EXPECT_THROW(testsupport::LoadRecord(target, huge), ArchiveError); // ends at the end of the bytes
     for (size_t cut : {size_t(3), block + 10, bytes.size() - 1}) {
         std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
         EXPECT_THROW(testsupport::LoadRecord(target, shorter), ArchiveError) << cut;
     }
+}
 
-    // A record without a profile rebuilds the kind's profile from its parameters.
+TEST(mcToolKinds, ARecordWithoutAProfileRebuildsTheKindsProfile)
+{
     mcVBitTool vbit(90.0, Data(6.0));
-    std::vector<uint8_t> vbytes = testsupport::StoredRecord(vbit);
-    const auto vfound =
-        std::search(vbytes.begin(), vbytes.end(), vbit.GetProfile()->Bytes(), vbit.GetProfile()->Bytes() + 8);
-    const size_t vblock = static_cast<size_t>(vfound - vbytes.begin());
-    std::vector<uint8_t> noProfile(vbytes.begin(), vbytes.begin() + static_cast<std::ptrdiff_t>(vblock) - 4);
-    const int32_t zero = 0;
-    noProfile.insert(noProfile.end(), reinterpret_cast<const uint8_t*>(&zero),
-                     reinterpret_cast<const uint8_t*>(&zero) + 4);
-    noProfile.insert(noProfile.end(), vfound + static_cast<std::ptrdiff_t>(vbit.GetProfile()->GetRecordSize()),
-                     vbytes.end());
+    const std::vector<uint8_t> bytes = testsupport::StoredRecord(vbit);
+    const size_t block = ProfileBlockAt(bytes, vbit);
+    ASSERT_LT(block, bytes.size());
+    // The block's size becomes 0 and the block goes.
+    std::vector<uint8_t> noProfile(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(block));
+    PutInt32(noProfile, block - kBlockSizeBytes, 0);
+    noProfile.insert(noProfile.end(),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(block + vbit.GetProfile()->GetRecordSize()),
+                     bytes.end());
     mcVBitTool rebuilt;
     testsupport::LoadRecord(rebuilt, noProfile);
     ASSERT_TRUE(rebuilt.IsUsable());
     ExpectPoints(ProfilePoints(rebuilt), {{0, 0}, {3, 3}, {3, 6}, {3, 6}, {3, 24}, {0, 24}});
+}
 
-    // A diamond drag of version 1 has the default line width.
+TEST(mcToolKinds, AVersion1DiamondDragHasTheDefaultLineWidth)
+{
     mcDiamondDragTool drag(0.3, 90.0, Data(2.0));
-    std::vector<uint8_t> dbytes = testsupport::StoredRecord(drag);
-    dbytes.resize(dbytes.size() - 8);
-    dbytes[dbytes.size() - 4] = 1;
+    std::vector<uint8_t> bytes = testsupport::StoredRecord(drag);
+    bytes.resize(bytes.size() - kLineWidthBytes);
+    PutInt32(bytes, bytes.size() - 4, 1); // the kind's version, now last
     mcDiamondDragTool oldDrag;
-    testsupport::LoadRecord(oldDrag, dbytes);
+    testsupport::LoadRecord(oldDrag, bytes);
     EXPECT_FLOAT_EQ(oldDrag.GetLineWidth(true), 0.1f);
 }
 
