@@ -5,6 +5,7 @@
 // Every conflict test compares against segEps, which starts strict and is relaxed step by step
 // when a topological condition fails; when relaxing no longer helps a fallback forces a usable
 // configuration (desperate mode), after the input check has had its chance to restart the run.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -123,6 +124,42 @@ double VDState::EvalNodeBeyondFoot(int E, int footNode, int, int s, int& node)
     return best;
 }
 
+double VDState::EvalClusterBranches(int E, int footNode, int s, int& node)
+{
+    // The nodes on E are linked by edges of length 0 between the segments that end there; the
+    // branches leaving that cluster are as many as the sites around E, each met by a walk over the
+    // whole cluster rather than by turning one way from the foot node.
+    node = -1;
+    double best = DBL_MAX;
+    std::vector<int>& cluster = clusterNodes;
+    cluster.clear();
+    cluster.push_back(footNode);
+    for (size_t i = 0; i < cluster.size() && (int)i <= nodeCount; ++i) {
+        const int c = cluster[i];
+        const int first = nodes[c].edge;
+        if (first < 0)
+            continue;
+        int e = first;
+        for (int guard = 0; guard <= edgeCount; ++guard) {
+            const int n = OtherNode(e, c);
+            if (nodeSites[n] == E) {
+                if (std::find(cluster.begin(), cluster.end(), n) == cluster.end())
+                    cluster.push_back(n);
+            } else {
+                const double value = NodeSegValue(n, s);
+                if (value < best) {
+                    best = value;
+                    node = n;
+                }
+            }
+            e = Ccw(e, c);
+            if (e < 0 || e == first)
+                break;
+        }
+    }
+    return best;
+}
+
 int VDState::FindSegStartNode(int E, int O, int s, bool& bothEnds, double& value)
 {
     std::vector<RegionStep> walk;
@@ -160,6 +197,15 @@ int VDState::FindSegStartNode(int E, int O, int s, bool& bothEnds, double& value
             value = v;
         }
         bothEnds = false;
+        // A node the segment does not violate cannot start its tree. Where several segments end at
+        // E, the two branches of the foot may both miss the violated part of the diagram.
+        if (best < 0 || value >= 0) {
+            const double w = EvalClusterBranches(E, points[E].vdNode, s, beyond);
+            if (beyond >= 0 && w < 0 && (best < 0 || w < value)) {
+                best = beyond;
+                value = w;
+            }
+        }
     }
     return best;
 }

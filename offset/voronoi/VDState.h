@@ -433,6 +433,7 @@ public:
     std::vector<int> loopEdges;
     std::vector<int> crossTested;
     int loopStart = 0;
+    std::vector<int> clusterNodes; // the nodes on one segment end, gathered by EvalClusterBranches
 
     // ---- offset output
     std::vector<VDOffsetCurve> offsetCurves;
@@ -648,6 +649,7 @@ public:
     double NodeSegValue(int n, int s) const;
     bool InConflict(int n, int s) const { return NodeSegValue(n, s) <= segEps; }
     double EvalNodeBeyondFoot(int E, int footNode, int edge, int s, int& node);
+    double EvalClusterBranches(int E, int footNode, int s, int& node);
     void GrowConflictTree(int e, int v, int s);
     void AddPreserve(int site, int kind);
     bool PreserveSiteRegion(int z, int kind, int s);
