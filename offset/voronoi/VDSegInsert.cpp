@@ -764,4 +764,45 @@ void VDState::InsertSegIntoVD(int s)
     visitedNodes.clear();
 }
 
+// ---------------------------------------------------------------------------- check
+
+double VDState::SiteDistanceOf(int site, int kind, double x, double y) const
+{
+    if (kind == SitePnt)
+        return std::sqrt(Dist2(points[site].x, points[site].y, x, y));
+    const VDInputSegment& g = segments[site];
+    const double t = Projection(site, x, y);
+    if (t < 0)
+        return std::sqrt(Dist2(points[g.start].x, points[g.start].y, x, y));
+    if (t > g.length)
+        return std::sqrt(Dist2(points[g.end].x, points[g.end].y, x, y));
+    return std::fabs(LineValue(site, x, y));
+}
+
+int VDState::CountNodesOffSites(double tolerance) const
+{
+    // Each node is read through two of its edges, which between them carry all its sites.
+    int count = 0;
+    for (int n = 0; n < nodeCount; ++n) {
+        const VDNode& node = nodes[n];
+        // The four nodes that stand for infinity close the frame and touch no site.
+        if (node.status == 2 || node.edge < 0 || std::fabs(node.x) >= farDistance || std::fabs(node.y) >= farDistance)
+            continue;
+        const double allowed = tolerance * std::max(1.0, node.clearance);
+        bool off = false;
+        for (int e = node.edge, k = 0; k < 2 && e >= 0 && !off; ++k, e = Ccw(e, n)) {
+            const VDEdge& edge = edges[e];
+            const VDEdgeKinds& sideKinds = edgeKinds[e];
+            for (int j = 0; j < 2 && !off; ++j) {
+                const int kind = j == 0 ? sideKinds.kind1 : sideKinds.kind2;
+                const int site = j == 0 ? edge.site1 : edge.site2;
+                if ((kind == SitePnt || kind == SiteSeg) && site >= 0)
+                    off = std::fabs(SiteDistanceOf(site, kind, node.x, node.y) - node.clearance) > allowed;
+            }
+        }
+        count += off;
+    }
+    return count;
+}
+
 } // namespace vd

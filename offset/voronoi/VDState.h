@@ -342,6 +342,7 @@ public:
     int progressInterval = 300, progressCountdown = 300;
     std::function<bool(int)> restartCheck;
     std::function<void(const std::string&)> diagnosticSink;
+    int offSiteNodes = 0; // nodes off their sites found by the check of the last segment stage
 
     // ---- site order and generator
     Table<int> siteOrder;
@@ -645,6 +646,11 @@ public:
 
     // ======================================================================== 3.121 segments
     void InsertSegIntoVD(int s);
+    // Distance from (x, y) to a point or to a segment as a closed set.
+    double SiteDistanceOf(int site, int kind, double x, double y) const;
+    // Live nodes whose clearance differs from the distance to one of their sites by more than
+    // tolerance (relative above a clearance of 1): a diagram with any of them is wrong.
+    int CountNodesOffSites(double tolerance) const;
     int FindSegStartNode(int E, int O, int s, bool& bothEnds, double& value);
     double NodeSegValue(int n, int s) const;
     bool InConflict(int n, int s) const { return NodeSegValue(n, s) <= segEps; }
