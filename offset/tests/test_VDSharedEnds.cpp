@@ -341,3 +341,67 @@ TEST(VDSharedEnds, StarsAndFlowersPassTheInvariantsForEverySeed)
         EXPECT_EQ(failed, 0) << shape.kind << " of " << shape.count << ", first " << first;
     }
 }
+
+#ifdef CALVORA_HAVE_GEOS
+namespace {
+
+struct GeosBuffer {
+    double area = 0;
+    int rings = 0;
+};
+
+// GEOS's buffer of polygons by distance with round joins, finely divided arcs.
+GeosBuffer GeosBufferOf(const Polygons& polygons, double distance)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<GEOSGeometry*> parts;
+    for (const auto& p : polygons) {
+        GEOSCoordSequence* ring = GEOSCoordSeq_create_r(h, (unsigned)p.size() + 1, 2);
+        for (size_t i = 0; i <= p.size(); ++i)
+            GEOSCoordSeq_setXY_r(h, ring, (unsigned)i, p[i % p.size()].x, p[i % p.size()].y);
+        parts.push_back(GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, ring), nullptr, 0));
+    }
+    GEOSGeometry* input = GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, parts.data(), (unsigned)parts.size());
+    GEOSGeometry* buffer = GEOSBufferWithStyle_r(h, input, distance, 256, GEOSBUF_CAP_ROUND, GEOSBUF_JOIN_ROUND, 5);
+    GeosBuffer out;
+    GEOSArea_r(h, buffer, &out.area);
+    for (int i = 0; i < GEOSGetNumGeometries_r(h, buffer); ++i) {
+        const GEOSGeometry* polygon = GEOSGetGeometryN_r(h, buffer, i);
+        if (!GEOSisEmpty_r(h, polygon))
+            out.rings += 1 + GEOSGetNumInteriorRings_r(h, polygon);
+    }
+    GEOSGeom_destroy_r(h, buffer);
+    GEOSGeom_destroy_r(h, input);
+    GEOS_finish_r(h);
+    return out;
+}
+
+} // namespace
+
+// Offsets read from the diagram of three triangles sharing a corner: inward each triangle
+// shrinks on its own, outward the three merge; both as GEOS's buffers.
+TEST(VDSharedEnds, OffsetsOfTrianglesSharingACornerMatchGeos)
+{
+    testsupport::ScopedUnits units(true);
+    const Polygons triangles = {
+        {{0, 0}, {10, -3}, {10, 3}}, {{0, 0}, {-3, 10}, {-8, 6}}, {{0, 0}, {-7, -7}, {-2, -10}}};
+    const double tolerance = 0.001;
+    std::vector<std::unique_ptr<kdContour>> contours;
+    for (const auto& t : triangles) {
+        std::vector<gePoint2> points;
+        for (const Pt& p : t)
+            points.push_back({p.x, p.y});
+        contours.push_back(offsettest::Polygon(points, true, tolerance));
+    }
+    auto group = offsettest::GroupOf(std::move(contours));
+    for (double distance : {-0.5, 1.0}) {
+        auto offsets = group->CreateOffsetSimple(distance, 0, 0, true);
+        ASSERT_TRUE(offsets) << distance;
+        double perimeter = 0;
+        const double ours = offsettest::RegionArea(*offsets, perimeter);
+        const GeosBuffer theirs = GeosBufferOf(triangles, distance);
+        EXPECT_EQ(offsets->GetCount(), theirs.rings) << distance;
+        EXPECT_NEAR(ours, theirs.area, tolerance * perimeter) << distance;
+    }
+}
+#endif
