@@ -18,9 +18,11 @@
 #include <geos_c.h>
 #endif
 
+#include "foundation/text/mcKeyedTexts.h"
 #include "offset/tests/OffsetFixtures.h"
 #include "offset/tests/VDTestSupport.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/TestEnvironment.h"
 
 using namespace vdtest;
 
@@ -282,13 +284,41 @@ std::string CheckDiagram(const std::function<void(VDKernel&)>& feed, const std::
 
 } // namespace
 
+namespace {
+
+const Tips kStar1 = {{-4, 2}, {2, 2}, {-1, -4}, {-1, 0}};
+const Polygons kTriangles = {{{0, 0}, {10, -3}, {10, 3}}, {{0, 0}, {-3, 10}, {-8, 6}}, {{0, 0}, {-7, -7}, {-2, -10}}};
+
+std::unique_ptr<kdContourGroup> TrianglesGroup(double tolerance)
+{
+    std::vector<std::unique_ptr<kdContour>> contours;
+    for (const auto& t : kTriangles) {
+        std::vector<gePoint2> points;
+        for (const Pt& p : t)
+            points.push_back({p.x, p.y});
+        contours.push_back(offsettest::Polygon(points, true, tolerance));
+    }
+    return offsettest::GroupOf(std::move(contours));
+}
+
+// The check's tolerance of a kernel, set for one scope.
+struct ScopedOffSiteTolerance {
+    ScopedOffSiteTolerance(VDKernel& kernel, double tolerance) : state(kernel.State())
+    {
+        state.offSiteTolerance = tolerance;
+    }
+    ~ScopedOffSiteTolerance() { state.offSiteTolerance = vd::kTouch; }
+    vd::VDState& state;
+};
+
+} // namespace
+
 // Each fed in the order given; the first two are stars, the third three triangles.
 TEST(VDSharedEnds, ReproductionsGiveTheTrueDiagram)
 {
-    const Tips star1 = {{-4, 2}, {2, 2}, {-1, -4}, {-1, 0}};
+    const Tips& star1 = kStar1;
     const Tips star2 = {{1, -1}, {0, -2}, {4, 2}, {4, -1}};
-    const Polygons triangles = {
-        {{0, 0}, {10, -3}, {10, 3}}, {{0, 0}, {-3, 10}, {-8, 6}}, {{0, 0}, {-7, -7}, {-2, -10}}};
+    const Polygons& triangles = kTriangles;
     EXPECT_EQ(CheckDiagram([&](VDKernel& k) { FeedStar(k, star1); }, StarSegments(star1)), "");
     EXPECT_EQ(CheckDiagram([&](VDKernel& k) { FeedStar(k, star2); }, StarSegments(star2)), "");
     EXPECT_EQ(CheckDiagram([&](VDKernel& k) { FeedPolygons(k, triangles); }, PolygonSegments(triangles)), "");
@@ -383,25 +413,78 @@ GeosBuffer GeosBufferOf(const Polygons& polygons, double distance)
 TEST(VDSharedEnds, OffsetsOfTrianglesSharingACornerMatchGeos)
 {
     testsupport::ScopedUnits units(true);
-    const Polygons triangles = {
-        {{0, 0}, {10, -3}, {10, 3}}, {{0, 0}, {-3, 10}, {-8, 6}}, {{0, 0}, {-7, -7}, {-2, -10}}};
     const double tolerance = 0.001;
-    std::vector<std::unique_ptr<kdContour>> contours;
-    for (const auto& t : triangles) {
-        std::vector<gePoint2> points;
-        for (const Pt& p : t)
-            points.push_back({p.x, p.y});
-        contours.push_back(offsettest::Polygon(points, true, tolerance));
-    }
-    auto group = offsettest::GroupOf(std::move(contours));
+    auto group = TrianglesGroup(tolerance);
     for (double distance : {-0.5, 1.0}) {
         auto offsets = group->CreateOffsetSimple(distance, 0, 0, true);
         ASSERT_TRUE(offsets) << distance;
         double perimeter = 0;
         const double ours = offsettest::RegionArea(*offsets, perimeter);
-        const GeosBuffer theirs = GeosBufferOf(triangles, distance);
+        const GeosBuffer theirs = GeosBufferOf(kTriangles, distance);
         EXPECT_EQ(offsets->GetCount(), theirs.rings) << distance;
         EXPECT_NEAR(ours, theirs.area, tolerance * perimeter) << distance;
     }
 }
 #endif
+
+// The check after the segment stage: a right diagram has no node off its sites; a clearance
+// moved within the tolerance still passes, one moved beyond it is counted.
+TEST(VDSharedEnds, TheCheckCountsNodesOffTheirSites)
+{
+    VDKernel kernel;
+    kernel.ResetInput();
+    FeedStar(kernel, kStar1);
+    ASSERT_TRUE(kernel.Compute().complete);
+    vd::VDState& st = kernel.State();
+    EXPECT_EQ(st.offSiteNodes, 0);
+    int n = 0;
+    while (n < st.nodeCount && (st.nodes[n].status == 2 || st.nodes[n].degree2 || st.nodes[n].clearance < 0.01 ||
+                                std::fabs(st.nodes[n].x) >= st.farDistance))
+        ++n;
+    ASSERT_LT(n, st.nodeCount);
+    const double clearance = st.nodes[n].clearance;
+    const struct {
+        double shift;
+        int off;
+    } cases[] = {{0, 0}, {1e-9, 0}, {-1e-9, 0}, {1e-4, 1}, {-1e-4, 1}};
+    for (const auto& c : cases) {
+        st.nodes[n].clearance = clearance + c.shift;
+        EXPECT_EQ(st.CountNodesOffSites(vd::kTouch), c.off) << c.shift;
+    }
+    st.nodes[n].clearance = clearance;
+}
+
+// A diagram that keeps coming out wrong is never handed out: the kernel restarts until the limit
+// (or the restart check) ends it through the fatal exit, and the offset creator then refuses.
+TEST(VDSharedEnds, ADiagramThatStaysWrongIsRefused)
+{
+    VDKernel kernel;
+    kernel.ResetInput();
+    FeedStar(kernel, kStar1);
+    {
+        ScopedOffSiteTolerance failEveryNode(kernel, -1);
+        int restarts = 0;
+        kernel.SetRestartCheck([&](int count) {
+            restarts = count;
+            return count >= 3;
+        });
+        const VDRunResult result = kernel.Compute();
+        EXPECT_TRUE(result.fatal);
+        EXPECT_FALSE(result.complete);
+        EXPECT_EQ(restarts, 3);
+    }
+
+    testsupport::ScopedUnits units(true);
+    auto group = TrianglesGroup(0.001);
+    testsupport::Messages().Clear();
+    {
+        ScopedOffSiteTolerance failEveryNode(VoronoiKernel(), -1);
+        EXPECT_FALSE(group->CreateOffsetSimple(-0.5, 0, 0, true));
+    }
+    ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
+    EXPECT_EQ(testsupport::Messages().Boxes()[0].text, mcLoadStringByKey("IDS_PROCESS_ERROR"));
+    // The same group with the check's own tolerance gives its three inward offsets.
+    auto offsets = group->CreateOffsetSimple(-0.5, 0, 0, true);
+    ASSERT_TRUE(offsets);
+    EXPECT_EQ(offsets->GetCount(), 3);
+}

@@ -191,7 +191,7 @@ void VDState::ComputeVD(const VDComputeOptions& options, bool& result)
             // A wrong diagram must not pass for a right one: a node off its sites makes the run
             // start again in a new site order, and the restart limit ends a case that never
             // comes out right through the fatal exit.
-            offSiteNodes = CountNodesOffSites(kTouch);
+            offSiteNodes = CountNodesOffSites(offSiteTolerance);
             if (offSiteNodes > 0) {
                 Warning(Format("ComputeVD() - %d nodes off their sites!", offSiteNodes));
                 numericProblem = errorFlag = 1;

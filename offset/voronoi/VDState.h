@@ -342,7 +342,8 @@ public:
     int progressInterval = 300, progressCountdown = 300;
     std::function<bool(int)> restartCheck;
     std::function<void(const std::string&)> diagnosticSink;
-    int offSiteNodes = 0; // nodes off their sites found by the check of the last segment stage
+    int offSiteNodes = 0;             // nodes off their sites found by the check of the last segment stage
+    double offSiteTolerance = kTouch; // of that check; tests set it below 0 to fail every node
 
     // ---- site order and generator
     Table<int> siteOrder;
