@@ -427,8 +427,8 @@ TEST(VDSharedEnds, OffsetsOfTrianglesSharingACornerMatchGeos)
 }
 #endif
 
-// The check after the segment stage: a right diagram has no node off its sites; a clearance
-// moved within the tolerance still passes, one moved beyond it is counted.
+// The check of a node against its sites: a node of a right diagram passes, and so does one whose
+// clearance moved within the tolerance; one moved beyond it is off.
 TEST(VDSharedEnds, TheCheckCountsNodesOffTheirSites)
 {
     VDKernel kernel;
@@ -445,11 +445,11 @@ TEST(VDSharedEnds, TheCheckCountsNodesOffTheirSites)
     const double clearance = st.nodes[n].clearance;
     const struct {
         double shift;
-        int off;
-    } cases[] = {{0, 0}, {1e-9, 0}, {-1e-9, 0}, {1e-4, 1}, {-1e-4, 1}};
+        bool off;
+    } cases[] = {{0, false}, {1e-9, false}, {-1e-9, false}, {1e-4, true}, {-1e-4, true}};
     for (const auto& c : cases) {
         st.nodes[n].clearance = clearance + c.shift;
-        EXPECT_EQ(st.CountNodesOffSites(vd::kTouch), c.off) << c.shift;
+        EXPECT_EQ(st.NodeOffSites(n, vd::kTouch), c.off) << c.shift;
     }
     st.nodes[n].clearance = clearance;
 }

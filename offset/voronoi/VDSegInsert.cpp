@@ -779,29 +779,36 @@ double VDState::SiteDistanceOf(int site, int kind, double x, double y) const
     return std::fabs(LineValue(site, x, y));
 }
 
-int VDState::CountNodesOffSites(double tolerance) const
+bool VDState::NodeOffSites(int n, double tolerance) const
 {
-    // Each node is read through two of its edges, which between them carry all its sites.
-    int count = 0;
-    for (int n = 0; n < nodeCount; ++n) {
-        const VDNode& node = nodes[n];
-        // The four nodes that stand for infinity close the frame and touch no site.
-        if (node.status == 2 || node.edge < 0 || std::fabs(node.x) >= farDistance || std::fabs(node.y) >= farDistance)
-            continue;
-        const double allowed = tolerance * std::max(1.0, node.clearance);
-        bool off = false;
-        for (int e = node.edge, k = 0; k < 2 && e >= 0 && !off; ++k, e = Ccw(e, n)) {
-            const VDEdge& edge = edges[e];
-            const VDEdgeKinds& sideKinds = edgeKinds[e];
-            for (int j = 0; j < 2 && !off; ++j) {
-                const int kind = j == 0 ? sideKinds.kind1 : sideKinds.kind2;
-                const int site = j == 0 ? edge.site1 : edge.site2;
-                if ((kind == SitePnt || kind == SiteSeg) && site >= 0)
-                    off = std::fabs(SiteDistanceOf(site, kind, node.x, node.y) - node.clearance) > allowed;
-            }
+    const VDNode& node = nodes[n];
+    // The four nodes that stand for infinity close the frame and touch no site.
+    if (node.status == 2 || node.edge < 0 || std::fabs(node.x) >= farDistance || std::fabs(node.y) >= farDistance)
+        return false;
+    const double allowed = tolerance * std::max(1.0, node.clearance);
+    // Two of a node's edges carry all its sites between them.
+    for (int e = node.edge, k = 0; k < 2 && e >= 0; ++k, e = Ccw(e, n)) {
+        const VDEdge& edge = edges[e];
+        const VDEdgeKinds& sideKinds = edgeKinds[e];
+        for (int j = 0; j < 2; ++j) {
+            const int kind = j == 0 ? sideKinds.kind1 : sideKinds.kind2;
+            const int site = j == 0 ? edge.site1 : edge.site2;
+            if ((kind == SitePnt || kind == SiteSeg) && site >= 0 &&
+                std::fabs(SiteDistanceOf(site, kind, node.x, node.y) - node.clearance) > allowed)
+                return true;
         }
-        count += off;
     }
+    return false;
+}
+
+int VDState::CountSuspectNodesOffSites(double tolerance)
+{
+    // A node keeps its sites for as long as it lives, so one that was on them when it was made
+    // stays right; only the suspects need a look, and only those still alive count.
+    int count = 0;
+    for (int n : suspectNodes)
+        count += n < nodeCount && NodeOffSites(n, tolerance);
+    suspectNodes.clear();
     return count;
 }
 

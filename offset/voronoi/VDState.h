@@ -436,6 +436,8 @@ public:
     std::vector<int> crossTested;
     int loopStart = 0;
     std::vector<int> clusterNodes; // the nodes on one segment end, gathered by EvalClusterBranches
+    // Nodes of this segment stage made off their sites or by a fallback, looked at when it ends.
+    std::vector<int> suspectNodes;
 
     // ---- offset output
     std::vector<VDOffsetCurve> offsetCurves;
@@ -649,9 +651,13 @@ public:
     void InsertSegIntoVD(int s);
     // Distance from (x, y) to a point or to a segment as a closed set.
     double SiteDistanceOf(int site, int kind, double x, double y) const;
-    // Live nodes whose clearance differs from the distance to one of their sites by more than
-    // tolerance (relative above a clearance of 1): a diagram with any of them is wrong.
-    int CountNodesOffSites(double tolerance) const;
+    // A live node whose clearance differs from the distance to one of its sites by more than
+    // tolerance (relative above a clearance of 1): a diagram with one is wrong.
+    bool NodeOffSites(int n, double tolerance) const;
+    // The nodes of suspectNodes that are still alive and off their sites; empties the list.
+    int CountSuspectNodesOffSites(double tolerance);
+    // Whether a centre (x, y) with clearance r is off the two sites of edge e or the new site.
+    bool OffSitesAt(double x, double y, double r, int e, int s, int kind) const;
     int FindSegStartNode(int E, int O, int s, bool& bothEnds, double& value);
     double NodeSegValue(int n, int s) const;
     bool InConflict(int n, int s) const { return NodeSegValue(n, s) <= segEps; }
