@@ -9,6 +9,7 @@
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
+#include "geometry/kdContourTree.h"
 #include "offset/mcToolQueries.h"
 
 namespace offsettest {
@@ -94,5 +95,19 @@ struct FakeTool : mcToolQueries {
     double GetStepover(bool) const override { return stepover; }
     double GetClearStepover(bool) const override { return clearStepover; }
 };
+
+// Signed areas summed over the contours oriented by nesting: the area of the region; perimeter
+// gets the length of all contours.
+inline double RegionArea(kdContourGroup& group, double& perimeter)
+{
+    kdContourTree tree(&group, true, true, 0.001, nullptr);
+    double area = 0;
+    perimeter = 0;
+    for (const kdContour* c : group.GetContourList()) {
+        area += c->GetSignedArea();
+        perimeter += c->GetPolylineLength();
+    }
+    return area;
+}
 
 } // namespace offsettest

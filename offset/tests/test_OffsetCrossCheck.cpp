@@ -70,19 +70,6 @@ double ClipperOffsetArea(const ClipperLib::Paths& input, double distance, double
     return area / (kClipperScale * kClipperScale);
 }
 
-// Signed areas summed over the contours oriented by nesting: the area of the region.
-double RegionArea(kdContourGroup& group, double& perimeter)
-{
-    kdContourTree tree(&group, true, true, 0.001, nullptr);
-    double area = 0;
-    perimeter = 0;
-    for (const kdContour* c : group.GetContourList()) {
-        area += c->GetSignedArea();
-        perimeter += c->GetPolylineLength();
-    }
-    return area;
-}
-
 } // namespace
 
 TEST(OffsetCrossCheck, AreasAgreeWithClipper)

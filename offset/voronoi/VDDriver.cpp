@@ -178,8 +178,10 @@ void VDState::ComputeVD(const VDComputeOptions& options, bool& result)
     }
     if (segStagePending) {
         if (segmentCount > 0) {
-            if (segStageNext == 0)
+            if (segStageNext == 0) {
                 InitSiteOrder(SiteSeg);
+                suspectNodes.clear();
+            }
             for (; segStageNext < segmentCount; ++segStageNext) {
                 InsertSegIntoVD(PickNextSite());
                 if (restartRequested || !ProgressStep()) {
@@ -187,6 +189,18 @@ void VDState::ComputeVD(const VDComputeOptions& options, bool& result)
                     result = true;
                     return;
                 }
+            }
+            // A wrong diagram must not pass for a right one: a node off its sites makes the run
+            // start again in a new site order, and the restart limit ends a case that never
+            // comes out right through the fatal exit.
+            offSiteNodes = CountSuspectNodesOffSites(offSiteTolerance);
+            if (offSiteNodes > 0) {
+                Warning(Format("ComputeVD() - %d nodes off their sites!", offSiteNodes));
+                numericProblem = errorFlag = 1;
+                restartRequested = 1;
+                running = 0;
+                result = true;
+                return;
             }
             if (options.timing)
                 timeSegments += TicksToMs(ElapsedTicks());

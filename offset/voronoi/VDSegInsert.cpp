@@ -5,6 +5,7 @@
 // Every conflict test compares against segEps, which starts strict and is relaxed step by step
 // when a topological condition fails; when relaxing no longer helps a fallback forces a usable
 // configuration (desperate mode), after the input check has had its chance to restart the run.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -123,6 +124,42 @@ double VDState::EvalNodeBeyondFoot(int E, int footNode, int, int s, int& node)
     return best;
 }
 
+double VDState::EvalClusterBranches(int E, int footNode, int s, int& node)
+{
+    // The nodes on E are linked by edges of length 0 between the segments that end there; the
+    // branches leaving that cluster are as many as the sites around E, each met by a walk over the
+    // whole cluster rather than by turning one way from the foot node.
+    node = -1;
+    double best = DBL_MAX;
+    std::vector<int>& cluster = clusterNodes;
+    cluster.clear();
+    cluster.push_back(footNode);
+    for (size_t i = 0; i < cluster.size() && (int)i <= nodeCount; ++i) {
+        const int c = cluster[i];
+        const int first = nodes[c].edge;
+        if (first < 0)
+            continue;
+        int e = first;
+        for (int guard = 0; guard <= edgeCount; ++guard) {
+            const int n = OtherNode(e, c);
+            if (nodeSites[n] == E) {
+                if (std::find(cluster.begin(), cluster.end(), n) == cluster.end())
+                    cluster.push_back(n);
+            } else {
+                const double value = NodeSegValue(n, s);
+                if (value < best) {
+                    best = value;
+                    node = n;
+                }
+            }
+            e = Ccw(e, c);
+            if (e < 0 || e == first)
+                break;
+        }
+    }
+    return best;
+}
+
 int VDState::FindSegStartNode(int E, int O, int s, bool& bothEnds, double& value)
 {
     std::vector<RegionStep> walk;
@@ -160,6 +197,15 @@ int VDState::FindSegStartNode(int E, int O, int s, bool& bothEnds, double& value
             value = v;
         }
         bothEnds = false;
+        // A node the segment does not violate cannot start its tree. Where several segments end at
+        // E, the two branches of the foot may both miss the violated part of the diagram.
+        if (best < 0 || value >= 0) {
+            const double w = EvalClusterBranches(E, points[E].vdNode, s, beyond);
+            if (beyond >= 0 && w < 0 && (best < 0 || w < value)) {
+                best = beyond;
+                value = w;
+            }
+        }
     }
     return best;
 }
@@ -716,6 +762,54 @@ void VDState::InsertSegIntoVD(int s)
         if (nodes[n].status == 1 || nodes[n].status == 3)
             nodes[n].status = 0;
     visitedNodes.clear();
+}
+
+// ---------------------------------------------------------------------------- check
+
+double VDState::SiteDistanceOf(int site, int kind, double x, double y) const
+{
+    if (kind == SitePnt)
+        return std::sqrt(Dist2(points[site].x, points[site].y, x, y));
+    const VDInputSegment& g = segments[site];
+    const double t = Projection(site, x, y);
+    if (t < 0)
+        return std::sqrt(Dist2(points[g.start].x, points[g.start].y, x, y));
+    if (t > g.length)
+        return std::sqrt(Dist2(points[g.end].x, points[g.end].y, x, y));
+    return std::fabs(LineValue(site, x, y));
+}
+
+bool VDState::NodeOffSites(int n, double tolerance) const
+{
+    const VDNode& node = nodes[n];
+    // The four nodes that stand for infinity close the frame and touch no site.
+    if (node.status == 2 || node.edge < 0 || std::fabs(node.x) >= farDistance || std::fabs(node.y) >= farDistance)
+        return false;
+    const double allowed = tolerance * std::max(1.0, node.clearance);
+    // Two of a node's edges carry all its sites between them.
+    for (int e = node.edge, k = 0; k < 2 && e >= 0; ++k, e = Ccw(e, n)) {
+        const VDEdge& edge = edges[e];
+        const VDEdgeKinds& sideKinds = edgeKinds[e];
+        for (int j = 0; j < 2; ++j) {
+            const int kind = j == 0 ? sideKinds.kind1 : sideKinds.kind2;
+            const int site = j == 0 ? edge.site1 : edge.site2;
+            if ((kind == SitePnt || kind == SiteSeg) && site >= 0 &&
+                std::fabs(SiteDistanceOf(site, kind, node.x, node.y) - node.clearance) > allowed)
+                return true;
+        }
+    }
+    return false;
+}
+
+int VDState::CountSuspectNodesOffSites(double tolerance)
+{
+    // A node keeps its sites for as long as it lives, so one that was on them when it was made
+    // stays right; only the suspects need a look, and only those still alive count.
+    int count = 0;
+    for (int n : suspectNodes)
+        count += n < nodeCount && NodeOffSites(n, tolerance);
+    suspectNodes.clear();
+    return count;
 }
 
 } // namespace vd

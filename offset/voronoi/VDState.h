@@ -134,6 +134,8 @@ public:
     int progressInterval = 300, progressCountdown = 300;
     std::function<bool(int)> restartCheck;
     std::function<void(const std::string&)> diagnosticSink;
+    int offSiteNodes = 0;             // nodes off their sites found by the check of the last segment stage
+    double offSiteTolerance = kTouch; // of that check; tests set it below 0 to fail every node
 
     // ---- site order and generator
     Table<int> siteOrder;
@@ -173,6 +175,9 @@ public:
     std::vector<int> loopEdges;
     std::vector<int> crossTested;
     int loopStart = 0;
+    std::vector<int> clusterNodes; // the nodes on one segment end, gathered by EvalClusterBranches
+    // Nodes of this segment stage made off their sites or by a fallback, looked at when it ends.
+    std::vector<int> suspectNodes;
 
     // ---- offset output
     std::vector<VDOffsetCurve> offsetCurves;
@@ -334,10 +339,20 @@ public:
     void ResetPointMarks();
     // ======================================================================== 3.121 segments
     void InsertSegIntoVD(int s);
+    // Distance from (x, y) to a point or to a segment as a closed set.
+    double SiteDistanceOf(int site, int kind, double x, double y) const;
+    // A live node whose clearance differs from the distance to one of its sites by more than
+    // tolerance (relative above a clearance of 1): a diagram with one is wrong.
+    bool NodeOffSites(int n, double tolerance) const;
+    // The nodes of suspectNodes that are still alive and off their sites; empties the list.
+    int CountSuspectNodesOffSites(double tolerance);
+    // Whether a centre (x, y) with clearance r is off the two sites of edge e or the new site.
+    bool OffSitesAt(double x, double y, double r, int e, int s, int kind) const;
     int FindSegStartNode(int E, int O, int s, bool& bothEnds, double& value);
     double NodeSegValue(int n, int s) const;
     bool InConflict(int n, int s) const { return NodeSegValue(n, s) <= segEps; }
     double EvalNodeBeyondFoot(int E, int footNode, int edge, int s, int& node);
+    double EvalClusterBranches(int E, int footNode, int s, int& node);
     void GrowConflictTree(int e, int v, int s);
     void AddPreserve(int site, int kind);
     bool PreserveSiteRegion(int z, int kind, int s);

@@ -1,6 +1,9 @@
 // The rebuild around a new segment: walks the tree of deleted nodes from the start node, cuts every
 // edge that leaves it at the new node between its two sites and the segment, and joins the new
 // nodes of neighbouring branches by edges of the segment.
+#include <algorithm>
+#include <cmath>
+
 #include "offset/voronoi/VDState.h"
 
 namespace vd {
@@ -12,6 +15,19 @@ void VDState::UseKeptNodeAsCenter(int e, double& x, double& y, double& r)
     y = kept.y;
     r = kept.clearance;
     desperateMode = 1;
+}
+
+bool VDState::OffSitesAt(double x, double y, double r, int e, int s, int kind) const
+{
+    const double allowed = offSiteTolerance * std::max(1.0, r);
+    const VDEdge& edge = edges[e];
+    const VDEdgeKinds& sideKinds = edgeKinds[e];
+    const int sites[3][2] = {{edge.site1, sideKinds.kind1}, {edge.site2, sideKinds.kind2}, {s, kind}};
+    for (const auto& [site, siteKind] : sites)
+        if ((siteKind == SitePnt || siteKind == SiteSeg) && site >= 0 &&
+            std::fabs(SiteDistanceOf(site, siteKind, x, y) - r) > allowed)
+            return true;
+    return false;
 }
 
 VDPiece VDState::UpdateRecursive(int s, int kind, int b, int c)
@@ -38,6 +54,10 @@ VDPiece VDState::UpdateRecursive(int s, int kind, int b, int c)
                 return VDPiece{c, c, -1, -1};
         }
         const int m = NewNode(x, y, r);
+        // Its three sites are at hand now; the check at the end of the stage reads only the
+        // nodes that were off them or came from a fallback.
+        if (!found || problem || OffSitesAt(x, y, r, c, s, kind))
+            Push(suspectNodes, m);
         if (pointIndex >= 0) {
             nodeSites[m] = pointIndex;
             points[pointIndex].vdNode = m;
