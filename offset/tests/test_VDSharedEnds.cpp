@@ -266,7 +266,7 @@ std::string CheckDiagram(const std::function<void(VDKernel&)>& feed, const std::
     if (!result.complete || result.restarts > 0 || result.desperate || result.problems)
         return "complete " + std::to_string(result.complete) + " restarts " + std::to_string(result.restarts) +
                " desperate " + std::to_string(result.desperate) + " problems " + std::to_string(result.problems);
-    const vd::VDState& st = kernel.State();
+    const vd::VDState& st = vd::StateOf(kernel);
     const InvariantReport report = CheckInvariants(st, 1e-9);
     if (report.siteMismatches > 0 || report.emptyViolations > 0)
         return report.first;
@@ -303,7 +303,7 @@ std::unique_ptr<kdContourGroup> TrianglesGroup(double tolerance)
 
 // The check's tolerance of a kernel, set for one scope.
 struct ScopedOffSiteTolerance {
-    ScopedOffSiteTolerance(VDKernel& kernel, double tolerance) : state(kernel.State())
+    ScopedOffSiteTolerance(VDKernel& kernel, double tolerance) : state(vd::StateOf(kernel))
     {
         state.offSiteTolerance = tolerance;
     }
@@ -334,11 +334,11 @@ TEST(VDSharedEnds, ReproductionsGiveTheTrueDiagram)
         return std::any_of(vertices.begin(), vertices.end(),
                            [&](const Pt& p) { return std::hypot(p.x - x, p.y - y) < 1e-9; });
     };
-    const std::vector<Pt> ours = KernelVertices(kernel.State(), 1e-7);
+    const std::vector<Pt> ours = KernelVertices(vd::StateOf(kernel), 1e-7);
     EXPECT_TRUE(has(ours, -1, y));
     EXPECT_FALSE(has(ours, -1, -4 - y)); // the wrong root, at (-1, -4.236068)
 #ifdef CALVORA_HAVE_BOOST_POLYGON
-    EXPECT_TRUE(has(BoostVertices(StarSegments(star1), kernel.State(), 1e-7), -1, y));
+    EXPECT_TRUE(has(BoostVertices(StarSegments(star1), vd::StateOf(kernel), 1e-7), -1, y));
 #endif
 }
 
@@ -435,7 +435,7 @@ TEST(VDSharedEnds, TheCheckCountsNodesOffTheirSites)
     kernel.ResetInput();
     FeedStar(kernel, kStar1);
     ASSERT_TRUE(kernel.Compute().complete);
-    vd::VDState& st = kernel.State();
+    vd::VDState& st = vd::StateOf(kernel);
     EXPECT_EQ(st.offSiteNodes, 0);
     int n = 0;
     while (n < st.nodeCount && (st.nodes[n].status == 2 || st.nodes[n].degree2 || st.nodes[n].clearance < 0.01 ||
