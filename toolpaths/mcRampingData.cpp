@@ -1,5 +1,6 @@
 #include "toolpaths/mcRampingData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -7,10 +8,30 @@
 #include "foundation/settings/utProfile.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdSpan.h"
+#include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcUnitsFactor.h"
 
 namespace {
 constexpr int32_t kVersion = 1;
+
+// One ramp point: skipped when the tool is there already, else a plunge to it.
+int32_t RampTo(const gePoint3& point, mcMoveWriteCursor& cursor, uint8_t* buffer, int32_t offset)
+{
+    const double dx = point.x - cursor.x;
+    const double dy = point.y - cursor.y;
+    const double dz = point.z - cursor.z;
+    // Ramp points carry the cursor's A, so only the distance can tell them apart.
+    if (std::sqrt(dx * dx + dy * dy + dz * dz) < LinkTolerance())
+        return offset;
+    const float x = static_cast<float>(point.x);
+    const float y = static_cast<float>(point.y);
+    const float z = static_cast<float>(point.z);
+    offset += WriteLineRecord(mrPlunge, cursor.x, cursor.y, cursor.z, x, y, z, buffer, offset);
+    cursor.x = x;
+    cursor.y = y;
+    cursor.z = z;
+    return offset;
+}
 } // namespace
 
 mcRampingData::mcRampingData()
@@ -187,4 +208,40 @@ bool mcRampingData::ComputeRamp(const kdContour& contour, double step, double le
     if (ramp.rampLength > length)
         ramp.rampLength = length;
     return true;
+}
+
+int32_t mcRampingData::WriteZigzagRamp(const kdContour& piece, double z0, double z1, double rampLength, int32_t cycles,
+                                       mcMoveWriteCursor& cursor, uint8_t* buffer, int32_t offset)
+{
+    if (cycles < 1)
+        return offset;
+    const double dz = (z0 - z1) / (2.0 * cycles);
+    double zc = z0;
+    // The share of the leg's descent made after travelling s.
+    auto descent = [rampLength](double s) { return rampLength > 0.0 ? std::min(1.0, s / rampLength) : 1.0; };
+    const auto& spans = piece.GetSpanList();
+    for (int32_t cycle = 0; cycle < cycles; ++cycle) {
+        double s = 0.0;
+        double px = cursor.x, py = cursor.y;
+        for (const kdSpan* span : spans) {
+            const gePoint3& end = span->GetEnd();
+            s += std::hypot(end.x - px, end.y - py);
+            px = end.x;
+            py = end.y;
+            offset = RampTo({end.x, end.y, std::max(end.z, zc - dz * descent(s))}, cursor, buffer, offset);
+        }
+        zc -= dz;
+        s = 0.0;
+        px = cursor.x;
+        py = cursor.y;
+        for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+            const gePoint3& start = (*it)->GetStart();
+            s += std::hypot(start.x - px, start.y - py);
+            px = start.x;
+            py = start.y;
+            offset = RampTo({start.x, start.y, std::max(start.z, zc - dz * descent(s))}, cursor, buffer, offset);
+        }
+        zc -= dz;
+    }
+    return offset;
 }

@@ -9,6 +9,7 @@
 
 class kdContour;
 class utParameterObject;
+struct mcMoveWriteCursor;
 
 class mcRampingData {
 public:
@@ -50,6 +51,15 @@ public:
     // ramping is off, the contour is shorter than 1 mm or the step is below 0.01 mm (in the job's
     // units); the caller then plunges. An angle outside 0 to 89 degrees is set to 45 here.
     bool ComputeRamp(const kdContour& contour, double step, double leadTolerance, bool allowOneWayOnOpen, Ramp& ramp);
+
+    // The zigzag ramp from the cursor, standing above the start of the cut at the previous pass
+    // height z0, down to z1: cycles times a forward leg along piece (an open contour starting at
+    // the cut's start) and a backward leg back, each descending (z0 - z1) / (2 cycles) over
+    // rampLength of travel, never below the piece's own Z. Every move is an mrPlunge; points
+    // within the link tolerance of the cursor are skipped. Returns the new offset; buffer may be
+    // null (size pass). Nothing is written for fewer than one cycle.
+    static int32_t WriteZigzagRamp(const kdContour& piece, double z0, double z1, double rampLength, int32_t cycles,
+                                   mcMoveWriteCursor& cursor, uint8_t* buffer, int32_t offset);
 
     bool m_doRamping = false;
     int32_t m_rampingType = OneWay;

@@ -9,6 +9,7 @@
 #include "geometry/kdContour.h"
 #include "geometry/kdSpan.h"
 #include "testsupport/AppScopes.h"
+#include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcRampingData.h"
 
 namespace {
@@ -256,4 +257,78 @@ TEST(RampingData, ListAndProfileStoresRoundTripAndConvert)
     copy = untouched;
     EXPECT_FALSE(copy.m_newerVersion);
     EXPECT_EQ(copy.m_rampingDistance, 100.0);
+}
+
+namespace {
+
+struct RampMove {
+    float sx, sy, sz, ex, ey, ez;
+};
+
+// The ramp written from a cursor at (0, 0, z0), as its moves; every one must be a plunge.
+std::vector<RampMove> RampMoves(const kdContour& piece, double z0, double z1, double length, int32_t cycles,
+                                mcMoveWriteCursor& cursor)
+{
+    cursor = {0.0f, 0.0f, static_cast<float>(z0), 0.0f};
+    mcMoveWriteCursor sizing = cursor;
+    const int32_t size = mcRampingData::WriteZigzagRamp(piece, z0, z1, length, cycles, sizing, nullptr, 0);
+    std::vector<uint8_t> buffer(static_cast<size_t>(size));
+    EXPECT_EQ(mcRampingData::WriteZigzagRamp(piece, z0, z1, length, cycles, cursor, buffer.data(), 0), size);
+    std::vector<RampMove> moves;
+    for (int32_t offset = 0; offset < size; offset += 32) {
+        const uint8_t* record = buffer.data() + offset;
+        EXPECT_EQ(GetRecordType(record), mrPlunge);
+        const mcMovePoint4 start = GetRecordStart(record);
+        const mcMovePoint4 end = GetRecordEnd(record);
+        moves.push_back({start.x, start.y, start.z, end.x, end.y, end.z});
+    }
+    return moves;
+}
+
+} // namespace
+
+TEST(RampingData, ZigzagRampDescendsLegByLegAlongThePiece)
+{
+    testsupport::ScopedUnits units(true);
+    auto piece = std::make_unique<kdContour>(0.001);
+    piece->AddLine(gePoint3(0, 0, -4), gePoint3(2, 0, -4), kdSpan::TypeLine);
+    piece->AddLine(gePoint3(2, 0, -4), gePoint3(6, 0, -4), kdSpan::TypeLine);
+    mcMoveWriteCursor cursor;
+    // Two cycles from 0 to -4: each leg descends 1 over its first 2 units of travel.
+    const std::vector<RampMove> moves = RampMoves(*piece, 0.0, -4.0, 2.0, 2, cursor);
+    const float expected[][3] = {{2, 0, -1}, {6, 0, -1}, {2, 0, -2}, {0, 0, -2},
+                                 {2, 0, -3}, {6, 0, -3}, {2, 0, -4}, {0, 0, -4}};
+    ASSERT_EQ(moves.size(), std::size(expected));
+    float x = 0, y = 0, z = 0;
+    for (size_t i = 0; i < moves.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(moves[i].sx, x);
+        EXPECT_EQ(moves[i].sy, y);
+        EXPECT_EQ(moves[i].sz, z);
+        EXPECT_FLOAT_EQ(moves[i].ex, expected[i][0]);
+        EXPECT_FLOAT_EQ(moves[i].ey, expected[i][1]);
+        EXPECT_FLOAT_EQ(moves[i].ez, expected[i][2]);
+        x = moves[i].ex;
+        y = moves[i].ey;
+        z = moves[i].ez;
+    }
+    EXPECT_EQ(cursor.x, 0.0f);
+    EXPECT_EQ(cursor.z, -4.0f);
+
+    // The piece's Z is a floor that a ramp aimed lower stops on.
+    auto floor = std::make_unique<kdContour>(0.001);
+    floor->AddLine(gePoint3(0, 0, -1), gePoint3(4, 0, -1), kdSpan::TypeLine);
+    const std::vector<RampMove> floored = RampMoves(*floor, 0.0, -4.0, 4.0, 1, cursor);
+    ASSERT_EQ(floored.size(), 2u);
+    EXPECT_FLOAT_EQ(floored[0].ez, -1.0f);
+    EXPECT_FLOAT_EQ(floored[1].ez, -1.0f);
+    EXPECT_TRUE(RampMoves(*floor, 0.0, -4.0, 4.0, 0, cursor).empty());
+    // A point within the link tolerance of the tool is no move: out to (4, 0), back to the start.
+    auto hook = std::make_unique<kdContour>(0.001);
+    hook->AddLine(gePoint3(0, 0, 0), gePoint3(4, 0, 0), kdSpan::TypeLine);
+    hook->AddLine(gePoint3(4, 0, 0), gePoint3(4, 0.0001, 0), kdSpan::TypeLine);
+    const std::vector<RampMove> level = RampMoves(*hook, 0.0, 0.0, 4.0, 1, cursor);
+    ASSERT_EQ(level.size(), 2u);
+    EXPECT_EQ(level[0].ex, 4.0f);
+    EXPECT_EQ(level[1].ex, 0.0f);
 }
