@@ -353,3 +353,64 @@ TEST(KindParameterRecords, ProfileAssignmentKeepsItsNewerMark)
     EXPECT_EQ(newer.m_inlayStepWidth, 1.5);
     EXPECT_TRUE(newer.m_keepStartPoints);
 }
+
+TEST(KindParameterRecords, PocketAndProfileCarryTheirEngravingFieldsAcrossUnits)
+{
+    testsupport::ScopedSettings settings;
+    testsupport::ScopedUnits mm(true);
+    mcPocketParameterData pocket;
+    pocket.m_cutDepth = 25.4;
+    pocket.m_rasterAllowance = 2.54;
+    pocket.m_rampDistance = 50.8;
+    pocket.m_secondFlag = true;    // engraving
+    pocket.m_displayValue1 = 1.27; // engraving stepover
+    pocket.m_displayInt1 = 1;      // nose cone
+    pocket.m_displayInt2 = 3;      // nose-cone passes
+    pocket.m_displayValue2 = 5.08; // nose-cone depth
+    pocket.m_displayInt3 = 2;      // simulation colour mode
+    pocket.m_displayColour = 0xFF8040;
+    pocket.m_areaClearNotes = "not stored";
+    utParameterObject pocketList;
+    ASSERT_TRUE(pocket.Write(&pocketList));
+    EXPECT_FALSE(HasName(pocketList, "_pkpdAreaClearNotes"));
+    mcProfileParameterData profile;
+    profile.m_tabLength = 12.7;
+    profile.m_inlayStepDepth = 0.254;
+    profile.m_displayValue2 = 2.54;
+    profile.m_displayInt1 = 1;
+    utParameterObject profileList;
+    ASSERT_TRUE(profile.Write(&profileList));
+    EXPECT_FALSE(HasName(profileList, "_ppdSimColour"));
+
+    testsupport::ScopedUnits inches(false);
+    mcPocketParameterData pocketRead;
+    ASSERT_TRUE(pocketRead.Read(&pocketList));
+    EXPECT_NEAR(pocketRead.m_cutDepth, 1.0, 1e-9);
+    EXPECT_NEAR(pocketRead.m_rasterAllowance, 0.1, 1e-9);
+    EXPECT_NEAR(pocketRead.m_rampDistance, 2.0, 1e-9);
+    EXPECT_NEAR(pocketRead.m_displayValue1, 0.05, 1e-9);
+    EXPECT_NEAR(pocketRead.m_displayValue2, 0.2, 1e-9);
+    EXPECT_TRUE(pocketRead.m_secondFlag);
+    EXPECT_EQ(pocketRead.m_displayInt1, 1);
+    EXPECT_EQ(pocketRead.m_displayInt2, 3);
+    EXPECT_EQ(pocketRead.m_displayInt3, 2);
+    EXPECT_EQ(pocketRead.m_displayColour, 0xFF8040u);
+    EXPECT_TRUE(pocketRead.m_areaClearNotes.empty());
+    mcProfileParameterData profileRead;
+    ASSERT_TRUE(profileRead.Read(&profileList));
+    EXPECT_NEAR(profileRead.m_tabLength, 0.5, 1e-9);
+    EXPECT_NEAR(profileRead.m_inlayStepDepth, 0.01, 1e-9);
+    EXPECT_NEAR(profileRead.m_displayValue2, 0.1, 1e-9);
+    EXPECT_EQ(profileRead.m_displayInt1, 1);
+
+    // A version 8 list without the second colour gives it the first colour's settings.
+    utParameterObject colours;
+    colours.SetInt("_pkpdVersion", 8);
+    colours.SetInt("_pkpdSimColourMode", 1);
+    colours.SetInt("_pkpdSimColour", 0x123456);
+    mcPocketParameterData second;
+    ASSERT_TRUE(second.Read(&colours));
+    EXPECT_EQ(second.m_secondSimColourMode, 1);
+    EXPECT_EQ(second.m_secondSimColour, 0x123456);
+    EXPECT_EQ(colours.GetInt("_pkpd2ndSimColour", 0, false), 0x123456);
+}
