@@ -332,3 +332,23 @@ TEST(RampingData, ZigzagRampDescendsLegByLegAlongThePiece)
     EXPECT_EQ(level[0].ex, 4.0f);
     EXPECT_EQ(level[1].ex, 0.0f);
 }
+
+TEST(RampingData, ComputedRampByAngleBecomesLegsOfEqualDescent)
+{
+    testsupport::ScopedUnits units(true);
+    mcRampingData ramping = Ramping(mcRampingData::Zigzag, mcRampingData::ByAngle);
+    ramping.m_rampingAngleMaxDistance = 2.0;
+    mcRampingData::Ramp ramp;
+    ASSERT_TRUE(ramping.ComputeRamp(*Square(100.0), 5.0, 0.0, true, ramp));
+    auto piece = std::make_unique<kdContour>(0.001);
+    piece->AddLine(gePoint3(0, 0, -5), gePoint3(2, 0, -5), kdSpan::TypeLine);
+    mcMoveWriteCursor cursor;
+    const std::vector<RampMove> moves = RampMoves(*piece, 0.0, -5.0, ramp.rampLength, ramp.cycles, cursor);
+    ASSERT_EQ(moves.size(), 8u);
+    for (size_t i = 0; i < moves.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(moves[i].sz - moves[i].ez, 0.625, 1e-6);
+        EXPECT_NEAR(std::abs(moves[i].ex - moves[i].sx), 2.0, 1e-6);
+    }
+    EXPECT_FLOAT_EQ(cursor.z, -5.0f);
+}
