@@ -12,11 +12,8 @@ bool mcFlutingParameterData::Write(utParameterObject* target) const
 {
     if (!mcRecordKeys::WriteHead(*this, target, kPrefix, kVersion, true))
         return false;
-    SetStringWithPrefix("ToolpathName", kPrefix, target, m_toolpathName);
-    SetDoubleWithPrefix("StartDepth", kPrefix, target, m_startDepth);
-    SetStringWithPrefix("StartDepthFormula", kPrefix, target, m_startDepthFormula);
-    SetDoubleWithPrefix("CutDepth", kPrefix, target, m_cutDepth);
-    SetStringWithPrefix("CutDepthFormula", kPrefix, target, m_cutDepthFormula);
+    mcRecordKeys::WriteDepthKeys(target, kPrefix, m_toolpathName, m_startDepth, m_startDepthFormula, m_cutDepth,
+                                 m_cutDepthFormula);
     SetIntWithPrefix("FluteType", kPrefix, target, m_fluteType);
     SetIntWithPrefix("RampType", kPrefix, target, m_rampType);
     SetBoolWithPrefix("UseRampRatio", kPrefix, target, m_useRampRatio);
@@ -34,12 +31,7 @@ bool mcFlutingParameterData::Read(utParameterObject* source)
         return false;
     m_newerVersion = version > kVersion;
     mcRecordKeys keys(source, kPrefix, version);
-    if (m_toolpathName.empty())
-        keys.String("ToolpathName", m_toolpathName);
-    keys.Double("StartDepth", m_startDepth, 1, true);
-    keys.String("StartDepthFormula", m_startDepthFormula, 3);
-    keys.Double("CutDepth", m_cutDepth, 1, true);
-    keys.String("CutDepthFormula", m_cutDepthFormula, 3);
+    keys.DepthKeys(m_toolpathName, m_startDepth, m_startDepthFormula, m_cutDepth, m_cutDepthFormula, 3);
     keys.Int("FluteType", m_fluteType);
     keys.Int("RampType", m_rampType);
     keys.Bool("UseRampRatio", m_useRampRatio);

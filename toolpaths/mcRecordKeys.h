@@ -40,6 +40,15 @@ public:
     // parameters merged into target, the version key and, with units set, prefix + "InMM".
     static bool WriteHead(const utParameterObject& record, utParameterObject* target, std::string_view prefix,
                           int32_t version, bool units);
+    // The leading fields that the drilling, fluting and bevel records share: name, start depth,
+    // cut depth and their formulas. The reading side takes the name only into an empty one and
+    // the formulas from formulasFrom on; the depths are lengths.
+    static void WriteDepthKeys(utParameterObject* target, std::string_view prefix, const std::string& name,
+                               double startDepth, const std::string& startFormula, double cutDepth,
+                               const std::string& cutFormula);
+    void DepthKeys(std::string& name, double& startDepth, std::string& startFormula, double& cutDepth,
+                   std::string& cutFormula, int32_t formulasFrom);
+
     // The start of every record's Read: false for a source without the version key; otherwise
     // the stored version and the source's plain parameters merged into the record.
     static bool ReadHead(utParameterObject& record, utParameterObject* source, std::string_view prefix,
