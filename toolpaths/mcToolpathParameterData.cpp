@@ -111,3 +111,7 @@ bool mcToolpathParameterData::ReadKeys(utParameterObject* source, std::string_vi
     }
     return true;
 }
+
+bool mcToolpathParameterData::Read(utParameterObject*) { return false; }
+
+bool mcToolpathParameterData::Write(utParameterObject*) const { return false; }

@@ -31,6 +31,11 @@ public:
     // only for a null source or an empty prefix.
     bool ReadKeys(utParameterObject* source, std::string_view prefix, bool& inMM, double& factor);
 
+    // A kind's whole record, so that creation and recalculation can reach it through the base.
+    // This base record is no kind of its own and answers false to both.
+    virtual bool Read(utParameterObject* source);
+    virtual bool Write(utParameterObject* target) const;
+
     std::string m_toolpathName;
     GUID m_objectId;
     double m_startDepth = 0.0;
@@ -44,7 +49,11 @@ public:
     double m_tolerance = 0.0;
     bool m_preserveArcs = true;
     bool m_secondFlag = false;
-    // Display values the kinds keep with the record; copied, never stored as keys.
+    // Values the kinds keep with the record, stored under the kinds' own keys, not the base's:
+    // m_secondFlag does engraving, m_displayValue1 the engraving stepover, m_displayInt1 uses a
+    // nose cone (0 or 1), m_displayInt2 the nose-cone passes, m_displayValue2 the nose-cone
+    // depth, m_displayInt3 the simulation colour mode, m_displayColour the simulation colour and
+    // m_thirdFlag marks a record read from a newer version.
     double m_displayValue1 = 0.0;
     int32_t m_displayInt1 = 0;
     int32_t m_displayInt2 = 1;
