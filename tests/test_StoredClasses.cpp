@@ -98,6 +98,8 @@ const char* const kStoredClasses[] = {
     "kcContourEnvelopeDistorter",
     "kcDistortableComponentPreview",
     "kcComponentEnvelopeDistorter",
+    "mcToolpathPosData",
+    "mcToolpathDepths",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
