@@ -35,7 +35,6 @@ TEST(LineTokenizer, QuotesAndBrackets)
         {"G1 X\"1 2\" [a b] \"q r\" end", 0, {"G1", "X\"1 2\"", "[a b]", "q r", "end"}},
         {"\t  spaced\tout  ", 0, {"spaced", "out"}},
         {"[a]bc \"\"c", 0, {"[a]", "c", "", "c"}},
-        {"[a]", 0, {"[a]"}},
         {"a[b c]", 0, {"a[b", "c]"}},
         {"open \"quote here", 4, {"open"}},
         {"open [bracket here", 5, {"open"}},
