@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <locale.h>
 
+#include "foundation/files/utResource.h"
 #include "foundation/params/utParameterList.h"
 #include "foundation/text/utLineTokenizer.h"
 #include "foundation/text/utMessages.h"
@@ -1219,4 +1220,15 @@ std::optional<std::string> mcConfigPostProcessor::MakeSplitFileName(const std::s
         name.find('\0') != std::string::npos)
         return std::nullopt;
     return (target.parent_path() / name).string();
+}
+
+std::string mcOwnPostProcessorPath(const std::string& name)
+{
+    for (const std::filesystem::path& folder : ProgramResourceFolders()) {
+        const std::filesystem::path path = folder / "PostP" / (name + ".pp");
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error))
+            return path.string();
+    }
+    return {};
 }

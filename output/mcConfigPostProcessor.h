@@ -188,3 +188,7 @@ private:
     mcPP_MasterNumericVariable* m_feedVar;
     mcPP_MasterNumericVariable* m_lineVar;
 };
+
+// The path of one of the program's own post processors, "<name>.pp" in the PostP folder of the
+// program's resources; empty when none is there.
+std::string mcOwnPostProcessorPath(const std::string& name);
