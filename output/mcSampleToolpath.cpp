@@ -50,13 +50,15 @@ std::unique_ptr<mcToolpath> mcMakeRoundedRectangleToolpath(const std::string& na
     auto point = [&](double a, const Corner& c) { return std::pair{c.cx + r * std::cos(a), c.cy + r * std::sin(a)}; };
     auto arc = [&](const Corner& c, bool clockwise, double z) {
         const double a0 = c.startAngle * M_PI / 180, sweep = clockwise ? -M_PI / 2 : M_PI / 2;
-        auto [sx, sy] = point(a0, c);
-        auto [ex, ey] = point(a0 + sweep, c);
-        auto [mx, my] = point(a0 + sweep / 2, c);
+        const auto [sx, sy] = point(a0, c);
+        const auto [ex, ey] = point(a0 + sweep, c);
+        const auto [mx, my] = point(a0 + sweep / 2, c);
         const double bulge = std::tan(sweep / 4);
+        const float s[2] = {float(sx), float(sy)}, e[2] = {float(ex), float(ey)};
+        const double m[2] = {mx, my};
         steps.push_back([=](uint8_t* b, int32_t o) {
-            return WriteArcRecord(mrArc, float(sx), float(sy), float(z), float(ex), float(ey), float(z), b, o, r, bulge,
-                                  c.cx, c.cy, z, mx, my, z, sweep * 180 / M_PI, kArcPieces);
+            return WriteArcRecord(mrArc, s[0], s[1], float(z), e[0], e[1], float(z), b, o, r, bulge, c.cx, c.cy, z,
+                                  m[0], m[1], z, sweep * 180 / M_PI, kArcPieces);
         });
         for (int i = 0; i < kArcPieces; ++i) {
             auto [px, py] = point(a0 + sweep * i / kArcPieces, c);
@@ -87,8 +89,8 @@ std::unique_ptr<mcToolpath> mcMakeRoundedRectangleToolpath(const std::string& na
                                         {r, height, width - r, height},
                                         {width, height - r, width, r},
                                         {width - r, 0, r, 0}};
-            const Corner reversed[4] = {{r, r, -90}, {r, height - r, 180}, {width - r, height - r, 90},
-                                        {width - r, r, 0}};
+            const Corner reversed[4] = {
+                {r, r, -90}, {r, height - r, 180}, {width - r, height - r, 90}, {width - r, r, 0}};
             // The first corner leaves (r, 0) for (0, r).
             arc(reversed[0], true, z);
             for (int i = 0; i < 4; ++i) {
