@@ -105,8 +105,10 @@ std::string FormatClock(std::time_t when, const char* format)
 mcConfigPostProcessor::mcConfigPostProcessor(const std::string& path)
     : m_xVar(&m_vars.Number("X_POSITION")), m_yVar(&m_vars.Number("Y_POSITION")), m_zVar(&m_vars.Number("Z_POSITION")),
       m_aVar(&m_vars.Number("A_POSITION")), m_feedVar(&m_vars.Number("FEED_RATE")),
-      m_lineVar(&m_vars.Number("LINE_NUMBER"))
+      m_lineVar(&m_vars.Number("LINE_NUMBER")), m_dwellVar(&m_vars.Number("DWELL_TIME"))
 {
+    for (size_t i = 0; i < m_arcVars.size(); ++i)
+        m_arcVars[i] = &m_vars.Number(kArcVariables[i]);
     m_info = &m_current;
     m_path = path;
     m_loadFailed = !ReadFile(path);
@@ -945,14 +947,13 @@ bool mcConfigPostProcessor::ArcIsValid()
     if (m_movesInToolpath == 0)
         return true;
     bool changed;
-    const std::string& ci = m_vars.Number("ARC_CENTRE_I_ABS_POSITION").PeekText(changed);
-    const std::string& cj = m_vars.Number("ARC_CENTRE_J_ABS_POSITION").PeekText(changed);
+    const std::string& ci = m_arcVars[8]->PeekText(changed);
+    const std::string& cj = m_arcVars[9]->PeekText(changed);
     if (m_lastText[0] == ci && m_lastText[1] == cj)
         return false;
     if (m_xVar->PeekText(changed) == ci && m_yVar->PeekText(changed) == cj)
         return false;
-    return HasDigit1To9(m_vars.Number("ARC_CENTRE_I_INC_POSITION")) ||
-           HasDigit1To9(m_vars.Number("ARC_CENTRE_J_INC_POSITION"));
+    return HasDigit1To9(*m_arcVars[6]) || HasDigit1To9(*m_arcVars[7]);
 }
 
 bool mcConfigPostProcessor::WriteAsFeed()
@@ -1049,10 +1050,10 @@ bool mcConfigPostProcessor::MoveBody(const mcOutputMove& move, bool firstRapid)
                                    cy,
                                    std::fabs(Length(move.arcRadius)),
                                    std::fabs(move.arcSweep)};
-        for (int i = 0; i < 12; ++i)
-            m_vars.Number(kArcVariables[i]).SetValue(values[i]);
+        for (size_t i = 0; i < m_arcVars.size(); ++i)
+            m_arcVars[i]->SetValue(values[i]);
     }
-    m_vars.Number("DWELL_TIME").SetValue(move.kind == omDwell ? move.dwell : 0.0);
+    m_dwellVar->SetValue(move.kind == omDwell ? move.dwell : 0.0);
 
     if (m_tapeMaximum > 0 && m_splitting) {
         const bool split = (move.kind == omRapid && m_linesInFile > m_tapeMaximum - m_tapeTolerance) ||

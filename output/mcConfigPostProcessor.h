@@ -187,6 +187,10 @@ private:
     mcPP_MasterNumericVariable* m_aVar;
     mcPP_MasterNumericVariable* m_feedVar;
     mcPP_MasterNumericVariable* m_lineVar;
+    mcPP_MasterNumericVariable* m_dwellVar;
+    // The arc variables: start X, Y; mid X, Y; mid increments; centre increments I, J; centre
+    // X, Y; radius; sweep.
+    std::array<mcPP_MasterNumericVariable*, 12> m_arcVars;
 };
 
 // The path of one of the program's own post processors, "<name>.pp" in the PostP folder of the

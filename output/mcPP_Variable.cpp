@@ -1,6 +1,7 @@
 #include "output/mcPP_Variable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +45,9 @@ std::string mcPPRenderNumber(double value, int width, int decimals, bool decimal
     const bool negative = std::signbit(value);
     // The 17 significant digits and the exponent of the first.
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.16e", std::fabs(value));
+    const auto printed =
+        std::to_chars(buffer, buffer + sizeof buffer - 1, std::fabs(value), std::chars_format::scientific, 16);
+    *printed.ptr = 0;
     std::string digits;
     digits.reserve(17);
     const char* p = buffer;
@@ -118,15 +121,17 @@ mcPP_MasterNumericVariable::mcPP_MasterNumericVariable(std::string name, std::st
 
 void mcPP_MasterNumericVariable::Render()
 {
+    if (m_textValid)
+        return;
     m_text = m_prefix;
     m_text += mcPPRenderNumber(m_value * m_scale, m_width, m_decimals, m_decimalComma);
+    m_textValid = true;
 }
 
 const std::string* mcPP_MasterNumericVariable::GetText(bool& changed, int)
 {
     changed = m_changed;
-    if (m_changed || m_text.empty())
-        Render();
+    Render();
     m_changed = false;
     return &m_text;
 }
@@ -140,6 +145,8 @@ void mcPP_MasterNumericVariable::ForceOutput()
 void mcPP_MasterNumericVariable::SetValue(double value)
 {
     m_changed = value != m_value;
+    if (m_changed)
+        m_textValid = false;
     m_value = value;
     if (m_always && m_text.empty())
         Render();
@@ -148,8 +155,7 @@ void mcPP_MasterNumericVariable::SetValue(double value)
 const std::string& mcPP_MasterNumericVariable::PeekText(bool& changed)
 {
     changed = m_changed;
-    if (m_changed || m_text.empty())
-        Render();
+    Render();
     return m_text;
 }
 
@@ -207,6 +213,7 @@ std::optional<std::string> mcPP_MasterNumericVariable::SetFormat(std::string_vie
     m_decimals = point == std::string::npos ? 6 : LeadingInt(std::string_view(number).substr(point + 1));
     m_decimalComma = comma;
     m_scale = scale;
+    m_textValid = false;
     if (!m_text.empty())
         Render();
     return std::nullopt;

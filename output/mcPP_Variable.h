@@ -108,15 +108,24 @@ public:
     const std::string& PeekText(bool& changed);
     // Parses and applies a format field: none, or the "Format Error: ..." message.
     std::optional<std::string> SetFormat(std::string_view field);
-    void SetPrefix(std::string_view prefix) { m_prefix = prefix; }
+    void SetPrefix(std::string_view prefix)
+    {
+        m_prefix = prefix;
+        m_textValid = false;
+    }
     double GetScale() const { return m_scale; }
-    void SetScale(double scale) { m_scale = scale; }
+    void SetScale(double scale)
+    {
+        m_scale = scale;
+        m_textValid = false;
+    }
 
 private:
     void Render();
 
     double m_value = 987654321.0;
     std::string m_text;
+    bool m_textValid = false; // m_text shows the value in the current format
     std::string m_prefix;
     int m_width = 1;
     int m_decimals = 0;
