@@ -205,6 +205,32 @@ TEST(PPOutput, StopLineFailsAfterTheLinesBeforeIt)
     EXPECT_FALSE(run.moved);
     EXPECT_FALSE(run.ended);
     EXPECT_EQ(run.text, "") << "a failed run leaves no file";
+    // The line before the stop line was written (and numbered) before the section failed.
+    EXPECT_EQ(pp->Variables().Number("LINE_NUMBER").GetValue(), 11);
+}
+
+TEST(PPOutput, SplitNamesThatCannotBeMadeFailTheRun)
+{
+    // The reader accepts these formats (they hold "%s" and a "d"); the names cannot be made.
+    auto first = Post("TAPE_SPLITTING = 1000 100 %s-%n.d 1 YES\nbegin FEED_MOVE\n\"G1 [X]\"\n");
+    testsupport::Messages().Clear();
+    PPRun run = RunMoves(*first, {M(omFeed, 1, 0, 0)}, "badname.nc");
+    EXPECT_FALSE(run.begun);
+    ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
+    EXPECT_EQ(testsupport::Messages().Boxes()[0].text,
+              "ERROR: Failed to create new file pathname for initial file segment");
+
+    auto later = Post("TAPE_SPLITTING = 1000 100 %s-%x.d 1 NO\nbegin FEED_MOVE\n\"G1 [X]\"\n");
+    std::vector<mcOutputMove> moves;
+    for (int i = 0; i < 1001; ++i)
+        moves.push_back(M(omFeed, i, 0, 0));
+    testsupport::Messages().Clear();
+    run = RunMoves(*later, moves, "badsplit.nc");
+    EXPECT_TRUE(run.begun);
+    EXPECT_FALSE(run.moved);
+    EXPECT_FALSE(run.ended);
+    ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
+    EXPECT_EQ(testsupport::Messages().Boxes()[0].text, "ERROR: Failed to create new file pathname at file split");
 }
 
 TEST(PPOutput, PublishedValues)
