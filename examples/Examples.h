@@ -1,6 +1,6 @@
 #pragma once
 // The example programs: each builds some geometry, runs the engine on it and writes pictures
-// into a folder, returning the paths of the files it wrote (it throws std::runtime_error when a
+// (or machine files) into a folder, returning the paths of the files it wrote (it throws std::runtime_error when a
 // file cannot be written).
 
 #include <filesystem>
@@ -9,3 +9,5 @@
 std::vector<std::filesystem::path> RunSpansExample(const std::filesystem::path& folder);
 std::vector<std::filesystem::path> RunContourExample(const std::filesystem::path& folder);
 std::vector<std::filesystem::path> RunOffsetExample(const std::filesystem::path& folder);
+// Writes a machine file (.nc) through the program's own post processor.
+std::vector<std::filesystem::path> RunPostExample(const std::filesystem::path& folder);

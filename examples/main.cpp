@@ -6,6 +6,7 @@
 
 #include "examples/Examples.h"
 #include "geometry/GeometryClasses.h"
+#include "toolpaths/ToolpathClasses.h"
 
 int main(int argc, char** argv)
 {
@@ -14,10 +15,11 @@ int main(int argc, char** argv)
         return 2;
     }
     RegisterGeometryClasses();
+    RegisterToolpathClasses();
     const std::filesystem::path folder = argv[1];
     try {
         std::filesystem::create_directories(folder);
-        for (auto* example : {RunSpansExample, RunContourExample, RunOffsetExample})
+        for (auto* example : {RunSpansExample, RunContourExample, RunOffsetExample, RunPostExample})
             for (const auto& path : example(folder))
                 std::printf("%s\n", path.string().c_str());
     } catch (const std::exception& e) {

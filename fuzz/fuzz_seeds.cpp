@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "geometry/kdEnvelopeDistorter.h"
 #include "geometry/kdLineSpan.h"
 #include "geometry/kdTabLineSpan.h"
+#include "output/mcConfigPostProcessor.h"
 #include "platform/Archive.h"
 #include "platform/CompoundFile.h"
 #include "platform/ProfileStore.h"
@@ -419,6 +421,36 @@ void ModelManagerSeeds(const fs::path& folder)
     }
 }
 
+// The program's own post processors and small files in the shapes the reader's tests use.
+void PostProcessorSeeds(const fs::path& folder)
+{
+    for (const char* name : {"Calvora RS-274 (mm)", "Calvora RS-274 (inch)"}) {
+        const std::string path = mcOwnPostProcessorPath(name);
+        if (path.empty())
+            continue;
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Save(folder / (std::string(name) + ".pp"), bytes);
+    }
+    const std::string head = "POST_NAME = \"Test\"\nFILE_EXTENSION = \"nc\"\nUNITS = MM\n";
+    const std::string snippets[] = {
+        head +
+            "LINE_NUMBER_START = 10\nLINE_NUMBER_INCREMENT = 10\nLINE_NUMBER_MAXIMUM = 30\nbegin FEED_MOVE\n\"N[N] X[X]\"\n",
+        head + "VAR X_POSITION = [X|C|X|1,2|-1]\nROTARY_WRAP_Y = -A\nbegin FEED_MOVE\n\"G1 [X] [Y]\"\n",
+        head +
+            "SUBSTITUTE = \"([91])[93]\"\nbegin HEADER\n\"([TOOLPATH_NAME])\"\n\"([TOOLPATH_NOTES])\"\nbegin FEED_MOVE\n\"x\"\n",
+        head +
+            "TAPE_SPLITTING = 2000 10 %s_%03d.tap 1 YES\nSPINDLE_SPEED_RANGE = 0 100 0 20000\nbegin FEED_MOVE\n\"[S]\"\n",
+        head + "begin FEED_RATE_CHANGE\n\"[F]\"\nbegin FEED_MOVE\n\"<!>stop\"\nbegin CW_ARC_MOVE\n\"G2 [I][J]\"\n"
+               "begin CCW_ARC_MOVE\n\"G3 [I][J]\"\nbegin DWELL_MOVE\n\"G4 P[DWELL]\"\n",
+        head + "begin FEED_MOVE\nG00 X[X] Y[Y]\n",
+        head + "SCRIPT = \"x.lua\"\n",
+    };
+    int i = 0;
+    for (const std::string& text : snippets)
+        Save(folder / ("snippet" + std::to_string(i++) + ".pp"), std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -439,5 +471,6 @@ int main(int argc, char** argv)
     BitmapSeeds(root / "fuzz_bitmap");
     ModelManagerSeeds(root / "fuzz_modelmanager");
     ToolpathSeeds(root / "fuzz_toolpath");
+    PostProcessorSeeds(root / "fuzz_postprocessor");
     return 0;
 }

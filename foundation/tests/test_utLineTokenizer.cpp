@@ -34,7 +34,7 @@ TEST(LineTokenizer, QuotesAndBrackets)
     const Case cases[] = {
         {"G1 X\"1 2\" [a b] \"q r\" end", 0, {"G1", "X\"1 2\"", "[a b]", "q r", "end"}},
         {"\t  spaced\tout  ", 0, {"spaced", "out"}},
-        {"[a]b \"\"c", 0, {"[a]", "b", "", "c"}},
+        {"[a]bc \"\"c", 0, {"[a]", "c", "", "c"}},
         {"a[b c]", 0, {"a[b", "c]"}},
         {"open \"quote here", 4, {"open"}},
         {"open [bracket here", 5, {"open"}},

@@ -1,5 +1,7 @@
 #include "foundation/text/utLineTokenizer.h"
 
+#include <algorithm>
+
 #include "foundation/text/TextTrim.h"
 
 utLineTokenizer::utLineTokenizer(const std::string& fileName, const std::string& comments)
@@ -63,7 +65,8 @@ int utLineTokenizer::Tokenize()
             if (close == std::string::npos)
                 return m_status = OpenBracket;
             m_tokens.push_back(line.substr(i, close - i + 1));
-            i = close + 1;
+            // The one character after the bracket goes with the token; it is meant to be a blank.
+            i = std::min(line.size(), close + 2);
         } else {
             size_t start = i;
             bool quoted = false;

@@ -1,7 +1,7 @@
 #pragma once
 // Reads a text file line by line and splits each line into blank-separated tokens. A token in
 // double quotes keeps its blanks and loses its quotes; a token in square brackets keeps its
-// blanks and its brackets; a quote inside another token keeps the blanks up to the next quote.
+// blanks and its brackets, and the one character after the closing bracket is consumed with it; a quote inside another token keeps the blanks up to the next quote.
 // Its status tells what went wrong: the file could not be opened, the file ended, or a line could
 // not be split (its tokens so far stay counted). A line is read whole, however long.
 

@@ -1,0 +1,415 @@
+#include "output/mcPP_Variable.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// Width and decimals are kept to sizes a machine file can use, so a .pp cannot ask for a text
+// of any length.
+constexpr int kMaxFieldDigits = 99;
+
+int LeadingInt(std::string_view text)
+{
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        value = std::min(kMaxFieldDigits, value * 10 + (c - '0'));
+    }
+    return value;
+}
+
+} // namespace
+
+bool mcPPEqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i]))
+            return false;
+    return true;
+}
+
+std::string mcPPRenderNumber(double value, int width, int decimals, bool decimalComma)
+{
+    if (std::isnan(value) || std::fabs(value) > 1e30)
+        value = 0.0;
+    const bool negative = std::signbit(value);
+    // The 17 significant digits and the exponent of the first.
+    char buffer[40];
+    const auto printed =
+        std::to_chars(buffer, buffer + sizeof buffer - 1, std::fabs(value), std::chars_format::scientific, 16);
+    *printed.ptr = 0;
+    std::string digits;
+    digits.reserve(17);
+    const char* p = buffer;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits.push_back(*p);
+    const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+
+    // The digits down to 10^-decimals, rounded half away from zero on the next digit.
+    const int kept = exponent + decimals + 1;
+    std::string scaled;
+    bool roundUp = false;
+    if (kept >= int(digits.size())) {
+        scaled = digits + std::string(size_t(kept) - digits.size(), '0');
+    } else if (kept >= 0) {
+        scaled = digits.substr(0, size_t(kept));
+        roundUp = digits[size_t(kept)] >= '5';
+    }
+    if (roundUp) {
+        int i = int(scaled.size()) - 1;
+        for (; i >= 0 && scaled[size_t(i)] == '9'; --i)
+            scaled[size_t(i)] = '0';
+        if (i < 0)
+            scaled.insert(scaled.begin(), '1');
+        else
+            ++scaled[size_t(i)];
+    }
+    size_t first = scaled.find_first_not_of('0');
+    scaled = first == std::string::npos ? std::string() : scaled.substr(first);
+    const bool zero = scaled.empty();
+    if (scaled.size() <= size_t(decimals))
+        scaled.insert(scaled.begin(), size_t(decimals) + 1 - scaled.size(), '0');
+
+    std::string number;
+    // A minus zero keeps its sign only without a point.
+    if (negative && !(zero && decimals > 0))
+        number.push_back('-');
+    number.append(scaled, 0, scaled.size() - size_t(decimals));
+    if (decimals > 0) {
+        number.push_back(decimalComma ? ',' : '.');
+        number.append(scaled, scaled.size() - size_t(decimals), std::string::npos);
+    }
+    if (int(number.size()) < width)
+        number.insert(number.begin(), size_t(width) - number.size(), ' ');
+    return number;
+}
+
+size_t mcPP_Variable::Write(std::string& out, bool force, int lineIndex)
+{
+    bool changed = false;
+    const std::string* text = GetText(changed, lineIndex);
+    if (!text || !(changed || force || IsAlwaysWritten()))
+        return 0;
+    out += *text;
+    return text->size();
+}
+
+bool mcPP_ConstantVariable::Contains(std::string_view what) const
+{
+    std::string upper(m_text);
+    std::transform(upper.begin(), upper.end(), upper.begin(), Upper);
+    return upper.find(what) != std::string::npos;
+}
+
+mcPP_MasterNumericVariable::mcPP_MasterNumericVariable(std::string name, std::string_view format)
+    : mcPP_MasterVariable(std::move(name), {}, true)
+{
+    if (SetFormat(format))
+        throw std::logic_error("bad default format for " + m_name);
+}
+
+void mcPP_MasterNumericVariable::Render()
+{
+    if (m_textValid)
+        return;
+    m_text = m_prefix;
+    m_text += mcPPRenderNumber(m_value * m_scale, m_width, m_decimals, m_decimalComma);
+    m_textValid = true;
+}
+
+const std::string* mcPP_MasterNumericVariable::GetText(bool& changed, int)
+{
+    changed = m_changed;
+    Render();
+    m_changed = false;
+    return &m_text;
+}
+
+void mcPP_MasterNumericVariable::ForceOutput()
+{
+    m_changed = true;
+    Render();
+}
+
+void mcPP_MasterNumericVariable::SetValue(double value)
+{
+    m_changed = value != m_value;
+    if (m_changed)
+        m_textValid = false;
+    m_value = value;
+    if (m_always && m_text.empty())
+        Render();
+}
+
+const std::string& mcPP_MasterNumericVariable::PeekText(bool& changed)
+{
+    changed = m_changed;
+    Render();
+    return m_text;
+}
+
+std::optional<std::string> mcPP_MasterNumericVariable::SetFormat(std::string_view field)
+{
+    if (field.empty() || field.front() != '[')
+        return "Format Error: No opening [";
+    if (field.back() != ']')
+        return "Format Error: No closing ]";
+    std::string_view body = field.substr(1, field.size() - 2);
+    const size_t aliasEnd = body.find('|');
+    if (aliasEnd == std::string_view::npos)
+        return "Format Error: No | found";
+    if (aliasEnd == 0)
+        return "Format Error: Invalid name for variable";
+    const char mode = aliasEnd + 1 < body.size() ? body[aliasEnd + 1] : ']';
+    bool always;
+    if (mode == 'A' || mode == 'a' || mode == '@')
+        always = true;
+    else if (mode == 'C' || mode == 'c' || mode == '#')
+        always = false;
+    else
+        return "Format Error: Output Always/Changed flag should be A or C";
+    if (aliasEnd + 2 >= body.size() || body[aliasEnd + 2] != '|')
+        return "Format Error: | does not immediately follow Output Always/Changed flag";
+    const size_t prefixStart = aliasEnd + 3;
+    const size_t prefixEnd = body.find('|', prefixStart);
+    if (prefixEnd == std::string_view::npos)
+        return "Format Error: no | found to terminate prefix";
+    std::string_view rest = body.substr(prefixEnd + 1);
+    const size_t formatEnd = rest.find('|');
+    std::string number(rest.substr(0, formatEnd));
+    double scale = 1.0;
+    if (formatEnd != std::string_view::npos) {
+        std::string scaleText(rest.substr(formatEnd + 1));
+        if (!scaleText.empty()) {
+            scale = std::strtod(scaleText.c_str(), nullptr);
+            if (scale == 0.0)
+                return "Format Error: invalid scale factor";
+        }
+    }
+    if (number.empty())
+        return "Format Error: invalid number format";
+    bool comma = false;
+    if (size_t c = number.find(','); c != std::string::npos) {
+        number[c] = '.';
+        comma = true;
+    }
+    m_alias = std::string(body.substr(0, aliasEnd));
+    m_always = always;
+    m_prefix = std::string(body.substr(prefixStart, prefixEnd - prefixStart));
+    m_width = LeadingInt(number);
+    const size_t point = number.find('.');
+    // Without a point the C format prints six decimals.
+    m_decimals = point == std::string::npos ? 6 : LeadingInt(std::string_view(number).substr(point + 1));
+    m_decimalComma = comma;
+    m_scale = scale;
+    m_textValid = false;
+    if (!m_text.empty())
+        Render();
+    return std::nullopt;
+}
+
+const std::string* mcPP_MasterStringVariable::GetText(bool& changed, int lineIndex)
+{
+    static const std::string empty;
+    changed = m_changed;
+    m_changed = false;
+    if (lineIndex < 0 || lineIndex >= int(m_lines.size()))
+        return &empty;
+    return &m_lines[size_t(lineIndex)];
+}
+
+void mcPP_MasterStringVariable::SetText(std::optional<std::string_view> text)
+{
+    m_lines.clear();
+    m_value = std::string(text.value_or(std::string_view()));
+    std::string copy = m_value;
+    for (size_t i = 0; i + 1 < m_pairs.size(); i += 2)
+        std::replace(copy.begin(), copy.end(), m_pairs[i], m_pairs[i + 1]);
+    if (m_multiLine) {
+        size_t start = 0;
+        while (start <= copy.size()) {
+            size_t end = copy.find('\n', start);
+            if (end == std::string::npos)
+                end = copy.size();
+            std::string piece = copy.substr(start, end - start);
+            if (!piece.empty()) {
+                if (size_t cr = piece.find('\r'); cr != std::string::npos)
+                    piece.resize(cr);
+                m_lines.push_back(std::move(piece));
+            }
+            start = end + 1;
+        }
+        if (m_lines.empty())
+            m_lines.emplace_back();
+    } else {
+        m_lines.push_back(std::move(copy));
+    }
+    m_changed = true;
+}
+
+bool mcPP_MasterStringVariable::SetSubstitution(std::string_view pairs)
+{
+    if (pairs.size() % 2 != 0)
+        return false;
+    m_pairs = std::string(pairs);
+    if (!m_value.empty())
+        SetText(std::string(m_value));
+    return true;
+}
+
+int mcPP_Line::GetRepeatCount()
+{
+    if (m_repeat > 0)
+        return m_repeat;
+    int count = 1;
+    bool multi = false;
+    for (const auto& e : m_elements) {
+        count = std::max(count, e->GetLineCount());
+        multi = multi || e->IsMultiLine();
+    }
+    if (!multi)
+        m_repeat = count;
+    return count;
+}
+
+size_t mcPP_Line::Write(std::string& out, bool force, int lineIndex)
+{
+    size_t total = 0;
+    for (const auto& e : m_elements)
+        total += e->Write(out, force, lineIndex);
+    return total;
+}
+
+std::optional<std::string> mcPP_Line::GetStopText() const
+{
+    if (m_elements.empty() || !m_elements.front()->IsConstantText())
+        return std::nullopt;
+    const std::string& text = static_cast<const mcPP_ConstantVariable&>(*m_elements.front()).Text();
+    if (text.compare(0, 3, "<!>") != 0)
+        return std::nullopt;
+    return text.substr(3);
+}
+
+mcPP_VariableRegistry::mcPP_VariableRegistry()
+{
+    auto text = [this](const char* name, const char* alias, bool multi = false) {
+        Register(std::make_unique<mcPP_MasterStringVariable>(name, alias, multi));
+    };
+    auto number = [this](const char* name, const char* format) {
+        Register(std::make_unique<mcPP_MasterNumericVariable>(name, format));
+    };
+    text("LINE_ENDING", "LINE_ENDING");
+    text("SUBSTITUTE", "SUBSTITUTE");
+    number("SPINDLE_SPEED", "[S|A||1.0]");
+    number("PLUNGE_RATE", "[FP|A||1.0]");
+    number("FEED_RATE", "[F|A||1.0]");
+    number("CUT_RATE", "[FC|A||1.0]");
+    number("LINE_NUMBER", "[N|A||1.0]");
+    number("X_POSITION", "[X|A||1.3]");
+    number("Y_POSITION", "[Y|A||1.3]");
+    number("Z_POSITION", "[Z|A||1.3]");
+    number("X_HOME_POSITION", "[XH|A||1.3]");
+    number("Y_HOME_POSITION", "[YH|A||1.3]");
+    number("Z_HOME_POSITION", "[ZH|A||1.3]");
+    number("SAFE_Z_HEIGHT", "[SAFEZ|A||1.3]");
+    number("DWELL_TIME", "[DWELL|A||1.0]");
+    number("X_MIN", "[XMIN|A||1.3]");
+    number("Y_MIN", "[YMIN|A||1.3]");
+    number("Z_MIN", "[ZMIN|A||1.3]");
+    number("X_MAX", "[XMAX|A||1.3]");
+    number("Y_MAX", "[YMAX|A||1.3]");
+    number("Z_MAX", "[ZMAX|A||1.3]");
+    number("X_LENGTH", "[XLENGTH|A||1.3]");
+    number("Y_LENGTH", "[YLENGTH|A||1.3]");
+    number("Z_LENGTH", "[ZLENGTH|A||1.3]");
+    number("WRAP_DIAMETER", "[WRAP_DIA|A||1.3]");
+    text("Z_ORIGIN", "Z_ORIGIN");
+    text("XY_ORIGIN", "XY_ORIGIN");
+    number("X_ORIGIN_POS", "[X_ORIGIN_POS|A||1.3]");
+    number("Y_ORIGIN_POS", "[Y_ORIGIN_POS|A||1.3]");
+    number("TOOL_NUMBER", "[T|A||1.0]");
+    number("PREVIOUS_TOOL_NUMBER", "[TP|A||1.0]");
+    text("TOOL_NAME", "TOOLNAME");
+    text("TOOLPATH_NAME", "TOOLPATH_NAME");
+    text("TOOLPATH_PATHNAME", "PATHNAME");
+    text("TOOLPATH_FILENAME", "TP_FILENAME");
+    text("TOOLPATH_DIR", "TP_DIR");
+    text("TOOLPATH_EXTENSION", "TP_EXT");
+    text("FILE_NAME", "FILE_NAME");
+    text("FILE_PATHNAME", "FILE_PATHNAME");
+    text("FILE_NOTES", "FILE_NOTES", true);
+    text("TOOLPATH_NOTES", "TOOLPATH_NOTES", true);
+    text("TOOL_NOTES", "TOOL_NOTES", true);
+    text("TOOLS_USED", "TOOLS_USED", true);
+    text("TOOLPATHS_OUTPUT", "TOOLPATHS_OUTPUT", true);
+    text("TIME", "TIME");
+    text("DATE", "DATE");
+    text("POST_NAME", "POST_NAME");
+    text("UNITS", "UNITS");
+    number("ARC_START_X_POSITION", "[ArcStartX|A||1.3]");
+    number("ARC_START_Y_POSITION", "[ArcStartY|A||1.3]");
+    number("ARC_MID_X_POSITION", "[ArcMidX|A||1.3]");
+    number("ARC_MID_Y_POSITION", "[ArcMidY|A||1.3]");
+    number("ARC_MID_X_INC_POSITION", "[ArcMidXI|A||1.3]");
+    number("ARC_MID_Y_INC_POSITION", "[ArcMidYI|A||1.3]");
+    number("ARC_CENTRE_I_INC_POSITION", "[I|A||1.3]");
+    number("ARC_CENTRE_J_INC_POSITION", "[J|A||1.3]");
+    number("ARC_CENTRE_I_ABS_POSITION", "[IA|A||1.3]");
+    number("ARC_CENTRE_J_ABS_POSITION", "[JA|A||1.3]");
+    number("ARC_RADIUS", "[Radius|A||1.3]");
+    number("ARC_ANGLE", "[Angle|A||1.3]");
+    number("A_POSITION", "[A|A||1.3]");
+    number("A_HOME_POSITION", "[AH|A||1.3]");
+    Text("LINE_ENDING").SetText("\r\n");
+}
+
+mcPP_MasterVariable* mcPP_VariableRegistry::FindByName(std::string_view name) const
+{
+    for (const auto& v : m_variables)
+        if (mcPPEqualNoCase(v->GetName(), name))
+            return v.get();
+    return nullptr;
+}
+
+mcPP_MasterVariable* mcPP_VariableRegistry::FindByAlias(std::string_view alias) const
+{
+    for (const auto& v : m_variables)
+        if (mcPPEqualNoCase(v->GetAlias(), alias))
+            return v.get();
+    return nullptr;
+}
+
+bool mcPP_VariableRegistry::Register(std::unique_ptr<mcPP_MasterVariable> variable)
+{
+    if (!variable || FindByName(variable->GetName()))
+        return false;
+    m_variables.push_back(std::move(variable));
+    return true;
+}
+
+mcPP_MasterNumericVariable& mcPP_VariableRegistry::Number(std::string_view name) const
+{
+    mcPP_MasterVariable* v = FindByName(name);
+    if (!v || !v->IsNumeric())
+        throw std::logic_error("no numeric post variable " + std::string(name));
+    return static_cast<mcPP_MasterNumericVariable&>(*v);
+}
+
+mcPP_MasterStringVariable& mcPP_VariableRegistry::Text(std::string_view name) const
+{
+    mcPP_MasterVariable* v = FindByName(name);
+    if (!v || v->IsNumeric())
+        throw std::logic_error("no text post variable " + std::string(name));
+    return static_cast<mcPP_MasterStringVariable&>(*v);
+}

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "foundation/params/utParameterList.h"
+#include "output/mcSampleToolpath.h"
+#include "output/tests/PPTestSupport.h"
+#include "toolpaths/mcToolpath.h"
+
+using namespace pptest;
+
+namespace {
+
+// The rounded rectangle of the examples through one of the program's own posts.
+std::string WriteRectangle(const char* post, const char* file)
+{
+    const std::string path = mcOwnPostProcessorPath(post);
+    EXPECT_FALSE(path.empty()) << post;
+    testsupport::Messages().Clear();
+    mcConfigPostProcessor pp(path);
+    EXPECT_FALSE(pp.LoadFailed()) << post;
+    EXPECT_TRUE(testsupport::Messages().Boxes().empty());
+    auto toolpath = mcMakeRoundedRectangleToolpath("Rounded rectangle (outside)", 80, 50, 8, {-3, -6});
+    const auto out = Folder() / file;
+    mcToolpathInfo info;
+    EXPECT_TRUE(info.SetFromToolpath(toolpath.get()));
+    info.SetFileName(out.string());
+    utParameterList params;
+    EXPECT_TRUE(pp.Begin(&info, toolpath.get(), &params));
+    EXPECT_TRUE(toolpath->Output(&pp, true, nullptr));
+    EXPECT_TRUE(pp.End());
+    return Slurp(out);
+}
+
+struct Checked {
+    int arcsCW = 0, arcsCCW = 0, feeds = 0, rapids = 0, lines = 0;
+    std::string header;
+};
+
+// Reads the file as an RS-274 interpreter would, with the checks of the dialect: only comments,
+// G0 to G3 moves, the header's G17 G20/G21 G90, and S, M and T words; every arc's centre (start
+// plus I, J) as far from its start as from its end; G2 exactly for clockwise arcs.
+Checked CheckRS274(const std::string& text, double tolerance)
+{
+    Checked c;
+    std::istringstream in(text);
+    std::string line;
+    double pos[3] = {0, 0, 0};
+    while (std::getline(in, line)) {
+        ++c.lines;
+        EXPECT_TRUE(!line.empty() && line.back() == '\r') << "CR LF endings: " << line;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.front() == '(') {
+            EXPECT_EQ(line.back(), ')') << line;
+            EXPECT_EQ(line.find_first_of("()", 1), line.size() - 1) << "a comment closes once: " << line;
+            continue;
+        }
+        std::map<char, double> words;
+        std::vector<int> gCodes;
+        std::istringstream ws(line);
+        std::string word;
+        while (ws >> word) {
+            const char letter = word[0];
+            char* end = nullptr;
+            const double value = std::strtod(word.c_str() + 1, &end);
+            EXPECT_EQ(*end, 0) << "a number after the letter: " << line;
+            EXPECT_NE(std::string("GXYZIJFSMT").find(letter), std::string::npos) << line;
+            EXPECT_EQ(words.count(letter) && letter != 'G' && letter != 'M', 0u) << "one word per letter: " << line;
+            if (letter == 'G')
+                gCodes.push_back(int(value));
+            words[letter] = value;
+        }
+        if (gCodes.size() > 1 || (gCodes.size() == 1 && gCodes[0] > 3)) {
+            for (int g : gCodes)
+                EXPECT_TRUE(g == 17 || g == 20 || g == 21 || g == 90) << line;
+            c.header += line + ";";
+            continue;
+        }
+        if (gCodes.empty()) {
+            for (const auto& [letter, value] : words)
+                EXPECT_NE(std::string("SMT").find(letter), std::string::npos) << line;
+            continue;
+        }
+        const double start[2] = {pos[0], pos[1]};
+        if (words.count('X'))
+            pos[0] = words['X'];
+        if (words.count('Y'))
+            pos[1] = words['Y'];
+        if (words.count('Z'))
+            pos[2] = words['Z'];
+        const int g = gCodes[0];
+        if (g <= 1) {
+            (g == 0 ? c.rapids : c.feeds)++;
+            EXPECT_FALSE(words.count('I') || words.count('J')) << line;
+            continue;
+        }
+        EXPECT_TRUE(words.count('I') && words.count('J')) << line;
+        const double cx = start[0] + words['I'], cy = start[1] + words['J'];
+        const double r0 = std::hypot(start[0] - cx, start[1] - cy), r1 = std::hypot(pos[0] - cx, pos[1] - cy);
+        EXPECT_NEAR(r0, r1, tolerance) << line;
+        const double cross = (start[0] - cx) * (pos[1] - cy) - (start[1] - cy) * (pos[0] - cx);
+        EXPECT_EQ(g == 2, cross < 0) << "G2 is clockwise: " << line;
+        (g == 2 ? c.arcsCW : c.arcsCCW)++;
+    }
+    return c;
+}
+
+TEST(OwnPostProcessors, MillimetreFileIsPlainRS274)
+{
+    const std::string text = WriteRectangle("Calvora RS-274 (mm)", "own-mm.nc");
+    Checked c = CheckRS274(text, 0.001);
+    EXPECT_EQ(c.header, "G21 G90 G17;");
+    // Two passes of four corners, one each way round.
+    EXPECT_EQ(c.arcsCW, 4);
+    EXPECT_EQ(c.arcsCCW, 4);
+    EXPECT_GE(c.feeds, 10);
+    EXPECT_NE(text.find("(Rounded rectangle [outside])"), std::string::npos);
+    EXPECT_NE(text.find("S18000 M3"), std::string::npos);
+    EXPECT_NE(text.find("T1 M6"), std::string::npos);
+    EXPECT_NE(text.find("M5\r\nM30\r\n"), std::string::npos);
+    // A feed along one edge writes only the coordinate that changes.
+    EXPECT_NE(text.find("\nG1 X72.000 F1200\r\n"), std::string::npos);
+}
+
+TEST(OwnPostProcessors, InchFileConvertsTheMillimetreJob)
+{
+    const std::string text = WriteRectangle("Calvora RS-274 (inch)", "own-inch.nc");
+    Checked c = CheckRS274(text, 0.001);
+    EXPECT_EQ(c.header, "G20 G90 G17;");
+    EXPECT_EQ(c.arcsCW + c.arcsCCW, 8);
+    // 72 mm and 1200 mm/min in inches.
+    EXPECT_NE(text.find(" X2.8346"), std::string::npos);
+    EXPECT_NE(text.find(" F47.2"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "output/mcPP_Variable.h"
+
+namespace {
+
+// Sets each value, then writes the variable as a line would; nullptr stands for "nothing".
+std::vector<std::string> WriteEach(const char* format, std::vector<double> values)
+{
+    mcPP_MasterNumericVariable v("X_POSITION", "[X|A||1.3]");
+    EXPECT_FALSE(v.SetFormat(format)) << format;
+    std::vector<std::string> out;
+    for (double value : values) {
+        v.SetValue(value);
+        std::string text;
+        v.Write(text, false, 0);
+        out.push_back(text);
+    }
+    return out;
+}
+
+TEST(PPNumber, FormatsRoundAndSignsAsMachineFilesShowThem)
+{
+    struct Case {
+        const char* format;
+        std::vector<double> values;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"[X|C|X|1.3]", {1.0, 1.0, 2.5}, {"X1.000", "", "X2.500"}},
+        {"[X|A||1.3]", {-0.0004}, {"0.000"}},
+        {"[X|A||1.0]", {-0.4}, {"-0"}},
+        {"[X|A|X|1,2]", {12.5}, {"X12,50"}},
+        {"[X|A||1.3]", {0.0625}, {"0.063"}},
+        {"[X|A||1.0]", {2.5}, {"3"}},
+        {"[Y|A|A|1.3|-1]", {10}, {"A-10.000"}},
+        {"[X|A||1.3|1e10]", {2e20}, {"0.000"}},
+        // Further rows: halves away from zero on both sides, carries through nines (9.9995 is
+        // 9.99949999... in 17 digits, so it stays), widths.
+        {"[X|A||1.3]", {-0.0625, 9.9996, -9.9996, 9.9995}, {"-0.063", "10.000", "-10.000", "9.999"}},
+        {"[X|A||8.2]", {3.14159, -2.0}, {"    3.14", "   -2.00"}},
+        {"[X|A||1.3]", {1e-300, 123456789.0}, {"0.000", "123456789.000"}},
+        {"[X|A||1.0]", {0.5, -0.5, 1234.49}, {"1", "-1", "1234"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WriteEach(c.format, c.values), c.texts) << c.format;
+}
+
+TEST(PPNumber, RendererDiffersFromPrintfOnlyWhereHalvesAreRounded)
+{
+    EXPECT_EQ(mcPPRenderNumber(0.0625, 1, 3, false), "0.063");
+    EXPECT_EQ(mcPPRenderNumber(2.5, 1, 0, false), "3");
+    // 0.1 + 0.2 is 0.30000000000000004 in 17 digits: nothing to round.
+    EXPECT_EQ(mcPPRenderNumber(0.1 + 0.2, 1, 3, false), "0.300");
+    EXPECT_EQ(mcPPRenderNumber(-0.0, 1, 0, false), "-0");
+    EXPECT_EQ(mcPPRenderNumber(-0.0, 1, 2, true), "0,00");
+}
+
+TEST(PPVariable, FormatErrorsAreReportedInOrder)
+{
+    struct Case {
+        const char* field;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"X|A||1.3]", "Format Error: No opening ["},
+        {"[X|A||1.3", "Format Error: No closing ]"},
+        {"[XA]", "Format Error: No | found"},
+        {"[|A||1.3]", "Format Error: Invalid name for variable"},
+        {"[X|Q||1.3]", "Format Error: Output Always/Changed flag should be A or C"},
+        {"[X|AA|1.3]", "Format Error: | does not immediately follow Output Always/Changed flag"},
+        {"[X|A|1.3]", "Format Error: no | found to terminate prefix"},
+        {"[X|A|X|1.3|0]", "Format Error: invalid scale factor"},
+        {"[X|A|X|]", "Format Error: invalid number format"},
+    };
+    for (const Case& c : cases) {
+        mcPP_MasterNumericVariable v("X_POSITION", "[X|A||1.3]");
+        auto error = v.SetFormat(c.field);
+        ASSERT_TRUE(error) << c.field;
+        EXPECT_EQ(*error, c.message) << c.field;
+        EXPECT_EQ(v.GetAlias(), "X") << "a failed format changes nothing";
+    }
+}
+
+TEST(PPVariable, ChangedFlagIsReplacedNotAccumulated)
+{
+    mcPP_MasterNumericVariable v("X_POSITION", "[X|C|X|1.3]");
+    v.SetValue(1.0);
+    v.SetValue(2.0);
+    v.SetValue(2.0);
+    std::string out;
+    v.Write(out, false, 0);
+    EXPECT_EQ(out, "");
+    v.ForceOutput();
+    v.Write(out, false, 0);
+    EXPECT_EQ(out, "X2.000");
+}
+
+TEST(PPVariable, NotesRepeatTheirLineAndSubstitutionApplies)
+{
+    mcPP_VariableRegistry vars;
+    auto& notes = vars.Text("TOOLPATH_NOTES");
+    notes.SetText("first\r\nsecond\r\n");
+    mcPP_Line line;
+    line.Add(std::make_unique<mcPP_ConstantVariable>("("));
+    line.Add(std::make_unique<mcPP_InstanceVariable>(&notes));
+    line.Add(std::make_unique<mcPP_ConstantVariable>(")"));
+    ASSERT_EQ(line.GetRepeatCount(), 2);
+    std::string out;
+    for (int i = 0; i < line.GetRepeatCount(); ++i)
+        line.Write(out, false, i);
+    EXPECT_EQ(out, "(first)(second)");
+
+    notes.SetText("");
+    EXPECT_EQ(line.GetRepeatCount(), 1);
+
+    // Pairs handed over after the text was set apply to it.
+    auto& name = vars.Text("TOOLPATH_NAME");
+    name.SetText("Part (1)");
+    EXPECT_FALSE(name.SetSubstitution("([)"));
+    ASSERT_TRUE(name.SetSubstitution("([)]"));
+    bool changed;
+    EXPECT_EQ(*name.GetText(changed, 0), "Part [1]");
+}
+
+TEST(PPVariable, RegistryFindsWithoutCaseAndKeepsNamesUnique)
+{
+    mcPP_VariableRegistry a, b;
+    ASSERT_NE(a.FindByAlias("x"), nullptr);
+    EXPECT_EQ(a.FindByAlias("x")->GetName(), "X_POSITION");
+    EXPECT_EQ(a.FindByName("tool_name")->GetAlias(), "TOOLNAME");
+    EXPECT_FALSE(a.Register(std::make_unique<mcPP_MasterStringVariable>("x_position", "Q", false)));
+    // Two registries share nothing.
+    a.Number("X_POSITION").SetFormat("[XX|A||1.3]");
+    EXPECT_EQ(b.Number("X_POSITION").GetAlias(), "X");
+}
+
+} // namespace

@@ -1,0 +1,67 @@
++ Calvora RS-274 (inch): plain RS-274 for routers and mills.
++ Coordinates are written only when they change; arcs go out as G2 (clockwise) and G3 with
++ I and J measured from the arc's start. Names go into comments with ( and ) turned into
++ [ and ], so that a name cannot close its comment early.
+
+POST_NAME = "Calvora RS-274 (inch)"
+FILE_EXTENSION = "nc"
+UNITS = INCHES
+LINE_ENDING = "[13][10]"
+SUBSTITUTE = "([91])[93]"
+
+VAR SPINDLE_SPEED = [S|A|S|1.0]
+VAR FEED_RATE = [F|C| F|1.1]
+VAR X_POSITION = [X|C| X|1.4]
+VAR Y_POSITION = [Y|C| Y|1.4]
+VAR Z_POSITION = [Z|C| Z|1.4]
+VAR X_HOME_POSITION = [XH|A|X|1.4]
+VAR Y_HOME_POSITION = [YH|A|Y|1.4]
+VAR Z_HOME_POSITION = [ZH|A|Z|1.4]
+VAR SAFE_Z_HEIGHT = [SAFEZ|A|Z|1.4]
+VAR ARC_CENTRE_I_INC_POSITION = [I|A| I|1.4]
+VAR ARC_CENTRE_J_INC_POSITION = [J|A| J|1.4]
+VAR TOOL_NUMBER = [T|A|T|1.0]
+
+begin HEADER
+"([TOOLPATH_NAME])"
+"([TP_FILENAME][TP_EXT])"
+"(Tool: [TOOLNAME])"
+"G20 G90 G17"
+"G0 [SAFEZ]"
+"[T] M6"
+"[S] M3"
+
+begin TOOLCHANGE
+"M5"
+"G0 [SAFEZ]"
+"([TOOLPATH_NAME])"
+"(Tool: [TOOLNAME])"
+"[T] M6"
+"[S] M3"
+
+begin NEW_SEGMENT
+"([TOOLPATH_NAME])"
+"[S] M3"
+
+begin RAPID_MOVE
+"G0[X][Y][Z]"
+
+begin RETRACT_MOVE
+"G0[X][Y][Z]"
+
+begin FEED_MOVE
+"G1[X][Y][Z][F]"
+
+begin PLUNGE_MOVE
+"G1[X][Y][Z][F]"
+
+begin CW_ARC_MOVE
+"G2[X][Y][Z][I][J][F]"
+
+begin CCW_ARC_MOVE
+"G3[X][Y][Z][I][J][F]"
+
+begin FOOTER
+"G0 [SAFEZ]"
+"M5"
+"M30"
