@@ -8,8 +8,8 @@
 #include "components/cmJobDocument.h"
 #include "components/cmObjectNode.h"
 #include "foundation/ge/geMatrix3.h"
-#include "platform/Archive.h"
 #include "foundation/imaging/KorvaneImage.h"
+#include "platform/Archive.h"
 
 CALVORA_IMPLEMENT_SERIAL(kcCadModelPreview, kcCadBitmap, 1)
 CALVORA_IMPLEMENT_SERIAL(kcActiveComponentPreview, kcCadObject, 1)

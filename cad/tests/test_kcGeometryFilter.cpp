@@ -170,7 +170,7 @@ TEST(GeometryFilter, EllipseTestWantsFourMatchingBezierQuarters)
     EXPECT_TRUE(IsEllipseContour(BezierEllipse(0, 0, 8, 3).get()));
     EXPECT_TRUE(IsEllipseContour(BezierEllipse(0, 0, 8, 3, 0.55).get()));
     EXPECT_FALSE(IsEllipseContour(BezierEllipse(0, 0, 8, 3, 0.3).get())); // bulging inwards
-    EXPECT_FALSE(IsEllipseContour(Circle(4).get()));                // arcs, not Beziers
+    EXPECT_FALSE(IsEllipseContour(Circle(4).get()));                      // arcs, not Beziers
     EXPECT_FALSE(IsEllipseContour(nullptr));
 
     // One handle moved off the axis direction.

@@ -679,7 +679,8 @@ void VDState::BuildPointIndex()
                 kdPlaceOf[e.point].leaf = item.node;
             }
             const int parent = (item.node - 1) / 2;
-            kdNodes[parent].firstTurn[(item.node - 1) & 1] = item.end > item.begin ? kdSlots[item.begin].turn : kTurnNever;
+            kdNodes[parent].firstTurn[(item.node - 1) & 1] =
+                item.end > item.begin ? kdSlots[item.begin].turn : kTurnNever;
             continue;
         }
         const KdPart part{kdCells[item.node], item.begin, item.end};

@@ -299,9 +299,9 @@ size_t VDState::MemoryBytes() const
            Bytes(freeNodes) + Bytes(freeEdges) + Bytes(pendingSplits) + Bytes(edgeData) + Bytes(edgeFlags) +
            Bytes(edgeList) + Bytes(walkStack) + Bytes(siteOrder) + Bytes(pointUses) + Bytes(gridXLines) +
            Bytes(gridYLines) + Bytes(cellHeads) + Bytes(cellEntries) + Bytes(gridSample) + Bytes(quadNodes) +
-           Bytes(quadPoints) + Bytes(kdSlots) + Bytes(kdNodes) + Bytes(kdCells) +
-           Bytes(kdLeafBegin) + Bytes(kdPlaceOf) + Bytes(treePending) + Bytes(heap) + Bytes(touchedSites) +
-           Bytes(visitedNodes) + Bytes(preserveList) + Bytes(loopEdges) + Bytes(offsetCurves) + Bytes(offsetItems);
+           Bytes(quadPoints) + Bytes(kdSlots) + Bytes(kdNodes) + Bytes(kdCells) + Bytes(kdLeafBegin) +
+           Bytes(kdPlaceOf) + Bytes(treePending) + Bytes(heap) + Bytes(touchedSites) + Bytes(visitedNodes) +
+           Bytes(preserveList) + Bytes(loopEdges) + Bytes(offsetCurves) + Bytes(offsetItems);
 }
 
 // ---------------------------------------------------------------------------- allocation

@@ -232,8 +232,8 @@ struct VDReadAhead {
     static constexpr int kWalks = 6;
     VDAheadWalk walk[kWalks]; // one for each of the next sites, started kWalks sites ahead
     static_assert(kSites > kWalks + 3, "a site is drawn four slots before its walk starts");
-    int newer = 0;            // the walk started last
-    int turn = 0;             // the walk the next step advances
+    int newer = 0; // the walk started last
+    int turn = 0;  // the walk the next step advances
     // A walk the index named no point for starts from the grid's own answer for its site, which
     // the insertion takes up later with the points entered since (foundAt counts the entries then).
     VDIndexAnswer found[kSites];
