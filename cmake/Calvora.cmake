@@ -36,6 +36,22 @@ function(calvora_test_program exe)
     target_compile_definitions(${exe} PRIVATE CALVORA_REGISTER_CLASSES=${ARG_REGISTER})
   endif()
   target_link_libraries(${exe} PRIVATE ${ARG_LINKS} calvora_testsupport GTest::gmock)
+  # GoogleTest and the standard headers most tests use are parsed once, in calvora_testsupport.
+  target_precompile_headers(${exe} REUSE_FROM calvora_testsupport)
   target_compile_definitions(${exe} PRIVATE CALVORA_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# One benchmark executable per area: bench_<area> from bench/bench_<area>.cpp and
+# bench/bench_<area>_*.cpp, with Google Benchmark's main. Nothing is built when no source is there.
+#   calvora_bench(<area> LINKS <libraries and peers>)
+function(calvora_bench area)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/bench/bench_${area}.cpp"
+       "${PROJECT_SOURCE_DIR}/bench/bench_${area}_*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(bench_${area} ${sources})
+  target_link_libraries(bench_${area} PRIVATE ${ARG_LINKS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

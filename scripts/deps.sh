@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian packages the build needs, only those that are missing (clang and its
+# runtime for the fuzz targets, clang-format for the format check).
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   libboost-dev libgeos-dev libpolyclipping-dev
   libgraphicsmagick++1-dev
   locales
+  clang libclang-rt-dev clang-format
 )
 
 missing=()
