@@ -36,8 +36,6 @@ function(calvora_test_program exe)
     target_compile_definitions(${exe} PRIVATE CALVORA_REGISTER_CLASSES=${ARG_REGISTER})
   endif()
   target_link_libraries(${exe} PRIVATE ${ARG_LINKS} calvora_testsupport GTest::gmock)
-  # GoogleTest and the standard headers most tests use are parsed once, in calvora_testsupport.
-  target_precompile_headers(${exe} REUSE_FROM calvora_testsupport)
   target_compile_definitions(${exe} PRIVATE CALVORA_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -4,7 +4,7 @@
 # The cache lives outside the checkout (the user's CCACHE_DIR or ccache's own folder), so that a
 # fresh clone, as CI makes on the same machine, finds the last clone's results; paths under the
 # checkout are hashed relative to it and the build folder is not hashed, so clones at other paths
-# share hits. The precompiled test header needs the sloppiness below to be cached.
+# share hits.
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="$root"
@@ -16,7 +16,5 @@ if command -v ccache >/dev/null 2>&1; then
     esac
     export CCACHE_DIR
   fi
-  sloppiness="${CCACHE_SLOPPINESS:-$(ccache -k sloppiness 2>/dev/null || true)}"
-  export CCACHE_SLOPPINESS="${sloppiness:+$sloppiness,}pch_defines,time_macros"
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
