@@ -4,7 +4,8 @@
 # The cache lives outside the checkout (the user's CCACHE_DIR or ccache's own folder), so that a
 # fresh clone, as CI makes on the same machine, finds the last clone's results; paths under the
 # checkout are hashed relative to it and the build folder is not hashed, so clones at other paths
-# share hits.
+# share hits (a Debug object from another clone then names that clone's build folder in its debug
+# information; only sanitizer reports show it).
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="$root"
