@@ -36,7 +36,16 @@ function(calvora_test_program exe)
     target_compile_definitions(${exe} PRIVATE CALVORA_REGISTER_CLASSES=${ARG_REGISTER})
   endif()
   target_link_libraries(${exe} PRIVATE ${ARG_LINKS} calvora_testsupport GTest::gmock)
-  target_compile_definitions(${exe} PRIVATE CALVORA_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
+  # The test data folder's path goes only to the sources that name it: a checkout's path on every
+  # command line would make each clone's objects differ, so that ccache could share none of them.
+  # Sources are read when CMake runs: an existing test that starts naming it needs a fresh cmake run.
+  foreach(source IN LISTS ARG_SOURCES)
+    file(STRINGS "${source}" uses REGEX "CALVORA_TESTDATA" LIMIT_COUNT 1)
+    if(uses)
+      set_property(SOURCE "${source}" APPEND PROPERTY COMPILE_DEFINITIONS
+                                                       CALVORA_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
+    endif()
+  endforeach()
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60)
 endfunction()
 
