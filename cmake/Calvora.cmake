@@ -36,9 +36,32 @@ function(calvora_test_program exe)
     target_compile_definitions(${exe} PRIVATE CALVORA_REGISTER_CLASSES=${ARG_REGISTER})
   endif()
   target_link_libraries(${exe} PRIVATE ${ARG_LINKS} calvora_testsupport GTest::gmock)
-  target_compile_definitions(${exe} PRIVATE CALVORA_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
+  # The test data folder's path goes only to the sources that name it: a checkout's path on every
+  # command line would make each clone's objects differ, so that ccache could share none of them.
+  # Sources are read when CMake runs: an existing test that starts naming it needs a fresh cmake run.
+  foreach(source IN LISTS ARG_SOURCES)
+    file(STRINGS "${source}" uses REGEX "CALVORA_TESTDATA" LIMIT_COUNT 1)
+    if(uses)
+      set_property(SOURCE "${source}" APPEND PROPERTY COMPILE_DEFINITIONS
+                                                       CALVORA_TESTDATA="${PROJECT_SOURCE_DIR}/testdata")
+    endif()
+  endforeach()
   # Each test a budget of two threads (the test main hands it to OpenMP unless OMP_NUM_THREADS is
   # set), so that a parallel ctest does not ask for nproc² of them; a test that needs another count
   # sets its own.
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT CALVORA_TEST_THREADS=2)
+endfunction()
+
+# One benchmark executable per area: bench_<area> from bench/bench_<area>.cpp and
+# bench/bench_<area>_*.cpp, with Google Benchmark's main. Nothing is built when no source is there.
+#   calvora_bench(<area> LINKS <libraries and peers>)
+function(calvora_bench area)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/bench/bench_${area}.cpp"
+       "${PROJECT_SOURCE_DIR}/bench/bench_${area}_*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(bench_${area} ${sources})
+  target_link_libraries(bench_${area} PRIVATE ${ARG_LINKS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

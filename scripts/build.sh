@@ -10,12 +10,12 @@ extra=()
 if [ "${CALVORA_SANITIZE:-0}" = "1" ]; then
   type=Debug
   dir="$root/build/sanitize"
-  extra=(-DCALVORA_SANITIZE=ON)
+  # Benchmarks are timed in the Release build; under the checks they would only add compile and
+  # link steps.
+  extra=(-DCALVORA_SANITIZE=ON -DCALVORA_BUILD_BENCH=OFF)
 fi
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
+# shellcheck source=scripts/ccache.sh
+. "$root/scripts/ccache.sh"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DCALVORA_WERROR=ON "${extra[@]}" "${launcher[@]}" "$@" >/dev/null
 cmake --build "$dir" --parallel "$(nproc)"
 echo "$dir" > "$root/build/.last"

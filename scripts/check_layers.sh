@@ -1,83 +1,171 @@
 #!/usr/bin/env bash
 # Holds the layers of the build: a file may include only from the folders its own folder stands
 # on; operating-system headers (the print server's too) only in platform/; Qt only in the
-# user-interface folders. Every stored class is listed in its library's registration function.
+# user-interface folders; a header marked private to some folders only from files in them. Every
+# stored class is listed in its library's registration function.
 # Prints "file:line: why" for each breach and fails. Run from anywhere; an argument names another
-# tree to check.
+# tree to check. One pass: a single git grep feeds every rule.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
+git rev-parse --git-dir >/dev/null
+
+# Files checked: tracked and untracked-but-not-ignored sources. Lines read: includes, stored-class
+# definitions and the private-header marker, all in one grep.
+# Only the standard library is needed: the system interpreter starts fastest (a version manager's
+# shim costs more than the whole check).
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+exec "$python" - <(git ls-files -z -co --exclude-standard -- '*.h' '*.cpp' '*.c') \
+  <(git grep -z -n --untracked -E \
+      -e '^[[:space:]]*#[[:space:]]*include' -e 'CALVORA_IMPLEMENT_SERIAL\(' -e '^//[[:space:]]*Private to ' \
+      -- '*.h' '*.cpp' '*.c' || true) <<'PY'
+import glob
+import os
+import re
+import sys
 
 # The folders each top folder may include from (itself always). A new folder needs its line here.
-declare -A allowed=(
-  [platform]="platform"
-  [foundation]="platform foundation"
-  [geometry]="platform foundation geometry offset"
-  [offset]="platform foundation geometry offset"
-  [cad]="platform foundation geometry offset cad"
-  [components]="platform foundation geometry offset cad components"
-  [tools]="platform foundation geometry offset cad components tools"
-  [toolpaths]="platform foundation geometry offset cad components tools toolpaths calc output"
-  [calc]="platform foundation geometry offset cad components tools toolpaths calc output"
-  [output]="platform foundation geometry offset cad components tools toolpaths calc output"
-  [shapes]="platform foundation geometry offset components shapes"
-  [testsupport]="platform foundation geometry offset cad components tools testsupport"
-  [tests]="*"
-  [bench]="*"
-  [examples]="*"
-  [fuzz]="*"
-)
-# Folders whose files are user interface, the only ones that may include Qt.
-is_ui() { [[ "$1" == */ui/* || "$1" =~ ^(app|view2d|view3d|forms)/ ]]; }
-os_header='^(unistd\.h|fcntl\.h|sys/.*|dirent\.h|dlfcn\.h|execinfo\.h|pthread\.h|termios\.h|poll\.h|pwd\.h|grp\.h|cups/.*)$'
+BELOW_CAD = "platform foundation geometry offset cad components tools"
+ALLOWED = {
+    "platform": "platform",
+    "foundation": "platform foundation",
+    "geometry": "platform foundation geometry offset",
+    "offset": "platform foundation geometry offset",
+    "cad": "platform foundation geometry offset cad",
+    "components": "platform foundation geometry offset cad components",
+    "tools": "platform foundation geometry offset cad components tools",
+    # Toolpaths, calculations and output stand on the drawing, the components and the tools, and
+    # on each other.
+    "toolpaths": BELOW_CAD + " toolpaths calc output",
+    "calc": BELOW_CAD + " toolpaths calc output",
+    "output": BELOW_CAD + " toolpaths calc output",
+    # Shapes are built from the components, without the drawing.
+    "shapes": "platform foundation geometry offset components shapes",
+    "testsupport": "platform foundation geometry offset cad components tools testsupport",
+    "tests": "*",
+    "bench": "*",
+    "examples": "*",
+    "fuzz": "*",
+}
+ALLOWED = {top: set(rule.split()) if rule != "*" else None for top, rule in ALLOWED.items()}
 
-failed=0
-fail() { echo "$1: $2"; failed=1; }
+OS_HEADER = re.compile(
+    r"(unistd\.h|fcntl\.h|sys/.*|dirent\.h|dlfcn\.h|execinfo\.h|pthread\.h|termios\.h|poll\.h|pwd\.h|grp\.h|cups/.*)")
+QT_HEADER = re.compile(r"Q[A-Za-z]*(/.*)?")
+QUOTED = re.compile(r'\s*#\s*include\s*"(([^/"]+)/[^"]*)"')
+ANGLED = re.compile(r"\s*#\s*include\s*<([^>]+)>")
+SERIAL = re.compile(r"CALVORA_IMPLEMENT_SERIAL\(([A-Za-z0-9_]+)")
+# "// Private to offset/ and geometry/SpanSupport/: why" - one or more folders, each ending in "/",
+# joined by "and" or commas; the list ends at the first ":".
+PRIVATE = re.compile(r"//\s*Private to\s+([^:]*):")
 
-mapfile -t files < <(git ls-files -co --exclude-standard -- '*.h' '*.cpp' '*.c' | grep -v '^build/')
-for file in "${files[@]}"; do
-  [ -f "$file" ] || continue
-  top="${file%%/*}"
-  [ "$top" = "$file" ] && top="."
-  rule="${allowed[$top]-}"
-  if [ -z "$rule" ]; then
-    fail "$file:1" "folder $top/ has no layer rule in scripts/check_layers.sh"
-    continue
-  fi
-  # Tests of a folder may use the shared test helpers too.
-  [[ "$file" == */tests/* ]] && rule="$rule testsupport"
-  while IFS=: read -r line text; do
-    if [[ "$text" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^/\"]+)/[^\"]*\" ]]; then
-      to="${BASH_REMATCH[1]}"
-      if [ "$rule" != "*" ] && [ "$to" != "$top" ] && [[ " $rule " != *" $to "* ]]; then
-        fail "$file:$line" "includes $to/, which $top/ does not stand on"
-      fi
-    elif [[ "$text" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
-      header="${BASH_REMATCH[1]}"
-      if [[ "$header" =~ $os_header ]] && [ "$top" != "platform" ]; then
-        fail "$file:$line" "operating-system header <$header> outside platform/"
-      fi
-      if [[ "$header" =~ ^Q[A-Za-z]*(/|$) ]] && ! is_ui "$file"; then
-        fail "$file:$line" "Qt header <$header> outside the user-interface folders"
-      fi
-    fi
-  done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file" || true)
-done
+failed = False
 
-# Every stored class of a library is in its registration function (<folder>/*Classes.cpp).
-registered="$(cat */*Classes.cpp 2>/dev/null || true)"
-while IFS=: read -r file line text; do
-  [[ "$file" == */tests/* ]] && continue
-  if [[ "$text" =~ CALVORA_IMPLEMENT_SERIAL\(([A-Za-z0-9_]+) ]]; then
-    name="${BASH_REMATCH[1]}"
-    if ! grep -q "CALVORA_CLASS($name)" <<<"$registered"; then
-      fail "$file:$line" "stored class $name is not in its library's registration function"
-    fi
-  fi
-done < <(git grep -n 'CALVORA_IMPLEMENT_SERIAL(' -- '*.cpp' || true)
 
-if [ "$failed" -ne 0 ]; then
-  echo "check_layers: the layers do not hold"
-  exit 1
-fi
-echo "check_layers: ${#files[@]} files hold the layers"
+def fail(where, why):
+    global failed
+    print(f"{where}: {why}")
+    failed = True
+
+
+def is_ui(path):
+    # Folders whose files are user interface, the only ones that may include Qt.
+    return "/ui/" in path or re.match(r"(app|view2d|view3d|forms)/", path) is not None
+
+
+def under_tests(path):
+    # A tests/ folder inside a subsystem folder (the top tests/ folder has its own rule).
+    return path.find("/tests/") > 0
+
+
+def read_z(name):
+    with open(name, "rb") as stream:
+        return [item.decode("utf-8", "surrogateescape") for item in stream.read().split(b"\0")]
+
+
+files = [path for path in read_z(sys.argv[1]) if path and not path.startswith("build/") and os.path.isfile(path)]
+
+# git grep -z -n gives "file\0line\0text" for each hit, one a line.
+hits = []
+with open(sys.argv[2], "rb") as stream:
+    for entry in stream.read().split(b"\n"):
+        parts = entry.split(b"\0", 2)
+        if len(parts) == 3:
+            hits.append(tuple(part.decode("utf-8", "surrogateescape") for part in parts))
+
+
+def opening_comment_has(path, line):
+    # The opening comment: after an optional "#pragma once" and blank lines, the "//" lines that
+    # start the file. A marker further down does not count.
+    with open(path, encoding="utf-8", errors="surrogateescape") as stream:
+        for number, text in enumerate(stream, 1):
+            stripped = text.strip()
+            if number == line:
+                return True
+            if stripped.startswith("//") or stripped == "" or stripped == "#pragma once":
+                continue
+            return False
+    return False
+
+
+# Headers private to some folders, from their markers.
+private = {}
+for path, line, text in hits:
+    if not path.endswith(".h"):
+        continue
+    match = PRIVATE.match(text)
+    if not match or not opening_comment_has(path, int(line)):
+        continue
+    folders = [name.strip() for name in re.split(r",|\band\b", match.group(1)) if name.strip()]
+    bad = [name for name in folders if not name.endswith("/")]
+    if not folders or bad:
+        fail(f"{path}:{line}", "private-header marker names " + (", ".join(bad) or "no folder") + ", not folders ending in /")
+        continue
+    private[path] = folders
+
+for path in files:
+    top = path.split("/", 1)[0] if "/" in path else "."
+    if top not in ALLOWED:
+        fail(f"{path}:1", f"folder {top}/ has no layer rule in scripts/check_layers.sh")
+file_set = set(files)
+
+registered = ""
+for name in sorted(glob.glob("*/*Classes.cpp")):
+    with open(name, encoding="utf-8", errors="surrogateescape") as stream:
+        registered += stream.read()
+
+for path, line, text in hits:
+    # Every stored class of a library is in its registration function (<folder>/*Classes.cpp).
+    serial = SERIAL.search(text) if path.endswith(".cpp") and not under_tests(path) else None
+    if serial and f"CALVORA_CLASS({serial.group(1)})" not in registered:
+        fail(f"{path}:{line}", f"stored class {serial.group(1)} is not in its library's registration function")
+    top = path.split("/", 1)[0] if "/" in path else "."
+    if path not in file_set or top not in ALLOWED:
+        continue
+    quoted = QUOTED.match(text)
+    angled = ANGLED.match(text) if not quoted else None
+    if quoted:
+        header, to = quoted.group(1), quoted.group(2)
+        rule = ALLOWED[top]
+        if rule is not None:
+            # Tests of a folder may use the shared test helpers too.
+            if under_tests(path):
+                rule = rule | {"testsupport"}
+            if to != top and to not in rule:
+                fail(f"{path}:{line}", f"includes {to}/, which {top}/ does not stand on")
+        folders = private.get(header)
+        if folders and not any(path.startswith(folder) for folder in folders):
+            fail(f"{path}:{line}", f"includes {header}, which is private to {' and '.join(folders)}")
+    elif angled:
+        header = angled.group(1)
+        if OS_HEADER.fullmatch(header) and top != "platform":
+            fail(f"{path}:{line}", f"operating-system header <{header}> outside platform/")
+        if QT_HEADER.fullmatch(header) and not is_ui(path):
+            fail(f"{path}:{line}", f"Qt header <{header}> outside the user-interface folders")
+
+if failed:
+    print("check_layers: the layers do not hold")
+    sys.exit(1)
+print(f"check_layers: {len(files)} files hold the layers")
+PY

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian packages the build needs, only those that are missing (clang and its
+# runtime for the fuzz targets, clang-format for the format check).
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache python3
   libgtest-dev libgmock-dev libbenchmark-dev
   uuid-dev libgsf-1-dev libglib2.0-dev libcups2-dev
   lzma-dev zlib1g-dev libpng-dev
   libboost-dev libgeos-dev libpolyclipping-dev libcgal-dev
   libgraphicsmagick++1-dev
   locales
+  clang libclang-rt-dev clang-format
 )
 
 missing=()

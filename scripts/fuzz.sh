@@ -2,26 +2,19 @@
 # Builds the fuzz targets with clang and libFuzzer (address and undefined-behaviour checks on),
 # seeds each with inputs the program's own writers make, and runs each for a bounded time:
 #   scripts/fuzz.sh [seconds per target, default 60] [target ...]
-# Crashing, hanging and memory-hungry inputs land in build/fuzz/findings/<target>/. Not run by CI.
+# Every target first reads all of its seeds, so a reader that fails on its own writer's output
+# fails here. Crashing, hanging and memory-hungry inputs land in build/fuzz/findings/<target>/.
+# CI runs it for a few seconds per target.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 "$root/scripts/deps.sh"
-missing=()
-for p in clang libclang-rt-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
-fi
 dir="$root/build/fuzz"
-launcher=()
-command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+# shellcheck source=scripts/ccache.sh
+. "$root/scripts/ccache.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVORA_FUZZ=ON \
-  "${launcher[@]}" >/dev/null
+  -DCALVORA_BUILD_BENCH=OFF -DCALVORA_BUILD_EXAMPLES=OFF "${launcher[@]}" >/dev/null
 cmake --build "$dir" --target calvora_fuzz --parallel "$(nproc)"
 "$dir/fuzz/fuzz_seeds" "$dir/seeds"
 targets=("$@")
@@ -43,6 +36,7 @@ for name in "${targets[@]}"; do
   if ! LSAN_OPTIONS="$leaks" "$dir/fuzz/$name" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$findings/" -print_final_stats=1 >"$findings/log.txt" 2>&1; then
     echo "fuzz: $name found a failing input:"; ls "$findings"
+    tail -n 40 "$findings/log.txt"
     status=1
   fi
 done

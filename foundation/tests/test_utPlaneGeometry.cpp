@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "foundation/tests/geExpect.h"
 #include "foundation/ge/utPlaneGeometry.h"
+#include "foundation/tests/geExpect.h"
 #include "testsupport/TestEnvironment.h"
 
 TEST(utPlaneGeometry, AngleAtVertexRunsAnticlockwiseFromTheFirstLeg)

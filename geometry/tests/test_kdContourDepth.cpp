@@ -173,6 +173,7 @@ TEST(kdContourDepth, ALineWithAnArcCodeIsNoArc)
     // memory beyond the span.
     const FakeTool vbit(FakeTool::VBit, 5);
     kdContour contour(0.001);
-    ASSERT_TRUE(contour.AppendSpan(std::make_unique<kdLineSpan>(gePoint3(0, 0, -1), gePoint3(10, 0, -1), kdSpan::TypeArc)));
+    ASSERT_TRUE(
+        contour.AppendSpan(std::make_unique<kdLineSpan>(gePoint3(0, 0, -1), gePoint3(10, 0, -1), kdSpan::TypeArc)));
     EXPECT_FALSE(contour.CreateToolDepthPath(&vbit, true));
 }
