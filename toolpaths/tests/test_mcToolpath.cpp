@@ -800,7 +800,8 @@ TEST_F(Toolpath, SimulateWalksDrillBanksIntoTheSimulationOutput)
     toolpath.SetMoves(m.Take(), m.Length());
 
     // Until the simulation installs its output, there is nothing to simulate into.
-    const mcSimulationOutputFactory saved = InstallSimulationOutputFactory({});
+    testsupport::ScopedHooks<mcSimulationOutputFactory, &InstallSimulationOutputFactory> factory(
+        mcSimulationOutputFactory{});
     EXPECT_FALSE(toolpath.Simulate(nullptr, nullptr, nullptr, nullptr, 0));
 
     OutputLog made;
@@ -843,7 +844,6 @@ TEST_F(Toolpath, SimulateWalksDrillBanksIntoTheSimulationOutput)
     // Without a tool or moves there is nothing to simulate.
     mcToolpath empty;
     EXPECT_FALSE(empty.Simulate(nullptr, nullptr, &givenOutput, nullptr, 0));
-    InstallSimulationOutputFactory(saved);
 }
 
 } // namespace
