@@ -1,5 +1,6 @@
 #include "geometry/kdContour.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <new>
@@ -439,7 +440,13 @@ bool kdContour::ArcToAroundCentre(const gePoint2& end, const gePoint2& centre, b
     double radius = (gePoint2(from.x, from.y) - centre).length();
     if (!antiClockwise)
         radius = -radius;
-    return ArcTo(to, BulgeFromRadiusAndCentre(from, to, radius, centre), kdSpan::TypeArc);
+    // An arc of more than a half circle keeps its bulge beyond 1, which AddArc splits into two
+    // halves; clamped, it would shrink to a half circle over its chord. Up to a half circle (and
+    // a hair past it from rounding) the bulge stays clamped, one span as before.
+    double bulge = BulgeFromRadiusAndCentreRaw(from, to, radius, centre);
+    if (std::fabs(bulge) <= 1.0 + 1e-9)
+        bulge = std::clamp(bulge, -1.0, 1.0);
+    return ArcTo(to, bulge, kdSpan::TypeArc);
 }
 
 bool kdContour::AddBezier(const gePoint3& givenStart, const gePoint3& end, const gePoint2& c1, const gePoint2& c2)

@@ -182,6 +182,7 @@ public:
     bool AddArc2D(const gePoint2& start, const gePoint2& end, double bulge, int32_t type = kdSpan::TypeArc);
     bool ArcTo(const gePoint3& end, double bulge, int32_t type = kdSpan::TypeArc);
     bool ArcTo2D(const gePoint2& end, double bulge); // z of the current end, TypeArc
+    // The arc about the centre from the current end; beyond a half circle it goes in as two halves.
     bool ArcToAroundCentre(const gePoint2& end, const gePoint2& centre, bool antiClockwise);
     bool AddBezier(const gePoint3& start, const gePoint3& end, const gePoint2& c1, const gePoint2& c2);
     bool AddBezier2D(const gePoint2& start, const gePoint2& end, const gePoint2& c1, const gePoint2& c2);

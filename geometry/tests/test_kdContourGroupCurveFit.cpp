@@ -260,3 +260,33 @@ TEST_F(CurveFit, NoisyInputAndTheFittedCurvesStayWithinTheBandOfEachOther)
         }
     }
 }
+
+TEST_F(CurveFit, NoiseFreeCircleInArcsKeepsTheWholeCircle)
+{
+    // An arc of the fit sweeping nearly a whole circle once came back as a half circle over its
+    // short chord: three tiny arcs near the start were all that was left of the circle.
+    const double radii[] = {3, 8, 20};
+    const double bands[] = {0.05, 0.1, 0.5};
+    constexpr double step = 0.01, slack = 1e-4;
+    for (const double r : radii) {
+        for (const double band : bands) {
+            SCOPED_TRACE("radius " + std::to_string(r) + ", band " + std::to_string(band));
+            const std::vector<gePoint2> points = CirclePoints(r, 300);
+            kdContourGroup group(true);
+            group.AddContour(Polygon(points, true));
+            kdContourGroup::CurveFitOptions options;
+            options.leftTolerance = options.rightTolerance = band;
+            std::unique_ptr<kdContourGroup> fitted = group.CreateCurveFitted(options);
+            ASSERT_TRUE(fitted);
+            ASSERT_EQ(fitted->GetCount(), 1);
+            const kdContour& out = *fitted->FirstContour();
+            EXPECT_TRUE(out.IsClosed());
+            double length = 0;
+            for (const kdSpan* s : out.GetSpanList())
+                length += s->GetLength(1e-6);
+            EXPECT_NEAR(length, 2 * M_PI * r, 2 * M_PI * band);
+            EXPECT_LE(Farthest(points, Samples(out, step)), band + slack);
+            apxFreeResult();
+        }
+    }
+}
