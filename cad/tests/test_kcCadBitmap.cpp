@@ -11,6 +11,7 @@
 #include "cad/uiBitmapPropertiesDialog.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/services/IKorvaneDocument.h"
+#include "testsupport/AppScopes.h"
 #include "testsupport/RecordBytes.h"
 #include "testsupport/RecordingGraphicsView.h"
 #include "testsupport/TestEnvironment.h"
@@ -288,14 +289,15 @@ TEST(kcCadBitmap, PropertiesDialogSliderSetsTheFade)
     auto bitmap = Placed(GreyRamp(2, 2));
     EXPECT_TRUE(bitmap->HasPropertiesDialog());
     int shown = 0;
-    const auto saved = uiBitmapPropertiesDialog::InstallModalLoop([&shown](uiBitmapPropertiesDialog& dialog) {
-        ++shown;
-        EXPECT_EQ(dialog.GetSliderText(), "120 %");
-        dialog.OnSliderMoved(40);
-        return 1;
-    });
-    bitmap->ShowPropertiesDialog();
-    uiBitmapPropertiesDialog::InstallModalLoop(saved);
+    {
+        testsupport::ScopedBitmapDialogModalLoop loop([&shown](uiBitmapPropertiesDialog& dialog) {
+            ++shown;
+            EXPECT_EQ(dialog.GetSliderText(), "120 %");
+            dialog.OnSliderMoved(40);
+            return 1;
+        });
+        bitmap->ShowPropertiesDialog();
+    }
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(bitmap->GetFade(), 40);
 }

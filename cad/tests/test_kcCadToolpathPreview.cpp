@@ -30,22 +30,19 @@ struct FakeToolpath : mcIToolpath {
 class ScopedToolpaths {
 public:
     ScopedToolpaths()
-        : m_saved(InstallToolpathHooks({[this](const GUID& id) -> mcIToolpath* {
-                                            auto it = toolpaths.find(id);
-                                            return it == toolpaths.end() ? nullptr : &it->second;
-                                        },
-                                        [this] { ++redraws; }}))
+        : m_hooks({[this](const GUID& id) -> mcIToolpath* {
+                       auto it = toolpaths.find(id);
+                       return it == toolpaths.end() ? nullptr : &it->second;
+                   },
+                   [this] { ++redraws; }})
     {
     }
-    ~ScopedToolpaths() { InstallToolpathHooks(std::move(m_saved)); }
-    ScopedToolpaths(const ScopedToolpaths&) = delete;
-    ScopedToolpaths& operator=(const ScopedToolpaths&) = delete;
 
     std::map<GUID, FakeToolpath> toolpaths;
     int redraws = 0;
 
 private:
-    mcToolpathHooks m_saved;
+    testsupport::ScopedToolpathHooks m_hooks;
 };
 
 class ScopedSolid {

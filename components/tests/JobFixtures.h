@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,13 +68,13 @@ protected:
     {
         testsupport::Messages().Clear();
         document.manager = &manager;
-        InstallActiveDocument(&document);
+        active.emplace(&document);
         counter.AttachTree(&manager);
     }
     void TearDown() override
     {
         counter.DetachTree();
-        InstallActiveDocument(nullptr);
+        active.reset();
         testsupport::Messages().Clear();
     }
 
@@ -83,6 +84,8 @@ protected:
     Document document;
     KorvaneModelManager manager;
     CompositeCounter counter;
+    // The document is the active one from SetUp to TearDown.
+    std::optional<testsupport::ScopedActiveDocument> active;
 };
 
 } // namespace jobtest

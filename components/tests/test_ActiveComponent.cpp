@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
@@ -17,6 +18,7 @@
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
 #include "platform/MessageBox.h"
+#include "testsupport/AppScopes.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ protected:
     {
         JobTest::SetUp();
         SetStringTable({});
-        InstallActiveCadDocument(&drawing);
+        drawingScope.emplace(&drawing);
         ASSERT_TRUE(manager.CreateWorkingModel(50000, false, false));
         monitor.AttachTree(&manager);
     }
@@ -47,7 +49,7 @@ protected:
         drawing.undo.clear();
         drawing.selection.Clear();
         drawing.layers.DeleteAllLayers();
-        InstallActiveCadDocument(nullptr);
+        drawingScope.reset();
         JobTest::TearDown();
     }
 
@@ -119,6 +121,7 @@ protected:
     }
 
     drawingtest::Drawing drawing;
+    std::optional<testsupport::ScopedActiveCadDocument> drawingScope;
     EditMonitor monitor;
     const geBox2 boxA{{12, 22}, {16, 26}};
     const geBox2 boxB{{20, 22}, {26, 28}};

@@ -19,8 +19,10 @@
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/utMonoBitmap.h"
 #include "foundation/text/utStringTable.h"
+#include "testsupport/AppScopes.h"
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -34,7 +36,7 @@ protected:
     {
         JobTest::SetUp();
         SetStringTable({{780, "Relief %d"}, {558, "Group"}, {786, " grouped"}, {800, " baked"}, {556, "Model"}});
-        InstallActiveCadDocument(&drawing);
+        drawingScope.emplace(&drawing);
     }
     void TearDown() override
     {
@@ -42,7 +44,7 @@ protected:
         drawing.undo.clear();
         drawing.selection.Clear();
         drawing.layers.DeleteAllLayers();
-        InstallActiveCadDocument(nullptr);
+        drawingScope.reset();
         JobTest::TearDown();
     }
 
@@ -96,6 +98,7 @@ protected:
     }
 
     Drawing drawing;
+    std::optional<testsupport::ScopedActiveCadDocument> drawingScope;
 };
 
 // A 10 x 10 relief with data over the inclusive cell range.

@@ -3,11 +3,11 @@
 #include "cad/kcLayerPreviews.h"
 #include "cad/kcSelectionList.h"
 #include "components/ComponentPreviews.h"
-#include "components/kcComponentEnvelopeDistorter.h"
 #include "components/tests/JobFixtures.h"
 #include "components/tests/NodeFixtures.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/KorvaneImage.h"
+#include "testsupport/AppScopes.h"
 #include "testsupport/RecordingGraphicsView.h"
 
 namespace {
@@ -245,7 +245,8 @@ TEST_F(PreviewTest, PreviewsAreFoundOnModelPreviewsAndComponentDistorters)
     EXPECT_FALSE(kcGetComponentPreview(&bitmap));
     EXPECT_FALSE(kcIsComponentPreview(&distorter)); // no distorters known yet
 
-    InstallComponentDistorterQueries(
+    // The program's own queries come back at the end of the test.
+    testsupport::ScopedComponentDistorterQueries fakeQueries(
         {[](const kcCadObject* object) { return dynamic_cast<const FakeDistorter*>(object) != nullptr; },
          [](kcCadObject* object) { return static_cast<FakeDistorter*>(object)->bent; }});
     EXPECT_TRUE(kcIsComponentPreview(&distorter));
@@ -260,6 +261,4 @@ TEST_F(PreviewTest, PreviewsAreFoundOnModelPreviewsAndComponentDistorters)
     EXPECT_TRUE(kcListHasComponentPreview(selection));
     EXPECT_EQ(kcCountComponentPreviews(selection), 2);
     selection.Clear();
-    // Later tests need the program's own queries back.
-    kcRegisterComponentDistorterQueries();
 }

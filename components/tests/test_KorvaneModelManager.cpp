@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "components/KorvaneModelManager.h"
@@ -63,13 +64,13 @@ protected:
     void SetUp() override
     {
         testsupport::Messages().Clear();
-        InstallActiveDocument(&document);
+        active.emplace(&document);
         monitor.AttachTree(&manager);
     }
     void TearDown() override
     {
         monitor.DetachTree();
-        InstallActiveDocument(nullptr);
+        active.reset();
         testsupport::Messages().Clear();
     }
     // A flat component of height h and colour over a box of job coordinates.
@@ -107,6 +108,7 @@ protected:
     FakeDocument document;
     KorvaneModelManager manager;
     CompositeMonitor monitor;
+    std::optional<testsupport::ScopedActiveDocument> active;
 };
 
 } // namespace
@@ -234,7 +236,7 @@ TEST_F(ManagerTest, SelectionTintsTheCellsOfSelectedComponents)
     EXPECT_EQ(manager.GetColourOwnerMap()->Get(c, r), 0);
     EXPECT_TRUE(std::equal(heights.begin(), heights.end(), manager.GetCompositeRelief()->GetData()));
 
-    InstallActiveDocument(nullptr);
+    testsupport::ScopedActiveDocument noJob(nullptr);
     EXPECT_FALSE(manager.UpdateSelectionColours(false));
     EXPECT_FALSE(manager.UpdateCompositeModel(false, false));
 }

@@ -104,11 +104,12 @@ TEST_F(ReliefTest, WorkingResolutionIsLimitedAndMadeWithItsEditBaseAndPreview)
 
 TEST_F(ReliefTest, WorkingModelNeedsAJobAndABlock)
 {
-    InstallActiveDocument(nullptr);
-    EXPECT_FALSE(manager.CreateWorkingModel(0, true, false));
-    EXPECT_FALSE(manager.GetWorkingModel());
-    EXPECT_FALSE(manager.GetEditBaseRelief());
-    InstallActiveDocument(&document);
+    {
+        testsupport::ScopedActiveDocument noJob(nullptr);
+        EXPECT_FALSE(manager.CreateWorkingModel(0, true, false));
+        EXPECT_FALSE(manager.GetWorkingModel());
+        EXPECT_FALSE(manager.GetEditBaseRelief());
+    }
 
     block.width = 0;
     EXPECT_FALSE(manager.CreateWorkingModel(0, true, false));

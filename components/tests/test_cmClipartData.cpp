@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cad/IKorvaneCadDocument.h"
@@ -280,14 +281,15 @@ protected:
     void SetUp() override
     {
         JobTest::SetUp();
-        InstallActiveCadDocument(&drawing);
+        drawingScope.emplace(&drawing);
     }
     void TearDown() override
     {
-        InstallActiveCadDocument(nullptr);
+        drawingScope.reset();
         JobTest::TearDown();
     }
     Drawing drawing;
+    std::optional<testsupport::ScopedActiveCadDocument> drawingScope;
 };
 
 TEST_F(ClipartImport, DistortedInstanceRendersItsMasterOnceInTheJob)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cad/kcHitTestQuery.h"
@@ -55,7 +56,7 @@ protected:
     {
         testsupport::Messages().Clear();
         document.manager = &manager;
-        InstallActiveDocument(&document);
+        active.emplace(&document);
         masterId = modeltest::AddMaster(manager, 3.0f, 10, 5);
         source = modeltest::AddInstance(manager, masterId);
         std::unique_ptr<cmDistortedInstanceNode> made = cmDistortedInstanceNode::CreateFrom(source, 0.1);
@@ -67,7 +68,7 @@ protected:
     void TearDown() override
     {
         counter.DetachTree();
-        InstallActiveDocument(nullptr);
+        active.reset();
         testsupport::Messages().Clear();
     }
     bool InTree(const GUID& id) { return manager.FindNodeById(id) != nullptr; }
@@ -81,6 +82,7 @@ protected:
     GUID masterId;
     cmInstanceNode* source = nullptr;
     cmDistortedInstanceNode* node = nullptr;
+    std::optional<testsupport::ScopedActiveDocument> active;
 };
 
 } // namespace

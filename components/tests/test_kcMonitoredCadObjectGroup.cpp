@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cad/IKorvaneCadDocument.h"
@@ -10,30 +11,20 @@
 #include "components/kcMonitoredCadObjectGroup.h"
 #include "components/tests/NodeFixtures.h"
 #include "foundation/ge/geMatrix3.h"
+#include "testsupport/AppScopes.h"
+#include "testsupport/FakeCadDocument.h"
 #include "testsupport/RecordBytes.h"
 
 namespace {
-
-class FakeDocument : public IKorvaneCadDocument {
-public:
-    kcCadLayerManager* GetLayerManager() override { return &layers; }
-    bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override
-    {
-        undo.push_back(std::move(state));
-        return true;
-    }
-    kcCadLayerManager layers;
-    std::vector<std::unique_ptr<umUndoRedoState>> undo;
-};
 
 // An open job with one component and a linked group of one square on a layer.
 class MonitoredGroupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_savedLookup = InstallDocumentTreeLookup(
+        m_lookup.emplace(
             [this](IKorvaneCadDocument* doc) -> cmModelTree* { return doc == &m_document ? &m_tree : nullptr; });
-        m_savedDocument = InstallActiveCadDocument(&m_document);
+        m_active.emplace(&m_document);
         auto leaf = nodetest::Leaf(1.0f);
         m_node = leaf.get();
         ASSERT_TRUE(m_tree.AddNode(std::move(leaf), true, GUID::Null()));
@@ -51,8 +42,8 @@ protected:
     }
     void TearDown() override
     {
-        InstallActiveCadDocument(m_savedDocument);
-        InstallDocumentTreeLookup(std::move(m_savedLookup));
+        m_active.reset();
+        m_lookup.reset();
     }
 
     static std::unique_ptr<kdContour> Square()
@@ -66,12 +57,12 @@ protected:
     gePoint2 Corner() { return m_group->GetExtents().min; }
     void MoveComponent(double dx) { m_node->Transform(geMatrix3::translation({dx, 0}), true); }
 
-    FakeDocument m_document;
+    testsupport::FakeCadDocument m_document;
     cmModelTree m_tree;
     cmObjectNode* m_node = nullptr;
     kcMonitoredCadObjectGroup* m_group = nullptr;
-    cmDocumentTreeLookup m_savedLookup;
-    IKorvaneCadDocument* m_savedDocument = nullptr;
+    std::optional<testsupport::ScopedDocumentTreeLookup> m_lookup;
+    std::optional<testsupport::ScopedActiveCadDocument> m_active;
 };
 
 TEST_F(MonitoredGroupTest, FollowsItsComponentUntilMovedAndFollowsAgainAfterUndo)
@@ -138,7 +129,7 @@ TEST_F(MonitoredGroupTest, RemovingOrChangingTheComponentUnlinks)
 
 TEST_F(MonitoredGroupTest, WithoutAnOpenJobNothingUnlinks)
 {
-    InstallActiveCadDocument(nullptr);
+    testsupport::ScopedActiveCadDocument noJob(nullptr);
     m_group->Unlink();
     EXPECT_TRUE(m_group->IsLinked());
     EXPECT_EQ(m_group->GetComponentId(), m_node->GetId());
@@ -147,7 +138,7 @@ TEST_F(MonitoredGroupTest, WithoutAnOpenJobNothingUnlinks)
 TEST_F(MonitoredGroupTest, ArchiveKeepsTheTieAndRefusesNewerVersions)
 {
     const std::vector<uint8_t> bytes = testsupport::StoredRecord(*m_group);
-    InstallActiveCadDocument(nullptr);
+    testsupport::ScopedActiveCadDocument noJob(nullptr);
     kcMonitoredCadObjectGroup back;
     testsupport::LoadRecord(back, bytes);
     EXPECT_TRUE(back.IsLinked());

@@ -235,14 +235,13 @@ TEST(tfRecords, ObjectRecordWithoutAnInstalledMakerIsNotRead)
     Blob blob({1});
     tfContourRecord record(&blob);
     const auto b = BytesOf(record);
-    const auto saved = tfSetStreamObjectMaker(tfTagContour, nullptr);
+    const ScopedStreamObjectMaker noMaker(tfTagContour, nullptr);
     tfMemoryIO s(b);
     tfTaggedRecord header(0, 0, 0);
     ASSERT_EQ(header.ReadHeader(&s), tfOK);
     tfContourRecord r;
     r.CopyHeader(header);
     EXPECT_EQ(r.ReadPayload(&s), tfErrMemory);
-    tfSetStreamObjectMaker(tfTagContour, saved);
 }
 
 TEST(tfRecords, MeshModelRecordMakesWriteDataAndReportsFailures)

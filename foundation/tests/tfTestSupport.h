@@ -71,6 +71,22 @@ public:
 
 inline std::unique_ptr<tfStreamObject> MakeBlob() { return std::make_unique<Blob>(); }
 
+// Installs the maker of one tag for the scope; the maker that was there comes back after it.
+class ScopedStreamObjectMaker {
+public:
+    ScopedStreamObjectMaker(uint16_t tag, tfStreamObjectMaker maker)
+        : m_tag(tag), m_saved(tfSetStreamObjectMaker(tag, maker))
+    {
+    }
+    ~ScopedStreamObjectMaker() { tfSetStreamObjectMaker(m_tag, m_saved); }
+    ScopedStreamObjectMaker(const ScopedStreamObjectMaker&) = delete;
+    ScopedStreamObjectMaker& operator=(const ScopedStreamObjectMaker&) = delete;
+
+private:
+    uint16_t m_tag;
+    tfStreamObjectMaker m_saved;
+};
+
 // Installs the blob as the object of the given tags (and the node parameter lists) for a test.
 class ScopedBlobMakers {
 public:

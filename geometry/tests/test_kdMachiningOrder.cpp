@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "geometry/kdContour.h"
@@ -11,6 +12,7 @@
 #include "geometry/kdContourGroupList.h"
 #include "geometry/kdContourTree.h"
 #include "geometry/tests/ContourFixtures.h"
+#include "testsupport/AppScopes.h"
 
 using namespace contourtest;
 
@@ -89,12 +91,12 @@ protected:
     void SetUp() override
     {
         g_script = Script();
-        m_previous = InstallOrderOptimiserFactory(MakeScripted);
+        m_factory.emplace(MakeScripted);
     }
-    void TearDown() override { InstallOrderOptimiserFactory(m_previous); }
+    void TearDown() override { m_factory.reset(); }
 
 private:
-    kdOrderOptimiserFactory m_previous = nullptr;
+    std::optional<testsupport::ScopedOrderOptimiserFactory> m_factory;
 };
 
 std::unique_ptr<kdContour> Unit(double x, double y, int32_t id)

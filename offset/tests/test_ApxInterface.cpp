@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "offset/voronoi/VDKernel.h"
 #include "offset/voronoi/VDState.h"
 #include "platform/MessageBox.h"
+#include "testsupport/AppScopes.h"
 
 using namespace apxtest;
 
@@ -25,17 +27,17 @@ protected:
     {
         apxFreeResult();
         apxSetParameters(2, 0.1, -0.1, true, true, false);
-        m_previous = InstallMessageHandler(&messages);
+        m_handler.emplace(&messages);
     }
     void TearDown() override
     {
         apxFreeResult();
-        InstallMessageHandler(m_previous);
+        m_handler.reset();
     }
     RecordingMessageHandler messages;
 
 private:
-    MessageHandler* m_previous = nullptr;
+    std::optional<testsupport::ScopedMessageHandler> m_handler;
 };
 
 } // namespace

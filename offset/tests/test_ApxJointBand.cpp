@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "offset/apx/ApxCurve.h"
 #include "offset/apx/ApxInterface.h"
 #include "offset/apx/ApxRun.h"
 #include "offset/tests/ApxTestSupport.h"
 #include "platform/MessageBox.h"
+#include "testsupport/AppScopes.h"
 
 using namespace apxtest;
 
@@ -23,18 +25,18 @@ protected:
     void SetUp() override
     {
         apxFreeResult();
-        m_previous = InstallMessageHandler(&messages);
+        m_handler.emplace(&messages);
     }
     void TearDown() override
     {
         apxFreeResult();
-        InstallMessageHandler(m_previous);
+        m_handler.reset();
         EXPECT_TRUE(messages.Boxes().empty());
     }
     RecordingMessageHandler messages;
 
 private:
-    MessageHandler* m_previous = nullptr;
+    std::optional<testsupport::ScopedMessageHandler> m_handler;
 };
 
 // The polygon through the corners with points at most `step` apart, as a tracer or a polygoniser

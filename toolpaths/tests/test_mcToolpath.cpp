@@ -683,7 +683,7 @@ TEST_F(Toolpath, ThePreviewsReachTheToolpathThroughItsInterface)
     mcToolpath toolpath;
     const HandMadeMoves m = SmallCut();
     toolpath.SetMoves(m.Take(), m.Length());
-    const mcToolpathHooks saved = InstallToolpathHooks(
+    testsupport::ScopedToolpathHooks hooks(
         {[&](const GUID& id) -> mcIToolpath* { return id == toolpath.GetId() ? &toolpath : nullptr; }, nullptr});
 
     kcCadToolpathPreview preview(toolpath.GetId(), std::make_unique<kdContourGroup>(), kcCadToolpathPreview::Plain, 6.0,
@@ -707,7 +707,6 @@ TEST_F(Toolpath, ThePreviewsReachTheToolpathThroughItsInterface)
     EXPECT_EQ(At<float>(toolpath.GetMoves(), 32 + 20), -1.0f);
     EXPECT_EQ(At<float>(toolpath.GetMoves(), 32 + 24), 6.0f);
     k3dDisplayList::Get().Remove(&toolpath);
-    InstallToolpathHooks(saved);
 }
 
 } // namespace
