@@ -525,7 +525,8 @@ TEST(mcToolKinds, AVersion1DiamondDragHasTheDefaultLineWidth)
 {
     mcDiamondDragTool drag(0.3, 90.0, Data(2.0));
     std::vector<uint8_t> bytes = testsupport::StoredRecord(drag);
-    bytes.resize(bytes.size() - kLineWidthBytes);
+    ASSERT_GT(bytes.size(), kLineWidthBytes + 4);
+    bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(kLineWidthBytes), bytes.end());
     PutInt32(bytes, bytes.size() - 4, 1); // the kind's version, now last
     mcDiamondDragTool oldDrag;
     testsupport::LoadRecord(oldDrag, bytes);
