@@ -1,5 +1,6 @@
 #include "toolpaths/ToolpathClasses.h"
 
+#include "calc/krRasterPathBuilder.h"
 #include "platform/Archive.h"
 #include "toolpaths/mcDrillingToolpath.h"
 #include "toolpaths/mcToolpath.h"
@@ -14,4 +15,5 @@ void RegisterToolpathClasses()
     RuntimeClass::Register(CALVORA_CLASS(mcToolpathDepths));
     RuntimeClass::Register(CALVORA_CLASS(mcToolpath));
     RuntimeClass::Register(CALVORA_CLASS(mcDrillingToolpath));
+    RuntimeClass::Register(CALVORA_CLASS(krRasterSpan));
 }

@@ -1,0 +1,108 @@
+#pragma once
+// krRasterPathBuilder: fills a region (a group of closed contours) with parallel scan lines at a
+// spacing and an angle, linked into zig-zag paths that follow the region's boundary from one scan
+// line to the next, so that the tool stays in the material between them.
+//
+// The strips of krRasterLineData.h are intersected with the region; each piece becomes a block of
+// its strip, whose boundary spans along the strip's two edges are raster spans. A raster span is
+// paired with the span of the neighbouring strip's block that covers the same stretch of the shared
+// edge (pieces of alternate strips run in opposite senses, so the two have the same start and
+// end). A path runs along one raster span, follows its piece's boundary to the next uncut raster
+// span, crosses to its partner's block and goes on there, until it reaches a span with no partner
+// or its block has nothing left to cut. Separate islands therefore give separate paths.
+
+#include <memory>
+#include <vector>
+
+#include "foundation/ge/geBox.h"
+#include "geometry/kdLineSpan.h"
+
+class kdContour;
+class kdContourGroup;
+class krRasterBlock;
+class krRasterLineData;
+
+// A boundary span of a block lying on one of its strip's edges. The links live only while the
+// builder holds its strips and are not stored: a stored raster span is a line span's record.
+class krRasterSpan : public kdLineSpan {
+    CALVORA_DECLARE_SERIAL(krRasterSpan)
+public:
+    krRasterSpan() = default; // unset, as the default line span
+    krRasterSpan(const gePoint3& start, const gePoint3& end, int32_t type, krRasterBlock* owner)
+        : kdLineSpan(start, end, type), block(owner)
+    {
+    }
+    // A raster span of the same ends and type, with no links.
+    std::unique_ptr<kdSpan> Clone() const override;
+
+    krRasterSpan* partner = nullptr; // the neighbouring strip's span over the same stretch
+    krRasterBlock* block = nullptr;  // the block whose contour holds the span
+    bool cut = false;                // set on the span and its partner together
+};
+
+// One piece of the region inside one strip.
+class krRasterBlock {
+public:
+    krRasterBlock(std::unique_ptr<kdContour> contour, krRasterLineData* strip);
+    ~krRasterBlock();
+    krRasterBlock(const krRasterBlock&) = delete;
+    krRasterBlock& operator=(const krRasterBlock&) = delete;
+
+    kdContour& GetContour() const { return *m_contour; }
+    krRasterLineData* GetStrip() const { return m_strip; }
+    // Replaces the spans that lie on the strip's edges by raster spans and indexes the contour;
+    // the caller has oriented it and chosen its start.
+    void MakeRasterSpans();
+
+    // The contour's spans in order, each with its raster span or none.
+    const std::vector<kdSpan*>& Spans() const { return m_spans; }
+    const std::vector<krRasterSpan*>& RasterSpans() const { return m_raster; }
+    int IndexOf(const krRasterSpan* span) const;
+    int UncutCount() const { return m_uncut; }
+    // Marks the span (and its partner) cut, keeping both blocks' counts.
+    static void MarkCut(krRasterSpan* span);
+
+private:
+    std::unique_ptr<kdContour> m_contour;
+    krRasterLineData* m_strip;
+    std::vector<kdSpan*> m_spans;
+    std::vector<krRasterSpan*> m_raster; // per span: the raster span, or none
+    std::vector<int> m_rasterIndex;      // positions of the raster spans, in contour order
+    int m_uncut = 0;
+};
+
+class krRasterPathBuilder {
+public:
+    // Takes the region's bounds now. The builder deletes the region at the end when owning is
+    // set. tolerance is the contours' and the polygon operations' tolerance (callers pass their
+    // own tolerance x 10).
+    krRasterPathBuilder(kdContourGroup* region, bool owning, double tolerance);
+    ~krRasterPathBuilder();
+    krRasterPathBuilder(const krRasterPathBuilder&) = delete;
+    krRasterPathBuilder& operator=(const krRasterPathBuilder&) = delete;
+
+    // A new owning group of paths for the spacing and the angle (degrees), or none: for a missing
+    // or empty region, unset bounds, a spacing of 0 or less, nothing of the region inside the
+    // strips, or when the paths cannot be made. A failure while the pieces are built and walked
+    // shows "Internal Error occured while creating raster paths".
+    std::unique_ptr<kdContourGroup> CreateRasterPaths(double spacing, double angle);
+
+    // The strips of the last call, for callers that look at the pieces.
+    const std::vector<std::unique_ptr<krRasterLineData>>& GetLines() const { return m_lines; }
+    // The first of those strips, in list order, that holds the point: strictly right of exactly
+    // one of its edge lines taken in the scan direction, so that the edgeA line belongs to the
+    // strip and the edgeB line to the next; none.
+    krRasterLineData* FindStrip(const gePoint2& point) const;
+
+private:
+    void AddBlock(std::unique_ptr<kdContour> piece);
+    void LinkStrips();
+    // Appends the walk from p (none: from the block's first uncut raster span) to the path.
+    void Walk(krRasterBlock* block, krRasterSpan* p, kdContour& path) const;
+
+    kdContourGroup* m_region;
+    bool m_owning;
+    double m_tolerance;
+    geBox2 m_bounds;
+    std::vector<std::unique_ptr<krRasterLineData>> m_lines;
+};
