@@ -62,6 +62,30 @@ std::unique_ptr<kdContour> StripRectangle(const krRasterLineData& line, double t
     return rectangle;
 }
 
+// The signed area (positive anticlockwise) and the area centroid of a closed contour, from the
+// span ends when every span is straight (the pieces of the polygon clipper are), which spares
+// the contour its polygon; else from the contour's own queries.
+void AreaAndCentroid(const kdContour& contour, double& area, gePoint2& centroid)
+{
+    double a = 0.0, sx = 0.0, sy = 0.0;
+    for (const kdSpan* span : contour.GetSpanList()) {
+        if (!span->IsStraight()) {
+            area = contour.GetSignedArea();
+            centroid = contour.GetCentroid();
+            return;
+        }
+        const gePoint3& p = span->GetStart();
+        const gePoint3& q = span->GetEnd();
+        const double c = p.x * q.y - p.y * q.x;
+        a += c;
+        sx += c * (p.x + q.x);
+        sy += c * (p.y + q.y);
+    }
+    area = a / 2.0;
+    centroid =
+        a == 0.0 || contour.GetSpanCount() < 2 ? contour.GetCentroid() : gePoint2(sx / (3.0 * a), sy / (3.0 * a));
+}
+
 // Appends a copy of the span; false when it does not join.
 bool AppendCopy(kdContour& path, const kdSpan& span)
 {
@@ -95,21 +119,17 @@ void krRasterBlock::MakeRasterSpans()
     m_uncut = 0;
     for (kdContour::Position at = m_contour->HeadPosition(); at != m_contour->NoPosition(); ++at) {
         const kdSpan* span = *at;
+        krRasterSpan* raster = nullptr;
         const bool onEdge = OnEdge(*m_strip->edgeA, *span) || OnEdge(*m_strip->edgeB, *span);
         if (onEdge && span->IsStraight() && span->GetChordLength() >= kShortestSpan) {
-            auto raster = std::make_unique<krRasterSpan>(span->GetStart(), span->GetEnd(), span->GetTypeCode(), this);
-            std::unique_ptr<kdSpan> old = m_contour->ReplaceSpanAt(at, std::move(raster));
-        }
-        m_spans.push_back(*at);
-    }
-    m_raster.resize(m_spans.size(), nullptr);
-    for (size_t i = 0; i < m_spans.size(); ++i) {
-        auto* raster = dynamic_cast<krRasterSpan*>(m_spans[i]);
-        if (raster && raster->block == this) {
-            m_raster[i] = raster;
-            m_rasterIndex.push_back(static_cast<int>(i));
+            auto made = std::make_unique<krRasterSpan>(span->GetStart(), span->GetEnd(), span->GetTypeCode(), this);
+            raster = made.get();
+            std::unique_ptr<kdSpan> old = m_contour->ReplaceSpanAt(at, std::move(made));
+            m_rasterIndex.push_back(static_cast<int>(m_spans.size()));
             ++m_uncut;
         }
+        m_spans.push_back(*at);
+        m_raster.push_back(raster);
     }
 }
 
@@ -173,10 +193,13 @@ krRasterLineData* krRasterPathBuilder::FindStrip(const gePoint2& point) const
 
 void krRasterPathBuilder::AddBlock(std::unique_ptr<kdContour> piece)
 {
-    krRasterLineData* line = FindStrip(piece->GetCentroid());
+    double area = 0.0;
+    gePoint2 centroid;
+    AreaAndCentroid(*piece, area, centroid);
+    krRasterLineData* line = FindStrip(centroid);
     if (!line)
         return;
-    if (piece->IsClockwise() != line->reversed)
+    if ((area < 0.0) != line->reversed)
         piece->Reverse();
     const kdSpan* lowest = nullptr;
     for (const kdSpan* span : piece->GetSpanList()) {
@@ -188,31 +211,53 @@ void krRasterPathBuilder::AddBlock(std::unique_ptr<kdContour> piece)
         piece->SetStartSpan(lowest);
     auto block = std::make_unique<krRasterBlock>(std::move(piece), line);
     block->MakeRasterSpans();
-    const double distance = DistanceSquared(block->GetContour().GetCentroid(), line->origin);
-    auto before = std::find_if(line->blocks.begin(), line->blocks.end(), [&](const auto& other) {
-        return DistanceSquared(other->GetContour().GetCentroid(), line->origin) > distance;
-    });
+    // Neither turning nor restarting the contour moves its centroid.
+    block->m_distance = DistanceSquared(centroid, line->origin);
+    auto before = std::upper_bound(line->blocks.begin(), line->blocks.end(), block->m_distance,
+                                   [](double d, const auto& other) { return other->m_distance > d; });
     line->blocks.insert(before, std::move(block));
 }
 
 void krRasterPathBuilder::LinkStrips()
 {
+    // Each span of a strip against the raster spans of the strip before whose start lies within
+    // reach, found by their start x; the matches are then taken in the strips' own order, so that
+    // a later match replaces an earlier one as in a pass over every pair.
+    struct Candidate {
+        double x;
+        size_t order;
+        krRasterSpan* span;
+    };
+    std::vector<Candidate> previous, matches;
+    const double reach = std::sqrt(kSameEnd);
     for (size_t i = 1; i < m_lines.size(); ++i) {
+        previous.clear();
+        for (const auto& other : m_lines[i - 1]->blocks)
+            for (int at : other->RasterIndices()) {
+                krRasterSpan* candidate = other->RasterSpans()[static_cast<size_t>(at)];
+                previous.push_back({candidate->GetStart().x, previous.size(), candidate});
+            }
+        if (previous.empty())
+            continue;
+        std::sort(previous.begin(), previous.end(), [](const Candidate& a, const Candidate& b) { return a.x < b.x; });
         for (const auto& block : m_lines[i]->blocks) {
-            for (krRasterSpan* span : block->RasterSpans()) {
-                if (!span)
-                    continue;
+            for (int at : block->RasterIndices()) {
+                krRasterSpan* span = block->RasterSpans()[static_cast<size_t>(at)];
                 const gePoint2 s(span->GetStart().x, span->GetStart().y), e(span->GetEnd().x, span->GetEnd().y);
-                for (const auto& other : m_lines[i - 1]->blocks) {
-                    for (krRasterSpan* candidate : other->RasterSpans()) {
-                        if (!candidate)
-                            continue;
-                        if (DistanceSquared(s, gePoint2(candidate->GetStart().x, candidate->GetStart().y)) < kSameEnd &&
-                            DistanceSquared(e, gePoint2(candidate->GetEnd().x, candidate->GetEnd().y)) < kSameEnd) {
-                            span->partner = candidate;
-                            candidate->partner = span;
-                        }
-                    }
+                matches.clear();
+                auto from = std::lower_bound(previous.begin(), previous.end(), s.x - reach,
+                                             [](const Candidate& c, double x) { return c.x < x; });
+                for (auto it = from; it != previous.end() && it->x <= s.x + reach; ++it) {
+                    const krRasterSpan* c = it->span;
+                    if (DistanceSquared(s, gePoint2(c->GetStart().x, c->GetStart().y)) < kSameEnd &&
+                        DistanceSquared(e, gePoint2(c->GetEnd().x, c->GetEnd().y)) < kSameEnd)
+                        matches.push_back(*it);
+                }
+                std::sort(matches.begin(), matches.end(),
+                          [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
+                for (const Candidate& match : matches) {
+                    span->partner = match.span;
+                    match.span->partner = span;
                 }
             }
         }

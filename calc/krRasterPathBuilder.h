@@ -57,18 +57,23 @@ public:
     // The contour's spans in order, each with its raster span or none.
     const std::vector<kdSpan*>& Spans() const { return m_spans; }
     const std::vector<krRasterSpan*>& RasterSpans() const { return m_raster; }
+    // Where the raster spans lie in Spans(), in contour order.
+    const std::vector<int>& RasterIndices() const { return m_rasterIndex; }
     int IndexOf(const krRasterSpan* span) const;
     int UncutCount() const { return m_uncut; }
     // Marks the span (and its partner) cut, keeping both blocks' counts.
     static void MarkCut(krRasterSpan* span);
 
 private:
+    friend class krRasterPathBuilder;
+
     std::unique_ptr<kdContour> m_contour;
     krRasterLineData* m_strip;
     std::vector<kdSpan*> m_spans;
     std::vector<krRasterSpan*> m_raster; // per span: the raster span, or none
     std::vector<int> m_rasterIndex;      // positions of the raster spans, in contour order
     int m_uncut = 0;
+    double m_distance = 0.0; // squared, of the centroid from the strip's origin
 };
 
 class krRasterPathBuilder {
