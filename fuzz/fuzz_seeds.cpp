@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cad/kcCadBitmap.h"
+#include "cad/keEntityGroup.h"
 #include "components/ComponentClasses.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmClipartData.h"
@@ -41,6 +42,7 @@
 #include "platform/Archive.h"
 #include "platform/CompoundFile.h"
 #include "platform/ProfileStore.h"
+#include "toolpaths/mcDrillingToolpath.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -301,6 +303,22 @@ void ToolpathSeeds(const fs::path& folder)
     Save(folder / "empty.bin", empty);
 }
 
+// A drilling toolpath as the drilling form makes it: pecked holes with dwells, and one hole at the
+// safe height that is visited but not drilled.
+void DrillingSeeds(const fs::path& folder)
+{
+    mcToolpathPosData pos;
+    pos.SetHome(0, 0, 20);
+    const std::vector<gePoint3> holes = {gePoint3(5, 5, -10), gePoint3(20, 5, pos.GetSafeZ()), gePoint3(35, 5, -4)};
+    mcDrillingToolpath toolpath("Drill", nullptr, holes, pos, 0.0, 3.0, 2.0, 1.0, false, 0.5, nullptr);
+    MemoryArchiveStream stored;
+    {
+        Archive ar(stored, Archive::Store);
+        ar.WriteObject(&toolpath);
+    }
+    Save(folder / "drilling.rec", stored.Bytes());
+}
+
 int FailingCompressor(uint8_t*, size_t*, const uint8_t*, size_t, uint8_t*, size_t*, int, unsigned, int, int, int, int,
                       int)
 {
@@ -471,6 +489,7 @@ int main(int argc, char** argv)
     BitmapSeeds(root / "fuzz_bitmap");
     ModelManagerSeeds(root / "fuzz_modelmanager");
     ToolpathSeeds(root / "fuzz_toolpath");
+    DrillingSeeds(root / "fuzz_toolpath");
     PostProcessorSeeds(root / "fuzz_postprocessor");
     return 0;
 }
