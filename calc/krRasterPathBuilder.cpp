@@ -331,8 +331,23 @@ std::unique_ptr<kdContourGroup> krRasterPathBuilder::CreateRasterPaths(double sp
         std::unique_ptr<kdContourGroup> reversedPieces, plainPieces;
         {
             kdContourGroup reversedStrips(true), plainStrips(true);
-            for (const auto& line : m_lines)
+            // A strip wholly beside the region's bounds meets nothing of it; the clipper is spared it.
+            const gePoint2& normal = m_lines.front()->normal;
+            double low = 0.0, high = 0.0;
+            const gePoint2 corners[4] = {m_bounds.min, m_bounds.max, gePoint2(m_bounds.min.x, m_bounds.max.y),
+                                         gePoint2(m_bounds.max.x, m_bounds.min.y)};
+            for (int i = 0; i < 4; ++i) {
+                const double t = corners[i].x * normal.x + corners[i].y * normal.y;
+                low = i == 0 ? t : std::min(low, t);
+                high = i == 0 ? t : std::max(high, t);
+            }
+            for (const auto& line : m_lines) {
+                const double a = line->edgeAStart.x * normal.x + line->edgeAStart.y * normal.y;
+                const double b = line->edgeBStart.x * normal.x + line->edgeBStart.y * normal.y;
+                if (b < low - line->width || a > high + line->width)
+                    continue;
                 (line->reversed ? reversedStrips : plainStrips).AddContour(StripRectangle(*line, m_tolerance));
+            }
             // The clipper's polygons live on a heap of their own, released in one step.
             gpcHeap heap(1000000, 0, 40, 1000);
             kdPolygonClipper clipper(m_region, m_tolerance);
@@ -360,12 +375,11 @@ std::unique_ptr<kdContourGroup> krRasterPathBuilder::CreateRasterPaths(double sp
                         start = block.get();
                         break;
                     }
-                if (!start) {
+                if (!start)
                     line.exhausted = true;
-                    if (i == firstLive)
-                        ++firstLive;
-                }
             }
+            while (firstLive < m_lines.size() && m_lines[firstLive]->exhausted)
+                ++firstLive;
             if (!start)
                 break;
             auto path = std::make_unique<kdContour>(m_tolerance);

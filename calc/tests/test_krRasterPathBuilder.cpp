@@ -126,6 +126,43 @@ TEST_F(RasterPaths, SeparateIslandsGiveSeparatePaths)
     }
 }
 
+// A hole in the region is gone round, never crossed, at any angle; every scan line inside the
+// material is cut once.
+TEST_F(RasterPaths, HolesAreGoneRoundAtAnyAngle)
+{
+    kdContourGroup region(true);
+    region.AddContour(Rectangle(0, 0, 10, 10));
+    region.AddContour(Rectangle(4, 4, 6, 6));
+    for (double angle : {0.0, 30.0, 90.0}) {
+        SCOPED_TRACE(angle);
+        krRasterPathBuilder builder(&region, false, 0.01);
+        std::unique_ptr<kdContourGroup> paths = builder.CreateRasterPaths(0.5, angle);
+        ASSERT_NE(paths, nullptr);
+        size_t rasterSpans = 0;
+        for (const kdContour* path : paths->GetContourList()) {
+            for (const kdSpan* span : path->GetSpanList()) {
+                const double mx = (span->GetStart().x + span->GetEnd().x) / 2;
+                const double my = (span->GetStart().y + span->GetEnd().y) / 2;
+                EXPECT_FALSE(mx > 4.001 && mx < 5.999 && my > 4.001 && my < 5.999) << mx << " " << my;
+                EXPECT_TRUE(mx > -0.001 && mx < 10.001 && my > -0.001 && my < 10.001) << mx << " " << my;
+                rasterSpans += dynamic_cast<const krRasterSpan*>(span) != nullptr;
+            }
+        }
+        // Every stretch of scan line inside the material is cut and appears in the paths (cut
+        // stretches met again on the way round a piece are appended again).
+        size_t pieces = 0;
+        for (const auto& line : builder.GetLines())
+            for (const auto& block : line->blocks)
+                for (const krRasterSpan* span : block->RasterSpans())
+                    if (span) {
+                        EXPECT_TRUE(span->cut);
+                        pieces += span->partner ? 1 : 2; // a pair is one stretch of scan line
+                    }
+        EXPECT_GE(rasterSpans, pieces / 2);
+        EXPECT_GT(pieces, 0u);
+    }
+}
+
 TEST_F(RasterPaths, PiecesGoToTheStripThatHoldsTheirCentroid)
 {
     // A sliver narrower than the spacing still gets its strip.
