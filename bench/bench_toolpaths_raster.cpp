@@ -106,4 +106,49 @@ void ClipperOpenLines(benchmark::State& state)
 }
 BENCHMARK(ClipperOpenLines)->Unit(benchmark::kMillisecond);
 
+// Not the peer, but the floor under the builder's own clipping: Clipper alone intersecting the
+// region with the alternate strips' rectangles as closed polygons, two operations as the builder
+// makes them, without the conversions to and from contours.
+void ClipperClosedStrips(benchmark::State& state)
+{
+    const kdContourGroup& region = Region();
+    ClipperLib::Paths polygon;
+    std::vector<gePoint2> points;
+    for (const kdContour* c : region.GetContourList()) {
+        const int n = c->GetPolyline(points, kTolerance);
+        ClipperLib::Path path;
+        for (int i = 0; i + 1 < n; ++i)
+            path.push_back(ToClipper(points[static_cast<size_t>(i)]));
+        polygon.push_back(std::move(path));
+    }
+    geBox2 bounds;
+    region.GetBounds(bounds);
+    std::vector<std::unique_ptr<krRasterLineData>> lines;
+    krRasterLineData::BuildLines(bounds, kSpacing, 0.0, lines);
+    ClipperLib::Paths strips[2];
+    for (const auto& line : lines) {
+        const gePoint2 along = line->length * line->direction;
+        if (line->edgeBStart.y < bounds.min.y - kSpacing || line->edgeAStart.y > bounds.max.y + kSpacing)
+            continue;
+        strips[line->reversed ? 1 : 0].push_back({ToClipper(line->edgeAStart), ToClipper(line->edgeAStart + along),
+                                                  ToClipper(line->edgeBStart + along), ToClipper(line->edgeBStart)});
+    }
+    size_t pieces = 0;
+    for (auto _ : state) {
+        pieces = 0;
+        for (const ClipperLib::Paths& group : strips) {
+            ClipperLib::Clipper clipper;
+            clipper.AddPaths(group, ClipperLib::ptSubject, true);
+            clipper.AddPaths(polygon, ClipperLib::ptClip, true);
+            ClipperLib::Paths solution;
+            clipper.Execute(ClipperLib::ctIntersection, solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+            pieces += solution.size();
+            benchmark::DoNotOptimize(solution.data());
+        }
+    }
+    state.counters["pieces"] = static_cast<double>(pieces);
+    state.SetItemsProcessed(state.iterations() * kStripsInRegion);
+}
+BENCHMARK(ClipperClosedStrips)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -117,6 +117,9 @@ void krRasterBlock::MakeRasterSpans()
     m_raster.clear();
     m_rasterIndex.clear();
     m_uncut = 0;
+    m_spans.reserve(static_cast<size_t>(m_contour->GetSpanCount()));
+    m_raster.reserve(m_spans.capacity());
+    m_rasterIndex.reserve(4);
     for (kdContour::Position at = m_contour->HeadPosition(); at != m_contour->NoPosition(); ++at) {
         const kdSpan* span = *at;
         krRasterSpan* raster = nullptr;
