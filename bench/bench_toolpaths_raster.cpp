@@ -51,14 +51,24 @@ const kdContourGroup& Region()
 void RasterPaths(benchmark::State& state)
 {
     const kdContourGroup& region = Region();
-    int64_t paths = 0;
+    int64_t paths = 0, blocks = 0, spans = 0;
     for (auto _ : state) {
         krRasterPathBuilder builder(const_cast<kdContourGroup*>(&region), false, kTolerance);
         std::unique_ptr<kdContourGroup> result = builder.CreateRasterPaths(kSpacing, 0.0);
         paths = result ? result->GetCount() : 0;
         benchmark::DoNotOptimize(result.get());
+        state.PauseTiming();
+        blocks = spans = 0;
+        for (const auto& line : builder.GetLines())
+            for (const auto& block : line->blocks) {
+                ++blocks;
+                spans += block->GetContour().GetSpanCount();
+            }
+        state.ResumeTiming();
     }
     state.counters["paths"] = static_cast<double>(paths);
+    state.counters["pieces"] = static_cast<double>(blocks);
+    state.counters["piece_spans"] = static_cast<double>(spans);
     state.SetItemsProcessed(state.iterations() * kStripsInRegion);
 }
 BENCHMARK(RasterPaths)->Unit(benchmark::kMillisecond);
