@@ -1,6 +1,7 @@
 // mcDrillingToolpath: the holes' moves, built in two passes, and the stored settings.
 #include "toolpaths/mcDrillingToolpath.h"
 
+#include <climits>
 #include <new>
 #include <utility>
 
@@ -27,6 +28,9 @@ mcDrillingToolpath::mcDrillingToolpath(const std::string& name, const mcTool* to
     const double safeZ = GetPosData().GetSafeZ();
     if (m_retractZ > safeZ)
         m_retractZ = safeZ;
+    // Pecks too fine for any buffer leave the toolpath without moves, as a failed allocation does.
+    if (!FitsOneBuffer(points))
+        return;
     const int32_t length = WriteMoves(points, nullptr);
     if (length <= 9)
         return;
@@ -41,12 +45,25 @@ mcDrillingToolpath::~mcDrillingToolpath() = default;
 
 int mcDrillingToolpath::PeckCount(double depth, double peckDepth)
 {
-    int n = static_cast<int>(depth / peckDepth + 0.5);
-    if (n < 1)
-        n = 1;
+    const double rounded = depth / peckDepth + 0.5;
+    if (rounded >= kMaxPecks)
+        return kMaxPecks;
+    int n = rounded >= 1.0 ? static_cast<int>(rounded) : 1;
     if (depth - n * peckDepth > 0.01 * peckDepth)
         ++n;
     return n;
+}
+
+bool mcDrillingToolpath::FitsOneBuffer(const std::vector<gePoint3>& points) const
+{
+    // The most a hole can take: links, run start, every peck's plunge, dwell and retract, the
+    // last retract and the run end.
+    double bytes = 2.0 * kMoveHeadSize;
+    for (const gePoint3& hole : points) {
+        const double pecks = m_peckDepth > 0.0 ? PeckCount(m_topZ - hole.z, m_peckDepth) : 1.0;
+        bytes += 9.0 * kMoveHeadSize + pecks * (2.0 * kMoveHeadSize + kDwellRecordSize);
+    }
+    return bytes <= double(INT32_MAX);
 }
 
 int32_t mcDrillingToolpath::WriteMoves(const std::vector<gePoint3>& points, uint8_t* buffer) const

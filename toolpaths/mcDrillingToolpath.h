@@ -35,7 +35,8 @@ public:
     // Keeps a clone of the tool (none when tool is null) and the source vectors, lowers the
     // retract height to the position data's safe height when it lies above it and builds the
     // moves. A peck depth of 0 or less drills each hole in one plunge; a dwell time above 0 dwells
-    // at every plunge's bottom. Without memory for the moves the toolpath has none.
+    // at every plunge's bottom. Without memory for the moves, or when the pecks would not fit in
+    // one buffer, the toolpath has none.
     mcDrillingToolpath(const std::string& name, const mcTool* tool, const std::vector<gePoint3>& points,
                        const mcToolpathPosData& posData, double topZ, double peckDepth, double retractZ,
                        double retractGap, bool fullRetract, double dwellTime,
@@ -52,10 +53,13 @@ public:
     bool GetFullRetract() const { return m_fullRetract; }
 
     // The number of equal pecks that drill a hole `depth` deep at the peck depth: the depth over
-    // the peck rounded, at least 1, and one more when the rest exceeds a hundredth of a peck.
+    // the peck rounded, at least 1, and one more when the rest exceeds a hundredth of a peck;
+    // kMaxPecks at most (no move buffer holds more).
     static int PeckCount(double depth, double peckDepth);
+    static constexpr int kMaxPecks = 1 << 24;
 
 private:
+    bool FitsOneBuffer(const std::vector<gePoint3>& points) const;
     // One pass over the points: sizes only without a buffer, else writes; returns the length.
     int32_t WriteMoves(const std::vector<gePoint3>& points, uint8_t* buffer) const;
     int32_t WritePecks(const gePoint3& hole, mcMoveWriteCursor& cursor, uint8_t* buffer, int32_t offset) const;

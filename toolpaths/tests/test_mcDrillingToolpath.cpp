@@ -188,6 +188,16 @@ TEST_F(Drilling, EmptyListAndHolesAtTheSafeHeight)
         EXPECT_EQ(two[i].type, types[i]) << i;
 }
 
+// A peck depth so fine that the moves could not be held in one buffer leaves the toolpath without
+// moves instead of overflowing the buffer's length.
+TEST_F(Drilling, PecksTooFineForAnyBufferGiveNoMoves)
+{
+    EXPECT_EQ(mcDrillingToolpath::PeckCount(10, 1e-12), mcDrillingToolpath::kMaxPecks);
+    const auto toolpath = Make({gePoint3(5, 5, -10), gePoint3(9, 5, -10)}, 1e-12);
+    EXPECT_FALSE(toolpath->HasMoves());
+    EXPECT_EQ(toolpath->GetMovesLength(), 0);
+}
+
 TEST_F(Drilling, RetractHeightAboveTheSafeHeightIsLowered)
 {
     const auto toolpath = Make({gePoint3(5, 5, -10)}, 3.0, 15.0);
