@@ -1,7 +1,8 @@
 // Single-rail sweeps: a three-section blend swept along a rail of 10,000 segments over 2000 x 2000
 // cells, with round and with square corners, in cells per second; and the extruder against a
 // naive loop that asks every cell against every segment (500 x 500 cells, 1,000 segments), which
-// must find the same heights.
+// must find the same heights. Two rails 1000 long and 100 apart at step 0.1: the build against
+// drawing the same triangles alone.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "shapes/shpCrossSection.h"
 #include "shapes/shpSweepExtruder.h"
 #include "shapes/shpSweptShapeInterpolator.h"
+#include "shapes/shpTwoRailSweep.h"
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -189,5 +191,59 @@ BENCHMARK(BM_SweepAgainstNaive)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Two parallel rails 1000 long, 100 apart, one arch across, step 0.1 over cells of 0.2: rows
+// every 0.3 along, columns every 0.3 across. The peer draws the same triangles straight into a
+// grid, with the heights the sweep gives them.
+constexpr double kLength = 1000, kGap = 100, kStep = 0.1;
+
+void BM_TwoRailSweep(benchmark::State& state)
+{
+    auto rail1 = std::make_unique<kdContour>(0, 0.001);
+    rail1->MoveToXY(0, 0);
+    rail1->LineToXY(kLength, 0);
+    auto rail2 = std::make_unique<kdContour>(0, 0.001);
+    rail2->MoveToXY(0, kGap);
+    rail2->LineToXY(kLength, kGap);
+    const auto arch = Arch(6, 3);
+    shpTwoRailSweep sweep(rail1.get(), false, rail2.get(), false, 0.001, kStep, 0.3);
+    sweep.AddCrossSection(arch.get(), 0, 0, true, true);
+    const shpCrossSection& section = *sweep.GetSections().front();
+    const int rows = static_cast<int>(kLength / (3 * kStep)), across = static_cast<int>(kGap / (3 * kStep));
+    auto makeGrid = [] {
+        auto grid = std::make_unique<cmMeshModel>(5000, 500, kLength, kGap);
+        return grid;
+    };
+    for (auto _ : state) {
+        auto grid = makeGrid();
+        auto start = Clock::now();
+        if (!sweep.Build(false, false, false, false, grid.get(), nullptr))
+            state.SkipWithError("the sweep failed");
+        const double built = Seconds(start);
+
+        auto alone = makeGrid();
+        std::vector<gePoint3> previous(across + 1), current(across + 1);
+        start = Clock::now();
+        for (int k = 0; k <= rows; ++k) {
+            for (int i = 0; i <= across; ++i)
+                current[i] = gePoint3(kLength * k / rows, kGap * i / across, section.GetHeight(-1, double(i) / across));
+            if (k > 0)
+                for (int i = 0; i < across; ++i) {
+                    alone->RenderTriangle(previous[i], previous[i + 1], current[i + 1], true);
+                    alone->RenderTriangle(previous[i], current[i + 1], current[i], true);
+                }
+            std::swap(previous, current);
+        }
+        const double drawn = Seconds(start);
+        if (std::memcmp(grid->GetData(), alone->GetData(), sizeof(float) * grid->GetCellCount()) != 0)
+            state.SkipWithError("the triangles alone drew other heights");
+        state.SetIterationTime(built);
+        state.counters["triangles"] = 2.0 * rows * across;
+        state.counters["build_ms"] = built * 1e3;
+        state.counters["triangles_alone_ms"] = drawn * 1e3;
+        state.counters["ratio"] = built / drawn;
+    }
+}
+BENCHMARK(BM_TwoRailSweep)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
