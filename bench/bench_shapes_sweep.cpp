@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "components/cmMeshModel.h"
+#include "foundation/ge/geBox.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdSpan.h"
 #include "shapes/shpCrossSection.h"
@@ -123,21 +124,17 @@ std::vector<shpSweepSegment> Segments(const shpSweepExtruder& extruder, const kd
     return segments;
 }
 
-int CellIndex(double v) { return static_cast<int>(std::nearbyint(v - 0.499999985)); }
-
-// The cells a segment may touch, found as the extruder finds them (the floor rule on its bounds).
+// The cells a segment may touch, found as the extruder finds them.
 struct CellBox {
     CellBox(const shpSweepSegment& segment, const cmMeshModel& grid)
     {
         gePoint2 minimum, maximum;
         segment.GetBounds(minimum, maximum);
-        first = CellIndex((minimum.x - grid.GetOriginX()) / grid.GetCellSizeX());
-        last = CellIndex((maximum.x - grid.GetOriginX()) / grid.GetCellSizeX());
-        bottom = CellIndex((minimum.y - grid.GetOriginY()) / grid.GetCellSizeY());
-        top = CellIndex((maximum.y - grid.GetOriginY()) / grid.GetCellSizeY());
+        if (!grid.GetCellRange(geBox2(minimum, maximum), first, bottom, last, top))
+            last = top = -1;
     }
     bool Holds(int c, int r) const { return c >= first && c <= last && r >= bottom && r <= top; }
-    int first, last, bottom, top;
+    int first = 0, last = -1, bottom = 0, top = -1;
 };
 
 void BM_SweepAgainstNaive(benchmark::State& state)

@@ -7,6 +7,7 @@
 
 #include "components/cmGridLoops.h"
 #include "components/cmMeshModel.h"
+#include "foundation/ge/geBox.h"
 #include "foundation/ge/gePlanar.h"
 #include "foundation/ge/utCurveInterpolator.h"
 #include "foundation/ge/utPlaneGeometry.h"
@@ -22,8 +23,6 @@ namespace {
 constexpr float NoHeight = shpSweptShapeInterpolator::NoHeight;
 // Spans shorter than this (squared) have no direction to sweep along.
 constexpr double kShortSpanSquared = 1e-12;
-
-int CellIndex(double v) { return static_cast<int>(std::nearbyint(v - 0.499999985)); }
 
 double Clamp1(double v) { return std::clamp(v, -1.0, 1.0); }
 
@@ -77,6 +76,7 @@ void shpSweepSegment::Init(const gePoint2& start, const gePoint2& end, double t0
     m_addModulation = addModulation;
     m_maxHeight = maxHeight;
     m_interpolator = interpolator;
+    m_reach = 0.51 * interpolator->GetWidth();
     int a = 0, b = 0;
     if ((normal - startMitre).lengthSquared() > 1e-12)
         a = gePoint2::dot(tangent, startMitre) > 0.0 ? 1 : 2;
@@ -130,7 +130,7 @@ double shpSweepSegment::RailParameter(const gePoint2& h, double r, int side, dou
 bool shpSweepSegment::CellHeight(const gePoint2& h, double meanCell, const utCurveInterpolator* zModulation,
                                  float& height) const
 {
-    const double reach = 0.51 * m_interpolator->GetWidth();
+    const double reach = m_reach;
     const double reachSquared = reach * reach;
     double tau = 0.0, distanceSquared = 0.0;
     if (m_squareCorners) {
@@ -169,7 +169,7 @@ bool shpSweepSegment::CellHeight(const gePoint2& h, double meanCell, const utCur
 
 void shpSweepSegment::GetBounds(gePoint2& minimum, gePoint2& maximum) const
 {
-    const double reach = 0.51 * m_interpolator->GetWidth();
+    const double reach = m_reach;
     if (!m_squareCorners) {
         minimum = gePoint2::min(m_p0, m_p1) - gePoint2(reach, reach);
         maximum = gePoint2::max(m_p0, m_p1) + gePoint2(reach, reach);
@@ -195,19 +195,38 @@ void shpSweepSegment::GetBounds(gePoint2& minimum, gePoint2& maximum) const
     }
 }
 
+void shpSweepSegment::NarrowToMitres(double y, double originX, double cellX, double band, int& first, int& last) const
+{
+    // A cell is refused when it lies more than the band behind the start mitre line or beyond the
+    // end mitre line: along the row each condition bounds x on one side.
+    auto bound = [&](const gePoint2& through, const gePoint2& direction, double limit) {
+        // direction.x (y - through.y) - direction.y (x - through.x) <= limit
+        if (std::fabs(direction.y) < 1e-9)
+            return;
+        const double x = through.x + (direction.x * (y - through.y) - limit) / direction.y;
+        const double column = (x - originX) / cellX;
+        if (!(std::fabs(column) < 1e9))
+            return;
+        if (direction.y > 0.0)
+            first = std::max(first, static_cast<int>(std::floor(column)) - 1);
+        else
+            last = std::min(last, static_cast<int>(std::ceil(column)) + 1);
+    };
+    bound(m_p0, m_mitre0, band);
+    bound(m_p1, -m_mitre1, band);
+}
+
 void shpSweepSegment::RenderRound(cmMeshModel& grid, const utCurveInterpolator* zModulation) const
 {
     gePoint2 minimum, maximum;
     GetBounds(minimum, maximum);
+    int first = 0, bottom = 0, last = -1, top = -1;
+    if (!grid.GetCellRange(geBox2(minimum, maximum), first, bottom, last, top))
+        return;
     const double ox = grid.GetOriginX(), oy = grid.GetOriginY();
     const double cx = grid.GetCellSizeX(), cy = grid.GetCellSizeY();
-    const int first = std::max(0, CellIndex((minimum.x - ox) / cx));
-    const int last = std::min(grid.GetColumns() - 1, CellIndex((maximum.x - ox) / cx));
-    const int bottom = std::max(0, CellIndex((minimum.y - oy) / cy));
-    const int top = std::min(grid.GetRows() - 1, CellIndex((maximum.y - oy) / cy));
-    if (first > last || bottom > top)
-        return;
     const double meanCell = grid.GetPixelSize();
+    const double band = (m_squareCorners ? 0.3 : 0.1) * meanCell;
     const int columns = grid.GetColumns();
     float* cells = grid.GetData();
     const int rows = top - bottom + 1;
@@ -215,7 +234,9 @@ void shpSweepSegment::RenderRound(cmMeshModel& grid, const utCurveInterpolator* 
         const int row = bottom + k;
         float* line = cells + static_cast<size_t>(row) * columns;
         const double y = oy + row * cy;
-        for (int c = first; c <= last; ++c) {
+        int from = first, to = last;
+        NarrowToMitres(y, ox, cx, band, from, to);
+        for (int c = from; c <= to; ++c) {
             float h = 0.0f;
             if (!CellHeight(gePoint2(ox + c * cx, y), meanCell, zModulation, h))
                 continue;

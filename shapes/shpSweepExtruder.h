@@ -43,6 +43,9 @@ public:
     int GetCornerKind() const { return m_cornerKind; }
 
 private:
+    // Narrows [first, last] to the columns of the row at y that can lie between the two mitre
+    // lines (with their bands), one column to spare either side; empty when none can.
+    void NarrowToMitres(double y, double originX, double cellX, double band, int& first, int& last) const;
     double RailParameter(const gePoint2& h, double r, int side, double tau, double meanCell) const;
 
     gePoint2 m_p0, m_p1;
@@ -52,6 +55,7 @@ private:
     bool m_squareCorners = false;
     bool m_addModulation = false;
     float m_maxHeight = 0.0f;
+    double m_reach = 0.0; // 0.51 x the interpolator's width
     int m_cornerKind = 0;
     const shpSweptShapeInterpolator* m_interpolator = nullptr;
 };
