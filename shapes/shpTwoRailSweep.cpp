@@ -248,8 +248,8 @@ bool shpTwoRailSweep::RenderStrip(const Strip& s, bool scaleWithWidth, cmMeshMod
                 grid.RenderTriangle(previous[i], previous[i + 1], current[i + 1], true);
                 grid.RenderTriangle(previous[i], current[i + 1], current[i], true);
             }
-            if (progress && k % 100 == 0)
-                progress->StepProgress();
+            if (progress && k % 100 == 0 && !progress->StepProgress())
+                return false;
         }
         std::swap(previous, current);
     }

@@ -36,7 +36,8 @@ public:
     // Sweeps into the grid: span by span when asked and every section has the same span count
     // (two or more), else whole sections; the caps are added when asked, whatever the build gave.
     // False without both rails, sections or a grid, when the rails have no gap, or when a strip
-    // cannot have its rows; what was drawn stays. The progress is stepped every 100 rows.
+    // cannot have its rows, or on a cancel through the progress (stepped every 100 rows of a
+    // strip); what was drawn stays.
     bool Build(bool scaleWithWidth, bool sweepBetweenSpans, bool startCap, bool endCap, cmMeshModel* grid,
                utProgressBar* progress);
     // At least two sections, all with the first one's span count.

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "foundation/ge/gePoint.h"
+#include "foundation/services/AppProgress.h"
 #include "geometry/kdContour.h"
 
 namespace sweeptest {
@@ -44,5 +46,19 @@ inline double SemicircleHeight(double r, double x)
     const double d = x - r;
     return d * d >= r * r ? 0.0 : std::sqrt(r * r - d * d);
 }
+
+// Progress that counts its steps and answers cancelled from the given step on.
+class SteppingProgress : public utProgressBar {
+public:
+    explicit SteppingProgress(int cancelAt) : m_cancelAt(cancelAt) {}
+    bool SetPercentProgress(int) override { return true; }
+    bool StepProgress() override { return ++steps < m_cancelAt; }
+    bool IsCancelled() override { return steps >= m_cancelAt; }
+    void SetText(const std::string&, bool) override {}
+    int steps = 0;
+
+private:
+    int m_cancelAt;
+};
 
 } // namespace sweeptest

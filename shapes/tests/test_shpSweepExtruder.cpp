@@ -286,3 +286,20 @@ TEST(SweepExtruder, DegenerateInputGivesNoCellsAndNoNaN)
             ASSERT_TRUE(std::isfinite(g->GetData()[i]));
     }
 }
+
+TEST(SweepExtruder, ProgressStepsOnceASegmentAndACancelStops)
+{
+    HalfRound shape;
+    auto rail = Polyline({{2, 2}, {8, 2}, {8, 8}, {2, 8}});
+    shpSweepExtruder extruder(&shape.blend, false, false, 0.001, 0.25);
+    auto whole = Grid(48, 48, 0.25), cut = Grid(48, 48, 0.25);
+    sweeptest::SteppingProgress counting(1000), cancelling(1);
+    EXPECT_TRUE(extruder.Extrude(rail.get(), nullptr, whole.get(), &counting));
+    EXPECT_EQ(counting.steps, 3);
+    EXPECT_FALSE(extruder.Extrude(rail.get(), nullptr, cut.get(), &cancelling));
+    EXPECT_EQ(cancelling.steps, 1);
+    // The first segment stays drawn, the last was never started.
+    EXPECT_EQ(cut->Get(20, 8), whole->Get(20, 8));
+    EXPECT_EQ(cut->Get(20, 32), NoHeight);
+    EXPECT_NE(whole->Get(20, 32), NoHeight);
+}

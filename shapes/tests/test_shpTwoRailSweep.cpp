@@ -231,3 +231,18 @@ TEST(TwoRailSweep, DegenerateRailsAndSectionsBuildNothing)
     EXPECT_FALSE(coincident.AddCrossSection(point.get(), 0.5, 0.5, true, true));
     EXPECT_TRUE(grid->IsTransparent());
 }
+
+TEST(TwoRailSweep, ProgressStepsEveryHundredRowsAndACancelStops)
+{
+    // 300 long at step 0.5: 200 rows, stepped at rows 100 and 200.
+    auto sweep = Parallel(10, 0.5, 300);
+    auto arch = Semicircle(2);
+    ASSERT_TRUE(sweep->AddCrossSection(arch.get(), 0, 0, true, true));
+    auto grid = std::make_unique<cmMeshModel>(620, 40, 310, 20);
+    grid->SetOrigin(-5, -5, 0);
+    sweeptest::SteppingProgress counting(1000), cancelling(1);
+    EXPECT_TRUE(sweep->Build(false, false, false, false, grid.get(), &counting));
+    EXPECT_EQ(counting.steps, 2);
+    EXPECT_FALSE(sweep->Build(false, false, false, false, grid.get(), &cancelling));
+    EXPECT_EQ(cancelling.steps, 1);
+}
