@@ -131,6 +131,15 @@ float utCurveInterpolator::GetValue(double t) const
     return s0 + (s1 - s0) * (a - static_cast<float>(i));
 }
 
+float utCurveInterpolator::GetNearestSample(float x) const
+{
+    if (!(x >= 0.0f) || x > m_length || m_count <= 0 || m_samples.empty())
+        return kUnsetSample;
+    const double cell = std::trunc(static_cast<double>(x) / m_spacing + 0.5);
+    const int i = cell <= 0.0 ? 0 : cell >= m_count ? m_count - 1 : static_cast<int>(cell);
+    return m_samples[static_cast<size_t>(i)];
+}
+
 void utCurveInterpolator::GetRange(float& minimum, float& maximum) const
 {
     if (m_count <= 0)

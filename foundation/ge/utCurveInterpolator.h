@@ -45,6 +45,9 @@ public:
     // The value at relative position t (outside [0, 1] counts as 1), in float arithmetic; 0 for
     // an object without samples.
     float GetValue(double t) const;
+    // The sample nearest to abscissa x, without interpolation: index trunc(x / spacing + 0.5),
+    // kept within the samples; kUnsetSample when x < 0 or x > length (so also for no samples).
+    float GetNearestSample(float x) const;
     // The smallest and largest of the count samples; untouched when there are none.
     void GetRange(float& minimum, float& maximum) const;
     // Multiplies length, spacing and every sample.
