@@ -94,6 +94,7 @@ const char* const kStoredClasses[] = {
     "kcComponentEnvelopeDistorter",
     "mcToolpathPosData",
     "mcToolpathDepths",
+    "mcCompositeToolpath",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
