@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cad/kcCadBitmap.h"
+#include "cad/keEntityGroup.h"
 #include "components/ComponentClasses.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmClipartData.h"

@@ -153,6 +153,7 @@ public:
     Solver(const std::vector<double>& xs, const std::vector<double>& ys, uint32_t seed)
         : m_xs(xs), m_ys(ys), m_n(static_cast<int32_t>(xs.size())), m_random(seed)
     {
+        m_longReversal = std::max<int32_t>(1000, static_cast<int32_t>(10.0 * std::sqrt(static_cast<double>(m_n))));
     }
 
     int64_t D(int32_t a, int32_t b) const { return mcLKDistance(m_xs[a], m_ys[a], m_xs[b], m_ys[b]); }
@@ -333,7 +334,7 @@ private:
         int32_t from, count;
     };
     static constexpr size_t kMaxNeighbours = 10;
-    static constexpr int kMaxDepth = 50;
+    static constexpr int kMaxDepth = 30;
     static constexpr int kBreadth[3] = {5, 3, 1};
 
     int32_t Next(int32_t v) const { return m_tour[m_pos[v] + 1 == m_n ? 0 : m_pos[v] + 1]; }
@@ -358,6 +359,14 @@ private:
             if (--j < 0)
                 j = m_n - 1;
         }
+    }
+    // Entries a reversal of the forward path a..b moves (the shorter side).
+    int32_t ReversalSpan(int32_t a, int32_t b) const
+    {
+        int32_t count = m_pos[b] - m_pos[a] + 1;
+        if (count <= 0)
+            count += m_n;
+        return std::min(count, m_n - count);
     }
     // Reverses the forward path a..b, or the rest of the tour when that is shorter (the same
     // tour), and logs what it did.
@@ -470,8 +479,14 @@ private:
                 break;
         }
         const int breadth = kBreadth[std::min(level, 3) - 1];
-        for (int c = 0; c < count && c < breadth; ++c) {
+        for (int c = 0, tried = 0; c < count && tried < breadth; ++c) {
             const Choice& ch = choices[c];
+            // A long reversal is taken only for a step that closes better than the best so far:
+            // speculative long flips are what makes big tours slow.
+            const int64_t closesAt = ch.g + D(ch.t3, ch.t4) - D(ch.t4, t1);
+            if (closesAt <= m_bestGain && ReversalSpan(forward ? t2 : ch.t4, forward ? ch.t4 : t2) > m_longReversal)
+                continue;
+            ++tried;
             if (forward)
                 Reverse(t2, ch.t4);
             else
@@ -546,6 +561,7 @@ private:
     std::vector<std::pair<int32_t, int32_t>> m_added;
     int64_t m_bestGain = 0;
     size_t m_bestLog = 0;
+    int32_t m_longReversal = 0;
 
 public:
     int64_t m_length = 0;

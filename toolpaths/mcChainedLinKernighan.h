@@ -4,7 +4,9 @@
 // edges are the nearest points of each node in each of its four quadrants; the tour starts from a
 // greedy matching over them and is improved by Lin-Kernighan moves (chains of 2-opt steps with
 // neighbour lists and don't-look bits), then by a number of kicks (two short neighbouring tour
-// segments swapped), each kept only when the tour does not get longer.
+// segments swapped), each kept only when the tour does not get longer. The tour is an array, so a
+// flip costs its length: a step whose flip is long (over 10 sqrt(n) and at least 1,000 entries)
+// is only taken when it closes into a better tour than found so far, which keeps big tours fast.
 //
 // The result depends on the seed and only on it; the optimiser seeds it from the clock.
 
