@@ -619,12 +619,18 @@ int64_t mcTPO_Optimiser::WriteMoves(const uint8_t* old, const std::vector<mcTPO_
         previous = seg;
     }
 
-    // Suffix: after the last run end, rapids leave from the new last run's end.
+    // Suffix: after the last run end, a rapid leaves from where the tool is, the new last run's
+    // end at first. Each later rapid leaves from the end of the record before it: starting every
+    // rapid at the last run's end would draw a second rapid from the cutting depth through the
+    // material while the tool is already up.
+    mcTPO_Point at = lastSeg->end;
     for (r = NextMoveRecord(oldLastRunEnd, plain); r; r = NextMoveRecord(r, plain)) {
+        const mcTPO_Point to = PointOf(GetRecordEnd(r));
         if (GetRecordType(r) == mrRapid)
-            rapid(lastSeg->end, PointOf(GetRecordEnd(r)));
+            rapid(at, to);
         else
             copy(r, GetRecordSize(r));
+        at = to;
     }
     const mcMovePoint4 home = GetRecordStart(old);
     offset += WritePointRecord(mrEnd, home.x, home.y, home.z, buffer, static_cast<int32_t>(offset));

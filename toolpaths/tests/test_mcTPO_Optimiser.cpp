@@ -318,6 +318,7 @@ TEST(mcTPO_Optimiser, KeepOrderRewritesOnlyTheLinks)
     m.Point(mrRunStart, {30, 0, -3});
     m.Line(mrFeed, {30, 0, -3}, {40, 0, -3});
     m.Point(mrRunEnd, {40, 0, -3});
+    m.Line(mrRapid, {40, 0, 20}, {40, 0, 20});
     m.Line(mrRapid, {40, 0, 20}, {0, 0, 20});
     m.Point(mrEnd, {5, 5, 5});
     mcToolpath toolpath;
@@ -328,11 +329,18 @@ TEST(mcTPO_Optimiser, KeepOrderRewritesOnlyTheLinks)
     ASSERT_TRUE(optimiser.OptimiseToolpath(&toolpath));
     ASSERT_TRUE(IsValidMoveBuffer(toolpath.GetMoves(), toolpath.GetMovesLength()));
     const std::vector<Move> expected = {
-        {mrStart, {0, 0, 20}, {0, 0, 20}},      {mrRapid, {0, 0, 20}, {10, 0, -3}},
-        {mrRunStart, {10, 0, -3}, {10, 0, -3}}, {mrFeed, {10, 0, -3}, {20, 0, -3}},
-        {mrRunEnd, {20, 0, -3}, {20, 0, -3}},   {mrRapid, {20, 0, -3}, {30, 0, -3}},
-        {mrRunStart, {30, 0, -3}, {30, 0, -3}}, {mrFeed, {30, 0, -3}, {40, 0, -3}},
-        {mrRunEnd, {40, 0, -3}, {40, 0, -3}},   {mrRapid, {40, 0, -3}, {0, 0, 20}},
+        {mrStart, {0, 0, 20}, {0, 0, 20}},
+        {mrRapid, {0, 0, 20}, {10, 0, -3}},
+        {mrRunStart, {10, 0, -3}, {10, 0, -3}},
+        {mrFeed, {10, 0, -3}, {20, 0, -3}},
+        {mrRunEnd, {20, 0, -3}, {20, 0, -3}},
+        {mrRapid, {20, 0, -3}, {30, 0, -3}},
+        {mrRunStart, {30, 0, -3}, {30, 0, -3}},
+        {mrFeed, {30, 0, -3}, {40, 0, -3}},
+        {mrRunEnd, {40, 0, -3}, {40, 0, -3}},
+        {mrRapid, {40, 0, -3}, {40, 0, 20}},
+        // The rapid after it leaves from where the one before ended, not from the cut.
+        {mrRapid, {40, 0, 20}, {0, 0, 20}},
     };
     const std::vector<Move> got = Moves(toolpath.GetMoves());
     ASSERT_EQ(got.size(), expected.size());
