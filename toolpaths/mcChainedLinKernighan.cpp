@@ -103,6 +103,9 @@ std::vector<std::pair<int32_t, int32_t>> mcQuadrantNeighbourEdges(const std::vec
     const int32_t n = static_cast<int32_t>(xs.size());
     if (n < 2 || ys.size() != xs.size() || perQuadrant < 1)
         return edges;
+    for (int32_t k = 0; k < n; ++k)
+        if (!(std::fabs(xs[k]) <= kLargestCoordinate && std::fabs(ys[k]) <= kLargestCoordinate))
+            return edges;
     PointGrid grid(xs, ys);
     for (int32_t i = 0; i < n; ++i)
         grid.Add(i);
@@ -576,6 +579,9 @@ bool mcChainedLinKernighan::Solve(const std::vector<double>& xs, const std::vect
     tour.clear();
     if (xs.empty() || xs.size() != ys.size() || xs.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         return false;
+    for (size_t k = 0; k < xs.size(); ++k)
+        if (!(std::fabs(xs[k]) <= kLargestCoordinate && std::fabs(ys[k]) <= kLargestCoordinate))
+            return false;
     Solver solver(xs, ys, seed);
     solver.BuildNeighbours(edges);
     solver.GreedyStart(edges);

@@ -14,18 +14,24 @@
 #include <utility>
 #include <vector>
 
+// Coordinates beyond this (and those that are not numbers) are refused: their rounded distances
+// would not fit the tour's sums.
+inline constexpr double kLargestCoordinate = 1e11;
+
 // Euclidean distance rounded to the nearest whole unit.
 int64_t mcLKDistance(double ax, double ay, double bx, double by);
 
 // The candidate edges (i < j, each once) joining every point to its perQuadrant nearest points in
-// each quadrant about it (coincident points count in the first quadrant).
+// each quadrant about it (coincident points count in the first quadrant); none when a coordinate
+// is refused.
 std::vector<std::pair<int32_t, int32_t>> mcQuadrantNeighbourEdges(const std::vector<double>& xs,
                                                                   const std::vector<double>& ys, int perQuadrant);
 
 class mcChainedLinKernighan {
 public:
     // Finds a tour through all points over the candidate edges with the given number of kicks.
-    // tour receives every index once; false for mismatched or empty coordinate arrays.
+    // tour receives every index once; false for mismatched or empty coordinate arrays and for
+    // refused coordinates.
     bool Solve(const std::vector<double>& xs, const std::vector<double>& ys,
                const std::vector<std::pair<int32_t, int32_t>>& edges, int kicks, uint32_t seed,
                std::vector<int32_t>& tour);

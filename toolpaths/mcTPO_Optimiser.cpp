@@ -127,8 +127,13 @@ bool mcTPO_Grid::AddSegment(mcTPO_Segment* segment)
     // The cells about the one the start falls in: on a border the first in visiting order wins.
     const double x = segment->start.x, y = segment->start.y;
     const double cw = (m_box.max.x - m_box.min.x) / m_columns, ch = (m_box.max.y - m_box.min.y) / m_rows;
-    const int c0 = static_cast<int>(std::floor((x - m_box.min.x) / cw)),
-              r0 = static_cast<int>(std::floor((y - m_box.min.y) / ch));
+    // Positions far outside (or not numbers, from a damaged buffer) fall to the first cell.
+    const double fc = std::floor((x - m_box.min.x) / cw), fr = std::floor((y - m_box.min.y) / ch);
+    if (!(fc >= -1.0 && fc <= m_columns) || !(fr >= -1.0 && fr <= m_rows)) {
+        m_visiting.front()->segments.push_back(segment);
+        return true;
+    }
+    const int c0 = static_cast<int>(fc), r0 = static_cast<int>(fr);
     int best = -1;
     for (int c = c0 - 1; c <= c0 + 1; ++c)
         for (int r = r0 - 1; r <= r0 + 1; ++r) {
@@ -276,6 +281,13 @@ bool mcTPO_LinKernighan::Solve(const mcTPO_Point& start)
     mcTPO_LK_Node startNode;
     startNode.x = start.x;
     startNode.y = start.y;
+    // The tour refuses what its whole-unit sums cannot hold.
+    auto usable = [](double v) { return std::fabs(v) <= kLargestCoordinate; };
+    if (!usable(startNode.x) || !usable(startNode.y))
+        return false;
+    for (const mcTPO_LK_Node& n : m_nodes)
+        if (!usable(n.x) || !usable(n.y))
+            return false;
     std::vector<double> xs, ys;
     std::vector<int32_t> tour;
     try {
@@ -562,8 +574,9 @@ bool mcTPO_Optimiser::ComputeGridSize(int& columns, int& rows) const
     }
     const double cols = (m_box.max.x - m_box.min.x) / (1.5 * w) + 0.5;
     const double rws = (m_box.max.y - m_box.min.y) / (1.5 * h) + 0.5;
-    columns = static_cast<int>(std::clamp(std::trunc(cols), 1.0, 200.0));
-    rows = static_cast<int>(std::clamp(std::trunc(rws), 1.0, 200.0));
+    // A box without a finite size (a damaged buffer) gives one cell.
+    columns = std::isnan(cols) ? 1 : static_cast<int>(std::clamp(std::trunc(cols), 1.0, 200.0));
+    rows = std::isnan(rws) ? 1 : static_cast<int>(std::clamp(std::trunc(rws), 1.0, 200.0));
     return true;
 }
 

@@ -300,8 +300,30 @@ TEST(mcChainedLinKernighan, QuadrantCandidatesAndToursOfAwkwardPoints)
     }
     std::vector<int32_t> tour;
     EXPECT_FALSE(mcChainedLinKernighan().Solve({}, {}, {}, 0, 1, tour));
+    const std::vector<double> bad = {0, 1, std::nan(""), 3}, huge = {0, 1, 1e300, 3}, zeros(4, 0.0);
+    EXPECT_FALSE(mcChainedLinKernighan().Solve(bad, zeros, mcQuadrantNeighbourEdges(zeros, zeros, 2), 0, 1, tour));
+    EXPECT_FALSE(mcChainedLinKernighan().Solve(huge, zeros, mcQuadrantNeighbourEdges(zeros, zeros, 2), 0, 1, tour));
+    EXPECT_TRUE(mcQuadrantNeighbourEdges(bad, zeros, 2).empty());
     EXPECT_EQ(mcLKDistance(0, 0, 1, 1), 1);
     EXPECT_EQ(mcLKDistance(0, 0, 1.5, 2), 3); // 2.5 rounds up
+}
+
+TEST(mcTPO_Optimiser, PointsFromADamagedBufferAreOrderedOrRefusedSafely)
+{
+    // The largest float and not-a-number, as a damaged stored buffer may hold.
+    PointSegments s;
+    for (float x : {0.0f, 10.0f, 3.4e38f, std::nanf(""), 20.0f, -3.4e38f})
+        s.Add(x, 5);
+    const mcTPO_Point start(0, 0, 0, 0);
+    for (int32_t strategy : {0, 2, 6}) {
+        mcTPO_Optimiser optimiser;
+        ASSERT_TRUE(optimiser.RunStrategy(s.segments, strategy, start)) << strategy;
+        auto order = optimiser.CreateSegmentArray();
+        ASSERT_TRUE(order);
+        EXPECT_TRUE(IsPermutation(*order, s.segments)) << strategy;
+    }
+    mcTPO_Optimiser optimiser;
+    EXPECT_FALSE(optimiser.RunStrategy(s.segments, kdSequencingOptions::LinKernighan, start));
 }
 
 TEST(mcTPO_Optimiser, KeepOrderRewritesOnlyTheLinks)
