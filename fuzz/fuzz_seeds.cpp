@@ -42,6 +42,7 @@
 #include "platform/Archive.h"
 #include "platform/CompoundFile.h"
 #include "platform/ProfileStore.h"
+#include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcDrillingToolpath.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcToolpath.h"
@@ -297,6 +298,39 @@ void ToolpathSeeds(const fs::path& folder)
         ar.WriteObject(&toolpath);
     }
     Save(folder / "toolpath.rec", stored.Bytes());
+    // A composite holding a toolpath of two runs and a composite of one.
+    auto runs = [](float x) {
+        auto write = [x](uint8_t* b) {
+            int32_t at = WritePointRecord(mrStart, 0, 0, 20, b, 0);
+            for (float dx : {0.0f, 30.0f}) {
+                at += WriteLineRecord(mrRapid, 0, 0, 20, x + dx, 0, 5, b, at);
+                at += WritePointRecord(mrRunStart, x + dx, 0, 5, b, at);
+                at += WriteLineRecord(mrPlunge, x + dx, 0, 5, x + dx, 0, -1, b, at);
+                at += WriteLineRecord(mrFeed, x + dx, 0, -1, x + dx + 10, 0, -1, b, at);
+                at += WriteLineRecord(mrRetract, x + dx + 10, 0, -1, x + dx + 10, 0, 5, b, at);
+                at += WritePointRecord(mrRunEnd, x + dx + 10, 0, 5, b, at);
+            }
+            at += WritePointRecord(mrEnd, 0, 0, 20, b, at);
+            return at;
+        };
+        const int32_t length = write(nullptr);
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[static_cast<size_t>(length)]);
+        write(bytes.get());
+        auto child = std::make_unique<mcToolpath>("runs", nullptr, mcToolpathPosData(), nullptr);
+        child->SetMoves(std::move(bytes), length);
+        return child;
+    };
+    mcCompositeToolpath composite;
+    composite.AddToolpath(runs(50));
+    auto inner = std::make_unique<mcCompositeToolpath>();
+    inner->AddToolpath(runs(0));
+    composite.AddToolpath(std::move(inner));
+    MemoryArchiveStream storedComposite;
+    {
+        Archive ar(storedComposite, Archive::Store);
+        ar.WriteObject(&composite);
+    }
+    Save(folder / "composite.rec", storedComposite.Bytes());
     std::vector<uint8_t> empty(64);
     WritePointRecord(mrStart, 0, 0, 0, empty.data(), 0);
     WritePointRecord(mrEnd, 0, 0, 0, empty.data(), 32);

@@ -8,9 +8,13 @@
 #include "foundation/ge/geMatrix3.h"
 #include "output/mcToolpathOutput.h"
 #include "platform/Archive.h"
+#include "platform/MessageBox.h"
 #include "toolpaths/ToolpathClasses.h"
+#include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcMoveBufferEdits.h"
+#include "toolpaths/mcSequencingData.h"
+#include "toolpaths/mcTPO_Optimiser.h"
 #include "toolpaths/mcToolpath.h"
 
 namespace {
@@ -107,8 +111,24 @@ void StoredToolpath(const uint8_t* data, size_t size)
     mcToolpathPosData moved = toolpath->GetPosData();
     moved.SetSafeZGap(moved.GetSafeZGap() + 1.0);
     toolpath->ApplyPositionData(moved, -0.5);
+    // Reordering the runs (or a composite's children) rewrites the moves into a buffer that
+    // still walks.
+    for (const char* options : {"V1|1|10|", "V1|2|8|6|"}) {
+        mcSequencingData sequencing;
+        sequencing.ParseOptionText(options);
+        if (auto* composite = dynamic_cast<mcCompositeToolpath*>(toolpath.get())) {
+            composite->OptimiseOrder(sequencing, mcTPO_Point(), true, true);
+        } else {
+            mcTPO_Optimiser optimiser(toolpath.get(), sequencing);
+            optimiser.OptimiseToolpath(toolpath.get());
+        }
+        if (toolpath->GetMoves() && !IsValidMoveBuffer(toolpath->GetMoves(), toolpath->GetMovesLength()))
+            __builtin_trap();
+    }
+    if (auto* composite = dynamic_cast<mcCompositeToolpath*>(toolpath.get()))
+        composite->Flatten();
     toolpath->JoinRuns();
-    if (toolpath->HasMoves() && !IsValidMoveBuffer(toolpath->GetMoves(), toolpath->GetMovesLength()))
+    if (toolpath->GetMoves() && !IsValidMoveBuffer(toolpath->GetMoves(), toolpath->GetMovesLength()))
         __builtin_trap();
     MemoryArchiveStream again;
     Archive store(again, Archive::Store);
@@ -119,7 +139,10 @@ void StoredToolpath(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = (RegisterToolpathClasses(), true);
+    // The height check of the order optimiser shows a box: recorded here, not printed.
+    static RecordingMessageHandler quiet;
+    static const bool registered = (RegisterToolpathClasses(), InstallMessageHandler(&quiet), true);
+    quiet.Clear();
     (void)registered;
     StoredToolpath(data, size);
     // A private copy: the walks read only inside it, which the sanitizer checks.

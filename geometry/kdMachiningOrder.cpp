@@ -3,6 +3,7 @@
 // that order. Every failure leaves the previous order.
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -118,6 +119,15 @@ mcTPO_SegmentContourTreeNode::mcTPO_SegmentContourTreeNode(kdContourTreeNode* no
     : item(node), position(position)
 {
     FillFromContour(*this, node ? node->GetContour() : nullptr);
+}
+
+bool mcTPO_Point::Coincides(const mcTPO_Point& other) const
+{
+    if (std::fabs(static_cast<double>(a) - other.a) > 0.001)
+        return false;
+    const double dx = static_cast<double>(x) - other.x, dy = static_cast<double>(y) - other.y,
+                 dz = static_cast<double>(z) - other.z;
+    return dx * dx + dy * dy + dz * dz < 0.0001 * 0.0001;
 }
 
 bool kdSequencingOptions::HasOption(int32_t type) const

@@ -18,20 +18,24 @@ class kdContourGroup;
 class kdContourTreeNode;
 class mcCompositeToolpath;
 
-// A point as the optimiser keeps it: single precision, every value at the largest float while
-// unset.
+// A point as the optimiser keeps it: X, Y, Z and the rotary angle A in single precision, every
+// value at the largest float while unset.
 struct mcTPO_Point {
     static constexpr float Unset = 3.4028235e38f;
     float x = Unset;
     float y = Unset;
     float z = Unset;
+    float a = Unset;
 
     mcTPO_Point() = default;
+    mcTPO_Point(float px, float py, float pz, float pa) : x(px), y(py), z(pz), a(pa) {}
     explicit mcTPO_Point(const gePoint3& p)
-        : x(static_cast<float>(p.x)), y(static_cast<float>(p.y)), z(static_cast<float>(p.z))
+        : x(static_cast<float>(p.x)), y(static_cast<float>(p.y)), z(static_cast<float>(p.z)), a(0.0f)
     {
     }
     bool IsUnset() const { return x == Unset; }
+    // The same place: A within 0.001 and X, Y, Z closer than 0.0001.
+    bool Coincides(const mcTPO_Point& other) const;
 };
 
 // Where the ordering starts, with the composite toolpath it belongs to (none from geometry).

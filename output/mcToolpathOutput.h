@@ -192,6 +192,9 @@ public:
     mcToolpathOutput* m_output = nullptr;       // not owned
     int32_t m_arcFeedsLeft = 0;
     bool m_failed = false;
+    // A composite toolpath's walk: the next child at each nesting level, -1 before the first.
+    static constexpr int kChildLevels = 10;
+    int32_t m_childPosition[kChildLevels] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // Walks the toolpath into the output from the cursor's current record: the whole toolpath, up to

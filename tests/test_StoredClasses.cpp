@@ -96,6 +96,7 @@ const char* const kStoredClasses[] = {
     "mcToolpathDepths",
     "mcDrillingToolpath",
     "krRasterSpan",
+    "mcCompositeToolpath",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

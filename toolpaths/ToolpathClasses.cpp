@@ -2,7 +2,9 @@
 
 #include "calc/krRasterPathBuilder.h"
 #include "platform/Archive.h"
+#include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcDrillingToolpath.h"
+#include "toolpaths/mcTPO_Optimiser.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathDepths.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -16,4 +18,7 @@ void RegisterToolpathClasses()
     RuntimeClass::Register(CALVORA_CLASS(mcToolpath));
     RuntimeClass::Register(CALVORA_CLASS(mcDrillingToolpath));
     RuntimeClass::Register(CALVORA_CLASS(krRasterSpan));
+    RuntimeClass::Register(CALVORA_CLASS(mcCompositeToolpath));
+    // Every program that knows the toolpaths orders contours with the toolpath-order optimiser.
+    InstallOrderOptimiserFactory(&CreateToolpathOrderOptimiser);
 }

@@ -56,6 +56,8 @@ using mcSimulationOutputFactory = std::function<std::unique_ptr<mcToolpathOutput
     class mcToolpath& toolpath, cmMeshModel* relief, k3dIGraphicsView* view)>;
 // Replaces the installed factory and returns the old one.
 mcSimulationOutputFactory InstallSimulationOutputFactory(mcSimulationOutputFactory factory);
+// The installed factory (empty until the simulation installs one).
+const mcSimulationOutputFactory& GetSimulationOutputFactory();
 
 class mcToolpath : public k3dDrawable, public utParameterObject, public mcIToolpath, public mcToolpathWalkSource {
     CALVORA_DECLARE_SERIAL(mcToolpath)

@@ -19,6 +19,8 @@ mcSimulationOutputFactory InstallSimulationOutputFactory(mcSimulationOutputFacto
     return std::exchange(SimulationFactory(), std::move(factory));
 }
 
+const mcSimulationOutputFactory& GetSimulationOutputFactory() { return SimulationFactory(); }
+
 bool mcToolpath::IsRotaryWalk() const { return IsRotaryToolpath(); }
 
 bool mcToolpath::SetOutputInfo(mcToolpathInfo& info) const
