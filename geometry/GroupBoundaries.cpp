@@ -75,27 +75,23 @@ std::unique_ptr<kdContourGroup> UnionOfGroup(const kdContourGroup* group)
         if (!pieces.back())
             return nullptr;
     }
-    // Pairs are united round by round rather than each contour into the growing result: the
-    // same region, at a cost that grows with n log n rather than n squared. As with one contour
-    // at a time, the union is given up when the first two contours unite to nothing.
-    for (bool firstRound = true; pieces.size() > 1; firstRound = false) {
-        std::vector<gpcPolygonPtr> next;
-        for (size_t i = 0; i < pieces.size(); i += 2) {
-            if (i + 1 == pieces.size()) {
-                next.push_back(std::move(pieces[i]));
-                break;
-            }
-            gpcPolygonPtr both = gpcNewPolygon();
-            if (!gpcClip(gpcUnion, *pieces[i], *pieces[i + 1], *both) ||
-                (firstRound && i == 0 && both->numContours == 0))
-                return nullptr;
-            pieces[i].reset();
-            pieces[i + 1].reset();
-            next.push_back(std::move(both));
-        }
-        pieces = std::move(next);
+    gpcPolygonPtr united;
+    if (pieces.size() == 1) {
+        united = std::move(pieces.front());
+    } else {
+        // All contours in one pass of the clipper. Outlines come back strictly simple: the
+        // contour tree below nests them, and an outline touching itself would hide that two
+        // pieces only meet at a point. As with one contour at a time, the union is given up
+        // when the first two contours enclose nothing.
+        std::vector<const gpcPolygon*> all;
+        all.reserve(pieces.size());
+        for (const gpcPolygonPtr& piece : pieces)
+            all.push_back(piece.get());
+        united = gpcNewPolygon();
+        bool firstTwoEmpty = false;
+        if (!gpcUnionOfPieces(all, *united, true, firstTwoEmpty) || firstTwoEmpty)
+            return nullptr;
     }
-    gpcPolygonPtr united = std::move(pieces.front());
     if (united->numContours == 0)
         return nullptr;
     std::unique_ptr<kdContourGroup> outlines =
