@@ -69,10 +69,13 @@ std::unique_ptr<kdContourGroup> UnionOfGroup(const kdContourGroup* group)
     const double polygonTolerance = kUnionToleranceFactor * tolerance;
     gpcHeap heap(1000000, 0, 40, 1000);
 
+    // Each contour on its own, closed or not, as ContourToPolygon makes it, with one point buffer.
     std::vector<gpcPolygonPtr> pieces;
+    pieces.reserve(group->GetContourList().size());
+    std::vector<gePoint2> points;
     for (const kdContour* contour : group->GetContourList()) {
-        pieces.push_back(ContourToPolygon(contour, polygonTolerance));
-        if (!pieces.back())
+        pieces.push_back(gpcNewPolygon());
+        if (!AddContourToPolygon(*contour, *pieces.back(), points, polygonTolerance))
             return nullptr;
     }
     gpcPolygonPtr united;
@@ -94,8 +97,18 @@ std::unique_ptr<kdContourGroup> UnionOfGroup(const kdContourGroup* group)
     }
     if (united->numContours == 0)
         return nullptr;
-    std::unique_ptr<kdContourGroup> outlines =
-        PolygonToGroupWithCurves(united.get(), group, tolerance, polygonTolerance);
+    // A hole never is an outermost outline, so only the outer boundaries (and the islands in
+    // holes, which the tree drops) are made contours and nested.
+    std::vector<int> outerFlags;
+    std::vector<gpcVertexList> outers;
+    for (int c = 0; c < united->numContours; ++c) {
+        if (united->hole[c] == 0) {
+            outerFlags.push_back(0);
+            outers.push_back(united->contour[c]);
+        }
+    }
+    const gpcPolygon outerView{int(outers.size()), outerFlags.data(), outers.data(), nullptr};
+    std::unique_ptr<kdContourGroup> outlines = PolygonToGroupWithCurves(&outerView, group, tolerance, polygonTolerance);
     if (!outlines)
         return nullptr;
 

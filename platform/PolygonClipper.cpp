@@ -50,12 +50,22 @@ bool GrowExtent(const gpcPolygon& polygon, double& extent)
     return true;
 }
 
+// std::llround inline for the scaled coordinates (below 2^52, where x - trunc(x) is exact): the
+// library call was a tenth of turning polygons into paths.
+inline ClipperLib::cInt RoundToInteger(double x)
+{
+    long long t = static_cast<long long>(x);
+    const double fraction = x - static_cast<double>(t);
+    t += fraction >= 0.5 ? 1 : fraction <= -0.5 ? -1 : 0;
+    return t;
+}
+
 void ToPath(const gpcVertexList& list, double scale, ClipperLib::Path& path)
 {
     path.clear();
     path.reserve(static_cast<size_t>(list.numVertices));
     for (int v = 0; v < list.numVertices; ++v)
-        path.emplace_back(std::llround(list.vertex[v].x * scale), std::llround(list.vertex[v].y * scale));
+        path.emplace_back(RoundToInteger(list.vertex[v].x * scale), RoundToInteger(list.vertex[v].y * scale));
 }
 
 void AddPaths(ClipperLib::Clipper& clipper, const gpcPolygon& polygon, ClipperLib::PolyType type, double scale)
@@ -94,10 +104,10 @@ bool IsConvex(const ClipperLib::Path& path, __int128& twiceArea)
     int turnSign = 0, xChanges = 0, lastDx = 0;
     for (size_t i = 0; i < n; ++i) {
         const ClipperLib::IntPoint& a = path[i];
-        const ClipperLib::IntPoint& b = path[(i + 1) % n];
-        const ClipperLib::IntPoint& c = path[(i + 2) % n];
-        const __int128 abx = b.X - a.X, aby = b.Y - a.Y, bcx = c.X - b.X, bcy = c.Y - b.Y;
-        const __int128 cross = abx * bcy - aby * bcx;
+        const ClipperLib::IntPoint& b = path[i + 1 < n ? i + 1 : i + 1 - n];
+        const ClipperLib::IntPoint& c = path[i + 2 < n ? i + 2 : i + 2 - n];
+        const ClipperLib::cInt abx = b.X - a.X, aby = b.Y - a.Y, bcx = c.X - b.X, bcy = c.Y - b.Y;
+        const __int128 cross = __int128(abx) * bcy - __int128(aby) * bcx;
         const int sign = cross > 0 ? 1 : cross < 0 ? -1 : 0;
         if (sign != 0) {
             if (turnSign != 0 && sign != turnSign)
