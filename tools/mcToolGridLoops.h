@@ -323,13 +323,15 @@ template <class Height> float ContactOfCells(const gePoint2& point, float start,
         // before their run is even sought.
         if (!std::isnan(floor) && !(HighestCell(row, columns.first, columns.last) - floor > best))
             return;
-        int lo = 0, hi = -1;
-        if (!spans.Find(dy2, lo, hi))
-            return;
         if (!frame.Regular(dy2) || std::isnan(floor)) {
-            visitCells(row, lo, hi, dy2, floor);
+            int lo = 0, hi = -1;
+            if (spans.Find(dy2, lo, hi))
+                visitCells(row, lo, hi, dy2, floor);
             return;
         }
+        // Runs over the whole row of the square: the cell test leaves out the cells beyond the
+        // radius, and a run beyond it has a floor that passes it over.
+        const int lo = columns.first, hi = columns.last;
         for (int first = lo; first <= hi; first += kRun) {
             const int last = std::min(first + kRun - 1, hi);
             const float highest = HighestCell(row, first, last);
