@@ -255,7 +255,6 @@ void BM_Bounds_ContourAfterEdit(benchmark::State& state)
 
 // --- Polygonising arcs --------------------------------------------------------------------------
 
-constexpr int kArcs = 100000;
 constexpr double kArcTolerance = 0.0001;
 constexpr double kArcBulge = 0.2;
 
@@ -264,15 +263,17 @@ struct FlatArc {
     double bulge;
 };
 
-const kdContour& ArcRing()
+// A ring of n arcs (1,000 or 1,000,000).
+const kdContour& ArcRing(int n)
 {
-    static const std::unique_ptr<kdContour> ring = [] {
-        auto c = std::make_unique<kdContour>(kArcTolerance);
-        c->MoveTo2D(RingPoint(0, kArcs));
-        for (int i = 1; i <= kArcs; ++i)
-            c->ArcTo2D(RingPoint(i, kArcs), kArcBulge);
-        return c;
-    }();
+    static std::map<int, std::unique_ptr<kdContour>> rings;
+    std::unique_ptr<kdContour>& ring = rings[n];
+    if (!ring) {
+        ring = std::make_unique<kdContour>(kArcTolerance);
+        ring->MoveTo2D(RingPoint(0, n));
+        for (int i = 1; i <= n; ++i)
+            ring->ArcTo2D(RingPoint(i, n), kArcBulge);
+    }
     return *ring;
 }
 
@@ -307,7 +308,7 @@ void FlatPolygonize(const FlatArc& arc, double tolerance, std::vector<gePoint2>&
 
 void BM_PolygonizeArcs_Contour(benchmark::State& state)
 {
-    const kdContour& ring = ArcRing();
+    const kdContour& ring = ArcRing(int(state.range(0)));
     std::vector<gePoint2> points;
     for (auto _ : state) {
         points.clear();
@@ -326,7 +327,7 @@ void BM_PolygonizeArcs_Contour(benchmark::State& state)
 // The cache fill: the same walk into the contour's own array.
 void BM_PolygonizeArcs_ContourFill(benchmark::State& state)
 {
-    auto ring = ArcRing().Clone();
+    auto ring = ArcRing(int(state.range(0))).Clone();
     for (auto _ : state) {
         ring->InvalidateCaches();
         benchmark::DoNotOptimize(ring->GetPolylineLength());
@@ -336,7 +337,7 @@ void BM_PolygonizeArcs_ContourFill(benchmark::State& state)
 void BM_PolygonizeArcs_Flat(benchmark::State& state)
 {
     std::vector<FlatArc> arcs;
-    for (const kdSpan* span : ArcRing().GetSpanList()) {
+    for (const kdSpan* span : ArcRing(int(state.range(0))).GetSpanList()) {
         const auto& arc = static_cast<const kdArcSpan&>(*span);
         arcs.push_back({{arc.GetStart().x, arc.GetStart().y}, {arc.GetEnd().x, arc.GetEnd().y}, arc.GetBulge()});
     }
@@ -480,9 +481,9 @@ CALVORA_BOTH_SIZES(BM_Bounds_Contour, kMicrosecond);
 CALVORA_BOTH_SIZES(BM_Bounds_Flat, kMicrosecond);
 CALVORA_BOTH_SIZES(BM_Bounds_Boost, kMicrosecond);
 CALVORA_BOTH_SIZES(BM_Bounds_ContourAfterEdit, kMicrosecond);
-BENCHMARK(BM_PolygonizeArcs_Contour)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PolygonizeArcs_ContourFill)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PolygonizeArcs_Flat)->Unit(benchmark::kMillisecond);
+CALVORA_BOTH_SIZES(BM_PolygonizeArcs_Contour, kMicrosecond);
+CALVORA_BOTH_SIZES(BM_PolygonizeArcs_ContourFill, kMicrosecond);
+CALVORA_BOTH_SIZES(BM_PolygonizeArcs_Flat, kMicrosecond);
 CALVORA_BOTH_SIZES(BM_BuildFree_Contour, kMicrosecond);
 CALVORA_BOTH_SIZES(BM_BuildFree_Vector, kMicrosecond);
 CALVORA_BOTH_SIZES(BM_MemoryPerSpan, kNanosecond);

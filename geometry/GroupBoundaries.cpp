@@ -69,37 +69,46 @@ std::unique_ptr<kdContourGroup> UnionOfGroup(const kdContourGroup* group)
     const double polygonTolerance = kUnionToleranceFactor * tolerance;
     gpcHeap heap(1000000, 0, 40, 1000);
 
+    // Each contour on its own, closed or not, as ContourToPolygon makes it, with one point buffer.
     std::vector<gpcPolygonPtr> pieces;
+    pieces.reserve(group->GetContourList().size());
+    std::vector<gePoint2> points;
     for (const kdContour* contour : group->GetContourList()) {
-        pieces.push_back(ContourToPolygon(contour, polygonTolerance));
-        if (!pieces.back())
+        pieces.push_back(gpcNewPolygon());
+        if (!AddContourToPolygon(*contour, *pieces.back(), points, polygonTolerance))
             return nullptr;
     }
-    // Pairs are united round by round rather than each contour into the growing result: the
-    // same region, at a cost that grows with n log n rather than n squared. As with one contour
-    // at a time, the union is given up when the first two contours unite to nothing.
-    for (bool firstRound = true; pieces.size() > 1; firstRound = false) {
-        std::vector<gpcPolygonPtr> next;
-        for (size_t i = 0; i < pieces.size(); i += 2) {
-            if (i + 1 == pieces.size()) {
-                next.push_back(std::move(pieces[i]));
-                break;
-            }
-            gpcPolygonPtr both = gpcNewPolygon();
-            if (!gpcClip(gpcUnion, *pieces[i], *pieces[i + 1], *both) ||
-                (firstRound && i == 0 && both->numContours == 0))
-                return nullptr;
-            pieces[i].reset();
-            pieces[i + 1].reset();
-            next.push_back(std::move(both));
-        }
-        pieces = std::move(next);
+    gpcPolygonPtr united;
+    if (pieces.size() == 1) {
+        united = std::move(pieces.front());
+    } else {
+        // All contours in one pass of the clipper. Outlines come back strictly simple: the
+        // contour tree below nests them, and an outline touching itself would hide that two
+        // pieces only meet at a point. As with one contour at a time, the union is given up
+        // when the first two contours enclose nothing.
+        std::vector<const gpcPolygon*> all;
+        all.reserve(pieces.size());
+        for (const gpcPolygonPtr& piece : pieces)
+            all.push_back(piece.get());
+        united = gpcNewPolygon();
+        bool firstTwoEmpty = false;
+        if (!gpcUnionOfPieces(all, *united, true, firstTwoEmpty) || firstTwoEmpty)
+            return nullptr;
     }
-    gpcPolygonPtr united = std::move(pieces.front());
     if (united->numContours == 0)
         return nullptr;
-    std::unique_ptr<kdContourGroup> outlines =
-        PolygonToGroupWithCurves(united.get(), group, tolerance, polygonTolerance);
+    // A hole never is an outermost outline, so only the outer boundaries (and the islands in
+    // holes, which the tree drops) are made contours and nested.
+    std::vector<int> outerFlags;
+    std::vector<gpcVertexList> outers;
+    for (int c = 0; c < united->numContours; ++c) {
+        if (united->hole[c] == 0) {
+            outerFlags.push_back(0);
+            outers.push_back(united->contour[c]);
+        }
+    }
+    const gpcPolygon outerView{int(outers.size()), outerFlags.data(), outers.data(), nullptr};
+    std::unique_ptr<kdContourGroup> outlines = PolygonToGroupWithCurves(&outerView, group, tolerance, polygonTolerance);
     if (!outlines)
         return nullptr;
 

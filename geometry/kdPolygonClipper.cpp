@@ -45,11 +45,12 @@ std::unique_ptr<kdContour> ContourOfLines(const gpcVertexList& list, double tole
 }
 
 // a (operation) b into a new group at the tolerance; none when the clipper refuses or nothing
-// results.
-std::unique_ptr<kdContourGroup> Combine(const gpcPolygon& a, const gpcPolygon& b, int operation, double tolerance)
+// results. Strictly simple output only where the caller tells pieces apart by their contours.
+std::unique_ptr<kdContourGroup> Combine(const gpcPolygon& a, const gpcPolygon& b, int operation, double tolerance,
+                                        bool strictlySimple)
 {
     gpcPolygonPtr result = gpcNewPolygon();
-    if (!gpcClip(operation, a, b, *result) || result->numContours == 0)
+    if (!gpcClip(operation, a, b, *result, strictlySimple) || result->numContours == 0)
         return nullptr;
     return PolygonToGroup(result.get(), tolerance);
 }
@@ -159,7 +160,7 @@ std::unique_ptr<kdContourGroup> BooleanOfGroups(const kdContourGroup* subject, c
     gpcPolygonPtr b = GroupToPolygon(clip, tolerance);
     if (!a || !b)
         return nullptr;
-    return Combine(*a, *b, operation, tolerance);
+    return Combine(*a, *b, operation, tolerance, false);
 }
 
 kdPolygonClipper::kdPolygonClipper(const kdContourGroup* group, double tolerance) : m_tolerance(tolerance)
@@ -176,6 +177,12 @@ kdPolygonClipper::~kdPolygonClipper() = default;
 
 std::unique_ptr<kdContourGroup> kdPolygonClipper::Clip(const kdContourGroup* group, int kind) const
 {
+    return ClipGroup(group, kind, false);
+}
+
+std::unique_ptr<kdContourGroup> kdPolygonClipper::ClipGroup(const kdContourGroup* group, int kind,
+                                                            bool strictlySimple) const
+{
     if (!m_polygon || !group || group->IsEmpty())
         return nullptr;
     const int operation = ClipperOperation(kind);
@@ -184,7 +191,7 @@ std::unique_ptr<kdContourGroup> kdPolygonClipper::Clip(const kdContourGroup* gro
     gpcPolygonPtr subject = GroupToPolygon(group, m_tolerance);
     if (!subject || subject->numContours == 0)
         return nullptr;
-    return Combine(*subject, *m_polygon, operation, m_tolerance);
+    return Combine(*subject, *m_polygon, operation, m_tolerance, strictlySimple);
 }
 
 std::unique_ptr<kdContourGroup> kdPolygonClipper::ClipContour(const kdContour* contour, int kind) const
@@ -209,7 +216,11 @@ std::unique_ptr<kdContourGroup> kdPolygonClipper::ClipSegment(const gePoint2& p1
     if (!rectangle.AddLine2D(a, b) || !rectangle.AddLine2D(b, c) || !rectangle.AddLine2D(c, e) ||
         !rectangle.AddLine2D(e, a))
         return nullptr;
-    std::unique_ptr<kdContourGroup> pieces = ClipContour(&rectangle, kind);
+    // Each piece must come back as a contour of its own, also where two meet at a corner of the
+    // region, for its longest span to stand for it.
+    kdContourGroup single(false);
+    single.AddContour(&rectangle); // lent, never changed
+    std::unique_ptr<kdContourGroup> pieces = ClipGroup(&single, kind, true);
     if (!pieces)
         return nullptr;
 

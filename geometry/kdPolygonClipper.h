@@ -14,6 +14,10 @@
 //     auto inside = clipper.Clip(shapes, kdBooleanIntersection);
 //
 // Failures return none (or false); nothing made on the ordinary heap is left behind.
+//
+// The Booleans' contours may touch themselves at a vertex where two pieces of the result meet
+// there (each is still a closed boundary by the even-odd rule); ClipSegment and UnionOfGroup,
+// which tell pieces apart by their contours, have them come apart.
 
 #include <memory>
 #include <vector>
@@ -84,6 +88,8 @@ public:
     std::unique_ptr<kdContourGroup> ClipSegment(const gePoint2& p1, const gePoint2& p2, int kind) const;
 
 private:
+    std::unique_ptr<kdContourGroup> ClipGroup(const kdContourGroup* group, int kind, bool strictlySimple) const;
+
     gpcPolygonPtr m_polygon;
     double m_tolerance;
 };

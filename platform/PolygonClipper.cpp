@@ -2,6 +2,7 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -49,19 +50,119 @@ bool GrowExtent(const gpcPolygon& polygon, double& extent)
     return true;
 }
 
+// std::llround inline for the scaled coordinates (below 2^52, where x - trunc(x) is exact): the
+// library call was a tenth of turning polygons into paths.
+inline ClipperLib::cInt RoundToInteger(double x)
+{
+    long long t = static_cast<long long>(x);
+    const double fraction = x - static_cast<double>(t);
+    t += fraction >= 0.5 ? 1 : fraction <= -0.5 ? -1 : 0;
+    return t;
+}
+
+void ToPath(const gpcVertexList& list, double scale, ClipperLib::Path& path)
+{
+    path.clear();
+    path.reserve(static_cast<size_t>(list.numVertices));
+    for (int v = 0; v < list.numVertices; ++v)
+        path.emplace_back(RoundToInteger(list.vertex[v].x * scale), RoundToInteger(list.vertex[v].y * scale));
+}
+
 void AddPaths(ClipperLib::Clipper& clipper, const gpcPolygon& polygon, ClipperLib::PolyType type, double scale)
 {
     ClipperLib::Path path;
     for (int c = 0; c < polygon.numContours; ++c) {
-        const gpcVertexList& list = polygon.contour[c];
-        path.clear();
-        path.reserve(static_cast<size_t>(list.numVertices));
-        for (int v = 0; v < list.numVertices; ++v)
-            path.emplace_back(std::llround(list.vertex[v].x * scale), std::llround(list.vertex[v].y * scale));
+        ToPath(polygon.contour[c], scale, path);
         // Paths of fewer than three distinct points enclose nothing and are left out by the clipper.
         clipper.AddPath(path, type, true);
     }
 }
+
+// The power of two that takes the largest coordinate near 2^kIntegerBits; false for coordinates
+// the clipper cannot take.
+bool ScaleFor(double extent, double& scale)
+{
+    if (extent > kLargestCoordinate)
+        return false;
+    int exponent = 0;
+    std::frexp(extent, &exponent);
+    scale = extent > 0.0 ? std::ldexp(1.0, kIntegerBits - exponent) : 1.0;
+    return true;
+}
+
+// Whether the closed path is convex and goes round once, so that every point inside has winding
+// number 1 or -1 (by its direction) and the even-odd region is that of its winding; sets the
+// doubled signed area. Every turn the same way (straight ones aside), and the direction in x
+// changes sign at most twice, which rules out a path winding twice round with every turn alike.
+// The path must hold no point twice in a row, and not end on its first.
+bool IsConvex(const ClipperLib::Path& path, __int128& twiceArea)
+{
+    twiceArea = 0;
+    const size_t n = path.size();
+    if (n < 3)
+        return true; // encloses nothing
+    int turnSign = 0, xChanges = 0, lastDx = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const ClipperLib::IntPoint& a = path[i];
+        const ClipperLib::IntPoint& b = path[i + 1 < n ? i + 1 : i + 1 - n];
+        const ClipperLib::IntPoint& c = path[i + 2 < n ? i + 2 : i + 2 - n];
+        const ClipperLib::cInt abx = b.X - a.X, aby = b.Y - a.Y, bcx = c.X - b.X, bcy = c.Y - b.Y;
+        const __int128 cross = __int128(abx) * bcy - __int128(aby) * bcx;
+        const int sign = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (sign != 0) {
+            if (turnSign != 0 && sign != turnSign)
+                return false;
+            turnSign = sign;
+        }
+        const int dx = abx > 0 ? 1 : abx < 0 ? -1 : 0;
+        if (dx != 0) {
+            if (lastDx != 0 && dx != lastDx)
+                ++xChanges;
+            lastDx = dx;
+        }
+        twiceArea += __int128(a.X) * b.Y - __int128(b.X) * a.Y;
+    }
+    // The change from the last direction back to the first.
+    for (size_t i = 0; i < n; ++i) {
+        const ClipperLib::cInt dx = path[(i + 1) % n].X - path[i].X;
+        if (dx != 0) {
+            if ((dx > 0 ? 1 : -1) != lastDx)
+                ++xChanges;
+            break;
+        }
+    }
+    return xChanges <= 2;
+}
+
+// The piece's even-odd region as paths whose winding is 1 inside and 0 outside; false when the
+// clipper refuses. A convex contour is that already once turned anticlockwise; anything else is
+// worked out by the clipper on its own.
+bool RegionPaths(const gpcPolygon& piece, double scale, ClipperLib::Paths& out)
+{
+    out.clear();
+    ClipperLib::Path path;
+    if (piece.numContours == 1) {
+        ToPath(piece.contour[0], scale, path);
+        path.erase(std::unique(path.begin(), path.end()), path.end());
+        while (path.size() > 1 && path.back() == path.front())
+            path.pop_back();
+        __int128 twiceArea = 0;
+        if (IsConvex(path, twiceArea)) {
+            if (twiceArea != 0) {
+                if (twiceArea < 0)
+                    std::reverse(path.begin(), path.end());
+                out.push_back(std::move(path));
+            }
+            return true;
+        }
+    }
+    ClipperLib::Clipper clipper;
+    AddPaths(clipper, piece, ClipperLib::ptSubject, scale);
+    return clipper.Execute(ClipperLib::ctUnion, out, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+}
+
+// The solution into the result's arrays at once rather than contour by contour.
+void StoreSolution(const ClipperLib::Paths& solution, double scale, gpcPolygon& result);
 
 bool ToClipType(int operation, ClipperLib::ClipType& type)
 {
@@ -107,25 +208,20 @@ void gpcAddContour(gpcPolygon& polygon, const gpcVertexList& vertices, int hole)
     polygon.heap = &heap;
 }
 
-bool gpcClip(int operation, const gpcPolygon& subject, const gpcPolygon& clip, gpcPolygon& result)
+bool gpcClip(int operation, const gpcPolygon& subject, const gpcPolygon& clip, gpcPolygon& result, bool strictlySimple)
 {
     gpcFreePolygon(result);
     ClipperLib::ClipType type;
     if (!ToClipType(operation, type))
         return false;
-    double extent = 0.0;
-    if (!GrowExtent(subject, extent) || !GrowExtent(clip, extent) || extent > kLargestCoordinate)
+    double extent = 0.0, scale = 1.0;
+    if (!GrowExtent(subject, extent) || !GrowExtent(clip, extent) || !ScaleFor(extent, scale))
         return false;
-    int exponent = 0;
-    std::frexp(extent, &exponent);
-    const double scale = extent > 0.0 ? std::ldexp(1.0, kIntegerBits - exponent) : 1.0;
 
     ClipperLib::Paths solution;
     try {
         ClipperLib::Clipper clipper;
-        // Pieces that touch at a vertex come back as separate contours, never as one contour
-        // that meets itself.
-        clipper.StrictlySimple(true);
+        clipper.StrictlySimple(strictlySimple);
         AddPaths(clipper, subject, ClipperLib::ptSubject, scale);
         AddPaths(clipper, clip, ClipperLib::ptClip, scale);
         if (!clipper.Execute(type, solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd))
@@ -133,13 +229,60 @@ bool gpcClip(int operation, const gpcPolygon& subject, const gpcPolygon& clip, g
     } catch (const ClipperLib::clipperException&) {
         return false;
     }
+    StoreSolution(solution, scale, result);
+    return true;
+}
 
-    // The result's arrays at once rather than contour by contour.
+bool gpcUnionOfPieces(std::span<const gpcPolygon* const> pieces, gpcPolygon& result, bool strictlySimple,
+                      bool& firstTwoEmpty)
+{
+    gpcFreePolygon(result);
+    firstTwoEmpty = false;
+    double extent = 0.0, scale = 1.0;
+    for (const gpcPolygon* piece : pieces) {
+        if (!GrowExtent(*piece, extent))
+            return false;
+    }
+    if (!ScaleFor(extent, scale))
+        return false;
+
+    ClipperLib::Paths solution;
+    try {
+        // Each piece's region with winding 1 inside: the union is where the sum is positive.
+        ClipperLib::Paths all, region;
+        bool emptySoFar = true;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (!RegionPaths(*pieces[i], scale, region))
+                return false;
+            emptySoFar = emptySoFar && region.empty();
+            if (i == 1 && emptySoFar) {
+                firstTwoEmpty = true;
+                return true;
+            }
+            for (ClipperLib::Path& path : region)
+                all.push_back(std::move(path));
+        }
+        ClipperLib::Clipper clipper;
+        clipper.StrictlySimple(strictlySimple);
+        clipper.AddPaths(all, ClipperLib::ptSubject, true);
+        if (!clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftPositive, ClipperLib::pftPositive))
+            return false;
+    } catch (const ClipperLib::clipperException&) {
+        return false;
+    }
+    StoreSolution(solution, scale, result);
+    return true;
+}
+
+namespace {
+
+void StoreSolution(const ClipperLib::Paths& solution, double scale, gpcPolygon& result)
+{
     int count = 0;
     for (const ClipperLib::Path& path : solution)
         count += path.size() >= 3 ? 1 : 0;
     if (count == 0)
-        return true;
+        return;
     gpcHeap& heap = HeapFor(result);
     result.heap = &heap;
     result.hole = AllocateArray<int>(heap, count);
@@ -156,8 +299,9 @@ bool gpcClip(int operation, const gpcPolygon& subject, const gpcPolygon& clip, g
         result.contour[result.numContours] = {n, vertices};
         ++result.numContours;
     }
-    return true;
 }
+
+} // namespace
 
 void gpcFreePolygon(gpcPolygon& polygon)
 {

@@ -7,11 +7,13 @@
 // destroyed holds nothing any more; freeing it only forgets its arrays.
 //
 // The clipper copies the vertices it is given. Result polygons hold contours of at least three
-// vertices, without a repeat of the first at the end, none touching itself (pieces that meet at a
-// vertex are separate contours), outer boundaries anticlockwise with hole
-// flag 0 and holes clockwise with hole flag 1.
+// vertices, without a repeat of the first at the end, outer boundaries anticlockwise with hole
+// flag 0 and holes clockwise with hole flag 1. Asked for strictly simple output, no contour touches
+// itself (pieces that meet at a vertex are separate contours); that costs the clipper a fifth more
+// and only callers that need it (nesting contours, telling pieces apart) ask for it.
 
 #include <memory>
+#include <span>
 
 class gpcHeap;
 
@@ -42,7 +44,14 @@ void gpcAddContour(gpcPolygon& polygon, const gpcVertexList& vertices, int hole)
 // result = subject (operation) clip, the result's arrays on the current heap; the result is
 // emptied first. False, with an empty result, for an unknown operation or a coordinate the clipper
 // cannot take (not finite, or beyond 1e15 in size). Throws gpcHeapError as gpcAddContour does.
-bool gpcClip(int operation, const gpcPolygon& subject, const gpcPolygon& clip, gpcPolygon& result);
+bool gpcClip(int operation, const gpcPolygon& subject, const gpcPolygon& clip, gpcPolygon& result,
+             bool strictlySimple = true);
+
+// result = the union of the pieces' regions, each piece's contours counted by the even-odd rule,
+// in one pass of the clipper instead of pair by pair. firstTwoEmpty tells whether the first two
+// pieces enclose nothing (then the result is empty too). False, with an empty result, as gpcClip.
+bool gpcUnionOfPieces(std::span<const gpcPolygon* const> pieces, gpcPolygon& result, bool strictlySimple,
+                      bool& firstTwoEmpty);
 
 // Gives the arrays back to the heap they came from while it lives and empties the polygon.
 void gpcFreePolygon(gpcPolygon& polygon);

@@ -262,7 +262,7 @@ void mcTool::CutAlong(const gePoint3& from, const gePoint3& to, bool cutStart, f
                     mcToolGridLoops::SegmentInteriorDistanceSquared(originX + float(c) * cellX, y, ax, ay, bx, by);
                 if (t < 0.0f || t > width2)
                     continue;
-                const float z = curve.At(FastSqrt(t)) + fromZ;
+                const float z = curve.At(FastSqrtUntabled(t)) + fromZ;
                 if (row[c] != kNoValue && z < row[c]) {
                     row[c] = z;
                     changed = true;

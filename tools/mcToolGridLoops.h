@@ -18,6 +18,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -44,7 +45,7 @@ struct RowFrame {
         const float dx = Dx(column);
         return dx * dx + dy2;
     }
-    // Whether the run of cells within a radius can be found by stepping (RowSpan).
+    // Whether the run of cells within a radius can be found by stepping (RowSpans).
     bool Regular(float dy2) const
     {
         return std::isfinite(originX) && std::isfinite(pointX) && cellX > 0.0f && std::isfinite(cellX) &&
@@ -66,55 +67,76 @@ inline int ClampedColumn(double v, int first, int last)
     return int(v);
 }
 
-// The columns of first .. last whose cells lie within the radius of the point, as the cell test
-// decides it, in lo .. hi; false when there are none. Along a row dx grows with the column, so
-// the squared distance falls to its least next to where dx turns non-negative and rises beyond:
-// the columns within form one run around that least one, found from estimates by stepping.
-// Coordinates that are not finite (not Regular) give the whole range, for the cell test to
-// decide each cell.
-inline bool RowSpan(const RowFrame& frame, float dy2, double radiusSquared, int first, int last, int& lo, int& hi)
-{
-    if (first > last)
-        return false;
-    if (!frame.Regular(dy2)) {
-        lo = first;
-        hi = last;
+// The columns of first .. last whose cells lie within the radius of the point, row by row, as
+// the cell test decides it. Along a row dx grows with the column, so the squared distance falls
+// to its least next to where dx turns non-negative and rises beyond: the columns within form one
+// run around that least one, found from estimates by stepping. Where dx turns is the same for
+// every row, so it is found once. Coordinates that are not finite (not Regular) give the whole
+// range, for the cell test to decide each cell.
+class RowSpans {
+public:
+    RowSpans(const RowFrame& frame, double radiusSquared, int first, int last)
+        : m_frame(frame), m_radiusSquared(radiusSquared), m_first(first), m_last(last)
+    {
+        if (first > last || !frame.Regular(0.0f))
+            return;
+        m_centre = (double(frame.pointX) - double(frame.originX)) / double(frame.cellX);
+        m_turn = ClampedColumn(m_centre, first, last);
+        if (frame.Dx(m_turn) >= 0.0f) {
+            while (m_turn > first && frame.Dx(m_turn - 1) >= 0.0f)
+                --m_turn;
+        } else {
+            while (m_turn < last && frame.Dx(m_turn) < 0.0f)
+                ++m_turn;
+        }
+    }
+
+    // The run of the row at dy2 in lo .. hi; false when no cell of it lies within.
+    bool Find(float dy2, int& lo, int& hi) const
+    {
+        const RowFrame& frame = m_frame;
+        const int first = m_first, last = m_last;
+        if (first > last)
+            return false;
+        if (!frame.Regular(dy2)) {
+            lo = first;
+            hi = last;
+            return true;
+        }
+        const int turn = m_turn;
+        int nearest = turn;
+        if (turn > first && frame.DistanceSquared(turn - 1, dy2) < frame.DistanceSquared(turn, dy2))
+            nearest = turn - 1;
+        if (!frame.Within(nearest, dy2, m_radiusSquared))
+            return false;
+
+        const double reach = std::sqrt(std::max(m_radiusSquared - double(dy2), 0.0)) / double(frame.cellX);
+        lo = ClampedColumn(std::ceil(m_centre - reach), first, nearest);
+        if (frame.Within(lo, dy2, m_radiusSquared)) {
+            while (lo > first && frame.Within(lo - 1, dy2, m_radiusSquared))
+                --lo;
+        } else {
+            while (lo < nearest && !frame.Within(lo, dy2, m_radiusSquared))
+                ++lo;
+        }
+        hi = ClampedColumn(std::floor(m_centre + reach), nearest, last);
+        if (frame.Within(hi, dy2, m_radiusSquared)) {
+            while (hi < last && frame.Within(hi + 1, dy2, m_radiusSquared))
+                ++hi;
+        } else {
+            while (hi > nearest && !frame.Within(hi, dy2, m_radiusSquared))
+                --hi;
+        }
         return true;
     }
-    const double centre = (double(frame.pointX) - double(frame.originX)) / double(frame.cellX);
-    int turn = ClampedColumn(centre, first, last);
-    if (frame.Dx(turn) >= 0.0f) {
-        while (turn > first && frame.Dx(turn - 1) >= 0.0f)
-            --turn;
-    } else {
-        while (turn < last && frame.Dx(turn) < 0.0f)
-            ++turn;
-    }
-    int nearest = turn;
-    if (turn > first && frame.DistanceSquared(turn - 1, dy2) < frame.DistanceSquared(turn, dy2))
-        nearest = turn - 1;
-    if (!frame.Within(nearest, dy2, radiusSquared))
-        return false;
 
-    const double reach = std::sqrt(std::max(radiusSquared - double(dy2), 0.0)) / double(frame.cellX);
-    lo = ClampedColumn(std::ceil(centre - reach), first, nearest);
-    if (frame.Within(lo, dy2, radiusSquared)) {
-        while (lo > first && frame.Within(lo - 1, dy2, radiusSquared))
-            --lo;
-    } else {
-        while (lo < nearest && !frame.Within(lo, dy2, radiusSquared))
-            ++lo;
-    }
-    hi = ClampedColumn(std::floor(centre + reach), nearest, last);
-    if (frame.Within(hi, dy2, radiusSquared)) {
-        while (hi < last && frame.Within(hi + 1, dy2, radiusSquared))
-            ++hi;
-    } else {
-        while (hi > nearest && !frame.Within(hi, dy2, radiusSquared))
-            --hi;
-    }
-    return true;
-}
+private:
+    RowFrame m_frame;
+    double m_radiusSquared;
+    int m_first, m_last;
+    double m_centre = 0.0;
+    int m_turn = 0;
+};
 
 // Floors of a height by the top bits of the float pattern of d2, for the cut's inner loop: the
 // entry of a pattern holds the height's floor at the least number with those bits, so no d2
@@ -174,12 +196,13 @@ template <class Height> bool CutCells(const gePoint3& tip, const mcCellRange& co
     const float originY = grid->GetOriginY(), cellY = grid->GetCellSizeY();
     const RowFrame frame{grid->GetOriginX(), grid->GetCellSizeX(), float(tip.x)};
     const float tipY = float(tip.y), tipZ = float(tip.z);
+    const RowSpans spans(frame, radiusSquared, columns.first, columns.last);
     bool changed = false;
     for (int r = rows.first; r <= rows.last; ++r) {
         const float dy = originY + float(r) * cellY - tipY;
         const float dy2 = dy * dy;
         int lo = 0, hi = -1;
-        if (!RowSpan(frame, dy2, radiusSquared, columns.first, columns.last, lo, hi))
+        if (!spans.Find(dy2, lo, hi))
             continue;
         // No cell of the row comes lower than this, so cells at or below it stay.
         const float lowest = height.Floor(dy2) + tipZ;
@@ -218,27 +241,67 @@ template <class Height> bool CutCells(const gePoint3& tip, const mcCellRange& co
     return changed;
 }
 
+// The highest cell with data of row[first .. last]; kNoFloor when there is none. Cells that are
+// not numbers are left out: their candidate never counts. Four cells at a time without branches.
+inline float HighestCell(const float* row, int first, int last)
+{
+    float highest = kNoFloor;
+    int c = first;
+#if defined(__GNUC__)
+    using Four = float __attribute__((vector_size(16)));
+    constexpr Four none = {kNoValue, kNoValue, kNoValue, kNoValue};
+    constexpr Four lowest = {kNoFloor, kNoFloor, kNoFloor, kNoFloor};
+    // Four running maxima, so that each waits on its own previous one only every fourth step.
+    Four lanes[4] = {lowest, lowest, lowest, lowest};
+    for (; c + 15 <= last; c += 16)
+        for (int k = 0; k < 4; ++k) {
+            Four v;
+            std::memcpy(&v, row + c + 4 * k, sizeof v);
+            const Four w = v != none ? v : lowest;
+            lanes[k] = w > lanes[k] ? w : lanes[k];
+        }
+    for (; c + 3 <= last; c += 4) {
+        Four v;
+        std::memcpy(&v, row + c, sizeof v);
+        const Four w = v != none ? v : lowest;
+        lanes[0] = w > lanes[0] ? w : lanes[0];
+    }
+    const Four a = lanes[0] > lanes[1] ? lanes[0] : lanes[1], b = lanes[2] > lanes[3] ? lanes[2] : lanes[3];
+    const Four both = a > b ? a : b;
+    const float low = both[0] > both[1] ? both[0] : both[1], high = both[2] > both[3] ? both[2] : both[3];
+    highest = low > high ? low : high;
+#endif
+    for (; c <= last; ++c) {
+        const float v = row[c];
+        const float w = v != kNoValue ? v : kNoFloor;
+        highest = w > highest ? w : highest;
+    }
+    return highest;
+}
+
 // The highest of start (kNoValue: none) and cell - height(d2) over the cells of the ranges
 // with data within the radius of the point; kNoValue when nothing counted.
+//
+// The cells are visited in a fixed order and a cell only counts when its candidate beats the
+// contact so far, so passing over cells whose candidate cannot beat it changes nothing. The
+// bound is the highest cell of a row, then of a run of cells along it, less the height's floor
+// at the least distance of that row or run: most rows and runs of a wide tool are passed over
+// by one pass that takes their highest cell, without a root.
 template <class Height> float ContactOfCells(const gePoint2& point, float start, const mcCellRange& columns,
                                              const mcCellRange& rows, double radiusSquared, const cmMeshModel* grid,
                                              const Height& height)
 {
+    constexpr int kRun = 16;
     const float* cells = grid->GetData();
     const int64_t width = grid->GetColumns();
     const float originY = grid->GetOriginY(), cellY = grid->GetCellSizeY();
     const RowFrame frame{grid->GetOriginX(), grid->GetCellSizeX(), float(point.x)};
     const float pointY = float(point.y);
+    const RowSpans spans(frame, radiusSquared, columns.first, columns.last);
     float best = start == kNoValue ? kNoContact : start;
-    auto visitRow = [&](int r) {
-        const float dy = originY + float(r) * cellY - pointY;
-        const float dy2 = dy * dy;
-        int lo = 0, hi = -1;
-        if (!RowSpan(frame, dy2, radiusSquared, columns.first, columns.last, lo, hi))
-            return;
-        // A cell no higher than the contact so far plus the row's floor cannot raise it.
-        const float floor = height.Floor(dy2);
-        const float* row = cells + r * width;
+    // The cells lo .. hi one by one; a cell no higher than the contact so far plus the floor
+    // cannot raise it.
+    auto visitCells = [&](const float* row, int lo, int hi, float dy2, float floor) {
         for (int c = lo; c <= hi; ++c) {
             const float cell = row[c];
             if (cell - floor <= best || cell == kNoValue)
@@ -249,6 +312,39 @@ template <class Height> float ContactOfCells(const gePoint2& point, float start,
             const float candidate = cell - height(d2);
             if (candidate > best)
                 best = candidate;
+        }
+    };
+    auto visitRow = [&](int r) {
+        const float dy = originY + float(r) * cellY - pointY;
+        const float dy2 = dy * dy;
+        const float floor = height.Floor(dy2);
+        const float* row = cells + r * width;
+        // The whole row of the square bounds the cells within the radius, and is passed over
+        // before their run is even sought.
+        if (!std::isnan(floor) && !(HighestCell(row, columns.first, columns.last) - floor > best))
+            return;
+        if (!frame.Regular(dy2) || std::isnan(floor)) {
+            int lo = 0, hi = -1;
+            if (spans.Find(dy2, lo, hi))
+                visitCells(row, lo, hi, dy2, floor);
+            return;
+        }
+        // Runs over the whole row of the square: the cell test leaves out the cells beyond the
+        // radius, and a run beyond it has a floor that passes it over.
+        const int lo = columns.first, hi = columns.last;
+        for (int first = lo; first <= hi; first += kRun) {
+            const int last = std::min(first + kRun - 1, hi);
+            const float highest = HighestCell(row, first, last);
+            if (!(highest - floor > best))
+                continue;
+            // Along a row dx grows with the column, so the run's least distance is at its end
+            // nearer the point, or dy2 when the point's column lies within it.
+            const float nearest = frame.Dx(first) >= 0.0f  ? frame.DistanceSquared(first, dy2)
+                                  : frame.Dx(last) <= 0.0f ? frame.DistanceSquared(last, dy2)
+                                                           : dy2;
+            const float runFloor = std::max(floor, height.Floor(nearest));
+            if (highest - runFloor > best)
+                visitCells(row, first, last, dy2, runFloor);
         }
     };
     // From the point's row outwards: the contact is mostly found near the axis, and a high one
@@ -278,7 +374,7 @@ inline float SegmentInteriorDistanceSquared(float px, float py, float ax, float 
 
 // The fast root of a squared distance for a floor: below the smallest normal number the root is
 // not monotone, so such a distance counts as 0.
-inline float FloorRoot(float d2) { return d2 >= FLT_MIN ? FastSqrt(d2) : 0.0f; }
+inline float FloorRoot(float d2) { return d2 >= FLT_MIN ? FastSqrtUntabled(d2) : 0.0f; }
 
 // The tool's sampled height curve at the fast root of d2, as every kind without a closed form
 // has it. The floor of a row is the least sample from the one its nearest distance reads on, so
@@ -303,7 +399,7 @@ public:
             m_least[size_t(i)] = least - margin;
         }
     }
-    float operator()(float d2) const { return m_curve.At(FastSqrt(d2)); }
+    float operator()(float d2) const { return m_curve.At(FastSqrtUntabled(d2)); }
     float Floor(float dy2) const
     {
         if (m_least.empty())

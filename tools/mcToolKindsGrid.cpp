@@ -20,9 +20,9 @@ struct SphereHeight {
 
     float operator()(float d2) const
     {
-        const float d = FastSqrt(d2);
+        const float d = FastSqrtUntabled(d2);
         const float inside = r2 - d * d;
-        return r - FastSqrt(inside > 0.0f ? inside : 0.0f);
+        return r - FastSqrtUntabled(inside > 0.0f ? inside : 0.0f);
     }
     // Every step rises with d2; the inner root is taken no lower than that of the smallest
     // normal number, below which the fast root is not monotone.
@@ -30,7 +30,7 @@ struct SphereHeight {
     {
         const float d = FloorRoot(dy2);
         const float inside = r2 - d * d;
-        return r - FastSqrt(inside > FLT_MIN ? inside : FLT_MIN);
+        return r - FastSqrtUntabled(inside > FLT_MIN ? inside : FLT_MIN);
     }
 };
 
@@ -47,7 +47,7 @@ struct ConeHeight {
 
     float operator()(float d2) const
     {
-        const float d = FastSqrt(d2);
+        const float d = FastSqrtUntabled(d2);
         return d > flat ? (d - flat) * slope : 0.0f;
     }
     float Floor(float dy2) const
@@ -63,7 +63,7 @@ struct VBitHeight {
     static constexpr bool kFlat = false;
     float slope;
 
-    float operator()(float d2) const { return slope * FastSqrt(d2); }
+    float operator()(float d2) const { return slope * FastSqrtUntabled(d2); }
     float Floor(float dy2) const { return slope >= 0.0f ? slope * FloorRoot(dy2) : kNoFloor; }
 };
 
@@ -74,7 +74,7 @@ struct TaperedBallHeight {
 
     float operator()(float d2) const
     {
-        const float d = FastSqrt(d2);
+        const float d = FastSqrtUntabled(d2);
         if (d <= tangentRadius)
             return SphereHeight{tip, tip2}(d2);
         return (d - tangentRadius) * slope + tangentHeight;

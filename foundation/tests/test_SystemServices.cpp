@@ -52,4 +52,16 @@ TEST(FastSqrt, AccuracyOverTheRange)
     EXPECT_GT(exact, 0);
 }
 
+TEST(FastSqrt, UntabledIsTheTablesValueForEveryInput)
+{
+    // The value depends only on the top 24 bits; every such pattern, positive and negative.
+    int wrong = 0;
+    for (uint32_t top = 0; top < (1u << 24); ++top) {
+        const float x = std::bit_cast<float>(top << 8 | (top & 0xFF));
+        const float fast = FastSqrt(x), untabled = FastSqrtUntabled(x);
+        if (std::bit_cast<uint32_t>(fast) != std::bit_cast<uint32_t>(untabled) && ++wrong <= 5)
+            ADD_FAILURE() << "bits " << std::hex << std::bit_cast<uint32_t>(x) << ": " << fast << " not " << untabled;
+    }
+}
+
 } // namespace

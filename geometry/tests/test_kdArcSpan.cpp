@@ -220,6 +220,26 @@ TEST(kdArcSpan, EveryChordStaysWithinTheTolerance)
     }
 }
 
+// The points turn by a fixed rotation from one to the next; over the most intervals an arc may
+// have, the rounding of a million turns must leave every point well within the chords' own
+// straying from the arc (the least tolerance that still needs that many intervals).
+TEST(kdArcSpan, TheLongestPolygonDoesNotDrift)
+{
+    for (const double direction : {1.0, -1.0}) {
+        const CircleWalk circle{gePoint2(250.0, -120.0), 50.0, 0.4, direction};
+        const double sweep = 179.0 * kPi / 180.0;
+        const kdArcSpan arc(circle.At(0.0), circle.At(sweep), direction * std::tan(sweep / 4.0));
+        std::vector<gePoint2> points;
+        ASSERT_GT(arc.AppendPolyline(points, 1e-13, true), 0);
+        ASSERT_EQ(points.size(), size_t(arc_polygon::MaxIntervals) + 1);
+        const double step = sweep / arc_polygon::MaxIntervals;
+        double worst = 0.0;
+        for (size_t k = 0; k < points.size(); k += 997)
+            worst = std::max(worst, (points[k] - circle.At(step * double(k))).length());
+        EXPECT_LT(worst, 0.25 * circle.radius * (1.0 - std::cos(step / 2.0)));
+    }
+}
+
 // A nearly full circle is two spans of a contour; its polygon keeps the tolerance across both.
 TEST(kdArcSpan, NearlyFullCircleContourStaysWithinTheTolerance)
 {

@@ -283,6 +283,22 @@ TEST(kdPolygonClipper, ClipSegmentKeepsThePiecesAlongTheSegment)
     EXPECT_NEAR(kept, 10.0, 2 * reach);
 }
 
+// Where the region pinches to a point the segment's pieces on either side stay apart, each a line
+// of its own, rather than one piece that stands for both by its longest span.
+TEST(kdPolygonClipper, ClipSegmentThroughAPinchKeepsBothPieces)
+{
+    gpcHeap heap(1000000, 0, 40, 1000);
+    auto corners = GroupOf(Square(0, 0, 1), Square(1, 1, 1));
+    const kdPolygonClipper clipper(corners.get(), kTolerance);
+    auto pieces = clipper.ClipSegment({-1, -1}, {3, 3}, kdBooleanIntersection);
+    ASSERT_NE(pieces, nullptr);
+    ASSERT_EQ(pieces->GetCount(), 2);
+    double kept = 0.0;
+    for (const kdContour* piece : pieces->GetContourList())
+        kept += std::hypot(piece->EndPoint().x - piece->StartPoint().x, piece->EndPoint().y - piece->StartPoint().y);
+    EXPECT_NEAR(kept, 2.0 * std::sqrt(2.0), 20.0 * kTolerance);
+}
+
 TEST(kdPolygonClipper, OutlivesItsHeapAndSurvivesANestedOne)
 {
     auto square = GroupOf(Square(0, 0, 10));

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,99 @@ TEST(gpcPolygon, ClipRefusesWhatItCannotTake)
     gpcAddContour(*b, gpcVertexList{3, unset.data()}, 0);
     EXPECT_FALSE(gpcClip(gpcUnion, *a, *b, *result));
     EXPECT_EQ(result->numContours, 0);
+}
+
+// A closed path through the points as one contour, or appended to a polygon.
+gpcPolygonPtr PathOf(std::vector<gpcVertex> points, gpcPolygonPtr polygon = gpcNewPolygon())
+{
+    gpcAddContour(*polygon, gpcVertexList{int(points.size()), points.data()}, 0);
+    return polygon;
+}
+
+// n corners on a circle, turning either way; with step 2 of an odd n, a star that winds twice.
+std::vector<gpcVertex> Ring(double cx, double cy, double r, int n, int step = 1, bool clockwise = false)
+{
+    std::vector<gpcVertex> points;
+    for (int i = 0; i < n; ++i) {
+        const double a = (clockwise ? -2.0 : 2.0) * 3.141592653589793 * (i * step % n) / n + 0.1;
+        points.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return points;
+}
+
+double Area(const gpcPolygon& polygon)
+{
+    double area = 0.0;
+    for (int c = 0; c < polygon.numContours; ++c)
+        area += SignedArea(polygon.contour[c]);
+    return area;
+}
+
+// The union in one pass is the region of uniting the pieces one by one, each by the even-odd
+// rule: convex pieces either way round, a star winding twice (its middle is outside), a figure
+// eight, a square with a hole, and pieces that enclose nothing.
+TEST(gpcPolygon, UnionOfPiecesIsThatOfUnitingThemOneByOne)
+{
+    gpcHeap heap(1000000, 0, 40, 1000);
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> at(0.0, 40.0), size(2.0, 9.0);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<gpcPolygonPtr> pieces;
+        for (int i = 0; i < 12; ++i)
+            pieces.push_back(PathOf(Ring(at(random), at(random), size(random), 3 + i * 5, 1, i % 3 == 0)));
+        pieces.push_back(PathOf(Ring(at(random), at(random), 8.0, 5, 2)));
+        pieces.push_back(PathOf({{10, 10}, {16, 16}, {16, 10}, {10, 16}}));
+        gpcPolygonPtr holed = PathOf(Ring(at(random), at(random), 9.0, 40));
+        const gpcVertex c = holed->contour[0].vertex[0];
+        pieces.push_back(PathOf(Ring(c.x - 9.0, c.y, 4.0, 30, 1, true), std::move(holed)));
+        pieces.push_back(PathOf({{0, 0}, {30, 30}}));
+        std::shuffle(pieces.begin(), pieces.end(), random);
+
+        gpcPolygonPtr oneByOne = gpcNewPolygon(), next = gpcNewPolygon();
+        for (const gpcPolygonPtr& piece : pieces) {
+            ASSERT_TRUE(gpcClip(gpcUnion, *oneByOne, *piece, *next));
+            std::swap(oneByOne, next);
+        }
+        std::vector<const gpcPolygon*> all;
+        for (const gpcPolygonPtr& piece : pieces)
+            all.push_back(piece.get());
+        gpcPolygonPtr united = gpcNewPolygon(), apart = gpcNewPolygon();
+        bool firstTwoEmpty = true;
+        ASSERT_TRUE(gpcUnionOfPieces(all, *united, true, firstTwoEmpty));
+        EXPECT_FALSE(firstTwoEmpty);
+        EXPECT_GT(Area(*united), 100.0);
+        EXPECT_NEAR(Area(*united), Area(*oneByOne), 1e-9);
+        ASSERT_TRUE(gpcClip(gpcExclusiveOr, *united, *oneByOne, *apart));
+        EXPECT_NEAR(Area(*apart), 0.0, 1e-9);
+        for (int k = 0; k < united->numContours; ++k)
+            EXPECT_EQ(united->hole[k] == 1, SignedArea(united->contour[k]) < 0.0);
+    }
+}
+
+TEST(gpcPolygon, UnionOfPiecesTellsWhenTheFirstTwoEncloseNothing)
+{
+    gpcHeap heap(1000000, 0, 40, 1000);
+    gpcPolygonPtr flat = PathOf({{0, 0}, {1, 0}}), square = Square(0, 0, 1), other = Square(5, 5, 1);
+    gpcPolygonPtr united = gpcNewPolygon();
+    bool firstTwoEmpty = false;
+    const gpcPolygon* bothFlat[] = {flat.get(), flat.get(), square.get()};
+    ASSERT_TRUE(gpcUnionOfPieces(bothFlat, *united, true, firstTwoEmpty));
+    EXPECT_TRUE(firstTwoEmpty);
+    EXPECT_EQ(united->numContours, 0);
+    const gpcPolygon* oneFlat[] = {flat.get(), square.get(), other.get()};
+    ASSERT_TRUE(gpcUnionOfPieces(oneFlat, *united, true, firstTwoEmpty));
+    EXPECT_FALSE(firstTwoEmpty);
+    EXPECT_DOUBLE_EQ(Area(*united), 2.0);
+    // Two squares meeting at a corner come apart when asked for strictly simple output.
+    gpcPolygonPtr corner = Square(1, 1, 1);
+    const gpcPolygon* meeting[] = {square.get(), corner.get()};
+    ASSERT_TRUE(gpcUnionOfPieces(meeting, *united, true, firstTwoEmpty));
+    EXPECT_EQ(united->numContours, 2);
+    gpcPolygonPtr far = Square(1e16, 0, 1);
+    const gpcPolygon* tooFar[] = {square.get(), far.get()};
+    EXPECT_FALSE(gpcUnionOfPieces(tooFar, *united, true, firstTwoEmpty));
+    EXPECT_EQ(united->numContours, 0);
 }
 
 } // namespace

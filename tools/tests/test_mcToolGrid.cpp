@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -552,5 +554,67 @@ TEST(ToolOnGrid, ContactHeightsOfManyPointsAreThoseOfEachPoint)
         ball.GetContactHeights(points, outside, grid.get(), heights);
         for (size_t k = 0; k < points.size(); ++k)
             ASSERT_EQ(heights[k], ball.GetContactHeight(points[k], outside, grid.get())) << "point " << k;
+    }
+}
+
+// The contact of wide tools over random grids, bit for bit against the plain loop: every cell of
+// the square in the loop's order (the point's row, the rows below it, then those above, each
+// from its first column), each cell's own answer counted when it beats the contact so far.
+TEST(ToolOnGrid, WideToolsRestExactlyAsThePlainLoopOverRandomGrids)
+{
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> height(-3.0f, 3.0f), unit(0.0f, 1.0f);
+    std::vector<std::unique_ptr<mcTool>> tools;
+    tools.push_back(std::make_unique<mcBallNoseTool>(Millimetres(6)));
+    tools.push_back(std::make_unique<mcBallNoseTool>(Millimetres(12)));
+    tools.push_back(std::make_unique<mcEndMillTool>(Millimetres(6)));
+    tools.push_back(std::make_unique<mcVBitTool>(90.0, Millimetres(8)));
+    for (int g = 0; g < 3; ++g) {
+        const float cell = g == 0 ? 0.1f : g == 1 ? 0.137f : 0.25f;
+        const gePoint2 origin(-7.3 * g, 11.9 * g);
+        auto grid = std::make_unique<cmMeshModel>(geBox2(origin, origin + gePoint2(16.0, 14.0)), cell);
+        // Smooth, rough, then stepped and full of holes.
+        for (int r = 0; r < grid->GetRows(); ++r)
+            for (int c = 0; c < grid->GetColumns(); ++c) {
+                const float smooth = 2.0f * std::sin(c * cell * 0.4f) * std::cos(r * cell * 0.3f);
+                const float z = g == 0 ? smooth : g == 1 ? smooth + 0.3f * height(random) : std::round(height(random));
+                grid->SetHeight(c, r, g == 2 && unit(random) < 0.2f ? N : z);
+            }
+        for (const auto& tool : tools) {
+            SCOPED_TRACE(std::to_string(g) + " " + std::to_string(tool->GetRadius(true)));
+            const double radius = tool->GetRadius(true);
+            for (int k = 0; k < 12; ++k) {
+                const gePoint2 p = At(*grid, unit(random) * 1.1 - 0.05, unit(random) * 1.1 - 0.05);
+                int column = 0, row = 0;
+                double fx = 0, fy = 0;
+                grid->GetCellAndFraction(p.x, p.y, column, row, fx, fy);
+                mcCellRange columns, rows;
+                if (!mcTool::ClipCellSquare(column, row, int(radius / cell) + 1, grid.get(), columns, rows))
+                    continue;
+                const double radiusSquared = radius * radius;
+                for (float start : {N, -1.0f}) {
+                    float expected = start == N ? -99999.0f : start;
+                    auto visit = [&](int r) {
+                        for (int c = columns.first; c <= columns.last; ++c) {
+                            const float one =
+                                tool->GetCellContactHeight(p, N, {c, c}, {r, r}, radiusSquared, grid.get());
+                            if (one != N && one > expected)
+                                expected = one;
+                        }
+                    };
+                    const int middle = std::clamp(int(std::round((p.y - grid->GetOriginY()) / grid->GetCellSizeY())),
+                                                  rows.first, rows.last);
+                    for (int r = middle; r >= rows.first; --r)
+                        visit(r);
+                    for (int r = middle + 1; r <= rows.last; ++r)
+                        visit(r);
+                    if (expected == -99999.0f)
+                        expected = N;
+                    const float square = tool->GetCellContactHeight(p, start, columns, rows, radiusSquared, grid.get());
+                    EXPECT_EQ(std::bit_cast<uint32_t>(square), std::bit_cast<uint32_t>(expected))
+                        << square << " not " << expected << " at " << p.x << ", " << p.y;
+                }
+            }
+        }
     }
 }
