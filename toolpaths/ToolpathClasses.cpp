@@ -1,6 +1,7 @@
 #include "toolpaths/ToolpathClasses.h"
 
 #include "platform/Archive.h"
+#include "toolpaths/mcContourGroupToolpath.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathDepths.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -12,4 +13,5 @@ void RegisterToolpathClasses()
     RuntimeClass::Register(CALVORA_CLASS(mcToolpathPosData));
     RuntimeClass::Register(CALVORA_CLASS(mcToolpathDepths));
     RuntimeClass::Register(CALVORA_CLASS(mcToolpath));
+    RuntimeClass::Register(CALVORA_CLASS(mcContourGroupToolpath));
 }
