@@ -2,6 +2,7 @@
 
 #include "platform/Archive.h"
 #include "toolpaths/mcContourGroupToolpath.h"
+#include "toolpaths/mcProfileToolpath.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathDepths.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -14,4 +15,5 @@ void RegisterToolpathClasses()
     RuntimeClass::Register(CALVORA_CLASS(mcToolpathDepths));
     RuntimeClass::Register(CALVORA_CLASS(mcToolpath));
     RuntimeClass::Register(CALVORA_CLASS(mcContourGroupToolpath));
+    RuntimeClass::Register(CALVORA_CLASS(mcProfileToolpath));
 }
