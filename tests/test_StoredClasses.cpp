@@ -94,6 +94,8 @@ const char* const kStoredClasses[] = {
     "kcComponentEnvelopeDistorter",
     "mcToolpathPosData",
     "mcToolpathDepths",
+    "mcContourGroupToolpath",
+    "mcProfileToolpath",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

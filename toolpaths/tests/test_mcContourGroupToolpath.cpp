@@ -184,6 +184,20 @@ TEST_F(ContourGroupToolpath, LinkedContourStraightBelowIsEnteredByAPlungeLevelBy
                        M(mrRunEnd, 20, 0, 6), M(mrEnd, 0, 0, 20)});
 }
 
+TEST_F(ContourGroupToolpath, ChainsAtTheirLevelStartEachPassAtTheChainsStart)
+{
+    kdContourGroup group;
+    auto first = Line(0, 0, 10, 0);
+    first->SetContinuesIntoNext(true);
+    group.AddContour(std::move(first));
+    group.AddContour(Line(10, 0, 10, 10));
+    ExpectEnds(Build(group, Depths({1, 2}), true, false),
+               {M(mrStart, 0, 0, 20), M(mrRapid, 0, 0, 6), M(mrRunStart, 0, 0, 6), M(mrPlunge, 0, 0, -1),
+                M(mrFeed, 10, 0, -1), M(mrFeed, 10, 0, -1), M(mrFeed, 10, 10, -1), M(mrRetract, 10, 10, 6),
+                M(mrRapid, 0, 0, 6), M(mrPlunge, 0, 0, -2), M(mrFeed, 10, 0, -2), M(mrFeed, 10, 0, -2),
+                M(mrFeed, 10, 10, -2), M(mrRetract, 10, 10, 6), M(mrRunEnd, 10, 10, 6), M(mrEnd, 0, 0, 20)});
+}
+
 TEST_F(ContourGroupToolpath, ArcsAreWrittenWithTheirHeaders)
 {
     kdContourGroup group;
@@ -281,6 +295,12 @@ TEST_F(ContourGroupToolpath, SelectingSourceVectorsGoesThroughTheInstalledHook)
     mcContourGroupToolpath withoutVectors;
     withoutVectors.SelectSourceVectors();
     EXPECT_EQ(calls, 0);
+    kdContourGroup group;
+    group.AddContour(Square(0, 0, 10));
+    mcContourGroupToolpath withVectors("cut", EndMill(), Depths({1}), false, false, mcToolpathPosData(), m_ramping,
+                                       &group, std::make_unique<keEntityGroup>());
+    withVectors.SelectSourceVectors();
+    EXPECT_EQ(calls, 1);
     InstallSelectSourceGroupHook(std::move(old));
 }
 

@@ -326,3 +326,25 @@ TEST_F(ProfileToolpath, SpiralTypeWithRampingOffCutsEveryPass)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProfileToolpath, ZigzagRampOnAnOpenSlotGoesOutAndBackAlongItsStart)
+{
+    m_ramping.m_doRamping = true;
+    m_ramping.m_rampingType = mcRampingData::Zigzag;
+    m_ramping.m_rampingConstraint = mcRampingData::ByDistance;
+    m_ramping.m_rampingDistance = 10.0;
+    kdContourGroup paths;
+    auto slot = std::make_unique<kdContour>(0.001);
+    slot->MoveToXY(0, 0);
+    slot->LineToXY(50, 0);
+    paths.AddContour(std::move(slot));
+    ExpectEnds(Build(paths, {2, 4}),
+               {M(mrStart, 0, 0, 20), M(mrRapid, 0, 0, 6), M(mrRunStart, 0, 0, 6), M(mrPlunge, 0, 0, 0),
+                M(mrPlunge, 10, 0, -1), M(mrPlunge, 0, 0, -2), M(mrFeed, 50, 0, -2), M(mrRetract, 50, 0, 6),
+                M(mrRapid, 0, 0, 6), M(mrPlunge, 0, 0, -2), M(mrPlunge, 10, 0, -3), M(mrPlunge, 0, 0, -4),
+                M(mrFeed, 50, 0, -4), M(mrRetract, 50, 0, 6), M(mrRunEnd, 50, 0, 6), M(mrEnd, 0, 0, 20)});
+}
+
+} // namespace
