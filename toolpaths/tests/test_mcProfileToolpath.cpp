@@ -1,6 +1,9 @@
 #include "toolpaths/mcProfileToolpath.h"
 
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +348,27 @@ TEST_F(ProfileToolpath, ZigzagRampOnAnOpenSlotGoesOutAndBackAlongItsStart)
                 M(mrPlunge, 10, 0, -1), M(mrPlunge, 0, 0, -2), M(mrFeed, 50, 0, -2), M(mrRetract, 50, 0, 6),
                 M(mrRapid, 0, 0, 6), M(mrPlunge, 0, 0, -2), M(mrPlunge, 10, 0, -3), M(mrPlunge, 0, 0, -4),
                 M(mrFeed, 50, 0, -4), M(mrRetract, 50, 0, 6), M(mrRunEnd, 50, 0, 6), M(mrEnd, 0, 0, 20)});
+}
+
+} // namespace
+
+namespace {
+
+// A stored profile toolpath (found by the fuzz target) whose tool's rates make the time estimate
+// overflow an int: the estimate is the largest time instead of an undefined conversion.
+TEST(ProfileToolpathRecord, MachiningTimeBeyondTheIntRangeIsTheLargest)
+{
+    std::ifstream file(std::string(CALVORA_TESTDATA) + "/fuzz/toolpath/profile-machining-time-beyond-int.bin",
+                       std::ios::binary);
+    ASSERT_TRUE(file.good());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    MemoryArchiveStream stream(bytes);
+    Archive ar(stream, Archive::Load);
+    mcToolpath* read = nullptr;
+    ar >> read;
+    std::unique_ptr<mcToolpath> toolpath(read);
+    ASSERT_NE(dynamic_cast<mcProfileToolpath*>(read), nullptr);
+    EXPECT_EQ(toolpath->GetMachiningTime(true), std::numeric_limits<int>::max());
 }
 
 } // namespace
