@@ -372,3 +372,28 @@ TEST(ProfileToolpathRecord, MachiningTimeBeyondTheIntRangeIsTheLargest)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProfileToolpath, MovableStartsBeginEachClosedContourNearestWhereTheLastEnded)
+{
+    kdContourGroup paths;
+    paths.AddContour(Square(10));
+    auto second = std::make_unique<kdContour>(0.001);
+    second->MoveToXY(30, 10);
+    for (auto [x, y] : std::initializer_list<std::pair<double, double>>{{20, 10}, {20, 0}, {30, 0}, {30, 10}})
+        second->LineToXY(x, y);
+    paths.AddContour(std::move(second));
+    for (bool movable : {false, true}) {
+        m_data.m_passDepths = {1};
+        mcProfileToolpath toolpath("profile", EndMill(), m_data, m_ramping, m_leads, mcToolpathPosData(), &paths,
+                                   nullptr, movable, 0.001, nullptr, false, nullptr, false);
+        std::vector<Move> runStarts;
+        for (const Move& m : Records(toolpath.GetMoves(), toolpath.GetMovesLength()))
+            if (m.type == mrRunStart)
+                runStarts.push_back(m);
+        ExpectEnds(runStarts, {M(mrRunStart, 0, 0, 6), movable ? M(mrRunStart, 20, 0, 6) : M(mrRunStart, 30, 10, 6)});
+    }
+}
+
+} // namespace
