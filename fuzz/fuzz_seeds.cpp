@@ -35,6 +35,7 @@
 #include "geometry/kdBulgePolyline.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourCarriage.h"
+#include "geometry/kdContourGroup.h"
 #include "geometry/kdEnvelopeDistorter.h"
 #include "geometry/kdLineSpan.h"
 #include "geometry/kdTabLineSpan.h"
@@ -43,9 +44,14 @@
 #include "platform/CompoundFile.h"
 #include "platform/ProfileStore.h"
 #include "toolpaths/mcCompositeToolpath.h"
+#include "toolpaths/mcContourGroupToolpath.h"
 #include "toolpaths/mcDrillingToolpath.h"
+#include "toolpaths/mcLeadData.h"
 #include "toolpaths/mcMoveBuffer.h"
+#include "toolpaths/mcProfileToolpath.h"
+#include "toolpaths/mcRampingData.h"
 #include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathDepths.h"
 #include "toolpaths/mcToolpathPosData.h"
 #include "tools/ToolClasses.h"
 #include "tools/mcToolDatabase.h"
@@ -248,6 +254,53 @@ void ToolDatabaseSeeds(const fs::path& folder)
 
 // Move buffers as the writers make them: links, an arc group, a dwell, a drill-bank group (the
 // records behind it at odd offsets), a rotary rapid and a reserved record, then the end.
+// The kinds that build their own moves, each from a square with an arc corner and a tab.
+void KindSeeds(const fs::path& folder)
+{
+    mcToolData data;
+    data.m_inMM = true;
+    data.m_diameter = 6.0;
+    kdContourGroup paths;
+    auto contour = std::make_unique<kdContour>(0.001);
+    contour->MoveToXY(0, 0);
+    contour->LineToXY(20, 0);
+    contour->AddLine({20, 0, 0}, {30, 0, 2}, kdSpan::TypeTabLine);
+    contour->LineToXY(40, 0);
+    contour->ArcTo2D({50, 10}, 0.4);
+    contour->LineToXY(50, 40);
+    contour->LineToXY(0, 40);
+    contour->LineToXY(0, 0);
+    paths.AddContour(std::move(contour));
+    mcRampingData ramping;
+    ramping.m_doRamping = true;
+    ramping.m_rampingDistance = 15.0;
+    mcToolpathDepths depths;
+    depths.AddDepth(3.0);
+    depths.AddDepth(6.0);
+    auto save = [&folder](mcToolpath& toolpath, const char* name) {
+        MemoryArchiveStream stored;
+        {
+            Archive ar(stored, Archive::Store);
+            ar.WriteObject(&toolpath);
+        }
+        Save(folder / name, stored.Bytes());
+    };
+    mcContourGroupToolpath group("seed", std::make_unique<mcEndMillTool>(data), depths, true, false,
+                                 mcToolpathPosData(), ramping, &paths, nullptr);
+    save(group, "contourgroup.rec");
+    mcProfileToolpathData profile;
+    profile.SetPassDepths(depths);
+    mcLeadData leads;
+    leads.m_doLeadIn = true;
+    leads.m_doLeadOut = true;
+    leads.m_leadLength = 5.0;
+    leads.m_overcutDistance = 5.0;
+    ramping.m_rampingType = mcRampingData::Zigzag;
+    mcProfileToolpath cut("seed", std::make_unique<mcEndMillTool>(data), profile, ramping, leads, mcToolpathPosData(),
+                          &paths, nullptr, false, 0.001, nullptr, false, nullptr, false);
+    save(cut, "profile.rec");
+}
+
 void ToolpathSeeds(const fs::path& folder)
 {
     const kdArcSpan arc(gePoint3(10, 0, -1), gePoint3(20, 0, -1), 0.6);
@@ -331,6 +384,7 @@ void ToolpathSeeds(const fs::path& folder)
         ar.WriteObject(&composite);
     }
     Save(folder / "composite.rec", storedComposite.Bytes());
+    KindSeeds(folder);
     std::vector<uint8_t> empty(64);
     WritePointRecord(mrStart, 0, 0, 0, empty.data(), 0);
     WritePointRecord(mrEnd, 0, 0, 0, empty.data(), 32);

@@ -143,6 +143,7 @@ std::unique_ptr<kdContour> kdContour::Clone() const
         copy->m_centroid = m_centroid;
         copy->m_guid = m_guid;
         copy->m_forcedOpen = m_forcedOpen;
+        copy->m_continuesIntoNext = m_continuesIntoNext;
         copy->m_orderIndex = m_orderIndex;
         if (m_linkedIds)
             copy->m_linkedIds = std::make_unique<std::vector<GUID>>(*m_linkedIds);

@@ -108,6 +108,10 @@ public:
     // While set, a contour of two or more spans is never closed; JoinEnds clears it.
     bool IsForcedOpen() const { return m_forcedOpen; }
     void SetForcedOpen(bool forcedOpen) { m_forcedOpen = forcedOpen; }
+    // Set on a contour that is cut straight into the next contour of its group, without a
+    // retract; carried by clones, never stored.
+    bool ContinuesIntoNext() const { return m_continuesIntoNext; }
+    void SetContinuesIntoNext(bool continues) { m_continuesIntoNext = continues; }
     int32_t GetOrderIndex() const { return m_orderIndex; }
     void SetOrderIndex(int32_t index) { m_orderIndex = index; }
     // The cached signed area as stored, for persistence: valid flag and value.
@@ -421,6 +425,7 @@ private:
     mutable gePoint2 m_centroid;
     uint8_t m_mark = 0;
     bool m_forcedOpen = false;
+    bool m_continuesIntoNext = false;
     GUID m_guid{};
     std::unique_ptr<std::vector<GUID>> m_linkedIds;
     int32_t m_orderIndex = -1;

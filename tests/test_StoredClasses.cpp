@@ -97,6 +97,8 @@ const char* const kStoredClasses[] = {
     "mcDrillingToolpath",
     "krRasterSpan",
     "mcCompositeToolpath",
+    "mcContourGroupToolpath",
+    "mcProfileToolpath",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

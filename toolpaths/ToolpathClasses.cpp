@@ -3,7 +3,9 @@
 #include "calc/krRasterPathBuilder.h"
 #include "platform/Archive.h"
 #include "toolpaths/mcCompositeToolpath.h"
+#include "toolpaths/mcContourGroupToolpath.h"
 #include "toolpaths/mcDrillingToolpath.h"
+#include "toolpaths/mcProfileToolpath.h"
 #include "toolpaths/mcTPO_Optimiser.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathDepths.h"
@@ -19,6 +21,8 @@ void RegisterToolpathClasses()
     RuntimeClass::Register(CALVORA_CLASS(mcDrillingToolpath));
     RuntimeClass::Register(CALVORA_CLASS(krRasterSpan));
     RuntimeClass::Register(CALVORA_CLASS(mcCompositeToolpath));
+    RuntimeClass::Register(CALVORA_CLASS(mcContourGroupToolpath));
+    RuntimeClass::Register(CALVORA_CLASS(mcProfileToolpath));
     // Every program that knows the toolpaths orders contours with the toolpath-order optimiser.
     InstallOrderOptimiserFactory(&CreateToolpathOrderOptimiser);
 }

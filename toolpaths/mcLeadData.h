@@ -4,8 +4,10 @@
 // units and are converted when read from a store written in the other units.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
+class kdContourGroup;
 class utParameterObject;
 
 class mcLeadData {
@@ -28,6 +30,14 @@ public:
     // nothing for an empty section.
     void WriteToProfile(std::string_view section) const;
     void ReadFromProfile(std::string_view section);
+
+    // A new owning group of the paths with their leads (mcLeadGeometry.cpp): per closed path the
+    // lead-in, the path, the overcut and the lead-out joined end to end; open paths, and every
+    // path while the lead-in is off, are plain clones. sideFlag mirrors the leads to the other
+    // side of the paths. A lead that would cross a path is cut before the crossing, and one that
+    // would run through the material is dropped; either sets leadsShortened (cleared first).
+    // None for an empty group, or when anything cannot be made or joined.
+    std::unique_ptr<kdContourGroup> ApplyLeads(const kdContourGroup& paths, bool sideFlag, bool& leadsShortened) const;
 
     bool m_doLeadIn = false;
     bool m_doLeadOut = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "cad/keEntityGroup.h"
@@ -258,7 +259,13 @@ int mcToolpath::MachiningTime(double rapidRate, int rapidUnits, double scaleFact
     }
     const double t2 = RateTime(lengths.retract, rapidRate, rapidUnits);
     const double a = std::trunc((t1 + t2) * scaleFactor);
-    return static_cast<int>(std::trunc(RateTime(lengths.rapid, rapidRate, rapidUnits) + a + lengths.dwell));
+    const double total = std::trunc(RateTime(lengths.rapid, rapidRate, rapidUnits) + a + lengths.dwell);
+    // A stored tool's rates may be anything: a time beyond the int range is the largest one.
+    if (!(total < 2147483647.0))
+        return std::numeric_limits<int>::max();
+    if (total < -2147483648.0)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(total);
 }
 
 int mcToolpath::GetMachiningTime(bool recompute)
