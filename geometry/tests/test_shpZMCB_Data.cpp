@@ -84,6 +84,84 @@ TEST(shpZMCB_Data, SortingOrdersCrossingsAlongThePolygon)
     EXPECT_EQ(first.partner, &second);
 }
 
+int Kept(const shpZMCB_Data& data)
+{
+    int kept = 0;
+    for (int i = 0; i < data.GetIntersectionCount(); ++i)
+        kept += data.GetIntersection(i).kind != shpZMCB_Intersection::KindDiscarded;
+    return kept;
+}
+
+TEST(shpZMCB_Data, CrossingsMetMoreThanOnceAreKeptOnce)
+{
+    struct Case {
+        std::string name;
+        std::vector<gePoint3> a, b;
+        bool aClosed;
+        int recordsOnA, keptOnA, keptOnB;
+    };
+    const std::vector<Case> cases = {
+        {"through a vertex of one", {{0, 0, 0}, {5, 0, 0}, {10, 3, 0}}, {{5, -5, 0}, {5, 5, 0}}, false, 2, 1, 1},
+        {"through a vertex of each",
+         {{0, 0, 0}, {5, 0, 0}, {10, 1, 0}},
+         {{5, -5, 0}, {5, 0, 0}, {6, 5, 0}},
+         false,
+         4,
+         1,
+         1},
+        // Through the start of a closed square at a vertex of the other: met at the square's start
+        // and again at its end, on both of the other's segments.
+        {"through the start of a closed vector",
+         {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}},
+         {{-2, -1, 0}, {0, 0, 0}, {1, 2, 0}},
+         true,
+         4,
+         1,
+         1},
+        {"two plain crossings", {{0, 0, 0}, {10, 0, 0}}, {{2, -1, 0}, {3, 1, 0}, {4, -1, 0}}, false, 2, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = PolylineThrough(c.a, c.aClosed, 0.001);
+        auto b = PolylineThrough(c.b, false, 0.001);
+        if (!c.aClosed)
+            a->SetForcedOpen(true);
+        b->SetForcedOpen(true);
+        shpZMCB_Data da(a.get(), 0.001), db(b.get(), 0.001);
+        ASSERT_TRUE(shpZMCB_FindIntersections(&da, &db, nullptr));
+        ASSERT_EQ(da.GetIntersectionCount(), c.recordsOnA);
+        EXPECT_EQ(db.GetIntersectionCount(), c.recordsOnA);
+        for (int i = 0; i < da.GetIntersectionCount(); ++i) {
+            EXPECT_EQ(da.GetIntersection(i).kind, shpZMCB_Intersection::KindOther);
+            EXPECT_EQ(da.GetIntersection(i).partner->owner, &db);
+        }
+        da.SortIntersections();
+        db.SortIntersections();
+        EXPECT_EQ(Kept(da), c.keptOnA);
+        EXPECT_EQ(Kept(db), c.keptOnB);
+        // A discarded record's partner is discarded with it.
+        for (int i = 0; i < da.GetIntersectionCount(); ++i)
+            EXPECT_EQ(da.GetIntersection(i).kind == shpZMCB_Intersection::KindDiscarded,
+                      da.GetIntersection(i).partner->kind == shpZMCB_Intersection::KindDiscarded);
+    }
+}
+
+TEST(shpZMCB_Data, CrossingsOfTwoVectorsNeedTwoDifferentVectors)
+{
+    auto line = PolylineThrough({{0, 0, 0}, {10, 0, 0}}, false, 0.001);
+    auto across = PolylineThrough({{5, -5, 0}, {5, 5, 0}}, false, 0.001);
+    kdContour empty(0.001);
+    shpZMCB_Data a(line.get(), 0.001), again(line.get(), 0.001), b(across.get(), 0.001), none(&empty, 0.001);
+    EXPECT_FALSE(shpZMCB_FindIntersections(&a, nullptr, nullptr));
+    EXPECT_FALSE(shpZMCB_FindIntersections(nullptr, &b, nullptr));
+    EXPECT_FALSE(shpZMCB_FindIntersections(&a, &again, nullptr));
+    EXPECT_FALSE(shpZMCB_FindIntersections(&a, &none, nullptr));
+    EXPECT_EQ(a.GetIntersectionCount(), 0);
+    ASSERT_TRUE(shpZMCB_FindIntersections(&a, &b, nullptr));
+    EXPECT_EQ(a.GetIntersectionCount(), 1);
+    EXPECT_EQ(a.GetIntersection(0).point, gePoint2(5, 0));
+}
+
 TEST(shpZMCB_Data, NoPolygonMeansNoSearch)
 {
     shpZMCB_Data missing(nullptr, 0.001);
