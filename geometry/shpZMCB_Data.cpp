@@ -23,6 +23,71 @@ constexpr double kSameCurvePoint = 1e-8;
 // A curve that reaches this close to the polygon's end needs no last ease.
 constexpr double kAtEnd = 0.00001;
 
+// The boxes of runs of consecutive segments, so that a search skips whole runs that cannot
+// meet a segment. A crossing lies within 1e-8 of both segments' boxes, so boxes widened by more
+// than that never miss one: the search finds the same crossings, in the same order, as testing
+// every pair.
+constexpr int kRun = 16;
+constexpr double kBoxMargin = 1e-6;
+
+struct Box {
+    double minX, minY, maxX, maxY;
+    bool Overlaps(const Box& o) const { return minX <= o.maxX && o.minX <= maxX && minY <= o.maxY && o.minY <= maxY; }
+};
+
+Box SegmentBox(const gePoint2& a, const gePoint2& b)
+{
+    return {std::min(a.x, b.x) - kBoxMargin, std::min(a.y, b.y) - kBoxMargin, std::max(a.x, b.x) + kBoxMargin,
+            std::max(a.y, b.y) + kBoxMargin};
+}
+
+class SegmentRuns {
+public:
+    explicit SegmentRuns(const std::vector<gePoint2>& points)
+        : m_segments(points.size() < 2 ? 0 : static_cast<int>(points.size()) - 1)
+    {
+        for (int first = 0; first < m_segments; first += kRun) {
+            Box box = SegmentBox(points[first], points[first + 1]);
+            for (int i = first + 1; i < std::min(m_segments, first + kRun); ++i) {
+                const Box b = SegmentBox(points[i], points[i + 1]);
+                box = {std::min(box.minX, b.minX), std::min(box.minY, b.minY), std::max(box.maxX, b.maxX),
+                       std::max(box.maxY, b.maxY)};
+            }
+            m_boxes.push_back(box);
+        }
+    }
+    int RunCount() const { return static_cast<int>(m_boxes.size()); }
+    const Box& RunBox(int run) const { return m_boxes[run]; }
+    int First(int run) const { return run * kRun; }
+    int End(int run) const { return std::min(m_segments, (run + 1) * kRun); }
+
+private:
+    int m_segments;
+    std::vector<Box> m_boxes;
+};
+
+// Steps the progress once every stepEvery pairs, as a pair-by-pair count would.
+class PairProgress {
+public:
+    PairProgress(utProgressBar* progress, long long pairs) : m_progress(progress), m_every(std::max(1LL, pairs / 100))
+    {
+    }
+    void Add(long long pairs)
+    {
+        if (!m_progress || pairs <= 0)
+            return;
+        const long long before = m_done / m_every;
+        m_done += pairs;
+        for (long long k = before; k < m_done / m_every; ++k)
+            m_progress->StepProgress();
+    }
+
+private:
+    utProgressBar* m_progress;
+    long long m_every;
+    long long m_done = 0;
+};
+
 bool AtSegmentEnd(const shpZMCB_Intersection& x) { return x.t < kEndParam || x.t > 1.0 - kEndParam; }
 
 bool Discarded(const shpZMCB_Intersection& x) { return x.kind == shpZMCB_Intersection::KindDiscarded; }
@@ -141,33 +206,43 @@ bool shpZMCB_Data::FindSelfIntersections(utProgressBar* progress)
         return false;
     const int segments = n - 1;
     // Pairs in all: the sum over i = 1 .. n - 1 of n - i.
-    const long long pairs = static_cast<long long>(n) * (n - 1) / 2;
-    const long long stepEvery = std::max(1LL, pairs / 100);
-    long long done = 0;
-    for (int i = 0; i < segments; ++i) {
-        const gePoint2& a1 = m_points[i];
-        const gePoint2& a2 = m_points[i + 1];
-        const bool shortA = gePoint2::isNear(a1, a2, kShortSegment);
-        for (int j = i + 2; j < segments; ++j) {
-            if (progress && ++done % stepEvery == 0)
-                progress->StepProgress();
-            if (shortA)
+    PairProgress steps(progress, static_cast<long long>(n) * (n - 1) / 2);
+    const SegmentRuns runs(m_points);
+    std::vector<int> near;
+    for (int run = 0; run < runs.RunCount(); ++run) {
+        // Later runs that come near this one; a run also meets itself.
+        near.clear();
+        for (int other = run; other < runs.RunCount(); ++other)
+            if (runs.RunBox(run).Overlaps(runs.RunBox(other)))
+                near.push_back(other);
+        for (int i = runs.First(run); i < runs.End(run); ++i) {
+            steps.Add(segments - (i + 2));
+            const gePoint2& a1 = m_points[i];
+            const gePoint2& a2 = m_points[i + 1];
+            if (gePoint2::isNear(a1, a2, kShortSegment))
                 continue;
-            const gePoint2& b1 = m_points[j];
-            const gePoint2& b2 = m_points[j + 1];
-            if (gePoint2::isNear(b1, b2, kShortSegment))
-                continue;
-            const gePoint2 crossing = IntersectSegments(a1, a2, b1, b2, false);
-            if (crossing.isUnset())
-                continue;
-            const double ti = gePoint2::segmentParam(crossing, a1, a2);
-            if (m_closed && i == 0 && ti <= kClosingParam && j == segments - 1)
-                continue;
-            shpZMCB_Intersection& first = AddRecord(crossing, i, ti, shpZMCB_Intersection::KindSelf);
-            shpZMCB_Intersection& second =
-                AddRecord(crossing, j, gePoint2::segmentParam(crossing, b1, b2), shpZMCB_Intersection::KindSelf);
-            first.partner = &second;
-            second.partner = &first;
+            const Box boxA = SegmentBox(a1, a2);
+            for (int other : near) {
+                if (!boxA.Overlaps(runs.RunBox(other)))
+                    continue;
+                for (int j = std::max(i + 2, runs.First(other)); j < runs.End(other); ++j) {
+                    const gePoint2& b1 = m_points[j];
+                    const gePoint2& b2 = m_points[j + 1];
+                    if (!boxA.Overlaps(SegmentBox(b1, b2)) || gePoint2::isNear(b1, b2, kShortSegment))
+                        continue;
+                    const gePoint2 crossing = IntersectSegments(a1, a2, b1, b2, false);
+                    if (crossing.isUnset())
+                        continue;
+                    const double ti = gePoint2::segmentParam(crossing, a1, a2);
+                    if (m_closed && i == 0 && ti <= kClosingParam && j == segments - 1)
+                        continue;
+                    shpZMCB_Intersection& first = AddRecord(crossing, i, ti, shpZMCB_Intersection::KindSelf);
+                    shpZMCB_Intersection& second = AddRecord(crossing, j, gePoint2::segmentParam(crossing, b1, b2),
+                                                             shpZMCB_Intersection::KindSelf);
+                    first.partner = &second;
+                    second.partner = &first;
+                }
+            }
         }
     }
     return true;
@@ -374,24 +449,35 @@ bool shpZMCB_FindIntersections(shpZMCB_Data* a, shpZMCB_Data* b, utProgressBar* 
         return false;
     const std::vector<gePoint2>& p = a->m_points;
     const std::vector<gePoint2>& q = b->m_points;
-    const long long pairs = static_cast<long long>(p.size()) * static_cast<long long>(q.size());
-    const long long stepEvery = std::max(1LL, pairs / 100);
-    long long done = 0;
-    for (size_t i = 0; i + 1 < p.size(); ++i)
-        for (size_t j = 0; j + 1 < q.size(); ++j) {
-            if (progress && ++done % stepEvery == 0)
-                progress->StepProgress();
-            const gePoint2 crossing = IntersectSegments(p[i], p[i + 1], q[j], q[j + 1], false);
-            if (crossing.isUnset())
-                continue;
-            shpZMCB_Intersection& onA =
-                a->AddRecord(crossing, static_cast<int>(i), gePoint2::segmentParam(crossing, p[i], p[i + 1]),
-                             shpZMCB_Intersection::KindOther);
-            shpZMCB_Intersection& onB =
-                b->AddRecord(crossing, static_cast<int>(j), gePoint2::segmentParam(crossing, q[j], q[j + 1]),
-                             shpZMCB_Intersection::KindOther);
-            onA.partner = &onB;
-            onB.partner = &onA;
+    PairProgress steps(progress, static_cast<long long>(p.size()) * static_cast<long long>(q.size()));
+    const SegmentRuns runsA(p), runsB(q);
+    std::vector<int> near;
+    for (int run = 0; run < runsA.RunCount(); ++run) {
+        near.clear();
+        for (int other = 0; other < runsB.RunCount(); ++other)
+            if (runsA.RunBox(run).Overlaps(runsB.RunBox(other)))
+                near.push_back(other);
+        for (int i = runsA.First(run); i < runsA.End(run); ++i) {
+            steps.Add(static_cast<long long>(q.size()) - 1);
+            const Box boxA = SegmentBox(p[i], p[i + 1]);
+            for (int other : near) {
+                if (!boxA.Overlaps(runsB.RunBox(other)))
+                    continue;
+                for (int j = runsB.First(other); j < runsB.End(other); ++j) {
+                    if (!boxA.Overlaps(SegmentBox(q[j], q[j + 1])))
+                        continue;
+                    const gePoint2 crossing = IntersectSegments(p[i], p[i + 1], q[j], q[j + 1], false);
+                    if (crossing.isUnset())
+                        continue;
+                    shpZMCB_Intersection& onA = a->AddRecord(
+                        crossing, i, gePoint2::segmentParam(crossing, p[i], p[i + 1]), shpZMCB_Intersection::KindOther);
+                    shpZMCB_Intersection& onB = b->AddRecord(
+                        crossing, j, gePoint2::segmentParam(crossing, q[j], q[j + 1]), shpZMCB_Intersection::KindOther);
+                    onA.partner = &onB;
+                    onB.partner = &onA;
+                }
+            }
         }
+    }
     return true;
 }

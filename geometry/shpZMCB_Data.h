@@ -60,8 +60,10 @@ public:
     // Adds the crossings of the polygon with itself: every segment against every later one that is
     // not its neighbour, segments shorter than 1e-8 left out, two partnered records per crossing
     // (the earlier segment's first). On a closed vector the first segment meeting the last one at
-    // the start is the closing point, not a crossing. The progress is stepped about a hundred
-    // times over the search. False only when the polygon has no points.
+    // the start is the closing point, not a crossing. Runs of segments whose boxes cannot meet
+    // are passed over whole, which finds the same records in the same order as testing every
+    // pair. The progress is stepped about a hundred times over the search. False only when the
+    // polygon has no points.
     bool FindSelfIntersections(utProgressBar* progress);
     // Orders the records along the polygon (by segment, then parameter), gives each its
     // distance from the start, and discards (kind 2, left in place) the records that repeat a
@@ -109,7 +111,8 @@ private:
 };
 
 // Adds the crossings of two vectors' polygons, every segment of a against every segment of b:
-// one record of kind 1 on each, partners of each other, appended in a's segment order. The
+// one record of kind 1 on each, partners of each other, appended in a's segment order (then b's);
+// runs of segments that cannot meet are passed over as in FindSelfIntersections. The
 // progress is stepped about a hundred times over the search. False, nothing added, when either
 // data is missing or has no points, or both come from the same contour.
 bool shpZMCB_FindIntersections(shpZMCB_Data* a, shpZMCB_Data* b, utProgressBar* progress);
