@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "foundation/ge/geBox.h"
@@ -63,8 +64,11 @@ public:
         std::vector<size_t> next(rowStart.begin(), rowStart.end() - 1);
         ForEachEdge(rows, [&](const gePoint2& a, const gePoint2& b, int first, int last) {
             const double slope = (b.x - a.x) / (b.y - a.y);
-            for (int r = first; r <= last; ++r)
-                crossings[next[size_t(r)]++] = a.x + (r - a.y) * slope;
+            for (int r = first; r <= last; ++r) {
+                const double x = a.x + (r - a.y) * slope;
+                // Only coordinates near overflow give no number; the sort needs one.
+                crossings[next[size_t(r)]++] = std::isnan(x) ? a.x : x;
+            }
         });
         for (int r = 0; r < rows; ++r) {
             double* begin = crossings.data() + rowStart[size_t(r)];
@@ -119,7 +123,8 @@ private:
                 const gePoint2& a = m_points[i];
                 const gePoint2& b = m_points[i + 1 < end ? i + 1 : begin];
                 const double low = std::min(a.y, b.y), high = std::max(a.y, b.y);
-                if (!(low < high) || high <= 0.0 || low >= rows || !std::isfinite(a.x) || !std::isfinite(b.x))
+                if (!(low < high) || high <= 0.0 || low >= rows || !std::isfinite(low) || !std::isfinite(high) ||
+                    !std::isfinite(a.x) || !std::isfinite(b.x))
                     continue;
                 const int first = low <= 0.0 ? 0 : static_cast<int>(std::ceil(low));
                 const double top = std::ceil(high) - 1.0;
@@ -146,10 +151,14 @@ bool RasteriseContour(utMonoBitmap* mask, const geBox2& box, const kdContour* co
 {
     if (!MaskAndBoxUsable(mask, box) || !ContourUsable(contour))
         return false;
-    PolygonFill fill(*mask, box);
-    if (!fill.Add(*contour, 3))
-        return false;
-    fill.Fill(*mask);
+    try {
+        PolygonFill fill(*mask, box);
+        if (!fill.Add(*contour, 3))
+            return false;
+        fill.Fill(*mask);
+    } catch (const std::bad_alloc&) {
+        return false; // the fill allocates everything before it sets a bit
+    }
     return true;
 }
 
@@ -165,11 +174,15 @@ bool RasteriseContourGroup(utMonoBitmap* mask, const geBox2& box, const kdContou
         return false;
     if (closed.size() == 1)
         return RasteriseContour(mask, box, closed.front());
-    PolygonFill fill(*mask, box);
-    for (const kdContour* contour : closed)
-        fill.Add(*contour, 3);
-    if (fill.IsEmpty())
+    try {
+        PolygonFill fill(*mask, box);
+        for (const kdContour* contour : closed)
+            fill.Add(*contour, 3);
+        if (fill.IsEmpty())
+            return false;
+        fill.Fill(*mask);
+    } catch (const std::bad_alloc&) {
         return false;
-    fill.Fill(*mask);
+    }
     return true;
 }

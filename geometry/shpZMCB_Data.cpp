@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "foundation/ge/utPlaneGeometry.h"
 #include "foundation/services/AppProgress.h"
@@ -430,7 +431,6 @@ std::unique_ptr<kdContour> shpZMCB_Data::BuildZCurve() const
 
     const double tolerance = m_contour ? m_contour->GetTolerance() : m_tolerance;
     auto curve = std::make_unique<kdContour>(tolerance);
-    curve->SetForcedOpen(true);
     for (size_t i = 0; i < pieces.size(); ++i) {
         const CurvePiece& p = pieces[i];
         if (i == 0)

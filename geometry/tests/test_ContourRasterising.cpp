@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +156,33 @@ TEST(ContourRasterising, RowsRunUpFromTheBoxBottomMostSignificantBitFirstAndPads
     EXPECT_EQ(CountSet(one), 1);
     EXPECT_EQ(one.bits[2 * 4 + 1], 0x40);
     EXPECT_TRUE(one.IsSet(9, 2));
+}
+
+TEST(ContourRasterising, PolygonsReachingFarBeyondTheBoxAreClipped)
+{
+    struct Case {
+        std::string what;
+        std::vector<gePoint2> points;
+        int set;
+    };
+    const std::vector<Case> cases = {
+        {"a triangle round the box", {{-1e300, -1e6}, {1e300, -1e6}, {0, 1e300}}, 100},
+        {"left of the box", {{-50, 0}, {-1, 0}, {-1, 10}}, 0},
+        {"above the box", {{0, 10}, {10, 10}, {5, 1e200}}, 0},
+        {"a band across and beyond", {{-1e9, 2}, {1e9, 2}, {1e9, 4}, {-1e9, 4}}, 20},
+        // Its edges to the far point give no crossing; what is left is flat.
+        {"a point at infinity", {{0, 0}, {5, 0}, {std::numeric_limits<double>::infinity(), 5}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<gePoint3> at0;
+        for (const gePoint2& p : c.points)
+            at0.emplace_back(p, 0.0);
+        auto contour = PolylineThrough(at0, true, 0.001);
+        utMonoBitmap mask = Mask(10, 10);
+        RasteriseContour(&mask, geBox2({0, 0}, {10, 10}), contour.get());
+        EXPECT_EQ(CountSet(mask), c.set);
+    }
 }
 
 TEST(ContourRasterising, BitsAlreadySetStaySet)
