@@ -14,7 +14,6 @@
 #include "components/cmActiveComponentNode.h"
 #include "components/cmComponentTexts.h"
 #include "components/cmComponentUndoStates.h"
-#include "components/cmGridLoops.h"
 #include "components/cmInstanceNode.h"
 #include "components/cmJobDocument.h"
 #include "components/cmMeshModel.h"
@@ -23,6 +22,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/text/utMessages.h"
+#include "geometry/ContourRasterising.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 
@@ -49,32 +49,15 @@ kcCadLayer* LayerOrActive(kcCadLayerManager* layers, const GUID& id)
     return layer ? layer : layers->GetActiveLayer();
 }
 
-// Sets the bits of the cells whose points lie inside the closed contours, by the even-odd rule,
-// so that a contour inside another leaves a hole.
-bool FillClosedContours(utMonoBitmap& mask, const cmMeshModel& relief, const kdContourGroup& group)
+// The box over which mask bit (c, r) stands for the relief's sample at CellToWorld(c, r): the
+// rasteriser takes a cell's centre, the relief samples at its cell's lower corner, so the box
+// starts half a cell back. It is built from the relief's own cell sizes, so that the centres
+// land on the samples and not a rounding away from them.
+geBox2 SampleCentredBox(const cmMeshModel& relief)
 {
-    std::vector<const kdContour*> closed;
-    for (const kdContour* contour : group.GetContourList())
-        if (contour && contour->IsClosed() && !contour->IsEmpty())
-            closed.push_back(contour);
-    if (closed.empty() || mask.width != relief.GetColumns() || mask.height != relief.GetRows())
-        return false;
-    // With their indexes built the contours are only read, so rows can be filled at once; each
-    // row's bits are bytes of its own.
-    for (const kdContour* contour : closed)
-        contour->GetContainmentIndex();
-    mask.Clear();
-    cmGridLoops::ForEachRow(relief.GetRows(), relief.GetCellCount(), [&](int r) {
-        for (int c = 0; c < relief.GetColumns(); ++c) {
-            const gePoint2 point = relief.CellToWorld(c, r);
-            bool inside = false;
-            for (const kdContour* contour : closed)
-                inside ^= contour->IsPointInside(point);
-            if (inside)
-                mask.Set(c, r);
-        }
-    });
-    return true;
+    const double cx = relief.GetCellSizeX(), cy = relief.GetCellSizeY();
+    const gePoint2 min(relief.GetOriginX() - cx / 2.0, relief.GetOriginY() - cy / 2.0);
+    return geBox2(min, gePoint2(min.x + relief.GetColumns() * cx, min.y + relief.GetRows() * cy));
 }
 
 } // namespace
@@ -415,7 +398,7 @@ bool KorvaneModelManager::SplitActiveComponent()
         std::unique_ptr<utProgressWindow> progress = CreateProgressWindow(" ", true, false, 0);
         if (!RasteriseContourToMask(&mask, base, contours.GetContourList().front(), progress.get()))
             return false;
-    } else if (!FillClosedContours(mask, *base, contours)) {
+    } else if (!RasteriseContourGroup(&mask, SampleCentredBox(*base), &contours)) {
         return false;
     }
 
