@@ -1,0 +1,502 @@
+#include "calc/mcToolpathProjector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "components/cmMeshModel.h"
+#include "foundation/services/AppProgress.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
+#include "toolpaths/mcMoveBuffer.h"
+#include "toolpaths/mcToolpath.h"
+#include "tools/mcMaterialBlock.h"
+#include "tools/mcTool.h"
+
+namespace {
+constexpr float kOff = mcToolpathProjector::kOffModel;
+
+mcProjectedToolpathFactory& Factory()
+{
+    static mcProjectedToolpathFactory factory;
+    return factory;
+}
+
+// Contours keep 0.001 mm or 0.00004 inch as their own tolerance.
+double ContourTolerance(bool metric) { return metric ? 0.001 : 0.00004; }
+} // namespace
+
+mcProjectedToolpathFactory InstallProjectedToolpathFactory(mcProjectedToolpathFactory factory)
+{
+    return std::exchange(Factory(), std::move(factory));
+}
+
+mcToolpathProjector::mcToolpathProjector(const mcTool* tool, cmMeshModel* model, bool lenientLookup, bool noClip,
+                                         float prepareZ, bool metric, utProgressBar* progress)
+    : m_metric(metric), m_lenient(lenientLookup), m_noClip(noClip), m_progress(progress)
+{
+    ResetProgress(0.0);
+    if (tool == nullptr || !tool->IsUsable() || model == nullptr || model->IsEmpty())
+        return;
+    m_model = model;
+    const float ox = model->GetOriginX();
+    const float oy = model->GetOriginY();
+    m_modelBox = geBox2(gePoint2(ox, oy), gePoint2(ox + model->GetRealWidth(), oy + model->GetRealHeight()));
+    m_tool = tool->Clone(metric);
+    if (m_tool && !m_tool->IsUsable())
+        m_tool.reset();
+    if (m_tool && !m_tool->PrepareForProjection(model, nullptr, metric, prepareZ))
+        m_tool.reset();
+    float low = 0.0f;
+    float high = 0.0f;
+    model->GetMinMaxZ(low, high);
+    m_zBase = model->GetZBase();
+    m_topZ = high + m_zBase + (metric ? 0.1f : 0.004f);
+    ResetProgress(0.0);
+}
+
+mcToolpathProjector::~mcToolpathProjector()
+{
+    if (m_tool)
+        m_tool->ReleaseProjectionData();
+}
+
+// -- Heights.
+
+float mcToolpathProjector::GetHeight(double x, double y, bool useToolShape, bool lenient) const
+{
+    if (useToolShape)
+        return m_tool ? m_tool->GetContactHeight(gePoint2(x, y), lenient, m_model) : kOff;
+    int column = 0;
+    int row = 0;
+    double fx = 0.0;
+    double fy = 0.0;
+    m_model->GetCellAndFraction(x, y, column, row, fx, fy);
+    if (!m_model->PointIsOnModel(column, row))
+        return lenient ? -m_zBase : kOff;
+    const float h = m_model->Get(column, row);
+    if (h == kOff)
+        return lenient ? 0.0f : kOff;
+    return h;
+}
+
+float mcToolpathProjector::SampleZ(double x, double y, float inputZ, bool useToolShape, bool lenient, float zOffset,
+                                   float floorZ) const
+{
+    if (!m_noClip && (x < m_modelBox.min.x || x > m_modelBox.max.x || y < m_modelBox.min.y || y > m_modelBox.max.y))
+        return kOff;
+    const float h = GetHeight(x, y, useToolShape, lenient);
+    if (h == kOff)
+        return kOff;
+    float z = h + m_zBase;
+    z += zOffset;
+    z += inputZ;
+    return floorZ > z ? floorZ : z;
+}
+
+// -- Progress.
+
+void mcToolpathProjector::ResetProgress(double total)
+{
+    m_progressDone = 0.0;
+    if (m_progress != nullptr && total > 0.0) {
+        m_progressTotal = total;
+        m_progressNext = total / 100.0;
+    } else {
+        m_progressTotal = 0.0;
+        m_progressNext = 0.0;
+    }
+}
+
+bool mcToolpathProjector::AdvanceProgress(const gePoint2& p, const gePoint2& q)
+{
+    if (m_progress == nullptr || m_progressTotal == 0.0)
+        return true;
+    m_progressDone += std::hypot(q.x - p.x, q.y - p.y);
+    if (m_progressDone < m_progressNext)
+        return true;
+    const int percent = static_cast<int>(m_progressDone / m_progressTotal * 100.0);
+    m_progressNext = m_progressTotal * (percent + 1) / 100.0;
+    return m_progress->SetPercentProgress(percent);
+}
+
+// -- Sampling.
+
+int mcToolpathProjector::ComputeGridSteps(double a, double b, double cell, double& first, double& last)
+{
+    if (b > a) {
+        first = a >= 0 ? cell - std::fabs(std::fmod(a, cell)) : std::fabs(std::fmod(a, cell));
+        last = b >= 0 ? std::fabs(std::fmod(b, cell)) : cell - std::fabs(std::fmod(b, cell));
+    } else {
+        first = a >= 0 ? std::fabs(std::fmod(a, cell)) : cell - std::fabs(std::fmod(a, cell));
+        last = b >= 0 ? cell - std::fabs(std::fmod(b, cell)) : std::fabs(std::fmod(b, cell));
+    }
+    int steps = static_cast<int>((std::fabs(a - b) - first - last) / cell + 0.1);
+    if (first > 0)
+        ++steps;
+    if (last > 0)
+        ++steps;
+    return steps;
+}
+
+bool mcToolpathProjector::SampleRun(const gePoint3* points, int count, bool is3D, bool useToolShape, float liftZ,
+                                    float zOffset, float floorZ, bool alignToGrid)
+{
+    m_out.clear();
+    const double pixel = m_model->GetPixelSize();
+    const bool strictFirst = !m_lenient;
+    const gePoint3& p0 = points[0];
+    const float z0 =
+        SampleZ(p0.x, p0.y, is3D ? static_cast<float>(p0.z) : 0.0f, useToolShape, strictFirst, zOffset, floorZ);
+    bool wasOn = z0 != kOff;
+    m_out.emplace_back(p0.x, p0.y, wasOn ? z0 : liftZ);
+    gePoint2 lastOn(p0.x, p0.y);
+
+    for (int k = 0; k + 1 < count; ++k) {
+        const gePoint3& a = points[k];
+        const gePoint3& b = points[k + 1];
+        const double dx = b.x - a.x;
+        const double dy = b.y - a.y;
+        const double length = std::hypot(dx, dy);
+        int n = 1;
+        double step = length;
+        // Partial first and last steps of a grid-aligned segment; 0 when the steps are even.
+        double firstStep = 0.0;
+        double lastStep = 0.0;
+        bool aligned = false;
+        if (length < 1e-8 || (is3D && length <= 1e-8)) {
+            if (!is3D)
+                continue;
+            n = 1;
+            step = 0.0;
+        } else {
+            const double ux = dx / length;
+            const double uy = dy / length;
+            n = static_cast<int>(std::floor(length / pixel));
+            if (length - n * pixel > pixel / 2)
+                ++n;
+            n = std::max(n, 1);
+            step = length / n;
+            if (alignToGrid && !is3D && length > 20 * pixel) {
+                if (std::fabs(uy) > 0.999) {
+                    n = ComputeGridSteps(a.y, b.y, pixel, firstStep, lastStep);
+                    aligned = true;
+                } else if (std::fabs(ux) > 0.999) {
+                    n = ComputeGridSteps(a.x, b.x, pixel, firstStep, lastStep);
+                    aligned = true;
+                }
+                if (aligned)
+                    n = std::max(n, 1);
+            }
+        }
+        const double ux = length > 0 ? dx / length : 0.0;
+        const double uy = length > 0 ? dy / length : 0.0;
+        double along = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            double sx = b.x;
+            double sy = b.y;
+            if (i < n) {
+                if (aligned) {
+                    // Along the axis the distance covered is the coordinate's change; the other
+                    // coordinate follows the direction.
+                    const double axis = std::fabs(uy) > 0.999 ? std::fabs(uy) : std::fabs(ux);
+                    along += (i == 1 && firstStep > 0 ? firstStep : pixel) / axis;
+                } else {
+                    along = step * i;
+                }
+                sx = a.x + ux * along;
+                sy = a.y + uy * along;
+            }
+            float inputZ = 0.0f;
+            if (is3D)
+                inputZ = static_cast<float>(a.z + (b.z - a.z) * i / n);
+            const float z = SampleZ(sx, sy, inputZ, useToolShape, m_lenient, zOffset, floorZ);
+            if (z != kOff) {
+                if (!wasOn)
+                    m_out.emplace_back(sx, sy, liftZ);
+                m_out.emplace_back(sx, sy, z);
+                lastOn = gePoint2(sx, sy);
+                wasOn = true;
+            } else {
+                if (wasOn)
+                    m_out.emplace_back(lastOn.x, lastOn.y, liftZ);
+                wasOn = false;
+            }
+        }
+        if (!AdvanceProgress(gePoint2(a.x, a.y), gePoint2(b.x, b.y)))
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<kdContour> mcToolpathProjector::FinishRun(double tolerance, float liftZ)
+{
+    if (m_out.size() < 2)
+        return nullptr;
+    const int kept = SimplifyPolyline(m_out.data(), static_cast<int>(m_out.size()), tolerance);
+    if (kept < 2)
+        return nullptr;
+    int first = 0;
+    // A run that starts off the model begins with its descent, not with a level span at the lift.
+    if (std::fabs(m_out[0].z - m_out[1].z) < 0.0001 && std::fabs(m_out[0].z - liftZ) < 0.0001)
+        first = 1;
+    if (kept - first < 2)
+        return nullptr;
+    auto contour = std::make_unique<kdContour>();
+    contour->SetTolerance(ContourTolerance(m_metric));
+    contour->MoveTo(m_out[first]);
+    for (int i = first + 1; i < kept; ++i)
+        contour->LineTo(m_out[i]);
+    if (contour->IsEmpty())
+        return nullptr;
+    return contour;
+}
+
+std::unique_ptr<kdContour> mcToolpathProjector::ProjectPolyline2D(const gePoint2* points, int count, bool useToolShape,
+                                                                  double tolerance, float liftZ, float zOffset,
+                                                                  float floorZ, bool alignToGrid)
+{
+    if (!IsUsable() || points == nullptr || count < 1 || tolerance <= 0.0 || (useToolShape && !m_tool))
+        return nullptr;
+    m_input.clear();
+    for (int i = 0; i < count; ++i)
+        m_input.emplace_back(points[i].x, points[i].y, 0.0);
+    if (!SampleRun(m_input.data(), count, false, useToolShape, liftZ, zOffset, floorZ, alignToGrid))
+        return nullptr;
+    return FinishRun(tolerance, liftZ);
+}
+
+std::unique_ptr<kdContour> mcToolpathProjector::ProjectPolyline3D(const gePoint3* points, int count, bool useToolShape,
+                                                                  double tolerance, float liftZ, float zOffset,
+                                                                  float floorZ)
+{
+    if (!IsUsable() || points == nullptr || count < 1 || tolerance <= 0.0 || (useToolShape && !m_tool))
+        return nullptr;
+    if (!SampleRun(points, count, true, useToolShape, liftZ, zOffset, floorZ, false))
+        return nullptr;
+    if (count == 1) {
+        // A single point stays a single point.
+        auto contour = std::make_unique<kdContour>();
+        contour->SetTolerance(ContourTolerance(m_metric));
+        contour->MoveTo(m_out[0]);
+        return contour;
+    }
+    return FinishRun(tolerance, liftZ);
+}
+
+std::unique_ptr<kdContour> mcToolpathProjector::ProjectContour(const kdContour& contour, bool useToolShape,
+                                                               double tolerance, float liftZ, float zOffset,
+                                                               float floorZ, bool alignToGrid)
+{
+    if (contour.IsEmpty() || tolerance <= 0.0)
+        return nullptr;
+    const int count = contour.GetPolyline(m_input2, tolerance);
+    if (count <= 1)
+        return nullptr;
+    return ProjectPolyline2D(m_input2.data(), count, useToolShape, tolerance, liftZ, zOffset, floorZ, alignToGrid);
+}
+
+std::unique_ptr<kdContourGroup> mcToolpathProjector::ProjectContourGroup(const kdContourGroup& group, bool useToolShape,
+                                                                         double tolerance, float liftZ, float zOffset,
+                                                                         float floorZ)
+{
+    if (!IsUsable() || group.IsEmpty() || tolerance <= 0.0)
+        return nullptr;
+    ResetProgress(group.GetTotalLength());
+    auto result = std::make_unique<kdContourGroup>(true);
+    for (kdContour* contour : group.GetContourList()) {
+        auto projected = ProjectContour(*contour, useToolShape, tolerance, liftZ, zOffset, floorZ, false);
+        if (projected)
+            result->AddContour(std::move(projected));
+        else if (m_progress != nullptr && m_progress->IsCancelled())
+            return nullptr;
+    }
+    if (result->IsEmpty())
+        return nullptr;
+    return result;
+}
+
+// -- Reduction.
+
+bool mcToolpathProjector::FitsChord(const gePoint3* p, int start, int end, double toleranceSquared)
+{
+    if (end - start < 2)
+        return true;
+    const gePoint3& a = p[start];
+    const gePoint3& m = p[end - 1];
+    const gePoint3& b = p[end];
+    const double l1x = m.x - a.x, l1y = m.y - a.y, l1z = m.z - a.z;
+    const double l2x = b.x - m.x, l2y = b.y - m.y, l2z = b.z - m.z;
+    const double s1 = l1x * l1x + l1y * l1y + l1z * l1z;
+    const double s2 = l2x * l2x + l2y * l2y + l2z * l2z;
+    if (s1 > 1e-10 && s2 > 1e-10) {
+        const double r1 = 1.0 / std::sqrt(s1);
+        const double r2 = 1.0 / std::sqrt(s2);
+        const double sx = l1x * r1 + l2x * r2, sy = l1y * r1 + l2y * r2, sz = l1z * r1 + l2z * r2;
+        if (sx * sx + sy * sy + sz * sz < 3.48)
+            return false;
+    }
+    const double cx = b.x - a.x, cy = b.y - a.y, cz = b.z - a.z;
+    const double cc = cx * cx + cy * cy + cz * cz;
+    for (int i = start + 1; i < end; ++i) {
+        const double vx = p[i].x - a.x, vy = p[i].y - a.y, vz = p[i].z - a.z;
+        double t = cc > 0 ? (vx * cx + vy * cy + vz * cz) / cc : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double ex = vx - t * cx, ey = vy - t * cy, ez = vz - t * cz;
+        if (ex * ex + ey * ey + ez * ez > toleranceSquared)
+            return false;
+    }
+    return true;
+}
+
+int mcToolpathProjector::SimplifyPolyline(gePoint3* points, int count, double tolerance)
+{
+    if (count <= 2)
+        return count;
+    const double toleranceSquared = tolerance * tolerance;
+    const int reportEvery = count / 100;
+    int kept = 1;
+    int anchor = 0;
+    for (int i = 1; i < count; ++i) {
+        if (count > 100000 && m_progress != nullptr && reportEvery > 0 && i % reportEvery == 0)
+            m_progress->SetPercentProgress(static_cast<int>(static_cast<int64_t>(i) * 100 / count));
+        if (!FitsChord(points, anchor, i, toleranceSquared)) {
+            // Kept points are packed to the front; nothing before the anchor is read again.
+            anchor = i - 1;
+            points[kept++] = points[anchor];
+        }
+    }
+    points[kept++] = points[count - 1];
+    return kept;
+}
+
+// -- Toolpaths.
+
+std::unique_ptr<mcToolpath> mcToolpathProjector::MakeResult(const mcToolpath& source,
+                                                            std::unique_ptr<kdContourGroup> contours, double tolerance,
+                                                            const mcMaterialBlock& material) const
+{
+    if (!contours || contours->IsEmpty() || !Factory())
+        return nullptr;
+    mcProjectedToolpathData data;
+    data.name = source.GetName();
+    data.tool = source.GetTool();
+    data.posData = &source.GetPosData();
+    // The contours are at their own job Z: the pass starts at the job's Z zero, wherever that
+    // lies in the material.
+    data.startDepth = material.GetZOriginDepth();
+    data.passDepth = 0.0;
+    data.contours = std::move(contours);
+    data.tolerance = tolerance;
+    auto result = Factory()(data);
+    if (result)
+        result->SetDouble("_3dToolpathTolerance", tolerance);
+    return result;
+}
+
+std::unique_ptr<mcToolpath> mcToolpathProjector::ProjectToolpath(const mcToolpath* toolpath, double tolerance,
+                                                                 bool useToolShape, const mcMaterialBlock& material)
+{
+    if (toolpath == nullptr || !IsUsable())
+        return nullptr;
+    auto group = std::make_unique<kdContourGroup>(true);
+    // Lifts stay above the material whatever the Z origin: 0.95 of the safe gap over the surface.
+    const float surfaceZ = static_cast<float>(material.ZFromSurface(0.0));
+    const float safeZ = static_cast<float>(toolpath->GetPosData().GetSafeZ());
+    const float liftZ = surfaceZ + 0.95f * (safeZ - surfaceZ);
+    const float floorZ = static_cast<float>(material.ZFromSurface(-material.Thickness()));
+
+    mcMoveLengths lengths;
+    const_cast<mcToolpath*>(toolpath)->ComputeMoveLengths(lengths);
+    ResetProgress(lengths.feed);
+
+    std::vector<gePoint2> run;
+    const uint8_t* record = toolpath->GetMoves();
+    const mcMoveAbilities plain{};
+    for (; record != nullptr; record = NextMoveRecord(record, plain)) {
+        const int32_t type = GetRecordType(record);
+        const mcMovePoint4 end = GetRecordEnd(record);
+        if (type == mrPlunge) {
+            run.clear();
+            run.emplace_back(end.x, end.y);
+        } else if (type == mrFeed) {
+            run.emplace_back(end.x, end.y);
+        } else if (type == mrRetract && !run.empty()) {
+            auto contour = ProjectPolyline2D(run.data(), static_cast<int>(run.size()), useToolShape, tolerance, liftZ,
+                                             0.0f, floorZ, false);
+            if (contour)
+                group->AddContour(std::move(contour));
+            else if (m_progress != nullptr && m_progress->IsCancelled())
+                return nullptr;
+            // A retract ends the run: feeds after it without a new plunge start a new one
+            // rather than cutting this one again.
+            run.clear();
+        }
+    }
+    return MakeResult(*toolpath, std::move(group), tolerance, material);
+}
+
+std::unique_ptr<mcToolpath> mcToolpathProjector::ProjectViaOutput(mcToolpath* toolpath, double tolerance,
+                                                                  bool useToolShape, const mcMaterialBlock& material)
+{
+    if (toolpath == nullptr || !IsUsable())
+        return nullptr;
+    const float safeZ = static_cast<float>(toolpath->GetPosData().GetSafeZ());
+    mcToolpathProjectorPostProcessor output(this, useToolShape, tolerance, material, safeZ);
+    mcToolpathOutputState cursor(toolpath, &output, nullptr);
+    output.Begin(&cursor.m_info, toolpath, nullptr);
+    if (!toolpath->Output(&output, true, &cursor))
+        return nullptr;
+    output.End();
+    return MakeResult(*toolpath, output.TakeGroup(), tolerance, material);
+}
+
+// -- The output.
+
+mcToolpathProjectorPostProcessor::mcToolpathProjectorPostProcessor(mcToolpathProjector* projector, bool useToolShape,
+                                                                   double tolerance, const mcMaterialBlock& material,
+                                                                   float liftZ)
+    : m_projector(projector), m_useToolShape(useToolShape), m_tolerance(tolerance),
+      m_surfaceZ(static_cast<float>(material.ZFromSurface(0.0))), m_liftZ(liftZ),
+      m_floorZ(static_cast<float>(material.ZFromSurface(-material.Thickness())))
+{
+}
+
+mcToolpathProjectorPostProcessor::~mcToolpathProjectorPostProcessor() = default;
+
+bool mcToolpathProjectorPostProcessor::Begin(mcToolpathInfo*, mcToolpath*, utParameterList*)
+{
+    if (m_projector == nullptr)
+        return false;
+    m_group = std::make_unique<kdContourGroup>(true);
+    m_run.clear();
+    return true;
+}
+
+bool mcToolpathProjectorPostProcessor::Move(const mcOutputMove& move, bool, const mcTool*)
+{
+    switch (move.kind) {
+    case omFeed:
+    case omPlunge: m_run.emplace_back(move.x, move.y, static_cast<float>(move.z) - m_surfaceZ); return true;
+    case omRetract:
+        if (!m_run.empty() && m_group) {
+            auto contour = m_projector->ProjectPolyline3D(m_run.data(), static_cast<int>(m_run.size()), m_useToolShape,
+                                                          m_tolerance, m_liftZ, 0.0f, m_floorZ);
+            if (contour)
+                m_group->AddContour(std::move(contour));
+        }
+        m_run.clear();
+        return true;
+    case omRapid: return true;
+    default: return false;
+    }
+}
+
+bool mcToolpathProjectorPostProcessor::End()
+{
+    if (m_group && m_group->IsEmpty())
+        m_group.reset();
+    return m_group == nullptr;
+}
+
+std::unique_ptr<kdContourGroup> mcToolpathProjectorPostProcessor::TakeGroup() { return std::move(m_group); }
