@@ -86,9 +86,12 @@ float mcToolpathProjector::SampleZ(double x, double y, float inputZ, bool useToo
     if (!m_noClip && (x < m_modelBox.min.x || x > m_modelBox.max.x || y < m_modelBox.min.y || y > m_modelBox.max.y))
         return kOff;
     const float h = GetHeight(x, y, useToolShape, lenient);
-    if (h == kOff)
-        return kOff;
-    float z = h + m_zBase;
+    return h == kOff ? kOff : ZFromHeight(h, inputZ, zOffset, floorZ);
+}
+
+float mcToolpathProjector::ZFromHeight(float height, float inputZ, float zOffset, float floorZ) const
+{
+    float z = height + m_zBase;
     z += zOffset;
     z += inputZ;
     return floorZ > z ? floorZ : z;
@@ -148,74 +151,103 @@ bool mcToolpathProjector::SampleRun(const gePoint3* points, int count, bool is3D
     const gePoint3& p0 = points[0];
     const float z0 =
         SampleZ(p0.x, p0.y, is3D ? static_cast<float>(p0.z) : 0.0f, useToolShape, strictFirst, zOffset, floorZ);
-    bool wasOn = z0 != kOff;
-    m_out.emplace_back(p0.x, p0.y, wasOn ? z0 : liftZ);
-    gePoint2 lastOn(p0.x, p0.y);
 
+    // First every sample's position (Z: the input's own), then their heights in one batch, so
+    // that the tool's contact search can share them out among threads; then the lifts.
+    m_samples.clear();
+    m_segments.clear();
     for (int k = 0; k + 1 < count; ++k) {
         const gePoint3& a = points[k];
         const gePoint3& b = points[k + 1];
         const double dx = b.x - a.x;
         const double dy = b.y - a.y;
         const double length = std::hypot(dx, dy);
-        int n = 1;
-        double step = length;
-        // Partial first and last steps of a grid-aligned segment; 0 when the steps are even.
+        if (length < 1e-8 || (is3D && length <= 1e-8)) {
+            // 2D: nothing, and no progress; 3D: one sample at the end.
+            if (is3D) {
+                m_samples.emplace_back(b.x, b.y, b.z);
+                m_segments.emplace_back(k, m_samples.size());
+            }
+            continue;
+        }
+        const double ux = dx / length;
+        const double uy = dy / length;
+        int n = static_cast<int>(std::floor(length / pixel));
+        if (length - n * pixel > pixel / 2)
+            ++n;
+        n = std::max(n, 1);
+        const double step = length / n;
+        // Grid-aligned steps: a partial first step up to the next multiple of the pixel size,
+        // whole pixels, a partial last step.
+        bool aligned = false;
         double firstStep = 0.0;
         double lastStep = 0.0;
-        bool aligned = false;
-        if (length < 1e-8 || (is3D && length <= 1e-8)) {
-            if (!is3D)
-                continue;
-            n = 1;
-            step = 0.0;
-        } else {
-            const double ux = dx / length;
-            const double uy = dy / length;
-            n = static_cast<int>(std::floor(length / pixel));
-            if (length - n * pixel > pixel / 2)
-                ++n;
-            n = std::max(n, 1);
-            step = length / n;
-            if (alignToGrid && !is3D && length > 20 * pixel) {
-                if (std::fabs(uy) > 0.999) {
-                    n = ComputeGridSteps(a.y, b.y, pixel, firstStep, lastStep);
-                    aligned = true;
-                } else if (std::fabs(ux) > 0.999) {
-                    n = ComputeGridSteps(a.x, b.x, pixel, firstStep, lastStep);
-                    aligned = true;
-                }
-                if (aligned)
-                    n = std::max(n, 1);
+        double axis = 1.0;
+        if (alignToGrid && !is3D && length > 20 * pixel) {
+            if (std::fabs(uy) > 0.999) {
+                n = std::max(ComputeGridSteps(a.y, b.y, pixel, firstStep, lastStep), 1);
+                axis = std::fabs(uy);
+                aligned = true;
+            } else if (std::fabs(ux) > 0.999) {
+                n = std::max(ComputeGridSteps(a.x, b.x, pixel, firstStep, lastStep), 1);
+                axis = std::fabs(ux);
+                aligned = true;
             }
         }
-        const double ux = length > 0 ? dx / length : 0.0;
-        const double uy = length > 0 ? dy / length : 0.0;
         double along = 0.0;
         for (int i = 1; i <= n; ++i) {
             double sx = b.x;
             double sy = b.y;
             if (i < n) {
-                if (aligned) {
-                    // Along the axis the distance covered is the coordinate's change; the other
-                    // coordinate follows the direction.
-                    const double axis = std::fabs(uy) > 0.999 ? std::fabs(uy) : std::fabs(ux);
+                if (aligned)
                     along += (i == 1 && firstStep > 0 ? firstStep : pixel) / axis;
-                } else {
+                else
                     along = step * i;
-                }
                 sx = a.x + ux * along;
                 sy = a.y + uy * along;
             }
-            float inputZ = 0.0f;
-            if (is3D)
-                inputZ = static_cast<float>(a.z + (b.z - a.z) * i / n);
-            const float z = SampleZ(sx, sy, inputZ, useToolShape, m_lenient, zOffset, floorZ);
+            const double inputZ = is3D ? static_cast<float>(a.z + (b.z - a.z) * i / n) : 0.0;
+            m_samples.emplace_back(sx, sy, inputZ);
+        }
+        m_segments.emplace_back(k, m_samples.size());
+    }
+
+    const size_t total = m_samples.size();
+    m_heights.assign(total, kOff);
+    m_lookup.clear();
+    m_lookupIndex.clear();
+    for (size_t i = 0; i < total; ++i) {
+        const gePoint3& q = m_samples[i];
+        if (!m_noClip &&
+            (q.x < m_modelBox.min.x || q.x > m_modelBox.max.x || q.y < m_modelBox.min.y || q.y > m_modelBox.max.y))
+            continue;
+        m_lookup.emplace_back(q.x, q.y);
+        m_lookupIndex.push_back(i);
+    }
+    if (useToolShape && m_lookup.size() >= 512) {
+        m_batch.resize(m_lookup.size());
+        m_tool->GetContactHeights(m_lookup, m_lenient, m_model, m_batch);
+        for (size_t j = 0; j < m_lookup.size(); ++j)
+            m_heights[m_lookupIndex[j]] = m_batch[j];
+    } else {
+        for (size_t j = 0; j < m_lookup.size(); ++j)
+            m_heights[m_lookupIndex[j]] = GetHeight(m_lookup[j].x, m_lookup[j].y, useToolShape, m_lenient);
+    }
+
+    bool wasOn = z0 != kOff;
+    m_out.emplace_back(p0.x, p0.y, wasOn ? z0 : liftZ);
+    gePoint2 lastOn(p0.x, p0.y);
+    size_t next = 0;
+    for (const auto& [k, end] : m_segments) {
+        for (; next < end; ++next) {
+            const gePoint3& q = m_samples[next];
+            const float z =
+                m_heights[next] == kOff ? kOff : ZFromHeight(m_heights[next], static_cast<float>(q.z), zOffset, floorZ);
             if (z != kOff) {
                 if (!wasOn)
-                    m_out.emplace_back(sx, sy, liftZ);
-                m_out.emplace_back(sx, sy, z);
-                lastOn = gePoint2(sx, sy);
+                    m_out.emplace_back(q.x, q.y, liftZ);
+                m_out.emplace_back(q.x, q.y, z);
+                lastOn = gePoint2(q.x, q.y);
                 wasOn = true;
             } else {
                 if (wasOn)
@@ -223,6 +255,8 @@ bool mcToolpathProjector::SampleRun(const gePoint3* points, int count, bool is3D
                 wasOn = false;
             }
         }
+        const gePoint3& a = points[k];
+        const gePoint3& b = points[k + 1];
         if (!AdvanceProgress(gePoint2(a.x, a.y), gePoint2(b.x, b.y)))
             return false;
     }

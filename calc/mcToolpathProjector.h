@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/ge/geBox.h"
@@ -124,6 +125,7 @@ private:
     std::unique_ptr<kdContour> FinishRun(double tolerance, float liftZ);
     // The projected Z of a sample, or kOffModel.
     float SampleZ(double x, double y, float inputZ, bool useToolShape, bool lenient, float zOffset, float floorZ) const;
+    float ZFromHeight(float height, float inputZ, float zOffset, float floorZ) const;
     std::unique_ptr<mcToolpath> MakeResult(const mcToolpath& source, std::unique_ptr<kdContourGroup> contours,
                                            double tolerance, const mcMaterialBlock& material) const;
 
@@ -142,6 +144,14 @@ private:
     std::vector<gePoint3> m_out;    // samples of the run being projected, reused
     std::vector<gePoint3> m_input;  // a run's input points, reused
     std::vector<gePoint2> m_input2; // polygonised contours, reused
+    // Sampling of one run: positions (Z the input's), per segment its index and the end of its
+    // samples, the heights, and the points looked up with their sample indices.
+    std::vector<gePoint3> m_samples;
+    std::vector<std::pair<int, size_t>> m_segments;
+    std::vector<float> m_heights;
+    std::vector<gePoint2> m_lookup;
+    std::vector<size_t> m_lookupIndex;
+    std::vector<float> m_batch;
 };
 
 class mcToolpathProjectorPostProcessor : public mcToolpathOutput {
