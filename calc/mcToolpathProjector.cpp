@@ -352,10 +352,12 @@ std::unique_ptr<kdContourGroup> mcToolpathProjector::ProjectContourGroup(const k
 
 // -- Reduction.
 
-bool mcToolpathProjector::FitsChord(const gePoint3* p, int start, int end, double toleranceSquared)
+namespace {
+
+// The turn at end - 1: false when the unit legs from start and to end sum to a squared length
+// below 3.48 (a turn of more than 42.3 degrees).
+bool TurnFits(const gePoint3* p, int start, int end)
 {
-    if (end - start < 2)
-        return true;
     const gePoint3& a = p[start];
     const gePoint3& m = p[end - 1];
     const gePoint3& b = p[end];
@@ -370,17 +372,87 @@ bool mcToolpathProjector::FitsChord(const gePoint3* p, int start, int end, doubl
         if (sx * sx + sy * sy + sz * sz < 3.48)
             return false;
     }
+    return true;
+}
+
+// Squared distance of q from the segment a -> b.
+double SegmentDistanceSquared(const gePoint3& q, const gePoint3& a, const gePoint3& b)
+{
     const double cx = b.x - a.x, cy = b.y - a.y, cz = b.z - a.z;
     const double cc = cx * cx + cy * cy + cz * cz;
-    for (int i = start + 1; i < end; ++i) {
-        const double vx = p[i].x - a.x, vy = p[i].y - a.y, vz = p[i].z - a.z;
-        double t = cc > 0 ? (vx * cx + vy * cy + vz * cz) / cc : 0.0;
-        t = std::clamp(t, 0.0, 1.0);
-        const double ex = vx - t * cx, ey = vy - t * cy, ez = vz - t * cz;
-        if (ex * ex + ey * ey + ez * ez > toleranceSquared)
+    const double vx = q.x - a.x, vy = q.y - a.y, vz = q.z - a.z;
+    double t = cc > 0 ? (vx * cx + vy * cy + vz * cz) / cc : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = vx - t * cx, ey = vy - t * cy, ez = vz - t * cz;
+    return ex * ex + ey * ey + ez * ez;
+}
+
+bool AllWithin(const gePoint3* p, int start, int end, double toleranceSquared)
+{
+    for (int i = start + 1; i < end; ++i)
+        if (SegmentDistanceSquared(p[i], p[start], p[end]) > toleranceSquared)
             return false;
-    }
     return true;
+}
+
+// A bound on how far the points after an anchor lie from any chord out of it, kept as they are
+// added: every point is within `spread` of the reference line through the anchor, between the
+// along-line positions low and high. The distance of the farthest point from a chord is then at
+// most spread plus the larger distance of those two line points from it (the distance from a
+// segment is convex along a line). The reduction asks this first and walks the points only when
+// the bound does not settle it, so a long straight run costs a constant per point, not its length.
+struct ChordBound {
+    const gePoint3* anchor = nullptr;
+    gePoint3 direction;
+    bool hasDirection = false;
+    double spread = 0.0, low = 0.0, high = 0.0;
+    double extent = 0.0; // largest coordinate or distance met, for the rounding margin
+
+    void Reset(const gePoint3* a)
+    {
+        anchor = a;
+        hasDirection = false;
+        spread = low = high = 0.0;
+        extent = std::max({std::fabs(a->x), std::fabs(a->y), std::fabs(a->z)});
+    }
+    void Add(const gePoint3& q)
+    {
+        const double vx = q.x - anchor->x, vy = q.y - anchor->y, vz = q.z - anchor->z;
+        const double length = std::sqrt(vx * vx + vy * vy + vz * vz);
+        extent = std::max({extent, std::fabs(q.x), std::fabs(q.y), std::fabs(q.z), length});
+        if (!hasDirection) {
+            if (length == 0.0)
+                return; // on the anchor: s 0, no spread, whatever the direction
+            direction = gePoint3(vx / length, vy / length, vz / length);
+            hasDirection = true;
+        }
+        const double along = vx * direction.x + vy * direction.y + vz * direction.z;
+        const double wx = vx - along * direction.x, wy = vy - along * direction.y, wz = vz - along * direction.z;
+        spread = std::max(spread, std::sqrt(wx * wx + wy * wy + wz * wz));
+        low = std::min(low, along);
+        high = std::max(high, along);
+    }
+    // True only when every added point is surely within the tolerance of anchor -> end, with a
+    // margin far above the rounding of the exact test.
+    bool SurelyWithin(const gePoint3& end, double tolerance) const
+    {
+        const gePoint3& a = *anchor;
+        const gePoint3 p0(a.x + low * direction.x, a.y + low * direction.y, a.z + low * direction.z);
+        const gePoint3 p1(a.x + high * direction.x, a.y + high * direction.y, a.z + high * direction.z);
+        const double farthest =
+            std::sqrt(std::max(SegmentDistanceSquared(p0, a, end), SegmentDistanceSquared(p1, a, end)));
+        const double margin = 1e-9 * (1.0 + extent + std::max({std::fabs(end.x), std::fabs(end.y), std::fabs(end.z)}));
+        return spread + farthest + margin <= tolerance;
+    }
+};
+
+} // namespace
+
+bool mcToolpathProjector::FitsChord(const gePoint3* p, int start, int end, double toleranceSquared)
+{
+    if (end - start < 2)
+        return true;
+    return TurnFits(p, start, end) && AllWithin(p, start, end, toleranceSquared);
 }
 
 int mcToolpathProjector::SimplifyPolyline(gePoint3* points, int count, double tolerance)
@@ -391,13 +463,22 @@ int mcToolpathProjector::SimplifyPolyline(gePoint3* points, int count, double to
     const int reportEvery = count / 100;
     int kept = 1;
     int anchor = 0;
+    ChordBound bound;
+    bound.Reset(&points[0]);
     for (int i = 1; i < count; ++i) {
         if (count > 100000 && m_progress != nullptr && reportEvery > 0 && i % reportEvery == 0)
             m_progress->SetPercentProgress(static_cast<int>(static_cast<int64_t>(i) * 100 / count));
-        if (!FitsChord(points, anchor, i, toleranceSquared)) {
-            // Kept points are packed to the front; nothing before the anchor is read again.
+        bool fits = true;
+        if (i - anchor >= 2) {
+            bound.Add(points[i - 1]);
+            fits = TurnFits(points, anchor, i) &&
+                   (bound.SurelyWithin(points[i], tolerance) || AllWithin(points, anchor, i, toleranceSquared));
+        }
+        if (!fits) {
             anchor = i - 1;
+            // Kept points are packed to the front; nothing before the anchor is read again.
             points[kept++] = points[anchor];
+            bound.Reset(&points[anchor]);
         }
     }
     points[kept++] = points[count - 1];

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "cad/keEntityGroup.h"
@@ -172,6 +175,52 @@ TEST(ProjectionReduction, PointsBeyondTheToleranceAreKept)
     EXPECT_DOUBLE_EQ(p[1].x, 2.0);
     EXPECT_DOUBLE_EQ(p[2].x, 3.0);
     EXPECT_DOUBLE_EQ(p[3].x, 4.0);
+}
+
+// The reduction as its rule reads, chord by chord.
+std::vector<gePoint3> ReferenceReduction(std::vector<gePoint3> p, double tolerance)
+{
+    std::vector<gePoint3> kept = {p.front()};
+    int anchor = 0;
+    for (int i = 1; i < static_cast<int>(p.size()); ++i)
+        if (!mcToolpathProjector::FitsChord(p.data(), anchor, i, tolerance * tolerance)) {
+            anchor = i - 1;
+            kept.push_back(p[static_cast<size_t>(anchor)]);
+        }
+    kept.push_back(p.back());
+    return kept;
+}
+
+TEST(ProjectionReduction, KeepsThePointsOfTheChordByChordRule)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    struct Shape {
+        const char* name;
+        std::function<gePoint3(int)> at;
+    };
+    const std::vector<Shape> shapes = {
+        {"straight", [](int i) { return gePoint3(0.1 * i, 0.05 * i, -2.0); }},
+        {"noisy line", [&](int i) { return gePoint3(0.1 * i, 0.004 * unit(random), 0.004 * unit(random)); }},
+        {"gentle arc", [](int i) { return gePoint3(50 * std::cos(i * 0.002), 50 * std::sin(i * 0.002), 0); }},
+        {"relief", [](int i) { return gePoint3(0.1 * i, 3.0, std::sin(i * 0.05) + 0.3 * std::sin(i * 0.7)); }},
+        {"zigzag", [](int i) { return gePoint3(0.1 * i, (i / 40) % 2 ? 0.1 * (i % 40) : 4 - 0.1 * (i % 40), 0); }},
+        {"repeats", [](int i) { return gePoint3(0.1 * (i / 3), 1000.0, 0.0); }},
+        {"far away", [&](int i) { return gePoint3(1e4 + 0.1 * i, -1e4 + 0.009 * unit(random), 0); }},
+    };
+    for (const Shape& shape : shapes)
+        for (double tolerance : {0.001, 0.01, 0.1}) {
+            std::vector<gePoint3> p;
+            for (int i = 0; i < 3000; ++i)
+                p.push_back(shape.at(i));
+            const std::vector<gePoint3> expected = ReferenceReduction(p, tolerance);
+            mcToolpathProjector projector(nullptr, nullptr, true, false, 0.0f, true, nullptr);
+            const int kept = projector.SimplifyPolyline(p.data(), static_cast<int>(p.size()), tolerance);
+            ASSERT_EQ(kept, static_cast<int>(expected.size())) << shape.name << " " << tolerance;
+            for (int i = 0; i < kept; ++i)
+                ASSERT_TRUE(p[static_cast<size_t>(i)] == expected[static_cast<size_t>(i)])
+                    << shape.name << " " << tolerance << " point " << i;
+        }
 }
 
 // -- Toolpaths.
@@ -346,6 +395,32 @@ TEST_F(ToolpathProjection, ToolContactHeightsFollowTheShapeOfTheTool)
     auto clone = ball.Clone(true);
     ASSERT_TRUE(clone->PrepareForProjection(grid.get(), nullptr, true, -grid->GetZBase()));
     EXPECT_EQ(shaped, clone->GetContactHeight(gePoint2(49.0, 20.5), true, grid.get()));
+    clone->ReleaseProjectionData();
+}
+
+TEST_F(Projection, ToolHeightsOfLongAndShortRunsAreThoseOfEachPoint)
+{
+    for (int r = 0; r < 100; ++r)
+        for (int c = 0; c < 100; ++c)
+            grid->SetHeight(c, r, static_cast<float>(2.0 + std::sin(c * 0.3) * std::cos(r * 0.2)));
+    auto clone = ball.Clone(true);
+    ASSERT_TRUE(clone->PrepareForProjection(grid.get(), nullptr, true, 0.0f));
+    for (int lines : {1, 8}) {
+        std::vector<gePoint2> run;
+        for (int j = 0; j < lines; ++j) {
+            run.emplace_back(0.3, 5.7 + 10 * j);
+            run.emplace_back(99.6, 5.7 + 10 * j);
+        }
+        mcToolpathProjector projector(&ball, grid.get(), true, false, 0.0f, true, nullptr);
+        auto contour = projector.ProjectPolyline2D(run.data(), static_cast<int>(run.size()), true, 0.0001, kLift, 0.0f,
+                                                   -100.0f, false);
+        ASSERT_TRUE(contour);
+        const auto p = Points(*contour);
+        EXPECT_GT(p.size(), 50u * lines);
+        for (const gePoint3& q : p)
+            ASSERT_EQ(static_cast<float>(q.z), clone->GetContactHeight(gePoint2(q.x, q.y), true, grid.get()))
+                << lines << " lines, at " << q.x << ", " << q.y;
+    }
     clone->ReleaseProjectionData();
 }
 
