@@ -509,7 +509,7 @@ std::unique_ptr<mcToolpath> mcToolpathProjector::MakeResult(const mcToolpath& so
     return result;
 }
 
-std::unique_ptr<mcToolpath> mcToolpathProjector::ProjectToolpath(const mcToolpath* toolpath, double tolerance,
+std::unique_ptr<mcToolpath> mcToolpathProjector::ProjectToolpath(mcToolpath* toolpath, double tolerance,
                                                                  bool useToolShape, const mcMaterialBlock& material)
 {
     if (toolpath == nullptr || !IsUsable())
@@ -522,7 +522,7 @@ std::unique_ptr<mcToolpath> mcToolpathProjector::ProjectToolpath(const mcToolpat
     const float floorZ = static_cast<float>(material.ZFromSurface(-material.Thickness()));
 
     mcMoveLengths lengths;
-    const_cast<mcToolpath*>(toolpath)->ComputeMoveLengths(lengths);
+    toolpath->ComputeMoveLengths(lengths);
     ResetProgress(lengths.feed);
 
     std::vector<gePoint2> run;

@@ -72,7 +72,7 @@ public:
     // and made into a toolpath by the installed maker. Lift height: the surface plus 0.95 of the
     // safe gap above it; floor: the material's lowest Z. None for no toolpath, an unusable
     // projector, nothing projected, a cancel, or no maker.
-    std::unique_ptr<mcToolpath> ProjectToolpath(const mcToolpath* toolpath, double tolerance, bool useToolShape,
+    std::unique_ptr<mcToolpath> ProjectToolpath(mcToolpath* toolpath, double tolerance, bool useToolShape,
                                                 const mcMaterialBlock& material);
     // The same through a walk of the toolpath into mcToolpathProjectorPostProcessor: feeds and
     // plunges (Z taken relative to the surface) gathered, each run projected at its retract with

@@ -12,6 +12,7 @@
 #include "cad/keEntityGroup.h"
 #include "components/cmMeshModel.h"
 #include "foundation/services/AppJobUnits.h"
+#include "foundation/services/AppProgress.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdSpan.h"
@@ -422,6 +423,47 @@ TEST_F(Projection, ToolHeightsOfLongAndShortRunsAreThoseOfEachPoint)
                 << lines << " lines, at " << q.x << ", " << q.y;
     }
     clone->ReleaseProjectionData();
+}
+
+// Answers cancel from the given percentage on.
+struct CancelAt : utProgressBar {
+    int at;
+    int last = -1;
+    bool cancelled = false;
+    explicit CancelAt(int percent) : at(percent) {}
+    bool SetPercentProgress(int percent) override
+    {
+        last = percent;
+        cancelled = cancelled || percent >= at;
+        return !cancelled;
+    }
+    bool StepProgress() override { return !cancelled; }
+    bool IsCancelled() override { return cancelled; }
+    void SetText(const std::string&, bool) override {}
+};
+
+TEST_F(Projection, AContourGroupIsProjectedContourByContourUntilCancelled)
+{
+    kdContourGroup group(true);
+    for (int j = 0; j < 4; ++j) {
+        auto c = std::make_unique<kdContour>();
+        c->MoveToXY(5.5, 10.5 + 20 * j);
+        c->LineToXY(95.5, 10.5 + 20 * j);
+        group.AddContour(std::move(c));
+    }
+    CancelAt never(1000);
+    mcToolpathProjector projector(&ball, grid.get(), true, false, 0.0f, true, &never);
+    auto result = projector.ProjectContourGroup(group, true, 0.01, kLift, 0.5f, -100.0f);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->GetCount(), 4);
+    EXPECT_EQ(never.last, 100);
+    // The ball rests on the flat relief at its height, plus the offset.
+    EXPECT_FLOAT_EQ(static_cast<float>(Points(*result->GetContourList().front()).front().z), 2.5f);
+
+    CancelAt half(50);
+    mcToolpathProjector cancelled(&ball, grid.get(), true, false, 0.0f, true, &half);
+    EXPECT_FALSE(cancelled.ProjectContourGroup(group, true, 0.01, kLift, 0.0f, -100.0f));
+    EXPECT_EQ(half.last, 50);
 }
 
 TEST(ProjectorSetUp, AProjectorWithoutModelOrUsableToolProjectsNothing)
