@@ -51,7 +51,7 @@ ALLOWED = {
 ALLOWED = {top: set(rule.split()) if rule != "*" else None for top, rule in ALLOWED.items()}
 
 OS_HEADER = re.compile(
-    r"(unistd\.h|fcntl\.h|sys/.*|dirent\.h|dlfcn\.h|execinfo\.h|pthread\.h|termios\.h|poll\.h|pwd\.h|grp\.h|cups/.*)")
+    r"(unistd\.h|fcntl\.h|spawn\.h|sys/.*|dirent\.h|dlfcn\.h|execinfo\.h|pthread\.h|termios\.h|poll\.h|pwd\.h|grp\.h|cups/.*)")
 QT_HEADER = re.compile(r"Q[A-Za-z]*(/.*)?")
 QUOTED = re.compile(r'\s*#\s*include\s*"(([^/"]+)/[^"]*)"')
 ANGLED = re.compile(r"\s*#\s*include\s*<([^>]+)>")

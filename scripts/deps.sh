@@ -29,6 +29,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
 
+# LinuxCNC's rs274 interpreter reads our G-code independently of the post processor. Its package
+# pulls a large desktop stack by recommendation, so only what it depends on is installed.
+if ! command -v rs274 >/dev/null 2>&1 && \
+  ! dpkg-query -W -f='${Status}' linuxcnc-uspace 2>/dev/null | grep -q "install ok installed"; then
+  echo "deps: installing linuxcnc-uspace (rs274)"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends linuxcnc-uspace
+fi
+
 # Number texts must not follow the user's locale; the tests check that under a German one.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   SUDO=""

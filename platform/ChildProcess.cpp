@@ -1,0 +1,174 @@
+#include "platform/ChildProcess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// Closes the descriptors it holds when it goes.
+struct Pipe {
+    int read = -1;
+    int write = -1;
+    ~Pipe()
+    {
+        if (read >= 0)
+            close(read);
+        if (write >= 0)
+            close(write);
+    }
+    bool Open()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        read = fds[0];
+        write = fds[1];
+        return true;
+    }
+    void CloseWrite()
+    {
+        if (write >= 0)
+            close(write);
+        write = -1;
+    }
+};
+
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    SpawnSetup()
+    {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+};
+
+std::string Failure(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
+
+} // namespace
+
+ChildProcessResult RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& workingFolder, std::chrono::milliseconds timeLimit)
+{
+    ChildProcessResult result;
+    if (program.empty()) {
+        result.error = "no program given";
+        return result;
+    }
+    if (!workingFolder.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(workingFolder, ec)) {
+            result.error = "working folder not found: " + workingFolder.string();
+            return result;
+        }
+    }
+    Pipe out;
+    Pipe err;
+    if (!out.Open() || !err.Open()) {
+        result.error = Failure("pipe", errno);
+        return result;
+    }
+
+    SpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&setup.actions, out.write, 1);
+    posix_spawn_file_actions_adddup2(&setup.actions, err.write, 2);
+    if (!workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&setup.actions, workingFolder.c_str());
+    // Its own process group, so that a time-out ends what it started too; default signal
+    // handling whatever the caller ignores.
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setpgroup(&setup.attributes, 0);
+    posix_spawnattr_setsigdefault(&setup.attributes, &all);
+    posix_spawnattr_setsigmask(&setup.attributes, &none);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<std::string> argvStrings;
+    argvStrings.reserve(arguments.size() + 1);
+    argvStrings.push_back(program);
+    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    if (spawned != 0) {
+        result.error = Failure(program.c_str(), spawned);
+        return result;
+    }
+    out.CloseWrite();
+    err.CloseWrite();
+
+    using Clock = std::chrono::steady_clock;
+    const bool limited = timeLimit.count() > 0;
+    const Clock::time_point deadline = Clock::now() + timeLimit;
+    bool timedOut = false;
+    pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
+    std::string* sinks[2] = {&result.output, &result.errors};
+    int open = 2;
+    char buffer[65536];
+    while (open > 0) {
+        int wait = -1;
+        if (limited) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                timedOut = true;
+                break;
+            }
+            wait = static_cast<int>(std::min<long long>(left, 1000000));
+        }
+        const int ready = poll(fds, 2, wait);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            result.error = Failure("poll", errno);
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<size_t>(n));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                fds[i].fd = -1; // closed by every writer
+                --open;
+            }
+        }
+    }
+    if (timedOut || !result.error.empty())
+        kill(-pid, SIGKILL);
+
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (timedOut) {
+        result.status = ChildProcessResult::TimedOut;
+        result.error = "time limit reached";
+    } else if (WIFEXITED(status)) {
+        result.status = ChildProcessResult::Exited;
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.status = ChildProcessResult::Signalled;
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Runs another program and waits for it: the program and its arguments are handed over as they
+// are (no shell sees them, so quotes, spaces, ';' and '$' reach the program untouched), in a
+// working folder, with standard input empty and standard output and error captured separately.
+// A program named without a '/' is looked up along PATH. At the time limit the program and
+// everything it started in its process group are killed.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ChildProcessResult {
+    enum Status {
+        Exited = 0,      // ran to its end; exitCode holds its status
+        Signalled = 1,   // ended by a signal it did not catch; signal holds it
+        TimedOut = 2,    // killed at the time limit
+        StartFailed = 3, // never ran (missing program, bad folder, no resources); error says why
+    };
+    Status status = StartFailed;
+    int exitCode = -1;
+    int signal = 0;
+    std::string output; // standard output
+    std::string errors; // standard error
+    std::string error;  // why it did not start, or failed while being watched
+};
+
+// A time limit of zero or less means no limit. An empty working folder keeps the caller's.
+ChildProcessResult RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& workingFolder, std::chrono::milliseconds timeLimit);
