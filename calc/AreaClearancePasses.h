@@ -49,12 +49,10 @@ struct mcAreaClearancePasses {
 // picks the raster strategy; otherwise a second tool picks the stepped rings and none the offset
 // rings. preview (may be null): copies of the final paths are appended to *preview, or become it.
 // relief (may be null): the paths are draped onto it.
-std::unique_ptr<mcAreaClearancePasses>
-CreateAreaClearancePasses(kdVoronoiDiagram* diagram, const mcTool* tool, const mcTool* secondTool,
-                          const mcPocketParameterData& params, const mcRampingData& ramping,
-                          const mcSequencingData& sequencing, const mcToolpathPosData& posData,
-                          std::unique_ptr<kdContourGroup>* preview, const cmMeshModel* relief,
-                          utProgressBar* progress = nullptr);
+std::unique_ptr<mcAreaClearancePasses> CreateAreaClearancePasses(
+    kdVoronoiDiagram* diagram, const mcTool* tool, const mcTool* secondTool, const mcPocketParameterData& params,
+    const mcRampingData& ramping, const mcSequencingData& sequencing, const mcToolpathPosData& posData,
+    std::unique_ptr<kdContourGroup>* preview, const cmMeshModel* relief, utProgressBar* progress = nullptr);
 
 // The pass depths of a cut to depth below the record's StartDepth (the list's start depth): one
 // pass for a diamond drag (kind 9); with DoEngraving and UseNoseCone, n = NumNoseConePasses (at

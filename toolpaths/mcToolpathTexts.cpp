@@ -12,8 +12,7 @@ namespace {
 const char* BuiltInText(unsigned id)
 {
     switch (id) {
-    case mcMsgNothingSelected:
-        return "Please select the vectors to calculate the toolpath from.";
+    case mcMsgNothingSelected: return "Please select the vectors to calculate the toolpath from.";
     case mcMsgCutBelowMaterial:
         return "The toolpath cuts deeper than the material is thick.\n\nMaterial thickness: %s\nDeepest cut: "
                "%s\n\nPress OK to calculate it anyway, or Cancel to stop.";
@@ -23,10 +22,8 @@ const char* BuiltInText(unsigned id)
     case mcMsgFlatAreaEmpty:
         return "No flat area toolpath was made: the clearance tool does not fit inside the flat areas of the "
                "vectors.";
-    case mcMsgNoToolpath:
-        return "No toolpath could be made from the selected vectors with these settings.";
-    case mcMsgTabSizeInvalid:
-        return "The tabs were left out: their length and thickness must both be greater than 0.";
+    case mcMsgNoToolpath: return "No toolpath could be made from the selected vectors with these settings.";
+    case mcMsgTabSizeInvalid: return "The tabs were left out: their length and thickness must both be greater than 0.";
     case mcMsgNoTabsOnVectors:
         return "Tabs were asked for, but none of the selected vectors has any tabs. The toolpath is made without "
                "them.";
@@ -37,16 +34,12 @@ const char* BuiltInText(unsigned id)
         return "Some lead-ins or lead-outs were shortened or left out so that they do not cut into other parts.";
     case mcMsgFlutingStepdown:
         return "The tool's pass depth is greater than the fluting depth: the flutes are cut in one pass.";
-    case mcMsgInlayOffsetFailed:
-        return "The vectors could not be offset for the inlay. No toolpath was made.";
-    case mcMsgAllowanceOffsetFailed:
-        return "The vectors could not be offset by the allowance. No toolpath was made.";
+    case mcMsgInlayOffsetFailed: return "The vectors could not be offset for the inlay. No toolpath was made.";
+    case mcMsgAllowanceOffsetFailed: return "The vectors could not be offset by the allowance. No toolpath was made.";
     case mcMsgPartsLost:
         return "The tool is too large for some parts of the selected vectors: those parts are not cut.";
-    case mcMsgTabsNotPlaced:
-        return "Tabs could not be placed on every toolpath part: some paths have no tabs.";
-    default:
-        return "";
+    case mcMsgTabsNotPlaced: return "Tabs could not be placed on every toolpath part: some paths have no tabs.";
+    default: return "";
     }
 }
 

@@ -11,20 +11,20 @@
 
 // Ids and the arguments their texts take, in this order.
 enum mcToolpathMessageId : unsigned {
-    mcMsgNothingSelected = 102,     // -
-    mcMsgCutBelowMaterial = 127,    // material thickness, deepest cut (an OK/Cancel question)
-    mcMsgFlatDepthTooDeep = 270,    // flat depth, carving depth (each "<length> <units>")
-    mcMsgFlatAreaEmpty = 272,       // -
-    mcMsgNoToolpath = 285,          // -
-    mcMsgTabSizeInvalid = 350,      // -
-    mcMsgNoTabsOnVectors = 351,     // -
-    mcMsgDepthAboveProfile = 359,   // greatest usable depth, units name
-    mcMsgLeadsShortened = 440,      // -
-    mcMsgFlutingStepdown = 686,     // -
-    mcMsgInlayOffsetFailed = 690,   // -
+    mcMsgNothingSelected = 102,       // -
+    mcMsgCutBelowMaterial = 127,      // material thickness, deepest cut (an OK/Cancel question)
+    mcMsgFlatDepthTooDeep = 270,      // flat depth, carving depth (each "<length> <units>")
+    mcMsgFlatAreaEmpty = 272,         // -
+    mcMsgNoToolpath = 285,            // -
+    mcMsgTabSizeInvalid = 350,        // -
+    mcMsgNoTabsOnVectors = 351,       // -
+    mcMsgDepthAboveProfile = 359,     // greatest usable depth, units name
+    mcMsgLeadsShortened = 440,        // -
+    mcMsgFlutingStepdown = 686,       // -
+    mcMsgInlayOffsetFailed = 690,     // -
     mcMsgAllowanceOffsetFailed = 696, // -
-    mcMsgPartsLost = 723,           // -
-    mcMsgTabsNotPlaced = 724,       // -
+    mcMsgPartsLost = 723,             // -
+    mcMsgTabsNotPlaced = 724,         // -
 };
 
 // The box style of the material question: OK and Cancel, Cancel the default.

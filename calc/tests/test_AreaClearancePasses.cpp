@@ -47,10 +47,7 @@ std::unique_ptr<mcTool> MakeEndMill(double diameter, double stepover, double ste
     return std::make_unique<mcEndMillTool>(data);
 }
 
-geBox2 Bounds(const kdContour& c)
-{
-    return c.GetBounds();
-}
+geBox2 Bounds(const kdContour& c) { return c.GetBounds(); }
 
 double Width(const kdContour& c)
 {
@@ -128,8 +125,8 @@ TEST_F(AreaClearance, ACollidingStepoverIsNudgedAtMostTenTimes)
         double expected;
     };
     const Case cases[] = {
-        {2.4, false, 2.4},                        // rings miss the branch point
-        {4.0, false, 4.0 * 0.999},                // 20 = 5 x 4: one nudge clears it
+        {2.4, false, 2.4},                         // rings miss the branch point
+        {4.0, false, 4.0 * 0.999},                 // 20 = 5 x 4: one nudge clears it
         {25.0, false, 25.0 * std::pow(0.999, 10)}, // below one step it always collides: ten nudges
         {25.0, true, 25.0 * std::pow(0.999, 10)},  // 0.999 s is the smaller step here
         {0.5, false, 0.4995},
@@ -306,7 +303,7 @@ TEST(StepPasses, DepthsOfTheNoseConeTheDiamondDragAndTheStepdown)
     };
     const Case cases[] = {
         {&endMill, false, false, 1, 0, 6, {2, 4, 6}}, // even passes of at most the stepdown
-        {&endMill, true, true, 0, 3, 6, {6}},           // no nose-cone passes counts as one
+        {&endMill, true, true, 0, 3, 6, {6}},         // no nose-cone passes counts as one
         {&endMill, true, true, 3, 3, 6, {4, 5, 6}},
         {&endMill, true, true, 4, 10, 6, {1.5, 3, 4.5, 6}}, // h from the smaller of depth and cone
         {&endMill, false, true, 3, 3, 6, {2, 4, 6}},        // the cone needs engraving on
@@ -370,7 +367,7 @@ TEST(Drape, PointsFollowTheReliefAndLiftWhereItHasNoHeight)
     mcToolpathPosData pos;
     auto line = std::make_unique<kdContour>(0, 0.001);
     line->MoveTo2D({1, 5});
-    line->LineTo2D({11, 5});  // 10 long: floor(10 / 1.2 + 0.5) - 1 = 7 points inserted
+    line->LineTo2D({11, 5});   // 10 long: floor(10 / 1.2 + 0.5) - 1 = 7 points inserted
     line->LineTo2D({11.5, 5}); // shorter than the step: nothing inserted
     line->LineTo2D({19, 5});   // off the relief at its end
     auto group = Region(std::move(line));
