@@ -12,7 +12,9 @@
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdProgress.h"
 #include "offset/kdVoronoiDiagram.h"
+#include "offset/tests/OffsetFixtures.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/TestEnvironment.h"
 #include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcSequencingData.h"
 #include "tools/mcToolKinds.h"
@@ -169,8 +171,12 @@ TEST_F(AreaClearance, OffsetRingsAreCutInnerFirstAtEveryPassDepth)
     m_params.m_cutDirection = 1;
     auto reversed = Clear(*Region(Rect(0, 0, 20, 20)), *tool);
     ASSERT_TRUE(reversed);
-    for (const kdContour* ring : reversed->contours->GetContourList())
-        EXPECT_TRUE(ring->IsClockwise());
+    int r = 0;
+    for (const kdContour* ring : reversed->contours->GetContourList()) {
+        EXPECT_TRUE(ring->IsClockwise()) << r;
+        EXPECT_EQ(ring->GetMark(), r < 2 ? 1 : 0) << r; // still linked
+        ++r;
+    }
 }
 
 TEST_F(AreaClearance, NothingWithoutAToolOrAUsableDiagram)
@@ -187,6 +193,24 @@ TEST_F(AreaClearance, NothingWithoutAToolOrAUsableDiagram)
     std::unique_ptr<kdContourGroup> preview;
     EXPECT_FALSE(Clear(*Region(Rect(0, 0, 20, 20)), *wide, nullptr, &preview));
     EXPECT_FALSE(preview);
+}
+
+TEST_F(AreaClearance, ACancelWhileTheRingsAreMadeGivesNothing)
+{
+    auto tool = MakeEndMill(6, 2.4);
+    auto region = Region(Rect(0, 0, 20, 20));
+    kdVoronoiDiagram diagram(region.get(), true, true, true, true, 1, false, nullptr);
+    ASSERT_FALSE(diagram.HasFailed());
+    testsupport::Messages().Clear();
+    kdProgress::SetSuppressed(false);
+    testsupport::ScopedProgressWindowHooks windows(offsettest::CancellingWindows(0));
+    kdProgress progress("Clearing");
+    std::unique_ptr<kdContourGroup> preview;
+    EXPECT_FALSE(CreateAreaClearancePasses(&diagram, tool.get(), nullptr, m_params, m_ramping, m_sequencing, m_pos,
+                                           &preview, nullptr, &progress));
+    EXPECT_TRUE(progress.IsCancelled());
+    EXPECT_FALSE(preview);
+    EXPECT_TRUE(testsupport::Messages().Boxes().empty());
 }
 
 // The closed contour at the boundary distance among the raster strategy's contours, by position.
