@@ -94,6 +94,9 @@ const char* const kStoredClasses[] = {
     "kcComponentEnvelopeDistorter",
     "mcToolpathPosData",
     "mcToolpathDepths",
+    "mcDicedBorders",
+    "mcDicedPanel",
+    "mcDicedPanelManager",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
