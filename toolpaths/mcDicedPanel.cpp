@@ -283,7 +283,10 @@ bool mcDicedPanel::EnterAt(const gePoint3& t)
 
 bool mcDicedPanel::PassInside(const mcOutputMove& move)
 {
-    const bool ok = PendingMove.kind == omRetract ? EnterAt(gePoint3(move.x, move.y, move.z)) : Send(move);
+    ClipState = Inside;
+    if (PendingMove.kind != omRetract)
+        return Send(move); // which makes it the pending move
+    const bool ok = EnterAt(gePoint3(move.x, move.y, move.z));
     PendingMove = move;
     ClipState = Inside;
     return ok;
@@ -328,10 +331,10 @@ bool mcDicedPanel::Send(const mcOutputMove& move)
         }
         return true;
     }
+    if (!ShiftMoves)
+        return m_inner->Move(move, true, nullptr);
     mcOutputMove out = move;
-    if (ShiftMoves) {
-        out.x += Offset.x;
-        out.y += Offset.y;
-    }
+    out.x += Offset.x;
+    out.y += Offset.y;
     return m_inner->Move(out, true, nullptr);
 }

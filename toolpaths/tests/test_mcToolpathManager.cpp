@@ -498,3 +498,51 @@ TEST_F(Manager, DamagedStreamsLeaveNoHalfReadToolpath)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Manager, DepthsBelowTheMaterialAreListedInOneMessage)
+{
+    manager.Add(Make("Shallow", GUID::Null(), -5));
+    manager.Add(Make("Through", GUID::Null(), -25)); // the block is 20 thick from Z 0 down
+    RecordingMessageHandler boxes;
+    testsupport::ScopedMessageHandler handler(&boxes);
+    manager.CheckDepthsAgainstMaterial(false);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const std::string& text = boxes.Boxes()[0].text;
+    EXPECT_NE(text.find("20.000"), std::string::npos) << text;
+    EXPECT_NE(text.find("Through cuts 25.000 mm"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Shallow"), std::string::npos) << text;
+
+    boxes.Clear();
+    manager.CheckDepthsAgainstMaterial(true); // the notice only
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text.find("Through"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Manager, TheTilingIsMadeAtTheBlocksSizeAndKeptWhileWorking)
+{
+    EXPECT_EQ(manager.GetDicedPanelManager(false), nullptr);
+    mcDicedPanelManager* tiling = manager.GetDicedPanelManager(true);
+    ASSERT_TRUE(tiling);
+    EXPECT_EQ(tiling->GetPanelCount(), 1);
+    double w = 0, h = 0;
+    int mode = -1;
+    tiling->GetTileSettings(w, h, mode);
+    EXPECT_EQ(w, 2500);
+    EXPECT_EQ(h, 1200);
+    EXPECT_EQ(mode, 0);
+    {
+        utWorkingFlag busy;
+        manager.ResetDicedPanelManager();
+        EXPECT_EQ(manager.GetDicedPanelManager(false), tiling);
+    }
+    manager.ResetDicedPanelManager();
+    EXPECT_EQ(manager.GetDicedPanelManager(false), nullptr);
+}
+
+} // namespace
