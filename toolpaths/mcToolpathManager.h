@@ -12,9 +12,10 @@
 //
 // Stored form ("ToolpathData"), version 3: int32 version, int32 count, the toolpaths as objects,
 // int32 current, (2+) the 256-byte slot table, (3+) the tiling as an object or null. A newer
-// version throws "mcToolpathManager::Serialize - wrong version"; a negative count, an object that
-// is not a new toolpath or a current index outside the list "mcToolpathManager::Serialize - bad
-// list". Reading is all or nothing: a refused stream leaves the manager as it was.
+// version throws "mcToolpathManager::Serialize - wrong version"; a negative count, or an object
+// that is not a new toolpath (or tiling), "mcToolpathManager::Serialize - bad list". Reading is all
+// or nothing: a refused stream leaves the manager as it was. The current index is kept as stored;
+// every operation checks it against the list.
 
 #include <cstdint>
 #include <functional>
