@@ -200,7 +200,13 @@ bool mcDicedPanel::Move(const mcOutputMove& move, bool /*firstRapid*/, const mcT
         else
             ClipState = Outside;
     }
-    LastMove = move;
+    // Only the position and kind of the last move are ever read: copying just those keeps the
+    // filter near the speed of the walk.
+    LastMove.kind = move.kind;
+    LastMove.x = move.x;
+    LastMove.y = move.y;
+    LastMove.z = move.z;
+    LastMove.a = move.a;
     return result;
 }
 
