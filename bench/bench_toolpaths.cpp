@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchWalks.h"
 #include "calc/RotaryWrapState.h"
 #include "output/mcToolpathOutput.h"
 #include "toolpaths/mcMoveBuffer.h"
@@ -47,33 +48,11 @@ const std::vector<uint8_t>& Moves()
     return buffer;
 }
 
-class Source : public mcToolpathWalkSource {
-public:
-    mcToolpathPosData pos;
-    const uint8_t* GetWalkMoves() const override { return Moves().data(); }
-    bool IsRotaryWalk() const override { return false; }
-    const mcToolpathPosData& GetWalkPosData() const override { return pos; }
-    bool SetOutputInfo(mcToolpathInfo&) const override { return true; }
-};
-
-class CountingOutput : public mcToolpathOutput {
-public:
-    bool arcs = false;
-    int64_t moves = 0;
-    bool Supports(int32_t feature) override { return feature == ofArcs && arcs; }
-    bool Begin(mcToolpathInfo*, mcToolpath*, utParameterList*) override { return true; }
-    int StartToolpath(mcToolpathInfo*) override { return 0; }
-    bool Move(const mcOutputMove&, bool, const mcTool*) override
-    {
-        ++moves;
-        return true;
-    }
-    bool End() override { return true; }
-};
+using bench_walks::CountingOutput;
 
 void Walk(benchmark::State& state, bool arcs)
 {
-    Source source;
+    bench_walks::BufferSource source(Moves());
     mcToolpathInfo info;
     int64_t records = 0;
     for (auto _ : state) {

@@ -26,6 +26,7 @@
 #include "foundation/files/utSSFile.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/imaging/utGradient.h"
+#include "foundation/services/AppJobUnits.h"
 #include "foundation/tagged/tfRecords.h"
 #include "foundation/tagged/tfStreamIO.h"
 #include "foundation/tagged/tfTaggedFile.h"
@@ -45,6 +46,7 @@
 #include "platform/ProfileStore.h"
 #include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcContourGroupToolpath.h"
+#include "toolpaths/mcDicedPanelManager.h"
 #include "toolpaths/mcDrillingToolpath.h"
 #include "toolpaths/mcLeadData.h"
 #include "toolpaths/mcMoveBuffer.h"
@@ -52,8 +54,10 @@
 #include "toolpaths/mcRampingData.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathDepths.h"
+#include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathPosData.h"
 #include "tools/ToolClasses.h"
+#include "tools/mcMaterialBlock.h"
 #include "tools/mcToolDatabase.h"
 #include "tools/mcToolKinds.h"
 
@@ -557,6 +561,51 @@ void PostProcessorSeeds(const fs::path& folder)
         Save(folder / ("snippet" + std::to_string(i++) + ".pp"), std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+// The job stream "ToolpathData": a list of two toolpaths with a tiling, an old list without a
+// slot table, and an empty one.
+void ToolpathManagerSeeds(const fs::path& folder)
+{
+    std::vector<uint8_t> buffer(96);
+    WritePointRecord(mrStart, 0, 0, 20, buffer.data(), 0);
+    WriteLineRecord(mrFeed, 0, 0, -1, 50, 20, -1, buffer.data(), 32);
+    WritePointRecord(mrEnd, 50, 20, 6, buffer.data(), 64);
+    mcToolpathManager manager;
+    for (const char* name : {"Profile [1]", "Pocket"}) {
+        auto toolpath = std::make_unique<mcToolpath>();
+        std::unique_ptr<uint8_t[]> moves(new uint8_t[buffer.size()]);
+        std::memcpy(moves.get(), buffer.data(), buffer.size());
+        toolpath->SetMoves(std::move(moves), static_cast<int32_t>(buffer.size()));
+        toolpath->SetName(name);
+        manager.Add(std::move(toolpath));
+    }
+    mcMaterialBlock block;
+    block.SetBlock(true, 100, 40, 10, mcMaterialBlock::XYCentre, {0, 0}, mcMaterialBlock::ZSurface);
+    const utJobHooks saved = InstallJobHooks({{}, [&] { return &block; }, {}});
+    manager.GetDicedPanelManager(true)->Rebuild(60, 30, 0, mcDicedBorders(1, 1, 1, 1, 2, 2));
+    InstallJobHooks(saved);
+    MemoryArchiveStream list;
+    {
+        Archive ar(list, Archive::Store);
+        manager.Serialize(ar);
+    }
+    Save(folder / "manager.toolpathdata", list.Bytes());
+    MemoryArchiveStream old;
+    {
+        Archive ar(old, Archive::Store);
+        ar << int32_t{1} << int32_t{1};
+        ar.WriteObject(manager.GetToolpath(0));
+        ar << int32_t{0};
+    }
+    Save(folder / "manager_v1.toolpathdata", old.Bytes());
+    mcToolpathManager none;
+    MemoryArchiveStream empty;
+    {
+        Archive ar(empty, Archive::Store);
+        none.Serialize(ar);
+    }
+    Save(folder / "manager_empty.toolpathdata", empty.Bytes());
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -578,6 +627,7 @@ int main(int argc, char** argv)
     ModelManagerSeeds(root / "fuzz_modelmanager");
     ToolpathSeeds(root / "fuzz_toolpath");
     DrillingSeeds(root / "fuzz_toolpath");
+    ToolpathManagerSeeds(root / "fuzz_toolpath");
     PostProcessorSeeds(root / "fuzz_postprocessor");
     return 0;
 }

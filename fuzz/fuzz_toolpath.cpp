@@ -1,6 +1,8 @@
 // Move buffers as job files store them: the check a stored buffer passes before anything walks
 // it, then every walk and in-place edit over a buffer that passed. The same bytes are also read
-// as a stored toolpath object, whose every operation over its moves must then hold.
+// as a stored toolpath object, whose every operation over its moves must then hold, and as the
+// job stream "ToolpathData" of the toolpath manager: refused whole, or read and then walked
+// through its tiling, renumbered and stored again.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,11 +13,13 @@
 #include "platform/MessageBox.h"
 #include "toolpaths/ToolpathClasses.h"
 #include "toolpaths/mcCompositeToolpath.h"
+#include "toolpaths/mcDicedPanelManager.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcMoveBufferEdits.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcTPO_Optimiser.h"
 #include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathManager.h"
 
 namespace {
 
@@ -135,6 +139,46 @@ void StoredToolpath(const uint8_t* data, size_t size)
     store.WriteObject(toolpath.get());
 }
 
+// The manager's stream: a refused stream leaves no toolpath behind; a read one holds unique slot
+// numbers after the next check, walks through every panel of its tiling, and is stored again.
+void ManagerStream(const uint8_t* data, size_t size)
+{
+    mcToolpathManager manager;
+    try {
+        MemoryArchiveStream stream(std::vector<uint8_t>(data, data + size));
+        Archive ar(stream, Archive::Load);
+        manager.Serialize(ar);
+    } catch (const std::exception&) {
+        if (manager.GetCount() != 0 || manager.GetDicedPanelManager(false))
+            __builtin_trap();
+        return;
+    }
+    manager.ValidateSlotNumbers();
+    if (!manager.ValidateSlotNumbers() && manager.GetCount() < 255)
+        __builtin_trap();
+    manager.GetCurrentToolpath();
+    if (mcDicedPanelManager* tiling = manager.GetDicedPanelManager(false)) {
+        for (int i = 0; i < tiling->GetPanelCount() && i < 16; ++i) {
+            mcDicedPanel* panel = tiling->GetPanel(i);
+            for (int t = 0; t < manager.GetCount() && t < 4; ++t) {
+                CountingOutput out;
+                panel->SetOutput(mcDicedPanel::Saving, &out);
+                panel->Begin(nullptr, nullptr, nullptr);
+                manager.GetToolpath(t)->Output(panel, true, nullptr);
+                panel->End();
+                panel->SetOutput(mcDicedPanel::Detached, nullptr);
+            }
+        }
+        tiling->FindPanel({0, 0});
+        tiling->GetColumnLine(tiling->GetColumnLineCount());
+    }
+    if (manager.GetCount() > 0)
+        manager.MakeUniqueName(manager.GetToolpath(0));
+    MemoryArchiveStream again;
+    Archive store(again, Archive::Store);
+    manager.Serialize(store);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -145,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     quiet.Clear();
     (void)registered;
     StoredToolpath(data, size);
+    ManagerStream(data, size);
     // A private copy: the walks read only inside it, which the sanitizer checks.
     std::vector<uint8_t> buffer(data, data + size);
     const int32_t length = static_cast<int32_t>(size);

@@ -99,6 +99,9 @@ const char* const kStoredClasses[] = {
     "mcCompositeToolpath",
     "mcContourGroupToolpath",
     "mcProfileToolpath",
+    "mcDicedBorders",
+    "mcDicedPanel",
+    "mcDicedPanelManager",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

@@ -57,6 +57,7 @@ using ScopedToolboxHooks = ScopedHooks<utToolboxHooks, &InstallToolboxHooks>;
 using ScopedJobHooks = ScopedHooks<utJobHooks, &InstallJobHooks>;
 using ScopedProgressWindowHooks = ScopedHooks<utProgressWindowHooks, &InstallProgressWindowHooks>;
 using ScopedFileProgressHooks = ScopedHooks<utFileProgressHooks, &InstallFileProgressHooks>;
+using ScopedAppHooks = ScopedHooks<utAppHooks, &InstallAppHooks>;
 using ScopedToolpathHooks = ScopedHooks<mcToolpathHooks, &InstallToolpathHooks>;
 using ScopedAppDefaultsServices = ScopedHooks<AppDefaultsServices::Hooks, &AppDefaultsServices::Install>;
 // geometry

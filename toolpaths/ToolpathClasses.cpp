@@ -4,6 +4,8 @@
 #include "platform/Archive.h"
 #include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcContourGroupToolpath.h"
+#include "toolpaths/mcDicedPanel.h"
+#include "toolpaths/mcDicedPanelManager.h"
 #include "toolpaths/mcDrillingToolpath.h"
 #include "toolpaths/mcProfileToolpath.h"
 #include "toolpaths/mcTPO_Optimiser.h"
@@ -23,6 +25,9 @@ void RegisterToolpathClasses()
     RuntimeClass::Register(CALVORA_CLASS(mcCompositeToolpath));
     RuntimeClass::Register(CALVORA_CLASS(mcContourGroupToolpath));
     RuntimeClass::Register(CALVORA_CLASS(mcProfileToolpath));
+    RuntimeClass::Register(CALVORA_CLASS(mcDicedBorders));
+    RuntimeClass::Register(CALVORA_CLASS(mcDicedPanel));
+    RuntimeClass::Register(CALVORA_CLASS(mcDicedPanelManager));
     // Every program that knows the toolpaths orders contours with the toolpath-order optimiser.
     InstallOrderOptimiserFactory(&CreateToolpathOrderOptimiser);
 }

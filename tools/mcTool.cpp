@@ -406,10 +406,7 @@ double mcTool::ProfileView::GetProfileRadius(double depth, bool metric) const
     return m_tool->GetRadiusAtHeight(static_cast<float>(depth), metric);
 }
 
-double mcTool::ProfileView::GetStepover(bool metric) const
-{
-    return m_tool->Converted(static_cast<float>(m_tool->m_data.m_stepover), metric);
-}
+double mcTool::GetStepover(bool metric) const { return Converted(static_cast<float>(m_data.m_stepover), metric); }
 
 // ---- wireframes -----------------------------------------------------------------------------
 

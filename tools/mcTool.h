@@ -222,6 +222,8 @@ public:
     // answers it, the flat radius, the kind, the half-width at a depth and the cutting data's
     // stepping. Valid as long as the tool.
     const mcToolQueries& AsProfile() const { return m_profileView; }
+    // The cutting data's stepover in the requested units (the tool's own converted by 25.4).
+    double GetStepover(bool metric) const;
 
     // -- Grid operations (tools on height grids).
 
@@ -269,7 +271,7 @@ private:
         int GetToolKind() const override { return m_tool->GetToolType(); }
         double GetProfileRadius(double depth, bool metric) const override;
         double GetStepdown(bool metric) const override { return m_tool->GetStepdown(metric); }
-        double GetStepover(bool metric) const override;
+        double GetStepover(bool metric) const override { return m_tool->GetStepover(metric); }
         double GetClearStepover(bool metric) const override { return m_tool->GetClearStepover(metric); }
 
     private:

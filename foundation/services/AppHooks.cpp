@@ -15,6 +15,7 @@ utToolboxHooks g_toolboxHooks;
 utJobHooks g_jobHooks;
 utProgressWindowHooks g_progressWindowHooks;
 utFileProgressHooks g_fileProgressHooks;
+utAppHooks g_appHooks;
 std::atomic<bool> g_metric{true};
 std::atomic<int> g_workingCount{0};
 } // namespace
@@ -91,6 +92,23 @@ void StepFileProgress()
 {
     if (g_fileProgressHooks.step)
         g_fileProgressHooks.step();
+}
+
+utAppHooks InstallAppHooks(utAppHooks hooks) { return std::exchange(g_appHooks, std::move(hooks)); }
+
+void SetActiveDocumentModified()
+{
+    if (g_appHooks.setActiveDocumentModified)
+        g_appHooks.setActiveDocumentModified();
+}
+
+bool PumpWaitingMessages()
+{
+    if (!g_appHooks.pumpMessages || g_appHooks.pumpMessages())
+        return true;
+    if (g_appHooks.postQuit)
+        g_appHooks.postQuit();
+    return false;
 }
 
 int GetWorkingCount() { return g_workingCount.load(std::memory_order_relaxed); }

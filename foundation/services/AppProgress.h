@@ -60,6 +60,22 @@ utFileProgressHooks InstallFileProgressHooks(utFileProgressHooks hooks);
 // of the job file's parts call it as they go.
 void StepFileProgress();
 
+// What the toolpath code asks of the application shell while the job changes or a long
+// operation waits on the user interface.
+struct utAppHooks {
+    std::function<void()> setActiveDocumentModified; // marks the open job modified
+    // Dispatches the window messages that are waiting; false when one of them ends the application.
+    std::function<bool()> pumpMessages;
+    std::function<void()> postQuit; // hands the end of the application on to the main loop
+};
+// Replaces the installed hooks and returns the old ones.
+utAppHooks InstallAppHooks(utAppHooks hooks);
+// Marks the open job modified; nothing until installed.
+void SetActiveDocumentModified();
+// Dispatches the waiting window messages; true (nothing to do) until installed. When the pump meets
+// the end of the application it is posted on again and false is answered.
+bool PumpWaitingMessages();
+
 // The application's count of running long operations; above zero the user interface refuses commands.
 int GetWorkingCount();
 

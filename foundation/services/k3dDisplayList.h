@@ -23,6 +23,8 @@ public:
     bool IsShown(const k3dDrawable* drawable) const;
     // A listed drawable asks for the view to be drawn again; nothing for one not listed.
     void Redraw(const k3dDrawable* drawable);
+    // The whole list asks for the view to be drawn again.
+    void RedrawAll() { RedrawView(); }
     void SetRedrawHook(std::function<void()> hook) { m_redrawHook = std::move(hook); }
     int64_t GetRedrawCount() const { return m_redraws; }
     const std::vector<k3dDrawable*>& GetDrawables() const { return m_drawables; }

@@ -544,6 +544,8 @@ TEST(mcToolKinds, ToolsAnswerOffsettingsQueriesInTheAskedUnits)
     EXPECT_NEAR(queries.GetProfileRadius(1.5, true), 1.5, 1e-4);
     EXPECT_NEAR(queries.GetStepdown(true), 2.0, 1e-6);
     EXPECT_NEAR(queries.GetStepover(false), 3.0 / 25.4, 1e-6);
+    EXPECT_NEAR(vbit.GetStepover(false), 3.0 / 25.4, 1e-6); // the tool answers it itself too
+    EXPECT_NEAR(vbit.GetStepover(true), 3.0, 1e-6);
     EXPECT_NEAR(queries.GetClearStepover(true), 3.0, 1e-6); // none of its own: the stepover
 
     std::vector<std::unique_ptr<kdContour>> square;

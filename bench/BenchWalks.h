@@ -1,0 +1,42 @@
+#pragma once
+// What the toolpath walk benchmarks share: a walk source over a prepared move buffer and an output
+// that only counts, so that every walk and its peer measure the same thing.
+
+#include <cstdint>
+#include <vector>
+
+#include "output/mcToolpathOutput.h"
+
+namespace bench_walks {
+
+// A flat toolpath over the buffer (kept by the caller).
+class BufferSource : public mcToolpathWalkSource {
+public:
+    explicit BufferSource(const std::vector<uint8_t>& moves) : m_moves(moves) {}
+    const uint8_t* GetWalkMoves() const override { return m_moves.data(); }
+    bool IsRotaryWalk() const override { return false; }
+    const mcToolpathPosData& GetWalkPosData() const override { return pos; }
+    bool SetOutputInfo(mcToolpathInfo&) const override { return true; }
+    mcToolpathPosData pos;
+
+private:
+    const std::vector<uint8_t>& m_moves;
+};
+
+// Counts the moves; takes arcs whole when asked.
+class CountingOutput : public mcToolpathOutput {
+public:
+    bool arcs = false;
+    int64_t moves = 0;
+    bool Supports(int32_t feature) override { return feature == ofArcs && arcs; }
+    bool Begin(mcToolpathInfo*, mcToolpath*, utParameterList*) override { return true; }
+    int StartToolpath(mcToolpathInfo*) override { return 0; }
+    bool Move(const mcOutputMove&, bool, const mcTool*) override
+    {
+        ++moves;
+        return true;
+    }
+    bool End() override { return true; }
+};
+
+} // namespace bench_walks

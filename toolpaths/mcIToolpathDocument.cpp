@@ -1,0 +1,25 @@
+#include "toolpaths/mcIToolpathDocument.h"
+
+#include <utility>
+
+#include "cad/kcCadLayerManager.h"
+#include "toolpaths/mcToolpath.h"
+
+namespace {
+mcIToolpathDocument* g_activeDocument = nullptr;
+}
+
+mcIToolpathDocument* GetActiveToolpathDocument() { return g_activeDocument; }
+
+mcIToolpathDocument* InstallActiveToolpathDocument(mcIToolpathDocument* document)
+{
+    return std::exchange(g_activeDocument, document);
+}
+
+void SetToolpathActiveSheet(mcToolpath* toolpath)
+{
+    mcIToolpathDocument* document = GetActiveToolpathDocument();
+    if (!toolpath || !document || !document->GetLayerManager())
+        return;
+    toolpath->SetActiveSheet(document->GetLayerManager()->GetActiveSheet());
+}
