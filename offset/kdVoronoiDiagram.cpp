@@ -44,8 +44,10 @@ kdVoronoiDiagram::kdVoronoiDiagram(kdContourGroup* group, bool sortFirst, bool m
                                    int side, bool bothSides, utProgressBar* progress, double tolerance)
     : m_metric(metric), m_side(side), m_progress(progress)
 {
-    // Well inside what the result may stray, far coarser than the kernel's default.
-    m_arcDeviation = 0.1 * (tolerance > 0 ? tolerance : FeedTolerance());
+    // Well inside what the result may stray (the offsets' worst distance error stays near the
+    // deviation), and far coarser than the kernel's default: the kernel's time goes with the
+    // number of segments, which falls with the square root of the deviation.
+    m_arcDeviation = 0.25 * (tolerance > 0 ? tolerance : FeedTolerance());
     g_currentDiagram = this;
     Kernel().SetBothSides(bothSides);
     if (!group || group->IsEmpty()) {

@@ -76,7 +76,7 @@ public:
     // clockwise, 1 keeps the inside of the shapes). bothSides keeps every region (open contours).
     // With sortFirst the group's contours are oriented by their nesting (the group is changed).
     // tolerance (world): the working tolerance of what is made from the diagram; arcs kept as arcs
-    // enter the kernel as tangent polylines within a tenth of it. 0 takes the tolerance at which
+    // enter the kernel as tangent polylines within a quarter of it. 0 takes the tolerance at which
     // the diagram polygonises its input.
     kdVoronoiDiagram(kdContourGroup* group, bool sortFirst, bool metric, bool arcsAsArcs, bool prune, int side,
                      bool bothSides, utProgressBar* progress, double tolerance = 0);
