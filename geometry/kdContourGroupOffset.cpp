@@ -72,7 +72,7 @@ std::unique_ptr<kdContourGroup> kdContourGroup::CreateOffset(double distance, do
     }
     std::unique_ptr<kdContourGroup> result;
     {
-        kdVoronoiDiagram diagram(clone.get(), true, metric, arcsAsArcs, true, 1, openMode, progress);
+        kdVoronoiDiagram diagram(clone.get(), true, metric, arcsAsArcs, true, 1, openMode, progress, tolerance);
         if (diagram.HasFailed())
             return nullptr;
         kdOffsetCreator creator(metric, tolerance);

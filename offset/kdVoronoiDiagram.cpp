@@ -41,9 +41,13 @@ void kdEdgeFlags::ClearAll(uint8_t bit)
 }
 
 kdVoronoiDiagram::kdVoronoiDiagram(kdContourGroup* group, bool sortFirst, bool metric, bool arcsAsArcs, bool prune,
-                                   int side, bool bothSides, utProgressBar* progress)
+                                   int side, bool bothSides, utProgressBar* progress, double tolerance)
     : m_metric(metric), m_side(side), m_progress(progress)
 {
+    // Well inside what the result may stray (the offsets' worst distance error stays near the
+    // deviation), and far coarser than the kernel's default: the kernel's time goes with the
+    // number of segments, which falls with the square root of the deviation.
+    m_arcDeviation = 0.25 * (tolerance > 0 ? tolerance : FeedTolerance());
     g_currentDiagram = this;
     Kernel().SetBothSides(bothSides);
     if (!group || group->IsEmpty()) {
@@ -102,7 +106,7 @@ gePoint3 kdVoronoiDiagram::ToWorld(double x, double y, double z) const
 void kdVoronoiDiagram::Feed(const kdContourGroup& group, bool arcsAsArcs)
 {
     VDKernel& kernel = Kernel();
-    const double tolerance = m_metric ? 0.01 : 0.00039370078740000005;
+    const double tolerance = FeedTolerance();
     for (const kdContour* contour : group.GetContourList()) {
         bool started = false;
         int current = -1, first = -1;
@@ -147,7 +151,7 @@ bool kdVoronoiDiagram::Compute(bool prune)
     std::unique_ptr<kdProgress> ownProgress;
     if (kdProgress::GetNestingCount() == 0)
         ownProgress = std::make_unique<kdProgress>(mcLoadStringByKey("IDS_CALCULATING"));
-    bool ok = RunKernel();
+    bool ok = RunKernel(m_arcDeviation);
     if (ok && prune && !PruneMedialAxis())
         m_failed = true;
     ownProgress.reset();
@@ -155,14 +159,14 @@ bool kdVoronoiDiagram::Compute(bool prune)
     return ok;
 }
 
-bool kdVoronoiDiagram::RunKernel()
+bool kdVoronoiDiagram::RunKernel(double arcDeviation)
 {
     VDKernel& kernel = Kernel();
     kernel.SetQuiet(true);
     const kdProgressHook& hook = GetProgressHook();
     kernel.SetProgressCallback(hook.callback, hook.user, hook.interval > 0 ? hook.interval : 300);
     kernel.SetRestartCheck(&kdVoronoiDiagram::VoronoiRestartCheck);
-    VDRunResult result = kernel.Compute();
+    VDRunResult result = kernel.Compute(arcDeviation);
     kernel.SetProgressCallback(nullptr, nullptr, 300);
     kernel.SetRestartCheck(nullptr);
     if (result.complete && !result.fatal)

@@ -75,14 +75,19 @@ public:
     // segment's direction, otherwise the left (with outer contours anticlockwise and holes
     // clockwise, 1 keeps the inside of the shapes). bothSides keeps every region (open contours).
     // With sortFirst the group's contours are oriented by their nesting (the group is changed).
+    // tolerance (world): the working tolerance of what is made from the diagram; arcs kept as arcs
+    // enter the kernel as tangent polylines within a quarter of it. 0 takes the tolerance at which
+    // the diagram polygonises its input.
     kdVoronoiDiagram(kdContourGroup* group, bool sortFirst, bool metric, bool arcsAsArcs, bool prune, int side,
-                     bool bothSides, utProgressBar* progress);
+                     bool bothSides, utProgressBar* progress, double tolerance = 0);
     ~kdVoronoiDiagram();
     kdVoronoiDiagram(const kdVoronoiDiagram&) = delete;
     kdVoronoiDiagram& operator=(const kdVoronoiDiagram&) = delete;
 
     // Runs the kernel on the input fed; false (and no diagram) on any kernel failure.
     bool Compute(bool prune);
+    // The polygonising tolerance of the input fed (world).
+    double FeedTolerance() const { return m_metric ? 0.01 : 0.00039370078740000005; }
     bool HasFailed() const;
     bool IsMetric() const { return m_metric; }
     bool IsPruned() const { return m_pruned; }
@@ -136,7 +141,7 @@ public:
 
 private:
     void Feed(const kdContourGroup& group, bool arcsAsArcs);
-    bool RunKernel();
+    bool RunKernel(double arcDeviation);
     bool PrepareEdges() const;
     bool PruneMedialAxis();
     void MarkCornerBranch(int edge);
@@ -153,6 +158,7 @@ private:
     bool m_pruned = false;
     int m_side = 1;
     bool m_released = false;
+    double m_arcDeviation = 0;
     utProgressBar* m_progress = nullptr;
     // Made by the first walk, pruning or query.
     mutable std::unique_ptr<kdEdgeFlags> m_edgeFlags;

@@ -301,3 +301,38 @@ TEST(VDDriver, TableMemoryComesBackWholeAndTheCacheStaysBounded)
     EXPECT_LE(vd::CachedTableBytes(), size_t(256) * kMiB);
     EXPECT_GT(vd::CachedTableBytes(), size_t(128) * kMiB);
 }
+
+// A caller's arc deviation (world units) replaces the arcs more coarsely than the default, every
+// vertex outside the arc and within the deviation; one finer than the default takes the default.
+TEST(VDDriver, ArcsAreReplacedWithinTheCallersDeviation)
+{
+    auto segmentsAt = [](double deviation, double& worst) {
+        VDKernel kernel;
+        kernel.ResetInput();
+        int a = kernel.AddInputPoint(10, 0), b = kernel.AddInputPoint(-10, 0);
+        kernel.AddInputArc(a, b, 0, 0, 1);
+        kernel.AddInputArc(b, a, 0, 0, 1);
+        EXPECT_TRUE(kernel.Compute(deviation).complete);
+        const vd::VDState& st = vd::StateOf(kernel);
+        worst = 0;
+        const double cx = -st.shiftX * st.scale, cy = -st.shiftY * st.scale;
+        for (int p = 0; p < st.pointCount; ++p)
+            if (st.points[p].arcIndex >= 0) {
+                const double off = std::hypot(st.points[p].x - cx, st.points[p].y - cy) / st.scale - 10;
+                EXPECT_GE(off, -1e-12);
+                worst = std::max(worst, off);
+            }
+        // The edges inside the replaced arcs are gone: their regions are merged on purpose.
+        ExpectSoundDiagram(kernel, "", {.topology = false});
+        return st.segmentCount;
+    };
+    double worstDefault = 0, worstCoarse = 0, worstFine = 0;
+    const int byDefault = segmentsAt(0, worstDefault);
+    const int coarse = segmentsAt(0.005, worstCoarse);
+    const int fine = segmentsAt(1e-9, worstFine);
+    EXPECT_LT(coarse * 5, byDefault);
+    EXPECT_LE(worstCoarse, 0.005);
+    EXPECT_GT(worstCoarse, 0.001); // the polyline uses the room it is given
+    EXPECT_EQ(fine, byDefault);
+    EXPECT_EQ(worstFine, worstDefault);
+}

@@ -1,5 +1,6 @@
 // The compute driver: frame and corners, preprocessing, the initial diagram, the point and segment
 // stages in pseudo-random order, and the restarts after repairs of the input.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -102,8 +103,11 @@ void VDState::ComputeVD(const VDComputeOptions& options, bool& result)
                 NormaliseFrame();
         }
         if (arcCount > 0) {
+            const double defaultTolerance = scaled ? 1e-6 / scale : 1e-6;
             if (options.defaultArcTolerance)
-                ApproximateArcsByTolerance(scaled ? 1e-6 / scale : 1e-6, 0);
+                ApproximateArcsByTolerance(defaultTolerance, 0);
+            else if (options.arcToleranceAtLeastDefault)
+                ApproximateArcsByTolerance(std::max(options.arcTolerance, defaultTolerance), options.arcTolerance2);
             else if (options.arcTolerance > 0 || options.arcTolerance2 > 0)
                 ApproximateArcsByTolerance(options.arcTolerance, options.arcTolerance2);
         }

@@ -59,14 +59,20 @@ void VDKernel::AddInputArcTo(int& current, double x, double y, double cx, double
     m_state->AddInputArcTo(current, x, y, cx, cy, direction);
 }
 
-VDRunResult VDKernel::Compute()
+VDRunResult VDKernel::Compute(double arcDeviation)
 {
     vd::VDState& st = *m_state;
     VDRunResult result;
     st.ClearRestarts();
     st.cancelled = 0;
+    vd::VDComputeOptions options;
+    if (arcDeviation > 0) {
+        options.defaultArcTolerance = false;
+        options.arcToleranceAtLeastDefault = true;
+        options.arcTolerance = arcDeviation;
+    }
     try {
-        st.ComputeWithRestarts(vd::VDComputeOptions());
+        st.ComputeWithRestarts(options);
     } catch (const vd::VDFatalError&) {
         result.fatal = true;
     } catch (const std::bad_alloc&) {

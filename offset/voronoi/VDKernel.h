@@ -5,7 +5,8 @@
 //
 // Use: ResetInput, add points, segments and arcs (world units; indices returned are valid only
 // until the next Compute, which sorts the points), Compute, then read nodes and edges or ask for
-// offset curves. Arcs are replaced by tangent polylines within 1e-6 before the construction.
+// offset curves. Arcs are replaced by tangent polylines before the construction, within 1e-6 of the
+// kernel's frame or the caller's deviation (Compute).
 //
 // Failure: input the construction cannot handle (crossing, overlapping or touching sites) is
 // repaired and the construction restarted, up to 500 times. Beyond that, on a cancel through the
@@ -87,8 +88,10 @@ public:
     int AddInputArc(int start, int end, double cx, double cy, int direction);
     void AddInputArcTo(int& current, double x, double y, double cx, double cy, int direction);
 
-    // Runs the construction with the program's options. Never throws.
-    VDRunResult Compute();
+    // Runs the construction with the program's options. Never throws. arcDeviation (world units)
+    // above 0 replaces the arcs by tangent polylines within it, though never finer than the
+    // default 1e-6 of the kernel's frame; 0 takes the default.
+    VDRunResult Compute(double arcDeviation = 0);
     // Compute for input given in the unit frame already: the frame is neither shifted nor
     // scaled, and the bounding box grows by marginFactor. The diagram is prepared for its
     // readers (PrepareForReaders). False on a failure or when no diagram came of it.

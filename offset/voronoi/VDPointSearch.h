@@ -222,7 +222,15 @@ public:
     int AheadTake();
     void AheadDrop();
     void AheadIssue();
-    void AheadStep();
+    // One step of the next walk in turn. Inline: the stage calls it at every node it makes, and
+    // a walk that has ended (phase 0) costs no call.
+    void AheadStep()
+    {
+        ahead.turn = ahead.turn + 1 == VDReadAhead::kWalks ? 0 : ahead.turn + 1;
+        VDAheadWalk& walk = ahead.walk[ahead.turn];
+        if (walk.phase != 0)
+            AheadStep(walk);
+    }
     void AheadStep(VDAheadWalk& walk);
 
 private:

@@ -162,12 +162,6 @@ void VDPointSearch::AheadIssue()
 
 // A step advances one walk in turn: its loads then find what its previous step fetched, which
 // has had the time of the other walks' steps to arrive.
-void VDPointSearch::AheadStep()
-{
-    ahead.turn = (ahead.turn + 1) % VDReadAhead::kWalks;
-    AheadStep(ahead.walk[ahead.turn]);
-}
-
 namespace {
 
 // One walk's steps over the state's tables. Every index is checked against the tables as they

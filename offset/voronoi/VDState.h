@@ -75,6 +75,9 @@ struct VDComputeOptions {
     bool cleanApproxArcs = true;
     double arcTolerance = 0, arcTolerance2 = 0;
     bool defaultArcTolerance = true;
+    // With a caller's tolerance: never finer than the default (a tolerance below it would only add
+    // segments the result cannot show).
+    bool arcToleranceAtLeastDefault = false;
     bool pointsOnly = false;
     bool writeDiagram = false;
     std::string diagramFile;
