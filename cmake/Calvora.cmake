@@ -36,6 +36,9 @@ function(calvora_test_program exe)
     target_compile_definitions(${exe} PRIVATE CALVORA_REGISTER_CLASSES=${ARG_REGISTER})
   endif()
   target_link_libraries(${exe} PRIVATE ${ARG_LINKS} calvora_testsupport GTest::gmock)
+  # The code under test is the libraries' and keeps their optimisation; the test sources themselves
+  # are mostly assertion macros, which compile markedly faster at -O1.
+  target_compile_options(${exe} PRIVATE $<$<CONFIG:Release>:-O1>)
   # The test data folder's path goes only to the sources that name it: a checkout's path on every
   # command line would make each clone's objects differ, so that ccache could share none of them.
   # Sources are read when CMake runs: an existing test that starts naming it needs a fresh cmake run.

@@ -128,7 +128,7 @@ TEST(VDCentres, QuadraticCoefficientsAreLiftedBeforeTheDiscriminant)
     EXPECT_GT(std::max({std::fabs(A), std::fabs(B), std::fabs(C)}), 1.0 / 128);
     EXPECT_LE(std::max({std::fabs(A), std::fabs(B), std::fabs(C)}), 1.0);
     EXPECT_DOUBLE_EQ(B / A, -3);
-    double t1, t2;
+    double t1 = 0, t2 = 0;
     ASSERT_EQ(vd::QuadraticRoots(A, B, C, t1, t2), 2);
     EXPECT_DOUBLE_EQ(std::min(t1, t2), 1);
     EXPECT_DOUBLE_EQ(std::max(t1, t2), 2);
