@@ -405,6 +405,11 @@ mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContour
         }
     }
 
+    // The flat clearances in the optimiser's order from the origin; ordering once after the last
+    // region gives the order that reordering after every region would end with.
+    if (flat && flat->GetCount() > 1)
+        flat->OptimiseOrder(sequencing, mcTPO_Point(0, 0, 0, 0), false, false);
+
     // Nothing cut by the flat tool: say why when the carving never got that deep.
     if (flat && flat->GetCount() == 0) {
         flat.reset();
@@ -444,6 +449,9 @@ mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContour
                                   makePreview ? std::move(flatPreview) : nullptr, flatWidth) != nullptr;
     }
 
+    if (carving->GetCount() > 1)
+        carving->OptimiseOrder(sequencing, mcTPO_Point(posData.GetHomeX(), posData.GetHomeY(), posData.GetHomeZ(), 0),
+                               false, false);
     if (!chamfrel.m_toolpathId.IsNull())
         carving->SetId(chamfrel.m_toolpathId);
     carving->SetGroupId(chamfrel.m_calculationGroupId);
