@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -482,22 +483,18 @@ bool SaveChamfrelSettings(const mcChamfrelParameterData& chamfrel, const mcPocke
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
     const mcTool* second = (flatTool && flatTool != carvingTool) ? flatTool : nullptr;
-    int error = 0;
-    bool archiveFailed = false;
-    const bool written = WriteFileAtomically(
-        path,
-        [&](ArchiveStream& stream) {
-            try {
-                Archive ar(stream, Archive::Store);
-                ar << int32_t{1} << int32_t{2};
-                ar.WriteObject(carvingTool);
-                ar.WriteObject(second);
-            } catch (...) {
-                archiveFailed = true;
-                throw;
-            }
-        },
-        &error);
+    // A throw from the archive abandons the temporary file: the old defaults stay as they were.
+    bool written = false, archiveFailed = false;
+    try {
+        written = WriteFileAtomically(path, [&](ArchiveStream& stream) {
+            Archive ar(stream, Archive::Store);
+            ar << int32_t{1} << int32_t{2};
+            ar.WriteObject(carvingTool);
+            ar.WriteObject(second);
+        });
+    } catch (const std::exception&) {
+        archiveFailed = true;
+    }
     if (!written && archiveFailed)
         ShowMessage(mcFormatText("Error saving default tools\n%s", {path.string()}), kInfoMessage);
     return written;

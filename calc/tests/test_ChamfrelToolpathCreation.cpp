@@ -3,7 +3,12 @@
 // depth measured from the surface for every Z origin, and the saved default tools.
 #include "calc/ChamfrelToolpathCreation.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -241,6 +246,34 @@ TEST_F(ChamfrelCreation, AnInteractiveSuccessSavesTheFormAndTheDefaultTools)
     ASSERT_TRUE(carvingTool);
     EXPECT_TRUE(vbit.IsSameTool(carvingTool.get()));
     EXPECT_EQ(ar.ReadObject(mcTool::ThisClass()), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A carving tool whose record cannot be written.
+class UnwritableTool : public mcVBitTool {
+public:
+    UnwritableTool() : mcVBitTool(90.0, Data(20, 1, 20)) {}
+    void Serialize(Archive&) override { throw std::runtime_error("disk full"); }
+};
+
+TEST_F(ChamfrelCreation, AFailedSaveOfTheDefaultToolsKeepsTheOldFile)
+{
+    const std::filesystem::path path = GetToolpathDefaultsFolder() / "Chamfrel.default";
+    std::filesystem::create_directories(path.parent_path());
+    {
+        std::ofstream old(path, std::ios::binary | std::ios::trunc);
+        old << "old tools";
+    }
+    UnwritableTool tool;
+    EXPECT_FALSE(SaveChamfrelSettings(chamfrel, pocket, pos, &tool, nullptr));
+    std::ifstream kept(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "old tools");
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, "Error saving default tools\n" + path.string());
 }
 
 } // namespace
