@@ -332,6 +332,51 @@ void TagChamfrelToolpath(const std::string& typeText, const mcChamfrelParameterD
     toolpath.SetBool("InMM", IsMetric());
 }
 
+void ReadChamfrelToolpathSettings(mcToolpath& toolpath, mcChamfrelParameterData& chamfrel,
+                                  mcPocketParameterData& pocket, mcSequencingData& sequencing, kcGeometryFilter& filter)
+{
+    if (mcChamfrelParameterData::IsPresent(&toolpath)) {
+        chamfrel.Read(&toolpath);
+        if (mcPocketParameterData::IsPresent(&toolpath)) {
+            pocket.Read(&toolpath);
+            const int32_t mode = toolpath.GetUseSimulationColour() ? 1 : 0;
+            const uint32_t colour = toolpath.GetSimulationColour();
+            if (toolpath.GetString("ToolpathType", "", false) == "AreaClearToolpath") {
+                pocket.m_secondSimColourMode = mode;
+                pocket.m_secondSimColour = static_cast<int32_t>(colour);
+            } else {
+                pocket.m_displayInt3 = mode;
+                pocket.m_displayColour = colour;
+            }
+        } else {
+            pocket.m_startDepth = chamfrel.m_startDepth;
+            pocket.m_cutDepth = chamfrel.m_flatDepth;
+            pocket.m_toolpathName = chamfrel.m_toolpathName;
+        }
+    } else {
+        // Files from before the records kept plain keys.
+        chamfrel.m_startDepth = toolpath.GetDouble("StartDepth", chamfrel.m_startDepth, false);
+        chamfrel.m_flatDepth = toolpath.GetDouble("FlatDepth", chamfrel.m_flatDepth, false);
+        chamfrel.m_tolerance = toolpath.GetDouble("Tolerance", chamfrel.m_tolerance, false);
+        chamfrel.m_doFlatBottom = toolpath.GetBool("DoFlatBottom", chamfrel.m_doFlatBottom, false);
+        chamfrel.m_useAreaClearTool = toolpath.GetBool("UseAreaClearTool", chamfrel.m_useAreaClearTool, false);
+        const bool metric = IsMetric();
+        const bool inMM = toolpath.GetBool("InMM", metric, false);
+        if (inMM != metric) {
+            const double factor = metric ? 25.4 : 0.03937007874;
+            chamfrel.m_startDepth *= factor;
+            chamfrel.m_flatDepth *= factor;
+            chamfrel.m_tolerance *= factor;
+            pocket.m_startDepth *= factor;
+            pocket.m_cutDepth *= factor;
+            pocket.m_tolerance *= factor;
+        }
+    }
+    filter.ReadParameters(&toolpath.GetParameters(), nullptr);
+    if (mcSequencingData::IsPresent(&toolpath))
+        sequencing.Read(&toolpath);
+}
+
 mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContourGroupList& regions,
                                               const kdContourGroup* allContours, const keEntityGroup* entityGroup,
                                               mcChamfrelParameterData& chamfrel, const mcPocketParameterData& pocket,

@@ -53,6 +53,13 @@ void TagChamfrelToolpath(const std::string& typeText, const mcChamfrelParameterD
                          const mcPocketParameterData& pocket, const mcSequencingData& sequencing,
                          const kcGeometryFilter& filter, mcToolpath& toolpath);
 
+// The settings a V-bit carving toolpath was made with, for editing it: its carving record (or
+// the plain keys of older files, converted when written in the other units), its pocket record
+// (or one made from the carving record), the geometry filter and the sequencing when present.
+void ReadChamfrelToolpathSettings(mcToolpath& toolpath, mcChamfrelParameterData& chamfrel,
+                                  mcPocketParameterData& pocket, mcSequencingData& sequencing,
+                                  kcGeometryFilter& filter);
+
 // The depth of the toolpath's lowest point below the material surface (0 for an empty one).
 double ChamfrelDepthBelowSurface(mcToolpath& toolpath);
 

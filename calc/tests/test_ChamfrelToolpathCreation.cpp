@@ -277,3 +277,43 @@ TEST_F(ChamfrelCreation, AFailedSaveOfTheDefaultToolsKeepsTheOldFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChamfrelCreation, SettingsReadBackForEditing)
+{
+    Select(Rect(0, 0, 40, 30));
+    flatTool = std::make_unique<mcEndMillTool>(Data(6, 2.4, 3));
+    chamfrel.m_doFlatBottom = true;
+    chamfrel.m_flatDepth = 3;
+    chamfrel.m_calculationGroupId = GUID::Create();
+    pocket.m_secondSimColourMode = 1;
+    pocket.m_secondSimColour = 0x00FF00;
+    mcToolpath* carving = Create();
+    ASSERT_TRUE(carving);
+    mcToolpath* flat = mcToolpathManager::Get().GetToolpath(0);
+    ASSERT_NE(flat, carving);
+
+    mcChamfrelParameterData readChamfrel;
+    mcPocketParameterData readPocket;
+    mcSequencingData readSequencing;
+    kcGeometryFilter readFilter;
+    ReadChamfrelToolpathSettings(*flat, readChamfrel, readPocket, readSequencing, readFilter);
+    EXPECT_DOUBLE_EQ(readChamfrel.m_flatDepth, 3.0);
+    EXPECT_TRUE(readChamfrel.m_doFlatBottom);
+    EXPECT_EQ(readPocket.m_secondSimColourMode, 1);
+    EXPECT_EQ(readPocket.m_secondSimColour, 0x00FF00);
+
+    // A toolpath of an older file in inches, read into a millimetre job.
+    mcToolpath old("Old", nullptr, pos, nullptr);
+    old.SetDouble("FlatDepth", 0.25);
+    old.SetBool("DoFlatBottom", true);
+    old.SetBool("InMM", false);
+    mcChamfrelParameterData oldChamfrel;
+    mcPocketParameterData oldPocket;
+    ReadChamfrelToolpathSettings(old, oldChamfrel, oldPocket, readSequencing, readFilter);
+    EXPECT_DOUBLE_EQ(oldChamfrel.m_flatDepth, 6.35);
+    EXPECT_TRUE(oldChamfrel.m_doFlatBottom);
+}
+
+} // namespace
