@@ -317,3 +317,23 @@ TEST_F(ChamfrelCreation, SettingsReadBackForEditing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChamfrelCreation, CarvingThroughTheMaterialAsksEvenWithoutTheInteractiveFlag)
+{
+    // The groove carves 5 deep into 3 mm stock, its Z zero in the middle.
+    block.SetBlock(true, 300, 200, 3, mcMaterialBlock::XYLowerLeft, {0, 0}, mcMaterialBlock::ZMiddle);
+    Select(Rect(0, 0, 100, 10));
+    messages.QueueAnswer(IDCANCEL);
+    EXPECT_FALSE(Create(false));
+    EXPECT_EQ(mcToolpathManager::Get().GetCount(), 0);
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].flags, mcMaterialQuestionFlags);
+
+    messages.QueueAnswer(IDOK);
+    EXPECT_TRUE(Create(false));
+    EXPECT_EQ(mcToolpathManager::Get().GetCount(), 1);
+}
+
+} // namespace
