@@ -3,6 +3,7 @@
 // depth measured from the surface for every Z origin, and the saved default tools.
 #include "calc/ChamfrelToolpathCreation.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
+#include "cad/kcCadToolpathPreview.h"
 #include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
 #include "cad/txtBlock.h"
@@ -24,6 +26,7 @@
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdContourGroupList.h"
 #include "geometry/kdProgress.h"
+#include "geometry/kdSpan.h"
 #include "platform/Archive.h"
 #include "platform/FileArchiveStream.h"
 #include "testsupport/AppScopes.h"
@@ -334,6 +337,30 @@ TEST_F(ChamfrelCreation, CarvingThroughTheMaterialAsksEvenWithoutTheInteractiveF
     messages.QueueAnswer(IDOK);
     EXPECT_TRUE(Create(false));
     EXPECT_EQ(mcToolpathManager::Get().GetCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChamfrelCreation, TheCarvingPreviewCarriesTheCutWidthInZ)
+{
+    Select(Rect(0, 0, 100, 10));
+    mcToolpath* carving = Create();
+    ASSERT_TRUE(carving);
+    kcCadToolpathPreview* preview = job.FindToolpathPreview(carving->GetId());
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->GetKind(), kcCadToolpathPreview::WidthFromZ);
+    ASSERT_TRUE(preview->GetContours());
+    double widest = 0;
+    for (const kdContour* contour : preview->GetContours()->GetContourList())
+        for (const kdSpan* span : contour->GetSpanList()) {
+            // A 90 degree V-bit is as wide at a depth as it is deep: no radius beyond the groove's 5.
+            EXPECT_GE(span->GetEnd().z, -1e-6);
+            EXPECT_LE(span->GetEnd().z, 5.02);
+            widest = std::max(widest, span->GetEnd().z);
+        }
+    EXPECT_NEAR(widest, 5.0, 0.02);
 }
 
 } // namespace
