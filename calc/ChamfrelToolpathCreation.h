@@ -1,0 +1,72 @@
+#pragma once
+// V-bit carving: inside the selected closed vectors a V-bit (or another carving tool) follows the
+// medial axis of the shapes at the depth where its profile fills the local width, in depth
+// passes; with a flat bottom the areas wider than the flat depth allows are cleared by a second,
+// flat tool in a toolpath of its own. Window-free: questions and messages go through the
+// installed message handler, and only the interactive flag decides which are shown (the material
+// question is asked either way). Both toolpaths are registered in the program's toolpath manager,
+// the flat one first, right after the last member of the calculation group.
+//
+// One Voronoi diagram per region feeds every pass, ring, band path and the flat clearance.
+// Lengths are in the job's units; depths are measured down from the material surface.
+
+#include <memory>
+#include <string>
+
+class kcGeometryFilter;
+class kdContourGroup;
+class kdContourGroupList;
+class keEntityGroup;
+class mcChamfrelParameterData;
+class mcPocketParameterData;
+class mcSequencingData;
+class mcTool;
+class mcToolpath;
+class mcToolpathPosData;
+class utProgressBar;
+
+// The text of the flat toolpath's name suffix when the caller gives id 0.
+constexpr unsigned mcChamfrelFlatNameText = 263;
+
+// The carving toolpath made from the active document's selection and registered, or none:
+// nothing selected (message 102 when interactive), no contours, no regions, a failed diagram, a
+// cancel or a declined material question. With interactive the form's settings and default tools
+// are saved on success, and message 285 tells of a failure that was not a cancel.
+mcToolpath* mcCreateChamfrelToolpath(bool interactive, mcChamfrelParameterData& chamfrel, mcPocketParameterData& pocket,
+                                     const mcSequencingData& sequencing, const mcToolpathPosData& posData,
+                                     const kcGeometryFilter& filter, const mcTool* carvingTool, const mcTool* flatTool,
+                                     utProgressBar* progress, bool makePreview, unsigned flatNameText = 0);
+
+// The core over regions already found (each a boundary with its holes); the contours and entity
+// group stay the caller's. pocketMode has the carving tool cut edge rings instead of medial-axis
+// paths (the two-tool pocket). Registers both toolpaths and returns the carving one, or none.
+mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContourGroupList& regions,
+                                              const kdContourGroup* allContours, const keEntityGroup* entityGroup,
+                                              mcChamfrelParameterData& chamfrel, const mcPocketParameterData& pocket,
+                                              const mcSequencingData& sequencing, const mcToolpathPosData& posData,
+                                              const kcGeometryFilter& filter, const mcTool* carvingTool,
+                                              const mcTool* flatTool, utProgressBar* progress, bool makePreview,
+                                              bool pocketMode, unsigned flatNameText);
+
+// Writes the records a V-bit carving toolpath is edited and recalculated from.
+void TagChamfrelToolpath(const std::string& typeText, const mcChamfrelParameterData& chamfrel,
+                         const mcPocketParameterData& pocket, const mcSequencingData& sequencing,
+                         const kcGeometryFilter& filter, mcToolpath& toolpath);
+
+// The settings a V-bit carving toolpath was made with, for editing it: its carving record (or
+// the plain keys of older files, converted when written in the other units), its pocket record
+// (or one made from the carving record), the geometry filter and the sequencing when present.
+void ReadChamfrelToolpathSettings(mcToolpath& toolpath, mcChamfrelParameterData& chamfrel,
+                                  mcPocketParameterData& pocket, mcSequencingData& sequencing,
+                                  kcGeometryFilter& filter);
+
+// The depth of the toolpath's lowest point below the material surface (0 for an empty one).
+double ChamfrelDepthBelowSurface(mcToolpath& toolpath);
+
+// The form's settings to the profile ("uiChamfrelForm", "Material") and the default tools to
+// "Chamfrel.default" in the toolpath defaults folder: the ints 1 and 2, the carving tool and the
+// flat tool (null when absent or the carving tool itself). The file is replaced only by a
+// complete write; a failed archive shows "Error saving default tools\n%s". False when the file
+// was not written.
+bool SaveChamfrelSettings(const mcChamfrelParameterData& chamfrel, const mcPocketParameterData& pocket,
+                          const mcToolpathPosData& posData, const mcTool* carvingTool, const mcTool* flatTool);

@@ -1,0 +1,366 @@
+// V-bit carving from a headless job's selection: the carving depth in a groove, text blocks line
+// by line, tiny paths as plunges, the flat toolpath and its messages, registration order, the
+// depth measured from the surface for every Z origin, and the saved default tools.
+#include "calc/ChamfrelToolpathCreation.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadToolpathPreview.h"
+#include "cad/kcGeometryFilter.h"
+#include "cad/keEntityGroup.h"
+#include "cad/txtBlock.h"
+#include "foundation/files/utDataFolders.h"
+#include "foundation/settings/utProfile.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
+#include "geometry/kdContourGroupList.h"
+#include "geometry/kdProgress.h"
+#include "geometry/kdSpan.h"
+#include "platform/Archive.h"
+#include "platform/FileArchiveStream.h"
+#include "testsupport/AppScopes.h"
+#include "testsupport/TestEnvironment.h"
+#include "toolpaths/mcChamfrelParameterData.h"
+#include "toolpaths/mcCompositeToolpath.h"
+#include "toolpaths/mcHeadlessJob.h"
+#include "toolpaths/mcPocketParameterData.h"
+#include "toolpaths/mcSequencingData.h"
+#include "toolpaths/mcToolpathManager.h"
+#include "toolpaths/mcToolpathPosData.h"
+#include "toolpaths/mcToolpathTexts.h"
+#include "tools/mcMaterialBlock.h"
+#include "tools/mcToolKinds.h"
+
+namespace {
+
+std::unique_ptr<kdContour> Rect(double x0, double y0, double x1, double y1)
+{
+    auto c = std::make_unique<kdContour>(0, 0.001);
+    c->MoveTo2D({x0, y0});
+    c->LineTo2D({x1, y0});
+    c->LineTo2D({x1, y1});
+    c->LineTo2D({x0, y1});
+    c->LineTo2D({x0, y0});
+    return c;
+}
+
+mcToolData Data(double diameter, double stepover, double stepdown)
+{
+    mcToolData data;
+    data.m_inMM = true;
+    data.m_diameter = diameter;
+    data.m_stepover = stepover;
+    data.m_stepdown = stepdown;
+    return data;
+}
+
+// A text block whose lines are given groups of outlines; one line may be made to fail.
+class FakeTextBlock : public kcCadObject, public txtBlock {
+public:
+    std::vector<std::vector<geBox2>> lines;
+    bool failLine = false;
+
+    bool AppendOutlineGroups(kdContourGroupList& groups) override
+    {
+        if (failLine)
+            return false;
+        for (const auto& line : lines) {
+            auto group = std::make_unique<kdContourGroup>(true);
+            for (const geBox2& b : line)
+                group->AddContour(Rect(b.min.x, b.min.y, b.max.x, b.max.y));
+            groups.AddGroup(std::move(group));
+        }
+        return true;
+    }
+};
+
+class ChamfrelCreation : public ::testing::Test {
+protected:
+    ChamfrelCreation()
+    {
+        kdProgress::SetSuppressed(true);
+        job.Activate();
+        SetBlock(mcMaterialBlock::ZSurface);
+        chamfrel.m_toolpathName = "Carve";
+        chamfrel.m_tolerance = 0.01;
+        pocket.m_tolerance = 0.01;
+        pos.SetHome(0, 0, 20);
+    }
+    ~ChamfrelCreation() override
+    {
+        mcToolpathManager::Get().RemoveAll();
+        kdProgress::SetSuppressed(false);
+    }
+
+    void SetBlock(int zOrigin) { block.SetBlock(true, 300, 200, 18, mcMaterialBlock::XYLowerLeft, {0, 0}, zOrigin); }
+
+    void Select(std::unique_ptr<kdContour> contour)
+    {
+        auto object = std::make_unique<kcCadContour>(std::move(contour));
+        kcCadContour* drawn = object.get();
+        job.GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
+        job.AddToSelection(drawn);
+    }
+
+    mcToolpath* Create(bool interactive = false)
+    {
+        return mcCreateChamfrelToolpath(interactive, chamfrel, pocket, sequencing, pos, filter, &vbit, flatTool.get(),
+                                        nullptr, true);
+    }
+
+    testsupport::ScopedSettings settings;
+    testsupport::ScopedUnits units{true};
+    mcMaterialBlock block;
+    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
+    RecordingMessageHandler messages;
+    testsupport::ScopedMessageHandler handler{&messages};
+    mcHeadlessJob job;
+    mcChamfrelParameterData chamfrel;
+    mcPocketParameterData pocket;
+    mcSequencingData sequencing;
+    mcToolpathPosData pos;
+    kcGeometryFilter filter;
+    mcVBitTool vbit{90.0, Data(20, 1, 20)};
+    std::unique_ptr<mcTool> flatTool;
+};
+
+TEST_F(ChamfrelCreation, AVBitCarvesAGroovesCentreLineAtTheDepthThatFillsIt)
+{
+    Select(Rect(0, 0, 100, 10));
+    mcToolpath* carving = Create();
+    ASSERT_TRUE(carving);
+    EXPECT_EQ(mcToolpathManager::Get().GetCount(), 1);
+    EXPECT_EQ(carving->GetString("EditingDialog", "", false), "ChamfrelFlatToolpathDialog");
+    EXPECT_EQ(carving->GetString("ToolpathType", "", false), "ChamfrelToolpath");
+    const geBox3& bounds = carving->GetBounds();
+    EXPECT_NEAR(bounds.min.z, -5.0, 0.02);
+    EXPECT_NEAR(ChamfrelDepthBelowSurface(*carving), 5.0, 0.02);
+}
+
+TEST_F(ChamfrelCreation, NothingSelectedTellsWhenInteractive)
+{
+    EXPECT_FALSE(Create(false));
+    EXPECT_TRUE(messages.Boxes().empty());
+    EXPECT_FALSE(Create(true));
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, mcToolpathText(mcMsgNothingSelected));
+}
+
+TEST_F(ChamfrelCreation, TextBlocksGiveOneRegionPerLine)
+{
+    auto text = std::make_unique<FakeTextBlock>();
+    text->lines = {{geBox2({0, 0}, {8, 12}), geBox2({10, 0}, {18, 12})}, {geBox2({0, -20}, {8, -8})}};
+    FakeTextBlock* fake = text.get();
+    job.GetLayerManager()->GetActiveLayer()->AddObject(std::move(text), false);
+    job.AddToSelection(fake);
+    auto* carving = dynamic_cast<mcCompositeToolpath*>(Create());
+    ASSERT_TRUE(carving);
+    EXPECT_EQ(carving->GetCount(), 2);
+
+    fake->failLine = true;
+    EXPECT_FALSE(Create());
+}
+
+TEST_F(ChamfrelCreation, ATinyCarvingPathBecomesASinglePlunge)
+{
+    // 0.1 mm across, under 20 x 0.01 both ways: one point at the centre.
+    Select(Rect(5, 5, 5.1, 5.1));
+    auto* carving = dynamic_cast<mcCompositeToolpath*>(Create());
+    ASSERT_TRUE(carving);
+    const geBox2 extent = carving->Get2DExtent();
+    EXPECT_NEAR(extent.max.x, 5.05, 1e-4);
+    EXPECT_NEAR(extent.min.x, 5.05, 1e-4);
+    EXPECT_NEAR(extent.max.y, 5.05, 1e-4);
+    EXPECT_NEAR(extent.min.y, 5.05, 1e-4);
+}
+
+TEST_F(ChamfrelCreation, AFlatDepthBelowTheWholeCarvingGivesMessage270ForEveryZOrigin)
+{
+    // The carving depth is measured down from the surface: a middle origin once read 14 here.
+    for (int origin : {mcMaterialBlock::ZSurface, mcMaterialBlock::ZMiddle, mcMaterialBlock::ZBottom}) {
+        SetBlock(origin);
+        mcToolpathManager::Get().RemoveAll();
+        job.ClearSelection();
+        Select(Rect(0, 0, 100, 10));
+        flatTool = std::make_unique<mcEndMillTool>(Data(3, 1.2, 3));
+        chamfrel.m_doFlatBottom = true;
+        chamfrel.m_flatDepth = 8;
+        const size_t before = messages.Boxes().size();
+        ASSERT_TRUE(Create()) << origin;
+        EXPECT_EQ(mcToolpathManager::Get().GetCount(), 1) << origin;
+        ASSERT_EQ(messages.Boxes().size(), before + 1) << origin;
+        EXPECT_EQ(messages.Boxes().back().text, mcFormatToolpathText(mcMsgFlatDepthTooDeep, {"8.0 mm", "5.0 mm"}))
+            << origin;
+    }
+}
+
+TEST_F(ChamfrelCreation, TheFlatToolpathIsRegisteredFirstAfterItsGroup)
+{
+    mcToolpathManager& manager = mcToolpathManager::Get();
+    const GUID group = GUID::Create();
+    auto member = std::make_unique<mcToolpath>("Member", nullptr, pos, nullptr);
+    member->SetGroupId(group);
+    manager.Add(std::move(member));
+    manager.Add(std::make_unique<mcToolpath>("Other", nullptr, pos, nullptr));
+
+    Select(Rect(0, 0, 40, 30));
+    flatTool = std::make_unique<mcEndMillTool>(Data(6, 2.4, 3));
+    chamfrel.m_doFlatBottom = true;
+    chamfrel.m_flatDepth = 3;
+    chamfrel.m_calculationGroupId = group;
+    mcToolpath* carving = Create();
+    ASSERT_TRUE(carving);
+    ASSERT_EQ(manager.GetCount(), 4);
+    EXPECT_EQ(manager.GetToolpath(0)->GetName(), "Member");
+    EXPECT_EQ(manager.GetToolpath(1)->GetString("ToolpathType", "", false), "AreaClearToolpath");
+    EXPECT_EQ(manager.GetToolpath(2), carving);
+    EXPECT_EQ(manager.GetToolpath(3)->GetName(), "Other");
+    EXPECT_NEAR(ChamfrelDepthBelowSurface(*manager.GetToolpath(1)), 3.0, 0.02);
+}
+
+TEST_F(ChamfrelCreation, AnInteractiveSuccessSavesTheFormAndTheDefaultTools)
+{
+    Select(Rect(0, 0, 100, 10));
+    chamfrel.m_flatDepth = 2.5;
+    pocket.m_cutDirection = 1;
+    ASSERT_TRUE(Create(true));
+    EXPECT_DOUBLE_EQ(ProfileGetDouble("uiChamfrelForm", "FlatDepth", 0), 2.5);
+    EXPECT_EQ(ProfileGetInt("uiChamfrelForm", "CutDirection", 0), 1);
+
+    FileArchiveStream stream;
+    ASSERT_TRUE(stream.Open(GetToolpathDefaultsFolder() / "Chamfrel.default", FileArchiveStream::ReadOnly));
+    Archive ar(stream, Archive::Load);
+    int32_t first = 0, second = 0;
+    ar >> first >> second;
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    std::unique_ptr<SerialObject> carvingTool(ar.ReadObject(mcTool::ThisClass()));
+    ASSERT_TRUE(carvingTool);
+    EXPECT_TRUE(vbit.IsSameTool(carvingTool.get()));
+    EXPECT_EQ(ar.ReadObject(mcTool::ThisClass()), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A carving tool whose record cannot be written.
+class UnwritableTool : public mcVBitTool {
+public:
+    UnwritableTool() : mcVBitTool(90.0, Data(20, 1, 20)) {}
+    void Serialize(Archive&) override { throw std::runtime_error("disk full"); }
+};
+
+TEST_F(ChamfrelCreation, AFailedSaveOfTheDefaultToolsKeepsTheOldFile)
+{
+    const std::filesystem::path path = GetToolpathDefaultsFolder() / "Chamfrel.default";
+    std::filesystem::create_directories(path.parent_path());
+    {
+        std::ofstream old(path, std::ios::binary | std::ios::trunc);
+        old << "old tools";
+    }
+    UnwritableTool tool;
+    EXPECT_FALSE(SaveChamfrelSettings(chamfrel, pocket, pos, &tool, nullptr));
+    std::ifstream kept(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "old tools");
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, "Error saving default tools\n" + path.string());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChamfrelCreation, SettingsReadBackForEditing)
+{
+    Select(Rect(0, 0, 40, 30));
+    flatTool = std::make_unique<mcEndMillTool>(Data(6, 2.4, 3));
+    chamfrel.m_doFlatBottom = true;
+    chamfrel.m_flatDepth = 3;
+    chamfrel.m_calculationGroupId = GUID::Create();
+    pocket.m_secondSimColourMode = 1;
+    pocket.m_secondSimColour = 0x00FF00;
+    mcToolpath* carving = Create();
+    ASSERT_TRUE(carving);
+    mcToolpath* flat = mcToolpathManager::Get().GetToolpath(0);
+    ASSERT_NE(flat, carving);
+
+    mcChamfrelParameterData readChamfrel;
+    mcPocketParameterData readPocket;
+    mcSequencingData readSequencing;
+    kcGeometryFilter readFilter;
+    ReadChamfrelToolpathSettings(*flat, readChamfrel, readPocket, readSequencing, readFilter);
+    EXPECT_DOUBLE_EQ(readChamfrel.m_flatDepth, 3.0);
+    EXPECT_TRUE(readChamfrel.m_doFlatBottom);
+    EXPECT_EQ(readPocket.m_secondSimColourMode, 1);
+    EXPECT_EQ(readPocket.m_secondSimColour, 0x00FF00);
+
+    // A toolpath of an older file in inches, read into a millimetre job.
+    mcToolpath old("Old", nullptr, pos, nullptr);
+    old.SetDouble("FlatDepth", 0.25);
+    old.SetBool("DoFlatBottom", true);
+    old.SetBool("InMM", false);
+    mcChamfrelParameterData oldChamfrel;
+    mcPocketParameterData oldPocket;
+    ReadChamfrelToolpathSettings(old, oldChamfrel, oldPocket, readSequencing, readFilter);
+    EXPECT_DOUBLE_EQ(oldChamfrel.m_flatDepth, 6.35);
+    EXPECT_TRUE(oldChamfrel.m_doFlatBottom);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChamfrelCreation, CarvingThroughTheMaterialAsksEvenWithoutTheInteractiveFlag)
+{
+    // The groove carves 5 deep into 3 mm stock, its Z zero in the middle.
+    block.SetBlock(true, 300, 200, 3, mcMaterialBlock::XYLowerLeft, {0, 0}, mcMaterialBlock::ZMiddle);
+    Select(Rect(0, 0, 100, 10));
+    messages.QueueAnswer(IDCANCEL);
+    EXPECT_FALSE(Create(false));
+    EXPECT_EQ(mcToolpathManager::Get().GetCount(), 0);
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].flags, mcMaterialQuestionFlags);
+
+    messages.QueueAnswer(IDOK);
+    EXPECT_TRUE(Create(false));
+    EXPECT_EQ(mcToolpathManager::Get().GetCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChamfrelCreation, TheCarvingPreviewCarriesTheCutWidthInZ)
+{
+    Select(Rect(0, 0, 100, 10));
+    mcToolpath* carving = Create();
+    ASSERT_TRUE(carving);
+    kcCadToolpathPreview* preview = job.FindToolpathPreview(carving->GetId());
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->GetKind(), kcCadToolpathPreview::WidthFromZ);
+    ASSERT_TRUE(preview->GetContours());
+    double widest = 0;
+    for (const kdContour* contour : preview->GetContours()->GetContourList())
+        for (const kdSpan* span : contour->GetSpanList()) {
+            // A 90 degree V-bit is as wide at a depth as it is deep: no radius beyond the groove's 5.
+            EXPECT_GE(span->GetEnd().z, -1e-6);
+            EXPECT_LE(span->GetEnd().z, 5.02);
+            widest = std::max(widest, span->GetEnd().z);
+        }
+    EXPECT_NEAR(widest, 5.0, 0.02);
+}
+
+} // namespace
