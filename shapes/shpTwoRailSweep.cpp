@@ -9,7 +9,9 @@
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/gePlanar.h"
 #include "foundation/ge/gePoint.h"
+#include "foundation/imaging/utMonoBitmap.h"
 #include "foundation/services/AppProgress.h"
+#include "geometry/ContourRasterising.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourCarriage.h"
 #include "geometry/kdSpan.h"
@@ -314,4 +316,28 @@ void shpTwoRailSweep::AddCap(bool atStart, bool scaleWithWidth, double capScale,
         }
     });
     grid.InvalidateMinMax();
+}
+
+bool shpTwoRailSweep::FillInsideContour(const kdContour* contour, float height, cmMeshModel* grid)
+{
+    if (!contour || !contour->IsClosed() || !grid || height == NoHeight)
+        return false;
+    const int columns = grid->GetColumns(), rows = grid->GetRows();
+    utMonoBitmap mask;
+    if (!InitMonoBitmap(mask, columns, rows))
+        return false;
+    geBox2 bounds;
+    grid->GetBounds(bounds);
+    if (!RasteriseContour(&mask, bounds, contour))
+        return false;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            if (!mask.IsSet(c, r))
+                continue;
+            for (int row = std::max(r - 2, 0); row <= std::min(r + 1, rows - 1); ++row)
+                for (int column = std::max(c - 2, 0); column <= std::min(c + 1, columns - 1); ++column)
+                    if (grid->Get(column, row) == NoHeight)
+                        grid->SetHeight(column, row, height);
+        }
+    return true;
 }

@@ -48,6 +48,13 @@ public:
     const std::vector<std::unique_ptr<shpCrossSection>>& GetSections() const { return m_sections; }
     double GetStep() const { return m_step; }
 
+    // Fills the inside of a closed contour with a flat height where the grid holds none: the
+    // contour is rasterised over the grid's bounds at one bit a cell, and each set bit (c, r)
+    // fills the cells of columns c - 2 ... c + 1 and rows r - 2 ... r + 1, a margin that closes
+    // the seam between the sweep's rows and the fill. False for an open contour, no grid, a
+    // height of 9999999 or a contour that does not rasterise.
+    static bool FillInsideContour(const kdContour* contour, float height, cmMeshModel* grid);
+
 private:
     struct Strip;
     bool BuildWholeSections(bool scaleWithWidth, cmMeshModel& grid, utProgressBar* progress);

@@ -246,3 +246,30 @@ TEST(TwoRailSweep, ProgressStepsEveryHundredRowsAndACancelStops)
     EXPECT_FALSE(sweep->Build(false, false, false, false, grid.get(), &cancelling));
     EXPECT_EQ(cancelling.steps, 1);
 }
+
+TEST(TwoRailSweep, FillInsideContourFillsTheBlockRoundEveryInsideCellWithoutHeight)
+{
+    // Cells of 1 from (0, 0): the square (5, 5)-(10, 10) holds the centres of columns and rows
+    // 5 to 9, and the block round them reaches columns and rows 3 to 10.
+    cmMeshModel grid(20, 20, 20, 20);
+    grid.SetHeight(6, 6, 2.0f);
+    auto square = Polyline({{5, 5}, {10, 5}, {10, 10}, {5, 10}, {5, 5}});
+    ASSERT_TRUE(square->IsClosed());
+    ASSERT_TRUE(shpTwoRailSweep::FillInsideContour(square.get(), 1.5f, &grid));
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 20; ++c) {
+            const bool inBlock = c >= 3 && c <= 10 && r >= 3 && r <= 10;
+            const float expected = c == 6 && r == 6 ? 2.0f : inBlock ? 1.5f : NoHeight;
+            EXPECT_EQ(grid.Get(c, r), expected) << c << " " << r;
+        }
+
+    // Refused, the grid untouched: an open contour, no height, no grid.
+    cmMeshModel untouched(20, 20, 20, 20);
+    auto open = Polyline({{5, 5}, {10, 5}, {10, 10}});
+    EXPECT_FALSE(shpTwoRailSweep::FillInsideContour(open.get(), 1.5f, &untouched));
+    EXPECT_FALSE(shpTwoRailSweep::FillInsideContour(square.get(), NoHeight, &untouched));
+    EXPECT_FALSE(shpTwoRailSweep::FillInsideContour(square.get(), 1.5f, nullptr));
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 20; ++c)
+            ASSERT_EQ(untouched.Get(c, r), NoHeight);
+}
