@@ -1,6 +1,8 @@
 #include "calc/RotaryWrapState.h"
 
 #include <cmath>
+#include <cstring>
+#include <new>
 
 #include "tools/mcMaterialBlock.h"
 
@@ -46,11 +48,10 @@ bool UpdateRotaryWrapping(const mcMaterialBlock* block)
     return SetRotaryWrapping(GetRotaryWrapState().axis, block, 0.0);
 }
 
-bool WrapToRotary(float* point)
+namespace {
+
+void ToRotary(const RotaryWrapState& state, float* point)
 {
-    if (!point)
-        return false;
-    const RotaryWrapState& state = GetRotaryWrapState();
     if (state.axis == 1) {
         point[3] = point[0] / state.circumference * 360.0f;
         point[0] = 0.0f;
@@ -60,6 +61,61 @@ bool WrapToRotary(float* point)
         point[1] = 0.0f;
         point[2] += state.radialOffset;
     }
+}
+
+// The angle of a rotary point on the cylinder: axis 1 puts X = 0 a quarter turn on, on top.
+double CylinderAngle(float degrees, bool quarterTurn)
+{
+    const double theta = degrees * kRadiansPerDegree;
+    return quarterTurn ? theta + kPi / 2.0 : theta;
+}
+
+// A rotary point onto the cylinder, given the sine and cosine of its angle.
+void OntoCylinder(int axis, float* point, double s, double c)
+{
+    const double r = point[2];
+    if (axis == 2) {
+        point[1] = static_cast<float>(-r * c);
+        point[2] = static_cast<float>(r * s);
+    } else {
+        point[0] = static_cast<float>(-r * c);
+        point[2] = static_cast<float>(r * s);
+    }
+    point[3] = 0.0f;
+}
+
+// sin and cos within 1e-6 (the first term left off is below 4e-7 at an eighth of a turn), or false for an angle too large to reduce cheaply.
+bool RoughSinCos(double angle, double& s, double& c)
+{
+    if (!(std::fabs(angle) < 1.0e6))
+        return false;
+    // Quarter turns to the nearest, then Taylor terms to the seventh and eighth power: multiplications
+    // only, in two short chains, as this runs for nearly every point of a long walk.
+    const double q = angle * (2.0 / kPi);
+    const int64_t n = static_cast<int64_t>(q < 0.0 ? q - 0.5 : q + 0.5);
+    const double f = angle - static_cast<double>(n) * (kPi / 2.0);
+    const double f2 = f * f;
+    const double sf = f + f * f2 * (-1.0 / 6.0 + f2 * (1.0 / 120.0 + f2 * (-1.0 / 5040.0)));
+    const double cf = 1.0 + f2 * (-0.5 + f2 * (1.0 / 24.0 + f2 * (-1.0 / 720.0 + f2 * (1.0 / 40320.0))));
+    switch (n & 3) {
+    case 0: s = sf, c = cf; break;
+    case 1: s = cf, c = -sf; break;
+    case 2: s = -sf, c = -cf; break;
+    default: s = -cf, c = sf; break;
+    }
+    return true;
+}
+
+// v surely strictly inside (lo, hi) though known only within margin.
+bool Inside(double v, double margin, double lo, double hi) { return v - margin > lo && v + margin < hi; }
+
+} // namespace
+
+bool WrapToRotary(float* point)
+{
+    if (!point)
+        return false;
+    ToRotary(GetRotaryWrapState(), point);
     return true;
 }
 
@@ -67,20 +123,84 @@ bool WrapToCylinder(float* point)
 {
     if (!point)
         return false;
-    const int axis = GetRotaryWrapState().axis;
-    if (axis == 0)
+    const RotaryWrapState& state = GetRotaryWrapState();
+    if (state.axis == 0)
         return true;
-    WrapToRotary(point);
-    const double r = point[2];
-    const double theta = point[3] * kRadiansPerDegree;
-    if (axis == 2) {
-        point[1] = static_cast<float>(-r * std::cos(theta));
-        point[2] = static_cast<float>(r * std::sin(theta));
-    } else {
-        const double phi = theta + kPi / 2.0;
-        point[0] = static_cast<float>(-r * std::cos(phi));
-        point[2] = static_cast<float>(r * std::sin(phi));
-    }
-    point[3] = 0.0f;
+    ToRotary(state, point);
+    const double angle = CylinderAngle(point[3], state.axis != 2);
+    OntoCylinder(state.axis, point, std::sin(angle), std::cos(angle));
     return true;
+}
+
+RotarySinCos::RotarySinCos(bool quarterTurn)
+    : m_quarterTurn(quarterTurn), m_entries(static_cast<Entry*>(std::calloc(size_t(1) << kBits, sizeof(Entry))))
+{
+}
+
+void RotarySinCos::Get(float degrees, double& sine, double& cosine)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &degrees, sizeof bits);
+    const uint64_t key = uint64_t(bits) | (uint64_t(1) << 32);
+    if (!m_entries)
+        throw std::bad_alloc();
+    Entry& entry = m_entries.get()[(bits * 2654435761u) >> (32 - kBits)];
+    if (entry.key != key) {
+        const double angle = CylinderAngle(degrees, m_quarterTurn);
+        entry.key = key;
+        entry.sine = std::sin(angle);
+        entry.cosine = std::cos(angle);
+    }
+    sine = entry.sine;
+    cosine = entry.cosine;
+}
+
+RotaryCylinderWrap::RotaryCylinderWrap() : m_state(GetRotaryWrapState()), m_sinCos(m_state.axis != 2) {}
+
+void RotaryCylinderWrap::Apply(float* point)
+{
+    if (m_state.axis == 0)
+        return;
+    ToRotary(m_state, point);
+    double s = 0.0;
+    double c = 0.0;
+    m_sinCos.Get(point[3], s, c);
+    OntoCylinder(m_state.axis, point, s, c);
+}
+
+bool RotaryCylinderWrap::SurelyInside(const float* point, const geBox3& box) const
+{
+    if (box.isUnset() || (m_state.axis != 1 && m_state.axis != 2))
+        return false;
+    const bool axis2 = m_state.axis == 2;
+    // The coordinate along the axis stays as it is.
+    const float along = axis2 ? point[0] : point[1];
+    if (!(along >= (axis2 ? box.min.x : box.min.y) && along <= (axis2 ? box.max.x : box.max.y)))
+        return false;
+    const double acrossMin = axis2 ? box.min.y : box.min.x;
+    const double acrossMax = axis2 ? box.max.y : box.max.x;
+    // Wrapped, the point lies within its radius of the axis: a box that holds the whole circle
+    // across and up holds it, whatever the angle.
+    const float radius = std::fabs(point[2] + m_state.radialOffset);
+    if (acrossMin < -radius && acrossMax > radius && box.min.z < -radius && box.max.z > radius)
+        return true;
+    float p[4] = {point[0], point[1], point[2], point[3]};
+    ToRotary(m_state, p);
+    double s = 0.0;
+    double c = 0.0;
+    if (!RoughSinCos(CylinderAngle(p[3], !axis2), s, c))
+        return false;
+    // Rough sine and cosine, the products and the rounding to float together stay well within.
+    const double r = p[2];
+    const double margin = std::fabs(r) * 1.0e-5;
+    return Inside(-r * c, margin, acrossMin, acrossMax) && Inside(r * s, margin, box.min.z, box.max.z);
+}
+
+void RotaryCylinderWrap::Extend(const float* point, geBox3& box)
+{
+    if (SurelyInside(point, box))
+        return;
+    float p[4] = {point[0], point[1], point[2], point[3]};
+    Apply(p);
+    box.extend(gePoint3(p[0], p[1], p[2]));
 }

@@ -8,6 +8,12 @@
 //
 // User-interface thread only: a plain process-wide value without a lock, starting cleared.
 
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "foundation/ge/geBox.h"
+
 class mcMaterialBlock;
 
 struct RotaryWrapState {
@@ -41,3 +47,49 @@ bool WrapToRotary(float* point);
 // wrapped coordinate 0 on top of the cylinder; a becomes 0. Unchanged with axis 0. False for no
 // point.
 bool WrapToCylinder(float* point);
+
+// The sine and cosine of angles given in degrees as floats, remembered by the angle's bits: the
+// moves of a rotary toolpath keep coming back to the same angles (a row at one A, depth passes over
+// one contour), and over a long walk the trigonometry is most of the time. Each answer is that of
+// std::sin and std::cos of `degrees` x pi/180 (plus a quarter turn when asked), bit for bit.
+// One table per walk: not shared between threads.
+class RotarySinCos {
+public:
+    explicit RotarySinCos(bool quarterTurn = false);
+
+    void Get(float degrees, double& sine, double& cosine);
+
+private:
+    struct Entry {
+        uint64_t key = 0; // the angle's bits with bit 32 set; 0 for an empty slot
+        double sine = 0.0;
+        double cosine = 0.0;
+    };
+    struct Free {
+        void operator()(Entry* entries) const { std::free(entries); }
+    };
+    static constexpr int kBits = 14;
+    bool m_quarterTurn;
+    std::unique_ptr<Entry, Free> m_entries; // zeroed lazily by the allocator: cheap for short walks
+};
+
+// WrapToCylinder for many points under one state: the state is read once and the angles go
+// through a RotarySinCos. Gives WrapToCylinder's results, bit for bit.
+class RotaryCylinderWrap {
+public:
+    // The current process state.
+    RotaryCylinderWrap();
+
+    void Apply(float* point);
+    // box.extend with the wrapped form of a flat point (left unchanged). A point that a rough sine
+    // and cosine put surely inside the box needs no exact trigonometry: it cannot change the box.
+    void Extend(const float* point, geBox3& box);
+
+private:
+    // True when the wrapped point surely falls strictly inside the box, found without the exact
+    // trigonometry; false when unsure.
+    bool SurelyInside(const float* point, const geBox3& box) const;
+
+    RotaryWrapState m_state;
+    RotarySinCos m_sinCos;
+};
