@@ -135,24 +135,18 @@ bool WrapToCylinder(float* point)
 RotarySinCos::RotarySinCos(bool quarterTurn)
     : m_quarterTurn(quarterTurn), m_entries(static_cast<Entry*>(std::calloc(size_t(1) << kBits, sizeof(Entry))))
 {
-}
-
-void RotarySinCos::Get(float degrees, double& sine, double& cosine)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &degrees, sizeof bits);
-    const uint64_t key = uint64_t(bits) | (uint64_t(1) << 32);
     if (!m_entries)
         throw std::bad_alloc();
-    Entry& entry = m_entries.get()[(bits * 2654435761u) >> (32 - kBits)];
-    if (entry.key != key) {
-        const double angle = CylinderAngle(degrees, m_quarterTurn);
-        entry.key = key;
-        entry.sine = std::sin(angle);
-        entry.cosine = std::cos(angle);
-    }
-    sine = entry.sine;
-    cosine = entry.cosine;
+}
+
+const RotarySinCos::Entry* RotarySinCos::Fill(Entry* set, float degrees, uint64_t key) const
+{
+    const double angle = CylinderAngle(degrees, m_quarterTurn);
+    set[1] = set[0];
+    set[0].key = key;
+    set[0].sine = std::sin(angle);
+    set[0].cosine = std::cos(angle);
+    return set;
 }
 
 RotaryCylinderWrap::RotaryCylinderWrap() : m_state(GetRotaryWrapState()), m_sinCos(m_state.axis != 2) {}

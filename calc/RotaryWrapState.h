@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "foundation/ge/geBox.h"
@@ -57,7 +58,19 @@ class RotarySinCos {
 public:
     explicit RotarySinCos(bool quarterTurn = false);
 
-    void Get(float degrees, double& sine, double& cosine);
+    void Get(float degrees, double& sine, double& cosine)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &degrees, sizeof bits);
+        const uint64_t key = uint64_t(bits) | (uint64_t(1) << 32);
+        // Two ways a set, the last filled first: angles that meet in one set both stay.
+        Entry* set = m_entries.get() + (((bits * 2654435761u) >> (32 - kBits)) & ~1u);
+        const Entry* entry = set;
+        if (set[0].key != key)
+            entry = set[1].key == key ? set + 1 : Fill(set, degrees, key);
+        sine = entry->sine;
+        cosine = entry->cosine;
+    }
 
 private:
     struct Entry {
@@ -65,6 +78,9 @@ private:
         double sine = 0.0;
         double cosine = 0.0;
     };
+    // Moves the set's first entry to its second and fills the first.
+    const Entry* Fill(Entry* set, float degrees, uint64_t key) const;
+
     struct Free {
         void operator()(Entry* entries) const { std::free(entries); }
     };

@@ -78,16 +78,16 @@ struct AroundAxis {
 };
 
 // The length of a rotary move measured around the axis: X, A and the radius from the axis stepped
-// linearly, two steps a degree. ends carries the start and end points from move to move.
-double WrappedLength(const uint8_t* r, AroundAxis ends[2], RotarySinCos& sinCos)
+// linearly, two steps a degree. ends carries the start and end points from move to move, ends[last] the last end.
+double WrappedLength(const uint8_t* r, AroundAxis ends[2], int& last, RotarySinCos& sinCos)
 {
     constexpr double kRadiansPerDegree = 0.017453292519943295;
     const float aStart = GetF(r, AStart);
     const float aEnd = GetF(r, AEnd);
-    AroundAxis& from = ends[0];
-    AroundAxis& to = ends[1];
-    // The last move's end is this one's start whenever they meet.
-    std::swap(from, to);
+    // The last move's end is this one's start whenever they meet: the two swap roles.
+    AroundAxis& from = ends[last];
+    last ^= 1;
+    AroundAxis& to = ends[last];
     from.Set(GetF(r, Start), GetF(r, Start + 4), GetF(r, Start + 8), aStart, sinCos);
     to.Set(GetF(r, End), GetF(r, End + 4), GetF(r, End + 8), aEnd, sinCos);
     const int steps = static_cast<int>(std::trunc(2.0 * std::fabs(double(aEnd) - aStart) + 0.5)) + 1;
@@ -177,6 +177,7 @@ void mcToolpath::ComputeMoveLengths(mcMoveLengths& lengths)
     if (m_moves) {
         const bool rotary = IsRotaryToolpath();
         AroundAxis ends[2];
+        int last = 1;
         RotarySinCos sinCos;
         Walk(GetMoves(), kGroupWalk, [&](const uint8_t* r) {
             const int32_t type = GetRecordType(r);
@@ -197,7 +198,7 @@ void mcToolpath::ComputeMoveLengths(mcMoveLengths& lengths)
             }
             double length = 0.0;
             if (rotary && IsRotaryRecord(type) && (GetF(r, AStart) != 0.0f || GetF(r, AEnd) != 0.0f))
-                length = WrappedLength(r, ends, sinCos);
+                length = WrappedLength(r, ends, last, sinCos);
             else
                 length = Distance3(s, e);
             if (IsRapid(type))
