@@ -162,22 +162,9 @@ void RotaryCylinderWrap::Apply(float* point)
     OntoCylinder(m_state.axis, point, s, c);
 }
 
-bool RotaryCylinderWrap::SurelyInside(const float* point, const geBox3& box) const
+bool RotaryCylinderWrap::InsideByAngle(const float* point, const geBox3& box) const
 {
-    if (box.isUnset() || (m_state.axis != 1 && m_state.axis != 2))
-        return false;
     const bool axis2 = m_state.axis == 2;
-    // The coordinate along the axis stays as it is.
-    const float along = axis2 ? point[0] : point[1];
-    if (!(along >= (axis2 ? box.min.x : box.min.y) && along <= (axis2 ? box.max.x : box.max.y)))
-        return false;
-    const double acrossMin = axis2 ? box.min.y : box.min.x;
-    const double acrossMax = axis2 ? box.max.y : box.max.x;
-    // Wrapped, the point lies within its radius of the axis: a box that holds the whole circle
-    // across and up holds it, whatever the angle.
-    const float radius = std::fabs(point[2] + m_state.radialOffset);
-    if (acrossMin < -radius && acrossMax > radius && box.min.z < -radius && box.max.z > radius)
-        return true;
     float p[4] = {point[0], point[1], point[2], point[3]};
     ToRotary(m_state, p);
     double s = 0.0;
@@ -187,13 +174,12 @@ bool RotaryCylinderWrap::SurelyInside(const float* point, const geBox3& box) con
     // Rough sine and cosine, the products and the rounding to float together stay well within.
     const double r = p[2];
     const double margin = std::fabs(r) * 1.0e-5;
-    return Inside(-r * c, margin, acrossMin, acrossMax) && Inside(r * s, margin, box.min.z, box.max.z);
+    return Inside(-r * c, margin, axis2 ? box.min.y : box.min.x, axis2 ? box.max.y : box.max.x) &&
+           Inside(r * s, margin, box.min.z, box.max.z);
 }
 
-void RotaryCylinderWrap::Extend(const float* point, geBox3& box)
+void RotaryCylinderWrap::ExtendExact(const float* point, geBox3& box)
 {
-    if (SurelyInside(point, box))
-        return;
     float p[4] = {point[0], point[1], point[2], point[3]};
     Apply(p);
     box.extend(gePoint3(p[0], p[1], p[2]));

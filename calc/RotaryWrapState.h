@@ -8,6 +8,7 @@
 //
 // User-interface thread only: a plain process-wide value without a lock, starting cleared.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -99,12 +100,36 @@ public:
     void Apply(float* point);
     // box.extend with the wrapped form of a flat point (left unchanged). A point that a rough sine
     // and cosine put surely inside the box needs no exact trigonometry: it cannot change the box.
-    void Extend(const float* point, geBox3& box);
+    void Extend(const float* point, geBox3& box)
+    {
+        if (!SurelyInside(point, box))
+            ExtendExact(point, box);
+    }
 
 private:
     // True when the wrapped point surely falls strictly inside the box, found without the exact
     // trigonometry; false when unsure.
-    bool SurelyInside(const float* point, const geBox3& box) const;
+    bool SurelyInside(const float* point, const geBox3& box) const
+    {
+        if (box.isUnset() || (m_state.axis != 1 && m_state.axis != 2))
+            return false;
+        const bool axis2 = m_state.axis == 2;
+        // The coordinate along the axis stays as it is.
+        const float along = axis2 ? point[0] : point[1];
+        if (!(along >= (axis2 ? box.min.x : box.min.y) && along <= (axis2 ? box.max.x : box.max.y)))
+            return false;
+        // Wrapped, the point lies within its radius of the axis: a box that holds the whole circle
+        // across and up holds it, whatever the angle.
+        const float radius = std::fabs(point[2] + m_state.radialOffset);
+        const double acrossMin = axis2 ? box.min.y : box.min.x;
+        const double acrossMax = axis2 ? box.max.y : box.max.x;
+        if (acrossMin < -radius && acrossMax > radius && box.min.z < -radius && box.max.z > radius)
+            return true;
+        return InsideByAngle(point, box);
+    }
+    // The same through a rough sine and cosine of the point's angle.
+    bool InsideByAngle(const float* point, const geBox3& box) const;
+    void ExtendExact(const float* point, geBox3& box);
 
     RotaryWrapState m_state;
     RotarySinCos m_sinCos;
