@@ -132,9 +132,12 @@ bool WrapToCylinder(float* point)
     return true;
 }
 
-RotarySinCos::RotarySinCos(bool quarterTurn)
-    : m_quarterTurn(quarterTurn), m_entries(static_cast<Entry*>(std::calloc(size_t(1) << kBits, sizeof(Entry))))
+RotarySinCos::RotarySinCos(bool quarterTurn) : m_quarterTurn(quarterTurn) {}
+
+void RotarySinCos::Allocate()
 {
+    // Zeroed pages from the allocator: a short walk touches few of them.
+    m_entries.reset(static_cast<Entry*>(std::calloc(size_t(1) << kBits, sizeof(Entry))));
     if (!m_entries)
         throw std::bad_alloc();
 }

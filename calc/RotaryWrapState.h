@@ -64,6 +64,8 @@ public:
         uint32_t bits = 0;
         std::memcpy(&bits, &degrees, sizeof bits);
         const uint64_t key = uint64_t(bits) | (uint64_t(1) << 32);
+        if (!m_entries)
+            Allocate();
         // Two ways a set, the last filled first: angles that meet in one set both stay.
         Entry* set = m_entries.get() + (((bits * 2654435761u) >> (32 - kBits)) & ~1u);
         const Entry* entry = set;
@@ -79,6 +81,8 @@ private:
         double sine = 0.0;
         double cosine = 0.0;
     };
+    // The table, on the first angle: a walk without rotary moves needs none.
+    void Allocate();
     // Moves the set's first entry to its second and fills the first.
     const Entry* Fill(Entry* set, float degrees, uint64_t key) const;
 
@@ -87,7 +91,7 @@ private:
     };
     static constexpr int kBits = 14;
     bool m_quarterTurn;
-    std::unique_ptr<Entry, Free> m_entries; // zeroed lazily by the allocator: cheap for short walks
+    std::unique_ptr<Entry, Free> m_entries;
 };
 
 // WrapToCylinder for many points under one state: the state is read once and the angles go
