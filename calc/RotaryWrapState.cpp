@@ -1,6 +1,8 @@
 #include "calc/RotaryWrapState.h"
 
 #include <cmath>
+#include <cstring>
+#include <new>
 
 #include "tools/mcMaterialBlock.h"
 
@@ -46,11 +48,10 @@ bool UpdateRotaryWrapping(const mcMaterialBlock* block)
     return SetRotaryWrapping(GetRotaryWrapState().axis, block, 0.0);
 }
 
-bool WrapToRotary(float* point)
+namespace {
+
+void ToRotary(const RotaryWrapState& state, float* point)
 {
-    if (!point)
-        return false;
-    const RotaryWrapState& state = GetRotaryWrapState();
     if (state.axis == 1) {
         point[3] = point[0] / state.circumference * 360.0f;
         point[0] = 0.0f;
@@ -60,6 +61,61 @@ bool WrapToRotary(float* point)
         point[1] = 0.0f;
         point[2] += state.radialOffset;
     }
+}
+
+// The angle of a rotary point on the cylinder: axis 1 puts X = 0 a quarter turn on, on top.
+double CylinderAngle(float degrees, bool quarterTurn)
+{
+    const double theta = degrees * kRadiansPerDegree;
+    return quarterTurn ? theta + kPi / 2.0 : theta;
+}
+
+// A rotary point onto the cylinder, given the sine and cosine of its angle.
+void OntoCylinder(int axis, float* point, double s, double c)
+{
+    const double r = point[2];
+    if (axis == 2) {
+        point[1] = static_cast<float>(-r * c);
+        point[2] = static_cast<float>(r * s);
+    } else {
+        point[0] = static_cast<float>(-r * c);
+        point[2] = static_cast<float>(r * s);
+    }
+    point[3] = 0.0f;
+}
+
+// sin and cos within 1e-6 (the first term left off is below 4e-7 at an eighth of a turn), or false for an angle too large to reduce cheaply.
+bool RoughSinCos(double angle, double& s, double& c)
+{
+    if (!(std::fabs(angle) < 1.0e6))
+        return false;
+    // Quarter turns to the nearest, then Taylor terms to the seventh and eighth power: multiplications
+    // only, in two short chains, as this runs for nearly every point of a long walk.
+    const double q = angle * (2.0 / kPi);
+    const int64_t n = static_cast<int64_t>(q < 0.0 ? q - 0.5 : q + 0.5);
+    const double f = angle - static_cast<double>(n) * (kPi / 2.0);
+    const double f2 = f * f;
+    const double sf = f + f * f2 * (-1.0 / 6.0 + f2 * (1.0 / 120.0 + f2 * (-1.0 / 5040.0)));
+    const double cf = 1.0 + f2 * (-0.5 + f2 * (1.0 / 24.0 + f2 * (-1.0 / 720.0 + f2 * (1.0 / 40320.0))));
+    switch (n & 3) {
+    case 0: s = sf, c = cf; break;
+    case 1: s = cf, c = -sf; break;
+    case 2: s = -sf, c = -cf; break;
+    default: s = -cf, c = sf; break;
+    }
+    return true;
+}
+
+// v surely strictly inside (lo, hi) though known only within margin.
+bool Inside(double v, double margin, double lo, double hi) { return v - margin > lo && v + margin < hi; }
+
+} // namespace
+
+bool WrapToRotary(float* point)
+{
+    if (!point)
+        return false;
+    ToRotary(GetRotaryWrapState(), point);
     return true;
 }
 
@@ -67,20 +123,67 @@ bool WrapToCylinder(float* point)
 {
     if (!point)
         return false;
-    const int axis = GetRotaryWrapState().axis;
-    if (axis == 0)
+    const RotaryWrapState& state = GetRotaryWrapState();
+    if (state.axis == 0)
         return true;
-    WrapToRotary(point);
-    const double r = point[2];
-    const double theta = point[3] * kRadiansPerDegree;
-    if (axis == 2) {
-        point[1] = static_cast<float>(-r * std::cos(theta));
-        point[2] = static_cast<float>(r * std::sin(theta));
-    } else {
-        const double phi = theta + kPi / 2.0;
-        point[0] = static_cast<float>(-r * std::cos(phi));
-        point[2] = static_cast<float>(r * std::sin(phi));
-    }
-    point[3] = 0.0f;
+    ToRotary(state, point);
+    const double angle = CylinderAngle(point[3], state.axis != 2);
+    OntoCylinder(state.axis, point, std::sin(angle), std::cos(angle));
     return true;
+}
+
+RotarySinCos::RotarySinCos(bool quarterTurn) : m_quarterTurn(quarterTurn) {}
+
+void RotarySinCos::Allocate()
+{
+    // Zeroed pages from the allocator: a short walk touches few of them.
+    m_entries.reset(static_cast<Entry*>(std::calloc(size_t(1) << kBits, sizeof(Entry))));
+    if (!m_entries)
+        throw std::bad_alloc();
+}
+
+const RotarySinCos::Entry* RotarySinCos::Fill(Entry* set, float degrees, uint64_t key) const
+{
+    const double angle = CylinderAngle(degrees, m_quarterTurn);
+    set[1] = set[0];
+    set[0].key = key;
+    set[0].sine = std::sin(angle);
+    set[0].cosine = std::cos(angle);
+    return set;
+}
+
+RotaryCylinderWrap::RotaryCylinderWrap() : m_state(GetRotaryWrapState()), m_sinCos(m_state.axis != 2) {}
+
+void RotaryCylinderWrap::Apply(float* point)
+{
+    if (m_state.axis == 0)
+        return;
+    ToRotary(m_state, point);
+    double s = 0.0;
+    double c = 0.0;
+    m_sinCos.Get(point[3], s, c);
+    OntoCylinder(m_state.axis, point, s, c);
+}
+
+bool RotaryCylinderWrap::InsideByAngle(const float* point, const geBox3& box) const
+{
+    const bool axis2 = m_state.axis == 2;
+    float p[4] = {point[0], point[1], point[2], point[3]};
+    ToRotary(m_state, p);
+    double s = 0.0;
+    double c = 0.0;
+    if (!RoughSinCos(CylinderAngle(p[3], !axis2), s, c))
+        return false;
+    // Rough sine and cosine, the products and the rounding to float together stay well within.
+    const double r = p[2];
+    const double margin = std::fabs(r) * 1.0e-5;
+    return Inside(-r * c, margin, axis2 ? box.min.y : box.min.x, axis2 ? box.max.y : box.max.x) &&
+           Inside(r * s, margin, box.min.z, box.max.z);
+}
+
+void RotaryCylinderWrap::ExtendExact(const float* point, geBox3& box)
+{
+    float p[4] = {point[0], point[1], point[2], point[3]};
+    Apply(p);
+    box.extend(gePoint3(p[0], p[1], p[2]));
 }

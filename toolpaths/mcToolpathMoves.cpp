@@ -37,12 +37,21 @@ template <class Fn> void Walk(const uint8_t* buffer, mcMoveAbilities abilities, 
         fn(r);
 }
 
-float Distance3(const float a[3], const float b[3])
+double SquaredDistance3(const float a[3], const float b[3])
 {
     const double dx = double(b[0]) - a[0];
     const double dy = double(b[1]) - a[1];
     const double dz = double(b[2]) - a[2];
-    return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+    return dx * dx + dy * dy + dz * dz;
+}
+
+float Distance3(const float a[3], const float b[3]) { return static_cast<float>(std::sqrt(SquaredDistance3(a, b))); }
+
+// True when Distance3(a, b) surely does not exceed `limit`, found without the square root: below
+// limit squared, the rounded root cannot pass limit.
+bool SurelyWithin(const float a[3], const float b[3], float limit)
+{
+    return SquaredDistance3(a, b) <= double(limit) * limit * (1.0 - 1.0e-9);
 }
 
 // A point of a rotary move around the axis, (X, -r sin A, r cos A), with the record values it
@@ -52,38 +61,41 @@ struct AroundAxis {
     double px = 0, py = 0, pz = 0;
     bool valid = false;
 
-    void Set(float fx, float fy, float fz, float fa)
+    void Set(float fx, float fy, float fz, float fa, RotarySinCos& sinCos)
     {
-        constexpr double kRadiansPerDegree = 0.017453292519943295;
         if (valid && fx == x && fy == y && fz == z && fa == a)
             return;
         x = fx, y = fy, z = fz, a = fa;
         const double radius = std::sqrt(double(fy) * fy + double(fz) * fz);
-        const double angle = fa * kRadiansPerDegree;
+        double sine = 0.0;
+        double cosine = 0.0;
+        sinCos.Get(fa, sine, cosine);
         px = fx;
-        py = -radius * std::sin(angle);
-        pz = radius * std::cos(angle);
+        py = -radius * sine;
+        pz = radius * cosine;
         valid = true;
     }
 };
 
 // The length of a rotary move measured around the axis: X, A and the radius from the axis stepped
-// linearly, two steps a degree. ends carries the start and end points from move to move.
-double WrappedLength(const uint8_t* r, AroundAxis ends[2])
+// linearly, two steps a degree. ends carries the start and end points from move to move, ends[last] the last end.
+double WrappedLength(const uint8_t* r, AroundAxis ends[2], int& last, RotarySinCos& sinCos)
 {
     constexpr double kRadiansPerDegree = 0.017453292519943295;
     const float aStart = GetF(r, AStart);
     const float aEnd = GetF(r, AEnd);
-    AroundAxis& from = ends[0];
-    AroundAxis& to = ends[1];
-    // The last move's end is this one's start whenever they meet.
-    std::swap(from, to);
-    from.Set(GetF(r, Start), GetF(r, Start + 4), GetF(r, Start + 8), aStart);
-    to.Set(GetF(r, End), GetF(r, End + 4), GetF(r, End + 8), aEnd);
+    // The last move's end is this one's start whenever they meet: the two swap roles.
+    AroundAxis& from = ends[last];
+    last ^= 1;
+    AroundAxis& to = ends[last];
+    from.Set(GetF(r, Start), GetF(r, Start + 4), GetF(r, Start + 8), aStart, sinCos);
+    to.Set(GetF(r, End), GetF(r, End + 4), GetF(r, End + 8), aEnd, sinCos);
     const int steps = static_cast<int>(std::trunc(2.0 * std::fabs(double(aEnd) - aStart) + 0.5)) + 1;
+    double px = from.px, py = from.py, pz = from.pz;
+    if (steps == 1)
+        return std::sqrt((to.px - px) * (to.px - px) + (to.py - py) * (to.py - py) + (to.pz - pz) * (to.pz - pz));
     const double r0 = std::sqrt(double(from.y) * from.y + double(from.z) * from.z);
     const double r1 = std::sqrt(double(to.y) * to.y + double(to.z) * to.z);
-    double px = from.px, py = from.py, pz = from.pz;
     double length = 0.0;
     for (int i = 1; i <= steps; ++i) {
         double x = to.px, y = to.py, z = to.pz;
@@ -132,6 +144,7 @@ void mcToolpath::ComputeBounds()
         return;
     }
     const float step = 0.05f * wrap.circumference;
+    RotaryCylinderWrap cylinder;
     // Moves chain: a start that is the last move's end is in the box already, wrapped.
     float lastEnd[4] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
     Walk(GetMoves(), kGroupWalk, [&](const uint8_t* r) {
@@ -139,7 +152,7 @@ void mcToolpath::ComputeBounds()
         const mcMovePoint4 to = GetRecordEnd(r);
         float s[4] = {from.x, from.y, from.z, from.a};
         float e[4] = {to.x, to.y, to.z, to.a};
-        const float length = Distance3(s, e);
+        const float length = SurelyWithin(s, e, step) ? 0.0f : Distance3(s, e);
         if (length > step) {
             const int n = std::max(3, static_cast<int>(length / step));
             for (int i = 1; i < n; ++i) {
@@ -147,18 +160,14 @@ void mcToolpath::ComputeBounds()
                 float p[4];
                 for (int k = 0; k < 4; ++k)
                     p[k] = s[k] + (e[k] - s[k]) * t;
-                WrapToCylinder(p);
-                box.extend(gePoint3(p[0], p[1], p[2]));
+                cylinder.Extend(p, box);
             }
         }
         const bool chained = std::memcmp(s, lastEnd, sizeof s) == 0;
         std::memcpy(lastEnd, e, sizeof e);
-        if (!chained) {
-            WrapToCylinder(s);
-            box.extend(gePoint3(s[0], s[1], s[2]));
-        }
-        WrapToCylinder(e);
-        box.extend(gePoint3(e[0], e[1], e[2]));
+        if (!chained)
+            cylinder.Extend(s, box);
+        cylinder.Extend(e, box);
     });
     SetCachedBounds(box);
 }
@@ -168,6 +177,8 @@ void mcToolpath::ComputeMoveLengths(mcMoveLengths& lengths)
     if (m_moves) {
         const bool rotary = IsRotaryToolpath();
         AroundAxis ends[2];
+        int last = 1;
+        RotarySinCos sinCos;
         Walk(GetMoves(), kGroupWalk, [&](const uint8_t* r) {
             const int32_t type = GetRecordType(r);
             const float s[3] = {GetF(r, Start), GetF(r, Start + 4), GetF(r, Start + 8)};
@@ -187,7 +198,7 @@ void mcToolpath::ComputeMoveLengths(mcMoveLengths& lengths)
             }
             double length = 0.0;
             if (rotary && IsRotaryRecord(type) && (GetF(r, AStart) != 0.0f || GetF(r, AEnd) != 0.0f))
-                length = WrappedLength(r, ends);
+                length = WrappedLength(r, ends, last, sinCos);
             else
                 length = Distance3(s, e);
             if (IsRapid(type))

@@ -2,6 +2,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include "geometry/kdContourGroup.h"
 #include "platform/Archive.h"
 #include "testsupport/AppScopes.h"
+#include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcToolpathDepths.h"
 #include "toolpaths/tests/HandMadeMoves.h"
 #include "tools/mcMaterialBlock.h"
@@ -674,6 +678,229 @@ TEST_F(Toolpath, BoundsWrapAroundTheRotaryAxis)
     toolpath.SetMoves(s.Take(), s.Length());
     const geBox3 shortMove = toolpath.GetBounds();
     EXPECT_NEAR(shortMove.max.y, 10.0 * std::sin(4.0 / 100.0 * 2.0 * 3.14159265358979), 1e-4);
+}
+
+// -- Wrapped bounds and lengths against their straightforward computation.
+
+namespace wrapref {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+// The plain computation: every wrapped point and every angle through sin and cos.
+void ToCylinder(const RotaryWrapState& st, float* p)
+{
+    if (st.axis == 1) {
+        p[3] = p[0] / st.circumference * 360.0f;
+        p[0] = 0.0f;
+        p[2] += st.radialOffset;
+    } else if (st.axis == 2) {
+        p[3] = p[1] / st.circumference * 360.0f + 90.0f;
+        p[1] = 0.0f;
+        p[2] += st.radialOffset;
+    }
+    const double r = p[2];
+    const double theta = p[3] * kRadiansPerDegree;
+    if (st.axis == 2) {
+        p[1] = static_cast<float>(-r * std::cos(theta));
+        p[2] = static_cast<float>(r * std::sin(theta));
+    } else {
+        const double phi = theta + kPi / 2.0;
+        p[0] = static_cast<float>(-r * std::cos(phi));
+        p[2] = static_cast<float>(r * std::sin(phi));
+    }
+    p[3] = 0.0f;
+}
+
+float Distance3(const float a[3], const float b[3])
+{
+    const double dx = double(b[0]) - a[0];
+    const double dy = double(b[1]) - a[1];
+    const double dz = double(b[2]) - a[2];
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+}
+
+geBox3 Bounds(const uint8_t* moves, const RotaryWrapState& st)
+{
+    geBox3 box;
+    const float step = 0.05f * st.circumference;
+    for (const uint8_t* r = moves; r; r = NextMoveRecord(r, mcMoveAbilities{false, false, true})) {
+        const mcMovePoint4 from = GetRecordStart(r);
+        const mcMovePoint4 to = GetRecordEnd(r);
+        float s[4] = {from.x, from.y, from.z, from.a};
+        float e[4] = {to.x, to.y, to.z, to.a};
+        const float length = Distance3(s, e);
+        if (length > step) {
+            const int n = std::max(3, static_cast<int>(length / step));
+            for (int i = 1; i < n; ++i) {
+                const float t = static_cast<float>(i) / static_cast<float>(n);
+                float p[4];
+                for (int k = 0; k < 4; ++k)
+                    p[k] = s[k] + (e[k] - s[k]) * t;
+                ToCylinder(st, p);
+                box.extend(gePoint3(p[0], p[1], p[2]));
+            }
+        }
+        ToCylinder(st, s);
+        box.extend(gePoint3(s[0], s[1], s[2]));
+        ToCylinder(st, e);
+        box.extend(gePoint3(e[0], e[1], e[2]));
+    }
+    return box;
+}
+
+void AroundAxis(const float q[4], double out[3])
+{
+    const double radius = std::sqrt(double(q[1]) * q[1] + double(q[2]) * q[2]);
+    const double angle = q[3] * kRadiansPerDegree;
+    out[0] = q[0];
+    out[1] = -radius * std::sin(angle);
+    out[2] = radius * std::cos(angle);
+}
+
+double WrappedLength(const float s[4], const float e[4])
+{
+    const float aStart = s[3];
+    const float aEnd = e[3];
+    double from[3];
+    double to[3];
+    AroundAxis(s, from);
+    AroundAxis(e, to);
+    const int steps = static_cast<int>(std::trunc(2.0 * std::fabs(double(aEnd) - aStart) + 0.5)) + 1;
+    const double r0 = std::sqrt(double(s[1]) * s[1] + double(s[2]) * s[2]);
+    const double r1 = std::sqrt(double(e[1]) * e[1] + double(e[2]) * e[2]);
+    double px = from[0], py = from[1], pz = from[2];
+    double length = 0.0;
+    for (int i = 1; i <= steps; ++i) {
+        double x = to[0], y = to[1], z = to[2];
+        if (i < steps) {
+            const double t = double(i) / steps;
+            const double radius = r0 + (r1 - r0) * t;
+            const double angle = (aStart + (double(aEnd) - aStart) * t) * kRadiansPerDegree;
+            x = s[0] + (double(e[0]) - s[0]) * t;
+            y = -radius * std::sin(angle);
+            z = radius * std::cos(angle);
+        }
+        length += std::sqrt((x - px) * (x - px) + (y - py) * (y - py) + (z - pz) * (z - pz));
+        px = x;
+        py = y;
+        pz = z;
+    }
+    return length;
+}
+
+// Rapid and feed lengths of a toolpath of rotary rapids and feeds and plain feeds.
+void Lengths(const uint8_t* moves, double& rapid, double& feed)
+{
+    rapid = feed = 0.0;
+    for (const uint8_t* r = moves; r; r = NextMoveRecord(r, mcMoveAbilities{false, false, true})) {
+        const int32_t type = GetRecordType(r);
+        const mcMovePoint4 from = GetRecordStart(r);
+        const mcMovePoint4 to = GetRecordEnd(r);
+        const float s[4] = {from.x, from.y, from.z, from.a};
+        const float e[4] = {to.x, to.y, to.z, to.a};
+        const double length =
+            IsRotaryRecord(type) && (s[3] != 0.0f || e[3] != 0.0f) ? WrappedLength(s, e) : Distance3(s, e);
+        (type == mrRotaryRapid ? rapid : feed) += length;
+    }
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+} // namespace wrapref
+
+TEST_F(Toolpath, WrappedBoundsAndLengthsMatchTheirPlainComputationBitForBit)
+{
+    struct WrapScope {
+        ~WrapScope() { ResetRotaryWrapping(); }
+    } wrapScope;
+    // Moves that mostly chain, at few radii and nearby angles (as rows and passes do), with jumps,
+    // long moves that need points between and rotary moves without A; a few A values repeat exactly.
+    // Over a whole turn and more, and within a part of one, where the box ends inside the circle.
+    const auto moves = [](float lo, float hi) {
+        std::mt19937 random(29);
+        std::uniform_real_distribution<float> coordinate(lo, hi);
+        std::uniform_real_distribution<float> nudge(-2.0f, 2.0f);
+        std::uniform_real_distribution<float> angle(-400.0f, 400.0f);
+        std::uniform_real_distribution<float> turn(-20.0f, 20.0f);
+        std::uniform_int_distribution<int> choice(0, 9);
+        std::uniform_int_distribution<int> level(-5, 5);
+        const auto within = [&](float v) { return std::min(hi, std::max(lo, v)); };
+        HandMadeMoves m;
+        m.Point(9, {0, 0, 20});
+        P3 at{lo, lo, 5};
+        float a = 0.0f;
+        for (int i = 0; i < 4000; ++i) {
+            const int kind = choice(random);
+            if (kind == 0) {
+                at = {coordinate(random), coordinate(random), nudge(random) * 5.0f};
+                a = angle(random);
+            }
+            P3 to = at;
+            to.y = kind == 1 ? coordinate(random) : within(to.y + nudge(random));
+            to.x = within(to.x + nudge(random) / 4.0f);
+            if (kind == 2)
+                to.z = static_cast<float>(level(random));
+            const float aTo = kind == 3   ? a
+                              : kind == 4 ? 0.0f
+                              : kind == 5 ? std::round(a + turn(random))
+                                          : a + turn(random) / 10.0f;
+            const int32_t type = kind == 6 ? mrFeed : kind == 7 ? mrRotaryRapid : mrRotaryFeed;
+            if (type == mrFeed)
+                m.Line(type, at, to);
+            else
+                m.Rotary(type, at, to, a, aTo);
+            at = to;
+            a = type == mrFeed ? 0.0f : aTo;
+        }
+        m.Point(10, {0, 0, 20});
+        return m;
+    };
+    // Creeping over the extremes along X or Y: nearly every point pushes the box out by a hair.
+    const auto creeping = [](float lo, float hi, bool alongY) {
+        HandMadeMoves m;
+        const auto point = [&](float v, float z) { return P3{alongY ? 0.0f : v, alongY ? v : 0.0f, z}; };
+        m.Point(9, point(lo, 5.0f));
+        for (const float z : {5.0f, 4.999f}) {
+            P3 at = point(lo, z);
+            for (int i = 1; i <= 3000; ++i) {
+                const P3 to = point(lo + (hi - lo) * static_cast<float>(i) / 3000.0f, z);
+                m.Rotary(mrRotaryFeed, at, to, 0.0f, 0.0f);
+                at = to;
+            }
+        }
+        m.Point(10, point(hi, 4.999f));
+        return m;
+    };
+    const RotaryWrapState states[] = {
+        {2, 100.0f, 10.0f}, {1, 62.83185f, 5.0f}, {2, 157.07964f, 0.0f}, {1, 100.0f, -3.0f}, {3, 100.0f, 2.0f}};
+    mcToolpath toolpath;
+    toolpath.SetBool("IsRotaryToolpath", true);
+    // 0: moves, 1 and 2: creeping along X and along Y.
+    for (const auto& [lo, hi, kind] : {std::tuple{-60.0f, 60.0f, 0}, std::tuple{5.0f, 35.0f, 0},
+                                       std::tuple{-60.0f, 60.0f, 1}, std::tuple{-60.0f, 60.0f, 2}}) {
+        const HandMadeMoves m = kind == 0 ? moves(lo, hi) : creeping(lo, hi, kind == 2);
+        toolpath.SetMoves(m.Take(), m.Length());
+        for (const RotaryWrapState& st : states) {
+            GetRotaryWrapState() = st;
+            toolpath.InvalidateBounds();
+            const geBox3 box = toolpath.GetBounds();
+            const geBox3 expected = wrapref::Bounds(toolpath.GetMoves(), st);
+            EXPECT_TRUE(wrapref::SameBits(box.min.x, expected.min.x) && wrapref::SameBits(box.min.y, expected.min.y) &&
+                        wrapref::SameBits(box.min.z, expected.min.z) && wrapref::SameBits(box.max.x, expected.max.x) &&
+                        wrapref::SameBits(box.max.y, expected.max.y) && wrapref::SameBits(box.max.z, expected.max.z))
+                << "set " << kind << " span " << lo << " axis " << st.axis << " offset " << st.radialOffset;
+        }
+
+        double rapid = 0.0;
+        double feed = 0.0;
+        wrapref::Lengths(toolpath.GetMoves(), rapid, feed);
+        mcMoveLengths lengths;
+        toolpath.ComputeMoveLengths(lengths);
+        EXPECT_GT(feed, 0.0);
+        EXPECT_TRUE(wrapref::SameBits(lengths.rapid, rapid)) << lengths.rapid - rapid;
+        EXPECT_TRUE(wrapref::SameBits(lengths.feed, feed)) << lengths.feed - feed;
+    }
 }
 
 // -- Through the drawing's interface.
