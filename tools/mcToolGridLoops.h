@@ -371,6 +371,42 @@ template <class Height> float ContactOfCells(const gePoint2& point, float start,
 #endif
         visitCells(row, first, first + kRun - 1, dy2, floor);
     };
+    // The highest cell of each run of the row into highest and of all the runs, cells without
+    // data counted like any other (NaN cells never count). The full runs take four lanes of
+    // maxima, taken down to one float only for a row that is not passed over.
+    auto RunMaxima = [&](const float* row, float* highest) {
+        float all = kNoFloor;
+        int k = 0;
+#if defined(__GNUC__)
+        const int fullRuns = (hi - lo + 1) / kRun;
+        FourFloats lanes[kMostRuns];
+        const FourFloats lowest = {kNoFloor, kNoFloor, kNoFloor, kNoFloor};
+        FourFloats rowLanes = lowest;
+        for (; k < fullRuns; ++k) {
+            FourFloats v[4];
+            std::memcpy(v, row + lo + k * kRun, sizeof v);
+            const FourFloats a = v[0] > v[1] ? v[0] : v[1], b = v[2] > v[3] ? v[2] : v[3];
+            lanes[k] = a > b ? a : b;
+            rowLanes = lanes[k] > rowLanes ? lanes[k] : rowLanes;
+        }
+        auto down = [](const FourFloats& w) {
+            const float p = w[0] > w[1] ? w[0] : w[1], q = w[2] > w[3] ? w[2] : w[3];
+            return p > q ? p : q;
+        };
+        all = down(rowLanes);
+        for (int j = 0; j < fullRuns; ++j)
+            highest[j] = down(lanes[j]);
+#endif
+        for (; k < runCount; ++k) {
+            const int first = lo + k * kRun, last = std::min(first + kRun - 1, hi);
+            float most = kNoFloor;
+            for (int c = first; c <= last; ++c)
+                most = row[c] > most ? row[c] : most;
+            highest[k] = most;
+            all = most > all ? most : all;
+        }
+        return all;
+    };
     auto visitRow = [&](int r) {
         const float dy = originY + float(r) * cellY - pointY;
         const float dy2 = dy * dy;
@@ -381,11 +417,15 @@ template <class Height> float ContactOfCells(const gePoint2& point, float start,
         // before their run is even sought; its runs' maxima are kept for the runs.
         float runHighest[kMostRuns];
         if (regular && keepRuns) {
-            float highest = kNoFloor;
-            for (int k = 0; k < runCount; ++k) {
-                const int first = lo + k * kRun;
-                runHighest[k] = HighestCell(row, first, std::min(first + kRun - 1, hi));
-                highest = std::max(highest, runHighest[k]);
+            float highest = RunMaxima(row, runHighest);
+            // A cell without data comes out highest of all: then the runs again without such cells.
+            if (highest >= kNoValue) {
+                highest = kNoFloor;
+                for (int k = 0; k < runCount; ++k) {
+                    const int first = lo + k * kRun;
+                    runHighest[k] = HighestCell(row, first, std::min(first + kRun - 1, hi));
+                    highest = std::max(highest, runHighest[k]);
+                }
             }
             if (!(highest - floor > best))
                 return;
