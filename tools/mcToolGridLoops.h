@@ -393,8 +393,22 @@ template <class Height> float ContactOfCells(const gePoint2& point, float start,
             const float p = w[0] > w[1] ? w[0] : w[1], q = w[2] > w[3] ? w[2] : w[3];
             return p > q ? p : q;
         };
+        // The last, shorter run four cells at a time, the last four ending at its end: a few
+        // cells of the run before may count with it, which only raises its bound.
+        if (k < runCount && hi - lo + 1 >= 4) {
+            const int first = lo + k * kRun;
+            FourFloats most = lowest;
+            for (int c = first; c <= hi; c += 4) {
+                FourFloats v;
+                std::memcpy(&v, row + std::min(c, hi - 3), sizeof v);
+                most = v > most ? v : most;
+            }
+            lanes[k] = most;
+            rowLanes = most > rowLanes ? most : rowLanes;
+            ++k;
+        }
         all = down(rowLanes);
-        for (int j = 0; j < fullRuns; ++j)
+        for (int j = 0; j < k; ++j)
             highest[j] = down(lanes[j]);
 #endif
         for (; k < runCount; ++k) {
