@@ -421,10 +421,32 @@ template <class Height> float ContactOfCells(const gePoint2& point, float start,
         }
         return all;
     };
+    // The rows' floors four at a time where the height can take them so.
+    constexpr int kMostRows = 256;
+    float rowFloors[kMostRows];
+    bool floorsKept = false;
+#if defined(__GNUC__) && defined(__SSE__)
+    if constexpr (requires(FourFloats dy2, FourFloats & out) { height.FloorFour(dy2, out); }) {
+        if (rows.last - rows.first < kMostRows) {
+            const FourFloats origin = {originY, originY, originY, originY};
+            const FourFloats step = {cellY, cellY, cellY, cellY};
+            const FourFloats at = {pointY, pointY, pointY, pointY};
+            for (int r = rows.first; r <= rows.last; r += 4) {
+                const FourFloats row = {float(r), float(r + 1), float(r + 2), float(r + 3)};
+                const FourFloats dy = origin + row * step - at;
+                FourFloats floors;
+                height.FloorFour(dy * dy, floors);
+                const int count = std::min(4, rows.last - r + 1);
+                std::memcpy(rowFloors + (r - rows.first), &floors, sizeof(float) * size_t(count));
+            }
+            floorsKept = true;
+        }
+    }
+#endif
     auto visitRow = [&](int r) {
         const float dy = originY + float(r) * cellY - pointY;
         const float dy2 = dy * dy;
-        const float floor = height.Floor(dy2);
+        const float floor = floorsKept ? rowFloors[r - rows.first] : height.Floor(dy2);
         const float* row = cells + r * width;
         const bool regular = frame.Regular(dy2) && !std::isnan(floor);
         // The whole row of the square bounds the cells within the radius, and is passed over

@@ -59,6 +59,15 @@ struct SphereHeight {
         const FourFloats inside = radius2 - d * d;
         out = radius - FastSqrtUntabledFour(inside > zero ? inside : zero);
     }
+    // Floor of four squared distances.
+    void FloorFour(FourFloats dy2, FourFloats& out) const
+    {
+        const FourFloats radius = {r, r, r, r}, radius2 = {r2, r2, r2, r2}, zero = {};
+        const FourFloats smallest = {FLT_MIN, FLT_MIN, FLT_MIN, FLT_MIN};
+        const FourFloats d = dy2 >= smallest ? FastSqrtUntabledFour(dy2) : zero;
+        const FourFloats inside = radius2 - d * d;
+        out = radius - FastSqrtUntabledFour(inside > smallest ? inside : smallest);
+    }
 #endif
     // Every step rises with d2; the inner root is taken no lower than that of the smallest
     // normal number, below which the fast root is not monotone.
