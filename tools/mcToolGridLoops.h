@@ -495,8 +495,13 @@ template <class Height> float ContactOfCells(const gePoint2& point, float start,
             const float runFloor = std::max(floor, height.Floor(nearest));
             if (!(highest - runFloor > best))
                 continue;
+            // A shorter last run is worked as the full run that ends where it ends: the cells of
+            // the run before that come with it were counted already, or could not beat a lower
+            // contact, so they cannot count again.
             if (last - first + 1 == kRun)
                 visitRun(row, first, dy2, runFloor);
+            else if (hi - lo + 1 >= kRun)
+                visitRun(row, hi - kRun + 1, dy2, runFloor);
             else
                 visitCells(row, first, last, dy2, runFloor);
         }

@@ -31,9 +31,12 @@ inline FourFloats FastSqrtUntabledFour(FourFloats x)
     FourFloats root;
     std::memcpy(&root, &cut, sizeof root);
     root = FourFloats(_mm_sqrt_ps(__m128(root)));
-    for (int k = 0; k < 4; ++k)
-        if (!normal[k])
-            root[k] = FastSqrt(x[k]);
+    FourFloats lanes;
+    std::memcpy(&lanes, &normal, sizeof lanes);
+    if (_mm_movemask_ps(__m128(lanes)) != 0xF)
+        for (int k = 0; k < 4; ++k)
+            if (!normal[k])
+                root[k] = FastSqrt(x[k]);
     return root;
 }
 #endif
