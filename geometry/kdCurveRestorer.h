@@ -42,8 +42,10 @@ private:
     };
 
     void Build();
-    // The reference span the straight span starts, and whether it was met at its end.
-    const kdSpan* FindReference(const kdSpan& straight, double tolerance, bool& atEnd) const;
+    // The reference span the straight span starts, whether it was met at its end, and its
+    // polygon at the tolerance (from its start).
+    const kdSpan* FindReference(const kdSpan& straight, double tolerance, bool& atEnd,
+                                std::vector<gePoint3>& polygon) const;
     // Walks the contour once from its first span; false when a clone failed (the contour is then
     // emptied).
     bool Walk(kdContour& contour, double tolerance) const;
