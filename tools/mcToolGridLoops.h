@@ -473,6 +473,25 @@ template <class Height> float ContactOfCells(const gePoint2& point, float start,
                 visitCells(row, first, last, dy2, floor);
             return;
         }
+        // The runs' floors four at a time where the height can take them so.
+        float runFloors[kMostRuns];
+        bool runFloorsKept = false;
+#if defined(__GNUC__) && defined(__SSE__)
+        if constexpr (requires(FourFloats d2, FourFloats & out) { height.FloorFour(d2, out); }) {
+            if (keepRuns) {
+                const FourFloats rowY2 = {dy2, dy2, dy2, dy2}, zero = {};
+                for (int k = 0; k < runCount; k += 4) {
+                    FourFloats dx2 = zero;
+                    std::memcpy(&dx2, runDx2 + k, sizeof(float) * size_t(std::min(4, runCount - k)));
+                    const FourFloats nearest = dx2 >= zero ? dx2 + rowY2 : rowY2;
+                    FourFloats floors;
+                    height.FloorFour(nearest, floors);
+                    std::memcpy(runFloors + k, &floors, sizeof(float) * size_t(std::min(4, runCount - k)));
+                }
+                runFloorsKept = true;
+            }
+        }
+#endif
         // Runs over the whole row of the square: the cell test leaves out the cells beyond the
         // radius, and a run beyond it has a floor that passes it over.
         for (int k = 0, first = lo; first <= hi; ++k, first += kRun) {
@@ -492,7 +511,8 @@ template <class Height> float ContactOfCells(const gePoint2& point, float start,
                           : frame.Dx(last) <= 0.0f ? frame.DistanceSquared(last, dy2)
                                                    : dy2;
             }
-            const float runFloor = std::max(floor, height.Floor(nearest));
+            // Filled for every run whenever they are kept.
+            const float runFloor = std::max(floor, runFloorsKept ? runFloors[k] : height.Floor(nearest));
             if (!(highest - runFloor > best))
                 continue;
             // A shorter last run is worked as the full run that ends where it ends: the cells of
