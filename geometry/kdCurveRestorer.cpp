@@ -201,18 +201,23 @@ std::unique_ptr<kdContour> kdCurveRestorer::RestoreCurves(const kdContour* conto
     if (m_table.empty() || !contour || contour->IsEmpty() || !(tolerance > 0.0))
         return nullptr;
     std::unique_ptr<kdContour> restored = contour->Clone();
-    if (!restored)
-        return nullptr;
-    // Runs that match only the other way round are found walking the reversed contour.
-    if (Walk(*restored, tolerance)) {
-        restored->Reverse();
-        Walk(*restored, tolerance);
-        restored->Reverse();
-    }
-    restored->InvalidateCaches();
-    if (restored->IsEmpty())
+    if (!restored || !RestoreCurvesInPlace(*restored, tolerance))
         return nullptr;
     return restored;
+}
+
+bool kdCurveRestorer::RestoreCurvesInPlace(kdContour& contour, double tolerance) const
+{
+    if (m_table.empty() || contour.IsEmpty() || !(tolerance > 0.0))
+        return false;
+    // Runs that match only the other way round are found walking the reversed contour.
+    if (Walk(contour, tolerance)) {
+        contour.Reverse();
+        Walk(contour, tolerance);
+        contour.Reverse();
+    }
+    contour.InvalidateCaches();
+    return !contour.IsEmpty();
 }
 
 float FloatPointDistanceSquared(const gePoint3& a, const gePoint3& b)
