@@ -20,11 +20,11 @@ using Position = kdContour::Position;
 
 bool Meets(const gePoint3& a, const gePoint3& b) { return (a - b).lengthSquared() < kPointTolerance * kPointTolerance; }
 
-std::vector<gePoint3> PolygonOf(const kdSpan& span, double tolerance)
+// The span's polygon at the tolerance into points, which keeps its memory for the next.
+void PolygonOf(const kdSpan& span, double tolerance, std::vector<gePoint3>& points)
 {
-    std::vector<gePoint3> points;
+    points.clear();
     span.AppendPolyline3D(points, tolerance, true);
-    return points;
 }
 
 Position NextWrapped(const kdContour& contour, Position p)
@@ -35,13 +35,12 @@ Position NextWrapped(const kdContour& contour, Position p)
 
 enum class RunResult { Unchanged, Replaced, CloneFailed };
 
-// Replaces the run of spans from the one at start that follows the reference span's polygon.
-// On Replaced, next is where the walk goes on and wrapped tells whether the run went past the
-// last span.
+// Replaces the run of spans from the one at start that follows the reference span's polygon
+// (as FindReference made it; reversed here when met at its end). On Replaced, next is where the
+// walk goes on and wrapped tells whether the run went past the last span.
 RunResult ReplaceRun(kdContour& contour, Position start, const kdSpan& reference, bool atEnd, double tolerance,
-                     Position& next, bool& wrapped)
+                     std::vector<gePoint3>& polygon, Position& next, bool& wrapped)
 {
-    std::vector<gePoint3> polygon = PolygonOf(reference, tolerance);
     if (polygon.size() < 2)
         return RunResult::Unchanged;
     if (atEnd)
@@ -135,7 +134,8 @@ void kdCurveRestorer::Build()
     std::stable_sort(m_table.begin(), m_table.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
 }
 
-const kdSpan* kdCurveRestorer::FindReference(const kdSpan& straight, double tolerance, bool& atEnd) const
+const kdSpan* kdCurveRestorer::FindReference(const kdSpan& straight, double tolerance, bool& atEnd,
+                                             std::vector<gePoint3>& polygon) const
 {
     const gePoint3& a = straight.GetStart();
     const gePoint3& b = straight.GetEnd();
@@ -163,7 +163,7 @@ const kdSpan* kdCurveRestorer::FindReference(const kdSpan& straight, double tole
         const Entry& entry = m_table[i];
         if (!Meets(a, entry.atEnd ? entry.span->GetEnd() : entry.span->GetStart()))
             continue;
-        const std::vector<gePoint3> polygon = PolygonOf(*entry.span, tolerance);
+        PolygonOf(*entry.span, tolerance, polygon);
         if (polygon.size() < 2)
             continue;
         if (Meets(b, entry.atEnd ? polygon[polygon.size() - 2] : polygon[1])) {
@@ -176,16 +176,18 @@ const kdSpan* kdCurveRestorer::FindReference(const kdSpan& straight, double tole
 
 bool kdCurveRestorer::Walk(kdContour& contour, double tolerance) const
 {
+    // The matched span's polygon, made once for finding it and following it.
+    std::vector<gePoint3> polygon;
     for (Position p = contour.HeadPosition(); p != contour.NoPosition();) {
         bool atEnd = false;
-        const kdSpan* reference = (*p)->IsStraight() ? FindReference(**p, tolerance, atEnd) : nullptr;
+        const kdSpan* reference = (*p)->IsStraight() ? FindReference(**p, tolerance, atEnd, polygon) : nullptr;
         if (!reference) {
             ++p;
             continue;
         }
         Position next;
         bool wrapped = false;
-        switch (ReplaceRun(contour, p, *reference, atEnd, tolerance, next, wrapped)) {
+        switch (ReplaceRun(contour, p, *reference, atEnd, tolerance, polygon, next, wrapped)) {
         case RunResult::CloneFailed: contour.RemoveAllSpans(); return false;
         case RunResult::Unchanged: ++p; break;
         case RunResult::Replaced: p = wrapped ? contour.NoPosition() : next; break;
@@ -199,18 +201,23 @@ std::unique_ptr<kdContour> kdCurveRestorer::RestoreCurves(const kdContour* conto
     if (m_table.empty() || !contour || contour->IsEmpty() || !(tolerance > 0.0))
         return nullptr;
     std::unique_ptr<kdContour> restored = contour->Clone();
-    if (!restored)
-        return nullptr;
-    // Runs that match only the other way round are found walking the reversed contour.
-    if (Walk(*restored, tolerance)) {
-        restored->Reverse();
-        Walk(*restored, tolerance);
-        restored->Reverse();
-    }
-    restored->InvalidateCaches();
-    if (restored->IsEmpty())
+    if (!restored || !RestoreCurvesInPlace(*restored, tolerance))
         return nullptr;
     return restored;
+}
+
+bool kdCurveRestorer::RestoreCurvesInPlace(kdContour& contour, double tolerance) const
+{
+    if (m_table.empty() || contour.IsEmpty() || !(tolerance > 0.0))
+        return false;
+    // Runs that match only the other way round are found walking the reversed contour.
+    if (Walk(contour, tolerance)) {
+        contour.Reverse();
+        Walk(contour, tolerance);
+        contour.Reverse();
+    }
+    contour.InvalidateCaches();
+    return !contour.IsEmpty();
 }
 
 float FloatPointDistanceSquared(const gePoint3& a, const gePoint3& b)

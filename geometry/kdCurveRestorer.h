@@ -33,6 +33,10 @@ public:
     // tolerance replaced by the span. None when there is no index, the contour is missing or
     // empty, the tolerance is not positive, a copy fails or nothing is left.
     std::unique_ptr<kdContour> RestoreCurves(const kdContour* contour, double tolerance) const;
+    // The same on the contour itself, for a caller that has no use for the straight one: false,
+    // the contour left, when there is no index, it is empty or the tolerance is not positive;
+    // false, the contour emptied, when a clone failed.
+    bool RestoreCurvesInPlace(kdContour& contour, double tolerance) const;
 
 private:
     struct Entry {
@@ -42,8 +46,10 @@ private:
     };
 
     void Build();
-    // The reference span the straight span starts, and whether it was met at its end.
-    const kdSpan* FindReference(const kdSpan& straight, double tolerance, bool& atEnd) const;
+    // The reference span the straight span starts, whether it was met at its end, and its
+    // polygon at the tolerance (from its start).
+    const kdSpan* FindReference(const kdSpan& straight, double tolerance, bool& atEnd,
+                                std::vector<gePoint3>& polygon) const;
     // Walks the contour once from its first span; false when a clone failed (the contour is then
     // emptied).
     bool Walk(kdContour& contour, double tolerance) const;

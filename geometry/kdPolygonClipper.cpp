@@ -139,9 +139,13 @@ bool AppendPolygonWithCurves(const gpcPolygon* polygon, const kdContourGroup* re
             return false;
         if (!contour->IsEmpty()) {
             // The reference spans polygonise to the polygon's vertices only at the tolerance the
-            // polygon was made at.
-            if (std::unique_ptr<kdContour> restored = restorer.RestoreCurves(contour.get(), polygonTolerance))
-                contour = std::move(restored);
+            // polygon was made at. Restored in place: the straight contour is of no further use,
+            // except when a clone failed, which leaves it empty; then it is made again.
+            if (!restorer.RestoreCurvesInPlace(*contour, polygonTolerance) && contour->IsEmpty()) {
+                contour = ContourOfLines(polygon->contour[c], tolerance, addLine);
+                if (!contour)
+                    return false;
+            }
         }
         output->AddContour(std::move(contour));
     }

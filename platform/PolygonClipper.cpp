@@ -3,6 +3,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -41,10 +42,11 @@ bool GrowExtent(const gpcPolygon& polygon, double& extent)
     for (int c = 0; c < polygon.numContours; ++c) {
         const gpcVertexList& list = polygon.contour[c];
         for (int v = 0; v < list.numVertices; ++v) {
-            const double m = std::fmax(std::fabs(list.vertex[v].x), std::fabs(list.vertex[v].y));
-            if (!std::isfinite(m))
+            // Plain comparisons: std::fmax was a library call per coordinate.
+            const double x = std::fabs(list.vertex[v].x), y = std::fabs(list.vertex[v].y);
+            if (!(x <= DBL_MAX && y <= DBL_MAX))
                 return false;
-            extent = std::fmax(extent, m);
+            extent = std::max(extent, std::max(x, y));
         }
     }
     return true;
@@ -134,31 +136,36 @@ bool IsConvex(const ClipperLib::Path& path, __int128& twiceArea)
     return xChanges <= 2;
 }
 
-// The piece's even-odd region as paths whose winding is 1 inside and 0 outside; false when the
-// clipper refuses. A convex contour is that already once turned anticlockwise; anything else is
-// worked out by the clipper on its own.
-bool RegionPaths(const gpcPolygon& piece, double scale, ClipperLib::Paths& out)
+// The piece's even-odd region appended to out as paths whose winding is 1 inside and 0
+// outside; false when the clipper refuses. A convex contour is that already once turned
+// anticlockwise, and is made straight in out; anything else is worked out by the clipper on its
+// own.
+bool AppendRegionPaths(const gpcPolygon& piece, double scale, ClipperLib::Paths& out)
 {
-    out.clear();
-    ClipperLib::Path path;
     if (piece.numContours == 1) {
+        ClipperLib::Path& path = out.emplace_back();
         ToPath(piece.contour[0], scale, path);
         path.erase(std::unique(path.begin(), path.end()), path.end());
         while (path.size() > 1 && path.back() == path.front())
             path.pop_back();
         __int128 twiceArea = 0;
         if (IsConvex(path, twiceArea)) {
-            if (twiceArea != 0) {
-                if (twiceArea < 0)
-                    std::reverse(path.begin(), path.end());
-                out.push_back(std::move(path));
-            }
+            if (twiceArea == 0)
+                out.pop_back();
+            else if (twiceArea < 0)
+                std::reverse(path.begin(), path.end());
             return true;
         }
+        out.pop_back();
     }
     ClipperLib::Clipper clipper;
     AddPaths(clipper, piece, ClipperLib::ptSubject, scale);
-    return clipper.Execute(ClipperLib::ctUnion, out, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+    ClipperLib::Paths region;
+    if (!clipper.Execute(ClipperLib::ctUnion, region, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd))
+        return false;
+    for (ClipperLib::Path& path : region)
+        out.push_back(std::move(path));
+    return true;
 }
 
 // The solution into the result's arrays at once rather than contour by contour.
@@ -249,18 +256,15 @@ bool gpcUnionOfPieces(std::span<const gpcPolygon* const> pieces, gpcPolygon& res
     ClipperLib::Paths solution;
     try {
         // Each piece's region with winding 1 inside: the union is where the sum is positive.
-        ClipperLib::Paths all, region;
-        bool emptySoFar = true;
+        ClipperLib::Paths all;
+        all.reserve(pieces.size());
         for (size_t i = 0; i < pieces.size(); ++i) {
-            if (!RegionPaths(*pieces[i], scale, region))
+            if (!AppendRegionPaths(*pieces[i], scale, all))
                 return false;
-            emptySoFar = emptySoFar && region.empty();
-            if (i == 1 && emptySoFar) {
+            if (i == 1 && all.empty()) {
                 firstTwoEmpty = true;
                 return true;
             }
-            for (ClipperLib::Path& path : region)
-                all.push_back(std::move(path));
         }
         ClipperLib::Clipper clipper;
         clipper.StrictlySimple(strictlySimple);

@@ -241,6 +241,11 @@ template <class Height> bool CutCells(const gePoint3& tip, const mcCellRange& co
     return changed;
 }
 
+#if defined(__GNUC__)
+// Four floats side by side, for four cells at once.
+using FourFloats = float __attribute__((vector_size(16)));
+#endif
+
 // The highest cell with data of row[first .. last]; kNoFloor when there is none. Cells that are
 // not numbers are left out: their candidate never counts. Four cells at a time without branches.
 inline float HighestCell(const float* row, int first, int last)
@@ -286,12 +291,15 @@ inline float HighestCell(const float* row, int first, int last)
 // contact so far, so passing over cells whose candidate cannot beat it changes nothing. The
 // bound is the highest cell of a row, then of a run of cells along it, less the height's floor
 // at the least distance of that row or run: most rows and runs of a wide tool are passed over
-// by one pass that takes their highest cell, without a root.
+// by one pass that takes their highest cell, without a root. A height that has Four(d2, out)
+// works a whole run four cells at a time; the candidates are then counted one by one in the
+// same order, so the answer is the one cell by cell would give.
 template <class Height> float ContactOfCells(const gePoint2& point, float start, const mcCellRange& columns,
                                              const mcCellRange& rows, double radiusSquared, const cmMeshModel* grid,
                                              const Height& height)
 {
     constexpr int kRun = 16;
+    constexpr int kMostRuns = 64; // rows longer than this many runs take their runs' maxima again
     const float* cells = grid->GetData();
     const int64_t width = grid->GetColumns();
     const float originY = grid->GetOriginY(), cellY = grid->GetCellSizeY();
@@ -299,6 +307,22 @@ template <class Height> float ContactOfCells(const gePoint2& point, float start,
     const float pointY = float(point.y);
     const RowSpans spans(frame, radiusSquared, columns.first, columns.last);
     float best = start == kNoValue ? kNoContact : start;
+    const int lo = columns.first, hi = columns.last;
+    const int runCount = hi >= lo ? (hi - lo) / kRun + 1 : 0;
+    // Each run's least squared distance less dy2 (its dx squared at the end nearer the point, 0
+    // when the point's column lies within it), the same for every row.
+    float runDx2[kMostRuns];
+    const bool keepRuns = runCount <= kMostRuns;
+    if (keepRuns)
+        for (int k = 0; k < runCount; ++k) {
+            const int first = lo + k * kRun, last = std::min(first + kRun - 1, hi);
+            const float a = frame.Dx(first), b = frame.Dx(last);
+            runDx2[k] = a >= 0.0f ? a * a : b <= 0.0f ? b * b : -1.0f;
+        }
+    // The float that d2 > radiusSquared compares as, for comparing floats four at a time.
+    float within = float(radiusSquared);
+    if (double(within) > radiusSquared)
+        within = std::nextafter(within, -std::numeric_limits<float>::infinity());
     // The cells lo .. hi one by one; a cell no higher than the contact so far plus the floor
     // cannot raise it.
     auto visitCells = [&](const float* row, int lo, int hi, float dy2, float floor) {
@@ -314,36 +338,191 @@ template <class Height> float ContactOfCells(const gePoint2& point, float start,
                 best = candidate;
         }
     };
+    // A whole run of kRun cells from first.
+    auto visitRun = [&](const float* row, int first, float dy2, float floor) {
+#if defined(__GNUC__) && defined(__SSE__)
+        if constexpr (requires(FourFloats d2, FourFloats & out) { height.Four(d2, out); }) {
+            float candidates[kRun];
+            const FourFloats origin = {frame.originX, frame.originX, frame.originX, frame.originX};
+            const FourFloats step = {frame.cellX, frame.cellX, frame.cellX, frame.cellX};
+            const FourFloats at = {frame.pointX, frame.pointX, frame.pointX, frame.pointX};
+            const FourFloats rowY2 = {dy2, dy2, dy2, dy2};
+            const FourFloats none = {kNoValue, kNoValue, kNoValue, kNoValue};
+            const FourFloats reach = {within, within, within, within};
+            const FourFloats lowest = {kNoFloor, kNoFloor, kNoFloor, kNoFloor};
+            for (int k = 0; k < kRun; k += 4) {
+                const int c = first + k;
+                const FourFloats column = {float(c), float(c + 1), float(c + 2), float(c + 3)};
+                const FourFloats dx = origin + column * step - at;
+                const FourFloats d2 = dx * dx + rowY2;
+                FourFloats v;
+                std::memcpy(&v, row + c, sizeof v);
+                const auto counts = (v != none) & ~(d2 > reach);
+                FourFloats h;
+                height.Four(d2, h);
+                const FourFloats candidate = counts ? v - h : lowest;
+                std::memcpy(candidates + k, &candidate, sizeof candidate);
+            }
+            for (int k = 0; k < kRun; ++k)
+                if (candidates[k] > best)
+                    best = candidates[k];
+            return;
+        }
+#endif
+        visitCells(row, first, first + kRun - 1, dy2, floor);
+    };
+    // The highest cell of each run of the row into highest and of all the runs, cells without
+    // data counted like any other (NaN cells never count). The full runs take four lanes of
+    // maxima, taken down to one float only for a row that is not passed over.
+    auto RunMaxima = [&](const float* row, float* highest) {
+        float all = kNoFloor;
+        int k = 0;
+#if defined(__GNUC__)
+        const int fullRuns = (hi - lo + 1) / kRun;
+        FourFloats lanes[kMostRuns];
+        const FourFloats lowest = {kNoFloor, kNoFloor, kNoFloor, kNoFloor};
+        FourFloats rowLanes = lowest;
+        for (; k < fullRuns; ++k) {
+            FourFloats v[4];
+            std::memcpy(v, row + lo + k * kRun, sizeof v);
+            const FourFloats a = v[0] > v[1] ? v[0] : v[1], b = v[2] > v[3] ? v[2] : v[3];
+            lanes[k] = a > b ? a : b;
+            rowLanes = lanes[k] > rowLanes ? lanes[k] : rowLanes;
+        }
+        auto down = [](const FourFloats& w) {
+            const float p = w[0] > w[1] ? w[0] : w[1], q = w[2] > w[3] ? w[2] : w[3];
+            return p > q ? p : q;
+        };
+        // The last, shorter run four cells at a time, the last four ending at its end: a few
+        // cells of the run before may count with it, which only raises its bound.
+        if (k < runCount && hi - lo + 1 >= 4) {
+            const int first = lo + k * kRun;
+            FourFloats most = lowest;
+            for (int c = first; c <= hi; c += 4) {
+                FourFloats v;
+                std::memcpy(&v, row + std::min(c, hi - 3), sizeof v);
+                most = v > most ? v : most;
+            }
+            lanes[k] = most;
+            rowLanes = most > rowLanes ? most : rowLanes;
+            ++k;
+        }
+        all = down(rowLanes);
+        for (int j = 0; j < k; ++j)
+            highest[j] = down(lanes[j]);
+#endif
+        for (; k < runCount; ++k) {
+            const int first = lo + k * kRun, last = std::min(first + kRun - 1, hi);
+            float most = kNoFloor;
+            for (int c = first; c <= last; ++c)
+                most = row[c] > most ? row[c] : most;
+            highest[k] = most;
+            all = most > all ? most : all;
+        }
+        return all;
+    };
+    // The rows' floors four at a time where the height can take them so.
+    constexpr int kMostRows = 256;
+    float rowFloors[kMostRows];
+    bool floorsKept = false;
+#if defined(__GNUC__) && defined(__SSE__)
+    if constexpr (requires(FourFloats dy2, FourFloats & out) { height.FloorFour(dy2, out); }) {
+        if (rows.last - rows.first < kMostRows) {
+            const FourFloats origin = {originY, originY, originY, originY};
+            const FourFloats step = {cellY, cellY, cellY, cellY};
+            const FourFloats at = {pointY, pointY, pointY, pointY};
+            for (int r = rows.first; r <= rows.last; r += 4) {
+                const FourFloats row = {float(r), float(r + 1), float(r + 2), float(r + 3)};
+                const FourFloats dy = origin + row * step - at;
+                FourFloats floors;
+                height.FloorFour(dy * dy, floors);
+                const int count = std::min(4, rows.last - r + 1);
+                std::memcpy(rowFloors + (r - rows.first), &floors, sizeof(float) * size_t(count));
+            }
+            floorsKept = true;
+        }
+    }
+#endif
     auto visitRow = [&](int r) {
         const float dy = originY + float(r) * cellY - pointY;
         const float dy2 = dy * dy;
-        const float floor = height.Floor(dy2);
+        const float floor = floorsKept ? rowFloors[r - rows.first] : height.Floor(dy2);
         const float* row = cells + r * width;
+        const bool regular = frame.Regular(dy2) && !std::isnan(floor);
         // The whole row of the square bounds the cells within the radius, and is passed over
-        // before their run is even sought.
-        if (!std::isnan(floor) && !(HighestCell(row, columns.first, columns.last) - floor > best))
+        // before their run is even sought; its runs' maxima are kept for the runs.
+        float runHighest[kMostRuns];
+        if (regular && keepRuns) {
+            float highest = RunMaxima(row, runHighest);
+            // A cell without data comes out highest of all: then the runs again without such cells.
+            if (highest >= kNoValue) {
+                highest = kNoFloor;
+                for (int k = 0; k < runCount; ++k) {
+                    const int first = lo + k * kRun;
+                    runHighest[k] = HighestCell(row, first, std::min(first + kRun - 1, hi));
+                    highest = std::max(highest, runHighest[k]);
+                }
+            }
+            if (!(highest - floor > best))
+                return;
+        } else if (!std::isnan(floor) && !(HighestCell(row, lo, hi) - floor > best))
             return;
-        if (!frame.Regular(dy2) || std::isnan(floor)) {
-            int lo = 0, hi = -1;
-            if (spans.Find(dy2, lo, hi))
-                visitCells(row, lo, hi, dy2, floor);
+        if (!regular) {
+            int first = 0, last = -1;
+            if (spans.Find(dy2, first, last))
+                visitCells(row, first, last, dy2, floor);
             return;
         }
+        // The runs' floors four at a time where the height can take them so.
+        float runFloors[kMostRuns];
+        bool runFloorsKept = false;
+#if defined(__GNUC__) && defined(__SSE__)
+        if constexpr (requires(FourFloats d2, FourFloats & out) { height.FloorFour(d2, out); }) {
+            if (keepRuns) {
+                const FourFloats rowY2 = {dy2, dy2, dy2, dy2}, zero = {};
+                for (int k = 0; k < runCount; k += 4) {
+                    FourFloats dx2 = zero;
+                    std::memcpy(&dx2, runDx2 + k, sizeof(float) * size_t(std::min(4, runCount - k)));
+                    const FourFloats nearest = dx2 >= zero ? dx2 + rowY2 : rowY2;
+                    FourFloats floors;
+                    height.FloorFour(nearest, floors);
+                    std::memcpy(runFloors + k, &floors, sizeof(float) * size_t(std::min(4, runCount - k)));
+                }
+                runFloorsKept = true;
+            }
+        }
+#endif
         // Runs over the whole row of the square: the cell test leaves out the cells beyond the
         // radius, and a run beyond it has a floor that passes it over.
-        const int lo = columns.first, hi = columns.last;
-        for (int first = lo; first <= hi; first += kRun) {
+        for (int k = 0, first = lo; first <= hi; ++k, first += kRun) {
             const int last = std::min(first + kRun - 1, hi);
-            const float highest = HighestCell(row, first, last);
+            // Filled for every run whenever the runs are kept.
+            const float highest = keepRuns ? runHighest[k] : HighestCell(row, first, last);
             if (!(highest - floor > best))
                 continue;
             // Along a row dx grows with the column, so the run's least distance is at its end
             // nearer the point, or dy2 when the point's column lies within it.
-            const float nearest = frame.Dx(first) >= 0.0f  ? frame.DistanceSquared(first, dy2)
-                                  : frame.Dx(last) <= 0.0f ? frame.DistanceSquared(last, dy2)
-                                                           : dy2;
-            const float runFloor = std::max(floor, height.Floor(nearest));
-            if (highest - runFloor > best)
+            float nearest = dy2;
+            if (keepRuns) {
+                if (runDx2[k] >= 0.0f)
+                    nearest = runDx2[k] + dy2;
+            } else {
+                nearest = frame.Dx(first) >= 0.0f  ? frame.DistanceSquared(first, dy2)
+                          : frame.Dx(last) <= 0.0f ? frame.DistanceSquared(last, dy2)
+                                                   : dy2;
+            }
+            // Filled for every run whenever they are kept.
+            const float runFloor = std::max(floor, runFloorsKept ? runFloors[k] : height.Floor(nearest));
+            if (!(highest - runFloor > best))
+                continue;
+            // A shorter last run is worked as the full run that ends where it ends: the cells of
+            // the run before that come with it were counted already, or could not beat a lower
+            // contact, so they cannot count again.
+            if (last - first + 1 == kRun)
+                visitRun(row, first, dy2, runFloor);
+            else if (hi - lo + 1 >= kRun)
+                visitRun(row, hi - kRun + 1, dy2, runFloor);
+            else
                 visitCells(row, first, last, dy2, runFloor);
         }
     };

@@ -1,6 +1,10 @@
 // The kinds whose profile has a closed form cut into grids and rest on them by that form instead
 // of the sampled height curve.
 
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
+
 #include "foundation/imaging/FastSqrt.h"
 #include "tools/mcToolGridLoops.h"
 #include "tools/mcToolKinds.h"
@@ -11,6 +15,31 @@ using mcToolGridLoops::FloorRoot;
 using mcToolGridLoops::kNoFloor;
 
 namespace {
+
+#if defined(__GNUC__) && defined(__SSE__)
+using mcToolGridLoops::FourFloats;
+
+// FastSqrtUntabled of four floats: the hardware root of each cut the same way, and the table for
+// the lanes outside the positive normal numbers.
+inline FourFloats FastSqrtUntabledFour(FourFloats x)
+{
+    using FourBits = uint32_t __attribute__((vector_size(16)));
+    FourBits bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const auto normal = (bits - 0x00800000u) < 0x7F000000u;
+    const FourBits cut = bits & ~0xFFu;
+    FourFloats root;
+    std::memcpy(&root, &cut, sizeof root);
+    root = FourFloats(_mm_sqrt_ps(__m128(root)));
+    FourFloats lanes;
+    std::memcpy(&lanes, &normal, sizeof lanes);
+    if (_mm_movemask_ps(__m128(lanes)) != 0xF)
+        for (int k = 0; k < 4; ++k)
+            if (!normal[k])
+                root[k] = FastSqrt(x[k]);
+    return root;
+}
+#endif
 
 // The depth of a sphere of radius r at distance d from its axis, from its lowest point; d2 is
 // d squared by the fast root, and rounding may take it past r2.
@@ -24,6 +53,25 @@ struct SphereHeight {
         const float inside = r2 - d * d;
         return r - FastSqrtUntabled(inside > 0.0f ? inside : 0.0f);
     }
+#if defined(__GNUC__) && defined(__SSE__)
+    // operator() of four squared distances.
+    void Four(FourFloats d2, FourFloats& out) const
+    {
+        const FourFloats radius = {r, r, r, r}, radius2 = {r2, r2, r2, r2}, zero = {};
+        const FourFloats d = FastSqrtUntabledFour(d2);
+        const FourFloats inside = radius2 - d * d;
+        out = radius - FastSqrtUntabledFour(inside > zero ? inside : zero);
+    }
+    // Floor of four squared distances.
+    void FloorFour(FourFloats dy2, FourFloats& out) const
+    {
+        const FourFloats radius = {r, r, r, r}, radius2 = {r2, r2, r2, r2}, zero = {};
+        const FourFloats smallest = {FLT_MIN, FLT_MIN, FLT_MIN, FLT_MIN};
+        const FourFloats d = dy2 >= smallest ? FastSqrtUntabledFour(dy2) : zero;
+        const FourFloats inside = radius2 - d * d;
+        out = radius - FastSqrtUntabledFour(inside > smallest ? inside : smallest);
+    }
+#endif
     // Every step rises with d2; the inner root is taken no lower than that of the smallest
     // normal number, below which the fast root is not monotone.
     float Floor(float dy2) const
