@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,17 @@ TEST_F(ProfileCreation, AToleranceNearTheFactoryOneLeavesThePathsUnreduced)
             feeds += m.type == mrFeed && m.ez < -2.9f ? 1 : 0;
         EXPECT_EQ(feeds < 10, c.reduced) << c.tolerance << " feeds " << feeds;
     }
+}
+
+TEST(ProfileRecord, AFreshRecordEditsNoToolpath)
+{
+    // Made over memory full of ones, as a record inside a larger object may be: its edited
+    // toolpath must still be none, or every new toolpath would replace a phantom one.
+    alignas(mcProfileParameterData) unsigned char memory[sizeof(mcProfileParameterData)];
+    std::memset(memory, 0xff, sizeof(memory));
+    auto* record = new (memory) mcProfileParameterData();
+    EXPECT_TRUE(record->m_objectId.IsNull());
+    record->~mcProfileParameterData();
 }
 
 TEST_F(ProfileCreation, OnlyAMixedSelectionRaisesTheOpenVectorQuestion)
