@@ -89,10 +89,24 @@ std::unique_ptr<kdContourGroup> Offset(kdContourGroup& source, double distance, 
     bool linkFailed = false;
     auto result =
         source.CreateOffset(distance, 0.0, 1, true, true, &linkFailed, false, false, &tool.AsProfile(), nullptr);
-    if (lost && linkFailed)
-        *lost = true;
     if (result && result->IsEmpty())
         result.reset();
+    if (!lost)
+        return result;
+    if (linkFailed)
+        *lost = true;
+    // Inward a vector too small for the tool leaves nothing behind: its index is missing from
+    // the offsets, which take their sources' indices. Outward, vectors only merge.
+    if (distance < 0.0) {
+        for (const kdContour* contour : source.GetContourList()) {
+            bool found = false;
+            if (result)
+                for (const kdContour* piece : result->GetContourList())
+                    found = found || piece->GetOrderIndex() == contour->GetOrderIndex();
+            if (!found)
+                *lost = true;
+        }
+    }
     return result;
 }
 

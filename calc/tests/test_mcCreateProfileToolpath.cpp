@@ -357,6 +357,14 @@ TEST_F(ProfileCreation, BadInputGivesItsMessageAndLeavesTheManagersList)
     EXPECT_EQ(Create(true), nullptr);
     std::vector<std::string> texts = Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), mcFormatToolpathText(mcMsgInlayOffsetFailed)), texts.end());
+
+    // Beside a square the tool fits, the small one is lost: 723, and the inlay stands.
+    answers.Clear();
+    Select(Rectangle(20, 0, 40, 20));
+    EXPECT_NE(Create(true), nullptr);
+    texts = Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), mcFormatToolpathText(mcMsgPartsLost)), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), mcFormatToolpathText(mcMsgInlayOffsetFailed)), texts.end());
 }
 
 TEST_F(ProfileCreation, AnEditThatYieldsNothingRemovesTheToolpathARecalculationKeepsIt)
