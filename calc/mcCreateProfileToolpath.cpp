@@ -159,13 +159,27 @@ bool InlayOffsets(kdContourGroup& contours, const mcTool& tool, const mcProfileP
             out.oriented = false;
         }
     } else {
-        // Female inlay: out by the radius, then back in past the vectors by the allowance.
-        auto outward = Offset(contours, r, tool, &lost);
-        if (outward)
-            out.paths = Offset(*outward, -(2.0 * r - allowance), tool, &lost);
-        if (!out.paths) {
-            Tell(interactive, mcMsgInlayOffsetFailed);
-            return false;
+        // Female inlay: out by the radius, then back in past the vectors by the allowance, each
+        // outer boundary with its holes on its own so that neighbours do not merge.
+        kdContourTree tree(&contours, false, false, 10.0 * UnitsTolerance(metric), nullptr);
+        std::unique_ptr<kdContourGroupList> pieces =
+            !tree.HasFailed() && tree.GetTopLevelCount() >= 2 ? tree.CreateGroupList() : nullptr;
+        std::vector<kdContourGroup*> sources;
+        if (pieces)
+            sources = pieces->GetGroups();
+        else
+            sources.push_back(&contours);
+        out.paths = std::make_unique<kdContourGroup>(true);
+        for (kdContourGroup* piece : sources) {
+            auto outward = Offset(*piece, r, tool, &lost);
+            std::unique_ptr<kdContourGroup> inward =
+                outward ? Offset(*outward, -(2.0 * r - allowance), tool, nullptr) : nullptr;
+            if (!inward) {
+                Tell(interactive, mcMsgInlayOffsetFailed);
+                return false;
+            }
+            for (kdContour* contour : inward->GetContourList())
+                out.paths->AddContour(contour->Clone());
         }
         out.tabOffset = r;
     }

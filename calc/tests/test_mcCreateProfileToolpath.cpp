@@ -308,6 +308,24 @@ TEST_F(ProfileCreation, ASteppedMaleInlayWithoutStepWidthIsATwoStageComposite)
     EXPECT_EQ(composite->GetString("EditingDialog", "", false), "uiProfileMachineForm");
 }
 
+TEST_F(ProfileCreation, AFemaleInlayOffsetsEachBoundaryOnItsOwn)
+{
+    // Two squares 4 apart: out by 3 they would merge, and back in by 6 the merged outline would
+    // keep a bridge across the gap. Each on its own gives one path each.
+    Select(Rectangle(0, 0, 10, 10));
+    Select(Rectangle(14, 0, 24, 10));
+    params.m_profileMode = 3;
+    mcToolpath* toolpath = Create(false);
+    ASSERT_NE(toolpath, nullptr) << ::testing::PrintToString(Texts());
+    const std::vector<Move> moves = Records(toolpath->GetMoves(), toolpath->GetMovesLength());
+    EXPECT_EQ(kindmoves::Count(moves, mrPlunge), 2);
+    for (const Move& m : moves) {
+        if (m.type == mrFeed && m.ez < -2.9f) {
+            EXPECT_TRUE(m.ex < 10.001f || m.ex > 13.999f) << m;
+        }
+    }
+}
+
 TEST_F(ProfileCreation, TheTagsComeInTheirOrder)
 {
     Select(Rectangle(0, 0, 10, 10));
