@@ -24,6 +24,7 @@
 #include "toolpaths/mcLeadData.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcProfileParameterData.h"
+#include "toolpaths/mcProfileToolpath.h"
 #include "toolpaths/mcRampingData.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcTabsData.h"
@@ -324,6 +325,70 @@ TEST_F(ProfileCreation, AFemaleInlayOffsetsEachBoundaryOnItsOwn)
             EXPECT_TRUE(m.ex < 10.001f || m.ex > 13.999f) << m;
         }
     }
+}
+
+TEST_F(ProfileCreation, ASteppedInlayWithAStepWidthCutsRingsAcrossTheStep)
+{
+    // A step of 4 at a stepover of 2: two rings outward of the inlay's outline in the first stage.
+    Select(Rectangle(0, 0, 30, 30));
+    params.m_profileMode = 2;
+    params.m_inlayStepWidth = 4.0;
+    params.m_inlayStepDepth = 1.0;
+    mcToolpath* toolpath = Create(false);
+    ASSERT_NE(toolpath, nullptr) << ::testing::PrintToString(Texts());
+    auto* composite = dynamic_cast<mcCompositeToolpath*>(toolpath);
+    ASSERT_NE(composite, nullptr);
+    ASSERT_EQ(composite->GetCount(), 2);
+    const mcToolpath* first = composite->GetChild(0);
+    const std::vector<Move> moves = Records(first->GetMoves(), first->GetMovesLength());
+    float right = -1e9f;
+    for (const Move& m : moves)
+        right = std::max(right, m.type == mrFeed ? m.ex : right);
+    // The outermost ring lies the whole step beyond the outline (30 + 3 - 0 + 4).
+    EXPECT_NEAR(right, 37.0f, 1e-3);
+    EXPECT_FALSE(dynamic_cast<const mcProfileToolpath*>(first)->GetProfileData().m_oriented);
+}
+
+TEST_F(ProfileCreation, TabMessagesShowEvenWithoutTheInteractiveFlag)
+{
+    Select(Rectangle(0, 0, 10, 10));
+    params.m_useTabs = true;
+    ASSERT_NE(Create(false), nullptr); // the calculation goes on without tabs
+    std::vector<std::string> texts = Texts();
+    EXPECT_EQ(texts, std::vector<std::string>{mcFormatToolpathText(mcMsgNoTabsOnVectors)});
+}
+
+TEST_F(ProfileCreation, SettingsReadBackAsTheyWereTaggedAndThePreviewIsPlaced)
+{
+    Select(Rectangle(0, 0, 10, 10));
+    params.m_profileType = 1;
+    params.m_cutDepth = 2.5;
+    params.m_allowance = 0.25;
+    params.m_squareCorners = true;
+    ramping.m_doRamping = true;
+    leads.m_doLeadOut = true;
+    sequencing.SetSingleOption(3);
+    mcToolpath* toolpath = mcCreateProfileToolpath(false, params, tabs, ramping, leads, sequencing, pos, filter, depths,
+                                                   &mill, nullptr, true);
+    ASSERT_NE(toolpath, nullptr);
+    EXPECT_NE(job.FindToolpathPreview(toolpath->GetId()), nullptr);
+
+    mcProfileParameterData readParams;
+    mcTabsData readTabs;
+    mcRampingData readRamping;
+    mcLeadData readLeads;
+    mcSequencingData readSequencing;
+    kcGeometryFilter readFilter;
+    mcToolpathDepthData readDepths;
+    EXPECT_TRUE(ReadProfileToolpathSettings(toolpath, readParams, readTabs, readRamping, readLeads, readSequencing,
+                                            readFilter, readDepths));
+    EXPECT_EQ(readParams.m_profileType, 1);
+    EXPECT_DOUBLE_EQ(readParams.m_cutDepth, 2.5);
+    EXPECT_DOUBLE_EQ(readParams.m_allowance, 0.25);
+    EXPECT_TRUE(readParams.m_squareCorners);
+    EXPECT_TRUE(readRamping.m_doRamping);
+    EXPECT_TRUE(readLeads.m_doLeadOut);
+    EXPECT_EQ(readSequencing.OptionText(), sequencing.OptionText());
 }
 
 TEST_F(ProfileCreation, TheTagsComeInTheirOrder)
