@@ -15,6 +15,7 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcGeometryFilter.h"
+#include "components/cmMeshModel.h"
 #include "geometry/kdContour.h"
 #include "geometry/tests/ContourFixtures.h"
 #include "platform/MessageBox.h"
@@ -389,6 +390,31 @@ TEST_F(ProfileCreation, SettingsReadBackAsTheyWereTaggedAndThePreviewIsPlaced)
     EXPECT_TRUE(readRamping.m_doRamping);
     EXPECT_TRUE(readLeads.m_doLeadOut);
     EXPECT_EQ(readSequencing.OptionText(), sequencing.OptionText());
+}
+
+TEST_F(ProfileCreation, AProjectedProfileFollowsTheReliefAndKeepsItsSettings)
+{
+    Select(Rectangle(10, 10, 20, 20));
+    mcToolpath* toolpath = Create(false);
+    ASSERT_NE(toolpath, nullptr);
+    // A relief 2 below the surface over the whole job.
+    cmMeshModel relief(300, 200, 300.0, 200.0);
+    relief.SetOrigin(-50, -50, 0);
+    relief.Reset(-2.0f);
+    EXPECT_EQ(ProjectToolpathOntoRelief(nullptr, &relief, 0.01, nullptr), nullptr);
+    EXPECT_EQ(ProjectToolpathOntoRelief(toolpath, nullptr, 0.01, nullptr), nullptr);
+    std::unique_ptr<mcToolpath> projected = ProjectToolpathOntoRelief(toolpath, &relief, 0.01, nullptr);
+    ASSERT_NE(projected, nullptr);
+    EXPECT_EQ(projected->GetString("EditingDialog", "", false), "uiProfileMachineForm");
+    EXPECT_EQ(projected->GetString("ToolpathType", "", false), "Profile Outside");
+    int feeds = 0;
+    for (const Move& m : Records(projected->GetMoves(), projected->GetMovesLength())) {
+        if (m.type != mrFeed)
+            continue;
+        ++feeds;
+        EXPECT_NEAR(m.ez, -2.0f, 1e-3) << m;
+    }
+    EXPECT_GT(feeds, 0);
 }
 
 TEST_F(ProfileCreation, TheTagsComeInTheirOrder)
