@@ -1,7 +1,7 @@
 #include "toolpaths/ToolpathClasses.h"
 
-#include "calc/krRasterPathBuilder.h"
 #include "cad/keEntityGroup.h"
+#include "calc/krRasterPathBuilder.h"
 #include "calc/mcToolpathProjector.h"
 #include "geometry/kdContourGroup.h"
 #include "platform/Archive.h"
