@@ -482,9 +482,17 @@ TEST_F(ProfileCreation, AnEditThatYieldsNothingRemovesTheToolpathARecalculationK
     mcToolpath* first = Create(false);
     ASSERT_NE(first, nullptr);
     const GUID id = first->GetId();
-    // An inside profile of the square with a 12 mm tool leaves nothing.
-    mcEndMillTool big = EndMill(12.0);
+    // A successful edit takes the edited toolpath's place and id.
+    Select(Rectangle(30, 0, 40, 10));
     params.m_objectId = id;
+    mcToolpath* edited = Create(false);
+    ASSERT_NE(edited, nullptr);
+    ASSERT_EQ(manager.GetCount(), 1);
+    EXPECT_EQ(manager.GetToolpath(0), edited);
+    EXPECT_EQ(edited->GetId(), id);
+
+    // An inside profile of the squares with a 12 mm tool leaves nothing.
+    mcEndMillTool big = EndMill(12.0);
     params.m_profileType = 1;
     EXPECT_EQ(Create(false, &big), nullptr);
     ASSERT_EQ(manager.GetCount(), 1);
