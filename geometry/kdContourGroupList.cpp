@@ -134,8 +134,12 @@ bool kdContourGroupSorter::LeaveNode(kdContourTreeNode* node, int depth)
     const gePoint2 qStart(qStart3.x, qStart3.y);
     const double gap = (qStart - rStart).length();
     const gePoint2 middle((qStart.x + rStart.x) * 0.5, (qStart.y + rStart.y) * 0.5);
-    if (gap < 1.001 * m_stepover || (gap < 1.99 * m_stepover && q->IsPointInside(middle)))
+    if (gap < 1.001 * m_stepover || (gap < 1.99 * m_stepover && q->IsPointInside(middle))) {
+        // The ring is cut straight into its parent: the mark groups it for the tree, the flag
+        // tells the toolpath kinds to link without a retract.
         r->SetMark(1);
+        r->SetContinuesIntoNext(true);
+    }
     return true;
 }
 

@@ -19,6 +19,7 @@ std::unique_ptr<kdContour> kdContour::CreateReduced(double tolerance) const
     reduced->m_mark = m_mark;
     reduced->m_guid = m_guid;
     reduced->m_forcedOpen = m_forcedOpen;
+    reduced->m_continuesIntoNext = m_continuesIntoNext;
     kdConicalTolerancer tolerancer(tolerance);
     for (auto it = m_spans.begin(); it != m_spans.end();) {
         const kdSpan* first = *it;

@@ -789,8 +789,10 @@ bool kdContourTree::CollectChainGroups(kdContourGroupList& list)
                 children.erase(found);
                 children.insert(children.begin(), chosen);
                 for (size_t i = 1; i < children.size(); ++i) {
-                    if (marked(children[i]))
+                    if (marked(children[i])) {
                         children[i]->m_contour->SetMark(0);
+                        children[i]->m_contour->SetContinuesIntoNext(false);
+                    }
                 }
                 Relink(n, children);
             }

@@ -1,6 +1,9 @@
 #include "toolpaths/ToolpathClasses.h"
 
+#include "cad/keEntityGroup.h"
 #include "calc/krRasterPathBuilder.h"
+#include "calc/mcToolpathProjector.h"
+#include "geometry/kdContourGroup.h"
 #include "platform/Archive.h"
 #include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcContourGroupToolpath.h"
@@ -8,11 +11,31 @@
 #include "toolpaths/mcDicedPanelManager.h"
 #include "toolpaths/mcDrillingToolpath.h"
 #include "toolpaths/mcProfileToolpath.h"
+#include "toolpaths/mcRampingData.h"
 #include "toolpaths/mcTPO_Optimiser.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathDepths.h"
 #include "toolpaths/mcToolpathPosData.h"
 #include "tools/ToolClasses.h"
+#include "tools/mcTool.h"
+
+namespace {
+
+// A projection's result: its contours cut once, at their own (projected) heights below the start
+// depth, plunging into each run.
+std::unique_ptr<mcToolpath> MakeProjectedToolpath(mcProjectedToolpathData& data)
+{
+    if (!data.tool || !data.posData || !data.contours || data.contours->IsEmpty())
+        return nullptr;
+    mcToolpathDepths depths;
+    depths.SetStartDepth(data.startDepth);
+    depths.AddDepth(data.passDepth);
+    return std::make_unique<mcContourGroupToolpath>(data.name, data.tool->Clone(data.tool->IsMetric()), depths, false,
+                                                    false, *data.posData, mcRampingData(), data.contours.get(),
+                                                    nullptr);
+}
+
+} // namespace
 
 void RegisterToolpathClasses()
 {
@@ -30,4 +53,5 @@ void RegisterToolpathClasses()
     RuntimeClass::Register(CALVORA_CLASS(mcDicedPanelManager));
     // Every program that knows the toolpaths orders contours with the toolpath-order optimiser.
     InstallOrderOptimiserFactory(&CreateToolpathOrderOptimiser);
+    InstallProjectedToolpathFactory(&MakeProjectedToolpath);
 }

@@ -17,8 +17,10 @@
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdSpan.h"
 #include "testsupport/AppScopes.h"
+#include "toolpaths/mcContourGroupToolpath.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcToolpath.h"
+#include "toolpaths/tests/KindMoves.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcToolKinds.h"
 
@@ -485,3 +487,68 @@ TEST(ProjectorSetUp, AProjectorWithoutModelOrUsableToolProjectsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The program's own maker of projected toolpaths, which the test program's registration installs.
+struct RealProjection : ::testing::Test {
+    mcMaterialBlock material;
+    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &material; }, {}}};
+    mcBallNoseTool ball{Millimetres(4)};
+    RealProjection()
+    {
+        material.SetBlock(true, 100, 100, 18.0, mcMaterialBlock::XYLowerLeft, gePoint2(0, 0),
+                          mcMaterialBlock::ZSurface);
+    }
+};
+
+} // namespace
+
+TEST_F(RealProjection, ARasterBecomesAContourGroupToolpathAtTheProjectedHeights)
+{
+    // Three raster lines linked by short feeds, cut 1 below the surface of a grid whose left half
+    // stands at -2 and right half at -3.
+    auto grid = FlatGrid(-2.0f);
+    for (int row = 0; row < 100; ++row)
+        for (int col = 50; col < 100; ++col)
+            grid->SetHeight(col, row, -3.0f);
+    Moves m;
+    m.To(mrRapid, 10.5, 10.5, 5);
+    m.To(mrPlunge, 10.5, 10.5, -1);
+    m.To(mrFeed, 80.5, 10.5, -1);
+    m.To(mrFeed, 80.5, 15.5, -1);
+    m.To(mrFeed, 10.5, 15.5, -1);
+    m.To(mrFeed, 10.5, 20.5, -1);
+    m.To(mrFeed, 80.5, 20.5, -1);
+    m.To(mrRetract, 80.5, 20.5, 5);
+    mcToolpathPosData pos;
+    pos.SetUnits(true);
+    pos.SetSafeZGap(5.0);
+    mcToolpath raster("Raster 1", ball.Clone(true), pos, nullptr);
+    m.Into(raster);
+    for (bool viaOutput : {false, true}) {
+        mcToolpathProjector projector(&ball, grid.get(), true, false, -grid->GetZBase(), true, nullptr);
+        auto result = viaOutput ? projector.ProjectViaOutput(&raster, 0.01, false, material)
+                                : projector.ProjectToolpath(&raster, 0.01, false, material);
+        ASSERT_TRUE(result) << viaOutput;
+        const auto* kind = dynamic_cast<const mcContourGroupToolpath*>(result.get());
+        ASSERT_NE(kind, nullptr) << viaOutput;
+        EXPECT_EQ(kind->GetName(), "Raster 1");
+        // The walk lays the feeds on the grid; through the output they keep their 1 below it.
+        const float below = viaOutput ? -1.0f : 0.0f;
+        int left = 0, right = 0;
+        for (const kindmoves::Move& move : kindmoves::Records(kind->GetMoves(), kind->GetMovesLength())) {
+            if (move.type != mrFeed)
+                continue;
+            if (move.ex < 49.0f && move.sx < 49.0f) {
+                EXPECT_NEAR(move.ez, -2.0f + below, 1e-4) << viaOutput << " " << move;
+                ++left;
+            } else if (move.ex > 51.0f && move.sx > 51.0f) {
+                EXPECT_NEAR(move.ez, -3.0f + below, 1e-4) << viaOutput << " " << move;
+                ++right;
+            }
+        }
+        EXPECT_GT(left, 0) << viaOutput;
+        EXPECT_GT(right, 0) << viaOutput;
+    }
+}

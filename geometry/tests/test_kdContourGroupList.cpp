@@ -102,6 +102,12 @@ TEST(kdContourGroupSorter, PocketRingsChainWithinTheStepover)
             group.GetContourList().front()->GetId() == 0 ? group.FirstContour() : group.LastContour();
         const kdContour* inner = outer == group.FirstContour() ? group.LastContour() : group.FirstContour();
         EXPECT_EQ(inner->GetMark() != 0, c.marked);
+        // The linked ring is cut straight into the ring after it, and reduction keeps that.
+        EXPECT_EQ(inner->ContinuesIntoNext(), c.marked);
+        EXPECT_FALSE(group.LastContour()->ContinuesIntoNext());
+        std::unique_ptr<kdContourGroup> reduced = group.CreateReduced(0.01);
+        ASSERT_TRUE(reduced);
+        EXPECT_EQ(reduced->FirstContour()->ContinuesIntoNext(), c.marked);
         EXPECT_EQ(Start(*inner), gePoint2(9, 9));
         EXPECT_EQ(Start(*outer), gePoint2(10, 10));
     }
