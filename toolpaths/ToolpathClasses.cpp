@@ -1,6 +1,7 @@
 #include "toolpaths/ToolpathClasses.h"
 
 #include "calc/krRasterPathBuilder.h"
+#include "output/mcSimulationPostProcessor.h"
 #include "platform/Archive.h"
 #include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcContourGroupToolpath.h"
@@ -30,4 +31,6 @@ void RegisterToolpathClasses()
     RuntimeClass::Register(CALVORA_CLASS(mcDicedPanelManager));
     // Every program that knows the toolpaths orders contours with the toolpath-order optimiser.
     InstallOrderOptimiserFactory(&CreateToolpathOrderOptimiser);
+    // A toolpath simulated without a given output cuts into the relief through the simulation.
+    InstallSimulationPostProcessor();
 }
