@@ -25,8 +25,8 @@ class mcTool;
 
 // The simulation's process-wide settings (the simulation controller owns and stores them).
 struct mcSimulationSettings {
-    bool animate = false;  // "AnimateSimulation"
-    bool drawTool = false; // "DrawTool"
+    bool animate = true;   // "AnimateSimulation"
+    bool drawTool = true;  // "DrawTool"
     int repeatCount = 1;   // cuts of each animation step, from the speed slider
 };
 mcSimulationSettings& GetSimulationSettings();

@@ -39,6 +39,7 @@ struct ProgressMonitor : ::testing::Test {
           }})
     {
         SetTickClock([this] { return now; });
+        GetSimulationSettings().drawTool = false;
         relief.Fill(0.0f);
         mcToolData data;
         data.m_inMM = true;
