@@ -504,8 +504,8 @@ void mcSimulationController::Serialize(Archive& ar)
     Settings& s = GetSettings();
     if (ar.IsStoring()) {
         const std::optional<std::string> name = GetMaterialName(s.materialIndex);
-        ar << kStreamVersion << int32_t(s.inlayColour) << int32_t(GetSimulationSettings().animate ? 1 : 0)
-           << int32_t(1) << int32_t(0) << int32_t(100) << int32_t(s.fillMode == 1 ? 1 : 0) << int32_t(0)
+        ar << kStreamVersion << int32_t(s.inlayColour) << int32_t(GetSimulationSettings().animate ? 1 : 0) << int32_t(1)
+           << int32_t(0) << int32_t(100) << int32_t(s.fillMode == 1 ? 1 : 0) << int32_t(0)
            << int32_t(GetSimulationSettings().drawTool ? 1 : 0);
         ar.WriteText16(Utf8ToUtf16(name.value_or(std::string())));
         ar << int32_t(s.fillMode) << int32_t(s.materialColour) << int32_t(s.toolpathColour);

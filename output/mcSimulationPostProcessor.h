@@ -25,9 +25,9 @@ class mcTool;
 
 // The simulation's process-wide settings (the simulation controller owns and stores them).
 struct mcSimulationSettings {
-    bool animate = true;   // "AnimateSimulation"
-    bool drawTool = true;  // "DrawTool"
-    int repeatCount = 1;   // cuts of each animation step, from the speed slider
+    bool animate = true;  // "AnimateSimulation"
+    bool drawTool = true; // "DrawTool"
+    int repeatCount = 1;  // cuts of each animation step, from the speed slider
 };
 mcSimulationSettings& GetSimulationSettings();
 
