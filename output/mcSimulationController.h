@@ -76,6 +76,9 @@ public:
     static bool MarkToolpathCells(const cmMeshModel* before, const cmMeshModel* after, int slot);
     static bool PaintToolpathCells(int slot, uint32_t colour, bool useColour);
     static bool RestoreMaterialCells(int slot);
+    // Takes the texture off the relief it lies over and frees texture, map and saved copies. The
+    // relief is remembered (not owned) from CreateSimulationTexture: free the images before the
+    // relief is deleted, as the model manager does.
     static void FreeSimulationImages();
     static k3dTextureImage* GetTexture();
     static utByteMap* GetSlotMap();

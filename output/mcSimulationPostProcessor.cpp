@@ -144,7 +144,8 @@ void mcSimulationPostProcessor::CutSegmentStepped(mcTool* tool, const float from
         tool->CutSegment(from, to, cutStart, m_reliefTopZ, metric, m_relief);
         return;
     }
-    const int steps = std::max(1, int(length / m_stepLength + 0.5));
+    // Bounded so that a wild coordinate cannot overflow the count.
+    const int steps = int(std::clamp(length / m_stepLength + 0.5, 1.0, 1e8));
     const float step[3] = {(to[0] - from[0]) / float(steps), (to[1] - from[1]) / float(steps),
                            (to[2] - from[2]) / float(steps)};
     float current[4] = {from[0], from[1], from[2], from[3]};
@@ -183,6 +184,9 @@ bool mcSimulationPostProcessor::Move(const mcOutputMove& move, bool, const mcToo
 
     float end[4];
     SetPoint(end, move.x, move.y, move.z);
+    // Before any known position (no home given) the first move starts where it ends.
+    if (m_lastPoint[0] == kUnset)
+        std::copy(end, end + 4, m_lastPoint);
     switch (move.kind) {
     case omRapid:
         if (m_reliefTopZ > end[2] || m_reliefTopZ > m_lastPoint[2]) {

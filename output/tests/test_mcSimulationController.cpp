@@ -250,6 +250,8 @@ TEST_F(SimulationController, DeletedToolpathsSlotIsClearedOnRecolouring)
     // A grid of another size is not marked.
     rlfDrawableRelief other(3, 3, 3.0, 3.0);
     EXPECT_FALSE(Controller::MarkToolpathCells(&other, &other, 4));
+    Controller::FreeSimulationImages();
+    EXPECT_EQ(relief->GetTextureImage(), nullptr);
 }
 
 TEST_F(SimulationController, UndoRestoresOnceAndRefusesAnotherSize)
@@ -276,4 +278,5 @@ TEST_F(SimulationController, UndoRestoresOnceAndRefusesAnotherSize)
     ASSERT_TRUE(Controller::CreateSimulationTexture(bigger.get(), {}));
     EXPECT_FALSE(Controller::RestoreState(bigger.get()));
     EXPECT_FALSE(Controller::HasSavedState());
+    Controller::FreeSimulationImages();
 }

@@ -317,3 +317,20 @@ TEST(SimulationOutput, ToolpathSimulateCutsThroughTheInstalledOutput)
     EXPECT_EQ(view.calls.front().what, "OverlayOff");
     EXPECT_EQ(view.Count("OverlayOn"), 1);
 }
+
+TEST(SimulationOutput, WithoutAHomeTheFirstMoveStartsWhereItEnds)
+{
+    Settings keep;
+    GetSimulationSettings() = {};
+    auto relief = FlatRelief();
+    mcToolpath toolpath("Cut", std::make_unique<mcEndMillTool>(Metric(2.0)), mcToolpathPosData(), nullptr);
+    mcSimulationPostProcessor output(toolpath, relief.get(), nullptr, nullptr, false,
+                                     [](const mcSimulationMonitorRequest&) { return nullptr; });
+    ASSERT_TRUE(output.Begin(nullptr, &toolpath, nullptr));
+    EXPECT_EQ(output.GetLastPoint()[0], mcSimulationPostProcessor::kUnset);
+    ASSERT_TRUE(output.Move(MoveTo(omFeed, 10, 6, -1), false, nullptr));
+    EXPECT_FLOAT_EQ(relief->Get(20, 12), -1.0f);
+    EXPECT_FLOAT_EQ(relief->Get(4, 12), 0.0f);
+    EXPECT_DOUBLE_EQ(output.GetCutLength(), 0.0);
+    output.End();
+}
