@@ -3,6 +3,7 @@
 #include "components/k3dTextureImage.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/services/k3dDisplayList.h"
+#include "foundation/services/k3dIGraphicsView.h"
 
 CALVORA_IMPLEMENT_SERIAL(rlfDrawableRelief, k3dDrawable, 1)
 
@@ -84,4 +85,16 @@ void rlfDrawableRelief::ComputeBounds()
         return;
     SetCachedBounds(geBox3(gePoint3(extent.min.x, extent.min.y, GetZBase() + lowest),
                            gePoint3(extent.max.x, extent.max.y, GetZBase() + highest)));
+}
+
+void rlfDrawableRelief::RenderWhole(k3dIGraphicsView& view) const { view.RenderWhole(); }
+
+void rlfDrawableRelief::RedrawBox(k3dIGraphicsView& view, const geBox3& box) const
+{
+    if (box.isUnset())
+        return;
+    const utPixelRect rect = WidenAndClip(view.ProjectBox(box), view.GetWidth(), view.GetHeight());
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    view.RedrawRect(rect);
 }

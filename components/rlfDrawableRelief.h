@@ -7,7 +7,9 @@
 #include "components/cmMeshModel.h"
 #include "foundation/services/k3dDrawable.h"
 
+class k3dIGraphicsView;
 class k3dTextureImage;
+class geBox3;
 
 class rlfDrawableRelief : public cmMeshModel, public k3dDrawable {
     CALVORA_DECLARE_SERIAL(rlfDrawableRelief)
@@ -42,6 +44,12 @@ public:
 
     // The 3D view draws reliefs itself; through the drawing interface there is nothing to draw.
     bool Draw(IKorvaneGraphicsView*) override { return false; }
+
+    // Asks the view to render the whole scene into its picture buffer, before partial redraws.
+    void RenderWhole(k3dIGraphicsView& view) const;
+    // Asks the view to render again the part of the picture that a box of the relief covers: its
+    // screen rectangle widened by one pixel and clipped to the view; nothing when that is empty.
+    void RedrawBox(k3dIGraphicsView& view, const geBox3& box) const;
 
 protected:
     void ComputeBounds() override;

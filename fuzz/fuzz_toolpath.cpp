@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/ge/geMatrix3.h"
+#include "output/mcSimulationController.h"
 #include "output/mcToolpathOutput.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
@@ -179,6 +180,22 @@ void ManagerStream(const uint8_t* data, size_t size)
     manager.Serialize(store);
 }
 
+// The job's "Simulation" stream: read, or refused with an exception; then stored again.
+void SimulationStream(const uint8_t* data, size_t size)
+{
+    const mcSimulationController::Settings saved = mcSimulationController::GetSettings();
+    try {
+        MemoryArchiveStream stream(std::vector<uint8_t>(data, data + size));
+        Archive ar(stream, Archive::Load);
+        mcSimulationController::Serialize(ar);
+    } catch (const std::exception&) {
+    }
+    MemoryArchiveStream again;
+    Archive store(again, Archive::Store);
+    mcSimulationController::Serialize(store);
+    mcSimulationController::GetSettings() = saved;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -190,6 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)registered;
     StoredToolpath(data, size);
     ManagerStream(data, size);
+    SimulationStream(data, size);
     // A private copy: the walks read only inside it, which the sanitizer checks.
     std::vector<uint8_t> buffer(data, data + size);
     const int32_t length = static_cast<int32_t>(size);

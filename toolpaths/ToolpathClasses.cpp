@@ -4,6 +4,7 @@
 #include "calc/krRasterPathBuilder.h"
 #include "calc/mcToolpathProjector.h"
 #include "geometry/kdContourGroup.h"
+#include "output/mcSimulationPostProcessor.h"
 #include "platform/Archive.h"
 #include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcContourGroupToolpath.h"
@@ -54,4 +55,6 @@ void RegisterToolpathClasses()
     // Every program that knows the toolpaths orders contours with the toolpath-order optimiser.
     InstallOrderOptimiserFactory(&CreateToolpathOrderOptimiser);
     InstallProjectedToolpathFactory(&MakeProjectedToolpath);
+    // A toolpath simulated without a given output cuts into the relief through the simulation.
+    InstallSimulationPostProcessor();
 }

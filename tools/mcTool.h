@@ -34,7 +34,7 @@
 class cmMeshModel;
 class kdBulgePolyline;
 class mcToolShape;
-class mcToolpathProgressMonitor;
+class mcIToolpathProgressMonitor;
 class utCurveInterpolator;
 
 // Kind codes of cutting tools, stored as int32. 7 and 10 belong to no kind.
@@ -73,15 +73,16 @@ struct mcToolProjectionState {
     mcToolProjectionState(const mcToolProjectionState&) = delete;
     mcToolProjectionState& operator=(const mcToolProjectionState&) = delete;
 
-    cmMeshModel* grid = nullptr;                  // not owned
-    float cellSize = 0.0f;                        // the grid's mean cell size
-    float stepDistance = 0.0f;                    // the same, as the stepping distance along moves
-    float sweepThreshold = 0.0f;                  // (5 x cell size) squared
-    int radiusInCells = 0;                        // effective radius / cell size, rounded
-    double radiusSquared = 0.0;                   // effective radius squared, grid units
-    std::unique_ptr<mcToolShape> shape;           // ring sampler of tools narrower than 8 cells
-    float outsideValue = 0.0f;                    // height of points outside the grid when allowed
-    mcToolpathProgressMonitor* monitor = nullptr; // not owned, may be none
+    cmMeshModel* grid = nullptr;                   // not owned
+    float cellSize = 0.0f;                         // the grid's mean cell size
+    float stepDistance = 0.0f;                     // the same, as the stepping distance along moves
+    float sweepThreshold = 0.0f;                   // (5 x cell size) squared
+    int radiusInCells = 0;                         // effective radius / cell size, rounded
+    double radiusSquared = 0.0;                    // effective radius squared, grid units
+    std::unique_ptr<mcToolShape> shape;            // ring sampler of tools narrower than 8 cells
+    float outsideValue = 0.0f;                     // height of points outside the grid when allowed
+    mcIToolpathProgressMonitor* monitor = nullptr; // not owned, may be none
+    float zOffset = 0.0f;                          // added to tip heights by CutSegment
     // The grid code's floors of the cut's height by squared distance, and the profile values
     // they were made for (a table is used only where its values match).
     std::vector<float> cutFloors;
@@ -151,7 +152,7 @@ public:
     // Both usable, same rate units, feed, plunge and spindle within 0.001.
     virtual bool SameRates(const mcTool* other) const;
     // Binds the tool to a grid (units: the grid's); false for a grid without data.
-    virtual bool PrepareForProjection(cmMeshModel* grid, mcToolpathProgressMonitor* monitor, bool metric,
+    virtual bool PrepareForProjection(cmMeshModel* grid, mcIToolpathProgressMonitor* monitor, bool metric,
                                       float outsideValue);
     virtual bool ReleaseProjectionData();
     // Passes of a cut from first depth to total depth: 1 for a first depth not positive, else
@@ -238,6 +239,15 @@ public:
     float CutAtPoint(const gePoint3& tip, float top, bool metric, cmMeshModel* grid);
     // Cuts one linear move from tip position to tip position.
     void CutAlong(const gePoint3& from, const gePoint3& to, bool cutStart, float top, bool metric, cmMeshModel* grid);
+    // Binds the tool for cutting into a grid: PrepareForProjection with the monitor, and a Z offset
+    // that CutSegment adds to tip heights (the grid's negated Z base turns job heights into cell
+    // heights). False when the grid has no height range.
+    bool PrepareGridCutting(cmMeshModel* grid, mcIToolpathProgressMonitor* monitor, bool metric, float zOffset);
+    // CutAlong between two points of x, y, z, a (a is not read), their heights shifted by the
+    // offset PrepareGridCutting was given.
+    void CutSegment(const float from[4], const float to[4], bool cutStart, float top, bool metric, cmMeshModel* grid);
+    // Forgets the grid, frees the sampled shape and flushes the monitor (ReleaseProjectionData).
+    void EndGridCutting();
     // The square of n cells around (column, row) clipped to the grid; false when it lies wholly
     // outside.
     static bool ClipCellSquare(int column, int row, int n, const cmMeshModel* grid, mcCellRange& columns,

@@ -10,11 +10,11 @@
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/utCurveInterpolator.h"
 #include "foundation/imaging/FastSqrt.h"
+#include "tools/mcIToolpathProgressMonitor.h"
 #include "tools/mcSampledCurve.h"
 #include "tools/mcTool.h"
 #include "tools/mcToolGridLoops.h"
 #include "tools/mcToolShape.h"
-#include "tools/mcToolpathProgressMonitor.h"
 
 using mcToolGridLoops::kNoValue;
 
@@ -53,7 +53,7 @@ mcSampledCurve HeightCurveOf(const mcTool& tool)
 
 } // namespace
 
-bool mcTool::PrepareForProjection(cmMeshModel* grid, mcToolpathProgressMonitor* monitor, bool metric,
+bool mcTool::PrepareForProjection(cmMeshModel* grid, mcIToolpathProgressMonitor* monitor, bool metric,
                                   float outsideValue)
 {
     mcToolProjectionState& state = *m_projection;
@@ -101,9 +101,29 @@ bool mcTool::ReleaseProjectionData()
     state.grid = nullptr;
     state.shape.reset();
     if (state.monitor)
-        state.monitor->OnCutFinished();
+        state.monitor->Flush();
     state.monitor = nullptr;
     return true;
+}
+
+bool mcTool::PrepareGridCutting(cmMeshModel* grid, mcIToolpathProgressMonitor* monitor, bool metric, float zOffset)
+{
+    m_projection->zOffset = zOffset;
+    return PrepareForProjection(grid, monitor, metric, 0.0f);
+}
+
+void mcTool::CutSegment(const float from[4], const float to[4], bool cutStart, float top, bool metric,
+                        cmMeshModel* grid)
+{
+    const float offset = m_projection->zOffset;
+    CutAlong(gePoint3(from[0], from[1], from[2] + offset), gePoint3(to[0], to[1], to[2] + offset), cutStart, top,
+             metric, grid);
+}
+
+void mcTool::EndGridCutting()
+{
+    ReleaseProjectionData();
+    m_projection->zOffset = 0.0f;
 }
 
 bool mcTool::ClipCellSquare(int column, int row, int n, const cmMeshModel* grid, mcCellRange& columns,
@@ -142,7 +162,7 @@ float mcTool::GetContactHeight(const gePoint2& point, bool outsideAllowed, const
     }
 
     if (state.shape) {
-        const float contact = state.shape->ContactHeight(point, start, *grid);
+        const float contact = state.shape->GetContactHeight(point, start, *grid);
         return contact != kNoValue ? contact : start;
     }
     if (state.radiusInCells <= 1)
@@ -215,7 +235,7 @@ float mcTool::CutAtPoint(const gePoint3& tip, float top, bool metric, cmMeshMode
     if (!ClipCellSquare(column, row, RoundedCount(radius / state.cellSize), grid, columns, rows))
         return radius;
     if (CutGrid(tip, columns, rows, double(radius) * radius, grid) && state.monitor)
-        state.monitor->OnToolCutAt(tip, radius);
+        state.monitor->OnPoint(tip, radius);
     return radius;
 }
 
@@ -272,7 +292,7 @@ void mcTool::CutAlong(const gePoint3& from, const gePoint3& to, bool cutStart, f
         if (changed) {
             grid->InvalidateMinMax();
             if (state.monitor)
-                state.monitor->OnToolCutAlong(from, to, width);
+                state.monitor->OnSegment(from, to, width);
         }
         return;
     }

@@ -28,7 +28,7 @@ mcToolShape::mcToolShape(const mcTool& tool, bool metric)
 
 mcToolShape::~mcToolShape() = default;
 
-float mcToolShape::ContactHeight(const gePoint2& point, float startHeight, const cmMeshModel& grid) const
+float mcToolShape::GetContactHeight(const gePoint2& point, float startHeight, const cmMeshModel& grid) const
 {
     constexpr float kNoValue = 9999999.0f;
     bool found = startHeight != kNoValue;

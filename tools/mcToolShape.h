@@ -19,7 +19,7 @@ public:
     // The largest of startHeight (ignored when it is 9999999) and, over the samples where the
     // grid has an interpolated height at point + offset, that height minus the sample's height;
     // 9999999 when neither gives one.
-    float ContactHeight(const gePoint2& point, float startHeight, const cmMeshModel& grid) const;
+    float GetContactHeight(const gePoint2& point, float startHeight, const cmMeshModel& grid) const;
 
     const std::vector<gePoint3>& GetSamples() const { return m_samples; }
 

@@ -11,10 +11,10 @@
 
 #include "components/cmMeshModel.h"
 #include "foundation/ge/geBox.h"
+#include "tools/mcIToolpathProgressMonitor.h"
 #include "tools/mcTool.h"
 #include "tools/mcToolKinds.h"
 #include "tools/mcToolShape.h"
-#include "tools/mcToolpathProgressMonitor.h"
 
 namespace {
 
@@ -37,10 +37,26 @@ mcToolData Millimetres(double diameter)
     return data;
 }
 
-struct RecordingMonitor : mcToolpathProgressMonitor {
-    void OnToolCutAt(const gePoint3&, float radius) override { at.push_back(radius); }
-    void OnToolCutAlong(const gePoint3&, const gePoint3&, float radius) override { along.push_back(radius); }
-    void OnCutFinished() override { ++finished; }
+// Answers every cut report with false, as a monitor does while its redraw is throttled: the
+// tool must go on cutting regardless.
+struct RecordingMonitor : mcIToolpathProgressMonitor {
+    bool OnPoint(const gePoint3&, float radius) override
+    {
+        at.push_back(radius);
+        return false;
+    }
+    bool OnSegment(const gePoint3&, const gePoint3&, float radius) override
+    {
+        along.push_back(radius);
+        return false;
+    }
+    void Flush() override { ++finished; }
+    bool SetProgress(double) override { return true; }
+    double GetProgress() const override { return 0.0; }
+    void EraseTool() override {}
+    void DrawTool(const gePoint3&) override {}
+    bool IsLive() const override { return true; }
+    void SetRefreshInterval(int) override {}
     std::vector<float> at, along;
     int finished = 0;
 };
@@ -272,7 +288,7 @@ TEST(ToolOnGrid, NarrowToolsRestThroughTheRingSampler)
     ASSERT_NE(shape, nullptr);
     for (const gePoint2& p : {gePoint2(10.3, 12.7), gePoint2(15, 15), gePoint2(3.9, 20.1)}) {
         const float start = grid->GetInterpolated(p.x, p.y);
-        EXPECT_EQ(narrow.GetContactHeight(p, false, grid.get()), shape->ContactHeight(p, start, *grid));
+        EXPECT_EQ(narrow.GetContactHeight(p, false, grid.get()), shape->GetContactHeight(p, start, *grid));
         EXPECT_GE(narrow.GetContactHeight(p, false, grid.get()), start);
     }
 }

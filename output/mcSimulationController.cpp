@@ -1,0 +1,530 @@
+#include "output/mcSimulationController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "components/k3dTextureImage.h"
+#include "components/rlfDrawableRelief.h"
+#include "foundation/files/utDataFolders.h"
+#include "foundation/imaging/utByteMap.h"
+#include "foundation/settings/AppDefaults.h"
+#include "foundation/settings/utProfile.h"
+#include "foundation/text/TextTrim.h"
+#include "foundation/text/utMessages.h"
+#include "foundation/text/utStringTable.h"
+#include "output/mcSimulationPostProcessor.h"
+#include "platform/Archive.h"
+#include "platform/Text.h"
+#include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathManager.h"
+
+namespace {
+
+constexpr const char* kSection = "Shading";
+constexpr unsigned kPlainColourNameId = 138;
+constexpr unsigned kNoImagesMessageId = 791;
+constexpr int32_t kStreamVersion = 2;
+
+struct State {
+    mcSimulationController::Settings settings;
+    std::vector<std::string> names, paths;
+    std::unique_ptr<k3dTextureImage> texture;
+    std::unique_ptr<utByteMap> slots;
+    rlfDrawableRelief* relief = nullptr; // the relief the texture lies over
+    std::unique_ptr<utByteMap> savedSlots;
+    std::unique_ptr<k3dTextureImage> savedTexture;
+    std::unique_ptr<cmMeshModel> savedHeights;
+    bool savedValid = false;
+};
+
+State& S()
+{
+    static State state;
+    return state;
+}
+
+std::string Lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+bool IsImageFile(const std::filesystem::path& path)
+{
+    const std::string ext = Lower(path.extension().string());
+    return ext == ".jpg" || ext == ".bmp" || ext == ".png" || ext == ".tif" || ext == ".tiff";
+}
+
+std::string FolderDisplayName(const std::filesystem::path& folder)
+{
+    std::string name = folder.filename().string();
+    if (name.empty())
+        name = folder.parent_path().filename().string();
+    size_t first = 0;
+    while (first < name.size() && (name[first] == '_' || std::isdigit(static_cast<unsigned char>(name[first]))))
+        ++first;
+    return name.substr(first);
+}
+
+// Pixels [first, last) of a cell along one axis of an image at p pixels per cell.
+void CellPixels(int cell, double p, int size, int& first, int& last)
+{
+    first = std::clamp(mcSimulationController::CellPixel(cell, p), 0, size);
+    last = std::clamp(mcSimulationController::CellPixel(cell + 1, p), 0, size);
+    if (last <= first)
+        last = std::min(first + 1, size);
+}
+
+void PaintCell(k3dTextureImage& texture, int column, int row, uint32_t colour)
+{
+    const double p = texture.GetPixelsPerCell();
+    int x0, x1, y0, y1;
+    CellPixels(column, p, texture.GetWidth(), x0, x1);
+    CellPixels(row, p, texture.GetHeight(), y0, y1);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            texture.SetPixel(x, y, colour);
+}
+
+// The material at a cell: the sampled image, or the material colour.
+struct Material {
+    std::unique_ptr<k3dTextureImage> image;
+    uint32_t colour = 0;
+
+    // False when an image material cannot be loaded.
+    bool Load()
+    {
+        State& s = S();
+        colour = s.settings.materialColour & 0xFFFFFFu;
+        const std::optional<std::string> path = mcSimulationController::GetMaterialPath(s.settings.materialIndex);
+        if (!path)
+            return true;
+        image = std::make_unique<k3dTextureImage>(*path, "BaseTexture");
+        if (!image->HasPicture())
+            return false;
+        if (s.slots)
+            image->SetGridSize(s.slots->GetWidth(), s.slots->GetHeight());
+        return true;
+    }
+    uint32_t At(int column, int row) const
+    {
+        if (!image)
+            return colour;
+        const double p = image->GetPixelsPerCell();
+        const int x = std::abs(mcSimulationController::CellPixel(column, p)) % image->GetWidth();
+        const int y = std::abs(mcSimulationController::CellPixel(row, p)) % image->GetHeight();
+        return image->GetPixel(x, y);
+    }
+};
+
+std::unique_ptr<utByteMap> CopyMap(const utByteMap& map)
+{
+    auto copy = std::make_unique<utByteMap>(map.GetWidth(), map.GetHeight());
+    if (copy->HasData() && map.HasData())
+        std::memcpy(copy->GetData(), map.GetData(), size_t(map.GetWidth()) * size_t(map.GetHeight()));
+    return copy;
+}
+
+std::unique_ptr<k3dTextureImage> CopyTexture(const k3dTextureImage& texture)
+{
+    auto copy = std::make_unique<k3dTextureImage>(texture.GetWidth(), texture.GetHeight());
+    if (copy->GetPixels() && texture.GetPixels())
+        std::memcpy(copy->GetPixels(), texture.GetPixels(),
+                    sizeof(uint32_t) * size_t(texture.GetWidth()) * size_t(texture.GetHeight()));
+    copy->SetGridSize(texture.GetWidth() / std::max(1, int(texture.GetPixelsPerCell())),
+                      texture.GetHeight() / std::max(1, int(texture.GetPixelsPerCell())));
+    return copy;
+}
+
+} // namespace
+
+mcSimulationController::Settings& mcSimulationController::GetSettings() { return S().settings; }
+
+void mcSimulationController::LoadSettings()
+{
+    Settings& s = GetSettings();
+    mcSimulationSettings& run = GetSimulationSettings();
+    s.materialIndex = ProfileGetInt(kSection, "DefaultMaterialIndex", s.materialIndex);
+    const bool inlay = ProfileGetBool(kSection, "UseInlayColour", s.fillMode == 1);
+    s.fillMode = ProfileGetInt(kSection, "SimulationFillMode", inlay ? 1 : 0);
+    s.inlayColour = uint32_t(ProfileGetInt(kSection, "InlayColour", int(s.inlayColour)));
+    s.materialColour = uint32_t(ProfileGetInt(kSection, "MaterialColour", int(s.materialColour)));
+    s.toolpathColour = uint32_t(ProfileGetInt(kSection, "ToolpathColour", int(s.toolpathColour)));
+    run.animate = ProfileGetBool(kSection, "AnimateSimulation", run.animate);
+    run.drawTool = ProfileGetBool(kSection, "DrawTool", run.drawTool);
+}
+
+void mcSimulationController::SaveSettings()
+{
+    const Settings& s = GetSettings();
+    ProfileSetInt(kSection, "DefaultMaterialIndex", s.materialIndex);
+    ProfileSetInt(kSection, "InlayColour", int(s.inlayColour));
+    ProfileSetInt(kSection, "MaterialColour", int(s.materialColour));
+    ProfileSetInt(kSection, "ToolpathColour", int(s.toolpathColour));
+    ProfileSetInt(kSection, "SimulationFillMode", s.fillMode);
+    ProfileSetBool(kSection, "AnimateSimulation", GetSimulationSettings().animate);
+    ProfileSetBool(kSection, "DrawTool", GetSimulationSettings().drawTool);
+}
+
+void mcSimulationController::SetSimulationQuality(int quality)
+{
+    GetSettings().quality = quality;
+    ProfileSetInt(kSection, "SimulationQuality", quality);
+}
+
+bool mcSimulationController::BuildMaterialList()
+{
+    State& s = S();
+    if (!s.names.empty())
+        return true;
+    s.names.push_back(LoadStringId(kPlainColourNameId));
+    s.paths.emplace_back();
+    if (GetProcessUserScripts())
+        LoadMaterialFolder(GetMaterialImagesFolder());
+    const std::filesystem::path textures = GetBitmapTexturesFolder();
+    LoadMaterialFolder(textures);
+    if (s.names.size() < 2) {
+        std::string text = LoadStringId(kNoImagesMessageId);
+        const size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, textures.string());
+        ShowMessage(text);
+        return false;
+    }
+    int index = ProfileGetInt(kSection, "DefaultMaterialIndex", s.settings.materialIndex);
+    if (index < 0 || index >= GetMaterialCount())
+        index = DefaultMaterialIndex();
+    s.settings.materialIndex = index;
+    s.settings.quality = std::clamp(ProfileGetInt(kSection, "SimulationQuality", s.settings.quality), 0, 2);
+    return true;
+}
+
+bool mcSimulationController::LoadMaterialFolder(const std::filesystem::path& root)
+{
+    if (root.empty())
+        return false;
+    std::error_code error;
+    std::vector<std::filesystem::path> folders{root};
+    for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+        if (it->is_directory(error))
+            folders.push_back(it->path());
+    std::sort(folders.begin(), folders.end(),
+              [](const auto& a, const auto& b) { return Lower(a.string()) < Lower(b.string()); });
+    const std::string rootName = Lower(FolderDisplayName(root));
+    State& s = S();
+    for (const std::filesystem::path& folder : folders) {
+        std::vector<std::filesystem::path> images;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            if (it->is_regular_file(error) && IsImageFile(it->path()))
+                images.push_back(it->path());
+        if (images.empty())
+            continue;
+        std::sort(images.begin(), images.end(), [](const auto& a, const auto& b) {
+            return Lower(a.filename().string()) < Lower(b.filename().string());
+        });
+        const std::string name = FolderDisplayName(folder);
+        const bool header = Lower(name) != rootName;
+        if (header) {
+            s.names.push_back(name);
+            s.paths.emplace_back();
+        }
+        for (const std::filesystem::path& image : images) {
+            s.names.push_back((header ? "   " : "") + image.stem().string());
+            s.paths.push_back(image.string());
+        }
+    }
+    return true;
+}
+
+void mcSimulationController::ClearMaterialList()
+{
+    S().names.clear();
+    S().paths.clear();
+}
+
+int mcSimulationController::GetMaterialCount() { return int(S().names.size()); }
+
+std::optional<std::string> mcSimulationController::GetMaterialPath(int index)
+{
+    if (index <= 0 || index >= GetMaterialCount() || S().paths[size_t(index)].empty())
+        return std::nullopt;
+    return S().paths[size_t(index)];
+}
+
+std::optional<std::string> mcSimulationController::GetMaterialName(int index)
+{
+    if (index < 1 || index >= GetMaterialCount())
+        return std::nullopt;
+    return S().names[size_t(index)];
+}
+
+std::string mcSimulationController::GetCurrentMaterialPath()
+{
+    return GetMaterialPath(GetSettings().materialIndex).value_or(std::string());
+}
+
+int mcSimulationController::FindMaterial(std::string_view name)
+{
+    const std::string wanted = Lower(TrimWhiteSpace(name));
+    if (wanted.empty())
+        return -1;
+    for (int i = 0; i < GetMaterialCount(); ++i)
+        if (Lower(TrimWhiteSpace(S().names[size_t(i)])) == wanted)
+            return i;
+    return -1;
+}
+
+int mcSimulationController::DefaultMaterialIndex() { return std::max(0, std::min(2, GetMaterialCount() - 1)); }
+
+int mcSimulationController::FindMaterialOrDefault(std::string_view name)
+{
+    if (TrimWhiteSpace(name).empty())
+        return 0;
+    const int found = FindMaterial(name);
+    return found >= 0 ? found : DefaultMaterialIndex();
+}
+
+int mcSimulationController::CellPixel(int cell, double pixelsPerCell)
+{
+    return int(std::lround(double(cell) * pixelsPerCell - 0.499999985));
+}
+
+mcSimulationController::SlotLookup mcSimulationController::LookupIn(const mcToolpathManager& manager)
+{
+    return [&manager](int slot) -> const mcToolpath* {
+        for (int i = 0; i < manager.GetCount(); ++i)
+            if (const mcToolpath* toolpath = manager.GetToolpath(i); toolpath && toolpath->GetSlotNumber() == slot)
+                return toolpath;
+        return nullptr;
+    };
+}
+
+bool mcSimulationController::CreateSimulationTexture(rlfDrawableRelief* relief, const SlotLookup& toolpaths)
+{
+    State& s = S();
+    s.slots.reset();
+    if (s.texture) {
+        if (s.relief && s.relief->GetTextureImage() == s.texture.get())
+            s.relief->SetTextureImage(nullptr);
+        s.texture.reset();
+    }
+    s.relief = relief;
+    if (!relief)
+        return false;
+    const int columns = relief->GetColumns(), rows = relief->GetRows();
+    s.texture = std::make_unique<k3dTextureImage>(columns, rows);
+    s.slots = std::make_unique<utByteMap>(columns, rows);
+    if (!s.texture->HasPicture() || !s.slots->HasData()) {
+        s.texture.reset();
+        s.slots.reset();
+        return false;
+    }
+    s.texture->SetGridSize(columns, rows);
+    s.slots->Clear();
+    relief->SetTextureImage(s.texture.get());
+    return RepaintBaseTexture(true, toolpaths);
+}
+
+bool mcSimulationController::RepaintBaseTexture(bool all, const SlotLookup& toolpaths)
+{
+    State& s = S();
+    if (!s.texture || !s.slots) {
+        if (!s.relief)
+            return false;
+        return CreateSimulationTexture(s.relief, toolpaths);
+    }
+    Material material;
+    if (!material.Load())
+        return false;
+    // Cells of value 0 and of toolpaths that do not show their colour take the material.
+    bool marked[256] = {true};
+    for (int slot = 1; slot < 256; ++slot) {
+        const mcToolpath* toolpath = toolpaths ? toolpaths(slot) : nullptr;
+        marked[slot] = toolpath && !toolpath->GetUseSimulationColour();
+    }
+    const int columns = s.slots->GetWidth(), rows = s.slots->GetHeight();
+    if (all && !material.image) {
+        s.texture->Fill(material.colour);
+        s.texture->SetGridSize(columns, rows);
+        return true;
+    }
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            if (all || marked[s.slots->At(c, r)])
+                PaintCell(*s.texture, c, r, material.At(c, r));
+    return true;
+}
+
+bool mcSimulationController::ApplyToolpathColours(const SlotLookup& toolpaths)
+{
+    State& s = S();
+    if (!s.texture || !s.slots)
+        return false;
+    Material material;
+    if (!material.Load())
+        return false;
+    const mcToolpath* bySlot[256] = {};
+    for (int slot = 1; slot < 256; ++slot)
+        bySlot[slot] = toolpaths ? toolpaths(slot) : nullptr;
+    for (int r = 0; r < s.slots->GetHeight(); ++r)
+        for (int c = 0; c < s.slots->GetWidth(); ++c) {
+            uint8_t& slot = s.slots->At(c, r);
+            if (slot == 0) {
+                PaintCell(*s.texture, c, r, material.At(c, r));
+                continue;
+            }
+            const mcToolpath* toolpath = bySlot[slot];
+            if (!toolpath)
+                slot = 0; // its toolpath is gone; the pixel keeps its colour
+            else if (!toolpath->GetUseSimulationColour())
+                PaintCell(*s.texture, c, r, material.At(c, r));
+            else
+                PaintCell(*s.texture, c, r, toolpath->GetSimulationColour());
+        }
+    return true;
+}
+
+bool mcSimulationController::MarkToolpathCells(const cmMeshModel* before, const cmMeshModel* after, int slot)
+{
+    State& s = S();
+    if (!s.slots || !before || !after || !before->SameSize(*after) || before->GetColumns() != s.slots->GetWidth() ||
+        before->GetRows() != s.slots->GetHeight())
+        return false;
+    for (int r = 0; r < s.slots->GetHeight(); ++r)
+        for (int c = 0; c < s.slots->GetWidth(); ++c)
+            if (std::fabs(double(before->Get(c, r)) - after->Get(c, r)) > 0.00001)
+                s.slots->At(c, r) = uint8_t(slot);
+    return true;
+}
+
+bool mcSimulationController::PaintToolpathCells(int slot, uint32_t colour, bool useColour)
+{
+    State& s = S();
+    if (slot == 0 || !s.texture || !s.slots)
+        return false;
+    if (!useColour)
+        return RestoreMaterialCells(slot);
+    for (int r = 0; r < s.slots->GetHeight(); ++r)
+        for (int c = 0; c < s.slots->GetWidth(); ++c)
+            if (s.slots->At(c, r) == slot)
+                PaintCell(*s.texture, c, r, colour & 0xFFFFFFu);
+    return true;
+}
+
+bool mcSimulationController::RestoreMaterialCells(int slot)
+{
+    State& s = S();
+    if (!s.texture || !s.slots)
+        return false;
+    Material material;
+    if (!material.Load())
+        return false;
+    for (int r = 0; r < s.slots->GetHeight(); ++r)
+        for (int c = 0; c < s.slots->GetWidth(); ++c)
+            if (s.slots->At(c, r) == slot)
+                PaintCell(*s.texture, c, r, material.At(c, r));
+    return true;
+}
+
+void mcSimulationController::FreeSimulationImages()
+{
+    State& s = S();
+    if (s.relief && s.texture && s.relief->GetTextureImage() == s.texture.get())
+        s.relief->SetTextureImage(nullptr);
+    s.relief = nullptr;
+    s.texture.reset();
+    s.slots.reset();
+    DiscardSavedState(true);
+}
+
+k3dTextureImage* mcSimulationController::GetTexture() { return S().texture.get(); }
+utByteMap* mcSimulationController::GetSlotMap() { return S().slots.get(); }
+
+bool mcSimulationController::SaveState(cmMeshModel* relief)
+{
+    State& s = S();
+    s.savedValid = false;
+    if (!relief)
+        return false;
+    s.savedSlots = s.slots ? CopyMap(*s.slots) : nullptr;
+    s.savedTexture = s.texture ? CopyTexture(*s.texture) : nullptr;
+    s.savedHeights = relief->Clone(true);
+    s.savedValid = s.savedHeights != nullptr;
+    return s.savedValid;
+}
+
+bool mcSimulationController::RestoreState(cmMeshModel* relief)
+{
+    State& s = S();
+    if (!s.savedValid)
+        return false;
+    s.savedValid = false;
+    if (s.savedSlots) {
+        if (!s.slots || s.slots->GetWidth() != s.savedSlots->GetWidth() ||
+            s.slots->GetHeight() != s.savedSlots->GetHeight())
+            return false;
+        std::memcpy(s.slots->GetData(), s.savedSlots->GetData(), size_t(s.slots->GetWidth()) * s.slots->GetHeight());
+    }
+    if (s.savedTexture) {
+        if (!s.texture || s.texture->GetWidth() != s.savedTexture->GetWidth() ||
+            s.texture->GetHeight() != s.savedTexture->GetHeight())
+            return false;
+        std::memcpy(s.texture->GetPixels(), s.savedTexture->GetPixels(),
+                    sizeof(uint32_t) * size_t(s.texture->GetWidth()) * s.texture->GetHeight());
+    }
+    if (!relief || !s.savedHeights || !relief->SameSize(*s.savedHeights))
+        return false;
+    for (int r = 0; r < relief->GetRows(); ++r)
+        for (int c = 0; c < relief->GetColumns(); ++c)
+            relief->SetHeight(c, r, s.savedHeights->Get(c, r));
+    relief->InvalidateMinMax();
+    return true;
+}
+
+bool mcSimulationController::HasSavedState() { return S().savedValid; }
+
+void mcSimulationController::DiscardSavedState(bool free)
+{
+    State& s = S();
+    s.savedValid = false;
+    if (free) {
+        s.savedSlots.reset();
+        s.savedTexture.reset();
+        s.savedHeights.reset();
+    }
+}
+
+void mcSimulationController::Serialize(Archive& ar)
+{
+    Settings& s = GetSettings();
+    if (ar.IsStoring()) {
+        const std::optional<std::string> name = GetMaterialName(s.materialIndex);
+        ar << kStreamVersion << int32_t(s.inlayColour) << int32_t(GetSimulationSettings().animate ? 1 : 0) << int32_t(1)
+           << int32_t(0) << int32_t(100) << int32_t(s.fillMode == 1 ? 1 : 0) << int32_t(0)
+           << int32_t(GetSimulationSettings().drawTool ? 1 : 0);
+        ar.WriteText16(Utf8ToUtf16(name.value_or(std::string())));
+        ar << int32_t(s.fillMode) << int32_t(s.materialColour) << int32_t(s.toolpathColour);
+        return;
+    }
+    int32_t version = 0, inlay = 0, ignored = 0, inlayMode = 0;
+    ar >> version;
+    if (version > kStreamVersion)
+        ThrowWrongVersion("mcSimulationController::Serialize");
+    ar >> inlay >> ignored >> ignored >> ignored >> ignored >> inlayMode >> ignored >> ignored;
+    const std::string name = Utf16ToUtf8(ar.ReadText16());
+    s.inlayColour = uint32_t(inlay);
+    s.fillMode = inlayMode != 0 ? 1 : 0;
+    s.materialIndex = FindMaterialOrDefault(name);
+    if (version >= 2) {
+        int32_t fill = 0, material = 0, toolpath = 0;
+        ar >> fill >> material >> toolpath;
+        s.fillMode = std::clamp(fill, 0, 2);
+        s.materialColour = uint32_t(material);
+        s.toolpathColour = uint32_t(toolpath);
+    }
+}
