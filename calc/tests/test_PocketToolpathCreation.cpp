@@ -3,6 +3,9 @@
 // failed calculation leaves in the manager.
 #include "calc/PocketToolpathCreation.h"
 
+#include <cstring>
+#include <new>
+
 #include <gtest/gtest.h>
 
 #include "cad/kcCadContour.h"
@@ -211,6 +214,21 @@ TEST_F(PocketCreation, NothingSelectedIsToldOnlyWhenInteractive)
     ASSERT_EQ(answers.Boxes().size(), 1u);
     EXPECT_EQ(answers.Boxes()[0].text, mcToolpathText(mcMsgNothingSelected));
     EXPECT_EQ(manager.GetCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A new record must not name a toolpath to edit: one made over used memory once carried that
+// memory's bytes as its edited GUID, and the pocket replaced or refused a toolpath at random.
+TEST(PocketRecord, ANewRecordEditsNoToolpath)
+{
+    alignas(mcPocketParameterData) unsigned char storage[sizeof(mcPocketParameterData)];
+    std::memset(storage, 0xAB, sizeof storage);
+    auto* record = new (storage) mcPocketParameterData();
+    EXPECT_TRUE(record->m_objectId.IsNull());
+    record->~mcPocketParameterData();
 }
 
 } // namespace
