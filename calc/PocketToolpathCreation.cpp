@@ -66,10 +66,12 @@ std::unique_ptr<mcToolpath> ContourGroupToolpathFrom(mcAreaClearancePasses& p)
 
 // Passes along open or closed centre lines at the tool's stepdown below StartDepth, every second
 // pass of an open line run the other way so that the tool does not travel back empty.
-std::unique_ptr<mcProfileToolpath>
-SlotPasses(const std::string& name, const mcTool& tool, const mcPocketParameterData& params, int32_t profileType,
-           const mcRampingData& ramping, const mcToolpathPosData& posData, const kdContourGroup& lines,
-           double tolerance, std::unique_ptr<keEntityGroup> sources, std::unique_ptr<kdContourGroup>* preview)
+std::unique_ptr<mcProfileToolpath> SlotPasses(const std::string& name, const mcTool& tool,
+                                              const mcPocketParameterData& params, int32_t profileType,
+                                              const mcRampingData& ramping, const mcToolpathPosData& posData,
+                                              const kdContourGroup& lines, double tolerance,
+                                              std::unique_ptr<keEntityGroup> sources,
+                                              std::unique_ptr<kdContourGroup>* preview, bool* leadsShortened = nullptr)
 {
     const bool metric = IsMetric();
     mcToolpathDepths depths;
@@ -79,12 +81,14 @@ SlotPasses(const std::string& name, const mcTool& tool, const mcPocketParameterD
     mcProfileToolpathData data;
     data.m_profileType = profileType;
     data.SetPassDepths(depths);
-    bool leadsShortened = false;
+    bool shortened = false;
     auto profile =
         std::make_unique<mcProfileToolpath>(name, tool.Clone(metric), data, ramping, mcLeadData(), posData, &lines,
-                                            std::move(sources), true, tolerance, &leadsShortened, false, preview, true);
+                                            std::move(sources), true, tolerance, &shortened, false, preview, true);
     if (!profile->HasMoves())
         return nullptr;
+    if (leadsShortened)
+        *leadsShortened = shortened;
     return profile;
 }
 
@@ -144,6 +148,51 @@ double DepthBelowTop(double minZ)
 {
     const mcMaterialBlock* block = GetJobMaterialBlock();
     return (block ? block->ZFromSurface(0.0) : 0.0) - minZ;
+}
+
+// The inlay's outline: each region grown by r, shrunk by 2r and grown by r + |Allowance|, which
+// rounds its inside corners to the radius the tool leaves, r the smaller of the tool's radius and
+// its radius at the cut depth. None when an offset fails or nothing is left; lost tells that some
+// contour found no offset.
+std::unique_ptr<kdContourGroup> InlayOutline(kdContourGroup& contours, const mcTool& tool,
+                                             const mcPocketParameterData& params, bool& lost)
+{
+    const bool metric = IsMetric();
+    const double r = std::min<double>(tool.GetRadius(metric),
+                                      tool.GetProfileRadius(static_cast<float>(std::abs(params.m_cutDepth)), metric));
+    kdContourTree tree(&contours, false, false, 10.0 * GetJobBaseTolerance(), nullptr);
+    if (tree.HasFailed())
+        return nullptr;
+    std::unique_ptr<kdContourGroupList> list;
+    std::vector<kdContourGroup*> regions;
+    if (tree.GetTopLevelCount() < 2) {
+        regions.push_back(&contours);
+    } else {
+        list = tree.CreateGroupList();
+        if (!list)
+            return nullptr;
+        regions = list->GetGroups();
+    }
+    auto result = std::make_unique<kdContourGroup>(true);
+    for (kdContourGroup* region : regions) {
+        std::unique_ptr<kdContourGroup> step(region->Clone());
+        for (const double distance : {r, -2.0 * r, r + std::abs(params.m_allowance)}) {
+            bool linkFailed = false;
+            step = step ? step->CreateOffset(distance, 0.0, 1, params.m_preserveArcs, true, &linkFailed, false, false,
+                                             nullptr, nullptr)
+                        : nullptr;
+            lost = lost || linkFailed;
+        }
+        if (!step || step->IsEmpty())
+            return nullptr;
+        for (auto& c : step->RemoveAll())
+            result->AddContour(std::move(c));
+    }
+    if (result->IsEmpty())
+        return nullptr;
+    result->SortByOrderIndex();
+    result->SetZ(0.0);
+    return result;
 }
 
 } // namespace
@@ -268,10 +317,14 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
 
     if (foundSlots && (!pocketed || pocketed->IsEmpty())) {
         std::unique_ptr<kdContourGroup> preview;
-        auto profile = SlotPasses(params.m_toolpathName, *tool, params, 2, ramping, posData, slotLines,
-                                  GetJobBaseTolerance(), entities->Clone(), makePreview ? &preview : nullptr);
+        bool leadsShortened = false;
+        auto profile =
+            SlotPasses(params.m_toolpathName, *tool, params, 2, ramping, posData, slotLines, GetJobBaseTolerance(),
+                       entities->Clone(), makePreview ? &preview : nullptr, &leadsShortened);
         if (!profile)
             return nothing();
+        if (interactive && leadsShortened)
+            mcShowToolpathMessage(mcMsgLeadsShortened);
         mcTPO_Optimiser optimiser(profile.get(), sequencing);
         optimiser.OptimiseToolpath(profile.get());
         TagPocketToolpath("Profile On", *profile, params, sequencing, filter);
@@ -289,7 +342,18 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
         return nothing(); // the two-tool pocket is made by the carving's region core, not built yet
 
     pocketed->SetZ(0.0);
-    if (params.m_allowance != 0.0) {
+    if (params.m_pocketMode == 1) {
+        bool lost = false;
+        auto inlay = InlayOutline(*pocketed, *tool, params, lost);
+        if (!inlay) {
+            if (interactive)
+                mcShowToolpathMessage(mcMsgInlayOffsetFailed);
+            return nullptr;
+        }
+        if (lost && interactive)
+            mcShowToolpathMessage(mcMsgPartsLost);
+        pocketed = std::move(inlay);
+    } else if (params.m_allowance != 0.0) {
         pocketed->NumberContours();
         auto grown = pocketed->CreateOffset(-params.m_allowance, 0.0, 1, params.m_preserveArcs, false, nullptr, false,
                                             false, &tool->AsProfile(), nullptr);

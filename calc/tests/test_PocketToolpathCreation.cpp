@@ -151,6 +151,20 @@ TEST_F(PocketCreation, ANegativeAllowanceGrowsThePocket)
     EXPECT_NEAR(outer.max.y, inner.max.y + 1.0, 0.02);
 }
 
+TEST_F(PocketCreation, AnInlayOutlineTakesItsAllowanceOutward)
+{
+    Select(Rect(0, 0, 30, 30));
+    mcToolpath* plain = Create(false);
+    ASSERT_TRUE(plain);
+    params.m_pocketMode = 1;
+    params.m_allowance = 1.0; // an inlay's allowance always makes room
+    mcToolpath* inlay = Create(false);
+    ASSERT_TRUE(inlay);
+    const geBox2 a = plain->Get2DExtent(), b = inlay->Get2DExtent();
+    EXPECT_NEAR(b.min.x, a.min.x - 1.0, 0.02);
+    EXPECT_NEAR(b.max.y, a.max.y + 1.0, 0.02);
+}
+
 TEST_F(PocketCreation, AskedAboutCuttingBelowTheMaterialFromAThousandthOfAMillimetre)
 {
     struct Case {
