@@ -37,7 +37,7 @@ public:
     virtual bool Write(utParameterObject* target) const;
 
     std::string m_toolpathName;
-    GUID m_objectId{}; // null: a new toolpath, not an edit
+    GUID m_objectId = GUID::Null(); // nil: a new toolpath, not an edit
     double m_startDepth = 0.0;
     std::string m_startDepthFormula;
     double m_cutDepth = 0.0;

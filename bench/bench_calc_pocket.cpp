@@ -1,0 +1,167 @@
+// A whole pocket toolpath from a job's selection: the 500 mm square with 100 round holes of
+// bench_offset_pockets, a 2 mm end mill at a stepover of 1 mm, one pass. Beside it in the same run
+// its peers as bench_offset_pockets measures them: our group offsets alone (diagram included) and
+// Clipper's offsets of the same input polygonised, pass by pass. What the pocket adds over our
+// offsets is the selection's contours, the machining order, the linking and the move writing.
+// Counters: moves written and moves per second.
+
+#include <benchmark/benchmark.h>
+
+#include <polyclipping/clipper.hpp>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
+#include "cad/kcGeometryFilter.h"
+#include "calc/PocketToolpathCreation.h"
+#include "foundation/services/AppJobUnits.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
+#include "geometry/kdProgress.h"
+#include "toolpaths/mcCompositeToolpath.h"
+#include "toolpaths/mcHeadlessJob.h"
+#include "toolpaths/mcMoveBuffer.h"
+#include "toolpaths/mcPocketParameterData.h"
+#include "toolpaths/mcSequencingData.h"
+#include "toolpaths/mcToolpathPosData.h"
+#include "tools/mcMaterialBlock.h"
+#include "tools/mcToolKinds.h"
+
+namespace {
+
+constexpr double kClipperScale = 1e4; // 0.1 micrometre
+constexpr double kTolerance = 0.05;
+
+std::unique_ptr<kdContourGroup> SquareWithHoles()
+{
+    auto group = std::make_unique<kdContourGroup>(true);
+    auto outer = std::make_unique<kdContour>(0, 0.001);
+    outer->MoveToXY(0, 0);
+    outer->LineToXY(500, 0);
+    outer->LineToXY(500, 500);
+    outer->LineToXY(0, 500);
+    outer->LineToXY(0, 0);
+    group->AddContour(std::move(outer));
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            group->AddContour(CreateCircleContour(25 + 50 * i, 25 + 50 * j, -15, 0.001, 0));
+    return group;
+}
+
+void Quiet()
+{
+    SetMetric(true);
+    kdProgress::SetSuppressed(true);
+}
+
+int64_t CountMoves(const mcToolpath* toolpath)
+{
+    if (const auto* composite = dynamic_cast<const mcCompositeToolpath*>(toolpath)) {
+        int64_t n = 0;
+        for (int i = 0; i < composite->GetCount(); ++i)
+            n += CountMoves(composite->GetChild(i));
+        return n;
+    }
+    int64_t n = 0;
+    for (const uint8_t* r = toolpath->GetMoves(); r && !IsEndRecord(GetRecordType(r));
+         r = NextMoveRecord(r, mcMoveAbilities{}))
+        ++n;
+    return n;
+}
+
+void BM_PocketToolpath(benchmark::State& state)
+{
+    Quiet();
+    mcMaterialBlock block;
+    block.SetBlock(true, 600, 600, 20, 0, {0, 0}, mcMaterialBlock::ZSurface);
+    InstallJobHooks({{}, [&block] { return &block; }, {}});
+    mcToolpathManager& manager = mcToolpathManager::Get(); // where pockets are registered
+    mcHeadlessJob job(&manager);
+    job.Activate();
+    for (auto& contour : SquareWithHoles()->RemoveAll()) {
+        auto object = std::make_unique<kcCadContour>(std::move(contour));
+        kcCadContour* drawn = object.get();
+        job.GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
+        job.AddToSelection(drawn);
+    }
+    mcToolData data;
+    data.m_inMM = true;
+    data.m_diameter = 2;
+    data.m_stepover = 1;
+    data.m_stepdown = 3;
+    mcEndMillTool tool(data);
+    mcPocketParameterData params;
+    params.m_toolpathName = "Pocket";
+    params.m_cutDepth = 3;
+    params.m_tolerance = kTolerance;
+    mcSequencingData sequencing;
+    mcToolpathPosData pos;
+    pos.SetHome(0, 0, 20);
+    kcGeometryFilter filter;
+    int64_t moves = 0;
+    for (auto _ : state) {
+        mcToolpath* made =
+            mcCreatePocketToolpath(false, params, sequencing, pos, filter, &tool, nullptr, nullptr, false, false);
+        state.PauseTiming();
+        moves = made ? CountMoves(made) : 0;
+        manager.RemoveAll();
+        state.ResumeTiming();
+    }
+    state.counters["moves"] = static_cast<double>(moves);
+    state.counters["moves_per_s"] = benchmark::Counter(
+        static_cast<double>(moves) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    InstallJobHooks({});
+}
+BENCHMARK(BM_PocketToolpath)->Unit(benchmark::kMillisecond);
+
+void BM_PocketPeerOurOffsets(benchmark::State& state)
+{
+    Quiet();
+    auto group = SquareWithHoles();
+    int contours = 0;
+    for (auto _ : state) {
+        auto offsets = group->CreateOffsetSimple(-1, 1, 0, true);
+        contours = offsets ? offsets->GetCount() : 0;
+        benchmark::DoNotOptimize(offsets);
+    }
+    state.counters["contours"] = contours;
+}
+BENCHMARK(BM_PocketPeerOurOffsets)->Unit(benchmark::kMillisecond);
+
+void BM_PocketPeerClipper(benchmark::State& state)
+{
+    Quiet();
+    auto group = SquareWithHoles();
+    ClipperLib::Paths input;
+    std::vector<gePoint2> polyline;
+    for (const kdContour* c : group->GetContourList()) {
+        const int count = c->GetPolyline(polyline, kTolerance);
+        ClipperLib::Path path;
+        for (int i = 0; i + 1 < count; ++i)
+            path.push_back({static_cast<ClipperLib::cInt>(std::llround(polyline[i].x * kClipperScale)),
+                            static_cast<ClipperLib::cInt>(std::llround(polyline[i].y * kClipperScale))});
+        input.push_back(path);
+    }
+    int contours = 0;
+    for (auto _ : state) {
+        contours = 0;
+        ClipperLib::ClipperOffset offset;
+        offset.ArcTolerance = kTolerance * kClipperScale;
+        offset.AddPaths(input, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+        for (double distance = 1;; distance += 1) {
+            ClipperLib::Paths solution;
+            offset.Execute(solution, -distance * kClipperScale);
+            if (solution.empty())
+                break;
+            contours += static_cast<int>(solution.size());
+            benchmark::DoNotOptimize(solution);
+        }
+    }
+    state.counters["contours"] = contours;
+}
+BENCHMARK(BM_PocketPeerClipper)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// Pocket toolpaths from the selected closed vectors of the active job: every region (an outer
+// boundary with its holes) is cleared down to the cut depth with offset rings or rasters, and
+// vectors that form slots exactly one tool wide are cut as single passes along their centre lines.
+// Window-free: questions and messages go to the installed message handler, and only when the
+// interactive flag is set (the pocket form's Calculate); recalculation calls without it. The
+// result is registered with the toolpath manager.
+//
+// Lengths are in the job's units.
+#include <memory>
+#include <string>
+
+class kcGeometryFilter;
+class kdContourGroup;
+class mcPocketParameterData;
+class mcSequencingData;
+class mcTool;
+class mcToolpath;
+class mcToolpathPosData;
+class utProgressBar;
+
+// The pocket toolpath of the active job's selection, already registered (Add for a new one,
+// AddOrReplace in the edited toolpath's place when the record names one); none when nothing was
+// made. A selection made only of slots gives a single "Profile On" toolpath on their centre lines;
+// otherwise a composite of the regions' clearance toolpaths and the slot passes. Interactive:
+// message 102 for an empty selection, 696 when the allowance offset fails, 127 (OK/Cancel) when
+// the cut goes more than 0.00099 below the material, 285 when nothing results (an edited
+// toolpath is then removed); a recalculation that yields nothing keeps the old toolpath. A second
+// (area-clearance) tool is not supported here yet: the call answers none.
+mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData& params,
+                                   const mcSequencingData& sequencing, const mcToolpathPosData& posData,
+                                   const kcGeometryFilter& filter, const mcTool* tool, const mcTool* clearanceTool,
+                                   utProgressBar* progress, bool makePreview, bool detectSlots);
+
+// Writes, in this order: the pocket record, the sequencing record, the geometry filter,
+// "EditingDialog" = "uiPocketMachineForm", "ToolpathType" = type, the record's calculation group
+// as the toolpath's group and "_2dToolpathTolerance" = Tolerance.
+void TagPocketToolpath(const std::string& type, mcToolpath& toolpath, const mcPocketParameterData& params,
+                       const mcSequencingData& sequencing, const kcGeometryFilter& filter);
+
+// An outline slot's centre line as an open line: the slot selector gives it as a thin closed loop
+// (out to one tip and back), which would be cut twice. The loop's side from one tip to the other,
+// the tips being its point farthest from the start and the point farthest from that one; an open
+// contour is copied. tolerance polygonises arcs; none for an empty contour.
+class kdContour;
+std::unique_ptr<kdContour> OpenSlotCentreLine(const kdContour& loop, double tolerance);

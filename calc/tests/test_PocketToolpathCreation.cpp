@@ -1,0 +1,248 @@
+// Pocket toolpaths made from a headless job's selection: slots along their centre lines, regions
+// in selection order, the allowance, the question about cutting below the material and what a
+// failed calculation leaves in the manager.
+#include "calc/PocketToolpathCreation.h"
+
+#include <cstring>
+#include <new>
+
+#include <gtest/gtest.h>
+
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
+#include "cad/kcGeometryFilter.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdProgress.h"
+#include "geometry/tests/ContourFixtures.h"
+#include "platform/MessageBox.h"
+#include "testsupport/AppScopes.h"
+#include "toolpaths/mcCompositeToolpath.h"
+#include "toolpaths/mcHeadlessJob.h"
+#include "toolpaths/mcPocketParameterData.h"
+#include "toolpaths/mcProfileToolpath.h"
+#include "toolpaths/mcSequencingData.h"
+#include "toolpaths/mcToolpathPosData.h"
+#include "toolpaths/mcToolpathTexts.h"
+#include "tools/mcMaterialBlock.h"
+#include "tools/mcToolKinds.h"
+
+namespace {
+
+std::unique_ptr<kdContour> Rect(double x0, double y0, double x1, double y1)
+{
+    return contourtest::PolylineThrough({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, true, 0.001);
+}
+
+// A slot with round ends from (0, 0) to (length, 0), halfWidth to either side.
+std::unique_ptr<kdContour> Slot(double length, double halfWidth)
+{
+    auto c = std::make_unique<kdContour>(0, 0.001);
+    c->MoveTo2D({0, -halfWidth});
+    c->LineTo2D({length, -halfWidth});
+    c->ArcTo2D({length, halfWidth}, 1.0);
+    c->LineTo2D({0, halfWidth});
+    c->ArcTo2D({0, -halfWidth}, 1.0);
+    return c;
+}
+
+class PocketCreation : public ::testing::Test {
+protected:
+    PocketCreation()
+    {
+        kdProgress::SetSuppressed(true);
+        block.SetBlock(true, 300, 200, 10, 0, {0, 0}, mcMaterialBlock::ZSurface);
+        job.Activate();
+        mcToolData data;
+        data.m_inMM = true;
+        data.m_diameter = 6.0;
+        data.m_stepover = 2.4;
+        data.m_stepdown = 3.0;
+        tool = std::make_unique<mcEndMillTool>(data);
+        params.m_toolpathName = "Pocket 1";
+        params.m_cutDepth = 6.0;
+        params.m_tolerance = 0.01;
+        pos.SetHome(0, 0, 20);
+    }
+    ~PocketCreation() override
+    {
+        manager.RemoveAll();
+        kdProgress::SetSuppressed(false);
+    }
+
+    void Select(std::unique_ptr<kdContour> contour)
+    {
+        auto object = std::make_unique<kcCadContour>(std::move(contour));
+        kcCadContour* drawn = object.get();
+        job.GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
+        job.AddToSelection(drawn);
+    }
+    mcToolpath* Create(bool interactive, bool slots = true)
+    {
+        return mcCreatePocketToolpath(interactive, params, sequencing, pos, filter, tool.get(), nullptr, nullptr, false,
+                                      slots);
+    }
+
+    testsupport::ScopedUnits units{true};
+    mcMaterialBlock block;
+    testsupport::ScopedJobHooks jobHooks{{{}, [this] { return &block; }, {}}};
+    RecordingMessageHandler answers;
+    testsupport::ScopedMessageHandler handler{&answers};
+    mcToolpathManager& manager = mcToolpathManager::Get();
+    mcHeadlessJob job{&manager};
+    std::unique_ptr<mcTool> tool;
+    mcPocketParameterData params;
+    mcSequencingData sequencing;
+    mcToolpathPosData pos;
+    kcGeometryFilter filter;
+};
+
+TEST_F(PocketCreation, ToolWidthSlotsAloneGiveOneProfileAlongTheirCentreLines)
+{
+    Select(Slot(20, 3));
+    mcToolpath* made = Create(false);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(manager.GetCount(), 1);
+    ASSERT_TRUE(dynamic_cast<mcProfileToolpath*>(made));
+    EXPECT_EQ(made->GetString("ToolpathType", "", false), "Profile On");
+    EXPECT_EQ(made->GetString("EditingDialog", "", false), "uiPocketMachineForm");
+    // The tool centre stays on the centre line: it neither clears the slot nor cuts around it.
+    const geBox2 box = made->Get2DExtent();
+    EXPECT_NEAR(box.min.x, 0.0, 0.1);
+    EXPECT_NEAR(box.max.x, 20.0, 0.1);
+    EXPECT_NEAR(box.min.y, 0.0, 0.1);
+    EXPECT_NEAR(box.max.y, 0.0, 0.1);
+    // Two passes along an open line: the second runs back from where the first ended.
+    float first[4], end[4];
+    made->GetFirstCutPoint(first);
+    made->GetEndPoint(end);
+    EXPECT_NEAR(first[0], end[0], 0.1);
+}
+
+TEST_F(PocketCreation, WithSelectionOrderTheRegionsAreClearedAsSelected)
+{
+    Select(Rect(100, 0, 130, 30));
+    Select(Rect(0, 0, 30, 30));
+    sequencing.SetOption(10, true);
+    mcToolpath* made = Create(false);
+    ASSERT_TRUE(made);
+    auto* composite = dynamic_cast<mcCompositeToolpath*>(made);
+    ASSERT_TRUE(composite);
+    ASSERT_EQ(composite->GetCount(), 2);
+    EXPECT_GT(composite->GetChild(0)->Get2DExtent().min.x, 90.0);
+    EXPECT_LT(composite->GetChild(1)->Get2DExtent().max.x, 40.0);
+    EXPECT_EQ(made->GetString("ToolpathType", "", false), "Pocket");
+    EXPECT_EQ(made->GetString("EditingDialog", "", false), "uiPocketMachineForm");
+}
+
+TEST_F(PocketCreation, ANegativeAllowanceGrowsThePocket)
+{
+    Select(Rect(0, 0, 30, 30));
+    mcToolpath* exact = Create(false);
+    ASSERT_TRUE(exact);
+    const geBox2 inner = exact->Get2DExtent();
+    params.m_allowance = -1.0;
+    mcToolpath* grown = Create(false);
+    ASSERT_TRUE(grown);
+    const geBox2 outer = grown->Get2DExtent();
+    EXPECT_NEAR(inner.min.x, 3.0, 0.02);
+    EXPECT_NEAR(outer.min.x, inner.min.x - 1.0, 0.02);
+    EXPECT_NEAR(outer.max.x, inner.max.x + 1.0, 0.02);
+    EXPECT_NEAR(outer.min.y, inner.min.y - 1.0, 0.02);
+    EXPECT_NEAR(outer.max.y, inner.max.y + 1.0, 0.02);
+}
+
+TEST_F(PocketCreation, AnInlayOutlineTakesItsAllowanceOutward)
+{
+    Select(Rect(0, 0, 30, 30));
+    mcToolpath* plain = Create(false);
+    ASSERT_TRUE(plain);
+    params.m_pocketMode = 1;
+    params.m_allowance = 1.0; // an inlay's allowance always makes room
+    mcToolpath* inlay = Create(false);
+    ASSERT_TRUE(inlay);
+    const geBox2 a = plain->Get2DExtent(), b = inlay->Get2DExtent();
+    EXPECT_NEAR(b.min.x, a.min.x - 1.0, 0.02);
+    EXPECT_NEAR(b.max.y, a.max.y + 1.0, 0.02);
+}
+
+TEST_F(PocketCreation, AskedAboutCuttingBelowTheMaterialFromAThousandthOfAMillimetre)
+{
+    struct Case {
+        int zOrigin;
+        double cutDepth;
+        bool asked;
+    } cases[] = {
+        {mcMaterialBlock::ZSurface, 10.001, true},
+        {mcMaterialBlock::ZSurface, 10.0009, false},
+        {mcMaterialBlock::ZBottom, 10.001, true},
+        {mcMaterialBlock::ZBottom, 10.0009, false},
+        // Measured from the top for a middle origin too: 6 of 10 stays inside the material.
+        {mcMaterialBlock::ZMiddle, 6.0, false},
+        {mcMaterialBlock::ZMiddle, 10.001, true},
+    };
+    Select(Rect(0, 0, 30, 30));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "origin " << c.zOrigin << " depth " << c.cutDepth);
+        block.SetBlock(true, 300, 200, 10, 0, {0, 0}, c.zOrigin);
+        params.m_cutDepth = c.cutDepth;
+        answers.Clear();
+        answers.QueueAnswer(IDCANCEL);
+        const int before = manager.GetCount();
+        mcToolpath* made = Create(true);
+        const bool asked = !answers.Boxes().empty() && (answers.Boxes()[0].flags == 0x181u);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(made != nullptr, !c.asked); // a cancel makes nothing
+        EXPECT_EQ(manager.GetCount(), before + (c.asked ? 0 : 1));
+    }
+}
+
+TEST_F(PocketCreation, ARecalculationThatYieldsNothingKeepsTheOldToolpath)
+{
+    Select(Rect(0, 0, 30, 30));
+    mcToolpath* first = Create(false);
+    ASSERT_TRUE(first);
+    const GUID id = first->GetId();
+    // A tool too large for the pocket now.
+    params.m_objectId = id;
+    mcToolData data;
+    data.m_inMM = true;
+    data.m_diameter = 40.0;
+    data.m_stepover = 16.0;
+    data.m_stepdown = 3.0;
+    tool = std::make_unique<mcEndMillTool>(data);
+    EXPECT_FALSE(Create(false));
+    EXPECT_EQ(manager.FindToolpath(id), first);
+    EXPECT_TRUE(answers.Boxes().empty());
+    // An interactive edit that yields nothing removes it.
+    EXPECT_FALSE(Create(true));
+    EXPECT_FALSE(manager.FindToolpath(id));
+    ASSERT_EQ(answers.Boxes().size(), 1u);
+    EXPECT_EQ(answers.Boxes()[0].text, mcToolpathText(mcMsgNoToolpath));
+}
+
+TEST_F(PocketCreation, NothingSelectedIsToldOnlyWhenInteractive)
+{
+    EXPECT_FALSE(Create(false));
+    EXPECT_TRUE(answers.Boxes().empty());
+    EXPECT_FALSE(Create(true));
+    ASSERT_EQ(answers.Boxes().size(), 1u);
+    EXPECT_EQ(answers.Boxes()[0].text, mcToolpathText(mcMsgNothingSelected));
+    EXPECT_EQ(manager.GetCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A new record must not name a toolpath to edit: one made over used memory once carried that
+// memory's bytes as its edited GUID, and the pocket replaced or refused a toolpath at random.
+TEST(PocketRecord, ANewRecordEditsNoToolpath)
+{
+    alignas(mcPocketParameterData) unsigned char storage[sizeof(mcPocketParameterData)];
+    std::memset(storage, 0xAB, sizeof storage);
+    auto* record = new (storage) mcPocketParameterData();
+    EXPECT_TRUE(record->m_objectId.IsNull());
+    record->~mcPocketParameterData();
+}
+
+} // namespace
