@@ -9,8 +9,12 @@
 #include "calc/RotaryWrapState.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/RecordingGraphicsView.h"
+#include "toolpaths/mcDicedPanel.h"
+#include "toolpaths/mcDicedPanelManager.h"
 #include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/tests/HandMadeMoves.h"
+#include "tools/mcMaterialBlock.h"
 #include "tools/mcToolKinds.h"
 
 namespace {
@@ -242,6 +246,51 @@ TEST_F(Drawer, DrawerPaintsEachKindFromThePenAndDwellsDrawNothing)
     EXPECT_DOUBLE_EQ(drawer.GetPen().x, x);
     EXPECT_TRUE(drawer.End());
     EXPECT_FALSE(drawer.Move(dwell, false, nullptr)); // the view is forgotten
+}
+
+// A hole with a dwell at its foot, drawn through the tile right of the job's first one.
+TEST_F(Drawer, DrillingThroughATileSkipsTheDwellAndCarriesTheLastPointBackToTheJob)
+{
+    mcMaterialBlock block;
+    ASSERT_TRUE(block.SetBlock(true, 100, 100, 20, mcMaterialBlock::XYLowerLeft, {0, 0}, mcMaterialBlock::ZSurface));
+    testsupport::ScopedJobHooks job{{{}, [&block] { return &block; }, {}}};
+    mcDicedPanelManager* tiles = mcToolpathManager::Get().GetDicedPanelManager(true);
+    ASSERT_TRUE(tiles);
+    ASSERT_TRUE(tiles->Rebuild(50, 50, mcDicedPanelManager::Panels, mcDicedBorders()));
+    tiles->SetEnabled(true);
+    tiles->SetPreviewInPlace(false);
+    const int panel = tiles->FindPanel({60, 10});
+    ASSERT_GE(panel, 0);
+    ASSERT_TRUE(tiles->SetCurrentPanel(panel));
+
+    HandMadeMoves m;
+    m.Point(9, {60, 10, 20});
+    m.Line(2, {60, 10, 20}, {60, 10, 5});
+    m.Line(7, {60, 10, 5}, {60, 10, -4});
+    m.Dwell({60, 10, -4}, 0.5);
+    m.Line(8, {60, 10, -4}, {60, 10, 5});
+    m.Point(10, {60, 10, 5});
+    auto toolpath = Make(m);
+    gePoint3 carry{0, 0, 0};
+    const bool drawn = toolpath->DrawMoves(&m_view, &carry);
+    tiles->SetEnabled(false);
+    tiles->Clear();
+    ASSERT_TRUE(drawn);
+
+    const double shift = 50.0; // the tile's lower-left corner
+    const auto plunges = m_view.Of(kPlungeColour);
+    const auto retracts = m_view.Of(kRetractColour);
+    ASSERT_FALSE(plunges.empty());
+    ASSERT_FALSE(retracts.empty());
+    EXPECT_DOUBLE_EQ(plunges.back().points[1].z, -4.0);
+    EXPECT_DOUBLE_EQ(plunges.back().points[1].x, 60.0 - shift);
+    // The retract starts at the foot of the hole: the dwell drew nothing in between.
+    EXPECT_DOUBLE_EQ(retracts.back().points[0].z, -4.0);
+    for (const auto& line : m_view.lines)
+        EXPECT_FALSE(line.points.size() == 2 && line.points[0].z == -4.0 && line.points[1].z == -4.0);
+    EXPECT_DOUBLE_EQ(carry.x, 60.0);
+    EXPECT_DOUBLE_EQ(carry.y, 10.0);
+    EXPECT_GE(carry.z, toolpath->GetPosData().GetSafeZ());
 }
 
 } // namespace
