@@ -9,6 +9,7 @@
 #include "calc/RotaryWrapState.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/RecordingGraphicsView.h"
+#include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcDicedPanel.h"
 #include "toolpaths/mcDicedPanelManager.h"
 #include "toolpaths/mcToolpath.h"
@@ -130,6 +131,16 @@ TEST_F(Drawer, SquareIsOneFeedPolylineBetweenItsPlungeAndRetractInTheMoveColours
     EXPECT_DOUBLE_EQ(retracts[0].points[1].z, 5.0);
     EXPECT_EQ(kRapidColour, 240);
     EXPECT_EQ(kRetractColour, 0x33C800);
+}
+
+TEST_F(Drawer, CompositeDrawsEachChildsMoves)
+{
+    mcCompositeToolpath composite("Both", EndMill(), mcToolpathPosData(), nullptr);
+    ASSERT_TRUE(composite.AddToolpath(Make(Square())));
+    ASSERT_TRUE(composite.AddToolpath(Make(Square())));
+    ASSERT_TRUE(composite.Draw(&m_view));
+    EXPECT_EQ(m_view.Of(kFeedColour).size(), 2u);
+    EXPECT_EQ(m_view.Of(kPlungeColour).size(), 2u);
 }
 
 TEST_F(Drawer, VerticalPlungeFromAboveTheStartHeightIsRapidDownToIt)
