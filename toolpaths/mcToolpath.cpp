@@ -9,6 +9,7 @@
 #include "cad/keEntityGroup.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/k3dDisplayList.h"
+#include "output/mcToolpathDrawer.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcToolpathSettings.h"
 #include "tools/mcTool.h"
@@ -99,7 +100,22 @@ void mcToolpath::GetStartPoint(float point[3]) const { std::copy(m_startPoint, m
 
 bool mcToolpath::IsVisible() const { return k3dDisplayList::Get().IsShown(this); }
 
-bool mcToolpath::Draw(IKorvaneGraphicsView*) { return false; }
+bool mcToolpath::Draw(IKorvaneGraphicsView* view)
+{
+    bool ok = true;
+    if (m_showMoves && !DrawMoves(view, nullptr))
+        ok = false;
+    if (m_showRuns && !DrawRuns(view))
+        ok = false;
+    return ok;
+}
+
+bool mcToolpath::DrawMoves(IKorvaneGraphicsView* view, gePoint3* carry)
+{
+    return mcDrawToolpathMoves(*this, view, carry);
+}
+
+bool mcToolpath::DrawRuns(IKorvaneGraphicsView* view) { return mcDrawToolpathRuns(*this, view); }
 
 void mcToolpath::SelectSourceVectors() {}
 

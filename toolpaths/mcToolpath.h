@@ -82,6 +82,13 @@ public:
     // -- The virtual operations, in slot order.
 
     bool Draw(IKorvaneGraphicsView* view) override;
+    // The moves in the move colours; carry, when set, is where the previous toolpath ended (see
+    // mcDrawToolpathMoves).
+    bool DrawMoves(IKorvaneGraphicsView* view, gePoint3* carry);
+    // The cutting runs in the view's run style.
+    bool DrawRuns(IKorvaneGraphicsView* view);
+    // The drawing's reusable point list.
+    std::vector<gePoint3>& DrawingScratch() { return m_scratch; }
     // Nothing here; the contour-group kind selects its source vectors in the open job.
     virtual void SelectSourceVectors();
     // X and Y of every move through the matrix (Z and A unchanged), arc headers and drill-bank

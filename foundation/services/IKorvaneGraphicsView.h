@@ -105,6 +105,16 @@ public:
     // Invalidates the pixels of a box of job coordinates, grown by inflatePixels.
     virtual void InvalidateBox(const geBox2*, int) {}
 
+    // -- The 3D view's drawing, in the colour of SetColour.
+    // A connected polyline through the count points; false when nothing was drawn.
+    virtual bool DrawPolyline3(const gePoint3*, int) { return false; }
+    // The same in a line style of the view's own (style 2 marks a toolpath's cutting runs).
+    virtual void DrawStyledPolyline3(const gePoint3*, int /*style*/, int) {}
+    // The box as a wireframe.
+    virtual void DrawBox3(const geBox3&) {}
+    // Switches the depth test of the following drawing on or off.
+    virtual void SetDepthTest(bool) {}
+
 protected:
     std::vector<gePoint2> m_pointBuffer;
 };
