@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "bench/BenchPlate.h"
 #include "calc/AreaClearancePasses.h"
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdContour.h"
@@ -22,22 +23,6 @@
 namespace {
 
 constexpr double kTolerance = 0.05;
-
-std::unique_ptr<kdContourGroup> HolePlate()
-{
-    auto group = std::make_unique<kdContourGroup>(true);
-    auto outer = std::make_unique<kdContour>(0, 0.001);
-    outer->MoveToXY(0, 0);
-    outer->LineToXY(500, 0);
-    outer->LineToXY(500, 500);
-    outer->LineToXY(0, 500);
-    outer->LineToXY(0, 0);
-    group->AddContour(std::move(outer));
-    for (int i = 0; i < 10; ++i)
-        for (int j = 0; j < 10; ++j)
-            group->AddContour(CreateCircleContour(25 + 50 * i, 25 + 50 * j, -15, 0.001, 0));
-    return group;
-}
 
 std::unique_ptr<mcTool> Cutter()
 {
@@ -58,7 +43,7 @@ struct Job {
         params.m_cutDepth = 6;
         params.m_tolerance = kTolerance;
     }
-    std::unique_ptr<kdContourGroup> region = HolePlate();
+    std::unique_ptr<kdContourGroup> region = bench_shapes::SquareWithRoundHoles();
     std::unique_ptr<mcTool> tool = Cutter();
     mcPocketParameterData params;
     mcRampingData ramping;

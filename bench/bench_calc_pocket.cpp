@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchPlate.h"
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcGeometryFilter.h"
@@ -34,22 +35,6 @@ namespace {
 
 constexpr double kClipperScale = 1e4; // 0.1 micrometre
 constexpr double kTolerance = 0.05;
-
-std::unique_ptr<kdContourGroup> SquareWithHoles()
-{
-    auto group = std::make_unique<kdContourGroup>(true);
-    auto outer = std::make_unique<kdContour>(0, 0.001);
-    outer->MoveToXY(0, 0);
-    outer->LineToXY(500, 0);
-    outer->LineToXY(500, 500);
-    outer->LineToXY(0, 500);
-    outer->LineToXY(0, 0);
-    group->AddContour(std::move(outer));
-    for (int i = 0; i < 10; ++i)
-        for (int j = 0; j < 10; ++j)
-            group->AddContour(CreateCircleContour(25 + 50 * i, 25 + 50 * j, -15, 0.001, 0));
-    return group;
-}
 
 void Quiet()
 {
@@ -81,7 +66,7 @@ void BM_PocketToolpath(benchmark::State& state)
     mcToolpathManager& manager = mcToolpathManager::Get(); // where pockets are registered
     mcHeadlessJob job(&manager);
     job.Activate();
-    for (auto& contour : SquareWithHoles()->RemoveAll()) {
+    for (auto& contour : bench_shapes::SquareWithRoundHoles()->RemoveAll()) {
         auto object = std::make_unique<kcCadContour>(std::move(contour));
         kcCadContour* drawn = object.get();
         job.GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
@@ -120,7 +105,7 @@ BENCHMARK(BM_PocketToolpath)->Unit(benchmark::kMillisecond);
 void BM_PocketPeerOurOffsets(benchmark::State& state)
 {
     Quiet();
-    auto group = SquareWithHoles();
+    auto group = bench_shapes::SquareWithRoundHoles();
     int contours = 0;
     for (auto _ : state) {
         auto offsets = group->CreateOffsetSimple(-1, 1, 0, true);
@@ -134,7 +119,7 @@ BENCHMARK(BM_PocketPeerOurOffsets)->Unit(benchmark::kMillisecond);
 void BM_PocketPeerClipper(benchmark::State& state)
 {
     Quiet();
-    auto group = SquareWithHoles();
+    auto group = bench_shapes::SquareWithRoundHoles();
     ClipperLib::Paths input;
     std::vector<gePoint2> polyline;
     for (const kdContour* c : group->GetContourList()) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchPlate.h"
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
@@ -23,22 +24,6 @@ namespace {
 constexpr double kClipperScale = 1e4; // 0.1 micrometre
 constexpr double kWorkingTolerance = 0.05;
 
-std::unique_ptr<kdContourGroup> SquareWithHoles()
-{
-    auto group = std::make_unique<kdContourGroup>(true);
-    auto outer = std::make_unique<kdContour>(0, 0.001);
-    outer->MoveToXY(0, 0);
-    outer->LineToXY(500, 0);
-    outer->LineToXY(500, 500);
-    outer->LineToXY(0, 500);
-    outer->LineToXY(0, 0);
-    group->AddContour(std::move(outer));
-    for (int i = 0; i < 10; ++i)
-        for (int j = 0; j < 10; ++j)
-            group->AddContour(CreateCircleContour(25 + 50 * i, 25 + 50 * j, -15, 0.001, 0));
-    return group;
-}
-
 void Quiet()
 {
     SetMetric(true);
@@ -48,7 +33,7 @@ void Quiet()
 void BM_PocketOffsets(benchmark::State& state)
 {
     Quiet();
-    auto group = SquareWithHoles();
+    auto group = bench_shapes::SquareWithRoundHoles();
     int contours = 0;
     for (auto _ : state) {
         auto offsets = group->CreateOffsetSimple(-1, 1, 0, true);
@@ -62,7 +47,7 @@ BENCHMARK(BM_PocketOffsets)->Unit(benchmark::kMillisecond);
 void BM_PocketPassesOnDiagram(benchmark::State& state)
 {
     Quiet();
-    auto group = SquareWithHoles();
+    auto group = bench_shapes::SquareWithRoundHoles();
     int contours = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -83,7 +68,7 @@ BENCHMARK(BM_PocketPassesOnDiagram)->Unit(benchmark::kMillisecond)->Iterations(1
 void BM_PocketOffsetsClipper(benchmark::State& state)
 {
     Quiet();
-    auto group = SquareWithHoles();
+    auto group = bench_shapes::SquareWithRoundHoles();
     ClipperLib::Paths input;
     std::vector<gePoint2> polyline;
     for (const kdContour* c : group->GetContourList()) {
