@@ -21,9 +21,6 @@ constexpr uint32_t kMaxIndex = 0x7FFFFFFEu;
 // the stream before it can claim much memory.
 constexpr size_t kTextChunk = 1 << 16;
 
-// Room a memory stream leaves behind a write that outgrows it.
-constexpr size_t kWriteSlack = 1 << 16;
-
 struct ClassRegistry {
     std::mutex mutex;
     std::map<std::string, const RuntimeClass*, std::less<>> byName;
@@ -79,10 +76,10 @@ size_t MemoryArchiveStream::Read(void* data, size_t size)
 void MemoryArchiveStream::Write(const void* data, size_t size)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
-    // Grow by doubling, with room behind a big write for the small records that follow it, so
-    // that a move buffer is copied into the stream once and not again by the next field.
+    // Grow to twice what is needed, so that the small records after a big one (a move buffer) do
+    // not copy it again, and many small writes reallocate only now and then.
     if (m_bytes.capacity() - m_bytes.size() < size)
-        m_bytes.reserve(std::max(m_bytes.size() + size + kWriteSlack, 2 * m_bytes.capacity()));
+        m_bytes.reserve(2 * (m_bytes.size() + size));
     m_bytes.insert(m_bytes.end(), bytes, bytes + size);
 }
 
