@@ -76,6 +76,10 @@ size_t MemoryArchiveStream::Read(void* data, size_t size)
 void MemoryArchiveStream::Write(const void* data, size_t size)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
+    // Grow to twice what is needed, so that the small records after a big one (a move buffer) do
+    // not copy it again, and many small writes reallocate only now and then.
+    if (m_bytes.capacity() - m_bytes.size() < size)
+        m_bytes.reserve(2 * (m_bytes.size() + size));
     m_bytes.insert(m_bytes.end(), bytes, bytes + size);
 }
 

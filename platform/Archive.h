@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ public:
     virtual size_t Read(void* data, size_t size) = 0;
     // Writes all bytes or throws ArchiveError(WriteFailed).
     virtual void Write(const void* data, size_t size) = 0;
+    // How many bytes are left to read, when the stream knows; a reader may then refuse a stored
+    // length beyond it before allocating for it.
+    virtual std::optional<size_t> Remaining() const { return std::nullopt; }
 };
 
 // A growable buffer in memory; reading starts at position 0.
@@ -35,6 +39,7 @@ public:
     explicit MemoryArchiveStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
     size_t Read(void* data, size_t size) override;
     void Write(const void* data, size_t size) override;
+    std::optional<size_t> Remaining() const override { return m_bytes.size() - m_pos; }
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
     size_t Position() const { return m_pos; }
     void Rewind() { m_pos = 0; }
@@ -134,6 +139,8 @@ public:
     // Raw bytes. Read throws ArchiveError(EndOfFile) when the stream holds fewer than size bytes.
     void Write(const void* data, size_t size);
     void Read(void* data, size_t size);
+    // Bytes left in the stream when it knows (see ArchiveStream::Remaining).
+    std::optional<size_t> Remaining() const { return m_stream.Remaining(); }
 
     Archive& operator<<(bool v); // one byte, 0 or 1 (a stored 32-bit flag is written as int32_t)
     Archive& operator<<(int8_t v);

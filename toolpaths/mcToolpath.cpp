@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "cad/keEntityGroup.h"
@@ -21,23 +23,44 @@ namespace {
 constexpr const char* kNotesKey = "ToolpathNotes";
 constexpr const char* kActiveSheetKey = "_ActiveSheetWhenCalculated";
 constexpr const char* kRotaryKey = "IsRotaryToolpath";
-// Read in pieces, so that a damaged length fails at the end of the stream, not in one huge allocation.
+// A stream that cannot tell its size is read in pieces into a buffer that grows as they arrive, so
+// that a damaged length fails at the end of the stream, not in one huge allocation.
 constexpr size_t kReadPiece = 1 << 16;
+
+std::unique_ptr<uint8_t[]> AllocateMoves(size_t size)
+{
+    std::unique_ptr<uint8_t[]> moves(new (std::nothrow) uint8_t[size]);
+    if (!moves)
+        ThrowOutOfMemory("mcToolpath::Serialize");
+    return moves;
+}
 
 std::unique_ptr<uint8_t[]> ReadMoveBytes(Archive& ar, int32_t length)
 {
-    std::vector<uint8_t> bytes;
+    const size_t total = static_cast<size_t>(length);
+    if (const std::optional<size_t> remaining = ar.Remaining()) {
+        if (total > *remaining)
+            throw ArchiveError(ArchiveError::EndOfFile, "unexpected end of archive");
+        std::unique_ptr<uint8_t[]> moves = AllocateMoves(total);
+        ar.Read(moves.get(), total);
+        return moves;
+    }
+    // Doubling, and the last step exactly to the length: the bytes are copied about once more in
+    // all, and the buffer read last is the toolpath's own.
+    size_t capacity = std::min(kReadPiece, total);
+    std::unique_ptr<uint8_t[]> moves = AllocateMoves(capacity);
     size_t done = 0;
-    while (done < static_cast<size_t>(length)) {
-        const size_t piece = std::min(kReadPiece, static_cast<size_t>(length) - done);
-        bytes.resize(done + piece);
-        ar.Read(bytes.data() + done, piece);
+    while (done < total) {
+        if (done == capacity) {
+            capacity = std::min(2 * capacity, total);
+            std::unique_ptr<uint8_t[]> grown = AllocateMoves(capacity);
+            std::memcpy(grown.get(), moves.get(), done);
+            moves = std::move(grown);
+        }
+        const size_t piece = std::min(kReadPiece, capacity - done);
+        ar.Read(moves.get() + done, piece);
         done += piece;
     }
-    std::unique_ptr<uint8_t[]> moves(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
-    if (!moves)
-        ThrowOutOfMemory("mcToolpath::Serialize");
-    std::copy(bytes.begin(), bytes.end(), moves.get());
     return moves;
 }
 

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <tuple>
 
@@ -231,6 +232,83 @@ TEST_F(Toolpath, DamagedMoveBuffersAreRefused)
         const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
         EXPECT_THROW(Load(part), std::exception) << n;
     }
+}
+
+// A stream that cannot tell how much it holds, as a compound-file stream of an older reader.
+class UnsizedStream : public ArchiveStream {
+public:
+    explicit UnsizedStream(std::vector<uint8_t> bytes) : m_inner(std::move(bytes)) {}
+    size_t Read(void* data, size_t size) override { return m_inner.Read(data, size); }
+    void Write(const void* data, size_t size) override { m_inner.Write(data, size); }
+    size_t Position() const { return m_inner.Position(); }
+
+private:
+    MemoryArchiveStream m_inner;
+};
+
+TEST_F(Toolpath, MoveLengthBeyondTheStreamIsRefused)
+{
+    const HandMadeMoves cut = SmallCut();
+    MemoryArchiveStream record;
+    {
+        Archive ar(record, Archive::Store);
+        mcToolpathPosData posData;
+        ar << int32_t{2} << GUID::Create() << std::string("Old");
+        ar.WriteObject(nullptr);
+        posData.Serialize(ar);
+        ar << static_cast<uint8_t>(0) << std::numeric_limits<int32_t>::max();
+        ar.Write(cut.Bytes().data(), cut.Bytes().size());
+        ar << static_cast<uint8_t>(0);
+    }
+    const std::vector<uint8_t>& bytes = record.Bytes();
+    const size_t afterLength = bytes.size() - cut.Bytes().size() - 1;
+
+    // A stream that knows its size refuses the length before reading or allocating for it.
+    MemoryArchiveStream sized(bytes);
+    {
+        Archive ar(sized, Archive::Load);
+        mcToolpath toolpath;
+        try {
+            toolpath.Serialize(ar);
+            ADD_FAILURE() << "a 2 GB move buffer in a short stream was read";
+        } catch (const ArchiveError& e) {
+            EXPECT_EQ(e.GetCause(), ArchiveError::EndOfFile);
+        }
+    }
+    EXPECT_EQ(sized.Position(), afterLength);
+
+    // Another stream is read in pieces until its end.
+    UnsizedStream unsized(bytes);
+    {
+        Archive ar(unsized, Archive::Load);
+        mcToolpath toolpath;
+        EXPECT_THROW(toolpath.Serialize(ar), ArchiveError);
+    }
+    EXPECT_EQ(unsized.Position(), bytes.size());
+}
+
+TEST_F(Toolpath, BigMoveBufferReadsBackFromAStreamOfUnknownSize)
+{
+    // Over a megabyte of moves, so the piecewise read grows its buffer several times.
+    HandMadeMoves moves;
+    moves.Point(9, {0, 0, 20});
+    for (int i = 0; i < 40000; ++i)
+        moves.Line(3, {float(i), 0, -3}, {float(i + 1), 0, -3});
+    moves.Point(10, {0, 0, 20});
+    mcToolpath whole("Long", EndMill(1000, 500, 1), mcToolpathPosData(), nullptr);
+    const std::vector<uint8_t> expected = moves.Bytes();
+    whole.SetMoves(moves.Take(), moves.Length());
+    const std::vector<uint8_t> bytes = Store(whole);
+
+    UnsizedStream stream(bytes);
+    Archive ar(stream, Archive::Load);
+    mcToolpath* read = nullptr;
+    ar >> read;
+    const std::unique_ptr<mcToolpath> copy(read);
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(static_cast<size_t>(copy->GetMovesLength()), expected.size());
+    EXPECT_EQ(std::memcmp(copy->GetMoves(), expected.data(), expected.size()), 0);
+    EXPECT_EQ(Store(*copy), bytes);
 }
 
 TEST_F(Toolpath, AnotherStoredClassIsNoToolpath)
