@@ -119,9 +119,7 @@ std::unique_ptr<kdContourGroup> GlyphPage(int count)
             if (group->GetCount() < count)
                 group->AddContour(RoundedRect(x - 2, y - 3, x + 2, y + 3, 1, false));
             break;
-        default:
-            group->AddContour(CreateCircleContour(x, y, 1.5, 0.001, 0));
-            break;
+        default: group->AddContour(CreateCircleContour(x, y, 1.5, 0.001, 0)); break;
         }
     }
     return group;
