@@ -51,14 +51,12 @@ mcRampingData RampingFrom(const mcPocketParameterData& params)
     return ramping;
 }
 
-// The clearance toolpath of one set of passes. The passes mark with 1 a contour that runs on into
-// the next without a retract; the toolpath reads that as its own link flag.
+// The clearance toolpath of one set of passes; a ring that runs on into the next without a
+// retract already carries the link flag the sorter set.
 std::unique_ptr<mcToolpath> ContourGroupToolpathFrom(mcAreaClearancePasses& p)
 {
     if (!p.contours || p.contours->IsEmpty())
         return nullptr;
-    for (kdContour* c : p.contours->GetContourList())
-        c->SetContinuesIntoNext(c->GetMark() == 1);
     return std::make_unique<mcContourGroupToolpath>(p.name, std::move(p.tool), p.depths, p.orderByLevel,
                                                     p.allContoursPerPass, p.posData, p.ramping, p.contours.get(),
                                                     nullptr);
