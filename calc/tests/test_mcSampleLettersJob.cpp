@@ -106,7 +106,10 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(job.MakeToolpaths(error)) << error;
+        const int programsBefore = mcToolpathManager::Get().GetCount();
+        const bool made = job.MakeToolpaths(error);
+        programsAdded = mcToolpathManager::Get().GetCount() - programsBefore;
+        ASSERT_TRUE(made) << error;
         ASSERT_EQ(job.GetManager().GetCount(), 2);
         const std::string post = mcOwnPostProcessorPath("Calvora RS-274 (mm)");
         ASSERT_FALSE(post.empty());
@@ -122,6 +125,7 @@ protected:
     mcSampleLettersJob job;
     std::filesystem::path file;
     std::vector<mcOutputMove> walked;
+    int programsAdded = 0; // toolpaths that went into the program's manager instead
 };
 
 TEST_F(LettersJob, BothToolpathsGoIntoTheJobsOwnManager)
@@ -129,7 +133,7 @@ TEST_F(LettersJob, BothToolpathsGoIntoTheJobsOwnManager)
     // The pocket once went into the program's manager whatever the job's was.
     EXPECT_EQ(job.GetManager().GetToolpath(0), job.GetProfile());
     EXPECT_EQ(job.GetManager().GetToolpath(1), job.GetPocket());
-    EXPECT_EQ(mcToolpathManager::Get().GetCount(), 0);
+    EXPECT_EQ(programsAdded, 0);
 }
 
 TEST_F(LettersJob, TheInterpretersMovesFollowTheWalkedMoves)
