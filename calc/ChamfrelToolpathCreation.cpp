@@ -270,12 +270,12 @@ std::unique_ptr<mcContourGroupToolpath> ClearRegion(kdVoronoiDiagram& diagram, c
     return toolpath;
 }
 
-// The composite into the program's manager: replacing the edited toolpath when asked, else after
+// The composite into the job's manager: replacing the edited toolpath when asked, else after
 // its calculation group's last member, else at the end.
 mcToolpath* Register(std::unique_ptr<mcCompositeToolpath> toolpath, bool replace, const GUID& editedId,
                      std::unique_ptr<kdContourGroup> preview, double width)
 {
-    mcToolpathManager& manager = mcToolpathManager::Get();
+    mcToolpathManager& manager = GetDocumentToolpathManager(GetActiveToolpathDocument());
     mcIToolpathDocument* document = GetActiveToolpathDocument();
     mcToolpath* registered = toolpath.get();
     const GUID id = toolpath->GetId();
@@ -664,7 +664,7 @@ mcToolpath* mcCreateChamfrelToolpath(bool interactive, mcChamfrelParameterData& 
                                                            flatTool, progress, makePreview, false, flatNameText);
 
     if (result && result->HasGroupId()) {
-        mcToolpathManager& manager = mcToolpathManager::Get();
+        mcToolpathManager& manager = GetDocumentToolpathManager(GetActiveToolpathDocument());
         const int members = manager.CountGroupMembers(result->GetGroupId());
         if (members == 1 || members == 2) {
             for (int i = 0; i < members; ++i) {

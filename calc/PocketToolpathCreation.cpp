@@ -124,7 +124,7 @@ mcToolpath* Register(std::unique_ptr<mcToolpath> toolpath, const GUID& editedId,
 {
     SetToolpathActiveSheet(toolpath.get());
     mcToolpath* made = toolpath.get();
-    mcToolpathManager& manager = mcToolpathManager::Get();
+    mcToolpathManager& manager = GetDocumentToolpathManager(GetActiveToolpathDocument());
     const bool added =
         editedId == GUID::Null() ? manager.Add(std::move(toolpath)) : manager.AddOrReplace(std::move(toolpath), group);
     return added ? made : nullptr;
@@ -261,7 +261,7 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
     auto nothing = [&]() -> mcToolpath* {
         if (interactive) {
             if (editing)
-                mcToolpathManager::Get().Remove(params.m_objectId);
+                GetDocumentToolpathManager(GetActiveToolpathDocument()).Remove(params.m_objectId);
             mcShowToolpathMessage(mcMsgNoToolpath);
         }
         return nullptr;

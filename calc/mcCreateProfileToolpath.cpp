@@ -70,14 +70,6 @@ bool HasCuttingMoves(const mcToolpath& toolpath)
     return toolpath.HasMoves() && toolpath.GetMovesLength() > 2 * kRecordHead;
 }
 
-mcToolpathManager& ManagerOf(mcIToolpathDocument* document)
-{
-    if (mcToolpathMonitor* monitor = document ? document->GetToolpathMonitor() : nullptr)
-        if (mcToolpathManager* manager = monitor->GetManager())
-            return *manager;
-    return mcToolpathManager::Get();
-}
-
 struct OffsetResult {
     std::unique_ptr<kdContourGroup> paths;
     double tabOffset = 0.0;
@@ -463,7 +455,7 @@ mcToolpath* mcCreateProfileToolpath(bool interactive, const mcProfileParameterDa
                 result = std::move(projected);
     }
 
-    mcToolpathManager& manager = ManagerOf(document);
+    mcToolpathManager& manager = GetDocumentToolpathManager(document);
     const bool editing = !params.m_objectId.IsNull();
     mcToolpath* registered = nullptr;
     if (result) {

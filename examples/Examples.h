@@ -11,3 +11,6 @@ std::vector<std::filesystem::path> RunContourExample(const std::filesystem::path
 std::vector<std::filesystem::path> RunOffsetExample(const std::filesystem::path& folder);
 // Writes a machine file (.nc) through the program's own post processor.
 std::vector<std::filesystem::path> RunPostExample(const std::filesystem::path& folder);
+// Makes a profile and a pocket from a drawing of letters in a headless job and writes them into one
+// machine file through the RS-274 post processor, beside a picture of each toolpath's moves.
+std::vector<std::filesystem::path> RunLettersJobExample(const std::filesystem::path& folder);

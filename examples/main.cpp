@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = argv[1];
     try {
         std::filesystem::create_directories(folder);
-        for (auto* example : {RunSpansExample, RunContourExample, RunOffsetExample, RunPostExample})
+        for (auto* example :
+             {RunSpansExample, RunContourExample, RunOffsetExample, RunPostExample, RunLettersJobExample})
             for (const auto& path : example(folder))
                 std::printf("%s\n", path.string().c_str());
     } catch (const std::exception& e) {

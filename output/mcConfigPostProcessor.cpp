@@ -1038,14 +1038,18 @@ bool mcConfigPostProcessor::MoveBody(const mcOutputMove& move, bool firstRapid)
         const double sx = Length(move.arcStartX), sy = Length(move.arcStartY);
         const double mx = Length(move.arcMidX), my = Length(move.arcMidY);
         const double cx = Length(move.arcCentreX), cy = Length(move.arcCentreY);
+        // The increments count from where the machine stands: the start as X and Y wrote it.
+        // From the exact start, the rounding of both would add up and put the centre up to a whole
+        // last decimal off.
+        const double wx = m_xVar->WrittenValue(sx), wy = m_yVar->WrittenValue(sy);
         const double values[12] = {sx,
                                    sy,
                                    mx,
                                    my,
-                                   mx - sx,
-                                   my - sy,
-                                   cx - sx,
-                                   cy - sy,
+                                   mx - wx,
+                                   my - wy,
+                                   cx - wx,
+                                   cy - wy,
                                    cx,
                                    cy,
                                    std::fabs(Length(move.arcRadius)),

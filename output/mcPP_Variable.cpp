@@ -119,6 +119,18 @@ mcPP_MasterNumericVariable::mcPP_MasterNumericVariable(std::string name, std::st
         throw std::logic_error("bad default format for " + m_name);
 }
 
+double mcPP_MasterNumericVariable::WrittenValue(double value) const
+{
+    if (m_scale == 0.0)
+        return value;
+    const std::string text = mcPPRenderNumber(value * m_scale, 1, m_decimals, false);
+    double written = 0.0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), written);
+    if (parsed.ec != std::errc())
+        return value;
+    return written / m_scale;
+}
+
 void mcPP_MasterNumericVariable::Render()
 {
     if (m_textValid)

@@ -4,6 +4,7 @@
 
 #include "cad/kcCadLayerManager.h"
 #include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathManager.h"
 
 namespace {
 mcIToolpathDocument* g_activeDocument = nullptr;
@@ -14,6 +15,14 @@ mcIToolpathDocument* GetActiveToolpathDocument() { return g_activeDocument; }
 mcIToolpathDocument* InstallActiveToolpathDocument(mcIToolpathDocument* document)
 {
     return std::exchange(g_activeDocument, document);
+}
+
+mcToolpathManager& GetDocumentToolpathManager(mcIToolpathDocument* document)
+{
+    if (mcToolpathMonitor* monitor = document ? document->GetToolpathMonitor() : nullptr)
+        if (mcToolpathManager* manager = monitor->GetManager())
+            return *manager;
+    return mcToolpathManager::Get();
 }
 
 void SetToolpathActiveSheet(mcToolpath* toolpath)

@@ -18,6 +18,7 @@ class kcCadLayer;
 class kcCadToolpathPreview;
 class keEntityGroup;
 class mcToolpath;
+class mcToolpathManager;
 class mcToolpathMonitor;
 class utParameterList;
 class utSSFile;
@@ -113,6 +114,9 @@ public:
 mcIToolpathDocument* GetActiveToolpathDocument();
 // Makes the document (or none) the active one and answers the one it replaced.
 mcIToolpathDocument* InstallActiveToolpathDocument(mcIToolpathDocument* document);
+
+// The toolpath manager of the document: the one its toolpath monitor watches, else the program's.
+mcToolpathManager& GetDocumentToolpathManager(mcIToolpathDocument* document);
 
 // The drawing's active sheet stored in the toolpath ("_ActiveSheetWhenCalculated"); nothing
 // without a document or toolpath.

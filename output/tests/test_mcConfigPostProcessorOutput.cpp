@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -116,6 +117,41 @@ TEST(PPOutput, ArcsGoOutWholeUnlessTheirCentrePrintsLikeAnEnd)
     degenerate.arcCentreX = 10.0002; // prints like the start
     PPRun run = RunMoves(*pp, {M(omFeed, 0, 0, 0), arc, degenerate});
     EXPECT_EQ(run.text, "G1 X0.000 Y0.000\nG2 X10.000 Y0.000 I5.000 J0.000\nG1 X20.000 Y0.000\n");
+}
+
+TEST(PPOutput, ArcCentresCountFromTheStartAsWritten)
+{
+    // The machine stands where the last X and Y were written, so the centre it finds is that
+    // position plus I and J. Measured from the exact start instead, two roundings add up: the
+    // first row was written I-11.403, a centre 0.0007 off.
+    auto pp = Post("VAR X_POSITION = [X|A|X|1.3]\nVAR Y_POSITION = [Y|A|Y|1.3]\nbegin FEED_MOVE\n\"G1 [X] [Y]\"\n"
+                   "begin CW_ARC_MOVE\n\"G2 [X] [Y] I[I] J[J]\"\nbegin CCW_ARC_MOVE\n\"G3 [X] [Y] I[I] J[J]\"\n");
+    struct Case {
+        double sx, sy, cx, cy, ex, ey;
+        const char* arc;
+    };
+    const Case cases[] = {
+        {141.4034, 37.0, 130.00069, 47.49801, 117.6, 38.2, "G2 X117.600 Y38.200 I-11.402 J10.498"},
+        {0.4996, -0.2004, 10.0004, -0.2004, 19.5012, -0.2004, "G2 X19.501 Y-0.200 I9.500 J0.000"},
+        {-3.0004, 2.0006, -0.0004, 5.0006, 2.9996, 2.0006, "G2 X3.000 Y2.001 I3.000 J3.000"},
+    };
+    for (const Case& c : cases) {
+        mcOutputMove arc = M(omArcClockwise, c.ex, c.ey, 0);
+        arc.arcStartX = c.sx;
+        arc.arcStartY = c.sy;
+        arc.arcCentreX = c.cx;
+        arc.arcCentreY = c.cy;
+        arc.arcRadius = std::hypot(c.sx - c.cx, c.sy - c.cy);
+        PPRun run = RunMoves(*pp, {M(omFeed, c.sx, c.sy, 0), arc});
+        const size_t arcLine = run.text.find('\n') + 1;
+        EXPECT_EQ(run.text.substr(arcLine), std::string(c.arc) + "\n") << run.text;
+        // The centre the machine finds, within half the last decimal.
+        double wx = 0, wy = 0, i = 0, j = 0;
+        ASSERT_EQ(std::sscanf(run.text.c_str(), "G1 X%lf Y%lf", &wx, &wy), 2);
+        ASSERT_EQ(std::sscanf(run.text.c_str() + arcLine, "G2 X%*f Y%*f I%lf J%lf", &i, &j), 2);
+        EXPECT_LE(std::fabs(wx + i - c.cx), 0.0005 + 1e-9) << run.text;
+        EXPECT_LE(std::fabs(wy + j - c.cy), 0.0005 + 1e-9) << run.text;
+    }
 }
 
 TEST(PPOutput, InchJobIntoMillimetres)

@@ -1,0 +1,239 @@
+// The examples' letters job from end to end, read back by an independent interpreter: the profile
+// and pocket written through the RS-274 post processor are run through LinuxCNC's rs274, whose
+// canonical moves must follow the toolpaths' own walked moves; a spoilt arc must be refused.
+#include "calc/mcSampleLettersJob.h"
+
+#include <cmath>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "output/mcConfigPostProcessor.h"
+#include "platform/ChildProcess.h"
+#include "testsupport/TestEnvironment.h"
+#include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathManager.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the machine file may be off the walked moves by: half the last of its three decimals.
+constexpr double kTolerance = 0.0005;
+// Room for the doubles' own rounding on top of the decimals'.
+constexpr double kSlack = 1e-9;
+
+struct Canonical {
+    enum Kind { Traverse, Feed, Arc } kind;
+    double x, y, z;
+    double cx = 0, cy = 0;
+    int turn = 0; // -1 clockwise, 1 anticlockwise
+    std::string line;
+};
+
+// The moves of rs274's canonical output: STRAIGHT_TRAVERSE(x, y, z, a, b, c), STRAIGHT_FEED(...)
+// and ARC_FEED(end x, end y, centre x, centre y, turn, end z, a, b, c).
+std::vector<Canonical> ReadCanonical(const std::string& output)
+{
+    static const std::regex move(R"((STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\(([^)]*)\))");
+    std::vector<Canonical> moves;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, move))
+            continue;
+        std::vector<double> v;
+        std::istringstream args(m[2].str());
+        std::string arg;
+        while (std::getline(args, arg, ','))
+            v.push_back(std::stod(arg));
+        Canonical c{};
+        c.line = line;
+        if (m[1] == "ARC_FEED") {
+            EXPECT_EQ(v.size(), 9u) << line;
+            if (v.size() < 6)
+                continue;
+            c.kind = Canonical::Arc;
+            c.x = v[0];
+            c.y = v[1];
+            c.cx = v[2];
+            c.cy = v[3];
+            c.turn = int(v[4]);
+            c.z = v[5];
+        } else {
+            EXPECT_EQ(v.size(), 6u) << line;
+            if (v.size() < 3)
+                continue;
+            c.kind = m[1] == "STRAIGHT_TRAVERSE" ? Canonical::Traverse : Canonical::Feed;
+            c.x = v[0];
+            c.y = v[1];
+            c.z = v[2];
+        }
+        moves.push_back(c);
+    }
+    return moves;
+}
+
+ChildProcessResult RunRS274(const std::filesystem::path& file)
+{
+    ChildProcessResult r = RunChildProcess("rs274", {"-g", file.string()}, file.parent_path(), 60s);
+    EXPECT_EQ(r.status, ChildProcessResult::Exited)
+        << "rs274 did not run (scripts/deps.sh installs it with linuxcnc-uspace): " << r.error;
+    return r;
+}
+
+std::string Slurp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Near(double ax, double ay, double az, double bx, double by, double bz)
+{
+    return std::fabs(ax - bx) <= kTolerance + kSlack && std::fabs(ay - by) <= kTolerance + kSlack &&
+           std::fabs(az - bz) <= kTolerance + kSlack;
+}
+
+class LettersJob : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        const int programsBefore = mcToolpathManager::Get().GetCount();
+        const bool made = job.MakeToolpaths(error);
+        programsAdded = mcToolpathManager::Get().GetCount() - programsBefore;
+        ASSERT_TRUE(made) << error;
+        ASSERT_EQ(job.GetManager().GetCount(), 2);
+        const std::string post = mcOwnPostProcessorPath("Calvora RS-274 (mm)");
+        ASSERT_FALSE(post.empty());
+        file = testsupport::FreshFolder("letters-rs274") / "letters.nc";
+        ASSERT_TRUE(job.WriteMachineFile(post, file.string(), error)) << error;
+        for (int i = 0; i < job.GetManager().GetCount(); ++i) {
+            const std::vector<mcOutputMove> moves = mcWalkedMoves(*job.GetManager().GetToolpath(i));
+            ASSERT_FALSE(moves.empty()) << i;
+            walked.insert(walked.end(), moves.begin(), moves.end());
+        }
+    }
+
+    mcSampleLettersJob job;
+    std::filesystem::path file;
+    std::vector<mcOutputMove> walked;
+    int programsAdded = 0; // toolpaths that went into the program's manager instead
+};
+
+TEST_F(LettersJob, BothToolpathsGoIntoTheJobsOwnManager)
+{
+    // The pocket once went into the program's manager whatever the job's was.
+    EXPECT_EQ(job.GetManager().GetToolpath(0), job.GetProfile());
+    EXPECT_EQ(job.GetManager().GetToolpath(1), job.GetPocket());
+    EXPECT_EQ(programsAdded, 0);
+}
+
+TEST_F(LettersJob, TheInterpretersMovesFollowTheWalkedMoves)
+{
+    const ChildProcessResult run = RunRS274(file);
+    ASSERT_EQ(run.status, ChildProcessResult::Exited);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::vector<Canonical> moves = ReadCanonical(run.output);
+    ASSERT_GT(moves.size(), 100u) << run.output;
+
+    // The header's own move first: up to the safe height where the interpreter starts, its origin.
+    const Canonical& lift = moves.front();
+    EXPECT_EQ(lift.kind, Canonical::Traverse) << lift.line;
+    EXPECT_TRUE(Near(lift.x, lift.y, lift.z, 0, 0, walked.front().z)) << lift.line;
+
+    // Then in order: each canonical move ends where one of the walked moves from the last one
+    // matched on ends (moves the post leaves out as unchanged are stepped over), of the same kind;
+    // an arc with its centre and its turn. The footer's lift to the safe height ends where the
+    // last retract did.
+    size_t next = 0, arcs = 0, clockwise = 0;
+    for (size_t i = 1; i < moves.size(); ++i) {
+        const Canonical& c = moves[i];
+        size_t k = next > 0 ? next - 1 : 0;
+        for (; k < walked.size(); ++k) {
+            const mcOutputMove& w = walked[k];
+            if (!Near(c.x, c.y, c.z, w.x, w.y, w.z))
+                continue;
+            const bool isArc = w.kind == omArcClockwise || w.kind == omArcAntiClockwise;
+            const bool isRapid = w.kind == omRapid || w.kind == omRetract;
+            if (c.kind == Canonical::Arc ? isArc : c.kind == Canonical::Traverse ? isRapid : !isArc && !isRapid)
+                break;
+        }
+        ASSERT_LT(k, walked.size()) << "not on the walked moves from move " << next << " on: " << c.line;
+        const mcOutputMove& w = walked[k];
+        if (c.kind == Canonical::Arc) {
+            ++arcs;
+            clockwise += c.turn == -1 ? 1 : 0;
+            EXPECT_NEAR(c.cx, w.arcCentreX, kTolerance + kSlack) << c.line;
+            EXPECT_NEAR(c.cy, w.arcCentreY, kTolerance + kSlack) << c.line;
+            EXPECT_EQ(c.turn, w.kind == omArcClockwise ? -1 : 1) << c.line;
+        }
+        next = k + 1;
+    }
+    // Both toolpaths went through to their ends, with arcs of both turns.
+    EXPECT_EQ(next, walked.size());
+    EXPECT_GT(arcs, 20u);
+    EXPECT_GT(clockwise, 0u);
+    EXPECT_LT(clockwise, arcs);
+}
+
+TEST_F(LettersJob, TheInterpreterRefusesAnArcWhoseCentreMoved)
+{
+    const ChildProcessResult good = RunRS274(file);
+    ASSERT_EQ(good.status, ChildProcessResult::Exited);
+    ASSERT_EQ(good.exitCode, 0) << good.errors;
+    const std::vector<Canonical> moves = ReadCanonical(good.output);
+
+    // The first arc whose centre 1 mm further along Y would lie unequally far from its two ends
+    // (on an arc symmetric about the Y direction it would not).
+    int arcIndex = -1, arcsBefore = 0;
+    for (size_t i = 1; i < moves.size() && arcIndex < 0; ++i) {
+        const Canonical& c = moves[i];
+        if (c.kind != Canonical::Arc)
+            continue;
+        const Canonical& p = moves[i - 1];
+        const double r1 = std::hypot(p.x - c.cx, p.y - c.cy - 1), r2 = std::hypot(c.x - c.cx, c.y - c.cy - 1);
+        if (std::fabs(r1 - r2) > 0.1)
+            arcIndex = arcsBefore;
+        else
+            ++arcsBefore;
+    }
+    ASSERT_GE(arcIndex, 0);
+
+    // The same arc in the file: the arcIndex-th G2 or G3 line, its J raised by 1.
+    std::string text = Slurp(file);
+    std::istringstream in(text);
+    std::string line, spoilt;
+    int seen = 0;
+    bool changed = false;
+    static const std::regex j(R"( J(-?[0-9]+\.[0-9]+))");
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if ((line.rfind("G2", 0) == 0 || line.rfind("G3", 0) == 0) && std::regex_search(line, m, j) &&
+            seen++ == arcIndex) {
+            char moved[32];
+            std::snprintf(moved, sizeof moved, " J%.3f", std::stod(m[1].str()) + 1.0);
+            line = m.prefix().str() + moved + m.suffix().str();
+            changed = true;
+        }
+        spoilt += line + "\n";
+    }
+    ASSERT_TRUE(changed);
+    const std::filesystem::path bad = file.parent_path() / "spoilt.nc";
+    std::ofstream(bad, std::ios::binary) << spoilt;
+
+    const ChildProcessResult run = RunRS274(bad);
+    ASSERT_EQ(run.status, ChildProcessResult::Exited);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE((run.output + run.errors).find("Radius to end of arc differs from radius to start"), std::string::npos)
+        << run.errors;
+}
+
+} // namespace
