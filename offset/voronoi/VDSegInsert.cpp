@@ -766,19 +766,6 @@ void VDState::InsertSegIntoVD(int s)
 
 // ---------------------------------------------------------------------------- check
 
-double VDState::SiteDistanceOf(int site, int kind, double x, double y) const
-{
-    if (kind == SitePnt)
-        return std::sqrt(Dist2(points[site].x, points[site].y, x, y));
-    const VDInputSegment& g = segments[site];
-    const double t = Projection(site, x, y);
-    if (t < 0)
-        return std::sqrt(Dist2(points[g.start].x, points[g.start].y, x, y));
-    if (t > g.length)
-        return std::sqrt(Dist2(points[g.end].x, points[g.end].y, x, y));
-    return std::fabs(LineValue(site, x, y));
-}
-
 bool VDState::NodeOffSites(int n, double tolerance) const
 {
     const VDNode& node = nodes[n];

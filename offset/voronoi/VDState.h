@@ -9,6 +9,7 @@
 // Coordinates are in a normalised frame: value = (world - shift) * scale. The numeric zeros are
 // fixed: 1e-11 for distances, 1e-22 for squared distances.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "offset/voronoi/VDKernel.h"
+#include "offset/voronoi/VDMath.h"
 #include "offset/voronoi/VDPointSearch.h"
 #include "offset/voronoi/VDTables.h"
 #include "platform/System.h"
@@ -193,7 +195,7 @@ public:
     int offsetInitialCount = -1;
     uint8_t offsetFresh = 1;
 
-    // ======================================================================== 3.101 state
+    // ======================================================================== state
     bool IsValidOffsetCurve(int i) const { return i >= 0 && i < offsetCurveCount; }
     bool IsValidOffsetElement(int i) const { return i >= 0 && i < offsetItemCount; }
     void SaveApproxCounts();
@@ -254,7 +256,7 @@ public:
     void ErrorText(const std::string& text) const;
     void IntersectWarning(const char* kindA, int a, const char* kindB, int b) const;
 
-    // ======================================================================== 3.102 input
+    // ======================================================================== input
     int AddInputPoint(double x, double y, int attr1 = 0, int attr2 = -1, int attr3 = -1);
     int AddInputSegment(int start, int end, int attr1 = 0, int attr2 = -1, int attr3 = -1);
     void AddInputSegmentTo(int& current, double x, double y, int attr1 = 0, int attr2 = -1, int attr3 = -1);
@@ -301,14 +303,14 @@ public:
     int NearerEnd(int e, double ax, double ay, double bx, double by) const;
     bool IsNodeOnSide(int s, int n, int side) const;
 
-    // ======================================================================== 3.124 bisectors
+    // ======================================================================== bisectors
     bool IntersectRayBisector(int p, double dx, double dy, int e, double& x, double& y, double& dist);
     bool SegSegBisector(int s1, int s2, double a1, double b1, double a2, double b2, double c2, double& px, double& py,
                         double& dx, double& dy);
     bool IterativeIntersection(double a, double b, double c, double x0, double y0, double dx, double dy, double lo,
                                double hi, double& t, double& x, double& y);
 
-    // ======================================================================== 3.123 centres
+    // ======================================================================== centres
     bool ComputeCenter(int e, int s, int k, double& x, double& y, double& r, bool& problem, int& pointIndex);
     bool PntPntPntCntr(int p, int q, int r, double& x, double& y, double& r2);
     bool SegPntPntCntr(int s, int p, int q, int e, double& x, double& y, double& r, bool& problem);
@@ -319,31 +321,43 @@ public:
     void KeptNodeFallback(int e, double& x, double& y, double& r, bool& problem) const;
     int ChooseCandidate(int e, const double* cx, const double* cy, int count, const int* segs, int segCount) const;
 
-    // ======================================================================== 3.126 compaction
+    // ======================================================================== compaction
     void SortAndCompactInput(int& outPoints, int& outSegs, int& outArcs, bool sortSegments);
     void BuildPointUses(int nSegs, int nArcs, bool number);
     int MergePointUses(int p, int q, bool force);
     bool IsInputCompacted() const { return inputCompacted != 0; }
     void FreePointUses();
 
-    // ======================================================================== 3.125 nearest point
+    // ======================================================================== nearest point
     VDPointSearch search{*this};
     int MostViolatedNode(int q, double x, double y) const;
     int RegionFirstNode(int q, int e) const;
 
-    // ======================================================================== 3.127 arcs and clock
+    // ======================================================================== arcs and clock
     void ApproximateArcsByTolerance(double deviation, double relative);
     double ElapsedTicks();
 
-    // ======================================================================== 3.120 points
+    // ======================================================================== points
     void InsertPointIntoVD(int p);
     int FindPointStartNode(int q, double x, double y, int p);
     VDPiece UpdateRecursivePnt(int p, int b, int c);
     void ResetPointMarks();
-    // ======================================================================== 3.121 segments
+    // ======================================================================== segments
     void InsertSegIntoVD(int s);
-    // Distance from (x, y) to a point or to a segment as a closed set.
-    double SiteDistanceOf(int site, int kind, double x, double y) const;
+    // Distance from (x, y) to a point or to a segment as a closed set. Inline: every new node of a
+    // segment's insertion is checked against its three sites.
+    double SiteDistanceOf(int site, int kind, double x, double y) const
+    {
+        if (kind == SitePnt)
+            return std::sqrt(Dist2(points[site].x, points[site].y, x, y));
+        const VDInputSegment& g = segments[site];
+        const double t = Projection(site, x, y);
+        if (t < 0)
+            return std::sqrt(Dist2(points[g.start].x, points[g.start].y, x, y));
+        if (t > g.length)
+            return std::sqrt(Dist2(points[g.end].x, points[g.end].y, x, y));
+        return std::fabs(LineValue(site, x, y));
+    }
     // A live node whose clearance differs from the distance to one of its sites by more than
     // tolerance (relative above a clearance of 1): a diagram with one is wrong.
     bool NodeOffSites(int n, double tolerance) const;
@@ -373,11 +387,11 @@ public:
     bool PointNearSegmentLine(int s, int p) const;
     bool CrossesTreeSegment(int s);
 
-    // ======================================================================== 3.122 update
+    // ======================================================================== update
     VDPiece UpdateRecursive(int s, int kind, int b, int c);
     void UseKeptNodeAsCenter(int e, double& x, double& y, double& r);
 
-    // ======================================================================== 3.103 driver
+    // ======================================================================== driver
     void ComputeWithRestarts(const VDComputeOptions& options);
     void ComputeVD(const VDComputeOptions& options, bool& result);
     void GetInitialVD();
@@ -396,7 +410,7 @@ public:
     void FinishCompute(const VDComputeOptions& options);
     void PrintStatistics() const;
 
-    // ======================================================================== 3.107 edge queries
+    // ======================================================================== edge queries
     void TakeClearanceRoots();
     void SplitPointEdges();
     int InitializeEdgeData(bool allEdges, int side, bool searchMax);
@@ -411,7 +425,7 @@ public:
     uint8_t& FlagReached(int e) { return edgeFlags[3 * (size_t)e]; }
     uint8_t& FlagDegenerate(int e) { return edgeFlags[3 * (size_t)e + 1]; }
 
-    // ======================================================================== 3.140 offsets
+    // ======================================================================== offsets
     void ComputeOff(bool timing, const std::string& file, bool write, bool dxf, double first, double step, bool& done,
                     bool leftOnly, bool rightOnly);
     void TraceOffsetCurve(int start, double level);

@@ -20,14 +20,13 @@ void VDState::UseKeptNodeAsCenter(int e, double& x, double& y, double& r)
 bool VDState::OffSitesAt(double x, double y, double r, int e, int s, int kind) const
 {
     const double allowed = offSiteTolerance * std::max(1.0, r);
+    const auto off = [&](int site, int siteKind) {
+        return (siteKind == SitePnt || siteKind == SiteSeg) && site >= 0 &&
+               std::fabs(SiteDistanceOf(site, siteKind, x, y) - r) > allowed;
+    };
     const VDEdge& edge = edges[e];
     const VDEdgeKinds& sideKinds = edgeKinds[e];
-    const int sites[3][2] = {{edge.site1, sideKinds.kind1}, {edge.site2, sideKinds.kind2}, {s, kind}};
-    for (const auto& [site, siteKind] : sites)
-        if ((siteKind == SitePnt || siteKind == SiteSeg) && site >= 0 &&
-            std::fabs(SiteDistanceOf(site, siteKind, x, y) - r) > allowed)
-            return true;
-    return false;
+    return off(edge.site1, sideKinds.kind1) || off(edge.site2, sideKinds.kind2) || off(s, kind);
 }
 
 VDPiece VDState::UpdateRecursive(int s, int kind, int b, int c)
