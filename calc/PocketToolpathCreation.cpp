@@ -9,6 +9,10 @@
 #include "cad/keEntityGroup.h"
 #include "calc/AreaClearancePasses.h"
 #include "calc/kdSlotGeometrySelector.h"
+#include "calc/mcCreateProfileToolpath.h"
+#include "components/KorvaneModelManager.h"
+#include "components/cmJobDocument.h"
+#include "components/rlfDrawableRelief.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "geometry/kdContour.h"
@@ -23,13 +27,16 @@
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcLeadData.h"
 #include "toolpaths/mcPocketParameterData.h"
+#include "toolpaths/mcProfileParameterData.h"
 #include "toolpaths/mcProfileToolpath.h"
 #include "toolpaths/mcRampingData.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcTPO_Optimiser.h"
+#include "toolpaths/mcTabsData.h"
 #include "toolpaths/mcToolpathDepths.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathPosData.h"
+#include "toolpaths/mcToolpathSettings.h"
 #include "toolpaths/mcToolpathTexts.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcTool.h"
@@ -63,34 +70,6 @@ std::unique_ptr<mcToolpath> ContourGroupToolpathFrom(mcAreaClearancePasses& p)
                                                     nullptr);
 }
 
-// Passes along open or closed centre lines at the tool's stepdown below StartDepth, every second
-// pass of an open line run the other way so that the tool does not travel back empty.
-std::unique_ptr<mcProfileToolpath> SlotPasses(const std::string& name, const mcTool& tool,
-                                              const mcPocketParameterData& params, int32_t profileType,
-                                              const mcRampingData& ramping, const mcToolpathPosData& posData,
-                                              const kdContourGroup& lines, double tolerance,
-                                              std::unique_ptr<keEntityGroup> sources,
-                                              std::unique_ptr<kdContourGroup>* preview, bool* leadsShortened = nullptr)
-{
-    const bool metric = IsMetric();
-    mcToolpathDepths depths;
-    depths.SetStartDepth(params.m_startDepth);
-    if (!depths.Calculate(params.m_cutDepth, tool.GetStepdown(metric), false))
-        return nullptr;
-    mcProfileToolpathData data;
-    data.m_profileType = profileType;
-    data.SetPassDepths(depths);
-    bool shortened = false;
-    auto profile =
-        std::make_unique<mcProfileToolpath>(name, tool.Clone(metric), data, ramping, mcLeadData(), posData, &lines,
-                                            std::move(sources), true, tolerance, &shortened, false, preview, true);
-    if (!profile->HasMoves())
-        return nullptr;
-    if (leadsShortened)
-        *leadsShortened = shortened;
-    return profile;
-}
-
 // The diagram of one region and its clearance toolpath; none (with cancelled telling why) when the
 // diagram fails or nothing is cleared.
 std::unique_ptr<mcToolpath> ClearRegion(kdContourGroup& region, const mcTool& tool, const mcPocketParameterData& params,
@@ -111,6 +90,23 @@ std::unique_ptr<mcToolpath> ClearRegion(kdContourGroup& region, const mcTool& to
         return nullptr;
     }
     return ContourGroupToolpathFrom(*passes);
+}
+
+// With ProjectToolpath on and a composite relief in the job, the toolpath projected onto it (its
+// settings carried over); otherwise, or when projection gives nothing, the toolpath itself.
+std::unique_ptr<mcToolpath> Projected(std::unique_ptr<mcToolpath> toolpath, const mcPocketParameterData& params,
+                                      utProgressBar* progress)
+{
+    if (!toolpath || !params.m_projectToolpath)
+        return toolpath;
+    cmJobDocument* job = GetActiveDocument();
+    KorvaneModelManager* models = job ? job->GetModelManager() : nullptr;
+    rlfDrawableRelief* relief = models ? models->GetCompositeRelief() : nullptr;
+    if (!relief)
+        return toolpath;
+    auto projected = ProjectToolpathOntoRelief(toolpath.get(), relief,
+                                               mcToolpathSettings::GetDefaultTolerance(IsMetric(), 0), progress);
+    return projected ? std::move(projected) : std::move(toolpath);
 }
 
 double PreviewWidth(const mcTool& tool, double cutDepth)
@@ -248,6 +244,26 @@ void TagPocketToolpath(const std::string& type, mcToolpath& toolpath, const mcPo
     toolpath.SetDouble("_2dToolpathTolerance", params.m_tolerance);
 }
 
+std::unique_ptr<mcToolpath> CreateSlotPasses(const mcTool& tool, const mcPocketParameterData& params,
+                                             const mcRampingData& ramping, const mcToolpathPosData& posData,
+                                             const kdContourGroup& lines, double tolerance, bool alternateOpenPasses,
+                                             std::unique_ptr<kdContourGroup>* preview)
+{
+    const bool metric = IsMetric();
+    mcToolpathDepths depths;
+    depths.SetStartDepth(params.m_startDepth);
+    if (!depths.Calculate(params.m_cutDepth, tool.GetStepdown(metric), false))
+        return nullptr;
+    mcProfileToolpathData data;
+    data.SetPassDepths(depths);
+    auto profile = std::make_unique<mcProfileToolpath>("Temporary name", tool.Clone(metric), data, ramping,
+                                                       mcLeadData(), posData, &lines, nullptr, true, tolerance, nullptr,
+                                                       false, preview, alternateOpenPasses);
+    if (!profile->HasMoves())
+        return nullptr;
+    return profile;
+}
+
 void CopySimulationColourInto(mcToolpath& toolpath, mcPocketParameterData& params)
 {
     const int32_t mode = toolpath.GetUseSimulationColour() ? 1 : 0;
@@ -358,22 +374,36 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
     const mcRampingData ramping = RampingFrom(params);
 
     if (foundSlots && (!pocketed || pocketed->IsEmpty())) {
+        // Only slots: one profile on their centre lines, made as the profile creation makes one.
+        mcProfileParameterData profileParams;
+        profileParams.m_toolpathName = params.m_toolpathName;
+        profileParams.m_startDepth = params.m_startDepth;
+        profileParams.m_cutDepth = params.m_cutDepth;
+        profileParams.m_profileType = 2;
+        profileParams.m_useTabs = false;
+        profileParams.m_tabs3d = false;
+        mcRampingData profileRamping;
+        profileRamping.m_doRamping = params.m_doRamping;
+        profileRamping.m_rampingDistance = params.m_rampDistance;
+        mcToolpathDepthData depths;
+        depths.BuildPasses(params.m_cutDepth, tool->GetStepdown(metric));
         std::unique_ptr<kdContourGroup> preview;
         bool leadsShortened = false;
-        auto profile =
-            SlotPasses(params.m_toolpathName, *tool, params, 2, ramping, posData, slotLines, GetJobBaseTolerance(),
-                       entities->Clone(), makePreview ? &preview : nullptr, &leadsShortened);
+        std::string typeText;
+        std::unique_ptr<mcToolpath> profile =
+            CreateProfileFromContours(slotLines.Clone(), entities.get(), tool, profileParams, mcTabsData(),
+                                      profileRamping, mcLeadData(), sequencing, posData, filter, depths,
+                                      &leadsShortened, makePreview ? &preview : nullptr, typeText, interactive, true);
         if (!profile)
             return nothing();
-        if (interactive && leadsShortened)
-            mcShowToolpathMessage(mcMsgLeadsShortened);
-        mcTPO_Optimiser optimiser(profile.get(), sequencing);
-        optimiser.OptimiseToolpath(profile.get());
-        TagPocketToolpath("Profile On", *profile, params, sequencing, filter);
+        TagPocketToolpath(typeText, *profile, params, sequencing, filter);
+        profile = Projected(std::move(profile), params, progress);
         if (editing)
             profile->SetId(params.m_objectId);
         const mcToolpath& made = *profile;
         mcToolpath* registered = Register(std::move(profile), params.m_objectId, false);
+        if (registered && interactive && leadsShortened)
+            mcShowToolpathMessage(mcMsgLeadsShortened);
         if (registered && makePreview)
             ShowPreview(std::move(preview), made, *tool, params.m_cutDepth, true);
         return registered;
@@ -424,8 +454,8 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
     std::unique_ptr<kdContourGroup>* previewOut = makePreview ? &preview : nullptr;
     auto cutSlot = [&](const kdContourGroup& lines, double tolerance) {
         std::unique_ptr<kdContourGroup> slotPreview;
-        auto profile = SlotPasses("Temporary name", *tool, params, 0, ramping, posData, lines, tolerance, nullptr,
-                                  previewOut ? &slotPreview : nullptr);
+        auto profile = CreateSlotPasses(*tool, params, ramping, posData, lines, tolerance, true,
+                                        previewOut ? &slotPreview : nullptr);
         if (!profile)
             return;
         mcTPO_Optimiser optimiser(profile.get(), sequencing);

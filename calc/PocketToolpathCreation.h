@@ -13,6 +13,7 @@
 class kcGeometryFilter;
 class kdContourGroup;
 class mcPocketParameterData;
+class mcRampingData;
 class mcSequencingData;
 class mcTool;
 class mcToolpath;
@@ -37,6 +38,15 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
 // as the toolpath's group and "_2dToolpathTolerance" = Tolerance.
 void TagPocketToolpath(const std::string& type, mcToolpath& toolpath, const mcPocketParameterData& params,
                        const mcSequencingData& sequencing, const kcGeometryFilter& filter);
+
+// Passes along the slot centre lines at the tool's stepdown below StartDepth (default profile data
+// and leads, movable starts), every second pass of an open line run the other way when
+// alternateOpenPasses is set, so that the tool does not travel back empty. An unregistered
+// toolpath, or none when no pass could be made. preview (when given) receives the cut paths.
+std::unique_ptr<mcToolpath> CreateSlotPasses(const mcTool& tool, const mcPocketParameterData& params,
+                                             const mcRampingData& ramping, const mcToolpathPosData& posData,
+                                             const kdContourGroup& lines, double tolerance, bool alternateOpenPasses,
+                                             std::unique_ptr<kdContourGroup>* preview);
 
 // Fills the records from a pocket toolpath's parameter list, for editing it. With a pocket record
 // the toolpath's own simulation colour goes into the record's second pair for an

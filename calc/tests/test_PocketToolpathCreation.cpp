@@ -106,6 +106,7 @@ TEST_F(PocketCreation, ToolWidthSlotsAloneGiveOneProfileAlongTheirCentreLines)
     ASSERT_TRUE(dynamic_cast<mcProfileToolpath*>(made));
     EXPECT_EQ(made->GetString("ToolpathType", "", false), "Profile On");
     EXPECT_EQ(made->GetString("EditingDialog", "", false), "uiPocketMachineForm");
+    EXPECT_TRUE(mcPocketParameterData::IsPresent(made)); // the pocket form edits it
     // The tool centre stays on the centre line: it neither clears the slot nor cuts around it.
     const geBox2 box = made->Get2DExtent();
     EXPECT_NEAR(box.min.x, 0.0, 0.1);
