@@ -8,11 +8,9 @@
 #include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
 #include "calc/AreaClearancePasses.h"
+#include "calc/ChamfrelToolpathCreation.h"
 #include "calc/kdSlotGeometrySelector.h"
 #include "calc/mcCreateProfileToolpath.h"
-#include "components/KorvaneModelManager.h"
-#include "components/cmJobDocument.h"
-#include "components/rlfDrawableRelief.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "geometry/kdContour.h"
@@ -22,6 +20,7 @@
 #include "geometry/kdOrderOptimiser.h"
 #include "offset/kdVoronoiDiagram.h"
 #include "platform/MessageBox.h"
+#include "toolpaths/mcChamfrelParameterData.h"
 #include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcContourGroupToolpath.h"
 #include "toolpaths/mcIToolpathDocument.h"
@@ -36,7 +35,6 @@
 #include "toolpaths/mcToolpathDepths.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathPosData.h"
-#include "toolpaths/mcToolpathSettings.h"
 #include "toolpaths/mcToolpathTexts.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcTool.h"
@@ -90,23 +88,6 @@ std::unique_ptr<mcToolpath> ClearRegion(kdContourGroup& region, const mcTool& to
         return nullptr;
     }
     return ContourGroupToolpathFrom(*passes);
-}
-
-// With ProjectToolpath on and a composite relief in the job, the toolpath projected onto it (its
-// settings carried over); otherwise, or when projection gives nothing, the toolpath itself.
-std::unique_ptr<mcToolpath> Projected(std::unique_ptr<mcToolpath> toolpath, const mcPocketParameterData& params,
-                                      utProgressBar* progress)
-{
-    if (!toolpath || !params.m_projectToolpath)
-        return toolpath;
-    cmJobDocument* job = GetActiveDocument();
-    KorvaneModelManager* models = job ? job->GetModelManager() : nullptr;
-    rlfDrawableRelief* relief = models ? models->GetCompositeRelief() : nullptr;
-    if (!relief)
-        return toolpath;
-    auto projected = ProjectToolpathOntoRelief(toolpath.get(), relief,
-                                               mcToolpathSettings::GetDefaultTolerance(IsMetric(), 0), progress);
-    return projected ? std::move(projected) : std::move(toolpath);
 }
 
 double PreviewWidth(const mcTool& tool, double cutDepth)
@@ -188,6 +169,68 @@ std::unique_ptr<kdContourGroup> InlayOutline(kdContourGroup& contours, const mcT
     result->SortByOrderIndex();
     result->SetZ(0.0);
     return result;
+}
+
+// The two-tool pocket: the clearance tool clears the regions, the pocket tool cuts their edges in
+// rings and the slots, made by the V-bit carving's core in its pocket mode. Both toolpaths are of
+// one calculation group and are tagged as the pocket's; the pocket tool's one is returned.
+mcToolpath* TwoToolPocket(const mcPocketParameterData& params, const mcSequencingData& sequencing,
+                          const mcToolpathPosData& posData, const kcGeometryFilter& filter, const mcTool& tool,
+                          const mcTool& clearanceTool, kdContourGroup& pocketed, const keEntityGroup& entities,
+                          const kdContourGroup* slotLines, utProgressBar* progress, bool makePreview)
+{
+    mcChamfrelParameterData chamfrel;
+    chamfrel.m_toolpathName = params.m_toolpathName;
+    chamfrel.m_doFlatBottom = true;
+    chamfrel.m_flatDepth = params.m_cutDepth;
+    chamfrel.m_useAreaClearTool = true;
+    chamfrel.m_tolerance = params.m_tolerance;
+    chamfrel.m_startDepth = params.m_startDepth;
+    chamfrel.m_preserveArcs = params.m_preserveArcs;
+    chamfrel.m_projectToolpath = params.m_projectToolpath;
+    chamfrel.m_toolpathId = params.m_objectId;
+    // The two toolpaths belong together even when the form named no group for a new pocket.
+    chamfrel.m_calculationGroupId = params.m_calculationGroupId.IsNull() ? GUID::Create() : params.m_calculationGroupId;
+    mcPocketParameterData record = params;
+    record.m_calculationGroupId = chamfrel.m_calculationGroupId;
+
+    kdContourTree tree(&pocketed, false, false, params.m_tolerance, nullptr);
+    if (tree.HasFailed())
+        return nullptr;
+    std::unique_ptr<kdContourGroupList> regions = tree.CreateGroupList();
+    if (!regions || regions->IsEmpty())
+        return nullptr;
+    if (sequencing.HasOption(kSelectionOrderOption))
+        regions->SortByContourIndex();
+    mcToolpath* made = CreateChamfrelToolpathFromRegions(
+        params.m_toolpathName, *regions, &pocketed, &entities, chamfrel, record, sequencing, posData, filter, &tool,
+        &clearanceTool, progress, makePreview, true, mcPocketClearanceNameText, slotLines);
+    if (!made || !made->HasGroupId())
+        return made;
+    const bool editing = !params.m_objectId.IsNull();
+    mcToolpathManager& manager = mcToolpathManager::Get();
+    const GUID group = made->GetGroupId();
+    const int members = manager.CountGroupMembers(group);
+    if (members != 1 && members != 2)
+        return made;
+    for (int i = 0; i < members; ++i) {
+        mcToolpath* member = manager.GetGroupMember(group, i);
+        if (member->GetTool() && member->GetTool()->IsSameTool(&tool)) {
+            TagPocketToolpath("Pocket", *member, record, sequencing, filter);
+            if (editing) {
+                member->SetUseSimulationColour(params.m_displayInt3 != 0);
+                member->SetSimulationColour(params.m_displayColour);
+            }
+        } else {
+            TagPocketToolpath("AreaClearToolpath", *member, record, sequencing, filter);
+            if (editing) {
+                member->SetUseSimulationColour(params.m_secondSimColourMode != 0);
+                member->SetSimulationColour(static_cast<uint32_t>(params.m_secondSimColour));
+            }
+            member->SetString("ToolpathNotes", params.m_areaClearNotes);
+        }
+    }
+    return made;
 }
 
 } // namespace
@@ -397,7 +440,8 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
         if (!profile)
             return nothing();
         TagPocketToolpath(typeText, *profile, params, sequencing, filter);
-        profile = Projected(std::move(profile), params, progress);
+        if (params.m_projectToolpath)
+            profile = ProjectOntoJobRelief(std::move(profile), progress);
         if (editing)
             profile->SetId(params.m_objectId);
         const mcToolpath& made = *profile;
@@ -410,9 +454,6 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
     }
     if (!pocketed || pocketed->IsEmpty())
         return nothing();
-    if (clearanceTool)
-        return nothing(); // the two-tool pocket is made by the carving's region core, not built yet
-
     pocketed->SetZ(0.0);
     if (params.m_pocketMode == 1) {
         bool lost = false;
@@ -437,6 +478,12 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
         grown->SortByOrderIndex();
         grown->SetZ(0.0);
         pocketed = std::move(grown);
+    }
+
+    if (clearanceTool) {
+        mcToolpath* made = TwoToolPocket(params, sequencing, posData, filter, *tool, *clearanceTool, *pocketed,
+                                         *entities, slotLines.IsEmpty() ? nullptr : &slotLines, progress, makePreview);
+        return made ? made : nothing();
     }
 
     // One-tool pocket: the regions, each an outer boundary with its holes.

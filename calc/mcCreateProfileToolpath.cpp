@@ -454,14 +454,8 @@ mcToolpath* mcCreateProfileToolpath(bool interactive, const mcProfileParameterDa
         }
     }
 
-    if (result && params.m_projectToolpath) {
-        cmJobDocument* job = GetActiveDocument();
-        KorvaneModelManager* models = job ? job->GetModelManager() : nullptr;
-        if (rlfDrawableRelief* relief = models ? models->GetCompositeRelief() : nullptr)
-            if (auto projected = ProjectToolpathOntoRelief(
-                    result.get(), relief, mcToolpathSettings::GetDefaultTolerance(metric, 0), progress))
-                result = std::move(projected);
-    }
+    if (result && params.m_projectToolpath)
+        result = ProjectOntoJobRelief(std::move(result), progress);
 
     mcToolpathManager& manager = ManagerOf(document);
     const bool editing = !params.m_objectId.IsNull();
@@ -569,4 +563,16 @@ std::unique_ptr<mcToolpath> ProjectToolpathOntoRelief(mcToolpath* toolpath, cmMe
     if (projected)
         projected->CopySettingsFrom(*toolpath, true, true, true, true);
     return projected;
+}
+
+std::unique_ptr<mcToolpath> ProjectOntoJobRelief(std::unique_ptr<mcToolpath> toolpath, utProgressBar* progress)
+{
+    cmJobDocument* job = GetActiveDocument();
+    KorvaneModelManager* models = job ? job->GetModelManager() : nullptr;
+    rlfDrawableRelief* relief = models ? models->GetCompositeRelief() : nullptr;
+    if (!toolpath || !relief)
+        return toolpath;
+    auto projected = ProjectToolpathOntoRelief(toolpath.get(), relief,
+                                               mcToolpathSettings::GetDefaultTolerance(IsMetric(), 0), progress);
+    return projected ? std::move(projected) : std::move(toolpath);
 }

@@ -34,15 +34,15 @@ std::unique_ptr<kdContour> Rect(double x0, double y0, double x1, double y1)
     return contourtest::PolylineThrough({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, true, 0.001);
 }
 
-// A slot with round ends from (0, 0) to (length, 0), halfWidth to either side.
-std::unique_ptr<kdContour> Slot(double length, double halfWidth)
+// A slot with round ends from (x, y) to (x + length, y), halfWidth to either side.
+std::unique_ptr<kdContour> Slot(double length, double halfWidth, double x = 0, double y = 0)
 {
     auto c = std::make_unique<kdContour>(0, 0.001);
-    c->MoveTo2D({0, -halfWidth});
-    c->LineTo2D({length, -halfWidth});
-    c->ArcTo2D({length, halfWidth}, 1.0);
-    c->LineTo2D({0, halfWidth});
-    c->ArcTo2D({0, -halfWidth}, 1.0);
+    c->MoveTo2D({x, y - halfWidth});
+    c->LineTo2D({x + length, y - halfWidth});
+    c->ArcTo2D({x + length, y + halfWidth}, 1.0);
+    c->LineTo2D({x, y + halfWidth});
+    c->ArcTo2D({x, y - halfWidth}, 1.0);
     return c;
 }
 
@@ -296,6 +296,52 @@ TEST_F(PocketCreation, AnOlderFilesPlainKeysAreReadInTheJobsUnits)
     EXPECT_TRUE(read.m_showAdvancedOptions);
     // The missing keys were added with the record's values (before conversion).
     EXPECT_DOUBLE_EQ(old.GetDouble("StartDepth", -1.0, false), 0.1);
+}
+
+TEST_F(PocketCreation, AClearanceToolClearsTheMiddleAndThePocketToolItsEdges)
+{
+    Select(Rect(0, 0, 60, 40));
+    Select(Slot(20, 3, 10, -20)); // apart from the rectangle: cut by the pocket tool
+    mcToolData big;
+    big.m_inMM = true;
+    big.m_diameter = 12.0;
+    big.m_stepover = 5.0;
+    big.m_stepdown = 6.0;
+    mcEndMillTool clearance(big);
+    params.m_areaClearNotes = "12 mm first";
+    mcToolpath* made =
+        mcCreatePocketToolpath(false, params, sequencing, pos, filter, tool.get(), &clearance, nullptr, false, true);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(manager.GetCount(), 2);
+    ASSERT_TRUE(made->HasGroupId());
+    EXPECT_EQ(manager.CountGroupMembers(made->GetGroupId()), 2);
+    mcToolpath* cleared = manager.GetToolpath(0) == made ? manager.GetToolpath(1) : manager.GetToolpath(0);
+    EXPECT_EQ(cleared->GetGroupId(), made->GetGroupId());
+    ASSERT_TRUE(cleared->GetTool() && made->GetTool());
+    EXPECT_TRUE(cleared->GetTool()->IsSameTool(&clearance));
+    EXPECT_TRUE(made->GetTool()->IsSameTool(tool.get()));
+    for (mcToolpath* t : {made, cleared})
+        EXPECT_EQ(t->GetString("EditingDialog", "", false), "uiPocketMachineForm");
+    EXPECT_EQ(made->GetString("ToolpathType", "", false), "Pocket");
+    EXPECT_EQ(cleared->GetString("ToolpathType", "", false), "AreaClearToolpath");
+    EXPECT_EQ(cleared->GetString("ToolpathNotes", "", false), "12 mm first");
+    EXPECT_EQ(cleared->GetName(), "Pocket 1" + mcToolpathText(mcPocketClearanceNameText));
+    // The clearance tool stays at least its radius inside the rectangle (leaving the pocket tool
+    // a little to take); the pocket tool reaches the edges.
+    const geBox2 middle = cleared->Get2DExtent();
+    EXPECT_GE(middle.min.x, 6.0 - 1e-3);
+    EXPECT_LT(middle.min.x, 7.0);
+    EXPECT_LE(middle.max.x, 54.0 + 1e-3);
+    EXPECT_GT(middle.max.x, 53.0);
+    const geBox2 edges = made->Get2DExtent();
+    EXPECT_NEAR(edges.min.x, 3.0, 0.05);
+    EXPECT_NEAR(edges.min.y, -20.0, 0.05); // the slot's centre line
+    // Editing reads the pocket back from either toolpath.
+    mcPocketParameterData read;
+    mcSequencingData readSequencing;
+    kcGeometryFilter readFilter;
+    ReadPocketToolpathSettings(cleared, read, readSequencing, readFilter);
+    EXPECT_DOUBLE_EQ(read.m_cutDepth, 6.0);
 }
 
 } // namespace
