@@ -574,8 +574,11 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
     if (editing)
         composite->SetId(params.m_objectId);
     TagPocketToolpath("Pocket", *composite, params, sequencing, filter);
-    const mcToolpath& made = *composite;
-    mcToolpath* registered = Register(std::move(composite), params.m_objectId, true);
+    std::unique_ptr<mcToolpath> result = std::move(composite);
+    if (params.m_projectToolpath)
+        result = ProjectOntoJobRelief(std::move(result), progress);
+    const mcToolpath& made = *result;
+    mcToolpath* registered = Register(std::move(result), params.m_objectId, true);
     if (registered && makePreview)
         ShowPreview(std::move(preview), made, *tool, params.m_cutDepth, false);
     return registered;

@@ -3,6 +3,7 @@
 // failed calculation leaves in the manager.
 #include "calc/PocketToolpathCreation.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -12,6 +13,9 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
+#include "components/KorvaneModelManager.h"
+#include "components/rlfDrawableRelief.h"
+#include "components/tests/NodeFixtures.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdProgress.h"
 #include "geometry/tests/ContourFixtures.h"
@@ -342,6 +346,49 @@ TEST_F(PocketCreation, AClearanceToolClearsTheMiddleAndThePocketToolItsEdges)
     kcGeometryFilter readFilter;
     ReadPocketToolpathSettings(cleared, read, readSequencing, readFilter);
     EXPECT_DOUBLE_EQ(read.m_cutDepth, 6.0);
+}
+
+// A job whose model holds one flat component 2 high over the pocket.
+class ReliefJob : public mcHeadlessJob {
+public:
+    explicit ReliefJob(mcToolpathManager* manager) : mcHeadlessJob(manager) {}
+    KorvaneModelManager* GetModelManager() override { return &models; }
+    KorvaneModelManager models;
+};
+
+TEST_F(PocketCreation, AProjectedPocketFollowsTheModel)
+{
+    testsupport::ScopedJobHooks withInfo{{{}, [this] { return &block; }, [this] { return &block; }}};
+    ReliefJob reliefJob(&manager);
+    reliefJob.Activate();
+    ASSERT_TRUE(reliefJob.models.AddNode(std::make_unique<nodetest::FlatLeaf>(2.0f, geBox2({-20, -20}, {80, 80})), true,
+                                         GUID::Null()));
+    reliefJob.models.UpdateBounds();
+    ASSERT_TRUE(reliefJob.models.UpdateCompositeModel(false, false));
+    ASSERT_TRUE(reliefJob.models.GetCompositeRelief());
+    auto object = std::make_unique<kcCadContour>(Rect(0, 0, 30, 30));
+    kcCadContour* drawn = object.get();
+    reliefJob.GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
+    reliefJob.AddToSelection(drawn);
+
+    mcToolpath* flat = Create(false);
+    ASSERT_TRUE(flat);
+    const float flatZ = flat->GetBounds().min.z;
+    params.m_projectToolpath = true;
+    mcToolpath* projected = Create(false);
+    ASSERT_TRUE(projected);
+    EXPECT_FALSE(dynamic_cast<mcCompositeToolpath*>(projected));
+    EXPECT_EQ(projected->GetString("EditingDialog", "", false), "uiPocketMachineForm");
+    EXPECT_EQ(projected->GetString("ToolpathType", "", false), "Pocket");
+    EXPECT_GT(projected->GetDouble("_3dToolpathTolerance", 0.0, false), 0.0);
+    // The flat model's surface in the job's frame: the cut follows it, not the flat depth.
+    const rlfDrawableRelief* relief = reliefJob.models.GetCompositeRelief();
+    const float modelZ = relief->GetInterpolated(15, 15) - relief->GetZBase();
+    ASSERT_GT(std::fabs(modelZ - flatZ), 1.0f);
+    const geBox3& box = projected->GetBounds();
+    EXPECT_NEAR(box.min.z, modelZ, 0.01);
+    EXPECT_EQ(manager.GetCount(), 2);
+    job.Activate();
 }
 
 } // namespace
