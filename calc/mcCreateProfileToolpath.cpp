@@ -298,14 +298,21 @@ CreateProfileFromContours(std::unique_ptr<kdContourGroup> contours, const keEnti
         typeText = "Profile On";
         if (contours->HasBezierSpans() && !contours->FlattenBeziers(params.m_tolerance, true))
             return nullptr;
-        bool allClosed = true;
-        for (const kdContour* contour : contours->GetContourList())
-            allClosed = allClosed && contour->IsClosed();
-        if (allClosed) {
-            kdContourTree tree(contours.get(), true, false, unitsTolerance, nullptr);
-        } else {
+        // Closed vectors take the orientation of their nesting (outer ones anticlockwise, holes
+        // clockwise), so that the toolpath turns them into climb or conventional cutting however
+        // they were drawn. Open ones have no side: CutDirection 0 runs them against their drawn
+        // direction, 1 along it.
+        kdContourGroup closed(false);
+        for (kdContour* contour : contours->GetContourList())
+            if (contour->IsClosed())
+                closed.AddContour(contour);
+        if (!closed.IsEmpty())
+            kdContourTree tree(&closed, true, true, unitsTolerance, nullptr);
+        if (closed.GetCount() < contours->GetCount()) {
             if (params.m_cutDirection == 0)
-                contours->ReverseAll();
+                for (kdContour* contour : contours->GetContourList())
+                    if (!contour->IsClosed())
+                        contour->Reverse();
             orderDue = false;
         }
         paths = contours.get();
