@@ -76,7 +76,10 @@ std::unique_ptr<mcToolpath> ClearRegion(kdContourGroup& region, const mcTool& to
                                         utProgressBar* progress, bool& failed)
 {
     failed = false;
-    kdVoronoiDiagram diagram(&region, true, IsMetric(), params.m_preserveArcs, true, 1, false, nullptr);
+    // Arcs enter the diagram within a quarter of the pocket's own tolerance, not the drawing's
+    // finer one: the rings are made to that tolerance anyway, and the kernel's input halves.
+    kdVoronoiDiagram diagram(&region, true, IsMetric(), params.m_preserveArcs, true, 1, false, nullptr,
+                             params.m_tolerance);
     if (diagram.HasFailed()) {
         failed = true;
         return nullptr;

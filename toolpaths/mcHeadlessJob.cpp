@@ -42,9 +42,20 @@ int CountOverlapping(const kdContourGroup& group, double tolerance)
     for (kdContour* c : group.GetContourList())
         if (c->IsClosed())
             closed.push_back(c);
+    // Contours whose boxes are apart cannot cross: the pair test would polygonise both first.
+    std::vector<geBox2> boxes;
+    for (const kdContour* c : closed)
+        boxes.push_back(c->GetBounds());
+    auto apart = [&boxes](size_t i, size_t j) {
+        const geBox2 &a = boxes[i], &b = boxes[j];
+        return a.isUnset() || b.isUnset() || a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y ||
+               b.max.y < a.min.y;
+    };
     std::vector<bool> counted(closed.size(), false);
     for (size_t i = 0; i < closed.size(); ++i)
         for (size_t j = i + 1; j < closed.size(); ++j) {
+            if (apart(i, j))
+                continue;
             kdContourGroup pair(false);
             pair.AddContour(closed[i]);
             pair.AddContour(closed[j]);
