@@ -35,36 +35,6 @@ bool CarriesTabs(const kcCadObject* object)
     return false;
 }
 
-// Pairs of closed contours that cross each other, each contour counted once.
-int CountOverlapping(const kdContourGroup& group, double tolerance)
-{
-    std::vector<kdContour*> closed;
-    for (kdContour* c : group.GetContourList())
-        if (c->IsClosed())
-            closed.push_back(c);
-    // Contours whose boxes are apart cannot cross: the pair test would polygonise both first.
-    std::vector<geBox2> boxes;
-    for (const kdContour* c : closed)
-        boxes.push_back(c->GetBounds());
-    auto apart = [&boxes](size_t i, size_t j) {
-        const geBox2 &a = boxes[i], &b = boxes[j];
-        return a.isUnset() || b.isUnset() || a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y ||
-               b.max.y < a.min.y;
-    };
-    std::vector<bool> counted(closed.size(), false);
-    for (size_t i = 0; i < closed.size(); ++i)
-        for (size_t j = i + 1; j < closed.size(); ++j) {
-            if (apart(i, j))
-                continue;
-            kdContourGroup pair(false);
-            pair.AddContour(closed[i]);
-            pair.AddContour(closed[j]);
-            if (pair.HasOverlappingContours(tolerance))
-                counted[i] = counted[j] = true;
-        }
-    return static_cast<int>(std::count(counted.begin(), counted.end(), true));
-}
-
 // Keeps the save filter of the manager for a save and puts it back, also when the save throws.
 class FilterScope {
 public:
@@ -241,7 +211,7 @@ std::unique_ptr<kdContourGroup> mcHeadlessJob::ContoursFromGroup(keEntityGroup* 
     if (countOpen)
         open = joined->GetOpenContourCount();
     if (countOverlap)
-        overlapping = CountOverlapping(*joined, OverlapTolerance(metric));
+        overlapping = joined->CountOverlappingContours(OverlapTolerance(metric));
     if (openCount)
         *openCount = open;
     if (overlapCount)

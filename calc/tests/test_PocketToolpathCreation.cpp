@@ -236,6 +236,39 @@ TEST_F(PocketCreation, NothingSelectedIsToldOnlyWhenInteractive)
     EXPECT_EQ(manager.GetCount(), 0);
 }
 
+TEST_F(PocketCreation, FailedOffsetsAreToldOnlyWhenInteractive)
+{
+    struct Case {
+        const char* name;
+        int pocketMode;
+        double allowance;
+        double side;
+        unsigned message;
+        bool made;
+    } cases[] = {
+        {"inlay too small for the tool", 1, 0.0, 4.0, mcMsgInlayOffsetFailed, false},
+        {"allowance eats the pocket", 0, 20.0, 30.0, mcMsgAllowanceOffsetFailed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        job.ClearSelection();
+        Select(Rect(0, 0, c.side, c.side));
+        params.m_pocketMode = c.pocketMode;
+        params.m_allowance = c.allowance;
+        answers.Clear();
+        const int before = manager.GetCount();
+        mcToolpath* made = Create(true);
+        EXPECT_EQ(made != nullptr, c.made);
+        EXPECT_EQ(manager.GetCount(), before + (c.made ? 1 : 0));
+        ASSERT_FALSE(answers.Boxes().empty());
+        EXPECT_EQ(answers.Boxes()[0].text, mcToolpathText(c.message));
+        // Not interactive: the same result, nothing shown.
+        answers.Clear();
+        EXPECT_EQ(Create(false) != nullptr, c.made);
+        EXPECT_TRUE(answers.Boxes().empty());
+    }
+}
+
 TEST_F(PocketCreation, SettingsWrittenByTheCreationReadBackForEditing)
 {
     Select(Rect(0, 0, 30, 30));
