@@ -486,6 +486,8 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
     if (clearanceTool) {
         mcToolpath* made = TwoToolPocket(params, sequencing, posData, filter, *tool, *clearanceTool, *pocketed,
                                          *entities, slotLines.IsEmpty() ? nullptr : &slotLines, progress, makePreview);
+        if (!made && progress && progress->IsCancelled())
+            return nullptr; // a cancel leaves the edited toolpath where it was
         return made ? made : nothing();
     }
 

@@ -26,8 +26,10 @@ class utProgressBar;
 // otherwise a composite of the regions' clearance toolpaths and the slot passes. Interactive:
 // message 102 for an empty selection, 696 when the allowance offset fails, 127 (OK/Cancel) when
 // the cut goes more than 0.00099 below the material, 285 when nothing results (an edited
-// toolpath is then removed); a recalculation that yields nothing keeps the old toolpath. A second
-// (area-clearance) tool is not supported here yet: the call answers none.
+// toolpath is then removed); a recalculation that yields nothing keeps the old toolpath. With an
+// area-clearance tool, that tool clears the regions and the pocket tool cuts their edges and the
+// slots: two toolpaths of one calculation group, and the pocket tool's is returned. With
+// ProjectToolpath on and a composite relief in the job, the result is projected onto it.
 mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData& params,
                                    const mcSequencingData& sequencing, const mcToolpathPosData& posData,
                                    const kcGeometryFilter& filter, const mcTool* tool, const mcTool* clearanceTool,
