@@ -14,6 +14,8 @@
 #include "cad/keEntityGroup.h"
 #include "cad/txtBlock.h"
 #include "calc/AreaClearancePasses.h"
+#include "calc/PocketToolpathCreation.h"
+#include "calc/mcCreateProfileToolpath.h"
 #include "foundation/files/utDataFolders.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
@@ -68,6 +70,15 @@ bool HasOption(const mcSequencingData& sequencing, int32_t option)
 }
 
 bool Cancelled(utProgressBar* progress) { return progress && progress->IsCancelled(); }
+
+int32_t SmallestOrderIndex(const kdContourGroup& region)
+{
+    int32_t smallest = -1;
+    for (const kdContour* contour : region.GetContourList())
+        if (smallest < 0 || contour->GetOrderIndex() < smallest)
+            smallest = contour->GetOrderIndex();
+    return smallest;
+}
 
 // The surface's Z in the job's frame: 0 without a material block.
 double SurfaceZ()
@@ -270,11 +281,14 @@ std::unique_ptr<mcContourGroupToolpath> ClearRegion(kdVoronoiDiagram& diagram, c
     return toolpath;
 }
 
-// The composite into the job's manager: replacing the edited toolpath when asked, else after
-// its calculation group's last member, else at the end.
-mcToolpath* Register(std::unique_ptr<mcCompositeToolpath> toolpath, bool replace, const GUID& editedId,
+// The composite into the job's manager, projected onto the job's relief first when asked:
+// replacing the edited toolpath when asked, else after its calculation group's last member, else
+// at the end.
+mcToolpath* Register(std::unique_ptr<mcToolpath> toolpath, bool project, bool replace, const GUID& editedId,
                      std::unique_ptr<kdContourGroup> preview, double width)
 {
+    if (project)
+        toolpath = ProjectOntoJobRelief(std::move(toolpath), nullptr);
     mcToolpathManager& manager = GetDocumentToolpathManager(GetActiveToolpathDocument());
     mcIToolpathDocument* document = GetActiveToolpathDocument();
     mcToolpath* registered = toolpath.get();
@@ -392,15 +406,7 @@ void ReadChamfrelToolpathSettings(mcToolpath& toolpath, mcChamfrelParameterData&
         chamfrel.Read(&toolpath);
         if (mcPocketParameterData::IsPresent(&toolpath)) {
             pocket.Read(&toolpath);
-            const int32_t mode = toolpath.GetUseSimulationColour() ? 1 : 0;
-            const uint32_t colour = toolpath.GetSimulationColour();
-            if (toolpath.GetString("ToolpathType", "", false) == "AreaClearToolpath") {
-                pocket.m_secondSimColourMode = mode;
-                pocket.m_secondSimColour = static_cast<int32_t>(colour);
-            } else {
-                pocket.m_displayInt3 = mode;
-                pocket.m_displayColour = colour;
-            }
+            CopySimulationColourInto(toolpath, pocket);
         } else {
             pocket.m_startDepth = chamfrel.m_startDepth;
             pocket.m_cutDepth = chamfrel.m_flatDepth;
@@ -436,7 +442,7 @@ mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContour
                                               const mcSequencingData& sequencing, const mcToolpathPosData& posData,
                                               const kcGeometryFilter& filter, const mcTool* carvingTool,
                                               const mcTool* flatTool, utProgressBar* progress, bool makePreview,
-                                              bool pocketMode, unsigned flatNameText)
+                                              bool pocketMode, unsigned flatNameText, const kdContourGroup* slotLines)
 {
     (void)allContours;
     if (regions.IsEmpty() || !carvingTool)
@@ -471,17 +477,40 @@ mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContour
 
     const Carving c{chamfrel, pocket, sequencing, posData, *carvingTool, flatTool, progress, pocketMode, metric};
     std::unique_ptr<kdContourGroup> carvingPreview, flatPreview;
-    std::vector<kdContourGroup*> order(regions.GetGroups());
-    if (order.size() > 1 || HasOption(sequencing, kSelectionOrderOption)) {
-        auto firstIndex = [](const kdContourGroup* g) {
-            return g->IsEmpty() ? -1 : g->FirstContour()->GetOrderIndex();
-        };
-        std::stable_sort(order.begin(), order.end(), [&](const kdContourGroup* a, const kdContourGroup* b) {
-            return firstIndex(a) < firstIndex(b);
-        });
-    }
-    const bool several = order.size() > 1;
-    for (kdContourGroup* region : order) {
+    // Regions, and with several of them the slot lines too, in selection order: a region by the
+    // smallest order index of its contours, a line by its own.
+    const bool slotsCut = slotLines && !slotLines->IsEmpty() && !(carvingTool->GetAngle() > 0);
+    struct Item {
+        int32_t id;
+        kdContourGroup* region;
+        const kdContour* slot;
+    };
+    std::vector<Item> order;
+    for (kdContourGroup* region : regions.GetGroups())
+        order.push_back({SmallestOrderIndex(*region), region, nullptr});
+    const bool several = order.size() > 1 || HasOption(sequencing, kSelectionOrderOption);
+    if (several && slotsCut)
+        for (const kdContour* line : slotLines->GetContourList())
+            order.push_back({line->GetOrderIndex(), nullptr, line});
+    if (several)
+        std::stable_sort(order.begin(), order.end(), [](const Item& a, const Item& b) { return a.id < b.id; });
+    auto cutSlots = [&](const kdContourGroup& lines) {
+        std::unique_ptr<kdContourGroup> slotPreview;
+        auto passes = CreateSlotPasses(*carvingTool, pocket, flatRamping, posData, lines, 0.1, false,
+                                       makePreview || several ? &slotPreview : nullptr);
+        if (!passes)
+            return;
+        carving->AddToolpath(std::move(passes));
+        AppendPreviewCopy(slotPreview.get(), &carvingPreview, false);
+    };
+    for (const Item& item : order) {
+        if (item.slot) {
+            kdContourGroup one(false);
+            one.AddContour(const_cast<kdContour*>(item.slot));
+            cutSlots(one);
+            continue;
+        }
+        kdContourGroup* region = item.region;
         kdVoronoiDiagram diagram(region, true, metric, chamfrel.m_preserveArcs, true, 1, false,
                                  several ? nullptr : progress);
         if (diagram.HasFailed())
@@ -503,6 +532,8 @@ mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContour
                 flat->AddToolpath(std::move(cleared));
         }
     }
+    if (!several && slotsCut)
+        cutSlots(*slotLines);
 
     // The flat clearances in the optimiser's order from the origin; ordering once after the last
     // region gives the order that reordering after every region would end with.
@@ -544,7 +575,7 @@ mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContour
         flat->SetString("mcBaseToolpathName", chamfrel.m_toolpathName);
         flat->SetString("ToolpathNotes", pocket.m_areaClearNotes);
         SetColourPair(*flat, pocket.m_secondSimColourMode, static_cast<uint32_t>(pocket.m_secondSimColour));
-        flatRegistered = Register(std::move(flat), true, chamfrel.m_toolpathId,
+        flatRegistered = Register(std::move(flat), chamfrel.m_projectToolpath, true, chamfrel.m_toolpathId,
                                   makePreview ? std::move(flatPreview) : nullptr, flatWidth) != nullptr;
     }
 
@@ -559,7 +590,7 @@ mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContour
     TagChamfrelToolpath("ChamfrelToolpath", chamfrel, pocket, sequencing, filter, *carving);
     carving->SetString("mcBaseToolpathName", chamfrel.m_toolpathName);
     SetColourPair(*carving, pocket.m_displayInt3, pocket.m_displayColour);
-    return Register(std::move(carving), !flatRegistered, chamfrel.m_toolpathId,
+    return Register(std::move(carving), chamfrel.m_projectToolpath, !flatRegistered, chamfrel.m_toolpathId,
                     makePreview ? std::move(carvingPreview) : nullptr, 0.0);
 }
 

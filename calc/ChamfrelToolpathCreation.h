@@ -39,14 +39,17 @@ mcToolpath* mcCreateChamfrelToolpath(bool interactive, mcChamfrelParameterData& 
 
 // The core over regions already found (each a boundary with its holes); the contours and entity
 // group stay the caller's. pocketMode has the carving tool cut edge rings instead of medial-axis
-// paths (the two-tool pocket). Registers both toolpaths and returns the carving one, or none.
+// paths (the two-tool pocket); slotLines (when given, for a carving tool without an angle) are cut
+// as single passes along each line, in selection order among several regions. Registers both
+// toolpaths and returns the carving one, or none.
 mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContourGroupList& regions,
                                               const kdContourGroup* allContours, const keEntityGroup* entityGroup,
                                               mcChamfrelParameterData& chamfrel, const mcPocketParameterData& pocket,
                                               const mcSequencingData& sequencing, const mcToolpathPosData& posData,
                                               const kcGeometryFilter& filter, const mcTool* carvingTool,
                                               const mcTool* flatTool, utProgressBar* progress, bool makePreview,
-                                              bool pocketMode, unsigned flatNameText);
+                                              bool pocketMode, unsigned flatNameText,
+                                              const kdContourGroup* slotLines = nullptr);
 
 // Writes the records a V-bit carving toolpath is edited and recalculated from.
 void TagChamfrelToolpath(const std::string& typeText, const mcChamfrelParameterData& chamfrel,

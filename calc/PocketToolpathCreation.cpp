@@ -1,13 +1,16 @@
 #include "calc/PocketToolpathCreation.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <vector>
 
 #include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
 #include "calc/AreaClearancePasses.h"
+#include "calc/ChamfrelToolpathCreation.h"
 #include "calc/kdSlotGeometrySelector.h"
+#include "calc/mcCreateProfileToolpath.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "geometry/kdContour.h"
@@ -17,15 +20,18 @@
 #include "geometry/kdOrderOptimiser.h"
 #include "offset/kdVoronoiDiagram.h"
 #include "platform/MessageBox.h"
+#include "toolpaths/mcChamfrelParameterData.h"
 #include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcContourGroupToolpath.h"
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcLeadData.h"
 #include "toolpaths/mcPocketParameterData.h"
+#include "toolpaths/mcProfileParameterData.h"
 #include "toolpaths/mcProfileToolpath.h"
 #include "toolpaths/mcRampingData.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcTPO_Optimiser.h"
+#include "toolpaths/mcTabsData.h"
 #include "toolpaths/mcToolpathDepths.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -62,34 +68,6 @@ std::unique_ptr<mcToolpath> ContourGroupToolpathFrom(mcAreaClearancePasses& p)
                                                     nullptr);
 }
 
-// Passes along open or closed centre lines at the tool's stepdown below StartDepth, every second
-// pass of an open line run the other way so that the tool does not travel back empty.
-std::unique_ptr<mcProfileToolpath> SlotPasses(const std::string& name, const mcTool& tool,
-                                              const mcPocketParameterData& params, int32_t profileType,
-                                              const mcRampingData& ramping, const mcToolpathPosData& posData,
-                                              const kdContourGroup& lines, double tolerance,
-                                              std::unique_ptr<keEntityGroup> sources,
-                                              std::unique_ptr<kdContourGroup>* preview, bool* leadsShortened = nullptr)
-{
-    const bool metric = IsMetric();
-    mcToolpathDepths depths;
-    depths.SetStartDepth(params.m_startDepth);
-    if (!depths.Calculate(params.m_cutDepth, tool.GetStepdown(metric), false))
-        return nullptr;
-    mcProfileToolpathData data;
-    data.m_profileType = profileType;
-    data.SetPassDepths(depths);
-    bool shortened = false;
-    auto profile =
-        std::make_unique<mcProfileToolpath>(name, tool.Clone(metric), data, ramping, mcLeadData(), posData, &lines,
-                                            std::move(sources), true, tolerance, &shortened, false, preview, true);
-    if (!profile->HasMoves())
-        return nullptr;
-    if (leadsShortened)
-        *leadsShortened = shortened;
-    return profile;
-}
-
 // The diagram of one region and its clearance toolpath; none (with cancelled telling why) when the
 // diagram fails or nothing is cleared.
 std::unique_ptr<mcToolpath> ClearRegion(kdContourGroup& region, const mcTool& tool, const mcPocketParameterData& params,
@@ -98,7 +76,10 @@ std::unique_ptr<mcToolpath> ClearRegion(kdContourGroup& region, const mcTool& to
                                         utProgressBar* progress, bool& failed)
 {
     failed = false;
-    kdVoronoiDiagram diagram(&region, true, IsMetric(), params.m_preserveArcs, true, 1, false, nullptr);
+    // Arcs enter the diagram within a quarter of the pocket's own tolerance, not the drawing's
+    // finer one: the rings are made to that tolerance anyway, and the kernel's input halves.
+    kdVoronoiDiagram diagram(&region, true, IsMetric(), params.m_preserveArcs, true, 1, false, nullptr,
+                             params.m_tolerance);
     if (diagram.HasFailed()) {
         failed = true;
         return nullptr;
@@ -193,6 +174,68 @@ std::unique_ptr<kdContourGroup> InlayOutline(kdContourGroup& contours, const mcT
     return result;
 }
 
+// The two-tool pocket: the clearance tool clears the regions, the pocket tool cuts their edges in
+// rings and the slots, made by the V-bit carving's core in its pocket mode. Both toolpaths are of
+// one calculation group and are tagged as the pocket's; the pocket tool's one is returned.
+mcToolpath* TwoToolPocket(const mcPocketParameterData& params, const mcSequencingData& sequencing,
+                          const mcToolpathPosData& posData, const kcGeometryFilter& filter, const mcTool& tool,
+                          const mcTool& clearanceTool, kdContourGroup& pocketed, const keEntityGroup& entities,
+                          const kdContourGroup* slotLines, utProgressBar* progress, bool makePreview)
+{
+    mcChamfrelParameterData chamfrel;
+    chamfrel.m_toolpathName = params.m_toolpathName;
+    chamfrel.m_doFlatBottom = true;
+    chamfrel.m_flatDepth = params.m_cutDepth;
+    chamfrel.m_useAreaClearTool = true;
+    chamfrel.m_tolerance = params.m_tolerance;
+    chamfrel.m_startDepth = params.m_startDepth;
+    chamfrel.m_preserveArcs = params.m_preserveArcs;
+    chamfrel.m_projectToolpath = params.m_projectToolpath;
+    chamfrel.m_toolpathId = params.m_objectId;
+    // The two toolpaths belong together even when the form named no group for a new pocket.
+    chamfrel.m_calculationGroupId = params.m_calculationGroupId.IsNull() ? GUID::Create() : params.m_calculationGroupId;
+    mcPocketParameterData record = params;
+    record.m_calculationGroupId = chamfrel.m_calculationGroupId;
+
+    kdContourTree tree(&pocketed, false, false, params.m_tolerance, nullptr);
+    if (tree.HasFailed())
+        return nullptr;
+    std::unique_ptr<kdContourGroupList> regions = tree.CreateGroupList();
+    if (!regions || regions->IsEmpty())
+        return nullptr;
+    if (sequencing.HasOption(kSelectionOrderOption))
+        regions->SortByContourIndex();
+    mcToolpath* made = CreateChamfrelToolpathFromRegions(
+        params.m_toolpathName, *regions, &pocketed, &entities, chamfrel, record, sequencing, posData, filter, &tool,
+        &clearanceTool, progress, makePreview, true, mcPocketClearanceNameText, slotLines);
+    if (!made || !made->HasGroupId())
+        return made;
+    const bool editing = !params.m_objectId.IsNull();
+    mcToolpathManager& manager = mcToolpathManager::Get();
+    const GUID group = made->GetGroupId();
+    const int members = manager.CountGroupMembers(group);
+    if (members != 1 && members != 2)
+        return made;
+    for (int i = 0; i < members; ++i) {
+        mcToolpath* member = manager.GetGroupMember(group, i);
+        if (member->GetTool() && member->GetTool()->IsSameTool(&tool)) {
+            TagPocketToolpath("Pocket", *member, record, sequencing, filter);
+            if (editing) {
+                member->SetUseSimulationColour(params.m_displayInt3 != 0);
+                member->SetSimulationColour(params.m_displayColour);
+            }
+        } else {
+            TagPocketToolpath("AreaClearToolpath", *member, record, sequencing, filter);
+            if (editing) {
+                member->SetUseSimulationColour(params.m_secondSimColourMode != 0);
+                member->SetSimulationColour(static_cast<uint32_t>(params.m_secondSimColour));
+            }
+            member->SetString("ToolpathNotes", params.m_areaClearNotes);
+        }
+    }
+    return made;
+}
+
 } // namespace
 
 std::unique_ptr<kdContour> OpenSlotCentreLine(const kdContour& loop, double tolerance)
@@ -245,6 +288,69 @@ void TagPocketToolpath(const std::string& type, mcToolpath& toolpath, const mcPo
     toolpath.SetString("ToolpathType", type);
     toolpath.SetGroupId(params.m_calculationGroupId);
     toolpath.SetDouble("_2dToolpathTolerance", params.m_tolerance);
+}
+
+std::unique_ptr<mcToolpath> CreateSlotPasses(const mcTool& tool, const mcPocketParameterData& params,
+                                             const mcRampingData& ramping, const mcToolpathPosData& posData,
+                                             const kdContourGroup& lines, double tolerance, bool alternateOpenPasses,
+                                             std::unique_ptr<kdContourGroup>* preview)
+{
+    const bool metric = IsMetric();
+    mcToolpathDepths depths;
+    depths.SetStartDepth(params.m_startDepth);
+    if (!depths.Calculate(params.m_cutDepth, tool.GetStepdown(metric), false))
+        return nullptr;
+    mcProfileToolpathData data;
+    data.SetPassDepths(depths);
+    auto profile = std::make_unique<mcProfileToolpath>("Temporary name", tool.Clone(metric), data, ramping,
+                                                       mcLeadData(), posData, &lines, nullptr, true, tolerance, nullptr,
+                                                       false, preview, alternateOpenPasses);
+    if (!profile->HasMoves())
+        return nullptr;
+    return profile;
+}
+
+void CopySimulationColourInto(mcToolpath& toolpath, mcPocketParameterData& params)
+{
+    const int32_t mode = toolpath.GetUseSimulationColour() ? 1 : 0;
+    const uint32_t colour = toolpath.GetSimulationColour();
+    if (toolpath.GetString("ToolpathType", "Undefined", false) == "AreaClearToolpath") {
+        params.m_secondSimColourMode = mode;
+        params.m_secondSimColour = static_cast<int32_t>(colour);
+    } else {
+        params.m_displayInt3 = mode;
+        params.m_displayColour = colour;
+    }
+}
+
+bool ReadPocketToolpathSettings(mcToolpath* toolpath, mcPocketParameterData& params, mcSequencingData& sequencing,
+                                kcGeometryFilter& filter)
+{
+    if (!toolpath)
+        return true;
+    if (mcPocketParameterData::IsPresent(toolpath)) {
+        params.Read(toolpath);
+        CopySimulationColourInto(*toolpath, params);
+    } else {
+        // Older files kept the settings under plain keys.
+        double* lengths[] = {&params.m_startDepth, &params.m_cutDepth, &params.m_allowance, &params.m_tolerance};
+        const char* keys[] = {"StartDepth", "CutDepth", "Allowance", "Tolerance"};
+        for (size_t i = 0; i < std::size(keys); ++i)
+            *lengths[i] = toolpath->GetDouble(keys[i], *lengths[i], true);
+        params.m_showAdvancedOptions = true;
+        const bool metric = IsMetric();
+        if (toolpath->GetBool("InMM", metric, true) != metric) {
+            const double factor = metric ? 25.4 : 0.03937007874;
+            for (double* length : lengths)
+                *length *= factor;
+        }
+        params.m_cutDirection = toolpath->GetInt("CutDirection", params.m_cutDirection, true);
+    }
+    if (kcGeometryFilter::IsStoredIn(&toolpath->GetParameters()))
+        filter.ReadParameters(&toolpath->GetParameters(), nullptr);
+    if (mcSequencingData::IsPresent(toolpath))
+        sequencing.Read(toolpath);
+    return true;
 }
 
 mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData& params,
@@ -314,31 +420,43 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
     const mcRampingData ramping = RampingFrom(params);
 
     if (foundSlots && (!pocketed || pocketed->IsEmpty())) {
+        // Only slots: one profile on their centre lines, made as the profile creation makes one.
+        mcProfileParameterData profileParams;
+        profileParams.m_toolpathName = params.m_toolpathName;
+        profileParams.m_startDepth = params.m_startDepth;
+        profileParams.m_cutDepth = params.m_cutDepth;
+        profileParams.m_profileType = 2;
+        profileParams.m_useTabs = false;
+        profileParams.m_tabs3d = false;
+        mcRampingData profileRamping;
+        profileRamping.m_doRamping = params.m_doRamping;
+        profileRamping.m_rampingDistance = params.m_rampDistance;
+        mcToolpathDepthData depths;
+        depths.BuildPasses(params.m_cutDepth, tool->GetStepdown(metric));
         std::unique_ptr<kdContourGroup> preview;
         bool leadsShortened = false;
-        auto profile =
-            SlotPasses(params.m_toolpathName, *tool, params, 2, ramping, posData, slotLines, GetJobBaseTolerance(),
-                       entities->Clone(), makePreview ? &preview : nullptr, &leadsShortened);
+        std::string typeText;
+        std::unique_ptr<mcToolpath> profile =
+            CreateProfileFromContours(slotLines.Clone(), entities.get(), tool, profileParams, mcTabsData(),
+                                      profileRamping, mcLeadData(), sequencing, posData, filter, depths,
+                                      &leadsShortened, makePreview ? &preview : nullptr, typeText, interactive, true);
         if (!profile)
             return nothing();
-        if (interactive && leadsShortened)
-            mcShowToolpathMessage(mcMsgLeadsShortened);
-        mcTPO_Optimiser optimiser(profile.get(), sequencing);
-        optimiser.OptimiseToolpath(profile.get());
-        TagPocketToolpath("Profile On", *profile, params, sequencing, filter);
+        TagPocketToolpath(typeText, *profile, params, sequencing, filter);
+        if (params.m_projectToolpath)
+            profile = ProjectOntoJobRelief(std::move(profile), progress);
         if (editing)
             profile->SetId(params.m_objectId);
         const mcToolpath& made = *profile;
         mcToolpath* registered = Register(std::move(profile), params.m_objectId, false);
+        if (registered && interactive && leadsShortened)
+            mcShowToolpathMessage(mcMsgLeadsShortened);
         if (registered && makePreview)
             ShowPreview(std::move(preview), made, *tool, params.m_cutDepth, true);
         return registered;
     }
     if (!pocketed || pocketed->IsEmpty())
         return nothing();
-    if (clearanceTool)
-        return nothing(); // the two-tool pocket is made by the carving's region core, not built yet
-
     pocketed->SetZ(0.0);
     if (params.m_pocketMode == 1) {
         bool lost = false;
@@ -365,6 +483,14 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
         pocketed = std::move(grown);
     }
 
+    if (clearanceTool) {
+        mcToolpath* made = TwoToolPocket(params, sequencing, posData, filter, *tool, *clearanceTool, *pocketed,
+                                         *entities, slotLines.IsEmpty() ? nullptr : &slotLines, progress, makePreview);
+        if (!made && progress && progress->IsCancelled())
+            return nullptr; // a cancel leaves the edited toolpath where it was
+        return made ? made : nothing();
+    }
+
     // One-tool pocket: the regions, each an outer boundary with its holes.
     kdContourTree tree(pocketed.get(), false, false, params.m_tolerance, nullptr);
     if (tree.HasFailed())
@@ -380,8 +506,8 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
     std::unique_ptr<kdContourGroup>* previewOut = makePreview ? &preview : nullptr;
     auto cutSlot = [&](const kdContourGroup& lines, double tolerance) {
         std::unique_ptr<kdContourGroup> slotPreview;
-        auto profile = SlotPasses("Temporary name", *tool, params, 0, ramping, posData, lines, tolerance, nullptr,
-                                  previewOut ? &slotPreview : nullptr);
+        auto profile = CreateSlotPasses(*tool, params, ramping, posData, lines, tolerance, true,
+                                        previewOut ? &slotPreview : nullptr);
         if (!profile)
             return;
         mcTPO_Optimiser optimiser(profile.get(), sequencing);
@@ -453,8 +579,11 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
     if (editing)
         composite->SetId(params.m_objectId);
     TagPocketToolpath("Pocket", *composite, params, sequencing, filter);
-    const mcToolpath& made = *composite;
-    mcToolpath* registered = Register(std::move(composite), params.m_objectId, true);
+    std::unique_ptr<mcToolpath> result = std::move(composite);
+    if (params.m_projectToolpath)
+        result = ProjectOntoJobRelief(std::move(result), progress);
+    const mcToolpath& made = *result;
+    mcToolpath* registered = Register(std::move(result), params.m_objectId, true);
     if (registered && makePreview)
         ShowPreview(std::move(preview), made, *tool, params.m_cutDepth, false);
     return registered;

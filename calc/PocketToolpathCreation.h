@@ -13,6 +13,7 @@
 class kcGeometryFilter;
 class kdContourGroup;
 class mcPocketParameterData;
+class mcRampingData;
 class mcSequencingData;
 class mcTool;
 class mcToolpath;
@@ -25,8 +26,10 @@ class utProgressBar;
 // otherwise a composite of the regions' clearance toolpaths and the slot passes. Interactive:
 // message 102 for an empty selection, 696 when the allowance offset fails, 127 (OK/Cancel) when
 // the cut goes more than 0.00099 below the material, 285 when nothing results (an edited
-// toolpath is then removed); a recalculation that yields nothing keeps the old toolpath. A second
-// (area-clearance) tool is not supported here yet: the call answers none.
+// toolpath is then removed); a recalculation that yields nothing keeps the old toolpath. With an
+// area-clearance tool, that tool clears the regions and the pocket tool cuts their edges and the
+// slots: two toolpaths of one calculation group, and the pocket tool's is returned. With
+// ProjectToolpath on and a composite relief in the job, the result is projected onto it.
 mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData& params,
                                    const mcSequencingData& sequencing, const mcToolpathPosData& posData,
                                    const kcGeometryFilter& filter, const mcTool* tool, const mcTool* clearanceTool,
@@ -37,6 +40,27 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
 // as the toolpath's group and "_2dToolpathTolerance" = Tolerance.
 void TagPocketToolpath(const std::string& type, mcToolpath& toolpath, const mcPocketParameterData& params,
                        const mcSequencingData& sequencing, const kcGeometryFilter& filter);
+
+// Passes along the slot centre lines at the tool's stepdown below StartDepth (default profile data
+// and leads, movable starts), every second pass of an open line run the other way when
+// alternateOpenPasses is set, so that the tool does not travel back empty. An unregistered
+// toolpath, or none when no pass could be made. preview (when given) receives the cut paths.
+std::unique_ptr<mcToolpath> CreateSlotPasses(const mcTool& tool, const mcPocketParameterData& params,
+                                             const mcRampingData& ramping, const mcToolpathPosData& posData,
+                                             const kdContourGroup& lines, double tolerance, bool alternateOpenPasses,
+                                             std::unique_ptr<kdContourGroup>* preview);
+
+// Fills the records from a pocket toolpath's parameter list, for editing it. With a pocket record
+// the toolpath's own simulation colour goes into the record's second pair for an
+// "AreaClearToolpath", the first otherwise; older lists are read by their plain keys
+// ("StartDepth", "CutDepth", "Allowance", "Tolerance" converted when "InMM" differs from the
+// job's units, "CutDirection"). The filter and sequencing are read when present. True.
+bool ReadPocketToolpathSettings(mcToolpath* toolpath, mcPocketParameterData& params, mcSequencingData& sequencing,
+                                kcGeometryFilter& filter);
+
+// The toolpath's simulation colour mode and colour into the record's pair its "ToolpathType"
+// belongs to: the second for an "AreaClearToolpath", else the first.
+void CopySimulationColourInto(mcToolpath& toolpath, mcPocketParameterData& params);
 
 // An outline slot's centre line as an open line: the slot selector gives it as a thin closed loop
 // (out to one tip and back), which would be cut twice. The loop's side from one tip to the other,

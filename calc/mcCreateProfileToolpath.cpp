@@ -290,14 +290,21 @@ CreateProfileFromContours(std::unique_ptr<kdContourGroup> contours, const keEnti
         typeText = "Profile On";
         if (contours->HasBezierSpans() && !contours->FlattenBeziers(params.m_tolerance, true))
             return nullptr;
-        bool allClosed = true;
-        for (const kdContour* contour : contours->GetContourList())
-            allClosed = allClosed && contour->IsClosed();
-        if (allClosed) {
-            kdContourTree tree(contours.get(), true, false, unitsTolerance, nullptr);
-        } else {
+        // Closed vectors take the orientation of their nesting (outer ones anticlockwise, holes
+        // clockwise), so that the toolpath turns them into climb or conventional cutting however
+        // they were drawn. Open ones have no side: CutDirection 0 runs them against their drawn
+        // direction, 1 along it.
+        kdContourGroup closed(false);
+        for (kdContour* contour : contours->GetContourList())
+            if (contour->IsClosed())
+                closed.AddContour(contour);
+        if (!closed.IsEmpty())
+            kdContourTree tree(&closed, true, true, unitsTolerance, nullptr);
+        if (closed.GetCount() < contours->GetCount()) {
             if (params.m_cutDirection == 0)
-                contours->ReverseAll();
+                for (kdContour* contour : contours->GetContourList())
+                    if (!contour->IsClosed())
+                        contour->Reverse();
             orderDue = false;
         }
         paths = contours.get();
@@ -446,14 +453,8 @@ mcToolpath* mcCreateProfileToolpath(bool interactive, const mcProfileParameterDa
         }
     }
 
-    if (result && params.m_projectToolpath) {
-        cmJobDocument* job = GetActiveDocument();
-        KorvaneModelManager* models = job ? job->GetModelManager() : nullptr;
-        if (rlfDrawableRelief* relief = models ? models->GetCompositeRelief() : nullptr)
-            if (auto projected = ProjectToolpathOntoRelief(
-                    result.get(), relief, mcToolpathSettings::GetDefaultTolerance(metric, 0), progress))
-                result = std::move(projected);
-    }
+    if (result && params.m_projectToolpath)
+        result = ProjectOntoJobRelief(std::move(result), progress);
 
     mcToolpathManager& manager = GetDocumentToolpathManager(document);
     const bool editing = !params.m_objectId.IsNull();
@@ -561,4 +562,16 @@ std::unique_ptr<mcToolpath> ProjectToolpathOntoRelief(mcToolpath* toolpath, cmMe
     if (projected)
         projected->CopySettingsFrom(*toolpath, true, true, true, true);
     return projected;
+}
+
+std::unique_ptr<mcToolpath> ProjectOntoJobRelief(std::unique_ptr<mcToolpath> toolpath, utProgressBar* progress)
+{
+    cmJobDocument* job = GetActiveDocument();
+    KorvaneModelManager* models = job ? job->GetModelManager() : nullptr;
+    rlfDrawableRelief* relief = models ? models->GetCompositeRelief() : nullptr;
+    if (!toolpath || !relief)
+        return toolpath;
+    auto projected = ProjectToolpathOntoRelief(toolpath.get(), relief,
+                                               mcToolpathSettings::GetDefaultTolerance(IsMetric(), 0), progress);
+    return projected ? std::move(projected) : std::move(toolpath);
 }

@@ -66,3 +66,7 @@ bool IsTaperedProfileTool(const mcTool* tool, const mcProfileParameterData& para
 // settings; none for no toolpath, no relief, no material block or a tool that cannot project.
 std::unique_ptr<mcToolpath> ProjectToolpathOntoRelief(mcToolpath* toolpath, cmMeshModel* relief, double tolerance,
                                                       utProgressBar* progress);
+
+// The toolpath projected onto the active job's composite relief at the default 3D tolerance, when
+// the job has one; otherwise, or when the projection gives nothing, the toolpath itself.
+std::unique_ptr<mcToolpath> ProjectOntoJobRelief(std::unique_ptr<mcToolpath> toolpath, utProgressBar* progress);

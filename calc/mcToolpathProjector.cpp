@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "components/cmMeshModel.h"
 #include "foundation/services/AppProgress.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
+#include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcToolpath.h"
 #include "tools/mcMaterialBlock.h"
@@ -521,32 +523,50 @@ std::unique_ptr<mcToolpath> mcToolpathProjector::ProjectToolpath(mcToolpath* too
     const float liftZ = surfaceZ + 0.95f * (safeZ - surfaceZ);
     const float floorZ = static_cast<float>(material.ZFromSurface(-material.Thickness()));
 
-    mcMoveLengths lengths;
-    toolpath->ComputeMoveLengths(lengths);
-    ResetProgress(lengths.feed);
+    // A composite's moves are its children's, in their order.
+    std::vector<mcToolpath*> leaves;
+    std::function<void(mcToolpath&)> collect = [&](mcToolpath& t) {
+        if (auto* composite = dynamic_cast<mcCompositeToolpath*>(&t)) {
+            for (int i = 0; i < composite->GetCount(); ++i)
+                if (mcToolpath* child = composite->GetChild(i))
+                    collect(*child);
+        } else {
+            leaves.push_back(&t);
+        }
+    };
+    collect(*toolpath);
+    double feedLength = 0.0;
+    for (mcToolpath* leaf : leaves) {
+        mcMoveLengths lengths;
+        leaf->ComputeMoveLengths(lengths);
+        feedLength += lengths.feed;
+    }
+    ResetProgress(feedLength);
 
     std::vector<gePoint2> run;
-    const uint8_t* record = toolpath->GetMoves();
     const mcMoveAbilities plain{};
-    for (; record != nullptr; record = NextMoveRecord(record, plain)) {
-        const int32_t type = GetRecordType(record);
-        const mcMovePoint4 end = GetRecordEnd(record);
-        if (type == mrPlunge) {
-            run.clear();
-            run.emplace_back(end.x, end.y);
-        } else if (type == mrFeed) {
-            run.emplace_back(end.x, end.y);
-        } else if (type == mrRetract && !run.empty()) {
-            auto contour = ProjectPolyline2D(run.data(), static_cast<int>(run.size()), useToolShape, tolerance, liftZ,
-                                             0.0f, floorZ, false);
-            if (contour)
-                group->AddContour(std::move(contour));
-            else if (m_progress != nullptr && m_progress->IsCancelled())
-                return nullptr;
-            // A retract ends the run: feeds after it without a new plunge start a new one
-            // rather than cutting this one again.
-            run.clear();
+    for (const mcToolpath* leaf : leaves) {
+        for (const uint8_t* record = leaf->GetMoves(); record != nullptr; record = NextMoveRecord(record, plain)) {
+            const int32_t type = GetRecordType(record);
+            const mcMovePoint4 end = GetRecordEnd(record);
+            if (type == mrPlunge) {
+                run.clear();
+                run.emplace_back(end.x, end.y);
+            } else if (type == mrFeed) {
+                run.emplace_back(end.x, end.y);
+            } else if (type == mrRetract && !run.empty()) {
+                auto contour = ProjectPolyline2D(run.data(), static_cast<int>(run.size()), useToolShape, tolerance,
+                                                 liftZ, 0.0f, floorZ, false);
+                if (contour)
+                    group->AddContour(std::move(contour));
+                else if (m_progress != nullptr && m_progress->IsCancelled())
+                    return nullptr;
+                // A retract ends the run: feeds after it without a new plunge start a new one
+                // rather than cutting this one again.
+                run.clear();
+            }
         }
+        run.clear(); // a child's last run ends with the child
     }
     return MakeResult(*toolpath, std::move(group), tolerance, material);
 }

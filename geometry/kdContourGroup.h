@@ -206,6 +206,9 @@ public:
     // Whether two closed contours cross each other (nested or apart ones do not; touching along
     // an edge does not); the tolerance <= 0 is the first contour's.
     bool HasOverlappingContours(double tolerance) const;
+    // How many closed contours cross at least one other, each counted once; each contour is
+    // polygonised at most once.
+    int CountOverlappingContours(double tolerance) const;
 
     // The sides of an open contour, looking along it.
     enum OffsetSide { OffsetSideRight = 0, OffsetSideLeft = 1 };

@@ -336,13 +336,13 @@ void kdContourGroup::KeepOffsetSide(int side, double distance, const kdContour& 
 
 // ---------------------------------------------------------------------------------- overlaps
 
-bool kdContourGroup::HasOverlappingContours(double tolerance) const
+namespace {
+
+// Visits the pairs of closed contours that cross each other until visit answers false. Pairs
+// whose boxes are apart are skipped before anything is polygonised; each contour's polyline is
+// made once, when a pair first needs it.
+template <class Visit> void VisitCrossingPairs(const std::vector<kdContour*>& contours, double tolerance, Visit visit)
 {
-    if (GetCount() < 2)
-        return false;
-    if (tolerance <= 0)
-        tolerance = FirstContour()->GetTolerance();
-    const std::vector<kdContour*> contours(m_contours.begin(), m_contours.end());
     const size_t count = contours.size();
     std::vector<std::unique_ptr<kdContour>> polylines(count);
     std::vector<bool> made(count, false);
@@ -356,7 +356,7 @@ bool kdContourGroup::HasOverlappingContours(double tolerance) const
         return polylines[i].get();
     };
     if (!polyline(0))
-        return false;
+        return;
     auto area = [](const geBox2& b) { return (b.max.x - b.min.x) * (b.max.y - b.min.y); };
     for (size_t i = 0; i < count; ++i) {
         for (size_t j = i + 1; j < count; ++j) {
@@ -374,9 +374,47 @@ bool kdContourGroup::HasOverlappingContours(double tolerance) const
             const gePoint2 first(b->StartPoint().x, b->StartPoint().y);
             const bool inside = a->IsPointInside(first, tolerance);
             for (const kdSpan* span : b->GetSpanList())
-                if (a->IsPointInside(gePoint2(span->GetEnd().x, span->GetEnd().y), tolerance) != inside)
-                    return true;
+                if (a->IsPointInside(gePoint2(span->GetEnd().x, span->GetEnd().y), tolerance) != inside) {
+                    if (!visit(i, j))
+                        return;
+                    break;
+                }
         }
     }
-    return false;
+}
+
+} // namespace
+
+bool kdContourGroup::HasOverlappingContours(double tolerance) const
+{
+    if (GetCount() < 2)
+        return false;
+    if (tolerance <= 0)
+        tolerance = FirstContour()->GetTolerance();
+    bool found = false;
+    VisitCrossingPairs(std::vector<kdContour*>(m_contours.begin(), m_contours.end()), tolerance,
+                       [&found](size_t, size_t) {
+                           found = true;
+                           return false;
+                       });
+    return found;
+}
+
+int kdContourGroup::CountOverlappingContours(double tolerance) const
+{
+    // Closed contours only, as pairs: an open first contour must not stop the count.
+    std::vector<kdContour*> closed;
+    for (kdContour* c : m_contours)
+        if (c->IsClosed())
+            closed.push_back(c);
+    if (closed.size() < 2)
+        return 0;
+    if (tolerance <= 0)
+        tolerance = FirstContour()->GetTolerance();
+    std::vector<bool> counted(closed.size(), false);
+    VisitCrossingPairs(closed, tolerance, [&counted](size_t i, size_t j) {
+        counted[i] = counted[j] = true;
+        return true;
+    });
+    return static_cast<int>(std::count(counted.begin(), counted.end(), true));
 }

@@ -35,25 +35,6 @@ bool CarriesTabs(const kcCadObject* object)
     return false;
 }
 
-// Pairs of closed contours that cross each other, each contour counted once.
-int CountOverlapping(const kdContourGroup& group, double tolerance)
-{
-    std::vector<kdContour*> closed;
-    for (kdContour* c : group.GetContourList())
-        if (c->IsClosed())
-            closed.push_back(c);
-    std::vector<bool> counted(closed.size(), false);
-    for (size_t i = 0; i < closed.size(); ++i)
-        for (size_t j = i + 1; j < closed.size(); ++j) {
-            kdContourGroup pair(false);
-            pair.AddContour(closed[i]);
-            pair.AddContour(closed[j]);
-            if (pair.HasOverlappingContours(tolerance))
-                counted[i] = counted[j] = true;
-        }
-    return static_cast<int>(std::count(counted.begin(), counted.end(), true));
-}
-
 // Keeps the save filter of the manager for a save and puts it back, also when the save throws.
 class FilterScope {
 public:
@@ -230,7 +211,7 @@ std::unique_ptr<kdContourGroup> mcHeadlessJob::ContoursFromGroup(keEntityGroup* 
     if (countOpen)
         open = joined->GetOpenContourCount();
     if (countOverlap)
-        overlapping = CountOverlapping(*joined, OverlapTolerance(metric));
+        overlapping = joined->CountOverlappingContours(OverlapTolerance(metric));
     if (openCount)
         *openCount = open;
     if (overlapCount)

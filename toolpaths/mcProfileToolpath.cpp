@@ -444,9 +444,12 @@ mcProfileToolpath::mcProfileToolpath(const std::string& name, std::unique_ptr<mc
     std::unique_ptr<kdContourGroup> work = paths->Clone();
     if (!work)
         return;
+    // On the vectors, an open contour has no side to cut on: its direction is the one its maker
+    // chose for the cut direction, and turning it here (as movable starts once did) would undo
+    // that choice. Closed contours follow the cut direction here.
     const bool reverse = m_profileData.NeedsReverse();
     if (reverse && !fluting) {
-        if (m_profileData.m_profileType != 2 || movableStart) {
+        if (m_profileData.m_profileType != 2) {
             work->ReverseAll();
         } else {
             for (kdContour* contour : work->GetContourList())

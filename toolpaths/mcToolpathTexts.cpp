@@ -39,6 +39,7 @@ const char* BuiltInText(unsigned id)
     case mcMsgPartsLost:
         return "The tool is too large for some parts of the selected vectors: those parts are not cut.";
     case mcMsgTabsNotPlaced: return "Tabs could not be placed on every toolpath part: some paths have no tabs.";
+    case mcPocketClearanceNameText: return " Clearance";
     default: return "";
     }
 }

@@ -25,6 +25,7 @@ enum mcToolpathMessageId : unsigned {
     mcMsgAllowanceOffsetFailed = 696, // -
     mcMsgPartsLost = 723,             // -
     mcMsgTabsNotPlaced = 724,         // -
+    mcPocketClearanceNameText = 693,  // - (the clearance toolpath's name suffix)
 };
 
 // The box style of the material question: OK and Cancel, Cancel the default.

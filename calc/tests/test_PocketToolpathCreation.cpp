@@ -3,6 +3,7 @@
 // failed calculation leaves in the manager.
 #include "calc/PocketToolpathCreation.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,10 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcGeometryFilter.h"
+#include "cad/keEntityGroup.h"
+#include "components/KorvaneModelManager.h"
+#include "components/rlfDrawableRelief.h"
+#include "components/tests/NodeFixtures.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdProgress.h"
 #include "geometry/tests/ContourFixtures.h"
@@ -33,15 +38,15 @@ std::unique_ptr<kdContour> Rect(double x0, double y0, double x1, double y1)
     return contourtest::PolylineThrough({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, true, 0.001);
 }
 
-// A slot with round ends from (0, 0) to (length, 0), halfWidth to either side.
-std::unique_ptr<kdContour> Slot(double length, double halfWidth)
+// A slot with round ends from (x, y) to (x + length, y), halfWidth to either side.
+std::unique_ptr<kdContour> Slot(double length, double halfWidth, double x = 0, double y = 0)
 {
     auto c = std::make_unique<kdContour>(0, 0.001);
-    c->MoveTo2D({0, -halfWidth});
-    c->LineTo2D({length, -halfWidth});
-    c->ArcTo2D({length, halfWidth}, 1.0);
-    c->LineTo2D({0, halfWidth});
-    c->ArcTo2D({0, -halfWidth}, 1.0);
+    c->MoveTo2D({x, y - halfWidth});
+    c->LineTo2D({x + length, y - halfWidth});
+    c->ArcTo2D({x + length, y + halfWidth}, 1.0);
+    c->LineTo2D({x, y + halfWidth});
+    c->ArcTo2D({x, y - halfWidth}, 1.0);
     return c;
 }
 
@@ -105,6 +110,7 @@ TEST_F(PocketCreation, ToolWidthSlotsAloneGiveOneProfileAlongTheirCentreLines)
     ASSERT_TRUE(dynamic_cast<mcProfileToolpath*>(made));
     EXPECT_EQ(made->GetString("ToolpathType", "", false), "Profile On");
     EXPECT_EQ(made->GetString("EditingDialog", "", false), "uiPocketMachineForm");
+    EXPECT_TRUE(mcPocketParameterData::IsPresent(made)); // the pocket form edits it
     // The tool centre stays on the centre line: it neither clears the slot nor cuts around it.
     const geBox2 box = made->Get2DExtent();
     EXPECT_NEAR(box.min.x, 0.0, 0.1);
@@ -228,6 +234,194 @@ TEST_F(PocketCreation, NothingSelectedIsToldOnlyWhenInteractive)
     ASSERT_EQ(answers.Boxes().size(), 1u);
     EXPECT_EQ(answers.Boxes()[0].text, mcToolpathText(mcMsgNothingSelected));
     EXPECT_EQ(manager.GetCount(), 0);
+}
+
+TEST_F(PocketCreation, FailedOffsetsAreToldOnlyWhenInteractive)
+{
+    struct Case {
+        const char* name;
+        int pocketMode;
+        double allowance;
+        double side;
+        unsigned message;
+        bool made;
+    } cases[] = {
+        {"inlay too small for the tool", 1, 0.0, 4.0, mcMsgInlayOffsetFailed, false},
+        {"allowance eats the pocket", 0, 20.0, 30.0, mcMsgAllowanceOffsetFailed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        job.ClearSelection();
+        Select(Rect(0, 0, c.side, c.side));
+        params.m_pocketMode = c.pocketMode;
+        params.m_allowance = c.allowance;
+        answers.Clear();
+        const int before = manager.GetCount();
+        mcToolpath* made = Create(true);
+        EXPECT_EQ(made != nullptr, c.made);
+        EXPECT_EQ(manager.GetCount(), before + (c.made ? 1 : 0));
+        ASSERT_FALSE(answers.Boxes().empty());
+        EXPECT_EQ(answers.Boxes()[0].text, mcToolpathText(c.message));
+        // Not interactive: the same result, nothing shown.
+        answers.Clear();
+        EXPECT_EQ(Create(false) != nullptr, c.made);
+        EXPECT_TRUE(answers.Boxes().empty());
+    }
+}
+
+TEST_F(PocketCreation, SettingsWrittenByTheCreationReadBackForEditing)
+{
+    Select(Rect(0, 0, 30, 30));
+    params.m_startDepth = 0.5;
+    params.m_cutDepth = 4.5;
+    params.m_allowance = 0.25;
+    params.m_cutDirection = 1;
+    params.m_doRaster = true;
+    params.m_rasterAngle = 30.0;
+    sequencing.SetOption(10, true);
+    filter.filterUsed = true;
+    filter.allowOpen = false;
+    mcToolpath* made = Create(false);
+    ASSERT_TRUE(made);
+    made->SetUseSimulationColour(true);
+    made->SetSimulationColour(0x123456);
+
+    mcPocketParameterData read;
+    mcSequencingData readSequencing;
+    kcGeometryFilter readFilter;
+    EXPECT_TRUE(ReadPocketToolpathSettings(made, read, readSequencing, readFilter));
+    EXPECT_EQ(read.m_toolpathName, "Pocket 1");
+    EXPECT_DOUBLE_EQ(read.m_startDepth, 0.5);
+    EXPECT_DOUBLE_EQ(read.m_cutDepth, 4.5);
+    EXPECT_DOUBLE_EQ(read.m_allowance, 0.25);
+    EXPECT_DOUBLE_EQ(read.m_tolerance, 0.01);
+    EXPECT_EQ(read.m_cutDirection, 1);
+    EXPECT_TRUE(read.m_doRaster);
+    EXPECT_DOUBLE_EQ(read.m_rasterAngle, 30.0);
+    EXPECT_TRUE(readSequencing.HasOption(10));
+    EXPECT_TRUE(readFilter.filterUsed);
+    EXPECT_FALSE(readFilter.allowOpen);
+    // A pocket's own colour is the record's first pair; a clearance toolpath's the second.
+    EXPECT_EQ(read.m_displayInt3, 1);
+    EXPECT_EQ(read.m_displayColour, 0x123456u);
+    EXPECT_EQ(read.m_secondSimColourMode, mcPocketParameterData().m_secondSimColourMode);
+    made->SetString("ToolpathType", "AreaClearToolpath");
+    mcPocketParameterData clearance;
+    ReadPocketToolpathSettings(made, clearance, readSequencing, readFilter);
+    EXPECT_EQ(clearance.m_secondSimColourMode, 1);
+    EXPECT_EQ(clearance.m_secondSimColour, 0x123456);
+    EXPECT_EQ(clearance.m_displayInt3, mcPocketParameterData().m_displayInt3);
+}
+
+TEST_F(PocketCreation, AnOlderFilesPlainKeysAreReadInTheJobsUnits)
+{
+    mcToolpath old("Old", nullptr, pos, nullptr);
+    old.SetDouble("CutDepth", 0.25);
+    old.SetDouble("Allowance", 0.01);
+    old.SetBool("InMM", false);
+    old.SetInt("CutDirection", 1);
+    mcPocketParameterData read;
+    read.m_startDepth = 0.1; // missing from the list: kept, converted with the rest
+    read.m_showAdvancedOptions = false;
+    mcSequencingData readSequencing;
+    kcGeometryFilter readFilter;
+    EXPECT_TRUE(ReadPocketToolpathSettings(&old, read, readSequencing, readFilter));
+    EXPECT_DOUBLE_EQ(read.m_cutDepth, 6.35);
+    EXPECT_DOUBLE_EQ(read.m_allowance, 0.254);
+    EXPECT_DOUBLE_EQ(read.m_startDepth, 2.54);
+    EXPECT_EQ(read.m_cutDirection, 1);
+    EXPECT_TRUE(read.m_showAdvancedOptions);
+    // The missing keys were added with the record's values (before conversion).
+    EXPECT_DOUBLE_EQ(old.GetDouble("StartDepth", -1.0, false), 0.1);
+}
+
+TEST_F(PocketCreation, AClearanceToolClearsTheMiddleAndThePocketToolItsEdges)
+{
+    Select(Rect(0, 0, 60, 40));
+    Select(Slot(20, 3, 10, -20)); // apart from the rectangle: cut by the pocket tool
+    mcToolData big;
+    big.m_inMM = true;
+    big.m_diameter = 12.0;
+    big.m_stepover = 5.0;
+    big.m_stepdown = 6.0;
+    mcEndMillTool clearance(big);
+    params.m_areaClearNotes = "12 mm first";
+    mcToolpath* made =
+        mcCreatePocketToolpath(false, params, sequencing, pos, filter, tool.get(), &clearance, nullptr, false, true);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(manager.GetCount(), 2);
+    ASSERT_TRUE(made->HasGroupId());
+    EXPECT_EQ(manager.CountGroupMembers(made->GetGroupId()), 2);
+    mcToolpath* cleared = manager.GetToolpath(0) == made ? manager.GetToolpath(1) : manager.GetToolpath(0);
+    EXPECT_EQ(cleared->GetGroupId(), made->GetGroupId());
+    ASSERT_TRUE(cleared->GetTool() && made->GetTool());
+    EXPECT_TRUE(cleared->GetTool()->IsSameTool(&clearance));
+    EXPECT_TRUE(made->GetTool()->IsSameTool(tool.get()));
+    for (mcToolpath* t : {made, cleared})
+        EXPECT_EQ(t->GetString("EditingDialog", "", false), "uiPocketMachineForm");
+    EXPECT_EQ(made->GetString("ToolpathType", "", false), "Pocket");
+    EXPECT_EQ(cleared->GetString("ToolpathType", "", false), "AreaClearToolpath");
+    EXPECT_EQ(cleared->GetString("ToolpathNotes", "", false), "12 mm first");
+    EXPECT_EQ(cleared->GetName(), "Pocket 1" + mcToolpathText(mcPocketClearanceNameText));
+    // The clearance tool stays at least its radius inside the rectangle (leaving the pocket tool
+    // a little to take); the pocket tool reaches the edges.
+    const geBox2 middle = cleared->Get2DExtent();
+    EXPECT_GE(middle.min.x, 6.0 - 1e-3);
+    EXPECT_LT(middle.min.x, 7.0);
+    EXPECT_LE(middle.max.x, 54.0 + 1e-3);
+    EXPECT_GT(middle.max.x, 53.0);
+    const geBox2 edges = made->Get2DExtent();
+    EXPECT_NEAR(edges.min.x, 3.0, 0.05);
+    EXPECT_NEAR(edges.min.y, -20.0, 0.05); // the slot's centre line
+    // Editing reads the pocket back from either toolpath.
+    mcPocketParameterData read;
+    mcSequencingData readSequencing;
+    kcGeometryFilter readFilter;
+    ReadPocketToolpathSettings(cleared, read, readSequencing, readFilter);
+    EXPECT_DOUBLE_EQ(read.m_cutDepth, 6.0);
+}
+
+// A job whose model holds one flat component 2 high over the pocket.
+class ReliefJob : public mcHeadlessJob {
+public:
+    explicit ReliefJob(mcToolpathManager* manager) : mcHeadlessJob(manager) {}
+    KorvaneModelManager* GetModelManager() override { return &models; }
+    KorvaneModelManager models;
+};
+
+TEST_F(PocketCreation, AProjectedPocketFollowsTheModel)
+{
+    testsupport::ScopedJobHooks withInfo{{{}, [this] { return &block; }, [this] { return &block; }}};
+    ReliefJob reliefJob(&manager);
+    reliefJob.Activate();
+    ASSERT_TRUE(reliefJob.models.AddNode(std::make_unique<nodetest::FlatLeaf>(2.0f, geBox2({-20, -20}, {80, 80})), true,
+                                         GUID::Null()));
+    reliefJob.models.UpdateBounds();
+    ASSERT_TRUE(reliefJob.models.UpdateCompositeModel(false, false));
+    ASSERT_TRUE(reliefJob.models.GetCompositeRelief());
+    auto object = std::make_unique<kcCadContour>(Rect(0, 0, 30, 30));
+    kcCadContour* drawn = object.get();
+    reliefJob.GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
+    reliefJob.AddToSelection(drawn);
+
+    mcToolpath* flat = Create(false);
+    ASSERT_TRUE(flat);
+    const float flatZ = flat->GetBounds().min.z;
+    params.m_projectToolpath = true;
+    mcToolpath* projected = Create(false);
+    ASSERT_TRUE(projected);
+    EXPECT_FALSE(dynamic_cast<mcCompositeToolpath*>(projected));
+    EXPECT_EQ(projected->GetString("EditingDialog", "", false), "uiPocketMachineForm");
+    EXPECT_EQ(projected->GetString("ToolpathType", "", false), "Pocket");
+    EXPECT_GT(projected->GetDouble("_3dToolpathTolerance", 0.0, false), 0.0);
+    // The flat model's surface in the job's frame: the cut follows it, not the flat depth.
+    const rlfDrawableRelief* relief = reliefJob.models.GetCompositeRelief();
+    const float modelZ = relief->GetInterpolated(15, 15) - relief->GetZBase();
+    ASSERT_GT(std::fabs(modelZ - flatZ), 1.0f);
+    const geBox3& box = projected->GetBounds();
+    EXPECT_NEAR(box.min.z, modelZ, 0.01);
+    EXPECT_EQ(manager.GetCount(), 2);
+    job.Activate();
 }
 
 } // namespace

@@ -270,21 +270,75 @@ TEST_F(ProfileCreation, OnlyAMixedSelectionRaisesTheOpenVectorQuestion)
 
 TEST_F(ProfileCreation, OpenVectorsCutOnTheLineRunBackwardsForCutDirectionZero)
 {
-    // With fixed start points the toolpath reverses only closed contours, so the line runs as
-    // the creation turned it.
+    // The creation turns the open line; the toolpath must not turn it back, whether it may move
+    // start points or not.
     Select(contourtest::Polyline({{0, 0}, {20, 0}}));
     params.m_profileType = 2;
-    params.m_keepStartPoints = true;
-    for (int direction : {0, 1}) {
-        params.m_cutDirection = direction;
-        manager.RemoveAll();
-        mcToolpath* toolpath = Create(false);
-        ASSERT_NE(toolpath, nullptr) << direction;
-        EXPECT_EQ(toolpath->GetString("ToolpathType", "", false), "Profile On");
-        const std::vector<Move> moves = Records(toolpath->GetMoves(), toolpath->GetMovesLength());
-        auto plunge = std::find_if(moves.begin(), moves.end(), [](const Move& m) { return m.type == mrPlunge; });
-        ASSERT_NE(plunge, moves.end());
-        EXPECT_NEAR(plunge->ex, direction == 0 ? 20.0f : 0.0f, 1e-4) << direction;
+    for (bool keepStarts : {true, false}) {
+        for (int direction : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "keep starts " << keepStarts << " direction " << direction);
+            params.m_keepStartPoints = keepStarts;
+            params.m_cutDirection = direction;
+            manager.RemoveAll();
+            mcToolpath* toolpath = Create(false);
+            ASSERT_NE(toolpath, nullptr);
+            EXPECT_EQ(toolpath->GetString("ToolpathType", "", false), "Profile On");
+            const std::vector<Move> moves = Records(toolpath->GetMoves(), toolpath->GetMovesLength());
+            auto plunge = std::find_if(moves.begin(), moves.end(), [](const Move& m) { return m.type == mrPlunge; });
+            ASSERT_NE(plunge, moves.end());
+            EXPECT_NEAR(plunge->ex, direction == 0 ? 20.0f : 0.0f, 1e-4);
+        }
+    }
+}
+
+// Twice the signed area of each closed run of feeds, in order: positive runs anticlockwise.
+std::vector<double> RunAreas(const mcToolpath& toolpath)
+{
+    std::vector<double> areas;
+    double area = 0.0;
+    bool inRun = false;
+    for (const Move& m : Records(toolpath.GetMoves(), toolpath.GetMovesLength())) {
+        if (m.type == mrFeed) {
+            area += static_cast<double>(m.sx) * m.ey - static_cast<double>(m.ex) * m.sy;
+            inRun = true;
+        } else if (inRun && (m.type == mrPlunge || m.type == mrRetract)) {
+            areas.push_back(area);
+            area = 0.0;
+            inRun = m.type == mrPlunge;
+        }
+    }
+    return areas;
+}
+
+TEST_F(ProfileCreation, ClosedVectorsOnTheLineKeepTheirCutDirectionHoweverDrawn)
+{
+    // One square drawn anticlockwise, one clockwise, once alone and once beside an open line.
+    Select(Rectangle(0, 0, 10, 10));
+    Select(contourtest::Polyline({{20, 0}, {20, 10}, {30, 10}, {30, 0}, {20, 0}}));
+    params.m_profileType = 2;
+    for (bool withOpenLine : {false, true}) {
+        if (withOpenLine)
+            Select(contourtest::Polyline({{40, 0}, {60, 0}}));
+        for (bool keepStarts : {true, false}) {
+            for (int direction : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << "open line " << withOpenLine << " keep starts " << keepStarts
+                                                << " direction " << direction);
+                params.m_keepStartPoints = keepStarts;
+                params.m_cutDirection = direction;
+                manager.RemoveAll();
+                mcToolpath* toolpath = Create(false);
+                ASSERT_NE(toolpath, nullptr);
+                int squares = 0;
+                for (double area : RunAreas(*toolpath)) {
+                    if (std::fabs(area) < 1.0)
+                        continue; // the open line
+                    ++squares;
+                    // CutDirection 0 runs an outer vector clockwise (climb with a clockwise spindle).
+                    EXPECT_NEAR(area, direction == 0 ? -200.0 : 200.0, 0.1);
+                }
+                EXPECT_EQ(squares, 2);
+            }
+        }
     }
 }
 

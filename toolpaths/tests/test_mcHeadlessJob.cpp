@@ -210,6 +210,31 @@ TEST_F(HeadlessJob, ContoursOfAGroupAreJoinedAndCounted)
     EXPECT_FALSE(job.ContoursFromGroup(&empty, false, true, true, nullptr, nullptr));
 }
 
+TEST_F(HeadlessJob, OverlappingContoursAreCountedOnceEach)
+{
+    kcCadLayer* layer = job.GetLayerManager()->GetActiveLayer();
+    auto group = std::make_unique<keEntityGroup>();
+    auto square = [](double x0, double y0, double side) {
+        return contourtest::Polyline({{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}, {x0, y0}});
+    };
+    std::vector<std::unique_ptr<kdContour>> squares;
+    squares.push_back(square(0, 0, 10));   // crosses the next one
+    squares.push_back(square(5, 5, 10));   // and the one after
+    squares.push_back(square(12, 12, 10)); // its box touches only the second's
+    squares.push_back(square(1, 1, 2));    // inside the first: its box overlaps, it does not cross
+    squares.push_back(square(50, 50, 5));  // apart from all
+    for (auto& contour : squares) {
+        auto object = std::make_unique<kcCadContour>(std::move(contour));
+        group->AddGuid(object->GetId());
+        layer->AddObject(std::move(object), false);
+    }
+    int open = -1, overlapping = -1;
+    auto contours = job.ContoursFromGroup(group.get(), false, true, true, &open, &overlapping);
+    ASSERT_TRUE(contours);
+    EXPECT_EQ(open, 0);
+    EXPECT_EQ(overlapping, 3);
+}
+
 TEST_F(HeadlessJob, RotarySetupFromTheJobsParameters)
 {
     double diameter = 0;
