@@ -211,7 +211,7 @@ mcToolpath* TwoToolPocket(const mcPocketParameterData& params, const mcSequencin
     if (!made || !made->HasGroupId())
         return made;
     const bool editing = !params.m_objectId.IsNull();
-    mcToolpathManager& manager = mcToolpathManager::Get();
+    mcToolpathManager& manager = GetDocumentToolpathManager(GetActiveToolpathDocument());
     const GUID group = made->GetGroupId();
     const int members = manager.CountGroupMembers(group);
     if (members != 1 && members != 2)
