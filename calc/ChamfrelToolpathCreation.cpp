@@ -14,6 +14,7 @@
 #include "cad/keEntityGroup.h"
 #include "cad/txtBlock.h"
 #include "calc/AreaClearancePasses.h"
+#include "calc/PocketToolpathCreation.h"
 #include "foundation/files/utDataFolders.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
@@ -392,15 +393,7 @@ void ReadChamfrelToolpathSettings(mcToolpath& toolpath, mcChamfrelParameterData&
         chamfrel.Read(&toolpath);
         if (mcPocketParameterData::IsPresent(&toolpath)) {
             pocket.Read(&toolpath);
-            const int32_t mode = toolpath.GetUseSimulationColour() ? 1 : 0;
-            const uint32_t colour = toolpath.GetSimulationColour();
-            if (toolpath.GetString("ToolpathType", "", false) == "AreaClearToolpath") {
-                pocket.m_secondSimColourMode = mode;
-                pocket.m_secondSimColour = static_cast<int32_t>(colour);
-            } else {
-                pocket.m_displayInt3 = mode;
-                pocket.m_displayColour = colour;
-            }
+            CopySimulationColourInto(toolpath, pocket);
         } else {
             pocket.m_startDepth = chamfrel.m_startDepth;
             pocket.m_cutDepth = chamfrel.m_flatDepth;

@@ -1,6 +1,7 @@
 #include "calc/PocketToolpathCreation.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -245,6 +246,49 @@ void TagPocketToolpath(const std::string& type, mcToolpath& toolpath, const mcPo
     toolpath.SetString("ToolpathType", type);
     toolpath.SetGroupId(params.m_calculationGroupId);
     toolpath.SetDouble("_2dToolpathTolerance", params.m_tolerance);
+}
+
+void CopySimulationColourInto(mcToolpath& toolpath, mcPocketParameterData& params)
+{
+    const int32_t mode = toolpath.GetUseSimulationColour() ? 1 : 0;
+    const uint32_t colour = toolpath.GetSimulationColour();
+    if (toolpath.GetString("ToolpathType", "Undefined", false) == "AreaClearToolpath") {
+        params.m_secondSimColourMode = mode;
+        params.m_secondSimColour = static_cast<int32_t>(colour);
+    } else {
+        params.m_displayInt3 = mode;
+        params.m_displayColour = colour;
+    }
+}
+
+bool ReadPocketToolpathSettings(mcToolpath* toolpath, mcPocketParameterData& params, mcSequencingData& sequencing,
+                                kcGeometryFilter& filter)
+{
+    if (!toolpath)
+        return true;
+    if (mcPocketParameterData::IsPresent(toolpath)) {
+        params.Read(toolpath);
+        CopySimulationColourInto(*toolpath, params);
+    } else {
+        // Older files kept the settings under plain keys.
+        double* lengths[] = {&params.m_startDepth, &params.m_cutDepth, &params.m_allowance, &params.m_tolerance};
+        const char* keys[] = {"StartDepth", "CutDepth", "Allowance", "Tolerance"};
+        for (size_t i = 0; i < std::size(keys); ++i)
+            *lengths[i] = toolpath->GetDouble(keys[i], *lengths[i], true);
+        params.m_showAdvancedOptions = true;
+        const bool metric = IsMetric();
+        if (toolpath->GetBool("InMM", metric, true) != metric) {
+            const double factor = metric ? 25.4 : 0.03937007874;
+            for (double* length : lengths)
+                *length *= factor;
+        }
+        params.m_cutDirection = toolpath->GetInt("CutDirection", params.m_cutDirection, true);
+    }
+    if (kcGeometryFilter::IsStoredIn(&toolpath->GetParameters()))
+        filter.ReadParameters(&toolpath->GetParameters(), nullptr);
+    if (mcSequencingData::IsPresent(toolpath))
+        sequencing.Read(toolpath);
+    return true;
 }
 
 mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData& params,

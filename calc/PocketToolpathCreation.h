@@ -38,6 +38,18 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
 void TagPocketToolpath(const std::string& type, mcToolpath& toolpath, const mcPocketParameterData& params,
                        const mcSequencingData& sequencing, const kcGeometryFilter& filter);
 
+// Fills the records from a pocket toolpath's parameter list, for editing it. With a pocket record
+// the toolpath's own simulation colour goes into the record's second pair for an
+// "AreaClearToolpath", the first otherwise; older lists are read by their plain keys
+// ("StartDepth", "CutDepth", "Allowance", "Tolerance" converted when "InMM" differs from the
+// job's units, "CutDirection"). The filter and sequencing are read when present. True.
+bool ReadPocketToolpathSettings(mcToolpath* toolpath, mcPocketParameterData& params, mcSequencingData& sequencing,
+                                kcGeometryFilter& filter);
+
+// The toolpath's simulation colour mode and colour into the record's pair its "ToolpathType"
+// belongs to: the second for an "AreaClearToolpath", else the first.
+void CopySimulationColourInto(mcToolpath& toolpath, mcPocketParameterData& params);
+
 // An outline slot's centre line as an open line: the slot selector gives it as a thin closed loop
 // (out to one tip and back), which would be cut twice. The loop's side from one tip to the other,
 // the tips being its point farthest from the start and the point farthest from that one; an open

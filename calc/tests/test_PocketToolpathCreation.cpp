@@ -11,6 +11,7 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcGeometryFilter.h"
+#include "cad/keEntityGroup.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdProgress.h"
 #include "geometry/tests/ContourFixtures.h"
@@ -228,6 +229,72 @@ TEST_F(PocketCreation, NothingSelectedIsToldOnlyWhenInteractive)
     ASSERT_EQ(answers.Boxes().size(), 1u);
     EXPECT_EQ(answers.Boxes()[0].text, mcToolpathText(mcMsgNothingSelected));
     EXPECT_EQ(manager.GetCount(), 0);
+}
+
+TEST_F(PocketCreation, SettingsWrittenByTheCreationReadBackForEditing)
+{
+    Select(Rect(0, 0, 30, 30));
+    params.m_startDepth = 0.5;
+    params.m_cutDepth = 4.5;
+    params.m_allowance = 0.25;
+    params.m_cutDirection = 1;
+    params.m_doRaster = true;
+    params.m_rasterAngle = 30.0;
+    sequencing.SetOption(10, true);
+    filter.filterUsed = true;
+    filter.allowOpen = false;
+    mcToolpath* made = Create(false);
+    ASSERT_TRUE(made);
+    made->SetUseSimulationColour(true);
+    made->SetSimulationColour(0x123456);
+
+    mcPocketParameterData read;
+    mcSequencingData readSequencing;
+    kcGeometryFilter readFilter;
+    EXPECT_TRUE(ReadPocketToolpathSettings(made, read, readSequencing, readFilter));
+    EXPECT_EQ(read.m_toolpathName, "Pocket 1");
+    EXPECT_DOUBLE_EQ(read.m_startDepth, 0.5);
+    EXPECT_DOUBLE_EQ(read.m_cutDepth, 4.5);
+    EXPECT_DOUBLE_EQ(read.m_allowance, 0.25);
+    EXPECT_DOUBLE_EQ(read.m_tolerance, 0.01);
+    EXPECT_EQ(read.m_cutDirection, 1);
+    EXPECT_TRUE(read.m_doRaster);
+    EXPECT_DOUBLE_EQ(read.m_rasterAngle, 30.0);
+    EXPECT_TRUE(readSequencing.HasOption(10));
+    EXPECT_TRUE(readFilter.filterUsed);
+    EXPECT_FALSE(readFilter.allowOpen);
+    // A pocket's own colour is the record's first pair; a clearance toolpath's the second.
+    EXPECT_EQ(read.m_displayInt3, 1);
+    EXPECT_EQ(read.m_displayColour, 0x123456u);
+    EXPECT_EQ(read.m_secondSimColourMode, mcPocketParameterData().m_secondSimColourMode);
+    made->SetString("ToolpathType", "AreaClearToolpath");
+    mcPocketParameterData clearance;
+    ReadPocketToolpathSettings(made, clearance, readSequencing, readFilter);
+    EXPECT_EQ(clearance.m_secondSimColourMode, 1);
+    EXPECT_EQ(clearance.m_secondSimColour, 0x123456);
+    EXPECT_EQ(clearance.m_displayInt3, mcPocketParameterData().m_displayInt3);
+}
+
+TEST_F(PocketCreation, AnOlderFilesPlainKeysAreReadInTheJobsUnits)
+{
+    mcToolpath old("Old", nullptr, pos, nullptr);
+    old.SetDouble("CutDepth", 0.25);
+    old.SetDouble("Allowance", 0.01);
+    old.SetBool("InMM", false);
+    old.SetInt("CutDirection", 1);
+    mcPocketParameterData read;
+    read.m_startDepth = 0.1; // missing from the list: kept, converted with the rest
+    read.m_showAdvancedOptions = false;
+    mcSequencingData readSequencing;
+    kcGeometryFilter readFilter;
+    EXPECT_TRUE(ReadPocketToolpathSettings(&old, read, readSequencing, readFilter));
+    EXPECT_DOUBLE_EQ(read.m_cutDepth, 6.35);
+    EXPECT_DOUBLE_EQ(read.m_allowance, 0.254);
+    EXPECT_DOUBLE_EQ(read.m_startDepth, 2.54);
+    EXPECT_EQ(read.m_cutDirection, 1);
+    EXPECT_TRUE(read.m_showAdvancedOptions);
+    // The missing keys were added with the record's values (before conversion).
+    EXPECT_DOUBLE_EQ(old.GetDouble("StartDepth", -1.0, false), 0.1);
 }
 
 } // namespace
