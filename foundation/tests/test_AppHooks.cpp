@@ -133,7 +133,8 @@ TEST(AppHooks, KeysToolboxAndFormHooksAreNeutralUntilInstalled)
     CloseToolpathForm();
     SetRotaryDisplay(false);
     EXPECT_EQ(alive, 1); // the toolbox keeps the form it shows
-    EXPECT_EQ(calls, (std::vector<std::string>{"removeAll", "build", "show 276 348 276", "removeForm", "close", "flat"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"removeAll", "build", "show 276 348 276", "removeForm", "close", "flat"}));
     shown.reset();
     EXPECT_EQ(alive, 0);
 }
