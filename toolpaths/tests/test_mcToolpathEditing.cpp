@@ -464,4 +464,21 @@ TEST_F(Editing, CopyingAnImportedToolpathDuplicatesItsOutlineUndoably)
     EXPECT_EQ(layer->GetObjects().GetCount(), 2u);
 }
 
+TEST_F(Editing, EmptyingTheListTakesTheToolboxFormAwayOnceTheMainWindowExists)
+{
+    toolbox.removeForm = [this] { log.push_back("remove form"); };
+    toolboxScope.emplace(toolbox);
+    manager.Add(Make("P", "uiProfileMachineForm"));
+    manager.RemoveAll();
+    EXPECT_TRUE(log.empty()); // no main window: no toolbox either
+    int window = 0;
+    utWindowHooks windows;
+    windows.mainWindow = [&] { return reinterpret_cast<WindowHandle>(&window); };
+    testsupport::ScopedWindowHooks windowScope(windows);
+    modified = 0;
+    manager.RemoveAll();
+    EXPECT_EQ(log, (std::vector<std::string>{"remove form"}));
+    EXPECT_EQ(modified, 0);
+}
+
 } // namespace
