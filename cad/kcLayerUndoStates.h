@@ -95,10 +95,29 @@ public:
     // The objects while the record holds them; none after an undo.
     const kcCadObjectList* GetObjects() const { return m_objects.get(); }
 
+protected:
+    // Of objects still in the drawing: the next Redo takes them out.
+    umVectorDeleteState(int nameId, std::vector<GUID> ids, kcCadLayerManager* manager)
+        : umUndoRedoState(nameId), m_ids(std::move(ids)), m_manager(manager)
+    {
+    }
+
 private:
     kcCadLayerManager* ManagerFor(KorvaneCadDoc* document) const;
 
     std::unique_ptr<kcCadObjectList> m_objects;
     std::vector<GUID> m_ids;
     kcCadLayerManager* m_manager;
+};
+
+// Objects put into the drawing: undo takes them out (the record then owns them), redo gives them
+// back to their layers and sheets. The reverse of a deletion.
+class umVectorCreateState : public umVectorDeleteState {
+public:
+    umVectorCreateState(int nameId, std::vector<GUID> ids, kcCadLayerManager* manager = nullptr)
+        : umVectorDeleteState(nameId, std::move(ids), manager)
+    {
+    }
+    void Undo(KorvaneCadDoc* document) override { umVectorDeleteState::Redo(document); }
+    void Redo(KorvaneCadDoc* document) override { umVectorDeleteState::Undo(document); }
 };

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/services/AppProgress.h"
+#include "foundation/text/utMessages.h"
+#include "platform/MessageBox.h"
 #include "tools/mcMaterialBlock.h"
 
 namespace {
@@ -41,6 +44,16 @@ bool SetRotaryWrapping(int axis, const mcMaterialBlock* block, double diameter)
         }
     }
     return true;
+}
+
+bool AskToLeaveRotaryDisplay(bool ask)
+{
+    if (!GetRotaryWrapState().IsActive())
+        return false;
+    if (!ask || ShowMessageId(863, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return true;
+    SetRotaryDisplay(false);
+    return false;
 }
 
 bool UpdateRotaryWrapping(const mcMaterialBlock* block)

@@ -41,6 +41,11 @@ bool SetRotaryWrapping(int axis, const mcMaterialBlock* block, double diameter);
 // block again.
 bool UpdateRotaryWrapping(const mcMaterialBlock* block);
 
+// Whether an operation that needs the flat display must stop: false when nothing is wrapped;
+// while wrapped, true without ask; with ask, message 863 asks (yes/no) to leave the rotary
+// display, and a yes switches the 3D view flat (SetRotaryDisplay) and answers false.
+bool AskToLeaveRotaryDisplay(bool ask);
+
 // A flat point (x, y, z, a in degrees) into rotary form: the wrapped coordinate becomes the A
 // angle and 0 (axis 2 adds 90 degrees), z gains the radial offset. Unchanged with axis 0. False
 // for no point.

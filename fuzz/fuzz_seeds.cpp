@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "cad/kcCadBitmap.h"
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
+#include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
 #include "components/ComponentClasses.h"
 #include "components/KorvaneModelManager.h"
@@ -43,11 +46,13 @@
 #include "output/mcConfigPostProcessor.h"
 #include "platform/Archive.h"
 #include "platform/CompoundFile.h"
+#include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcContourGroupToolpath.h"
 #include "toolpaths/mcDicedPanelManager.h"
 #include "toolpaths/mcDrillingToolpath.h"
+#include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcLeadData.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcProfileToolpath.h"
@@ -606,6 +611,58 @@ void ToolpathManagerSeeds(const fs::path& folder)
     Save(folder / "manager_empty.toolpathdata", empty.Bytes());
 }
 
+// Template files as the save command writes them: a layer-bound toolpath, a group, and one whose
+// geometry filter names a layer that a job may lack.
+void TemplateSeeds(const fs::path& folder)
+{
+    RecordingMessageHandler quiet;
+    MessageHandler* savedHandler = InstallMessageHandler(&quiet);
+    {
+        mcToolpathManager manager;
+        mcHeadlessJob job(&manager);
+        job.Activate();
+        auto layer = std::make_unique<kcCadLayer>("Letters");
+        auto contour = std::make_unique<kdContour>(0, 0.001);
+        contour->MoveTo2D({0, 0});
+        contour->LineTo2D({10, 0});
+        contour->LineTo2D({10, 10});
+        contour->LineTo2D({0, 0});
+        auto object = std::make_unique<kcCadContour>(std::move(contour));
+        const GUID objectId = object->GetId();
+        layer->AddObject(std::move(object), true);
+        job.GetLayerManager()->AddLayer(std::move(layer), -1);
+        const GUID group = GUID::Create();
+        for (int i = 0; i < 3; ++i) {
+            mcToolData data;
+            data.m_inMM = true;
+            data.m_diameter = 3.0 + i;
+            auto sources = std::make_unique<keEntityGroup>();
+            sources->AddGuid(objectId);
+            auto toolpath = std::make_unique<mcToolpath>(i == 2 ? "Filtered" : "Carve " + std::to_string(i),
+                                                         std::make_unique<mcEndMillTool>(data), mcToolpathPosData(),
+                                                         std::move(sources));
+            toolpath->SetString("EditingDialog", "ChamfrelFlatToolpathDialog");
+            toolpath->SetActiveSheet(0);
+            if (i < 2)
+                toolpath->SetGroupId(group);
+            if (i == 2) {
+                kcGeometryFilter filter;
+                filter.filterUsed = true;
+                filter.selectClosed = true;
+                filter.layerNames = {"Letters", "Gone"};
+                filter.WriteParameters(&toolpath->GetParameters());
+            }
+            manager.Add(std::move(toolpath));
+        }
+        fs::create_directories(folder);
+        manager.SaveToolpathTemplate((folder / "one.ToolpathTemplate").string(), false, manager.GetToolpath(0));
+        manager.SaveToolpathTemplate((folder / "all.ToolpathTemplate").string(), false, nullptr);
+        manager.SaveToolpathTemplate((folder / "filtered.ToolpathTemplate").string(), false, manager.GetToolpath(2));
+        manager.RemoveAll();
+    }
+    InstallMessageHandler(savedHandler);
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -629,5 +686,6 @@ int main(int argc, char** argv)
     DrillingSeeds(root / "fuzz_toolpath");
     ToolpathManagerSeeds(root / "fuzz_toolpath");
     PostProcessorSeeds(root / "fuzz_postprocessor");
+    TemplateSeeds(root / "fuzz_template");
     return 0;
 }

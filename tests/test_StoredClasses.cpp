@@ -102,6 +102,7 @@ const char* const kStoredClasses[] = {
     "mcDicedBorders",
     "mcDicedPanel",
     "mcDicedPanelManager",
+    "mcToolpathTemplate",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

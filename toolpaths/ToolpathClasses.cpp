@@ -2,6 +2,7 @@
 
 #include "cad/keEntityGroup.h"
 #include "calc/krRasterPathBuilder.h"
+#include "calc/mcToolpathEditForms.h"
 #include "calc/mcToolpathProjector.h"
 #include "geometry/kdContourGroup.h"
 #include "output/mcSimulationPostProcessor.h"
@@ -17,6 +18,7 @@
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathDepths.h"
 #include "toolpaths/mcToolpathPosData.h"
+#include "toolpaths/mcToolpathTemplate.h"
 #include "tools/ToolClasses.h"
 #include "tools/mcTool.h"
 
@@ -52,9 +54,12 @@ void RegisterToolpathClasses()
     RuntimeClass::Register(CALVORA_CLASS(mcDicedBorders));
     RuntimeClass::Register(CALVORA_CLASS(mcDicedPanel));
     RuntimeClass::Register(CALVORA_CLASS(mcDicedPanelManager));
+    RuntimeClass::Register(CALVORA_CLASS(mcToolpathTemplate));
     // Every program that knows the toolpaths orders contours with the toolpath-order optimiser.
     InstallOrderOptimiserFactory(&CreateToolpathOrderOptimiser);
     InstallProjectedToolpathFactory(&MakeProjectedToolpath);
     // A toolpath simulated without a given output cuts into the relief through the simulation.
     InstallSimulationPostProcessor();
+    // Profiles, pockets and V-bit carvings are edited and recalculated through their forms' rows.
+    InstallCalculationEditingDialogs();
 }

@@ -1,21 +1,41 @@
 #pragma once
 // The table through which editing reaches a toolpath's form without linking the forms: for each
-// form class name, as the toolpath's "EditingDialog" parameter holds it, the window-free creation
-// function that recalculates the toolpath and the reader that fills the form's records from it.
-// The forms fill the table at start-up; until then it is empty and every look-up answers none.
+// form class name, as the toolpath's "EditingDialog" parameter holds it, the form that editing
+// opens and the recalculation that reads the toolpath's records and calls the form's window-free
+// creation function. The libraries that own the kinds fill the table at start-up (the
+// calculations through RegisterToolpathClasses, the forms for theirs); a form that registered
+// nothing answers none, so editing it does nothing and recalculating it fails.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "foundation/services/AppMainWindow.h"
+
 class mcToolpath;
+class mcToolpathPosData;
+class utProgressBar;
+
+// A toolpath form as editing sees it: the toolpath toolbox shows it.
+class mcToolpathEditForm : public utToolboxForm {
+public:
+    // Fills the form from the toolpath's parameters, so that its calculation replaces that
+    // toolpath; false when the toolpath cannot be read.
+    virtual bool LoadFromToolpath(mcToolpath* toolpath) = 0;
+    // The dialog template and caption text the toolbox shows the form with.
+    virtual int GetTemplateId() const = 0;
+    virtual int GetCaptionId() const = 0;
+};
 
 struct mcEditingDialogEntry {
-    // Recalculates the toolpath from its stored records (interactive when a form asks); false
-    // when nothing could be made.
-    std::function<bool(mcToolpath& toolpath, bool interactive)> create;
-    // Fills the form's records from the toolpath; false when it cannot be read.
-    std::function<bool(mcToolpath& toolpath)> readParameters;
+    // The form, constructed as editing opens it; none when it cannot be made.
+    std::function<std::unique_ptr<mcToolpathEditForm>()> makeForm;
+    // Calculates the toolpath again, not interactively, with the position data and progress:
+    // reads its records and tools (false when it cannot be read), calls the creation function,
+    // which replaces the toolpath in the manager (so it is gone afterwards), and frees the tools.
+    // True when the creation made a toolpath.
+    std::function<bool(mcToolpath& toolpath, const mcToolpathPosData& posData, utProgressBar* progress)> recalculate;
 };
 
 // Registers (or replaces) the entry of a form; an empty name is refused.

@@ -46,6 +46,8 @@ public:
     void SetJobPath(const std::string& path) { m_path = path; }
     int GetInvalidateCount() const { return m_invalidations; }
     bool IsModified() const { return m_modified; }
+    // The undo records pushed through AddUndoState, oldest first.
+    const std::vector<std::unique_ptr<umUndoRedoState>>& GetUndoStates() const { return m_undo; }
 
     // -- IKorvaneDocument / IKorvaneCadDocument.
 

@@ -10,6 +10,7 @@
 #include "calc/RotaryWrapState.h"
 #include "components/cmJobDocument.h"
 #include "foundation/services/AppJobUnits.h"
+#include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/k3dDisplayList.h"
 #include "foundation/text/NumberText.h"
@@ -503,6 +504,9 @@ void mcToolpathManager::RemoveAll()
         Delete(std::move(last));
     }
     NotifyToolpathsChanged();
+    // A form left open would edit toolpaths that are gone.
+    if (GetMainWindow())
+        RemoveToolpathToolboxForm();
 }
 
 // -- order

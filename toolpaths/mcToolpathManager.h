@@ -33,6 +33,9 @@ class k3dIGraphicsView;
 class mcDicedPanelManager;
 class mcToolpath;
 class mcToolpathManager;
+class utProgressBar;
+class IKorvaneCadDocument;
+class mcToolpathTemplate;
 
 class mcToolpathMonitor {
 public:
@@ -168,6 +171,53 @@ public:
 
     // Messages 237 to 240 about toolpaths that cut below the material.
     void CheckDepthsAgainstMaterial(bool notice);
+
+    // -- Editing, recalculation and copies (mcToolpathEditing.cpp), by the toolpath's
+    // "EditingDialog" (mcEditingDialogs.h).
+
+    // Opens the form of the toolpath at the index in the toolpath toolbox, loaded with it (the
+    // imported toolpath form while Shift and Ctrl are down). Nothing while a long operation runs,
+    // without a job, when the user keeps the rotary display, or outside the list; a toolpath
+    // without the tag only selects its source vectors; an unknown tag shows "Unknown toolpath
+    // type (Error:134)".
+    void EditToolpath(int index);
+    // Calculates the toolpath again from its parameters with the default position data; the new
+    // toolpath takes its place (the old one is gone). A toolpath without the tag gets "?". False
+    // for none, an imported toolpath (message 670), an unknown tag ("Unknown toolpath type
+    // (Error:1035)"), a kind without a registered recalculation, or a failed reading or creation.
+    bool Recalculate(mcToolpath* toolpath, utProgressBar* progress);
+    // Every toolpath, a calculation group once (through its first member), under one progress
+    // window; each name and "\n" goes to the succeeded or failed text, and after a cancel every
+    // remaining one fails. The active sheet comes back at the end. True when none failed.
+    bool RecalculateAll(std::string& succeeded, std::string& failed, bool& cancelled);
+    // Copies the toolpath, or its whole calculation group under one new group id, with new ids,
+    // without "_ActiveSheetWhenCalculated" and with the lowest free slots; inserted after the
+    // source (after the group's last member) or at the end. The first copy becomes current. An
+    // imported toolpath's outline is duplicated on the active layer, undoably. None when the
+    // source is missing or a copy fails (copies made before it stay listed, the job modified).
+    mcToolpath* CopyToolpath(const GUID& id, bool atEnd, bool uniqueNames);
+    // The toolpath at the index copied after it, with unique names.
+    mcToolpath* CopyAt(int index);
+
+    // -- Template files (mcToolpathTemplate.cpp).
+
+    // Writes templates of the given toolpath's calculation group (or of it alone), else of the
+    // current toolpath's with current, else of every visible toolpath with its whole group. A
+    // template takes the layer that holds all of a toolpath's source vectors, none when its
+    // parameters keep a geometry filter. False without a file name, toolpaths, a job or anything
+    // to save, and (with "Failed to open toolpath template file\n%s" or "Failed to write toolpath
+    // template to file\n%s") when the file cannot be written; a failed write leaves an older file
+    // as it was.
+    bool SaveToolpathTemplate(const std::string& fileName, bool current, mcToolpath* toolpath);
+    // Appends the file's templates (those with a selection rule) with new ids and new group ids,
+    // each bound to the job's layer of its name; missing layers are offered through
+    // uiTemplateMissingLayersDialog (create them, leave those templates out, or keep all). True
+    // when one was added; otherwise message 814, or "Failed to read toolpath template from
+    // file\n%s" (nothing added) for a damaged or newer file.
+    bool LoadToolpathTemplate(const std::string& fileName);
+    // For layer and filter templates: whether none of the layers their selection names is a layer
+    // of the document, or the selection cannot be read.
+    static bool TemplateLayersMissing(IKorvaneCadDocument* document, mcToolpathTemplate* t);
 
     // -- Monitors.
 

@@ -57,6 +57,30 @@ void EnableToolpathToolbox(bool enable)
         g_toolboxHooks.enableToolpathToolbox(enable);
 }
 
+void RemoveAllFromToolpathToolbox()
+{
+    if (g_toolboxHooks.removeAll)
+        g_toolboxHooks.removeAll();
+}
+
+void RemoveToolpathToolboxForm()
+{
+    if (g_toolboxHooks.removeForm)
+        g_toolboxHooks.removeForm();
+}
+
+void BuildToolpathToolbox()
+{
+    if (g_toolboxHooks.buildToolpathToolbox)
+        g_toolboxHooks.buildToolpathToolbox();
+}
+
+void ShowToolpathForm(std::unique_ptr<utToolboxForm> form, int templateId, int captionId, int iconId)
+{
+    if (g_toolboxHooks.showForm)
+        g_toolboxHooks.showForm(std::move(form), templateId, captionId, iconId);
+}
+
 utJobHooks InstallJobHooks(utJobHooks hooks) { return std::exchange(g_jobHooks, std::move(hooks)); }
 
 bool IsMetric() { return g_metric.load(std::memory_order_relaxed); }
@@ -118,6 +142,20 @@ bool PumpWaitingMessages()
     if (g_appHooks.postQuit)
         g_appHooks.postQuit();
     return false;
+}
+
+bool IsKeyDown(int key) { return g_appHooks.isKeyDown && g_appHooks.isKeyDown(key); }
+
+void CloseToolpathForm()
+{
+    if (g_appHooks.closeToolpathForm)
+        g_appHooks.closeToolpathForm();
+}
+
+void SetRotaryDisplay(bool rotary)
+{
+    if (g_appHooks.setRotaryDisplay)
+        g_appHooks.setRotaryDisplay(rotary);
 }
 
 int GetWorkingCount() { return g_workingCount.load(std::memory_order_relaxed); }

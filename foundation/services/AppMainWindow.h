@@ -4,6 +4,7 @@
 // window and enabling one does nothing.
 
 #include <functional>
+#include <memory>
 
 #include "platform/WindowHandle.h"
 
@@ -22,13 +23,34 @@ void EnableAppWindow(WindowHandle window, bool enable);
 // Queues a command to the main window; false (nothing posted) while there is no main window.
 bool PostMainWindowCommand(int command);
 
-// The main window's toolpath toolbox, which the simulation's step mode enables again around each
-// step while the busy state has it disabled.
+// A form that a toolbox shows: the task-panel forms derive from it, so that the toolbox can own
+// one without knowing its kind.
+class utToolboxForm {
+public:
+    virtual ~utToolboxForm() = default;
+};
+
+// The main window's toolpath toolbox: the simulation's step mode enables it again around each
+// step while the busy state has it disabled, and editing a toolpath shows its form there.
 struct utToolboxHooks {
     std::function<void(bool enable)> enableToolpathToolbox;
+    // Removes the shown form and deletes every command group of the toolbox.
+    std::function<void()> removeAll;
+    // Removes the shown form (the toolbox refuses while a long operation runs).
+    std::function<void()> removeForm;
+    // Fills the toolbox with its command groups again.
+    std::function<void()> buildToolpathToolbox;
+    // Shows the form (which the toolbox then owns) with its dialog template, caption text and
+    // icon, in place of a shown form.
+    std::function<void(std::unique_ptr<utToolboxForm> form, int templateId, int captionId, int iconId)> showForm;
 };
 
 // Replaces the installed hooks and returns the old ones.
 utToolboxHooks InstallToolboxHooks(utToolboxHooks hooks);
-// Enables or disables the toolpath toolbox window; nothing until the application installs the hook.
+// Each of these does nothing until the application installs its hook; ShowToolpathForm then
+// deletes the form.
 void EnableToolpathToolbox(bool enable);
+void RemoveAllFromToolpathToolbox();
+void RemoveToolpathToolboxForm();
+void BuildToolpathToolbox();
+void ShowToolpathForm(std::unique_ptr<utToolboxForm> form, int templateId, int captionId, int iconId);

@@ -67,7 +67,16 @@ struct utAppHooks {
     // Dispatches the window messages that are waiting; false when one of them ends the application.
     std::function<bool()> pumpMessages;
     std::function<void()> postQuit; // hands the end of the application on to the main loop
+    // Whether a key (a virtual-key code: kKeyShift, kKeyControl) is held down at this moment.
+    std::function<bool(int key)> isKeyDown;
+    std::function<void()> closeToolpathForm; // closes the form of the toolpath toolbox
+    // With false the 3D view shows the job flat instead of wrapped around the rotary axis.
+    std::function<void(bool rotary)> setRotaryDisplay;
 };
+
+// Virtual-key codes of IsKeyDown.
+inline constexpr int kKeyShift = 0x10;
+inline constexpr int kKeyControl = 0x11;
 // Replaces the installed hooks and returns the old ones.
 utAppHooks InstallAppHooks(utAppHooks hooks);
 // Marks the open job modified; nothing until installed.
@@ -75,6 +84,12 @@ void SetActiveDocumentModified();
 // Dispatches the waiting window messages; true (nothing to do) until installed. When the pump meets
 // the end of the application it is posted on again and false is answered.
 bool PumpWaitingMessages();
+// Whether the key is held down; false (no key) until installed.
+bool IsKeyDown(int key);
+// Closes the toolpath toolbox's form; nothing until installed.
+void CloseToolpathForm();
+// Switches the 3D view between wrapped and flat display; nothing until installed.
+void SetRotaryDisplay(bool rotary);
 
 // The application's count of running long operations; above zero the user interface refuses commands.
 int GetWorkingCount();

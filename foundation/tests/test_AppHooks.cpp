@@ -8,6 +8,8 @@
 
 #include "testsupport/AppScopes.h"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 TEST(AppHooks, DefaultsBeforeTheApplicationInstallsHooks)
@@ -76,10 +78,63 @@ TEST(AppHooks, TheToolboxHookIsReachedOnlyOnceInstalled)
     {
         testsupport::ScopedToolboxHooks none;
         EnableToolpathToolbox(true); // nothing installed: nothing happens
-        testsupport::ScopedToolboxHooks hooks({[&](bool enable) { calls.push_back(enable); }});
+        utToolboxHooks installed;
+        installed.enableToolpathToolbox = [&](bool enable) { calls.push_back(enable); };
+        testsupport::ScopedToolboxHooks hooks(installed);
         EnableToolpathToolbox(true);
         EnableToolpathToolbox(false);
     }
     EnableToolpathToolbox(true); // the scope put the empty hooks back
     EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+}
+
+TEST(AppHooks, KeysToolboxAndFormHooksAreNeutralUntilInstalled)
+{
+    struct CountedForm : utToolboxForm {
+        explicit CountedForm(int& alive) : m_alive(alive) { ++m_alive; }
+        ~CountedForm() override { --m_alive; }
+        int& m_alive;
+    };
+    int alive = 0;
+    {
+        testsupport::ScopedToolboxHooks none;
+        testsupport::ScopedAppHooks noApp;
+        EXPECT_FALSE(IsKeyDown(kKeyShift));
+        CloseToolpathForm();
+        SetRotaryDisplay(false);
+        RemoveAllFromToolpathToolbox();
+        RemoveToolpathToolboxForm();
+        BuildToolpathToolbox();
+        ShowToolpathForm(std::make_unique<CountedForm>(alive), 1, 2, 3);
+        EXPECT_EQ(alive, 0); // nobody to show it: the form is gone
+    }
+    std::vector<std::string> calls;
+    std::unique_ptr<utToolboxForm> shown;
+    utToolboxHooks toolbox;
+    toolbox.removeAll = [&] { calls.push_back("removeAll"); };
+    toolbox.removeForm = [&] { calls.push_back("removeForm"); };
+    toolbox.buildToolpathToolbox = [&] { calls.push_back("build"); };
+    toolbox.showForm = [&](std::unique_ptr<utToolboxForm> form, int t, int c, int i) {
+        calls.push_back("show " + std::to_string(t) + " " + std::to_string(c) + " " + std::to_string(i));
+        shown = std::move(form);
+    };
+    utAppHooks app;
+    app.isKeyDown = [](int key) { return key == kKeyControl; };
+    app.closeToolpathForm = [&] { calls.push_back("close"); };
+    app.setRotaryDisplay = [&](bool rotary) { calls.push_back(rotary ? "rotary" : "flat"); };
+    testsupport::ScopedToolboxHooks toolboxScope(toolbox);
+    testsupport::ScopedAppHooks appScope(app);
+    EXPECT_TRUE(IsKeyDown(kKeyControl));
+    EXPECT_FALSE(IsKeyDown(kKeyShift));
+    RemoveAllFromToolpathToolbox();
+    BuildToolpathToolbox();
+    ShowToolpathForm(std::make_unique<CountedForm>(alive), 276, 348, 276);
+    RemoveToolpathToolboxForm();
+    CloseToolpathForm();
+    SetRotaryDisplay(false);
+    EXPECT_EQ(alive, 1); // the toolbox keeps the form it shows
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"removeAll", "build", "show 276 348 276", "removeForm", "close", "flat"}));
+    shown.reset();
+    EXPECT_EQ(alive, 0);
 }

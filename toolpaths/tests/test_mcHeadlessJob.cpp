@@ -255,15 +255,17 @@ TEST_F(HeadlessJob, RotarySetupFromTheJobsParameters)
     EXPECT_NEAR(diameter, 2500 / M_PI, 1e-9); // the block's width around
 }
 
-TEST(EditingDialogs, TheTableStartsEmptyAndDispatchesByForm)
+TEST(EditingDialogs, AFormWithoutAnEntryAnswersNoneAndEntriesDispatchByExactName)
 {
     auto t = Make("A", "uiDrillForm");
     EXPECT_EQ(FindEditingDialog(t.get()), nullptr);
     int made = 0;
-    ASSERT_TRUE(RegisterEditingDialog("uiDrillForm", {[&](mcToolpath&, bool) { return ++made, true; }, {}}));
+    mcEditingDialogEntry drill;
+    drill.recalculate = [&](mcToolpath&, const mcToolpathPosData&, utProgressBar*) { return ++made, true; };
+    ASSERT_TRUE(RegisterEditingDialog("uiDrillForm", drill));
     const mcEditingDialogEntry* entry = FindEditingDialog(t.get());
     ASSERT_TRUE(entry);
-    EXPECT_TRUE(entry->create(*t, false));
+    EXPECT_TRUE(entry->recalculate(*t, t->GetPosData(), nullptr));
     EXPECT_EQ(made, 1);
     EXPECT_EQ(FindEditingDialog("uidrillform"), nullptr);
     EXPECT_TRUE(UnregisterEditingDialog("uiDrillForm"));

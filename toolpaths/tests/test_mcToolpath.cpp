@@ -1114,7 +1114,9 @@ TEST_F(Toolpath, SimulateWalksDrillBanksIntoTheSimulationOutput)
         return std::unique_ptr<mcToolpathOutput>(std::make_unique<RecordingOutput>(made));
     });
     std::vector<bool> toolbox;
-    testsupport::ScopedToolboxHooks hooks({[&](bool enable) { toolbox.push_back(enable); }});
+    utToolboxHooks installed;
+    installed.enableToolpathToolbox = [&](bool enable) { toolbox.push_back(enable); };
+    testsupport::ScopedToolboxHooks hooks(installed);
     const int working = GetWorkingCount();
     EXPECT_TRUE(toolpath.Simulate(nullptr, nullptr, nullptr, nullptr, mcToolpath::kSimulateEnableToolbox));
     EXPECT_EQ(made.begun, &toolpath);

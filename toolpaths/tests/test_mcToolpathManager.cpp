@@ -25,6 +25,13 @@
 
 namespace {
 
+utAppHooks ModifiedHook(std::function<void()> modified)
+{
+    utAppHooks hooks;
+    hooks.setActiveDocumentModified = std::move(modified);
+    return hooks;
+}
+
 using testmoves::HandMadeMoves;
 
 std::unique_ptr<mcTool> EndMill()
@@ -127,7 +134,7 @@ protected:
     mcMaterialBlock block;
     testsupport::ScopedUnits units{true};
     testsupport::ScopedJobHooks job{{{}, [this] { return &block; }, {}}};
-    testsupport::ScopedAppHooks app{{[this] { ++modified; }, {}, {}}};
+    testsupport::ScopedAppHooks app{ModifiedHook([this] { ++modified; })};
     mcToolpathManager manager;
     Log log{&manager};
 };
@@ -333,7 +340,10 @@ TEST_F(Manager, HidingAllPumpsMessagesAndStopsAtTheApplicationsEnd)
     manager.Add(Make("A"));
     manager.Add(Make("B"));
     int pumped = 0, quits = 0;
-    testsupport::ScopedAppHooks pump({{}, [&] { return ++pumped, false; }, [&] { ++quits; }});
+    utAppHooks pumping;
+    pumping.pumpMessages = [&] { return ++pumped, false; };
+    pumping.postQuit = [&] { ++quits; };
+    testsupport::ScopedAppHooks pump(pumping);
     const auto redraws = k3dDisplayList::Get().GetRedrawCount();
     manager.HideAll();
     EXPECT_EQ(manager.CountVisible(), 0);

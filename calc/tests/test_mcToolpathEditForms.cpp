@@ -1,0 +1,267 @@
+// Editing and recalculating real profile, pocket and V-bit carving toolpaths through the
+// manager's "EditingDialog" table: a recalculation gives the same moves in the same place under
+// the same id from the toolpath's own records and vectors, an edited form calculates in the
+// toolpath's place, older tags recalculate as their kind, and a V-bit carving group is
+// recalculated once for the whole job.
+#include "calc/mcToolpathEditForms.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
+#include "calc/ChamfrelToolpathCreation.h"
+#include "calc/PocketToolpathCreation.h"
+#include "calc/mcCreateProfileToolpath.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdProgress.h"
+#include "geometry/tests/ContourFixtures.h"
+#include "platform/MessageBox.h"
+#include "testsupport/AppScopes.h"
+#include "toolpaths/mcHeadlessJob.h"
+#include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathManager.h"
+#include "toolpaths/mcToolpathPosData.h"
+#include "tools/mcMaterialBlock.h"
+#include "tools/mcToolKinds.h"
+
+namespace {
+
+std::unique_ptr<kdContour> Rect(double x0, double y0, double x1, double y1)
+{
+    return contourtest::PolylineThrough({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, true, 0.001);
+}
+
+mcToolData Data(double diameter, double stepover, double stepdown)
+{
+    mcToolData data;
+    data.m_inMM = true;
+    data.m_diameter = diameter;
+    data.m_stepover = stepover;
+    data.m_stepdown = stepdown;
+    return data;
+}
+
+std::vector<uint8_t> MovesOf(const mcToolpath& toolpath)
+{
+    const uint8_t* moves = toolpath.GetMoves();
+    return moves ? std::vector<uint8_t>(moves, moves + toolpath.GetMovesLength()) : std::vector<uint8_t>();
+}
+
+// The program's manager: the V-bit carving registers there.
+class Recalculation : public ::testing::Test {
+protected:
+    Recalculation()
+    {
+        kdProgress::SetSuppressed(true);
+        block.SetBlock(true, 300, 200, 18, mcMaterialBlock::XYLowerLeft, {0, 0}, mcMaterialBlock::ZSurface);
+        job.Activate();
+        mcToolpathPosData::GetDefault(pos);
+        toolbox.showForm = [this](std::unique_ptr<utToolboxForm> form, int t, int c, int i) {
+            shown.push_back({t, c, i});
+            form.swap(shownForm);
+        };
+    }
+    ~Recalculation() override
+    {
+        manager.RemoveAll();
+        kdProgress::SetSuppressed(false);
+    }
+
+    kcCadContour* Draw(std::unique_ptr<kdContour> contour, bool select = true)
+    {
+        auto object = std::make_unique<kcCadContour>(std::move(contour));
+        kcCadContour* drawn = object.get();
+        job.GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
+        if (select)
+            job.AddToSelection(drawn);
+        return drawn;
+    }
+
+    mcToolpath* Profile()
+    {
+        mcProfileParameterData params;
+        params.m_toolpathName = "Profile 1";
+        params.m_cutDepth = 3.0;
+        params.m_tolerance = 0.01;
+        mcToolpathDepthData depths;
+        depths.BuildPasses(3.0, 1.5);
+        return mcCreateProfileToolpath(false, params, mcTabsData(), mcRampingData(), mcLeadData(), mcSequencingData(),
+                                       pos, kcGeometryFilter(), depths, &mill, nullptr, false);
+    }
+
+    testsupport::ScopedSettings settings;
+    testsupport::ScopedUnits units{true};
+    mcMaterialBlock block;
+    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
+    RecordingMessageHandler messages;
+    testsupport::ScopedMessageHandler handler{&messages};
+    mcToolpathManager& manager = mcToolpathManager::Get();
+    mcHeadlessJob job{&manager};
+    mcToolpathPosData pos;
+    mcEndMillTool mill{Data(6, 2, 10)};
+    utToolboxHooks toolbox;
+    std::vector<std::vector<int>> shown;
+    std::unique_ptr<utToolboxForm> shownForm;
+};
+
+TEST_F(Recalculation, AProfileComesBackTheSameInItsPlaceFromItsOwnRecordsAndVectors)
+{
+    kcCadContour* drawn = Draw(Rect(10, 10, 60, 40));
+    mcToolpath* made = Profile();
+    ASSERT_TRUE(made);
+    const GUID id = made->GetId();
+    const std::vector<uint8_t> moves = MovesOf(*made);
+    Draw(Rect(100, 100, 120, 120), false);
+    ASSERT_TRUE(manager.InsertAfter(std::make_unique<mcToolpath>(), nullptr)); // another one first
+    job.GetSelection().Clear();
+
+    EXPECT_TRUE(manager.Recalculate(manager.GetToolpath(1), nullptr));
+    ASSERT_EQ(manager.GetCount(), 2);
+    mcToolpath* again = manager.GetToolpath(1);
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(again->GetId(), id);
+    EXPECT_EQ(MovesOf(*again), moves);
+    // The reader selected the toolpath's own vectors for the creation.
+    ASSERT_EQ(job.GetSelection().GetCount(), 1u);
+    EXPECT_EQ(*job.GetSelection().begin(), drawn);
+    EXPECT_TRUE(messages.Boxes().empty());
+}
+
+TEST_F(Recalculation, AnOlderProfileTagRecalculatesAsAProfile)
+{
+    Draw(Rect(10, 10, 60, 40));
+    mcToolpath* made = Profile();
+    ASSERT_TRUE(made);
+    const std::vector<uint8_t> moves = MovesOf(*made);
+    made->SetString("EditingDialog", "Machine2dDialog");
+    made->SetInt("OperationType", 0);
+    EXPECT_TRUE(manager.Recalculate(made, nullptr));
+    ASSERT_EQ(manager.GetCount(), 1);
+    EXPECT_EQ(manager.GetToolpath(0)->GetString("EditingDialog", "", false), "uiProfileMachineForm");
+    EXPECT_EQ(MovesOf(*manager.GetToolpath(0)), moves);
+}
+
+TEST_F(Recalculation, EditingOpensTheProfileFormWhoseCalculationReplacesTheToolpath)
+{
+    Draw(Rect(10, 10, 60, 40));
+    mcToolpath* made = Profile();
+    ASSERT_TRUE(made);
+    const GUID id = made->GetId();
+    testsupport::ScopedToolboxHooks toolboxScope(toolbox);
+    manager.EditToolpath(0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], (std::vector<int>{276, 348, 276}));
+    auto* form = dynamic_cast<uiProfileMachineForm*>(shownForm.get());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->m_params.m_objectId, id);
+    EXPECT_DOUBLE_EQ(form->m_params.m_cutDepth, 3.0);
+    ASSERT_TRUE(form->m_tool);
+    EXPECT_FLOAT_EQ(form->m_tool->GetRadius(true), 3.0f);
+
+    form->m_params.m_cutDepth = 5.0;
+    form->m_depths = mcToolpathDepthData();
+    form->m_depths.BuildPasses(5.0, 2.5);
+    mcToolpath* deeper = form->Calculate(pos, nullptr);
+    ASSERT_TRUE(deeper);
+    ASSERT_EQ(manager.GetCount(), 1);
+    EXPECT_EQ(manager.GetToolpath(0), deeper);
+    EXPECT_EQ(deeper->GetId(), id);
+    EXPECT_NEAR(deeper->GetBounds().min.z, -5.0, 1e-4);
+}
+
+TEST_F(Recalculation, TheFormsGiveTheirTemplatesAndCaptionsByMode)
+{
+    struct Case {
+        int inlayMode;
+        bool advanced;
+        int profileTemplate, profileCaption, pocketTemplate, pocketCaption;
+    };
+    for (const Case& c :
+         {Case{0, true, 276, 348, 277, 352}, Case{0, false, 598, 348, 600, 352}, Case{1, true, 276, 688, 277, 691},
+          Case{2, false, 563, 698, 600, 691}, Case{3, false, 598, 689, 600, 691}}) {
+        SCOPED_TRACE(c.inlayMode);
+        uiProfileMachineForm profile(0, c.inlayMode, true);
+        profile.m_params.m_showAdvancedOptions = c.advanced;
+        EXPECT_EQ(profile.GetTemplateId(), c.profileTemplate);
+        EXPECT_EQ(profile.GetCaptionId(), c.profileCaption);
+        uiPocketMachineForm pocket(0, c.inlayMode, true);
+        pocket.m_params.m_showAdvancedOptions = c.advanced;
+        EXPECT_EQ(pocket.GetTemplateId(), c.pocketTemplate);
+        EXPECT_EQ(pocket.GetCaptionId(), c.pocketCaption);
+    }
+    EXPECT_FALSE(uiProfileMachineForm(0, 0, true).LoadFromToolpath(nullptr));
+    EXPECT_FALSE(uiPocketMachineForm(0, 0, true).LoadFromToolpath(nullptr));
+    EXPECT_FALSE(uiChamfrelForm(true).LoadFromToolpath(nullptr));
+}
+
+TEST_F(Recalculation, APocketComesBackTheSameInItsPlace)
+{
+    Draw(Rect(0, 0, 40, 30));
+    mcPocketParameterData params;
+    params.m_toolpathName = "Pocket 1";
+    params.m_cutDepth = 4.0;
+    params.m_tolerance = 0.01;
+    mcToolpath* made = mcCreatePocketToolpath(false, params, mcSequencingData(), pos, kcGeometryFilter(), &mill,
+                                              nullptr, nullptr, false, true);
+    ASSERT_TRUE(made);
+    const GUID id = made->GetId();
+    const std::vector<uint8_t> moves = MovesOf(*made);
+    job.GetSelection().Clear();
+    EXPECT_TRUE(manager.Recalculate(made, nullptr));
+    ASSERT_EQ(manager.GetCount(), 1);
+    EXPECT_EQ(manager.GetToolpath(0)->GetId(), id);
+    EXPECT_EQ(MovesOf(*manager.GetToolpath(0)), moves);
+}
+
+TEST_F(Recalculation, AVBitCarvingGroupIsRecalculatedOnceWithBothItsTools)
+{
+    Draw(Rect(0, 0, 100, 40));
+    mcChamfrelParameterData chamfrel;
+    chamfrel.m_toolpathName = "Carve";
+    chamfrel.m_tolerance = 0.01;
+    chamfrel.m_doFlatBottom = true;
+    chamfrel.m_flatDepth = 3.0;
+    chamfrel.m_calculationGroupId = GUID::Create();
+    mcPocketParameterData pocket;
+    pocket.m_tolerance = 0.01;
+    mcVBitTool vbit{90.0, Data(20, 1, 20)};
+    mcEndMillTool flat{Data(6, 2, 10)};
+    mcToolpath* carving = mcCreateChamfrelToolpath(false, chamfrel, pocket, mcSequencingData(), pos, kcGeometryFilter(),
+                                                   &vbit, &flat, nullptr, false);
+    ASSERT_TRUE(carving);
+    ASSERT_EQ(manager.GetCount(), 2);
+    const GUID carvingId = carving->GetId();
+    const std::vector<uint8_t> carvingMoves = MovesOf(*carving);
+    std::vector<std::string> before;
+    for (int i = 0; i < 2; ++i)
+        before.push_back(manager.GetToolpath(i)->GetName());
+
+    std::string succeeded, failed;
+    bool cancelled = true;
+    EXPECT_TRUE(manager.RecalculateAll(succeeded, failed, cancelled));
+    EXPECT_EQ(succeeded, before[0] + "\n"); // the group once, through its first member
+    EXPECT_EQ(failed, "");
+    EXPECT_FALSE(cancelled);
+    ASSERT_EQ(manager.GetCount(), 2);
+    mcToolpath* again = manager.FindToolpath(carvingId);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(MovesOf(*again), carvingMoves);
+    EXPECT_EQ(manager.CountGroupMembers(chamfrel.m_calculationGroupId), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(manager.GetToolpath(i)->GetName(), before[i]);
+    // The flat toolpath kept its own tool.
+    const mcToolpath* flatAgain = manager.GetToolpath(0) == again ? manager.GetToolpath(1) : manager.GetToolpath(0);
+    ASSERT_TRUE(flatAgain->GetTool());
+    EXPECT_FLOAT_EQ(flatAgain->GetTool()->GetRadius(true), 3.0f);
+
+    // Outside a group the carving cannot be read.
+    again->SetGroupId(GUID::Null());
+    EXPECT_FALSE(manager.Recalculate(again, nullptr));
+}
+
+} // namespace
