@@ -102,6 +102,10 @@ const char* const kStoredClasses[] = {
     "mcDicedBorders",
     "mcDicedPanel",
     "mcDicedPanelManager",
+    "mcDrillBankData",
+    "mcDrillBankTemplate",
+    "mcDrillBankToolpath",
+    "kcCadToolpathPreviewDrillBank",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
