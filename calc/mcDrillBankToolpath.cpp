@@ -339,27 +339,22 @@ int64_t mcDrillBankToolpath::WriteDrillBankMoves(uint8_t* buffer) const
 // ---- walk and simulation --------------------------------------------------------------------
 
 void mcDrillBankToolpath::OutputMove(mcToolpathOutput* output, mcToolpathOutputState* cursor, const mcMovePoint4& start,
-                                     const mcMovePoint4&, bool& goOn, double, bool& updatePosition)
+                                     const mcMovePoint4& end, bool& goOn, double depth, bool& updatePosition)
 {
     const uint8_t* record = cursor->m_current;
-    mcOutputMove& move = cursor->m_move;
     switch (GetRecordType(record)) {
     case mrRunStart:
     case mrRunEnd:
     case mrEnd:
     case mrRotaryRunStart:
     case mrRotaryRunEnd:
-    case mrRotaryEnd: updatePosition = false; return;
+    case mrRotaryEnd:
     case mrRapid:
     case mrRotaryRapid:
-        move.kind = omRapid;
-        goOn = output->Move(move, cursor->m_firstRapid, nullptr);
-        cursor->m_firstRapid = false;
-        return;
     case mrFeed:
     case mrRotaryFeed:
-        move.kind = omFeed;
-        goOn = output->Move(move, false, nullptr);
+        // As every toolpath hands them over.
+        mcToolpath::OutputMove(output, cursor, start, end, goOn, depth, updatePosition);
         return;
     case mrDrillBankSpindle: {
         // A walk that does not take groups steps over one group per step, so the passes after
@@ -372,6 +367,7 @@ void mcDrillBankToolpath::OutputMove(mcToolpathOutput* output, mcToolpathOutputS
                                  : nullptr;
         if (!tool)
             return;
+        mcOutputMove& move = cursor->m_move;
         move.kind = omDrillBankSpindle;
         move.x = ReadMoveField<float>(record, mcMoveField::SpindleThird);
         move.y = ReadMoveField<float>(record, mcMoveField::SpindleThird + 4);
