@@ -93,9 +93,13 @@ std::unique_ptr<mcTool> mcDrillBankTemplate::Clone(bool) const
     copy->m_radius = m_radius;
     copy->m_height = m_height;
     for (const std::unique_ptr<mcTool>& tool : m_spindleTools) {
-        std::unique_ptr<mcTool> spindle = tool ? tool->Clone(tool->IsMetric()) : nullptr;
-        if (!spindle)
-            return nullptr;
+        std::unique_ptr<mcTool> spindle = tool->Clone(tool->IsMetric());
+        if (!spindle) {
+            // A spindle tool without a profile (a drill of no diameter) has no copy: the copy's
+            // own are built from the same head instead.
+            copy->BuildSpindleTools();
+            break;
+        }
         copy->m_spindleTools.push_back(std::move(spindle));
     }
     return copy;

@@ -358,14 +358,14 @@ void mcDrillBankToolpath::OutputMove(mcToolpathOutput* output, mcToolpathOutputS
         return;
     case mrDrillBankSpindle: {
         // A walk that does not take groups steps over one group per step, so the passes after
-        // the first still bring their spindles here: they are not its moves. A spindle the
-        // template has no tool for cuts nothing rather than cutting with the head.
+        // the first still bring their spindles here: they are not its moves. A spindle without a
+        // usable tool (none, or a diameter of 0) cuts nothing rather than cutting with the head.
         if (!cursor->m_takesDrillBank)
             return;
         const mcTool* tool = m_template
                                  ? m_template->GetSpindleTool(ReadMoveField<int32_t>(record, mcMoveField::SpindleIndex))
                                  : nullptr;
-        if (!tool)
+        if (!tool || !tool->IsUsable())
             return;
         mcOutputMove& move = cursor->m_move;
         move.kind = omDrillBankSpindle;

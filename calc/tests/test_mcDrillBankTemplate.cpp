@@ -184,6 +184,15 @@ TEST(DrillBankTemplate, ACloneCopiesHeadDataIdAndSpindleTools)
     EXPECT_NE(clone->GetSpindleTool(0), head.GetSpindleTool(0));
     EXPECT_EQ(clone->GetHead().Length2, 12.5);
     EXPECT_TRUE(clone->GetHead().Flag1);
+
+    // A spindle of no diameter gives a tool that cannot be copied; the head still can.
+    HeadSpec spec;
+    spec.xDiameters = {5, 0, 5};
+    mcDrillBankTemplate damaged = MakeHead(spec);
+    ASSERT_TRUE(damaged.BuildSpindleTools());
+    std::unique_ptr<mcTool> second = damaged.Clone(true);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(static_cast<mcDrillBankTemplate&>(*second).GetSpindleToolCount(), 4u);
 }
 
 TEST(DrillBankTemplate, TheHeadRecordLaysOutItsSpindlesWithoutACount)
