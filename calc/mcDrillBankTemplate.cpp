@@ -18,6 +18,10 @@ bool IsRowCount(int32_t n) { return n >= 0 && n <= mcDrillBankData::kMaxRowSpind
 // The share of a spindle's diameter that its tool takes for a stepping the head leaves at 0.
 constexpr double kSteppingShare = 0.3;
 
+// The pitches from one row index to another; stored indices may be any int32, so the difference
+// is taken in double.
+double Steps(int32_t to, int32_t from) { return double(to) - double(from); }
+
 } // namespace
 
 // ---- head data ------------------------------------------------------------------------------
@@ -178,9 +182,9 @@ double mcDrillBankTemplate::GetSpindleOffsetX(int32_t number) const
     const mcDrillBankSpindleRow s = FindSpindle(number);
     double offset = 0.0;
     if (r.found && r.inX)
-        offset += double(m_head.CornerIndexX - r.index) * m_head.Pitch;
+        offset += Steps(m_head.CornerIndexX, r.index) * m_head.Pitch;
     if (s.found && s.inX)
-        offset += double(s.index - m_head.CornerIndexX) * m_head.Pitch;
+        offset += Steps(s.index, m_head.CornerIndexX) * m_head.Pitch;
     return offset;
 }
 
@@ -190,9 +194,9 @@ double mcDrillBankTemplate::GetSpindleOffsetY(int32_t number) const
     const mcDrillBankSpindleRow s = FindSpindle(number);
     double offset = 0.0;
     if (r.found && !r.inX)
-        offset += double(m_head.CornerIndexY - r.index) * m_head.Pitch;
+        offset += Steps(m_head.CornerIndexY, r.index) * m_head.Pitch;
     if (s.found && !s.inX)
-        offset += double(s.index - m_head.CornerIndexY) * m_head.Pitch;
+        offset += Steps(s.index, m_head.CornerIndexY) * m_head.Pitch;
     // The Y row runs towards -Y.
     return -offset;
 }

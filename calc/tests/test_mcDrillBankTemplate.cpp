@@ -86,6 +86,14 @@ TEST(DrillBankTemplate, SpindlesSitAlongTheRowsFromTheCornerShiftedToTheReferenc
     EXPECT_TRUE(row.found && row.inX);
     EXPECT_EQ(row.index, 0);
     EXPECT_FALSE(head.FindSpindle(9).found);
+
+    // Indices from a damaged file far apart: their difference once overflowed an int.
+    mcDrillBankData far = MakeHeadData({});
+    far.CornerIndexX = -2000000000;
+    far.Spindles[2].IndexX = 2000000000;
+    far.Pitch = 1.0;
+    const mcDrillBankTemplate wide(far, drillbank_test::HeadCuttingData());
+    EXPECT_DOUBLE_EQ(wide.GetSpindleOffsetX(2), 4.0e9 - 2.0e9); // the reference sits at index 0
 }
 
 TEST(DrillBankTemplate, AHoleMatchesASpindleCloserThanTheDiameterTolerance)
@@ -310,4 +318,39 @@ TEST(DrillBankTemplate, ADatabaseWithAHeadKeepsItsBytesThroughLoadAndSave)
     ASSERT_TRUE(db.SaveFile(again));
     EXPECT_EQ(ReadBytes(again), ReadBytes(fixture));
     EXPECT_TRUE(messages.Boxes().empty());
+}
+
+// A fuzzed database whose head's row indices lie far apart: its spindle positions are the plain
+// differences of the indices, never an overflowed int.
+TEST(DrillBankTemplate, AFuzzedHeadWithFarIndicesPlacesItsSpindles)
+{
+    const std::vector<uint8_t> bytes = ReadBytes(std::filesystem::path(CALVORA_TESTDATA) / "fuzz" / "tooldb" /
+                                                 "drill-bank-row-indices-beyond-int.tool_db");
+    ASSERT_FALSE(bytes.empty());
+    MemoryArchiveStream stream(bytes);
+    Archive ar(stream, Archive::Load);
+    mcToolList tools;
+    try {
+        mcToolDatabase::ReadTools(ar, tools);
+    } catch (const std::exception&) {
+    }
+    int heads = 0;
+    for (const std::unique_ptr<mcTool>& tool : tools) {
+        const auto* head = dynamic_cast<const mcDrillBankTemplate*>(tool.get());
+        if (!head)
+            continue;
+        ++heads;
+        const mcDrillBankData& data = head->GetHead();
+        const mcDrillBankSpindleRow r = head->FindSpindle(data.ReferenceSpindle);
+        for (const mcDrillBankSpindle& s : head->GetSpindles()) {
+            const mcDrillBankSpindleRow row = head->FindSpindle(s.Number);
+            double expected = 0.0;
+            if (r.found && r.inX)
+                expected += (double(data.CornerIndexX) - r.index) * data.Pitch;
+            if (row.found && row.inX)
+                expected += (double(row.index) - data.CornerIndexX) * data.Pitch;
+            EXPECT_EQ(head->GetSpindleOffsetX(s.Number), expected);
+        }
+    }
+    EXPECT_GT(heads, 0);
 }
