@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "foundation/services/AppJobUnits.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdSpan.h"
 
@@ -17,6 +18,14 @@ bool IsCircleContour(const kdContour* contour, double& diameter)
         return false;
     diameter = d;
     return true;
+}
+
+std::unique_ptr<kdContour> MakeCircleContour(const gePoint2& centre, double diameter)
+{
+    if (centre.isUnset() || !(diameter > 0.0))
+        return nullptr;
+    // A negative radius runs the circle clockwise.
+    return CreateCircleContour(centre.x, centre.y, -diameter / 2.0, GetJobBaseTolerance(), 0.0);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
+#include "calc/mcDrillBankTemplate.h"
 #include "components/ComponentClasses.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmClipartData.h"
@@ -259,6 +260,33 @@ void ToolDatabaseSeeds(const fs::path& folder)
         mcToolDatabase::WriteTools(ar, one);
     }
     Save(folder / "vbit.tool", single.Bytes());
+}
+
+// A database holding a 3 x 2 drill bank head and an end mill.
+void DrillBankDatabaseSeeds(const fs::path& folder)
+{
+    mcDrillBankData head;
+    head.SpindlesX = 3;
+    head.SpindlesY = 2;
+    head.Pitch = 32.0;
+    head.DiameterTolerance = 0.5;
+    head.Stepdown = 3.0;
+    for (int32_t i = 0; i < 4; ++i)
+        head.Spindles.push_back({i, i < 3 ? i : 0, i < 3 ? 0 : 1, 1 << i, i < 3, i == 0 || i == 3, 5.0 + i});
+    mcToolData data;
+    data.m_inMM = true;
+    data.m_diameter = 6.0;
+    data.m_stepdown = 1.0;
+    data.m_stepover = 2.0;
+    mcToolList list;
+    list.push_back(std::make_unique<mcDrillBankTemplate>(head, data));
+    list.push_back(std::make_unique<mcEndMillTool>(data));
+    MemoryArchiveStream stream;
+    {
+        Archive ar(stream, Archive::Store);
+        mcToolDatabase::WriteTools(ar, list);
+    }
+    Save(folder / "drill_bank.tool_db", stream.Bytes());
 }
 
 // Move buffers as the writers make them: links, an arc group, a dwell, a drill-bank group (the
@@ -687,5 +715,6 @@ int main(int argc, char** argv)
     ToolpathManagerSeeds(root / "fuzz_toolpath");
     PostProcessorSeeds(root / "fuzz_postprocessor");
     TemplateSeeds(root / "fuzz_template");
+    DrillBankDatabaseSeeds(root / "fuzz_tooldb");
     return 0;
 }

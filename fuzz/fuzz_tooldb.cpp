@@ -1,16 +1,18 @@
 // Tool database files (".tool_db", ".tool"): the file form read as the database reader reads it,
-// tool records of every kind with their cutting data and profile blocks.
+// tool records of every kind with their cutting data and profile blocks, and drill bank heads,
+// which every program that links the toolpaths knows.
 #include <memory>
 #include <vector>
 
+#include "calc/mcDrillBankTemplate.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Archive.h"
-#include "tools/ToolClasses.h"
+#include "toolpaths/ToolpathClasses.h"
 #include "tools/mcToolDatabase.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = (RegisterToolClasses(), true);
+    static const bool registered = (RegisterToolpathClasses(), true);
     (void)registered;
     MemoryArchiveStream stream(std::vector<uint8_t>(data, data + size));
     Archive ar(stream, Archive::Load);
@@ -27,6 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)tool->GetProfileHeight(tool->GetRadius(true) / 2, true);
             (void)tool->GetRadiusAtHeight(tool->GetHeight() / 2, false);
             (void)tool->Clone(!tool->IsMetric());
+        }
+        // A head read back: where its spindles sit and which holes it takes.
+        if (const auto* head = dynamic_cast<const mcDrillBankTemplate*>(tool.get())) {
+            (void)head->IsValid();
+            for (const mcDrillBankSpindle& spindle : head->GetSpindles()) {
+                double diameter = 0.0;
+                (void)head->GetSpindlePosition(spindle.Number, {0.0, 0.0}, diameter);
+                (void)head->HasDiameter(spindle.Diameter);
+            }
         }
     }
     return 0;

@@ -103,6 +103,10 @@ const char* const kStoredClasses[] = {
     "mcDicedPanel",
     "mcDicedPanelManager",
     "mcToolpathTemplate",
+    "mcDrillBankData",
+    "mcDrillBankTemplate",
+    "mcDrillBankToolpath",
+    "kcCadToolpathPreviewDrillBank",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

@@ -1,8 +1,11 @@
 #include "toolpaths/ToolpathClasses.h"
 
 #include "cad/keEntityGroup.h"
+#include "calc/kcCadToolpathPreviewDrillBank.h"
 #include "calc/krRasterPathBuilder.h"
 #include "calc/mcToolpathEditForms.h"
+#include "calc/mcDrillBankTemplate.h"
+#include "calc/mcDrillBankToolpath.h"
 #include "calc/mcToolpathProjector.h"
 #include "geometry/kdContourGroup.h"
 #include "output/mcSimulationPostProcessor.h"
@@ -55,6 +58,12 @@ void RegisterToolpathClasses()
     RuntimeClass::Register(CALVORA_CLASS(mcDicedPanel));
     RuntimeClass::Register(CALVORA_CLASS(mcDicedPanelManager));
     RuntimeClass::Register(CALVORA_CLASS(mcToolpathTemplate));
+    // Drill bank heads are tools of the tool database, which cannot name them: every program
+    // that links the toolpaths reads databases holding heads.
+    RuntimeClass::Register(CALVORA_CLASS(mcDrillBankData));
+    RuntimeClass::Register(CALVORA_CLASS(mcDrillBankTemplate));
+    RuntimeClass::Register(CALVORA_CLASS(mcDrillBankToolpath));
+    RuntimeClass::Register(CALVORA_CLASS(kcCadToolpathPreviewDrillBank));
     // Every program that knows the toolpaths orders contours with the toolpath-order optimiser.
     InstallOrderOptimiserFactory(&CreateToolpathOrderOptimiser);
     InstallProjectedToolpathFactory(&MakeProjectedToolpath);

@@ -16,6 +16,7 @@
 #include "cad/keEntityGroup.h"
 #include "cad/tests/ContourObjectFixtures.h"
 #include "foundation/params/utParameterList.h"
+#include "geometry/kdArcSpan.h"
 #include "geometry/kdBezierSpan.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeCadDocument.h"
@@ -182,6 +183,28 @@ TEST(GeometryFilter, EllipseTestWantsFourMatchingBezierQuarters)
     EXPECT_TRUE(IsCircleContour(Circle(4).get(), diameter));
     EXPECT_NEAR(diameter, 4.0, 1e-9);
     EXPECT_FALSE(IsCircleContour(BezierEllipse(0, 0, 2, 2).get(), diameter));
+}
+
+TEST(GeometryFilter, MadeCirclesRunClockwiseAtTheJobsTolerance)
+{
+    for (bool metric : {true, false}) {
+        testsupport::ScopedUnits units{metric};
+        std::unique_ptr<kdContour> circle = MakeCircleContour({3, 4}, 5.0);
+        ASSERT_TRUE(circle);
+        double diameter = 0;
+        ASSERT_TRUE(IsCircleContour(circle.get(), diameter));
+        EXPECT_NEAR(diameter, 5.0, 1e-9);
+        EXPECT_EQ(circle->GetTolerance(), metric ? 0.001 : 0.00004);
+        for (auto at = circle->HeadPosition(); at != circle->NoPosition(); ++at) {
+            ASSERT_TRUE((*at)->IsArc());
+            EXPECT_NEAR(static_cast<const kdArcSpan*>(*at)->GetBulge(), -0.41421356, 1e-8);
+        }
+        EXPECT_NEAR(circle->StartPoint().y, 6.5, 1e-12); // from the top, to the right
+        EXPECT_NEAR((*circle->HeadPosition())->GetEnd().x, 5.5, 1e-12);
+    }
+    EXPECT_FALSE(MakeCircleContour({3, 4}, 0.0));
+    EXPECT_FALSE(MakeCircleContour({3, 4}, -1.0));
+    EXPECT_FALSE(MakeCircleContour({geUnset, 4}, 5.0));
 }
 
 TEST(GeometryFilter, SelectsOnVisibleUserLayersOfTheActiveSheetOnly)

@@ -279,3 +279,19 @@ TEST(mcToolDatabase, AToolWithoutCurvesAnswersNoProfileValue)
         EXPECT_EQ(tool->GetProfileHeight(tool->GetRadius(true) / 2, true), mcTool::kNoValue);
     }
 }
+
+// A database holding a drill bank head, whose class only programs linking the toolpaths know: this
+// program refuses it with the load message, keeping nothing half read.
+TEST(mcToolDatabase, ADatabaseWithAnUnknownHeadIsRefusedWithTheLoadMessage)
+{
+    const std::filesystem::path file =
+        std::filesystem::path(CALVORA_TESTDATA) / "tools" / "drill-bank-and-end-mill.tool_db";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    auto& messages = testsupport::Messages();
+    messages.Clear();
+    mcToolDatabase db;
+    EXPECT_FALSE(db.LoadFile(file));
+    EXPECT_TRUE(db.GetTools().empty());
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, "Failed to load tool database from file\n" + file.string());
+}
