@@ -7,6 +7,8 @@
 // memcpy of the same buffer.
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -119,8 +121,8 @@ void BM_PeerMemcpyMoves(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(moves.size()));
 }
 
-// What fresh memory costs here: the same copy into a buffer allocated (and touched) anew each time,
-// as every deep copy must.
+// The same copy into a buffer allocated anew each time, as every deep copy must. After the first
+// round the allocator hands back the block just freed, so this measures touched memory too.
 void BM_PeerMemcpyFreshBuffer(benchmark::State& state)
 {
     const std::vector<uint8_t>& moves = Moves();
@@ -133,10 +135,37 @@ void BM_PeerMemcpyFreshBuffer(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(moves.size()));
 }
 
+// What memory never touched before costs: the copy into pages just mapped from the system, as
+// the first copy of a big toolpath in a process gets them (and every copy did while the copy went
+// through a stream buffer of its own that was handed back to the system each time).
+void BM_PeerMemcpyUntouchedPages(benchmark::State& state)
+{
+    const std::vector<uint8_t>& moves = Moves();
+    for (auto _ : state) {
+        void* target = mmap(nullptr, moves.size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (target == MAP_FAILED) {
+            state.SkipWithError("no memory");
+            break;
+        }
+        std::memcpy(target, moves.data(), moves.size());
+        benchmark::DoNotOptimize(target);
+        benchmark::ClobberMemory();
+        munmap(target, moves.size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(moves.size()));
+}
+
 void BM_DuplicateToolpath(benchmark::State& state)
 {
     RegisterToolpathClasses();
     const std::unique_ptr<mcToolpath> toolpath = BigToolpath();
+    // Two copies first, untimed, as the peer's target is made before its loop: the allocator maps
+    // the first big block from the system and hands it back, takes the second from its heap and
+    // keeps it, so the copies measured reuse memory that has been touched, and the one-time cost
+    // of pages new to the process (BM_PeerMemcpyUntouchedPages) is not spread over a few rounds.
+    for (int i = 0; i < 2; ++i)
+        if (!mcToolpathManager::DuplicateToolpath(toolpath.get()))
+            state.SkipWithError("the copy failed");
     for (auto _ : state) {
         std::unique_ptr<SerialObject> copy = mcToolpathManager::DuplicateToolpath(toolpath.get());
         if (!copy)
@@ -152,4 +181,5 @@ BENCHMARK(BM_WalkWithoutFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkThroughTileFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerMemcpyMoves)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerMemcpyFreshBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerMemcpyUntouchedPages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DuplicateToolpath)->Unit(benchmark::kMillisecond);
