@@ -7,8 +7,6 @@
 // memcpy of the same buffer.
 #include <benchmark/benchmark.h>
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -137,20 +135,17 @@ void BM_PeerMemcpyFreshBuffer(benchmark::State& state)
 
 // What memory never touched before costs: the copy into pages just mapped from the system, as
 // the first copy of a big toolpath in a process gets them (and every copy did while the copy went
-// through a stream buffer of its own that was handed back to the system each time).
+// through a stream buffer of its own that was handed back to the system each time). A block above
+// 64 MB is always mapped anew by the C library's allocator and handed back when freed.
 void BM_PeerMemcpyUntouchedPages(benchmark::State& state)
 {
     const std::vector<uint8_t>& moves = Moves();
+    const size_t mapped = moves.size() + (size_t{64} << 20);
     for (auto _ : state) {
-        void* target = mmap(nullptr, moves.size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (target == MAP_FAILED) {
-            state.SkipWithError("no memory");
-            break;
-        }
-        std::memcpy(target, moves.data(), moves.size());
-        benchmark::DoNotOptimize(target);
+        std::unique_ptr<uint8_t[]> target(new uint8_t[mapped]);
+        std::memcpy(target.get(), moves.data(), moves.size());
+        benchmark::DoNotOptimize(target.get());
         benchmark::ClobberMemory();
-        munmap(target, moves.size());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(moves.size()));
 }
