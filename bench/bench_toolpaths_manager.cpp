@@ -119,8 +119,8 @@ void BM_PeerMemcpyMoves(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(moves.size()));
 }
 
-// What fresh memory costs here: the same copy into a buffer allocated (and touched) anew each time,
-// as every deep copy must.
+// The same copy into a buffer allocated anew each time, as every deep copy must. After the first
+// round the allocator hands back the block just freed, so this measures touched memory too.
 void BM_PeerMemcpyFreshBuffer(benchmark::State& state)
 {
     const std::vector<uint8_t>& moves = Moves();
@@ -133,10 +133,34 @@ void BM_PeerMemcpyFreshBuffer(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(moves.size()));
 }
 
+// What memory never touched before costs: the copy into pages just mapped from the system, as
+// the first copy of a big toolpath in a process gets them (and every copy did while the copy went
+// through a stream buffer of its own that was handed back to the system each time). A block above
+// 64 MB is always mapped anew by the C library's allocator and handed back when freed.
+void BM_PeerMemcpyUntouchedPages(benchmark::State& state)
+{
+    const std::vector<uint8_t>& moves = Moves();
+    const size_t mapped = moves.size() + (size_t{64} << 20);
+    for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> target(new uint8_t[mapped]);
+        std::memcpy(target.get(), moves.data(), moves.size());
+        benchmark::DoNotOptimize(target.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(moves.size()));
+}
+
 void BM_DuplicateToolpath(benchmark::State& state)
 {
     RegisterToolpathClasses();
     const std::unique_ptr<mcToolpath> toolpath = BigToolpath();
+    // Two copies first, untimed, as the peer's target is made before its loop: the allocator maps
+    // the first big block from the system and hands it back, takes the second from its heap and
+    // keeps it, so the copies measured reuse memory that has been touched, and the one-time cost
+    // of pages new to the process (BM_PeerMemcpyUntouchedPages) is not spread over a few rounds.
+    for (int i = 0; i < 2; ++i)
+        if (!mcToolpathManager::DuplicateToolpath(toolpath.get()))
+            state.SkipWithError("the copy failed");
     for (auto _ : state) {
         std::unique_ptr<SerialObject> copy = mcToolpathManager::DuplicateToolpath(toolpath.get());
         if (!copy)
@@ -152,4 +176,5 @@ BENCHMARK(BM_WalkWithoutFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkThroughTileFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerMemcpyMoves)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerMemcpyFreshBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerMemcpyUntouchedPages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DuplicateToolpath)->Unit(benchmark::kMillisecond);

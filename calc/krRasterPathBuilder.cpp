@@ -275,8 +275,9 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
         // The next uncut raster span after p, wrapping; from none, from the first span on.
         const int from = p ? block->IndexOf(p) : -1;
         int qi = -1;
+        // from + k runs from 0 to below 2 x count: one subtraction wraps it, no division.
         for (int k = 1; k <= count && block->UncutCount() > 0; ++k) {
-            const int i = ((from + k) % count + count) % count;
+            const int i = from + k < count ? from + k : from + k - count;
             if (raster[static_cast<size_t>(i)] && !raster[static_cast<size_t>(i)]->cut) {
                 qi = i;
                 break;
@@ -309,7 +310,7 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
             q = raster[static_cast<size_t>(qi)];
         }
         // Along the boundary from p to q; raster spans already cut on the way are cut again.
-        for (int i = (pi + 1) % count;; i = (i + 1) % count) {
+        for (int i = pi + 1 < count ? pi + 1 : 0;; i = i + 1 < count ? i + 1 : 0) {
             if (!AppendCopy(path, *block->Spans()[static_cast<size_t>(i)]))
                 return;
             if (i == qi)

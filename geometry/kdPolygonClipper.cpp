@@ -77,11 +77,28 @@ gpcPolygonPtr GroupToPolygon(const kdContourGroup* group, double tolerance)
     if (!group || group->IsEmpty())
         return nullptr;
     gpcPolygonPtr polygon = gpcNewPolygon();
+    // All contours' vertices first, then one addition: contour by contour, the polygon's arrays
+    // were grown and copied once per contour, quadratic in their number.
     std::vector<gePoint2> points;
-    for (const kdContour* contour : group->GetContourList()) {
-        if (contour->IsClosed() && !AddContourToPolygon(*contour, *polygon, points, tolerance))
-            return nullptr;
+    std::vector<gpcVertex> vertices;
+    std::vector<std::pair<size_t, int>> runs; // first vertex and count of each contour
+    try {
+        for (const kdContour* contour : group->GetContourList()) {
+            if (!contour->IsClosed())
+                continue;
+            const int count = contour->GetPolyline(points, tolerance);
+            runs.emplace_back(vertices.size(), count);
+            for (int i = 0; i < count; ++i)
+                vertices.push_back({points[static_cast<size_t>(i)].x, points[static_cast<size_t>(i)].y});
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
+    std::vector<gpcVertexList> lists;
+    lists.reserve(runs.size());
+    for (const auto& [first, count] : runs)
+        lists.push_back({count, count > 0 ? vertices.data() + first : nullptr});
+    gpcAddContours(*polygon, lists, 0);
     return polygon;
 }
 

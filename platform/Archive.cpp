@@ -83,6 +83,51 @@ void MemoryArchiveStream::Write(const void* data, size_t size)
     m_bytes.insert(m_bytes.end(), bytes, bytes + size);
 }
 
+LendingMemoryStream::LendingMemoryStream(size_t reserve) { m_bytes.reserve(reserve); }
+
+void LendingMemoryStream::Write(const void* data, size_t size)
+{
+    if (size == 0)
+        return;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    // A run of copied bytes grows while the writes are copied ones.
+    if (m_pieces.empty() || m_pieces.back().lent)
+        m_pieces.push_back({nullptr, m_bytes.size(), 0});
+    m_bytes.insert(m_bytes.end(), bytes, bytes + size);
+    m_pieces.back().size += size;
+    m_size += size;
+}
+
+void LendingMemoryStream::WriteLasting(const void* data, size_t size)
+{
+    if (size == 0)
+        return;
+    m_pieces.push_back({static_cast<const uint8_t*>(data), 0, size});
+    m_size += size;
+}
+
+void LendingMemoryStream::Rewind() { m_pos = m_piece = m_inPiece = 0; }
+
+size_t LendingMemoryStream::Read(void* data, size_t size)
+{
+    auto* out = static_cast<uint8_t*>(data);
+    size_t done = 0;
+    while (done < size && m_piece < m_pieces.size()) {
+        const Piece& piece = m_pieces[m_piece];
+        const size_t n = std::min(size - done, piece.size - m_inPiece);
+        const uint8_t* from = piece.lent ? piece.lent : m_bytes.data() + piece.offset;
+        std::memcpy(out + done, from + m_inPiece, n);
+        done += n;
+        m_inPiece += n;
+        if (m_inPiece == piece.size) {
+            ++m_piece;
+            m_inPiece = 0;
+        }
+    }
+    m_pos += done;
+    return done;
+}
+
 [[noreturn]] void ThrowWrongVersion(std::string_view operation)
 {
     throw SerializeError(std::string(operation) + " - wrong version");
@@ -166,6 +211,12 @@ void Archive::Write(const void* data, size_t size)
 {
     if (size > 0)
         m_stream.Write(data, size);
+}
+
+void Archive::WriteLasting(const void* data, size_t size)
+{
+    if (size > 0)
+        m_stream.WriteLasting(data, size);
 }
 
 void Archive::Read(void* data, size_t size)

@@ -30,6 +30,10 @@ public:
     // How many bytes are left to read, when the stream knows; a reader may then refuse a stored
     // length beyond it before allocating for it.
     virtual std::optional<size_t> Remaining() const { return std::nullopt; }
+    // Writes bytes that the caller keeps alive and unchanged until the stream has been read back
+    // or destroyed; a stream may keep a reference in place of a copy. Written like any other
+    // bytes by default.
+    virtual void WriteLasting(const void* data, size_t size) { Write(data, size); }
 };
 
 // A growable buffer in memory; reading starts at position 0.
@@ -47,6 +51,36 @@ public:
 private:
     std::vector<uint8_t> m_bytes;
     size_t m_pos = 0;
+};
+
+// A stream for a copy made at once: objects are stored and read straight back while the stored
+// objects live on unchanged (a deep copy). Lasting writes (a toolpath's moves) are kept as
+// references to the writer's bytes, so that a big buffer is copied once, from the original
+// into the copy, instead of into the stream and out again; other writes are copied. The bytes
+// read are those written, in order.
+class LendingMemoryStream : public ArchiveStream {
+public:
+    // reserve: bytes kept ready for the copied writes.
+    explicit LendingMemoryStream(size_t reserve = 0);
+    size_t Read(void* data, size_t size) override;
+    void Write(const void* data, size_t size) override;
+    void WriteLasting(const void* data, size_t size) override;
+    std::optional<size_t> Remaining() const override { return m_size - m_pos; }
+    void Rewind();
+
+private:
+    // A run of the stream: copied bytes at an offset of m_bytes, or the writer's own bytes.
+    struct Piece {
+        const uint8_t* lent; // none for copied bytes
+        size_t offset;       // of copied bytes in m_bytes
+        size_t size;
+    };
+    std::vector<uint8_t> m_bytes;
+    std::vector<Piece> m_pieces;
+    size_t m_size = 0;  // of the whole stream
+    size_t m_pos = 0;   // read position in the whole stream
+    size_t m_piece = 0; // the piece holding m_pos
+    size_t m_inPiece = 0;
 };
 
 // Errors of the archive itself (not of a class's record).
@@ -138,6 +172,9 @@ public:
 
     // Raw bytes. Read throws ArchiveError(EndOfFile) when the stream holds fewer than size bytes.
     void Write(const void* data, size_t size);
+    // Bytes the caller keeps alive and unchanged while the stream lives (see
+    // ArchiveStream::WriteLasting); the same bytes on disk as Write.
+    void WriteLasting(const void* data, size_t size);
     void Read(void* data, size_t size);
     // Bytes left in the stream when it knows (see ArchiveStream::Remaining).
     std::optional<size_t> Remaining() const { return m_stream.Remaining(); }

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gpcHeap.h"
 
@@ -186,27 +187,43 @@ bool ToClipType(int operation, ClipperLib::ClipType& type)
 
 void gpcAddContour(gpcPolygon& polygon, const gpcVertexList& vertices, int hole)
 {
+    gpcAddContours(polygon, std::span<const gpcVertexList>(&vertices, 1), hole);
+}
+
+void gpcAddContours(gpcPolygon& polygon, std::span<const gpcVertexList> contours, int hole)
+{
     gpcHeap& heap = HeapFor(polygon);
-    const int count = polygon.numContours + 1;
-    int* holes = AllocateArray<int>(heap, count);
-    auto* lists = AllocateArray<gpcVertexList>(heap, count);
-    gpcVertex* copy = nullptr;
+    if (contours.empty())
+        return;
+    const int old = polygon.numContours;
+    const int count = old + static_cast<int>(contours.size());
+    // Everything is allocated before the polygon changes, and given back when a piece fails.
+    std::vector<void*> made;
+    made.reserve(contours.size() + 2);
     try {
-        copy = AllocateArray<gpcVertex>(heap, vertices.numVertices);
+        made.push_back(AllocateArray<int>(heap, count));
+        made.push_back(AllocateArray<gpcVertexList>(heap, count));
+        for (const gpcVertexList& list : contours)
+            made.push_back(list.numVertices > 0 ? AllocateArray<gpcVertex>(heap, list.numVertices) : nullptr);
     } catch (...) {
-        heap.Release(holes);
-        heap.Release(lists);
+        for (void* block : made)
+            heap.Release(block);
         throw;
     }
-    if (polygon.numContours > 0) {
-        std::memcpy(holes, polygon.hole, sizeof(int) * static_cast<size_t>(polygon.numContours));
-        std::memcpy(lists, polygon.contour, sizeof(gpcVertexList) * static_cast<size_t>(polygon.numContours));
+    auto* holes = static_cast<int*>(made[0]);
+    auto* lists = static_cast<gpcVertexList*>(made[1]);
+    if (old > 0) {
+        std::memcpy(holes, polygon.hole, sizeof(int) * static_cast<size_t>(old));
+        std::memcpy(lists, polygon.contour, sizeof(gpcVertexList) * static_cast<size_t>(old));
     }
-    if (vertices.numVertices > 0)
-        std::memcpy(copy, vertices.vertex, sizeof(gpcVertex) * static_cast<size_t>(vertices.numVertices));
-    holes[polygon.numContours] = hole;
-    lists[polygon.numContours].numVertices = vertices.numVertices;
-    lists[polygon.numContours].vertex = copy;
+    for (size_t k = 0; k < contours.size(); ++k) {
+        const gpcVertexList& list = contours[k];
+        auto* copy = static_cast<gpcVertex*>(made[k + 2]);
+        if (list.numVertices > 0)
+            std::memcpy(copy, list.vertex, sizeof(gpcVertex) * static_cast<size_t>(list.numVertices));
+        holes[old + static_cast<int>(k)] = hole;
+        lists[old + static_cast<int>(k)] = {list.numVertices, copy};
+    }
     heap.Release(polygon.hole);
     heap.Release(polygon.contour);
     polygon.hole = holes;

@@ -40,6 +40,8 @@ enum gpcOperation { gpcDifference = 0, gpcIntersection = 1, gpcExclusiveOr = 2, 
 // Appends a copy of the vertices as a new contour with the hole flag. Throws gpcHeapError when no
 // heap is current (or the polygon's heap is gone) or the heap is full.
 void gpcAddContour(gpcPolygon& polygon, const gpcVertexList& vertices, int hole);
+// The same for many contours at once, all with the hole flag, growing the polygon's arrays once.
+void gpcAddContours(gpcPolygon& polygon, std::span<const gpcVertexList> contours, int hole);
 
 // result = subject (operation) clip, the result's arrays on the current heap; the result is
 // emptied first. False, with an empty result, for an unknown operation or a coordinate the clipper

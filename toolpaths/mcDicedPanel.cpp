@@ -155,6 +155,18 @@ void mcDicedPanel::ResetClipping()
 
 bool mcDicedPanel::IsInside(const mcOutputMove& m) const { return ExtendedBox.isInsideOrOn({m.x, m.y}, 0.0); }
 
+// Both ends lie beyond the same side of the box, by more than the clip's tolerances and its
+// rounding: the segment cannot meet the box, and the division of the clip is spared.
+bool mcDicedPanel::BesideTheBox(const mcOutputMove& a, const mcOutputMove& b) const
+{
+    constexpr double kMargin = 1e-6;
+    const geBox2& box = ExtendedBox;
+    return (a.x > box.max.x + kMargin && b.x > box.max.x + kMargin) ||
+           (a.x < box.min.x - kMargin && b.x < box.min.x - kMargin) ||
+           (a.y > box.max.y + kMargin && b.y > box.max.y + kMargin) ||
+           (a.y < box.min.y - kMargin && b.y < box.min.y - kMargin);
+}
+
 // Where the segment from a's end to b's end meets the box, Z interpolated along it.
 bool mcDicedPanel::ClipSegment(const mcOutputMove& a, const mcOutputMove& b, Crossing& c) const
 {
@@ -192,7 +204,7 @@ bool mcDicedPanel::Move(const mcOutputMove& move, bool /*firstRapid*/, const mcT
         result = FirstMove(move);
     else if (ClipState == Inside && IsInside(move))
         result = PassInside(move);
-    else if (ClipSegment(LastMove, move, c))
+    else if (!BesideTheBox(LastMove, move) && ClipSegment(LastMove, move, c))
         result = Cross(move, c);
     else {
         if (ClipState == Inside && !RetractFrom(PendingMove))
@@ -325,6 +337,8 @@ bool mcDicedPanel::Cross(const mcOutputMove& move, const Crossing& c)
 
 bool mcDicedPanel::Send(const mcOutputMove& move)
 {
+    // The position is taken from the caller's move, not read back from the copy just written.
+    const double x = move.x, y = move.y;
     PendingMove = move;
     ++m_emitted;
     if (CountOnly) {
@@ -338,9 +352,13 @@ bool mcDicedPanel::Send(const mcOutputMove& move)
         return true;
     }
     if (!ShiftMoves)
-        return m_inner->Move(move, true, nullptr);
-    mcOutputMove out = move;
-    out.x += Offset.x;
-    out.y += Offset.y;
-    return m_inner->Move(out, true, nullptr);
+        return m_inner->Move(PendingMove, true, nullptr);
+    // The pending move is handed over shifted and then given back its own position, which spares
+    // a second copy of the whole move.
+    PendingMove.x = x + Offset.x;
+    PendingMove.y = y + Offset.y;
+    const bool ok = m_inner->Move(PendingMove, true, nullptr);
+    PendingMove.x = x;
+    PendingMove.y = y;
+    return ok;
 }

@@ -111,6 +111,7 @@ private:
 
     void ResetClipping();
     bool IsInside(const mcOutputMove& m) const;
+    bool BesideTheBox(const mcOutputMove& a, const mcOutputMove& b) const;
     bool ClipSegment(const mcOutputMove& a, const mcOutputMove& b, Crossing& c) const;
     bool FirstMove(const mcOutputMove& move);
     bool RetractFrom(const mcOutputMove& m);

@@ -178,7 +178,7 @@ void mcToolpath::Serialize(Archive& ar)
         const int32_t length = m_moves ? m_movesLength : 0;
         ar << length;
         if (length > 0)
-            ar.Write(m_moves.get(), static_cast<size_t>(length));
+            ar.WriteLasting(m_moves.get(), static_cast<size_t>(length)); // a deep copy reads them in place
         ar << static_cast<uint8_t>(0);
         ParametersSerialize(ar);
         ar << m_groupId << static_cast<uint8_t>(k3dDrawable::IsVisible() ? 1 : 0);

@@ -740,9 +740,9 @@ std::unique_ptr<SerialObject> mcToolpathManager::DuplicateToolpath(const SerialO
     if (!object)
         return nullptr;
     try {
-        std::vector<uint8_t> buffer;
-        buffer.reserve(4096);
-        MemoryArchiveStream file(std::move(buffer));
+        // The original lives unchanged until the copy is read, so its move buffer is read straight
+        // from its own memory into the copy's.
+        LendingMemoryStream file(4096);
         {
             Archive store(file, Archive::Store);
             store.WriteObject(object);

@@ -472,6 +472,63 @@ TEST(Archive, CheckVersionNamesWhatIsWrongWithTheVersion)
         EXPECT_EQ(check(version), expected) << version;
 }
 
+// A lending stream reads back the bytes a memory stream holds, in the same order, whatever
+// size the reads come in, with lent runs between copied ones; it reads from the writer's
+// bytes, so the lent run is not copied on writing.
+TEST(Archive, LendingStreamReadsBackWhatWasWritten)
+{
+    std::vector<uint8_t> lent(10000);
+    for (size_t i = 0; i < lent.size(); ++i)
+        lent[i] = static_cast<uint8_t>(i * 7 + 3);
+    const auto write = [&](Archive& ar) {
+        ar << int32_t{3} << std::string("name");
+        ar.WriteLasting(lent.data(), lent.size());
+        ar.WriteLasting(lent.data(), 5); // two lent runs in a row
+        ar << uint8_t{9};
+        ar.WriteLasting(lent.data(), 0);
+        ar << 2.5;
+    };
+    MemoryArchiveStream plain;
+    {
+        Archive ar(plain, Archive::Store);
+        write(ar);
+    }
+    for (size_t chunk : {size_t{1}, size_t{7}, size_t{4096}, plain.Bytes().size() + 10}) {
+        LendingMemoryStream lending(16);
+        {
+            Archive ar(lending, Archive::Store);
+            write(ar);
+        }
+        ASSERT_EQ(lending.Remaining(), plain.Bytes().size());
+        std::vector<uint8_t> read;
+        std::vector<uint8_t> piece(chunk);
+        for (size_t n; (n = lending.Read(piece.data(), chunk)) > 0;)
+            read.insert(read.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_EQ(read, plain.Bytes()) << chunk;
+        EXPECT_EQ(lending.Remaining(), 0u);
+        lending.Rewind();
+        EXPECT_EQ(lending.Remaining(), plain.Bytes().size());
+    }
+
+    LendingMemoryStream lending;
+    {
+        Archive ar(lending, Archive::Store);
+        write(ar);
+    }
+    lent[0] = 0xEE; // read from the writer's memory, not from a copy
+    Archive load(lending, Archive::Load);
+    int32_t version = 0;
+    std::string name;
+    load >> version >> name;
+    uint8_t first = 0;
+    load >> first;
+    EXPECT_EQ(first, 0xEE);
+    std::vector<uint8_t> rest(lent.size() - 1 + 5 + 1 + 8);
+    load.Read(rest.data(), rest.size());
+    uint8_t past = 0;
+    EXPECT_THROW(load >> past, ArchiveError);
+}
+
 } // namespace
 
 TEST(ArchiveRegistry, RegisteringAgainKeepsTheClassAndANameTakenTwiceIsRefused)

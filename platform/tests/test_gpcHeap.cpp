@@ -189,6 +189,47 @@ TEST(gpcPolygon, ClipCountsNestedContoursAsHoles)
     }
 }
 
+// Many contours added at once give the polygon that adding them one by one gives, after what it
+// held already, and a heap that cannot hold them leaves the polygon as it was.
+TEST(gpcPolygon, ContoursAddedAtOnceMatchThoseAddedOneByOne)
+{
+    gpcHeap heap(1000000, 0, 40, 1000);
+    std::vector<std::vector<gpcVertex>> rings;
+    for (int k = 0; k < 50; ++k)
+        rings.push_back({{double(k), 0}, {k + 0.5, 0}, {k + 0.5, 1.0 + k}, {double(k), 1.0 + k}});
+    rings.push_back({});
+    std::vector<gpcVertexList> lists;
+    for (auto& ring : rings)
+        lists.push_back({static_cast<int>(ring.size()), ring.empty() ? nullptr : ring.data()});
+    gpcPolygonPtr one = Square(-5, -5, 2), many = Square(-5, -5, 2);
+    for (const gpcVertexList& list : lists)
+        gpcAddContour(*one, list, 1);
+    gpcAddContours(*many, lists, 1);
+    ASSERT_EQ(many->numContours, one->numContours);
+    for (int c = 0; c < one->numContours; ++c) {
+        EXPECT_EQ(many->hole[c], one->hole[c]);
+        ASSERT_EQ(many->contour[c].numVertices, one->contour[c].numVertices);
+        for (int v = 0; v < one->contour[c].numVertices; ++v) {
+            EXPECT_EQ(many->contour[c].vertex[v].x, one->contour[c].vertex[v].x);
+            EXPECT_EQ(many->contour[c].vertex[v].y, one->contour[c].vertex[v].y);
+        }
+    }
+    EXPECT_NE(many->contour[1].vertex, rings[0].data()); // copied
+
+    gpcPolygonPtr small;
+    {
+        gpcHeap full(0, 2000, 0, 0);
+        small = gpcNewPolygon();
+        gpcAddContour(*small, lists[0], 0);
+        const size_t held = full.GetBytesInUse();
+        EXPECT_THROW(gpcAddContours(*small, lists, 0), gpcHeapError);
+        EXPECT_EQ(small->numContours, 1);
+        EXPECT_EQ(small->contour[0].vertex[2].y, 1.0);
+        EXPECT_EQ(full.GetBytesInUse(), held);
+        gpcFreePolygon(*small);
+    }
+}
+
 TEST(gpcPolygon, ClipRefusesWhatItCannotTake)
 {
     gpcHeap heap(1000000, 0, 40, 1000);

@@ -389,6 +389,25 @@ TEST_F(Filter, SavingShiftsToTheTilesCornerAndInPlaceModesDoNot)
     }
 }
 
+// Leaving, wandering beside the tile and coming back: the moves the filter makes of its own (the
+// retract, the rapids above the entries, the plunges) are those of the in-place run moved by the
+// same offset as the forwarded ones, never shifted twice.
+TEST_F(Filter, ShiftedRunsAreTheInPlaceRunMoved)
+{
+    const std::vector<mcOutputMove> moves = {
+        M(omRapid, 150, 150, safeZ),   M(omPlunge, 150, 150, -1),   M(omFeed, 150, 250, -1),  M(omFeed, 300, 250, -1),
+        M(omFeed, 300, 120, -1),       M(omFeed, 250, 120, -1),     M(omFeed, 180, 120, -2),  M(omFeed, 180, 170, -2),
+        M(omRetract, 180, 170, safeZ), M(omRapid, 120, 110, safeZ), M(omPlunge, 120, 110, -1)};
+    Run(mcDicedPanel::PreviewInPlace, moves);
+    const std::vector<Sent> inPlace = inner.moves;
+    ASSERT_EQ(inPlace.size(), 11u); // with a retract, three rapids and two plunges of its own
+    inner.moves.clear();
+    Run(mcDicedPanel::Saving, moves);
+    ASSERT_EQ(inner.moves.size(), inPlace.size());
+    for (size_t i = 0; i < inPlace.size(); ++i)
+        EXPECT_EQ(inner.moves[i], (Sent{inPlace[i].kind, inPlace[i].x - 100, inPlace[i].y - 100, inPlace[i].z})) << i;
+}
+
 TEST_F(Filter, CountOnlyForwardsNothingAndTellsWhetherTheTileIsCut)
 {
     panel.SetCountOnly(true);

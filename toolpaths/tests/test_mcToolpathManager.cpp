@@ -332,6 +332,14 @@ TEST_F(Manager, DuplicatesAreDeepCopies)
     ASSERT_EQ(read->GetMovesLength(), t->GetMovesLength());
     EXPECT_NE(read->GetMoves(), t->GetMoves());
     EXPECT_EQ(std::memcmp(read->GetMoves(), t->GetMoves(), t->GetMovesLength()), 0);
+    // The copy stores exactly as the original: the moves read in place sit between copied fields.
+    const auto stored = [](const SerialObject* object) {
+        MemoryArchiveStream stream;
+        Archive ar(stream, Archive::Store);
+        ar.WriteObject(object);
+        return stream.Bytes();
+    };
+    EXPECT_EQ(stored(read), stored(t.get()));
     EXPECT_EQ(mcToolpathManager::DuplicateToolpath(nullptr), nullptr);
 }
 
