@@ -102,6 +102,9 @@ const char* const kStoredClasses[] = {
     "mcDicedBorders",
     "mcDicedPanel",
     "mcDicedPanelManager",
+    "triVertexArray",
+    "triIndexedTriMesh",
+    "triModel",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

@@ -3,6 +3,8 @@
 #include "cad/keEntityGroup.h"
 #include "calc/krRasterPathBuilder.h"
 #include "calc/mcToolpathProjector.h"
+#include "calc/triIndexedTriMesh.h"
+#include "calc/triModel.h"
 #include "geometry/kdContourGroup.h"
 #include "output/mcSimulationPostProcessor.h"
 #include "platform/Archive.h"
@@ -52,6 +54,9 @@ void RegisterToolpathClasses()
     RuntimeClass::Register(CALVORA_CLASS(mcDicedBorders));
     RuntimeClass::Register(CALVORA_CLASS(mcDicedPanel));
     RuntimeClass::Register(CALVORA_CLASS(mcDicedPanelManager));
+    RuntimeClass::Register(CALVORA_CLASS(triVertexArray));
+    RuntimeClass::Register(CALVORA_CLASS(triIndexedTriMesh));
+    RuntimeClass::Register(CALVORA_CLASS(triModel));
     // Every program that knows the toolpaths orders contours with the toolpath-order optimiser.
     InstallOrderOptimiserFactory(&CreateToolpathOrderOptimiser);
     InstallProjectedToolpathFactory(&MakeProjectedToolpath);
