@@ -252,17 +252,21 @@ void triIndexedTriMesh::MergeVertices(bool report)
     const triVertexArray& v = *m_vertices;
     // A point outside the mesh, so that the distance to it sorts the vertices into shells.
     const gePoint3 reference = m_bounds.min + 1.1 * (m_bounds.max - m_bounds.min);
+    // The entries carry their positions, so that the walk over the sorted keys reads them in order.
     struct Entry {
         float key;
         uint32_t index;
         uint32_t representative;
+        triVertex position;
     };
     std::vector<Entry> entries(count);
     for (uint32_t i = 0; i < count; ++i) {
         const gePoint3 d = ToPoint(v[i]) - reference;
-        entries[i] = {FastSqrt(float(d.x * d.x + d.y * d.y + d.z * d.z)), i, i};
+        entries[i] = {FastSqrt(float(d.x * d.x + d.y * d.y + d.z * d.z)), i, i, v[i]};
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    // Ties in index order, as a stable sort leaves them.
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.key < b.key || (a.key == b.key && a.index < b.index); });
 
     // Equal positions give equal keys, so a vertex's partners all lie in its key window.
     const auto windowEnd = [&](size_t i) {
@@ -277,11 +281,11 @@ void triIndexedTriMesh::MergeVertices(bool report)
         if (entry.representative != entry.index)
             continue;
         ++unique;
-        const gePoint3 p = ToPoint(v[entry.index]);
+        const gePoint3 p = ToPoint(entry.position);
         const size_t end = windowEnd(i);
         for (size_t j = i + 1; j < end; ++j) {
             Entry& other = entries[j];
-            if (other.representative == other.index && (ToPoint(v[other.index]) - p).length() < kMergeDistance)
+            if (other.representative == other.index && (ToPoint(other.position) - p).length() < kMergeDistance)
                 other.representative = entry.index;
         }
     }
@@ -309,7 +313,7 @@ void triIndexedTriMesh::MergeVertices(bool report)
         if (entry.representative != entry.index)
             continue;
         if (next < unique)
-            merged[next] = v[entry.index];
+            merged[next] = entry.position;
         newIndex[entry.index] = next;
         const size_t end = windowEnd(i);
         for (size_t j = i + 1; j < end; ++j)

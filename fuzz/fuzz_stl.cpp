@@ -5,6 +5,7 @@
 #include "calc/triModel.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Archive.h"
+#include "toolpaths/ToolpathClasses.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ bool CountCorner(const gePoint3&, const gePoint3&, const gePoint3&, void* contex
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool registered = (RegisterToolpathClasses(), true);
+    (void)registered;
     const std::filesystem::path file = fuzz::ScratchFile("input.stl", data, size);
     triModel model;
     if (!model.ReadStl(file.string(), nullptr))
