@@ -1,6 +1,8 @@
 // Writes the seed inputs of every fuzz target with the program's own writers, one folder a
 // target under the folder given: fuzz_seeds <corpus folder>.
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
 #include "calc/mcDrillBankTemplate.h"
+#include "calc/triIndexedTriMesh.h"
 #include "components/ComponentClasses.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmClipartData.h"
@@ -691,6 +694,67 @@ void TemplateSeeds(const fs::path& folder)
     InstallMessageHandler(savedHandler);
 }
 
+// STL files of a small tetrahedron as other programs write them: binary (also with a header that
+// begins with "solid"), and ASCII in lower and upper case.
+std::string StlBinary(const triIndexedTriMesh& mesh, const std::string& header)
+{
+    std::string bytes = header;
+    bytes.resize(80, ' ');
+    const auto put = [&bytes](const void* value, size_t size) { bytes.append(static_cast<const char*>(value), size); };
+    const uint32_t count = uint32_t(mesh.GetFaceCount());
+    put(&count, 4);
+    for (int32_t f = 0; f < mesh.GetFaceCount(); ++f) {
+        const triFace& face = mesh.GetFaces()[f];
+        put(face.normal, 12);
+        for (int32_t index : face.v)
+            put(&mesh.GetVertices()[size_t(index)], 12);
+        const uint16_t attributes = 0;
+        put(&attributes, 2);
+    }
+    return bytes;
+}
+
+std::string StlAscii(const triIndexedTriMesh& mesh, bool upper)
+{
+    std::string text = "solid tetra\n";
+    char line[128];
+    for (int32_t f = 0; f < mesh.GetFaceCount(); ++f) {
+        const triFace& face = mesh.GetFaces()[f];
+        std::snprintf(line, sizeof line, "  facet normal %g %g %g\n    outer loop\n", face.normal[0], face.normal[1],
+                      face.normal[2]);
+        text += line;
+        for (int32_t index : face.v) {
+            const triVertex& v = mesh.GetVertices()[size_t(index)];
+            std::snprintf(line, sizeof line, "      vertex %g %g %g\n", v.x, v.y, v.z);
+            text += line;
+        }
+        text += "    endloop\n  endfacet\n";
+    }
+    text += "endsolid tetra\n";
+    if (upper)
+        for (char& c : text)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+void StlSeeds(const fs::path& folder)
+{
+    triIndexedTriMesh mesh(4, 4);
+    const triVertex corners[4] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}};
+    std::copy(std::begin(corners), std::end(corners), mesh.GetVertices().GetData());
+    const int32_t faces[4][3] = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}};
+    for (int f = 0; f < 4; ++f)
+        mesh.GetFaces()[f] = triFace{{faces[f][0], faces[f][1], faces[f][2]}, {0, 0, 0}};
+    mesh.ComputeFaceNormals();
+    const auto save = [&folder](const char* name, const std::string& bytes) {
+        Save(folder / name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    };
+    save("tetra_binary.stl", StlBinary(mesh, "binary tetrahedron"));
+    save("tetra_solid_header.stl", StlBinary(mesh, "solid tetrahedron"));
+    save("tetra_ascii.stl", StlAscii(mesh, false));
+    save("tetra_upper.stl", StlAscii(mesh, true));
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -716,5 +780,6 @@ int main(int argc, char** argv)
     PostProcessorSeeds(root / "fuzz_postprocessor");
     TemplateSeeds(root / "fuzz_template");
     DrillBankDatabaseSeeds(root / "fuzz_tooldb");
+    StlSeeds(root / "fuzz_stl");
     return 0;
 }

@@ -107,6 +107,9 @@ const char* const kStoredClasses[] = {
     "mcDrillBankTemplate",
     "mcDrillBankToolpath",
     "kcCadToolpathPreviewDrillBank",
+    "triVertexArray",
+    "triIndexedTriMesh",
+    "triModel",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

@@ -7,6 +7,8 @@
 #include "calc/mcDrillBankTemplate.h"
 #include "calc/mcDrillBankToolpath.h"
 #include "calc/mcToolpathProjector.h"
+#include "calc/triIndexedTriMesh.h"
+#include "calc/triModel.h"
 #include "geometry/kdContourGroup.h"
 #include "output/mcSimulationPostProcessor.h"
 #include "platform/Archive.h"
@@ -64,6 +66,9 @@ void RegisterToolpathClasses()
     RuntimeClass::Register(CALVORA_CLASS(mcDrillBankTemplate));
     RuntimeClass::Register(CALVORA_CLASS(mcDrillBankToolpath));
     RuntimeClass::Register(CALVORA_CLASS(kcCadToolpathPreviewDrillBank));
+    RuntimeClass::Register(CALVORA_CLASS(triVertexArray));
+    RuntimeClass::Register(CALVORA_CLASS(triIndexedTriMesh));
+    RuntimeClass::Register(CALVORA_CLASS(triModel));
     // Every program that knows the toolpaths orders contours with the toolpath-order optimiser.
     InstallOrderOptimiserFactory(&CreateToolpathOrderOptimiser);
     InstallProjectedToolpathFactory(&MakeProjectedToolpath);

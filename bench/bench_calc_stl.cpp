@@ -1,0 +1,147 @@
+// A binary STL of 5,000,000 facets (a wavy height field of 1581 x 1581 cells, two facets a
+// cell, every facet with its own corners as files carry them), written once to a temporary
+// file. Reading it into a model (read, merge, normals) runs beside a plain loop that reads the
+// same file's 50-byte facets into arrays, and the merge alone on the unmerged mesh, so that
+// reading can be told apart from merging. Counter: facets per second.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calc/triIndexedTriMesh.h"
+#include "calc/triModel.h"
+#include "platform/System.h"
+
+namespace {
+
+constexpr int kCells = 1581;
+constexpr uint32_t kFacets = 2u * kCells * kCells;
+
+float Height(int i, int j) { return float(std::sin(i * 0.01) * std::cos(j * 0.013) * 5.0); }
+
+// The folder of the file, removed at exit (the file is 250 MB).
+struct TemporaryFolder {
+    std::filesystem::path path = System::MakeTemporaryFolder("calvora-bench-");
+    ~TemporaryFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+};
+
+const std::string& StlFile()
+{
+    static const TemporaryFolder folder;
+    static const std::string path = [] {
+        const std::filesystem::path file = folder.path / "field.stl";
+        std::FILE* out = std::fopen(file.string().c_str(), "wb");
+        char header[80] = "binary height field";
+        std::fwrite(header, 1, sizeof header, out);
+        std::fwrite(&kFacets, 4, 1, out);
+        const auto facet = [out](const float(&c)[9]) {
+            const float normal[3] = {0, 0, 1};
+            const uint16_t attributes = 0;
+            std::fwrite(normal, 4, 3, out);
+            std::fwrite(c, 4, 9, out);
+            std::fwrite(&attributes, 2, 1, out);
+        };
+        for (int j = 0; j < kCells; ++j)
+            for (int i = 0; i < kCells; ++i) {
+                const float x0 = float(i), x1 = float(i + 1), y0 = float(j), y1 = float(j + 1);
+                facet({x0, y0, Height(i, j), x1, y0, Height(i + 1, j), x1, y1, Height(i + 1, j + 1)});
+                facet({x0, y0, Height(i, j), x1, y1, Height(i + 1, j + 1), x0, y1, Height(i, j + 1)});
+            }
+        std::fclose(out);
+        return file.string();
+    }();
+    return path;
+}
+
+void SetFacetRate(benchmark::State& state)
+{
+    state.counters["facets/s"] =
+        benchmark::Counter(double(kFacets) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The peer: the header, then the facets in blocks of 4096, copied into a face and a vertex array.
+void BM_StlPlainFacetLoop(benchmark::State& state)
+{
+    const std::string& path = StlFile();
+    std::vector<float> normals(size_t(kFacets) * 3), corners(size_t(kFacets) * 9);
+    std::vector<unsigned char> block(4096 * 50);
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        unsigned char header[84];
+        if (std::fread(header, 1, sizeof header, in) != sizeof header)
+            state.SkipWithError("short file");
+        uint32_t count = 0;
+        std::memcpy(&count, header + 80, 4);
+        for (uint32_t first = 0; first < count; first += 4096) {
+            const uint32_t n = std::min<uint32_t>(4096, count - first);
+            if (std::fread(block.data(), 50, n, in) != n)
+                state.SkipWithError("short file");
+            for (uint32_t k = 0; k < n; ++k) {
+                std::memcpy(&normals[size_t(first + k) * 3], &block[size_t(k) * 50], 12);
+                std::memcpy(&corners[size_t(first + k) * 9], &block[size_t(k) * 50 + 12], 36);
+            }
+        }
+        std::fclose(in);
+        benchmark::DoNotOptimize(corners.data());
+    }
+    SetFacetRate(state);
+}
+BENCHMARK(BM_StlPlainFacetLoop)->Unit(benchmark::kMillisecond);
+
+// The whole reader: facets read, vertices merged, face normals computed.
+void BM_StlReadAndMerge(benchmark::State& state)
+{
+    const std::string& path = StlFile();
+    for (auto _ : state) {
+        triModel model;
+        if (!model.ReadStl(path, nullptr))
+            state.SkipWithError("not read");
+        benchmark::DoNotOptimize(model.GetTriangleCount());
+    }
+    SetFacetRate(state);
+}
+BENCHMARK(BM_StlReadAndMerge)->Unit(benchmark::kMillisecond);
+
+// The merge alone, on the mesh as the file holds it (three own corners a facet).
+void BM_StlMergeOnly(benchmark::State& state)
+{
+    const std::string& path = StlFile();
+    triModel model;
+    if (!model.ReadStl(path, nullptr)) {
+        state.SkipWithError("not read");
+        return;
+    }
+    // Unmerge: every face its own three corners again.
+    const triIndexedTriMesh& merged = *model.GetMesh(0);
+    triIndexedTriMesh unmerged(merged.GetFaceCount(), 3 * uint32_t(merged.GetFaceCount()));
+    for (int32_t f = 0; f < merged.GetFaceCount(); ++f) {
+        triFace face = merged.GetFaces()[f];
+        for (int k = 0; k < 3; ++k) {
+            unmerged.GetVertices()[size_t(3 * f + k)] = merged.GetVertices()[size_t(face.v[k])];
+            face.v[k] = 3 * f + k;
+        }
+        unmerged.GetFaces()[f] = face;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<triIndexedTriMesh> mesh = unmerged.Clone();
+        state.ResumeTiming();
+        mesh->MergeVertices(false);
+        benchmark::DoNotOptimize(mesh->GetVertexCount());
+    }
+    SetFacetRate(state);
+}
+BENCHMARK(BM_StlMergeOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,451 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "calc/triIndexedTriMesh.h"
+#include "calc/triModel.h"
+#include "foundation/ge/geArchive.h"
+#include "platform/Archive.h"
+#include "testsupport/TestEnvironment.h"
+
+namespace {
+
+using Corners = std::array<triVertex, 3>;
+
+std::string WriteFile(const std::string& name, const std::string& bytes)
+{
+    const std::string path = (testsupport::FreshFolder("stl") / name).string();
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return path;
+}
+
+template <class T> void Append(std::string& bytes, const T& value)
+{
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A binary STL: the header text padded to 80 bytes, the stated count, then the facets.
+std::string BinaryStl(const std::vector<Corners>& facets, uint32_t statedCount, const std::string& header = "binary")
+{
+    std::string bytes = header;
+    bytes.resize(80, ' ');
+    Append(bytes, statedCount);
+    for (const Corners& facet : facets) {
+        const float normal[3] = {9, 9, 9}; // replaced on reading
+        Append(bytes, normal);
+        for (const triVertex& v : facet)
+            Append(bytes, v);
+        Append(bytes, uint16_t{0});
+    }
+    return bytes;
+}
+
+std::string AsciiStl(const std::vector<Corners>& facets, const char* vertexWord = "vertex")
+{
+    std::string text = "solid part\n";
+    for (const Corners& facet : facets) {
+        text += "  facet normal 0 0 1\n    outer loop\n";
+        for (const triVertex& v : facet)
+            text += "      " + std::string(vertexWord) + " " + std::to_string(v.x) + " " + std::to_string(v.y) + " " +
+                    std::to_string(v.z) + "\n";
+        text += "    endloop\n  endfacet\n";
+    }
+    return text + "endsolid part\n";
+}
+
+// Two facets of the unit square in the XY plane, sharing the corners (1, 0, 0) and (0, 1, 0).
+const std::vector<Corners> kSquare = {Corners{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
+                                      Corners{{{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}};
+
+std::vector<Corners> Triangles(const triModel& model)
+{
+    std::vector<Corners> out;
+    model.ForEachTriangle(
+        [](const gePoint3& a, const gePoint3& b, const gePoint3& c, void* context) {
+            const auto corner = [](const gePoint3& p) { return triVertex{float(p.x), float(p.y), float(p.z)}; };
+            static_cast<std::vector<Corners>*>(context)->push_back({corner(a), corner(b), corner(c)});
+            return true;
+        },
+        &out);
+    return out;
+}
+
+bool Same(const Corners& a, const Corners& b) { return std::memcmp(a.data(), b.data(), sizeof(Corners)) == 0; }
+
+} // namespace
+
+TEST(triModelStl, BinaryFacetsShareMergedCornersAndGetFreshNormals)
+{
+    triModel model;
+    ASSERT_TRUE(model.ReadStl(WriteFile("square.stl", BinaryStl(kSquare, 2)), nullptr));
+    ASSERT_EQ(model.GetMeshCount(), 1u);
+    const triIndexedTriMesh& mesh = *model.GetMesh(0);
+    EXPECT_EQ(mesh.GetFaceCount(), 2);
+    EXPECT_EQ(mesh.GetVertexCount(), 4u);
+    const std::vector<Corners> triangles = Triangles(model);
+    ASSERT_EQ(triangles.size(), 2u);
+    EXPECT_TRUE(Same(triangles[0], kSquare[0]));
+    EXPECT_TRUE(Same(triangles[1], kSquare[1]));
+    // Anticlockwise seen from +Z: the negated cross product points down.
+    for (int f = 0; f < 2; ++f) {
+        EXPECT_FLOAT_EQ(mesh.GetFaces()[f].normal[0], 0);
+        EXPECT_FLOAT_EQ(mesh.GetFaces()[f].normal[1], 0);
+        EXPECT_FLOAT_EQ(mesh.GetFaces()[f].normal[2], -1);
+    }
+}
+
+TEST(triModelStl, AsciiFacetsKeepTheirOwnCorners)
+{
+    triModel model;
+    const std::string path = WriteFile("square.stl", AsciiStl(kSquare));
+    EXPECT_TRUE(triModel::IsAsciiStl(path));
+    ASSERT_TRUE(model.ReadStl(path, nullptr));
+    ASSERT_EQ(model.GetMeshCount(), 1u);
+    EXPECT_EQ(model.GetMesh(0)->GetVertexCount(), 6u);
+    const std::vector<Corners> triangles = Triangles(model);
+    ASSERT_EQ(triangles.size(), 2u);
+    EXPECT_TRUE(Same(triangles[1], kSquare[1]));
+}
+
+TEST(triModelStl, RefusedFilesAddNothing)
+{
+    std::string truncated = BinaryStl(kSquare, 2);
+    truncated.resize(truncated.size() - 10);
+    std::string tooMany = BinaryStl(kSquare, 2);
+    const uint32_t over = triModel::kMaxStlFacets + 1;
+    std::memcpy(tooMany.data() + 80, &over, 4);
+    std::string strayVertex = AsciiStl(kSquare);
+    strayVertex.insert(strayVertex.find("endloop"), "vertex\n");
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"no facets", BinaryStl({}, 0)},
+        {"count above the limit", tooMany},
+        {"truncated", truncated},
+        {"header only", std::string(40, 'x')},
+        {"a vertex line of the word alone", strayVertex},
+        {"four corners in one facet",
+         AsciiStl({Corners{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}})
+             .insert(std::string("solid part\n  facet normal 0 0 1\n    outer loop\n").size(), "vertex 5 5 5\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        triModel model;
+        EXPECT_FALSE(model.ReadStl(WriteFile("bad.stl", c.bytes), nullptr));
+        EXPECT_TRUE(model.IsEmpty());
+    }
+    triModel model;
+    EXPECT_FALSE(model.ReadStl("", nullptr));
+    EXPECT_FALSE(model.ReadStl((testsupport::FreshFolder("none") / "missing.stl").string(), nullptr));
+}
+
+TEST(triModelStl, CaseOfVertexLinesIsIgnored)
+{
+    std::string upper = AsciiStl(kSquare, "VERTEX");
+    for (const char* word : {"facet normal", "endfacet", "outer loop"})
+        for (size_t at = upper.find(word); at != std::string::npos; at = upper.find(word, at + 1))
+            for (size_t k = 0; k < std::strlen(word); ++k)
+                upper[at + k] = char(std::toupper(static_cast<unsigned char>(upper[at + k])));
+    triModel model;
+    ASSERT_TRUE(model.ReadStl(WriteFile("upper.stl", upper), nullptr));
+    const std::vector<Corners> triangles = Triangles(model);
+    ASSERT_EQ(triangles.size(), 2u);
+    EXPECT_TRUE(Same(triangles[0], kSquare[0]));
+}
+
+TEST(triModelStl, SolidHeaderWithoutFacetNormalLinesIsBinary)
+{
+    // Binary files often begin their header with "solid"; the facets then follow as bytes.
+    const std::string path = WriteFile("solid.stl", BinaryStl(kSquare, 2, "solid exported by a CAD program"));
+    EXPECT_FALSE(triModel::IsAsciiStl(path));
+    triModel model;
+    ASSERT_TRUE(model.ReadStl(path, nullptr));
+    EXPECT_EQ(model.GetMesh(0)->GetVertexCount(), 4u);
+
+    std::string late = "solid late\n";
+    for (int i = 0; i < 10; ++i)
+        late += "comment\n";
+    late += "facet normal 0 0 1\n";
+    EXPECT_FALSE(triModel::IsAsciiStl(WriteFile("late.stl", late)));
+    EXPECT_TRUE(triModel::IsAsciiStl(WriteFile("early.stl", "  SOLID x \r\n\n  Facet Normal 0 0 1\n")));
+    EXPECT_FALSE(triModel::IsAsciiStl(WriteFile("short.stl", "solid\nfacet normal\n")));
+}
+
+TEST(triModelStl, LoadModelFileNamesTheModelAfterTheFile)
+{
+    const std::string path = WriteFile("Bracket.v2.stl", BinaryStl(kSquare, 2));
+    const std::unique_ptr<triModel> model = triModel::LoadModelFile(path, triModel::kStlFile, nullptr);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetName(), "Bracket.v2");
+    EXPECT_EQ(model->GetTriangleCount(), 2);
+    EXPECT_EQ(triModel::LoadModelFile(path, 4, nullptr), nullptr);
+    EXPECT_EQ(triModel::LoadModelFile(WriteFile("bad.stl", "solid"), triModel::kStlFile, nullptr), nullptr);
+
+    testsupport::Messages().Clear();
+    EXPECT_EQ(triModel::LoadModelFile(WriteFile("part.3dm", "3dm"), triModel::kRhinoFile, nullptr), nullptr);
+    ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
+    EXPECT_EQ(testsupport::Messages().Boxes()[0].text, "3DM files cannot be read here.");
+}
+
+TEST(triIndexedTriMesh, MergeReportsTheReduction)
+{
+    triModel model;
+    ASSERT_TRUE(model.ReadStl(WriteFile("square.stl", AsciiStl(kSquare)), nullptr));
+    triIndexedTriMesh& mesh = *model.GetMesh(0);
+    testsupport::Messages().Clear();
+    mesh.MergeVertices(true);
+    ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
+    EXPECT_EQ(testsupport::Messages().Boxes()[0].text,
+              "Original number of vertices \t= \t6\nNumber merged vertices \t= \t4\n\nReduction = 33.33%  - 66.67% "
+              "remaining");
+    EXPECT_EQ(testsupport::Messages().Boxes()[0].flags, 0x80u);
+    EXPECT_EQ(mesh.GetVertexCount(), 4u);
+    EXPECT_TRUE(Same(Triangles(model)[1], kSquare[1]));
+}
+
+TEST(triIndexedTriMesh, MergeJoinsOnlyCornersCloserThanTheTolerance)
+{
+    // Two corners 0.000005 apart merge; 0.00002 apart they stay two.
+    triIndexedTriMesh mesh(2, 6);
+    const triVertex corners[6] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1.000005f, 0, 0}, {2, 0, 0}, {1.00002f, 1, 0}};
+    std::copy_n(corners, 6, mesh.GetVertices().GetData());
+    mesh.GetFaces()[0] = triFace{{0, 1, 2}, {0, 0, 0}};
+    mesh.GetFaces()[1] = triFace{{3, 4, 5}, {0, 0, 0}};
+    mesh.MergeVertices(false);
+    EXPECT_EQ(mesh.GetVertexCount(), 5u);
+    EXPECT_EQ(mesh.GetFaces()[0].v[1], mesh.GetFaces()[1].v[0]);
+}
+
+TEST(triIndexedTriMesh, NormalsOfDegenerateFacesAndUnusedVertices)
+{
+    triIndexedTriMesh mesh(2, 7);
+    const triVertex corners[7] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {5, 5, 5}};
+    std::copy_n(corners, 7, mesh.GetVertices().GetData());
+    mesh.GetFaces()[0] = triFace{{0, 1, 2}, {}}; // clockwise from +Z: normal up
+    mesh.GetFaces()[1] = triFace{{3, 4, 5}, {}}; // collinear
+    mesh.ComputeFaceNormals();
+    const float* up = mesh.GetFaces()[0].normal;
+    EXPECT_FLOAT_EQ(up[2], 1);
+    const float* degenerate = mesh.GetFaces()[1].normal;
+    EXPECT_EQ(degenerate[0], 0);
+    EXPECT_EQ(degenerate[1], 0);
+    EXPECT_EQ(degenerate[2], 1);
+    ASSERT_TRUE(mesh.ComputeVertexNormals());
+    const triVertex unused = mesh.GetVertexNormals()[6];
+    EXPECT_EQ(unused.x, 0);
+    EXPECT_EQ(unused.y, 0);
+    EXPECT_EQ(unused.z, 0);
+    EXPECT_FLOAT_EQ(mesh.GetVertexNormals()[0].z, 1);
+    EXPECT_FALSE(triIndexedTriMesh().ComputeVertexNormals());
+}
+
+TEST(triModel, QuadsSplitAlongTheShorterDiagonal)
+{
+    // A square has equal diagonals: split along 0-2. The kite's 1-3 diagonal is the shorter.
+    const std::vector<triVertex> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const std::vector<triVertex> kite = {{0, 0, 0}, {2, -0.5f, 0}, {4, 0, 0}, {2, 0.5f, 0}};
+    const struct {
+        const char* what;
+        std::vector<triVertex> corners;
+        int first[3];
+        int second[3];
+    } cases[] = {
+        {"equal diagonals", square, {0, 1, 2}, {0, 2, 3}},
+        {"shorter 1-3", kite, {1, 2, 3}, {1, 3, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<triIndexedTriMesh> mesh = triConvertPolygonMesh(c.corners, {{0, 1, 2, 3}});
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->GetVertexCount(), 4u);
+        triModel model;
+        model.AddMesh(std::move(mesh));
+        const std::vector<Corners> triangles = Triangles(model);
+        ASSERT_EQ(triangles.size(), 2u);
+        const auto pick = [&](const int(&k)[3]) {
+            return Corners{c.corners[size_t(k[0])], c.corners[size_t(k[1])], c.corners[size_t(k[2])]};
+        };
+        EXPECT_TRUE(Same(triangles[0], pick(c.first)));
+        EXPECT_TRUE(Same(triangles[1], pick(c.second)));
+    }
+    // A triangle repeats its third index; a shared corner of two faces is merged.
+    std::unique_ptr<triIndexedTriMesh> pair = triConvertPolygonMesh(square, {{0, 1, 2, 2}, {0, 2, 3, 3}});
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->GetFaceCount(), 2);
+    EXPECT_EQ(pair->GetVertexCount(), 4u);
+    EXPECT_EQ(triConvertPolygonMesh(square, {{0, 1, 2, 4}}), nullptr);
+    EXPECT_EQ(triConvertPolygonMesh(square, {}), nullptr);
+}
+
+TEST(triModel, MeshesAreFoundAndRemovedByNameWithoutRegardToCase)
+{
+    triModel model;
+    for (const char* name : {"Lid", "base", "LID"}) {
+        auto mesh = std::make_unique<triIndexedTriMesh>(0, 0);
+        mesh->SetName(name);
+        model.AddMesh(std::move(mesh));
+    }
+    model.AddMesh(std::make_unique<triIndexedTriMesh>()); // no face array: dropped
+    EXPECT_EQ(model.GetMeshCount(), 3u);
+    EXPECT_EQ(model.FindMesh("lid"), model.GetMesh(0));
+    EXPECT_FALSE(model.HasMesh(""));
+    EXPECT_TRUE(model.RemoveMeshes("lId"));
+    ASSERT_EQ(model.GetMeshCount(), 1u);
+    EXPECT_EQ(model.GetMesh(0)->GetName(), "base");
+    EXPECT_FALSE(model.RemoveMeshes("lid"));
+}
+
+namespace {
+
+std::unique_ptr<triModel> SquareModel()
+{
+    auto model = std::make_unique<triModel>();
+    EXPECT_TRUE(model->ReadStl(WriteFile("square.stl", BinaryStl(kSquare, 2)), nullptr));
+    model->GetMesh(0)->SetName("square");
+    return model;
+}
+
+std::unique_ptr<triModel> ReadModel(const std::vector<uint8_t>& bytes)
+{
+    MemoryArchiveStream stream(bytes);
+    Archive in(stream, Archive::Load);
+    return std::unique_ptr<triModel>(in.ReadObjectAs<triModel>());
+}
+
+// The record of a model as a writer of the given version lays it out, led by its class tag.
+std::vector<uint8_t> ModelRecord(int32_t version, const triModel& model)
+{
+    MemoryArchiveStream stream;
+    Archive out(stream, Archive::Store);
+    out << uint16_t{0xFFFF} << uint16_t{1} << uint16_t{8};
+    out.Write("triModel", 8);
+    out << version << model.GetName() << model.GetColour();
+    geMatrix4 transform = model.GetTransform();
+    SerializeGeMatrix4(out, transform);
+    out << model.GetShowAxes() << int32_t(model.GetMeshCount());
+    for (size_t i = 0; i < model.GetMeshCount(); ++i)
+        out.WriteObject(model.GetMesh(i));
+    if (version >= 2)
+        out << int32_t{0x123456} << true;
+    return stream.Bytes();
+}
+
+} // namespace
+
+TEST(triModelArchive, RoundTripKeepsMeshesAndSettings)
+{
+    std::unique_ptr<triModel> model = SquareModel();
+    model->SetName("Bracket");
+    model->SetColour(0x00FF00);
+    model->SetWireframe(true);
+    model->SetWireframeColour(0x0000FF);
+    model->SetShowAxes(true);
+    model->SetTransform(geMatrix4::translation({1, 2, 3}));
+    MemoryArchiveStream stream;
+    {
+        Archive out(stream, Archive::Store);
+        out.WriteObject(model.get());
+    }
+    const std::unique_ptr<triModel> read = ReadModel(stream.Bytes());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetName(), "Bracket");
+    EXPECT_EQ(read->GetColour(), 0x00FF00u);
+    EXPECT_TRUE(read->IsWireframe());
+    EXPECT_EQ(read->GetWireframeColour(), 0x0000FFu);
+    EXPECT_TRUE(read->GetShowAxes());
+    EXPECT_EQ(read->GetTransform()[1].w, 2);
+    ASSERT_EQ(read->GetMeshCount(), 1u);
+    EXPECT_EQ(read->GetMesh(0)->GetName(), "square");
+    EXPECT_EQ(std::memcmp(read->GetMesh(0)->GetFaces(), model->GetMesh(0)->GetFaces(), 2 * sizeof(triFace)), 0);
+    const std::vector<Corners> triangles = Triangles(*read);
+    ASSERT_EQ(triangles.size(), 2u);
+    EXPECT_TRUE(Same(triangles[1], kSquare[1]));
+    EXPECT_EQ(read->GetBounds().max.x, 1);
+}
+
+TEST(triModelArchive, VersionsOfTheModelRecord)
+{
+    std::unique_ptr<triModel> model = SquareModel();
+    model->SetWireframe(true);
+    // The second record of ModelRecord's layout is the writer's own: check it reads as written.
+    const std::unique_ptr<triModel> v2 = ReadModel(ModelRecord(2, *model));
+    ASSERT_NE(v2, nullptr);
+    EXPECT_TRUE(v2->IsWireframe());
+    EXPECT_EQ(v2->GetWireframeColour(), 0x123456u);
+
+    const std::unique_ptr<triModel> v1 = ReadModel(ModelRecord(1, *model));
+    ASSERT_NE(v1, nullptr);
+    EXPECT_FALSE(v1->IsWireframe());
+    EXPECT_EQ(v1->GetWireframeColour(), 0u);
+    EXPECT_EQ(v1->GetMeshCount(), 1u);
+
+    try {
+        ReadModel(ModelRecord(3, *model));
+        FAIL() << "version 3 was read";
+    } catch (const SerializeError& error) {
+        EXPECT_STREQ(error.what(), "triModel::Serialize - wrong version");
+    }
+}
+
+TEST(triModelArchive, DamagedMeshRecordsAreRefused)
+{
+    // A mesh's record: class tag, version, name, vertex array (tag, version, count, floats), faces.
+    const auto meshRecord = [](int32_t meshVersion, int32_t arrayVersion, uint32_t vertexCount, int32_t faceCount,
+                               int32_t index) {
+        MemoryArchiveStream stream;
+        Archive out(stream, Archive::Store);
+        out << uint16_t{0xFFFF} << uint16_t{1} << uint16_t{17};
+        out.Write("triIndexedTriMesh", 17);
+        out << meshVersion << std::string("m");
+        out << uint16_t{0xFFFF} << uint16_t{1} << uint16_t{14};
+        out.Write("triVertexArray", 14);
+        out << arrayVersion << vertexCount;
+        for (uint32_t i = 0; i < std::min<uint32_t>(vertexCount, 3) * 3; ++i)
+            out << 0.5f;
+        out << faceCount;
+        if (faceCount == 1)
+            out << int32_t{0} << int32_t{1} << index << 0.0f << 0.0f << 1.0f;
+        return stream.Bytes();
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* error;
+    } cases[] = {
+        {"mesh version 2", meshRecord(2, 1, 3, 1, 2), "triIndexedTriMesh::Serialize - unsupported version"},
+        {"array version 0", meshRecord(1, 0, 3, 1, 2), "triVertexArray::Serialize - unsupported version"},
+        {"unallocatable vertex count", meshRecord(1, 1, triVertexArray::kMaxCount, 0, 0),
+         "triVertexArray::Serialize - out of memory"},
+        {"unallocatable face count", meshRecord(1, 1, 3, triIndexedTriMesh::kMaxFaces, 0),
+         "triIndexedTriMesh::Serialize - out of memory"},
+        {"index past the vertices", meshRecord(1, 1, 3, 1, 3), "triIndexedTriMesh::Serialize - bad vertex index"},
+        {"negative index", meshRecord(1, 1, 3, 1, -1), "triIndexedTriMesh::Serialize - bad vertex index"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryArchiveStream stream(c.bytes);
+        Archive in(stream, Archive::Load);
+        try {
+            delete in.ReadObject();
+            ADD_FAILURE() << "read";
+        } catch (const SerializeError& error) {
+            EXPECT_STREQ(error.what(), c.error);
+        }
+    }
+    // A count larger than the stream holds ends the read before anything is allocated for it.
+    MemoryArchiveStream stream(meshRecord(1, 1, 100000000, 0, 0));
+    Archive in(stream, Archive::Load);
+    EXPECT_THROW(delete in.ReadObject(), ArchiveError);
+    // The well-formed record reads.
+    MemoryArchiveStream good(meshRecord(1, 1, 3, 1, 2));
+    Archive goodIn(good, Archive::Load);
+    std::unique_ptr<SerialObject> mesh(goodIn.ReadObject());
+    ASSERT_NE(dynamic_cast<triIndexedTriMesh*>(mesh.get()), nullptr);
+    EXPECT_EQ(static_cast<triIndexedTriMesh*>(mesh.get())->GetFaceCount(), 1);
+}
