@@ -21,6 +21,7 @@
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcTool.h"
+#include "tools/mcToolKinds.h"
 
 namespace savetest {
 
@@ -68,12 +69,14 @@ public:
         return mcPostPInfo::FromPostProcessor(pp, path.string());
     }
 
-    // A rectangle toolpath with the tool's number and name.
+    // A rectangle toolpath cut with an end mill of the number and name.
     mcToolpath* Add(const std::string& name, int toolNumber, const std::string& toolName, double width = 40)
     {
         auto toolpath = mcMakeRoundedRectangleToolpath(name, width, 30, 5, {-2});
-        toolpath->GetTool()->GetData().m_toolNumber = toolNumber;
-        toolpath->GetTool()->SetName(toolName);
+        mcEndMillTool tool(toolpath->GetTool()->GetData());
+        tool.GetData().m_toolNumber = toolNumber;
+        tool.SetName(toolName);
+        toolpath->SetToolCopy(&tool);
         mcToolpath* raw = toolpath.get();
         m_manager.Add(std::move(toolpath));
         return raw;
