@@ -8,8 +8,6 @@
 #include "platform/ChildProcess.h"
 #include "toolpaths/mcToolpathTexts.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr unsigned kStyle = 128;
@@ -83,21 +81,14 @@ bool SendToolpathToMachine(mcToolpathSaveRoutes& routes, const std::string& path
         routes.SwitchOutputToDeviceOff();
         return false;
     }
-    const fs::path ppFolder = fs::path(post->path).parent_path();
-    const std::string argumentsFile = (ppFolder / text.substr(bar + 1)).string();
-    std::string program, pattern;
-    if (!ReadCommandArgumentsFile(argumentsFile, program, pattern))
-        return Fail(mcFormatText("Failed to open file with command arguments for machine\n\n%s\n", {argumentsFile}));
-    if (program.empty() || pattern.empty() || pattern.find("%s") == std::string::npos)
-        return Fail(
-            mcFormatText("File with command arguments for machine has incorrect format\n\n%s\n", {argumentsFile}));
+    std::string program;
+    std::vector<std::string> words;
+    if (!ReadProgramCommand(*post, text.substr(bar + 1), "%s", program, words))
+        return false;
     if (!routes.SaveToolpaths(path, post, allVisible, info))
         return false;
     // No shell: the words of line 2, with the written file in place of %s inside them.
-    std::vector<std::string> words = SplitCommandWords(pattern);
-    for (std::string& word : words)
-        for (size_t at = word.find("%s"); at != std::string::npos; at = word.find("%s", at + path.size()))
-            word.replace(at, 2, path);
+    ReplaceInWords(words, "%s", path);
     if (!StartDetachedProcess(program, words, {}))
         return Fail(mcFormatText("Failed to execute program\n\n%s\n", {program}));
     return true;

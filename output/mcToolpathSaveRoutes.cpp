@@ -1,5 +1,6 @@
 #include "output/mcToolpathSaveRoutes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -59,12 +60,6 @@ std::string TrimLine(std::string line)
         return {};
     const size_t last = line.find_last_not_of(blanks);
     return line.substr(first, last - first + 1);
-}
-
-void ReplaceAll(std::string& text, const std::string& what, const std::string& with)
-{
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
 }
 
 // Copies the file through a temporary one beside the target, so that a failed copy leaves the
@@ -428,6 +423,27 @@ bool ReadCommandArgumentsFile(const std::string& path, std::string& program, std
     return true;
 }
 
+bool ReadProgramCommand(const mcPostPInfo& post, const std::string& fileName, const std::string& placeholder,
+                        std::string& program, std::vector<std::string>& words)
+{
+    const std::string argumentsFile = (fs::path(post.path).parent_path() / fileName).string();
+    std::string pattern;
+    if (!ReadCommandArgumentsFile(argumentsFile, program, pattern))
+        return Fail(mcFormatText("Failed to open file with command arguments for machine\n\n%s\n", {argumentsFile}));
+    if (program.empty() || pattern.empty() || pattern.find(placeholder) == std::string::npos)
+        return Fail(
+            mcFormatText("File with command arguments for machine has incorrect format\n\n%s\n", {argumentsFile}));
+    words = SplitCommandWords(pattern);
+    return true;
+}
+
+void ReplaceInWords(std::vector<std::string>& words, const std::string& what, const std::string& with)
+{
+    for (std::string& word : words)
+        for (size_t at = word.find(what); at != std::string::npos; at = word.find(what, at + with.size()))
+            word.replace(at, what.size(), with);
+}
+
 bool OutputToFileViaExe(mcToolpathSaveRoutes& routes, const std::string& path, const mcPostPInfo* post, bool allVisible,
                         mcToolpathInfo* info, std::chrono::milliseconds wait)
 {
@@ -437,16 +453,14 @@ bool OutputToFileViaExe(mcToolpathSaveRoutes& routes, const std::string& path, c
     if (bar == std::string::npos)
         return Fail("Invalid format for RUN_EXE_AFTER statement - no | after description");
     const fs::path ppFolder = fs::path(post->path).parent_path();
-    const std::string argumentsFile = (ppFolder / post->runExeAfter.substr(bar + 1)).string();
-    std::string program, pattern;
-    if (!ReadCommandArgumentsFile(argumentsFile, program, pattern))
-        return Fail(mcFormatText("Failed to open file with command arguments for machine\n\n%s\n", {argumentsFile}));
-    if (program.empty() || pattern.empty() || pattern.find("%1") == std::string::npos)
-        return Fail(
-            mcFormatText("File with command arguments for machine has incorrect format\n\n%s\n", {argumentsFile}));
+    std::string program;
+    std::vector<std::string> words;
+    if (!ReadProgramCommand(*post, post->runExeAfter.substr(bar + 1), "%1", program, words))
+        return false;
 
     TemporaryFiles temporary;
-    const bool viaResult = pattern.find("%2") != std::string::npos;
+    const bool viaResult =
+        std::any_of(words.begin(), words.end(), [](const std::string& w) { return w.find("%2") != std::string::npos; });
     fs::path output = path, result;
     if (viaResult) {
         output = System::MakeTemporaryFile("pp");
@@ -458,12 +472,9 @@ bool OutputToFileViaExe(mcToolpathSaveRoutes& routes, const std::string& path, c
     if (!routes.SaveToolpaths(output.string(), post, allVisible, info))
         return false;
 
-    std::vector<std::string> words = SplitCommandWords(pattern);
-    for (std::string& word : words) {
-        ReplaceAll(word, "%1", output.string());
-        if (viaResult)
-            ReplaceAll(word, "%2", result.string());
-    }
+    ReplaceInWords(words, "%1", output.string());
+    if (viaResult)
+        ReplaceInWords(words, "%2", result.string());
     const ChildProcessResult run = RunChildProcess(program, words, ppFolder, wait);
     if (run.status == ChildProcessResult::StartFailed)
         return Fail(mcFormatText("Failed to execute program\n\n%s\n", {program}));

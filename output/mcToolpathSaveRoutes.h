@@ -120,3 +120,10 @@ std::vector<std::string> SplitCommandWords(const std::string& line);
 // Reads the first two lines of a command-arguments file (at most 254 characters each, blanks,
 // tabs, CR and LF trimmed from both ends); false when the file cannot be opened.
 bool ReadCommandArgumentsFile(const std::string& path, std::string& program, std::string& arguments);
+// The command-arguments file of that name beside the .pp file: the program and the words of its
+// argument line. Shows why and answers false when the file cannot be opened, line 1 is empty or
+// line 2 lacks the placeholder.
+bool ReadProgramCommand(const mcPostPInfo& post, const std::string& fileName, const std::string& placeholder,
+                        std::string& program, std::vector<std::string>& words);
+// Each occurrence of what inside each word replaced by with.
+void ReplaceInWords(std::vector<std::string>& words, const std::string& what, const std::string& with);

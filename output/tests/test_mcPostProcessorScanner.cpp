@@ -194,3 +194,17 @@ TEST(ScannerFolder, EmptyMyPostPLeavesThePostPFolderForTheRun)
     EXPECT_EQ(list[0].postName, "Shipped");
     ClearDataFolderCache();
 }
+
+TEST(ScannerFolder, StartUpScanListsEveryPostProcessorOfTheProgramsFolder)
+{
+    const fs::path data = testsupport::FreshFolder("startup-data");
+    testsupport::ScopedEnv env("CALVORA_DATA_DIR", data.c_str());
+    ClearDataFolderCache();
+    fs::create_directories(data / "PostP");
+    Write(data / "PostP" / "one.pp", PostText("One"));
+    Write(data / "PostP" / "two.pp", PostText("Two", "PRINT_DIRECT = YES\n"));
+    ASSERT_TRUE(RequestFirstPostProcessorScan());
+    std::vector<mcPostPInfo> list = Copy(mcPostProcessorScanner::Get());
+    EXPECT_EQ(list.size(), 2u);
+    ClearDataFolderCache();
+}
