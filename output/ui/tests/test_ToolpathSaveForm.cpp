@@ -7,6 +7,7 @@
 #include "foundation/settings/utProfile.h"
 #include "output/tests/SaveTestSupport.h"
 #include "output/ui/uiRotaryMcDialog.h"
+#include "platform/Printers.h"
 #include "testsupport/FakeDialogWindow.h"
 #include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcToolpathTexts.h"
@@ -296,4 +297,52 @@ TEST_F(SaveForm, RotaryPreparation)
     uiRotaryMcDialog::InstallModalLoop([](uiRotaryMcDialog&) { return int(IDCANCEL); });
     EXPECT_FALSE(m_form->PrepareRotaryOutput(true, &info));
     uiRotaryMcDialog::InstallModalLoop(saved);
+}
+
+namespace {
+
+// Takes a raw job whole.
+struct RecordingPrinter : RawPrintService {
+    std::string* received;
+    explicit RecordingPrinter(std::string* out) : received(out) {}
+    bool OpenPrinter(const std::string& name) override { return name == "cnc-room"; }
+    bool StartDoc(const std::string&, const std::string& type) override { return type == "RAW"; }
+    bool StartPage() override { return true; }
+    bool Write(const char* data, size_t count) override
+    {
+        received->append(data, count);
+        return true;
+    }
+    bool EndPage() override { return true; }
+    bool EndDoc() override { return true; }
+    bool ClosePrinter() override { return true; }
+};
+
+} // namespace
+
+TEST_F(SaveForm, ChosenPrinterTakesTheSaveAsARawJob)
+{
+    Add("Sign", 1, "End Mill 6");
+    Post("PRINT_DIRECT = YES\n");
+    Open();
+    std::string received;
+    m_form->SetPrintServiceMaker([&received] { return std::make_unique<RecordingPrinter>(&received); });
+    {
+        testsupport::ScopedOutputHooks dialogs({{},
+                                                [] {
+                                                    return std::optional<utPrinterChoice>({"cnc-room", "Raw"});
+                                                },
+                                                {},
+                                                {}});
+        m_form->OnCommand(mcToolpathSaver::IdChoosePrinter);
+    }
+    EXPECT_EQ(m_window.At(mcToolpathSaver::IdDeviceName).text, "cnc-room");
+    EXPECT_EQ(ProfileGetString("Toolpaths", "OutputDeviceName", ""), "cnc-room");
+    m_window.SetCheck(mcToolpathSaver::IdOutputToDevice, 1);
+    m_form->OnCommand(mcToolpathSaver::IdOutputToDevice);
+    ASSERT_TRUE(m_form->IsPrinterOutputActive());
+    Save(std::nullopt); // no file is asked for
+    EXPECT_NE(received.find("G1 X"), std::string::npos);
+    EXPECT_TRUE(testsupport::Messages().Boxes().empty());
+    EXPECT_TRUE(FilesIn(m_temp).empty());
 }
