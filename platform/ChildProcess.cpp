@@ -172,3 +172,77 @@ ChildProcessResult RunChildProcess(const std::string& program, const std::vector
     }
     return result;
 }
+
+bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::filesystem::path& workingFolder, std::string* error)
+{
+    auto fail = [error](std::string why) {
+        if (error)
+            *error = std::move(why);
+        return false;
+    };
+    if (program.empty())
+        return fail("no program given");
+    if (!workingFolder.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(workingFolder, ec))
+            return fail("working folder not found: " + workingFolder.string());
+    }
+    // The program runs as the grandchild: the child that starts it ends at once and is reaped
+    // here, so nothing is left to wait for. A pipe closed on exec carries the grandchild's
+    // start error back, or nothing when it started.
+    Pipe report;
+    if (!report.Open())
+        return fail(Failure("pipe", errno));
+    std::vector<std::string> argvStrings;
+    argvStrings.reserve(arguments.size() + 1);
+    argvStrings.push_back(program);
+    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string folder = workingFolder.string();
+
+    const pid_t child = fork();
+    if (child < 0)
+        return fail(Failure("fork", errno));
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        close(report.read);
+        setsid();
+        const pid_t grandchild = fork();
+        if (grandchild != 0)
+            _exit(grandchild < 0 ? 1 : 0);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int devnull = open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        int code = 0;
+        if (!folder.empty() && chdir(folder.c_str()) != 0)
+            code = errno;
+        if (code == 0) {
+            execvp(program.c_str(), argv.data());
+            code = errno;
+        }
+        ssize_t written = write(report.write, &code, sizeof code);
+        (void)written;
+        _exit(127);
+    }
+    report.CloseWrite();
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    int code = 0;
+    ssize_t n;
+    while ((n = read(report.read, &code, sizeof code)) < 0 && errno == EINTR) {}
+    if (n == ssize_t(sizeof code))
+        return fail(Failure(program.c_str(), code));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return fail("could not start " + program);
+    return true;
+}

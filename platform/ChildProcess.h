@@ -28,3 +28,9 @@ struct ChildProcessResult {
 // A time limit of zero or less means no limit. An empty working folder keeps the caller's.
 ChildProcessResult RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                                    const std::filesystem::path& workingFolder, std::chrono::milliseconds timeLimit);
+
+// Starts a program and leaves it running on its own (no shell; standard input, output and error
+// on /dev/null; its own session, so that it outlives the caller and is never a zombie of it).
+// False with *error set (when given) when it could not be started, a missing program included.
+bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::filesystem::path& workingFolder, std::string* error = nullptr);

@@ -1,4 +1,5 @@
 #include "platform/MessageBox.h"
+#include "platform/ThreadMessageHandler.h"
 
 #include <atomic>
 #include <cstdio>
@@ -7,6 +8,7 @@ namespace {
 
 StderrMessageHandler g_stderrHandler;
 std::atomic<MessageHandler*> g_handler{nullptr};
+thread_local MessageHandler* t_handler = nullptr;
 
 } // namespace
 
@@ -54,8 +56,19 @@ MessageHandler* InstallMessageHandler(MessageHandler* handler)
     return previous ? previous : &g_stderrHandler;
 }
 
+MessageHandler* InstallThreadMessageHandler(MessageHandler* handler)
+{
+    MessageHandler* previous = t_handler;
+    t_handler = handler;
+    return previous;
+}
+
+MessageHandler* GetThreadMessageHandler() { return t_handler; }
+
 MessageHandler& GetMessageHandler()
 {
+    if (t_handler)
+        return *t_handler;
     MessageHandler* handler = g_handler.load();
     return handler ? *handler : g_stderrHandler;
 }

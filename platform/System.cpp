@@ -39,6 +39,20 @@ std::filesystem::path MakeTemporaryFolder(const std::string& prefix)
     return made ? std::filesystem::path(made) : std::filesystem::path();
 }
 
+std::filesystem::path MakeTemporaryFile(const std::string& prefix)
+{
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        base = "/tmp";
+    std::string pattern = (base / (prefix + "XXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        return {};
+    close(fd);
+    return pattern;
+}
+
 void* AllocateLargeTable(size_t bytes)
 {
     constexpr size_t kHugePage = size_t(2) << 20;

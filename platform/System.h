@@ -17,6 +17,9 @@ std::string ErrorDescription(uint32_t errorCode);
 // A new, empty folder under the system's temporary folder, named prefix + six random
 // characters; an empty path when none could be made.
 std::filesystem::path MakeTemporaryFolder(const std::string& prefix);
+// A new, empty file in the system's temporary folder, named prefix + six random characters, made
+// readable and writable by its owner only; an empty path when none could be made.
+std::filesystem::path MakeTemporaryFile(const std::string& prefix);
 // Memory for a large table that is read in random order: from 2 MiB on it is aligned to and, where
 // the system offers them, backed by huge pages, so that address translation stays in its caches.
 // Null when the memory cannot be had. Release with FreeLargeTable.

@@ -12,6 +12,7 @@ packages=(
   libgraphicsmagick++1-dev
   locales
   clang libclang-rt-dev clang-format
+  cups-daemon cups-client
 )
 
 missing=()

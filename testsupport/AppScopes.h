@@ -26,6 +26,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppMessageHooks.h"
+#include "foundation/services/AppOutputHooks.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/mcIToolpath.h"
 #include "foundation/settings/AppDefaults.h"
@@ -60,6 +61,7 @@ using ScopedFileProgressHooks = ScopedHooks<utFileProgressHooks, &InstallFilePro
 using ScopedAppHooks = ScopedHooks<utAppHooks, &InstallAppHooks>;
 using ScopedToolpathHooks = ScopedHooks<mcToolpathHooks, &InstallToolpathHooks>;
 using ScopedAppDefaultsServices = ScopedHooks<AppDefaultsServices::Hooks, &AppDefaultsServices::Install>;
+using ScopedOutputHooks = ScopedHooks<utOutputHooks, &InstallOutputHooks>;
 // geometry
 using ScopedOrderOptimiserFactory = ScopedHooks<kdOrderOptimiserFactory, &InstallOrderOptimiserFactory>;
 // cad

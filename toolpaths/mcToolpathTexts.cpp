@@ -40,6 +40,46 @@ const char* BuiltInText(unsigned id)
         return "The tool is too large for some parts of the selected vectors: those parts are not cut.";
     case mcMsgTabsNotPlaced: return "Tabs could not be placed on every toolpath part: some paths have no tabs.";
     case mcPocketClearanceNameText: return " Clearance";
+    case mcMsgNoToolpaths: return "There are no toolpaths to save.";
+    case mcMsgNoVisibleToolpaths: return "No toolpath is visible. Show the toolpaths to save, or save the current one.";
+    case mcMsgToolsDiffer:
+        return "The visible toolpaths use different tools, and the selected post processor cannot change tools. "
+               "Save them into separate files.";
+    case mcMsgToolNumberTwice:
+        return "The toolpaths \"%s\" and \"%s\" use different tools with the same tool number (%s). Give the tools "
+               "different numbers before saving them into one file.";
+    case mcMsgPrinterFailed: return "The toolpaths could not be sent to the printer.";
+    case mcMsgPrinterNotOpened: return "The printer could not be opened.";
+    case mcMsgSaveToDevice: return "Save and send to machine";
+    case mcMsgSaveToFile: return "Save toolpath(s)";
+    case mcMsgNoPrinterForDriver:
+        return "No printer uses the driver \"%s\" that the machine's output needs. Choose a printer for it.";
+    case mcMsgSaveFailed: return "The toolpaths could not be saved to\n%s";
+    case mcMsgNoController:
+        return "The machine controller is not running or not installed. The file was saved: load it into the "
+               "controller by hand.";
+    case mcMsgTapeFiles: return "The toolpaths were written into %s files, from\n%s\nto\n%s";
+    case mcMsgTapeRenamed: return "The toolpaths were written into\n%s";
+    case mcMsgJobWrapsXPostY:
+        return "The job is wrapped along X, but the selected post processor wraps Y. Choose a post processor that "
+               "wraps X.";
+    case mcMsgJobWrapsYPostX:
+        return "The job is wrapped along Y, but the selected post processor wraps X. Choose a post processor that "
+               "wraps Y.";
+    case mcMsgNoPostProcessors: return "No post processors were found in the folder\n%s";
+    case mcMsgTilingOff: return "Tiled output is switched off: the toolpaths are saved for the whole job.";
+    case mcMsgLeaveRotaryDisplay:
+        return "The toolpaths are shown wrapped around the rotary axis. Switch the view to the flat job?";
+    case mcMsgTileRotaryJob:
+        return "The job is wrapped around a rotary axis, which tiled output cannot do. Switch the view to the flat "
+               "job and save tiles?";
+    case mcMsgDuplicatePostName: return "Two post processors are named \"%s\":\n\n%s\n%s\n\nOnly the first is listed.";
+    case mcMsgNoMoves: return "The toolpath has no moves.";
+    case mcMsgSheetsHeading: return "These toolpaths cannot be saved into one file with the others:\r\n\r\n";
+    case mcMsgOtherSheet: return "calculated on sheet %s";
+    case mcMsgRotaryMiddleZOrigin:
+        return "Rotary output needs the material's Z zero on its top or bottom surface, not in its middle. Change "
+               "the Z zero in the job setup.";
     default: return "";
     }
 }

@@ -26,6 +26,31 @@ enum mcToolpathMessageId : unsigned {
     mcMsgPartsLost = 723,             // -
     mcMsgTabsNotPlaced = 724,         // -
     mcPocketClearanceNameText = 693,  // - (the clearance toolpath's name suffix)
+    // Saving toolpaths through a post processor.
+    mcMsgNoToolpaths = 143,          // -
+    mcMsgNoVisibleToolpaths = 144,   // -
+    mcMsgToolsDiffer = 147,          // -
+    mcMsgToolNumberTwice = 148,      // first toolpath, second toolpath, tool number
+    mcMsgPrinterFailed = 286,        // -
+    mcMsgPrinterNotOpened = 287,     // -
+    mcMsgSaveToDevice = 388,         // - (save button)
+    mcMsgSaveToFile = 389,           // - (save button)
+    mcMsgNoPrinterForDriver = 532,   // driver name
+    mcMsgSaveFailed = 535,           // target path
+    mcMsgNoController = 536,         // -
+    mcMsgTapeFiles = 719,            // file count, first file, last file
+    mcMsgTapeRenamed = 720,          // first file
+    mcMsgJobWrapsXPostY = 725,       // -
+    mcMsgJobWrapsYPostX = 726,       // -
+    mcMsgNoPostProcessors = 790,     // post-processor folder
+    mcMsgTilingOff = 802,            // -
+    mcMsgLeaveRotaryDisplay = 863,   // -
+    mcMsgTileRotaryJob = 864,        // -
+    mcMsgDuplicatePostName = 866,    // post name, path listed, path left out
+    mcMsgNoMoves = 979,              // -
+    mcMsgSheetsHeading = 980,        // -
+    mcMsgOtherSheet = 981,           // sheet
+    mcMsgRotaryMiddleZOrigin = 9114, // -
 };
 
 // The box style of the material question: OK and Cancel, Cancel the default.

@@ -1,17 +1,19 @@
 // The application hooks of the foundation (AppMessageHooks.h, AppMainWindow.h, AppProgress.h,
-// AppJobUnits.h) and their neutral defaults.
+// AppJobUnits.h, AppOutputHooks.h) and their neutral defaults.
 #include <atomic>
 #include <utility>
 
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppMessageHooks.h"
+#include "foundation/services/AppOutputHooks.h"
 #include "foundation/services/AppProgress.h"
 
 namespace {
 utMessageHooks g_messageHooks;
 utWindowHooks g_windowHooks;
 utToolboxHooks g_toolboxHooks;
+utOutputHooks g_outputHooks;
 utJobHooks g_jobHooks;
 utProgressWindowHooks g_progressWindowHooks;
 utFileProgressHooks g_fileProgressHooks;
@@ -179,4 +181,28 @@ void utWorkingFlag::Cancel()
         *m_flag = false;
     EnableAppWindow(m_window, true);
     --g_workingCount;
+}
+
+utOutputHooks InstallOutputHooks(utOutputHooks hooks) { return std::exchange(g_outputHooks, std::move(hooks)); }
+
+std::optional<std::string> ShowSaveFileDialog(const utSaveFileDialogRequest& request)
+{
+    return g_outputHooks.saveFileDialog ? g_outputHooks.saveFileDialog(request) : std::nullopt;
+}
+
+std::optional<utPrinterChoice> ShowPrintDialog()
+{
+    return g_outputHooks.printDialog ? g_outputHooks.printDialog() : std::nullopt;
+}
+
+void SetRotaryDisplay(bool rotary)
+{
+    if (g_outputHooks.setRotaryDisplay)
+        g_outputHooks.setRotaryDisplay(rotary);
+}
+
+void CloseToolpathForm()
+{
+    if (g_outputHooks.closeToolpathForm)
+        g_outputHooks.closeToolpathForm();
 }

@@ -4,6 +4,7 @@
 #include "foundation/services/AppMessageHooks.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
+#include "platform/ThreadMessageHandler.h"
 
 int ShowMessage(const std::string& text, unsigned flags, const std::string& caption)
 {
@@ -12,6 +13,10 @@ int ShowMessage(const std::string& text, unsigned flags, const std::string& capt
 
 int ShowMessageFor(WindowHandle parent, const std::string& text, unsigned flags, const std::string& caption)
 {
+    // A thread with its own handler is not the user-interface thread: it touches no window and
+    // no hook, and leaves an empty caption to whoever shows the box later.
+    if (MessageHandler* own = GetThreadMessageHandler())
+        return own->Show(parent, text, caption, flags);
     HideSplashScreen();
     if (!parent)
         parent = GetMainWindow();
