@@ -195,14 +195,3 @@ std::optional<utPrinterChoice> ShowPrintDialog()
     return g_outputHooks.printDialog ? g_outputHooks.printDialog() : std::nullopt;
 }
 
-void SetRotaryDisplay(bool rotary)
-{
-    if (g_outputHooks.setRotaryDisplay)
-        g_outputHooks.setRotaryDisplay(rotary);
-}
-
-void CloseToolpathForm()
-{
-    if (g_outputHooks.closeToolpathForm)
-        g_outputHooks.closeToolpathForm();
-}

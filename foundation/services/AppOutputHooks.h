@@ -1,8 +1,8 @@
 #pragma once
-// What saving toolpaths needs of the application shell: the save-file and print dialogs, the 3D
-// view's switch to the flat display, and closing the form of the toolpath toolbox. Until the
-// application installs its hooks the dialogs answer Cancel and the rest does nothing, so the
-// libraries and their tests run without a window.
+// What saving toolpaths needs of the application shell: the save-file and print dialogs (the 3D
+// view's flat display and closing the toolbox's form are application hooks, AppProgress.h). Until
+// the application installs its hooks the dialogs answer Cancel, so the libraries and their tests
+// run without a window.
 
 #include <functional>
 #include <optional>
@@ -27,9 +27,6 @@ struct utOutputHooks {
     std::function<std::optional<std::string>(const utSaveFileDialogRequest&)> saveFileDialog;
     // Without page-range, selection and print-to-file choices; none on Cancel.
     std::function<std::optional<utPrinterChoice>()> printDialog;
-    // With false the 3D view shows the job flat instead of wrapped around the rotary axis.
-    std::function<void(bool rotary)> setRotaryDisplay;
-    std::function<void()> closeToolpathForm;
 };
 
 // Replaces the installed hooks (empty members fall back to the defaults) and returns the old ones.
@@ -37,5 +34,3 @@ utOutputHooks InstallOutputHooks(utOutputHooks hooks);
 
 std::optional<std::string> ShowSaveFileDialog(const utSaveFileDialogRequest& request);
 std::optional<utPrinterChoice> ShowPrintDialog();
-void SetRotaryDisplay(bool rotary);
-void CloseToolpathForm();

@@ -1,5 +1,3 @@
-#include "output/mcRotaryDisplay.h"
-
 #include <gtest/gtest.h>
 
 #include "calc/RotaryWrapState.h"
@@ -9,7 +7,9 @@
 TEST(RotaryDisplay, AskedOnlyWhileWrappedAndLeftOnYes)
 {
     int flat = 0;
-    testsupport::ScopedOutputHooks hooks({{}, {}, [&flat](bool rotary) { flat += !rotary; }, {}});
+    utAppHooks app;
+    app.setRotaryDisplay = [&flat](bool rotary) { flat += !rotary; };
+    testsupport::ScopedAppHooks hooks(app);
     auto& boxes = testsupport::Messages();
     boxes.Clear();
     ResetRotaryWrapping();

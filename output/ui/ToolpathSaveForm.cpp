@@ -7,7 +7,7 @@
 #include "foundation/services/AppOutputHooks.h"
 #include "foundation/settings/utProfile.h"
 #include "output/mcToolpathOutput.h"
-#include "output/ui/uiRotaryMcDialog.h"
+#include "toolpaths/uiRotaryMcDialog.h"
 #include "platform/MessageBox.h"
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcToolpath.h"
@@ -196,8 +196,8 @@ bool ToolpathSaveForm::PrepareRotaryOutput(bool wrapX, mcToolpathInfo* info)
         uiRotaryMcDialog dialog(wrapX, diameter, circumference, zOnSurface, IsMetric());
         if (dialog.DoModal() != IDOK)
             return false;
-        diameter = dialog.Diameter;
-        zOnSurface = dialog.ZZeroOnSurface;
+        diameter = dialog.GetDiameter();
+        zOnSurface = dialog.IsZZeroOnSurface();
     }
     info->m_wrapDiameter = diameter;
     info->m_wrapZOffset = zOnSurface ? 0.0 : diameter / 2.0;

@@ -6,7 +6,7 @@
 #include "foundation/files/utDataFolders.h"
 #include "foundation/settings/utProfile.h"
 #include "output/tests/SaveTestSupport.h"
-#include "output/ui/uiRotaryMcDialog.h"
+#include "toolpaths/uiRotaryMcDialog.h"
 #include "platform/Printers.h"
 #include "testsupport/FakeDialogWindow.h"
 #include "toolpaths/mcHeadlessJob.h"
@@ -68,8 +68,6 @@ protected:
                                                         *proposed = r.defaultName;
                                                     return answer;
                                                 },
-                                                {},
-                                                {},
                                                 {}});
         m_form->OnCommand(mcToolpathSaver::IdSave);
     }
@@ -192,8 +190,6 @@ TEST_F(SaveForm, SheetConflictStopsTheSave)
                                                 asked = true;
                                                 return std::optional<std::string>();
                                             },
-                                            {},
-                                            {},
                                             {}});
     m_form->OnCommand(mcToolpathSaver::IdSave);
     EXPECT_FALSE(asked);
@@ -270,10 +266,10 @@ TEST_F(SaveForm, RotaryPreparation)
     int shown = 0;
     uiRotaryMcDialog::ModalLoop loop = [&shown](uiRotaryMcDialog& d) {
         ++shown;
-        EXPECT_DOUBLE_EQ(d.Diameter, 40.0);
-        EXPECT_DOUBLE_EQ(d.Circumference, 200.0);
-        d.Diameter = 60.0;
-        d.ZZeroOnSurface = false;
+        EXPECT_DOUBLE_EQ(d.GetDiameter(), 40.0);
+        EXPECT_DOUBLE_EQ(d.GetCircumference(), 200.0);
+        d.SetDiameter(60.0);
+        d.SetZZeroOnSurface(false);
         return int(IDOK);
     };
     auto saved = uiRotaryMcDialog::InstallModalLoop(loop);
@@ -331,9 +327,7 @@ TEST_F(SaveForm, ChosenPrinterTakesTheSaveAsARawJob)
         testsupport::ScopedOutputHooks dialogs({{},
                                                 [] {
                                                     return std::optional<utPrinterChoice>({"cnc-room", "Raw"});
-                                                },
-                                                {},
-                                                {}});
+                                                }});
         m_form->OnCommand(mcToolpathSaver::IdChoosePrinter);
     }
     EXPECT_EQ(m_window.At(mcToolpathSaver::IdDeviceName).text, "cnc-room");
