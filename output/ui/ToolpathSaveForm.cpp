@@ -5,6 +5,7 @@
 #include "calc/RotaryWrapState.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppOutputHooks.h"
+#include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
 #include "output/mcToolpathOutput.h"
 #include "toolpaths/uiRotaryMcDialog.h"

@@ -5,6 +5,7 @@
 
 #include "foundation/files/utDataFolders.h"
 #include "foundation/services/AppOutputHooks.h"
+#include "foundation/services/AppProgress.h"
 #include "foundation/services/utPrinterList.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utMessages.h"
