@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "components/cmJobDocument.h"
 #include "components/k3dTextureImage.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/files/utDataFolders.h"
@@ -133,15 +134,32 @@ std::unique_ptr<utByteMap> CopyMap(const utByteMap& map)
 std::unique_ptr<k3dTextureImage> CopyTexture(const k3dTextureImage& texture)
 {
     auto copy = std::make_unique<k3dTextureImage>(texture.GetWidth(), texture.GetHeight());
-    if (copy->GetPixels() && texture.GetPixels())
-        std::memcpy(copy->GetPixels(), texture.GetPixels(),
-                    sizeof(uint32_t) * size_t(texture.GetWidth()) * size_t(texture.GetHeight()));
+    copy->CopyPixels(texture);
     copy->SetGridSize(texture.GetWidth() / std::max(1, int(texture.GetPixelsPerCell())),
                       texture.GetHeight() / std::max(1, int(texture.GetPixelsPerCell())));
     return copy;
 }
 
+mcSimulationController* g_current = nullptr;
+
 } // namespace
+
+mcSimulationController::mcSimulationController() { g_current = this; }
+
+mcSimulationController::~mcSimulationController()
+{
+    if (g_current == this)
+        g_current = nullptr;
+    DiscardSavedState(true);
+}
+
+mcSimulationController* mcSimulationController::GetCurrent() { return g_current; }
+
+void mcSimulationController::InstallMaterialHooks()
+{
+    InstallSimulationMaterialHooks({[](const std::string& name) { return FindMaterial(name); },
+                                    [](int index) { return GetMaterialPath(index).value_or(std::string()); }});
+}
 
 mcSimulationController::Settings& mcSimulationController::GetSettings() { return S().settings; }
 
@@ -474,8 +492,7 @@ bool mcSimulationController::RestoreState(cmMeshModel* relief)
         if (!s.texture || s.texture->GetWidth() != s.savedTexture->GetWidth() ||
             s.texture->GetHeight() != s.savedTexture->GetHeight())
             return false;
-        std::memcpy(s.texture->GetPixels(), s.savedTexture->GetPixels(),
-                    sizeof(uint32_t) * size_t(s.texture->GetWidth()) * s.texture->GetHeight());
+        s.texture->CopyPixels(*s.savedTexture);
     }
     if (!relief || !s.savedHeights || !relief->SameSize(*s.savedHeights))
         return false;

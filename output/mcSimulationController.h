@@ -31,6 +31,19 @@ class mcSimulationController {
 public:
     static constexpr uint32_t kNoColour = 0x20100;
 
+    // An instance (the simulation form) is the program's current controller for its lifetime;
+    // its end frees the saved copies of the undo state. The state itself is process-wide.
+    mcSimulationController();
+    virtual ~mcSimulationController();
+    mcSimulationController(const mcSimulationController&) = delete;
+    mcSimulationController& operator=(const mcSimulationController&) = delete;
+    // The current controller, or none.
+    static mcSimulationController* GetCurrent();
+
+    // Makes the material list answer the job document's material questions (by name, and the
+    // picture of an index) for the model manager.
+    static void InstallMaterialHooks();
+
     struct Settings {
         int materialIndex = 2;
         uint32_t inlayColour = 0xCCFF;

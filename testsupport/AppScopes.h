@@ -73,6 +73,7 @@ using ScopedActiveDocument = ScopedHooks<cmJobDocument*, &InstallActiveDocument>
 using ScopedComponentDistorterQueries = ScopedHooks<kcComponentDistorterQueries, &InstallComponentDistorterQueries>;
 using ScopedDocumentTreeLookup = ScopedHooks<cmDocumentTreeLookup, &InstallDocumentTreeLookup>;
 using ScopedOutlineTracer = ScopedHooks<cmOutlineTracer*, &InstallOutlineTracer>;
+using ScopedSimulationMaterialHooks = ScopedHooks<cmSimulationMaterialHooks, &InstallSimulationMaterialHooks>;
 
 // The job's units for the scope.
 class ScopedUnits {

@@ -4,6 +4,7 @@
 #include "calc/krRasterPathBuilder.h"
 #include "calc/mcToolpathProjector.h"
 #include "geometry/kdContourGroup.h"
+#include "output/mcSimulationController.h"
 #include "output/mcSimulationPostProcessor.h"
 #include "platform/Archive.h"
 #include "toolpaths/mcCompositeToolpath.h"
@@ -57,4 +58,6 @@ void RegisterToolpathClasses()
     InstallProjectedToolpathFactory(&MakeProjectedToolpath);
     // A toolpath simulated without a given output cuts into the relief through the simulation.
     InstallSimulationPostProcessor();
+    // The model manager finds the job's material among the simulation's material images.
+    mcSimulationController::InstallMaterialHooks();
 }

@@ -102,6 +102,18 @@ void SetActiveDocumentModified()
         g_appHooks.setActiveDocumentModified();
 }
 
+void Beep(int hertz, int milliseconds)
+{
+    if (g_appHooks.beep)
+        g_appHooks.beep(hertz, milliseconds);
+}
+
+void SetModelZPositions(double thickness, bool surfaceOrigin, double modelTop, double modelBottom)
+{
+    if (g_appHooks.setModelZPositions)
+        g_appHooks.setModelZPositions(thickness, surfaceOrigin, modelTop, modelBottom);
+}
+
 bool PumpWaitingMessages()
 {
     if (!g_appHooks.pumpMessages || g_appHooks.pumpMessages())
