@@ -122,7 +122,7 @@ double PlacementGapAbove(const mcModelPosition& position, bool fromGapAbove, dou
         f = fromGapAbove ? std::fabs(gapAbove) : d - (std::fabs(gapBelow) + e);
     if (apply && d < e + f)
         f = d - e;
-    return f;
+    return std::max(0.0, f);
 }
 
 mcSliderPosition ModelSliderPosition(const mcModelPosition& position)

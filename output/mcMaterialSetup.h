@@ -51,7 +51,7 @@ mcModelPosition MoveModelToGapAbove(const mcModelPosition& position, double gap)
 // The gap above that a placement asks for: 0 when the model is not lower than the material is
 // thick; else the typed gap above (absolute value) when fromGapAbove, else thickness - (the typed
 // gap below, absolute value, + model height). When applying, a gap that would push the model
-// out of the material is cut to the largest that keeps it inside.
+// out of the material is cut to the largest that keeps it inside. Never below 0.
 double PlacementGapAbove(const mcModelPosition& position, bool fromGapAbove, double gapAbove, double gapBelow,
                          bool apply);
 

@@ -322,7 +322,8 @@ mcSimulationController::SlotLookup mcSimulationController::LookupIn(const mcTool
     };
 }
 
-bool mcSimulationController::CreateSimulationTexture(rlfDrawableRelief* relief, const SlotLookup& toolpaths)
+bool mcSimulationController::CreateSimulationTexture(rlfDrawableRelief* relief, const SlotLookup& toolpaths,
+                                                     int pixelsPerCell)
 {
     State& s = S();
     s.slots.reset();
@@ -335,7 +336,8 @@ bool mcSimulationController::CreateSimulationTexture(rlfDrawableRelief* relief, 
     if (!relief)
         return false;
     const int columns = relief->GetColumns(), rows = relief->GetRows();
-    s.texture = std::make_unique<k3dTextureImage>(columns, rows);
+    const int p = std::max(1, pixelsPerCell);
+    s.texture = std::make_unique<k3dTextureImage>(columns * p, rows * p);
     s.slots = std::make_unique<utByteMap>(columns, rows);
     if (!s.texture->HasPicture() || !s.slots->HasData()) {
         s.texture.reset();

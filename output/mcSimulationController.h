@@ -83,7 +83,8 @@ public:
     using SlotLookup = std::function<const mcToolpath*(int slot)>;
     static SlotLookup LookupIn(const mcToolpathManager& manager);
 
-    static bool CreateSimulationTexture(rlfDrawableRelief* relief, const SlotLookup& toolpaths);
+    // The texture has pixelsPerCell pixels a cell along each axis (1 as the view shows it).
+    static bool CreateSimulationTexture(rlfDrawableRelief* relief, const SlotLookup& toolpaths, int pixelsPerCell = 1);
     static bool RepaintBaseTexture(bool all, const SlotLookup& toolpaths);
     static bool ApplyToolpathColours(const SlotLookup& toolpaths);
     static bool MarkToolpathCells(const cmMeshModel* before, const cmMeshModel* after, int slot);
