@@ -16,6 +16,22 @@ function(calvora_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
+# The user-interface part of a subsystem folder: a library from <dir>/ui/ (without its tests/), kept
+# apart from the folder's own library so that only it may ever include the toolkit. Nothing is built
+# while the folder holds no source.
+#   calvora_ui_library(<name> DIR <folder> LINKS <libraries>)
+function(calvora_ui_library name)
+  cmake_parse_arguments(ARG "" "DIR" "LINKS" ${ARGN})
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${ARG_DIR}/ui/*.cpp")
+  list(FILTER found EXCLUDE REGEX "/tests/")
+  if(NOT found)
+    return()
+  endif()
+  add_library(${name} STATIC ${found})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+endfunction()
+
 # One test executable per subsystem folder, from <dir>/tests/*.cpp, with the shared test main.
 # REGISTER names the registration function of the stored classes the tests read.
 function(calvora_tests dir)

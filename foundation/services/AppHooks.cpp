@@ -40,6 +40,15 @@ void EnableAppWindow(WindowHandle window, bool enable)
         g_windowHooks.enableWindow(window, enable);
 }
 
+bool PostMainWindowCommand(int command)
+{
+    if (!GetMainWindow())
+        return false;
+    if (g_windowHooks.postCommand)
+        g_windowHooks.postCommand(command);
+    return true;
+}
+
 utToolboxHooks InstallToolboxHooks(utToolboxHooks hooks) { return std::exchange(g_toolboxHooks, std::move(hooks)); }
 
 void EnableToolpathToolbox(bool enable)

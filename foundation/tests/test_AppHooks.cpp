@@ -46,7 +46,7 @@ TEST(AppHooks, WorkingFlagRaisesCountSetsFlagAndDisablesWindowUntilCancelled)
 {
     std::vector<std::pair<WindowHandle, bool>> calls;
     testsupport::ScopedWindowHooks hooks(
-        {nullptr, [&](WindowHandle w, bool enable) { calls.emplace_back(w, enable); }});
+        {nullptr, [&](WindowHandle w, bool enable) { calls.emplace_back(w, enable); }, nullptr});
 
     int stands = 0; // any address stands for a window here
     const WindowHandle window = reinterpret_cast<WindowHandle>(&stands);

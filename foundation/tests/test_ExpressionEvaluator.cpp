@@ -267,7 +267,8 @@ TEST_F(ExpressionTest, ErrorTextsAndTheirBox)
 
     // The box has no owner even when the program has a main window.
     int window = 0;
-    testsupport::ScopedWindowHooks hooks({[&window] { return reinterpret_cast<WindowHandle>(&window); }, nullptr});
+    testsupport::ScopedWindowHooks hooks(
+        {[&window] { return reinterpret_cast<WindowHandle>(&window); }, nullptr, nullptr});
     auto& messages = testsupport::Messages();
     ShowExpressionError(ExpressionErrorText(4));
     ShowExpressionError("no bar here");

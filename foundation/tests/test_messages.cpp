@@ -25,7 +25,7 @@ protected:
         m_messageHooks.emplace(
             utMessageHooks{[this] { splashClosedBeforeBoxes.push_back(testsupport::Messages().Boxes().size()); },
                            [] { return std::string("Calvora Pro"); }});
-        m_windowHooks.emplace(utWindowHooks{[] { return Handle(g_window); }, nullptr});
+        m_windowHooks.emplace(utWindowHooks{[] { return Handle(g_window); }, nullptr, nullptr});
         SetStringTable({{224, "Unknown file format"}});
     }
     void TearDown() override

@@ -1,0 +1,119 @@
+#pragma once
+// The window of a form as the form's own logic sees it: its child controls by control id. A form
+// (utTaskPanelDlg) never touches a toolkit; it enables, shows, labels, checks and fills its controls
+// through this interface, which the user interface implements over real widgets and tests implement
+// with a recording fake (testsupport/FakeDialogWindow.h). Control ids are the dialog template's.
+//
+// Calls naming an id the window does not hold are ignored, and reads of one answer the neutral
+// value (enabled, visible, empty text, unchecked, no items, no selection, position 0).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A rectangle in a form's client coordinates (pixels, y down); right and bottom are exclusive.
+struct utRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    void Offset(int dx, int dy)
+    {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
+    bool operator==(const utRect&) const = default;
+};
+
+// Kinds of child control, as far as the form base tells them apart.
+enum class utControlKind {
+    Other,
+    Button,   // push buttons, including the program's own task-panel buttons
+    CheckBox, // two- or three-state
+    RadioButton,
+    GroupBox, // the themed frames
+    Static,   // texts, bold headings, and statics that show a bitmap
+    Edit,     // text and number edits
+    ComboBox,
+    ListBox,
+    ListControl, // multi-column lists
+    Slider,
+    ColourPicker,
+};
+
+// One child control of a form's window, as the window lists them for the form's initialisation.
+struct utDialogChild {
+    int id = -1; // -1: a control without an id
+    utControlKind kind = utControlKind::Other;
+    utRect rect;
+    bool visible = true;
+    bool showsBitmap = false; // a static that shows a bitmap (it becomes one of the form's images)
+};
+
+// Notification codes a window hands to utTaskPanelDlg::OnCommand with the control's id.
+enum class utNotify {
+    Clicked,    // a button, check box or radio button was pressed
+    SelChange,  // the selection of a list or combo box changed
+    EditChange, // the text of an edit changed
+    KillFocus,  // an edit lost the focus
+    Scroll,     // a slider moved
+};
+
+class utIDialogWindow {
+public:
+    virtual ~utIDialogWindow() = default;
+
+    // The child controls in z-order (the order of the dialog template).
+    virtual std::vector<utDialogChild> Children() const = 0;
+    virtual bool HasControl(int id) const = 0;
+
+    virtual void EnableControl(int id, bool enable) = 0;
+    virtual bool IsControlEnabled(int id) const = 0;
+    virtual void ShowControl(int id, bool show) = 0;
+    virtual bool IsControlVisible(int id) const = 0;
+    virtual void SetReadOnly(int id, bool readOnly) = 0;
+    virtual void SetFocus(int id) = 0;
+
+    // The caption of a button or static, the text of an edit, the edit part of a combo box (UTF-8).
+    virtual void SetControlText(int id, const std::string& text) = 0;
+    virtual std::string GetControlText(int id) const = 0;
+
+    // Check boxes and radio buttons: 0 unchecked, 1 checked, 2 indeterminate (three-state boxes).
+    virtual void SetCheck(int id, int state) = 0;
+    virtual int GetCheck(int id) const = 0;
+
+    // List boxes, combo boxes and list controls: rows of text (a list control's first column), each
+    // with a number of the caller's. Indices count from 0; -1 is no selection.
+    virtual void ResetContent(int id) = 0;
+    virtual int AddString(int id, const std::string& text) = 0;               // the new row's index
+    virtual int InsertString(int id, int index, const std::string& text) = 0; // index -1 appends
+    virtual bool DeleteString(int id, int index) = 0;
+    virtual int GetCount(int id) const = 0;
+    virtual std::string GetItemText(int id, int index) const = 0;
+    virtual void SetItemText(int id, int index, int column, const std::string& text) = 0;
+    virtual std::string GetItemText(int id, int index, int column) const = 0;
+    virtual void SetItemData(int id, int index, std::intptr_t data) = 0;
+    virtual std::intptr_t GetItemData(int id, int index) const = 0;
+    virtual void SetCurSel(int id, int index) = 0;
+    virtual int GetCurSel(int id) const = 0;
+
+    // Sliders and spin controls.
+    virtual void SetRange(int id, int low, int high) = 0;
+    virtual void SetPos(int id, int position) = 0;
+    virtual int GetPos(int id) const = 0;
+
+    // Colour pickers: a 32-bit colour, red in the low byte.
+    virtual void SetColour(int id, std::uint32_t colour) = 0;
+    virtual std::uint32_t GetColour(int id) const = 0;
+
+    // Repaints part of the form (erasing its background first when asked).
+    virtual void InvalidateRect(const utRect& rect, bool erase) = 0;
+    // Queues a command to the form itself, as a click on the control with that id would.
+    virtual void PostCommand(int id) = 0;
+};
