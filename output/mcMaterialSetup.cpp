@@ -51,11 +51,18 @@ bool ValidatePositionData()
     return changed;
 }
 
+double MaterialTopZ(double thickness, int zOrigin)
+{
+    if (zOrigin == mcMaterialBlock::ZSurface)
+        return 0.0;
+    return zOrigin == mcMaterialBlock::ZMiddle ? thickness / 2 : thickness;
+}
+
 bool ModelFitsMaterial(const geBox3& model, double thickness, int zOrigin)
 {
     if (!(thickness > 0.0) || model.isUnset())
         return false;
-    const double top = zOrigin == mcMaterialBlock::ZSurface ? 0.0 : thickness;
+    const double top = MaterialTopZ(thickness, zOrigin);
     const double bottom = top - thickness;
     return model.min.z >= bottom - 0.001 && model.max.z <= top + 0.001;
 }
@@ -91,10 +98,10 @@ void SerializePositionDefaults(Archive& ar)
     data = read;
 }
 
-mcModelPosition GetModelPosition(double thickness, bool bottomOrigin, double modelLow, double modelHigh, double zBase)
+mcModelPosition GetModelPosition(double thickness, int zOrigin, double modelLow, double modelHigh, double zBase)
 {
     mcModelPosition p;
-    p.materialTop = bottomOrigin ? thickness : 0.0;
+    p.materialTop = MaterialTopZ(thickness, zOrigin);
     p.materialBottom = p.materialTop - thickness;
     p.modelTop = modelHigh + zBase;
     p.modelBottom = modelLow + zBase;

@@ -20,8 +20,12 @@ bool IsZeroAtSurface();
 // becomes z. The repaired gap is the one compared. True when anything changed.
 bool ValidatePositionData();
 
+// The material's top in the job's Z frame for a Z origin code: 0 at the surface (code 0), half the
+// thickness for the middle (1), the thickness for the bottom (2) and any other code.
+double MaterialTopZ(double thickness, int zOrigin);
+
 // The thickness is above 0 and the model's box lies between the material's bottom - 0.001 and
-// top + 0.001; top and bottom are 0 and -thickness for origin code 0, thickness and 0 otherwise.
+// top + 0.001 (MaterialTopZ, and the thickness below it).
 bool ModelFitsMaterial(const geBox3& model, double thickness, int zOrigin);
 // The same for the job's block and the composite model's drawn bounds.
 bool ModelFitsMaterial();
@@ -40,9 +44,9 @@ struct mcModelPosition {
     double ModelHeight() const { return modelTop - modelBottom; }
     double Thickness() const { return materialTop - materialBottom; }
 };
-// Material top and bottom are 0 and -thickness for a surface origin, thickness and 0 for a
-// bottom one; the model's Z range (low, high) is raised by its Z base.
-mcModelPosition GetModelPosition(double thickness, bool bottomOrigin, double modelLow, double modelHigh, double zBase);
+// The material from MaterialTopZ down by the thickness; the model's Z range (low, high) raised by
+// its Z base.
+mcModelPosition GetModelPosition(double thickness, int zOrigin, double modelLow, double modelHigh, double zBase);
 
 // The model moved so that the gap above it is gap (below 0 counts as 0); bottom and Z base move
 // with its top.

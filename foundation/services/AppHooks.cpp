@@ -57,6 +57,12 @@ void EnableToolpathToolbox(bool enable)
         g_toolboxHooks.enableToolpathToolbox(enable);
 }
 
+void CloseToolpathForm()
+{
+    if (g_toolboxHooks.closeToolpathForm)
+        g_toolboxHooks.closeToolpathForm();
+}
+
 utJobHooks InstallJobHooks(utJobHooks hooks) { return std::exchange(g_jobHooks, std::move(hooks)); }
 
 bool IsMetric() { return g_metric.load(std::memory_order_relaxed); }

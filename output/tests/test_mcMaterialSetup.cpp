@@ -97,8 +97,8 @@ TEST_F(MaterialSetup, ModelFitsBetweenTheMaterialsFacesWithinATolerance)
     } cases[] = {
         {-10, 0, 10, mcMaterialBlock::ZSurface, true},      {-10.0009, 0.0009, 10, mcMaterialBlock::ZSurface, true},
         {-10.002, 0, 10, mcMaterialBlock::ZSurface, false}, {0, 10, 10, mcMaterialBlock::ZBottom, true},
-        {0, 10.002, 10, mcMaterialBlock::ZBottom, false},   {0, 10, 10, mcMaterialBlock::ZMiddle, true},
-        {-1, 1, 0, mcMaterialBlock::ZSurface, false},
+        {0, 10.002, 10, mcMaterialBlock::ZBottom, false},   {0, 10, 10, mcMaterialBlock::ZMiddle, false},
+        {-5, 5, 10, mcMaterialBlock::ZMiddle, true},        {-1, 1, 0, mcMaterialBlock::ZSurface, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ModelFitsMaterial(geBox3(gePoint3(0, 0, c.low), gePoint3(5, 5, c.high)), c.thickness, c.zOrigin),
@@ -109,7 +109,7 @@ TEST_F(MaterialSetup, ModelFitsBetweenTheMaterialsFacesWithinATolerance)
 TEST_F(MaterialSetup, PlacementKeepsTheModelInsideAndTheSliderFollowsItsMiddle)
 {
     // 10 thick, surface origin; a model 4 high, top at -1 (Z base 0, its range -5 to -1).
-    const mcModelPosition at = GetModelPosition(10, false, -5, -1, 0);
+    const mcModelPosition at = GetModelPosition(10, mcMaterialBlock::ZSurface, -5, -1, 0);
     EXPECT_DOUBLE_EQ(at.GapAbove(), 1);
     EXPECT_DOUBLE_EQ(at.GapBelow(), 5);
     // A typed gap of 8 would push it out: shown as typed, applied as the largest that fits (6).
@@ -136,7 +136,7 @@ TEST_F(MaterialSetup, PlacementKeepsTheModelInsideAndTheSliderFollowsItsMiddle)
 
 TEST_F(MaterialSetup, ATallerModelHasNoGapAboveAndADisabledMiddleSlider)
 {
-    const mcModelPosition tall = GetModelPosition(10, true, 2, 14, 1); // 12 high in 10 of material
+    const mcModelPosition tall = GetModelPosition(10, mcMaterialBlock::ZBottom, 2, 14, 1); // 12 high in 10 of material
     EXPECT_DOUBLE_EQ(tall.materialTop, 10);
     EXPECT_DOUBLE_EQ(tall.modelTop, 15);
     EXPECT_DOUBLE_EQ(PlacementGapAbove(tall, true, 3, 0, true), 0);
@@ -147,7 +147,11 @@ TEST_F(MaterialSetup, ATallerModelHasNoGapAboveAndADisabledMiddleSlider)
     EXPECT_EQ(slider.position, 50);
     EXPECT_FALSE(slider.enabled);
     EXPECT_FALSE(ModelFitsThickness(placed));
-    EXPECT_TRUE(ModelFitsThickness(GetModelPosition(10, true, 0, 10.0009, 0)));
+    EXPECT_TRUE(ModelFitsThickness(GetModelPosition(10, mcMaterialBlock::ZBottom, 0, 10.0009, 0)));
+    // Z zero in the middle: the material lies half above it.
+    const mcModelPosition middle = GetModelPosition(10, mcMaterialBlock::ZMiddle, -2, 2, 0);
+    EXPECT_DOUBLE_EQ(middle.materialTop, 5);
+    EXPECT_DOUBLE_EQ(middle.GapBelow(), 3);
 }
 
 TEST_F(MaterialSetup, PositionStreamVersion1AndItsRefusals)
