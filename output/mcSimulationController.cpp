@@ -12,6 +12,7 @@
 #include "components/rlfDrawableRelief.h"
 #include "foundation/files/utDataFolders.h"
 #include "foundation/imaging/utByteMap.h"
+#include "foundation/services/utDialogWindow.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/TextTrim.h"
@@ -296,6 +297,19 @@ int mcSimulationController::FindMaterial(std::string_view name)
             return i;
     return -1;
 }
+
+bool mcSimulationController::FillMaterialCombo(utIDialogWindow& window, int combo, bool includeEntry0,
+                                               const std::string& entry0Text)
+{
+    const State& s = S();
+    if (includeEntry0 && !s.names.empty())
+        window.AddString(combo, entry0Text.empty() ? s.names[0] : entry0Text);
+    for (size_t i = 1; i < s.names.size(); ++i)
+        window.AddString(combo, s.names[i]);
+    return s.names.size() > 1;
+}
+
+std::vector<std::string> mcSimulationController::GetMaterialPaths() { return S().paths; }
 
 int mcSimulationController::DefaultMaterialIndex() { return std::max(0, std::min(2, GetMaterialCount() - 1)); }
 

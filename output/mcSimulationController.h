@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Archive;
 class cmMeshModel;
@@ -26,6 +27,7 @@ class mcToolpath;
 class mcToolpathManager;
 class rlfDrawableRelief;
 class utByteMap;
+class utIDialogWindow;
 
 class mcSimulationController {
 public:
@@ -78,6 +80,11 @@ public:
     static int FindMaterialOrDefault(std::string_view name);
     // Index 2 when the list has it, else its last entry.
     static int DefaultMaterialIndex();
+    // Fills the combo box: entry 0 when asked (the text given, else entry 0's name), then every
+    // other name. True when the list holds more than entry 0.
+    static bool FillMaterialCombo(utIDialogWindow& window, int combo, bool includeEntry0,
+                                  const std::string& entry0Text);
+    static std::vector<std::string> GetMaterialPaths();
 
     // -- Texture and slot map over the simulation relief.
     using SlotLookup = std::function<const mcToolpath*(int slot)>;
