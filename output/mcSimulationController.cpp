@@ -405,21 +405,46 @@ bool mcSimulationController::ApplyToolpathColours(const SlotLookup& toolpaths)
     const mcToolpath* bySlot[256] = {};
     for (int slot = 1; slot < 256; ++slot)
         bySlot[slot] = toolpaths ? toolpaths(slot) : nullptr;
-    for (int r = 0; r < s.slots->GetHeight(); ++r)
-        for (int c = 0; c < s.slots->GetWidth(); ++c) {
+    const int columns = s.slots->GetWidth(), rows = s.slots->GetHeight();
+    k3dTextureImage& texture = *s.texture;
+    // The pixel spans of every column and row, found once rather than at each cell.
+    const double p = texture.GetPixelsPerCell();
+    std::vector<int> xs(size_t(columns) * 2), ys(size_t(rows) * 2);
+    for (int c = 0; c < columns; ++c)
+        CellPixels(c, p, texture.GetWidth(), xs[2 * size_t(c)], xs[2 * size_t(c) + 1]);
+    for (int r = 0; r < rows; ++r)
+        CellPixels(r, p, texture.GetHeight(), ys[2 * size_t(r)], ys[2 * size_t(r) + 1]);
+    std::vector<uint32_t> rowColours(static_cast<size_t>(columns));
+    std::vector<uint8_t> keep(static_cast<size_t>(columns));
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
             uint8_t& slot = s.slots->At(c, r);
-            if (slot == 0) {
-                PaintCell(*s.texture, c, r, material.At(c, r));
-                continue;
-            }
-            const mcToolpath* toolpath = bySlot[slot];
-            if (!toolpath)
+            const mcToolpath* toolpath = slot ? bySlot[slot] : nullptr;
+            keep[size_t(c)] = 0;
+            if (slot != 0 && !toolpath) {
                 slot = 0; // its toolpath is gone; the pixel keeps its colour
-            else if (!toolpath->GetUseSimulationColour())
-                PaintCell(*s.texture, c, r, material.At(c, r));
-            else
-                PaintCell(*s.texture, c, r, toolpath->GetSimulationColour());
+                keep[size_t(c)] = 1;
+            } else if (toolpath && toolpath->GetUseSimulationColour()) {
+                rowColours[size_t(c)] = toolpath->GetSimulationColour();
+            } else {
+                rowColours[size_t(c)] = material.At(c, r);
+            }
         }
+        for (int y = ys[2 * size_t(r)]; y < ys[2 * size_t(r) + 1]; ++y) {
+            uint8_t* line = texture.GetBits() + size_t(y) * size_t(texture.GetRowStride());
+            for (int c = 0; c < columns; ++c) {
+                if (keep[size_t(c)])
+                    continue;
+                const uint32_t colour = rowColours[size_t(c)];
+                const uint8_t blue = uint8_t(colour >> 16), green = uint8_t(colour >> 8), red = uint8_t(colour);
+                for (int x = xs[2 * size_t(c)]; x < xs[2 * size_t(c) + 1]; ++x) {
+                    line[3 * x] = blue;
+                    line[3 * x + 1] = green;
+                    line[3 * x + 2] = red;
+                }
+            }
+        }
+    }
     return true;
 }
 
