@@ -58,6 +58,7 @@ using ScopedJobHooks = ScopedHooks<utJobHooks, &InstallJobHooks>;
 using ScopedProgressWindowHooks = ScopedHooks<utProgressWindowHooks, &InstallProgressWindowHooks>;
 using ScopedFileProgressHooks = ScopedHooks<utFileProgressHooks, &InstallFileProgressHooks>;
 using ScopedAppHooks = ScopedHooks<utAppHooks, &InstallAppHooks>;
+using ScopedShellHooks = ScopedHooks<utShellHooks, &InstallShellHooks>;
 using ScopedToolpathHooks = ScopedHooks<mcToolpathHooks, &InstallToolpathHooks>;
 using ScopedAppDefaultsServices = ScopedHooks<AppDefaultsServices::Hooks, &AppDefaultsServices::Install>;
 // geometry

@@ -16,6 +16,7 @@ utJobHooks g_jobHooks;
 utProgressWindowHooks g_progressWindowHooks;
 utFileProgressHooks g_fileProgressHooks;
 utAppHooks g_appHooks;
+utShellHooks g_shellHooks;
 std::atomic<bool> g_metric{true};
 std::atomic<int> g_workingCount{0};
 } // namespace
@@ -57,10 +58,12 @@ void EnableToolpathToolbox(bool enable)
         g_toolboxHooks.enableToolpathToolbox(enable);
 }
 
+utShellHooks InstallShellHooks(utShellHooks hooks) { return std::exchange(g_shellHooks, std::move(hooks)); }
+
 void CloseToolpathForm()
 {
-    if (g_toolboxHooks.closeToolpathForm)
-        g_toolboxHooks.closeToolpathForm();
+    if (g_shellHooks.closeToolpathForm)
+        g_shellHooks.closeToolpathForm();
 }
 
 utJobHooks InstallJobHooks(utJobHooks hooks) { return std::exchange(g_jobHooks, std::move(hooks)); }
@@ -119,14 +122,14 @@ void SetActiveDocumentModified()
 
 void Beep(int hertz, int milliseconds)
 {
-    if (g_appHooks.beep)
-        g_appHooks.beep(hertz, milliseconds);
+    if (g_shellHooks.beep)
+        g_shellHooks.beep(hertz, milliseconds);
 }
 
 void SetModelZPositions(double thickness, bool surfaceOrigin, double modelTop, double modelBottom)
 {
-    if (g_appHooks.setModelZPositions)
-        g_appHooks.setModelZPositions(thickness, surfaceOrigin, modelTop, modelBottom);
+    if (g_shellHooks.setModelZPositions)
+        g_shellHooks.setModelZPositions(thickness, surfaceOrigin, modelTop, modelBottom);
 }
 
 bool PumpWaitingMessages()

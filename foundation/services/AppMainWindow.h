@@ -26,12 +26,9 @@ bool PostMainWindowCommand(int command);
 // step while the busy state has it disabled.
 struct utToolboxHooks {
     std::function<void(bool enable)> enableToolpathToolbox;
-    std::function<void()> closeToolpathForm; // removes the form the toolbox shows
 };
 
 // Replaces the installed hooks and returns the old ones.
 utToolboxHooks InstallToolboxHooks(utToolboxHooks hooks);
 // Enables or disables the toolpath toolbox window; nothing until the application installs the hook.
 void EnableToolpathToolbox(bool enable);
-// Closes the form shown in the toolpath toolbox; nothing until the application installs the hook.
-void CloseToolpathForm();

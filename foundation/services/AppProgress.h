@@ -66,18 +66,24 @@ struct utAppHooks {
     std::function<void()> setActiveDocumentModified; // marks the open job modified
     // Dispatches the window messages that are waiting; false when one of them ends the application.
     std::function<bool()> pumpMessages;
-    std::function<void()> postQuit;                        // hands the end of the application on to the main loop
-    std::function<void(int hertz, int milliseconds)> beep; // sounds a tone
-    // The material-setup form's picture of the model inside the material: its thickness, whether
-    // Z zero lies at the surface, and the model's top and bottom.
-    std::function<void(double thickness, bool surfaceOrigin, double modelTop, double modelBottom)> setModelZPositions;
+    std::function<void()> postQuit; // hands the end of the application on to the main loop
 };
 // Replaces the installed hooks and returns the old ones.
 utAppHooks InstallAppHooks(utAppHooks hooks);
-// Sounds a tone; nothing until installed.
+// What the forms ask of the application shell beyond the job: a tone, the material-setup form's
+// picture of the model inside the material, and closing the form the toolpath toolbox shows.
+struct utShellHooks {
+    std::function<void(int hertz, int milliseconds)> beep;
+    // The picture's thickness, whether Z zero lies at the surface, and the model's top and bottom.
+    std::function<void(double thickness, bool surfaceOrigin, double modelTop, double modelBottom)> setModelZPositions;
+    std::function<void()> closeToolpathForm;
+};
+// Replaces the installed hooks and returns the old ones.
+utShellHooks InstallShellHooks(utShellHooks hooks);
+// Each does nothing until the application installs its hook.
 void Beep(int hertz, int milliseconds);
-// Redraws the material-setup form's picture of the model in the material; nothing until installed.
 void SetModelZPositions(double thickness, bool surfaceOrigin, double modelTop, double modelBottom);
+void CloseToolpathForm();
 // Marks the open job modified; nothing until installed.
 void SetActiveDocumentModified();
 // Dispatches the waiting window messages; true (nothing to do) until installed. When the pump meets

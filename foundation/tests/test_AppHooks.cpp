@@ -87,17 +87,17 @@ TEST(AppHooks, TheToolboxHookIsReachedOnlyOnceInstalled)
 
 TEST(AppHooks, BeepAndTheModelPictureReachTheApplicationOnlyOnceInstalled)
 {
-    testsupport::ScopedAppHooks none;
+    testsupport::ScopedShellHooks none;
     Beep(3000, 500); // nothing to reach, nothing happens
     SetModelZPositions(10, true, 0, -4);
     std::vector<int> beeps;
     std::vector<double> picture;
-    utAppHooks hooks;
+    utShellHooks hooks;
     hooks.beep = [&](int hertz, int ms) { beeps = {hertz, ms}; };
     hooks.setModelZPositions = [&](double t, bool surface, double top, double bottom) {
         picture = {t, surface ? 1.0 : 0.0, top, bottom};
     };
-    testsupport::ScopedAppHooks app(hooks);
+    testsupport::ScopedShellHooks app(hooks);
     Beep(3000, 500);
     SetModelZPositions(10, false, 8, 2);
     EXPECT_EQ(beeps, (std::vector<int>{3000, 500}));

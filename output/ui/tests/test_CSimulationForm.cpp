@@ -57,6 +57,7 @@ struct SimulationForm : ::testing::Test {
     testsupport::ScopedSettings profile;
     testsupport::ScopedUnits units{true};
     testsupport::ScopedAppHooks app;
+    testsupport::ScopedShellHooks shell;
     mcSimulationController::Settings settings = mcSimulationController::GetSettings();
     mcSimulationSettings run = GetSimulationSettings();
     mcToolpathManager manager;
@@ -115,9 +116,9 @@ TEST_F(SimulationForm, TheSliderOpensAtTheFastestAndThenWhereTheUserLeftIt)
 TEST_F(SimulationForm, WithoutA3dViewASimulateCommandBeepsAndDoesNothing)
 {
     std::vector<int> beep;
-    utAppHooks hooks;
+    utShellHooks hooks;
     hooks.beep = [&](int hertz, int ms) { beep = {hertz, ms}; };
-    testsupport::ScopedAppHooks withBeep(hooks);
+    testsupport::ScopedShellHooks withBeep(hooks);
     auto form = Open();
     form->OnCommand(Form::SimulateCurrent);
     EXPECT_EQ(beep, (std::vector<int>{3000, 500}));

@@ -57,6 +57,7 @@ struct PositionForm : ::testing::Test {
     testsupport::ScopedJobHooks job{{{}, [this] { return &block; }, {}}};
     testsupport::ScopedUnits units{true};
     testsupport::ScopedAppHooks app;
+    testsupport::ScopedShellHooks shell;
     testsupport::ScopedSettings settings;
     RecordingMessageHandler boxes;
     testsupport::ScopedMessageHandler handler{&boxes};
@@ -85,9 +86,9 @@ TEST_F(PositionForm, AGapThatPushesTheModelOutIsShownThenAppliedAsTheLargestThat
 {
     Form::GapInputMode() = 0;
     std::vector<double> picture;
-    utAppHooks hooks;
+    utShellHooks hooks;
     hooks.setModelZPositions = [&](double, bool, double top, double bottom) { picture = {top, bottom}; };
-    testsupport::ScopedAppHooks withPicture(hooks);
+    testsupport::ScopedShellHooks withPicture(hooks);
     auto form = Open();
     EXPECT_TRUE(window.IsControlEnabled(Form::OkButton));
     EXPECT_EQ(window.GetControlText(Form::GapAboveEdit), "1.0");
