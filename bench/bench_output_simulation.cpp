@@ -1,12 +1,14 @@
 // Simulation of a finishing-like raster toolpath into a 2000 x 1000 relief with a 6 mm ball nose:
 // through the toolpath's Simulate (animation off, and on at the fastest speed with a recording
 // view), beside the same moves cut straight with mcTool::CutAlong. Rates are cells of the relief
-// and moves per second; "maxDiff" is the largest height difference from the straight cut.
+// and moves per second; "maxDiff" is the largest height difference from the straight cut,
+// "maxDiffStamped" from the tool stamped at quarter-cell steps along the path.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -104,6 +106,35 @@ std::unique_ptr<cmMeshModel> StraightCut(const cmMeshModel& relief, const std::v
     return grid;
 }
 
+// The reference heights: the tool stamped at every point a quarter of a cell apart along the path
+// (and at its ends), a cut that owes nothing to the sweeping of whole moves. Made once per path.
+const cmMeshModel& StampedReference(const cmMeshModel& relief, const std::vector<gePoint3>& path)
+{
+    static std::map<size_t, std::unique_ptr<cmMeshModel>> made;
+    std::unique_ptr<cmMeshModel>& grid = made[path.size()];
+    if (grid)
+        return *grid;
+    grid = relief.Clone(true);
+    std::unique_ptr<mcTool> tool = Ball();
+    float low = 0, top = 0;
+    grid->GetTrueMinMaxZ(low, top);
+    tool->PrepareForProjection(grid.get(), nullptr, true, 0.0f);
+    const double step = kWidth / kColumns / 4;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        const gePoint3 &a = path[i], &b = path[i + 1];
+        const double length = std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
+        const int steps = std::max(1, int(std::ceil(length / step)));
+        for (int k = 0; k < steps; ++k) {
+            const double t = double(k) / steps;
+            tool->CutAtPoint(gePoint3(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t), top, true,
+                             grid.get());
+        }
+    }
+    tool->CutAtPoint(path.back(), top, true, grid.get());
+    tool->ReleaseProjectionData();
+    return *grid;
+}
+
 void BM_StraightCutAlong(benchmark::State& state)
 {
     const int moves = int(state.range(0));
@@ -149,6 +180,12 @@ void BM_Simulate(benchmark::State& state)
         for (int c = 0; c < kColumns; ++c)
             worst = std::max(worst, std::fabs(double(last->Get(c, r)) - reference->Get(c, r)));
     state.counters["maxDiff"] = worst;
+    const cmMeshModel& stamped = StampedReference(*relief, path);
+    double worstStamped = 0.0;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            worstStamped = std::max(worstStamped, std::fabs(double(last->Get(c, r)) - stamped.Get(c, r)));
+    state.counters["maxDiffStamped"] = worstStamped;
 }
 BENCHMARK(BM_Simulate)
     ->Args({100000, 0})

@@ -9,12 +9,28 @@
 namespace {
 
 cmJobDocument* g_activeDocument = nullptr;
+cmSimulationMaterialHooks g_materials;
 
 } // namespace
 
 cmJobDocument* GetActiveDocument() { return g_activeDocument; }
 
 cmJobDocument* InstallActiveDocument(cmJobDocument* document) { return std::exchange(g_activeDocument, document); }
+
+cmSimulationMaterialHooks InstallSimulationMaterialHooks(cmSimulationMaterialHooks hooks)
+{
+    return std::exchange(g_materials, std::move(hooks));
+}
+
+int cmJobDocument::FindSimulationMaterial(const std::string& name) const
+{
+    return g_materials.find ? g_materials.find(name) : -1;
+}
+
+std::string cmJobDocument::GetSimulationMaterialPicture(int index) const
+{
+    return g_materials.picture ? g_materials.picture(index) : std::string();
+}
 
 void GetSimulationGrid(const mcMaterialBlockInfo* block, int quality, geBox2& box, int& columns, int& rows, bool border,
                        int cellCount)

@@ -4,6 +4,7 @@
 // document while it is open; without an active document the manager does nothing. The material
 // block itself comes through the job hooks (GetJobMaterialBlockInfo).
 
+#include <functional>
 #include <string>
 
 #include "foundation/ge/geBox.h"
@@ -36,10 +37,20 @@ public:
     // The simulation quality setting (1 and 2 raise the default cell budget).
     virtual int GetSimulationQuality() const { return 0; }
     // The simulation materials: the index of the one of that name (case-insensitive), -1 for
-    // none, and the picture file of an index (empty when unknown).
-    virtual int FindSimulationMaterial(const std::string& /*name*/) const { return -1; }
-    virtual std::string GetSimulationMaterialPicture(int /*index*/) const { return {}; }
+    // none, and the picture file of an index (empty when unknown). Answered by the installed
+    // material hooks unless a document knows better.
+    virtual int FindSimulationMaterial(const std::string& name) const;
+    virtual std::string GetSimulationMaterialPicture(int index) const;
 };
+
+// The program's list of simulation materials, which lives above the components (the simulation
+// installs it at start-up); without it no material is found and none has a picture.
+struct cmSimulationMaterialHooks {
+    std::function<int(const std::string& name)> find; // index, -1 for none
+    std::function<std::string(int index)> picture;    // picture file, empty when none
+};
+// Replaces the installed hooks (empty members fall back to the defaults) and returns the old ones.
+cmSimulationMaterialHooks InstallSimulationMaterialHooks(cmSimulationMaterialHooks hooks);
 
 // The active document, or none; the document installs itself when it opens and none when it
 // closes. Installing answers the document it replaced.

@@ -1,13 +1,12 @@
 #include "components/k3dTextureImage.h"
 
-#include <png.h>
-
-#include "platform/Text.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "components/cmGridLoops.h"
+#include "foundation/imaging/KorvaneImage.h"
+#include "platform/Text.h"
 
 CALVORA_IMPLEMENT_SERIAL(k3dTextureImage, SerialObject, 1)
 
@@ -26,13 +25,19 @@ int Wrap(double position, int size)
 
 k3dTextureImage::k3dTextureImage() = default;
 
-k3dTextureImage::k3dTextureImage(int width, int height)
+k3dTextureImage::k3dTextureImage(int width, int height) { Allocate(width, height); }
+
+void k3dTextureImage::Allocate(int width, int height)
 {
-    if (width > 0 && height > 0) {
-        m_width = width;
-        m_height = height;
-        m_pixels.assign(static_cast<size_t>(width) * height, 0);
-    }
+    m_bits.clear();
+    m_width = m_height = m_stride = 0;
+    if (width <= 0 || height <= 0)
+        return;
+    m_width = width;
+    m_height = height;
+    // Rows padded to 4 bytes, the unpack alignment the view's texture upload expects.
+    m_stride = (3 * width + 3) & ~3;
+    m_bits.assign(static_cast<size_t>(m_stride) * height, 0);
 }
 
 k3dTextureImage::k3dTextureImage(const std::string& file, const std::string& displayName) : m_displayName(displayName)
@@ -45,27 +50,46 @@ k3dTextureImage::~k3dTextureImage() = default;
 
 bool k3dTextureImage::Load(const std::string& file)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str()))
+    KorvaneImage picture;
+    if (!picture.ReadFile(file))
         return false;
-    image.format = PNG_FORMAT_RGB;
-    const size_t stride = PNG_IMAGE_ROW_STRIDE(image);
-    std::vector<png_byte> bytes(PNG_IMAGE_BUFFER_SIZE(image, stride));
-    if (image.width == 0 || image.height == 0 ||
-        !png_image_finish_read(&image, nullptr, bytes.data(), static_cast<png_int_32>(stride), nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    m_width = static_cast<int>(image.width);
-    m_height = static_cast<int>(image.height);
-    m_pixels.resize(static_cast<size_t>(m_width) * m_height);
+    Allocate(picture.GetWidth(), picture.GetHeight());
+    // The picture's rows count from the bottom; the texture's from the top.
     for (int y = 0; y < m_height; ++y)
         for (int x = 0; x < m_width; ++x) {
-            const png_byte* p = &bytes[y * stride + 3 * static_cast<size_t>(x)];
-            SetPixel(x, y, p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16));
+            const utPaletteEntry colour = picture.GetPixelColor(x, m_height - 1 - y);
+            uint8_t* p = &m_bits[Offset(x, y)];
+            p[0] = colour.blue;
+            p[1] = colour.green;
+            p[2] = colour.red;
         }
     m_pixelsPerCell = 1.0;
+    return HasPicture();
+}
+
+std::vector<uint32_t> k3dTextureImage::GetColours() const
+{
+    std::vector<uint32_t> colours(static_cast<size_t>(m_width) * m_height);
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x)
+            colours[x + static_cast<size_t>(y) * m_width] = GetPixel(x, y);
+    return colours;
+}
+
+void k3dTextureImage::SetColours(const std::vector<uint32_t>& colours)
+{
+    if (colours.size() != static_cast<size_t>(m_width) * m_height)
+        return;
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x)
+            SetPixel(x, y, colours[x + static_cast<size_t>(y) * m_width]);
+}
+
+bool k3dTextureImage::CopyPixels(const k3dTextureImage& other)
+{
+    if (!SameSize(other))
+        return false;
+    m_bits = other.m_bits;
     return true;
 }
 
@@ -75,8 +99,7 @@ bool k3dTextureImage::ChangeFile(const std::string& file, const std::string& dis
         return true;
     m_displayName = displayName;
     m_fileName.clear();
-    m_pixels.clear();
-    m_width = m_height = 0;
+    Allocate(0, 0);
     if (!Load(file))
         return false;
     m_fileName = file;
@@ -105,7 +128,9 @@ void k3dTextureImage::SetCellColour(int column, int row, uint32_t colour)
 
 void k3dTextureImage::Fill(uint32_t colour)
 {
-    std::fill(m_pixels.begin(), m_pixels.end(), colour & 0xFFFFFF);
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x)
+            SetPixel(x, y, colour);
     m_fileName.clear();
 }
 
@@ -125,14 +150,16 @@ void k3dTextureImage::Serialize(Archive& ar)
 {
     if (ar.IsStoring()) {
         ar << int32_t(1) << m_fileName << m_displayName << int32_t(m_width) << int32_t(m_height);
-        std::vector<uint8_t> rgb(m_pixels.size() * 3);
-        for (size_t i = 0; i < m_pixels.size(); ++i) {
-            rgb[3 * i] = m_pixels[i] & 0xFF;
-            rgb[3 * i + 1] = (m_pixels[i] >> 8) & 0xFF;
-            rgb[3 * i + 2] = (m_pixels[i] >> 16) & 0xFF;
-        }
-        if (!rgb.empty())
+        std::vector<uint8_t> rgb(3 * static_cast<size_t>(m_width));
+        for (int y = 0; y < m_height; ++y) {
+            const uint8_t* row = &m_bits[Offset(0, y)];
+            for (int x = 0; x < m_width; ++x) {
+                rgb[3 * x] = row[3 * x + 2];
+                rgb[3 * x + 1] = row[3 * x + 1];
+                rgb[3 * x + 2] = row[3 * x];
+            }
             ar.Write(rgb.data(), rgb.size());
+        }
         return;
     }
     int32_t version = 0, width = 0, height = 0;
@@ -142,9 +169,7 @@ void k3dTextureImage::Serialize(Archive& ar)
     const bool empty = width <= 0 || height <= 0;
     if (!empty && int64_t(width) * height > MaxStoredPixels)
         throw SerializeError("k3dTextureImage::Serialize - bad image size");
-    m_width = empty ? 0 : width;
-    m_height = empty ? 0 : height;
-    m_pixels.assign(static_cast<size_t>(m_width) * m_height, 0);
+    Allocate(empty ? 0 : width, empty ? 0 : height);
     // Row by row, so that a damaged size ends at the end of the archive without a huge read.
     std::vector<uint8_t> rgb(3 * static_cast<size_t>(m_width));
     for (int y = 0; y < m_height; ++y) {

@@ -1,10 +1,11 @@
 #pragma once
-// k3dTextureImage: a 24-bit colour image laid over a relief, as pixels 0x00BBGGRR (red in the low
-// byte), row-major. An image related to a grid (SetGridSize) answers the colour of a grid cell:
-// the pixel at round(column x pixels per cell), round(row x pixels per cell), the coordinates
-// taken as absolute values and wrapped around the image, so the picture repeats over a larger
-// grid. Pictures load from PNG files; a picture that cannot be read leaves an image without
-// pixels (HasPicture false).
+// k3dTextureImage: a 24-bit colour image laid over a relief, as the 3D view uploads it: rows from
+// the top, each pixel three bytes blue, green, red, each row padded to a multiple of 4 bytes
+// (GetRowStride). Colours in and out are RGB words (red in the low byte). An image related to a
+// grid (SetGridSize) answers the colour of a grid cell: the pixel at round(column x pixels per
+// cell), round(row x pixels per cell), the coordinates taken as absolute values and wrapped around
+// the image, so the picture repeats over a larger grid. Pictures load from JPEG, BMP, PNG and TIFF
+// files; a picture that cannot be read leaves an image without pixels (HasPicture false).
 
 #include <cstdint>
 #include <string>
@@ -27,7 +28,7 @@ public:
     // green, blue), so that a job keeps its textures when the picture file is gone.
     void Serialize(Archive& ar) override;
 
-    bool HasPicture() const { return !m_pixels.empty(); }
+    bool HasPicture() const { return !m_bits.empty(); }
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
     const std::string& GetFileName() const { return m_fileName; }
@@ -41,12 +42,29 @@ public:
     uint32_t GetCellColour(int column, int row) const;
     void SetCellColour(int column, int row, uint32_t colour);
 
-    // Pixels; the caller keeps x and y inside the image.
-    uint32_t GetPixel(int x, int y) const { return m_pixels[x + static_cast<size_t>(y) * m_width]; }
-    void SetPixel(int x, int y, uint32_t colour) { m_pixels[x + static_cast<size_t>(y) * m_width] = colour; }
-    // width x height pixels, row-major; none without a picture.
-    uint32_t* GetPixels() { return m_pixels.empty() ? nullptr : m_pixels.data(); }
-    const uint32_t* GetPixels() const { return m_pixels.empty() ? nullptr : m_pixels.data(); }
+    // Pixels as RGB words; the caller keeps x and y inside the image.
+    uint32_t GetPixel(int x, int y) const
+    {
+        const uint8_t* p = &m_bits[Offset(x, y)];
+        return p[2] | (uint32_t(p[1]) << 8) | (uint32_t(p[0]) << 16);
+    }
+    void SetPixel(int x, int y, uint32_t colour)
+    {
+        uint8_t* p = &m_bits[Offset(x, y)];
+        p[0] = uint8_t(colour >> 16);
+        p[1] = uint8_t(colour >> 8);
+        p[2] = uint8_t(colour);
+    }
+    // The bytes of the pixels (GetRowStride x height; none without a picture) and of one row.
+    uint8_t* GetBits() { return m_bits.empty() ? nullptr : m_bits.data(); }
+    const uint8_t* GetBits() const { return m_bits.empty() ? nullptr : m_bits.data(); }
+    int GetRowStride() const { return m_stride; }
+    // Every pixel as an RGB word, row-major, and their write back (a size that differs is ignored).
+    std::vector<uint32_t> GetColours() const;
+    void SetColours(const std::vector<uint32_t>& colours);
+    // Same size, and a copy of the pixels of an image of the same size (false otherwise).
+    bool SameSize(const k3dTextureImage& other) const { return m_width == other.m_width && m_height == other.m_height; }
+    bool CopyPixels(const k3dTextureImage& other);
 
     // Every pixel := colour; the file name is forgotten (the image no longer shows that picture).
     void Fill(uint32_t colour);
@@ -60,10 +78,13 @@ public:
 
 private:
     bool Load(const std::string& file);
+    void Allocate(int width, int height);
+    size_t Offset(int x, int y) const { return static_cast<size_t>(y) * m_stride + 3 * static_cast<size_t>(x); }
 
     int m_width = 0;
     int m_height = 0;
-    std::vector<uint32_t> m_pixels;
+    int m_stride = 0;
+    std::vector<uint8_t> m_bits;
     double m_pixelsPerCell = 1.0;
     std::string m_fileName;
     std::string m_displayName;

@@ -48,6 +48,8 @@
 #include "geometry/kdLineSpan.h"
 #include "geometry/kdTabLineSpan.h"
 #include "output/mcConfigPostProcessor.h"
+#include "output/mcMaterialSetup.h"
+#include "output/mcSimulationController.h"
 #include "platform/Archive.h"
 #include "platform/CompoundFile.h"
 #include "platform/MessageBox.h"
@@ -429,6 +431,19 @@ void ToolpathSeeds(const fs::path& folder)
     WritePointRecord(mrStart, 0, 0, 0, empty.data(), 0);
     WritePointRecord(mrEnd, 0, 0, 0, empty.data(), 32);
     Save(folder / "empty.bin", empty);
+    // The job's position-data and simulation streams.
+    MemoryArchiveStream position;
+    {
+        Archive ar(position, Archive::Store);
+        SerializePositionDefaults(ar);
+    }
+    Save(folder / "toolpath-pos-data.bin", position.Bytes());
+    MemoryArchiveStream simulation;
+    {
+        Archive ar(simulation, Archive::Store);
+        mcSimulationController::Serialize(ar);
+    }
+    Save(folder / "simulation.bin", simulation.Bytes());
 }
 
 // A drilling toolpath as the drilling form makes it: pecked holes with dwells, and one hole at the

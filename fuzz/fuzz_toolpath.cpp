@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/ge/geMatrix3.h"
+#include "output/mcMaterialSetup.h"
 #include "output/mcSimulationController.h"
 #include "output/mcToolpathOutput.h"
 #include "platform/Archive.h"
@@ -21,6 +22,7 @@
 #include "toolpaths/mcTPO_Optimiser.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "toolpaths/mcToolpathPosData.h"
 
 namespace {
 
@@ -196,6 +198,24 @@ void SimulationStream(const uint8_t* data, size_t size)
     mcSimulationController::GetSettings() = saved;
 }
 
+// The job's "ToolpathPosData" stream: read into the default position data, or refused; then
+// stored again.
+void PositionStream(const uint8_t* data, size_t size)
+{
+    mcToolpathPosData& defaults = *mcToolpathPosData::GetDefaultInstance();
+    const mcToolpathPosData saved = defaults;
+    try {
+        MemoryArchiveStream stream(std::vector<uint8_t>(data, data + size));
+        Archive ar(stream, Archive::Load);
+        SerializePositionDefaults(ar);
+    } catch (const std::exception&) {
+    }
+    MemoryArchiveStream again;
+    Archive store(again, Archive::Store);
+    SerializePositionDefaults(store);
+    defaults = saved;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -208,6 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StoredToolpath(data, size);
     ManagerStream(data, size);
     SimulationStream(data, size);
+    PositionStream(data, size);
     // A private copy: the walks read only inside it, which the sanitizer checks.
     std::vector<uint8_t> buffer(data, data + size);
     const int32_t length = static_cast<int32_t>(size);

@@ -7,10 +7,12 @@
 #include <system_error>
 #include <vector>
 
+#include "components/cmJobDocument.h"
 #include "components/k3dTextureImage.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/files/utDataFolders.h"
 #include "foundation/imaging/utByteMap.h"
+#include "foundation/services/utDialogWindow.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/TextTrim.h"
@@ -133,15 +135,32 @@ std::unique_ptr<utByteMap> CopyMap(const utByteMap& map)
 std::unique_ptr<k3dTextureImage> CopyTexture(const k3dTextureImage& texture)
 {
     auto copy = std::make_unique<k3dTextureImage>(texture.GetWidth(), texture.GetHeight());
-    if (copy->GetPixels() && texture.GetPixels())
-        std::memcpy(copy->GetPixels(), texture.GetPixels(),
-                    sizeof(uint32_t) * size_t(texture.GetWidth()) * size_t(texture.GetHeight()));
+    copy->CopyPixels(texture);
     copy->SetGridSize(texture.GetWidth() / std::max(1, int(texture.GetPixelsPerCell())),
                       texture.GetHeight() / std::max(1, int(texture.GetPixelsPerCell())));
     return copy;
 }
 
+mcSimulationController* g_current = nullptr;
+
 } // namespace
+
+mcSimulationController::mcSimulationController() { g_current = this; }
+
+mcSimulationController::~mcSimulationController()
+{
+    if (g_current == this)
+        g_current = nullptr;
+    DiscardSavedState(true);
+}
+
+mcSimulationController* mcSimulationController::GetCurrent() { return g_current; }
+
+void mcSimulationController::InstallMaterialHooks()
+{
+    InstallSimulationMaterialHooks({[](const std::string& name) { return FindMaterial(name); },
+                                    [](int index) { return GetMaterialPath(index).value_or(std::string()); }});
+}
 
 mcSimulationController::Settings& mcSimulationController::GetSettings() { return S().settings; }
 
@@ -279,6 +298,19 @@ int mcSimulationController::FindMaterial(std::string_view name)
     return -1;
 }
 
+bool mcSimulationController::FillMaterialCombo(utIDialogWindow& window, int combo, bool includeEntry0,
+                                               const std::string& entry0Text)
+{
+    const State& s = S();
+    if (includeEntry0 && !s.names.empty())
+        window.AddString(combo, entry0Text.empty() ? s.names[0] : entry0Text);
+    for (size_t i = 1; i < s.names.size(); ++i)
+        window.AddString(combo, s.names[i]);
+    return s.names.size() > 1;
+}
+
+std::vector<std::string> mcSimulationController::GetMaterialPaths() { return S().paths; }
+
 int mcSimulationController::DefaultMaterialIndex() { return std::max(0, std::min(2, GetMaterialCount() - 1)); }
 
 int mcSimulationController::FindMaterialOrDefault(std::string_view name)
@@ -304,7 +336,8 @@ mcSimulationController::SlotLookup mcSimulationController::LookupIn(const mcTool
     };
 }
 
-bool mcSimulationController::CreateSimulationTexture(rlfDrawableRelief* relief, const SlotLookup& toolpaths)
+bool mcSimulationController::CreateSimulationTexture(rlfDrawableRelief* relief, const SlotLookup& toolpaths,
+                                                     int pixelsPerCell)
 {
     State& s = S();
     s.slots.reset();
@@ -317,7 +350,8 @@ bool mcSimulationController::CreateSimulationTexture(rlfDrawableRelief* relief, 
     if (!relief)
         return false;
     const int columns = relief->GetColumns(), rows = relief->GetRows();
-    s.texture = std::make_unique<k3dTextureImage>(columns, rows);
+    const int p = std::max(1, pixelsPerCell);
+    s.texture = std::make_unique<k3dTextureImage>(columns * p, rows * p);
     s.slots = std::make_unique<utByteMap>(columns, rows);
     if (!s.texture->HasPicture() || !s.slots->HasData()) {
         s.texture.reset();
@@ -371,21 +405,46 @@ bool mcSimulationController::ApplyToolpathColours(const SlotLookup& toolpaths)
     const mcToolpath* bySlot[256] = {};
     for (int slot = 1; slot < 256; ++slot)
         bySlot[slot] = toolpaths ? toolpaths(slot) : nullptr;
-    for (int r = 0; r < s.slots->GetHeight(); ++r)
-        for (int c = 0; c < s.slots->GetWidth(); ++c) {
+    const int columns = s.slots->GetWidth(), rows = s.slots->GetHeight();
+    k3dTextureImage& texture = *s.texture;
+    // The pixel spans of every column and row, found once rather than at each cell.
+    const double p = texture.GetPixelsPerCell();
+    std::vector<int> xs(size_t(columns) * 2), ys(size_t(rows) * 2);
+    for (int c = 0; c < columns; ++c)
+        CellPixels(c, p, texture.GetWidth(), xs[2 * size_t(c)], xs[2 * size_t(c) + 1]);
+    for (int r = 0; r < rows; ++r)
+        CellPixels(r, p, texture.GetHeight(), ys[2 * size_t(r)], ys[2 * size_t(r) + 1]);
+    std::vector<uint32_t> rowColours(static_cast<size_t>(columns));
+    std::vector<uint8_t> keep(static_cast<size_t>(columns));
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
             uint8_t& slot = s.slots->At(c, r);
-            if (slot == 0) {
-                PaintCell(*s.texture, c, r, material.At(c, r));
-                continue;
-            }
-            const mcToolpath* toolpath = bySlot[slot];
-            if (!toolpath)
+            const mcToolpath* toolpath = slot ? bySlot[slot] : nullptr;
+            keep[size_t(c)] = 0;
+            if (slot != 0 && !toolpath) {
                 slot = 0; // its toolpath is gone; the pixel keeps its colour
-            else if (!toolpath->GetUseSimulationColour())
-                PaintCell(*s.texture, c, r, material.At(c, r));
-            else
-                PaintCell(*s.texture, c, r, toolpath->GetSimulationColour());
+                keep[size_t(c)] = 1;
+            } else if (toolpath && toolpath->GetUseSimulationColour()) {
+                rowColours[size_t(c)] = toolpath->GetSimulationColour();
+            } else {
+                rowColours[size_t(c)] = material.At(c, r);
+            }
         }
+        for (int y = ys[2 * size_t(r)]; y < ys[2 * size_t(r) + 1]; ++y) {
+            uint8_t* line = texture.GetBits() + size_t(y) * size_t(texture.GetRowStride());
+            for (int c = 0; c < columns; ++c) {
+                if (keep[size_t(c)])
+                    continue;
+                const uint32_t colour = rowColours[size_t(c)];
+                const uint8_t blue = uint8_t(colour >> 16), green = uint8_t(colour >> 8), red = uint8_t(colour);
+                for (int x = xs[2 * size_t(c)]; x < xs[2 * size_t(c) + 1]; ++x) {
+                    line[3 * x] = blue;
+                    line[3 * x + 1] = green;
+                    line[3 * x + 2] = red;
+                }
+            }
+        }
+    }
     return true;
 }
 
@@ -474,8 +533,7 @@ bool mcSimulationController::RestoreState(cmMeshModel* relief)
         if (!s.texture || s.texture->GetWidth() != s.savedTexture->GetWidth() ||
             s.texture->GetHeight() != s.savedTexture->GetHeight())
             return false;
-        std::memcpy(s.texture->GetPixels(), s.savedTexture->GetPixels(),
-                    sizeof(uint32_t) * size_t(s.texture->GetWidth()) * s.texture->GetHeight());
+        s.texture->CopyPixels(*s.savedTexture);
     }
     if (!relief || !s.savedHeights || !relief->SameSize(*s.savedHeights))
         return false;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Archive;
 class cmMeshModel;
@@ -26,10 +27,24 @@ class mcToolpath;
 class mcToolpathManager;
 class rlfDrawableRelief;
 class utByteMap;
+class utIDialogWindow;
 
 class mcSimulationController {
 public:
     static constexpr uint32_t kNoColour = 0x20100;
+
+    // An instance (the simulation form) is the program's current controller for its lifetime;
+    // its end frees the saved copies of the undo state. The state itself is process-wide.
+    mcSimulationController();
+    virtual ~mcSimulationController();
+    mcSimulationController(const mcSimulationController&) = delete;
+    mcSimulationController& operator=(const mcSimulationController&) = delete;
+    // The current controller, or none.
+    static mcSimulationController* GetCurrent();
+
+    // Makes the material list answer the job document's material questions (by name, and the
+    // picture of an index) for the model manager.
+    static void InstallMaterialHooks();
 
     struct Settings {
         int materialIndex = 2;
@@ -65,12 +80,18 @@ public:
     static int FindMaterialOrDefault(std::string_view name);
     // Index 2 when the list has it, else its last entry.
     static int DefaultMaterialIndex();
+    // Fills the combo box: entry 0 when asked (the text given, else entry 0's name), then every
+    // other name. True when the list holds more than entry 0.
+    static bool FillMaterialCombo(utIDialogWindow& window, int combo, bool includeEntry0,
+                                  const std::string& entry0Text);
+    static std::vector<std::string> GetMaterialPaths();
 
     // -- Texture and slot map over the simulation relief.
     using SlotLookup = std::function<const mcToolpath*(int slot)>;
     static SlotLookup LookupIn(const mcToolpathManager& manager);
 
-    static bool CreateSimulationTexture(rlfDrawableRelief* relief, const SlotLookup& toolpaths);
+    // The texture has pixelsPerCell pixels a cell along each axis (1 as the view shows it).
+    static bool CreateSimulationTexture(rlfDrawableRelief* relief, const SlotLookup& toolpaths, int pixelsPerCell = 1);
     static bool RepaintBaseTexture(bool all, const SlotLookup& toolpaths);
     static bool ApplyToolpathColours(const SlotLookup& toolpaths);
     static bool MarkToolpathCells(const cmMeshModel* before, const cmMeshModel* after, int slot);

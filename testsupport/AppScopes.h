@@ -59,6 +59,7 @@ using ScopedJobHooks = ScopedHooks<utJobHooks, &InstallJobHooks>;
 using ScopedProgressWindowHooks = ScopedHooks<utProgressWindowHooks, &InstallProgressWindowHooks>;
 using ScopedFileProgressHooks = ScopedHooks<utFileProgressHooks, &InstallFileProgressHooks>;
 using ScopedAppHooks = ScopedHooks<utAppHooks, &InstallAppHooks>;
+using ScopedShellHooks = ScopedHooks<utShellHooks, &InstallShellHooks>;
 using ScopedToolpathHooks = ScopedHooks<mcToolpathHooks, &InstallToolpathHooks>;
 using ScopedAppDefaultsServices = ScopedHooks<AppDefaultsServices::Hooks, &AppDefaultsServices::Install>;
 using ScopedOutputHooks = ScopedHooks<utOutputHooks, &InstallOutputHooks>;
@@ -75,6 +76,7 @@ using ScopedActiveDocument = ScopedHooks<cmJobDocument*, &InstallActiveDocument>
 using ScopedComponentDistorterQueries = ScopedHooks<kcComponentDistorterQueries, &InstallComponentDistorterQueries>;
 using ScopedDocumentTreeLookup = ScopedHooks<cmDocumentTreeLookup, &InstallDocumentTreeLookup>;
 using ScopedOutlineTracer = ScopedHooks<cmOutlineTracer*, &InstallOutlineTracer>;
+using ScopedSimulationMaterialHooks = ScopedHooks<cmSimulationMaterialHooks, &InstallSimulationMaterialHooks>;
 
 // The job's units for the scope.
 class ScopedUnits {

@@ -10,6 +10,7 @@
 #include "calc/triIndexedTriMesh.h"
 #include "calc/triModel.h"
 #include "geometry/kdContourGroup.h"
+#include "output/mcSimulationController.h"
 #include "output/mcSimulationPostProcessor.h"
 #include "platform/Archive.h"
 #include "toolpaths/mcCompositeToolpath.h"
@@ -76,4 +77,6 @@ void RegisterToolpathClasses()
     InstallSimulationPostProcessor();
     // Profiles, pockets and V-bit carvings are edited and recalculated through their forms' rows.
     InstallCalculationEditingDialogs();
+    // The model manager finds the job's material among the simulation's material images.
+    mcSimulationController::InstallMaterialHooks();
 }

@@ -6,8 +6,10 @@
 #include "cad/keEntityGroup.h"
 #include "foundation/services/AppMainWindow.h"
 #include "platform/Archive.h"
+#include "toolpaths/mcDicedPanelManager.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcTPO_Optimiser.h"
+#include "toolpaths/mcToolpathManager.h"
 #include "tools/mcTool.h"
 
 CALVORA_IMPLEMENT_SERIAL(mcCompositeToolpath, mcToolpath, 1)
@@ -74,11 +76,38 @@ void mcCompositeToolpath::InvalidateBounds()
 
 bool mcCompositeToolpath::Draw(IKorvaneGraphicsView* view)
 {
-    if (!GetShowMoves() && !GetShowRuns())
-        return true;
-    for (const auto& child : m_children)
-        if (!child->Draw(view))
+    if (GetShowMoves()) {
+        // Through a tile each child starts where the one before it left the tile.
+        gePoint3 carry(geUnset, geUnset, geUnset);
+        if (mcDicedPanelManager* tiles = mcToolpathManager::Get().GetDicedPanelManager(false);
+            tiles && tiles->IsEnabled() && tiles->GetCurrentPanelObject()) {
+            float start[3];
+            GetStartPoint(start);
+            carry = gePoint3(start[0], start[1], start[2]);
+        }
+        if (!DrawChildMoves(view, carry))
             return false;
+    }
+    return !GetShowRuns() || DrawChildRuns(view);
+}
+
+bool mcCompositeToolpath::DrawChildMoves(IKorvaneGraphicsView* view, gePoint3& carry)
+{
+    for (const auto& child : m_children) {
+        auto* composite = dynamic_cast<mcCompositeToolpath*>(child.get());
+        if (composite ? !composite->DrawChildMoves(view, carry) : !child->DrawMoves(view, &carry))
+            return false;
+    }
+    return true;
+}
+
+bool mcCompositeToolpath::DrawChildRuns(IKorvaneGraphicsView* view)
+{
+    for (const auto& child : m_children) {
+        auto* composite = dynamic_cast<mcCompositeToolpath*>(child.get());
+        if (composite ? !composite->DrawChildRuns(view) : !child->DrawRuns(view))
+            return false;
+    }
     return true;
 }
 

@@ -29,7 +29,9 @@ public:
 
     void Serialize(Archive& ar) override;
 
-    // Draws each child in order; a child that fails stops the drawing with false.
+    // Draws the moves of each child in order (nested composites' children too), each starting where
+    // the one before it left the current tile when tiling is on (the first from the composite's
+    // start point), then their runs; a child that fails stops the drawing with false.
     bool Draw(IKorvaneGraphicsView* view) override;
     void Transform(const geMatrix3& m) override;
     void ApplyPositionData(const mcToolpathPosData& posData, double depthOffset) override;
@@ -74,6 +76,8 @@ protected:
     void ComputeBounds() override;
 
 private:
+    bool DrawChildMoves(IKorvaneGraphicsView* view, gePoint3& carry);
+    bool DrawChildRuns(IKorvaneGraphicsView* view);
     bool OutputAtLevel(mcToolpathOutput* output, bool firstToolpath, mcToolpathOutputState* cursor, int level);
     bool SimulateAtLevel(cmMeshModel* relief, k3dIGraphicsView* view, mcToolpathOutput* output,
                          mcToolpathOutputState* cursor, int flags, int level);

@@ -1,8 +1,11 @@
 #include "foundation/imaging/KorvaneImage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <new>
 
@@ -23,6 +26,26 @@ void InitialiseLibrary()
         InitializeMagick(nullptr);
         SetMagickResourceLimit(PixelsResource, static_cast<magick_int64_t>(kMaxPixels));
     });
+}
+
+// The codec prefix of a picture file's extension (without case); none for other files.
+const char* FileCodec(const std::string& path)
+{
+    const size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.')
+        return nullptr;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "jpg" || ext == "jpeg")
+        return "JPEG:";
+    if (ext == "bmp")
+        return "BMP:";
+    if (ext == "png")
+        return "PNG:";
+    if (ext == "tif" || ext == "tiff")
+        return "TIFF:";
+    return nullptr;
 }
 
 const char* MagickName(int32_t format)
@@ -562,15 +585,15 @@ bool KorvaneImage::Encode(uint8_t*& block, int32_t& size, int32_t format) const
     return block != nullptr;
 }
 
-bool KorvaneImage::Decode(const uint8_t* block, size_t size, int32_t format)
+namespace {
+
+// The picture in the block through the codec named by prefix ("PNG:"); false when it is not one.
+bool DecodeWith(const char* prefix, const uint8_t* block, size_t size, KorvaneImage& out)
 {
-    const char* name = MagickName(format);
-    if (!block || size == 0 || !name)
-        return false;
     InitialiseLibrary();
     GmInfo info;
-    // Only the format asked for is tried; the library would otherwise guess from the bytes.
-    std::strncpy(info.info->filename, format == FormatBmp ? "BMP:" : "PNG:", MaxTextExtent - 1);
+    // Only the codec asked for is tried; the library would otherwise guess from the bytes.
+    std::strncpy(info.info->filename, prefix, MaxTextExtent - 1);
     GmException ex;
     {
         GmImage header;
@@ -585,10 +608,38 @@ bool KorvaneImage::Decode(const uint8_t* block, size_t size, int32_t format)
     image.image = BlobToImage(info.info, block, size, &ex.info);
     if (!image.image || ex.info.severity >= ErrorException)
         return false;
+    return FromMagick(image.image, out);
+}
+
+} // namespace
+
+bool KorvaneImage::Decode(const uint8_t* block, size_t size, int32_t format)
+{
+    const char* name = MagickName(format);
+    if (!block || size == 0 || !name)
+        return false;
     KorvaneImage decoded;
-    if (!FromMagick(image.image, decoded))
+    if (!DecodeWith(format == FormatBmp ? "BMP:" : "PNG:", block, size, decoded))
         return false;
     decoded.m_imageType = format;
+    *this = std::move(decoded);
+    return true;
+}
+
+bool KorvaneImage::ReadFile(const std::string& path)
+{
+    const char* codec = FileCodec(path);
+    if (!codec)
+        return false;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        return false;
+    KorvaneImage decoded;
+    if (!DecodeWith(codec, bytes.data(), bytes.size(), decoded))
+        return false;
     *this = std::move(decoded);
     return true;
 }

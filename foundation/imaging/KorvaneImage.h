@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/imaging/utCQuantizer.h"
@@ -98,6 +99,10 @@ public:
     // Replaces the image by the picture in the block; false, unchanged, when it is not one.
     bool Decode(const uint8_t* block, size_t size, int32_t format);
     static void FreeMemory(uint8_t* block);
+    // Replaces the image by the picture file, read as the format its extension names (.jpg,
+    // .jpeg, .bmp, .png, .tif or .tiff; any other is refused, so the bytes never choose a codec);
+    // false, unchanged, when the file is missing, of another kind or damaged.
+    bool ReadFile(const std::string& path);
 
     // Bytes of the pixel data, rows bottom-up: one a pixel for indexed images, 3 (blue, green, red) for colour ones.
     const uint8_t* GetBits() const { return m_pixels.data(); }

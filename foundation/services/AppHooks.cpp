@@ -18,6 +18,7 @@ utJobHooks g_jobHooks;
 utProgressWindowHooks g_progressWindowHooks;
 utFileProgressHooks g_fileProgressHooks;
 utAppHooks g_appHooks;
+utShellHooks g_shellHooks;
 std::atomic<bool> g_metric{true};
 std::atomic<int> g_workingCount{0};
 } // namespace
@@ -83,6 +84,8 @@ void ShowToolpathForm(std::unique_ptr<utToolboxForm> form, int templateId, int c
         g_toolboxHooks.showForm(std::move(form), templateId, captionId, iconId);
 }
 
+utShellHooks InstallShellHooks(utShellHooks hooks) { return std::exchange(g_shellHooks, std::move(hooks)); }
+
 utJobHooks InstallJobHooks(utJobHooks hooks) { return std::exchange(g_jobHooks, std::move(hooks)); }
 
 bool IsMetric() { return g_metric.load(std::memory_order_relaxed); }
@@ -135,6 +138,18 @@ void SetActiveDocumentModified()
 {
     if (g_appHooks.setActiveDocumentModified)
         g_appHooks.setActiveDocumentModified();
+}
+
+void Beep(int hertz, int milliseconds)
+{
+    if (g_shellHooks.beep)
+        g_shellHooks.beep(hertz, milliseconds);
+}
+
+void SetModelZPositions(double thickness, bool surfaceOrigin, double modelTop, double modelBottom)
+{
+    if (g_shellHooks.setModelZPositions)
+        g_shellHooks.setModelZPositions(thickness, surfaceOrigin, modelTop, modelBottom);
 }
 
 bool PumpWaitingMessages()

@@ -3,6 +3,7 @@
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppMessageHooks.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/kcAppMonitor.h"
 
 #include <gtest/gtest.h>
 
@@ -137,4 +138,62 @@ TEST(AppHooks, KeysToolboxAndFormHooksAreNeutralUntilInstalled)
               (std::vector<std::string>{"removeAll", "build", "show 276 348 276", "removeForm", "close", "flat"}));
     shown.reset();
     EXPECT_EQ(alive, 0);
+TEST(AppHooks, BeepAndTheModelPictureReachTheApplicationOnlyOnceInstalled)
+{
+    testsupport::ScopedShellHooks none;
+    Beep(3000, 500); // nothing to reach, nothing happens
+    SetModelZPositions(10, true, 0, -4);
+    std::vector<int> beeps;
+    std::vector<double> picture;
+    utShellHooks hooks;
+    hooks.beep = [&](int hertz, int ms) { beeps = {hertz, ms}; };
+    hooks.setModelZPositions = [&](double t, bool surface, double top, double bottom) {
+        picture = {t, surface ? 1.0 : 0.0, top, bottom};
+    };
+    testsupport::ScopedShellHooks app(hooks);
+    Beep(3000, 500);
+    SetModelZPositions(10, false, 8, 2);
+    EXPECT_EQ(beeps, (std::vector<int>{3000, 500}));
+    EXPECT_EQ(picture, (std::vector<double>{10, 0, 8, 2}));
+}
+
+namespace {
+struct CountingMonitor : kcAppMonitor {
+    std::vector<int>* log;
+    int id;
+    kcAppMonitor* removes = nullptr; // a monitor it destroys when told
+    CountingMonitor(std::vector<int>* l, int i) : log(l), id(i) {}
+    void OnAppNotification(Notification n) override
+    {
+        log->push_back(id * 10 + n);
+        if (removes) {
+            delete removes;
+            removes = nullptr;
+        }
+    }
+};
+} // namespace
+
+TEST(kcAppMonitor, EveryLinkedMonitorIsToldInOrderAndUnlinksAtItsEnd)
+{
+    std::vector<int> log;
+    const int before = kcAppMonitor::GetMonitorCount();
+    {
+        CountingMonitor first(&log, 1);
+        auto* second = new CountingMonitor(&log, 2);
+        CountingMonitor third(&log, 3);
+        EXPECT_EQ(kcAppMonitor::GetMonitorCount(), before + 3);
+        kcAppMonitor::NotifyAll(kcAppMonitor::DocumentClosed);
+        EXPECT_EQ(log, (std::vector<int>{15, 25, 35}));
+        // The first destroys the second while the chain is told: the second is not told.
+        log.clear();
+        first.removes = second;
+        kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanged);
+        EXPECT_EQ(log, (std::vector<int>{17, 37}));
+        EXPECT_EQ(kcAppMonitor::GetMonitorCount(), before + 2);
+    }
+    EXPECT_EQ(kcAppMonitor::GetMonitorCount(), before);
+    log.clear();
+    kcAppMonitor::NotifyAll(kcAppMonitor::DocumentReady);
+    EXPECT_TRUE(log.empty());
 }

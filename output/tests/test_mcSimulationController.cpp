@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "cad/keEntityGroup.h"
+#include "components/cmJobDocument.h"
 #include "components/k3dTextureImage.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/imaging/utByteMap.h"
 #include "output/mcSimulationController.h"
 #include "output/mcSimulationPostProcessor.h"
 #include "platform/Archive.h"
+#include "testsupport/AppScopes.h"
 #include "testsupport/RecordBytes.h"
 #include "toolpaths/mcToolpath.h"
 
@@ -99,6 +101,22 @@ TEST_F(SimulationController, FoldersListRootImagesThenHeadedSubFolders)
     EXPECT_EQ(Controller::FindMaterialOrDefault(""), 0);
     EXPECT_EQ(Controller::FindMaterialOrDefault("Walnut"), 2);
     EXPECT_FALSE(Controller::LoadMaterialFolder({}));
+}
+
+TEST_F(SimulationController, TheDocumentAnswersMaterialQuestionsFromTheList)
+{
+    const auto root = MakeTree({"01_Woods/Oak.bmp", "Marble.tif"});
+    struct PlainDocument : cmJobDocument {
+    } document;
+    testsupport::ScopedSimulationMaterialHooks none;
+    Controller::LoadMaterialFolder(root);
+    EXPECT_EQ(document.FindSimulationMaterial("Oak"), -1) << "no list installed";
+    Controller::InstallMaterialHooks();
+    EXPECT_EQ(document.FindSimulationMaterial(" oak"), 2);
+    EXPECT_EQ(std::filesystem::path(document.GetSimulationMaterialPicture(2)).filename(), "Oak.bmp");
+    EXPECT_EQ(document.FindSimulationMaterial("Walnut"), -1);
+    EXPECT_EQ(document.GetSimulationMaterialPicture(1), "") << "a header has no picture";
+    EXPECT_EQ(document.GetSimulationMaterialPicture(9), "");
 }
 
 TEST_F(SimulationController, MissingMaterialFallsBackWithinTheList)

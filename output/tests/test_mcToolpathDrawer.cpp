@@ -304,4 +304,46 @@ TEST_F(Drawer, DrillingThroughATileSkipsTheDwellAndCarriesTheLastPointBackToTheJ
     EXPECT_GE(carry.z, toolpath->GetPosData().GetSafeZ());
 }
 
+TEST_F(Drawer, ADrillBankHeadIsDrawnDownToItsThirdPointAndBackUp)
+{
+    HandMadeMoves m;
+    m.Point(9, {0, 0, 20});
+    m.Line(2, {0, 0, 20}, {5, 5, 10});
+    m.DrillBank({5, 5, 10}, {5, 5, 10}, {5, 5, -3}, {{5, 5, -3}, {37, 5, -3}});
+    m.Line(2, {5, 5, 10}, {0, 0, 20});
+    m.Point(10, {0, 0, 20});
+    auto toolpath = Make(m);
+    ASSERT_TRUE(toolpath->DrawMoves(&m_view, nullptr));
+    // The head's plunge and retract between the point before it and its third point.
+    const auto plunges = m_view.Of(kPlungeColour);
+    const auto retracts = m_view.Of(kRetractColour);
+    ASSERT_EQ(plunges.size(), 1u);
+    ASSERT_EQ(retracts.size(), 1u);
+    EXPECT_EQ(plunges[0].points, (std::vector<gePoint3>{{5, 5, 10}, {5, 5, -3}}));
+    EXPECT_EQ(retracts[0].points, (std::vector<gePoint3>{{5, 5, -3}, {5, 5, 10}}));
+    // With plunges and retracts hidden the head draws nothing.
+    m_view.lines.clear();
+    GetMoveDisplayFlags() = {true, false, false};
+    ASSERT_TRUE(toolpath->DrawMoves(&m_view, nullptr));
+    EXPECT_TRUE(m_view.Of(kPlungeColour).empty());
+    EXPECT_TRUE(m_view.Of(kRetractColour).empty());
+}
+
+TEST_F(Drawer, ANestedCompositesChildrenDrawTheirRunsToo)
+{
+    mcCompositeToolpath composite("Outer", EndMill(), mcToolpathPosData(), nullptr);
+    ASSERT_TRUE(composite.AddToolpath(Make(Square())));
+    auto inner = std::make_unique<mcCompositeToolpath>("Inner", EndMill(), mcToolpathPosData(), nullptr);
+    ASSERT_TRUE(inner->AddToolpath(Make(Square())));
+    ASSERT_TRUE(composite.AddToolpath(std::move(inner)));
+    composite.SetShowMoves(false);
+    composite.SetShowRuns(true);
+    ASSERT_TRUE(composite.Draw(&m_view));
+    int runs = 0;
+    for (const auto& line : m_view.lines)
+        runs += line.style == kRunLineStyle ? 1 : 0;
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(m_view.Of(kPlungeColour).empty());
+}
+
 } // namespace

@@ -1,0 +1,100 @@
+#pragma once
+// CSimulationForm: the simulation panel of the toolpaths toolbox. It simulates the current, all or
+// the visible toolpaths into the document's simulation relief, resets the material, undoes the last
+// run once, and sets the look of the simulation (material image or colour, fill mode, inlay and
+// toolpath colours, animation, tool drawing, speed). The settings and images are the process-wide
+// state of mcSimulationController; the form is its current controller while it exists.
+
+#include "foundation/services/kcAppMonitor.h"
+#include "foundation/services/utTaskPanelDlg.h"
+#include "output/mcSimulationController.h"
+#include "toolpaths/mcToolpathManager.h"
+
+class k3dIGraphicsView;
+class mcDicedPanelManager;
+class rlfDrawableRelief;
+
+class CSimulationForm : public utTaskPanelDlg,
+                        public mcToolpathMonitor,
+                        public mcSimulationController,
+                        public kcAppMonitor {
+public:
+    enum Control : int {
+        MaterialCombo = 1019,
+        MaterialColourLabel = 1865,
+        MaterialColour = 1018,
+        FillMode0 = 1861,
+        FillMode1 = 1862,
+        FillMode2 = 1863,
+        InlayColour = 1015,
+        ToolpathColour = 1860,
+        AllToolpathsColour = 1864,
+        Animate = 1021,
+        DrawTool = 1030,
+        SpeedLabel = 2184,
+        Speed = 2183,
+        SimulateCurrent = 1027,
+        SimulateAll = 1029,
+        SimulateVisible = 1032,
+        Reset = 1025,
+        Undo = 1028,
+        RemoveWaste = 1031,
+        SavePicture = 1026,
+        Play = 1975,
+        Pause = 1976,
+        OneMove = 1977,
+        NextRapid = 1978,
+        Stop = 1979,
+        Close = 2,
+    };
+    // The picker's notification of a chosen colour, and of its no-colour choice.
+    static constexpr int kColourChosen = 10028, kNoColourChosen = 10030;
+
+    explicit CSimulationForm(mcToolpathManager* manager = nullptr, bool flag = false);
+    ~CSimulationForm() override;
+    using mcToolpathMonitor::Attach;
+    using utTaskPanelDlg::Attach;
+
+    // The 3D view the runs draw into (none: the runs beep and do nothing), and the tiling whose
+    // current tile masks a reset material.
+    void SetView(k3dIGraphicsView* view) { m_view = view; }
+    void SetTiling(const mcDicedPanelManager* tiling) { m_tiling = tiling; }
+
+    // The document's simulation relief, or none.
+    static rlfDrawableRelief* GetSimulationRelief();
+    // True from OnInitDialog to the destructor.
+    static bool IsOpen();
+
+    bool OnInitDialog() override;
+    void DoDataExchange(utDataExchange& dx) override;
+    bool UpdateControls() override;
+    // The picker notifications (kColourChosen, kNoColourChosen) of the colour controls.
+    void OnColourNotify(int id, int code);
+
+    // Fills the relief with the material's top (0 at a surface origin, else the thickness), masks it
+    // to the current tile and repaints the uncut material.
+    void ResetMaterial();
+    bool SimulateToolpathAt(int index);
+
+    void OnCurrentChanged(mcToolpath*) override { OnToolpathsChanged(); }
+    void OnToolpathsChanged() override;
+    void OnAppNotification(Notification notification) override;
+
+private:
+    void EnableControls(bool enable);
+    void UpdateStepButtons(bool busy);
+    void OnMaterial();
+    void OnFillMode();
+    void OnSpeed();
+    void Simulate(int which);
+    void OnUndo();
+    void OnReset();
+    void OnClose();
+    SlotLookup Toolpaths() const;
+
+    k3dIGraphicsView* m_view = nullptr;
+    const mcDicedPanelManager* m_tiling = nullptr;
+    bool m_initialised = false;
+    bool m_finished = false;
+    int m_lastFillMode = 0;
+};
