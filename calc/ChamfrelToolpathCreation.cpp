@@ -12,7 +12,7 @@
 #include "cad/kcCadObjectList.h"
 #include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
-#include "cad/txtBlock.h"
+#include "cad/kcOutlineGroupSource.h"
 #include "calc/AreaClearancePasses.h"
 #include "foundation/files/utDataFolders.h"
 #include "foundation/services/AppJobUnits.h"
@@ -609,12 +609,12 @@ mcToolpath* mcCreateChamfrelToolpath(bool interactive, mcChamfrelParameterData& 
     if (!document)
         return nullptr;
     // Text blocks give their outlines line by line; they are not vectors of their own.
-    std::vector<txtBlock*> blocks;
+    std::vector<kcOutlineGroupSource*> blocks;
     bool textOnly = false;
     if (const kcCadObjectList* selection = document->GetSelectionObjects()) {
         textOnly = selection->GetCount() > 0;
         for (kcCadObject* object : *selection) {
-            auto* block = dynamic_cast<txtBlock*>(object);
+            auto* block = dynamic_cast<kcOutlineGroupSource*>(object);
             if (!block) {
                 textOnly = false;
                 break;
@@ -634,7 +634,7 @@ mcToolpath* mcCreateChamfrelToolpath(bool interactive, mcChamfrelParameterData& 
     std::unique_ptr<kdContourTree> tree;
     if (textOnly) {
         regions = std::make_unique<kdContourGroupList>(true);
-        for (txtBlock* block : blocks)
+        for (kcOutlineGroupSource* block : blocks)
             if (!block->AppendOutlineGroups(*regions))
                 return nullptr;
         if (regions->IsEmpty())

@@ -12,6 +12,7 @@ packages=(
   libgraphicsmagick++1-dev
   locales
   clang libclang-rt-dev clang-format
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
 )
 
 missing=()

@@ -19,7 +19,7 @@
 #include "cad/kcCadToolpathPreview.h"
 #include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
-#include "cad/txtBlock.h"
+#include "cad/kcOutlineGroupSource.h"
 #include "foundation/files/utDataFolders.h"
 #include "foundation/settings/utProfile.h"
 #include "geometry/kdContour.h"
@@ -66,7 +66,7 @@ mcToolData Data(double diameter, double stepover, double stepdown)
 }
 
 // A text block whose lines are given groups of outlines; one line may be made to fail.
-class FakeTextBlock : public kcCadObject, public txtBlock {
+class FakeTextBlock : public kcCadObject, public kcOutlineGroupSource {
 public:
     std::vector<std::vector<geBox2>> lines;
     bool failLine = false;
