@@ -102,6 +102,12 @@ const char* const kStoredClasses[] = {
     "mcDicedBorders",
     "mcDicedPanel",
     "mcDicedPanelManager",
+    "txtKerningPairs",
+    "txtChar",
+    "txtWord",
+    "txtLine",
+    "txtBaseCurve",
+    "txtBlock",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

@@ -1,6 +1,8 @@
 // The base curve of a text block and the cursor that walks it.
 #include "text/txtBaseCurve.h"
 
+#include <cmath>
+
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdContour.h"
@@ -146,6 +148,9 @@ bool txtCurveCursor::Advance(double x, bool wrap)
     for (;;) {
         if (x == 0.0)
             return true;
+        // Steps come from stored characters: one that is not a number would never end the walk.
+        if (!std::isfinite(x))
+            return false;
         m_normal = gePoint2();
         const double total = m_curve ? m_curve->GetTotalLength() : 0.0;
         const int count = m_curve ? m_curve->GetSegmentCount() : 0;
@@ -177,6 +182,11 @@ bool txtCurveCursor::Advance(double x, bool wrap)
                 return false;
             // The distance already travelled is not carried over: the new position is x reduced
             // modulo the length, counted from the start.
+            // A step of many lengths (a damaged record) is reduced at once, not length by length.
+            if (x > 64.0 * total) {
+                x = std::fmod(x, total);
+                x = x == 0.0 ? total : x;
+            }
             while (x > total)
                 x -= total;
             Rewind();
@@ -200,6 +210,8 @@ bool txtCurveCursor::Advance(double x, bool wrap)
             Rewind();
             return false;
         }
+        if (x < -64.0 * total)
+            x = std::fmod(x, total);
         while (x < 0.0)
             x += total;
         Rewind();

@@ -65,6 +65,21 @@ TEST(CurveCursor, WrappingRestartsFromTheCurveStartByTheStepModuloTheLength)
     EXPECT_FALSE(cursor.Restart(0.0, 3));
 }
 
+TEST(CurveCursor, HugeAndNonNumberStepsEndAtOnce)
+{
+    // Steps of stored characters: walking them length by length once took longer than any job.
+    txtBaseCurve curve({0, 0}, {1e-5, 0});
+    txtCurveCursor cursor;
+    cursor.Init(&curve, 0.0, 0);
+    EXPECT_TRUE(cursor.Advance(1e300, true));
+    EXPECT_GE(cursor.GetDistance(), 0.0);
+    EXPECT_LE(cursor.GetDistance(), 1e-5);
+    EXPECT_TRUE(cursor.Advance(-1e300, true));
+    EXPECT_FALSE(cursor.Advance(std::nan(""), true));
+    EXPECT_FALSE(cursor.Advance(INFINITY, true));
+    EXPECT_LE(cursor.GetDistance(), 1e-5);
+}
+
 TEST(CurveCursor, TheCursorStepsOverSegmentsBothWays)
 {
     txtBaseCurve curve(Polyline({{0, 0}, {3, 0}, {3, 4}, {0, 4}}).get());
