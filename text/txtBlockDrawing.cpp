@@ -30,6 +30,24 @@ double DrawTolerance(IKorvaneGraphicsView* view, const geMatrix3* transform)
     return tolerance;
 }
 
+// Copies of the character's outline contours placed by m into the group, each carrying the
+// block's GUID (the toolpath code traces a contour back to its object by it); false when a copy
+// fails.
+bool CopyPlacedOutline(const txtChar& character, const geMatrix3& m, const GUID& id, kdContourGroup& into)
+{
+    if (!character.GetOutline())
+        return true;
+    for (const kdContour* contour : character.GetOutline()->GetContourList()) {
+        std::unique_ptr<kdContour> copy = contour->Clone();
+        if (!copy)
+            return false;
+        copy->Transform2D(m);
+        copy->SetGuid(id);
+        into.AddContour(std::move(copy));
+    }
+    return true;
+}
+
 } // namespace
 
 bool txtBlock::LayOutLine(const txtLine& line, const geMatrix3* transform,
@@ -154,18 +172,7 @@ bool txtBlock::AppendContours(kdContourGroup& group, double, bool* allMarked)
     for (const auto& line : m_lines) {
         kdContourGroup placed(true);
         const bool copied = LayOutLine(*line, OwnTransform(), [&](txtChar& character, txtWord&, const geMatrix3& m) {
-            if (!character.GetOutline())
-                return true;
-            for (const kdContour* contour : character.GetOutline()->GetContourList()) {
-                std::unique_ptr<kdContour> copy = contour->Clone();
-                if (!copy)
-                    return false;
-                copy->Transform2D(m);
-                // The toolpath code traces a contour back to its object by this GUID.
-                copy->SetGuid(GetId());
-                placed.AddContour(std::move(copy));
-            }
-            return true;
+            return CopyPlacedOutline(character, m, GetId(), placed);
         });
         if (!copied)
             return false;
@@ -190,17 +197,9 @@ bool txtBlock::AppendOutlineGroups(kdContourGroupList& groups)
     for (const auto& line : m_lines) {
         std::vector<std::unique_ptr<kdContourGroup>> lineGroups;
         const bool copied = LayOutLine(*line, OwnTransform(), [&](txtChar& character, txtWord&, const geMatrix3& m) {
-            if (!character.GetOutline())
-                return true;
             auto outline = std::make_unique<kdContourGroup>(true);
-            for (const kdContour* contour : character.GetOutline()->GetContourList()) {
-                std::unique_ptr<kdContour> copy = contour->Clone();
-                if (!copy)
-                    return false;
-                copy->Transform2D(m);
-                copy->SetGuid(GetId());
-                outline->AddContour(std::move(copy));
-            }
+            if (!CopyPlacedOutline(character, m, GetId(), *outline))
+                return false;
             if (!outline->IsEmpty())
                 lineGroups.push_back(std::move(outline));
             return true;

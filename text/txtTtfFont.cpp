@@ -72,6 +72,36 @@ txtLogFont txtLogFont::ForFace(const std::string& faceName, bool bold, bool ital
     return lf;
 }
 
+std::vector<std::string> txtTtfFont::ListFaceNames()
+{
+    Library();
+    std::vector<std::string> names;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    if (pattern && objects) {
+        // Only TrueType outlines: faces of other kinds would fail when text is made.
+        FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+        if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+            for (int i = 0; i < set->nfont; ++i) {
+                FcChar8* family = nullptr;
+                if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
+                    names.emplace_back(reinterpret_cast<const char*>(family));
+            }
+            FcFontSetDestroy(set);
+        }
+    }
+    if (objects)
+        FcObjectSetDestroy(objects);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+    names.erase(std::unique(names.begin(), names.end(),
+                            [](const std::string& a, const std::string& b) { return EqualsNoCase(a, b); }),
+                names.end());
+    return names;
+}
+
 std::filesystem::path txtTtfFont::FindFaceFile(const std::string& family, int32_t weight, bool italic, int* index)
 {
     Library();

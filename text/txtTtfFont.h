@@ -60,6 +60,9 @@ public:
 
     // The file of the face with that family, weight and italic flag; empty when fontconfig has no
     // face of that family name.
+    // The family names of the installed faces with TrueType outlines, sorted without case, each
+    // once: what the font lists offer.
+    static std::vector<std::string> ListFaceNames();
     static std::filesystem::path FindFaceFile(const std::string& family, int32_t weight, bool italic, int* index);
 
 private:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <clocale>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -36,6 +37,35 @@ TEST(TrueTypeFont, DejaVuSansHasTheMeasuredMetricsAndDescription)
     EXPECT_EQ(Utf16ToUtf8(font->GetDescription()),
               "3,0,DejaVu Sans,1.0000,0.000670,1.273275,0.323510,1493.000000,1.0000,0,400,0,1,-2048,0,0,0,400,0,0,0,"
               "1,0,0,4,0");
+}
+
+TEST(TrueTypeFont, DescriptionsAreWrittenAndReadInTheCLocale)
+{
+    auto font = text_test::DejaVu();
+    const std::u16string expected = font->GetDescription();
+    font->SetSize(2.5); // made again below, under the comma locale
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    font->SetSize(1.0);
+    const std::u16string described = font->GetDescription();
+    double size = 0, ascent = 0, descent = 0;
+    const bool parsed = txtFont::ParseDescription(u"3,0,F,2.5000,0.1,1.25,0.5", &size, &ascent, &descent);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(described, expected);
+    EXPECT_TRUE(parsed);
+    EXPECT_EQ(size, 2.5);
+    EXPECT_EQ(ascent, 1.25);
+}
+
+TEST(TrueTypeFont, TheFontListOffersTrueTypeFacesOnlyEachOnce)
+{
+    const std::vector<std::string> names = txtTtfFont::ListFaceNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "DejaVu Sans"), names.end());
+    for (size_t i = 1; i < names.size(); ++i)
+        EXPECT_LT(CompareNoCase(names[i - 1], names[i]), 0) << names[i];
+    // Every face offered makes text.
+    for (const std::string& name : names)
+        EXPECT_FALSE(txtTtfFont(txtLogFont::ForFace(name, false, false)).HasFailed()) << name;
 }
 
 TEST(TrueTypeFont, AFaceFontconfigSubstitutesFails)
