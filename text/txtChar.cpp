@@ -28,11 +28,12 @@ void txtChar::CentreOutline()
     m_glyphWidth = 0.0;
     if (!HasContours())
         return;
-    const geBox2 box = txt::PolygonBox(*m_outline, 0.001, nullptr);
-    if (box.isUnset())
+    // Only the x range of the box at 0.001 is needed.
+    double low = 0.0, high = 0.0;
+    if (!txt::PolygonXRange(*m_outline, 0.001, low, high))
         return;
-    m_glyphWidth = box.width();
-    m_centreOffset = (box.min.x + box.max.x) / 2.0;
+    m_glyphWidth = high - low;
+    m_centreOffset = (low + high) / 2.0;
     m_outline->Transform2D(geMatrix3::translation({-m_centreOffset, 0.0}));
 }
 

@@ -9,6 +9,8 @@
 #include "foundation/ge/gePoint.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
+#include "geometry/kdSpan.h"
+#include "geometry/kdSpanWalk.h"
 
 namespace txt {
 
@@ -41,6 +43,49 @@ inline geBox2 PolygonBox(const kdContourGroup& group, double tolerance, const ge
         return true;
     });
     return box;
+}
+
+// The x range of the group's polygons at the tolerance, as PolygonBox gives it, without
+// polygonising the curves that cannot widen it: every polygon point lies on its span, and a Bezier
+// lies within the range of its end and control points, so a Bezier whose control points lie
+// within the range of all span ends adds nothing. False for a group without points.
+inline bool PolygonXRange(const kdContourGroup& group, double tolerance, double& low, double& high)
+{
+    low = geUnset;
+    high = -geUnset;
+    // Point contours have no polygon.
+    for (const kdContour* contour : group.GetContourList())
+        for (const kdSpan* span : contour->GetSpanList()) {
+            if (contour->IsPoint())
+                break;
+            for (double x : {span->GetStart().x, span->GetEnd().x}) {
+                low = x < low ? x : low;
+                high = x > high ? x : high;
+            }
+        }
+    if (low > high)
+        return false;
+    for (const kdContour* contour : group.GetContourList())
+        for (const kdSpan* span : contour->GetSpanList()) {
+            if (contour->IsPoint())
+                break;
+            if (span->GetWalkKind() == kdSpan::WalkLine)
+                continue;
+            if (span->GetType() == kdSpan::TypeBezier) {
+                const double c1 = span->GetControlPoint(0).x, c2 = span->GetControlPoint(1).x;
+                if (c1 >= low && c1 <= high && c2 >= low && c2 <= high)
+                    continue;
+            }
+            span_walk::Polygonize(
+                *span,
+                [&](const gePoint3& p, int, int) {
+                    low = p.x < low ? p.x : low;
+                    high = p.x > high ? p.x : high;
+                    return true;
+                },
+                false, tolerance);
+        }
+    return true;
 }
 
 } // namespace txt

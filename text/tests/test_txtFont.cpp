@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ge/geMatrix3.h"
 #include "geometry/kdBezierSpan.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
@@ -18,6 +19,7 @@
 #include "text/tests/TextFixtures.h"
 #include "text/txtChar.h"
 #include "text/txtNativeOutline.h"
+#include "text/txtOutlines.h"
 #include "text/txtTtfFont.h"
 
 namespace {
@@ -113,6 +115,28 @@ TEST(TrueTypeFont, GlyphsComeCentredAtSizeWithTheirAdvance)
     EXPECT_NEAR(h->GetGlyphWidth(), box.width(), 1e-12);
     EXPECT_DOUBLE_EQ(h->GetAdvance(), 1540.0 / 1493.0);
     EXPECT_GT(h->GetCentreOffset(), 0.0);
+}
+
+TEST(TrueTypeFont, EveryGlyphIsCentredOnItsPolygonBox)
+{
+    // The centring skips the curves that cannot widen the box: the box of the whole polygon at
+    // 0.001 is the oracle.
+    auto font = DejaVu();
+    font->SetSize(7.0);
+    for (int32_t code = 33; code < 0x250; ++code) {
+        std::vector<uint8_t> buffer;
+        int32_t advance = 0;
+        ASSERT_TRUE(font->GetNativeOutline(code, buffer, advance));
+        auto outline = txtNativeOutline::Convert(buffer.data(), buffer.size());
+        ASSERT_TRUE(outline) << code;
+        if (outline->IsEmpty())
+            continue;
+        outline->Transform2D(geMatrix3::scaling({font->GetScale(), font->GetScale()}));
+        const geBox2 box = txt::PolygonBox(*outline, 0.001, nullptr);
+        txtChar c(code, u"", std::move(outline), 1.0);
+        EXPECT_EQ(c.GetGlyphWidth(), box.width()) << code;
+        EXPECT_EQ(c.GetCentreOffset(), (box.min.x + box.max.x) / 2) << code;
+    }
 }
 
 // The native records of a glyph: the kinds of curve records it holds.
