@@ -67,9 +67,11 @@ bool BuildContour(const RawPoint& start, const std::vector<Segment>& segments, k
 // One polygon record from its curve records; false when damaged.
 bool ConvertPolygon(const uint8_t* p, const uint8_t* end, const RawPoint& start, kdContourGroup& group)
 {
-    std::vector<Segment> segments;
+    // Scratch kept between glyphs: a text makes one glyph after another.
+    static thread_local std::vector<Segment> segments;
+    static thread_local std::vector<RawPoint> points;
+    segments.clear();
     RawPoint current = start;
-    std::vector<RawPoint> points;
     while (p < end) {
         if (end - p < 4)
             return false;
@@ -141,8 +143,8 @@ void Writer::Put16(size_t at, uint16_t v)
 
 void Writer::Append32(uint32_t v)
 {
-    m_bytes.resize(m_bytes.size() + 4);
-    Put32(m_bytes.size() - 4, v);
+    for (int i = 0; i < 4; ++i)
+        m_bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 void Writer::BeginPolygon(int32_t x, int32_t y)

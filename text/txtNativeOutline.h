@@ -38,7 +38,9 @@ public:
     // Closes the open curve and polygon records.
     void EndPolygon();
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    // Empties the records, keeping the memory; Swap trades them with the buffer.
     void Clear() { m_bytes.clear(); }
+    void Swap(std::vector<uint8_t>& buffer) { m_bytes.swap(buffer); }
 
 private:
     void EndCurve();

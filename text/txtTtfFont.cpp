@@ -323,6 +323,8 @@ bool txtTtfFont::GetNativeOutline(int32_t code, std::vector<uint8_t>& buffer, in
     advance = ClampToInt32(slot->metrics.horiAdvance);
     const FT_Outline& outline = slot->outline;
     txtNativeOutline::Writer writer;
+    writer.Swap(buffer); // writes into the caller's memory
+    writer.Clear();
     int first = 0;
     for (int c = 0; c < outline.n_contours; ++c) {
         const int last = outline.contours[c];
@@ -348,7 +350,8 @@ bool txtTtfFont::GetNativeOutline(int32_t code, std::vector<uint8_t>& buffer, in
             std::pair<int32_t, int32_t> p;
             int tag;
         };
-        std::vector<Entry> sequence; // ends on the start point
+        static thread_local std::vector<Entry> sequence; // ends on the start point
+        sequence.clear();
         std::pair<int32_t, int32_t> startPoint;
         if (start >= 0) {
             startPoint = point(start);
@@ -387,7 +390,7 @@ bool txtTtfFont::GetNativeOutline(int32_t code, std::vector<uint8_t>& buffer, in
         }
         writer.EndPolygon();
     }
-    buffer = writer.Bytes();
+    writer.Swap(buffer);
     return true;
 }
 
