@@ -150,21 +150,21 @@ void BM_TextBlockAppendOutlineGroups(benchmark::State& state)
 }
 BENCHMARK(BM_TextBlockAppendOutlineGroups);
 
-// The peer: each glyph's outline cloned and transformed by one matrix, without any layout.
+// The peer: each glyph's outline cloned and transformed by one matrix, without any layout, the
+// copies kept to the end as a caller of the outlines keeps them.
 void BM_TextCloneAndTransformOutlines(benchmark::State& state)
 {
     const geMatrix3 m = geMatrix3::rotation(10, {0, 0}) * geMatrix3::translation({3, 4});
     RunOnBlock(state, [&m](txtBlock& block) {
-        int count = 0;
+        std::vector<std::unique_ptr<kdContourGroup>> copies;
         for (const auto& line : block.GetLines())
             for (const auto& word : line->GetWords())
                 for (const auto& c : word->GetChars())
                     if (c->GetOutline()) {
-                        std::unique_ptr<kdContourGroup> copy = c->GetOutline()->Clone();
-                        copy->Transform2D(m);
-                        count += copy->GetCount();
+                        copies.push_back(c->GetOutline()->Clone());
+                        copies.back()->Transform2D(m);
                     }
-        benchmark::DoNotOptimize(count);
+        benchmark::DoNotOptimize(copies.data());
     });
 }
 BENCHMARK(BM_TextCloneAndTransformOutlines);
