@@ -608,7 +608,7 @@ mcToolpath* mcCreateChamfrelToolpath(bool interactive, mcChamfrelParameterData& 
     mcIToolpathDocument* document = GetActiveToolpathDocument();
     if (!document)
         return nullptr;
-    // Text blocks give their outlines line by line; they are not vectors of their own.
+    // Text blocks give their letter outlines as groups; they are not vectors of their own.
     std::vector<kcOutlineGroupSource*> blocks;
     bool textOnly = false;
     if (const kcCadObjectList* selection = document->GetSelectionObjects()) {
