@@ -20,6 +20,12 @@
 #include "text/txtChar.h"
 #include "text/txtNativeOutline.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps what it reads at start-up for the life of the process; its frames carry no
+// frame pointers, so a leak report at exit stops inside the library. Only sanitized builds see it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace {
 
 // One FreeType library per process, with fontconfig started under the same flag. FreeType's
