@@ -11,8 +11,8 @@
 #include "cad/kcCadObject.h"
 #include "cad/kcCadObjectList.h"
 #include "cad/kcGeometryFilter.h"
+#include "cad/kcOutlineGroupSource.h"
 #include "cad/keEntityGroup.h"
-#include "cad/txtBlock.h"
 #include "calc/AreaClearancePasses.h"
 #include "calc/PocketToolpathCreation.h"
 #include "calc/mcCreateProfileToolpath.h"
@@ -639,13 +639,13 @@ mcToolpath* mcCreateChamfrelToolpath(bool interactive, mcChamfrelParameterData& 
     mcIToolpathDocument* document = GetActiveToolpathDocument();
     if (!document)
         return nullptr;
-    // Text blocks give their outlines line by line; they are not vectors of their own.
-    std::vector<txtBlock*> blocks;
+    // Text blocks give their letter outlines as groups; they are not vectors of their own.
+    std::vector<kcOutlineGroupSource*> blocks;
     bool textOnly = false;
     if (const kcCadObjectList* selection = document->GetSelectionObjects()) {
         textOnly = selection->GetCount() > 0;
         for (kcCadObject* object : *selection) {
-            auto* block = dynamic_cast<txtBlock*>(object);
+            auto* block = dynamic_cast<kcOutlineGroupSource*>(object);
             if (!block) {
                 textOnly = false;
                 break;
@@ -665,7 +665,7 @@ mcToolpath* mcCreateChamfrelToolpath(bool interactive, mcChamfrelParameterData& 
     std::unique_ptr<kdContourTree> tree;
     if (textOnly) {
         regions = std::make_unique<kdContourGroupList>(true);
-        for (txtBlock* block : blocks)
+        for (kcOutlineGroupSource* block : blocks)
             if (!block->AppendOutlineGroups(*regions))
                 return nullptr;
         if (regions->IsEmpty())

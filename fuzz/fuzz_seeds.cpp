@@ -31,6 +31,7 @@
 #include "components/cmTextureNode.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/files/utSSFile.h"
+#include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/imaging/utGradient.h"
 #include "foundation/services/AppJobUnits.h"
@@ -54,6 +55,11 @@
 #include "platform/CompoundFile.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "platform/Text.h"
+#include "text/TextClasses.h"
+#include "text/txtBlock.h"
+#include "text/txtNativeOutline.h"
+#include "text/txtTtfFont.h"
 #include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcContourGroupToolpath.h"
 #include "toolpaths/mcDicedPanelManager.h"
@@ -770,6 +776,133 @@ void StlSeeds(const fs::path& folder)
     save("tetra_upper.stl", StlAscii(mesh, true));
 }
 
+// Big-endian bytes of a font file.
+struct FontBytes {
+    std::vector<uint8_t> data;
+    FontBytes& u16(unsigned v)
+    {
+        data.push_back(static_cast<uint8_t>(v >> 8));
+        data.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
+    FontBytes& u32(uint32_t v) { return u16(v >> 16).u16(v & 0xFFFF); }
+    FontBytes& zeros(size_t n)
+    {
+        data.resize(data.size() + n);
+        return *this;
+    }
+};
+
+// The smallest TrueType font the text library reads: a box for glyph 0, an "A" with a quadratic
+// curve, an empty space, the character map of both and a kerning pair of "A" with itself, with
+// horizontal-header metrics only (no OS/2 table).
+std::vector<uint8_t> TinyTrueTypeFont()
+{
+    struct Glyph {
+        std::vector<std::vector<std::array<int, 3>>> contours; // x, y, on curve
+    };
+    const std::vector<Glyph> glyphs = {
+        {{{{{50, 0, 1}}, {{450, 0, 1}}, {{450, 700, 1}}, {{50, 700, 1}}}}},
+        {{{{{0, 0, 1}}, {{300, 700, 1}}, {{600, 0, 1}}, {{300, 200, 0}}}}},
+        {},
+    };
+    FontBytes glyf;
+    std::vector<unsigned> loca;
+    for (const Glyph& g : glyphs) {
+        loca.push_back(static_cast<unsigned>(glyf.data.size() / 2));
+        if (g.contours.empty())
+            continue;
+        glyf.u16(static_cast<unsigned>(g.contours.size())).u16(0).u16(0).u16(600).u16(700);
+        unsigned last = 0;
+        for (const auto& c : g.contours)
+            glyf.u16((last += static_cast<unsigned>(c.size())) - 1);
+        glyf.u16(0); // no instructions
+        for (const auto& c : g.contours)
+            for (const auto& p : c)
+                glyf.data.push_back(static_cast<uint8_t>(p[2]));
+        for (int axis = 0; axis < 2; ++axis) {
+            int previous = 0;
+            for (const auto& c : g.contours)
+                for (const auto& p : c) {
+                    glyf.u16(static_cast<uint16_t>(p[axis] - previous));
+                    previous = p[axis];
+                }
+        }
+        if (glyf.data.size() % 2)
+            glyf.data.push_back(0);
+    }
+    loca.push_back(static_cast<unsigned>(glyf.data.size() / 2));
+
+    FontBytes head, hhea, maxp, hmtx, locaTable, cmap, kern;
+    head.u32(0x00010000).u32(0x00010000).u32(0).u32(0x5F0F3CF5).u16(0).u16(1000).zeros(16);
+    head.u16(0).u16(0).u16(600).u16(700).u16(0).u16(8).u16(2).u16(0).u16(0);
+    hhea.u32(0x00010000).u16(800).u16(static_cast<uint16_t>(-200)).u16(0).u16(700).u16(0).u16(0).u16(600);
+    hhea.u16(1).u16(0).u16(0).zeros(8).u16(0).u16(3);
+    maxp.u32(0x00010000).u16(3).u16(8).u16(1).u16(0).u16(0).u16(2).zeros(16);
+    hmtx.u16(500).u16(50).u16(650).u16(0).u16(300).u16(0);
+    for (unsigned offset : loca)
+        locaTable.u16(offset);
+    // Format 4: space to glyph 2, "A" to glyph 1, and the closing segment.
+    cmap.u16(0).u16(1).u16(3).u16(1).u32(12);
+    cmap.u16(4).u16(16 + 4 * 2 * 3).u16(0).u16(6).u16(4).u16(1).u16(2);
+    cmap.u16(0x20).u16(0x41).u16(0xFFFF).u16(0);
+    cmap.u16(0x20).u16(0x41).u16(0xFFFF);
+    cmap.u16(static_cast<uint16_t>(2 - 0x20)).u16(static_cast<uint16_t>(1 - 0x41)).u16(1);
+    cmap.u16(0).u16(0).u16(0);
+    kern.u16(0).u16(1).u16(0).u16(6 + 8 + 6).u16(0x0001).u16(1).u16(6).u16(0).u16(0);
+    kern.u16(1).u16(1).u16(static_cast<uint16_t>(-50));
+
+    const std::vector<std::pair<const char*, const FontBytes*>> tables = {
+        {"cmap", &cmap}, {"glyf", &glyf}, {"head", &head},      {"hhea", &hhea},
+        {"hmtx", &hmtx}, {"kern", &kern}, {"loca", &locaTable}, {"maxp", &maxp}};
+    FontBytes font;
+    font.u32(0x00010000).u16(static_cast<unsigned>(tables.size())).u16(128).u16(3).u16(0);
+    size_t offset = 12 + 16 * tables.size();
+    for (const auto& [tag, table] : tables) {
+        font.data.insert(font.data.end(), tag, tag + 4);
+        font.u32(0).u32(static_cast<uint32_t>(offset)).u32(static_cast<uint32_t>(table->data.size()));
+        offset += (table->data.size() + 3) & ~size_t(3);
+    }
+    for (const auto& entry : tables) {
+        font.data.insert(font.data.end(), entry.second->data.begin(), entry.second->data.end());
+        font.zeros(((entry.second->data.size() + 3) & ~size_t(3)) - entry.second->data.size());
+    }
+    return font.data;
+}
+
+void TextSeeds(const fs::path& root)
+{
+    const std::vector<uint8_t> tiny = TinyTrueTypeFont();
+    Save(root / "fuzz_fontfile" / "tiny.ttf", tiny);
+    txtTtfFont tinyFont(txtLogFont::ForFace("Tiny", false, false), tiny.data(), tiny.size());
+    if (tinyFont.HasFailed())
+        std::fprintf(stderr, "fuzz_seeds: the tiny font does not load\n");
+    // The rest is written with the system's DejaVu Sans, when it is there.
+    txtTtfFont font(txtLogFont::ForFace("DejaVu Sans", false, false));
+    if (font.HasFailed()) {
+        std::fprintf(stderr, "fuzz_seeds: DejaVu Sans missing (fonts-dejavu-core); text seeds left out\n");
+        return;
+    }
+    font.SetSize(5.0);
+    txtBlock block(u"AV Wo\n\n 1 g", font, {1, 2}, {1, 0}, false);
+    block.Transform(geMatrix3::rotation(20, {0, 0}));
+    Save(root / "fuzz_textrecords" / "block", Stored({&block}));
+    txtBlock vertical(u"Ti", font, {0, 0}, {0, -1}, true);
+    vertical.SetJustification(txtBlock::Centre);
+    Save(root / "fuzz_textrecords" / "vertical", Stored({&vertical, block.GetLine(0)}));
+
+    const std::string description = Utf16ToUtf8(font.GetDescription());
+    Save(root / "fuzz_fontdescription" / "dejavu", std::vector<uint8_t>(description.begin(), description.end()));
+    const std::string old = "2,1,Engraving,1.0000,0.001,1.2,0.3,1000.000000,1.0000,0,400,1,7,";
+    Save(root / "fuzz_fontdescription" / "version2", std::vector<uint8_t>(old.begin(), old.end()));
+
+    std::vector<uint8_t> outline;
+    int32_t advance = 0;
+    for (char code : {'O', '1', 'g'})
+        if (font.GetNativeOutline(code, outline, advance))
+            Save(root / "fuzz_nativeoutline" / std::string(1, code), outline);
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -777,6 +910,7 @@ int main(int argc, char** argv)
         return 2;
     }
     RegisterToolClasses();
+    RegisterTextClasses();
     const fs::path root = argv[1];
     ArchiveSeeds(root / "fuzz_archive");
     GradientSeeds(root / "fuzz_gradient");
@@ -796,5 +930,6 @@ int main(int argc, char** argv)
     TemplateSeeds(root / "fuzz_template");
     DrillBankDatabaseSeeds(root / "fuzz_tooldb");
     StlSeeds(root / "fuzz_stl");
+    TextSeeds(root);
     return 0;
 }

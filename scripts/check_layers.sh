@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Holds the layers of the build: a file may include only from the folders its own folder stands
 # on; operating-system headers (the print server's too) only in platform/; Qt only in the
-# user-interface folders; a header marked private to some folders only from files in them. Every
-# stored class is listed in its library's registration function.
+# user-interface folders; FreeType and fontconfig only in text/ (and bench/); a header marked
+# private to some folders only from files in them. Every stored class is listed in its library's
+# registration function.
 # Prints "file:line: why" for each breach and fails. Run from anywhere; an argument names another
 # tree to check. One pass: a single git grep feeds every rule.
 set -euo pipefail
@@ -47,12 +48,19 @@ ALLOWED = {
     "bench": "*",
     "examples": "*",
     "fuzz": "*",
+    # Text stands on the drawing; the document and the forms link it.
+    "text": "platform foundation geometry offset cad text",
 }
 ALLOWED = {top: set(rule.split()) if rule != "*" else None for top, rule in ALLOWED.items()}
+# What the tests of a folder may use beyond the folder itself: V-bit carving is tested on real
+# text blocks, which its library reaches only through an interface of the drawing.
+TESTS_ALSO = {"calc": {"text"}}
 
 OS_HEADER = re.compile(
     r"(unistd\.h|fcntl\.h|spawn\.h|sys/.*|dirent\.h|dlfcn\.h|execinfo\.h|pthread\.h|termios\.h|poll\.h|pwd\.h|grp\.h|cups/.*)")
 QT_HEADER = re.compile(r"Q[A-Za-z]*(/.*)?")
+# The platform's fonts are read in text/ alone (the text benchmarks measure against them too).
+FONT_HEADER = re.compile(r"(ft2build\.h|freetype/.*|fontconfig/.*|FT_[A-Z0-9_]+_H)")
 QUOTED = re.compile(r'\s*#\s*include\s*"(([^/"]+)/[^"]*)"')
 ANGLED = re.compile(r"\s*#\s*include\s*<([^>]+)>")
 SERIAL = re.compile(r"CALVORA_IMPLEMENT_SERIAL\(([A-Za-z0-9_]+)")
@@ -151,7 +159,7 @@ for path, line, text in hits:
         if rule is not None:
             # Tests of a folder may use the shared test helpers too.
             if under_tests(path):
-                rule = rule | {"testsupport"}
+                rule = rule | {"testsupport"} | TESTS_ALSO.get(top, set())
             if to != top and to not in rule:
                 fail(f"{path}:{line}", f"includes {to}/, which {top}/ does not stand on")
         folders = private.get(header)
@@ -163,6 +171,8 @@ for path, line, text in hits:
             fail(f"{path}:{line}", f"operating-system header <{header}> outside platform/")
         if QT_HEADER.fullmatch(header) and not is_ui(path):
             fail(f"{path}:{line}", f"Qt header <{header}> outside the user-interface folders")
+        if FONT_HEADER.fullmatch(header) and top not in ("text", "bench"):
+            fail(f"{path}:{line}", f"font library header <{header}> outside text/")
 
 if failed:
     print("check_layers: the layers do not hold")

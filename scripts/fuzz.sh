@@ -16,7 +16,9 @@ dir="$root/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVORA_FUZZ=ON \
   -DCALVORA_BUILD_BENCH=OFF -DCALVORA_BUILD_EXAMPLES=OFF "${launcher[@]}" >/dev/null
 cmake --build "$dir" --target calvora_fuzz --parallel "$(nproc)"
-"$dir/fuzz/fuzz_seeds" "$dir/seeds"
+seedLeaks=""
+[ -f "$root/fuzz/fuzz_seeds.supp" ] && seedLeaks="suppressions=$root/fuzz/fuzz_seeds.supp"
+LSAN_OPTIONS="$seedLeaks" "$dir/fuzz/fuzz_seeds" "$dir/seeds"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for exe in "$dir"/fuzz/fuzz_*; do

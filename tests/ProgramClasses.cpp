@@ -1,6 +1,7 @@
 // The whole program's stored classes, as its start-up registers them: every library's own list.
 #include "cad/CadClasses.h"
 #include "shapes/ShapeClasses.h"
+#include "text/TextClasses.h"
 #include "toolpaths/ToolpathClasses.h"
 
 void RegisterAllClasses()
@@ -8,4 +9,5 @@ void RegisterAllClasses()
     RegisterCadClasses();
     RegisterToolpathClasses();
     RegisterShapeClasses();
+    RegisterTextClasses();
 }

@@ -110,6 +110,12 @@ const char* const kStoredClasses[] = {
     "triVertexArray",
     "triIndexedTriMesh",
     "triModel",
+    "txtKerningPairs",
+    "txtChar",
+    "txtWord",
+    "txtLine",
+    "txtBaseCurve",
+    "txtBlock",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

@@ -18,8 +18,8 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadToolpathPreview.h"
 #include "cad/kcGeometryFilter.h"
+#include "cad/kcOutlineGroupSource.h"
 #include "cad/keEntityGroup.h"
-#include "cad/txtBlock.h"
 #include "foundation/files/utDataFolders.h"
 #include "foundation/settings/utProfile.h"
 #include "geometry/kdContour.h"
@@ -31,6 +31,8 @@
 #include "platform/FileArchiveStream.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/TestEnvironment.h"
+#include "text/txtBlock.h"
+#include "text/txtTtfFont.h"
 #include "toolpaths/mcChamfrelParameterData.h"
 #include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcHeadlessJob.h"
@@ -66,7 +68,7 @@ mcToolData Data(double diameter, double stepover, double stepdown)
 }
 
 // A text block whose lines are given groups of outlines; one line may be made to fail.
-class FakeTextBlock : public kcCadObject, public txtBlock {
+class FakeTextBlock : public kcCadObject, public kcOutlineGroupSource {
 public:
     std::vector<std::vector<geBox2>> lines;
     bool failLine = false;
@@ -170,6 +172,28 @@ TEST_F(ChamfrelCreation, TextBlocksGiveOneRegionPerLine)
 
     fake->failLine = true;
     EXPECT_FALSE(Create());
+}
+
+TEST_F(ChamfrelCreation, ARealTextBlockGivesOneRegionPerLetter)
+{
+    txtTtfFont font(txtLogFont::ForFace("DejaVu Sans", false, false));
+    ASSERT_FALSE(font.HasFailed()) << "DejaVu Sans is missing: install fonts-dejavu-core (scripts/deps.sh)";
+    font.SetSize(20.0);
+    auto text = std::make_unique<txtBlock>(u"HI", font, gePoint2{10, 10}, gePoint2{1, 0}, false);
+    txtBlock* block = text.get();
+    const geBox2 letters = block->GetExtents();
+    job.GetLayerManager()->GetActiveLayer()->AddObject(std::move(text), false);
+    job.AddToSelection(block);
+    auto* carving = dynamic_cast<mcCompositeToolpath*>(Create());
+    ASSERT_TRUE(carving);
+    EXPECT_EQ(carving->GetCount(), 2);
+    // A V-bit carves inside the letters (their box is measured on polygons at 0.01).
+    const geBox2 extent = carving->Get2DExtent();
+    EXPECT_GE(extent.min.x, letters.min.x - 1e-3);
+    EXPECT_LE(extent.max.x, letters.max.x + 1e-3);
+    EXPECT_GE(extent.min.y, letters.min.y - 1e-3);
+    EXPECT_LE(extent.max.y, letters.max.y + 1e-3);
+    EXPECT_GT(extent.width(), letters.width() / 2);
 }
 
 TEST_F(ChamfrelCreation, ATinyCarvingPathBecomesASinglePlunge)

@@ -1,0 +1,149 @@
+#pragma once
+// The text object of the 2D drawing: lines of words of characters, each character with its own
+// outline already at size, laid one line below the other along a base curve. Once built from a
+// font a block is drawn, measured, machined and stored without the font. The block owns its
+// lines, its base curve and its arc layout.
+//
+// Archive form (version 4; 1 to 4 read), after the base object's record: version, line count,
+// the lines as objects, source id (16 bytes), source revision, base curve as an object or none,
+// justification, follow curve (int32), has transform (bool), transform and inverse (72 bytes
+// each), arc layout as an object or none, vertical (2+), wrapped on curve (3+), alignment code
+// (4+). A newer version throws "txtBlock::Serialize - wrong version".
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cad/kcCadObject.h"
+#include "cad/kcHitTestQuery.h"
+#include "cad/kcOutlineGroupSource.h"
+#include "foundation/ge/geMatrix3.h"
+#include "text/txtLine.h"
+
+class kcCadObjectList;
+class kdContour;
+class txtBaseCurve;
+class txtFont;
+
+// A hit on a character's outline: the character, its word and line, the contour and span hit,
+// the index (0 or 1 for an end point, the span's parameter for a span hit) and the character's
+// placement.
+class txtCursorHitInfo : public kCursorHitInfo {
+    CALVORA_DECLARE_DYNAMIC(txtCursorHitInfo)
+public:
+    txtCursorHitInfo(int32_t kind, const gePoint2& hitPoint, const gePoint2& cursor)
+        : kCursorHitInfo(kind, nullptr, hitPoint, cursor)
+    {
+    }
+    void ClearObject() override;
+
+    txtChar* character = nullptr;
+    txtWord* word = nullptr;
+    txtLine* line = nullptr;
+    const kdContour* contour = nullptr;
+    const kdSpan* span = nullptr;
+    double index = 0.0;
+    geMatrix3 placement = geMatrix3::identity();
+};
+
+class txtBlock : public kcCadObject, public kcOutlineGroupSource {
+    CALVORA_DECLARE_SERIAL(txtBlock)
+public:
+    static constexpr int32_t ArchiveVersion = 4;
+    enum Justification : int32_t { Left = 0, Right = 1, Centre = 2 };
+
+    // Empty, for reading.
+    txtBlock();
+    // The text in the font along a straight base curve from start in the direction. Lines break
+    // at CR, LF or CR LF; a final break adds no line. A character the font cannot give is left
+    // out (GetSkippedCharacters) and the rest is still built. Without a usable base curve the
+    // block stays empty.
+    txtBlock(const std::u16string& text, txtFont& font, const gePoint2& start, const gePoint2& direction,
+             bool vertical);
+    // One line of a source block, for SplitIntoLines.
+    txtBlock(const txtBlock& source, const txtLine& line);
+    ~txtBlock() override;
+
+    // -- Drawing-object operations.
+    void Serialize(Archive& ar) override;
+    std::unique_ptr<kcCadObject> Clone() const override;
+    void Transform(const geMatrix3& m) override;
+    void DrawTransformed(IKorvaneGraphicsView* view, const geMatrix3& m, uint32_t colour, bool xorMode) override;
+    void Draw(IKorvaneGraphicsView* view, const kcCadLayer* layer, kcCadObject* parent) override;
+    bool HitTest(kcHitTestQuery& query) override;
+    bool IsInBox(const geBox2& box, bool any, IKorvaneGraphicsView* view) override;
+    // One contour group; the 2nd, 4th, ... lines give their contours in reverse order. allMarked
+    // is cleared unless both marks are set.
+    bool AppendContours(kdContourGroup& group, double tolerance, bool* allMarked) override;
+    bool GetSnapPoint(const gePoint2& point, double tolerance, uint8_t ends, uint8_t midPoints, uint8_t centres,
+                      uint8_t centroids, kdSnapPoint& out) override;
+    void CalculateExtents() override;
+    // One new group per character that has contours, lines alternating as AppendContours does;
+    // false for a list that does not own its groups or a failed copy.
+    bool AppendOutlineGroups(kdContourGroupList& groups) override;
+
+    // -- Building.
+    void ResetLayout();
+    bool CreateStraightBaseCurve(const gePoint2& start, const gePoint2& direction);
+    // Ignored for none, the same curve or an unusable one.
+    void SetBaseCurve(std::unique_ptr<txtBaseCurve> curve);
+    // Adds one line from the text; the rest after the line break, or empty when none is left.
+    std::u16string AppendTextLine(const std::u16string& text, txtFont& font);
+    bool AddLine(txtFont& font);
+    bool AddEmptyLine(txtFont& font);
+    // A new owning list of one block per line with words; none when it would stay empty.
+    std::unique_ptr<kcCadObjectList> SplitIntoLines() const;
+
+    // -- Fields and measures.
+    int GetLineCount() const { return static_cast<int>(m_lines.size()); }
+    txtLine* GetLine(int index) const; // none out of range
+    const std::vector<std::unique_ptr<txtLine>>& GetLines() const { return m_lines; }
+    const txtBaseCurve* GetBaseCurve() const { return m_baseCurve.get(); }
+    const GUID& GetSourceId() const { return m_sourceId; }
+    int32_t GetSourceRevision() const { return m_sourceRevision; }
+    bool HasTransform() const { return m_hasTransform; }
+    const geMatrix3& GetTransform() const { return m_transform; }
+    const geMatrix3& GetInverseTransform() const { return m_inverse; }
+    int32_t GetJustification() const { return m_justification; }
+    void SetJustification(int32_t justification) { m_justification = justification; }
+    bool GetFollowCurve() const { return m_followCurve != 0; }
+    void SetFollowCurve(bool on) { m_followCurve = on ? 1 : 0; }
+    bool IsVertical() const { return m_vertical; }
+    int32_t GetAlignmentCode() const { return m_alignmentCode; }
+    bool IsWrappedOnCurve() const { return m_wrappedOnCurve; }
+    // The arc layout comes with text on arcs; blocks here have none.
+    bool HasArcText() const { return false; }
+    double GetMaxLineWidth() const;
+    // The distance of the line's baseline below the curve, negated for a vertical block.
+    double GetLineOffset(const txtLine* line) const;
+    // The codes left out when the block was built, each once, in order of first appearance.
+    const std::u16string& GetSkippedCharacters() const { return m_skipped; }
+
+    // Lays the line out: visit(character, word, placement) for each character in order, the
+    // placement mapping its centred outline onto the curve (then by transform when given, else
+    // by the block's own). Stops when visit answers false (then false).
+    bool LayOutLine(const txtLine& line, const geMatrix3* transform,
+                    const std::function<bool(txtChar&, txtWord&, const geMatrix3&)>& visit) const;
+
+private:
+    void AdoptLine(std::unique_ptr<txtLine> line);
+    void DrawLines(IKorvaneGraphicsView* view, const geMatrix3* transform, bool xorMode);
+    geBox2 LineExtents(const txtLine& line) const;
+    const geMatrix3* OwnTransform() const { return m_hasTransform ? &m_transform : nullptr; }
+
+    std::vector<std::unique_ptr<txtLine>> m_lines;
+    GUID m_sourceId{};
+    int32_t m_sourceRevision = -1;
+    std::unique_ptr<txtBaseCurve> m_baseCurve;
+    bool m_hasTransform = false;
+    geMatrix3 m_transform = geMatrix3::identity();
+    geMatrix3 m_inverse = geMatrix3::identity();
+    int32_t m_justification = Left;
+    int32_t m_followCurve = 1;
+    bool m_vertical = false;
+    int32_t m_alignmentCode = 0;
+    bool m_wrappedOnCurve = false;
+    std::u16string m_skipped;
+};

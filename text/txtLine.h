@@ -1,0 +1,89 @@
+#pragma once
+// A line of a text block: words in reading order, the distance of its baseline below the previous
+// line's, the description of the font it was made with (which gives an empty line its height) and
+// the products of the scale factors applied to it. The line owns its words; its block owns it.
+//
+// Archive form (version 1): version, word count, the words as objects, line offset, font
+// description, x, y, spacing and space scales. Another version throws "txtLine::Serialize -
+// wrong version".
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ge/gePoint.h"
+#include "platform/Archive.h"
+#include "text/txtWord.h"
+
+class txtBlock;
+
+class txtLine : public SerialObject {
+    CALVORA_DECLARE_SERIAL(txtLine)
+public:
+    static constexpr int32_t ArchiveVersion = 1;
+
+    txtLine();
+    txtLine(txtBlock* block, double lineOffset, std::u16string fontDescription);
+    ~txtLine() override;
+    txtLine(const txtLine&) = delete;
+    txtLine& operator=(const txtLine&) = delete;
+
+    void Serialize(Archive& ar) override;
+
+    // Into the last word when of the same kind (space or not), else into a new word; false (the
+    // character deleted) when the word refuses it.
+    bool AddChar(std::unique_ptr<txtChar> character);
+    // Deletes the space words at the start and the end.
+    void TrimSpaceWords();
+
+    txtBlock* GetBlock() const { return m_block; }
+    void SetBlock(txtBlock* block) { m_block = block; }
+    double GetLineOffset() const { return m_lineOffset; }
+    void SetLineOffset(double offset) { m_lineOffset = offset; }
+    const std::u16string& GetFontDescription() const { return m_fontDescription; }
+    double GetXScale() const { return m_xScale; }
+    double GetYScale() const { return m_yScale; }
+    double GetSpacingScale() const { return m_spacingScale; }
+    double GetSpaceScale() const { return m_spaceScale; }
+
+    int GetWordCount() const { return static_cast<int>(m_words.size()); }
+    // None out of range.
+    txtWord* GetWord(int index) const;
+    const std::vector<std::unique_ptr<txtWord>>& GetWords() const { return m_words; }
+    // No word, or only space words.
+    bool IsBlank() const;
+    // The codes of every character in order.
+    std::u16string GetText() const;
+    int GetCharCount() const;
+
+    // Ink width: the sum of the word widths + the first word's leading bearing - the last word's
+    // trailing bearing; 0 without words.
+    double GetWidth() const;
+    double GetSpaceWidth() const;
+    // The largest word height, else y scale x the description's size, else 1.
+    double GetHeight() const;
+    // y scale x the description's size, or 1 when it gives none.
+    double GetFontHeight() const;
+    double GetInkTop() const;
+    // Over all characters; false (top = GetHeight) for a line without words.
+    bool GetInkRange(double& bottom, double& top) const;
+    // The baseline point where the cursor starts for the justification code (1 right, 2 centre).
+    gePoint2 GetJustifiedStart(int32_t code) const;
+    // The baseline point at the start and at the end of the curve, normal offset included.
+    gePoint2 GetStartPoint() const;
+    gePoint2 GetEndPoint() const;
+
+    void Scale(double x, double y, double spacing, double space, double pitch);
+    void AddLetterSpacing(double d);
+
+private:
+    std::vector<std::unique_ptr<txtWord>> m_words;
+    txtBlock* m_block = nullptr;
+    double m_lineOffset = 0.0;
+    std::u16string m_fontDescription;
+    double m_xScale = 1.0;
+    double m_yScale = 1.0;
+    double m_spacingScale = 1.0;
+    double m_spaceScale = 1.0;
+};
