@@ -209,4 +209,3 @@ std::optional<utPrinterChoice> ShowPrintDialog()
 {
     return g_outputHooks.printDialog ? g_outputHooks.printDialog() : std::nullopt;
 }
-

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/services/AppMainWindow.h"
 #include "foundation/services/utDialogWindow.h"
 #include "platform/WindowHandle.h"
 
@@ -66,7 +67,8 @@ private:
     int m_failedId = 0;
 };
 
-class utTaskPanelDlg {
+// A toolbox owns the form it shows (utToolboxForm).
+class utTaskPanelDlg : public utToolboxForm {
 public:
     // templateId 0 makes a self-painted task-panel form; a dialog passes its template's id.
     explicit utTaskPanelDlg(int templateId = 0, WindowHandle parent = nullptr);

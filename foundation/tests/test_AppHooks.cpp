@@ -138,6 +138,8 @@ TEST(AppHooks, KeysToolboxAndFormHooksAreNeutralUntilInstalled)
               (std::vector<std::string>{"removeAll", "build", "show 276 348 276", "removeForm", "close", "flat"}));
     shown.reset();
     EXPECT_EQ(alive, 0);
+}
+
 TEST(AppHooks, BeepAndTheModelPictureReachTheApplicationOnlyOnceInstalled)
 {
     testsupport::ScopedShellHooks none;

@@ -8,11 +8,11 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
 #include "output/mcToolpathOutput.h"
-#include "toolpaths/uiRotaryMcDialog.h"
 #include "platform/MessageBox.h"
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathTexts.h"
+#include "toolpaths/uiRotaryMcDialog.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcTool.h"
 

@@ -6,11 +6,11 @@
 #include "foundation/files/utDataFolders.h"
 #include "foundation/settings/utProfile.h"
 #include "output/tests/SaveTestSupport.h"
-#include "toolpaths/uiRotaryMcDialog.h"
 #include "platform/Printers.h"
 #include "testsupport/FakeDialogWindow.h"
 #include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcToolpathTexts.h"
+#include "toolpaths/uiRotaryMcDialog.h"
 
 using namespace savetest;
 
@@ -324,8 +324,7 @@ TEST_F(SaveForm, ChosenPrinterTakesTheSaveAsARawJob)
     std::string received;
     m_form->SetPrintServiceMaker([&received] { return std::make_unique<RecordingPrinter>(&received); });
     {
-        testsupport::ScopedOutputHooks dialogs({{},
-                                                [] {
+        testsupport::ScopedOutputHooks dialogs({{}, [] {
                                                     return std::optional<utPrinterChoice>({"cnc-room", "Raw"});
                                                 }});
         m_form->OnCommand(mcToolpathSaver::IdChoosePrinter);
