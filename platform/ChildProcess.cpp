@@ -59,6 +59,28 @@ struct SpawnSetup {
 
 std::string Failure(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
 
+// A program's argument vector: its name, then the arguments, then null. The pointers lead into the
+// strings held here, so it is neither copied nor moved.
+class ArgumentVector {
+public:
+    ArgumentVector(const std::string& program, const std::vector<std::string>& arguments)
+    {
+        m_strings.reserve(arguments.size() + 1);
+        m_strings.push_back(program);
+        m_strings.insert(m_strings.end(), arguments.begin(), arguments.end());
+        for (std::string& a : m_strings)
+            m_pointers.push_back(a.data());
+        m_pointers.push_back(nullptr);
+    }
+    ArgumentVector(const ArgumentVector&) = delete;
+    ArgumentVector& operator=(const ArgumentVector&) = delete;
+    char* const* Get() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_strings;
+    std::vector<char*> m_pointers;
+};
+
 } // namespace
 
 ChildProcessResult RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -100,17 +122,10 @@ ChildProcessResult RunChildProcess(const std::string& program, const std::vector
     posix_spawnattr_setsigmask(&setup.attributes, &none);
     posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-    std::vector<std::string> argvStrings;
-    argvStrings.reserve(arguments.size() + 1);
-    argvStrings.push_back(program);
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ArgumentVector argv(program, arguments);
 
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.Get(), environ);
     if (spawned != 0) {
         result.error = Failure(program.c_str(), spawned);
         return result;
@@ -194,14 +209,7 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
     Pipe report;
     if (!report.Open())
         return fail(Failure("pipe", errno));
-    std::vector<std::string> argvStrings;
-    argvStrings.reserve(arguments.size() + 1);
-    argvStrings.push_back(program);
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ArgumentVector argv(program, arguments);
     const std::string folder = workingFolder.string();
 
     const pid_t child = fork();
@@ -227,7 +235,7 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
         if (!folder.empty() && chdir(folder.c_str()) != 0)
             code = errno;
         if (code == 0) {
-            execvp(program.c_str(), argv.data());
+            execvp(program.c_str(), argv.Get());
             code = errno;
         }
         ssize_t written = write(report.write, &code, sizeof code);
