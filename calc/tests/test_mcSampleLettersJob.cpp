@@ -3,9 +3,10 @@
 // canonical moves must follow the toolpaths' own walked moves; a spoilt arc must be refused.
 #include "calc/mcSampleLettersJob.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,22 +40,33 @@ struct Canonical {
 // and ARC_FEED(end x, end y, centre x, centre y, turn, end z, a, b, c).
 std::vector<Canonical> ReadCanonical(const std::string& output)
 {
-    static const std::regex move(R"((STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\(([^)]*)\))");
     std::vector<Canonical> moves;
     std::istringstream in(output);
     std::string line;
     while (std::getline(in, line)) {
-        std::smatch m;
-        if (!std::regex_search(line, m, move))
+        std::string kind;
+        size_t at = std::string::npos;
+        for (const char* name : {"STRAIGHT_TRAVERSE", "STRAIGHT_FEED", "ARC_FEED"}) {
+            at = line.find(std::string(name) + "(");
+            if (at != std::string::npos) {
+                kind = name;
+                break;
+            }
+        }
+        if (at == std::string::npos)
+            continue;
+        const size_t open = at + kind.size() + 1;
+        const size_t close = line.find(')', open);
+        if (close == std::string::npos)
             continue;
         std::vector<double> v;
-        std::istringstream args(m[2].str());
+        std::istringstream args(line.substr(open, close - open));
         std::string arg;
         while (std::getline(args, arg, ','))
             v.push_back(std::stod(arg));
         Canonical c{};
         c.line = line;
-        if (m[1] == "ARC_FEED") {
+        if (kind == "ARC_FEED") {
             EXPECT_EQ(v.size(), 9u) << line;
             if (v.size() < 6)
                 continue;
@@ -69,7 +81,7 @@ std::vector<Canonical> ReadCanonical(const std::string& output)
             EXPECT_EQ(v.size(), 6u) << line;
             if (v.size() < 3)
                 continue;
-            c.kind = m[1] == "STRAIGHT_TRAVERSE" ? Canonical::Traverse : Canonical::Feed;
+            c.kind = kind == "STRAIGHT_TRAVERSE" ? Canonical::Traverse : Canonical::Feed;
             c.x = v[0];
             c.y = v[1];
             c.z = v[2];
@@ -213,14 +225,34 @@ TEST_F(LettersJob, TheInterpreterRefusesAnArcWhoseCentreMoved)
     std::string line, spoilt;
     int seen = 0;
     bool changed = false;
-    static const std::regex j(R"( J(-?[0-9]+\.[0-9]+))");
+    // The J word of an arc line: " J", an optional minus, digits, a point and digits.
+    const auto findJ = [](const std::string& text, size_t& begin, size_t& end) {
+        begin = text.find(" J");
+        if (begin == std::string::npos)
+            return false;
+        size_t i = begin + 2;
+        if (i < text.size() && text[i] == '-')
+            ++i;
+        const auto digits = [&text, &i] {
+            const size_t first = i;
+            while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+                ++i;
+            return i > first;
+        };
+        if (!digits() || i >= text.size() || text[i] != '.')
+            return false;
+        ++i;
+        if (!digits())
+            return false;
+        end = i;
+        return true;
+    };
     while (std::getline(in, line)) {
-        std::smatch m;
-        if ((line.rfind("G2", 0) == 0 || line.rfind("G3", 0) == 0) && std::regex_search(line, m, j) &&
-            seen++ == arcIndex) {
+        size_t begin = 0, end = 0;
+        if ((line.rfind("G2", 0) == 0 || line.rfind("G3", 0) == 0) && findJ(line, begin, end) && seen++ == arcIndex) {
             char moved[32];
-            std::snprintf(moved, sizeof moved, " J%.3f", std::stod(m[1].str()) + 1.0);
-            line = m.prefix().str() + moved + m.suffix().str();
+            std::snprintf(moved, sizeof moved, " J%.3f", std::stod(line.substr(begin + 2, end - begin - 2)) + 1.0);
+            line = line.substr(0, begin) + moved + line.substr(end);
             changed = true;
         }
         spoilt += line + "\n";
