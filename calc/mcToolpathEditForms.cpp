@@ -22,14 +22,7 @@ std::unique_ptr<mcTool> CopyOfTool(const mcToolpath& toolpath)
 }
 
 // The manager the open job's toolpaths are listed in.
-mcToolpathManager& JobManager()
-{
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    if (mcToolpathMonitor* monitor = document ? document->GetToolpathMonitor() : nullptr)
-        if (mcToolpathManager* manager = monitor->GetManager())
-            return *manager;
-    return mcToolpathManager::Get();
-}
+mcToolpathManager& JobManager() { return GetDocumentToolpathManager(GetActiveToolpathDocument()); }
 
 } // namespace
 
