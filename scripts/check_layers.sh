@@ -50,6 +50,10 @@ ALLOWED = {
     "fuzz": "*",
     # Text stands on the drawing; the document and the forms link it.
     "text": "platform foundation geometry offset cad text",
+    # The job document stands on every library below it; the views, the program and the forms
+    # above reach it through interfaces, never the other way.
+    "document": BELOW_CAD + " toolpaths calc output shapes text document",
+    "view2d": BELOW_CAD + " toolpaths calc output shapes text document view2d",
 }
 ALLOWED = {top: set(rule.split()) if rule != "*" else None for top, rule in ALLOWED.items()}
 # What the tests of a folder may use beyond the folder itself: V-bit carving is tested on real

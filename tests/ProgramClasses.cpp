@@ -3,6 +3,7 @@
 #include "shapes/ShapeClasses.h"
 #include "text/TextClasses.h"
 #include "toolpaths/ToolpathClasses.h"
+#include "view2d/View2dClasses.h"
 
 void RegisterAllClasses()
 {
@@ -10,4 +11,5 @@ void RegisterAllClasses()
     RegisterToolpathClasses();
     RegisterShapeClasses();
     RegisterTextClasses();
+    RegisterView2dClasses();
 }

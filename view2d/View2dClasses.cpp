@@ -1,0 +1,5 @@
+#include "view2d/View2dClasses.h"
+
+#include "document/DocumentClasses.h"
+
+void RegisterView2dClasses() { RegisterDocumentClasses(); }
