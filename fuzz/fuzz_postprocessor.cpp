@@ -65,9 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (pp.Begin(&info, nullptr, &params)) {
         const int kinds[] = {omRapid, omPlunge, omFeed, omArcClockwise, omArcAntiClockwise, omDwell, omRetract};
         int i = 0;
-        for (int kind : kinds)
-            if (!pp.Move(Move(kind, 10.0 * ++i, 5, kind == omRapid || kind == omRetract ? 6 : -1), i == 1, nullptr))
+        for (int kind : kinds) {
+            ++i;
+            if (!pp.Move(Move(kind, 10.0 * i, 5, kind == omRapid || kind == omRetract ? 6 : -1), i == 1, nullptr))
                 break;
+        }
         info.m_toolData.m_toolNumber = 2;
         pp.StartToolpath(&info);
         pp.Move(Move(omRapid, 1, 1, 6), true, nullptr);

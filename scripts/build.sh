@@ -12,7 +12,8 @@ if [ "${CALVORA_SANITIZE:-0}" = "1" ]; then
   dir="$root/build/sanitize"
   # Benchmarks are timed in the Release build; under the checks they would only add compile and
   # link steps.
-  extra=(-DCALVORA_SANITIZE=ON -DCALVORA_BUILD_BENCH=OFF)
+  # The fuzz targets come along with their own driver, so that CI runs them from this build.
+  extra=(-DCALVORA_SANITIZE=ON -DCALVORA_BUILD_BENCH=OFF -DCALVORA_FUZZ_DRIVER=ON)
 fi
 # shellcheck source=scripts/ccache.sh
 . "$root/scripts/ccache.sh"

@@ -1,21 +1,37 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and libFuzzer (address and undefined-behaviour checks on),
 # seeds each with inputs the program's own writers make, and runs each for a bounded time:
-#   scripts/fuzz.sh [seconds per target, default 60] [target ...]
+#   scripts/fuzz.sh [--sanitized] [seconds per target, default 60] [target ...]
+# With --sanitized the targets come from the sanitized GCC build (scripts/build.sh with
+# CALVORA_SANITIZE=1) with their own blind driver in place of libFuzzer: no clang build of the whole
+# program, which is what CI wants; long searches want libFuzzer's coverage guidance.
 # Every target first reads all of its seeds, so a reader that fails on its own writer's output
-# fails here. Crashing, hanging and memory-hungry inputs land in build/fuzz/findings/<target>/.
+# fails here. Crashing, hanging and memory-hungry inputs land in build/fuzz/findings/<target>/
+# (build/sanitize/findings/<target>/ with --sanitized).
 # CI runs it for a few seconds per target.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+sanitized=0
+if [ "${1:-}" = "--sanitized" ]; then
+  sanitized=1
+  shift
+fi
 seconds="${1:-60}"
 shift || true
 "$root/scripts/deps.sh"
-dir="$root/build/fuzz"
-# shellcheck source=scripts/ccache.sh
-. "$root/scripts/ccache.sh"
-CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVORA_FUZZ=ON \
-  -DCALVORA_BUILD_BENCH=OFF -DCALVORA_BUILD_EXAMPLES=OFF "${launcher[@]}" >/dev/null
-cmake --build "$dir" --target calvora_fuzz --parallel "$(nproc)"
+if [ "$sanitized" = 1 ]; then
+  CALVORA_SANITIZE=1 "$root/scripts/build.sh"
+  dir="$root/build/sanitize"
+  # The driver has no memory limit of its own: an allocation no input could need fails here.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-max_allocation_size_mb=2048:detect_leaks=1}"
+else
+  dir="$root/build/fuzz"
+  # shellcheck source=scripts/ccache.sh
+  . "$root/scripts/ccache.sh"
+  CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVORA_FUZZ=ON \
+    -DCALVORA_BUILD_BENCH=OFF -DCALVORA_BUILD_EXAMPLES=OFF "${launcher[@]}" >/dev/null
+  cmake --build "$dir" --target calvora_fuzz --parallel "$(nproc)"
+fi
 seedLeaks=""
 [ -f "$root/fuzz/fuzz_seeds.supp" ] && seedLeaks="suppressions=$root/fuzz/fuzz_seeds.supp"
 LSAN_OPTIONS="$seedLeaks" "$dir/fuzz/fuzz_seeds" "$dir/seeds"
