@@ -6,6 +6,7 @@
 #include "text/txtBlock.h"
 #include "text/txtChar.h"
 #include "text/txtFont.h"
+#include "text/txtKorvaneFont.h"
 #include "text/txtLine.h"
 #include "text/txtWord.h"
 
@@ -18,4 +19,5 @@ void RegisterTextClasses()
     RuntimeClass::Register(CALVORA_CLASS(txtLine));
     RuntimeClass::Register(CALVORA_CLASS(txtBaseCurve));
     RuntimeClass::Register(CALVORA_CLASS(txtBlock));
+    RuntimeClass::Register(CALVORA_CLASS(txtKorvaneChar));
 }
