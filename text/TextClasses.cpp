@@ -2,6 +2,7 @@
 
 #include "cad/CadClasses.h"
 #include "platform/Archive.h"
+#include "text/txtArcText.h"
 #include "text/txtBaseCurve.h"
 #include "text/txtBlock.h"
 #include "text/txtChar.h"
@@ -20,4 +21,5 @@ void RegisterTextClasses()
     RuntimeClass::Register(CALVORA_CLASS(txtBaseCurve));
     RuntimeClass::Register(CALVORA_CLASS(txtBlock));
     RuntimeClass::Register(CALVORA_CLASS(txtKorvaneChar));
+    RuntimeClass::Register(CALVORA_CLASS(txtArcText));
 }
