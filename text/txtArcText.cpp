@@ -16,6 +16,7 @@ CALVORA_IMPLEMENT_SERIAL(txtArcText, SerialObject, 1)
 namespace {
 
 constexpr double TwoPi = 2.0 * gePi;
+constexpr double MaxSteps = 100000.0;
 
 gePoint2 Unit(gePoint2 v)
 {
@@ -188,10 +189,11 @@ bool txtArcText::RebuildBaseCurve()
         f = 0.999;
     const double e = 0.001 * GetHeight();
     const double ratio = std::clamp((r - e) / r, -1.0, 1.0);
-    const double step = std::min(2.0 * std::acos(ratio), gePi / 20.0);
+    // Within the chord tolerance, but never more than MaxSteps steps: a huge radius (a damaged
+    // record) is drawn coarser rather than in countless pieces.
+    const double step = std::max(std::min(2.0 * std::acos(ratio), gePi / 20.0), TwoPi * f / MaxSteps);
     const double turns = step > 0.0 ? std::ceil(TwoPi * f / step) : 0.0;
-    // A damaged record may ask for an arc of countless steps; so many could not be drawn anyway.
-    if (!(turns >= 2.0) || turns > 1e6) {
+    if (!(turns >= 2.0)) {
         StraightCurve();
         return true;
     }

@@ -1,8 +1,6 @@
 #pragma once
 // Engraving-font fixtures written with the font writer: a small face with a space, an "A" of two
-// open strokes and a box "O", and the converted Hershey set the build puts beside the program.
-
-#include <gtest/gtest.h>
+// open strokes and a box "O". The fuzz seeds are written from them too.
 
 #include <filesystem>
 #include <memory>
@@ -10,7 +8,6 @@
 
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
-#include "text/txtFontCatalogue.h"
 #include "text/txtKorvaneFont.h"
 
 namespace text_test {
@@ -46,19 +43,10 @@ inline std::unique_ptr<txtKorvaneFont> SmallFace(const std::string& name, int32_
     return font;
 }
 
+// The file's path, or empty when the font could not be written.
 inline std::string WriteFace(txtKorvaneFont& font, const std::filesystem::path& file)
 {
-    EXPECT_TRUE(font.WriteFile(file.string())) << file;
-    return file.string();
-}
-
-// The set the build converted from the Hershey glyph sets; empty (with a failure) when missing.
-inline std::string HersheyFolder()
-{
-    const std::string folder = txtFontCatalogue::ProgramFontFolder();
-    EXPECT_FALSE(folder.empty()) << "no resources/Fonts beside the program: build the calvora_fonts target "
-                                    "(hershey-fonts-data, scripts/deps.sh)";
-    return folder;
+    return font.WriteFile(file.string()) ? file.string() : std::string();
 }
 
 } // namespace text_test

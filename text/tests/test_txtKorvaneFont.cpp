@@ -73,6 +73,15 @@ Bytes InfoBytes(int32_t engravingVersion, const std::string& name = "Small", int
     return b;
 }
 
+// The set the build converted from the Hershey glyph sets; empty (with a failure) when missing.
+std::string HersheyFolder()
+{
+    const std::string folder = txtFontCatalogue::ProgramFontFolder();
+    EXPECT_FALSE(folder.empty()) << "no resources/Fonts beside the program: build the calvora_fonts target "
+                                    "(hershey-fonts-data, scripts/deps.sh)";
+    return folder;
+}
+
 } // namespace
 
 TEST(KorvaneFontFile, StreamsHoldTheInfoAnd256GlyphObjects)
@@ -313,7 +322,7 @@ std::vector<std::vector<gePoint2>> JhfStrokes(const std::string& record)
 
 TEST(HersheyFonts, EveryConvertedFaceReadsBackThroughTheCatalogue)
 {
-    const std::string folder = text_test::HersheyFolder();
+    const std::string folder = HersheyFolder();
     ASSERT_FALSE(folder.empty());
     txtFontCatalogue catalogue;
     ASSERT_TRUE(catalogue.Scan(folder, false));
