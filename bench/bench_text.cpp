@@ -14,10 +14,10 @@
 
 #include "cad/kcCadContour.h"
 #include "foundation/ge/geMatrix3.h"
+#include "geometry/kdBezierSpan.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdContourGroupList.h"
-#include "geometry/kdBezierSpan.h"
 #include "platform/CompoundFile.h"
 #include "platform/System.h"
 #include "testsupport/RecordingGraphicsView.h"
@@ -328,7 +328,8 @@ void BM_TextLayOut10kAlongCurve(benchmark::State& state)
         const double x = i * step;
         const double lift = i % 2 == 0 ? step : -step;
         wave->AppendSpan(std::make_unique<kdBezierSpan>(gePoint3(x, 0, 0), gePoint3(x + step, 0, 0),
-                                                        gePoint2(x + step / 3, lift), gePoint2(x + 2 * step / 3, lift)));
+                                                        gePoint2(x + step / 3, lift),
+                                                        gePoint2(x + 2 * step / 3, lift)));
     }
     kcCadContour curve(std::move(wave));
     if (!text.block->WrapOnCurve(curve, false, 1.0, false, 0, 0.0)) {

@@ -3,8 +3,8 @@
 // one after the other, the version information and then the glyph data.
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"

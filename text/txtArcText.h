@@ -23,8 +23,16 @@ class txtArcText : public SerialObject {
     CALVORA_DECLARE_SERIAL(txtArcText)
 public:
     static constexpr int32_t ArchiveVersion = 1;
-    enum Handle : int { None = 0, BendAbove = 1, BendBelow = 2, RotateStart = 3, RotateEnd = 4, ResizeStart = 5,
-                        ResizeEnd = 6, Move = 7 };
+    enum Handle : int {
+        None = 0,
+        BendAbove = 1,
+        BendBelow = 2,
+        RotateStart = 3,
+        RotateEnd = 4,
+        ResizeStart = 5,
+        ResizeEnd = 6,
+        Move = 7
+    };
 
     // Unbound, for reading; the block binds it after reading.
     txtArcText();

@@ -57,8 +57,7 @@ bool txtBlock::SetBaseCurveFromObject(kcCadObject& object, bool reverse)
     return true;
 }
 
-bool txtBlock::WrapOnCurve(kcCadObject& object, bool fit, double fill, bool reverse, int32_t alignment,
-                           double distance)
+bool txtBlock::WrapOnCurve(kcCadObject& object, bool fit, double fill, bool reverse, int32_t alignment, double distance)
 {
     if (!HasTextLine(m_lines))
         return false;

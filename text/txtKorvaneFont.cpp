@@ -76,8 +76,7 @@ bool ReadStreamBytes(utSSFile& file, const char* storage, const char* stream, st
     return opened;
 }
 
-bool WriteStream(utSSFile& file, const char* storage, const char* stream,
-                 const std::function<void(Archive&)>& write)
+bool WriteStream(utSSFile& file, const char* storage, const char* stream, const std::function<void(Archive&)>& write)
 {
     const unsigned mode = STGM_WRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE;
     if (!file.CreateStorage(storage, true, mode))

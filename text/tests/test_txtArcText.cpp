@@ -95,7 +95,9 @@ TEST(ArcText, BendingByTheTopHandle)
         double above; // how far above the top of the text handle 1 is dragged
         bool straight;
     };
-    const Case cases[] = {{"below the baseline", -15.0, true}, {"a little", 3.0, false}, {"far above", 500.0, false},
+    const Case cases[] = {{"below the baseline", -15.0, true},
+                          {"a little", 3.0, false},
+                          {"far above", 500.0, false},
                           {"farther still", 5000.0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,8 +136,8 @@ TEST(ArcText, BendingBelowHangsTheTextUnderAFlippedArc)
     EXPECT_GT(arc.GetRadius(), 0.0);
     EXPECT_GT(arc.GetCentre().y, arc.GetAnchor().y); // the circle's centre above the text
     // Dragged back above, the text is straight again where it was.
-    const gePoint2 back = arc.DragHandle(txtArcText::BendBelow, arc.GetHandlePoint(txtArcText::BendBelow) + gePoint2(0, 50),
-                                         false, {});
+    const gePoint2 back =
+        arc.DragHandle(txtArcText::BendBelow, arc.GetHandlePoint(txtArcText::BendBelow) + gePoint2(0, 50), false, {});
     EXPECT_FALSE(arc.IsFlipped());
     EXPECT_EQ(arc.GetRadius(), 0.0);
     EXPECT_NEAR(back.y, arc.GetHeight(), 1e-6); // handle 1, the top middle

@@ -49,7 +49,7 @@ void WriteStreams(const std::string& path, const std::vector<uint8_t>& info, con
     ASSERT_TRUE(file);
     const unsigned mode = STGM_WRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE;
     const std::pair<const char*, const std::vector<uint8_t>*> parts[] = {{"KorvaneFontInfo", &info},
-                                                                          {"KorvaneFontData", &glyphs}};
+                                                                         {"KorvaneFontData", &glyphs}};
     const char* streams[] = {"Info", "GLYPHS_0_255"};
     for (int i = 0; i < 2; ++i) {
         CompoundStorage storage = file->Root().CreateStorage(parts[i].first, mode);
@@ -67,8 +67,8 @@ Bytes InfoBytes(int32_t engravingVersion, const std::string& name = "Small", int
     Bytes b;
     b.i32(3).i32(kind).text(name);
     b.f64(1.0).f64(0.1).f64(1.2).f64(0.3).f64(10.0).f64(1.0);
-    b.u16(0);                    // no kerning table
-    b.i32(0).i32(400).u8(0);     // style, weight, vertical
+    b.u16(0);                       // no kerning table
+    b.i32(0).i32(400).u8(0);        // style, weight, vertical
     b.i32(engravingVersion).i32(7); // engraving part, font number
     return b;
 }
@@ -238,8 +238,8 @@ TEST(KorvaneFont, DamagedFilesFailWithoutACrash)
         out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
         return (folder / name).string();
     };
-    EXPECT_TRUE(txtKorvaneFont(write("half.kfont", {bytes.begin(), bytes.begin() + bytes.size() / 2}), 1, true)
-                    .HasFailed());
+    EXPECT_TRUE(
+        txtKorvaneFont(write("half.kfont", {bytes.begin(), bytes.begin() + bytes.size() / 2}), 1, true).HasFailed());
     EXPECT_TRUE(txtKorvaneFont(write("text.kfont", {'h', 'e', 'l', 'l', 'o'}), 1, true).HasFailed());
     EXPECT_TRUE(txtKorvaneFont((folder / "missing.kfont").string(), 1, true).HasFailed());
     EXPECT_TRUE(txtKorvaneFont("", 1, true).HasFailed());
