@@ -492,7 +492,10 @@ gePoint2 txtArcText::DragHandle(int kind, const gePoint2& point, bool snap, cons
     gePoint2 result;
     switch (kind) {
     case BendAbove: result = BendAboveTo(p); break;
-    case BendBelow: result = BendBelowTo(p); break;
+    case BendBelow:
+        // A text bent the other way (a negative radius) shows the handle but does not bend by it.
+        result = m_radius == 0.0 || m_flipped ? BendBelowTo(p) : HandlePointInBlock(BendBelow);
+        break;
     case RotateStart:
     case RotateEnd: result = RotateTo(kind, p, snap); break;
     case ResizeStart:
