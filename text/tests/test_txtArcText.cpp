@@ -369,3 +369,28 @@ TEST(ArcText, StoredFormAndCopies)
     EXPECT_FALSE(empty.CreateArcText());
     EXPECT_FALSE(empty.HasArcText());
 }
+
+TEST(TextOnCurve, JustificationFollowingAndSpacingEdits)
+{
+    auto font = Face();
+    txtBlock blank(u"   ", *font, {0, 0}, {1, 0}, false);
+    EXPECT_FALSE(blank.SetJustification(txtBlock::Right));
+    EXPECT_FALSE(blank.SetFollowCurve(false));
+    EXPECT_EQ(blank.GetJustification(), txtBlock::Left);
+    EXPECT_TRUE(blank.GetFollowCurve());
+    txtBlock vertical(u"AO", *font, {0, 0}, {0, -1}, true);
+    EXPECT_TRUE(vertical.SetJustification(txtBlock::Centre));
+    EXPECT_EQ(vertical.GetJustification(), txtBlock::Left);
+
+    // Widened spacing that runs past the curve grows it, when asked to check.
+    txtBlock block(u"AOA", *font, {0, 0}, {1, 0}, false);
+    const double w = block.GetLine(0)->GetWidth();
+    block.SetStraightBaseCurveLength(1.2 * w);
+    const int32_t revision = block.GetRevision();
+    block.ScaleSpacing(1.0, 1.0, 2.0, 1.0, false);
+    EXPECT_NEAR(block.GetLine(0)->GetWidth(), 2 * w, 1e-9 * w);
+    EXPECT_NEAR(block.GetBaseCurve()->GetTotalLength(), 1.2 * w, 1e-9 * w);
+    block.ScaleSpacing(1.0, 1.0, 1.0, 1.0, true);
+    EXPECT_NEAR(block.GetBaseCurve()->GetTotalLength(), 2.2 * w, 1e-9 * w);
+    EXPECT_GT(block.GetRevision(), revision);
+}
