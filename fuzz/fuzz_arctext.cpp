@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Archive.h"
+#include "fuzz/FuzzSupport.h"
 #include "text/TextClasses.h"
 #include "text/txtArcText.h"
 #include "text/txtBlock.h"
@@ -12,17 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool registered = (RegisterTextClasses(), true);
     (void)registered;
-    MemoryArchiveStream stream(std::vector<uint8_t>(data, data + size));
-    Archive ar(stream, Archive::Load);
-    std::vector<std::unique_ptr<SerialObject>> owned;
-    try {
-        for (int i = 0; i < 3; ++i) {
-            SerialObject* object = ar.ReadObject();
-            if (object && ar.LastReadWasNew())
-                owned.emplace_back(object);
-        }
-    } catch (const std::exception&) {
-    }
+    const std::vector<std::unique_ptr<SerialObject>> owned = fuzz::ReadObjects(data, size, 3);
     for (const auto& object : owned) {
         auto* block = dynamic_cast<txtBlock*>(object.get());
         if (!block || !block->CreateArcText())

@@ -332,50 +332,46 @@ gePoint2 txtArcText::ProjectOnHandleLine(const gePoint2& p)
     return from + (to - from) * gePoint2::segmentParam(p, from, to);
 }
 
-void txtArcText::FitToChord(const gePoint2& s, const gePoint2& e, const gePoint2& previousDirection)
+bool txtArcText::BendThrough(gePoint2 q, const gePoint2& s, const gePoint2& e, const gePoint2& up)
 {
+    // Bent no further than half a turn.
+    const double m = GetHalfTurnRadius();
+    const gePoint2 c = GetChordMiddle();
+    if ((q - c).length() > m)
+        q = c + up * m;
+    m_anchor = q;
+    gePoint2 centre = m_centre;
+    const double radius = CircleFromThreePoints(s, m_anchor, e, centre);
+    if (!(radius > 0.0))
+        return false;
+    m_centre = centre;
+    m_radius = std::max(radius, GetMinimumRadius());
+    RebuildBaseCurve();
+    // The arc's start back on the line the text stood on, the anchor on the moved circle.
     const txtBaseCurve* curve = m_block->GetBaseCurve();
     if (!curve || curve->GetPoints().empty())
-        return;
+        return true;
+    const gePoint2 direction = Unit(m_anchor - m_centre);
     const gePoint2 o = ToLine(curve->GetPoints().front(), s, e);
     m_centre += o;
     m_block->MoveBaseCurve(geMatrix3::translation(o));
-    m_anchor = m_centre + previousDirection * m_radius;
+    m_anchor = m_centre + direction * m_radius;
+    return true;
 }
 
 gePoint2 txtArcText::BendAboveTo(const gePoint2& p)
 {
     const txtLine* line = FirstLine();
-    if (p.isUnset() || !line) {
-        ResetToStraight();
-        RebuildBaseCurve();
-        return HandlePointInBlock(BendAbove);
+    if (!p.isUnset() && line) {
+        const gePoint2 s = line->GetStartPoint();
+        const gePoint2 e = line->GetEndPoint();
+        const gePoint2 up = GetUpDirection();
+        const gePoint2 q = ProjectOnHandleLine(p) - up * GetHeight();
+        if (Cross(e - s, q - s) > 0.0 && BendThrough(q, s, e, up))
+            return HandlePointInBlock(BendAbove);
     }
-    const gePoint2 s = line->GetStartPoint();
-    const gePoint2 e = line->GetEndPoint();
-    const gePoint2 up = GetUpDirection();
-    gePoint2 q = ProjectOnHandleLine(p) - up * GetHeight();
-    if (Cross(e - s, q - s) > 0.0) {
-        const double m = GetHalfTurnRadius();
-        const gePoint2 c = GetChordMiddle();
-        if ((q - c).length() > m)
-            q = c + up * m;
-        m_anchor = q;
-        gePoint2 centre = m_centre;
-        const double radius = CircleFromThreePoints(s, m_anchor, e, centre);
-        if (!(radius > 0.0)) {
-            ResetToStraight();
-            RebuildBaseCurve();
-        } else {
-            m_centre = centre;
-            m_radius = std::max(radius, GetMinimumRadius());
-            RebuildBaseCurve();
-            FitToChord(s, e, Unit(m_anchor - m_centre));
-        }
-    } else {
-        ResetToStraight();
-        RebuildBaseCurve();
-    }
+    ResetToStraight();
+    RebuildBaseCurve();
     return HandlePointInBlock(BendAbove);
 }
 
@@ -394,26 +390,13 @@ gePoint2 txtArcText::BendBelowTo(const gePoint2& p)
     const gePoint2 s0 = curve->GetPoints().front();
     const gePoint2 e0 = curve->GetPoints().back();
     const gePoint2 up = GetUpDirection();
-    gePoint2 q = ProjectOnHandleLine(HandlePointInBlock(BendBelow) + v) - up * GetHeight();
+    const gePoint2 q = ProjectOnHandleLine(HandlePointInBlock(BendBelow) + v) - up * GetHeight();
     if (!(Cross(e0 - s0, q - s0) < 0.0)) {
         ResetKeepingPlace();
         return HandlePointInBlock(BendAbove);
     }
-    const double m = GetHalfTurnRadius();
-    const gePoint2 c = GetChordMiddle();
-    if ((q - c).length() > m)
-        q = c + up * m;
-    m_anchor = q;
-    gePoint2 centre = m_centre;
-    const double radius = CircleFromThreePoints(s0, m_anchor, e0, centre);
-    if (!(radius > 0.0)) {
+    if (!BendThrough(q, s0, e0, up))
         ResetKeepingPlace();
-        return HandlePointInBlock(BendBelow);
-    }
-    m_centre = centre;
-    m_radius = std::max(radius, GetMinimumRadius());
-    RebuildBaseCurve();
-    FitToChord(s0, e0, Unit(m_anchor - m_centre));
     return HandlePointInBlock(BendBelow);
 }
 

@@ -96,7 +96,9 @@ private:
     gePoint2 HandlePointInBlock(int kind);
     gePoint2 ProjectOnHandleLine(const gePoint2& p);
     void StraightCurve();
-    void FitToChord(const gePoint2& s, const gePoint2& e, const gePoint2& previousDirection);
+    // The arc through s, the held q and e, moved back onto the line s to e; false (nothing
+    // bent) when the three points give no circle.
+    bool BendThrough(gePoint2 q, const gePoint2& s, const gePoint2& e, const gePoint2& up);
     gePoint2 BendAboveTo(const gePoint2& p);
     gePoint2 BendBelowTo(const gePoint2& p);
     gePoint2 RotateTo(int kind, const gePoint2& p, bool snap);
