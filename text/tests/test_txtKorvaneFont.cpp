@@ -127,6 +127,8 @@ TEST(KorvaneFont, CharactersComeFromTheirSlotsOrTheSpace)
     EXPECT_EQ(font.GetName(), "Small");
     EXPECT_EQ(font.GetKind(), txtFont::Engraving);
     EXPECT_DOUBLE_EQ(font.GetSize(), 1.0); // the requested size is not applied
+    // A description made before a new size does not outlive it.
+    EXPECT_EQ(Utf16ToUtf8(font.GetDescription()).substr(0, 16), "3,1,Small,1.0000");
     ASSERT_TRUE(font.SetSize(20.0));
     EXPECT_DOUBLE_EQ(font.GetScale(), 2.0);
 
