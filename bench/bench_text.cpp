@@ -7,15 +7,25 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cad/kcCadContour.h"
 #include "foundation/ge/geMatrix3.h"
+#include "geometry/kdBezierSpan.h"
+#include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdContourGroupList.h"
+#include "platform/CompoundFile.h"
+#include "platform/System.h"
 #include "testsupport/RecordingGraphicsView.h"
+#include "text/TextClasses.h"
+#include "text/txtArcText.h"
 #include "text/txtBlock.h"
+#include "text/txtFontCatalogue.h"
+#include "text/txtKorvaneFont.h"
 #include "text/txtTtfFont.h"
 
 namespace {
@@ -168,5 +178,166 @@ void BM_TextCloneAndTransformOutlines(benchmark::State& state)
     });
 }
 BENCHMARK(BM_TextCloneAndTransformOutlines);
+
+} // namespace
+
+// Engraving fonts and text on arcs and curves: loading a 256-glyph ".kfont" through the catalogue
+// against reading the same two streams' archive bytes from memory alone (the floor), and laying
+// 10,000 glyphs out on an arc and along a curve against the same text on its straight line.
+namespace {
+
+// 256 glyphs of three strokes of seven points each, about what a stroke face's letters hold.
+struct KFont256 {
+    std::filesystem::path folder;
+    std::string path;
+    txtFontCatalogue catalogue;
+    std::vector<uint8_t> info;
+    std::vector<uint8_t> glyphs;
+
+    KFont256()
+    {
+        RegisterTextClasses();
+        folder = System::MakeTemporaryFolder("calvora-bench-kfont-");
+        path = (folder / "bench.kfont").string();
+        txtKorvaneFont font;
+        font.SetInfo("Bench", txtFont::Engraving, 1, 21.0, 1.2, 0.4);
+        for (int code = 0; code < txtKorvaneFont::GlyphCount; ++code) {
+            auto outline = std::make_unique<kdContourGroup>(true);
+            for (int stroke = 0; stroke < 3; ++stroke) {
+                auto contour = std::make_unique<kdContour>(0.001);
+                for (int i = 0; i < 7; ++i) {
+                    const gePoint2 p(i * 2.0 + stroke, ((code * 7 + i * 5 + stroke * 3) % 21) - 5.0);
+                    i == 0 ? contour->MoveTo2D(p) : contour->LineTo2D(p);
+                }
+                outline->AddContour(std::move(contour));
+            }
+            font.SetGlyph(code, std::make_unique<txtKorvaneChar>(code, 16.0, std::move(outline)));
+        }
+        font.WriteFile(path);
+        catalogue.Scan(folder.string(), false);
+        info = StreamBytes(txtKorvaneFont::InfoStorage, txtKorvaneFont::InfoStream);
+        glyphs = StreamBytes(txtKorvaneFont::GlyphStorage, txtKorvaneFont::GlyphStream);
+    }
+    ~KFont256()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+
+    std::vector<uint8_t> StreamBytes(const char* storage, const char* stream) const
+    {
+        std::vector<uint8_t> bytes;
+        auto file = CompoundFile::Open(path);
+        CompoundStreamFile in;
+        if (file && file->Root().OpenStorage(storage, STGM_READ).OpenStream(stream, in, STGM_READ)) {
+            bytes.resize(in.GetLength());
+            bytes.resize(in.Read(bytes.data(), bytes.size()));
+        }
+        return bytes;
+    }
+};
+
+void BM_TextLoadKFont256(benchmark::State& state)
+{
+    KFont256 kfont;
+    for (auto _ : state) {
+        std::unique_ptr<txtKorvaneFont> font = kfont.catalogue.LoadFont("Bench", 10.0);
+        if (!font || font->HasFailed()) {
+            state.SkipWithError("the benchmark font does not load");
+            break;
+        }
+        benchmark::DoNotOptimize(font.get());
+    }
+    state.SetItemsProcessed(state.iterations() * txtKorvaneFont::GlyphCount);
+}
+BENCHMARK(BM_TextLoadKFont256);
+
+// The floor: the same stream bytes read from memory into a font, without the compound file.
+void BM_TextReadKFont256FromMemory(benchmark::State& state)
+{
+    KFont256 kfont;
+    for (auto _ : state) {
+        auto font = std::make_unique<txtKorvaneFont>();
+        MemoryArchiveStream info(kfont.info);
+        Archive infoArchive(info, Archive::Load);
+        font->SerializeVersionInfo(infoArchive);
+        MemoryArchiveStream glyphs(kfont.glyphs);
+        Archive glyphArchive(glyphs, Archive::Load);
+        font->SerializeGlyphData(glyphArchive);
+        benchmark::DoNotOptimize(font.get());
+    }
+    state.SetItemsProcessed(state.iterations() * txtKorvaneFont::GlyphCount);
+}
+BENCHMARK(BM_TextReadKFont256FromMemory);
+
+// Every glyph placement of the block, as drawing and outlines walk them.
+void LayOutAll(benchmark::State& state, txtBlock& block, int glyphs)
+{
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (const auto& line : block.GetLines())
+            block.LayOutLine(*line, nullptr, [&sum](txtChar&, txtWord&, const geMatrix3& m) {
+                sum += m[0].z;
+                return true;
+            });
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * glyphs);
+}
+
+// The peer: the 10,000 glyphs on their straight base curve.
+void BM_TextLayOut10kStraight(benchmark::State& state)
+{
+    auto font = DejaVu(state);
+    font->SetSize(10.0);
+    Block10k text(*font);
+    LayOutAll(state, *text.block, text.glyphs);
+}
+BENCHMARK(BM_TextLayOut10kStraight);
+
+void BM_TextLayOut10kOnArc(benchmark::State& state)
+{
+    auto font = DejaVu(state);
+    font->SetSize(10.0);
+    Block10k text(*font);
+    txtBlock& block = *text.block;
+    if (!block.CreateArcText()) {
+        state.SkipWithError("no arc layout");
+        return;
+    }
+    // The first line over a third of the circle.
+    const double radius = 3.0 * block.GetLine(0)->GetWidth() / (2.0 * gePi);
+    block.GetArcText()->SetArc(radius, {0, -radius}, {0, 0});
+    block.GetArcText()->RebuildBaseCurve();
+    LayOutAll(state, block, text.glyphs);
+}
+BENCHMARK(BM_TextLayOut10kOnArc);
+
+void BM_TextLayOut10kAlongCurve(benchmark::State& state)
+{
+    auto font = DejaVu(state);
+    font->SetSize(10.0);
+    Block10k text(*font);
+    // A wave of Bezier spans a little longer than the widest line.
+    const double width = text.block->GetMaxLineWidth();
+    auto wave = std::make_unique<kdContour>(0.001);
+    wave->MoveTo2D({0, 0});
+    const int spans = 40;
+    const double step = 1.05 * width / spans;
+    for (int i = 0; i < spans; ++i) {
+        const double x = i * step;
+        const double lift = i % 2 == 0 ? step : -step;
+        wave->AppendSpan(std::make_unique<kdBezierSpan>(gePoint3(x, 0, 0), gePoint3(x + step, 0, 0),
+                                                        gePoint2(x + step / 3, lift),
+                                                        gePoint2(x + 2 * step / 3, lift)));
+    }
+    kcCadContour curve(std::move(wave));
+    if (!text.block->WrapOnCurve(curve, false, 1.0, false, 0, 0.0)) {
+        state.SkipWithError("the text does not wrap");
+        return;
+    }
+    LayOutAll(state, *text.block, text.glyphs);
+}
+BENCHMARK(BM_TextLayOut10kAlongCurve);
 
 } // namespace

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "geometry/GeometryClasses.h"
+#include "platform/Archive.h"
 #include "platform/System.h"
 
 namespace fuzz {
@@ -27,6 +30,24 @@ inline std::filesystem::path ScratchFile(const char* name, const uint8_t* data, 
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return file;
+}
+
+// Up to count object records read in a row from the bytes (so that back references between them
+// are tried too), each owned once; reading stops at the first error.
+inline std::vector<std::unique_ptr<SerialObject>> ReadObjects(const uint8_t* data, size_t size, int count)
+{
+    MemoryArchiveStream stream(std::vector<uint8_t>(data, data + size));
+    Archive ar(stream, Archive::Load);
+    std::vector<std::unique_ptr<SerialObject>> owned;
+    try {
+        for (int i = 0; i < count; ++i) {
+            SerialObject* object = ar.ReadObject();
+            if (object && ar.LastReadWasNew())
+                owned.emplace_back(object);
+        }
+    } catch (const std::exception&) {
+    }
+    return owned;
 }
 
 } // namespace fuzz

@@ -57,7 +57,10 @@
 #include "platform/ProfileStore.h"
 #include "platform/Text.h"
 #include "text/TextClasses.h"
+#include "text/tests/KorvaneFixtures.h"
+#include "text/txtArcText.h"
 #include "text/txtBlock.h"
+#include "text/txtKorvaneFont.h"
 #include "text/txtNativeOutline.h"
 #include "text/txtTtfFont.h"
 #include "toolpaths/mcCompositeToolpath.h"
@@ -903,6 +906,46 @@ void TextSeeds(const fs::path& root)
             Save(root / "fuzz_nativeoutline" / std::string(1, code), outline);
 }
 
+// Engraving fonts as the font writer makes them, as files and as their two streams' bytes.
+void KorvaneFontSeeds(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    auto face = text_test::SmallFace("Small");
+    if (!face->WriteFile((folder / "small.kfont").string()))
+        std::fprintf(stderr, "fuzz_seeds: the small engraving font was not written\n");
+    face->SetKerning(std::make_unique<txtKerningPairs>(std::vector<txtKerningPairs::Pair>{{'A', 'O', -3}}, 1.0));
+    face->WriteFile((folder / "kerned.kfont").string());
+    MemoryArchiveStream stream;
+    {
+        Archive ar(stream, Archive::Store);
+        face->SerializeVersionInfo(ar);
+        face->SerializeGlyphData(ar);
+    }
+    Save(folder / "streams", stream.Bytes());
+}
+
+// Text blocks with arc layouts: straight, on an arc, flipped, of two lines, and the layout alone.
+void ArcTextSeeds(const fs::path& folder)
+{
+    auto face = text_test::SmallFace("Small");
+    face->SetSize(10.0);
+    txtBlock straight(u"AOA O", *face, {0, 0}, {1, 0}, false);
+    straight.SetStraightBaseCurveLength(straight.GetLine(0)->GetWidth());
+    straight.CreateArcText();
+    Save(folder / "straight", Stored({&straight}));
+    txtBlock bent(u"AOAOA", *face, {0, 0}, {1, 0}, false);
+    bent.CreateArcText();
+    bent.GetArcText()->SetArc(30.0, {25, -30}, {25, 0});
+    bent.GetArcText()->RebuildBaseCurve();
+    bent.Transform(geMatrix3::rotation(15, {0, 0}));
+    Save(folder / "bent", Stored({&bent, bent.GetArcText()}));
+    txtBlock flipped(u"OAO\nAA", *face, {0, 0}, {1, 0}, false);
+    flipped.SetStraightBaseCurveLength(flipped.GetLine(0)->GetWidth());
+    flipped.CreateArcText();
+    flipped.GetArcText()->Flip();
+    Save(folder / "flipped", Stored({&flipped}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -931,5 +974,7 @@ int main(int argc, char** argv)
     DrillBankDatabaseSeeds(root / "fuzz_tooldb");
     StlSeeds(root / "fuzz_stl");
     TextSeeds(root);
+    KorvaneFontSeeds(root / "fuzz_kfont");
+    ArcTextSeeds(root / "fuzz_arctext");
     return 0;
 }

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/FuzzSupport.h"
 #include "geometry/kdContourGroup.h"
-#include "platform/Archive.h"
 #include "text/TextClasses.h"
 #include "text/txtBlock.h"
 
@@ -12,17 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool registered = (RegisterTextClasses(), true);
     (void)registered;
-    MemoryArchiveStream stream(std::vector<uint8_t>(data, data + size));
-    Archive ar(stream, Archive::Load);
-    std::vector<std::unique_ptr<SerialObject>> owned;
-    try {
-        for (int i = 0; i < 4; ++i) {
-            SerialObject* object = ar.ReadObject();
-            if (object && ar.LastReadWasNew())
-                owned.emplace_back(object);
-        }
-    } catch (const std::exception&) {
-    }
+    const std::vector<std::unique_ptr<SerialObject>> owned = fuzz::ReadObjects(data, size, 4);
     for (const auto& object : owned)
         if (auto* block = dynamic_cast<txtBlock*>(object.get())) {
             for (const auto& line : block->GetLines()) {

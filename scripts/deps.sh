@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-dev clang-format
   cups-daemon cups-client
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  hershey-fonts-data
 )
 
 missing=()

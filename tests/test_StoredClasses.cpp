@@ -116,6 +116,8 @@ const char* const kStoredClasses[] = {
     "txtLine",
     "txtBaseCurve",
     "txtBlock",
+    "txtKorvaneChar",
+    "txtArcText",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

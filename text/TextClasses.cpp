@@ -2,10 +2,12 @@
 
 #include "cad/CadClasses.h"
 #include "platform/Archive.h"
+#include "text/txtArcText.h"
 #include "text/txtBaseCurve.h"
 #include "text/txtBlock.h"
 #include "text/txtChar.h"
 #include "text/txtFont.h"
+#include "text/txtKorvaneFont.h"
 #include "text/txtLine.h"
 #include "text/txtWord.h"
 
@@ -18,4 +20,6 @@ void RegisterTextClasses()
     RuntimeClass::Register(CALVORA_CLASS(txtLine));
     RuntimeClass::Register(CALVORA_CLASS(txtBaseCurve));
     RuntimeClass::Register(CALVORA_CLASS(txtBlock));
+    RuntimeClass::Register(CALVORA_CLASS(txtKorvaneChar));
+    RuntimeClass::Register(CALVORA_CLASS(txtArcText));
 }

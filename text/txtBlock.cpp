@@ -7,6 +7,7 @@
 #include "cad/kcCadObjectList.h"
 #include "foundation/ge/geArchive.h"
 #include "geometry/kdContour.h"
+#include "text/txtArcText.h"
 #include "text/txtBaseCurve.h"
 #include "text/txtFont.h"
 #include "text/txtStoredCounts.h"
@@ -64,6 +65,8 @@ txtBlock::txtBlock(const txtBlock& source, const txtLine& line)
     m_justification = source.m_justification;
     m_followCurve = source.m_followCurve;
     m_vertical = source.m_vertical;
+    if (source.m_arcText)
+        m_arcText = std::make_unique<txtArcText>(this, *source.m_arcText);
     AdoptLine(std::move(copy));
     InvalidateExtents();
 }
@@ -84,6 +87,7 @@ void txtBlock::ResetLayout()
     m_vertical = false;
     m_alignmentCode = 0;
     m_wrappedOnCurve = false;
+    m_arcText.reset();
 }
 
 bool txtBlock::CreateStraightBaseCurve(const gePoint2& start, const gePoint2& direction)
@@ -168,7 +172,11 @@ double txtBlock::GetMaxLineWidth() const
 
 double txtBlock::GetLineOffset(const txtLine* line) const
 {
-    double offset = m_wrappedOnCurve && !m_lines.empty() ? m_lines.front()->GetLineOffset() : 0.0;
+    double offset = 0.0;
+    if (m_wrappedOnCurve)
+        offset = m_lines.empty() ? 0.0 : m_lines.front()->GetLineOffset();
+    else if (m_arcText)
+        offset = m_arcText->GetFlipDepth();
     for (size_t i = 1; i < m_lines.size() && m_lines[i - 1].get() != line; ++i)
         offset += m_lines[i]->GetLineOffset();
     return m_vertical ? -offset : offset;
@@ -186,7 +194,7 @@ void txtBlock::Serialize(Archive& ar)
         ar << m_justification << m_followCurve << m_hasTransform;
         SerializeGeMatrix3(ar, m_transform);
         SerializeGeMatrix3(ar, m_inverse);
-        ar.WriteObject(nullptr); // no arc layout
+        ar.WriteObject(m_arcText.get());
         ar << m_vertical << m_wrappedOnCurve << m_alignmentCode;
         return;
     }
@@ -206,12 +214,10 @@ void txtBlock::Serialize(Archive& ar)
     ar >> m_justification >> m_followCurve >> m_hasTransform;
     SerializeGeMatrix3(ar, m_transform);
     SerializeGeMatrix3(ar, m_inverse);
-    // Text on arcs keeps its layout here; this program has none to give it.
-    SerialObject* arc = ar.ReadObject();
-    if (arc && ar.LastReadWasNew()) {
-        ar.ForgetObject(arc);
-        delete arc;
-    }
+    auto* arc = ar.ReadObjectAs<txtArcText>();
+    m_arcText.reset(arc && ar.LastReadWasNew() ? arc : nullptr);
+    if (m_arcText)
+        m_arcText->SetBlock(this);
     if (version > 1)
         ar >> m_vertical;
     if (version > 2)

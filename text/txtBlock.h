@@ -24,6 +24,7 @@
 
 class kcCadObjectList;
 class kdContour;
+class txtArcText;
 class txtBaseCurve;
 class txtFont;
 
@@ -107,19 +108,43 @@ public:
     const geMatrix3& GetTransform() const { return m_transform; }
     const geMatrix3& GetInverseTransform() const { return m_inverse; }
     int32_t GetJustification() const { return m_justification; }
-    void SetJustification(int32_t justification) { m_justification = justification; }
+    // Both only when some line is not blank (then the extents are recomputed); a vertical block
+    // keeps justification 0.
+    bool SetJustification(int32_t justification);
     bool GetFollowCurve() const { return m_followCurve != 0; }
-    void SetFollowCurve(bool on) { m_followCurve = on ? 1 : 0; }
+    bool SetFollowCurve(bool on);
     bool IsVertical() const { return m_vertical; }
     int32_t GetAlignmentCode() const { return m_alignmentCode; }
     bool IsWrappedOnCurve() const { return m_wrappedOnCurve; }
-    // The arc layout comes with text on arcs; blocks here have none.
-    bool HasArcText() const { return false; }
+    bool HasArcText() const { return m_arcText != nullptr; }
+    txtArcText* GetArcText() const { return m_arcText.get(); }
     double GetMaxLineWidth() const;
-    // The distance of the line's baseline below the curve, negated for a vertical block.
+    // The distance of the line's baseline below the curve, negated for a vertical block: from the
+    // first line's own offset for a block wrapped on a curve, else from the arc layout's flip depth.
     double GetLineOffset(const txtLine* line) const;
     // The codes left out when the block was built, each once, in order of first appearance.
     const std::u16string& GetSkippedCharacters() const { return m_skipped; }
+
+    // -- Text on curves and arcs.
+    // The object's contour (reversed when asked) as the base curve; the block remembers the
+    // object's id and revision. False when the object has no usable contour.
+    bool SetBaseCurveFromObject(kcCadObject& object, bool reverse);
+    // Wraps the text on the object's contour: the block transform dropped, fitted to the fill
+    // fraction of the curve when asked, the first line's offset set by the alignment code from
+    // the distance. False unless some line is not blank.
+    bool WrapOnCurve(kcCadObject& object, bool fit, double fill, bool reverse, int32_t alignment, double distance);
+    // Scales every line uniformly so that the widest fills the fraction (0.01 to 1) of the curve.
+    bool FitToCurve(double fraction);
+    // Lengthens the base curve to the length about the justification's anchor point (nothing when
+    // it is not longer than now); an arc layout rebuilds its arc.
+    void GrowBaseCurve(double length);
+    void ScaleSpacing(double space, double spacing, double width, double pitch, bool check);
+    // A straight curve of the length from the curve's first point towards its last.
+    void SetStraightBaseCurveLength(double length);
+    // True when the block has an arc layout or one could be made (the block has lines).
+    bool CreateArcText();
+    // Maps the base curve by m (the arc layout's moves and turns).
+    void MoveBaseCurve(const geMatrix3& m);
 
     // Lays the line out: visit(character, word, placement) for each character in order, the
     // placement mapping its centred outline onto the curve (then by transform when given, else
@@ -146,4 +171,5 @@ private:
     int32_t m_alignmentCode = 0;
     bool m_wrappedOnCurve = false;
     std::u16string m_skipped;
+    std::unique_ptr<txtArcText> m_arcText;
 };

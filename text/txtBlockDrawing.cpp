@@ -10,6 +10,7 @@
 #include "geometry/kdContourGroupList.h"
 #include "geometry/kdSnapPoint.h"
 #include "geometry/kdSpan.h"
+#include "text/txtArcText.h"
 #include "text/txtBaseCurve.h"
 #include "text/txtBlock.h"
 #include "text/txtOutlines.h"
@@ -162,6 +163,13 @@ void txtBlock::CalculateExtents()
     m_extents.reset();
     for (const auto& line : m_lines)
         m_extents.extend(LineExtents(*line));
+    // The handles of text on an arc are part of a selected block, so that they are drawn and hit.
+    if (IsSelected() && m_arcText)
+        for (int kind = txtArcText::BendAbove; kind <= txtArcText::ResizeEnd; ++kind) {
+            const gePoint2 handle = m_arcText->GetHandlePoint(kind);
+            if (!handle.isUnset())
+                m_extents.extend(handle);
+        }
 }
 
 // --- Outlines ----------------------------------------------------------------------------------

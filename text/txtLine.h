@@ -75,6 +75,9 @@ public:
     gePoint2 GetEndPoint() const;
 
     void Scale(double x, double y, double spacing, double space, double pitch);
+    // Keeps the line on its curve: a wrapped block shrinks to the curve once the line is longer
+    // than 0.999 of it, any other grows its curve to 1.1 times the line once it is over 0.99.
+    void CheckBaseCurveLength();
     void AddLetterSpacing(double d);
 
 private:
