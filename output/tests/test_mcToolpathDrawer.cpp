@@ -329,6 +329,28 @@ TEST_F(Drawer, ADrillBankHeadIsDrawnDownToItsThirdPointAndBackUp)
     EXPECT_TRUE(m_view.Of(kRetractColour).empty());
 }
 
+TEST_F(Drawer, EveryPassOfADrillBankGroupDrawsItsHeadTheFirstToo)
+{
+    // Two depth passes of one group inside a run, as the drill-bank toolpath writes them: each
+    // pass's head is drawn from where the tool stands down to that pass's depth and back up.
+    HandMadeMoves m;
+    m.Point(9, {0, 0, 20});
+    m.Line(2, {0, 0, 20}, {5, 5, 10});
+    m.Point(0, {5, 5, 10});
+    m.DrillBank({5, 5, 10}, {5, 5, 4}, {5, 5, -3}, {{5, 5, -3}, {37, 5, -3}});
+    m.DrillBank({5, 5, 4}, {5, 5, 10}, {5, 5, -6}, {{5, 5, -6}, {37, 5, -6}});
+    m.Point(1, {5, 5, 10});
+    m.Line(2, {5, 5, 10}, {0, 0, 20});
+    m.Point(10, {0, 0, 20});
+    auto toolpath = Make(m);
+    ASSERT_TRUE(toolpath->DrawMoves(&m_view, nullptr));
+    const auto plunges = m_view.Of(kPlungeColour);
+    ASSERT_EQ(plunges.size(), 2u);
+    EXPECT_EQ(plunges[0].points, (std::vector<gePoint3>{{5, 5, 10}, {5, 5, -3}}));
+    EXPECT_EQ(plunges[1].points, (std::vector<gePoint3>{{5, 5, 4}, {5, 5, -6}}));
+    EXPECT_EQ(m_view.Of(kRetractColour).size(), 2u);
+}
+
 TEST_F(Drawer, ANestedCompositesChildrenDrawTheirRunsToo)
 {
     mcCompositeToolpath composite("Outer", EndMill(), mcToolpathPosData(), nullptr);
