@@ -304,6 +304,55 @@ TEST_F(Drawer, DrillingThroughATileSkipsTheDwellAndCarriesTheLastPointBackToTheJ
     EXPECT_GE(carry.z, toolpath->GetPosData().GetSafeZ());
 }
 
+TEST_F(Drawer, ACompositeCarriesWhereEachChildLeftTheTileIntoTheNext)
+{
+    mcMaterialBlock block;
+    ASSERT_TRUE(block.SetBlock(true, 100, 100, 20, mcMaterialBlock::XYLowerLeft, {0, 0}, mcMaterialBlock::ZSurface));
+    testsupport::ScopedJobHooks job{{{}, [&block] { return &block; }, {}}};
+    mcDicedPanelManager* tiles = mcToolpathManager::Get().GetDicedPanelManager(true);
+    ASSERT_TRUE(tiles);
+    ASSERT_TRUE(tiles->Rebuild(50, 50, mcDicedPanelManager::Panels, mcDicedBorders()));
+    tiles->SetEnabled(true);
+    tiles->SetPreviewInPlace(false);
+    ASSERT_TRUE(tiles->SetCurrentPanel(tiles->FindPanel({60, 10})));
+
+    // Two holes in the tile whose lower-left corner is (50, 0), each its own toolpath, homed at
+    // (0, 0, 30) outside the tile.
+    const auto hole = [&](float x, float y) {
+        HandMadeMoves m;
+        m.Point(9, {0, 0, 30});
+        m.Line(2, {0, 0, 30}, {x, y, 30});
+        m.Line(2, {x, y, 30}, {x, y, 5});
+        m.Line(7, {x, y, 5}, {x, y, -4});
+        m.Line(8, {x, y, -4}, {x, y, 5});
+        m.Line(2, {x, y, 5}, {0, 0, 30});
+        m.Point(10, {0, 0, 30});
+        mcToolpathPosData pos;
+        pos.SetHome(0, 0, 30);
+        return Make(m, pos);
+    };
+    mcCompositeToolpath composite("Holes", EndMill(), mcToolpathPosData(), nullptr);
+    ASSERT_TRUE(composite.AddToolpath(hole(60, 10)));
+    ASSERT_TRUE(composite.AddToolpath(hole(80, 30)));
+    const bool drawn = composite.Draw(&m_view);
+    tiles->SetEnabled(false);
+    tiles->Clear();
+    ASSERT_TRUE(drawn);
+
+    // The second hole's tool comes from where the first left the tile (raised to its safe height),
+    // not from home; in the tile's frame, shifted by its corner.
+    const auto plunges = m_view.Of(kPlungeColour);
+    ASSERT_EQ(plunges.size(), 2u);
+    std::vector<Recording3DView::Line> toSecond;
+    for (const auto& line : m_view.Of(kRapidColour))
+        if (line.points.back().x == 30.0 && line.points.back().y == 30.0)
+            toSecond.push_back(line);
+    ASSERT_FALSE(toSecond.empty());
+    EXPECT_DOUBLE_EQ(toSecond.front().points.front().x, 10.0);
+    EXPECT_DOUBLE_EQ(toSecond.front().points.front().y, 10.0);
+    EXPECT_GE(toSecond.front().points.front().z, mcToolpathPosData().GetSafeZ());
+}
+
 TEST_F(Drawer, ADrillBankHeadIsDrawnDownToItsThirdPointAndBackUp)
 {
     HandMadeMoves m;
