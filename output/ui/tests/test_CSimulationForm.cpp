@@ -227,6 +227,34 @@ struct SteppingForm : SimulationForm {
     Recording3dView view;
 };
 
+TEST_F(SteppingForm, SimulateCommandsCutOfferOneUndoAndSimulateVisibleNeedsAVisibleToolpath)
+{
+    auto form = OpenWithView();
+    manager.SetAllVisible(false, false, -1);
+    form->OnCommand(Form::SimulateVisible);
+    EXPECT_TRUE(Shown(823)); // no toolpath is visible
+    EXPECT_EQ(At(7, 2), 0.0f);
+    EXPECT_FALSE(window.IsControlEnabled(Form::Undo));
+
+    manager.SetVisibleAt(1, true, false);
+    form->OnCommand(Form::SimulateVisible);
+    EXPECT_FLOAT_EQ(At(7, 2), -2.0f);
+    EXPECT_FALSE(manager.GetToolpath(1)->IsVisible()) << "the views show the material, not the moves";
+    EXPECT_TRUE(window.IsControlEnabled(Form::Undo));
+    EXPECT_TRUE(window.IsControlEnabled(Form::SimulateAll)) << "the controls come back after the run";
+    form->OnCommand(Form::Undo);
+    EXPECT_EQ(At(7, 2), 0.0f);
+    EXPECT_FALSE(window.IsControlEnabled(Form::Undo));
+
+    form->OnCommand(Form::SimulateCurrent);
+    EXPECT_FLOAT_EQ(At(12, 7), -2.0f);
+    EXPECT_TRUE(window.IsControlEnabled(Form::Undo));
+    // A reset takes the undo away with the cut.
+    form->OnCommand(Form::Reset);
+    EXPECT_EQ(At(12, 7), 0.0f);
+    EXPECT_FALSE(window.IsControlEnabled(Form::Undo));
+}
+
 TEST_F(SteppingForm, OneMoveStepsThroughTheToolpathWithOneUndoAndEndsFinished)
 {
     auto form = OpenWithView();
