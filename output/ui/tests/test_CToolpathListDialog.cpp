@@ -141,7 +141,7 @@ TEST_F(Panels, TheManagementWindowIsMadeOnceThenShownAndHiddenInTurn)
         ++made;
         return std::make_unique<Window>(&log);
     };
-    const uiToolpathManagementHooks saved = InstallToolpathManagementHooks(hooks);
+    testsupport::ScopedHooks<uiToolpathManagementHooks, &InstallToolpathManagementHooks> installed(hooks);
     Fill(2, 2);
     CToolpathListDialog list(&manager);
     list.Attach(&window);
@@ -151,7 +151,6 @@ TEST_F(Panels, TheManagementWindowIsMadeOnceThenShownAndHiddenInTurn)
     EXPECT_EQ(made, 1);
     EXPECT_EQ(log, (std::vector<int>{1, 0, 1}));
     list.Detach();
-    InstallToolpathManagementHooks(saved);
 }
 
 // A toolpath whose only moves are 6000 mm of rapids, with an end mill.
