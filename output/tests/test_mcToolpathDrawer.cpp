@@ -103,7 +103,22 @@ protected:
         toolpath->SetMoves(moves.Take(), moves.Length());
         return toolpath;
     }
+    // Tiles of 50 x 50 over a 100 x 100 block (which the job hooks must hand out), moved to the
+    // origin when drawn, the one holding the point current; none when that fails.
+    mcDicedPanelManager* TileAt(const gePoint2& point)
+    {
+        if (!m_block.SetBlock(true, 100, 100, 20, mcMaterialBlock::XYLowerLeft, {0, 0}, mcMaterialBlock::ZSurface))
+            return nullptr;
+        mcDicedPanelManager* tiles = mcToolpathManager::Get().GetDicedPanelManager(true);
+        if (!tiles || !tiles->Rebuild(50, 50, mcDicedPanelManager::Panels, mcDicedBorders()))
+            return nullptr;
+        tiles->SetEnabled(true);
+        tiles->SetPreviewInPlace(false);
+        const int panel = tiles->FindPanel(point);
+        return panel >= 0 && tiles->SetCurrentPanel(panel) ? tiles : nullptr;
+    }
     testsupport::ScopedUnits m_units{true};
+    mcMaterialBlock m_block;
     Recording3DView m_view;
 };
 
@@ -262,17 +277,9 @@ TEST_F(Drawer, DrawerPaintsEachKindFromThePenAndDwellsDrawNothing)
 // A hole with a dwell at its foot, drawn through the tile right of the job's first one.
 TEST_F(Drawer, DrillingThroughATileSkipsTheDwellAndCarriesTheLastPointBackToTheJob)
 {
-    mcMaterialBlock block;
-    ASSERT_TRUE(block.SetBlock(true, 100, 100, 20, mcMaterialBlock::XYLowerLeft, {0, 0}, mcMaterialBlock::ZSurface));
-    testsupport::ScopedJobHooks job{{{}, [&block] { return &block; }, {}}};
-    mcDicedPanelManager* tiles = mcToolpathManager::Get().GetDicedPanelManager(true);
+    testsupport::ScopedJobHooks job{{{}, [this] { return &m_block; }, {}}};
+    mcDicedPanelManager* tiles = TileAt({60, 10});
     ASSERT_TRUE(tiles);
-    ASSERT_TRUE(tiles->Rebuild(50, 50, mcDicedPanelManager::Panels, mcDicedBorders()));
-    tiles->SetEnabled(true);
-    tiles->SetPreviewInPlace(false);
-    const int panel = tiles->FindPanel({60, 10});
-    ASSERT_GE(panel, 0);
-    ASSERT_TRUE(tiles->SetCurrentPanel(panel));
 
     HandMadeMoves m;
     m.Point(9, {60, 10, 20});
@@ -306,15 +313,9 @@ TEST_F(Drawer, DrillingThroughATileSkipsTheDwellAndCarriesTheLastPointBackToTheJ
 
 TEST_F(Drawer, ACompositeCarriesWhereEachChildLeftTheTileIntoTheNext)
 {
-    mcMaterialBlock block;
-    ASSERT_TRUE(block.SetBlock(true, 100, 100, 20, mcMaterialBlock::XYLowerLeft, {0, 0}, mcMaterialBlock::ZSurface));
-    testsupport::ScopedJobHooks job{{{}, [&block] { return &block; }, {}}};
-    mcDicedPanelManager* tiles = mcToolpathManager::Get().GetDicedPanelManager(true);
+    testsupport::ScopedJobHooks job{{{}, [this] { return &m_block; }, {}}};
+    mcDicedPanelManager* tiles = TileAt({60, 10});
     ASSERT_TRUE(tiles);
-    ASSERT_TRUE(tiles->Rebuild(50, 50, mcDicedPanelManager::Panels, mcDicedBorders()));
-    tiles->SetEnabled(true);
-    tiles->SetPreviewInPlace(false);
-    ASSERT_TRUE(tiles->SetCurrentPanel(tiles->FindPanel({60, 10})));
 
     // Two holes in the tile whose lower-left corner is (50, 0), each its own toolpath, homed at
     // (0, 0, 30) outside the tile.

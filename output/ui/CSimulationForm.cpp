@@ -394,16 +394,24 @@ bool CSimulationForm::StepStateUsable()
     return false;
 }
 
+bool CSimulationForm::ResumeOrStartStepping()
+{
+    if (StepStateUsable())
+        return true;
+    if (!StartStepping())
+        return false;
+    // The run can be undone as a whole.
+    SaveState(GetSimulationRelief());
+    UpdateControls();
+    return true;
+}
+
 void CSimulationForm::OnPlay()
 {
     if (g_step.playing)
         return;
-    if (!StepStateUsable()) {
-        if (!StartStepping())
-            return;
-        SaveState(GetSimulationRelief());
-        UpdateControls();
-    }
+    if (!ResumeOrStartStepping())
+        return;
     g_step.pauseRequested = false;
     g_step.playing = true;
     UpdateStepButtons(false);
@@ -447,12 +455,8 @@ void CSimulationForm::OnStep(bool toNextRapid)
 {
     if (g_step.playing || m_stepRunning)
         return;
-    if (!StepStateUsable()) {
-        if (!StartStepping())
-            return;
-        SaveState(GetSimulationRelief());
-        UpdateControls();
-    }
+    if (!ResumeOrStartStepping())
+        return;
     m_stepRunning = true;
     if (toNextRapid)
         UpdateStepButtons(true);

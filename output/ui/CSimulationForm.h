@@ -102,6 +102,8 @@ private:
     bool StartStepping();
     static void EndStepping();
     bool StepStateUsable();
+    // The usable step state, else a new one with the simulation state saved for undo.
+    bool ResumeOrStartStepping();
     void OnPlay();
     void OnStep(bool toNextRapid);
     void OnStop();
