@@ -36,7 +36,8 @@ bool k3dRegisterClickCallback(const void* owner, k3dClickCallback callback)
 bool k3dUnregisterClickCallback(const void* owner)
 {
     auto& callbacks = ClickCallbacks();
-    const auto at = std::find_if(callbacks.begin(), callbacks.end(), [owner](const auto& c) { return c.first == owner; });
+    const auto at =
+        std::find_if(callbacks.begin(), callbacks.end(), [owner](const auto& c) { return c.first == owner; });
     if (at == callbacks.end())
         return false;
     callbacks.erase(at);

@@ -41,10 +41,7 @@ struct StepState {
 StepState g_step;
 
 // The material's top in the relief: 0 with Z zero at the surface, else the thickness.
-float MaterialTop()
-{
-    return IsZeroAtSurface() ? 0.0f : static_cast<float>(GetMaterialThickness());
-}
+float MaterialTop() { return IsZeroAtSurface() ? 0.0f : static_cast<float>(GetMaterialThickness()); }
 
 // The level the waste removals keep pieces above: 0.001 x thickness over the material's bottom.
 float WasteLevel() { return MaterialTop() - 0.999f * static_cast<float>(GetMaterialThickness()); }

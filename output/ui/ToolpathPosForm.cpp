@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "components/KorvaneModelManager.h"
 #include "calc/RotaryWrapState.h"
+#include "components/KorvaneModelManager.h"
 #include "components/cmJobDocument.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/services/AppJobUnits.h"

@@ -167,8 +167,8 @@ std::unique_ptr<mcToolpath> Rapids(const std::string& name)
     data.m_feedRate = 1000;
     data.m_plungeRate = 500;
     data.m_rateUnits = 1;
-    auto toolpath = std::make_unique<mcToolpath>(name, std::make_unique<mcEndMillTool>(data), mcToolpathPosData(),
-                                                 nullptr);
+    auto toolpath =
+        std::make_unique<mcToolpath>(name, std::make_unique<mcEndMillTool>(data), mcToolpathPosData(), nullptr);
     toolpath->SetMoves(m.Take(), m.Length());
     return toolpath;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cad/keEntityGroup.h"
 #include "calc/RotaryWrapState.h"
 #include "components/cmJobDocument.h"
 #include "foundation/services/AppProgress.h"
@@ -14,7 +15,6 @@
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
-#include "cad/keEntityGroup.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
