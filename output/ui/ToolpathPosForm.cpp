@@ -116,6 +116,8 @@ void ToolpathPosForm::SavePositionDefaults()
 
 ToolpathPosForm::ToolpathPosForm(bool flag, ModelAccess model) : m_model(std::move(model))
 {
+    if (KorvaneModelManager* models = Models())
+        AttachTree(models);
     const ModelAccess fallback = DocumentModel();
     if (!m_model.zRange)
         m_model.zRange = fallback.zRange;
@@ -272,10 +274,18 @@ void ToolpathPosForm::ApplyModelPosition(bool fromGapAbove, bool apply, bool upd
     g_placing = false;
 }
 
+void ToolpathPosForm::OnCompositeUpdated()
+{
+    if (g_placing || m_inModelChange || !HasWindow() || m_closed)
+        return;
+    OnModelChanged();
+}
+
 void ToolpathPosForm::OnModelChanged()
 {
-    if (m_updating)
+    if (m_updating || m_inModelChange)
         return;
+    m_inModelChange = true;
     mcModelPosition position = GetModelPosition();
     double shift = 0;
     if (position.modelTop > position.materialTop)
@@ -290,6 +300,7 @@ void ToolpathPosForm::OnModelChanged()
     ShowModelPosition(position, true);
     UpdateSlider(position);
     UpdateGapEdits();
+    m_inModelChange = false;
 }
 
 void ToolpathPosForm::OnGapEdit(int id)

@@ -8,6 +8,7 @@
 
 #include "cad/keEntityGroup.h"
 #include "calc/RotaryWrapState.h"
+#include "components/KorvaneModelManager.h"
 #include "components/cmJobDocument.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/text/utStringTable.h"
@@ -257,6 +258,27 @@ TEST_F(PositionForm, OKWithoutAChangeKeepsTheSimulationAndAsksNothing)
     EXPECT_EQ(document.deleted, 0);
     EXPECT_EQ(document.built, 0);
     EXPECT_FALSE(Shown(237));
+}
+
+TEST_F(PositionForm, AModelThatGrowsOutOfTheMaterialIsMovedBackInWhenTheCompositeIsMadeAgain)
+{
+    struct Models : cmJobDocument {
+        KorvaneModelManager* GetModelManager() override { return &models; }
+        KorvaneModelManager models;
+    } document;
+    testsupport::ScopedActiveDocument active(&document);
+    auto form = Open();
+    EXPECT_DOUBLE_EQ(zBase, -1);
+    // The model now reaches 3 above its base: its top would stand 2 above the material's.
+    high = 3;
+    document.models.Notify(cmModelTree::NotifyCompositeUpdated, nullptr);
+    EXPECT_DOUBLE_EQ(zBase, -3);
+    EXPECT_EQ(window.GetControlText(Form::GapAboveEdit), "0.0");
+    // Closed, the form leaves the model alone.
+    form->OnCommand(Form::CancelButton);
+    high = 5;
+    document.models.Notify(cmModelTree::NotifyCompositeUpdated, nullptr);
+    EXPECT_DOUBLE_EQ(zBase, -1) << "Cancel put the old Z base back";
 }
 
 } // namespace
