@@ -4,10 +4,14 @@
 #include <cmath>
 #include <utility>
 
+#include "components/KorvaneModelManager.h"
+#include "foundation/services/AppJobUnits.h"
 #include "foundation/services/mcMaterialBlockInfo.h"
+#include "foundation/text/utMessages.h"
 
 namespace {
 
+constexpr unsigned PlainInformation = 128; // the message box flags of a plain information box
 cmJobDocument* g_activeDocument = nullptr;
 cmSimulationMaterialHooks g_materials;
 
@@ -20,6 +24,38 @@ cmJobDocument* InstallActiveDocument(cmJobDocument* document) { return std::exch
 cmSimulationMaterialHooks InstallSimulationMaterialHooks(cmSimulationMaterialHooks hooks)
 {
     return std::exchange(g_materials, std::move(hooks));
+}
+
+bool cmJobDocument::HasSimulationModel()
+{
+    KorvaneModelManager* models = GetModelManager();
+    return models && models->GetSimulationRelief();
+}
+
+void cmJobDocument::DeleteSimulationModel()
+{
+    if (KorvaneModelManager* models = GetModelManager())
+        models->DeleteSimulation();
+}
+
+bool cmJobDocument::SimulateToolpath()
+{
+    KorvaneModelManager* models = GetModelManager();
+    if (!models)
+        return false;
+    if (models->GetSimulationRelief())
+        return true;
+    geBox2 box;
+    int columns = 0, rows = 0;
+    GetSimulationGrid(GetJobMaterialBlockInfo(), GetSimulationQuality(), box, columns, rows, true, 0);
+    if (columns <= 0 || rows <= 0)
+        return false;
+    if (!models->CreateSimulation(columns, rows, box.max.x - box.min.x, box.max.y - box.min.y, box.min.x, box.min.y,
+                                  0.0)) {
+        ShowMessage("KorvaneCadDoc::SimulateToolpath error", PlainInformation);
+        return false;
+    }
+    return true;
 }
 
 int cmJobDocument::FindSimulationMaterial(const std::string& name) const

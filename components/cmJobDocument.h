@@ -34,6 +34,13 @@ public:
     // applies the block's thickness offset and texture to the drawn simulation relief.
     virtual void FreeSimulationImages() {}
     virtual void UpdateSimulationReliefDrawing(rlfDrawableRelief* /*relief*/) {}
+    // The simulation relief exists; deleting it frees its snapshot and images too.
+    virtual bool HasSimulationModel();
+    virtual void DeleteSimulationModel();
+    // Makes the simulation relief when missing: the material block's grid at the simulation
+    // quality with a border, origin at the grown box's lower corner, Z base 0. False, with
+    // "KorvaneCadDoc::SimulateToolpath error" when making it failed, when there is none after.
+    virtual bool SimulateToolpath();
     // The simulation quality setting (1 and 2 raise the default cell budget).
     virtual int GetSimulationQuality() const { return 0; }
     // The simulation materials: the index of the one of that name (case-insensitive), -1 for

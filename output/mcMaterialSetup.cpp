@@ -98,6 +98,14 @@ void SerializePositionDefaults(Archive& ar)
     data = read;
 }
 
+void WidenToBaseSlab(double& low, double& high, double slabTop, double slabThickness)
+{
+    if (!(slabThickness > 0))
+        return;
+    high = std::max(high, slabTop);
+    low = std::min(low, slabTop - slabThickness);
+}
+
 mcModelPosition GetModelPosition(double thickness, int zOrigin, double modelLow, double modelHigh, double zBase)
 {
     mcModelPosition p;

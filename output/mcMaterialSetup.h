@@ -44,6 +44,10 @@ struct mcModelPosition {
     double ModelHeight() const { return modelTop - modelBottom; }
     double Thickness() const { return materialTop - materialBottom; }
 };
+// The model's Z range (low, high) widened to hold its base slab: a slab of a thickness above 0 whose
+// top lies at slabTop reaches down to slabTop - thickness. Without a slab the range stays.
+void WidenToBaseSlab(double& low, double& high, double slabTop, double slabThickness);
+
 // The material from MaterialTopZ down by the thickness; the model's Z range (low, high) raised by
 // its Z base.
 mcModelPosition GetModelPosition(double thickness, int zOrigin, double modelLow, double modelHigh, double zBase);

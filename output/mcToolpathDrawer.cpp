@@ -93,6 +93,15 @@ bool DrawThroughTile(mcToolpath& toolpath, IKorvaneGraphicsView* view, mcDicedPa
     panel.SetOutput(tiles.IsPreviewInPlace() ? mcDicedPanel::PreviewInPlace : mcDicedPanel::PreviewMoved, &drawer);
     mcToolpathInfo info;
     bool ok = toolpath.SetOutputInfo(info) && panel.Begin(&info, &toolpath, nullptr);
+    // The tool comes from where the toolpath before it left the tile, not from home.
+    if (ok && carry && !carry->isUnset()) {
+        gePoint3 from = *carry;
+        if (panel.GetShiftMoves()) {
+            from.x += panel.GetOffset().x;
+            from.y += panel.GetOffset().y;
+        }
+        drawer.SetPen(from);
+    }
     if (ok)
         ok = toolpath.Output(&panel, true, nullptr);
     // The pen is where the tile left the tool, in the tile's own frame while it is shifted.

@@ -48,6 +48,12 @@ public:
     void FlushFrontBuffer() override { calls.push_back({"FlushFrontBuffer", {}}); }
     void SetOverlayPicture(bool on) override { calls.push_back({on ? "OverlayOn" : "OverlayOff", {}}); }
     void RedrawAll() override { calls.push_back({"RedrawAll", {}}); }
+    // A click at any pixel hits picked, when it is set.
+    bool PickPoint(int, int, gePoint3& point) const override
+    {
+        point = picked;
+        return !picked.isUnset();
+    }
 
     int Count(const std::string& what) const
     {
@@ -57,5 +63,6 @@ public:
     int width = 200;
     int height = 100;
     bool presentsFront = false;
+    gePoint3 picked;
     std::vector<Call> calls;
 };

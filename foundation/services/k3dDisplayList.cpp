@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/services/k3dDrawable.h"
+#include "foundation/services/k3dIGraphicsView.h"
 
 k3dDisplayList& k3dDisplayList::Get()
 {
@@ -47,4 +48,14 @@ void k3dDisplayList::RedrawView()
     ++m_redraws;
     if (m_redrawHook)
         m_redrawHook();
+}
+
+gePoint3 k3dDisplayList::Pick(const k3dIGraphicsView& view, int x, int y) const
+{
+    gePoint3 point;
+    if (std::none_of(m_drawables.begin(), m_drawables.end(), [](const k3dDrawable* d) { return d->IsVisible(); }))
+        return {};
+    if (!view.PickPoint(x, y, point))
+        return {};
+    return point;
 }

@@ -7,7 +7,10 @@
 #include <functional>
 #include <vector>
 
+#include "foundation/ge/gePoint.h"
+
 class k3dDrawable;
+class k3dIGraphicsView;
 
 class k3dDisplayList {
 public:
@@ -23,6 +26,9 @@ public:
     bool IsShown(const k3dDrawable* drawable) const;
     // A listed drawable asks for the view to be drawn again; nothing for one not listed.
     void Redraw(const k3dDrawable* drawable);
+    // The point of a shown drawable under the view's window pixel; unset when none is hit (or none
+    // is shown).
+    gePoint3 Pick(const k3dIGraphicsView& view, int x, int y) const;
     // The whole list asks for the view to be drawn again.
     void RedrawAll() { RedrawView(); }
     void SetRedrawHook(std::function<void()> hook) { m_redrawHook = std::move(hook); }

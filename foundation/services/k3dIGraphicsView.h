@@ -5,6 +5,7 @@
 // window pixels, right and bottom exclusive (utPixelRect); points are in job units. The 3D view
 // implements it; tests use a recording fake (testsupport/RecordingGraphicsView.h).
 
+#include <functional>
 #include <vector>
 
 #include "foundation/ge/geBox.h"
@@ -35,7 +36,18 @@ public:
     virtual void SetOverlayPicture(bool on) = 0;
     // Redraws the whole view.
     virtual void RedrawAll() = 0;
+    // The point of the drawn scene under a window pixel; false when the pixel shows none of it.
+    virtual bool PickPoint(int x, int y, gePoint3& point) const = 0;
 };
+
+// What the 3D view tells of a mouse click: the window pixel and whether Ctrl was held.
+using k3dClickCallback = std::function<void(int x, int y, bool control)>;
+// Registers the owner's callback unless the owner has one; false when it has. Unregistering an
+// owner that has none does nothing. The 3D view hands each click to every callback, in the order
+// they were registered.
+bool k3dRegisterClickCallback(const void* owner, k3dClickCallback callback);
+bool k3dUnregisterClickCallback(const void* owner);
+void k3dNotifyClick(int x, int y, bool control);
 
 // The rectangle widened by one pixel on each side and clipped to a view of width x height.
 utPixelRect WidenAndClip(const utPixelRect& rect, int width, int height);

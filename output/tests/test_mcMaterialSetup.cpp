@@ -212,3 +212,22 @@ TEST_F(MaterialSetup, PositionStreamVersion1AndItsRefusals)
 }
 
 } // namespace
+
+TEST(ModelBaseSlab, WidensTheModelsRangeToTheSlab)
+{
+    struct Case {
+        double low, high, slabTop, slabThickness, wantLow, wantHigh;
+    } cases[] = {
+        {1, 4, 1, 2, -1, 4},  // a slab under the model
+        {1, 4, 6, 10, -4, 6}, // a slab around it
+        {1, 4, 3, 0, 1, 4},   // no slab
+        {1, 4, 3, -2, 1, 4},  // nor with a negative thickness
+        {-3, 2, 0, 1, -3, 2}, // a slab inside the model's range
+    };
+    for (const Case& c : cases) {
+        double low = c.low, high = c.high;
+        WidenToBaseSlab(low, high, c.slabTop, c.slabThickness);
+        EXPECT_DOUBLE_EQ(low, c.wantLow) << c.slabTop << " " << c.slabThickness;
+        EXPECT_DOUBLE_EQ(high, c.wantHigh) << c.slabTop << " " << c.slabThickness;
+    }
+}

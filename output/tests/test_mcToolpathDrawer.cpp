@@ -103,7 +103,22 @@ protected:
         toolpath->SetMoves(moves.Take(), moves.Length());
         return toolpath;
     }
+    // Tiles of 50 x 50 over a 100 x 100 block (which the job hooks must hand out), moved to the
+    // origin when drawn, the one holding the point current; none when that fails.
+    mcDicedPanelManager* TileAt(const gePoint2& point)
+    {
+        if (!m_block.SetBlock(true, 100, 100, 20, mcMaterialBlock::XYLowerLeft, {0, 0}, mcMaterialBlock::ZSurface))
+            return nullptr;
+        mcDicedPanelManager* tiles = mcToolpathManager::Get().GetDicedPanelManager(true);
+        if (!tiles || !tiles->Rebuild(50, 50, mcDicedPanelManager::Panels, mcDicedBorders()))
+            return nullptr;
+        tiles->SetEnabled(true);
+        tiles->SetPreviewInPlace(false);
+        const int panel = tiles->FindPanel(point);
+        return panel >= 0 && tiles->SetCurrentPanel(panel) ? tiles : nullptr;
+    }
     testsupport::ScopedUnits m_units{true};
+    mcMaterialBlock m_block;
     Recording3DView m_view;
 };
 
@@ -262,17 +277,9 @@ TEST_F(Drawer, DrawerPaintsEachKindFromThePenAndDwellsDrawNothing)
 // A hole with a dwell at its foot, drawn through the tile right of the job's first one.
 TEST_F(Drawer, DrillingThroughATileSkipsTheDwellAndCarriesTheLastPointBackToTheJob)
 {
-    mcMaterialBlock block;
-    ASSERT_TRUE(block.SetBlock(true, 100, 100, 20, mcMaterialBlock::XYLowerLeft, {0, 0}, mcMaterialBlock::ZSurface));
-    testsupport::ScopedJobHooks job{{{}, [&block] { return &block; }, {}}};
-    mcDicedPanelManager* tiles = mcToolpathManager::Get().GetDicedPanelManager(true);
+    testsupport::ScopedJobHooks job{{{}, [this] { return &m_block; }, {}}};
+    mcDicedPanelManager* tiles = TileAt({60, 10});
     ASSERT_TRUE(tiles);
-    ASSERT_TRUE(tiles->Rebuild(50, 50, mcDicedPanelManager::Panels, mcDicedBorders()));
-    tiles->SetEnabled(true);
-    tiles->SetPreviewInPlace(false);
-    const int panel = tiles->FindPanel({60, 10});
-    ASSERT_GE(panel, 0);
-    ASSERT_TRUE(tiles->SetCurrentPanel(panel));
 
     HandMadeMoves m;
     m.Point(9, {60, 10, 20});
@@ -304,6 +311,49 @@ TEST_F(Drawer, DrillingThroughATileSkipsTheDwellAndCarriesTheLastPointBackToTheJ
     EXPECT_GE(carry.z, toolpath->GetPosData().GetSafeZ());
 }
 
+TEST_F(Drawer, ACompositeCarriesWhereEachChildLeftTheTileIntoTheNext)
+{
+    testsupport::ScopedJobHooks job{{{}, [this] { return &m_block; }, {}}};
+    mcDicedPanelManager* tiles = TileAt({60, 10});
+    ASSERT_TRUE(tiles);
+
+    // Two holes in the tile whose lower-left corner is (50, 0), each its own toolpath, homed at
+    // (0, 0, 30) outside the tile.
+    const auto hole = [&](float x, float y) {
+        HandMadeMoves m;
+        m.Point(9, {0, 0, 30});
+        m.Line(2, {0, 0, 30}, {x, y, 30});
+        m.Line(2, {x, y, 30}, {x, y, 5});
+        m.Line(7, {x, y, 5}, {x, y, -4});
+        m.Line(8, {x, y, -4}, {x, y, 5});
+        m.Line(2, {x, y, 5}, {0, 0, 30});
+        m.Point(10, {0, 0, 30});
+        mcToolpathPosData pos;
+        pos.SetHome(0, 0, 30);
+        return Make(m, pos);
+    };
+    mcCompositeToolpath composite("Holes", EndMill(), mcToolpathPosData(), nullptr);
+    ASSERT_TRUE(composite.AddToolpath(hole(60, 10)));
+    ASSERT_TRUE(composite.AddToolpath(hole(80, 30)));
+    const bool drawn = composite.Draw(&m_view);
+    tiles->SetEnabled(false);
+    tiles->Clear();
+    ASSERT_TRUE(drawn);
+
+    // The second hole's tool comes from where the first left the tile (raised to its safe height),
+    // not from home; in the tile's frame, shifted by its corner.
+    const auto plunges = m_view.Of(kPlungeColour);
+    ASSERT_EQ(plunges.size(), 2u);
+    std::vector<Recording3DView::Line> toSecond;
+    for (const auto& line : m_view.Of(kRapidColour))
+        if (line.points.back().x == 30.0 && line.points.back().y == 30.0)
+            toSecond.push_back(line);
+    ASSERT_FALSE(toSecond.empty());
+    EXPECT_DOUBLE_EQ(toSecond.front().points.front().x, 10.0);
+    EXPECT_DOUBLE_EQ(toSecond.front().points.front().y, 10.0);
+    EXPECT_GE(toSecond.front().points.front().z, mcToolpathPosData().GetSafeZ());
+}
+
 TEST_F(Drawer, ADrillBankHeadIsDrawnDownToItsThirdPointAndBackUp)
 {
     HandMadeMoves m;
@@ -327,6 +377,28 @@ TEST_F(Drawer, ADrillBankHeadIsDrawnDownToItsThirdPointAndBackUp)
     ASSERT_TRUE(toolpath->DrawMoves(&m_view, nullptr));
     EXPECT_TRUE(m_view.Of(kPlungeColour).empty());
     EXPECT_TRUE(m_view.Of(kRetractColour).empty());
+}
+
+TEST_F(Drawer, EveryPassOfADrillBankGroupDrawsItsHeadTheFirstToo)
+{
+    // Two depth passes of one group inside a run, as the drill-bank toolpath writes them: each
+    // pass's head is drawn from where the tool stands down to that pass's depth and back up.
+    HandMadeMoves m;
+    m.Point(9, {0, 0, 20});
+    m.Line(2, {0, 0, 20}, {5, 5, 10});
+    m.Point(0, {5, 5, 10});
+    m.DrillBank({5, 5, 10}, {5, 5, 4}, {5, 5, -3}, {{5, 5, -3}, {37, 5, -3}});
+    m.DrillBank({5, 5, 4}, {5, 5, 10}, {5, 5, -6}, {{5, 5, -6}, {37, 5, -6}});
+    m.Point(1, {5, 5, 10});
+    m.Line(2, {5, 5, 10}, {0, 0, 20});
+    m.Point(10, {0, 0, 20});
+    auto toolpath = Make(m);
+    ASSERT_TRUE(toolpath->DrawMoves(&m_view, nullptr));
+    const auto plunges = m_view.Of(kPlungeColour);
+    ASSERT_EQ(plunges.size(), 2u);
+    EXPECT_EQ(plunges[0].points, (std::vector<gePoint3>{{5, 5, 10}, {5, 5, -3}}));
+    EXPECT_EQ(plunges[1].points, (std::vector<gePoint3>{{5, 5, 4}, {5, 5, -6}}));
+    EXPECT_EQ(m_view.Of(kRetractColour).size(), 2u);
 }
 
 TEST_F(Drawer, ANestedCompositesChildrenDrawTheirRunsToo)

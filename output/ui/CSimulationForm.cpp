@@ -1,5 +1,6 @@
 #include "output/ui/CSimulationForm.h"
 
+#include <memory>
 #include <vector>
 
 #include "components/KorvaneModelManager.h"
@@ -8,19 +9,42 @@
 #include "foundation/imaging/utByteMap.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/k3dDisplayList.h"
+#include "foundation/services/k3dIGraphicsView.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utMessages.h"
 #include "output/mcMaterialSetup.h"
 #include "output/mcSimulationPostProcessor.h"
+#include "output/mcToolpathOutput.h"
 #include "output/ui/mcPanelRules.h"
 #include "toolpaths/mcDicedPanelManager.h"
 #include "toolpaths/mcToolpath.h"
 
 namespace {
 
-constexpr unsigned kNoVisibleToolpath = 823;
+constexpr unsigned kNoVisibleToolpath = 823, kPieceNotRemoved = 932;
 constexpr int kBeepHertz = 3000, kBeepMilliseconds = 500;
+constexpr int kStepRefreshMilliseconds = 100;
+// What the waste removals set the cells they clear to: no material.
+constexpr float kCleared = 9999999.0f;
 bool g_open = false;
+
+// The one walk of step mode: the simulation output made for the current toolpath and the cursor
+// that walks it, with the play loop's flags.
+struct StepState {
+    std::unique_ptr<mcSimulationPostProcessor> output;
+    std::unique_ptr<mcToolpathOutputState> cursor;
+    mcToolpath* toolpath = nullptr;
+    bool playing = false;
+    bool pauseRequested = false;
+};
+StepState g_step;
+
+// The material's top in the relief: 0 with Z zero at the surface, else the thickness.
+float MaterialTop() { return IsZeroAtSurface() ? 0.0f : static_cast<float>(GetMaterialThickness()); }
+
+// The level the waste removals keep pieces above: 0.001 x thickness over the material's bottom.
+float WasteLevel() { return MaterialTop() - 0.999f * static_cast<float>(GetMaterialThickness()); }
 
 KorvaneModelManager* Models()
 {
@@ -71,13 +95,35 @@ CSimulationForm::CSimulationForm(mcToolpathManager* manager, bool flag)
     MapCommand(Reset, [this] { OnReset(); });
     MapCommand(Undo, [this] { OnUndo(); });
     MapCommand(Close, [this] { OnClose(); });
+    MapCommand(RemoveWaste, [this] { OnRemoveWaste(); });
+    MapCommand(SavePicture, [] { PostMainWindowCommand(kSavePictureCommand); });
+    MapCommand(Play, [this] { OnPlay(); });
+    MapCommand(Pause, [this] {
+        g_step.pauseRequested = true;
+        UpdateStepButtons(false);
+    });
+    MapCommand(OneMove, [this] { OnStep(false); });
+    MapCommand(NextRapid, [this] { OnStep(true); });
+    MapCommand(Stop, [this] { OnStop(); });
 }
 
 CSimulationForm::~CSimulationForm()
 {
+    k3dUnregisterClickCallback(this);
     SaveSettings();
+    if (KorvaneModelManager* models = Models()) {
+        if (rlfDrawableRelief* composite = models->GetCompositeRelief())
+            composite->SetVisible(true, true);
+        if (rlfDrawableRelief* relief = models->GetSimulationRelief())
+            relief->SetVisible(false, true);
+    }
     g_open = false;
+    EndStepping();
 }
+
+bool CSimulationForm::IsStepping() { return g_step.cursor != nullptr; }
+
+bool CSimulationForm::IsPlaying() { return g_step.playing; }
 
 rlfDrawableRelief* CSimulationForm::GetSimulationRelief()
 {
@@ -103,10 +149,18 @@ bool CSimulationForm::OnInitDialog()
     UpdateData(false);
     Window().SetRange(Speed, 0, 9);
     Window().SetPos(Speed, SimulationSliderPosition(GetSimulationSettings().repeatCount));
+    k3dRegisterClickCallback(this, [this](int x, int y, bool control) { OnViewClick(x, y, control); });
+    UpdateStepButtons(false);
     m_initialised = true;
     OnToolpathsChanged();
+    cmJobDocument* document = GetActiveDocument();
+    if (document && !document->HasSimulationModel())
+        document->SimulateToolpath();
     if (rlfDrawableRelief* relief = GetSimulationRelief(); relief && !GetTexture())
         CreateSimulationTexture(relief, Toolpaths());
+    if (document && !document->Has3dView())
+        document->Show3dView();
+    ShowSimulationRelief();
     g_open = true;
     return true;
 }
@@ -154,7 +208,7 @@ void CSimulationForm::UpdateStepButtons(bool busy)
 {
     mcToolpathManager* toolpaths = GetManager();
     const bool current = toolpaths && toolpaths->GetCurrentToolpath();
-    const mcStepButtonStates s = StepButtonStates(busy, false, false, m_finished, current);
+    const mcStepButtonStates s = StepButtonStates(busy, IsStepping(), g_step.playing, m_finished, current);
     utIDialogWindow& w = Window();
     w.EnableControl(Play, s.play);
     w.EnableControl(Pause, s.pause);
@@ -263,15 +317,213 @@ bool CSimulationForm::SimulateToolpathAt(int index)
     mcToolpathManager* toolpaths = GetManager();
     const bool simulated = toolpaths && toolpaths->SimulateToolpath(index, relief, m_view, 0);
     UpdateStepButtons(false);
-    // Mark and paint: the cells the run changed belong to its toolpath now.
-    mcToolpath* toolpath = toolpaths ? toolpaths->GetToolpath(index) : nullptr;
+    MarkAndPaint(toolpaths ? toolpaths->GetToolpath(index) : nullptr);
+    return simulated;
+}
+
+void CSimulationForm::MarkAndPaint(mcToolpath* toolpath)
+{
+    // The cells that changed since the before-grid belong to the toolpath now.
+    KorvaneModelManager* models = Models();
+    rlfDrawableRelief* relief = GetSimulationRelief();
     if (toolpath && models && relief && models->GetSimulationSnapshot() &&
         MarkToolpathCells(models->GetSimulationSnapshot(), relief, toolpath->GetSlotNumber()) &&
         GetSettings().fillMode == 2 &&
         PaintToolpathCells(toolpath->GetSlotNumber(), toolpath->GetSimulationColour(),
                            toolpath->GetUseSimulationColour()))
         Invalidate3dView();
-    return simulated;
+}
+
+void CSimulationForm::ShowSimulationRelief()
+{
+    KorvaneModelManager* models = Models();
+    if (!models)
+        return;
+    if (rlfDrawableRelief* relief = models->GetSimulationRelief())
+        relief->SetVisible(true, true);
+    if (rlfDrawableRelief* composite = models->GetCompositeRelief())
+        composite->SetVisible(false, true);
+}
+
+bool CSimulationForm::StartStepping()
+{
+    EndStepping();
+    if (!m_view) {
+        Beep(kBeepHertz, kBeepMilliseconds);
+        return false;
+    }
+    rlfDrawableRelief* relief = GetSimulationRelief();
+    mcToolpathManager* toolpaths = GetManager();
+    if (!relief || !toolpaths)
+        return false;
+    toolpaths->HideAll();
+    mcToolpath* current = toolpaths->GetCurrentToolpath();
+    if (!current)
+        return false;
+    auto output = std::make_unique<mcSimulationPostProcessor>(*current, relief, m_view, nullptr, 0, false);
+    auto cursor = std::make_unique<mcToolpathOutputState>(current, output.get(), nullptr);
+    if (output->Failed() || cursor->m_failed)
+        return false;
+    g_step.output = std::move(output);
+    g_step.cursor = std::move(cursor);
+    g_step.toolpath = current;
+    g_step.pauseRequested = false;
+    if (KorvaneModelManager* models = Models())
+        models->SnapshotSimulation();
+    return true;
+}
+
+void CSimulationForm::EndStepping()
+{
+    // The cursor points into the output: it goes first. The output is not ended.
+    g_step.cursor.reset();
+    g_step.output.reset();
+    g_step.toolpath = nullptr;
+    g_step.pauseRequested = false;
+}
+
+bool CSimulationForm::StepStateUsable()
+{
+    mcToolpathManager* toolpaths = GetManager();
+    if (g_step.cursor && toolpaths && g_step.toolpath == toolpaths->GetCurrentToolpath())
+        return true;
+    EndStepping();
+    return false;
+}
+
+bool CSimulationForm::ResumeOrStartStepping()
+{
+    if (StepStateUsable())
+        return true;
+    if (!StartStepping())
+        return false;
+    // The run can be undone as a whole.
+    SaveState(GetSimulationRelief());
+    UpdateControls();
+    return true;
+}
+
+void CSimulationForm::OnPlay()
+{
+    if (g_step.playing)
+        return;
+    if (!ResumeOrStartStepping())
+        return;
+    g_step.pauseRequested = false;
+    g_step.playing = true;
+    UpdateStepButtons(false);
+    g_step.cursor->m_mode = mcToolpathOutputState::OneMove;
+    EnableToolpathToolbox(true);
+    mcToolpath* toolpath = g_step.toolpath;
+    while (g_step.cursor && g_step.cursor->m_status != mcToolpathOutputState::Finished) {
+        const bool walked =
+            toolpath->Simulate(GetSimulationRelief(), m_view, g_step.output.get(), g_step.cursor.get(), 0);
+        // Pause, stop and a change of the current toolpath come in as messages.
+        const bool goOn = PumpWaitingMessages();
+        if (!walked || !goOn) {
+            // A cancel, a refused move or the end of the application: the walk ends here.
+            g_step.playing = false;
+            EndStepping();
+            UpdateStepButtons(false);
+            return;
+        }
+        if (g_step.pauseRequested) {
+            g_step.playing = false;
+            UpdateStepButtons(false);
+            return;
+        }
+        mcToolpathManager* toolpaths = GetManager();
+        if (!g_step.cursor || !toolpaths || toolpaths->GetCurrentToolpath() != toolpath) {
+            g_step.playing = false;
+            EndStepping();
+            UpdateStepButtons(false);
+            return;
+        }
+    }
+    g_step.playing = false;
+    MarkAndPaint(toolpath);
+    if (g_step.output)
+        g_step.output->End();
+    EndStepping();
+    UpdateStepButtons(false);
+}
+
+void CSimulationForm::OnStep(bool toNextRapid)
+{
+    if (g_step.playing || m_stepRunning)
+        return;
+    if (!ResumeOrStartStepping())
+        return;
+    m_stepRunning = true;
+    if (toNextRapid)
+        UpdateStepButtons(true);
+    EnableToolpathToolbox(true);
+    g_step.output->SetRefreshInterval(kStepRefreshMilliseconds);
+    g_step.cursor->m_mode = toNextRapid ? mcToolpathOutputState::UpToNextRapid : mcToolpathOutputState::OneMove;
+    // The tool is drawn once where the walk stops, not along it.
+    mcSimulationSettings& run = GetSimulationSettings();
+    const bool drawTool = run.drawTool;
+    run.drawTool = false;
+    mcToolpath* toolpath = g_step.toolpath;
+    if (toolpath->Simulate(GetSimulationRelief(), m_view, g_step.output.get(), g_step.cursor.get(), 0)) {
+        g_step.output->Flush();
+        if (drawTool) {
+            const mcMovePoint4& at = g_step.cursor->m_last;
+            g_step.output->DrawTool({at.x, at.y, at.z});
+        }
+        if (g_step.cursor->m_status == mcToolpathOutputState::Finished) {
+            MarkAndPaint(toolpath);
+            g_step.output->End();
+            EndStepping();
+            m_finished = true;
+        }
+    } else {
+        EndStepping();
+    }
+    run.drawTool = drawTool;
+    m_stepRunning = false;
+    UpdateStepButtons(false);
+    EnableToolpathToolbox(true);
+}
+
+void CSimulationForm::OnStop()
+{
+    if (g_step.playing)
+        return;
+    if (g_step.cursor) {
+        MarkAndPaint(g_step.toolpath);
+        g_step.output->End();
+    }
+    EndStepping();
+    UpdateStepButtons(false);
+}
+
+void CSimulationForm::OnRemoveWaste()
+{
+    rlfDrawableRelief* relief = GetSimulationRelief();
+    if (!relief)
+        return;
+    relief->KeepEnclosedRegions(WasteLevel(), kCleared);
+    k3dDisplayList::Get().Redraw(relief);
+    Invalidate3dView();
+}
+
+void CSimulationForm::OnViewClick(int x, int y, bool control)
+{
+    rlfDrawableRelief* relief = GetSimulationRelief();
+    if (!relief || !m_view)
+        return;
+    const gePoint3 point = k3dDisplayList::Get().Pick(*m_view, x, y);
+    if (point.isUnset())
+        return;
+    SaveState(relief);
+    if (relief->RemoveRegionAt(WasteLevel(), kCleared, {point.x, point.y}, control)) {
+        k3dDisplayList::Get().Redraw(relief);
+        Invalidate3dView();
+        UpdateControls();
+    } else {
+        ShowMessageId(kPieceNotRemoved);
+    }
 }
 
 void CSimulationForm::Simulate(int which)
@@ -322,7 +574,7 @@ void CSimulationForm::ResetMaterial()
     if (!relief)
         return;
     const double thickness = GetMaterialThickness();
-    const float top = IsZeroAtSurface() ? 0.0f : static_cast<float>(thickness);
+    const float top = MaterialTop();
     if (utByteMap* slots = GetSlotMap())
         slots->Clear();
     if (GetTexture())
@@ -342,7 +594,8 @@ void CSimulationForm::OnReset()
     DiscardSavedState(false);
     Window().EnableControl(Undo, false);
     ResetMaterial();
-    UpdateStepButtons(false);
+    if (!g_step.playing)
+        UpdateStepButtons(false);
 }
 
 void CSimulationForm::OnUndo()
@@ -351,11 +604,17 @@ void CSimulationForm::OnUndo()
         return;
     RestoreState(GetSimulationRelief());
     Window().EnableControl(Undo, false);
+    k3dDisplayList::Get().RedrawAll();
     Invalidate3dView();
 }
 
 void CSimulationForm::OnClose()
 {
+    // While a step state exists close is a stop (which play refuses).
+    if (g_step.cursor) {
+        OnStop();
+        return;
+    }
     if (GetWorkingCount() > 0)
         return;
     CloseToolpathForm();
@@ -372,7 +631,8 @@ void CSimulationForm::OnToolpathsChanged()
         UpdateData(false);
     }
     UpdateControls();
-    UpdateStepButtons(false);
+    if (!g_step.playing)
+        UpdateStepButtons(false);
 }
 
 void CSimulationForm::OnAppNotification(Notification notification)

@@ -1,9 +1,14 @@
 #pragma once
 // CSimulationForm: the simulation panel of the toolpaths toolbox. It simulates the current, all or
-// the visible toolpaths into the document's simulation relief, resets the material, undoes the last
-// run once, and sets the look of the simulation (material image or colour, fill mode, inlay and
+// the visible toolpaths into the document's simulation relief, steps through the current toolpath
+// (play, pause, one move, to the next rapid after a cut, stop), resets the material, undoes the last
+// run once, removes the waste around pieces cut free (all of it, or the piece clicked in the 3D
+// view), and sets the look of the simulation (material image or colour, fill mode, inlay and
 // toolpath colours, animation, tool drawing, speed). The settings and images are the process-wide
 // state of mcSimulationController; the form is its current controller while it exists.
+//
+// Play runs inside its command: between moves it dispatches the waiting window messages, through
+// which pause, stop and a change of the current toolpath reach the form.
 
 #include "foundation/services/kcAppMonitor.h"
 #include "foundation/services/utTaskPanelDlg.h"
@@ -11,6 +16,7 @@
 #include "toolpaths/mcToolpathManager.h"
 
 class k3dIGraphicsView;
+class mcToolpath;
 class mcDicedPanelManager;
 class rlfDrawableRelief;
 
@@ -49,6 +55,8 @@ public:
     };
     // The picker's notification of a chosen colour, and of its no-colour choice.
     static constexpr int kColourChosen = 10028, kNoColourChosen = 10030;
+    // The 3D view's picture export, posted to the main window.
+    static constexpr int kSavePictureCommand = 33122;
 
     explicit CSimulationForm(mcToolpathManager* manager = nullptr, bool flag = false);
     ~CSimulationForm() override;
@@ -64,6 +72,8 @@ public:
     static rlfDrawableRelief* GetSimulationRelief();
     // True from OnInitDialog to the destructor.
     static bool IsOpen();
+    // Shows the simulation relief in the 3D view in place of the composite relief.
+    static void ShowSimulationRelief();
 
     bool OnInitDialog() override;
     void DoDataExchange(utDataExchange& dx) override;
@@ -75,12 +85,30 @@ public:
     // to the current tile and repaints the uncut material.
     void ResetMaterial();
     bool SimulateToolpathAt(int index);
+    // A click in the 3D view at a window pixel: the piece of material under it goes (with control,
+    // the loose-piece rule decides about a piece touching the border).
+    void OnViewClick(int x, int y, bool control);
+
+    // The step state: its walk exists, the play loop runs, the last step run reached the end.
+    static bool IsStepping();
+    static bool IsPlaying();
+    bool IsFinished() const { return m_finished; }
 
     void OnCurrentChanged(mcToolpath*) override { OnToolpathsChanged(); }
     void OnToolpathsChanged() override;
     void OnAppNotification(Notification notification) override;
 
 private:
+    bool StartStepping();
+    static void EndStepping();
+    bool StepStateUsable();
+    // The usable step state, else a new one with the simulation state saved for undo.
+    bool ResumeOrStartStepping();
+    void OnPlay();
+    void OnStep(bool toNextRapid);
+    void OnStop();
+    void MarkAndPaint(mcToolpath* toolpath);
+    void OnRemoveWaste();
     void EnableControls(bool enable);
     void UpdateStepButtons(bool busy);
     void OnMaterial();
@@ -96,5 +124,6 @@ private:
     const mcDicedPanelManager* m_tiling = nullptr;
     bool m_initialised = false;
     bool m_finished = false;
+    bool m_stepRunning = false;
     int m_lastFillMode = 0;
 };

@@ -1,6 +1,13 @@
 #include "output/ui/CToolpathListDialog.h"
 
 #include <cstdio>
+#include <utility>
+
+#include "cad/IKorvaneCadDocument.h"
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerManager.h"
+#include "cad/kcCadToolpathPreview.h"
+#include "components/cmJobDocument.h"
 
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
@@ -8,8 +15,40 @@
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathSettings.h"
 
+namespace {
+
+// The system's face colour of buttons, which the management window takes as its background.
+constexpr uint32_t kButtonFaceColour = 0xF0F0F0;
+
+uiToolpathManagementHooks g_managementHooks;
+std::unique_ptr<uiIToolpathManagementWindow> g_managementWindow;
+
+kcCadLayer* JobPreviewLayer()
+{
+    IKorvaneCadDocument* document = GetActiveCadDocument();
+    kcCadLayerManager* layers = document ? document->GetLayerManager() : nullptr;
+    return layers ? layers->GetToolpathPreviewLayer(false) : nullptr;
+}
+
+void Redraw2dView()
+{
+    if (cmJobDocument* document = GetActiveDocument())
+        document->Invalidate2dView(true);
+}
+
+} // namespace
+
+uiToolpathManagementHooks InstallToolpathManagementHooks(uiToolpathManagementHooks hooks)
+{
+    g_managementWindow.reset();
+    return std::exchange(g_managementHooks, std::move(hooks));
+}
+
 CToolpathListDialog::CToolpathListDialog(mcToolpathManager* manager) : m_kept(manager)
 {
+    MapCommand(Management, [this] { OnManagement(); });
+    MapCommand(PreviewLayer, [this] { OnPreviewLayer(); });
+    MapCommand(PreviewCutWidth, [this] { OnPreviewCutWidth(); });
     MapCommand(Up, [this] {
         if (GetManager())
             GetManager()->MoveCurrentUp();
@@ -60,7 +99,57 @@ bool CToolpathListDialog::UpdateControls()
     const int count = manager ? manager->GetCount() : 0;
     Window().SetCheck(ShowAll, ShowAllCheckState(count, manager ? manager->CountVisible() : 0));
     UpdateButtons();
+    UpdateLayerChecks();
     return true;
+}
+
+void CToolpathListDialog::UpdateLayerChecks()
+{
+    if (!HasWindow() || !GetActiveCadDocument())
+        return;
+    utIDialogWindow& window = Window();
+    const kcCadLayer* layer = JobPreviewLayer();
+    if (!layer) {
+        window.SetCheck(PreviewLayer, 2);
+        window.SetCheck(PreviewCutWidth, 2);
+        window.EnableControl(PreviewCutWidth, false);
+        return;
+    }
+    window.SetCheck(PreviewLayer, layer->IsVisible() ? 1 : 0);
+    window.SetCheck(PreviewCutWidth, ShowSolidToolpathPreviews ? 1 : 0);
+    window.EnableControl(PreviewCutWidth, layer->IsVisible());
+}
+
+void CToolpathListDialog::OnManagement()
+{
+    if (!g_managementWindow) {
+        if (!g_managementHooks.make)
+            return;
+        g_managementWindow = g_managementHooks.make(GetManager(), kButtonFaceColour, kManagementTemplate);
+        if (!g_managementWindow)
+            return;
+        g_managementWindow->Show(true);
+        return;
+    }
+    g_managementWindow->Show(!g_managementWindow->IsShown());
+}
+
+void CToolpathListDialog::OnPreviewLayer()
+{
+    if (kcCadLayer* layer = JobPreviewLayer()) {
+        layer->SetVisible(!layer->IsVisible());
+        layer->NotifyLayerChanged();
+        Redraw2dView();
+    }
+    UpdateLayerChecks();
+}
+
+void CToolpathListDialog::OnPreviewCutWidth()
+{
+    ShowSolidToolpathPreviews = !ShowSolidToolpathPreviews;
+    if (const kcCadLayer* layer = JobPreviewLayer(); layer && layer->IsVisible())
+        Redraw2dView();
+    UpdateLayerChecks();
 }
 
 void CToolpathListDialog::UpdateButtons()

@@ -4,12 +4,41 @@
 // estimated machining times, edits the time-estimate settings and the current toolpath's notes.
 // Both watch the toolpath manager.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include "foundation/services/utTaskPanelDlg.h"
 #include "toolpaths/mcToolpathManager.h"
 
+// The toolpath management window as the list panel shows and hides it. The shell makes it (on first
+// use, with the manager, the button-face colour and its dialog template) and the program keeps it.
+class uiIToolpathManagementWindow {
+public:
+    virtual ~uiIToolpathManagementWindow() = default;
+    virtual bool IsShown() const = 0;
+    virtual void Show(bool show) = 0;
+};
+struct uiToolpathManagementHooks {
+    std::function<std::unique_ptr<uiIToolpathManagementWindow>(mcToolpathManager* manager, uint32_t buttonFace,
+                                                               int templateId)>
+        make;
+};
+// Replaces the installed hooks and returns the old ones; the window kept so far goes with them.
+uiToolpathManagementHooks InstallToolpathManagementHooks(uiToolpathManagementHooks hooks);
+
 class CToolpathListDialog : public utTaskPanelDlg, public mcToolpathMonitor {
 public:
-    enum Control : int { List = 1190, ShowAll = 2198, Up = 1024, Down = 1025 };
+    enum Control : int {
+        List = 1190,
+        ShowAll = 2198,
+        Up = 1024,
+        Down = 1025,
+        Management = 1427,
+        PreviewLayer = 1000,
+        PreviewCutWidth = 1566,
+    };
+    static constexpr int kManagementTemplate = 423;
 
     explicit CToolpathListDialog(mcToolpathManager* manager = nullptr);
     using mcToolpathMonitor::Attach;
@@ -30,7 +59,12 @@ public:
 
 private:
     void UpdateButtons();
+    // The preview-layer checks: the layer's visibility and the previews' cut-width option.
+    void UpdateLayerChecks();
     void OnShowAll();
+    void OnManagement();
+    void OnPreviewLayer();
+    void OnPreviewCutWidth();
 
     mcToolpathManager* m_kept = nullptr;
 };

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "calc/RotaryWrapState.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmJobDocument.h"
+#include "components/rlfDrawableRelief.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
@@ -11,6 +13,7 @@
 #include "foundation/settings/utEditValue.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utMessages.h"
+#include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
 
 namespace {
@@ -49,6 +52,8 @@ ToolpathPosForm::ModelAccess DocumentModel()
             return false;
         low = lo;
         high = hi;
+        if (const rlfDrawableRelief* composite = models->GetCompositeRelief())
+            WidenToBaseSlab(low, high, composite->GetSurfaceZ(), composite->GetThickness());
         return true;
     };
     access.zBase = [] { return Models() ? Models()->GetModelZBase() : 0.0; };
@@ -77,6 +82,16 @@ void SetBlock(double thickness, int zOrigin)
         document->Invalidate2dView(true);
 }
 
+// A change of the material makes the simulation relief stale: it goes. True when there was one.
+bool DeleteSimulationModel()
+{
+    cmJobDocument* document = GetActiveDocument();
+    if (!document || !document->HasSimulationModel())
+        return false;
+    document->DeleteSimulationModel();
+    return true;
+}
+
 } // namespace
 
 bool& ToolpathPosForm::ShowDetailedSummary()
@@ -101,6 +116,8 @@ void ToolpathPosForm::SavePositionDefaults()
 
 ToolpathPosForm::ToolpathPosForm(bool flag, ModelAccess model) : m_model(std::move(model))
 {
+    if (KorvaneModelManager* models = Models())
+        AttachTree(models);
     const ModelAccess fallback = DocumentModel();
     if (!m_model.zRange)
         m_model.zRange = fallback.zRange;
@@ -257,10 +274,18 @@ void ToolpathPosForm::ApplyModelPosition(bool fromGapAbove, bool apply, bool upd
     g_placing = false;
 }
 
+void ToolpathPosForm::OnCompositeUpdated()
+{
+    if (g_placing || m_inModelChange || !HasWindow() || m_closed)
+        return;
+    OnModelChanged();
+}
+
 void ToolpathPosForm::OnModelChanged()
 {
-    if (m_updating)
+    if (m_updating || m_inModelChange)
         return;
+    m_inModelChange = true;
     mcModelPosition position = GetModelPosition();
     double shift = 0;
     if (position.modelTop > position.materialTop)
@@ -275,6 +300,7 @@ void ToolpathPosForm::OnModelChanged()
     ShowModelPosition(position, true);
     UpdateSlider(position);
     UpdateGapEdits();
+    m_inModelChange = false;
 }
 
 void ToolpathPosForm::OnGapEdit(int id)
@@ -308,6 +334,7 @@ void ToolpathPosForm::OnGapKillFocus(int id)
 void ToolpathPosForm::ApplyMaterial()
 {
     SetBlock(m_thickness, m_zOrigin);
+    DeleteSimulationModel();
     kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanging);
     kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanged);
 }
@@ -336,6 +363,7 @@ void ToolpathPosForm::OnOriginRadio(int zOrigin)
     UpdateData(true);
     m_zOrigin = zOrigin;
     SetBlock(m_thickness, m_zOrigin);
+    DeleteSimulationModel();
     SetImageState(208, zOrigin == mcMaterialBlock::ZSurface ? 1 : 0, false);
     SetImageState(209, zOrigin == mcMaterialBlock::ZSurface ? 0 : 1, true);
     ApplyModelPosition(GapInputMode() == 0, true, true);
@@ -386,14 +414,26 @@ void ToolpathPosForm::OnOK()
     *mcToolpathPosData::GetDefaultInstance() = m_pos;
     SavePositionDefaults();
     SetBlock(m_thickness, m_zOrigin);
+    const bool simulationDeleted = (thicknessChanged || originChanged) && DeleteSimulationModel();
     m_closed = true;
     CloseToolpathForm();
     kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanging);
     kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanged);
     if (m_followUp)
         PostMainWindowCommand(m_followUp);
+    cmJobDocument* document = GetActiveDocument();
+    if (simulationDeleted && document)
+        document->SimulateToolpath();
     if (anythingChanged || thicknessChanged)
         SetActiveDocumentModified();
+    // The toolpaths were made for the old material: their depths are checked against the new one,
+    // the rotary wrap follows its thickness and origin, and their boxes are measured again.
+    mcToolpathManager& toolpaths = mcToolpathManager::Get();
+    toolpaths.CheckDepthsAgainstMaterial(anythingChanged);
+    UpdateRotaryWrapping(GetJobMaterialBlock());
+    toolpaths.InvalidateAllBounds();
+    if (document)
+        document->Invalidate3dView();
 }
 
 void ToolpathPosForm::OnCancel()

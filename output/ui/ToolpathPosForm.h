@@ -14,13 +14,14 @@
 #include <functional>
 #include <string>
 
+#include "components/cmModelTree.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "output/mcMaterialSetup.h"
 #include "toolpaths/mcToolpathPosData.h"
 
 class Archive;
 
-class ToolpathPosForm : public utTaskPanelDlg {
+class ToolpathPosForm : public utTaskPanelDlg, public cmModelTreeMonitor {
 public:
     enum Control : int {
         SurfaceRadio = 1048,
@@ -87,6 +88,9 @@ public:
     // The model-tree monitor's notification: the model is moved inside the material when it sticks
     // out, then the values and the slider follow.
     void OnModelChanged();
+    // The composite was made again (the model changed, or moved): as OnModelChanged, unless the
+    // form's own placement moved it.
+    void OnCompositeUpdated() override;
     // Places the model from the typed gap (above, or below); with apply it moves there.
     void ApplyModelPosition(bool fromGapAbove, bool apply, bool updateSlider);
     mcModelPosition GetModelPosition() const;
@@ -119,5 +123,6 @@ private:
     mcToolpathPosData m_pos;
     Summary m_saved;
     bool m_updating = false;
+    bool m_inModelChange = false;
     bool m_closed = false;
 };

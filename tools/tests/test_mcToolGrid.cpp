@@ -634,3 +634,32 @@ TEST(ToolOnGrid, WideToolsRestExactlyAsThePlainLoopOverRandomGrids)
         }
     }
 }
+
+TEST(ToolShape, SixtyOneSamplesTheTipThenFiveInterleavedRings)
+{
+    const mcBallNoseTool ball(Millimetres(12.0));
+    const mcToolShape shape(ball, true);
+    const std::vector<gePoint3>& samples = shape.GetSamples();
+    ASSERT_EQ(samples.size(), 61u);
+    EXPECT_EQ(samples[0], gePoint3(0, 0, 0));
+    const int counts[5] = {16, 14, 12, 10, 8};
+    const double radius = 6.0;
+    size_t at = 1;
+    double start = 0.0;
+    for (int k = 0; k < 5; ++k) {
+        const double ring = 0.999 * radius - k * radius / 6.0;
+        const double step = 2.0 * 3.14159265358979323846 / counts[k];
+        // Half a step of its own further round than the ring before it started.
+        start += step / 2.0;
+        for (int i = 0; i < counts[k]; ++i, ++at) {
+            const gePoint3& p = samples[at];
+            SCOPED_TRACE(at);
+            EXPECT_NEAR(std::hypot(p.x, p.y), ring, 1e-9);
+            EXPECT_NEAR(p.x, ring * std::cos(start + i * step), 1e-9);
+            EXPECT_NEAR(p.y, ring * std::sin(start + i * step), 1e-9);
+            EXPECT_NEAR(p.z, ball.GetProfileHeight(static_cast<float>(ring), true), 1e-6);
+        }
+    }
+    // A ball's profile rises towards its rim.
+    EXPECT_GT(samples[1].z, samples[60].z);
+}

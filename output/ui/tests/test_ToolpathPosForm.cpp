@@ -6,13 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "cad/keEntityGroup.h"
+#include "calc/RotaryWrapState.h"
+#include "components/KorvaneModelManager.h"
+#include "components/cmJobDocument.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/text/utStringTable.h"
 #include "output/ui/ToolpathPosForm.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
+#include "tools/mcTool.h"
 
 namespace {
 
@@ -177,6 +184,101 @@ TEST_F(PositionForm, OKRefusesANonPositiveSafeGap)
     form->OnCommand(Form::OkButton);
     EXPECT_FALSE(form->IsClosed());
     EXPECT_TRUE(Shown(159));
+}
+
+} // namespace
+
+namespace {
+
+// The document's simulation relief as the form sees it: whether there is one, its deletion and
+// its making again, and the 3D view's redraws.
+class SimulationDocument : public cmJobDocument {
+public:
+    bool HasSimulationModel() override { return has; }
+    void DeleteSimulationModel() override
+    {
+        has = false;
+        ++deleted;
+    }
+    bool SimulateToolpath() override
+    {
+        has = true;
+        ++built;
+        return true;
+    }
+    void Invalidate3dView() override { ++redraws; }
+    bool has = true;
+    int deleted = 0, built = 0, redraws = 0;
+};
+
+TEST_F(PositionForm, OKAfterAThicknessChangeRemakesTheSimulationChecksDepthsAndRewraps)
+{
+    Block(10, mcMaterialBlock::ZBottom);
+    SimulationDocument document;
+    testsupport::ScopedActiveDocument active(&document);
+    ASSERT_TRUE(SetRotaryWrapping(1, &block, 0));
+    mcToolpathManager& toolpaths = mcToolpathManager::Get();
+    toolpaths.RemoveAll();
+    toolpaths.Add(std::make_unique<mcToolpath>("Cut", nullptr, mcToolpathPosData(), nullptr));
+
+    auto form = Open();
+    Type(*form, Form::ThicknessEdit, "20 ");
+    // Typing a thickness changes the material at once: the simulation relief is stale.
+    EXPECT_EQ(document.deleted, 1);
+    document.has = true;
+    form->OnCommand(Form::OkButton);
+    const double circumference = GetRotaryWrapState().circumference;
+    ResetRotaryWrapping();
+    toolpaths.RemoveAll();
+    ASSERT_TRUE(form->IsClosed());
+    EXPECT_EQ(document.deleted, 2);
+    EXPECT_EQ(document.built, 1);
+    EXPECT_TRUE(document.has);
+    EXPECT_GE(document.redraws, 1);
+    // The toolpaths were made for the old material (with Z zero at the bottom they stand too low).
+    EXPECT_TRUE(Shown(237));
+    // The wrap's cylinder follows the new thickness (its radius, without a diameter).
+    EXPECT_NEAR(circumference, 2 * 3.14159265358979 * 20, 1e-4);
+}
+
+TEST_F(PositionForm, OKWithoutAChangeKeepsTheSimulationAndAsksNothing)
+{
+    SimulationDocument document;
+    testsupport::ScopedActiveDocument active(&document);
+    mcToolpathManager& toolpaths = mcToolpathManager::Get();
+    toolpaths.RemoveAll();
+    toolpaths.Add(std::make_unique<mcToolpath>("Cut", nullptr, mcToolpathPosData(), nullptr));
+    mcToolpathPosData& defaults = *mcToolpathPosData::GetDefaultInstance();
+    defaults = mcToolpathPosData();
+    defaults.SetHome(0, 0, 30);
+    auto form = Open();
+    form->OnCommand(Form::OkButton);
+    toolpaths.RemoveAll();
+    ASSERT_TRUE(form->IsClosed());
+    EXPECT_EQ(document.deleted, 0);
+    EXPECT_EQ(document.built, 0);
+    EXPECT_FALSE(Shown(237));
+}
+
+TEST_F(PositionForm, AModelThatGrowsOutOfTheMaterialIsMovedBackInWhenTheCompositeIsMadeAgain)
+{
+    struct Models : cmJobDocument {
+        KorvaneModelManager* GetModelManager() override { return &models; }
+        KorvaneModelManager models;
+    } document;
+    testsupport::ScopedActiveDocument active(&document);
+    auto form = Open();
+    EXPECT_DOUBLE_EQ(zBase, -1);
+    // The model now reaches 3 above its base: its top would stand 2 above the material's.
+    high = 3;
+    document.models.Notify(cmModelTree::NotifyCompositeUpdated, nullptr);
+    EXPECT_DOUBLE_EQ(zBase, -3);
+    EXPECT_EQ(window.GetControlText(Form::GapAboveEdit), "0.0");
+    // Closed, the form leaves the model alone.
+    form->OnCommand(Form::CancelButton);
+    high = 5;
+    document.models.Notify(cmModelTree::NotifyCompositeUpdated, nullptr);
+    EXPECT_DOUBLE_EQ(zBase, -1) << "Cancel put the old Z base back";
 }
 
 } // namespace
