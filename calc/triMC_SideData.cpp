@@ -126,4 +126,6 @@ void triMachiningDepths::Serialize(Archive& ar)
         ar >> d;
     if (version >= 2)
         ar >> m_flag;
+    else
+        m_flag = true;
 }

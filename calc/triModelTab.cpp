@@ -69,8 +69,12 @@ void triModelTab::Serialize(Archive& ar)
     m_model.reset(model && ar.LastReadWasNew() ? model : nullptr);
     m_selected = false;
     ar >> m_point1 >> m_point2 >> m_value1 >> m_value2;
-    if (version >= 2)
+    if (version >= 2) {
         ar >> m_drawAsBox >> m_code;
+    } else {
+        m_drawAsBox = false;
+        m_code = 0;
+    }
     InvalidateBounds();
 }
 

@@ -116,6 +116,13 @@ const char* const kStoredClasses[] = {
     "txtLine",
     "txtBaseCurve",
     "txtBlock",
+    "triMC_HintList",
+    "triMC_SideData",
+    "triMC_SideDataArray",
+    "triMachiningDepths",
+    "triModelMargins",
+    "triModelTab",
+    "triModelTabList",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
