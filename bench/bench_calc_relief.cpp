@@ -3,7 +3,7 @@
 // lines (strategy 0) and by offset rings (strategy 2). Beside them in the same run, the peer:
 // Clipper's offsets of the same level regions (the boundary less the islands of the grown
 // relief at each level, made once before timing) at the same stepover, ring after ring until
-// nothing is left, from the flat radius inward. What the roughing adds over the peer is the
+// nothing is left, from the flat radius inward (round joins; mitred joins as Clipper's floor). What the roughing adds over the peer is the
 // island tracing and Booleans of every level, the Voronoi diagram, the linking and the moves.
 // Counters: levels made and moves written.
 
@@ -173,13 +173,16 @@ std::vector<ClipperLib::Paths> LevelRegions()
 void BM_ZLevelPeerClipperOffsets(benchmark::State& state)
 {
     const std::vector<ClipperLib::Paths> regions = LevelRegions();
+    // Round joins as the tool's rings need them (the pocket benchmark's peer); mitred joins, which
+    // leave the corners sharp, as the floor of what Clipper spends on the staircase outlines.
+    const auto join = state.range(0) == 0 ? ClipperLib::jtRound : ClipperLib::jtMiter;
     int rings = 0;
     for (auto _ : state) {
         rings = 0;
         for (const ClipperLib::Paths& region : regions) {
             ClipperLib::ClipperOffset offset;
             offset.ArcTolerance = kTolerance * kClipperScale;
-            offset.AddPaths(region, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+            offset.AddPaths(region, join, ClipperLib::etClosedPolygon);
             for (double distance = kFlatRadius;; distance += kStepover) {
                 ClipperLib::Paths solution;
                 offset.Execute(solution, -distance * kClipperScale);
@@ -193,6 +196,6 @@ void BM_ZLevelPeerClipperOffsets(benchmark::State& state)
     state.counters["levels"] = static_cast<double>(regions.size());
     state.counters["rings"] = rings;
 }
-BENCHMARK(BM_ZLevelPeerClipperOffsets)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZLevelPeerClipperOffsets)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "calc/triModel.h"
 #include "components/cmMeshModel.h"
+#include "foundation/services/k3dDisplayList.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdProgress.h"
@@ -84,12 +85,19 @@ geBox2 FeedExtent(const mcToolpath& toolpath)
     return box;
 }
 
+// Records the texts; answers cancel from the percentage cancelAt on.
 class RecordingProgress : public utProgressBar {
 public:
     std::vector<std::string> texts;
-    bool SetPercentProgress(int) override { return true; }
-    bool StepProgress() override { return true; }
-    bool IsCancelled() override { return false; }
+    std::vector<int> percents;
+    int cancelAt = 1000;
+    bool SetPercentProgress(int percent) override
+    {
+        percents.push_back(percent);
+        return !IsCancelled();
+    }
+    bool StepProgress() override { return !IsCancelled(); }
+    bool IsCancelled() override { return !percents.empty() && percents.back() >= cancelAt; }
     void SetText(const std::string& text, bool) override { texts.push_back(text); }
 };
 
@@ -143,6 +151,10 @@ protected:
         if (!manager.Calculate(tool.get(), allowance, 0.0, 5.0, 0.05, zLevel, strategy, 0))
             return nullptr;
         std::unique_ptr<k3dDrawable> result = manager.TakeResult(0);
+        // Listed in the 3D view, hidden, until its caller registers it.
+        EXPECT_TRUE(k3dDisplayList::Get().Contains(result.get()));
+        EXPECT_FALSE(k3dDisplayList::Get().IsShown(result.get()));
+        k3dDisplayList::Get().Remove(result.get());
         return std::unique_ptr<mcToolpath>(dynamic_cast<mcToolpath*>(result.release()));
     }
 
@@ -472,4 +484,20 @@ TEST(triReliefMachining, SplitIntoDepthPassesRaisesCopiesToEachStepdown)
     EXPECT_EQ(lowest, (std::vector<double>{-3, -6, -7}));
     EXPECT_EQ(SplitIntoDepthPasses(path, 7.0, 7.0, 0.001, material)->GetCount(), 1);
     EXPECT_EQ(SplitIntoDepthPasses(path, 0.0, 7.0, 0.001, material)->GetCount(), 1);
+}
+
+TEST_F(ReliefMachining, ACancelBetweenLevelsLeavesNoToolpath)
+{
+    auto relief = Relief(1.0f, 10.0f);
+    std::unique_ptr<kdContourGroup> boundary = RectGroup(0, 0, 60, 40);
+    triReliefMachiningData side(relief.get(), box, 6, boundary.get(), static_cast<float>(Bottom()), margins, nullptr,
+                                nullptr, nullptr, nullptr, nullptr);
+    RecordingProgress progress;
+    ASSERT_TRUE(CalculateReliefSide(&side, tool.get(), 0, 0, 5, 0.05, true, 0, 0, gePoint3(), &progress));
+    // Five levels from -3 to -15 (-18 lies below the bottom + 0.001): 50 + counter / 5 x 50 each.
+    EXPECT_EQ(progress.percents, (std::vector<int>{1, 60, 70, 80, 90, 100}));
+    progress.percents.clear();
+    progress.cancelAt = 70;
+    EXPECT_EQ(CalculateReliefSide(&side, tool.get(), 0, 0, 5, 0.05, true, 2, 0, gePoint3(), &progress), nullptr);
+    EXPECT_EQ(progress.percents.back(), 70); // the second level was not made
 }
