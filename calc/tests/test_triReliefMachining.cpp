@@ -209,6 +209,12 @@ TEST_F(ReliefMachining, LevelsClearAroundIslandsAndEndWhereTheReliefCoversThem)
     EXPECT_NEAR(whole.max.x, 60.0, 0.1);
     EXPECT_NEAR(whole.min.y, 0.0, kStepover);
     EXPECT_NEAR(whole.max.y, 40.0, kStepover);
+    // Mode 2 leaves the boundary as it is: the tool's edge stays inside it.
+    std::unique_ptr<mcToolpath> inside = Rough(*Relief(8.0f), true, 0, 2);
+    ASSERT_TRUE(inside);
+    const geBox2 within = FeedExtent(*inside);
+    EXPECT_NEAR(within.min.x, kFlatRadius, 0.1);
+    EXPECT_NEAR(within.max.x, 60.0 - kFlatRadius, 0.1);
 
     // A block standing to 10 above the bottom (Z -8): the levels above it run over it, those below
     // keep the tool out of it.
@@ -500,4 +506,21 @@ TEST_F(ReliefMachining, ACancelBetweenLevelsLeavesNoToolpath)
     progress.cancelAt = 70;
     EXPECT_EQ(CalculateReliefSide(&side, tool.get(), 0, 0, 5, 0.05, true, 2, 0, gePoint3(), &progress), nullptr);
     EXPECT_EQ(progress.percents.back(), 70); // the second level was not made
+}
+
+TEST_F(ReliefMachining, RasterRoughingWithoutBoundaryCoversTheGrid)
+{
+    auto relief = Relief(16.0f);
+    triReliefMachiningManager manager(relief.get(), box, 6, nullptr, static_cast<float>(Bottom()), margins, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(manager.Calculate(tool.get(), 0.0, 0.0, 5.0, 0.05, false, 0, 0));
+    const auto* made = dynamic_cast<const mcToolpath*>(manager.GetResult(0));
+    ASSERT_TRUE(made);
+    const geBox2 extent = FeedExtent(*made);
+    EXPECT_LE(extent.min.x, 0.0);
+    EXPECT_GE(extent.max.x, 60.0);
+    EXPECT_LE(extent.min.y, 0.0);
+    EXPECT_GE(extent.max.y, 40.0);
+    for (const mcMovePoint4& p : Feeds(*made))
+        ASSERT_GE(p.z, Bottom() - 1e-6);
 }
