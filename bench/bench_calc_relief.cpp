@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchWalks.h"
 #include "calc/triReliefMachiningManager.h"
 #include "components/cmMeshModel.h"
 #include "foundation/services/AppJobUnits.h"
@@ -94,20 +95,6 @@ Setup& GetSetup()
     return setup;
 }
 
-int64_t CountMoves(const mcToolpath* toolpath)
-{
-    if (const auto* composite = dynamic_cast<const mcCompositeToolpath*>(toolpath)) {
-        int64_t n = 0;
-        for (int i = 0; i < composite->GetCount(); ++i)
-            n += CountMoves(composite->GetChild(i));
-        return n;
-    }
-    int64_t n = 0;
-    for (const uint8_t* r = toolpath->GetMoves(); r; r = NextMoveRecord(r, mcMoveAbilities{}))
-        ++n;
-    return n;
-}
-
 void BM_ZLevelRoughing(benchmark::State& state)
 {
     Setup& s = GetSetup();
@@ -122,7 +109,7 @@ void BM_ZLevelRoughing(benchmark::State& state)
         state.PauseTiming();
         const auto* result = made ? dynamic_cast<const mcCompositeToolpath*>(manager.GetResult(0)) : nullptr;
         levels = result ? result->GetCount() : 0;
-        moves = result ? CountMoves(result) : 0;
+        moves = result ? bench_walks::CountMoves(result) : 0;
         state.ResumeTiming();
     }
     state.counters["levels"] = levels;
