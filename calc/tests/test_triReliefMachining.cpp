@@ -14,6 +14,7 @@
 #include "calc/triModel.h"
 #include "components/cmMeshModel.h"
 #include "foundation/services/k3dDisplayList.h"
+#include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdProgress.h"
@@ -22,6 +23,7 @@
 #include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathPosData.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcToolKinds.h"
 
@@ -406,13 +408,21 @@ TEST_F(ReliefMachining, SideCodesNameTheirProgressText)
     triReliefMachiningData side(relief.get(), box, 6, boundary.get(), static_cast<float>(Bottom()), margins, nullptr,
                                 nullptr, nullptr, nullptr, nullptr);
     side.GetSideData().SetSideCode(7);
+    side.GetSideData().SetHomeA(30.0);
     RecordingProgress progress;
+    // A home below the safe height (top + 5) is raised to it.
     std::unique_ptr<mcToolpath> made =
-        CalculateReliefSide(&side, tool.get(), 0, 0, 5, 0.05, true, 0, 0, gePoint3(), &progress);
+        CalculateReliefSide(&side, tool.get(), 0, 0, 5, 0.05, true, 0, 0, gePoint3(10, 20, 1), &progress);
     ASSERT_TRUE(made);
     ASSERT_FALSE(progress.texts.empty());
     EXPECT_EQ(progress.texts.front(), "*INVALID SIDE*");
     EXPECT_EQ(made->GetName(), "");
+    const mcToolpathPosData& pos = made->GetPosData();
+    EXPECT_FLOAT_EQ(pos.GetHomeX(), 10.0f);
+    EXPECT_FLOAT_EQ(pos.GetHomeY(), 20.0f);
+    EXPECT_FLOAT_EQ(pos.GetHomeZ(), static_cast<float>(Top() + 5.0));
+    EXPECT_FLOAT_EQ(pos.GetHomeA(), 30.0f);
+    EXPECT_DOUBLE_EQ(pos.GetSafeZGap(), 5.0);
 }
 
 TEST(triReliefMachining, CreateBoxRasterLinesEdges)
@@ -523,4 +533,38 @@ TEST_F(ReliefMachining, RasterRoughingWithoutBoundaryCoversTheGrid)
     EXPECT_GE(extent.max.y, 40.0);
     for (const mcMovePoint4& p : Feeds(*made))
         ASSERT_GE(p.z, Bottom() - 1e-6);
+}
+
+// The calculation's window is titled with text 339; Cancel in it ends the calculation without a
+// result.
+TEST_F(ReliefMachining, CancelInTheProgressWindowLeavesNoResult)
+{
+    struct Window : utProgressWindow {
+        std::vector<std::string>* titles;
+        int* calls;
+        bool SetPercentProgress(int) override { return ++*calls < 3; }
+        bool StepProgress() override { return true; }
+        bool IsCancelled() override { return *calls >= 3; }
+        void SetText(const std::string&, bool) override {}
+        bool SetRange(int, int, int, bool, bool) override { return true; }
+        void SetPosition(int, bool) override {}
+        void Step() override {}
+        void PumpMessages() override {}
+    };
+    std::vector<std::string> titles;
+    int calls = 0;
+    testsupport::ScopedProgressWindowHooks windows{{[&](const std::string& title, bool, bool, int) {
+        titles.push_back(title);
+        auto window = std::make_unique<Window>();
+        window->titles = &titles;
+        window->calls = &calls;
+        return std::unique_ptr<utProgressWindow>(std::move(window));
+    }}};
+    auto relief = Relief(1.0f, 10.0f);
+    std::unique_ptr<kdContourGroup> boundary = RectGroup(0, 0, 60, 40);
+    triReliefMachiningManager manager(relief.get(), box, 6, boundary.get(), static_cast<float>(Bottom()), margins,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(manager.Calculate(tool.get(), 0.0, 0.0, 5.0, 0.05, true, 2, 0));
+    EXPECT_EQ(titles, std::vector<std::string>{LoadStringId(339)});
+    EXPECT_EQ(manager.GetResult(0), nullptr);
 }
