@@ -162,8 +162,10 @@ std::unique_ptr<mcToolpath> ZLevelRasterPass(kdContourGroup& region, const mcToo
                                              double angle, const std::string& name, const mcToolpathPosData& posData);
 
 // The start depth below the material surface of a level's offset pass: the level's depth below
-// the surface of the block in force less half a stepdown, so that the one pass of half a
-// stepdown below it lies at Z = level whatever the Z origin.
+// the surface of the block in force (surface Z - level) less half a stepdown, so that the one
+// pass of half a stepdown below it lies at Z = level whatever the Z origin, as the raster pass
+// does. The level itself is a job Z, not a depth: taken as one, a surface origin would cut above
+// the material and a bottom origin far below the level.
 double ZLevelStartDepth(double level, double stepdown);
 
 // One level's region cleared with offset rings at Z = level (area clearance).
