@@ -144,13 +144,13 @@ protected:
 
     std::unique_ptr<mcToolpath> Rough(const cmMeshModel& relief, bool zLevel, int strategy, int mode = 6,
                                       const kdContourGroup* boundary = nullptr, double allowance = 0.0,
-                                      const triMC_HintList* hints = nullptr)
+                                      const triMC_HintList* hints = nullptr, int profile = 0)
     {
         std::unique_ptr<kdContourGroup> whole = RectGroup(0, 0, 60, 40);
         triReliefMachiningManager manager(&relief, box, mode, boundary ? boundary : whole.get(),
                                           static_cast<float>(Bottom()), margins, nullptr, nullptr, nullptr, nullptr,
                                           hints);
-        if (!manager.Calculate(tool.get(), allowance, 0.0, 5.0, 0.05, zLevel, strategy, 0))
+        if (!manager.Calculate(tool.get(), allowance, 0.0, 5.0, 0.05, zLevel, strategy, profile))
             return nullptr;
         std::unique_ptr<k3dDrawable> result = manager.TakeResult(0);
         // Listed in the 3D view, hidden, until its caller registers it.
@@ -567,4 +567,34 @@ TEST_F(ReliefMachining, CancelInTheProgressWindowLeavesNoResult)
     EXPECT_FALSE(manager.Calculate(tool.get(), 0.0, 0.0, 5.0, 0.05, true, 2, 0));
     EXPECT_EQ(titles, std::vector<std::string>{LoadStringId(339)});
     EXPECT_EQ(manager.GetResult(0), nullptr);
+}
+
+// The profile of a raster level runs around the region first, last or not at all: along the
+// boundary's left side (mode 6 puts the tool centre on it) in one feed over the whole height.
+TEST_F(ReliefMachining, RasterLevelsTakeTheirProfileFirstLastOrNot)
+{
+    const auto profileFeeds = [](const mcToolpath& level) {
+        std::vector<size_t> at;
+        const std::vector<mcMovePoint4> feeds = Feeds(level);
+        for (size_t k = 0; k + 1 < feeds.size(); k += 2)
+            if (std::fabs(feeds[k].x) < 0.01 && std::fabs(feeds[k + 1].x) < 0.01 &&
+                std::fabs(feeds[k].y - feeds[k + 1].y) > 30.0)
+                at.push_back(k / 2);
+        return std::make_pair(at, feeds.size() / 2);
+    };
+    for (int profile : {0, 1, 2}) {
+        SCOPED_TRACE(profile);
+        std::unique_ptr<mcToolpath> made = Rough(*Relief(8.0f), true, 0, 6, nullptr, 0.0, nullptr, profile);
+        ASSERT_TRUE(made);
+        const auto [at, count] = profileFeeds(*dynamic_cast<const mcCompositeToolpath*>(made.get())->GetChild(0));
+        if (profile == 2) {
+            EXPECT_TRUE(at.empty());
+            continue;
+        }
+        ASSERT_EQ(at.size(), 1u);
+        if (profile == 0)
+            EXPECT_LT(at[0], 4u); // the ring comes before any raster line
+        else
+            EXPECT_GT(at[0], count - 5); // and after them all
+    }
 }
