@@ -6,8 +6,25 @@
 #include <vector>
 
 #include "output/mcToolpathOutput.h"
+#include "toolpaths/mcCompositeToolpath.h"
+#include "toolpaths/mcMoveBuffer.h"
 
 namespace bench_walks {
+
+// The moves of a toolpath and of every child of a composite, arcs counted as their feeds.
+inline int64_t CountMoves(const mcToolpath* toolpath)
+{
+    if (const auto* composite = dynamic_cast<const mcCompositeToolpath*>(toolpath)) {
+        int64_t n = 0;
+        for (int i = 0; i < composite->GetCount(); ++i)
+            n += CountMoves(composite->GetChild(i));
+        return n;
+    }
+    int64_t n = 0;
+    for (const uint8_t* r = toolpath->GetMoves(); r; r = NextMoveRecord(r, mcMoveAbilities{}))
+        ++n;
+    return n;
+}
 
 // A flat toolpath over the buffer (kept by the caller).
 class BufferSource : public mcToolpathWalkSource {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchPlate.h"
+#include "bench/BenchWalks.h"
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcGeometryFilter.h"
@@ -40,21 +41,6 @@ void Quiet()
 {
     SetMetric(true);
     kdProgress::SetSuppressed(true);
-}
-
-int64_t CountMoves(const mcToolpath* toolpath)
-{
-    if (const auto* composite = dynamic_cast<const mcCompositeToolpath*>(toolpath)) {
-        int64_t n = 0;
-        for (int i = 0; i < composite->GetCount(); ++i)
-            n += CountMoves(composite->GetChild(i));
-        return n;
-    }
-    int64_t n = 0;
-    for (const uint8_t* r = toolpath->GetMoves(); r && !IsEndRecord(GetRecordType(r));
-         r = NextMoveRecord(r, mcMoveAbilities{}))
-        ++n;
-    return n;
 }
 
 void BM_PocketToolpath(benchmark::State& state)
@@ -91,7 +77,7 @@ void BM_PocketToolpath(benchmark::State& state)
         mcToolpath* made =
             mcCreatePocketToolpath(false, params, sequencing, pos, filter, &tool, nullptr, nullptr, false, false);
         state.PauseTiming();
-        moves = made ? CountMoves(made) : 0;
+        moves = made ? bench_walks::CountMoves(made) : 0;
         manager.RemoveAll();
         state.ResumeTiming();
     }

@@ -1,5 +1,10 @@
 #include "components/rlfDrawableRelief.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
 #include "components/k3dTextureImage.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/services/k3dDisplayList.h"
@@ -47,6 +52,43 @@ std::unique_ptr<cmMeshModel> rlfDrawableRelief::CreateEmpty(int columns, int row
     if (!grid->Initialise(columns, rows, realWidth, realHeight))
         return nullptr;
     return grid;
+}
+
+std::unique_ptr<rlfDrawableRelief> rlfDrawableRelief::CreatePaddedRelief(const cmMeshModel& grid, double left,
+                                                                         double right, double bottom, double top,
+                                                                         float fillZ)
+{
+    const double cellX = grid.GetCellSizeX();
+    const double cellY = grid.GetCellSizeY();
+    if (grid.IsEmpty() || !(cellX > 0.0) || !(cellY > 0.0))
+        return nullptr;
+    const auto cells = [](double margin, double cell) { return static_cast<int64_t>(std::llround(margin / cell)); };
+    const int64_t l = cells(left, cellX), r = cells(right, cellX);
+    const int64_t b = cells(bottom, cellY), t = cells(top, cellY);
+    const int64_t columns = grid.GetColumns() + l + r;
+    const int64_t rows = grid.GetRows() + b + t;
+    if (columns <= 9 || rows <= 9 || columns > INT32_MAX || rows > INT32_MAX)
+        return nullptr;
+    auto padded = std::make_unique<rlfDrawableRelief>();
+    if (!padded->Initialise(static_cast<int>(columns), static_cast<int>(rows), static_cast<double>(columns) * cellX,
+                            static_cast<double>(rows) * cellY))
+        return nullptr;
+    padded->SetOrigin(static_cast<float>(grid.GetOriginX() - static_cast<double>(l) * cellX),
+                      static_cast<float>(grid.GetOriginY() - static_cast<double>(b) * cellY), grid.GetZBase());
+    padded->Reset(fillZ - grid.GetZBase());
+    // The old cells at their shifted places, those cut off by negative margins left out.
+    const int64_t firstColumn = std::max<int64_t>(0, -l);
+    const int64_t lastColumn = std::min<int64_t>(grid.GetColumns(), columns - l);
+    const int64_t firstRow = std::max<int64_t>(0, -b);
+    const int64_t lastRow = std::min<int64_t>(grid.GetRows(), rows - b);
+    const float* from = grid.GetData();
+    float* to = padded->GetData();
+    for (int64_t row = firstRow; row < lastRow && firstColumn < lastColumn; ++row)
+        std::copy(from + row * grid.GetColumns() + firstColumn, from + row * grid.GetColumns() + lastColumn,
+                  to + (row + b) * columns + firstColumn + l);
+    padded->InvalidateMinMax();
+    padded->OnModified(true);
+    return padded;
 }
 
 void rlfDrawableRelief::OnModified(bool sizeChanged)

@@ -18,6 +18,14 @@ public:
     rlfDrawableRelief(int columns, int rows, double realWidth, double realHeight);
     ~rlfDrawableRelief() override;
 
+    // A new relief around a copy of the grid with margins (lengths) added at its minimum X, maximum
+    // X, minimum Y and maximum Y, each rounded to whole cells; negative margins take cells away.
+    // The origin moves out by the left and bottom cells, the Z base stays, the new cells hold
+    // fillZ less the Z base and the old cells keep their values (no height stays no height).
+    // None for an empty grid, a result of 9 cells or fewer in either direction, or no memory.
+    static std::unique_ptr<rlfDrawableRelief> CreatePaddedRelief(const cmMeshModel& grid, double left, double right,
+                                                                 double bottom, double top, float fillZ);
+
     // Version 1: the grid's archive form, then surface Z, thickness and the slab flag. A newer
     // version throws "rlfDrawableRelief::Serialize - wrong version".
     void Serialize(Archive& ar) override;

@@ -118,6 +118,13 @@ const char* const kStoredClasses[] = {
     "txtBlock",
     "txtKorvaneChar",
     "txtArcText",
+    "triMC_HintList",
+    "triMC_SideData",
+    "triMC_SideDataArray",
+    "triMachiningDepths",
+    "triModelMargins",
+    "triModelTab",
+    "triModelTabList",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

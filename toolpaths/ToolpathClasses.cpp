@@ -8,7 +8,9 @@
 #include "calc/mcToolpathEditForms.h"
 #include "calc/mcToolpathProjector.h"
 #include "calc/triIndexedTriMesh.h"
+#include "calc/triMC_SideData.h"
 #include "calc/triModel.h"
+#include "calc/triModelTab.h"
 #include "geometry/kdContourGroup.h"
 #include "output/mcSimulationController.h"
 #include "output/mcSimulationPostProcessor.h"
@@ -70,6 +72,13 @@ void RegisterToolpathClasses()
     RuntimeClass::Register(CALVORA_CLASS(triVertexArray));
     RuntimeClass::Register(CALVORA_CLASS(triIndexedTriMesh));
     RuntimeClass::Register(CALVORA_CLASS(triModel));
+    RuntimeClass::Register(CALVORA_CLASS(triMC_HintList));
+    RuntimeClass::Register(CALVORA_CLASS(triMC_SideData));
+    RuntimeClass::Register(CALVORA_CLASS(triMC_SideDataArray));
+    RuntimeClass::Register(CALVORA_CLASS(triMachiningDepths));
+    RuntimeClass::Register(CALVORA_CLASS(triModelMargins));
+    RuntimeClass::Register(CALVORA_CLASS(triModelTab));
+    RuntimeClass::Register(CALVORA_CLASS(triModelTabList));
     // Every program that knows the toolpaths orders contours with the toolpath-order optimiser.
     InstallOrderOptimiserFactory(&CreateToolpathOrderOptimiser);
     InstallProjectedToolpathFactory(&MakeProjectedToolpath);
