@@ -8,6 +8,11 @@
 #include "text/txtFont.h"
 #include "text/txtLine.h"
 #include "text/txtWord.h"
+#include "text/plTextData.h"
+#include "text/txtAutoLayout.h"
+#include "text/txtConstraints.h"
+#include "text/txtPosition.h"
+#include "text/txtVariable.h"
 
 void RegisterTextClasses()
 {
@@ -18,4 +23,16 @@ void RegisterTextClasses()
     RuntimeClass::Register(CALVORA_CLASS(txtLine));
     RuntimeClass::Register(CALVORA_CLASS(txtBaseCurve));
     RuntimeClass::Register(CALVORA_CLASS(txtBlock));
+    RuntimeClass::Register(CALVORA_CLASS(txtConstraints));
+    RuntimeClass::Register(CALVORA_CLASS(txtPosition));
+    RuntimeClass::Register(CALVORA_CLASS(txtVariable));
+    RuntimeClass::Register(CALVORA_CLASS(txtVariableList));
+    RuntimeClass::Register(CALVORA_CLASS(plTextLine));
+    RuntimeClass::Register(CALVORA_CLASS(plTextData));
+    // Text settings build real blocks from here on (the drawing alone gets stand-in boxes).
+    static const bool installed = (InstallTextBlockMaker([](const txtAutoLayoutData& settings, const std::string& text) {
+        return std::unique_ptr<kcCadObject>(txtMakeTextBlock(settings, text));
+    }),
+                                   true);
+    (void)installed;
 }

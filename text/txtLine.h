@@ -17,6 +17,7 @@
 #include "text/txtWord.h"
 
 class txtBlock;
+struct txtTextHit;
 
 class txtLine : public SerialObject {
     CALVORA_DECLARE_SERIAL(txtLine)
@@ -76,6 +77,10 @@ public:
 
     void Scale(double x, double y, double spacing, double space, double pitch);
     void AddLetterSpacing(double d);
+    // The spacing after the hit character (or, in the first half of a word's character, the one
+    // before it) changes by step x its advance, never leaving a pitch below a tenth of the
+    // advance. False when there is no character before the hit one on the line.
+    bool AdjustCharSpacing(const txtTextHit& hit, bool tighten, double step);
 
 private:
     std::vector<std::unique_ptr<txtWord>> m_words;
