@@ -227,7 +227,11 @@ bool txtBlock::FindVariables(txtVariableList* list) const
             delete variable;
             return true;
         }
+        // The search goes on after the closing mark: from the mark itself it would read that mark
+        // as an opening one, and "!!A!! of !!B!!" would give a field "of".
         at = endOut;
+        if (!at.Next(*this))
+            return true;
     }
 }
 
