@@ -57,9 +57,13 @@
 #include "platform/ProfileStore.h"
 #include "platform/Text.h"
 #include "text/TextClasses.h"
+#include "text/plTextData.h"
 #include "text/txtBlock.h"
+#include "text/txtConstraints.h"
 #include "text/txtNativeOutline.h"
+#include "text/txtPosition.h"
 #include "text/txtTtfFont.h"
+#include "text/txtVariable.h"
 #include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcContourGroupToolpath.h"
 #include "toolpaths/mcDicedPanelManager.h"
@@ -903,6 +907,60 @@ void TextSeeds(const fs::path& root)
             Save(root / "fuzz_nativeoutline" / std::string(1, code), outline);
 }
 
+// A kind byte and then a record alone, as the text variables' and constraints' targets read them.
+std::vector<uint8_t> KindAndRecord(uint8_t kind, SerialObject& record)
+{
+    MemoryArchiveStream stream;
+    {
+        Archive ar(stream, Archive::Store);
+        record.Serialize(ar);
+    }
+    std::vector<uint8_t> bytes{kind};
+    const std::vector<uint8_t>& rest = stream.Bytes();
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
+std::vector<uint8_t> KindAndObjects(const std::vector<const SerialObject*>& objects)
+{
+    std::vector<uint8_t> bytes{0};
+    const std::vector<uint8_t> rest = Stored(objects);
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
+void TextLayoutAndVariableSeeds(const fs::path& root)
+{
+    txtConstraints constraints(2, 1, 3, 1);
+    Save(root / "fuzz_textconstraints" / "object", KindAndObjects({&constraints}));
+    Save(root / "fuzz_textconstraints" / "record", KindAndRecord(1, constraints));
+
+    const fs::path variables = root / "fuzz_textvariables";
+    txtPosition position(1, 2, 3);
+    Save(variables / "position", KindAndRecord(1, position));
+    GUID blockId{};
+    blockId.Data1 = 0x6b5a4f31;
+    txtVariable counter("CITY", blockId, {0, 1, 0}, {0, 1, 7}, txtVariable::Counter);
+    counter.SetMinimumDigits(3);
+    counter.SetDecimals(2);
+    counter.SetDataColumn(1);
+    Save(variables / "variable", KindAndRecord(2, counter));
+    txtVariableList list(false);
+    txtVariable name("NAME", blockId, {0, 0, 0}, {0, 0, 7});
+    list.Add(&counter);
+    list.Add(&name);
+    Save(variables / "list", KindAndRecord(3, list));
+    plTextData data;
+    data.SetSeparator(plTextData::Semicolon, '|');
+    data.SetFirstLineIsHeadings(true);
+    data.AddLine("Name;City");
+    data.AddLine("Ann;Oslo;;x");
+    Save(variables / "textdata", KindAndRecord(4, data));
+    plTextLine line("a,,b", plTextData::Comma, '|');
+    Save(variables / "textline", KindAndRecord(5, line));
+    Save(variables / "objects", KindAndObjects({&list, &data, &line, &position}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -931,5 +989,6 @@ int main(int argc, char** argv)
     DrillBankDatabaseSeeds(root / "fuzz_tooldb");
     StlSeeds(root / "fuzz_stl");
     TextSeeds(root);
+    TextLayoutAndVariableSeeds(root);
     return 0;
 }

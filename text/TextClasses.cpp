@@ -2,17 +2,17 @@
 
 #include "cad/CadClasses.h"
 #include "platform/Archive.h"
+#include "text/plTextData.h"
+#include "text/txtAutoLayout.h"
 #include "text/txtBaseCurve.h"
 #include "text/txtBlock.h"
 #include "text/txtChar.h"
+#include "text/txtConstraints.h"
 #include "text/txtFont.h"
 #include "text/txtLine.h"
-#include "text/txtWord.h"
-#include "text/plTextData.h"
-#include "text/txtAutoLayout.h"
-#include "text/txtConstraints.h"
 #include "text/txtPosition.h"
 #include "text/txtVariable.h"
+#include "text/txtWord.h"
 
 void RegisterTextClasses()
 {
@@ -30,9 +30,10 @@ void RegisterTextClasses()
     RuntimeClass::Register(CALVORA_CLASS(plTextLine));
     RuntimeClass::Register(CALVORA_CLASS(plTextData));
     // Text settings build real blocks from here on (the drawing alone gets stand-in boxes).
-    static const bool installed = (InstallTextBlockMaker([](const txtAutoLayoutData& settings, const std::string& text) {
-        return std::unique_ptr<kcCadObject>(txtMakeTextBlock(settings, text));
-    }),
-                                   true);
+    static const bool installed =
+        (InstallTextBlockMaker([](const txtAutoLayoutData& settings, const std::string& text) {
+             return std::unique_ptr<kcCadObject>(txtMakeTextBlock(settings, text));
+         }),
+         true);
     (void)installed;
 }

@@ -21,8 +21,8 @@ struct Length {
     double plMargins::*field;
 };
 constexpr Length kMarginLengths[] = {
-    {"MarginLeft", &plMargins::left},        {"MarginRight", &plMargins::right},
-    {"MarginTop", &plMargins::top},          {"MarginBottom", &plMargins::bottom},
+    {"MarginLeft", &plMargins::left},         {"MarginRight", &plMargins::right},
+    {"MarginTop", &plMargins::top},           {"MarginBottom", &plMargins::bottom},
     {"MarginXSpacing", &plMargins::xSpacing}, {"MarginYSpacing", &plMargins::ySpacing},
 };
 
@@ -93,8 +93,7 @@ void plMargins::LoadProfile(std::string_view section)
     ProfileGetInt(section, ProfileKey(kMarginsPrefix, "Version"), KeysVersion);
     const bool inMM = ProfileGetBool(section, ProfileKey(kMarginsPrefix, "InMM"), IsMetric());
     for (const Length& length : kMarginLengths)
-        this->*length.field =
-            ProfileGetDouble(section, ProfileKey(kMarginsPrefix, length.name), this->*length.field);
+        this->*length.field = ProfileGetDouble(section, ProfileKey(kMarginsPrefix, length.name), this->*length.field);
     Scale(plUnitsFactor(inMM));
 }
 
@@ -119,8 +118,7 @@ bool plPlateLayout::LoadParameters(utParameterObject* object)
     object->GetInt(Key(kLayoutPrefix, "Version"), KeysVersion, false);
     const double factor = plUnitsFactor(object->GetBool(Key(kLayoutPrefix, "InMM"), IsMetric(), false));
     for (const LayoutLength& length : kLayoutLengths)
-        this->*length.field =
-            object->GetDouble(Key(kLayoutPrefix, length.name), this->*length.field, false) * factor;
+        this->*length.field = object->GetDouble(Key(kLayoutPrefix, length.name), this->*length.field, false) * factor;
     margins.LoadParameters(object);
     platesAcross = object->GetInt(Key(kLayoutPrefix, "NumPlatesX"), platesAcross, false);
     platesDown = object->GetInt(Key(kLayoutPrefix, "NumPlatesY"), platesDown, false);

@@ -15,8 +15,7 @@ void txtConstraintValue::Serialize(Archive& ar)
     ar >> value >> absolute;
 }
 
-txtConstraints::txtConstraints(int32_t marginCode, int32_t verticalCode, int32_t horizontalCode,
-                               int32_t justification)
+txtConstraints::txtConstraints(int32_t marginCode, int32_t verticalCode, int32_t horizontalCode, int32_t justification)
     : m_verticalCode(verticalCode), m_horizontalCode(horizontalCode), m_justification(justification)
 {
     SetMarginCode(marginCode);

@@ -68,8 +68,7 @@ TEST(TextConstraints, MarginCodesGiveTheBandLeftInTheBox)
         const txtConstraints constraints(c.code, 0, 0, 0);
         EXPECT_EQ(constraints.GetMarginCode(), c.code);
         EXPECT_DOUBLE_EQ(box.width() - constraints.GetLeftMargin(box) - constraints.GetRightMargin(box), c.bandWidth);
-        EXPECT_DOUBLE_EQ(box.height() - constraints.GetTopMargin(box) - constraints.GetBottomMargin(box),
-                         c.bandHeight);
+        EXPECT_DOUBLE_EQ(box.height() - constraints.GetTopMargin(box) - constraints.GetBottomMargin(box), c.bandHeight);
         EXPECT_EQ(constraints.GetLeftMargin(geBox2()), 0.0);
     }
     // A code that is no margin code keeps the margins it finds.
@@ -304,8 +303,8 @@ TEST(TextSettingsBlocks, DimensionsBuiltWithTheMakerHoldRealText)
     txtAutoLayoutData settings = Settings();
     settings.height = 3.0;
     settings.anchor = {5, 10};
-    auto dimension = CreateLinearDimension(kcCadLinearDimensioningObject::Horizontal, {0, 0}, {10, 0}, settings, 1,
-                                           1.0, 1.0, 2.0);
+    auto dimension =
+        CreateLinearDimension(kcCadLinearDimensioningObject::Horizontal, {0, 0}, {10, 0}, settings, 1, 1.0, 1.0, 2.0);
     ASSERT_TRUE(dimension);
     const txtBlock* text = nullptr;
     for (const kcCadObject* part : dimension->GetParts())
