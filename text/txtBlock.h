@@ -179,7 +179,6 @@ private:
     void DrawLines(IKorvaneGraphicsView* view, const geMatrix3* transform, bool xorMode);
     geBox2 LineExtents(const txtLine& line) const;
     bool HitTestLineCursor(txtLine& line, const gePoint2& p, txtTextHit& hit) const;
-    bool IsMarkAt(const txtPosition& at) const;
     const geMatrix3* OwnTransform() const { return m_hasTransform ? &m_transform : nullptr; }
 
     std::vector<std::unique_ptr<txtLine>> m_lines;

@@ -1,6 +1,9 @@
 // The text cursor of the kerning tool: which gap or character a point lies in, the spacing edits
 // there, and the search for variable fields ("!!NAME!!") by character position.
+#include <algorithm>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "foundation/ge/geMatrix3.h"
 #include "platform/Text.h"
@@ -160,83 +163,109 @@ bool txtLine::AdjustCharSpacing(const txtTextHit& hit, bool tighten, double step
     return true;
 }
 
-bool txtBlock::FindNextVariable(const txtPosition& start, txtPosition& startOut, txtPosition& endOut,
-                                std::u16string& name) const
+namespace {
+
+const auto kBlank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+
+// A field opening at index i of one line's codes: the two marks, a name up to the next mark and
+// the closing mark after it, every step staying on the line. The end is the index of the last
+// mark; the name is trimmed of blanks and must not be empty.
+bool FieldAt(const std::u16string& codes, size_t i, size_t& end, std::u16string& name)
 {
-    const txtChar* first = start.GetChar(*this);
-    if (!first || first->GetCode() != kMark)
+    const size_t n = codes.size();
+    // The character after the first mark is passed over unread.
+    if (i + 2 >= n || codes[i] != kMark)
         return false;
-    txtPosition at = start;
-    // The second mark is passed over unread.
-    if (!at.Next(*this) || !at.IsOnSameLine(start) || !at.Next(*this) || !at.IsOnSameLine(start))
-        return false;
-    std::u16string found;
-    for (;;) {
-        const txtChar* c = at.GetChar(*this);
-        if (!c)
+    size_t close = i + 2;
+    while (codes[close] != kMark)
+        if (++close >= n)
             return false;
-        if (c->GetCode() == kMark)
-            break;
-        found.push_back(static_cast<char16_t>(c->GetCode()));
-        if (!at.Next(*this) || !at.IsOnSameLine(start))
-            return false;
-    }
-    if (!at.Next(*this) || !at.IsOnSameLine(start))
+    if (close + 1 >= n)
         return false;
-    size_t from = 0, to = found.size();
-    const auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
-    while (from < to && blank(found[from]))
+    size_t from = i + 2, to = close;
+    while (from < to && kBlank(codes[from]))
         ++from;
-    while (to > from && blank(found[to - 1]))
+    while (to > from && kBlank(codes[to - 1]))
         --to;
     if (from == to)
         return false;
+    end = close + 1;
+    name = codes.substr(from, to - from);
+    return true;
+}
+
+// The index of the position in its line's codes; false when the block does not hold it.
+bool IndexOf(const txtBlock& block, const txtPosition& at, size_t& index)
+{
+    const txtLine* line = at.IsUnset() ? nullptr : block.GetLine(at.GetLine());
+    if (!line)
+        return false;
+    const std::vector<int32_t>& starts = line->GetWordStarts();
+    const size_t word = static_cast<size_t>(at.GetWord());
+    if (word + 1 >= starts.size() || at.GetCharIndex() >= starts[word + 1] - starts[word])
+        return false;
+    index = static_cast<size_t>(starts[word] + at.GetCharIndex());
+    return true;
+}
+
+// The position of an index of the line's codes (one the line holds).
+txtPosition PositionOf(const txtLine& line, int32_t lineIndex, size_t index)
+{
+    const std::vector<int32_t>& starts = line.GetWordStarts();
+    // The last word starting at or before the index; empty words start where the next one does.
+    const auto after = std::upper_bound(starts.begin(), starts.end(), static_cast<int32_t>(index));
+    const auto word = static_cast<int32_t>(after - starts.begin()) - 1;
+    return txtPosition(lineIndex, word, static_cast<int32_t>(index) - starts[static_cast<size_t>(word)]);
+}
+
+} // namespace
+
+// Both searches read the codes each line keeps beside its characters: the characters themselves,
+// each with its outline, lie apart in memory, and the search would wait on every one of them.
+bool txtBlock::FindNextVariable(const txtPosition& start, txtPosition& startOut, txtPosition& endOut,
+                                std::u16string& name) const
+{
+    size_t index = 0, end = 0;
+    std::u16string found;
+    if (!IndexOf(*this, start, index) || !FieldAt(GetLine(start.GetLine())->GetCodes(), index, end, found))
+        return false;
     startOut = start;
-    endOut = at;
-    name = found.substr(from, to - from);
+    endOut = PositionOf(*GetLine(start.GetLine()), start.GetLine(), end);
+    name = std::move(found);
     return true;
 }
 
 bool txtBlock::FindVariables(txtVariableList* list) const
 {
-    txtPosition at;
-    if (!list || !at.SetToStart(*this))
+    txtPosition first;
+    if (!list || !first.SetToStart(*this))
         return false;
-    int characters = 0;
-    for (const auto& line : m_lines)
-        characters += line->GetCharCount();
-    const int budget = 2 * characters - 1;
-    for (;;) {
-        txtPosition startOut, endOut;
-        std::u16string name;
-        int tries = 0;
-        while (!FindNextVariable(at, startOut, endOut, name)) {
-            // Only a mark can start a field: step over the rest without trying each.
-            do {
-                if (++tries > budget || !at.Next(*this))
-                    return true;
-            } while (!IsMarkAt(at));
+    for (int l = first.GetLine(); l < GetLineCount(); ++l) {
+        const txtLine& line = *m_lines[static_cast<size_t>(l)];
+        const std::u16string& codes = line.GetCodes();
+        size_t at = codes.find(kMark);
+        while (at != std::u16string::npos) {
+            size_t end = 0;
+            std::u16string name;
+            if (!FieldAt(codes, at, end, name)) {
+                at = codes.find(kMark, at + 1);
+                continue;
+            }
+            txtVariable* variable = nullptr;
+            try {
+                variable =
+                    new txtVariable(Utf16ToUtf8(name), GetId(), PositionOf(line, l, at), PositionOf(line, l, end));
+            } catch (const std::bad_alloc&) {
+                return true;
+            }
+            if (!list->Add(variable)) {
+                delete variable;
+                return true;
+            }
+            // The search goes on after the closing mark: from the mark itself it would read that
+            // mark as an opening one, and "!!A!! of !!B!!" would give a field "of".
+            at = codes.find(kMark, end + 1);
         }
-        txtVariable* variable = nullptr;
-        try {
-            variable = new txtVariable(Utf16ToUtf8(name), GetId(), startOut, endOut);
-        } catch (const std::bad_alloc&) {
-            return true;
-        }
-        if (!list->Add(variable)) {
-            delete variable;
-            return true;
-        }
-        // The search goes on after the closing mark: from the mark itself it would read that mark
-        // as an opening one, and "!!A!! of !!B!!" would give a field "of".
-        at = endOut;
-        if (!at.Next(*this))
-            return true;
     }
-}
-
-bool txtBlock::IsMarkAt(const txtPosition& at) const
-{
-    const txtChar* c = at.GetChar(*this);
-    return c && c->GetCode() == kMark;
+    return true;
 }

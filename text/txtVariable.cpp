@@ -1,5 +1,6 @@
 #include "text/txtVariable.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -17,10 +18,15 @@ txtVariable::txtVariable(std::string name, const GUID& blockId, const txtPositio
 {
 }
 
+// A number text holds at most the 99 characters of the number buffer, so counts read from a
+// damaged file stop there rather than printing or padding without end.
+constexpr int32_t kLongestNumberText = 99;
+
 void txtVariable::SetNumber(double value)
 {
     if (m_decimals > 0) {
-        m_valueText = FormatDouble(value, 1, m_decimals, m_decimals);
+        const int decimals = std::min(m_decimals, kLongestNumberText);
+        m_valueText = FormatDouble(value, 1, decimals, decimals);
         return;
     }
     // The whole part as "%d" prints it; values beyond an int's range print as its ends.
@@ -30,8 +36,9 @@ void txtVariable::SetNumber(double value)
     std::string text = std::to_string(whole);
     // Zeros go after the sign, so -7 with three digits reads "-07", as long as "007".
     const size_t digitsAt = text[0] == '-' ? 1 : 0;
-    if (m_minimumDigits > 0 && text.size() < static_cast<size_t>(m_minimumDigits))
-        text.insert(digitsAt, static_cast<size_t>(m_minimumDigits) - text.size(), '0');
+    const auto digits = static_cast<size_t>(std::clamp(m_minimumDigits, 0, kLongestNumberText));
+    if (text.size() < digits)
+        text.insert(digitsAt, digits - text.size(), '0');
     m_valueText = std::move(text);
 }
 

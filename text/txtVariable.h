@@ -35,7 +35,7 @@ public:
 
     // The value text from a number: with decimals above 0 exactly that many decimals; else the
     // whole part (truncated towards zero), padded with "0" after any sign up to the minimum
-    // digits. The current value is not changed.
+    // digits. The current value is not changed. Decimals and digits count up to 99 at most.
     void SetNumber(double value);
     // Text variables take the text; any other kind reads its leading number (0 when there is
     // none) and writes it by SetNumber.

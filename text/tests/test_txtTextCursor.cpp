@@ -2,6 +2,8 @@
 // the variable fields found by them, and the variables with their lists.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,4 +301,26 @@ TEST(TextVariables, ListsFindByExactNameAndOwnWhatTheyRead)
     EXPECT_EQ(LoadRecordThrows(readList, Bytes().i32(2).data), "txtVariableList::Serialize - wrong version");
     EXPECT_NE(LoadRecordThrows(readList, Bytes().i32(1).u8(1).i32(100000).data), "nothing thrown")
         << "a count beyond the bytes left";
+}
+
+// A variable read from a damaged file asked for about a million decimals, and printing them took
+// longer than the fuzz run's limit; counts beyond what a number text holds now stop at 99.
+TEST(TextVariables, CountsFromADamagedFileStopAtTheLongestNumberText)
+{
+    std::ifstream file(std::string(CALVORA_TESTDATA) + "/fuzz/textvariables/variable-decimals-beyond-any-text.bin",
+                       std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 1u);
+    ASSERT_EQ(bytes[0], 2) << "a variable record follows the kind byte";
+    txtVariable read;
+    LoadRecord(read, std::vector<uint8_t>(bytes.begin() + 1, bytes.end()));
+    ASSERT_GT(read.GetDecimals(), 1000);
+    read.SetNumber(7.5);
+    EXPECT_LE(read.GetValueText().size(), 99u);
+    EXPECT_EQ(read.GetValueText().substr(0, 4), "7.50");
+
+    txtVariable padded;
+    padded.SetMinimumDigits(2000000000);
+    padded.SetNumber(-7);
+    EXPECT_EQ(padded.GetValueText(), "-" + std::string(97, '0') + "7");
 }
