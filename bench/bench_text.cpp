@@ -203,10 +203,13 @@ void BM_TextPlatesAtAnchor(benchmark::State& state) { BuildPlates(state, false);
 BENCHMARK(BM_TextPlatesFittedToBox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextPlatesAtAnchor)->Unit(benchmark::kMillisecond);
 
-// A 10,000-character block of letters holding variable fields, and the same text as one string.
-std::u16string VariableText()
+// A 10,000-character block of letter lines holding one or three variable fields a line (the
+// argument), and the same text as one string.
+std::u16string VariableText(int64_t fieldsPerLine)
 {
-    const std::u16string line = u"Dear !!NAME!! of !!CITY!!, your order 4711 ships on !!DATE!! by road.";
+    const std::u16string line = fieldsPerLine >= 3
+                                    ? u"Dear !!NAME!! of !!CITY!!, your order 4711 ships on !!DATE!! by road."
+                                    : u"Dear !!NAME!! of Oslo, your order 4711 ships on the 4th by road and rail.";
     std::u16string text;
     while (text.size() + line.size() + 1 <= 10000)
         text += line + u"\n";
@@ -217,7 +220,7 @@ std::u16string VariableText()
 void BM_TextFindVariables(benchmark::State& state)
 {
     auto font = DejaVu(state);
-    const std::u16string text = VariableText();
+    const std::u16string text = VariableText(state.range(0));
     txtBlock block(text, *font, {0, 0}, {1, 0}, false);
     for (auto _ : state) {
         txtVariableList list(true);
@@ -226,12 +229,12 @@ void BM_TextFindVariables(benchmark::State& state)
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_TextFindVariables);
+BENCHMARK(BM_TextFindVariables)->Arg(1)->Arg(3);
 
 // The peer: every "!!" in the same text, found by the standard library.
 void BM_TextFindMarksInString(benchmark::State& state)
 {
-    const std::u16string text = VariableText();
+    const std::u16string text = VariableText(state.range(0));
     for (auto _ : state) {
         int found = 0;
         for (size_t at = text.find(u"!!"); at != std::u16string::npos; at = text.find(u"!!", at + 2))
@@ -240,6 +243,6 @@ void BM_TextFindMarksInString(benchmark::State& state)
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_TextFindMarksInString);
+BENCHMARK(BM_TextFindMarksInString)->Arg(1)->Arg(3);
 
 } // namespace

@@ -150,6 +150,12 @@ public:
     // nothing for a length not above 0 or a curve whose ends are within 0.001.
     void SetStraightBaseCurveLength(double length);
     void MoveBaseCurve(const gePoint2& by);
+    // Every line scaled uniformly so that the widest fits the fraction (0.01 to 1) of the curve,
+    // with 1 percent to spare; false for blank text or no curve.
+    bool FitToCurve(double fraction);
+    // The curve scaled to the length about its first, end or middle point by the justification;
+    // nothing when it is already as long.
+    void GrowBaseCurve(double length);
     // Scales and places the lines into the box less its margins, by the constraints' codes,
     // centring the ink in the band; false for blank text or a box without width or height.
     bool FitToBox(const geBox2& box, const txtConstraints& constraints);

@@ -86,6 +86,9 @@ public:
     // before it) changes by step x its advance, never leaving a pitch below a tenth of the
     // advance. False when there is no character before the hit one on the line.
     bool AdjustCharSpacing(const txtTextHit& hit, bool tighten, double step);
+    // A line wider than its curve (0.99 of it) grows the curve to 1.1 times the line's width; on
+    // another object's curve (0.999 of it) the block shrinks to fit the curve instead.
+    void CheckBaseCurveLength();
 
 private:
     void BuildCodes() const;

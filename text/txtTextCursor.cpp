@@ -160,6 +160,8 @@ bool txtLine::AdjustCharSpacing(const txtTextHit& hit, bool tighten, double step
     const double spacing = target->GetSpacing() + (tighten ? -advance * step : advance * step);
     // A pitch never falls below a tenth of the advance.
     target->SetSpacing(advance + spacing < 0.1 * advance ? -0.1 * advance : spacing);
+    if (!tighten)
+        CheckBaseCurveLength();
     return true;
 }
 

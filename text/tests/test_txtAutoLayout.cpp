@@ -23,12 +23,7 @@ using testsupport::StoredRecord;
 
 namespace {
 
-std::unique_ptr<txtBlock> Make(const std::string& text, double size = 1.0)
-{
-    auto font = text_test::DejaVu();
-    font->SetSize(size);
-    return std::make_unique<txtBlock>(Utf8ToUtf16(text), *font, gePoint2{0, 0}, gePoint2{1, 0}, false);
-}
+std::unique_ptr<txtBlock> Make(const std::string& text, double size = 1.0) { return text_test::MakeBlock(text, size); }
 
 txtAutoLayoutData Settings()
 {

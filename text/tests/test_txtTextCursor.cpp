@@ -11,6 +11,7 @@
 #include "platform/Text.h"
 #include "testsupport/RecordBytes.h"
 #include "text/tests/TextFixtures.h"
+#include "text/txtBaseCurve.h"
 #include "text/txtBlock.h"
 #include "text/txtPosition.h"
 #include "text/txtTextHit.h"
@@ -23,12 +24,7 @@ using testsupport::StoredRecord;
 
 namespace {
 
-std::unique_ptr<txtBlock> Make(const std::string& text, double size = 10.0)
-{
-    auto font = text_test::DejaVu();
-    font->SetSize(size);
-    return std::make_unique<txtBlock>(Utf8ToUtf16(text), *font, gePoint2{0, 0}, gePoint2{1, 0}, false);
-}
+std::unique_ptr<txtBlock> Make(const std::string& text, double size = 10.0) { return text_test::MakeBlock(text, size); }
 
 std::vector<std::string> FoundNames(const std::string& text)
 {
@@ -323,4 +319,30 @@ TEST(TextVariables, CountsFromADamagedFileStopAtTheLongestNumberText)
     padded.SetMinimumDigits(2000000000);
     padded.SetNumber(-7);
     EXPECT_EQ(padded.GetValueText(), "-" + std::string(97, '0') + "7");
+}
+
+// A block placed at an anchor has a curve only 1.1 times its width: widening a gap grows the curve
+// from its anchored end instead of wrapping the text round it.
+TEST(TextCursor, WideningPastTheCurveGrowsItFromItsAnchoredEnd)
+{
+    for (int32_t justification : {txtBlock::Left, txtBlock::Right}) {
+        SCOPED_TRACE(justification);
+        auto block = Make("HH");
+        ASSERT_TRUE(block->LayoutAtAnchor(10.0, {50, 5}, justification));
+        const gePoint2 anchored = justification == txtBlock::Right ? block->GetBaseCurve()->GetEndPoint()
+                                                                   : block->GetBaseCurve()->GetPoints().front();
+        txtChar& h = *block->GetLine(0)->GetWord(0)->GetChar(0);
+        txtTextHit hit;
+        hit.kind = txtTextHit::Char;
+        hit.block = block.get();
+        hit.line = block->GetLine(0);
+        hit.word = block->GetLine(0)->GetWord(0);
+        hit.character = &h;
+        ASSERT_TRUE(block->AdjustSpacing(&hit, false, 1.0, 0.0));
+        const txtBaseCurve& curve = *block->GetBaseCurve();
+        EXPECT_NEAR(curve.GetTotalLength(), 1.1 * block->GetLine(0)->GetWidth(), 1e-9);
+        const gePoint2 now = justification == txtBlock::Right ? curve.GetEndPoint() : curve.GetPoints().front();
+        EXPECT_NEAR(now.x, anchored.x, 1e-9);
+        EXPECT_NEAR(now.y, anchored.y, 1e-9);
+    }
 }
