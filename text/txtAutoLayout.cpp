@@ -137,7 +137,10 @@ bool txtBlock::FitToBox(const geBox2& box, const txtConstraints& constraints)
         x = d;
         switch (constraints.GetVerticalCode()) {
         case txtConstraints::KeepUniform: y = d; break;
-        case txtConstraints::SpreadLines: y = d, spread = true; break;
+        case txtConstraints::SpreadLines:
+            y = d;
+            spread = true;
+            break;
         case txtConstraints::StretchCharsVertically: y = e; break;
         default: y = 1.0; break;
         }
@@ -145,8 +148,14 @@ bool txtBlock::FitToBox(const geBox2& box, const txtConstraints& constraints)
         y = e;
         switch (constraints.GetHorizontalCode()) {
         case txtConstraints::KeepUniformWidth: x = e; break;
-        case txtConstraints::StretchSpaces: x = e, stretchSpaces = true; break;
-        case txtConstraints::AddLetterSpacing: x = e, letterSpacing = true; break;
+        case txtConstraints::StretchSpaces:
+            x = e;
+            stretchSpaces = true;
+            break;
+        case txtConstraints::AddLetterSpacing:
+            x = e;
+            letterSpacing = true;
+            break;
         case txtConstraints::StretchCharsHorizontally: x = d; break;
         default: x = 1.0; break;
         }
