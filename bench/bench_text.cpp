@@ -1,6 +1,8 @@
 // Text: making characters from DejaVu Sans against FreeType alone loading and decomposing the same
 // glyphs (the floor), and the drawing-object answers of a block of 10,000 glyphs against cloning
-// and transforming the same outlines alone.
+// and transforming the same outlines alone; plates built from text settings fitted into a box
+// against the same placed at an anchor; and the variable-field search of a block against a plain
+// search for the marks in the same text.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "cad/kcCadContour.h"
+#include "cad/txtAutoLayoutData.h"
 #include "foundation/ge/geMatrix3.h"
 #include "geometry/kdBezierSpan.h"
 #include "geometry/kdContour.h"
@@ -27,6 +30,7 @@
 #include "text/txtFontCatalogue.h"
 #include "text/txtKorvaneFont.h"
 #include "text/txtTtfFont.h"
+#include "text/txtVariable.h"
 
 namespace {
 
@@ -178,6 +182,77 @@ void BM_TextCloneAndTransformOutlines(benchmark::State& state)
     });
 }
 BENCHMARK(BM_TextCloneAndTransformOutlines);
+
+// Plate production builds every plate from its text settings. With box fitting each plate is
+// scaled, arranged and centred in its box; the floor is the same blocks placed at an anchor.
+void BuildPlates(benchmark::State& state, bool fit)
+{
+    RegisterTextClasses();
+    if (DejaVu(state)->HasFailed())
+        return;
+    txtAutoLayoutData settings;
+    settings.fontName = "DejaVu Sans";
+    settings.autoLayout = fit;
+    settings.textBox = geBox2({0, 0}, {120, 40});
+    settings.anchor = {10, 10};
+    settings.height = 8;
+    constexpr int kPlates = 500;
+    std::vector<std::string> texts;
+    for (int i = 0; i < kPlates; ++i)
+        texts.push_back("PLATE " + std::to_string(1000 + i) + "\nAisle " + std::to_string(i % 40));
+    for (auto _ : state)
+        for (const std::string& text : texts) {
+            std::unique_ptr<kcCadObject> plate = settings.CreateTextBlock(text);
+            benchmark::DoNotOptimize(plate.get());
+        }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPlates);
+}
+void BM_TextPlatesFittedToBox(benchmark::State& state) { BuildPlates(state, true); }
+void BM_TextPlatesAtAnchor(benchmark::State& state) { BuildPlates(state, false); }
+BENCHMARK(BM_TextPlatesFittedToBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextPlatesAtAnchor)->Unit(benchmark::kMillisecond);
+
+// A 10,000-character block of letter lines holding one or three variable fields a line (the
+// argument), and the same text as one string.
+std::u16string VariableText(int64_t fieldsPerLine)
+{
+    const std::u16string line = fieldsPerLine >= 3
+                                    ? u"Dear !!NAME!! of !!CITY!!, your order 4711 ships on !!DATE!! by road."
+                                    : u"Dear !!NAME!! of Oslo, your order 4711 ships on the 4th by road and rail.";
+    std::u16string text;
+    while (text.size() + line.size() + 1 <= 10000)
+        text += line + u"\n";
+    text.append(10000 - text.size(), u'x');
+    return text;
+}
+
+void BM_TextFindVariables(benchmark::State& state)
+{
+    auto font = DejaVu(state);
+    const std::u16string text = VariableText(state.range(0));
+    txtBlock block(text, *font, {0, 0}, {1, 0}, false);
+    for (auto _ : state) {
+        txtVariableList list(true);
+        block.FindVariables(&list);
+        benchmark::DoNotOptimize(list.GetCount());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_TextFindVariables)->Arg(1)->Arg(3);
+
+// The peer: every "!!" in the same text, found by the standard library.
+void BM_TextFindMarksInString(benchmark::State& state)
+{
+    const std::u16string text = VariableText(state.range(0));
+    for (auto _ : state) {
+        int found = 0;
+        for (size_t at = text.find(u"!!"); at != std::u16string::npos; at = text.find(u"!!", at + 2))
+            ++found;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_TextFindMarksInString)->Arg(1)->Arg(3);
 
 } // namespace
 

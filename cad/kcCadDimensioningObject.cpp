@@ -82,7 +82,8 @@ bool kcCadDimensioningObject::AddTextPart(const std::string& text, const txtAuto
     txtAutoLayoutData plain = settings;
     plain.autoLayout = false;
     plain.justification = txtAutoLayoutData::JustifyLeft;
-    plain.style = txtAutoLayoutData::StyleRegular;
+    plain.bold = false;
+    plain.italic = false;
     std::unique_ptr<kcCadObject> block = plain.CreateTextBlock(text);
     if (!block)
         return false;

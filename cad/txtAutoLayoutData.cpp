@@ -3,6 +3,8 @@
 #include "cad/kcHitTestQuery.h"
 #include "foundation/ge/geArchive.h"
 #include "foundation/ge/geMatrix3.h"
+#include "foundation/params/utParameter.h"
+#include "foundation/services/AppJobUnits.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
 #include "platform/Text.h"
 
@@ -28,12 +30,135 @@ txtBlockMaker InstallTextBlockMaker(txtBlockMaker maker)
     return old;
 }
 
+bool HasTextBlockMaker() { return static_cast<bool>(InstalledMaker()); }
+
+namespace {
+
+constexpr const char* kVersion = "_txtAL_Version";
+constexpr const char* kInMM = "_txtAL_InMM";
+constexpr const char* kUseTtf = "_txtAL_use_ttf_font";
+constexpr const char* kFontName = "_txtAL_font_name";
+constexpr const char* kBold = "_txtAL_bold_font";
+constexpr const char* kItalic = "_txtAL_italic_font";
+constexpr const char* kJustify = "_txtAL_text_justify";
+constexpr const char* kAutoLayout = "_txtAL_auto_layout";
+constexpr const char* kBoxInvalid = "_txtAL_text_box_invalid";
+constexpr const char* kBoxMinX = "_txtAL_text_box_blc_x";
+constexpr const char* kBoxMinY = "_txtAL_text_box_blc_y";
+constexpr const char* kBoxMaxX = "_txtAL_text_box_trc_x";
+constexpr const char* kBoxMaxY = "_txtAL_text_box_trc_y";
+constexpr const char* kAnchorInvalid = "_txtAL_text_anchor_invalid";
+constexpr const char* kAnchorX = "_txtAL_text_anchor_x";
+constexpr const char* kAnchorY = "_txtAL_text_anchor_y";
+constexpr const char* kMargins = "_txtAL_margin_spacing";
+constexpr const char* kVertical = "_txtAL_vertical_constraint";
+constexpr const char* kHorizontal = "_txtAL_horizontal_constraint";
+constexpr const char* kWidth = "_txtAL_width";
+constexpr const char* kHeight = "_txtAL_height";
+constexpr const char* kText = "_txtAL_Text";
+
+constexpr double kMillimetresToInches = 0.03937007874;
+constexpr double kInchesToMillimetres = 25.4;
+
+} // namespace
+
+bool txtAutoLayoutData::HasAutoLayout(const kcCadObject* object)
+{
+    return object && object->HasParameter(kVersion, utParameter::Int);
+}
+
+bool txtAutoLayoutData::SaveToObject(kcCadObject* object, const std::string& text) const
+{
+    if (!object)
+        return false;
+    object->SetIntParameter(kVersion, KeysVersion);
+    object->SetBoolParameter(kInMM, IsMetric());
+    object->SetBoolParameter(kUseTtf, trueType);
+    object->SetStringParameter(kFontName, fontName);
+    object->SetBoolParameter(kBold, bold);
+    object->SetBoolParameter(kItalic, italic);
+    object->SetIntParameter(kJustify, justification);
+    object->SetBoolParameter(kAutoLayout, autoLayout);
+    object->SetBoolParameter(kBoxInvalid, textBox.isUnset());
+    if (!textBox.isUnset()) {
+        object->SetDoubleParameter(kBoxMinX, textBox.min.x);
+        object->SetDoubleParameter(kBoxMinY, textBox.min.y);
+        object->SetDoubleParameter(kBoxMaxX, textBox.max.x);
+        object->SetDoubleParameter(kBoxMaxY, textBox.max.y);
+    }
+    object->SetBoolParameter(kAnchorInvalid, anchor.isUnset());
+    if (!anchor.isUnset()) {
+        object->SetDoubleParameter(kAnchorX, anchor.x);
+        object->SetDoubleParameter(kAnchorY, anchor.y);
+    }
+    object->SetIntParameter(kMargins, marginCode);
+    object->SetIntParameter(kVertical, verticalCode);
+    object->SetIntParameter(kHorizontal, horizontalCode);
+    object->SetDoubleParameter(kWidth, width);
+    object->SetDoubleParameter(kHeight, height);
+    object->SetStringParameter(kText, text);
+    return true;
+}
+
+bool txtAutoLayoutData::LoadFromObject(kcCadObject* object, std::string& text)
+{
+    if (!HasAutoLayout(object))
+        return false;
+    const bool metric = IsMetric();
+    object->GetIntParameter(kVersion, KeysVersion, true);
+    const bool storedInMM = object->GetBoolParameter(kInMM, metric, true);
+    trueType = object->GetBoolParameter(kUseTtf, trueType, true);
+    fontName = object->GetStringParameter(kFontName, fontName, true);
+    bold = object->GetBoolParameter(kBold, bold, true);
+    italic = object->GetBoolParameter(kItalic, italic, true);
+    justification = object->GetIntParameter(kJustify, justification, true);
+    autoLayout = object->GetBoolParameter(kAutoLayout, autoLayout, true);
+
+    const geBox2 before = textBox;
+    textBox.reset();
+    if (!object->GetBoolParameter(kBoxInvalid, before.isUnset(), true)) {
+        const gePoint2 low(object->GetDoubleParameter(kBoxMinX, before.min.x, true),
+                           object->GetDoubleParameter(kBoxMinY, before.min.y, true));
+        const gePoint2 high(object->GetDoubleParameter(kBoxMaxX, before.max.x, true),
+                            object->GetDoubleParameter(kBoxMaxY, before.max.y, true));
+        if (!low.isUnset() && !high.isUnset())
+            textBox = geBox2(low, high);
+    }
+    const gePoint2 anchorBefore = anchor;
+    anchor = gePoint2();
+    if (!object->GetBoolParameter(kAnchorInvalid, anchorBefore.isUnset(), true))
+        anchor = gePoint2(object->GetDoubleParameter(kAnchorX, anchorBefore.x, true),
+                          object->GetDoubleParameter(kAnchorY, anchorBefore.y, true));
+    if (anchor.isUnset())
+        anchor = gePoint2();
+
+    marginCode = object->GetIntParameter(kMargins, marginCode, true);
+    verticalCode = object->GetIntParameter(kVertical, verticalCode, true);
+    horizontalCode = object->GetIntParameter(kHorizontal, horizontalCode, true);
+    width = object->GetDoubleParameter(kWidth, width, true);
+    height = object->GetDoubleParameter(kHeight, height, true);
+    text = object->GetStringParameter(kText, text, true);
+
+    if (storedInMM != metric) {
+        // Every length moves into the job's units, the box and the anchor with the sizes, or a
+        // rebuild after a paste into a job of other units would place the text 25.4 times off.
+        const double factor = metric ? kInchesToMillimetres : kMillimetresToInches;
+        width *= factor;
+        height *= factor;
+        if (!textBox.isUnset())
+            textBox = geBox2(textBox.min * factor, textBox.max * factor);
+        if (!anchor.isUnset())
+            anchor = anchor * factor;
+    }
+    return true;
+}
+
 std::unique_ptr<kcCadObject> txtAutoLayoutData::CreateTextBlock(const std::string& text) const
 {
-    if (text.empty() || anchor.isUnset() || !(height > 0.0))
-        return nullptr;
     if (const txtBlockMaker& maker = InstalledMaker())
         return maker(*this, text);
+    if (text.empty() || anchor.isUnset() || !(height > 0.0))
+        return nullptr;
     return std::make_unique<kcTextBlockStandIn>(text, anchor, height);
 }
 

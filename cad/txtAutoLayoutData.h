@@ -1,8 +1,12 @@
 #pragma once
-// The text settings by which drawing code asks for a block of text, and the block maker behind
-// them. The text subsystem installs its maker at start-up; until then CreateTextBlock answers a
-// kcTextBlockStandIn: a plain box of the text's estimated size that draws the text at its corner,
-// so that dimensions can be built, drawn, hit and stored before real text layout exists.
+// The settings from which text is built: a font, a style, a justification, and either a box the
+// text must fill (auto layout) or an anchor and a text height. The settings travel with the text
+// object as named parameters under keys beginning "_txtAL_", so the text can be rebuilt later with
+// a new string.
+//
+// The text subsystem installs the block maker at start-up (RegisterTextClasses); until then
+// CreateTextBlock answers a kcTextBlockStandIn: a plain box of the text's estimated size that
+// draws the text at its corner, which is what the drawing's own tests build dimensions with.
 
 #include <cstdint>
 #include <functional>
@@ -14,29 +18,48 @@
 #include "foundation/ge/gePoint.h"
 
 struct txtAutoLayoutData {
-    enum Justification : int32_t { JustifyLeft = 0, JustifyCentre = 1, JustifyRight = 2 };
-    enum Style : int32_t { StyleRegular = 0 };
+    // The block's justification codes.
+    enum Justification : int32_t { JustifyLeft = 0, JustifyRight = 1, JustifyCentre = 2 };
+    static constexpr int32_t KeysVersion = 1;
 
     bool trueType = true;
     std::string fontName;
-    int32_t style = StyleRegular;
+    bool bold = false;
+    bool italic = false;
     int32_t justification = JustifyLeft;
     bool autoLayout = false;
-    geBox2 textBox;
-    gePoint2 anchor;
-    double width = 0.0;
-    double height = 0.0;
-    int32_t constraints = 0;
+    geBox2 textBox;  // the box to fill (auto layout); unset when none
+    gePoint2 anchor; // where the first baseline starts, ends or is centred; unset when none
+    // Margins (0 none, 1 ten percent, 2 twenty percent, others as they are) and what to do with
+    // the spare height or width that uniform scaling leaves (see txtConstraints).
+    int32_t marginCode = 1;
+    int32_t verticalCode = 0;
+    int32_t horizontalCode = 0;
+    double width = 0.0;  // the width to fit; the box's width when not above 0
+    double height = 0.0; // the text height at an anchor; the height to fit with auto layout
 
-    // A new block of the text, its bottom-left corner at the anchor and its letters of the
-    // height (or fitted into the text box with auto layout); none for an empty text, an unset
-    // anchor or a height of 0 or less.
+    // True when the object holds "_txtAL_Version"; false for none.
+    static bool HasAutoLayout(const kcCadObject* object);
+    // Writes every key, "_txtAL_Version" to "_txtAL_Text", in that order; the box corners and the
+    // anchor only when set. False for no object.
+    bool SaveToObject(kcCadObject* object, const std::string& text) const;
+    // False, nothing changed, for no object or one without "_txtAL_Version". Each key is read with
+    // the present value as the default and added when missing. Settings stored in the other units
+    // ("_txtAL_InMM") have their lengths (width, height, box corners, anchor) converted into the
+    // job's.
+    bool LoadFromObject(kcCadObject* object, std::string& text);
+
+    // A new block of the text laid out by these settings; none when they give no text (see the
+    // maker's rules). Without an installed maker: a stand-in box, none for an empty text, an unset
+    // anchor or a height not above 0.
     std::unique_ptr<kcCadObject> CreateTextBlock(const std::string& text) const;
 };
 
 using txtBlockMaker = std::function<std::unique_ptr<kcCadObject>(const txtAutoLayoutData&, const std::string&)>;
 // Replaces the installed maker (an empty one restores the stand-in) and returns the old one.
 txtBlockMaker InstallTextBlockMaker(txtBlockMaker maker);
+// True when a maker is installed.
+bool HasTextBlockMaker();
 
 // A text with a box: its corner at origin, its sides along xAxis (the text's run) and yAxis (its
 // height), which transforms carry along. The letters' width is estimated at 0.6 of the height.

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "cad/txtAutoLayoutData.h"
 #include "foundation/params/utParameterList.h"
 #include "foundation/tagged/tfObjectRecords.h"
 #include "platform/Archive.h"
@@ -125,6 +126,12 @@ const char* const kStoredClasses[] = {
     "triModelMargins",
     "triModelTab",
     "triModelTabList",
+    "txtConstraints",
+    "txtPosition",
+    "txtVariable",
+    "txtVariableList",
+    "plTextLine",
+    "plTextData",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
@@ -190,4 +197,18 @@ TEST(StoredClasses, NodeParametersAreReadAsParameterLists)
     ASSERT_NE(maker, nullptr);
     const std::unique_ptr<tfStreamObject> made = maker();
     EXPECT_NE(dynamic_cast<utParameterList*>(made.get()), nullptr);
+}
+
+// The program's start-up installs the text block maker: text settings build a real text block,
+// not the drawing's stand-in box.
+TEST(StoredClasses, TextSettingsBuildTextBlocksAfterStartUp)
+{
+    txtAutoLayoutData settings;
+    settings.fontName = "DejaVu Sans";
+    settings.height = 2.0;
+    settings.anchor = {1.0, 1.0};
+    const std::unique_ptr<kcCadObject> text = settings.CreateTextBlock("Plate 1");
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->GetRuntimeClass()->name, "txtBlock");
+    EXPECT_TRUE(txtAutoLayoutData::HasAutoLayout(text.get()));
 }

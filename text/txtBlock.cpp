@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "cad/kcCadObjectList.h"
+#include "cad/txtAutoLayoutData.h"
 #include "foundation/ge/geArchive.h"
 #include "geometry/kdContour.h"
+#include "platform/Text.h"
 #include "text/txtArcText.h"
 #include "text/txtBaseCurve.h"
 #include "text/txtFont.h"
@@ -67,7 +69,22 @@ txtBlock::txtBlock(const txtBlock& source, const txtLine& line)
     m_vertical = source.m_vertical;
     if (source.m_arcText)
         m_arcText = std::make_unique<txtArcText>(this, *source.m_arcText);
+    txtLine& own = *copy;
     AdoptLine(std::move(copy));
+    txtAutoLayoutData settings;
+    std::string text;
+    // Reading the settings adds any key they miss to the source, as every reader of them does.
+    if (settings.LoadFromObject(const_cast<txtBlock*>(&source), text)) {
+        settings.autoLayout = false;
+        settings.anchor = line.GetJustifiedStart(source.m_justification);
+        settings.height = line.GetFontHeight();
+        settings.SaveToObject(this, Utf16ToUtf8(line.GetText()));
+        // The line keeps its place: the curve goes to where the line lay and the offset goes.
+        if (own.GetLineOffset() > 0.0 && m_baseCurve && !m_baseCurve->GetPoints().empty()) {
+            MoveBaseCurve(line.GetStartPoint() - m_baseCurve->GetPoints().front());
+            own.SetLineOffset(0.0);
+        }
+    }
     InvalidateExtents();
 }
 

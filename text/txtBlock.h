@@ -26,7 +26,11 @@ class kcCadObjectList;
 class kdContour;
 class txtArcText;
 class txtBaseCurve;
+class txtConstraints;
 class txtFont;
+class txtPosition;
+class txtVariableList;
+struct txtTextHit;
 
 // A hit on a character's outline: the character, its word and line, the contour and span hit,
 // the index (0 or 1 for an end point, the span's parameter for a span hit) and the character's
@@ -152,10 +156,51 @@ public:
     bool LayOutLine(const txtLine& line, const geMatrix3* transform,
                     const std::function<bool(txtChar&, txtWord&, const geMatrix3&)>& visit) const;
 
+    // -- Automatic layout (txtAutoLayout.cpp). Widths and heights are job units.
+    // w / the widest line's width; 1 when w is not above 0, without lines or for a widest width 0.
+    double GetWidthFitScale(double w) const;
+    // h / the ink height from the first line's top to the last line's lowest ink; 1 when h is not
+    // above 0, without lines or for no ink height.
+    double GetHeightFitScale(double h) const;
+    // The factor on the widest line's spaces that makes it w wide; 1 when it has no spaces or
+    // the rest is already wider.
+    double GetSpaceStretch(double w) const;
+    // The spacing to add after each character of the widest line to make it w wide; 0 for a line
+    // of one character.
+    double GetLetterSpacingToFit(double w) const;
+    // Moves the curve's first point to x (y kept) and sets every later line's offset to its
+    // height x (1 + k / 2): k = 1, or with spread and h > 0 the k that fills h.
+    void ArrangeLines(double x, bool spread, double h);
+    void MoveBaseCurve(const gePoint2& by);
+    // Scales and places the lines into the box less its margins, by the constraints' codes,
+    // centring the ink in the band; false for blank text or a box without width or height.
+    bool FitToBox(const geBox2& box, const txtConstraints& constraints);
+    // Scales the text to the height (of the first line) with the anchor at the start (left), end
+    // (right) or middle (centre) of the first baseline; false for blank text, no height or no anchor.
+    bool LayoutAtAnchor(double height, const gePoint2& anchor, int32_t justification);
+
+    // -- Text cursor, spacing edits and variable fields (txtTextCursor.cpp).
+    // The character cell or the gap above a line (not the first) at the point; false (the record
+    // cleared) for nothing, an unset point or a point outside the extents.
+    bool HitTestCursor(const gePoint2& point, txtTextHit* hit);
+    // At a gap the line's offset changes by lineStep x its height, never below the height; at a
+    // character its (or, in a word's first half, the previous character's) spacing by charStep x
+    // its advance. False for a hit on nothing, another block or the first line's gap.
+    bool AdjustSpacing(const txtTextHit* hit, bool tighten, double charStep, double lineStep);
+    // A field "!!NAME!!" on one line starting at start: its first and last mark and the name
+    // trimmed of blanks; false for none or a blank name.
+    bool FindNextVariable(const txtPosition& start, txtPosition& startOut, txtPosition& endOut,
+                          std::u16string& name) const;
+    // Every field in reading order, each a new txtVariable of this block added to the list (an
+    // owning list takes them; with any other the caller deletes them). False without a list or
+    // without characters.
+    bool FindVariables(txtVariableList* list) const;
+
 private:
     void AdoptLine(std::unique_ptr<txtLine> line);
     void DrawLines(IKorvaneGraphicsView* view, const geMatrix3* transform, bool xorMode);
     geBox2 LineExtents(const txtLine& line) const;
+    bool HitTestLineCursor(txtLine& line, const gePoint2& p, txtTextHit& hit) const;
     const geMatrix3* OwnTransform() const { return m_hasTransform ? &m_transform : nullptr; }
 
     std::vector<std::unique_ptr<txtLine>> m_lines;

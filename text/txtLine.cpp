@@ -23,6 +23,7 @@ bool txtLine::AddChar(std::unique_ptr<txtChar> character)
 {
     if (!character)
         return false;
+    m_codesBuilt = false;
     if (m_words.empty() || m_words.back()->IsSpaceWord() != character->IsSpace())
         m_words.push_back(std::make_unique<txtWord>());
     const bool added = m_words.back()->AddChar(std::move(character));
@@ -33,6 +34,7 @@ bool txtLine::AddChar(std::unique_ptr<txtChar> character)
 
 void txtLine::TrimSpaceWords()
 {
+    m_codesBuilt = false;
     while (!m_words.empty() && m_words.front()->IsSpaceWord())
         m_words.erase(m_words.begin());
     while (!m_words.empty() && m_words.back()->IsSpaceWord())
@@ -56,6 +58,33 @@ std::u16string txtLine::GetText() const
         for (const auto& c : w->GetChars())
             text.push_back(static_cast<char16_t>(c->GetCode()));
     return text;
+}
+
+void txtLine::BuildCodes() const
+{
+    m_codes.clear();
+    m_wordStarts.clear();
+    for (const auto& w : m_words) {
+        m_wordStarts.push_back(static_cast<int32_t>(m_codes.size()));
+        for (const auto& c : w->GetChars())
+            m_codes.push_back(static_cast<char16_t>(c->GetCode()));
+    }
+    m_wordStarts.push_back(static_cast<int32_t>(m_codes.size()));
+    m_codesBuilt = true;
+}
+
+const std::u16string& txtLine::GetCodes() const
+{
+    if (!m_codesBuilt)
+        BuildCodes();
+    return m_codes;
+}
+
+const std::vector<int32_t>& txtLine::GetWordStarts() const
+{
+    if (!m_codesBuilt)
+        BuildCodes();
+    return m_wordStarts;
 }
 
 int txtLine::GetCharCount() const
@@ -186,6 +215,7 @@ void txtLine::Serialize(Archive& ar)
     int32_t version = 0;
     ar >> version;
     CheckVersion(version, ArchiveVersion, ArchiveVersion, "txtLine");
+    m_codesBuilt = false;
     const int32_t count = txt::ReadStoredCount(ar);
     for (int32_t i = 0; i < count; ++i) {
         auto* w = ar.ReadObjectAs<txtWord>();

@@ -17,6 +17,7 @@
 #include "text/txtWord.h"
 
 class txtBlock;
+struct txtTextHit;
 
 class txtLine : public SerialObject {
     CALVORA_DECLARE_SERIAL(txtLine)
@@ -55,6 +56,11 @@ public:
     bool IsBlank() const;
     // The codes of every character in order.
     std::u16string GetText() const;
+    // The same codes kept beside the line, with where each word begins in them (one entry more
+    // than words: the total); built on first use and dropped whenever the line's words change. A
+    // word's characters change only through its line.
+    const std::u16string& GetCodes() const;
+    const std::vector<int32_t>& GetWordStarts() const;
     int GetCharCount() const;
 
     // Ink width: the sum of the word widths + the first word's leading bearing - the last word's
@@ -79,8 +85,14 @@ public:
     // than 0.999 of it, any other grows its curve to 1.1 times the line once it is over 0.99.
     void CheckBaseCurveLength();
     void AddLetterSpacing(double d);
+    // The spacing after the hit character (or, in the first half of a word's character, the one
+    // before it) changes by step x its advance, never leaving a pitch below a tenth of the
+    // advance. False when there is no character before the hit one on the line.
+    bool AdjustCharSpacing(const txtTextHit& hit, bool tighten, double step);
 
 private:
+    void BuildCodes() const;
+
     std::vector<std::unique_ptr<txtWord>> m_words;
     txtBlock* m_block = nullptr;
     double m_lineOffset = 0.0;
@@ -89,4 +101,7 @@ private:
     double m_yScale = 1.0;
     double m_spacingScale = 1.0;
     double m_spaceScale = 1.0;
+    mutable std::u16string m_codes;
+    mutable std::vector<int32_t> m_wordStarts;
+    mutable bool m_codesBuilt = false;
 };

@@ -138,9 +138,11 @@ TEST_F(DimensionTest, TextComesFromTheInstalledBlockMaker)
         EXPECT_FALSE(asked[0].autoLayout);
         EXPECT_EQ(asked[0].justification, txtAutoLayoutData::JustifyLeft);
         EXPECT_EQ(asked[0].height, 3.0);
-        EXPECT_EQ(txtAutoLayoutData{}.CreateTextBlock("x"), nullptr) << "no maker is asked without an anchor";
-        EXPECT_EQ(asked.size(), 1u);
+        // The maker, not the drawing, decides what settings give no text.
+        txtAutoLayoutData{}.CreateTextBlock("x");
+        EXPECT_EQ(asked.size(), 2u);
     }
+    EXPECT_EQ(txtAutoLayoutData{}.CreateTextBlock("x"), nullptr) << "the stand-in needs an anchor";
     auto standIn = CreateLinearDimension(kcCadLinearDimensioningObject::Horizontal, {0, 0}, {10, 0}, settings, 3, kGap,
                                          kArrowWidth, kArrowLength);
     EXPECT_EQ(ValueOf(standIn.get()), "10.0") << "the stand-in is back after the scope";

@@ -1,0 +1,168 @@
+#include "text/txtVariable.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
+
+#include "foundation/text/NumberText.h"
+#include "platform/Number.h"
+#include "text/txtStoredCounts.h"
+
+CALVORA_IMPLEMENT_SERIAL(txtVariable, SerialObject, 1)
+CALVORA_IMPLEMENT_SERIAL(txtVariableList, SerialObject, 1)
+
+txtVariable::txtVariable(std::string name, const GUID& blockId, const txtPosition& start, const txtPosition& end,
+                         int32_t kind)
+    : m_name(std::move(name)), m_kind(kind), m_blockId(blockId), m_start(start), m_end(end)
+{
+}
+
+// A number text holds at most the 99 characters of the number buffer, so counts read from a
+// damaged file stop there rather than printing or padding without end.
+constexpr int32_t kLongestNumberText = 99;
+
+void txtVariable::SetNumber(double value)
+{
+    if (m_decimals > 0) {
+        const int decimals = std::min(m_decimals, kLongestNumberText);
+        m_valueText = FormatDouble(value, 1, decimals, decimals);
+        return;
+    }
+    // The whole part as "%d" prints it; values beyond an int's range print as its ends.
+    int whole = 0;
+    if (std::isfinite(value))
+        whole = value >= INT_MAX ? INT_MAX : value <= INT_MIN ? INT_MIN : static_cast<int>(value);
+    std::string text = std::to_string(whole);
+    // Zeros go after the sign, so -7 with three digits reads "-07", as long as "007".
+    const size_t digitsAt = text[0] == '-' ? 1 : 0;
+    const auto digits = static_cast<size_t>(std::clamp(m_minimumDigits, 0, kLongestNumberText));
+    if (text.size() < digits)
+        text.insert(digitsAt, digits - text.size(), '0');
+    m_valueText = std::move(text);
+}
+
+void txtVariable::SetValueFromText(const std::string& text)
+{
+    if (m_kind == Text) {
+        m_valueText = text;
+        return;
+    }
+    double value = 0.0;
+    if (!ScanDouble(text, value))
+        value = 0.0;
+    SetNumber(value);
+}
+
+void txtVariable::Increment()
+{
+    if (m_kind != Counter)
+        return;
+    m_currentValue += m_increment;
+    SetNumber(m_currentValue);
+}
+
+void txtVariable::Reset()
+{
+    if (m_kind != Counter)
+        return;
+    m_currentValue = m_startValue;
+    SetNumber(m_currentValue);
+}
+
+void txtVariable::SetStartAndIncrement(double startValue, double increment)
+{
+    m_startValue = startValue;
+    m_increment = increment;
+    SetNumber(m_currentValue);
+}
+
+void txtVariable::SetDecimals(int32_t count)
+{
+    m_decimals = count;
+    if (m_kind == Counter)
+        SetNumber(m_currentValue);
+}
+
+void txtVariable::SetMinimumDigits(int32_t count)
+{
+    m_minimumDigits = count;
+    if (m_kind == Counter)
+        SetNumber(m_currentValue);
+}
+
+void txtVariable::Serialize(Archive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << ArchiveVersion << m_name << m_kind << m_valueText << m_blockId;
+        m_start.Serialize(ar);
+        m_end.Serialize(ar);
+        ar << m_minimumDigits << m_decimals << m_startValue << m_increment << m_currentValue << m_dataColumn;
+        return;
+    }
+    int32_t version = 0;
+    ar >> version;
+    if (version != ArchiveVersion)
+        ThrowWrongVersion("txtVariable::Serialize");
+    ar >> m_name >> m_kind >> m_valueText >> m_blockId;
+    m_start.Serialize(ar);
+    m_end.Serialize(ar);
+    ar >> m_minimumDigits >> m_decimals >> m_startValue >> m_increment >> m_currentValue >> m_dataColumn;
+}
+
+txtVariableList::~txtVariableList() { Clear(); }
+
+void txtVariableList::Clear()
+{
+    if (m_owns)
+        for (txtVariable* variable : m_variables)
+            delete variable;
+    m_variables.clear();
+}
+
+bool txtVariableList::Add(txtVariable* variable)
+{
+    if (!variable)
+        return false;
+    try {
+        m_variables.push_back(variable);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+txtVariable* txtVariableList::FindByName(const std::string& name) const
+{
+    if (name.empty())
+        return nullptr;
+    for (txtVariable* variable : m_variables)
+        if (variable->GetName() == name)
+            return variable;
+    return nullptr;
+}
+
+void txtVariableList::Serialize(Archive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << ArchiveVersion << static_cast<uint8_t>(m_owns ? 1 : 0) << static_cast<int32_t>(m_variables.size());
+        for (const txtVariable* variable : m_variables)
+            ar.WriteObject(variable);
+        return;
+    }
+    int32_t version = 0;
+    ar >> version;
+    if (version != ArchiveVersion)
+        ThrowWrongVersion("txtVariableList::Serialize");
+    uint8_t owns = 0;
+    ar >> owns;
+    Clear();
+    // What the list reads is its own, whatever flag was stored.
+    m_owns = true;
+    const int32_t count = txt::ReadStoredCount(ar);
+    for (int32_t i = 0; i < count; ++i) {
+        auto* variable = ar.ReadObjectAs<txtVariable>();
+        if (variable && ar.LastReadWasNew())
+            m_variables.push_back(variable);
+    }
+}
