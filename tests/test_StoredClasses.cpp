@@ -116,6 +116,9 @@ const char* const kStoredClasses[] = {
     "txtLine",
     "txtBaseCurve",
     "txtBlock",
+    "kcSnapGrid",
+    "kcGuideLine",
+    "kcGuideLineManager",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own
