@@ -52,16 +52,6 @@ KorvaneCadDoc::KorvaneCadDoc(mcToolpathManager* manager)
     : mcToolpathMonitor(manager ? manager : &mcToolpathManager::Get()),
       m_manager(manager ? manager : &mcToolpathManager::Get())
 {
-    g_activeDocument = this;
-    InstallActiveCadDocument(this);
-    InstallActiveDocument(this);
-    InstallActiveToolpathDocument(this);
-    InstallUndoLayerManagerLookup([](KorvaneCadDoc* document) { return document ? &document->GetLayers() : nullptr; });
-    InstallDocumentTreeLookup([](IKorvaneCadDocument* document) -> cmModelTree* {
-        auto* own = dynamic_cast<KorvaneCadDoc*>(document);
-        return own ? own->GetModelManager() : nullptr;
-    });
-
     ResetRotaryWrapping();
     m_undo.SetMemoryBudget(kUndoBudget);
 
@@ -97,6 +87,17 @@ KorvaneCadDoc::KorvaneCadDoc(mcToolpathManager* manager)
     m_rotaryMaterial->SetVisible(false, false);
 
     shell.SetAcceptDroppedFiles(false);
+
+    // Made active last, so that a member that fails to build leaves no active document behind.
+    g_activeDocument = this;
+    InstallActiveCadDocument(this);
+    InstallActiveDocument(this);
+    InstallActiveToolpathDocument(this);
+    InstallUndoLayerManagerLookup([](KorvaneCadDoc* document) { return document ? &document->GetLayers() : nullptr; });
+    InstallDocumentTreeLookup([](IKorvaneCadDocument* document) -> cmModelTree* {
+        auto* own = dynamic_cast<KorvaneCadDoc*>(document);
+        return own ? own->GetModelManager() : nullptr;
+    });
 }
 
 KorvaneCadDoc::~KorvaneCadDoc()

@@ -430,3 +430,74 @@ TEST_F(JobDocument, UndoAndRedoItemsNameTheStepAndGiveWayToTheModellingForms)
     EXPECT_EQ(state(document.GetUndoCommandState()), Item(false, "Undo"));
     EXPECT_EQ(state(document.GetRedoCommandState()), Item(false, "Redo"));
 }
+
+TEST_F(JobDocument, TopLevelComponentsCarryTheirSelectionAndVisibilityToTheirPreviews)
+{
+    ProfileSetInt("uiSheetForm", "Resolution", 0);
+    KorvaneCadDoc document(&manager);
+    ASSERT_TRUE(document.OnNewDocument());
+    KorvaneModelManager& models = *document.GetModelManager();
+    std::unique_ptr<cmMeshModel> relief = models.GetWorkingRelief()->Clone(false);
+    relief->Reset(9999999);
+    for (int r = 10; r < 40; ++r)
+        for (int c = 10; c < 40; ++c)
+            relief->SetHeight(c, r, 2.0f);
+    cmObjectNode* node = models.AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "Boss", false, nullptr,
+                                                       true, false);
+    ASSERT_NE(node, nullptr);
+    kcCadObject* preview = KorvaneModelManager::FindComponentPreview(node, &document);
+    ASSERT_NE(preview, nullptr);
+    document.GetSelection().Clear();
+
+    document.OnNodeSelected(node);
+    EXPECT_TRUE(preview->IsSelected());
+    EXPECT_EQ(document.GetSelection().GetCount(), 1u);
+    document.OnNodeSelected(node); // already selected: not twice
+    EXPECT_EQ(document.GetSelection().GetCount(), 1u);
+    document.OnNodeDeselected(node);
+    EXPECT_FALSE(preview->IsSelected());
+    EXPECT_TRUE(document.GetSelection().IsEmpty());
+
+    preview->SetFlag(kcCadObject::AlwaysDrawn, false);
+    document.OnNodeHidden(node);
+    EXPECT_FALSE(preview->HasStateFlag(kcCadObject::Shown));
+    document.OnNodeShown(node);
+    EXPECT_TRUE(preview->HasStateFlag(kcCadObject::Shown));
+    // An object drawn whatever it shows keeps its state.
+    preview->SetFlag(kcCadObject::AlwaysDrawn, true);
+    document.OnNodeHidden(node);
+    EXPECT_TRUE(preview->HasStateFlag(kcCadObject::Shown));
+
+    // A shown component without a preview gets one under the id it carries.
+    const GUID previewId = preview->GetId();
+    ASSERT_NE(document.GetLayers().RemoveObject(preview), nullptr);
+    ASSERT_EQ(KorvaneModelManager::FindComponentPreview(node, &document), nullptr);
+    document.OnNodeHidden(node);
+    EXPECT_EQ(KorvaneModelManager::FindComponentPreview(node, &document), nullptr);
+    document.OnNodeShown(node);
+    kcCadObject* made = KorvaneModelManager::FindComponentPreview(node, &document);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetId(), previewId);
+}
+
+TEST_F(JobDocument, ARemovedToolpathTakesItsPreviewsAlong)
+{
+    KorvaneCadDoc document(&manager);
+    RecordingCadView view;
+    document.AddView(&view);
+    auto toolpath = std::make_unique<mcToolpath>();
+    const GUID id = toolpath->GetId();
+    ASSERT_TRUE(manager.Add(std::move(toolpath)));
+    auto group = std::make_unique<kdContourGroup>();
+    auto contour = std::make_unique<kdContour>(0.001);
+    contour->MoveTo2D({0, 0});
+    contour->LineTo2D({5, 0});
+    group->AddContour(std::move(contour));
+    ASSERT_TRUE(document.SetToolpathPreview(std::move(group), id, 0, 3, true, false));
+    document.AddToSelection(document.FindToolpathPreview(id));
+    view.Clear();
+    manager.Remove(id);
+    EXPECT_EQ(document.FindToolpathPreview(id), nullptr);
+    EXPECT_TRUE(document.GetSelection().IsEmpty());
+    EXPECT_FALSE(view.CallsOf("invalidate").empty());
+}
