@@ -9,6 +9,7 @@
 #include "cad/kcCadMarker.h"
 #include "cad/kcCadToolpathPreview.h"
 #include "components/KorvaneModelManager.h"
+#include "components/cmInstanceNode.h"
 #include "components/rlfDrawableRelief.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcDrawingAids.h"
@@ -98,7 +99,14 @@ protected:
                         {682, "Job sheet"},
                         {9001, "move"}});
     }
-    void TearDown() override { SetStringTable({}); }
+    // The program's own table again, which other tests of this program read.
+    void TearDown() override
+    {
+        for (const auto& file : StringTableCandidates("ENU"))
+            if (LoadStringTableFile(file))
+                return;
+        SetStringTable({});
+    }
 
     testsupport::ScopedSettings settings;
     mcMaterialBlock block;
@@ -442,8 +450,8 @@ TEST_F(JobDocument, TopLevelComponentsCarryTheirSelectionAndVisibilityToTheirPre
     for (int r = 10; r < 40; ++r)
         for (int c = 10; c < 40; ++c)
             relief->SetHeight(c, r, 2.0f);
-    cmObjectNode* node = models.AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "Boss", false, nullptr,
-                                                       true, false);
+    cmObjectNode* node =
+        models.AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "Boss", false, nullptr, true, false);
     ASSERT_NE(node, nullptr);
     kcCadObject* preview = KorvaneModelManager::FindComponentPreview(node, &document);
     ASSERT_NE(preview, nullptr);
@@ -470,7 +478,8 @@ TEST_F(JobDocument, TopLevelComponentsCarryTheirSelectionAndVisibilityToTheirPre
 
     // A shown component without a preview gets one under the id it carries.
     const GUID previewId = preview->GetId();
-    ASSERT_NE(document.GetLayers().RemoveObject(preview), nullptr);
+    std::unique_ptr<kcCadObject> removed = document.GetLayers().RemoveObject(preview);
+    ASSERT_NE(removed, nullptr);
     ASSERT_EQ(KorvaneModelManager::FindComponentPreview(node, &document), nullptr);
     document.OnNodeHidden(node);
     EXPECT_EQ(KorvaneModelManager::FindComponentPreview(node, &document), nullptr);
