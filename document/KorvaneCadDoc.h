@@ -172,6 +172,8 @@ public:
     // The material block has a box and was not taken from an imported drawing.
     bool HasDefinedMaterial() const;
     void SetImportedExtents(bool imported) { m_importedExtents = imported; }
+    // The node's 2D preview: among the selected previews, else by its preview id in the layers.
+    kcCadObject* FindComponentPreview(const cmObjectNode* node);
     void OnNodeChanged(cmObjectNode* node) override;
     void OnNodeSelected(cmObjectNode* node) override;
     void OnNodeDeselected(cmObjectNode* node) override;

@@ -225,9 +225,14 @@ bool IsTopLevel(const cmObjectNode* node, const cmModelTree* tree)
 
 } // namespace
 
+kcCadObject* KorvaneCadDoc::FindComponentPreview(const cmObjectNode* node)
+{
+    return KorvaneModelManager::FindComponentPreview(node, this);
+}
+
 void KorvaneCadDoc::OnNodeChanged(cmObjectNode* node)
 {
-    kcCadObject* object = KorvaneModelManager::FindComponentPreview(node, this);
+    kcCadObject* object = FindComponentPreview(node);
     if (kcComponentPreview* preview = object ? kcGetComponentPreview(object) : nullptr) {
         preview->UpdatePicture();
         InvalidateCadView(true);
@@ -238,7 +243,7 @@ void KorvaneCadDoc::OnNodeSelected(cmObjectNode* node)
 {
     if (!IsTopLevel(node, m_modelManager.get()))
         return;
-    kcCadObject* preview = KorvaneModelManager::FindComponentPreview(node, this);
+    kcCadObject* preview = FindComponentPreview(node);
     if (preview && !preview->IsSelected()) {
         m_selection.Add(preview, true, false);
         InvalidateCadView(true);
@@ -249,7 +254,7 @@ void KorvaneCadDoc::OnNodeDeselected(cmObjectNode* node)
 {
     if (!IsTopLevel(node, m_modelManager.get()))
         return;
-    kcCadObject* preview = KorvaneModelManager::FindComponentPreview(node, this);
+    kcCadObject* preview = FindComponentPreview(node);
     if (preview && preview->IsSelected()) {
         m_selection.Remove(preview, false);
         InvalidateCadView(true);
@@ -264,7 +269,7 @@ void KorvaneCadDoc::ShowPreviewState(cmObjectNode* node, bool shown)
 {
     if (!node || !node->GetParent())
         return;
-    if (kcCadObject* preview = KorvaneModelManager::FindComponentPreview(node, this)) {
+    if (kcCadObject* preview = FindComponentPreview(node)) {
         if (!preview->HasFlag(kcCadObject::AlwaysDrawn))
             preview->SetStateFlag(kcCadObject::Shown, shown);
     } else if (IsTopLevel(node, m_modelManager.get())) {
@@ -273,7 +278,7 @@ void KorvaneCadDoc::ShowPreviewState(cmObjectNode* node, bool shown)
             m_modelManager->CreatePreviewObject(node, this, node->GetPreviewId());
         return;
     } else {
-        kcCadObject* top = KorvaneModelManager::FindComponentPreview(node->GetTopLevelNode(), this);
+        kcCadObject* top = FindComponentPreview(node->GetTopLevelNode());
         if (kcComponentPreview* ancestor = top ? kcGetComponentPreview(top) : nullptr)
             ancestor->UpdatePicture();
         else
