@@ -55,6 +55,13 @@ int SmallBudget(const kcCadObjectList& objects)
     return 20 * probe.SizeInBytes();
 }
 
+void Write(MemoryArchiveStream& stream, const kcCadObjectList& objects)
+{
+    Archive ar(stream, Archive::Store);
+    ar << int32_t(1);
+    ar.WriteObject(&objects);
+}
+
 // The floor of a push: the objects written through a memory stream alone, as a saved copy is.
 void BM_ArchiveWriteFloor(benchmark::State& state)
 {
@@ -62,9 +69,7 @@ void BM_ArchiveWriteFloor(benchmark::State& state)
     const kcCadObjectList objects = drawing.Objects();
     for (auto _ : state) {
         MemoryArchiveStream stream;
-        Archive ar(stream, Archive::Store);
-        ar << int32_t(1);
-        ar.WriteObject(&objects);
+        Write(stream, objects);
         benchmark::DoNotOptimize(stream.Bytes().data());
     }
     state.SetItemsProcessed(state.iterations());
@@ -78,11 +83,7 @@ void BM_ArchiveFloor(benchmark::State& state)
     const kcCadObjectList objects = drawing.Objects();
     for (auto _ : state) {
         MemoryArchiveStream stream;
-        {
-            Archive ar(stream, Archive::Store);
-            ar << int32_t(1);
-            ar.WriteObject(&objects);
-        }
+        Write(stream, objects);
         stream.Rewind();
         Archive ar(stream, Archive::Load);
         int32_t version = 0;

@@ -134,45 +134,31 @@ bool umUndoRedoManager::Fold(std::unique_ptr<umUndoRedoState> endMarker)
     return AddState(std::make_unique<umCompositeUndoRedoState>(nameId, std::move(states)));
 }
 
-bool umUndoRedoManager::Undo(KorvaneCadDoc* document)
-{
-    umUndoRedoState* newest = m_undo.empty() ? nullptr : m_undo.front().get();
-    for (umUndoRedoMonitor* monitor = umUndoRedoMonitor::GetFirst(); monitor;) {
-        umUndoRedoMonitor* next = monitor->GetNext();
-        if (monitor->OnUndo(this, newest))
-            return true;
-        monitor = next;
-    }
-    if (m_undo.empty())
-        return false;
-    std::unique_ptr<umUndoRedoState> state = std::move(m_undo.front());
-    m_undo.pop_front();
-    if (!state->Undo(document)) {
-        Clear();
-        return false;
-    }
-    m_redo.push_front(std::move(state));
-    return true;
-}
+bool umUndoRedoManager::Undo(KorvaneCadDoc* document) { return Step(document, true); }
 
-bool umUndoRedoManager::Redo(KorvaneCadDoc* document)
+bool umUndoRedoManager::Redo(KorvaneCadDoc* document) { return Step(document, false); }
+
+bool umUndoRedoManager::Step(KorvaneCadDoc* document, bool undo)
 {
-    umUndoRedoState* newest = m_redo.empty() ? nullptr : m_redo.front().get();
+    StateList& from = undo ? m_undo : m_redo;
+    StateList& to = undo ? m_redo : m_undo;
+    umUndoRedoState* newest = from.empty() ? nullptr : from.front().get();
     for (umUndoRedoMonitor* monitor = umUndoRedoMonitor::GetFirst(); monitor;) {
-        umUndoRedoMonitor* next = monitor->GetNext();
-        if (monitor->OnRedo(this, newest))
+        umUndoRedoMonitor* next = monitor->GetNext(); // a monitor may go while it is asked
+        if (undo ? monitor->OnUndo(this, newest) : monitor->OnRedo(this, newest))
             return true;
         monitor = next;
     }
-    if (m_redo.empty())
+    if (from.empty())
         return false;
-    std::unique_ptr<umUndoRedoState> state = std::move(m_redo.front());
-    m_redo.pop_front();
-    if (!state->Redo(document)) {
+    std::unique_ptr<umUndoRedoState> state = std::move(from.front());
+    from.pop_front();
+    if (!(undo ? state->Undo(document) : state->Redo(document))) {
         Clear();
         return false;
     }
-    m_undo.push_front(std::move(state));
+    // Back to the other list as it is: no trimming, and a redo keeps the rest of the redo list.
+    to.push_front(std::move(state));
     return true;
 }
 

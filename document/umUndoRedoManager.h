@@ -124,6 +124,7 @@ private:
     using StateList = std::deque<std::unique_ptr<umUndoRedoState>>; // head at the front
 
     void Trim(int incoming);
+    bool Step(KorvaneCadDoc* document, bool undo);
     bool Fold(std::unique_ptr<umUndoRedoState> endMarker);
 
     StateList m_undo;
