@@ -12,6 +12,7 @@
 #include "cad/kcCadSheetManager.h"
 #include "cad/kcLayerPreviews.h"
 #include "cad/kcLayerUndoStates.h"
+#include "cad/umVectorUndoRedoState.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/text/TextTrim.h"
 #include "foundation/text/mcKeyedTexts.h"
@@ -230,12 +231,10 @@ bool kcCadLayerManager::DeleteLayer(kcCadLayer* layer, kcCadLayer* target, umUnd
             if (undo)
                 undo->Add(std::make_unique<umVectorLayerMoveState>(kUndoNameDeleteLayer, objects, layer, target));
             layer->MoveAllObjectsTo(target);
-        } else if (undo) {
-            // The record keeps the objects for undo in place of deleting them.
-            auto taken = std::make_unique<kcCadObjectList>(true);
-            taken->AppendList(objects, true);
-            undo->Add(std::make_unique<umVectorDeleteState>(kUndoNameDeleteLayer, std::move(taken), this));
         } else {
+            // The record keeps a copy of the objects for undo.
+            if (undo)
+                undo->Add(std::make_unique<umVectorDeleteState>(kUndoNameDeleteLayer, &objects));
             layer->DeleteAllObjects();
         }
     }

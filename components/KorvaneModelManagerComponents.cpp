@@ -7,7 +7,7 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadObjectList.h"
-#include "cad/kcLayerUndoStates.h"
+#include "cad/umVectorUndoRedoState.h"
 #include "components/ComponentPreviews.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmClipartData.h"
@@ -527,8 +527,7 @@ bool KorvaneModelManager::DeletePreviewObjects(kcCadObjectList& objects, bool wi
         taken->AddTail(std::move(removed));
     }
     if (withUndo)
-        Push(document,
-             std::make_unique<umVectorDeleteState>(UndoDeleteObjects, std::move(taken), document->GetLayerManager()));
+        Push(document, std::make_unique<umVectorDeleteState>(UndoDeleteObjects, taken.get()));
     Invalidate2d();
     return all;
 }

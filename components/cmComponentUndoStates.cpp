@@ -105,12 +105,12 @@ umComponentCreate::umComponentCreate(int nameId, cmObjectNode* node, bool restor
 
 umComponentCreate::~umComponentCreate() = default;
 
-void umComponentCreate::Undo(KorvaneCadDoc*)
+bool umComponentCreate::Undo(KorvaneCadDoc*)
 {
     KorvaneModelManager* manager = Manager();
     cmObjectNode* node = manager ? manager->FindNodeById(m_id) : nullptr;
     if (!node)
-        return;
+        return false;
     if (m_restoreWorkingRelief) {
         if (rlfDrawableRelief* working = manager->GetWorkingModel()) {
             working->Reset(utFloatGrid::NoValue);
@@ -128,19 +128,21 @@ void umComponentCreate::Undo(KorvaneCadDoc*)
         document->RemoveFromSelection(m_preview.get());
     m_node = manager->RemoveNode(m_id);
     Refresh(manager);
+    return true;
 }
 
-void umComponentCreate::Redo(KorvaneCadDoc*)
+bool umComponentCreate::Redo(KorvaneCadDoc*)
 {
     KorvaneModelManager* manager = Manager();
     if (!manager || !m_node)
-        return;
+        return false;
     m_node->SetParent(nullptr);
     manager->InsertNodeAfter(std::move(m_node), m_afterId);
     if (m_preview)
         PutOnLayer(m_preview);
     m_preview.reset();
     Refresh(manager);
+    return true;
 }
 
 // -- Deletion.
@@ -176,11 +178,11 @@ void umComponentDelete::TakeOut()
         entry.node = manager->RemoveNode(entry.id);
 }
 
-void umComponentDelete::Undo(KorvaneCadDoc*)
+bool umComponentDelete::Undo(KorvaneCadDoc*)
 {
     KorvaneModelManager* manager = Manager();
     if (!manager)
-        return;
+        return false;
     for (Entry& entry : m_entries) {
         if (!entry.node)
             continue;
@@ -190,15 +192,17 @@ void umComponentDelete::Undo(KorvaneCadDoc*)
         Relink(node);
     }
     Refresh(manager);
+    return true;
 }
 
-void umComponentDelete::Redo(KorvaneCadDoc*)
+bool umComponentDelete::Redo(KorvaneCadDoc*)
 {
     KorvaneModelManager* manager = Manager();
     if (!manager)
-        return;
+        return false;
     TakeOut();
     Refresh(manager);
+    return true;
 }
 
 // -- Grouping and ungrouping.
@@ -295,19 +299,22 @@ umComponentGroupState::umComponentGroupState(int nameId, const GUID& previewId, 
 
 umComponentGroupState::~umComponentGroupState() = default;
 
-void umComponentGroupState::Undo(KorvaneCadDoc*)
+bool umComponentGroupState::Undo(KorvaneCadDoc*)
 {
     if (!m_swap.Dissolve())
-        return;
+        return false;
     KorvaneModelManager* manager = Manager();
     manager->ReorderChildren(m_oldChildIds, GUID::Null());
     Refresh(manager);
+    return true;
 }
 
-void umComponentGroupState::Redo(KorvaneCadDoc*)
+bool umComponentGroupState::Redo(KorvaneCadDoc*)
 {
-    if (m_swap.Gather())
-        Refresh(Manager());
+    if (!m_swap.Gather())
+        return false;
+    Refresh(Manager());
+    return true;
 }
 
 umComponentUnGroupState::umComponentUnGroupState(int nameId, std::unique_ptr<kcCadObject> groupPreview,
@@ -321,16 +328,20 @@ umComponentUnGroupState::umComponentUnGroupState(int nameId, std::unique_ptr<kcC
 
 umComponentUnGroupState::~umComponentUnGroupState() = default;
 
-void umComponentUnGroupState::Undo(KorvaneCadDoc*)
+bool umComponentUnGroupState::Undo(KorvaneCadDoc*)
 {
-    if (m_swap.Gather())
-        Refresh(Manager());
+    if (!m_swap.Gather())
+        return false;
+    Refresh(Manager());
+    return true;
 }
 
-void umComponentUnGroupState::Redo(KorvaneCadDoc*)
+bool umComponentUnGroupState::Redo(KorvaneCadDoc*)
 {
-    if (m_swap.Dissolve())
-        Refresh(Manager());
+    if (!m_swap.Dissolve())
+        return false;
+    Refresh(Manager());
+    return true;
 }
 
 // -- Distortion.
@@ -349,22 +360,23 @@ umEnvelopeDistortComponent::~umEnvelopeDistortComponent()
     m_distorter.reset();
 }
 
-void umEnvelopeDistortComponent::Undo(KorvaneCadDoc*)
+bool umEnvelopeDistortComponent::Undo(KorvaneCadDoc*)
 {
     KorvaneModelManager* manager = Manager();
     if (!manager || m_node)
-        return;
+        return false;
     manager->GetPrevSiblingId(m_nodeId, m_afterId);
     m_distorter = TakeFromLayers(m_distorterId);
     m_node = manager->RemoveNode(m_nodeId);
     Refresh(manager);
+    return true;
 }
 
-void umEnvelopeDistortComponent::Redo(KorvaneCadDoc*)
+bool umEnvelopeDistortComponent::Redo(KorvaneCadDoc*)
 {
     KorvaneModelManager* manager = Manager();
     if (!manager || !m_node)
-        return;
+        return false;
     m_node->SetParent(nullptr);
     manager->InsertNodeAfter(std::move(m_node), m_afterId);
     kcCadObject* restored = m_distorter.get();
@@ -372,6 +384,7 @@ void umEnvelopeDistortComponent::Redo(KorvaneCadDoc*)
         restored->OnRestored();
     m_distorter.reset();
     Refresh(manager);
+    return true;
 }
 
 // -- Heights of the component under edit.
@@ -404,9 +417,9 @@ umActiveComponentModelModify::umActiveComponentModelModify(int nameId, const cmM
 
 umActiveComponentModelModify::~umActiveComponentModelModify() = default;
 
-size_t umActiveComponentModelModify::GetSize() const
+int umActiveComponentModelModify::SizeInBytes() const
 {
-    return 52 + (m_saved ? static_cast<size_t>(m_saved->GetMemorySize()) : 0);
+    return 52 + (m_saved ? static_cast<int>(m_saved->GetMemorySize()) : 0);
 }
 
 bool umActiveComponentModelModify::SwapHeights()
@@ -429,6 +442,6 @@ bool umActiveComponentModelModify::SwapHeights()
     return true;
 }
 
-void umActiveComponentModelModify::Undo(KorvaneCadDoc*) { SwapHeights(); }
+bool umActiveComponentModelModify::Undo(KorvaneCadDoc*) { return SwapHeights(); }
 
-void umActiveComponentModelModify::Redo(KorvaneCadDoc*) { SwapHeights(); }
+bool umActiveComponentModelModify::Redo(KorvaneCadDoc*) { return SwapHeights(); }

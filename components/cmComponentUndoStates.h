@@ -18,25 +18,14 @@ struct cmCellRect;
 class kcCadObject;
 class kcCadObjectList;
 
-// Brackets the records of one compound command; a begin and an end of one name fold into one
-// step.
-class umBatchUndoRedoState : public umUndoRedoState {
-public:
-    umBatchUndoRedoState(int nameId, bool begin) : umUndoRedoState(nameId), m_begin(begin) {}
-    bool IsBegin() const { return m_begin; }
-
-private:
-    bool m_begin;
-};
-
 // A component that was added. Undo takes it and its preview out (with restoreWorkingRelief the
 // working relief is first cleared and given this component's heights); redo puts both back.
 class umComponentCreate : public umUndoRedoState {
 public:
     umComponentCreate(int nameId, cmObjectNode* node, bool restoreWorkingRelief);
     ~umComponentCreate() override;
-    void Undo(KorvaneCadDoc* document) override;
-    void Redo(KorvaneCadDoc* document) override;
+    bool Undo(KorvaneCadDoc* document) override;
+    bool Redo(KorvaneCadDoc* document) override;
 
 private:
     GUID m_id;
@@ -54,8 +43,8 @@ class umComponentDelete : public umUndoRedoState {
 public:
     umComponentDelete(int nameId, const std::vector<cmObjectNode*>& nodes);
     ~umComponentDelete() override;
-    void Undo(KorvaneCadDoc* document) override;
-    void Redo(KorvaneCadDoc* document) override;
+    bool Undo(KorvaneCadDoc* document) override;
+    bool Redo(KorvaneCadDoc* document) override;
     // The nodes the record holds now (none after an undo).
     size_t GetHeldCount() const;
 
@@ -119,8 +108,8 @@ public:
     umComponentGroupState(int nameId, const GUID& previewId, const GUID& groupId,
                           std::unique_ptr<kcCadObjectList> previews, std::vector<GUID> oldChildIds);
     ~umComponentGroupState() override;
-    void Undo(KorvaneCadDoc* document) override;
-    void Redo(KorvaneCadDoc* document) override;
+    bool Undo(KorvaneCadDoc* document) override;
+    bool Redo(KorvaneCadDoc* document) override;
 
 private:
     umGroupSwap m_swap;
@@ -135,8 +124,8 @@ public:
     umComponentUnGroupState(int nameId, std::unique_ptr<kcCadObject> groupPreview, std::vector<GUID> newPreviewIds,
                             std::unique_ptr<cmGroupNode> group, const GUID& afterId, std::vector<GUID> childIds);
     ~umComponentUnGroupState() override;
-    void Undo(KorvaneCadDoc* document) override;
-    void Redo(KorvaneCadDoc* document) override;
+    bool Undo(KorvaneCadDoc* document) override;
+    bool Redo(KorvaneCadDoc* document) override;
 
 private:
     umGroupSwap m_swap;
@@ -149,8 +138,8 @@ class umEnvelopeDistortComponent : public umUndoRedoState {
 public:
     umEnvelopeDistortComponent(int nameId, cmObjectNode* node, kcCadObject* distorter, const GUID& sourceId);
     ~umEnvelopeDistortComponent() override;
-    void Undo(KorvaneCadDoc* document) override;
-    void Redo(KorvaneCadDoc* document) override;
+    bool Undo(KorvaneCadDoc* document) override;
+    bool Redo(KorvaneCadDoc* document) override;
     const GUID& GetSourceId() const { return m_sourceId; }
 
 private:
@@ -171,9 +160,9 @@ public:
     // outside the grid, or an empty grid, keeps nothing.
     umActiveComponentModelModify(int nameId, const cmMeshModel* grid, const cmCellRect& rect);
     ~umActiveComponentModelModify() override;
-    void Undo(KorvaneCadDoc* document) override;
-    void Redo(KorvaneCadDoc* document) override;
-    size_t GetSize() const override;
+    bool Undo(KorvaneCadDoc* document) override;
+    bool Redo(KorvaneCadDoc* document) override;
+    int SizeInBytes() const override;
     // The kept block (the other state's heights after a swap); none when nothing was kept.
     const cmMeshModel* GetSavedHeights() const { return m_saved.get(); }
 

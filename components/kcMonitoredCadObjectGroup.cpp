@@ -145,10 +145,16 @@ umMonitoredContourUnlinkState::umMonitoredContourUnlinkState(int nameId, const k
 {
 }
 
-void umMonitoredContourUnlinkState::Undo(KorvaneCadDoc* document)
+bool umMonitoredContourUnlinkState::Undo(KorvaneCadDoc* document)
 {
     (void)document;
-    Relink(GetActiveCadDocument());
+    return Relink(GetActiveCadDocument());
+}
+
+bool umMonitoredContourUnlinkState::Redo(KorvaneCadDoc* document)
+{
+    (void)document;
+    return true;
 }
 
 bool umMonitoredContourUnlinkState::Relink(IKorvaneCadDocument* document)

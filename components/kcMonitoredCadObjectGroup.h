@@ -69,8 +69,11 @@ public:
     static constexpr int NameId = 1006;
 
     umMonitoredContourUnlinkState(int nameId, const kcMonitoredCadObjectGroup& group);
-    // Relinks through the open job (the document given is not needed beyond that).
-    void Undo(KorvaneCadDoc* document) override;
+    // Relinks through the open job (the document given is not needed beyond that); answers
+    // Relink's answer.
+    bool Undo(KorvaneCadDoc* document) override;
+    // The tie stays broken: nothing to do, and true.
+    bool Redo(KorvaneCadDoc* document) override;
     // False without a document, a component of the GUID in its tree or the group in its layers.
     bool Relink(IKorvaneCadDocument* document);
 

@@ -132,6 +132,9 @@ const char* const kStoredClasses[] = {
     "txtVariableList",
     "plTextLine",
     "plTextData",
+    "kcSnapGrid",
+    "kcGuideLine",
+    "kcGuideLineManager",
 };
 
 // Classes whose new, empty object is no valid record: reading one back reaches the class's own

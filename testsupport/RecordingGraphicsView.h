@@ -2,7 +2,9 @@
 // A drawing view for tests and benchmarks: it draws nothing and records every call in order,
 // keeps the pen it was given, and maps pixels to job points by a fixed scale and origin (pixel
 // (0, 0) is the job point origin, y grows downwards on the screen). Texts measure 7 pixels a
-// character and 13 a line. With keepCalls clear it only counts, for long runs.
+// character and 13 a line. With keepCalls clear it only counts, for long runs. A higher library's
+// view interface derived from IKorvaneGraphicsView takes the recording too, as the base of
+// RecordingGraphicsViewOf.
 
 #include <cmath>
 #include <cstdint>
@@ -14,7 +16,7 @@
 
 namespace testsupport {
 
-class RecordingGraphicsView : public IKorvaneGraphicsView {
+template <class ViewBase = IKorvaneGraphicsView> class RecordingGraphicsViewOf : public ViewBase {
 public:
     struct Call {
         std::string what; // "pen", "polyline", "marker", "text", "polygon", "circle", "image", "redraw", ...
@@ -33,6 +35,8 @@ public:
         {
         }
     };
+
+    using ViewBase::NoSelectionColour;
 
     // -- What the view answers.
     double unitsPerPixel = 0.5;
@@ -183,5 +187,7 @@ private:
             calls.push_back(std::move(call));
     }
 };
+
+using RecordingGraphicsView = RecordingGraphicsViewOf<>;
 
 } // namespace testsupport

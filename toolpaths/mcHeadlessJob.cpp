@@ -2,55 +2,16 @@
 // the toolpath storage of the job file.
 #include "toolpaths/mcHeadlessJob.h"
 
-#include <algorithm>
-#include <cmath>
-
-#include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
-#include "cad/kcCadObjectGroup.h"
 #include "cad/kcCadToolpathPreview.h"
 #include "cad/keEntityGroup.h"
-#include "calc/RotaryWrapState.h"
 #include "foundation/files/utSSFile.h"
-#include "foundation/services/AppJobUnits.h"
-#include "foundation/text/utMessages.h"
-#include "foundation/text/utStringTable.h"
-#include "platform/MessageBox.h"
+#include "toolpaths/mcJobServices.h"
 #include "toolpaths/mcToolpath.h"
-#include "tools/mcMaterialBlock.h"
 
 namespace {
 constexpr unsigned kWrite = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr unsigned kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
-constexpr unsigned kNoContours = 102, kNoGroup = 101, kOpenOrOverlapping = 9101;
-
-bool CarriesTabs(const kcCadObject* object)
-{
-    if (const auto* contour = dynamic_cast<const kcCadContour*>(object))
-        return !contour->GetTabs().empty();
-    if (const auto* group = dynamic_cast<const kcCadObjectGroup*>(object))
-        for (const kcCadObject* child : group->GetChildren())
-            if (CarriesTabs(child))
-                return true;
-    return false;
-}
-
-// Keeps the save filter of the manager for a save and puts it back, also when the save throws.
-class FilterScope {
-public:
-    FilterScope(mcToolpathManager& manager, bool has3dData) : m_manager(manager), m_saved(manager.GetSaveFilter())
-    {
-        if (!has3dData)
-            manager.SetSaveFilter(&mcToolpathManager::KeepWithout3dData);
-    }
-    ~FilterScope() { m_manager.SetSaveFilter(m_saved); }
-    FilterScope(const FilterScope&) = delete;
-    FilterScope& operator=(const FilterScope&) = delete;
-
-private:
-    mcToolpathManager& m_manager;
-    mcToolpathManager::SaveFilter m_saved;
-};
 } // namespace
 
 mcHeadlessJob::mcHeadlessJob(mcToolpathManager* manager)
@@ -128,14 +89,7 @@ void mcHeadlessJob::ClearSelection() { m_selection.Clear(); }
 
 kcCadToolpathPreview* mcHeadlessJob::FindToolpathPreview(const GUID& toolpathId)
 {
-    kcCadLayer* layer = m_layers.GetToolpathPreviewLayer(false);
-    if (!layer || !layer->IsVisible())
-        return nullptr;
-    for (kcCadObject* object : layer->GetObjects())
-        if (auto* preview = dynamic_cast<kcCadToolpathPreview*>(object);
-            preview && preview->GetToolpathId() == toolpathId)
-            return preview;
-    return nullptr;
+    return FindJobToolpathPreview(m_layers, toolpathId);
 }
 
 bool mcHeadlessJob::SetToolpathPreview(std::unique_ptr<kdContourGroup> contours, const GUID& toolpathId, int kind,
@@ -157,21 +111,7 @@ bool mcHeadlessJob::SetToolpathPreview(std::unique_ptr<kdContourGroup> contours,
 
 void mcHeadlessJob::DeleteToolpathPreviews(const GUID& toolpathId, bool refresh)
 {
-    bool any = false;
-    for (kcCadLayer* layer : m_layers.GetLayers()) {
-        std::vector<kcCadObject*> doomed;
-        for (kcCadObject* object : layer->GetObjects())
-            if (auto* preview = dynamic_cast<kcCadToolpathPreview*>(object);
-                preview && preview->GetToolpathId() == toolpathId)
-                doomed.push_back(object);
-        for (kcCadObject* object : doomed) {
-            if (object->IsSelected())
-                m_selection.Remove(object, false);
-            layer->RemoveObject(object);
-            any = true;
-        }
-    }
-    if (refresh && any)
+    if (DeleteJobToolpathPreviews(m_layers, m_selection, toolpathId) && refresh)
         Invalidate2dView(true);
 }
 
@@ -186,184 +126,38 @@ void mcHeadlessJob::OnToolpathRemoved(mcToolpath* toolpath)
 std::unique_ptr<kdContourGroup> mcHeadlessJob::ContoursFromGroup(keEntityGroup* group, bool interactive, bool countOpen,
                                                                  bool countOverlap, int* openCount, int* overlapCount)
 {
-    if (openCount)
-        *openCount = 0;
-    if (overlapCount)
-        *overlapCount = 0;
-    if (!group) {
-        if (interactive)
-            ShowMessageId(kNoGroup);
-        return nullptr;
-    }
-    const bool metric = IsMetric();
-    kdContourGroup collected;
-    bool allMarked = true;
-    group->AppendContours(this, &collected, JoinTolerance(metric), &allMarked);
-    std::unique_ptr<kdContourGroup> joined;
-    if (collected.GetCount() > 0)
-        joined = collected.CreateRejoined(JoinTolerance(metric), false, false);
-    if (!joined || joined->GetCount() == 0) {
-        if (interactive)
-            ShowMessageId(kNoContours);
-        return nullptr;
-    }
-    int open = 0, overlapping = 0;
-    if (countOpen)
-        open = joined->GetOpenContourCount();
-    if (countOverlap)
-        overlapping = joined->CountOverlappingContours(OverlapTolerance(metric));
-    if (openCount)
-        *openCount = open;
-    if (overlapCount)
-        *overlapCount = overlapping;
-    if (interactive && (open > 0 || overlapping > 0) && ShowMessageId(kOpenOrOverlapping, MB_YESNO) != IDYES)
-        return nullptr;
-    return joined;
+    return JobContoursFromGroup(this, group, interactive, countOpen, countOverlap, openCount, overlapCount);
 }
 
 bool mcHeadlessJob::TransferTabs(kdContourGroup* paths, double offset, double tabLength, double tabThickness, bool is3d)
 {
-    if (!paths || paths->GetCount() == 0 || !(tabLength > 0) || !(tabThickness > 0))
-        return false;
-    for (kdContour* path : paths->GetContourList()) {
-        std::vector<GUID> sources;
-        if (!path->GetGuid().IsNull())
-            sources.push_back(path->GetGuid());
-        else if (const std::vector<GUID>* linked = path->GetLinkedIds())
-            sources = *linked;
-        if (sources.empty())
-            return false;
-        for (const GUID& id : sources) {
-            const auto* source = dynamic_cast<const kcCadContour*>(m_layers.FindObjectDeep(id));
-            if (!source || source->GetTabs().empty())
-                continue;
-            if (is3d)
-                source->ApplyTabsAndUpdate(path, offset, tabLength, tabThickness, true);
-            else
-                source->ApplyTabs(path, offset, tabLength, tabThickness);
-        }
-    }
-    return true;
+    return TransferJobTabs(m_layers, paths, offset, tabLength, tabThickness, is3d);
 }
 
-bool mcHeadlessJob::SelectionHasTabs()
-{
-    for (const kcCadObject* object : m_selection)
-        if (CarriesTabs(object))
-            return true;
-    return false;
-}
+bool mcHeadlessJob::SelectionHasTabs() { return JobSelectionHasTabs(m_selection); }
 
 kcCadLayer* mcHeadlessJob::FindGroupLayer(keEntityGroup* group, bool any)
 {
-    if (!group || group->GetCount() == 0)
-        return nullptr;
-    kcCadLayer* layer = nullptr;
-    for (size_t i = 0; i < group->GetCount(); ++i) {
-        const kcCadObject* object = group->FindObject(this, i);
-        if (!object)
-            continue;
-        kcCadLayer* own = m_layers.FindLayerById(object->GetLayerId());
-        if (any)
-            return own;
-        if (layer && own != layer)
-            return nullptr;
-        layer = own;
-    }
-    return layer;
+    return FindJobGroupLayer(this, group, any);
 }
 
 // -- rotary setup
 
-bool mcHeadlessJob::IsWrapped()
-{
-    if (GetRotaryWrapState().IsActive())
-        return true;
-    const int axis = m_parameters.GetInt("WrapAxis", 0, false);
-    return axis == 1 || axis == 2;
-}
+bool mcHeadlessJob::IsWrapped() { return IsJobWrapped(m_parameters); }
 
 bool mcHeadlessJob::GetRotarySetup(double& diameter, bool& zOnSurface, bool& axisIsX, bool& userMayChange)
 {
-    if (!IsWrapped())
-        return false;
-    const bool metric = IsMetric();
-    if (m_parameters.Exists("WrapAxis", utParameter::Int)) {
-        diameter = m_parameters.GetDouble("WrapDiameter", 0.0, false);
-        const bool wrapInMM = m_parameters.GetBool("WrapInMM", metric, false);
-        if (wrapInMM != metric)
-            diameter = metric ? diameter * 25.4 : diameter / 25.4;
-        if (!(diameter > 0)) {
-            const mcMaterialBlock* block = GetJobMaterialBlock();
-            diameter = block ? block->GetWidth() / M_PI : 0.0;
-        }
-        zOnSurface = m_parameters.GetBool("WrapZOnSurface", false, false);
-        axisIsX = m_parameters.GetInt("WrapAxis", 0, false) == 1;
-        userMayChange = m_parameters.GetBool("WrapUserCanChangeParameters", true, false);
-        return true;
-    }
-    const RotaryWrapState& wrap = GetRotaryWrapState();
-    diameter = wrap.circumference / M_PI;
-    zOnSurface = false;
-    axisIsX = wrap.axis == 1;
-    userMayChange = true;
-    return true;
+    return GetJobRotarySetup(m_parameters, diameter, zOnSurface, axisIsX, userMayChange);
 }
 
 // -- the job file
 
 bool mcHeadlessJob::WriteToolpaths(utSSFile& file, bool has3dData)
 {
-    m_lastError.clear();
-    if (!file.CreateStorage("Toolpaths", true, kWrite)) {
-        m_lastError = "cannot make the storage Toolpaths";
-        return false;
-    }
-    bool written = false;
-    {
-        CompoundStreamFile stream;
-        if (file.CreateStream("ToolpathData", stream, kWrite)) {
-            try {
-                FilterScope filter(*m_manager, has3dData);
-                Archive ar(stream, Archive::Store);
-                m_manager->Serialize(ar);
-                written = stream.Close();
-            } catch (const std::exception& e) {
-                m_lastError = e.what();
-            }
-        }
-    }
-    file.CloseStorage();
-    if (!written && m_lastError.empty())
-        m_lastError = "cannot write the stream ToolpathData";
-    return written;
+    return WriteJobToolpaths(*m_manager, file, has3dData, m_lastError);
 }
 
-bool mcHeadlessJob::ReadToolpaths(utSSFile& file)
-{
-    m_lastError.clear();
-    if (!file.OpenStorage("Toolpaths", kRead)) {
-        m_lastError = "no storage Toolpaths";
-        return false;
-    }
-    bool read = false;
-    {
-        CompoundStreamFile stream;
-        if (!file.OpenStream("ToolpathData", stream, kRead)) {
-            m_lastError = "no stream ToolpathData";
-        } else {
-            try {
-                Archive ar(stream, Archive::Load);
-                m_manager->Serialize(ar);
-                read = true;
-            } catch (const std::exception& e) {
-                m_lastError = e.what();
-            }
-        }
-    }
-    file.CloseStorage();
-    return read;
-}
+bool mcHeadlessJob::ReadToolpaths(utSSFile& file) { return ReadJobToolpaths(*m_manager, file, m_lastError); }
 
 bool mcHeadlessJob::SaveToolpaths(const std::string& path, bool has3dData)
 {

@@ -9,9 +9,9 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadToolpathPreview.h"
-#include "cad/kcLayerUndoStates.h"
 #include "cad/kcSelectionList.h"
 #include "cad/keEntityGroup.h"
+#include "cad/umVectorUndoRedoState.h"
 #include "calc/RotaryWrapState.h"
 #include "components/cmJobDocument.h"
 #include "foundation/services/AppProgress.h"
@@ -113,8 +113,7 @@ kcCadToolpathOutline* DuplicateImportedOutline(mcToolpath& source)
         layer->SetVisible(true);
         layer->NotifyLayerChanged();
     }
-    document->AddUndoState(
-        std::make_unique<umVectorCreateState>(kCopyOutlineUndoName, std::vector<GUID>{duplicate->GetId()}, layers));
+    document->AddUndoState(std::make_unique<umVectorCreateState>(kCopyOutlineUndoName, duplicate));
     document->ClearSelection();
     document->AddToSelection(duplicate);
     if (cmJobDocument* job = GetActiveDocument())

@@ -13,6 +13,7 @@
 #include "cad/kcCadSheetManager.h"
 #include "cad/kcLayerUndoStates.h"
 #include "cad/tests/LayerFixtures.h"
+#include "cad/umVectorUndoRedoState.h"
 #include "foundation/services/umUndoRedoState.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/RecordBytes.h"
@@ -232,21 +233,22 @@ TEST_F(Layers, UndoingTheDeletionOfTheHeadLayerRestoresItAndItsObjects)
     const GUID headId = head->GetId();
     const GUID secondId = (*std::next(head->GetObjects().begin()))->GetId();
     umUndoList undo;
+    testsupport::ScopedUndoLayerManagerLookup lookup([this](KorvaneCadDoc*) { return &manager; });
     ASSERT_TRUE(manager.DeleteLayer(head, nullptr, &undo));
     EXPECT_EQ(LayerNames(), std::vector<std::string>{"Other"});
     EXPECT_EQ(manager.FindObjectById(secondId), nullptr);
 
-    undo.Undo(nullptr);
+    ASSERT_TRUE(undo.Undo(nullptr));
     ASSERT_EQ(LayerNames(), (std::vector<std::string>{"Head", "Other"}));
     kcCadLayer* back = manager.GetLayers()[0];
     EXPECT_EQ(back->GetId(), headId);
     EXPECT_EQ(ObjectNames(*back), (std::vector<std::string>{"Head.1", "Head.2", "Head.3"}));
     EXPECT_EQ(manager.FindObjectById(secondId)->GetLayerId(), headId);
 
-    undo.Redo(nullptr);
+    ASSERT_TRUE(undo.Redo(nullptr));
     EXPECT_EQ(LayerNames(), std::vector<std::string>{"Other"});
     EXPECT_EQ(manager.GetObjectCount(), 1u);
-    undo.Undo(nullptr);
+    ASSERT_TRUE(undo.Undo(nullptr));
     EXPECT_EQ(manager.GetObjectCount(), 4u);
 }
 
@@ -255,9 +257,10 @@ TEST_F(Layers, UndoingADeletionIntoATargetMovesTheObjectsBack)
     kcCadLayer* a = AddUserLayer("A", 2);
     kcCadLayer* b = AddUserLayer("B", 1);
     umUndoList undo;
+    testsupport::ScopedUndoLayerManagerLookup lookup([this](KorvaneCadDoc*) { return &manager; });
     ASSERT_TRUE(manager.DeleteLayer(a, b, &undo));
     EXPECT_EQ(ObjectNames(*b), (std::vector<std::string>{"B.1", "A.1", "A.2"}));
-    undo.Undo(nullptr);
+    ASSERT_TRUE(undo.Undo(nullptr));
     EXPECT_EQ(LayerNames(), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(ObjectNames(*manager.GetLayers()[0]), (std::vector<std::string>{"A.1", "A.2"}));
     EXPECT_EQ(ObjectNames(*b), std::vector<std::string>{"B.1"});
@@ -270,9 +273,9 @@ TEST_F(Layers, UndoingTheCreationOfTheHeadLayer)
     kcCadLayer* created = manager.CreateLayer("New", 0, 0, true, true, false, &undo);
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(manager.GetActiveLayer(), created);
-    undo.Undo(nullptr);
+    ASSERT_TRUE(undo.Undo(nullptr));
     EXPECT_EQ(LayerNames(), std::vector<std::string>{"A"});
-    undo.Redo(nullptr);
+    ASSERT_TRUE(undo.Redo(nullptr));
     EXPECT_EQ(LayerNames(), (std::vector<std::string>{"New", "A"}));
 }
 
@@ -345,29 +348,36 @@ TEST_F(Layers, DistributedObjectsGoToTheirOwnLayersBitmapsToTheBitmapLayer)
     EXPECT_FALSE(manager.AddObjects(&list, true, false));
 }
 
-TEST_F(Layers, ADeleteRecordWithoutAManagerFindsTheDrawingThroughTheInstalledLookup)
+TEST_F(Layers, UndoRecordsFindTheDrawingThroughTheInstalledLookup)
 {
     kcCadLayer* layer = AddUserLayer("L", 2);
-    umVectorDeleteState record(kUndoNameDeleteLayer, manager.TakeObjectsById({layer->GetObjects().GetHead()->GetId()}));
+    const kcCadObject* first = layer->GetObjects().GetHead();
+    umVectorDeleteState record(kUndoNameDeleteLayer, first);
+    layer->RemoveObject(const_cast<kcCadObject*>(first)).reset();
     ASSERT_EQ(ObjectNames(*layer), std::vector<std::string>{"L.2"});
     // The application's document class is not ours; an address stands for it.
     int documentStandIn = 0;
     auto* document = reinterpret_cast<KorvaneCadDoc*>(&documentStandIn);
-    record.Undo(document);
-    EXPECT_EQ(layer->GetObjectCount(), 1u) << "no lookup installed: no drawing to put the objects back into";
+    {
+        testsupport::ScopedUndoLayerManagerLookup none([](KorvaneCadDoc*) { return nullptr; });
+        EXPECT_FALSE(record.Undo(document)) << "no drawing to put the objects back into";
+    }
+    ASSERT_EQ(record.GetBeforeCopy(), nullptr) << "the copy is consumed by the failed step";
+    EXPECT_EQ(layer->GetObjectCount(), 1u);
 
+    umVectorDeleteState second(kUndoNameDeleteLayer, layer->GetObjects().GetHead());
+    layer->DeleteAllObjects();
     std::vector<KorvaneCadDoc*> asked;
     testsupport::ScopedUndoLayerManagerLookup scope([&](KorvaneCadDoc* d) {
         asked.push_back(d);
         return &manager;
     });
-    record.Undo(document);
-    EXPECT_EQ(ObjectNames(*layer), (std::vector<std::string>{"L.2", "L.1"}));
-    EXPECT_EQ(record.GetObjects(), nullptr);
-    record.Redo(document);
+    EXPECT_TRUE(second.Undo(document));
     EXPECT_EQ(ObjectNames(*layer), std::vector<std::string>{"L.2"});
-    ASSERT_NE(record.GetObjects(), nullptr);
-    EXPECT_EQ(record.GetObjects()->GetCount(), 1u);
+    EXPECT_EQ(second.GetBeforeCopy(), nullptr);
+    EXPECT_TRUE(second.Redo(document));
+    EXPECT_TRUE(layer->GetObjects().IsEmpty());
+    ASSERT_NE(second.GetBeforeCopy(), nullptr);
     EXPECT_EQ(asked, (std::vector<KorvaneCadDoc*>{document, document}));
 }
 

@@ -429,14 +429,14 @@ TEST_F(ActiveTest, AnEditIsRecordedAsTheRectangleOfChangedCells)
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->GetColumns(), 5); // c0 - 1 .. c0 + 3
     EXPECT_EQ(saved->GetRows(), 4);    // r0 + 1 .. r0 + 4
-    EXPECT_EQ(record->GetSize(), 52u + size_t(saved->GetMemorySize()));
+    EXPECT_EQ(record->SizeInBytes(), 52 + int(saved->GetMemorySize()));
     EXPECT_NEAR(saved->Get(0, 1), N, 1e-3);    // no data before
     EXPECT_NEAR(saved->Get(4, 0), 2.0f, 1e-3); // the height before
 
     const std::vector<float> edited(base->GetData(), base->GetData() + base->GetCellCount());
-    record->Undo(nullptr);
+    EXPECT_TRUE(record->Undo(nullptr));
     EXPECT_EQ(std::vector<float>(base->GetData(), base->GetData() + base->GetCellCount()), before);
-    record->Redo(nullptr);
+    EXPECT_TRUE(record->Redo(nullptr));
     EXPECT_EQ(std::vector<float>(base->GetData(), base->GetData() + base->GetCellCount()), edited);
 
     // Synchronised, the snapshot follows the edit and nothing is left to record.
@@ -453,13 +453,13 @@ TEST(ActiveComponentModelModify, KeepsOnlyARectangleInsideTheGrid)
         umActiveComponentModelModify record(1, grid.get(), rect);
         EXPECT_FALSE(record.GetSavedHeights())
             << rect.left << " " << rect.top << " " << rect.right << " " << rect.bottom;
-        EXPECT_EQ(record.GetSize(), 52u);
+        EXPECT_EQ(record.SizeInBytes(), 52);
     }
     umActiveComponentModelModify whole(1, grid.get(), cmCellRect{0, 2, 3, 0});
     ASSERT_TRUE(whole.GetSavedHeights());
     EXPECT_EQ(whole.GetSavedHeights()->GetCellCount(), 12);
     // Without a job the swap finds no relief and leaves the block as it is.
-    whole.Undo(nullptr);
+    EXPECT_FALSE(whole.Undo(nullptr));
     EXPECT_FLOAT_EQ(whole.GetSavedHeights()->Get(3, 2), 1.0f);
 }
 

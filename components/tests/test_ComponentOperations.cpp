@@ -177,10 +177,10 @@ TEST_F(OperationsTest, CreatedComponentHasALinkedPreviewAndUndoTakesBothOut)
     EXPECT_EQ(drawing.UndoNames(), std::vector<int>{619});
 
     const GUID id = node->GetId(), previewId = preview->GetId();
-    drawing.undo.back()->Undo(nullptr);
+    EXPECT_TRUE(drawing.undo.back()->Undo(nullptr));
     EXPECT_FALSE(manager.FindNodeById(id));
     EXPECT_FALSE(drawing.layers.FindObjectById(previewId));
-    drawing.undo.back()->Redo(nullptr);
+    EXPECT_TRUE(drawing.undo.back()->Redo(nullptr));
     EXPECT_EQ(TopNames(), (std::vector<std::string>{"A", "R", "B"}));
     ASSERT_TRUE(drawing.layers.FindObjectById(previewId));
 }

@@ -88,7 +88,8 @@ TEST_F(MonitoredGroupTest, FollowsItsComponentUntilMovedAndFollowsAgainAfterUndo
     MoveComponent(5);
     EXPECT_EQ(Corner(), gePoint2(5, 3));
 
-    record->Undo(nullptr);
+    EXPECT_TRUE(record->Undo(nullptr));
+    EXPECT_TRUE(record->Redo(nullptr)); // the tie stays as undo left it
     EXPECT_TRUE(m_group->IsLinked());
     EXPECT_EQ(m_group->GetComponentId(), m_node->GetId());
     MoveComponent(5);

@@ -90,15 +90,17 @@ public:
     }
     double GetArea() const { return width() * height(); }
 
-    // Every side moves outwards by d (inwards for negative d); an unset box stays unset.
-    void inflate(double d)
+    // Every side moves outwards by d (inwards for negative d); an unset box stays unset and
+    // answers false.
+    bool inflate(double d)
     {
         if (isUnset())
-            return;
+            return false;
         min.x -= d;
         min.y -= d;
         max.x += d;
         max.y += d;
+        return true;
     }
 
     // Strictly inside the box grown by tol on every side.
@@ -204,8 +206,17 @@ public:
         extend(b.max);
     }
 
-    // z extent; 0 for an unset box.
+    // Extents along each axis; 0 for an unset box.
+    double sizeX() const { return isUnset() ? 0.0 : max.x - min.x; }
+    double sizeY() const { return isUnset() ? 0.0 : max.y - min.y; }
     double sizeZ() const { return isUnset() ? 0.0 : max.z - min.z; }
+    // The midpoint of the two corners; unset for an unset box.
+    gePoint3 centre() const
+    {
+        if (isUnset())
+            return {};
+        return {(min.x + max.x) / 2.0, (min.y + max.y) / 2.0, (min.z + max.z) / 2.0};
+    }
     // The x-y extent; unset for an unset box.
     void toBox2(geBox2& out) const
     {

@@ -66,6 +66,11 @@ struct gePoint2 {
     static gePoint2 min(const gePoint2& a, const gePoint2& b) { return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y}; }
     static gePoint2 max(const gePoint2& a, const gePoint2& b) { return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y}; }
     static gePoint2 scale(const gePoint2& a, const gePoint2& b) { return {a.x * b.x, a.y * b.y}; }
+    // a + (b - a) * t per coordinate: a at 0, b at 1, beyond them outside [0, 1].
+    static gePoint2 interpolate(const gePoint2& a, const gePoint2& b, double t)
+    {
+        return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+    }
     // (0, 0, a.x b.y - a.y b.x); its z is the signed area of the parallelogram.
     static inline gePoint3 cross(const gePoint2& a, const gePoint2& b);
 

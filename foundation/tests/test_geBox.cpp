@@ -159,8 +159,10 @@ TEST(geBox, Box3InflateRefusesToShrinkPastAnAxis)
     box2.inflate(-0.25);
     EXPECT_EQ(box2, geBox2({0.25, 0.25}, {0.75, 0.75}));
     geBox2 unset2;
-    unset2.inflate(1);
+    EXPECT_FALSE(unset2.inflate(1));
     EXPECT_TRUE(unset2.isUnset());
+    EXPECT_TRUE(box2.inflate(0.25));
+    EXPECT_EQ(box2, geBox2({0, 0}, {1, 1}));
 }
 
 TEST(geBox, TransformTakesTheBoundsOfTheMappedCorners)
@@ -191,4 +193,17 @@ TEST(geBox, CornersRunAnticlockwiseFromTheMinCorner)
     EXPECT_EQ(c3[2], gePoint3(2, 1, 0));
     EXPECT_EQ(c3[4], gePoint3(0, 0, 3));
     EXPECT_EQ(c3[7], gePoint3(0, 1, 3));
+}
+
+TEST(geBox, Box3CentreAndSizesAlongEachAxis)
+{
+    const geBox3 box({-1, 2, 0.5}, {3, 8, -1.5});
+    EXPECT_EQ(box.centre(), gePoint3(1, 5, -0.5));
+    EXPECT_EQ(box.sizeX(), 4.0);
+    EXPECT_EQ(box.sizeY(), 6.0);
+    EXPECT_EQ(box.sizeZ(), 2.0);
+    const geBox3 unset;
+    EXPECT_EQ(unset.sizeX(), 0.0);
+    EXPECT_EQ(unset.sizeY(), 0.0);
+    EXPECT_TRUE(unset.centre().isUnset());
 }

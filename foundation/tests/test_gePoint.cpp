@@ -160,3 +160,12 @@ TEST(gePoint, ClosestPointsOnSegmentsAndLines)
     EXPECT_EQ(gePoint3::closestOnLine(a, b, {5, 1, 1}), gePoint3(5, 0, 0));
     EXPECT_TRUE(gePoint3::closestOnLine(a, a, {5, 1, 1}).isUnset());
 }
+
+TEST(gePoint, InterpolateRunsFromTheFirstPointToTheSecond)
+{
+    const gePoint2 a(1, -2), b(5, 6);
+    EXPECT_EQ(gePoint2::interpolate(a, b, 0), a);
+    EXPECT_EQ(gePoint2::interpolate(a, b, 1), b);
+    EXPECT_EQ(gePoint2::interpolate(a, b, 0.25), gePoint2(2, 0));
+    EXPECT_EQ(gePoint2::interpolate(a, b, -0.5), gePoint2(-1, -6));
+}

@@ -458,9 +458,9 @@ TEST_F(Editing, CopyingAnImportedToolpathDuplicatesItsOutlineUndoably)
     umUndoRedoState& undo = *job.GetUndoStates()[0];
     EXPECT_EQ(undo.GetNameId(), 378);
     job.GetSelection().Clear();
-    undo.Undo(nullptr);
+    EXPECT_TRUE(undo.Undo(nullptr));
     EXPECT_EQ(layer->GetObjects().GetCount(), 1u);
-    undo.Redo(nullptr);
+    EXPECT_TRUE(undo.Redo(nullptr));
     EXPECT_EQ(layer->GetObjects().GetCount(), 2u);
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+// k3dIDocumentView: the 3D view of the open job as the document uses it. The 3D view implements
+// it and hands itself to the document (KorvaneCadDoc::Set3dView); tests use a recording fake.
+
+class k3dIDocumentView {
+public:
+    virtual ~k3dIDocumentView() = default;
+    // Restores the view's frame, makes it the active view and brings it to the top.
+    virtual void Activate() = 0;
+    virtual void Invalidate() = 0;
+    // The job shown wrapped round the rotary axis, or flat.
+    virtual void SetRotaryDisplay(bool rotary) = 0;
+    virtual void OnViewTop() = 0;
+    // Fits the material and the model to the window.
+    virtual void OnZoomAll() = 0;
+    // The rotary display mode (0 none) and the circumference the job is wrapped round.
+    virtual int GetRotaryDisplayMode() const = 0;
+    virtual double GetWrapCircumference() const = 0;
+};

@@ -1,0 +1,138 @@
+#include "view2d/kcSnapGrid.h"
+
+#include <cmath>
+
+#include "foundation/services/AppJobUnits.h"
+#include "foundation/services/IKorvaneGraphicsView.h"
+#include "foundation/settings/utProfile.h"
+
+CALVORA_IMPLEMENT_SERIAL(kcSnapGrid, SerialObject, 1)
+
+namespace {
+
+constexpr const char* kSection = "kcSnapGrid";
+constexpr int32_t kVersion = 1;
+constexpr uint32_t kGridColour = 0x00C8C8C8; // grey 200
+
+// The values every grid shares, for the life of the program.
+struct GridValues {
+    bool visible = false;
+    bool snap = false;
+    double spacing = 0.0;
+};
+
+GridValues& Values()
+{
+    static GridValues values;
+    return values;
+}
+
+const char* SpacingKey() { return IsMetric() ? "kcSnapGridSpacingMM" : "kcSnapGridSpacingInches"; }
+
+} // namespace
+
+kcSnapGrid::kcSnapGrid()
+{
+    if (Values().spacing == 0.0)
+        Values().spacing = IsMetric() ? 5.0 : 0.25;
+    LoadSettings();
+}
+
+bool kcSnapGrid::IsVisible() { return Values().visible; }
+void kcSnapGrid::SetVisible(bool visible) { Values().visible = visible; }
+bool kcSnapGrid::IsSnapping() { return Values().snap; }
+void kcSnapGrid::SetSnapping(bool snap) { Values().snap = snap; }
+double kcSnapGrid::GetSpacing() { return Values().spacing; }
+void kcSnapGrid::SetSpacing(double spacing) { Values().spacing = spacing; }
+
+void kcSnapGrid::LoadSettings()
+{
+    GridValues& values = Values();
+    ProfileGetInt(kSection, "kcSnapGridVersion", 1); // read and ignored: one version so far
+    values.visible = ProfileGetBool(kSection, "kcSnapGridVisible", values.visible);
+    values.snap = ProfileGetBool(kSection, "kcSnapGridDoSnap", values.snap);
+    values.spacing = ProfileGetDouble(kSection, SpacingKey(), values.spacing);
+}
+
+void kcSnapGrid::SaveSettings()
+{
+    const GridValues& values = Values();
+    ProfileSetInt(kSection, "kcSnapGridVersion", 1);
+    ProfileSetBool(kSection, "kcSnapGridVisible", values.visible);
+    ProfileSetBool(kSection, "kcSnapGridDoSnap", values.snap);
+    ProfileSetDouble(kSection, SpacingKey(), values.spacing);
+}
+
+double kcSnapGrid::RoundToGrid(double value, int n) const
+{
+    const double step = Values().spacing * (n < 1 ? 1 : n);
+    if (step == 0.0)
+        return value;
+    const double magnitude = std::fabs(value);
+    double whole = std::floor(magnitude / step);
+    if (magnitude - whole * step >= step / 2.0)
+        whole += 1.0;
+    return std::copysign(whole * step, value);
+}
+
+bool kcSnapGrid::SnapPoint(const gePoint2& point, double tolerance, gePoint2& out) const
+{
+    if (!Values().snap || !(Values().spacing > 0.0))
+        return false;
+    const gePoint2 grid(RoundToGrid(point.x, 1), RoundToGrid(point.y, 1));
+    if (!gePoint2::isNear(grid, point, tolerance))
+        return false;
+    out = grid;
+    return true;
+}
+
+void kcSnapGrid::Draw(IKorvaneGraphicsView* view)
+{
+    const GridValues& values = Values();
+    if (!view || !values.visible || !(values.spacing > 0.0))
+        return;
+    const geBox2 box = view->GetVisibleBox();
+    if (box.isUnset())
+        return;
+    const double spacing = values.spacing;
+    const int rows = static_cast<int>((box.max.y - box.min.y) / spacing) + 1;
+    const int columns = static_cast<int>((box.max.x - box.min.x) / spacing) + 1;
+    int factor = 1;
+    const double apart = view->PixelsToWorld(25);
+    if (apart > spacing) {
+        factor = static_cast<int>(apart / spacing + 0.5);
+        if (factor < 1)
+            factor = 1;
+    }
+    const double gx = RoundToGrid(box.min.x, factor);
+    const double gy = RoundToGrid(box.min.y, factor);
+    const double d = view->PixelsToWorld(1);
+    view->SetPen(kGridColour, false, false);
+    for (int r = 0; r < rows; r += factor) {
+        const double y = gy + r * spacing;
+        for (int c = 0; c < columns; c += factor) {
+            const double x = gx + c * spacing;
+            const gePoint2 cross[5] = {{x - d, y}, {x + d, y}, {x, y}, {x, y + d}, {x, y - d}};
+            view->DrawPolyline(cross, 5, false);
+        }
+    }
+}
+
+void kcSnapGrid::Serialize(Archive& ar)
+{
+    GridValues& values = Values();
+    if (ar.IsStoring()) {
+        ar << kVersion << values.visible << values.snap << values.spacing;
+        return;
+    }
+    int32_t version = 0;
+    ar >> version;
+    CheckVersion(version, 1, kVersion, "kcSnapGrid");
+    // Read into locals first, so that a record cut short leaves the program's grid as it was.
+    uint8_t visible = 0, snap = 0;
+    double spacing = 0.0;
+    ar >> visible >> snap >> spacing;
+    values.visible = visible != 0;
+    values.snap = snap != 0;
+    values.spacing = spacing;
+}
