@@ -1,8 +1,8 @@
 // A binary STL of 5,000,000 facets (a wavy height field of 1581 x 1581 cells, two facets a
 // cell, every facet with its own corners as files carry them), written once to a temporary
 // file. Reading it into a model (read, merge, normals) runs beside a plain loop that reads the
-// same file's 50-byte facets into arrays, and the merge alone on the unmerged mesh, so that
-// reading can be told apart from merging. Counter: facets per second.
+// same file's 50-byte facets into arrays (new ones for every file, and the same ones again), and
+// the merge alone, so that reading can be told apart from merging. Counter: facets per second.
 
 #include <benchmark/benchmark.h>
 
@@ -70,13 +70,27 @@ void SetFacetRate(benchmark::State& state)
         benchmark::Counter(double(kFacets) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The peer: the header, then the facets in blocks of 4096, copied into a face and a vertex array.
-void BM_StlPlainFacetLoop(benchmark::State& state)
+// The peer: the header, then the facets in blocks of 4096, copied into a normal and a corner
+// array. With fresh set, the arrays are new for every file, as a reader's must be (their first
+// writes fault the pages in); else the same arrays are written again.
+void PlainFacetLoop(benchmark::State& state, bool fresh)
 {
     const std::string& path = StlFile();
-    std::vector<float> normals(size_t(kFacets) * 3), corners(size_t(kFacets) * 9);
+    std::vector<float> normals, corners;
     std::vector<unsigned char> block(4096 * 50);
+    if (!fresh) {
+        normals.resize(size_t(kFacets) * 3);
+        corners.resize(size_t(kFacets) * 9);
+    }
     for (auto _ : state) {
+        if (fresh) {
+            normals = std::vector<float>();
+            corners = std::vector<float>();
+            normals.reserve(size_t(kFacets) * 3);
+            corners.reserve(size_t(kFacets) * 9);
+            normals.resize(size_t(kFacets) * 3); // value-initialised: the zeroing is the first touch
+            corners.resize(size_t(kFacets) * 9);
+        }
         std::FILE* in = std::fopen(path.c_str(), "rb");
         unsigned char header[84];
         if (std::fread(header, 1, sizeof header, in) != sizeof header)
@@ -97,7 +111,10 @@ void BM_StlPlainFacetLoop(benchmark::State& state)
     }
     SetFacetRate(state);
 }
+void BM_StlPlainFacetLoop(benchmark::State& state) { PlainFacetLoop(state, false); }
 BENCHMARK(BM_StlPlainFacetLoop)->Unit(benchmark::kMillisecond);
+void BM_StlPlainFacetLoopFreshArrays(benchmark::State& state) { PlainFacetLoop(state, true); }
+BENCHMARK(BM_StlPlainFacetLoopFreshArrays)->Unit(benchmark::kMillisecond);
 
 // The whole reader: facets read, vertices merged, face normals computed.
 void BM_StlReadAndMerge(benchmark::State& state)
@@ -113,7 +130,8 @@ void BM_StlReadAndMerge(benchmark::State& state)
 }
 BENCHMARK(BM_StlReadAndMerge)->Unit(benchmark::kMillisecond);
 
-// The merge alone, on the mesh as the file holds it (three own corners a facet).
+// The merge alone, as the reader runs it: on the file's vertices with exact repeats joined
+// (which the reader does while it reads), here the merged mesh again.
 void BM_StlMergeOnly(benchmark::State& state)
 {
     const std::string& path = StlFile();
@@ -122,20 +140,9 @@ void BM_StlMergeOnly(benchmark::State& state)
         state.SkipWithError("not read");
         return;
     }
-    // Unmerge: every face its own three corners again.
-    const triIndexedTriMesh& merged = *model.GetMesh(0);
-    triIndexedTriMesh unmerged(merged.GetFaceCount(), 3 * uint32_t(merged.GetFaceCount()));
-    for (int32_t f = 0; f < merged.GetFaceCount(); ++f) {
-        triFace face = merged.GetFaces()[f];
-        for (int k = 0; k < 3; ++k) {
-            unmerged.GetVertices()[size_t(3 * f + k)] = merged.GetVertices()[size_t(face.v[k])];
-            face.v[k] = 3 * f + k;
-        }
-        unmerged.GetFaces()[f] = face;
-    }
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<triIndexedTriMesh> mesh = unmerged.Clone();
+        std::unique_ptr<triIndexedTriMesh> mesh = model.GetMesh(0)->Clone();
         state.ResumeTiming();
         mesh->MergeVertices(false);
         benchmark::DoNotOptimize(mesh->GetVertexCount());
