@@ -99,6 +99,39 @@ TEST(triModelStl, BinaryFacetsShareMergedCornersAndGetFreshNormals)
     }
 }
 
+TEST(triModelStl, BinaryReadingGivesTheMergeOfEveryFacetsOwnCorners)
+{
+    // Exact repeats, corners closer than the tolerance but not equal, a -0 beside a 0, a chain of
+    // near corners and ones just beyond the tolerance, in a scattered order.
+    std::vector<Corners> facets;
+    const float e = 0.000004f;
+    for (int i = 0; i < 40; ++i) {
+        const float x = float(i % 7), y = float(i % 5);
+        facets.push_back(Corners{{{x, y, 0}, {x + 1, y, 0}, {x, y + 1, 0}}});
+        facets.push_back(Corners{{{x + e * float(i % 3), y, 0}, {x + 1, y + 1, -0.0f}, {x, y + 1 + 0.00002f, 0}}});
+    }
+    triModel model;
+    ASSERT_TRUE(model.ReadStl(WriteFile("scattered.stl", BinaryStl(facets, uint32_t(facets.size()))), nullptr));
+    const triIndexedTriMesh& read = *model.GetMesh(0);
+
+    // The same facets with their own corners, merged in memory.
+    triIndexedTriMesh own(int32_t(facets.size()), uint32_t(3 * facets.size()));
+    for (size_t f = 0; f < facets.size(); ++f) {
+        own.GetFaces()[f] = triFace{{int32_t(3 * f), int32_t(3 * f + 1), int32_t(3 * f + 2)}, {0, 0, 0}};
+        for (size_t k = 0; k < 3; ++k)
+            own.GetVertices()[3 * f + k] = facets[f][k];
+    }
+    own.InvalidateBounds();
+    own.MergeVertices(false);
+    ASSERT_EQ(read.GetVertexCount(), own.GetVertexCount());
+    EXPECT_EQ(std::memcmp(read.GetVertices().GetData(), own.GetVertices().GetData(),
+                          sizeof(triVertex) * own.GetVertexCount()),
+              0);
+    for (size_t f = 0; f < facets.size(); ++f)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(read.GetFaces()[f].v[k], own.GetFaces()[f].v[k]) << f << " " << k;
+}
+
 TEST(triModelStl, AsciiFacetsKeepTheirOwnCorners)
 {
     triModel model;
