@@ -7,6 +7,7 @@
 
 #include "foundation/ge/geArchive.h"
 #include "foundation/text/utMessages.h"
+#include "foundation/text/utStringTable.h"
 
 CALVORA_IMPLEMENT_SERIAL(triModel, k3dDrawable, 1)
 
@@ -155,13 +156,6 @@ bool triModel::RemoveMeshes(const std::string& name)
     return true;
 }
 
-bool triModel::Read3dm(const std::string&, bool, bool& readOk, bool& meshesFromBreps, bool& plainMeshes)
-{
-    readOk = meshesFromBreps = plainMeshes = false;
-    ShowMessage("3DM files cannot be read here.", kInformationFlags);
-    return false;
-}
-
 std::unique_ptr<triModel> triModel::LoadModelFile(const std::string& path, int kind, utProgressBar* progress)
 {
     auto model = std::make_unique<triModel>();
@@ -171,6 +165,8 @@ std::unique_ptr<triModel> triModel::LoadModelFile(const std::string& path, int k
     } else if (kind == kRhinoFile) {
         bool readOk = false, fromBreps = false, plain = false;
         read = model->Read3dm(path, true, readOk, fromBreps, plain);
+        if (readOk && !fromBreps && !plain)
+            ShowMessage(LoadStringId(917), kInformationFlags);
     }
     if (!read)
         return nullptr;
