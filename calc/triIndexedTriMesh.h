@@ -11,21 +11,15 @@
 
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/gePoint.h"
+#include "foundation/services/IKorvaneGraphicsView.h"
 #include "platform/Archive.h"
 
 class geMatrix4;
 
-struct triVertex {
-    float x, y, z;
-};
-static_assert(sizeof(triVertex) == 12);
-
+// The records the 3D view draws, so that a mesh hands its arrays over as they are.
+using triVertex = k3dVertex;
 // Three vertex indices, then the face normal.
-struct triFace {
-    int32_t v[3];
-    float normal[3];
-};
-static_assert(sizeof(triFace) == 24);
+using triFace = k3dIndexedFace;
 
 // Blocks of vertices and faces: large ones on huge pages where the system has them, so that
 // the first writes of a model read from a file cost fewer page faults.

@@ -33,7 +33,9 @@ public:
     // array are left out.
     void Serialize(Archive& ar) override;
 
-    // Not drawn yet: the 3D view has no shaded-triangle drawing.
+    // Draws every mesh's faces, moved by the transform, lit in the model's colour or as
+    // outlines in the wireframe colour, then (with show axes) the X and Y arrows at the
+    // bounds' corner; false without a view.
     bool Draw(IKorvaneGraphicsView* view) override;
 
     const std::string& GetName() const { return m_name; }

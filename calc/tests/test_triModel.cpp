@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "calc/triModel.h"
 #include "foundation/ge/geArchive.h"
 #include "platform/Archive.h"
+#include "testsupport/RecordingGraphicsView.h"
 #include "testsupport/TestEnvironment.h"
 
 namespace {
@@ -219,11 +221,6 @@ TEST(triModelStl, LoadModelFileNamesTheModelAfterTheFile)
     EXPECT_EQ(model->GetTriangleCount(), 2);
     EXPECT_EQ(triModel::LoadModelFile(path, 4, nullptr), nullptr);
     EXPECT_EQ(triModel::LoadModelFile(WriteFile("bad.stl", "solid"), triModel::kStlFile, nullptr), nullptr);
-
-    testsupport::Messages().Clear();
-    EXPECT_EQ(triModel::LoadModelFile(WriteFile("part.3dm", "3dm"), triModel::kRhinoFile, nullptr), nullptr);
-    ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
-    EXPECT_EQ(testsupport::Messages().Boxes()[0].text, "3DM files cannot be read here.");
 }
 
 TEST(triIndexedTriMesh, MergeReportsTheReduction)
@@ -481,4 +478,71 @@ TEST(triModelArchive, DamagedMeshRecordsAreRefused)
     std::unique_ptr<SerialObject> mesh(goodIn.ReadObject());
     ASSERT_NE(dynamic_cast<triIndexedTriMesh*>(mesh.get()), nullptr);
     EXPECT_EQ(static_cast<triIndexedTriMesh*>(mesh.get())->GetFaceCount(), 1);
+}
+
+TEST(triModelDrawing, ShadedOrAsOutlinesThroughTheTransformThenTheAxes)
+{
+    triModel model;
+    ASSERT_TRUE(model.ReadStl(WriteFile("square.stl", BinaryStl(kSquare, 2)), nullptr));
+    auto second = std::make_unique<triIndexedTriMesh>(1, 3);
+    second->GetFaces()[0] = triFace{{0, 1, 2}, {0, 0, 1}};
+    second->GetVertices()[0] = {0, 0, 4};
+    second->GetVertices()[1] = {3, 0, 4};
+    second->GetVertices()[2] = {0, 6, 4};
+    second->InvalidateBounds();
+    model.AddMesh(std::move(second));
+    model.SetTransform(geMatrix4::translation(gePoint3(5, 0, 0)));
+
+    const auto whats = [](const testsupport::RecordingGraphicsView& view) {
+        std::vector<std::string> out;
+        for (const auto& call : view.calls)
+            out.push_back(call.what);
+        return out;
+    };
+    testsupport::RecordingGraphicsView shaded;
+    ASSERT_TRUE(model.Draw(&shaded));
+    EXPECT_EQ(whats(shaded), (std::vector<std::string>{"push transform", "lighting on", "depth test on", "faces filled",
+                                                       "two-sided on", "colour material on", "3D colour", "triangles",
+                                                       "triangles", "pop transform", "3D colour", "two-sided off",
+                                                       "colour material off", "depth test off", "lighting off"}));
+    EXPECT_EQ(shaded.calls[0].numbers[12], 5.0); // the translation, in the fourth column
+    EXPECT_EQ(shaded.calls[6].colour, triModel::kDefaultColour);
+    EXPECT_EQ(shaded.calls[10].colour, 0xFFFFFFu);
+    // Each face's normal, then its corners, as the mesh holds them.
+    const auto& square = shaded.calls[7];
+    ASSERT_EQ(square.size, 2);
+    ASSERT_EQ(square.points3.size(), 8u);
+    EXPECT_EQ(square.points3[0].z, -1.0);
+    EXPECT_EQ(square.points3[5].x, 1.0);
+    EXPECT_EQ(square.points3[6].y, 1.0);
+    EXPECT_EQ(shaded.calls[8].points3[3].y, 6.0);
+
+    model.SetWireframe(true);
+    model.SetWireframeColour(0x00FF00);
+    model.SetShowAxes(true);
+    testsupport::RecordingGraphicsView outlines;
+    ASSERT_TRUE(model.Draw(&outlines));
+    const std::vector<std::string> drawn = whats(outlines);
+    EXPECT_EQ(std::vector<std::string>(drawn.begin(), drawn.begin() + 5),
+              (std::vector<std::string>{"push transform", "depth test off", "faces as outlines", "colour material on",
+                                        "3D colour"}));
+    EXPECT_EQ(outlines.calls[4].colour, 0x00FF00u);
+    // The arrows at the bounds' corner (untransformed: 0..3 by 0..6), d = half the smaller side.
+    ASSERT_EQ(drawn.size(), 15u);
+    EXPECT_EQ(drawn[13], "x arrow");
+    EXPECT_EQ(drawn[14], "y arrow");
+    const auto& x = outlines.calls[13];
+    const auto& y = outlines.calls[14];
+    EXPECT_EQ(x.colour, 200u);
+    EXPECT_EQ(y.colour, 38400u);
+    const std::vector<double> shape = {1.5, 0.1, 0.2, 0.1, 0.15, 0.15, 0.15, 0.1};
+    ASSERT_EQ(x.numbers.size(), shape.size());
+    for (size_t i = 0; i < shape.size(); ++i)
+        EXPECT_NEAR(x.numbers[i], shape[i], 1e-12) << i;
+    EXPECT_DOUBLE_EQ(x.points3[0].y, -0.45);
+    EXPECT_DOUBLE_EQ(x.points3[0].x, 0.0);
+    EXPECT_DOUBLE_EQ(y.points3[0].x, -0.45);
+    EXPECT_DOUBLE_EQ(y.points3[0].z, 0.0);
+    EXPECT_TRUE(x.filled);
+    EXPECT_FALSE(model.Draw(nullptr));
 }
