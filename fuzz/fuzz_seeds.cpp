@@ -776,6 +776,31 @@ void StlSeeds(const fs::path& folder)
     save("tetra_upper.stl", StlAscii(mesh, true));
 }
 
+// The 3DM reading script's output: a quad mesh object and a brep face's triangle mesh.
+void Meshes3dmSeeds(const fs::path& folder)
+{
+    std::vector<uint8_t> bytes = {'C', '3', 'D', 'M'};
+    const auto put = [&bytes](const auto& value) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&value);
+        bytes.insert(bytes.end(), p, p + sizeof value);
+    };
+    put(int32_t(1));
+    put(int32_t(1));
+    const auto mesh = [&put](int32_t origin, const std::vector<triVertex>& vertices,
+                             const std::vector<std::array<int32_t, 4>>& faces) {
+        put(origin);
+        put(uint32_t(vertices.size()));
+        for (const triVertex& v : vertices)
+            put(v);
+        put(uint32_t(faces.size()));
+        for (const auto& f : faces)
+            put(f);
+    };
+    mesh(2, {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
+    mesh(1, {{0, 0, 5}, {1, 0, 5}, {1, 1, 5}, {0, 1, 5}}, {{0, 1, 2, 2}, {0, 2, 3, 3}});
+    Save(folder / "quad_and_brep.bin", bytes);
+}
+
 // Big-endian bytes of a font file.
 struct FontBytes {
     std::vector<uint8_t> data;
@@ -931,5 +956,6 @@ int main(int argc, char** argv)
     DrillBankDatabaseSeeds(root / "fuzz_tooldb");
     StlSeeds(root / "fuzz_stl");
     TextSeeds(root);
+    Meshes3dmSeeds(root / "fuzz_3dmmeshes");
     return 0;
 }
