@@ -119,12 +119,14 @@ bool triModel::Add3dmMeshes(const std::vector<uint8_t>& bytes, bool useRenderMes
             return false;
         in.Skip(size_t(vertexCount) * 12, data);
         std::vector<triVertex> vertices(vertexCount);
-        std::memcpy(vertices.data(), data, size_t(vertexCount) * 12);
+        if (vertexCount > 0)
+            std::memcpy(vertices.data(), data, size_t(vertexCount) * 12);
         if (!in.Get(faceCount) || faceCount > in.Remaining() / 16)
             return false;
         in.Skip(size_t(faceCount) * 16, data);
         std::vector<std::array<int32_t, 4>> faces(faceCount);
-        std::memcpy(faces.data(), data, size_t(faceCount) * 16);
+        if (faceCount > 0)
+            std::memcpy(faces.data(), data, size_t(faceCount) * 16);
         if (origin == kFromBrep && !useRenderMeshes)
             continue;
         // A mesh without faces, or with one naming a vertex it lacks, gives no mesh.

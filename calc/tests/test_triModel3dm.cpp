@@ -200,6 +200,9 @@ TEST(triModel3dm, TheScriptsOutputIsCheckedAgainstItsSize)
         EXPECT_FALSE(plain);
         EXPECT_FALSE(model.Add3dmMeshes(ScriptOutput({}, 0), true, readOk, fromBreps, plain));
         EXPECT_FALSE(readOk);
+        // A mesh of no vertices and no faces gives no mesh.
+        EXPECT_FALSE(model.Add3dmMeshes(ScriptOutput({Record{2, {}, {}}}), true, readOk, fromBreps, plain));
+        EXPECT_TRUE(readOk);
     }
     // Cut at every byte, or with a count beyond the bytes, nothing is added.
     const std::vector<uint8_t> whole = ScriptOutput({quad, brep});
