@@ -1,8 +1,10 @@
 // A binary STL of 5,000,000 facets (a wavy height field of 1581 x 1581 cells, two facets a
 // cell, every facet with its own corners as files carry them), written once to a temporary
 // file. Reading it into a model (read, merge, normals) runs beside a plain loop that reads the
-// same file's 50-byte facets into arrays, and the merge alone on the unmerged mesh, so that
-// reading can be told apart from merging. Counter: facets per second.
+// same file's 50-byte facets into arrays (new ones for every file, and the same ones again), and
+// the merge alone, so that reading can be told apart from merging. Counter: facets per second.
+// Then the same model rasterised into a 2000 x 2000 height grid, flat and wrapped round an axis,
+// beside the grid's own triangle drawing called directly.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,8 @@
 
 #include "calc/triIndexedTriMesh.h"
 #include "calc/triModel.h"
+#include "calc/triRasterise.h"
+#include "components/cmMeshModel.h"
 #include "platform/System.h"
 
 namespace {
@@ -70,13 +74,27 @@ void SetFacetRate(benchmark::State& state)
         benchmark::Counter(double(kFacets) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The peer: the header, then the facets in blocks of 4096, copied into a face and a vertex array.
-void BM_StlPlainFacetLoop(benchmark::State& state)
+// The peer: the header, then the facets in blocks of 4096, copied into a normal and a corner
+// array. With fresh set, the arrays are new for every file, as a reader's must be (their first
+// writes fault the pages in); else the same arrays are written again.
+void PlainFacetLoop(benchmark::State& state, bool fresh)
 {
     const std::string& path = StlFile();
-    std::vector<float> normals(size_t(kFacets) * 3), corners(size_t(kFacets) * 9);
+    std::vector<float> normals, corners;
     std::vector<unsigned char> block(4096 * 50);
+    if (!fresh) {
+        normals.resize(size_t(kFacets) * 3);
+        corners.resize(size_t(kFacets) * 9);
+    }
     for (auto _ : state) {
+        if (fresh) {
+            normals = std::vector<float>();
+            corners = std::vector<float>();
+            normals.reserve(size_t(kFacets) * 3);
+            corners.reserve(size_t(kFacets) * 9);
+            normals.resize(size_t(kFacets) * 3); // value-initialised: the zeroing is the first touch
+            corners.resize(size_t(kFacets) * 9);
+        }
         std::FILE* in = std::fopen(path.c_str(), "rb");
         unsigned char header[84];
         if (std::fread(header, 1, sizeof header, in) != sizeof header)
@@ -97,7 +115,10 @@ void BM_StlPlainFacetLoop(benchmark::State& state)
     }
     SetFacetRate(state);
 }
+void BM_StlPlainFacetLoop(benchmark::State& state) { PlainFacetLoop(state, false); }
 BENCHMARK(BM_StlPlainFacetLoop)->Unit(benchmark::kMillisecond);
+void BM_StlPlainFacetLoopFreshArrays(benchmark::State& state) { PlainFacetLoop(state, true); }
+BENCHMARK(BM_StlPlainFacetLoopFreshArrays)->Unit(benchmark::kMillisecond);
 
 // The whole reader: facets read, vertices merged, face normals computed.
 void BM_StlReadAndMerge(benchmark::State& state)
@@ -113,7 +134,8 @@ void BM_StlReadAndMerge(benchmark::State& state)
 }
 BENCHMARK(BM_StlReadAndMerge)->Unit(benchmark::kMillisecond);
 
-// The merge alone, on the mesh as the file holds it (three own corners a facet).
+// The merge alone, as the reader runs it: on the file's vertices with exact repeats joined
+// (which the reader does while it reads), here the merged mesh again.
 void BM_StlMergeOnly(benchmark::State& state)
 {
     const std::string& path = StlFile();
@@ -122,20 +144,9 @@ void BM_StlMergeOnly(benchmark::State& state)
         state.SkipWithError("not read");
         return;
     }
-    // Unmerge: every face its own three corners again.
-    const triIndexedTriMesh& merged = *model.GetMesh(0);
-    triIndexedTriMesh unmerged(merged.GetFaceCount(), 3 * uint32_t(merged.GetFaceCount()));
-    for (int32_t f = 0; f < merged.GetFaceCount(); ++f) {
-        triFace face = merged.GetFaces()[f];
-        for (int k = 0; k < 3; ++k) {
-            unmerged.GetVertices()[size_t(3 * f + k)] = merged.GetVertices()[size_t(face.v[k])];
-            face.v[k] = 3 * f + k;
-        }
-        unmerged.GetFaces()[f] = face;
-    }
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<triIndexedTriMesh> mesh = unmerged.Clone();
+        std::unique_ptr<triIndexedTriMesh> mesh = model.GetMesh(0)->Clone();
         state.ResumeTiming();
         mesh->MergeVertices(false);
         benchmark::DoNotOptimize(mesh->GetVertexCount());
@@ -143,5 +154,126 @@ void BM_StlMergeOnly(benchmark::State& state)
     SetFacetRate(state);
 }
 BENCHMARK(BM_StlMergeOnly)->Unit(benchmark::kMillisecond);
+
+// -- Rasterising the file's model into a 2000 x 2000 grid over its bounds, through the
+// model's triangle walk, beside RenderTriangle called directly on the same triangles.
+
+constexpr int kGridCells = 2000;
+
+const triModel& FieldModel()
+{
+    static const std::unique_ptr<triModel> model = [] {
+        auto m = std::make_unique<triModel>();
+        m->ReadStl(StlFile(), nullptr);
+        return m;
+    }();
+    return *model;
+}
+
+// The field bent round the X axis: its Y becomes the angle (one turn over its width), its height
+// added to a radius of 200.
+constexpr double kWrapRadius = 200;
+const triModel& WrappedFieldModel()
+{
+    static const std::unique_ptr<triModel> model = [] {
+        auto m = std::make_unique<triModel>();
+        std::unique_ptr<triIndexedTriMesh> mesh = FieldModel().GetMesh(0)->Clone();
+        triVertexArray& v = mesh->GetVertices();
+        for (uint32_t i = 0; i < v.GetCount(); ++i) {
+            const double angle = double(v[i].y) / kCells * 2 * 3.14159265358979323846;
+            const double r = kWrapRadius + v[i].z;
+            v[i] = {v[i].x, float(-r * std::sin(angle)), float(-r * std::cos(angle))};
+        }
+        mesh->InvalidateBounds();
+        m->AddMesh(std::move(mesh));
+        return m;
+    }();
+    return *model;
+}
+
+std::unique_ptr<cmMeshModel> FlatGrid()
+{
+    auto grid = std::make_unique<cmMeshModel>(kGridCells, kGridCells, double(kCells), double(kCells));
+    return grid;
+}
+
+std::unique_ptr<cmMeshModel> WrappedGrid()
+{
+    const double size = 2 * 3.14159265358979323846 * kWrapRadius;
+    auto grid = std::make_unique<cmMeshModel>(kGridCells, kGridCells, double(kCells), size);
+    grid->SetOrigin(0.0f, float(-size / 2), 0.0f);
+    return grid;
+}
+
+void SetRasterRate(benchmark::State& state, int64_t triangles)
+{
+    state.counters["triangles/s"] =
+        benchmark::Counter(double(triangles) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_RasteriseFlatDirect(benchmark::State& state)
+{
+    const triIndexedTriMesh& mesh = *FieldModel().GetMesh(0);
+    std::unique_ptr<cmMeshModel> grid = FlatGrid();
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid = FlatGrid();
+        state.ResumeTiming();
+        const triVertexArray& v = mesh.GetVertices();
+        for (int32_t f = 0; f < mesh.GetFaceCount(); ++f) {
+            const triFace& face = mesh.GetFaces()[f];
+            const auto corner = [&](int k) {
+                const triVertex& p = v[size_t(face.v[k])];
+                return gePoint3(p.x, p.y, p.z);
+            };
+            grid->RenderTriangle(corner(0), corner(1), corner(2), true);
+        }
+        benchmark::DoNotOptimize(grid->GetData());
+    }
+    SetRasterRate(state, mesh.GetFaceCount());
+}
+BENCHMARK(BM_RasteriseFlatDirect)->Unit(benchmark::kMillisecond);
+
+void BM_RasteriseFlat(benchmark::State& state)
+{
+    const triModel& model = FieldModel();
+    std::unique_ptr<cmMeshModel> grid;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid = FlatGrid();
+        state.ResumeTiming();
+        triRasteriseContext context;
+        context.grid = grid.get();
+        context.total = model.GetTriangleCount();
+        model.ForEachTriangle(RasteriseTriangle, &context);
+        benchmark::DoNotOptimize(grid->GetData());
+    }
+    SetRasterRate(state, model.GetTriangleCount());
+}
+BENCHMARK(BM_RasteriseFlat)->Unit(benchmark::kMillisecond);
+
+// The wrapped walk on the bent field (unwrapping, sag splits at the modelling forms' 0.5 mm, the
+// seam's second copies); its peer draws the same number of flat triangles directly.
+void BM_RasteriseWrapped(benchmark::State& state)
+{
+    const triModel& model = WrappedFieldModel();
+    std::unique_ptr<cmMeshModel> grid;
+    int64_t drawn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid = WrappedGrid();
+        state.ResumeTiming();
+        triWrappedRasteriseContext context;
+        context.grid = grid.get();
+        context.total = model.GetTriangleCount();
+        context.radius = kWrapRadius;
+        model.ForEachTriangle(RasteriseWrappedTriangle, &context);
+        drawn = context.drawn;
+        benchmark::DoNotOptimize(grid->GetData());
+    }
+    SetRasterRate(state, model.GetTriangleCount());
+    state.counters["drawn"] = double(drawn);
+}
+BENCHMARK(BM_RasteriseWrapped)->Unit(benchmark::kMillisecond);
 
 } // namespace

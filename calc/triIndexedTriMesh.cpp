@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <type_traits>
 
 #include "foundation/ge/geMatrix4.h"
 #include "foundation/imaging/FastSqrt.h"
 #include "foundation/text/utMessages.h"
+#include "platform/System.h"
 
 CALVORA_IMPLEMENT_SERIAL(triVertexArray, SerialObject, 1)
 CALVORA_IMPLEMENT_SERIAL(triIndexedTriMesh, SerialObject, 1)
@@ -19,9 +21,12 @@ constexpr int32_t kMeshVersion = 1;
 constexpr float kMergeDistance = 0.00001f;
 constexpr unsigned kInformationFlags = 0x80;
 
-template <class T> std::unique_ptr<T[]> AllocateUnfilled(size_t count)
+template <class T> triBlock<T> AllocateUnfilled(size_t count)
 {
-    return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+    if (count > SIZE_MAX / sizeof(T))
+        return nullptr;
+    return triBlock<T>(static_cast<T*>(System::AllocateLargeTable(count * sizeof(T))));
 }
 
 gePoint3 ToPoint(const triVertex& v) { return {v.x, v.y, v.z}; }
@@ -35,6 +40,8 @@ void CheckRemaining(const Archive& ar, uint64_t bytes)
 }
 
 } // namespace
+
+void triBlockFree::operator()(void* block) const { System::FreeLargeTable(block); }
 
 triVertexArray::triVertexArray(uint32_t count) { Allocate(count); }
 
@@ -116,7 +123,7 @@ void triIndexedTriMesh::Serialize(Archive& ar)
     if (faceCount < 0 || faceCount >= kMaxFaces)
         ThrowOutOfMemory("triIndexedTriMesh::Serialize");
     CheckRemaining(ar, uint64_t(faceCount) * sizeof(triFace));
-    std::unique_ptr<triFace[]> faces = AllocateUnfilled<triFace>(size_t(faceCount));
+    triBlock<triFace> faces = AllocateUnfilled<triFace>(size_t(faceCount));
     if (!faces)
         ThrowOutOfMemory("triIndexedTriMesh::Serialize");
     if (faceCount > 0)

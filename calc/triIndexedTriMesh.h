@@ -3,6 +3,7 @@
 // three vertex indices with a face normal, both stored as raw blocks so that files and archives
 // move them whole.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,21 +11,22 @@
 
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/gePoint.h"
+#include "foundation/services/IKorvaneGraphicsView.h"
 #include "platform/Archive.h"
 
 class geMatrix4;
 
-struct triVertex {
-    float x, y, z;
-};
-static_assert(sizeof(triVertex) == 12);
-
+// The records the 3D view draws, so that a mesh hands its arrays over as they are.
+using triVertex = k3dVertex;
 // Three vertex indices, then the face normal.
-struct triFace {
-    int32_t v[3];
-    float normal[3];
+using triFace = k3dIndexedFace;
+
+// Blocks of vertices and faces: large ones on huge pages where the system has them, so that
+// the first writes of a model read from a file cost fewer page faults.
+struct triBlockFree {
+    void operator()(void* block) const;
 };
-static_assert(sizeof(triFace) == 24);
+template <class T> using triBlock = std::unique_ptr<T[], triBlockFree>;
 
 // Called for every triangle of a walk with its three corners; false stops the walk.
 using triTriangleCallback = bool (*)(const gePoint3& a, const gePoint3& b, const gePoint3& c, void* context);
@@ -52,10 +54,12 @@ public:
     const triVertex& operator[](size_t i) const { return m_data[i]; }
     // Replaces the contents by count vertices, not filled; false (and empty) when they cannot be had.
     bool Allocate(uint32_t count);
+    // Keeps the first count vertices (no fewer than held), in the block they are in.
+    void Truncate(uint32_t count) { m_count = std::min(m_count, count); }
 
 private:
     uint32_t m_count = 0;
-    std::unique_ptr<triVertex[]> m_data;
+    triBlock<triVertex> m_data;
 };
 
 class triIndexedTriMesh : public SerialObject {
@@ -115,7 +119,7 @@ public:
 private:
     std::string m_name;
     int32_t m_faceCount = 0;
-    std::unique_ptr<triFace[]> m_faces;
+    triBlock<triFace> m_faces;
     std::unique_ptr<triVertexArray> m_vertices;
     geBox3 m_bounds;
     std::vector<triVertex> m_vertexNormals;

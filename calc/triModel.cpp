@@ -4,9 +4,11 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 
 #include "foundation/ge/geArchive.h"
 #include "foundation/text/utMessages.h"
+#include "foundation/text/utStringTable.h"
 
 CALVORA_IMPLEMENT_SERIAL(triModel, k3dDrawable, 1)
 
@@ -14,6 +16,9 @@ namespace {
 
 constexpr int32_t kModelVersion = 2;
 constexpr unsigned kInformationFlags = 0x80;
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kXAxisColour = 200;   // RGB 200, 0, 0
+constexpr uint32_t kYAxisColour = 38400; // RGB 0, 150, 0
 
 bool SameTextIgnoringCase(const std::string& a, const std::string& b)
 {
@@ -71,7 +76,50 @@ void triModel::Serialize(Archive& ar)
     InvalidateAllBounds();
 }
 
-bool triModel::Draw(IKorvaneGraphicsView*) { return false; }
+bool triModel::Draw(IKorvaneGraphicsView* view)
+{
+    if (!view)
+        return false;
+    view->PushTransform(m_transform);
+    if (m_wireframe) {
+        view->SetDepthTest(false);
+        view->SetFacesAsOutlines(true);
+        view->SetColourMaterial(true);
+        view->SetColour(int32_t(m_wireframeColour));
+    } else {
+        view->SetLighting(true);
+        view->SetDepthTest(true);
+        view->SetFacesAsOutlines(false);
+        view->SetTwoSidedLighting(true);
+        view->SetColourMaterial(true);
+        view->SetColour(int32_t(m_colour));
+    }
+    for (const std::unique_ptr<triIndexedTriMesh>& mesh : m_meshes)
+        view->DrawIndexedTriangles(mesh->GetVertices().GetData(), mesh->GetFaces(), mesh->GetFaceCount());
+    view->PopTransform();
+    view->SetColour(int32_t(kWhite));
+    view->SetTwoSidedLighting(false);
+    view->SetColourMaterial(false);
+    view->SetDepthTest(false);
+    view->SetLighting(false);
+
+    const geBox3& bounds = GetBounds();
+    if (m_showAxes && !bounds.isUnset()) {
+        const double d = std::min(bounds.max.x - bounds.min.x, bounds.max.y - bounds.min.y) / 2;
+        k3dArrow arrow;
+        arrow.length = d;
+        const double shape[7] = {0.1, 0.2, 0.1, 0.1 * d, 0.1 * d, 0.1 * d, 0.1};
+        std::copy(std::begin(shape), std::end(shape), arrow.shape);
+        arrow.solid = true;
+        arrow.start = gePoint3(bounds.min.x, bounds.min.y - 0.3 * d, bounds.min.z);
+        arrow.colour = kXAxisColour;
+        view->DrawXArrow(arrow);
+        arrow.start = gePoint3(bounds.min.x - 0.3 * d, bounds.min.y, bounds.min.z);
+        arrow.colour = kYAxisColour;
+        view->DrawYArrow(arrow);
+    }
+    return true;
+}
 
 void triModel::ComputeBounds()
 {
@@ -155,13 +203,6 @@ bool triModel::RemoveMeshes(const std::string& name)
     return true;
 }
 
-bool triModel::Read3dm(const std::string&, bool, bool& readOk, bool& meshesFromBreps, bool& plainMeshes)
-{
-    readOk = meshesFromBreps = plainMeshes = false;
-    ShowMessage("3DM files cannot be read here.", kInformationFlags);
-    return false;
-}
-
 std::unique_ptr<triModel> triModel::LoadModelFile(const std::string& path, int kind, utProgressBar* progress)
 {
     auto model = std::make_unique<triModel>();
@@ -171,6 +212,8 @@ std::unique_ptr<triModel> triModel::LoadModelFile(const std::string& path, int k
     } else if (kind == kRhinoFile) {
         bool readOk = false, fromBreps = false, plain = false;
         read = model->Read3dm(path, true, readOk, fromBreps, plain);
+        if (readOk && !fromBreps && !plain)
+            ShowMessage(LoadStringId(917), kInformationFlags);
     }
     if (!read)
         return nullptr;

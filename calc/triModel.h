@@ -33,7 +33,9 @@ public:
     // array are left out.
     void Serialize(Archive& ar) override;
 
-    // Not drawn yet: the 3D view has no shaded-triangle drawing.
+    // Draws every mesh's faces, moved by the transform, lit in the model's colour or as
+    // outlines in the wireframe colour, then (with show axes) the X and Y arrows at the
+    // bounds' corner; false without a view.
     bool Draw(IKorvaneGraphicsView* view) override;
 
     const std::string& GetName() const { return m_name; }
@@ -75,8 +77,15 @@ public:
     // "facet normal".
     static bool IsAsciiStl(const std::string& path);
     bool ReadAsciiStl(const std::string& path, utProgressBar* progress);
-    // Rhino files cannot be read here yet: clears the flags, says so and returns false.
+    // Reads a Rhino file's meshes (and, with useRenderMeshes, its breps' render meshes) through
+    // node and the rhino3dm package (triModel3dm.cpp); true when a mesh was added. readOk: the
+    // package could read the file; meshesFromBreps, plainMeshes: what the meshes came from.
+    // Without node or the package it says that 3DM files cannot be read here.
     bool Read3dm(const std::string& path, bool useRenderMeshes, bool& readOk, bool& meshesFromBreps, bool& plainMeshes);
+    // The meshes the reading script wrote (its output file's bytes), appended as Read3dm does;
+    // false for bytes that are not such a file or whose counts run past its end.
+    bool Add3dmMeshes(const std::vector<uint8_t>& bytes, bool useRenderMeshes, bool& readOk, bool& meshesFromBreps,
+                      bool& plainMeshes);
     // A model read from a file of a kind (FileKind), named after the file; none on failure.
     static std::unique_ptr<triModel> LoadModelFile(const std::string& path, int kind, utProgressBar* progress);
 

@@ -783,6 +783,31 @@ void StlSeeds(const fs::path& folder)
     save("tetra_upper.stl", StlAscii(mesh, true));
 }
 
+// The 3DM reading script's output: a quad mesh object and a brep face's triangle mesh.
+void Meshes3dmSeeds(const fs::path& folder)
+{
+    std::vector<uint8_t> bytes = {'C', '3', 'D', 'M'};
+    const auto put = [&bytes](const auto& value) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&value);
+        bytes.insert(bytes.end(), p, p + sizeof value);
+    };
+    put(int32_t(1));
+    put(int32_t(1));
+    const auto mesh = [&put](int32_t origin, const std::vector<triVertex>& vertices,
+                             const std::vector<std::array<int32_t, 4>>& faces) {
+        put(origin);
+        put(uint32_t(vertices.size()));
+        for (const triVertex& v : vertices)
+            put(v);
+        put(uint32_t(faces.size()));
+        for (const auto& f : faces)
+            put(f);
+    };
+    mesh(2, {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
+    mesh(1, {{0, 0, 5}, {1, 0, 5}, {1, 1, 5}, {0, 1, 5}}, {{0, 1, 2, 2}, {0, 2, 3, 3}});
+    Save(folder / "quad_and_brep.bin", bytes);
+}
+
 // Big-endian bytes of a font file.
 struct FontBytes {
     std::vector<uint8_t> data;
@@ -948,90 +973,93 @@ void ArcTextSeeds(const fs::path& folder)
     flipped.CreateArcText();
     flipped.GetArcText()->Flip();
     Save(folder / "flipped", Stored({&flipped}));
-    // A kind byte and then a record alone, as the text variables' and constraints' targets read them.
-    std::vector<uint8_t> KindAndRecord(uint8_t kind, SerialObject & record)
-    {
-        MemoryArchiveStream stream;
-        {
-            Archive ar(stream, Archive::Store);
-            record.Serialize(ar);
-        }
-        std::vector<uint8_t> bytes{kind};
-        const std::vector<uint8_t>& rest = stream.Bytes();
-        bytes.insert(bytes.end(), rest.begin(), rest.end());
-        return bytes;
-    }
+}
 
-    std::vector<uint8_t> KindAndObjects(const std::vector<const SerialObject*>& objects)
+// A kind byte and then a record alone, as the text variables' and constraints' targets read them.
+std::vector<uint8_t> KindAndRecord(uint8_t kind, SerialObject& record)
+{
+    MemoryArchiveStream stream;
     {
-        std::vector<uint8_t> bytes{0};
-        const std::vector<uint8_t> rest = Stored(objects);
-        bytes.insert(bytes.end(), rest.begin(), rest.end());
-        return bytes;
+        Archive ar(stream, Archive::Store);
+        record.Serialize(ar);
     }
+    std::vector<uint8_t> bytes{kind};
+    const std::vector<uint8_t>& rest = stream.Bytes();
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
 
-    void TextLayoutAndVariableSeeds(const fs::path& root)
-    {
-        txtConstraints constraints(2, 1, 3, 1);
-        Save(root / "fuzz_textconstraints" / "object", KindAndObjects({&constraints}));
-        Save(root / "fuzz_textconstraints" / "record", KindAndRecord(1, constraints));
+std::vector<uint8_t> KindAndObjects(const std::vector<const SerialObject*>& objects)
+{
+    std::vector<uint8_t> bytes{0};
+    const std::vector<uint8_t> rest = Stored(objects);
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
 
-        const fs::path variables = root / "fuzz_textvariables";
-        txtPosition position(1, 2, 3);
-        Save(variables / "position", KindAndRecord(1, position));
-        GUID blockId{};
-        blockId.Data1 = 0x6b5a4f31;
-        txtVariable counter("CITY", blockId, {0, 1, 0}, {0, 1, 7}, txtVariable::Counter);
-        counter.SetMinimumDigits(3);
-        counter.SetDecimals(2);
-        counter.SetDataColumn(1);
-        Save(variables / "variable", KindAndRecord(2, counter));
-        txtVariableList list(false);
-        txtVariable name("NAME", blockId, {0, 0, 0}, {0, 0, 7});
-        list.Add(&counter);
-        list.Add(&name);
-        Save(variables / "list", KindAndRecord(3, list));
-        plTextData data;
-        data.SetSeparator(plTextData::Semicolon, '|');
-        data.SetFirstLineIsHeadings(true);
-        data.AddLine("Name;City");
-        data.AddLine("Ann;Oslo;;x");
-        Save(variables / "textdata", KindAndRecord(4, data));
-        plTextLine line("a,,b", plTextData::Comma, '|');
-        Save(variables / "textline", KindAndRecord(5, line));
-        Save(variables / "objects", KindAndObjects({&list, &data, &line, &position}));
+void TextLayoutAndVariableSeeds(const fs::path& root)
+{
+    txtConstraints constraints(2, 1, 3, 1);
+    Save(root / "fuzz_textconstraints" / "object", KindAndObjects({&constraints}));
+    Save(root / "fuzz_textconstraints" / "record", KindAndRecord(1, constraints));
+
+    const fs::path variables = root / "fuzz_textvariables";
+    txtPosition position(1, 2, 3);
+    Save(variables / "position", KindAndRecord(1, position));
+    GUID blockId{};
+    blockId.Data1 = 0x6b5a4f31;
+    txtVariable counter("CITY", blockId, {0, 1, 0}, {0, 1, 7}, txtVariable::Counter);
+    counter.SetMinimumDigits(3);
+    counter.SetDecimals(2);
+    counter.SetDataColumn(1);
+    Save(variables / "variable", KindAndRecord(2, counter));
+    txtVariableList list(false);
+    txtVariable name("NAME", blockId, {0, 0, 0}, {0, 0, 7});
+    list.Add(&counter);
+    list.Add(&name);
+    Save(variables / "list", KindAndRecord(3, list));
+    plTextData data;
+    data.SetSeparator(plTextData::Semicolon, '|');
+    data.SetFirstLineIsHeadings(true);
+    data.AddLine("Name;City");
+    data.AddLine("Ann;Oslo;;x");
+    Save(variables / "textdata", KindAndRecord(4, data));
+    plTextLine line("a,,b", plTextData::Comma, '|');
+    Save(variables / "textline", KindAndRecord(5, line));
+    Save(variables / "objects", KindAndObjects({&list, &data, &line, &position}));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
     }
-
-    int main(int argc, char** argv)
-    {
-        if (argc < 2) {
-            std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-            return 2;
-        }
-        RegisterToolClasses();
-        RegisterTextClasses();
-        const fs::path root = argv[1];
-        ArchiveSeeds(root / "fuzz_archive");
-        GradientSeeds(root / "fuzz_gradient");
-        TaggedSeeds(root / "fuzz_tagged");
-        ClipartSeeds(root / "fuzz_clipart");
-        CompoundSeeds(root / "fuzz_compound");
-        ProfileSeeds(root / "fuzz_profile");
-        ExpressionSeeds(root / "fuzz_expression");
-        DirectiveSeeds(root / "fuzz_directives");
-        ToolDatabaseSeeds(root / "fuzz_tooldb");
-        BitmapSeeds(root / "fuzz_bitmap");
-        ModelManagerSeeds(root / "fuzz_modelmanager");
-        ToolpathSeeds(root / "fuzz_toolpath");
-        DrillingSeeds(root / "fuzz_toolpath");
-        ToolpathManagerSeeds(root / "fuzz_toolpath");
-        PostProcessorSeeds(root / "fuzz_postprocessor");
-        TemplateSeeds(root / "fuzz_template");
-        DrillBankDatabaseSeeds(root / "fuzz_tooldb");
-        StlSeeds(root / "fuzz_stl");
-        TextSeeds(root);
-        KorvaneFontSeeds(root / "fuzz_kfont");
-        ArcTextSeeds(root / "fuzz_arctext");
-        TextLayoutAndVariableSeeds(root);
-        return 0;
-    }
+    RegisterToolClasses();
+    RegisterTextClasses();
+    const fs::path root = argv[1];
+    ArchiveSeeds(root / "fuzz_archive");
+    GradientSeeds(root / "fuzz_gradient");
+    TaggedSeeds(root / "fuzz_tagged");
+    ClipartSeeds(root / "fuzz_clipart");
+    CompoundSeeds(root / "fuzz_compound");
+    ProfileSeeds(root / "fuzz_profile");
+    ExpressionSeeds(root / "fuzz_expression");
+    DirectiveSeeds(root / "fuzz_directives");
+    ToolDatabaseSeeds(root / "fuzz_tooldb");
+    BitmapSeeds(root / "fuzz_bitmap");
+    ModelManagerSeeds(root / "fuzz_modelmanager");
+    ToolpathSeeds(root / "fuzz_toolpath");
+    DrillingSeeds(root / "fuzz_toolpath");
+    ToolpathManagerSeeds(root / "fuzz_toolpath");
+    PostProcessorSeeds(root / "fuzz_postprocessor");
+    TemplateSeeds(root / "fuzz_template");
+    DrillBankDatabaseSeeds(root / "fuzz_tooldb");
+    StlSeeds(root / "fuzz_stl");
+    TextSeeds(root);
+    KorvaneFontSeeds(root / "fuzz_kfont");
+    ArcTextSeeds(root / "fuzz_arctext");
+    TextLayoutAndVariableSeeds(root);
+    Meshes3dmSeeds(root / "fuzz_3dmmeshes");
+    return 0;
+}

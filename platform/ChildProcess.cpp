@@ -86,6 +86,13 @@ private:
 ChildProcessResult RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                                    const std::filesystem::path& workingFolder, std::chrono::milliseconds timeLimit)
 {
+    return RunChildProcess(program, arguments, workingFolder, timeLimit, {});
+}
+
+ChildProcessResult RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& workingFolder, std::chrono::milliseconds timeLimit,
+                                   const std::vector<std::pair<std::string, std::string>>& environment)
+{
     ChildProcessResult result;
     if (program.empty()) {
         result.error = "no program given";
@@ -125,7 +132,22 @@ ChildProcessResult RunChildProcess(const std::string& program, const std::vector
     ArgumentVector argv(program, arguments);
 
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.Get(), environ);
+    // The caller's variables but those set here, then these.
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        if (std::none_of(environment.begin(), environment.end(),
+                         [&](const std::pair<std::string, std::string>& set) { return set.first == name; }))
+            variables.push_back(text);
+    }
+    for (const auto& [name, value] : environment)
+        variables.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const int spawned = posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.Get(), envp.data());
     if (spawned != 0) {
         result.error = Failure(program.c_str(), spawned);
         return result;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ChildProcessResult {
@@ -28,6 +29,10 @@ struct ChildProcessResult {
 // A time limit of zero or less means no limit. An empty working folder keeps the caller's.
 ChildProcessResult RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                                    const std::filesystem::path& workingFolder, std::chrono::milliseconds timeLimit);
+// The same with variables (name, value) set in the program's environment, over the caller's.
+ChildProcessResult RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& workingFolder, std::chrono::milliseconds timeLimit,
+                                   const std::vector<std::pair<std::string, std::string>>& environment);
 
 // Starts a program and leaves it running on its own (no shell; standard input, output and error
 // on /dev/null; its own session, so that it outlives the caller and is never a zombie of it).

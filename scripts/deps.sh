@@ -15,6 +15,7 @@ packages=(
   cups-daemon cups-client
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   hershey-fonts-data
+  libassimp-dev
 )
 
 missing=()
@@ -48,4 +49,20 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || echo "deps: de_DE.UTF-8 not generated; its tests will be skipped"
+fi
+
+# 3DM files are read by node through the rhino3dm package (a WebAssembly build of the format's
+# library); the package goes into build/node-tools of the source tree.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  echo "deps: installing nodejs and npm"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq nodejs npm
+fi
+node_tools="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/node-tools"
+if [ ! -f "$node_tools/node_modules/rhino3dm/package.json" ]; then
+  echo "deps: installing rhino3dm into $node_tools"
+  mkdir -p "$node_tools"
+  npm install --silent --no-audit --no-fund --prefix "$node_tools" rhino3dm@8.35.0 >/dev/null || echo "deps: rhino3dm not installed; 3DM files will not be read"
 fi

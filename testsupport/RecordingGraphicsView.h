@@ -8,10 +8,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "foundation/ge/geMatrix4.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
 
 namespace testsupport {
@@ -29,6 +31,8 @@ public:
         std::vector<gePoint2> points;
         std::string text;
         utPixelPoint pixel;
+        std::vector<gePoint3> points3; // 3D drawing: a triangle list's normal and corners a face
+        std::vector<double> numbers;   // 3D drawing: a transform column by column, an arrow's length and shape
 
         explicit Call(std::string kind, uint32_t c = 0, bool d = false, bool x = false)
             : what(std::move(kind)), colour(c), dotted(d), xorMode(x)
@@ -180,7 +184,46 @@ public:
         Record(std::move(call));
     }
 
+    // -- The 3D view's drawing of shaded models.
+    void SetDepthTest(bool on) override { Record(Call(on ? "depth test on" : "depth test off")); }
+    void PushTransform(const geMatrix4& matrix) override
+    {
+        Call call("push transform");
+        double columns[16];
+        matrix.getColumnMajor(columns);
+        call.numbers.assign(std::begin(columns), std::end(columns));
+        Record(std::move(call));
+    }
+    void PopTransform() override { Record(Call("pop transform")); }
+    void SetLighting(bool on) override { Record(Call(on ? "lighting on" : "lighting off")); }
+    void SetTwoSidedLighting(bool on) override { Record(Call(on ? "two-sided on" : "two-sided off")); }
+    void SetColourMaterial(bool on) override { Record(Call(on ? "colour material on" : "colour material off")); }
+    void SetFacesAsOutlines(bool on) override { Record(Call(on ? "faces as outlines" : "faces filled")); }
+    void DrawIndexedTriangles(const k3dVertex* vertices, const k3dIndexedFace* faces, int count) override
+    {
+        Call call("triangles");
+        call.size = count;
+        for (int f = 0; f < count; ++f) {
+            const k3dIndexedFace& face = faces[f];
+            call.points3.emplace_back(face.normal[0], face.normal[1], face.normal[2]);
+            for (int32_t index : face.v)
+                call.points3.emplace_back(vertices[index].x, vertices[index].y, vertices[index].z);
+        }
+        Record(std::move(call));
+    }
+    void DrawXArrow(const k3dArrow& arrow) override { RecordArrow("x arrow", arrow); }
+    void DrawYArrow(const k3dArrow& arrow) override { RecordArrow("y arrow", arrow); }
+
 private:
+    void RecordArrow(const char* what, const k3dArrow& arrow)
+    {
+        Call call(what, arrow.colour);
+        call.points3 = {arrow.start};
+        call.numbers.push_back(arrow.length);
+        call.numbers.insert(call.numbers.end(), std::begin(arrow.shape), std::end(arrow.shape));
+        call.filled = arrow.solid;
+        Record(std::move(call));
+    }
     void Record(Call call)
     {
         if (keepCalls)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "calc/triModel.h"
 #include "foundation/ge/geArchive.h"
 #include "platform/Archive.h"
+#include "testsupport/RecordingGraphicsView.h"
 #include "testsupport/TestEnvironment.h"
 
 namespace {
@@ -99,6 +101,39 @@ TEST(triModelStl, BinaryFacetsShareMergedCornersAndGetFreshNormals)
     }
 }
 
+TEST(triModelStl, BinaryReadingGivesTheMergeOfEveryFacetsOwnCorners)
+{
+    // Exact repeats, corners closer than the tolerance but not equal, a -0 beside a 0, a chain of
+    // near corners and ones just beyond the tolerance, in a scattered order.
+    std::vector<Corners> facets;
+    const float e = 0.000004f;
+    for (int i = 0; i < 40; ++i) {
+        const float x = float(i % 7), y = float(i % 5);
+        facets.push_back(Corners{{{x, y, 0}, {x + 1, y, 0}, {x, y + 1, 0}}});
+        facets.push_back(Corners{{{x + e * float(i % 3), y, 0}, {x + 1, y + 1, -0.0f}, {x, y + 1 + 0.00002f, 0}}});
+    }
+    triModel model;
+    ASSERT_TRUE(model.ReadStl(WriteFile("scattered.stl", BinaryStl(facets, uint32_t(facets.size()))), nullptr));
+    const triIndexedTriMesh& read = *model.GetMesh(0);
+
+    // The same facets with their own corners, merged in memory.
+    triIndexedTriMesh own(int32_t(facets.size()), uint32_t(3 * facets.size()));
+    for (size_t f = 0; f < facets.size(); ++f) {
+        own.GetFaces()[f] = triFace{{int32_t(3 * f), int32_t(3 * f + 1), int32_t(3 * f + 2)}, {0, 0, 0}};
+        for (size_t k = 0; k < 3; ++k)
+            own.GetVertices()[3 * f + k] = facets[f][k];
+    }
+    own.InvalidateBounds();
+    own.MergeVertices(false);
+    ASSERT_EQ(read.GetVertexCount(), own.GetVertexCount());
+    EXPECT_EQ(std::memcmp(read.GetVertices().GetData(), own.GetVertices().GetData(),
+                          sizeof(triVertex) * own.GetVertexCount()),
+              0);
+    for (size_t f = 0; f < facets.size(); ++f)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(read.GetFaces()[f].v[k], own.GetFaces()[f].v[k]) << f << " " << k;
+}
+
 TEST(triModelStl, AsciiFacetsKeepTheirOwnCorners)
 {
     triModel model;
@@ -186,11 +221,6 @@ TEST(triModelStl, LoadModelFileNamesTheModelAfterTheFile)
     EXPECT_EQ(model->GetTriangleCount(), 2);
     EXPECT_EQ(triModel::LoadModelFile(path, 4, nullptr), nullptr);
     EXPECT_EQ(triModel::LoadModelFile(WriteFile("bad.stl", "solid"), triModel::kStlFile, nullptr), nullptr);
-
-    testsupport::Messages().Clear();
-    EXPECT_EQ(triModel::LoadModelFile(WriteFile("part.3dm", "3dm"), triModel::kRhinoFile, nullptr), nullptr);
-    ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
-    EXPECT_EQ(testsupport::Messages().Boxes()[0].text, "3DM files cannot be read here.");
 }
 
 TEST(triIndexedTriMesh, MergeReportsTheReduction)
@@ -448,4 +478,71 @@ TEST(triModelArchive, DamagedMeshRecordsAreRefused)
     std::unique_ptr<SerialObject> mesh(goodIn.ReadObject());
     ASSERT_NE(dynamic_cast<triIndexedTriMesh*>(mesh.get()), nullptr);
     EXPECT_EQ(static_cast<triIndexedTriMesh*>(mesh.get())->GetFaceCount(), 1);
+}
+
+TEST(triModelDrawing, ShadedOrAsOutlinesThroughTheTransformThenTheAxes)
+{
+    triModel model;
+    ASSERT_TRUE(model.ReadStl(WriteFile("square.stl", BinaryStl(kSquare, 2)), nullptr));
+    auto second = std::make_unique<triIndexedTriMesh>(1, 3);
+    second->GetFaces()[0] = triFace{{0, 1, 2}, {0, 0, 1}};
+    second->GetVertices()[0] = {0, 0, 4};
+    second->GetVertices()[1] = {3, 0, 4};
+    second->GetVertices()[2] = {0, 6, 4};
+    second->InvalidateBounds();
+    model.AddMesh(std::move(second));
+    model.SetTransform(geMatrix4::translation(gePoint3(5, 0, 0)));
+
+    const auto whats = [](const testsupport::RecordingGraphicsView& view) {
+        std::vector<std::string> out;
+        for (const auto& call : view.calls)
+            out.push_back(call.what);
+        return out;
+    };
+    testsupport::RecordingGraphicsView shaded;
+    ASSERT_TRUE(model.Draw(&shaded));
+    EXPECT_EQ(whats(shaded), (std::vector<std::string>{"push transform", "lighting on", "depth test on", "faces filled",
+                                                       "two-sided on", "colour material on", "3D colour", "triangles",
+                                                       "triangles", "pop transform", "3D colour", "two-sided off",
+                                                       "colour material off", "depth test off", "lighting off"}));
+    EXPECT_EQ(shaded.calls[0].numbers[12], 5.0); // the translation, in the fourth column
+    EXPECT_EQ(shaded.calls[6].colour, triModel::kDefaultColour);
+    EXPECT_EQ(shaded.calls[10].colour, 0xFFFFFFu);
+    // Each face's normal, then its corners, as the mesh holds them.
+    const auto& square = shaded.calls[7];
+    ASSERT_EQ(square.size, 2);
+    ASSERT_EQ(square.points3.size(), 8u);
+    EXPECT_EQ(square.points3[0].z, -1.0);
+    EXPECT_EQ(square.points3[5].x, 1.0);
+    EXPECT_EQ(square.points3[6].y, 1.0);
+    EXPECT_EQ(shaded.calls[8].points3[3].y, 6.0);
+
+    model.SetWireframe(true);
+    model.SetWireframeColour(0x00FF00);
+    model.SetShowAxes(true);
+    testsupport::RecordingGraphicsView outlines;
+    ASSERT_TRUE(model.Draw(&outlines));
+    const std::vector<std::string> drawn = whats(outlines);
+    EXPECT_EQ(std::vector<std::string>(drawn.begin(), drawn.begin() + 5),
+              (std::vector<std::string>{"push transform", "depth test off", "faces as outlines", "colour material on",
+                                        "3D colour"}));
+    EXPECT_EQ(outlines.calls[4].colour, 0x00FF00u);
+    // The arrows at the bounds' corner (untransformed: 0..3 by 0..6), d = half the smaller side.
+    ASSERT_EQ(drawn.size(), 15u);
+    EXPECT_EQ(drawn[13], "x arrow");
+    EXPECT_EQ(drawn[14], "y arrow");
+    const auto& x = outlines.calls[13];
+    const auto& y = outlines.calls[14];
+    EXPECT_EQ(x.colour, 200u);
+    EXPECT_EQ(y.colour, 38400u);
+    const std::vector<double> shape = {1.5, 0.1, 0.2, 0.1, 0.15, 0.15, 0.15, 0.1};
+    ASSERT_EQ(x.numbers.size(), shape.size());
+    for (size_t i = 0; i < shape.size(); ++i)
+        EXPECT_NEAR(x.numbers[i], shape[i], 1e-12) << i;
+    EXPECT_DOUBLE_EQ(x.points3[0].y, -0.45);
+    EXPECT_DOUBLE_EQ(x.points3[0].x, 0.0);
+    EXPECT_DOUBLE_EQ(y.points3[0].x, -0.45);
+    EXPECT_DOUBLE_EQ(y.points3[0].z, 0.0);
+    EXPECT_TRUE(x.filled);
+    EXPECT_FALSE(model.Draw(nullptr));
 }

@@ -14,6 +14,30 @@
 
 class IKorvaneDocument;
 class KorvaneImage;
+class geMatrix4;
+
+// A vertex of an indexed triangle list.
+struct k3dVertex {
+    float x, y, z;
+};
+static_assert(sizeof(k3dVertex) == 12);
+
+// A face of an indexed triangle list: three vertex indices, then the face's normal.
+struct k3dIndexedFace {
+    int32_t v[3];
+    float normal[3];
+};
+static_assert(sizeof(k3dIndexedFace) == 24);
+
+// The arrow along an axis that the 3D view draws: its length, then its proportions and
+// thicknesses in the view's own order.
+struct k3dArrow {
+    gePoint3 start;
+    double length = 0;
+    double shape[7] = {};
+    uint32_t colour = 0;
+    bool solid = true;
+};
 
 // A pixel of the view's window.
 struct utPixelPoint {
@@ -114,6 +138,21 @@ public:
     virtual void DrawBox3(const geBox3&) {}
     // Switches the depth test of the following drawing on or off.
     virtual void SetDepthTest(bool) {}
+    // Pushes the model transform and multiplies it by the matrix (points as columns); PopTransform
+    // takes it back.
+    virtual void PushTransform(const geMatrix4&) {}
+    virtual void PopTransform() {}
+    // Lighting of the following drawing, lighting of both sides of a face, the colour of
+    // SetColour as the surface's, and faces drawn as their outlines (both sides) or filled.
+    virtual void SetLighting(bool) {}
+    virtual void SetTwoSidedLighting(bool) {}
+    virtual void SetColourMaterial(bool) {}
+    virtual void SetFacesAsOutlines(bool) {}
+    // A list of triangles, each drawn with its face's normal and then its three vertices.
+    virtual void DrawIndexedTriangles(const k3dVertex*, const k3dIndexedFace*, int) {}
+    // An arrow along X, and one along Y.
+    virtual void DrawXArrow(const k3dArrow&) {}
+    virtual void DrawYArrow(const k3dArrow&) {}
 
 protected:
     std::vector<gePoint2> m_pointBuffer;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -24,6 +25,14 @@ TEST(ChildProcess, ArgumentsReachTheProgramUntouched)
     ASSERT_EQ(r.status, ChildProcessResult::Exited) << r.error;
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output, tricky + "||two words|");
+}
+
+TEST(ChildProcess, SetVariablesReplaceTheCallersAndTheRestAreInherited)
+{
+    const ChildProcessResult r = RunChildProcess("sh", {"-c", "printf '%s|%s|%s' \"$CALVORA_SET\" \"$HOME\" \"$PATH\""},
+                                                 {}, 10s, {{"CALVORA_SET", "a b=c"}, {"HOME", "/nowhere"}});
+    ASSERT_EQ(r.status, ChildProcessResult::Exited) << r.error;
+    EXPECT_EQ(r.output, std::string("a b=c|/nowhere|") + std::getenv("PATH"));
 }
 
 TEST(ChildProcess, RunsInTheWorkingFolder)
