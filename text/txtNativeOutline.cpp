@@ -143,8 +143,9 @@ void Writer::Put16(size_t at, uint16_t v)
 
 void Writer::Append32(uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        m_bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + 4);
+    Put32(at, v);
 }
 
 void Writer::BeginPolygon(int32_t x, int32_t y)
@@ -168,8 +169,12 @@ void Writer::BeginCurve(uint16_t kind)
 
 void Writer::AddPoint(int32_t x, int32_t y)
 {
-    Append32(static_cast<uint32_t>(x));
-    Append32(static_cast<uint32_t>(y));
+    // Both values at once: a glyph is mostly points, and growing the buffer byte by byte costs
+    // more than the glyph's loading.
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + 8);
+    Put32(at, static_cast<uint32_t>(x));
+    Put32(at + 4, static_cast<uint32_t>(y));
     ++m_curvePoints;
 }
 
