@@ -113,13 +113,9 @@ krRasterBlock::~krRasterBlock() = default;
 
 void krRasterBlock::MakeRasterSpans()
 {
-    m_spans.clear();
-    m_raster.clear();
-    m_rasterIndex.clear();
+    m_entries.clear();
     m_uncut = 0;
-    m_spans.reserve(static_cast<size_t>(m_contour->GetSpanCount()));
-    m_raster.reserve(m_spans.capacity());
-    m_rasterIndex.reserve(4);
+    m_entries.reserve(static_cast<size_t>(m_contour->GetSpanCount()));
     for (kdContour::Position at = m_contour->HeadPosition(); at != m_contour->NoPosition(); ++at) {
         const kdSpan* span = *at;
         krRasterSpan* raster = nullptr;
@@ -128,19 +124,19 @@ void krRasterBlock::MakeRasterSpans()
             auto made = std::make_unique<krRasterSpan>(span->GetStart(), span->GetEnd(), span->GetTypeCode(), this);
             raster = made.get();
             std::unique_ptr<kdSpan> old = m_contour->ReplaceSpanAt(at, std::move(made));
-            m_rasterIndex.push_back(static_cast<int>(m_spans.size()));
             ++m_uncut;
         }
-        m_spans.push_back(*at);
-        m_raster.push_back(raster);
+        m_entries.push_back({*at, raster});
     }
 }
 
 int krRasterBlock::IndexOf(const krRasterSpan* span) const
 {
-    for (int i : m_rasterIndex)
-        if (m_raster[static_cast<size_t>(i)] == span)
-            return i;
+    if (!span)
+        return -1;
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].raster == span)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -236,16 +232,17 @@ void krRasterPathBuilder::LinkStrips()
     for (size_t i = 1; i < m_lines.size(); ++i) {
         previous.clear();
         for (const auto& other : m_lines[i - 1]->blocks)
-            for (int at : other->RasterIndices()) {
-                krRasterSpan* candidate = other->RasterSpans()[static_cast<size_t>(at)];
-                previous.push_back({candidate->GetStart().x, previous.size(), candidate});
-            }
+            for (int at = 0; at < other->SpanCount(); ++at)
+                if (krRasterSpan* candidate = other->RasterAt(at))
+                    previous.push_back({candidate->GetStart().x, previous.size(), candidate});
         if (previous.empty())
             continue;
         std::sort(previous.begin(), previous.end(), [](const Candidate& a, const Candidate& b) { return a.x < b.x; });
         for (const auto& block : m_lines[i]->blocks) {
-            for (int at : block->RasterIndices()) {
-                krRasterSpan* span = block->RasterSpans()[static_cast<size_t>(at)];
+            for (int at = 0; at < block->SpanCount(); ++at) {
+                krRasterSpan* span = block->RasterAt(at);
+                if (!span)
+                    continue;
                 const gePoint2 s(span->GetStart().x, span->GetStart().y), e(span->GetEnd().x, span->GetEnd().y);
                 matches.clear();
                 auto from = std::lower_bound(previous.begin(), previous.end(), s.x - reach,
@@ -270,22 +267,21 @@ void krRasterPathBuilder::LinkStrips()
 void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour& path) const
 {
     while (block) {
-        const int count = static_cast<int>(block->Spans().size());
-        const std::vector<krRasterSpan*>& raster = block->RasterSpans();
+        const int count = block->SpanCount();
         // The next uncut raster span after p, wrapping; from none, from the first span on.
         const int from = p ? block->IndexOf(p) : -1;
         int qi = -1;
         // from + k runs from 0 to below 2 x count: one subtraction wraps it, no division.
         for (int k = 1; k <= count && block->UncutCount() > 0; ++k) {
             const int i = from + k < count ? from + k : from + k - count;
-            if (raster[static_cast<size_t>(i)] && !raster[static_cast<size_t>(i)]->cut) {
+            if (block->RasterAt(i) && !block->RasterAt(i)->cut) {
                 qi = i;
                 break;
             }
         }
         if (qi < 0)
             return;
-        krRasterSpan* q = raster[static_cast<size_t>(qi)];
+        krRasterSpan* q = block->RasterAt(qi);
         int pi = from;
         if (!p) {
             krRasterBlock::MarkCut(q);
@@ -293,7 +289,7 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
                 return;
             int si = -1;
             for (int i = 0; i < count && block->UncutCount() > 0; ++i) {
-                if (raster[static_cast<size_t>(i)] && !raster[static_cast<size_t>(i)]->cut) {
+                if (block->RasterAt(i) && !block->RasterAt(i)->cut) {
                     si = i;
                     break;
                 }
@@ -307,11 +303,11 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
             }
             pi = qi;
             qi = si;
-            q = raster[static_cast<size_t>(qi)];
+            q = block->RasterAt(qi);
         }
         // Along the boundary from p to q; raster spans already cut on the way are cut again.
         for (int i = pi + 1 < count ? pi + 1 : 0;; i = i + 1 < count ? i + 1 : 0) {
-            if (!AppendCopy(path, *block->Spans()[static_cast<size_t>(i)]))
+            if (!AppendCopy(path, *block->SpanAt(i)))
                 return;
             if (i == qi)
                 break;

@@ -55,10 +55,10 @@ public:
     void MakeRasterSpans();
 
     // The contour's spans in order, each with its raster span or none.
-    const std::vector<kdSpan*>& Spans() const { return m_spans; }
-    const std::vector<krRasterSpan*>& RasterSpans() const { return m_raster; }
-    // Where the raster spans lie in Spans(), in contour order.
-    const std::vector<int>& RasterIndices() const { return m_rasterIndex; }
+    int SpanCount() const { return static_cast<int>(m_entries.size()); }
+    kdSpan* SpanAt(int i) const { return m_entries[static_cast<size_t>(i)].span; }
+    krRasterSpan* RasterAt(int i) const { return m_entries[static_cast<size_t>(i)].raster; }
+    // Where span's place is among them; -1 when it is not one of the block's raster spans.
     int IndexOf(const krRasterSpan* span) const;
     int UncutCount() const { return m_uncut; }
     // Marks the span (and its partner) cut, keeping both blocks' counts.
@@ -69,9 +69,13 @@ private:
 
     std::unique_ptr<kdContour> m_contour;
     krRasterLineData* m_strip;
-    std::vector<kdSpan*> m_spans;
-    std::vector<krRasterSpan*> m_raster; // per span: the raster span, or none
-    std::vector<int> m_rasterIndex;      // positions of the raster spans, in contour order
+    // Each span with its raster span or none, in one block of memory: a region gives tens of
+    // thousands of blocks, and separate lists cost one allocation each.
+    struct Entry {
+        kdSpan* span;
+        krRasterSpan* raster;
+    };
+    std::vector<Entry> m_entries;
     int m_uncut = 0;
     double m_distance = 0.0; // squared, of the centroid from the strip's origin
 };

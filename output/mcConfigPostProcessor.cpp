@@ -1,5 +1,6 @@
 #include "output/mcConfigPostProcessor.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -190,13 +191,15 @@ bool mcConfigPostProcessor::ParseLine(mcPP_Paragraph& paragraph, const std::stri
         return false;
     }
     auto line = std::make_unique<mcPP_Line>();
+    // At most a text before each variable and one after the last.
+    line->Reserve(size_t(std::count(text.begin(), text.end(), '[')) * 2 + 1);
     size_t i = 0;
     while (i < text.size()) {
         if (text[i] != '[') {
             size_t end = text.find('[', i);
             if (end == std::string::npos)
                 end = text.size();
-            line->Add(std::make_unique<mcPP_ConstantVariable>(text.substr(i, end - i)));
+            line->AddText(std::string_view(text).substr(i, end - i));
             i = end;
             continue;
         }
@@ -206,7 +209,7 @@ bool mcConfigPostProcessor::ParseLine(mcPP_Paragraph& paragraph, const std::stri
                 ReportError("line", "No closing ] for variable instance", tok);
             return false;
         }
-        std::string name = text.substr(i + 1, close - i - 1);
+        const std::string_view name = std::string_view(text).substr(i + 1, close - i - 1);
         i = close + 1;
         if (!name.empty() && name[0] >= '0' && name[0] <= '9') {
             long code = 0;
@@ -220,16 +223,16 @@ bool mcConfigPostProcessor::ParseLine(mcPP_Paragraph& paragraph, const std::stri
                     ReportError("line", "Invalid value for character constant", tok);
                 return false;
             }
-            line->Add(std::make_unique<mcPP_CharVariable>(static_cast<unsigned char>(code)));
+            line->AddChar(static_cast<unsigned char>(code));
             continue;
         }
         mcPP_MasterVariable* master = m_vars.FindByAlias(name);
         if (!master) {
             if (tok)
-                ReportError(name, "Unknown variable name", tok);
+                ReportError(std::string(name), "Unknown variable name", tok);
             return false;
         }
-        line->Add(std::make_unique<mcPP_InstanceVariable>(master));
+        line->AddReference(master);
     }
     paragraph.Add(std::move(line));
     return true;

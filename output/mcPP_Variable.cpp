@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -280,15 +282,39 @@ bool mcPP_MasterStringVariable::SetSubstitution(std::string_view pairs)
     return true;
 }
 
+void mcPP_Line::Add(std::unique_ptr<mcPP_Variable> element)
+{
+    if (element)
+        m_elements.push_back({Element::Other, {}, nullptr, std::move(element)});
+}
+
+void mcPP_Line::AddText(std::string_view text)
+{
+    m_elements.push_back({Element::Text, std::string(text), nullptr, {}});
+}
+
+void mcPP_Line::AddChar(unsigned char c)
+{
+    m_elements.push_back({Element::Char, std::string(1, char(c)), nullptr, {}});
+}
+
+void mcPP_Line::AddReference(mcPP_MasterVariable* master)
+{
+    m_elements.push_back({Element::Reference, {}, master, {}});
+}
+
 int mcPP_Line::GetRepeatCount()
 {
     if (m_repeat > 0)
         return m_repeat;
     int count = 1;
     bool multi = false;
-    for (const auto& e : m_elements) {
-        count = std::max(count, e->GetLineCount());
-        multi = multi || e->IsMultiLine();
+    for (const Element& e : m_elements) {
+        const mcPP_Variable* v = e.kind == Element::Reference ? e.master : e.other.get();
+        if (!v)
+            continue; // a text or a character: one line
+        count = std::max(count, v->GetLineCount());
+        multi = multi || v->IsMultiLine();
     }
     if (!multi)
         m_repeat = count;
@@ -298,97 +324,182 @@ int mcPP_Line::GetRepeatCount()
 size_t mcPP_Line::Write(std::string& out, bool force, int lineIndex)
 {
     size_t total = 0;
-    for (const auto& e : m_elements)
-        total += e->Write(out, force, lineIndex);
+    for (Element& e : m_elements) {
+        switch (e.kind) {
+        case Element::Text:
+        case Element::Char:
+            out += e.text; // always written
+            total += e.text.size();
+            break;
+        case Element::Reference: total += e.master->Write(out, force, lineIndex); break;
+        case Element::Other: total += e.other->Write(out, force, lineIndex); break;
+        }
+    }
     return total;
 }
 
 std::optional<std::string> mcPP_Line::GetStopText() const
 {
-    if (m_elements.empty() || !m_elements.front()->IsConstantText())
+    if (m_elements.empty())
         return std::nullopt;
-    const std::string& text = static_cast<const mcPP_ConstantVariable&>(*m_elements.front()).Text();
-    if (text.compare(0, 3, "<!>") != 0)
+    const Element& first = m_elements.front();
+    const std::string* text = first.kind == Element::Text ? &first.text
+                              : first.kind == Element::Other && first.other->IsConstantText()
+                                  ? &static_cast<const mcPP_ConstantVariable&>(*first.other).Text()
+                                  : nullptr;
+    if (!text || text->compare(0, 3, "<!>") != 0)
         return std::nullopt;
-    return text.substr(3);
+    return text->substr(3);
+}
+
+namespace {
+
+enum class Kind : uint8_t { Number, Text, Lines };
+
+struct DefaultVariable {
+    const char* name;
+    const char* aliasOrFormat; // a text's alias, a number's format field
+    Kind kind;
+};
+
+// The full set in creation order.
+constexpr DefaultVariable kDefaultVariables[] = {
+    {"LINE_ENDING", "LINE_ENDING", Kind::Text},
+    {"SUBSTITUTE", "SUBSTITUTE", Kind::Text},
+    {"SPINDLE_SPEED", "[S|A||1.0]", Kind::Number},
+    {"PLUNGE_RATE", "[FP|A||1.0]", Kind::Number},
+    {"FEED_RATE", "[F|A||1.0]", Kind::Number},
+    {"CUT_RATE", "[FC|A||1.0]", Kind::Number},
+    {"LINE_NUMBER", "[N|A||1.0]", Kind::Number},
+    {"X_POSITION", "[X|A||1.3]", Kind::Number},
+    {"Y_POSITION", "[Y|A||1.3]", Kind::Number},
+    {"Z_POSITION", "[Z|A||1.3]", Kind::Number},
+    {"X_HOME_POSITION", "[XH|A||1.3]", Kind::Number},
+    {"Y_HOME_POSITION", "[YH|A||1.3]", Kind::Number},
+    {"Z_HOME_POSITION", "[ZH|A||1.3]", Kind::Number},
+    {"SAFE_Z_HEIGHT", "[SAFEZ|A||1.3]", Kind::Number},
+    {"DWELL_TIME", "[DWELL|A||1.0]", Kind::Number},
+    {"X_MIN", "[XMIN|A||1.3]", Kind::Number},
+    {"Y_MIN", "[YMIN|A||1.3]", Kind::Number},
+    {"Z_MIN", "[ZMIN|A||1.3]", Kind::Number},
+    {"X_MAX", "[XMAX|A||1.3]", Kind::Number},
+    {"Y_MAX", "[YMAX|A||1.3]", Kind::Number},
+    {"Z_MAX", "[ZMAX|A||1.3]", Kind::Number},
+    {"X_LENGTH", "[XLENGTH|A||1.3]", Kind::Number},
+    {"Y_LENGTH", "[YLENGTH|A||1.3]", Kind::Number},
+    {"Z_LENGTH", "[ZLENGTH|A||1.3]", Kind::Number},
+    {"WRAP_DIAMETER", "[WRAP_DIA|A||1.3]", Kind::Number},
+    {"Z_ORIGIN", "Z_ORIGIN", Kind::Text},
+    {"XY_ORIGIN", "XY_ORIGIN", Kind::Text},
+    {"X_ORIGIN_POS", "[X_ORIGIN_POS|A||1.3]", Kind::Number},
+    {"Y_ORIGIN_POS", "[Y_ORIGIN_POS|A||1.3]", Kind::Number},
+    {"TOOL_NUMBER", "[T|A||1.0]", Kind::Number},
+    {"PREVIOUS_TOOL_NUMBER", "[TP|A||1.0]", Kind::Number},
+    {"TOOL_NAME", "TOOLNAME", Kind::Text},
+    {"TOOLPATH_NAME", "TOOLPATH_NAME", Kind::Text},
+    {"TOOLPATH_PATHNAME", "PATHNAME", Kind::Text},
+    {"TOOLPATH_FILENAME", "TP_FILENAME", Kind::Text},
+    {"TOOLPATH_DIR", "TP_DIR", Kind::Text},
+    {"TOOLPATH_EXTENSION", "TP_EXT", Kind::Text},
+    {"FILE_NAME", "FILE_NAME", Kind::Text},
+    {"FILE_PATHNAME", "FILE_PATHNAME", Kind::Text},
+    {"FILE_NOTES", "FILE_NOTES", Kind::Lines},
+    {"TOOLPATH_NOTES", "TOOLPATH_NOTES", Kind::Lines},
+    {"TOOL_NOTES", "TOOL_NOTES", Kind::Lines},
+    {"TOOLS_USED", "TOOLS_USED", Kind::Lines},
+    {"TOOLPATHS_OUTPUT", "TOOLPATHS_OUTPUT", Kind::Lines},
+    {"TIME", "TIME", Kind::Text},
+    {"DATE", "DATE", Kind::Text},
+    {"POST_NAME", "POST_NAME", Kind::Text},
+    {"UNITS", "UNITS", Kind::Text},
+    {"ARC_START_X_POSITION", "[ArcStartX|A||1.3]", Kind::Number},
+    {"ARC_START_Y_POSITION", "[ArcStartY|A||1.3]", Kind::Number},
+    {"ARC_MID_X_POSITION", "[ArcMidX|A||1.3]", Kind::Number},
+    {"ARC_MID_Y_POSITION", "[ArcMidY|A||1.3]", Kind::Number},
+    {"ARC_MID_X_INC_POSITION", "[ArcMidXI|A||1.3]", Kind::Number},
+    {"ARC_MID_Y_INC_POSITION", "[ArcMidYI|A||1.3]", Kind::Number},
+    {"ARC_CENTRE_I_INC_POSITION", "[I|A||1.3]", Kind::Number},
+    {"ARC_CENTRE_J_INC_POSITION", "[J|A||1.3]", Kind::Number},
+    {"ARC_CENTRE_I_ABS_POSITION", "[IA|A||1.3]", Kind::Number},
+    {"ARC_CENTRE_J_ABS_POSITION", "[JA|A||1.3]", Kind::Number},
+    {"ARC_RADIUS", "[Radius|A||1.3]", Kind::Number},
+    {"ARC_ANGLE", "[Angle|A||1.3]", Kind::Number},
+    {"A_POSITION", "[A|A||1.3]", Kind::Number},
+    {"A_HOME_POSITION", "[AH|A||1.3]", Kind::Number},
+};
+
+} // namespace
+
+struct mcPP_VariableRegistry::Defaults {
+    std::vector<mcPP_MasterNumericVariable> numbers;
+    std::vector<mcPP_MasterStringVariable> texts;
+};
+
+mcPP_VariableRegistry::mcPP_VariableRegistry(PrototypeTag) : m_defaults(std::make_unique<Defaults>())
+{
+    m_defaults->numbers.reserve(std::size(kDefaultVariables));
+    m_defaults->texts.reserve(std::size(kDefaultVariables));
+    for (const DefaultVariable& d : kDefaultVariables) {
+        if (d.kind == Kind::Number)
+            m_defaults->numbers.emplace_back(d.name, d.aliasOrFormat);
+        else
+            m_defaults->texts.emplace_back(d.name, d.aliasOrFormat, d.kind == Kind::Lines);
+    }
+    size_t number = 0, text = 0;
+    for (const DefaultVariable& d : kDefaultVariables)
+        m_variables.push_back(d.kind == Kind::Number ? static_cast<mcPP_MasterVariable*>(&m_defaults->numbers[number++])
+                                                     : &m_defaults->texts[text++]);
+    Text("LINE_ENDING").SetText("\r\n");
+}
+
+const mcPP_VariableRegistry& mcPP_VariableRegistry::Prototype()
+{
+    static const mcPP_VariableRegistry prototype{PrototypeTag{}};
+    return prototype;
 }
 
 mcPP_VariableRegistry::mcPP_VariableRegistry()
 {
-    auto text = [this](const char* name, const char* alias, bool multi = false) {
-        Register(std::make_unique<mcPP_MasterStringVariable>(name, alias, multi));
-    };
-    auto number = [this](const char* name, const char* format) {
-        Register(std::make_unique<mcPP_MasterNumericVariable>(name, format));
-    };
-    text("LINE_ENDING", "LINE_ENDING");
-    text("SUBSTITUTE", "SUBSTITUTE");
-    number("SPINDLE_SPEED", "[S|A||1.0]");
-    number("PLUNGE_RATE", "[FP|A||1.0]");
-    number("FEED_RATE", "[F|A||1.0]");
-    number("CUT_RATE", "[FC|A||1.0]");
-    number("LINE_NUMBER", "[N|A||1.0]");
-    number("X_POSITION", "[X|A||1.3]");
-    number("Y_POSITION", "[Y|A||1.3]");
-    number("Z_POSITION", "[Z|A||1.3]");
-    number("X_HOME_POSITION", "[XH|A||1.3]");
-    number("Y_HOME_POSITION", "[YH|A||1.3]");
-    number("Z_HOME_POSITION", "[ZH|A||1.3]");
-    number("SAFE_Z_HEIGHT", "[SAFEZ|A||1.3]");
-    number("DWELL_TIME", "[DWELL|A||1.0]");
-    number("X_MIN", "[XMIN|A||1.3]");
-    number("Y_MIN", "[YMIN|A||1.3]");
-    number("Z_MIN", "[ZMIN|A||1.3]");
-    number("X_MAX", "[XMAX|A||1.3]");
-    number("Y_MAX", "[YMAX|A||1.3]");
-    number("Z_MAX", "[ZMAX|A||1.3]");
-    number("X_LENGTH", "[XLENGTH|A||1.3]");
-    number("Y_LENGTH", "[YLENGTH|A||1.3]");
-    number("Z_LENGTH", "[ZLENGTH|A||1.3]");
-    number("WRAP_DIAMETER", "[WRAP_DIA|A||1.3]");
-    text("Z_ORIGIN", "Z_ORIGIN");
-    text("XY_ORIGIN", "XY_ORIGIN");
-    number("X_ORIGIN_POS", "[X_ORIGIN_POS|A||1.3]");
-    number("Y_ORIGIN_POS", "[Y_ORIGIN_POS|A||1.3]");
-    number("TOOL_NUMBER", "[T|A||1.0]");
-    number("PREVIOUS_TOOL_NUMBER", "[TP|A||1.0]");
-    text("TOOL_NAME", "TOOLNAME");
-    text("TOOLPATH_NAME", "TOOLPATH_NAME");
-    text("TOOLPATH_PATHNAME", "PATHNAME");
-    text("TOOLPATH_FILENAME", "TP_FILENAME");
-    text("TOOLPATH_DIR", "TP_DIR");
-    text("TOOLPATH_EXTENSION", "TP_EXT");
-    text("FILE_NAME", "FILE_NAME");
-    text("FILE_PATHNAME", "FILE_PATHNAME");
-    text("FILE_NOTES", "FILE_NOTES", true);
-    text("TOOLPATH_NOTES", "TOOLPATH_NOTES", true);
-    text("TOOL_NOTES", "TOOL_NOTES", true);
-    text("TOOLS_USED", "TOOLS_USED", true);
-    text("TOOLPATHS_OUTPUT", "TOOLPATHS_OUTPUT", true);
-    text("TIME", "TIME");
-    text("DATE", "DATE");
-    text("POST_NAME", "POST_NAME");
-    text("UNITS", "UNITS");
-    number("ARC_START_X_POSITION", "[ArcStartX|A||1.3]");
-    number("ARC_START_Y_POSITION", "[ArcStartY|A||1.3]");
-    number("ARC_MID_X_POSITION", "[ArcMidX|A||1.3]");
-    number("ARC_MID_Y_POSITION", "[ArcMidY|A||1.3]");
-    number("ARC_MID_X_INC_POSITION", "[ArcMidXI|A||1.3]");
-    number("ARC_MID_Y_INC_POSITION", "[ArcMidYI|A||1.3]");
-    number("ARC_CENTRE_I_INC_POSITION", "[I|A||1.3]");
-    number("ARC_CENTRE_J_INC_POSITION", "[J|A||1.3]");
-    number("ARC_CENTRE_I_ABS_POSITION", "[IA|A||1.3]");
-    number("ARC_CENTRE_J_ABS_POSITION", "[JA|A||1.3]");
-    number("ARC_RADIUS", "[Radius|A||1.3]");
-    number("ARC_ANGLE", "[Angle|A||1.3]");
-    number("A_POSITION", "[A|A||1.3]");
-    number("A_HOME_POSITION", "[AH|A||1.3]");
-    Text("LINE_ENDING").SetText("\r\n");
+    const mcPP_VariableRegistry& prototype = Prototype();
+    m_defaults = std::make_unique<Defaults>(*prototype.m_defaults);
+    // The same places in this registry's own copy.
+    const auto* numbers = prototype.m_defaults->numbers.data();
+    const auto* texts = prototype.m_defaults->texts.data();
+    m_variables.reserve(prototype.m_variables.size());
+    for (const mcPP_MasterVariable* v : prototype.m_variables)
+        m_variables.push_back(
+            v->IsNumeric()
+                ? static_cast<mcPP_MasterVariable*>(
+                      &m_defaults->numbers[size_t(static_cast<const mcPP_MasterNumericVariable*>(v) - numbers)])
+                : &m_defaults->texts[size_t(static_cast<const mcPP_MasterStringVariable*>(v) - texts)]);
 }
+
+mcPP_VariableRegistry::~mcPP_VariableRegistry() = default;
 
 mcPP_MasterVariable* mcPP_VariableRegistry::FindByName(std::string_view name) const
 {
-    for (const auto& v : m_variables)
+    // The full set's names never change and come first: their places, by upper-cased name.
+    static const std::vector<std::pair<std::string, size_t>> index = [] {
+        std::vector<std::pair<std::string, size_t>> made;
+        for (size_t i = 0; i < std::size(kDefaultVariables); ++i) {
+            std::string upper = kDefaultVariables[i].name;
+            std::transform(upper.begin(), upper.end(), upper.begin(), Upper);
+            made.emplace_back(std::move(upper), i);
+        }
+        std::sort(made.begin(), made.end());
+        return made;
+    }();
+    char upper[64];
+    if (name.size() <= sizeof upper) {
+        std::transform(name.begin(), name.end(), upper, Upper);
+        const std::string_view key(upper, name.size());
+        auto at = std::lower_bound(index.begin(), index.end(), key,
+                                   [](const auto& entry, std::string_view k) { return entry.first < k; });
+        if (at != index.end() && at->first == key && at->second < m_variables.size())
+            return m_variables[at->second];
+    }
+    // (A name longer than the buffer is none of the full set's.)
+    for (const auto& v : m_registered)
         if (mcPPEqualNoCase(v->GetName(), name))
             return v.get();
     return nullptr;
@@ -396,9 +507,9 @@ mcPP_MasterVariable* mcPP_VariableRegistry::FindByName(std::string_view name) co
 
 mcPP_MasterVariable* mcPP_VariableRegistry::FindByAlias(std::string_view alias) const
 {
-    for (const auto& v : m_variables)
+    for (mcPP_MasterVariable* v : m_variables)
         if (mcPPEqualNoCase(v->GetAlias(), alias))
-            return v.get();
+            return v;
     return nullptr;
 }
 
@@ -406,7 +517,8 @@ bool mcPP_VariableRegistry::Register(std::unique_ptr<mcPP_MasterVariable> variab
 {
     if (!variable || FindByName(variable->GetName()))
         return false;
-    m_variables.push_back(std::move(variable));
+    m_variables.push_back(variable.get());
+    m_registered.push_back(std::move(variable));
     return true;
 }
 

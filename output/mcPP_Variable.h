@@ -6,6 +6,7 @@
 // last written, which is the whole of the modal output: a changed-only variable is written only
 // then. Writing goes into a text buffer; the post processor puts the buffer into its file.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -171,9 +172,16 @@ private:
     mcPP_MasterVariable* m_master; // owned by the registry
 };
 
+// A section line. Fixed texts, single characters and references to master variables are held in
+// place rather than as separate objects: a post processor reads a few hundred of them, and the
+// scanner reads every post processor of the folder.
 class mcPP_Line {
 public:
-    void Add(std::unique_ptr<mcPP_Variable> element) { m_elements.push_back(std::move(element)); }
+    void Add(std::unique_ptr<mcPP_Variable> element);
+    void AddText(std::string_view text);
+    void AddChar(unsigned char c);
+    void AddReference(mcPP_MasterVariable* master);
+    void Reserve(size_t elements) { m_elements.reserve(elements); }
     // The largest line count of the elements, at least 1.
     int GetRepeatCount();
     size_t Write(std::string& out, bool force, int lineIndex);
@@ -182,7 +190,13 @@ public:
     bool IsEmpty() const { return m_elements.empty(); }
 
 private:
-    std::vector<std::unique_ptr<mcPP_Variable>> m_elements;
+    struct Element {
+        enum Kind : uint8_t { Text, Char, Reference, Other } kind;
+        std::string text;                      // Text and Char
+        mcPP_MasterVariable* master = nullptr; // Reference; owned by the registry
+        std::unique_ptr<mcPP_Variable> other;  // Other
+    };
+    std::vector<Element> m_elements;
     int m_repeat = 0; // 0 until computed
 };
 
@@ -198,11 +212,14 @@ private:
     std::vector<std::unique_ptr<mcPP_Line>> m_lines;
 };
 
-// The master variables of one post processor, in creation order.
+// The master variables of one post processor, in creation order. The full set with its default
+// formats is built once per process and copied into each registry in one block, since every post
+// processor read (the scanner reads every file of the folder) starts from it.
 class mcPP_VariableRegistry {
 public:
     // Creates the full set of master variables with their default formats.
     mcPP_VariableRegistry();
+    ~mcPP_VariableRegistry();
     mcPP_VariableRegistry(const mcPP_VariableRegistry&) = delete;
     mcPP_VariableRegistry& operator=(const mcPP_VariableRegistry&) = delete;
 
@@ -213,10 +230,17 @@ public:
 
     mcPP_MasterNumericVariable& Number(std::string_view name) const;
     mcPP_MasterStringVariable& Text(std::string_view name) const;
-    const std::vector<std::unique_ptr<mcPP_MasterVariable>>& All() const { return m_variables; }
+    const std::vector<mcPP_MasterVariable*>& All() const { return m_variables; }
 
 private:
-    std::vector<std::unique_ptr<mcPP_MasterVariable>> m_variables;
+    struct Defaults;
+    struct PrototypeTag {};
+    explicit mcPP_VariableRegistry(PrototypeTag);
+    static const mcPP_VariableRegistry& Prototype();
+
+    std::unique_ptr<Defaults> m_defaults;          // the full set, held together
+    std::vector<mcPP_MasterVariable*> m_variables; // the full set, then the registered ones
+    std::vector<std::unique_ptr<mcPP_MasterVariable>> m_registered;
 };
 
 // ASCII case-blind comparison.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace System {
@@ -20,6 +21,18 @@ std::string ExecutableFolder()
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder;
+}
+
+bool GetPathFacts(const std::string& path, PathFacts& facts)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    facts.isFolder = S_ISDIR(st.st_mode);
+    facts.ownerWritable = (st.st_mode & S_IWUSR) != 0;
+    facts.modifiedUnixNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    facts.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    return true;
 }
 
 std::string ErrorDescription(uint32_t errorCode)

@@ -25,6 +25,17 @@ std::filesystem::path MakeTemporaryFile(const std::string& prefix);
 // Null when the memory cannot be had. Release with FreeLargeTable.
 void* AllocateLargeTable(size_t bytes);
 void FreeLargeTable(void* memory);
+// What one look-up of a path (links followed) tells: whether it is a folder, whether its owner
+// may write it, its last write as nanoseconds since the Unix epoch, and its size. False when the
+// path cannot be reached (a link that leads nowhere). A folder listing asks this once per entry
+// instead of once for each fact.
+struct PathFacts {
+    bool isFolder = false;
+    bool ownerWritable = false;
+    int64_t modifiedUnixNs = 0;
+    uint64_t size = 0;
+};
+bool GetPathFacts(const std::string& path, PathFacts& facts);
 // Stops this process from writing core files (crash tests that end a child on purpose).
 void DisableCoreFiles();
 

@@ -143,8 +143,9 @@ void Writer::Put16(size_t at, uint16_t v)
 
 void Writer::Append32(uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        m_bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                              static_cast<uint8_t>(v >> 24)};
+    m_bytes.insert(m_bytes.end(), bytes, bytes + 4);
 }
 
 void Writer::BeginPolygon(int32_t x, int32_t y)
@@ -168,8 +169,14 @@ void Writer::BeginCurve(uint16_t kind)
 
 void Writer::AddPoint(int32_t x, int32_t y)
 {
-    Append32(static_cast<uint32_t>(x));
-    Append32(static_cast<uint32_t>(y));
+    // Both values at once: a glyph is mostly points, and growing the buffer byte by byte costs
+    // more than the glyph's loading.
+    const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+    const uint8_t bytes[8] = {static_cast<uint8_t>(ux),       static_cast<uint8_t>(ux >> 8),
+                              static_cast<uint8_t>(ux >> 16), static_cast<uint8_t>(ux >> 24),
+                              static_cast<uint8_t>(uy),       static_cast<uint8_t>(uy >> 8),
+                              static_cast<uint8_t>(uy >> 16), static_cast<uint8_t>(uy >> 24)};
+    m_bytes.insert(m_bytes.end(), bytes, bytes + 8);
     ++m_curvePoints;
 }
 

@@ -41,6 +41,7 @@ public:
     // Empties the records, keeping the memory; Swap trades them with the buffer.
     void Clear() { m_bytes.clear(); }
     void Swap(std::vector<uint8_t>& buffer) { m_bytes.swap(buffer); }
+    void Reserve(size_t bytes) { m_bytes.reserve(bytes); }
 
 private:
     void EndCurve();

@@ -331,6 +331,8 @@ bool txtTtfFont::GetNativeOutline(int32_t code, std::vector<uint8_t>& buffer, in
     txtNativeOutline::Writer writer;
     writer.Swap(buffer); // writes into the caller's memory
     writer.Clear();
+    // Each point once, a start point and a header per contour, a curve record per point at most.
+    writer.Reserve(size_t(std::max<int>(outline.n_points, 0)) * 12 + size_t(std::max<int>(outline.n_contours, 0)) * 28);
     int first = 0;
     for (int c = 0; c < outline.n_contours; ++c) {
         const int last = outline.contours[c];
@@ -341,11 +343,12 @@ bool txtTtfFont::GetNativeOutline(int32_t code, std::vector<uint8_t>& buffer, in
         first = last + 1;
         if (n < 2)
             continue;
+        // i runs below 2n: one subtraction wraps it.
         auto point = [&](int i) {
-            const FT_Vector& v = outline.points[base + i % n];
+            const FT_Vector& v = outline.points[base + (i < n ? i : i - n)];
             return std::pair<int32_t, int32_t>{ToFixed(v.x), ToFixed(v.y)};
         };
-        auto tag = [&](int i) { return FT_CURVE_TAG(outline.tags[base + i % n]); };
+        auto tag = [&](int i) { return FT_CURVE_TAG(outline.tags[base + (i < n ? i : i - n)]); };
         // A polygon starts at an on-curve point; a contour of off-curve points only starts at the
         // midpoint of its last and first point.
         int start = -1;

@@ -153,8 +153,8 @@ TEST_F(RasterPaths, HolesAreGoneRoundAtAnyAngle)
         size_t pieces = 0;
         for (const auto& line : builder.GetLines())
             for (const auto& block : line->blocks)
-                for (const krRasterSpan* span : block->RasterSpans())
-                    if (span) {
+                for (int i = 0; i < block->SpanCount(); ++i)
+                    if (const krRasterSpan* span = block->RasterAt(i)) {
                         EXPECT_TRUE(span->cut);
                         pieces += span->partner ? 1 : 2; // a pair is one stretch of scan line
                     }

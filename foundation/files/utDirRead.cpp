@@ -1,12 +1,12 @@
 #include "foundation/files/utDirRead.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
+#include "platform/System.h"
 #include "platform/Text.h"
 
 namespace fs = std::filesystem;
@@ -68,14 +68,11 @@ std::string Join(const std::string& folder, const std::string& name)
     return folder.empty() || folder.back() == '/' ? folder + name : folder + '/' + name;
 }
 
-uint64_t ToFileTime(fs::file_time_type time)
+uint64_t ToFileTime(int64_t unixNs)
 {
-    using namespace std::chrono;
     // From the Unix epoch to 1601-01-01, in 100 ns steps.
     constexpr int64_t EpochShift = 116444736000000000;
-    auto sinceUnix =
-        duration_cast<duration<int64_t, std::ratio<1, 10000000>>>(file_clock::to_sys(time).time_since_epoch());
-    int64_t steps = sinceUnix.count() + EpochShift;
+    const int64_t steps = unixNs / 100 + EpochShift;
     return steps > 0 ? uint64_t(steps) : 0;
 }
 
@@ -160,27 +157,24 @@ bool utDirRead::ReadFolder(const std::string& folder, const std::string& pattern
         for (const Listed& item : listed) {
             if (!SearchMatches(item.name, pattern))
                 continue;
-            std::error_code ec;
-            fs::file_status status = item.entry.status(ec);
-            if (ec) // a link that leads nowhere
+            const std::string path = Join(base, item.name);
+            System::PathFacts facts;
+            if (!System::GetPathFacts(path, facts)) // a link that leads nowhere
                 continue;
             Entry entry;
-            entry.isFolder = fs::is_directory(status);
+            entry.isFolder = facts.isFolder;
             if (entry.isFolder ? !includeFolders : !(includeFiles && MatchesPattern(item.name, pattern)))
                 continue;
-            entry.path = Join(base, item.name);
+            entry.path = path;
             entry.attributes = entry.isFolder ? AttrFolder : AttrNormal;
-            if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
+            if (!facts.ownerWritable)
                 entry.attributes |= AttrReadOnly;
             if (item.name.front() == '.')
                 entry.attributes |= AttrHidden;
-            auto written = item.entry.last_write_time(ec);
-            entry.lastWriteTime = ec ? 0 : ToFileTime(written);
+            entry.lastWriteTime = ToFileTime(facts.modifiedUnixNs);
             entry.creationTime = entry.lastWriteTime;
-            if (!entry.isFolder) {
-                auto size = item.entry.file_size(ec);
-                entry.size = ec ? 0 : size;
-            }
+            if (!entry.isFolder)
+                entry.size = facts.size;
             m_files.push_back(std::move(entry));
         }
         return complete;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -136,3 +137,31 @@ TEST_F(DirReadTest, SortsByKey)
 }
 
 } // namespace
+
+// Each entry's facts come from one look-up of the path, links followed: a read-only file and a
+// hidden one are marked, a link to a file reports the file, and a link that leads nowhere is left
+// out.
+TEST_F(DirReadTest, EntryFactsFollowLinks)
+{
+    WriteFile(root + "/locked.txt", 5);
+    fs::permissions(root + "/locked.txt", fs::perms::owner_write, fs::perm_options::remove);
+    WriteFile(root + "/.hidden.txt", 1);
+    fs::create_symlink(root + "/locked.txt", root + "/link.txt");
+    fs::create_symlink(root + "/missing.txt", root + "/dangling.txt");
+    utDirRead reader;
+    reader.SetFolder(root, false);
+    reader.ReadFiles("*.txt");
+    std::vector<std::string> names;
+    for (const auto& e : reader.GetFiles())
+        names.push_back(fs::path(e.path).filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".hidden.txt", "link.txt", "locked.txt"}));
+    for (const auto& e : reader.GetFiles()) {
+        const std::string name = fs::path(e.path).filename().string();
+        EXPECT_EQ((e.attributes & utDirRead::AttrHidden) != 0, name == ".hidden.txt") << name;
+        EXPECT_EQ((e.attributes & utDirRead::AttrReadOnly) != 0, name != ".hidden.txt") << name;
+        EXPECT_EQ(e.size, name == ".hidden.txt" ? 1u : 5u) << name;
+        EXPECT_FALSE(e.isFolder);
+    }
+    fs::permissions(root + "/locked.txt", fs::perms::owner_write, fs::perm_options::add);
+}

@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerManager.h"
+#include "cad/keEntityGroup.h"
 #include "calc/RotaryWrapState.h"
+#include "calc/mcDrillBankToolpath.h"
+#include "calc/tests/DrillBankFixtures.h"
 #include "foundation/files/utDataFolders.h"
 #include "foundation/settings/utProfile.h"
+#include "geometry/kdContour.h"
 #include "output/tests/SaveTestSupport.h"
 #include "platform/Printers.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "toolpaths/mcDrillParameterData.h"
 #include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcToolpathTexts.h"
 #include "toolpaths/uiRotaryMcDialog.h"
@@ -175,6 +183,46 @@ TEST_F(SaveForm, SaveWritesTheChosenFileAndAFailedRunSaysSo)
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().text, mcFormatToolpathText(mcMsgSaveFailed, {both}));
     EXPECT_FALSE(fs::exists(both));
+}
+
+// A drill-bank toolpath through a post that cannot take drill banks: the user is told once, however
+// many such toolpaths go, and the file is still written (without the spindle moves).
+TEST_F(SaveForm, DrillBanksThroughAPlainPostWarnOnceAndSave)
+{
+    for (double x : {20.0, 52.0}) {
+        auto hole = std::make_unique<kcCadContour>(CreateCircleContour(x, 50, 2.5, 0.001, 0.0));
+        kcCadContour* drawn = hole.get();
+        m_doc.GetLayerManager()->GetActiveLayer()->AddObject(std::move(hole), false);
+        m_doc.AddToSelection(drawn);
+    }
+    mcDrillParameterData record;
+    record.m_cutDepth = 5;
+    // Two heads under tool numbers of their own, so that a post that changes tools takes both.
+    for (int number : {1, 2}) {
+        mcDrillBankTemplate head = drillbank_test::MakeHead({});
+        head.GetData().m_toolNumber = number;
+        record.m_toolpathName = "Bank " + std::to_string(number);
+        keEntityGroup holes(&m_doc, true, true);
+        std::unique_ptr<mcDrillBankToolpath> bank =
+            BuildDrillBankToolpath(record, head, &holes, mcToolpathPosData(), &head, false);
+        ASSERT_TRUE(bank);
+        ASSERT_TRUE(bank->GetTool()->IsDrillBank());
+        m_manager.Add(std::move(bank));
+    }
+    Post("begin TOOLCHANGE\n\"M6 T[T]\"\n");
+    Open();
+    ShowVisible();
+    ASSERT_TRUE(m_form->CanSave()) << m_window.At(ToolpathSaveForm::IdHelpText).text;
+    const std::string target = (m_folder / "banks.nc").string();
+    Save(target);
+    const std::string warning = "<h2><font color='maroon'>Drill banks unsupported by post processor.</font></h2>\n\n "
+                                "The selected post processor does not support drill banks. "
+                                "Some of the moves for this toolpath will be ommitted";
+    const auto& boxes = testsupport::Messages().Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, warning);
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_NE(Slurp(target).find("M6 T2"), std::string::npos);
 }
 
 TEST_F(SaveForm, SheetConflictStopsTheSave)
