@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (data[0] == 'H' && data[1] == 'A') {
         volatile int spin = 0;
-        while (spin == 0) {
-        }
+        while (spin == 0) {}
     }
     if (data[0] == 'T' && data[1] == 'R')
         __builtin_trap();
