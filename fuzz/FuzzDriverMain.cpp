@@ -46,8 +46,8 @@ long long NowMs()
 void WriteCurrent(const char* kind)
 {
     std::call_once(written, [kind] {
-        const std::string path = artifactPrefix + kind + "-" + std::to_string(std::hash<std::string>{}(
-                                                                   std::string(current.begin(), current.end())));
+        const std::string path = artifactPrefix + kind + "-" +
+                                 std::to_string(std::hash<std::string>{}(std::string(current.begin(), current.end())));
         if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
             std::fwrite(current.data(), 1, current.size(), file);
             std::fclose(file);
@@ -131,8 +131,8 @@ void Mutate(std::vector<uint8_t>& data, std::mt19937_64& random, size_t maxSize)
         }
         break;
     case 4: { // a 32-bit boundary value over four bytes
-        static const uint32_t values[] = {0u, 1u, 0x7fu, 0x80u, 0xffu, 0x7fffu, 0xffffu, 0x7fffffffu,
-                                          0x80000000u, 0xffffffffu, 0xfffffffeu, 0x10000u};
+        static const uint32_t values[] = {0u,      1u,          0x7fu,       0x80u,       0xffu,       0x7fffu,
+                                          0xffffu, 0x7fffffffu, 0x80000000u, 0xffffffffu, 0xfffffffeu, 0x10000u};
         if (data.size() >= 4) {
             const uint32_t value = values[pick(std::size(values))];
             std::memcpy(data.data() + pick(data.size() - 3), &value, 4);
