@@ -2,9 +2,12 @@
 // boundary grown by its mode, the material block of the side and the strategy chosen.
 #include "calc/triReliefMachiningManager.h"
 
+#include "calc/triRasterise.h"
+
 #include <cmath>
 
 #include "cad/keEntityGroup.h"
+#include "calc/triRasterise.h"
 #include "components/cmMeshModel.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/services/AppJobUnits.h"
@@ -34,11 +37,6 @@ void DeleteDrawable(std::unique_ptr<k3dDrawable>& drawable)
 }
 
 // Rasterising tab triangles into the working grid, keeping the higher height.
-bool RenderTabTriangle(const gePoint3& a, const gePoint3& b, const gePoint3& c, void* context)
-{
-    return static_cast<cmMeshModel*>(context)->RenderTriangle(a, b, c, true);
-}
-
 // The job's material block resized to a side's box for as long as the side is calculated.
 class ScopedSideMaterialBlock {
 public:
@@ -130,7 +128,11 @@ void triReliefMachiningData::SetResult(std::unique_ptr<k3dDrawable> result)
 
 bool triReliefMachiningData::MergeTabs(const triModelTabList& tabs)
 {
-    return tabs.ForEachTriangle(&RenderTabTriangle, m_grid.get());
+    triRasteriseContext context;
+    context.grid = m_grid.get();
+    context.keepHighest = true;
+    context.total = tabs.GetTriangleCount();
+    return tabs.ForEachTriangle(&RasteriseTriangle, &context);
 }
 
 void triReliefMachiningData::ApplyFloor(cmMeshModel& grid, float floorZ) const

@@ -9,6 +9,8 @@
 #include "text/txtBaseCurve.h"
 #include "text/txtBlock.h"
 #include "text/txtConstraints.h"
+#include "text/txtFontCatalogue.h"
+#include "text/txtKorvaneFont.h"
 #include "text/txtTtfFont.h"
 
 namespace {
@@ -203,9 +205,10 @@ std::unique_ptr<txtBlock> txtMakeTextBlock(const txtAutoLayoutData& settings, co
         logFont.height = 16;
         // The font keeps its own size: blocks are scaled to the settings below.
         font = std::make_unique<txtTtfFont>(logFont);
+    } else {
+        // An engraving font, from the program's catalogue that start-up fills.
+        font = txtFontCatalogue::Program().LoadFont(settings.fontName, 10.0);
     }
-    // Engraving fonts come from the program's font catalogue, which is not part of this library
-    // yet: such settings build no block.
     if (!font || font->HasFailed())
         return nullptr;
     const bool vertical = font->IsVertical();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cad/txtAutoLayoutData.h"
 #include "foundation/ge/geBox.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
@@ -373,4 +374,25 @@ TEST(HersheyFonts, EveryConvertedFaceReadsBackThroughTheCatalogue)
     const std::string text((std::istreambuf_iterator<char>(notice)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("The Hershey Fonts were originally created by Dr."), std::string::npos);
     EXPECT_NE(text.find("James Hurt"), std::string::npos);
+}
+
+// Text settings that name an engraving font build their block in it, from the program's catalogue.
+TEST(HersheyFonts, SettingsNamingAnEngravingFontBuildTheirBlockInIt)
+{
+    ASSERT_FALSE(HersheyFolder().empty());
+    ASSERT_TRUE(txtFontCatalogue::ScanProgramFonts());
+    txtAutoLayoutData settings;
+    settings.fontName = "futural";
+    settings.trueType = false;
+    settings.height = 10.0;
+    settings.anchor = {0, 0};
+    std::unique_ptr<kcCadObject> object = settings.CreateTextBlock("AB");
+    const auto* block = dynamic_cast<const txtBlock*>(object.get());
+    ASSERT_NE(block, nullptr);
+    ASSERT_GE(block->GetLineCount(), 1);
+    EXPECT_EQ(block->GetLine(0)->GetText(), u"AB");
+    EXPECT_GT(block->GetLine(0)->GetWidth(), 0.0);
+    settings.fontName = "no such face";
+    EXPECT_EQ(settings.CreateTextBlock("AB"), nullptr);
+    txtFontCatalogue::Program().Clear();
 }
