@@ -275,9 +275,9 @@ bool KorvaneModelManager::CreateSimulation(int columns, int rows, double width, 
     cmJobDocument* document = GetActiveDocument();
     if (!document)
         return false;
+    document->FreeSimulationImages();
     m_simulationRelief.reset();
     m_simulationSnapshot.reset();
-    document->FreeSimulationImages();
 
     auto relief = std::make_unique<rlfDrawableRelief>(columns, rows, width, height);
     if (relief->IsEmpty()) {
@@ -316,8 +316,9 @@ bool KorvaneModelManager::SnapshotSimulation()
 
 void KorvaneModelManager::DeleteSimulation()
 {
-    m_simulationRelief.reset();
-    m_simulationSnapshot.reset();
+    // The images go first: freeing them detaches the texture from the relief they lie over.
     if (cmJobDocument* document = GetActiveDocument())
         document->FreeSimulationImages();
+    m_simulationRelief.reset();
+    m_simulationSnapshot.reset();
 }

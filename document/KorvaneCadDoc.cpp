@@ -21,6 +21,7 @@
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "output/mcDrawableMaterialBlock.h"
+#include "output/mcSimulationController.h"
 #include "platform/MessageBox.h"
 #include "tools/mcMaterialBlock.h"
 
@@ -306,3 +307,5 @@ void KorvaneCadDoc::DeleteSimulationModel()
     if (m_modelManager)
         m_modelManager->DeleteSimulation();
 }
+
+void KorvaneCadDoc::FreeSimulationImages() { mcSimulationController::FreeSimulationImages(); }

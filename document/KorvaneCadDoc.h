@@ -169,6 +169,8 @@ public:
     bool Has3dView() const override { return m_3dView != nullptr; }
     bool HasSimulationModel() const;
     void DeleteSimulationModel();
+    // The simulation's images, freed before the relief they lie over goes.
+    void FreeSimulationImages() override;
     // The material block has a box and was not taken from an imported drawing.
     bool HasDefinedMaterial() const;
     void SetImportedExtents(bool imported) { m_importedExtents = imported; }

@@ -6,7 +6,7 @@ set -euo pipefail
 target="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-for input in BOxxxx HAxx TRxx; do
+for input in PLANT-BOxxxx PLANT-HAxx PLANT-TRxx; do
   rm -rf "$work/corpus" "$work/found"
   mkdir -p "$work/corpus" "$work/found"
   printf 'safe' >"$work/corpus/a"

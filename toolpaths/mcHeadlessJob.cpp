@@ -6,6 +6,7 @@
 #include "cad/kcCadToolpathPreview.h"
 #include "cad/keEntityGroup.h"
 #include "foundation/files/utSSFile.h"
+#include "output/mcSimulationController.h"
 #include "toolpaths/mcJobServices.h"
 #include "toolpaths/mcToolpath.h"
 
@@ -191,3 +192,5 @@ bool mcHeadlessJob::OpenToolpaths(const std::string& path)
         m_path = path;
     return read;
 }
+
+void mcHeadlessJob::FreeSimulationImages() { mcSimulationController::FreeSimulationImages(); }

@@ -84,6 +84,8 @@ public:
     utParameterList* GetJobParameters() override { return &m_parameters; }
     std::string GetJobPath() const override { return m_path; }
     mcToolpathMonitor* GetToolpathMonitor() override { return this; }
+    // The simulation's images, freed before the relief they lie over goes.
+    void FreeSimulationImages() override;
     bool WriteToolpaths(utSSFile& file, bool has3dData) override;
     bool ReadToolpaths(utSSFile& file) override;
 

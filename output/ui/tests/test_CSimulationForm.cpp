@@ -159,6 +159,7 @@ struct SteppingForm : SimulationForm {
     public:
         KorvaneModelManager* GetModelManager() override { return &models; }
         bool Has3dView() const override { return true; }
+        void FreeSimulationImages() override { mcSimulationController::FreeSimulationImages(); }
         KorvaneModelManager models;
     };
 
