@@ -56,8 +56,8 @@ KorvaneCadDoc::KorvaneCadDoc(mcToolpathManager* manager)
     ResetRotaryWrapping();
     m_undo.SetMemoryBudget(kUndoBudget);
 
-    for (const kcCadToolSpec& spec : GetCadToolTable())
-        m_tools.Add(MakeCadTool(spec, this));
+    for (const kcCadToolEntry& entry : GetCadToolTable())
+        m_tools.Add(MakeCadTool(entry, this));
     m_tools.ForgetActive();
     if (kcCadTool* select = m_tools.Find("kcSelectTool"))
         select->SetSnapping(true);
@@ -295,17 +295,6 @@ bool KorvaneCadDoc::HasDefinedMaterial() const
 {
     const mcMaterialBlock* block = GetJobMaterialBlock();
     return block && !block->GetBox().isUnset() && !m_importedExtents;
-}
-
-bool KorvaneCadDoc::HasSimulationModel() const
-{
-    return m_modelManager && m_modelManager->GetSimulationRelief() != nullptr;
-}
-
-void KorvaneCadDoc::DeleteSimulationModel()
-{
-    if (m_modelManager)
-        m_modelManager->DeleteSimulation();
 }
 
 void KorvaneCadDoc::FreeSimulationImages() { mcSimulationController::FreeSimulationImages(); }

@@ -167,8 +167,6 @@ public:
     void Invalidate2dView(bool erase) override { InvalidateCadView(erase); }
     void Invalidate3dView() override;
     bool Has3dView() const override { return m_3dView != nullptr; }
-    bool HasSimulationModel() const;
-    void DeleteSimulationModel();
     // The simulation's images, freed before the relief they lie over goes.
     void FreeSimulationImages() override;
     // The material block has a box and was not taken from an imported drawing.

@@ -49,10 +49,10 @@ bool kcCadToolList::SetActive(kcCadTool* tool, kcICadView* view)
     return true;
 }
 
-const std::vector<kcCadToolSpec>& GetCadToolTable()
+const std::vector<kcCadToolEntry>& GetCadToolTable()
 {
     // Name, class, cursors; the select tool's mode bytes; the polylines' smooth flag.
-    static const std::vector<kcCadToolSpec> table = {
+    static const std::vector<kcCadToolEntry> table = {
         {"kcSelectTool", "kcSelectTool", 0, 0, 0, 1},
         {"kcHandleEditTool", "kcHandleEditTool"},
         {"kcDrawRectangleTool", "kcDrawRectangleTool", 319},
@@ -94,11 +94,11 @@ kcCadToolFactory InstallCadToolFactory(kcCadToolFactory factory)
     return std::exchange(Factory(), std::move(factory));
 }
 
-std::unique_ptr<kcCadTool> MakeCadTool(const kcCadToolSpec& spec, KorvaneCadDoc* document)
+std::unique_ptr<kcCadTool> MakeCadTool(const kcCadToolEntry& entry, KorvaneCadDoc* document)
 {
     if (Factory())
-        return Factory()(spec, document);
-    if (std::string_view(spec.className) == "kcSelectTool")
-        return std::make_unique<kcSelectTool>(spec.name, document, spec.mode, spec.flag);
-    return std::make_unique<kcCadTool>(spec.name, spec.className, document);
+        return Factory()(entry, document);
+    if (std::string_view(entry.className) == "kcSelectTool")
+        return std::make_unique<kcSelectTool>(entry.name, document, entry.mode, entry.flag);
+    return std::make_unique<kcCadTool>(entry.name, entry.className, document);
 }

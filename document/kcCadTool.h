@@ -108,7 +108,7 @@ private:
 
 // What the document passes to make one tool: its name and class name as in the tool table, the
 // cursor ids (0 when it has none), the select tool's mode bytes and the polyline's smooth flag.
-struct kcCadToolSpec {
+struct kcCadToolEntry {
     const char* name;
     const char* className;
     int cursor = 0;
@@ -119,11 +119,12 @@ struct kcCadToolSpec {
 };
 
 // The drawing tools of a job document, in the order they are made: the select tool first.
-const std::vector<kcCadToolSpec>& GetCadToolTable();
+const std::vector<kcCadToolEntry>& GetCadToolTable();
 
-// Makes the tool of a spec for a document; none when it cannot be made.
-using kcCadToolFactory = std::function<std::unique_ptr<kcCadTool>(const kcCadToolSpec& spec, KorvaneCadDoc* document)>;
+// Makes the tool of a table entry for a document; none when it cannot be made.
+using kcCadToolFactory =
+    std::function<std::unique_ptr<kcCadTool>(const kcCadToolEntry& entry, KorvaneCadDoc* document)>;
 // Replaces the installed factory (an empty one brings back the stand-ins) and answers the old one.
 kcCadToolFactory InstallCadToolFactory(kcCadToolFactory factory);
-// A tool of the spec from the installed factory, or a stand-in (a kcSelectTool for the select tool).
-std::unique_ptr<kcCadTool> MakeCadTool(const kcCadToolSpec& spec, KorvaneCadDoc* document);
+// The tool of the table entry, from the installed factory, or a stand-in (a kcSelectTool for the select tool).
+std::unique_ptr<kcCadTool> MakeCadTool(const kcCadToolEntry& entry, KorvaneCadDoc* document);

@@ -244,8 +244,8 @@ TEST_F(JobDocument, ANewJobTakesThePreparedDescriptionElseShowsTheJobSetupForm)
 
 TEST_F(JobDocument, DrawsInTheOrderOfGridCallbacksToolLayersSheetsGuidesToolCallbacks)
 {
-    const kcCadToolFactory saved = InstallCadToolFactory([](const kcCadToolSpec& spec, KorvaneCadDoc* document) {
-        return std::make_unique<MarkingTool>(spec.name, spec.className, document);
+    const kcCadToolFactory saved = InstallCadToolFactory([](const kcCadToolEntry& entry, KorvaneCadDoc* document) {
+        return std::make_unique<MarkingTool>(entry.name, entry.className, document);
     });
     KorvaneCadDoc document(&manager);
     RecordingCadView view;
