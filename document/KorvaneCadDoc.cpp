@@ -23,6 +23,7 @@
 #include "output/mcDrawableMaterialBlock.h"
 #include "output/mcSimulationController.h"
 #include "platform/MessageBox.h"
+#include "toolpaths/mcToolpathPosData.h"
 #include "tools/mcMaterialBlock.h"
 
 namespace {
@@ -104,7 +105,7 @@ KorvaneCadDoc::KorvaneCadDoc(mcToolpathManager* manager)
 KorvaneCadDoc::~KorvaneCadDoc()
 {
     m_closing = true;
-    kcAppMonitor::NotifyAll(kcAppMonitor::DocumentClosing);
+    kcAppMonitor::NotifyAll(kcAppMonitor::DocumentClosing, this);
 
     KorvaneProgramPanels& panels = GetProgramPanels();
     panels.layerManagement.reset();
@@ -171,6 +172,7 @@ bool KorvaneCadDoc::OnNewDocument()
         if (!prepared->name.empty())
             m_title = prepared->name;
         level = prepared->resolution;
+        mcToolpathPosData::ReadProgramDefaults();
     } else if (block) {
         block->ReadParameters("NewFileMaterialBlock");
         if (std::unique_ptr<utToolboxForm> form = MakeSheetForm(block)) {

@@ -135,6 +135,8 @@ void mcToolpathPosData::GetDefault(mcToolpathPosData& target)
 
 void mcToolpathPosData::FreeDefault() { DefaultRecord().reset(); }
 
+void mcToolpathPosData::ReadProgramDefaults() { GetDefaultInstance()->ReadSettings("Material"); }
+
 void mcToolpathPosData::Serialize(Archive& ar)
 {
     if (ar.IsStoring()) {

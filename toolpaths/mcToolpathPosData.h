@@ -58,6 +58,9 @@ public:
     // Copies the default, converted to the job's units first, into target.
     static void GetDefault(mcToolpathPosData& target);
     static void FreeDefault();
+    // The default record re-reads its settings from the profile section "Material", where the
+    // position form keeps them (a new job prepared by the start page starts from them).
+    static void ReadProgramDefaults();
 
     // Version 2. Reading converts to the job's units; a newer version throws
     // "mcToolpathPosData::Serialize - wrong version".

@@ -1,10 +1,12 @@
 // The job document: its tools, a new job, its drawing order, its menu items and its services.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cad/kcCadBitmap.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadMarker.h"
 #include "cad/kcCadToolpathPreview.h"
@@ -15,13 +17,16 @@
 #include "document/kcDrawingAids.h"
 #include "document/kcdDrawDocEventCB.h"
 #include "document/tests/DocumentFakes.h"
+#include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/kcAppMonitor.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathPosData.h"
 #include "tools/mcMaterialBlock.h"
 
 using documenttest::RecordingAppShell;
@@ -232,13 +237,17 @@ TEST_F(JobDocument, ANewJobTakesThePreparedDescriptionElseShowsTheJobSetupForm)
     prepared.block.SetBlock(true, 40, 30, 5, 0, {0, 0}, 0);
     prepared.name = "Sign";
     shell.prepared = prepared;
+    // The prepared job starts from the position settings the position form keeps.
+    ProfileSetDouble("Material", "SafeZGap", 12.5);
     {
         KorvaneCadDoc document(&manager);
         ASSERT_TRUE(document.OnNewDocument());
         EXPECT_FALSE(formMade);
         EXPECT_EQ(document.GetTitle(), "Sign");
         EXPECT_EQ(block.GetWidth(), 40);
+        EXPECT_DOUBLE_EQ(mcToolpathPosData::GetDefaultInstance()->GetSafeZGap(), 12.5);
     }
+    mcToolpathPosData::FreeDefault();
     InstallSheetFormFactory(saved);
 }
 
@@ -260,7 +269,13 @@ TEST_F(JobDocument, DrawsInTheOrderOfGridCallbacksToolLayersSheetsGuidesToolCall
     kcCadMarker* selected = selectedOwned.get();
     parts->AddObject(std::move(selectedOwned), true);
     parts->AddObject(std::make_unique<kcCadMarker>(gePoint2{0, 0}, "", 0, 5, 0, false, 200), true);
+    // A selected image draws with the unselected objects, under the selected outlines.
+    auto imageOwned =
+        std::make_unique<kcCadBitmap>(std::make_unique<KorvaneImage>(4, 4, 24), gePoint2{20, 0}, 4, 4, "photo");
+    kcCadBitmap* image = imageOwned.get();
+    parts->AddObject(std::move(imageOwned), true);
     document.AddToSelection(selected);
+    document.AddToSelection(image);
     document.GetLayers().SetupSheets(2, geBox2({0, 0}, {100, 100}), false);
 
     MarkingCallback older("older", false), stopper("stopper", true), newest("newest", false);
@@ -273,6 +288,8 @@ TEST_F(JobDocument, DrawsInTheOrderOfGridCallbacksToolLayersSheetsGuidesToolCall
             std::string what;
             if (call.what == "text")
                 what = call.text; // the markers' own texts are empty and left out
+            else if (call.what == "image")
+                what = "image";
             else if (!call.points.empty() && call.points[0].x > -1 && call.points[0].x < 1)
                 what = "unselected";
             else if (!call.points.empty() && call.points[0].x > 9 && call.points[0].x < 11)
@@ -284,9 +301,9 @@ TEST_F(JobDocument, DrawsInTheOrderOfGridCallbacksToolLayersSheetsGuidesToolCall
     };
     document.DrawDocument(&view);
     const std::vector<std::string> drawn = order();
-    const std::vector<std::string> expected = {"grid",       "newest before", "stopper before", "tool under",
-                                               "unselected", "selected",      "Sheet 1",        "Job sheet",
-                                               "guides",     "tool over",     "newest after",   "stopper after"};
+    const std::vector<std::string> expected = {
+        "grid",    "newest before", "stopper before", "tool under", "unselected",   "image",        "selected",
+        "Sheet 1", "Job sheet",     "guides",         "tool over",  "newest after", "stopper after"};
     // The sheet markers draw the other sheet's objects too; only the order of the first of each
     // kind is asked for.
     std::vector<std::string> firsts;
@@ -294,6 +311,9 @@ TEST_F(JobDocument, DrawsInTheOrderOfGridCallbacksToolLayersSheetsGuidesToolCall
         if (std::find(firsts.begin(), firsts.end(), what) == firsts.end())
             firsts.push_back(what);
     EXPECT_EQ(firsts, expected);
+    // Before the sheet markers the image is drawn once: the selected pass leaves images out.
+    const auto markers = std::find(drawn.begin(), drawn.end(), "Sheet 1");
+    EXPECT_EQ(std::count(drawn.begin(), markers, "image"), 1);
 
     // Another window than the drawing view gets no callbacks and no tool drawing; one sheet no markers.
     document.GetLayers().RemoveExtraSheets(nullptr);
@@ -309,6 +329,21 @@ TEST_F(JobDocument, DrawsInTheOrderOfGridCallbacksToolLayersSheetsGuidesToolCall
 
 TEST_F(JobDocument, ClosingClearsTheCallbacksPanelsAndToolpathsAndTellsTheShell)
 {
+    struct Monitor : kcAppMonitor {
+        RecordingAppShell* shell = nullptr;
+        KorvaneCadDoc* document = nullptr;
+        std::vector<std::string> told;
+        void OnDocumentClosing(IKorvaneDocument* closing) override
+        {
+            if (document && closing == static_cast<IKorvaneDocument*>(document))
+                told.push_back("closing with " + std::to_string(document->GetLayers().GetLayerCount()) + " layer");
+        }
+        void OnDocumentClosed() override
+        {
+            told.push_back(std::string("closed after ") + (shell->calls.empty() ? "nothing" : shell->calls[0]));
+        }
+    } monitor;
+    monitor.shell = &shell;
     bool panelDeleted = false, tilingDeleted = false;
     auto callback = std::make_unique<MarkingCallback>("late", false);
     EXPECT_FALSE(callback->IsRegistered()); // no job open
@@ -322,8 +357,12 @@ TEST_F(JobDocument, ClosingClearsTheCallbacksPanelsAndToolpathsAndTellsTheShell)
         manager.Add(std::make_unique<mcToolpath>());
         EXPECT_TRUE(document.RemoveEventCallback(&early));
         EXPECT_FALSE(document.RemoveEventCallback(&early));
+        document.GetLayers().AddLayer(std::make_unique<kcCadLayer>("Kept"), -1);
         shell.calls.clear();
+        monitor.document = &document;
     }
+    // Closing is told with the document while its drawing is still there; closed, after the shell.
+    EXPECT_EQ(monitor.told, (std::vector<std::string>{"closing with 1 layer", "closed after job destroyed"}));
     EXPECT_FALSE(callback->IsRegistered());
     EXPECT_TRUE(panelDeleted);
     EXPECT_TRUE(tilingDeleted);

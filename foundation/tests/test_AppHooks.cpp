@@ -3,6 +3,7 @@
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppMessageHooks.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/IKorvaneDocument.h"
 #include "foundation/services/kcAppMonitor.h"
 
 #include <gtest/gtest.h>
@@ -160,23 +161,36 @@ TEST(AppHooks, BeepAndTheModelPictureReachTheApplicationOnlyOnceInstalled)
 }
 
 namespace {
+// Logs id * 10 + the event, with the document and path it was given.
 struct CountingMonitor : kcAppMonitor {
     std::vector<int>* log;
     int id;
     kcAppMonitor* removes = nullptr; // a monitor it destroys when told
+    IKorvaneDocument* document = nullptr;
+    std::string path;
     CountingMonitor(std::vector<int>* l, int i) : log(l), id(i) {}
-    void OnAppNotification(Notification n) override
+    void Told(int event, IKorvaneDocument* d = nullptr, const std::string& p = {})
     {
-        log->push_back(id * 10 + n);
+        log->push_back(id * 10 + event);
+        document = d;
+        path = p;
         if (removes) {
             delete removes;
             removes = nullptr;
         }
     }
+    void OnDocumentReady(IKorvaneDocument* d) override { Told(0, d); }
+    void OnDocumentOpened(IKorvaneDocument* d, const std::string& p) override { Told(1, d, p); }
+    void OnBeforeSave(IKorvaneDocument* d, const std::string& p) override { Told(2, d, p); }
+    void OnAfterSave(IKorvaneDocument* d, const std::string& p) override { Told(3, d, p); }
+    void OnDocumentClosing(IKorvaneDocument* d) override { Told(4, d); }
+    void OnDocumentClosed() override { Told(5); }
+    void OnJobSetupChanged() override { Told(6); }
+    void OnJobSetupChangedLate() override { Told(7); }
 };
 } // namespace
 
-TEST(kcAppMonitor, EveryLinkedMonitorIsToldInOrderAndUnlinksAtItsEnd)
+TEST(kcAppMonitor, EveryLinkedMonitorIsToldNewestFirstAndUnlinksAtItsEnd)
 {
     std::vector<int> log;
     const int before = kcAppMonitor::GetMonitorCount();
@@ -186,16 +200,44 @@ TEST(kcAppMonitor, EveryLinkedMonitorIsToldInOrderAndUnlinksAtItsEnd)
         CountingMonitor third(&log, 3);
         EXPECT_EQ(kcAppMonitor::GetMonitorCount(), before + 3);
         kcAppMonitor::NotifyAll(kcAppMonitor::DocumentClosed);
-        EXPECT_EQ(log, (std::vector<int>{15, 25, 35}));
-        // The first destroys the second while the chain is told: the second is not told.
+        EXPECT_EQ(log, (std::vector<int>{35, 25, 15}));
+        // The third destroys the second while the chain is told: the second is not told.
         log.clear();
-        first.removes = second;
+        third.removes = second;
         kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanged);
-        EXPECT_EQ(log, (std::vector<int>{17, 37}));
+        EXPECT_EQ(log, (std::vector<int>{37, 17}));
+        EXPECT_EQ(kcAppMonitor::GetMonitorCount(), before + 2);
+        // Unlinking one that is not in the chain changes nothing; none is refused.
+        CountingMonitor outside(&log, 4);
+        EXPECT_TRUE(kcAppMonitor::Unlink(&outside));
+        EXPECT_TRUE(kcAppMonitor::Unlink(&outside));
+        EXPECT_FALSE(kcAppMonitor::Unlink(nullptr));
         EXPECT_EQ(kcAppMonitor::GetMonitorCount(), before + 2);
     }
     EXPECT_EQ(kcAppMonitor::GetMonitorCount(), before);
     log.clear();
     kcAppMonitor::NotifyAll(kcAppMonitor::DocumentReady);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(kcAppMonitor, EachEventReachesItsOwnOperationWithItsArguments)
+{
+    std::vector<int> log;
+    CountingMonitor monitor(&log, 1);
+    struct Document : IKorvaneDocument {
+    } document;
+    for (int event = 0; event <= 7; ++event)
+        kcAppMonitor::NotifyAll(static_cast<kcAppMonitor::Notification>(event), &document, "job.kjb3d");
+    EXPECT_EQ(log, (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17}));
+    kcAppMonitor::NotifyAll(kcAppMonitor::AfterSave, &document, "saved.kjb3d");
+    EXPECT_EQ(monitor.document, &document);
+    EXPECT_EQ(monitor.path, "saved.kjb3d");
+    // Closed carries neither.
+    kcAppMonitor::NotifyAll(kcAppMonitor::DocumentClosed, &document, "x");
+    EXPECT_EQ(monitor.document, nullptr);
+    EXPECT_EQ(monitor.path, "");
+    log.clear();
+    kcAppMonitor::NotifyAll(static_cast<kcAppMonitor::Notification>(8), &document);
+    kcAppMonitor::NotifyAll(static_cast<kcAppMonitor::Notification>(-1), &document);
     EXPECT_TRUE(log.empty());
 }

@@ -635,10 +635,8 @@ void CSimulationForm::OnToolpathsChanged()
         UpdateStepButtons(false);
 }
 
-void CSimulationForm::OnAppNotification(Notification notification)
+void CSimulationForm::OnDocumentClosed()
 {
-    if (notification != DocumentClosed)
-        return;
     DiscardSavedState(false);
     if (HasWindow())
         Window().EnableControl(Undo, false);

@@ -96,7 +96,7 @@ public:
 
     void OnCurrentChanged(mcToolpath*) override { OnToolpathsChanged(); }
     void OnToolpathsChanged() override;
-    void OnAppNotification(Notification notification) override;
+    void OnDocumentClosed() override;
 
 private:
     bool StartStepping();

@@ -106,7 +106,7 @@ int& ToolpathPosForm::GapInputMode()
     return mode;
 }
 
-void ToolpathPosForm::ReadPositionDefaults() { mcToolpathPosData::GetDefaultInstance()->ReadSettings("Material"); }
+void ToolpathPosForm::ReadPositionDefaults() { mcToolpathPosData::ReadProgramDefaults(); }
 
 void ToolpathPosForm::SavePositionDefaults()
 {
