@@ -307,5 +307,6 @@ private:
     // -- Commands.
     bool OpenFormById(int id);
     bool OpenForm(const kcdFormOpener& opener, kcFormArguments& arguments, bool paneShown);
+    void OpenModelGridForm(const kcdFormOpener& opener, bool workingRelief, unsigned message);
     void StepHistory(bool undo);
 };

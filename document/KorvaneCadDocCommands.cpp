@@ -283,8 +283,8 @@ bool KorvaneCadDoc::OpenForm(const kcdFormOpener& opener, kcFormArguments& argum
     KorvaneAppToolbox* toolbox = shell.GetToolbox(opener.toolbox);
     if (!toolbox)
         return false;
-    if ((opener.flags & F::SingleForm) && toolbox->HasForm() &&
-        (EditingToolboxIs(Toolbox::Drawing) || EditingToolboxIs(Toolbox::Modelling)))
+    // The editing toolbox is the drawing or the modelling toolbox; either showing a form keeps it.
+    if ((opener.flags & F::SingleForm) && ToolboxHasForm(Toolbox::Editing))
         return false;
     if (opener.toolbox == Toolbox::Modelling && !paneShown)
         shell.ShowModellingToolbox(false);
@@ -383,38 +383,27 @@ void KorvaneCadDoc::OnTwoRailSweepForm()
     OpenForm(kTwoRailOpener, arguments, true);
 }
 
-void KorvaneCadDoc::OnScaleModelForm()
+void KorvaneCadDoc::OnScaleModelForm() { OpenModelGridForm(kScaleOpener, false, TextNoModelToScale); }
+
+void KorvaneCadDoc::OnTriangulateModelForm() { OpenModelGridForm(kTriangulateOpener, true, TextNoModelToTriangulate); }
+
+void KorvaneCadDoc::OpenModelGridForm(const kcdFormOpener& opener, bool workingRelief, unsigned message)
 {
     if (IsBusy() || !m_modelManager)
         return;
     GetAppShell().ShowModellingToolbox(false);
-    const cmMeshModel* grid = m_modelManager->GetActiveComponentModel();
+    // The scale form works on the second working grid, the triangulation on the working relief.
+    const cmMeshModel* grid = workingRelief ? static_cast<const cmMeshModel*>(m_modelManager->GetWorkingModel())
+                                            : m_modelManager->GetActiveComponentModel();
     if (!grid)
         return;
     const rlfDrawableRelief* composite = m_modelManager->GetCompositeRelief();
     if (grid->IsTransparent() && composite && composite->IsTransparent()) {
-        ShowMessageId(TextNoModelToScale);
+        ShowMessageId(message);
         return;
     }
     kcFormArguments arguments;
-    OpenForm(kScaleOpener, arguments, true);
-}
-
-void KorvaneCadDoc::OnTriangulateModelForm()
-{
-    if (IsBusy() || !m_modelManager)
-        return;
-    GetAppShell().ShowModellingToolbox(false);
-    const rlfDrawableRelief* working = m_modelManager->GetWorkingModel();
-    if (!working)
-        return;
-    const rlfDrawableRelief* composite = m_modelManager->GetCompositeRelief();
-    if (working->IsTransparent() && composite && composite->IsTransparent()) {
-        ShowMessageId(TextNoModelToTriangulate);
-        return;
-    }
-    kcFormArguments arguments;
-    OpenForm(kTriangulateOpener, arguments, true);
+    OpenForm(opener, arguments, true);
 }
 
 void KorvaneCadDoc::OnSlicingForm()

@@ -4,8 +4,8 @@
 // marks, texts). The command router of the shell asks the table after the active view and before
 // the main frame; a handled command without an update entry is enabled by the router's own rule.
 //
-// Rows whose handler belongs to a part of the document not built yet carry their id and rule
-// and say "not yet connected": they show their state, and choosing them reaches nothing.
+// Rows whose handler is still to come carry their id and rule and say "not yet connected": they
+// show their state, and choosing them reaches nothing.
 //
 // The state handlers run at idle time for every command shown: they read, never change.
 
@@ -44,7 +44,7 @@ struct kcdCommandRow {
     kcdHandler handler = nullptr;
     // The row's own state handler, run after its rule; none for most rows.
     kcdStateHandler state = nullptr;
-    // kNotYetConnected while the handler belongs to a part of the document still to come.
+    // kNotYetConnected while the handler is still to come.
     const char* waiting = nullptr;
 
     // The row has an update entry: a rule or a state handler.

@@ -231,6 +231,17 @@ TEST_F(Commands, OpenersFollowTheirToolboxAndSteps)
          {},
          false},
         {32994, false, {}, false, true, nullptr, {}, {}, {}, false},
+        {32994, true, {}, true, false, nullptr, {}, {}, {}, false},
+        {32994,
+         true,
+         {},
+         false,
+         false,
+         "JoinForm",
+         {"drawing pane 01", "show JoinForm in drawing"},
+         {{"JoinForm", 249, 222, 249}},
+         {},
+         true},
         {33175,
          false,
          {},
@@ -478,8 +489,13 @@ TEST_F(Commands, ModelFormsNeedAModel)
     EXPECT_EQ(std::count(shell.log.begin(), shell.log.end(), "modelling pane 0"), 3) << "slicing keeps the pane";
 }
 
-TEST_F(Commands, PlateProductionNeedsASelection)
+TEST_F(Commands, ModalDialogs)
 {
+    EXPECT_TRUE(Run(33151));
+    EXPECT_EQ(shell.log, std::vector<std::string>{"modal uiSnappingDialog"});
+    forms.made.clear();
+
+    // Plate production needs a selection.
     EXPECT_TRUE(Run(33130));
     EXPECT_EQ(Boxes(), std::vector<std::string>{"nothing selected"});
     EXPECT_TRUE(forms.made.empty());
