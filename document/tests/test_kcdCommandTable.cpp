@@ -7,6 +7,7 @@
 
 #include "cad/kcCadObjectGroup.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "calc/RotaryWrapState.h"
 #include "components/ComponentPreviews.h"
 #include "components/rlfDrawableRelief.h"
 #include "document/kcdCommandTable.h"
@@ -255,6 +256,12 @@ TEST_F(CommandTable, CheckMarksFollowTheDrawing)
     EXPECT_EQ(State(33202).checked, 0);
     document->GetFlatMaterialDrawable()->SetVisible(true, false);
     EXPECT_EQ(State(33202).checked, 1);
+    // Wrapped, the check follows the wrapped drawable.
+    ASSERT_TRUE(SetRotaryWrapping(1, &block, 20));
+    EXPECT_EQ(State(33202).checked, 0);
+    document->GetRotaryMaterialDrawable()->SetVisible(true, false);
+    EXPECT_EQ(State(33202).checked, 1);
+    ResetRotaryWrapping();
     document->Set3dView(nullptr);
 
     const RecordingCommandState preview = State(33219);
