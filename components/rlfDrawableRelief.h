@@ -45,6 +45,9 @@ public:
     k3dTextureImage* GetTextureImage() const { return m_texture; }
     float GetHighlight() const { return m_highlight; }
     void SetHighlight(float value) { m_highlight = value; }
+    // How far the 3D view lets the material show through the relief: 0 opaque.
+    float GetTransparency() const { return m_transparency; }
+    void SetTransparency(float value) { m_transparency = value; }
 
     // Both bases have bounds: the grid's 2D extent and the drawable's 3D box.
     using cmMeshModel::GetBounds;
@@ -65,6 +68,7 @@ protected:
 private:
     k3dTextureImage* m_texture = nullptr;
     float m_highlight = 0.0f;
+    float m_transparency = 0.0f;
     float m_surfaceZ = 0.0f;
     float m_thickness = 0.0f;
     bool m_slab = false;

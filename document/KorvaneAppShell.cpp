@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "foundation/services/utTaskPanelDlg.h"
+
 namespace {
 
 IKorvaneAppShell& WindowlessShell()
@@ -12,6 +14,7 @@ IKorvaneAppShell& WindowlessShell()
 
 IKorvaneAppShell* g_shell = nullptr;
 SheetFormFactory g_sheetFormFactory;
+kcFormFactories g_formFactories;
 bool g_jobSetupOpen = false;
 int g_jobDatumForms = 0;
 
@@ -41,3 +44,16 @@ bool IsJobSetupOpen() { return g_jobSetupOpen; }
 void SetJobSetupOpen(bool open) { g_jobSetupOpen = open; }
 int GetJobDatumFormCount() { return g_jobDatumForms; }
 void ChangeJobDatumFormCount(int delta) { g_jobDatumForms += delta; }
+
+kcFormFactories InstallFormFactories(kcFormFactories factories)
+{
+    return std::exchange(g_formFactories, std::move(factories));
+}
+
+const kcFormFactories& GetFormFactories() { return g_formFactories; }
+
+std::unique_ptr<utTaskPanelDlg> MakeForm(std::string_view className, const kcFormArguments& arguments)
+{
+    const auto it = g_formFactories.find(className);
+    return it != g_formFactories.end() && it->second ? it->second(arguments) : nullptr;
+}

@@ -7,15 +7,20 @@
 // message boxes and the file progress use the foundation's hooks (AppMainWindow.h,
 // AppProgress.h, utMessages.h).
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "foundation/services/AppMainWindow.h"
+#include "platform/Guid.h"
 #include "tools/mcMaterialBlock.h"
 
 class KorvaneCadDoc;
+class utTaskPanelDlg;
 
 // A toolbox of the main frame: it shows at most one form at a time, which it then owns.
 class KorvaneAppToolbox {
@@ -31,6 +36,8 @@ public:
     // Whether the shown form is of the class of that name or derived from it ("uiSweepFormBase"
     // answers for every sweep form); false without a form.
     virtual bool ShowsFormOf(std::string_view className) const = 0;
+    // The shown form, still owned by the toolbox; none without one.
+    virtual utToolboxForm* GetForm() const { return nullptr; }
 };
 
 // The class names of the forms the Undo and Redo items look for in the modelling toolbox.
@@ -38,6 +45,19 @@ inline constexpr std::string_view kShapeFormClass = "uiShapeForm";
 inline constexpr std::string_view kTwoRailSweepFormClass = "ui2RailSweepForm";
 inline constexpr std::string_view kSweepFormBaseClass = "uiSweepFormBase";
 inline constexpr std::string_view kSculptingFormClass = "uiSculptingForm";
+
+// How the shape and sweep forms take an Undo or Redo while they edit a relief: the step is theirs
+// instead of the history's. The forms implement it beside their form base.
+class kcIModellingFormUndo {
+public:
+    virtual ~kcIModellingFormUndo() = default;
+    // The model manager's component under edit has height data.
+    virtual bool IsEditing() const = 0;
+    // Drops what the form has not applied: the shape form its working shape (the composite
+    // rebuilt, the 2D view redrawn when the working model preview is on, its controls
+    // refreshed), the older two-rail form its working grid, the other sweep forms their own.
+    virtual void ResetForUndo() = 0;
+};
 
 // What the start page prepares for a new job: its material block, its name and model resolution.
 struct KorvaneNewJobDescription {
@@ -78,7 +98,55 @@ public:
     }
     // The window part of the job's closing: the toolboxes emptied, the start page shown.
     virtual void OnJobDestroyed() {}
+
+    // -- The main frame's panes as the commands switch them; nothing without a main frame.
+
+    // The drawing toolbox's pane (hiding the toolpath pane unless it floats; keep: its command
+    // groups are not built again).
+    virtual void ShowDrawingToolbox(bool hideToolpathPane, bool keep) { (void)hideToolpathPane, (void)keep; }
+    virtual void ShowModellingToolbox(bool hideToolpathPane) { (void)hideToolpathPane; }
+    // The pane of the editing toolbox (GetToolbox(Toolbox::Editing)).
+    virtual void ShowEditingToolbox() {}
+    virtual bool IsModellingToolboxVisible() const { return false; }
+    // The modelling pane sized to its content.
+    virtual void FitModellingToolbox() {}
+    // The panes of the modelling (design) layout, and of the drawing layout.
+    virtual void ShowDesignPanes() {}
+    virtual void ShowDrawingPanes() {}
+    // True when the drawing toolbox shows no form; otherwise the form is removed, the command
+    // posted to the main window again and false answered (the caller stops, to run again).
+    virtual bool CloseDrawingFormAndRepost(int command)
+    {
+        (void)command;
+        return true;
+    }
+    // Activates the 3D view, making it when missing.
+    virtual void Show3dView() {}
+
+    // -- Dialogs and program-wide windows made by the commands.
+
+    // Runs a modal dialog to its end and answers its result (IDOK 1 for OK); IDCANCEL without
+    // a main frame.
+    virtual int RunModalDialog(utTaskPanelDlg& dialog)
+    {
+        (void)dialog;
+        return 2;
+    }
+    // Shows a modeless window (owned by its caller), and whether it is shown.
+    virtual void ShowModelessWindow(utTaskPanelDlg& window) { (void)window; }
+    virtual bool IsModelessWindowShown(const utTaskPanelDlg& window) const
+    {
+        (void)window;
+        return false;
+    }
 };
+
+// The Alt key for IsKeyDown, beside Shift and Ctrl.
+inline constexpr int kKeyAlt = 0x12;
+
+// A command that needs a job, chosen while none is open, answers with this tone.
+inline constexpr int kNoJobBeepHertz = 3000;
+inline constexpr int kNoJobBeepMilliseconds = 250;
 
 // The installed shell, or the windowless one.
 IKorvaneAppShell& GetAppShell();
@@ -92,6 +160,8 @@ struct KorvaneProgramPanels {
     std::unique_ptr<utToolboxForm> layerManagement;
     std::unique_ptr<utToolboxForm> toolpathManagement;
     std::unique_ptr<utToolboxForm> toolpathTiling;
+    // The depth-camera wizard lives until the program ends: the job's close leaves it.
+    std::unique_ptr<utToolboxForm> depthCameraWizard;
 };
 KorvaneProgramPanels& GetProgramPanels();
 
@@ -113,3 +183,36 @@ void SetJobSetupOpen(bool open);
 // The count of open job-datum forms (each raises it while it exists).
 int GetJobDatumFormCount();
 void ChangeJobDatumFormCount(int delta);
+
+// -- The forms and dialogs the document's commands open.
+
+// What a form is made with; each form reads the members that concern it.
+struct kcFormArguments {
+    KorvaneCadDoc* document = nullptr;
+    // RectangleEllipseForm: 1 rectangle, 0 ellipse; uiTextAutoLayoutForm: 1 automatic layout,
+    // 0 plain; uiShapeForm: 1 with Ctrl held; the sweep forms and uiExtrudeForm: 0.
+    int mode = 0;
+    // uiExtrudeForm: the component of the first selected component preview, nil for none.
+    GUID componentId = GUID::Null();
+    // uiSlicingDialog: the composite's highest less its lowest height, and the material's top
+    // less its bottom.
+    double heightRange = 0.0;
+    double materialThickness = 0.0;
+    // uiVectorBoundaryForm: the toolbox that shows it is not the drawing toolbox.
+    bool otherToolbox = false;
+    // The program-wide windows: their dialog template and background colour.
+    int templateId = 0;
+    uint32_t backgroundColour = 0;
+};
+
+// Makes a form of one class; none when it cannot be made. A made form carries its clear-toolbox
+// flag (utTaskPanelDlg::GetClearToolbox).
+using kcFormFactory = std::function<std::unique_ptr<utTaskPanelDlg>(const kcFormArguments& arguments)>;
+// The factories by the forms' class names (case counts).
+using kcFormFactories = std::map<std::string, kcFormFactory, std::less<>>;
+// Installs the factories (the form libraries add theirs to the ones installed) and answers the
+// ones replaced; until then no form is made and the commands that open forms do nothing.
+kcFormFactories InstallFormFactories(kcFormFactories factories);
+const kcFormFactories& GetFormFactories();
+// The form of that class, or none when no factory makes it.
+std::unique_ptr<utTaskPanelDlg> MakeForm(std::string_view className, const kcFormArguments& arguments);

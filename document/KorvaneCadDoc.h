@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cad/kcCadLayerManager.h"
@@ -33,8 +34,12 @@ class KorvaneModelManager;
 class SerialObject;
 class k3dIDocumentView;
 class kcICadView;
+class kcICommandState;
 class kcIGuideLines;
 class kcISnapGrid;
+class kcRotationHandleMonitor;
+struct kcFormArguments;
+struct kcdFormOpener;
 class kcdDrawDocEventCB;
 class mcDrawableMaterialBlock;
 class mcDrawableWrappedMaterialBlock;
@@ -208,6 +213,67 @@ public:
     const utPixelRect& GetNoteDialogRect() const { return m_noteRect; }
     void SetNoteDialogRect(const utPixelRect& rect) { m_noteRect = rect; }
 
+    // -- Commands: tool switching, the forms and dialogs they open, the layouts, Undo and Redo
+    // (KorvaneCadDocCommands.cpp; kcdCommandTable binds them to their ids).
+
+    // Makes the named tool (case ignored) active unless it is, telling the old and the new one
+    // with the 2D view; an unknown or empty name changes nothing. Whether the named tool is active.
+    bool ActivateTool(std::string_view name);
+    bool IsToolActive(std::string_view name) const;
+    // The select tool active; its mode and flag set (and the 2D view redrawn) when its mode differs.
+    void ActivateSelectTool(uint8_t mode, uint8_t flag);
+    // The modelling toolbox shows the sculpting form.
+    bool IsSculpting() const;
+    // With the select tool active: its rotation anchor moved to the point.
+    void SetSelectToolAnchor(double x, double y);
+    // The centre of the select tool's rotation handle; unset (DBL_MAX) with another tool active.
+    gePoint2 GetSelectToolAnchor() const;
+    // With the select tool active: the monitor follows its rotation handle. False otherwise.
+    bool AddRotationHandleMonitor(kcRotationHandleMonitor* monitor);
+    void Show3dView() override;
+
+    // The commands. The form openers without steps of their own share one opener by id.
+    template <int Id> void OnOpenForm() { OpenFormById(Id); }
+    void OnDrawSmoothPolyline();
+    void OnTextForm();
+    void OnAutoLayoutTextForm();
+    void OnSelectTool();
+    void OnEditNodes();
+    void OnSizeForm();
+    void OnTextEditTool();
+    void OnPlateProduction();
+    void OnSelectToolMode();
+    void OnSnappingDialog();
+    void OnShapeForm();
+    void OnTwoRailSweepForm();
+    void OnSwitchToolbox();
+    void OnScaleModelForm();
+    void OnTriangulateModelForm();
+    void OnSlicingForm();
+    // Commands accepted that do nothing.
+    void OnIgnoredCommand() {}
+    void OnComponentParamsForm();
+    void OnToolpathTiling();
+    void OnExtrudeForm();
+    void OnAddDraftForm();
+    void OnDepthCameraWizard();
+    void OnModellingLayout();
+    void OnDrawingLayout();
+    void OnCircularCopyForm();
+    // Undo and Redo: an open shape or sweep form editing a relief takes the step; else the
+    // history's newest step, the selection kept where it can be, the composite rebuilt once.
+    void OnEditUndo();
+    void OnEditRedo();
+
+    // The state handlers of the commands beyond their rules.
+    void OnUpdateAlwaysEnabled(kcICommandState& state);
+    void OnUpdateGuideLines(kcICommandState& state);
+    void OnUpdateTransparentModel(kcICommandState& state);
+    void OnUpdateMaterialIn3d(kcICommandState& state);
+    void OnUpdateWorkingPreview(kcICommandState& state);
+    void OnUpdateEditUndo(kcICommandState& state);
+    void OnUpdateEditRedo(kcICommandState& state);
+
 private:
     void ShowPreviewState(cmObjectNode* node, bool shown);
     void RestoreActiveDocuments();
@@ -237,4 +303,10 @@ private:
     std::string m_title;
     std::string m_path;
     std::string m_lastError;
+
+    // -- Commands.
+    bool OpenFormById(int id);
+    bool OpenForm(const kcdFormOpener& opener, kcFormArguments& arguments, bool paneShown);
+    void OpenModelGridForm(const kcdFormOpener& opener, bool workingRelief, unsigned message);
+    void StepHistory(bool undo);
 };

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cad/kcCentreOfRotationHandle.h"
 #include "foundation/ge/gePoint.h"
 
 class IKorvaneGraphicsView;
@@ -57,7 +58,8 @@ private:
 };
 
 // The select tool's state that the document reads and keeps: the selection mode byte and the
-// second flag byte (kept 0 while the tool has no mode support), the rotation anchor and handle.
+// second flag byte (kept 0 while the tool has no mode support), the rotation anchor and the
+// handle that marks the centre of rotation.
 class kcSelectTool : public kcCadTool {
 public:
     kcSelectTool(std::string name, KorvaneCadDoc* document, uint8_t mode, uint8_t flag)
@@ -70,14 +72,21 @@ public:
     void SetModeFlag(uint8_t flag) { m_flag = flag; }
     const gePoint2& GetAnchor() const { return m_anchor; }
     void SetAnchor(const gePoint2& anchor) { m_anchor = anchor; }
-    const gePoint2& GetHandle() const { return m_handle; }
-    void SetHandle(const gePoint2& handle) { m_handle = handle; }
+    // The anchor moved to the point with the handle centred there; the 2D view's tool also moves
+    // the handles of the selection.
+    virtual void MoveAnchor(const gePoint2& anchor)
+    {
+        m_anchor = anchor;
+        m_handle.SetCentre(anchor);
+    }
+    kcCentreOfRotationHandle& GetRotationHandle() { return m_handle; }
+    const kcCentreOfRotationHandle& GetRotationHandle() const { return m_handle; }
 
 private:
     uint8_t m_mode;
     uint8_t m_flag;
     gePoint2 m_anchor;
-    gePoint2 m_handle;
+    kcCentreOfRotationHandle m_handle;
 };
 
 // The tools in the order added, owned; the first added becomes the active tool unless one is

@@ -1,0 +1,274 @@
+// The job document's command table and the rules that enable its commands.
+#include "document/kcdCommandTable.h"
+
+#include <algorithm>
+
+#include "cad/kcCadContour.h"
+#include "cad/kcCadObjectGroup.h"
+#include "components/ComponentPreviews.h"
+#include "components/KorvaneModelManager.h"
+#include "components/rlfDrawableRelief.h"
+#include "document/KorvaneAppShell.h"
+#include "document/KorvaneCadDoc.h"
+#include "foundation/services/AppProgress.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdSpan.h"
+
+namespace {
+
+using D = KorvaneCadDoc;
+using R = kcdRule;
+
+// A command with its handler.
+constexpr kcdCommandRow Cmd(int id, R rule, kcdHandler handler, kcdStateHandler state = nullptr)
+{
+    return {id, rule, true, handler, state, nullptr};
+}
+// A command whose handler is still to come.
+constexpr kcdCommandRow Waits(int id, R rule, kcdStateHandler state = nullptr)
+{
+    return {id, rule, true, nullptr, state, kNotYetConnected};
+}
+// An id that only shows a state.
+constexpr kcdCommandRow StateOnly(int id, R rule) { return {id, rule, false, nullptr, nullptr, nullptr}; }
+
+const kcdCommandRow kRows[] = {
+    Cmd(32787, R::None, &D::OnOpenForm<32787>),
+    Cmd(32826, R::None, &D::OnDrawSmoothPolyline),
+    Cmd(32827, R::None, &D::OnOpenForm<32827>),
+    Cmd(32828, R::None, &D::OnOpenForm<32828>),
+    Cmd(32829, R::None, &D::OnOpenForm<32829>),
+    Cmd(32830, R::None, &D::OnOpenForm<32830>),
+    Cmd(32831, R::None, &D::OnTextForm),
+    Cmd(32848, R::None, &D::OnOpenForm<32848>),
+    Waits(32861, R::None), // weld
+    Waits(32862, R::None), // subtract
+    Waits(32863, R::None), // intersect
+    Waits(32864, R::None), // exclusive-or
+    Cmd(32867, R::None, &D::OnOpenForm<32867>),
+    Cmd(32923, R::None, &D::OnSelectTool),
+    Cmd(32924, R::None, &D::OnEditNodes),
+    Cmd(32925, R::None, &D::OnOpenForm<32925>),
+    Cmd(32926, R::None, &D::OnSizeForm),
+    Cmd(32927, R::None, &D::OnOpenForm<32927>),
+    Cmd(32928, R::None, &D::OnOpenForm<32928>),
+    Cmd(32929, R::None, &D::OnOpenForm<32929>),
+    Waits(32937, R::W),    // the job setup form, the application's
+    Waits(32938, R::None), // centre on the material
+    Waits(32945, R::W),    // align right edges
+    Waits(32946, R::W),    // align top edges
+    Waits(32947, R::W),    // align bottom edges
+    Waits(32948, R::W),    // centre on the material
+    Waits(32949, R::W),    // centre on the reference
+    Waits(32950, R::W),    // align left edges
+    Waits(32953, R::W),    // centre on the reference horizontally
+    Waits(32954, R::W),    // centre on the reference vertically
+    Waits(32958, R::None), // zoom to the selection
+    Waits(32981, R::W),    // select all
+    Cmd(32994, R::W, &D::OnOpenForm<32994>),
+    Waits(32995, R::W), // select open vectors
+    Waits(33002, R::W), // select duplicates
+    Cmd(33055, R::None, &D::OnAutoLayoutTextForm),
+    Cmd(33058, R::None, &D::OnTextEditTool),
+    Waits(33061, R::S),                               // delete
+    Waits(33077, R::None, &D::OnUpdateAlwaysEnabled), // text to curves
+    Waits(33078, R::G),                               // group
+    Waits(33082, R::W),                               // clear the selection
+    Waits(33091, R::J),                               // join, lines
+    Waits(33092, R::J),                               // join, curves
+    Waits(33093, R::J),                               // join, third mode
+    Waits(33095, R::C),                               // close, curves
+    Waits(33096, R::C),                               // close, lines
+    Waits(33097, R::C),                               // close, third mode
+    Waits(33101, R::W),                               // centre horizontally
+    Waits(33102, R::W),                               // centre vertically
+    Cmd(33126, R::W, &D::OnOpenForm<33126>),
+    Cmd(33127, R::None, &D::OnOpenForm<33127>),
+    Cmd(33130, R::None, &D::OnPlateProduction, &D::OnUpdateAlwaysEnabled),
+    Cmd(33133, R::None, &D::OnOpenForm<33133>),
+    Cmd(33134, R::None, &D::OnOpenForm<33134>),
+    Waits(33141, R::W), // select the active layer's objects
+    Cmd(33142, R::None, &D::OnSelectToolMode),
+    Cmd(33144, R::None, &D::OnOpenForm<33144>),
+    Cmd(33151, R::W, &D::OnSnappingDialog),
+    Cmd(33155, R::None, &D::OnOpenForm<33155>),
+    Waits(33159, R::Own, &D::OnUpdateGuideLines), // show or hide the guide lines
+    Waits(33160, R::None),                        // delete the guide lines
+    Cmd(33161, R::None, &D::OnOpenForm<33161>),
+    Cmd(33172, R::W, &D::OnOpenForm<33172>),
+    Cmd(33175, R::M, &D::OnShapeForm),
+    Cmd(33179, R::M, &D::OnTwoRailSweepForm),
+    Waits(33182, R::M),                                 // sculpt
+    Waits(33188, R::Own, &D::OnUpdateTransparentModel), // transparent composite
+    Cmd(33189, R::W, &D::OnSwitchToolbox),
+    StateOnly(33194, R::W),
+    StateOnly(33195, R::W),
+    Waits(33196, R::M),                                // delete the model inside
+    Waits(33197, R::M),                                // delete the model outside
+    Waits(33202, R::Own, &D::OnUpdateMaterialIn3d),    // the material block in the 3D view
+    Waits(33211, R::M),                                // import a component
+    Waits(33218, R::M),                                // bitmap to a component
+    Waits(33219, R::None, &D::OnUpdateWorkingPreview), // the working model preview
+    Cmd(33221, R::W, &D::OnOpenForm<33221>),
+    Waits(33227, R::M), // smooth
+    Cmd(33228, R::M, &D::OnScaleModelForm),
+    Cmd(33229, R::M, &D::OnTriangulateModelForm),
+    Cmd(33237, R::M, &D::OnSlicingForm),
+    Cmd(33246, R::M, &D::OnIgnoredCommand),
+    Waits(33247, R::V), // simulation to a component
+    Waits(33251, R::W), // program options, the application's
+    Cmd(33252, R::None, &D::OnOpenForm<33252>),
+    Waits(33255, R::W), // the job's notes
+    Cmd(33265, R::M, &D::OnOpenForm<33265>),
+    Waits(33332, R::M), // bake
+    Cmd(33340, R::M, &D::OnComponentParamsForm),
+    Waits(33341, R::M), // split
+    Cmd(33354, R::None, &D::OnToolpathTiling),
+    Waits(33355, R::M),    // vector around components
+    Waits(33362, R::W),    // select by geometry
+    Waits(33370, R::U),    // ungroup
+    Waits(33385, R::None), // volume
+    Cmd(33607, R::M, &D::OnExtrudeForm),
+    Cmd(33608, R::M, &D::OnAddDraftForm),
+    Cmd(33610, R::None, &D::OnDepthCameraWizard),
+    Cmd(33613, R::None, &D::OnOpenForm<33613>),
+    Cmd(33614, R::None, &D::OnOpenForm<33614>),
+    Cmd(33633, R::None, &D::OnModellingLayout),
+    Cmd(33634, R::None, &D::OnDrawingLayout),
+    Waits(33643, R::M), // flat component
+    Waits(33645, R::L), // the selection's layer active
+    Cmd(33653, R::None, &D::OnCircularCopyForm),
+    Waits(33675, R::W),    // place below
+    Waits(33676, R::W),    // place above
+    Waits(33677, R::W),    // place right
+    Waits(33678, R::W),    // place left
+    Waits(33689, R::None), // emboss
+    Cmd(33691, R::None, &D::OnOpenForm<33691>),
+    Cmd(33692, R::M, &D::OnIgnoredCommand),
+    Waits(57603, R::None), // save
+    Waits(57604, R::None), // save as
+    Waits(57634, R::S),    // copy
+    Waits(57635, R::S),    // cut
+    Waits(57637, R::P),    // paste
+    Cmd(57643, R::Own, &D::OnEditUndo, &D::OnUpdateEditUndo),
+    Cmd(57644, R::Own, &D::OnEditRedo, &D::OnUpdateEditRedo),
+};
+
+bool IsBusy() { return GetWorkingCount() > 0; }
+
+bool ModellingFormShown()
+{
+    KorvaneAppToolbox* toolbox = GetAppShell().GetToolbox(IKorvaneAppShell::Toolbox::Modelling);
+    return toolbox && toolbox->HasForm();
+}
+
+bool IsOpenContour(const kcCadObject* object)
+{
+    const auto* contour = dynamic_cast<const kcCadContour*>(object);
+    return contour && !contour->IsClosed();
+}
+
+// Straight kinds and the links and leads: a lone span of these is no curve to join or close.
+bool IsRefusedLoneSpan(int32_t code)
+{
+    return (code >= 1 && code <= 4) || (code >= 7 && code <= 10) || code == 14 || code == 15;
+}
+
+bool SelectToolActive(KorvaneCadDoc& document) { return document.IsSelectToolActive(nullptr); }
+
+bool SameLayer(const kcSelectionList& selection)
+{
+    if (selection.IsEmpty())
+        return false;
+    const GUID& layer = selection.GetHead()->GetLayerId();
+    return std::all_of(selection.begin(), selection.end(),
+                       [&layer](const kcCadObject* object) { return object->GetLayerId() == layer; });
+}
+
+bool HoldsGroupOrPreview(const kcSelectionList& selection)
+{
+    return std::any_of(selection.begin(), selection.end(), [](const kcCadObject* object) {
+        return dynamic_cast<const kcCadObjectGroup*>(object) != nullptr || kcIsComponentPreview(object);
+    });
+}
+
+} // namespace
+
+std::span<const kcdCommandRow> kcdCommandTable::Rows() { return kRows; }
+
+const kcdCommandRow* kcdCommandTable::Find(int id)
+{
+    const auto it = std::lower_bound(std::begin(kRows), std::end(kRows), id,
+                                     [](const kcdCommandRow& row, int value) { return row.id < value; });
+    return it != std::end(kRows) && it->id == id ? &*it : nullptr;
+}
+
+bool kcdCommandTable::Execute(KorvaneCadDoc& document, int id)
+{
+    const kcdCommandRow* row = Find(id);
+    if (!row || !row->handler)
+        return false;
+    (document.*row->handler)();
+    return true;
+}
+
+bool kcdCommandTable::Update(KorvaneCadDoc& document, int id, kcICommandState& state)
+{
+    const kcdCommandRow* row = Find(id);
+    if (!row || !row->HasUpdate())
+        return false;
+    if (row->rule != kcdRule::None && row->rule != kcdRule::Own)
+        state.Enable(Allows(document, row->rule));
+    if (row->state)
+        (document.*row->state)(state);
+    return true;
+}
+
+bool kcdCommandTable::IsSingleVectorSelected(KorvaneCadDoc& document)
+{
+    kcSelectionList& selection = document.GetSelection();
+    if (selection.GetCount() != 1)
+        return false;
+    auto* contour = dynamic_cast<kcCadContour*>(selection.GetHead());
+    if (!contour || contour->IsClosed())
+        return false;
+    if (contour->GetSpanCount() == 1)
+        if (const kdSpan* span = contour->GetContour()->GetSpan(0); span && IsRefusedLoneSpan(span->GetTypeCode()))
+            return false;
+    return true;
+}
+
+bool kcdCommandTable::Allows(KorvaneCadDoc& document, kcdRule rule)
+{
+    kcSelectionList& selection = document.GetSelection();
+    const auto idle = [&document] { return !IsJobSetupOpen() && !IsBusy() && !document.IsSculpting(); };
+    switch (rule) {
+    case kcdRule::None:
+    case kcdRule::Own: return true;
+    case kcdRule::W: return idle();
+    case kcdRule::M: return idle() && !ModellingFormShown();
+    case kcdRule::S: return !IsBusy() && !selection.IsEmpty() && !document.IsSculpting();
+    case kcdRule::P: {
+        constexpr auto offers = kClipboardOffersPaste;
+        if constexpr (offers == nullptr)
+            return false;
+        else
+            return !IsBusy() && (document.*offers)();
+    }
+    case kcdRule::J:
+        if (SelectToolActive(document))
+            return (selection.GetCount() == 2 && std::all_of(selection.begin(), selection.end(), IsOpenContour)) ||
+                   IsSingleVectorSelected(document);
+        return document.IsHandleEditToolActive() && IsSingleVectorSelected(document);
+    case kcdRule::C:
+        return (SelectToolActive(document) || document.IsHandleEditToolActive()) && IsSingleVectorSelected(document);
+    case kcdRule::G: return SelectToolActive(document) && selection.GetCount() > 1;
+    case kcdRule::U: return SelectToolActive(document) && !selection.IsEmpty() && HoldsGroupOrPreview(selection);
+    case kcdRule::L: return SameLayer(selection);
+    case kcdRule::V: {
+        KorvaneModelManager* manager = document.GetModelManager();
+        return idle() && !ModellingFormShown() && manager && manager->GetSimulationRelief();
+    }
+    }
+    return false;
+}
