@@ -11,6 +11,7 @@
 // txtVariable objects; another version throws "txtVariableList::Serialize - wrong version". A
 // list read from an archive owns what it read, whatever flag was stored.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,13 @@ public:
                 int32_t kind = Text);
 
     void Serialize(Archive& ar) override;
+
+    // Variables come and go by the hundred (a field search makes one per field, and its list
+    // deletes them together), more of one size than the general heap keeps at hand: each thread
+    // keeps up to a few thousand freed ones for the next it makes. Any other size goes to the
+    // general heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     // The value text from a number: with decimals above 0 exactly that many decimals; else the
     // whole part (truncated towards zero), padded with "0" after any sign up to the minimum

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Text.h"
@@ -381,6 +383,38 @@ TEST(TextVariables, ListsFindByExactNameAndOwnWhatTheyRead)
 
 // A variable read from a damaged file asked for about a million decimals, and printing them took
 // longer than the fuzz run's limit; counts beyond what a number text holds now stop at 99.
+TEST(TextVariables, OutliveTheThreadThatMadeThemAndComeBackWholeWhenMadeAgain)
+{
+    auto block = Make("!!A!! !!B!!\n!!C!!", 1.0);
+    txtVariableList lent(false);
+    std::thread maker([&] {
+        EXPECT_TRUE(block->FindVariables(&lent));
+        // Spares kept by this thread go back to the heap when it ends.
+        for (int i = 0; i < 100; ++i)
+            delete new txtVariable("spare", GUID{}, {}, {});
+    });
+    maker.join();
+    ASSERT_EQ(lent.GetCount(), 3);
+    EXPECT_EQ(lent.GetAt(2)->GetName(), "C");
+    EXPECT_EQ(lent.GetAt(2)->GetStart(), txtPosition(1, 0, 0));
+
+    // Deleted here and made again: each a new variable of its own, every field at its default.
+    std::vector<txtVariable*> made;
+    for (int i = 0; i < lent.GetCount(); ++i) {
+        lent.GetAt(i)->SetValueFromText("stale");
+        lent.GetAt(i)->SetDataColumn(4);
+        delete lent.GetAt(i);
+    }
+    for (int i = 0; i < 5; ++i)
+        made.push_back(new txtVariable("N" + std::to_string(i), block->GetId(), {0, 0, i}, {0, 0, i + 4}));
+    EXPECT_EQ(std::set<txtVariable*>(made.begin(), made.end()).size(), made.size());
+    for (size_t i = 0; i < made.size(); ++i) {
+        txtVariable fresh("N" + std::to_string(i), block->GetId(), {0, 0, int(i)}, {0, 0, int(i) + 4});
+        EXPECT_EQ(StoredRecord(*made[i]), StoredRecord(fresh)) << i;
+        delete made[i];
+    }
+}
+
 TEST(TextVariables, CountsFromADamagedFileStopAtTheLongestNumberText)
 {
     std::ifstream file(std::string(CALVORA_TESTDATA) + "/fuzz/textvariables/variable-decimals-beyond-any-text.bin",
