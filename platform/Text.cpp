@@ -1,6 +1,5 @@
 #include "platform/Text.h"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -130,14 +129,16 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
 
 std::string Utf16ToUtf8(std::u16string_view utf16)
 {
-    // A leading ASCII run, most names and keys whole, is copied unit for byte without decoding.
+    const size_t n = utf16.size();
+    std::string out(n, '\0');
+    // ASCII, most names and keys whole, is copied unit for byte without decoding.
     size_t pos = 0;
-    while (pos < utf16.size() && utf16[pos] < 0x80)
-        ++pos;
-    std::string out(utf16.begin(), utf16.begin() + static_cast<std::ptrdiff_t>(pos));
-    if (pos < utf16.size())
-        out.reserve(utf16.size());
-    while (pos < utf16.size())
+    for (; pos < n && utf16[pos] < 0x80; ++pos)
+        out[pos] = static_cast<char>(utf16[pos]);
+    if (pos == n)
+        return out;
+    out.resize(pos);
+    while (pos < n)
         AppendUtf8(out, DecodeUtf16(utf16, pos));
     return out;
 }

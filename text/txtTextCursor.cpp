@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/ge/geMatrix3.h"
 #include "platform/Text.h"
@@ -172,24 +175,20 @@ namespace {
 
 const auto kBlank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
 
-// The index of the first mark at or after from in codes[0, n), or n. Four codes are tested at a
-// time: a lane equal to the mark turns zero, and the lowest zero lane is found exactly by the
-// borrow rule (only lanes above a zero one can be reported falsely).
+// The index of the first mark at or after from in codes[0, n), or n; eight codes at a time where
+// the processor compares them together.
 size_t NextMark(const char16_t* codes, size_t from, size_t n)
 {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr uint64_t kOnes = 0x0001000100010001u;
-        constexpr uint64_t kHighs = 0x8000800080008000u;
-        constexpr uint64_t kMarks = kOnes * kMark;
-        for (; from + 4 <= n; from += 4) {
-            uint64_t lanes = 0;
-            std::memcpy(&lanes, codes + from, sizeof lanes);
-            lanes ^= kMarks;
-            const uint64_t zero = (lanes - kOnes) & ~lanes & kHighs;
-            if (zero != 0)
-                return from + static_cast<size_t>(std::countr_zero(zero) / 16);
-        }
+#if defined(__SSE2__)
+    const __m128i marks = _mm_set1_epi16(static_cast<short>(kMark));
+    for (; from + 8 <= n; from += 8) {
+        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + from));
+        // Two mask bits a code.
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(lanes, marks)));
+        if (hits != 0)
+            return from + static_cast<size_t>(std::countr_zero(hits) / 2);
     }
+#endif
     while (from < n && codes[from] != kMark)
         ++from;
     return from;

@@ -78,12 +78,6 @@ void txtVariable::operator delete(void* block, std::size_t size) noexcept
     ++t_spares.count;
 }
 
-txtVariable::txtVariable(std::string name, const GUID& blockId, const txtPosition& start, const txtPosition& end,
-                         int32_t kind)
-    : m_name(std::move(name)), m_kind(kind), m_blockId(blockId), m_start(start), m_end(end)
-{
-}
-
 // A number text holds at most the 99 characters of the number buffer, so counts read from a
 // damaged file stop there rather than printing or padding without end.
 constexpr int32_t kLongestNumberText = 99;
@@ -184,18 +178,6 @@ void txtVariableList::Clear()
         for (txtVariable* variable : m_variables)
             delete variable;
     m_variables.clear();
-}
-
-bool txtVariableList::Add(txtVariable* variable)
-{
-    if (!variable)
-        return false;
-    try {
-        m_variables.push_back(variable);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
 }
 
 txtVariable* txtVariableList::FindByName(const std::string& name) const

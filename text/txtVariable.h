@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Archive.h"
@@ -30,7 +32,10 @@ public:
 
     txtVariable() = default;
     txtVariable(std::string name, const GUID& blockId, const txtPosition& start, const txtPosition& end,
-                int32_t kind = Text);
+                int32_t kind = Text)
+        : m_name(std::move(name)), m_kind(kind), m_blockId(blockId), m_start(start), m_end(end)
+    {
+    }
 
     void Serialize(Archive& ar) override;
 
@@ -101,7 +106,17 @@ public:
     void Serialize(Archive& ar) override;
 
     // Appends; an owning list takes the variable. False for none.
-    bool Add(txtVariable* variable);
+    bool Add(txtVariable* variable)
+    {
+        if (!variable)
+            return false;
+        try {
+            m_variables.push_back(variable);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
     // The first variable of exactly that name (case-sensitive); none for an empty or missing name.
     txtVariable* FindByName(const std::string& name) const;
 

@@ -269,6 +269,10 @@ TEST(TextVariableFields, AreTheFieldsAWalkThroughTheCharactersFinds)
     for (int i = 0; i < 20; ++i)
         letters += letter;
     cases.push_back(letters);
+    // Fields at every place in and after a run of eight codes, and lines ending in each.
+    for (size_t pad = 0; pad < 20; ++pad)
+        cases.push_back(std::string(pad, 'x') + "!!AB!!" + std::string(pad % 9, 'y') + "\n" + std::string(pad, 'z') +
+                        "!!C!" + std::string(pad % 3, 'w'));
     for (const std::string& text : cases) {
         auto block = Make(text, 1.0);
         std::vector<txtVariable> expected = WalkFields(*block);
