@@ -23,7 +23,7 @@
 #include "platform/Guid.h"
 #include "text/txtPosition.h"
 
-class txtVariable : public SerialObject {
+class txtVariable final : public SerialObject {
     CALVORA_DECLARE_SERIAL(txtVariable)
 public:
     static constexpr int32_t ArchiveVersion = 1;
