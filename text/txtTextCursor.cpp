@@ -288,6 +288,7 @@ bool txtBlock::FindVariables(txtVariableList* list) const
             }
             txtVariable* variable = nullptr;
             try {
+                // The start first: the word only moves on.
                 const txtPosition start = positionOf(at);
                 variable = new txtVariable(Utf16ToUtf8(std::u16string_view(codes + from, to - from)), GetId(), start,
                                            positionOf(end));
