@@ -2,7 +2,7 @@
 // glyphs (the floor), and the drawing-object answers of a block of 10,000 glyphs against cloning
 // and transforming the same outlines alone; plates built from text settings fitted into a box
 // against the same placed at an anchor; and the variable-field search of a block against a plain
-// search for the marks in the same text.
+// search for the same fields in the same text, and for the marks alone.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -240,7 +240,8 @@ void BM_TextFindVariables(benchmark::State& state)
 }
 BENCHMARK(BM_TextFindVariables)->Arg(1)->Arg(3);
 
-// The peer: every "!!" in the same text, found by the standard library.
+// A floor: every "!!" in the same text, found by the standard library (marks only: no names, no
+// ends, no line rule).
 void BM_TextFindMarksInString(benchmark::State& state)
 {
     const std::u16string text = VariableText(state.range(0));
@@ -253,6 +254,44 @@ void BM_TextFindMarksInString(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_TextFindMarksInString)->Arg(1)->Arg(3);
+
+// The peer that finds what a caller of the field search needs: each "!!NAME!!" on one line with
+// its start, its end (the last mark) and its name trimmed of blanks, in the same text.
+void BM_TextFindFieldsInString(benchmark::State& state)
+{
+    struct Field {
+        size_t start, end;
+        std::u16string name;
+    };
+    const auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    const std::u16string text = VariableText(state.range(0));
+    const size_t n = text.size();
+    for (auto _ : state) {
+        std::vector<Field> fields;
+        size_t at = text.find(u"!!");
+        while (at != std::u16string::npos) {
+            size_t close = at + 2;
+            while (close < n && text[close] != u'!' && text[close] != u'\n')
+                ++close;
+            if (close + 1 >= n || text[close] != u'!' || text[close + 1] != u'!') {
+                at = text.find(u"!!", close);
+                continue;
+            }
+            size_t from = at + 2, to = close;
+            while (from < to && blank(text[from]))
+                ++from;
+            while (to > from && blank(text[to - 1]))
+                --to;
+            if (from < to)
+                fields.push_back({at, close + 1, text.substr(from, to - from)});
+            at = text.find(u"!!", close + 2);
+        }
+        benchmark::DoNotOptimize(fields.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_TextFindFieldsInString)->Arg(1)->Arg(3);
 
 } // namespace
 

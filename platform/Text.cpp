@@ -129,9 +129,16 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
 
 std::string Utf16ToUtf8(std::u16string_view utf16)
 {
-    std::string out;
-    out.reserve(utf16.size());
-    for (size_t pos = 0; pos < utf16.size();)
+    const size_t n = utf16.size();
+    std::string out(n, '\0');
+    // ASCII, most names and keys whole, is copied unit for byte without decoding.
+    size_t pos = 0;
+    for (; pos < n && utf16[pos] < 0x80; ++pos)
+        out[pos] = static_cast<char>(utf16[pos]);
+    if (pos == n)
+        return out;
+    out.resize(pos);
+    while (pos < n)
         AppendUtf8(out, DecodeUtf16(utf16, pos));
     return out;
 }

@@ -1,9 +1,15 @@
 // The text cursor of the kerning tool: which gap or character a point lies in, the spacing edits
 // there, and the search for variable fields ("!!NAME!!") by character position.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/ge/geMatrix3.h"
 #include "platform/Text.h"
@@ -169,22 +175,38 @@ namespace {
 
 const auto kBlank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
 
-// A field opening at index i of one line's codes: the two marks, a name up to the next mark and
-// the closing mark after it, every step staying on the line. The end is the index of the last
-// mark; the name is trimmed of blanks and must not be empty.
-bool FieldAt(const std::u16string& codes, size_t i, size_t& end, std::u16string& name)
+// The index of the first mark at or after from in codes[0, n), or n; eight codes at a time where
+// the processor compares them together.
+size_t NextMark(const char16_t* codes, size_t from, size_t n)
 {
-    const size_t n = codes.size();
-    // The character after the first mark is passed over unread.
-    if (i + 2 >= n || codes[i] != kMark)
+#if defined(__SSE2__)
+    const __m128i marks = _mm_set1_epi16(static_cast<short>(kMark));
+    for (; from + 8 <= n; from += 8) {
+        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + from));
+        // Two mask bits a code.
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(lanes, marks)));
+        if (hits != 0)
+            return from + static_cast<size_t>(std::countr_zero(hits) / 2);
+    }
+#endif
+    while (from < n && codes[from] != kMark)
+        ++from;
+    return from;
+}
+
+// A field opening at index i of one line's codes (a mark there): the name up to the next mark
+// and the closing mark after it, every step staying on the line. The character after the first
+// mark is passed over unread. The end is the index of the last mark; the name [from, to) is
+// trimmed of blanks and must not be empty.
+bool FieldAt(const char16_t* codes, size_t n, size_t i, size_t& end, size_t& from, size_t& to)
+{
+    if (i + 2 >= n)
         return false;
-    size_t close = i + 2;
-    while (codes[close] != kMark)
-        if (++close >= n)
-            return false;
+    const size_t close = NextMark(codes, i + 2, n);
     if (close + 1 >= n)
         return false;
-    size_t from = i + 2, to = close;
+    from = i + 2;
+    to = close;
     while (from < to && kBlank(codes[from]))
         ++from;
     while (to > from && kBlank(codes[to - 1]))
@@ -192,7 +214,6 @@ bool FieldAt(const std::u16string& codes, size_t i, size_t& end, std::u16string&
     if (from == to)
         return false;
     end = close + 1;
-    name = codes.substr(from, to - from);
     return true;
 }
 
@@ -227,13 +248,15 @@ txtPosition PositionOf(const txtLine& line, int32_t lineIndex, size_t index)
 bool txtBlock::FindNextVariable(const txtPosition& start, txtPosition& startOut, txtPosition& endOut,
                                 std::u16string& name) const
 {
-    size_t index = 0, end = 0;
-    std::u16string found;
-    if (!IndexOf(*this, start, index) || !FieldAt(GetLine(start.GetLine())->GetCodes(), index, end, found))
+    size_t index = 0, end = 0, from = 0, to = 0;
+    if (!IndexOf(*this, start, index))
+        return false;
+    const std::u16string& codes = GetLine(start.GetLine())->GetCodes();
+    if (codes[index] != kMark || !FieldAt(codes.data(), codes.size(), index, end, from, to))
         return false;
     startOut = start;
     endOut = PositionOf(*GetLine(start.GetLine()), start.GetLine(), end);
-    name = std::move(found);
+    name.assign(codes, from, to - from);
     return true;
 }
 
@@ -244,19 +267,31 @@ bool txtBlock::FindVariables(txtVariableList* list) const
         return false;
     for (int l = first.GetLine(); l < GetLineCount(); ++l) {
         const txtLine& line = *m_lines[static_cast<size_t>(l)];
-        const std::u16string& codes = line.GetCodes();
-        size_t at = codes.find(kMark);
-        while (at != std::u16string::npos) {
-            size_t end = 0;
-            std::u16string name;
-            if (!FieldAt(codes, at, end, name)) {
-                at = codes.find(kMark, at + 1);
+        const std::u16string& text = line.GetCodes();
+        const char16_t* codes = text.data();
+        const size_t n = text.size();
+        // The fields come in reading order, so the word holding an index only moves on: the last
+        // word starting at or before it (empty words start where the next one does).
+        const int32_t* starts = line.GetWordStarts().data();
+        int32_t word = 0;
+        const auto positionOf = [&](size_t index) {
+            while (static_cast<size_t>(starts[word + 1]) <= index)
+                ++word;
+            return txtPosition(l, word, static_cast<int32_t>(index) - starts[word]);
+        };
+        size_t at = NextMark(codes, 0, n);
+        while (at < n) {
+            size_t end = 0, from = 0, to = 0;
+            if (!FieldAt(codes, n, at, end, from, to)) {
+                at = NextMark(codes, at + 1, n);
                 continue;
             }
             txtVariable* variable = nullptr;
             try {
-                variable =
-                    new txtVariable(Utf16ToUtf8(name), GetId(), PositionOf(line, l, at), PositionOf(line, l, end));
+                // The start first: the word only moves on.
+                const txtPosition start = positionOf(at);
+                variable = new txtVariable(Utf16ToUtf8(std::u16string_view(codes + from, to - from)), GetId(), start,
+                                           positionOf(end));
             } catch (const std::bad_alloc&) {
                 return true;
             }
@@ -266,7 +301,7 @@ bool txtBlock::FindVariables(txtVariableList* list) const
             }
             // The search goes on after the closing mark: from the mark itself it would read that
             // mark as an opening one, and "!!A!! of !!B!!" would give a field "of".
-            at = codes.find(kMark, end + 1);
+            at = NextMark(codes, end + 1, n);
         }
     }
     return true;

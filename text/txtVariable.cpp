@@ -9,13 +9,73 @@
 #include "platform/Number.h"
 #include "text/txtStoredCounts.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define CALVORA_POISON(block, size) ASAN_POISON_MEMORY_REGION(block, size)
+#define CALVORA_UNPOISON(block, size) ASAN_UNPOISON_MEMORY_REGION(block, size)
+#else
+#define CALVORA_POISON(block, size) ((void)(block), (void)(size))
+#define CALVORA_UNPOISON(block, size) ((void)(block), (void)(size))
+#endif
+
 CALVORA_IMPLEMENT_SERIAL(txtVariable, SerialObject, 1)
 CALVORA_IMPLEMENT_SERIAL(txtVariableList, SerialObject, 1)
 
-txtVariable::txtVariable(std::string name, const GUID& blockId, const txtPosition& start, const txtPosition& end,
-                         int32_t kind)
-    : m_name(std::move(name)), m_kind(kind), m_blockId(blockId), m_start(start), m_end(end)
+namespace {
+
+// The freed variables a thread keeps, linked through their first bytes. Trivially destructible,
+// so that it stays usable while the thread's other objects are destroyed; the spares themselves
+// go back to the heap when the thread ends, and later deletes go straight there. A kept block
+// is poisoned under the address checker, so a use after delete is still reported.
+struct SpareVariables {
+    void* head = nullptr;
+    uint32_t count = 0;
+    bool closed = false;
+};
+thread_local SpareVariables t_spares;
+constexpr uint32_t kMostSpares = 4096;
+
+struct SpareVariablesRelease {
+    ~SpareVariablesRelease()
+    {
+        t_spares.closed = true;
+        while (void* block = t_spares.head) {
+            CALVORA_UNPOISON(block, sizeof(txtVariable));
+            t_spares.head = *static_cast<void**>(block);
+            ::operator delete(block, sizeof(txtVariable));
+        }
+        t_spares.count = 0;
+    }
+};
+
+} // namespace
+
+void* txtVariable::operator new(std::size_t size)
 {
+    void* block = t_spares.head;
+    if (size != sizeof(txtVariable) || !block)
+        return ::operator new(size);
+    CALVORA_UNPOISON(block, sizeof(txtVariable));
+    t_spares.head = *static_cast<void**>(block);
+    --t_spares.count;
+    return block;
+}
+
+void txtVariable::operator delete(void* block, std::size_t size) noexcept
+{
+    if (!block)
+        return;
+    if (size != sizeof(txtVariable) || t_spares.closed || t_spares.count >= kMostSpares) {
+        ::operator delete(block, size);
+        return;
+    }
+    // Made on the thread's first kept spare; its end gives the spares back.
+    thread_local SpareVariablesRelease release;
+    (void)release;
+    *static_cast<void**>(block) = t_spares.head;
+    CALVORA_POISON(block, sizeof(txtVariable));
+    t_spares.head = block;
+    ++t_spares.count;
 }
 
 // A number text holds at most the 99 characters of the number buffer, so counts read from a
@@ -118,18 +178,6 @@ void txtVariableList::Clear()
         for (txtVariable* variable : m_variables)
             delete variable;
     m_variables.clear();
-}
-
-bool txtVariableList::Add(txtVariable* variable)
-{
-    if (!variable)
-        return false;
-    try {
-        m_variables.push_back(variable);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
 }
 
 txtVariable* txtVariableList::FindByName(const std::string& name) const

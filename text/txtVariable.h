@@ -11,16 +11,19 @@
 // txtVariable objects; another version throws "txtVariableList::Serialize - wrong version". A
 // list read from an archive owns what it read, whatever flag was stored.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Archive.h"
 #include "platform/Guid.h"
 #include "text/txtPosition.h"
 
-class txtVariable : public SerialObject {
+class txtVariable final : public SerialObject {
     CALVORA_DECLARE_SERIAL(txtVariable)
 public:
     static constexpr int32_t ArchiveVersion = 1;
@@ -29,9 +32,19 @@ public:
 
     txtVariable() = default;
     txtVariable(std::string name, const GUID& blockId, const txtPosition& start, const txtPosition& end,
-                int32_t kind = Text);
+                int32_t kind = Text)
+        : m_name(std::move(name)), m_kind(kind), m_blockId(blockId), m_start(start), m_end(end)
+    {
+    }
 
     void Serialize(Archive& ar) override;
+
+    // Variables come and go by the hundred (a field search makes one per field, and its list
+    // deletes them together), more of one size than the general heap keeps at hand: each thread
+    // keeps up to a few thousand freed ones for the next it makes. Any other size goes to the
+    // general heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     // The value text from a number: with decimals above 0 exactly that many decimals; else the
     // whole part (truncated towards zero), padded with "0" after any sign up to the minimum
@@ -93,7 +106,17 @@ public:
     void Serialize(Archive& ar) override;
 
     // Appends; an owning list takes the variable. False for none.
-    bool Add(txtVariable* variable);
+    bool Add(txtVariable* variable)
+    {
+        if (!variable)
+            return false;
+        try {
+            m_variables.push_back(variable);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
     // The first variable of exactly that name (case-sensitive); none for an empty or missing name.
     txtVariable* FindByName(const std::string& name) const;
 

@@ -40,6 +40,13 @@ TEST(Text, Utf16ToUtf8ReplacesLoneSurrogates)
                                                         "a");
     EXPECT_EQ(Utf16ToUtf8(std::u16string{0xDE00}), "\xEF\xBF\xBD");
     EXPECT_EQ(Utf16ToUtf8(std::u16string{'a', 0xD83D}), "a\xEF\xBF\xBD");
+    // An ASCII run before and after encoded code points, short and longer than a string holds inline.
+    EXPECT_EQ(Utf16ToUtf8(u""), "");
+    EXPECT_EQ(Utf16ToUtf8(u"ab\u00E9cd"), "ab\xC3\xA9"
+                                          "cd");
+    EXPECT_EQ(Utf16ToUtf8(std::u16string(40, u'a')), std::string(40, 'a'));
+    EXPECT_EQ(Utf16ToUtf8(std::u16string(20, u'a') + u"\u20AC" + std::u16string(20, u'b')),
+              std::string(20, 'a') + "\xE2\x82\xAC" + std::string(20, 'b'));
 }
 
 TEST(Text, EveryCodePointSurvivesBothWays)

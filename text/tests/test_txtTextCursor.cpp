@@ -5,7 +5,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Text.h"
@@ -202,6 +204,90 @@ TEST(TextVariableFields, AreNamesBetweenDoubledMarksOnOneLine)
     EXPECT_FALSE(Make("")->FindVariables(&list));
 }
 
+namespace {
+
+// The field search done the slow way, a position at a time through the block's characters, as
+// the block's readers see them: the oracle for the search over each line's codes.
+std::vector<txtVariable> WalkFields(const txtBlock& block)
+{
+    std::vector<txtVariable> found;
+    txtPosition at;
+    if (!at.SetToStart(block))
+        return found;
+    const auto code = [&](const txtPosition& p) { return static_cast<char16_t>(p.GetChar(block)->GetCode()); };
+    const auto step = [&](txtPosition& p, int line) { return p.Next(block) && p.GetLine() == line; };
+    const auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    for (;;) {
+        const int line = at.GetLine();
+        txtPosition p = at;
+        // A mark, one character passed over, then the name up to the next mark and one more.
+        bool ok = code(p) == u'!' && step(p, line) && step(p, line);
+        std::u16string name;
+        while (ok && code(p) != u'!') {
+            name.push_back(code(p));
+            ok = step(p, line);
+        }
+        ok = ok && step(p, line);
+        while (!name.empty() && blank(name.back()))
+            name.pop_back();
+        while (!name.empty() && blank(name.front()))
+            name.erase(0, 1);
+        if (ok && !name.empty()) {
+            found.emplace_back(Utf16ToUtf8(name), block.GetId(), at, p);
+            // On after the closing mark.
+            at = p;
+        }
+        if (!at.Next(block))
+            return found;
+    }
+}
+
+} // namespace
+
+TEST(TextVariableFields, AreTheFieldsAWalkThroughTheCharactersFinds)
+{
+    const std::string letter = "Dear !!NAME!! of !!CITY!!, your order 4711 ships on !!DATE!! by road.\n";
+    const char* const texts[] = {
+        "Dear !!NAME!! of Oslo, your order ships on the 4th.\nDear !!NAME!! of !!CITY!!, by !!DATE!!.\nxx",
+        "!x NAME!!",       // the character after the first mark is not read, whatever it is
+        "!!A!x and !!B!!", // nor the one after the closing mark
+        "!!!!",
+        "!!!!!",
+        "!!!A!!",
+        "!! !!B!!",
+        "!!A!!!!B!!",
+        "!!A!!B!!C!!",
+        "!!A\nB!!",
+        "!!A!\n!B!!",
+        "\n  !!A!!  \n\n!!  B  C !!\n   \n!!C!!",
+        "!!Größe!! !!Ωmega!!",
+        "x!!\n!!x",
+        "!!a b!! !!c\td!!",
+    };
+    std::vector<std::string> cases(std::begin(texts), std::end(texts));
+    std::string letters;
+    for (int i = 0; i < 20; ++i)
+        letters += letter;
+    cases.push_back(letters);
+    // Fields at every place in and after a run of eight codes, and lines ending in each.
+    for (size_t pad = 0; pad < 20; ++pad)
+        cases.push_back(std::string(pad, 'x') + "!!AB!!" + std::string(pad % 9, 'y') + "\n" + std::string(pad, 'z') +
+                        "!!C!" + std::string(pad % 3, 'w'));
+    for (const std::string& text : cases) {
+        auto block = Make(text, 1.0);
+        std::vector<txtVariable> expected = WalkFields(*block);
+        txtVariableList list(true);
+        ASSERT_TRUE(block->FindVariables(&list)) << text;
+        ASSERT_EQ(list.GetCount(), static_cast<int>(expected.size())) << text;
+        for (int i = 0; i < list.GetCount(); ++i)
+            EXPECT_EQ(StoredRecord(*list.GetAt(i)), StoredRecord(expected[static_cast<size_t>(i)]))
+                << text << ": field " << i << " " << expected[static_cast<size_t>(i)].GetName();
+    }
+    // The letters hold three fields a line.
+    auto block = Make(letters, 1.0);
+    EXPECT_EQ(WalkFields(*block).size(), 60u);
+}
+
 TEST(TextVariables, NumbersAreWrittenWithDecimalsOrPaddedWholeParts)
 {
     struct Case {
@@ -301,6 +387,38 @@ TEST(TextVariables, ListsFindByExactNameAndOwnWhatTheyRead)
 
 // A variable read from a damaged file asked for about a million decimals, and printing them took
 // longer than the fuzz run's limit; counts beyond what a number text holds now stop at 99.
+TEST(TextVariables, OutliveTheThreadThatMadeThemAndComeBackWholeWhenMadeAgain)
+{
+    auto block = Make("!!A!! !!B!!\n!!C!!", 1.0);
+    txtVariableList lent(false);
+    std::thread maker([&] {
+        EXPECT_TRUE(block->FindVariables(&lent));
+        // Spares kept by this thread go back to the heap when it ends.
+        for (int i = 0; i < 100; ++i)
+            delete new txtVariable("spare", GUID{}, {}, {});
+    });
+    maker.join();
+    ASSERT_EQ(lent.GetCount(), 3);
+    EXPECT_EQ(lent.GetAt(2)->GetName(), "C");
+    EXPECT_EQ(lent.GetAt(2)->GetStart(), txtPosition(1, 0, 0));
+
+    // Deleted here and made again: each a new variable of its own, every field at its default.
+    std::vector<txtVariable*> made;
+    for (int i = 0; i < lent.GetCount(); ++i) {
+        lent.GetAt(i)->SetValueFromText("stale");
+        lent.GetAt(i)->SetDataColumn(4);
+        delete lent.GetAt(i);
+    }
+    for (int i = 0; i < 5; ++i)
+        made.push_back(new txtVariable("N" + std::to_string(i), block->GetId(), {0, 0, i}, {0, 0, i + 4}));
+    EXPECT_EQ(std::set<txtVariable*>(made.begin(), made.end()).size(), made.size());
+    for (size_t i = 0; i < made.size(); ++i) {
+        txtVariable fresh("N" + std::to_string(i), block->GetId(), {0, 0, int(i)}, {0, 0, int(i) + 4});
+        EXPECT_EQ(StoredRecord(*made[i]), StoredRecord(fresh)) << i;
+        delete made[i];
+    }
+}
+
 TEST(TextVariables, CountsFromADamagedFileStopAtTheLongestNumberText)
 {
     std::ifstream file(std::string(CALVORA_TESTDATA) + "/fuzz/textvariables/variable-decimals-beyond-any-text.bin",
