@@ -105,18 +105,24 @@ public:
     std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
     const fs::path& Root() const { return m_root; }
 
-    // Runs a client program of the server's; true when it succeeded.
-    bool Client(const std::string& program, std::vector<std::string> arguments) const
+    // Runs a client program of the server's; true when it succeeded. Its standard output goes to
+    // output when given.
+    bool Client(const std::string& program, std::vector<std::string> arguments, std::string* output = nullptr) const
     {
         arguments.insert(arguments.begin(), {"-h", Address()});
         const ChildProcessResult r = RunChildProcess(program, arguments, {}, std::chrono::seconds(20));
+        if (output)
+            *output = r.output;
         return r.status == ChildProcessResult::Exited && r.exitCode == 0;
     }
-    // Waits until the server answers (lpstat succeeds).
+    // Waits until the server answers. lpstat -r succeeds whether or not a scheduler is there, so
+    // its words decide.
     bool WaitUntilUp() const
     {
         for (int i = 0; i < 100; ++i) {
-            if (Client("lpstat", {"-r"}))
+            std::string said;
+            if (Client("lpstat", {"-r"}, &said) && said.find("is running") != std::string::npos &&
+                said.find("not running") == std::string::npos)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
