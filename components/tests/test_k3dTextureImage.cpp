@@ -10,6 +10,7 @@
 #include <magick/api.h>
 
 #include "components/k3dTextureImage.h"
+#include "components/tests/ArchiveFixtures.h"
 #include "platform/Archive.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -108,21 +109,13 @@ TEST(k3dTextureImage, PixelsAreBlueGreenRedInRowsPaddedToFourBytes)
 
 namespace {
 
-std::vector<uint8_t> Stored(const std::function<void(Archive&)>& write)
-{
-    MemoryArchiveStream stream;
-    Archive ar(stream, Archive::Store);
-    write(ar);
-    return stream.Bytes();
-}
+using archivetest::Stored;
 
 // The error text of reading the bytes, empty when they were read.
 std::string ReadError(k3dTextureImage& image, const std::vector<uint8_t>& bytes)
 {
     try {
-        MemoryArchiveStream stream(bytes);
-        Archive ar(stream, Archive::Load);
-        image.Serialize(ar);
+        archivetest::ReadStored(image, bytes);
     } catch (const std::exception& e) {
         return e.what();
     }

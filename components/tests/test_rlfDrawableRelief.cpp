@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "components/tests/ArchiveFixtures.h"
 #include "components/tests/GridFixtures.h"
 #include "platform/Archive.h"
 
@@ -74,20 +75,9 @@ TEST(rlfDrawableRelief, CreatePaddedReliefRefusesNineCellsOrFewer)
 
 namespace {
 
-std::vector<uint8_t> Stored(const std::function<void(Archive&)>& write)
-{
-    MemoryArchiveStream stream;
-    Archive ar(stream, Archive::Store);
-    write(ar);
-    return stream.Bytes();
-}
+using archivetest::Stored;
 
-void ReadInto(rlfDrawableRelief& relief, const std::vector<uint8_t>& bytes)
-{
-    MemoryArchiveStream stream(bytes);
-    Archive ar(stream, Archive::Load);
-    relief.Serialize(ar);
-}
+void ReadInto(rlfDrawableRelief& relief, const std::vector<uint8_t>& bytes) { archivetest::ReadStored(relief, bytes); }
 
 } // namespace
 
