@@ -1,5 +1,6 @@
 // The texture image: pictures of every material format, the bytes the 3D view uploads (rows from
 // the top, blue, green, red, rows padded to 4 bytes) and the archive form with its bitmap block.
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -200,5 +201,22 @@ TEST(k3dTextureImage, OlderNewerAndDamagedRecords)
             EXPECT_EQ(read.GetWidth(), 3);
             EXPECT_EQ(read.GetPixel(2, 1), 0x070707u);
         }
+    }
+}
+
+TEST(k3dTextureImage, ADamagedPixelsPerCellIsTakenFromTheGrid)
+{
+    // Cell look-ups scale by the factor: one that is not a positive number would send them
+    // anywhere, so the stored grid gives it again.
+    for (float stored : {std::nanf(""), 0.0f, -2.0f, INFINITY}) {
+        k3dTextureImage image(4, 4);
+        image.SetGridSize(8, 8);
+        std::vector<uint8_t> bytes = Stored([&](Archive& ar) { image.Serialize(ar); });
+        std::memcpy(bytes.data() + bytes.size() - 4, &stored, 4);
+        k3dTextureImage read;
+        EXPECT_EQ(ReadError(read, bytes), "");
+        EXPECT_EQ(read.GetPixelsPerCell(), 0.5) << stored;
+        read.SetCellColour(6, 6, 0x123456);
+        EXPECT_EQ(read.GetPixel(3, 3), 0x123456u) << stored; // cell 6 at half a pixel a cell
     }
 }
