@@ -97,7 +97,7 @@ bool KorvaneModelManager::CreateCompositeModel(bool open3dView)
         columns = m_workingRelief->GetColumns();
         rows = m_workingRelief->GetRows();
     } else {
-        geBox2 box;
+        geBox3 box;
         GetSimulationGrid(block, document->GetSimulationQuality(), box, columns, rows, false, 0);
     }
     const double width = block ? block->GetWidth() : 0.0;

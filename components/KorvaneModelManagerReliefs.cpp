@@ -28,11 +28,11 @@ constexpr const char* WorkingPreviewName = "Working Model Preview";
 
 // The block's box and counts of the reliefs without a border; width and height 0 for no box.
 struct BlockGrid {
-    geBox2 box;
+    geBox3 box;
     int columns = 0;
     int rows = 0;
-    double Width() const { return box.isUnset() ? 0.0 : box.width(); }
-    double Height() const { return box.isUnset() ? 0.0 : box.height(); }
+    double Width() const { return box.isUnset() ? 0.0 : box.max.x - box.min.x; }
+    double Height() const { return box.isUnset() ? 0.0 : box.max.y - box.min.y; }
 };
 
 BlockGrid GetBlockGrid(const cmJobDocument& document, int cellCount)
@@ -43,7 +43,7 @@ BlockGrid GetBlockGrid(const cmJobDocument& document, int cellCount)
     return grid;
 }
 
-void MoveTo(cmMeshModel* grid, const geBox2& box)
+void MoveTo(cmMeshModel* grid, const geBox3& box)
 {
     if (!grid || box.isUnset())
         return;
@@ -188,7 +188,7 @@ bool KorvaneModelManager::RepositionReliefs()
     cmJobDocument* document = GetActiveDocument();
     if (!document)
         return false;
-    const geBox2 box = GetBlockGrid(*document, 0).box;
+    const geBox3 box = GetBlockGrid(*document, 0).box;
     for (cmMeshModel* grid : {static_cast<cmMeshModel*>(m_workingRelief.get()), m_editBaseRelief.get(),
                               m_editSnapshot.get(), static_cast<cmMeshModel*>(m_compositeRelief.get()),
                               static_cast<cmMeshModel*>(m_simulationRelief.get()), m_simulationSnapshot.get()})

@@ -45,7 +45,7 @@ bool cmJobDocument::SimulateToolpath()
         return false;
     if (models->GetSimulationRelief())
         return true;
-    geBox2 box;
+    geBox3 box;
     int columns = 0, rows = 0;
     GetSimulationGrid(GetJobMaterialBlockInfo(), GetSimulationQuality(), box, columns, rows, true, 0);
     if (columns <= 0 || rows <= 0)
@@ -68,24 +68,28 @@ std::string cmJobDocument::GetSimulationMaterialPicture(int index) const
     return g_materials.picture ? g_materials.picture(index) : std::string();
 }
 
-void GetSimulationGrid(const mcMaterialBlockInfo* block, int quality, geBox2& box, int& columns, int& rows, bool border,
+void GetSimulationGrid(const mcMaterialBlockInfo* block, int quality, geBox3& box, int& columns, int& rows, bool border,
                        int cellCount)
 {
     box.reset();
     columns = rows = 0;
     if (!block)
         return;
+    const gePoint3 corner = block->GetMinCorner();
+    if (corner.x == geUnset)
+        return;
     const double width = block->GetWidth();
     const double height = block->GetHeight();
-    const gePoint3 corner = block->GetMinCorner();
-    if (!(width > 0) || !(height > 0) || corner.x == geUnset)
+    box = geBox3(corner, gePoint3(corner.x + width, corner.y + height, corner.z + block->Thickness()));
+    if (!(width > 0) || !(height > 0))
         return;
     const double budget = cellCount > 49999 ? cellCount : quality == 1 ? 2000000 : quality == 2 ? 4000000 : 1000000;
     const double cell = width / std::sqrt(budget * width / height);
-    const int margin =
-        border ? std::min(100, static_cast<int>(std::lround(std::fabs(block->Thickness()) / cell)) + 2) : 0;
-    box = geBox2({corner.x - margin * cell, corner.y - margin * cell},
-                 {corner.x + width + margin * cell, corner.y + height + margin * cell});
+    const int margin = border ? 2 : 0;
+    box.min.x -= margin * cell;
+    box.min.y -= margin * cell;
+    box.max.x += margin * cell;
+    box.max.y += margin * cell;
     columns = 2 * margin + static_cast<int>(std::lround(width / cell));
     rows = 2 * margin + static_cast<int>(std::lround(height / cell));
 }

@@ -65,9 +65,9 @@ cmJobDocument* GetActiveDocument();
 cmJobDocument* InstallActiveDocument(cmJobDocument* document);
 
 // The grid of the reliefs over a material block: a budget of cellCount cells when above 49,999,
-// else 2,000,000 for quality 1, 4,000,000 for quality 2 and 1,000,000 otherwise; cell size
-// W / sqrt(budget x W / H); with a border, round(|thickness| / cell) + 2 cells (at most 100) on
-// every side, the box grown by them. box is the block's box in X and Y; zero counts and an unset
-// box when the block has no box.
-void GetSimulationGrid(const mcMaterialBlockInfo* block, int quality, geBox2& box, int& columns, int& rows, bool border,
+// else 2,000,000 for quality 1, 4,000,000 for quality 2 and 1,000,000 otherwise; square cells of
+// W / sqrt(budget x W / H); with a border, 2 cells more on every side, the box grown by them in X
+// and Y. box is the block's 3D box so grown (Z as the block's); counts of 0 for a block of no width
+// or depth, and an unset box as well when the block has no box.
+void GetSimulationGrid(const mcMaterialBlockInfo* block, int quality, geBox3& box, int& columns, int& rows, bool border,
                        int cellCount);

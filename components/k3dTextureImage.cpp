@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "components/cmGridLoops.h"
 #include "foundation/imaging/KorvaneImage.h"
@@ -14,6 +15,16 @@ namespace {
 
 // Pixels of a stored image beyond this are taken as damage, not as a picture.
 constexpr int64_t MaxStoredPixels = int64_t(1) << 28;
+
+// The stored pixels are a device-independent bitmap block: this header, then the rows.
+constexpr int32_t BitmapHeaderSize = 40;
+constexpr int32_t PixelsPerMetreAt96Dpi = 3780;
+
+void WriteBitmapHeader(Archive& ar, int32_t width, int32_t height, int32_t rowBytes)
+{
+    ar << BitmapHeaderSize << width << height << uint16_t(1) << uint16_t(24) << int32_t(0) // no compression
+       << int32_t(rowBytes * height) << PixelsPerMetreAt96Dpi << PixelsPerMetreAt96Dpi << int32_t(0) << int32_t(0);
+}
 
 int Wrap(double position, int size)
 {
@@ -108,9 +119,12 @@ bool k3dTextureImage::ChangeFile(const std::string& file, const std::string& dis
 
 void k3dTextureImage::SetGridSize(int columns, int rows)
 {
-    if (columns <= 0 || rows <= 0 || !HasPicture())
-        return;
-    m_pixelsPerCell = std::min(double(m_width) / columns, double(m_height) / rows);
+    m_gridWidth = columns;
+    m_gridHeight = rows;
+    if (!HasPicture())
+        m_pixelsPerCell = 1.0;
+    else if (columns > 0 && rows > 0)
+        m_pixelsPerCell = std::min(double(m_width) / columns, double(m_height) / rows);
 }
 
 uint32_t k3dTextureImage::GetCellColour(int column, int row) const
@@ -148,34 +162,58 @@ void k3dTextureImage::TileOnto(k3dTextureImage& target) const
 
 void k3dTextureImage::Serialize(Archive& ar)
 {
+    constexpr int32_t Version = 2;
     if (ar.IsStoring()) {
-        ar << int32_t(1) << m_fileName << m_displayName << int32_t(m_width) << int32_t(m_height);
-        std::vector<uint8_t> rgb(3 * static_cast<size_t>(m_width));
-        for (int y = 0; y < m_height; ++y) {
-            const uint8_t* row = &m_bits[Offset(0, y)];
-            for (int x = 0; x < m_width; ++x) {
-                rgb[3 * x] = row[3 * x + 2];
-                rgb[3 * x + 1] = row[3 * x + 1];
-                rgb[3 * x + 2] = row[3 * x];
-            }
-            ar.Write(rgb.data(), rgb.size());
+        ar << Version << m_fileName << m_displayName << uint8_t(HasPicture() ? 1 : 0);
+        if (HasPicture()) {
+            const int32_t rowBytes = m_stride;
+            ar << int32_t(m_width) << int32_t(m_height) << int32_t(BitmapHeaderSize + rowBytes * m_height);
+            WriteBitmapHeader(ar, m_width, m_height, rowBytes);
+            for (int y = m_height - 1; y >= 0; --y)
+                ar.Write(&m_bits[Offset(0, y)], static_cast<size_t>(rowBytes));
         }
+        ar << int32_t(m_width - 1) << int32_t(m_height - 1) << int32_t(m_gridWidth) << int32_t(m_gridHeight)
+           << static_cast<float>(m_pixelsPerCell);
         return;
     }
-    int32_t version = 0, width = 0, height = 0;
+    int32_t version = 0;
     ar >> version;
-    CheckVersion(version, 1, 1, "k3dTextureImage");
-    ar >> m_fileName >> m_displayName >> width >> height;
-    const bool empty = width <= 0 || height <= 0;
-    if (!empty && int64_t(width) * height > MaxStoredPixels)
-        throw SerializeError("k3dTextureImage::Serialize - bad image size");
-    Allocate(empty ? 0 : width, empty ? 0 : height);
-    // Row by row, so that a damaged size ends at the end of the archive without a huge read.
-    std::vector<uint8_t> rgb(3 * static_cast<size_t>(m_width));
-    for (int y = 0; y < m_height; ++y) {
-        ar.Read(rgb.data(), rgb.size());
-        for (int x = 0; x < m_width; ++x)
-            SetPixel(x, y, rgb[3 * x] | (uint32_t(rgb[3 * x + 1]) << 8) | (uint32_t(rgb[3 * x + 2]) << 16));
+    if (version < 0 || version > Version)
+        ThrowWrongVersion("k3dTextureImage::Serialize");
+    std::string fileName, displayName;
+    ar >> fileName;
+    if (version > 1)
+        ar >> displayName;
+    uint8_t hasImage = 0;
+    ar >> hasImage;
+    Allocate(0, 0);
+    if (hasImage) {
+        int32_t width = 0, height = 0, size = 0;
+        ar >> width >> height >> size;
+        if (width <= 0 || height <= 0 || int64_t(width) * height > MaxStoredPixels)
+            throw SerializeError("k3dTextureImage::Serialize - failed to create image");
+        const int64_t rowBytes = (3 * int64_t(width) + 3) & ~int64_t(3);
+        if (size != BitmapHeaderSize + rowBytes * height)
+            throw SerializeError("k3dTextureImage::Serialize - wrong image size!");
+        // The block must be there before the image is made for it.
+        if (const std::optional<size_t> left = ar.Remaining(); left && *left < static_cast<size_t>(size))
+            throw SerializeError("k3dTextureImage::Serialize - failed to create image");
+        uint8_t header[BitmapHeaderSize];
+        ar.Read(header, sizeof header);
+        Allocate(width, height);
+        for (int y = m_height - 1; y >= 0; --y)
+            ar.Read(&m_bits[Offset(0, y)], static_cast<size_t>(m_stride));
     }
-    m_pixelsPerCell = 1.0;
+    int32_t maxX = 0, maxY = 0, gridWidth = 0, gridHeight = 0;
+    float pixelsPerCell = 1.0f;
+    ar >> maxX >> maxY >> gridWidth >> gridHeight >> pixelsPerCell;
+    m_fileName = std::move(fileName);
+    m_displayName = std::move(displayName);
+    m_gridWidth = gridWidth;
+    m_gridHeight = gridHeight;
+    // A damaged factor would send cell look-ups anywhere: the grid gives it again.
+    if (HasPicture() && std::isfinite(pixelsPerCell) && pixelsPerCell > 0.0f)
+        m_pixelsPerCell = pixelsPerCell;
+    else
+        SetGridSize(gridWidth, gridHeight);
 }

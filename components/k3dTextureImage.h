@@ -24,8 +24,15 @@ public:
     k3dTextureImage(const std::string& file, const std::string& displayName);
     ~k3dTextureImage() override;
 
-    // Version 1: file name, display name, width, height, then the pixels as 3 bytes each (red,
-    // green, blue), so that a job keeps its textures when the picture file is gone.
+    // Version 2 is written: file name, display name, a byte 1 when there are pixels, and then
+    // width, height, the size of the bitmap block and the block itself (a 40-byte bitmap info
+    // header, then the rows bottom row first, blue, green, red, each padded to 4 bytes); last the
+    // largest pixel column and row, the grid's columns and rows and the pixels per cell. So a job
+    // keeps its textures when the picture file is gone. Versions up to 2 are read (before 2 without
+    // the display name); a newer one throws "k3dTextureImage::Serialize - wrong version", a block
+    // size that does not fit the stored width and height "k3dTextureImage::Serialize - wrong image
+    // size!", and a size the archive cannot hold "k3dTextureImage::Serialize - failed to create
+    // image".
     void Serialize(Archive& ar) override;
 
     bool HasPicture() const { return !m_bits.empty(); }
@@ -34,9 +41,12 @@ public:
     const std::string& GetFileName() const { return m_fileName; }
     const std::string& GetDisplayName() const { return m_displayName; }
 
-    // Pixels per grid cell := the smaller of width / columns and height / rows (nothing for a
-    // count that is not positive).
+    // The grid is stored; with pixels, pixels per grid cell := the smaller of width / columns and
+    // height / rows (unchanged for a count that is not positive); without, 1.
     void SetGridSize(int columns, int rows);
+    // The grid the image is laid over; -1 until set.
+    int GetGridWidth() const { return m_gridWidth; }
+    int GetGridHeight() const { return m_gridHeight; }
     double GetPixelsPerCell() const { return m_pixelsPerCell; }
     // The colour at a grid cell (0 without pixels), and its write to the same pixel.
     uint32_t GetCellColour(int column, int row) const;
@@ -86,6 +96,8 @@ private:
     int m_stride = 0;
     std::vector<uint8_t> m_bits;
     double m_pixelsPerCell = 1.0;
+    int m_gridWidth = -1;
+    int m_gridHeight = -1;
     std::string m_fileName;
     std::string m_displayName;
 };

@@ -21,20 +21,37 @@ rlfDrawableRelief::~rlfDrawableRelief() { k3dDisplayList::Get().Remove(this); }
 
 void rlfDrawableRelief::Serialize(Archive& ar)
 {
+    constexpr uint32_t Version = 2;
     if (ar.IsStoring()) {
-        ar << int32_t(1);
+        ar << Version << m_colour << m_textureFile << m_thickness << m_surfaceZ;
         cmMeshModel::Serialize(ar);
-        ar << m_surfaceZ << m_thickness << uint8_t(m_slab);
+        ar << uint8_t(m_lighting ? 1 : 0) << double(m_footprintTint) << m_tintColour;
         return;
     }
-    int32_t version = 0;
+    uint32_t version = 0;
     ar >> version;
-    CheckVersion(version, 1, 1, "rlfDrawableRelief");
+    if (version > Version)
+        throw SerializeError("rlfDrawableRelief::Serialize - wrong version");
+    int32_t colour = 0;
+    std::string textureFile;
+    float thickness = 0.0f, top = 0.0f;
+    ar >> colour >> textureFile >> thickness >> top;
     cmMeshModel::Serialize(ar);
-    uint8_t slab = 0;
-    float surfaceZ = 0.0f, thickness = 0.0f;
-    ar >> surfaceZ >> thickness >> slab;
-    SetMaterial(surfaceZ, thickness, slab != 0);
+    m_colour = colour;
+    m_textureFile = std::move(textureFile);
+    SetMaterial(top, thickness, m_slab);
+    if (version == 1) {
+        m_lighting = false;
+        m_footprintTint = 0.2f;
+    } else if (version == 2) {
+        uint8_t lighting = 0;
+        double tint = 0.0;
+        int32_t tintColour = 0;
+        ar >> lighting >> tint >> tintColour;
+        m_lighting = lighting != 0;
+        m_footprintTint = static_cast<float>(tint);
+        m_tintColour = tintColour;
+    }
 }
 
 std::unique_ptr<cmMeshModel> rlfDrawableRelief::Clone(bool copyHeights) const

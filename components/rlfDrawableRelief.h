@@ -4,6 +4,9 @@
 // box is the grid's extent from its Z range; any change of the grid forgets it. A relief takes
 // itself out of the program's display list when it is deleted.
 
+#include <cstdint>
+#include <string>
+
 #include "components/cmMeshModel.h"
 #include "foundation/services/k3dDrawable.h"
 
@@ -26,8 +29,12 @@ public:
     static std::unique_ptr<rlfDrawableRelief> CreatePaddedRelief(const cmMeshModel& grid, double left, double right,
                                                                  double bottom, double top, float fillZ);
 
-    // Version 1: the grid's archive form, then surface Z, thickness and the slab flag. A newer
-    // version throws "rlfDrawableRelief::Serialize - wrong version".
+    // Version 2 is written: the colour, the texture file name, thickness and material top, the
+    // grid's archive form, then the lighting flag, the footprint tint and its colour. Versions 0 to
+    // 2 are read (version 1 ends after the grid and reads as unlit with a tint of 0.2; version 0
+    // keeps the defaults for what follows the grid); a newer one throws
+    // "rlfDrawableRelief::Serialize - wrong version". The slab flag, the texture image and the
+    // shading records are not stored.
     void Serialize(Archive& ar) override;
 
     std::unique_ptr<cmMeshModel> Clone(bool copyHeights) const override;
@@ -43,6 +50,23 @@ public:
     // The relief's colour image, related to the grid's columns x rows; none removes it.
     void SetTextureImage(k3dTextureImage* image);
     k3dTextureImage* GetTextureImage() const { return m_texture; }
+    // The colour of a cell without a texture (0x00RRGGBB) and the file the texture came from.
+    int32_t GetReliefColour() const { return m_colour; }
+    void SetReliefColour(int32_t colour) { m_colour = colour; }
+    const std::string& GetTextureFileName() const { return m_textureFile; }
+    void SetTextureFileName(const std::string& file) { m_textureFile = file; }
+    // Cells are shaded while lighting is on, else shown in their flat colour.
+    bool IsLightingOn() const { return m_lighting; }
+    void SetLightingOn(bool on) { m_lighting = on; }
+    // Above 0, rays that miss the relief but meet its base inside the grid show a ghost of the
+    // grid blended with the tint colour by that amount.
+    float GetFootprintTint() const { return m_footprintTint; }
+    int32_t GetTintColour() const { return m_tintColour; }
+    void SetFootprintTint(float tint, int32_t colour)
+    {
+        m_footprintTint = tint;
+        m_tintColour = colour;
+    }
     float GetHighlight() const { return m_highlight; }
     void SetHighlight(float value) { m_highlight = value; }
     // How far the 3D view lets the material show through the relief: 0 opaque.
@@ -72,4 +96,9 @@ private:
     float m_surfaceZ = 0.0f;
     float m_thickness = 0.0f;
     bool m_slab = false;
+    int32_t m_colour = 0x7F7F7F; // grey 127
+    std::string m_textureFile;
+    bool m_lighting = true;
+    float m_footprintTint = 0.0f;
+    int32_t m_tintColour = 0xFFFFFF;
 };

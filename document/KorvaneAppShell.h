@@ -21,6 +21,8 @@
 
 class KorvaneCadDoc;
 class utTaskPanelDlg;
+class kwmIWindow;
+struct utPixelRect;
 
 // A toolbox of the main frame: it shows at most one form at a time, which it then owns.
 class KorvaneAppToolbox {
@@ -137,6 +139,34 @@ public:
     virtual bool IsModelessWindowShown(const utTaskPanelDlg& window) const
     {
         (void)window;
+        return false;
+    }
+
+    // -- Window layouts and the job's toolboxes.
+
+    // The windows whose places a job's layout keeps.
+    enum class LayoutWindow { Main, LayerManagement, ToolpathManagement, View2dFrame, View3dFrame };
+    // The window, or none while it does not exist.
+    virtual kwmIWindow* GetLayoutWindow(LayoutWindow which)
+    {
+        (void)which;
+        return nullptr;
+    }
+    // Makes the layer management window at the rectangle, shown when visible.
+    virtual void CreateLayerManagementWindow(const utPixelRect& rect, bool visible) { (void)rect, (void)visible; }
+    // The main frame cascades its child windows (command 57650).
+    virtual void CascadeWindows() {}
+    // The docking panes' layout stored (while the setting WindowPreserveTabLayout is on) and
+    // restored.
+    virtual void SavePaneLayout() {}
+    virtual void LoadPaneLayout() {}
+    // The command groups of the drawing and the modelling toolbox built again.
+    virtual void BuildDrawingToolbox() {}
+    virtual void BuildModellingToolbox() {}
+    // Closes the open job (with close, its frame too); false when the user kept it.
+    virtual bool CloseActiveJob(bool close)
+    {
+        (void)close;
         return false;
     }
 };

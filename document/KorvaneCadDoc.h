@@ -274,6 +274,86 @@ public:
     void OnUpdateEditUndo(kcICommandState& state);
     void OnUpdateEditRedo(kcICommandState& state);
 
+    // -- Services for the simulation, the rotary display, the views and the window layout.
+
+    // The simulation's grid over the material block: its 3D box grown sideways by the border,
+    // and the counts (see ::GetSimulationGrid), at the simulation quality of section "Shading".
+    void GetSimulationGrid(geBox3& box, int& columns, int& rows, bool border, int cellCount);
+    // "Shading"/"SimulationQuality", 0 to 2.
+    int GetSimulationQuality() const override;
+    // A new simulation relief over the grid with its border; false without a model manager, and
+    // with the message "KorvaneCadDoc::SimulateToolpath error" when it cannot be made.
+    bool SimulateToolpath() override;
+
+    // "WrapAxis" set to 0 when the job has it.
+    void ClearWrapAxis();
+    bool IsWrappedCylinderAlongX();
+    // False unless wrapped; then the job's wrap parameters, or what the wrapped drawable gives
+    // when the job has no "WrapAxis" of 1 or 2.
+    bool GetWrapSettings(double* diameter, bool* zOnSurface, bool* axisIsX, bool* userMayChange);
+    // The flat or the wrapped material drawable shown as the rotary setting asks, the wrapped
+    // one rebuilt for the axis, the moves' wrapping set; every toolpath's bounds forgotten.
+    void UpdateWrappedMaterialDisplay();
+    // The visibility of the material drawable that matches the rotary setting; showing it hides
+    // the other. Nothing (false) without both drawables.
+    bool IsMaterialBlockShown3d() const;
+    void SetMaterialBlockShown3d(bool shown, bool redraw);
+    // Command 33202: the matching drawable's visibility flipped, the other hidden.
+    void OnToggleMaterialBlock3d();
+    // The program setting "3dViewDrawOrigin"; a change with redraw redraws the 3D view.
+    bool IsOriginShown3d() const;
+    void SetOriginShown3d(bool shown, bool redraw);
+
+    // The 2D view zoomed to the material box taken out to the origin, with the margin as a
+    // fraction of the box; nothing without a view or a material size.
+    void ZoomToMaterial(double margin);
+    // Command 32958: to the selection's extents with a 5 % margin, else to the material.
+    void OnZoomToSelection();
+    // Every object of every layer transformed, with composite updates deferred; no undo record.
+    void TransformAllObjects(const geMatrix3& matrix);
+    // The sheets take the material block's XY box.
+    void UpdateSheetsFromMaterial();
+
+    // Some selected contour, or a contour inside a selected group, carries toolpath tabs.
+    bool SelectionHasToolpathTabs();
+    // The tabs of each contour's source vectors placed onto it (searched within 1.9 x the
+    // offset, or 0.1 x the thickness for an offset below 1e-6), its tab runs rebuilt for the kind
+    // (3D tabs ramped) and its source list emptied. False for no group, an empty one, a length
+    // or thickness not above 0, and when a contour has neither sources nor a GUID (the others
+    // are still handled).
+    bool TransferToolpathTabs(kdContourGroup* contours, double offset, double tabLength, double tabThickness,
+                              bool tabs3d);
+    // While busy, while the job setup form is open, or with nothing selected.
+    bool HasNoSelectionOrBusy();
+
+    // The job's window states recorded into the program's list, and applied from it, as the
+    // settings WindowPreserveDialogLayout and WindowPreserveViewLayout ask.
+    void SaveWindowLayout();
+    void RestoreWindowLayout();
+    // Set when the job is made; the job setup form clears it when it has set up a new job, so
+    // that a job still in set-up does not store its pane layout.
+    bool GetSavePaneLayout() const { return m_savePaneLayout; }
+    void SetSavePaneLayout(bool save) { m_savePaneLayout = save; }
+
+    // The "Notes" parameter, empty when missing.
+    std::string GetNotes();
+    // The title becomes the path's file name without folder and extension; nothing without a path.
+    void SetTitleFromPath();
+
+    bool GetLastUndoStateId(GUID& id) const { return m_undo.GetLastStateId(id); }
+    void MoveLastUndoToRedo() { m_undo.MoveLastUndoToRedo(); }
+    void MoveLastRedoToUndo() { m_undo.MoveLastRedoToUndo(); }
+    // Every record of the class (or derived from it) deleted from the undo and the redo list.
+    void RemoveUndoRecordsOfClass(const RuntimeClass* cls) { m_undo.RemoveStatesOfClass(cls); }
+    // The fade of the model manager's working preview; 120 without one.
+    int GetWorkingPreviewFade();
+    // When the drawing toolbox shows a form, the drawing and the modelling toolboxes emptied and
+    // their command groups built again.
+    void ResetEditingToolboxes();
+    // The forms of the drawing, modelling and toolpaths toolboxes removed, then the job closed
+    // (with its frame); the close's answer.
+    bool CloseFormsAndJob();
+
 private:
     void ShowPreviewState(cmObjectNode* node, bool shown);
     void RestoreActiveDocuments();
@@ -309,4 +389,5 @@ private:
     bool OpenForm(const kcdFormOpener& opener, kcFormArguments& arguments, bool paneShown);
     void OpenModelGridForm(const kcdFormOpener& opener, bool workingRelief, unsigned message);
     void StepHistory(bool undo);
+    bool m_savePaneLayout = true;
 };

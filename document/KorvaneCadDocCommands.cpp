@@ -648,9 +648,7 @@ void KorvaneCadDoc::OnUpdateTransparentModel(kcICommandState& state)
 void KorvaneCadDoc::OnUpdateMaterialIn3d(kcICommandState& state)
 {
     state.Enable(m_flatMaterial && m_rotaryMaterial && m_3dView);
-    const k3dDrawable* shown = IsRotaryWrapActive() ? static_cast<const k3dDrawable*>(m_rotaryMaterial.get())
-                                                    : static_cast<const k3dDrawable*>(m_flatMaterial.get());
-    state.SetCheck(shown && shown->IsVisible() ? 1 : 0);
+    state.SetCheck(IsMaterialBlockShown3d() ? 1 : 0);
 }
 
 void KorvaneCadDoc::OnUpdateWorkingPreview(kcICommandState& state)

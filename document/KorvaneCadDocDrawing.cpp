@@ -311,7 +311,7 @@ bool KorvaneCadDoc::IsWrapped() { return IsJobWrapped(GetParameters()); }
 
 bool KorvaneCadDoc::GetRotarySetup(double& diameter, bool& zOnSurface, bool& axisIsX, bool& userMayChange)
 {
-    return GetJobRotarySetup(GetParameters(), diameter, zOnSurface, axisIsX, userMayChange);
+    return GetJobRotarySetup(GetParameters(), diameter, zOnSurface, axisIsX, userMayChange, m_rotaryMaterial.get());
 }
 
 bool KorvaneCadDoc::WriteToolpaths(utSSFile& file, bool has3dData)

@@ -22,4 +22,6 @@ public:
     virtual double GetPixelSize() { return PixelsToWorld(1); }
     // The job point of a pixel of the window; unset outside the drawing.
     virtual gePoint2 ClientToJob(const utPixelPoint& pixel) { return ScreenToWorld(pixel); }
+    // The job's window layout was restored (the view may fit itself again).
+    virtual void OnLayoutRestored() {}
 };

@@ -63,8 +63,8 @@ const kcdCommandRow kRows[] = {
     Waits(32950, R::W),    // align left edges
     Waits(32953, R::W),    // centre on the reference horizontally
     Waits(32954, R::W),    // centre on the reference vertically
-    Waits(32958, R::None), // zoom to the selection
-    Waits(32981, R::W),    // select all
+    Cmd(32958, R::None, &D::OnZoomToSelection),
+    Waits(32981, R::W), // select all
     Cmd(32994, R::W, &D::OnOpenForm<32994>),
     Waits(32995, R::W), // select open vectors
     Waits(33002, R::W), // select duplicates
@@ -103,9 +103,9 @@ const kcdCommandRow kRows[] = {
     Cmd(33189, R::W, &D::OnSwitchToolbox),
     StateOnly(33194, R::W),
     StateOnly(33195, R::W),
-    Waits(33196, R::M),                                // delete the model inside
-    Waits(33197, R::M),                                // delete the model outside
-    Waits(33202, R::Own, &D::OnUpdateMaterialIn3d),    // the material block in the 3D view
+    Waits(33196, R::M), // delete the model inside
+    Waits(33197, R::M), // delete the model outside
+    Cmd(33202, R::Own, &D::OnToggleMaterialBlock3d, &D::OnUpdateMaterialIn3d),
     Waits(33211, R::M),                                // import a component
     Waits(33218, R::M),                                // bitmap to a component
     Waits(33219, R::None, &D::OnUpdateWorkingPreview), // the working model preview

@@ -25,6 +25,11 @@ public:
     }
 
     bool IsRegistered() const { return m_registered; }
+    // Registers with the active document unless registered already; false when there is none or
+    // it refuses. Unregistering clears the registration when the document removes the callback;
+    // true when it is no longer registered.
+    bool Register();
+    bool Unregister();
 
 private:
     friend class KorvaneCadDoc;

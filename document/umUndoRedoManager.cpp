@@ -207,6 +207,14 @@ void umUndoRedoManager::ClearRedo()
     }
 }
 
+void umUndoRedoManager::RemoveStatesOfClass(const RuntimeClass* cls)
+{
+    if (!cls)
+        return;
+    for (StateList* list : {&m_undo, &m_redo})
+        std::erase_if(*list, [cls](const std::unique_ptr<umUndoRedoState>& state) { return state->IsKindOf(cls); });
+}
+
 int umUndoRedoManager::TotalSize() const
 {
     int64_t total = 0;

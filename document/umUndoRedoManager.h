@@ -99,6 +99,9 @@ public:
     // Deletes the redo list, then the undo list. The batch depth stays.
     void Clear();
     void ClearRedo();
+    // Deletes from both lists every record of the class or of one derived from it (a form purging
+    // its own edit records); the records inside folded batches stay.
+    void RemoveStatesOfClass(const RuntimeClass* cls);
 
     // The sum of SizeInBytes over both lists.
     int TotalSize() const;

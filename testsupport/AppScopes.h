@@ -28,6 +28,7 @@
 #include "foundation/services/AppMessageHooks.h"
 #include "foundation/services/AppOutputHooks.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/k3dScreenLayout.h"
 #include "foundation/services/mcIToolpath.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/AppDefaultsServices.h"
@@ -58,6 +59,7 @@ using ScopedToolboxHooks = ScopedHooks<utToolboxHooks, &InstallToolboxHooks>;
 using ScopedJobHooks = ScopedHooks<utJobHooks, &InstallJobHooks>;
 using ScopedProgressWindowHooks = ScopedHooks<utProgressWindowHooks, &InstallProgressWindowHooks>;
 using ScopedFileProgressHooks = ScopedHooks<utFileProgressHooks, &InstallFileProgressHooks>;
+using ScopedMonitorList = ScopedHooks<MonitorListHook, &InstallMonitorList>;
 using ScopedAppHooks = ScopedHooks<utAppHooks, &InstallAppHooks>;
 using ScopedShellHooks = ScopedHooks<utShellHooks, &InstallShellHooks>;
 using ScopedToolpathHooks = ScopedHooks<mcToolpathHooks, &InstallToolpathHooks>;

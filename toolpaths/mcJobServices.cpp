@@ -17,6 +17,7 @@
 #include "foundation/params/utParameterList.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/text/utMessages.h"
+#include "output/mcDrawableMaterialBlock.h"
 #include "platform/MessageBox.h"
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcToolpathManager.h"
@@ -131,25 +132,29 @@ bool TransferJobTabs(kcCadLayerManager& layers, kdContourGroup* paths, double of
 {
     if (!paths || paths->GetCount() == 0 || !(tabLength > 0) || !(tabThickness > 0))
         return false;
+    const auto place = [&](const GUID& id, kdContour* path) {
+        if (const auto* source = dynamic_cast<const kcCadContour*>(layers.FindObjectDeep(id)))
+            source->ApplyTabs(path, offset, tabLength, tabThickness);
+    };
+    bool all = true;
     for (kdContour* path : paths->GetContourList()) {
-        std::vector<GUID> sources;
-        if (!path->GetGuid().IsNull())
-            sources.push_back(path->GetGuid());
-        else if (const std::vector<GUID>* linked = path->GetLinkedIds())
-            sources = *linked;
-        if (sources.empty())
-            return false;
-        for (const GUID& id : sources) {
-            const auto* source = dynamic_cast<const kcCadContour*>(layers.FindObjectDeep(id));
-            if (!source || source->GetTabs().empty())
-                continue;
-            if (is3d)
-                source->ApplyTabsAndUpdate(path, offset, tabLength, tabThickness, true);
-            else
-                source->ApplyTabs(path, offset, tabLength, tabThickness);
+        const std::vector<GUID>* linked = path->GetLinkedIds();
+        if (linked && !linked->empty()) {
+            // A path made from several vectors (an offset of a group) carries the tabs of each.
+            for (const GUID& id : *linked)
+                place(id, path);
+            path->ClearLinkedIds();
+        } else if (path->GetGuid().IsNull()) {
+            // No vector to take tabs from; the other paths still get theirs.
+            all = false;
+            continue;
+        } else {
+            place(path->GetGuid(), path);
         }
+        if (is3d)
+            path->UpdateTabRuns(true);
     }
-    return true;
+    return all;
 }
 
 bool JobSelectionHasTabs(const kcSelectionList& selection)
@@ -188,29 +193,33 @@ bool IsJobWrapped(utParameterList& parameters)
 }
 
 bool GetJobRotarySetup(utParameterList& parameters, double& diameter, bool& zOnSurface, bool& axisIsX,
-                       bool& userMayChange)
+                       bool& userMayChange, const mcDrawableWrappedMaterialBlock* drawable)
 {
     if (!IsJobWrapped(parameters))
         return false;
-    const bool metric = IsMetric();
-    if (parameters.Exists("WrapAxis", utParameter::Int)) {
+    const int axis = parameters.GetInt("WrapAxis", 0, false);
+    const mcMaterialBlock* block = GetJobMaterialBlock();
+    if (axis == 1 || axis == 2 || !drawable) {
+        const bool metric = IsMetric();
         diameter = parameters.GetDouble("WrapDiameter", 0.0, false);
-        const bool wrapInMM = parameters.GetBool("WrapInMM", metric, false);
-        if (wrapInMM != metric)
-            diameter = metric ? diameter * 25.4 : diameter / 25.4;
-        if (!(diameter > 0)) {
-            const mcMaterialBlock* block = GetJobMaterialBlock();
-            diameter = block ? block->GetWidth() / M_PI : 0.0;
-        }
-        zOnSurface = parameters.GetBool("WrapZOnSurface", false, false);
-        axisIsX = parameters.GetInt("WrapAxis", 0, false) == 1;
+        if (parameters.GetBool("WrapInMM", metric, false) != metric)
+            diameter = metric ? diameter * 25.4 : diameter * 0.03937007874;
+        if (!(diameter > 0))
+            diameter = block ? block->GetWidth() / 3.141592653589793 : 0.0;
+        zOnSurface = parameters.GetBool("WrapZOnSurface", true, false);
+        axisIsX = axis == 1;
         userMayChange = parameters.GetBool("WrapUserCanChangeParameters", true, false);
         return true;
     }
-    const RotaryWrapState& wrap = GetRotaryWrapState();
-    diameter = wrap.circumference / M_PI;
+    // Wrapped by the program's setting alone: the drawn cylinder answers.
+    if (drawable->IsActive() && drawable->GetDiameter() > 0) {
+        diameter = drawable->GetDiameter();
+        axisIsX = drawable->GetWrapType() == mcDrawableWrappedMaterialBlock::WrapX;
+    } else {
+        diameter = block ? 2.0 * block->Thickness() : 0.0;
+        axisIsX = GetRotaryWrapState().axis == 1;
+    }
     zOnSurface = false;
-    axisIsX = wrap.axis == 1;
     userMayChange = true;
     return true;
 }

@@ -14,6 +14,7 @@ class kcCadLayerManager;
 class kcCadToolpathPreview;
 class kcSelectionList;
 class kdContourGroup;
+class mcDrawableWrappedMaterialBlock;
 class keEntityGroup;
 class mcToolpathManager;
 class utParameterList;
@@ -29,9 +30,14 @@ bool TransferJobTabs(kcCadLayerManager& layers, kdContourGroup* paths, double of
                      double tabThickness, bool is3d);
 bool JobSelectionHasTabs(const kcSelectionList& selection);
 kcCadLayer* FindJobGroupLayer(IKorvaneCadDocument* document, keEntityGroup* group, bool any);
+// Wrapped by the program's rotary setting, or by the job's "WrapAxis" of 1 (X) or 2 (Y).
 bool IsJobWrapped(utParameterList& parameters);
+// The job's wrap parameters when "WrapAxis" is 1 or 2 or there is no wrapped drawable ("WrapInMM"
+// other than the job's units converts the diameter; one not above 0 becomes the material's width
+// over pi); else the drawable's diameter and axis when it has them, or twice the material
+// thickness and the program's axis. False when the job is not wrapped.
 bool GetJobRotarySetup(utParameterList& parameters, double& diameter, bool& zOnSurface, bool& axisIsX,
-                       bool& userMayChange);
+                       bool& userMayChange, const mcDrawableWrappedMaterialBlock* drawable = nullptr);
 // error takes why the write or read failed, and is emptied first.
 bool WriteJobToolpaths(mcToolpathManager& manager, utSSFile& file, bool has3dData, std::string& error);
 bool ReadJobToolpaths(mcToolpathManager& manager, utSSFile& file, std::string& error);

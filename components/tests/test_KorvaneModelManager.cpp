@@ -291,29 +291,42 @@ TEST_F(ManagerTest, CompositeThatCannotBeMadeIsTriedAgain)
 
 TEST(cmJobDocument, SimulationGridOfTheBlock)
 {
-    FakeBlock block; // 20 x 10 x 5 from (10, 20)
-    geBox2 box;
+    FakeBlock block; // 20 x 10 x 5 from (10, 20, -5)
+    geBox3 box;
     int columns = 0, rows = 0;
     struct Case {
+        double width, height;
         int quality, count;
         bool border;
         int columns, rows;
     } cases[] = {
-        {0, 0, false, 1414, 707},            // 1,000,000 cells
-        {1, 0, false, 2000, 1000},           // 2,000,000
-        {2, 0, false, 2828, 1414},           // 4,000,000
-        {0, 50000, false, 316, 158},         // an explicit budget
-        {0, 49999, false, 1414, 707},        // too small to count
-        {0, 0, true, 1414 + 200, 707 + 200}, // 5 / 0.01414 + 2 cells, at most 100
+        {20, 10, 0, 0, false, 1414, 707},        // 1,000,000 cells
+        {20, 10, 1, 0, false, 2000, 1000},       // 2,000,000
+        {20, 10, 2, 0, false, 2828, 1414},       // 4,000,000
+        {20, 10, 0, 50000, false, 316, 158},     // an explicit budget
+        {20, 10, 0, 49999, false, 1414, 707},    // too small to count
+        {20, 10, 0, 0, true, 1414 + 4, 707 + 4}, // 2 cells on every side, whatever the thickness
+        {10, 10, 0, 0, false, 1000, 1000},       {10, 10, 0, 0, true, 1004, 1004},
     };
     for (const Case& c : cases) {
+        block.width = c.width;
+        block.height = c.height;
         GetSimulationGrid(&block, c.quality, box, columns, rows, c.border, c.count);
-        EXPECT_EQ(columns, c.columns) << c.quality << " " << c.count;
-        EXPECT_EQ(rows, c.rows) << c.quality << " " << c.count;
+        EXPECT_EQ(columns, c.columns) << c.width << " " << c.quality << " " << c.count << " " << c.border;
+        EXPECT_EQ(rows, c.rows) << c.width << " " << c.quality << " " << c.count << " " << c.border;
     }
-    GetSimulationGrid(&block, 0, box, columns, rows, false, 200000);
-    EXPECT_EQ(box.min.x, 10.0);
-    EXPECT_EQ(box.max.y, 30.0);
+
+    // The block's 3D box, grown sideways by the border's cells and kept in Z.
+    block.width = block.height = 10;
+    GetSimulationGrid(&block, 0, box, columns, rows, false, 0);
+    EXPECT_EQ(box.min, gePoint3(10, 20, -5));
+    EXPECT_EQ(box.max, gePoint3(20, 30, 0));
+    GetSimulationGrid(&block, 0, box, columns, rows, true, 0);
+    EXPECT_DOUBLE_EQ(box.min.x, 10 - 2 * 0.01);
+    EXPECT_DOUBLE_EQ(box.max.y, 30 + 2 * 0.01);
+    EXPECT_EQ(box.min.z, -5.0);
+    EXPECT_EQ(box.max.z, 0.0);
+
     block.width = 0;
     GetSimulationGrid(&block, 0, box, columns, rows, false, 0);
     EXPECT_EQ(columns, 0);

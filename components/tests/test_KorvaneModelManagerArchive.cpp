@@ -14,6 +14,7 @@
 #include "components/cmModelNode.h"
 #include "components/cmTextureNode.h"
 #include "components/rlfDrawableRelief.h"
+#include "components/tests/ArchiveFixtures.h"
 #include "components/tests/JobFixtures.h"
 #include "foundation/files/utSSFile.h"
 #include "platform/Archive.h"
@@ -64,19 +65,11 @@ Components Fill(KorvaneModelManager& manager)
     return ids;
 }
 
-std::vector<uint8_t> Write(const std::function<void(Archive&)>& write)
-{
-    MemoryArchiveStream stream;
-    Archive ar(stream, Archive::Store);
-    write(ar);
-    return stream.Bytes();
-}
+using archivetest::Stored;
 
 void ReadInto(KorvaneModelManager& manager, const std::vector<uint8_t>& bytes)
 {
-    MemoryArchiveStream stream(bytes);
-    Archive ar(stream, Archive::Load);
-    manager.Serialize(ar);
+    archivetest::ReadStored(manager, bytes);
 }
 
 // Pastes bytes of the copy form as the paste command does; what it adds is appended to the lists.
@@ -110,7 +103,7 @@ TEST_F(ManagerArchive, RecordKeepsTreeReliefsAndFields)
     manager.SetModelZBase(-1.5);
     manager.SetTextureFileName("oak.png");
     manager.SetDefaultColour(0x102030);
-    const auto bytes = Write([&](Archive& ar) { manager.Serialize(ar); });
+    const auto bytes = Stored([&](Archive& ar) { manager.Serialize(ar); });
 
     KorvaneModelManager read;
     ReadInto(read, bytes);
@@ -173,10 +166,10 @@ TEST_F(ManagerArchive, JobStreamHoldsTheManagerAsOneObject)
 TEST_F(ManagerArchive, OlderVersionsAndANewerOne)
 {
     const KorvaneModelManager empty;
-    const auto tree = Write([&](Archive& ar) { const_cast<KorvaneModelManager&>(empty).cmModelTree::Serialize(ar); });
+    const auto tree = Stored([&](Archive& ar) { const_cast<KorvaneModelManager&>(empty).cmModelTree::Serialize(ar); });
     auto record = [&](int32_t version, const std::function<void(Archive&)>& rest) {
         auto bytes = tree;
-        const auto tail = Write([&](Archive& ar) {
+        const auto tail = Stored([&](Archive& ar) {
             ar << version;
             ar.WriteObject(nullptr);
             ar.WriteObject(nullptr);
@@ -289,7 +282,7 @@ TEST_F(ManagerArchive, PastingSharesMastersOrDuplicatesThem)
     testsupport::ScopedUnits metric(true);
     const Components ids = Fill(manager);
     const auto copied = PreviewsOf({ids.instanceId, ids.textureId});
-    const auto bytes = Write([&](Archive& ar) { manager.WriteComponentDataToArchive(ar, Objects(copied)); });
+    const auto bytes = Stored([&](Archive& ar) { manager.WriteComponentDataToArchive(ar, Objects(copied)); });
 
     for (bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "keeping duplicate masters" : "sharing masters");
@@ -329,7 +322,7 @@ TEST_F(ManagerArchive, TexturesAloneNeedNoMasterAndMetricDataScalesIntoAnInchJob
     std::vector<uint8_t> bytes;
     {
         testsupport::ScopedUnits metric(true);
-        bytes = Write([&](Archive& ar) { manager.WriteComponentDataToArchive(ar, Objects(copied)); });
+        bytes = Stored([&](Archive& ar) { manager.WriteComponentDataToArchive(ar, Objects(copied)); });
     }
     // Version 2, metric, a texture, one node and no master.
     ASSERT_GE(bytes.size(), 14u);
@@ -373,7 +366,7 @@ TEST_F(ManagerArchive, PastedComponentsScaleBetweenMillimetreAndInchJobs)
         std::vector<uint8_t> bytes;
         {
             testsupport::ScopedUnits units(c.copiedMetric);
-            bytes = Write([&](Archive& ar) { manager.WriteComponentDataToArchive(ar, Objects(copied)); });
+            bytes = Stored([&](Archive& ar) { manager.WriteComponentDataToArchive(ar, Objects(copied)); });
         }
         if (c.versionOne) {
             ASSERT_GE(bytes.size(), 5u);
@@ -396,7 +389,7 @@ TEST_F(ManagerArchive, CopyFormErrorsAndEmptyCopies)
     {
         // A preview whose component has gone copies nothing, which pastes as nothing.
         const auto copied = PreviewsOf({GUID::Create()});
-        const auto bytes = Write([&](Archive& ar) { manager.WriteComponentDataToArchive(ar, Objects(copied)); });
+        const auto bytes = Stored([&](Archive& ar) { manager.WriteComponentDataToArchive(ar, Objects(copied)); });
         std::vector<cmObjectNode*> nodes, masters;
         PasteInto(manager, bytes, {}, false, nodes, masters);
         EXPECT_TRUE(nodes.empty());
@@ -410,7 +403,7 @@ TEST_F(ManagerArchive, CopyFormErrorsAndEmptyCopies)
          {Case{3, 0, "KorvaneModelManager::ReadComponentDataFromArchive - wrong version"},
           Case{2, 0, "KorvaneModelManager::ReadComponentDataFromArchive - invalid master model count"}}) {
         const auto bytes =
-            Write([&](Archive& ar) { ar << c.version << uint8_t(1) << c.texture << uint32_t(1) << uint32_t(0); });
+            Stored([&](Archive& ar) { ar << c.version << uint8_t(1) << c.texture << uint32_t(1) << uint32_t(0); });
         std::vector<cmObjectNode*> nodes, masters;
         EXPECT_EQ(ErrorOf([&] { PasteInto(manager, bytes, {}, false, nodes, masters); }), c.error);
     }

@@ -1,7 +1,9 @@
 // The texture image: pictures of every material format, the bytes the 3D view uploads (rows from
-// the top, blue, green, red, rows padded to 4 bytes) and the archive form.
+// the top, blue, green, red, rows padded to 4 bytes) and the archive form with its bitmap block.
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include <magick/api.h>
 
 #include "components/k3dTextureImage.h"
+#include "components/tests/ArchiveFixtures.h"
 #include "platform/Archive.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -103,21 +106,117 @@ TEST(k3dTextureImage, PixelsAreBlueGreenRedInRowsPaddedToFourBytes)
     EXPECT_EQ(bits[16 + 13], 0xBB);
     EXPECT_EQ(bits[16 + 14], 0xAA);
     EXPECT_EQ(image.GetPixel(4, 1), 0xCCBBAAu);
+}
 
-    // The archive keeps red, green, blue bytes without padding, and reads back the same pixels.
-    MemoryArchiveStream stream;
-    {
-        Archive out(stream, Archive::Store);
-        image.Serialize(out);
+namespace {
+
+using archivetest::Stored;
+
+// The error text of reading the bytes, empty when they were read.
+std::string ReadError(k3dTextureImage& image, const std::vector<uint8_t>& bytes)
+{
+    try {
+        archivetest::ReadStored(image, bytes);
+    } catch (const std::exception& e) {
+        return e.what();
     }
-    MemoryArchiveStream in(stream.Bytes());
-    Archive reader(in, Archive::Load);
+    return {};
+}
+
+} // namespace
+
+TEST(k3dTextureImage, StoresABitmapBlockBottomRowFirst)
+{
+    k3dTextureImage image(5, 2);
+    image.SetPixel(0, 0, 0x332211); // top row
+    image.SetPixel(4, 1, 0xCCBBAA); // bottom row
+    image.SetGridSize(10, 4);       // half a pixel a cell
+    const std::vector<uint8_t> bytes = Stored([&](Archive& ar) { image.Serialize(ar); });
+
+    std::vector<uint8_t> rows(32, 0);
+    rows[12] = 0xCC, rows[13] = 0xBB, rows[14] = 0xAA;             // the bottom row first
+    rows[16 + 0] = 0x33, rows[16 + 1] = 0x22, rows[16 + 2] = 0x11; // then the top row
+    const std::vector<uint8_t> expected = Stored([&](Archive& ar) {
+        ar << int32_t(2) << std::string() << std::string() << uint8_t(1) << int32_t(5) << int32_t(2)
+           << int32_t(40 + 32);
+        // The bitmap info header: its size, width, height, 1 plane of 24 bits, no compression, the
+        // size of the rows, 96 pixels an inch, no palette.
+        ar << int32_t(40) << int32_t(5) << int32_t(2) << uint16_t(1) << uint16_t(24) << int32_t(0) << int32_t(32)
+           << int32_t(3780) << int32_t(3780) << int32_t(0) << int32_t(0);
+        ar.Write(rows.data(), rows.size());
+        ar << int32_t(4) << int32_t(1) << int32_t(10) << int32_t(4) << 0.5f;
+    });
+    EXPECT_EQ(bytes, expected);
+
     k3dTextureImage read;
-    read.Serialize(reader);
+    EXPECT_EQ(ReadError(read, bytes), "");
+    EXPECT_EQ(read.GetWidth(), 5);
     EXPECT_EQ(read.GetRowStride(), 16);
     EXPECT_EQ(read.GetPixel(0, 0), 0x332211u);
     EXPECT_EQ(read.GetPixel(4, 1), 0xCCBBAAu);
-    const std::vector<uint8_t>& bytes = stream.Bytes();
-    ASSERT_GE(bytes.size(), 30u);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 3, bytes.end()), (std::vector<uint8_t>{0xAA, 0xBB, 0xCC}));
+    EXPECT_EQ(read.GetPixel(1, 1), 0u);
+    EXPECT_EQ(read.GetGridWidth(), 10);
+    EXPECT_EQ(read.GetGridHeight(), 4);
+    EXPECT_EQ(read.GetPixelsPerCell(), 0.5);
+
+    // An image without pixels stores no block; -1 marks the missing pixel extents and grid.
+    k3dTextureImage empty;
+    EXPECT_EQ(Stored([&](Archive& ar) { empty.Serialize(ar); }), Stored([](Archive& ar) {
+                  ar << int32_t(2) << std::string() << std::string() << uint8_t(0) << int32_t(-1) << int32_t(-1)
+                     << int32_t(-1) << int32_t(-1) << 1.0f;
+              }));
+}
+
+TEST(k3dTextureImage, OlderNewerAndDamagedRecords)
+{
+    const auto record = [](int32_t version, int32_t width, int32_t height, int32_t size, size_t blockBytes) {
+        return Stored([&](Archive& ar) {
+            ar << version << std::string("oak.png");
+            if (version > 1)
+                ar << std::string("Master");
+            ar << uint8_t(1) << width << height << size;
+            const std::vector<uint8_t> block(blockBytes, 7);
+            ar.Write(block.data(), block.size());
+            ar << int32_t(width - 1) << int32_t(height - 1) << width << height << 1.0f;
+        });
+    };
+    struct Case {
+        std::vector<uint8_t> bytes;
+        std::string error;
+    } cases[] = {
+        {record(2, 3, 2, 40 + 24, 64), ""},
+        {record(1, 3, 2, 40 + 24, 64), ""}, // no display name before version 2
+        {record(3, 3, 2, 40 + 24, 64), "k3dTextureImage::Serialize - wrong version"},
+        {record(2, 3, 2, 40 + 18, 58), "k3dTextureImage::Serialize - wrong image size!"}, // rows not padded
+        {record(2, 0, 2, 40, 40), "k3dTextureImage::Serialize - failed to create image"},
+        // A size that the bytes left cannot hold is refused before the image is made.
+        {record(2, 16384, 16384, 40 + 16384 * 49152, 0), "k3dTextureImage::Serialize - failed to create image"},
+    };
+    for (const Case& c : cases) {
+        k3dTextureImage read;
+        EXPECT_EQ(ReadError(read, c.bytes), c.error);
+        if (c.error.empty()) {
+            EXPECT_EQ(read.GetFileName(), "oak.png");
+            EXPECT_EQ(read.GetDisplayName(), c.bytes[0] == 2 ? "Master" : "");
+            EXPECT_EQ(read.GetWidth(), 3);
+            EXPECT_EQ(read.GetPixel(2, 1), 0x070707u);
+        }
+    }
+}
+
+TEST(k3dTextureImage, ADamagedPixelsPerCellIsTakenFromTheGrid)
+{
+    // Cell look-ups scale by the factor: one that is not a positive number would send them
+    // anywhere, so the stored grid gives it again.
+    for (float stored : {std::nanf(""), 0.0f, -2.0f, INFINITY}) {
+        k3dTextureImage image(4, 4);
+        image.SetGridSize(8, 8);
+        std::vector<uint8_t> bytes = Stored([&](Archive& ar) { image.Serialize(ar); });
+        std::memcpy(bytes.data() + bytes.size() - 4, &stored, 4);
+        k3dTextureImage read;
+        EXPECT_EQ(ReadError(read, bytes), "");
+        EXPECT_EQ(read.GetPixelsPerCell(), 0.5) << stored;
+        read.SetCellColour(6, 6, 0x123456);
+        EXPECT_EQ(read.GetPixel(3, 3), 0x123456u) << stored; // cell 6 at half a pixel a cell
+    }
 }
