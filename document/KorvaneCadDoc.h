@@ -414,6 +414,9 @@ private:
     // A Boolean's result in place of the selection, as one step of the name.
     bool ReplaceSelectionByResult(std::unique_ptr<kdContourGroup> result, const kdContourGroup& reference,
                                   double tolerance, int undoName, const geBox2& oldExtents);
+    // The sources replaced by vectors of their outlines (envelopes' refitted) that become the
+    // selection, as one step; false for none.
+    bool ReplaceByOutlines(const std::vector<kcCadObject*>& sources);
     // The selection deleted with one record of the deletion's name; box takes its extents.
     void EraseSelection(geBox2* box);
     // The selected objects' state, for undo to select them again (nothing for an empty selection).

@@ -192,27 +192,12 @@ bool KorvaneCadDoc::UngroupSelection(kcICadView* view, bool allLevels, bool into
 
 bool KorvaneCadDoc::ConvertTextToCurves(kcICadView* view)
 {
-    std::vector<txtBlock*> blocks;
+    std::vector<kcCadObject*> blocks;
     for (kcCadObject* object : m_selection)
-        if (auto* block = dynamic_cast<txtBlock*>(object))
-            blocks.push_back(block);
-    if (blocks.empty())
+        if (dynamic_cast<txtBlock*>(object))
+            blocks.push_back(object);
+    if (!ReplaceByOutlines(blocks))
         return false;
-    {
-        UndoBatch batch(*this, UndoTextToCurves);
-        auto outlines = std::make_unique<kdContourGroup>(true);
-        for (txtBlock* block : blocks) {
-            m_selection.Remove(block, false);
-            AddUndoState(std::make_unique<umVectorDeleteState>(UndoTextToCurves, block));
-            block->AppendContours(*outlines, GetUnitsTolerance(), nullptr);
-            m_layers.RemoveObject(block);
-        }
-        kcCadObjectList made(false);
-        AddContourGroup(std::move(outlines), false, true, UndoTextToCurves, false, &made, -1, GUID::Null());
-        for (kcCadObject* object : made)
-            m_selection.Add(object, true, true);
-        m_selection.NotifyChanged();
-    }
     if (view) {
         geBox2 box = m_selection.GetExtents();
         view->InvalidateBox(&box, kRedrawBox);
@@ -226,6 +211,14 @@ bool KorvaneCadDoc::ConvertSelectionToCurves()
     for (kcCadObject* object : m_selection)
         if (dynamic_cast<txtBlock*>(object) || VectorEnvelope(object))
             sources.push_back(object);
+    if (!ReplaceByOutlines(sources))
+        return false;
+    InvalidateCadView(true);
+    return true;
+}
+
+bool KorvaneCadDoc::ReplaceByOutlines(const std::vector<kcCadObject*>& sources)
+{
     if (sources.empty())
         return false;
     const double t = GetUnitsTolerance();
@@ -235,30 +228,27 @@ bool KorvaneCadDoc::ConvertSelectionToCurves()
     fit.piecewise = true;
     fit.cornerAngle = 40.0;
     fit.cornerMinLength = 0.0;
-    {
-        UndoBatch batch(*this, UndoTextToCurves);
-        auto outlines = std::make_unique<kdContourGroup>(true);
-        for (kcCadObject* source : sources) {
-            m_selection.Remove(source, false);
-            AddUndoState(std::make_unique<umVectorDeleteState>(UndoTextToCurves, source));
-            if (VectorEnvelope(source)) {
-                auto bent = std::make_unique<kdContourGroup>(true);
-                source->AppendContours(*bent, t, nullptr);
-                // The distorted outlines are dense polylines: refitted they are curves again.
-                std::unique_ptr<kdContourGroup> fitted = bent->IsEmpty() ? nullptr : bent->CreateCurveFitted(fit);
-                outlines->AbsorbGroup(fitted && !fitted->IsEmpty() ? std::move(fitted) : std::move(bent));
-            } else {
-                source->AppendContours(*outlines, t, nullptr);
-            }
-            m_layers.RemoveObject(source);
+    UndoBatch batch(*this, UndoTextToCurves);
+    auto outlines = std::make_unique<kdContourGroup>(true);
+    for (kcCadObject* source : sources) {
+        m_selection.Remove(source, false);
+        AddUndoState(std::make_unique<umVectorDeleteState>(UndoTextToCurves, source));
+        if (VectorEnvelope(source)) {
+            auto bent = std::make_unique<kdContourGroup>(true);
+            source->AppendContours(*bent, t, nullptr);
+            // The distorted outlines are dense polylines: refitted they are curves again.
+            std::unique_ptr<kdContourGroup> fitted = bent->IsEmpty() ? nullptr : bent->CreateCurveFitted(fit);
+            outlines->AbsorbGroup(fitted && !fitted->IsEmpty() ? std::move(fitted) : std::move(bent));
+        } else {
+            source->AppendContours(*outlines, t, nullptr);
         }
-        kcCadObjectList made(false);
-        AddContourGroup(std::move(outlines), false, true, UndoTextToCurves, false, &made, -1, GUID::Null());
-        for (kcCadObject* object : made)
-            m_selection.Add(object, true, true);
-        m_selection.NotifyChanged();
+        m_layers.RemoveObject(source);
     }
-    InvalidateCadView(true);
+    kcCadObjectList made(false);
+    AddContourGroup(std::move(outlines), false, true, UndoTextToCurves, false, &made, -1, GUID::Null());
+    for (kcCadObject* object : made)
+        m_selection.Add(object, true, true);
+    m_selection.NotifyChanged();
     return true;
 }
 
@@ -427,8 +417,7 @@ bool KorvaneCadDoc::ReplaceByExtended(std::vector<std::pair<kcCadObject*, std::u
     return true;
 }
 
-bool KorvaneCadDoc::ExtendVectorToVector(kcCadObject* a, bool aAtStart, kcCadObject* b, bool bAtStart,
-                                         double tolerance)
+bool KorvaneCadDoc::ExtendVectorToVector(kcCadObject* a, bool aAtStart, kcCadObject* b, bool bAtStart, double tolerance)
 {
     if (a == b || !OpenVector(a) || !OpenVector(b))
         return false;

@@ -11,13 +11,12 @@
 #include "cad/keEntityGroup.h"
 #include "components/ComponentPreviews.h"
 #include "document/tests/CommandFixture.h"
+#include "document/tests/EditFixtures.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdContourGroupList.h"
 #include "geometry/kdSpan.h"
-#include "platform/Text.h"
 #include "shapes/shpSelectionHooks.h"
 #include "text/txtBlock.h"
-#include "text/txtTtfFont.h"
 
 namespace documenttest {
 namespace {
@@ -27,11 +26,8 @@ protected:
     void SetUp() override
     {
         DocumentCommands::SetUp();
-        SetStringTable({{101, "no memory"},
-                        {102, "no vectors"},
-                        {109, "too few"},
-                        {110, "empty result"},
-                        {383, "convert text?"}});
+        SetStringTable(
+            {{101, "no memory"}, {102, "no vectors"}, {109, "too few"}, {110, "empty result"}, {383, "convert text?"}});
         document->GetLayers().SetActiveLayer(layers[0]);
     }
 
@@ -39,14 +35,7 @@ protected:
     {
         return AddObject(std::make_unique<kcCadContour>(MakeCircleContour({x, y}, diameter)), layer);
     }
-    txtBlock* AddText(const std::string& text, int layer = 0)
-    {
-        txtTtfFont font(txtLogFont::ForFace("DejaVu Sans", false, false));
-        EXPECT_FALSE(font.HasFailed()) << "DejaVu Sans is missing: install fonts-dejavu-core";
-        font.SetSize(10);
-        return AddObject(std::make_unique<txtBlock>(Utf8ToUtf16(text), font, gePoint2{0, 0}, gePoint2{1, 0}, false),
-                         layer);
-    }
+    txtBlock* AddText(const std::string& text, int layer = 0) { return AddObject(MakeTextBlock(text), layer); }
     // The drawing's vectors on every layer, in layer order.
     std::vector<kcCadContour*> Vectors() const
     {
