@@ -32,10 +32,10 @@
 
 namespace {
 
-// The clipper's private heap: its size and its pool of small blocks.
+// The clipper's private heap: its size and its pool of small blocks (size, blocks a chunk).
 constexpr size_t kClipperHeapSize = 1000000;
-constexpr int kClipperPoolBlocks = 40;
-constexpr int kClipperPoolBlockSize = 1000;
+constexpr int kClipperPoolBlockSize = 40;
+constexpr int kClipperPoolBlocksPerChunk = 1000;
 // The region of the view a Boolean redraws: the old and the new extents.
 constexpr int kRedrawBox = 10;
 
@@ -301,7 +301,7 @@ bool KorvaneCadDoc::BooleanOnSelection(int operation)
     }
 
     try {
-        gpcHeap heap(kClipperHeapSize, 0, kClipperPoolBlockSize, kClipperPoolBlocks);
+        gpcHeap heap(kClipperHeapSize, 0, kClipperPoolBlockSize, kClipperPoolBlocksPerChunk);
         const double tolerance = 10.0 * GetUnitsTolerance();
         if (operation == BooleanWeld)
             return WeldSelection(view, tolerance);
