@@ -23,6 +23,7 @@
 #include "output/mcDrawableMaterialBlock.h"
 #include "output/mcSimulationController.h"
 #include "platform/MessageBox.h"
+#include "shapes/shpSelectionHooks.h"
 #include "toolpaths/mcToolpathPosData.h"
 #include "tools/mcMaterialBlock.h"
 
@@ -100,6 +101,7 @@ KorvaneCadDoc::KorvaneCadDoc(mcToolpathManager* manager)
         auto* own = dynamic_cast<KorvaneCadDoc*>(document);
         return own ? own->GetModelManager() : nullptr;
     });
+    InstallSelectionServices();
 }
 
 KorvaneCadDoc::~KorvaneCadDoc()
@@ -153,6 +155,7 @@ void KorvaneCadDoc::RestoreActiveDocuments()
     InstallActiveToolpathDocument(nullptr);
     InstallUndoLayerManagerLookup({});
     InstallDocumentTreeLookup({});
+    InstallShapeSelectionHooks({});
 }
 
 // -- Lifecycle

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cad/kcCadLayerManager.h"
@@ -31,6 +32,13 @@
 #include "toolpaths/mcToolpathManager.h"
 
 class KorvaneModelManager;
+class kcCadContour;
+class kcCadLayer;
+class kcCadObjectList;
+class kdContourGroup;
+class kdContourGroupList;
+class keEntityGroup;
+class utProgressBar;
 class SerialObject;
 class k3dIDocumentView;
 class kcICadView;
@@ -354,6 +362,96 @@ public:
     // (with its frame); the close's answer.
     bool CloseFormsAndJob();
 
+    // -- Contour conversions and Boolean operations (KorvaneCadDocBooleans.cpp).
+
+    // Messages: out of memory while converting, no vectors, fewer than two objects for a Boolean,
+    // an empty Boolean result, text to be converted first (a Yes/No question). Undo names: new
+    // vectors, weld, subtract, intersect, exclusive-or.
+    static constexpr unsigned TextConversionOutOfMemory = 101, TextNoVectors = 102, TextBooleanTooFew = 109;
+    static constexpr unsigned TextBooleanEmpty = 110, TextConvertTextFirst = 383;
+    static constexpr int UndoNewVectors = 293, UndoWeld = 310, UndoSubtract = 311, UndoIntersect = 312;
+    static constexpr int UndoExclusiveOr = 313;
+    // The operations of BooleanOnSelection, in the order of their commands 32861 to 32864.
+    enum BooleanOperation : int { BooleanWeld = 0, BooleanSubtract = 1, BooleanIntersect = 2, BooleanExclusiveOr = 3 };
+
+    // The contours of the objects, in order, into a new owning group at the joining tolerance;
+    // visibleOnly passes over objects on hidden or locked layers, skipNonGeometry over
+    // dimensions, bitmaps and component previews. allClosed (when given) is cleared when an open
+    // contour came. None for no list, an empty one or an empty result (message 102 with warn).
+    std::unique_ptr<kdContourGroup> ContoursFromObjects(const kcCadObjectList* objects, bool* allClosed, bool warn,
+                                                        bool visibleOnly, bool skipNonGeometry);
+    // ContoursFromObjects of the selection, visible layers only; none for an empty selection.
+    std::unique_ptr<kdContourGroup> ContoursFromSelection(bool* allClosed, bool warn);
+    // The objects as shapes: for text blocks alone one group per letter; otherwise their
+    // contours (visible layers, geometry only) one group each when any two overlap within the
+    // tolerance, else nested into outer boundaries with their holes. None when nothing results
+    // or the nesting fails or is cancelled.
+    std::unique_ptr<kdContourGroupList> ContourGroupsFromObjects(const kcCadObjectList* objects, double tolerance,
+                                                                 utProgressBar* progress);
+    // The group's contours as new vectors (or, with asGroup or asOutline, one group or toolpath
+    // outline holding them) on the layer of layerId, else the active layer, made visible. A
+    // negative sheet is the active one; one not below the sheet count is 0. With withUndo one
+    // creation record (undoName, 0 meaning 293) goes through AddUndoState. The collector (when
+    // given) takes the new top-level objects. The first object made, or none for a missing or
+    // empty group or without a layer.
+    kcCadObject* AddContourGroup(std::unique_ptr<kdContourGroup> group, bool asGroup, bool withUndo, int undoName,
+                                 bool asOutline, kcCadObjectList* collector, int32_t sheet, const GUID& layerId);
+    // Weld, subtract (Shift keeps the last selected vector), intersect or exclusive-or of the
+    // selection as one undo step, the inputs' arcs and curves restored in the result. False when
+    // nothing changed.
+    bool BooleanOnSelection(int operation);
+    // The selected objects united one at a time at the tolerance; false when nothing changed.
+    bool WeldSelection(kcICadView* view, double tolerance);
+    // The layer of the group's first object found; with firstOnly cleared, only when it holds
+    // every object of the group that is still there.
+    kcCadLayer* GetEntityGroupLayer(keEntityGroup* group, bool firstOnly);
+    template <int Operation> void OnBooleanCommand() { BooleanOnSelection(Operation); }
+
+    // -- Grouping, text conversion, closing, joining and extending (KorvaneCadDocGrouping.cpp).
+
+    // Messages: no text selected, bitmaps, component previews or toolpath previews left out of a
+    // group, only the components grouped. Undo names: group, ungroup, ungroup all levels, text to
+    // curves, join, close, split text, extend, the components' group.
+    static constexpr unsigned TextNoTextSelected = 374, TextBitmapsNotGrouped = 426, TextPreviewsNotGrouped = 540;
+    static constexpr unsigned TextToolpathPreviewsNotGrouped = 568, TextOnlyComponentsGrouped = 859;
+    static constexpr int UndoGroup = 306, UndoUngroup = 307, UndoUngroupAll = 308, UndoTextToCurves = 361;
+    static constexpr int UndoJoin = 371, UndoClose = 372, UndoSplitText = 484, UndoExtend = 923;
+    static constexpr int UndoGroupComponents = 786;
+
+    // Each is one undo step and answers whether the drawing changed; a selection it cannot use
+    // leaves the drawing and the history as they were. The view is the 2D view, invalidated
+    // afterwards.
+    bool GroupSelection(kcICadView* view);
+    // allLevels dissolves nested groups too; intoActiveLayer puts the children on the active
+    // layer, else on each group's own layer.
+    bool UngroupSelection(kcICadView* view, bool allLevels, bool intoActiveLayer);
+    // The selected text blocks replaced by vectors of their outlines, which become the selection.
+    bool ConvertTextToCurves(kcICadView* view);
+    // The same for text blocks and envelope-distorted objects (refitted into curves).
+    bool ConvertSelectionToCurves();
+    // Every selected text block of more than one line replaced by one block per line.
+    bool SplitTextBlocks(kcICadView* view);
+    // The single selected open vector replaced by its closed copy: mode 0 a line, 1 a curve
+    // tangent to both ends, 2 both ends moved to their midpoint.
+    bool CloseSelectedVector(int mode);
+    // Two selected open vectors joined at their nearest ends (modes as for closing); one selected
+    // vector is closed instead.
+    bool JoinSelectedVectors(int mode);
+    // Both vectors extended along their chosen ends' tangents (as far as the tolerance) to where
+    // those lines cross, and replaced; false for the same or a missing vector, one that is not an
+    // open vector contour, or lines that do not cross.
+    bool ExtendVectorToVector(kcCadObject* a, bool aAtStart, kcCadObject* b, bool bAtStart, double tolerance);
+    // Both ends of one open vector extended to where their tangent lines cross.
+    bool ExtendVectorEndsToMeet(kcCadObject* vector, double tolerance);
+    // The chosen end of an open vector extended to the point.
+    bool ExtendVectorToPoint(kcCadObject* vector, bool atStart, const gePoint2& point);
+    void OnTextToCurves();
+    void OnGroup();
+    // Shift dissolves nested groups; Ctrl keeps the children on their groups' layers.
+    void OnUngroup();
+    template <int Mode> void OnJoin() { JoinCommand(Mode); }
+    template <int Mode> void OnClose() { CloseCommand(Mode); }
+
 private:
     void ShowPreviewState(cmObjectNode* node, bool shown);
     void RestoreActiveDocuments();
@@ -390,4 +488,24 @@ private:
     void OpenModelGridForm(const kcdFormOpener& opener, bool workingRelief, unsigned message);
     void StepHistory(bool undo);
     bool m_savePaneLayout = true;
+
+    // -- Conversions, Booleans and grouping.
+    // The selection as the shape code sees it, installed while this is the active document.
+    void InstallSelectionServices();
+    // A Boolean's result in place of the selection, as one step of the name.
+    bool ReplaceSelectionByResult(std::unique_ptr<kdContourGroup> result, const kdContourGroup& reference,
+                                  double tolerance, int undoName, const geBox2& oldExtents);
+    // The sources replaced by vectors of their outlines (envelopes' refitted) that become the
+    // selection, as one step; false for none.
+    bool ReplaceByOutlines(const std::vector<kcCadObject*>& sources);
+    // The selection deleted with one record of the deletion's name; box takes its extents.
+    void EraseSelection(geBox2* box);
+    // The selected objects' state, for undo to select them again (nothing for an empty selection).
+    void PushSelectionRecord(int undoName);
+    // Puts a made vector in place of the selected ones as one step (close, join).
+    bool ReplaceSelectionByVector(std::unique_ptr<kcCadContour> made, const GUID& layerId, int undoName);
+    // Each vector replaced by its extended copy on the vector's own layer, one step.
+    bool ReplaceByExtended(std::vector<std::pair<kcCadObject*, std::unique_ptr<kcCadContour>>> pairs);
+    void JoinCommand(int mode);
+    void CloseCommand(int mode);
 };

@@ -41,10 +41,10 @@ const kcdCommandRow kRows[] = {
     Cmd(32830, R::None, &D::OnOpenForm<32830>),
     Cmd(32831, R::None, &D::OnTextForm),
     Cmd(32848, R::None, &D::OnOpenForm<32848>),
-    Waits(32861, R::None), // weld
-    Waits(32862, R::None), // subtract
-    Waits(32863, R::None), // intersect
-    Waits(32864, R::None), // exclusive-or
+    Cmd(32861, R::None, &D::OnBooleanCommand<D::BooleanWeld>),
+    Cmd(32862, R::None, &D::OnBooleanCommand<D::BooleanSubtract>),
+    Cmd(32863, R::None, &D::OnBooleanCommand<D::BooleanIntersect>),
+    Cmd(32864, R::None, &D::OnBooleanCommand<D::BooleanExclusiveOr>),
     Cmd(32867, R::None, &D::OnOpenForm<32867>),
     Cmd(32923, R::None, &D::OnSelectTool),
     Cmd(32924, R::None, &D::OnEditNodes),
@@ -70,18 +70,18 @@ const kcdCommandRow kRows[] = {
     Waits(33002, R::W), // select duplicates
     Cmd(33055, R::None, &D::OnAutoLayoutTextForm),
     Cmd(33058, R::None, &D::OnTextEditTool),
-    Waits(33061, R::S),                               // delete
-    Waits(33077, R::None, &D::OnUpdateAlwaysEnabled), // text to curves
-    Waits(33078, R::G),                               // group
-    Waits(33082, R::W),                               // clear the selection
-    Waits(33091, R::J),                               // join, lines
-    Waits(33092, R::J),                               // join, curves
-    Waits(33093, R::J),                               // join, third mode
-    Waits(33095, R::C),                               // close, curves
-    Waits(33096, R::C),                               // close, lines
-    Waits(33097, R::C),                               // close, third mode
-    Waits(33101, R::W),                               // centre horizontally
-    Waits(33102, R::W),                               // centre vertically
+    Waits(33061, R::S), // delete
+    Cmd(33077, R::None, &D::OnTextToCurves, &D::OnUpdateAlwaysEnabled),
+    Cmd(33078, R::G, &D::OnGroup),
+    Waits(33082, R::W), // clear the selection
+    Cmd(33091, R::J, &D::OnJoin<0>),
+    Cmd(33092, R::J, &D::OnJoin<1>),
+    Cmd(33093, R::J, &D::OnJoin<2>),
+    Cmd(33095, R::C, &D::OnClose<1>),
+    Cmd(33096, R::C, &D::OnClose<0>),
+    Cmd(33097, R::C, &D::OnClose<2>),
+    Waits(33101, R::W), // centre horizontally
+    Waits(33102, R::W), // centre vertically
     Cmd(33126, R::W, &D::OnOpenForm<33126>),
     Cmd(33127, R::None, &D::OnOpenForm<33127>),
     Cmd(33130, R::None, &D::OnPlateProduction, &D::OnUpdateAlwaysEnabled),
@@ -124,9 +124,9 @@ const kcdCommandRow kRows[] = {
     Cmd(33340, R::M, &D::OnComponentParamsForm),
     Waits(33341, R::M), // split
     Cmd(33354, R::None, &D::OnToolpathTiling),
-    Waits(33355, R::M),    // vector around components
-    Waits(33362, R::W),    // select by geometry
-    Waits(33370, R::U),    // ungroup
+    Waits(33355, R::M), // vector around components
+    Waits(33362, R::W), // select by geometry
+    Cmd(33370, R::U, &D::OnUngroup),
     Waits(33385, R::None), // volume
     Cmd(33607, R::M, &D::OnExtrudeForm),
     Cmd(33608, R::M, &D::OnAddDraftForm),
