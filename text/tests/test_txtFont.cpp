@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "foundation/ge/geMatrix3.h"
@@ -136,6 +138,78 @@ TEST(TrueTypeFont, EveryGlyphIsCentredOnItsPolygonBox)
         txtChar c(code, u"", std::move(outline), 1.0);
         EXPECT_EQ(c.GetGlyphWidth(), box.width()) << code;
         EXPECT_EQ(c.GetCentreOffset(), (box.min.x + box.max.x) / 2) << code;
+    }
+}
+
+// Bit for bit: the same contours, spans of the same classes and codes, the same points.
+void ExpectSameOutline(const kdContourGroup& expected, const kdContourGroup& actual, const std::string& what)
+{
+    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    const auto samePoint = [&](const gePoint3& a, const gePoint3& b) {
+        return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
+    };
+    ASSERT_EQ(expected.GetCount(), actual.GetCount()) << what;
+    auto e = expected.GetContourList().begin();
+    for (const kdContour* a : actual.GetContourList()) {
+        const kdContour* b = *e++;
+        ASSERT_EQ(b->GetSpanCount(), a->GetSpanCount()) << what;
+        EXPECT_EQ(b->GetTolerance(), a->GetTolerance()) << what;
+        EXPECT_EQ(b->GetId(), a->GetId()) << what;
+        auto t = b->GetSpanList().begin();
+        int index = 0;
+        for (const kdSpan* s : a->GetSpanList()) {
+            const kdSpan* r = *t++;
+            const std::string at = what + ", span " + std::to_string(index++);
+            ASSERT_EQ(typeid(*r), typeid(*s)) << at;
+            EXPECT_EQ(r->GetTypeCode(), s->GetTypeCode()) << at;
+            EXPECT_TRUE(samePoint(r->GetStart(), s->GetStart()) && samePoint(r->GetEnd(), s->GetEnd())) << at;
+            ASSERT_EQ(r->GetControlPointCount(), s->GetControlPointCount()) << at;
+            for (int k = 0; k < r->GetControlPointCount(); ++k)
+                EXPECT_TRUE(same(r->GetControlPoint(k).x, s->GetControlPoint(k).x) &&
+                            same(r->GetControlPoint(k).y, s->GetControlPoint(k).y))
+                    << at << ", control " << k;
+        }
+    }
+}
+
+// The character as the plain steps make it: the native outline converted in font units, scaled
+// about the origin, then centred by the character.
+std::unique_ptr<txtChar> CharByPlainSteps(txtTtfFont& font, int32_t code)
+{
+    std::vector<uint8_t> buffer;
+    int32_t advance = 0;
+    if (!font.GetNativeOutline(code, buffer, advance))
+        return nullptr;
+    auto outline = txtNativeOutline::Convert(buffer.data(), buffer.size());
+    if (!outline || (outline->IsEmpty() && code != txtChar::Space && code != txtChar::IdeographicSpace))
+        return nullptr;
+    outline->Transform2D(geMatrix3::scaling({font.GetScale(), font.GetScale()}));
+    return std::make_unique<txtChar>(code, font.GetDescription(), std::move(outline), advance * font.GetScale());
+}
+
+TEST(TrueTypeFont, CharactersAreTheirOutlinesConvertedScaledAndCentredBitForBit)
+{
+    // Sizes from the ordinary to those where points of a glyph come closer than the contours'
+    // same-point distances, and 0, where every point is the origin.
+    auto font = DejaVu();
+    std::vector<int32_t> codes = {0x263A, 0x3000, 0xFFFD, 0x10000};
+    for (int32_t code = 32; code < 0x250; ++code)
+        codes.push_back(code);
+    for (double size : {10.0, 1.0, 0.0254, 1e-6, 1e-9, 1e-14, 0.0, 3e4, 1e12}) {
+        ASSERT_TRUE(font->SetSize(size));
+        for (int32_t code : codes) {
+            const std::string what = "size " + std::to_string(size) + ", code " + std::to_string(code);
+            auto expected = CharByPlainSteps(*font, code);
+            auto actual = font->CreateChar(code, nullptr);
+            ASSERT_EQ(expected != nullptr, actual != nullptr) << what;
+            if (!expected)
+                continue;
+            EXPECT_EQ(expected->GetCentreOffset(), actual->GetCentreOffset()) << what;
+            EXPECT_EQ(expected->GetGlyphWidth(), actual->GetGlyphWidth()) << what;
+            EXPECT_EQ(expected->GetAdvance(), actual->GetAdvance()) << what;
+            EXPECT_EQ(expected->GetFontDescription(), actual->GetFontDescription()) << what;
+            ExpectSameOutline(*expected->GetOutline(), *actual->GetOutline(), what);
+        }
     }
 }
 
