@@ -74,5 +74,7 @@ private:
     std::filesystem::path m_file;
     std::vector<uint8_t> m_fileBytes;
     std::unique_ptr<Face> m_face;
-    mutable std::u16string m_description; // made on first use at each size
+    // The description, made on first use at each size.
+    const std::u16string& Description() const;
+    mutable std::u16string m_description;
 };
