@@ -38,10 +38,17 @@ RawPoint Midpoint(const RawPoint& a, const RawPoint& b)
 }
 
 // One segment as a cubic: end, first and second control (a line has its controls on its ends),
-// all in font units.
+// and whether it goes in as a curve: not when its controls lie on its ends, within 1e-5 in font
+// units.
 struct Segment {
     gePoint2 end, c1, c2;
+    bool curve;
 };
+
+Segment MakeSegment(const gePoint2& from, const gePoint2& end, const gePoint2& c1, const gePoint2& c2)
+{
+    return {end, c1, c2, !(gePoint2::isNear(c1, end, 1e-5) && gePoint2::isNear(c2, from, 1e-5))};
+}
 
 // The buffer's polygons, each a start and a run of segments closed back to the start; with what
 // tells whether the contours can be built at a scale straight away (see BuildsAtScale).
@@ -66,17 +73,19 @@ struct Parsed {
     void Note(const RawPoint& p) { bits |= static_cast<uint32_t>(p.x) | static_cast<uint32_t>(p.y); }
 };
 
-void AddLine(Parsed& parsed, const RawPoint& from, const RawPoint& to)
+// A line's controls lie on its ends: never a curve.
+inline void AddLine(Parsed& parsed, const RawPoint& from, const RawPoint& to)
 {
     parsed.degenerate |= from == to;
-    parsed.segments.push_back({ToPoint(to), ToPoint(to), ToPoint(from)});
+    const gePoint2 end = ToPoint(to);
+    parsed.segments.push_back({end, end, ToPoint(from), false});
 }
 
-void AddQuadratic(Parsed& parsed, const RawPoint& from, const RawPoint& control, const RawPoint& to)
+inline void AddQuadratic(Parsed& parsed, const RawPoint& from, const RawPoint& control, const RawPoint& to)
 {
     parsed.degenerate |= from == to || control == from || control == to;
     const gePoint2 p = ToPoint(from), c = ToPoint(control), e = ToPoint(to);
-    parsed.segments.push_back({e, p + (c - p) * (2.0 / 3.0), c + (e - c) / 3.0});
+    parsed.segments.push_back(MakeSegment(p, e, p + (c - p) * (2.0 / 3.0), c + (e - c) / 3.0));
 }
 
 // One polygon record from its curve records; false when damaged.
@@ -152,21 +161,17 @@ Parsed& Scratch()
     return parsed;
 }
 
-// One contour per polygon, each point mapped by map as it goes in; the choice between a line
-// and a curve is made on the points in font units. False when a contour refuses a span.
-template <class Map> bool Build(const Parsed& parsed, kdContourGroup& group, Map map)
+// One contour per polygon in font units.
+bool Build(const Parsed& parsed, kdContourGroup& group)
 {
     for (const Parsed::Polygon& polygon : parsed.polygons) {
         auto contour = std::make_unique<kdContour>(-1, 0.001);
-        gePoint2 current = polygon.start;
-        if (!contour->MoveTo2D(map(current)))
+        if (!contour->MoveTo2D(polygon.start))
             return false;
         for (size_t i = polygon.first; i < polygon.first + polygon.count; ++i) {
             const Segment& s = parsed.segments[i];
-            const bool straight = gePoint2::isNear(s.c1, s.end, 1e-5) && gePoint2::isNear(s.c2, current, 1e-5);
-            if (!(straight ? contour->LineTo2D(map(s.end)) : contour->BezierTo2D(map(s.end), map(s.c1), map(s.c2))))
+            if (!(s.curve ? contour->BezierTo2D(s.end, s.c1, s.c2) : contour->LineTo2D(s.end)))
                 return false;
-            current = s.end;
         }
         group.AddContour(std::move(contour));
     }
@@ -195,7 +200,7 @@ std::unique_ptr<kdContourGroup> Convert(const uint8_t* data, size_t size)
     if (!Parse(data, size, parsed))
         return nullptr;
     auto group = std::make_unique<kdContourGroup>(true);
-    if (!Build(parsed, *group, [](const gePoint2& p) { return p; }))
+    if (!Build(parsed, *group))
         return nullptr;
     return group;
 }
@@ -208,7 +213,7 @@ bool ConvertCentred(const uint8_t* data, size_t size, double scale, CentredOutli
         return false;
     auto group = std::make_unique<kdContourGroup>(true);
     if (parsed.polygons.empty() || !BuildsAtScale(parsed, scale)) {
-        if (!Build(parsed, *group, [](const gePoint2& p) { return p; }))
+        if (!Build(parsed, *group))
             return false;
         group->Transform2D(geMatrix3::scaling({scale, scale}));
         out.group = std::move(group);
@@ -218,19 +223,17 @@ bool ConvertCentred(const uint8_t* data, size_t size, double scale, CentredOutli
     // from integers) and products that neither vanish nor overflow (BuildsAtScale), the scaling
     // matrix's sums s x + 0 y + 0 come to s x, and the centring's x + 0 y - c and 0 x + y + 0 to
     // x - c and y: the transforms' values exactly, at a third of their cost.
-    static thread_local std::vector<Segment> scaled;
-    scaled.resize(parsed.segments.size());
-    for (size_t i = 0; i < parsed.segments.size(); ++i) {
-        const Segment& s = parsed.segments[i];
-        scaled[i] = {s.end * scale, s.c1 * scale, s.c2 * scale};
-    }
     // The x range of the polygons at 0.001, as the character measures it on the scaled outline:
     // the span ends (every segment is a span: nothing is degenerate), then the curves whose
     // controls reach beyond them, polygonised.
+    static thread_local std::vector<Segment> scaled;
+    scaled.resize(parsed.segments.size());
     double low = geUnset, high = -geUnset;
     for (const Parsed::Polygon& polygon : parsed.polygons) {
         double from = polygon.start.x * scale;
         for (size_t i = polygon.first; i < polygon.first + polygon.count; ++i) {
+            const Segment& s = parsed.segments[i];
+            scaled[i] = {s.end * scale, s.c1 * scale, s.c2 * scale, s.curve};
             for (double x : {from, scaled[i].end.x}) {
                 low = x < low ? x : low;
                 high = x > high ? x : high;
@@ -238,15 +241,11 @@ bool ConvertCentred(const uint8_t* data, size_t size, double scale, CentredOutli
             from = scaled[i].end.x;
         }
     }
-    static thread_local std::vector<uint8_t> curve;
-    curve.resize(parsed.segments.size());
     for (const Parsed::Polygon& polygon : parsed.polygons) {
-        gePoint2 current = polygon.start, from = polygon.start * scale;
+        gePoint2 from = polygon.start * scale;
         for (size_t i = polygon.first; i < polygon.first + polygon.count; ++i) {
-            const Segment& s = parsed.segments[i];
             const Segment& t = scaled[i];
-            curve[i] = !(gePoint2::isNear(s.c1, s.end, 1e-5) && gePoint2::isNear(s.c2, current, 1e-5));
-            if (curve[i] && !(t.c1.x >= low && t.c1.x <= high && t.c2.x >= low && t.c2.x <= high)) {
+            if (t.curve && !(t.c1.x >= low && t.c1.x <= high && t.c2.x >= low && t.c2.x <= high)) {
                 const kdBezierSpan span(gePoint3(from, 0.0), gePoint3(t.end, 0.0), t.c1, t.c2);
                 span_walk::Polygonize(
                     span,
@@ -257,7 +256,6 @@ bool ConvertCentred(const uint8_t* data, size_t size, double scale, CentredOutli
                     },
                     false, 0.001);
             }
-            current = s.end;
             from = t.end;
         }
     }
@@ -272,9 +270,9 @@ bool ConvertCentred(const uint8_t* data, size_t size, double scale, CentredOutli
         for (size_t i = polygon.first; i < polygon.first + polygon.count; ++i) {
             const Segment& t = scaled[i];
             const gePoint3 to(t.end.x - c, t.end.y, 0.0);
-            const bool added = curve[i] ? contour->AppendSpan(std::make_unique<kdBezierSpan>(
-                                              from, to, gePoint2(t.c1.x - c, t.c1.y), gePoint2(t.c2.x - c, t.c2.y)))
-                                        : contour->AppendSpan(std::make_unique<kdLineSpan>(from, to, kdSpan::TypeLine));
+            const bool added = t.curve ? contour->AppendSpan(std::make_unique<kdBezierSpan>(
+                                             from, to, gePoint2(t.c1.x - c, t.c1.y), gePoint2(t.c2.x - c, t.c2.y)))
+                                       : contour->AppendSpan(std::make_unique<kdLineSpan>(from, to, kdSpan::TypeLine));
             if (!added)
                 return false;
             from = to;
@@ -289,18 +287,6 @@ bool ConvertCentred(const uint8_t* data, size_t size, double scale, CentredOutli
 // --- Writer ------------------------------------------------------------------------------------
 
 void Writer::Grow(size_t bytes) { m_bytes.resize(std::max(m_bytes.size() * 2, m_size + bytes)); }
-
-void Writer::Put32(size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        m_bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void Writer::Put16(size_t at, uint16_t v)
-{
-    m_bytes[at] = static_cast<uint8_t>(v);
-    m_bytes[at + 1] = static_cast<uint8_t>(v >> 8);
-}
 
 void Writer::BeginPolygon(int32_t x, int32_t y)
 {

@@ -61,6 +61,8 @@ public:
     }
     // Closes the open curve and polygon records.
     void EndPolygon();
+    const uint8_t* Data() const { return m_bytes.data(); }
+    size_t Size() const { return m_size; }
     const std::vector<uint8_t>& Bytes()
     {
         m_bytes.resize(m_size);
@@ -93,8 +95,16 @@ private:
     }
     void Grow(size_t bytes);
     void EndCurve();
-    void Put32(size_t at, uint32_t v);
-    void Put16(size_t at, uint16_t v);
+    void Put32(size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    void Put16(size_t at, uint16_t v)
+    {
+        m_bytes[at] = static_cast<uint8_t>(v);
+        m_bytes[at + 1] = static_cast<uint8_t>(v >> 8);
+    }
 
     std::vector<uint8_t> m_bytes; // written up to m_size, room beyond
     size_t m_size = 0;

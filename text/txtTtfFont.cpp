@@ -59,7 +59,7 @@ uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 
 
 struct txtTtfFont::Face {
     FT_Face face = nullptr;
-    std::vector<uint8_t> scratch;
+    txtNativeOutline::Writer writer; // the records of the glyph made last, its room kept
     ~Face()
     {
         if (face) {
@@ -319,6 +319,15 @@ const std::u16string& txtTtfFont::Description() const
 bool txtTtfFont::GetNativeOutline(int32_t code, std::vector<uint8_t>& buffer, int32_t& advance)
 {
     buffer.clear();
+    if (!m_face || !WriteNativeOutline(code, m_face->writer, advance))
+        return false;
+    buffer.assign(m_face->writer.Data(), m_face->writer.Data() + m_face->writer.Size());
+    return true;
+}
+
+bool txtTtfFont::WriteNativeOutline(int32_t code, txtNativeOutline::Writer& writer, int32_t& advance)
+{
+    writer.Clear();
     FT_Face face = m_face ? m_face->face : nullptr;
     if (!face || code < 0)
         return false;
@@ -330,9 +339,6 @@ bool txtTtfFont::GetNativeOutline(int32_t code, std::vector<uint8_t>& buffer, in
         return false;
     advance = ClampToInt32(slot->metrics.horiAdvance);
     const FT_Outline& outline = slot->outline;
-    txtNativeOutline::Writer writer;
-    writer.Swap(buffer); // writes into the caller's memory
-    writer.Clear();
     // Each point once, a start point and a header per contour, a curve record per point at most.
     writer.Reserve(size_t(std::max<int>(outline.n_points, 0)) * 12 + size_t(std::max<int>(outline.n_contours, 0)) * 28);
     int first = 0;
@@ -396,7 +402,6 @@ bool txtTtfFont::GetNativeOutline(int32_t code, std::vector<uint8_t>& buffer, in
         }
         writer.EndPolygon();
     }
-    writer.Swap(buffer);
     return true;
 }
 
@@ -405,11 +410,11 @@ std::unique_ptr<txtChar> txtTtfFont::CreateChar(int32_t code, txtChar* previous)
     if (m_failed)
         return nullptr;
     int32_t advance = 0;
-    std::vector<uint8_t>& buffer = m_face->scratch;
-    if (!GetNativeOutline(code, buffer, advance))
+    txtNativeOutline::Writer& writer = m_face->writer;
+    if (!WriteNativeOutline(code, writer, advance))
         return nullptr;
     txtNativeOutline::CentredOutline outline;
-    if (!txtNativeOutline::ConvertCentred(buffer.data(), buffer.size(), m_scale, outline))
+    if (!txtNativeOutline::ConvertCentred(writer.Data(), writer.Size(), m_scale, outline))
         return nullptr;
     // Only the two spaces may draw nothing.
     if (outline.group->IsEmpty() && code != txtChar::Space && code != txtChar::IdeographicSpace)

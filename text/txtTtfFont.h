@@ -15,6 +15,10 @@
 
 #include "text/txtFont.h"
 
+namespace txtNativeOutline {
+class Writer;
+}
+
 // The font record the description carries: the thirteen integer fields in record order and the
 // face name.
 struct txtLogFont {
@@ -69,6 +73,8 @@ private:
     struct Face;
     void SetUpMetrics();
     void BuildKerning();
+    // The glyph's native records into the writer (emptied first); false as GetNativeOutline.
+    bool WriteNativeOutline(int32_t code, txtNativeOutline::Writer& writer, int32_t& advance);
 
     txtLogFont m_logFont;
     std::filesystem::path m_file;
