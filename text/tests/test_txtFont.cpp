@@ -345,6 +345,48 @@ TEST(NativeOutline, QuadraticRecordsBecomeCubicsThroughTheirImpliedMidpoints)
     }
 }
 
+TEST(NativeOutline, OutlinesMadeAtAScaleAreTheConvertedOnesScaledAndCentred)
+{
+    // Records off the whole-unit grid, with repeated points, a control on its end, and a polygon
+    // of no record, at scales about the one where the grid step comes near the same-point distances.
+    const double step = 1.0 / 65536;
+    struct Case {
+        const char* what;
+        std::vector<Record> records;
+    };
+    const std::vector<Case> cases = {
+        {"lines and a spline on the whole grid", {{1, {{10, 0}, {10, 10}}}, {2, {{5, 15}, {0, 10}, {-2, 4}}}}},
+        {"off the grid", {{1, {{10 + step, 0}, {10, 10 - 3 * step}}}, {2, {{5 + step, 15}, {0, 10 + step}}}}},
+        {"a repeated point", {{1, {{10, 0}, {10, 0}, {10, 10}}}}},
+        {"a control on its end", {{1, {{10, 0}}}, {2, {{10, 0}, {10, 10}}}}},
+        {"a spline back to its start", {{2, {{4, 4}, {0, 0}}}, {1, {{3, 0}}}}},
+        {"no records", {}},
+    };
+    for (const Case& k : cases) {
+        const auto bytes = Native(k.records);
+        for (double scale : {1.0, 10.0 / 1493, 1e-3, 6.6e-2, 6.5e-2, 1e-6, 1e-11, 0.0, 1e90}) {
+            const std::string what = std::string(k.what) + " at " + std::to_string(scale);
+            auto expected = txtNativeOutline::Convert(bytes.data(), bytes.size());
+            txtNativeOutline::CentredOutline outline;
+            ASSERT_EQ(expected != nullptr, txtNativeOutline::ConvertCentred(bytes.data(), bytes.size(), scale, outline))
+                << what;
+            if (!expected)
+                continue;
+            expected->Transform2D(geMatrix3::scaling({scale, scale}));
+            txtChar centred(65, u"", std::move(expected), 1.0);
+            if (outline.centred) {
+                EXPECT_EQ(outline.centreOffset, centred.GetCentreOffset()) << what;
+                EXPECT_EQ(outline.glyphWidth, centred.GetGlyphWidth()) << what;
+                ExpectSameOutline(*centred.GetOutline(), *outline.group, what);
+            } else {
+                txtChar made(65, u"", std::move(outline.group), 1.0);
+                EXPECT_EQ(made.GetCentreOffset(), centred.GetCentreOffset()) << what;
+                ExpectSameOutline(*centred.GetOutline(), *made.GetOutline(), what);
+            }
+        }
+    }
+}
+
 TEST(NativeOutline, DamagedOrForeignRecordsFailTheGlyph)
 {
     const auto good = Native({{1, {{1, 0}, {1, 1}}}});
