@@ -264,19 +264,23 @@ bool ConvertCentred(const uint8_t* data, size_t size, double scale, CentredOutli
     out.glyphWidth = high - low;
     // Each segment straight as its span: MoveTo, LineTo and BezierTo would make the same spans
     // from the same points, with nothing to merge.
+    static thread_local std::vector<std::unique_ptr<kdSpan>> spans;
     for (const Parsed::Polygon& polygon : parsed.polygons) {
-        auto contour = std::make_unique<kdContour>(-1, 0.001);
+        spans.clear();
         gePoint3 from(polygon.start.x * scale - c, polygon.start.y * scale, 0.0);
         for (size_t i = polygon.first; i < polygon.first + polygon.count; ++i) {
             const Segment& t = scaled[i];
             const gePoint3 to(t.end.x - c, t.end.y, 0.0);
-            const bool added = t.curve ? contour->AppendSpan(std::make_unique<kdBezierSpan>(
-                                             from, to, gePoint2(t.c1.x - c, t.c1.y), gePoint2(t.c2.x - c, t.c2.y)))
-                                       : contour->AppendSpan(std::make_unique<kdLineSpan>(from, to, kdSpan::TypeLine));
-            if (!added)
-                return false;
+            if (t.curve)
+                spans.push_back(std::make_unique<kdBezierSpan>(from, to, gePoint2(t.c1.x - c, t.c1.y),
+                                                               gePoint2(t.c2.x - c, t.c2.y)));
+            else
+                spans.push_back(std::make_unique<kdLineSpan>(from, to, kdSpan::TypeLine));
             from = to;
         }
+        auto contour = std::make_unique<kdContour>(-1, 0.001);
+        if (!contour->AppendSpans(spans))
+            return false;
         group->AddContour(std::move(contour));
     }
     out.group = std::move(group);
