@@ -279,7 +279,9 @@ bool ConvertCentred(const uint8_t* data, size_t size, double scale, CentredOutli
             from = to;
         }
         auto contour = std::make_unique<kdContour>(-1, 0.001);
-        if (!contour->AppendSpans(spans))
+        const bool taken = contour->AppendSpans(spans);
+        spans.clear(); // none is kept past the glyph
+        if (!taken)
             return false;
         group->AddContour(std::move(contour));
     }
