@@ -12,5 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         geBox2 box;
         group->GetBounds(box);
     }
+    // Made at a scale, the same records convert or fail as they do in font units.
+    for (double scale : {10.0 / 1493.0, 1e-9}) {
+        txtNativeOutline::CentredOutline outline;
+        if (txtNativeOutline::ConvertCentred(data, size, scale, outline) != (group != nullptr))
+            __builtin_trap();
+    }
     return 0;
 }

@@ -323,6 +323,37 @@ bool kdContour::LinkAtEnd(kdSpan* span)
     return true;
 }
 
+bool kdContour::AppendSpans(std::span<std::unique_ptr<kdSpan>> spans)
+{
+    // CanAppendSpan for each in turn, against the spans before it.
+    const kdSpan* last = m_spans.empty() ? nullptr : m_spans.back();
+    bool pointFirst = last && m_spans.front()->GetType() == kdSpan::TypePoint;
+    for (const std::unique_ptr<kdSpan>& span : spans) {
+        if (!span)
+            return false;
+        if (!last)
+            pointFirst = span->GetType() == kdSpan::TypePoint;
+        else if (pointFirst || span->GetType() == kdSpan::TypePoint ||
+                 !gePoint3::isNear(span->GetStart(), last->GetEnd(), m_tolerance))
+            return false;
+        last = span.get();
+    }
+    size_t linked = 0;
+    try {
+        for (; linked < spans.size(); ++linked)
+            m_spans.push_back(spans[linked].get());
+    } catch (const std::bad_alloc&) {
+        for (; linked > 0; --linked)
+            m_spans.erase(--m_spans.end());
+        return false;
+    }
+    for (std::unique_ptr<kdSpan>& span : spans)
+        span.release();
+    if (!spans.empty())
+        InvalidateCaches();
+    return true;
+}
+
 bool kdContour::MoveTo(const gePoint3& point)
 {
     if (!m_spans.empty())

@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "foundation/ge/geBox.h"
@@ -166,6 +167,10 @@ public:
     {
         return Took(LinkAtEnd(span.get()), span);
     }
+    // The spans one after another as AppendSpan would take them, all or none: false, with the
+    // contour and every span left as they were, when any of them would be refused (or is none).
+    // The caches are reset once, not once a span.
+    bool AppendSpans(std::span<std::unique_ptr<kdSpan>> spans);
     // Only on an empty contour: starts it with a point span.
     bool MoveTo(const gePoint3& point);
     bool MoveTo2D(const gePoint2& point);

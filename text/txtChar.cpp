@@ -18,6 +18,13 @@ txtChar::txtChar(int32_t code, std::u16string fontDescription, std::unique_ptr<k
     CentreOutline();
 }
 
+txtChar::txtChar(int32_t code, std::u16string fontDescription, std::unique_ptr<kdContourGroup> outline, double advance,
+                 double centreOffset, double glyphWidth)
+    : m_code(code), m_fontDescription(std::move(fontDescription)), m_centreOffset(centreOffset),
+      m_glyphWidth(glyphWidth), m_advance(advance), m_outline(std::move(outline))
+{
+}
+
 txtChar::~txtChar() = default;
 
 bool txtChar::HasContours() const { return m_outline && !m_outline->IsEmpty(); }

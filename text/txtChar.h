@@ -28,6 +28,9 @@ public:
     txtChar();
     // Takes the outline (none allowed) and centres it (CentreOutline); spacing 0, scales 1.
     txtChar(int32_t code, std::u16string fontDescription, std::unique_ptr<kdContourGroup> outline, double advance);
+    // Takes an outline already centred, with the measures of its centring.
+    txtChar(int32_t code, std::u16string fontDescription, std::unique_ptr<kdContourGroup> outline, double advance,
+            double centreOffset, double glyphWidth);
     ~txtChar() override;
     txtChar(const txtChar&) = delete;
     txtChar& operator=(const txtChar&) = delete;

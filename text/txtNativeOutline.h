@@ -28,28 +28,86 @@ inline double FixedToDouble(int32_t raw) { return raw / 65536.0; }
 // span.
 std::unique_ptr<kdContourGroup> Convert(const uint8_t* data, size_t size);
 
+// The outline of a character: the group Convert gives, scaled about the origin by scale, and,
+// when centred is set, already moved as txtChar::CentreOutline would move it, with the two
+// measures that centring takes. Without centred the group is only scaled (and the character
+// centres it itself).
+struct CentredOutline {
+    std::unique_ptr<kdContourGroup> group;
+    bool centred = false;
+    double centreOffset = 0.0;
+    double glyphWidth = 0.0;
+};
+// False where Convert gives none. The points are scaled and moved before the contours are built,
+// wherever that gives the contours bit for bit as building first and transforming after would.
+bool ConvertCentred(const uint8_t* data, size_t size, double scale, CentredOutline& out);
+
 // Writes native records, for the font readers and the tests.
 class Writer {
 public:
     // Starts a polygon at the raw fixed point.
     void BeginPolygon(int32_t x, int32_t y);
     void BeginCurve(uint16_t kind);
-    void AddPoint(int32_t x, int32_t y);
+    // A glyph is mostly points: each goes straight into room made ahead.
+    void AddPoint(int32_t x, int32_t y)
+    {
+        uint8_t* p = Room(8);
+        const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+        for (int i = 0; i < 4; ++i) {
+            p[i] = static_cast<uint8_t>(ux >> (8 * i));
+            p[4 + i] = static_cast<uint8_t>(uy >> (8 * i));
+        }
+        ++m_curvePoints;
+    }
     // Closes the open curve and polygon records.
     void EndPolygon();
-    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
-    // Empties the records, keeping the memory; Swap trades them with the buffer.
-    void Clear() { m_bytes.clear(); }
-    void Swap(std::vector<uint8_t>& buffer) { m_bytes.swap(buffer); }
-    void Reserve(size_t bytes) { m_bytes.reserve(bytes); }
+    const uint8_t* Data() const { return m_bytes.data(); }
+    size_t Size() const { return m_size; }
+    const std::vector<uint8_t>& Bytes()
+    {
+        m_bytes.resize(m_size);
+        return m_bytes;
+    }
+    // Empties the records, keeping the memory; Swap trades the records written with the buffer,
+    // and takes the buffer's memory to write on.
+    void Clear() { m_size = 0; }
+    void Swap(std::vector<uint8_t>& buffer)
+    {
+        m_bytes.resize(m_size);
+        m_bytes.swap(buffer);
+        m_size = m_bytes.size();
+    }
+    // Room for that many bytes more without growing.
+    void Reserve(size_t bytes)
+    {
+        if (m_bytes.size() < m_size + bytes)
+            m_bytes.resize(m_size + bytes);
+    }
 
 private:
+    uint8_t* Room(size_t bytes)
+    {
+        if (m_size + bytes > m_bytes.size())
+            Grow(bytes);
+        uint8_t* p = m_bytes.data() + m_size;
+        m_size += bytes;
+        return p;
+    }
+    void Grow(size_t bytes);
     void EndCurve();
-    void Put32(size_t at, uint32_t v);
-    void Put16(size_t at, uint16_t v);
-    void Append32(uint32_t v);
+    void Put32(size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    void Put16(size_t at, uint16_t v)
+    {
+        m_bytes[at] = static_cast<uint8_t>(v);
+        m_bytes[at + 1] = static_cast<uint8_t>(v >> 8);
+    }
 
-    std::vector<uint8_t> m_bytes;
+    std::vector<uint8_t> m_bytes; // written up to m_size, room beyond
+    size_t m_size = 0;
     size_t m_polygon = SIZE_MAX;
     size_t m_curve = SIZE_MAX;
     uint16_t m_curvePoints = 0;

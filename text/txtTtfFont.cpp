@@ -59,7 +59,7 @@ uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 
 
 struct txtTtfFont::Face {
     FT_Face face = nullptr;
-    std::vector<uint8_t> scratch;
+    txtNativeOutline::Writer writer; // the records of the glyph made last, its room kept
     ~Face()
     {
         if (face) {
@@ -301,7 +301,9 @@ bool txtTtfFont::SetSize(double size)
     return true;
 }
 
-std::u16string txtTtfFont::GetDescription() const
+std::u16string txtTtfFont::GetDescription() const { return Description(); }
+
+const std::u16string& txtTtfFont::Description() const
 {
     if (!m_description.empty())
         return m_description;
@@ -317,6 +319,15 @@ std::u16string txtTtfFont::GetDescription() const
 bool txtTtfFont::GetNativeOutline(int32_t code, std::vector<uint8_t>& buffer, int32_t& advance)
 {
     buffer.clear();
+    if (!m_face || !WriteNativeOutline(code, m_face->writer, advance))
+        return false;
+    buffer.assign(m_face->writer.Data(), m_face->writer.Data() + m_face->writer.Size());
+    return true;
+}
+
+bool txtTtfFont::WriteNativeOutline(int32_t code, txtNativeOutline::Writer& writer, int32_t& advance)
+{
+    writer.Clear();
     FT_Face face = m_face ? m_face->face : nullptr;
     if (!face || code < 0)
         return false;
@@ -328,9 +339,6 @@ bool txtTtfFont::GetNativeOutline(int32_t code, std::vector<uint8_t>& buffer, in
         return false;
     advance = ClampToInt32(slot->metrics.horiAdvance);
     const FT_Outline& outline = slot->outline;
-    txtNativeOutline::Writer writer;
-    writer.Swap(buffer); // writes into the caller's memory
-    writer.Clear();
     // Each point once, a start point and a header per contour, a curve record per point at most.
     writer.Reserve(size_t(std::max<int>(outline.n_points, 0)) * 12 + size_t(std::max<int>(outline.n_contours, 0)) * 28);
     int first = 0;
@@ -355,51 +363,45 @@ bool txtTtfFont::GetNativeOutline(int32_t code, std::vector<uint8_t>& buffer, in
         for (int i = 0; i < n && start < 0; ++i)
             if (tag(i) == FT_CURVE_TAG_ON)
                 start = i;
-        struct Entry {
-            std::pair<int32_t, int32_t> p;
-            int tag;
-        };
-        static thread_local std::vector<Entry> sequence; // ends on the start point
-        sequence.clear();
-        std::pair<int32_t, int32_t> startPoint;
-        if (start >= 0) {
-            startPoint = point(start);
-            for (int i = 1; i <= n; ++i)
-                sequence.push_back({point(start + i), tag(start + i)});
-        } else {
-            const auto a = point(n - 1), b = point(0);
-            startPoint = {static_cast<int32_t>((int64_t(a.first) + b.first) / 2),
-                          static_cast<int32_t>((int64_t(a.second) + b.second) / 2)};
-            for (int i = 0; i < n; ++i)
-                sequence.push_back({point(i), tag(i)});
-            sequence.push_back({startPoint, FT_CURVE_TAG_ON});
-        }
-        writer.BeginPolygon(startPoint.first, startPoint.second);
         // Runs of on-curve points are line records; a run of off-curve points with the on-curve
         // point that ends it is one spline record.
         int kind = 0;
-        for (const Entry& e : sequence) {
-            if (e.tag == FT_CURVE_TAG_ON) {
+        auto put = [&](const std::pair<int32_t, int32_t>& p, int pointTag) {
+            if (pointTag == FT_CURVE_TAG_ON) {
                 if (kind == txtNativeOutline::QuadraticSpline || kind == txtNativeOutline::CubicSpline) {
-                    writer.AddPoint(e.p.first, e.p.second);
+                    writer.AddPoint(p.first, p.second);
                     kind = 0;
-                    continue;
+                    return;
                 }
                 if (kind != txtNativeOutline::Line)
                     writer.BeginCurve(txtNativeOutline::Line);
                 kind = txtNativeOutline::Line;
             } else {
                 const int wanted =
-                    e.tag == FT_CURVE_TAG_CONIC ? txtNativeOutline::QuadraticSpline : txtNativeOutline::CubicSpline;
+                    pointTag == FT_CURVE_TAG_CONIC ? txtNativeOutline::QuadraticSpline : txtNativeOutline::CubicSpline;
                 if (kind != wanted)
                     writer.BeginCurve(static_cast<uint16_t>(wanted));
                 kind = wanted;
             }
-            writer.AddPoint(e.p.first, e.p.second);
+            writer.AddPoint(p.first, p.second);
+        };
+        // The points after the start, ending on it.
+        if (start >= 0) {
+            const auto startPoint = point(start);
+            writer.BeginPolygon(startPoint.first, startPoint.second);
+            for (int i = 1; i <= n; ++i)
+                put(point(start + i), tag(start + i));
+        } else {
+            const auto a = point(n - 1), b = point(0);
+            const std::pair<int32_t, int32_t> startPoint{static_cast<int32_t>((int64_t(a.first) + b.first) / 2),
+                                                         static_cast<int32_t>((int64_t(a.second) + b.second) / 2)};
+            writer.BeginPolygon(startPoint.first, startPoint.second);
+            for (int i = 0; i < n; ++i)
+                put(point(i), tag(i));
+            put(startPoint, FT_CURVE_TAG_ON);
         }
         writer.EndPolygon();
     }
-    writer.Swap(buffer);
     return true;
 }
 
@@ -408,19 +410,24 @@ std::unique_ptr<txtChar> txtTtfFont::CreateChar(int32_t code, txtChar* previous)
     if (m_failed)
         return nullptr;
     int32_t advance = 0;
-    std::vector<uint8_t>& buffer = m_face->scratch;
-    if (!GetNativeOutline(code, buffer, advance))
+    txtNativeOutline::Writer& writer = m_face->writer;
+    if (!WriteNativeOutline(code, writer, advance))
         return nullptr;
-    std::unique_ptr<kdContourGroup> group = txtNativeOutline::Convert(buffer.data(), buffer.size());
-    if (!group)
+    txtNativeOutline::CentredOutline outline;
+    if (!txtNativeOutline::ConvertCentred(writer.Data(), writer.Size(), m_scale, outline))
         return nullptr;
     // Only the two spaces may draw nothing.
-    if (group->IsEmpty() && code != txtChar::Space && code != txtChar::IdeographicSpace)
+    if (outline.group->IsEmpty() && code != txtChar::Space && code != txtChar::IdeographicSpace)
         return nullptr;
-    group->Transform2D(geMatrix3::scaling({m_scale, m_scale}));
-    std::u16string description = GetDescription();
-    auto character = std::make_unique<txtChar>(code, description, std::move(group), advance * m_scale);
-    if (previous && m_kerning && previous->GetFontDescription() == description)
+    const std::u16string& description = Description();
+    auto character = outline.centred
+                         ? std::make_unique<txtChar>(code, description, std::move(outline.group), advance * m_scale,
+                                                     outline.centreOffset, outline.glyphWidth)
+                         : std::make_unique<txtChar>(code, description, std::move(outline.group), advance * m_scale);
+    // Compared as memory: the string class compares 16-bit texts one character at a time.
+    const std::u16string& before = previous ? previous->GetFontDescription() : description;
+    if (previous && m_kerning && before.size() == description.size() &&
+        std::memcmp(before.data(), description.data(), description.size() * sizeof(char16_t)) == 0)
         previous->SetSpacing(
             m_kerning->GetKerning(static_cast<uint16_t>(previous->GetCode()), static_cast<uint16_t>(code)));
     return character;

@@ -15,6 +15,10 @@
 
 #include "text/txtFont.h"
 
+namespace txtNativeOutline {
+class Writer;
+}
+
 // The font record the description carries: the thirteen integer fields in record order and the
 // face name.
 struct txtLogFont {
@@ -69,10 +73,14 @@ private:
     struct Face;
     void SetUpMetrics();
     void BuildKerning();
+    // The glyph's native records into the writer (emptied first); false as GetNativeOutline.
+    bool WriteNativeOutline(int32_t code, txtNativeOutline::Writer& writer, int32_t& advance);
 
     txtLogFont m_logFont;
     std::filesystem::path m_file;
     std::vector<uint8_t> m_fileBytes;
     std::unique_ptr<Face> m_face;
-    mutable std::u16string m_description; // made on first use at each size
+    // The description, made on first use at each size.
+    const std::u16string& Description() const;
+    mutable std::u16string m_description;
 };

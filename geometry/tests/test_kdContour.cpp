@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdBezierSpan.h"
@@ -145,6 +146,74 @@ TEST(kdContour, AddLineMeetsAnyGapAtTheMidpointWhileAppendSpanRefusesIt)
     ASSERT_EQ(empty.GetSpanCount(), 1);
     EXPECT_EQ(empty.FirstSpan()->GetType(), kdSpan::TypeLeadOutLine);
     EXPECT_EQ(empty.StartPoint(), gePoint3(2.05, 2, 0));
+}
+
+TEST(kdContour, AppendSpansTakesAllThatAppendSpanWouldTakeOrNone)
+{
+    const double tol = 0.1;
+    auto line = [](gePoint2 a, gePoint2 b) -> std::unique_ptr<kdSpan> {
+        return std::make_unique<kdLineSpan>(gePoint3(a, 0), gePoint3(b, 0));
+    };
+    auto point = [](gePoint2 a) -> std::unique_ptr<kdSpan> { return std::make_unique<kdSpan>(gePoint3(a, 0)); };
+    struct Case {
+        const char* what;
+        bool startWithLine; // the contour holds (0, 0)-(1, 0) before
+        std::vector<std::unique_ptr<kdSpan>> spans;
+        bool taken;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* what, bool startWithLine, bool taken, auto... spans) {
+        Case k{what, startWithLine, {}, taken};
+        (k.spans.push_back(std::move(spans)), ...);
+        cases.push_back(std::move(k));
+    };
+    add("joined lines on an empty contour", false, true, line({0, 0}, {1, 0}), line({1, 0}, {1, 1}),
+        line({1, 1}, {0, 0}));
+    add("a join within the tolerance", true, true, line({1, 0.3 * tol}, {1, 1}), line({1, 1}, {0, 1}));
+    add("a gap in the middle", false, false, line({0, 0}, {1, 0}), line({1, 2 * tol}, {1, 1}));
+    add("a gap to the contour's end", true, false, line({2, 0}, {3, 0}));
+    add("a point span and more", false, false, point({0, 0}), line({0, 0}, {1, 0}));
+    add("a point span after a line", true, false, point({1, 0}));
+    add("a lone point span", false, true, point({5, 5}));
+    add("none among them", false, false, line({0, 0}, {1, 0}), std::unique_ptr<kdSpan>());
+    add("nothing", true, true);
+    for (Case& k : cases) {
+        kdContour contour(tol), oneByOne(tol);
+        if (k.startWithLine) {
+            ASSERT_TRUE(contour.AddLine2D({0, 0}, {1, 0}));
+            ASSERT_TRUE(oneByOne.AddLine2D({0, 0}, {1, 0}));
+        }
+        const int before = contour.GetSpanCount();
+        std::vector<const kdSpan*> given;
+        for (const auto& span : k.spans)
+            given.push_back(span.get());
+        EXPECT_EQ(contour.AppendSpans(k.spans), k.taken) << k.what;
+        if (!k.taken) {
+            EXPECT_EQ(contour.GetSpanCount(), before) << k.what;
+            for (size_t i = 0; i < given.size(); ++i)
+                EXPECT_EQ(k.spans[i].get(), given[i]) << k.what << ": the caller keeps span " << i;
+            continue;
+        }
+        // Taken: the same spans in the same places as AppendSpan one after another leaves them.
+        for (const auto& span : k.spans)
+            EXPECT_FALSE(span) << k.what;
+        ASSERT_EQ(contour.GetSpanCount(), before + static_cast<int>(given.size())) << k.what;
+        for (size_t i = 0; i < given.size(); ++i) {
+            EXPECT_EQ(contour.GetSpan(before + static_cast<int>(i)), given[i]) << k.what;
+            ASSERT_TRUE(oneByOne.AppendSpan(given[i]->Clone())) << k.what;
+        }
+        EXPECT_EQ(contour.IsClosed(), oneByOne.IsClosed()) << k.what;
+        EXPECT_DOUBLE_EQ(contour.GetSignedArea(), oneByOne.GetSignedArea()) << k.what;
+    }
+    // The caches are reset: a contour measured before and extended by AppendSpans measures anew.
+    kdContour measured(tol);
+    ASSERT_TRUE(measured.AddLine2D({0, 0}, {1, 0}));
+    ASSERT_TRUE(measured.LineTo2D({1, 1}));
+    EXPECT_EQ(measured.GetBounds().max.y, 1.0);
+    std::vector<std::unique_ptr<kdSpan>> more;
+    more.push_back(line({1, 1}, {1, 3}));
+    ASSERT_TRUE(measured.AppendSpans(more));
+    EXPECT_EQ(measured.GetBounds().max.y, 3.0);
 }
 
 TEST(kdContour, ArcsBeyondAHalfCircleGoInAsTwoHalvesOfTheSameCircle)

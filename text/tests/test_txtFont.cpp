@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "foundation/ge/geMatrix3.h"
@@ -136,6 +138,78 @@ TEST(TrueTypeFont, EveryGlyphIsCentredOnItsPolygonBox)
         txtChar c(code, u"", std::move(outline), 1.0);
         EXPECT_EQ(c.GetGlyphWidth(), box.width()) << code;
         EXPECT_EQ(c.GetCentreOffset(), (box.min.x + box.max.x) / 2) << code;
+    }
+}
+
+// Bit for bit: the same contours, spans of the same classes and codes, the same points.
+void ExpectSameOutline(const kdContourGroup& expected, const kdContourGroup& actual, const std::string& what)
+{
+    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    const auto samePoint = [&](const gePoint3& a, const gePoint3& b) {
+        return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
+    };
+    ASSERT_EQ(expected.GetCount(), actual.GetCount()) << what;
+    auto e = expected.GetContourList().begin();
+    for (const kdContour* a : actual.GetContourList()) {
+        const kdContour* b = *e++;
+        ASSERT_EQ(b->GetSpanCount(), a->GetSpanCount()) << what;
+        EXPECT_EQ(b->GetTolerance(), a->GetTolerance()) << what;
+        EXPECT_EQ(b->GetId(), a->GetId()) << what;
+        auto t = b->GetSpanList().begin();
+        int index = 0;
+        for (const kdSpan* s : a->GetSpanList()) {
+            const kdSpan* r = *t++;
+            const std::string at = what + ", span " + std::to_string(index++);
+            ASSERT_EQ(typeid(*r), typeid(*s)) << at;
+            EXPECT_EQ(r->GetTypeCode(), s->GetTypeCode()) << at;
+            EXPECT_TRUE(samePoint(r->GetStart(), s->GetStart()) && samePoint(r->GetEnd(), s->GetEnd())) << at;
+            ASSERT_EQ(r->GetControlPointCount(), s->GetControlPointCount()) << at;
+            for (int k = 0; k < r->GetControlPointCount(); ++k)
+                EXPECT_TRUE(same(r->GetControlPoint(k).x, s->GetControlPoint(k).x) &&
+                            same(r->GetControlPoint(k).y, s->GetControlPoint(k).y))
+                    << at << ", control " << k;
+        }
+    }
+}
+
+// The character as the plain steps make it: the native outline converted in font units, scaled
+// about the origin, then centred by the character.
+std::unique_ptr<txtChar> CharByPlainSteps(txtTtfFont& font, int32_t code)
+{
+    std::vector<uint8_t> buffer;
+    int32_t advance = 0;
+    if (!font.GetNativeOutline(code, buffer, advance))
+        return nullptr;
+    auto outline = txtNativeOutline::Convert(buffer.data(), buffer.size());
+    if (!outline || (outline->IsEmpty() && code != txtChar::Space && code != txtChar::IdeographicSpace))
+        return nullptr;
+    outline->Transform2D(geMatrix3::scaling({font.GetScale(), font.GetScale()}));
+    return std::make_unique<txtChar>(code, font.GetDescription(), std::move(outline), advance * font.GetScale());
+}
+
+TEST(TrueTypeFont, CharactersAreTheirOutlinesConvertedScaledAndCentredBitForBit)
+{
+    // Sizes from the ordinary to those where points of a glyph come closer than the contours'
+    // same-point distances, and 0, where every point is the origin.
+    auto font = DejaVu();
+    std::vector<int32_t> codes = {0x263A, 0x3000, 0xFFFD, 0x10000};
+    for (int32_t code = 32; code < 0x250; ++code)
+        codes.push_back(code);
+    for (double size : {10.0, 1.0, 0.0254, 1e-6, 1e-9, 1e-14, 0.0, 3e4, 1e12}) {
+        ASSERT_TRUE(font->SetSize(size));
+        for (int32_t code : codes) {
+            const std::string what = "size " + std::to_string(size) + ", code " + std::to_string(code);
+            auto expected = CharByPlainSteps(*font, code);
+            auto actual = font->CreateChar(code, nullptr);
+            ASSERT_EQ(expected != nullptr, actual != nullptr) << what;
+            if (!expected)
+                continue;
+            EXPECT_EQ(expected->GetCentreOffset(), actual->GetCentreOffset()) << what;
+            EXPECT_EQ(expected->GetGlyphWidth(), actual->GetGlyphWidth()) << what;
+            EXPECT_EQ(expected->GetAdvance(), actual->GetAdvance()) << what;
+            EXPECT_EQ(expected->GetFontDescription(), actual->GetFontDescription()) << what;
+            ExpectSameOutline(*expected->GetOutline(), *actual->GetOutline(), what);
+        }
     }
 }
 
@@ -268,6 +342,48 @@ TEST(NativeOutline, QuadraticRecordsBecomeCubicsThroughTheirImpliedMidpoints)
             }
         }
         EXPECT_EQ(contour.GetSpan(contour.GetSpanCount() - 1)->GetType(), kdSpan::TypeLine) << k.what;
+    }
+}
+
+TEST(NativeOutline, OutlinesMadeAtAScaleAreTheConvertedOnesScaledAndCentred)
+{
+    // Records off the whole-unit grid, with repeated points, a control on its end, and a polygon
+    // of no record, at scales about the one where the grid step comes near the same-point distances.
+    const double step = 1.0 / 65536;
+    struct Case {
+        const char* what;
+        std::vector<Record> records;
+    };
+    const std::vector<Case> cases = {
+        {"lines and a spline on the whole grid", {{1, {{10, 0}, {10, 10}}}, {2, {{5, 15}, {0, 10}, {-2, 4}}}}},
+        {"off the grid", {{1, {{10 + step, 0}, {10, 10 - 3 * step}}}, {2, {{5 + step, 15}, {0, 10 + step}}}}},
+        {"a repeated point", {{1, {{10, 0}, {10, 0}, {10, 10}}}}},
+        {"a control on its end", {{1, {{10, 0}}}, {2, {{10, 0}, {10, 10}}}}},
+        {"a spline back to its start", {{2, {{4, 4}, {0, 0}}}, {1, {{3, 0}}}}},
+        {"no records", {}},
+    };
+    for (const Case& k : cases) {
+        const auto bytes = Native(k.records);
+        for (double scale : {1.0, 10.0 / 1493, 1e-3, 6.6e-2, 6.5e-2, 1e-6, 1e-11, 0.0, 1e90}) {
+            const std::string what = std::string(k.what) + " at " + std::to_string(scale);
+            auto expected = txtNativeOutline::Convert(bytes.data(), bytes.size());
+            txtNativeOutline::CentredOutline outline;
+            ASSERT_EQ(expected != nullptr, txtNativeOutline::ConvertCentred(bytes.data(), bytes.size(), scale, outline))
+                << what;
+            if (!expected)
+                continue;
+            expected->Transform2D(geMatrix3::scaling({scale, scale}));
+            txtChar centred(65, u"", std::move(expected), 1.0);
+            if (outline.centred) {
+                EXPECT_EQ(outline.centreOffset, centred.GetCentreOffset()) << what;
+                EXPECT_EQ(outline.glyphWidth, centred.GetGlyphWidth()) << what;
+                ExpectSameOutline(*centred.GetOutline(), *outline.group, what);
+            } else {
+                txtChar made(65, u"", std::move(outline.group), 1.0);
+                EXPECT_EQ(made.GetCentreOffset(), centred.GetCentreOffset()) << what;
+                ExpectSameOutline(*centred.GetOutline(), *made.GetOutline(), what);
+            }
+        }
     }
 }
 
