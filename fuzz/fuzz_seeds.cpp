@@ -1035,6 +1035,15 @@ void TextLayoutAndVariableSeeds(const fs::path& root)
 
 // Jobs the program writes: a whole job file (the drawing, a component, toolpaths), its "Version"
 // and "DocumentData" streams, and a 2D job's version record.
+// A seed of the job file's target: the reader's byte, then its input.
+void SaveForReader(const fs::path& file, uint8_t reader, const std::vector<uint8_t>& bytes)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.put(static_cast<char>(reader));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 void JobFileSeeds(const fs::path& folder)
 {
     RegisterView2dClasses();
@@ -1069,20 +1078,21 @@ void JobFileSeeds(const fs::path& folder)
             const fs::path path = scratch / name;
             if (document.SaveJobFile(path.string(), product, model, true)) {
                 std::ifstream in(path, std::ios::binary);
-                Save(folder / name, Tagged(0, std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                                                                   std::istreambuf_iterator<char>())));
+                SaveForReader(
+                    folder / name, 0,
+                    std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
             }
             MemoryArchiveStream version;
             Archive ar(version, Archive::Store);
             kcdVersionRecord unused;
             document.SerializeVersionInfo(ar, unused, product);
-            Save(folder / (std::string(name) + ".version"), Tagged(1, version.Bytes()));
+            SaveForReader(folder / (std::string(name) + ".version"), 1, version.Bytes());
         }
         MemoryArchiveStream data;
         Archive ar(data, Archive::Store);
         int32_t version = 0;
         document.DoSerialize(ar, version);
-        Save(folder / "documentdata", Tagged(2, data.Bytes()));
+        SaveForReader(folder / "documentdata", 2, data.Bytes());
     }
     InstallJobHooks({});
     std::error_code error;
