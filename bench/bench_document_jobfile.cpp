@@ -50,9 +50,15 @@ constexpr int kComponents = 50, kToolpaths = 200, kVectors = 10000, kMovesPerToo
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
+// Message boxes answer at once; the last one is kept for a benchmark that fails.
 class Silent : public MessageHandler {
 public:
-    int Show(WindowHandle, const std::string&, const std::string&, unsigned) override { return IDOK; }
+    int Show(WindowHandle, const std::string& text, const std::string&, unsigned) override
+    {
+        last = text;
+        return IDOK;
+    }
+    std::string last;
 };
 
 // A toolpath of straight moves along a zig-zag, the shape a pocket's passes have.
@@ -230,7 +236,10 @@ void BM_SaveJobFile(benchmark::State& state)
     LargeJob& job = Job();
     const std::string target = (job.folder / "whole.kjb3d").string();
     for (auto _ : state)
-        benchmark::DoNotOptimize(job.document->SaveJobFile(target, "Calvora", true, true));
+        if (!job.document->SaveJobFile(target, "Calvora", true, true)) {
+            state.SkipWithError(("the job was not saved: " + job.silent.last).c_str());
+            break;
+        }
     state.SetBytesProcessed(int64_t(state.iterations() * job.fileSize));
 }
 BENCHMARK(BM_SaveJobFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -246,8 +255,12 @@ void BM_LoadJob(benchmark::State& state)
         mcToolpathManager manager;
         auto loaded = std::make_unique<KorvaneCadDoc>(&manager);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(loaded->LoadJobFile(job.path));
+        const bool loadedOk = loaded->LoadJobFile(job.path);
         state.PauseTiming();
+        if (!loadedOk) {
+            state.SkipWithError(("the job did not load: " + job.silent.last).c_str());
+            break;
+        }
         loaded.reset();
         state.ResumeTiming();
     }
