@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "cad/kcCadBitmap.h"
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/keEntityGroup.h"
@@ -29,6 +30,7 @@
 #include "components/rlfDrawableRelief.h"
 #include "document/DocumentClasses.h"
 #include "document/KorvaneCadDoc.h"
+#include "foundation/files/LzmaCodec.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdContour.h"
@@ -49,6 +51,19 @@ constexpr int kComponents = 50, kToolpaths = 200, kVectors = 10000, kMovesPerToo
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// The bitmaps' LZMA inside a save (the working relief's preview picture), timed through the
+// bitmap's compressor seam.
+double g_bitmapLzmaSeconds = 0;
+int TimedCompress(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t srcLen, uint8_t* props, size_t* propsLen,
+                  int level, unsigned dictSize, int lc, int lp, int pb, int fb, int numThreads)
+{
+    const Clock::time_point t = Clock::now();
+    const int result =
+        LzmaCompress(dest, destLen, src, srcLen, props, propsLen, level, dictSize, lc, lp, pb, fb, numThreads);
+    g_bitmapLzmaSeconds += Seconds(t);
+    return result;
+}
 
 // Message boxes answer at once; the last one is kept for a benchmark that fails.
 class Silent : public MessageHandler {
@@ -80,12 +95,14 @@ std::unique_ptr<mcToolpath> MakeToolpath(int index)
         std::memcpy(&moves[at + 28], &size, 4);
     };
     float x = 0, y = float(index);
+    put(9, 0, y, 20, 0, y, 20); // the start, at safe Z
     for (int i = 0; i < kMovesPerToolpath; ++i) {
         const float nx = (i % 2) ? 0.0f : 1000.0f;
         put(3, x, y, -2, nx, y + 0.5f, -2);
         x = nx;
         y += 0.5f;
     }
+    put(10, x, y, 20, x, y, 20); // the end record
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[moves.size()]);
     std::memcpy(buffer.get(), moves.data(), moves.size());
     t->SetMoves(std::move(buffer), int32_t(moves.size()));
@@ -205,6 +222,8 @@ void BM_SaveJob(benchmark::State& state)
     LargeJob& job = Job();
     const std::string target = (job.folder / "saved.kjb3d").string();
     std::map<std::string, double> storages;
+    const kcCadBitmap::Compressor saved = kcCadBitmap::SetCompressor(&TimedCompress);
+    g_bitmapLzmaSeconds = 0;
     for (auto _ : state) {
         // The steps of SaveJobFile, each timed (a headless save writes no previews).
         utSSFile file;
@@ -225,6 +244,8 @@ void BM_SaveJob(benchmark::State& state)
         file.Close();
         storages["Close_s"] += Seconds(t);
     }
+    kcCadBitmap::SetCompressor(saved);
+    storages["BitmapLzma_s"] = g_bitmapLzmaSeconds;
     for (const auto& [name, seconds] : storages)
         state.counters[name] = seconds / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations() * job.fileSize));
@@ -258,7 +279,8 @@ void BM_LoadJob(benchmark::State& state)
         const bool loadedOk = loaded->LoadJobFile(job.path);
         state.PauseTiming();
         if (!loadedOk) {
-            state.SkipWithError(("the job did not load: " + job.silent.last).c_str());
+            state.SkipWithError(
+                ("the job did not load: " + job.silent.last + KorvaneCadDoc::GetLastStreamError()).c_str());
             break;
         }
         loaded.reset();

@@ -280,6 +280,9 @@ public:
     static std::string FormatJobFileError(const kcdVersionRecord* record, unsigned textId, const std::string& path,
                                           int code);
     static void ReportJobFileError(const kcdVersionRecord* record, unsigned textId, const std::string& path, int code);
+    // Why the last stream of a job file that failed was refused ("ToolpathData: ..."), for a
+    // diagnosis beyond the numbered error.
+    static const std::string& GetLastStreamError();
 
     // What a 2D job keeps: contours, bitmaps, text blocks, dimensions, groups of contours alone,
     // and previews of toolpaths that the 2D toolpath filter keeps.

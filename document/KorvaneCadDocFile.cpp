@@ -122,6 +122,13 @@ private:
 
 enum class StreamResult { Done, Missing, Failed };
 
+// Why the last stream was refused: the reader's or writer's own words.
+std::string& LastStreamError()
+{
+    static std::string error;
+    return error;
+}
+
 // Writes a stream of the current storage through an archive: Missing when it cannot be created,
 // Failed when writing it throws or cannot be finished.
 template <class F> StreamResult WriteStream(utSSFile& file, const char* name, F&& write)
@@ -134,7 +141,8 @@ template <class F> StreamResult WriteStream(utSSFile& file, const char* name, F&
         Archive ar(buffered, Archive::Store);
         write(ar);
         buffered.Flush();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LastStreamError() = std::string(name) + ": " + e.what();
         return StreamResult::Failed;
     }
     StepFileProgress();
@@ -152,7 +160,8 @@ template <class F> StreamResult ReadStream(utSSFile& file, const char* name, F&&
         BufferedStream buffered(stream);
         Archive ar(buffered, Archive::Load);
         read(ar);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LastStreamError() = std::string(name) + ": " + e.what();
         return StreamResult::Failed;
     }
     StepFileProgress();
@@ -255,6 +264,8 @@ private:
 } // namespace
 
 // -- Reports
+
+const std::string& KorvaneCadDoc::GetLastStreamError() { return LastStreamError(); }
 
 std::string KorvaneCadDoc::FormatJobFileError(const kcdVersionRecord* record, unsigned textId, const std::string& path,
                                               int code)

@@ -885,6 +885,9 @@ TEST_F(JobFile, DamagedFilesGiveTheirNumberedError)
                   std::string::npos)
             << c.what << ": " << boxes.Boxes()[0].text;
         EXPECT_EQ(FileBytes(path), before) << c.what << ": opening only reads";
+        if (c.code == 102) {
+            EXPECT_EQ(KorvaneCadDoc::GetLastStreamError(), "DocumentData: KorvaneCadDoc::DoSerialize - wrong version");
+        }
     }
 }
 
