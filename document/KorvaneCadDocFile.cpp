@@ -231,7 +231,7 @@ bool IsContourGroup(const kcCadObjectGroup& group)
         if (dynamic_cast<const kcCadContour*>(child))
             continue;
         const auto* inner = dynamic_cast<const kcCadObjectGroup*>(child);
-        if (!inner || dynamic_cast<const kcComponentPreview*>(child) || !IsContourGroup(*inner))
+        if (!inner || kcIsComponentPreview(child) || !IsContourGroup(*inner))
             return false;
     }
     return true;
@@ -694,7 +694,7 @@ bool KorvaneCadDoc::OnFileSaveAs()
 
 bool KorvaneCadDoc::Keep2dObject(const kcCadObject& object) const
 {
-    if (dynamic_cast<const kcComponentPreview*>(&object))
+    if (kcIsComponentPreview(&object))
         return false;
     if (dynamic_cast<const kcCadContour*>(&object) || dynamic_cast<const kcCadBitmap*>(&object) ||
         dynamic_cast<const txtBlock*>(&object) || dynamic_cast<const kcCadDimensioningObject*>(&object))

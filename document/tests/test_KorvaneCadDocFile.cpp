@@ -306,13 +306,16 @@ protected:
         ASSERT_TRUE(models->AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "Dome", false, nullptr, true,
                                                    false));
         ASSERT_TRUE(models->UpdateCompositeModel(false, false));
+        std::unique_ptr<mcToolpath> rough = MakeToolpath("Rough 1", "uiRoughMachineForm");
         std::unique_ptr<mcToolpath> profile = MakeToolpath("Profile 1", "uiProfileMachineForm");
-        const GUID profileId = profile->GetId();
-        manager.Add(MakeToolpath("Rough 1", "uiRoughMachineForm"));
+        const GUID ids[] = {rough->GetId(), profile->GetId()};
+        manager.Add(std::move(rough));
         manager.Add(std::move(profile));
-        auto outline = std::make_unique<kdContourGroup>();
-        outline->AddContour(Polyline({{0, 0}, {5, 5}}));
-        ASSERT_TRUE(document.SetToolpathPreview(std::move(outline), profileId, 0, 6.0, true, false));
+        for (const GUID& id : ids) {
+            auto outline = std::make_unique<kdContourGroup>();
+            outline->AddContour(Polyline({{0, 0}, {5, 5}}));
+            ASSERT_TRUE(document.SetToolpathPreview(std::move(outline), id, 0, 6.0, true, false));
+        }
     }
     std::string Path(const char* name) const { return (folder / name).string(); }
     std::vector<std::string> Texts() const
@@ -682,7 +685,7 @@ TEST_F(JobFile, SaveAsA2dJobWritesAFilteredCopyAndLeavesTheJobAsItWas)
                     ++others;
             }
         EXPECT_EQ(contours, 1);
-        EXPECT_EQ(previews, 1);
+        EXPECT_EQ(previews, 1) << "the 3D roughing's preview is left out";
         EXPECT_EQ(others, 0) << "no component previews";
     }
     MemoryArchiveStream toolpaths(*Find(streams, "Toolpaths/ToolpathData"));
