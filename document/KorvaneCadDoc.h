@@ -25,12 +25,14 @@
 #include "components/cmJobDocument.h"
 #include "components/cmModelTree.h"
 #include "document/kcCadTool.h"
+#include "document/kcdVersionRecord.h"
 #include "document/umUndoRedoManager.h"
 #include "foundation/params/utParameterObject.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcToolpathManager.h"
 
+class Archive;
 class KorvaneModelManager;
 class kcCadContour;
 class kcCadLayer;
@@ -51,6 +53,9 @@ struct kcdFormOpener;
 class kcdDrawDocEventCB;
 class mcDrawableMaterialBlock;
 class mcDrawableWrappedMaterialBlock;
+class mcMaterialBlock;
+class utProgressBar;
+class utSSFile;
 
 // A menu item's state as the command table shows it.
 struct kcCommandState {
@@ -451,6 +456,94 @@ public:
     void OnUngroup();
     template <int Mode> void OnJoin() { JoinCommand(Mode); }
     template <int Mode> void OnClose() { CloseCommand(Mode); }
+
+    // -- Job file.
+
+    // Text ids of the job file: the error reports of a save and a load, a newer file's lines, the
+    // Save As filter, opening a file that is none, a missing file, the component named after an
+    // older file's working relief, a failed move of the written file, saving while a component is
+    // edited (plain and with its name), the 2D save's question, 3D clipart, a picture and an older
+    // file that is imported rather than opened.
+    static constexpr unsigned TextSaveError = 150, TextLoadError = 151;
+    static constexpr unsigned TextNewerProgram = 277, TextNewerFile = 278;
+    static constexpr unsigned TextJobFileFilter = 636, TextCannotOpen = 662, TextFileMissing = 765;
+    static constexpr unsigned TextOldWorkingRelief = 794, TextMoveFailed = 855;
+    static constexpr unsigned TextEditingComponent = 857, TextEditingNamedComponent = 961;
+    static constexpr unsigned TextSave2dJob = 963;
+    static constexpr unsigned TextClipartNotJob = 976, TextPictureNotJob = 977, TextImportNotOpen = 978;
+    // The message of a job file without the document's own data.
+    static constexpr const char* kWizardFileMessage = "This program does not support loading data from Chamfrel "
+                                                      "Wizard files";
+
+    // Writes the whole job into a new compound file at path, which replaces the file there only
+    // when every part was written: a failed save leaves the file on disk as it was. The version
+    // record names the originating product; without model objects the components stay out.
+    // Refused (nothing written, false) while a component is being edited. Unless quiet the
+    // application monitors hear of the save and the document takes the path and is unmodified.
+    bool SaveJobFile(const std::string& path, const std::string& originatingProduct, bool withModelObjects, bool quiet);
+    // Reads a job file into this (new) document; false after the report of the numbered error. A
+    // failed load leaves a document to be discarded. The file is only read.
+    bool LoadJobFile(const std::string& path);
+    // Opens a file by its kind: a job file, or an outside drawing imported into this new job.
+    bool OnOpenDocument(const std::string& path);
+    // The Save command: the job's own ".kjb3d" file, else Save As.
+    bool SaveJob();
+    // The Save As command: a ".kjb" name saves the 2D copy (after the question) and leaves the
+    // document as it was; any other name saves the job under it.
+    bool OnFileSaveAs();
+    // The two as commands of the table (57603, 57604).
+    void OnFileSaveCommand() { SaveJob(); }
+    void OnFileSaveAsCommand() { OnFileSaveAs(); }
+    const std::string& GetPathName() const { return m_path; }
+
+    // The streams the document writes itself. Each throws the archive's errors and the class's
+    // " - wrong version" text on a version it does not know.
+    // "Version": writes this program's record for the originating product, or reads record.
+    void SerializeVersionInfo(Archive& ar, kcdVersionRecord& record, const std::string& originatingProduct);
+    // "DocumentData": the parameters, guide lines and snap grid; version gets the version read.
+    void DoSerialize(Archive& ar, int32_t& version);
+    // "2dDataV2": writes the document's layers, or reads into layers.
+    void SerializeCadData(Archive& ar, kcCadLayerManager& layers);
+
+    // The storages of the job file, each into or from the current storage of file; each reports
+    // its own failure (ReportJobFileError) and answers false.
+    bool WriteVersionData(utSSFile& file, const std::string& path, const std::string& originatingProduct);
+    // A missing storage is no error: the record stays empty.
+    bool ReadVersionData(utSSFile& file, const std::string& path, kcdVersionRecord& record);
+    // The previews: none without a 2D view (false); their failures are told but stop no save.
+    bool WritePreviews(utSSFile& file, const std::string& path);
+    bool WriteVectorData(utSSFile& file, const std::string& path, utProgressBar* progress);
+    // Without layers only the material block is read.
+    bool ReadVectorData(utSSFile& file, bool report, const std::string& path, kcdVersionRecord& record,
+                        kcCadLayerManager* layers, mcMaterialBlock* block);
+    bool WriteModelObjects(utSSFile& file, const std::string& path, const GUID& componentId, utProgressBar* progress);
+    // A failed read leaves the document without a model manager.
+    bool ReadModelObjects(utSSFile& file, const std::string& path, kcdVersionRecord& record, GUID& componentId);
+    bool WriteToolpaths(utSSFile& file, const std::string& path, utProgressBar* progress);
+    // The job's shading colours and fill mode are taken, the user's animation choices kept.
+    bool ReadToolpaths(utSSFile& file, const std::string& path, kcdVersionRecord& record);
+    // The message of a numbered job-file error: the text of textId, the path and the code, and
+    // for a record of a newer program the lines that name it.
+    static std::string FormatJobFileError(const kcdVersionRecord* record, unsigned textId, const std::string& path,
+                                          int code);
+    static void ReportJobFileError(const kcdVersionRecord* record, unsigned textId, const std::string& path, int code);
+    // Why the last stream of a job file that failed was refused ("ToolpathData: ..."), for a
+    // diagnosis beyond the numbered error.
+    static const std::string& GetLastStreamError();
+
+    // What a 2D job keeps: contours, bitmaps, text blocks, dimensions, groups of contours alone,
+    // and previews of toolpaths that the 2D toolpath filter keeps.
+    bool Keep2dObject(const kcCadObject& object) const;
+
+    // Outside drawings imported into this new job through the installed readers
+    // (kcdFileImporters.h), the box extended by what came in; false when nothing could be read.
+    // DWG and SketchUp files cannot be read: their message, false.
+    static constexpr const char* kDwgMessage = "DWG files cannot be read by this program. Save the drawing as a "
+                                               "DXF file and open that.";
+    static constexpr const char* kSketchUpMessage = "SketchUp files cannot be read by this program.";
+    bool ImportPostScriptFile(const std::string& path, geBox2& extents);
+    bool ImportDxfDwgFile(const std::string& path, geBox2& extents);
+    bool ImportSketchUpFile(const std::string& path, geBox2& extents);
 
 private:
     void ShowPreviewState(cmObjectNode* node, bool shown);

@@ -145,11 +145,11 @@ const kcdCommandRow kRows[] = {
     Waits(33689, R::None), // emboss
     Cmd(33691, R::None, &D::OnOpenForm<33691>),
     Cmd(33692, R::M, &D::OnIgnoredCommand),
-    Waits(57603, R::None), // save
-    Waits(57604, R::None), // save as
-    Waits(57634, R::S),    // copy
-    Waits(57635, R::S),    // cut
-    Waits(57637, R::P),    // paste
+    Cmd(57603, R::None, &D::OnFileSaveCommand),
+    Cmd(57604, R::None, &D::OnFileSaveAsCommand),
+    Waits(57634, R::S), // copy
+    Waits(57635, R::S), // cut
+    Waits(57637, R::P), // paste
     Cmd(57643, R::Own, &D::OnEditUndo, &D::OnUpdateEditUndo),
     Cmd(57644, R::Own, &D::OnEditRedo, &D::OnUpdateEditRedo),
 };

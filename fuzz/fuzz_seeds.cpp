@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cad/kcCadBitmap.h"
@@ -30,6 +31,7 @@
 #include "components/cmModelTree.h"
 #include "components/cmTextureNode.h"
 #include "components/rlfDrawableRelief.h"
+#include "document/KorvaneCadDoc.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/KorvaneImage.h"
@@ -55,6 +57,7 @@
 #include "platform/CompoundFile.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "platform/System.h"
 #include "platform/Text.h"
 #include "text/TextClasses.h"
 #include "text/plTextData.h"
@@ -84,6 +87,7 @@
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcToolDatabase.h"
 #include "tools/mcToolKinds.h"
+#include "view2d/View2dClasses.h"
 
 namespace fs = std::filesystem;
 
@@ -1029,6 +1033,72 @@ void TextLayoutAndVariableSeeds(const fs::path& root)
     Save(variables / "objects", KindAndObjects({&list, &data, &line, &position}));
 }
 
+// Jobs the program writes: a whole job file (the drawing, a component, toolpaths), its "Version"
+// and "DocumentData" streams, and a 2D job's version record.
+// A seed of the job file's target: the reader's byte, then its input.
+void SaveForReader(const fs::path& file, uint8_t reader, const std::vector<uint8_t>& bytes)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.put(static_cast<char>(reader));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void JobFileSeeds(const fs::path& folder)
+{
+    RegisterView2dClasses();
+    mcMaterialBlock block;
+    block.SetBlock(true, 120, 80, 12, 0, {0, 0}, 0);
+    InstallJobHooks({{}, [&block] { return &block; }, [&block] { return &block; }});
+    const fs::path scratch = System::MakeTemporaryFolder("calvora-jobseeds-");
+    {
+        mcToolpathManager manager;
+        KorvaneCadDoc document(&manager);
+        auto layer = std::make_unique<kcCadLayer>("Layer 1");
+        kcCadLayer* vectors = layer.get();
+        document.GetLayers().AddLayer(std::move(layer), -1);
+        document.GetLayers().SetActiveLayer(vectors);
+        auto contour = std::make_unique<kdContour>(-1, 0.001);
+        contour->AddLine2D({10, 10}, {50, 10}, kdSpan::TypeLine);
+        contour->AddLine2D({50, 10}, {30, 40}, kdSpan::TypeLine);
+        contour->AddLine2D({30, 40}, {10, 10}, kdSpan::TypeLine);
+        vectors->AddObject(std::make_unique<kcCadContour>(std::move(contour)), false);
+        KorvaneModelManager* models = document.GetModelManager();
+        if (models->CreateWorkingModel(2000, false, false)) {
+            std::unique_ptr<cmMeshModel> relief = models->GetWorkingRelief()->Clone(false);
+            relief->Reset(9999999.0f);
+            for (int r = 2; r < 12; ++r)
+                for (int c = 2; c < 12; ++c)
+                    relief->SetHeight(c, r, float(c + r) * 0.1f);
+            models->AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "Seed", false, nullptr, true, false);
+        }
+        manager.Add(std::make_unique<mcToolpath>());
+        for (const auto& [name, product, model] :
+             {std::tuple{"job.kjb3d", "Calvora", true}, std::tuple{"flat.kjb", "Chamfrel Pro", false}}) {
+            const fs::path path = scratch / name;
+            if (document.SaveJobFile(path.string(), product, model, true)) {
+                std::ifstream in(path, std::ios::binary);
+                SaveForReader(
+                    folder / name, 0,
+                    std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+            }
+            MemoryArchiveStream version;
+            Archive ar(version, Archive::Store);
+            kcdVersionRecord unused;
+            document.SerializeVersionInfo(ar, unused, product);
+            SaveForReader(folder / (std::string(name) + ".version"), 1, version.Bytes());
+        }
+        MemoryArchiveStream data;
+        Archive ar(data, Archive::Store);
+        int32_t version = 0;
+        document.DoSerialize(ar, version);
+        SaveForReader(folder / "documentdata", 2, data.Bytes());
+    }
+    InstallJobHooks({});
+    std::error_code error;
+    fs::remove_all(scratch, error);
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -1061,5 +1131,6 @@ int main(int argc, char** argv)
     ArcTextSeeds(root / "fuzz_arctext");
     TextLayoutAndVariableSeeds(root);
     Meshes3dmSeeds(root / "fuzz_3dmmeshes");
+    JobFileSeeds(root / "fuzz_jobfile");
     return 0;
 }

@@ -22,6 +22,19 @@ std::string RandomSuffix()
     return s;
 }
 
+AtomicRename& InstalledRename()
+{
+    static AtomicRename rename;
+    return rename;
+}
+
+int Rename(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (const AtomicRename& planted = InstalledRename())
+        return planted(from, to);
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 // Puts a rename on disk; failures are ignored because the rename itself has happened.
 void SyncFolder(const std::filesystem::path& folder)
 {
@@ -90,8 +103,8 @@ bool AtomicFile::Commit()
         return false;
     }
     ::close(fd);
-    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-        m_error = errno;
+    if (const int error = Rename(m_temp, m_target); error != 0) {
+        m_error = error;
         Abandon();
         return false;
     }
@@ -109,6 +122,13 @@ void AtomicFile::Abandon()
     ::unlink(m_temp.c_str());
     m_temp.clear();
     m_open = false;
+}
+
+AtomicRename InstallAtomicRename(AtomicRename rename)
+{
+    AtomicRename old = std::move(InstalledRename());
+    InstalledRename() = std::move(rename);
+    return old;
 }
 
 bool WriteFileAtomically(const std::filesystem::path& target, const std::function<void(ArchiveStream&)>& write,

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "platform/FileArchiveStream.h"
 
@@ -45,3 +46,9 @@ private:
 // *error set (when given) when the file could not be made or committed.
 bool WriteFileAtomically(const std::filesystem::path& target, const std::function<void(ArchiveStream&)>& write,
                          int* error = nullptr);
+
+// The rename that puts a written file in place: 0, or the errno value of its failure. The
+// system's rename until a test installs another (to plant a failure); an empty function brings
+// the system's back. Answers the one it replaced.
+using AtomicRename = std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)>;
+AtomicRename InstallAtomicRename(AtomicRename rename);

@@ -307,6 +307,8 @@ struct FileState {
     CompoundStreamFile* writer = nullptr; // the stream being written, if any
     bool failed = false;
     bool ended = false;
+    int commitError = 0;
+    std::string temporaryPath;
 
     ~FileState() { End(false); }
 
@@ -350,8 +352,10 @@ struct FileState {
         ok = std::fclose(file) == 0 && ok;
         file = nullptr;
         ok = ok && atomic->Commit(); // syncs, then renames over the target
-        if (!ok)
+        if (!ok) {
+            commitError = atomic->Error();
             atomic->Abandon();
+        }
         atomic.reset();
         return ok;
     }
@@ -582,6 +586,7 @@ std::unique_ptr<CompoundFile> CompoundFile::Create(const std::string& path, bool
         return nullptr;
     }
     auto state = std::make_shared<compound::FileState>();
+    state->temporaryPath = atomic->TemporaryPath().string();
     state->atomic = std::move(atomic);
     state->file = file;
     state->sink = sink;
@@ -610,6 +615,10 @@ CompoundStorage CompoundFile::Root() const
 bool CompoundFile::Commit() { return m_state->End(true); }
 
 void CompoundFile::Discard() { m_state->End(false); }
+
+int CompoundFile::GetCommitError() const { return m_state->commitError; }
+
+std::string CompoundFile::GetTemporaryPath() const { return m_state->temporaryPath; }
 
 bool IsCompoundFile(const std::string& path)
 {

@@ -119,6 +119,11 @@ public:
     bool Commit();
     // Ends the file without writing anything to the target; the temporary file is removed.
     void Discard();
+    // Why the last Commit of a written file failed: the system's error number (0 when it
+    // succeeded or failed without one, as on a write refused earlier).
+    int GetCommitError() const;
+    // The temporary file a written file goes to before it replaces the target; empty when reading.
+    std::string GetTemporaryPath() const;
 
 private:
     explicit CompoundFile(std::shared_ptr<compound::FileState> state);

@@ -11,6 +11,8 @@
 #include "document/KorvaneAppShell.h"
 #include "document/k3dDocumentView.h"
 #include "document/kcCadView.h"
+#include "document/kcDrawingAids.h"
+#include "platform/Archive.h"
 #include "testsupport/RecordingGraphicsView.h"
 
 namespace documenttest {
@@ -116,5 +118,48 @@ struct Recording3dView : k3dIDocumentView {
     double circumference = 0.0;
     std::vector<std::string> calls;
 };
+
+// The guide lines and snap grid of a program without the 2D view's library: fakes registered
+// (RegisterDrawingAidFakes) under the class names the document makes them by. Each draws its
+// name into the view and stores one int32, its mark.
+struct FakeDrawingAid : SerialObject {
+    void Serialize(Archive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << mark;
+        else
+            ar >> mark;
+    }
+    int32_t mark = 0;
+};
+
+struct FakeSnapGrid : FakeDrawingAid, kcISnapGrid {
+    static SerialObject* Create() { return new FakeSnapGrid; }
+    static const RuntimeClass& Class()
+    {
+        static const RuntimeClass cls = {"kcSnapGrid", 1, &Create, CALVORA_CLASS(SerialObject)};
+        return cls;
+    }
+    const RuntimeClass* GetRuntimeClass() const override { return &Class(); }
+    void Draw(IKorvaneGraphicsView* view) override { view->DrawText("grid", 0, 0, nullptr, nullptr, false, 0, 0); }
+};
+
+struct FakeGuides : FakeDrawingAid, kcIGuideLines {
+    static SerialObject* Create() { return new FakeGuides; }
+    static const RuntimeClass& Class()
+    {
+        static const RuntimeClass cls = {"kcGuideLineManager", 1, &Create, CALVORA_CLASS(SerialObject)};
+        return cls;
+    }
+    const RuntimeClass* GetRuntimeClass() const override { return &Class(); }
+    void Draw(IKorvaneGraphicsView* view) override { view->DrawText("guides", 0, 0, nullptr, nullptr, false, 0, 0); }
+    bool AreVisible() const override { return true; }
+};
+
+inline void RegisterDrawingAidFakes()
+{
+    RuntimeClass::Register(&FakeSnapGrid::Class());
+    RuntimeClass::Register(&FakeGuides::Class());
+}
 
 } // namespace documenttest

@@ -40,29 +40,6 @@ void Mark(IKorvaneGraphicsView* view, const std::string& what)
     view->DrawText(what, 0, 0, nullptr, nullptr, false, 0, 0);
 }
 
-// The guide lines and snap grid of a program without the 2D view's library: fakes registered
-// under the class names the document makes them by.
-class FakeSnapGrid : public SerialObject, public kcISnapGrid {
-public:
-    static const RuntimeClass classFakeSnapGrid;
-    static SerialObject* Create() { return new FakeSnapGrid; }
-    const RuntimeClass* GetRuntimeClass() const override { return &classFakeSnapGrid; }
-    void Draw(IKorvaneGraphicsView* view) override { Mark(view, "grid"); }
-};
-const RuntimeClass FakeSnapGrid::classFakeSnapGrid = {"kcSnapGrid", 1, &FakeSnapGrid::Create,
-                                                      CALVORA_CLASS(SerialObject)};
-
-class FakeGuides : public SerialObject, public kcIGuideLines {
-public:
-    static const RuntimeClass classFakeGuides;
-    static SerialObject* Create() { return new FakeGuides; }
-    const RuntimeClass* GetRuntimeClass() const override { return &classFakeGuides; }
-    void Draw(IKorvaneGraphicsView* view) override { Mark(view, "guides"); }
-    bool AreVisible() const override { return true; }
-};
-const RuntimeClass FakeGuides::classFakeGuides = {"kcGuideLineManager", 1, &FakeGuides::Create,
-                                                  CALVORA_CLASS(SerialObject)};
-
 struct MarkingTool : kcCadTool {
     using kcCadTool::kcCadTool;
     void OnViewDraw(IKorvaneGraphicsView* view, bool before) override
@@ -84,11 +61,7 @@ struct MarkingCallback : kcdDrawDocEventCB {
 
 class JobDocument : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        RuntimeClass::Register(&FakeSnapGrid::classFakeSnapGrid);
-        RuntimeClass::Register(&FakeGuides::classFakeGuides);
-    }
+    static void SetUpTestSuite() { documenttest::RegisterDrawingAidFakes(); }
     void SetUp() override
     {
         block.SetBlock(true, 200, 100, 10, 0, {0, 0}, 0);

@@ -75,7 +75,7 @@ TEST(CommandTableRows, TheCommandsOfToolsFormsAndUndoAreConnected)
                    33633, 33634, 33653, 33691, 33692, 57643, 57644, 32861, 32862, 32863, 32864, 33077,
                    33078, 33091, 33092, 33093, 33095, 33096, 33097, 33370, 32958, 33202})
         EXPECT_NE(kcdCommandTable::Find(id)->handler, nullptr) << id;
-    for (int id : {32937, 33061, 57603, 57604, 57634, 57635, 57637})
+    for (int id : {32937, 33061, 57634, 57635, 57637})
         EXPECT_EQ(kcdCommandTable::Find(id)->handler, nullptr) << id;
 }
 
@@ -160,7 +160,7 @@ TEST_F(CommandTable, WaitingRowsShowTheirRuleAndReachNothing)
 {
     EXPECT_EQ(State(32981).enabled, true); // select all, rule W
     EXPECT_FALSE(Run(32981));
-    EXPECT_FALSE(Run(57603));
+    EXPECT_FALSE(Run(33247)); // the simulation to a component
     EXPECT_EQ(State(33077).enabled, true);
 }
 

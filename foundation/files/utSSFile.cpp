@@ -15,6 +15,8 @@ bool utSSFile::Start(std::unique_ptr<CompoundFile> file, const std::string& path
     if (!file)
         return false;
     m_file = std::move(file);
+    m_temporaryPath = m_file->GetTemporaryPath();
+    m_closeError = 0;
     m_stack.push_back(m_file->Root());
     m_path = path;
     m_open = true;
@@ -55,6 +57,7 @@ bool utSSFile::Close()
         return true;
     Release();
     const bool ok = m_file->Commit();
+    m_closeError = ok ? 0 : m_file->GetCommitError();
     m_file.reset();
     return ok;
 }

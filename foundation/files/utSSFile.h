@@ -51,6 +51,12 @@ public:
     // Why the last Open failed (the compound-file reader's words); empty after one that succeeded.
     const std::string& GetOpenError() const { return m_openError; }
     const std::string& GetPath() const { return m_path; }
+    // The temporary file of the file last created (kept after Close, for its report); empty for
+    // a file opened for reading.
+    const std::string& GetTemporaryPath() const { return m_temporaryPath; }
+    // The system's error number of the last Close that failed to put a created file in place; 0
+    // after one that succeeded or failed without one.
+    int GetCloseError() const { return m_closeError; }
     // Open storages including the root: 0 while closed.
     size_t GetStorageDepth() const { return m_stack.size(); }
 
@@ -61,6 +67,8 @@ private:
     bool m_open = false;
     std::string m_path;
     std::string m_openError;
+    std::string m_temporaryPath;
+    int m_closeError = 0;
     std::unique_ptr<CompoundFile> m_file;
     std::vector<CompoundStorage> m_stack; // root first, current last
     int m_uncaughtAtStart = 0;

@@ -52,6 +52,7 @@ const char* MagickName(int32_t format)
 {
     switch (format) {
     case KorvaneImage::FormatBmp: return "BMP3";
+    case KorvaneImage::FormatGif: return "GIF";
     case KorvaneImage::FormatPng: return "PNG";
     default: return nullptr;
     }
@@ -551,6 +552,27 @@ bool KorvaneImage::Rotate(double degrees)
     return true;
 }
 
+bool KorvaneImage::ReduceTo8Bits()
+{
+    if (!IsValid())
+        return false;
+    if (IsIndexed())
+        return m_bpp == 8 || IncreaseBpp(8);
+    AlphaDelete();
+    utCQuantizer quantizer(256, 8);
+    const std::vector<uint8_t> dib = GetDib();
+    if (!quantizer.ProcessImage(dib.data(), dib.size()))
+        return false;
+    std::vector<utPaletteEntry> palette = quantizer.GetColorTable();
+    if (palette.empty())
+        return false;
+    // A full table of 256 entries, so that the picture is stored at 8 bits a pixel whatever
+    // number of colours it uses; the padding repeats the last colour, so the nearest entry of
+    // every pixel is one of the quantiser's.
+    palette.resize(256, palette.back());
+    return DecreaseBppDithered(palette.data(), 256);
+}
+
 bool KorvaneImage::Encode(uint8_t*& block, int32_t& size, int32_t format) const
 {
     block = nullptr;
@@ -560,7 +582,14 @@ bool KorvaneImage::Encode(uint8_t*& block, int32_t& size, int32_t format) const
         return false;
     InitialiseLibrary();
     GmImage image;
-    image.image = ToMagick(*this);
+    if (format == FormatGif && !IsIndexed()) {
+        KorvaneImage reduced(*this);
+        if (!reduced.ReduceTo8Bits())
+            return false;
+        image.image = ToMagick(reduced);
+    } else {
+        image.image = ToMagick(*this);
+    }
     if (!image.image)
         return false;
     GmInfo info;
@@ -619,7 +648,8 @@ bool KorvaneImage::Decode(const uint8_t* block, size_t size, int32_t format)
     if (!block || size == 0 || !name)
         return false;
     KorvaneImage decoded;
-    if (!DecodeWith(format == FormatBmp ? "BMP:" : "PNG:", block, size, decoded))
+    const char* prefix = format == FormatBmp ? "BMP:" : format == FormatGif ? "GIF:" : "PNG:";
+    if (!DecodeWith(prefix, block, size, decoded))
         return false;
     decoded.m_imageType = format;
     *this = std::move(decoded);

@@ -4,7 +4,7 @@
 // either kind may carry a separate alpha plane. Rows count from the bottom (row 0 is the lowest),
 // as device-independent bitmaps store them, so pixel (x, y) lies at x units right and y up.
 //
-// The picture codecs (BMP and PNG) and free rotation are the image library's; reduction onto a
+// The picture codecs (BMP, GIF and PNG) and free rotation are the image library's; reduction onto a
 // palette and the quarter turns are done here so that palette indices survive exactly.
 // Decoding checks every size against the block and the image library's own limits; a refused
 // block leaves the image as it was.
@@ -19,7 +19,7 @@
 class KorvaneImage {
 public:
     // Encode and Decode format codes.
-    enum Format : int32_t { FormatBmp = 1, FormatPng = 13 };
+    enum Format : int32_t { FormatBmp = 1, FormatGif = 2, FormatPng = 13 };
 
     // An empty image (no pixels; IsValid false).
     KorvaneImage();
@@ -71,6 +71,10 @@ public:
     // its unmapped neighbours (Floyd-Steinberg). Entries below firstEntry are kept in the palette
     // but chosen for no pixel. False for an empty image, n outside 1..256 or firstEntry >= n.
     bool DecreaseBppDithered(const utPaletteEntry* palette, int n, int firstEntry = 0);
+    // 8 bits a pixel: indexed images are widened, colour images reduced onto at most 256 colours
+    // of an octree quantiser (DecreaseBppDithered), their alpha plane dropped. False for an
+    // empty image.
+    bool ReduceTo8Bits();
 
     bool AlphaIsValid() const { return !m_alpha.empty(); }
     // Forgets the alpha plane.
@@ -94,7 +98,9 @@ public:
     void FlipVertical();
 
     // The picture in a format; the block (from new[]) goes back through FreeMemory. False, with
-    // no block, for an empty image, another format or a codec failure.
+    // no block, for an empty image, another format or a codec failure. GIF pictures hold 8 bits a
+    // pixel: an indexed image keeps its palette, a colour image is reduced onto the 256 colours
+    // of an octree quantiser with error diffusion (the image itself stays as it is).
     bool Encode(uint8_t*& block, int32_t& size, int32_t format) const;
     // Replaces the image by the picture in the block; false, unchanged, when it is not one.
     bool Decode(const uint8_t* block, size_t size, int32_t format);

@@ -95,6 +95,56 @@ TEST(KorvaneImage, PngKeepsColoursAndAlpha)
     EXPECT_FALSE(back.IsTransparent(0, 0));
 }
 
+// A GIF's logical screen: the global colour table flag and its size bits (2^(n+1) entries).
+int GifPaletteBits(const std::vector<uint8_t>& gif)
+{
+    if (gif.size() < 13 || std::memcmp(gif.data(), "GIF8", 4) != 0 || !(gif[10] & 0x80))
+        return 0;
+    return (gif[10] & 7) + 1;
+}
+
+TEST(KorvaneImage, GifHoldsEightBitsAPixelForIndexedAndColourImages)
+{
+    const KorvaneImage indexed = TwoColourPicture();
+    const std::vector<uint8_t> fromIndexed = EncodedAs(indexed, KorvaneImage::FormatGif);
+    EXPECT_EQ(GifPaletteBits(fromIndexed), 8);
+    KorvaneImage back;
+    ASSERT_TRUE(back.Decode(fromIndexed.data(), fromIndexed.size(), KorvaneImage::FormatGif));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(back.GetPixelColor(x, y), indexed.GetPixelColor(x, y)) << x << ", " << y;
+
+    // A colour drawing of a few colours comes back exactly; the image itself keeps its depth.
+    KorvaneImage colour(7, 4, 24);
+    const utPaletteEntry colours[] = {{255, 255, 255, 0}, {0, 0, 0, 0}, {30, 200, 90, 0}, {250, 10, 10, 0}};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 7; ++x)
+            colour.SetPixelColor(x, y, colours[(x * 3 + y) % 4]);
+    const std::vector<uint8_t> gif = EncodedAs(colour, KorvaneImage::FormatGif);
+    EXPECT_EQ(GifPaletteBits(gif), 8);
+    EXPECT_EQ(colour.GetBpp(), 24);
+    ASSERT_TRUE(back.Decode(gif.data(), gif.size(), KorvaneImage::FormatGif));
+    ASSERT_EQ(back.GetWidth(), 7);
+    ASSERT_EQ(back.GetHeight(), 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ(back.GetPixelColor(x, y), colour.GetPixelColor(x, y)) << x << ", " << y;
+    EXPECT_EQ(EncodedAs(colour, KorvaneImage::FormatGif), gif) << "the same picture, the same bytes";
+
+    // Many colours are reduced onto at most 256.
+    KorvaneImage ramp(64, 64, 24);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            ramp.SetPixelColor(x, y, {uint8_t(x * 4), uint8_t(y * 4), uint8_t((x + y) * 2), 0});
+    const std::vector<uint8_t> reduced = EncodedAs(ramp, KorvaneImage::FormatGif);
+    ASSERT_TRUE(back.Decode(reduced.data(), reduced.size(), KorvaneImage::FormatGif));
+    EXPECT_TRUE(back.IsIndexed());
+    EXPECT_LE(back.GetNumColors(), 256);
+    const utPaletteEntry corner = back.GetPixelColor(63, 63);
+    EXPECT_NEAR(corner.blue, 252, 40);
+    EXPECT_NEAR(corner.green, 252, 40);
+}
+
 TEST(KorvaneImage, DamagedOrForeignBlocksAreRefusedAndLeaveTheImage)
 {
     KorvaneImage image = TwoColourPicture();

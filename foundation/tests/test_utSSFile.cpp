@@ -9,12 +9,14 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/AtomicFile.h"
 #include "platform/System.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -318,6 +320,41 @@ TEST(utSSFile, FailedWriteIsReportedAndLeavesTheTarget)
     EXPECT_TRUE(threw);
     EXPECT_EQ(ReadWholeFile(path), "previous job");
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"job.kjb3d"});
+}
+
+TEST(utSSFile, FailedRenameKeepsTheTargetAndTellsWhy)
+{
+    const fs::path folder = testsupport::FreshFolder("ss-rename");
+    const fs::path path = folder / "job.kjb3d";
+    WriteWholeFile(path, "previous job");
+
+    std::string from, to;
+    AtomicRename saved = InstallAtomicRename([&](const fs::path& a, const fs::path& b) {
+        from = a.string();
+        to = b.string();
+        return EACCES;
+    });
+    utSSFile file;
+    ASSERT_TRUE(file.Create(path, kCreate));
+    WriteStream(file, "Data", kPreview);
+    const std::string temporary = file.GetTemporaryPath();
+    const bool closed = file.Close();
+    InstallAtomicRename(std::move(saved));
+
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(file.GetCloseError(), EACCES);
+    EXPECT_EQ(from, temporary);
+    EXPECT_EQ(to, path.string());
+    EXPECT_EQ(fs::path(temporary).parent_path(), folder);
+    EXPECT_EQ(ReadWholeFile(path), "previous job");
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"job.kjb3d"});
+
+    // The system's rename is back: the next save replaces the file.
+    ASSERT_TRUE(file.Create(path, kCreate));
+    WriteStream(file, "Data", kPreview);
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(file.GetCloseError(), 0);
+    EXPECT_TRUE(IsCompoundFile(path));
 }
 
 TEST(utSSFile, CreatingTheNextStreamFinishesTheOneBefore)
