@@ -629,6 +629,15 @@ bool umGroupSwap::Gather()
     return true;
 }
 
+int umGroupSwap::SizeInBytes() const
+{
+    const size_t ids = m_memberPreviewIds.size() + (m_groupPreviewId.IsNull() ? 0 : 1);
+    int64_t size = 32 + 16 * int64_t(ids);
+    if (m_group)
+        size += m_group->GetMemorySize();
+    return static_cast<int>(std::min<int64_t>(size, INT32_MAX));
+}
+
 umComponentGroupState::umComponentGroupState(int nameId, const GUID& previewId, const GUID& groupId,
                                              std::unique_ptr<kcCadObjectList> previews, std::vector<GUID> oldChildIds)
     : umUndoRedoState(nameId), m_swap(groupId, previewId), m_oldChildIds(std::move(oldChildIds))

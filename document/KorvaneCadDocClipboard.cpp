@@ -50,7 +50,10 @@ public:
         m_pos += n;
         return n;
     }
-    void Write(const void*, size_t) override { throw ArchiveError(ArchiveError::WriteFailed); }
+    void Write(const void*, size_t) override
+    {
+        throw ArchiveError(ArchiveError::WriteFailed, "the clipboard block is read only");
+    }
     std::optional<size_t> Remaining() const override { return m_bytes.size() - m_pos; }
 
 private:

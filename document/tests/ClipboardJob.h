@@ -39,6 +39,7 @@ public:
         document = std::make_unique<KorvaneCadDoc>(&toolpaths);
         document->AddView(&view);
         document->OnNewDocument();
+        block.SetBlock(true, 200, 100, 10, 0, {0, 0}, 0); // a new job takes the saved block
     }
     ~ClipboardJob()
     {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ protected:
         document.emplace(&manager);
         document->AddView(&view);
         document->OnNewDocument();
+        // A new job takes the saved block of new jobs; the tests' block comes after it.
+        block.SetBlock(true, 200, 100, 10, 0, {0, 0}, 0);
         first = document->GetLayers().GetActiveLayer();
         auto second = std::make_unique<kcCadLayer>("B");
         other = second.get();
@@ -235,8 +238,9 @@ TEST_F(Clipboard, OpeningIsTriedTwiceHalfASecondApart)
         const std::vector<int64_t> tries = c.busyUntil == 0 ? std::vector<int64_t>{0} : std::vector<int64_t>{0, 500};
         EXPECT_EQ(clip.clipboard.openTimes, tries);
         EXPECT_EQ(boxes.Boxes().size(), c.pasted ? 0u : 1u);
-        if (!c.pasted)
+        if (!c.pasted) {
             EXPECT_EQ(boxes.Boxes()[0].text, "busy");
+        }
         EXPECT_FALSE(clip.clipboard.IsOpen());
     }
 }
@@ -444,4 +448,38 @@ TEST_F(Clipboard, CommandsRefuseWhileBusyOrSculpting)
     EXPECT_EQ(ObjectCount(), 2u);
     document->OnEditPaste();
     EXPECT_EQ(ObjectCount(), 3u);
+}
+
+// A block whose previews come without their components (another program's, or one damaged on
+// the way) would leave two previews standing for one component of this job, and deleting either
+// would take the component from the other.
+TEST_F(Clipboard, APreviewWithoutItsComponentIsLeftOut)
+{
+    cmInstanceNode* a = AddComponent("A");
+    ASSERT_TRUE(a);
+    Select({PreviewOf(a), markers[0]});
+    ASSERT_TRUE(document->CopySelection());
+    std::vector<uint8_t> block = *Block();
+    ASSERT_EQ(block[4], 1) << "the has-components flag";
+    block[4] = 0;
+    clip.clipboard.Offer(KorvaneCadDoc::GetClipboardFormat(), block);
+    const size_t before = ObjectCount();
+    ASSERT_TRUE(document->DoEditPaste(false, false));
+    EXPECT_EQ(ObjectCount(), before + 1);
+    EXPECT_EQ(MarkerPoints(Selected()), (std::vector<gePoint2>{{10, 20}}));
+    EXPECT_EQ(Models().GetRoot().GetCount(), 1u);
+    int showingA = 0;
+    for (kcCadLayer* layer : document->GetLayers().GetLayers())
+        for (kcCadObject* object : layer->GetObjects())
+            if (kcComponentPreview* preview = kcIsComponentPreview(object) ? kcGetComponentPreview(object) : nullptr)
+                showingA += preview->GetComponentId() == a->GetId() ? 1 : 0;
+    EXPECT_EQ(showingA, 1);
+    // Only previews came: nothing is pasted.
+    Select({PreviewOf(a)});
+    ASSERT_TRUE(document->CopySelection());
+    block = *Block();
+    block[4] = 0;
+    clip.clipboard.Offer(KorvaneCadDoc::GetClipboardFormat(), block);
+    EXPECT_FALSE(document->DoEditPaste(false, false));
+    EXPECT_EQ(ObjectCount(), before + 1);
 }
