@@ -11,6 +11,7 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadObjectList.h"
 #include "components/KorvaneModelManager.h"
+#include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
@@ -22,9 +23,14 @@
 
 namespace clipboardtest {
 
+// A view of a tenth of a millimetre a pixel that draws nothing.
 struct NullCadView : kcICadView {
     void SetPen(uint32_t, bool, bool) override {}
     void DrawPolyline(const gePoint2*, int, bool) override {}
+    void DrawPointArray(const std::vector<gePoint2>&, int, bool) override {}
+    double PixelsToWorld(int pixels) override { return 0.1 * pixels; }
+    void SetColour(int32_t) override {}
+    void DrawPolylineAtHeight(const gePoint2*, double, int) override {}
 };
 
 class ClipboardJob {
