@@ -48,13 +48,10 @@ Job& TheJob()
 void BM_ClipboardCopy(benchmark::State& state)
 {
     Job& job = TheJob();
-    size_t bytes = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
         if (!job.job.document->CopyToClipboard(&job.objects))
             state.SkipWithError("copy failed");
-        bytes += job.job.ClipboardBlock().size();
-    }
-    state.SetBytesProcessed(int64_t(bytes));
+    state.SetBytesProcessed(int64_t(job.job.ClipboardBlock().size() * state.iterations()));
 }
 BENCHMARK(BM_ClipboardCopy)->Unit(benchmark::kMillisecond);
 
