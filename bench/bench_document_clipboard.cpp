@@ -1,7 +1,9 @@
 // Copy and paste of 10,000 vectors and 20 components through the clipboard block, against the
 // archive writing and reading the same object list and the components' copy form alone. The
 // document adds the clipboard, new GUIDs, the undo record, the layers and the selection around
-// the archive; its rate in MB/s should stay within 1.3x of the archive's.
+// the archive, and a paste with components rebuilds the composite relief; its rate in MB/s
+// should stay within 1.3x of the archive's. Argument 1: vectors and components; 0: the vectors
+// alone.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -22,12 +24,16 @@ struct Job {
     {
         RegisterDocumentClasses();
         for (int i = 0; i < kVectors; ++i)
-            objects.AddTail(job.AddSquare(1.5 * (i % 100), 1.0 + (i / 100)));
+            vectors.AddTail(job.AddSquare(1.5 * (i % 100), 1.0 + (i / 100)));
+        for (kcCadObject* object : vectors)
+            objects.AddTail(object);
         for (int i = 0; i < kComponents; ++i)
             if (kcCadObject* preview = job.AddComponent("C", 8.0 * (i % 10), 10.0 * (i / 10)))
                 objects.AddTail(preview);
         job.document->GetUndoManager().Clear();
     }
+    // The vectors and components (range 1), or the vectors alone (range 0).
+    kcCadObjectList& Listed(const benchmark::State& state) { return state.range(0) ? objects : vectors; }
     // Undoes the paste, so that every run pastes into the same job.
     void TakeBack()
     {
@@ -37,6 +43,7 @@ struct Job {
 
     clipboardtest::ClipboardJob job;
     kcCadObjectList objects{false};
+    kcCadObjectList vectors{false};
 };
 
 Job& TheJob()
@@ -49,16 +56,16 @@ void BM_ClipboardCopy(benchmark::State& state)
 {
     Job& job = TheJob();
     for (auto _ : state)
-        if (!job.job.document->CopyToClipboard(&job.objects))
+        if (!job.job.document->CopyToClipboard(&job.Listed(state)))
             state.SkipWithError("copy failed");
     state.SetBytesProcessed(int64_t(job.job.ClipboardBlock().size() * state.iterations()));
 }
-BENCHMARK(BM_ClipboardCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipboardCopy)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_ClipboardPaste(benchmark::State& state)
 {
     Job& job = TheJob();
-    job.job.document->CopyToClipboard(&job.objects);
+    job.job.document->CopyToClipboard(&job.Listed(state));
     const size_t size = job.job.ClipboardBlock().size();
     for (auto _ : state) {
         if (!job.job.document->DoEditPaste(false, false))
@@ -69,7 +76,7 @@ void BM_ClipboardPaste(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(size * state.iterations()));
 }
-BENCHMARK(BM_ClipboardPaste)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipboardPaste)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The floor: the same list and copy form through a memory stream, written and read back; the
 // components read are taken out of the tree again outside the timing.
@@ -77,29 +84,29 @@ void BM_ArchiveWrite(benchmark::State& state)
 {
     Job& job = TheJob();
     KorvaneModelManager* manager = job.job.document->GetModelManager();
-    const std::vector<kcCadObject*> listed(job.objects.begin(), job.objects.end());
+    const std::vector<kcCadObject*> listed(job.Listed(state).begin(), job.Listed(state).end());
     size_t bytes = 0;
     for (auto _ : state) {
         MemoryArchiveStream stream;
         Archive ar(stream, Archive::Store);
-        ar.WriteObject(&job.objects);
+        ar.WriteObject(&job.Listed(state));
         manager->WriteComponentDataToArchive(ar, listed);
         bytes += stream.Bytes().size();
         benchmark::DoNotOptimize(stream.Bytes().data());
     }
     state.SetBytesProcessed(int64_t(bytes));
 }
-BENCHMARK(BM_ArchiveWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveWrite)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_ArchiveRead(benchmark::State& state)
 {
     Job& job = TheJob();
     KorvaneModelManager* manager = job.job.document->GetModelManager();
-    const std::vector<kcCadObject*> listed(job.objects.begin(), job.objects.end());
+    const std::vector<kcCadObject*> listed(job.Listed(state).begin(), job.Listed(state).end());
     MemoryArchiveStream written;
     {
         Archive ar(written, Archive::Store);
-        ar.WriteObject(&job.objects);
+        ar.WriteObject(&job.Listed(state));
         manager->WriteComponentDataToArchive(ar, listed);
     }
     for (auto _ : state) {
@@ -121,6 +128,6 @@ void BM_ArchiveRead(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(written.Bytes().size() * state.iterations()));
 }
-BENCHMARK(BM_ArchiveRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
