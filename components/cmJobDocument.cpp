@@ -68,6 +68,11 @@ std::string cmJobDocument::GetSimulationMaterialPicture(int index) const
     return g_materials.picture ? g_materials.picture(index) : std::string();
 }
 
+std::string cmJobDocument::GetSimulationMaterialName(int index) const
+{
+    return g_materials.name ? g_materials.name(index) : std::string();
+}
+
 void GetSimulationGrid(const mcMaterialBlockInfo* block, int quality, geBox3& box, int& columns, int& rows, bool border,
                        int cellCount)
 {

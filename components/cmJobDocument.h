@@ -48,6 +48,8 @@ public:
     // material hooks unless a document knows better.
     virtual int FindSimulationMaterial(const std::string& name) const;
     virtual std::string GetSimulationMaterialPicture(int index) const;
+    // The name of the material of an index as the list spells it; empty when unknown.
+    virtual std::string GetSimulationMaterialName(int index) const;
 };
 
 // The program's list of simulation materials, which lives above the components (the simulation
@@ -55,6 +57,7 @@ public:
 struct cmSimulationMaterialHooks {
     std::function<int(const std::string& name)> find; // index, -1 for none
     std::function<std::string(int index)> picture;    // picture file, empty when none
+    std::function<std::string(int index)> name;       // the material's name, empty when none
 };
 // Replaces the installed hooks (empty members fall back to the defaults) and returns the old ones.
 cmSimulationMaterialHooks InstallSimulationMaterialHooks(cmSimulationMaterialHooks hooks);

@@ -123,6 +123,9 @@ KorvaneCadDoc::~KorvaneCadDoc()
     m_grid = nullptr;
     m_gridObject.reset();
 
+    // Records hold nodes and objects that were in the tree and the layers; they go while both
+    // are still there.
+    m_undo.Clear();
     if (m_modelManager)
         m_modelManager->ClearModel();
     m_layers.DeleteAllLayers();

@@ -33,6 +33,7 @@
 #include "toolpaths/mcToolpathManager.h"
 
 class Archive;
+class KorvaneImage;
 class KorvaneModelManager;
 class kcCadContour;
 class kcCadLayer;
@@ -42,6 +43,7 @@ class kdContourGroupList;
 class keEntityGroup;
 class utProgressBar;
 class SerialObject;
+class kcCadBitmap;
 class k3dIDocumentView;
 class kcICadView;
 class kcICommandState;
@@ -545,6 +547,57 @@ public:
     bool ImportDxfDwgFile(const std::string& path, geBox2& extents);
     bool ImportSketchUpFile(const std::string& path, geBox2& extents);
 
+    // -- Clipboard, deletion and bitmap objects (KorvaneCadDocClipboard.cpp).
+
+    // Messages: the clipboard refused a copy, it could not be opened to paste, an image file did
+    // not load. Undo names: a paste, a cut, a deletion of the selection, a deletion with
+    // components, a bitmap added, a paste with components.
+    static constexpr unsigned TextClipboardRefused = 321, TextClipboardBusy = 323, TextImageNotLoaded = 415;
+    static constexpr int UndoPaste = 322, UndoCut = 324, UndoDeleteSelection = 326, UndoDelete = 345;
+    static constexpr int UndoAddBitmap = 416, UndoPasteComponents = 620;
+    // The block's version, the name the program's format is registered under, the name of a
+    // bitmap pasted from the clipboard and the start of script text.
+    static constexpr int32_t ClipboardVersion = 2;
+    static constexpr const char* ClipboardFormatName = "Calvora Drawing Objects";
+    static constexpr const char* ClipboardBitmapName = "FromClipboard";
+    static constexpr const char* ScriptMarker = "-- KORVANE LUA SCRIPT";
+
+    // The id of the program's clipboard format, registered on first use.
+    static uint16_t GetClipboardFormat();
+    // The clipboard holds text that starts with the script marker.
+    static bool IsScriptOnClipboard();
+    // Paste has something to take: the program's format, a bitmap, or script text.
+    static bool IsClipboardPasteAvailable();
+    // The objects (and the components of the previews among them) in the program's format on the
+    // clipboard. False, nothing changed, for none, an empty list or no view; false when writing
+    // fails; message 321 and false when the clipboard refuses the block.
+    bool CopyToClipboard(const kcCadObjectList* objects);
+    // The selection without toolpath outlines; false when nothing is left or without a view.
+    bool CopySelection();
+    bool CopyObject(kcCadObject* object);
+    // The selection deleted with one undo record (326); box takes its extents, unset when
+    // nothing went. A component preview leaves its component in the job.
+    void DeleteSelection(geBox2* box);
+    // The delete command's body: one step (345) that takes the selected previews' components
+    // (withComponents) and the selected objects.
+    void DeleteSelectionWithComponents(bool withComponents);
+    // The paste: a bitmap on the clipboard, else the program's format, pasted whole with one
+    // undo record or not at all (false). ownLayers: objects back onto the layers they came
+    // from; showLayer: a hidden active layer is shown once the data has been read.
+    bool DoEditPaste(bool ownLayers, bool showLayer);
+    // The whole image as a bitmap object on the bitmap layer (made visible), sized by its
+    // resolution, scaled down to fit the material block and centred on it; without a material
+    // size at its natural size with its lower-left corner at the origin. With undo (416).
+    kcCadBitmap* AddBitmapObject(std::unique_ptr<KorvaneImage> image, const std::string& name);
+    // An image file as a bitmap object named by the path, moved to centre when set, then alone
+    // in the selection when select; message 415 and false when it does not load.
+    bool AddBitmapFromFile(const std::string& path, bool select, const gePoint2& centre);
+    // The command bodies of Copy, Cut, Paste and Delete.
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditDelete();
+
 private:
     void ShowPreviewState(cmObjectNode* node, bool shown);
     void RestoreActiveDocuments();
@@ -601,4 +654,7 @@ private:
     bool ReplaceByExtended(std::vector<std::pair<kcCadObject*, std::unique_ptr<kcCadContour>>> pairs);
     void JoinCommand(int mode);
     void CloseCommand(int mode);
+
+    // Clipboard, deletion and bitmap objects.
+    bool PasteOwnFormat(const std::vector<uint8_t>& block, bool ownLayers, bool showLayer);
 };

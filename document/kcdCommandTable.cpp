@@ -70,7 +70,7 @@ const kcdCommandRow kRows[] = {
     Waits(33002, R::W), // select duplicates
     Cmd(33055, R::None, &D::OnAutoLayoutTextForm),
     Cmd(33058, R::None, &D::OnTextEditTool),
-    Waits(33061, R::S), // delete
+    Cmd(33061, R::S, &D::OnEditDelete),
     Cmd(33077, R::None, &D::OnTextToCurves, &D::OnUpdateAlwaysEnabled),
     Cmd(33078, R::G, &D::OnGroup),
     Waits(33082, R::W), // clear the selection
@@ -147,9 +147,9 @@ const kcdCommandRow kRows[] = {
     Cmd(33692, R::M, &D::OnIgnoredCommand),
     Cmd(57603, R::None, &D::OnFileSaveCommand),
     Cmd(57604, R::None, &D::OnFileSaveAsCommand),
-    Waits(57634, R::S), // copy
-    Waits(57635, R::S), // cut
-    Waits(57637, R::P), // paste
+    Cmd(57634, R::S, &D::OnEditCopy),
+    Cmd(57635, R::S, &D::OnEditCut),
+    Cmd(57637, R::P, &D::OnEditPaste),
     Cmd(57643, R::Own, &D::OnEditUndo, &D::OnUpdateEditUndo),
     Cmd(57644, R::Own, &D::OnEditRedo, &D::OnUpdateEditRedo),
 };
@@ -248,13 +248,7 @@ bool kcdCommandTable::Allows(KorvaneCadDoc& document, kcdRule rule)
     case kcdRule::W: return idle();
     case kcdRule::M: return idle() && !ModellingFormShown();
     case kcdRule::S: return !IsBusy() && !selection.IsEmpty() && !document.IsSculpting();
-    case kcdRule::P: {
-        constexpr auto offers = kClipboardOffersPaste;
-        if constexpr (offers == nullptr)
-            return false;
-        else
-            return !IsBusy() && (document.*offers)();
-    }
+    case kcdRule::P: return !IsBusy() && KorvaneCadDoc::IsClipboardPasteAvailable();
     case kcdRule::J:
         if (SelectToolActive(document))
             return (selection.GetCount() == 2 && std::all_of(selection.begin(), selection.end(), IsOpenContour)) ||

@@ -66,8 +66,4 @@ public:
     // The single-vector test: exactly one selected object, an open vector contour, and when it has
     // a single span, a span whose type code is none of 1 to 4, 7 to 10, 14 and 15.
     static bool IsSingleVectorSelected(KorvaneCadDoc& document);
-
-    // The clipboard's half of rule P: whether the clipboard offers the program's format, a
-    // bitmap or script text. Not yet connected: until the clipboard's test is, Paste stays disabled.
-    static constexpr bool (KorvaneCadDoc::*kClipboardOffersPaste)() = nullptr;
 };

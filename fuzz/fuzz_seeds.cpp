@@ -31,7 +31,9 @@
 #include "components/cmModelTree.h"
 #include "components/cmTextureNode.h"
 #include "components/rlfDrawableRelief.h"
+#include "document/DocumentClasses.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/tests/ClipboardJob.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/KorvaneImage.h"
@@ -599,6 +601,40 @@ void ModelManagerSeeds(const fs::path& folder)
     }
 }
 
+// Blocks the job document's copy writes, each behind the paste's flags byte: vectors alone, a
+// component's preview with a vector, and vectors copied in an inch job.
+void ClipboardSeeds(const fs::path& folder)
+{
+    RegisterDocumentClasses();
+    clipboardtest::ClipboardJob job;
+    kcCadObject* square = job.AddSquare(10, 10);
+    kcCadObject* other = job.AddSquare(20, 10);
+    kcCadObject* preview = job.AddComponent("A", 40, 40);
+    const auto save = [&](const char* name, uint8_t flags) {
+        std::vector<uint8_t> bytes{flags};
+        const std::vector<uint8_t> block = job.ClipboardBlock();
+        bytes.insert(bytes.end(), block.begin(), block.end());
+        Save(folder / name, bytes);
+    };
+    kcCadObjectList vectors(false);
+    vectors.AddTail(square);
+    vectors.AddTail(other);
+    if (job.document->CopyToClipboard(&vectors))
+        save("vectors", 0);
+    kcCadObjectList mixed(false);
+    mixed.AddTail(square);
+    if (preview)
+        mixed.AddTail(preview);
+    if (job.document->CopyToClipboard(&mixed)) {
+        save("component", 2);
+        save("component-own-layers", 3);
+    }
+    SetMetric(false);
+    if (job.document->CopyToClipboard(&vectors))
+        save("vectors-inch", 1);
+    SetMetric(true);
+}
+
 // The program's own post processors and small files in the shapes the reader's tests use.
 void PostProcessorSeeds(const fs::path& folder)
 {
@@ -1119,6 +1155,7 @@ int main(int argc, char** argv)
     ToolDatabaseSeeds(root / "fuzz_tooldb");
     BitmapSeeds(root / "fuzz_bitmap");
     ModelManagerSeeds(root / "fuzz_modelmanager");
+    ClipboardSeeds(root / "fuzz_clipboard");
     ToolpathSeeds(root / "fuzz_toolpath");
     DrillingSeeds(root / "fuzz_toolpath");
     ToolpathManagerSeeds(root / "fuzz_toolpath");

@@ -159,7 +159,8 @@ mcSimulationController* mcSimulationController::GetCurrent() { return g_current;
 void mcSimulationController::InstallMaterialHooks()
 {
     InstallSimulationMaterialHooks({[](const std::string& name) { return FindMaterial(name); },
-                                    [](int index) { return GetMaterialPath(index).value_or(std::string()); }});
+                                    [](int index) { return GetMaterialPath(index).value_or(std::string()); },
+                                    [](int index) { return GetMaterialName(index).value_or(std::string()); }});
 }
 
 mcSimulationController::Settings& mcSimulationController::GetSettings() { return S().settings; }

@@ -444,23 +444,43 @@ TEST_F(ActiveTest, AnEditIsRecordedAsTheRectangleOfChangedCells)
     EXPECT_FALSE(manager.RecordActiveEdit(900));
 }
 
-TEST(ActiveComponentModelModify, KeepsOnlyARectangleInsideTheGrid)
+TEST(ActiveComponentModelModify, ClipsTheRectangleToTheGrid)
 {
     auto grid = std::make_unique<cmMeshModel>(4, 3, 4.0, 3.0);
     grid->Reset(1.0f);
-    for (cmCellRect rect : {cmCellRect{-1, 1, 2, 0}, cmCellRect{0, 3, 2, 0}, cmCellRect{2, 1, 1, 0},
-                            cmCellRect{0, 1, 4, 0}, cmCellRect{0, 0, 2, 1}}) {
-        umActiveComponentModelModify record(1, grid.get(), rect);
-        EXPECT_FALSE(record.GetSavedHeights())
-            << rect.left << " " << rect.top << " " << rect.right << " " << rect.bottom;
-        EXPECT_EQ(record.SizeInBytes(), 52);
+    grid->SetHeight(3, 2, 5.0f);
+    struct Case {
+        cmCellRect rect;
+        int columns, rows; // kept, 0 for none
+    };
+    for (const Case& c :
+         {Case{{-1, 1, 2, 0}, 3, 2}, Case{{0, 3, 2, 0}, 3, 3}, Case{{0, 1, 4, 0}, 4, 2}, Case{{1, 3, 4, 1}, 3, 2},
+          Case{{2, 1, 1, 0}, 0, 0}, Case{{0, 0, 2, 1}, 0, 0}, Case{{4, 1, 6, 0}, 0, 0}, Case{{0, 5, 3, 3}, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.rect.left << " " << c.rect.top << " " << c.rect.right << " "
+                                        << c.rect.bottom);
+        umActiveComponentModelModify record(1, grid.get(), c.rect);
+        const cmMeshModel* saved = record.GetSavedHeights();
+        if (c.columns == 0) {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(record.SizeInBytes(), 52);
+            continue;
+        }
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->GetColumns(), c.columns);
+        EXPECT_EQ(saved->GetRows(), c.rows);
+        EXPECT_EQ(record.SizeInBytes(), 52 + int(saved->GetMemorySize()));
     }
+    // One cell beyond the last column and row: the cells inside are kept, the far corner among
+    // them.
+    umActiveComponentModelModify beyond(1, grid.get(), cmCellRect{1, 3, 4, 1});
+    ASSERT_TRUE(beyond.GetSavedHeights());
+    EXPECT_FLOAT_EQ(beyond.GetSavedHeights()->Get(2, 1), 5.0f);
     umActiveComponentModelModify whole(1, grid.get(), cmCellRect{0, 2, 3, 0});
     ASSERT_TRUE(whole.GetSavedHeights());
     EXPECT_EQ(whole.GetSavedHeights()->GetCellCount(), 12);
     // Without a job the swap finds no relief and leaves the block as it is.
     EXPECT_FALSE(whole.Undo(nullptr));
-    EXPECT_FLOAT_EQ(whole.GetSavedHeights()->Get(3, 2), 1.0f);
+    EXPECT_FLOAT_EQ(whole.GetSavedHeights()->Get(3, 2), 5.0f);
 }
 
 TEST_F(ActiveTest, AnOpenVectorSplitsTheComponentIntoItsLeftAndRightSides)

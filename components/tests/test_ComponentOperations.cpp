@@ -342,6 +342,17 @@ TEST_F(OperationsTest, GroupUndoAndRedoRepeatTreeNamesOrderAndPreviews)
     drawing.selection.Clear();
     const std::vector<std::string> grouped = Shot();
     EXPECT_EQ(TopNames(), (std::vector<std::string>{"X", "Y", "A grouped"}));
+    // The vector records' measure: 16 for each preview GUID kept (two members and the group's),
+    // and the group node's memory while the record holds it.
+    umUndoRedoState* record = nullptr;
+    for (const auto& state : drawing.undo)
+        if (dynamic_cast<umComponentGroupState*>(state.get()))
+            record = state.get();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->SizeInBytes(), 32 + 16 * 3);
+    drawing.UndoAll();
+    EXPECT_EQ(record->SizeInBytes(), 32 + 16 * 3 + int(group->GetMemorySize()));
+    drawing.RedoAll();
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);

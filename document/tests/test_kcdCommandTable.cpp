@@ -10,6 +10,7 @@
 #include "calc/RotaryWrapState.h"
 #include "components/ComponentPreviews.h"
 #include "components/rlfDrawableRelief.h"
+#include "document/kcClipboard.h"
 #include "document/kcdCommandTable.h"
 #include "document/tests/CommandFixture.h"
 #include "geometry/kdSpan.h"
@@ -75,7 +76,7 @@ TEST(CommandTableRows, TheCommandsOfToolsFormsAndUndoAreConnected)
                    33633, 33634, 33653, 33691, 33692, 57643, 57644, 32861, 32862, 32863, 32864, 33077,
                    33078, 33091, 33092, 33093, 33095, 33096, 33097, 33370, 32958, 33202})
         EXPECT_NE(kcdCommandTable::Find(id)->handler, nullptr) << id;
-    for (int id : {32937, 33061, 57634, 57635, 57637})
+    for (int id : {32937, 33251})
         EXPECT_EQ(kcdCommandTable::Find(id)->handler, nullptr) << id;
 }
 
@@ -121,6 +122,32 @@ TEST_F(CommandTable, RulesFollowTheApplicationState)
             EXPECT_FALSE(state.enabled.has_value()) << id;
         }
     }
+}
+
+TEST_F(CommandTable, PasteIsOfferedForTheProgramsDataABitmapOrScriptTextWhenIdle)
+{
+    kcMemoryClipboard& clipboard = GetMemoryClipboard();
+    const auto offered = [&](auto offer, bool busy) {
+        clipboard.Clear();
+        offer();
+        std::optional<utWorkingFlag> working;
+        if (busy)
+            working.emplace();
+        return State(57637).enabled.value_or(false);
+    };
+    const uint16_t own = KorvaneCadDoc::GetClipboardFormat();
+    const auto nothing = [] {};
+    const auto ownData = [&] { clipboard.Offer(own, {1, 2, 3}); };
+    const auto bitmap = [&] { clipboard.Offer(kClipboardFormatDib, {1}); };
+    const auto script = [&] { clipboard.OfferText("-- KORVANE LUA SCRIPT\nprint(1)"); };
+    const auto plainText = [&] { clipboard.OfferText("hello"); };
+    EXPECT_FALSE(offered(nothing, false));
+    EXPECT_TRUE(offered(ownData, false));
+    EXPECT_TRUE(offered(bitmap, false));
+    EXPECT_TRUE(offered(script, false));
+    EXPECT_FALSE(offered(plainText, false));
+    EXPECT_FALSE(offered(ownData, true));
+    clipboard.Clear();
 }
 
 TEST_F(CommandTable, OpenersWithoutARuleStillOpenWhileBusy)

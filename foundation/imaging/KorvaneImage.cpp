@@ -330,6 +330,72 @@ void KorvaneImage::SetAlpha(int x, int y, uint8_t alpha)
         m_alpha[static_cast<size_t>(y) * size_t(m_width) + size_t(x)] = alpha;
 }
 
+namespace {
+
+constexpr double kMetresPerInch = 0.0254;
+
+// 72 dots per inch where none is set, as pictures without a resolution are shown.
+uint32_t DpiToPelsPerMetre(double dpi)
+{
+    if (!(dpi > 0.0) || dpi > 1e6)
+        return 2835;
+    return static_cast<uint32_t>(std::lround(dpi / kMetresPerInch));
+}
+
+uint32_t GetU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+} // namespace
+
+void KorvaneImage::SetResolution(double xDpi, double yDpi)
+{
+    m_xDpi = std::isfinite(xDpi) && xDpi > 0.0 ? xDpi : 0.0;
+    m_yDpi = std::isfinite(yDpi) && yDpi > 0.0 ? yDpi : 0.0;
+}
+
+double KorvaneImage::GetDpi() const
+{
+    const double mean = (m_xDpi + m_yDpi) / 2.0;
+    return mean > 0.0 ? mean : 300.0;
+}
+
+bool KorvaneImage::DecodeDib(const uint8_t* block, size_t size)
+{
+    constexpr size_t kFileHeader = 14;
+    if (!block || size < 40)
+        return false;
+    const uint32_t headerSize = GetU32(block);
+    if (headerSize < 40 || headerSize > size)
+        return false;
+    const uint16_t bits = static_cast<uint16_t>(block[14] | block[15] << 8);
+    const uint32_t compression = GetU32(block + 16);
+    uint64_t colours = GetU32(block + 32);
+    if (colours == 0 && bits > 0 && bits <= 8)
+        colours = uint64_t(1) << bits;
+    // Three colour masks follow a plain information header of bit-field pictures.
+    const uint64_t masks = compression == 3 && headerSize == 40 ? 12 : 0;
+    const uint64_t bitsOffset = kFileHeader + headerSize + masks + colours * 4;
+    if (bitsOffset > kFileHeader + size || size > UINT32_MAX - kFileHeader)
+        return false;
+    std::vector<uint8_t> file;
+    file.reserve(kFileHeader + size);
+    file.push_back('B');
+    file.push_back('M');
+    PutU32(file, static_cast<uint32_t>(kFileHeader + size));
+    PutU32(file, 0);
+    PutU32(file, static_cast<uint32_t>(bitsOffset));
+    file.insert(file.end(), block, block + size);
+    KorvaneImage decoded;
+    if (!decoded.Decode(file.data(), file.size(), FormatBmp))
+        return false;
+    decoded.SetResolution(static_cast<int32_t>(GetU32(block + 24)) * kMetresPerInch,
+                          static_cast<int32_t>(GetU32(block + 28)) * kMetresPerInch);
+    *this = std::move(decoded);
+    return true;
+}
+
 std::vector<uint8_t> KorvaneImage::GetDib() const
 {
     std::vector<uint8_t> out;
@@ -347,8 +413,8 @@ std::vector<uint8_t> KorvaneImage::GetDib() const
     PutU16(out, bits);
     PutU32(out, 0);
     PutU32(out, static_cast<uint32_t>(stride * size_t(m_height)));
-    PutU32(out, 2835);
-    PutU32(out, 2835);
+    PutU32(out, DpiToPelsPerMetre(m_xDpi));
+    PutU32(out, DpiToPelsPerMetre(m_yDpi));
     PutU32(out, colours);
     PutU32(out, 0);
     for (const utPaletteEntry& e : m_palette) {
@@ -508,6 +574,10 @@ bool FromMagick(Image* image, KorvaneImage& out)
                 made.SetAlpha(x, y, static_cast<uint8_t>(255 - ScaleQuantumToChar(p[x].opacity)));
         }
     }
+    // Resolutions per centimetre are turned into dots per inch; a picture without units keeps
+    // its numbers as dots per inch.
+    const double perInch = image->units == PixelsPerCentimeterResolution ? 2.54 : 1.0;
+    made.SetResolution(image->x_resolution * perInch, image->y_resolution * perInch);
     out = std::move(made);
     return true;
 }

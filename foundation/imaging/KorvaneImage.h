@@ -84,9 +84,20 @@ public:
     uint8_t GetAlpha(int x, int y) const;
     void SetAlpha(int x, int y, uint8_t alpha);
 
-    // The image as a packed device-independent bitmap for the quantiser: an information header,
-    // the palette, rows bottom-up padded to 4 bytes; 8-bit for indexed images, else 24-bit.
+    // The image as a packed device-independent bitmap for the quantiser and the clipboard: an
+    // information header (with the resolution when one is set, else 72 dots per inch), the
+    // palette, rows bottom-up padded to 4 bytes; 8-bit for indexed images, else 24-bit.
     std::vector<uint8_t> GetDib() const;
+    // Replaces the image by a packed device-independent bitmap as the clipboard holds it (no file
+    // header), taking its resolution; false, unchanged, when the block is not a whole one.
+    bool DecodeDib(const uint8_t* block, size_t size);
+
+    // The resolution the picture came with, in dots per inch; 0 where it named none.
+    double GetXDpi() const { return m_xDpi; }
+    double GetYDpi() const { return m_yDpi; }
+    void SetResolution(double xDpi, double yDpi);
+    // The mean of the two resolutions, 300 when that is not positive: what sizes a placed picture.
+    double GetDpi() const;
 
     // Turns the picture clockwise by the angle as it is seen (rows up). Quarter turns keep the
     // indices; any other angle gives a 32-bit image whose uncovered corners are transparent.
@@ -132,4 +143,6 @@ private:
     std::vector<utPaletteEntry> m_palette;
     int m_transIndex = -1;
     utPaletteEntry m_transColour;
+    double m_xDpi = 0.0;
+    double m_yDpi = 0.0;
 };

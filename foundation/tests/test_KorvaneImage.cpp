@@ -249,3 +249,43 @@ TEST(KorvaneImage, DitheredReductionUsesOnlyTheAllowedEntries)
     EXPECT_FALSE(image.DecreaseBppDithered(palette, 3, 3));
     EXPECT_FALSE(image.DecreaseBppDithered(palette, 0, 0));
 }
+
+TEST(KorvaneImage, ClipboardBitmapsKeepPixelsAndResolution)
+{
+    KorvaneImage image = TwoColourPicture();
+    image.SetResolution(150, 250);
+    const std::vector<uint8_t> dib = image.GetDib();
+    KorvaneImage read;
+    ASSERT_TRUE(read.DecodeDib(dib.data(), dib.size()));
+    EXPECT_EQ(read.GetWidth(), 5);
+    EXPECT_EQ(read.GetHeight(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(read.GetPixelIndex(x, y), image.GetPixelIndex(x, y)) << x << " " << y;
+    // Stored as whole pixels per metre.
+    EXPECT_NEAR(read.GetXDpi(), 150, 0.02);
+    EXPECT_NEAR(read.GetYDpi(), 250, 0.02);
+    EXPECT_NEAR(read.GetDpi(), 200, 0.02);
+
+    // The mean of the two, 300 when it is not positive.
+    struct Case {
+        double x, y, dpi;
+    };
+    for (const Case& c : {Case{0, 0, 300}, Case{-72, -72, 300}, Case{96, 0, 48}, Case{72, 72, 72}}) {
+        KorvaneImage picture(1, 1, 24);
+        picture.SetResolution(c.x, c.y);
+        EXPECT_DOUBLE_EQ(picture.GetDpi(), c.dpi) << c.x << " " << c.y;
+    }
+
+    // Shorter than a header, a header that claims more palette than the block holds, or no
+    // header at all.
+    std::vector<uint8_t> claims = dib;
+    claims[32] = 0xFF;
+    claims[33] = 0xFF;
+    for (const std::vector<uint8_t>& block :
+         {std::vector<uint8_t>(dib.begin(), dib.begin() + 39), claims, std::vector<uint8_t>(64, 0)}) {
+        KorvaneImage target = image;
+        EXPECT_FALSE(target.DecodeDib(block.data(), block.size())) << block.size();
+        EXPECT_EQ(target.GetWidth(), 5);
+    }
+}

@@ -117,6 +117,8 @@ TEST_F(SimulationController, TheDocumentAnswersMaterialQuestionsFromTheList)
     EXPECT_EQ(document.FindSimulationMaterial("Walnut"), -1);
     EXPECT_EQ(document.GetSimulationMaterialPicture(1), "") << "a header has no picture";
     EXPECT_EQ(document.GetSimulationMaterialPicture(9), "");
+    EXPECT_NE(document.GetSimulationMaterialName(2).find("Oak"), std::string::npos);
+    EXPECT_EQ(document.GetSimulationMaterialName(9), "");
 }
 
 TEST_F(SimulationController, MissingMaterialFallsBackWithinTheList)

@@ -1,0 +1,133 @@
+// Copy and paste of 10,000 vectors and 20 components through the clipboard block, against the
+// archive writing and reading the same object list and the components' copy form alone. The
+// document adds the clipboard, new GUIDs, the undo record, the layers and the selection around
+// the archive, and a paste with components rebuilds the composite relief; its rate in MB/s
+// should stay within 1.3x of the archive's. Argument 1: vectors and components; 0: the vectors
+// alone.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "components/ComponentPreviews.h"
+#include "document/DocumentClasses.h"
+#include "document/tests/ClipboardJob.h"
+#include "platform/Archive.h"
+
+namespace {
+
+constexpr int kVectors = 10000;
+constexpr int kComponents = 20;
+
+struct Job {
+    Job()
+    {
+        RegisterDocumentClasses();
+        for (int i = 0; i < kVectors; ++i)
+            vectors.AddTail(job.AddSquare(1.5 * (i % 100), 1.0 + (i / 100)));
+        for (kcCadObject* object : vectors)
+            objects.AddTail(object);
+        for (int i = 0; i < kComponents; ++i)
+            if (kcCadObject* preview = job.AddComponent("C", 8.0 * (i % 10), 10.0 * (i / 10)))
+                objects.AddTail(preview);
+        job.document->GetUndoManager().Clear();
+    }
+    // The vectors and components (range 1), or the vectors alone (range 0).
+    kcCadObjectList& Listed(const benchmark::State& state) { return state.range(0) ? objects : vectors; }
+    // Undoes the paste, so that every run pastes into the same job.
+    void TakeBack()
+    {
+        job.document->GetUndoManager().Undo(job.document.get());
+        job.document->GetUndoManager().Clear();
+    }
+
+    clipboardtest::ClipboardJob job;
+    kcCadObjectList objects{false};
+    kcCadObjectList vectors{false};
+};
+
+Job& TheJob()
+{
+    static Job job;
+    return job;
+}
+
+void BM_ClipboardCopy(benchmark::State& state)
+{
+    Job& job = TheJob();
+    for (auto _ : state)
+        if (!job.job.document->CopyToClipboard(&job.Listed(state)))
+            state.SkipWithError("copy failed");
+    state.SetBytesProcessed(int64_t(job.job.ClipboardBlock().size() * state.iterations()));
+}
+BENCHMARK(BM_ClipboardCopy)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_ClipboardPaste(benchmark::State& state)
+{
+    Job& job = TheJob();
+    job.job.document->CopyToClipboard(&job.Listed(state));
+    const size_t size = job.job.ClipboardBlock().size();
+    for (auto _ : state) {
+        if (!job.job.document->DoEditPaste(false, false))
+            state.SkipWithError("paste failed");
+        state.PauseTiming();
+        job.TakeBack();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(size * state.iterations()));
+}
+BENCHMARK(BM_ClipboardPaste)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The floor: the same list and copy form through a memory stream, written and read back; the
+// components read are taken out of the tree again outside the timing.
+void BM_ArchiveWrite(benchmark::State& state)
+{
+    Job& job = TheJob();
+    KorvaneModelManager* manager = job.job.document->GetModelManager();
+    const std::vector<kcCadObject*> listed(job.Listed(state).begin(), job.Listed(state).end());
+    size_t bytes = 0;
+    for (auto _ : state) {
+        MemoryArchiveStream stream;
+        Archive ar(stream, Archive::Store);
+        ar.WriteObject(&job.Listed(state));
+        manager->WriteComponentDataToArchive(ar, listed);
+        bytes += stream.Bytes().size();
+        benchmark::DoNotOptimize(stream.Bytes().data());
+    }
+    state.SetBytesProcessed(int64_t(bytes));
+}
+BENCHMARK(BM_ArchiveWrite)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_ArchiveRead(benchmark::State& state)
+{
+    Job& job = TheJob();
+    KorvaneModelManager* manager = job.job.document->GetModelManager();
+    const std::vector<kcCadObject*> listed(job.Listed(state).begin(), job.Listed(state).end());
+    MemoryArchiveStream written;
+    {
+        Archive ar(written, Archive::Store);
+        ar.WriteObject(&job.Listed(state));
+        manager->WriteComponentDataToArchive(ar, listed);
+    }
+    for (auto _ : state) {
+        written.Rewind();
+        Archive ar(written, Archive::Load);
+        std::unique_ptr<kcCadObjectList> read(ar.ReadObjectAs<kcCadObjectList>());
+        std::vector<cmObjectNode*> nodes, masters;
+        manager->ReadComponentDataFromArchive(ar, std::vector<kcCadObject*>(read->begin(), read->end()), false, nodes,
+                                              masters);
+        state.PauseTiming();
+        for (kcCadObject* object : *read)
+            if (kcComponentPreview* preview = kcIsComponentPreview(object) ? kcGetComponentPreview(object) : nullptr)
+                preview->ClearComponentId();
+        for (cmObjectNode* node : nodes)
+            manager->RemoveNode(node->GetId()).reset();
+        manager->PurgeUnusedMasters();
+        read.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(written.Bytes().size() * state.iterations()));
+}
+BENCHMARK(BM_ArchiveRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,83 @@
+#include "document/kcClipboard.h"
+
+#include <utility>
+
+namespace {
+
+kcIClipboard* g_clipboard = nullptr;
+
+// Ids of registered formats start where the system's do.
+constexpr uint16_t kFirstRegisteredFormat = 0xC000;
+
+} // namespace
+
+uint16_t kcMemoryClipboard::RegisterFormat(const std::string& name)
+{
+    if (name.empty())
+        return 0;
+    auto found = m_formats.find(name);
+    if (found != m_formats.end())
+        return found->second;
+    ++registrations;
+    const auto id = static_cast<uint16_t>(kFirstRegisteredFormat + m_formats.size());
+    m_formats.emplace(name, id);
+    return id;
+}
+
+bool kcMemoryClipboard::Open()
+{
+    ++openTries;
+    openTimes.push_back(clock);
+    if (m_open || clock < busyUntil)
+        return false;
+    if (refusals > 0) {
+        --refusals;
+        return false;
+    }
+    m_open = true;
+    return true;
+}
+
+void kcMemoryClipboard::Close() { m_open = false; }
+
+bool kcMemoryClipboard::Empty()
+{
+    if (!m_open)
+        return false;
+    m_data.clear();
+    return true;
+}
+
+bool kcMemoryClipboard::IsFormatAvailable(uint16_t format) const { return m_data.count(format) != 0; }
+
+bool kcMemoryClipboard::SetData(uint16_t format, std::vector<uint8_t> bytes)
+{
+    if (!m_open || refuseData || format == 0)
+        return false;
+    m_data[format] = std::move(bytes);
+    return true;
+}
+
+const std::vector<uint8_t>* kcMemoryClipboard::GetData(uint16_t format)
+{
+    if (!m_open)
+        return nullptr;
+    auto found = m_data.find(format);
+    return found == m_data.end() ? nullptr : &found->second;
+}
+
+std::string kcMemoryClipboard::PeekText() const
+{
+    auto found = m_data.find(kClipboardFormatText);
+    return found == m_data.end() ? std::string() : std::string(found->second.begin(), found->second.end());
+}
+
+kcMemoryClipboard& GetMemoryClipboard()
+{
+    static kcMemoryClipboard clipboard;
+    return clipboard;
+}
+
+kcIClipboard& GetClipboard() { return g_clipboard ? *g_clipboard : GetMemoryClipboard(); }
+
+kcIClipboard* InstallClipboard(kcIClipboard* clipboard) { return std::exchange(g_clipboard, clipboard); }
