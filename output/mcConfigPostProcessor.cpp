@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kSectionNames[mcConfigPostProcessor::SectionCount] = {
+constexpr std::string_view kSectionNames[mcConfigPostProcessor::SectionCount] = {
     "HEADER",
     "FOOTER",
     "TOOLCHANGE",
@@ -310,7 +310,10 @@ bool mcConfigPostProcessor::ReadFile(const std::string& path)
 bool mcConfigPostProcessor::ReadStatement(utLineTokenizer& tok, bool& lineRead)
 {
     const std::string& key = tok.GetToken(0);
-    auto is = [&key](const char* name) { return mcPPEqualNoCase(key, name); };
+    // The statement names are literals: their lengths are known here, and most differ from the key's.
+    auto is = [&key]<size_t N>(const char(&name)[N]) {
+        return key.size() == N - 1 && mcPPEqualNoCase(key, std::string_view(name, N - 1));
+    };
     const std::string& value = tok.GetToken(2);
 
     if (is("POST_NAME")) {
@@ -512,14 +515,15 @@ bool mcConfigPostProcessor::ReadSection(utLineTokenizer& tok, bool& lineRead)
         return false;
     }
     int section = -1;
-    for (int i = 0; i < SectionCount; ++i)
-        if (mcPPEqualNoCase(tok.GetToken(1), kSectionNames[i]))
+    const std::string& name = tok.GetToken(1);
+    for (int i = 0; i < SectionCount && section < 0; ++i)
+        if (mcPPEqualNoCase(name, kSectionNames[i]))
             section = i;
     if (section < 0) {
         ReportError("begin", "Unknown section name for begin", &tok);
         return false;
     }
-    auto paragraph = std::make_unique<mcPP_Paragraph>(kSectionNames[section]);
+    auto paragraph = std::make_unique<mcPP_Paragraph>(std::string(kSectionNames[section]));
     bool ok = true;
     for (;;) {
         int status = tok.NextLine(true, true);

@@ -508,7 +508,7 @@ mcPP_MasterVariable* mcPP_VariableRegistry::FindByName(std::string_view name) co
 mcPP_MasterVariable* mcPP_VariableRegistry::FindByAlias(std::string_view alias) const
 {
     for (mcPP_MasterVariable* v : m_variables)
-        if (mcPPEqualNoCase(v->GetAlias(), alias))
+        if (v->GetAlias().size() == alias.size() && mcPPEqualNoCase(v->GetAlias(), alias))
             return v;
     return nullptr;
 }
