@@ -190,16 +190,16 @@ bool mcConfigPostProcessor::ParseLine(mcPP_Paragraph& paragraph, const std::stri
                         tok);
         return false;
     }
-    auto line = std::make_unique<mcPP_Line>();
+    mcPP_Line line;
     // At most a text before each variable and one after the last.
-    line->Reserve(size_t(std::count(text.begin(), text.end(), '[')) * 2 + 1);
+    line.Reserve(size_t(std::count(text.begin(), text.end(), '[')) * 2 + 1);
     size_t i = 0;
     while (i < text.size()) {
         if (text[i] != '[') {
             size_t end = text.find('[', i);
             if (end == std::string::npos)
                 end = text.size();
-            line->AddText(std::string_view(text).substr(i, end - i));
+            line.AddText(std::string_view(text).substr(i, end - i));
             i = end;
             continue;
         }
@@ -223,7 +223,7 @@ bool mcConfigPostProcessor::ParseLine(mcPP_Paragraph& paragraph, const std::stri
                     ReportError("line", "Invalid value for character constant", tok);
                 return false;
             }
-            line->AddChar(static_cast<unsigned char>(code));
+            line.AddChar(static_cast<unsigned char>(code));
             continue;
         }
         mcPP_MasterVariable* master = m_vars.FindByAlias(name);
@@ -232,7 +232,7 @@ bool mcConfigPostProcessor::ParseLine(mcPP_Paragraph& paragraph, const std::stri
                 ReportError(std::string(name), "Unknown variable name", tok);
             return false;
         }
-        line->AddReference(master);
+        line.AddReference(master);
     }
     paragraph.Add(std::move(line));
     return true;
@@ -245,7 +245,7 @@ mcConfigPostProcessor::RenderResult mcConfigPostProcessor::RenderValue(const std
     rendered.clear();
     if (!ParseLine(scratch, text, nullptr))
         return RenderUnsplit;
-    scratch.Lines().front()->Write(rendered, true, 0);
+    scratch.Lines().front().Write(rendered, true, 0);
     if (rendered.size() > kMaxRenderedText) {
         ReportError("line", "Text is too long: a line ending or substitution text may hold at most 99 characters",
                     &tok);
@@ -535,7 +535,8 @@ bool mcConfigPostProcessor::ReadSection(utLineTokenizer& tok, bool& lineRead)
             break;
         }
         if (tok.GetTokenCount() == 1) {
-            if (!ParseLine(*paragraph, tok.GetToken(0) + m_lineEnding, &tok)) {
+            m_lineText.assign(tok.GetToken(0)).append(m_lineEnding);
+            if (!ParseLine(*paragraph, m_lineText, &tok)) {
                 ok = false;
                 break;
             }
@@ -776,12 +777,12 @@ bool mcConfigPostProcessor::WriteSection(int section)
     mcPP_Paragraph* paragraph = GetSection(section);
     if (!paragraph)
         return true;
-    for (auto& line : paragraph->Lines()) {
-        if (line->GetStopText())
+    for (mcPP_Line& line : paragraph->Lines()) {
+        if (line.GetStopText())
             return false;
-        const int repeats = line->GetRepeatCount();
+        const int repeats = line.GetRepeatCount();
         for (int r = 0; r < repeats; ++r) {
-            line->Write(m_buffer, false, r);
+            line.Write(m_buffer, false, r);
             ++m_linesInFile;
             double next = m_lineVar->GetValue() + m_lineIncrement;
             if (next > m_lineMaximum)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace {
 
@@ -489,6 +490,15 @@ mcPP_MasterVariable* mcPP_VariableRegistry::FindByName(std::string_view name) co
         std::sort(made.begin(), made.end());
         return made;
     }();
+    // Most names come as the full set spells them: those are found without folding the case.
+    static const std::unordered_map<std::string_view, size_t> spelled = [] {
+        std::unordered_map<std::string_view, size_t> made;
+        for (size_t i = 0; i < std::size(kDefaultVariables); ++i)
+            made.emplace(kDefaultVariables[i].name, i);
+        return made;
+    }();
+    if (auto at = spelled.find(name); at != spelled.end() && at->second < m_variables.size())
+        return m_variables[at->second];
     char upper[64];
     if (name.size() <= sizeof upper) {
         std::transform(name.begin(), name.end(), upper, Upper);

@@ -194,7 +194,8 @@ bool mcPostProcessorScanner::Scan()
             if (filter && !filter(*pp))
                 continue;
             mcPostPInfo info = mcPostPInfo::FromPostProcessor(*pp, path);
-            auto [at, inserted] = table.try_emplace(Utf8ToUtf16(info.postName), info);
+            // A name already listed leaves info as it is (try_emplace moves only what it inserts).
+            auto [at, inserted] = table.try_emplace(Utf8ToUtf16(info.postName), std::move(info));
             if (!inserted) {
                 duplicates = true;
                 mcShowToolpathMessage(mcMsgDuplicatePostName, {info.postName, at->second.path, info.path},
