@@ -239,9 +239,17 @@ private:
     explicit mcPP_VariableRegistry(PrototypeTag);
     static const mcPP_VariableRegistry& Prototype();
 
+    struct SpareRelease {
+        ~SpareRelease();
+    };
+    static thread_local Defaults* s_spare;
+    static thread_local bool s_spareGone;
+    static thread_local SpareRelease s_spareRelease;
+
     std::unique_ptr<Defaults> m_defaults;          // the full set, held together
     std::vector<mcPP_MasterVariable*> m_variables; // the full set, then the registered ones
     std::vector<std::unique_ptr<mcPP_MasterVariable>> m_registered;
+    bool m_prototype = false; // the full set every registry starts from
 };
 
 // ASCII case-blind comparison.
