@@ -364,18 +364,22 @@ void triIndexedTriMesh::MergeVertices(bool report)
     triBlock<triVertex> positions = AllocateUnfilled<triVertex>(count);
     if (!joined || !positions)
         return failed();
-    ExactVertexIndex distinct(positions.get(), count);
-    if (!distinct.IsValid())
-        return failed();
-    constexpr uint32_t kPrefetchAhead = 16;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (i + kPrefetchAhead < count)
-            distinct.Prefetch(ExactVertexIndex::Hash(v[i + kPrefetchAhead]));
-        joined[i] = distinct.Add(v[i], ExactVertexIndex::Hash(v[i]));
-        if (joined[i] == UINT32_MAX)
+    uint32_t kinds = 0;
+    {
+        // Its table goes before the entries are made.
+        ExactVertexIndex distinct(positions.get(), count);
+        if (!distinct.IsValid())
             return failed();
+        constexpr uint32_t kPrefetchAhead = 16;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (i + kPrefetchAhead < count)
+                distinct.Prefetch(ExactVertexIndex::Hash(v[i + kPrefetchAhead]));
+            joined[i] = distinct.Add(v[i], ExactVertexIndex::Hash(v[i]));
+            if (joined[i] == UINT32_MAX)
+                return failed();
+        }
+        kinds = distinct.GetCount();
     }
-    const uint32_t kinds = distinct.GetCount();
 
     // A point outside the mesh, so that the distance to it sorts the vertices into shells.
     const gePoint3 reference = m_bounds.min + 1.1 * (m_bounds.max - m_bounds.min);
