@@ -1,8 +1,8 @@
 // A binary STL of 5,000,000 facets (a wavy height field of 1581 x 1581 cells, two facets a
 // cell, every facet with its own corners as files carry them), written once to a temporary
-// file. Reading it into a model (read, merge, normals) runs beside a plain loop that reads the
-// same file's 50-byte facets into arrays (new ones for every file, and the same ones again), and
-// the merge alone, so that reading can be told apart from merging. Counter: facets per second.
+// file. The reader's reading (the facets into a new mesh) runs beside a plain loop that reads the
+// same file's 50-byte facets into the same kind of new mesh; its merging (vertices, then face
+// normals) and the whole reader are timed apart. Counter: facets per second.
 // Then the same model rasterised into a 2000 x 2000 height grid, flat and wrapped round an axis,
 // beside the grid's own triangle drawing called directly.
 
@@ -74,51 +74,92 @@ void SetFacetRate(benchmark::State& state)
         benchmark::Counter(double(kFacets) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The peer: the header, then the facets in blocks of 4096, copied into a normal and a corner
-// array. With fresh set, the arrays are new for every file, as a reader's must be (their first
-// writes fault the pages in); else the same arrays are written again.
-void PlainFacetLoop(benchmark::State& state, bool fresh)
+// The peer: the header, then the facets in blocks of 4096, each copied into the same result a
+// reader gives, a mesh made for the file (its blocks new for every file, so their first writes
+// fault the pages in): face i with the corners 3i to 3i + 2 and the facet's normal, the corners in
+// the vertex array. With touched set, the same mesh is written again for every file instead: the
+// floor of reading, the file's bytes without the memory's first writes.
+void PlainFacetLoop(benchmark::State& state, bool touched)
 {
     const std::string& path = StlFile();
-    std::vector<float> normals, corners;
     std::vector<unsigned char> block(4096 * 50);
-    if (!fresh) {
-        normals.resize(size_t(kFacets) * 3);
-        corners.resize(size_t(kFacets) * 9);
+    std::unique_ptr<triIndexedTriMesh> mesh;
+    if (touched) {
+        mesh = std::make_unique<triIndexedTriMesh>(int32_t(kFacets), 3 * kFacets);
+        std::memset(mesh->GetFaces(), 0, sizeof(triFace) * kFacets);
+        std::memset(mesh->GetVertices().GetData(), 0, sizeof(triVertex) * 3 * kFacets);
     }
     for (auto _ : state) {
-        if (fresh) {
-            normals = std::vector<float>();
-            corners = std::vector<float>();
-            normals.reserve(size_t(kFacets) * 3);
-            corners.reserve(size_t(kFacets) * 9);
-            normals.resize(size_t(kFacets) * 3); // value-initialised: the zeroing is the first touch
-            corners.resize(size_t(kFacets) * 9);
-        }
         std::FILE* in = std::fopen(path.c_str(), "rb");
         unsigned char header[84];
         if (std::fread(header, 1, sizeof header, in) != sizeof header)
             state.SkipWithError("short file");
         uint32_t count = 0;
         std::memcpy(&count, header + 80, 4);
+        if (!touched)
+            mesh = std::make_unique<triIndexedTriMesh>(int32_t(count), 3 * count);
+        triFace* faces = mesh->GetFaces();
+        triVertex* vertices = mesh->GetVertices().GetData();
         for (uint32_t first = 0; first < count; first += 4096) {
             const uint32_t n = std::min<uint32_t>(4096, count - first);
             if (std::fread(block.data(), 50, n, in) != n)
                 state.SkipWithError("short file");
             for (uint32_t k = 0; k < n; ++k) {
-                std::memcpy(&normals[size_t(first + k) * 3], &block[size_t(k) * 50], 12);
-                std::memcpy(&corners[size_t(first + k) * 9], &block[size_t(k) * 50 + 12], 36);
+                const uint32_t i = first + k;
+                faces[i].v[0] = int32_t(3 * i);
+                faces[i].v[1] = int32_t(3 * i + 1);
+                faces[i].v[2] = int32_t(3 * i + 2);
+                std::memcpy(faces[i].normal, &block[size_t(k) * 50], 12);
+                std::memcpy(&vertices[size_t(3) * i], &block[size_t(k) * 50 + 12], 36);
             }
         }
         std::fclose(in);
-        benchmark::DoNotOptimize(corners.data());
+        benchmark::DoNotOptimize(vertices);
+        if (!touched)
+            mesh.reset();
     }
     SetFacetRate(state);
 }
 void BM_StlPlainFacetLoop(benchmark::State& state) { PlainFacetLoop(state, false); }
 BENCHMARK(BM_StlPlainFacetLoop)->Unit(benchmark::kMillisecond);
-void BM_StlPlainFacetLoopFreshArrays(benchmark::State& state) { PlainFacetLoop(state, true); }
-BENCHMARK(BM_StlPlainFacetLoopFreshArrays)->Unit(benchmark::kMillisecond);
+void BM_StlPlainFacetLoopTouchedMesh(benchmark::State& state) { PlainFacetLoop(state, true); }
+BENCHMARK(BM_StlPlainFacetLoopTouchedMesh)->Unit(benchmark::kMillisecond);
+
+// The reader's reading: the file's facets into a new mesh, nothing merged.
+void BM_StlRead(benchmark::State& state)
+{
+    const std::string& path = StlFile();
+    for (auto _ : state) {
+        std::unique_ptr<triIndexedTriMesh> mesh = triModel::ReadBinaryStlFacets(path, nullptr);
+        if (!mesh)
+            state.SkipWithError("not read");
+        benchmark::DoNotOptimize(mesh.get());
+    }
+    SetFacetRate(state);
+}
+BENCHMARK(BM_StlRead)->Unit(benchmark::kMillisecond);
+
+// The reader's merging of what it read: vertices merged (exact repeats first), face normals
+// computed. The reading before it is not timed.
+void BM_StlMerge(benchmark::State& state)
+{
+    const std::string& path = StlFile();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<triIndexedTriMesh> mesh = triModel::ReadBinaryStlFacets(path, nullptr);
+        if (!mesh)
+            state.SkipWithError("not read");
+        state.ResumeTiming();
+        mesh->MergeVertices(false);
+        mesh->ComputeFaceNormals();
+        benchmark::DoNotOptimize(mesh->GetVertexCount());
+        state.PauseTiming();
+        mesh.reset();
+        state.ResumeTiming();
+    }
+    SetFacetRate(state);
+}
+BENCHMARK(BM_StlMerge)->Unit(benchmark::kMillisecond);
 
 // The whole reader: facets read, vertices merged, face normals computed.
 void BM_StlReadAndMerge(benchmark::State& state)
@@ -133,27 +174,6 @@ void BM_StlReadAndMerge(benchmark::State& state)
     SetFacetRate(state);
 }
 BENCHMARK(BM_StlReadAndMerge)->Unit(benchmark::kMillisecond);
-
-// The merge alone, as the reader runs it: on the file's vertices with exact repeats joined
-// (which the reader does while it reads), here the merged mesh again.
-void BM_StlMergeOnly(benchmark::State& state)
-{
-    const std::string& path = StlFile();
-    triModel model;
-    if (!model.ReadStl(path, nullptr)) {
-        state.SkipWithError("not read");
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<triIndexedTriMesh> mesh = model.GetMesh(0)->Clone();
-        state.ResumeTiming();
-        mesh->MergeVertices(false);
-        benchmark::DoNotOptimize(mesh->GetVertexCount());
-    }
-    SetFacetRate(state);
-}
-BENCHMARK(BM_StlMergeOnly)->Unit(benchmark::kMillisecond);
 
 // -- Rasterising the file's model into a 2000 x 2000 grid over its bounds, through the
 // model's triangle walk, beside RenderTriangle called directly on the same triangles.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -30,6 +31,103 @@ template <class T> triBlock<T> AllocateUnfilled(size_t count)
 }
 
 gePoint3 ToPoint(const triVertex& v) { return {v.x, v.y, v.z}; }
+
+// Exact repeats of a position (the same bits) joined before the merge proper: each vertex gets
+// the index of the first vertex of its position, and the positions are kept once, in order of
+// first appearance. The merge would join them anyway (equal positions have equal keys and tie in
+// index order, so a vertex and its repeats always share one representative, the first of them),
+// and it then sorts and walks far fewer entries: a mesh read from a file repeats each corner once
+// for every face around it. Positions with a coordinate that is not finite are never joined.
+class ExactVertexIndex {
+public:
+    // positions must hold room for every vertex that may be added. The table starts at the size
+    // that a closed mesh of as many corners needs (about one position for every six corners), so
+    // that a mesh read from a file never grows it; one with fewer repeats grows it as it goes.
+    ExactVertexIndex(triVertex* positions, uint32_t corners) : m_positions(positions)
+    {
+        uint32_t capacity = 1u << 16;
+        while (capacity < (1u << 31) && uint64_t(capacity) * 7 < uint64_t(corners / 6) * 10)
+            capacity *= 2;
+        Grow(capacity);
+    }
+    bool IsValid() const { return m_slots != nullptr; }
+    uint32_t GetCount() const { return m_count; }
+
+    static uint32_t Hash(const triVertex& v)
+    {
+        uint32_t bits[3];
+        std::memcpy(bits, &v, sizeof bits);
+        uint64_t h = bits[0] * 0x9E3779B97F4A7C15ull;
+        h ^= (h >> 29) ^ bits[1];
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= (h >> 31) ^ bits[2];
+        h *= 0x94D049BB133111EBull;
+        return uint32_t(h >> 32);
+    }
+    // Asks for the slot of a position that Add will be given soon, so that its cache miss
+    // overlaps the work before.
+    void Prefetch(uint32_t hash) const { __builtin_prefetch(m_slots.get() + (hash & (m_capacity - 1))); }
+
+    // The index of the position (of that hash), appended when it is new; UINT32_MAX when memory ran out.
+    uint32_t Add(const triVertex& v, uint32_t hash)
+    {
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+            return Append(v);
+        // Kept at most 70 % full, so that probe runs stay short.
+        if (uint64_t(m_count + 1) * 10 > uint64_t(m_capacity) * 7 && !Grow(2 * m_capacity))
+            return UINT32_MAX;
+        Slot* slots = m_slots.get();
+        for (uint32_t slot = hash & (m_capacity - 1);; slot = (slot + 1) & (m_capacity - 1)) {
+            Slot& s = slots[slot];
+            if (s.index == kEmpty) {
+                s = {v, m_count};
+                return Append(v);
+            }
+            if (std::memcmp(&s.position, &v, sizeof v) == 0)
+                return s.index;
+        }
+    }
+
+private:
+    // The position is kept in the slot, so that a look-up touches one cache line.
+    struct Slot {
+        triVertex position;
+        uint32_t index;
+    };
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+
+    uint32_t Append(const triVertex& v)
+    {
+        m_positions[m_count] = v;
+        return m_count++;
+    }
+    bool Grow(uint32_t capacity)
+    {
+        if (capacity == 0)
+            return false;
+        triBlock<Slot> slots = AllocateUnfilled<Slot>(capacity);
+        if (!slots)
+            return false;
+        std::fill_n(slots.get(), capacity, Slot{{0, 0, 0}, kEmpty});
+        for (uint32_t i = 0; i < m_capacity; ++i) {
+            const Slot& old = m_slots[i];
+            if (old.index == kEmpty)
+                continue;
+            uint32_t slot = Hash(old.position) & (capacity - 1);
+            while (slots[slot].index != kEmpty)
+                slot = (slot + 1) & (capacity - 1);
+            slots[slot] = old;
+        }
+        m_slots = std::move(slots);
+        m_capacity = capacity;
+        return true;
+    }
+
+    triVertex* m_positions;
+    triBlock<Slot> m_slots;
+    uint32_t m_capacity = 0;
+    uint32_t m_count = 0;
+};
 
 // Refuses a stored count whose bytes the stream cannot hold, before allocating for it.
 void CheckRemaining(const Archive& ar, uint64_t bytes)
@@ -257,6 +355,32 @@ void triIndexedTriMesh::MergeVertices(bool report)
     if (m_faceCount <= 0 || !m_faces || count == 0 || GetBounds().isUnset())
         return;
     const triVertexArray& v = *m_vertices;
+    const auto failed = [] {
+        ShowMessage("Error occured while merging vertices - using original data", kInformationFlags);
+    };
+
+    // Every vertex's index among the distinct positions, and those positions.
+    triBlock<uint32_t> joined = AllocateUnfilled<uint32_t>(count);
+    triBlock<triVertex> positions = AllocateUnfilled<triVertex>(count);
+    if (!joined || !positions)
+        return failed();
+    uint32_t kinds = 0;
+    {
+        // Its table goes before the entries are made.
+        ExactVertexIndex distinct(positions.get(), count);
+        if (!distinct.IsValid())
+            return failed();
+        constexpr uint32_t kPrefetchAhead = 16;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (i + kPrefetchAhead < count)
+                distinct.Prefetch(ExactVertexIndex::Hash(v[i + kPrefetchAhead]));
+            joined[i] = distinct.Add(v[i], ExactVertexIndex::Hash(v[i]));
+            if (joined[i] == UINT32_MAX)
+                return failed();
+        }
+        kinds = distinct.GetCount();
+    }
+
     // A point outside the mesh, so that the distance to it sorts the vertices into shells.
     const gePoint3 reference = m_bounds.min + 1.1 * (m_bounds.max - m_bounds.min);
     // The entries carry their positions, so that the walk over the sorted keys reads them in order.
@@ -266,24 +390,27 @@ void triIndexedTriMesh::MergeVertices(bool report)
         uint32_t representative;
         triVertex position;
     };
-    std::vector<Entry> entries(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const gePoint3 d = ToPoint(v[i]) - reference;
-        entries[i] = {FastSqrt(float(d.x * d.x + d.y * d.y + d.z * d.z)), i, i, v[i]};
+    triBlock<Entry> entries = AllocateUnfilled<Entry>(kinds);
+    if (!entries)
+        return failed();
+    for (uint32_t i = 0; i < kinds; ++i) {
+        const gePoint3 d = ToPoint(positions[i]) - reference;
+        entries[i] = {FastSqrt(float(d.x * d.x + d.y * d.y + d.z * d.z)), i, i, positions[i]};
     }
+    positions.reset();
     // Ties in index order, as a stable sort leaves them.
-    std::sort(entries.begin(), entries.end(),
+    std::sort(entries.get(), entries.get() + kinds,
               [](const Entry& a, const Entry& b) { return a.key < b.key || (a.key == b.key && a.index < b.index); });
 
     // Equal positions give equal keys, so a vertex's partners all lie in its key window.
     const auto windowEnd = [&](size_t i) {
         size_t j = i + 1;
-        while (j < count && entries[j].key - entries[i].key <= kMergeDistance)
+        while (j < kinds && entries[j].key - entries[i].key <= kMergeDistance)
             ++j;
         return j;
     };
     uint32_t unique = 0;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < kinds; ++i) {
         Entry& entry = entries[i];
         if (entry.representative != entry.index)
             continue;
@@ -308,14 +435,13 @@ void triIndexedTriMesh::MergeVertices(bool report)
     }
 
     triVertexArray merged(unique);
-    if (merged.GetCount() != unique) {
-        ShowMessage("Error occured while merging vertices - using original data", kInformationFlags);
-        return;
-    }
+    triBlock<uint32_t> newIndex = AllocateUnfilled<uint32_t>(kinds);
+    if (merged.GetCount() != unique || !newIndex)
+        return failed();
     constexpr uint32_t kUnassigned = UINT32_MAX;
-    std::vector<uint32_t> newIndex(count, kUnassigned);
+    std::fill_n(newIndex.get(), kinds, kUnassigned);
     uint32_t next = 0;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < kinds; ++i) {
         const Entry& entry = entries[i];
         if (entry.representative != entry.index)
             continue;
@@ -328,14 +454,12 @@ void triIndexedTriMesh::MergeVertices(bool report)
                 newIndex[entries[j].index] = next;
         ++next;
     }
-    const bool complete = std::find(newIndex.begin(), newIndex.end(), kUnassigned) == newIndex.end();
-    if (next != unique || !complete) {
-        ShowMessage("Error occured while merging vertices - using original data", kInformationFlags);
-        return;
-    }
+    const bool complete = std::find(newIndex.get(), newIndex.get() + kinds, kUnassigned) == newIndex.get() + kinds;
+    if (next != unique || !complete)
+        return failed();
     for (int32_t f = 0; f < m_faceCount; ++f)
         for (int32_t& index : m_faces[f].v)
-            index = int32_t(newIndex[index]);
+            index = int32_t(newIndex[joined[index]]);
     *m_vertices = std::move(merged);
     m_bounds.reset();
 }

@@ -73,6 +73,10 @@ public:
     // Reads a binary or ASCII STL file into one new mesh; false (and nothing added) when the
     // file cannot be read whole.
     bool ReadStl(const std::string& path, utProgressBar* progress);
+    // The facets of a binary STL file as they stand, the first step of ReadStl: face i has the
+    // corners 3i, 3i + 1 and 3i + 2 and the file's normal, nothing merged and the bounds unset.
+    // None for a count outside 1 to kMaxStlFacets, a short file or no memory.
+    static std::unique_ptr<triIndexedTriMesh> ReadBinaryStlFacets(const std::string& path, utProgressBar* progress);
     // True when the file's first line begins with "solid" and one of the next ten lines with
     // "facet normal".
     static bool IsAsciiStl(const std::string& path);

@@ -2,21 +2,23 @@
 // then "facet" blocks of "vertex" lines).
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "calc/triModel.h"
 #include "foundation/services/AppProgress.h"
-#include "platform/System.h"
 
 namespace {
 
 constexpr size_t kBinaryHeaderSize = 80;
 constexpr size_t kBinaryFacetSize = 50;
 constexpr size_t kFacetsPerRead = 4096;
+// A facet's three corners are copied into the vertex array as one block.
+static_assert(sizeof(triVertex) == 12);
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -36,95 +38,6 @@ std::string TrimmedLower(const char* line)
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
-
-// The vertices of a binary file as they come, exact repeats (the same bits) given the index of
-// their first appearance. The merge that follows would join them to that vertex anyway (equal
-// positions have equal keys and tie in index order), so it sees the same vertices in the same
-// order, only fewer of them. Vertices with a coordinate that is not finite are never joined.
-class ExactVertexIndex {
-public:
-    explicit ExactVertexIndex(triVertex* vertices) : m_vertices(vertices) { Grow(1u << 16); }
-    bool IsValid() const { return m_slots != nullptr; }
-    uint32_t GetCount() const { return m_count; }
-
-    static uint32_t Hash(const triVertex& v)
-    {
-        uint32_t bits[3];
-        std::memcpy(bits, &v, sizeof bits);
-        uint64_t h = bits[0] * 0x9E3779B97F4A7C15ull;
-        h ^= (h >> 29) ^ bits[1];
-        h *= 0xBF58476D1CE4E5B9ull;
-        h ^= (h >> 31) ^ bits[2];
-        h *= 0x94D049BB133111EBull;
-        return uint32_t(h >> 32);
-    }
-    // Asks for the slot of a vertex that Add will be given soon, so that its cache miss overlaps
-    // the work before.
-    void Prefetch(uint32_t hash) const { __builtin_prefetch(m_slots.get() + (hash & (m_capacity - 1))); }
-
-    // The index of the vertex (of that hash), appended when it is new; UINT32_MAX when memory ran out.
-    uint32_t Add(const triVertex& v, uint32_t hash)
-    {
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-            return Append(v);
-        // Kept at most 70 % full, so that probe runs stay short.
-        if (uint64_t(m_count + 1) * 10 > uint64_t(m_capacity) * 7 && !Grow(2 * m_capacity))
-            return UINT32_MAX;
-        Slot* slots = m_slots.get();
-        for (uint32_t slot = hash & (m_capacity - 1);; slot = (slot + 1) & (m_capacity - 1)) {
-            Slot& s = slots[slot];
-            if (s.index == kEmpty) {
-                s = {v, m_count};
-                return Append(v);
-            }
-            if (std::memcmp(&s.position, &v, sizeof v) == 0)
-                return s.index;
-        }
-    }
-
-private:
-    // The position is kept in the slot, so that a look-up touches one cache line.
-    struct Slot {
-        triVertex position;
-        uint32_t index;
-    };
-    struct Free {
-        void operator()(Slot* slots) const { System::FreeLargeTable(slots); }
-    };
-    static constexpr uint32_t kEmpty = UINT32_MAX;
-
-    uint32_t Append(const triVertex& v)
-    {
-        m_vertices[m_count] = v;
-        return m_count++;
-    }
-    bool Grow(uint32_t capacity)
-    {
-        if (capacity == 0)
-            return false;
-        std::unique_ptr<Slot, Free> slots(static_cast<Slot*>(System::AllocateLargeTable(sizeof(Slot) * capacity)));
-        if (!slots)
-            return false;
-        std::fill_n(slots.get(), capacity, Slot{{0, 0, 0}, kEmpty});
-        for (uint32_t i = 0; i < m_capacity; ++i) {
-            const Slot& old = m_slots.get()[i];
-            if (old.index == kEmpty)
-                continue;
-            uint32_t slot = Hash(old.position) & (capacity - 1);
-            while (slots.get()[slot].index != kEmpty)
-                slot = (slot + 1) & (capacity - 1);
-            slots.get()[slot] = old;
-        }
-        m_slots = std::move(slots);
-        m_capacity = capacity;
-        return true;
-    }
-
-    triVertex* m_vertices;
-    std::unique_ptr<Slot, Free> m_slots;
-    uint32_t m_capacity = 0;
-    uint32_t m_count = 0;
-};
 
 bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
@@ -218,67 +131,58 @@ bool triModel::ReadStl(const std::string& path, utProgressBar* progress)
         return false;
     if (IsAsciiStl(path))
         return ReadAsciiStl(path, progress);
-    const File file = OpenForReading(path);
-    if (!file)
+    std::unique_ptr<triIndexedTriMesh> mesh = ReadBinaryStlFacets(path, progress);
+    if (!mesh)
         return false;
-    unsigned char header[kBinaryHeaderSize + 4];
-    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header)
-        return false;
-    uint32_t count = 0;
-    std::memcpy(&count, header + kBinaryHeaderSize, 4);
-    if (count < 1 || count > kMaxStlFacets)
-        return false;
-    // A file too short for its count is refused before the arrays are made for it.
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size < sizeof header + uintmax_t(count) * kBinaryFacetSize)
-        return false;
-    auto mesh = std::make_unique<triIndexedTriMesh>(int32_t(count), 3 * count);
-    if (!mesh->HasFaces())
-        return false;
-    triFace* faces = mesh->GetFaces();
-    ExactVertexIndex vertices(mesh->GetVertices().GetData());
-    if (!vertices.IsValid())
-        return false;
-    const uint32_t step = std::max<uint32_t>(1, count / 100);
-    std::vector<unsigned char> block(kFacetsPerRead * kBinaryFacetSize);
-    std::vector<triVertex> corners(3 * kFacetsPerRead);
-    std::vector<uint32_t> hashes(3 * kFacetsPerRead);
-    constexpr uint32_t kPrefetchAhead = 16;
-    for (uint32_t first = 0; first < count; first += uint32_t(kFacetsPerRead)) {
-        const uint32_t n = std::min<uint32_t>(uint32_t(kFacetsPerRead), count - first);
-        if (std::fread(block.data(), kBinaryFacetSize, n, file.get()) != n)
-            return false;
-        for (uint32_t k = 0; k < n; ++k)
-            for (int corner = 0; corner < 3; ++corner) {
-                triVertex& v = corners[3 * k + corner];
-                std::memcpy(&v, block.data() + size_t(k) * kBinaryFacetSize + 12 + 12 * corner, 12);
-                hashes[3 * k + corner] = ExactVertexIndex::Hash(v);
-            }
-        for (uint32_t k = 0; k < n; ++k) {
-            const uint32_t i = first + k;
-            triFace& face = faces[i];
-            std::memcpy(face.normal, block.data() + size_t(k) * kBinaryFacetSize, 12);
-            for (uint32_t corner = 0; corner < 3; ++corner) {
-                const uint32_t c = 3 * k + corner;
-                if (c + kPrefetchAhead < 3 * n)
-                    vertices.Prefetch(hashes[c + kPrefetchAhead]);
-                const uint32_t index = vertices.Add(corners[c], hashes[c]);
-                if (index == UINT32_MAX)
-                    return false;
-                face.v[corner] = int32_t(index);
-            }
-            // The two bytes of attributes are not used.
-            if (progress && i % step == 0)
-                progress->SetPercentProgress(int(double(i) / double(count) * 100.0));
-        }
-    }
-    mesh->GetVertices().Truncate(vertices.GetCount());
-    mesh->InvalidateBounds();
     mesh->MergeVertices(false);
     mesh->ComputeFaceNormals();
     AddMesh(std::move(mesh));
     return true;
+}
+
+std::unique_ptr<triIndexedTriMesh> triModel::ReadBinaryStlFacets(const std::string& path, utProgressBar* progress)
+{
+    const File file = OpenForReading(path);
+    if (!file)
+        return nullptr;
+    unsigned char header[kBinaryHeaderSize + 4];
+    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header)
+        return nullptr;
+    uint32_t count = 0;
+    std::memcpy(&count, header + kBinaryHeaderSize, 4);
+    if (count < 1 || count > kMaxStlFacets)
+        return nullptr;
+    // A file too short for its count is refused before the arrays are made for it.
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size < sizeof header + uintmax_t(count) * kBinaryFacetSize)
+        return nullptr;
+    auto mesh = std::make_unique<triIndexedTriMesh>(int32_t(count), 3 * count);
+    if (!mesh->HasFaces())
+        return nullptr;
+    triFace* faces = mesh->GetFaces();
+    triVertex* vertices = mesh->GetVertices().GetData();
+    const uint32_t step = std::max<uint32_t>(1, count / 100);
+    std::vector<unsigned char> block(kFacetsPerRead * kBinaryFacetSize);
+    for (uint32_t first = 0; first < count; first += uint32_t(kFacetsPerRead)) {
+        const uint32_t n = std::min<uint32_t>(uint32_t(kFacetsPerRead), count - first);
+        if (std::fread(block.data(), kBinaryFacetSize, n, file.get()) != n)
+            return nullptr;
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t i = first + k;
+            const unsigned char* facet = block.data() + size_t(k) * kBinaryFacetSize;
+            triFace& face = faces[i];
+            for (uint32_t corner = 0; corner < 3; ++corner)
+                face.v[corner] = int32_t(3 * i + corner);
+            std::memcpy(face.normal, facet, 12);
+            // The three corners lie together in the file as in the array; the two bytes of
+            // attributes after them are not used.
+            std::memcpy(vertices + size_t(3) * i, facet + 12, 36);
+            if (progress && i % step == 0)
+                progress->SetPercentProgress(int(double(i) / double(count) * 100.0));
+        }
+    }
+    return mesh;
 }
 
 bool triModel::ReadAsciiStl(const std::string& path, utProgressBar* progress)

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kSectionNames[mcConfigPostProcessor::SectionCount] = {
+constexpr std::string_view kSectionNames[mcConfigPostProcessor::SectionCount] = {
     "HEADER",
     "FOOTER",
     "TOOLCHANGE",
@@ -190,16 +190,16 @@ bool mcConfigPostProcessor::ParseLine(mcPP_Paragraph& paragraph, const std::stri
                         tok);
         return false;
     }
-    auto line = std::make_unique<mcPP_Line>();
+    mcPP_Line line;
     // At most a text before each variable and one after the last.
-    line->Reserve(size_t(std::count(text.begin(), text.end(), '[')) * 2 + 1);
+    line.Reserve(size_t(std::count(text.begin(), text.end(), '[')) * 2 + 1);
     size_t i = 0;
     while (i < text.size()) {
         if (text[i] != '[') {
             size_t end = text.find('[', i);
             if (end == std::string::npos)
                 end = text.size();
-            line->AddText(std::string_view(text).substr(i, end - i));
+            line.AddText(std::string_view(text).substr(i, end - i));
             i = end;
             continue;
         }
@@ -223,7 +223,7 @@ bool mcConfigPostProcessor::ParseLine(mcPP_Paragraph& paragraph, const std::stri
                     ReportError("line", "Invalid value for character constant", tok);
                 return false;
             }
-            line->AddChar(static_cast<unsigned char>(code));
+            line.AddChar(static_cast<unsigned char>(code));
             continue;
         }
         mcPP_MasterVariable* master = m_vars.FindByAlias(name);
@@ -232,7 +232,7 @@ bool mcConfigPostProcessor::ParseLine(mcPP_Paragraph& paragraph, const std::stri
                 ReportError(std::string(name), "Unknown variable name", tok);
             return false;
         }
-        line->AddReference(master);
+        line.AddReference(master);
     }
     paragraph.Add(std::move(line));
     return true;
@@ -245,7 +245,7 @@ mcConfigPostProcessor::RenderResult mcConfigPostProcessor::RenderValue(const std
     rendered.clear();
     if (!ParseLine(scratch, text, nullptr))
         return RenderUnsplit;
-    scratch.Lines().front()->Write(rendered, true, 0);
+    scratch.Lines().front().Write(rendered, true, 0);
     if (rendered.size() > kMaxRenderedText) {
         ReportError("line", "Text is too long: a line ending or substitution text may hold at most 99 characters",
                     &tok);
@@ -310,7 +310,10 @@ bool mcConfigPostProcessor::ReadFile(const std::string& path)
 bool mcConfigPostProcessor::ReadStatement(utLineTokenizer& tok, bool& lineRead)
 {
     const std::string& key = tok.GetToken(0);
-    auto is = [&key](const char* name) { return mcPPEqualNoCase(key, name); };
+    // The statement names are literals: their lengths are known here, and most differ from the key's.
+    auto is = [&key]<size_t N>(const char(&name)[N]) {
+        return key.size() == N - 1 && mcPPEqualNoCase(key, std::string_view(name, N - 1));
+    };
     const std::string& value = tok.GetToken(2);
 
     if (is("POST_NAME")) {
@@ -512,14 +515,15 @@ bool mcConfigPostProcessor::ReadSection(utLineTokenizer& tok, bool& lineRead)
         return false;
     }
     int section = -1;
-    for (int i = 0; i < SectionCount; ++i)
-        if (mcPPEqualNoCase(tok.GetToken(1), kSectionNames[i]))
+    const std::string& name = tok.GetToken(1);
+    for (int i = 0; i < SectionCount && section < 0; ++i)
+        if (mcPPEqualNoCase(name, kSectionNames[i]))
             section = i;
     if (section < 0) {
         ReportError("begin", "Unknown section name for begin", &tok);
         return false;
     }
-    auto paragraph = std::make_unique<mcPP_Paragraph>(kSectionNames[section]);
+    auto paragraph = std::make_unique<mcPP_Paragraph>(std::string(kSectionNames[section]));
     bool ok = true;
     for (;;) {
         int status = tok.NextLine(true, true);
@@ -531,7 +535,8 @@ bool mcConfigPostProcessor::ReadSection(utLineTokenizer& tok, bool& lineRead)
             break;
         }
         if (tok.GetTokenCount() == 1) {
-            if (!ParseLine(*paragraph, tok.GetToken(0) + m_lineEnding, &tok)) {
+            m_lineText.assign(tok.GetToken(0)).append(m_lineEnding);
+            if (!ParseLine(*paragraph, m_lineText, &tok)) {
                 ok = false;
                 break;
             }
@@ -772,12 +777,12 @@ bool mcConfigPostProcessor::WriteSection(int section)
     mcPP_Paragraph* paragraph = GetSection(section);
     if (!paragraph)
         return true;
-    for (auto& line : paragraph->Lines()) {
-        if (line->GetStopText())
+    for (mcPP_Line& line : paragraph->Lines()) {
+        if (line.GetStopText())
             return false;
-        const int repeats = line->GetRepeatCount();
+        const int repeats = line.GetRepeatCount();
         for (int r = 0; r < repeats; ++r) {
-            line->Write(m_buffer, false, r);
+            line.Write(m_buffer, false, r);
             ++m_linesInFile;
             double next = m_lineVar->GetValue() + m_lineIncrement;
             if (next > m_lineMaximum)

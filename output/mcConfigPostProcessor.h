@@ -139,6 +139,7 @@ private:
     std::string m_postName = "No Description!";
     std::string m_fileExtension = "No Extension!";
     std::string m_lineEnding = "[13][10]";
+    std::string m_lineText; // a section line with the line ending, while it is parsed
     std::optional<std::string> m_substitute;
     int m_lineStart = 10;
     int m_lineIncrement = 1;

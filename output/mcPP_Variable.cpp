@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace {
 
@@ -435,7 +436,7 @@ struct mcPP_VariableRegistry::Defaults {
     std::vector<mcPP_MasterStringVariable> texts;
 };
 
-mcPP_VariableRegistry::mcPP_VariableRegistry(PrototypeTag) : m_defaults(std::make_unique<Defaults>())
+mcPP_VariableRegistry::mcPP_VariableRegistry(PrototypeTag) : m_defaults(std::make_unique<Defaults>()), m_prototype(true)
 {
     m_defaults->numbers.reserve(std::size(kDefaultVariables));
     m_defaults->texts.reserve(std::size(kDefaultVariables));
@@ -458,10 +459,35 @@ const mcPP_VariableRegistry& mcPP_VariableRegistry::Prototype()
     return prototype;
 }
 
+// The full set a registry of this thread no longer needs: the next registry made on the thread
+// sets it back to the defaults instead of copying them into new storage, since reading post
+// processors one after another (the scanner reads a whole folder) would otherwise allocate and
+// free the same texts for every file. The pointer and the flag are plain values, so that a
+// registry destroyed after the thread's own objects (a static one at exit) can still see that
+// the spare is gone and keep nothing.
+thread_local mcPP_VariableRegistry::Defaults* mcPP_VariableRegistry::s_spare = nullptr;
+thread_local bool mcPP_VariableRegistry::s_spareGone = false;
+thread_local mcPP_VariableRegistry::SpareRelease mcPP_VariableRegistry::s_spareRelease;
+
+mcPP_VariableRegistry::SpareRelease::~SpareRelease()
+{
+    delete s_spare;
+    s_spare = nullptr;
+    s_spareGone = true;
+}
+
 mcPP_VariableRegistry::mcPP_VariableRegistry()
 {
     const mcPP_VariableRegistry& prototype = Prototype();
-    m_defaults = std::make_unique<Defaults>(*prototype.m_defaults);
+    if (s_spare) {
+        m_defaults.reset(s_spare);
+        s_spare = nullptr;
+        // Same sizes: every variable is assigned in place, as a copy of the default.
+        m_defaults->numbers = prototype.m_defaults->numbers;
+        m_defaults->texts = prototype.m_defaults->texts;
+    } else {
+        m_defaults = std::make_unique<Defaults>(*prototype.m_defaults);
+    }
     // The same places in this registry's own copy.
     const auto* numbers = prototype.m_defaults->numbers.data();
     const auto* texts = prototype.m_defaults->texts.data();
@@ -474,7 +500,13 @@ mcPP_VariableRegistry::mcPP_VariableRegistry()
                 : &m_defaults->texts[size_t(static_cast<const mcPP_MasterStringVariable*>(v) - texts)]);
 }
 
-mcPP_VariableRegistry::~mcPP_VariableRegistry() = default;
+mcPP_VariableRegistry::~mcPP_VariableRegistry()
+{
+    if (!m_defaults || m_prototype || s_spareGone || s_spare)
+        return;
+    (void)&s_spareRelease; // made on the thread's first use, so that the thread's end frees the spare
+    s_spare = m_defaults.release();
+}
 
 mcPP_MasterVariable* mcPP_VariableRegistry::FindByName(std::string_view name) const
 {
@@ -489,6 +521,15 @@ mcPP_MasterVariable* mcPP_VariableRegistry::FindByName(std::string_view name) co
         std::sort(made.begin(), made.end());
         return made;
     }();
+    // Most names come as the full set spells them: those are found without folding the case.
+    static const std::unordered_map<std::string_view, size_t> spelled = [] {
+        std::unordered_map<std::string_view, size_t> made;
+        for (size_t i = 0; i < std::size(kDefaultVariables); ++i)
+            made.emplace(kDefaultVariables[i].name, i);
+        return made;
+    }();
+    if (auto at = spelled.find(name); at != spelled.end() && at->second < m_variables.size())
+        return m_variables[at->second];
     char upper[64];
     if (name.size() <= sizeof upper) {
         std::transform(name.begin(), name.end(), upper, Upper);
@@ -508,7 +549,7 @@ mcPP_MasterVariable* mcPP_VariableRegistry::FindByName(std::string_view name) co
 mcPP_MasterVariable* mcPP_VariableRegistry::FindByAlias(std::string_view alias) const
 {
     for (mcPP_MasterVariable* v : m_variables)
-        if (mcPPEqualNoCase(v->GetAlias(), alias))
+        if (v->GetAlias().size() == alias.size() && mcPPEqualNoCase(v->GetAlias(), alias))
             return v;
     return nullptr;
 }

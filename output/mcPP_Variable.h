@@ -203,13 +203,14 @@ private:
 class mcPP_Paragraph {
 public:
     explicit mcPP_Paragraph(std::string name) : m_name(std::move(name)) {}
-    void Add(std::unique_ptr<mcPP_Line> line) { m_lines.push_back(std::move(line)); }
+    void Add(mcPP_Line line) { m_lines.push_back(std::move(line)); }
     const std::string& GetName() const { return m_name; }
-    std::vector<std::unique_ptr<mcPP_Line>>& Lines() { return m_lines; }
+    std::vector<mcPP_Line>& Lines() { return m_lines; }
 
 private:
     std::string m_name;
-    std::vector<std::unique_ptr<mcPP_Line>> m_lines;
+    // Held by value: a section's lines are read once and written in order.
+    std::vector<mcPP_Line> m_lines;
 };
 
 // The master variables of one post processor, in creation order. The full set with its default
@@ -238,9 +239,17 @@ private:
     explicit mcPP_VariableRegistry(PrototypeTag);
     static const mcPP_VariableRegistry& Prototype();
 
+    struct SpareRelease {
+        ~SpareRelease();
+    };
+    static thread_local Defaults* s_spare;
+    static thread_local bool s_spareGone;
+    static thread_local SpareRelease s_spareRelease;
+
     std::unique_ptr<Defaults> m_defaults;          // the full set, held together
     std::vector<mcPP_MasterVariable*> m_variables; // the full set, then the registered ones
     std::vector<std::unique_ptr<mcPP_MasterVariable>> m_registered;
+    bool m_prototype = false; // the full set every registry starts from
 };
 
 // ASCII case-blind comparison.

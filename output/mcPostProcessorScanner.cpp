@@ -177,10 +177,10 @@ bool mcPostProcessorScanner::Scan()
     bool stopped = false;
     {
         ThreadMessages capture(&boxes);
-        utDirRead lister;
+        std::vector<std::string> paths;
         if (!folder.empty())
-            lister.ReadFolder(folder.string(), "*.pp", true, false);
-        for (const utDirRead::Entry& entry : lister.GetFiles()) {
+            utDirRead::ListFiles(folder.string(), "*.pp", paths);
+        for (const std::string& path : paths) {
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (m_quit) {
@@ -188,13 +188,14 @@ bool mcPostProcessorScanner::Scan()
                     break;
                 }
             }
-            std::unique_ptr<mcConfigPostProcessor> pp = reader(entry.path);
+            std::unique_ptr<mcConfigPostProcessor> pp = reader(path);
             if (!pp || pp->LoadFailed())
                 continue; // its reading has reported why
             if (filter && !filter(*pp))
                 continue;
-            mcPostPInfo info = mcPostPInfo::FromPostProcessor(*pp, entry.path);
-            auto [at, inserted] = table.try_emplace(Utf8ToUtf16(info.postName), info);
+            mcPostPInfo info = mcPostPInfo::FromPostProcessor(*pp, path);
+            // A name already listed leaves info as it is (try_emplace moves only what it inserts).
+            auto [at, inserted] = table.try_emplace(Utf8ToUtf16(info.postName), std::move(info));
             if (!inserted) {
                 duplicates = true;
                 mcShowToolpathMessage(mcMsgDuplicatePostName, {info.postName, at->second.path, info.path},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "calc/triIndexedTriMesh.h"
 #include "calc/triModel.h"
 #include "foundation/ge/geArchive.h"
+#include "foundation/imaging/FastSqrt.h"
 #include "platform/Archive.h"
 #include "testsupport/RecordingGraphicsView.h"
 #include "testsupport/TestEnvironment.h"
@@ -250,6 +252,95 @@ TEST(triIndexedTriMesh, MergeJoinsOnlyCornersCloserThanTheTolerance)
     mesh.MergeVertices(false);
     EXPECT_EQ(mesh.GetVertexCount(), 5u);
     EXPECT_EQ(mesh.GetFaces()[0].v[1], mesh.GetFaces()[1].v[0]);
+}
+
+// The merge as its steps read, walked over every vertex without joining exact repeats first:
+// the oracle of the merge's output (vertex order and face indices).
+struct ReferenceMerge {
+    std::vector<triVertex> vertices;
+    std::vector<std::array<int32_t, 3>> faces;
+};
+ReferenceMerge MergeByTheSteps(const std::vector<triVertex>& v, const std::vector<std::array<int32_t, 3>>& faces)
+{
+    geBox3 bounds;
+    for (const triVertex& p : v)
+        bounds.extend(p.x, p.y, p.z);
+    const gePoint3 reference = bounds.min + 1.1 * (bounds.max - bounds.min);
+    struct Entry {
+        float key;
+        size_t index;
+        size_t representative;
+    };
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const gePoint3 d = gePoint3(v[i].x, v[i].y, v[i].z) - reference;
+        entries.push_back({FastSqrt(float(d.x * d.x + d.y * d.y + d.z * d.z)), i, i});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    const auto distance = [&](size_t a, size_t b) {
+        return (gePoint3(v[a].x, v[a].y, v[a].z) - gePoint3(v[b].x, v[b].y, v[b].z)).length();
+    };
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].representative != entries[i].index)
+            continue;
+        for (size_t j = i + 1; j < entries.size() && entries[j].key - entries[i].key <= 0.00001f; ++j)
+            if (entries[j].representative == entries[j].index &&
+                distance(entries[i].index, entries[j].index) < 0.00001f)
+                entries[j].representative = entries[i].index;
+    }
+    ReferenceMerge out;
+    std::vector<int32_t> newIndex(v.size(), -1);
+    for (const Entry& e : entries)
+        if (e.representative == e.index) {
+            newIndex[e.index] = int32_t(out.vertices.size());
+            out.vertices.push_back(v[e.index]);
+        }
+    for (const Entry& e : entries)
+        newIndex[e.index] = newIndex[e.representative];
+    for (const auto& f : faces)
+        out.faces.push_back({newIndex[size_t(f[0])], newIndex[size_t(f[1])], newIndex[size_t(f[2])]});
+    return out;
+}
+
+TEST(triIndexedTriMesh, MergeGivesTheResultOfItsStepsOverEveryVertex)
+{
+    // A grid of positions, each used many times over: exact repeats, repeats moved by less than
+    // the tolerance (a chain of them), -0 beside 0, positions just beyond the tolerance and
+    // vertices no face uses, in a scattered order, with faces that name them out of order.
+    std::vector<triVertex> vertices;
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    for (int i = 0; i < 6000; ++i) {
+        const uint32_t r = next();
+        float x = float(r % 23) * 0.5f, y = float((r / 23) % 19) * 0.25f, z = (r % 7 == 0) ? -0.0f : 0.0f;
+        switch (next() % 6) {
+        case 0: x += 0.000004f; break;
+        case 1: x += 0.000008f; break;
+        case 2: y += 0.000011f; break;
+        case 3: z = float(next() % 3); break;
+        default: break;
+        }
+        vertices.push_back({x, y, z});
+    }
+    std::vector<std::array<int32_t, 3>> faces;
+    for (int f = 0; f < 2500; ++f)
+        faces.push_back({int32_t(next() % 6000), int32_t(next() % 6000), int32_t(next() % 6000)});
+
+    triIndexedTriMesh mesh(int32_t(faces.size()), uint32_t(vertices.size()));
+    std::copy(vertices.begin(), vertices.end(), mesh.GetVertices().GetData());
+    for (size_t f = 0; f < faces.size(); ++f)
+        mesh.GetFaces()[f] = triFace{{faces[f][0], faces[f][1], faces[f][2]}, {0, 0, 0}};
+    mesh.MergeVertices(false);
+
+    const ReferenceMerge expected = MergeByTheSteps(vertices, faces);
+    ASSERT_LT(expected.vertices.size(), vertices.size() / 4);
+    ASSERT_EQ(mesh.GetVertexCount(), expected.vertices.size());
+    EXPECT_EQ(std::memcmp(mesh.GetVertices().GetData(), expected.vertices.data(),
+                          sizeof(triVertex) * expected.vertices.size()),
+              0);
+    for (size_t f = 0; f < faces.size(); ++f)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(mesh.GetFaces()[f].v[k], expected.faces[f][size_t(k)]) << f << " " << k;
 }
 
 TEST(triIndexedTriMesh, NormalsOfDegenerateFacesAndUnusedVertices)

@@ -183,6 +183,28 @@ bool utDirRead::ReadFolder(const std::string& folder, const std::string& pattern
     }
 }
 
+bool utDirRead::ListFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& paths)
+{
+    try {
+        std::string base = WithoutTrailingSeparators(folder);
+        std::vector<Listed> listed;
+        bool complete = ListFolder(base, listed);
+        for (const Listed& item : listed) {
+            if (!SearchMatches(item.name, pattern) || !MatchesPattern(item.name, pattern))
+                continue;
+            // The kind the listing gave, else (a link, an unknown kind) what the path leads to;
+            // a link that leads nowhere is left out.
+            std::error_code ec;
+            if (item.entry.is_directory(ec) || ec)
+                continue;
+            paths.push_back(Join(base, item.name));
+        }
+        return complete;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool utDirRead::MatchesPattern(const std::string& name, const std::string& pattern)
 {
     if (name.empty() || pattern.empty())

@@ -39,6 +39,11 @@ public:
     // Appends the entries of one folder: folders when includeFolders is set, files when
     // includeFiles is set and MatchesPattern accepts them.
     bool ReadFolder(const std::string& folder, const std::string& pattern, bool includeFiles, bool includeFolders);
+    // Appends the paths of the files ReadFolder(folder, pattern, true, false) takes, in its
+    // order, without their sizes, times and attributes: an entry the listing already names as a
+    // plain file or a folder is not looked up on its own (links and entries of unknown kind are).
+    // The answer is ReadFolder's.
+    static bool ListFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& paths);
     // The check behind every file taken: false for an empty name or pattern; true when either
     // has no "." or the pattern's extension holds a "*"; else true when both extensions (from the
     // last ".") have the same length, so "*.pp" does not take "x.ppx".

@@ -165,3 +165,31 @@ TEST_F(DirReadTest, EntryFactsFollowLinks)
     }
     fs::permissions(root + "/locked.txt", fs::perms::owner_write, fs::perm_options::add);
 }
+
+// The path list takes what the full listing takes, in its order: files in either case, links
+// to files and names without an extension, but not folders, links to folders, links that lead
+// nowhere or longer extensions.
+TEST_F(DirReadTest, FileListTakesWhatTheFullListingTakes)
+{
+    WriteFile(root + "/B.pp", 1);
+    WriteFile(root + "/a.PP", 1);
+    WriteFile(root + "/c.ppx", 1);
+    WriteFile(root + "/noext", 1);
+    fs::create_directories(root + "/folder.pp");
+    fs::create_symlink(root + "/B.pp", root + "/link.pp");
+    fs::create_directory_symlink(root + "/b", root + "/folderlink.pp");
+    fs::create_symlink(root + "/missing.pp", root + "/dead.pp");
+    for (const std::string pattern : {"*.pp", "*.*", "*", "b*"}) {
+        utDirRead full;
+        full.ReadFolder(root + "/", pattern, true, false);
+        std::vector<std::string> paths;
+        EXPECT_TRUE(utDirRead::ListFiles(root + "/", pattern, paths)) << pattern;
+        EXPECT_EQ(paths, Paths(full)) << pattern;
+    }
+    std::vector<std::string> paths;
+    EXPECT_TRUE(utDirRead::ListFiles(root, "*.pp", paths));
+    EXPECT_EQ(paths, (std::vector<std::string>{root + "/a.PP", root + "/B.pp", root + "/link.pp", root + "/noext"}));
+    paths.clear();
+    EXPECT_TRUE(utDirRead::ListFiles(root + "/nothing", "*.pp", paths));
+    EXPECT_TRUE(paths.empty());
+}

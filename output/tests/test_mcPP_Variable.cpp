@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "output/mcPP_Variable.h"
@@ -139,3 +140,52 @@ TEST(PPVariable, RegistryFindsWithoutCaseAndKeepsNamesUnique)
 }
 
 } // namespace
+
+namespace {
+
+// What a registry's variables show: each alias, what a numeric one writes for a value and what
+// a text one holds.
+std::vector<std::string> Shown(mcPP_VariableRegistry& vars)
+{
+    std::vector<std::string> shown;
+    for (mcPP_MasterVariable* v : vars.All()) {
+        std::string text = v->GetName() + " " + v->GetAlias() + " " + (v->IsChanged() ? "changed " : "");
+        if (v->IsNumeric()) {
+            auto& number = static_cast<mcPP_MasterNumericVariable&>(*v);
+            number.SetValue(-12.3456);
+            number.Write(text, true, 0);
+        } else {
+            auto& words = static_cast<mcPP_MasterStringVariable&>(*v);
+            text += words.GetValue() + " " + std::to_string(words.GetLineCount());
+            v->Write(text, true, 0);
+        }
+        shown.push_back(text);
+    }
+    return shown;
+}
+
+} // namespace
+
+// A registry made after another one was changed and dropped on the same thread starts from the
+// defaults, as the first one made on a new thread does.
+TEST(PPVariable, EveryRegistryStartsFromTheDefaults)
+{
+    std::vector<std::string> first;
+    std::thread([&first] {
+        mcPP_VariableRegistry fresh;
+        first = Shown(fresh);
+    }).join();
+    for (int round = 0; round < 2; ++round) {
+        {
+            mcPP_VariableRegistry changed;
+            ASSERT_FALSE(changed.Number("X_POSITION").SetFormat("[XX|C|x=|2.1]"));
+            changed.Number("Y_POSITION").SetScale(-2);
+            changed.Text("TOOL_NAME").SetText("End mill");
+            changed.Text("FILE_NOTES").SetText("one\r\ntwo\r\n");
+            changed.Text("POST_NAME").SetSubstitution("ab");
+            changed.Text("LINE_ENDING").SetText("\n");
+        }
+        mcPP_VariableRegistry next;
+        EXPECT_EQ(Shown(next), first) << round;
+    }
+}
