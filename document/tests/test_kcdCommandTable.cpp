@@ -157,8 +157,8 @@ TEST_F(CommandTable, OpenCommandsAreAcceptedAndDoNothing)
 
 TEST_F(CommandTable, WaitingRowsShowTheirRuleAndReachNothing)
 {
-    EXPECT_EQ(State(32981).enabled, true); // select all, rule W
-    EXPECT_FALSE(Run(32981));
+    EXPECT_EQ(State(33251).enabled, true); // program options, rule W
+    EXPECT_FALSE(Run(33251));
     EXPECT_FALSE(Run(57603));
     EXPECT_EQ(State(33077).enabled, true);
 }
