@@ -366,7 +366,8 @@ public:
     kcIGuideLine* AddHorizontalGuide(kcICadView* view, const gePoint2& point);
     kcIGuideLine* AddVerticalGuide(kcICadView* view, const gePoint2& point);
     bool AddGuide(std::unique_ptr<kcIGuideLine> guide, kcICadView* view, bool redraw);
-    // The guide nearest to the point within the view's pick distance; none while guides are hidden.
+    // The guide nearest to the point within the view's pick tolerance (the 2D view's when none is
+    // given); none while guides are hidden.
     kcIGuideLine* FindGuideNear(kcICadView* view, const gePoint2& point);
     bool RemoveGuide(kcICadView* view, kcIGuideLine* guide, bool redraw);
     bool RemoveGuideNear(kcICadView* view, const gePoint2& point);

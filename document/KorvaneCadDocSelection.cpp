@@ -1,7 +1,10 @@
 // The job document's selection rules (all, by layer, open or empty vectors, duplicates, by
 // geometry), its layer operations (merging, deleting, filing an object by layer name), the
 // dimension objects of the dimensioning tool and the guide lines.
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "cad/kcCadBitmap.h"
@@ -9,7 +12,6 @@
 #include "cad/kcCadDimensioningObject.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadObjectGroup.h"
-#include "cad/kcCadObjectIndex.h"
 #include "cad/kcCadToolpathPreview.h"
 #include "cad/kcGeometryFilter.h"
 #include "cad/kcLayerUndoStates.h"
@@ -50,6 +52,15 @@ bool IsPlainBitmap(const kcCadObject* object)
 
 bool IsToolpathOutline(const kcCadObject* object) { return dynamic_cast<const kcCadToolpathOutline*>(object); }
 
+// The kinds select-all takes only when asked. An outline is a group too: its own switch decides.
+bool IsLeftOutOfSelectAll(const kcCadObject* object, bool textBlocks, bool groups, bool toolpathOutlines)
+{
+    if (IsToolpathOutline(object))
+        return !toolpathOutlines;
+    return (!groups && dynamic_cast<const kcCadObjectGroup*>(object)) ||
+           (!textBlocks && dynamic_cast<const txtBlock*>(object));
+}
+
 bool IsEmptyOrOpen(const kcCadContour& vector)
 {
     const kdContour* contour = const_cast<kcCadContour&>(vector).GetContour();
@@ -69,6 +80,9 @@ bool KorvaneCadDoc::IsSelectionCandidate(kcCadObject* object, const kcCadLayer& 
 {
     if (!layer.IsVisible() || layer.IsLocked() || object->GetSheetIndex() != m_layers.GetActiveSheet())
         return false;
+    // Most of a drawing is plain vectors: they need no look at their kind.
+    if (object->GetRuntimeClass() == CALVORA_CLASS(kcCadContour))
+        return true;
     return !dynamic_cast<kcActiveComponentPreview*>(object) && !IsPlainBitmap(object) &&
            !dynamic_cast<kcCadToolpathPreview*>(object);
 }
@@ -88,10 +102,8 @@ void KorvaneCadDoc::SelectAll(bool textBlocks, bool groups, bool toolpathOutline
         for (kcCadObject* object : layer->GetObjects()) {
             if (!IsSelectionCandidate(object, *layer))
                 continue;
-            // An outline is a group too: its own switch decides.
-            if (IsToolpathOutline(object) ? !toolpathOutlines
-                                          : (!groups && dynamic_cast<kcCadObjectGroup*>(object)) ||
-                                                (!textBlocks && dynamic_cast<txtBlock*>(object)))
+            if (object->GetRuntimeClass() != CALVORA_CLASS(kcCadContour) &&
+                IsLeftOutOfSelectAll(object, textBlocks, groups, toolpathOutlines))
                 continue;
             m_selection.Add(object, true, true);
         }
@@ -156,10 +168,29 @@ void KorvaneCadDoc::OnSelectDuplicates()
     if (IsBusyForCommands())
         return;
     SelectAll(false, false, false);
-    kdContourGroup contours(true);
+    // The search only reads the contours and unlinks the duplicates from its list, so a plain
+    // vector lends its own contour; other objects give copies, as they give their contours to
+    // every operation. Each contour is traced back to its object.
+    kdContourGroup copies(true);
+    kdContourGroup contours(false);
+    std::vector<std::pair<const kdContour*, kcCadObject*>> owners;
+    owners.reserve(m_selection.GetCount());
     bool allMarked = true;
-    for (kcCadObject* object : m_selection)
-        object->AppendContours(contours, GetJoinTolerance(), &allMarked);
+    for (kcCadObject* object : m_selection) {
+        if (object->GetRuntimeClass() == CALVORA_CLASS(kcCadContour)) {
+            kdContour* own = object->GetContour();
+            if (own && !own->IsEmpty() && contours.AddContour(own))
+                owners.emplace_back(own, object);
+            continue;
+        }
+        const int before = copies.GetCount();
+        object->AppendContours(copies, GetJoinTolerance(), &allMarked);
+        auto added = copies.GetContourList().begin();
+        std::advance(added, before);
+        for (; added != copies.GetContourList().end(); ++added)
+            if (contours.AddContour(*added))
+                owners.emplace_back(*added, object);
+    }
     if (m_selection.IsEmpty() || contours.IsEmpty()) {
         ClearSelection();
         InvalidateCadView(true);
@@ -175,10 +206,13 @@ void KorvaneCadDoc::OnSelectDuplicates()
     }
     // What stays selected is what was removed: the objects of the kept contours lose their mark,
     // and the selection is rebuilt from the marks that are left.
-    const kcCadObjectIndex index(&m_layers);
-    for (const kdContour* contour : contours.GetContourList())
-        if (kcCadObject* object = index.Find(contour->GetGuid()))
-            object->SetSelected(false);
+    std::sort(owners.begin(), owners.end());
+    for (const kdContour* contour : contours.GetContourList()) {
+        const auto owner = std::lower_bound(owners.begin(), owners.end(), std::make_pair(contour, nullptr),
+                                            [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (owner != owners.end() && owner->first == contour)
+            owner->second->SetSelected(false);
+    }
     std::vector<kcCadObject*> marked;
     for (kcCadObject* object : m_selection)
         if (object->IsSelected())
@@ -400,7 +434,7 @@ kcIGuideLine* KorvaneCadDoc::FindGuideNear(kcICadView* view, const gePoint2& poi
     if (!m_guides || !m_guides->AreVisible())
         return nullptr;
     kcICadView* picking = view ? view : GetCadView();
-    return m_guides->FindNearestGuide(point, picking ? picking->GetPixelSize() : 0.0);
+    return m_guides->FindNearestGuide(point, picking ? picking->GetPickTolerance() : 0.0);
 }
 
 bool KorvaneCadDoc::RemoveGuide(kcICadView* view, kcIGuideLine* guide, bool redraw)

@@ -160,7 +160,14 @@ kcIGuideLine* kcGuideLineManager::FindNearestGuide(const gePoint2& point, double
     return FindNearest(point, tolerance);
 }
 
-bool kcGuideLineManager::DeleteGuide(kcIGuideLine* guide) { return RemoveGuide(dynamic_cast<kcGuideLine*>(guide)); }
+bool kcGuideLineManager::DeleteGuide(kcIGuideLine* guide)
+{
+    // Matched by address, never dereferenced: a guide already deleted is simply not found.
+    for (kcGuideLine* own : m_guides)
+        if (static_cast<kcIGuideLine*>(own) == guide)
+            return RemoveGuide(own);
+    return false;
+}
 
 void kcGuideLineManager::DeleteAllGuides()
 {
