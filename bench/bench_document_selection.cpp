@@ -43,26 +43,31 @@ std::unique_ptr<kdContourGroup> MakeGroup()
     return group;
 }
 
-// The floor: every contour's bounds and centroid, sorted by the lower left corner.
-void BM_SortBoundsAndCentroids(benchmark::State& state)
+// The floor's work: every contour's bounds and centroid, sorted by the lower left corner.
+void SortBoundsAndCentroids(const kdContourGroup& group)
 {
     struct Record {
         geBox2 bounds;
         gePoint2 centroid;
     };
+    std::vector<Record> records;
+    records.reserve(kContours);
+    for (const kdContour* contour : group.GetContourList())
+        records.push_back({contour->GetBounds(), contour->ComputeCentroid()});
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+        return a.bounds.min.x < b.bounds.min.x || (a.bounds.min.x == b.bounds.min.x && a.bounds.min.y < b.bounds.min.y);
+    });
+    benchmark::DoNotOptimize(records.data());
+}
+
+// The floor over fresh contours, their bounds computed too.
+void BM_SortBoundsAndCentroids(benchmark::State& state)
+{
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<kdContourGroup> group = MakeGroup();
         state.ResumeTiming();
-        std::vector<Record> records;
-        records.reserve(kContours);
-        for (const kdContour* contour : group->GetContourList())
-            records.push_back({contour->GetBounds(), contour->ComputeCentroid()});
-        std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
-            return a.bounds.min.x < b.bounds.min.x ||
-                   (a.bounds.min.x == b.bounds.min.x && a.bounds.min.y < b.bounds.min.y);
-        });
-        benchmark::DoNotOptimize(records.data());
+        SortBoundsAndCentroids(*group);
         state.PauseTiming();
         group.reset();
         state.ResumeTiming();
@@ -75,22 +80,9 @@ BENCHMARK(BM_SortBoundsAndCentroids)->Unit(benchmark::kMillisecond);
 // pass: the floor of the command, which finds its drawing so.
 void BM_SortBoundsAndCentroidsOfADrawing(benchmark::State& state)
 {
-    struct Record {
-        geBox2 bounds;
-        gePoint2 centroid;
-    };
     const std::unique_ptr<kdContourGroup> group = MakeGroup();
-    for (auto _ : state) {
-        std::vector<Record> records;
-        records.reserve(kContours);
-        for (const kdContour* contour : group->GetContourList())
-            records.push_back({contour->GetBounds(), contour->ComputeCentroid()});
-        std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
-            return a.bounds.min.x < b.bounds.min.x ||
-                   (a.bounds.min.x == b.bounds.min.x && a.bounds.min.y < b.bounds.min.y);
-        });
-        benchmark::DoNotOptimize(records.data());
-    }
+    for (auto _ : state)
+        SortBoundsAndCentroids(*group);
     state.SetItemsProcessed(state.iterations() * kContours);
 }
 BENCHMARK(BM_SortBoundsAndCentroidsOfADrawing)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include "cad/kcCadToolpathPreview.h"
 #include "cad/kcContourShapes.h"
 #include "cad/kcGeometryFilter.h"
+#include "cad/keEntityGroup.h"
 #include "cad/txtAutoLayoutData.h"
 #include "components/ComponentPreviews.h"
 #include "document/KorvaneCadDoc.h"
@@ -257,6 +258,23 @@ TEST_F(Selection, SelectingByGeometryAddsWhatTheFilterMatches)
     });
     ASSERT_TRUE(Run(33362));
     EXPECT_EQ(Selected(), std::vector<kcCadObject*>{closed});
+}
+
+TEST_F(Selection, AGroupsLayerIsItsFirstObjectsOrTheOneTheyShare)
+{
+    kcCadContour* a = AddSquare(0, 0);
+    kcCadContour* b = AddSquare(20, 0);
+    kcCadContour* c = AddSquare(40, 1);
+    keEntityGroup shared, mixed, empty;
+    for (kcCadObject* object : {static_cast<kcCadObject*>(a), static_cast<kcCadObject*>(b)})
+        shared.AddGuid(object->GetId());
+    for (kcCadObject* object : {static_cast<kcCadObject*>(c), static_cast<kcCadObject*>(a)})
+        mixed.AddGuid(object->GetId());
+    EXPECT_EQ(document->GetEntityGroupLayer(&shared, false), layers[0]);
+    EXPECT_EQ(document->GetEntityGroupLayer(&mixed, true), layers[1]);
+    EXPECT_EQ(document->GetEntityGroupLayer(&mixed, false), nullptr);
+    EXPECT_EQ(document->GetEntityGroupLayer(&empty, true), nullptr);
+    EXPECT_EQ(document->FindGroupLayer(&mixed, true), layers[1]);
 }
 
 // --- Layers ---------------------------------------------------------------------------------
