@@ -137,8 +137,8 @@ bool umLayerCreateState::Redo(KorvaneCadDoc* document) { return ReadAndPutBack(d
 
 // --- A deleted layer ------------------------------------------------------------------------
 
-umLayerDeleteState::umLayerDeleteState(int nameId, const kcCadLayer* layer, const kcCadLayerManager* manager)
-    : umLayerUndoRedoState(nameId, IdOf(layer), const_cast<kcCadLayerManager*>(manager))
+umLayerDeleteState::umLayerDeleteState(int nameId, const kcCadLayer* layer, kcCadLayerManager* manager)
+    : umLayerUndoRedoState(nameId, IdOf(layer), manager)
 {
     if (layer && manager)
         m_deleted = SaveLayer(*layer, manager->GetLayerIndex(layer->GetId()));

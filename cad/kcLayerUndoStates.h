@@ -97,7 +97,7 @@ class umLayerDeleteState : public umLayerUndoRedoState {
     CALVORA_DECLARE_DYNAMIC(umLayerDeleteState)
 
 public:
-    umLayerDeleteState(int nameId, const kcCadLayer* layer, const kcCadLayerManager* manager);
+    umLayerDeleteState(int nameId, const kcCadLayer* layer, kcCadLayerManager* manager);
     bool Undo(KorvaneCadDoc* document) override;
     bool Redo(KorvaneCadDoc* document) override;
 };
