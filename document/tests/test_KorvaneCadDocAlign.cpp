@@ -115,6 +115,24 @@ TEST_F(Alignment, OneSelectedObjectOrABusyApplicationMovesNothing)
     EXPECT_EQ(UndoCount(), 1u);
 }
 
+TEST_F(Alignment, TheVectorExtentsLeaveOutTheSystemLayers)
+{
+    geBox2 box;
+    document->GetVectorExtents(box);
+    EXPECT_TRUE(box.isUnset());
+    AddRect(10, 20, 30, 40);
+    AddSquare(50, 1);
+    kcCadLayer* previews = document->GetLayers().GetToolpathPreviewLayer(true);
+    ASSERT_TRUE(previews->IsSystemLayer());
+    auto far = std::make_unique<kdContour>();
+    far->MoveTo2D({-500, -500});
+    far->LineTo2D({900, 900});
+    previews->AddObject(std::make_unique<kcCadContour>(std::move(far)), false);
+    document->GetVectorExtents(box);
+    EXPECT_EQ(box.min, gePoint2(10, 0));
+    EXPECT_EQ(box.max, gePoint2(60, 40));
+}
+
 TEST_F(Alignment, CentringWithoutAMaterialSizeChangesNothing)
 {
     kcCadContour* b = AddRect(kBx0, kBy0, kBx1, kBy1);
