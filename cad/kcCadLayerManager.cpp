@@ -238,15 +238,10 @@ bool kcCadLayerManager::DeleteLayer(kcCadLayer* layer, kcCadLayer* target, umUnd
             layer->DeleteAllObjects();
         }
     }
-    umLayerDeleteState* record = nullptr;
-    if (undo) {
-        auto state = std::make_unique<umLayerDeleteState>(kUndoNameDeleteLayer, layer, this);
-        record = state.get();
-        undo->Add(std::move(state));
-    }
-    std::unique_ptr<kcCadLayer> removed = RemoveLayer(layer);
-    if (record)
-        record->TakeLayer(std::move(removed));
+    // The record saves the emptied layer with its place while it is still in the list.
+    if (undo)
+        undo->Add(std::make_unique<umLayerDeleteState>(kUndoNameDeleteLayer, layer, this));
+    RemoveLayer(layer);
     return true;
 }
 

@@ -1,15 +1,29 @@
 #include "cad/kcLayerUndoStates.h"
 
+#include <exception>
 #include <utility>
 
 #include "cad/IKorvaneCadDocument.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
-#include "cad/kcCadObject.h"
-#include "cad/kcCadObjectList.h"
+#include "platform/Archive.h"
+
+CALVORA_IMPLEMENT_DYNAMIC(umLayerUndoRedoState, umUndoRedoState)
+CALVORA_IMPLEMENT_DYNAMIC(umLayerCreateState, umLayerUndoRedoState)
+CALVORA_IMPLEMENT_DYNAMIC(umLayerDeleteState, umLayerUndoRedoState)
+CALVORA_IMPLEMENT_DYNAMIC(umLayerOrderChange, umLayerUndoRedoState)
+CALVORA_IMPLEMENT_DYNAMIC(umLayerVisibilityState, umLayerUndoRedoState)
 
 namespace {
+
 umLayerManagerLookup g_layerManagerLookup;
+
+constexpr int32_t kSavedCopyVersion = 1;
+
+int LengthOf(const umSavedLayer& copy) { return copy ? static_cast<int>(copy->Bytes().size()) : 0; }
+
+GUID IdOf(const kcCadLayer* layer) { return layer ? layer->GetId() : GUID::Null(); }
+
 } // namespace
 
 umLayerManagerLookup InstallUndoLayerManagerLookup(umLayerManagerLookup lookup)
@@ -25,51 +39,154 @@ kcCadLayerManager* umUndoLayerManager(KorvaneCadDoc* document)
     return active ? active->GetLayerManager() : nullptr;
 }
 
+// --- The family's base ----------------------------------------------------------------------
+
+umLayerUndoRedoState::umLayerUndoRedoState(int nameId, const GUID& layerId, kcCadLayerManager* manager)
+    : umUndoRedoState(nameId), m_layerId(layerId), m_manager(manager)
+{
+}
+
+umLayerUndoRedoState::~umLayerUndoRedoState() = default;
+
+int umLayerUndoRedoState::SizeInBytes() const { return 32 + LengthOf(m_deleted) + LengthOf(m_created); }
+
+umSavedLayer umLayerUndoRedoState::SaveLayer(const kcCadLayer& layer, int32_t position)
+{
+    // The objects are the vector records' to keep; a layer that still holds some is no copy.
+    if (layer.GetObjectCount() != 0)
+        return nullptr;
+    auto copy = std::make_unique<MemoryArchiveStream>();
+    try {
+        Archive ar(*copy, Archive::Store);
+        ar << kSavedCopyVersion;
+        ar.WriteObject(&layer);
+        ar << position;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return copy;
+}
+
+std::unique_ptr<kcCadLayer> umLayerUndoRedoState::ReadLayer(umSavedLayer copy, int32_t& position)
+{
+    if (!copy)
+        return nullptr;
+    copy->Rewind();
+    std::unique_ptr<kcCadLayer> layer;
+    int32_t at = 0;
+    try {
+        Archive ar(*copy, Archive::Load);
+        int32_t version = 0;
+        ar >> version;
+        if (version != kSavedCopyVersion)
+            return nullptr;
+        layer.reset(ar.ReadObjectAs<kcCadLayer>());
+        ar >> at;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    if (!layer || copy->Remaining().value_or(0) != 0)
+        return nullptr;
+    position = at;
+    return layer;
+}
+
+kcCadLayerManager* umLayerUndoRedoState::Layers(KorvaneCadDoc* document) const
+{
+    kcCadLayerManager* layers = umUndoLayerManager(document);
+    return layers ? layers : m_manager;
+}
+
+bool umLayerUndoRedoState::RemoveAndSave(KorvaneCadDoc* document, umSavedLayer& into)
+{
+    kcCadLayerManager* layers = Layers(document);
+    kcCadLayer* layer = layers ? layers->FindLayerById(m_layerId) : nullptr;
+    if (!layer || layer->GetObjectCount() != 0)
+        return false;
+    // Saved before it is unlinked, so that a copy that cannot be written leaves the layer in place.
+    umSavedLayer copy = SaveLayer(*layer, layers->GetLayerIndex(m_layerId));
+    if (!copy)
+        return false;
+    std::unique_ptr<kcCadLayer> removed = layers->RemoveLayer(layer);
+    if (!removed)
+        return false;
+    into = std::move(copy);
+    return true;
+}
+
+bool umLayerUndoRedoState::ReadAndPutBack(KorvaneCadDoc* document, umSavedLayer& from)
+{
+    int32_t position = 0;
+    std::unique_ptr<kcCadLayer> layer = ReadLayer(std::move(from), position);
+    kcCadLayerManager* layers = Layers(document);
+    if (!layer || !layers || layers->FindLayerById(layer->GetId()))
+        return false;
+    return layers->AddLayer(std::move(layer), position);
+}
+
 // --- A created layer ------------------------------------------------------------------------
 
-umLayerCreateState::umLayerCreateState(int nameId, kcCadLayer* layer)
-    : umUndoRedoState(nameId), m_layer(layer), m_manager(layer ? layer->GetManager() : nullptr)
+umLayerCreateState::umLayerCreateState(int nameId, const kcCadLayer* layer)
+    : umLayerUndoRedoState(nameId, IdOf(layer), layer ? layer->GetManager() : nullptr)
 {
 }
 
-umLayerCreateState::~umLayerCreateState() = default;
+bool umLayerCreateState::Undo(KorvaneCadDoc* document) { return RemoveAndSave(document, m_created); }
 
-bool umLayerCreateState::Undo(KorvaneCadDoc*)
-{
-    if (!m_layer || !m_manager || m_kept)
-        return false;
-    m_position = m_manager->GetLayerIndex(m_layer->GetId());
-    m_kept = m_manager->RemoveLayer(m_layer);
-    return m_kept != nullptr;
-}
-
-bool umLayerCreateState::Redo(KorvaneCadDoc*) { return m_kept && m_manager->AddLayer(std::move(m_kept), m_position); }
+bool umLayerCreateState::Redo(KorvaneCadDoc* document) { return ReadAndPutBack(document, m_created); }
 
 // --- A deleted layer ------------------------------------------------------------------------
 
-umLayerDeleteState::umLayerDeleteState(int nameId, kcCadLayer* layer, kcCadLayerManager* manager)
-    : umUndoRedoState(nameId), m_layer(layer), m_manager(manager),
-      m_position(manager && layer ? manager->GetLayerIndex(layer->GetId()) : -1)
+umLayerDeleteState::umLayerDeleteState(int nameId, const kcCadLayer* layer, kcCadLayerManager* manager)
+    : umLayerUndoRedoState(nameId, IdOf(layer), manager)
+{
+    if (layer && manager)
+        m_deleted = SaveLayer(*layer, manager->GetLayerIndex(layer->GetId()));
+}
+
+bool umLayerDeleteState::Undo(KorvaneCadDoc* document) { return ReadAndPutBack(document, m_deleted); }
+
+bool umLayerDeleteState::Redo(KorvaneCadDoc* document) { return RemoveAndSave(document, m_deleted); }
+
+// --- A layer moved in the list --------------------------------------------------------------
+
+umLayerOrderChange::umLayerOrderChange(int nameId, const GUID& layerId, bool movedUp)
+    : umLayerUndoRedoState(nameId, layerId, nullptr), m_movedUp(movedUp)
 {
 }
 
-umLayerDeleteState::~umLayerDeleteState() = default;
-
-void umLayerDeleteState::TakeLayer(std::unique_ptr<kcCadLayer>&& layer)
+bool umLayerOrderChange::Move(KorvaneCadDoc* document, bool up) const
 {
-    if (layer && layer.get() == m_layer)
-        m_kept = std::move(layer);
-}
-
-bool umLayerDeleteState::Undo(KorvaneCadDoc*)
-{
-    return m_kept && m_manager && m_manager->AddLayer(std::move(m_kept), m_position);
-}
-
-bool umLayerDeleteState::Redo(KorvaneCadDoc*)
-{
-    if (m_kept || !m_manager)
+    kcCadLayerManager* layers = Layers(document);
+    kcCadLayer* layer = layers ? layers->FindLayerById(m_layerId) : nullptr;
+    if (!layer)
         return false;
-    m_kept = m_manager->RemoveLayer(m_layer);
-    return m_kept != nullptr;
+    return up ? layers->MoveLayerUp(layer) : layers->MoveLayerDown(layer);
 }
+
+bool umLayerOrderChange::Undo(KorvaneCadDoc* document) { return Move(document, !m_movedUp); }
+
+bool umLayerOrderChange::Redo(KorvaneCadDoc* document) { return Move(document, m_movedUp); }
+
+// --- A layer shown or hidden ----------------------------------------------------------------
+
+umLayerVisibilityState::umLayerVisibilityState(int nameId, const kcCadLayer* layer)
+    : umLayerUndoRedoState(nameId, IdOf(layer), layer ? layer->GetManager() : nullptr),
+      m_wasVisible(layer && layer->IsVisible())
+{
+}
+
+bool umLayerVisibilityState::SetVisible(KorvaneCadDoc* document, bool visible) const
+{
+    kcCadLayerManager* layers = Layers(document);
+    kcCadLayer* layer = layers ? layers->FindLayerById(m_layerId) : nullptr;
+    if (!layer)
+        return false;
+    layer->SetVisible(visible);
+    layer->NotifyLayerChanged();
+    return true;
+}
+
+bool umLayerVisibilityState::Undo(KorvaneCadDoc* document) { return SetVisible(document, m_wasVisible); }
+
+bool umLayerVisibilityState::Redo(KorvaneCadDoc* document) { return SetVisible(document, !m_wasVisible); }

@@ -80,6 +80,8 @@ public:
     // document can rebuild the selection from the bits.
     void ForgetAll();
     const geBox2& GetExtents();
+    // Members moved one by one: the cached box is computed again when next asked.
+    void InvalidateExtents() { m_extents.reset(); }
     void NotifyChanged();
     void NotifyObjectsEdited();
     // Whether any shown member is hit, tried in order.

@@ -27,6 +27,8 @@
 #include "document/kcCadTool.h"
 #include "document/kcdVersionRecord.h"
 #include "document/umUndoRedoManager.h"
+#include "foundation/ge/geBox.h"
+#include "foundation/ge/geMatrix3.h"
 #include "foundation/params/utParameterObject.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
 #include "toolpaths/mcIToolpathDocument.h"
@@ -47,17 +49,20 @@ class kcCadBitmap;
 class k3dIDocumentView;
 class kcICadView;
 class kcICommandState;
+class kcIGuideLine;
 class kcIGuideLines;
 class kcISnapGrid;
 class kcRotationHandleMonitor;
 struct kcFormArguments;
 struct kcdFormOpener;
 class kcdDrawDocEventCB;
+class keEntityGroup;
 class mcDrawableMaterialBlock;
 class mcDrawableWrappedMaterialBlock;
 class mcMaterialBlock;
 class utProgressBar;
 class utSSFile;
+class txtAutoLayoutData;
 
 // A menu item's state as the command table shows it.
 struct kcCommandState {
@@ -598,6 +603,110 @@ public:
     void OnEditPaste();
     void OnEditDelete();
 
+    // -- Alignment, centring, spacing and mirroring (KorvaneCadDocAlign.cpp).
+
+    // Undo name of the moves.
+    static constexpr unsigned TextAlign = 319;
+    // The reference of AlignSelection: the material box, the first or the last selected object.
+    enum AlignReference : int { AlignToMaterial = 0, AlignToFirst = 1, AlignToLast = 2 };
+    // The XY extent of the material block; false, the box left unset, when the block has no size.
+    bool GetMaterialExtents(geBox2& box) const;
+    // The union of the extents of every object on the layers that are not system layers.
+    void GetVectorExtents(geBox2& box);
+    // Moves the selection so that the centre of its extents lies on the material's centre in the
+    // chosen axes, as one undoable step. Nothing for an empty selection or without a material size.
+    void CentreSelectionOnMaterial(bool x, bool y);
+    // Types 0 to 2 centre on the material (both axes, X, Y); 3 to 17 move the selected objects
+    // against the reference, each by its own offset, or all by one offset with Shift held, in one
+    // undoable step. Nothing while busy, with fewer than two objects for the object references,
+    // or for another type. The reference object stays in the selection at its place.
+    void AlignSelection(int type, int reference);
+    // Spaces the objects of the GUIDs over the range, left to right (direction 12) or top down
+    // (any other), with equal gaps, also before the first and after the last with endGaps. Each
+    // object's move is appended to the matrices; no undo record is made. False for no GUIDs or
+    // an unset range; unknown GUIDs are passed over.
+    bool SpaceObjectsEvenly(const std::vector<GUID>& ids, int direction, const geBox2& range, bool endGaps,
+                            std::vector<geMatrix3>& matrices);
+    // Mirrors the objects about the edges of their union box (types 0 to 3, with a gap of the units
+    // tolerance when asked), its or the material's centre (4, 5) or the line through a and b (6);
+    // the matrix goes to out when given. No undo record is made. False for no GUIDs, an unknown
+    // GUID, objects without extents, another type, or a and b within the units tolerance (6).
+    bool MirrorObjects(const std::vector<GUID>& ids, int type, const gePoint2& a, const gePoint2& b, bool gap,
+                       bool jobCentre, geMatrix3* out);
+    // The commands: 32938 without the busy test, 32948, 33101 and 33102 refusing while busy, the
+    // alignments against the last selected object.
+    void OnCentreOnMaterial();
+    void OnCentreOnMaterialBoth();
+    void OnCentreOnMaterialX();
+    void OnCentreOnMaterialY();
+    template <int Type> void OnAlignSelection() { AlignSelection(Type, AlignToLast); }
+
+    // -- Selection, layers, guide lines and dimensions (KorvaneCadDocSelection.cpp).
+
+    // Undo names of the layer merge, the layer deletion and the dimensions; messages for no open
+    // or empty vectors, the last ordinary layer and no duplicates.
+    static constexpr unsigned TextMergeLayers = 940, TextDeleteLayer = 458, TextAddDimension = 924;
+    static constexpr unsigned TextNoOpenVectors = 223, TextLastLayer = 456, TextNoDuplicates = 4004;
+    // The style and placement of a dimension as the dimensioning tool passes them.
+    struct DimensionStyle {
+        const txtAutoLayoutData* settings = nullptr;
+        int precision = 2;
+        double gap = 0.0;
+        double arrowWidth = 0.0;
+        double arrowLength = 0.0;
+    };
+
+    // Selects every candidate (visible, unlocked layers, the active sheet; no bitmaps, toolpath
+    // previews or active component previews) in place of the selection; text blocks, groups and
+    // toolpath outlines only when asked.
+    void SelectAll(bool textBlocks, bool groups, bool toolpathOutlines);
+    // Adds the objects of the layer on the active sheet (no bitmaps or toolpath outlines) to the
+    // selection, in place of it unless Shift is held; hidden or locked layers add nothing.
+    // Nothing while busy or for none.
+    void SelectLayerObjects(kcCadLayer* layer);
+    // Drops the selected objects that refuse the transform kind; how many went.
+    int FilterSelection(uint32_t transformKind);
+    // Moves the objects of the visible layers into the active layer, as one undoable step.
+    void MergeVisibleLayers();
+    // Deletes the layer as one undoable step, asking first whether its objects move to another
+    // layer or go with it. False (message 456) for the last ordinary layer unless it is the bitmap
+    // layer, and when the question is cancelled.
+    bool DeleteLayer(kcCadLayer* layer);
+    // Files the object into the layer of that name (made when missing; the active layer for an
+    // empty name), shown, as one undoable step. False, the object destroyed, for none or when no
+    // layer results.
+    bool AddObjectToNamedLayer(std::unique_ptr<kcCadObject> object, std::string_view layerName);
+    // Dimensions filed into the named layer; false (nothing made) when the builder refuses.
+    bool AddLinearDimension(int32_t kind, const gePoint2& first, const gePoint2& second, const DimensionStyle& style,
+                            std::string_view layerName);
+    // Of the arc at spanIndex of the vector of that GUID, which must be a kcCadContour.
+    bool AddArcDimension(const GUID& vectorId, int spanIndex, const DimensionStyle& style, std::string_view layerName);
+    bool AddAngleDimension(const gePoint2& vertex, const gePoint2& first, const gePoint2& second,
+                           const DimensionStyle& style, std::string_view layerName);
+    // Guide lines through the point at 0 or 90 degrees, the view redrawn; none without a guide
+    // manager. No undo is kept for guides.
+    kcIGuideLine* AddHorizontalGuide(kcICadView* view, const gePoint2& point);
+    kcIGuideLine* AddVerticalGuide(kcICadView* view, const gePoint2& point);
+    bool AddGuide(std::unique_ptr<kcIGuideLine> guide, kcICadView* view, bool redraw);
+    // The guide nearest to the point within the view's pick tolerance (the 2D view's when none is
+    // given); none while guides are hidden.
+    kcIGuideLine* FindGuideNear(kcICadView* view, const gePoint2& point);
+    bool RemoveGuide(kcICadView* view, kcIGuideLine* guide, bool redraw);
+    bool RemoveGuideNear(kcICadView* view, const gePoint2& point);
+    // The commands.
+    void OnSelectAll();
+    void OnSelectOpenVectors();
+    void OnSelectDuplicates();
+    void OnClearSelection();
+    void SelectActiveLayerObjects();
+    void OnShowGuideLines();
+    void OnDeleteGuideLines();
+    void OnSelectByGeometry();
+    void OnActivateSelectionLayer();
+
+    // The program-wide toolpath manager, or the one the job was made with.
+    mcToolpathManager& GetToolpathManager() const { return *m_manager; }
+
 private:
     void ShowPreviewState(cmObjectNode* node, bool shown);
     void RestoreActiveDocuments();
@@ -657,4 +766,14 @@ private:
 
     // Clipboard, deletion and bitmap objects.
     bool PasteOwnFormat(const std::vector<uint8_t>& block, bool ownLayers, bool showLayer);
+
+    // -- Alignment and selection.
+    bool IsBusyForCommands() const;
+    // Moves one object as one record of an open batch (or alone).
+    void TransformObjectWithUndo(kcCadObject* object, const geMatrix3& matrix, unsigned nameId);
+    geBox2 UnionOfExtents(const std::vector<kcCadObject*>& objects) const;
+    std::vector<kcCadObject*> FindObjects(const std::vector<GUID>& ids) const;
+    bool IsSelectionCandidate(kcCadObject* object, const kcCadLayer& layer) const;
+    void RefreshSelection();
+    kcIGuideLine* AddGuideThrough(kcICadView* view, const gePoint2& point, double angle);
 };

@@ -15,6 +15,7 @@
 #include "components/kcEnvelopeDistorter.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
+#include "document/umDocumentUndoStates.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/text/utMessages.h"
@@ -79,27 +80,6 @@ std::vector<std::unique_ptr<kdContourGroup>> OperandsOf(const kcCadObjectList& o
     }
     return operands;
 }
-
-// Undo of this record selects again what was selected when it was made; redo leaves the
-// selection to the records around it.
-class SelectionRecord : public umUndoRedoState {
-public:
-    SelectionRecord(int nameId, KorvaneCadDoc* document) : umUndoRedoState(nameId), m_selected(document, false, false)
-    {
-    }
-    bool Undo(KorvaneCadDoc* document) override
-    {
-        if (document && m_selected.GetCount() > 0) {
-            document->ClearSelection();
-            m_selected.SelectInDocument(document, true);
-        }
-        return true;
-    }
-    bool Redo(KorvaneCadDoc*) override { return true; }
-
-private:
-    keEntityGroup m_selected;
-};
 
 } // namespace
 
@@ -409,5 +389,5 @@ bool KorvaneCadDoc::ReplaceSelectionByResult(std::unique_ptr<kdContourGroup> res
 void KorvaneCadDoc::PushSelectionRecord(int undoName)
 {
     if (!m_selection.IsEmpty())
-        AddUndoState(std::make_unique<SelectionRecord>(undoName, this));
+        AddUndoState(std::make_unique<umSelectionState>(undoName, this));
 }

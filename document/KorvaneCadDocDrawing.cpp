@@ -302,10 +302,7 @@ bool KorvaneCadDoc::TransferTabs(kdContourGroup* paths, double offset, double ta
 
 bool KorvaneCadDoc::SelectionHasTabs() { return JobSelectionHasTabs(m_selection); }
 
-kcCadLayer* KorvaneCadDoc::FindGroupLayer(keEntityGroup* group, bool any)
-{
-    return FindJobGroupLayer(this, group, any);
-}
+kcCadLayer* KorvaneCadDoc::FindGroupLayer(keEntityGroup* group, bool any) { return GetEntityGroupLayer(group, any); }
 
 bool KorvaneCadDoc::IsWrapped() { return IsJobWrapped(GetParameters()); }
 

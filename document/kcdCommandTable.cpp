@@ -53,47 +53,47 @@ const kcdCommandRow kRows[] = {
     Cmd(32927, R::None, &D::OnOpenForm<32927>),
     Cmd(32928, R::None, &D::OnOpenForm<32928>),
     Cmd(32929, R::None, &D::OnOpenForm<32929>),
-    Waits(32937, R::W),    // the job setup form, the application's
-    Waits(32938, R::None), // centre on the material
-    Waits(32945, R::W),    // align right edges
-    Waits(32946, R::W),    // align top edges
-    Waits(32947, R::W),    // align bottom edges
-    Waits(32948, R::W),    // centre on the material
-    Waits(32949, R::W),    // centre on the reference
-    Waits(32950, R::W),    // align left edges
-    Waits(32953, R::W),    // centre on the reference horizontally
-    Waits(32954, R::W),    // centre on the reference vertically
+    Waits(32937, R::W), // the job setup form, the application's
+    Cmd(32938, R::None, &D::OnCentreOnMaterial),
+    Cmd(32945, R::W, &D::OnAlignSelection<5>),
+    Cmd(32946, R::W, &D::OnAlignSelection<6>),
+    Cmd(32947, R::W, &D::OnAlignSelection<7>),
+    Cmd(32948, R::W, &D::OnCentreOnMaterialBoth),
+    Cmd(32949, R::W, &D::OnAlignSelection<3>),
+    Cmd(32950, R::W, &D::OnAlignSelection<4>),
+    Cmd(32953, R::W, &D::OnAlignSelection<12>),
+    Cmd(32954, R::W, &D::OnAlignSelection<13>),
     Cmd(32958, R::None, &D::OnZoomToSelection),
-    Waits(32981, R::W), // select all
+    Cmd(32981, R::W, &D::OnSelectAll),
     Cmd(32994, R::W, &D::OnOpenForm<32994>),
-    Waits(32995, R::W), // select open vectors
-    Waits(33002, R::W), // select duplicates
+    Cmd(32995, R::W, &D::OnSelectOpenVectors),
+    Cmd(33002, R::W, &D::OnSelectDuplicates),
     Cmd(33055, R::None, &D::OnAutoLayoutTextForm),
     Cmd(33058, R::None, &D::OnTextEditTool),
     Cmd(33061, R::S, &D::OnEditDelete),
     Cmd(33077, R::None, &D::OnTextToCurves, &D::OnUpdateAlwaysEnabled),
     Cmd(33078, R::G, &D::OnGroup),
-    Waits(33082, R::W), // clear the selection
+    Cmd(33082, R::W, &D::OnClearSelection),
     Cmd(33091, R::J, &D::OnJoin<0>),
     Cmd(33092, R::J, &D::OnJoin<1>),
     Cmd(33093, R::J, &D::OnJoin<2>),
     Cmd(33095, R::C, &D::OnClose<1>),
     Cmd(33096, R::C, &D::OnClose<0>),
     Cmd(33097, R::C, &D::OnClose<2>),
-    Waits(33101, R::W), // centre horizontally
-    Waits(33102, R::W), // centre vertically
+    Cmd(33101, R::W, &D::OnCentreOnMaterialX),
+    Cmd(33102, R::W, &D::OnCentreOnMaterialY),
     Cmd(33126, R::W, &D::OnOpenForm<33126>),
     Cmd(33127, R::None, &D::OnOpenForm<33127>),
     Cmd(33130, R::None, &D::OnPlateProduction, &D::OnUpdateAlwaysEnabled),
     Cmd(33133, R::None, &D::OnOpenForm<33133>),
     Cmd(33134, R::None, &D::OnOpenForm<33134>),
-    Waits(33141, R::W), // select the active layer's objects
+    Cmd(33141, R::W, &D::SelectActiveLayerObjects),
     Cmd(33142, R::None, &D::OnSelectToolMode),
     Cmd(33144, R::None, &D::OnOpenForm<33144>),
     Cmd(33151, R::W, &D::OnSnappingDialog),
     Cmd(33155, R::None, &D::OnOpenForm<33155>),
-    Waits(33159, R::Own, &D::OnUpdateGuideLines), // show or hide the guide lines
-    Waits(33160, R::None),                        // delete the guide lines
+    Cmd(33159, R::Own, &D::OnShowGuideLines, &D::OnUpdateGuideLines),
+    Cmd(33160, R::None, &D::OnDeleteGuideLines),
     Cmd(33161, R::None, &D::OnOpenForm<33161>),
     Cmd(33172, R::W, &D::OnOpenForm<33172>),
     Cmd(33175, R::M, &D::OnShapeForm),
@@ -125,7 +125,7 @@ const kcdCommandRow kRows[] = {
     Waits(33341, R::M), // split
     Cmd(33354, R::None, &D::OnToolpathTiling),
     Waits(33355, R::M), // vector around components
-    Waits(33362, R::W), // select by geometry
+    Cmd(33362, R::W, &D::OnSelectByGeometry),
     Cmd(33370, R::U, &D::OnUngroup),
     Waits(33385, R::None), // volume
     Cmd(33607, R::M, &D::OnExtrudeForm),
@@ -136,12 +136,12 @@ const kcdCommandRow kRows[] = {
     Cmd(33633, R::None, &D::OnModellingLayout),
     Cmd(33634, R::None, &D::OnDrawingLayout),
     Waits(33643, R::M), // flat component
-    Waits(33645, R::L), // the selection's layer active
+    Cmd(33645, R::L, &D::OnActivateSelectionLayer),
     Cmd(33653, R::None, &D::OnCircularCopyForm),
-    Waits(33675, R::W),    // place below
-    Waits(33676, R::W),    // place above
-    Waits(33677, R::W),    // place right
-    Waits(33678, R::W),    // place left
+    Cmd(33675, R::W, &D::OnAlignSelection<16>),
+    Cmd(33676, R::W, &D::OnAlignSelection<17>),
+    Cmd(33677, R::W, &D::OnAlignSelection<15>),
+    Cmd(33678, R::W, &D::OnAlignSelection<14>),
     Waits(33689, R::None), // emboss
     Cmd(33691, R::None, &D::OnOpenForm<33691>),
     Cmd(33692, R::M, &D::OnIgnoredCommand),

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -62,9 +61,11 @@ namespace {
 // One contour as the duplicate search sees it.
 struct DuplicateRecord {
     kdContour* contour;
-    gePoint2 corner; // the lower left point
-    double key;      // distance from the corner to the group's outer reference point
+    kdContourGroup::Position position; // in the group's list
+    gePoint2 corner;                   // the lower left point
+    double key;                        // distance from the corner to the group's outer reference point
     gePoint2 centroid;
+    bool single = false; // one span
     bool centroidKnown = false;
     bool marked = false;
 
@@ -113,9 +114,14 @@ int kdContourGroup::RemoveDuplicateContours(double tolerance, bool byDepth)
         return 0;
     std::vector<DuplicateRecord> records;
     records.reserve(m_contours.size());
-    for (kdContour* contour : m_contours) {
+    // What the search asks of each contour is read here, in list order: the search itself visits
+    // the contours in the order of their keys, and a large group does not stay in the cache.
+    for (Position p = HeadPosition(); p != NoPosition(); ++p) {
+        kdContour* contour = *p;
         const gePoint2 corner = contour->GetLowerLeftPoint();
-        records.push_back({contour, corner, (corner - reference).length(), gePoint2()});
+        DuplicateRecord record{contour, p, corner, (corner - reference).length(), gePoint2()};
+        record.single = contour->GetSpanCount() == 1;
+        records.push_back(record);
     }
     std::stable_sort(records.begin(), records.end(),
                      [](const DuplicateRecord& a, const DuplicateRecord& b) { return a.key < b.key; });
@@ -128,12 +134,12 @@ int kdContourGroup::RemoveDuplicateContours(double tolerance, bool byDepth)
             p.marked = true;
             continue;
         }
-        const bool pSingle = p.contour->GetSpanCount() == 1;
+        const bool pSingle = p.single;
         for (size_t j = i + 1; j < records.size() && records[j].key <= p.key + 2.0 * tolerance; ++j) {
             DuplicateRecord& q = records[j];
             if (q.marked || !SameFrame(p, q, tolerance))
                 continue;
-            const bool qSingle = q.contour->GetSpanCount() == 1;
+            const bool qSingle = q.single;
             if (pSingle && qSingle) {
                 const gePoint2 a = p.contour->FirstSpan()->GetPointAt(0.43);
                 const gePoint2 b = q.contour->FirstSpan()->GetPointAt(0.43);
@@ -150,14 +156,13 @@ int kdContourGroup::RemoveDuplicateContours(double tolerance, bool byDepth)
         }
     }
 
-    std::unordered_set<const kdContour*> marked;
-    for (const DuplicateRecord& record : records) {
-        if (record.marked)
-            marked.insert(record.contour);
-    }
-    if (marked.empty())
-        return 0;
-    return DiscardWhere([&marked](const kdContour& contour) { return marked.count(&contour) != 0; });
+    int removed = 0;
+    for (const DuplicateRecord& record : records)
+        if (record.marked) {
+            RemoveAt(record.position);
+            ++removed;
+        }
+    return removed;
 }
 
 std::unique_ptr<kdContourGroup> kdContourGroup::CreateReduced(double tolerance) const

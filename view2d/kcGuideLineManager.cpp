@@ -139,6 +139,43 @@ bool kcGuideLineManager::RemoveGuide(kcGuideLine* guide)
     return false;
 }
 
+kcIGuideLine* kcGuideLineManager::AddGuideAt(const gePoint2& point, double angle)
+{
+    auto guide = std::make_unique<kcGuideLine>(point.x, point.y, angle);
+    kcGuideLine* added = guide.get();
+    return AddGuide(std::move(guide)) ? added : nullptr;
+}
+
+bool kcGuideLineManager::AdoptGuide(std::unique_ptr<kcIGuideLine> guide)
+{
+    auto* own = dynamic_cast<kcGuideLine*>(guide.get());
+    if (!own)
+        return false;
+    guide.release();
+    return AddGuide(std::unique_ptr<kcGuideLine>(own));
+}
+
+kcIGuideLine* kcGuideLineManager::FindNearestGuide(const gePoint2& point, double tolerance) const
+{
+    return FindNearest(point, tolerance);
+}
+
+bool kcGuideLineManager::DeleteGuide(kcIGuideLine* guide)
+{
+    // Matched by address, never dereferenced: a guide already deleted is simply not found.
+    for (kcGuideLine* own : m_guides)
+        if (static_cast<kcIGuideLine*>(own) == guide)
+            return RemoveGuide(own);
+    return false;
+}
+
+void kcGuideLineManager::DeleteAllGuides()
+{
+    for (kcGuideLine* guide : m_guides)
+        delete guide;
+    m_guides.clear();
+}
+
 kcGuideLine* kcGuideLineManager::FindNearest(const gePoint2& point, double tolerance) const
 {
     kcGuideLine* nearest = nullptr;

@@ -23,7 +23,7 @@
 #include "platform/Archive.h"
 #include "platform/Guid.h"
 
-class kcGuideLine : public SerialObject {
+class kcGuideLine : public SerialObject, public kcIGuideLine {
     CALVORA_DECLARE_SERIAL(kcGuideLine)
 
 public:
@@ -51,9 +51,9 @@ public:
 
     const GUID& GetId() const { return m_id; }
     void SetId(const GUID& id) { m_id = id; }
-    const gePoint2& GetPosition() const { return m_position; }
+    const gePoint2& GetPosition() const override { return m_position; }
     const gePoint2& GetDirection() const { return m_direction; }
-    double GetAngle() const { return m_angle; }
+    double GetAngle() const override { return m_angle; }
     Kind GetKind() const { return m_kind; }
     bool IsLocked() const { return m_locked; }
     void SetLocked(bool locked) { m_locked = locked; }
@@ -93,7 +93,15 @@ public:
     // while hidden or without guides.
     void Draw(IKorvaneGraphicsView* view) override;
     bool AreVisible() const override { return m_visible; }
-    void SetVisible(bool visible) { m_visible = visible; }
+    void SetVisible(bool visible) override { m_visible = visible; }
+
+    // The document's side of the guides.
+    kcIGuideLine* AddGuideAt(const gePoint2& point, double angle) override;
+    bool AdoptGuide(std::unique_ptr<kcIGuideLine> guide) override;
+    kcIGuideLine* FindNearestGuide(const gePoint2& point, double tolerance) const override;
+    bool DeleteGuide(kcIGuideLine* guide) override;
+    void DeleteAllGuides() override;
+    size_t GetGuideCount() const override { return m_guides.size(); }
 
     const std::vector<kcGuideLine*>& GetGuides() const { return m_guides; }
 

@@ -71,10 +71,11 @@ TEST(CommandTableRows, HoldsEveryIdOnceWithItsEntries)
 
 TEST(CommandTableRows, TheCommandsOfToolsFormsAndUndoAreConnected)
 {
-    for (int id : {32787, 32826, 32827, 32831, 32923, 32924, 32926, 33055, 33058, 33130, 33142, 33151,
-                   33175, 33179, 33189, 33228, 33229, 33237, 33246, 33340, 33354, 33607, 33608, 33610,
-                   33633, 33634, 33653, 33691, 33692, 57643, 57644, 32861, 32862, 32863, 32864, 33077,
-                   33078, 33091, 33092, 33093, 33095, 33096, 33097, 33370, 32958, 33202})
+    for (int id : {32787, 32826, 32827, 32831, 32923, 32924, 32926, 33055, 33058, 33130, 33142, 33151, 33175,
+                   33179, 33189, 33228, 33229, 33237, 33246, 33340, 33354, 33607, 33608, 33610, 33633, 33634,
+                   33653, 33691, 33692, 57643, 57644, 32861, 32862, 32863, 32864, 33077, 33078, 33091, 33092,
+                   33093, 33095, 33096, 33097, 33370, 32958, 33202, 57603, 57604, 33061, 57634, 57635, 57637,
+                   32938, 32945, 32981, 33002, 33082, 33141, 33159, 33160, 33362, 33645, 33675, 33678})
         EXPECT_NE(kcdCommandTable::Find(id)->handler, nullptr) << id;
     for (int id : {32937, 33251})
         EXPECT_EQ(kcdCommandTable::Find(id)->handler, nullptr) << id;
@@ -185,8 +186,8 @@ TEST_F(CommandTable, OpenCommandsAreAcceptedAndDoNothing)
 
 TEST_F(CommandTable, WaitingRowsShowTheirRuleAndReachNothing)
 {
-    EXPECT_EQ(State(32981).enabled, true); // select all, rule W
-    EXPECT_FALSE(Run(32981));
+    EXPECT_EQ(State(33251).enabled, true); // program options, rule W
+    EXPECT_FALSE(Run(33251));
     EXPECT_FALSE(Run(33247)); // the simulation to a component
     EXPECT_EQ(State(33077).enabled, true);
 }

@@ -1,0 +1,39 @@
+#pragma once
+// uiLayerDeleteDialog: the modal question that deleting a layer with objects asks: move the
+// objects to another layer, or delete them with the layer. The window belongs to the
+// application, which installs the modal loop that shows it and sets the answer; without a loop
+// the dialog answers cancel at once, so nothing is deleted by a program without windows.
+
+#include <functional>
+
+class kcCadLayer;
+class kcCadLayerManager;
+
+class uiLayerDeleteDialog {
+public:
+    enum Choice : int { MoveObjects = 0, DeleteObjects = 1 };
+    // Runs the dialog until it closes (setting its choice) and answers the button (IDOK, IDCANCEL).
+    using ModalLoop = std::function<int(uiLayerDeleteDialog&)>;
+    static ModalLoop InstallModalLoop(ModalLoop loop);
+
+    // The layer to delete and the layers to offer as the objects' new home.
+    uiLayerDeleteDialog(kcCadLayer* layer, kcCadLayerManager* layers) : m_layer(layer), m_layers(layers) {}
+    int DoModal();
+
+    kcCadLayer* GetLayer() const { return m_layer; }
+    kcCadLayerManager* GetLayers() const { return m_layers; }
+    int GetChoice() const { return m_choice; }
+    // The layer chosen for the objects when moving them; none when none was chosen.
+    kcCadLayer* GetTargetLayer() const { return m_target; }
+    void SetChoice(int choice, kcCadLayer* target = nullptr)
+    {
+        m_choice = choice;
+        m_target = target;
+    }
+
+private:
+    kcCadLayer* m_layer;
+    kcCadLayerManager* m_layers;
+    int m_choice = DeleteObjects;
+    kcCadLayer* m_target = nullptr;
+};
