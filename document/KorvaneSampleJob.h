@@ -9,7 +9,10 @@
 // The caller installs the job hooks (the material block) and registers the stored classes and
 // the text block maker, as the program does at start-up.
 
+#include <memory>
 #include <string>
+
+#include "document/kcCadView.h"
 
 class KorvaneCadDoc;
 
@@ -22,6 +25,25 @@ inline constexpr double kCellSize = 0.25;
 inline constexpr const char* kFontName = "DejaVu Sans";
 inline constexpr const char* kText = "Calvora";
 inline constexpr const char* kComponentName = "Star";
+
+// A view that draws nothing on screen and gives the job file its 2D preview: the material's
+// outline and every vector and text outline of the visible layers, black on white, the material
+// box fitted to the width. It stands where the 2D view of the program stands.
+class PreviewView : public kcICadView {
+public:
+    explicit PreviewView(KorvaneCadDoc& document) : m_document(document) {}
+    std::unique_ptr<KorvaneImage> CreatePreviewImage(int width) override;
+
+    void SetPen(uint32_t, bool, bool) override {}
+    void DrawPolyline(const gePoint2*, int, bool) override {}
+    void DrawPointArray(const std::vector<gePoint2>&, int, bool) override {}
+    double PixelsToWorld(int pixels) override { return pixels; }
+    void SetColour(int32_t) override {}
+    void DrawPolylineAtHeight(const gePoint2*, double, int) override {}
+
+private:
+    KorvaneCadDoc& m_document;
+};
 
 // Fills a new document (OnNewDocument is called here) with the job. False, with the reason in
 // error, when a step fails.

@@ -70,15 +70,21 @@ TEST(ExampleJobFile, OpensUnchangedAndSavesTheSameBytesWithEveryStorageReadableO
     const std::string first = (folder / "example.kjb3d").string(), second = (folder / "again.kjb3d").string();
     {
         KorvaneCadDoc document(&manager);
+        samplejob::PreviewView view(document);
+        document.AddView(&view);
         std::string error;
         ASSERT_TRUE(samplejob::Build(document, error)) << error;
-        ASSERT_TRUE(document.SaveJobFile(first, "Calvora", true, false));
+        EXPECT_TRUE(document.SaveJobFile(first, "Calvora", true, false));
+        document.RemoveView(&view);
     }
     block = mcMaterialBlock();
     KorvaneCadDoc document(&manager);
+    samplejob::PreviewView view(document);
+    document.AddView(&view);
     ASSERT_TRUE(document.OnOpenDocument(first));
     EXPECT_EQ(samplejob::Check(document), "");
-    ASSERT_TRUE(document.SaveJobFile(second, "Calvora", true, false));
+    EXPECT_TRUE(document.SaveJobFile(second, "Calvora", true, false));
+    document.RemoveView(&view);
     const std::string bytes = ReadAll(first);
     EXPECT_FALSE(bytes.empty());
     EXPECT_TRUE(bytes == ReadAll(second)) << "the second save differs from the first";
@@ -88,6 +94,7 @@ TEST(ExampleJobFile, OpensUnchangedAndSavesTheSameBytesWithEveryStorageReadableO
     const std::map<std::string, std::set<std::string>> streams = ListedStreams(first, output);
     const std::map<std::string, std::set<std::string>> expected = {
         {"VersionData", {"Version"}},
+        {"PreviewData", {"Preview2D_GIF", "Preview3D_PNG"}},
         {"VectorData", {"MaterialSize", "DocumentData", "2dDataV2"}},
         {"ModelObjects", {"ObjectData"}},
         {"Toolpaths", {"ToolpathData", "ToolpathPosData", "Simulation"}},
@@ -97,13 +104,6 @@ TEST(ExampleJobFile, OpensUnchangedAndSavesTheSameBytesWithEveryStorageReadableO
         ASSERT_NE(found, streams.end()) << storage << " is missing from:\n" << output;
         EXPECT_EQ(found->second, names) << storage;
     }
-    // The previews are made only where a 2D view draws them; when written, the 2D one is there and
-    // the 3D one comes with the composite relief.
-    if (const auto previews = streams.find("PreviewData"); previews != streams.end()) {
-        EXPECT_TRUE(previews->second.count("Preview2D_GIF")) << output;
-        for (const std::string& name : previews->second)
-            EXPECT_TRUE(name == "Preview2D_GIF" || name == "Preview3D_PNG") << name;
-    }
     for (const auto& [storage, names] : streams)
-        EXPECT_TRUE(expected.count(storage) || storage == "PreviewData") << "unexpected storage " << storage;
+        EXPECT_TRUE(expected.count(storage)) << "unexpected storage " << storage;
 }
