@@ -43,13 +43,22 @@ struct ExampleScope {
         std::error_code error;
         std::filesystem::remove_all(folder, error);
     }
-    // Builds the job into the document; false (the benchmark told why) when it cannot.
-    bool Build(KorvaneCadDoc& document, benchmark::State& state)
+    // Builds the job into the document and saves it once; false (the benchmark told why) when
+    // either fails.
+    bool BuildAndSave(KorvaneCadDoc& document, benchmark::State& state)
     {
         std::string error;
-        if (samplejob::Build(document, error))
+        if (!samplejob::Build(document, error)) {
+            state.SkipWithError(("the example job cannot be built: " + error).c_str());
+            return false;
+        }
+        return Save(document, state);
+    }
+    bool Save(KorvaneCadDoc& document, benchmark::State& state)
+    {
+        if (document.SaveJobFile(path, "Calvora", true, true))
             return true;
-        state.SkipWithError(("the example job cannot be built: " + error).c_str());
+        state.SkipWithError(("the save failed: " + quiet.last).c_str());
         return false;
     }
 
@@ -67,13 +76,12 @@ void BM_ExampleJobSave(benchmark::State& state)
     ExampleScope scope;
     mcToolpathManager manager;
     KorvaneCadDoc document(&manager);
-    if (!scope.Build(document, state))
+    samplejob::PreviewView view(document); // the previews are part of every save
+    if (!scope.BuildAndSave(document, state))
         return;
     for (auto _ : state)
-        if (!document.SaveJobFile(scope.path, "Calvora", true, true)) {
-            state.SkipWithError(("the save failed: " + scope.quiet.last).c_str());
+        if (!scope.Save(document, state))
             return;
-        }
     state.counters["bytes"] = double(std::filesystem::file_size(scope.path));
 }
 BENCHMARK(BM_ExampleJobSave)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -84,12 +92,9 @@ void BM_ExampleJobOpen(benchmark::State& state)
     mcToolpathManager manager;
     {
         KorvaneCadDoc document(&manager);
-        if (!scope.Build(document, state))
+        samplejob::PreviewView view(document);
+        if (!scope.BuildAndSave(document, state))
             return;
-        if (!document.SaveJobFile(scope.path, "Calvora", true, true)) {
-            state.SkipWithError(("the save failed: " + scope.quiet.last).c_str());
-            return;
-        }
     }
     std::unique_ptr<KorvaneCadDoc> document;
     for (auto _ : state) {

@@ -120,6 +120,10 @@ void DrawLine(KorvaneImage& image, int x0, int y0, int x1, int y1, const utPalet
 
 } // namespace
 
+PreviewView::PreviewView(KorvaneCadDoc& document) : m_document(document) { m_document.AddView(this); }
+
+PreviewView::~PreviewView() { m_document.RemoveView(this); }
+
 std::unique_ptr<KorvaneImage> PreviewView::CreatePreviewImage(int width)
 {
     const mcMaterialBlock* block = GetJobMaterialBlock();

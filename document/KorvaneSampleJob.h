@@ -28,10 +28,14 @@ inline constexpr const char* kComponentName = "Star";
 
 // A view that draws nothing on screen and gives the job file its 2D preview: the material's
 // outline and every vector and text outline of the visible layers, black on white, the material
-// box fitted to the width. It stands where the 2D view of the program stands.
+// box fitted to the width. It stands where the 2D view of the program stands, added to the
+// document's views for as long as it lives.
 class PreviewView : public kcICadView {
 public:
-    explicit PreviewView(KorvaneCadDoc& document) : m_document(document) {}
+    explicit PreviewView(KorvaneCadDoc& document);
+    ~PreviewView() override;
+    PreviewView(const PreviewView&) = delete;
+    PreviewView& operator=(const PreviewView&) = delete;
     std::unique_ptr<KorvaneImage> CreatePreviewImage(int width) override;
 
     void SetPen(uint32_t, bool, bool) override {}

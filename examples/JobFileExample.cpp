@@ -134,13 +134,10 @@ std::vector<std::filesystem::path> RunJobFileExample(const std::filesystem::path
     {
         KorvaneCadDoc document(&toolpaths);
         samplejob::PreviewView view(document);
-        document.AddView(&view);
         std::string error;
         if (!samplejob::Build(document, error))
             throw std::runtime_error("job file example: " + error);
-        const bool saved = document.SaveJobFile(first.string(), "Calvora", true, false);
-        document.RemoveView(&view);
-        if (!saved)
+        if (!document.SaveJobFile(first.string(), "Calvora", true, false))
             throw std::runtime_error("job file example: " + first.string() + " cannot be saved");
     }
     written.push_back(first);
@@ -148,12 +145,6 @@ std::vector<std::filesystem::path> RunJobFileExample(const std::filesystem::path
 
     KorvaneCadDoc reopened(&toolpaths);
     samplejob::PreviewView view(reopened);
-    reopened.AddView(&view);
-    struct Detach {
-        KorvaneCadDoc& document;
-        kcICadView* view;
-        ~Detach() { document.RemoveView(view); }
-    } detach{reopened, &view};
     if (!reopened.OnOpenDocument(first.string()))
         throw std::runtime_error("job file example: " + first.string() + " cannot be opened");
     if (const std::string wrong = samplejob::Check(reopened); !wrong.empty())

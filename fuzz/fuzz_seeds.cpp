@@ -1135,6 +1135,7 @@ void JobFileSeeds(const fs::path& folder)
         // The example job: text, a component made from a selection, the full set of streams.
         mcToolpathManager manager;
         KorvaneCadDoc document(&manager);
+        samplejob::PreviewView view(document);
         std::string error;
         const fs::path path = scratch / "example.kjb3d";
         if (samplejob::Build(document, error) && document.SaveJobFile(path.string(), "Calvora", true, true)) {

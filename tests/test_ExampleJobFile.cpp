@@ -71,20 +71,16 @@ TEST(ExampleJobFile, OpensUnchangedAndSavesTheSameBytesWithEveryStorageReadableO
     {
         KorvaneCadDoc document(&manager);
         samplejob::PreviewView view(document);
-        document.AddView(&view);
         std::string error;
         ASSERT_TRUE(samplejob::Build(document, error)) << error;
-        EXPECT_TRUE(document.SaveJobFile(first, "Calvora", true, false));
-        document.RemoveView(&view);
+        ASSERT_TRUE(document.SaveJobFile(first, "Calvora", true, false));
     }
     block = mcMaterialBlock();
     KorvaneCadDoc document(&manager);
     samplejob::PreviewView view(document);
-    document.AddView(&view);
     ASSERT_TRUE(document.OnOpenDocument(first));
     EXPECT_EQ(samplejob::Check(document), "");
-    EXPECT_TRUE(document.SaveJobFile(second, "Calvora", true, false));
-    document.RemoveView(&view);
+    ASSERT_TRUE(document.SaveJobFile(second, "Calvora", true, false));
     const std::string bytes = ReadAll(first);
     EXPECT_FALSE(bytes.empty());
     EXPECT_TRUE(bytes == ReadAll(second)) << "the second save differs from the first";
