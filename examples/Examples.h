@@ -14,3 +14,7 @@ std::vector<std::filesystem::path> RunPostExample(const std::filesystem::path& f
 // Makes a profile and a pocket from a drawing of letters in a headless job and writes them into one
 // machine file through the RS-274 post processor, beside a picture of each toolpath's moves.
 std::vector<std::filesystem::path> RunLettersJobExample(const std::filesystem::path& folder);
+// Builds a small job in code (material, vectors, text and a shape), saves it as a job file, opens
+// it in a fresh document, checks it and saves it again; the two files must be identical (it
+// throws otherwise). Writes a picture of the reopened job with the file's storages as caption.
+std::vector<std::filesystem::path> RunJobFileExample(const std::filesystem::path& folder);

@@ -4,9 +4,12 @@
 #include <exception>
 #include <filesystem>
 
+#include "cad/CadClasses.h"
+#include "document/DocumentClasses.h"
 #include "examples/Examples.h"
 #include "geometry/GeometryClasses.h"
 #include "toolpaths/ToolpathClasses.h"
+#include "view2d/View2dClasses.h"
 
 int main(int argc, char** argv)
 {
@@ -14,13 +17,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;
     }
+    // Every library's classes, as the program registers them at start-up.
     RegisterGeometryClasses();
+    RegisterCadClasses();
     RegisterToolpathClasses();
+    RegisterDocumentClasses();
+    RegisterView2dClasses();
     const std::filesystem::path folder = argv[1];
     try {
         std::filesystem::create_directories(folder);
-        for (auto* example :
-             {RunSpansExample, RunContourExample, RunOffsetExample, RunPostExample, RunLettersJobExample})
+        for (auto* example : {RunSpansExample, RunContourExample, RunOffsetExample, RunPostExample,
+                              RunLettersJobExample, RunJobFileExample})
             for (const auto& path : example(folder))
                 std::printf("%s\n", path.string().c_str());
     } catch (const std::exception& e) {

@@ -33,6 +33,7 @@
 #include "components/rlfDrawableRelief.h"
 #include "document/DocumentClasses.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/KorvaneSampleJob.h"
 #include "document/tests/ClipboardJob.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/ge/geMatrix3.h"
@@ -1129,6 +1130,21 @@ void JobFileSeeds(const fs::path& folder)
         int32_t version = 0;
         document.DoSerialize(ar, version);
         SaveForReader(folder / "documentdata", 2, data.Bytes());
+    }
+    {
+        // The example job: text, a component made from a selection, the full set of streams.
+        mcToolpathManager manager;
+        KorvaneCadDoc document(&manager);
+        samplejob::PreviewView view(document);
+        std::string error;
+        const fs::path path = scratch / "example.kjb3d";
+        if (samplejob::Build(document, error) && document.SaveJobFile(path.string(), "Calvora", true, true)) {
+            std::ifstream in(path, std::ios::binary);
+            SaveForReader(folder / "example.kjb3d", 0,
+                          std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        } else {
+            std::fprintf(stderr, "fuzz_seeds: the example job gives no seed: %s\n", error.c_str());
+        }
     }
     InstallJobHooks({});
     std::error_code error;

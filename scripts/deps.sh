@@ -13,7 +13,7 @@ packages=(
   locales
   clang libclang-rt-dev clang-format
   cups-daemon cups-client
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core libgsf-bin
   hershey-fonts-data
   libassimp-dev
 )
