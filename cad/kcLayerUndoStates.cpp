@@ -6,6 +6,7 @@
 #include "cad/IKorvaneCadDocument.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
+#include "cad/umSavedCopy.h"
 #include "platform/Archive.h"
 
 CALVORA_IMPLEMENT_DYNAMIC(umLayerUndoRedoState, umUndoRedoState)
@@ -17,10 +18,6 @@ CALVORA_IMPLEMENT_DYNAMIC(umLayerVisibilityState, umLayerUndoRedoState)
 namespace {
 
 umLayerManagerLookup g_layerManagerLookup;
-
-constexpr int32_t kSavedCopyVersion = 1;
-
-int LengthOf(const umSavedLayer& copy) { return copy ? static_cast<int>(copy->Bytes().size()) : 0; }
 
 GUID IdOf(const kcCadLayer* layer) { return layer ? layer->GetId() : GUID::Null(); }
 
@@ -48,44 +45,26 @@ umLayerUndoRedoState::umLayerUndoRedoState(int nameId, const GUID& layerId, kcCa
 
 umLayerUndoRedoState::~umLayerUndoRedoState() = default;
 
-int umLayerUndoRedoState::SizeInBytes() const { return 32 + LengthOf(m_deleted) + LengthOf(m_created); }
+int umLayerUndoRedoState::SizeInBytes() const
+{
+    return 32 + umsaved::LengthOf(m_deleted) + umsaved::LengthOf(m_created);
+}
 
 umSavedLayer umLayerUndoRedoState::SaveLayer(const kcCadLayer& layer, int32_t position)
 {
     // The objects are the vector records' to keep; a layer that still holds some is no copy.
     if (layer.GetObjectCount() != 0)
         return nullptr;
-    auto copy = std::make_unique<MemoryArchiveStream>();
-    try {
-        Archive ar(*copy, Archive::Store);
-        ar << kSavedCopyVersion;
-        ar.WriteObject(&layer);
-        ar << position;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-    return copy;
+    return umsaved::Write(layer, [position](Archive& ar) { ar << position; });
 }
 
 std::unique_ptr<kcCadLayer> umLayerUndoRedoState::ReadLayer(umSavedLayer copy, int32_t& position)
 {
     if (!copy)
         return nullptr;
-    copy->Rewind();
-    std::unique_ptr<kcCadLayer> layer;
     int32_t at = 0;
-    try {
-        Archive ar(*copy, Archive::Load);
-        int32_t version = 0;
-        ar >> version;
-        if (version != kSavedCopyVersion)
-            return nullptr;
-        layer.reset(ar.ReadObjectAs<kcCadLayer>());
-        ar >> at;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-    if (!layer || copy->Remaining().value_or(0) != 0)
+    std::unique_ptr<kcCadLayer> layer = umsaved::Read<kcCadLayer>(*copy, [&at](Archive& ar) { ar >> at; });
+    if (!layer)
         return nullptr;
     position = at;
     return layer;

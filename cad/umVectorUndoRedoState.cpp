@@ -11,6 +11,7 @@
 #include "cad/kcCadObjectList.h"
 #include "cad/kcLayerUndoStates.h"
 #include "cad/keEntityGroup.h"
+#include "cad/umSavedCopy.h"
 #include "platform/Archive.h"
 
 CALVORA_IMPLEMENT_DYNAMIC(umVectorUndoRedoState, umUndoRedoState)
@@ -23,8 +24,6 @@ CALVORA_IMPLEMENT_DYNAMIC(umVectorGroupState, umVectorUndoRedoState)
 CALVORA_IMPLEMENT_DYNAMIC(umVectorUnGroupState, umVectorUndoRedoState)
 
 namespace {
-
-constexpr int32_t kSavedCopyVersion = 1;
 
 std::vector<GUID> IdsOf(const kcCadObjectList* objects)
 {
@@ -42,7 +41,7 @@ std::vector<GUID> IdsOf(const kcCadObject* object)
     return object ? std::vector<GUID>{object->GetId()} : std::vector<GUID>{};
 }
 
-int LengthOf(const umSavedObjects& copy) { return copy ? static_cast<int>(copy->Bytes().size()) : 0; }
+using umsaved::LengthOf;
 
 umSavedObjects SaveOne(const kcCadObject* object)
 {
@@ -80,35 +79,15 @@ umSavedObjects umVectorUndoRedoState::SaveObjects(const kcCadObjectList* objects
 {
     if (!objects || objects->IsEmpty())
         return nullptr;
-    auto copy = std::make_unique<MemoryArchiveStream>();
-    try {
-        Archive ar(*copy, Archive::Store);
-        ar << kSavedCopyVersion;
-        ar.WriteObject(objects);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-    return copy;
+    return umsaved::Write(*objects, [](Archive&) {});
 }
 
 std::unique_ptr<kcCadObjectList> umVectorUndoRedoState::ReadObjects(umSavedObjects copy)
 {
     if (!copy)
         return nullptr;
-    copy->Rewind();
-    std::unique_ptr<kcCadObjectList> objects;
-    try {
-        Archive ar(*copy, Archive::Load);
-        int32_t version = 0;
-        ar >> version;
-        if (version != kSavedCopyVersion)
-            return nullptr;
-        objects.reset(ar.ReadObjectAs<kcCadObjectList>());
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-    // Bytes beyond the list are no copy this program wrote.
-    if (!objects || copy->Remaining().value_or(0) != 0)
+    std::unique_ptr<kcCadObjectList> objects = umsaved::Read<kcCadObjectList>(*copy, [](Archive&) {});
+    if (!objects)
         return nullptr;
     objects->SetOwnsObjects(true);
     return objects;
