@@ -552,6 +552,30 @@ public:
     bool ImportDxfDwgFile(const std::string& path, geBox2& extents);
     bool ImportSketchUpFile(const std::string& path, geBox2& extents);
 
+    // -- Imports of models, pictures, clipart, other jobs and older files.
+
+    // Reads an image stream of the file's current storage (int32 format code, int32 byte count,
+    // the encoded bytes) into a new image. False for an empty name, an image already given, a
+    // missing stream, a byte count beyond what the stream holds, or bytes that do not decode.
+    bool ReadImageStream(utSSFile& file, const std::string& streamName, std::unique_ptr<KorvaneImage>& image);
+    // Moves the preview (and its component) so that its centre lies on the job point under the
+    // window pixel; false without a 2D view, point or preview; true, unchanged, off the drawing.
+    bool PlacePreviewAtScreenPoint(const utPixelPoint* screenPoint, kcCadObject* preview);
+    // The one selected bitmap (not a component preview) as a new component named after its file.
+    bool CreateComponentFromSelectedBitmap();
+    // Each reader works on the job itself and answers whether the file was read.
+    bool ImportImageAsComponent(const std::string& path, bool clearBackground);
+    bool ImportHeightMapFile(const std::string& path, const std::string& componentName);
+    bool ImportModelFileStub(const std::string& path, double width, double height, const std::string& name, int mode,
+                             bool flag);
+    bool AddComponentFromJob(const std::string& path, const std::string& componentName, const utPixelPoint* screenPoint,
+                             bool select);
+    bool ImportClipartFile(const std::string& path, const std::string& name, const utPixelPoint* dropPoint,
+                           bool select);
+    bool ReadK3x_file(const std::string& path, const utPixelPoint* screenPoint, bool select);
+    bool ImportK3dFile(const std::string& path, bool select, const gePoint2* jobPoint);
+    bool ImportPhotoFile(const std::string& path, bool select, const gePoint2* jobPoint);
+
     // -- Clipboard, deletion and bitmap objects (KorvaneCadDocClipboard.cpp).
 
     // Messages: the clipboard refused a copy, it could not be opened to paste, an image file did

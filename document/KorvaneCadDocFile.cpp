@@ -841,3 +841,36 @@ kcdFileImporters InstallFileImporters(kcdFileImporters importers)
 }
 
 const kcdFileImporters& GetFileImporters() { return InstalledImporters(); }
+
+bool KorvaneCadDoc::ReadImageStream(utSSFile& file, const std::string& streamName, std::unique_ptr<KorvaneImage>& image)
+{
+    if (streamName.empty() || image)
+        return false;
+    CompoundStreamFile stream;
+    if (!file.OpenStream(streamName, stream, kRead))
+        return false;
+    // The byte count comes from the file: it is held against what the stream has left before
+    // anything is allocated for it.
+    const uint64_t length = stream.GetLength();
+    auto picture = std::make_unique<KorvaneImage>();
+    try {
+        BufferedStream buffered(stream);
+        Archive ar(buffered, Archive::Load);
+        int32_t format = 0;
+        int32_t size = 0;
+        if (length < 2 * sizeof(int32_t))
+            return false;
+        ar >> format >> size;
+        if (size <= 0 || uint64_t(size) > length - 2 * sizeof(int32_t))
+            return false;
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        ar.Read(bytes.data(), bytes.size());
+        if (!picture->Decode(bytes.data(), bytes.size(), format))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    stream.Close();
+    image = std::move(picture);
+    return true;
+}

@@ -23,6 +23,7 @@
 #include "document/kcdFileImporters.h"
 #include "document/tests/DocumentFakes.h"
 #include "foundation/files/utSSFile.h"
+#include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppOutputHooks.h"
 #include "foundation/settings/utProfile.h"
@@ -1001,6 +1002,48 @@ TEST_F(JobFile, FilesAreOpenedByTheirOwnExtension)
     KorvaneCadDoc document(&manager);
     EXPECT_FALSE(document.OnOpenDocument(Path("model.k3d")));
     EXPECT_EQ(Texts(), std::vector<std::string>{"IMPORT"});
+}
+
+// The image stream: format code, byte count, encoded bytes. A count beyond the stream is refused
+// before anything is read for it, and an image already given is never replaced.
+TEST_F(JobFile, ImageStreamIsReadOnlyWhenItsCountFitsTheStream)
+{
+    KorvaneImage picture(4, 3, 24);
+    picture.SetPixelColor(1, 2, {30, 20, 10, 0});
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    ASSERT_TRUE(picture.Encode(block, size, KorvaneImage::FormatPng));
+    const Bytes png(block, block + size);
+    KorvaneImage::FreeMemory(block);
+
+    const Bytes good = Record().Int(KorvaneImage::FormatPng).Int(size).Raw(png).bytes;
+    const Bytes huge = Record().Int(KorvaneImage::FormatPng).Int(0x7FFFFFFF).Raw(png).bytes;
+    const Bytes shortBy1 = Record().Int(KorvaneImage::FormatPng).Int(size + 1).Raw(png).bytes;
+    Bytes damaged = good;
+    damaged[8 + 1] ^= 0xFF; // the PNG signature
+    WriteJob(Path("images.fln"), {{"Good", good},
+                                  {"Huge", huge},
+                                  {"Short", shortBy1},
+                                  {"Damaged", damaged},
+                                  {"Header", Record().Int(KorvaneImage::FormatPng).bytes},
+                                  {"Empty", {}}});
+    utSSFile file;
+    ASSERT_TRUE(file.Open(Path("images.fln"), kRead));
+    KorvaneCadDoc document(&manager);
+    for (const char* name : {"Huge", "Short", "Damaged", "Header", "Empty", "Missing", ""}) {
+        std::unique_ptr<KorvaneImage> image;
+        EXPECT_FALSE(document.ReadImageStream(file, name, image)) << name;
+        EXPECT_EQ(image, nullptr) << name;
+    }
+    std::unique_ptr<KorvaneImage> image;
+    ASSERT_TRUE(document.ReadImageStream(file, "Good", image));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 4);
+    EXPECT_EQ(image->GetHeight(), 3);
+    EXPECT_EQ(image->GetPixelColor(1, 2).green, 20);
+    const KorvaneImage* given = image.get();
+    EXPECT_FALSE(document.ReadImageStream(file, "Good", image)) << "an image already given";
+    EXPECT_EQ(image.get(), given);
 }
 
 } // namespace
