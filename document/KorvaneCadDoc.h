@@ -419,6 +419,53 @@ public:
     kcCadLayer* GetEntityGroupLayer(keEntityGroup* group, bool firstOnly);
     template <int Operation> void OnBooleanCommand() { BooleanOnSelection(Operation); }
 
+    // -- Model commands: the volume, a boundary around components, components of the simulation
+    // and over the material block, the cross section and the notes (KorvaneCadDocModel.cpp).
+
+    // Messages: no component selected for a boundary, the cross section without a model. Names:
+    // the boundary's progress window, the component of the simulation, the base component and its
+    // layer. Undo names: the boundary, the cross section, the base component.
+    static constexpr unsigned TextNoModelForSection = 128, TextNoComponentForBoundary = 805;
+    static constexpr unsigned TextBoundaryProgress = 803, TextSimulationComponent = 709;
+    static constexpr unsigned TextBaseComponent = 953;
+    static constexpr int UndoComponentBoundary = 804, UndoCrossSection = 910, UndoBaseComponent = 952;
+    // The cell budget of the base component's grid.
+    static constexpr int BaseComponentCells = 50000;
+    // The no-model warning when the string table has no text 128.
+    static constexpr const char* kNoModelForSectionText =
+        "<h2><font color='maroon'>Warning: There is no 3d model</font></h2><br><hr><br><br>You can only create a "
+        "cross section if you have a 3d model";
+
+    // "The approximate volume of the composite model is %4.4f %s" in cubic mm or cubic inches;
+    // empty without a composite relief (0 for one without data).
+    std::string GetModelVolumeText();
+    // Outlines the selected top-level components' heights as one vector, or one group of vectors,
+    // on the active layer in one step (804). False, message 805, when none is selected; false when
+    // the components hold no heights.
+    bool CreateComponentBoundary();
+    // A component of the simulated material (text 709), one step. Ctrl: the simulation less the
+    // composite; Shift alone: the composite on the simulation's grid; neither: the simulation
+    // itself, which is left as it was whatever the add gives. False while busy, without a
+    // simulation, or when no component results.
+    bool CreateComponentFromSimulation();
+    // A flat component of 0 over the material block (about 50,000 cells) on the layer of text
+    // 953, made just after the system layers when missing, as one step (952). False while busy,
+    // for an empty block, or when the component or its layer cannot be had (the job as it was).
+    bool CreateBaseComponent();
+    // The composite's profile along the line as a vector on the active layer (910): a point every
+    // mean cell size, offset to the left by the height there (holes and outside at 0). Nothing
+    // for points within 1e-6; the warning of text 128 without heights. Whether a vector was made.
+    bool CreateCrossSection(const gePoint2& start, const gePoint2& end);
+    // The notes dialog over the "Notes" parameter: on OK a changed text is stored (the job
+    // modified) and the dialog's rectangle kept either way; Cancel keeps nothing.
+    void EditJobNotes();
+    // The commands 33385, 33355, 33247, 33643 and 33255.
+    void OnModelVolume();
+    void OnCreateComponentBoundary() { CreateComponentBoundary(); }
+    void OnComponentFromSimulation() { CreateComponentFromSimulation(); }
+    void OnCreateBaseComponent() { CreateBaseComponent(); }
+    void OnJobNotes() { EditJobNotes(); }
+
     // -- Grouping, text conversion, closing, joining and extending (KorvaneCadDocGrouping.cpp).
 
     // Messages: no text selected, bitmaps, component previews or toolpath previews left out of a

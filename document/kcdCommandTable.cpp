@@ -115,19 +115,19 @@ const kcdCommandRow kRows[] = {
     Cmd(33229, R::M, &D::OnTriangulateModelForm),
     Cmd(33237, R::M, &D::OnSlicingForm),
     Cmd(33246, R::M, &D::OnIgnoredCommand),
-    Waits(33247, R::V), // simulation to a component
+    Cmd(33247, R::V, &D::OnComponentFromSimulation),
     Waits(33251, R::W), // program options, the application's
     Cmd(33252, R::None, &D::OnOpenForm<33252>),
-    Waits(33255, R::W), // the job's notes
+    Cmd(33255, R::W, &D::OnJobNotes),
     Cmd(33265, R::M, &D::OnOpenForm<33265>),
     Waits(33332, R::M), // bake
     Cmd(33340, R::M, &D::OnComponentParamsForm),
     Waits(33341, R::M), // split
     Cmd(33354, R::None, &D::OnToolpathTiling),
-    Waits(33355, R::M), // vector around components
+    Cmd(33355, R::M, &D::OnCreateComponentBoundary),
     Cmd(33362, R::W, &D::OnSelectByGeometry),
     Cmd(33370, R::U, &D::OnUngroup),
-    Waits(33385, R::None), // volume
+    Cmd(33385, R::None, &D::OnModelVolume),
     Cmd(33607, R::M, &D::OnExtrudeForm),
     Cmd(33608, R::M, &D::OnAddDraftForm),
     Cmd(33610, R::None, &D::OnDepthCameraWizard),
@@ -135,7 +135,7 @@ const kcdCommandRow kRows[] = {
     Cmd(33614, R::None, &D::OnOpenForm<33614>),
     Cmd(33633, R::None, &D::OnModellingLayout),
     Cmd(33634, R::None, &D::OnDrawingLayout),
-    Waits(33643, R::M), // flat component
+    Cmd(33643, R::M, &D::OnCreateBaseComponent),
     Cmd(33645, R::L, &D::OnActivateSelectionLayer),
     Cmd(33653, R::None, &D::OnCircularCopyForm),
     Cmd(33675, R::W, &D::OnAlignSelection<16>),

@@ -77,6 +77,9 @@ TEST(CommandTableRows, TheCommandsOfToolsFormsAndUndoAreConnected)
                    33093, 33095, 33096, 33097, 33370, 32958, 33202, 57603, 57604, 33061, 57634, 57635, 57637,
                    32938, 32945, 32981, 33002, 33082, 33141, 33159, 33160, 33362, 33645, 33675, 33678})
         EXPECT_NE(kcdCommandTable::Find(id)->handler, nullptr) << id;
+    // The model commands.
+    for (int id : {33247, 33255, 33355, 33385, 33643})
+        EXPECT_NE(kcdCommandTable::Find(id)->handler, nullptr) << id;
     for (int id : {32937, 33251})
         EXPECT_EQ(kcdCommandTable::Find(id)->handler, nullptr) << id;
 }
@@ -188,7 +191,7 @@ TEST_F(CommandTable, WaitingRowsShowTheirRuleAndReachNothing)
 {
     EXPECT_EQ(State(33251).enabled, true); // program options, rule W
     EXPECT_FALSE(Run(33251));
-    EXPECT_FALSE(Run(33247)); // the simulation to a component
+    EXPECT_FALSE(Run(32937)); // the job setup form, the application's
     EXPECT_EQ(State(33077).enabled, true);
 }
 
