@@ -127,7 +127,8 @@ const kcdCommandRow kRows[] = {
     Waits(33355, R::M), // vector around components
     Cmd(33362, R::W, &D::OnSelectByGeometry),
     Cmd(33370, R::U, &D::OnUngroup),
-    Waits(33385, R::None), // volume
+    Cmd(33374, R::None, &D::OnImportPhotoOrModelFile), // a photo-carving or older model file
+    Waits(33385, R::None),                             // volume
     Cmd(33607, R::M, &D::OnExtrudeForm),
     Cmd(33608, R::M, &D::OnAddDraftForm),
     Cmd(33610, R::None, &D::OnDepthCameraWizard),
