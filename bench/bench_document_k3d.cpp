@@ -11,6 +11,7 @@
 #include "cad/keEntityGroup.h"
 #include "document/DocumentClasses.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/ioK3dFile.h"
 #include "document/tests/OlderFileFixtures.h"
 #include "foundation/services/AppJobUnits.h"
 #include "platform/MessageBox.h"
@@ -82,6 +83,15 @@ struct Fixture {
         path = (folder / "million.k3d").string();
         const auto toolpath = CarvingWithMoves();
         olderfiles::WriteCompound(path, olderfiles::K3dStreams(block, *toolpath));
+        // The first import of a process pays for what the program sets up once (its tables, the
+        // simulation's images): it is left out of the measure.
+        mcToolpathManager manager;
+        KorvaneCadDoc document(&manager);
+        auto layer = std::make_unique<kcCadLayer>("Layer 1");
+        kcCadLayer* vectors = layer.get();
+        document.GetLayers().AddLayer(std::move(layer), -1);
+        document.GetLayers().SetActiveLayer(vectors);
+        document.ImportK3dFile(path, false, nullptr);
     }
     ~Fixture() { std::filesystem::remove_all(folder); }
 
@@ -124,6 +134,22 @@ void BM_ImportK3dMillionMoves(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kMoves);
 }
 BENCHMARK(BM_ImportK3dMillionMoves)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The reading alone (the compound file, the header and the toolpath's record), to tell the file's
+// share of the import from the job's.
+void BM_ReadK3dMillionMoves(benchmark::State& state)
+{
+    Fixture& fixture = Shared();
+    for (auto _ : state) {
+        ioK3dDataReader reader(fixture.path, nullptr);
+        if (reader.IsFailed() || reader.GetToolpaths().size() != 1) {
+            state.SkipWithError("the file did not read");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kMoves);
+}
+BENCHMARK(BM_ReadK3dMillionMoves)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The floor: the same moves written into a toolpath's buffer (size pass, write pass, hand-over).
 void BM_WriteMillionMovesIntoBuffer(benchmark::State& state)

@@ -2,7 +2,9 @@
 #include "document/ioK3dFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 
 #include "components/cmMeshModel.h"
@@ -21,8 +23,6 @@
 namespace {
 
 constexpr unsigned kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
-// Streams are read in pieces of this size, so that memory follows the bytes the file really holds.
-constexpr size_t kPiece = size_t(1) << 20;
 
 // A storage of the current one, entered for the lifetime of the scope.
 class StorageScope {
@@ -71,13 +71,66 @@ std::unique_ptr<cmMeshModel> ReadReliefObject(Archive& ar)
     return std::unique_ptr<cmMeshModel>(relief);
 }
 
+// Buffered reads of a compound-file stream whose stated length the file can hold.
+class ioStreamReader::Source : public ArchiveStream {
+public:
+    static constexpr size_t kSize = 4096;
+
+    Source(CompoundStreamFile& stream, uint64_t length) : m_stream(stream), m_left(length) {}
+
+    size_t Read(void* data, size_t size) override
+    {
+        auto* out = static_cast<uint8_t*>(data);
+        size_t done = 0;
+        while (done < size) {
+            if (m_pos == m_end) {
+                if (size - done >= kSize) { // large blocks go straight through
+                    const size_t got = m_stream.Read(out + done, size - done);
+                    m_left -= std::min<uint64_t>(m_left, got);
+                    return done + got;
+                }
+                m_pos = 0;
+                m_end = m_stream.Read(m_buffer, kSize);
+                m_left -= std::min<uint64_t>(m_left, m_end);
+                if (m_end == 0)
+                    return done;
+            }
+            const size_t take = std::min(size - done, m_end - m_pos);
+            std::memcpy(out + done, m_buffer + m_pos, take);
+            m_pos += take;
+            done += take;
+        }
+        return done;
+    }
+    void Write(const void*, size_t) override { throw ArchiveError(ArchiveError::WriteFailed, "a read-only stream"); }
+    std::optional<size_t> Remaining() const override { return static_cast<size_t>(m_left) + (m_end - m_pos); }
+
+private:
+    CompoundStreamFile& m_stream;
+    uint64_t m_left; // in the stream, past the buffer
+    uint8_t m_buffer[kSize];
+    size_t m_pos = 0;
+    size_t m_end = 0;
+};
+
+ioStreamReader::ioStreamReader() = default;
+ioStreamReader::~ioStreamReader() = default;
+
 bool ioStreamReader::Open(utSSFile& file, const std::string& name)
 {
-    std::vector<uint8_t> bytes;
-    if (!ioK3dFile::ReadStreamBytes(file, name, bytes))
+    auto stream = std::make_unique<CompoundStreamFile>();
+    if (!file.OpenStream(name, *stream, kRead))
         return false;
-    m_stream = MemoryArchiveStream(std::move(bytes));
-    m_ar.emplace(m_stream, Archive::Load);
+    // The stated length is the directory's word; no stream holds more than its whole file.
+    std::error_code error;
+    const uintmax_t fileSize = std::filesystem::file_size(file.GetPath(), error);
+    const uint64_t length = stream->GetLength();
+    if (error || length > fileSize)
+        return false;
+    m_ar.reset();
+    m_source = std::make_unique<Source>(*stream, length);
+    m_stream = std::move(stream);
+    m_ar.emplace(*m_source, Archive::Load);
     return true;
 }
 
@@ -86,26 +139,6 @@ bool ioStreamReader::Open(utSSFile& file, const std::string& name)
 ioK3dFile::ioK3dFile(std::string path) : m_path(std::move(path)) {}
 
 ioK3dFile::~ioK3dFile() = default;
-
-bool ioK3dFile::ReadStreamBytes(utSSFile& file, const std::string& name, std::vector<uint8_t>& bytes)
-{
-    CompoundStreamFile stream;
-    if (!file.OpenStream(name, stream, kRead))
-        return false;
-    const uint64_t length = stream.GetLength();
-    bytes.clear();
-    bytes.reserve(static_cast<size_t>(std::min<uint64_t>(length, kPiece)));
-    while (bytes.size() < length) {
-        const size_t at = bytes.size();
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(length - at, kPiece));
-        bytes.resize(at + want);
-        const size_t got = stream.Read(bytes.data() + at, want);
-        bytes.resize(at + got);
-        if (got == 0)
-            return false; // the stream ends before its stated length
-    }
-    return true;
-}
 
 bool ioK3dFile::CheckVersion(int32_t, const utParameterList&, bool& handled)
 {

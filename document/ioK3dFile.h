@@ -9,9 +9,8 @@
 // ioK3dDataReader is the reader the job uses: it keeps the relief, the boundary and the toolpaths
 // of the file's first machining set, and owns them until a caller takes them out.
 //
-// Every stream is read whole into memory before it is parsed, in pieces as the file gives them,
-// so a damaged stream size asks for no more memory than the file holds; every count and length
-// inside is then held against the bytes left.
+// Every stream is read through ioStreamReader: a damaged stream size asks for no more memory than
+// the file holds, and every count and length inside is held against the bytes left.
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +21,7 @@
 #include "platform/Archive.h"
 
 class SerialObject;
+class CompoundStreamFile;
 class cmMeshModel;
 class kdContourGroup;
 class mcMaterialBlock;
@@ -29,20 +29,26 @@ class mcToolpath;
 class utParameterList;
 class utSSFile;
 
-// One stream of the current storage read whole (ioK3dFile::ReadStreamBytes), under an archive
-// that knows how much of it is left.
+// One stream of the current storage under an archive that knows how much of it is left, so that
+// every stored count and length is held against the bytes left before anything is allocated. A
+// stream that claims more bytes than the whole file holds is refused before it is read; small
+// values reach the archive through a buffer, large blocks (a toolpath's moves) go straight from
+// the file into their own memory.
 class ioStreamReader {
 public:
-    ioStreamReader() = default;
+    ioStreamReader();
+    ~ioStreamReader();
     ioStreamReader(const ioStreamReader&) = delete;
     ioStreamReader& operator=(const ioStreamReader&) = delete;
-    // False when the stream is missing or cannot be read to its end.
+    // False when the stream is missing or claims more than the file holds.
     bool Open(utSSFile& file, const std::string& name);
     // Valid after Open succeeded.
     Archive& Ar() { return *m_ar; }
 
 private:
-    MemoryArchiveStream m_stream;
+    class Source;
+    std::unique_ptr<CompoundStreamFile> m_stream;
+    std::unique_ptr<Source> m_source;
     std::optional<Archive> m_ar;
 };
 
@@ -86,10 +92,6 @@ public:
     const std::string& GetPath() const { return m_path; }
     // The version header read, or none.
     const utParameterList* GetVersionHeader() const { return m_header.get(); }
-
-    // The named stream of the current storage read whole; false when it is missing or cannot be
-    // read to its end.
-    static bool ReadStreamBytes(utSSFile& file, const std::string& name, std::vector<uint8_t>& bytes);
 
 private:
     bool ReadSteps(utSSFile& file, mcMaterialBlock* block);
