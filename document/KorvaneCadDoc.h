@@ -36,6 +36,8 @@
 
 class Archive;
 class KorvaneImage;
+class cmMeshModel;
+class kcCadToolpathOutline;
 class KorvaneModelManager;
 class kcCadContour;
 class kcCadLayer;
@@ -622,6 +624,64 @@ public:
     bool ReadK3x_file(const std::string& path, const utPixelPoint* screenPoint, bool select);
     bool ImportK3dFile(const std::string& path, bool select, const gePoint2* jobPoint);
     bool ImportPhotoFile(const std::string& path, bool select, const gePoint2* jobPoint);
+
+    // -- Older machining model files (.k3d) and photo-carving files (.fln), whose toolpaths come in
+    // as imported toolpaths: output and simulated like any other, never recalculated
+    // (KorvaneCadDocK3d.cpp, KorvaneCadDocPhoto.cpp). These imports make no undo record; what was
+    // added to the job before a failure stays.
+
+    // Names of the Z origins (on the surface, elsewhere), a file zeroed elsewhere than the job,
+    // thicknesses that differ, a photo file without a toolpath, a model file that gave nothing,
+    // the import dialog's filter.
+    static constexpr unsigned TextZOriginSurface = 281, TextZOriginOther = 282, TextZOriginDiffers = 283;
+    static constexpr unsigned TextThicknessDiffers = 284, TextNoPhotoToolpath = 289, TextModelFileNotRead = 376;
+    static constexpr unsigned TextPhotoOrModelFilter = 851;
+    static constexpr const char* kMaskSizeMessage = "Image and mask relief are different sizes!";
+    // The "ImportedToolpath" values of the two kinds (the "?" is literal) and their form.
+    static constexpr const char* kImportedK3dToolpath = "K3?_Toolpath";
+    static constexpr const char* kImportedPhotoToolpath = "FLN_Toolpath";
+    static constexpr const char* kImportedToolpathForm = "uiImportedToolpathForm";
+
+    // The toolpaths go to the toolpath manager (the list is emptied), the boundary becomes a
+    // toolpath outline on the active layer showing a greyscale picture of the relief (its
+    // background cut away), everything scaled when the file's units differ from the job's. The
+    // outline, or none.
+    kcCadToolpathOutline* ImportToolpaths(const std::string& path, std::unique_ptr<cmMeshModel> relief, bool fileInMM,
+                                          std::unique_ptr<kdContourGroup> boundary,
+                                          std::vector<std::unique_ptr<mcToolpath>>& toolpaths);
+    // The file name (at most its first 12 characters), " - " and the first character of the
+    // stored name; then " - 0" to " - 98" until no toolpath has the name (without case); the
+    // base after 99 tries. "Error" when either is empty.
+    std::string UniqueImportedToolpathName(const std::string& path, const std::string& name) const;
+    // A 24-bit picture of the relief's cells: grey by height over the relief's range (a flat
+    // relief grey 0), pure green (the transparent colour) without data. None for an empty relief.
+    static std::unique_ptr<KorvaneImage> GreyscaleImageOfRelief(cmMeshModel& relief);
+    // The picture greyed under the mask (luminance x 245 + 5), pure green (transparent) where the
+    // mask has no data. The mask must have the picture's size: else its message and false.
+    static bool ApplyReliefMask(KorvaneImage& image, const cmMeshModel& mask);
+    // The toolpath's cuts as vectors of a toolpath outline on the active layer, showing the
+    // picture (when given) at the corner with the size; none when the moves give no vectors.
+    kcCadObject* CreateToolpathOutline(mcToolpath& toolpath, std::unique_ptr<KorvaneImage> image,
+                                       const gePoint2& corner, double width, double height);
+    // One object of the current storage's stream into an empty out pointer; false for an empty
+    // name, a set pointer, a missing stream or a read failure.
+    bool ReadObjectStream(std::unique_ptr<SerialObject>& object, const std::string& streamName, utSSFile& file);
+    // Command 33374: a ".fln" or ".k3d" file chosen and imported by its own extension.
+    void OnImportPhotoOrModelFile();
+    // The file's Z origin and thickness agree with the job's: else the message (283 or 284), false.
+    bool CheckImportedMaterial(const mcMaterialBlock& fileBlock);
+    // Makes the toolpath an imported one of the kind: a new GUID, the group (unless nil), the
+    // unique name, "EditingDialog", "ImportedToolpath" and "StartDepth" 0 when it has none; scaled
+    // by the factor unless 1, shown and added to the toolpath manager. The listed toolpath, or none.
+    mcToolpath* AddImportedToolpath(const std::string& path, std::unique_ptr<mcToolpath> toolpath, const char* kind,
+                                    double scale, const GUID& groupId);
+    // The toolpath's source vectors become the outline alone, and the outline lists the toolpath.
+    static void BindToolpathToOutline(mcToolpath& toolpath, kcCadToolpathOutline& outline);
+    // Moves the outline so that the centre of its box lies on the point (nothing for none or unset).
+    static void PlaceImportedOutline(kcCadObject* outline, const gePoint2* jobPoint);
+    // The file name's own extension (with its dot) is the one given, compared without case: a
+    // folder's name never chooses a reader.
+    static bool HasOwnExtension(const std::string& path, std::string_view extension);
 
     // -- Clipboard, deletion and bitmap objects (KorvaneCadDocClipboard.cpp).
 

@@ -127,6 +127,7 @@ const kcdCommandRow kRows[] = {
     Cmd(33355, R::M, &D::OnCreateComponentBoundary),
     Cmd(33362, R::W, &D::OnSelectByGeometry),
     Cmd(33370, R::U, &D::OnUngroup),
+    Cmd(33374, R::None, &D::OnImportPhotoOrModelFile), // a photo-carving or older model file
     Cmd(33385, R::None, &D::OnModelVolume),
     Cmd(33607, R::M, &D::OnExtrudeForm),
     Cmd(33608, R::M, &D::OnAddDraftForm),

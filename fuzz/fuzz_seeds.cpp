@@ -35,6 +35,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/KorvaneSampleJob.h"
 #include "document/tests/ClipboardJob.h"
+#include "document/tests/OlderFileFixtures.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/KorvaneImage.h"
@@ -1151,6 +1152,27 @@ void JobFileSeeds(const fs::path& folder)
     fs::remove_all(scratch, error);
 }
 
+// Older machining model and photo-carving files as the fixtures of the tests write them: the
+// whole file, and one without its toolpaths.
+void OlderFileSeeds(const fs::path& root)
+{
+    mcMaterialBlock block;
+    block.SetBlock(true, 200, 100, 10, 0, {0, 0}, 0);
+    const auto toolpath = olderfiles::CarvingToolpath("Finish");
+    fs::create_directories(root / "fuzz_k3d");
+    olderfiles::WriteCompound(root / "fuzz_k3d" / "model.k3d", olderfiles::K3dStreams(block, *toolpath));
+    olderfiles::WriteCompound(root / "fuzz_k3d" / "count3.k3d", olderfiles::K3dStreams(block, *toolpath, 3));
+    KorvaneImage photo(4, 4, 24);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            photo.SetPixelColor(x, y, {uint8_t(x * 60), uint8_t(y * 60), 90, 0});
+    const auto mask = olderfiles::Relief(4, 4, 4, 4, 0, 0, [](int, int r) { return r == 0 ? 9999999.0f : 1.0f; });
+    fs::create_directories(root / "fuzz_fln");
+    olderfiles::WriteCompound(root / "fuzz_fln" / "photo.fln",
+                              olderfiles::FlnStreams(block, photo, *mask, toolpath.get()));
+    olderfiles::WriteCompound(root / "fuzz_fln" / "blank.fln", olderfiles::FlnStreams(block, photo, *mask, nullptr));
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -1185,5 +1207,6 @@ int main(int argc, char** argv)
     TextLayoutAndVariableSeeds(root);
     Meshes3dmSeeds(root / "fuzz_3dmmeshes");
     JobFileSeeds(root / "fuzz_jobfile");
+    OlderFileSeeds(root);
     return 0;
 }

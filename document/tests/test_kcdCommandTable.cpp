@@ -38,7 +38,7 @@ std::vector<int> IdsWithRule(kcdRule rule)
 TEST(CommandTableRows, HoldsEveryIdOnceWithItsEntries)
 {
     const auto rows = kcdCommandTable::Rows();
-    EXPECT_EQ(rows.size(), 119u);
+    EXPECT_EQ(rows.size(), 120u);
     EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end(),
                                  [](const kcdCommandRow& a, const kcdCommandRow& b) { return a.id >= b.id; }),
               rows.end())
@@ -48,7 +48,7 @@ TEST(CommandTableRows, HoldsEveryIdOnceWithItsEntries)
         std::count_if(rows.begin(), rows.end(), [](const kcdCommandRow& row) { return row.HasUpdate(); });
     const auto ruled =
         std::count_if(rows.begin(), rows.end(), [](const kcdCommandRow& row) { return row.rule != kcdRule::None; });
-    EXPECT_EQ(commands, 117);
+    EXPECT_EQ(commands, 118);
     EXPECT_EQ(updates, 74);
     EXPECT_EQ(ruled, 71);
 
@@ -75,7 +75,7 @@ TEST(CommandTableRows, TheCommandsOfToolsFormsAndUndoAreConnected)
                    33179, 33189, 33228, 33229, 33237, 33246, 33340, 33354, 33607, 33608, 33610, 33633, 33634,
                    33653, 33691, 33692, 57643, 57644, 32861, 32862, 32863, 32864, 33077, 33078, 33091, 33092,
                    33093, 33095, 33096, 33097, 33370, 32958, 33202, 57603, 57604, 33061, 57634, 57635, 57637,
-                   32938, 32945, 32981, 33002, 33082, 33141, 33159, 33160, 33362, 33645, 33675, 33678})
+                   32938, 32945, 32981, 33002, 33082, 33141, 33159, 33160, 33362, 33645, 33675, 33678, 33374})
         EXPECT_NE(kcdCommandTable::Find(id)->handler, nullptr) << id;
     // The model commands.
     for (int id : {33247, 33255, 33355, 33385, 33643})
