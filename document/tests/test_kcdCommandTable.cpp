@@ -38,7 +38,7 @@ std::vector<int> IdsWithRule(kcdRule rule)
 TEST(CommandTableRows, HoldsEveryIdOnceWithItsEntries)
 {
     const auto rows = kcdCommandTable::Rows();
-    EXPECT_EQ(rows.size(), 119u);
+    EXPECT_EQ(rows.size(), 124u);
     EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end(),
                                  [](const kcdCommandRow& a, const kcdCommandRow& b) { return a.id >= b.id; }),
               rows.end())
@@ -48,7 +48,7 @@ TEST(CommandTableRows, HoldsEveryIdOnceWithItsEntries)
         std::count_if(rows.begin(), rows.end(), [](const kcdCommandRow& row) { return row.HasUpdate(); });
     const auto ruled =
         std::count_if(rows.begin(), rows.end(), [](const kcdCommandRow& row) { return row.rule != kcdRule::None; });
-    EXPECT_EQ(commands, 117);
+    EXPECT_EQ(commands, 122);
     EXPECT_EQ(updates, 74);
     EXPECT_EQ(ruled, 71);
 
@@ -76,6 +76,9 @@ TEST(CommandTableRows, TheCommandsOfToolsFormsAndUndoAreConnected)
                    33653, 33691, 33692, 57643, 57644, 32861, 32862, 32863, 32864, 33077, 33078, 33091, 33092,
                    33093, 33095, 33096, 33097, 33370, 32958, 33202, 57603, 57604, 33061, 57634, 57635, 57637,
                    32938, 32945, 32981, 33002, 33082, 33141, 33159, 33160, 33362, 33645, 33675, 33678})
+        EXPECT_NE(kcdCommandTable::Find(id)->handler, nullptr) << id;
+    // The imports of models, bitmaps and clipart.
+    for (int id : {33211, 33218, 33125, 33088, 33089, 33106, 33632})
         EXPECT_NE(kcdCommandTable::Find(id)->handler, nullptr) << id;
     for (int id : {32937, 33251})
         EXPECT_EQ(kcdCommandTable::Find(id)->handler, nullptr) << id;
@@ -175,6 +178,11 @@ TEST_F(CommandTable, OpenCommandsAreAcceptedAndDoNothing)
 {
     for (int id : {33246, 33692}) {
         EXPECT_EQ(State(id).enabled, true) << id;
+        EXPECT_TRUE(Run(id)) << id;
+    }
+    // The model import ids have no rule of their own: always offered, and nothing done.
+    for (int id : {33088, 33089, 33106, 33632}) {
+        EXPECT_FALSE(State(id).enabled.has_value()) << id;
         EXPECT_TRUE(Run(id)) << id;
     }
     keys = {kKeyShift, kKeyAlt};
