@@ -89,17 +89,27 @@ void triAt3dReader::Unload()
 }
 
 std::unique_ptr<triModel> triImportAt3dModel(const std::string& path, const std::vector<int>& kinds,
-                                             triAt3dReader& reader, std::string* error)
+                                             triAt3dReader& reader, std::string* error, triAt3dFailure* failure)
 {
+    triAt3dFailure ignored;
+    triAt3dFailure& why = failure ? *failure : ignored;
+    why = triAt3dFailure::None;
     reader.Load();
     if (!reader.IsBound()) {
         reader.Unload();
         SetError(error, "The 3D model reader library is not available.");
+        why = triAt3dFailure::NotBound;
         return nullptr;
     }
     const At3dxEntryPoints& entries = reader.GetEntryPoints();
     for (int flag : kClearedFlags)
         entries.WriteFlag(flag, 0);
+    if (path.size() > kAt3dxMaxPathBytes) {
+        reader.Unload();
+        SetError(error, "The model file's path is too long for the 3D model reader.");
+        why = triAt3dFailure::PathTooLong;
+        return nullptr;
+    }
     bool read = false;
     try {
         for (int kind : kinds)
@@ -111,11 +121,13 @@ std::unique_ptr<triModel> triImportAt3dModel(const std::string& path, const std:
         entries.Clear();
         reader.Unload();
         SetError(error, std::string("The model could not be read: ") + e.what());
+        why = triAt3dFailure::Raised;
         return nullptr;
     } catch (...) {
         entries.Clear();
         reader.Unload();
         SetError(error, "The model could not be read.");
+        why = triAt3dFailure::Raised;
         return nullptr;
     }
     std::unique_ptr<triModel> model;
@@ -138,10 +150,12 @@ std::unique_ptr<triModel> triImportAt3dModel(const std::string& path, const std:
     reader.Unload();
     if (!read) {
         SetError(error, "The model file could not be read.");
+        why = triAt3dFailure::NotRead;
         return nullptr;
     }
     if (!model || model->IsEmpty()) {
         SetError(error, "The model file holds no triangles.");
+        why = triAt3dFailure::NoMesh;
         return nullptr;
     }
     model->ComputeNormals();

@@ -49,7 +49,20 @@ private:
     std::fenv_t m_environment{};
 };
 
+// Why triImportAt3dModel gave no model.
+enum class triAt3dFailure {
+    None,
+    NotBound,    // the library could not be bound
+    PathTooLong, // the path does not fit the reader's kAt3dxMaxPathBytes
+    NotRead,     // no kind read the file
+    Raised,      // the reader threw while reading
+    NoMesh,      // no layer held both vertices and faces
+};
+// The longest path (in bytes, without its terminator) the reader takes.
+constexpr size_t kAt3dxMaxPathBytes = 259;
+
 // Imports a model through a binding: binds it, sets the flags 62, 133, 77, 91 and 87 to 0,
+// refuses a path longer than kAt3dxMaxPathBytes,
 // reads the file as each of the kinds in turn until one succeeds, makes a mesh of every layer
 // with vertices and faces (named after the layer), clears the reader, computes face normals,
 // names the model after the file and unbinds. None, with *error saying why when given, when the
@@ -57,4 +70,5 @@ private:
 // Counts and indices the library answers are checked: a layer that names a vertex it does not
 // hold is left out.
 std::unique_ptr<triModel> triImportAt3dModel(const std::string& path, const std::vector<int>& kinds,
-                                             triAt3dReader& reader, std::string* error = nullptr);
+                                             triAt3dReader& reader, std::string* error = nullptr,
+                                             triAt3dFailure* failure = nullptr);

@@ -22,6 +22,8 @@
 class KorvaneCadDoc;
 class utTaskPanelDlg;
 class kwmIWindow;
+class triModel;
+struct ioFileImporterType;
 struct utPixelRect;
 
 // A toolbox of the main frame: it shows at most one form at a time, which it then owns.
@@ -124,6 +126,14 @@ public:
     }
     // Activates the 3D view, making it when missing.
     virtual void Show3dView() {}
+
+    // -- The importer list (document/kcdImporterList.h) as the import command reaches it.
+
+    // The first importable model kind after `after` (from the head when none) that claims the
+    // file's extension, case ignored; none for an empty name or an extension no kind claims.
+    virtual const ioFileImporterType* FindImporter(const std::string& path, const ioFileImporterType* after = nullptr);
+    // The import dialog's filter text and the patterns of the list's first entry.
+    virtual void GetImporterFilters(std::string& filter, std::string& firstPatterns);
 
     // -- Dialogs and program-wide windows made by the commands.
 
@@ -233,6 +243,9 @@ struct kcFormArguments {
     // The program-wide windows: their dialog template and background colour.
     int templateId = 0;
     uint32_t backgroundColour = 0;
+    // ui3dModelOrientateDialog: the model file's path and the model read from it (the form keeps it).
+    std::string path;
+    std::shared_ptr<triModel> model;
 };
 
 // Makes a form of one class; none when it cannot be made. A made form carries its clear-toolbox

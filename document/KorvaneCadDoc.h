@@ -56,6 +56,9 @@ class kcIGuideLines;
 class kcISnapGrid;
 class kcRotationHandleMonitor;
 struct kcFormArguments;
+class triModel;
+class utTaskPanelDlg;
+struct ioFileImporterType;
 struct kcdFormOpener;
 class kcdDrawDocEventCB;
 class keEntityGroup;
@@ -682,6 +685,35 @@ public:
     // The file name's own extension (with its dot) is the one given, compared without case: a
     // folder's name never chooses a reader.
     static bool HasOwnExtension(const std::string& path, std::string_view extension);
+
+    // -- Importing models, greyscale bitmaps, bitmap objects and clipart (KorvaneCadDocImport.cpp).
+
+    // Messages: no importer for the file (with its path), a model, image, clipart or height map
+    // not read, an older model or a chosen greyscale image not read. The bitmap object filter,
+    // the STL progress text, the undo name of an imported clipart.
+    static constexpr unsigned TextNoImporter = 662, TextModelNotRead = 564, TextOlderModelNotRead = 376;
+    static constexpr unsigned TextBitmapFilter = 414, TextReadingStl = 984;
+    static constexpr int UndoImportComponent = 618;
+    // Commands 33211 (a model file as a component), 33218 (a greyscale bitmap as a component, the
+    // selected bitmap converted, or with Shift and Ctrl the depth-camera wizard), 33125 (a bitmap
+    // file as a bitmap object), and 33088, 33089, 33106 and 33632 (accepted; nothing).
+    void OnImportComponent();
+    void OnImportGreyscaleBitmap();
+    void OnImportBitmap();
+    void OnImportModel();
+    // The import of a chosen model file by its importer kind, as 33211 does after its dialog: the
+    // readers of the program's own kinds work on the job themselves; a triangle model with
+    // triangles opens the orientation form in the modelling toolbox. Every failure is told to the
+    // user; true when something was imported or the orientation form opened.
+    bool ImportModelFile(const std::string& path);
+    // The file read through the outside model reader as the importer's format number, then as each
+    // later reader kind claiming the same extension while the reads fail. None when the reader
+    // cannot be loaded ("Failed to load At3d.dll!"), raises an error (told too), reads nothing
+    // or gives no layer with both vertices and faces.
+    std::unique_ptr<triModel> ReadModelWithAt3d(const std::string& path, const ioFileImporterType* importer);
+    // The depth-camera wizard, made once and kept for the program's life; none when no factory
+    // makes it.
+    utTaskPanelDlg* DepthCameraWizard();
 
     // -- Clipboard, deletion and bitmap objects (KorvaneCadDocClipboard.cpp).
 

@@ -547,6 +547,12 @@ void KorvaneCadDoc::OnDepthCameraWizard()
     IKorvaneAppShell& shell = GetAppShell();
     if (!shell.CloseDrawingFormAndRepost(kCommandDepthCamera))
         return;
+    if (utTaskPanelDlg* wizard = DepthCameraWizard())
+        shell.ShowModelessWindow(*wizard);
+}
+
+utTaskPanelDlg* KorvaneCadDoc::DepthCameraWizard()
+{
     std::unique_ptr<utToolboxForm>& held = GetProgramPanels().depthCameraWizard;
     if (!held) {
         kcFormArguments arguments;
@@ -554,8 +560,7 @@ void KorvaneCadDoc::OnDepthCameraWizard()
         arguments.templateId = kKinectWizardTemplate;
         held = MakeForm("uiKinectWizardDialog", arguments);
     }
-    if (auto* wizard = dynamic_cast<utTaskPanelDlg*>(held.get()))
-        shell.ShowModelessWindow(*wizard);
+    return dynamic_cast<utTaskPanelDlg*>(held.get());
 }
 
 // -- Layouts

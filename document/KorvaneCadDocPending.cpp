@@ -3,7 +3,6 @@
 
 #include "document/KorvaneCadDoc.h"
 
-bool KorvaneCadDoc::PlacePreviewAtScreenPoint(const utPixelPoint*, kcCadObject*) { return false; }
 bool KorvaneCadDoc::CreateComponentFromSelectedBitmap() { return false; }
 bool KorvaneCadDoc::ImportImageAsComponent(const std::string&, bool) { return false; }
 bool KorvaneCadDoc::ImportHeightMapFile(const std::string&, const std::string&) { return false; }
@@ -12,10 +11,6 @@ bool KorvaneCadDoc::ImportModelFileStub(const std::string&, double, double, cons
     return false;
 }
 bool KorvaneCadDoc::AddComponentFromJob(const std::string&, const std::string&, const utPixelPoint*, bool)
-{
-    return false;
-}
-bool KorvaneCadDoc::ImportClipartFile(const std::string&, const std::string&, const utPixelPoint*, bool)
 {
     return false;
 }

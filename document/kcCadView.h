@@ -20,6 +20,8 @@ public:
     virtual void ZoomToBox(const geBox2& box, double margin) { (void)box, (void)margin; }
     // The size of one pixel in job units: the pick distance of the view.
     virtual double GetPixelSize() { return PixelsToWorld(1); }
+    // A pixel of the screen as a pixel of the view's window (files dropped, clipart placed).
+    virtual utPixelPoint ScreenToClient(const utPixelPoint& pixel) { return pixel; }
     // The job point of a pixel of the window; unset outside the drawing.
     virtual gePoint2 ClientToJob(const utPixelPoint& pixel) { return ScreenToWorld(pixel); }
     // The job's window layout was restored (the view may fit itself again).

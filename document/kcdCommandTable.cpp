@@ -74,6 +74,8 @@ const kcdCommandRow kRows[] = {
     Cmd(33077, R::None, &D::OnTextToCurves, &D::OnUpdateAlwaysEnabled),
     Cmd(33078, R::G, &D::OnGroup),
     Cmd(33082, R::W, &D::OnClearSelection),
+    Cmd(33088, R::None, &D::OnImportModel),
+    Cmd(33089, R::None, &D::OnImportModel),
     Cmd(33091, R::J, &D::OnJoin<0>),
     Cmd(33092, R::J, &D::OnJoin<1>),
     Cmd(33093, R::J, &D::OnJoin<2>),
@@ -82,6 +84,8 @@ const kcdCommandRow kRows[] = {
     Cmd(33097, R::C, &D::OnClose<2>),
     Cmd(33101, R::W, &D::OnCentreOnMaterialX),
     Cmd(33102, R::W, &D::OnCentreOnMaterialY),
+    Cmd(33106, R::None, &D::OnImportModel),
+    Cmd(33125, R::None, &D::OnImportBitmap),
     Cmd(33126, R::W, &D::OnOpenForm<33126>),
     Cmd(33127, R::None, &D::OnOpenForm<33127>),
     Cmd(33130, R::None, &D::OnPlateProduction, &D::OnUpdateAlwaysEnabled),
@@ -106,8 +110,8 @@ const kcdCommandRow kRows[] = {
     Waits(33196, R::M), // delete the model inside
     Waits(33197, R::M), // delete the model outside
     Cmd(33202, R::Own, &D::OnToggleMaterialBlock3d, &D::OnUpdateMaterialIn3d),
-    Waits(33211, R::M),                                // import a component
-    Waits(33218, R::M),                                // bitmap to a component
+    Cmd(33211, R::M, &D::OnImportComponent),
+    Cmd(33218, R::M, &D::OnImportGreyscaleBitmap),
     Waits(33219, R::None, &D::OnUpdateWorkingPreview), // the working model preview
     Cmd(33221, R::W, &D::OnOpenForm<33221>),
     Waits(33227, R::M), // smooth
@@ -134,6 +138,7 @@ const kcdCommandRow kRows[] = {
     Cmd(33610, R::None, &D::OnDepthCameraWizard),
     Cmd(33613, R::None, &D::OnOpenForm<33613>),
     Cmd(33614, R::None, &D::OnOpenForm<33614>),
+    Cmd(33632, R::None, &D::OnImportModel),
     Cmd(33633, R::None, &D::OnModellingLayout),
     Cmd(33634, R::None, &D::OnDrawingLayout),
     Cmd(33643, R::M, &D::OnCreateBaseComponent),

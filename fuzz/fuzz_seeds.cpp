@@ -1173,6 +1173,32 @@ void OlderFileSeeds(const fs::path& root)
     olderfiles::WriteCompound(root / "fuzz_fln" / "blank.fln", olderfiles::FlnStreams(block, photo, *mask, nullptr));
 }
 
+// Image streams: the format code, the byte count and a picture in each format files store.
+void ImageStreamSeeds(const fs::path& folder)
+{
+    KorvaneImage picture(9, 5, 24);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x)
+            picture.SetPixelColor(x, y, {uint8_t(25 * x), uint8_t(50 * y), 90, 0});
+    const std::pair<const char*, int32_t> formats[] = {{"bmp", KorvaneImage::FormatBmp},
+                                                       {"jpeg", KorvaneImage::FormatJpeg},
+                                                       {"png", KorvaneImage::FormatPng},
+                                                       {"tiff", KorvaneImage::FormatTiff},
+                                                       {"gif", KorvaneImage::FormatGif}};
+    for (const auto& [name, format] : formats) {
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        if (!picture.Encode(block, size, format))
+            continue;
+        MemoryArchiveStream stream;
+        Archive ar(stream, Archive::Store);
+        ar << format << size;
+        ar.Write(block, size_t(size));
+        KorvaneImage::FreeMemory(block);
+        Save(folder / (std::string(name) + ".bin"), stream.Bytes());
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -1208,5 +1234,6 @@ int main(int argc, char** argv)
     Meshes3dmSeeds(root / "fuzz_3dmmeshes");
     JobFileSeeds(root / "fuzz_jobfile");
     OlderFileSeeds(root);
+    ImageStreamSeeds(root / "fuzz_imagestream");
     return 0;
 }

@@ -58,7 +58,8 @@ class RecordingFormFactories {
 public:
     RecordingFormFactories()
     {
-        static const char* const classes[] = {"BlockCopyForm",
+        static const char* const classes[] = {"ui3dModelOrientateDialog",
+                                              "BlockCopyForm",
                                               "COffsetForm",
                                               "CCircleForm",
                                               "JoinForm",

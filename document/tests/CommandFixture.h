@@ -82,10 +82,16 @@ protected:
         SetJobSetupOpen(false);
         GetProgramPanels().toolpathTiling.reset();
         GetProgramPanels().depthCameraWizard.reset();
+        if (!LoadEnglishTexts())
+            SetStringTable({});
+    }
+    // The program's English table in place of the fixture's few texts; false when none is found.
+    static bool LoadEnglishTexts()
+    {
         for (const auto& file : StringTableCandidates("ENU"))
             if (LoadStringTableFile(file))
-                return;
-        SetStringTable({});
+                return true;
+        return false;
     }
 
     // An open vector of line spans through the points on a layer (the first unless told).

@@ -39,6 +39,7 @@ TEST(CommandTableRows, HoldsEveryIdOnceWithItsEntries)
 {
     const auto rows = kcdCommandTable::Rows();
     EXPECT_EQ(rows.size(), 120u);
+    EXPECT_EQ(rows.size(), 124u);
     EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end(),
                                  [](const kcdCommandRow& a, const kcdCommandRow& b) { return a.id >= b.id; }),
               rows.end())
@@ -49,6 +50,7 @@ TEST(CommandTableRows, HoldsEveryIdOnceWithItsEntries)
     const auto ruled =
         std::count_if(rows.begin(), rows.end(), [](const kcdCommandRow& row) { return row.rule != kcdRule::None; });
     EXPECT_EQ(commands, 118);
+    EXPECT_EQ(commands, 122);
     EXPECT_EQ(updates, 74);
     EXPECT_EQ(ruled, 71);
 
@@ -79,6 +81,9 @@ TEST(CommandTableRows, TheCommandsOfToolsFormsAndUndoAreConnected)
         EXPECT_NE(kcdCommandTable::Find(id)->handler, nullptr) << id;
     // The model commands.
     for (int id : {33247, 33255, 33355, 33385, 33643})
+        EXPECT_NE(kcdCommandTable::Find(id)->handler, nullptr) << id;
+    // The imports of models, bitmaps and clipart.
+    for (int id : {33211, 33218, 33125, 33088, 33089, 33106, 33632})
         EXPECT_NE(kcdCommandTable::Find(id)->handler, nullptr) << id;
     for (int id : {32937, 33251})
         EXPECT_EQ(kcdCommandTable::Find(id)->handler, nullptr) << id;
@@ -178,6 +183,11 @@ TEST_F(CommandTable, OpenCommandsAreAcceptedAndDoNothing)
 {
     for (int id : {33246, 33692}) {
         EXPECT_EQ(State(id).enabled, true) << id;
+        EXPECT_TRUE(Run(id)) << id;
+    }
+    // The model import ids have no rule of their own: always offered, and nothing done.
+    for (int id : {33088, 33089, 33106, 33632}) {
+        EXPECT_FALSE(State(id).enabled.has_value()) << id;
         EXPECT_TRUE(Run(id)) << id;
     }
     keys = {kKeyShift, kKeyAlt};

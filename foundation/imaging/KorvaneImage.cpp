@@ -45,17 +45,35 @@ const char* FileCodec(const std::string& path)
         return "PNG:";
     if (ext == "tif" || ext == "tiff")
         return "TIFF:";
+    if (ext == "gif")
+        return "GIF:";
+    return nullptr;
+}
+
+// The image library's writer of a format code, and the codec prefix that reads it.
+struct FormatCodec {
+    int32_t format;
+    const char* writer;
+    const char* reader;
+};
+constexpr FormatCodec kCodecs[] = {
+    {KorvaneImage::FormatBmp, "BMP3", "BMP:"}, {KorvaneImage::FormatJpeg, "JPEG", "JPEG:"},
+    {KorvaneImage::FormatPng, "PNG", "PNG:"},  {KorvaneImage::FormatTiff, "TIFF", "TIFF:"},
+    {KorvaneImage::FormatGif, "GIF", "GIF:"},
+};
+
+const FormatCodec* CodecOf(int32_t format)
+{
+    for (const FormatCodec& codec : kCodecs)
+        if (codec.format == format)
+            return &codec;
     return nullptr;
 }
 
 const char* MagickName(int32_t format)
 {
-    switch (format) {
-    case KorvaneImage::FormatBmp: return "BMP3";
-    case KorvaneImage::FormatGif: return "GIF";
-    case KorvaneImage::FormatPng: return "PNG";
-    default: return nullptr;
-    }
+    const FormatCodec* codec = CodecOf(format);
+    return codec ? codec->writer : nullptr;
 }
 
 // The image library's structures, freed on every path.
@@ -665,7 +683,9 @@ bool KorvaneImage::Encode(uint8_t*& block, int32_t& size, int32_t format) const
     GmInfo info;
     std::strncpy(info.info->magick, name, MaxTextExtent - 1);
     std::strncpy(image.image->magick, name, MaxTextExtent - 1);
-    info.info->compression = NoCompression;
+    // JPEG has no uncompressed form; the others are written plain.
+    if (format != FormatJpeg)
+        info.info->compression = NoCompression;
     GmException ex;
     size_t length = 0;
     void* blob = ImageToBlob(info.info, image.image, &length, &ex.info);
@@ -714,12 +734,11 @@ bool DecodeWith(const char* prefix, const uint8_t* block, size_t size, KorvaneIm
 
 bool KorvaneImage::Decode(const uint8_t* block, size_t size, int32_t format)
 {
-    const char* name = MagickName(format);
-    if (!block || size == 0 || !name)
+    const FormatCodec* codec = CodecOf(format);
+    if (!block || size == 0 || !codec)
         return false;
     KorvaneImage decoded;
-    const char* prefix = format == FormatBmp ? "BMP:" : format == FormatGif ? "GIF:" : "PNG:";
-    if (!DecodeWith(prefix, block, size, decoded))
+    if (!DecodeWith(codec->reader, block, size, decoded))
         return false;
     decoded.m_imageType = format;
     *this = std::move(decoded);

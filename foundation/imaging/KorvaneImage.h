@@ -4,7 +4,7 @@
 // either kind may carry a separate alpha plane. Rows count from the bottom (row 0 is the lowest),
 // as device-independent bitmaps store them, so pixel (x, y) lies at x units right and y up.
 //
-// The picture codecs (BMP, GIF and PNG) and free rotation are the image library's; reduction onto a
+// The picture codecs (BMP, GIF, JPEG, PNG and TIFF) and free rotation are the image library's; reduction onto a
 // palette and the quarter turns are done here so that palette indices survive exactly.
 // Decoding checks every size against the block and the image library's own limits; a refused
 // block leaves the image as it was.
@@ -18,8 +18,9 @@
 
 class KorvaneImage {
 public:
-    // Encode and Decode format codes.
-    enum Format : int32_t { FormatBmp = 1, FormatGif = 2, FormatPng = 13 };
+    // Encode and Decode format codes, as files store them beside encoded pictures (an image
+    // stream's first int32).
+    enum Format : int32_t { FormatBmp = 1, FormatJpeg = 2, FormatPng = 13, FormatTiff = 18, FormatGif = 25 };
 
     // An empty image (no pixels; IsValid false).
     KorvaneImage();
@@ -117,7 +118,7 @@ public:
     bool Decode(const uint8_t* block, size_t size, int32_t format);
     static void FreeMemory(uint8_t* block);
     // Replaces the image by the picture file, read as the format its extension names (.jpg,
-    // .jpeg, .bmp, .png, .tif or .tiff; any other is refused, so the bytes never choose a codec);
+    // .jpeg, .bmp, .png, .gif, .tif or .tiff; any other is refused, so the bytes never choose a codec);
     // false, unchanged, when the file is missing, of another kind or damaged.
     bool ReadFile(const std::string& path);
 

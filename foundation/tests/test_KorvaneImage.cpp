@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
+
+#include "testsupport/TestEnvironment.h"
 
 namespace {
 
@@ -288,4 +292,59 @@ TEST(KorvaneImage, ClipboardBitmapsKeepPixelsAndResolution)
         EXPECT_FALSE(target.DecodeDib(block.data(), block.size())) << block.size();
         EXPECT_EQ(target.GetWidth(), 5);
     }
+}
+
+TEST(KorvaneImage, EveryFilteredFormatReadsFromItsUtf8PathAndDecodesByItsStoredCode)
+{
+    KorvaneImage picture(6, 4, 24);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            picture.SetPixelColor(x, y, {uint8_t(20 * x + 30), uint8_t(30 * y + 40), uint8_t(200), 0});
+    struct Case {
+        const char* extension;
+        int32_t format;
+        int32_t code;  // what files store beside the picture
+        int tolerance; // JPEG loses a little
+    };
+    const Case cases[] = {
+        {"bmp", KorvaneImage::FormatBmp, 1, 0},    {"jpg", KorvaneImage::FormatJpeg, 2, 32},
+        {"jpeg", KorvaneImage::FormatJpeg, 2, 32}, {"png", KorvaneImage::FormatPng, 13, 0},
+        {"tif", KorvaneImage::FormatTiff, 18, 0},  {"TIFF", KorvaneImage::FormatTiff, 18, 0},
+        {"gif", KorvaneImage::FormatGif, 25, 40},
+    };
+    const std::filesystem::path folder = testsupport::FreshFolder("imagefiles");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        EXPECT_EQ(c.format, c.code);
+        const std::vector<uint8_t> bytes = EncodedAs(picture, c.format);
+        ASSERT_FALSE(bytes.empty());
+        const std::string path = (folder / (std::string("Gr\xC3\xBC\xC3\x9F"
+                                                        "e.") +
+                                            c.extension))
+                                     .string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        KorvaneImage fromFile, fromBlock;
+        ASSERT_TRUE(fromFile.ReadFile(path));
+        ASSERT_TRUE(fromBlock.Decode(bytes.data(), bytes.size(), c.code));
+        for (const KorvaneImage* read : {&fromFile, &fromBlock}) {
+            ASSERT_EQ(read->GetWidth(), 6);
+            ASSERT_EQ(read->GetHeight(), 4);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 6; ++x) {
+                    const utPaletteEntry want = picture.GetPixelColor(x, y), got = read->GetPixelColor(x, y);
+                    EXPECT_NEAR(got.red, want.red, c.tolerance) << x << "," << y;
+                    EXPECT_NEAR(got.green, want.green, c.tolerance) << x << "," << y;
+                    EXPECT_NEAR(got.blue, want.blue, c.tolerance) << x << "," << y;
+                }
+        }
+        // The code chooses the codec: the bytes of one format under another's code are refused.
+        const int32_t other = c.format == KorvaneImage::FormatPng ? KorvaneImage::FormatTiff : KorvaneImage::FormatPng;
+        KorvaneImage refused;
+        EXPECT_FALSE(refused.Decode(bytes.data(), bytes.size(), other));
+        EXPECT_FALSE(refused.IsValid());
+    }
+    KorvaneImage none;
+    EXPECT_FALSE(none.Decode(nullptr, 0, 3)) << "a code of no format";
+    EXPECT_FALSE(none.ReadFile((folder / "missing.png").string()));
 }
