@@ -21,6 +21,7 @@
 
 class KorvaneCadDoc;
 class utTaskPanelDlg;
+class umUndoRedoState;
 class kwmIWindow;
 struct utPixelRect;
 
@@ -233,6 +234,10 @@ struct kcFormArguments {
     // The program-wide windows: their dialog template and background colour.
     int templateId = 0;
     uint32_t backgroundColour = 0;
+    // uiSculptingForm, uiSmoothModelDialog, uiEmbossComponentForm: the composite record of the
+    // component's activation, which the form takes over (moves out) and finishes the edit with.
+    // The record may be empty: the activation then changed nothing the history keeps.
+    std::unique_ptr<umUndoRedoState>* heldRecord = nullptr;
 };
 
 // Makes a form of one class; none when it cannot be made. A made form carries its clear-toolbox

@@ -77,6 +77,9 @@ TEST(CommandTableRows, TheCommandsOfToolsFormsAndUndoAreConnected)
                    33093, 33095, 33096, 33097, 33370, 32958, 33202, 57603, 57604, 33061, 57634, 57635, 57637,
                    32938, 32945, 32981, 33002, 33082, 33141, 33159, 33160, 33362, 33645, 33675, 33678})
         EXPECT_NE(kcdCommandTable::Find(id)->handler, nullptr) << id;
+    // The component commands.
+    for (int id : {33182, 33188, 33196, 33197, 33219, 33227, 33332, 33341, 33689})
+        EXPECT_NE(kcdCommandTable::Find(id)->handler, nullptr) << id;
     for (int id : {32937, 33251})
         EXPECT_EQ(kcdCommandTable::Find(id)->handler, nullptr) << id;
 }
