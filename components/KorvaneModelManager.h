@@ -258,8 +258,14 @@ public:
     // Distorted instances rebuild their grids (a group asks its children); false at the first
     // that fails.
     static bool RebuildDistortedInstances(cmObjectNode* node);
-    // The node's 2D object: among the selected previews, else by its preview id in the layers.
+    // The node's 2D preview. None for no node, the active component node and a node inside a
+    // group. The selected preview that stands for the node comes first, and the node's preview
+    // GUID is refreshed from it; else the component preview its preview GUID names. A GUID that
+    // names an object that is no component preview is stale and cleared; one that names nothing
+    // is kept, since a preview may be made again under it.
     static kcCadObject* FindComponentPreview(const cmObjectNode* node, IKorvaneCadDocument* document);
+    // The box over which mask bit (c, r) stands for the relief's sample at CellToWorld(c, r).
+    static geBox2 SampleCentredBox(const cmMeshModel& relief);
 
     // -- Baked copies and editable components (KorvaneModelManagerBaking.cpp).
 

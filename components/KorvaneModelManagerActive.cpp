@@ -49,17 +49,6 @@ kcCadLayer* LayerOrActive(kcCadLayerManager* layers, const GUID& id)
     return layer ? layer : layers->GetActiveLayer();
 }
 
-// The box over which mask bit (c, r) stands for the relief's sample at CellToWorld(c, r): the
-// rasteriser takes a cell's centre, the relief samples at its cell's lower corner, so the box
-// starts half a cell back. It is built from the relief's own cell sizes, so that the centres
-// land on the samples and not a rounding away from them.
-geBox2 SampleCentredBox(const cmMeshModel& relief)
-{
-    const double cx = relief.GetCellSizeX(), cy = relief.GetCellSizeY();
-    const gePoint2 min(relief.GetOriginX() - cx / 2.0, relief.GetOriginY() - cy / 2.0);
-    return geBox2(min, gePoint2(min.x + relief.GetColumns() * cx, min.y + relief.GetRows() * cy));
-}
-
 } // namespace
 
 cmActiveComponentNode* KorvaneModelManager::GetActiveComponentNode() const
@@ -398,7 +387,7 @@ bool KorvaneModelManager::SplitActiveComponent()
         std::unique_ptr<utProgressWindow> progress = CreateProgressWindow(" ", true, false, 0);
         if (!RasteriseContourToMask(&mask, base, contours.GetContourList().front(), progress.get()))
             return false;
-    } else if (!RasteriseContourGroup(&mask, SampleCentredBox(*base), &contours)) {
+    } else if (!RasteriseContourGroup(&mask, KorvaneModelManager::SampleCentredBox(*base), &contours)) {
         return false;
     }
 
@@ -448,4 +437,14 @@ bool KorvaneModelManager::SplitActiveComponent()
         document->AddToSelection(preview);
     Invalidate2d();
     return true;
+}
+
+// The rasteriser takes a cell's centre, the relief samples at its cell's lower corner, so the box
+// starts half a cell back. It is built from the relief's own cell sizes, so that the centres land
+// on the samples and not a rounding away from them.
+geBox2 KorvaneModelManager::SampleCentredBox(const cmMeshModel& relief)
+{
+    const double cx = relief.GetCellSizeX(), cy = relief.GetCellSizeY();
+    const gePoint2 min(relief.GetOriginX() - cx / 2.0, relief.GetOriginY() - cy / 2.0);
+    return geBox2(min, gePoint2(min.x + relief.GetColumns() * cx, min.y + relief.GetRows() * cy));
 }

@@ -610,16 +610,24 @@ bool KorvaneModelManager::RebuildDistortedInstances(cmObjectNode* node)
 
 kcCadObject* KorvaneModelManager::FindComponentPreview(const cmObjectNode* node, IKorvaneCadDocument* document)
 {
-    if (!node || !document || node->GetId() == cmActiveComponentId())
+    if (!node || !document || node->GetId() == cmActiveComponentId() || node->IsInsideGroup())
         return nullptr;
+    // The preview GUID only caches the link: the tree's node is refreshed through it.
+    auto* linked = const_cast<cmObjectNode*>(node);
     for (kcCadObject* object : SelectedObjects(document)) {
         kcComponentPreview* preview = kcIsComponentPreview(object) ? kcGetComponentPreview(object) : nullptr;
-        if (preview && preview->GetComponentId() == node->GetId())
+        if (preview && preview->GetComponentId() == node->GetId()) {
+            linked->SetPreviewId(object->GetId());
             return object;
+        }
     }
     kcCadLayerManager* layers = document->GetLayerManager();
     if (!layers || node->GetPreviewId().IsNull())
         return nullptr;
     kcCadObject* object = layers->FindObjectById(node->GetPreviewId());
-    return kcIsComponentPreview(object) ? object : nullptr;
+    if (kcIsComponentPreview(object))
+        return object;
+    if (object)
+        linked->SetPreviewId(GUID::Null());
+    return nullptr;
 }

@@ -21,6 +21,7 @@
 
 class KorvaneCadDoc;
 class utTaskPanelDlg;
+class umUndoRedoState;
 class kwmIWindow;
 class triModel;
 struct ioFileImporterType;
@@ -246,6 +247,10 @@ struct kcFormArguments {
     // ui3dModelOrientateDialog: the model file's path and the model read from it (the form keeps it).
     std::string path;
     std::shared_ptr<triModel> model;
+    // uiSculptingForm, uiSmoothModelDialog, uiEmbossComponentForm: the composite record of the
+    // component's activation, which the form takes over (moves out) and finishes the edit with.
+    // The record may be empty: the activation then changed nothing the history keeps.
+    std::unique_ptr<umUndoRedoState>* heldRecord = nullptr;
 };
 
 // Makes a form of one class; none when it cannot be made. A made form carries its clear-toolbox

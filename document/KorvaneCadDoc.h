@@ -132,7 +132,8 @@ public:
     void RemoveView(kcICadView* view);
     kcICadView* GetCadView() const { return m_views.empty() ? nullptr : m_views.front(); }
     void InvalidateCadView(bool erase);
-    void Set3dView(k3dIDocumentView* view) { m_3dView = view; }
+    // The view also takes the document's click handlers (KorvaneCadDocComponents.cpp).
+    void Set3dView(k3dIDocumentView* view);
     k3dIDocumentView* Get3dView() const { return m_3dView; }
 
     // -- The drawing.
@@ -202,7 +203,7 @@ public:
     // The material block has a box and was not taken from an imported drawing.
     bool HasDefinedMaterial() const;
     void SetImportedExtents(bool imported) { m_importedExtents = imported; }
-    // The node's 2D preview: among the selected previews, else by its preview id in the layers.
+    // The node's 2D preview (KorvaneModelManager::FindComponentPreview).
     kcCadObject* FindComponentPreview(const cmObjectNode* node);
     void OnNodeChanged(cmObjectNode* node) override;
     void OnNodeSelected(cmObjectNode* node) override;
@@ -714,6 +715,70 @@ public:
     // The depth-camera wizard, made once and kept for the program's life; none when no factory
     // makes it.
     utTaskPanelDlg* DepthCameraWizard();
+
+    // -- Component commands: editing, baking, splitting and trimming components, and clicks on the
+    // composite in the 3D view (KorvaneCadDocComponents.cpp).
+
+    // Messages: nothing deleted, too few objects or no component to delete with, not exactly one
+    // bitmap, nothing to smooth (no model, or a component that cannot be smoothed), the one
+    // component or a selected one cannot be edited, the split needs one component and one
+    // vector, no component to emboss, the question before embossing a component that was not
+    // imported from a 3D model (its do-not-show-again choice under its id in section
+    // "DoNotShowAgain"). Undo names of the commands' steps.
+    static constexpr unsigned TextNothingToDelete = 570, TextDeleteNeedsObjects = 631, TextNotOneBitmap = 633;
+    static constexpr unsigned TextNothingToSmooth = 646, TextNoModelToSmooth = 647;
+    static constexpr unsigned TextOnlyComponentHidden = 792, TextSelectedComponentHidden = 793;
+    static constexpr unsigned TextSplitNeedsOneOfEach = 868, TextNothingToEmboss = 650;
+    static constexpr unsigned TextEmbossNotImported = 1016;
+    static constexpr int UndoSculpt = 627, UndoDeleteInside = 629, UndoDeleteOutside = 630, UndoBakeComponents = 771;
+    static constexpr int UndoSplit = 784, UndoEmboss = 902, UndoComponentMode = 607;
+    // Where the modelling forms of these commands show: group, caption and icon.
+    static constexpr int SculptGroup = 508, SculptCaption = 544, SmoothGroup = 557, SmoothCaption = 645;
+    static constexpr int EmbossGroup = 895, EmbossCaption = 902;
+    // The context menu of a component in the 3D view and its items: the combine modes, hide,
+    // show all, properties.
+    static constexpr int MenuComponent3d = 619;
+    static constexpr int CommandModeAdd = 33300, CommandModeSubtract = 33301, CommandModeHighest = 33302;
+    static constexpr int CommandModeLowest = 33303, CommandModeMultiply = 33349, CommandHideComponent = 33311;
+    static constexpr int CommandShowAllComponents = 33379, CommandComponentProperties = 33340;
+    // The 3D view's mouse-key flag of a click with Shift held.
+    static constexpr unsigned ClickShift = 0x0004;
+
+    // Makes the selected component (or the job's one component) the one under edit; several
+    // selected ones are merged into one first, the merge undone when its activation fails. False
+    // while another is under edit, for none, and (messages 792, 793) for hidden ones.
+    bool ActivateSelectedComponent(bool keepSelection);
+    // Clears the cells of the active component inside (or outside) the selected closed vectors,
+    // or, without vectors, where the other selected components have height; one undo step.
+    // False, the job and its history as they were, when nothing was deleted (message 570 with
+    // warn) or the selection cannot be used (message 631).
+    bool DeleteModelInsideOutsideVectors(bool outside, bool warn);
+    // With rebuild: the composite made again at the working grid and rendered (false when it
+    // cannot be made); else with placement the composite's place updated and rendered. The 3D
+    // view then zooms to fit.
+    bool ShowComposite3dView(bool rebuild, bool placement);
+    // The composite's interpolated height at (x, y); 9999999 and false without a model manager, a
+    // composite, or a height there.
+    bool GetCompositeHeightAt(double x, double y, double& height);
+    // The commands: sculpt (33182), smooth (33227), bake (33332), split (33341), delete inside and
+    // outside (33196, 33197), the transparent composite (33188), the working model preview (33219)
+    // and emboss (33689).
+    void OnNewComponent();
+    void OnSmoothComponent();
+    void CreateBakedComponent();
+    void OnSplitComponent();
+    void OnDeleteModelInside() { DeleteModelInsideOutsideVectors(false, true); }
+    void OnDeleteModelOutside() { DeleteModelInsideOutsideVectors(true, true); }
+    void OnToggleTransparentModel();
+    void OnToggleReliefIn2DView();
+    void OnEmbossComponent();
+    // The process-wide working model preview flag, on at start.
+    bool IsWorkingPreviewOn() const override;
+    static void SetWorkingPreviewOn(bool on);
+    // The 3D view's clicks at a client pixel with the mouse-key flags: whether the view may go on
+    // with its own handling of the click.
+    bool OnView3dLButtonDown(unsigned flags, const utPixelPoint& point);
+    bool OnView3dRButtonDown(unsigned flags, const utPixelPoint& point);
 
     // -- Clipboard, deletion and bitmap objects (KorvaneCadDocClipboard.cpp).
 

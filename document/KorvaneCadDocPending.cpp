@@ -3,7 +3,6 @@
 
 #include "document/KorvaneCadDoc.h"
 
-bool KorvaneCadDoc::CreateComponentFromSelectedBitmap() { return false; }
 bool KorvaneCadDoc::ImportImageAsComponent(const std::string&, bool) { return false; }
 bool KorvaneCadDoc::ImportHeightMapFile(const std::string&, const std::string&) { return false; }
 bool KorvaneCadDoc::ImportModelFileStub(const std::string&, double, double, const std::string&, int, bool)

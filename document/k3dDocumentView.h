@@ -2,6 +2,10 @@
 // k3dIDocumentView: the 3D view of the open job as the document uses it. The 3D view implements
 // it and hands itself to the document (KorvaneCadDoc::Set3dView); tests use a recording fake.
 
+#include <functional>
+
+#include "foundation/services/IKorvaneGraphicsView.h"
+
 class k3dIDocumentView {
 public:
     virtual ~k3dIDocumentView() = default;
@@ -16,4 +20,9 @@ public:
     // The rotary display mode (0 none) and the circumference the job is wrapped round.
     virtual int GetRotaryDisplayMode() const = 0;
     virtual double GetWrapCircumference() const = 0;
+    // A click of the view at a client pixel with the mouse-key flags; the handler answers whether
+    // the view goes on with its own handling of it.
+    using ClickHandler = std::function<bool(unsigned flags, const utPixelPoint& point)>;
+    // The document's handlers of the left and the right button, in place of any before.
+    virtual void SetClickHandlers(ClickHandler left, ClickHandler right) { (void)left, (void)right; }
 };

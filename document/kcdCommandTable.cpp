@@ -102,19 +102,19 @@ const kcdCommandRow kRows[] = {
     Cmd(33172, R::W, &D::OnOpenForm<33172>),
     Cmd(33175, R::M, &D::OnShapeForm),
     Cmd(33179, R::M, &D::OnTwoRailSweepForm),
-    Waits(33182, R::M),                                 // sculpt
-    Waits(33188, R::Own, &D::OnUpdateTransparentModel), // transparent composite
+    Cmd(33182, R::M, &D::OnNewComponent),
+    Cmd(33188, R::Own, &D::OnToggleTransparentModel, &D::OnUpdateTransparentModel),
     Cmd(33189, R::W, &D::OnSwitchToolbox),
     StateOnly(33194, R::W),
     StateOnly(33195, R::W),
-    Waits(33196, R::M), // delete the model inside
-    Waits(33197, R::M), // delete the model outside
+    Cmd(33196, R::M, &D::OnDeleteModelInside),
+    Cmd(33197, R::M, &D::OnDeleteModelOutside),
     Cmd(33202, R::Own, &D::OnToggleMaterialBlock3d, &D::OnUpdateMaterialIn3d),
     Cmd(33211, R::M, &D::OnImportComponent),
     Cmd(33218, R::M, &D::OnImportGreyscaleBitmap),
-    Waits(33219, R::None, &D::OnUpdateWorkingPreview), // the working model preview
+    Cmd(33219, R::None, &D::OnToggleReliefIn2DView, &D::OnUpdateWorkingPreview),
     Cmd(33221, R::W, &D::OnOpenForm<33221>),
-    Waits(33227, R::M), // smooth
+    Cmd(33227, R::M, &D::OnSmoothComponent),
     Cmd(33228, R::M, &D::OnScaleModelForm),
     Cmd(33229, R::M, &D::OnTriangulateModelForm),
     Cmd(33237, R::M, &D::OnSlicingForm),
@@ -124,9 +124,9 @@ const kcdCommandRow kRows[] = {
     Cmd(33252, R::None, &D::OnOpenForm<33252>),
     Cmd(33255, R::W, &D::OnJobNotes),
     Cmd(33265, R::M, &D::OnOpenForm<33265>),
-    Waits(33332, R::M), // bake
+    Cmd(33332, R::M, &D::CreateBakedComponent),
     Cmd(33340, R::M, &D::OnComponentParamsForm),
-    Waits(33341, R::M), // split
+    Cmd(33341, R::M, &D::OnSplitComponent),
     Cmd(33354, R::None, &D::OnToolpathTiling),
     Cmd(33355, R::M, &D::OnCreateComponentBoundary),
     Cmd(33362, R::W, &D::OnSelectByGeometry),
@@ -148,7 +148,7 @@ const kcdCommandRow kRows[] = {
     Cmd(33676, R::W, &D::OnAlignSelection<17>),
     Cmd(33677, R::W, &D::OnAlignSelection<15>),
     Cmd(33678, R::W, &D::OnAlignSelection<14>),
-    Waits(33689, R::None), // emboss
+    Cmd(33689, R::None, &D::OnEmbossComponent),
     Cmd(33691, R::None, &D::OnOpenForm<33691>),
     Cmd(33692, R::M, &D::OnIgnoredCommand),
     Cmd(57603, R::None, &D::OnFileSaveCommand),

@@ -85,6 +85,9 @@ TEST(CommandTableRows, TheCommandsOfToolsFormsAndUndoAreConnected)
     // The imports of models, bitmaps and clipart.
     for (int id : {33211, 33218, 33125, 33088, 33089, 33106, 33632})
         EXPECT_NE(kcdCommandTable::Find(id)->handler, nullptr) << id;
+    // The component commands.
+    for (int id : {33182, 33188, 33196, 33197, 33219, 33227, 33332, 33341, 33689})
+        EXPECT_NE(kcdCommandTable::Find(id)->handler, nullptr) << id;
     for (int id : {32937, 33251})
         EXPECT_EQ(kcdCommandTable::Find(id)->handler, nullptr) << id;
 }

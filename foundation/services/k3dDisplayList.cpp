@@ -59,3 +59,11 @@ gePoint3 k3dDisplayList::Pick(const k3dIGraphicsView& view, int x, int y) const
         return {};
     return point;
 }
+
+gePoint3 k3dDisplayList::Pick(int x, int y) const
+{
+    if (!m_pickHook ||
+        std::none_of(m_drawables.begin(), m_drawables.end(), [](const k3dDrawable* d) { return d->IsVisible(); }))
+        return {};
+    return m_pickHook(x, y);
+}

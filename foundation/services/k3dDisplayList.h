@@ -29,6 +29,10 @@ public:
     // The point of a shown drawable under the view's window pixel; unset when none is hit (or none
     // is shown).
     gePoint3 Pick(const k3dIGraphicsView& view, int x, int y) const;
+    // The same through the hook the 3D view installs for its own window pixels; unset without a
+    // hook or a shown drawable.
+    gePoint3 Pick(int x, int y) const;
+    void SetPickHook(std::function<gePoint3(int x, int y)> hook) { m_pickHook = std::move(hook); }
     // The whole list asks for the view to be drawn again.
     void RedrawAll() { RedrawView(); }
     void SetRedrawHook(std::function<void()> hook) { m_redrawHook = std::move(hook); }
@@ -40,5 +44,6 @@ private:
 
     std::vector<k3dDrawable*> m_drawables;
     std::function<void()> m_redrawHook;
+    std::function<gePoint3(int, int)> m_pickHook;
     int64_t m_redraws = 0;
 };
