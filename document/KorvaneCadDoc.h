@@ -68,6 +68,10 @@ class mcMaterialBlock;
 class utProgressBar;
 class utSSFile;
 class txtAutoLayoutData;
+// Components from depth-camera frames.
+class cmInstanceNode;
+struct KinectDepthData;
+struct KinectImageData;
 
 // A menu item's state as the command table shows it.
 struct kcCommandState {
@@ -779,6 +783,29 @@ public:
     // with its own handling of the click.
     bool OnView3dLButtonDown(unsigned flags, const utPixelPoint& point);
     bool OnView3dRButtonDown(unsigned flags, const utPixelPoint& point);
+
+    // -- Components from depth-camera frames (KorvaneCadDocDepthFrames.cpp).
+
+    // Message: the height grid of a frame could not be made ("%s" takes the number of pixels).
+    static constexpr unsigned TextFrameGridNotMade = 847;
+    // The frame as a new component with this name, its 2D preview and one undo record, or none.
+    // The grid has the frame's pixels as cells, resolution pixels per inch (a millimetre job
+    // divides it by 25.4), mirrored left to right with the top row on top. Raw values of 1085 and
+    // more (2047 among them) have no reading; the others become distances in the job's units,
+    // inverted so that the nearest point stands highest and the farthest lies at 0; the four
+    // corners take the middle height (0.5 without any reading) so that the component keeps the
+    // frame's size. It merges by keeping the higher height. None, nothing shown, for no frame, a
+    // frame whose sample count is not width x height, an empty name or a resolution that is not a
+    // positive number; message 847 and none when the grid cannot be made; none when the model
+    // manager refuses it (its data spans one column or row).
+    cmInstanceNode* CreateComponentFromDepthFrame(const KinectDepthData* frame, float resolution,
+                                                  const std::string& name);
+    // The same for a colour picture: darker pixels give larger values, spread over 0 to
+    // reliefDepth (job units) unless every pixel has one value, then inverted, so that the
+    // brightest pixel stands highest; it adds to what lies below. Also none, nothing shown, for a
+    // relief depth that is not a number or too large to spread the values over.
+    cmInstanceNode* CreateComponentFromColourImage(const KinectImageData* frame, float resolution,
+                                                   const std::string& name, float reliefDepth);
 
     // -- Clipboard, deletion and bitmap objects (KorvaneCadDocClipboard.cpp).
 

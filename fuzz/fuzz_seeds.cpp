@@ -36,6 +36,7 @@
 #include "document/KorvaneSampleJob.h"
 #include "document/tests/ClipboardJob.h"
 #include "document/tests/OlderFileFixtures.h"
+#include "document/tests/DepthFrameInput.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/KorvaneImage.h"
@@ -637,6 +638,35 @@ void ClipboardSeeds(const fs::path& folder)
     SetMetric(true);
 }
 
+// Depth frames and colour pictures as the capture wizard hands them over: a landscape and a
+// portrait depth frame with readings near and beyond the camera's range, one without any reading,
+// a fitted 64 x 48 frame in an inch job, and colour pictures of several colours and of one.
+void DepthFrameSeeds(const fs::path& folder)
+{
+    using depthframetest::EncodeDepthFrameInput;
+    const auto depth = [](std::initializer_list<uint16_t> raws) {
+        std::vector<uint8_t> bytes;
+        for (uint16_t raw : raws) {
+            bytes.push_back(uint8_t(raw));
+            bytes.push_back(uint8_t(raw >> 8));
+        }
+        return bytes;
+    };
+    Save(folder / "depth-4x3",
+         EncodeDepthFrameInput(0, 4, 3, depth({0, 500, 800, 1084, 1085, 2047, 600, 700, 900, 1000, 300, 400})));
+    Save(folder / "depth-portrait-3x4",
+         EncodeDepthFrameInput(0, 3, 4, depth({100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1050, 1080})));
+    Save(folder / "depth-no-reading",
+         EncodeDepthFrameInput(0, 4, 3,
+                               depth({2047, 2047, 2047, 2047, 2047, 2047, 2047, 2047, 2047, 2047, 2047, 2047})));
+    Save(folder / "depth-fitted-inch", EncodeDepthFrameInput(4 | 2, 64, 48, depth({450, 620, 2047, 880, 1100})));
+    Save(
+        folder / "colour-4x3",
+        EncodeDepthFrameInput(1, 4, 3, {0,  0,  0,  255, 255, 255, 255, 0, 0, 0,   255, 0, 0, 0,   255, 128, 128, 128,
+                                        10, 20, 30, 200, 100, 50,  1,   2, 3, 250, 250, 0, 0, 250, 250, 90,  90,  90}));
+    Save(folder / "colour-one-colour-fitted", EncodeDepthFrameInput(1 | 4, 20, 10, {120, 60, 30}));
+}
+
 // The program's own post processors and small files in the shapes the reader's tests use.
 void PostProcessorSeeds(const fs::path& folder)
 {
@@ -1235,5 +1265,6 @@ int main(int argc, char** argv)
     JobFileSeeds(root / "fuzz_jobfile");
     OlderFileSeeds(root);
     ImageStreamSeeds(root / "fuzz_imagestream");
+    DepthFrameSeeds(root / "fuzz_depthframe");
     return 0;
 }
