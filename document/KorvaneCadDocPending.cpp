@@ -5,12 +5,6 @@
 
 bool KorvaneCadDoc::PlacePreviewAtScreenPoint(const utPixelPoint*, kcCadObject*) { return false; }
 bool KorvaneCadDoc::CreateComponentFromSelectedBitmap() { return false; }
-bool KorvaneCadDoc::ImportImageAsComponent(const std::string&, bool) { return false; }
-bool KorvaneCadDoc::ImportHeightMapFile(const std::string&, const std::string&) { return false; }
-bool KorvaneCadDoc::ImportModelFileStub(const std::string&, double, double, const std::string&, int, bool)
-{
-    return false;
-}
 bool KorvaneCadDoc::AddComponentFromJob(const std::string&, const std::string&, const utPixelPoint*, bool)
 {
     return false;

@@ -35,6 +35,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/KorvaneSampleJob.h"
 #include "document/tests/ClipboardJob.h"
+#include "document/tests/SvgDrawings.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/KorvaneImage.h"
@@ -636,6 +637,21 @@ void ClipboardSeeds(const fs::path& folder)
     SetMetric(true);
 }
 
+// SVG drawings as the import's tests write them: two layers and a path, layers among other groups
+// and nested ones, a label of the fuzz job's own layer, and a drawing without layers.
+void SvgLayerSeeds(const fs::path& folder)
+{
+    using svgtest::Group;
+    const auto save = [&](const char* name, const std::string& text) {
+        Save(folder / name, std::vector<uint8_t>(text.begin(), text.end()));
+    };
+    save("two-layers-and-a-path", svgtest::Drawing({{"Cut", "layer", svgtest::kSquarePath}, {"Engrave", "layer", ""}}));
+    save("mixed-groups", svgtest::Drawing({{"Outer", "", "<g inkscape:groupmode=\"layer\" inkscape:label=\"In\"/>"},
+                                           {" Cut ", "layer", "<circle r=\"3\"/>"},
+                                           {"A & B", "layer", ""}}));
+    save("no-layers", svgtest::Drawing({}, svgtest::kSquarePath));
+}
+
 // The program's own post processors and small files in the shapes the reader's tests use.
 void PostProcessorSeeds(const fs::path& folder)
 {
@@ -1185,5 +1201,6 @@ int main(int argc, char** argv)
     TextLayoutAndVariableSeeds(root);
     Meshes3dmSeeds(root / "fuzz_3dmmeshes");
     JobFileSeeds(root / "fuzz_jobfile");
+    SvgLayerSeeds(root / "fuzz_svglayers");
     return 0;
 }
