@@ -807,6 +807,26 @@ public:
     cmInstanceNode* CreateComponentFromColourImage(const KinectImageData* frame, float resolution,
                                                    const std::string& name, float reliefDepth);
 
+    // -- SVG, SketchUp, greyscale picture and height-map imports (KorvaneCadDocSvg.cpp,
+    // KorvaneCadDocImages.cpp; the SketchUp import in KorvaneCadDocFile.cpp).
+    //
+    // The readers above: ImportImageAsComponent makes a component of the picture's grey levels
+    // (its highest grey 2% of the mean side above its lowest; with clearBackground the border
+    // region of the corners' shared grey left without height), telling the user why it fails.
+    // ImportHeightMapFile makes one of the relief the 3D view's reader gives (rlfHeightMapReader.h),
+    // heights of 0 without data while Ctrl is held; false without a model manager, a reader or a
+    // relief with heights. ImportModelFileStub stands for an importer code with no reader behind
+    // it: it shows "Format Not Implemented" and answers false, so its caller adds no message.
+
+    // The SVG drawing's layer groups as layers of the job, in one undo step (500) that records
+    // their creation only with withUndo; a label naming a layer of the job creates none. No
+    // geometry is read: the box (when given) is left unset, and a drawing that has some tells the
+    // user only its layers were taken. "Failed to import data" and false for a file that cannot be
+    // read, is not XML or has no root element "svg".
+    bool ImportSvgFile(const std::string& path, geBox2* extents, bool withUndo);
+    // The SketchUp import with the name (none: the model's own); SketchUp files cannot be read here.
+    bool ImportSketchUpFile(const std::string& path, const std::string* name, geBox2& extents);
+
     // -- Clipboard, deletion and bitmap objects (KorvaneCadDocClipboard.cpp).
 
     // Messages: the clipboard refused a copy, it could not be opened to paste, an image file did

@@ -20,10 +20,13 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
 #include "document/kcdFileImporters.h"
+#include "document/skpImportSettings.h"
+#include "document/skpImporter.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
+#include "foundation/services/AppMessageHooks.h"
 #include "foundation/services/AppOutputHooks.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/kcAppMonitor.h"
@@ -820,9 +823,17 @@ bool KorvaneCadDoc::ImportDxfDwgFile(const std::string& path, geBox2& extents)
 
 bool KorvaneCadDoc::ImportSketchUpFile(const std::string& path, geBox2& extents)
 {
-    (void)path, (void)extents;
-    ShowMessage(kSketchUpMessage);
-    return false;
+    return ImportSketchUpFile(path, nullptr, extents);
+}
+
+bool KorvaneCadDoc::ImportSketchUpFile(const std::string& path, const std::string* name, geBox2& extents)
+{
+    HideSplashScreen();
+    skpImporter importer(*this);
+    skpImportSettings options(GetJobMaterialBlock());
+    if (name)
+        options.name = *name;
+    return importer.Import(path, name, extents, options);
 }
 
 // -- The installed importers

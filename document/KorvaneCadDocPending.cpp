@@ -3,12 +3,6 @@
 
 #include "document/KorvaneCadDoc.h"
 
-bool KorvaneCadDoc::ImportImageAsComponent(const std::string&, bool) { return false; }
-bool KorvaneCadDoc::ImportHeightMapFile(const std::string&, const std::string&) { return false; }
-bool KorvaneCadDoc::ImportModelFileStub(const std::string&, double, double, const std::string&, int, bool)
-{
-    return false;
-}
 bool KorvaneCadDoc::AddComponentFromJob(const std::string&, const std::string&, const utPixelPoint*, bool)
 {
     return false;

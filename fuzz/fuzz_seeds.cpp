@@ -37,6 +37,7 @@
 #include "document/tests/ClipboardJob.h"
 #include "document/tests/OlderFileFixtures.h"
 #include "document/tests/DepthFrameInput.h"
+#include "document/tests/SvgDrawings.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/KorvaneImage.h"
@@ -667,6 +668,21 @@ void DepthFrameSeeds(const fs::path& folder)
     Save(folder / "colour-one-colour-fitted", EncodeDepthFrameInput(1 | 4, 20, 10, {120, 60, 30}));
 }
 
+// SVG drawings as the import's tests write them: two layers and a path, layers among other groups
+// and nested ones, a label of the fuzz job's own layer, and a drawing without layers.
+void SvgLayerSeeds(const fs::path& folder)
+{
+    using svgtest::Group;
+    const auto save = [&](const char* name, const std::string& text) {
+        Save(folder / name, std::vector<uint8_t>(text.begin(), text.end()));
+    };
+    save("two-layers-and-a-path", svgtest::Drawing({{"Cut", "layer", svgtest::kSquarePath}, {"Engrave", "layer", ""}}));
+    save("mixed-groups", svgtest::Drawing({{"Outer", "", "<g inkscape:groupmode=\"layer\" inkscape:label=\"In\"/>"},
+                                           {" Cut ", "layer", "<circle r=\"3\"/>"},
+                                           {"A & B", "layer", ""}}));
+    save("no-layers", svgtest::Drawing({}, svgtest::kSquarePath));
+}
+
 // The program's own post processors and small files in the shapes the reader's tests use.
 void PostProcessorSeeds(const fs::path& folder)
 {
@@ -1266,5 +1282,6 @@ int main(int argc, char** argv)
     OlderFileSeeds(root);
     ImageStreamSeeds(root / "fuzz_imagestream");
     DepthFrameSeeds(root / "fuzz_depthframe");
+    SvgLayerSeeds(root / "fuzz_svglayers");
     return 0;
 }

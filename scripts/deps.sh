@@ -16,6 +16,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libgsf-bin
   hershey-fonts-data
   libassimp-dev
+  libtinyxml2-dev
 )
 
 missing=()

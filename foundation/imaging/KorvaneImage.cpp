@@ -11,6 +11,8 @@
 
 #include <magick/api.h>
 
+#include "foundation/imaging/imgMagickLibrary.h"
+
 namespace {
 
 // Past this many pixels a picture is refused before the image library allocates it.
@@ -764,3 +766,14 @@ bool KorvaneImage::ReadFile(const std::string& path)
 }
 
 void KorvaneImage::FreeMemory(uint8_t* block) { delete[] block; }
+
+// -- The library as the folder's other picture readers use it (imgMagickLibrary.h).
+
+void StartImageLibrary() { InitialiseLibrary(); }
+
+const char* PictureFileCodec(const std::string& path) { return FileCodec(path); }
+
+bool PicturePixelsAllowed(uint64_t pixels, size_t blockSize)
+{
+    return pixels > 0 && pixels <= kMaxPixels && pixels <= MaxPixelsForBlock(blockSize);
+}

@@ -1,0 +1,63 @@
+// The SVG import of the job document: a drawing's layer groups become layers of the job.
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "document/KorvaneCadDoc.h"
+#include "document/kcdSvgLayers.h"
+#include "foundation/services/AppMessageHooks.h"
+#include "foundation/services/umUndoRedoState.h"
+#include "foundation/text/TextTrim.h"
+#include "foundation/text/utMessages.h"
+
+namespace {
+
+constexpr int kUndoImport = 500;
+constexpr const char* kImportFailed = "Failed to import data";
+// The import takes layers alone; a drawing that brings more must not look imported whole.
+constexpr const char* kOnlyLayersTaken = "Only the layers of this SVG file were imported: its paths, shapes, texts "
+                                         "and pictures are not read.";
+
+bool ReadFileText(const std::string& path, std::string& text)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+} // namespace
+
+bool KorvaneCadDoc::ImportSvgFile(const std::string& path, geBox2* extents, bool withUndo)
+{
+    if (extents)
+        *extents = geBox2();
+    HideSplashScreen();
+    std::string text;
+    kcdSvgLayers drawing;
+    if (!ReadFileText(path, text) || !ReadSvgLayers(text.data(), text.size(), drawing)) {
+        ShowMessage(kImportFailed);
+        return false;
+    }
+
+    AddUndoState(std::make_unique<umBatchUndoRedoState>(kUndoImport, true));
+    for (const std::string& label : drawing.labels) {
+        // Looked up as the layer would be named, so that a label with blanks around an existing
+        // name is that layer rather than a refused duplicate.
+        const std::string_view name = TrimWhiteSpace(label);
+        if (name.empty() || m_layers.FindLayerByName(name))
+            continue;
+        umUndoList created;
+        m_layers.CreateLayer(name, -1, 0, false, true, false, withUndo ? &created : nullptr);
+        for (std::unique_ptr<umUndoRedoState>& record : created.Release())
+            AddUndoState(std::move(record));
+    }
+    AddUndoState(std::make_unique<umBatchUndoRedoState>(kUndoImport, false));
+
+    if (drawing.skippedDrawingElements > 0)
+        ShowMessage(kOnlyLayersTaken);
+    return true;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The relief a greyscale picture becomes as a component: one cell a pixel, the lowest grey at 0
+// and the highest 2% of the mean side above it, the picture's top row the grid's last.
+
+#include <memory>
+
+class rlfDrawableRelief;
+struct imgGreyPicture;
+
+enum class kcdGreyRelief { Made, NoGrid, OneGrey };
+
+// The relief of the picture at resolution pixels a job unit (columns / resolution wide). With
+// clearBackground, when the four corners share one height, the region of that height that reaches
+// the border is left without height. NoGrid when the cells cannot be had, OneGrey when every pixel
+// has the same grey; relief is set only for Made.
+kcdGreyRelief MakeGreyRelief(const imgGreyPicture& picture, double resolution, bool clearBackground,
+                             std::unique_ptr<rlfDrawableRelief>& relief);

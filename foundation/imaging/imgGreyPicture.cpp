@@ -1,0 +1,119 @@
+#include "foundation/imaging/imgGreyPicture.h"
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include <magick/api.h>
+
+#include "foundation/imaging/imgMagickLibrary.h"
+
+namespace {
+
+struct ImageDeleter {
+    void operator()(Image* image) const { DestroyImage(image); }
+};
+struct InfoDeleter {
+    void operator()(ImageInfo* info) const { DestroyImageInfo(info); }
+};
+using ImageHandle = std::unique_ptr<Image, ImageDeleter>;
+
+class Exception {
+public:
+    Exception() { GetExceptionInfo(&m_info); }
+    ~Exception() { DestroyExceptionInfo(&m_info); }
+    Exception(const Exception&) = delete;
+    Exception& operator=(const Exception&) = delete;
+    ExceptionInfo* Get() { return &m_info; }
+    bool IsError() const { return m_info.severity >= ErrorException; }
+    // The library's reason and description, or the fallback when it gave neither.
+    std::string Text(const char* fallback) const
+    {
+        std::string text = m_info.reason ? m_info.reason : "";
+        if (m_info.description && *m_info.description)
+            text += text.empty() ? std::string(m_info.description) : " (" + std::string(m_info.description) + ")";
+        return text.empty() ? fallback : text;
+    }
+
+private:
+    ExceptionInfo m_info;
+};
+
+imgResolutionUnit UnitOf(ResolutionType units)
+{
+    switch (units) {
+    case PixelsPerInchResolution: return imgResolutionUnit::PerInch;
+    case PixelsPerCentimeterResolution: return imgResolutionUnit::PerCentimetre;
+    default: return imgResolutionUnit::Undefined;
+    }
+}
+
+} // namespace
+
+bool ReadGreyPicture(const std::string& path, imgGreyPicture& out, std::string& error)
+{
+    const char* codec = PictureFileCodec(path);
+    if (!codec) {
+        error = "No decoder for this kind of picture file";
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        error = "Unable to open the picture file";
+        return false;
+    }
+    const std::streamoff length = file.tellg();
+    if (length <= 0) {
+        error = "The picture file is empty";
+        return false;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), length)) {
+        error = "The picture file could not be read";
+        return false;
+    }
+
+    StartImageLibrary();
+    std::unique_ptr<ImageInfo, InfoDeleter> info(CloneImageInfo(nullptr));
+    if (!info) {
+        error = "Out of memory";
+        return false;
+    }
+    // Only the codec of the extension is tried; the library would otherwise guess from the bytes.
+    std::strncpy(info->filename, codec, MaxTextExtent - 1);
+    {
+        Exception exception;
+        ImageHandle header(PingBlob(info.get(), bytes.data(), bytes.size(), exception.Get()));
+        if (!header) {
+            error = exception.Text("Not a picture of its kind");
+            return false;
+        }
+        const uint64_t pixels = static_cast<uint64_t>(header->columns) * header->rows;
+        if (!PicturePixelsAllowed(pixels, bytes.size())) {
+            error = "The picture claims more pixels than can be read";
+            return false;
+        }
+    }
+    Exception exception;
+    ImageHandle image(BlobToImage(info.get(), bytes.data(), bytes.size(), exception.Get()));
+    if (!image || exception.IsError()) {
+        error = exception.Text("The picture could not be decoded");
+        return false;
+    }
+    imgGreyPicture read;
+    read.columns = static_cast<int>(image->columns);
+    read.rows = static_cast<int>(image->rows);
+    read.xDensity = image->x_resolution;
+    read.unit = UnitOf(image->units);
+    read.levels.resize(static_cast<size_t>(read.columns) * static_cast<size_t>(read.rows));
+    // The library's intensity is the grey it converts a picture to; a grey picture holds it in
+    // every channel. One pass hands out all the levels at 16 bits.
+    if (!DispatchImage(image.get(), 0, 0, image->columns, image->rows, "I", ShortPixel, read.levels.data(),
+                       exception.Get())) {
+        error = exception.Text("The picture's pixels could not be read");
+        return false;
+    }
+    out = std::move(read);
+    return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// A picture file read as grey levels, for turning into heights: every pixel converted to grey by
+// the image library and kept at 16 bits (a 16-bit height map keeps all its steps), rows from the
+// top as the file holds them, with the resolution the file states and its unit.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The unit of a picture's stated resolution.
+enum class imgResolutionUnit { Undefined, PerInch, PerCentimetre };
+
+struct imgGreyPicture {
+    int columns = 0;
+    int rows = 0;
+    // Pixels per unit across, as the file states it; 0 when it states none.
+    double xDensity = 0.0;
+    imgResolutionUnit unit = imgResolutionUnit::Undefined;
+    // columns x rows levels, row 0 the top row: 0 black, 65535 white.
+    std::vector<uint16_t> levels;
+
+    uint16_t At(int column, int row) const
+    {
+        return levels[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)];
+    }
+};
+
+// Reads the picture file at path (UTF-8) through the codec its extension names, as
+// KorvaneImage::ReadFile chooses it. False, out left as it was and error saying why (the image
+// library's own text where it gives one), for a missing, empty or damaged file, a file of another
+// kind, or a picture of more pixels than its bytes or the library's limit allow.
+bool ReadGreyPicture(const std::string& path, imgGreyPicture& out, std::string& error);
