@@ -117,10 +117,8 @@ bool KorvaneCadDoc::IsClipboardPasteAvailable()
            IsScriptOnClipboard();
 }
 
-bool KorvaneCadDoc::CopyToClipboard(const kcCadObjectList* objects)
+bool KorvaneCadDoc::WriteOwnFormat(const kcCadObjectList* objects, std::vector<uint8_t>& block)
 {
-    if (!objects || objects->IsEmpty() || !GetCadView())
-        return false;
     MemoryArchiveStream stream;
     try {
         Archive ar(stream, Archive::Store);
@@ -133,12 +131,22 @@ bool KorvaneCadDoc::CopyToClipboard(const kcCadObjectList* objects)
     } catch (...) {
         return false;
     }
+    block = stream.Bytes();
+    return true;
+}
+
+bool KorvaneCadDoc::CopyToClipboard(const kcCadObjectList* objects)
+{
+    if (!objects || objects->IsEmpty() || !GetCadView())
+        return false;
+    std::vector<uint8_t> block;
+    if (!WriteOwnFormat(objects, block))
+        return false;
     kcIClipboard& clipboard = GetClipboard();
     const uint16_t format = GetClipboardFormat();
     if (!clipboard.Open())
         return false;
     clipboard.Empty();
-    std::vector<uint8_t> block = stream.Bytes();
     const bool taken = format != 0 && clipboard.SetData(format, std::move(block));
     clipboard.Close();
     if (!taken) {

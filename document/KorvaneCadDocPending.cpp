@@ -11,10 +11,6 @@ bool KorvaneCadDoc::ImportModelFileStub(const std::string&, double, double, cons
 {
     return false;
 }
-bool KorvaneCadDoc::AddComponentFromJob(const std::string&, const std::string&, const utPixelPoint*, bool)
-{
-    return false;
-}
 bool KorvaneCadDoc::ImportClipartFile(const std::string&, const std::string&, const utPixelPoint*, bool)
 {
     return false;
