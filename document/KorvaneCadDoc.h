@@ -869,7 +869,10 @@ private:
                                keEntityGroup* group);
     // The drawing importer's layers taken into the job (merged by name).
     bool TakeImportedLayers(kcCadLayerManager& imported, geBox2* bounds, bool withUndo);
-    // The program's own clipboard block of the objects, written without the clipboard; false
-    // when writing fails.
-    bool WriteOwnFormat(const kcCadObjectList* objects, std::vector<uint8_t>& block);
+    // The paste's second half, for objects read from the clipboard's block or taken from
+    // another job (the list must own them; nodes are the components that came with them, already
+    // in the tree; dataMetric the units they are in): new GUIDs, into the layers, one undo record,
+    // selected. False, nothing pasted, for an empty list or when the layers refuse them.
+    bool PasteObjects(std::unique_ptr<kcCadObjectList> objects, const std::vector<cmObjectNode*>& nodes,
+                      bool dataMetric, bool ownLayers, bool showLayer);
 };

@@ -117,8 +117,10 @@ bool KorvaneCadDoc::IsClipboardPasteAvailable()
            IsScriptOnClipboard();
 }
 
-bool KorvaneCadDoc::WriteOwnFormat(const kcCadObjectList* objects, std::vector<uint8_t>& block)
+bool KorvaneCadDoc::CopyToClipboard(const kcCadObjectList* objects)
 {
+    if (!objects || objects->IsEmpty() || !GetCadView())
+        return false;
     MemoryArchiveStream stream;
     try {
         Archive ar(stream, Archive::Store);
@@ -131,22 +133,12 @@ bool KorvaneCadDoc::WriteOwnFormat(const kcCadObjectList* objects, std::vector<u
     } catch (...) {
         return false;
     }
-    block = stream.Bytes();
-    return true;
-}
-
-bool KorvaneCadDoc::CopyToClipboard(const kcCadObjectList* objects)
-{
-    if (!objects || objects->IsEmpty() || !GetCadView())
-        return false;
-    std::vector<uint8_t> block;
-    if (!WriteOwnFormat(objects, block))
-        return false;
     kcIClipboard& clipboard = GetClipboard();
     const uint16_t format = GetClipboardFormat();
     if (!clipboard.Open())
         return false;
     clipboard.Empty();
+    std::vector<uint8_t> block = stream.Bytes();
     const bool taken = format != 0 && clipboard.SetData(format, std::move(block));
     clipboard.Close();
     if (!taken) {
@@ -237,7 +229,14 @@ bool KorvaneCadDoc::PasteOwnFormat(const std::vector<uint8_t>& block, bool ownLa
         Discard(std::move(objects));
         return false;
     }
+    return PasteObjects(std::move(objects), nodes, dataMetric, ownLayers, showLayer);
+}
 
+bool KorvaneCadDoc::PasteObjects(std::unique_ptr<kcCadObjectList> objects, const std::vector<cmObjectNode*>& nodes,
+                                 bool dataMetric, bool ownLayers, bool showLayer)
+{
+    if (!objects)
+        return false;
     // A preview whose component did not come with it would stand for a component of this job
     // that another preview already shows.
     std::vector<GUID> componentIds;

@@ -119,7 +119,8 @@ bool KorvaneCadDoc::ImportJobVectors(const std::string& path, geBox2* extents, b
     const geMatrix3 scaling = geMatrix3::scaling(gePoint2(scale, scale));
 
     CreatedLayers created(m_layers);
-    kcCadObjectList kept(true);
+    auto owned = std::make_unique<kcCadObjectList>(true);
+    kcCadObjectList& kept = *owned;
     geBox2 box;
     for (kcCadLayer* layer : std::vector<kcCadLayer*>(other.GetLayers())) {
         kcCadLayer* target = m_layers.FindLayerByName(layer->GetName());
@@ -162,8 +163,7 @@ bool KorvaneCadDoc::ImportJobVectors(const std::string& path, geBox2* extents, b
     for (std::unique_ptr<umUndoRedoState>& state : created.Commit())
         AddUndoState(std::move(state));
     // Through the paste logic itself: the user's clipboard keeps what it holds.
-    std::vector<uint8_t> block;
-    const bool pasted = WriteOwnFormat(&kept, block) && PasteOwnFormat(block, true, true);
+    const bool pasted = PasteObjects(std::move(owned), {}, IsMetric(), true, true);
     if (!keepSelection)
         ClearSelection();
     AddUndoState(std::make_unique<umBatchUndoRedoState>(UndoImport, false));
