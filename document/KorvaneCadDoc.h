@@ -41,6 +41,7 @@ class kcCadToolpathOutline;
 class KorvaneModelManager;
 class kcCadContour;
 class kcCadLayer;
+class cmModelNode;
 class kcCadObjectList;
 class kdContourGroup;
 class kdContourGroupList;
@@ -599,14 +600,11 @@ public:
     // and previews of toolpaths that the 2D toolpath filter keeps.
     bool Keep2dObject(const kcCadObject& object) const;
 
-    // Outside drawings imported into this new job through the installed readers
-    // (kcdFileImporters.h), the box extended by what came in; false when nothing could be read.
-    // DWG and SketchUp files cannot be read: their message, false.
+    // Outside drawings imported through the installed readers (kcdFileImporters.h); see the
+    // vector imports below. DWG and SketchUp files cannot be read: their message, false.
     static constexpr const char* kDwgMessage = "DWG files cannot be read by this program. Save the drawing as a "
                                                "DXF file and open that.";
     static constexpr const char* kSketchUpMessage = "SketchUp files cannot be read by this program.";
-    bool ImportPostScriptFile(const std::string& path, geBox2& extents);
-    bool ImportDxfDwgFile(const std::string& path, geBox2& extents);
     bool ImportSketchUpFile(const std::string& path, geBox2& extents);
 
     // -- Imports of models, pictures, clipart, other jobs and older files.
@@ -826,6 +824,69 @@ public:
     bool ImportSvgFile(const std::string& path, geBox2* extents, bool withUndo);
     // The SketchUp import with the name (none: the model's own); SketchUp files cannot be read here.
     bool ImportSketchUpFile(const std::string& path, const std::string* name, geBox2& extents);
+
+    // -- Vector imports and selection checks (KorvaneCadDocVectorImport.cpp).
+
+    // Messages: the PostScript reader's error (with its text), no vectors in the file, objects
+    // left without tabs (with their count), the question to convert text first, and the
+    // questions on degenerate and duplicate vectors (815 duplicates; 816 and 817 zero-area with
+    // an object of mixed open and closed vectors, without and with duplicates; 818 and 819
+    // zero-area otherwise). Layer names: an interactive import's, and one per page. The drawing
+    // importer's name. The undo name of an import.
+    static constexpr unsigned TextReaderError = 162, TextNoVectorsInFile = 163, TextTabsFailed = 346;
+    static constexpr unsigned TextConvertTextForTabs = 362, TextImportLayer = 469, TextPageLayer = 531;
+    static constexpr unsigned TextDrawingImporter = 714;
+    static constexpr unsigned TextDuplicateVectors = 815, TextZeroAreaMixed = 816, TextZeroAreaMixedDuplicates = 817;
+    static constexpr unsigned TextZeroArea = 818, TextZeroAreaDuplicates = 819;
+    static constexpr int UndoImport = 500;
+    static constexpr const char* kImportFailedMessage = "Failed to import data";
+    // The tabs form's settings: with a spacing above 0 the count follows the vector's length,
+    // at least count and at most maximum (when above 0); else exactly count.
+    struct TabSettings {
+        double spacing = 0.0;
+        int count = 0;
+        int maximum = 0;
+        bool startAtStart = false;
+    };
+
+    // A PostScript, EPS, AI or PDF file's vectors. With a layer name the import is interactive:
+    // one undo step (500), onto a new layer named text 469 + " - " + the name, or one layer per
+    // page for files of 2 to 199 pages. Without one the vectors go straight into the active layer
+    // (or per page). The bounds take the vectors' extents and the group their GUIDs, when given.
+    // Message 162 or 163 and false when the file gives no vectors.
+    bool ImportPostScriptFile(const std::string& path, const std::string* layerName, geBox2* bounds,
+                              keEntityGroup* group);
+    // A DXF file's layers: those named like a layer of the job go into it, the others join the
+    // job. With undo one step (500) that selects what came in. DWG files: their message, false.
+    bool ImportDxfDwgFile(const std::string& path, geBox2* bounds, bool withUndo);
+    // The contours of the group's objects joined at the joining tolerance, with closed contours
+    // of no area and duplicates (within 0.05 mm) dropped when asked; allClosed is cleared when
+    // an open contour came. With warn the user is told of nothing to work on (102) and asked
+    // whether to go on when anything was dropped. None when nothing is left or the user cancels.
+    std::unique_ptr<kdContourGroup> ContoursFromGroup(keEntityGroup* group, bool* allClosed, bool warn,
+                                                      bool dropZeroArea, bool dropDuplicates);
+    // The question on dropped vectors (OK and Cancel); true to go on, and at once when both
+    // counts are 0.
+    bool WarnOpenVectors(int zeroAreaCount, int duplicateCount, int contourCount);
+    // Tabs on every selected vector (text blocks converted first when the user agrees); 346 with
+    // the count of objects that got none. Whether any vector received tabs.
+    bool AddTabsToSelection(const TabSettings& settings);
+
+    // -- Merging jobs and components from jobs (KorvaneCadDocMerge.cpp).
+
+    // Undo name of a component taken from a job.
+    static constexpr int UndoComponentFromJob = 618;
+    // The vectors of another job file into this job's layers (by name; missing layers made), as
+    // one undo step (500), scaled to this job's units and centred on the material when they lie
+    // off it. The other job's document data is read apart and discarded: this job's parameters,
+    // guide lines and snap grid stay. The objects go in through the paste logic, never through
+    // the system clipboard. extents (when given) takes their box; without keepSelection the
+    // selection is emptied. False, nothing changed, when the file gives no vectors.
+    bool ImportJobVectors(const std::string& path, geBox2* extents, bool keepSelection);
+    // The other job's composite relief (in this job's units, cropped to its data and widened by
+    // 2 cells) as a new master model node of combine mode Add, or none: after the numbered error
+    // of a damaged file, and quietly for a job whose composite holds no data.
+    std::unique_ptr<cmModelNode> ReadJobAsComponent(const std::string& path, const std::string& componentName);
 
     // -- Clipboard, deletion and bitmap objects (KorvaneCadDocClipboard.cpp).
 
@@ -1051,4 +1112,18 @@ private:
     bool IsSelectionCandidate(kcCadObject* object, const kcCadLayer& layer) const;
     void RefreshSelection();
     kcIGuideLine* AddGuideThrough(kcICadView* view, const gePoint2& point, double angle);
+
+    // -- Vector imports and merging.
+    // The PostScript reader's contours onto their layers (one, or one per page); with a layer
+    // name as one undo step. False when a page finds no layer at all.
+    bool PlaceImportedContours(std::unique_ptr<kdContourGroup> contours, int pageCount, const std::string* layerName,
+                               keEntityGroup* group);
+    // The drawing importer's layers taken into the job (merged by name).
+    bool TakeImportedLayers(kcCadLayerManager& imported, geBox2* bounds, bool withUndo);
+    // The paste's second half, for objects read from the clipboard's block or taken from
+    // another job (the list must own them; nodes are the components that came with them, already
+    // in the tree; dataMetric the units they are in): new GUIDs, into the layers, one undo record,
+    // selected. False, nothing pasted, for an empty list or when the layers refuse them.
+    bool PasteObjects(std::unique_ptr<kcCadObjectList> objects, const std::vector<cmObjectNode*>& nodes,
+                      bool dataMetric, bool ownLayers, bool showLayer);
 };

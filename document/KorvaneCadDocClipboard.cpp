@@ -229,7 +229,14 @@ bool KorvaneCadDoc::PasteOwnFormat(const std::vector<uint8_t>& block, bool ownLa
         Discard(std::move(objects));
         return false;
     }
+    return PasteObjects(std::move(objects), nodes, dataMetric, ownLayers, showLayer);
+}
 
+bool KorvaneCadDoc::PasteObjects(std::unique_ptr<kcCadObjectList> objects, const std::vector<cmObjectNode*>& nodes,
+                                 bool dataMetric, bool ownLayers, bool showLayer)
+{
+    if (!objects)
+        return false;
     // A preview whose component did not come with it would stand for a component of this job
     // that another preview already shows.
     std::vector<GUID> componentIds;

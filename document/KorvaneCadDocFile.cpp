@@ -22,6 +22,7 @@
 #include "document/kcdFileImporters.h"
 #include "document/skpImportSettings.h"
 #include "document/skpImporter.h"
+#include "foundation/files/utDataFolders.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/AppJobUnits.h"
@@ -33,6 +34,7 @@
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
+#include "geometry/kdContourGroup.h"
 #include "output/mcDrawableMaterialBlock.h"
 #include "output/mcMaterialSetup.h"
 #include "output/mcSimulationController.h"
@@ -744,10 +746,10 @@ bool KorvaneCadDoc::OnOpenDocument(const std::string& path)
             return false;
         isJob = true;
     } else if (extension == ".EPS" || extension == ".AI" || extension == ".PDF") {
-        if (!ImportPostScriptFile(path, extents))
+        if (!ImportPostScriptFile(path, nullptr, &extents, nullptr))
             return false;
     } else if (extension == ".DWG" || extension == ".DXF") {
-        if (!ImportDxfDwgFile(path, extents))
+        if (!ImportDxfDwgFile(path, &extents, false))
             return false;
     } else if (extension == ".SKP") {
         if (!ImportSketchUpFile(path, extents))
@@ -796,29 +798,56 @@ bool KorvaneCadDoc::OnOpenDocument(const std::string& path)
 
 // -- Outside drawings
 
-bool KorvaneCadDoc::ImportPostScriptFile(const std::string& path, geBox2& extents)
+bool KorvaneCadDoc::ImportPostScriptFile(const std::string& path, const std::string* layerName, geBox2* bounds,
+                                         keEntityGroup* group)
 {
+    if (bounds)
+        bounds->reset();
+    HideSplashScreen();
     const kcdFileImporters& importers = GetFileImporters();
     if (!importers.postScript) {
         ShowMessage(mcFormatText(LoadStringId(TextCannotOpen), {path}));
         return false;
     }
-    return importers.postScript(*this, path, extents);
+    const std::unique_ptr<PScriptReader> reader = importers.postScript(path, GetProgramFolder());
+    if (!reader)
+        return false;
+    if (const std::string error = reader->GetError(); !error.empty()) {
+        ShowMessage(mcFormatText(LoadStringId(TextReaderError), {error}));
+        return false;
+    }
+    std::unique_ptr<kdContourGroup> contours = reader->TakeContours();
+    if (!contours || contours->GetCount() == 0) {
+        ShowMessageId(TextNoVectorsInFile);
+        return false;
+    }
+    if (bounds)
+        contours->ExtendBounds(*bounds);
+    return PlaceImportedContours(std::move(contours), reader->GetPageCount(), layerName, group);
 }
 
-bool KorvaneCadDoc::ImportDxfDwgFile(const std::string& path, geBox2& extents)
+bool KorvaneCadDoc::ImportDxfDwgFile(const std::string& path, geBox2* bounds, bool withUndo)
 {
-    // No reader of DWG files is there; DXF files go to the DXF reader.
+    if (bounds)
+        bounds->reset();
+    // No reader of DWG files is there; DXF files go to the drawing importer.
     if (FileExtension(path) == ".DWG") {
         ShowMessage(kDwgMessage);
         return false;
     }
+    HideSplashScreen();
+    const bool shift = IsKeyDown(kKeyShift);
     const kcdFileImporters& importers = GetFileImporters();
     if (!importers.dxf) {
         ShowMessage(mcFormatText(LoadStringId(TextCannotOpen), {path}));
         return false;
     }
-    return importers.dxf(*this, path, extents);
+    const std::unique_ptr<odaDwgImporter> importer = importers.dxf();
+    if (!importer || !importer->ReadFile(path, shift, TextDrawingImporter)) {
+        ShowMessage(kImportFailedMessage);
+        return false;
+    }
+    return TakeImportedLayers(importer->GetLayerManager(), bounds, withUndo);
 }
 
 bool KorvaneCadDoc::ImportSketchUpFile(const std::string& path, geBox2& extents)

@@ -3,8 +3,4 @@
 
 #include "document/KorvaneCadDoc.h"
 
-bool KorvaneCadDoc::AddComponentFromJob(const std::string&, const std::string&, const utPixelPoint*, bool)
-{
-    return false;
-}
 bool KorvaneCadDoc::ReadK3x_file(const std::string&, const utPixelPoint*, bool) { return false; }

@@ -1,23 +1,68 @@
 #pragma once
-// The readers of outside drawings that opening a file hands to the job document: PostScript (EPS,
-// AI and PDF files) and DXF. The import subsystem installs its readers
-// (InstallFileImporters); until it does, none is there and such a file cannot be opened. Each
-// reader imports into the job's drawing and extends the box by the extents of what it brought in;
-// false when the file could not be read (the reader has told the user why).
+// The readers of outside drawings that the job document's imports use: the PostScript reader
+// (PostScript, EPS, AI and PDF files) and the drawing importer of DXF files. The import subsystem
+// installs makers of its readers (InstallFileImporters); until it does, none is there and such a
+// file cannot be imported. The document owns each reader it makes for one file and lets it go
+// when the import ends.
 
 #include <functional>
+#include <memory>
 #include <string>
 
-#include "foundation/ge/geBox.h"
+#include "cad/kcCadLayerManager.h"
 
-class KorvaneCadDoc;
+class kdContour;
+class kdContourGroup;
 
-struct kcdFileImporters {
-    using Reader = std::function<bool(KorvaneCadDoc& document, const std::string& path, geBox2& extents)>;
-    Reader postScript; // ".EPS", ".AI", ".PDF"
-    Reader dxf;        // ".DXF"
+// One converted PostScript, EPS, AI or PDF file. After construction it either reports an error
+// text, or holds the file's page count and its contours in the job's units, each carrying the
+// number of its page (from 1) on its first span (SetPage, GetPage).
+class PScriptReader {
+public:
+    virtual ~PScriptReader() = default;
+    // Empty when the file was read.
+    virtual std::string GetError() const = 0;
+    virtual int GetPageCount() const = 0;
+    // The contours, handed over once; none or an empty group when the file held none.
+    virtual std::unique_ptr<kdContourGroup> TakeContours() = 0;
+
+    // The page lives in the bits above the low byte of the first span's type code, which the
+    // span's own type never uses. -1 when none is stored (or the contour has no span).
+    static int GetPage(const kdContour& contour);
+    // A negative page clears the mark.
+    static void SetPage(kdContour& contour, int page);
 };
 
-// Installs the readers (empty members: none) and answers the ones it replaced.
+// The drawing importer: reads a DXF or DWG file into a layer manager of its own, whose layers
+// and objects the caller takes over afterwards.
+class odaDwgImporter {
+public:
+    virtual ~odaDwgImporter() = default;
+    // shift: Shift was held when the import started; nameTextId names the import for the user.
+    // False when the file could not be read.
+    virtual bool ReadFile(const std::string& path, bool shift, unsigned nameTextId) = 0;
+    kcCadLayerManager& GetLayerManager() { return m_layers; }
+
+private:
+    kcCadLayerManager m_layers;
+};
+
+struct kcdFileImporters {
+    // The reader of the file, with the folder of the PostScript fonts.
+    using PostScriptMaker =
+        std::function<std::unique_ptr<PScriptReader>(const std::string& path, const std::string& fontFolder)>;
+    using DrawingMaker = std::function<std::unique_ptr<odaDwgImporter>()>;
+    PostScriptMaker postScript; // ".EPS", ".AI", ".PDF"
+    DrawingMaker dxf;           // ".DXF"
+};
+
+// Installs the makers (empty members: none) and answers the ones it replaced.
 kcdFileImporters InstallFileImporters(kcdFileImporters importers);
 const kcdFileImporters& GetFileImporters();
+
+// The PostScript converter's own services, which do nothing until its kit is there: building its
+// font files from the system's fonts, the percentage of them missing (0: the folder is unknown),
+// and whether it allocated a console that shut-down must free.
+void BuildPostScriptFonts();
+int GetMissingPostScriptFontPercent();
+inline bool psConsoleAllocated = false;

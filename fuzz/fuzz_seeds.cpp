@@ -1162,9 +1162,15 @@ void JobFileSeeds(const fs::path& folder)
             const fs::path path = scratch / name;
             if (document.SaveJobFile(path.string(), product, model, true)) {
                 std::ifstream in(path, std::ios::binary);
-                SaveForReader(
-                    folder / name, 0,
-                    std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+                const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                                 std::istreambuf_iterator<char>());
+                SaveForReader(folder / name, 0, bytes);
+                // The same job read into another one: its vectors merged (0), its relief as a
+                // component (1).
+                if (model) {
+                    SaveForReader(folder.parent_path() / "fuzz_jobmerge" / "vectors.kjb3d", 0, bytes);
+                    SaveForReader(folder.parent_path() / "fuzz_jobmerge" / "component.kjb3d", 1, bytes);
+                }
             }
             MemoryArchiveStream version;
             Archive ar(version, Archive::Store);

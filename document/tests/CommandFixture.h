@@ -67,6 +67,14 @@ protected:
                         {930, "no draft"},
                         {1001, "drill banks"},
                         {9001, "move"}});
+        NewJob();
+        shell.log.clear();
+    }
+    // A job of two layers with the view, in place of the one there was.
+    void NewJob()
+    {
+        document.reset();
+        layers.clear();
         document = std::make_unique<KorvaneCadDoc>(&manager);
         document->AddView(&view);
         for (const char* name : {"Layer 1", "Layer 2"}) {
@@ -74,7 +82,6 @@ protected:
             layers.push_back(layer.get());
             document->GetLayers().AddLayer(std::move(layer), -1);
         }
-        shell.log.clear();
     }
     void TearDown() override
     {

@@ -938,18 +938,31 @@ TEST_F(JobFile, ErrorReportsNameTheFileTheCodeAndANewerProgram)
 TEST_F(JobFile, FilesAreOpenedByTheirOwnExtension)
 {
     std::vector<std::string> read;
+    // Readers that log the file and bring in one rectangle each.
+    struct Rectangle : PScriptReader, odaDwgImporter {
+        std::string GetError() const override { return {}; }
+        int GetPageCount() const override { return 1; }
+        std::unique_ptr<kdContourGroup> TakeContours() override
+        {
+            auto contours = std::make_unique<kdContourGroup>(true);
+            contours->AddContour(Polyline({{10, 20}, {110, 20}, {110, 70}, {10, 70}, {10, 20}}));
+            return contours;
+        }
+        bool ReadFile(const std::string&, bool, unsigned) override
+        {
+            auto layer = std::make_unique<kcCadLayer>("Drawing");
+            layer->AddObject(std::make_unique<kcCadContour>(Polyline({{0, 0}, {30, 0}, {30, 40}, {0, 0}})), false);
+            return GetLayerManager().AddLayer(std::move(layer), -1);
+        }
+    };
     kcdFileImporters saved = InstallFileImporters({
-        [&](KorvaneCadDoc&, const std::string& path, geBox2& extents) {
+        [&](const std::string& path, const std::string&) -> std::unique_ptr<PScriptReader> {
             read.push_back("postscript " + path);
-            extents.extend({10, 20});
-            extents.extend({110, 70});
-            return true;
+            return std::make_unique<Rectangle>();
         },
-        [&](KorvaneCadDoc&, const std::string& path, geBox2& extents) {
-            read.push_back("dxf " + path);
-            extents.extend({0, 0});
-            extents.extend({30, 40});
-            return true;
+        [&]() -> std::unique_ptr<odaDwgImporter> {
+            read.push_back("dxf");
+            return std::make_unique<Rectangle>();
         },
     });
     fs::create_directories(folder / "X.EPS");
@@ -964,7 +977,7 @@ TEST_F(JobFile, FilesAreOpenedByTheirOwnExtension)
         std::vector<std::string> read;
         std::vector<std::string> messages;
     } cases[] = {
-        {dxf, true, {"dxf " + dxf}, {}},
+        {dxf, true, {"dxf"}, {}},
         {touch("art.Ai"), true, {"postscript " + Path("art.Ai")}, {}},
         {touch("plan.dwg"), false, {}, {KorvaneCadDoc::kDwgMessage}},
         {touch("house.skp"), false, {}, {KorvaneCadDoc::kSketchUpMessage}},
