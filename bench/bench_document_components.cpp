@@ -32,7 +32,12 @@ constexpr double kSide = 4000.0;
 
 class Quiet : public MessageHandler {
 public:
-    int Show(WindowHandle, const std::string&, const std::string&, unsigned) override { return IDOK; }
+    int Show(WindowHandle, const std::string& text, const std::string&, unsigned) override
+    {
+        last = text;
+        return IDOK;
+    }
+    std::string last;
 };
 
 // A five-pointed star round the centre of the block, its points at 0.45 of the side.
@@ -92,28 +97,27 @@ struct StarJob {
 
 void BM_DeleteOutsideStar(benchmark::State& state)
 {
-    StarJob job;
-    if (!job.Ready()) {
-        state.SkipWithError("the job cannot be made");
-        return;
-    }
-    KorvaneCadDoc& document = job.document;
+    // A fresh job each run: the step is undone by throwing the job away, outside the timing.
     for (auto _ : state) {
         state.PauseTiming();
-        document.ClearSelection();
-        document.AddToSelection(
-            document.FindComponentPreview(job.document.GetModelManager()->FindTopComponentByName("Plate")));
-        document.AddToSelection(job.vector);
+        auto job = std::make_unique<StarJob>();
+        if (!job->Ready()) {
+            state.SkipWithError("the job cannot be made");
+            state.ResumeTiming();
+            break;
+        }
+        KorvaneCadDoc& document = job->document;
+        document.AddToSelection(document.FindComponentPreview(job->component));
+        document.AddToSelection(job->vector);
         state.ResumeTiming();
         const bool deleted = document.DeleteModelInsideOutsideVectors(true, false);
         state.PauseTiming();
-        if (!deleted) {
-            state.SkipWithError("nothing was deleted");
-            return;
-        }
-        document.OnEditUndo();
-        document.GetUndoManager().Clear();
+        if (!deleted)
+            state.SkipWithError(("nothing was deleted: " + job->quiet.last).c_str());
+        job.reset();
         state.ResumeTiming();
+        if (!deleted)
+            break;
     }
     state.SetItemsProcessed(state.iterations() * int64_t(kCells));
 }

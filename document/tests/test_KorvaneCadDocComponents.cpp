@@ -358,10 +358,16 @@ TEST_F(ComponentCommands, DeletingInsideOrOutsideClearsTheCellsOfOneStep)
         EXPECT_EQ(document->GetUndoManager().GetUndoState(0)->GetNameId(), c.outside ? 630 : 629);
         EXPECT_TRUE(document->IsModified());
 
-        // One undo gives the whole component back, none under edit.
+        // One undo gives the whole component back, with its preview, none under edit.
         document->OnEditUndo();
         EXPECT_EQ(CellsWithHeight("Boss"), 2500);
         EXPECT_EQ(cmActiveComponentNode::GetLiveCount(), 0);
+        EXPECT_EQ(model->FindTopComponentByName("Boss")->GetId(), boss->GetId());
+        kcCadObject* back = PreviewOf(model->FindTopComponentByName("Boss"));
+        ASSERT_NE(back, nullptr);
+        document->ClearSelection();
+        EXPECT_TRUE(document->AddToSelection(back));
+        EXPECT_TRUE(model->FindTopComponentByName("Boss")->IsSelected());
     }
 }
 
