@@ -1,8 +1,12 @@
 #include "platform/Guid.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <uuid/uuid.h>
+#include <pthread.h>
+#include <random>
+#include <sys/random.h>
 
 #include "platform/Archive.h"
 #include "platform/Text.h"
@@ -24,18 +28,87 @@ bool ReadHex(std::string_view text, size_t& pos, int count, uint32_t& value)
 
 bool ReadDash(std::string_view text, size_t& pos) { return pos < text.size() && text[pos++] == '-'; }
 
+// Identities come from a generator of each thread's own (xoshiro256**), seeded once from the
+// system's random source: no lock and no system call per identity, which a paste of thousands of
+// objects would otherwise pay for each. Seeds of 256 random bits make two threads' or two
+// processes' sequences meet with negligible chance. A forked child would repeat its parent's
+// sequence: a fork starts a new generation, and a thread whose seed is of an older one reseeds.
+// (posix_spawn children exec at once and never draw.)
+struct GuidGenerator {
+    uint64_t state[4];
+    uint64_t generation; // 0: never seeded
+};
+
+std::atomic<uint64_t> g_generation{1};
+thread_local GuidGenerator t_generator{}; // constant-initialised: no guard on each access
+
+void StartNewGeneration() { g_generation.fetch_add(1, std::memory_order_relaxed); }
+
+// 32 bytes of the system's random source; getrandom blocks only until the pool is first ready.
+void SystemRandomBytes(uint8_t* out, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = getrandom(out + done, size - done, 0);
+        if (got > 0)
+            done += size_t(got);
+        else if (got < 0 && errno != EINTR)
+            break;
+    }
+    if (done == size)
+        return;
+    // Without getrandom (a kernel before 3.17): the random device, read through the library.
+    std::random_device device;
+    for (; done < size; ++done)
+        out[done] = static_cast<uint8_t>(device());
+}
+
+uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+uint64_t NextRandom(GuidGenerator& g)
+{
+    uint64_t* s = g.state;
+    const uint64_t result = Rotl(s[1] * 5, 7) * 9;
+    const uint64_t t = s[1] << 17;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = Rotl(s[3], 45);
+    return result;
+}
+
+GuidGenerator& ThreadGenerator()
+{
+    static const bool forkWatched = (pthread_atfork(nullptr, nullptr, &StartNewGeneration), true);
+    (void)forkWatched;
+    GuidGenerator& g = t_generator;
+    const uint64_t generation = g_generation.load(std::memory_order_relaxed);
+    if (g.generation != generation) {
+        do
+            SystemRandomBytes(reinterpret_cast<uint8_t*>(g.state), sizeof g.state);
+        while ((g.state[0] | g.state[1] | g.state[2] | g.state[3]) == 0); // the one state that stays 0
+        g.generation = generation;
+    }
+    return g;
+}
+
 } // namespace
 
 GUID GUID::Create()
 {
-    uuid_t u;
-    uuid_generate_random(u);
-    // A UUID's bytes are its text order: the first three fields big-endian.
+    GuidGenerator& generator = ThreadGenerator();
+    const uint64_t high = NextRandom(generator);
+    const uint64_t low = NextRandom(generator);
     GUID g;
-    g.Data1 = (uint32_t(u[0]) << 24) | (uint32_t(u[1]) << 16) | (uint32_t(u[2]) << 8) | u[3];
-    g.Data2 = static_cast<uint16_t>((u[4] << 8) | u[5]);
-    g.Data3 = static_cast<uint16_t>((u[6] << 8) | u[7]);
-    std::memcpy(g.Data4, u + 8, 8);
+    g.Data1 = static_cast<uint32_t>(high >> 32);
+    g.Data2 = static_cast<uint16_t>(high >> 16);
+    // Version 4 (random) in the top bits of Data3, the standard variant (10) in those of Data4[0].
+    g.Data3 = static_cast<uint16_t>((high & 0x0FFF) | 0x4000);
+    for (int i = 0; i < 8; ++i)
+        g.Data4[i] = static_cast<uint8_t>(low >> (56 - 8 * i));
+    g.Data4[0] = static_cast<uint8_t>((g.Data4[0] & 0x3F) | 0x80);
     return g;
 }
 

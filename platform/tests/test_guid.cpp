@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/Archive.h"
 #include "platform/Guid.h"
@@ -67,6 +72,63 @@ TEST(Guid, CreateMakesDistinctRandomIdentities)
     }
     EXPECT_EQ(seen.size(), 100u);
     EXPECT_TRUE(GUID::Null().IsNull());
+}
+
+TEST(Guid, ThreadsCreateIdentitiesOfTheirOwn)
+{
+    constexpr int kThreads = 8;
+    constexpr int kEach = 20000;
+    std::vector<std::vector<GUID>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < kEach; ++i)
+                made[size_t(t)].push_back(GUID::Create());
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<GUID> seen;
+    for (const std::vector<GUID>& list : made)
+        for (const GUID& g : list) {
+            ASSERT_EQ(g.Data3 >> 12, 4);
+            ASSERT_EQ(g.Data4[0] & 0xC0, 0x80);
+            seen.insert(g);
+        }
+    EXPECT_EQ(seen.size(), size_t(kThreads) * kEach);
+}
+
+TEST(Guid, AForkedChildDoesNotRepeatItsParentsIdentities)
+{
+    GUID::Create(); // the parent's generator is seeded before the fork
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        GUID made[4];
+        for (GUID& g : made)
+            g = GUID::Create();
+        const ssize_t written = write(pipeEnds[1], made, sizeof made);
+        _exit(written == ssize_t(sizeof made) ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    GUID fromChild[4];
+    size_t got = 0;
+    while (got < sizeof fromChild) {
+        const ssize_t n = read(pipeEnds[0], reinterpret_cast<char*>(fromChild) + got, sizeof fromChild - got);
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, sizeof fromChild);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::set<GUID> seen(fromChild, fromChild + 4);
+    for (int i = 0; i < 4; ++i)
+        seen.insert(GUID::Create());
+    EXPECT_EQ(seen.size(), 8u);
 }
 
 TEST(Guid, OrderIsThatOfTheBytes)
