@@ -19,6 +19,5 @@ bool KorvaneCadDoc::ImportClipartFile(const std::string&, const std::string&, co
 {
     return false;
 }
-bool KorvaneCadDoc::ReadK3x_file(const std::string&, const utPixelPoint*, bool) { return false; }
 bool KorvaneCadDoc::ImportK3dFile(const std::string&, bool, const gePoint2*) { return false; }
 bool KorvaneCadDoc::ImportPhotoFile(const std::string&, bool, const gePoint2*) { return false; }

@@ -35,6 +35,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/KorvaneSampleJob.h"
 #include "document/tests/ClipboardJob.h"
+#include "document/tests/OlderFileFixtures.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/KorvaneImage.h"
@@ -1151,6 +1152,40 @@ void JobFileSeeds(const fs::path& folder)
     fs::remove_all(scratch, error);
 }
 
+// Older model files in both layouts and units for fuzz_k3m, and job and tagged files with and
+// without previews for fuzz_thumbnail, each behind the byte that sets its target's options.
+void OlderFileSeeds(const fs::path& root)
+{
+    const fs::path scratch = System::MakeTemporaryFolder("calvora-seeds-");
+    auto seed = [&](const fs::path& file, uint8_t options, const fs::path& made) {
+        std::ifstream in(made, std::ios::binary);
+        SaveForReader(file, options,
+                      std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    };
+    olderfiles::K3mFile inches = olderfiles::SmallK3m(1);
+    inches.record.units = 1;
+    inches.positionVersion = 1;
+    inches.record.combine = 1;
+    const std::tuple<const char*, olderfiles::K3mFile, uint8_t> models[] = {{"older.k3m", olderfiles::SmallK3m(0), 0},
+                                                                            {"stored.k3m", olderfiles::SmallK3m(1), 2},
+                                                                            {"inches.k3m", inches, 0}};
+    for (const auto& [name, model, options] : models)
+        if (olderfiles::WriteK3mFile(scratch / name, model))
+            seed(root / "fuzz_k3m" / name, options, scratch / name);
+    const olderfiles::Bytes png = olderfiles::PictureBytes(12, 6, KorvaneImage::FormatPng, true);
+    const olderfiles::Bytes gif = olderfiles::PictureBytes(12, 6, KorvaneImage::FormatGif, false);
+    if (olderfiles::WritePreviewJob(scratch / "both.kjb3d", &gif, &png)) {
+        seed(root / "fuzz_thumbnail" / "both.kjb3d", 0, scratch / "both.kjb3d");
+        seed(root / "fuzz_thumbnail" / "both-2d.kjb3d", 1, scratch / "both.kjb3d");
+    }
+    if (olderfiles::WriteTaggedFile(scratch / "clip.3dClip", &png))
+        seed(root / "fuzz_thumbnail" / "clip.3dClip", 0, scratch / "clip.3dClip");
+    if (olderfiles::WriteTaggedFile(scratch / "bare.3dClip", nullptr))
+        seed(root / "fuzz_thumbnail" / "bare.3dClip", 0, scratch / "bare.3dClip");
+    std::error_code error;
+    fs::remove_all(scratch, error);
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -1185,5 +1220,6 @@ int main(int argc, char** argv)
     TextLayoutAndVariableSeeds(root);
     Meshes3dmSeeds(root / "fuzz_3dmmeshes");
     JobFileSeeds(root / "fuzz_jobfile");
+    OlderFileSeeds(root);
     return 0;
 }
