@@ -180,10 +180,11 @@ void BM_K3mInflateFloor(benchmark::State& state)
 {
     const olderfiles::K3mFile file = LargeK3m(false);
     const olderfiles::Bytes packed = olderfiles::PackHeights(file.minimum, file.range, file.samples);
-    olderfiles::Bytes raw(8 + 2 * file.samples.size());
     for (auto _ : state) {
-        uLongf size = uLongf(raw.size());
-        benchmark::DoNotOptimize(uncompress(raw.data(), &size, packed.data(), uLong(packed.size())));
+        // Into a new buffer, as a reader of the file must: the grid is the file's, not the reader's.
+        const auto raw = std::make_unique_for_overwrite<uint8_t[]>(8 + 2 * file.samples.size());
+        uLongf size = uLongf(8 + 2 * file.samples.size());
+        benchmark::DoNotOptimize(uncompress(raw.get(), &size, packed.data(), uLong(packed.size())));
     }
     state.SetItemsProcessed(state.iterations() * int64_t(kGrid) * kGrid);
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -108,12 +109,17 @@ bool IsUsableRecord(const k3mVersionRecord& r)
 
 // "ViewData": the packed grid into a new relief of the record's size. The stored length is held
 // against the stream before anything is made for it, and the grid's size against what that many
-// bytes can inflate to. A grid whose cells cannot be had leaves no relief (true).
-bool ReadRelief(Archive& ar, const k3mVersionRecord& record, std::unique_ptr<cmMeshModel>& relief)
+// bytes can inflate to. A grid whose cells cannot be had leaves no relief (true). The block is
+// taken apart where it was read, without a copy: a large grid's is megabytes.
+bool ReadRelief(utSSFile& file, const k3mVersionRecord& record, std::unique_ptr<cmMeshModel>& relief)
 {
+    std::vector<uint8_t> bytes;
+    if (!ReadStreamBytes(file, "ViewData", bytes))
+        return Fail("ViewData: missing");
     int32_t length = 0;
-    ar >> length;
-    const size_t left = ar.Remaining().value_or(0);
+    const size_t left = bytes.size() < 4 ? 0 : bytes.size() - 4;
+    if (bytes.size() >= 4)
+        std::memcpy(&length, bytes.data(), 4); // little-endian, as the archive stores it
     if (length <= 0 || static_cast<size_t>(length) > left)
         return Fail("ViewData: a length of " + std::to_string(length) + " with " + std::to_string(left) +
                     " bytes left");
@@ -122,14 +128,13 @@ bool ReadRelief(Archive& ar, const k3mVersionRecord& record, std::unique_ptr<cmM
     const uint64_t inflated = 8 + 2 * static_cast<uint64_t>(record.columns) * static_cast<uint64_t>(record.rows);
     if (inflated > kMostInflation * static_cast<uint64_t>(length) + kZlibFraming)
         return Fail("ViewData: too few bytes for the grid");
-    std::vector<uint8_t> packed(static_cast<size_t>(length));
-    ar.Read(packed.data(), packed.size());
+    uint8_t* packed = bytes.data() + 4;
     if (record.IsOlderLayout())
-        ScrambleK3mBytes(packed.data(), packed.size());
+        ScrambleK3mBytes(packed, static_cast<size_t>(length));
     auto grid = std::make_unique<cmMeshModel>(record.columns, record.rows, record.width, record.height);
     if (grid->IsEmpty())
         return true;
-    if (!grid->ReadPackedHeights16(packed.data(), packed.size()))
+    if (!grid->ReadPackedHeights16(packed, static_cast<size_t>(length)))
         return Fail("ViewData: the grid does not inflate to its size");
     relief = std::move(grid);
     return true;
@@ -152,10 +157,7 @@ bool ReadK3mContents(utSSFile& file, bool jobMetric, K3mContents& out)
     bool fileMetric = jobMetric;
     if (out.hasRecord) {
         fileMetric = out.record.IsMetric();
-        if (!InStorage(file, "ReliefData", missing, [&] {
-                return ReadK3mStream(file, "ViewData",
-                                     [&](Archive& ar) { return ReadRelief(ar, out.record, out.relief); });
-            }))
+        if (!InStorage(file, "ReliefData", missing, [&] { return ReadRelief(file, out.record, out.relief); }))
             return false;
     }
     if (cmMeshModel* relief = out.relief.get()) {
