@@ -415,30 +415,74 @@ int cmMeshModel::ReadFromStream(tfStreamIO* stream)
 
 // -- The older 16-bit block.
 
+namespace {
+
+// Inflates the next output of the zlib stream, handing it more input when it has taken all it
+// was given; Z_OK, Z_STREAM_END or an error (Z_BUF_ERROR when the input ended first).
+int InflateMore(z_stream& z, const uint8_t*& input, size_t& inputLeft)
+{
+    if (z.avail_in == 0 && inputLeft > 0) {
+        z.next_in = const_cast<Bytef*>(input);
+        z.avail_in = static_cast<uInt>(std::min<size_t>(inputLeft, UINT32_MAX));
+        input += z.avail_in;
+        inputLeft -= z.avail_in;
+    }
+    return inflate(&z, Z_NO_FLUSH);
+}
+
+} // namespace
+
 bool cmMeshModel::ReadPackedHeights16(const uint8_t* bytes, size_t length)
 {
     if (!bytes || length == 0 || IsEmpty())
         return false;
+    // Inflated a block at a time straight into the cells, so that a large grid's samples never
+    // stand in memory whole beside its heights.
     const uint64_t cells = static_cast<uint64_t>(GetCellCount());
-    const uint64_t expected = 2 * cells + 8;
-    std::vector<uint8_t> block;
-    try {
-        block.assign(expected, 0);
-    } catch (const std::bad_alloc&) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
         return false;
-    }
-    uLongf produced = static_cast<uLongf>(expected);
-    if (uncompress(block.data(), &produced, bytes, static_cast<uLong>(length)) != Z_OK || produced != expected)
-        return false;
-    float base, range;
-    std::memcpy(&base, block.data(), 4);
-    std::memcpy(&range, block.data() + 4, 4);
+    uint8_t head[8];
+    z.next_out = head;
+    z.avail_out = sizeof head;
+    int status = Z_OK;
+    while (status == Z_OK && z.avail_out > 0)
+        status = InflateMore(z, bytes, length);
+    float base = 0, range = 0;
+    std::memcpy(&base, head, 4);
+    std::memcpy(&range, head + 4, 4);
     InvalidateMinMax();
     float* target = GetData();
-    for (uint64_t i = 0; i < cells; ++i) {
-        uint16_t d;
-        std::memcpy(&d, block.data() + 8 + 2 * i, 2);
-        target[i] = d == 0 ? NoValue : static_cast<float>(d - 1) / 65000.0f * range + base;
+    uint64_t done = 0;
+    uint8_t block[65536];
+    size_t carried = 0; // the first byte of a sample split between two blocks
+    while (status == Z_OK) {
+        z.next_out = block + carried;
+        z.avail_out = static_cast<uInt>(sizeof block - carried);
+        status = InflateMore(z, bytes, length);
+        if (status != Z_OK && status != Z_STREAM_END)
+            break;
+        const size_t have = sizeof block - z.avail_out;
+        const uint64_t samples = have / 2;
+        if (samples > cells - done) {
+            status = Z_DATA_ERROR; // more samples than the grid has cells
+            break;
+        }
+        for (uint64_t i = 0; i < samples; ++i) {
+            uint16_t d;
+            std::memcpy(&d, block + 2 * i, 2);
+            target[done + i] = d == 0 ? NoValue : static_cast<float>(d - 1) / 65000.0f * range + base;
+        }
+        done += samples;
+        carried = have % 2;
+        if (carried)
+            block[0] = block[have - 1];
     }
-    return true;
+    inflateEnd(&z);
+    if (status == Z_STREAM_END && done == cells && carried == 0)
+        return true;
+    // Cells written before the block turned out wrong are not left behind: a failed read leaves
+    // every cell without height.
+    Reset(NoValue);
+    return false;
 }

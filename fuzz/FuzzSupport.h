@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "geometry/GeometryClasses.h"
 #include "platform/Archive.h"
+#include "platform/MessageBox.h"
 #include "platform/System.h"
 
 namespace fuzz {
@@ -30,6 +32,19 @@ inline std::filesystem::path ScratchFile(const char* name, const uint8_t* data, 
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return file;
+}
+
+// Every message box of a failed read answers its default without a window.
+class SilentMessages : public MessageHandler {
+public:
+    int Show(WindowHandle, const std::string&, const std::string&, unsigned) override { return IDOK; }
+};
+
+// The bytes of a file, to hold against the input: readers of paths only read.
+inline std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Up to count object records read in a row from the bytes (so that back references between them

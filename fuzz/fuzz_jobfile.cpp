@@ -17,29 +17,17 @@
 
 namespace {
 
-// Every message box of a failed load answers its default without a window.
-class SilentMessages : public MessageHandler {
-public:
-    int Show(WindowHandle, const std::string&, const std::string&, unsigned) override { return IDOK; }
-};
-
 void Prepare()
 {
     static const bool done = [] {
         RegisterView2dClasses();
-        static SilentMessages silent;
+        static fuzz::SilentMessages silent;
         InstallMessageHandler(&silent);
         static mcMaterialBlock block;
         InstallJobHooks({{}, [] { return &block; }, [] { return &block; }});
         return true;
     }();
     (void)done;
-}
-
-std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -55,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[0] == 0) {
         const auto path = fuzz::ScratchFile("job.kjb3d", data + 1, size - 1);
         document.LoadJobFile(path.string());
-        if (FileBytes(path) != std::vector<uint8_t>(data + 1, data + size))
+        if (fuzz::FileBytes(path) != std::vector<uint8_t>(data + 1, data + size))
             __builtin_trap(); // opening only reads
         return 0;
     }

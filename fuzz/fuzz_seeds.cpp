@@ -35,8 +35,9 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/KorvaneSampleJob.h"
 #include "document/tests/ClipboardJob.h"
-#include "document/tests/OlderFileFixtures.h"
 #include "document/tests/DepthFrameInput.h"
+#include "document/tests/K3mFixtures.h"
+#include "document/tests/OlderFileFixtures.h"
 #include "document/tests/SvgDrawings.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/ge/geMatrix3.h"
@@ -1251,6 +1252,39 @@ void ImageStreamSeeds(const fs::path& folder)
     }
 }
 
+// Older model files in both layouts and units for fuzz_k3m, and job and tagged files with and
+// without previews for fuzz_thumbnail, each behind the byte that sets its target's options.
+void K3mAndPreviewSeeds(const fs::path& root)
+{
+    const fs::path scratch = System::MakeTemporaryFolder("calvora-seeds-");
+    auto seed = [&](const fs::path& file, uint8_t options, const fs::path& made) {
+        std::ifstream in(made, std::ios::binary);
+        SaveForReader(file, options,
+                      std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    };
+    k3mfiles::K3mFile inches = k3mfiles::SmallK3m(1);
+    inches.record.units = 1;
+    inches.positionVersion = 1;
+    inches.record.combine = 1;
+    const std::tuple<const char*, k3mfiles::K3mFile, uint8_t> models[] = {
+        {"older.k3m", k3mfiles::SmallK3m(0), 0}, {"stored.k3m", k3mfiles::SmallK3m(1), 2}, {"inches.k3m", inches, 0}};
+    for (const auto& [name, model, options] : models)
+        if (k3mfiles::WriteK3mFile(scratch / name, model))
+            seed(root / "fuzz_k3m" / name, options, scratch / name);
+    const k3mfiles::Bytes png = k3mfiles::PictureBytes(12, 6, KorvaneImage::FormatPng, true);
+    const k3mfiles::Bytes gif = k3mfiles::PictureBytes(12, 6, KorvaneImage::FormatGif, false);
+    if (k3mfiles::WritePreviewJob(scratch / "both.kjb3d", &gif, &png)) {
+        seed(root / "fuzz_thumbnail" / "both.kjb3d", 0, scratch / "both.kjb3d");
+        seed(root / "fuzz_thumbnail" / "both-2d.kjb3d", 1, scratch / "both.kjb3d");
+    }
+    if (k3mfiles::WriteTaggedFile(scratch / "clip.3dClip", &png))
+        seed(root / "fuzz_thumbnail" / "clip.3dClip", 0, scratch / "clip.3dClip");
+    if (k3mfiles::WriteTaggedFile(scratch / "bare.3dClip", nullptr))
+        seed(root / "fuzz_thumbnail" / "bare.3dClip", 0, scratch / "bare.3dClip");
+    std::error_code error;
+    fs::remove_all(scratch, error);
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -1286,6 +1320,7 @@ int main(int argc, char** argv)
     Meshes3dmSeeds(root / "fuzz_3dmmeshes");
     JobFileSeeds(root / "fuzz_jobfile");
     OlderFileSeeds(root);
+    K3mAndPreviewSeeds(root);
     ImageStreamSeeds(root / "fuzz_imagestream");
     DepthFrameSeeds(root / "fuzz_depthframe");
     SvgLayerSeeds(root / "fuzz_svglayers");

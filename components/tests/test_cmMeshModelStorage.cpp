@@ -457,3 +457,28 @@ TEST(cmMeshModelStorage, OlderSixteenBitBlock)
     cmMeshModel unsized;
     EXPECT_FALSE(unsized.ReadPackedHeights16(packed.data(), packed.size()));
 }
+
+TEST(cmMeshModelStorage, OlderSixteenBitBlockOfManyInflateBlocks)
+{
+    // 300 x 200 samples inflate to many times the reader's block, so samples are taken across
+    // block boundaries; a block cut short leaves no heights behind.
+    Bytes raw;
+    PutF(raw, -3.0f);
+    PutF(raw, 7.5f);
+    std::vector<uint16_t> samples(300 * 200);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<uint16_t>((i * 7919) % 65002);
+    for (uint16_t d : samples) {
+        raw.push_back(static_cast<uint8_t>(d));
+        raw.push_back(static_cast<uint8_t>(d >> 8));
+    }
+    const Bytes packed = Zip(raw);
+    auto grid = MakeGrid(300, 200);
+    ASSERT_TRUE(grid->ReadPackedHeights16(packed.data(), packed.size()));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const float want = samples[i] == 0 ? N : static_cast<float>(samples[i] - 1) / 65000.0f * 7.5f + -3.0f;
+        ASSERT_EQ(grid->Get(int(i % 300), int(i / 300)), want) << i;
+    }
+    EXPECT_FALSE(grid->ReadPackedHeights16(packed.data(), packed.size() - 9));
+    EXPECT_TRUE(grid->IsTransparent());
+}
