@@ -16,9 +16,9 @@
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
-#include "document/kcOpenFileDialog.h"
 #include "document/kcdImporterList.h"
 #include "document/kcdModelImport.h"
+#include "foundation/services/AppOpenFileDialog.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/text/mcKeyedTexts.h"
@@ -104,7 +104,7 @@ void KorvaneCadDoc::OnImportComponent()
     IKorvaneAppShell& shell = GetAppShell();
     if (!shell.CloseDrawingFormAndRepost(kCommandImportComponent))
         return;
-    kcOpenFileRequest request;
+    utOpenFileDialogRequest request;
     shell.GetImporterFilters(request.filter, request.defaultExtension);
     const std::optional<std::string> path = ShowOpenFileDialog(request);
     if (!path)

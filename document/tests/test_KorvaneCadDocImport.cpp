@@ -14,11 +14,11 @@
 #include "components/cmComponentUndoStates.h"
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
-#include "document/kcOpenFileDialog.h"
 #include "document/kcdImporterList.h"
 #include "document/kcdModelImport.h"
 #include "document/tests/CommandFixture.h"
 #include "foundation/imaging/KorvaneImage.h"
+#include "foundation/services/AppOpenFileDialog.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -202,7 +202,7 @@ protected:
                                                     return true;
                                                 },
                                                 [] { Note("release"); }});
-        savedDialog = InstallOpenFileDialog([this](const kcOpenFileRequest& request) {
+        savedDialog = InstallOpenFileDialog([this](const utOpenFileDialogRequest& request) {
             requests.push_back(request);
             return answer;
         });
@@ -257,12 +257,12 @@ protected:
 
     FakeModelReader reader;
     std::optional<std::string> answer;
-    std::vector<kcOpenFileRequest> requests;
+    std::vector<utOpenFileDialogRequest> requests;
     std::filesystem::path folder;
 
 private:
     triAt3dReader::Library savedReader;
-    kcOpenFileDialog savedDialog;
+    utOpenFileDialog savedDialog;
 };
 
 } // namespace

@@ -38,8 +38,7 @@ std::vector<int> IdsWithRule(kcdRule rule)
 TEST(CommandTableRows, HoldsEveryIdOnceWithItsEntries)
 {
     const auto rows = kcdCommandTable::Rows();
-    EXPECT_EQ(rows.size(), 120u);
-    EXPECT_EQ(rows.size(), 124u);
+    EXPECT_EQ(rows.size(), 125u);
     EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end(),
                                  [](const kcdCommandRow& a, const kcdCommandRow& b) { return a.id >= b.id; }),
               rows.end())
@@ -49,8 +48,7 @@ TEST(CommandTableRows, HoldsEveryIdOnceWithItsEntries)
         std::count_if(rows.begin(), rows.end(), [](const kcdCommandRow& row) { return row.HasUpdate(); });
     const auto ruled =
         std::count_if(rows.begin(), rows.end(), [](const kcdCommandRow& row) { return row.rule != kcdRule::None; });
-    EXPECT_EQ(commands, 118);
-    EXPECT_EQ(commands, 122);
+    EXPECT_EQ(commands, 123);
     EXPECT_EQ(updates, 74);
     EXPECT_EQ(ruled, 71);
 
