@@ -129,8 +129,9 @@ bool KorvaneCadDoc::ImportModelFile(const std::string& path)
     } else {
         const std::string title = FileTitle(path);
         // The readers of the program's own kinds put what they read into the job themselves.
+        // A failure text of 0: the reader has told the user itself.
         const auto ownReader = [&path](bool read, unsigned failureText, bool marksModified, KorvaneCadDoc& doc) {
-            if (!read)
+            if (!read && failureText != 0)
                 ShowPathMessage(failureText, path);
             else if (marksModified)
                 doc.SetModifiedFlag(true);
@@ -139,7 +140,9 @@ bool KorvaneCadDoc::ImportModelFile(const std::string& path)
         switch (importer->value) {
         case kImportJob:
             return ownReader(AddComponentFromJob(path, title, nullptr, true), TextModelNotRead, true, *this);
-        case kImportK3d: return ownReader(ImportK3dFile(path, true, nullptr), TextOlderModelNotRead, false, *this);
+        case kImportK3d:
+            // The machining model's import shows 376 (or why the material does not fit) itself.
+            return ownReader(ImportK3dFile(path, true, nullptr), 0, false, *this);
         case kImportK3m: return ownReader(ReadK3x_file(path, nullptr, true), TextOlderModelNotRead, false, *this);
         case kImportGreyscaleImage:
             return ownReader(ImportImageAsComponent(path, false), TextModelNotRead, false, *this);
@@ -204,7 +207,7 @@ void KorvaneCadDoc::OnImportGreyscaleBitmap()
             shell.ShowModelessWindow(*wizard);
         return;
     }
-    const std::optional<std::string> path = ShowOpenFileDialog({kGreyscaleFilter, "tif"});
+    const std::optional<std::string> path = ShowOpenFileDialog({.defaultExtension = "tif", .filter = kGreyscaleFilter});
     if (!path)
         return;
     ClearSelection();
@@ -216,7 +219,8 @@ void KorvaneCadDoc::OnImportBitmap()
 {
     if (IsBusy())
         return;
-    const std::optional<std::string> path = ShowOpenFileDialog({LoadStringId(TextBitmapFilter), "bmp"});
+    const std::optional<std::string> path =
+        ShowOpenFileDialog({.defaultExtension = "bmp", .filter = LoadStringId(TextBitmapFilter)});
     if (path)
         AddBitmapFromFile(*path, true, gePoint2{});
 }

@@ -316,24 +316,28 @@ TEST_F(DocumentImport, EachOwnKindReportsItsFailureWithThePath)
     GetImporterList().AddOwnKind("Unknown", "*.unk", 42);
     struct Case {
         const char* name;
-        std::string message; // %s is the path
+        std::string message; // the last one shown; %s is the path
+        size_t before;       // what the reader told of its own first
     };
-    // The readers of jobs and older models are built apart; until they are, each fails here.
+    // The job reader reports its numbered load error and the machining-model reader its category
+    // and code; the older machining model's 376 is its own, never shown twice.
     const Case cases[] = {
-        {"other.kjb3d", LoadStringId(564)},
-        {"old.k3m", LoadStringId(376)},
-        {"old.k3d", LoadStringId(376)},
-        {"broken.3dClip", LoadStringId(564)},
-        {"broken.stl", LoadStringId(564)},
-        {"stub.stub", "Format Not Implemented"},
-        {"unknown.unk", "Format Not Implemented"},
+        {"other.kjb3d", LoadStringId(564), 1},
+        {"old.k3m", LoadStringId(376), 0},
+        {"old.k3d", LoadStringId(376), 1},
+        {"broken.3dClip", LoadStringId(564), 0},
+        {"broken.stl", LoadStringId(564), 0},
+        {"stub.stub", "Format Not Implemented", 0},
+        {"unknown.unk", "Format Not Implemented", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.Clear();
         const std::string path = WriteFile(c.name, "not a model");
         EXPECT_FALSE(document->ImportModelFile(path));
-        EXPECT_EQ(Boxes(), std::vector<std::string>{mcFormatText(c.message, {path})});
+        const std::vector<std::string> shown = Boxes();
+        ASSERT_EQ(shown.size(), c.before + 1);
+        EXPECT_EQ(shown.back(), mcFormatText(c.message, {path}));
     }
     EXPECT_FALSE(document->IsModified());
     EXPECT_EQ(document->GetModelManager()->GetRoot().GetCount(), 0u);
@@ -436,7 +440,8 @@ TEST_F(DocumentImport, TheGreyscaleCommandConvertsOrAsksOrShowsTheWizard)
     EXPECT_EQ(std::count(shell.log.begin(), shell.log.end(), "modeless uiKinectWizardDialog"), 1);
     EXPECT_TRUE(requests.empty());
 
-    // Otherwise a picture file is asked for; the image reader is built apart and fails until then.
+    // Otherwise a picture file is asked for; a file that is no picture gets the reader's own
+    // message, then 376.
     keys = {kKeyControl};
     answer = (folder / "relief.png").string();
     EXPECT_TRUE(Run(33218));
@@ -444,7 +449,9 @@ TEST_F(DocumentImport, TheGreyscaleCommandConvertsOrAsksOrShowsTheWizard)
     EXPECT_EQ(requests[0].filter,
               "Bitmaps (*.tif;*.tiff;*.bmp;*.gif;*.jpg;*.png)|*.tif;*.tiff;*.bmp;*.gif;*.jpg;*.png||");
     EXPECT_EQ(requests[0].defaultExtension, "tif");
-    EXPECT_EQ(Boxes(), std::vector<std::string>{Text(376, *answer)});
+    const std::vector<std::string> shown = Boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.back(), Text(376, *answer));
 
     // One selected bitmap is converted without a dialog.
     keys.clear();
