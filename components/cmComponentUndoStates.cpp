@@ -269,10 +269,13 @@ bool umComponentCreate::Undo(KorvaneCadDoc*)
         }
     }
     manager->GetPrevSiblingId(m_id, m_afterId);
-    m_preview = TakeFromLayers(m_previewId);
+    std::unique_ptr<kcCadObject> preview = TakeFromLayers(m_previewId);
     // The record now owns the preview, so the selection must not keep it.
-    if (IKorvaneCadDocument* document = GetActiveCadDocument(); document && m_preview && m_preview->IsSelected())
-        document->RemoveFromSelection(m_preview.get());
+    if (IKorvaneCadDocument* document = GetActiveCadDocument(); document && preview && preview->IsSelected())
+        document->RemoveFromSelection(preview.get());
+    // Held unlinked: dropping the record later must not take out a component that came back
+    // under the same GUID (an edit's undo restores the component it replaced).
+    m_preview = Hold(std::move(preview));
     m_node = manager->RemoveNode(m_id);
     Refresh(manager);
     return true;
@@ -290,9 +293,9 @@ bool umComponentCreate::Redo(KorvaneCadDoc*)
         return false;
     m_node->SetParent(nullptr);
     manager->InsertNodeAfter(std::move(m_node), m_afterId);
-    if (m_preview)
-        PutOnLayer(m_preview);
-    m_preview.reset();
+    if (m_preview.object)
+        PutBack(m_preview);
+    m_preview = {};
     Refresh(manager);
     return true;
 }

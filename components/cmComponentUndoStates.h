@@ -63,6 +63,13 @@ private:
     std::vector<std::unique_ptr<cmObjectNode>> m_masters;
 };
 
+// A preview an undo record holds while it is out of the drawing: unlinked, so that
+// dropping the record leaves its component alone, and put back linked to that component.
+struct umHeldPreview {
+    std::unique_ptr<kcCadObject> object;
+    GUID componentId;
+};
+
 // A component that was added. Undo takes it and its preview out (with restoreWorkingRelief the
 // working relief is first cleared and given this component's heights); redo puts both back.
 class umComponentCreate : public umUndoRedoState {
@@ -80,7 +87,7 @@ private:
     GUID m_afterId; // the sibling before it, nil for the head
     bool m_restoreWorkingRelief;
     std::unique_ptr<cmObjectNode> m_node;
-    std::unique_ptr<kcCadObject> m_preview;
+    umHeldPreview m_preview;
 };
 
 // Components being deleted: the record takes the nodes out of the tree at once and keeps them.
@@ -196,13 +203,6 @@ private:
 
     std::vector<GUID> m_ids;
     std::vector<std::string> m_names;
-};
-
-// A preview a group or ungroup record holds while it is out of the drawing: unlinked, so that
-// dropping the record leaves its component alone, and put back linked to that component.
-struct umHeldPreview {
-    std::unique_ptr<kcCadObject> object;
-    GUID componentId;
 };
 
 // What the group and ungroup records share: a top-level group node and the previews of its

@@ -368,6 +368,11 @@ TEST_F(ComponentCommands, DeletingInsideOrOutsideClearsTheCellsOfOneStep)
         document->ClearSelection();
         EXPECT_TRUE(document->AddToSelection(back));
         EXPECT_TRUE(model->FindTopComponentByName("Boss")->IsSelected());
+
+        // The component that came back outlives the step it was undone from.
+        ClearHistory();
+        ASSERT_NE(model->FindTopComponentByName("Boss"), nullptr);
+        EXPECT_EQ(CellsWithHeight("Boss"), 2500);
     }
 }
 
