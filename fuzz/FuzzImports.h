@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,11 +16,6 @@
 #include "view2d/View2dClasses.h"
 
 namespace fuzz {
-
-class SilentMessages : public MessageHandler {
-public:
-    int Show(WindowHandle, const std::string&, const std::string&, unsigned) override { return IDOK; }
-};
 
 inline void PrepareImports()
 {
@@ -49,9 +42,7 @@ template <class Import> void RunImport(const uint8_t* data, size_t size, const c
         KorvaneCadDoc document(&manager);
         import(document, path.string());
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (after != std::vector<uint8_t>(data, data + size))
+    if (FileBytes(path) != std::vector<uint8_t>(data, data + size))
         __builtin_trap(); // importing only reads
 }
 
