@@ -110,8 +110,8 @@ bool KorvaneCadDoc::ImportImageAsComponent(const std::string& path, bool clearBa
     std::unique_ptr<rlfDrawableRelief> grid;
     switch (MakeGreyRelief(picture, resolution, clearBackground, grid)) {
     case kcdGreyRelief::NoGrid:
-        ShowMessage(mcFormatText(LoadStringId(kTextGridNotMade),
-                                {std::to_string(int64_t(picture.columns) * picture.rows)}));
+        ShowMessage(
+            mcFormatText(LoadStringId(kTextGridNotMade), {std::to_string(int64_t(picture.columns) * picture.rows)}));
         return false;
     case kcdGreyRelief::OneGrey: ShowMessage(kNoGreyDifference); return false;
     case kcdGreyRelief::Made: break;
