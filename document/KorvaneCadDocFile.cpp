@@ -19,6 +19,7 @@
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
+#include "document/kcdBufferedStream.h"
 #include "document/kcdFileImporters.h"
 #include "document/skpImportSettings.h"
 #include "document/skpImporter.h"
@@ -59,73 +60,6 @@ constexpr int kPreviewWidth = 512;
 // The working relief a job without one gets, in cells.
 constexpr int kDefaultWorkingCells = 1000000;
 
-// Every stream goes through a buffer of 4096 bytes, so that the archive's many small values
-// reach the compound file in blocks. Reading knows how much of the stream is left, so that a
-// stored count can be checked against it before anything is allocated for it.
-class BufferedStream : public ArchiveStream {
-public:
-    static constexpr size_t kSize = 4096;
-
-    explicit BufferedStream(CompoundStreamFile& stream)
-        : m_stream(stream), m_left(stream.IsOpen() ? stream.GetLength() : 0)
-    {
-    }
-
-    size_t Read(void* data, size_t size) override
-    {
-        auto* out = static_cast<uint8_t*>(data);
-        size_t done = 0;
-        while (done < size) {
-            if (m_pos == m_end) {
-                if (size - done >= kSize) { // large reads go straight through
-                    const size_t got = m_stream.Read(out + done, size - done);
-                    m_left -= std::min<uint64_t>(m_left, got);
-                    return done + got;
-                }
-                m_pos = 0;
-                m_end = m_stream.Read(m_buffer, kSize);
-                m_left -= std::min<uint64_t>(m_left, m_end);
-                if (m_end == 0)
-                    return done;
-            }
-            const size_t take = std::min(size - done, m_end - m_pos);
-            std::memcpy(out + done, m_buffer + m_pos, take);
-            m_pos += take;
-            done += take;
-        }
-        return done;
-    }
-
-    void Write(const void* data, size_t size) override
-    {
-        const auto* in = static_cast<const uint8_t*>(data);
-        if (m_end + size > kSize) {
-            Flush();
-            if (size >= kSize) {
-                m_stream.Write(in, size);
-                return;
-            }
-        }
-        std::memcpy(m_buffer + m_end, in, size);
-        m_end += size;
-    }
-
-    std::optional<size_t> Remaining() const override { return static_cast<size_t>(m_left) + (m_end - m_pos); }
-
-    void Flush()
-    {
-        if (m_end > 0)
-            m_stream.Write(m_buffer, m_end);
-        m_end = 0;
-    }
-
-private:
-    CompoundStreamFile& m_stream;
-    uint64_t m_left; // in the stream, past the buffer
-    uint8_t m_buffer[kSize];
-    size_t m_pos = 0, m_end = 0;
-};
-
 enum class StreamResult { Done, Missing, Failed };
 
 // Why the last stream was refused: the reader's or writer's own words.
@@ -143,7 +77,7 @@ template <class F> StreamResult WriteStream(utSSFile& file, const char* name, F&
     if (!file.CreateStream(name, stream, kCreate))
         return StreamResult::Missing;
     try {
-        BufferedStream buffered(stream);
+        kcdBufferedStream buffered(stream);
         Archive ar(buffered, Archive::Store);
         write(ar);
         buffered.Flush();
@@ -163,7 +97,7 @@ template <class F> StreamResult ReadStream(utSSFile& file, const char* name, F&&
     if (!file.OpenStream(name, stream, kRead))
         return StreamResult::Missing;
     try {
-        BufferedStream buffered(stream);
+        kcdBufferedStream buffered(stream);
         Archive ar(buffered, Archive::Load);
         read(ar);
     } catch (const std::exception& e) {
@@ -894,7 +828,7 @@ bool KorvaneCadDoc::ReadImageStream(utSSFile& file, const std::string& streamNam
     const uint64_t length = stream.GetLength();
     auto picture = std::make_unique<KorvaneImage>();
     try {
-        BufferedStream buffered(stream);
+        kcdBufferedStream buffered(stream);
         Archive ar(buffered, Archive::Load);
         int32_t format = 0;
         int32_t size = 0;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "components/cmMeshModel.h"
+#include "document/kcdBufferedStream.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/params/utParameterList.h"
 #include "foundation/text/mcKeyedTexts.h"
@@ -72,45 +73,9 @@ std::unique_ptr<cmMeshModel> ReadReliefObject(Archive& ar)
 }
 
 // Buffered reads of a compound-file stream whose stated length the file can hold.
-class ioStreamReader::Source : public ArchiveStream {
+class ioStreamReader::Source : public kcdBufferedStream {
 public:
-    static constexpr size_t kSize = 4096;
-
-    Source(CompoundStreamFile& stream, uint64_t length) : m_stream(stream), m_left(length) {}
-
-    size_t Read(void* data, size_t size) override
-    {
-        auto* out = static_cast<uint8_t*>(data);
-        size_t done = 0;
-        while (done < size) {
-            if (m_pos == m_end) {
-                if (size - done >= kSize) { // large blocks go straight through
-                    const size_t got = m_stream.Read(out + done, size - done);
-                    m_left -= std::min<uint64_t>(m_left, got);
-                    return done + got;
-                }
-                m_pos = 0;
-                m_end = m_stream.Read(m_buffer, kSize);
-                m_left -= std::min<uint64_t>(m_left, m_end);
-                if (m_end == 0)
-                    return done;
-            }
-            const size_t take = std::min(size - done, m_end - m_pos);
-            std::memcpy(out + done, m_buffer + m_pos, take);
-            m_pos += take;
-            done += take;
-        }
-        return done;
-    }
-    void Write(const void*, size_t) override { throw ArchiveError(ArchiveError::WriteFailed, "a read-only stream"); }
-    std::optional<size_t> Remaining() const override { return static_cast<size_t>(m_left) + (m_end - m_pos); }
-
-private:
-    CompoundStreamFile& m_stream;
-    uint64_t m_left; // in the stream, past the buffer
-    uint8_t m_buffer[kSize];
-    size_t m_pos = 0;
-    size_t m_end = 0;
+    using kcdBufferedStream::kcdBufferedStream;
 };
 
 ioStreamReader::ioStreamReader() = default;
@@ -128,7 +93,7 @@ bool ioStreamReader::Open(utSSFile& file, const std::string& name)
     if (error || length > fileSize)
         return false;
     m_ar.reset();
-    m_source = std::make_unique<Source>(*stream, length);
+    m_source = std::make_unique<Source>(*stream);
     m_stream = std::move(stream);
     m_ar.emplace(*m_source, Archive::Load);
     return true;

@@ -1,0 +1,77 @@
+#pragma once
+// Private to document/: the buffered stream the job file and the older-file readers share.
+//
+// Every stream goes through a buffer of 4096 bytes, so that the archive's many small values
+// reach the compound file in blocks. Reading knows how much of the stream is left, so that a
+// stored count can be checked against it before anything is allocated for it.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "platform/Archive.h"
+#include "platform/CompoundFile.h"
+
+class kcdBufferedStream : public ArchiveStream {
+public:
+    static constexpr size_t kSize = 4096;
+
+    explicit kcdBufferedStream(CompoundStreamFile& stream)
+        : m_stream(stream), m_left(stream.IsOpen() ? stream.GetLength() : 0)
+    {
+    }
+
+    size_t Read(void* data, size_t size) override
+    {
+        auto* out = static_cast<uint8_t*>(data);
+        size_t done = 0;
+        while (done < size) {
+            if (m_pos == m_end) {
+                if (size - done >= kSize) { // large reads go straight through
+                    const size_t got = m_stream.Read(out + done, size - done);
+                    m_left -= std::min<uint64_t>(m_left, got);
+                    return done + got;
+                }
+                m_pos = 0;
+                m_end = m_stream.Read(m_buffer, kSize);
+                m_left -= std::min<uint64_t>(m_left, m_end);
+                if (m_end == 0)
+                    return done;
+            }
+            const size_t take = std::min(size - done, m_end - m_pos);
+            std::memcpy(out + done, m_buffer + m_pos, take);
+            m_pos += take;
+            done += take;
+        }
+        return done;
+    }
+
+    void Write(const void* data, size_t size) override
+    {
+        const auto* in = static_cast<const uint8_t*>(data);
+        if (m_end + size > kSize) {
+            Flush();
+            if (size >= kSize) {
+                m_stream.Write(in, size);
+                return;
+            }
+        }
+        std::memcpy(m_buffer + m_end, in, size);
+        m_end += size;
+    }
+
+    std::optional<size_t> Remaining() const override { return static_cast<size_t>(m_left) + (m_end - m_pos); }
+
+    void Flush()
+    {
+        if (m_end > 0)
+            m_stream.Write(m_buffer, m_end);
+        m_end = 0;
+    }
+
+private:
+    CompoundStreamFile& m_stream;
+    uint64_t m_left; // in the stream, past the buffer
+    uint8_t m_buffer[kSize];
+    size_t m_pos = 0, m_end = 0;
+};
