@@ -435,18 +435,27 @@ TEST_F(CrossSection, WithoutAModelTheWarningShowsAndNothingIsMade)
 
 // -- Notes
 
+// What the dialog was opened with, kept by the test: the document deletes the dialog when done.
+struct NotesGiven {
+    std::string text = "unset";
+    utPixelRect rect{};
+    int opened = 0;
+};
+
 struct FakeNotesDialog : utTaskPanelDlg, kcINotesDialog {
-    void SetNotes(const std::string& text, const utPixelRect& rect) override
+    explicit FakeNotesDialog(NotesGiven& given) : given(given) { ++given.opened; }
+    void SetNotes(const std::string& notes, const utPixelRect& shown) override
     {
-        given = text;
-        givenRect = rect;
+        given.text = notes;
+        given.rect = shown;
     }
     bool IsTextChanged() const override { return changed; }
     std::string GetNotes() const override { return text; }
     utPixelRect GetRect() const override { return rect; }
 
-    std::string given, text;
-    utPixelRect givenRect{}, rect{};
+    NotesGiven& given;
+    std::string text;
+    utPixelRect rect{};
     bool changed = false;
 };
 
@@ -459,16 +468,15 @@ public:
 TEST_F(ModelCommands, NotesStoreAChangedTextAndTheRectangleOnOkAndNothingOnCancel)
 {
     NotesShell notesShell;
-    FakeNotesDialog* dialog = nullptr;
+    NotesGiven given;
     bool changed = false;
     std::string typed;
     kcFormFactories factories = GetFormFactories();
     factories["uiNotesDialog"] = [&](const kcFormArguments&) {
-        auto made = std::make_unique<FakeNotesDialog>();
+        auto made = std::make_unique<FakeNotesDialog>(given);
         made->changed = changed;
         made->text = typed;
         made->rect = {10, 20, 310, 220};
-        dialog = made.get();
         return made;
     };
     testsupport::ScopedHooks<kcFormFactories, &InstallFormFactories> installed{std::move(factories)};
@@ -495,9 +503,10 @@ TEST_F(ModelCommands, NotesStoreAChangedTextAndTheRectangleOnOkAndNothingOnCance
         notesShell.answer = c.answer;
         changed = c.changed;
         typed = c.typed;
+        const int opened = given.opened;
         EXPECT_TRUE(Run(33255));
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->givenRect.left, -1);
+        ASSERT_EQ(given.opened, opened + 1);
+        EXPECT_EQ(given.rect.left, -1);
         EXPECT_EQ(document->GetNotes(), c.notes);
         EXPECT_EQ(document->IsModified(), c.modified);
         EXPECT_EQ(document->GetNoteDialogRect().left, c.rectStored ? 10 : -1);
@@ -505,24 +514,19 @@ TEST_F(ModelCommands, NotesStoreAChangedTextAndTheRectangleOnOkAndNothingOnCance
     }
     // The dialog opens with the stored text and the last rectangle.
     Run(33255);
-    EXPECT_EQ(dialog->given, "second");
-    EXPECT_EQ(dialog->givenRect.right, 310);
+    EXPECT_EQ(given.text, "second");
+    EXPECT_EQ(given.rect.right, 310);
 }
 
 TEST_F(ModelCommands, NotesOpenWithAnEmptyTextWhenTheJobHasNone)
 {
-    FakeNotesDialog* dialog = nullptr;
+    NotesGiven given;
     kcFormFactories factories = GetFormFactories();
-    factories["uiNotesDialog"] = [&](const kcFormArguments&) {
-        auto made = std::make_unique<FakeNotesDialog>();
-        made->given = "unset";
-        dialog = made.get();
-        return made;
-    };
+    factories["uiNotesDialog"] = [&](const kcFormArguments&) { return std::make_unique<FakeNotesDialog>(given); };
     testsupport::ScopedHooks<kcFormFactories, &InstallFormFactories> installed{std::move(factories)};
     document->EditJobNotes();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->given, "");
+    ASSERT_EQ(given.opened, 1);
+    EXPECT_EQ(given.text, "");
 }
 
 } // namespace
