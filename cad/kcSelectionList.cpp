@@ -56,7 +56,14 @@ void kcSelectionList::CountChange()
 
 bool kcSelectionList::Add(kcCadObject* object, bool atTail, bool quiet)
 {
-    if (!object || !MonitorsAllow(object))
+    if (!object)
+        return false;
+    // Each object stands in the selection once: a second entry would outlive the object when it
+    // is deleted, since taking it out of the selection removes one entry. The flag keeps the look-up
+    // off the path of selecting objects that are not selected yet.
+    if (object->IsSelected() && Find(object) != End())
+        return true;
+    if (!MonitorsAllow(object))
         return false;
     if (!(atTail ? kcCadObjectList::AddTail(object) : kcCadObjectList::AddHead(object)))
         return false;

@@ -115,6 +115,30 @@ TEST(kcSelectionList, VetoQuietAddsAndRemovingNonMembers)
     EXPECT_EQ(selection.GetCount(), 1u);
 }
 
+// An object added twice stands in the list once, so that taking it out leaves no entry behind
+// to outlive it; one forgotten with its bit still set is added again.
+TEST(kcSelectionList, AnObjectIsAMemberOnce)
+{
+    std::vector<std::string> log;
+    auto a = Line(0, 1);
+    kcSelectionList selection;
+    LogMonitor monitor("m", log);
+    monitor.Attach(&selection);
+    EXPECT_TRUE(selection.Add(a.get(), true, false));
+    log.clear();
+    EXPECT_TRUE(selection.Add(a.get(), true, false));
+    EXPECT_TRUE(selection.Add(a.get(), false, false));
+    EXPECT_EQ(selection.GetCount(), 1u);
+    EXPECT_TRUE(log.empty()) << "nothing changed, nothing told";
+    EXPECT_TRUE(selection.Remove(a.get(), false));
+    EXPECT_EQ(selection.GetCount(), 0u);
+    EXPECT_EQ(selection.Find(a.get()), selection.End());
+
+    a->SetSelected(true);
+    EXPECT_TRUE(selection.Add(a.get(), true, false));
+    EXPECT_EQ(selection.GetCount(), 1u);
+}
+
 TEST(kcSelectionList, ClearOnAnEmptyListStillNotifiesAndForgetAllKeepsTheBits)
 {
     std::vector<std::string> log;

@@ -373,6 +373,11 @@ TEST_F(ComponentCommands, DeletingInsideOrOutsideClearsTheCellsOfOneStep)
         ClearHistory();
         ASSERT_NE(model->FindTopComponentByName("Boss"), nullptr);
         EXPECT_EQ(CellsWithHeight("Boss"), 2500);
+        // It takes the same delete again; selecting its preview twice leaves one entry.
+        Select({back, AddRect(29.5, 29.5, 49.5, 49.5)});
+        EXPECT_TRUE(document->DeleteModelInsideOutsideVectors(c.outside, true));
+        ASSERT_NE(model->FindTopComponentByName("Boss"), nullptr);
+        EXPECT_EQ(CellsWithHeight("Boss"), c.left);
     }
 }
 
