@@ -12,7 +12,7 @@
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
 
-namespace k3mfiles {
+namespace documenttest {
 
 struct OlderFileJob {
     OlderFileJob() { block.SetBlock(true, 200, 100, 10, 0, {0, 0}, 0); }
@@ -32,4 +32,4 @@ struct OlderFileJob {
     mcToolpathManager manager;
 };
 
-} // namespace k3mfiles
+} // namespace documenttest

@@ -55,7 +55,7 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
-    k3mfiles::OlderFileJob job;
+    documenttest::OlderFileJob job;
     fs::path folder;
 };
 

@@ -19,6 +19,7 @@
 #include "document/ioK3dFile.h"
 #include "document/tests/DocumentFakes.h"
 #include "document/tests/OlderFileFixtures.h"
+#include "document/tests/OlderFileJob.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppOpenFileDialog.h"
@@ -55,7 +56,7 @@ struct CountingOutput : mcToolpathOutput {
     int moves = 0;
 };
 
-class OlderFiles : public ::testing::Test {
+class OlderFiles : public ::testing::Test, protected documenttest::OlderFileJob {
 protected:
     static void SetUpTestSuite() { documenttest::RegisterDrawingAidFakes(); }
     void SetUp() override
@@ -117,19 +118,6 @@ protected:
         return found;
     }
 
-    testsupport::ScopedSettings settings;
-    mcMaterialBlock block;
-    testsupport::ScopedUnits units{true};
-    testsupport::ScopedJobHooks jobHooks{{{}, [this] { return &block; }, [this] { return &block; }}};
-    RecordingMessageHandler boxes;
-    testsupport::ScopedMessageHandler handler{&boxes};
-    std::vector<int> posted;
-    int mainWindow = 0;
-    testsupport::ScopedWindowHooks windowHooks{{[this] { return reinterpret_cast<WindowHandle>(&mainWindow); },
-                                                {},
-                                                [this](int command) { posted.push_back(command); }}};
-    documenttest::RecordingAppShell shell;
-    mcToolpathManager manager;
     fs::path folder;
     std::unique_ptr<KorvaneCadDoc> document;
 };

@@ -55,7 +55,7 @@ protected:
         return node ? node->GetMeshModel() : nullptr;
     }
 
-    k3mfiles::OlderFileJob job;
+    documenttest::OlderFileJob job;
     std::vector<int>& posted = job.posted;
     std::unique_ptr<KorvaneCadDoc> document;
     kcCadLayer* active = nullptr;
