@@ -68,7 +68,25 @@ function(calvora_test_program exe)
   # Each test a budget of two threads (the test main hands it to OpenMP unless OMP_NUM_THREADS is
   # set), so that a parallel ctest does not ask for nproc² of them; a test that needs another count
   # sets its own.
-  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT CALVORA_TEST_THREADS=2)
+  # Each case is its own ctest test (label "case"), for `ctest -R <case>` while working. The whole
+  # suite runs the program in shards instead (label "shard", what scripts/test.sh runs): a process
+  # per case spent most of a sanitized run loading and relocating the program, not testing.
+  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT CALVORA_TEST_THREADS=2 LABELS case)
+  # About one shard for every two test sources, so that the shards of the larger programs spread
+  # over the processors.
+  list(LENGTH ARG_SOURCES count)
+  math(EXPR shards "(${count} + 1) / 2")
+  if(shards GREATER 12)
+    set(shards 12)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${exe}.shard${index} COMMAND ${exe})
+    set_tests_properties(
+      ${exe}.shard${index}
+      PROPERTIES ENVIRONMENT "CALVORA_TEST_THREADS=2;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+                 LABELS shard)
+  endforeach()
 endfunction()
 
 # One benchmark executable per area: bench_<area> from bench/bench_<area>.cpp and

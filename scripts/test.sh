@@ -15,4 +15,5 @@ start=$(date +%s)
 "$root/scripts/build.sh"
 echo "test: built $(cat "$root/build/.last") in $(( $(date +%s) - start )) s"
 dir="$(cat "$root/build/.last")"
-ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 600
+# Each test program runs in shards (every case also stands alone, labelled "case", for ctest -R).
+ctest --test-dir "$dir" --label-exclude case --output-on-failure --parallel "$(nproc)" --timeout 600
