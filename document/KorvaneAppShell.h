@@ -50,6 +50,8 @@ inline constexpr std::string_view kShapeFormClass = "uiShapeForm";
 inline constexpr std::string_view kTwoRailSweepFormClass = "ui2RailSweepForm";
 inline constexpr std::string_view kSweepFormBaseClass = "uiSweepFormBase";
 inline constexpr std::string_view kSculptingFormClass = "uiSculptingForm";
+// The toolpath preview form, shown in the toolpaths toolbox.
+inline constexpr std::string_view kSimulationFormClass = "CSimulationForm";
 
 // How the shape and sweep forms take an Undo or Redo while they edit a relief: the step is theirs
 // instead of the history's. The forms implement it beside their form base.

@@ -255,6 +255,8 @@ public:
     void ActivateSelectTool(uint8_t mode, uint8_t flag);
     // The modelling toolbox shows the sculpting form.
     bool IsSculpting() const;
+    // The toolpath preview form is shown in the toolpaths toolbox.
+    bool IsToolpathPreviewFormOpen() const;
     // With the select tool active: its rotation anchor moved to the point.
     void SetSelectToolAnchor(double x, double y);
     // The centre of the select tool's rotation handle; unset (DBL_MAX) with another tool active.

@@ -218,6 +218,12 @@ bool KorvaneCadDoc::IsSculpting() const
     return toolbox && toolbox->ShowsFormOf(kSculptingFormClass);
 }
 
+bool KorvaneCadDoc::IsToolpathPreviewFormOpen() const
+{
+    const KorvaneAppToolbox* toolbox = GetToolbox(Toolbox::Toolpaths);
+    return toolbox && toolbox->ShowsFormOf(kSimulationFormClass);
+}
+
 void KorvaneCadDoc::SetSelectToolAnchor(double x, double y)
 {
     if (auto* select = dynamic_cast<kcSelectTool*>(GetActiveTool()))

@@ -604,7 +604,8 @@ void KorvaneCadDoc::Set3dView(k3dIDocumentView* view)
 
 bool KorvaneCadDoc::OnView3dLButtonDown(unsigned flags, const utPixelPoint& point)
 {
-    if (IsSculpting())
+    // The sculpting and preview forms take the 3D view's clicks themselves.
+    if (IsSculpting() || IsToolpathPreviewFormOpen())
         return false;
     if (GetActive() != this || !m_modelManager)
         return true;

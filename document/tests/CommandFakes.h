@@ -203,6 +203,7 @@ public:
         switch (which) {
         case Toolbox::StartPage: return &startPage;
         case Toolbox::Modelling: return &modelling;
+        case Toolbox::Toolpaths: return &toolpaths;
         case Toolbox::Editing: return editingIsModelling ? &modelling : &drawing;
         default: return &drawing;
         }
@@ -245,7 +246,8 @@ public:
     bool IsModelessWindowShown(const utTaskPanelDlg& window) const override { return shownWindows.count(&window) != 0; }
 
     std::vector<std::string> log;
-    CommandToolbox startPage{"start page", &log}, drawing{"drawing", &log}, modelling{"modelling", &log};
+    CommandToolbox startPage{"start page", &log}, drawing{"drawing", &log}, modelling{"modelling", &log},
+        toolpaths{"toolpaths", &log};
     bool editingIsModelling = false;
     bool modellingVisible = false;
     std::set<const utTaskPanelDlg*> shownWindows;

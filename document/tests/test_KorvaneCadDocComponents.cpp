@@ -475,6 +475,11 @@ TEST_F(ComponentCommands, ClicksInThe3dViewBuildAndTrimTheSelection)
     document->OnView3dLButtonDown(0, {9, 9});
     EXPECT_EQ(selected(), (std::pair<bool, bool>{false, false}));
 
+    // While the toolpath preview form is open the view keeps the left click.
+    modalShell.toolpaths.formClasses = {"CSimulationForm"};
+    EXPECT_FALSE(document->OnView3dLButtonDown(0, {1, 1}));
+    EXPECT_FALSE(PreviewOf(first)->IsSelected());
+    modalShell.toolpaths.formClasses.clear();
     // While sculpting the view keeps the click.
     modalShell.modelling.formClasses = {"uiSculptingForm"};
     EXPECT_FALSE(document->OnView3dLButtonDown(0, {1, 1}));
