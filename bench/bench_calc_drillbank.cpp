@@ -13,13 +13,13 @@
 #include "cad/kcCadLayerManager.h"
 #include "cad/keEntityGroup.h"
 #include "calc/mcDrillBankToolpath.h"
+#include "document/KorvaneCadDoc.h"
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "platform/MessageBox.h"
 #include "toolpaths/mcDrillParameterData.h"
 #include "toolpaths/mcDrillingToolpath.h"
-#include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcToolKinds.h"
@@ -58,23 +58,24 @@ mcDrillBankData Head21()
     return head;
 }
 
-// The headless job with the panel's circles drawn and selected.
+// The job document with the panel's circles drawn and selected.
 struct Panel {
     Panel()
     {
         SetMetric(true);
         block.SetBlock(true, 3400, 1000, 18, 0, {0, 0}, mcMaterialBlock::ZSurface);
         InstallJobHooks({{}, [this] { return &block; }, {}});
-        job.Activate();
+        job = std::make_unique<KorvaneCadDoc>();
+        job->GetLayers().CreateDefaultLayer();
         for (int row = 0; row < kRows; ++row)
             for (int column = 0; column < kColumns; ++column) {
                 auto object = std::make_unique<kcCadContour>(
                     CreateCircleContour(10 + column * kPitch, 10 + row * kRowSpacing, kHole / 2, 0.001, 0.0));
                 kcCadContour* drawn = object.get();
-                job.GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
-                job.AddToSelection(drawn);
+                job->GetLayers().GetActiveLayer()->AddObject(std::move(object), false);
+                job->AddToSelection(drawn);
             }
-        group = std::make_unique<keEntityGroup>(&job, true, true);
+        group = std::make_unique<keEntityGroup>(job.get(), true, true);
         record.m_toolpathName = "Bank";
         record.m_cutDepth = 10;
         record.m_peckDrill = true;
@@ -82,6 +83,8 @@ struct Panel {
     }
     ~Panel()
     {
+        group.reset();
+        job.reset();
         InstallJobHooks({});
         InstallMessageHandler(saved);
     }
@@ -89,7 +92,7 @@ struct Panel {
     RecordingMessageHandler messages;
     MessageHandler* saved = InstallMessageHandler(&messages);
     mcMaterialBlock block;
-    mcHeadlessJob job;
+    std::unique_ptr<KorvaneCadDoc> job;
     std::unique_ptr<keEntityGroup> group;
     mcDrillParameterData record;
     mcToolpathPosData pos;
@@ -123,7 +126,7 @@ void BM_DrillingPanelPeer(benchmark::State& state)
     for (auto _ : state) {
         kdContourGroup contours(true);
         bool allMarked = false;
-        panel.group->AppendContours(&panel.job, &contours, 0.1, &allMarked);
+        panel.group->AppendContours(panel.job.get(), &contours, 0.1, &allMarked);
         std::vector<gePoint3> points;
         for (const kdContour* contour : contours.GetContourList()) {
             double d = 0;

@@ -19,12 +19,12 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcGeometryFilter.h"
 #include "calc/PocketToolpathCreation.h"
+#include "document/KorvaneCadDoc.h"
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdProgress.h"
 #include "toolpaths/mcCompositeToolpath.h"
-#include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcSequencingData.h"
@@ -50,13 +50,13 @@ void BM_PocketToolpath(benchmark::State& state)
     block.SetBlock(true, 600, 600, 20, 0, {0, 0}, mcMaterialBlock::ZSurface);
     InstallJobHooks({{}, [&block] { return &block; }, {}});
     mcToolpathManager& manager = mcToolpathManager::Get(); // where pockets are registered
-    mcHeadlessJob job(&manager);
-    job.Activate();
+    auto job = std::make_unique<KorvaneCadDoc>(&manager);
+    job->GetLayers().CreateDefaultLayer();
     for (auto& contour : bench_shapes::SquareWithRoundHoles()->RemoveAll()) {
         auto object = std::make_unique<kcCadContour>(std::move(contour));
         kcCadContour* drawn = object.get();
-        job.GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
-        job.AddToSelection(drawn);
+        job->GetLayers().GetActiveLayer()->AddObject(std::move(object), false);
+        job->AddToSelection(drawn);
     }
     mcToolData data;
     data.m_inMM = true;
@@ -84,6 +84,7 @@ void BM_PocketToolpath(benchmark::State& state)
     state.counters["moves"] = static_cast<double>(moves);
     state.counters["moves_per_s"] = benchmark::Counter(
         static_cast<double>(moves) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    job.reset();
     InstallJobHooks({});
 }
 BENCHMARK(BM_PocketToolpath)->Unit(benchmark::kMillisecond);

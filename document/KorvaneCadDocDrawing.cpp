@@ -287,7 +287,7 @@ void KorvaneCadDoc::ShowPreviewState(cmObjectNode* node, bool shown)
     InvalidateCadView(true);
 }
 
-// -- The toolpath code's services, shared with the headless job
+// -- The toolpath code's services, shared with the tests' job fake
 
 std::unique_ptr<kdContourGroup> KorvaneCadDoc::ContoursFromGroup(keEntityGroup* group, bool interactive, bool countOpen,
                                                                  bool countOverlap, int* openCount, int* overlapCount)

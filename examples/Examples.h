@@ -11,7 +11,7 @@ std::vector<std::filesystem::path> RunContourExample(const std::filesystem::path
 std::vector<std::filesystem::path> RunOffsetExample(const std::filesystem::path& folder);
 // Writes a machine file (.nc) through the program's own post processor.
 std::vector<std::filesystem::path> RunPostExample(const std::filesystem::path& folder);
-// Makes a profile and a pocket from a drawing of letters in a headless job and writes them into one
+// Makes a profile and a pocket from a drawing of letters in a job document and writes them into one
 // machine file through the RS-274 post processor, beside a picture of each toolpath's moves.
 std::vector<std::filesystem::path> RunLettersJobExample(const std::filesystem::path& folder);
 // Builds a small job in code (material, vectors, text and a shape), saves it as a job file, opens

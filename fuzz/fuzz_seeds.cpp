@@ -81,7 +81,6 @@
 #include "toolpaths/mcContourGroupToolpath.h"
 #include "toolpaths/mcDicedPanelManager.h"
 #include "toolpaths/mcDrillingToolpath.h"
-#include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcLeadData.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcProfileToolpath.h"
@@ -767,8 +766,8 @@ void TemplateSeeds(const fs::path& folder)
     MessageHandler* savedHandler = InstallMessageHandler(&quiet);
     {
         mcToolpathManager manager;
-        mcHeadlessJob job(&manager);
-        job.Activate();
+        KorvaneCadDoc job(&manager);
+        job.GetLayers().CreateDefaultLayer();
         auto layer = std::make_unique<kcCadLayer>("Letters");
         auto contour = std::make_unique<kdContour>(0, 0.001);
         contour->MoveTo2D({0, 0});
@@ -778,7 +777,7 @@ void TemplateSeeds(const fs::path& folder)
         auto object = std::make_unique<kcCadContour>(std::move(contour));
         const GUID objectId = object->GetId();
         layer->AddObject(std::move(object), true);
-        job.GetLayerManager()->AddLayer(std::move(layer), -1);
+        job.GetLayers().AddLayer(std::move(layer), -1);
         const GUID group = GUID::Create();
         for (int i = 0; i < 3; ++i) {
             mcToolData data;

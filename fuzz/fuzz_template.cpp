@@ -1,4 +1,4 @@
-// Toolpath template files, read the way the load command reads them: into a headless job with a
+// Toolpath template files, read the way the load command reads them: into a job document with a
 // layer the templates may name, the missing-layers choice taken from the input's last byte.
 // Whatever loads is then asked for its selection layers and stored and read again; a refused file
 // must leave the job's toolpath list empty.
@@ -9,12 +9,12 @@
 
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
+#include "document/KorvaneCadDoc.h"
 #include "fuzz/FuzzSupport.h"
 #include "geometry/kdContour.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
 #include "toolpaths/ToolpathClasses.h"
-#include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathTemplate.h"
 #include "toolpaths/uiTemplateMissingLayersDialog.h"
@@ -22,7 +22,7 @@
 namespace {
 
 // The loaded templates through their queries and one more store and load.
-void UseLoaded(mcToolpathManager& manager, mcHeadlessJob& job)
+void UseLoaded(mcToolpathManager& manager, KorvaneCadDoc& job)
 {
     for (int i = 0; i < manager.GetCount(); ++i) {
         auto* t = dynamic_cast<mcToolpathTemplate*>(manager.GetToolpath(i));
@@ -66,14 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         });
     {
         mcToolpathManager manager;
-        mcHeadlessJob job(&manager);
-        job.Activate();
+        KorvaneCadDoc job(&manager);
+        job.GetLayers().CreateDefaultLayer();
         auto letters = std::make_unique<kcCadLayer>("Letters");
         auto contour = std::make_unique<kdContour>(0, 0.001);
         contour->MoveTo2D({0, 0});
         contour->LineTo2D({10, 0});
         letters->AddObject(std::make_unique<kcCadContour>(std::move(contour)), true);
-        job.GetLayerManager()->AddLayer(std::move(letters), -1);
+        job.GetLayers().AddLayer(std::move(letters), -1);
 
         const auto file = fuzz::ScratchFile("input.ToolpathTemplate", data, size);
         const bool loaded = manager.LoadToolpathTemplate(file.string());

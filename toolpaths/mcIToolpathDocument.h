@@ -3,9 +3,9 @@
 // (IKorvaneCadDocument) and the component model's (cmJobDocument) answer: the selection as groups
 // of source vectors, toolpath previews on the drawing, contours and tabs of the selected vectors,
 // the rotary setup, the job's parameters and path, and the toolpath part of the job file. The job
-// document implements it and makes itself the active one while a job is open; a headless job
-// (mcHeadlessJob.h) implements it over the drawing for tests and command-line runs. Each
-// operation but the job file's has a neutral body.
+// document implements it and makes itself the active one while a job is open; the tests of the
+// toolpath library use a fake of it (toolpaths/tests/ToolpathJobFake.h). Each operation but the
+// job file's has a neutral body.
 
 #include <memory>
 #include <string>

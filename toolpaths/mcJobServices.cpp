@@ -1,5 +1,5 @@
 // The job document's services over its drawing, its parameters and its toolpath manager, which
-// the headless job and the job document share.
+// the job document and the tests' job fake share.
 #include "toolpaths/mcJobServices.h"
 
 #include <cmath>

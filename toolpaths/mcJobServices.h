@@ -1,7 +1,8 @@
 #pragma once
-// The job document's services over its drawing, its parameters and its toolpath manager: the
-// bodies that the headless job (mcHeadlessJob.h) and the job document share. Each does what the
-// operation of mcIToolpathDocument of the same name promises.
+// The job document's services over its drawing, its parameters and its toolpath manager, kept in
+// the toolpath library so that the tests' job fake (toolpaths/tests/ToolpathJobFake.h) runs the
+// document's own bodies. Each does what the operation of mcIToolpathDocument of the same name
+// promises.
 
 #include <memory>
 #include <string>

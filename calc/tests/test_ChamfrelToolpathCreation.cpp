@@ -1,4 +1,4 @@
-// V-bit carving from a headless job's selection: the carving depth in a groove, text blocks line
+// V-bit carving from a job fake's selection: the carving depth in a groove, text blocks line
 // by line, tiny paths as plunges, the flat toolpath and its messages, registration order, the
 // depth measured from the surface for every Z origin, and the saved default tools.
 #include "calc/ChamfrelToolpathCreation.h"
@@ -35,12 +35,12 @@
 #include "text/txtTtfFont.h"
 #include "toolpaths/mcChamfrelParameterData.h"
 #include "toolpaths/mcCompositeToolpath.h"
-#include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathPosData.h"
 #include "toolpaths/mcToolpathTexts.h"
+#include "toolpaths/tests/ToolpathJobFake.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcToolKinds.h"
 
@@ -127,7 +127,7 @@ protected:
     testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
     RecordingMessageHandler messages;
     testsupport::ScopedMessageHandler handler{&messages};
-    mcHeadlessJob job;
+    toolpathtest::ToolpathJobFake job;
     mcChamfrelParameterData chamfrel;
     mcPocketParameterData pocket;
     mcSequencingData sequencing;

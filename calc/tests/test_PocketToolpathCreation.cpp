@@ -1,4 +1,4 @@
-// Pocket toolpaths made from a headless job's selection: slots along their centre lines, regions
+// Pocket toolpaths made from a job fake's selection: slots along their centre lines, regions
 // in selection order, the allowance, the question about cutting below the material and what a
 // failed calculation leaves in the manager.
 #include "calc/PocketToolpathCreation.h"
@@ -22,12 +22,12 @@
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "toolpaths/mcCompositeToolpath.h"
-#include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcProfileToolpath.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcToolpathPosData.h"
 #include "toolpaths/mcToolpathTexts.h"
+#include "toolpaths/tests/ToolpathJobFake.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcToolKinds.h"
 
@@ -93,7 +93,7 @@ protected:
     RecordingMessageHandler answers;
     testsupport::ScopedMessageHandler handler{&answers};
     mcToolpathManager& manager = mcToolpathManager::Get();
-    mcHeadlessJob job{&manager};
+    toolpathtest::ToolpathJobFake job{&manager};
     std::unique_ptr<mcTool> tool;
     mcPocketParameterData params;
     mcSequencingData sequencing;
@@ -382,9 +382,9 @@ TEST_F(PocketCreation, AClearanceToolClearsTheMiddleAndThePocketToolItsEdges)
 }
 
 // A job whose model holds one flat component 2 high over the pocket.
-class ReliefJob : public mcHeadlessJob {
+class ReliefJob : public toolpathtest::ToolpathJobFake {
 public:
-    explicit ReliefJob(mcToolpathManager* manager) : mcHeadlessJob(manager) {}
+    explicit ReliefJob(mcToolpathManager* manager) : toolpathtest::ToolpathJobFake(manager) {}
     KorvaneModelManager* GetModelManager() override { return &models; }
     KorvaneModelManager models;
 };

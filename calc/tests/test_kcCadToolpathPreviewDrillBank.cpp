@@ -20,7 +20,7 @@
 #include "testsupport/RecordBytes.h"
 #include "testsupport/RecordingGraphicsView.h"
 #include "toolpaths/mcDrillParameterData.h"
-#include "toolpaths/mcHeadlessJob.h"
+#include "toolpaths/tests/ToolpathJobFake.h"
 
 using drillbank_test::HeadSpec;
 using drillbank_test::MakeHead;
@@ -73,7 +73,7 @@ protected:
     testsupport::ScopedUnits units{true};
     RecordingMessageHandler messages;
     testsupport::ScopedMessageHandler handler{&messages};
-    mcHeadlessJob job;
+    toolpathtest::ToolpathJobFake job;
     mcDrillParameterData record;
     mcToolpathPosData pos;
     std::unique_ptr<mcDrillBankTemplate> head;

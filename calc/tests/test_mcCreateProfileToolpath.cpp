@@ -1,4 +1,4 @@
-// Profile toolpaths made from the selection of a headless job: offsets and their arcs, pass
+// Profile toolpaths made from the selection of a job fake: offsets and their arcs, pass
 // depths, reduction, the open-vector question, open vectors cut on the line, the stepped inlay,
 // the tags, and what a failed or cancelled calculation leaves in the manager.
 #include "calc/mcCreateProfileToolpath.h"
@@ -21,7 +21,6 @@
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "toolpaths/mcCompositeToolpath.h"
-#include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcLeadData.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcProfileParameterData.h"
@@ -33,6 +32,7 @@
 #include "toolpaths/mcToolpathPosData.h"
 #include "toolpaths/mcToolpathTexts.h"
 #include "toolpaths/tests/KindMoves.h"
+#include "toolpaths/tests/ToolpathJobFake.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcToolKinds.h"
 
@@ -135,7 +135,7 @@ protected:
     RecordingMessageHandler answers;
     testsupport::ScopedMessageHandler handler{&answers};
     mcToolpathManager manager;
-    mcHeadlessJob job{&manager};
+    toolpathtest::ToolpathJobFake job{&manager};
     mcEndMillTool mill = EndMill();
     mcProfileParameterData params;
     mcTabsData tabs;

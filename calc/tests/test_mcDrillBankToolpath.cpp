@@ -1,4 +1,4 @@
-// Drill bank toolpaths from a headless job's circles: grouping holes into head positions along X
+// Drill bank toolpaths from a job fake's circles: grouping holes into head positions along X
 // and Y, holes no head position reaches, depth passes and their records, the stored form, the
 // walk through outputs with and without the drill-bank ability, and the simulation.
 #include "calc/mcDrillBankToolpath.h"
@@ -27,8 +27,8 @@
 #include "testsupport/RecordBytes.h"
 #include "testsupport/Recording3dView.h"
 #include "toolpaths/mcDrillParameterData.h"
-#include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "toolpaths/tests/ToolpathJobFake.h"
 #include "tools/mcMaterialBlock.h"
 
 using drillbank_test::HeadSpec;
@@ -120,7 +120,7 @@ protected:
     testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
     RecordingMessageHandler messages;
     testsupport::ScopedMessageHandler handler{&messages};
-    mcHeadlessJob job;
+    toolpathtest::ToolpathJobFake job;
     mcDrillParameterData record;
     mcToolpathPosData pos;
     int unreached = -1;

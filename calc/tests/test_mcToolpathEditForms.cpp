@@ -22,10 +22,10 @@
 #include "geometry/tests/ContourFixtures.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
-#include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathPosData.h"
+#include "toolpaths/tests/ToolpathJobFake.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcToolKinds.h"
 
@@ -101,7 +101,7 @@ protected:
     RecordingMessageHandler messages;
     testsupport::ScopedMessageHandler handler{&messages};
     mcToolpathManager& manager = mcToolpathManager::Get();
-    mcHeadlessJob job{&manager};
+    toolpathtest::ToolpathJobFake job{&manager};
     mcToolpathPosData pos;
     mcEndMillTool mill{Data(6, 2, 10)};
     utToolboxHooks toolbox;

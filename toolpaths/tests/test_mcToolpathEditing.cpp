@@ -1,7 +1,8 @@
-// Editing, recalculation and copying through the manager: which form a toolpath's tag opens and
-// with which toolbox ids, the older tag, Shift and Ctrl, the messages of unknown and imported
-// toolpaths, recalculating a whole job (groups once, names, sheets, cancel), and copies of single
-// toolpaths, groups and imported toolpaths with their outline.
+// Editing, recalculation and copying through the manager: the form entries by their exact name,
+// which form a toolpath's tag opens and with which toolbox ids, the older tag, Shift and Ctrl, the
+// messages of unknown and imported toolpaths, recalculating a whole job (groups once, names,
+// sheets, cancel), and copies of single toolpaths, groups and imported toolpaths with their
+// outline.
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,10 +20,10 @@
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "toolpaths/mcEditingDialogs.h"
-#include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/tests/HandMadeMoves.h"
+#include "toolpaths/tests/ToolpathJobFake.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcToolKinds.h"
 
@@ -165,7 +166,7 @@ protected:
     std::optional<testsupport::ScopedToolboxHooks> toolboxScope;
     std::optional<testsupport::ScopedAppHooks> appScope;
     mcToolpathManager manager;
-    mcHeadlessJob job{&manager};
+    toolpathtest::ToolpathJobFake job{&manager};
     ScopedEntry profile{"uiProfileMachineForm", Entry("profile")};
     ScopedEntry pocket{"uiPocketMachineForm", Entry("pocket")};
     ScopedEntry drill{"uiDrillForm", Entry("drill")};
@@ -479,6 +480,24 @@ TEST_F(Editing, EmptyingTheListTakesTheToolboxFormAwayOnceTheMainWindowExists)
     manager.RemoveAll();
     EXPECT_EQ(log, (std::vector<std::string>{"remove form"}));
     EXPECT_EQ(modified, 0);
+}
+
+TEST(EditingDialogs, AFormWithoutAnEntryAnswersNoneAndEntriesDispatchByExactName)
+{
+    auto t = Make("A", "uiDrillForm");
+    EXPECT_EQ(FindEditingDialog(t.get()), nullptr);
+    int made = 0;
+    mcEditingDialogEntry drill;
+    drill.recalculate = [&](mcToolpath&, const mcToolpathPosData&, utProgressBar*) { return ++made, true; };
+    ASSERT_TRUE(RegisterEditingDialog("uiDrillForm", drill));
+    const mcEditingDialogEntry* entry = FindEditingDialog(t.get());
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->recalculate(*t, t->GetPosData(), nullptr));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(FindEditingDialog("uidrillform"), nullptr);
+    EXPECT_TRUE(UnregisterEditingDialog("uiDrillForm"));
+    EXPECT_EQ(FindEditingDialog(t.get()), nullptr);
+    EXPECT_FALSE(RegisterEditingDialog("", {}));
 }
 
 } // namespace

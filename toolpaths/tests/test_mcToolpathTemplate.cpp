@@ -22,9 +22,9 @@
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/TestEnvironment.h"
-#include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/tests/HandMadeMoves.h"
+#include "toolpaths/tests/ToolpathJobFake.h"
 #include "toolpaths/uiTemplateMissingLayersDialog.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcToolKinds.h"
@@ -174,7 +174,7 @@ protected:
     RecordingMessageHandler messages;
     testsupport::ScopedMessageHandler handler{&messages};
     mcToolpathManager manager;
-    mcHeadlessJob job{&manager};
+    toolpathtest::ToolpathJobFake job{&manager};
     fs::path folder;
     kcCadLayerManager* layers = nullptr;
     kcCadLayer* letters = nullptr;

@@ -15,11 +15,11 @@
 #include "output/ui/CToolpathListDialog.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
-#include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathPosData.h"
 #include "toolpaths/mcToolpathSettings.h"
 #include "toolpaths/tests/HandMadeMoves.h"
+#include "toolpaths/tests/ToolpathJobFake.h"
 #include "tools/mcTool.h"
 #include "tools/mcToolKinds.h"
 
@@ -81,7 +81,7 @@ TEST_F(Panels, PreviewLayerChecksFollowTheLayerAndTheCutWidthOption)
 {
     const bool savedOption = ShowSolidToolpathPreviews;
     ShowSolidToolpathPreviews = false;
-    mcHeadlessJob job(&manager);
+    toolpathtest::ToolpathJobFake job(&manager);
     job.Activate();
     Fill(1, 1);
     CToolpathListDialog list(&manager);

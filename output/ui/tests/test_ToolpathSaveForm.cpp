@@ -16,8 +16,8 @@
 #include "platform/Printers.h"
 #include "testsupport/FakeDialogWindow.h"
 #include "toolpaths/mcDrillParameterData.h"
-#include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcToolpathTexts.h"
+#include "toolpaths/tests/ToolpathJobFake.h"
 #include "toolpaths/uiRotaryMcDialog.h"
 
 using namespace savetest;
@@ -83,7 +83,7 @@ protected:
     testsupport::ScopedSettings m_settings;
     mcPostProcessorScanner m_scanner;
     mcPostProcessorScanner* m_savedScanner = nullptr;
-    mcHeadlessJob m_doc{&m_manager};
+    toolpathtest::ToolpathJobFake m_doc{&m_manager};
     testsupport::FakeDialogWindow m_window;
     std::unique_ptr<ToolpathSaveForm> m_form;
 };

@@ -1,7 +1,7 @@
 // The examples' letters job from end to end, read back by an independent interpreter: the profile
 // and pocket written through the RS-274 post processor are run through LinuxCNC's rs274, whose
 // canonical moves must follow the toolpaths' own walked moves; a spoilt arc must be refused.
-#include "calc/mcSampleLettersJob.h"
+#include "document/mcSampleLettersJob.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,13 +1,15 @@
 #pragma once
 // The built-in job of the examples and the end-to-end tests: the letters "O", "D" and "P" (outer
-// boundaries with their counters, lines and arcs) and an open wavy underline, drawn in a headless
-// job of 300 x 200 x 18 mm with Z zero at the surface. MakeToolpaths cuts them with a built-in
-// 6 mm end mill in passes of 3 mm down to 9 mm: an outside profile of the letters and the
-// underline, and a pocket of the counters, both registered in the job's own toolpath manager.
-// WriteMachineFile writes every registered toolpath into one file through a post processor.
+// boundaries with their counters, lines and arcs) and an open wavy underline, drawn on the first
+// layer of a job document over a block of 300 x 200 x 18 mm with Z zero at the surface.
+// MakeToolpaths cuts them with a built-in 6 mm end mill in passes of 3 mm down to 9 mm: an outside
+// profile of the letters and the underline, and a pocket of the counters, both registered in the
+// job's own toolpath manager. WriteMachineFile writes every registered toolpath into one file
+// through a post processor.
 //
-// While it lives the job is the active document, its block is the job's material block and its
-// messages are recorded rather than shown; the destructor puts back what it replaced.
+// While it lives its document is the open job (so no other may be open), its block is the job's
+// material block and its messages are recorded rather than shown; the destructor puts back what it
+// replaced.
 
 #include <memory>
 #include <string>
@@ -16,7 +18,7 @@
 #include "output/mcToolpathOutput.h"
 
 class kdContour;
-class mcHeadlessJob;
+class KorvaneCadDoc;
 class mcTool;
 class mcToolpath;
 class mcToolpathManager;
@@ -47,6 +49,7 @@ public:
     bool WriteMachineFile(const std::string& postPath, const std::string& path, std::string& error);
 
     mcToolpathManager& GetManager();
+    KorvaneCadDoc& GetDocument() { return *m_document; }
     mcToolpath* GetProfile() const { return m_profile; }
     mcToolpath* GetPocket() const { return m_pocket; }
     const mcTool& GetTool() const { return *m_tool; }
@@ -56,7 +59,7 @@ private:
     struct Hooks;
     std::unique_ptr<Hooks> m_hooks;
     std::unique_ptr<mcToolpathManager> m_manager;
-    std::unique_ptr<mcHeadlessJob> m_job;
+    std::unique_ptr<KorvaneCadDoc> m_document;
     std::unique_ptr<mcTool> m_tool;
     mcSampleLetters m_letters;
     mcToolpath* m_profile = nullptr;

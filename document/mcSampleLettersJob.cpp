@@ -1,17 +1,17 @@
-#include "calc/mcSampleLettersJob.h"
+#include "document/mcSampleLettersJob.h"
 
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcGeometryFilter.h"
 #include "calc/PocketToolpathCreation.h"
 #include "calc/mcCreateProfileToolpath.h"
+#include "document/KorvaneCadDoc.h"
 #include "foundation/params/utParameterList.h"
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdProgress.h"
 #include "output/mcConfigPostProcessor.h"
 #include "platform/MessageBox.h"
-#include "toolpaths/mcHeadlessJob.h"
 #include "toolpaths/mcLeadData.h"
 #include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcProfileParameterData.h"
@@ -126,8 +126,8 @@ mcSampleLettersJob::mcSampleLettersJob() : m_hooks(std::make_unique<Hooks>())
     m_hooks->oldJobHooks = InstallJobHooks({{}, [hooks] { return &hooks->block; }, {}});
     m_hooks->oldHandler = InstallMessageHandler(&m_hooks->messages);
     m_manager = std::make_unique<mcToolpathManager>();
-    m_job = std::make_unique<mcHeadlessJob>(m_manager.get());
-    m_job->Activate();
+    m_document = std::make_unique<KorvaneCadDoc>(m_manager.get());
+    m_document->GetLayers().CreateDefaultLayer();
 
     mcToolData data;
     data.m_inMM = true;
@@ -147,9 +147,9 @@ mcSampleLettersJob::mcSampleLettersJob() : m_hooks(std::make_unique<Hooks>())
 
 mcSampleLettersJob::~mcSampleLettersJob()
 {
-    // The job watches the manager: the toolpaths go while both are there.
+    // The document watches the manager: the toolpaths go while both are there.
     m_manager->RemoveAll();
-    m_job.reset();
+    m_document.reset();
     m_manager.reset();
     InstallMessageHandler(m_hooks->oldHandler);
     InstallJobHooks(m_hooks->oldJobHooks);
@@ -161,12 +161,12 @@ mcToolpathManager& mcSampleLettersJob::GetManager() { return *m_manager; }
 
 namespace {
 
-void Select(mcHeadlessJob& job, const kdContour& contour)
+void Select(KorvaneCadDoc& document, const kdContour& contour)
 {
     auto object = std::make_unique<kcCadContour>(contour.Clone());
     kcCadContour* drawn = object.get();
-    job.GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
-    job.AddToSelection(drawn);
+    document.GetLayers().GetActiveLayer()->AddObject(std::move(object), false);
+    document.AddToSelection(drawn);
 }
 
 std::string Shown(const RecordingMessageHandler& messages)
@@ -189,12 +189,12 @@ bool mcSampleLettersJob::MakeToolpaths(std::string& error)
     kcGeometryFilter filter;
 
     // The outside profile of the letters and the underline, which is cut on its line.
-    m_job->ClearSelection();
+    m_document->ClearSelection();
     for (const auto& outline : m_letters.outlines)
-        Select(*m_job, *outline);
+        Select(*m_document, *outline);
     for (const auto& counter : m_letters.counters)
-        Select(*m_job, *counter);
-    Select(*m_job, *m_letters.underline);
+        Select(*m_document, *counter);
+    Select(*m_document, *m_letters.underline);
     mcProfileParameterData profile;
     profile.m_toolpathName = "Letters (outside)";
     profile.m_profileType = 0;
@@ -211,16 +211,16 @@ bool mcSampleLettersJob::MakeToolpaths(std::string& error)
     }
 
     // The pocket of the counters.
-    m_job->ClearSelection();
+    m_document->ClearSelection();
     for (const auto& counter : m_letters.counters)
-        Select(*m_job, *counter);
+        Select(*m_document, *counter);
     mcPocketParameterData pocket;
     pocket.m_toolpathName = "Counters (pocket)";
     pocket.m_cutDepth = kCutDepth;
     pocket.m_tolerance = 0.01;
     m_pocket =
         mcCreatePocketToolpath(false, pocket, sequencing, pos, filter, m_tool.get(), nullptr, nullptr, false, true);
-    m_job->ClearSelection();
+    m_document->ClearSelection();
     if (!m_pocket) {
         error = "the pocket of the counters was not made" + Shown(m_hooks->messages);
         return false;

@@ -1,22 +1,27 @@
-// The windowless job: the toolpath storage of a real job file, previews that follow the manager,
-// selection of a toolpath's vectors, contours of a group and the rotary setup.
-#include "toolpaths/mcHeadlessJob.h"
-
-#include <filesystem>
-
+// The job document as the toolpath code sees it: the toolpath list through a real job file and
+// through the toolpath storage alone, previews that follow the manager, selection of a toolpath's
+// vectors, contours of a group and the rotary setup.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadToolpathPreview.h"
 #include "cad/keEntityGroup.h"
+#include "document/KorvaneCadDoc.h"
+#include "document/tests/DocumentFakes.h"
 #include "foundation/files/utSSFile.h"
 #include "geometry/tests/ContourFixtures.h"
+#include "platform/Archive.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/TestEnvironment.h"
 #include "toolpaths/mcDicedPanelManager.h"
-#include "toolpaths/mcEditingDialogs.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/tests/HandMadeMoves.h"
 #include "tools/mcMaterialBlock.h"
@@ -25,6 +30,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr unsigned kWrite = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr unsigned kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
 
 std::unique_ptr<mcToolpath> Make(const std::string& name, const std::string& form = "uiProfileMachineForm")
 {
@@ -59,127 +67,161 @@ std::vector<std::string> Names(const mcToolpathManager& manager)
     return names;
 }
 
-class HeadlessJob : public ::testing::Test {
+class DocumentToolpaths : public ::testing::Test {
 protected:
-    HeadlessJob()
+    static void SetUpTestSuite() { documenttest::RegisterDrawingAidFakes(); }
+    DocumentToolpaths()
     {
         block.SetBlock(true, 2500, 1200, 20, 0, {0, 0}, 0);
-        folder = testsupport::FreshFolder("headless_job");
+        folder = testsupport::FreshFolder("document_toolpaths");
     }
+
+    testsupport::ScopedSettings settings;
     mcMaterialBlock block;
     testsupport::ScopedUnits units{true};
-    testsupport::ScopedJobHooks jobHooks{{{}, [this] { return &block; }, {}}};
+    testsupport::ScopedJobHooks jobHooks{{{}, [this] { return &block; }, [this] { return &block; }}};
+    RecordingMessageHandler boxes;
+    testsupport::ScopedMessageHandler handler{&boxes};
+    documenttest::RecordingAppShell shell;
     mcToolpathManager manager;
-    mcHeadlessJob job{&manager};
     fs::path folder;
 };
 
-TEST_F(HeadlessJob, ToolpathsAndTilingGoThroughARealJobFile)
+// A job with one layer, as the toolpath code finds a new one.
+class DocumentWithLayer : public DocumentToolpaths {
+protected:
+    DocumentWithLayer() { layer = document.GetLayers().CreateDefaultLayer(); }
+    KorvaneCadDoc document{&manager};
+    kcCadLayer* layer = nullptr;
+};
+
+} // namespace
+
+TEST_F(DocumentToolpaths, ToolpathsAndTilingGoThroughARealJobFile)
 {
-    manager.Add(Make("A"));
-    manager.Add(Make("B"));
-    manager.Add(Make("C"));
-    manager.GetDicedPanelManager(true)->Rebuild(1000, 1000, 0, mcDicedBorders());
-    const auto stream = StreamOf(manager);
     const std::string path = (folder / "job.kjb3d").string();
-    ASSERT_TRUE(job.SaveToolpaths(path, true)) << job.GetLastError();
+    std::vector<uint8_t> stream;
+    {
+        KorvaneCadDoc document(&manager);
+        manager.Add(Make("A"));
+        manager.Add(Make("B"));
+        manager.Add(Make("C"));
+        manager.GetDicedPanelManager(true)->Rebuild(1000, 1000, 0, mcDicedBorders());
+        stream = StreamOf(manager);
+        ASSERT_TRUE(document.SaveJobFile(path, "Calvora", true, false));
+    }
     ASSERT_TRUE(IsCompoundFile(path));
 
     mcToolpathManager other;
-    mcHeadlessJob reader(&other);
-    ASSERT_TRUE(reader.OpenToolpaths(path)) << reader.GetLastError();
+    KorvaneCadDoc reader(&other);
+    ASSERT_TRUE(reader.OnOpenDocument(path));
     EXPECT_EQ(Names(other), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(StreamOf(other), stream); // written, read and written again: the same bytes
     EXPECT_EQ(reader.GetJobPath(), path);
 }
 
-TEST_F(HeadlessJob, AJobWithout3dDataLeavesOutThe3dToolpathsForThatSaveOnly)
+TEST_F(DocumentToolpaths, AJobWithout3dDataLeavesOutThe3dToolpathsForThatWriteOnly)
 {
-    manager.Add(Make("A"));
-    manager.Add(Make("Rough", "uiRoughMachineForm"));
-    manager.Add(Make("Finish", "uiFinishMachineForm"));
     const std::string path = (folder / "flat.kjb3d").string();
-    ASSERT_TRUE(job.SaveToolpaths(path, false));
-    EXPECT_FALSE(manager.GetSaveFilter()); // put back after the save
+    {
+        KorvaneCadDoc document(&manager);
+        manager.Add(Make("A"));
+        manager.Add(Make("Rough", "uiRoughMachineForm"));
+        manager.Add(Make("Finish", "uiFinishMachineForm"));
+        utSSFile file;
+        ASSERT_TRUE(file.Create(path, kWrite));
+        mcIToolpathDocument& toolpaths = document;
+        ASSERT_TRUE(toolpaths.WriteToolpaths(file, false)) << document.GetLastError();
+        ASSERT_TRUE(file.Close());
+        EXPECT_FALSE(manager.GetSaveFilter()); // put back after the write
+        EXPECT_EQ(manager.GetCount(), 3);
+    }
     mcToolpathManager other;
-    mcHeadlessJob reader(&other);
-    ASSERT_TRUE(reader.OpenToolpaths(path));
+    KorvaneCadDoc reader(&other);
+    utSSFile file;
+    ASSERT_TRUE(file.Open(path, kRead));
+    mcIToolpathDocument& toolpaths = reader;
+    ASSERT_TRUE(toolpaths.ReadToolpaths(file)) << reader.GetLastError();
     EXPECT_EQ(Names(other), (std::vector<std::string>{"A"}));
 }
 
-TEST_F(HeadlessJob, ARefusedStreamKeepsTheJobsToolpaths)
+TEST_F(DocumentToolpaths, ARefusedStreamOrAMissingFileKeepsTheJobsToolpaths)
 {
-    manager.Add(Make("kept"));
     const std::string path = (folder / "damaged.kjb3d").string();
     {
         utSSFile file;
-        const unsigned mode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-        ASSERT_TRUE(file.Create(path, mode));
-        ASSERT_TRUE(file.CreateStorage("Toolpaths", true, mode));
+        ASSERT_TRUE(file.Create(path, kWrite));
+        ASSERT_TRUE(file.CreateStorage("Toolpaths", true, kWrite));
         CompoundStreamFile stream;
-        ASSERT_TRUE(file.CreateStream("ToolpathData", stream, mode));
+        ASSERT_TRUE(file.CreateStream("ToolpathData", stream, kWrite));
         const int32_t head[] = {9, 1};
         stream.Write(head, sizeof head);
         stream.Close();
         file.CloseStorage();
         ASSERT_TRUE(file.Close());
     }
-    EXPECT_FALSE(job.OpenToolpaths(path));
-    EXPECT_EQ(job.GetLastError(), "mcToolpathManager::Serialize - wrong version");
+    KorvaneCadDoc document(&manager);
+    manager.Add(Make("kept"));
+    {
+        utSSFile file;
+        ASSERT_TRUE(file.Open(path, kRead));
+        mcIToolpathDocument& toolpaths = document;
+        EXPECT_FALSE(toolpaths.ReadToolpaths(file));
+    }
+    EXPECT_EQ(document.GetLastError(), "mcToolpathManager::Serialize - wrong version");
     EXPECT_EQ(Names(manager), (std::vector<std::string>{"kept"}));
 
-    EXPECT_FALSE(job.OpenToolpaths((folder / "missing.kjb3d").string()));
-    EXPECT_FALSE(job.GetLastError().empty());
+    const std::string missing = (folder / "missing.kjb3d").string();
+    EXPECT_FALSE(document.OnOpenDocument(missing));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find(missing), std::string::npos) << boxes.Boxes()[0].text;
+    EXPECT_EQ(Names(manager), (std::vector<std::string>{"kept"}));
 }
 
-TEST_F(HeadlessJob, PreviewsFollowTheirToolpath)
+TEST_F(DocumentWithLayer, PreviewsFollowTheirToolpath)
 {
     auto t = Make("A");
     const GUID id = t->GetId();
     manager.Add(std::move(t));
     auto contours = std::make_unique<kdContourGroup>();
     contours->AddContour(contourtest::UnitSquare());
-    ASSERT_TRUE(job.SetToolpathPreview(std::move(contours), id, kcCadToolpathPreview::Plain, 6, true, true));
-    ASSERT_TRUE(job.FindToolpathPreview(id));
-    job.GetLayerManager()->GetToolpathPreviewLayer(false)->SetVisible(false);
-    EXPECT_FALSE(job.FindToolpathPreview(id)); // hidden layer: none
-    job.GetLayerManager()->GetToolpathPreviewLayer(false)->SetVisible(true);
+    ASSERT_TRUE(document.SetToolpathPreview(std::move(contours), id, kcCadToolpathPreview::Plain, 6, true, true));
+    ASSERT_TRUE(document.FindToolpathPreview(id));
+    document.GetLayers().GetToolpathPreviewLayer(false)->SetVisible(false);
+    EXPECT_FALSE(document.FindToolpathPreview(id)); // hidden layer: none
+    document.GetLayers().GetToolpathPreviewLayer(false)->SetVisible(true);
 
-    manager.Remove(id); // the job watches the manager
-    EXPECT_FALSE(job.FindToolpathPreview(id));
-    EXPECT_TRUE(job.GetLayerManager()->GetToolpathPreviewLayer(false)->GetObjects().IsEmpty());
+    manager.Remove(id); // the document watches the manager
+    EXPECT_FALSE(document.FindToolpathPreview(id));
+    EXPECT_TRUE(document.GetLayers().GetToolpathPreviewLayer(false)->GetObjects().IsEmpty());
 }
 
-TEST_F(HeadlessJob, MakingAToolpathCurrentSelectsItsVectors)
+TEST_F(DocumentWithLayer, MakingAToolpathCurrentSelectsItsVectors)
 {
-    job.Activate();
-    kcCadLayer* layer = job.GetLayerManager()->GetActiveLayer();
     auto square = std::make_unique<kcCadContour>(contourtest::UnitSquare());
     kcCadContour* drawn = square.get();
     ASSERT_TRUE(layer->AddObject(std::move(square), false));
     auto vectors = std::make_unique<keEntityGroup>();
     vectors->AddGuid(drawn->GetId());
-    auto t = std::make_unique<mcToolpath>("A", nullptr, mcToolpathPosData(), std::move(vectors));
-    manager.Add(std::move(t));
+    manager.Add(std::make_unique<mcToolpath>("A", nullptr, mcToolpathPosData(), std::move(vectors)));
     manager.Add(Make("B"));
     bool selectionMode = false;
-    EXPECT_FALSE(job.IsSelectToolActive(selectionMode));
+    EXPECT_FALSE(document.IsSelectToolActive(selectionMode));
 
     manager.SetCurrent(0, true);
     EXPECT_TRUE(drawn->IsSelected());
-    EXPECT_EQ(job.GetSelection().GetCount(), 1u);
-    EXPECT_TRUE(job.IsSelectToolActive(selectionMode));
-    EXPECT_EQ(GetActiveToolpathDocument(), &job);
+    EXPECT_EQ(document.GetSelection().GetCount(), 1u);
+    EXPECT_TRUE(document.IsSelectToolActive(selectionMode));
+    EXPECT_EQ(GetActiveToolpathDocument(), &document);
 
-    job.GetLayerManager()->SetActiveSheet(0);
+    document.GetLayers().SetActiveSheet(0);
     SetToolpathActiveSheet(manager.GetToolpath(1));
     EXPECT_TRUE(manager.GetToolpath(1)->HasActiveSheet());
     EXPECT_EQ(manager.GetToolpath(1)->GetActiveSheet(), 0);
 }
 
-TEST_F(HeadlessJob, ContoursOfAGroupAreJoinedAndCounted)
+TEST_F(DocumentWithLayer, ContoursOfAGroupAreJoinedAndCounted)
 {
-    kcCadLayer* layer = job.GetLayerManager()->GetActiveLayer();
     auto group = std::make_unique<keEntityGroup>();
     // Two halves of an outline meeting within the join tolerance, and an open line apart.
     std::vector<std::unique_ptr<kdContour>> pieces;
@@ -192,27 +234,26 @@ TEST_F(HeadlessJob, ContoursOfAGroupAreJoinedAndCounted)
         layer->AddObject(std::move(object), false);
     }
     int open = -1, overlapping = -1;
-    auto contours = job.ContoursFromGroup(group.get(), false, true, true, &open, &overlapping);
+    auto contours = document.ContoursFromGroup(group.get(), false, true, true, &open, &overlapping);
     ASSERT_TRUE(contours);
     EXPECT_EQ(contours->GetCount(), 2);
     EXPECT_EQ(open, 1);
     EXPECT_EQ(overlapping, 0);
-    EXPECT_EQ(job.FindGroupLayer(group.get(), false), layer);
+    EXPECT_EQ(document.FindGroupLayer(group.get(), false), layer);
 
     // Asked interactively, a "No" to going on with open vectors gives nothing.
     RecordingMessageHandler answers;
     answers.QueueAnswer(IDNO);
-    testsupport::ScopedMessageHandler handler(&answers);
-    EXPECT_FALSE(job.ContoursFromGroup(group.get(), true, true, false, nullptr, nullptr));
+    testsupport::ScopedMessageHandler asked(&answers);
+    EXPECT_FALSE(document.ContoursFromGroup(group.get(), true, true, false, nullptr, nullptr));
     ASSERT_EQ(answers.Boxes().size(), 1u);
     EXPECT_EQ(answers.Boxes()[0].flags & MB_YESNO, unsigned{MB_YESNO});
     keEntityGroup empty;
-    EXPECT_FALSE(job.ContoursFromGroup(&empty, false, true, true, nullptr, nullptr));
+    EXPECT_FALSE(document.ContoursFromGroup(&empty, false, true, true, nullptr, nullptr));
 }
 
-TEST_F(HeadlessJob, OverlappingContoursAreCountedOnceEach)
+TEST_F(DocumentWithLayer, OverlappingContoursAreCountedOnceEach)
 {
-    kcCadLayer* layer = job.GetLayerManager()->GetActiveLayer();
     auto group = std::make_unique<keEntityGroup>();
     auto square = [](double x0, double y0, double side) {
         return contourtest::Polyline({{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}, {x0, y0}});
@@ -229,48 +270,28 @@ TEST_F(HeadlessJob, OverlappingContoursAreCountedOnceEach)
         layer->AddObject(std::move(object), false);
     }
     int open = -1, overlapping = -1;
-    auto contours = job.ContoursFromGroup(group.get(), false, true, true, &open, &overlapping);
+    auto contours = document.ContoursFromGroup(group.get(), false, true, true, &open, &overlapping);
     ASSERT_TRUE(contours);
     EXPECT_EQ(open, 0);
     EXPECT_EQ(overlapping, 3);
 }
 
-TEST_F(HeadlessJob, RotarySetupFromTheJobsParameters)
+TEST_F(DocumentWithLayer, RotarySetupFromTheJobsParameters)
 {
     double diameter = 0;
     bool onSurface = true, axisIsX = false, mayChange = false;
-    EXPECT_FALSE(job.GetRotarySetup(diameter, onSurface, axisIsX, mayChange));
-    utParameterList& p = *job.GetJobParameters();
+    EXPECT_FALSE(document.GetRotarySetup(diameter, onSurface, axisIsX, mayChange));
+    utParameterList& p = *document.GetJobParameters();
     p.SetInt("WrapAxis", 1);
     p.SetDouble("WrapDiameter", 2.0);
     p.SetBool("WrapInMM", false);
     p.SetBool("WrapZOnSurface", true);
-    ASSERT_TRUE(job.GetRotarySetup(diameter, onSurface, axisIsX, mayChange));
+    ASSERT_TRUE(document.GetRotarySetup(diameter, onSurface, axisIsX, mayChange));
     EXPECT_DOUBLE_EQ(diameter, 50.8);
     EXPECT_TRUE(onSurface);
     EXPECT_TRUE(axisIsX);
     EXPECT_TRUE(mayChange);
     p.SetDouble("WrapDiameter", 0.0);
-    ASSERT_TRUE(job.GetRotarySetup(diameter, onSurface, axisIsX, mayChange));
+    ASSERT_TRUE(document.GetRotarySetup(diameter, onSurface, axisIsX, mayChange));
     EXPECT_NEAR(diameter, 2500 / M_PI, 1e-9); // the block's width around
 }
-
-TEST(EditingDialogs, AFormWithoutAnEntryAnswersNoneAndEntriesDispatchByExactName)
-{
-    auto t = Make("A", "uiDrillForm");
-    EXPECT_EQ(FindEditingDialog(t.get()), nullptr);
-    int made = 0;
-    mcEditingDialogEntry drill;
-    drill.recalculate = [&](mcToolpath&, const mcToolpathPosData&, utProgressBar*) { return ++made, true; };
-    ASSERT_TRUE(RegisterEditingDialog("uiDrillForm", drill));
-    const mcEditingDialogEntry* entry = FindEditingDialog(t.get());
-    ASSERT_TRUE(entry);
-    EXPECT_TRUE(entry->recalculate(*t, t->GetPosData(), nullptr));
-    EXPECT_EQ(made, 1);
-    EXPECT_EQ(FindEditingDialog("uidrillform"), nullptr);
-    EXPECT_TRUE(UnregisterEditingDialog("uiDrillForm"));
-    EXPECT_EQ(FindEditingDialog(t.get()), nullptr);
-    EXPECT_FALSE(RegisterEditingDialog("", {}));
-}
-
-} // namespace
