@@ -47,10 +47,22 @@ bool OnEdge(const kdLineSpan& edge, const gePoint3& start, const gePoint3& end)
            EdgeDistanceSquared(edge, gePoint2(end.x, end.y)) < kOnEdge;
 }
 
-// Whether a straight span from start to end becomes a raster span of the strip.
+// Whether a point lies clearly off the line through the edge start along the strip: farther
+// than twice the distance OnEdge allows, which leaves rounding a wide margin.
+bool ClearOfLine(const krRasterLineData& strip, const gePoint2& edgeStart, const gePoint3& p)
+{
+    constexpr double kClear = 2.0e-5; // 2 x sqrt(kOnEdge)
+    return std::fabs((p.x - edgeStart.x) * strip.normal.x + (p.y - edgeStart.y) * strip.normal.y) > kClear;
+}
+
+// Whether a straight span from start to end becomes a raster span of the strip. Most spans have
+// an end clearly off each edge line, which rules the edge out before its distances are measured.
 bool IsRasterSpan(const krRasterLineData& strip, const gePoint3& start, const gePoint3& end)
 {
-    return (OnEdge(*strip.edgeA, start, end) || OnEdge(*strip.edgeB, start, end)) &&
+    auto onEdge = [&](const kdLineSpan& edge, const gePoint2& edgeStart) {
+        return !ClearOfLine(strip, edgeStart, start) && !ClearOfLine(strip, edgeStart, end) && OnEdge(edge, start, end);
+    };
+    return (onEdge(*strip.edgeA, strip.edgeAStart) || onEdge(*strip.edgeB, strip.edgeBStart)) &&
            (end - start).length() >= kShortestSpan;
 }
 
@@ -418,46 +430,41 @@ void krRasterPathBuilder::LinkStrips()
 {
     // Each span of a strip against the raster spans of the strip before whose start lies within
     // reach, found by their start x; the matches are then taken in the strips' own order, so that
-    // a later match replaces an earlier one as in a pass over every pair.
+    // a later match replaces an earlier one as in a pass over every pair. A strip's spans are
+    // gathered once, with their ends, and serve again as the candidates of the next strip.
     struct Candidate {
-        double x;
+        gePoint2 start, end;
         size_t order;
         krRasterSpan* span;
     };
-    std::vector<Candidate> previous, matches;
+    std::vector<Candidate> previous, current, matches;
     const double reach = std::sqrt(kSameEnd);
-    for (size_t i = 1; i < m_lines.size(); ++i) {
-        previous.clear();
-        for (const auto& other : m_lines[i - 1]->blocks)
-            for (int at = 0; at < other->SpanCount(); ++at)
-                if (krRasterSpan* candidate = other->RasterAt(at))
-                    previous.push_back({candidate->GetStart().x, previous.size(), candidate});
-        if (previous.empty())
-            continue;
-        std::sort(previous.begin(), previous.end(), [](const Candidate& a, const Candidate& b) { return a.x < b.x; });
-        for (const auto& block : m_lines[i]->blocks) {
-            for (int at = 0; at < block->SpanCount(); ++at) {
-                krRasterSpan* span = block->RasterAt(at);
-                if (!span)
-                    continue;
-                const gePoint2 s(span->GetStart().x, span->GetStart().y), e(span->GetEnd().x, span->GetEnd().y);
-                matches.clear();
-                auto from = std::lower_bound(previous.begin(), previous.end(), s.x - reach,
-                                             [](const Candidate& c, double x) { return c.x < x; });
-                for (auto it = from; it != previous.end() && it->x <= s.x + reach; ++it) {
-                    const krRasterSpan* c = it->span;
-                    if (DistanceSquared(s, gePoint2(c->GetStart().x, c->GetStart().y)) < kSameEnd &&
-                        DistanceSquared(e, gePoint2(c->GetEnd().x, c->GetEnd().y)) < kSameEnd)
-                        matches.push_back(*it);
-                }
-                std::sort(matches.begin(), matches.end(),
-                          [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
-                for (const Candidate& match : matches) {
-                    span->partner = match.span;
-                    match.span->partner = span;
-                }
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        current.clear();
+        for (const auto& block : m_lines[i]->blocks)
+            for (int at = 0; at < block->SpanCount(); ++at)
+                if (krRasterSpan* span = block->RasterAt(at))
+                    current.push_back({gePoint2(span->GetStart().x, span->GetStart().y),
+                                       gePoint2(span->GetEnd().x, span->GetEnd().y), current.size(), span});
+        for (const Candidate& span : current) {
+            if (previous.empty())
+                break;
+            matches.clear();
+            auto from = std::lower_bound(previous.begin(), previous.end(), span.start.x - reach,
+                                         [](const Candidate& c, double x) { return c.start.x < x; });
+            for (auto it = from; it != previous.end() && it->start.x <= span.start.x + reach; ++it)
+                if (DistanceSquared(span.start, it->start) < kSameEnd && DistanceSquared(span.end, it->end) < kSameEnd)
+                    matches.push_back(*it);
+            std::sort(matches.begin(), matches.end(),
+                      [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
+            for (const Candidate& match : matches) {
+                span.span->partner = match.span;
+                match.span->partner = span.span;
             }
         }
+        std::sort(current.begin(), current.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.start.x < b.start.x; });
+        std::swap(previous, current);
     }
 }
 
