@@ -183,6 +183,9 @@ TEST(RasterPieces, BlocksAreTheClippersPiecesTurnedAndStarted)
                                    {2, edgeA[6]},
                                    {0, edgeA[1]}}));
              g.AddContour(Polygon({{2, edgeA[7]}, {6, edgeA[7]}, {4, edgeA[8] - 0.2}}));
+             // A corner a hair below an edge: the piece's corner and crossings are too close to
+             // make a line of their own, so the contour merges them.
+             g.AddContour(Polygon({{7, edgeA[8] - 1e-11}, {8, edgeA[8] + 0.5}, {6, edgeA[8] + 0.5}}));
          },
          1.0},
         {"touching islands, a hole inside one strip",
