@@ -379,6 +379,7 @@ bool krRasterPathBuilder::AddBlockFromVertices(const gpcVertexList& piece)
         const int next = at + 1 < n ? at + 1 : 0;
         block->AddSpan(At0(v[vertexAt(at)]), At0(v[vertexAt(next)]), m_spans);
     }
+    // The spans join exactly: only memory running out refuses them.
     if (!block->m_contour->AppendSpans(m_spans))
         throw std::bad_alloc();
     m_spans.clear();
@@ -403,7 +404,8 @@ bool krRasterPathBuilder::ContoursOfPieces(const gpcPolygon& pieces,
     contours.resize(static_cast<size_t>(pieces.numContours));
     for (int c = 0; c < pieces.numContours; ++c) {
         const gpcVertexList& piece = pieces.contour[c];
-        if (JoinsExactly(piece))
+        // A tolerance whose square is 0 would refuse even lines that join exactly.
+        if (JoinsExactly(piece) && m_tolerance * m_tolerance > 0.0)
             continue;
         contours[static_cast<size_t>(c)] = ContourOfLines(piece, m_tolerance);
         if (!contours[static_cast<size_t>(c)])
@@ -525,6 +527,54 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
     }
 }
 
+bool krRasterPathBuilder::MakeBlocks()
+{
+    // The clipper's polygons live on a heap of their own, released in one step once the pieces
+    // are blocks.
+    gpcHeap heap(1000000, 0, 40, 1000);
+    gpcPolygonPtr region = m_tolerance > 0.0 ? GroupToPolygon(m_region, m_tolerance) : nullptr;
+    if (!region || region->numContours == 0)
+        return false;
+    gpcPolygonPtr reversedPieces, plainPieces;
+    {
+        std::vector<gpcVertex> reversedStrips, plainStrips;
+        reversedStrips.reserve(m_lines.size() / 2 * 5 + 5);
+        plainStrips.reserve(m_lines.size() / 2 * 5 + 5);
+        // A strip wholly beside the region's bounds meets nothing of it; the clipper is spared it.
+        const gePoint2& normal = m_lines.front()->normal;
+        double low = 0.0, high = 0.0;
+        const gePoint2 corners[4] = {m_bounds.min, m_bounds.max, gePoint2(m_bounds.min.x, m_bounds.max.y),
+                                     gePoint2(m_bounds.max.x, m_bounds.min.y)};
+        for (int i = 0; i < 4; ++i) {
+            const double t = corners[i].x * normal.x + corners[i].y * normal.y;
+            low = i == 0 ? t : std::min(low, t);
+            high = i == 0 ? t : std::max(high, t);
+        }
+        for (const auto& line : m_lines) {
+            const double a = line->edgeAStart.x * normal.x + line->edgeAStart.y * normal.y;
+            const double b = line->edgeBStart.x * normal.x + line->edgeBStart.y * normal.y;
+            if (b < low - line->width || a > high + line->width)
+                continue;
+            AddStripRectangle(*line, line->reversed ? reversedStrips : plainStrips);
+        }
+        reversedPieces = ClipStrips(*region, reversedStrips);
+        plainPieces = ClipStrips(*region, plainStrips);
+    }
+    // A clipping with a piece that cannot be a contour gives none, as when it gave nothing.
+    std::vector<std::unique_ptr<kdContour>> reversedContours, plainContours;
+    if (reversedPieces && !ContoursOfPieces(*reversedPieces, reversedContours))
+        reversedPieces.reset();
+    if (plainPieces && !ContoursOfPieces(*plainPieces, plainContours))
+        plainPieces.reset();
+    if (!reversedPieces && !plainPieces)
+        return false;
+    if (reversedPieces)
+        AddPieces(*reversedPieces, reversedContours);
+    if (plainPieces)
+        AddPieces(*plainPieces, plainContours);
+    return true;
+}
+
 std::unique_ptr<kdContourGroup> krRasterPathBuilder::CreateRasterPaths(double spacing, double angle)
 {
     m_lines.clear();
@@ -533,49 +583,8 @@ std::unique_ptr<kdContourGroup> krRasterPathBuilder::CreateRasterPaths(double sp
     if (!krRasterLineData::BuildLines(m_bounds, spacing, angle, m_lines))
         return nullptr;
     try {
-        // The clipper's polygons live on a heap of their own, released in one step; the pieces
-        // become blocks while it lives.
-        gpcHeap heap(1000000, 0, 40, 1000);
-        gpcPolygonPtr region = m_tolerance > 0.0 ? GroupToPolygon(m_region, m_tolerance) : nullptr;
-        if (!region || region->numContours == 0)
+        if (!MakeBlocks())
             return nullptr;
-        gpcPolygonPtr reversedPieces, plainPieces;
-        {
-            std::vector<gpcVertex> reversedStrips, plainStrips;
-            reversedStrips.reserve(m_lines.size() / 2 * 5 + 5);
-            plainStrips.reserve(m_lines.size() / 2 * 5 + 5);
-            // A strip wholly beside the region's bounds meets nothing of it; the clipper is spared it.
-            const gePoint2& normal = m_lines.front()->normal;
-            double low = 0.0, high = 0.0;
-            const gePoint2 corners[4] = {m_bounds.min, m_bounds.max, gePoint2(m_bounds.min.x, m_bounds.max.y),
-                                         gePoint2(m_bounds.max.x, m_bounds.min.y)};
-            for (int i = 0; i < 4; ++i) {
-                const double t = corners[i].x * normal.x + corners[i].y * normal.y;
-                low = i == 0 ? t : std::min(low, t);
-                high = i == 0 ? t : std::max(high, t);
-            }
-            for (const auto& line : m_lines) {
-                const double a = line->edgeAStart.x * normal.x + line->edgeAStart.y * normal.y;
-                const double b = line->edgeBStart.x * normal.x + line->edgeBStart.y * normal.y;
-                if (b < low - line->width || a > high + line->width)
-                    continue;
-                AddStripRectangle(*line, line->reversed ? reversedStrips : plainStrips);
-            }
-            reversedPieces = ClipStrips(*region, reversedStrips);
-            plainPieces = ClipStrips(*region, plainStrips);
-        }
-        // A clipping with a piece that cannot be a contour gives none, as when it gave nothing.
-        std::vector<std::unique_ptr<kdContour>> reversedContours, plainContours;
-        if (reversedPieces && !ContoursOfPieces(*reversedPieces, reversedContours))
-            reversedPieces.reset();
-        if (plainPieces && !ContoursOfPieces(*plainPieces, plainContours))
-            plainPieces.reset();
-        if (!reversedPieces && !plainPieces)
-            return nullptr;
-        if (reversedPieces)
-            AddPieces(*reversedPieces, reversedContours);
-        if (plainPieces)
-            AddPieces(*plainPieces, plainContours);
         LinkStrips();
 
         auto paths = std::make_unique<kdContourGroup>(true);

@@ -110,6 +110,8 @@ public:
     krRasterLineData* FindStrip(const gePoint2& point) const;
 
 private:
+    // The region's pieces in the strips as blocks; false when the clipping gives none.
+    bool MakeBlocks();
     // The contours of the pieces of one clipping whose lines do not join exactly, at their
     // places (none for the others); false when one of them cannot be made.
     bool ContoursOfPieces(const gpcPolygon& pieces, std::vector<std::unique_ptr<kdContour>>& contours) const;
