@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
 
 #include "calc/krRasterLineData.h"
 #include "foundation/text/utMessages.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdPolygonClipper.h"
+#include "platform/PolygonClipper.h"
 #include "platform/gpcHeap.h"
 
 CALVORA_IMPLEMENT_SERIAL(krRasterSpan, kdLineSpan, 1)
@@ -20,6 +22,7 @@ constexpr double kOnLine = 1e-14;      // cross products this small put the poin
 constexpr double kOnEdge = 1e-10;      // squared distance of a span end to a strip edge
 constexpr double kShortestSpan = 1e-7; // raster spans are at least this long
 constexpr double kSameEnd = 1e-6;      // squared distance of partner ends
+constexpr double kSamePoint = 1e-10;   // ends this close make no line of their own (kdContour::AddLine)
 
 double DistanceSquared(const gePoint2& a, const gePoint2& b)
 {
@@ -38,10 +41,29 @@ double EdgeDistanceSquared(const kdLineSpan& edge, const gePoint2& p)
     return DistanceSquared(p, a + t * ab);
 }
 
-bool OnEdge(const kdLineSpan& edge, const kdSpan& span)
+bool OnEdge(const kdLineSpan& edge, const gePoint3& start, const gePoint3& end)
 {
-    return EdgeDistanceSquared(edge, gePoint2(span.GetStart().x, span.GetStart().y)) < kOnEdge &&
-           EdgeDistanceSquared(edge, gePoint2(span.GetEnd().x, span.GetEnd().y)) < kOnEdge;
+    return EdgeDistanceSquared(edge, gePoint2(start.x, start.y)) < kOnEdge &&
+           EdgeDistanceSquared(edge, gePoint2(end.x, end.y)) < kOnEdge;
+}
+
+// Whether a point lies clearly off the line through the edge start along the strip: farther
+// than twice the distance OnEdge allows, which leaves rounding a wide margin.
+bool ClearOfLine(const krRasterLineData& strip, const gePoint2& edgeStart, const gePoint3& p)
+{
+    constexpr double kClear = 2.0e-5; // 2 x sqrt(kOnEdge)
+    return std::fabs((p.x - edgeStart.x) * strip.normal.x + (p.y - edgeStart.y) * strip.normal.y) > kClear;
+}
+
+// Whether a straight span from start to end becomes a raster span of the strip. Most spans have
+// an end clearly off each edge line, which rules the edge out before its distances are measured.
+bool IsRasterSpan(const krRasterLineData& strip, const gePoint3& start, const gePoint3& end)
+{
+    auto onEdge = [&](const kdLineSpan& edge, const gePoint2& edgeStart) {
+        return !ClearOfLine(strip, edgeStart, start) && !ClearOfLine(strip, edgeStart, end) && OnEdge(edge, start, end);
+    };
+    return (onEdge(*strip.edgeA, strip.edgeAStart) || onEdge(*strip.edgeB, strip.edgeBStart)) &&
+           (end - start).length() >= kShortestSpan;
 }
 
 // Strictly right of the edge taken in the scan direction.
@@ -52,14 +74,69 @@ bool RightOf(const kdLineSpan& edge, const gePoint2& p)
     return cross < 0.0 && std::fabs(cross) >= kOnLine;
 }
 
-std::unique_ptr<kdContour> StripRectangle(const krRasterLineData& line, double tolerance)
+// The strip's rectangle as the polygon of a contour of its four sides would give it: the
+// corners edgeAStart, edgeAStart + length x direction, edgeBStart + length x direction and
+// edgeBStart, and the first again.
+void AddStripRectangle(const krRasterLineData& line, std::vector<gpcVertex>& vertices)
 {
-    auto rectangle = std::make_unique<kdContour>(tolerance);
     const gePoint2 along = line.length * line.direction;
-    const gePoint2 corners[4] = {line.edgeAStart, line.edgeAStart + along, line.edgeBStart + along, line.edgeBStart};
-    for (int i = 0; i < 4; ++i)
-        rectangle->AddLine2D(corners[i], corners[(i + 1) % 4]);
-    return rectangle;
+    const gePoint2 corners[5] = {line.edgeAStart, line.edgeAStart + along, line.edgeBStart + along, line.edgeBStart,
+                                 line.edgeAStart};
+    for (const gePoint2& corner : corners)
+        vertices.push_back({corner.x, corner.y});
+}
+
+// The rectangles as one polygon, one contour each.
+gpcPolygonPtr StripPolygon(const std::vector<gpcVertex>& vertices)
+{
+    gpcPolygonPtr polygon = gpcNewPolygon();
+    std::vector<gpcVertexList> lists;
+    lists.reserve(vertices.size() / 5);
+    for (size_t i = 0; i < vertices.size(); i += 5)
+        lists.push_back({5, const_cast<gpcVertex*>(vertices.data() + i)}); // copied, never changed
+    gpcAddContours(*polygon, lists, 0);
+    return polygon;
+}
+
+// The pieces of the region inside the rectangles; none when the clipper refuses or nothing results.
+gpcPolygonPtr ClipStrips(const gpcPolygon& region, const std::vector<gpcVertex>& rectangles)
+{
+    if (rectangles.empty())
+        return nullptr;
+    gpcPolygonPtr subject = StripPolygon(rectangles);
+    gpcPolygonPtr pieces = gpcNewPolygon();
+    if (!gpcClip(gpcIntersection, *subject, region, *pieces, false) || pieces->numContours == 0)
+        return nullptr;
+    return pieces;
+}
+
+gePoint3 At0(const gpcVertex& v) { return gePoint3(v.x, v.y, 0.0); }
+
+// The lines a contour makes of the piece then join end to start exactly: no end moves, no point
+// span, no line refused, as no two neighbours are close enough to make one line (kSamePoint).
+bool JoinsExactly(const gpcVertexList& piece)
+{
+    const int n = piece.numVertices;
+    if (n < 3)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (gePoint3::isNear(At0(piece.vertex[i]), At0(piece.vertex[i + 1 < n ? i + 1 : 0]), kSamePoint))
+            return false;
+    return true;
+}
+
+// The polygon contour as a closed contour of lines, as the clipper's results become contours;
+// none when a line is refused.
+std::unique_ptr<kdContour> ContourOfLines(const gpcVertexList& list, double tolerance)
+{
+    auto contour = std::make_unique<kdContour>(-1, tolerance);
+    const int n = list.numVertices;
+    for (int i = 1; i < n; ++i)
+        if (!contour->AddLine(At0(list.vertex[i - 1]), At0(list.vertex[i]), kdSpan::TypeLine))
+            return nullptr;
+    if (n > 0 && !contour->AddLine(At0(list.vertex[n - 1]), At0(list.vertex[0]), kdSpan::TypeLine))
+        return nullptr;
+    return contour;
 }
 
 // The signed area (positive anticlockwise) and the area centroid of a closed contour, from the
@@ -86,12 +163,47 @@ void AreaAndCentroid(const kdContour& contour, double& area, gePoint2& centroid)
         a == 0.0 || contour.GetSpanCount() < 2 ? contour.GetCentroid() : gePoint2(sx / (3.0 * a), sy / (3.0 * a));
 }
 
-// Appends a copy of the span; false when it does not join.
-bool AppendCopy(kdContour& path, const kdSpan& span)
-{
-    std::unique_ptr<kdSpan> copy = span.Clone();
-    return copy && path.AppendSpan(std::move(copy));
-}
+// Copies of block spans gathered for a path and appended to it in one step, which spares the
+// path resetting its caches once a span. Each copy is refused as the path would refuse it then.
+class PathSpans {
+public:
+    PathSpans(kdContour& path, std::vector<std::unique_ptr<kdSpan>>& spans) : m_path(path), m_spans(spans)
+    {
+        m_spans.clear();
+    }
+    PathSpans(const PathSpans&) = delete;
+    PathSpans& operator=(const PathSpans&) = delete;
+    ~PathSpans()
+    {
+        // All at once; should memory for that run out, one by one as far as they go.
+        if (!m_path.AppendSpans(m_spans))
+            for (std::unique_ptr<kdSpan>& span : m_spans)
+                if (!span || !m_path.AppendSpan(std::move(span)))
+                    break;
+        m_spans.clear();
+    }
+
+    // Appends a copy of the span; false when it does not join.
+    bool Append(const kdSpan& span)
+    {
+        const kdSpan* last = m_spans.empty() ? m_path.LastSpan() : m_spans.back().get();
+        if (last) {
+            const kdSpan* first = m_spans.empty() || !m_path.IsEmpty() ? m_path.FirstSpan() : m_spans.front().get();
+            if (first->GetType() == kdSpan::TypePoint || span.GetType() == kdSpan::TypePoint ||
+                !gePoint3::isNear(span.GetStart(), last->GetEnd(), m_path.GetTolerance()))
+                return false;
+        }
+        std::unique_ptr<kdSpan> copy = span.Clone();
+        if (!copy)
+            return false;
+        m_spans.push_back(std::move(copy));
+        return true;
+    }
+
+private:
+    kdContour& m_path;
+    std::vector<std::unique_ptr<kdSpan>>& m_spans;
+};
 
 } // namespace
 
@@ -119,8 +231,7 @@ void krRasterBlock::MakeRasterSpans()
     for (kdContour::Position at = m_contour->HeadPosition(); at != m_contour->NoPosition(); ++at) {
         const kdSpan* span = *at;
         krRasterSpan* raster = nullptr;
-        const bool onEdge = OnEdge(*m_strip->edgeA, *span) || OnEdge(*m_strip->edgeB, *span);
-        if (onEdge && span->IsStraight() && span->GetChordLength() >= kShortestSpan) {
+        if (span->IsStraight() && IsRasterSpan(*m_strip, span->GetStart(), span->GetEnd())) {
             auto made = std::make_unique<krRasterSpan>(span->GetStart(), span->GetEnd(), span->GetTypeCode(), this);
             raster = made.get();
             std::unique_ptr<kdSpan> old = m_contour->ReplaceSpanAt(at, std::move(made));
@@ -128,6 +239,20 @@ void krRasterBlock::MakeRasterSpans()
         }
         m_entries.push_back({*at, raster});
     }
+}
+
+void krRasterBlock::AddSpan(const gePoint3& a, const gePoint3& b, std::vector<std::unique_ptr<kdSpan>>& spans)
+{
+    krRasterSpan* raster = nullptr;
+    if (IsRasterSpan(*m_strip, a, b)) {
+        auto made = std::make_unique<krRasterSpan>(a, b, kdSpan::TypeLine, this);
+        raster = made.get();
+        spans.push_back(std::move(made));
+        ++m_uncut;
+    } else {
+        spans.push_back(std::make_unique<kdLineSpan>(a, b, kdSpan::TypeLine));
+    }
+    m_entries.push_back({spans.back().get(), raster});
 }
 
 int krRasterBlock::IndexOf(const krRasterSpan* span) const
@@ -210,6 +335,61 @@ void krRasterPathBuilder::AddBlock(std::unique_ptr<kdContour> piece)
         piece->SetStartSpan(lowest);
     auto block = std::make_unique<krRasterBlock>(std::move(piece), line);
     block->MakeRasterSpans();
+    InsertBlock(std::move(block), centroid);
+}
+
+bool krRasterPathBuilder::AddBlockFromVertices(const gpcVertexList& piece)
+{
+    const int n = piece.numVertices;
+    const gpcVertex* v = piece.vertex;
+    // Area and centroid summed over the lines in the order of the piece's contour, as AddBlock
+    // sums them.
+    double a = 0.0, sx = 0.0, sy = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const gpcVertex& p = v[i];
+        const gpcVertex& q = v[i + 1 < n ? i + 1 : 0];
+        const double c = p.x * q.y - p.y * q.x;
+        a += c;
+        sx += c * (p.x + q.x);
+        sy += c * (p.y + q.y);
+    }
+    if (a == 0.0)
+        return false;
+    const double area = a / 2.0;
+    const gePoint2 centroid(sx / (3.0 * a), sy / (3.0 * a));
+    krRasterLineData* line = FindStrip(centroid);
+    if (!line)
+        return true; // no strip holds it, as AddBlock drops it
+    // The contour's span k starts at vertex k, or once turned at vertex n - k (0 for k = 0); it
+    // starts at the lowest start, the first met in that order of those equally low.
+    const bool turn = (area < 0.0) != line->reversed;
+    auto vertexAt = [n, turn](int k) { return turn && k > 0 ? n - k : k; };
+    int first = 0;
+    for (int k = 1; k < n; ++k) {
+        const gpcVertex& p = v[vertexAt(k)];
+        const gpcVertex& lowest = v[vertexAt(first)];
+        if (p.y < lowest.y || (p.y == lowest.y && p.x < lowest.x))
+            first = k;
+    }
+    auto block = std::make_unique<krRasterBlock>(std::make_unique<kdContour>(-1, m_tolerance), line);
+    block->m_entries.reserve(static_cast<size_t>(n));
+    m_spans.clear();
+    for (int k = 0; k < n; ++k) {
+        const int at = first + k < n ? first + k : first + k - n;
+        const int next = at + 1 < n ? at + 1 : 0;
+        block->AddSpan(At0(v[vertexAt(at)]), At0(v[vertexAt(next)]), m_spans);
+    }
+    // The spans join exactly: only memory running out refuses them.
+    if (!block->m_contour->AppendSpans(m_spans))
+        throw std::bad_alloc();
+    m_spans.clear();
+    InsertBlock(std::move(block), centroid);
+    return true;
+}
+
+void krRasterPathBuilder::InsertBlock(std::unique_ptr<krRasterBlock> block, const gePoint2& centroid)
+{
+    krRasterLineData* line = block->m_strip;
     // Neither turning nor restarting the contour moves its centroid.
     block->m_distance = DistanceSquared(centroid, line->origin);
     auto before = std::upper_bound(line->blocks.begin(), line->blocks.end(), block->m_distance,
@@ -217,55 +397,82 @@ void krRasterPathBuilder::AddBlock(std::unique_ptr<kdContour> piece)
     line->blocks.insert(before, std::move(block));
 }
 
+bool krRasterPathBuilder::ContoursOfPieces(const gpcPolygon& pieces,
+                                           std::vector<std::unique_ptr<kdContour>>& contours) const
+{
+    contours.clear();
+    contours.resize(static_cast<size_t>(pieces.numContours));
+    for (int c = 0; c < pieces.numContours; ++c) {
+        const gpcVertexList& piece = pieces.contour[c];
+        // A tolerance whose square is 0 would refuse even lines that join exactly.
+        if (JoinsExactly(piece) && m_tolerance * m_tolerance > 0.0)
+            continue;
+        contours[static_cast<size_t>(c)] = ContourOfLines(piece, m_tolerance);
+        if (!contours[static_cast<size_t>(c)])
+            return false;
+    }
+    return true;
+}
+
+void krRasterPathBuilder::AddPieces(const gpcPolygon& pieces, std::vector<std::unique_ptr<kdContour>>& contours)
+{
+    for (int c = 0; c < pieces.numContours; ++c) {
+        std::unique_ptr<kdContour>& contour = contours[static_cast<size_t>(c)];
+        if (!contour) {
+            if (AddBlockFromVertices(pieces.contour[c]))
+                continue;
+            contour = ContourOfLines(pieces.contour[c], m_tolerance); // never refused: its lines join
+        }
+        if (contour && !contour->IsEmpty()) // an empty one was never a piece
+            AddBlock(std::move(contour));
+    }
+}
+
 void krRasterPathBuilder::LinkStrips()
 {
     // Each span of a strip against the raster spans of the strip before whose start lies within
     // reach, found by their start x; the matches are then taken in the strips' own order, so that
-    // a later match replaces an earlier one as in a pass over every pair.
+    // a later match replaces an earlier one as in a pass over every pair. A strip's spans are
+    // gathered once, with their ends, and serve again as the candidates of the next strip.
     struct Candidate {
-        double x;
+        gePoint2 start, end;
         size_t order;
         krRasterSpan* span;
     };
-    std::vector<Candidate> previous, matches;
+    std::vector<Candidate> previous, current, matches;
     const double reach = std::sqrt(kSameEnd);
-    for (size_t i = 1; i < m_lines.size(); ++i) {
-        previous.clear();
-        for (const auto& other : m_lines[i - 1]->blocks)
-            for (int at = 0; at < other->SpanCount(); ++at)
-                if (krRasterSpan* candidate = other->RasterAt(at))
-                    previous.push_back({candidate->GetStart().x, previous.size(), candidate});
-        if (previous.empty())
-            continue;
-        std::sort(previous.begin(), previous.end(), [](const Candidate& a, const Candidate& b) { return a.x < b.x; });
-        for (const auto& block : m_lines[i]->blocks) {
-            for (int at = 0; at < block->SpanCount(); ++at) {
-                krRasterSpan* span = block->RasterAt(at);
-                if (!span)
-                    continue;
-                const gePoint2 s(span->GetStart().x, span->GetStart().y), e(span->GetEnd().x, span->GetEnd().y);
-                matches.clear();
-                auto from = std::lower_bound(previous.begin(), previous.end(), s.x - reach,
-                                             [](const Candidate& c, double x) { return c.x < x; });
-                for (auto it = from; it != previous.end() && it->x <= s.x + reach; ++it) {
-                    const krRasterSpan* c = it->span;
-                    if (DistanceSquared(s, gePoint2(c->GetStart().x, c->GetStart().y)) < kSameEnd &&
-                        DistanceSquared(e, gePoint2(c->GetEnd().x, c->GetEnd().y)) < kSameEnd)
-                        matches.push_back(*it);
-                }
-                std::sort(matches.begin(), matches.end(),
-                          [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
-                for (const Candidate& match : matches) {
-                    span->partner = match.span;
-                    match.span->partner = span;
-                }
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        current.clear();
+        for (const auto& block : m_lines[i]->blocks)
+            for (int at = 0; at < block->SpanCount(); ++at)
+                if (krRasterSpan* span = block->RasterAt(at))
+                    current.push_back({gePoint2(span->GetStart().x, span->GetStart().y),
+                                       gePoint2(span->GetEnd().x, span->GetEnd().y), current.size(), span});
+        for (const Candidate& span : current) {
+            if (previous.empty())
+                break;
+            matches.clear();
+            auto from = std::lower_bound(previous.begin(), previous.end(), span.start.x - reach,
+                                         [](const Candidate& c, double x) { return c.start.x < x; });
+            for (auto it = from; it != previous.end() && it->start.x <= span.start.x + reach; ++it)
+                if (DistanceSquared(span.start, it->start) < kSameEnd && DistanceSquared(span.end, it->end) < kSameEnd)
+                    matches.push_back(*it);
+            std::sort(matches.begin(), matches.end(),
+                      [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
+            for (const Candidate& match : matches) {
+                span.span->partner = match.span;
+                match.span->partner = span.span;
             }
         }
+        std::sort(current.begin(), current.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.start.x < b.start.x; });
+        std::swap(previous, current);
     }
 }
 
-void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour& path) const
+void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour& path)
 {
+    PathSpans spans(path, m_spans);
     while (block) {
         const int count = block->SpanCount();
         // The next uncut raster span after p, wrapping; from none, from the first span on.
@@ -285,7 +492,7 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
         int pi = from;
         if (!p) {
             krRasterBlock::MarkCut(q);
-            if (!AppendCopy(path, *q))
+            if (!spans.Append(*q))
                 return;
             int si = -1;
             for (int i = 0; i < count && block->UncutCount() > 0; ++i) {
@@ -307,7 +514,7 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
         }
         // Along the boundary from p to q; raster spans already cut on the way are cut again.
         for (int i = pi + 1 < count ? pi + 1 : 0;; i = i + 1 < count ? i + 1 : 0) {
-            if (!AppendCopy(path, *block->SpanAt(i)))
+            if (!spans.Append(*block->SpanAt(i)))
                 return;
             if (i == qi)
                 break;
@@ -320,6 +527,54 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
     }
 }
 
+bool krRasterPathBuilder::MakeBlocks()
+{
+    // The clipper's polygons live on a heap of their own, released in one step once the pieces
+    // are blocks.
+    gpcHeap heap(1000000, 0, 40, 1000);
+    gpcPolygonPtr region = m_tolerance > 0.0 ? GroupToPolygon(m_region, m_tolerance) : nullptr;
+    if (!region || region->numContours == 0)
+        return false;
+    gpcPolygonPtr reversedPieces, plainPieces;
+    {
+        std::vector<gpcVertex> reversedStrips, plainStrips;
+        reversedStrips.reserve(m_lines.size() / 2 * 5 + 5);
+        plainStrips.reserve(m_lines.size() / 2 * 5 + 5);
+        // A strip wholly beside the region's bounds meets nothing of it; the clipper is spared it.
+        const gePoint2& normal = m_lines.front()->normal;
+        double low = 0.0, high = 0.0;
+        const gePoint2 corners[4] = {m_bounds.min, m_bounds.max, gePoint2(m_bounds.min.x, m_bounds.max.y),
+                                     gePoint2(m_bounds.max.x, m_bounds.min.y)};
+        for (int i = 0; i < 4; ++i) {
+            const double t = corners[i].x * normal.x + corners[i].y * normal.y;
+            low = i == 0 ? t : std::min(low, t);
+            high = i == 0 ? t : std::max(high, t);
+        }
+        for (const auto& line : m_lines) {
+            const double a = line->edgeAStart.x * normal.x + line->edgeAStart.y * normal.y;
+            const double b = line->edgeBStart.x * normal.x + line->edgeBStart.y * normal.y;
+            if (b < low - line->width || a > high + line->width)
+                continue;
+            AddStripRectangle(*line, line->reversed ? reversedStrips : plainStrips);
+        }
+        reversedPieces = ClipStrips(*region, reversedStrips);
+        plainPieces = ClipStrips(*region, plainStrips);
+    }
+    // A clipping with a piece that cannot be a contour gives none, as when it gave nothing.
+    std::vector<std::unique_ptr<kdContour>> reversedContours, plainContours;
+    if (reversedPieces && !ContoursOfPieces(*reversedPieces, reversedContours))
+        reversedPieces.reset();
+    if (plainPieces && !ContoursOfPieces(*plainPieces, plainContours))
+        plainPieces.reset();
+    if (!reversedPieces && !plainPieces)
+        return false;
+    if (reversedPieces)
+        AddPieces(*reversedPieces, reversedContours);
+    if (plainPieces)
+        AddPieces(*plainPieces, plainContours);
+    return true;
+}
+
 std::unique_ptr<kdContourGroup> krRasterPathBuilder::CreateRasterPaths(double spacing, double angle)
 {
     m_lines.clear();
@@ -328,38 +583,8 @@ std::unique_ptr<kdContourGroup> krRasterPathBuilder::CreateRasterPaths(double sp
     if (!krRasterLineData::BuildLines(m_bounds, spacing, angle, m_lines))
         return nullptr;
     try {
-        std::unique_ptr<kdContourGroup> reversedPieces, plainPieces;
-        {
-            kdContourGroup reversedStrips(true), plainStrips(true);
-            // A strip wholly beside the region's bounds meets nothing of it; the clipper is spared it.
-            const gePoint2& normal = m_lines.front()->normal;
-            double low = 0.0, high = 0.0;
-            const gePoint2 corners[4] = {m_bounds.min, m_bounds.max, gePoint2(m_bounds.min.x, m_bounds.max.y),
-                                         gePoint2(m_bounds.max.x, m_bounds.min.y)};
-            for (int i = 0; i < 4; ++i) {
-                const double t = corners[i].x * normal.x + corners[i].y * normal.y;
-                low = i == 0 ? t : std::min(low, t);
-                high = i == 0 ? t : std::max(high, t);
-            }
-            for (const auto& line : m_lines) {
-                const double a = line->edgeAStart.x * normal.x + line->edgeAStart.y * normal.y;
-                const double b = line->edgeBStart.x * normal.x + line->edgeBStart.y * normal.y;
-                if (b < low - line->width || a > high + line->width)
-                    continue;
-                (line->reversed ? reversedStrips : plainStrips).AddContour(StripRectangle(*line, m_tolerance));
-            }
-            // The clipper's polygons live on a heap of their own, released in one step.
-            gpcHeap heap(1000000, 0, 40, 1000);
-            kdPolygonClipper clipper(m_region, m_tolerance);
-            reversedPieces = clipper.Clip(&reversedStrips, kdBooleanIntersection);
-            plainPieces = clipper.Clip(&plainStrips, kdBooleanIntersection);
-        }
-        if (!reversedPieces && !plainPieces)
+        if (!MakeBlocks())
             return nullptr;
-        for (kdContourGroup* pieces : {reversedPieces.get(), plainPieces.get()})
-            if (pieces)
-                for (std::unique_ptr<kdContour>& piece : pieces->RemoveAll())
-                    AddBlock(std::move(piece));
         LinkStrips();
 
         auto paths = std::make_unique<kdContourGroup>(true);

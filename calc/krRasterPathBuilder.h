@@ -21,6 +21,8 @@ class kdContour;
 class kdContourGroup;
 class krRasterBlock;
 class krRasterLineData;
+struct gpcPolygon;
+struct gpcVertexList;
 
 // A boundary span of a block lying on one of its strip's edges. The links live only while the
 // builder holds its strips and are not stored: a stored raster span is a line span's record.
@@ -67,6 +69,10 @@ public:
 private:
     friend class krRasterPathBuilder;
 
+    // Appends the straight span from a to b to the contour as MakeRasterSpans would leave it:
+    // a raster span when it lies on a strip edge. Collects it in spans, appended by the caller.
+    void AddSpan(const gePoint3& a, const gePoint3& b, std::vector<std::unique_ptr<kdSpan>>& spans);
+
     std::unique_ptr<kdContour> m_contour;
     krRasterLineData* m_strip;
     // Each span with its raster span or none, in one block of memory: a region gives tens of
@@ -104,14 +110,28 @@ public:
     krRasterLineData* FindStrip(const gePoint2& point) const;
 
 private:
+    // The region's pieces in the strips as blocks; false when the clipping gives none.
+    bool MakeBlocks();
+    // The contours of the pieces of one clipping whose lines do not join exactly, at their
+    // places (none for the others); false when one of them cannot be made.
+    bool ContoursOfPieces(const gpcPolygon& pieces, std::vector<std::unique_ptr<kdContour>>& contours) const;
+    // The pieces of one clipping as blocks, in the clipper's order.
+    void AddPieces(const gpcPolygon& pieces, std::vector<std::unique_ptr<kdContour>>& contours);
+    // A piece as a contour of its lines.
     void AddBlock(std::unique_ptr<kdContour> piece);
+    // The same block straight from the vertices of a piece whose lines join exactly, which spares
+    // building the contour only to turn and restart it and to swap its edge spans; false, with
+    // nothing added, for a piece of no area, which AddBlock measures otherwise.
+    bool AddBlockFromVertices(const gpcVertexList& piece);
+    void InsertBlock(std::unique_ptr<krRasterBlock> block, const gePoint2& centroid);
     void LinkStrips();
     // Appends the walk from p (none: from the block's first uncut raster span) to the path.
-    void Walk(krRasterBlock* block, krRasterSpan* p, kdContour& path) const;
+    void Walk(krRasterBlock* block, krRasterSpan* p, kdContour& path);
 
     kdContourGroup* m_region;
     bool m_owning;
     double m_tolerance;
     geBox2 m_bounds;
     std::vector<std::unique_ptr<krRasterLineData>> m_lines;
+    std::vector<std::unique_ptr<kdSpan>> m_spans; // reused for the spans of a block or a path
 };

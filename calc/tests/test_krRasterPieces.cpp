@@ -1,0 +1,236 @@
+// The builder's blocks against the pieces the polygon clipper gives for the same strips, made
+// blocks the plain way: each piece a contour of lines, turned to its strip's sense, started at its
+// lowest start and with its spans on the strip edges as raster spans. The builder takes most
+// pieces straight from the clipper's vertices; the fixtures hold what could tell the two apart:
+// vertices exactly on strip edges, edges along them, islands that touch, holes within one strip.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calc/krRasterLineData.h"
+#include "calc/krRasterPathBuilder.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
+#include "geometry/kdPolygonClipper.h"
+#include "platform/gpcHeap.h"
+#include "testsupport/AppScopes.h"
+
+namespace {
+
+constexpr double kTolerance = 0.01;
+
+std::unique_ptr<kdContour> Polygon(const std::vector<gePoint2>& points)
+{
+    auto contour = std::make_unique<kdContour>(0.001);
+    for (size_t i = 0; i < points.size(); ++i)
+        contour->AddLine2D(points[i], points[(i + 1) % points.size()]);
+    return contour;
+}
+
+std::unique_ptr<kdContour> Circle(double cx, double cy, double r)
+{
+    auto circle = std::make_unique<kdContour>(0.001);
+    circle->AddArc2D({cx + r, cy}, {cx - r, cy}, 1.0);
+    circle->ArcTo2D({cx + r, cy}, 1.0);
+    return circle;
+}
+
+struct Span {
+    gePoint3 start, end;
+    bool raster;
+    bool operator==(const Span& o) const
+    {
+        // Exact: the same pieces, not nearly the same.
+        return start.x == o.start.x && start.y == o.start.y && start.z == o.start.z && end.x == o.end.x &&
+               end.y == o.end.y && end.z == o.end.z && raster == o.raster;
+    }
+};
+
+bool OnEdge(const kdLineSpan& edge, const gePoint3& p)
+{
+    gePoint2 closest;
+    return edge.ClosestPoint(gePoint2(p.x, p.y), nullptr, &closest, 0.0) < 1e-10;
+}
+
+// The blocks of each strip, nearest the origin first, made from the clipper's pieces.
+std::vector<std::vector<std::vector<Span>>> ExpectedBlocks(const kdContourGroup& region,
+                                                           const krRasterPathBuilder& builder)
+{
+    const auto& lines = builder.GetLines();
+    std::vector<std::vector<std::pair<double, std::vector<Span>>>> byStrip(lines.size());
+    gpcHeap heap(1000000, 0, 40, 1000);
+    kdPolygonClipper clipper(&region, kTolerance);
+    // Strips wholly beside the region are left out, as the builder leaves them out: the clipper's
+    // rounding depends on the extent of all it is given.
+    geBox2 bounds;
+    region.GetBounds(bounds);
+    const gePoint2 normal = lines.front()->normal;
+    double low = 1e300, high = -1e300;
+    for (const gePoint2& corner :
+         {bounds.min, bounds.max, gePoint2(bounds.min.x, bounds.max.y), gePoint2(bounds.max.x, bounds.min.y)}) {
+        low = std::min(low, corner.x * normal.x + corner.y * normal.y);
+        high = std::max(high, corner.x * normal.x + corner.y * normal.y);
+    }
+    for (bool reversed : {true, false}) {
+        kdContourGroup strips(true);
+        for (const auto& line : lines) {
+            const double a = line->edgeAStart.x * normal.x + line->edgeAStart.y * normal.y;
+            const double b = line->edgeBStart.x * normal.x + line->edgeBStart.y * normal.y;
+            if (line->reversed != reversed || b < low - line->width || a > high + line->width)
+                continue;
+            const gePoint2 along = line->length * line->direction;
+            strips.AddContour(
+                Polygon({line->edgeAStart, line->edgeAStart + along, line->edgeBStart + along, line->edgeBStart}));
+        }
+        std::unique_ptr<kdContourGroup> pieces = clipper.Clip(&strips, kdBooleanIntersection);
+        if (!pieces)
+            continue;
+        for (kdContour* piece : pieces->GetContourList()) {
+            const gePoint2 centroid = piece->GetCentroid();
+            krRasterLineData* line = builder.FindStrip(centroid);
+            if (!line)
+                continue;
+            if (piece->IsClockwise() != line->reversed)
+                piece->Reverse();
+            const kdSpan* lowest = nullptr;
+            for (const kdSpan* span : piece->GetSpanList())
+                if (!lowest || span->GetStart().y < lowest->GetStart().y ||
+                    (span->GetStart().y == lowest->GetStart().y && span->GetStart().x < lowest->GetStart().x))
+                    lowest = span;
+            piece->SetStartSpan(lowest);
+            std::vector<Span> spans;
+            for (const kdSpan* span : piece->GetSpanList()) {
+                const bool onEdge = (OnEdge(*line->edgeA, span->GetStart()) && OnEdge(*line->edgeA, span->GetEnd())) ||
+                                    (OnEdge(*line->edgeB, span->GetStart()) && OnEdge(*line->edgeB, span->GetEnd()));
+                spans.push_back({span->GetStart(), span->GetEnd(), onEdge && span->GetChordLength() >= 1e-7});
+            }
+            for (size_t i = 0; i < lines.size(); ++i)
+                if (lines[i].get() == line) {
+                    const gePoint2 d = centroid - line->origin;
+                    byStrip[i].emplace_back(d.x * d.x + d.y * d.y, std::move(spans));
+                    break;
+                }
+        }
+    }
+    std::vector<std::vector<std::vector<Span>>> expected(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::stable_sort(byStrip[i].begin(), byStrip[i].end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [distance, spans] : byStrip[i])
+            expected[i].push_back(std::move(spans));
+    }
+    return expected;
+}
+
+std::vector<std::vector<std::vector<Span>>> BuiltBlocks(const krRasterPathBuilder& builder)
+{
+    std::vector<std::vector<std::vector<Span>>> built;
+    for (const auto& line : builder.GetLines()) {
+        auto& blocks = built.emplace_back();
+        for (const auto& block : line->blocks) {
+            auto& spans = blocks.emplace_back();
+            for (int i = 0; i < block->SpanCount(); ++i) {
+                const kdSpan* span = block->SpanAt(i);
+                spans.push_back({span->GetStart(), span->GetEnd(), block->RasterAt(i) != nullptr});
+            }
+            EXPECT_EQ(block->GetContour().GetSpanCount(), block->SpanCount());
+        }
+    }
+    return built;
+}
+
+struct Fixture {
+    const char* name;
+    std::function<void(kdContourGroup&, const std::vector<std::unique_ptr<krRasterLineData>>&)> make;
+    double spacing;
+};
+
+TEST(RasterPieces, BlocksAreTheClippersPiecesTurnedAndStarted)
+{
+    testsupport::ScopedUnits units{true};
+    // The strips of the 10 x 10 box at spacing 1, for fixtures that put vertices on their edges.
+    std::vector<std::unique_ptr<krRasterLineData>> boxLines;
+    ASSERT_TRUE(krRasterLineData::BuildLines(geBox2(gePoint2(0, 0), gePoint2(10, 10)), 1.0, 0.0, boxLines));
+    std::vector<double> edgeA; // the strips' edgeA heights inside the box, from below
+    for (const auto& line : boxLines)
+        if (line->edgeAStart.y > 0.0 && line->edgeAStart.y < 10.0)
+            edgeA.push_back(line->edgeAStart.y);
+    ASSERT_GE(edgeA.size(), 9u);
+
+    using Lines = std::vector<std::unique_ptr<krRasterLineData>>;
+    const std::vector<Fixture> fixtures = {
+        {"square with a hole",
+         [](kdContourGroup& g, const Lines&) {
+             g.AddContour(Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+             g.AddContour(Polygon({{4, 4}, {6, 4}, {6, 6}, {4, 6}}));
+         },
+         0.5},
+        {"vertices and an edge on strip edges",
+         [&edgeA](kdContourGroup& g, const Lines&) {
+             g.AddContour(Polygon({{0, 0},
+                                   {10, 0},
+                                   {10, edgeA[2]},
+                                   {7, edgeA[3]},
+                                   {10, edgeA[5]},
+                                   {10, 10},
+                                   {5, edgeA[4]},
+                                   {0, 10},
+                                   {3, edgeA[6]},
+                                   {2, edgeA[6]},
+                                   {0, edgeA[1]}}));
+             g.AddContour(Polygon({{2, edgeA[7]}, {6, edgeA[7]}, {4, edgeA[8] - 0.2}}));
+             // A corner a hair below an edge: the piece's corner and crossings are too close to
+             // make a line of their own, so the contour merges them.
+             g.AddContour(Polygon({{7, edgeA[8] - 1e-11}, {8, edgeA[8] + 0.5}, {6, edgeA[8] + 0.5}}));
+         },
+         1.0},
+        {"touching islands, a hole inside one strip",
+         [](kdContourGroup& g, const Lines&) {
+             g.AddContour(Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+             g.AddContour(Polygon({{10, 10}, {20, 10}, {20, 20}, {10, 20}}));
+             g.AddContour(Polygon({{20, 0}, {30, 0}, {30, 10}, {20, 10}}));
+             g.AddContour(Polygon({{3, 3}, {3.05, 3}, {3.05, 3.05}, {3, 3.05}}));
+             g.AddContour(Circle(5, 7, 0.05));
+         },
+         0.3},
+        {"collinear and horizontal edges",
+         [](kdContourGroup& g, const Lines&) {
+             g.AddContour(
+                 Polygon({{0, 0}, {5, 0}, {10, 0}, {10, 5}, {7, 5}, {7, 8}, {10, 8}, {10, 10}, {5, 3}, {0, 10}}));
+         },
+         0.7},
+        {"circles",
+         [](kdContourGroup& g, const Lines&) {
+             g.AddContour(Circle(0, 0, 10));
+             g.AddContour(Circle(3, 0, 2));
+             g.AddContour(Circle(-3, 2, 1.5));
+         },
+         0.25},
+    };
+    for (const Fixture& fixture : fixtures) {
+        for (double angle : {0.0, 30.0, 90.0, 135.0}) {
+            SCOPED_TRACE(testing::Message() << fixture.name << " at " << angle);
+            kdContourGroup region(true);
+            fixture.make(region, boxLines);
+            krRasterPathBuilder builder(&region, false, kTolerance);
+            ASSERT_NE(builder.CreateRasterPaths(fixture.spacing, angle), nullptr);
+            const auto expected = ExpectedBlocks(region, builder);
+            const auto built = BuiltBlocks(builder);
+            ASSERT_EQ(built.size(), expected.size());
+            size_t blocks = 0;
+            for (size_t i = 0; i < built.size(); ++i) {
+                ASSERT_EQ(built[i].size(), expected[i].size()) << "strip " << i;
+                for (size_t b = 0; b < built[i].size(); ++b)
+                    EXPECT_EQ(built[i][b], expected[i][b]) << "strip " << i << " block " << b;
+                blocks += built[i].size();
+            }
+            EXPECT_GT(blocks, 0u);
+        }
+    }
+}
+
+} // namespace
