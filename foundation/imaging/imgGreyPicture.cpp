@@ -1,5 +1,6 @@
 #include "foundation/imaging/imgGreyPicture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -48,9 +49,30 @@ imgResolutionUnit UnitOf(ResolutionType units)
     }
 }
 
+// Levels a band of rows goes through at a time: small enough to stay in the cache between the
+// library handing them out and the sink taking them.
+constexpr size_t kBandLevels = size_t(1) << 16;
+
+// The picture's levels in one block, as ReadGreyPicture keeps them.
+class WholePicture final : public imgGreyRowSink {
+public:
+    bool Begin(const imgGreyPicture& header) override
+    {
+        picture = header;
+        picture.levels.resize(static_cast<size_t>(header.columns) * static_cast<size_t>(header.rows));
+        return true;
+    }
+    void Rows(int first, int count, const uint16_t* levels) override
+    {
+        const size_t columns = static_cast<size_t>(picture.columns);
+        std::copy_n(levels, static_cast<size_t>(count) * columns, picture.levels.data() + size_t(first) * columns);
+    }
+    imgGreyPicture picture;
+};
+
 } // namespace
 
-bool ReadGreyPicture(const std::string& path, imgGreyPicture& out, std::string& error)
+bool ReadGreyPictureRows(const std::string& path, imgGreyRowSink& sink, std::string& error)
 {
     const char* codec = PictureFileCodec(path);
     if (!codec) {
@@ -82,6 +104,9 @@ bool ReadGreyPicture(const std::string& path, imgGreyPicture& out, std::string& 
     }
     // Only the codec of the extension is tried; the library would otherwise guess from the bytes.
     std::strncpy(info->filename, codec, MaxTextExtent - 1);
+    // Only the first picture of a many-picture file (GIF, TIFF) is used: the others are not decoded.
+    info->subimage = 0;
+    info->subrange = 1;
     {
         Exception exception;
         ImageHandle header(PingBlob(info.get(), bytes.data(), bytes.size(), exception.Get()));
@@ -101,19 +126,36 @@ bool ReadGreyPicture(const std::string& path, imgGreyPicture& out, std::string& 
         error = exception.Text("The picture could not be decoded");
         return false;
     }
-    imgGreyPicture read;
-    read.columns = static_cast<int>(image->columns);
-    read.rows = static_cast<int>(image->rows);
-    read.xDensity = image->x_resolution;
-    read.unit = UnitOf(image->units);
-    read.levels.resize(static_cast<size_t>(read.columns) * static_cast<size_t>(read.rows));
-    // The library's intensity is the grey it converts a picture to; a grey picture holds it in
-    // every channel. One pass hands out all the levels at 16 bits.
-    if (!DispatchImage(image.get(), 0, 0, image->columns, image->rows, "I", ShortPixel, read.levels.data(),
-                       exception.Get())) {
-        error = exception.Text("The picture's pixels could not be read");
+    // The encoded bytes are done with before the levels are handed out.
+    std::vector<uint8_t>().swap(bytes);
+    imgGreyPicture header;
+    header.columns = static_cast<int>(image->columns);
+    header.rows = static_cast<int>(image->rows);
+    header.xDensity = image->x_resolution;
+    header.unit = UnitOf(image->units);
+    if (!sink.Begin(header))
         return false;
+    // The library's intensity is the grey it converts a picture to; a grey picture holds it in
+    // every channel. It hands the levels out at 16 bits, a band of rows at a time.
+    const int bandRows = static_cast<int>(std::max<size_t>(1, kBandLevels / image->columns));
+    std::vector<uint16_t> band(static_cast<size_t>(bandRows) * image->columns);
+    for (int first = 0; first < header.rows; first += bandRows) {
+        const int count = std::min(bandRows, header.rows - first);
+        if (!DispatchImage(image.get(), 0, first, image->columns, static_cast<unsigned long>(count), "I", ShortPixel,
+                           band.data(), exception.Get())) {
+            error = exception.Text("The picture's pixels could not be read");
+            return false;
+        }
+        sink.Rows(first, count, band.data());
     }
-    out = std::move(read);
+    return true;
+}
+
+bool ReadGreyPicture(const std::string& path, imgGreyPicture& out, std::string& error)
+{
+    WholePicture whole;
+    if (!ReadGreyPictureRows(path, whole, error))
+        return false;
+    out = std::move(whole.picture);
     return true;
 }
