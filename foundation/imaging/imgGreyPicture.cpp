@@ -1,9 +1,11 @@
 #include "foundation/imaging/imgGreyPicture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include <magick/api.h>
 
@@ -15,7 +17,15 @@ struct ImageDeleter {
     void operator()(Image* image) const { DestroyImage(image); }
 };
 struct InfoDeleter {
-    void operator()(ImageInfo* info) const { DestroyImageInfo(info); }
+    void operator()(ImageInfo* info) const
+    {
+        // The file is ours to close, not the library's.
+        info->file = nullptr;
+        DestroyImageInfo(info);
+    }
+};
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
 };
 using ImageHandle = std::unique_ptr<Image, ImageDeleter>;
 
@@ -79,22 +89,19 @@ bool ReadGreyPictureRows(const std::string& path, imgGreyRowSink& sink, std::str
         error = "No decoder for this kind of picture file";
         return false;
     }
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
+    // The library reads the file through our own handle, never by its name (a name can ask it for
+    // a command or another picture), and without the whole file held in memory first.
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    struct stat status {};
+    if (!file || fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
         error = "Unable to open the picture file";
         return false;
     }
-    const std::streamoff length = file.tellg();
-    if (length <= 0) {
+    if (status.st_size <= 0) {
         error = "The picture file is empty";
         return false;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), length)) {
-        error = "The picture file could not be read";
-        return false;
-    }
+    const size_t length = static_cast<size_t>(status.st_size);
 
     StartImageLibrary();
     std::unique_ptr<ImageInfo, InfoDeleter> info(CloneImageInfo(nullptr));
@@ -107,27 +114,30 @@ bool ReadGreyPictureRows(const std::string& path, imgGreyRowSink& sink, std::str
     // Only the first picture of a many-picture file (GIF, TIFF) is used: the others are not decoded.
     info->subimage = 0;
     info->subrange = 1;
+    info->file = file.get();
     {
         Exception exception;
-        ImageHandle header(PingBlob(info.get(), bytes.data(), bytes.size(), exception.Get()));
+        ImageHandle header(PingImage(info.get(), exception.Get()));
         if (!header) {
             error = exception.Text("Not a picture of its kind");
             return false;
         }
         const uint64_t pixels = static_cast<uint64_t>(header->columns) * header->rows;
-        if (!PicturePixelsAllowed(pixels, bytes.size())) {
+        if (!PicturePixelsAllowed(pixels, length)) {
             error = "The picture claims more pixels than can be read";
             return false;
         }
     }
+    if (std::fseek(file.get(), 0, SEEK_SET) != 0) {
+        error = "The picture file could not be read";
+        return false;
+    }
     Exception exception;
-    ImageHandle image(BlobToImage(info.get(), bytes.data(), bytes.size(), exception.Get()));
+    ImageHandle image(ReadImage(info.get(), exception.Get()));
     if (!image || exception.IsError()) {
         error = exception.Text("The picture could not be decoded");
         return false;
     }
-    // The encoded bytes are done with before the levels are handed out.
-    std::vector<uint8_t>().swap(bytes);
     imgGreyPicture header;
     header.columns = static_cast<int>(image->columns);
     header.rows = static_cast<int>(image->rows);

@@ -110,3 +110,51 @@ TEST(imgGreyPicture, FilesThatAreRefusedLeaveThePictureAsItWas)
     EXPECT_FALSE(ReadGreyPicture((folder / "missing.bmp").string(), picture, error));
     EXPECT_FALSE(error.empty());
 }
+
+TEST(imgGreyPicture, EveryListedFormatGivesTheGreyOfItsPixels)
+{
+    // Tall enough that the levels come out in several bands of rows, the last one short.
+    const int width = 300, height = 700;
+    const fs::path folder = testsupport::FreshFolder("greyformats");
+    const KorvaneImage grey = picturetest::GreyPicture(width, height, [](int c, int r) { return (c + 3 * r) & 0xFF; });
+    struct Case {
+        const char* file;
+        int32_t format;
+    } cases[] = {
+        {"grey.bmp", KorvaneImage::FormatBmp},  {"grey.png", KorvaneImage::FormatPng},
+        {"grey.tif", KorvaneImage::FormatTiff}, {"grey.gif", KorvaneImage::FormatGif},
+        {"grey.jpg", KorvaneImage::FormatJpeg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        ASSERT_TRUE(grey.Encode(block, size, c.format));
+        const std::vector<uint8_t> bytes(block, block + size);
+        KorvaneImage::FreeMemory(block);
+        picturetest::WriteBytes(folder / c.file, bytes);
+        // The oracle: the same bytes decoded as a picture, each pixel's grey widened to 16 bits
+        // (JPEG's own losses included).
+        KorvaneImage decoded;
+        ASSERT_TRUE(decoded.Decode(bytes.data(), bytes.size(), c.format));
+        imgGreyPicture picture;
+        std::string error;
+        ASSERT_TRUE(ReadGreyPicture((folder / c.file).string(), picture, error)) << error;
+        ASSERT_EQ(picture.columns, width);
+        ASSERT_EQ(picture.rows, height);
+        int wrong = 0;
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c) {
+                const utPaletteEntry pixel = decoded.GetPixelColor(c, height - 1 - r);
+                ASSERT_TRUE(pixel.red == pixel.green && pixel.green == pixel.blue);
+                wrong += picture.At(c, r) != pixel.red * 257;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    // A folder named as a picture is no file to read.
+    fs::create_directory(folder / "folder.png");
+    imgGreyPicture picture;
+    std::string error;
+    EXPECT_FALSE(ReadGreyPicture((folder / "folder.png").string(), picture, error));
+    EXPECT_FALSE(error.empty());
+}
