@@ -138,6 +138,11 @@ bool ReadGreyPictureRows(const std::string& path, imgGreyRowSink& sink, std::str
         error = exception.Text("The picture could not be decoded");
         return false;
     }
+    // The decoded picture is held to the limit its header was checked against.
+    if (!PicturePixelsAllowed(static_cast<uint64_t>(image->columns) * image->rows, length)) {
+        error = "The picture claims more pixels than can be read";
+        return false;
+    }
     imgGreyPicture header;
     header.columns = static_cast<int>(image->columns);
     header.rows = static_cast<int>(image->rows);
