@@ -61,7 +61,7 @@ imgResolutionUnit UnitOf(ResolutionType units)
 
 // Levels a band of rows goes through at a time: small enough to stay in the cache between the
 // library handing them out and the sink taking them.
-constexpr size_t kBandLevels = size_t(1) << 16;
+constexpr size_t kBandLevels = size_t(1) << 15;
 
 // The picture's levels in one block, as ReadGreyPicture keeps them.
 class WholePicture final : public imgGreyRowSink {
