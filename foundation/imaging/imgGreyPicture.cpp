@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
-
-#include <sys/stat.h>
 
 #include <magick/api.h>
 
@@ -91,17 +90,20 @@ bool ReadGreyPictureRows(const std::string& path, imgGreyRowSink& sink, std::str
     }
     // The library reads the file through our own handle, never by its name (a name can ask it for
     // a command or another picture), and without the whole file held in memory first.
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    struct stat status {};
-    if (!file || fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
+    std::error_code ignored;
+    std::unique_ptr<FILE, FileCloser> file;
+    if (std::filesystem::is_regular_file(std::filesystem::path(path), ignored))
+        file.reset(std::fopen(path.c_str(), "rb"));
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) {
         error = "Unable to open the picture file";
         return false;
     }
-    if (status.st_size <= 0) {
+    const long end = std::ftell(file.get());
+    if (end <= 0) {
         error = "The picture file is empty";
         return false;
     }
-    const size_t length = static_cast<size_t>(status.st_size);
+    const size_t length = static_cast<size_t>(end);
 
     StartImageLibrary();
     std::unique_ptr<ImageInfo, InfoDeleter> info(CloneImageInfo(nullptr));
@@ -114,6 +116,7 @@ bool ReadGreyPictureRows(const std::string& path, imgGreyRowSink& sink, std::str
     // Only the first picture of a many-picture file (GIF, TIFF) is used: the others are not decoded.
     info->subimage = 0;
     info->subrange = 1;
+    std::rewind(file.get());
     info->file = file.get();
     {
         Exception exception;
