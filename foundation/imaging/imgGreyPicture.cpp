@@ -1,7 +1,9 @@
 #include "foundation/imaging/imgGreyPicture.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <memory>
 
 #include <magick/api.h>
@@ -14,7 +16,15 @@ struct ImageDeleter {
     void operator()(Image* image) const { DestroyImage(image); }
 };
 struct InfoDeleter {
-    void operator()(ImageInfo* info) const { DestroyImageInfo(info); }
+    void operator()(ImageInfo* info) const
+    {
+        // The file is ours to close, not the library's.
+        info->file = nullptr;
+        DestroyImageInfo(info);
+    }
+};
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
 };
 using ImageHandle = std::unique_ptr<Image, ImageDeleter>;
 
@@ -48,31 +58,52 @@ imgResolutionUnit UnitOf(ResolutionType units)
     }
 }
 
+// Levels a band of rows goes through at a time: small enough to stay in the cache between the
+// library handing them out and the sink taking them.
+constexpr size_t kBandLevels = size_t(1) << 15;
+
+// The picture's levels in one block, as ReadGreyPicture keeps them.
+class WholePicture final : public imgGreyRowSink {
+public:
+    bool Begin(const imgGreyPicture& header) override
+    {
+        picture = header;
+        picture.levels.resize(static_cast<size_t>(header.columns) * static_cast<size_t>(header.rows));
+        return true;
+    }
+    void Rows(int first, int count, const uint16_t* levels) override
+    {
+        const size_t columns = static_cast<size_t>(picture.columns);
+        std::copy_n(levels, static_cast<size_t>(count) * columns, picture.levels.data() + size_t(first) * columns);
+    }
+    imgGreyPicture picture;
+};
+
 } // namespace
 
-bool ReadGreyPicture(const std::string& path, imgGreyPicture& out, std::string& error)
+bool ReadGreyPictureRows(const std::string& path, imgGreyRowSink& sink, std::string& error)
 {
     const char* codec = PictureFileCodec(path);
     if (!codec) {
         error = "No decoder for this kind of picture file";
         return false;
     }
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
+    // The library reads the file through our own handle, never by its name (a name can ask it for
+    // a command or another picture), and without the whole file held in memory first.
+    std::error_code ignored;
+    std::unique_ptr<FILE, FileCloser> file;
+    if (std::filesystem::is_regular_file(std::filesystem::path(path), ignored))
+        file.reset(std::fopen(path.c_str(), "rb"));
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) {
         error = "Unable to open the picture file";
         return false;
     }
-    const std::streamoff length = file.tellg();
-    if (length <= 0) {
+    const long end = std::ftell(file.get());
+    if (end <= 0) {
         error = "The picture file is empty";
         return false;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), length)) {
-        error = "The picture file could not be read";
-        return false;
-    }
+    const size_t length = static_cast<size_t>(end);
 
     StartImageLibrary();
     std::unique_ptr<ImageInfo, InfoDeleter> info(CloneImageInfo(nullptr));
@@ -82,38 +113,67 @@ bool ReadGreyPicture(const std::string& path, imgGreyPicture& out, std::string& 
     }
     // Only the codec of the extension is tried; the library would otherwise guess from the bytes.
     std::strncpy(info->filename, codec, MaxTextExtent - 1);
+    // Only the first picture of a many-picture file (GIF, TIFF) is used: the others are not decoded.
+    info->subimage = 0;
+    info->subrange = 1;
+    std::rewind(file.get());
+    info->file = file.get();
     {
         Exception exception;
-        ImageHandle header(PingBlob(info.get(), bytes.data(), bytes.size(), exception.Get()));
+        ImageHandle header(PingImage(info.get(), exception.Get()));
         if (!header) {
             error = exception.Text("Not a picture of its kind");
             return false;
         }
         const uint64_t pixels = static_cast<uint64_t>(header->columns) * header->rows;
-        if (!PicturePixelsAllowed(pixels, bytes.size())) {
+        if (!PicturePixelsAllowed(pixels, length)) {
             error = "The picture claims more pixels than can be read";
             return false;
         }
     }
+    if (std::fseek(file.get(), 0, SEEK_SET) != 0) {
+        error = "The picture file could not be read";
+        return false;
+    }
     Exception exception;
-    ImageHandle image(BlobToImage(info.get(), bytes.data(), bytes.size(), exception.Get()));
+    ImageHandle image(ReadImage(info.get(), exception.Get()));
     if (!image || exception.IsError()) {
         error = exception.Text("The picture could not be decoded");
         return false;
     }
-    imgGreyPicture read;
-    read.columns = static_cast<int>(image->columns);
-    read.rows = static_cast<int>(image->rows);
-    read.xDensity = image->x_resolution;
-    read.unit = UnitOf(image->units);
-    read.levels.resize(static_cast<size_t>(read.columns) * static_cast<size_t>(read.rows));
-    // The library's intensity is the grey it converts a picture to; a grey picture holds it in
-    // every channel. One pass hands out all the levels at 16 bits.
-    if (!DispatchImage(image.get(), 0, 0, image->columns, image->rows, "I", ShortPixel, read.levels.data(),
-                       exception.Get())) {
-        error = exception.Text("The picture's pixels could not be read");
+    // The decoded picture is held to the limit its header was checked against.
+    if (!PicturePixelsAllowed(static_cast<uint64_t>(image->columns) * image->rows, length)) {
+        error = "The picture claims more pixels than can be read";
         return false;
     }
-    out = std::move(read);
+    imgGreyPicture header;
+    header.columns = static_cast<int>(image->columns);
+    header.rows = static_cast<int>(image->rows);
+    header.xDensity = image->x_resolution;
+    header.unit = UnitOf(image->units);
+    if (!sink.Begin(header))
+        return false;
+    // The library's intensity is the grey it converts a picture to; a grey picture holds it in
+    // every channel. It hands the levels out at 16 bits, a band of rows at a time.
+    const int bandRows = static_cast<int>(std::max<size_t>(1, kBandLevels / image->columns));
+    std::vector<uint16_t> band(static_cast<size_t>(bandRows) * image->columns);
+    for (int first = 0; first < header.rows; first += bandRows) {
+        const int count = std::min(bandRows, header.rows - first);
+        if (!DispatchImage(image.get(), 0, first, image->columns, static_cast<unsigned long>(count), "I", ShortPixel,
+                           band.data(), exception.Get())) {
+            error = exception.Text("The picture's pixels could not be read");
+            return false;
+        }
+        sink.Rows(first, count, band.data());
+    }
+    return true;
+}
+
+bool ReadGreyPicture(const std::string& path, imgGreyPicture& out, std::string& error)
+{
+    WholePicture whole;
+    if (!ReadGreyPictureRows(path, whole, error))
+        return false;
+    out = std::move(whole.picture);
     return true;
 }

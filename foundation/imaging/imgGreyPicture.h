@@ -30,3 +30,22 @@ struct imgGreyPicture {
 // library's own text where it gives one), for a missing, empty or damaged file, a file of another
 // kind, or a picture of more pixels than its bytes or the library's limit allow.
 bool ReadGreyPicture(const std::string& path, imgGreyPicture& out, std::string& error);
+
+// Takes a picture's grey levels as they are handed out, so that a reader that turns them into
+// something else never holds them all. Begin comes once, after the picture has decoded; Rows then
+// come in order, top row first, until every row has been given.
+class imgGreyRowSink {
+public:
+    virtual ~imgGreyRowSink() = default;
+    // The picture's size and resolution (its levels empty). False stops the read: the sink keeps
+    // its own reason.
+    virtual bool Begin(const imgGreyPicture& header) = 0;
+    // count rows of header.columns levels each, the first of them row first (0 the top row).
+    virtual void Rows(int first, int count, const uint16_t* levels) = 0;
+};
+
+// ReadGreyPicture's reading with the levels handed to sink a band of rows at a time: the same
+// levels, the same checks and errors. False when the file is refused (error says why, as
+// ReadGreyPicture's) or when sink.Begin refused (error left empty); rows may have been handed out
+// before a failure.
+bool ReadGreyPictureRows(const std::string& path, imgGreyRowSink& sink, std::string& error);

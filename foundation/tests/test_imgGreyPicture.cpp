@@ -110,3 +110,64 @@ TEST(imgGreyPicture, FilesThatAreRefusedLeaveThePictureAsItWas)
     EXPECT_FALSE(ReadGreyPicture((folder / "missing.bmp").string(), picture, error));
     EXPECT_FALSE(error.empty());
 }
+
+TEST(imgGreyPicture, EveryListedFormatGivesTheGreyOfItsPixels)
+{
+    // Tall enough that the levels come out in several bands of rows, the last one short.
+    const int width = 300, height = 700;
+    const fs::path folder = testsupport::FreshFolder("greyformats");
+    const KorvaneImage grey = picturetest::GreyPicture(width, height, [](int c, int r) { return (c + 3 * r) & 0xFF; });
+    // Colours, with a grey band of rows across the middle.
+    KorvaneImage colour(width, height, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto v = static_cast<uint8_t>(x + y);
+            colour.SetPixelColor(x, y,
+                                 y / 100 == 3 ? utPaletteEntry{v, v, v, 0}
+                                              : utPaletteEntry{v, uint8_t(3 * x), uint8_t(255 - y / 3), 0});
+        }
+    struct Case {
+        const char* file;
+        const KorvaneImage* image;
+        int32_t format;
+    } cases[] = {
+        {"grey.bmp", &grey, KorvaneImage::FormatBmp},     {"grey.png", &grey, KorvaneImage::FormatPng},
+        {"grey.tif", &grey, KorvaneImage::FormatTiff},    {"grey.gif", &grey, KorvaneImage::FormatGif},
+        {"grey.jpg", &grey, KorvaneImage::FormatJpeg},    {"colour.bmp", &colour, KorvaneImage::FormatBmp},
+        {"colour.png", &colour, KorvaneImage::FormatPng}, {"colour.tif", &colour, KorvaneImage::FormatTiff},
+        {"colour.gif", &colour, KorvaneImage::FormatGif}, {"colour.jpg", &colour, KorvaneImage::FormatJpeg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        ASSERT_TRUE(c.image->Encode(block, size, c.format));
+        const std::vector<uint8_t> bytes(block, block + size);
+        KorvaneImage::FreeMemory(block);
+        picturetest::WriteBytes(folder / c.file, bytes);
+        // The oracle: the same bytes decoded as a picture (JPEG's and GIF's losses included), each
+        // pixel's luminance at 16 bits in the image library's weights of 306, 601 and 117 in 1024,
+        // which give a grey pixel's own level.
+        KorvaneImage decoded;
+        ASSERT_TRUE(decoded.Decode(bytes.data(), bytes.size(), c.format));
+        imgGreyPicture picture;
+        std::string error;
+        ASSERT_TRUE(ReadGreyPicture((folder / c.file).string(), picture, error)) << error;
+        ASSERT_EQ(picture.columns, width);
+        ASSERT_EQ(picture.rows, height);
+        int wrong = 0;
+        for (int r = 0; r < height; ++r)
+            for (int x = 0; x < width; ++x) {
+                const utPaletteEntry pixel = decoded.GetPixelColor(x, height - 1 - r);
+                const unsigned level = (306u * pixel.red + 601u * pixel.green + 117u * pixel.blue) * 257u >> 10;
+                wrong += picture.At(x, r) != level;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    // A folder named as a picture is no file to read.
+    fs::create_directory(folder / "folder.png");
+    imgGreyPicture picture;
+    std::string error;
+    EXPECT_FALSE(ReadGreyPicture((folder / "folder.png").string(), picture, error));
+    EXPECT_FALSE(error.empty());
+}
