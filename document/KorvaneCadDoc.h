@@ -1093,6 +1093,10 @@ private:
     bool ReplaceByOutlines(const std::vector<kcCadObject*>& sources);
     // The selection deleted with one record of the deletion's name; box takes its extents.
     void EraseSelection(geBox2* box);
+    // What deleting and erasing the selection share: one delete record of the name, then each
+    // object out of the selection (the monitors told of each, or once at the end) and deleted,
+    // a component preview leaving its component in the job. Answers the objects' extents.
+    geBox2 DestroySelectedObjects(int undoName, bool notifyEach);
     // The selected objects' state, for undo to select them again (nothing for an empty selection).
     void PushSelectionRecord(int undoName);
     // Puts a made vector in place of the selected ones as one step (close, join).

@@ -310,18 +310,28 @@ bool KorvaneCadDoc::PasteObjects(std::unique_ptr<kcCadObjectList> objects, const
 
 // -- Deletion.
 
+geBox2 KorvaneCadDoc::DestroySelectedObjects(int undoName, bool notifyEach)
+{
+    AddUndoState(std::make_unique<umVectorDeleteState>(undoName, &m_selection));
+    geBox2 box;
+    while (kcCadObject* object = m_selection.GetHead()) {
+        m_selection.Remove(object, !notifyEach);
+        box.extend(object->GetExtents());
+        DestroyObject(m_layers, object);
+    }
+    if (!notifyEach)
+        m_selection.NotifyChanged();
+    return box;
+}
+
 void KorvaneCadDoc::DeleteSelection(geBox2* box)
 {
     if (box)
         box->reset();
     if (m_selection.IsEmpty() || !GetCadView())
         return;
-    AddUndoState(std::make_unique<umVectorDeleteState>(UndoDeleteSelection, &m_selection));
     const geBox2 extents = m_selection.GetExtents();
-    while (kcCadObject* object = m_selection.IsEmpty() ? nullptr : m_selection.GetHead()) {
-        m_selection.Remove(object, false);
-        DestroyObject(m_layers, object);
-    }
+    DestroySelectedObjects(UndoDeleteSelection, true);
     if (box)
         *box = extents;
 }
@@ -342,14 +352,8 @@ void KorvaneCadDoc::DeleteSelectionWithComponents(bool withComponents)
             m_modelManager->DeleteComponentsWithIds(ids, true);
     }
     geBox2 box;
-    if (!m_selection.IsEmpty()) {
-        AddUndoState(std::make_unique<umVectorDeleteState>(UndoDelete, &m_selection));
-        while (kcCadObject* object = m_selection.IsEmpty() ? nullptr : m_selection.GetHead()) {
-            m_selection.Remove(object, false);
-            box.extend(object->GetExtents());
-            DestroyObject(m_layers, object);
-        }
-    }
+    if (!m_selection.IsEmpty())
+        box = DestroySelectedObjects(UndoDelete, true);
     AddUndoState(std::make_unique<umBatchUndoRedoState>(UndoDelete, false));
     if (!box.isUnset())
         if (kcICadView* view = GetCadView())

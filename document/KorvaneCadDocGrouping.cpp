@@ -293,13 +293,8 @@ void KorvaneCadDoc::EraseSelection(geBox2* box)
         box->reset();
     if (m_selection.IsEmpty())
         return;
-    AddUndoState(std::make_unique<umVectorDeleteState>(kUndoDelete, &m_selection));
     const geBox2 extents = m_selection.GetExtents();
-    while (kcCadObject* object = m_selection.GetHead()) {
-        m_selection.Remove(object, true);
-        m_layers.RemoveObject(object);
-    }
-    m_selection.NotifyChanged();
+    DestroySelectedObjects(kUndoDelete, false);
     if (box)
         *box = extents;
 }

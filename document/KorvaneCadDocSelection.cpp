@@ -163,37 +163,41 @@ void KorvaneCadDoc::OnSelectDuplicates()
     if (IsBusyForCommands())
         return;
     SelectAll(false, false, false);
-    // The search only reads the contours and unlinks the duplicates from its list, so a plain
-    // vector lends its own contour; other objects give copies, as they give their contours to
-    // every operation. Each contour is traced back to its object.
+    // The search only reads the contours, so a plain vector lends its own contour; other objects
+    // give copies, as they give their contours to every operation. Each contour is traced back to
+    // its object by its place in the list.
     kdContourGroup copies(true);
-    kdContourGroup contours(false);
-    std::vector<std::pair<const kdContour*, kcCadObject*>> owners;
+    std::vector<const kdContour*> contours;
+    std::vector<kcCadObject*> owners;
+    contours.reserve(m_selection.GetCount());
     owners.reserve(m_selection.GetCount());
     bool allMarked = true;
     for (kcCadObject* object : m_selection) {
         if (object->GetRuntimeClass() == CALVORA_CLASS(kcCadContour)) {
-            kdContour* own = object->GetContour();
-            if (own && !own->IsEmpty() && contours.AddContour(own))
-                owners.emplace_back(own, object);
+            const kdContour* own = object->GetContour();
+            if (own && !own->IsEmpty()) {
+                contours.push_back(own);
+                owners.push_back(object);
+            }
             continue;
         }
         const int before = copies.GetCount();
         object->AppendContours(copies, GetJoinTolerance(), &allMarked);
         auto added = copies.GetContourList().begin();
         std::advance(added, before);
-        for (; added != copies.GetContourList().end(); ++added)
-            if (contours.AddContour(*added))
-                owners.emplace_back(*added, object);
+        for (; added != copies.GetContourList().end(); ++added) {
+            contours.push_back(*added);
+            owners.push_back(object);
+        }
     }
-    if (m_selection.IsEmpty() || contours.IsEmpty()) {
+    if (m_selection.IsEmpty() || contours.empty()) {
         ClearSelection();
         InvalidateCadView(true);
         return;
     }
-    const int before = contours.GetCount();
-    contours.RemoveDuplicateContours(DuplicateTolerance(IsMetric()), false);
-    if (contours.GetCount() == before) {
+    const std::vector<bool> duplicate =
+        kdContourGroup::FindDuplicateContours(contours, DuplicateTolerance(IsMetric()), false);
+    if (std::find(duplicate.begin(), duplicate.end(), true) == duplicate.end()) {
         ShowMessageId(TextNoDuplicates, MB_OK | MB_ICONINFORMATION);
         ClearSelection();
         RefreshSelection();
@@ -201,20 +205,19 @@ void KorvaneCadDoc::OnSelectDuplicates()
     }
     // What stays selected is what was removed: the objects of the kept contours lose their mark,
     // and the selection is rebuilt from the marks that are left.
-    std::sort(owners.begin(), owners.end());
-    for (const kdContour* contour : contours.GetContourList()) {
-        const auto owner = std::lower_bound(owners.begin(), owners.end(), std::make_pair(contour, nullptr),
-                                            [](const auto& a, const auto& b) { return a.first < b.first; });
-        if (owner != owners.end() && owner->first == contour)
-            owner->second->SetSelected(false);
-    }
+    for (size_t i = 0; i < owners.size(); ++i)
+        if (!duplicate[i])
+            owners[i]->SetSelected(false);
     std::vector<kcCadObject*> marked;
     for (kcCadObject* object : m_selection)
         if (object->IsSelected())
             marked.push_back(object);
     m_selection.ForgetAll();
-    for (kcCadObject* object : marked)
+    // Each goes back unmarked, so that adding it does not look for it in the list first.
+    for (kcCadObject* object : marked) {
+        object->SetSelected(false);
         m_selection.Add(object, true, true);
+    }
     m_selection.NotifyChanged();
     RefreshSelection();
 }

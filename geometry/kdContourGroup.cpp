@@ -223,9 +223,7 @@ gePoint2 kdContourGroup::GetOuterReferencePoint() const
 {
     geBox2 box;
     GetBounds(box);
-    if (box.isUnset())
-        return gePoint2();
-    return gePoint2(2.0 * box.max.x - box.min.x, 2.0 * box.max.y - box.min.y);
+    return OuterReferencePoint(box);
 }
 
 // --- Operations on every contour ------------------------------------------------------------

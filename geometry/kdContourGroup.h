@@ -169,6 +169,11 @@ public:
     // Contours that repeat an earlier one within the tolerance (see the source for the tests);
     // with byDepth, of two repeated closed contours the one reaching higher goes.
     int RemoveDuplicateContours(double tolerance, bool byDepth);
+    // The same search over contours held elsewhere (a drawing's objects), in the given order:
+    // one flag each, true for a contour RemoveDuplicateContours would discard. The contours
+    // must not be empty, as a group holds none.
+    static std::vector<bool> FindDuplicateContours(const std::vector<const kdContour*>& contours, double tolerance,
+                                                   bool byDepth);
 
     // --- New groups ---------------------------------------------------------------------------
     // An owning group of the reduced non-empty contours, without the GUID; none for a tolerance
@@ -232,6 +237,8 @@ private:
     void Link(kdContour* contour, bool atHead);
     // Discards every contour the test picks; returns how many.
     template <class Test> int DiscardWhere(Test test);
+    // max + (max - min) of the box; unset for an unset box.
+    static gePoint2 OuterReferencePoint(const geBox2& box);
 
     ContourList m_contours;
     bool m_ownsContours = true;

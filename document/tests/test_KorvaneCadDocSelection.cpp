@@ -23,6 +23,7 @@
 #include "document/uiLayerDeleteDialog.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
 #include "testsupport/AppScopes.h"
 
 namespace {
@@ -168,6 +169,42 @@ TEST_F(Selection, DuplicatesLeaveOneFewerThanEachSetSelected)
                                 static_cast<kcCadObject*>(c), static_cast<kcCadObject*>(d)})
         EXPECT_EQ(object->IsSelected(), std::find(selected.begin(), selected.end(), object) != selected.end());
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Selection, DuplicatesAreWhatTheGroupSearchDiscardsInDrawingOrder)
+{
+    // Squares repeated exactly (equal keys), shifted within and beyond the tolerance, lines
+    // either way, across two layers; the command must select what the group's search discards
+    // from copies of the same contours, in the drawing's order, each once.
+    AddLayer("Second");
+    std::vector<kcCadObject*> drawn;
+    for (double x : {0.0, 0.0, 30.0, 30.03, 60.0, 60.2, 90.0, 90.0, 90.0})
+        drawn.push_back(AddSquare(x));
+    drawn.push_back(AddOpenVector({{0, 20}, {10, 25}}));
+    drawn.push_back(AddOpenVector({{10, 25}, {0, 20}}));
+    drawn.push_back(AddOpenVector({{0, 20}, {10, 25}}));
+    for (double x : {0.0, 120.0, 120.0})
+        drawn.push_back(AddSquare(x, 1));
+    kdContourGroup copies(true);
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        std::unique_ptr<kdContour> copy = drawn[i]->GetContour()->Clone();
+        copy->SetId(static_cast<int32_t>(i));
+        copies.AddContour(std::move(copy));
+    }
+    copies.RemoveDuplicateContours(0.05, false);
+    std::vector<kcCadObject*> expected = drawn;
+    for (const kdContour* kept : copies.GetContourList())
+        expected[kept->GetId()] = nullptr;
+    expected.erase(std::remove(expected.begin(), expected.end(), nullptr), expected.end());
+    ASSERT_EQ(expected.size(), 7u);
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(Run(33002));
+        EXPECT_EQ(Selected(), expected);
+        for (kcCadObject* object : drawn)
+            EXPECT_EQ(object->IsSelected(), std::count(expected.begin(), expected.end(), object) == 1);
+    }
 }
 
 TEST_F(Selection, TheDuplicateToleranceFollowsTheUnits)

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -492,6 +494,127 @@ TEST(kdContourGroup, DuplicatesGoByPositionShapeAndDepth)
     kdContourGroup single(true);
     single.AddContour(UnitSquare());
     EXPECT_EQ(single.RemoveDuplicateContours(1.0, false), 0);
+}
+
+namespace {
+
+// The duplicate search in its plain form: every contour's key, a stable sort, and each pair
+// within the key band tested from scratch. The search keeps its reads in one array and
+// computes centroids once; its flags must be these.
+std::vector<bool> PlainDuplicateSearch(const std::vector<const kdContour*>& contours, double tolerance, bool byDepth)
+{
+    const size_t n = contours.size();
+    std::vector<bool> marked(n, false);
+    geBox2 all;
+    for (const kdContour* contour : contours)
+        all.extend(contour->GetBounds());
+    const gePoint2 reference(2.0 * all.max.x - all.min.x, 2.0 * all.max.y - all.min.y);
+    std::vector<double> key(n);
+    for (size_t i = 0; i < n; ++i)
+        key[i] = (contours[i]->GetLowerLeftPoint() - reference).length();
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key[a] < key[b]; });
+    const auto near = [](const gePoint2& a, const gePoint2& b, double d) { return (a - b).length() < d; };
+    const auto top = [](const kdContour& c) {
+        double low = 0, high = 0;
+        c.GetZRange(low, high);
+        return high;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const size_t p = order[i];
+        if (marked[p])
+            continue;
+        const kdContour& a = *contours[p];
+        for (size_t j = i + 1; j < n && key[order[j]] <= key[p] + 2.0 * tolerance; ++j) {
+            const size_t q = order[j];
+            const kdContour& b = *contours[q];
+            if (marked[q] || !near(a.GetLowerLeftPoint(), b.GetLowerLeftPoint(), tolerance) ||
+                !near(a.GetBounds().min, b.GetBounds().min, tolerance) ||
+                !near(a.GetBounds().max, b.GetBounds().max, tolerance) ||
+                !near(a.ComputeCentroid(), b.ComputeCentroid(), 2.0 * tolerance))
+                continue;
+            const bool pSingle = a.GetSpanCount() == 1, qSingle = b.GetSpanCount() == 1;
+            if (pSingle != qSingle) {
+                marked[q] = a.GetArea() < 0.0001 && b.GetArea() < 0.0001;
+            } else if (pSingle) {
+                marked[q] = near(a.FirstSpan()->GetPointAt(0.43), b.FirstSpan()->GetPointAt(0.43), tolerance);
+            } else if (byDepth && !(top(a) < top(b))) {
+                marked[p] = true;
+                break;
+            } else {
+                marked[q] = true;
+            }
+        }
+    }
+    return marked;
+}
+
+} // namespace
+
+TEST(kdContourGroup, TheDuplicateSearchFlagsWhatThePlainSearchFlags)
+{
+    // Squares, circles, lines either way and flat polylines over them on a grid of cells 3 apart,
+    // many cells holding a second or third copy: exact (equal keys), shifted by less or more than
+    // the tolerance, or lower or higher.
+    constexpr double tolerance = 0.05;
+    std::mt19937 draw(45);
+    const auto pick = [&draw](int n) { return static_cast<int>(draw() % static_cast<unsigned>(n)); };
+    std::vector<std::unique_ptr<kdContour>> made;
+    for (int cell = 0; cell < 120; ++cell) {
+        const double x = (cell % 12) * 3.0, y = (cell / 12) * 3.0;
+        const int kind = pick(4);
+        const int copies = 1 + pick(3);
+        for (int copy = 0; copy < copies; ++copy) {
+            const double dx = copy == 0 ? 0.0 : pick(5) * 0.02, dy = copy == 0 ? 0.0 : pick(3) * 0.02;
+            const double z = pick(3) * 1.0;
+            const double ax = x + dx, ay = y + dy;
+            switch (kind) {
+            case 0:
+                made.push_back(Polyline3D({{ax, ay, z}, {ax + 2, ay, z}, {ax + 2, ay + 2, z}, {ax, ay + 2, z}}, true));
+                break;
+            case 1: made.push_back(CreateCircleContour(ax + 1, ay + 1, 1.0, 0.001, z)); break;
+            case 2:
+                made.push_back(pick(2) ? Polyline({{ax, ay}, {ax + 2, ay + 1}})
+                                       : Polyline({{ax + 2, ay + 1}, {ax, ay}}));
+                break;
+            default:
+                made.push_back(pick(2) ? Polyline({{ax, ay}, {ax + 2, ay + 1}})
+                                       : Polyline({{ax, ay}, {ax + 1, ay + 0.5 + pick(2) * 0.1}, {ax + 2, ay + 1}}));
+            }
+        }
+    }
+    // A crowd: squares 0.01 apart along a row and a column, more to a tolerance than the search
+    // looks at one by one, and their neighbours across columns.
+    for (int k = 0; k < 80; ++k) {
+        const double ax = 50.0 + (k < 40 ? k * 0.01 : 0.0), ay = k < 40 ? 0.0 : (k - 40) * 0.01;
+        made.push_back(Polyline3D({{ax, ay, 0}, {ax + 2, ay, 0}, {ax + 2, ay + 2, 0}, {ax, ay + 2, 0}}, true));
+    }
+    std::shuffle(made.begin(), made.end(), draw);
+    std::vector<const kdContour*> contours;
+    for (const std::unique_ptr<kdContour>& contour : made)
+        contours.push_back(contour.get());
+
+    for (bool byDepth : {false, true}) {
+        SCOPED_TRACE(byDepth);
+        const std::vector<bool> expected = PlainDuplicateSearch(contours, tolerance, byDepth);
+        ASSERT_GT(std::count(expected.begin(), expected.end(), true), 20);
+        EXPECT_EQ(kdContourGroup::FindDuplicateContours(contours, tolerance, byDepth), expected);
+        // The group discards what is flagged and keeps the rest in order.
+        kdContourGroup group(false);
+        std::vector<int32_t> kept;
+        for (size_t i = 0; i < made.size(); ++i) {
+            made[i]->SetId(static_cast<int32_t>(i));
+            group.AddContour(made[i].get());
+            if (!expected[i])
+                kept.push_back(static_cast<int32_t>(i));
+        }
+        EXPECT_EQ(group.RemoveDuplicateContours(tolerance, byDepth), static_cast<int>(made.size() - kept.size()));
+        EXPECT_EQ(Ids(group), kept);
+    }
+    EXPECT_EQ(kdContourGroup::FindDuplicateContours({contours.front()}, tolerance, false), std::vector<bool>{false});
+    EXPECT_TRUE(kdContourGroup::FindDuplicateContours({}, tolerance, false).empty());
 }
 
 TEST(kdContourGroup, SplitsAContourIntoItsSpansEitherWay)
