@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "cad/kcCadBitmap.h"
@@ -297,8 +298,21 @@ bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
     if (m_baseTexture && m_displayTexture) {
         const k3dTextureImage& base = *m_baseTexture;
         k3dTextureImage& display = *m_displayTexture;
+        // With one pixel a cell and the grid inside both pictures, cell (c, r) is pixel (c, r) of
+        // each: a row is one copy, the selected cells tinted after.
+        const bool pixelPerCell = base.HasPicture() && display.SameSize(base) && base.GetPixelsPerCell() == 1.0 &&
+                                  display.GetPixelsPerCell() == 1.0 && width <= base.GetWidth() &&
+                                  height <= base.GetHeight() && display.GetRowStride() == base.GetRowStride();
         ForEachRow(height, cells, [&](int r) {
             const uint16_t* row = owners.Row(r);
+            if (pixelPerCell) {
+                const size_t offset = size_t(r) * base.GetRowStride();
+                std::memcpy(display.GetBits() + offset, base.GetBits() + offset, size_t(width) * 3);
+                for (int c = 0; c < width; ++c)
+                    if (row[c] & k3dColourSetterMap::SelectedMark)
+                        display.SetPixel(c, r, Blend(base.GetPixel(c, r), SelectionTint, 0.5));
+                return;
+            }
             for (int c = 0; c < width; ++c) {
                 const uint32_t colour = base.GetCellColour(c, r);
                 display.SetCellColour(

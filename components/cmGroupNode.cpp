@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "components/cmGridLoops.h"
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
 #include "components/cmModelTree.h"
 #include "components/k3dColourSetterMap.h"
+#include "components/k3dTextureImage.h"
 #include "foundation/services/AppProgress.h"
 
 CALVORA_IMPLEMENT_SERIAL(cmGroupNode, cmObjectNode, 1)
@@ -421,6 +423,20 @@ float cmGroupNode::GetIncludedHeight(const gePoint2& point, float height, bool i
 bool cmGroupNode::RenderIntoGrid(cmMeshModel* grid, uint32_t* colours, k3dColourSetterMap* owners, bool includedOnly,
                                  utProgressBar* progress) const
 {
+    return RenderRows(grid, colours, nullptr, owners, includedOnly, progress);
+}
+
+bool cmGroupNode::RenderIntoGrid(cmMeshModel* grid, k3dTextureImage& picture, k3dColourSetterMap* owners,
+                                 bool includedOnly, utProgressBar* progress) const
+{
+    const bool fits = grid && picture.HasPicture() && picture.GetWidth() == grid->GetColumns() &&
+                      picture.GetHeight() == grid->GetRows();
+    return RenderRows(grid, nullptr, fits ? &picture : nullptr, owners, includedOnly, progress);
+}
+
+bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureImage* picture, k3dColourSetterMap* owners,
+                             bool includedOnly, utProgressBar* progress) const
+{
     if (!grid || grid->IsEmpty())
         return false;
     if (!IsVisible() || (includedOnly && !IsIncluded() && m_parent))
@@ -443,14 +459,26 @@ bool cmGroupNode::RenderIntoGrid(cmMeshModel* grid, uint32_t* colours, k3dColour
     // row, so the rows share out among the processors with the serial result.
     std::atomic<int> done{0};
     cmGridLoops::ForEachRow(rows, int64_t(columns) * rows, [&](int r) {
-        for (int c = 0; c < columns; ++c) {
-            const int64_t i = c + int64_t(r) * columns;
-            uint32_t colour = colours ? colours[i] : cmNoColour;
-            cells[i] = GetHeight(grid->CellToWorld(c, r), cells[i], colours ? &colour : nullptr, false, includedOnly,
-                                 owners, c, r);
-            if (colours)
-                colours[i] = colour;
+        // A picture's row goes through a row of words: the nodes colour one word a cell.
+        std::vector<uint32_t> pictureRow;
+        uint32_t* rowColours = colours ? colours + int64_t(r) * columns : nullptr;
+        if (picture) {
+            pictureRow.resize(columns);
+            for (int c = 0; c < columns; ++c)
+                pictureRow[c] = picture->GetPixel(c, r);
+            rowColours = pictureRow.data();
         }
+        float* rowCells = cells + int64_t(r) * columns;
+        for (int c = 0; c < columns; ++c) {
+            uint32_t colour = rowColours ? rowColours[c] : cmNoColour;
+            rowCells[c] = GetHeight(grid->CellToWorld(c, r), rowCells[c], rowColours ? &colour : nullptr, false,
+                                    includedOnly, owners, c, r);
+            if (rowColours)
+                rowColours[c] = colour;
+        }
+        if (picture)
+            for (int c = 0; c < columns; ++c)
+                picture->SetPixel(c, r, pictureRow[c]);
         const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
         if (progress && cmGridLoops::IsReportingThread())
             progress->SetPercentProgress(static_cast<int>(finished * 100.0 / rows));

@@ -13,6 +13,7 @@
 #include "components/cmObjectNode.h"
 
 class cmMeshModel;
+class k3dTextureImage;
 class utProgressBar;
 
 class cmModelTree;
@@ -123,8 +124,14 @@ public:
     // grid; true with nothing done for a hidden root, a root left out, or no children.
     bool RenderIntoGrid(cmMeshModel* grid, uint32_t* colours, k3dColourSetterMap* owners, bool includedOnly,
                         utProgressBar* progress) const;
+    // The same with the colours in a picture of the grid's size (pixel (c, r) for cell (c, r)),
+    // read and written back a row at a time; a picture of another size is left alone.
+    bool RenderIntoGrid(cmMeshModel* grid, k3dTextureImage& picture, k3dColourSetterMap* owners, bool includedOnly,
+                        utProgressBar* progress) const;
 
 private:
+    bool RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureImage* picture, k3dColourSetterMap* owners,
+                    bool includedOnly, utProgressBar* progress) const;
     bool Accepts(const cmObjectNode* node) const;
     bool InsertNextTo(std::unique_ptr<cmObjectNode>&& node, const GUID& siblingId, bool after);
     std::vector<std::unique_ptr<cmObjectNode>>::const_iterator Find(const GUID& id) const;

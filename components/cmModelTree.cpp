@@ -540,18 +540,10 @@ bool cmModelTree::Render(cmMeshModel* grid, k3dTextureImage* colours, k3dColourS
 {
     if (!grid)
         return false;
-    // The nodes colour one word a cell; the image keeps three bytes a pixel.
-    std::vector<uint32_t> cellColours;
-    const bool coloured =
-        colours && colours->GetWidth() == grid->GetColumns() && colours->GetHeight() == grid->GetRows();
-    if (coloured)
-        cellColours = colours->GetColours();
     m_root.BeginEvaluation();
-    const bool rendered =
-        m_root.RenderIntoGrid(grid, coloured ? cellColours.data() : nullptr, owners, includedOnly, progress);
+    const bool rendered = colours ? m_root.RenderIntoGrid(grid, *colours, owners, includedOnly, progress)
+                                  : m_root.RenderIntoGrid(grid, nullptr, owners, includedOnly, progress);
     m_root.EndEvaluation();
-    if (coloured)
-        colours->SetColours(cellColours);
     return rendered;
 }
 

@@ -153,10 +153,19 @@ void k3dTextureImage::TileOnto(k3dTextureImage& target) const
     if (!HasPicture() || !target.HasPicture() || target.m_pixelsPerCell <= 0.0)
         return;
     const double scale = m_pixelsPerCell / target.m_pixelsPerCell;
+    // The source column of a target column is the same on every row: worked out once.
+    std::vector<size_t> sourceX(static_cast<size_t>(target.m_width));
+    for (int x = 0; x < target.m_width; ++x)
+        sourceX[x] = 3 * static_cast<size_t>(Wrap(x * scale, m_width));
     cmGridLoops::ForEachRow(target.m_height, int64_t(target.m_width) * target.m_height, [&](int y) {
-        const int sourceY = Wrap(y * scale, m_height);
-        for (int x = 0; x < target.m_width; ++x)
-            target.SetPixel(x, y, GetPixel(Wrap(x * scale, m_width), sourceY));
+        const uint8_t* from = &m_bits[Offset(0, Wrap(y * scale, m_height))];
+        uint8_t* to = &target.m_bits[target.Offset(0, y)];
+        for (int x = 0; x < target.m_width; ++x, to += 3) {
+            const uint8_t* pixel = from + sourceX[x];
+            to[0] = pixel[0];
+            to[1] = pixel[1];
+            to[2] = pixel[2];
+        }
     });
 }
 

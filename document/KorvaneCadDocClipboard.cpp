@@ -296,13 +296,20 @@ bool KorvaneCadDoc::PasteObjects(std::unique_ptr<kcCadObjectList> objects, const
         AddUndoState(std::make_unique<umComponentPaste>(UndoPasteComponents, &placed, componentIds));
     else
         AddUndoState(std::make_unique<umVectorCreateState>(UndoPaste, &placed));
-    for (kcCadObject* object : pasted)
-        AddToSelection(object);
+    {
+        // Each selected preview would tint the composite anew: with components, the tint waits
+        // for the one rebuild below, which colours the final selection.
+        std::optional<cmCompositeUpdateLock> lock;
+        if (!componentIds.empty())
+            lock.emplace(m_modelManager.get(), true, true);
+        for (kcCadObject* object : pasted)
+            AddToSelection(object);
 
-    InvalidateCadView(true);
-    if (!componentIds.empty()) {
-        m_modelManager->UpdateBounds();
-        m_modelManager->UpdateCompositeModel(true, true);
+        InvalidateCadView(true);
+        if (!componentIds.empty()) {
+            m_modelManager->UpdateBounds();
+            m_modelManager->UpdateCompositeModel(true, true);
+        }
     }
     GetAppShell().RefreshSelectionStatus();
     return true;

@@ -490,6 +490,9 @@ bool KorvaneCadDoc::DeleteModelInsideOutsideVectors(bool outside, bool warn)
         models.UpdateCompositeModel(true, true);
         return false;
     }
+    // The clearing is known to have changed the component, which spares the edit's end a
+    // digest of the whole grid to find that out.
+    active->SetModified(true);
     grid->OnModified(false);
     AddUndoState(std::make_unique<umBatchUndoRedoState>(nameId, true));
     held.PushBack();

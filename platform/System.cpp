@@ -81,6 +81,19 @@ void* AllocateLargeTable(size_t bytes)
 
 void FreeLargeTable(void* memory) { std::free(memory); }
 
+void AdviseHugePages(void* memory, size_t bytes)
+{
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    if (!memory || bytes < kHugePage)
+        return;
+    // The advice takes whole pages: the ones that lie wholly inside the block.
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(memory) + page - 1) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + bytes) / page * page;
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 void DisableCoreFiles()
 {
     struct rlimit none = {0, 0};

@@ -25,6 +25,10 @@ std::filesystem::path MakeTemporaryFile(const std::string& prefix);
 // Null when the memory cannot be had. Release with FreeLargeTable.
 void* AllocateLargeTable(size_t bytes);
 void FreeLargeTable(void* memory);
+// Advice for a large block just allocated and not yet written (however allocated): the huge
+// pages that fit inside it are used where the system offers them, so that its first writes
+// fault far fewer pages. Nothing for a block under 2 MiB; the block works the same either way.
+void AdviseHugePages(void* memory, size_t bytes);
 // What one look-up of a path (links followed) tells: whether it is a folder, whether its owner
 // may write it, its last write as nanoseconds since the Unix epoch, and its size. False when the
 // path cannot be reached (a link that leads nowhere). A folder listing asks this once per entry

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include <algorithm>
 #include <optional>
 
@@ -252,6 +255,31 @@ TEST_F(ActiveTest, FinishingWithoutChangePutsTheComponentBackWithoutUndo)
     EXPECT_NEAR(TreeHeight({14, 24}), 2.0f, 1e-3);
     // Nothing under edit: finishing is done at once.
     EXPECT_TRUE(manager.FinishComponentEditing(true));
+}
+
+TEST_F(ActiveTest, AnyOneCellChangedMarksTheEditModified)
+{
+    // The digest tells a change of any one cell, the last ones and a zero's sign included, and
+    // the same heights put back read as unchanged.
+    cmInstanceNode* a = AddBox("A", boxA, 2.0f);
+    ASSERT_TRUE(manager.ActivateComponent(a->GetId(), false));
+    cmActiveComponentNode* active = manager.GetActiveComponentNode();
+    cmMeshModel* base = manager.GetEditBaseRelief();
+    const int columns = base->GetColumns(), rows = base->GetRows();
+    const std::vector<std::pair<int, int>> cells = {
+        {0, 0}, {columns - 1, rows - 1}, {columns - 2, rows - 1}, {columns / 2, rows / 3}};
+    for (auto [c, r] : cells) {
+        const float kept = base->Get(c, r);
+        for (float other : {kept == 0.0f ? 1.0f : 0.0f, -0.0f, 2.0f + 1e-6f}) {
+            if (std::bit_cast<uint32_t>(other) == std::bit_cast<uint32_t>(kept))
+                continue;
+            base->SetHeight(c, r, other);
+            EXPECT_TRUE(active->IsModified()) << c << ", " << r << " := " << other;
+            base->SetHeight(c, r, kept);
+            EXPECT_FALSE(active->IsModified()) << c << ", " << r;
+        }
+    }
+    manager.FinishComponentEditing(false);
 }
 
 TEST_F(ActiveTest, FinishingWithChangeKeepsTheIdAndUndoBringsTheOldHeightsBack)

@@ -6,6 +6,7 @@
 #include "components/cmGroupNode.h"
 #include "components/cmMeshModel.h"
 #include "components/k3dColourSetterMap.h"
+#include "components/k3dTextureImage.h"
 #include "components/tests/GridFixtures.h"
 #include "components/tests/NodeFixtures.h"
 #include "foundation/services/AppProgress.h"
@@ -189,6 +190,47 @@ TEST(cmGroupNode, TheRootRecordsWhichTopLevelChildSetEachCell)
     EXPECT_TRUE(empty.RenderIntoGrid(far.get(), nullptr, nullptr, false, nullptr));
     root.SetVisible(false);
     EXPECT_TRUE(root.RenderIntoGrid(far.get(), nullptr, nullptr, false, nullptr));
+}
+
+TEST(cmGroupNode, RenderingIntoAPictureMatchesRenderingIntoColourWords)
+{
+    // Heights, colours and owners are the same whether the colours come as words or as the
+    // pixels of a picture of the grid's size; a picture of another size keeps its pixels.
+    nodetest::RecordingTree tree;
+    cmGroupNode root;
+    root.SetTree(&tree);
+    root.SetColourMode(3);
+    Add(root, Leaf(2.0f, cmCombineMode::MergeHeighest, geBox2({0, 0}, {2, 1})));
+    Add(root, Leaf(3.0f, cmCombineMode::Add, geBox2({1, 0}, {3, 2})));
+    root.UpdateWorldBounds();
+    auto words = gridtest::MakeGrid(5, 3);
+    auto pictured = gridtest::MakeGrid(5, 3);
+    k3dColourSetterMap wordOwners(5, 3), pictureOwners(5, 3);
+    std::vector<uint32_t> colours(15);
+    k3dTextureImage picture(5, 3);
+    for (int i = 0; i < 15; ++i) {
+        colours[i] = 0x010101u * uint32_t(i + 1);
+        picture.SetPixel(i % 5, i / 5, colours[i]);
+    }
+    root.BeginEvaluation();
+    ASSERT_TRUE(root.RenderIntoGrid(words.get(), colours.data(), &wordOwners, false, nullptr));
+    ASSERT_TRUE(root.RenderIntoGrid(pictured.get(), picture, &pictureOwners, false, nullptr));
+    EXPECT_EQ(gridtest::Cells(*pictured), gridtest::Cells(*words));
+    int painted = 0;
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(picture.GetPixel(i % 5, i / 5), colours[i]) << i;
+        EXPECT_EQ(pictureOwners.Get(i % 5, i / 5), wordOwners.Get(i % 5, i / 5)) << i;
+        painted += colours[i] == 0x0000FFu;
+    }
+    EXPECT_GT(painted, 0);
+
+    k3dTextureImage other(4, 3);
+    other.SetPixel(1, 1, 0x123456u);
+    auto plain = gridtest::MakeGrid(5, 3);
+    ASSERT_TRUE(root.RenderIntoGrid(plain.get(), other, nullptr, false, nullptr));
+    root.EndEvaluation();
+    EXPECT_EQ(other.GetPixel(1, 1), 0x123456u);
+    EXPECT_NE(gridtest::Cells(*plain), gridtest::Cells(*gridtest::MakeGrid(5, 3)));
 }
 
 TEST(cmGroupNode, ColourModesOfAGroup)

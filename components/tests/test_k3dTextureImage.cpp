@@ -220,3 +220,23 @@ TEST(k3dTextureImage, ADamagedPixelsPerCellIsTakenFromTheGrid)
         EXPECT_EQ(read.GetPixel(3, 3), 0x123456u) << stored; // cell 6 at half a pixel a cell
     }
 }
+
+TEST(k3dTextureImage, TilingGivesEachPixelTheSourcePixelOfItsCell)
+{
+    // A 3 x 2 picture of distinct pixels tiled onto larger images at several source scales:
+    // each target pixel is the source's colour of its cell, wrapped round the picture.
+    k3dTextureImage source(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            source.SetPixel(x, y, 0x010203u * uint32_t(1 + x + 3 * y));
+    for (int sourceCells : {3, 2, 6, 1}) {
+        source.SetGridSize(sourceCells, sourceCells);
+        k3dTextureImage target(7, 5);
+        target.SetGridSize(7, 5); // one pixel a cell
+        source.TileOnto(target);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                ASSERT_EQ(target.GetPixel(x, y), source.GetCellColour(x, y))
+                    << sourceCells << " cells, pixel " << x << ", " << y;
+    }
+}

@@ -17,6 +17,7 @@
 #include "components/KorvaneModelManager.h"
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
+#include "components/k3dTextureImage.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcClipboard.h"
 #include "document/tests/DocumentFakes.h"
@@ -424,6 +425,38 @@ TEST_F(Clipboard, CutIsOneStepThatBringsObjectsComponentsAndPreviewsBack)
     ASSERT_TRUE(document->GetUndoManager().Redo(&*document));
     EXPECT_EQ(Models().GetRoot().GetCount(), 3u);
     EXPECT_EQ(ObjectCount(), before + 2);
+}
+
+TEST_F(Clipboard, PastedComponentsShowSelectedInTheOneRebuiltComposite)
+{
+    // The paste tints the composite once for its whole selection: the picture is the one a full
+    // rebuild gives, the pasted components' cells tinted and the originals' not.
+    cmInstanceNode* a = AddComponent("A");
+    cmInstanceNode* b = AddComponent("B");
+    ASSERT_TRUE(a && b);
+    Select({PreviewOf(a), PreviewOf(b), markers[0]});
+    ASSERT_TRUE(document->CopySelection());
+    document->ClearSelection();
+    Models().UpdateCompositeModel(false, false);
+    auto picture = [&] {
+        const k3dTextureImage* display = Models().GetDisplayTexture();
+        return std::vector<uint8_t>(display->GetBits(),
+                                    display->GetBits() + display->GetRowStride() * display->GetHeight());
+    };
+    const std::vector<uint8_t> unselected = picture();
+
+    ASSERT_TRUE(document->DoEditPaste(false, false));
+    ASSERT_EQ(Models().GetRoot().GetCount(), 4u);
+    int selectedNodes = 0;
+    for (kcCadObject* object : Selected())
+        if (kcComponentPreview* preview = kcIsComponentPreview(object) ? kcGetComponentPreview(object) : nullptr)
+            selectedNodes += preview->GetComponent() && preview->GetComponent()->IsSelected();
+    EXPECT_EQ(selectedNodes, 2);
+    EXPECT_FALSE(a->IsSelected() || b->IsSelected());
+    const std::vector<uint8_t> pasted = picture();
+    EXPECT_NE(pasted, unselected);
+    Models().UpdateCompositeModel(false, false);
+    EXPECT_EQ(picture(), pasted);
 }
 
 TEST_F(Clipboard, CommandsRefuseWhileBusyOrSculpting)

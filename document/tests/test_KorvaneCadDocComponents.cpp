@@ -13,6 +13,7 @@
 #include "components/cmGroupNode.h"
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
+#include "components/k3dTextureImage.h"
 #include "components/rlfDrawableRelief.h"
 #include "document/kcPopupMenu.h"
 #include "document/tests/CommandFixture.h"
@@ -397,6 +398,53 @@ TEST_F(ComponentCommands, AStarClearsTheCellsWhoseSamplesItCovers)
     EXPECT_TRUE(document->DeleteModelInsideOutsideVectors(false, true)) << testing::PrintToString(Boxes());
     // Samples lying on the star's edges may go either way.
     EXPECT_NEAR(CellsWithHeight("Boss"), 2500 - inside, 10);
+}
+
+TEST_F(ComponentCommands, DeletingOutsideAStarUndoesAndRedoesToTheExactGridAndComposite)
+{
+    // A sloped component beside a flat one, trimmed by a star: the step's composite is the one a
+    // full rebuild gives, and undo and redo bring back exactly the grids and pictures before and
+    // after it.
+    std::unique_ptr<cmMeshModel> relief = working->Clone(false);
+    relief->Reset(kNone);
+    for (int r = 15; r < 75; ++r)
+        for (int c = 15; c < 75; ++c)
+            relief->SetHeight(c, r, 0.25f + 0.01f * float(c) + 0.003f * float(r * r % 17));
+    cmObjectNode* boss =
+        model->AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "Boss", false, nullptr, true, false);
+    AddComponent("Flat", 5, 5, 12, 90, 1.5f);
+    model->UpdateCompositeModel(false, false);
+    struct State {
+        std::vector<float> component, composite;
+        std::vector<uint8_t> picture;
+        bool operator==(const State&) const = default;
+    };
+    auto now = [&] {
+        State state;
+        const cmMeshModel* grid = model->FindTopComponentByName("Boss")->GetMeshModel();
+        state.component.assign(grid->GetData(), grid->GetData() + grid->GetCellCount());
+        const cmMeshModel* composite = model->GetCompositeRelief();
+        state.composite.assign(composite->GetData(), composite->GetData() + composite->GetCellCount());
+        const k3dTextureImage* picture = model->GetDisplayTexture();
+        state.picture.assign(picture->GetBits(), picture->GetBits() + picture->GetRowStride() * picture->GetHeight());
+        return state;
+    };
+    const State before = now();
+    Select({PreviewOf(boss), AddStar(45, 45, 25, 10)});
+    ClearHistory();
+    ASSERT_TRUE(document->DeleteModelInsideOutsideVectors(true, true));
+    const State after = now();
+    EXPECT_LT(CellsWithHeight("Boss"), 3600 / 2);
+    EXPECT_NE(after.composite, before.composite);
+    model->UpdateCompositeModel(false, false);
+    EXPECT_TRUE(now() == after);
+
+    document->OnEditUndo();
+    EXPECT_TRUE(now() == before);
+    document->OnEditRedo();
+    EXPECT_TRUE(now() == after);
+    document->OnEditUndo();
+    EXPECT_TRUE(now() == before);
 }
 
 TEST_F(ComponentCommands, OutsideAVectorAroundTheWholeComponentIsAChangeWithoutMessage)

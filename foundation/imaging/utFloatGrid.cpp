@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/System.h"
+
 namespace {
 
 // Grids of this many cells or more are refused: the byte count would leave 32-bit range.
@@ -16,7 +18,10 @@ std::unique_ptr<float[]> Allocate(int width, int height)
     int64_t count = static_cast<int64_t>(width) * height;
     if (count >= CellLimit)
         return nullptr;
-    return std::unique_ptr<float[]>(new (std::nothrow) float[count]);
+    std::unique_ptr<float[]> cells(new (std::nothrow) float[count]);
+    // A large grid is written whole soon after: in huge pages its first writes cost far less.
+    System::AdviseHugePages(cells.get(), static_cast<size_t>(count) * sizeof(float));
+    return cells;
 }
 
 } // namespace
