@@ -1,69 +1,17 @@
 #include "components/cmActiveComponentNode.h"
 
 #include <atomic>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <string>
 
 #include "components/cmGridLoops.h"
 #include "components/cmMeshModel.h"
 #include "components/cmModelTree.h"
-#include "foundation/imaging/utFloatGrid.h"
+#include "foundation/imaging/utMD5.h"
 
 CALVORA_IMPLEMENT_DYNAMIC(cmActiveComponentNode, cmObjectNode)
 
 namespace {
 
 std::atomic<int> g_liveActiveNodes{0};
-
-// The digest that tells whether the edit changed the edit base: 128 bits over the cells' bits in
-// four lanes of multiply-rotate rounds. Telling a change needs no cryptographic strength, and this
-// reads a grid of 16 million cells many times faster than MD5 did. Each round is a bijection of
-// its lane for a given word and of the word for a given lane, so a change of one word always
-// changes the digest.
-constexpr uint64_t Prime1 = 0x9E3779B185EBCA87ULL;
-constexpr uint64_t Prime2 = 0xC2B2AE3D27D4EB4FULL;
-constexpr uint64_t Prime3 = 0x165667B19E3779F9ULL;
-
-uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-uint64_t Round(uint64_t lane, uint64_t word) { return Rotl(lane + word * Prime2, 31) * Prime1; }
-uint64_t Avalanche(uint64_t h)
-{
-    h ^= h >> 33;
-    h *= Prime2;
-    h ^= h >> 29;
-    h *= Prime3;
-    return h ^ (h >> 32);
-}
-
-std::string GridDigest(const utFloatGrid& grid)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(grid.GetData());
-    const size_t size = bytes ? static_cast<size_t>(grid.GetCellCount()) * sizeof(float) : 0;
-    uint64_t lanes[4] = {Prime1 + Prime2, Prime2, 0, 0 - Prime1};
-    size_t at = 0;
-    for (; at + 32 <= size; at += 32) {
-        for (int i = 0; i < 4; ++i) {
-            uint64_t word;
-            std::memcpy(&word, bytes + at + 8 * i, 8);
-            lanes[i] = Round(lanes[i], word);
-        }
-    }
-    for (int i = 0; at < size; at += 4, i = (i + 1) % 4) {
-        uint32_t word;
-        std::memcpy(&word, bytes + at, 4);
-        lanes[i] = Round(lanes[i], word);
-    }
-    const uint64_t high =
-        Avalanche(Rotl(lanes[0], 1) + Rotl(lanes[1], 7) + Rotl(lanes[2], 12) + Rotl(lanes[3], 18) + size);
-    const uint64_t low =
-        Avalanche((lanes[0] ^ Rotl(lanes[2], 29)) * Prime3 + (lanes[1] ^ Rotl(lanes[3], 17)) * Prime1 + size);
-    char text[33];
-    std::snprintf(text, sizeof text, "%016llX%016llX", static_cast<unsigned long long>(high),
-                  static_cast<unsigned long long>(low));
-    return text;
-}
 
 } // namespace
 
@@ -106,7 +54,7 @@ cmActiveComponentNode::cmActiveComponentNode(std::unique_ptr<cmObjectNode>&& com
     base->Reset(utFloatGrid::NoValue);
     if (!m_inner->IsMissingMaster())
         RenderNodeInto(m_inner.get(), base, nullptr);
-    m_digest = GridDigest(*base);
+    m_digest = utMD5().DigestOfGrid(*base);
     base->GetBounds(m_worldBounds);
 }
 
@@ -137,7 +85,7 @@ bool cmActiveComponentNode::IsModified() const
     if (!tree)
         tree = m_tree;
     cmMeshModel* base = tree ? tree->GetEditBaseRelief() : nullptr;
-    return base && GridDigest(*base) != m_digest;
+    return base && utMD5().DigestOfGrid(*base) != m_digest;
 }
 
 void cmActiveComponentNode::ComputeWorldBounds(geBox2& box)
