@@ -3,6 +3,8 @@
 // floor of the same stream bytes written and read through libgsf alone. The grids' own encoder
 // (LZMA) is timed apart, so that what the job file adds around it can be set against the copy:
 //   save - pack  vs  copy write,  load - unpack  vs  copy read.
+// Inside BM_SaveJob the encoders are also timed through their seams (GridLzma_s, BitmapLzma_s),
+// and OutsideEncoders_s is the rest of the save, the figure to set against BM_CopyWrite.
 #include <benchmark/benchmark.h>
 
 #include <gsf/gsf-infile-msole.h>
@@ -52,17 +54,33 @@ constexpr int kComponents = 50, kToolpaths = 200, kVectors = 10000, kMovesPerToo
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// The bitmaps' LZMA inside a save (the working relief's preview picture), timed through the
-// bitmap's compressor seam.
-double g_bitmapLzmaSeconds = 0;
-int TimedCompress(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t srcLen, uint8_t* props, size_t* propsLen,
-                  int level, unsigned dictSize, int lc, int lp, int pb, int fb, int numThreads)
+// The encoders inside a save, timed through their compressor seams: the grids' LZMA (every
+// height grid of the model manager's stream) and the bitmaps' (the working relief's preview
+// picture in the 2D data).
+double g_gridLzmaSeconds = 0, g_bitmapLzmaSeconds = 0;
+template <class F> int TimeInto(double& counter, F&& encode)
 {
     const Clock::time_point t = Clock::now();
-    const int result =
-        LzmaCompress(dest, destLen, src, srcLen, props, propsLen, level, dictSize, lc, lp, pb, fb, numThreads);
-    g_bitmapLzmaSeconds += Seconds(t);
+    const int result = encode();
+    counter += Seconds(t);
     return result;
+}
+template <double* Counter> int TimedCompress(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t srcLen,
+                                             uint8_t* props, size_t* propsLen, int level, unsigned dictSize, int lc,
+                                             int lp, int pb, int fb, int numThreads)
+{
+    return TimeInto(*Counter, [&] {
+        return LzmaCompress(dest, destLen, src, srcLen, props, propsLen, level, dictSize, lc, lp, pb, fb, numThreads);
+    });
+}
+template <double* Counter> int TimedCompressPieces(uint8_t* dest, size_t* destLen, const LzmaPiece* pieces,
+                                                   size_t count, uint8_t* props, size_t* propsLen, int level,
+                                                   unsigned dictSize, int lc, int lp, int pb, int fb, int numThreads)
+{
+    return TimeInto(*Counter, [&] {
+        return LzmaCompressPieces(dest, destLen, pieces, count, props, propsLen, level, dictSize, lc, lp, pb, fb,
+                                  numThreads);
+    });
 }
 
 // Message boxes answer at once; the last one is kept for a benchmark that fails.
@@ -222,8 +240,10 @@ void BM_SaveJob(benchmark::State& state)
     LargeJob& job = Job();
     const std::string target = (job.folder / "saved.kjb3d").string();
     std::map<std::string, double> storages;
-    const kcCadBitmap::Compressor saved = kcCadBitmap::SetCompressor(&TimedCompress);
-    g_bitmapLzmaSeconds = 0;
+    const LzmaCompressor savedBitmap = kcCadBitmap::SetCompressor(&TimedCompress<&g_bitmapLzmaSeconds>);
+    const LzmaPiecesCompressor savedGrid = cmMeshModel::SetCompressor(&TimedCompressPieces<&g_gridLzmaSeconds>);
+    g_bitmapLzmaSeconds = g_gridLzmaSeconds = 0;
+    double total = 0;
     for (auto _ : state) {
         // The steps of SaveJobFile, each timed (a headless save writes no previews).
         utSSFile file;
@@ -244,8 +264,14 @@ void BM_SaveJob(benchmark::State& state)
         file.Close();
         storages["Close_s"] += Seconds(t);
     }
-    kcCadBitmap::SetCompressor(saved);
+    kcCadBitmap::SetCompressor(savedBitmap);
+    cmMeshModel::SetCompressor(savedGrid);
+    for (const auto& [name, seconds] : storages)
+        total += seconds;
     storages["BitmapLzma_s"] = g_bitmapLzmaSeconds;
+    storages["GridLzma_s"] = g_gridLzmaSeconds;
+    // What the job file adds around the encoders: the figure set against the copy's write.
+    storages["OutsideEncoders_s"] = total - g_bitmapLzmaSeconds - g_gridLzmaSeconds;
     for (const auto& [name, seconds] : storages)
         state.counters[name] = seconds / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations() * job.fileSize));

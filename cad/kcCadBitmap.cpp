@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -374,22 +375,21 @@ void kcCadBitmap::SaveImage(Archive& ar)
         throw SerializeError(kFailedToAllocate);
     ar << int32_t(KorvaneImage::FormatBmp);
     const size_t length = size_t(encoded.size);
-    std::vector<uint8_t> packed;
-    try {
-        packed.resize(length * 2);
-    } catch (const std::bad_alloc&) {
+    // Left uninitialised: the encoder fills a fraction of it, and zeroing twice the picture's
+    // size cost more than writing the result.
+    std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[length * 2]);
+    if (!packed)
         throw SerializeError("kcCadBitmap::Serialize - insufficient memory for compression");
-    }
-    size_t packedSize = packed.size();
+    size_t packedSize = length * 2;
     uint8_t props[LzmaPropsSize] = {};
     size_t propsSize = LzmaPropsSize;
     const int result =
-        g_compressor(packed.data(), &packedSize, encoded.data, length, props, &propsSize, 5, 1048576, 3, 0, 2, 32, 2);
+        g_compressor(packed.get(), &packedSize, encoded.data, length, props, &propsSize, 5, 1048576, 3, 0, 2, 32, 2);
     if (result == 0 && propsSize == LzmaPropsSize) {
         ar << int32_t(0) << encoded.size << int32_t(LzmaPropsSize);
         ar.Write(props, LzmaPropsSize);
         ar << static_cast<int32_t>(packedSize);
-        ar.Write(packed.data(), packedSize);
+        ar.Write(packed.get(), packedSize);
         return;
     }
     // Saving goes on: the picture is only larger.

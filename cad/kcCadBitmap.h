@@ -20,6 +20,7 @@
 #include <string>
 
 #include "cad/kcCadObject.h"
+#include "foundation/files/LzmaCodec.h"
 #include "foundation/imaging/KorvaneImage.h"
 
 class kcCadContour;
@@ -35,9 +36,7 @@ public:
     // The palette states.
     enum PaletteState : int32_t { Faded = 0, SelectedShown = 1, SelectedBySelectTool = 2 };
     // The packer SaveImage uses; tests put a failing one in its place.
-    using Compressor = int (*)(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t srcLen, uint8_t* props,
-                               size_t* propsSize, int level, unsigned dictSize, int lc, int lp, int pb, int fb,
-                               int threads);
+    using Compressor = LzmaCompressor;
     static Compressor SetCompressor(Compressor compressor);
 
     // No image and no outline, created-empty.

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "components/cmCombineMode.h"
+#include "foundation/files/LzmaCodec.h"
 #include "foundation/ge/gePoint.h"
 #include "foundation/imaging/utFloatGrid.h"
 
@@ -260,6 +261,9 @@ public:
     // Packs the write data, LZMA-compressed, or raw after a warning box when compression fails;
     // false only when the write data cannot be buffered.
     bool WriteToArchive(cmPackedHeights& pack) const;
+    // The encoder WriteToArchive packs with, LzmaCompressPieces unless replaced (benchmarks time
+    // it apart); returns the one before. A null compressor puts LzmaCompressPieces back.
+    static LzmaPiecesCompressor SetCompressor(LzmaPiecesCompressor compressor);
     // Unpacks and reads; on failure false with the reason in error.
     bool InitialiseFromWriteData(const cmPackedHeights& pack, std::string& error);
     // Storing: CheckValid, then the archive form. Loading: ReadFromArchive. Failures throw
@@ -281,6 +285,8 @@ private:
     // Allocates columns x rows cells (contents undefined); on failure the grid is left 0 x 0
     // without cells, so that a grid has cells exactly when it has columns and rows.
     bool AllocateCells(int columns, int rows);
+    // The 64-byte header of the write data.
+    void WriteDataHeader(uint8_t* destination) const;
     // The range of the cells of a rectangle other than 9999999 and NaN; false for none.
     bool ScanRange(int left, int bottom, int right, int top, float& minimum, float& maximum) const;
     void MultiplyCells(float value);

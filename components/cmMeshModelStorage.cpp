@@ -4,8 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include <zlib.h>
 
@@ -108,6 +110,8 @@ std::string UncompressError(int result)
     }
 }
 
+LzmaPiecesCompressor g_compressor = &LzmaCompressPieces;
+
 bool Fail(std::string* error, const char* text)
 {
     if (error)
@@ -124,6 +128,14 @@ uint64_t cmMeshModel::GetWriteData(uint8_t* destination) const
     const uint64_t size = HeaderSize + 4 * static_cast<uint64_t>(GetCellCount());
     if (!destination)
         return size;
+    WriteDataHeader(destination);
+    if (GetCellCount() > 0)
+        std::memcpy(destination + HeaderSize, GetData(), 4 * static_cast<size_t>(GetCellCount()));
+    return size;
+}
+
+void cmMeshModel::WriteDataHeader(uint8_t* destination) const
+{
     const uint32_t words[16] = {
         2,
         1,
@@ -142,10 +154,8 @@ uint64_t cmMeshModel::GetWriteData(uint8_t* destination) const
         std::bit_cast<uint32_t>(m_maxZ),
         1,
     };
+    static_assert(sizeof words == HeaderSize);
     std::memcpy(destination, words, sizeof words);
-    if (GetCellCount() > 0)
-        std::memcpy(destination + HeaderSize, GetData(), 4 * static_cast<size_t>(GetCellCount()));
-    return size;
 }
 
 bool cmMeshModel::FromWriteData(const uint8_t* bytes, uint64_t length, std::string* error)
@@ -238,6 +248,11 @@ bool cmMeshModel::FromWriteData(const uint8_t* bytes, uint64_t length, std::stri
 
 // -- Packing.
 
+LzmaPiecesCompressor cmMeshModel::SetCompressor(LzmaPiecesCompressor compressor)
+{
+    return std::exchange(g_compressor, compressor ? compressor : &LzmaCompressPieces);
+}
+
 bool cmMeshModel::WriteToArchive(cmPackedHeights& pack) const
 {
     pack.Release();
@@ -245,37 +260,39 @@ bool cmMeshModel::WriteToArchive(cmPackedHeights& pack) const
     // Every stored form holds the sizes in 32 bits, the tagged one with 16 bytes around them.
     if (rawSize > UINT32_MAX - 16)
         return false;
-    std::vector<uint8_t> raw;
-    try {
-        raw.resize(rawSize);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    GetWriteData(raw.data());
+    // The encoder reads the header and the cells where they are: the write data of a large grid
+    // runs to hundreds of megabytes, and copying it into a buffer of its own first cost a good
+    // part of the encoder's time in page faults alone. The output buffer, twice the input of
+    // which the encoder fills a fraction, is left uninitialised for the same reason.
+    uint8_t header[HeaderSize];
+    WriteDataHeader(header);
+    const LzmaPiece pieces[2] = {{header, HeaderSize},
+                                 {reinterpret_cast<const uint8_t*>(GetData()), size_t(rawSize - HeaderSize)}};
 
-    std::vector<uint8_t> packed;
     size_t packedSize = 2 * rawSize;
     size_t propsSize = LzmaPropsSize;
     int result = 2;
-    try {
-        packed.resize(packedSize);
-        result = LzmaCompress(packed.data(), &packedSize, raw.data(), raw.size(), pack.props, &propsSize, 5, 0x100000,
-                              3, 0, 2, 32, 2);
-    } catch (const std::bad_alloc&) {
-        result = 2;
-    }
+    std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[packedSize]);
+    if (packed)
+        result =
+            g_compressor(packed.get(), &packedSize, pieces, 2, pack.props, &propsSize, 5, 0x100000, 3, 0, 2, 32, 2);
     pack.rawSize = static_cast<uint32_t>(rawSize);
-    if (result == 0 && propsSize == LzmaPropsSize) {
-        packed.resize(packedSize);
-        pack.bytes = std::move(packed);
-        pack.storedSize = static_cast<uint32_t>(packedSize);
-        pack.compressed = true;
-        return true;
+    try {
+        if (result == 0 && propsSize == LzmaPropsSize) {
+            pack.bytes.assign(packed.get(), packed.get() + packedSize);
+            pack.storedSize = static_cast<uint32_t>(packedSize);
+            pack.compressed = true;
+            return true;
+        }
+        packed.reset();
+        ShowMessage("Warning: insufficient memory to compress model data - writing uncompressed\n\nWarning = " +
+                    CompressError(result));
+        pack.bytes.resize(rawSize);
+        GetWriteData(pack.bytes.data());
+    } catch (const std::bad_alloc&) {
+        pack.Release();
+        return false;
     }
-    packed = {};
-    ShowMessage("Warning: insufficient memory to compress model data - writing uncompressed\n\nWarning = " +
-                CompressError(result));
-    pack.bytes = std::move(raw);
     pack.storedSize = pack.rawSize;
     pack.compressed = false;
     return true;
@@ -290,19 +307,19 @@ bool cmMeshModel::InitialiseFromWriteData(const cmPackedHeights& pack, std::stri
     }
     const uint8_t* data = pack.bytes.data();
     uint64_t length = pack.storedSize;
-    std::vector<uint8_t> raw;
+    LzmaBlock raw;
     if (pack.compressed) {
         const int result = LzmaUncompress(raw, pack.rawSize, data, pack.storedSize, pack.props, LzmaPropsSize);
         if (result != 0) {
             error = UncompressError(result);
             return false;
         }
-        if (raw.size() != pack.rawSize) {
+        if (raw.size != pack.rawSize) {
             error = ShortData;
             return false;
         }
-        data = raw.data();
-        length = raw.size();
+        data = raw.bytes.get();
+        length = raw.size;
     }
     if (!FromWriteData(data, length, &error))
         return false;

@@ -160,6 +160,67 @@ TEST(cmMeshModelStorage, ArchiveFormIsLzmaPackedAndReadsBackCellForCell)
     EXPECT_EQ(back.GetZBase(), 11.0f);
 }
 
+// The packer reads the header and the cells where they lie; the stream must be the one-call
+// encoder's stream of the joined write data, for a grid larger than the encoder's dictionary and
+// for one without cells.
+TEST(cmMeshModelStorage, PackingTheCellsInPlaceGivesTheStreamOfTheJoinedWriteData)
+{
+    auto large = MakeRandomGrid(700, 500, 11);
+    for (int r = 250; r < 500; ++r)
+        for (int c = 0; c < 700; ++c)
+            large->SetHeight(c, r, float((c - 350) * (c - 350) + (r - 375) * (r - 375)) / 1000.0f);
+    cmMeshModel empty;
+    for (const cmMeshModel* grid : std::vector<const cmMeshModel*>{large.get(), &empty}) {
+        Bytes raw(grid->GetWriteData(nullptr));
+        grid->GetWriteData(raw.data());
+        Bytes expected(2 * raw.size() + 64);
+        uint8_t props[LzmaPropsSize] = {};
+        size_t size = expected.size(), propsSize = LzmaPropsSize;
+        ASSERT_EQ(LzmaCompress(expected.data(), &size, raw.data(), raw.size(), props, &propsSize, 5, 0x100000, 3, 0, 2,
+                               32, 2),
+                  0);
+        expected.resize(size);
+
+        cmPackedHeights pack;
+        ASSERT_TRUE(grid->WriteToArchive(pack));
+        EXPECT_TRUE(pack.compressed);
+        EXPECT_EQ(pack.rawSize, raw.size());
+        EXPECT_EQ(pack.storedSize, expected.size());
+        EXPECT_EQ(pack.bytes, expected);
+        EXPECT_EQ(Bytes(pack.props, pack.props + 5), Bytes(props, props + 5));
+        if (grid == large.get()) {
+            cmMeshModel back;
+            std::string error;
+            ASSERT_TRUE(back.InitialiseFromWriteData(pack, error)) << error;
+            EXPECT_EQ(Md5(back), Md5(*large));
+        }
+    }
+}
+
+int FailingPacker(uint8_t*, size_t*, const LzmaPiece*, size_t, uint8_t*, size_t*, int, unsigned, int, int, int, int,
+                  int)
+{
+    return 2;
+}
+
+TEST(cmMeshModelStorage, AFailedPackingKeepsTheWriteDataUncompressed)
+{
+    auto grid = MakeRandomGrid(40, 30, 5);
+    const LzmaPiecesCompressor before = cmMeshModel::SetCompressor(&FailingPacker);
+    testsupport::Messages().Clear();
+    cmPackedHeights pack;
+    const bool packed = grid->WriteToArchive(pack);
+    cmMeshModel::SetCompressor(before);
+    ASSERT_TRUE(packed);
+    EXPECT_FALSE(pack.compressed);
+    Bytes raw(grid->GetWriteData(nullptr));
+    grid->GetWriteData(raw.data());
+    EXPECT_EQ(pack.bytes, raw);
+    EXPECT_EQ(pack.storedSize, raw.size());
+    ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
+    EXPECT_NE(testsupport::Messages().Boxes()[0].text.find("writing uncompressed"), std::string::npos);
+}
+
 TEST(cmMeshModelStorage, UncompressedArchiveFormReads)
 {
     auto grid = MakeGrid(3, 2, {1, 2, 3, 4, N, 6});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 extern "C" {
@@ -23,10 +24,7 @@ size_t FirstCapacity(size_t maxLength, size_t srcLen)
     return std::min(maxLength, guess);
 }
 
-} // namespace
-
-int LzmaCompress(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t srcLen, uint8_t* outProps,
-                 size_t* outPropsSize, int level, unsigned dictSize, int lc, int lp, int pb, int fb, int numThreads)
+CLzmaEncProps EncoderProps(int level, unsigned dictSize, int lc, int lp, int pb, int fb, int numThreads)
 {
     CLzmaEncProps props;
     LzmaEncProps_Init(&props);
@@ -37,6 +35,65 @@ int LzmaCompress(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t srcL
     props.pb = pb;
     props.fb = fb;
     props.numThreads = numThreads;
+    return props;
+}
+
+// The pieces as the encoder's input stream.
+struct PiecesInput {
+    ISeqInStream stream;
+    const LzmaPiece* pieces;
+    size_t count;
+    size_t index = 0, offset = 0;
+
+    static SRes Read(void* self, void* buffer, size_t* size)
+    {
+        auto* in = static_cast<PiecesInput*>(self);
+        auto* out = static_cast<uint8_t*>(buffer);
+        size_t done = 0;
+        while (done < *size && in->index < in->count) {
+            const LzmaPiece& piece = in->pieces[in->index];
+            const size_t take = std::min(*size - done, piece.size - in->offset);
+            if (take > 0)
+                std::memcpy(out + done, piece.data + in->offset, take);
+            done += take;
+            in->offset += take;
+            if (in->offset == piece.size) {
+                ++in->index;
+                in->offset = 0;
+            }
+        }
+        *size = done;
+        return SZ_OK;
+    }
+};
+
+// The caller's buffer as the encoder's output stream; overflow as the one-call encoder reports it.
+struct BufferOutput {
+    ISeqOutStream stream;
+    uint8_t* data;
+    size_t left;
+    bool overflow = false;
+
+    static size_t Write(void* self, const void* bytes, size_t size)
+    {
+        auto* out = static_cast<BufferOutput*>(self);
+        if (out->left < size) {
+            size = out->left;
+            out->overflow = true;
+        }
+        std::memcpy(out->data, bytes, size);
+        out->data += size;
+        out->left -= size;
+        return size;
+    }
+};
+
+} // namespace
+
+int LzmaCompress(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t srcLen, uint8_t* outProps,
+                 size_t* outPropsSize, int level, unsigned dictSize, int lc, int lp, int pb, int fb, int numThreads)
+{
+    const CLzmaEncProps props = EncoderProps(level, dictSize, lc, lp, pb, fb, numThreads);
     SizeT written = *destLen;
     SizeT propsSize = *outPropsSize;
     const SRes result =
@@ -46,10 +103,37 @@ int LzmaCompress(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t srcL
     return result;
 }
 
-int LzmaUncompress(std::vector<uint8_t>& out, size_t maxLength, const uint8_t* src, size_t srcLen, const uint8_t* props,
-                   size_t propsSize)
+int LzmaCompressPieces(uint8_t* dest, size_t* destLen, const LzmaPiece* pieces, size_t count, uint8_t* outProps,
+                       size_t* outPropsSize, int level, unsigned dictSize, int lc, int lp, int pb, int fb,
+                       int numThreads)
 {
-    out.clear();
+    const CLzmaEncProps props = EncoderProps(level, dictSize, lc, lp, pb, fb, numThreads);
+    CLzmaEncHandle encoder = LzmaEnc_Create(&g_alloc);
+    if (!encoder)
+        return SZ_ERROR_MEM;
+    PiecesInput in{{&PiecesInput::Read}, pieces, count};
+    BufferOutput out{{&BufferOutput::Write}, dest, *destLen};
+    SizeT propsSize = *outPropsSize;
+    SRes result = LzmaEnc_SetProps(encoder, &props);
+    if (result == SZ_OK)
+        result = LzmaEnc_WriteProperties(encoder, outProps, &propsSize);
+    if (result == SZ_OK)
+        result = LzmaEnc_Encode(encoder, &out.stream, &in.stream, nullptr, &g_alloc, &g_alloc);
+    LzmaEnc_Destroy(encoder, &g_alloc, &g_alloc);
+    *destLen -= out.left;
+    *outPropsSize = propsSize;
+    return out.overflow ? SZ_ERROR_OUTPUT_EOF : result;
+}
+
+namespace {
+
+// The decoding loop of both forms. grow(size) makes the output at least size bytes, keeping
+// what it holds, and returns where it lies now, or null when memory is short; done(size) trims
+// it to the bytes decoded.
+template <class Grow, class Done> int Uncompress(size_t maxLength, const uint8_t* src, size_t srcLen,
+                                                 const uint8_t* props, size_t propsSize, Grow&& grow, Done&& done)
+{
+    done(0);
     if (propsSize != LzmaPropsSize)
         return SZ_ERROR_UNSUPPORTED;
     if (maxLength == 0)
@@ -58,40 +142,74 @@ int LzmaUncompress(std::vector<uint8_t>& out, size_t maxLength, const uint8_t* s
     LzmaDec_Construct(&decoder);
     if (const SRes result = LzmaDec_AllocateProbs(&decoder, props, LzmaPropsSize, &g_alloc); result != SZ_OK)
         return result;
-    try {
-        out.resize(FirstCapacity(maxLength, srcLen));
-    } catch (const std::bad_alloc&) {
+    size_t capacity = FirstCapacity(maxLength, srcLen);
+    uint8_t* dic = grow(capacity);
+    if (!dic) {
         LzmaDec_FreeProbs(&decoder, &g_alloc);
         return SZ_ERROR_MEM;
     }
     // The output is the decoder's dictionary, as in the SDK's one-call decoder; when it is full
     // before the stream ends it is enlarged and the decoder told where it now lies.
-    decoder.dic = out.data();
-    decoder.dicBufSize = out.size();
+    decoder.dic = dic;
+    decoder.dicBufSize = capacity;
     LzmaDec_Init(&decoder);
     size_t inPos = 0;
     SRes result = SZ_OK;
     ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
     for (;;) {
         SizeT inLen = srcLen - inPos;
-        result = LzmaDec_DecodeToDic(&decoder, out.size(), src + inPos, &inLen, LZMA_FINISH_ANY, &status);
+        result = LzmaDec_DecodeToDic(&decoder, capacity, src + inPos, &inLen, LZMA_FINISH_ANY, &status);
         inPos += inLen;
-        if (result != SZ_OK || status != LZMA_STATUS_NOT_FINISHED || decoder.dicPos < out.size() ||
-            out.size() == maxLength)
+        if (result != SZ_OK || status != LZMA_STATUS_NOT_FINISHED || decoder.dicPos < capacity || capacity == maxLength)
             break;
-        const size_t grown = out.size() > maxLength / 2 ? maxLength : out.size() * 2;
-        try {
-            out.resize(grown);
-        } catch (const std::bad_alloc&) {
+        capacity = capacity > maxLength / 2 ? maxLength : capacity * 2;
+        dic = grow(capacity);
+        if (!dic) {
             result = SZ_ERROR_MEM;
             break;
         }
-        decoder.dic = out.data();
-        decoder.dicBufSize = out.size();
+        decoder.dic = dic;
+        decoder.dicBufSize = capacity;
     }
     if (result == SZ_OK && status == LZMA_STATUS_NEEDS_MORE_INPUT)
         result = SZ_ERROR_INPUT_EOF;
-    out.resize(decoder.dicPos);
+    done(decoder.dicPos);
     LzmaDec_FreeProbs(&decoder, &g_alloc);
     return result;
+}
+
+} // namespace
+
+int LzmaUncompress(std::vector<uint8_t>& out, size_t maxLength, const uint8_t* src, size_t srcLen, const uint8_t* props,
+                   size_t propsSize)
+{
+    auto grow = [&out](size_t size) -> uint8_t* {
+        try {
+            out.resize(size);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        return out.data();
+    };
+    return Uncompress(maxLength, src, srcLen, props, propsSize, grow, [&out](size_t size) { out.resize(size); });
+}
+
+int LzmaUncompress(LzmaBlock& out, size_t maxLength, const uint8_t* src, size_t srcLen, const uint8_t* props,
+                   size_t propsSize)
+{
+    // realloc moves a large block by remapping its pages, not by copying them.
+    auto grow = [&out](size_t size) -> uint8_t* {
+        auto* bytes = static_cast<uint8_t*>(std::realloc(out.bytes.get(), size));
+        if (!bytes)
+            return nullptr;
+        (void)out.bytes.release();
+        out.bytes.reset(bytes);
+        return bytes;
+    };
+    auto done = [&out](size_t size) {
+        out.size = size;
+        if (size == 0)
+            out.bytes.reset();
+    };
+    return Uncompress(maxLength, src, srcLen, props, propsSize, grow, done);
 }

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 constexpr size_t LzmaPropsSize = 5;
@@ -16,10 +18,43 @@ constexpr size_t LzmaPropsSize = 5;
 // which yields the same stream.
 int LzmaCompress(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t srcLen, uint8_t* outProps,
                  size_t* outPropsSize, int level, unsigned dictSize, int lc, int lp, int pb, int fb, int numThreads);
+// A packer of LzmaCompress's form: the seam through which tests plant a failing encoder and
+// benchmarks time the encoder apart from the code around it.
+using LzmaCompressor = int (*)(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t srcLen, uint8_t* outProps,
+                               size_t* outPropsSize, int level, unsigned dictSize, int lc, int lp, int pb, int fb,
+                               int numThreads);
+
+// Input given as pieces, read one after the other as one input.
+struct LzmaPiece {
+    const uint8_t* data;
+    size_t size;
+};
+// As LzmaCompress, over the pieces without joining them first: the encoder reads its input a
+// window at a time, so a large input held in parts (a height grid's header and its cells) needs
+// no copy of its own. The stream is byte for byte the one LzmaCompress makes of the joined input.
+int LzmaCompressPieces(uint8_t* dest, size_t* destLen, const LzmaPiece* pieces, size_t count, uint8_t* outProps,
+                       size_t* outPropsSize, int level, unsigned dictSize, int lc, int lp, int pb, int fb,
+                       int numThreads);
+using LzmaPiecesCompressor = decltype(&LzmaCompressPieces);
 
 // Decodes at most maxLength bytes from src into out. out grows with what the stream actually
 // yields, never to a size the caller only claims, so a damaged length costs no memory; on return
 // out.size() is the number of bytes decoded, which the caller compares with the length it
 // expects. propsSize must be 5.
 int LzmaUncompress(std::vector<uint8_t>& out, size_t maxLength, const uint8_t* src, size_t srcLen, const uint8_t* props,
+                   size_t propsSize);
+
+// Bytes decoded into memory of the codec's own, which grows without being cleared first.
+struct LzmaBlock {
+    struct Free {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<uint8_t, Free> bytes;
+    size_t size = 0;
+};
+
+// As LzmaUncompress, into a block: for large outputs (a height grid's hundreds of megabytes),
+// where clearing the output as it grows and copying it at each doubling cost more than the
+// decoder itself. The same bounds hold: the block grows only with what the stream yields.
+int LzmaUncompress(LzmaBlock& out, size_t maxLength, const uint8_t* src, size_t srcLen, const uint8_t* props,
                    size_t propsSize);

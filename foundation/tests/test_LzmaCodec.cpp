@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -60,4 +61,119 @@ TEST(LzmaCodec, ShortStreamsAndBadPropertiesAreReported)
     EXPECT_NE(LzmaUncompress(out, raw.size(), p.bytes.data(), p.bytes.size(), p.props, 4), 0);
     const uint8_t badProps[LzmaPropsSize] = {0xFF, 0, 0, 1, 0};
     EXPECT_NE(LzmaUncompress(out, raw.size(), p.bytes.data(), p.bytes.size(), badProps, LzmaPropsSize), 0);
+}
+
+namespace {
+
+// Two and a quarter megabytes, more than the encoder's window of a dictionary and a half, so
+// that the window moves along the input: runs, a slow ramp and noise, with a repeat further back
+// than the dictionary reaches.
+std::vector<uint8_t> LargeSample()
+{
+    std::vector<uint8_t> raw(9 << 18);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        const size_t band = (i >> 16) % 4;
+        raw[i] = band == 0 ? uint8_t(i >> 12) : band == 1 ? uint8_t(state >> 24) : band == 2 ? 7 : uint8_t(i * i >> 9);
+    }
+    std::copy(raw.begin(), raw.begin() + (1 << 18), raw.end() - (1 << 18));
+    return raw;
+}
+
+// The pieces' stream and its properties, or the encoder's code with an empty stream.
+Packed PackPieces(const std::vector<uint8_t>& raw, const std::vector<size_t>& cuts, size_t capacity, int* code)
+{
+    std::vector<LzmaPiece> pieces;
+    size_t at = 0;
+    for (size_t cut : cuts) {
+        pieces.push_back({raw.data() + at, cut - at});
+        at = cut;
+    }
+    pieces.push_back({raw.data() + at, raw.size() - at});
+    Packed p;
+    p.bytes.resize(capacity);
+    size_t size = p.bytes.size(), propsSize = LzmaPropsSize;
+    *code = LzmaCompressPieces(p.bytes.data(), &size, pieces.data(), pieces.size(), p.props, &propsSize, 5, 1 << 20, 3,
+                               0, 2, 32, 2);
+    p.bytes.resize(*code == 0 ? size : 0);
+    return p;
+}
+
+} // namespace
+
+TEST(LzmaCodec, PiecesMakeTheStreamOfTheJoinedInput)
+{
+    const std::vector<uint8_t> large = LargeSample();
+    const std::vector<uint8_t> small = Sample();
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* raw;
+        std::vector<size_t> cuts;
+    } cases[] = {
+        {"one piece", &small, {}},
+        {"a 64-byte header, then the rest", &large, {64}},
+        {"empty pieces and odd cuts", &large, {0, 0, 1, 4099, 4099, (1 << 20) + 3, (2 << 20) - 1}},
+        {"cut at the end", &small, {small.size()}},
+    };
+    const Packed wholeLarge = Pack(large), wholeSmall = Pack(small);
+    for (const Case& c : cases) {
+        const Packed& whole = c.raw == &large ? wholeLarge : wholeSmall;
+        int code = -1;
+        const Packed pieces = PackPieces(*c.raw, c.cuts, c.raw->size() * 2 + 64, &code);
+        ASSERT_EQ(code, 0) << c.name;
+        EXPECT_EQ(pieces.bytes, whole.bytes) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(pieces.props, pieces.props + 5),
+                  std::vector<uint8_t>(whole.props, whole.props + 5))
+            << c.name;
+    }
+    // No input at all is the one-call encoder's stream of nothing.
+    const std::vector<uint8_t> none;
+    int code = -1;
+    EXPECT_EQ(PackPieces(none, {}, 64, &code).bytes, Pack(none).bytes);
+    EXPECT_EQ(code, 0);
+}
+
+TEST(LzmaCodec, PiecesIntoTooSmallABufferIsTheOverflowCode)
+{
+    const std::vector<uint8_t> raw = Sample();
+    const size_t needed = Pack(raw).bytes.size();
+    int code = -1;
+    PackPieces(raw, {64}, needed - 1, &code);
+    EXPECT_EQ(code, 7);
+    PackPieces(raw, {64}, needed, &code);
+    EXPECT_EQ(code, 0);
+}
+
+TEST(LzmaCodec, BlockDecodingYieldsWhatTheVectorFormDoes)
+{
+    const std::vector<uint8_t> raw = LargeSample();
+    const Packed p = Pack(raw);
+    struct Case {
+        const char* name;
+        size_t maxLength;
+        size_t srcLen;
+    } cases[] = {
+        {"whole", raw.size(), p.bytes.size()},
+        {"a bound below the stream", 1000, p.bytes.size()},
+        {"a bound between two doublings", (1 << 20) + 17, p.bytes.size()},
+        {"a huge claimed length", size_t(1) << 40, p.bytes.size()},
+        {"a stream cut short", raw.size(), p.bytes.size() / 3},
+        {"nothing asked", 0, p.bytes.size()},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> vector;
+        LzmaBlock block;
+        const int vectorCode = LzmaUncompress(vector, c.maxLength, p.bytes.data(), c.srcLen, p.props, LzmaPropsSize);
+        const int blockCode = LzmaUncompress(block, c.maxLength, p.bytes.data(), c.srcLen, p.props, LzmaPropsSize);
+        EXPECT_EQ(blockCode, vectorCode) << c.name;
+        ASSERT_EQ(block.size, vector.size()) << c.name;
+        EXPECT_TRUE(block.size == 0 || std::equal(vector.begin(), vector.end(), block.bytes.get())) << c.name;
+    }
+    // Properties of the wrong size are refused alike.
+    std::vector<uint8_t> vector;
+    LzmaBlock block;
+    EXPECT_EQ(LzmaUncompress(block, raw.size(), p.bytes.data(), p.bytes.size(), p.props, 4),
+              LzmaUncompress(vector, raw.size(), p.bytes.data(), p.bytes.size(), p.props, 4));
+    EXPECT_NE(LzmaUncompress(block, raw.size(), p.bytes.data(), p.bytes.size(), p.props, 4), 0);
 }
