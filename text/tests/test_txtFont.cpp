@@ -7,6 +7,7 @@
 #include <bit>
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -403,6 +404,84 @@ TEST(NativeOutline, DamagedOrForeignRecordsFailTheGlyph)
     EXPECT_FALSE(txtNativeOutline::Convert(single.data(), single.size())) << "a one-point spline";
     for (size_t cut = 1; cut < good.size(); ++cut)
         EXPECT_FALSE(txtNativeOutline::Convert(good.data(), cut)) << "cut at " << cut;
+}
+
+TEST(NativeOutline, ASplineRecordOfNoPointsAddsNothing)
+{
+    // The record ends the buffer, or comes before the next; either way the outline is the one
+    // without it, and nothing past the record is read as its points.
+    const std::vector<std::pair<const char*, std::vector<Record>>> cases = {
+        {"at the end", {{1, {{4, 0}, {4, 4}}}, {2, {}}}},
+        {"before a line record", {{2, {}}, {1, {{4, 0}, {4, 4}}}}},
+    };
+    const auto plain = Native({{1, {{4, 0}, {4, 4}}}});
+    auto expected = txtNativeOutline::Convert(plain.data(), plain.size());
+    ASSERT_TRUE(expected);
+    for (const auto& [what, records] : cases) {
+        // Copied to a buffer of its own length, so that a read past it is a read past the block.
+        const auto bytes = Native(records);
+        const auto copy = std::make_unique<uint8_t[]>(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), copy.get());
+        auto group = txtNativeOutline::Convert(copy.get(), bytes.size());
+        ASSERT_TRUE(group) << what;
+        ExpectSameOutline(*expected, *group, what);
+    }
+}
+
+TEST(NativeOutline, RecordsHandedToTheParserConvertAsTheirBytesDo)
+{
+    // What a font walking its glyph hands over, and what the parser refuses that no byte form has.
+    const auto bytes = Native({{1, {{10, 0}, {10, 10}}}, {2, {{5, 15}, {0, 10}, {-2, 4}}}});
+    txtNativeOutline::Parser parser;
+    const auto feed = [&parser] {
+        parser.Clear();
+        parser.BeginPolygon(0, 0);
+        parser.BeginCurve(txtNativeOutline::Line);
+        parser.AddPoint(10 << 16, 0);
+        parser.AddPoint(10 << 16, 10 << 16);
+        parser.BeginCurve(txtNativeOutline::QuadraticSpline);
+        parser.AddPoint(5 << 16, 15 << 16);
+        parser.AddPoint(0, 10 << 16);
+        parser.AddPoint(-2 * 65536, 4 << 16);
+    };
+    feed();
+    EXPECT_FALSE(parser.Convert()) << "a polygon left open";
+    parser.EndPolygon();
+    auto expected = txtNativeOutline::Convert(bytes.data(), bytes.size());
+    auto group = parser.Convert();
+    ASSERT_TRUE(expected && group);
+    ExpectSameOutline(*expected, *group, "parsed");
+    for (double scale : {1.0, 10.0 / 1493, 1e-11}) {
+        txtNativeOutline::CentredOutline fromBytes, parsed;
+        ASSERT_TRUE(txtNativeOutline::ConvertCentred(bytes.data(), bytes.size(), scale, fromBytes));
+        ASSERT_TRUE(parser.ConvertCentred(scale, parsed));
+        EXPECT_EQ(fromBytes.centred, parsed.centred);
+        EXPECT_EQ(fromBytes.centreOffset, parsed.centreOffset);
+        ExpectSameOutline(*fromBytes.group, *parsed.group, "centred at " + std::to_string(scale));
+    }
+
+    const std::vector<std::pair<const char*, std::function<void()>>> refused = {
+        {"a point outside a curve", [&] { parser.BeginPolygon(0, 0), parser.AddPoint(1, 1); }},
+        {"a curve outside a polygon", [&] { parser.BeginCurve(txtNativeOutline::Line), parser.AddPoint(1, 1); }},
+        {"a cubic curve", [&] { parser.BeginPolygon(0, 0), parser.BeginCurve(txtNativeOutline::CubicSpline); }},
+        {"a one-point spline",
+         [&] {
+             parser.BeginPolygon(0, 0), parser.BeginCurve(txtNativeOutline::QuadraticSpline), parser.AddPoint(1, 1);
+         }},
+    };
+    for (const auto& [what, records] : refused) {
+        parser.Clear();
+        records();
+        parser.EndPolygon();
+        EXPECT_TRUE(parser.HasFailed()) << what;
+        EXPECT_FALSE(parser.Convert()) << what;
+        txtNativeOutline::CentredOutline outline;
+        EXPECT_FALSE(parser.ConvertCentred(1.0, outline)) << what;
+    }
+    // Cleared, it parses afresh.
+    feed();
+    parser.EndPolygon();
+    EXPECT_TRUE(parser.Convert());
 }
 
 TEST(FontDescription, ParsesSizeAndMetricsAndRefusesNewerVersions)
