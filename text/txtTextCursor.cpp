@@ -267,6 +267,13 @@ bool txtBlock::FindVariables(txtVariableList* list) const
         return false;
     for (int l = first.GetLine(); l < GetLineCount(); ++l) {
         const txtLine& line = *m_lines[static_cast<size_t>(l)];
+        // Each line's codes lie apart from the others': the next line's are fetched while this
+        // one is searched.
+        if (static_cast<size_t>(l) + 1 < m_lines.size()) {
+            const txtLine& next = *m_lines[static_cast<size_t>(l) + 1];
+            __builtin_prefetch(next.GetCodes().data());
+            __builtin_prefetch(next.GetWordStarts().data());
+        }
         const std::u16string& text = line.GetCodes();
         const char16_t* codes = text.data();
         const size_t n = text.size();
@@ -290,8 +297,8 @@ bool txtBlock::FindVariables(txtVariableList* list) const
             try {
                 // The start first: the word only moves on.
                 const txtPosition start = positionOf(at);
-                variable = new txtVariable(Utf16ToUtf8(std::u16string_view(codes + from, to - from)), GetId(), start,
-                                           positionOf(end));
+                variable =
+                    new txtVariable(std::u16string_view(codes + from, to - from), GetId(), start, positionOf(end));
             } catch (const std::bad_alloc&) {
                 return true;
             }
