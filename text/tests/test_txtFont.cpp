@@ -519,6 +519,34 @@ template <class F> std::string ErrorOf(F read)
     return "";
 }
 
+TEST(KerningPairs, LookUpsGiveTheFirstPairOfTheCodesInTableOrder)
+{
+    // DejaVu's pairs, then the same again reversed after them (never found: the first wins), a
+    // pair of code 0 and pairs whose keys share their low bits; against a walk in table order.
+    auto font = DejaVu();
+    ASSERT_TRUE(font->GetKerningPairs());
+    std::vector<txtKerningPairs::Pair> list = font->GetKerningPairs()->GetPairs();
+    ASSERT_GT(list.size(), 1000u);
+    const size_t dejaVu = list.size();
+    for (size_t i = dejaVu; i-- > 0;)
+        list.push_back({list[i].first, list[i].second, list[i].amount + 1});
+    list.push_back({0, 0, 5});
+    for (uint16_t first = 1; first <= 64; ++first)
+        list.push_back({first, 0x41, first});
+    const txtKerningPairs pairs(list, 0.5);
+    const auto walk = [&list](uint16_t first, uint16_t second) {
+        for (const txtKerningPairs::Pair& p : list)
+            if (p.first == first && p.second == second)
+                return p.amount * 0.5;
+        return 0.0;
+    };
+    for (const txtKerningPairs::Pair& p : list)
+        EXPECT_EQ(pairs.GetKerning(p.first, p.second), walk(p.first, p.second)) << p.first << " " << p.second;
+    for (auto [first, second] : {std::pair<uint16_t, uint16_t>{0, 1}, {65, 65}, {0xFFFF, 0xFFFF}, {0x41, 1}})
+        EXPECT_EQ(pairs.GetKerning(first, second), walk(first, second)) << first << " " << second;
+    EXPECT_EQ(txtKerningPairs({}, 1.0).GetKerning(65, 86), 0.0);
+}
+
 TEST(KerningPairs, StoredFormRoundTripsAndRefusesDamage)
 {
     txtKerningPairs pairs({{65, 86, -131}, {86, 65, -140}, {65, 86, 7}}, 0.5);
