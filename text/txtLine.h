@@ -71,6 +71,20 @@ public:
             BuildCodes();
         return m_wordStarts;
     }
+    // For searches over many lines, which read each line's codes once: fetch the line's record of
+    // its codes ahead of use, and, that record at hand, the codes themselves. Neither builds them.
+    void PrefetchCodeRecord() const
+    {
+        __builtin_prefetch(&m_codes);
+        __builtin_prefetch(&m_codesBuilt);
+    }
+    void PrefetchCodes() const
+    {
+        if (m_codesBuilt) {
+            __builtin_prefetch(m_codes.data());
+            __builtin_prefetch(m_wordStarts.data());
+        }
+    }
     int GetCharCount() const;
 
     // Ink width: the sum of the word widths + the first word's leading bearing - the last word's

@@ -128,6 +128,16 @@ public:
         }
         return true;
     }
+    // Room for that many more without growing; false, nothing changed, when it cannot be made.
+    bool Reserve(size_t count)
+    {
+        try {
+            m_variables.reserve(m_variables.size() + count);
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    }
     // The first variable of exactly that name (case-sensitive); none for an empty or missing name.
     txtVariable* FindByName(const std::string& name) const;
 
