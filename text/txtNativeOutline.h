@@ -25,7 +25,7 @@ inline double FixedToDouble(int32_t raw) { return raw / 65536.0; }
 // A new owning group of the buffer's contours (empty for an empty buffer), or none when the
 // buffer is damaged (a record overrunning its end or the buffer's), a header type is not 24, a
 // curve kind is neither 1 nor 2, a quadratic record has a single point, or a contour refuses a
-// span.
+// span. A curve record of no points adds nothing.
 std::unique_ptr<kdContourGroup> Convert(const uint8_t* data, size_t size);
 
 // The outline of a character: the group Convert gives, scaled about the origin by scale, and,
