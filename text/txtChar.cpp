@@ -13,19 +13,26 @@ CALVORA_IMPLEMENT_SERIAL(txtChar, SerialObject, 1)
 txtChar::txtChar() = default;
 
 txtChar::txtChar(int32_t code, std::u16string fontDescription, std::unique_ptr<kdContourGroup> outline, double advance)
-    : m_code(code), m_fontDescription(std::move(fontDescription)), m_advance(advance), m_outline(std::move(outline))
+    : m_code(code), m_fontDescription(std::make_shared<const std::u16string>(std::move(fontDescription))),
+      m_advance(advance), m_outline(std::move(outline))
 {
     CentreOutline();
 }
 
-txtChar::txtChar(int32_t code, std::u16string fontDescription, std::unique_ptr<kdContourGroup> outline, double advance,
-                 double centreOffset, double glyphWidth)
+txtChar::txtChar(int32_t code, txtDescriptionText fontDescription, std::unique_ptr<kdContourGroup> outline,
+                 double advance, double centreOffset, double glyphWidth)
     : m_code(code), m_fontDescription(std::move(fontDescription)), m_centreOffset(centreOffset),
       m_glyphWidth(glyphWidth), m_advance(advance), m_outline(std::move(outline))
 {
 }
 
 txtChar::~txtChar() = default;
+
+const std::u16string& txtChar::GetFontDescription() const
+{
+    static const std::u16string none;
+    return m_fontDescription ? *m_fontDescription : none;
+}
 
 bool txtChar::HasContours() const { return m_outline && !m_outline->IsEmpty(); }
 
@@ -47,7 +54,7 @@ void txtChar::CentreOutline()
 double txtChar::GetHeight() const
 {
     double size = 0.0, ascent = 0.0, descent = 0.0;
-    if (!txtFont::ParseDescription(m_fontDescription, &size, &ascent, &descent))
+    if (!txtFont::ParseDescription(GetFontDescription(), &size, &ascent, &descent))
         return 1.0;
     return m_yScale * size;
 }
@@ -97,7 +104,7 @@ void txtChar::Serialize(Archive& ar)
 {
     if (ar.IsStoring()) {
         ar << ArchiveVersion << m_code;
-        ar.WriteText16(m_fontDescription);
+        ar.WriteText16(GetFontDescription());
         ar << m_advance;
         ar.WriteObject(m_outline.get());
         ar << m_centreOffset << m_spacing << m_xScale << m_yScale << m_spacingScale << m_glyphWidth << 1.0;
@@ -107,7 +114,7 @@ void txtChar::Serialize(Archive& ar)
     ar >> version;
     CheckVersion(version, 1, ArchiveVersion, "txtChar");
     ar >> m_code;
-    m_fontDescription = ar.ReadText16();
+    m_fontDescription = std::make_shared<const std::u16string>(ar.ReadText16());
     ar >> m_advance;
     auto* outline = ar.ReadObjectAs<kdContourGroup>();
     // A reference back to an outline read before belongs to that character.

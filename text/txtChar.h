@@ -18,6 +18,10 @@
 class geMatrix3;
 class kdContourGroup;
 
+// A font description as characters hold it: one text that every character a font makes at one
+// size shares, so making a character copies none.
+using txtDescriptionText = std::shared_ptr<const std::u16string>;
+
 class txtChar : public SerialObject {
     CALVORA_DECLARE_SERIAL(txtChar)
 public:
@@ -28,8 +32,9 @@ public:
     txtChar();
     // Takes the outline (none allowed) and centres it (CentreOutline); spacing 0, scales 1.
     txtChar(int32_t code, std::u16string fontDescription, std::unique_ptr<kdContourGroup> outline, double advance);
-    // Takes an outline already centred, with the measures of its centring.
-    txtChar(int32_t code, std::u16string fontDescription, std::unique_ptr<kdContourGroup> outline, double advance,
+    // Takes an outline already centred, with the measures of its centring, and shares the
+    // description (none reads as empty).
+    txtChar(int32_t code, txtDescriptionText fontDescription, std::unique_ptr<kdContourGroup> outline, double advance,
             double centreOffset, double glyphWidth);
     ~txtChar() override;
     txtChar(const txtChar&) = delete;
@@ -44,7 +49,7 @@ public:
 
     int32_t GetCode() const { return m_code; }
     bool IsSpace() const { return m_code == Space; }
-    const std::u16string& GetFontDescription() const { return m_fontDescription; }
+    const std::u16string& GetFontDescription() const;
     double GetCentreOffset() const { return m_centreOffset; }
     double GetGlyphWidth() const { return m_glyphWidth; }
     double GetAdvance() const { return m_advance; }
@@ -74,7 +79,7 @@ public:
 
 private:
     int32_t m_code = 0;
-    std::u16string m_fontDescription;
+    txtDescriptionText m_fontDescription;
     double m_centreOffset = 0.0;
     double m_glyphWidth = 0.0;
     double m_advance = 0.0;

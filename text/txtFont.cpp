@@ -16,14 +16,28 @@ txtKerningPairs::txtKerningPairs(std::vector<Pair> pairs, double scale)
 {
 }
 
+size_t txtKerningPairs::SlotOf(uint32_t key) const
+{
+    // Fibonacci hashing: the key's bits spread over the top bits of the product.
+    const size_t mask = m_index.size() - 1;
+    return static_cast<size_t>((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
 void txtKerningPairs::BuildIndex() const
 {
-    m_index.clear();
-    m_index.reserve(m_pairs.size());
-    for (size_t i = 0; i < m_pairs.size(); ++i)
-        m_index.emplace_back(uint32_t(m_pairs[i].first) << 16 | m_pairs[i].second, static_cast<uint32_t>(i));
-    // Stable, so that the first pair in table order of equal keys stands first.
-    std::stable_sort(m_index.begin(), m_index.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t slots = 16;
+    while (slots < 2 * m_pairs.size())
+        slots *= 2;
+    m_index.assign(slots, Slot{});
+    // In table order, so that the first pair of equal codes holds the slot.
+    for (size_t i = 0; i < m_pairs.size(); ++i) {
+        const uint32_t key = uint32_t(m_pairs[i].first) << 16 | m_pairs[i].second;
+        size_t at = SlotOf(key);
+        while (m_index[at].pair != 0 && m_index[at].key != key)
+            at = (at + 1) & (slots - 1);
+        if (m_index[at].pair == 0)
+            m_index[at] = {key, static_cast<uint32_t>(i + 1)};
+    }
     m_indexed = true;
 }
 
@@ -34,11 +48,13 @@ double txtKerningPairs::GetKerning(uint16_t first, uint16_t second) const
     if (!m_indexed)
         BuildIndex();
     const uint32_t key = uint32_t(first) << 16 | second;
-    auto it = std::lower_bound(m_index.begin(), m_index.end(), key,
-                               [](const auto& entry, uint32_t k) { return entry.first < k; });
-    if (it == m_index.end() || it->first != key)
-        return 0.0;
-    return m_pairs[it->second].amount * m_scale;
+    for (size_t at = SlotOf(key);; at = (at + 1) & (m_index.size() - 1)) {
+        const Slot& slot = m_index[at];
+        if (slot.pair == 0)
+            return 0.0;
+        if (slot.key == key)
+            return m_pairs[slot.pair - 1].amount * m_scale;
+    }
 }
 
 void txtKerningPairs::Serialize(Archive& ar)

@@ -50,8 +50,15 @@ private:
     std::vector<Pair> m_pairs;
     int32_t m_count = 0;
     double m_scale = 1.0;
-    // (first << 16 | second) -> index of the first such pair, sorted; built on first look-up.
-    mutable std::vector<std::pair<uint32_t, uint32_t>> m_index;
+    // An open-addressed table of (first << 16 | second) -> 1 + index of the first such pair (0
+    // for an empty slot), at most half full; built on first look-up. A text looks one pair up
+    // per character.
+    struct Slot {
+        uint32_t key = 0;
+        uint32_t pair = 0;
+    };
+    size_t SlotOf(uint32_t key) const;
+    mutable std::vector<Slot> m_index;
     mutable bool m_indexed = false;
 };
 

@@ -73,20 +73,6 @@ void txtLine::BuildCodes() const
     m_codesBuilt = true;
 }
 
-const std::u16string& txtLine::GetCodes() const
-{
-    if (!m_codesBuilt)
-        BuildCodes();
-    return m_codes;
-}
-
-const std::vector<int32_t>& txtLine::GetWordStarts() const
-{
-    if (!m_codesBuilt)
-        BuildCodes();
-    return m_wordStarts;
-}
-
 int txtLine::GetCharCount() const
 {
     int count = 0;

@@ -59,8 +59,32 @@ public:
     // The same codes kept beside the line, with where each word begins in them (one entry more
     // than words: the total); built on first use and dropped whenever the line's words change. A
     // word's characters change only through its line.
-    const std::u16string& GetCodes() const;
-    const std::vector<int32_t>& GetWordStarts() const;
+    const std::u16string& GetCodes() const
+    {
+        if (!m_codesBuilt)
+            BuildCodes();
+        return m_codes;
+    }
+    const std::vector<int32_t>& GetWordStarts() const
+    {
+        if (!m_codesBuilt)
+            BuildCodes();
+        return m_wordStarts;
+    }
+    // For searches over many lines, which read each line's codes once: fetch the line's record of
+    // its codes ahead of use, and, that record at hand, the codes themselves. Neither builds them.
+    void PrefetchCodeRecord() const
+    {
+        __builtin_prefetch(&m_codes);
+        __builtin_prefetch(&m_codesBuilt);
+    }
+    void PrefetchCodes() const
+    {
+        if (m_codesBuilt) {
+            __builtin_prefetch(m_codes.data());
+            __builtin_prefetch(m_wordStarts.data());
+        }
+    }
     int GetCharCount() const;
 
     // Ink width: the sum of the word widths + the first word's leading bearing - the last word's

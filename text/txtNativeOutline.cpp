@@ -29,116 +29,15 @@ struct RawPoint {
 
 RawPoint ReadPoint(const uint8_t* p) { return {static_cast<int32_t>(Read32(p)), static_cast<int32_t>(Read32(p + 4))}; }
 
-gePoint2 ToPoint(const RawPoint& p) { return {FixedToDouble(p.x), FixedToDouble(p.y)}; }
+gePoint2 ToPoint(int32_t x, int32_t y) { return {FixedToDouble(x), FixedToDouble(y)}; }
 
 // The midpoint on the raw values, the sum halved with truncation.
-RawPoint Midpoint(const RawPoint& a, const RawPoint& b)
+int32_t Midpoint(int32_t a, int32_t b) { return static_cast<int32_t>((int64_t(a) + b) / 2); }
+
+// The records' bytes into the parser; false when damaged.
+bool Parse(const uint8_t* data, size_t size, Parser& parser)
 {
-    return {static_cast<int32_t>((int64_t(a.x) + b.x) / 2), static_cast<int32_t>((int64_t(a.y) + b.y) / 2)};
-}
-
-// One segment as a cubic: end, first and second control (a line has its controls on its ends),
-// and whether it goes in as a curve: not when its controls lie on its ends, within 1e-5 in font
-// units.
-struct Segment {
-    gePoint2 end, c1, c2;
-    bool curve;
-};
-
-Segment MakeSegment(const gePoint2& from, const gePoint2& end, const gePoint2& c1, const gePoint2& c2)
-{
-    return {end, c1, c2, !(gePoint2::isNear(c1, end, 1e-5) && gePoint2::isNear(c2, from, 1e-5))};
-}
-
-// The buffer's polygons, each a start and a run of segments closed back to the start; with what
-// tells whether the contours can be built at a scale straight away (see BuildsAtScale).
-struct Parsed {
-    struct Polygon {
-        gePoint2 start;
-        size_t first = 0, count = 0;
-    };
-    std::vector<Polygon> polygons;
-    std::vector<Segment> segments;
-    uint32_t bits = 0;       // the raw values of every point, or-ed together
-    bool degenerate = false; // a polygon of no segment, a segment whose ends coincide, or a
-                             // quadratic control on an end
-
-    void Clear()
-    {
-        polygons.clear();
-        segments.clear();
-        bits = 0;
-        degenerate = false;
-    }
-    void Note(const RawPoint& p) { bits |= static_cast<uint32_t>(p.x) | static_cast<uint32_t>(p.y); }
-};
-
-// A line's controls lie on its ends: never a curve.
-inline void AddLine(Parsed& parsed, const RawPoint& from, const RawPoint& to)
-{
-    parsed.degenerate |= from == to;
-    const gePoint2 end = ToPoint(to);
-    parsed.segments.push_back({end, end, ToPoint(from), false});
-}
-
-inline void AddQuadratic(Parsed& parsed, const RawPoint& from, const RawPoint& control, const RawPoint& to)
-{
-    parsed.degenerate |= from == to || control == from || control == to;
-    const gePoint2 p = ToPoint(from), c = ToPoint(control), e = ToPoint(to);
-    parsed.segments.push_back(MakeSegment(p, e, p + (c - p) * (2.0 / 3.0), c + (e - c) / 3.0));
-}
-
-// One polygon record from its curve records; false when damaged.
-bool ParsePolygon(const uint8_t* p, const uint8_t* end, const RawPoint& start, Parsed& parsed)
-{
-    const size_t first = parsed.segments.size();
-    parsed.Note(start);
-    RawPoint current = start;
-    while (p < end) {
-        if (end - p < 4)
-            return false;
-        const uint16_t kind = Read16(p);
-        const uint16_t count = Read16(p + 2);
-        p += 4;
-        if (static_cast<size_t>(end - p) < size_t(count) * 8)
-            return false;
-        if (kind == Line) {
-            for (uint16_t i = 0; i < count; ++i, p += 8) {
-                const RawPoint q = ReadPoint(p);
-                parsed.Note(q);
-                AddLine(parsed, current, q);
-                current = q;
-            }
-        } else if (kind == QuadraticSpline) {
-            if (count == 1)
-                return false;
-            RawPoint control = ReadPoint(p);
-            parsed.Note(control);
-            p += 8;
-            for (uint16_t i = 1; i < count; ++i, p += 8) {
-                const RawPoint next = ReadPoint(p);
-                parsed.Note(next);
-                const RawPoint e = i + 1 == count ? next : Midpoint(control, next);
-                parsed.Note(e);
-                AddQuadratic(parsed, current, control, e);
-                current = e;
-                control = next;
-            }
-        } else {
-            return false;
-        }
-    }
-    if (!(current == start))
-        AddLine(parsed, current, start);
-    const size_t count = parsed.segments.size() - first;
-    parsed.degenerate |= count == 0;
-    parsed.polygons.push_back({ToPoint(start), first, count});
-    return true;
-}
-
-bool Parse(const uint8_t* data, size_t size, Parsed& parsed)
-{
-    parsed.Clear();
+    parser.Clear();
     size_t pos = 0;
     while (pos < size) {
         if (size - pos < 16)
@@ -147,7 +46,28 @@ bool Parse(const uint8_t* data, size_t size, Parsed& parsed)
         const uint32_t type = Read32(data + pos + 4);
         if (type != PolygonType || recordSize < 16 || recordSize > size - pos)
             return false;
-        if (!ParsePolygon(data + pos + 16, data + pos + recordSize, ReadPoint(data + pos + 8), parsed))
+        const RawPoint start = ReadPoint(data + pos + 8);
+        parser.BeginPolygon(start.x, start.y);
+        const uint8_t* p = data + pos + 16;
+        const uint8_t* end = data + pos + recordSize;
+        while (p < end) {
+            if (end - p < 4)
+                return false;
+            const uint16_t kind = Read16(p);
+            const uint16_t count = Read16(p + 2);
+            p += 4;
+            if (static_cast<size_t>(end - p) < size_t(count) * 8)
+                return false;
+            parser.BeginCurve(kind);
+            if (parser.HasFailed())
+                return false;
+            for (uint16_t i = 0; i < count; ++i, p += 8) {
+                const RawPoint q = ReadPoint(p);
+                parser.AddPoint(q.x, q.y);
+            }
+        }
+        parser.EndPolygon();
+        if (parser.HasFailed())
             return false;
         pos += recordSize;
     }
@@ -155,21 +75,146 @@ bool Parse(const uint8_t* data, size_t size, Parsed& parsed)
 }
 
 // Scratch kept between glyphs: a text makes one glyph after another.
-Parsed& Scratch()
+Parser& Scratch()
 {
-    static thread_local Parsed parsed;
-    return parsed;
+    static thread_local Parser parser;
+    return parser;
+}
+
+} // namespace
+
+// One segment as a cubic: end, first and second control (a line has its controls on its ends),
+// and whether it goes in as a curve: not when its controls lie on its ends, within 1e-5 in font
+// units.
+struct Parser::Segment {
+    gePoint2 end, c1, c2;
+    bool curve;
+};
+
+// A start and a run of segments closed back to the start.
+struct Parser::Polygon {
+    gePoint2 start;
+    size_t first = 0, count = 0;
+};
+
+Parser::Parser() = default;
+Parser::~Parser() = default;
+
+void Parser::Clear()
+{
+    m_polygons.clear();
+    m_segments.clear();
+    m_bits = 0;
+    m_degenerate = false;
+    m_failed = false;
+    m_inPolygon = false;
+    m_kind = 0;
+    m_held = 0;
+}
+
+void Parser::BeginPolygon(int32_t x, int32_t y)
+{
+    EndPolygon();
+    m_inPolygon = true;
+    m_startX = m_x = x;
+    m_startY = m_y = y;
+    Note(x, y);
+    m_first = m_segments.size();
+}
+
+void Parser::BeginCurve(uint16_t kind)
+{
+    EndCurve();
+    if (!m_inPolygon || (kind != Line && kind != QuadraticSpline))
+        m_failed = true;
+    else
+        m_kind = kind;
+}
+
+void Parser::AddPoint(int32_t x, int32_t y)
+{
+    if (m_kind == 0) {
+        m_failed = true;
+        return;
+    }
+    Note(x, y);
+    if (m_kind == Line) {
+        AddLine(x, y);
+        return;
+    }
+    // A quadratic record: its first point is a control, and every point after it the end of the
+    // curve when it is the record's last, else the control of the next piece, the piece between
+    // ending at the midpoint of the two controls.
+    if (m_held < 2) {
+        (m_held == 0 ? m_controlX : m_nextX) = x;
+        (m_held == 0 ? m_controlY : m_nextY) = y;
+        ++m_held;
+        return;
+    }
+    const int32_t midX = Midpoint(m_controlX, m_nextX), midY = Midpoint(m_controlY, m_nextY);
+    Note(midX, midY);
+    AddQuadratic(m_controlX, m_controlY, midX, midY);
+    m_controlX = m_nextX;
+    m_controlY = m_nextY;
+    m_nextX = x;
+    m_nextY = y;
+}
+
+void Parser::EndCurve()
+{
+    if (m_kind == QuadraticSpline) {
+        if (m_held == 2)
+            AddQuadratic(m_controlX, m_controlY, m_nextX, m_nextY);
+        else if (m_held == 1)
+            m_failed = true; // a spline of a single point has no end
+    }
+    m_kind = 0;
+    m_held = 0;
+}
+
+void Parser::EndPolygon()
+{
+    EndCurve();
+    if (!m_inPolygon)
+        return;
+    m_inPolygon = false;
+    if (m_x != m_startX || m_y != m_startY)
+        AddLine(m_startX, m_startY);
+    const size_t count = m_segments.size() - m_first;
+    m_degenerate |= count == 0;
+    m_polygons.push_back({ToPoint(m_startX, m_startY), m_first, count});
+}
+
+// A line's controls lie on its ends: never a curve.
+void Parser::AddLine(int32_t toX, int32_t toY)
+{
+    m_degenerate |= m_x == toX && m_y == toY;
+    const gePoint2 end = ToPoint(toX, toY);
+    m_segments.push_back({end, end, ToPoint(m_x, m_y), false});
+    m_x = toX;
+    m_y = toY;
+}
+
+void Parser::AddQuadratic(int32_t controlX, int32_t controlY, int32_t toX, int32_t toY)
+{
+    const RawPoint from{m_x, m_y}, control{controlX, controlY}, to{toX, toY};
+    m_degenerate |= from == to || control == from || control == to;
+    const gePoint2 p = ToPoint(m_x, m_y), c = ToPoint(controlX, controlY), e = ToPoint(toX, toY);
+    const gePoint2 c1 = p + (c - p) * (2.0 / 3.0), c2 = c + (e - c) / 3.0;
+    m_segments.push_back({e, c1, c2, !(gePoint2::isNear(c1, e, 1e-5) && gePoint2::isNear(c2, p, 1e-5))});
+    m_x = toX;
+    m_y = toY;
 }
 
 // One contour per polygon in font units.
-bool Build(const Parsed& parsed, kdContourGroup& group)
+bool Parser::Build(kdContourGroup& group) const
 {
-    for (const Parsed::Polygon& polygon : parsed.polygons) {
+    for (const Polygon& polygon : m_polygons) {
         auto contour = std::make_unique<kdContour>(-1, 0.001);
         if (!contour->MoveTo2D(polygon.start))
             return false;
         for (size_t i = polygon.first; i < polygon.first + polygon.count; ++i) {
-            const Segment& s = parsed.segments[i];
+            const Segment& s = m_segments[i];
             if (!(s.curve ? contour->BezierTo2D(s.end, s.c1, s.c2) : contour->LineTo2D(s.end)))
                 return false;
         }
@@ -184,36 +229,47 @@ bool Build(const Parsed& parsed, kdContourGroup& group)
 // lowest set bit, so distinct points stay at least a grid step apart. With no merge or move to
 // make in font units (nothing degenerate) and the grid step scaled far above those distances,
 // building makes the same decisions at the scale. Anything else takes the long way.
-bool BuildsAtScale(const Parsed& parsed, double scale)
+bool Parser::BuildsAtScale(double scale) const
 {
-    if (parsed.degenerate || parsed.bits == 0 || !(scale > 0.0 && scale <= 1e100))
+    if (m_degenerate || m_bits == 0 || !(scale > 0.0 && scale <= 1e100))
         return false;
-    const double grid = std::ldexp(1.0, std::countr_zero(parsed.bits) - 16);
+    const double grid = std::ldexp(1.0, std::countr_zero(m_bits) - 16);
     return scale * grid >= 1e-6;
 }
 
-} // namespace
+std::unique_ptr<kdContourGroup> Parser::Convert() const
+{
+    if (m_failed || m_inPolygon)
+        return nullptr;
+    auto group = std::make_unique<kdContourGroup>(true);
+    if (!Build(*group))
+        return nullptr;
+    return group;
+}
 
 std::unique_ptr<kdContourGroup> Convert(const uint8_t* data, size_t size)
 {
-    Parsed& parsed = Scratch();
-    if (!Parse(data, size, parsed))
+    Parser& parser = Scratch();
+    if (!Parse(data, size, parser))
         return nullptr;
-    auto group = std::make_unique<kdContourGroup>(true);
-    if (!Build(parsed, *group))
-        return nullptr;
-    return group;
+    return parser.Convert();
 }
 
 bool ConvertCentred(const uint8_t* data, size_t size, double scale, CentredOutline& out)
 {
     out = CentredOutline{};
-    Parsed& parsed = Scratch();
-    if (!Parse(data, size, parsed))
+    Parser& parser = Scratch();
+    return Parse(data, size, parser) && parser.ConvertCentred(scale, out);
+}
+
+bool Parser::ConvertCentred(double scale, CentredOutline& out) const
+{
+    out = CentredOutline{};
+    if (m_failed || m_inPolygon)
         return false;
     auto group = std::make_unique<kdContourGroup>(true);
-    if (parsed.polygons.empty() || !BuildsAtScale(parsed, scale)) {
-        if (!Build(parsed, *group))
+    if (m_polygons.empty() || !BuildsAtScale(scale)) {
+        if (!Build(*group))
             return false;
         group->Transform2D(geMatrix3::scaling({scale, scale}));
         out.group = std::move(group);
@@ -222,41 +278,43 @@ bool ConvertCentred(const uint8_t* data, size_t size, double scale, CentredOutli
     // The points at the scale. For finite points with no coordinate at -0 (none has: they come
     // from integers) and products that neither vanish nor overflow (BuildsAtScale), the scaling
     // matrix's sums s x + 0 y + 0 come to s x, and the centring's x + 0 y - c and 0 x + y + 0 to
-    // x - c and y: the transforms' values exactly, at a third of their cost.
+    // x - c and y: the transforms' values exactly, at a third of their cost. Each pass scales
+    // what it reads, the same products each time, rather than writing a scaled copy.
     // The x range of the polygons at 0.001, as the character measures it on the scaled outline:
     // the span ends (every segment is a span: nothing is degenerate), then the curves whose
     // controls reach beyond them, polygonised.
-    static thread_local std::vector<Segment> scaled;
-    scaled.resize(parsed.segments.size());
     double low = geUnset, high = -geUnset;
-    for (const Parsed::Polygon& polygon : parsed.polygons) {
+    for (const Polygon& polygon : m_polygons) {
         double from = polygon.start.x * scale;
         for (size_t i = polygon.first; i < polygon.first + polygon.count; ++i) {
-            const Segment& s = parsed.segments[i];
-            scaled[i] = {s.end * scale, s.c1 * scale, s.c2 * scale, s.curve};
-            for (double x : {from, scaled[i].end.x}) {
+            const double to = m_segments[i].end.x * scale;
+            for (double x : {from, to}) {
                 low = x < low ? x : low;
                 high = x > high ? x : high;
             }
-            from = scaled[i].end.x;
+            from = to;
         }
     }
-    for (const Parsed::Polygon& polygon : parsed.polygons) {
+    for (const Polygon& polygon : m_polygons) {
         gePoint2 from = polygon.start * scale;
         for (size_t i = polygon.first; i < polygon.first + polygon.count; ++i) {
-            const Segment& t = scaled[i];
-            if (t.curve && !(t.c1.x >= low && t.c1.x <= high && t.c2.x >= low && t.c2.x <= high)) {
-                const kdBezierSpan span(gePoint3(from, 0.0), gePoint3(t.end, 0.0), t.c1, t.c2);
-                span_walk::Polygonize(
-                    span,
-                    [&](const gePoint3& p, int, int) {
-                        low = p.x < low ? p.x : low;
-                        high = p.x > high ? p.x : high;
-                        return true;
-                    },
-                    false, 0.001);
+            const Segment& s = m_segments[i];
+            const gePoint2 to = s.end * scale;
+            if (s.curve) {
+                const gePoint2 c1 = s.c1 * scale, c2 = s.c2 * scale;
+                if (!(c1.x >= low && c1.x <= high && c2.x >= low && c2.x <= high)) {
+                    const kdBezierSpan span(gePoint3(from, 0.0), gePoint3(to, 0.0), c1, c2);
+                    span_walk::Polygonize(
+                        span,
+                        [&](const gePoint3& p, int, int) {
+                            low = p.x < low ? p.x : low;
+                            high = p.x > high ? p.x : high;
+                            return true;
+                        },
+                        false, 0.001);
+                }
             }
-            from = t.end;
+            from = to;
         }
     }
     const double c = (low + high) / 2.0;
@@ -265,16 +323,18 @@ bool ConvertCentred(const uint8_t* data, size_t size, double scale, CentredOutli
     // Each segment straight as its span: MoveTo, LineTo and BezierTo would make the same spans
     // from the same points, with nothing to merge.
     static thread_local std::vector<std::unique_ptr<kdSpan>> spans;
-    for (const Parsed::Polygon& polygon : parsed.polygons) {
+    for (const Polygon& polygon : m_polygons) {
         spans.clear();
         gePoint3 from(polygon.start.x * scale - c, polygon.start.y * scale, 0.0);
         for (size_t i = polygon.first; i < polygon.first + polygon.count; ++i) {
-            const Segment& t = scaled[i];
-            const gePoint3 to(t.end.x - c, t.end.y, 0.0);
-            if (t.curve)
-                spans.push_back(std::make_unique<kdBezierSpan>(from, to, gePoint2(t.c1.x - c, t.c1.y),
-                                                               gePoint2(t.c2.x - c, t.c2.y)));
-            else
+            const Segment& s = m_segments[i];
+            const gePoint2 end = s.end * scale;
+            const gePoint3 to(end.x - c, end.y, 0.0);
+            if (s.curve) {
+                const gePoint2 c1 = s.c1 * scale, c2 = s.c2 * scale;
+                spans.push_back(
+                    std::make_unique<kdBezierSpan>(from, to, gePoint2(c1.x - c, c1.y), gePoint2(c2.x - c, c2.y)));
+            } else
                 spans.push_back(std::make_unique<kdLineSpan>(from, to, kdSpan::TypeLine));
             from = to;
         }

@@ -25,7 +25,7 @@ inline double FixedToDouble(int32_t raw) { return raw / 65536.0; }
 // A new owning group of the buffer's contours (empty for an empty buffer), or none when the
 // buffer is damaged (a record overrunning its end or the buffer's), a header type is not 24, a
 // curve kind is neither 1 nor 2, a quadratic record has a single point, or a contour refuses a
-// span.
+// span. A curve record of no points adds nothing.
 std::unique_ptr<kdContourGroup> Convert(const uint8_t* data, size_t size);
 
 // The outline of a character: the group Convert gives, scaled about the origin by scale, and,
@@ -41,6 +41,58 @@ struct CentredOutline {
 // False where Convert gives none. The points are scaled and moved before the contours are built,
 // wherever that gives the contours bit for bit as building first and transforming after would.
 bool ConvertCentred(const uint8_t* data, size_t size, double scale, CentredOutline& out);
+
+// Takes native records as they are written (the writer's calls, in the same order) and parses
+// them on the spot, so that a font walking its glyph hands them over without writing their bytes
+// first; the conversions then build from what it holds, as from the same records' bytes. A curve
+// or point outside a polygon, or a curve kind neither 1 nor 2, fails the records, as do the
+// damaged records that fail Convert.
+class Parser {
+public:
+    Parser();
+    ~Parser();
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    // Forgets every record, keeping the memory.
+    void Clear();
+    void BeginPolygon(int32_t x, int32_t y);
+    void BeginCurve(uint16_t kind);
+    void AddPoint(int32_t x, int32_t y);
+    void EndPolygon();
+    bool HasFailed() const { return m_failed; }
+
+    // As the free functions of the same names on the records' bytes, for records ended by
+    // EndPolygon: none, or false, when the records failed.
+    std::unique_ptr<kdContourGroup> Convert() const;
+    bool ConvertCentred(double scale, CentredOutline& out) const;
+
+private:
+    struct Polygon;
+    struct Segment;
+    void EndCurve();
+    void Note(int32_t x, int32_t y) { m_bits |= static_cast<uint32_t>(x) | static_cast<uint32_t>(y); }
+    void AddLine(int32_t toX, int32_t toY);
+    void AddQuadratic(int32_t controlX, int32_t controlY, int32_t toX, int32_t toY);
+    bool BuildsAtScale(double scale) const;
+    bool Build(kdContourGroup& group) const;
+
+    std::vector<Polygon> m_polygons;
+    std::vector<Segment> m_segments;
+    uint32_t m_bits = 0;       // the raw values of every point, or-ed together
+    bool m_degenerate = false; // a polygon of no segment, a segment whose ends coincide, or a
+                               // quadratic control on an end
+    bool m_failed = false;
+    // The polygon and curve being parsed: its start and the current point (raw), its first
+    // segment; the kind of the open curve (0 for none) and, in a quadratic, its control and the
+    // point after it, which ends the curve or implies a midpoint as the next one comes.
+    bool m_inPolygon = false;
+    int32_t m_startX = 0, m_startY = 0, m_x = 0, m_y = 0;
+    size_t m_first = 0;
+    uint16_t m_kind = 0;
+    int m_held = 0; // quadratic points held: 0, the control, or the control and the next
+    int32_t m_controlX = 0, m_controlY = 0, m_nextX = 0, m_nextY = 0;
+};
 
 // Writes native records, for the font readers and the tests.
 class Writer {

@@ -265,8 +265,31 @@ bool txtBlock::FindVariables(txtVariableList* list) const
     txtPosition first;
     if (!list || !first.SetToStart(*this))
         return false;
+    // The variables go into the list at the end, room made for them all at once: a list grown
+    // one field at a time would move its entries again and again.
+    static thread_local std::vector<txtVariable*> found;
+    found.clear();
+    const auto hand = [list] {
+        list->Reserve(found.size());
+        for (size_t i = 0; i < found.size(); ++i)
+            if (!list->Add(found[i])) {
+                for (; i < found.size(); ++i)
+                    delete found[i];
+                break;
+            }
+        found.clear();
+        return true;
+    };
     for (int l = first.GetLine(); l < GetLineCount(); ++l) {
         const txtLine& line = *m_lines[static_cast<size_t>(l)];
+        // Each line's codes lie apart from the others': while this line is searched, the record
+        // of the line after next is fetched, and the codes of the next line, its record fetched
+        // during the line before.
+        const auto ahead = static_cast<size_t>(l) + 1;
+        if (ahead + 1 < m_lines.size())
+            m_lines[ahead + 1]->PrefetchCodeRecord();
+        if (ahead < m_lines.size())
+            m_lines[ahead]->PrefetchCodes();
         const std::u16string& text = line.GetCodes();
         const char16_t* codes = text.data();
         const size_t n = text.size();
@@ -290,19 +313,17 @@ bool txtBlock::FindVariables(txtVariableList* list) const
             try {
                 // The start first: the word only moves on.
                 const txtPosition start = positionOf(at);
-                variable = new txtVariable(Utf16ToUtf8(std::u16string_view(codes + from, to - from)), GetId(), start,
-                                           positionOf(end));
+                variable =
+                    new txtVariable(std::u16string_view(codes + from, to - from), GetId(), start, positionOf(end));
+                found.push_back(variable);
             } catch (const std::bad_alloc&) {
-                return true;
-            }
-            if (!list->Add(variable)) {
                 delete variable;
-                return true;
+                return hand();
             }
             // The search goes on after the closing mark: from the mark itself it would read that
             // mark as an opening one, and "!!A!! of !!B!!" would give a field "of".
             at = NextMark(codes, end + 1, n);
         }
     }
-    return true;
+    return hand();
 }

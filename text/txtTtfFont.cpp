@@ -59,7 +59,8 @@ uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 
 
 struct txtTtfFont::Face {
     FT_Face face = nullptr;
-    txtNativeOutline::Writer writer; // the records of the glyph made last, its room kept
+    txtNativeOutline::Writer writer; // the records of the glyph written last, its room kept
+    txtNativeOutline::Parser parser; // the records of the glyph made last, parsed as walked
     ~Face()
     {
         if (face) {
@@ -297,50 +298,35 @@ bool txtTtfFont::SetSize(double size)
 {
     if (!txtFont::SetSize(size))
         return false;
-    m_description.clear();
+    m_description.reset();
     return true;
 }
 
-std::u16string txtTtfFont::GetDescription() const { return Description(); }
+std::u16string txtTtfFont::GetDescription() const { return *Description(); }
 
-const std::u16string& txtTtfFont::Description() const
+const txtDescriptionText& txtTtfFont::Description() const
 {
-    if (!m_description.empty())
+    if (m_description)
         return m_description;
     const txtLogFont& lf = m_logFont;
     std::string text = CommonDescription() + "1,";
     text += FormatNumber("%i,%i,%i,%i,%i,%i,%i,%i,%i,%i,%i,%i,%i", lf.height, lf.width, lf.escapement, lf.orientation,
                          lf.weight, lf.italic, lf.underline, lf.strikeOut, lf.charSet, lf.outPrecision,
                          lf.clipPrecision, lf.quality, lf.pitchAndFamily);
-    m_description = Utf8ToUtf16(text);
+    m_description = std::make_shared<const std::u16string>(Utf8ToUtf16(text));
     return m_description;
 }
 
-bool txtTtfFont::GetNativeOutline(int32_t code, std::vector<uint8_t>& buffer, int32_t& advance)
-{
-    buffer.clear();
-    if (!m_face || !WriteNativeOutline(code, m_face->writer, advance))
-        return false;
-    buffer.assign(m_face->writer.Data(), m_face->writer.Data() + m_face->writer.Size());
-    return true;
-}
+namespace {
 
-bool txtTtfFont::WriteNativeOutline(int32_t code, txtNativeOutline::Writer& writer, int32_t& advance)
+// The outline's native records into the records, a writer or a parser (see txtNativeOutline);
+// false when a contour's end index is out of order.
+template <class Records> bool WalkOutline(const FT_Outline& outline, Records& records)
 {
-    writer.Clear();
-    FT_Face face = m_face ? m_face->face : nullptr;
-    if (!face || code < 0)
-        return false;
-    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, static_cast<FT_ULong>(code)),
-                      FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING))
-        return false;
-    const FT_GlyphSlot slot = face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
-        return false;
-    advance = ClampToInt32(slot->metrics.horiAdvance);
-    const FT_Outline& outline = slot->outline;
-    // Each point once, a start point and a header per contour, a curve record per point at most.
-    writer.Reserve(size_t(std::max<int>(outline.n_points, 0)) * 12 + size_t(std::max<int>(outline.n_contours, 0)) * 28);
+    if constexpr (requires { records.Reserve(size_t(0)); })
+        // Each point once, a start point and a header per contour, a curve record per point at most.
+        records.Reserve(size_t(std::max<int>(outline.n_points, 0)) * 12 +
+                        size_t(std::max<int>(outline.n_contours, 0)) * 28);
     int first = 0;
     for (int c = 0; c < outline.n_contours; ++c) {
         const int last = outline.contours[c];
@@ -369,39 +355,69 @@ bool txtTtfFont::WriteNativeOutline(int32_t code, txtNativeOutline::Writer& writ
         auto put = [&](const std::pair<int32_t, int32_t>& p, int pointTag) {
             if (pointTag == FT_CURVE_TAG_ON) {
                 if (kind == txtNativeOutline::QuadraticSpline || kind == txtNativeOutline::CubicSpline) {
-                    writer.AddPoint(p.first, p.second);
+                    records.AddPoint(p.first, p.second);
                     kind = 0;
                     return;
                 }
                 if (kind != txtNativeOutline::Line)
-                    writer.BeginCurve(txtNativeOutline::Line);
+                    records.BeginCurve(txtNativeOutline::Line);
                 kind = txtNativeOutline::Line;
             } else {
                 const int wanted =
                     pointTag == FT_CURVE_TAG_CONIC ? txtNativeOutline::QuadraticSpline : txtNativeOutline::CubicSpline;
                 if (kind != wanted)
-                    writer.BeginCurve(static_cast<uint16_t>(wanted));
+                    records.BeginCurve(static_cast<uint16_t>(wanted));
                 kind = wanted;
             }
-            writer.AddPoint(p.first, p.second);
+            records.AddPoint(p.first, p.second);
         };
         // The points after the start, ending on it.
         if (start >= 0) {
             const auto startPoint = point(start);
-            writer.BeginPolygon(startPoint.first, startPoint.second);
+            records.BeginPolygon(startPoint.first, startPoint.second);
             for (int i = 1; i <= n; ++i)
                 put(point(start + i), tag(start + i));
         } else {
             const auto a = point(n - 1), b = point(0);
             const std::pair<int32_t, int32_t> startPoint{static_cast<int32_t>((int64_t(a.first) + b.first) / 2),
                                                          static_cast<int32_t>((int64_t(a.second) + b.second) / 2)};
-            writer.BeginPolygon(startPoint.first, startPoint.second);
+            records.BeginPolygon(startPoint.first, startPoint.second);
             for (int i = 0; i < n; ++i)
                 put(point(i), tag(i));
             put(startPoint, FT_CURVE_TAG_ON);
         }
-        writer.EndPolygon();
+        records.EndPolygon();
     }
+    return true;
+}
+
+} // namespace
+
+bool txtTtfFont::GetNativeOutline(int32_t code, std::vector<uint8_t>& buffer, int32_t& advance)
+{
+    buffer.clear();
+    if (!m_face)
+        return false;
+    txtNativeOutline::Writer& writer = m_face->writer;
+    writer.Clear();
+    if (!LoadGlyph(code, advance) || !WalkOutline(m_face->face->glyph->outline, writer))
+        return false;
+    buffer.assign(writer.Data(), writer.Data() + writer.Size());
+    return true;
+}
+
+bool txtTtfFont::LoadGlyph(int32_t code, int32_t& advance)
+{
+    FT_Face face = m_face ? m_face->face : nullptr;
+    if (!face || code < 0)
+        return false;
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, static_cast<FT_ULong>(code)),
+                      FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING))
+        return false;
+    const FT_GlyphSlot slot = face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+        return false;
+    advance = ClampToInt32(slot->metrics.horiAdvance);
     return true;
 }
 
@@ -410,24 +426,29 @@ std::unique_ptr<txtChar> txtTtfFont::CreateChar(int32_t code, txtChar* previous)
     if (m_failed)
         return nullptr;
     int32_t advance = 0;
-    txtNativeOutline::Writer& writer = m_face->writer;
-    if (!WriteNativeOutline(code, writer, advance))
+    txtNativeOutline::Parser& parser = m_face->parser;
+    parser.Clear();
+    if (!LoadGlyph(code, advance) || !WalkOutline(m_face->face->glyph->outline, parser))
         return nullptr;
     txtNativeOutline::CentredOutline outline;
-    if (!txtNativeOutline::ConvertCentred(writer.Data(), writer.Size(), m_scale, outline))
+    if (!parser.ConvertCentred(m_scale, outline))
         return nullptr;
     // Only the two spaces may draw nothing.
     if (outline.group->IsEmpty() && code != txtChar::Space && code != txtChar::IdeographicSpace)
         return nullptr;
-    const std::u16string& description = Description();
+    const txtDescriptionText& shared = Description();
+    const std::u16string& description = *shared;
     auto character = outline.centred
-                         ? std::make_unique<txtChar>(code, description, std::move(outline.group), advance * m_scale,
+                         ? std::make_unique<txtChar>(code, shared, std::move(outline.group), advance * m_scale,
                                                      outline.centreOffset, outline.glyphWidth)
                          : std::make_unique<txtChar>(code, description, std::move(outline.group), advance * m_scale);
-    // Compared as memory: the string class compares 16-bit texts one character at a time.
+    // The same text when made at this size; else compared as memory, as the string class
+    // compares 16-bit texts one character at a time.
     const std::u16string& before = previous ? previous->GetFontDescription() : description;
-    if (previous && m_kerning && before.size() == description.size() &&
-        std::memcmp(before.data(), description.data(), description.size() * sizeof(char16_t)) == 0)
+    if (previous && m_kerning &&
+        (&before == &description ||
+         (before.size() == description.size() &&
+          std::memcmp(before.data(), description.data(), description.size() * sizeof(char16_t)) == 0)))
         previous->SetSpacing(
             m_kerning->GetKerning(static_cast<uint16_t>(previous->GetCode()), static_cast<uint16_t>(code)));
     return character;

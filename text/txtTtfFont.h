@@ -13,11 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "text/txtChar.h"
 #include "text/txtFont.h"
-
-namespace txtNativeOutline {
-class Writer;
-}
 
 // The font record the description carries: the thirteen integer fields in record order and the
 // face name.
@@ -73,14 +70,15 @@ private:
     struct Face;
     void SetUpMetrics();
     void BuildKerning();
-    // The glyph's native records into the writer (emptied first); false as GetNativeOutline.
-    bool WriteNativeOutline(int32_t code, txtNativeOutline::Writer& writer, int32_t& advance);
+    // Loads the glyph the code maps to into the face's slot, with its advance in font units;
+    // false when the face cannot load it as an outline.
+    bool LoadGlyph(int32_t code, int32_t& advance);
 
     txtLogFont m_logFont;
     std::filesystem::path m_file;
     std::vector<uint8_t> m_fileBytes;
     std::unique_ptr<Face> m_face;
-    // The description, made on first use at each size.
-    const std::u16string& Description() const;
-    mutable std::u16string m_description;
+    // The description, made on first use at each size and shared by the characters made at it.
+    const txtDescriptionText& Description() const;
+    mutable txtDescriptionText m_description;
 };

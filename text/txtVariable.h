@@ -16,6 +16,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,14 @@ public:
                 int32_t kind = Text)
         : m_name(std::move(name)), m_kind(kind), m_blockId(blockId), m_start(start), m_end(end)
     {
+    }
+    // The same with the name as the text's codes, converted to UTF-8 in place. Inline, so that the
+    // positions a search has just made go straight into place.
+    txtVariable(std::u16string_view name, const GUID& blockId, const txtPosition& start, const txtPosition& end,
+                int32_t kind = Text)
+        : m_kind(kind), m_blockId(blockId), m_start(start), m_end(end)
+    {
+        SetNameFromCodes(name);
     }
 
     void Serialize(Archive& ar) override;
@@ -78,6 +87,8 @@ public:
     int32_t GetDataColumn() const { return m_dataColumn; }
 
 private:
+    void SetNameFromCodes(std::u16string_view name);
+
     std::string m_name;
     int32_t m_kind = Text;
     std::string m_valueText;
@@ -113,6 +124,16 @@ public:
         try {
             m_variables.push_back(variable);
         } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    // Room for that many more without growing; false, nothing changed, when it cannot be made.
+    bool Reserve(size_t count)
+    {
+        try {
+            m_variables.reserve(m_variables.size() + count);
+        } catch (const std::exception&) {
             return false;
         }
         return true;

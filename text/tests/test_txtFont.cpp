@@ -7,6 +7,7 @@
 #include <bit>
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -405,6 +406,84 @@ TEST(NativeOutline, DamagedOrForeignRecordsFailTheGlyph)
         EXPECT_FALSE(txtNativeOutline::Convert(good.data(), cut)) << "cut at " << cut;
 }
 
+TEST(NativeOutline, ASplineRecordOfNoPointsAddsNothing)
+{
+    // The record ends the buffer, or comes before the next; either way the outline is the one
+    // without it, and nothing past the record is read as its points.
+    const std::vector<std::pair<const char*, std::vector<Record>>> cases = {
+        {"at the end", {{1, {{4, 0}, {4, 4}}}, {2, {}}}},
+        {"before a line record", {{2, {}}, {1, {{4, 0}, {4, 4}}}}},
+    };
+    const auto plain = Native({{1, {{4, 0}, {4, 4}}}});
+    auto expected = txtNativeOutline::Convert(plain.data(), plain.size());
+    ASSERT_TRUE(expected);
+    for (const auto& [what, records] : cases) {
+        // Copied to a buffer of its own length, so that a read past it is a read past the block.
+        const auto bytes = Native(records);
+        const auto copy = std::make_unique<uint8_t[]>(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), copy.get());
+        auto group = txtNativeOutline::Convert(copy.get(), bytes.size());
+        ASSERT_TRUE(group) << what;
+        ExpectSameOutline(*expected, *group, what);
+    }
+}
+
+TEST(NativeOutline, RecordsHandedToTheParserConvertAsTheirBytesDo)
+{
+    // What a font walking its glyph hands over, and what the parser refuses that no byte form has.
+    const auto bytes = Native({{1, {{10, 0}, {10, 10}}}, {2, {{5, 15}, {0, 10}, {-2, 4}}}});
+    txtNativeOutline::Parser parser;
+    const auto feed = [&parser] {
+        parser.Clear();
+        parser.BeginPolygon(0, 0);
+        parser.BeginCurve(txtNativeOutline::Line);
+        parser.AddPoint(10 << 16, 0);
+        parser.AddPoint(10 << 16, 10 << 16);
+        parser.BeginCurve(txtNativeOutline::QuadraticSpline);
+        parser.AddPoint(5 << 16, 15 << 16);
+        parser.AddPoint(0, 10 << 16);
+        parser.AddPoint(-2 * 65536, 4 << 16);
+    };
+    feed();
+    EXPECT_FALSE(parser.Convert()) << "a polygon left open";
+    parser.EndPolygon();
+    auto expected = txtNativeOutline::Convert(bytes.data(), bytes.size());
+    auto group = parser.Convert();
+    ASSERT_TRUE(expected && group);
+    ExpectSameOutline(*expected, *group, "parsed");
+    for (double scale : {1.0, 10.0 / 1493, 1e-11}) {
+        txtNativeOutline::CentredOutline fromBytes, parsed;
+        ASSERT_TRUE(txtNativeOutline::ConvertCentred(bytes.data(), bytes.size(), scale, fromBytes));
+        ASSERT_TRUE(parser.ConvertCentred(scale, parsed));
+        EXPECT_EQ(fromBytes.centred, parsed.centred);
+        EXPECT_EQ(fromBytes.centreOffset, parsed.centreOffset);
+        ExpectSameOutline(*fromBytes.group, *parsed.group, "centred at " + std::to_string(scale));
+    }
+
+    const std::vector<std::pair<const char*, std::function<void()>>> refused = {
+        {"a point outside a curve", [&] { parser.BeginPolygon(0, 0), parser.AddPoint(1, 1); }},
+        {"a curve outside a polygon", [&] { parser.BeginCurve(txtNativeOutline::Line), parser.AddPoint(1, 1); }},
+        {"a cubic curve", [&] { parser.BeginPolygon(0, 0), parser.BeginCurve(txtNativeOutline::CubicSpline); }},
+        {"a one-point spline",
+         [&] {
+             parser.BeginPolygon(0, 0), parser.BeginCurve(txtNativeOutline::QuadraticSpline), parser.AddPoint(1, 1);
+         }},
+    };
+    for (const auto& [what, records] : refused) {
+        parser.Clear();
+        records();
+        parser.EndPolygon();
+        EXPECT_TRUE(parser.HasFailed()) << what;
+        EXPECT_FALSE(parser.Convert()) << what;
+        txtNativeOutline::CentredOutline outline;
+        EXPECT_FALSE(parser.ConvertCentred(1.0, outline)) << what;
+    }
+    // Cleared, it parses afresh.
+    feed();
+    parser.EndPolygon();
+    EXPECT_TRUE(parser.Convert());
+}
+
 TEST(FontDescription, ParsesSizeAndMetricsAndRefusesNewerVersions)
 {
     struct Case {
@@ -438,6 +517,34 @@ template <class F> std::string ErrorOf(F read)
         return e.what();
     }
     return "";
+}
+
+TEST(KerningPairs, LookUpsGiveTheFirstPairOfTheCodesInTableOrder)
+{
+    // DejaVu's pairs, then the same again reversed after them (never found: the first wins), a
+    // pair of code 0 and pairs whose keys share their low bits; against a walk in table order.
+    auto font = DejaVu();
+    ASSERT_TRUE(font->GetKerningPairs());
+    std::vector<txtKerningPairs::Pair> list = font->GetKerningPairs()->GetPairs();
+    ASSERT_GT(list.size(), 1000u);
+    const size_t dejaVu = list.size();
+    for (size_t i = dejaVu; i-- > 0;)
+        list.push_back({list[i].first, list[i].second, list[i].amount + 1});
+    list.push_back({0, 0, 5});
+    for (uint16_t first = 1; first <= 64; ++first)
+        list.push_back({first, 0x41, first});
+    const txtKerningPairs pairs(list, 0.5);
+    const auto walk = [&list](uint16_t first, uint16_t second) {
+        for (const txtKerningPairs::Pair& p : list)
+            if (p.first == first && p.second == second)
+                return p.amount * 0.5;
+        return 0.0;
+    };
+    for (const txtKerningPairs::Pair& p : list)
+        EXPECT_EQ(pairs.GetKerning(p.first, p.second), walk(p.first, p.second)) << p.first << " " << p.second;
+    for (auto [first, second] : {std::pair<uint16_t, uint16_t>{0, 1}, {65, 65}, {0xFFFF, 0xFFFF}, {0x41, 1}})
+        EXPECT_EQ(pairs.GetKerning(first, second), walk(first, second)) << first << " " << second;
+    EXPECT_EQ(txtKerningPairs({}, 1.0).GetKerning(65, 86), 0.0);
 }
 
 TEST(KerningPairs, StoredFormRoundTripsAndRefusesDamage)

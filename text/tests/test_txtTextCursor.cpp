@@ -263,6 +263,7 @@ TEST(TextVariableFields, AreTheFieldsAWalkThroughTheCharactersFinds)
         "!!Größe!! !!Ωmega!!",
         "x!!\n!!x",
         "!!a b!! !!c\td!!",
+        "!!CUSTOMER_DELIVERY_ADDRESS!! !!A_LONG_NAME_ENDING_IN_É!!", // names past the short-text room
     };
     std::vector<std::string> cases(std::begin(texts), std::end(texts));
     std::string letters;
