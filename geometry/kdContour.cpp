@@ -112,8 +112,10 @@ void kdContour::DeleteAll()
     m_spans.ClearWith([&](kdSpan* span) {
         if (ahead != m_spans.end())
             __builtin_prefetch(*ahead++);
-        // Plain lines, the bulk of large contours, are freed without a virtual call.
-        if (typeid(*span) == typeid(kdLineSpan)) {
+        // Plain lines, the bulk of large contours, are freed without a virtual call. The program
+        // holds one type_info of each class, so comparing addresses is exact and spares the
+        // name comparison type_info's equality falls back to; a miss only takes the virtual path.
+        if (&typeid(*span) == &typeid(kdLineSpan)) {
             auto* line = static_cast<kdLineSpan*>(span);
             line->kdLineSpan::~kdLineSpan();
             kdLineSpan::operator delete(line, sizeof(kdLineSpan));

@@ -91,6 +91,15 @@ protected:
 class DocumentWithLayer : public DocumentToolpaths {
 protected:
     DocumentWithLayer() { layer = document.GetLayers().CreateDefaultLayer(); }
+    // Each contour as an object of the layer, named in the group.
+    void AddToGroup(keEntityGroup& group, std::vector<std::unique_ptr<kdContour>>& contours)
+    {
+        for (auto& contour : contours) {
+            auto object = std::make_unique<kcCadContour>(std::move(contour));
+            group.AddGuid(object->GetId());
+            layer->AddObject(std::move(object), false);
+        }
+    }
     KorvaneCadDoc document{&manager};
     kcCadLayer* layer = nullptr;
 };
@@ -228,11 +237,7 @@ TEST_F(DocumentWithLayer, ContoursOfAGroupAreJoinedAndCounted)
     pieces.push_back(contourtest::Polyline({{0, 0}, {10, 0}, {10, 10}}));
     pieces.push_back(contourtest::Polyline({{10, 10.005}, {0, 10}, {0, 0}}));
     pieces.push_back(contourtest::Polyline({{50, 0}, {60, 0}}));
-    for (auto& contour : pieces) {
-        auto object = std::make_unique<kcCadContour>(std::move(contour));
-        group->AddGuid(object->GetId());
-        layer->AddObject(std::move(object), false);
-    }
+    AddToGroup(*group, pieces);
     int open = -1, overlapping = -1;
     auto contours = document.ContoursFromGroup(group.get(), false, true, true, &open, &overlapping);
     ASSERT_TRUE(contours);
@@ -264,11 +269,7 @@ TEST_F(DocumentWithLayer, OverlappingContoursAreCountedOnceEach)
     squares.push_back(square(12, 12, 10)); // its box touches only the second's
     squares.push_back(square(1, 1, 2));    // inside the first: its box overlaps, it does not cross
     squares.push_back(square(50, 50, 5));  // apart from all
-    for (auto& contour : squares) {
-        auto object = std::make_unique<kcCadContour>(std::move(contour));
-        group->AddGuid(object->GetId());
-        layer->AddObject(std::move(object), false);
-    }
+    AddToGroup(*group, squares);
     int open = -1, overlapping = -1;
     auto contours = document.ContoursFromGroup(group.get(), false, true, true, &open, &overlapping);
     ASSERT_TRUE(contours);
