@@ -66,16 +66,17 @@ std::filesystem::path MakeTemporaryFile(const std::string& prefix)
     return pattern;
 }
 
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+} // namespace
+
 void* AllocateLargeTable(size_t bytes)
 {
-    constexpr size_t kHugePage = size_t(2) << 20;
     if (bytes < kHugePage)
         return std::malloc(bytes ? bytes : 1);
     const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     void* memory = std::aligned_alloc(kHugePage, rounded);
-    // Advice only: without huge pages the table works the same, only slower.
-    if (memory)
-        madvise(memory, rounded, MADV_HUGEPAGE);
+    AdviseHugePages(memory, rounded);
     return memory;
 }
 
@@ -83,7 +84,6 @@ void FreeLargeTable(void* memory) { std::free(memory); }
 
 void AdviseHugePages(void* memory, size_t bytes)
 {
-    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
     if (!memory || bytes < kHugePage)
         return;
     // The advice takes whole pages: the ones that lie wholly inside the block.
