@@ -222,7 +222,7 @@ size_t NextMark(const char16_t* codes, size_t from, size_t n)
 // The word of a line holding index, found from word on (the fields come in reading order, so it
 // only moves on): the last word starting at or before the index, empty words starting where the
 // next one does. count is the number of starts, the last the line's end, beyond any index.
-// Four starts are compared at a time: a line's words are short, and a walk a word at a time
+// Eight starts are compared at a time: a line's words are short, and a walk a word at a time
 // would spend more on its branches than on the compares.
 [[gnu::always_inline]] inline int32_t WordAt(const int32_t* starts, size_t count, int32_t word, size_t index)
 {
@@ -232,13 +232,16 @@ size_t NextMark(const char16_t* codes, size_t from, size_t n)
         return word;
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi32(at);
-    while (static_cast<size_t>(word) + 5 <= count) {
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts + word + 1));
-        // A bit for each of the next four words that starts after the index.
-        const auto after = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(next, wanted))));
+    while (static_cast<size_t>(word) + 9 <= count) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts + word + 1));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts + word + 5));
+        // A bit for each of the next eight words that starts after the index.
+        const auto after =
+            static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(low, wanted))) |
+                                  (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(high, wanted))) << 4));
         if (after != 0)
             return word + std::countr_zero(after);
-        word += 4;
+        word += 8;
     }
 #endif
     while (starts[word + 1] <= at)

@@ -87,10 +87,23 @@ public:
     int32_t GetDataColumn() const { return m_dataColumn; }
 
 private:
-    // Names are mostly short and ASCII: those are narrowed code by code straight into the name
-    // being made; any other goes through the UTF-8 conversion.
+    // Names are mostly short and ASCII: those are narrowed in one pass, on the stack when they
+    // fit the name's own room, and copied into the name being made; any other goes through the
+    // UTF-8 conversion.
+    static constexpr size_t kShortName = 16;
     static std::string NameFromCodes(std::u16string_view name)
     {
+        if (name.size() < kShortName) {
+            char narrow[kShortName];
+            char16_t any = 0;
+            for (size_t i = 0; i < name.size(); ++i) {
+                any |= name[i];
+                narrow[i] = static_cast<char>(name[i]);
+            }
+            if (any < 0x80)
+                return std::string(narrow, name.size());
+            return Utf16ToUtf8(name);
+        }
         for (char16_t code : name)
             if (code >= 0x80)
                 return Utf16ToUtf8(name);

@@ -265,6 +265,7 @@ TEST(TextVariableFields, AreTheFieldsAWalkThroughTheCharactersFinds)
         "x!!\n!!x",
         "!!a b!! !!c\td!!",
         "!!CUSTOMER_DELIVERY_ADDRESS!! !!A_LONG_NAME_ENDING_IN_É!!", // names past the short-text room
+        "!!FIFTEEN_CODES__!! !!SIXTEEN_CODES_AB!! !!FIFTEEN_CODES_É!!",
     };
     std::vector<std::string> cases(std::begin(texts), std::end(texts));
     std::string letters;
@@ -276,7 +277,7 @@ TEST(TextVariableFields, AreTheFieldsAWalkThroughTheCharactersFinds)
         cases.push_back(std::string(pad, 'x') + "!!AB!!" + std::string(pad % 9, 'y') + "\n" + std::string(pad, 'z') +
                         "!!C!" + std::string(pad % 3, 'w'));
     // Fields at every word of lines of many words, with fewer and more words after them, and
-    // names whose end lies words after their start: positions are placed among the words four
+    // names whose end lies words after their start: positions are placed among the words eight
     // word starts at a time, the last few one at a time.
     for (int before = 0; before < 14; ++before) {
         std::string line;
