@@ -197,24 +197,56 @@ size_t NextMark(const char16_t* codes, size_t from, size_t n)
 // A field opening at index i of one line's codes (a mark there): the name up to the next mark
 // and the closing mark after it, every step staying on the line. The character after the first
 // mark is passed over unread. The end is the index of the last mark; the name [from, to) is
-// trimmed of blanks and must not be empty.
-bool FieldAt(const char16_t* codes, size_t n, size_t i, size_t& end, size_t& from, size_t& to)
+// trimmed of blanks and must not be empty. Inline: the block-wide search calls it for every field.
+[[gnu::always_inline]] inline bool FieldAt(const char16_t* codes, size_t n, size_t i, size_t& end, size_t& from,
+                                           size_t& to)
 {
     if (i + 2 >= n)
         return false;
     const size_t close = NextMark(codes, i + 2, n);
     if (close + 1 >= n)
         return false;
-    from = i + 2;
-    to = close;
-    while (from < to && kBlank(codes[from]))
-        ++from;
-    while (to > from && kBlank(codes[to - 1]))
-        --to;
-    if (from == to)
+    size_t a = i + 2, b = close;
+    while (a < b && kBlank(codes[a]))
+        ++a;
+    while (b > a && kBlank(codes[b - 1]))
+        --b;
+    if (a == b)
         return false;
+    from = a;
+    to = b;
     end = close + 1;
     return true;
+}
+
+// The word of a line holding index, found from word on (the fields come in reading order, so it
+// only moves on): the last word starting at or before the index, empty words starting where the
+// next one does. count is the number of starts, the last the line's end, beyond any index.
+// Eight starts are compared at a time: a line's words are short, and a walk a word at a time
+// would spend more on its branches than on the compares.
+[[gnu::always_inline]] inline int32_t WordAt(const int32_t* starts, size_t count, int32_t word, size_t index)
+{
+    const auto at = static_cast<int32_t>(index);
+    // Most often still in the same word (a field's end lies in its start's word).
+    if (starts[word + 1] > at)
+        return word;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(at);
+    while (static_cast<size_t>(word) + 9 <= count) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts + word + 1));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts + word + 5));
+        // A bit for each of the next eight words that starts after the index.
+        const auto after =
+            static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(low, wanted))) |
+                                  (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(high, wanted))) << 4));
+        if (after != 0)
+            return word + std::countr_zero(after);
+        word += 8;
+    }
+#endif
+    while (starts[word + 1] <= at)
+        ++word;
+    return word;
 }
 
 // The index of the position in its line's codes; false when the block does not hold it.
@@ -265,18 +297,14 @@ bool txtBlock::FindVariables(txtVariableList* list) const
     txtPosition first;
     if (!list || !first.SetToStart(*this))
         return false;
-    // The variables go into the list at the end, room made for them all at once: a list grown
-    // one field at a time would move its entries again and again.
+    // The variables go into the list at the end, all at once: a list grown one field at a time
+    // would move its entries again and again.
     static thread_local std::vector<txtVariable*> found;
     found.clear();
     const auto hand = [list] {
-        list->Reserve(found.size());
-        for (size_t i = 0; i < found.size(); ++i)
-            if (!list->Add(found[i])) {
-                for (; i < found.size(); ++i)
-                    delete found[i];
-                break;
-            }
+        if (!list->AddAll(found.data(), found.size()))
+            for (txtVariable* variable : found)
+                delete variable;
         found.clear();
         return true;
     };
@@ -293,15 +321,11 @@ bool txtBlock::FindVariables(txtVariableList* list) const
         const std::u16string& text = line.GetCodes();
         const char16_t* codes = text.data();
         const size_t n = text.size();
-        // The fields come in reading order, so the word holding an index only moves on: the last
-        // word starting at or before it (empty words start where the next one does).
+        // Held apart from the vector: the names written below could, for all the compiler knows,
+        // change it.
         const int32_t* starts = line.GetWordStarts().data();
+        const size_t count = line.GetWordStarts().size();
         int32_t word = 0;
-        const auto positionOf = [&](size_t index) {
-            while (static_cast<size_t>(starts[word + 1]) <= index)
-                ++word;
-            return txtPosition(l, word, static_cast<int32_t>(index) - starts[word]);
-        };
         size_t at = NextMark(codes, 0, n);
         while (at < n) {
             size_t end = 0, from = 0, to = 0;
@@ -312,9 +336,11 @@ bool txtBlock::FindVariables(txtVariableList* list) const
             txtVariable* variable = nullptr;
             try {
                 // The start first: the word only moves on.
-                const txtPosition start = positionOf(at);
-                variable =
-                    new txtVariable(std::u16string_view(codes + from, to - from), GetId(), start, positionOf(end));
+                word = WordAt(starts, count, word, at);
+                const txtPosition start(l, word, static_cast<int32_t>(at) - starts[word]);
+                word = WordAt(starts, count, word, end);
+                const txtPosition last(l, word, static_cast<int32_t>(end) - starts[word]);
+                variable = new txtVariable(std::u16string_view(codes + from, to - from), GetId(), start, last);
                 found.push_back(variable);
             } catch (const std::bad_alloc&) {
                 delete variable;

@@ -79,20 +79,6 @@ void txtVariable::operator delete(void* block, std::size_t size) noexcept
     ++t_spares.count;
 }
 
-void txtVariable::SetNameFromCodes(std::u16string_view name)
-{
-    // Names are mostly short and ASCII: written straight into the name, with no text to move.
-    if (name.size() > m_name.capacity())
-        m_name.reserve(name.size());
-    for (char16_t code : name) {
-        if (code >= 0x80) {
-            m_name = Utf16ToUtf8(name);
-            return;
-        }
-        m_name.push_back(static_cast<char>(code));
-    }
-}
-
 // A number text holds at most the 99 characters of the number buffer, so counts read from a
 // damaged file stop there rather than printing or padding without end.
 constexpr int32_t kLongestNumberText = 99;

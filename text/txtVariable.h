@@ -22,6 +22,7 @@
 
 #include "platform/Archive.h"
 #include "platform/Guid.h"
+#include "platform/Text.h"
 #include "text/txtPosition.h"
 
 class txtVariable final : public SerialObject {
@@ -41,9 +42,8 @@ public:
     // positions a search has just made go straight into place.
     txtVariable(std::u16string_view name, const GUID& blockId, const txtPosition& start, const txtPosition& end,
                 int32_t kind = Text)
-        : m_kind(kind), m_blockId(blockId), m_start(start), m_end(end)
+        : m_name(NameFromCodes(name)), m_kind(kind), m_blockId(blockId), m_start(start), m_end(end)
     {
-        SetNameFromCodes(name);
     }
 
     void Serialize(Archive& ar) override;
@@ -87,7 +87,28 @@ public:
     int32_t GetDataColumn() const { return m_dataColumn; }
 
 private:
-    void SetNameFromCodes(std::u16string_view name);
+    // Names are mostly short and ASCII: those are narrowed in one pass, on the stack when they
+    // fit the name's own room, and copied into the name being made; any other goes through the
+    // UTF-8 conversion.
+    static constexpr size_t kShortName = 16;
+    static std::string NameFromCodes(std::u16string_view name)
+    {
+        if (name.size() < kShortName) {
+            char narrow[kShortName];
+            char16_t any = 0;
+            for (size_t i = 0; i < name.size(); ++i) {
+                any |= name[i];
+                narrow[i] = static_cast<char>(name[i]);
+            }
+            if (any < 0x80)
+                return std::string(narrow, name.size());
+            return Utf16ToUtf8(name);
+        }
+        for (char16_t code : name)
+            if (code >= 0x80)
+                return Utf16ToUtf8(name);
+        return std::string(name.begin(), name.end());
+    }
 
     std::string m_name;
     int32_t m_kind = Text;
@@ -128,11 +149,12 @@ public:
         }
         return true;
     }
-    // Room for that many more without growing; false, nothing changed, when it cannot be made.
-    bool Reserve(size_t count)
+    // Appends count variables at once (none of them null); false, nothing changed, when there is
+    // no room for them.
+    bool AddAll(txtVariable* const* variables, size_t count)
     {
         try {
-            m_variables.reserve(m_variables.size() + count);
+            m_variables.insert(m_variables.end(), variables, variables + count);
         } catch (const std::exception&) {
             return false;
         }

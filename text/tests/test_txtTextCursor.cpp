@@ -251,6 +251,7 @@ TEST(TextVariableFields, AreTheFieldsAWalkThroughTheCharactersFinds)
         "Dear !!NAME!! of Oslo, your order ships on the 4th.\nDear !!NAME!! of !!CITY!!, by !!DATE!!.\nxx",
         "!x NAME!!",       // the character after the first mark is not read, whatever it is
         "!!A!x and !!B!!", // nor the one after the closing mark
+        "!!A! B !!C !!",   // ends on the first code of the next word
         "!!!!",
         "!!!!!",
         "!!!A!!",
@@ -264,6 +265,7 @@ TEST(TextVariableFields, AreTheFieldsAWalkThroughTheCharactersFinds)
         "x!!\n!!x",
         "!!a b!! !!c\td!!",
         "!!CUSTOMER_DELIVERY_ADDRESS!! !!A_LONG_NAME_ENDING_IN_É!!", // names past the short-text room
+        "!!FIFTEEN_CODES__!! !!SIXTEEN_CODES_AB!! !!FIFTEEN_CODES_É!!",
     };
     std::vector<std::string> cases(std::begin(texts), std::end(texts));
     std::string letters;
@@ -274,6 +276,18 @@ TEST(TextVariableFields, AreTheFieldsAWalkThroughTheCharactersFinds)
     for (size_t pad = 0; pad < 20; ++pad)
         cases.push_back(std::string(pad, 'x') + "!!AB!!" + std::string(pad % 9, 'y') + "\n" + std::string(pad, 'z') +
                         "!!C!" + std::string(pad % 3, 'w'));
+    // Fields at every word of lines of many words, with fewer and more words after them, and
+    // names whose end lies words after their start: positions are placed among the words eight
+    // word starts at a time, the last few one at a time.
+    for (int before = 0; before < 14; ++before) {
+        std::string line;
+        for (int w = 0; w < before; ++w)
+            line += w % 3 == 0 ? "ab " : "c ";
+        line += "!!F!! x !!G H  I J K!!";
+        for (int w = 0; w < before % 7; ++w)
+            line += " y";
+        cases.push_back(line + "\n" + line.substr(static_cast<size_t>(before)));
+    }
     for (const std::string& text : cases) {
         auto block = Make(text, 1.0);
         std::vector<txtVariable> expected = WalkFields(*block);
