@@ -631,12 +631,38 @@ void krRasterPathBuilder::FindPieces(const gpcPolygon& region, const std::vector
                         rectangles.begin() + static_cast<std::ptrdiff_t>(5 * s + 5));
         }
     }
-    if (!left.empty()) {
-        // A contour of one point at the full extent, which the clipper drops, keeps its scale.
-        const double extent = pieces.sweep.Extent();
-        left.insert(left.end(), 5, gpcVertex{extent, extent});
-        pieces.clipped = ClipStrips(region, left);
+    if (left.empty())
+        return;
+    // Only the region's contours that reach these strips bear on their pieces: a contour wholly
+    // above or below a strip encloses nothing of it. A contour of one point at the full extent,
+    // which the clipper drops, keeps its scale and so its rounding.
+    const double extent = pieces.sweep.Extent();
+    const double margin = 1e-9 * extent;
+    std::vector<gpcVertexList> reaching;
+    for (int c = 0; c < region.numContours; ++c) {
+        const gpcVertexList& contour = region.contour[c];
+        double low = HUGE_VAL, high = -HUGE_VAL;
+        for (int v = 0; v < contour.numVertices; ++v) {
+            low = std::min(low, contour.vertex[v].y);
+            high = std::max(high, contour.vertex[v].y);
+        }
+        for (size_t i = 0; i < left.size(); i += 5) {
+            const double stripLow = std::min(left[i].y, left[i + 2].y), stripHigh = std::max(left[i].y, left[i + 2].y);
+            if (high >= stripLow - margin && low <= stripHigh + margin) {
+                reaching.push_back(contour);
+                break;
+            }
+        }
     }
+    left.insert(left.end(), 5, gpcVertex{extent, extent});
+    if (reaching.empty())
+        return;
+    std::vector<int> holes(reaching.size(), 0);
+    gpcPolygon reached;
+    reached.numContours = static_cast<int>(reaching.size());
+    reached.contour = reaching.data();
+    reached.hole = holes.data(); // read only, as the region's own arrays
+    pieces.clipped = ClipStrips(reached, left);
 }
 
 bool krRasterPathBuilder::MakeBlocks()

@@ -246,35 +246,48 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
     std::vector<char> left(strips, 0); // by rank from below
     const size_t lineCount = m_lines.size();
     m_lineStart.assign(lineCount + 1, 0);
-    auto linesCrossed = [&](const Point& a, const Point& b, size_t& from, size_t& to) {
-        const int64_t lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
-        from = static_cast<size_t>(std::upper_bound(m_lines.begin(), m_lines.end(), lo) - m_lines.begin());
-        to = static_cast<size_t>(std::lower_bound(m_lines.begin(), m_lines.end(), hi) - m_lines.begin());
-    };
+    // Each vertex's place among the lines: the first line at or above it, and whether it lies on
+    // that line (the clipper's pieces meet or bend there, so the strip is left to it).
     const int pointCount = static_cast<int>(m_points.size());
+    m_rank.resize(m_points.size());
     for (int v = 0; v < pointCount; ++v) {
-        const Point& a = m_points[static_cast<size_t>(v)];
-        const Point& b = m_points[static_cast<size_t>(NextVertex(v))];
-        // A vertex on a strip edge: the clipper's pieces meet or bend there.
-        auto on = std::lower_bound(m_lines.begin(), m_lines.end(), a.y);
-        if (on != m_lines.end() && *on == a.y)
-            left[static_cast<size_t>(on - m_lines.begin()) / 2] = 1;
+        const int64_t y = m_points[static_cast<size_t>(v)].y;
+        const size_t i = static_cast<size_t>(std::lower_bound(m_lines.begin(), m_lines.end(), y) - m_lines.begin());
+        const bool on = i < lineCount && m_lines[i] == y;
+        if (on)
+            left[i / 2] = 1;
+        m_rank[static_cast<size_t>(v)] = {static_cast<uint32_t>(i), static_cast<uint32_t>(on ? i + 1 : i)};
+    }
+    // The lines strictly between an edge's ends: from above its lower end to below its upper one.
+    auto linesCrossed = [&](int v, int w, size_t& from, size_t& to) {
+        const bool up = m_points[static_cast<size_t>(v)].y < m_points[static_cast<size_t>(w)].y;
+        from = m_rank[static_cast<size_t>(up ? v : w)].second;
+        to = m_rank[static_cast<size_t>(up ? w : v)].first;
+    };
+    for (int v = 0; v < pointCount; ++v) {
         size_t from = 0, to = 0;
-        linesCrossed(a, b, from, to);
+        linesCrossed(v, NextVertex(v), from, to);
         for (size_t i = from; i < to; ++i)
             ++m_lineStart[i + 1];
     }
     for (size_t i = 0; i < lineCount; ++i)
         m_lineStart[i + 1] += m_lineStart[i];
     m_crossings.resize(m_lineStart[lineCount]);
-    {
-        std::vector<size_t> fill(m_lineStart.begin(), m_lineStart.end() - 1);
-        for (int v = 0; v < pointCount; ++v) {
-            size_t from = 0, to = 0;
-            linesCrossed(m_points[static_cast<size_t>(v)], m_points[static_cast<size_t>(NextVertex(v))], from, to);
-            for (size_t i = from; i < to; ++i)
-                m_crossings[fill[i]++] = {CrossingX(v, m_lines[i]), v};
-        }
+    m_fill.assign(m_lineStart.begin(), m_lineStart.end() - 1);
+    for (int v = 0; v < pointCount; ++v) {
+        const int w = NextVertex(v);
+        size_t from = 0, to = 0;
+        linesCrossed(v, w, from, to);
+        if (from >= to)
+            continue;
+        // CrossingX with the edge's slope taken once.
+        const Point& a = m_points[static_cast<size_t>(v)];
+        const Point& b = m_points[static_cast<size_t>(w)];
+        const Point& bottom = a.y >= b.y ? a : b;
+        const Point& top = a.y >= b.y ? b : a;
+        const double dx = static_cast<double>(top.x - bottom.x) / static_cast<double>(top.y - bottom.y);
+        for (size_t i = from; i < to; ++i)
+            m_crossings[m_fill[i]++] = {bottom.x + ClipperRound(dx * static_cast<double>(m_lines[i] - bottom.y)), v};
     }
     // Where the region crosses or touches itself, within reach of the clipper's rounding.
     for (const int64_t y : m_unsure) {

@@ -86,7 +86,9 @@ private:
     std::vector<char> m_done;
     std::vector<Point> m_piece;
     std::vector<Crossing> m_crossings;
-    std::vector<size_t> m_lineStart;
+    std::vector<size_t> m_lineStart, m_fill;
+    // Per vertex: the first line at or above it and the first line above it.
+    std::vector<std::pair<uint32_t, uint32_t>> m_rank;
     std::vector<int64_t> m_lines;
     std::vector<int> m_order;
 };
