@@ -262,6 +262,7 @@ void krRasterBlock::MakeRasterSpans()
         if (span->IsStraight() && IsRasterSpan(*m_strip, span->GetStart(), span->GetEnd())) {
             auto made = std::make_unique<krRasterSpan>(span->GetStart(), span->GetEnd(), span->GetTypeCode(), this);
             raster = made.get();
+            raster->index = static_cast<int>(m_entries.size());
             std::unique_ptr<kdSpan> old = m_contour->ReplaceSpanAt(at, std::move(made));
             ++m_uncut;
         }
@@ -275,6 +276,7 @@ void krRasterBlock::AddSpan(const gePoint3& a, const gePoint3& b, std::vector<st
     if (IsRasterSpan(*m_strip, a, b)) {
         auto made = std::make_unique<krRasterSpan>(a, b, kdSpan::TypeLine, this);
         raster = made.get();
+        raster->index = static_cast<int>(m_entries.size());
         spans.push_back(std::move(made));
         ++m_uncut;
     } else {
@@ -287,6 +289,9 @@ int krRasterBlock::IndexOf(const krRasterSpan* span) const
 {
     if (!span)
         return -1;
+    if (span->index >= 0 && static_cast<size_t>(span->index) < m_entries.size() &&
+        m_entries[static_cast<size_t>(span->index)].raster == span)
+        return span->index;
     for (size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].raster == span)
             return static_cast<int>(i);
@@ -298,8 +303,12 @@ void krRasterBlock::MarkCut(krRasterSpan* span)
     for (krRasterSpan* s : {span, span->partner}) {
         if (s && !s->cut) {
             s->cut = true;
-            if (s->block)
+            if (s->block) {
                 --s->block->m_uncut;
+                const int at = s->block->IndexOf(s);
+                if (at >= 0)
+                    s->block->m_entries[static_cast<size_t>(at)].cut = true;
+            }
         }
     }
 }
@@ -502,7 +511,7 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
         // from + k runs from 0 to below 2 x count: one subtraction wraps it, no division.
         for (int k = 1; k <= count && block->UncutCount() > 0; ++k) {
             const int i = from + k < count ? from + k : from + k - count;
-            if (block->RasterAt(i) && !block->RasterAt(i)->cut) {
+            if (block->UncutAt(i)) {
                 qi = i;
                 break;
             }
@@ -517,7 +526,7 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
                 return;
             int si = -1;
             for (int i = 0; i < count && block->UncutCount() > 0; ++i) {
-                if (block->RasterAt(i) && !block->RasterAt(i)->cut) {
+                if (block->UncutAt(i)) {
                     si = i;
                     break;
                 }
@@ -622,6 +631,10 @@ void krRasterPathBuilder::FindPieces(const gpcPolygon& region, const std::vector
         return;
     }
     std::vector<gpcVertex> left;
+    size_t found = 0;
+    for (size_t s = 0; s < lines.size(); ++s)
+        found += pieces.sweep.IsLeft(s) ? 0 : pieces.sweep.PieceCount(s);
+    pieces.swept.reserve(found);
     for (size_t s = 0; s < lines.size(); ++s) {
         if (!pieces.sweep.IsLeft(s) && SweptStripIsSure(pieces.sweep, s, *lines[s])) {
             for (size_t k = 0; k < pieces.sweep.PieceCount(s); ++k)

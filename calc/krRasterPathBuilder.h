@@ -16,6 +16,7 @@
 
 #include "foundation/ge/geBox.h"
 #include "geometry/kdLineSpan.h"
+#include "geometry/kdSpanPool.h"
 
 class kdContour;
 class kdContourGroup;
@@ -42,11 +43,16 @@ public:
     krRasterSpan* partner = nullptr; // the neighbouring strip's span over the same stretch
     krRasterBlock* block = nullptr;  // the block whose contour holds the span
     bool cut = false;                // set on the span and its partner together
+    int index = -1;                  // its place among its block's spans
 };
 
-// One piece of the region inside one strip.
+// One piece of the region inside one strip. A region gives tens of thousands of blocks, each
+// with its list of spans: both come from the span pool rather than one heap block each.
 class krRasterBlock {
 public:
+    static void* operator new(std::size_t size) { return span_pool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { span_pool::Free(block, size); }
+
     krRasterBlock(std::unique_ptr<kdContour> contour, krRasterLineData* strip);
     ~krRasterBlock();
     krRasterBlock(const krRasterBlock&) = delete;
@@ -62,6 +68,12 @@ public:
     int SpanCount() const { return static_cast<int>(m_entries.size()); }
     kdSpan* SpanAt(int i) const { return m_entries[static_cast<size_t>(i)].span; }
     krRasterSpan* RasterAt(int i) const { return m_entries[static_cast<size_t>(i)].raster; }
+    // Whether the span at i is a raster span not yet cut, read from the block's own list.
+    bool UncutAt(int i) const
+    {
+        const Entry& entry = m_entries[static_cast<size_t>(i)];
+        return entry.raster && !entry.cut;
+    }
     // Where span's place is among them; -1 when it is not one of the block's raster spans.
     int IndexOf(const krRasterSpan* span) const;
     int UncutCount() const { return m_uncut; }
@@ -77,13 +89,24 @@ private:
 
     std::unique_ptr<kdContour> m_contour;
     krRasterLineData* m_strip;
-    // Each span with its raster span or none, in one block of memory: a region gives tens of
-    // thousands of blocks, and separate lists cost one allocation each.
+    // Each span with its raster span or none, in one block of memory: separate lists would cost
+    // one allocation each.
+    // The raster span's cut flag is kept beside it, which spares the walk a load from each span
+    // it passes over.
     struct Entry {
         kdSpan* span;
         krRasterSpan* raster;
+        bool cut = false;
     };
-    std::vector<Entry> m_entries;
+    template <class T> struct PoolAllocator {
+        using value_type = T;
+        PoolAllocator() = default;
+        template <class U> PoolAllocator(const PoolAllocator<U>&) {}
+        T* allocate(std::size_t n) { return static_cast<T*>(span_pool::Allocate(n * sizeof(T))); }
+        void deallocate(T* p, std::size_t n) noexcept { span_pool::Free(p, n * sizeof(T)); }
+        template <class U> bool operator==(const PoolAllocator<U>&) const { return true; }
+    };
+    std::vector<Entry, PoolAllocator<Entry>> m_entries;
     int m_uncut = 0;
     double m_distance = 0.0; // squared, of the centroid from the strip's origin
 };

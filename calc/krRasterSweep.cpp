@@ -289,6 +289,10 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
         for (size_t i = from; i < to; ++i)
             m_crossings[m_fill[i]++] = {bottom.x + ClipperRound(dx * static_cast<double>(m_lines[i] - bottom.y)), v};
     }
+    // Each corner of a piece is a crossing or a vertex inside its strip, and each piece has two
+    // crossings at least.
+    m_vertices.reserve(m_crossings.size() + m_points.size());
+    m_pieceStart.reserve(m_crossings.size() / 2 + 1);
     // Where the region crosses or touches itself, within reach of the clipper's rounding.
     for (const int64_t y : m_unsure) {
         const size_t i =
