@@ -559,28 +559,20 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
 
 struct krRasterPathBuilder::StripPieces {
     krRasterSweep sweep;
-    std::vector<gpcVertexList> swept; // the pieces of the strips the sweep is sure of
-    gpcPolygonPtr clipped;            // the clipper's pieces of the others
-    std::vector<std::unique_ptr<kdContour>> sweptContours, clippedContours;
+    const std::vector<krRasterLineData*>* lines = nullptr;
+    bool swept = false;    // blocks were made of pieces the sweep is sure of
+    gpcPolygonPtr clipped; // the clipper's pieces of the other strips
+    std::vector<std::unique_ptr<kdContour>> clippedContours;
     bool found = false;
-
-    gpcPolygon SweptView() const
-    {
-        gpcPolygon view;
-        view.numContours = static_cast<int>(swept.size());
-        view.contour = const_cast<gpcVertexList*>(swept.data()); // read only
-        return view;
-    }
 };
 
-bool krRasterPathBuilder::SweptStripIsSure(const krRasterSweep& sweep, size_t strip, const krRasterLineData& line)
+bool krRasterPathBuilder::SweptStripIsSure(std::span<const gpcVertexList> pieces, const krRasterLineData& line)
 {
     // The sums of AddBlockFromVertices, with bounds on their rounding that hold whatever vertex
     // they start from and whichever way round they go.
     constexpr double kUnit = 2.3e-16; // a little over the unit roundoff
     m_placed.clear();
-    for (size_t k = 0; k < sweep.PieceCount(strip); ++k) {
-        const gpcVertexList piece = sweep.Piece(strip, k);
+    for (const gpcVertexList& piece : pieces) {
         if (!JoinsExactly(piece))
             return false;
         const int n = piece.numVertices;
@@ -626,24 +618,26 @@ void krRasterPathBuilder::FindPieces(const gpcPolygon& region, const std::vector
     }
     if (before)
         pieces.sweep.TakeCheckFrom(before->sweep);
-    if (!pieces.sweep.Run(region, rectangles)) {
+    pieces.lines = &lines;
+    // Blocks straight from the pieces of each strip as the sweep finds them, while they are in
+    // the cache. They join exactly, so none can fail to become a contour as the clipper's may.
+    const auto accept = [&](size_t s, std::span<const gpcVertexList> found) {
+        if (!SweptStripIsSure(found, *lines[s]))
+            return false;
+        for (const gpcVertexList& piece : found)
+            AddBlockFromVertices(piece); // not refused: the piece has an area
+        pieces.swept = pieces.swept || !found.empty();
+        return true;
+    };
+    if (!pieces.sweep.Run(region, rectangles, accept)) {
         pieces.clipped = ClipStrips(region, rectangles);
         return;
     }
     std::vector<gpcVertex> left;
-    size_t found = 0;
     for (size_t s = 0; s < lines.size(); ++s)
-        found += pieces.sweep.IsLeft(s) ? 0 : pieces.sweep.PieceCount(s);
-    pieces.swept.reserve(found);
-    for (size_t s = 0; s < lines.size(); ++s) {
-        if (!pieces.sweep.IsLeft(s) && SweptStripIsSure(pieces.sweep, s, *lines[s])) {
-            for (size_t k = 0; k < pieces.sweep.PieceCount(s); ++k)
-                pieces.swept.push_back(pieces.sweep.Piece(s, k));
-        } else {
+        if (pieces.sweep.IsLeft(s))
             left.insert(left.end(), rectangles.begin() + static_cast<std::ptrdiff_t>(5 * s),
                         rectangles.begin() + static_cast<std::ptrdiff_t>(5 * s + 5));
-        }
-    }
     if (left.empty())
         return;
     // Only the region's contours that reach these strips bear on their pieces: a contour wholly
@@ -713,24 +707,23 @@ bool krRasterPathBuilder::MakeBlocks()
         FindPieces(*region, reversedStrips, reversedLines, reversedPieces, nullptr);
         FindPieces(*region, plainStrips, plainLines, plainPieces, &reversedPieces);
     }
-    // A clipping with a piece that cannot be a contour gives none, as when it gave nothing.
+    // A clipping with a piece that cannot be a contour gives none, as when it gave nothing: so
+    // do the strips whose blocks came from the sweep beside it.
     bool any = false;
     for (StripPieces* pieces : {&reversedPieces, &plainPieces}) {
-        const gpcPolygon swept = pieces->SweptView();
-        pieces->found = (swept.numContours > 0 || (pieces->clipped && pieces->clipped->numContours > 0)) &&
-                        ContoursOfPieces(swept, pieces->sweptContours) &&
-                        (!pieces->clipped || ContoursOfPieces(*pieces->clipped, pieces->clippedContours));
+        const bool clipped = pieces->clipped && pieces->clipped->numContours > 0;
+        pieces->found =
+            (pieces->swept || clipped) && (!clipped || ContoursOfPieces(*pieces->clipped, pieces->clippedContours));
+        if (!pieces->found && pieces->swept)
+            for (krRasterLineData* line : *pieces->lines)
+                line->blocks.clear();
         any = any || pieces->found;
     }
     if (!any)
         return false;
-    for (StripPieces* pieces : {&reversedPieces, &plainPieces}) {
-        if (!pieces->found)
-            continue;
-        AddPieces(pieces->SweptView(), pieces->sweptContours);
-        if (pieces->clipped)
+    for (StripPieces* pieces : {&reversedPieces, &plainPieces})
+        if (pieces->found && pieces->clipped)
             AddPieces(*pieces->clipped, pieces->clippedContours);
-    }
     return true;
 }
 

@@ -12,6 +12,7 @@
 // or its block has nothing left to cut. Separate islands therefore give separate paths.
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "foundation/ge/geBox.h"
@@ -25,6 +26,7 @@ class krRasterLineData;
 class krRasterSweep;
 struct gpcPolygon;
 struct gpcVertex;
+struct gpcVertexList;
 struct gpcVertexList;
 
 // A boundary span of a block lying on one of its strip's edges. The links live only while the
@@ -145,7 +147,7 @@ private:
     // Whether the blocks made of the sweep's pieces of a strip are sure to be those the clipper's
     // pieces make: every centroid clearly inside the strip and clearly nearer or farther than
     // the others, whichever vertex the sums start from.
-    bool SweptStripIsSure(const krRasterSweep& sweep, size_t strip, const krRasterLineData& line);
+    bool SweptStripIsSure(std::span<const gpcVertexList> pieces, const krRasterLineData& line);
 
     // The region's pieces in the strips as blocks; false when the clipping gives none.
     bool MakeBlocks();

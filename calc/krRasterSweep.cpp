@@ -34,13 +34,6 @@ template <class P> bool InLine(const P& a, const P& b, const P& c)
 
 } // namespace
 
-gpcVertexList krRasterSweep::Piece(size_t strip, size_t k) const
-{
-    const size_t piece = m_stripPieces[strip].first + k;
-    const size_t from = m_pieceStart[piece], to = m_pieceStart[piece + 1];
-    return {static_cast<int>(to - from), const_cast<gpcVertex*>(m_vertices.data() + from)};
-}
-
 int64_t krRasterSweep::CrossingX(int edge, int64_t y) const
 {
     // The clipper's edge runs from its lower end (its "bottom", the larger y) to its top.
@@ -173,13 +166,10 @@ bool krRasterSweep::FindUnsureHeights(const gpcPolygon& region)
     return true;
 }
 
-bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& rectangles)
+bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& rectangles, const Accept& accept)
 {
     const size_t strips = rectangles.size() / 5;
     m_left.assign(strips, 0);
-    m_stripPieces.assign(strips, {0, 0});
-    m_pieceStart.assign(1, 0);
-    m_vertices.clear();
     if (strips == 0)
         return false;
 
@@ -289,10 +279,6 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
         for (size_t i = from; i < to; ++i)
             m_crossings[m_fill[i]++] = {bottom.x + ClipperRound(dx * static_cast<double>(m_lines[i] - bottom.y)), v};
     }
-    // Each corner of a piece is a crossing or a vertex inside its strip, and each piece has two
-    // crossings at least.
-    m_vertices.reserve(m_crossings.size() + m_points.size());
-    m_pieceStart.reserve(m_crossings.size() / 2 + 1);
     // Where the region crosses or touches itself, within reach of the clipper's rounding.
     for (const int64_t y : m_unsure) {
         const size_t i =
@@ -328,30 +314,28 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
         auto byX = [](const Crossing& a, const Crossing& b) { return a.x < b.x; };
         std::sort(lowCrossings, lowCrossings + lowCount, byX);
         std::sort(highCrossings, highCrossings + highCount, byX);
-        SweepStrip(s, m_lines[2 * r], m_lines[2 * r + 1], lowCrossings, lowCount, highCrossings, highCount);
+        if (!SweepStrip(m_lines[2 * r], m_lines[2 * r + 1], lowCrossings, lowCount, highCrossings, highCount) ||
+            !accept(s, m_pieces))
+            m_left[s] = 1;
     }
     return true;
 }
 
-void krRasterSweep::SweepStrip(size_t strip, int64_t low, int64_t high, const Crossing* lowCrossings, int lowCount,
+bool krRasterSweep::SweepStrip(int64_t low, int64_t high, const Crossing* lowCrossings, int lowCount,
                                const Crossing* highCrossings, int highCount)
 {
-    const size_t firstVertex = m_vertices.size(), firstPiece = m_pieceStart.size() - 1;
-    auto leave = [&] {
-        m_left[strip] = 1;
-        m_vertices.resize(firstVertex);
-        m_pieceStart.resize(firstPiece + 1);
-    };
-    m_stripPieces[strip] = {firstPiece, firstPiece};
+    m_vertices.clear();
+    m_pieceStart.assign(1, 0);
+    m_pieces.clear();
     if (lowCount % 2 != 0 || highCount % 2 != 0)
-        return leave();
+        return false;
     for (const auto& [crossings, count] : {std::pair(lowCrossings, lowCount), std::pair(highCrossings, highCount)})
         for (int i = 1; i < count; ++i)
             if (crossings[i].x - crossings[i - 1].x < kCrossingGap)
-                return leave();
+                return false;
     const int total = lowCount + highCount;
     if (total == 0)
-        return;
+        return true;
     auto crossing = [&](int k) -> const Crossing& {
         return k < lowCount ? lowCrossings[k] : highCrossings[k - lowCount];
     };
@@ -384,7 +368,7 @@ void krRasterSweep::SweepStrip(size_t strip, int64_t low, int64_t high, const Cr
                 }
                 v = w;
                 if (static_cast<int>(m_inner.size()) > static_cast<int>(m_points.size()))
-                    return leave();
+                    return false;
             }
         }
         chain.innerEnd = static_cast<int>(m_inner.size());
@@ -395,18 +379,18 @@ void krRasterSweep::SweepStrip(size_t strip, int64_t low, int64_t high, const Cr
         const Crossing* found =
             std::lower_bound(line, line + count, key, [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
         if (found == line + count || found->edge != exitEdge)
-            return leave();
+            return false;
         chain.to = static_cast<int>(found - line) + (exitLow ? 0 : lowCount);
         const int id = static_cast<int>(m_chains.size());
         if (m_chainOf[static_cast<size_t>(k)] != INT_MIN || m_chainOf[static_cast<size_t>(chain.to)] != INT_MIN)
-            return leave();
+            return false;
         m_chainOf[static_cast<size_t>(k)] = id;
         m_chainOf[static_cast<size_t>(chain.to)] = -id - 1;
         m_chains.push_back(chain);
     }
     for (int k = 0; k < total; ++k)
         if (m_chainOf[static_cast<size_t>(k)] == INT_MIN)
-            return leave();
+            return false;
 
     // Each piece: a chain, then along the strip edge to the other end of the stretch inside the
     // region, the chain from there, and so on round. On a strip edge the region lies between
@@ -438,27 +422,30 @@ void krRasterSweep::SweepStrip(size_t strip, int64_t low, int64_t high, const Cr
             forward = code >= 0;
             if (nextChain == static_cast<int>(first)) {
                 if (!forward)
-                    return leave();
+                    return false;
                 break;
             }
             if (m_done[static_cast<size_t>(nextChain)])
-                return leave();
+                return false;
             current = nextChain;
         }
         // The clipper drops a corner that repeats its neighbour or lies in line with both.
         const size_t n = m_piece.size();
         if (n < 3)
-            return leave();
+            return false;
         for (size_t i = 0; i < n; ++i) {
             const Point& a = m_piece[i > 0 ? i - 1 : n - 1];
             const Point& b = m_piece[i];
             const Point& c = m_piece[i + 1 < n ? i + 1 : 0];
             if (a == b || InLine(a, b, c))
-                return leave();
+                return false;
         }
         for (const Point& p : m_piece)
             m_vertices.push_back({static_cast<double>(p.x) * inverse, static_cast<double>(p.y) * inverse});
         m_pieceStart.push_back(m_vertices.size());
     }
-    m_stripPieces[strip] = {firstPiece, m_pieceStart.size() - 1};
+    for (size_t k = 0; k + 1 < m_pieceStart.size(); ++k)
+        m_pieces.push_back(
+            {static_cast<int>(m_pieceStart[k + 1] - m_pieceStart[k]), m_vertices.data() + m_pieceStart[k]});
+    return true;
 }
