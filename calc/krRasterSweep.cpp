@@ -262,7 +262,11 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
     }
     for (size_t i = 0; i < lineCount; ++i)
         m_lineStart[i + 1] += m_lineStart[i];
-    m_crossings.resize(m_lineStart[lineCount]);
+    // Every one is written below: the array is not cleared first.
+    if (m_crossingCapacity < m_lineStart[lineCount]) {
+        m_crossings.reset(new Crossing[m_lineStart[lineCount]]);
+        m_crossingCapacity = m_lineStart[lineCount];
+    }
     m_fill.assign(m_lineStart.begin(), m_lineStart.end() - 1);
     for (int v = 0; v < pointCount; ++v) {
         const int w = NextVertex(v);
@@ -307,8 +311,8 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
             m_left[s] = 1;
             continue;
         }
-        Crossing* lowCrossings = m_crossings.data() + m_lineStart[2 * r];
-        Crossing* highCrossings = m_crossings.data() + m_lineStart[2 * r + 1];
+        Crossing* lowCrossings = m_crossings.get() + m_lineStart[2 * r];
+        Crossing* highCrossings = m_crossings.get() + m_lineStart[2 * r + 1];
         const int lowCount = static_cast<int>(m_lineStart[2 * r + 1] - m_lineStart[2 * r]);
         const int highCount = static_cast<int>(m_lineStart[2 * r + 2] - m_lineStart[2 * r + 1]);
         auto byX = [](const Crossing& a, const Crossing& b) { return a.x < b.x; };

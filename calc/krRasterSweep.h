@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -88,7 +89,8 @@ private:
     std::vector<gpcVertex> m_vertices; // the pieces of one strip
     std::vector<size_t> m_pieceStart;
     std::vector<gpcVertexList> m_pieces;
-    std::vector<Crossing> m_crossings;
+    std::unique_ptr<Crossing[]> m_crossings; // by line, as m_lineStart says
+    size_t m_crossingCapacity = 0;
     std::vector<size_t> m_lineStart, m_fill;
     // Per vertex: the first line at or above it and the first line above it.
     std::vector<std::pair<uint32_t, uint32_t>> m_rank;
