@@ -5,7 +5,8 @@
 // rounding of the region's vertices and of the crossings with the strip edges, the same vertices
 // dropped from the region. A strip where it cannot be sure of that (a vertex on a strip edge, two
 // crossings within the clipper's rounding of each other, a contour wholly inside the strip, three
-// corners of a piece in a line) is left to the clipper.
+// corners of a piece in a line, the region crossing, touching or overlapping itself there) is left
+// to the clipper.
 //
 // The pieces it gives hold the clipper's vertices but neither its start vertex, its direction nor
 // its order of pieces; callers that depend on those beyond rounding must leave the strip too.

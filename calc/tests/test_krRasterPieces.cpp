@@ -1,8 +1,11 @@
 // The builder's blocks against the pieces the polygon clipper gives for the same strips, made
 // blocks the plain way: each piece a contour of lines, turned to its strip's sense, started at its
 // lowest start and with its spans on the strip edges as raster spans. The builder takes most
-// pieces straight from the clipper's vertices; the fixtures hold what could tell the two apart:
-// vertices exactly on strip edges, edges along them, islands that touch, holes within one strip.
+// pieces straight from the vertices, found by its sweep where the strips are level; the fixtures
+// hold what could tell them apart: vertices exactly on strip edges, edges along them, islands that
+// touch, holes within one strip. Then the builder's whole output, blocks and paths to the last
+// bit, with the sweep and with the clipper alone, on random regions and on the cases where the
+// sweep must leave strips to the clipper.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
