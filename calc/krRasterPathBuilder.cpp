@@ -262,7 +262,6 @@ void krRasterBlock::MakeRasterSpans()
         if (span->IsStraight() && IsRasterSpan(*m_strip, span->GetStart(), span->GetEnd())) {
             auto made = std::make_unique<krRasterSpan>(span->GetStart(), span->GetEnd(), span->GetTypeCode(), this);
             raster = made.get();
-            raster->index = static_cast<int>(m_entries.size());
             std::unique_ptr<kdSpan> old = m_contour->ReplaceSpanAt(at, std::move(made));
             ++m_uncut;
         }
@@ -276,7 +275,6 @@ void krRasterBlock::AddSpan(const gePoint3& a, const gePoint3& b, std::vector<st
     if (IsRasterSpan(*m_strip, a, b)) {
         auto made = std::make_unique<krRasterSpan>(a, b, kdSpan::TypeLine, this);
         raster = made.get();
-        raster->index = static_cast<int>(m_entries.size());
         spans.push_back(std::move(made));
         ++m_uncut;
     } else {
@@ -289,9 +287,6 @@ int krRasterBlock::IndexOf(const krRasterSpan* span) const
 {
     if (!span)
         return -1;
-    if (span->index >= 0 && static_cast<size_t>(span->index) < m_entries.size() &&
-        m_entries[static_cast<size_t>(span->index)].raster == span)
-        return span->index;
     for (size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].raster == span)
             return static_cast<int>(i);
@@ -303,12 +298,8 @@ void krRasterBlock::MarkCut(krRasterSpan* span)
     for (krRasterSpan* s : {span, span->partner}) {
         if (s && !s->cut) {
             s->cut = true;
-            if (s->block) {
+            if (s->block)
                 --s->block->m_uncut;
-                const int at = s->block->IndexOf(s);
-                if (at >= 0)
-                    s->block->m_entries[static_cast<size_t>(at)].cut = true;
-            }
         }
     }
 }
@@ -511,7 +502,7 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
         // from + k runs from 0 to below 2 x count: one subtraction wraps it, no division.
         for (int k = 1; k <= count && block->UncutCount() > 0; ++k) {
             const int i = from + k < count ? from + k : from + k - count;
-            if (block->UncutAt(i)) {
+            if (block->RasterAt(i) && !block->RasterAt(i)->cut) {
                 qi = i;
                 break;
             }
@@ -526,7 +517,7 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
                 return;
             int si = -1;
             for (int i = 0; i < count && block->UncutCount() > 0; ++i) {
-                if (block->UncutAt(i)) {
+                if (block->RasterAt(i) && !block->RasterAt(i)->cut) {
                     si = i;
                     break;
                 }
@@ -559,20 +550,28 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
 
 struct krRasterPathBuilder::StripPieces {
     krRasterSweep sweep;
-    const std::vector<krRasterLineData*>* lines = nullptr;
-    bool swept = false;    // blocks were made of pieces the sweep is sure of
-    gpcPolygonPtr clipped; // the clipper's pieces of the other strips
-    std::vector<std::unique_ptr<kdContour>> clippedContours;
+    std::vector<gpcVertexList> swept; // the pieces of the strips the sweep is sure of
+    gpcPolygonPtr clipped;            // the clipper's pieces of the others
+    std::vector<std::unique_ptr<kdContour>> sweptContours, clippedContours;
     bool found = false;
+
+    gpcPolygon SweptView() const
+    {
+        gpcPolygon view;
+        view.numContours = static_cast<int>(swept.size());
+        view.contour = const_cast<gpcVertexList*>(swept.data()); // read only
+        return view;
+    }
 };
 
-bool krRasterPathBuilder::SweptStripIsSure(std::span<const gpcVertexList> pieces, const krRasterLineData& line)
+bool krRasterPathBuilder::SweptStripIsSure(const krRasterSweep& sweep, size_t strip, const krRasterLineData& line)
 {
     // The sums of AddBlockFromVertices, with bounds on their rounding that hold whatever vertex
     // they start from and whichever way round they go.
     constexpr double kUnit = 2.3e-16; // a little over the unit roundoff
     m_placed.clear();
-    for (const gpcVertexList& piece : pieces) {
+    for (size_t k = 0; k < sweep.PieceCount(strip); ++k) {
+        const gpcVertexList piece = sweep.Piece(strip, k);
         if (!JoinsExactly(piece))
             return false;
         const int n = piece.numVertices;
@@ -618,26 +617,20 @@ void krRasterPathBuilder::FindPieces(const gpcPolygon& region, const std::vector
     }
     if (before)
         pieces.sweep.TakeCheckFrom(before->sweep);
-    pieces.lines = &lines;
-    // Blocks straight from the pieces of each strip as the sweep finds them, while they are in
-    // the cache. They join exactly, so none can fail to become a contour as the clipper's may.
-    const auto accept = [&](size_t s, std::span<const gpcVertexList> found) {
-        if (!SweptStripIsSure(found, *lines[s]))
-            return false;
-        for (const gpcVertexList& piece : found)
-            AddBlockFromVertices(piece); // not refused: the piece has an area
-        pieces.swept = pieces.swept || !found.empty();
-        return true;
-    };
-    if (!pieces.sweep.Run(region, rectangles, accept)) {
+    if (!pieces.sweep.Run(region, rectangles)) {
         pieces.clipped = ClipStrips(region, rectangles);
         return;
     }
     std::vector<gpcVertex> left;
-    for (size_t s = 0; s < lines.size(); ++s)
-        if (pieces.sweep.IsLeft(s))
+    for (size_t s = 0; s < lines.size(); ++s) {
+        if (!pieces.sweep.IsLeft(s) && SweptStripIsSure(pieces.sweep, s, *lines[s])) {
+            for (size_t k = 0; k < pieces.sweep.PieceCount(s); ++k)
+                pieces.swept.push_back(pieces.sweep.Piece(s, k));
+        } else {
             left.insert(left.end(), rectangles.begin() + static_cast<std::ptrdiff_t>(5 * s),
                         rectangles.begin() + static_cast<std::ptrdiff_t>(5 * s + 5));
+        }
+    }
     if (left.empty())
         return;
     // Only the region's contours that reach these strips bear on their pieces: a contour wholly
@@ -707,23 +700,24 @@ bool krRasterPathBuilder::MakeBlocks()
         FindPieces(*region, reversedStrips, reversedLines, reversedPieces, nullptr);
         FindPieces(*region, plainStrips, plainLines, plainPieces, &reversedPieces);
     }
-    // A clipping with a piece that cannot be a contour gives none, as when it gave nothing: so
-    // do the strips whose blocks came from the sweep beside it.
+    // A clipping with a piece that cannot be a contour gives none, as when it gave nothing.
     bool any = false;
     for (StripPieces* pieces : {&reversedPieces, &plainPieces}) {
-        const bool clipped = pieces->clipped && pieces->clipped->numContours > 0;
-        pieces->found =
-            (pieces->swept || clipped) && (!clipped || ContoursOfPieces(*pieces->clipped, pieces->clippedContours));
-        if (!pieces->found && pieces->swept)
-            for (krRasterLineData* line : *pieces->lines)
-                line->blocks.clear();
+        const gpcPolygon swept = pieces->SweptView();
+        pieces->found = (swept.numContours > 0 || (pieces->clipped && pieces->clipped->numContours > 0)) &&
+                        ContoursOfPieces(swept, pieces->sweptContours) &&
+                        (!pieces->clipped || ContoursOfPieces(*pieces->clipped, pieces->clippedContours));
         any = any || pieces->found;
     }
     if (!any)
         return false;
-    for (StripPieces* pieces : {&reversedPieces, &plainPieces})
-        if (pieces->found && pieces->clipped)
+    for (StripPieces* pieces : {&reversedPieces, &plainPieces}) {
+        if (!pieces->found)
+            continue;
+        AddPieces(pieces->SweptView(), pieces->sweptContours);
+        if (pieces->clipped)
             AddPieces(*pieces->clipped, pieces->clippedContours);
+    }
     return true;
 }
 

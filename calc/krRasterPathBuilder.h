@@ -12,12 +12,10 @@
 // or its block has nothing left to cut. Separate islands therefore give separate paths.
 
 #include <memory>
-#include <span>
 #include <vector>
 
 #include "foundation/ge/geBox.h"
 #include "geometry/kdLineSpan.h"
-#include "geometry/kdSpanPool.h"
 
 class kdContour;
 class kdContourGroup;
@@ -26,7 +24,6 @@ class krRasterLineData;
 class krRasterSweep;
 struct gpcPolygon;
 struct gpcVertex;
-struct gpcVertexList;
 struct gpcVertexList;
 
 // A boundary span of a block lying on one of its strip's edges. The links live only while the
@@ -45,16 +42,11 @@ public:
     krRasterSpan* partner = nullptr; // the neighbouring strip's span over the same stretch
     krRasterBlock* block = nullptr;  // the block whose contour holds the span
     bool cut = false;                // set on the span and its partner together
-    int index = -1;                  // its place among its block's spans
 };
 
-// One piece of the region inside one strip. A region gives tens of thousands of blocks, each
-// with its list of spans: both come from the span pool rather than one heap block each.
+// One piece of the region inside one strip.
 class krRasterBlock {
 public:
-    static void* operator new(std::size_t size) { return span_pool::Allocate(size); }
-    static void operator delete(void* block, std::size_t size) noexcept { span_pool::Free(block, size); }
-
     krRasterBlock(std::unique_ptr<kdContour> contour, krRasterLineData* strip);
     ~krRasterBlock();
     krRasterBlock(const krRasterBlock&) = delete;
@@ -70,12 +62,6 @@ public:
     int SpanCount() const { return static_cast<int>(m_entries.size()); }
     kdSpan* SpanAt(int i) const { return m_entries[static_cast<size_t>(i)].span; }
     krRasterSpan* RasterAt(int i) const { return m_entries[static_cast<size_t>(i)].raster; }
-    // Whether the span at i is a raster span not yet cut, read from the block's own list.
-    bool UncutAt(int i) const
-    {
-        const Entry& entry = m_entries[static_cast<size_t>(i)];
-        return entry.raster && !entry.cut;
-    }
     // Where span's place is among them; -1 when it is not one of the block's raster spans.
     int IndexOf(const krRasterSpan* span) const;
     int UncutCount() const { return m_uncut; }
@@ -91,24 +77,13 @@ private:
 
     std::unique_ptr<kdContour> m_contour;
     krRasterLineData* m_strip;
-    // Each span with its raster span or none, in one block of memory: separate lists would cost
-    // one allocation each.
-    // The raster span's cut flag is kept beside it, which spares the walk a load from each span
-    // it passes over.
+    // Each span with its raster span or none, in one block of memory: a region gives tens of
+    // thousands of blocks, and separate lists cost one allocation each.
     struct Entry {
         kdSpan* span;
         krRasterSpan* raster;
-        bool cut = false;
     };
-    template <class T> struct PoolAllocator {
-        using value_type = T;
-        PoolAllocator() = default;
-        template <class U> PoolAllocator(const PoolAllocator<U>&) {}
-        T* allocate(std::size_t n) { return static_cast<T*>(span_pool::Allocate(n * sizeof(T))); }
-        void deallocate(T* p, std::size_t n) noexcept { span_pool::Free(p, n * sizeof(T)); }
-        template <class U> bool operator==(const PoolAllocator<U>&) const { return true; }
-    };
-    std::vector<Entry, PoolAllocator<Entry>> m_entries;
+    std::vector<Entry> m_entries;
     int m_uncut = 0;
     double m_distance = 0.0; // squared, of the centroid from the strip's origin
 };
@@ -147,7 +122,7 @@ private:
     // Whether the blocks made of the sweep's pieces of a strip are sure to be those the clipper's
     // pieces make: every centroid clearly inside the strip and clearly nearer or farther than
     // the others, whichever vertex the sums start from.
-    bool SweptStripIsSure(std::span<const gpcVertexList> pieces, const krRasterLineData& line);
+    bool SweptStripIsSure(const krRasterSweep& sweep, size_t strip, const krRasterLineData& line);
 
     // The region's pieces in the strips as blocks; false when the clipping gives none.
     bool MakeBlocks();

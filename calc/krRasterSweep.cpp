@@ -34,6 +34,13 @@ template <class P> bool InLine(const P& a, const P& b, const P& c)
 
 } // namespace
 
+gpcVertexList krRasterSweep::Piece(size_t strip, size_t k) const
+{
+    const size_t piece = m_stripPieces[strip].first + k;
+    const size_t from = m_pieceStart[piece], to = m_pieceStart[piece + 1];
+    return {static_cast<int>(to - from), const_cast<gpcVertex*>(m_vertices.data() + from)};
+}
+
 int64_t krRasterSweep::CrossingX(int edge, int64_t y) const
 {
     // The clipper's edge runs from its lower end (its "bottom", the larger y) to its top.
@@ -166,10 +173,13 @@ bool krRasterSweep::FindUnsureHeights(const gpcPolygon& region)
     return true;
 }
 
-bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& rectangles, const Accept& accept)
+bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& rectangles)
 {
     const size_t strips = rectangles.size() / 5;
     m_left.assign(strips, 0);
+    m_stripPieces.assign(strips, {0, 0});
+    m_pieceStart.assign(1, 0);
+    m_vertices.clear();
     if (strips == 0)
         return false;
 
@@ -262,11 +272,7 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
     }
     for (size_t i = 0; i < lineCount; ++i)
         m_lineStart[i + 1] += m_lineStart[i];
-    // Every one is written below: the array is not cleared first.
-    if (m_crossingCapacity < m_lineStart[lineCount]) {
-        m_crossings.reset(new Crossing[m_lineStart[lineCount]]);
-        m_crossingCapacity = m_lineStart[lineCount];
-    }
+    m_crossings.resize(m_lineStart[lineCount]);
     m_fill.assign(m_lineStart.begin(), m_lineStart.end() - 1);
     for (int v = 0; v < pointCount; ++v) {
         const int w = NextVertex(v);
@@ -311,35 +317,37 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
             m_left[s] = 1;
             continue;
         }
-        Crossing* lowCrossings = m_crossings.get() + m_lineStart[2 * r];
-        Crossing* highCrossings = m_crossings.get() + m_lineStart[2 * r + 1];
+        Crossing* lowCrossings = m_crossings.data() + m_lineStart[2 * r];
+        Crossing* highCrossings = m_crossings.data() + m_lineStart[2 * r + 1];
         const int lowCount = static_cast<int>(m_lineStart[2 * r + 1] - m_lineStart[2 * r]);
         const int highCount = static_cast<int>(m_lineStart[2 * r + 2] - m_lineStart[2 * r + 1]);
         auto byX = [](const Crossing& a, const Crossing& b) { return a.x < b.x; };
         std::sort(lowCrossings, lowCrossings + lowCount, byX);
         std::sort(highCrossings, highCrossings + highCount, byX);
-        if (!SweepStrip(m_lines[2 * r], m_lines[2 * r + 1], lowCrossings, lowCount, highCrossings, highCount) ||
-            !accept(s, m_pieces))
-            m_left[s] = 1;
+        SweepStrip(s, m_lines[2 * r], m_lines[2 * r + 1], lowCrossings, lowCount, highCrossings, highCount);
     }
     return true;
 }
 
-bool krRasterSweep::SweepStrip(int64_t low, int64_t high, const Crossing* lowCrossings, int lowCount,
+void krRasterSweep::SweepStrip(size_t strip, int64_t low, int64_t high, const Crossing* lowCrossings, int lowCount,
                                const Crossing* highCrossings, int highCount)
 {
-    m_vertices.clear();
-    m_pieceStart.assign(1, 0);
-    m_pieces.clear();
+    const size_t firstVertex = m_vertices.size(), firstPiece = m_pieceStart.size() - 1;
+    auto leave = [&] {
+        m_left[strip] = 1;
+        m_vertices.resize(firstVertex);
+        m_pieceStart.resize(firstPiece + 1);
+    };
+    m_stripPieces[strip] = {firstPiece, firstPiece};
     if (lowCount % 2 != 0 || highCount % 2 != 0)
-        return false;
+        return leave();
     for (const auto& [crossings, count] : {std::pair(lowCrossings, lowCount), std::pair(highCrossings, highCount)})
         for (int i = 1; i < count; ++i)
             if (crossings[i].x - crossings[i - 1].x < kCrossingGap)
-                return false;
+                return leave();
     const int total = lowCount + highCount;
     if (total == 0)
-        return true;
+        return;
     auto crossing = [&](int k) -> const Crossing& {
         return k < lowCount ? lowCrossings[k] : highCrossings[k - lowCount];
     };
@@ -372,7 +380,7 @@ bool krRasterSweep::SweepStrip(int64_t low, int64_t high, const Crossing* lowCro
                 }
                 v = w;
                 if (static_cast<int>(m_inner.size()) > static_cast<int>(m_points.size()))
-                    return false;
+                    return leave();
             }
         }
         chain.innerEnd = static_cast<int>(m_inner.size());
@@ -383,18 +391,18 @@ bool krRasterSweep::SweepStrip(int64_t low, int64_t high, const Crossing* lowCro
         const Crossing* found =
             std::lower_bound(line, line + count, key, [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
         if (found == line + count || found->edge != exitEdge)
-            return false;
+            return leave();
         chain.to = static_cast<int>(found - line) + (exitLow ? 0 : lowCount);
         const int id = static_cast<int>(m_chains.size());
         if (m_chainOf[static_cast<size_t>(k)] != INT_MIN || m_chainOf[static_cast<size_t>(chain.to)] != INT_MIN)
-            return false;
+            return leave();
         m_chainOf[static_cast<size_t>(k)] = id;
         m_chainOf[static_cast<size_t>(chain.to)] = -id - 1;
         m_chains.push_back(chain);
     }
     for (int k = 0; k < total; ++k)
         if (m_chainOf[static_cast<size_t>(k)] == INT_MIN)
-            return false;
+            return leave();
 
     // Each piece: a chain, then along the strip edge to the other end of the stretch inside the
     // region, the chain from there, and so on round. On a strip edge the region lies between
@@ -426,30 +434,27 @@ bool krRasterSweep::SweepStrip(int64_t low, int64_t high, const Crossing* lowCro
             forward = code >= 0;
             if (nextChain == static_cast<int>(first)) {
                 if (!forward)
-                    return false;
+                    return leave();
                 break;
             }
             if (m_done[static_cast<size_t>(nextChain)])
-                return false;
+                return leave();
             current = nextChain;
         }
         // The clipper drops a corner that repeats its neighbour or lies in line with both.
         const size_t n = m_piece.size();
         if (n < 3)
-            return false;
+            return leave();
         for (size_t i = 0; i < n; ++i) {
             const Point& a = m_piece[i > 0 ? i - 1 : n - 1];
             const Point& b = m_piece[i];
             const Point& c = m_piece[i + 1 < n ? i + 1 : 0];
             if (a == b || InLine(a, b, c))
-                return false;
+                return leave();
         }
         for (const Point& p : m_piece)
             m_vertices.push_back({static_cast<double>(p.x) * inverse, static_cast<double>(p.y) * inverse});
         m_pieceStart.push_back(m_vertices.size());
     }
-    for (size_t k = 0; k + 1 < m_pieceStart.size(); ++k)
-        m_pieces.push_back(
-            {static_cast<int>(m_pieceStart[k + 1] - m_pieceStart[k]), m_vertices.data() + m_pieceStart[k]});
-    return true;
+    m_stripPieces[strip] = {firstPiece, m_pieceStart.size() - 1};
 }

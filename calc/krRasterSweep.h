@@ -12,28 +12,24 @@
 // its order of pieces; callers that depend on those beyond rounding must leave the strip too.
 
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <span>
 #include <vector>
 
 #include "platform/PolygonClipper.h"
 
 class krRasterSweep {
 public:
-    // Hands accept the pieces of the region inside each strip in turn (not in their order), the
-    // strips given as the clipper would get them: four corners and the first again each. The
-    // pieces live until the next call; accept answers false to leave the strip to the clipper.
-    // False, with nothing handed, when the sweep cannot stand in for the clipper for any of them:
-    // strip edges that are not level, strips that overlap or do not reach past the region, or
-    // coordinates the clipper refuses.
-    using Accept = std::function<bool(size_t strip, std::span<const gpcVertexList> pieces)>;
-    bool Run(const gpcPolygon& region, const std::vector<gpcVertex>& rectangles, const Accept& accept);
+    // The pieces of the region inside each strip, the strips given as the clipper would get them:
+    // four corners and the first again each. False when the sweep cannot stand in for the clipper
+    // for any of them: strip edges that are not level, strips that overlap or do not reach past the
+    // region, or coordinates the clipper refuses.
+    bool Run(const gpcPolygon& region, const std::vector<gpcVertex>& rectangles);
 
-    // After a successful Run: whether the strip (in the order given) was left to the clipper.
+    // After a successful Run: whether the strip (in the order given) was left to the clipper, and
+    // otherwise its pieces.
     bool IsLeft(size_t strip) const { return m_left[strip] != 0; }
-    // Another sweep's finding of where the region crosses or touches itself, for a run over the
-    // same region.
+    size_t PieceCount(size_t strip) const { return m_stripPieces[strip].second - m_stripPieces[strip].first; }
+    gpcVertexList Piece(size_t strip, size_t k) const;
+    // Another sweep's finding that the region is clean, for a run over the same region.
     void TakeCheckFrom(const krRasterSweep& other)
     {
         m_checkedScale = other.m_checkedScale;
@@ -60,8 +56,7 @@ private:
 
     bool ConvertRegion(const gpcPolygon& region);
     bool FindUnsureHeights(const gpcPolygon& region);
-    // The strip's pieces into m_pieces; false when it is left to the clipper.
-    bool SweepStrip(int64_t low, int64_t high, const Crossing* lowCrossings, int lowCount,
+    void SweepStrip(size_t strip, int64_t low, int64_t high, const Crossing* lowCrossings, int lowCount,
                     const Crossing* highCrossings, int highCount);
     int NextVertex(int v) const
     {
@@ -79,7 +74,11 @@ private:
     double m_checkedScale = 0.0;   // the scale at which m_unsure was found
     std::vector<int64_t> m_unsure; // heights where the region crosses or touches itself, sorted
 
-    std::vector<char> m_left; // per strip in the given order
+    // Per strip in the given order.
+    std::vector<char> m_left;
+    std::vector<std::pair<size_t, size_t>> m_stripPieces; // the strip's range of pieces
+    std::vector<size_t> m_pieceStart; // each piece's first vertex in m_vertices, and one past the last
+    std::vector<gpcVertex> m_vertices;
 
     // Scratch, kept between strips and runs.
     std::vector<Chain> m_chains;
@@ -87,11 +86,7 @@ private:
     std::vector<int> m_chainOf; // per crossing: its chain, negated minus one when it is the chain's end
     std::vector<char> m_done;
     std::vector<Point> m_piece;
-    std::vector<gpcVertex> m_vertices; // the pieces of one strip
-    std::vector<size_t> m_pieceStart;
-    std::vector<gpcVertexList> m_pieces;
-    std::unique_ptr<Crossing[]> m_crossings; // by line, as m_lineStart says
-    size_t m_crossingCapacity = 0;
+    std::vector<Crossing> m_crossings;
     std::vector<size_t> m_lineStart, m_fill;
     // Per vertex: the first line at or above it and the first line above it.
     std::vector<std::pair<uint32_t, uint32_t>> m_rank;
