@@ -7,6 +7,7 @@
 #include <new>
 
 #include "calc/krRasterLineData.h"
+#include "calc/krRasterSweep.h"
 #include "foundation/text/utMessages.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
@@ -161,6 +162,33 @@ void AreaAndCentroid(const kdContour& contour, double& area, gePoint2& centroid)
     area = a / 2.0;
     centroid =
         a == 0.0 || contour.GetSpanCount() < 2 ? contour.GetCentroid() : gePoint2(sx / (3.0 * a), sy / (3.0 * a));
+}
+
+// A piece's doubled signed area and its sums towards the centroid, over its lines in order;
+// with the same sums of magnitudes, which bound their rounding.
+struct PieceSums {
+    double a = 0.0, sx = 0.0, sy = 0.0;
+    double sizeA = 0.0, sizeX = 0.0, sizeY = 0.0;
+};
+
+PieceSums SumPiece(const gpcVertexList& piece)
+{
+    PieceSums sums;
+    const int n = piece.numVertices;
+    const gpcVertex* v = piece.vertex;
+    for (int i = 0; i < n; ++i) {
+        const gpcVertex& p = v[i];
+        const gpcVertex& q = v[i + 1 < n ? i + 1 : 0];
+        const double c = p.x * q.y - p.y * q.x;
+        sums.a += c;
+        sums.sx += c * (p.x + q.x);
+        sums.sy += c * (p.y + q.y);
+        const double t = std::fabs(p.x * q.y) + std::fabs(p.y * q.x);
+        sums.sizeA += t;
+        sums.sizeX += t * (std::fabs(p.x) + std::fabs(q.x));
+        sums.sizeY += t * (std::fabs(p.y) + std::fabs(q.y));
+    }
+    return sums;
 }
 
 // Copies of block spans gathered for a path and appended to it in one step, which spares the
@@ -344,15 +372,8 @@ bool krRasterPathBuilder::AddBlockFromVertices(const gpcVertexList& piece)
     const gpcVertex* v = piece.vertex;
     // Area and centroid summed over the lines in the order of the piece's contour, as AddBlock
     // sums them.
-    double a = 0.0, sx = 0.0, sy = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const gpcVertex& p = v[i];
-        const gpcVertex& q = v[i + 1 < n ? i + 1 : 0];
-        const double c = p.x * q.y - p.y * q.x;
-        a += c;
-        sx += c * (p.x + q.x);
-        sy += c * (p.y + q.y);
-    }
+    const PieceSums sums = SumPiece(piece);
+    const double a = sums.a, sx = sums.sx, sy = sums.sy;
     if (a == 0.0)
         return false;
     const double area = a / 2.0;
@@ -527,6 +548,123 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
     }
 }
 
+struct krRasterPathBuilder::StripPieces {
+    krRasterSweep sweep;
+    std::vector<gpcVertexList> swept; // the pieces of the strips the sweep is sure of
+    gpcPolygonPtr clipped;            // the clipper's pieces of the others
+    std::vector<std::unique_ptr<kdContour>> sweptContours, clippedContours;
+    bool found = false;
+
+    gpcPolygon SweptView() const
+    {
+        gpcPolygon view;
+        view.numContours = static_cast<int>(swept.size());
+        view.contour = const_cast<gpcVertexList*>(swept.data()); // read only
+        return view;
+    }
+};
+
+bool krRasterPathBuilder::SweptStripIsSure(const krRasterSweep& sweep, size_t strip, const krRasterLineData& line)
+{
+    // The sums of AddBlockFromVertices, with bounds on their rounding that hold whatever vertex
+    // they start from and whichever way round they go.
+    constexpr double kUnit = 2.3e-16; // a little over the unit roundoff
+    m_placed.clear();
+    for (size_t k = 0; k < sweep.PieceCount(strip); ++k) {
+        const gpcVertexList piece = sweep.Piece(strip, k);
+        if (!JoinsExactly(piece))
+            return false;
+        const int n = piece.numVertices;
+        const PieceSums sums = SumPiece(piece);
+        const double a = sums.a, sx = sums.sx, sy = sums.sy;
+        const double sizeA = sums.sizeA, sizeX = sums.sizeX, sizeY = sums.sizeY;
+        const double errA = (n + 3) * kUnit * sizeA;
+        if (!(std::fabs(a) > 4.0 * errA))
+            return false;
+        const gePoint2 centroid(sx / (3.0 * a), sy / (3.0 * a));
+        const double below = 3.0 * (std::fabs(a) - errA);
+        const double errX = ((n + 5) * kUnit * sizeX + std::fabs(centroid.x) * 3.0 * errA) / below +
+                            2.0 * kUnit * std::fabs(centroid.x);
+        const double errY = ((n + 5) * kUnit * sizeY + std::fabs(centroid.y) * 3.0 * errA) / below +
+                            2.0 * kUnit * std::fabs(centroid.y);
+        const double err = 2.0 * std::hypot(errX, errY) + 1e-12 * (std::fabs(centroid.x) + std::fabs(centroid.y));
+        if (FindStrip(centroid) != &line)
+            return false;
+        for (const gePoint2& edgeStart : {line.edgeAStart, line.edgeBStart}) {
+            const double across =
+                (centroid.x - edgeStart.x) * line.normal.x + (centroid.y - edgeStart.y) * line.normal.y;
+            if (!(std::fabs(across) > 2.0 * err + 1e-9))
+                return false;
+        }
+        m_placed.emplace_back(std::sqrt(DistanceSquared(centroid, line.origin)), err);
+    }
+    std::sort(m_placed.begin(), m_placed.end());
+    for (size_t i = 1; i < m_placed.size(); ++i)
+        if (!(m_placed[i].first - m_placed[i - 1].first >
+              2.0 * (m_placed[i].second + m_placed[i - 1].second) + 1e-12 * m_placed[i].first))
+            return false;
+    return true;
+}
+
+void krRasterPathBuilder::FindPieces(const gpcPolygon& region, const std::vector<gpcVertex>& rectangles,
+                                     const std::vector<krRasterLineData*>& lines, StripPieces& pieces,
+                                     const StripPieces* before)
+{
+    // Pieces that do not join exactly become contours of their own, which the sweep leaves alone.
+    if (!m_useSweep || rectangles.empty() || !(m_tolerance * m_tolerance > 0.0)) {
+        pieces.clipped = ClipStrips(region, rectangles);
+        return;
+    }
+    if (before)
+        pieces.sweep.TakeCheckFrom(before->sweep);
+    if (!pieces.sweep.Run(region, rectangles)) {
+        pieces.clipped = ClipStrips(region, rectangles);
+        return;
+    }
+    std::vector<gpcVertex> left;
+    for (size_t s = 0; s < lines.size(); ++s) {
+        if (!pieces.sweep.IsLeft(s) && SweptStripIsSure(pieces.sweep, s, *lines[s])) {
+            for (size_t k = 0; k < pieces.sweep.PieceCount(s); ++k)
+                pieces.swept.push_back(pieces.sweep.Piece(s, k));
+        } else {
+            left.insert(left.end(), rectangles.begin() + static_cast<std::ptrdiff_t>(5 * s),
+                        rectangles.begin() + static_cast<std::ptrdiff_t>(5 * s + 5));
+        }
+    }
+    if (left.empty())
+        return;
+    // Only the region's contours that reach these strips bear on their pieces: a contour wholly
+    // above or below a strip encloses nothing of it. A contour of one point at the full extent,
+    // which the clipper drops, keeps its scale and so its rounding.
+    const double extent = pieces.sweep.Extent();
+    const double margin = 1e-9 * extent;
+    std::vector<gpcVertexList> reaching;
+    for (int c = 0; c < region.numContours; ++c) {
+        const gpcVertexList& contour = region.contour[c];
+        double low = HUGE_VAL, high = -HUGE_VAL;
+        for (int v = 0; v < contour.numVertices; ++v) {
+            low = std::min(low, contour.vertex[v].y);
+            high = std::max(high, contour.vertex[v].y);
+        }
+        for (size_t i = 0; i < left.size(); i += 5) {
+            const double stripLow = std::min(left[i].y, left[i + 2].y), stripHigh = std::max(left[i].y, left[i + 2].y);
+            if (high >= stripLow - margin && low <= stripHigh + margin) {
+                reaching.push_back(contour);
+                break;
+            }
+        }
+    }
+    left.insert(left.end(), 5, gpcVertex{extent, extent});
+    if (reaching.empty())
+        return;
+    std::vector<int> holes(reaching.size(), 0);
+    gpcPolygon reached;
+    reached.numContours = static_cast<int>(reaching.size());
+    reached.contour = reaching.data();
+    reached.hole = holes.data(); // read only, as the region's own arrays
+    pieces.clipped = ClipStrips(reached, left);
+}
+
 bool krRasterPathBuilder::MakeBlocks()
 {
     // The clipper's polygons live on a heap of their own, released in one step once the pieces
@@ -535,9 +673,10 @@ bool krRasterPathBuilder::MakeBlocks()
     gpcPolygonPtr region = m_tolerance > 0.0 ? GroupToPolygon(m_region, m_tolerance) : nullptr;
     if (!region || region->numContours == 0)
         return false;
-    gpcPolygonPtr reversedPieces, plainPieces;
+    StripPieces reversedPieces, plainPieces;
     {
         std::vector<gpcVertex> reversedStrips, plainStrips;
+        std::vector<krRasterLineData*> reversedLines, plainLines;
         reversedStrips.reserve(m_lines.size() / 2 * 5 + 5);
         plainStrips.reserve(m_lines.size() / 2 * 5 + 5);
         // A strip wholly beside the region's bounds meets nothing of it; the clipper is spared it.
@@ -556,22 +695,29 @@ bool krRasterPathBuilder::MakeBlocks()
             if (b < low - line->width || a > high + line->width)
                 continue;
             AddStripRectangle(*line, line->reversed ? reversedStrips : plainStrips);
+            (line->reversed ? reversedLines : plainLines).push_back(line.get());
         }
-        reversedPieces = ClipStrips(*region, reversedStrips);
-        plainPieces = ClipStrips(*region, plainStrips);
+        FindPieces(*region, reversedStrips, reversedLines, reversedPieces, nullptr);
+        FindPieces(*region, plainStrips, plainLines, plainPieces, &reversedPieces);
     }
     // A clipping with a piece that cannot be a contour gives none, as when it gave nothing.
-    std::vector<std::unique_ptr<kdContour>> reversedContours, plainContours;
-    if (reversedPieces && !ContoursOfPieces(*reversedPieces, reversedContours))
-        reversedPieces.reset();
-    if (plainPieces && !ContoursOfPieces(*plainPieces, plainContours))
-        plainPieces.reset();
-    if (!reversedPieces && !plainPieces)
+    bool any = false;
+    for (StripPieces* pieces : {&reversedPieces, &plainPieces}) {
+        const gpcPolygon swept = pieces->SweptView();
+        pieces->found = (swept.numContours > 0 || (pieces->clipped && pieces->clipped->numContours > 0)) &&
+                        ContoursOfPieces(swept, pieces->sweptContours) &&
+                        (!pieces->clipped || ContoursOfPieces(*pieces->clipped, pieces->clippedContours));
+        any = any || pieces->found;
+    }
+    if (!any)
         return false;
-    if (reversedPieces)
-        AddPieces(*reversedPieces, reversedContours);
-    if (plainPieces)
-        AddPieces(*plainPieces, plainContours);
+    for (StripPieces* pieces : {&reversedPieces, &plainPieces}) {
+        if (!pieces->found)
+            continue;
+        AddPieces(pieces->SweptView(), pieces->sweptContours);
+        if (pieces->clipped)
+            AddPieces(*pieces->clipped, pieces->clippedContours);
+    }
     return true;
 }
 

@@ -21,7 +21,9 @@ class kdContour;
 class kdContourGroup;
 class krRasterBlock;
 class krRasterLineData;
+class krRasterSweep;
 struct gpcPolygon;
+struct gpcVertex;
 struct gpcVertexList;
 
 // A boundary span of a block lying on one of its strip's edges. The links live only while the
@@ -108,8 +110,20 @@ public:
     // one of its edge lines taken in the scan direction, so that the edgeA line belongs to the
     // strip and the edgeB line to the next; none.
     krRasterLineData* FindStrip(const gePoint2& point) const;
+    // Whether the pieces of level strips may come from the sweep of krRasterSweep.h (the default)
+    // or from the polygon clipper alone. Both give the same blocks to the last bit.
+    void UseSweep(bool use) { m_useSweep = use; }
 
 private:
+    struct StripPieces;
+    // The region's pieces in one set of strips (rectangles as the clipper takes them).
+    void FindPieces(const gpcPolygon& region, const std::vector<gpcVertex>& rectangles,
+                    const std::vector<krRasterLineData*>& lines, StripPieces& pieces, const StripPieces* before);
+    // Whether the blocks made of the sweep's pieces of a strip are sure to be those the clipper's
+    // pieces make: every centroid clearly inside the strip and clearly nearer or farther than
+    // the others, whichever vertex the sums start from.
+    bool SweptStripIsSure(const krRasterSweep& sweep, size_t strip, const krRasterLineData& line);
+
     // The region's pieces in the strips as blocks; false when the clipping gives none.
     bool MakeBlocks();
     // The contours of the pieces of one clipping whose lines do not join exactly, at their
@@ -134,4 +148,6 @@ private:
     geBox2 m_bounds;
     std::vector<std::unique_ptr<krRasterLineData>> m_lines;
     std::vector<std::unique_ptr<kdSpan>> m_spans; // reused for the spans of a block or a path
+    bool m_useSweep = true;
+    std::vector<std::pair<double, double>> m_placed; // reused: a strip's centroid distances, with their errors
 };

@@ -1,12 +1,18 @@
 // The builder's blocks against the pieces the polygon clipper gives for the same strips, made
 // blocks the plain way: each piece a contour of lines, turned to its strip's sense, started at its
 // lowest start and with its spans on the strip edges as raster spans. The builder takes most
-// pieces straight from the clipper's vertices; the fixtures hold what could tell the two apart:
-// vertices exactly on strip edges, edges along them, islands that touch, holes within one strip.
+// pieces straight from the vertices, found by its sweep where the strips are level; the fixtures
+// hold what could tell them apart: vertices exactly on strip edges, edges along them, islands that
+// touch, holes within one strip. Then the builder's whole output, blocks and paths to the last
+// bit, with the sweep and with the clipper alone, on random regions and on the cases where the
+// sweep must leave strips to the clipper.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -231,6 +237,143 @@ TEST(RasterPieces, BlocksAreTheClippersPiecesTurnedAndStarted)
             EXPECT_GT(blocks, 0u);
         }
     }
+}
+
+// Every block and every path of the builder as text, each number as a hexadecimal float.
+std::string Dump(const krRasterPathBuilder& builder, const kdContourGroup* paths)
+{
+    std::string out;
+    char buffer[160];
+    auto point = [&](const gePoint3& p) {
+        std::snprintf(buffer, sizeof buffer, " %a %a %a", p.x, p.y, p.z);
+        out += buffer;
+    };
+    for (const auto& line : builder.GetLines()) {
+        out += "strip\n";
+        for (const auto& block : line->blocks) {
+            out += "block";
+            for (int i = 0; i < block->SpanCount(); ++i) {
+                const kdSpan* span = block->SpanAt(i);
+                std::snprintf(buffer, sizeof buffer, " %d%s", span->GetTypeCode(), block->RasterAt(i) ? "r" : "");
+                out += buffer;
+                point(span->GetStart());
+                point(span->GetEnd());
+            }
+            out += "\n";
+        }
+    }
+    if (paths)
+        for (const kdContour* path : paths->GetContourList()) {
+            out += "path";
+            for (const kdSpan* span : path->GetSpanList()) {
+                std::snprintf(buffer, sizeof buffer, " %d", span->GetTypeCode());
+                out += buffer;
+                point(span->GetStart());
+                point(span->GetEnd());
+            }
+            out += "\n";
+        }
+    return out;
+}
+
+// The builder's output by the sweep and by the clipper alone.
+void ExpectSweepAsClipper(const kdContourGroup& region, double spacing, double angle)
+{
+    std::string dumps[2];
+    for (bool sweep : {true, false}) {
+        krRasterPathBuilder builder(const_cast<kdContourGroup*>(&region), false, kTolerance);
+        builder.UseSweep(sweep);
+        std::unique_ptr<kdContourGroup> paths = builder.CreateRasterPaths(spacing, angle);
+        dumps[sweep ? 0 : 1] = Dump(builder, paths.get());
+    }
+    ASSERT_EQ(dumps[0].size(), dumps[1].size());
+    EXPECT_TRUE(dumps[0] == dumps[1]);
+    EXPECT_NE(dumps[0].find("path"), std::string::npos);
+}
+
+TEST(RasterPieces, TheSweepGivesTheClippersBlocksAndPaths)
+{
+    testsupport::ScopedUnits units{true};
+    std::mt19937 random(20261217);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        kdContourGroup region(true);
+        // A star-shaped outline, islands of lines and of arcs, some crossing the outline, some
+        // touching each other, some small enough to lie inside one strip.
+        std::vector<gePoint2> outline;
+        const int corners = 3 + trial % 17;
+        for (int i = 0; i < corners; ++i) {
+            const double t = 2.0 * M_PI * i / corners, r = uniform(20.0, 50.0);
+            outline.push_back({r * std::cos(t), r * std::sin(t)});
+        }
+        region.AddContour(Polygon(outline));
+        const int islands = trial % 7;
+        for (int k = 0; k < islands; ++k) {
+            const double cx = uniform(-25.0, 25.0), cy = uniform(-25.0, 25.0);
+            switch (k % 4) {
+            case 0: region.AddContour(Circle(cx, cy, uniform(0.05, 8.0))); break;
+            case 1: region.AddContour(Polygon({{cx, cy}, {cx + 5, cy}, {cx + 5, cy + 3}, {cx, cy + 3}})); break;
+            case 2: // touching the square before it at a corner
+                region.AddContour(Polygon({{cx + 5, cy + 3}, {cx + 8, cy + 3}, {cx + 6, cy + 7}}));
+                break;
+            default: region.AddContour(Circle(cx, 45.0, uniform(2.0, 10.0))); break; // across the outline
+            }
+        }
+        const double spacing = uniform(0.05, 3.0);
+        const double angle = trial % 3 == 0 ? 0.0 : trial % 3 == 1 ? 180.0 : uniform(0.0, 360.0);
+        ExpectSweepAsClipper(region, spacing, angle);
+    }
+}
+
+// The edge cases where the sweep and the clipper could part, on strips of spacing 1 at angle 0
+// whose edges are known: vertices on the edges, edges along them, crossings closer than the
+// clipper's rounding, a sliver of a corner reaching a hair into a strip, contours inside one strip.
+TEST(RasterPieces, TheSweepLeavesUnsureStripsToTheClipper)
+{
+    testsupport::ScopedUnits units{true};
+    std::vector<std::unique_ptr<krRasterLineData>> boxLines;
+    ASSERT_TRUE(krRasterLineData::BuildLines(geBox2(gePoint2(0, 0), gePoint2(10, 10)), 1.0, 0.0, boxLines));
+    std::vector<double> edgeA;
+    for (const auto& line : boxLines)
+        if (line->edgeAStart.y > 0.0 && line->edgeAStart.y < 10.0)
+            edgeA.push_back(line->edgeAStart.y);
+    ASSERT_GE(edgeA.size(), 9u);
+    const std::vector<std::function<void(kdContourGroup&)>> fixtures = {
+        [&](kdContourGroup& g) {
+            g.AddContour(Polygon({{0, 0}, {10, 0}, {10, edgeA[2]}, {7, edgeA[3]}, {10, edgeA[5]}, {10, 10}, {0, 10}}));
+        },
+        [&](kdContourGroup& g) {
+            g.AddContour(Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+            // Corners a hair inside and outside strips, and two edges crossing one strip edge
+            // at nearly the same place.
+            g.AddContour(Polygon({{2, edgeA[3] + 1e-12}, {3, edgeA[3] + 0.5}, {1, edgeA[3] + 0.5}}));
+            g.AddContour(Polygon({{5, edgeA[4] - 1e-12}, {6, edgeA[4] - 0.5}, {4, edgeA[4] - 0.5}}));
+            g.AddContour(Polygon({{7, edgeA[6] + 1e-9}, {8, edgeA[6] + 0.7}, {6, edgeA[6] + 0.7}}));
+            g.AddContour(Polygon({{7, edgeA[1] + 0.3}, {8, edgeA[1] + 0.3}, {7.5, edgeA[1] + 0.35}}));
+            // Tips reaching a hair below strip edges: slivers whose centroids the sums cannot place.
+            for (int k = 0; k < 4; ++k)
+                g.AddContour(Polygon({{1.0 + 2 * k, edgeA[7] - std::pow(10.0, -9 + k)},
+                                      {1.8 + 2 * k, edgeA[7] + 0.4},
+                                      {0.2 + 2 * k, edgeA[7] + 0.4}}));
+        },
+        [&](kdContourGroup& g) {
+            // Islands touching each other and the outline, overlapping it, sharing an edge.
+            g.AddContour(Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+            g.AddContour(Polygon({{2, 2}, {4, 2}, {4, 4}, {2, 4}}));
+            g.AddContour(Polygon({{4, 4}, {6, 4}, {6, 6}, {4, 6}}));
+            g.AddContour(Polygon({{6, 2}, {8, 2}, {8, 4}, {6, 4}}));
+            g.AddContour(Polygon({{8, 8}, {12, 8}, {12, 9}, {8, 9}}));
+            g.AddContour(Circle(5, 10, 1.5));
+        },
+    };
+    for (size_t f = 0; f < fixtures.size(); ++f)
+        for (double spacing : {1.0, 0.5, 0.3}) {
+            SCOPED_TRACE(testing::Message() << "fixture " << f << " spacing " << spacing);
+            kdContourGroup region(true);
+            fixtures[f](region);
+            ExpectSweepAsClipper(region, spacing, 0.0);
+        }
 }
 
 } // namespace
