@@ -759,6 +759,29 @@ std::unique_ptr<cmMeshModel> cmMeshModel::CreateSectionCopy(int firstColumn, int
     return section;
 }
 
+std::unique_ptr<cmMeshModel> cmMeshModel::TakeSection(int firstColumn, int firstRow, int lastColumn, int lastRow)
+{
+    const int n = GetColumns(), m = GetRows();
+    if (firstColumn != 0 || firstRow != 0 || lastColumn != n - 1 || lastRow != m - 1 || n < 2 || m < 2)
+        return CreateSectionCopy(firstColumn, firstRow, lastColumn, lastRow);
+    // A fresh grid of this class, as CreateSectionCopy's is, then given these heights.
+    std::unique_ptr<cmMeshModel> section = CreateEmpty(1, 1, 1.0, 1.0);
+    if (!section)
+        return nullptr;
+    const float width = static_cast<float>(n) * m_cellSizeX, height = static_cast<float>(m) * m_cellSizeY;
+    const float x = m_originX + static_cast<float>(firstColumn) * m_cellSizeX;
+    const float y = m_originY + static_cast<float>(firstRow) * m_cellSizeY;
+    const float zBase = m_zBase;
+    section->Swap(this);
+    // The sizes a new grid of that real size takes (Initialise's), not this grid's own.
+    section->m_realWidth = width;
+    section->m_realHeight = height;
+    section->m_cellSizeX = static_cast<float>(double(width) / n);
+    section->m_cellSizeY = static_cast<float>(double(height) / m);
+    section->SetOrigin(x, y, zBase);
+    return section;
+}
+
 std::unique_ptr<cmMeshModel> cmMeshModel::CreateSlice(float bottom, float top, bool transparentBelow)
 {
     float minimum, maximum;
