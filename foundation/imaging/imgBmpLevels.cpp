@@ -47,7 +47,8 @@ struct Layout {
 // is shorter); false for any other file.
 bool ParseLayout(const uint8_t* head, size_t headSize, size_t length, Layout& out)
 {
-    if (headSize < kFileHeader + 40 || head[0] != 'B' || head[1] != 'M')
+    // The library refuses a file shorter than its header says.
+    if (headSize < kFileHeader + 40 || head[0] != 'B' || head[1] != 'M' || U32(head + 2) > length)
         return false;
     const uint32_t infoSize = U32(head + 14);
     if (infoSize != 40 && infoSize != 108 && infoSize != 124)
@@ -90,7 +91,8 @@ bool ParseLayout(const uint8_t* head, size_t headSize, size_t length, Layout& ou
         const uint8_t* entry = head + palette + 4 * i; // blue, green, red, unused
         out.table[i] = Intensity(entry[2], entry[1], entry[0]);
     }
-    out.xDensity = I32(head + 38) / 100.0;
+    // Pixels a metre, read unsigned as the library reads them.
+    out.xDensity = U32(head + 38) / 100.0;
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/imaging/imgGreyPicture.h"
+#include "foundation/tests/GreyLevels.h"
 #include "foundation/tests/PictureFiles.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -21,21 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // What a file's sink was given: the header, every level, and how the levels came.
-class Collected final : public imgGreyRowSink {
+class Collected final : public picturetest::GreyLevels {
 public:
-    bool Begin(const imgGreyPicture& header) override
-    {
-        picture = header;
-        picture.levels.assign(size_t(header.columns) * size_t(header.rows), 0);
-        return true;
-    }
-    void Rows(int first, int count, const uint16_t* levels) override
-    {
-        EXPECT_EQ(first, next);
-        next = first + count;
-        std::copy_n(levels, size_t(count) * size_t(picture.columns),
-                    picture.levels.data() + size_t(first) * picture.columns);
-    }
     void Range(uint16_t low, uint16_t high) override
     {
         ranged = true;
@@ -48,8 +36,6 @@ public:
         EXPECT_EQ(columns, picture.columns);
         imgGreyRowSink::IndexedRows(first, count, columns, indices, table);
     }
-    imgGreyPicture picture;
-    int next = 0;
     bool ranged = false, indexed = false;
     uint16_t lowest = 0, highest = 0;
 };
@@ -76,6 +62,7 @@ struct Bmp {
     size_t cut = 0;           // bytes cut from the end
     int badIndex = -1;        // the first pixel's byte, when not -1
     int32_t claimedWidth = 0; // the width stored, when not 0
+    int32_t sizeShift = 0;    // added to the file size stored
 
     std::vector<uint8_t> Bytes() const
     {
@@ -87,7 +74,7 @@ struct Bmp {
         std::vector<uint8_t> bytes(offset + rowBytes * rows, 0);
         bytes[0] = 'B';
         bytes[1] = 'M';
-        Put32(bytes, 2, uint32_t(bytes.size()));
+        Put32(bytes, 2, uint32_t(bytes.size()) + uint32_t(sizeShift));
         Put32(bytes, 10, offset + uint32_t(offsetShift));
         Put32(bytes, 14, infoSize);
         Put32(bytes, 18, uint32_t(width));
@@ -156,6 +143,7 @@ void ExpectSamePicture(const Collected& own, const Collected& library)
     EXPECT_EQ(own.picture.rows, library.picture.rows);
     EXPECT_EQ(own.picture.xDensity, library.picture.xDensity);
     EXPECT_EQ(own.picture.unit, library.picture.unit);
+    EXPECT_TRUE(own.inOrder);
     EXPECT_EQ(own.next, own.picture.rows);
     EXPECT_TRUE(own.picture.levels == library.picture.levels);
     if (own.ranged && !library.picture.levels.empty()) {
@@ -197,7 +185,9 @@ TEST(imgBmpLevels, CoveredFilesGiveTheLibrarysLevelsExactly)
         {"version 4 header", {.infoSize = 108, .colourPalette = true}},
         {"version 5 header", {.bits = 24, .infoSize = 124}},
         {"no resolution", {.pixelsPerMetre = 0}},
+        {"a resolution below 0", {.pixelsPerMetre = -2048150000}},
         {"a gap before the rows", {.gap = 6}},
+        {"a file size short of the file", {.sizeShift = -30}},
         {"tall, bottom-up", tall},
         {"tall, top-down", tallTopDown},
         {"tall, 1 bit", tallOneBit},
@@ -261,6 +251,7 @@ TEST(imgBmpLevels, OtherAndDamagedFilesAreLeftToTheLibrary)
         {"the offset inside the palette", {.offsetShift = -8}},
         {"cut inside the header", {.cut = 1024 + 15}},
         {"a width claiming more than the file", {.claimedWidth = 0x7FFFFFFF}},
+        {"a file size past the file", {.sizeShift = 1}},
     };
     int index = 0;
     for (const Case& c : cases) {
