@@ -112,11 +112,13 @@ cmInstanceNode* KorvaneModelManager::AddReliefComponent(cmMeshModel* relief, boo
     IKorvaneCadDocument* document = GetActiveCadDocument();
     if (!document || !GetActiveDocument() || !relief)
         return nullptr;
-    const bool valid = relief->CheckValid();
-    if (relief->IsTransparent())
+    // One pass repairs the cells and finds where the data lies.
+    cmCellRect data;
+    bool found = false;
+    const bool valid = relief->CheckValid(data, found);
+    if (!found)
         return nullptr;
-    int first = 0, firstRow = 0, last = 0, lastRow = 0, width = 0, height = 0;
-    relief->FindDataExtents(utFloatGrid::NoValue, first, firstRow, last, lastRow, width, height, 0);
+    int first = data.left, firstRow = data.bottom, last = data.right, lastRow = data.top;
     if (first >= last || firstRow >= lastRow)
         return nullptr;
     const int columns = relief->GetColumns(), rows = relief->GetRows();

@@ -160,6 +160,9 @@ public:
     // Replaces NaN cells by 9999999 and caches the true range of the rest (not clamped to 0).
     // False, with the range forgotten, when anything was repaired.
     bool CheckValid();
+    // CheckValid, finding in the same pass the smallest rectangle holding every cell left with
+    // height; found false, data untouched, when no cell has height.
+    bool CheckValid(cmCellRect& data, bool& found);
     // Each on the cells with height.
     void Add(float value);
     void Subtract(float value) { Add(-value); }
