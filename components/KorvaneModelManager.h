@@ -209,6 +209,11 @@ public:
     cmInstanceNode* AddComponentFromRelief(cmMeshModel* relief, cmCombineMode mode, bool atTail,
                                            const std::string& name, bool restoreWorkingRelief,
                                            const cmObjectNode* after, bool makePreview, bool withUndo);
+    // The same component from a relief that is going away: where the widened data is the whole
+    // grid, the grid's heights become the master's without a copy (cmMeshModel::TakeSection).
+    cmInstanceNode* AddComponentFromRelief(std::unique_ptr<cmMeshModel> relief, cmCombineMode mode, bool atTail,
+                                           const std::string& name, bool restoreWorkingRelief,
+                                           const cmObjectNode* after, bool makePreview, bool withUndo);
     // The working relief (made when missing) as a component named name or text 556, with
     // preview and undo.
     cmInstanceNode* CreateComponentFromWorkingModel(cmCombineMode mode, bool atTail, const std::string& name,
@@ -357,6 +362,10 @@ public:
 private:
     friend class cmCompositeUpdateLock;
 
+    // Both AddComponentFromRelief: the master's grid taken from the relief when it goes away.
+    cmInstanceNode* AddReliefComponent(cmMeshModel* relief, bool reliefGoesAway, cmCombineMode mode, bool atTail,
+                                       const std::string& name, bool restoreWorkingRelief, const cmObjectNode* after,
+                                       bool makePreview, bool withUndo);
     void DeleteComposite();
     void DeleteWorkingModel();
     void FillCompositeTextures(uint32_t colour);

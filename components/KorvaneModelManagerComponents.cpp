@@ -93,14 +93,32 @@ cmInstanceNode* KorvaneModelManager::AddComponentFromRelief(cmMeshModel* relief,
                                                             const std::string& name, bool restoreWorkingRelief,
                                                             const cmObjectNode* after, bool makePreview, bool withUndo)
 {
+    return AddReliefComponent(relief, false, mode, atTail, name, restoreWorkingRelief, after, makePreview, withUndo);
+}
+
+cmInstanceNode* KorvaneModelManager::AddComponentFromRelief(std::unique_ptr<cmMeshModel> relief, cmCombineMode mode,
+                                                            bool atTail, const std::string& name,
+                                                            bool restoreWorkingRelief, const cmObjectNode* after,
+                                                            bool makePreview, bool withUndo)
+{
+    return AddReliefComponent(relief.get(), true, mode, atTail, name, restoreWorkingRelief, after, makePreview,
+                              withUndo);
+}
+
+cmInstanceNode* KorvaneModelManager::AddReliefComponent(cmMeshModel* relief, bool reliefGoesAway, cmCombineMode mode,
+                                                        bool atTail, const std::string& name, bool restoreWorkingRelief,
+                                                        const cmObjectNode* after, bool makePreview, bool withUndo)
+{
     IKorvaneCadDocument* document = GetActiveCadDocument();
     if (!document || !GetActiveDocument() || !relief)
         return nullptr;
-    relief->CheckValid();
-    if (relief->IsTransparent())
+    // One pass repairs the cells and finds where the data lies.
+    cmCellRect data;
+    bool found = false;
+    const bool valid = relief->CheckValid(data, found);
+    if (!found)
         return nullptr;
-    int first = 0, firstRow = 0, last = 0, lastRow = 0, width = 0, height = 0;
-    relief->FindDataExtents(utFloatGrid::NoValue, first, firstRow, last, lastRow, width, height, 0);
+    int first = data.left, firstRow = data.bottom, last = data.right, lastRow = data.top;
     if (first >= last || firstRow >= lastRow)
         return nullptr;
     const int columns = relief->GetColumns(), rows = relief->GetRows();
@@ -112,10 +130,14 @@ cmInstanceNode* KorvaneModelManager::AddComponentFromRelief(cmMeshModel* relief,
         firstRow -= WideningCells;
     if (lastRow < rows - 3)
         lastRow += WideningCells;
-    std::unique_ptr<cmMeshModel> copy = relief->CreateSectionCopy(first, firstRow, last, lastRow);
+    const bool whole = first == 0 && firstRow == 0 && last == columns - 1 && lastRow == rows - 1;
+    std::unique_ptr<cmMeshModel> copy = reliefGoesAway ? relief->TakeSection(first, firstRow, last, lastRow)
+                                                       : relief->CreateSectionCopy(first, firstRow, last, lastRow);
     if (!copy)
         return nullptr;
-    copy->CheckValid();
+    // Heights taken whole were checked above: only a repair there left their range unknown.
+    if (!(reliefGoesAway && whole && valid))
+        copy->CheckValid();
 
     // The master keeps the default mode: the instance alone carries the component's mode (a
     // Subtract master would hand its instance negated heights, which it subtracts again).

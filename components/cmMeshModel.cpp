@@ -400,6 +400,13 @@ bool cmMeshModel::GetTrueMinMaxZ(float& minimum, float& maximum, const cmCellRec
 
 bool cmMeshModel::CheckValid()
 {
+    cmCellRect data;
+    bool found = false;
+    return CheckValid(data, found);
+}
+
+bool cmMeshModel::CheckValid(cmCellRect& data, bool& found)
+{
     InvalidateMinMax();
     float* cells = GetData();
     const int64_t columns = GetColumns();
@@ -407,14 +414,17 @@ bool cmMeshModel::CheckValid()
     float lo = std::numeric_limits<float>::infinity();
     float hi = -lo;
     bool repaired = false;
+    int64_t left = INT64_MAX, right = -1;
+    int bottom = INT_MAX, top = -1;
 #pragma omp parallel for schedule(dynamic, 1) \
-    num_threads(cmGridLoops::ThreadCount()) if (GetCellCount() >= cmGridLoops::ParallelCells) reduction(min \
-                                                                                                        : lo) \
-        reduction(max \
-                  : hi) reduction(|| \
-                                  : repaired)
+    num_threads(cmGridLoops::ThreadCount()) if (GetCellCount() >= cmGridLoops::ParallelCells) \
+        reduction(min \
+                  : lo, left, bottom) reduction(max \
+                                                : hi, right, top) reduction(|| \
+                                                                            : repaired)
     for (int r = 0; r < rows; ++r) {
         float* row = cells + r * columns;
+        int64_t first = -1, last = -1;
         for (int64_t c = 0; c < columns; ++c) {
             const float v = row[c];
             if (std::isnan(v)) {
@@ -423,9 +433,20 @@ bool cmMeshModel::CheckValid()
             } else if (v != NoValue) {
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);
+                first = first < 0 ? c : first;
+                last = c;
             }
         }
+        if (first >= 0) {
+            left = std::min(left, first);
+            right = std::max(right, last);
+            bottom = std::min(bottom, r);
+            top = std::max(top, r);
+        }
     }
+    found = right >= 0;
+    if (found)
+        data = {static_cast<int32_t>(left), top, static_cast<int32_t>(right), bottom};
     if (repaired) {
         InvalidateMinMax();
         return false;
@@ -756,6 +777,29 @@ std::unique_ptr<cmMeshModel> cmMeshModel::CreateSectionCopy(int firstColumn, int
         std::copy_n(cells + firstColumn + int64_t(firstRow + r) * columns, n, target + int64_t(r) * n);
     section->SetOrigin(m_originX + static_cast<float>(firstColumn) * m_cellSizeX,
                        m_originY + static_cast<float>(firstRow) * m_cellSizeY, m_zBase);
+    return section;
+}
+
+std::unique_ptr<cmMeshModel> cmMeshModel::TakeSection(int firstColumn, int firstRow, int lastColumn, int lastRow)
+{
+    const int n = GetColumns(), m = GetRows();
+    if (firstColumn != 0 || firstRow != 0 || lastColumn != n - 1 || lastRow != m - 1 || n < 2 || m < 2)
+        return CreateSectionCopy(firstColumn, firstRow, lastColumn, lastRow);
+    // A fresh grid of this class, as CreateSectionCopy's is, then given these heights.
+    std::unique_ptr<cmMeshModel> section = CreateEmpty(1, 1, 1.0, 1.0);
+    if (!section)
+        return nullptr;
+    const float width = static_cast<float>(n) * m_cellSizeX, height = static_cast<float>(m) * m_cellSizeY;
+    const float x = m_originX + static_cast<float>(firstColumn) * m_cellSizeX;
+    const float y = m_originY + static_cast<float>(firstRow) * m_cellSizeY;
+    const float zBase = m_zBase;
+    section->Swap(this);
+    // The sizes a new grid of that real size takes (Initialise's), not this grid's own.
+    section->m_realWidth = width;
+    section->m_realHeight = height;
+    section->m_cellSizeX = static_cast<float>(double(width) / n);
+    section->m_cellSizeY = static_cast<float>(double(height) / m);
+    section->SetOrigin(x, y, zBase);
     return section;
 }
 

@@ -160,6 +160,9 @@ public:
     // Replaces NaN cells by 9999999 and caches the true range of the rest (not clamped to 0).
     // False, with the range forgotten, when anything was repaired.
     bool CheckValid();
+    // CheckValid, finding in the same pass the smallest rectangle holding every cell left with
+    // height; found false, data untouched, when no cell has height.
+    bool CheckValid(cmCellRect& data, bool& found);
     // Each on the cells with height.
     void Add(float value);
     void Subtract(float value) { Add(-value); }
@@ -195,6 +198,10 @@ public:
     bool Crop(int firstColumn, int firstRow, int lastColumn, int lastRow);
     // A new grid holding a copy of the inclusive range, at least two columns and two rows.
     std::unique_ptr<cmMeshModel> CreateSectionCopy(int firstColumn, int firstRow, int lastColumn, int lastRow) const;
+    // CreateSectionCopy's section of a grid that is going away: when the range is the whole grid
+    // its heights move into the section (with their cached range) rather than being copied, and
+    // this grid is left holding one cell. The section is the same either way.
+    std::unique_ptr<cmMeshModel> TakeSection(int firstColumn, int firstRow, int lastColumn, int lastRow);
     // The heights between bottom and top, measured from bottom; none unless top > bottom and the
     // slab meets the grid's range.
     std::unique_ptr<cmMeshModel> CreateSlice(float bottom, float top, bool transparentBelow);

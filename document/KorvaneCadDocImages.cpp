@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "components/KorvaneModelManager.h"
 #include "components/rlfDrawableRelief.h"
@@ -61,8 +62,9 @@ bool KorvaneCadDoc::ImportImageAsComponent(const std::string& path, bool clearBa
     }
     // A picture whose data leaves no component (a single row or column of it) is a failure, not
     // a success with nothing in the job.
+    // The relief is the import's own: its heights become the component's without a copy.
     const std::string name = std::filesystem::path(path).stem().string();
-    return m_modelManager->AddComponentFromRelief(grid.get(), cmCombineMode::Add, true, name, false, nullptr, true,
+    return m_modelManager->AddComponentFromRelief(std::move(grid), cmCombineMode::Add, true, name, false, nullptr, true,
                                                   true) != nullptr;
 }
 
@@ -77,8 +79,8 @@ bool KorvaneCadDoc::ImportHeightMapFile(const std::string& path, const std::stri
         relief->ReplaceValue(0.0f, utFloatGrid::NoValue);
         relief->InvalidateMinMax();
     }
-    return m_modelManager->AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, componentName, false, nullptr,
-                                                  true, true) != nullptr;
+    return m_modelManager->AddComponentFromRelief(std::move(relief), cmCombineMode::Add, true, componentName, false,
+                                                  nullptr, true, true) != nullptr;
 }
 
 bool KorvaneCadDoc::ImportModelFileStub(const std::string&, double, double, const std::string&, int, bool)

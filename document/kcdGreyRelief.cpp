@@ -35,9 +35,11 @@ void ClearBackground(rlfDrawableRelief& grid)
     grid.InvalidateMinMax();
 }
 
-// The levels go into the grid's cells as they come, as floats (exact for 16-bit levels), the
-// picture's top row the grid's last, with their range kept; Finish then scales the cells in place.
-// So a picture's levels are never held beside the grid.
+// The levels go into the grid's cells as they come, the picture's top row the grid's last. A
+// reader that tells the range first gets each level's height written at once; otherwise the
+// cells take the levels as floats (exact for 16-bit levels) with their range kept, and Finish
+// scales them in place. Either way a picture's levels are never held beside the grid, and both
+// give a level the height (level - lowest) x scale computed in doubles.
 class GreyReliefBuilder final : public imgGreyRowSink {
 public:
     explicit GreyReliefBuilder(std::function<double(const imgGreyPicture&)> resolution)
@@ -58,8 +60,22 @@ public:
         return !m_grid->IsEmpty();
     }
 
+    void Range(uint16_t lowest, uint16_t highest) override
+    {
+        m_rangeKnown = true;
+        m_lowest = lowest;
+        m_highest = highest;
+    }
+
     void Rows(int first, int count, const uint16_t* levels) override
     {
+        if (m_rangeKnown) {
+            if (m_highest > m_lowest) {
+                const double lowest = m_lowest, scale = Scale();
+                WriteRows(first, count, [&](int64_t i) { return Height(levels[i], lowest, scale); });
+            }
+            return;
+        }
         const int columns = m_grid->GetColumns(), rows = m_grid->GetRows();
         float* cells = m_grid->GetData();
         std::vector<uint16_t> rowLow(size_t(count), UINT16_MAX), rowHigh(size_t(count), 0);
@@ -81,6 +97,22 @@ public:
         }
     }
 
+    void IndexedRows(int first, int count, int columns, const uint8_t* indices, const uint16_t* table) override
+    {
+        if (!m_rangeKnown) {
+            imgGreyRowSink::IndexedRows(first, count, columns, indices, table);
+            return;
+        }
+        if (m_highest <= m_lowest)
+            return;
+        // The height of each of the 256 levels once, by the same expression as a cell's.
+        float heights[256];
+        const double lowest = m_lowest, scale = Scale();
+        for (int i = 0; i < 256; ++i)
+            heights[i] = Height(table[i], lowest, scale);
+        WriteRows(first, count, [&](int64_t i) { return heights[indices[i]]; });
+    }
+
     // The cells scaled by 1 / (highest - lowest) of the grid's mean side x 0.02.
     kcdGreyRelief Finish(bool clearBackground, std::unique_ptr<rlfDrawableRelief>& relief)
     {
@@ -89,16 +121,16 @@ public:
         if (m_highest <= m_lowest)
             return kcdGreyRelief::OneGrey;
         rlfDrawableRelief& grid = *m_grid;
-        const double lowest = m_lowest;
-        const double scale =
-            (grid.GetRealWidth() + grid.GetRealHeight()) / 2 * kReliefHeightRatio / double(m_highest - m_lowest);
-        const int columns = grid.GetColumns();
-        float* cells = grid.GetData();
-        cmGridLoops::ForEachRow(grid.GetRows(), grid.GetCellCount(), [&](int r) {
-            float* cell = cells + int64_t(r) * columns;
-            for (int c = 0; c < columns; ++c)
-                cell[c] = static_cast<float>((double(cell[c]) - lowest) * scale);
-        });
+        if (!m_rangeKnown) {
+            const double lowest = m_lowest, scale = Scale();
+            const int columns = grid.GetColumns();
+            float* cells = grid.GetData();
+            cmGridLoops::ForEachRow(grid.GetRows(), grid.GetCellCount(), [&](int r) {
+                float* cell = cells + int64_t(r) * columns;
+                for (int c = 0; c < columns; ++c)
+                    cell[c] = static_cast<float>((double(cell[c]) - lowest) * scale);
+            });
+        }
         grid.InvalidateMinMax();
         if (clearBackground)
             ClearBackground(grid);
@@ -110,7 +142,34 @@ public:
     const imgGreyPicture& Header() const { return m_header; }
 
 private:
+    // Heights for each level above the lowest: the highest stands kReliefHeightRatio of the mean
+    // side above the lowest.
+    double Scale() const
+    {
+        return (m_grid->GetRealWidth() + m_grid->GetRealHeight()) / 2 * kReliefHeightRatio /
+               double(m_highest - m_lowest);
+    }
+    static float Height(uint16_t level, double lowest, double scale)
+    {
+        return static_cast<float>((double(static_cast<float>(level)) - lowest) * scale);
+    }
+    // Rows first.. of the picture into the grid, upside down, cell i of the band from height(i).
+    // On one thread: a band is written faster than other threads are woken for it.
+    template <class HeightOf> void WriteRows(int first, int count, const HeightOf& height)
+    {
+        const int64_t columns = m_grid->GetColumns();
+        const int rows = m_grid->GetRows();
+        float* cells = m_grid->GetData();
+        for (int i = 0; i < count; ++i) {
+            float* cell = cells + (rows - 1 - (first + i)) * columns;
+            const int64_t from = i * columns;
+            for (int64_t c = 0; c < columns; ++c)
+                cell[c] = height(from + c);
+        }
+    }
+
     std::function<double(const imgGreyPicture&)> m_resolution;
+    bool m_rangeKnown = false;
     bool m_began = false;
     imgGreyPicture m_header;
     std::unique_ptr<rlfDrawableRelief> m_grid;

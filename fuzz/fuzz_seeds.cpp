@@ -47,6 +47,7 @@
 #include "foundation/tagged/tfRecords.h"
 #include "foundation/tagged/tfStreamIO.h"
 #include "foundation/tagged/tfTaggedFile.h"
+#include "foundation/tests/PictureFiles.h"
 #include "geometry/GeometryClasses.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdBezierSpan.h"
@@ -1251,6 +1252,26 @@ void ImageStreamSeeds(const fs::path& folder)
     }
 }
 
+// Grey picture files for fuzz_greypicture: the program's own BMP files of every depth, bottom-up,
+// and the grey one top-down.
+void GreyPictureSeeds(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    for (int bits : {1, 4, 8, 24, 32}) {
+        KorvaneImage picture(11, 6, bits);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 11; ++x)
+                picture.SetPixelColor(x, y, {uint8_t(23 * x), uint8_t(40 * y), uint8_t(x * y), 0});
+        picture.SetResolution(254, 254);
+        Save(folder / ("picture" + std::to_string(bits) + ".bmp"), picturetest::BmpBytes(picture));
+    }
+    std::vector<uint8_t> topDown =
+        picturetest::BmpBytes(picturetest::GreyPicture(7, 5, [](int c, int r) { return c * 30 + r; }));
+    const int32_t height = -5;
+    std::memcpy(&topDown[22], &height, 4);
+    Save(folder / "topdown.bmp", topDown);
+}
+
 // Older model files in both layouts and units for fuzz_k3m, and job and tagged files with and
 // without previews for fuzz_thumbnail, each behind the byte that sets its target's options.
 void K3mAndPreviewSeeds(const fs::path& root)
@@ -1323,5 +1344,6 @@ int main(int argc, char** argv)
     ImageStreamSeeds(root / "fuzz_imagestream");
     DepthFrameSeeds(root / "fuzz_depthframe");
     SvgLayerSeeds(root / "fuzz_svglayers");
+    GreyPictureSeeds(root / "fuzz_greypicture");
     return 0;
 }

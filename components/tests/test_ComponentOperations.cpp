@@ -21,8 +21,11 @@
 #include "foundation/text/utStringTable.h"
 #include "testsupport/AppScopes.h"
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <typeinfo>
 
 namespace {
 
@@ -702,5 +705,70 @@ TEST_F(OperationsTest, TextureNodesAreBakedBeforeEditingOrDistorting)
         const cmObjectNode* master = instance->GetMaster();
         ASSERT_TRUE(master && master->GetMeshModel());
         EXPECT_NEAR(master->GetMeshModel()->GetInterpolated(15, 25), 1.5, 1e-4);
+    }
+}
+
+TEST_F(OperationsTest, AReliefThatGoesAwayGivesTheComponentACopysGrid)
+{
+    // A relief of this class over an awkward real size, so that the section's sizes are worked out
+    // anew rather than kept; one case of each way the data can lie.
+    auto make = [](bool border, bool hole, bool notANumber) {
+        auto relief = std::make_unique<rlfDrawableRelief>(7, 5, 1.3, 0.9);
+        relief->SetOrigin(-2.25f, 3.5f, 0.75f);
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 7; ++c)
+                relief->SetHeight(c, r, border && (c == 0 || r == 4) ? N : 0.1f * float(c * 5 + r));
+        if (hole)
+            relief->SetHeight(3, 2, N);
+        if (notANumber)
+            relief->SetHeight(4, 1, std::nanf(""));
+        return relief;
+    };
+    struct Case {
+        const char* name;
+        bool border, hole, notANumber;
+    } cases[] = {
+        {"whole", false, false, false},
+        {"whole with a hole", false, true, false},
+        {"whole, repaired", false, false, true},
+        {"a border without data", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<rlfDrawableRelief> kept = make(c.border, c.hole, c.notANumber);
+        cmInstanceNode* copied =
+            manager.AddComponentFromRelief(kept.get(), cmCombineMode::Add, true, "C", false, nullptr, true, true);
+        cmInstanceNode* taken = manager.AddComponentFromRelief(make(c.border, c.hole, c.notANumber), cmCombineMode::Add,
+                                                               true, "T", false, nullptr, true, true);
+        ASSERT_TRUE(copied);
+        ASSERT_TRUE(taken);
+        auto expectSame = [&] {
+            ASSERT_TRUE(copied->GetMaster() && taken->GetMaster());
+            cmMeshModel* a = copied->GetMaster()->GetMeshModel();
+            cmMeshModel* b = taken->GetMaster()->GetMeshModel();
+            ASSERT_NE(a, b);
+            EXPECT_EQ(typeid(*a), typeid(*b));
+            ASSERT_EQ(a->GetColumns(), b->GetColumns());
+            ASSERT_EQ(a->GetRows(), b->GetRows());
+            EXPECT_EQ(a->GetRealWidth(), b->GetRealWidth());
+            EXPECT_EQ(a->GetRealHeight(), b->GetRealHeight());
+            EXPECT_EQ(a->GetCellSizeX(), b->GetCellSizeX());
+            EXPECT_EQ(a->GetCellSizeY(), b->GetCellSizeY());
+            EXPECT_EQ(a->GetOriginX(), b->GetOriginX());
+            EXPECT_EQ(a->GetOriginY(), b->GetOriginY());
+            EXPECT_EQ(a->GetZBase(), b->GetZBase());
+            EXPECT_EQ(std::memcmp(a->GetData(), b->GetData(), size_t(a->GetCellCount()) * sizeof(float)), 0);
+            float lowA = 0, highA = 0, lowB = 1, highB = 1;
+            EXPECT_EQ(a->GetMinMaxZ(lowA, highA), b->GetMinMaxZ(lowB, highB));
+            EXPECT_EQ(lowA, lowB);
+            EXPECT_EQ(highA, highB);
+        };
+        expectSame();
+        // Taken out and put back by undo and redo, the two stay alike.
+        drawing.UndoAll();
+        drawing.RedoAll();
+        expectSame();
+        drawing.UndoAll();
+        drawing.undo.clear();
     }
 }

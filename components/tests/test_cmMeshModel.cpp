@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -518,4 +520,57 @@ TEST(cmMeshModel, LargeGridsGiveTheSerialResults)
             }
     EXPECT_EQ(lo, std::min(rowLo, 0.0f));
     EXPECT_EQ(hi, rowHi);
+}
+
+TEST(cmMeshModel, CheckValidFindsTheDataAsFindDataExtentsDoes)
+{
+    // Grids large enough for the parallel pass and small ones, with holes, NaN cells, data only
+    // at a border, a single cell of data and none.
+    auto nanAt = [](std::unique_ptr<cmMeshModel> grid, int c, int r) {
+        grid->SetHeight(c, r, std::nanf(""));
+        return grid;
+    };
+    auto only = [](int columns, int rows, int c, int r) {
+        auto grid = MakeGrid(columns, rows);
+        grid->Reset(N);
+        grid->SetHeight(c, r, 2.5f);
+        return grid;
+    };
+    struct Case {
+        const char* name;
+        std::unique_ptr<cmMeshModel> grid;
+    } cases[] = {
+        {"random", MakeRandomGrid(300, 270, 7)},
+        {"random, small", MakeRandomGrid(9, 4, 3)},
+        {"NaN cells", nanAt(nanAt(MakeRandomGrid(300, 280, 11), 0, 0), 299, 279)},
+        {"one cell at a border", only(300, 290, 299, 17)},
+        {"one cell inside", only(5, 6, 2, 3)},
+        {"a NaN beside no data", nanAt(only(400, 200, 0, 199), 0, 0)},
+        {"no data", only(300, 300, 0, 0)},
+    };
+    cases[6].grid->SetHeight(0, 0, N);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<cmMeshModel> apart = c.grid->Clone(true);
+        const bool validApart = apart->CheckValid();
+        int first = 0, firstRow = 0, last = 0, lastRow = 0, width = 0, height = 0;
+        apart->FindDataExtents(N, first, firstRow, last, lastRow, width, height, 0);
+        cmCellRect data{-1, -1, -1, -1};
+        bool found = true;
+        EXPECT_EQ(c.grid->CheckValid(data, found), validApart);
+        EXPECT_EQ(found, !apart->IsTransparent());
+        if (found) {
+            EXPECT_EQ(data.left, first);
+            EXPECT_EQ(data.right, last);
+            EXPECT_EQ(data.bottom, firstRow);
+            EXPECT_EQ(data.top, lastRow);
+        } else {
+            EXPECT_EQ(data.left, -1);
+        }
+        EXPECT_EQ(std::memcmp(c.grid->GetData(), apart->GetData(), size_t(apart->GetCellCount()) * sizeof(float)), 0);
+        float lo = 0, hi = 0, loApart = 1, hiApart = 1;
+        EXPECT_EQ(c.grid->GetMinMaxZ(lo, hi), apart->GetMinMaxZ(loApart, hiApart));
+        EXPECT_EQ(lo, loApart);
+        EXPECT_EQ(hi, hiApart);
+    }
 }

@@ -64,7 +64,13 @@ TEST(kcdGreyRelief, AFileReadStraightIntoItsReliefGivesTheCellsOfItsPicture)
         for (int y = 0; y < 3; ++y)
             colour.SetPixelColor(x, y, {uint8_t(40 * x), uint8_t(90 * y), uint8_t(255 - 50 * x), 0});
     picturetest::WritePng(folder / "colour.png", colour);
+    picturetest::WriteBmp(folder / "colour.bmp", colour);
     picturetest::WritePng(folder / "flat.png", picturetest::GreyPicture(9, 4, [](int, int) { return 77; }));
+    // BMP files whose heights are written as their rows come, the range read first: one grey, and
+    // one tall enough for several bands.
+    picturetest::WriteBmp(folder / "flat.bmp", picturetest::GreyPicture(9, 4, [](int, int) { return 77; }));
+    picturetest::WriteBmp(folder / "tall.bmp",
+                          picturetest::GreyPicture(1001, 1400, [](int c, int r) { return (c / 3 + r / 5) & 0xFF; }));
 
     struct Case {
         const char* file;
@@ -74,6 +80,8 @@ TEST(kcdGreyRelief, AFileReadStraightIntoItsReliefGivesTheCellsOfItsPicture)
         {"wide.bmp", false, kcdGreyRelief::Made},    {"wide.bmp", true, kcdGreyRelief::Made},
         {"ring.bmp", true, kcdGreyRelief::Made},     {"colour.png", false, kcdGreyRelief::Made},
         {"flat.png", false, kcdGreyRelief::OneGrey}, {"missing.png", false, kcdGreyRelief::NotRead},
+        {"colour.bmp", false, kcdGreyRelief::Made},  {"flat.bmp", true, kcdGreyRelief::OneGrey},
+        {"tall.bmp", false, kcdGreyRelief::Made},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.clearBackground ? " clearing its background" : ""));

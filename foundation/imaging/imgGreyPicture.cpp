@@ -8,6 +8,7 @@
 
 #include <magick/api.h>
 
+#include "foundation/imaging/imgBmpLevels.h"
 #include "foundation/imaging/imgMagickLibrary.h"
 
 namespace {
@@ -76,22 +77,23 @@ public:
         const size_t columns = static_cast<size_t>(picture.columns);
         std::copy_n(levels, static_cast<size_t>(count) * columns, picture.levels.data() + size_t(first) * columns);
     }
+    void IndexedRows(int first, int count, int columns, const uint8_t* indices, const uint16_t* table) override
+    {
+        uint16_t* out = picture.levels.data() + size_t(first) * size_t(columns);
+        const size_t n = size_t(count) * size_t(columns);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = table[indices[i]];
+    }
     imgGreyPicture picture;
 };
 
-} // namespace
-
-bool ReadGreyPictureRows(const std::string& path, imgGreyRowSink& sink, std::string& error)
+// The picture file open for reading, with its length; false with error set when it cannot be.
+bool OpenPictureFile(const std::string& path, std::unique_ptr<FILE, FileCloser>& file, size_t& length,
+                     std::string& error)
 {
-    const char* codec = PictureFileCodec(path);
-    if (!codec) {
-        error = "No decoder for this kind of picture file";
-        return false;
-    }
-    // The library reads the file through our own handle, never by its name (a name can ask it for
+    // The file is read through our own handle, never by its name (a name can ask the library for
     // a command or another picture), and without the whole file held in memory first.
     std::error_code ignored;
-    std::unique_ptr<FILE, FileCloser> file;
     if (std::filesystem::is_regular_file(std::filesystem::path(path), ignored))
         file.reset(std::fopen(path.c_str(), "rb"));
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) {
@@ -103,8 +105,13 @@ bool ReadGreyPictureRows(const std::string& path, imgGreyRowSink& sink, std::str
         error = "The picture file is empty";
         return false;
     }
-    const size_t length = static_cast<size_t>(end);
+    length = static_cast<size_t>(end);
+    return true;
+}
 
+// The picture decoded by the image library through the codec named.
+bool ReadThroughLibrary(const char* codec, FILE* handle, size_t length, imgGreyRowSink& sink, std::string& error)
+{
     StartImageLibrary();
     std::unique_ptr<ImageInfo, InfoDeleter> info(CloneImageInfo(nullptr));
     if (!info) {
@@ -116,8 +123,8 @@ bool ReadGreyPictureRows(const std::string& path, imgGreyRowSink& sink, std::str
     // Only the first picture of a many-picture file (GIF, TIFF) is used: the others are not decoded.
     info->subimage = 0;
     info->subrange = 1;
-    std::rewind(file.get());
-    info->file = file.get();
+    std::rewind(handle);
+    info->file = handle;
     {
         Exception exception;
         ImageHandle header(PingImage(info.get(), exception.Get()));
@@ -131,7 +138,7 @@ bool ReadGreyPictureRows(const std::string& path, imgGreyRowSink& sink, std::str
             return false;
         }
     }
-    if (std::fseek(file.get(), 0, SEEK_SET) != 0) {
+    if (std::fseek(handle, 0, SEEK_SET) != 0) {
         error = "The picture file could not be read";
         return false;
     }
@@ -167,6 +174,52 @@ bool ReadGreyPictureRows(const std::string& path, imgGreyRowSink& sink, std::str
         sink.Rows(first, count, band.data());
     }
     return true;
+}
+
+// The file through its codec: a plain BMP file by the own reader where it covers the file, the
+// image library for the rest.
+bool ReadPictureRows(const std::string& path, bool ownBmpReader, imgGreyRowSink& sink, std::string& error)
+{
+    const char* codec = PictureFileCodec(path);
+    if (!codec) {
+        error = "No decoder for this kind of picture file";
+        return false;
+    }
+    std::unique_ptr<FILE, FileCloser> file;
+    size_t length = 0;
+    if (!OpenPictureFile(path, file, length, error))
+        return false;
+    if (ownBmpReader && std::strcmp(codec, "BMP:") == 0) {
+        switch (ReadBmpGreyRows(file.get(), length, sink, error)) {
+        case imgBmpRead::Read: return true;
+        case imgBmpRead::Stopped: return false;
+        case imgBmpRead::NotCovered: break;
+        }
+    }
+    return ReadThroughLibrary(codec, file.get(), length, sink, error);
+}
+
+} // namespace
+
+void imgGreyRowSink::Range(uint16_t, uint16_t) {}
+
+void imgGreyRowSink::IndexedRows(int first, int count, int columns, const uint8_t* indices, const uint16_t* table)
+{
+    const size_t n = static_cast<size_t>(count) * static_cast<size_t>(columns);
+    std::vector<uint16_t> levels(n);
+    for (size_t i = 0; i < n; ++i)
+        levels[i] = table[indices[i]];
+    Rows(first, count, levels.data());
+}
+
+bool ReadGreyPictureRows(const std::string& path, imgGreyRowSink& sink, std::string& error)
+{
+    return ReadPictureRows(path, true, sink, error);
+}
+
+bool ReadGreyPictureRowsByLibrary(const std::string& path, imgGreyRowSink& sink, std::string& error)
+{
+    return ReadPictureRows(path, false, sink, error);
 }
 
 bool ReadGreyPicture(const std::string& path, imgGreyPicture& out, std::string& error)

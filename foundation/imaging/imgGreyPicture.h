@@ -42,6 +42,12 @@ public:
     virtual bool Begin(const imgGreyPicture& header) = 0;
     // count rows of header.columns levels each, the first of them row first (0 the top row).
     virtual void Rows(int first, int count, const uint16_t* levels) = 0;
+    // The lowest and highest level of the whole picture, from a reader that knows them before any
+    // row: then called once, after Begin and before the rows. Ignored unless the sink wants it.
+    virtual void Range(uint16_t lowest, uint16_t highest);
+    // Rows as Rows takes them, count rows of columns (header.columns) indices each into a table of
+    // 256 levels (a palette picture's). By default expanded and handed to Rows.
+    virtual void IndexedRows(int first, int count, int columns, const uint8_t* indices, const uint16_t* table);
 };
 
 // ReadGreyPicture's reading with the levels handed to sink a band of rows at a time: the same
@@ -49,3 +55,7 @@ public:
 // ReadGreyPicture's) or when sink.Begin refused (error left empty); rows may have been handed out
 // before a failure.
 bool ReadGreyPictureRows(const std::string& path, imgGreyRowSink& sink, std::string& error);
+
+// ReadGreyPictureRows with every file decoded by the image library, plain BMP files too: the
+// levels the own BMP reader must give exactly, for checking it.
+bool ReadGreyPictureRowsByLibrary(const std::string& path, imgGreyRowSink& sink, std::string& error);
