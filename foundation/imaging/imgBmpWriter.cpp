@@ -8,6 +8,8 @@ namespace {
 constexpr uint32_t kFileHeaderBytes = 14, kInfoHeaderBytes = 40;
 // 75 dots per inch in pixels per metre, the library's figure for a picture without units.
 constexpr uint32_t kPixelsPerMetre = 75 * 39;
+// What ends a row that is not a whole number of 4-byte words.
+constexpr uint8_t kRowPadding[4] = {0, 0, 0, 0};
 
 uint8_t* PutU16(uint8_t* at, uint32_t v)
 {
@@ -27,16 +29,17 @@ int StoredBits(const KorvaneImage& image)
     return colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
 }
 
-// One stored row from the picture's row y (rows are bottom-up in both).
+// Whether the picture holds its rows as they are stored: a byte an index, or blue, green, red.
+bool StoredAsHeld(const KorvaneImage& image, int bits) { return bits == 8 || (bits == 24 && !image.IsIndexed()); }
+
+// One stored row from the picture's row y (rows are bottom-up in both), without its padding.
 void PackRow(const KorvaneImage& image, int bits, int y, uint8_t* out)
 {
     const int width = image.GetWidth();
-    if (bits == 24 && !image.IsIndexed()) {
-        std::memcpy(out, image.GetBits() + size_t(y) * size_t(width) * 3, size_t(width) * 3);
-        return;
-    }
-    const uint8_t* row = image.GetBits() + size_t(y) * size_t(width);
-    if (bits == 24) {
+    const uint8_t* row = image.GetBits() + size_t(y) * size_t(width) * size_t(image.IsIndexed() ? 1 : 3);
+    if (StoredAsHeld(image, bits)) {
+        std::memcpy(out, row, size_t(width) * size_t(bits / 8));
+    } else if (bits == 24) {
         const utPaletteEntry* palette = image.GetPalette().data();
         for (int x = 0; x < width; ++x, out += 3) {
             const utPaletteEntry& c = palette[row[x]];
@@ -44,8 +47,6 @@ void PackRow(const KorvaneImage& image, int bits, int y, uint8_t* out)
             out[1] = c.green;
             out[2] = c.red;
         }
-    } else if (bits == 8) {
-        std::memcpy(out, row, size_t(width));
     } else {
         // High bits first; a byte left part-filled at the row's end is shifted to the left.
         const int perByte = 8 / bits;
@@ -60,25 +61,34 @@ void PackRow(const KorvaneImage& image, int bits, int y, uint8_t* out)
 
 } // namespace
 
-bool imgWriteBmp(const KorvaneImage& image, uint8_t*& block, int32_t& size)
+bool imgBmpParts::Make(const KorvaneImage& image)
 {
-    block = nullptr;
-    size = 0;
+    m_own.clear();
+    m_parts.clear();
+    m_size = 0;
     if (!image.IsValid())
         return false;
     const int bits = StoredBits(image);
     const uint32_t entries = bits <= 8 ? uint32_t(1) << bits : 0;
+    const uint64_t packedBytes = (uint64_t(image.GetWidth()) * uint64_t(bits) + 7) / 8;
     const uint64_t rowBytes = 4 * ((uint64_t(image.GetWidth()) * uint64_t(bits) + 31) / 32);
     const uint64_t imageBytes = rowBytes * uint64_t(image.GetHeight());
     const uint64_t offset = kFileHeaderBytes + kInfoHeaderBytes + 4 * uint64_t(entries);
     const uint64_t total = offset + imageBytes;
     if (total > uint64_t(INT32_MAX))
         return false;
-    uint8_t* bytes = new (std::nothrow) uint8_t[size_t(total)];
-    if (!bytes)
+    const bool held = StoredAsHeld(image, bits);
+    try {
+        m_own.resize(size_t(held ? offset : total));
+        if (held)
+            m_parts.reserve(rowBytes == packedBytes ? 2 : 1 + 2 * size_t(image.GetHeight()));
+    } catch (const std::bad_alloc&) {
+        m_own.clear();
+        m_parts.clear();
         return false;
+    }
 
-    uint8_t* at = bytes;
+    uint8_t* at = m_own.data();
     *at++ = 'B';
     *at++ = 'M';
     at = PutU32(at, uint32_t(total));
@@ -104,12 +114,43 @@ bool imgWriteBmp(const KorvaneImage& image, uint8_t*& block, int32_t& size)
         at[2] = c.red;
         at[3] = 0;
     }
-    for (int y = 0; y < image.GetHeight(); ++y, at += rowBytes) {
-        // The padding first: the packed row then writes over what it covers.
-        std::memset(at + rowBytes - 4, 0, 4);
-        PackRow(image, bits, y, at);
+    m_size = size_t(total);
+    if (!held) {
+        for (int y = 0; y < image.GetHeight(); ++y, at += rowBytes) {
+            std::memset(at + packedBytes, 0, size_t(rowBytes - packedBytes));
+            PackRow(image, bits, y, at);
+        }
+        m_parts.push_back({m_own.data(), m_own.size()});
+        return true;
+    }
+    m_parts.push_back({m_own.data(), m_own.size()});
+    if (rowBytes == packedBytes) {
+        m_parts.push_back({image.GetBits(), size_t(imageBytes)});
+        return true;
+    }
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        m_parts.push_back({image.GetBits() + size_t(y) * size_t(packedBytes), size_t(packedBytes)});
+        m_parts.push_back({kRowPadding, size_t(rowBytes - packedBytes)});
+    }
+    return true;
+}
+
+bool imgWriteBmp(const KorvaneImage& image, uint8_t*& block, int32_t& size)
+{
+    block = nullptr;
+    size = 0;
+    imgBmpParts parts;
+    if (!parts.Make(image))
+        return false;
+    uint8_t* bytes = new (std::nothrow) uint8_t[parts.GetSize()];
+    if (!bytes)
+        return false;
+    uint8_t* at = bytes;
+    for (const imgBmpParts::Part& part : parts.GetParts()) {
+        std::memcpy(at, part.data, part.size);
+        at += part.size;
     }
     block = bytes;
-    size = int32_t(total);
+    size = int32_t(parts.GetSize());
     return true;
 }

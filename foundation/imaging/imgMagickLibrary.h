@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-class KorvaneImage;
-
 // Starts the image library once, with its pixel limit; safe from any thread.
 void StartImageLibrary();
 // The codec prefix ("PNG:") of a picture file by its extension, without case; none for a file of
@@ -16,6 +14,3 @@ const char* PictureFileCodec(const std::string& path);
 // Whether a picture of that many pixels may come from a block of that many bytes: at most the
 // library's limit, and no more than the densest packing could describe.
 bool PicturePixelsAllowed(uint64_t pixels, size_t blockSize);
-// The picture in a format through the image library's writer, as KorvaneImage::Encode gives it;
-// Encode writes BMP itself, and its tests hold those bytes to this writer's.
-bool EncodeThroughImageLibrary(const KorvaneImage& picture, int32_t format, uint8_t*& block, int32_t& size);

@@ -5,8 +5,6 @@
 #include <random>
 #include <vector>
 
-#include "foundation/imaging/imgMagickLibrary.h"
-
 namespace {
 
 std::vector<uint8_t> Take(uint8_t* block, int32_t size)
