@@ -65,14 +65,6 @@ template <class F> int TimeInto(double& counter, F&& encode)
     counter += Seconds(t);
     return result;
 }
-template <double* Counter> int TimedCompress(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t srcLen,
-                                             uint8_t* props, size_t* propsLen, int level, unsigned dictSize, int lc,
-                                             int lp, int pb, int fb, int numThreads)
-{
-    return TimeInto(*Counter, [&] {
-        return LzmaCompress(dest, destLen, src, srcLen, props, propsLen, level, dictSize, lc, lp, pb, fb, numThreads);
-    });
-}
 template <double* Counter> int TimedCompressPieces(uint8_t* dest, size_t* destLen, const LzmaPiece* pieces,
                                                    size_t count, uint8_t* props, size_t* propsLen, int level,
                                                    unsigned dictSize, int lc, int lp, int pb, int fb, int numThreads)
@@ -240,7 +232,7 @@ void BM_SaveJob(benchmark::State& state)
     LargeJob& job = Job();
     const std::string target = (job.folder / "saved.kjb3d").string();
     std::map<std::string, double> storages;
-    const LzmaCompressor savedBitmap = kcCadBitmap::SetCompressor(&TimedCompress<&g_bitmapLzmaSeconds>);
+    const LzmaPiecesCompressor savedBitmap = kcCadBitmap::SetCompressor(&TimedCompressPieces<&g_bitmapLzmaSeconds>);
     const LzmaPiecesCompressor savedGrid = cmMeshModel::SetCompressor(&TimedCompressPieces<&g_gridLzmaSeconds>);
     g_bitmapLzmaSeconds = g_gridLzmaSeconds = 0;
     double total = 0;

@@ -12,6 +12,7 @@
 #include "cad/uiBitmapPropertiesDialog.h"
 #include "foundation/files/LzmaCodec.h"
 #include "foundation/ge/geMatrix3.h"
+#include "foundation/imaging/imgBmpWriter.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/IKorvaneDocument.h"
@@ -27,7 +28,7 @@ namespace {
 constexpr const char* kFailedToAllocate = "kcCadBitmap::Serialize - failed to allocate memory";
 constexpr const char* kFailedToDecode = "kcCadBitmap::Serialize - failed to decode bitmap";
 
-kcCadBitmap::Compressor g_compressor = &LzmaCompress;
+kcCadBitmap::Compressor g_compressor = &LzmaCompressPieces;
 
 const char* CompressionErrorText(int code)
 {
@@ -57,18 +58,11 @@ std::vector<uint8_t> ReadBlock(Archive& ar, int32_t n)
     return bytes;
 }
 
-// The deleter of blocks from KorvaneImage::Encode.
-struct EncodedBlock {
-    uint8_t* data = nullptr;
-    int32_t size = 0;
-    ~EncodedBlock() { KorvaneImage::FreeMemory(data); }
-};
-
 } // namespace
 
 kcCadBitmap::Compressor kcCadBitmap::SetCompressor(Compressor compressor)
 {
-    return std::exchange(g_compressor, compressor ? compressor : &LzmaCompress);
+    return std::exchange(g_compressor, compressor ? compressor : &LzmaCompressPieces);
 }
 
 kcCadBitmap::kcCadBitmap() = default;
@@ -370,11 +364,17 @@ void kcCadBitmap::ShowPropertiesDialog()
 
 void kcCadBitmap::SaveImage(Archive& ar)
 {
-    EncodedBlock encoded;
-    if (!m_image->Encode(encoded.data, encoded.size, KorvaneImage::FormatBmp))
+    // The BMP is packed from the picture's own rows where they are stored as they lie: a large
+    // picture then needs no copy of its own before the encoder reads it.
+    imgBmpParts bmp;
+    if (!bmp.Make(*m_image))
         throw SerializeError(kFailedToAllocate);
+    std::vector<LzmaPiece> pieces;
+    pieces.reserve(bmp.GetParts().size());
+    for (const imgBmpParts::Part& part : bmp.GetParts())
+        pieces.push_back({part.data, part.size});
     ar << int32_t(KorvaneImage::FormatBmp);
-    const size_t length = size_t(encoded.size);
+    const size_t length = bmp.GetSize();
     // Left uninitialised: the encoder fills a fraction of it, and zeroing twice the picture's
     // size cost more than writing the result.
     std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[length * 2]);
@@ -383,10 +383,10 @@ void kcCadBitmap::SaveImage(Archive& ar)
     size_t packedSize = length * 2;
     uint8_t props[LzmaPropsSize] = {};
     size_t propsSize = LzmaPropsSize;
-    const int result =
-        g_compressor(packed.get(), &packedSize, encoded.data, length, props, &propsSize, 5, 1048576, 3, 0, 2, 32, 2);
+    const int result = g_compressor(packed.get(), &packedSize, pieces.data(), pieces.size(), props, &propsSize, 5,
+                                    1048576, 3, 0, 2, 32, 2);
     if (result == 0 && propsSize == LzmaPropsSize) {
-        ar << int32_t(0) << encoded.size << int32_t(LzmaPropsSize);
+        ar << int32_t(0) << int32_t(length) << int32_t(LzmaPropsSize);
         ar.Write(props, LzmaPropsSize);
         ar << static_cast<int32_t>(packedSize);
         ar.Write(packed.get(), packedSize);
@@ -396,8 +396,9 @@ void kcCadBitmap::SaveImage(Archive& ar)
     ShowMessage(std::string("Error occured trying to compress bitmap data - writing uncompressed\n\nError = ") +
                     CompressionErrorText(result),
                 MB_OK);
-    ar << encoded.size;
-    ar.Write(encoded.data, length);
+    ar << int32_t(length);
+    for (const LzmaPiece& piece : pieces)
+        ar.Write(piece.data, piece.size);
 }
 
 void kcCadBitmap::LoadImage(Archive& ar, int32_t version)

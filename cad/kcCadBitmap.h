@@ -36,7 +36,7 @@ public:
     // The palette states.
     enum PaletteState : int32_t { Faded = 0, SelectedShown = 1, SelectedBySelectTool = 2 };
     // The packer SaveImage uses; tests put a failing one in its place.
-    using Compressor = LzmaCompressor;
+    using Compressor = LzmaPiecesCompressor;
     static Compressor SetCompressor(Compressor compressor);
 
     // No image and no outline, created-empty.

@@ -5,6 +5,9 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "components/cmGridLoops.h"
 #include "foundation/ge/geBox.h"
@@ -15,6 +18,52 @@ using cmGridLoops::ForEachRow;
 namespace {
 
 constexpr float NoValue = utFloatGrid::NoValue;
+
+// Widens [lo, hi] by the heights of a run of cells, leaving out NoValue and NaN; true when the
+// run held a NaN. Saving scans every grid of a job this way, so it is written four cells a step;
+// the range is exact whatever the order the cells are taken in.
+bool ScanCells(const float* cells, int64_t count, float& lo, float& hi)
+{
+    bool nan = false;
+    int64_t c = 0;
+#if defined(__SSE2__)
+    if (count >= 8) {
+        const __m128 none = _mm_set1_ps(NoValue), up = _mm_set1_ps(lo), down = _mm_set1_ps(hi);
+        __m128 lo0 = up, lo1 = up, hi0 = down, hi1 = down, bad = _mm_setzero_ps();
+        for (; c + 8 <= count; c += 8) {
+            const __m128 a = _mm_loadu_ps(cells + c), b = _mm_loadu_ps(cells + c + 4);
+            bad = _mm_or_ps(bad, _mm_or_ps(_mm_cmpunord_ps(a, a), _mm_cmpunord_ps(b, b)));
+            // NoValue cells stand in as the starting bounds; a NaN keeps the bound (minps and
+            // maxps give their second operand then).
+            const __m128 useA = _mm_cmpneq_ps(a, none), useB = _mm_cmpneq_ps(b, none);
+            lo0 = _mm_min_ps(_mm_or_ps(_mm_and_ps(useA, a), _mm_andnot_ps(useA, up)), lo0);
+            lo1 = _mm_min_ps(_mm_or_ps(_mm_and_ps(useB, b), _mm_andnot_ps(useB, up)), lo1);
+            hi0 = _mm_max_ps(_mm_or_ps(_mm_and_ps(useA, a), _mm_andnot_ps(useA, down)), hi0);
+            hi1 = _mm_max_ps(_mm_or_ps(_mm_and_ps(useB, b), _mm_andnot_ps(useB, down)), hi1);
+        }
+        nan = _mm_movemask_ps(bad) != 0;
+        float lows[8], highs[8];
+        _mm_storeu_ps(lows, lo0);
+        _mm_storeu_ps(lows + 4, lo1);
+        _mm_storeu_ps(highs, hi0);
+        _mm_storeu_ps(highs + 4, hi1);
+        for (int k = 0; k < 8; ++k) {
+            lo = std::min(lo, lows[k]);
+            hi = std::max(hi, highs[k]);
+        }
+    }
+#endif
+    for (; c < count; ++c) {
+        const float v = cells[c];
+        if (std::isnan(v))
+            nan = true;
+        else if (v != NoValue) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    return nan;
+}
 
 // The floor rule: v - 0.499999985 to the nearest integer, ties to even. Coordinates beyond the
 // int range give its nearest end and NaN gives INT_MIN, both outside every grid.
@@ -335,16 +384,8 @@ bool cmMeshModel::ScanRange(int left, int bottom, int right, int top, float& min
                                                                                                               : lo) \
     reduction(max \
               : hi)
-    for (int r = bottom; r <= top; ++r) {
-        const float* row = cells + r * columns;
-        for (int c = left; c <= right; ++c) {
-            const float v = row[c];
-            if (v == NoValue || std::isnan(v))
-                continue;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-    }
+    for (int r = bottom; r <= top; ++r)
+        ScanCells(cells + r * columns + left, int64_t(right) - left + 1, lo, hi);
     if (lo > hi)
         return false;
     minimum = lo;
@@ -400,9 +441,34 @@ bool cmMeshModel::GetTrueMinMaxZ(float& minimum, float& maximum, const cmCellRec
 
 bool cmMeshModel::CheckValid()
 {
-    cmCellRect data;
-    bool found = false;
-    return CheckValid(data, found);
+    InvalidateMinMax();
+    float* cells = GetData();
+    const int64_t columns = GetColumns();
+    const int rows = GetRows();
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -lo;
+    bool repaired = false;
+#pragma omp parallel for schedule(dynamic, 1) \
+    num_threads(cmGridLoops::ThreadCount()) if (GetCellCount() >= cmGridLoops::ParallelCells) reduction(min \
+                                                                                                        : lo) \
+        reduction(max \
+                  : hi) reduction(|| \
+                                  : repaired)
+    for (int r = 0; r < rows; ++r)
+        repaired = ScanCells(cells + r * columns, columns, lo, hi) || repaired;
+    if (repaired) {
+        // Rare: only then are the cells written.
+        for (int64_t i = 0, n = columns * rows; i < n; ++i)
+            if (std::isnan(cells[i]))
+                cells[i] = NoValue;
+        InvalidateMinMax();
+        return false;
+    }
+    if (lo <= hi) {
+        m_minZ = lo;
+        m_maxZ = hi;
+    }
+    return true;
 }
 
 bool cmMeshModel::CheckValid(cmCellRect& data, bool& found)

@@ -486,7 +486,7 @@ void DrillingSeeds(const fs::path& folder)
     Save(folder / "drilling.rec", stored.Bytes());
 }
 
-int FailingCompressor(uint8_t*, size_t*, const uint8_t*, size_t, uint8_t*, size_t*, int, unsigned, int, int, int, int,
+int FailingCompressor(uint8_t*, size_t*, const LzmaPiece*, size_t, uint8_t*, size_t*, int, unsigned, int, int, int, int,
                       int)
 {
     return 2;

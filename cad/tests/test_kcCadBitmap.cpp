@@ -340,7 +340,7 @@ Bytes Tail(int32_t version)
     return b;
 }
 
-int FailingCompressor(uint8_t*, size_t*, const uint8_t*, size_t, uint8_t*, size_t*, int, unsigned, int, int, int, int,
+int FailingCompressor(uint8_t*, size_t*, const LzmaPiece*, size_t, uint8_t*, size_t*, int, unsigned, int, int, int, int,
                       int)
 {
     return 7;

@@ -11,6 +11,7 @@
 
 #include <magick/api.h>
 
+#include "foundation/imaging/imgBmpWriter.h"
 #include "foundation/imaging/imgMagickLibrary.h"
 
 namespace {
@@ -665,20 +666,27 @@ bool KorvaneImage::ReduceTo8Bits()
 
 bool KorvaneImage::Encode(uint8_t*& block, int32_t& size, int32_t format) const
 {
+    if (format == FormatBmp)
+        return imgWriteBmp(*this, block, size);
+    return EncodeThroughImageLibrary(*this, format, block, size);
+}
+
+bool EncodeThroughImageLibrary(const KorvaneImage& picture, int32_t format, uint8_t*& block, int32_t& size)
+{
     block = nullptr;
     size = 0;
     const char* name = MagickName(format);
-    if (!IsValid() || !name)
+    if (!picture.IsValid() || !name)
         return false;
     InitialiseLibrary();
     GmImage image;
-    if (format == FormatGif && !IsIndexed()) {
-        KorvaneImage reduced(*this);
+    if (format == KorvaneImage::FormatGif && !picture.IsIndexed()) {
+        KorvaneImage reduced(picture);
         if (!reduced.ReduceTo8Bits())
             return false;
         image.image = ToMagick(reduced);
     } else {
-        image.image = ToMagick(*this);
+        image.image = ToMagick(picture);
     }
     if (!image.image)
         return false;
@@ -686,7 +694,7 @@ bool KorvaneImage::Encode(uint8_t*& block, int32_t& size, int32_t format) const
     std::strncpy(info.info->magick, name, MaxTextExtent - 1);
     std::strncpy(image.image->magick, name, MaxTextExtent - 1);
     // JPEG has no uncompressed form; the others are written plain.
-    if (format != FormatJpeg)
+    if (format != KorvaneImage::FormatJpeg)
         info.info->compression = NoCompression;
     GmException ex;
     size_t length = 0;
