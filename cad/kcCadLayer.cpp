@@ -73,11 +73,30 @@ void kcCadLayer::Take(kcCadObject* object, bool stampSheet)
 
 bool kcCadLayer::Add(kcCadObject* object, bool stampSheet)
 {
+    PreviewRun run;
+    return Add(object, stampSheet, run);
+}
+
+bool kcCadLayer::Add(kcCadObject* object, bool stampSheet, PreviewRun& run)
+{
     Take(object, stampSheet);
-    if (kcIsLayerPreview(object))
-        return Insert(object, true);
-    if (!m_objects.AddTail(object))
+    if (kcIsLayerPreview(object)) {
+        // Insert's place for a preview after the run, with the run's end kept for the next add.
+        if (!run.looked) {
+            for (Position it = m_objects.Begin(); it != m_objects.End(); ++it)
+                if (kcIsLayerPreview(*it)) {
+                    run.last = it;
+                    run.any = true;
+                }
+            run.looked = true;
+        }
+        if (!(run.any ? m_objects.InsertAfter(run.last, object) : m_objects.AddHead(object)))
+            return false;
+        run.last = run.any ? std::next(run.last) : m_objects.Begin();
+        run.any = true;
+    } else if (!m_objects.AddTail(object)) {
         return false;
+    }
     object->SetLayer(m_id);
     TellObjectAdded();
     return true;

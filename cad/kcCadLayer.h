@@ -144,8 +144,16 @@ private:
             object.release(); // the layer owns it now
         return taken;
     }
+    // Where the next preview added at the end of the run goes: found once for many adds, since
+    // objects added at the end never move the run (kcCadLayerManager::AddObjects).
+    struct PreviewRun {
+        bool looked = false;
+        bool any = false;
+        Position last;
+    };
     // The slots behind the ownership forms: they link a non-null object or refuse it.
     bool Add(kcCadObject* object, bool stampSheet);
+    bool Add(kcCadObject* object, bool stampSheet, PreviewRun& run);
     bool Insert(kcCadObject* object, bool afterPreviews);
     Inserted InsertAfter(kcCadObject* object, const GUID& after, bool stampSheet);
     void Take(kcCadObject* object, bool stampSheet);

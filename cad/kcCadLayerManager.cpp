@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerMonitor.h"
@@ -488,6 +490,8 @@ bool kcCadLayerManager::AddObjects(kcCadObjectList* list, bool toOwnLayers, bool
         ChooseActiveLayer();
     if (!m_activeLayer)
         return false;
+    // Each layer's run of previews is looked for once, not once an object.
+    std::vector<std::pair<kcCadLayer*, kcCadLayer::PreviewRun>> runs;
     while (!list->IsEmpty()) {
         std::unique_ptr<kcCadObject> object = list->TakeHead();
         kcCadLayer* layer = toOwnLayers ? FindLayerById(object->GetLayerId()) : nullptr;
@@ -495,10 +499,14 @@ bool kcCadLayerManager::AddObjects(kcCadObjectList* list, bool toOwnLayers, bool
             layer = GetBitmapLayer();
         if (!layer)
             layer = m_activeLayer;
-        if (!layer->AddObject(std::move(object), !noSheetStamp)) {
+        auto run = std::find_if(runs.begin(), runs.end(), [&](const auto& entry) { return entry.first == layer; });
+        if (run == runs.end())
+            run = runs.insert(runs.end(), {layer, kcCadLayer::PreviewRun()});
+        if (!layer->Add(object.get(), !noSheetStamp, run->second)) {
             list->AddHead(std::move(object)); // out of memory: what did not move stays in the list
             return false;
         }
+        object.release(); // the layer owns it now
     }
     return true;
 }

@@ -72,6 +72,7 @@ void KorvaneModelManager::OnNodeVisibilityChanged(const GUID& id, bool visible)
 
 void KorvaneModelManager::DeleteComposite()
 {
+    ForgetRendered();
     m_compositeRelief.reset();
     m_displayTexture.reset();
     m_baseTexture.reset();
@@ -144,6 +145,7 @@ void KorvaneModelManager::ClearCompositeModel()
 
 void KorvaneModelManager::SetupTextures()
 {
+    ForgetRendered();
     if (!m_displayTexture || !m_compositeRelief)
         return;
     const cmJobDocument* document = GetActiveDocument();
@@ -188,14 +190,29 @@ void KorvaneModelManager::SetupTextures()
 
 bool KorvaneModelManager::UpdateCompositeModel(bool open3dView, bool showProgress)
 {
+    return UpdateComposite(nullptr, open3dView, showProgress);
+}
+
+bool KorvaneModelManager::UpdateCompositeModelForAdded(const std::vector<GUID>& added, bool open3dView,
+                                                       bool showProgress)
+{
+    return UpdateComposite(&added, open3dView, showProgress);
+}
+
+bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool open3dView, bool showProgress)
+{
     if (m_updating)
         return false;
     utWorkingFlag busy(&m_updating);
     if (m_lockHeld) {
-        m_updatePending = true;
+        if (added && !m_updatePending)
+            m_pendingAdded.insert(m_pendingAdded.end(), added->begin(), added->end());
+        else
+            m_updatePending = true;
         return true;
     }
     m_updatePending = false;
+    m_pendingAdded.clear();
     cmJobDocument* document = GetActiveDocument();
     if (!document)
         return false;
@@ -205,7 +222,12 @@ bool KorvaneModelManager::UpdateCompositeModel(bool open3dView, bool showProgres
     }
     utPerfTimer timer;
     timer.Start();
-    ClearCompositeModel();
+    // Rows the added components cannot reach keep their cells; anything else renders afresh.
+    std::vector<std::pair<int, int>> bands;
+    std::vector<uint16_t> renumbering;
+    const bool partial = added && PlanAddedRows(*added, bands, renumbering);
+    if (!partial)
+        ClearCompositeModel();
 
     rlfDrawableRelief& composite = *m_compositeRelief;
     const float originX = composite.GetOriginX();
@@ -217,15 +239,21 @@ bool KorvaneModelManager::UpdateCompositeModel(bool open3dView, bool showProgres
         composite.SetOrigin(originX, originY, 0.0f);
         composite.OnModified(false);
     }
-    std::unique_ptr<utProgressWindow> progress = showProgress ? CreateProgressWindow(" ", true, false, 0) : nullptr;
-    composite.CheckValid();
-    Render(&composite, m_baseTexture.get(), m_colourOwnerMap.get(), false, progress.get());
-    composite.CheckValid();
-    UpdateSelectionColours(false);
-    progress.reset();
-
-    if (m_zMultiplier != 1.0f && m_zMultiplier > 0.0f && m_zMultiplier < 1000.0f)
-        composite.Multiply(m_zMultiplier);
+    const bool multiplied = m_zMultiplier != 1.0f && m_zMultiplier > 0.0f && m_zMultiplier < 1000.0f;
+    if (partial) {
+        RenderAddedRows(bands, renumbering, multiplied);
+        UpdateSelectionColours(false);
+    } else {
+        std::unique_ptr<utProgressWindow> progress = showProgress ? CreateProgressWindow(" ", true, false, 0) : nullptr;
+        composite.CheckValid();
+        Render(&composite, m_baseTexture.get(), m_colourOwnerMap.get(), false, progress.get());
+        composite.CheckValid();
+        UpdateSelectionColours(false);
+        progress.reset();
+        if (multiplied)
+            composite.Multiply(m_zMultiplier);
+    }
+    NoteRendered();
     if (document->IsWorkingPreviewOn()) {
         if (m_workingPreview)
             RefreshWorkingPreview();
@@ -412,9 +440,13 @@ bool cmCompositeUpdateLock::Release()
         return false;
     m_released = true;
     const bool pending = m_manager->m_updatePending;
+    std::vector<GUID> added;
+    added.swap(m_manager->m_pendingAdded);
     m_manager->m_lockHeld = false;
     m_manager->m_updatePending = false;
     if (pending)
         m_manager->UpdateCompositeModel(m_open3dView, m_showProgress);
+    else if (!added.empty())
+        m_manager->UpdateCompositeModelForAdded(added, m_open3dView, m_showProgress);
     return true;
 }

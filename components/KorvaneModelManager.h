@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/cmCombineMode.h"
@@ -99,6 +100,11 @@ public:
     // While a lock is held: only marks the update pending (true). False while an update runs,
     // without an active document, or when the composite cannot be made.
     bool UpdateCompositeModel(bool open3dView, bool showProgress);
+    // The same after the top-level components of those GUIDs joined the tree (a paste): only the
+    // rows their bounds reach render again, and the owner cells elsewhere take the components'
+    // new places; the cells come out as a full update's. A full update where the composite is
+    // not known to show the tree as it was before (KorvaneModelManagerRegion.cpp).
+    bool UpdateCompositeModelForAdded(const std::vector<GUID>& added, bool open3dView, bool showProgress);
     // Marks the cells of selected top-level components and blends the display texture toward the
     // tint there; no height changes. False without the owner map or an active document.
     bool UpdateSelectionColours(bool redraw);
@@ -369,6 +375,16 @@ private:
     void DeleteComposite();
     void DeleteWorkingModel();
     void FillCompositeTextures(uint32_t colour);
+    bool UpdateComposite(const std::vector<GUID>* added, bool open3dView, bool showProgress);
+    // The bands of rows [first, end) the added components reach and, for each top-level place of
+    // the last render, its place now; false when only a full update will do.
+    bool PlanAddedRows(const std::vector<GUID>& added, std::vector<std::pair<int, int>>& bands,
+                       std::vector<uint16_t>& renumbering) const;
+    void RenderAddedRows(const std::vector<std::pair<int, int>>& bands, const std::vector<uint16_t>& renumbering,
+                         bool multiplied);
+    // What the composite was last rendered from, or that it may have changed since.
+    void NoteRendered();
+    void ForgetRendered() { m_rendered.valid = false; }
 
     std::unique_ptr<rlfDrawableRelief> m_compositeRelief;
     std::unique_ptr<rlfDrawableRelief> m_workingRelief;
@@ -389,6 +405,14 @@ private:
     bool m_lockHeld = false;
     bool m_updatePending = false;
     bool m_updating = false;
+    // Components added while a lock was held, for its release.
+    std::vector<GUID> m_pendingAdded;
+    struct RenderedFrom {
+        bool valid = false;
+        std::vector<GUID> order; // the top-level components
+        float zMultiplier = 1.0f;
+        uint32_t defaultColour = 0;
+    } m_rendered;
     std::string m_textureFileName;
     uint32_t m_defaultColour = DefaultMaterialColour;
     bool m_selectionHighlight = true;

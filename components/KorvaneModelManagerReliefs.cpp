@@ -189,6 +189,7 @@ bool KorvaneModelManager::RepositionReliefs()
     if (!document)
         return false;
     const geBox3 box = GetBlockGrid(*document, 0).box;
+    ForgetRendered();
     for (cmMeshModel* grid : {static_cast<cmMeshModel*>(m_workingRelief.get()), m_editBaseRelief.get(),
                               m_editSnapshot.get(), static_cast<cmMeshModel*>(m_compositeRelief.get()),
                               static_cast<cmMeshModel*>(m_simulationRelief.get()), m_simulationSnapshot.get()})

@@ -427,15 +427,15 @@ bool cmGroupNode::RenderIntoGrid(cmMeshModel* grid, uint32_t* colours, k3dColour
 }
 
 bool cmGroupNode::RenderIntoGrid(cmMeshModel* grid, k3dTextureImage& picture, k3dColourSetterMap* owners,
-                                 bool includedOnly, utProgressBar* progress) const
+                                 bool includedOnly, utProgressBar* progress, int firstRow, int endRow) const
 {
     const bool fits = grid && picture.HasPicture() && picture.GetWidth() == grid->GetColumns() &&
                       picture.GetHeight() == grid->GetRows();
-    return RenderRows(grid, nullptr, fits ? &picture : nullptr, owners, includedOnly, progress);
+    return RenderRows(grid, nullptr, fits ? &picture : nullptr, owners, includedOnly, progress, firstRow, endRow);
 }
 
 bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureImage* picture, k3dColourSetterMap* owners,
-                             bool includedOnly, utProgressBar* progress) const
+                             bool includedOnly, utProgressBar* progress, int firstRow, int endRow) const
 {
     if (!grid || grid->IsEmpty())
         return false;
@@ -452,13 +452,15 @@ bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureIma
     if (progress)
         progress->SetPercentProgress(0);
     const int columns = grid->GetColumns();
-    const int rows = grid->GetRows();
+    const int first = std::max(firstRow, 0);
+    const int rows = std::max(std::min(endRow, grid->GetRows()) - first, 0);
     grid->InvalidateMinMax();
     float* cells = grid->GetData();
     // Evaluation only reads the tree and each cell (its colour and owner cell too) belongs to one
     // row, so the rows share out among the processors with the serial result.
     std::atomic<int> done{0};
-    cmGridLoops::ForEachRow(rows, int64_t(columns) * rows, [&](int r) {
+    cmGridLoops::ForEachRow(rows, int64_t(columns) * rows, [&](int band) {
+        const int r = first + band;
         // A picture's row goes through a row of words: the nodes colour one word a cell.
         std::vector<uint32_t> pictureRow;
         uint32_t* rowColours = colours ? colours + int64_t(r) * columns : nullptr;

@@ -547,6 +547,17 @@ bool cmModelTree::Render(cmMeshModel* grid, k3dTextureImage* colours, k3dColourS
     return rendered;
 }
 
+bool cmModelTree::RenderRowBand(cmMeshModel* grid, k3dTextureImage& colours, k3dColourSetterMap* owners, int firstRow,
+                                int endRow)
+{
+    if (!grid)
+        return false;
+    m_root.BeginEvaluation();
+    const bool rendered = m_root.RenderIntoGrid(grid, colours, owners, false, nullptr, firstRow, endRow);
+    m_root.EndEvaluation();
+    return rendered;
+}
+
 cmObjectNode* cmModelTree::FindTopNodeAt(const gePoint2& point)
 {
     if (point.isUnset())

@@ -197,6 +197,9 @@ public:
     // has the grid's columns x rows pixels, holds one colour a cell, read and written back.
     bool Render(cmMeshModel* grid, k3dTextureImage* colours, k3dColourSetterMap* owners, bool includedOnly,
                 utProgressBar* progress);
+    // The same over the rows from firstRow up to endRow only, with the colours in a picture.
+    bool RenderRowBand(cmMeshModel* grid, k3dTextureImage& colours, k3dColourSetterMap* owners, int firstRow,
+                       int endRow);
     // The last top-level component, head to tail, that changed the height at the point; none
     // where none covers it or for an unset point.
     cmObjectNode* FindTopNodeAt(const gePoint2& point);

@@ -148,16 +148,21 @@ void k3dTextureImage::Fill(uint32_t colour)
     m_fileName.clear();
 }
 
-void k3dTextureImage::TileOnto(k3dTextureImage& target) const
+void k3dTextureImage::TileOnto(k3dTextureImage& target) const { TileOnto(target, 0, target.m_height); }
+
+void k3dTextureImage::TileOnto(k3dTextureImage& target, int firstRow, int endRow) const
 {
     if (!HasPicture() || !target.HasPicture() || target.m_pixelsPerCell <= 0.0)
         return;
+    const int first = std::max(firstRow, 0);
+    const int rows = std::max(std::min(endRow, target.m_height) - first, 0);
     const double scale = m_pixelsPerCell / target.m_pixelsPerCell;
     // The source column of a target column is the same on every row: worked out once.
     std::vector<size_t> sourceX(static_cast<size_t>(target.m_width));
     for (int x = 0; x < target.m_width; ++x)
         sourceX[x] = 3 * static_cast<size_t>(Wrap(x * scale, m_width));
-    cmGridLoops::ForEachRow(target.m_height, int64_t(target.m_width) * target.m_height, [&](int y) {
+    cmGridLoops::ForEachRow(rows, int64_t(target.m_width) * rows, [&](int band) {
+        const int y = first + band;
         const uint8_t* from = &m_bits[Offset(0, Wrap(y * scale, m_height))];
         uint8_t* to = &target.m_bits[target.Offset(0, y)];
         for (int x = 0; x < target.m_width; ++x, to += 3) {

@@ -82,6 +82,8 @@ public:
     // over target's pixels per cell, scaled by this image's pixels per cell), wrapped around this
     // image. Rows in parallel.
     void TileOnto(k3dTextureImage& target) const;
+    // The same for the target's rows from firstRow up to endRow only.
+    void TileOnto(k3dTextureImage& target, int firstRow, int endRow) const;
     // Loads another picture when the file differs (compared without case); true when the image
     // then holds a picture of that file.
     bool ChangeFile(const std::string& file, const std::string& displayName);

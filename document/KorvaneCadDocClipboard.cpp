@@ -308,7 +308,7 @@ bool KorvaneCadDoc::PasteObjects(std::unique_ptr<kcCadObjectList> objects, const
         InvalidateCadView(true);
         if (!componentIds.empty()) {
             m_modelManager->UpdateBounds();
-            m_modelManager->UpdateCompositeModel(true, true);
+            m_modelManager->UpdateCompositeModelForAdded(componentIds, true, true);
         }
     }
     GetAppShell().RefreshSelectionStatus();

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include <magick/api.h>
 
@@ -162,6 +163,29 @@ KorvaneImage::KorvaneImage(int width, int height, int bitsPerPixel, int imageTyp
 
 KorvaneImage::KorvaneImage(const KorvaneImage& other) = default;
 KorvaneImage& KorvaneImage::operator=(const KorvaneImage& other) = default;
+
+KorvaneImage::KorvaneImage(KorvaneImage&& other) noexcept { *this = std::move(other); }
+
+KorvaneImage& KorvaneImage::operator=(KorvaneImage&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    m_width = std::exchange(other.m_width, 0);
+    m_height = std::exchange(other.m_height, 0);
+    m_bpp = std::exchange(other.m_bpp, 0);
+    m_imageType = std::exchange(other.m_imageType, 0);
+    m_pixels = std::move(other.m_pixels);
+    m_alpha = std::move(other.m_alpha);
+    m_palette = std::move(other.m_palette);
+    m_transIndex = std::exchange(other.m_transIndex, -1);
+    m_transColour = std::exchange(other.m_transColour, utPaletteEntry{});
+    m_xDpi = std::exchange(other.m_xDpi, 0.0);
+    m_yDpi = std::exchange(other.m_yDpi, 0.0);
+    other.m_pixels.clear();
+    other.m_alpha.clear();
+    other.m_palette.clear();
+    return *this;
+}
 KorvaneImage::~KorvaneImage() = default;
 
 void KorvaneImage::Clear()

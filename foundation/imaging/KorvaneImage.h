@@ -30,6 +30,9 @@ public:
     KorvaneImage(int width, int height, int bitsPerPixel, int imageType = 0);
     KorvaneImage(const KorvaneImage& other);
     KorvaneImage& operator=(const KorvaneImage& other);
+    // Takes the pixels without a copy; other is left empty.
+    KorvaneImage(KorvaneImage&& other) noexcept;
+    KorvaneImage& operator=(KorvaneImage&& other) noexcept;
     ~KorvaneImage();
 
     bool IsValid() const { return m_width > 0 && m_height > 0; }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "testsupport/TestEnvironment.h"
@@ -67,6 +68,33 @@ TEST(KorvaneImage, ConstructionPaletteAndTransparency)
     EXPECT_TRUE(colour.IsTransparent(1, 0));
     EXPECT_EQ(colour.GetPixelColor(1, 0, true), (utPaletteEntry{1, 2, 3, 0}));
     EXPECT_EQ(colour.GetPixelColor(0, 0, true).alpha, 255);
+}
+
+TEST(KorvaneImage, AMoveTakesThePixelsAndLeavesTheSourceEmpty)
+{
+    KorvaneImage source(3, 2, 32);
+    source.SetPixelColor(2, 1, {7, 8, 9, 0}, true);
+    source.SetTransIndex(5);
+    source.SetResolution(150.0, 300.0);
+    const KorvaneImage copy(source);
+    const uint8_t* pixels = source.GetBits();
+
+    KorvaneImage moved(std::move(source));
+    EXPECT_EQ(moved.GetBits(), pixels) << "taken, not copied";
+    KorvaneImage assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.GetBits(), pixels);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(assigned.GetPixelColor(x, y, true), copy.GetPixelColor(x, y, true)) << x << ", " << y;
+    EXPECT_EQ(assigned.GetTransIndex(), copy.GetTransIndex());
+    EXPECT_EQ(assigned.GetDpi(), copy.GetDpi());
+    EXPECT_EQ(assigned.GetBpp(), 32);
+    for (const KorvaneImage* left : {&source, &moved}) {
+        EXPECT_FALSE(left->IsValid());
+        EXPECT_EQ(left->GetBits(), nullptr);
+        EXPECT_FALSE(left->AlphaIsValid());
+    }
 }
 
 TEST(KorvaneImage, BmpKeepsEveryIndexAndTheWholePalette)

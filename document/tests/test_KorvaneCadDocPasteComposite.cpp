@@ -1,0 +1,108 @@
+// A paste with components renders again only the composite's rows the pasted components reach;
+// the composite must come out cell for cell as a full rebuild gives it, through undo and redo.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "components/ComponentPreviews.h"
+#include "components/KorvaneModelManager.h"
+#include "components/k3dColourSetterMap.h"
+#include "components/k3dTextureImage.h"
+#include "components/rlfDrawableRelief.h"
+#include "document/DocumentClasses.h"
+#include "document/tests/ClipboardJob.h"
+
+namespace {
+
+// Everything a composite update writes: heights, both textures and the owner cells.
+struct Composite {
+    std::vector<float> heights;
+    std::vector<uint8_t> base, display;
+    std::vector<uint16_t> owners;
+    bool operator==(const Composite&) const = default;
+};
+
+Composite Take(KorvaneModelManager& models)
+{
+    Composite taken;
+    rlfDrawableRelief* relief = models.GetCompositeRelief();
+    const k3dTextureImage* base = models.GetBaseTexture();
+    const k3dTextureImage* display = models.GetDisplayTexture();
+    k3dColourSetterMap* owners = models.GetColourOwnerMap();
+    if (!relief || !base || !display || !owners)
+        return taken;
+    const size_t cells = size_t(relief->GetColumns()) * relief->GetRows();
+    taken.heights.assign(relief->GetData(), relief->GetData() + cells);
+    taken.base.assign(base->GetBits(), base->GetBits() + base->GetRowStride() * base->GetHeight());
+    taken.display.assign(display->GetBits(), display->GetBits() + display->GetRowStride() * display->GetHeight());
+    for (int r = 0; r < owners->GetHeight(); ++r)
+        taken.owners.insert(taken.owners.end(), owners->Row(r), owners->Row(r) + owners->GetWidth());
+    return taken;
+}
+
+// What the composite shows now against what a full rebuild makes of the same tree.
+void ExpectAsFullRebuild(KorvaneModelManager& models, const char* when)
+{
+    SCOPED_TRACE(when);
+    const Composite now = Take(models);
+    ASSERT_FALSE(now.heights.empty());
+    ASSERT_TRUE(models.UpdateCompositeModel(false, false));
+    const Composite full = Take(models);
+    EXPECT_TRUE(now.heights == full.heights);
+    EXPECT_TRUE(now.base == full.base);
+    EXPECT_TRUE(now.display == full.display);
+    EXPECT_TRUE(now.owners == full.owners);
+}
+
+} // namespace
+
+TEST(PasteComposite, RendersThePastedRowsAsAFullRebuildDoesThroughUndoAndRedo)
+{
+    RegisterDocumentClasses();
+    for (const float multiplier : {1.0f, 2.5f}) {
+        SCOPED_TRACE(multiplier);
+        clipboardtest::ClipboardJob job;
+        KorvaneModelManager& models = *job.document->GetModelManager();
+        ASSERT_TRUE(models.SetZMultiplier(multiplier));
+        // Two components low in the material, with one high up between them in the tree, so the
+        // pasted copies (each right after its original) move the high one's place in the owners.
+        kcCadObject* low = job.AddComponent("A", 10.0, 5.0);
+        kcCadObject* high = job.AddComponent("B", 150.0, 80.0);
+        kcCadObject* right = job.AddComponent("C", 100.0, 8.0);
+        kcCadObject* vector = job.AddSquare(40.0, 40.0);
+        ASSERT_TRUE(low && high && right);
+        // The high one selected and tinted, so the paste's new selection must untint it.
+        job.document->ClearSelection();
+        job.document->AddToSelection(high);
+        ASSERT_TRUE(models.UpdateCompositeModel(false, false));
+        kcCadObjectList copied(false);
+        for (kcCadObject* object : {low, right, vector})
+            copied.AddTail(object);
+        ASSERT_TRUE(job.document->CopyToClipboard(&copied));
+
+        // A mark in the top row, which a paste of the low components must not reach.
+        rlfDrawableRelief& relief = *models.GetCompositeRelief();
+        float& topCell = relief.GetData()[size_t(relief.GetRows() - 1) * relief.GetColumns()];
+        const float topHeight = topCell;
+        topCell = 42.0f;
+        ASSERT_TRUE(job.document->DoEditPaste(false, false));
+        ASSERT_EQ(models.GetRoot().GetCount(), 5u);
+        EXPECT_EQ(models.GetCompositeRelief()->GetData()[size_t(relief.GetRows() - 1) * relief.GetColumns()], 42.0f)
+            << "the whole composite was rendered again";
+        models.GetCompositeRelief()->GetData()[size_t(relief.GetRows() - 1) * relief.GetColumns()] = topHeight;
+        ExpectAsFullRebuild(models, "pasted");
+
+        ASSERT_TRUE(job.document->GetUndoManager().Undo(job.document.get()));
+        ASSERT_EQ(models.GetRoot().GetCount(), 3u);
+        ExpectAsFullRebuild(models, "undone");
+        ASSERT_TRUE(job.document->GetUndoManager().Redo(job.document.get()));
+        ASSERT_EQ(models.GetRoot().GetCount(), 5u);
+        ExpectAsFullRebuild(models, "redone");
+
+        // A second paste over the first, after a redo's full rebuild.
+        ASSERT_TRUE(job.document->DoEditPaste(false, false));
+        ASSERT_EQ(models.GetRoot().GetCount(), 7u);
+        ExpectAsFullRebuild(models, "pasted again");
+    }
+}
