@@ -41,6 +41,8 @@ public:
     void EndEvaluation() override;
     float GetLocalHeight(const gePoint2& point, float height, uint32_t* colour, bool ignoreVisibility,
                          bool includedOnly, k3dColourSetterMap* owners, int column, int row) const override;
+    void GetLocalRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool ignoreVisibility,
+                            bool includedOnly, k3dColourSetterMap* owners, int depth) const override;
 
     cmObjectNode* GetInner() const { return m_inner.get(); }
     // Hands the component over; the node no longer has one.

@@ -20,6 +20,13 @@ constexpr float NoValue = utFloatGrid::NoValue;
 // int range give its nearest end and NaN gives INT_MIN, both outside every grid.
 int FloorIndex(double v)
 {
+    // Inside the int range, adding and taking off 1.5 x 2^52 rounds to the nearest integer,
+    // ties to even, as nearbyint does, without a library call: sampling does this twice a cell.
+    const double shifted = v - 0.499999985;
+    if (shifted > -2147483648.0 && shifted < 2147483647.0) {
+        constexpr double Rounder = 6755399441055744.0;
+        return static_cast<int>((shifted + Rounder) - Rounder);
+    }
     const double rounded = std::nearbyint(v - 0.499999985);
     if (!(rounded >= static_cast<double>(INT_MIN)))
         return INT_MIN;
@@ -888,7 +895,7 @@ bool cmMeshModel::RenderTriangle(const gePoint3& p0, const gePoint3& p1, const g
 
 // -- Sampling.
 
-float cmMeshModel::GetInterpolated(double x, double y) const
+inline float cmMeshModel::Interpolate(double x, double y) const
 {
     const double fx = (x - m_originX) / m_cellSizeX;
     const double fy = (y - m_originY) / m_cellSizeY;
@@ -908,4 +915,14 @@ float cmMeshModel::GetInterpolated(double x, double y) const
     if (yFirst == NoValue)
         return xFirst;
     return static_cast<float>((static_cast<double>(xFirst) + yFirst) / 2.0);
+}
+
+float cmMeshModel::GetInterpolated(double x, double y) const { return Interpolate(x, y); }
+
+void cmMeshModel::GetInterpolated(const gePoint2* points, const int* positions, int count, float* values) const
+{
+    for (int k = 0; k < count; ++k) {
+        const int p = positions[k];
+        values[p] = Interpolate(points[p].x, points[p].y);
+    }
 }

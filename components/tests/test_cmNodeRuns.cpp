@@ -1,0 +1,270 @@
+// Trees rendered a run at a time against the same trees evaluated cell by cell through GetHeight:
+// every height, colour and owner must agree bit for bit.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "components/cmActiveComponentNode.h"
+#include "components/cmGroupNode.h"
+#include "components/k3dColourSetterMap.h"
+#include "components/tests/GridFixtures.h"
+#include "components/tests/ModelFixtures.h"
+#include "components/tests/NodeFixtures.h"
+
+namespace {
+
+constexpr float N = utFloatGrid::NoValue;
+
+// A tree whose edit base and preview overlay the test supplies, as the model manager does.
+class EditTree : public cmModelTree {
+public:
+    cmMeshModel* GetEditBaseRelief() override { return base.get(); }
+    cmMeshModel* GetPreviewOverlay() override { return overlay.get(); }
+    int32_t GetPreviewOverlayMode() const override { return overlayMode; }
+    std::unique_ptr<cmMeshModel> base;
+    std::unique_ptr<cmMeshModel> overlay;
+    int32_t overlayMode = 0;
+};
+
+// A master of mixed heights and holes, with a few cells of the values that test the edge rules:
+// -0, heights just above and below 1e-5 next to holes, and negative heights.
+GUID AddMixedMaster(cmModelTree& tree, int columns, int rows, uint32_t seed, cmCombineMode mode)
+{
+    std::unique_ptr<cmMeshModel> grid = gridtest::MakeRandomGrid(columns, rows, seed);
+    grid->SetHeight(1, 1, -0.0f);
+    grid->SetHeight(2, 1, N);
+    grid->SetHeight(3, 2, 2e-5f);
+    grid->SetHeight(4, 2, N);
+    grid->SetHeight(5, 3, 5e-6f);
+    grid->SetHeight(6, 3, N);
+    auto master = std::make_unique<cmModelNode>(std::move(grid), mode, "mixed");
+    const GUID id = master->GetId();
+    tree.AddMasterModel(std::move(master));
+    return id;
+}
+
+struct Rendered {
+    std::vector<float> heights;
+    std::vector<uint32_t> colours;
+    std::vector<uint16_t> owners;
+};
+
+// The composite grid: 300 columns (two runs, the second partly filled) over [-4, 26) x [-3, 9).
+std::unique_ptr<cmMeshModel> CompositeGrid(float below)
+{
+    auto grid = std::make_unique<cmMeshModel>(300, 24, 30.0, 12.0);
+    grid->SetOrigin(-4.0f, -3.0f, 0.0f);
+    grid->Reset(below);
+    return grid;
+}
+
+// What evaluation cell by cell gives: the loop the renderer ran before it took runs.
+Rendered CellByCell(const cmGroupNode& root, float below, bool withColours, bool withOwners, bool includedOnly)
+{
+    auto grid = CompositeGrid(below);
+    const int columns = grid->GetColumns(), rows = grid->GetRows();
+    Rendered out;
+    out.colours.assign(size_t(columns) * rows, 0x123456);
+    k3dColourSetterMap owners(columns, rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const size_t i = size_t(r) * columns + c;
+            grid->GetData()[i] = root.GetHeight(grid->CellToWorld(c, r), grid->GetData()[i],
+                                                withColours ? &out.colours[i] : nullptr, false, includedOnly,
+                                                withOwners ? &owners : nullptr, c, r);
+        }
+    out.heights = gridtest::Cells(*grid);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            out.owners.push_back(owners.Get(c, r));
+    return out;
+}
+
+Rendered ByRuns(const cmGroupNode& root, float below, bool withColours, bool withOwners, bool includedOnly)
+{
+    auto grid = CompositeGrid(below);
+    const int columns = grid->GetColumns(), rows = grid->GetRows();
+    Rendered out;
+    out.colours.assign(size_t(columns) * rows, 0x123456);
+    k3dColourSetterMap owners(columns, rows);
+    // A tree whose bounds miss the grid is refused, the grid left as it was, as cell by cell.
+    root.RenderIntoGrid(grid.get(), withColours ? out.colours.data() : nullptr, withOwners ? &owners : nullptr,
+                        includedOnly, nullptr);
+    out.heights = gridtest::Cells(*grid);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            out.owners.push_back(owners.Get(c, r));
+    return out;
+}
+
+// Bit for bit, so that -0 and +0 differ and equal NaNs agree.
+void ExpectSameBits(const Rendered& runs, const Rendered& cells, const char* what)
+{
+    ASSERT_EQ(runs.heights.size(), cells.heights.size());
+    int differing = 0;
+    for (size_t i = 0; i < cells.heights.size(); ++i)
+        if (std::memcmp(&runs.heights[i], &cells.heights[i], sizeof(float)) != 0 && differing++ < 3)
+            ADD_FAILURE() << what << ": cell " << i << " " << runs.heights[i] << " against " << cells.heights[i];
+    EXPECT_EQ(differing, 0) << what;
+    EXPECT_EQ(runs.colours, cells.colours) << what;
+    EXPECT_EQ(runs.owners, cells.owners) << what;
+}
+
+void CompareEveryWay(cmModelTree& tree, const char* what)
+{
+    cmGroupNode& root = tree.GetRoot();
+    root.UpdateWorldBounds();
+    root.BeginEvaluation();
+    for (const float below : {N, 1.5f})
+        for (const bool colours : {false, true})
+            for (const bool owners : {false, true})
+                for (const bool includedOnly : {false, true})
+                    ExpectSameBits(ByRuns(root, below, colours, owners, includedOnly),
+                                   CellByCell(root, below, colours, owners, includedOnly), what);
+    root.EndEvaluation();
+}
+
+// A tree that shows something: some cell of the composite has height.
+bool AnyHeight(cmModelTree& tree)
+{
+    cmGroupNode& root = tree.GetRoot();
+    root.UpdateWorldBounds();
+    root.BeginEvaluation();
+    const Rendered cells = CellByCell(root, N, false, false, false);
+    root.EndEvaluation();
+    for (float h : cells.heights)
+        if (h != N)
+            return true;
+    return false;
+}
+
+cmInstanceNode* Placed(cmModelTree& tree, const GUID& master, const geMatrix3& placement, cmCombineMode mode,
+                       const GUID& parent = GUID::Null())
+{
+    cmInstanceNode* instance = modeltest::AddInstance(tree, master, parent);
+    instance->SetCombineMode(mode);
+    instance->SetTransform(placement, true);
+    instance->UpdateWorldBounds();
+    return instance;
+}
+
+} // namespace
+
+TEST(cmNodeRuns, OneInstancePlacedEveryWayMatchesCellByCell)
+{
+    struct Case {
+        const char* what;
+        geMatrix3 placement;
+    };
+    geMatrix3 mirrored = geMatrix3::identity();
+    mirrored.mirrorAbout({3, 0}, {3, 5});
+    geMatrix3 scaled = geMatrix3::identity();
+    scaled.scaleAbout({0, 0}, {1.7, 0.6});
+    const Case cases[] = {
+        {"in place", geMatrix3::identity()},
+        {"by whole cells", geMatrix3::translation({2, 1})},
+        {"by a tenth of a cell", geMatrix3::translation({0.3, -0.05})},
+        {"by fractions", geMatrix3::translation({1.37, 2.91})},
+        {"partly outside", geMatrix3::translation({-6.5, 5.25})},
+        {"wholly outside", geMatrix3::translation({100, 100})},
+        {"scaled", scaled},
+        {"rotated", geMatrix3::rotation(33, {4, 3})},
+        {"a quarter turn", geMatrix3::rotation(90, {0, 0})},
+        {"mirrored", mirrored},
+    };
+    for (const Case& c : cases) {
+        for (const cmCombineMode mode : {cmCombineMode::MergeHeighest, cmCombineMode::Subtract,
+                                         cmCombineMode::Multiply, cmCombineMode::Replace}) {
+            cmModelTree tree;
+            const GUID master = AddMixedMaster(tree, 23, 9, 7, cmCombineMode::Add);
+            cmInstanceNode* instance = Placed(tree, master, c.placement, mode);
+            instance->SetZOffset(0.25f);
+            instance->SetColourMode(1);
+            instance->SetColour(0x00AA00);
+            // From no height a multiplying component shows nothing; over 1.5 it does.
+            if (std::string(c.what) != "wholly outside" && mode != cmCombineMode::Multiply) {
+                EXPECT_TRUE(AnyHeight(tree)) << c.what;
+            }
+            CompareEveryWay(tree, c.what);
+        }
+    }
+}
+
+TEST(cmNodeRuns, StacksOfComponentsGroupsAndOtherKindsMatchCellByCell)
+{
+    cmModelTree tree;
+    const GUID a = AddMixedMaster(tree, 23, 9, 11, cmCombineMode::Add);
+    const GUID b = AddMixedMaster(tree, 12, 12, 12, cmCombineMode::MergeHeighest);
+    Placed(tree, a, geMatrix3::identity(), cmCombineMode::Add);
+    cmInstanceNode* tilted = Placed(tree, b, geMatrix3::translation({3.5, -1.25}), cmCombineMode::MergeHeighest);
+    ASSERT_TRUE(tilted->SetTiltData({0, 0}, {10, 3}, 12));
+    tilted->SetUseTilt(true);
+    ASSERT_TRUE(tilted->SetFadeData({2, 0}, {8, 8}, 0.7));
+    tilted->SetUseFade(true);
+    Placed(tree, a, geMatrix3::rotation(-20, {5, 5}), cmCombineMode::MergeLowest)->SetIncluded(true);
+    cmInstanceNode* hidden = Placed(tree, b, geMatrix3::translation({1, 1}), cmCombineMode::Add);
+    hidden->SetVisible(false);
+
+    // A group of its own mode, scale and offset holding two instances; an empty group above.
+    auto group = std::make_unique<cmGroupNode>("group");
+    cmGroupNode* inner = group.get();
+    ASSERT_TRUE(tree.AddNode(std::move(group), true, GUID::Null()));
+    Placed(tree, b, geMatrix3::translation({-2, 0}), cmCombineMode::Add, inner->GetId());
+    Placed(tree, a, geMatrix3::rotation(45, {0, 0}), cmCombineMode::Subtract, inner->GetId());
+    inner->SetCombineMode(cmCombineMode::Add);
+    inner->SetZOffset(-0.5f);
+    inner->SetZScale(2.0f);
+    inner->SetTransform(geMatrix3::translation({0.5, 0.5}), true);
+    inner->SetIncluded(true);
+    ASSERT_TRUE(tree.AddNode(std::make_unique<cmGroupNode>("empty"), true, GUID::Null()));
+    // A kind without a run form of its own goes cell by cell inside the run.
+    ASSERT_TRUE(tree.AddNode(nodetest::Leaf(3.0f, cmCombineMode::MergeHeighest, geBox2({-1, -1}, {4, 2})), true,
+                             GUID::Null()));
+    ASSERT_TRUE(AnyHeight(tree));
+    CompareEveryWay(tree, "stack");
+
+    tree.GetRoot().SetColourMode(3);
+    CompareEveryWay(tree, "stack in the components' colours");
+}
+
+TEST(cmNodeRuns, TheActiveComponentAndItsRenderingIntoTheEditBaseMatchCellByCell)
+{
+    EditTree tree;
+    const GUID master = AddMixedMaster(tree, 23, 9, 5, cmCombineMode::Add);
+    cmInstanceNode* component = Placed(tree, master, geMatrix3::translation({1.5, 0.75}), cmCombineMode::Subtract);
+    const GUID other = modeltest::AddInstance(tree, AddMixedMaster(tree, 8, 8, 6, cmCombineMode::Add))->GetId();
+    tree.base = CompositeGrid(N);
+    tree.overlay = CompositeGrid(N);
+    for (int c = 0; c < 300; c += 3)
+        tree.overlay->SetHeight(c, 5, 0.5f * c);
+    tree.overlayMode = int32_t(cmCombineMode::Add);
+
+    // Rendering the component into the edit base a run at a time, against GetHeight cell by cell.
+    tree.GetRoot().UpdateWorldBounds();
+    auto expected = CompositeGrid(N);
+    component->BeginEvaluation();
+    for (int r = 0; r < expected->GetRows(); ++r)
+        for (int c = 0; c < expected->GetColumns(); ++c)
+            expected->utFloatGrid::SetHeight(c, r,
+                                             component->GetHeight(expected->CellToWorld(c, r), expected->Get(c, r),
+                                                                  nullptr, false, false, nullptr, c, r));
+    component->EndEvaluation();
+    auto active = std::make_unique<cmActiveComponentNode>(tree.RemoveNode(component->GetId()), &tree);
+    ASSERT_EQ(0, std::memcmp(tree.base->GetData(), expected->GetData(), expected->GetCellCount() * sizeof(float)));
+    ASSERT_FALSE(tree.base->IsTransparent());
+
+    // The active node in the tree, with and without the overlay, and tilted.
+    cmActiveComponentNode* node = active.get();
+    ASSERT_TRUE(tree.InsertNodeBefore(std::move(active), other));
+    node->UpdateWorldBounds();
+    CompareEveryWay(tree, "active");
+    tree.overlay.reset();
+    CompareEveryWay(tree, "active without overlay");
+    ASSERT_TRUE(node->SetTiltData({0, 0}, {5, 5}, 20));
+    node->SetUseTilt(true);
+    CompareEveryWay(tree, "active tilted");
+}
