@@ -63,6 +63,10 @@ float EdgeLerp(float a, float b, float t)
     return a + step;
 }
 
+// A height whose differences with another such height are finite: not a hole, not NaN, and
+// well inside the float range.
+bool PlainHeight(float z) { return z != NoValue && z > -1e38f && z < 1e38f; }
+
 // One cell of CombineReliefs on real-world heights.
 float CombineCell(float current, float other, cmCombineMode mode)
 {
@@ -908,6 +912,11 @@ inline float cmMeshModel::Interpolate(double x, double y) const
     const int c1 = c0 + 1 < GetColumns() ? c0 + 1 : c0;
     const int r1 = r0 + 1 < GetRows() ? r0 + 1 : r0;
     const float z00 = Get(c0, r0), z10 = Get(c1, r0), z01 = Get(c0, r1), z11 = Get(c1, r1);
+    // On a sample point among four ordinary heights both orders come to z00 exactly: each step
+    // adds 0 x a finite difference (z00 = -0 would become +0, so it takes the full path).
+    if (tx == 0.0f && ty == 0.0f && PlainHeight(z00) && PlainHeight(z10) && PlainHeight(z01) && PlainHeight(z11) &&
+        !(z00 == 0.0f && std::signbit(z00)))
+        return z00;
     const float xFirst = EdgeLerp(EdgeLerp(z00, z10, tx), EdgeLerp(z01, z11, tx), ty);
     const float yFirst = EdgeLerp(EdgeLerp(z00, z01, ty), EdgeLerp(z10, z11, ty), tx);
     if (xFirst == NoValue)

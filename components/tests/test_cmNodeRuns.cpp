@@ -152,7 +152,72 @@ cmInstanceNode* Placed(cmModelTree& tree, const GUID& master, const geMatrix3& p
     return instance;
 }
 
+// Sampling as the grid documents it, written out plainly: the floor rule by nearbyint, then the
+// mean of the two bilinear orders with the edge rule, each step in single precision.
+float EdgeLerp(float a, float b, float t)
+{
+    if (a == N) {
+        if (b == N || !(b > 1e-5f) || !(t > 0.95f))
+            return N;
+        a = 0.0f;
+    } else if (b == N) {
+        if (!(a > 1e-5f) || !(t < 0.05f))
+            return N;
+        b = 0.0f;
+    }
+    const float difference = b - a;
+    const float step = t * difference;
+    return a + step;
+}
+
+float SampledAsDocumented(const cmMeshModel& grid, double x, double y)
+{
+    const double fx = (x - grid.GetOriginX()) / grid.GetCellSizeX();
+    const double fy = (y - grid.GetOriginY()) / grid.GetCellSizeY();
+    const double c = std::nearbyint(fx - 0.499999985), r = std::nearbyint(fy - 0.499999985);
+    if (!(c >= 0 && c < grid.GetColumns() && r >= 0 && r < grid.GetRows()))
+        return N;
+    const int c0 = int(c), r0 = int(r);
+    const float tx = float(fx - c0), ty = float(fy - r0);
+    const int c1 = std::min(c0 + 1, grid.GetColumns() - 1), r1 = std::min(r0 + 1, grid.GetRows() - 1);
+    const float z00 = grid.Get(c0, r0), z10 = grid.Get(c1, r0), z01 = grid.Get(c0, r1), z11 = grid.Get(c1, r1);
+    const float xFirst = EdgeLerp(EdgeLerp(z00, z10, tx), EdgeLerp(z01, z11, tx), ty);
+    const float yFirst = EdgeLerp(EdgeLerp(z00, z01, ty), EdgeLerp(z10, z11, ty), tx);
+    if (xFirst == N)
+        return yFirst;
+    if (yFirst == N)
+        return xFirst;
+    return float((double(xFirst) + yFirst) / 2.0);
+}
+
 } // namespace
+
+TEST(cmNodeRuns, SamplingOnAndBetweenSamplePointsGivesTheDocumentedFormula)
+{
+    // Values that test every shortcut: signed zeros, holes, heights either side of 1e-5, heights
+    // whose differences overflow, NaN and infinity.
+    const float values[] = {1.0f,   -0.0f, 0.0f, N,     5e-6f, 2e-5f, -3.5f,     2e38f,
+                            -2e38f, 7.25f, 1e38f, -1e38f, std::nanf(""), INFINITY, -INFINITY, 0.5f};
+    auto grid = gridtest::MakeGrid(16, 16);
+    grid->SetOrigin(-3.0f, 2.0f, 0.0f);
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c)
+            grid->SetHeight(c, r, values[(c * 5 + r * 3 + c * r) % 16]);
+    int differing = 0;
+    for (int r = -2; r < 36; ++r)
+        for (int c = -2; c < 36; ++c) {
+            // Every sample point, the points between, and points a rounding step either side.
+            const double x = -3.0 + c * 0.5 + (c % 3 == 0 ? 1.4e-8 : 0.0), y = 2.0 + r * 0.5 - (r % 4 == 0 ? 1e-9 : 0.0);
+            const float sampled = grid->GetInterpolated(x, y), documented = SampledAsDocumented(*grid, x, y);
+            if (std::memcmp(&sampled, &documented, sizeof(float)) != 0 && differing++ < 3)
+                ADD_FAILURE() << "at " << x << ", " << y << ": " << sampled << " against " << documented;
+        }
+    EXPECT_EQ(differing, 0);
+    // Far beyond the int range and NaN coordinates are outside the grid.
+    EXPECT_EQ(grid->GetInterpolated(1e300, 2.0), N);
+    EXPECT_EQ(grid->GetInterpolated(-1e300, 2.0), N);
+    EXPECT_EQ(grid->GetInterpolated(std::nan(""), 2.0), N);
+}
 
 TEST(cmNodeRuns, OneInstancePlacedEveryWayMatchesCellByCell)
 {
