@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "components/cmGridLoops.h"
@@ -928,8 +929,45 @@ inline float cmMeshModel::Interpolate(double x, double y) const
 
 float cmMeshModel::GetInterpolated(double x, double y) const { return Interpolate(x, y); }
 
+bool cmMeshModel::SampleRowOfSamplePoints(const gePoint2* points, const int* positions, int count,
+                                          float* values) const
+{
+    // The run's points must share one y (bit for bit, so that they share fy and its row) that
+    // falls exactly on a row of samples; that row's work is then done once for the run.
+    const double y = points[positions[0]].y;
+    const double fy = (y - m_originY) / m_cellSizeY;
+    const int r0 = FloorIndex(fy);
+    if (r0 < 0 || r0 >= GetRows() || static_cast<float>(fy - r0) != 0.0f)
+        return false;
+    for (int k = 1; k < count; ++k)
+        if (std::memcmp(&points[positions[k]].y, &y, sizeof y) != 0)
+            return false;
+    const int columns = GetColumns();
+    const float* row0 = GetData() + int64_t(r0) * columns;
+    const float* row1 = r0 + 1 < GetRows() ? row0 + columns : row0;
+    for (int k = 0; k < count; ++k) {
+        const int p = positions[k];
+        const double fx = (points[p].x - m_originX) / m_cellSizeX;
+        const int c0 = FloorIndex(fx);
+        if (c0 < 0 || c0 >= columns) {
+            values[p] = NoValue;
+            continue;
+        }
+        const int c1 = c0 + 1 < columns ? c0 + 1 : c0;
+        const float z00 = row0[c0];
+        if (static_cast<float>(fx - c0) == 0.0f && PlainHeight(z00) && PlainHeight(row0[c1]) &&
+            PlainHeight(row1[c0]) && PlainHeight(row1[c1]) && !(z00 == 0.0f && std::signbit(z00)))
+            values[p] = z00;
+        else
+            values[p] = Interpolate(points[p].x, y);
+    }
+    return true;
+}
+
 void cmMeshModel::GetInterpolated(const gePoint2* points, const int* positions, int count, float* values) const
 {
+    if (count > 0 && SampleRowOfSamplePoints(points, positions, count, values))
+        return;
     for (int k = 0; k < count; ++k) {
         const int p = positions[k];
         values[p] = Interpolate(points[p].x, points[p].y);

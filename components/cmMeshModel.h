@@ -287,6 +287,9 @@ protected:
 private:
     // GetInterpolated's body, inlined into both of its forms.
     float Interpolate(double x, double y) const;
+    // The run form when every listed point has the same y on a row of sample points: the row
+    // found once, each cell as Interpolate gives it. False, with values undefined, otherwise.
+    bool SampleRowOfSamplePoints(const gePoint2* points, const int* positions, int count, float* values) const;
     // Allocates columns x rows cells (contents undefined); on failure the grid is left 0 x 0
     // without cells, so that a grid has cells exactly when it has columns and rows.
     bool AllocateCells(int columns, int rows);

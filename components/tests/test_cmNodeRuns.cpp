@@ -53,10 +53,14 @@ struct Rendered {
     std::vector<uint16_t> owners;
 };
 
-// The composite grid: 300 columns (two runs, the second partly filled) over [-4, 26) x [-3, 9).
+// The composite grids: fine, 300 columns (two runs, the second partly filled) over [-4, 26) x
+// [-3, 9); and coarse, cells of the masters' size 1 on their sample points.
+bool g_coarse = false;
+
 std::unique_ptr<cmMeshModel> CompositeGrid(float below)
 {
-    auto grid = std::make_unique<cmMeshModel>(300, 24, 30.0, 12.0);
+    auto grid = g_coarse ? std::make_unique<cmMeshModel>(40, 14, 40.0, 14.0)
+                         : std::make_unique<cmMeshModel>(300, 24, 30.0, 12.0);
     grid->SetOrigin(-4.0f, -3.0f, 0.0f);
     grid->Reset(below);
     return grid;
@@ -119,12 +123,16 @@ void CompareEveryWay(cmModelTree& tree, const char* what)
     cmGroupNode& root = tree.GetRoot();
     root.UpdateWorldBounds();
     root.BeginEvaluation();
-    for (const float below : {N, 1.5f})
-        for (const bool colours : {false, true})
-            for (const bool owners : {false, true})
-                for (const bool includedOnly : {false, true})
-                    ExpectSameBits(ByRuns(root, below, colours, owners, includedOnly),
-                                   CellByCell(root, below, colours, owners, includedOnly), what);
+    for (const bool coarse : {false, true}) {
+        g_coarse = coarse;
+        for (const float below : {N, 1.5f})
+            for (const bool colours : {false, true})
+                for (const bool owners : {false, true})
+                    for (const bool includedOnly : {false, true})
+                        ExpectSameBits(ByRuns(root, below, colours, owners, includedOnly),
+                                       CellByCell(root, below, colours, owners, includedOnly), what);
+    }
+    g_coarse = false;
     root.EndEvaluation();
 }
 
@@ -296,7 +304,10 @@ TEST(cmNodeRuns, StacksOfComponentsGroupsAndOtherKindsMatchCellByCell)
     CompareEveryWay(tree, "stack in the components' colours");
 }
 
-TEST(cmNodeRuns, TheActiveComponentAndItsRenderingIntoTheEditBaseMatchCellByCell)
+class cmNodeRunsActive : public testing::TestWithParam<bool> {};
+
+// On the fine grid and on the masters' own sample points.
+TEST_P(cmNodeRunsActive, TheActiveComponentAndItsRenderingIntoTheEditBaseMatchCellByCell)
 {
     EditTree tree;
     const GUID master = AddMixedMaster(tree, 23, 9, 5, cmCombineMode::Add);
@@ -306,6 +317,12 @@ TEST(cmNodeRuns, TheActiveComponentAndItsRenderingIntoTheEditBaseMatchCellByCell
     tree.overlay = CompositeGrid(N);
     for (int c = 0; c < 300; c += 3)
         tree.overlay->SetHeight(c, 5, 0.5f * c);
+    g_coarse = GetParam();
+    tree.base = CompositeGrid(N);
+    if (g_coarse) {
+        tree.overlay = CompositeGrid(N);
+        tree.overlay->SetHeight(7, 5, 2.0f);
+    }
     tree.overlayMode = int32_t(cmCombineMode::Add);
 
     // Rendering the component into the edit base a run at a time, against GetHeight cell by cell.
@@ -333,3 +350,5 @@ TEST(cmNodeRuns, TheActiveComponentAndItsRenderingIntoTheEditBaseMatchCellByCell
     node->SetUseTilt(true);
     CompareEveryWay(tree, "active tilted");
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, cmNodeRunsActive, testing::Bool());
