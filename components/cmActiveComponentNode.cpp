@@ -15,8 +15,9 @@ std::atomic<int> g_liveActiveNodes{0};
 
 } // namespace
 
-cmActiveComponentNode::cmActiveComponentNode(std::unique_ptr<cmObjectNode>&& component, cmModelTree* tree)
-    : m_tree(tree)
+cmActiveComponentNode::cmActiveComponentNode(std::unique_ptr<cmObjectNode>&& component, cmModelTree* tree,
+                                             bool takeDigest)
+    : m_tree(tree), m_judgedByCaller(!takeDigest)
 {
     m_id = cmActiveComponentId();
     ++g_liveActiveNodes;
@@ -54,7 +55,8 @@ cmActiveComponentNode::cmActiveComponentNode(std::unique_ptr<cmObjectNode>&& com
     base->Reset(utFloatGrid::NoValue);
     if (!m_inner->IsMissingMaster())
         RenderNodeInto(m_inner.get(), base, nullptr);
-    m_digest = utMD5().DigestOfGrid(*base);
+    if (!m_judgedByCaller)
+        m_digest = utMD5().DigestOfGrid(*base);
     base->GetBounds(m_worldBounds);
 }
 
@@ -81,6 +83,8 @@ bool cmActiveComponentNode::IsModified() const
 {
     if (m_modified)
         return true;
+    if (m_judgedByCaller)
+        return false;
     cmModelTree* tree = OwningTree();
     if (!tree)
         tree = m_tree;

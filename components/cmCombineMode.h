@@ -26,7 +26,7 @@ constexpr float cmCombineNoHeight = 9999999.0f;
 // scales without recolouring, and a mode outside the list keeps the current height.
 // Inline: it runs once a cell and node in every evaluation.
 inline float Combine(float current, float nodeHeight, cmCombineMode mode, float zScale, float zOffset, uint32_t colour,
-              uint32_t* colourOut)
+                     uint32_t* colourOut)
 {
     if (nodeHeight == cmCombineNoHeight)
         return current;
@@ -55,4 +55,3 @@ inline float Combine(float current, float nodeHeight, cmCombineMode mode, float 
         *colourOut = colour;
     return value;
 }
-

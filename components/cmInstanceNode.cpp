@@ -177,7 +177,8 @@ void cmInstanceNode::GetLocalRunHeights(const cmCellRun& run, float* heights, ui
         if (shaped)
             ApplyTiltAndFade(run.points[p], value, z);
         uint32_t* colour = colours ? &colours[p] : nullptr;
-        heights[p] = Combine(heights[p], value, m_combineMode, m_zScale, z, ChooseColour(masterColours[p], colour), colour);
+        heights[p] =
+            Combine(heights[p], value, m_combineMode, m_zScale, z, ChooseColour(masterColours[p], colour), colour);
     }
 }
 

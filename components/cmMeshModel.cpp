@@ -929,8 +929,7 @@ inline float cmMeshModel::Interpolate(double x, double y) const
 
 float cmMeshModel::GetInterpolated(double x, double y) const { return Interpolate(x, y); }
 
-bool cmMeshModel::SampleRowOfSamplePoints(const gePoint2* points, const int* positions, int count,
-                                          float* values) const
+bool cmMeshModel::SampleRowOfSamplePoints(const gePoint2* points, const int* positions, int count, float* values) const
 {
     // The run's points must share one y (bit for bit, so that they share fy and its row) that
     // falls exactly on a row of samples; that row's work is then done once for the run.
@@ -955,8 +954,8 @@ bool cmMeshModel::SampleRowOfSamplePoints(const gePoint2* points, const int* pos
         }
         const int c1 = c0 + 1 < columns ? c0 + 1 : c0;
         const float z00 = row0[c0];
-        if (static_cast<float>(fx - c0) == 0.0f && PlainHeight(z00) && PlainHeight(row0[c1]) &&
-            PlainHeight(row1[c0]) && PlainHeight(row1[c1]) && !(z00 == 0.0f && std::signbit(z00)))
+        if (static_cast<float>(fx - c0) == 0.0f && PlainHeight(z00) && PlainHeight(row0[c1]) && PlainHeight(row1[c0]) &&
+            PlainHeight(row1[c1]) && !(z00 == 0.0f && std::signbit(z00)))
             values[p] = z00;
         else
             values[p] = Interpolate(points[p].x, y);

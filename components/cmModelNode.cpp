@@ -137,8 +137,8 @@ void cmModelNode::GetLocalRunHeights(const cmCellRun& run, float* heights, uint3
             m_grid->GetCellAndFraction(run.points[p].x, run.points[p].y, column, row, fx, fy);
             own = m_texture->GetCellColour(column, row);
         }
-        heights[p] = Combine(heights[p], values[p], m_combineMode, m_zScale, m_zOffset, own,
-                             colours ? &colours[p] : nullptr);
+        heights[p] =
+            Combine(heights[p], values[p], m_combineMode, m_zScale, m_zOffset, own, colours ? &colours[p] : nullptr);
     }
 }
 

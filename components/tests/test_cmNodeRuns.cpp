@@ -66,21 +66,16 @@ std::unique_ptr<cmMeshModel> CompositeGrid(float below)
     return grid;
 }
 
-// What evaluation cell by cell gives: the loop the renderer ran before it took runs.
-Rendered CellByCell(const cmGroupNode& root, float below, bool withColours, bool withOwners, bool includedOnly)
+// The composite below the tree rendered by render(grid, colours or none, owners or none), with
+// its heights, colours and owners read back.
+template <class Render> Rendered RenderInto(float below, bool withColours, bool withOwners, Render render)
 {
     auto grid = CompositeGrid(below);
     const int columns = grid->GetColumns(), rows = grid->GetRows();
     Rendered out;
     out.colours.assign(size_t(columns) * rows, 0x123456);
     k3dColourSetterMap owners(columns, rows);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const size_t i = size_t(r) * columns + c;
-            grid->GetData()[i] = root.GetHeight(grid->CellToWorld(c, r), grid->GetData()[i],
-                                                withColours ? &out.colours[i] : nullptr, false, includedOnly,
-                                                withOwners ? &owners : nullptr, c, r);
-        }
+    render(*grid, withColours ? out.colours.data() : nullptr, withOwners ? &owners : nullptr);
     out.heights = gridtest::Cells(*grid);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
@@ -88,21 +83,28 @@ Rendered CellByCell(const cmGroupNode& root, float below, bool withColours, bool
     return out;
 }
 
+// What evaluation cell by cell gives: the loop the renderer ran before it took runs.
+Rendered CellByCell(const cmGroupNode& root, float below, bool withColours, bool withOwners, bool includedOnly)
+{
+    return RenderInto(below, withColours, withOwners,
+                      [&](cmMeshModel& grid, uint32_t* colours, k3dColourSetterMap* owners) {
+                          for (int r = 0; r < grid.GetRows(); ++r)
+                              for (int c = 0; c < grid.GetColumns(); ++c) {
+                                  const size_t i = size_t(r) * grid.GetColumns() + c;
+                                  grid.GetData()[i] = root.GetHeight(grid.CellToWorld(c, r), grid.GetData()[i],
+                                                                     colours ? &colours[i] : nullptr, false,
+                                                                     includedOnly, owners, c, r);
+                              }
+                      });
+}
+
 Rendered ByRuns(const cmGroupNode& root, float below, bool withColours, bool withOwners, bool includedOnly)
 {
-    auto grid = CompositeGrid(below);
-    const int columns = grid->GetColumns(), rows = grid->GetRows();
-    Rendered out;
-    out.colours.assign(size_t(columns) * rows, 0x123456);
-    k3dColourSetterMap owners(columns, rows);
     // A tree whose bounds miss the grid is refused, the grid left as it was, as cell by cell.
-    root.RenderIntoGrid(grid.get(), withColours ? out.colours.data() : nullptr, withOwners ? &owners : nullptr,
-                        includedOnly, nullptr);
-    out.heights = gridtest::Cells(*grid);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c)
-            out.owners.push_back(owners.Get(c, r));
-    return out;
+    return RenderInto(below, withColours, withOwners,
+                      [&](cmMeshModel& grid, uint32_t* colours, k3dColourSetterMap* owners) {
+                          root.RenderIntoGrid(&grid, colours, owners, includedOnly, nullptr);
+                      });
 }
 
 // Bit for bit, so that -0 and +0 differ and equal NaNs agree.
@@ -162,21 +164,7 @@ cmInstanceNode* Placed(cmModelTree& tree, const GUID& master, const geMatrix3& p
 
 // Sampling as the grid documents it, written out plainly: the floor rule by nearbyint, then the
 // mean of the two bilinear orders with the edge rule, each step in single precision.
-float EdgeLerp(float a, float b, float t)
-{
-    if (a == N) {
-        if (b == N || !(b > 1e-5f) || !(t > 0.95f))
-            return N;
-        a = 0.0f;
-    } else if (b == N) {
-        if (!(a > 1e-5f) || !(t < 0.05f))
-            return N;
-        b = 0.0f;
-    }
-    const float difference = b - a;
-    const float step = t * difference;
-    return a + step;
-}
+using gridtest::EdgeRuleLerp;
 
 float SampledAsDocumented(const cmMeshModel& grid, double x, double y)
 {
@@ -189,8 +177,8 @@ float SampledAsDocumented(const cmMeshModel& grid, double x, double y)
     const float tx = float(fx - c0), ty = float(fy - r0);
     const int c1 = std::min(c0 + 1, grid.GetColumns() - 1), r1 = std::min(r0 + 1, grid.GetRows() - 1);
     const float z00 = grid.Get(c0, r0), z10 = grid.Get(c1, r0), z01 = grid.Get(c0, r1), z11 = grid.Get(c1, r1);
-    const float xFirst = EdgeLerp(EdgeLerp(z00, z10, tx), EdgeLerp(z01, z11, tx), ty);
-    const float yFirst = EdgeLerp(EdgeLerp(z00, z01, ty), EdgeLerp(z10, z11, ty), tx);
+    const float xFirst = EdgeRuleLerp(EdgeRuleLerp(z00, z10, tx), EdgeRuleLerp(z01, z11, tx), ty);
+    const float yFirst = EdgeRuleLerp(EdgeRuleLerp(z00, z01, ty), EdgeRuleLerp(z10, z11, ty), tx);
     if (xFirst == N)
         return yFirst;
     if (yFirst == N)
@@ -204,7 +192,7 @@ TEST(cmNodeRuns, SamplingOnAndBetweenSamplePointsGivesTheDocumentedFormula)
 {
     // Values that test every shortcut: signed zeros, holes, heights either side of 1e-5, heights
     // whose differences overflow, NaN and infinity.
-    const float values[] = {1.0f,   -0.0f, 0.0f, N,     5e-6f, 2e-5f, -3.5f,     2e38f,
+    const float values[] = {1.0f,   -0.0f, 0.0f,  N,      5e-6f,         2e-5f,    -3.5f,     2e38f,
                             -2e38f, 7.25f, 1e38f, -1e38f, std::nanf(""), INFINITY, -INFINITY, 0.5f};
     auto grid = gridtest::MakeGrid(16, 16);
     grid->SetOrigin(-3.0f, 2.0f, 0.0f);
@@ -215,7 +203,8 @@ TEST(cmNodeRuns, SamplingOnAndBetweenSamplePointsGivesTheDocumentedFormula)
     for (int r = -2; r < 36; ++r)
         for (int c = -2; c < 36; ++c) {
             // Every sample point, the points between, and points a rounding step either side.
-            const double x = -3.0 + c * 0.5 + (c % 3 == 0 ? 1.4e-8 : 0.0), y = 2.0 + r * 0.5 - (r % 4 == 0 ? 1e-9 : 0.0);
+            const double x = -3.0 + c * 0.5 + (c % 3 == 0 ? 1.4e-8 : 0.0),
+                         y = 2.0 + r * 0.5 - (r % 4 == 0 ? 1e-9 : 0.0);
             const float sampled = grid->GetInterpolated(x, y), documented = SampledAsDocumented(*grid, x, y);
             if (std::memcmp(&sampled, &documented, sizeof(float)) != 0 && differing++ < 3)
                 ADD_FAILURE() << "at " << x << ", " << y << ": " << sampled << " against " << documented;
@@ -250,8 +239,8 @@ TEST(cmNodeRuns, OneInstancePlacedEveryWayMatchesCellByCell)
         {"mirrored", mirrored},
     };
     for (const Case& c : cases) {
-        for (const cmCombineMode mode : {cmCombineMode::MergeHeighest, cmCombineMode::Subtract,
-                                         cmCombineMode::Multiply, cmCombineMode::Replace}) {
+        for (const cmCombineMode mode :
+             {cmCombineMode::MergeHeighest, cmCombineMode::Subtract, cmCombineMode::Multiply, cmCombineMode::Replace}) {
             cmModelTree tree;
             const GUID master = AddMixedMaster(tree, 23, 9, 7, cmCombineMode::Add);
             cmInstanceNode* instance = Placed(tree, master, c.placement, mode);
@@ -295,8 +284,8 @@ TEST(cmNodeRuns, StacksOfComponentsGroupsAndOtherKindsMatchCellByCell)
     inner->SetIncluded(true);
     ASSERT_TRUE(tree.AddNode(std::make_unique<cmGroupNode>("empty"), true, GUID::Null()));
     // A kind without a run form of its own goes cell by cell inside the run.
-    ASSERT_TRUE(tree.AddNode(nodetest::Leaf(3.0f, cmCombineMode::MergeHeighest, geBox2({-1, -1}, {4, 2})), true,
-                             GUID::Null()));
+    ASSERT_TRUE(
+        tree.AddNode(nodetest::Leaf(3.0f, cmCombineMode::MergeHeighest, geBox2({-1, -1}, {4, 2})), true, GUID::Null()));
     ASSERT_TRUE(AnyHeight(tree));
     CompareEveryWay(tree, "stack");
 
@@ -352,3 +341,22 @@ TEST_P(cmNodeRunsActive, TheActiveComponentAndItsRenderingIntoTheEditBaseMatchCe
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, cmNodeRunsActive, testing::Bool());
+
+TEST(cmActiveComponentNodeDigest, WithoutADigestOnlyTheCallerMarksTheEditChanged)
+{
+    for (const bool takeDigest : {true, false}) {
+        EditTree tree;
+        cmInstanceNode* component = modeltest::AddInstance(tree, AddMixedMaster(tree, 23, 9, 5, cmCombineMode::Add));
+        tree.base = CompositeGrid(N);
+        tree.GetRoot().UpdateWorldBounds();
+        cmActiveComponentNode active(tree.RemoveNode(component->GetId()), &tree, takeDigest);
+        ASSERT_FALSE(tree.base->IsTransparent());
+        EXPECT_EQ(active.GetDigest().empty(), !takeDigest);
+        EXPECT_FALSE(active.IsModified());
+        // A change to the heights shows through the digest alone.
+        tree.base->SetHeight(3, 3, 42.0f);
+        EXPECT_EQ(active.IsModified(), takeDigest);
+        active.SetModified(true);
+        EXPECT_TRUE(active.IsModified());
+    }
+}
