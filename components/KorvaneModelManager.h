@@ -331,7 +331,9 @@ public:
     // Makes the top-level component the one under edit (baked first, when the user agrees, if it
     // cannot be edited as it is); one already under edit is finished with its changes kept. True
     // at once for the component already under edit; text 837 when it has no heights to edit.
-    bool ActivateComponent(const GUID& id, bool bakeTiltAndFade);
+    // With callerJudgesChange the edit takes no digest of its heights: it counts as changed only
+    // when the caller marks it so (cmActiveComponentNode::SetModified).
+    bool ActivateComponent(const GUID& id, bool bakeTiltAndFade, bool callerJudgesChange = false);
     // Ends the edit: without commit or change the component goes back as it was; otherwise a
     // component made of the edit base replaces it under its id, with undo. With reactivate
     // (which only acts on kept changes) the new component is under edit again.

@@ -73,7 +73,7 @@ cmMeshModel* KorvaneModelManager::GetActiveComponentModel()
     return GetActiveDocument() ? GetEditBaseRelief() : nullptr;
 }
 
-bool KorvaneModelManager::ActivateComponent(const GUID& id, bool bakeTiltAndFade)
+bool KorvaneModelManager::ActivateComponent(const GUID& id, bool bakeTiltAndFade, bool callerJudgesChange)
 {
     cmCompositeUpdateLock lock(this, true, true);
     IKorvaneCadDocument* document = GetActiveCadDocument();
@@ -107,7 +107,7 @@ bool KorvaneModelManager::ActivateComponent(const GUID& id, bool bakeTiltAndFade
         before = GUID::Null();
     // The component keeps its link to the root while out of the tree, so that it still finds
     // its master to be rendered into the edit base.
-    auto made = std::make_unique<cmActiveComponentNode>(RemoveNode(componentId), this);
+    auto made = std::make_unique<cmActiveComponentNode>(RemoveNode(componentId), this, !callerJudgesChange);
     cmActiveComponentNode* active = made.get();
     cmMeshModel* base = GetEditBaseRelief();
     if (!active->GetInner() || !base || (base->IsTransparent() && !missingMaster)) {

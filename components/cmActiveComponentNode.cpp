@@ -15,8 +15,9 @@ std::atomic<int> g_liveActiveNodes{0};
 
 } // namespace
 
-cmActiveComponentNode::cmActiveComponentNode(std::unique_ptr<cmObjectNode>&& component, cmModelTree* tree)
-    : m_tree(tree)
+cmActiveComponentNode::cmActiveComponentNode(std::unique_ptr<cmObjectNode>&& component, cmModelTree* tree,
+                                             bool takeDigest)
+    : m_tree(tree), m_judgedByCaller(!takeDigest)
 {
     m_id = cmActiveComponentId();
     ++g_liveActiveNodes;
@@ -54,7 +55,8 @@ cmActiveComponentNode::cmActiveComponentNode(std::unique_ptr<cmObjectNode>&& com
     base->Reset(utFloatGrid::NoValue);
     if (!m_inner->IsMissingMaster())
         RenderNodeInto(m_inner.get(), base, nullptr);
-    m_digest = utMD5().DigestOfGrid(*base);
+    if (!m_judgedByCaller)
+        m_digest = utMD5().DigestOfGrid(*base);
     base->GetBounds(m_worldBounds);
 }
 
@@ -81,6 +83,8 @@ bool cmActiveComponentNode::IsModified() const
 {
     if (m_modified)
         return true;
+    if (m_judgedByCaller)
+        return false;
     cmModelTree* tree = OwningTree();
     if (!tree)
         tree = m_tree;
@@ -135,6 +139,32 @@ float cmActiveComponentNode::GetLocalHeight(const gePoint2& point, float height,
     return Combine(height, value, m_combineMode, m_zScale, z, ChooseColour(cmNoColour, colour), colour);
 }
 
+void cmActiveComponentNode::GetLocalRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool, bool,
+                                               k3dColourSetterMap*, int) const
+{
+    if (!m_editModel)
+        return;
+    float values[cmCellRun::MaxCells];
+    float overlay[cmCellRun::MaxCells];
+    m_editModel->GetInterpolated(run.points, run.positions, run.count, values);
+    if (m_overlay)
+        m_overlay->GetInterpolated(run.points, run.positions, run.count, overlay);
+    const bool shaped = ShapesHeights();
+    for (int k = 0; k < run.count; ++k) {
+        const int p = run.positions[k];
+        float value = values[p];
+        if (m_overlay)
+            value = Combine(value, overlay[p], m_overlayMode, 1.0f, 0.0f, cmNoColour, nullptr);
+        if (value == NoHeight)
+            continue;
+        float z = GetZOffset();
+        if (shaped)
+            ApplyTiltAndFade(run.points[p], value, z);
+        uint32_t* colour = colours ? &colours[p] : nullptr;
+        heights[p] = Combine(heights[p], value, m_combineMode, m_zScale, z, ChooseColour(cmNoColour, colour), colour);
+    }
+}
+
 bool cmActiveComponentNode::RenderNodeInto(cmObjectNode* node, cmMeshModel* grid, utProgressBar* progress)
 {
     if (!node || !grid || node->IsMissingMaster() || grid->IsEmpty())
@@ -150,17 +180,13 @@ bool cmActiveComponentNode::RenderNodeInto(cmObjectNode* node, cmMeshModel* grid
         progress->SetPercentProgress(0);
     node->BeginEvaluation();
     const int rows = grid->GetRows();
-    const int columns = grid->GetColumns();
-    float* cells = grid->GetData();
     std::atomic<int> done{0};
     // Rows take about the same time, so an even split serves. Each row writes only its own cells
     // (past the cached range, forgotten once below), and only the first thread reports, the
     // progress object being no thread's own.
 #pragma omp parallel for schedule(static) num_threads(cmGridLoops::ThreadCount())
     for (int r = 0; r < rows; ++r) {
-        float* row = cells + int64_t(r) * columns;
-        for (int c = 0; c < columns; ++c)
-            row[c] = node->GetHeight(grid->CellToWorld(c, r), row[c], nullptr, false, false, nullptr, c, r);
+        node->RenderGridRow(*grid, r, nullptr, false, nullptr);
         const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
         if (progress && cmGridLoops::IsReportingThread())
             progress->SetPercentProgress(static_cast<int>(int64_t(finished) * 100 / rows));

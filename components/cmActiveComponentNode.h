@@ -21,8 +21,10 @@ class cmActiveComponentNode : public cmObjectNode {
 public:
     // Takes the component (may be none) and copies its properties. The edit base comes from
     // tree, else from the tree above the node; when there is one it is cleared and, unless the
-    // component has no master, given the component's heights, whose digest is kept.
-    cmActiveComponentNode(std::unique_ptr<cmObjectNode>&& component, cmModelTree* tree);
+    // component has no master, given the component's heights, whose digest is kept. Without
+    // takeDigest none is taken (a pass over the whole edit base): the node then counts as
+    // modified only once told so, for a caller that judges the edit itself.
+    cmActiveComponentNode(std::unique_ptr<cmObjectNode>&& component, cmModelTree* tree, bool takeDigest = true);
     ~cmActiveComponentNode() override;
 
     // The number of live nodes of this class.
@@ -41,6 +43,8 @@ public:
     void EndEvaluation() override;
     float GetLocalHeight(const gePoint2& point, float height, uint32_t* colour, bool ignoreVisibility,
                          bool includedOnly, k3dColourSetterMap* owners, int column, int row) const override;
+    void GetLocalRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool ignoreVisibility,
+                            bool includedOnly, k3dColourSetterMap* owners, int depth) const override;
 
     cmObjectNode* GetInner() const { return m_inner.get(); }
     // Hands the component over; the node no longer has one.
@@ -48,7 +52,7 @@ public:
     // The component's own mode (a Subtract component stands here as Add).
     cmCombineMode GetComponentCombineMode() const { return m_componentMode; }
     // Set when the edit is known to have changed; otherwise the edit base's digest decides.
-    // False without a tree or edit base.
+    // False without a tree or edit base, and without a digest.
     bool IsModified() const;
     void SetModified(bool modified) { m_modified = modified; }
     const std::string& GetDigest() const { return m_digest; }
@@ -84,6 +88,7 @@ private:
     std::string m_digest;
     std::string m_editingToolName;
     bool m_modified = false;
+    bool m_judgedByCaller = false; // made without a digest
     GUID m_previewLayerId = GUID::Null();
     GUID m_componentPreviewId = GUID::Null();
     GUID m_activePreviewId = GUID::Null();

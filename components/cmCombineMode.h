@@ -16,11 +16,42 @@ enum class cmCombineMode : int32_t {
 
 // The colour that means "none" wherever a colour travels through an evaluation.
 constexpr uint32_t cmNoColour = 0xFEFFFFFF;
+// The height that means "none" to Combine.
+constexpr float cmCombineNoHeight = 9999999.0f;
 
 // Combines a node's height with the current height below it: the node height is scaled by
 // zScale and offset by zOffset (each step rounded to float), then merged by mode. A node height
 // of 9999999 changes nothing. Where the node sets the height (Add, Subtract, the merges,
 // Replace), colour goes to colourOut when both are given and colour is not cmNoColour; Multiply
 // scales without recolouring, and a mode outside the list keeps the current height.
-float Combine(float current, float nodeHeight, cmCombineMode mode, float zScale, float zOffset, uint32_t colour,
-              uint32_t* colourOut);
+// Inline: it runs once a cell and node in every evaluation.
+inline float Combine(float current, float nodeHeight, cmCombineMode mode, float zScale, float zOffset, uint32_t colour,
+                     uint32_t* colourOut)
+{
+    if (nodeHeight == cmCombineNoHeight)
+        return current;
+    const float scaled = nodeHeight * zScale;
+    const float r = scaled + zOffset;
+    float value;
+    switch (mode) {
+    case cmCombineMode::Add: value = current == cmCombineNoHeight ? r : current + r; break;
+    case cmCombineMode::Subtract: value = current == cmCombineNoHeight ? -r : current - r; break;
+    case cmCombineMode::MergeHeighest:
+        if (current != cmCombineNoHeight && !(current < r))
+            return current; // equal heights keep what is below
+        value = r;
+        break;
+    case cmCombineMode::MergeLowest:
+        if (current != cmCombineNoHeight && !(current > r))
+            return current;
+        value = r;
+        break;
+    case cmCombineMode::Multiply: return current == cmCombineNoHeight ? current : current * r;
+    // Replace sets the height as the whole-grid combination does, where that mode is taken.
+    case cmCombineMode::Replace: value = r; break;
+    default: return current;
+    }
+    if (colourOut && colour != cmNoColour)
+        *colourOut = colour;
+    return value;
+}

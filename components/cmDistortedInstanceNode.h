@@ -54,6 +54,12 @@ public:
     bool IsInvalid() const override { return !m_distorter; }
     // Samples the distorted grid; a hidden node contributes nothing even when visibility is
     // ignored. The XY scale is not applied: the grid carries the distortion's scale.
+    // Cell by cell: the node samples its own distorted grid at parent points.
+    void GetRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool ignoreVisibility,
+                       bool includedOnly, k3dColourSetterMap* owners, int) const override
+    {
+        GetRunHeightsCellByCell(run, heights, colours, ignoreVisibility, includedOnly, owners);
+    }
     float GetHeight(const gePoint2& point, float height, uint32_t* colour, bool ignoreVisibility, bool includedOnly,
                     k3dColourSetterMap* owners, int column, int row) const override;
     // Moves the envelope too, then rebuilds the grid.

@@ -411,6 +411,71 @@ float cmGroupNode::GetLocalHeight(const gePoint2& point, float height, uint32_t*
     return Combine(height, result, m_combineMode, m_zScale, z, childColour, colour);
 }
 
+void cmGroupNode::GetLocalRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool ignoreVisibility,
+                                     bool includedOnly, k3dColourSetterMap* owners, int depth) const
+{
+    float results[cmCellRun::MaxCells];
+    uint32_t childColours[cmCellRun::MaxCells];
+    auto skipped = [&](const cmObjectNode& child) {
+        return child.IsMissingMaster() || (includedOnly && !child.IsIncluded());
+    };
+    const bool rootWithOwners = m_tree && owners;
+    for (int k = 0; k < run.count; ++k) {
+        const int p = run.positions[k];
+        results[p] = rootWithOwners ? heights[p] : NoHeight;
+        childColours[p] = cmNoColour;
+    }
+    if (rootWithOwners) {
+        // The root continues the grid's heights and notes which top-level child set the cell.
+        uint16_t ownerOf[cmCellRun::MaxCells];
+        float before[cmCellRun::MaxCells];
+        for (int k = 0; k < run.count; ++k)
+            ownerOf[run.positions[k]] = k3dColourSetterMap::NoOwner;
+        uint16_t position = 0;
+        for (const auto& child : m_children) {
+            if (!skipped(*child)) {
+                for (int k = 0; k < run.count; ++k)
+                    before[run.positions[k]] = results[run.positions[k]];
+                child->GetRunHeights(run, results, childColours, ignoreVisibility, includedOnly, nullptr, depth + 1);
+                for (int k = 0; k < run.count; ++k) {
+                    const int p = run.positions[k];
+                    if (results[p] != before[p])
+                        ownerOf[p] = position;
+                }
+            }
+            ++position;
+        }
+        for (int k = 0; k < run.count; ++k) {
+            const int p = run.positions[k];
+            owners->Set(run.firstColumn + p, run.row, ownerOf[p] & k3dColourSetterMap::OwnerMask);
+        }
+    } else {
+        for (const auto& child : m_children)
+            if (!skipped(*child))
+                child->GetRunHeights(run, results, childColours, ignoreVisibility, includedOnly, nullptr, depth + 1);
+    }
+    const bool shaped = ShapesHeights();
+    for (int k = 0; k < run.count; ++k) {
+        const int p = run.positions[k];
+        float result = results[p];
+        float z = m_zOffset * m_xyScale;
+        if (result != NoHeight) {
+            result *= m_xyScale;
+            if (shaped)
+                ApplyTiltAndFade(run.points[p], result, z);
+        }
+        uint32_t* colour = colours ? &colours[p] : nullptr;
+        const uint32_t childColour = ChooseColour(childColours[p], colour);
+        if (m_tree) {
+            if (colour && childColour != cmNoColour)
+                *colour = childColour;
+            heights[p] = result;
+        } else {
+            heights[p] = Combine(heights[p], result, m_combineMode, m_zScale, z, childColour, colour);
+        }
+    }
+}
+
 float cmGroupNode::GetIncludedHeight(const gePoint2& point, float height, bool includedOnly) const
 {
     float result = NoHeight;
@@ -455,7 +520,6 @@ bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureIma
     const int first = std::max(firstRow, 0);
     const int rows = std::max(std::min(endRow, grid->GetRows()) - first, 0);
     grid->InvalidateMinMax();
-    float* cells = grid->GetData();
     // Evaluation only reads the tree and each cell (its colour and owner cell too) belongs to one
     // row, so the rows share out among the processors with the serial result.
     std::atomic<int> done{0};
@@ -470,14 +534,7 @@ bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureIma
                 pictureRow[c] = picture->GetPixel(c, r);
             rowColours = pictureRow.data();
         }
-        float* rowCells = cells + int64_t(r) * columns;
-        for (int c = 0; c < columns; ++c) {
-            uint32_t colour = rowColours ? rowColours[c] : cmNoColour;
-            rowCells[c] = GetHeight(grid->CellToWorld(c, r), rowCells[c], rowColours ? &colour : nullptr, false,
-                                    includedOnly, owners, c, r);
-            if (rowColours)
-                rowColours[c] = colour;
-        }
+        RenderGridRow(*grid, r, rowColours, includedOnly, owners);
         if (picture)
             for (int c = 0; c < columns; ++c)
                 picture->SetPixel(c, r, pictureRow[c]);

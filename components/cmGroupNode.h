@@ -48,6 +48,8 @@ public:
     void EndEvaluation() override;
     float GetLocalHeight(const gePoint2& point, float height, uint32_t* colour, bool ignoreVisibility,
                          bool includedOnly, k3dColourSetterMap* owners, int column, int row) const override;
+    void GetLocalRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool ignoreVisibility,
+                            bool includedOnly, k3dColourSetterMap* owners, int depth) const override;
     void SetIncluded(bool included) override;
 
     // -- The tree.

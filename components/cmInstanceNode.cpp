@@ -154,6 +154,34 @@ float cmInstanceNode::GetLocalHeight(const gePoint2& point, float height, uint32
     return Combine(height, value, m_combineMode, m_zScale, z, ChooseColour(masterColour, colour), colour);
 }
 
+void cmInstanceNode::GetLocalRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool,
+                                        bool includedOnly, k3dColourSetterMap* owners, int depth) const
+{
+    if (!m_cachedMaster)
+        return;
+    float values[cmCellRun::MaxCells];
+    uint32_t masterColours[cmCellRun::MaxCells];
+    for (int k = 0; k < run.count; ++k) {
+        values[run.positions[k]] = NoHeight;
+        masterColours[run.positions[k]] = cmNoColour;
+    }
+    m_cachedMaster->GetLocalRunHeights(run, values, masterColours, true, includedOnly, owners, depth + 1);
+    const bool shaped = ShapesHeights();
+    for (int k = 0; k < run.count; ++k) {
+        const int p = run.positions[k];
+        float value = values[p];
+        if (value == NoHeight)
+            continue;
+        float z = m_zOffset * m_xyScale;
+        value = value * m_xyScale;
+        if (shaped)
+            ApplyTiltAndFade(run.points[p], value, z);
+        uint32_t* colour = colours ? &colours[p] : nullptr;
+        heights[p] =
+            Combine(heights[p], value, m_combineMode, m_zScale, z, ChooseColour(masterColours[p], colour), colour);
+    }
+}
+
 // -- The archive form.
 
 void cmInstanceNode::Serialize(Archive& ar)

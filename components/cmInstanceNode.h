@@ -55,6 +55,8 @@ public:
     const cmMeshModel* GetMeshModel() const override;
     float GetLocalHeight(const gePoint2& point, float height, uint32_t* colour, bool ignoreVisibility,
                          bool includedOnly, k3dColourSetterMap* owners, int column, int row) const override;
+    void GetLocalRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool ignoreVisibility,
+                            bool includedOnly, k3dColourSetterMap* owners, int depth) const override;
 
     // The master, cached or looked up; none when it cannot be found.
     cmObjectNode* GetMaster() const;

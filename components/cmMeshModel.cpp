@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -69,6 +70,13 @@ bool ScanCells(const float* cells, int64_t count, float& lo, float& hi)
 // int range give its nearest end and NaN gives INT_MIN, both outside every grid.
 int FloorIndex(double v)
 {
+    // Inside the int range, adding and taking off 1.5 x 2^52 rounds to the nearest integer,
+    // ties to even, as nearbyint does, without a library call: sampling does this twice a cell.
+    const double shifted = v - 0.499999985;
+    if (shifted > -2147483648.0 && shifted < 2147483647.0) {
+        constexpr double Rounder = 6755399441055744.0;
+        return static_cast<int>((shifted + Rounder) - Rounder);
+    }
     const double rounded = std::nearbyint(v - 0.499999985);
     if (!(rounded >= static_cast<double>(INT_MIN)))
         return INT_MIN;
@@ -104,6 +112,10 @@ float EdgeLerp(float a, float b, float t)
     const float step = t * difference;
     return a + step;
 }
+
+// A height whose differences with another such height are finite: not a hole, not NaN, and
+// well inside the float range.
+bool PlainHeight(float z) { return z != NoValue && z > -1e38f && z < 1e38f; }
 
 // One cell of CombineReliefs on real-world heights.
 float CombineCell(float current, float other, cmCombineMode mode)
@@ -998,7 +1010,7 @@ bool cmMeshModel::RenderTriangle(const gePoint3& p0, const gePoint3& p1, const g
 
 // -- Sampling.
 
-float cmMeshModel::GetInterpolated(double x, double y) const
+inline float cmMeshModel::Interpolate(double x, double y) const
 {
     const double fx = (x - m_originX) / m_cellSizeX;
     const double fy = (y - m_originY) / m_cellSizeY;
@@ -1011,6 +1023,11 @@ float cmMeshModel::GetInterpolated(double x, double y) const
     const int c1 = c0 + 1 < GetColumns() ? c0 + 1 : c0;
     const int r1 = r0 + 1 < GetRows() ? r0 + 1 : r0;
     const float z00 = Get(c0, r0), z10 = Get(c1, r0), z01 = Get(c0, r1), z11 = Get(c1, r1);
+    // On a sample point among four ordinary heights both orders come to z00 exactly: each step
+    // adds 0 x a finite difference (z00 = -0 would become +0, so it takes the full path).
+    if (tx == 0.0f && ty == 0.0f && PlainHeight(z00) && PlainHeight(z10) && PlainHeight(z01) && PlainHeight(z11) &&
+        !(z00 == 0.0f && std::signbit(z00)))
+        return z00;
     const float xFirst = EdgeLerp(EdgeLerp(z00, z10, tx), EdgeLerp(z01, z11, tx), ty);
     const float yFirst = EdgeLerp(EdgeLerp(z00, z01, ty), EdgeLerp(z10, z11, ty), tx);
     if (xFirst == NoValue)
@@ -1018,4 +1035,50 @@ float cmMeshModel::GetInterpolated(double x, double y) const
     if (yFirst == NoValue)
         return xFirst;
     return static_cast<float>((static_cast<double>(xFirst) + yFirst) / 2.0);
+}
+
+float cmMeshModel::GetInterpolated(double x, double y) const { return Interpolate(x, y); }
+
+bool cmMeshModel::SampleRowOfSamplePoints(const gePoint2* points, const int* positions, int count, float* values) const
+{
+    // The run's points must share one y (bit for bit, so that they share fy and its row) that
+    // falls exactly on a row of samples; that row's work is then done once for the run.
+    const double y = points[positions[0]].y;
+    const double fy = (y - m_originY) / m_cellSizeY;
+    const int r0 = FloorIndex(fy);
+    if (r0 < 0 || r0 >= GetRows() || static_cast<float>(fy - r0) != 0.0f)
+        return false;
+    for (int k = 1; k < count; ++k)
+        if (std::memcmp(&points[positions[k]].y, &y, sizeof y) != 0)
+            return false;
+    const int columns = GetColumns();
+    const float* row0 = GetData() + int64_t(r0) * columns;
+    const float* row1 = r0 + 1 < GetRows() ? row0 + columns : row0;
+    for (int k = 0; k < count; ++k) {
+        const int p = positions[k];
+        const double fx = (points[p].x - m_originX) / m_cellSizeX;
+        const int c0 = FloorIndex(fx);
+        if (c0 < 0 || c0 >= columns) {
+            values[p] = NoValue;
+            continue;
+        }
+        const int c1 = c0 + 1 < columns ? c0 + 1 : c0;
+        const float z00 = row0[c0];
+        if (static_cast<float>(fx - c0) == 0.0f && PlainHeight(z00) && PlainHeight(row0[c1]) && PlainHeight(row1[c0]) &&
+            PlainHeight(row1[c1]) && !(z00 == 0.0f && std::signbit(z00)))
+            values[p] = z00;
+        else
+            values[p] = Interpolate(points[p].x, y);
+    }
+    return true;
+}
+
+void cmMeshModel::GetInterpolated(const gePoint2* points, const int* positions, int count, float* values) const
+{
+    if (count > 0 && SampleRowOfSamplePoints(points, positions, count, values))
+        return;
+    for (int k = 0; k < count; ++k) {
+        const int p = positions[k];
+        values[p] = Interpolate(points[p].x, points[p].y);
+    }
 }

@@ -218,6 +218,9 @@ public:
     // precision; next to a cell without height it is 9999999, except that a positive height
     // falls to 0 over the last 5 per cent towards the hole. 9999999 outside the grid.
     float GetInterpolated(double x, double y) const;
+    // GetInterpolated at the listed positions of a run: values[p] from points[p] for each p of
+    // positions (count of them); other entries are left alone.
+    void GetInterpolated(const gePoint2* points, const int* positions, int count, float* values) const;
 
     // -- Analysis and clean-up (cmMeshModelAnalysis.cpp). New grids and contour groups belong to
     // the caller; a failure or a cancel through the progress answers none or false and leaves the
@@ -289,6 +292,11 @@ protected:
     void ResetHeightRange() override { InvalidateMinMax(); }
 
 private:
+    // GetInterpolated's body, inlined into both of its forms.
+    float Interpolate(double x, double y) const;
+    // The run form when every listed point has the same y on a row of sample points: the row
+    // found once, each cell as Interpolate gives it. False, with values undefined, otherwise.
+    bool SampleRowOfSamplePoints(const gePoint2* points, const int* positions, int count, float* values) const;
     // Allocates columns x rows cells (contents undefined); on failure the grid is left 0 x 0
     // without cells, so that a grid has cells exactly when it has columns and rows.
     bool AllocateCells(int columns, int rows);

@@ -113,6 +113,35 @@ float cmModelNode::GetLocalHeight(const gePoint2& point, float height, uint32_t*
     return Combine(height, value, m_combineMode, m_zScale, m_zOffset, own, colour);
 }
 
+void cmModelNode::GetLocalRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool ignoreVisibility,
+                                     bool, k3dColourSetterMap*, int) const
+{
+    if (!ignoreVisibility && !IsVisible())
+        return;
+    if (!m_grid)
+        return;
+    int inside[cmCellRun::MaxCells];
+    int count = 0;
+    for (int k = 0; k < run.count; ++k)
+        if (m_localBounds.isInsideOrOn(run.points[run.positions[k]], 0.0))
+            inside[count++] = run.positions[k];
+    float values[cmCellRun::MaxCells];
+    m_grid->GetInterpolated(run.points, inside, count, values);
+    const bool textured = IsTextured();
+    for (int k = 0; k < count; ++k) {
+        const int p = inside[k];
+        uint32_t own = m_colour;
+        if (textured) {
+            int column, row;
+            double fx, fy;
+            m_grid->GetCellAndFraction(run.points[p].x, run.points[p].y, column, row, fx, fy);
+            own = m_texture->GetCellColour(column, row);
+        }
+        heights[p] =
+            Combine(heights[p], values[p], m_combineMode, m_zScale, m_zOffset, own, colours ? &colours[p] : nullptr);
+    }
+}
+
 // -- The archive form.
 
 void cmModelNode::Serialize(Archive& ar)

@@ -42,6 +42,8 @@ public:
     const cmMeshModel* GetMeshModel() const override { return m_grid.get(); }
     float GetLocalHeight(const gePoint2& point, float height, uint32_t* colour, bool ignoreVisibility,
                          bool includedOnly, k3dColourSetterMap* owners, int column, int row) const override;
+    void GetLocalRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool ignoreVisibility,
+                            bool includedOnly, k3dColourSetterMap* owners, int depth) const override;
 
     // A new model node (new id) with a copy of the grid and its heights, the same mode and name
     // and no texture; none when the copy cannot be made.

@@ -27,6 +27,20 @@ class k3dTextureImage;
 class kdContourGroup;
 class utProgressBar;
 
+// A run of up to MaxCells cells of one grid row, evaluated together so that a node is asked once
+// a run rather than once a cell. Position p of the run is the grid cell (firstColumn + p, row);
+// points[p] is its sample point in the frame the call expects. Only the positions listed (in
+// ascending order) are evaluated; the other entries of points and of the height and colour
+// arrays are neither read nor written.
+struct cmCellRun {
+    static constexpr int MaxCells = 256;
+    const gePoint2* points = nullptr;
+    const int* positions = nullptr;
+    int count = 0;
+    int firstColumn = 0;
+    int row = 0;
+};
+
 // The tree writes its root group in place, so the first top-level child's parent link writes the
 // root a second time, as a group object of its own that carries the children. While the tree reads
 // its root it holds this scope, which takes that one extra group for the tree to dissolve; outside
@@ -118,6 +132,16 @@ public:
     // it), rebuilds the tilt and fade planes and, with notify, the bounds of the topmost
     // ancestor's subtree.
     virtual void SetTransform(const geMatrix3& m, bool notify);
+    // GetHeight over a run: heights[p], and colours[p] when colours is given, become what
+    // GetHeight(points[p], heights[p], colours ? &colours[p] : nullptr, ..., firstColumn + p, row)
+    // gives, bit for bit, for every listed position. depth counts the runs above this one; deep
+    // trees go cell by cell, keeping the run buffers off the stack.
+    virtual void GetRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool ignoreVisibility,
+                               bool includedOnly, k3dColourSetterMap* owners, int depth) const;
+    // GetLocalHeight over a run of local points, in the same way; the base asks GetLocalHeight
+    // cell by cell, so a kind without a run form of its own is evaluated as before.
+    virtual void GetLocalRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool ignoreVisibility,
+                                    bool includedOnly, k3dColourSetterMap* owners, int depth) const;
 
     // -- The property block's setters, reporting to the tree.
 
@@ -169,7 +193,19 @@ public:
                                                     const cmMeshModel* textureGrid,
                                                     const k3dTextureImage* textureImage);
 
+    // Evaluates the cells of one row of grid by GetHeight at the cells' points (CellToWorld),
+    // each cell's height being the height so far and rowColours, when given, the row's colours
+    // in and out; a run at a time, with the cells of GetHeight cell by cell.
+    void RenderGridRow(cmMeshModel& grid, int row, uint32_t* rowColours, bool includedOnly,
+                       k3dColourSetterMap* owners) const;
+
+    // Runs nested deeper than this go cell by cell.
+    static constexpr int MaxRunDepth = 24;
+
 protected:
+    // GetHeight cell by cell over the listed positions of a run.
+    void GetRunHeightsCellByCell(const cmCellRun& run, float* heights, uint32_t* colours, bool ignoreVisibility,
+                                 bool includedOnly, k3dColourSetterMap* owners) const;
     // Hands a report up the parent chain to the tree; nothing without a parent.
     void Report(cmNodeReport::Kind kind);
     void Report(const cmNodeReport& report);

@@ -119,6 +119,8 @@ public:
     // Fade then tilt at a local point: the fade factor multiplies height and effective Z offset,
     // the tilt adds. A height of 9999999 is left alone.
     void ApplyTiltAndFade(const gePoint2& local, float& height, float& zOffset) const;
+    // Whether ApplyTiltAndFade can change anything, so that runs of cells may skip it.
+    bool ShapesHeights() const { return (m_useFade && m_fadePlane) || (m_useTilt && m_tiltPlane); }
     // The colour a node gives its heights: its own in colour mode 1, the incoming one in mode 0
     // when there is one, else fallback.
     uint32_t ChooseColour(uint32_t fallback, const uint32_t* incoming) const

@@ -63,6 +63,28 @@ public:
         return m_node.GetHeight(m_toParent * gePoint2(x, y), NoHeight, colour, m_ignoreVisibility, false, nullptr,
                                 column, row);
     }
+    // f(c, height) for the columns c of row at (x(c), y), each as operator() with a colour from
+    // none gives it, asked of the node a run at a time.
+    template <class X, class F> void ForEachInRow(int columns, int row, double y, X&& x, F&& f) const
+    {
+        gePoint2 points[cmCellRun::MaxCells];
+        int positions[cmCellRun::MaxCells];
+        float heights[cmCellRun::MaxCells];
+        uint32_t colours[cmCellRun::MaxCells];
+        for (int first = 0; first < columns; first += cmCellRun::MaxCells) {
+            const int count = std::min(cmCellRun::MaxCells, columns - first);
+            for (int p = 0; p < count; ++p) {
+                points[p] = m_toParent * gePoint2(x(first + p), y);
+                positions[p] = p;
+                heights[p] = NoHeight;
+                colours[p] = NoColour;
+            }
+            m_node.GetRunHeights({points, positions, count, first, row}, heights, colours, m_ignoreVisibility, false,
+                                 nullptr, 0);
+            for (int p = 0; p < count; ++p)
+                f(first + p, heights[p]);
+        }
+    }
 
 private:
     const cmObjectNode& m_node;
@@ -100,13 +122,11 @@ Found SampleArea(const Sampler& sample, double x0, double y0, double stepX, doub
     std::vector<Found> perRow(static_cast<size_t>(std::max(rows, 0)));
     ForEachRow(rows, int64_t(columns) * rows, [&](int r) {
         const double y = y0 + r * stepY;
-        for (int c = 0; c < columns; ++c) {
-            const double x = x0 + c * stepX;
-            uint32_t colour = NoColour;
-            const float h = sample(x, y, &colour, c, r);
+        auto x = [&](int c) { return x0 + c * stepX; };
+        sample.ForEachInRow(columns, r, y, x, [&](int c, float h) {
             if (h != NoHeight)
-                perRow[r].Add(x, y, h);
-        }
+                perRow[r].Add(x(c), y, h);
+        });
     });
     Found all;
     for (const Found& row : perRow)
@@ -159,12 +179,12 @@ std::unique_ptr<cmMeshModel> cmObjectNode::CreateRelief(double cellSize, int mar
     grid->SetOrigin(static_cast<float>(x0), static_cast<float>(y0), 0.0f);
     cmMeshModel* target = grid.get();
     ForEachRow(gridRows, grid->GetCellCount(), [&](int r) {
-        for (int c = 0; c < gridColumns; ++c) {
-            uint32_t colour = NoColour;
-            const float h = sample(x0 + c * cellWidth, y0 + r * cellHeight, &colour, c, r);
-            if (h != NoHeight)
-                target->utFloatGrid::SetHeight(c, r, h);
-        }
+        sample.ForEachInRow(
+            gridColumns, r, y0 + r * cellHeight, [&](int c) { return x0 + c * cellWidth; },
+            [&](int c, float h) {
+                if (h != NoHeight)
+                    target->utFloatGrid::SetHeight(c, r, h);
+            });
     });
     grid->InvalidateMinMax();
     return grid;
@@ -259,12 +279,12 @@ std::unique_ptr<KorvaneImage> cmObjectNode::CreateGreyscaleImage(int pixelCount,
     KorvaneImage* target = image.get();
     const double x0 = area.min.x, y0 = area.min.y;
     ForEachRow(height, int64_t(width) * height, [&](int r) {
-        for (int c = 0; c < width; ++c) {
-            uint32_t colour = NoColour;
-            const float h = sample(x0 + (c + 0.5) * cellWidth, y0 + (r + 0.5) * cellHeight, &colour, c, r);
-            const int index = h == NoHeight ? 0 : std::min(255, base + static_cast<int>((h - minimum) / greyStep));
-            target->SetPixelIndex(c, r, static_cast<uint8_t>(index));
-        }
+        sample.ForEachInRow(
+            width, r, y0 + (r + 0.5) * cellHeight, [&](int c) { return x0 + (c + 0.5) * cellWidth; },
+            [&](int c, float h) {
+                const int index = h == NoHeight ? 0 : std::min(255, base + static_cast<int>((h - minimum) / greyStep));
+                target->SetPixelIndex(c, r, static_cast<uint8_t>(index));
+            });
     });
     image->SetTransIndex(0);
     return image;

@@ -406,9 +406,11 @@ bool KorvaneCadDoc::DeleteModelInsideOutsideVectors(bool outside, bool warn)
         activated = held.Activate(false);
     } else {
         // The first selected preview's component alone goes under edit; the others are the mask.
+        // The clearing below tells the edit whether it changed anything, so the activation
+        // takes no digest of the heights to find that out.
         const GUID first = kcGetComponentPreview(previews.front())->GetComponentId();
         activated = held.Run(
-            [&] { return cmActiveComponentNode::GetLiveCount() == 0 && models.ActivateComponent(first, false); });
+            [&] { return cmActiveComponentNode::GetLiveCount() == 0 && models.ActivateComponent(first, false, true); });
     }
     if (!activated)
         return false;
@@ -456,13 +458,16 @@ bool KorvaneCadDoc::DeleteModelInsideOutsideVectors(bool outside, bool warn)
     bool changed = false;
     bool anyMaskBit = false;
     const int columns = grid->GetColumns(), rows = grid->GetRows();
+    // The cells are cleared in place row by row; the cached range is forgotten once after.
     for (int row = 0; row < rows; ++row) {
+        float* cells = grid->GetData() + int64_t(row) * columns;
+        const float* masked = working ? working->GetData() + int64_t(row) * columns : nullptr;
         for (int column = 0; column < columns; ++column) {
-            const bool marked = mask.IsSet(column, row) || (working && working->Get(column, row) != kNoValue);
+            const bool marked = mask.IsSet(column, row) || (masked && masked[column] != kNoValue);
             anyMaskBit = anyMaskBit || marked;
-            if (marked == outside || grid->Get(column, row) == kNoValue)
+            if (marked == outside || cells[column] == kNoValue)
                 continue;
-            grid->SetHeight(column, row, kNoValue);
+            cells[column] = kNoValue;
             changed = true;
         }
     }

@@ -17,23 +17,7 @@ using gridtest::N;
 
 namespace {
 
-// The edge rule written out step by step, apart from the code: a positive height next to a hole
-// falls to 0 in the last 5 per cent, otherwise a hole wins.
-float Lerp(float a, float b, float t)
-{
-    if (a == N) {
-        if (b == N || !(b > 1e-5f) || !(t > 0.95f))
-            return N;
-        a = 0.0f;
-    } else if (b == N) {
-        if (!(a > 1e-5f) || !(t < 0.05f))
-            return N;
-        b = 0.0f;
-    }
-    float d = b - a;
-    float s = t * d;
-    return a + s;
-}
+float Lerp(float a, float b, float t) { return gridtest::EdgeRuleLerp(a, b, t); }
 
 } // namespace
 

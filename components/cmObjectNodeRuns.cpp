@@ -1,0 +1,74 @@
+// The run form of evaluation shared by every node kind: the entry that checks visibility and the
+// world bounds and maps a run into the local frame, the cell-by-cell fallback, and a grid row
+// evaluated a run at a time. Each step repeats GetHeight's arithmetic exactly, so a run gives
+// the cells' heights and colours bit for bit.
+
+#include <algorithm>
+
+#include "components/cmMeshModel.h"
+#include "components/cmObjectNode.h"
+
+void cmObjectNode::GetRunHeightsCellByCell(const cmCellRun& run, float* heights, uint32_t* colours,
+                                           bool ignoreVisibility, bool includedOnly, k3dColourSetterMap* owners) const
+{
+    for (int k = 0; k < run.count; ++k) {
+        const int p = run.positions[k];
+        heights[p] = GetHeight(run.points[p], heights[p], colours ? &colours[p] : nullptr, ignoreVisibility,
+                               includedOnly, owners, run.firstColumn + p, run.row);
+    }
+}
+
+void cmObjectNode::GetRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool ignoreVisibility,
+                                 bool includedOnly, k3dColourSetterMap* owners, int depth) const
+{
+    if (depth > MaxRunDepth) {
+        GetRunHeightsCellByCell(run, heights, colours, ignoreVisibility, includedOnly, owners);
+        return;
+    }
+    if (!ignoreVisibility && !IsVisible())
+        return;
+    if (includedOnly && !IsIncluded() && m_parent)
+        return;
+    gePoint2 local[cmCellRun::MaxCells];
+    int inside[cmCellRun::MaxCells];
+    int count = 0;
+    for (int k = 0; k < run.count; ++k) {
+        const int p = run.positions[k];
+        if (!m_worldBounds.isInsideOrOn(run.points[p], 0.0))
+            continue;
+        local[p] = m_worldToLocal * run.points[p];
+        inside[count++] = p;
+    }
+    if (count == 0)
+        return;
+    const cmCellRun mapped{local, inside, count, run.firstColumn, run.row};
+    GetLocalRunHeights(mapped, heights, colours, ignoreVisibility, includedOnly, owners, depth);
+}
+
+void cmObjectNode::GetLocalRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool ignoreVisibility,
+                                      bool includedOnly, k3dColourSetterMap* owners, int) const
+{
+    for (int k = 0; k < run.count; ++k) {
+        const int p = run.positions[k];
+        heights[p] = GetLocalHeight(run.points[p], heights[p], colours ? &colours[p] : nullptr, ignoreVisibility,
+                                    includedOnly, owners, run.firstColumn + p, run.row);
+    }
+}
+
+void cmObjectNode::RenderGridRow(cmMeshModel& grid, int row, uint32_t* rowColours, bool includedOnly,
+                                 k3dColourSetterMap* owners) const
+{
+    const int columns = grid.GetColumns();
+    float* cells = grid.GetData() + int64_t(row) * columns;
+    gePoint2 points[cmCellRun::MaxCells];
+    int positions[cmCellRun::MaxCells];
+    for (int p = 0; p < cmCellRun::MaxCells; ++p)
+        positions[p] = p;
+    for (int first = 0; first < columns; first += cmCellRun::MaxCells) {
+        const int count = std::min(cmCellRun::MaxCells, columns - first);
+        for (int p = 0; p < count; ++p)
+            points[p] = grid.CellToWorld(first + p, row);
+        const cmCellRun run{points, positions, count, first, row};
+        GetRunHeights(run, cells + first, rowColours ? rowColours + first : nullptr, false, includedOnly, owners, 0);
+    }
+}

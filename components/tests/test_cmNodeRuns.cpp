@@ -1,0 +1,362 @@
+// Trees rendered a run at a time against the same trees evaluated cell by cell through GetHeight:
+// every height, colour and owner must agree bit for bit.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "components/cmActiveComponentNode.h"
+#include "components/cmGroupNode.h"
+#include "components/k3dColourSetterMap.h"
+#include "components/tests/GridFixtures.h"
+#include "components/tests/ModelFixtures.h"
+#include "components/tests/NodeFixtures.h"
+
+namespace {
+
+constexpr float N = utFloatGrid::NoValue;
+
+// A tree whose edit base and preview overlay the test supplies, as the model manager does.
+class EditTree : public cmModelTree {
+public:
+    cmMeshModel* GetEditBaseRelief() override { return base.get(); }
+    cmMeshModel* GetPreviewOverlay() override { return overlay.get(); }
+    int32_t GetPreviewOverlayMode() const override { return overlayMode; }
+    std::unique_ptr<cmMeshModel> base;
+    std::unique_ptr<cmMeshModel> overlay;
+    int32_t overlayMode = 0;
+};
+
+// A master of mixed heights and holes, with a few cells of the values that test the edge rules:
+// -0, heights just above and below 1e-5 next to holes, and negative heights.
+GUID AddMixedMaster(cmModelTree& tree, int columns, int rows, uint32_t seed, cmCombineMode mode)
+{
+    std::unique_ptr<cmMeshModel> grid = gridtest::MakeRandomGrid(columns, rows, seed);
+    grid->SetHeight(1, 1, -0.0f);
+    grid->SetHeight(2, 1, N);
+    grid->SetHeight(3, 2, 2e-5f);
+    grid->SetHeight(4, 2, N);
+    grid->SetHeight(5, 3, 5e-6f);
+    grid->SetHeight(6, 3, N);
+    auto master = std::make_unique<cmModelNode>(std::move(grid), mode, "mixed");
+    const GUID id = master->GetId();
+    tree.AddMasterModel(std::move(master));
+    return id;
+}
+
+struct Rendered {
+    std::vector<float> heights;
+    std::vector<uint32_t> colours;
+    std::vector<uint16_t> owners;
+};
+
+// The composite grids: fine, 300 columns (two runs, the second partly filled) over [-4, 26) x
+// [-3, 9); and coarse, cells of the masters' size 1 on their sample points.
+bool g_coarse = false;
+
+std::unique_ptr<cmMeshModel> CompositeGrid(float below)
+{
+    auto grid = g_coarse ? std::make_unique<cmMeshModel>(40, 14, 40.0, 14.0)
+                         : std::make_unique<cmMeshModel>(300, 24, 30.0, 12.0);
+    grid->SetOrigin(-4.0f, -3.0f, 0.0f);
+    grid->Reset(below);
+    return grid;
+}
+
+// The composite below the tree rendered by render(grid, colours or none, owners or none), with
+// its heights, colours and owners read back.
+template <class Render> Rendered RenderInto(float below, bool withColours, bool withOwners, Render render)
+{
+    auto grid = CompositeGrid(below);
+    const int columns = grid->GetColumns(), rows = grid->GetRows();
+    Rendered out;
+    out.colours.assign(size_t(columns) * rows, 0x123456);
+    k3dColourSetterMap owners(columns, rows);
+    render(*grid, withColours ? out.colours.data() : nullptr, withOwners ? &owners : nullptr);
+    out.heights = gridtest::Cells(*grid);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            out.owners.push_back(owners.Get(c, r));
+    return out;
+}
+
+// What evaluation cell by cell gives: the loop the renderer ran before it took runs.
+Rendered CellByCell(const cmGroupNode& root, float below, bool withColours, bool withOwners, bool includedOnly)
+{
+    return RenderInto(below, withColours, withOwners,
+                      [&](cmMeshModel& grid, uint32_t* colours, k3dColourSetterMap* owners) {
+                          for (int r = 0; r < grid.GetRows(); ++r)
+                              for (int c = 0; c < grid.GetColumns(); ++c) {
+                                  const size_t i = size_t(r) * grid.GetColumns() + c;
+                                  grid.GetData()[i] = root.GetHeight(grid.CellToWorld(c, r), grid.GetData()[i],
+                                                                     colours ? &colours[i] : nullptr, false,
+                                                                     includedOnly, owners, c, r);
+                              }
+                      });
+}
+
+Rendered ByRuns(const cmGroupNode& root, float below, bool withColours, bool withOwners, bool includedOnly)
+{
+    // A tree whose bounds miss the grid is refused, the grid left as it was, as cell by cell.
+    return RenderInto(below, withColours, withOwners,
+                      [&](cmMeshModel& grid, uint32_t* colours, k3dColourSetterMap* owners) {
+                          root.RenderIntoGrid(&grid, colours, owners, includedOnly, nullptr);
+                      });
+}
+
+// Bit for bit, so that -0 and +0 differ and equal NaNs agree.
+void ExpectSameBits(const Rendered& runs, const Rendered& cells, const char* what)
+{
+    ASSERT_EQ(runs.heights.size(), cells.heights.size());
+    int differing = 0;
+    for (size_t i = 0; i < cells.heights.size(); ++i)
+        if (std::memcmp(&runs.heights[i], &cells.heights[i], sizeof(float)) != 0 && differing++ < 3)
+            ADD_FAILURE() << what << ": cell " << i << " " << runs.heights[i] << " against " << cells.heights[i];
+    EXPECT_EQ(differing, 0) << what;
+    EXPECT_EQ(runs.colours, cells.colours) << what;
+    EXPECT_EQ(runs.owners, cells.owners) << what;
+}
+
+void CompareEveryWay(cmModelTree& tree, const char* what)
+{
+    cmGroupNode& root = tree.GetRoot();
+    root.UpdateWorldBounds();
+    root.BeginEvaluation();
+    for (const bool coarse : {false, true}) {
+        g_coarse = coarse;
+        for (const float below : {N, 1.5f})
+            for (const bool colours : {false, true})
+                for (const bool owners : {false, true})
+                    for (const bool includedOnly : {false, true})
+                        ExpectSameBits(ByRuns(root, below, colours, owners, includedOnly),
+                                       CellByCell(root, below, colours, owners, includedOnly), what);
+    }
+    g_coarse = false;
+    root.EndEvaluation();
+}
+
+// A tree that shows something: some cell of the composite has height.
+bool AnyHeight(cmModelTree& tree)
+{
+    cmGroupNode& root = tree.GetRoot();
+    root.UpdateWorldBounds();
+    root.BeginEvaluation();
+    const Rendered cells = CellByCell(root, N, false, false, false);
+    root.EndEvaluation();
+    for (float h : cells.heights)
+        if (h != N)
+            return true;
+    return false;
+}
+
+cmInstanceNode* Placed(cmModelTree& tree, const GUID& master, const geMatrix3& placement, cmCombineMode mode,
+                       const GUID& parent = GUID::Null())
+{
+    cmInstanceNode* instance = modeltest::AddInstance(tree, master, parent);
+    instance->SetCombineMode(mode);
+    instance->SetTransform(placement, true);
+    instance->UpdateWorldBounds();
+    return instance;
+}
+
+// Sampling as the grid documents it, written out plainly: the floor rule by nearbyint, then the
+// mean of the two bilinear orders with the edge rule, each step in single precision.
+using gridtest::EdgeRuleLerp;
+
+float SampledAsDocumented(const cmMeshModel& grid, double x, double y)
+{
+    const double fx = (x - grid.GetOriginX()) / grid.GetCellSizeX();
+    const double fy = (y - grid.GetOriginY()) / grid.GetCellSizeY();
+    const double c = std::nearbyint(fx - 0.499999985), r = std::nearbyint(fy - 0.499999985);
+    if (!(c >= 0 && c < grid.GetColumns() && r >= 0 && r < grid.GetRows()))
+        return N;
+    const int c0 = int(c), r0 = int(r);
+    const float tx = float(fx - c0), ty = float(fy - r0);
+    const int c1 = std::min(c0 + 1, grid.GetColumns() - 1), r1 = std::min(r0 + 1, grid.GetRows() - 1);
+    const float z00 = grid.Get(c0, r0), z10 = grid.Get(c1, r0), z01 = grid.Get(c0, r1), z11 = grid.Get(c1, r1);
+    const float xFirst = EdgeRuleLerp(EdgeRuleLerp(z00, z10, tx), EdgeRuleLerp(z01, z11, tx), ty);
+    const float yFirst = EdgeRuleLerp(EdgeRuleLerp(z00, z01, ty), EdgeRuleLerp(z10, z11, ty), tx);
+    if (xFirst == N)
+        return yFirst;
+    if (yFirst == N)
+        return xFirst;
+    return float((double(xFirst) + yFirst) / 2.0);
+}
+
+} // namespace
+
+TEST(cmNodeRuns, SamplingOnAndBetweenSamplePointsGivesTheDocumentedFormula)
+{
+    // Values that test every shortcut: signed zeros, holes, heights either side of 1e-5, heights
+    // whose differences overflow, NaN and infinity.
+    const float values[] = {1.0f,   -0.0f, 0.0f,  N,      5e-6f,         2e-5f,    -3.5f,     2e38f,
+                            -2e38f, 7.25f, 1e38f, -1e38f, std::nanf(""), INFINITY, -INFINITY, 0.5f};
+    auto grid = gridtest::MakeGrid(16, 16);
+    grid->SetOrigin(-3.0f, 2.0f, 0.0f);
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c)
+            grid->SetHeight(c, r, values[(c * 5 + r * 3 + c * r) % 16]);
+    int differing = 0;
+    for (int r = -2; r < 36; ++r)
+        for (int c = -2; c < 36; ++c) {
+            // Every sample point, the points between, and points a rounding step either side.
+            const double x = -3.0 + c * 0.5 + (c % 3 == 0 ? 1.4e-8 : 0.0),
+                         y = 2.0 + r * 0.5 - (r % 4 == 0 ? 1e-9 : 0.0);
+            const float sampled = grid->GetInterpolated(x, y), documented = SampledAsDocumented(*grid, x, y);
+            if (std::memcmp(&sampled, &documented, sizeof(float)) != 0 && differing++ < 3)
+                ADD_FAILURE() << "at " << x << ", " << y << ": " << sampled << " against " << documented;
+        }
+    EXPECT_EQ(differing, 0);
+    // Far beyond the int range and NaN coordinates are outside the grid.
+    EXPECT_EQ(grid->GetInterpolated(1e300, 2.0), N);
+    EXPECT_EQ(grid->GetInterpolated(-1e300, 2.0), N);
+    EXPECT_EQ(grid->GetInterpolated(std::nan(""), 2.0), N);
+}
+
+TEST(cmNodeRuns, OneInstancePlacedEveryWayMatchesCellByCell)
+{
+    struct Case {
+        const char* what;
+        geMatrix3 placement;
+    };
+    geMatrix3 mirrored = geMatrix3::identity();
+    mirrored.mirrorAbout({3, 0}, {3, 5});
+    geMatrix3 scaled = geMatrix3::identity();
+    scaled.scaleAbout({0, 0}, {1.7, 0.6});
+    const Case cases[] = {
+        {"in place", geMatrix3::identity()},
+        {"by whole cells", geMatrix3::translation({2, 1})},
+        {"by a tenth of a cell", geMatrix3::translation({0.3, -0.05})},
+        {"by fractions", geMatrix3::translation({1.37, 2.91})},
+        {"partly outside", geMatrix3::translation({-6.5, 5.25})},
+        {"wholly outside", geMatrix3::translation({100, 100})},
+        {"scaled", scaled},
+        {"rotated", geMatrix3::rotation(33, {4, 3})},
+        {"a quarter turn", geMatrix3::rotation(90, {0, 0})},
+        {"mirrored", mirrored},
+    };
+    for (const Case& c : cases) {
+        for (const cmCombineMode mode :
+             {cmCombineMode::MergeHeighest, cmCombineMode::Subtract, cmCombineMode::Multiply, cmCombineMode::Replace}) {
+            cmModelTree tree;
+            const GUID master = AddMixedMaster(tree, 23, 9, 7, cmCombineMode::Add);
+            cmInstanceNode* instance = Placed(tree, master, c.placement, mode);
+            instance->SetZOffset(0.25f);
+            instance->SetColourMode(1);
+            instance->SetColour(0x00AA00);
+            // From no height a multiplying component shows nothing; over 1.5 it does.
+            if (std::string(c.what) != "wholly outside" && mode != cmCombineMode::Multiply) {
+                EXPECT_TRUE(AnyHeight(tree)) << c.what;
+            }
+            CompareEveryWay(tree, c.what);
+        }
+    }
+}
+
+TEST(cmNodeRuns, StacksOfComponentsGroupsAndOtherKindsMatchCellByCell)
+{
+    cmModelTree tree;
+    const GUID a = AddMixedMaster(tree, 23, 9, 11, cmCombineMode::Add);
+    const GUID b = AddMixedMaster(tree, 12, 12, 12, cmCombineMode::MergeHeighest);
+    Placed(tree, a, geMatrix3::identity(), cmCombineMode::Add);
+    cmInstanceNode* tilted = Placed(tree, b, geMatrix3::translation({3.5, -1.25}), cmCombineMode::MergeHeighest);
+    ASSERT_TRUE(tilted->SetTiltData({0, 0}, {10, 3}, 12));
+    tilted->SetUseTilt(true);
+    ASSERT_TRUE(tilted->SetFadeData({2, 0}, {8, 8}, 0.7));
+    tilted->SetUseFade(true);
+    Placed(tree, a, geMatrix3::rotation(-20, {5, 5}), cmCombineMode::MergeLowest)->SetIncluded(true);
+    cmInstanceNode* hidden = Placed(tree, b, geMatrix3::translation({1, 1}), cmCombineMode::Add);
+    hidden->SetVisible(false);
+
+    // A group of its own mode, scale and offset holding two instances; an empty group above.
+    auto group = std::make_unique<cmGroupNode>("group");
+    cmGroupNode* inner = group.get();
+    ASSERT_TRUE(tree.AddNode(std::move(group), true, GUID::Null()));
+    Placed(tree, b, geMatrix3::translation({-2, 0}), cmCombineMode::Add, inner->GetId());
+    Placed(tree, a, geMatrix3::rotation(45, {0, 0}), cmCombineMode::Subtract, inner->GetId());
+    inner->SetCombineMode(cmCombineMode::Add);
+    inner->SetZOffset(-0.5f);
+    inner->SetZScale(2.0f);
+    inner->SetTransform(geMatrix3::translation({0.5, 0.5}), true);
+    inner->SetIncluded(true);
+    ASSERT_TRUE(tree.AddNode(std::make_unique<cmGroupNode>("empty"), true, GUID::Null()));
+    // A kind without a run form of its own goes cell by cell inside the run.
+    ASSERT_TRUE(
+        tree.AddNode(nodetest::Leaf(3.0f, cmCombineMode::MergeHeighest, geBox2({-1, -1}, {4, 2})), true, GUID::Null()));
+    ASSERT_TRUE(AnyHeight(tree));
+    CompareEveryWay(tree, "stack");
+
+    tree.GetRoot().SetColourMode(3);
+    CompareEveryWay(tree, "stack in the components' colours");
+}
+
+class cmNodeRunsActive : public testing::TestWithParam<bool> {};
+
+// On the fine grid and on the masters' own sample points.
+TEST_P(cmNodeRunsActive, TheActiveComponentAndItsRenderingIntoTheEditBaseMatchCellByCell)
+{
+    EditTree tree;
+    const GUID master = AddMixedMaster(tree, 23, 9, 5, cmCombineMode::Add);
+    cmInstanceNode* component = Placed(tree, master, geMatrix3::translation({1.5, 0.75}), cmCombineMode::Subtract);
+    const GUID other = modeltest::AddInstance(tree, AddMixedMaster(tree, 8, 8, 6, cmCombineMode::Add))->GetId();
+    tree.base = CompositeGrid(N);
+    tree.overlay = CompositeGrid(N);
+    for (int c = 0; c < 300; c += 3)
+        tree.overlay->SetHeight(c, 5, 0.5f * c);
+    g_coarse = GetParam();
+    tree.base = CompositeGrid(N);
+    if (g_coarse) {
+        tree.overlay = CompositeGrid(N);
+        tree.overlay->SetHeight(7, 5, 2.0f);
+    }
+    tree.overlayMode = int32_t(cmCombineMode::Add);
+
+    // Rendering the component into the edit base a run at a time, against GetHeight cell by cell.
+    tree.GetRoot().UpdateWorldBounds();
+    auto expected = CompositeGrid(N);
+    component->BeginEvaluation();
+    for (int r = 0; r < expected->GetRows(); ++r)
+        for (int c = 0; c < expected->GetColumns(); ++c)
+            expected->utFloatGrid::SetHeight(c, r,
+                                             component->GetHeight(expected->CellToWorld(c, r), expected->Get(c, r),
+                                                                  nullptr, false, false, nullptr, c, r));
+    component->EndEvaluation();
+    auto active = std::make_unique<cmActiveComponentNode>(tree.RemoveNode(component->GetId()), &tree);
+    ASSERT_EQ(0, std::memcmp(tree.base->GetData(), expected->GetData(), expected->GetCellCount() * sizeof(float)));
+    ASSERT_FALSE(tree.base->IsTransparent());
+
+    // The active node in the tree, with and without the overlay, and tilted.
+    cmActiveComponentNode* node = active.get();
+    ASSERT_TRUE(tree.InsertNodeBefore(std::move(active), other));
+    node->UpdateWorldBounds();
+    CompareEveryWay(tree, "active");
+    tree.overlay.reset();
+    CompareEveryWay(tree, "active without overlay");
+    ASSERT_TRUE(node->SetTiltData({0, 0}, {5, 5}, 20));
+    node->SetUseTilt(true);
+    CompareEveryWay(tree, "active tilted");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, cmNodeRunsActive, testing::Bool());
+
+TEST(cmActiveComponentNodeDigest, WithoutADigestOnlyTheCallerMarksTheEditChanged)
+{
+    for (const bool takeDigest : {true, false}) {
+        EditTree tree;
+        cmInstanceNode* component = modeltest::AddInstance(tree, AddMixedMaster(tree, 23, 9, 5, cmCombineMode::Add));
+        tree.base = CompositeGrid(N);
+        tree.GetRoot().UpdateWorldBounds();
+        cmActiveComponentNode active(tree.RemoveNode(component->GetId()), &tree, takeDigest);
+        ASSERT_FALSE(tree.base->IsTransparent());
+        EXPECT_EQ(active.GetDigest().empty(), !takeDigest);
+        EXPECT_FALSE(active.IsModified());
+        // A change to the heights shows through the digest alone.
+        tree.base->SetHeight(3, 3, 42.0f);
+        EXPECT_EQ(active.IsModified(), takeDigest);
+        active.SetModified(true);
+        EXPECT_TRUE(active.IsModified());
+    }
+}
