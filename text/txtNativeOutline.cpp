@@ -242,23 +242,24 @@ bool Parser::ConvertCentred(double scale, CentredOutline& out) const
     for (const Polygon& polygon : m_polygons) {
         spans.clear();
         spans.reserve(polygon.count);
-        gePoint3 from(polygon.start.x * scale - c, polygon.start.y * scale, 0.0);
+        // Each span starts at the end its predecessor holds, read back as it was written.
+        const gePoint3 start(polygon.start.x * scale - c, polygon.start.y * scale, 0.0);
+        const gePoint3* from = &start;
         for (size_t i = polygon.first; i < polygon.first + polygon.count; ++i) {
             const Segment& s = m_segments[i];
+            kdSpan* span = nullptr;
             if (s.curve) {
                 void* block = kdBezierSpan::operator new(sizeof(kdBezierSpan));
                 const gePoint2 end = s.end * scale, c1 = s.c1 * scale, c2 = s.c2 * scale;
-                const gePoint3 to(end.x - c, end.y, 0.0);
-                spans.emplace_back(::new (block)
-                                       kdBezierSpan(from, to, gePoint2(c1.x - c, c1.y), gePoint2(c2.x - c, c2.y)));
-                from = to;
+                span = ::new (block) kdBezierSpan(*from, gePoint3(end.x - c, end.y, 0.0), gePoint2(c1.x - c, c1.y),
+                                                  gePoint2(c2.x - c, c2.y));
             } else {
                 void* block = kdLineSpan::operator new(sizeof(kdLineSpan));
                 const gePoint2 end = s.end * scale;
-                const gePoint3 to(end.x - c, end.y, 0.0);
-                spans.emplace_back(::new (block) kdLineSpan(from, to, kdSpan::TypeLine));
-                from = to;
+                span = ::new (block) kdLineSpan(*from, gePoint3(end.x - c, end.y, 0.0), kdSpan::TypeLine);
             }
+            spans.emplace_back(span);
+            from = &span->GetEnd();
         }
         auto contour = std::make_unique<kdContour>(-1, 0.001);
         const bool taken = contour->AppendSpans(spans);
