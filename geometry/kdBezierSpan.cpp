@@ -79,12 +79,6 @@ struct Flattener {
 
 kdBezierSpan::kdBezierSpan() = default;
 
-kdBezierSpan::kdBezierSpan(const gePoint3& start, const gePoint3& end, const gePoint2& c1, const gePoint2& c2)
-    : kdSpan(start, end, TypeBezier), m_c1(c1), m_c2(c2)
-{
-    FixControlPoints();
-}
-
 void kdBezierSpan::Serialize(Archive& ar)
 {
     kdSpan::Serialize(ar);

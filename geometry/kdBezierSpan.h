@@ -4,6 +4,8 @@
 // FixControlPoints, which keeps both control points finite, set and off their own end (unless
 // start and end coincide), so the end tangents stay defined.
 
+#include <cfloat>
+
 #include "geometry/kdSpan.h"
 
 class kdBezierSpan : public kdSpan {
@@ -11,7 +13,13 @@ class kdBezierSpan : public kdSpan {
 
 public:
     kdBezierSpan(); // unset ends and control points, type -1 (until read)
-    kdBezierSpan(const gePoint3& start, const gePoint3& end, const gePoint2& c1, const gePoint2& c2);
+    // Inline, so that a run of spans built at once pays no call for controls that need no fix.
+    kdBezierSpan(const gePoint3& start, const gePoint3& end, const gePoint2& c1, const gePoint2& c2)
+        : kdSpan(start, end, TypeBezier), m_c1(c1), m_c2(c2)
+    {
+        if (!ControlsNeedNoFix())
+            FixControlPoints();
+    }
 
     // Reading runs FixControlPoints.
     void Serialize(Archive& ar) override;
@@ -43,6 +51,18 @@ public:
     void FixControlPoints();
 
 private:
+    // Whether FixControlPoints would leave both control points as they are: finite, set and off
+    // their own ends. The ends need not be compared then.
+    bool ControlsNeedNoFix() const
+    {
+        const auto sound = [](const gePoint2& c, const gePoint3& end) {
+            const double dx = c.x - end.x, dy = c.y - end.y;
+            return c.x * 0.0 == 0.0 && c.y * 0.0 == 0.0 && c.x != DBL_MAX && c.y != DBL_MAX &&
+                   !(dx * dx + dy * dy < 1e-10 * 1e-10);
+        };
+        return sound(m_c1, GetStart()) && sound(m_c2, GetEnd());
+    }
+
     gePoint2 m_c1;
     gePoint2 m_c2;
 };

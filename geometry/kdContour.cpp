@@ -112,13 +112,19 @@ void kdContour::DeleteAll()
     m_spans.ClearWith([&](kdSpan* span) {
         if (ahead != m_spans.end())
             __builtin_prefetch(*ahead++);
-        // Plain lines, the bulk of large contours, are freed without a virtual call. The program
-        // holds one type_info of each class, so comparing addresses is exact and spares the
-        // name comparison type_info's equality falls back to; a miss only takes the virtual path.
-        if (&typeid(*span) == &typeid(kdLineSpan)) {
+        // Plain lines, the bulk of large contours, and Beziers, the bulk of text outlines, are
+        // freed without a virtual call. The program holds one type_info of each class, so
+        // comparing addresses is exact and spares the name comparison type_info's equality falls
+        // back to; a miss only takes the virtual path.
+        const std::type_info& type = typeid(*span);
+        if (&type == &typeid(kdLineSpan)) {
             auto* line = static_cast<kdLineSpan*>(span);
             line->kdLineSpan::~kdLineSpan();
             kdLineSpan::operator delete(line, sizeof(kdLineSpan));
+        } else if (&type == &typeid(kdBezierSpan)) {
+            auto* bezier = static_cast<kdBezierSpan*>(span);
+            bezier->kdBezierSpan::~kdBezierSpan();
+            kdBezierSpan::operator delete(bezier, sizeof(kdBezierSpan));
         } else {
             delete span;
         }
@@ -340,13 +346,9 @@ bool kdContour::AppendSpans(std::span<std::unique_ptr<kdSpan>> spans)
             return false;
         last = span.get();
     }
-    size_t linked = 0;
     try {
-        for (; linked < spans.size(); ++linked)
-            m_spans.push_back(spans[linked].get());
+        m_spans.Append(spans, [](const std::unique_ptr<kdSpan>& span) { return span.get(); });
     } catch (const std::bad_alloc&) {
-        for (; linked > 0; --linked)
-            m_spans.erase(--m_spans.end());
         return false;
     }
     for (std::unique_ptr<kdSpan>& span : spans)

@@ -114,6 +114,36 @@ public:
         return iterator(node);
     }
     void push_back(kdSpan* span) { insert(end(), span); }
+    // The span of each element of the range, through get(element), in order at the end. The new
+    // nodes are chained as they are made, their predecessor held here rather than read back from
+    // the list each time. Throws std::bad_alloc, the list unchanged, when a node cannot be had.
+    template <class Range, class Get> void Append(const Range& range, Get get)
+    {
+        Link* const last = m_end.prev;
+        Link* prev = last;
+        size_type added = 0;
+        try {
+            for (const auto& element : range) {
+                Node* node = static_cast<Node*>(span_pool::Allocate(sizeof(Node)));
+                node->span = get(element);
+                node->prev = prev;
+                node->next = &m_end;
+                prev->next = node;
+                prev = node;
+                ++added;
+            }
+        } catch (...) {
+            for (Link* link = last->next; added > 0; --added) {
+                Link* next = link->next;
+                span_pool::Free(link, sizeof(Node));
+                link = next;
+            }
+            last->next = &m_end;
+            throw;
+        }
+        m_end.prev = prev;
+        m_size += added;
+    }
 
     iterator erase(const_iterator position) noexcept
     {

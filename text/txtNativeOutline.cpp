@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <new>
 
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/ge/gePoint.h"
@@ -28,11 +29,6 @@ struct RawPoint {
 };
 
 RawPoint ReadPoint(const uint8_t* p) { return {static_cast<int32_t>(Read32(p)), static_cast<int32_t>(Read32(p + 4))}; }
-
-gePoint2 ToPoint(int32_t x, int32_t y) { return {FixedToDouble(x), FixedToDouble(y)}; }
-
-// The midpoint on the raw values, the sum halved with truncation.
-int32_t Midpoint(int32_t a, int32_t b) { return static_cast<int32_t>((int64_t(a) + b) / 2); }
 
 // The records' bytes into the parser; false when damaged.
 bool Parse(const uint8_t* data, size_t size, Parser& parser)
@@ -83,20 +79,6 @@ Parser& Scratch()
 
 } // namespace
 
-// One segment as a cubic: end, first and second control (a line has its controls on its ends),
-// and whether it goes in as a curve: not when its controls lie on its ends, within 1e-5 in font
-// units.
-struct Parser::Segment {
-    gePoint2 end, c1, c2;
-    bool curve;
-};
-
-// A start and a run of segments closed back to the start.
-struct Parser::Polygon {
-    gePoint2 start;
-    size_t first = 0, count = 0;
-};
-
 Parser::Parser() = default;
 Parser::~Parser() = default;
 
@@ -107,6 +89,9 @@ void Parser::Clear()
     m_bits = 0;
     m_degenerate = false;
     m_failed = false;
+    m_endLowX = INT32_MAX;
+    m_endHighX = INT32_MIN;
+    m_anyCurve = false;
     m_inPolygon = false;
     m_kind = 0;
     m_held = 0;
@@ -119,57 +104,8 @@ void Parser::BeginPolygon(int32_t x, int32_t y)
     m_startX = m_x = x;
     m_startY = m_y = y;
     Note(x, y);
+    NoteEndX(x);
     m_first = m_segments.size();
-}
-
-void Parser::BeginCurve(uint16_t kind)
-{
-    EndCurve();
-    if (!m_inPolygon || (kind != Line && kind != QuadraticSpline))
-        m_failed = true;
-    else
-        m_kind = kind;
-}
-
-void Parser::AddPoint(int32_t x, int32_t y)
-{
-    if (m_kind == 0) {
-        m_failed = true;
-        return;
-    }
-    Note(x, y);
-    if (m_kind == Line) {
-        AddLine(x, y);
-        return;
-    }
-    // A quadratic record: its first point is a control, and every point after it the end of the
-    // curve when it is the record's last, else the control of the next piece, the piece between
-    // ending at the midpoint of the two controls.
-    if (m_held < 2) {
-        (m_held == 0 ? m_controlX : m_nextX) = x;
-        (m_held == 0 ? m_controlY : m_nextY) = y;
-        ++m_held;
-        return;
-    }
-    const int32_t midX = Midpoint(m_controlX, m_nextX), midY = Midpoint(m_controlY, m_nextY);
-    Note(midX, midY);
-    AddQuadratic(m_controlX, m_controlY, midX, midY);
-    m_controlX = m_nextX;
-    m_controlY = m_nextY;
-    m_nextX = x;
-    m_nextY = y;
-}
-
-void Parser::EndCurve()
-{
-    if (m_kind == QuadraticSpline) {
-        if (m_held == 2)
-            AddQuadratic(m_controlX, m_controlY, m_nextX, m_nextY);
-        else if (m_held == 1)
-            m_failed = true; // a spline of a single point has no end
-    }
-    m_kind = 0;
-    m_held = 0;
 }
 
 void Parser::EndPolygon()
@@ -183,27 +119,6 @@ void Parser::EndPolygon()
     const size_t count = m_segments.size() - m_first;
     m_degenerate |= count == 0;
     m_polygons.push_back({ToPoint(m_startX, m_startY), m_first, count});
-}
-
-// A line's controls lie on its ends: never a curve.
-void Parser::AddLine(int32_t toX, int32_t toY)
-{
-    m_degenerate |= m_x == toX && m_y == toY;
-    const gePoint2 end = ToPoint(toX, toY);
-    m_segments.push_back({end, end, ToPoint(m_x, m_y), false});
-    m_x = toX;
-    m_y = toY;
-}
-
-void Parser::AddQuadratic(int32_t controlX, int32_t controlY, int32_t toX, int32_t toY)
-{
-    const RawPoint from{m_x, m_y}, control{controlX, controlY}, to{toX, toY};
-    m_degenerate |= from == to || control == from || control == to;
-    const gePoint2 p = ToPoint(m_x, m_y), c = ToPoint(controlX, controlY), e = ToPoint(toX, toY);
-    const gePoint2 c1 = p + (c - p) * (2.0 / 3.0), c2 = c + (e - c) / 3.0;
-    m_segments.push_back({e, c1, c2, !(gePoint2::isNear(c1, e, 1e-5) && gePoint2::isNear(c2, p, 1e-5))});
-    m_x = toX;
-    m_y = toY;
 }
 
 // One contour per polygon in font units.
@@ -262,39 +177,10 @@ bool ConvertCentred(const uint8_t* data, size_t size, double scale, CentredOutli
     return Parse(data, size, parser) && parser.ConvertCentred(scale, out);
 }
 
-bool Parser::ConvertCentred(double scale, CentredOutline& out) const
+// Widens the x range of the scaled ends by the curves whose controls reach beyond it,
+// polygonised at 0.001 as the character measures its outline.
+void Parser::WidenByCurves(double scale, double& low, double& high) const
 {
-    out = CentredOutline{};
-    if (m_failed || m_inPolygon)
-        return false;
-    auto group = std::make_unique<kdContourGroup>(true);
-    if (m_polygons.empty() || !BuildsAtScale(scale)) {
-        if (!Build(*group))
-            return false;
-        group->Transform2D(geMatrix3::scaling({scale, scale}));
-        out.group = std::move(group);
-        return true;
-    }
-    // The points at the scale. For finite points with no coordinate at -0 (none has: they come
-    // from integers) and products that neither vanish nor overflow (BuildsAtScale), the scaling
-    // matrix's sums s x + 0 y + 0 come to s x, and the centring's x + 0 y - c and 0 x + y + 0 to
-    // x - c and y: the transforms' values exactly, at a third of their cost. Each pass scales
-    // what it reads, the same products each time, rather than writing a scaled copy.
-    // The x range of the polygons at 0.001, as the character measures it on the scaled outline:
-    // the span ends (every segment is a span: nothing is degenerate), then the curves whose
-    // controls reach beyond them, polygonised.
-    double low = geUnset, high = -geUnset;
-    for (const Polygon& polygon : m_polygons) {
-        double from = polygon.start.x * scale;
-        for (size_t i = polygon.first; i < polygon.first + polygon.count; ++i) {
-            const double to = m_segments[i].end.x * scale;
-            for (double x : {from, to}) {
-                low = x < low ? x : low;
-                high = x > high ? x : high;
-            }
-            from = to;
-        }
-    }
     for (const Polygon& polygon : m_polygons) {
         gePoint2 from = polygon.start * scale;
         for (size_t i = polygon.first; i < polygon.first + polygon.count; ++i) {
@@ -317,26 +203,63 @@ bool Parser::ConvertCentred(double scale, CentredOutline& out) const
             from = to;
         }
     }
+}
+
+bool Parser::ConvertCentred(double scale, CentredOutline& out) const
+{
+    out = CentredOutline{};
+    if (m_failed || m_inPolygon)
+        return false;
+    auto group = std::make_unique<kdContourGroup>(true);
+    if (m_polygons.empty() || !BuildsAtScale(scale)) {
+        if (!Build(*group))
+            return false;
+        group->Transform2D(geMatrix3::scaling({scale, scale}));
+        out.group = std::move(group);
+        return true;
+    }
+    // The points at the scale. For finite points with no coordinate at -0 (none has: they come
+    // from integers) and products that neither vanish nor overflow (BuildsAtScale), the scaling
+    // matrix's sums s x + 0 y + 0 come to s x, and the centring's x + 0 y - c and 0 x + y + 0 to
+    // x - c and y: the transforms' values exactly, at a third of their cost. Each pass scales
+    // what it reads, the same products each time, rather than writing a scaled copy.
+    // The x range of the polygons at 0.001, as the character measures it on the scaled outline:
+    // the span ends (every segment is a span: nothing is degenerate), then the curves whose
+    // controls reach beyond them, polygonised. Scaling keeps the order of values, so the least
+    // and greatest scaled end are the least and greatest end scaled, noted while parsing, and no
+    // scaled control lies beyond them when the extreme controls do not.
+    double low = FixedToDouble(m_endLowX) * scale, high = FixedToDouble(m_endHighX) * scale;
+    if (m_anyCurve && !(m_controlLowX * scale >= low && m_controlHighX * scale <= high))
+        WidenByCurves(scale, low, high);
     const double c = (low + high) / 2.0;
     out.centreOffset = c;
     out.glyphWidth = high - low;
     // Each segment straight as its span: MoveTo, LineTo and BezierTo would make the same spans
-    // from the same points, with nothing to merge.
+    // from the same points, with nothing to merge. A span's block is had before its points are
+    // worked out, so that they go straight into it rather than round the stack across the
+    // allocation's call; the list has room for every span, so none is lost between.
     static thread_local std::vector<std::unique_ptr<kdSpan>> spans;
     for (const Polygon& polygon : m_polygons) {
         spans.clear();
-        gePoint3 from(polygon.start.x * scale - c, polygon.start.y * scale, 0.0);
+        spans.reserve(polygon.count);
+        // Each span starts at the end its predecessor holds, read back as it was written.
+        const gePoint3 start(polygon.start.x * scale - c, polygon.start.y * scale, 0.0);
+        const gePoint3* from = &start;
         for (size_t i = polygon.first; i < polygon.first + polygon.count; ++i) {
             const Segment& s = m_segments[i];
-            const gePoint2 end = s.end * scale;
-            const gePoint3 to(end.x - c, end.y, 0.0);
+            kdSpan* span = nullptr;
             if (s.curve) {
-                const gePoint2 c1 = s.c1 * scale, c2 = s.c2 * scale;
-                spans.push_back(
-                    std::make_unique<kdBezierSpan>(from, to, gePoint2(c1.x - c, c1.y), gePoint2(c2.x - c, c2.y)));
-            } else
-                spans.push_back(std::make_unique<kdLineSpan>(from, to, kdSpan::TypeLine));
-            from = to;
+                void* block = kdBezierSpan::operator new(sizeof(kdBezierSpan));
+                const gePoint2 end = s.end * scale, c1 = s.c1 * scale, c2 = s.c2 * scale;
+                span = ::new (block) kdBezierSpan(*from, gePoint3(end.x - c, end.y, 0.0), gePoint2(c1.x - c, c1.y),
+                                                  gePoint2(c2.x - c, c2.y));
+            } else {
+                void* block = kdLineSpan::operator new(sizeof(kdLineSpan));
+                const gePoint2 end = s.end * scale;
+                span = ::new (block) kdLineSpan(*from, gePoint3(end.x - c, end.y, 0.0), kdSpan::TypeLine);
+            }
+            spans.emplace_back(span);
+            from = &span->GetEnd();
         }
         auto contour = std::make_unique<kdContour>(-1, 0.001);
         const bool taken = contour->AppendSpans(spans);

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/ge/gePoint.h"
+
 class kdContourGroup;
 
 namespace txtNativeOutline {
@@ -57,9 +59,36 @@ public:
     // Forgets every record, keeping the memory.
     void Clear();
     void BeginPolygon(int32_t x, int32_t y);
-    void BeginCurve(uint16_t kind);
+    // A glyph is mostly points: the calls for curves and points are inline, so that a font's walk
+    // over its points parses them without a call each.
+    void BeginCurve(uint16_t kind)
+    {
+        EndCurve();
+        if (!m_inPolygon || (kind != Line && kind != QuadraticSpline))
+            m_failed = true;
+        else
+            m_kind = kind;
+    }
     void AddPoint(int32_t x, int32_t y);
     void EndPolygon();
+    // Segments handed over whole, for a walk that knows them (a TrueType contour, whose implied
+    // midpoints it finds itself): from the current point of the open polygon, outside any curve
+    // record. They parse as the line and spline records of the same points would.
+    void LineTo(int32_t x, int32_t y)
+    {
+        if (!TakesSegments())
+            return;
+        Note(x, y);
+        AddLine(x, y);
+    }
+    void QuadraticTo(int32_t controlX, int32_t controlY, int32_t x, int32_t y)
+    {
+        if (!TakesSegments())
+            return;
+        Note(controlX, controlY);
+        Note(x, y);
+        AddQuadratic(controlX, controlY, x, y);
+    }
     bool HasFailed() const { return m_failed; }
 
     // As the free functions of the same names on the records' bytes, for records ended by
@@ -68,14 +97,57 @@ public:
     bool ConvertCentred(double scale, CentredOutline& out) const;
 
 private:
-    struct Polygon;
-    struct Segment;
-    void EndCurve();
+    // One segment as a cubic: end, first and second control, and whether it goes in as a curve:
+    // not when its controls lie on its ends, within 1e-5 in font units. A line (never a curve)
+    // has its controls on its ends and does not write them.
+    struct Segment {
+        gePoint2 end, c1, c2;
+        bool curve;
+    };
+    // A start and a run of segments closed back to the start.
+    struct Polygon {
+        gePoint2 start;
+        size_t first = 0, count = 0;
+    };
+
+    static gePoint2 ToPoint(int32_t x, int32_t y) { return {FixedToDouble(x), FixedToDouble(y)}; }
+    void EndCurve()
+    {
+        if (m_kind == QuadraticSpline) {
+            if (m_held == 2)
+                AddQuadratic(m_controlX, m_controlY, m_nextX, m_nextY);
+            else if (m_held == 1)
+                m_failed = true; // a spline of a single point has no end
+        }
+        m_kind = 0;
+        m_held = 0;
+    }
+    bool TakesSegments()
+    {
+        if (!m_inPolygon || m_kind != 0)
+            m_failed = true;
+        return !m_failed;
+    }
     void Note(int32_t x, int32_t y) { m_bits |= static_cast<uint32_t>(x) | static_cast<uint32_t>(y); }
-    void AddLine(int32_t toX, int32_t toY);
+    void NoteEndX(int32_t x)
+    {
+        m_endLowX = x < m_endLowX ? x : m_endLowX;
+        m_endHighX = x > m_endHighX ? x : m_endHighX;
+    }
+    void AddLine(int32_t toX, int32_t toY)
+    {
+        m_degenerate |= m_x == toX && m_y == toY;
+        Segment& s = m_segments.emplace_back();
+        s.end = ToPoint(toX, toY);
+        s.curve = false;
+        NoteEndX(toX);
+        m_x = toX;
+        m_y = toY;
+    }
     void AddQuadratic(int32_t controlX, int32_t controlY, int32_t toX, int32_t toY);
     bool BuildsAtScale(double scale) const;
     bool Build(kdContourGroup& group) const;
+    void WidenByCurves(double scale, double& low, double& high) const;
 
     std::vector<Polygon> m_polygons;
     std::vector<Segment> m_segments;
@@ -83,6 +155,11 @@ private:
     bool m_degenerate = false; // a polygon of no segment, a segment whose ends coincide, or a
                                // quadratic control on an end
     bool m_failed = false;
+    // The x range of the polygons' starts and segment ends (raw), and of the curves' controls in
+    // font units: scaling keeps the order of values, so the scaled ranges come from these.
+    int32_t m_endLowX = INT32_MAX, m_endHighX = INT32_MIN;
+    double m_controlLowX = 0.0, m_controlHighX = 0.0;
+    bool m_anyCurve = false;
     // The polygon and curve being parsed: its start and the current point (raw), its first
     // segment; the kind of the open curve (0 for none) and, in a quadratic, its control and the
     // point after it, which ends the curve or implies a midpoint as the next one comes.
@@ -93,6 +170,55 @@ private:
     int m_held = 0; // quadratic points held: 0, the control, or the control and the next
     int32_t m_controlX = 0, m_controlY = 0, m_nextX = 0, m_nextY = 0;
 };
+
+inline void Parser::AddPoint(int32_t x, int32_t y)
+{
+    if (m_kind == 0) {
+        m_failed = true;
+        return;
+    }
+    Note(x, y);
+    if (m_kind == Line) {
+        AddLine(x, y);
+        return;
+    }
+    // A quadratic record: its first point is a control, and every point after it the end of the
+    // curve when it is the record's last, else the control of the next piece, the piece between
+    // ending at the midpoint of the two controls (the sum halved with truncation).
+    if (m_held < 2) {
+        (m_held == 0 ? m_controlX : m_nextX) = x;
+        (m_held == 0 ? m_controlY : m_nextY) = y;
+        ++m_held;
+        return;
+    }
+    const auto midX = static_cast<int32_t>((int64_t(m_controlX) + m_nextX) / 2);
+    const auto midY = static_cast<int32_t>((int64_t(m_controlY) + m_nextY) / 2);
+    Note(midX, midY);
+    AddQuadratic(m_controlX, m_controlY, midX, midY);
+    m_controlX = m_nextX;
+    m_controlY = m_nextY;
+    m_nextX = x;
+    m_nextY = y;
+}
+
+inline void Parser::AddQuadratic(int32_t controlX, int32_t controlY, int32_t toX, int32_t toY)
+{
+    m_degenerate |=
+        (m_x == toX && m_y == toY) || (controlX == m_x && controlY == m_y) || (controlX == toX && controlY == toY);
+    const gePoint2 p = ToPoint(m_x, m_y), c = ToPoint(controlX, controlY), e = ToPoint(toX, toY);
+    const gePoint2 c1 = p + (c - p) * (2.0 / 3.0), c2 = c + (e - c) / 3.0;
+    const bool curve = !(gePoint2::isNear(c1, e, 1e-5) && gePoint2::isNear(c2, p, 1e-5));
+    m_segments.push_back({e, c1, c2, curve});
+    NoteEndX(toX);
+    if (curve) {
+        const double lowX = c1.x < c2.x ? c1.x : c2.x, highX = c1.x < c2.x ? c2.x : c1.x;
+        m_controlLowX = !m_anyCurve || lowX < m_controlLowX ? lowX : m_controlLowX;
+        m_controlHighX = !m_anyCurve || highX > m_controlHighX ? highX : m_controlHighX;
+        m_anyCurve = true;
+    }
+    m_x = toX;
+    m_y = toY;
+}
 
 // Writes native records, for the font readers and the tests.
 class Writer {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include "foundation/ge/geMatrix3.h"
 #include "geometry/kdContourGroup.h"
@@ -319,8 +320,9 @@ const txtDescriptionText& txtTtfFont::Description() const
 
 namespace {
 
-// The outline's native records into the records, a writer or a parser (see txtNativeOutline);
-// false when a contour's end index is out of order.
+// The outline's native records into the records, a writer or a parser (see txtNativeOutline),
+// the parser taking the segments those records hold without the records themselves; false when a
+// contour's end index is out of order, or, for the parser, at a cubic control point.
 template <class Records> bool WalkOutline(const FT_Outline& outline, Records& records)
 {
     if constexpr (requires { records.Reserve(size_t(0)); })
@@ -338,53 +340,90 @@ template <class Records> bool WalkOutline(const FT_Outline& outline, Records& re
         if (n < 2)
             continue;
         // i runs below 2n: one subtraction wraps it.
-        auto point = [&](int i) {
-            const FT_Vector& v = outline.points[base + (i < n ? i : i - n)];
-            return std::pair<int32_t, int32_t>{ToFixed(v.x), ToFixed(v.y)};
-        };
-        auto tag = [&](int i) { return FT_CURVE_TAG(outline.tags[base + (i < n ? i : i - n)]); };
+        auto at = [&](int i) { return base + (i < n ? i : i - n); };
+        auto tag = [&](int i) { return FT_CURVE_TAG(outline.tags[at(i)]); };
         // A polygon starts at an on-curve point; a contour of off-curve points only starts at the
         // midpoint of its last and first point.
         int start = -1;
         for (int i = 0; i < n && start < 0; ++i)
             if (tag(i) == FT_CURVE_TAG_ON)
                 start = i;
-        // Runs of on-curve points are line records; a run of off-curve points with the on-curve
-        // point that ends it is one spline record.
-        int kind = 0;
-        auto put = [&](const std::pair<int32_t, int32_t>& p, int pointTag) {
-            if (pointTag == FT_CURVE_TAG_ON) {
-                if (kind == txtNativeOutline::QuadraticSpline || kind == txtNativeOutline::CubicSpline) {
-                    records.AddPoint(p.first, p.second);
-                    kind = 0;
-                    return;
-                }
-                if (kind != txtNativeOutline::Line)
-                    records.BeginCurve(txtNativeOutline::Line);
-                kind = txtNativeOutline::Line;
-            } else {
-                const int wanted =
-                    pointTag == FT_CURVE_TAG_CONIC ? txtNativeOutline::QuadraticSpline : txtNativeOutline::CubicSpline;
-                if (kind != wanted)
-                    records.BeginCurve(static_cast<uint16_t>(wanted));
-                kind = wanted;
-            }
-            records.AddPoint(p.first, p.second);
+        const auto pointAt = [&](int i, int32_t& x, int32_t& y) {
+            const FT_Vector& v = outline.points[at(i)];
+            x = ToFixed(v.x);
+            y = ToFixed(v.y);
         };
-        // The points after the start, ending on it.
+        int32_t startX = 0, startY = 0;
         if (start >= 0) {
-            const auto startPoint = point(start);
-            records.BeginPolygon(startPoint.first, startPoint.second);
-            for (int i = 1; i <= n; ++i)
-                put(point(start + i), tag(start + i));
+            pointAt(start, startX, startY);
         } else {
-            const auto a = point(n - 1), b = point(0);
-            const std::pair<int32_t, int32_t> startPoint{static_cast<int32_t>((int64_t(a.first) + b.first) / 2),
-                                                         static_cast<int32_t>((int64_t(a.second) + b.second) / 2)};
-            records.BeginPolygon(startPoint.first, startPoint.second);
-            for (int i = 0; i < n; ++i)
-                put(point(i), tag(i));
-            put(startPoint, FT_CURVE_TAG_ON);
+            int32_t ax = 0, ay = 0, bx = 0, by = 0;
+            pointAt(n - 1, ax, ay);
+            pointAt(0, bx, by);
+            startX = static_cast<int32_t>((int64_t(ax) + bx) / 2);
+            startY = static_cast<int32_t>((int64_t(ay) + by) / 2);
+        }
+        records.BeginPolygon(startX, startY);
+        // The points after the start, ending on it (an explicit start last, when it is a midpoint).
+        const int from = start >= 0 ? start + 1 : 0;
+        const int to = start >= 0 ? start + n : n - 1;
+        if constexpr (std::is_same_v<Records, txtNativeOutline::Parser>) {
+            // The parser takes the segments themselves: an on-curve point ends a line, or the
+            // quadratic of the control held; between two controls lies their midpoint.
+            bool held = false;
+            int32_t controlX = 0, controlY = 0;
+            for (int i = from; i <= to + (start < 0); ++i) {
+                int32_t x = startX, y = startY;
+                const int pointTag = i <= to ? tag(i) : FT_CURVE_TAG_ON;
+                if (i <= to)
+                    pointAt(i, x, y);
+                if (pointTag == FT_CURVE_TAG_ON) {
+                    if (held)
+                        records.QuadraticTo(controlX, controlY, x, y);
+                    else
+                        records.LineTo(x, y);
+                    held = false;
+                } else if (pointTag == FT_CURVE_TAG_CONIC) {
+                    if (held)
+                        records.QuadraticTo(controlX, controlY, static_cast<int32_t>((int64_t(controlX) + x) / 2),
+                                            static_cast<int32_t>((int64_t(controlY) + y) / 2));
+                    controlX = x;
+                    controlY = y;
+                    held = true;
+                } else {
+                    return false; // cubic outlines are not TrueType's
+                }
+            }
+        } else {
+            // Runs of on-curve points are line records; a run of off-curve points with the
+            // on-curve point that ends it is one spline record.
+            int kind = 0;
+            auto put = [&](int32_t x, int32_t y, int pointTag) {
+                if (pointTag == FT_CURVE_TAG_ON) {
+                    if (kind == txtNativeOutline::QuadraticSpline || kind == txtNativeOutline::CubicSpline) {
+                        records.AddPoint(x, y);
+                        kind = 0;
+                        return;
+                    }
+                    if (kind != txtNativeOutline::Line)
+                        records.BeginCurve(txtNativeOutline::Line);
+                    kind = txtNativeOutline::Line;
+                } else {
+                    const int wanted = pointTag == FT_CURVE_TAG_CONIC ? txtNativeOutline::QuadraticSpline
+                                                                      : txtNativeOutline::CubicSpline;
+                    if (kind != wanted)
+                        records.BeginCurve(static_cast<uint16_t>(wanted));
+                    kind = wanted;
+                }
+                records.AddPoint(x, y);
+            };
+            for (int i = from; i <= to; ++i) {
+                int32_t x = 0, y = 0;
+                pointAt(i, x, y);
+                put(x, y, tag(i));
+            }
+            if (start < 0)
+                put(startX, startY, FT_CURVE_TAG_ON);
         }
         records.EndPolygon();
     }

@@ -198,6 +198,11 @@ TEST(kdContour, AppendSpansTakesAllThatAppendSpanWouldTakeOrNone)
         for (const auto& span : k.spans)
             EXPECT_FALSE(span) << k.what;
         ASSERT_EQ(contour.GetSpanCount(), before + static_cast<int>(given.size())) << k.what;
+        // Linked both ways: walked back from the end, the same spans come in reverse.
+        std::vector<const kdSpan*> backwards(contour.GetSpanList().rbegin(), contour.GetSpanList().rend());
+        ASSERT_EQ(backwards.size(), static_cast<size_t>(contour.GetSpanCount())) << k.what;
+        for (size_t i = 0; i < given.size(); ++i)
+            EXPECT_EQ(backwards[given.size() - 1 - i], given[i]) << k.what;
         for (size_t i = 0; i < given.size(); ++i) {
             EXPECT_EQ(contour.GetSpan(before + static_cast<int>(i)), given[i]) << k.what;
             ASSERT_TRUE(oneByOne.AppendSpan(given[i]->Clone())) << k.what;

@@ -361,6 +361,9 @@ TEST(NativeOutline, OutlinesMadeAtAScaleAreTheConvertedOnesScaledAndCentred)
         {"a repeated point", {{1, {{10, 0}, {10, 0}, {10, 10}}}}},
         {"a control on its end", {{1, {{10, 0}}}, {2, {{10, 0}, {10, 10}}}}},
         {"a spline back to its start", {{2, {{4, 4}, {0, 0}}}, {1, {{3, 0}}}}},
+        // The width then comes from the curves, not from the ends alone.
+        {"controls beyond the ends on either side", {{1, {{10, 0}}}, {2, {{14, 5}, {10, 10}}}, {2, {{-3, 5}, {0, 0}}}}},
+        {"a control beyond the ends on one side", {{1, {{10, 0}}}, {2, {{10 + step, 5}, {10, 10}}}}},
         {"no records", {}},
     };
     for (const Case& k : cases) {
@@ -451,6 +454,17 @@ TEST(NativeOutline, RecordsHandedToTheParserConvertAsTheirBytesDo)
     auto group = parser.Convert();
     ASSERT_TRUE(expected && group);
     ExpectSameOutline(*expected, *group, "parsed");
+    // The same segments handed over whole, the spline's implied midpoint found by the caller.
+    txtNativeOutline::Parser segments;
+    segments.BeginPolygon(0, 0);
+    segments.LineTo(10 << 16, 0);
+    segments.LineTo(10 << 16, 10 << 16);
+    segments.QuadraticTo(5 << 16, 15 << 16, (5 << 16) / 2, (25 << 16) / 2);
+    segments.QuadraticTo(0, 10 << 16, -2 * 65536, 4 << 16);
+    segments.EndPolygon();
+    auto fromSegments = segments.Convert();
+    ASSERT_TRUE(fromSegments);
+    ExpectSameOutline(*expected, *fromSegments, "handed over as segments");
     for (double scale : {1.0, 10.0 / 1493, 1e-11}) {
         txtNativeOutline::CentredOutline fromBytes, parsed;
         ASSERT_TRUE(txtNativeOutline::ConvertCentred(bytes.data(), bytes.size(), scale, fromBytes));
@@ -468,6 +482,9 @@ TEST(NativeOutline, RecordsHandedToTheParserConvertAsTheirBytesDo)
          [&] {
              parser.BeginPolygon(0, 0), parser.BeginCurve(txtNativeOutline::QuadraticSpline), parser.AddPoint(1, 1);
          }},
+        {"a segment outside a polygon", [&] { parser.LineTo(1, 1); }},
+        {"a segment inside a curve record",
+         [&] { parser.BeginPolygon(0, 0), parser.BeginCurve(txtNativeOutline::Line), parser.QuadraticTo(1, 1, 2, 0); }},
     };
     for (const auto& [what, records] : refused) {
         parser.Clear();
