@@ -468,19 +468,12 @@ bool cmMeshModel::CheckValid()
                                   : repaired)
     for (int r = 0; r < rows; ++r)
         repaired = ScanCells(cells + r * columns, columns, lo, hi) || repaired;
-    if (repaired) {
-        // Rare: only then are the cells written.
+    // Rare: only then are the cells written.
+    if (repaired)
         for (int64_t i = 0, n = columns * rows; i < n; ++i)
             if (std::isnan(cells[i]))
                 cells[i] = NoValue;
-        InvalidateMinMax();
-        return false;
-    }
-    if (lo <= hi) {
-        m_minZ = lo;
-        m_maxZ = hi;
-    }
-    return true;
+    return KeepCheckedRange(repaired, lo, hi);
 }
 
 bool cmMeshModel::CheckValid(cmCellRect& data, bool& found)
@@ -525,6 +518,11 @@ bool cmMeshModel::CheckValid(cmCellRect& data, bool& found)
     found = right >= 0;
     if (found)
         data = {static_cast<int32_t>(left), top, static_cast<int32_t>(right), bottom};
+    return KeepCheckedRange(repaired, lo, hi);
+}
+
+bool cmMeshModel::KeepCheckedRange(bool repaired, float lo, float hi)
+{
     if (repaired) {
         InvalidateMinMax();
         return false;
