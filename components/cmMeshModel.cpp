@@ -453,27 +453,9 @@ bool cmMeshModel::GetTrueMinMaxZ(float& minimum, float& maximum, const cmCellRec
 
 bool cmMeshModel::CheckValid()
 {
-    InvalidateMinMax();
-    float* cells = GetData();
-    const int64_t columns = GetColumns();
-    const int rows = GetRows();
-    float lo = std::numeric_limits<float>::infinity();
-    float hi = -lo;
-    bool repaired = false;
-#pragma omp parallel for schedule(dynamic, 1) \
-    num_threads(cmGridLoops::ThreadCount()) if (GetCellCount() >= cmGridLoops::ParallelCells) reduction(min \
-                                                                                                        : lo) \
-        reduction(max \
-                  : hi) reduction(|| \
-                                  : repaired)
-    for (int r = 0; r < rows; ++r)
-        repaired = ScanCells(cells + r * columns, columns, lo, hi) || repaired;
-    // Rare: only then are the cells written.
-    if (repaired)
-        for (int64_t i = 0, n = columns * rows; i < n; ++i)
-            if (std::isnan(cells[i]))
-                cells[i] = NoValue;
-    return KeepCheckedRange(repaired, lo, hi);
+    cmCellRect data;
+    bool found = false;
+    return CheckValid(data, found);
 }
 
 bool cmMeshModel::CheckValid(cmCellRect& data, bool& found)
@@ -495,34 +477,33 @@ bool cmMeshModel::CheckValid(cmCellRect& data, bool& found)
                                                                             : repaired)
     for (int r = 0; r < rows; ++r) {
         float* row = cells + r * columns;
-        int64_t first = -1, last = -1;
-        for (int64_t c = 0; c < columns; ++c) {
-            const float v = row[c];
-            if (std::isnan(v)) {
-                row[c] = NoValue;
-                repaired = true;
-            } else if (v != NoValue) {
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-                first = first < 0 ? c : first;
-                last = c;
-            }
+        float rowLo = std::numeric_limits<float>::infinity();
+        float rowHi = -rowLo;
+        // Rare: only then are the cells written.
+        if (ScanCells(row, columns, rowLo, rowHi)) {
+            for (int64_t c = 0; c < columns; ++c)
+                if (std::isnan(row[c]))
+                    row[c] = NoValue;
+            repaired = true;
         }
-        if (first >= 0) {
-            left = std::min(left, first);
-            right = std::max(right, last);
-            bottom = std::min(bottom, r);
-            top = std::max(top, r);
-        }
+        if (rowLo > rowHi)
+            continue; // no cell of the row has height
+        lo = std::min(lo, rowLo);
+        hi = std::max(hi, rowHi);
+        // The row's ends are found from each side, so a full row costs two cells.
+        int64_t first = 0, last = columns - 1;
+        while (row[first] == NoValue)
+            ++first;
+        while (row[last] == NoValue)
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        bottom = std::min(bottom, r);
+        top = std::max(top, r);
     }
     found = right >= 0;
     if (found)
         data = {static_cast<int32_t>(left), top, static_cast<int32_t>(right), bottom};
-    return KeepCheckedRange(repaired, lo, hi);
-}
-
-bool cmMeshModel::KeepCheckedRange(bool repaired, float lo, float hi)
-{
     if (repaired) {
         InvalidateMinMax();
         return false;

@@ -304,8 +304,6 @@ private:
     void WriteDataHeader(uint8_t* destination) const;
     // The range of the cells of a rectangle other than 9999999 and NaN; false for none.
     bool ScanRange(int left, int bottom, int right, int top, float& minimum, float& maximum) const;
-    // CheckValid's end: the range [lo, hi] is kept unless a cell was repaired.
-    bool KeepCheckedRange(bool repaired, float lo, float hi);
     void MultiplyCells(float value);
     // Every cell whose mask byte is mark takes value.
     void SetMarked(const utByteMap& mask, uint8_t mark, float value);
