@@ -38,6 +38,7 @@
 #include "testsupport/TestEnvironment.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/tests/HandMadeMoves.h"
+#include "toolpaths/tests/MillToolpath.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcToolKinds.h"
 
@@ -238,18 +239,12 @@ std::map<std::string, bool> DirectoryEntries(const Bytes& file)
 
 std::unique_ptr<mcToolpath> MakeToolpath(const std::string& name, const std::string& form)
 {
-    mcToolData data;
-    data.m_inMM = true;
-    data.m_diameter = 6.0;
-    auto t = std::make_unique<mcToolpath>(name, std::make_unique<mcEndMillTool>(data), mcToolpathPosData(), nullptr);
     testmoves::HandMadeMoves m;
     m.Point(9, {0, 0, 20});
     m.Line(2, {0, 0, 20}, {10, 0, 6});
     m.Line(3, {10, 0, -2}, {20, 0, -2});
     m.Point(10, {0, 0, 20});
-    t->SetMoves(m.Take(), m.Length());
-    t->SetString("EditingDialog", form);
-    return t;
+    return testmoves::MillToolpath(name, m, form);
 }
 
 // The 2D view of a headed save: a small fixed picture.

@@ -23,6 +23,7 @@
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/tests/HandMadeMoves.h"
+#include "toolpaths/tests/MillToolpath.h"
 #include "toolpaths/tests/ToolpathJobFake.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcToolKinds.h"
@@ -31,17 +32,11 @@ namespace {
 
 std::unique_ptr<mcToolpath> Make(const std::string& name, const std::string& form, const GUID& group = GUID::Null())
 {
-    mcToolData data;
-    data.m_inMM = true;
-    data.m_diameter = 6.0;
-    auto t = std::make_unique<mcToolpath>(name, std::make_unique<mcEndMillTool>(data), mcToolpathPosData(), nullptr);
     testmoves::HandMadeMoves m;
     m.Point(9, {0, 0, 20});
     m.Line(3, {0, 0, -2}, {20, 0, -2});
     m.Point(10, {0, 0, 20});
-    t->SetMoves(m.Take(), m.Length());
-    if (!form.empty())
-        t->SetString("EditingDialog", form);
+    auto t = testmoves::MillToolpath(name, m, form);
     t->SetGroupId(group);
     return t;
 }
