@@ -62,7 +62,7 @@ void RasterPaths(benchmark::State& state)
         for (const auto& line : builder.GetLines())
             for (const auto& block : line->blocks) {
                 ++blocks;
-                spans += block->GetContour().GetSpanCount();
+                spans += block->SpanCount();
             }
         state.ResumeTiming();
     }

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <exception>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "calc/krRasterLineData.h"
 #include "calc/krRasterSweep.h"
@@ -214,23 +217,166 @@ public:
     // Appends a copy of the span; false when it does not join.
     bool Append(const kdSpan& span)
     {
-        const kdSpan* last = m_spans.empty() ? m_path.LastSpan() : m_spans.back().get();
-        if (last) {
-            const kdSpan* first = m_spans.empty() || !m_path.IsEmpty() ? m_path.FirstSpan() : m_spans.front().get();
-            if (first->GetType() == kdSpan::TypePoint || span.GetType() == kdSpan::TypePoint ||
-                !gePoint3::isNear(span.GetStart(), last->GetEnd(), m_path.GetTolerance()))
-                return false;
-        }
+        if (!Joins(span.GetStart(), span.GetType()))
+            return false;
         std::unique_ptr<kdSpan> copy = span.Clone();
         if (!copy)
             return false;
         m_spans.push_back(std::move(copy));
         return true;
     }
+    // Appends the line from a to b at z 0, a raster span (without links) or a plain line, as the
+    // copy of such a span would be; false when it does not join.
+    bool AppendLine(const gePoint2& a, const gePoint2& b, bool raster)
+    {
+        const gePoint3 start(a.x, a.y, 0.0), end(b.x, b.y, 0.0);
+        if (!Joins(start, kdSpan::TypeLine))
+            return false;
+        kdSpan* line = raster ? static_cast<kdSpan*>(kdNewSpan<krRasterSpan>(start, end, kdSpan::TypeLine, nullptr))
+                              : kdNewSpan<kdLineSpan>(start, end, kdSpan::TypeLine);
+        if (!line)
+            return false;
+        m_spans.emplace_back(line);
+        return true;
+    }
 
 private:
+    // Whether a span of the start and type may follow those gathered, as the path would judge.
+    bool Joins(const gePoint3& start, int type) const
+    {
+        const kdSpan* last = m_spans.empty() ? m_path.LastSpan() : m_spans.back().get();
+        if (!last)
+            return true;
+        const kdSpan* first = m_spans.empty() || !m_path.IsEmpty() ? m_path.FirstSpan() : m_spans.front().get();
+        return first->GetType() != kdSpan::TypePoint && type != kdSpan::TypePoint &&
+               gePoint3::isNear(start, last->GetEnd(), m_path.GetTolerance());
+    }
+
     kdContour& m_path;
     std::vector<std::unique_ptr<kdSpan>>& m_spans;
+};
+
+// Memory for the piles below, in chunks of one size. A large region's blocks take megabytes,
+// which the C library hands back to the system when they are freed, so that each run would fault
+// them in again page by page; the thread keeps a few chunks for the next run instead, as the span
+// pool keeps its spans' memory.
+class Chunks {
+public:
+    static constexpr size_t kBytes = size_t(256) << 10;
+
+    Chunks() = default;
+    Chunks(const Chunks&) = delete;
+    Chunks& operator=(const Chunks&) = delete;
+    ~Chunks() { Clear(); }
+
+    // A new chunk of at least the size, aligned as operator new aligns.
+    std::byte* Take(size_t bytes)
+    {
+        std::unique_ptr<std::byte[]> chunk;
+        std::vector<std::unique_ptr<std::byte[]>>& spare = Spare();
+        if (bytes <= kBytes && !spare.empty()) {
+            chunk = std::move(spare.back());
+            spare.pop_back();
+        } else {
+            chunk.reset(new std::byte[std::max(bytes, kBytes)]);
+        }
+        m_chunks.push_back({std::move(chunk), bytes > kBytes});
+        return m_chunks.back().bytes.get();
+    }
+    void Clear()
+    {
+        std::vector<std::unique_ptr<std::byte[]>>& spare = Spare();
+        for (Chunk& chunk : m_chunks)
+            if (!chunk.large && spare.size() < kSpareChunks)
+                spare.push_back(std::move(chunk.bytes)); // never throws: the capacity is reserved
+        m_chunks.clear();
+    }
+
+private:
+    static constexpr size_t kSpareChunks = 128; // 32 MiB
+    static std::vector<std::unique_ptr<std::byte[]>>& Spare()
+    {
+        thread_local std::vector<std::unique_ptr<std::byte[]>> spare = [] {
+            std::vector<std::unique_ptr<std::byte[]>> chunks;
+            chunks.reserve(kSpareChunks);
+            return chunks;
+        }();
+        return spare;
+    }
+
+    struct Chunk {
+        std::unique_ptr<std::byte[]> bytes;
+        bool large; // above the size, for one long run alone
+    };
+    std::vector<Chunk> m_chunks;
+};
+
+// Objects made one after another and destroyed together, many to a chunk rather than one heap
+// block each.
+template <class T> class Pile {
+public:
+    Pile() = default;
+    Pile(const Pile&) = delete;
+    Pile& operator=(const Pile&) = delete;
+    ~Pile() { Clear(); }
+
+    template <class... Args> T* Make(Args&&... args)
+    {
+        if (m_used == kPerChunk) {
+            m_objects.push_back(reinterpret_cast<T*>(m_chunks.Take(kPerChunk * sizeof(T))));
+            m_used = 0;
+        }
+        T* made = ::new (m_objects.back() + m_used) T(std::forward<Args>(args)...);
+        ++m_used;
+        return made;
+    }
+    void Clear()
+    {
+        for (size_t c = 0; c < m_objects.size(); ++c)
+            for (size_t i = 0, n = c + 1 < m_objects.size() ? kPerChunk : m_used; i < n; ++i)
+                m_objects[c][i].~T();
+        m_objects.clear();
+        m_chunks.Clear();
+        m_used = kPerChunk;
+    }
+
+private:
+    static constexpr size_t kPerChunk = Chunks::kBytes / sizeof(T);
+    Chunks m_chunks;
+    std::vector<T*> m_objects; // each chunk's
+    size_t m_used = kPerChunk; // in the last chunk
+};
+
+// Runs of plain values of given lengths, each in one piece, freed together.
+template <class T> class Runs {
+public:
+    static_assert(std::is_trivially_destructible_v<T> && std::is_trivially_copyable_v<T>);
+    // Uninitialised.
+    T* Take(size_t count)
+    {
+        if (kPerChunk - m_used < count) {
+            T* chunk = reinterpret_cast<T*>(m_chunks.Take(count * sizeof(T)));
+            if (count > kPerChunk)
+                return chunk; // alone in its chunk; the one before goes on
+            m_last = chunk;
+            m_used = 0;
+        }
+        T* run = m_last + m_used;
+        m_used += count;
+        return run;
+    }
+    void Clear()
+    {
+        m_chunks.Clear();
+        m_last = nullptr;
+        m_used = kPerChunk;
+    }
+
+private:
+    static constexpr size_t kPerChunk = Chunks::kBytes / sizeof(T);
+    Chunks m_chunks;
+    T* m_last = nullptr;
+    size_t m_used = kPerChunk; // in m_last
 };
 
 } // namespace
@@ -245,17 +391,59 @@ std::unique_ptr<kdSpan> krRasterSpan::Clone() const
 // -- krRasterBlock.
 
 krRasterBlock::krRasterBlock(std::unique_ptr<kdContour> contour, krRasterLineData* strip)
-    : m_contour(std::move(contour)), m_strip(strip)
+    : m_strip(strip), m_contour(std::move(contour)), m_owned(true)
 {
+}
+
+krRasterBlock::krRasterBlock(krRasterLineData* strip, Entry* entries, int count, double tolerance)
+    : m_strip(strip), m_entries(entries), m_count(count), m_tolerance(tolerance)
+{
+    for (int i = 0; i < count; ++i)
+        m_uncut += entries[i].raster != nullptr;
 }
 
 krRasterBlock::~krRasterBlock() = default;
 
+kdContour& krRasterBlock::GetContour() const
+{
+    if (!m_contour) {
+        auto contour = std::make_unique<kdContour>(-1, m_tolerance);
+        std::vector<std::unique_ptr<kdSpan>> spans;
+        spans.reserve(static_cast<size_t>(m_count));
+        for (int i = 0; i < m_count; ++i) {
+            const gePoint2& a = m_entries[i].start;
+            const gePoint2& b = m_entries[i + 1 < m_count ? i + 1 : 0].start;
+            const gePoint3 start(a.x, a.y, 0.0), end(b.x, b.y, 0.0);
+            if (m_entries[i].raster)
+                spans.push_back(
+                    std::make_unique<krRasterSpan>(start, end, kdSpan::TypeLine, const_cast<krRasterBlock*>(this)));
+            else
+                spans.push_back(std::make_unique<kdLineSpan>(start, end, kdSpan::TypeLine));
+        }
+        // The lines join exactly: only memory running out refuses them.
+        if (!contour->AppendSpans(spans))
+            throw std::bad_alloc();
+        m_spans.assign(contour->GetSpanList().begin(), contour->GetSpanList().end());
+        m_contour = std::move(contour);
+    }
+    return *m_contour;
+}
+
+kdSpan* krRasterBlock::SpanAt(int i) const
+{
+    if (krRasterSpan* raster = m_entries[i].raster)
+        return raster;
+    GetContour();
+    return m_spans[static_cast<size_t>(i)];
+}
+
 void krRasterBlock::MakeRasterSpans()
 {
-    m_entries.clear();
+    m_ownEntries.clear();
+    m_spans.clear();
     m_uncut = 0;
-    m_entries.reserve(static_cast<size_t>(m_contour->GetSpanCount()));
+    m_ownEntries.reserve(static_cast<size_t>(m_contour->GetSpanCount()));
+    m_spans.reserve(static_cast<size_t>(m_contour->GetSpanCount()));
     for (kdContour::Position at = m_contour->HeadPosition(); at != m_contour->NoPosition(); ++at) {
         const kdSpan* span = *at;
         krRasterSpan* raster = nullptr;
@@ -265,31 +453,20 @@ void krRasterBlock::MakeRasterSpans()
             std::unique_ptr<kdSpan> old = m_contour->ReplaceSpanAt(at, std::move(made));
             ++m_uncut;
         }
-        m_entries.push_back({*at, raster});
+        m_ownEntries.push_back({gePoint2((*at)->GetStart().x, (*at)->GetStart().y), raster});
+        m_spans.push_back(*at);
     }
-}
-
-void krRasterBlock::AddSpan(const gePoint3& a, const gePoint3& b, std::vector<std::unique_ptr<kdSpan>>& spans)
-{
-    krRasterSpan* raster = nullptr;
-    if (IsRasterSpan(*m_strip, a, b)) {
-        auto made = std::make_unique<krRasterSpan>(a, b, kdSpan::TypeLine, this);
-        raster = made.get();
-        spans.push_back(std::move(made));
-        ++m_uncut;
-    } else {
-        spans.push_back(std::make_unique<kdLineSpan>(a, b, kdSpan::TypeLine));
-    }
-    m_entries.push_back({spans.back().get(), raster});
+    m_entries = m_ownEntries.data();
+    m_count = static_cast<int>(m_ownEntries.size());
 }
 
 int krRasterBlock::IndexOf(const krRasterSpan* span) const
 {
     if (!span)
         return -1;
-    for (size_t i = 0; i < m_entries.size(); ++i)
+    for (int i = 0; i < m_count; ++i)
         if (m_entries[i].raster == span)
-            return static_cast<int>(i);
+            return i;
     return -1;
 }
 
@@ -306,8 +483,21 @@ void krRasterBlock::MarkCut(krRasterSpan* span)
 
 // -- krRasterPathBuilder.
 
+struct krRasterPathBuilder::Storage {
+    Pile<krRasterBlock> blocks;
+    Pile<krRasterSpan> rasters;
+    Runs<krRasterBlock::Entry> entries;
+
+    void Clear()
+    {
+        blocks.Clear(); // before the raster spans and entries its blocks name
+        rasters.Clear();
+        entries.Clear();
+    }
+};
+
 krRasterPathBuilder::krRasterPathBuilder(kdContourGroup* region, bool owning, double tolerance)
-    : m_region(region), m_owning(owning), m_tolerance(tolerance)
+    : m_region(region), m_owning(owning), m_tolerance(tolerance), m_storage(std::make_unique<Storage>())
 {
     if (m_region)
         m_region->GetBounds(m_bounds);
@@ -315,9 +505,15 @@ krRasterPathBuilder::krRasterPathBuilder(kdContourGroup* region, bool owning, do
 
 krRasterPathBuilder::~krRasterPathBuilder()
 {
-    m_lines.clear();
+    ClearLines();
     if (m_owning)
         delete m_region;
+}
+
+void krRasterPathBuilder::ClearLines()
+{
+    m_lines.clear();
+    m_storage->Clear();
 }
 
 krRasterLineData* krRasterPathBuilder::FindStrip(const gePoint2& point) const
@@ -361,26 +557,32 @@ void krRasterPathBuilder::AddBlock(std::unique_ptr<kdContour> piece)
     }
     if (lowest)
         piece->SetStartSpan(lowest);
-    auto block = std::make_unique<krRasterBlock>(std::move(piece), line);
+    krRasterBlock* block = m_storage->blocks.Make(std::move(piece), line);
     block->MakeRasterSpans();
-    InsertBlock(std::move(block), centroid);
+    InsertBlock(block, centroid);
 }
 
 bool krRasterPathBuilder::AddBlockFromVertices(const gpcVertexList& piece)
 {
-    const int n = piece.numVertices;
-    const gpcVertex* v = piece.vertex;
     // Area and centroid summed over the lines in the order of the piece's contour, as AddBlock
     // sums them.
     const PieceSums sums = SumPiece(piece);
     const double a = sums.a, sx = sums.sx, sy = sums.sy;
     if (a == 0.0)
         return false;
-    const double area = a / 2.0;
     const gePoint2 centroid(sx / (3.0 * a), sy / (3.0 * a));
-    krRasterLineData* line = FindStrip(centroid);
-    if (!line)
-        return true; // no strip holds it, as AddBlock drops it
+    if (krRasterLineData* line = FindStrip(centroid))
+        MakeBlockFromVertices(piece, a, centroid, line);
+    // else no strip holds it, as AddBlock drops it
+    return true;
+}
+
+void krRasterPathBuilder::MakeBlockFromVertices(const gpcVertexList& piece, double doubledArea,
+                                                const gePoint2& centroid, krRasterLineData* line)
+{
+    const int n = piece.numVertices;
+    const gpcVertex* v = piece.vertex;
+    const double area = doubledArea / 2.0;
     // The contour's span k starts at vertex k, or once turned at vertex n - k (0 for k = 0); it
     // starts at the lowest start, the first met in that order of those equally low.
     const bool turn = (area < 0.0) != line->reversed;
@@ -392,30 +594,32 @@ bool krRasterPathBuilder::AddBlockFromVertices(const gpcVertexList& piece)
         if (p.y < lowest.y || (p.y == lowest.y && p.x < lowest.x))
             first = k;
     }
-    auto block = std::make_unique<krRasterBlock>(std::make_unique<kdContour>(-1, m_tolerance), line);
-    block->m_entries.reserve(static_cast<size_t>(n));
-    m_spans.clear();
+    krRasterBlock::Entry* entries = m_storage->entries.Take(static_cast<size_t>(n));
+    krRasterBlock* block = m_storage->blocks.Make(line, entries, 0, m_tolerance);
     for (int k = 0; k < n; ++k) {
         const int at = first + k < n ? first + k : first + k - n;
         const int next = at + 1 < n ? at + 1 : 0;
-        block->AddSpan(At0(v[vertexAt(at)]), At0(v[vertexAt(next)]), m_spans);
+        const gpcVertex& a = v[vertexAt(at)];
+        const gpcVertex& b = v[vertexAt(next)];
+        krRasterSpan* raster = nullptr;
+        if (IsRasterSpan(*line, At0(a), At0(b))) {
+            raster = m_storage->rasters.Make(At0(a), At0(b), kdSpan::TypeLine, block);
+            ++block->m_uncut;
+        }
+        entries[k] = {gePoint2(a.x, a.y), raster};
     }
-    // The spans join exactly: only memory running out refuses them.
-    if (!block->m_contour->AppendSpans(m_spans))
-        throw std::bad_alloc();
-    m_spans.clear();
-    InsertBlock(std::move(block), centroid);
-    return true;
+    block->m_count = n;
+    InsertBlock(block, centroid);
 }
 
-void krRasterPathBuilder::InsertBlock(std::unique_ptr<krRasterBlock> block, const gePoint2& centroid)
+void krRasterPathBuilder::InsertBlock(krRasterBlock* block, const gePoint2& centroid)
 {
     krRasterLineData* line = block->m_strip;
     // Neither turning nor restarting the contour moves its centroid.
     block->m_distance = DistanceSquared(centroid, line->origin);
     auto before = std::upper_bound(line->blocks.begin(), line->blocks.end(), block->m_distance,
-                                   [](double d, const auto& other) { return other->m_distance > d; });
-    line->blocks.insert(before, std::move(block));
+                                   [](double d, const krRasterBlock* other) { return other->m_distance > d; });
+    line->blocks.insert(before, block);
 }
 
 bool krRasterPathBuilder::ContoursOfPieces(const gpcPolygon& pieces,
@@ -464,7 +668,7 @@ void krRasterPathBuilder::LinkStrips()
     const double reach = std::sqrt(kSameEnd);
     for (size_t i = 0; i < m_lines.size(); ++i) {
         current.clear();
-        for (const auto& block : m_lines[i]->blocks)
+        for (const krRasterBlock* block : m_lines[i]->blocks)
             for (int at = 0; at < block->SpanCount(); ++at)
                 if (krRasterSpan* span = block->RasterAt(at))
                     current.push_back({gePoint2(span->GetStart().x, span->GetStart().y),
@@ -534,8 +738,11 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
             q = block->RasterAt(qi);
         }
         // Along the boundary from p to q; raster spans already cut on the way are cut again.
+        const krRasterBlock::Entry* entries = block->m_entries;
         for (int i = pi + 1 < count ? pi + 1 : 0;; i = i + 1 < count ? i + 1 : 0) {
-            if (!spans.Append(*block->SpanAt(i)))
+            const int next = i + 1 < count ? i + 1 : 0;
+            if (!(block->m_owned ? spans.Append(*block->m_spans[static_cast<size_t>(i)])
+                                 : spans.AppendLine(entries[i].start, entries[next].start, entries[i].raster)))
                 return;
             if (i == qi)
                 break;
@@ -549,19 +756,18 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
 }
 
 struct krRasterPathBuilder::StripPieces {
-    krRasterSweep sweep;
-    std::vector<gpcVertexList> swept; // the pieces of the strips the sweep is sure of
-    gpcPolygonPtr clipped;            // the clipper's pieces of the others
-    std::vector<std::unique_ptr<kdContour>> sweptContours, clippedContours;
-    bool found = false;
-
-    gpcPolygon SweptView() const
-    {
-        gpcPolygon view;
-        view.numContours = static_cast<int>(swept.size());
-        view.contour = const_cast<gpcVertexList*>(swept.data()); // read only
-        return view;
-    }
+    // A piece of a strip the sweep is sure of, with its doubled area, its centroid and its strip
+    // as AddBlockFromVertices would find them.
+    struct Swept {
+        gpcVertexList piece;
+        double doubledArea;
+        gePoint2 centroid;
+        krRasterLineData* line;
+    };
+    krRasterSweep sweep; // reused from one set of strips to the next: the region is the same
+    std::vector<Swept> swept;
+    gpcPolygonPtr clipped; // the clipper's pieces of the others
+    std::vector<std::unique_ptr<kdContour>> clippedContours;
 };
 
 bool krRasterPathBuilder::SweptStripIsSure(const krRasterSweep& sweep, size_t strip, const krRasterLineData& line)
@@ -570,6 +776,7 @@ bool krRasterPathBuilder::SweptStripIsSure(const krRasterSweep& sweep, size_t st
     // they start from and whichever way round they go.
     constexpr double kUnit = 2.3e-16; // a little over the unit roundoff
     m_placed.clear();
+    m_sums.clear();
     for (size_t k = 0; k < sweep.PieceCount(strip); ++k) {
         const gpcVertexList piece = sweep.Piece(strip, k);
         if (!JoinsExactly(piece))
@@ -587,7 +794,10 @@ bool krRasterPathBuilder::SweptStripIsSure(const krRasterSweep& sweep, size_t st
                             2.0 * kUnit * std::fabs(centroid.x);
         const double errY = ((n + 5) * kUnit * sizeY + std::fabs(centroid.y) * 3.0 * errA) / below +
                             2.0 * kUnit * std::fabs(centroid.y);
-        const double err = 2.0 * std::hypot(errX, errY) + 1e-12 * (std::fabs(centroid.x) + std::fabs(centroid.y));
+        // The length of (errX, errY), doubled; neither is near overflow, and the square root's
+        // rounding is far inside the margin.
+        const double err =
+            2.0 * std::sqrt(errX * errX + errY * errY) + 1e-12 * (std::fabs(centroid.x) + std::fabs(centroid.y));
         if (FindStrip(centroid) != &line)
             return false;
         for (const gePoint2& edgeStart : {line.edgeAStart, line.edgeBStart}) {
@@ -597,6 +807,7 @@ bool krRasterPathBuilder::SweptStripIsSure(const krRasterSweep& sweep, size_t st
                 return false;
         }
         m_placed.emplace_back(std::sqrt(DistanceSquared(centroid, line.origin)), err);
+        m_sums.emplace_back(a, centroid);
     }
     std::sort(m_placed.begin(), m_placed.end());
     for (size_t i = 1; i < m_placed.size(); ++i)
@@ -607,25 +818,28 @@ bool krRasterPathBuilder::SweptStripIsSure(const krRasterSweep& sweep, size_t st
 }
 
 void krRasterPathBuilder::FindPieces(const gpcPolygon& region, const std::vector<gpcVertex>& rectangles,
-                                     const std::vector<krRasterLineData*>& lines, StripPieces& pieces,
-                                     const StripPieces* before)
+                                     const std::vector<krRasterLineData*>& lines, StripPieces& pieces)
 {
+    pieces.swept.clear();
+    pieces.clipped = nullptr;
     // Pieces that do not join exactly become contours of their own, which the sweep leaves alone.
     if (!m_useSweep || rectangles.empty() || !(m_tolerance * m_tolerance > 0.0)) {
         pieces.clipped = ClipStrips(region, rectangles);
         return;
     }
-    if (before)
-        pieces.sweep.TakeCheckFrom(before->sweep);
     if (!pieces.sweep.Run(region, rectangles)) {
         pieces.clipped = ClipStrips(region, rectangles);
         return;
     }
+    size_t count = 0;
+    for (size_t s = 0; s < lines.size(); ++s)
+        count += pieces.sweep.IsLeft(s) ? 0 : pieces.sweep.PieceCount(s);
+    pieces.swept.reserve(count);
     std::vector<gpcVertex> left;
     for (size_t s = 0; s < lines.size(); ++s) {
         if (!pieces.sweep.IsLeft(s) && SweptStripIsSure(pieces.sweep, s, *lines[s])) {
             for (size_t k = 0; k < pieces.sweep.PieceCount(s); ++k)
-                pieces.swept.push_back(pieces.sweep.Piece(s, k));
+                pieces.swept.push_back({pieces.sweep.Piece(s, k), m_sums[k].first, m_sums[k].second, lines[s]});
         } else {
             left.insert(left.end(), rectangles.begin() + static_cast<std::ptrdiff_t>(5 * s),
                         rectangles.begin() + static_cast<std::ptrdiff_t>(5 * s + 5));
@@ -673,12 +887,11 @@ bool krRasterPathBuilder::MakeBlocks()
     gpcPolygonPtr region = m_tolerance > 0.0 ? GroupToPolygon(m_region, m_tolerance) : nullptr;
     if (!region || region->numContours == 0)
         return false;
-    StripPieces reversedPieces, plainPieces;
+    std::vector<gpcVertex> strips[2]; // the reversed strips, then the others
+    std::vector<krRasterLineData*> lines[2];
     {
-        std::vector<gpcVertex> reversedStrips, plainStrips;
-        std::vector<krRasterLineData*> reversedLines, plainLines;
-        reversedStrips.reserve(m_lines.size() / 2 * 5 + 5);
-        plainStrips.reserve(m_lines.size() / 2 * 5 + 5);
+        strips[0].reserve(m_lines.size() / 2 * 5 + 5);
+        strips[1].reserve(m_lines.size() / 2 * 5 + 5);
         // A strip wholly beside the region's bounds meets nothing of it; the clipper is spared it.
         const gePoint2& normal = m_lines.front()->normal;
         double low = 0.0, high = 0.0;
@@ -694,36 +907,34 @@ bool krRasterPathBuilder::MakeBlocks()
             const double b = line->edgeBStart.x * normal.x + line->edgeBStart.y * normal.y;
             if (b < low - line->width || a > high + line->width)
                 continue;
-            AddStripRectangle(*line, line->reversed ? reversedStrips : plainStrips);
-            (line->reversed ? reversedLines : plainLines).push_back(line.get());
+            AddStripRectangle(*line, strips[line->reversed ? 0 : 1]);
+            lines[line->reversed ? 0 : 1].push_back(line.get());
         }
-        FindPieces(*region, reversedStrips, reversedLines, reversedPieces, nullptr);
-        FindPieces(*region, plainStrips, plainLines, plainPieces, &reversedPieces);
     }
-    // A clipping with a piece that cannot be a contour gives none, as when it gave nothing.
+    // Each set's pieces become blocks before the next set is clipped, so that the sweep's arrays
+    // serve both. A clipping with a piece that cannot be a contour gives none, as when it gave
+    // nothing.
+    StripPieces pieces;
     bool any = false;
-    for (StripPieces* pieces : {&reversedPieces, &plainPieces}) {
-        const gpcPolygon swept = pieces->SweptView();
-        pieces->found = (swept.numContours > 0 || (pieces->clipped && pieces->clipped->numContours > 0)) &&
-                        ContoursOfPieces(swept, pieces->sweptContours) &&
-                        (!pieces->clipped || ContoursOfPieces(*pieces->clipped, pieces->clippedContours));
-        any = any || pieces->found;
-    }
-    if (!any)
-        return false;
-    for (StripPieces* pieces : {&reversedPieces, &plainPieces}) {
-        if (!pieces->found)
+    for (int set = 0; set < 2; ++set) {
+        FindPieces(*region, strips[set], lines[set], pieces);
+        const bool found = (!pieces.swept.empty() || (pieces.clipped && pieces.clipped->numContours > 0)) &&
+                           (!pieces.clipped || ContoursOfPieces(*pieces.clipped, pieces.clippedContours));
+        if (!found)
             continue;
-        AddPieces(pieces->SweptView(), pieces->sweptContours);
-        if (pieces->clipped)
-            AddPieces(*pieces->clipped, pieces->clippedContours);
+        any = true;
+        // The sweep's pieces join exactly and have an area: each is made a block straight away.
+        for (const StripPieces::Swept& swept : pieces.swept)
+            MakeBlockFromVertices(swept.piece, swept.doubledArea, swept.centroid, swept.line);
+        if (pieces.clipped)
+            AddPieces(*pieces.clipped, pieces.clippedContours);
     }
-    return true;
+    return any;
 }
 
 std::unique_ptr<kdContourGroup> krRasterPathBuilder::CreateRasterPaths(double spacing, double angle)
 {
-    m_lines.clear();
+    ClearLines();
     if (!m_region || m_region->IsEmpty() || m_bounds.isUnset())
         return nullptr;
     if (!krRasterLineData::BuildLines(m_bounds, spacing, angle, m_lines))
@@ -741,9 +952,9 @@ std::unique_ptr<kdContourGroup> krRasterPathBuilder::CreateRasterPaths(double sp
                 krRasterLineData& line = *m_lines[i];
                 if (line.exhausted)
                     continue;
-                for (const auto& block : line.blocks)
+                for (krRasterBlock* block : line.blocks)
                     if (block->UncutCount() > 0) {
-                        start = block.get();
+                        start = block;
                         break;
                     }
                 if (!start)

@@ -311,6 +311,10 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
             left[i / 2] = 1;
     }
 
+    // Each crossing starts or ends a stretch of one piece and each vertex lies inside one strip at
+    // most, so the pieces' vertices cannot outgrow these.
+    m_vertices.reserve(m_crossings.size() + m_points.size());
+    m_pieceStart.reserve(m_crossings.size() / 2 + 1);
     for (size_t r = 0; r < strips; ++r) {
         const size_t s = static_cast<size_t>(m_order[r]);
         if (left[r]) {

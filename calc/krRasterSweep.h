@@ -21,7 +21,8 @@ public:
     // The pieces of the region inside each strip, the strips given as the clipper would get them:
     // four corners and the first again each. False when the sweep cannot stand in for the clipper
     // for any of them: strip edges that are not level, strips that overlap or do not reach past the
-    // region, or coordinates the clipper refuses.
+    // region, or coordinates the clipper refuses. Runs after the first must be over the same
+    // region: where it meets itself is found once for each scale.
     bool Run(const gpcPolygon& region, const std::vector<gpcVertex>& rectangles);
 
     // After a successful Run: whether the strip (in the order given) was left to the clipper, and
@@ -29,12 +30,6 @@ public:
     bool IsLeft(size_t strip) const { return m_left[strip] != 0; }
     size_t PieceCount(size_t strip) const { return m_stripPieces[strip].second - m_stripPieces[strip].first; }
     gpcVertexList Piece(size_t strip, size_t k) const;
-    // Another sweep's finding that the region is clean, for a run over the same region.
-    void TakeCheckFrom(const krRasterSweep& other)
-    {
-        m_checkedScale = other.m_checkedScale;
-        m_unsure = other.m_unsure;
-    }
     // The largest coordinate the clipper was given; a clipping of fewer strips rounds as this one
     // only when given it too.
     double Extent() const { return m_extent; }

@@ -276,6 +276,59 @@ std::string Dump(const krRasterPathBuilder& builder, const kdContourGroup* paths
     return out;
 }
 
+// A block made of the piece's vertices makes its contour only when asked; a block whose piece
+// does not join exactly keeps a contour of its own. Either way the contour holds the block's spans
+// in order, raster spans where it has them; and a second call, or a second builder, whose blocks
+// take the memory the first gave back, gives the same blocks and paths.
+TEST(RasterPieces, BlockContoursHoldTheBlocksSpansAndRunsRepeat)
+{
+    testsupport::ScopedUnits units{true};
+    std::vector<std::unique_ptr<krRasterLineData>> boxLines;
+    ASSERT_TRUE(krRasterLineData::BuildLines(geBox2(gePoint2(0, 0), gePoint2(10, 10)), 1.0, 0.0, boxLines));
+    const double edge = boxLines[6]->edgeAStart.y;
+    ASSERT_GT(edge, 1.0);
+    ASSERT_LT(edge, 9.0);
+    kdContourGroup region(true);
+    region.AddContour(Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+    region.AddContour(Circle(3, 3, 1.5));
+    // A corner a hair below a strip edge, whose piece's lines do not join exactly.
+    region.AddContour(Polygon({{7, edge - 1e-11}, {8, edge + 0.5}, {6, edge + 0.5}}));
+    krRasterPathBuilder builder(&region, false, kTolerance);
+    std::unique_ptr<kdContourGroup> paths = builder.CreateRasterPaths(1.0, 0.0);
+    ASSERT_NE(paths, nullptr);
+    const std::string first = Dump(builder, paths.get());
+    int blocks = 0, rasters = 0;
+    for (const auto& line : builder.GetLines())
+        for (const auto& block : line->blocks) {
+            const kdContour& contour = block->GetContour();
+            ASSERT_EQ(contour.GetSpanCount(), block->SpanCount());
+            int i = 0;
+            for (const kdSpan* span : contour.GetSpanList()) {
+                const kdSpan* own = block->SpanAt(i);
+                EXPECT_TRUE(span->GetStart() == own->GetStart() && span->GetEnd() == own->GetEnd());
+                EXPECT_EQ(span->GetTypeCode(), own->GetTypeCode());
+                EXPECT_EQ(dynamic_cast<const krRasterSpan*>(span) != nullptr, block->RasterAt(i) != nullptr);
+                if (const krRasterSpan* raster = block->RasterAt(i)) {
+                    EXPECT_EQ(own, raster);
+                    EXPECT_EQ(raster->block, block);
+                    ++rasters;
+                }
+                ++i;
+            }
+            ++blocks;
+        }
+    EXPECT_GT(blocks, 10);
+    EXPECT_GT(rasters, blocks);
+    // The contours made on asking change nothing the dump shows.
+    EXPECT_EQ(Dump(builder, paths.get()), first);
+
+    std::unique_ptr<kdContourGroup> again = builder.CreateRasterPaths(1.0, 0.0);
+    EXPECT_EQ(Dump(builder, again.get()), first);
+    krRasterPathBuilder other(&region, false, kTolerance);
+    std::unique_ptr<kdContourGroup> others = other.CreateRasterPaths(1.0, 0.0);
+    EXPECT_EQ(Dump(other, others.get()), first);
+}
+
 // The builder's output by the sweep and by the clipper alone.
 void ExpectSweepAsClipper(const kdContourGroup& region, double spacing, double angle)
 {
