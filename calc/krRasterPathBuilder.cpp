@@ -256,7 +256,7 @@ private:
     std::vector<std::unique_ptr<kdSpan>>& m_spans;
 };
 
-// Memory for the piles below, in chunks of one size. A large region's blocks take megabytes,
+// Memory for the runs below, in chunks of one size. A large region's blocks take megabytes,
 // which the C library hands back to the system when they are freed, so that each run would fault
 // them in again page by page; the thread keeps a few chunks for the next run instead, as the span
 // pool keeps its spans' memory.
@@ -311,42 +311,6 @@ private:
     std::vector<Chunk> m_chunks;
 };
 
-// Objects made one after another and destroyed together, many to a chunk rather than one heap
-// block each.
-template <class T> class Pile {
-public:
-    Pile() = default;
-    Pile(const Pile&) = delete;
-    Pile& operator=(const Pile&) = delete;
-    ~Pile() { Clear(); }
-
-    template <class... Args> T* Make(Args&&... args)
-    {
-        if (m_used == kPerChunk) {
-            m_objects.push_back(reinterpret_cast<T*>(m_chunks.Take(kPerChunk * sizeof(T))));
-            m_used = 0;
-        }
-        T* made = ::new (m_objects.back() + m_used) T(std::forward<Args>(args)...);
-        ++m_used;
-        return made;
-    }
-    void Clear()
-    {
-        for (size_t c = 0; c < m_objects.size(); ++c)
-            for (size_t i = 0, n = c + 1 < m_objects.size() ? kPerChunk : m_used; i < n; ++i)
-                m_objects[c][i].~T();
-        m_objects.clear();
-        m_chunks.Clear();
-        m_used = kPerChunk;
-    }
-
-private:
-    static constexpr size_t kPerChunk = Chunks::kBytes / sizeof(T);
-    Chunks m_chunks;
-    std::vector<T*> m_objects; // each chunk's
-    size_t m_used = kPerChunk; // in the last chunk
-};
-
 // Runs of plain values of given lengths, each in one piece, freed together.
 template <class T> class Runs {
 public:
@@ -391,8 +355,9 @@ std::unique_ptr<kdSpan> krRasterSpan::Clone() const
 // -- krRasterBlock.
 
 krRasterBlock::krRasterBlock(std::unique_ptr<kdContour> contour, krRasterLineData* strip)
-    : m_strip(strip), m_contour(std::move(contour)), m_owned(true)
+    : m_strip(strip), m_contour(std::make_unique<Contour>()), m_owned(true)
 {
+    m_contour->contour = std::move(contour);
 }
 
 krRasterBlock::krRasterBlock(krRasterLineData* strip, Entry* entries, int count, double tolerance)
@@ -407,7 +372,8 @@ krRasterBlock::~krRasterBlock() = default;
 kdContour& krRasterBlock::GetContour() const
 {
     if (!m_contour) {
-        auto contour = std::make_unique<kdContour>(-1, m_tolerance);
+        auto made = std::make_unique<Contour>();
+        made->contour = std::make_unique<kdContour>(-1, m_tolerance);
         std::vector<std::unique_ptr<kdSpan>> spans;
         spans.reserve(static_cast<size_t>(m_count));
         for (int i = 0; i < m_count; ++i) {
@@ -421,12 +387,12 @@ kdContour& krRasterBlock::GetContour() const
                 spans.push_back(std::make_unique<kdLineSpan>(start, end, kdSpan::TypeLine));
         }
         // The lines join exactly: only memory running out refuses them.
-        if (!contour->AppendSpans(spans))
+        if (!made->contour->AppendSpans(spans))
             throw std::bad_alloc();
-        m_spans.assign(contour->GetSpanList().begin(), contour->GetSpanList().end());
-        m_contour = std::move(contour);
+        made->spans.assign(made->contour->GetSpanList().begin(), made->contour->GetSpanList().end());
+        m_contour = std::move(made);
     }
-    return *m_contour;
+    return *m_contour->contour;
 }
 
 kdSpan* krRasterBlock::SpanAt(int i) const
@@ -434,30 +400,33 @@ kdSpan* krRasterBlock::SpanAt(int i) const
     if (krRasterSpan* raster = m_entries[i].raster)
         return raster;
     GetContour();
-    return m_spans[static_cast<size_t>(i)];
+    return m_contour->spans[static_cast<size_t>(i)];
 }
 
 void krRasterBlock::MakeRasterSpans()
 {
-    m_ownEntries.clear();
-    m_spans.clear();
+    kdContour& contour = *m_contour->contour;
+    std::vector<Entry>& entries = m_contour->entries;
+    std::vector<kdSpan*>& spans = m_contour->spans;
+    entries.clear();
+    spans.clear();
     m_uncut = 0;
-    m_ownEntries.reserve(static_cast<size_t>(m_contour->GetSpanCount()));
-    m_spans.reserve(static_cast<size_t>(m_contour->GetSpanCount()));
-    for (kdContour::Position at = m_contour->HeadPosition(); at != m_contour->NoPosition(); ++at) {
+    entries.reserve(static_cast<size_t>(contour.GetSpanCount()));
+    spans.reserve(static_cast<size_t>(contour.GetSpanCount()));
+    for (kdContour::Position at = contour.HeadPosition(); at != contour.NoPosition(); ++at) {
         const kdSpan* span = *at;
         krRasterSpan* raster = nullptr;
         if (span->IsStraight() && IsRasterSpan(*m_strip, span->GetStart(), span->GetEnd())) {
             auto made = std::make_unique<krRasterSpan>(span->GetStart(), span->GetEnd(), span->GetTypeCode(), this);
             raster = made.get();
-            std::unique_ptr<kdSpan> old = m_contour->ReplaceSpanAt(at, std::move(made));
+            std::unique_ptr<kdSpan> old = contour.ReplaceSpanAt(at, std::move(made));
             ++m_uncut;
         }
-        m_ownEntries.push_back({gePoint2((*at)->GetStart().x, (*at)->GetStart().y), raster});
-        m_spans.push_back(*at);
+        entries.push_back({gePoint2((*at)->GetStart().x, (*at)->GetStart().y), raster});
+        spans.push_back(*at);
     }
-    m_entries = m_ownEntries.data();
-    m_count = static_cast<int>(m_ownEntries.size());
+    m_entries = entries.data();
+    m_count = static_cast<int>(entries.size());
 }
 
 int krRasterBlock::IndexOf(const krRasterSpan* span) const
@@ -484,15 +453,44 @@ void krRasterBlock::MarkCut(krRasterSpan* span)
 // -- krRasterPathBuilder.
 
 struct krRasterPathBuilder::Storage {
-    Pile<krRasterBlock> blocks;
-    Pile<krRasterSpan> rasters;
-    Runs<krRasterBlock::Entry> entries;
+    // Each block with its entries and the raster spans they name, one after another: the walk
+    // goes from block to block in its own order, and what it reads of one block is then together.
+    Runs<std::byte> bytes;
+    std::vector<krRasterBlock*> blocks; // in the order made
+
+    // A block made in place before its entries and raster spans.
+    template <class... Args> krRasterBlock* MakeBlock(size_t entries, size_t rasters, Args&&... args)
+    {
+        static_assert(sizeof(krRasterBlock) % alignof(krRasterSpan) == 0 &&
+                      sizeof(krRasterBlock::Entry) % alignof(krRasterSpan) == 0);
+        std::byte* at =
+            bytes.Take(sizeof(krRasterBlock) + entries * sizeof(krRasterBlock::Entry) + rasters * sizeof(krRasterSpan));
+        blocks.push_back(nullptr); // first, so that a block made is never lost
+        blocks.back() = ::new (at) krRasterBlock(std::forward<Args>(args)...);
+        return blocks.back();
+    }
+    static krRasterBlock::Entry* EntriesOf(krRasterBlock* block)
+    {
+        return reinterpret_cast<krRasterBlock::Entry*>(reinterpret_cast<std::byte*>(block) + sizeof(krRasterBlock));
+    }
+    static krRasterSpan* RastersOf(krRasterBlock* block, size_t entries)
+    {
+        return reinterpret_cast<krRasterSpan*>(EntriesOf(block) + entries);
+    }
 
     void Clear()
     {
-        blocks.Clear(); // before the raster spans and entries its blocks name
-        rasters.Clear();
-        entries.Clear();
+        for (krRasterBlock* block : blocks) {
+            if (!block)
+                continue;
+            if (!block->m_owned) // its raster spans are the ones in place after it
+                for (int i = 0; i < block->m_count; ++i)
+                    if (krRasterSpan* raster = block->m_entries[i].raster)
+                        raster->~krRasterSpan();
+            block->~krRasterBlock();
+        }
+        blocks.clear();
+        bytes.Clear();
     }
 };
 
@@ -557,7 +555,7 @@ void krRasterPathBuilder::AddBlock(std::unique_ptr<kdContour> piece)
     }
     if (lowest)
         piece->SetStartSpan(lowest);
-    krRasterBlock* block = m_storage->blocks.Make(std::move(piece), line);
+    krRasterBlock* block = m_storage->MakeBlock(0, 0, std::move(piece), line);
     block->MakeRasterSpans();
     InsertBlock(block, centroid);
 }
@@ -594,20 +592,29 @@ void krRasterPathBuilder::MakeBlockFromVertices(const gpcVertexList& piece, doub
         if (p.y < lowest.y || (p.y == lowest.y && p.x < lowest.x))
             first = k;
     }
-    krRasterBlock::Entry* entries = m_storage->entries.Take(static_cast<size_t>(n));
-    krRasterBlock* block = m_storage->blocks.Make(line, entries, 0, m_tolerance);
+    // Which spans are raster spans first, for the room to make them in after the entries.
+    m_onEdge.resize(static_cast<size_t>(n));
+    size_t rasters = 0;
+    for (int k = 0; k < n; ++k) {
+        const int at = first + k < n ? first + k : first + k - n;
+        const int next = at + 1 < n ? at + 1 : 0;
+        m_onEdge[static_cast<size_t>(k)] = IsRasterSpan(*line, At0(v[vertexAt(at)]), At0(v[vertexAt(next)]));
+        rasters += m_onEdge[static_cast<size_t>(k)];
+    }
+    krRasterBlock* block = m_storage->MakeBlock(static_cast<size_t>(n), rasters, line, nullptr, 0, m_tolerance);
+    krRasterBlock::Entry* entries = Storage::EntriesOf(block);
+    krRasterSpan* raster = Storage::RastersOf(block, static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) {
         const int at = first + k < n ? first + k : first + k - n;
         const int next = at + 1 < n ? at + 1 : 0;
         const gpcVertex& a = v[vertexAt(at)];
-        const gpcVertex& b = v[vertexAt(next)];
-        krRasterSpan* raster = nullptr;
-        if (IsRasterSpan(*line, At0(a), At0(b))) {
-            raster = m_storage->rasters.Make(At0(a), At0(b), kdSpan::TypeLine, block);
+        entries[k] = {gePoint2(a.x, a.y), nullptr};
+        if (m_onEdge[static_cast<size_t>(k)]) {
+            entries[k].raster = ::new (raster++) krRasterSpan(At0(a), At0(v[vertexAt(next)]), kdSpan::TypeLine, block);
             ++block->m_uncut;
         }
-        entries[k] = {gePoint2(a.x, a.y), raster};
     }
+    block->m_entries = entries;
     block->m_count = n;
     InsertBlock(block, centroid);
 }
@@ -741,7 +748,7 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
         const krRasterBlock::Entry* entries = block->m_entries;
         for (int i = pi + 1 < count ? pi + 1 : 0;; i = i + 1 < count ? i + 1 : 0) {
             const int next = i + 1 < count ? i + 1 : 0;
-            if (!(block->m_owned ? spans.Append(*block->m_spans[static_cast<size_t>(i)])
+            if (!(block->m_owned ? spans.Append(*block->m_contour->spans[static_cast<size_t>(i)])
                                  : spans.AppendLine(entries[i].start, entries[next].start, entries[i].raster)))
                 return;
             if (i == qi)

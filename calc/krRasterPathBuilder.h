@@ -61,7 +61,8 @@ public:
 
     krRasterBlock(std::unique_ptr<kdContour> contour, krRasterLineData* strip);
     // A block of count straight spans from entries[i].start to the next entry's start (the last
-    // to the first), z 0; entries and the raster spans they name live as long as the block.
+    // to the first), z 0; entries and the raster spans they name live as long as the block, and
+    // the block destroys none of them.
     krRasterBlock(krRasterLineData* strip, Entry* entries, int count, double tolerance);
     ~krRasterBlock();
     krRasterBlock(const krRasterBlock&) = delete;
@@ -89,17 +90,22 @@ public:
 private:
     friend class krRasterPathBuilder;
 
+    // The contour of a block's own or the one made when asked for, with its spans in order, and
+    // the entries of a contour of its own.
+    struct Contour {
+        std::unique_ptr<kdContour> contour;
+        std::vector<kdSpan*> spans;
+        std::vector<Entry> entries;
+    };
+
     krRasterLineData* m_strip;
     Entry* m_entries = nullptr;
     int m_count = 0;
     int m_uncut = 0;
     double m_distance = 0.0; // squared, of the centroid from the strip's origin
     double m_tolerance = 0.0;
-    // A block's own contour (m_owned) or the copy of its lines made when asked for.
-    mutable std::unique_ptr<kdContour> m_contour;
-    mutable std::vector<kdSpan*> m_spans; // the contour's spans in order
-    std::vector<Entry> m_ownEntries;      // the entries of a block's own contour
-    bool m_owned = false;
+    mutable std::unique_ptr<Contour> m_contour;
+    bool m_owned = false; // the spans are m_contour's own
 };
 
 class krRasterPathBuilder {
@@ -172,6 +178,7 @@ private:
     bool m_useSweep = true;
     std::vector<std::pair<double, double>> m_placed; // reused: a strip's centroid distances, with their errors
     std::vector<std::pair<double, gePoint2>> m_sums; // reused: its pieces' doubled areas and centroids
+    std::vector<char> m_onEdge;                      // reused: which spans of a block are raster spans
     // The blocks of the strips, their entries and raster spans, made in chunks and freed together.
     struct Storage;
     std::unique_ptr<Storage> m_storage;
