@@ -422,7 +422,7 @@ void krRasterBlock::MakeRasterSpans()
             std::unique_ptr<kdSpan> old = contour.ReplaceSpanAt(at, std::move(made));
             ++m_uncut;
         }
-        entries.push_back({gePoint2((*at)->GetStart().x, (*at)->GetStart().y), raster});
+        entries.push_back({gePoint2((*at)->GetStart().x, (*at)->GetStart().y), raster, nullptr});
         spans.push_back(*at);
     }
     m_entries = entries.data();
@@ -608,7 +608,7 @@ void krRasterPathBuilder::MakeBlockFromVertices(const gpcVertexList& piece, doub
         const int at = first + k < n ? first + k : first + k - n;
         const int next = at + 1 < n ? at + 1 : 0;
         const gpcVertex& a = v[vertexAt(at)];
-        entries[k] = {gePoint2(a.x, a.y), nullptr};
+        entries[k] = {gePoint2(a.x, a.y), nullptr, nullptr};
         if (m_onEdge[static_cast<size_t>(k)]) {
             entries[k].raster = ::new (raster++) krRasterSpan(At0(a), At0(v[vertexAt(next)]), kdSpan::TypeLine, block);
             ++block->m_uncut;
@@ -670,16 +670,19 @@ void krRasterPathBuilder::LinkStrips()
         gePoint2 start, end;
         size_t order;
         krRasterSpan* span;
+        krRasterBlock* block;
+        krRasterBlock::Entry* entry;
     };
     std::vector<Candidate> previous, current, matches;
     const double reach = std::sqrt(kSameEnd);
     for (size_t i = 0; i < m_lines.size(); ++i) {
         current.clear();
-        for (const krRasterBlock* block : m_lines[i]->blocks)
+        for (krRasterBlock* block : m_lines[i]->blocks)
             for (int at = 0; at < block->SpanCount(); ++at)
                 if (krRasterSpan* span = block->RasterAt(at))
                     current.push_back({gePoint2(span->GetStart().x, span->GetStart().y),
-                                       gePoint2(span->GetEnd().x, span->GetEnd().y), current.size(), span});
+                                       gePoint2(span->GetEnd().x, span->GetEnd().y), current.size(), span, block,
+                                       &block->m_entries[at]});
         for (const Candidate& span : current) {
             if (previous.empty())
                 break;
@@ -693,7 +696,9 @@ void krRasterPathBuilder::LinkStrips()
                       [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
             for (const Candidate& match : matches) {
                 span.span->partner = match.span;
+                span.entry->across = match.block;
                 match.span->partner = span.span;
+                match.entry->across = span.block;
             }
         }
         std::sort(current.begin(), current.end(),
@@ -743,6 +748,14 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
             pi = qi;
             qi = si;
             q = block->RasterAt(qi);
+        }
+        // The block the walk goes on to is far off in memory: it is fetched while this one's
+        // spans are appended.
+        if (const krRasterBlock* next = block->m_entries[qi].across) {
+            const char* at = reinterpret_cast<const char*>(next);
+            for (int line = 0; line < 8; ++line)
+                __builtin_prefetch(at + 64 * line); // the block, its entries and raster spans, mostly
+            __builtin_prefetch(q->partner);
         }
         // Along the boundary from p to q; raster spans already cut on the way are cut again.
         const krRasterBlock::Entry* entries = block->m_entries;

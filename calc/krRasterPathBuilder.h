@@ -53,10 +53,11 @@ public:
 // spent making and freeing them. The other blocks keep the contour they were made of.
 class krRasterBlock {
 public:
-    // A span start, and the span's raster span or none.
+    // A span start, the span's raster span or none, and the block of the raster span's partner.
     struct Entry {
         gePoint2 start;
         krRasterSpan* raster;
+        krRasterBlock* across;
     };
 
     krRasterBlock(std::unique_ptr<kdContour> contour, krRasterLineData* strip);
