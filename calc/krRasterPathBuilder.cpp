@@ -273,10 +273,10 @@ public:
     std::byte* Take(size_t bytes)
     {
         std::unique_ptr<std::byte[]> chunk;
-        std::vector<std::unique_ptr<std::byte[]>>& spare = Spare();
-        if (bytes <= kBytes && !spare.empty()) {
-            chunk = std::move(spare.back());
-            spare.pop_back();
+        std::vector<std::unique_ptr<std::byte[]>>* spare = Spare();
+        if (bytes <= kBytes && spare && !spare->empty()) {
+            chunk = std::move(spare->back());
+            spare->pop_back();
         } else {
             chunk.reset(new std::byte[std::max(bytes, kBytes)]);
         }
@@ -285,23 +285,31 @@ public:
     }
     void Clear()
     {
-        std::vector<std::unique_ptr<std::byte[]>>& spare = Spare();
-        for (Chunk& chunk : m_chunks)
-            if (!chunk.large && spare.size() < kSpareChunks)
-                spare.push_back(std::move(chunk.bytes)); // never throws: the capacity is reserved
+        if (m_chunks.empty())
+            return;
+        // Take made the thread's spare list before the first chunk, so this makes nothing.
+        if (std::vector<std::unique_ptr<std::byte[]>>* spare = Spare())
+            for (Chunk& chunk : m_chunks)
+                if (!chunk.large && spare->size() < kSpareChunks)
+                    spare->push_back(std::move(chunk.bytes)); // never throws: the capacity is reserved
         m_chunks.clear();
     }
 
 private:
     static constexpr size_t kSpareChunks = 128; // 32 MiB
-    static std::vector<std::unique_ptr<std::byte[]>>& Spare()
+    struct SpareChunks {
+        SpareChunks() { chunks.reserve(kSpareChunks); }
+        ~SpareChunks() { t_gone = true; }
+        std::vector<std::unique_ptr<std::byte[]>> chunks;
+    };
+    static inline thread_local bool t_gone = false; // the thread is ending and its spares are freed
+    // The thread's spare chunks; none once they are freed at the thread's end.
+    static std::vector<std::unique_ptr<std::byte[]>>* Spare()
     {
-        thread_local std::vector<std::unique_ptr<std::byte[]>> spare = [] {
-            std::vector<std::unique_ptr<std::byte[]>> chunks;
-            chunks.reserve(kSpareChunks);
-            return chunks;
-        }();
-        return spare;
+        if (t_gone)
+            return nullptr;
+        thread_local SpareChunks spare;
+        return &spare.chunks;
     }
 
     struct Chunk {
