@@ -7,6 +7,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -48,8 +49,21 @@ const kdContourGroup& Region()
     return *region;
 }
 
+// The C library gives freed memory back to the system above a threshold that it raises only
+// once a large block has been freed. A benchmark run after one that freed such a block keeps its
+// pages from one iteration to the next; the same benchmark first in a fresh process faults them in
+// again on every iteration, and took twice as long. Each benchmark here starts from the first
+// state, so that the figures do not depend on what ran before them.
+void KeepFreedMemory()
+{
+    void* block = std::malloc(size_t(16) << 20); // above the first threshold, below its ceiling
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
+
 void RasterPaths(benchmark::State& state)
 {
+    KeepFreedMemory();
     const kdContourGroup& region = Region();
     int64_t paths = 0, blocks = 0, spans = 0;
     for (auto _ : state) {
@@ -62,7 +76,7 @@ void RasterPaths(benchmark::State& state)
         for (const auto& line : builder.GetLines())
             for (const auto& block : line->blocks) {
                 ++blocks;
-                spans += block->GetContour().GetSpanCount();
+                spans += block->SpanCount();
             }
         state.ResumeTiming();
     }
@@ -81,6 +95,7 @@ ClipperLib::IntPoint ToClipper(const gePoint2& p)
 
 void ClipperOpenLines(benchmark::State& state)
 {
+    KeepFreedMemory();
     const kdContourGroup& region = Region();
     ClipperLib::Paths polygon;
     std::vector<gePoint2> points;
@@ -121,6 +136,7 @@ BENCHMARK(ClipperOpenLines)->Unit(benchmark::kMillisecond);
 // makes them, without the conversions to and from contours.
 void ClipperClosedStrips(benchmark::State& state)
 {
+    KeepFreedMemory();
     const kdContourGroup& region = Region();
     ClipperLib::Paths polygon;
     std::vector<gePoint2> points;

@@ -39,6 +39,7 @@ public:
     bool exhausted = false; // no block of the strip has an uncut raster span left
     std::unique_ptr<kdLineSpan> edgeA;
     std::unique_ptr<kdLineSpan> edgeB;
-    // The region pieces in the strip, nearest to the origin first.
-    std::vector<std::unique_ptr<krRasterBlock>> blocks;
+    // The region pieces in the strip, nearest to the origin first; the raster path builder that
+    // made them holds them.
+    std::vector<krRasterBlock*> blocks;
 };

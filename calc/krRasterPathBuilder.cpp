@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <exception>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "calc/krRasterLineData.h"
 #include "calc/krRasterSweep.h"
@@ -214,23 +217,138 @@ public:
     // Appends a copy of the span; false when it does not join.
     bool Append(const kdSpan& span)
     {
-        const kdSpan* last = m_spans.empty() ? m_path.LastSpan() : m_spans.back().get();
-        if (last) {
-            const kdSpan* first = m_spans.empty() || !m_path.IsEmpty() ? m_path.FirstSpan() : m_spans.front().get();
-            if (first->GetType() == kdSpan::TypePoint || span.GetType() == kdSpan::TypePoint ||
-                !gePoint3::isNear(span.GetStart(), last->GetEnd(), m_path.GetTolerance()))
-                return false;
-        }
+        if (!Joins(span.GetStart(), span.GetType()))
+            return false;
         std::unique_ptr<kdSpan> copy = span.Clone();
         if (!copy)
             return false;
         m_spans.push_back(std::move(copy));
         return true;
     }
+    // Appends the line from a to b at z 0, a raster span (without links) or a plain line, as the
+    // copy of such a span would be; false when it does not join.
+    bool AppendLine(const gePoint2& a, const gePoint2& b, bool raster)
+    {
+        const gePoint3 start(a.x, a.y, 0.0), end(b.x, b.y, 0.0);
+        if (!Joins(start, kdSpan::TypeLine))
+            return false;
+        kdSpan* line = raster ? static_cast<kdSpan*>(kdNewSpan<krRasterSpan>(start, end, kdSpan::TypeLine, nullptr))
+                              : kdNewSpan<kdLineSpan>(start, end, kdSpan::TypeLine);
+        if (!line)
+            return false;
+        m_spans.emplace_back(line);
+        return true;
+    }
 
 private:
+    // Whether a span of the start and type may follow those gathered, as the path would judge.
+    bool Joins(const gePoint3& start, int type) const
+    {
+        const kdSpan* last = m_spans.empty() ? m_path.LastSpan() : m_spans.back().get();
+        if (!last)
+            return true;
+        const kdSpan* first = m_spans.empty() || !m_path.IsEmpty() ? m_path.FirstSpan() : m_spans.front().get();
+        return first->GetType() != kdSpan::TypePoint && type != kdSpan::TypePoint &&
+               gePoint3::isNear(start, last->GetEnd(), m_path.GetTolerance());
+    }
+
     kdContour& m_path;
     std::vector<std::unique_ptr<kdSpan>>& m_spans;
+};
+
+// Memory for the runs below, in chunks of one size. A large region's blocks take megabytes,
+// which the C library hands back to the system when they are freed, so that each run would fault
+// them in again page by page; the thread keeps a few chunks for the next run instead, as the span
+// pool keeps its spans' memory.
+class Chunks {
+public:
+    static constexpr size_t kBytes = size_t(256) << 10;
+
+    Chunks() = default;
+    Chunks(const Chunks&) = delete;
+    Chunks& operator=(const Chunks&) = delete;
+    ~Chunks() { Clear(); }
+
+    // A new chunk of at least the size, aligned as operator new aligns.
+    std::byte* Take(size_t bytes)
+    {
+        std::unique_ptr<std::byte[]> chunk;
+        std::vector<std::unique_ptr<std::byte[]>>* spare = Spare();
+        if (bytes <= kBytes && spare && !spare->empty()) {
+            chunk = std::move(spare->back());
+            spare->pop_back();
+        } else {
+            chunk.reset(new std::byte[std::max(bytes, kBytes)]);
+        }
+        m_chunks.push_back({std::move(chunk), bytes > kBytes});
+        return m_chunks.back().bytes.get();
+    }
+    void Clear()
+    {
+        if (m_chunks.empty())
+            return;
+        // Take made the thread's spare list before the first chunk, so this makes nothing.
+        if (std::vector<std::unique_ptr<std::byte[]>>* spare = Spare())
+            for (Chunk& chunk : m_chunks)
+                if (!chunk.large && spare->size() < kSpareChunks)
+                    spare->push_back(std::move(chunk.bytes)); // never throws: the capacity is reserved
+        m_chunks.clear();
+    }
+
+private:
+    static constexpr size_t kSpareChunks = 128; // 32 MiB
+    struct SpareChunks {
+        SpareChunks() { chunks.reserve(kSpareChunks); }
+        ~SpareChunks() { t_gone = true; }
+        std::vector<std::unique_ptr<std::byte[]>> chunks;
+    };
+    static inline thread_local bool t_gone = false; // the thread is ending and its spares are freed
+    // The thread's spare chunks; none once they are freed at the thread's end.
+    static std::vector<std::unique_ptr<std::byte[]>>* Spare()
+    {
+        if (t_gone)
+            return nullptr;
+        thread_local SpareChunks spare;
+        return &spare.chunks;
+    }
+
+    struct Chunk {
+        std::unique_ptr<std::byte[]> bytes;
+        bool large; // above the size, for one long run alone
+    };
+    std::vector<Chunk> m_chunks;
+};
+
+// Runs of plain values of given lengths, each in one piece, freed together.
+template <class T> class Runs {
+public:
+    static_assert(std::is_trivially_destructible_v<T> && std::is_trivially_copyable_v<T>);
+    // Uninitialised.
+    T* Take(size_t count)
+    {
+        if (kPerChunk - m_used < count) {
+            T* chunk = reinterpret_cast<T*>(m_chunks.Take(count * sizeof(T)));
+            if (count > kPerChunk)
+                return chunk; // alone in its chunk; the one before goes on
+            m_last = chunk;
+            m_used = 0;
+        }
+        T* run = m_last + m_used;
+        m_used += count;
+        return run;
+    }
+    void Clear()
+    {
+        m_chunks.Clear();
+        m_last = nullptr;
+        m_used = kPerChunk;
+    }
+
+private:
+    static constexpr size_t kPerChunk = Chunks::kBytes / sizeof(T);
+    Chunks m_chunks;
+    T* m_last = nullptr;
+    size_t m_used = kPerChunk; // in m_last
 };
 
 } // namespace
@@ -245,51 +363,87 @@ std::unique_ptr<kdSpan> krRasterSpan::Clone() const
 // -- krRasterBlock.
 
 krRasterBlock::krRasterBlock(std::unique_ptr<kdContour> contour, krRasterLineData* strip)
-    : m_contour(std::move(contour)), m_strip(strip)
+    : m_strip(strip), m_contour(std::make_unique<Contour>()), m_owned(true)
 {
+    m_contour->contour = std::move(contour);
+}
+
+krRasterBlock::krRasterBlock(krRasterLineData* strip, Entry* entries, int count, double tolerance)
+    : m_strip(strip), m_entries(entries), m_count(count), m_tolerance(tolerance)
+{
+    for (int i = 0; i < count; ++i)
+        m_uncut += entries[i].raster != nullptr;
 }
 
 krRasterBlock::~krRasterBlock() = default;
 
+kdContour& krRasterBlock::GetContour() const
+{
+    if (!m_contour) {
+        auto made = std::make_unique<Contour>();
+        made->contour = std::make_unique<kdContour>(-1, m_tolerance);
+        std::vector<std::unique_ptr<kdSpan>> spans;
+        spans.reserve(static_cast<size_t>(m_count));
+        for (int i = 0; i < m_count; ++i) {
+            const gePoint2& a = m_entries[i].start;
+            const gePoint2& b = m_entries[i + 1 < m_count ? i + 1 : 0].start;
+            const gePoint3 start(a.x, a.y, 0.0), end(b.x, b.y, 0.0);
+            if (m_entries[i].raster)
+                spans.push_back(
+                    std::make_unique<krRasterSpan>(start, end, kdSpan::TypeLine, const_cast<krRasterBlock*>(this)));
+            else
+                spans.push_back(std::make_unique<kdLineSpan>(start, end, kdSpan::TypeLine));
+        }
+        // The lines join exactly: only memory running out refuses them.
+        if (!made->contour->AppendSpans(spans))
+            throw std::bad_alloc();
+        made->spans.assign(made->contour->GetSpanList().begin(), made->contour->GetSpanList().end());
+        m_contour = std::move(made);
+    }
+    return *m_contour->contour;
+}
+
+kdSpan* krRasterBlock::SpanAt(int i) const
+{
+    if (krRasterSpan* raster = m_entries[i].raster)
+        return raster;
+    GetContour();
+    return m_contour->spans[static_cast<size_t>(i)];
+}
+
 void krRasterBlock::MakeRasterSpans()
 {
-    m_entries.clear();
+    kdContour& contour = *m_contour->contour;
+    std::vector<Entry>& entries = m_contour->entries;
+    std::vector<kdSpan*>& spans = m_contour->spans;
+    entries.clear();
+    spans.clear();
     m_uncut = 0;
-    m_entries.reserve(static_cast<size_t>(m_contour->GetSpanCount()));
-    for (kdContour::Position at = m_contour->HeadPosition(); at != m_contour->NoPosition(); ++at) {
+    entries.reserve(static_cast<size_t>(contour.GetSpanCount()));
+    spans.reserve(static_cast<size_t>(contour.GetSpanCount()));
+    for (kdContour::Position at = contour.HeadPosition(); at != contour.NoPosition(); ++at) {
         const kdSpan* span = *at;
         krRasterSpan* raster = nullptr;
         if (span->IsStraight() && IsRasterSpan(*m_strip, span->GetStart(), span->GetEnd())) {
             auto made = std::make_unique<krRasterSpan>(span->GetStart(), span->GetEnd(), span->GetTypeCode(), this);
             raster = made.get();
-            std::unique_ptr<kdSpan> old = m_contour->ReplaceSpanAt(at, std::move(made));
+            std::unique_ptr<kdSpan> old = contour.ReplaceSpanAt(at, std::move(made));
             ++m_uncut;
         }
-        m_entries.push_back({*at, raster});
+        entries.push_back({gePoint2((*at)->GetStart().x, (*at)->GetStart().y), raster, nullptr});
+        spans.push_back(*at);
     }
-}
-
-void krRasterBlock::AddSpan(const gePoint3& a, const gePoint3& b, std::vector<std::unique_ptr<kdSpan>>& spans)
-{
-    krRasterSpan* raster = nullptr;
-    if (IsRasterSpan(*m_strip, a, b)) {
-        auto made = std::make_unique<krRasterSpan>(a, b, kdSpan::TypeLine, this);
-        raster = made.get();
-        spans.push_back(std::move(made));
-        ++m_uncut;
-    } else {
-        spans.push_back(std::make_unique<kdLineSpan>(a, b, kdSpan::TypeLine));
-    }
-    m_entries.push_back({spans.back().get(), raster});
+    m_entries = entries.data();
+    m_count = static_cast<int>(entries.size());
 }
 
 int krRasterBlock::IndexOf(const krRasterSpan* span) const
 {
     if (!span)
         return -1;
-    for (size_t i = 0; i < m_entries.size(); ++i)
+    for (int i = 0; i < m_count; ++i)
         if (m_entries[i].raster == span)
-            return static_cast<int>(i);
+            return i;
     return -1;
 }
 
@@ -306,8 +460,50 @@ void krRasterBlock::MarkCut(krRasterSpan* span)
 
 // -- krRasterPathBuilder.
 
+struct krRasterPathBuilder::Storage {
+    // Each block with its entries and the raster spans they name, one after another: the walk
+    // goes from block to block in its own order, and what it reads of one block is then together.
+    Runs<std::byte> bytes;
+    std::vector<krRasterBlock*> blocks; // in the order made
+
+    // A block made in place before its entries and raster spans.
+    template <class... Args> krRasterBlock* MakeBlock(size_t entries, size_t rasters, Args&&... args)
+    {
+        static_assert(sizeof(krRasterBlock) % alignof(krRasterSpan) == 0 &&
+                      sizeof(krRasterBlock::Entry) % alignof(krRasterSpan) == 0);
+        std::byte* at =
+            bytes.Take(sizeof(krRasterBlock) + entries * sizeof(krRasterBlock::Entry) + rasters * sizeof(krRasterSpan));
+        blocks.push_back(nullptr); // first, so that a block made is never lost
+        blocks.back() = ::new (at) krRasterBlock(std::forward<Args>(args)...);
+        return blocks.back();
+    }
+    static krRasterBlock::Entry* EntriesOf(krRasterBlock* block)
+    {
+        return reinterpret_cast<krRasterBlock::Entry*>(reinterpret_cast<std::byte*>(block) + sizeof(krRasterBlock));
+    }
+    static krRasterSpan* RastersOf(krRasterBlock* block, size_t entries)
+    {
+        return reinterpret_cast<krRasterSpan*>(EntriesOf(block) + entries);
+    }
+
+    void Clear()
+    {
+        for (krRasterBlock* block : blocks) {
+            if (!block)
+                continue;
+            if (!block->m_owned) // its raster spans are the ones in place after it
+                for (int i = 0; i < block->m_count; ++i)
+                    if (krRasterSpan* raster = block->m_entries[i].raster)
+                        raster->~krRasterSpan();
+            block->~krRasterBlock();
+        }
+        blocks.clear();
+        bytes.Clear();
+    }
+};
+
 krRasterPathBuilder::krRasterPathBuilder(kdContourGroup* region, bool owning, double tolerance)
-    : m_region(region), m_owning(owning), m_tolerance(tolerance)
+    : m_region(region), m_owning(owning), m_tolerance(tolerance), m_storage(std::make_unique<Storage>())
 {
     if (m_region)
         m_region->GetBounds(m_bounds);
@@ -315,9 +511,15 @@ krRasterPathBuilder::krRasterPathBuilder(kdContourGroup* region, bool owning, do
 
 krRasterPathBuilder::~krRasterPathBuilder()
 {
-    m_lines.clear();
+    ClearLines();
     if (m_owning)
         delete m_region;
+}
+
+void krRasterPathBuilder::ClearLines()
+{
+    m_lines.clear();
+    m_storage->Clear();
 }
 
 krRasterLineData* krRasterPathBuilder::FindStrip(const gePoint2& point) const
@@ -361,26 +563,32 @@ void krRasterPathBuilder::AddBlock(std::unique_ptr<kdContour> piece)
     }
     if (lowest)
         piece->SetStartSpan(lowest);
-    auto block = std::make_unique<krRasterBlock>(std::move(piece), line);
+    krRasterBlock* block = m_storage->MakeBlock(0, 0, std::move(piece), line);
     block->MakeRasterSpans();
-    InsertBlock(std::move(block), centroid);
+    InsertBlock(block, centroid);
 }
 
 bool krRasterPathBuilder::AddBlockFromVertices(const gpcVertexList& piece)
 {
-    const int n = piece.numVertices;
-    const gpcVertex* v = piece.vertex;
     // Area and centroid summed over the lines in the order of the piece's contour, as AddBlock
     // sums them.
     const PieceSums sums = SumPiece(piece);
     const double a = sums.a, sx = sums.sx, sy = sums.sy;
     if (a == 0.0)
         return false;
-    const double area = a / 2.0;
     const gePoint2 centroid(sx / (3.0 * a), sy / (3.0 * a));
-    krRasterLineData* line = FindStrip(centroid);
-    if (!line)
-        return true; // no strip holds it, as AddBlock drops it
+    if (krRasterLineData* line = FindStrip(centroid))
+        MakeBlockFromVertices(piece, a, centroid, line);
+    // else no strip holds it, as AddBlock drops it
+    return true;
+}
+
+void krRasterPathBuilder::MakeBlockFromVertices(const gpcVertexList& piece, double doubledArea,
+                                                const gePoint2& centroid, krRasterLineData* line)
+{
+    const int n = piece.numVertices;
+    const gpcVertex* v = piece.vertex;
+    const double area = doubledArea / 2.0;
     // The contour's span k starts at vertex k, or once turned at vertex n - k (0 for k = 0); it
     // starts at the lowest start, the first met in that order of those equally low.
     const bool turn = (area < 0.0) != line->reversed;
@@ -392,30 +600,41 @@ bool krRasterPathBuilder::AddBlockFromVertices(const gpcVertexList& piece)
         if (p.y < lowest.y || (p.y == lowest.y && p.x < lowest.x))
             first = k;
     }
-    auto block = std::make_unique<krRasterBlock>(std::make_unique<kdContour>(-1, m_tolerance), line);
-    block->m_entries.reserve(static_cast<size_t>(n));
-    m_spans.clear();
+    // Which spans are raster spans first, for the room to make them in after the entries.
+    m_onEdge.resize(static_cast<size_t>(n));
+    size_t rasters = 0;
     for (int k = 0; k < n; ++k) {
         const int at = first + k < n ? first + k : first + k - n;
         const int next = at + 1 < n ? at + 1 : 0;
-        block->AddSpan(At0(v[vertexAt(at)]), At0(v[vertexAt(next)]), m_spans);
+        m_onEdge[static_cast<size_t>(k)] = IsRasterSpan(*line, At0(v[vertexAt(at)]), At0(v[vertexAt(next)]));
+        rasters += m_onEdge[static_cast<size_t>(k)];
     }
-    // The spans join exactly: only memory running out refuses them.
-    if (!block->m_contour->AppendSpans(m_spans))
-        throw std::bad_alloc();
-    m_spans.clear();
-    InsertBlock(std::move(block), centroid);
-    return true;
+    krRasterBlock* block = m_storage->MakeBlock(static_cast<size_t>(n), rasters, line, nullptr, 0, m_tolerance);
+    krRasterBlock::Entry* entries = Storage::EntriesOf(block);
+    krRasterSpan* raster = Storage::RastersOf(block, static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const int at = first + k < n ? first + k : first + k - n;
+        const int next = at + 1 < n ? at + 1 : 0;
+        const gpcVertex& a = v[vertexAt(at)];
+        entries[k] = {gePoint2(a.x, a.y), nullptr, nullptr};
+        if (m_onEdge[static_cast<size_t>(k)]) {
+            entries[k].raster = ::new (raster++) krRasterSpan(At0(a), At0(v[vertexAt(next)]), kdSpan::TypeLine, block);
+            ++block->m_uncut;
+        }
+    }
+    block->m_entries = entries;
+    block->m_count = n;
+    InsertBlock(block, centroid);
 }
 
-void krRasterPathBuilder::InsertBlock(std::unique_ptr<krRasterBlock> block, const gePoint2& centroid)
+void krRasterPathBuilder::InsertBlock(krRasterBlock* block, const gePoint2& centroid)
 {
     krRasterLineData* line = block->m_strip;
     // Neither turning nor restarting the contour moves its centroid.
     block->m_distance = DistanceSquared(centroid, line->origin);
     auto before = std::upper_bound(line->blocks.begin(), line->blocks.end(), block->m_distance,
-                                   [](double d, const auto& other) { return other->m_distance > d; });
-    line->blocks.insert(before, std::move(block));
+                                   [](double d, const krRasterBlock* other) { return other->m_distance > d; });
+    line->blocks.insert(before, block);
 }
 
 bool krRasterPathBuilder::ContoursOfPieces(const gpcPolygon& pieces,
@@ -459,16 +678,19 @@ void krRasterPathBuilder::LinkStrips()
         gePoint2 start, end;
         size_t order;
         krRasterSpan* span;
+        krRasterBlock* block;
+        krRasterBlock::Entry* entry;
     };
     std::vector<Candidate> previous, current, matches;
     const double reach = std::sqrt(kSameEnd);
     for (size_t i = 0; i < m_lines.size(); ++i) {
         current.clear();
-        for (const auto& block : m_lines[i]->blocks)
+        for (krRasterBlock* block : m_lines[i]->blocks)
             for (int at = 0; at < block->SpanCount(); ++at)
                 if (krRasterSpan* span = block->RasterAt(at))
                     current.push_back({gePoint2(span->GetStart().x, span->GetStart().y),
-                                       gePoint2(span->GetEnd().x, span->GetEnd().y), current.size(), span});
+                                       gePoint2(span->GetEnd().x, span->GetEnd().y), current.size(), span, block,
+                                       &block->m_entries[at]});
         for (const Candidate& span : current) {
             if (previous.empty())
                 break;
@@ -482,7 +704,9 @@ void krRasterPathBuilder::LinkStrips()
                       [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
             for (const Candidate& match : matches) {
                 span.span->partner = match.span;
+                span.entry->across = match.block;
                 match.span->partner = span.span;
+                match.entry->across = span.block;
             }
         }
         std::sort(current.begin(), current.end(),
@@ -533,9 +757,20 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
             qi = si;
             q = block->RasterAt(qi);
         }
+        // The block the walk goes on to is far off in memory: it is fetched while this one's
+        // spans are appended.
+        if (const krRasterBlock* next = block->m_entries[qi].across) {
+            const char* at = reinterpret_cast<const char*>(next);
+            for (int line = 0; line < 8; ++line)
+                __builtin_prefetch(at + 64 * line); // the block, its entries and raster spans, mostly
+            __builtin_prefetch(q->partner);
+        }
         // Along the boundary from p to q; raster spans already cut on the way are cut again.
+        const krRasterBlock::Entry* entries = block->m_entries;
         for (int i = pi + 1 < count ? pi + 1 : 0;; i = i + 1 < count ? i + 1 : 0) {
-            if (!spans.Append(*block->SpanAt(i)))
+            const int next = i + 1 < count ? i + 1 : 0;
+            if (!(block->m_owned ? spans.Append(*block->m_contour->spans[static_cast<size_t>(i)])
+                                 : spans.AppendLine(entries[i].start, entries[next].start, entries[i].raster)))
                 return;
             if (i == qi)
                 break;
@@ -549,19 +784,18 @@ void krRasterPathBuilder::Walk(krRasterBlock* block, krRasterSpan* p, kdContour&
 }
 
 struct krRasterPathBuilder::StripPieces {
-    krRasterSweep sweep;
-    std::vector<gpcVertexList> swept; // the pieces of the strips the sweep is sure of
-    gpcPolygonPtr clipped;            // the clipper's pieces of the others
-    std::vector<std::unique_ptr<kdContour>> sweptContours, clippedContours;
-    bool found = false;
-
-    gpcPolygon SweptView() const
-    {
-        gpcPolygon view;
-        view.numContours = static_cast<int>(swept.size());
-        view.contour = const_cast<gpcVertexList*>(swept.data()); // read only
-        return view;
-    }
+    // A piece of a strip the sweep is sure of, with its doubled area, its centroid and its strip
+    // as AddBlockFromVertices would find them.
+    struct Swept {
+        gpcVertexList piece;
+        double doubledArea;
+        gePoint2 centroid;
+        krRasterLineData* line;
+    };
+    krRasterSweep sweep; // reused from one set of strips to the next: the region is the same
+    std::vector<Swept> swept;
+    gpcPolygonPtr clipped; // the clipper's pieces of the others
+    std::vector<std::unique_ptr<kdContour>> clippedContours;
 };
 
 bool krRasterPathBuilder::SweptStripIsSure(const krRasterSweep& sweep, size_t strip, const krRasterLineData& line)
@@ -570,6 +804,7 @@ bool krRasterPathBuilder::SweptStripIsSure(const krRasterSweep& sweep, size_t st
     // they start from and whichever way round they go.
     constexpr double kUnit = 2.3e-16; // a little over the unit roundoff
     m_placed.clear();
+    m_sums.clear();
     for (size_t k = 0; k < sweep.PieceCount(strip); ++k) {
         const gpcVertexList piece = sweep.Piece(strip, k);
         if (!JoinsExactly(piece))
@@ -587,7 +822,10 @@ bool krRasterPathBuilder::SweptStripIsSure(const krRasterSweep& sweep, size_t st
                             2.0 * kUnit * std::fabs(centroid.x);
         const double errY = ((n + 5) * kUnit * sizeY + std::fabs(centroid.y) * 3.0 * errA) / below +
                             2.0 * kUnit * std::fabs(centroid.y);
-        const double err = 2.0 * std::hypot(errX, errY) + 1e-12 * (std::fabs(centroid.x) + std::fabs(centroid.y));
+        // The length of (errX, errY), doubled; neither is near overflow, and the square root's
+        // rounding is far inside the margin.
+        const double err =
+            2.0 * std::sqrt(errX * errX + errY * errY) + 1e-12 * (std::fabs(centroid.x) + std::fabs(centroid.y));
         if (FindStrip(centroid) != &line)
             return false;
         for (const gePoint2& edgeStart : {line.edgeAStart, line.edgeBStart}) {
@@ -597,6 +835,7 @@ bool krRasterPathBuilder::SweptStripIsSure(const krRasterSweep& sweep, size_t st
                 return false;
         }
         m_placed.emplace_back(std::sqrt(DistanceSquared(centroid, line.origin)), err);
+        m_sums.emplace_back(a, centroid);
     }
     std::sort(m_placed.begin(), m_placed.end());
     for (size_t i = 1; i < m_placed.size(); ++i)
@@ -607,25 +846,28 @@ bool krRasterPathBuilder::SweptStripIsSure(const krRasterSweep& sweep, size_t st
 }
 
 void krRasterPathBuilder::FindPieces(const gpcPolygon& region, const std::vector<gpcVertex>& rectangles,
-                                     const std::vector<krRasterLineData*>& lines, StripPieces& pieces,
-                                     const StripPieces* before)
+                                     const std::vector<krRasterLineData*>& lines, StripPieces& pieces)
 {
+    pieces.swept.clear();
+    pieces.clipped = nullptr;
     // Pieces that do not join exactly become contours of their own, which the sweep leaves alone.
     if (!m_useSweep || rectangles.empty() || !(m_tolerance * m_tolerance > 0.0)) {
         pieces.clipped = ClipStrips(region, rectangles);
         return;
     }
-    if (before)
-        pieces.sweep.TakeCheckFrom(before->sweep);
     if (!pieces.sweep.Run(region, rectangles)) {
         pieces.clipped = ClipStrips(region, rectangles);
         return;
     }
+    size_t count = 0;
+    for (size_t s = 0; s < lines.size(); ++s)
+        count += pieces.sweep.IsLeft(s) ? 0 : pieces.sweep.PieceCount(s);
+    pieces.swept.reserve(count);
     std::vector<gpcVertex> left;
     for (size_t s = 0; s < lines.size(); ++s) {
         if (!pieces.sweep.IsLeft(s) && SweptStripIsSure(pieces.sweep, s, *lines[s])) {
             for (size_t k = 0; k < pieces.sweep.PieceCount(s); ++k)
-                pieces.swept.push_back(pieces.sweep.Piece(s, k));
+                pieces.swept.push_back({pieces.sweep.Piece(s, k), m_sums[k].first, m_sums[k].second, lines[s]});
         } else {
             left.insert(left.end(), rectangles.begin() + static_cast<std::ptrdiff_t>(5 * s),
                         rectangles.begin() + static_cast<std::ptrdiff_t>(5 * s + 5));
@@ -673,12 +915,11 @@ bool krRasterPathBuilder::MakeBlocks()
     gpcPolygonPtr region = m_tolerance > 0.0 ? GroupToPolygon(m_region, m_tolerance) : nullptr;
     if (!region || region->numContours == 0)
         return false;
-    StripPieces reversedPieces, plainPieces;
+    std::vector<gpcVertex> strips[2]; // the reversed strips, then the others
+    std::vector<krRasterLineData*> lines[2];
     {
-        std::vector<gpcVertex> reversedStrips, plainStrips;
-        std::vector<krRasterLineData*> reversedLines, plainLines;
-        reversedStrips.reserve(m_lines.size() / 2 * 5 + 5);
-        plainStrips.reserve(m_lines.size() / 2 * 5 + 5);
+        strips[0].reserve(m_lines.size() / 2 * 5 + 5);
+        strips[1].reserve(m_lines.size() / 2 * 5 + 5);
         // A strip wholly beside the region's bounds meets nothing of it; the clipper is spared it.
         const gePoint2& normal = m_lines.front()->normal;
         double low = 0.0, high = 0.0;
@@ -694,36 +935,34 @@ bool krRasterPathBuilder::MakeBlocks()
             const double b = line->edgeBStart.x * normal.x + line->edgeBStart.y * normal.y;
             if (b < low - line->width || a > high + line->width)
                 continue;
-            AddStripRectangle(*line, line->reversed ? reversedStrips : plainStrips);
-            (line->reversed ? reversedLines : plainLines).push_back(line.get());
+            AddStripRectangle(*line, strips[line->reversed ? 0 : 1]);
+            lines[line->reversed ? 0 : 1].push_back(line.get());
         }
-        FindPieces(*region, reversedStrips, reversedLines, reversedPieces, nullptr);
-        FindPieces(*region, plainStrips, plainLines, plainPieces, &reversedPieces);
     }
-    // A clipping with a piece that cannot be a contour gives none, as when it gave nothing.
+    // Each set's pieces become blocks before the next set is clipped, so that the sweep's arrays
+    // serve both. A clipping with a piece that cannot be a contour gives none, as when it gave
+    // nothing.
+    StripPieces pieces;
     bool any = false;
-    for (StripPieces* pieces : {&reversedPieces, &plainPieces}) {
-        const gpcPolygon swept = pieces->SweptView();
-        pieces->found = (swept.numContours > 0 || (pieces->clipped && pieces->clipped->numContours > 0)) &&
-                        ContoursOfPieces(swept, pieces->sweptContours) &&
-                        (!pieces->clipped || ContoursOfPieces(*pieces->clipped, pieces->clippedContours));
-        any = any || pieces->found;
-    }
-    if (!any)
-        return false;
-    for (StripPieces* pieces : {&reversedPieces, &plainPieces}) {
-        if (!pieces->found)
+    for (int set = 0; set < 2; ++set) {
+        FindPieces(*region, strips[set], lines[set], pieces);
+        const bool found = (!pieces.swept.empty() || (pieces.clipped && pieces.clipped->numContours > 0)) &&
+                           (!pieces.clipped || ContoursOfPieces(*pieces.clipped, pieces.clippedContours));
+        if (!found)
             continue;
-        AddPieces(pieces->SweptView(), pieces->sweptContours);
-        if (pieces->clipped)
-            AddPieces(*pieces->clipped, pieces->clippedContours);
+        any = true;
+        // The sweep's pieces join exactly and have an area: each is made a block straight away.
+        for (const StripPieces::Swept& swept : pieces.swept)
+            MakeBlockFromVertices(swept.piece, swept.doubledArea, swept.centroid, swept.line);
+        if (pieces.clipped)
+            AddPieces(*pieces.clipped, pieces.clippedContours);
     }
-    return true;
+    return any;
 }
 
 std::unique_ptr<kdContourGroup> krRasterPathBuilder::CreateRasterPaths(double spacing, double angle)
 {
-    m_lines.clear();
+    ClearLines();
     if (!m_region || m_region->IsEmpty() || m_bounds.isUnset())
         return nullptr;
     if (!krRasterLineData::BuildLines(m_bounds, spacing, angle, m_lines))
@@ -741,9 +980,9 @@ std::unique_ptr<kdContourGroup> krRasterPathBuilder::CreateRasterPaths(double sp
                 krRasterLineData& line = *m_lines[i];
                 if (line.exhausted)
                     continue;
-                for (const auto& block : line.blocks)
+                for (krRasterBlock* block : line.blocks)
                     if (block->UncutCount() > 0) {
-                        start = block.get();
+                        start = block;
                         break;
                     }
                 if (!start)

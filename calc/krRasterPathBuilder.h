@@ -45,23 +45,43 @@ public:
 };
 
 // One piece of the region inside one strip.
+//
+// Most blocks are made straight from the vertices of a piece whose lines join exactly: they keep
+// the span starts in order and only their raster spans as span objects, and make the contour of
+// their lines only when a caller asks for it (the builder itself never does). A region gives tens
+// of thousands of blocks, and a contour of span objects and list nodes each was most of the time
+// spent making and freeing them. The other blocks keep the contour they were made of.
 class krRasterBlock {
 public:
+    // A span start, the span's raster span or none, and the block of the raster span's partner.
+    struct Entry {
+        gePoint2 start;
+        krRasterSpan* raster;
+        krRasterBlock* across;
+    };
+
     krRasterBlock(std::unique_ptr<kdContour> contour, krRasterLineData* strip);
+    // A block of count straight spans from entries[i].start to the next entry's start (the last
+    // to the first), z 0; entries and the raster spans they name live as long as the block, and
+    // the block destroys none of them.
+    krRasterBlock(krRasterLineData* strip, Entry* entries, int count, double tolerance);
     ~krRasterBlock();
     krRasterBlock(const krRasterBlock&) = delete;
     krRasterBlock& operator=(const krRasterBlock&) = delete;
 
-    kdContour& GetContour() const { return *m_contour; }
+    // The piece's contour. For a block made of vertices it is made on the first call, its raster
+    // spans copies without links: RasterAt gives the block's own.
+    kdContour& GetContour() const;
     krRasterLineData* GetStrip() const { return m_strip; }
     // Replaces the spans that lie on the strip's edges by raster spans and indexes the contour;
     // the caller has oriented it and chosen its start.
     void MakeRasterSpans();
 
-    // The contour's spans in order, each with its raster span or none.
-    int SpanCount() const { return static_cast<int>(m_entries.size()); }
-    kdSpan* SpanAt(int i) const { return m_entries[static_cast<size_t>(i)].span; }
-    krRasterSpan* RasterAt(int i) const { return m_entries[static_cast<size_t>(i)].raster; }
+    // The contour's spans in order, each with its raster span or none; a raster span is its own
+    // span.
+    int SpanCount() const { return m_count; }
+    kdSpan* SpanAt(int i) const;
+    krRasterSpan* RasterAt(int i) const { return m_entries[i].raster; }
     // Where span's place is among them; -1 when it is not one of the block's raster spans.
     int IndexOf(const krRasterSpan* span) const;
     int UncutCount() const { return m_uncut; }
@@ -71,21 +91,22 @@ public:
 private:
     friend class krRasterPathBuilder;
 
-    // Appends the straight span from a to b to the contour as MakeRasterSpans would leave it:
-    // a raster span when it lies on a strip edge. Collects it in spans, appended by the caller.
-    void AddSpan(const gePoint3& a, const gePoint3& b, std::vector<std::unique_ptr<kdSpan>>& spans);
-
-    std::unique_ptr<kdContour> m_contour;
-    krRasterLineData* m_strip;
-    // Each span with its raster span or none, in one block of memory: a region gives tens of
-    // thousands of blocks, and separate lists cost one allocation each.
-    struct Entry {
-        kdSpan* span;
-        krRasterSpan* raster;
+    // The contour of a block's own or the one made when asked for, with its spans in order, and
+    // the entries of a contour of its own.
+    struct Contour {
+        std::unique_ptr<kdContour> contour;
+        std::vector<kdSpan*> spans;
+        std::vector<Entry> entries;
     };
-    std::vector<Entry> m_entries;
+
+    krRasterLineData* m_strip;
+    Entry* m_entries = nullptr;
+    int m_count = 0;
     int m_uncut = 0;
     double m_distance = 0.0; // squared, of the centroid from the strip's origin
+    double m_tolerance = 0.0;
+    mutable std::unique_ptr<Contour> m_contour;
+    bool m_owned = false; // the spans are m_contour's own
 };
 
 class krRasterPathBuilder {
@@ -116,12 +137,14 @@ public:
 
 private:
     struct StripPieces;
-    // The region's pieces in one set of strips (rectangles as the clipper takes them).
+    // The region's pieces in one set of strips (rectangles as the clipper takes them), in place of
+    // those of the set before.
     void FindPieces(const gpcPolygon& region, const std::vector<gpcVertex>& rectangles,
-                    const std::vector<krRasterLineData*>& lines, StripPieces& pieces, const StripPieces* before);
+                    const std::vector<krRasterLineData*>& lines, StripPieces& pieces);
     // Whether the blocks made of the sweep's pieces of a strip are sure to be those the clipper's
     // pieces make: every centroid clearly inside the strip and clearly nearer or farther than
-    // the others, whichever vertex the sums start from.
+    // the others, whichever vertex the sums start from. The pieces' doubled areas and centroids
+    // are left in m_sums.
     bool SweptStripIsSure(const krRasterSweep& sweep, size_t strip, const krRasterLineData& line);
 
     // The region's pieces in the strips as blocks; false when the clipping gives none.
@@ -133,11 +156,16 @@ private:
     void AddPieces(const gpcPolygon& pieces, std::vector<std::unique_ptr<kdContour>>& contours);
     // A piece as a contour of its lines.
     void AddBlock(std::unique_ptr<kdContour> piece);
+    // The strips' blocks and what they hold, freed.
+    void ClearLines();
     // The same block straight from the vertices of a piece whose lines join exactly, which spares
     // building the contour only to turn and restart it and to swap its edge spans; false, with
     // nothing added, for a piece of no area, which AddBlock measures otherwise.
     bool AddBlockFromVertices(const gpcVertexList& piece);
-    void InsertBlock(std::unique_ptr<krRasterBlock> block, const gePoint2& centroid);
+    // That block, of the piece's doubled signed area (not 0) and centroid, in the strip holding it.
+    void MakeBlockFromVertices(const gpcVertexList& piece, double doubledArea, const gePoint2& centroid,
+                               krRasterLineData* line);
+    void InsertBlock(krRasterBlock* block, const gePoint2& centroid);
     void LinkStrips();
     // Appends the walk from p (none: from the block's first uncut raster span) to the path.
     void Walk(krRasterBlock* block, krRasterSpan* p, kdContour& path);
@@ -147,7 +175,12 @@ private:
     double m_tolerance;
     geBox2 m_bounds;
     std::vector<std::unique_ptr<krRasterLineData>> m_lines;
-    std::vector<std::unique_ptr<kdSpan>> m_spans; // reused for the spans of a block or a path
+    std::vector<std::unique_ptr<kdSpan>> m_spans; // reused for the spans of a path
     bool m_useSweep = true;
     std::vector<std::pair<double, double>> m_placed; // reused: a strip's centroid distances, with their errors
+    std::vector<std::pair<double, gePoint2>> m_sums; // reused: its pieces' doubled areas and centroids
+    std::vector<char> m_onEdge;                      // reused: which spans of a block are raster spans
+    // The blocks of the strips, their entries and raster spans, made in chunks and freed together.
+    struct Storage;
+    std::unique_ptr<Storage> m_storage;
 };

@@ -58,6 +58,7 @@ bool krRasterSweep::ConvertRegion(const gpcPolygon& region)
 {
     m_points.clear();
     m_contours.clear();
+    m_contourSource.clear();
     std::vector<Point> path;
     std::vector<int> next, prev;
     for (int c = 0; c < region.numContours; ++c) {
@@ -123,6 +124,7 @@ bool krRasterSweep::ConvertRegion(const gpcPolygon& region)
             v = next[static_cast<size_t>(v)];
         } while (v != start);
         m_contours.emplace_back(begin, static_cast<int>(m_points.size()));
+        m_contourSource.push_back(c);
     }
     m_contourBegin.resize(m_points.size());
     m_contourEnd.resize(m_points.size());
@@ -134,22 +136,153 @@ bool krRasterSweep::ConvertRegion(const gpcPolygon& region)
     return !m_points.empty();
 }
 
+bool krRasterSweep::FindNearEdges(std::vector<char>& involved)
+{
+    // Edges this close (in the clipper's units) might be taken to cross by its rounding, which
+    // moves an edge's x by half a unit; the margin covers that many times over, and the rounding
+    // of the distances below too.
+    constexpr int64_t kNear = 64;
+    const size_t n = m_points.size();
+    struct Box {
+        int64_t low, high, left, right;
+        int edge;
+    };
+    std::vector<Box> boxes(n);
+    involved.assign(m_contours.size(), 0);
+    std::vector<int> contourOf(n);
+    for (size_t c = 0; c < m_contours.size(); ++c)
+        for (int v = m_contours[c].first; v < m_contours[c].second; ++v)
+            contourOf[static_cast<size_t>(v)] = static_cast<int>(c);
+    // The heights between which the two edges lie side by side, widened by the margin, are
+    // unsure, and the clipper's union of their contours tells the rest.
+    auto near = [&](const Box& e, const Box& f) {
+        m_unsureRanges.emplace_back(std::max(e.low, f.low) - 2 * kNear, std::min(e.high, f.high) + 2 * kNear);
+        involved[static_cast<size_t>(contourOf[static_cast<size_t>(e.edge)])] = 1;
+        involved[static_cast<size_t>(contourOf[static_cast<size_t>(f.edge)])] = 1;
+    };
+    for (size_t v = 0; v < n; ++v) {
+        const Point& a = m_points[v];
+        const Point& b = m_points[static_cast<size_t>(NextVertex(static_cast<int>(v)))];
+        boxes[v] = {std::min(a.y, b.y), std::max(a.y, b.y), std::min(a.x, b.x), std::max(a.x, b.x),
+                    static_cast<int>(v)};
+    }
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.low < b.low; });
+    auto orientation = [](const Point& a, const Point& b, const Point& c) {
+        const __int128 cross = __int128(b.x - a.x) * (c.y - a.y) - __int128(b.y - a.y) * (c.x - a.x);
+        return cross > 0 ? 1 : cross < 0 ? -1 : 0;
+    };
+    auto distance = [](const Point& p, const Point& a, const Point& b) {
+        const double ax = static_cast<double>(a.x), ay = static_cast<double>(a.y);
+        const double dx = static_cast<double>(b.x) - ax, dy = static_cast<double>(b.y) - ay;
+        const double px = static_cast<double>(p.x) - ax, py = static_cast<double>(p.y) - ay;
+        const double length = dx * dx + dy * dy;
+        const double t = length > 0.0 ? std::clamp((px * dx + py * dy) / length, 0.0, 1.0) : 0.0;
+        return std::hypot(px - t * dx, py - t * dy);
+    };
+    // Every two edges that do not follow one another, taken by their boxes from below: whether
+    // they meet or come near each other. Past a limit of work (edges long across many others)
+    // the answer is left to the clipper.
+    std::vector<Box> active; // copies, scanned for every edge
+    size_t work = 0;
+    const size_t limit = 64 * n + 100000;
+    for (size_t i = 0; i < n; ++i) {
+        const Box& e = boxes[i];
+        for (size_t k = 0; k < active.size();) {
+            const Box& f = active[k];
+            if (f.high + kNear < e.low) {
+                active[k] = active.back(); // the order does not matter
+                active.pop_back();
+                continue;
+            }
+            ++k;
+            if (++work > limit)
+                return false;
+            if (f.right + kNear < e.left || e.right + kNear < f.left || NextVertex(e.edge) == f.edge ||
+                NextVertex(f.edge) == e.edge)
+                continue;
+            const Point& p0 = m_points[static_cast<size_t>(e.edge)];
+            const Point& p1 = m_points[static_cast<size_t>(NextVertex(e.edge))];
+            const Point& q0 = m_points[static_cast<size_t>(f.edge)];
+            const Point& q1 = m_points[static_cast<size_t>(NextVertex(f.edge))];
+            if ((orientation(p0, p1, q0) * orientation(p0, p1, q1) <= 0 &&
+                 orientation(q0, q1, p0) * orientation(q0, q1, p1) <= 0) || // they meet, or lie along one line
+                std::min(std::min(distance(p0, q0, q1), distance(p1, q0, q1)),
+                         std::min(distance(q0, p0, p1), distance(q1, p0, p1))) < 2.0 * kNear)
+                near(e, f);
+        }
+        active.push_back(e);
+    }
+    // Two edges that leave a corner on the same side run side by side from it; at the nearest
+    // height where the clipper takes the edges' x, they must lie well apart. Horizontal edges
+    // have no x there.
+    std::vector<int64_t> heights(n);
+    for (size_t v = 0; v < n; ++v)
+        heights[v] = m_points[v].y;
+    std::sort(heights.begin(), heights.end());
+    for (size_t v = 0; v < n; ++v) {
+        const int begin = m_contourBegin[v], end = m_contourEnd[v];
+        const Point& b = m_points[v];
+        const Point& a = m_points[static_cast<size_t>(static_cast<int>(v) > begin ? static_cast<int>(v) - 1 : end - 1)];
+        const Point& c = m_points[static_cast<size_t>(NextVertex(static_cast<int>(v)))];
+        if (a.y == b.y || c.y == b.y || (a.y > b.y) != (c.y > b.y))
+            continue;
+        const bool above = a.y > b.y;
+        int64_t h = 0;
+        if (above) {
+            const auto next = std::upper_bound(heights.begin(), heights.end(), b.y);
+            h = next == heights.end() ? 0 : *next - b.y;
+        } else {
+            const auto next = std::lower_bound(heights.begin(), heights.end(), b.y);
+            h = next == heights.begin() ? 0 : b.y - *(next - 1);
+        }
+        const double slopeA = static_cast<double>(a.x - b.x) / static_cast<double>(a.y - b.y);
+        const double slopeC = static_cast<double>(c.x - b.x) / static_cast<double>(c.y - b.y);
+        if (h > 0 && !(std::fabs(slopeA - slopeC) * static_cast<double>(h) > 8.0)) {
+            m_unsureRanges.emplace_back(above ? b.y - 2 * kNear : b.y - h - 2 * kNear,
+                                        above ? b.y + h + 2 * kNear : b.y + 2 * kNear);
+            involved[static_cast<size_t>(contourOf[v])] = 1;
+        }
+    }
+    return true;
+}
+
 bool krRasterSweep::FindUnsureHeights(const gpcPolygon& region)
 {
     if (m_checkedScale == m_scale)
         return true;
     m_unsure.clear();
+    m_unsureRanges.clear();
     // The clipper's union of the region with itself at the same scale (a contour of one point
     // holds the extent and is dropped) gives back the vertices kept by ConvertRegion, and more or
     // fewer where edges cross, touch, overlap or come within its rounding of each other. Those
     // heights, and those of vertices met twice, are where the strips are left to the clipper.
-    std::vector<Point> sorted(m_points);
+    // A contour whose edges all keep well apart from every other edge comes back as it is, so
+    // that only the contours with edges near others, and the heights where they are near, need
+    // the union.
+    std::vector<Point> sorted;
+    std::vector<gpcVertexList> lists;
+    std::vector<char> involved;
+    if (m_quickCheck && FindNearEdges(involved)) {
+        for (size_t c = 0; c < m_contours.size(); ++c)
+            if (involved[c]) {
+                sorted.insert(sorted.end(), m_points.begin() + m_contours[c].first,
+                              m_points.begin() + m_contours[c].second);
+                lists.push_back(region.contour[m_contourSource[c]]);
+            }
+        if (lists.empty()) {
+            m_checkedScale = m_scale;
+            return true;
+        }
+    } else {
+        m_unsureRanges.clear();
+        sorted = m_points;
+        lists.assign(region.contour, region.contour + region.numContours);
+    }
     std::sort(sorted.begin(), sorted.end());
     for (size_t i = 1; i < sorted.size(); ++i)
         if (sorted[i] == sorted[i - 1])
             m_unsure.push_back(sorted[i].y);
     gpcPolygonPtr subject = gpcNewPolygon();
-    std::vector<gpcVertexList> lists(region.contour, region.contour + region.numContours);
     gpcVertex extent[3] = {{m_extent, m_extent}, {m_extent, m_extent}, {m_extent, m_extent}};
     lists.push_back({3, extent});
     gpcAddContours(*subject, lists, 0);
@@ -298,6 +431,14 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
                 if (k < strips && m_lines[2 * k] - kCrossingGap <= y && y <= m_lines[2 * k + 1] + kCrossingGap)
                     left[k] = 1;
     }
+    for (const auto& [low, high] : m_unsureRanges) {
+        size_t k = static_cast<size_t>(std::lower_bound(m_lines.begin(), m_lines.end(), low - kCrossingGap) -
+                                       m_lines.begin()) /
+                   2;
+        for (; k < strips && m_lines[2 * k] - kCrossingGap <= high; ++k)
+            if (low <= m_lines[2 * k + 1] + kCrossingGap)
+                left[k] = 1;
+    }
     // A contour wholly inside one strip is a piece or a hole of its own, which the sweep does not
     // look for.
     for (const auto& [begin, end] : m_contours) {
@@ -311,6 +452,10 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
             left[i / 2] = 1;
     }
 
+    // Each crossing starts or ends a stretch of one piece and each vertex lies inside one strip at
+    // most, so the pieces' vertices cannot outgrow these.
+    m_vertices.reserve(m_crossings.size() + m_points.size());
+    m_pieceStart.reserve(m_crossings.size() / 2 + 1);
     for (size_t r = 0; r < strips; ++r) {
         const size_t s = static_cast<size_t>(m_order[r]);
         if (left[r]) {

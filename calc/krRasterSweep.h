@@ -21,7 +21,8 @@ public:
     // The pieces of the region inside each strip, the strips given as the clipper would get them:
     // four corners and the first again each. False when the sweep cannot stand in for the clipper
     // for any of them: strip edges that are not level, strips that overlap or do not reach past the
-    // region, or coordinates the clipper refuses.
+    // region, or coordinates the clipper refuses. Runs after the first must be over the same
+    // region: where it meets itself is found once for each scale.
     bool Run(const gpcPolygon& region, const std::vector<gpcVertex>& rectangles);
 
     // After a successful Run: whether the strip (in the order given) was left to the clipper, and
@@ -29,12 +30,10 @@ public:
     bool IsLeft(size_t strip) const { return m_left[strip] != 0; }
     size_t PieceCount(size_t strip) const { return m_stripPieces[strip].second - m_stripPieces[strip].first; }
     gpcVertexList Piece(size_t strip, size_t k) const;
-    // Another sweep's finding that the region is clean, for a run over the same region.
-    void TakeCheckFrom(const krRasterSweep& other)
-    {
-        m_checkedScale = other.m_checkedScale;
-        m_unsure = other.m_unsure;
-    }
+    // Whether only the region's contours with edges near others are given to the clipper's union
+    // that finds where the region meets itself (the default), the heights where they are near
+    // left too; otherwise the whole region. The pieces are the clipper's either way.
+    void UseQuickCheck(bool use) { m_quickCheck = use; }
     // The largest coordinate the clipper was given; a clipping of fewer strips rounds as this one
     // only when given it too.
     double Extent() const { return m_extent; }
@@ -56,6 +55,11 @@ private:
 
     bool ConvertRegion(const gpcPolygon& region);
     bool FindUnsureHeights(const gpcPolygon& region);
+    // The region's edges that meet or come near others, and the pairs of edges from one corner
+    // that run so nearly together that the clipper's rounding could cross them: their heights
+    // go to m_unsureRanges and their contours are marked involved (by m_contours). False when
+    // it cannot tell.
+    bool FindNearEdges(std::vector<char>& involved);
     void SweepStrip(size_t strip, int64_t low, int64_t high, const Crossing* lowCrossings, int lowCount,
                     const Crossing* highCrossings, int highCount);
     int NextVertex(int v) const
@@ -71,8 +75,11 @@ private:
     std::vector<Point> m_points;
     std::vector<int> m_contourBegin, m_contourEnd; // per vertex: its contour's range
     std::vector<std::pair<int, int>> m_contours;
+    std::vector<int> m_contourSource; // each one's contour in the region
+    bool m_quickCheck = true;
     double m_checkedScale = 0.0;   // the scale at which m_unsure was found
     std::vector<int64_t> m_unsure; // heights where the region crosses or touches itself, sorted
+    std::vector<std::pair<int64_t, int64_t>> m_unsureRanges; // and ranges of heights where it may
 
     // Per strip in the given order.
     std::vector<char> m_left;

@@ -19,6 +19,7 @@
 
 #include "calc/krRasterLineData.h"
 #include "calc/krRasterPathBuilder.h"
+#include "calc/krRasterSweep.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdPolygonClipper.h"
@@ -276,6 +277,59 @@ std::string Dump(const krRasterPathBuilder& builder, const kdContourGroup* paths
     return out;
 }
 
+// A block made of the piece's vertices makes its contour only when asked; a block whose piece
+// does not join exactly keeps a contour of its own. Either way the contour holds the block's spans
+// in order, raster spans where it has them; and a second call, or a second builder, whose blocks
+// take the memory the first gave back, gives the same blocks and paths.
+TEST(RasterPieces, BlockContoursHoldTheBlocksSpansAndRunsRepeat)
+{
+    testsupport::ScopedUnits units{true};
+    std::vector<std::unique_ptr<krRasterLineData>> boxLines;
+    ASSERT_TRUE(krRasterLineData::BuildLines(geBox2(gePoint2(0, 0), gePoint2(10, 10)), 1.0, 0.0, boxLines));
+    const double edge = boxLines[6]->edgeAStart.y;
+    ASSERT_GT(edge, 1.0);
+    ASSERT_LT(edge, 9.0);
+    kdContourGroup region(true);
+    region.AddContour(Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+    region.AddContour(Circle(3, 3, 1.5));
+    // A corner a hair below a strip edge, whose piece's lines do not join exactly.
+    region.AddContour(Polygon({{7, edge - 1e-11}, {8, edge + 0.5}, {6, edge + 0.5}}));
+    krRasterPathBuilder builder(&region, false, kTolerance);
+    std::unique_ptr<kdContourGroup> paths = builder.CreateRasterPaths(1.0, 0.0);
+    ASSERT_NE(paths, nullptr);
+    const std::string first = Dump(builder, paths.get());
+    int blocks = 0, rasters = 0;
+    for (const auto& line : builder.GetLines())
+        for (const auto& block : line->blocks) {
+            const kdContour& contour = block->GetContour();
+            ASSERT_EQ(contour.GetSpanCount(), block->SpanCount());
+            int i = 0;
+            for (const kdSpan* span : contour.GetSpanList()) {
+                const kdSpan* own = block->SpanAt(i);
+                EXPECT_TRUE(span->GetStart() == own->GetStart() && span->GetEnd() == own->GetEnd());
+                EXPECT_EQ(span->GetTypeCode(), own->GetTypeCode());
+                EXPECT_EQ(dynamic_cast<const krRasterSpan*>(span) != nullptr, block->RasterAt(i) != nullptr);
+                if (const krRasterSpan* raster = block->RasterAt(i)) {
+                    EXPECT_EQ(own, raster);
+                    EXPECT_EQ(raster->block, block);
+                    ++rasters;
+                }
+                ++i;
+            }
+            ++blocks;
+        }
+    EXPECT_GT(blocks, 10);
+    EXPECT_GT(rasters, blocks);
+    // The contours made on asking change nothing the dump shows.
+    EXPECT_EQ(Dump(builder, paths.get()), first);
+
+    std::unique_ptr<kdContourGroup> again = builder.CreateRasterPaths(1.0, 0.0);
+    EXPECT_EQ(Dump(builder, again.get()), first);
+    krRasterPathBuilder other(&region, false, kTolerance);
+    std::unique_ptr<kdContourGroup> others = other.CreateRasterPaths(1.0, 0.0);
+    EXPECT_EQ(Dump(other, others.get()), first);
+}
+
 // The builder's output by the sweep and by the clipper alone.
 void ExpectSweepAsClipper(const kdContourGroup& region, double spacing, double angle)
 {
@@ -324,6 +378,95 @@ TEST(RasterPieces, TheSweepGivesTheClippersBlocksAndPaths)
         const double angle = trial % 3 == 0 ? 0.0 : trial % 3 == 1 ? 180.0 : uniform(0.0, 360.0);
         ExpectSweepAsClipper(region, spacing, angle);
     }
+}
+
+// The sweep asks the clipper's union where the region meets itself only of the contours with
+// edges near others, and leaves the heights where they are near besides. It must leave every
+// strip that the union of the whole region leaves, and find the same pieces in the others, on
+// regions that cross, touch and nearly touch themselves, with spikes and shared corners.
+TEST(RasterPieces, NearEdgesLeaveWhatTheWholeUnionLeaves)
+{
+    testsupport::ScopedUnits units{true};
+    std::mt19937 random(17122026);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    size_t leftByWhole = 0, sweptByBoth = 0;
+    for (int trial = 0; trial < 80; ++trial) {
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        kdContourGroup region(true);
+        std::vector<gePoint2> outline;
+        const int corners = 3 + trial % 11;
+        for (int i = 0; i < corners; ++i) {
+            const double t = 2.0 * M_PI * i / corners, r = uniform(20.0, 50.0);
+            outline.push_back({r * std::cos(t), r * std::sin(t)});
+        }
+        region.AddContour(Polygon(outline));
+        for (int k = 0; k < 2 + trial % 6; ++k) {
+            const double cx = uniform(-15.0, 15.0), cy = uniform(-15.0, 15.0);
+            const double gap = std::pow(10.0, -uniform(6.0, 12.0)); // apart, but within reach of rounding
+            switch ((trial + k) % 6) {
+            case 0: region.AddContour(Circle(cx, cy, uniform(0.5, 5.0))); break;
+            case 1: // two squares sharing a corner
+                region.AddContour(Polygon({{cx, cy}, {cx + 2, cy}, {cx + 2, cy + 2}, {cx, cy + 2}}));
+                region.AddContour(Polygon({{cx + 2, cy + 2}, {cx + 4, cy + 2}, {cx + 4, cy + 4}, {cx + 2, cy + 4}}));
+                break;
+            case 2: // a square and a triangle whose tip nearly touches it
+                region.AddContour(Polygon({{cx, cy}, {cx + 3, cy}, {cx + 3, cy + 3}, {cx, cy + 3}}));
+                region.AddContour(Polygon({{cx + 1.5, cy + 3 + gap}, {cx + 2.5, cy + 5}, {cx + 0.5, cy + 5}}));
+                break;
+            case 3: // a spike, thin as the gap
+                region.AddContour(Polygon({{cx, cy}, {cx + gap, cy}, {cx + 0.3, cy + 6}}));
+                break;
+            case 4: region.AddContour(Circle(cx, 45.0, uniform(2.0, 10.0))); break; // across the outline
+            default:                                                                // two squares overlapping
+                region.AddContour(Polygon({{cx, cy}, {cx + 3, cy}, {cx + 3, cy + 3}, {cx, cy + 3}}));
+                region.AddContour(Polygon({{cx + 1, cy + 1}, {cx + 4, cy + 1}, {cx + 4, cy + 4}, {cx + 1, cy + 4}}));
+                break;
+            }
+        }
+        geBox2 bounds;
+        region.GetBounds(bounds);
+        std::vector<std::unique_ptr<krRasterLineData>> lines;
+        ASSERT_TRUE(krRasterLineData::BuildLines(bounds, uniform(0.1, 2.0), 0.0, lines));
+        gpcHeap heap(1000000, 0, 40, 1000);
+        gpcPolygonPtr polygon = GroupToPolygon(&region, kTolerance);
+        ASSERT_TRUE(polygon);
+        for (bool reversed : {true, false}) {
+            std::vector<gpcVertex> rectangles;
+            for (const auto& line : lines) {
+                if (line->reversed != reversed)
+                    continue;
+                const gePoint2 along = line->length * line->direction;
+                for (const gePoint2& p : {line->edgeAStart, line->edgeAStart + along, line->edgeBStart + along,
+                                          line->edgeBStart, line->edgeAStart})
+                    rectangles.push_back({p.x, p.y});
+            }
+            krRasterSweep quick, whole;
+            whole.UseQuickCheck(false);
+            const bool ran = quick.Run(*polygon, rectangles);
+            ASSERT_EQ(whole.Run(*polygon, rectangles), ran);
+            if (!ran)
+                continue;
+            for (size_t s = 0; s < rectangles.size() / 5; ++s) {
+                if (whole.IsLeft(s)) {
+                    EXPECT_TRUE(quick.IsLeft(s)) << "strip " << s;
+                    ++leftByWhole;
+                    continue;
+                }
+                if (quick.IsLeft(s))
+                    continue;
+                ++sweptByBoth;
+                ASSERT_EQ(quick.PieceCount(s), whole.PieceCount(s)) << "strip " << s;
+                for (size_t k = 0; k < quick.PieceCount(s); ++k) {
+                    const gpcVertexList a = quick.Piece(s, k), b = whole.Piece(s, k);
+                    ASSERT_EQ(a.numVertices, b.numVertices);
+                    for (int v = 0; v < a.numVertices; ++v)
+                        EXPECT_TRUE(a.vertex[v].x == b.vertex[v].x && a.vertex[v].y == b.vertex[v].y);
+                }
+            }
+        }
+    }
+    EXPECT_GT(leftByWhole, 100u);
+    EXPECT_GT(sweptByBoth, 1000u);
 }
 
 // The edge cases where the sweep and the clipper could part, on strips of spacing 1 at angle 0
