@@ -1052,8 +1052,47 @@ bool cmMeshModel::SampleRowOfSamplePoints(const gePoint2* points, const int* pos
     return true;
 }
 
-void cmMeshModel::GetInterpolated(const gePoint2* points, const int* positions, int count, float* values) const
+bool cmMeshModel::SampleLatticeRun(const gePoint2* points, const int* positions, int count, const cmRunLattice& lattice,
+                                   float* values) const
 {
+    // Every listed point has the lattice's y, so one row serves, located as Interpolate does.
+    const double fy = (lattice.y - m_originY) / m_cellSizeY;
+    const int r0 = FloorIndex(fy);
+    if (r0 < 0 || r0 >= GetRows() || static_cast<float>(fy - r0) != 0.0f)
+        return false;
+    int64_t c0 = 0;
+    if (!lattice.OnCells(m_originX, m_cellSizeX, positions[count - 1] + 1, c0))
+        return false;
+    const int64_t columns = GetColumns();
+    const float* row0 = GetData() + int64_t(r0) * columns;
+    const float* row1 = r0 + 1 < GetRows() ? row0 + columns : row0;
+    for (int k = 0; k < count; ++k) {
+        const int p = positions[k];
+        const int64_t c = c0 + p;
+        if (c < 0 || c >= columns) {
+            values[p] = NoValue;
+            continue;
+        }
+        const int64_t c1 = c + 1 < columns ? c + 1 : c;
+        const float z00 = row0[c];
+        // On a sample point Interpolate gives z00 among four ordinary heights, and a hole at z00
+        // stays a hole in both orders; the rest takes its full path.
+        if (PlainHeight(z00) && PlainHeight(row0[c1]) && PlainHeight(row1[c]) && PlainHeight(row1[c1]) &&
+            !(z00 == 0.0f && std::signbit(z00)))
+            values[p] = z00;
+        else if (z00 == NoValue)
+            values[p] = NoValue;
+        else
+            values[p] = Interpolate(points[p].x, points[p].y);
+    }
+    return true;
+}
+
+void cmMeshModel::GetInterpolated(const gePoint2* points, const int* positions, int count, float* values,
+                                  const cmRunLattice* lattice) const
+{
+    if (count > 0 && lattice && SampleLatticeRun(points, positions, count, *lattice, values))
+        return;
     if (count > 0 && SampleRowOfSamplePoints(points, positions, count, values))
         return;
     for (int k = 0; k < count; ++k) {
