@@ -66,6 +66,9 @@ bool ScanCells(const float* cells, int64_t count, float& lo, float& hi)
     return nan;
 }
 
+// The longest run sampled with its plain columns found first: the renderers' runs.
+constexpr int DenseRunCells = 256;
+
 // The floor rule: v - 0.499999985 to the nearest integer, ties to even. Coordinates beyond the
 // int range give its nearest end and NaN gives INT_MIN, both outside every grid.
 int FloorIndex(double v)
@@ -280,12 +283,6 @@ void cmMeshModel::GetBounds(geBox2& box) const
 {
     box = geBox2(gePoint2(m_originX, m_originY),
                  gePoint2(static_cast<double>(m_originX) + m_realWidth, static_cast<double>(m_originY) + m_realHeight));
-}
-
-gePoint2 cmMeshModel::CellToWorld(int column, int row) const
-{
-    return {static_cast<double>(m_originX) + column * static_cast<double>(m_cellSizeX),
-            static_cast<double>(m_originY) + row * static_cast<double>(m_cellSizeY)};
 }
 
 void cmMeshModel::GetCellAndFraction(double x, double y, int& column, int& row, double& fractionX,
@@ -1066,6 +1063,24 @@ bool cmMeshModel::SampleLatticeRun(const gePoint2* points, const int* positions,
     const int64_t columns = GetColumns();
     const float* row0 = GetData() + int64_t(r0) * columns;
     const float* row1 = r0 + 1 < GetRows() ? row0 + columns : row0;
+    // On a sample point Interpolate gives z00 among four ordinary heights (a -0 aside), and a hole
+    // at z00 stays a hole in both orders; the rest takes its full path.
+    auto sampled = [&](int p, float z00, bool plainAround) {
+        if (plainAround && !(z00 == 0.0f && std::signbit(z00)))
+            return z00;
+        return z00 == NoValue ? NoValue : Interpolate(points[p].x, points[p].y);
+    };
+    const int span = positions[count - 1] + 1;
+    if (span == count && span <= DenseRunCells && c0 >= 0 && c0 + span < columns) {
+        // Every position listed and each with a neighbour to its right: whether a column's two
+        // heights are plain is found once for the two cells that share it.
+        bool plain[DenseRunCells + 1];
+        for (int j = 0; j <= span; ++j)
+            plain[j] = PlainHeight(row0[c0 + j]) & PlainHeight(row1[c0 + j]);
+        for (int p = 0; p < span; ++p)
+            values[p] = sampled(p, row0[c0 + p], plain[p] & plain[p + 1]);
+        return true;
+    }
     for (int k = 0; k < count; ++k) {
         const int p = positions[k];
         const int64_t c = c0 + p;
@@ -1074,16 +1089,8 @@ bool cmMeshModel::SampleLatticeRun(const gePoint2* points, const int* positions,
             continue;
         }
         const int64_t c1 = c + 1 < columns ? c + 1 : c;
-        const float z00 = row0[c];
-        // On a sample point Interpolate gives z00 among four ordinary heights, and a hole at z00
-        // stays a hole in both orders; the rest takes its full path.
-        if (PlainHeight(z00) && PlainHeight(row0[c1]) && PlainHeight(row1[c]) && PlainHeight(row1[c1]) &&
-            !(z00 == 0.0f && std::signbit(z00)))
-            values[p] = z00;
-        else if (z00 == NoValue)
-            values[p] = NoValue;
-        else
-            values[p] = Interpolate(points[p].x, points[p].y);
+        values[p] = sampled(
+            p, row0[c], PlainHeight(row0[c]) && PlainHeight(row0[c1]) && PlainHeight(row1[c]) && PlainHeight(row1[c1]));
     }
     return true;
 }

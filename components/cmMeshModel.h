@@ -135,7 +135,11 @@ public:
     float GetOriginY() const { return m_originY; }
     float GetZBase() const { return m_zBase; }
     // The real-world position at which cell (c, r) is sampled.
-    gePoint2 CellToWorld(int column, int row) const;
+    gePoint2 CellToWorld(int column, int row) const
+    {
+        return {static_cast<double>(m_originX) + column * static_cast<double>(m_cellSizeX),
+                static_cast<double>(m_originY) + row * static_cast<double>(m_cellSizeY)};
+    }
 
     // -- Cells: the caller keeps column and row inside the grid (PointIsOnModel).
 

@@ -34,8 +34,13 @@ void cmObjectNode::GetRunHeights(const cmCellRun& run, float* heights, uint32_t*
     const int* listed = inside;
     int count = 0;
     if (run.LatticeInside(m_worldBounds)) {
-        for (int k = 0; k < run.count; ++k)
-            local[run.positions[k]] = m_worldToLocal * run.points[run.positions[k]];
+        if (run.positions[run.count - 1] == run.count - 1) {
+            for (int p = 0; p < run.count; ++p)
+                local[p] = m_worldToLocal * run.points[p];
+        } else {
+            for (int k = 0; k < run.count; ++k)
+                local[run.positions[k]] = m_worldToLocal * run.points[run.positions[k]];
+        }
         listed = run.positions;
         count = run.count;
     } else {

@@ -280,6 +280,18 @@ TEST(cmNodeRuns, MastersOfTheGridsCellSizeAndJustOffItMatchCellByCell)
             tree.AddMasterModel(std::move(master));
             Placed(tree, id, geMatrix3::translation({3.0 * size, 2.0 * size}), mode);
             Placed(tree, id, geMatrix3::translation({-5.0 * size, -1.0 * size}), cmCombineMode::MergeHeighest);
+            // One over the whole coarse grid, so that its runs lie inside the master end to end.
+            std::unique_ptr<cmMeshModel> wide = gridtest::MakeRandomGrid(48, 20, 23);
+            wide->SetRealSize(48 * size, 20 * size);
+            wide->SetHeight(10, 6, -0.0f);
+            wide->SetHeight(11, 6, 0.0f);
+            wide->SetHeight(12, 7, std::nanf(""));
+            wide->SetHeight(20, 8, INFINITY);
+            wide->SetHeight(30, 9, 5e-6f);
+            auto cover = std::make_unique<cmModelNode>(std::move(wide), cmCombineMode::Add, "wide");
+            const GUID coverId = cover->GetId();
+            tree.AddMasterModel(std::move(cover));
+            Placed(tree, coverId, geMatrix3::translation({-6.0 * size, -4.0 * size}), mode);
             ASSERT_TRUE(AnyHeight(tree)) << size;
             CompareEveryWay(tree, "sized masters");
         }
