@@ -146,9 +146,9 @@ void cmActiveComponentNode::GetLocalRunHeights(const cmCellRun& run, float* heig
         return;
     float values[cmCellRun::MaxCells];
     float overlay[cmCellRun::MaxCells];
-    m_editModel->GetInterpolated(run.points, run.positions, run.count, values);
+    m_editModel->GetInterpolated(run.points, run.positions, run.count, values, run.lattice);
     if (m_overlay)
-        m_overlay->GetInterpolated(run.points, run.positions, run.count, overlay);
+        m_overlay->GetInterpolated(run.points, run.positions, run.count, overlay, run.lattice);
     const bool shaped = ShapesHeights();
     for (int k = 0; k < run.count; ++k) {
         const int p = run.positions[k];

@@ -66,6 +66,9 @@ bool ScanCells(const float* cells, int64_t count, float& lo, float& hi)
     return nan;
 }
 
+// The longest run sampled with its plain columns found first: the renderers' runs.
+constexpr int DenseRunCells = 256;
+
 // The floor rule: v - 0.499999985 to the nearest integer, ties to even. Coordinates beyond the
 // int range give its nearest end and NaN gives INT_MIN, both outside every grid.
 int FloorIndex(double v)
@@ -280,12 +283,6 @@ void cmMeshModel::GetBounds(geBox2& box) const
 {
     box = geBox2(gePoint2(m_originX, m_originY),
                  gePoint2(static_cast<double>(m_originX) + m_realWidth, static_cast<double>(m_originY) + m_realHeight));
-}
-
-gePoint2 cmMeshModel::CellToWorld(int column, int row) const
-{
-    return {static_cast<double>(m_originX) + column * static_cast<double>(m_cellSizeX),
-            static_cast<double>(m_originY) + row * static_cast<double>(m_cellSizeY)};
 }
 
 void cmMeshModel::GetCellAndFraction(double x, double y, int& column, int& row, double& fractionX,
@@ -1052,8 +1049,57 @@ bool cmMeshModel::SampleRowOfSamplePoints(const gePoint2* points, const int* pos
     return true;
 }
 
-void cmMeshModel::GetInterpolated(const gePoint2* points, const int* positions, int count, float* values) const
+bool cmMeshModel::SampleLatticeRun(const gePoint2* points, const int* positions, int count, const cmRunLattice& lattice,
+                                   float* values) const
 {
+    // Every listed point has the lattice's y, so one row serves, located as Interpolate does.
+    const double fy = (lattice.y - m_originY) / m_cellSizeY;
+    const int r0 = FloorIndex(fy);
+    if (r0 < 0 || r0 >= GetRows() || static_cast<float>(fy - r0) != 0.0f)
+        return false;
+    int64_t c0 = 0;
+    if (!lattice.OnCells(m_originX, m_cellSizeX, positions[count - 1] + 1, c0))
+        return false;
+    const int64_t columns = GetColumns();
+    const float* row0 = GetData() + int64_t(r0) * columns;
+    const float* row1 = r0 + 1 < GetRows() ? row0 + columns : row0;
+    // On a sample point Interpolate gives z00 among four ordinary heights (a -0 aside), and a hole
+    // at z00 stays a hole in both orders; the rest takes its full path.
+    auto sampled = [&](int p, float z00, bool plainAround) {
+        if (plainAround && !(z00 == 0.0f && std::signbit(z00)))
+            return z00;
+        return z00 == NoValue ? NoValue : Interpolate(points[p].x, points[p].y);
+    };
+    const int span = positions[count - 1] + 1;
+    if (span == count && span <= DenseRunCells && c0 >= 0 && c0 + span < columns) {
+        // Every position listed and each with a neighbour to its right: whether a column's two
+        // heights are plain is found once for the two cells that share it.
+        bool plain[DenseRunCells + 1];
+        for (int j = 0; j <= span; ++j)
+            plain[j] = PlainHeight(row0[c0 + j]) & PlainHeight(row1[c0 + j]);
+        for (int p = 0; p < span; ++p)
+            values[p] = sampled(p, row0[c0 + p], plain[p] & plain[p + 1]);
+        return true;
+    }
+    for (int k = 0; k < count; ++k) {
+        const int p = positions[k];
+        const int64_t c = c0 + p;
+        if (c < 0 || c >= columns) {
+            values[p] = NoValue;
+            continue;
+        }
+        const int64_t c1 = c + 1 < columns ? c + 1 : c;
+        values[p] = sampled(
+            p, row0[c], PlainHeight(row0[c]) && PlainHeight(row0[c1]) && PlainHeight(row1[c]) && PlainHeight(row1[c1]));
+    }
+    return true;
+}
+
+void cmMeshModel::GetInterpolated(const gePoint2* points, const int* positions, int count, float* values,
+                                  const cmRunLattice* lattice) const
+{
+    if (count > 0 && lattice && SampleLatticeRun(points, positions, count, *lattice, values))
+        return;
     if (count > 0 && SampleRowOfSamplePoints(points, positions, count, values))
         return;
     for (int k = 0; k < count; ++k) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "components/cmCombineMode.h"
+#include "components/cmRunLattice.h"
 #include "foundation/files/LzmaCodec.h"
 #include "foundation/ge/gePoint.h"
 #include "foundation/imaging/utFloatGrid.h"
@@ -134,7 +135,11 @@ public:
     float GetOriginY() const { return m_originY; }
     float GetZBase() const { return m_zBase; }
     // The real-world position at which cell (c, r) is sampled.
-    gePoint2 CellToWorld(int column, int row) const;
+    gePoint2 CellToWorld(int column, int row) const
+    {
+        return {static_cast<double>(m_originX) + column * static_cast<double>(m_cellSizeX),
+                static_cast<double>(m_originY) + row * static_cast<double>(m_cellSizeY)};
+    }
 
     // -- Cells: the caller keeps column and row inside the grid (PointIsOnModel).
 
@@ -219,8 +224,10 @@ public:
     // falls to 0 over the last 5 per cent towards the hole. 9999999 outside the grid.
     float GetInterpolated(double x, double y) const;
     // GetInterpolated at the listed positions of a run: values[p] from points[p] for each p of
-    // positions (count of them); other entries are left alone.
-    void GetInterpolated(const gePoint2* points, const int* positions, int count, float* values) const;
+    // positions (count of them); other entries are left alone. A lattice the points keep to lets
+    // a run that meets this grid's sample points exactly read the cells without locating each.
+    void GetInterpolated(const gePoint2* points, const int* positions, int count, float* values,
+                         const cmRunLattice* lattice = nullptr) const;
 
     // -- Analysis and clean-up (cmMeshModelAnalysis.cpp). New grids and contour groups belong to
     // the caller; a failure or a cancel through the progress answers none or false and leaves the
@@ -297,6 +304,10 @@ private:
     // The run form when every listed point has the same y on a row of sample points: the row
     // found once, each cell as Interpolate gives it. False, with values undefined, otherwise.
     bool SampleRowOfSamplePoints(const gePoint2* points, const int* positions, int count, float* values) const;
+    // The run form when the lattice puts the listed points exactly on sample points of one row:
+    // each cell as Interpolate gives it. False, with values undefined, otherwise.
+    bool SampleLatticeRun(const gePoint2* points, const int* positions, int count, const cmRunLattice& lattice,
+                          float* values) const;
     // Allocates columns x rows cells (contents undefined); on failure the grid is left 0 x 0
     // without cells, so that a grid has cells exactly when it has columns and rows.
     bool AllocateCells(int columns, int rows);

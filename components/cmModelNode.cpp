@@ -121,15 +121,21 @@ void cmModelNode::GetLocalRunHeights(const cmCellRun& run, float* heights, uint3
     if (!m_grid)
         return;
     int inside[cmCellRun::MaxCells];
+    const int* listed = inside;
     int count = 0;
-    for (int k = 0; k < run.count; ++k)
-        if (m_localBounds.isInsideOrOn(run.points[run.positions[k]], 0.0))
-            inside[count++] = run.positions[k];
+    if (run.LatticeInside(m_localBounds)) {
+        listed = run.positions;
+        count = run.count;
+    } else {
+        for (int k = 0; k < run.count; ++k)
+            if (m_localBounds.isInsideOrOn(run.points[run.positions[k]], 0.0))
+                inside[count++] = run.positions[k];
+    }
     float values[cmCellRun::MaxCells];
-    m_grid->GetInterpolated(run.points, inside, count, values);
+    m_grid->GetInterpolated(run.points, listed, count, values, run.lattice);
     const bool textured = IsTextured();
     for (int k = 0; k < count; ++k) {
-        const int p = inside[k];
+        const int p = listed[k];
         uint32_t own = m_colour;
         if (textured) {
             int column, row;

@@ -17,6 +17,7 @@
 
 #include "components/cmNodeReports.h"
 #include "components/cmObjectNodeProperties.h"
+#include "components/cmRunLattice.h"
 #include "foundation/params/luaParameterList.h"
 #include "platform/Archive.h"
 
@@ -31,7 +32,8 @@ class utProgressBar;
 // a run rather than once a cell. Position p of the run is the grid cell (firstColumn + p, row);
 // points[p] is its sample point in the frame the call expects. Only the positions listed (in
 // ascending order) are evaluated; the other entries of points and of the height and colour
-// arrays are neither read nor written.
+// arrays are neither read nor written. A lattice, when given, holds for every listed position
+// (points stay filled in all the same).
 struct cmCellRun {
     static constexpr int MaxCells = 256;
     const gePoint2* points = nullptr;
@@ -39,6 +41,15 @@ struct cmCellRun {
     int count = 0;
     int firstColumn = 0;
     int row = 0;
+    const cmRunLattice* lattice = nullptr;
+
+    // With a lattice the listed points lie on one row, in order along it, so a box that holds the
+    // first and the last holds them all.
+    bool LatticeInside(const geBox2& box) const
+    {
+        return lattice && count > 0 && box.isInsideOrOn(points[positions[0]], 0.0) &&
+               box.isInsideOrOn(points[positions[count - 1]], 0.0);
+    }
 };
 
 // The tree writes its root group in place, so the first top-level child's parent link writes the

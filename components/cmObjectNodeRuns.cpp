@@ -31,17 +31,36 @@ void cmObjectNode::GetRunHeights(const cmCellRun& run, float* heights, uint32_t*
         return;
     gePoint2 local[cmCellRun::MaxCells];
     int inside[cmCellRun::MaxCells];
+    const int* listed = inside;
     int count = 0;
-    for (int k = 0; k < run.count; ++k) {
-        const int p = run.positions[k];
-        if (!m_worldBounds.isInsideOrOn(run.points[p], 0.0))
-            continue;
-        local[p] = m_worldToLocal * run.points[p];
-        inside[count++] = p;
+    if (run.LatticeInside(m_worldBounds)) {
+        if (run.positions[run.count - 1] == run.count - 1) {
+            for (int p = 0; p < run.count; ++p)
+                local[p] = m_worldToLocal * run.points[p];
+        } else {
+            for (int k = 0; k < run.count; ++k)
+                local[run.positions[k]] = m_worldToLocal * run.points[run.positions[k]];
+        }
+        listed = run.positions;
+        count = run.count;
+    } else {
+        for (int k = 0; k < run.count; ++k) {
+            const int p = run.positions[k];
+            if (!m_worldBounds.isInsideOrOn(run.points[p], 0.0))
+                continue;
+            local[p] = m_worldToLocal * run.points[p];
+            inside[count++] = p;
+        }
     }
     if (count == 0)
         return;
-    const cmCellRun mapped{local, inside, count, run.firstColumn, run.row};
+    // A placement that only translates keeps the run's lattice: x times 1 plus y times 0 is x, and
+    // y likewise, before the translation is added.
+    cmRunLattice moved;
+    const geMatrix3& m = m_worldToLocal;
+    const bool translates = run.lattice && m[0].x == 1.0 && m[0].y == 0.0 && m[1].x == 0.0 && m[1].y == 1.0 &&
+                            run.lattice->Translated(m[0].z, local[listed[0]].y, listed[count - 1] + 1, moved);
+    const cmCellRun mapped{local, listed, count, run.firstColumn, run.row, translates ? &moved : nullptr};
     GetLocalRunHeights(mapped, heights, colours, ignoreVisibility, includedOnly, owners, depth);
 }
 
@@ -68,7 +87,10 @@ void cmObjectNode::RenderGridRow(cmMeshModel& grid, int row, uint32_t* rowColour
         const int count = std::min(cmCellRun::MaxCells, columns - first);
         for (int p = 0; p < count; ++p)
             points[p] = grid.CellToWorld(first + p, row);
-        const cmCellRun run{points, positions, count, first, row};
+        cmRunLattice lattice;
+        const bool even =
+            cmRunLattice::OfCells(grid.GetOriginX(), grid.GetCellSizeX(), first, count, points[0].y, lattice);
+        const cmCellRun run{points, positions, count, first, row, even ? &lattice : nullptr};
         GetRunHeights(run, cells + first, rowColours ? rowColours + first : nullptr, false, includedOnly, owners, 0);
     }
 }

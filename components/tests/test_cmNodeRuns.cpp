@@ -232,6 +232,11 @@ TEST(cmNodeRuns, OneInstancePlacedEveryWayMatchesCellByCell)
         {"by a tenth of a cell", geMatrix3::translation({0.3, -0.05})},
         {"by fractions", geMatrix3::translation({1.37, 2.91})},
         {"partly outside", geMatrix3::translation({-6.5, 5.25})},
+        // Whole cells on the coarse grid read the master's cells directly; the near misses do not.
+        {"by whole cells, partly outside", geMatrix3::translation({-7, 4})},
+        {"by whole cells and 2^-30", geMatrix3::translation({2 + std::ldexp(1.0, -30), 1})},
+        {"by whole cells and 1e-12", geMatrix3::translation({2 + 1e-12, 1})},
+        {"a row and 1e-13 up", geMatrix3::translation({2, 1 + 1e-13})},
         {"wholly outside", geMatrix3::translation({100, 100})},
         {"scaled", scaled},
         {"rotated", geMatrix3::rotation(33, {4, 3})},
@@ -252,6 +257,43 @@ TEST(cmNodeRuns, OneInstancePlacedEveryWayMatchesCellByCell)
                 EXPECT_TRUE(AnyHeight(tree)) << c.what;
             }
             CompareEveryWay(tree, c.what);
+        }
+    }
+}
+
+TEST(cmNodeRuns, MastersOfTheGridsCellSizeAndJustOffItMatchCellByCell)
+{
+    // Cell sizes of 1 (the coarse grid's), one bit above and below, and 0.1 (the fine grid's,
+    // whose cells are no whole binary fractions), each moved by whole cells of its own.
+    const float sizes[] = {1.0f, std::nextafter(1.0f, 2.0f), std::nextafter(1.0f, 0.0f), 0.1f};
+    for (const float size : sizes) {
+        for (const cmCombineMode mode : {cmCombineMode::Add, cmCombineMode::MergeLowest, cmCombineMode::Replace}) {
+            cmModelTree tree;
+            std::unique_ptr<cmMeshModel> grid = gridtest::MakeRandomGrid(16, 8, 21);
+            grid->SetRealSize(16 * size, 8 * size);
+            grid->SetHeight(2, 2, -0.0f);
+            grid->SetHeight(5, 3, std::nanf(""));
+            grid->SetHeight(6, 4, 2e-5f);
+            grid->SetHeight(7, 4, N);
+            auto master = std::make_unique<cmModelNode>(std::move(grid), cmCombineMode::Add, "sized");
+            const GUID id = master->GetId();
+            tree.AddMasterModel(std::move(master));
+            Placed(tree, id, geMatrix3::translation({3.0 * size, 2.0 * size}), mode);
+            Placed(tree, id, geMatrix3::translation({-5.0 * size, -1.0 * size}), cmCombineMode::MergeHeighest);
+            // One over the whole coarse grid, so that its runs lie inside the master end to end.
+            std::unique_ptr<cmMeshModel> wide = gridtest::MakeRandomGrid(48, 20, 23);
+            wide->SetRealSize(48 * size, 20 * size);
+            wide->SetHeight(10, 6, -0.0f);
+            wide->SetHeight(11, 6, 0.0f);
+            wide->SetHeight(12, 7, std::nanf(""));
+            wide->SetHeight(20, 8, INFINITY);
+            wide->SetHeight(30, 9, 5e-6f);
+            auto cover = std::make_unique<cmModelNode>(std::move(wide), cmCombineMode::Add, "wide");
+            const GUID coverId = cover->GetId();
+            tree.AddMasterModel(std::move(cover));
+            Placed(tree, coverId, geMatrix3::translation({-6.0 * size, -4.0 * size}), mode);
+            ASSERT_TRUE(AnyHeight(tree)) << size;
+            CompareEveryWay(tree, "sized masters");
         }
     }
 }
