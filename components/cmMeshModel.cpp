@@ -197,6 +197,14 @@ bool cmMeshModel::AllocateCells(int columns, int rows)
 
 bool cmMeshModel::Initialise(int columns, int rows, double width, double height)
 {
+    if (!InitialiseUnwritten(columns, rows, width, height))
+        return false;
+    Fill(NoValue);
+    return true;
+}
+
+bool cmMeshModel::InitialiseUnwritten(int columns, int rows, double width, double height)
+{
     if (width <= 0.0)
         width = columns;
     if (height <= 0.0)
@@ -207,10 +215,7 @@ bool cmMeshModel::Initialise(int columns, int rows, double width, double height)
     m_cellSizeY = rows > 0 ? static_cast<float>(height / rows) : 0.0f;
     m_originX = m_originY = m_zBase = 0.0f;
     InvalidateMinMax();
-    if (!AllocateCells(columns, rows))
-        return false;
-    Fill(NoValue);
-    return true;
+    return AllocateCells(columns, rows);
 }
 
 std::unique_ptr<cmMeshModel> cmMeshModel::Clone(bool copyHeights) const

@@ -104,6 +104,8 @@ public:
     // and Z base 0, every cell without height. False, no heights, when a count is not positive
     // or memory runs out.
     bool Initialise(int columns, int rows, double width, double height);
+    // Initialise with the cells left undefined, for a maker that writes every one of them first.
+    bool InitialiseUnwritten(int columns, int rows, double width, double height);
     void SetOrigin(float x, float y, float zBase);
     void GetBounds(geBox2& box) const;
     bool SameSize(const cmMeshModel& other) const

@@ -283,14 +283,16 @@ std::unique_ptr<KorvaneImage> cmObjectNode::CreateGreyscaleImage(int pixelCount,
         base = 100;
     }
     const float minimum = found.minimum;
-    KorvaneImage* target = image.get();
+    // One byte a pixel, rows of width bytes, and every index within the palette of 256.
+    uint8_t* bits = image->GetBits();
     const double x0 = area.min.x, y0 = area.min.y;
     ForEachRow(height, int64_t(width) * height, [&](int r) {
+        uint8_t* row = bits + int64_t(r) * width;
         sample.ForEachInRow(
             width, r, y0 + (r + 0.5) * cellHeight, [&](int c) { return x0 + (c + 0.5) * cellWidth; },
             [&](int c, float h) {
                 const int index = h == NoHeight ? 0 : std::min(255, base + static_cast<int>((h - minimum) / greyStep));
-                target->SetPixelIndex(c, r, static_cast<uint8_t>(index));
+                row[c] = static_cast<uint8_t>(index);
             });
     });
     image->SetTransIndex(0);

@@ -56,7 +56,10 @@ public:
         m_header.unit = header.unit;
         const int columns = header.columns, rows = header.rows;
         const double resolution = m_resolution(header);
-        m_grid = std::make_unique<rlfDrawableRelief>(columns, rows, columns / resolution, rows / resolution);
+        // Every row is written as it comes (or filled at the end when a reader stopped short), so
+        // the cells need no filling first.
+        m_grid = std::make_unique<rlfDrawableRelief>();
+        m_grid->InitialiseUnwritten(columns, rows, columns / resolution, rows / resolution);
         return !m_grid->IsEmpty();
     }
 
@@ -69,6 +72,7 @@ public:
 
     void Rows(int first, int count, const uint16_t* levels) override
     {
+        m_rowsGiven = std::max(m_rowsGiven, first + count);
         if (m_rangeKnown) {
             if (m_highest > m_lowest) {
                 const double lowest = m_lowest, scale = Scale();
@@ -103,6 +107,7 @@ public:
             imgGreyRowSink::IndexedRows(first, count, columns, indices, table);
             return;
         }
+        m_rowsGiven = std::max(m_rowsGiven, first + count);
         if (m_highest <= m_lowest)
             return;
         // The height of each of the 256 levels once, by the same expression as a cell's.
@@ -121,6 +126,10 @@ public:
         if (m_highest <= m_lowest)
             return kcdGreyRelief::OneGrey;
         rlfDrawableRelief& grid = *m_grid;
+        // The picture's rows from the first not given are the grid's lowest rows.
+        if (m_rowsGiven < grid.GetRows())
+            std::fill_n(grid.GetData(), int64_t(grid.GetRows() - m_rowsGiven) * grid.GetColumns(),
+                        utFloatGrid::NoValue);
         if (!m_rangeKnown) {
             const double lowest = m_lowest, scale = Scale();
             const int columns = grid.GetColumns();
@@ -171,6 +180,7 @@ private:
     std::function<double(const imgGreyPicture&)> m_resolution;
     bool m_rangeKnown = false;
     bool m_began = false;
+    int m_rowsGiven = 0;
     imgGreyPicture m_header;
     std::unique_ptr<rlfDrawableRelief> m_grid;
     uint16_t m_lowest = UINT16_MAX, m_highest = 0;
