@@ -54,7 +54,8 @@ void cmInstanceGridRuns::GetRunHeights(const cmCellRun& run, float* heights, boo
     if (count == 0)
         return;
     float values[cmCellRun::MaxCells];
-    m_grid->GetInterpolated(local, inside, count, values);
+    if (!m_grid->GetInterpolatedAlongRow(local, inside, count, values))
+        m_grid->GetInterpolated(local, inside, count, values);
     const float z = m_zOffset * m_xyScale;
     for (int k = 0; k < count; ++k) {
         const int p = inside[k];

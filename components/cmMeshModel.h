@@ -223,6 +223,9 @@ public:
     // GetInterpolated at the listed positions of a run: values[p] from points[p] for each p of
     // positions (count of them); other entries are left alone.
     void GetInterpolated(const gePoint2* points, const int* positions, int count, float* values) const;
+    // The run form when every listed point has the same y (bit for bit): the row located once,
+    // each point as GetInterpolated gives it. False, values untouched, when the y differ.
+    bool GetInterpolatedAlongRow(const gePoint2* points, const int* positions, int count, float* values) const;
 
     // -- Analysis and clean-up (cmMeshModelAnalysis.cpp). New grids and contour groups belong to
     // the caller; a failure or a cancel through the progress answers none or false and leaves the

@@ -128,3 +128,36 @@ TEST(cmInstanceGridRuns, OtherNodesTakeTheTreesWay)
     EXPECT_FALSE(cmInstanceGridRuns::For(*tree.GetMaster(master)).has_value()) << "a master is not an instance";
     EXPECT_FALSE(cmInstanceGridRuns::For(tree.GetRoot()).has_value()) << "a group";
 }
+
+TEST(cmInstanceGridRuns, ARowOfPointsSamplesAsEachPointAlone)
+{
+    // Signed zeros, holes, heights either side of 1e-5, huge heights, NaN and infinity, on a grid
+    // off the origin; rows on, between and beyond the sample rows, the last one among them.
+    const float values[] = {1.0f, -0.0f, 0.0f, N, 5e-6f, 2e-5f, -3.5f, 2e38f, -2e38f, NAN, INFINITY, -INFINITY, 0.5f};
+    auto grid = gridtest::MakeGrid(13, 9);
+    grid->SetOrigin(-3.0f, 2.0f, 0.0f);
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 13; ++c)
+            grid->SetHeight(c, r, values[(c * 7 + r * 3) % 13]);
+    constexpr int Count = 200;
+    gePoint2 points[Count];
+    int positions[Count];
+    for (double y : {1.0, 2.0, 2.3, 5.0, 6.999, 10.0, 10.4, 11.5}) {
+        for (int p = 0; p < Count; ++p) {
+            points[p] = gePoint2(-4.0 + p * 0.085, y);
+            positions[p] = p;
+        }
+        float row[Count];
+        ASSERT_TRUE(grid->GetInterpolatedAlongRow(points, positions, Count, row));
+        for (int p = 0; p < Count; ++p) {
+            const float alone = grid->GetInterpolated(points[p].x, y);
+            EXPECT_EQ(std::memcmp(&row[p], &alone, sizeof(float)), 0)
+                << "(" << points[p].x << ", " << y << ") " << row[p] << " against " << alone;
+        }
+    }
+    points[Count - 1].y = 5.0000001;
+    float untouched[Count];
+    std::fill(untouched, untouched + Count, 7.0f);
+    EXPECT_FALSE(grid->GetInterpolatedAlongRow(points, positions, Count, untouched)) << "the points' y differ";
+    EXPECT_EQ(untouched[0], 7.0f);
+}
