@@ -106,6 +106,13 @@ public:
     bool Initialise(int columns, int rows, double width, double height);
     // Initialise with the cells left undefined, for a maker that writes every one of them first.
     bool InitialiseUnwritten(int columns, int rows, double width, double height);
+    // For a maker that wrote every cell with a height (neither NoValue nor NaN), the lowest and
+    // highest of them: cached as CheckValid leaves them, so that no pass over the cells is needed.
+    void NoteWrittenRange(float minimum, float maximum)
+    {
+        m_minZ = minimum;
+        m_maxZ = maximum;
+    }
     void SetOrigin(float x, float y, float zBase);
     void GetBounds(geBox2& box) const;
     bool SameSize(const cmMeshModel& other) const

@@ -119,8 +119,10 @@ public:
     }
 
     // The cells scaled by 1 / (highest - lowest) of the grid's mean side x 0.02.
-    kcdGreyRelief Finish(bool clearBackground, std::unique_ptr<rlfDrawableRelief>& relief)
+    kcdGreyRelief Finish(bool clearBackground, std::unique_ptr<rlfDrawableRelief>& relief, bool* written = nullptr)
     {
+        if (written)
+            *written = false;
         if (!m_grid || m_grid->IsEmpty())
             return kcdGreyRelief::NoGrid;
         if (m_highest <= m_lowest)
@@ -143,6 +145,8 @@ public:
         grid.InvalidateMinMax();
         if (clearBackground)
             ClearBackground(grid);
+        else if (m_rangeKnown && m_rowsGiven >= grid.GetRows())
+            NoteWrittenRange(grid, written);
         relief = std::move(m_grid);
         return kcdGreyRelief::Made;
     }
@@ -157,6 +161,20 @@ private:
     {
         return (m_grid->GetRealWidth() + m_grid->GetRealHeight()) / 2 * kReliefHeightRatio /
                double(m_highest - m_lowest);
+    }
+    // Every cell was written with the height of a level of the picture, the lowest and highest
+    // among them: the heights rise with the level, so theirs are the range. When the highest
+    // stays below no height (and the scale is finite, so that none is NaN), no cell lacks one.
+    void NoteWrittenRange(rlfDrawableRelief& grid, bool* written) const
+    {
+        const double lowest = m_lowest, scale = Scale();
+        if (!written || !std::isfinite(scale) || !(scale >= 0))
+            return;
+        const float minimum = Height(m_lowest, lowest, scale), maximum = Height(m_highest, lowest, scale);
+        if (!(maximum < utFloatGrid::NoValue))
+            return;
+        grid.NoteWrittenRange(minimum, maximum);
+        *written = true;
     }
     static float Height(uint16_t level, double lowest, double scale)
     {
@@ -200,8 +218,10 @@ kcdGreyRelief MakeGreyRelief(const imgGreyPicture& picture, double resolution, b
 
 kcdGreyRelief ReadGreyRelief(const std::string& path, const std::function<double(const imgGreyPicture&)>& resolution,
                              bool clearBackground, std::unique_ptr<rlfDrawableRelief>& relief, imgGreyPicture& header,
-                             std::string& error)
+                             std::string& error, bool* written)
 {
+    if (written)
+        *written = false;
     error.clear();
     GreyReliefBuilder builder(resolution);
     const bool read = ReadGreyPictureRows(path, builder, error);
@@ -210,5 +230,5 @@ kcdGreyRelief ReadGreyRelief(const std::string& path, const std::function<double
     if (!builder.Began() || (!read && !error.empty()))
         return kcdGreyRelief::NotRead;
     header = builder.Header();
-    return read ? builder.Finish(clearBackground, relief) : kcdGreyRelief::NoGrid;
+    return read ? builder.Finish(clearBackground, relief, written) : kcdGreyRelief::NoGrid;
 }
