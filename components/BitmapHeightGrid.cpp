@@ -117,14 +117,20 @@ bool PaintHeightGridIntoImage(cmMeshModel* grid, KorvaneImage* image, int low, i
                       uint8_t((shade.red * i / 255) & 0xF0), 255};
     image->SetPaletteEntries(palette, 256);
 
-    for (int r = 0; r < grid->GetRows(); ++r)
-        for (int c = 0; c < grid->GetColumns(); ++c) {
-            const float h = grid->GetHeight(c, r);
+    // One byte a pixel in rows of the grid's width, and every index within the palette just set.
+    const int columns = grid->GetColumns();
+    const float* cells = grid->GetData();
+    uint8_t* bits = image->GetBits();
+    cmGridLoops::ForEachRow(grid->GetRows(), grid->GetCellCount(), [&](int r) {
+        const float* row = cells + int64_t(r) * columns;
+        uint8_t* pixels = bits + int64_t(r) * columns;
+        for (int c = 0; c < columns; ++c) {
             int index = 0;
-            if (h != utFloatGrid::NoValue)
-                index = std::clamp(low + static_cast<int>((h - minimum) / step), 0, 255);
-            image->SetPixelIndex(c, r, static_cast<uint8_t>(index));
+            if (row[c] != utFloatGrid::NoValue)
+                index = std::clamp(low + static_cast<int>((row[c] - minimum) / step), 0, 255);
+            pixels[c] = static_cast<uint8_t>(index);
         }
+    });
     image->SetTransIndex(0);
     image->SetTransColor(palette[0]);
     return true;

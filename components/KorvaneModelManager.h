@@ -220,6 +220,10 @@ public:
     cmInstanceNode* AddComponentFromRelief(std::unique_ptr<cmMeshModel> relief, cmCombineMode mode, bool atTail,
                                            const std::string& name, bool restoreWorkingRelief,
                                            const cmObjectNode* after, bool makePreview, bool withUndo);
+    // The same from a relief whose maker wrote every cell with a height and noted the range
+    // (cmMeshModel::NoteWrittenRange): its data is the whole grid, found without a pass.
+    cmInstanceNode* AddComponentFromWrittenRelief(std::unique_ptr<cmMeshModel> relief, cmCombineMode mode, bool atTail,
+                                                  const std::string& name, bool makePreview, bool withUndo);
     // The working relief (made when missing) as a component named name or text 556, with
     // preview and undo.
     cmInstanceNode* CreateComponentFromWorkingModel(cmCombineMode mode, bool atTail, const std::string& name,
@@ -371,9 +375,10 @@ private:
     friend class cmCompositeUpdateLock;
 
     // Both AddComponentFromRelief: the master's grid taken from the relief when it goes away.
+    // Written: the relief's cells all hold heights and its range is noted.
     cmInstanceNode* AddReliefComponent(cmMeshModel* relief, bool reliefGoesAway, cmCombineMode mode, bool atTail,
                                        const std::string& name, bool restoreWorkingRelief, const cmObjectNode* after,
-                                       bool makePreview, bool withUndo);
+                                       bool makePreview, bool withUndo, bool written = false);
     void DeleteComposite();
     void DeleteWorkingModel();
     void FillCompositeTextures(uint32_t colour);

@@ -105,17 +105,27 @@ cmInstanceNode* KorvaneModelManager::AddComponentFromRelief(std::unique_ptr<cmMe
                               withUndo);
 }
 
+cmInstanceNode* KorvaneModelManager::AddComponentFromWrittenRelief(std::unique_ptr<cmMeshModel> relief,
+                                                                   cmCombineMode mode, bool atTail,
+                                                                   const std::string& name, bool makePreview,
+                                                                   bool withUndo)
+{
+    return AddReliefComponent(relief.get(), true, mode, atTail, name, false, nullptr, makePreview, withUndo, true);
+}
+
 cmInstanceNode* KorvaneModelManager::AddReliefComponent(cmMeshModel* relief, bool reliefGoesAway, cmCombineMode mode,
                                                         bool atTail, const std::string& name, bool restoreWorkingRelief,
-                                                        const cmObjectNode* after, bool makePreview, bool withUndo)
+                                                        const cmObjectNode* after, bool makePreview, bool withUndo,
+                                                        bool written)
 {
     IKorvaneCadDocument* document = GetActiveCadDocument();
     if (!document || !GetActiveDocument() || !relief)
         return nullptr;
-    // One pass repairs the cells and finds where the data lies.
-    cmCellRect data;
-    bool found = false;
-    const bool valid = relief->CheckValid(data, found);
+    // One pass repairs the cells and finds where the data lies; a written relief has nothing to
+    // repair and data in every cell.
+    cmCellRect data{0, relief->GetRows() - 1, relief->GetColumns() - 1, 0};
+    bool found = written && !relief->IsEmpty();
+    const bool valid = written || relief->CheckValid(data, found);
     if (!found)
         return nullptr;
     int first = data.left, firstRow = data.bottom, last = data.right, lastRow = data.top;

@@ -200,6 +200,14 @@ bool cmMeshModel::AllocateCells(int columns, int rows)
 
 bool cmMeshModel::Initialise(int columns, int rows, double width, double height)
 {
+    if (!InitialiseUnwritten(columns, rows, width, height))
+        return false;
+    Fill(NoValue);
+    return true;
+}
+
+bool cmMeshModel::InitialiseUnwritten(int columns, int rows, double width, double height)
+{
     if (width <= 0.0)
         width = columns;
     if (height <= 0.0)
@@ -210,10 +218,7 @@ bool cmMeshModel::Initialise(int columns, int rows, double width, double height)
     m_cellSizeY = rows > 0 ? static_cast<float>(height / rows) : 0.0f;
     m_originX = m_originY = m_zBase = 0.0f;
     InvalidateMinMax();
-    if (!AllocateCells(columns, rows))
-        return false;
-    Fill(NoValue);
-    return true;
+    return AllocateCells(columns, rows);
 }
 
 std::unique_ptr<cmMeshModel> cmMeshModel::Clone(bool copyHeights) const
@@ -986,19 +991,13 @@ bool cmMeshModel::RenderTriangle(const gePoint3& p0, const gePoint3& p1, const g
 
 // -- Sampling.
 
-inline float cmMeshModel::Interpolate(double x, double y) const
+namespace {
+
+// Interpolate's value in the cell from column c0 of the rows row0 and row1 at fractions tx, ty;
+// c1 is the next column (c0 again at the last).
+inline float InterpolateInCell(const float* row0, const float* row1, int c0, int c1, float tx, float ty)
 {
-    const double fx = (x - m_originX) / m_cellSizeX;
-    const double fy = (y - m_originY) / m_cellSizeY;
-    const int c0 = FloorIndex(fx);
-    const int r0 = FloorIndex(fy);
-    if (c0 < 0 || c0 >= GetColumns() || r0 < 0 || r0 >= GetRows())
-        return NoValue;
-    const float tx = static_cast<float>(fx - c0);
-    const float ty = static_cast<float>(fy - r0);
-    const int c1 = c0 + 1 < GetColumns() ? c0 + 1 : c0;
-    const int r1 = r0 + 1 < GetRows() ? r0 + 1 : r0;
-    const float z00 = Get(c0, r0), z10 = Get(c1, r0), z01 = Get(c0, r1), z11 = Get(c1, r1);
+    const float z00 = row0[c0], z10 = row0[c1], z01 = row1[c0], z11 = row1[c1];
     // On a sample point among four ordinary heights both orders come to z00 exactly: each step
     // adds 0 x a finite difference (z00 = -0 would become +0, so it takes the full path).
     if (tx == 0.0f && ty == 0.0f && PlainHeight(z00) && PlainHeight(z10) && PlainHeight(z01) && PlainHeight(z11) &&
@@ -1013,23 +1012,47 @@ inline float cmMeshModel::Interpolate(double x, double y) const
     return static_cast<float>((static_cast<double>(xFirst) + yFirst) / 2.0);
 }
 
+} // namespace
+
+inline float cmMeshModel::Interpolate(double x, double y) const
+{
+    const double fx = (x - m_originX) / m_cellSizeX;
+    const double fy = (y - m_originY) / m_cellSizeY;
+    const int c0 = FloorIndex(fx);
+    const int r0 = FloorIndex(fy);
+    if (c0 < 0 || c0 >= GetColumns() || r0 < 0 || r0 >= GetRows())
+        return NoValue;
+    const float tx = static_cast<float>(fx - c0);
+    const float ty = static_cast<float>(fy - r0);
+    const int c1 = c0 + 1 < GetColumns() ? c0 + 1 : c0;
+    const int r1 = r0 + 1 < GetRows() ? r0 + 1 : r0;
+    const int64_t columns = GetColumns();
+    return InterpolateInCell(GetData() + r0 * columns, GetData() + r1 * columns, c0, c1, tx, ty);
+}
+
 float cmMeshModel::GetInterpolated(double x, double y) const { return Interpolate(x, y); }
 
-bool cmMeshModel::SampleRowOfSamplePoints(const gePoint2* points, const int* positions, int count, float* values) const
+bool cmMeshModel::GetInterpolatedAlongRow(const gePoint2* points, const int* positions, int count, float* values) const
 {
-    // The run's points must share one y (bit for bit, so that they share fy and its row) that
-    // falls exactly on a row of samples; that row's work is then done once for the run.
+    if (count <= 0)
+        return true;
     const double y = points[positions[0]].y;
-    const double fy = (y - m_originY) / m_cellSizeY;
-    const int r0 = FloorIndex(fy);
-    if (r0 < 0 || r0 >= GetRows() || static_cast<float>(fy - r0) != 0.0f)
-        return false;
     for (int k = 1; k < count; ++k)
         if (std::memcmp(&points[positions[k]].y, &y, sizeof y) != 0)
             return false;
+    // Interpolate's steps, those of the row once.
+    const double fy = (y - m_originY) / m_cellSizeY;
+    const int r0 = FloorIndex(fy);
+    if (r0 < 0 || r0 >= GetRows()) {
+        for (int k = 0; k < count; ++k)
+            values[positions[k]] = NoValue;
+        return true;
+    }
+    const float ty = static_cast<float>(fy - r0);
+    const int r1 = r0 + 1 < GetRows() ? r0 + 1 : r0;
     const int columns = GetColumns();
     const float* row0 = GetData() + int64_t(r0) * columns;
-    const float* row1 = r0 + 1 < GetRows() ? row0 + columns : row0;
+    const float* row1 = GetData() + int64_t(r1) * columns;
     for (int k = 0; k < count; ++k) {
         const int p = positions[k];
         const double fx = (points[p].x - m_originX) / m_cellSizeX;
@@ -1038,13 +1061,9 @@ bool cmMeshModel::SampleRowOfSamplePoints(const gePoint2* points, const int* pos
             values[p] = NoValue;
             continue;
         }
+        const float tx = static_cast<float>(fx - c0);
         const int c1 = c0 + 1 < columns ? c0 + 1 : c0;
-        const float z00 = row0[c0];
-        if (static_cast<float>(fx - c0) == 0.0f && PlainHeight(z00) && PlainHeight(row0[c1]) && PlainHeight(row1[c0]) &&
-            PlainHeight(row1[c1]) && !(z00 == 0.0f && std::signbit(z00)))
-            values[p] = z00;
-        else
-            values[p] = Interpolate(points[p].x, y);
+        values[p] = InterpolateInCell(row0, row1, c0, c1, tx, ty);
     }
     return true;
 }
@@ -1100,7 +1119,7 @@ void cmMeshModel::GetInterpolated(const gePoint2* points, const int* positions, 
 {
     if (count > 0 && lattice && SampleLatticeRun(points, positions, count, *lattice, values))
         return;
-    if (count > 0 && SampleRowOfSamplePoints(points, positions, count, values))
+    if (count > 0 && GetInterpolatedAlongRow(points, positions, count, values))
         return;
     for (int k = 0; k < count; ++k) {
         const int p = positions[k];

@@ -105,6 +105,15 @@ public:
     // and Z base 0, every cell without height. False, no heights, when a count is not positive
     // or memory runs out.
     bool Initialise(int columns, int rows, double width, double height);
+    // Initialise with the cells left undefined, for a maker that writes every one of them first.
+    bool InitialiseUnwritten(int columns, int rows, double width, double height);
+    // For a maker that wrote every cell with a height (neither NoValue nor NaN), the lowest and
+    // highest of them: cached as CheckValid leaves them, so that no pass over the cells is needed.
+    void NoteWrittenRange(float minimum, float maximum)
+    {
+        m_minZ = minimum;
+        m_maxZ = maximum;
+    }
     void SetOrigin(float x, float y, float zBase);
     void GetBounds(geBox2& box) const;
     bool SameSize(const cmMeshModel& other) const
@@ -228,6 +237,9 @@ public:
     // a run that meets this grid's sample points exactly read the cells without locating each.
     void GetInterpolated(const gePoint2* points, const int* positions, int count, float* values,
                          const cmRunLattice* lattice = nullptr) const;
+    // The run form when every listed point has the same y (bit for bit): the row located once,
+    // each point as GetInterpolated gives it. False, values untouched, when the y differ.
+    bool GetInterpolatedAlongRow(const gePoint2* points, const int* positions, int count, float* values) const;
 
     // -- Analysis and clean-up (cmMeshModelAnalysis.cpp). New grids and contour groups belong to
     // the caller; a failure or a cancel through the progress answers none or false and leaves the
@@ -301,9 +313,6 @@ protected:
 private:
     // GetInterpolated's body, inlined into both of its forms.
     float Interpolate(double x, double y) const;
-    // The run form when every listed point has the same y on a row of sample points: the row
-    // found once, each cell as Interpolate gives it. False, with values undefined, otherwise.
-    bool SampleRowOfSamplePoints(const gePoint2* points, const int* positions, int count, float* values) const;
     // The run form when the lattice puts the listed points exactly on sample points of one row:
     // each cell as Interpolate gives it. False, with values undefined, otherwise.
     bool SampleLatticeRun(const gePoint2* points, const int* positions, int count, const cmRunLattice& lattice,

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "components/cmGridLoops.h"
 #include "components/cmGroupNode.h"
+#include "components/cmInstanceGridRuns.h"
 #include "components/cmMeshModel.h"
 #include "components/cmObjectNode.h"
 #include "components/k3dLighting.h"
@@ -50,12 +52,13 @@ private:
 };
 
 // The node's height at a job point: the point goes into the parent's frame through the inverse of
-// the ancestors' transform.
+// the ancestors' transform. Made inside the node's evaluation bracket: a plain instance's runs
+// are read straight off its master's grid.
 class Sampler {
 public:
     Sampler(const cmObjectNode& node, const geMatrix3& ancestors, bool ignoreVisibility)
         : m_node(node), m_toParent(ancestors.isIdentity(0.0) ? ancestors : ancestors.inverse()),
-          m_ignoreVisibility(ignoreVisibility)
+          m_ignoreVisibility(ignoreVisibility), m_gridRuns(cmInstanceGridRuns::For(node))
     {
     }
     float operator()(double x, double y, uint32_t* colour, int column, int row) const
@@ -79,8 +82,11 @@ public:
                 heights[p] = NoHeight;
                 colours[p] = NoColour;
             }
-            m_node.GetRunHeights({points, positions, count, first, row}, heights, colours, m_ignoreVisibility, false,
-                                 nullptr, 0);
+            const cmCellRun run{points, positions, count, first, row};
+            if (m_gridRuns)
+                m_gridRuns->GetRunHeights(run, heights, m_ignoreVisibility);
+            else
+                m_node.GetRunHeights(run, heights, colours, m_ignoreVisibility, false, nullptr, 0);
             for (int p = 0; p < count; ++p)
                 f(first + p, heights[p]);
         }
@@ -90,6 +96,7 @@ private:
     const cmObjectNode& m_node;
     geMatrix3 m_toParent;
     bool m_ignoreVisibility;
+    std::optional<cmInstanceGridRuns> m_gridRuns;
 };
 
 // What a pass over sample rows found: the box of the samples with data and their height range.
@@ -276,14 +283,16 @@ std::unique_ptr<KorvaneImage> cmObjectNode::CreateGreyscaleImage(int pixelCount,
         base = 100;
     }
     const float minimum = found.minimum;
-    KorvaneImage* target = image.get();
+    // One byte a pixel, rows of width bytes, and every index within the palette of 256.
+    uint8_t* bits = image->GetBits();
     const double x0 = area.min.x, y0 = area.min.y;
     ForEachRow(height, int64_t(width) * height, [&](int r) {
+        uint8_t* row = bits + int64_t(r) * width;
         sample.ForEachInRow(
             width, r, y0 + (r + 0.5) * cellHeight, [&](int c) { return x0 + (c + 0.5) * cellWidth; },
             [&](int c, float h) {
                 const int index = h == NoHeight ? 0 : std::min(255, base + static_cast<int>((h - minimum) / greyStep));
-                target->SetPixelIndex(c, r, static_cast<uint8_t>(index));
+                row[c] = static_cast<uint8_t>(index);
             });
     });
     image->SetTransIndex(0);

@@ -51,7 +51,8 @@ bool KorvaneCadDoc::ImportImageAsComponent(const std::string& path, bool clearBa
     imgGreyPicture picture;
     std::string error;
     std::unique_ptr<rlfDrawableRelief> grid;
-    switch (ReadGreyRelief(path, resolution, clearBackground, grid, picture, error)) {
+    bool written = false;
+    switch (ReadGreyRelief(path, resolution, clearBackground, grid, picture, error, &written)) {
     case kcdGreyRelief::NotRead: ShowMessage(mcFormatText(kBitmapCreationError, {error})); return false;
     case kcdGreyRelief::NoGrid:
         ShowMessage(
@@ -64,6 +65,9 @@ bool KorvaneCadDoc::ImportImageAsComponent(const std::string& path, bool clearBa
     // a success with nothing in the job.
     // The relief is the import's own: its heights become the component's without a copy.
     const std::string name = std::filesystem::path(path).stem().string();
+    if (written)
+        return m_modelManager->AddComponentFromWrittenRelief(std::move(grid), cmCombineMode::Add, true, name, true,
+                                                             true) != nullptr;
     return m_modelManager->AddComponentFromRelief(std::move(grid), cmCombineMode::Add, true, name, false, nullptr, true,
                                                   true) != nullptr;
 }

@@ -56,7 +56,10 @@ public:
         m_header.unit = header.unit;
         const int columns = header.columns, rows = header.rows;
         const double resolution = m_resolution(header);
-        m_grid = std::make_unique<rlfDrawableRelief>(columns, rows, columns / resolution, rows / resolution);
+        // Every row is written as it comes (or filled at the end when a reader stopped short), so
+        // the cells need no filling first.
+        m_grid = std::make_unique<rlfDrawableRelief>();
+        m_grid->InitialiseUnwritten(columns, rows, columns / resolution, rows / resolution);
         return !m_grid->IsEmpty();
     }
 
@@ -69,6 +72,7 @@ public:
 
     void Rows(int first, int count, const uint16_t* levels) override
     {
+        m_rowsGiven = std::max(m_rowsGiven, first + count);
         if (m_rangeKnown) {
             if (m_highest > m_lowest) {
                 const double lowest = m_lowest, scale = Scale();
@@ -103,6 +107,7 @@ public:
             imgGreyRowSink::IndexedRows(first, count, columns, indices, table);
             return;
         }
+        m_rowsGiven = std::max(m_rowsGiven, first + count);
         if (m_highest <= m_lowest)
             return;
         // The height of each of the 256 levels once, by the same expression as a cell's.
@@ -114,13 +119,19 @@ public:
     }
 
     // The cells scaled by 1 / (highest - lowest) of the grid's mean side x 0.02.
-    kcdGreyRelief Finish(bool clearBackground, std::unique_ptr<rlfDrawableRelief>& relief)
+    kcdGreyRelief Finish(bool clearBackground, std::unique_ptr<rlfDrawableRelief>& relief, bool* written = nullptr)
     {
+        if (written)
+            *written = false;
         if (!m_grid || m_grid->IsEmpty())
             return kcdGreyRelief::NoGrid;
         if (m_highest <= m_lowest)
             return kcdGreyRelief::OneGrey;
         rlfDrawableRelief& grid = *m_grid;
+        // The picture's rows from the first not given are the grid's lowest rows.
+        if (m_rowsGiven < grid.GetRows())
+            std::fill_n(grid.GetData(), int64_t(grid.GetRows() - m_rowsGiven) * grid.GetColumns(),
+                        utFloatGrid::NoValue);
         if (!m_rangeKnown) {
             const double lowest = m_lowest, scale = Scale();
             const int columns = grid.GetColumns();
@@ -134,6 +145,8 @@ public:
         grid.InvalidateMinMax();
         if (clearBackground)
             ClearBackground(grid);
+        else if (m_rangeKnown && m_rowsGiven >= grid.GetRows())
+            NoteWrittenRange(grid, written);
         relief = std::move(m_grid);
         return kcdGreyRelief::Made;
     }
@@ -148,6 +161,20 @@ private:
     {
         return (m_grid->GetRealWidth() + m_grid->GetRealHeight()) / 2 * kReliefHeightRatio /
                double(m_highest - m_lowest);
+    }
+    // Every cell was written with the height of a level of the picture, the lowest and highest
+    // among them: the heights rise with the level, so theirs are the range. When the highest
+    // stays below no height (and the scale is finite, so that none is NaN), no cell lacks one.
+    void NoteWrittenRange(rlfDrawableRelief& grid, bool* written) const
+    {
+        const double lowest = m_lowest, scale = Scale();
+        if (!written || !std::isfinite(scale) || !(scale >= 0))
+            return;
+        const float minimum = Height(m_lowest, lowest, scale), maximum = Height(m_highest, lowest, scale);
+        if (!(maximum < utFloatGrid::NoValue))
+            return;
+        grid.NoteWrittenRange(minimum, maximum);
+        *written = true;
     }
     static float Height(uint16_t level, double lowest, double scale)
     {
@@ -171,6 +198,7 @@ private:
     std::function<double(const imgGreyPicture&)> m_resolution;
     bool m_rangeKnown = false;
     bool m_began = false;
+    int m_rowsGiven = 0;
     imgGreyPicture m_header;
     std::unique_ptr<rlfDrawableRelief> m_grid;
     uint16_t m_lowest = UINT16_MAX, m_highest = 0;
@@ -190,8 +218,10 @@ kcdGreyRelief MakeGreyRelief(const imgGreyPicture& picture, double resolution, b
 
 kcdGreyRelief ReadGreyRelief(const std::string& path, const std::function<double(const imgGreyPicture&)>& resolution,
                              bool clearBackground, std::unique_ptr<rlfDrawableRelief>& relief, imgGreyPicture& header,
-                             std::string& error)
+                             std::string& error, bool* written)
 {
+    if (written)
+        *written = false;
     error.clear();
     GreyReliefBuilder builder(resolution);
     const bool read = ReadGreyPictureRows(path, builder, error);
@@ -200,5 +230,5 @@ kcdGreyRelief ReadGreyRelief(const std::string& path, const std::function<double
     if (!builder.Began() || (!read && !error.empty()))
         return kcdGreyRelief::NotRead;
     header = builder.Header();
-    return read ? builder.Finish(clearBackground, relief) : kcdGreyRelief::NoGrid;
+    return read ? builder.Finish(clearBackground, relief, written) : kcdGreyRelief::NoGrid;
 }

@@ -22,7 +22,9 @@ kcdGreyRelief MakeGreyRelief(const imgGreyPicture& picture, double resolution, b
 // straight into the grid rather than held apart first; resolution gives the pixels a job unit of
 // the picture from its header (size and stated resolution). NotRead, with ReadGreyPicture's error,
 // when the file is refused; else header holds the picture's size and resolution (no levels) and
-// the result is MakeGreyRelief's.
+// the result is MakeGreyRelief's. With written given, it tells whether every cell of a Made
+// relief holds a height and its range is noted (cmMeshModel::NoteWrittenRange), as when the
+// reader told the picture's range before its rows and no background was cleared.
 kcdGreyRelief ReadGreyRelief(const std::string& path, const std::function<double(const imgGreyPicture&)>& resolution,
                              bool clearBackground, std::unique_ptr<rlfDrawableRelief>& relief, imgGreyPicture& header,
-                             std::string& error);
+                             std::string& error, bool* written = nullptr);

@@ -101,6 +101,20 @@ TEST(BitmapHeightGrid, PaintingAGridUsesShadesOfTheColourOverTheIndexRange)
     EXPECT_EQ(image.GetPalette()[128], (utPaletteEntry{0, 128, 128, 255}));
     EXPECT_EQ(image.GetPalette()[200], (utPaletteEntry{0, 192, 192, 255}));
 
+    // Each row of the grid is the same row of the picture.
+    cmMeshModel rows(2, 3, 2, 3);
+    const float heights[3][2] = {{0.0f, 1.0f}, {2.0f, utFloatGrid::NoValue}, {3.0f, 4.0f}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            rows.SetHeight(c, r, heights[r][c]);
+    rows.InvalidateMinMax();
+    KorvaneImage tall(2, 3, 8);
+    ASSERT_TRUE(PaintHeightGridIntoImage(&rows, &tall, 10, 50, 0x00FFFFFF, BitmapTransparentColour));
+    const int expected[3][2] = {{10, 20}, {30, 0}, {40, 50}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(tall.GetPixelIndex(c, r), expected[r][c]) << c << ", " << r;
+
     KorvaneImage wrongSize(2, 1, 8), wrongDepth(3, 1, 24);
     EXPECT_FALSE(PaintHeightGridIntoImage(&grid, &wrongSize, 5, 250, 0xFFFF, BitmapTransparentColour));
     EXPECT_FALSE(PaintHeightGridIntoImage(&grid, &wrongDepth, 5, 250, 0xFFFF, BitmapTransparentColour));

@@ -115,3 +115,60 @@ TEST(kcdGreyRelief, AFileReadStraightIntoItsReliefGivesTheCellsOfItsPicture)
         }
     }
 }
+
+TEST(kcdGreyRelief, AReliefWrittenWholeNotesTheRangeAScanFinds)
+{
+    const fs::path folder = testsupport::FreshFolder("grey-relief-written");
+    picturetest::WriteBmp(folder / "ramp.bmp",
+                          picturetest::GreyPicture(300, 90, [](int c, int r) { return 20 + (c + r) % 200; }));
+    // A palette that falls: its range comes from the indices the pixels use.
+    KorvaneImage falling = picturetest::GreyPicture(64, 50, [](int c, int r) { return 30 + (c * 3 + r) % 150; });
+    std::vector<utPaletteEntry> palette(256);
+    for (int i = 0; i < 256; ++i)
+        palette[size_t(i)] = {uint8_t(255 - i), uint8_t(255 - i), uint8_t(255 - i), 0};
+    falling.SetPaletteEntries(palette.data(), 256);
+    picturetest::WriteBmp(folder / "falling.bmp", falling);
+    KorvaneImage colour(6, 4, 24);
+    for (int x = 0; x < 6; ++x)
+        for (int y = 0; y < 4; ++y)
+            colour.SetPixelColor(x, y, {uint8_t(40 * x), uint8_t(60 * y), 10, 0});
+    picturetest::WriteBmp(folder / "colour.bmp", colour);
+
+    const struct {
+        const char* file;
+        bool clearBackground;
+        bool written;
+    } cases[] = {
+        {"ramp.bmp", false, true},
+        {"falling.bmp", false, true},
+        {"ramp.bmp", true, false},    // the background cleared leaves cells without height
+        {"colour.bmp", false, false}, // no range before the rows
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.clearBackground ? " clearing its background" : ""));
+        std::unique_ptr<rlfDrawableRelief> relief;
+        imgGreyPicture header;
+        std::string error;
+        bool written = !c.written;
+        ASSERT_EQ(
+            ReadGreyRelief((folder / c.file).string(), Resolution, c.clearBackground, relief, header, error, &written),
+            kcdGreyRelief::Made);
+        EXPECT_EQ(written, c.written);
+        if (!written)
+            continue;
+        float noted[2], scanned[2];
+        ASSERT_TRUE(relief->GetMinMaxZ(noted[0], noted[1]));
+        cmCellRect data;
+        bool found = false;
+        EXPECT_TRUE(relief->CheckValid(data, found)) << "nothing to repair";
+        ASSERT_TRUE(found);
+        EXPECT_EQ(data.left, 0);
+        EXPECT_EQ(data.bottom, 0);
+        EXPECT_EQ(data.right, relief->GetColumns() - 1);
+        EXPECT_EQ(data.top, relief->GetRows() - 1);
+        ASSERT_TRUE(relief->GetMinMaxZ(scanned[0], scanned[1]));
+        EXPECT_EQ(std::memcmp(noted, scanned, sizeof noted), 0)
+            << noted[0] << " " << noted[1] << " against " << scanned[0] << " " << scanned[1];
+        EXPECT_GT(scanned[1], scanned[0]);
+    }
+}

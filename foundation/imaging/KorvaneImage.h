@@ -127,6 +127,7 @@ public:
 
     // Bytes of the pixel data, rows bottom-up: one a pixel for indexed images, 3 (blue, green, red) for colour ones.
     const uint8_t* GetBits() const { return m_pixels.data(); }
+    uint8_t* GetBits() { return m_pixels.data(); }
 
 private:
     int PixelBytes() const { return IsIndexed() ? 1 : 3; }

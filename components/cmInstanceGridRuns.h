@@ -1,0 +1,45 @@
+#pragma once
+// The heights of a plain instance read straight off its master's grid, a run at a time, for the
+// samplers that take a component on its own (its preview picture, its relief, its height range).
+// The tree evaluates such a run through three calls a run (the node, the instance, the master),
+// each with its own pass over the run; here the same steps, in the same arithmetic, are one pass
+// before the grid and one after: the node's world bounds and placement, the master's local
+// bounds, the grid's interpolation, the master's combine into no height, the instance's XY scale
+// and its combine. So a run gives node.GetRunHeights's heights bit for bit.
+
+#include <optional>
+
+#include "components/cmCombineMode.h"
+#include "components/cmObjectNode.h"
+#include "foundation/ge/geBox.h"
+#include "foundation/ge/geMatrix3.h"
+
+class cmMeshModel;
+
+class cmInstanceGridRuns {
+public:
+    // For an instance (of that class itself) whose heights are not shaped by tilt or fade, over a
+    // grid master (a model node of that class itself, with a grid); none for any other node.
+    // Taken inside the node's evaluation bracket, whose master it reads, and good until it ends.
+    static std::optional<cmInstanceGridRuns> For(const cmObjectNode& node);
+
+    // heights[p] for the run's listed positions as node.GetRunHeights(run, heights, nullptr,
+    // ignoreVisibility, false, nullptr, 0) gives them; other entries are left alone.
+    void GetRunHeights(const cmCellRun& run, float* heights, bool ignoreVisibility) const;
+
+private:
+    cmInstanceGridRuns() = default;
+
+    const cmMeshModel* m_grid = nullptr;
+    bool m_visible = false;
+    geBox2 m_worldBounds;
+    geMatrix3 m_worldToLocal;
+    geBox2 m_masterBounds;
+    cmCombineMode m_masterMode = cmCombineMode::Add;
+    float m_masterZScale = 1.0f;
+    float m_masterZOffset = 0.0f;
+    cmCombineMode m_mode = cmCombineMode::Add;
+    float m_zScale = 1.0f;
+    float m_zOffset = 0.0f;
+    float m_xyScale = 1.0f;
+};
