@@ -3,7 +3,9 @@
 #include "cad/kcCadLayerManager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -460,12 +462,71 @@ std::unique_ptr<kcCadObject> kcCadLayerManager::RemoveObjectById(const GUID& id)
     return nullptr;
 }
 
+namespace {
+
+struct GuidHash {
+    size_t operator()(const GUID& id) const noexcept
+    {
+        uint64_t low = 0, high = 0;
+        std::memcpy(&low, &id, sizeof low);
+        std::memcpy(&high, reinterpret_cast<const uint8_t*>(&id) + sizeof low, sizeof high);
+        uint64_t h = (low * 0x9E3779B97F4A7C15ull) ^ high;
+        h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
+        return size_t(h ^ (h >> 32));
+    }
+};
+
+// Where the first object of each wanted GUID lies, layer by layer and in each layer's order, as a
+// search from the first layer finds it. One pass over the drawing serves any number of ids, where
+// a search per id made undoing a paste of many objects quadratic.
+struct ObjectPlace {
+    kcCadLayer* layer = nullptr; // none: no object has the GUID
+    kcCadLayer::Position at{};
+    bool taken = false;
+};
+using ObjectPlaces = std::unordered_map<GUID, ObjectPlace, GuidHash>;
+
+ObjectPlaces FindPlaces(const std::vector<kcCadLayer*>& layers, const std::vector<GUID>& ids)
+{
+    ObjectPlaces places;
+    places.reserve(ids.size());
+    for (const GUID& id : ids)
+        places.try_emplace(id);
+    size_t left = places.size();
+    for (kcCadLayer* layer : layers) {
+        kcCadObjectList& objects = layer->GetObjects();
+        for (auto at = objects.Begin(); left > 0 && at != objects.End(); ++at) {
+            auto place = places.find((*at)->GetId());
+            if (place != places.end() && !place->second.layer) {
+                place->second.layer = layer;
+                place->second.at = at;
+                --left;
+            }
+        }
+    }
+    return places;
+}
+
+} // namespace
+
 std::unique_ptr<kcCadObjectList> kcCadLayerManager::TakeObjectsById(const std::vector<GUID>& ids)
 {
     auto taken = std::make_unique<kcCadObjectList>(true);
-    for (const GUID& id : ids)
-        if (std::unique_ptr<kcCadObject> object = RemoveObjectById(id))
+    ObjectPlaces places = FindPlaces(m_layers, ids);
+    for (const GUID& id : ids) {
+        auto place = places.find(id);
+        if (place == places.end() || !place->second.layer)
+            continue; // no object has it
+        std::unique_ptr<kcCadObject> object;
+        if (!place->second.taken) {
+            object = place->second.layer->RemoveAt(place->second.at);
+            place->second.taken = true;
+        } else {
+            object = RemoveObjectById(id); // the id again: the next object that has it, if any
+        }
+        if (object)
             taken->AddTail(std::move(object));
+    }
     if (taken->IsEmpty())
         return nullptr;
     return taken;
@@ -474,9 +535,10 @@ std::unique_ptr<kcCadObjectList> kcCadLayerManager::TakeObjectsById(const std::v
 std::unique_ptr<kcCadObjectList> kcCadLayerManager::CollectObjectsById(const std::vector<GUID>& ids) const
 {
     auto found = std::make_unique<kcCadObjectList>(false);
+    const ObjectPlaces places = FindPlaces(m_layers, ids);
     for (const GUID& id : ids)
-        if (kcCadObject* object = FindObjectById(id))
-            found->AddTail(object);
+        if (auto place = places.find(id); place != places.end() && place->second.layer)
+            found->AddTail(*place->second.at);
     if (found->IsEmpty())
         return nullptr;
     return found;

@@ -254,11 +254,12 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
             composite.Multiply(m_zMultiplier);
     }
     NoteRendered();
+    // Added components leave the working grid as it was, so its preview stands.
     if (document->IsWorkingPreviewOn()) {
-        if (m_workingPreview)
-            RefreshWorkingPreview();
-        else
+        if (!m_workingPreview)
             CreateWorkingPreview();
+        else if (!partial)
+            RefreshWorkingPreview();
     }
 
     k3dDisplayList& list = k3dDisplayList::Get();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -398,6 +399,44 @@ TEST_F(Layers, TakingAndCollectingById)
     EXPECT_EQ(manager.GetObjectCount(), 1u);
     EXPECT_EQ(manager.TakeObjectsById({b1}), nullptr);
     EXPECT_EQ(manager.TakeObjectsById({}), nullptr);
+}
+
+// The lists by id come from one hashed pass over the drawing; they must find what a search per id
+// from the first layer finds: the first holder of a GUID shared by two objects (on two layers and
+// within one), the next holder when an id comes again while taking, nothing for unknown ids, and
+// the order of the ids.
+TEST_F(Layers, ListsByIdFindWhatASearchPerIdFinds)
+{
+    kcCadLayer* a = AddUserLayer("A", 3);
+    kcCadLayer* b = AddUserLayer("B", 3);
+    const GUID shared = GUID::Create();
+    for (kcCadObject* twin :
+         {*std::next(a->GetObjects().begin()), b->GetObjects().GetHead(), b->GetObjects().GetTail()})
+        twin->SetId(shared);
+    const GUID a1 = a->GetObjects().GetHead()->GetId(), a3 = a->GetObjects().GetTail()->GetId();
+    const GUID b2 = (*std::next(b->GetObjects().begin()))->GetId();
+    const std::vector<GUID> ids = {b2, shared, GUID::Create(), a3, shared, a1, shared, shared, b2};
+
+    std::vector<std::string> searched;
+    for (const GUID& id : ids)
+        if (kcCadObject* object = manager.FindObjectById(id))
+            searched.push_back(NameOf(object));
+    std::unique_ptr<kcCadObjectList> seen = manager.CollectObjectsById(ids);
+    ASSERT_NE(seen, nullptr);
+    std::vector<std::string> collected;
+    for (const kcCadObject* object : *seen)
+        collected.push_back(NameOf(object));
+    EXPECT_EQ(collected, searched);
+    EXPECT_EQ(collected, (std::vector<std::string>{"B.2", "A.2", "A.3", "A.2", "A.1", "A.2", "A.2", "B.2"}));
+
+    std::unique_ptr<kcCadObjectList> taken = manager.TakeObjectsById(ids);
+    ASSERT_NE(taken, nullptr);
+    std::vector<std::string> names;
+    for (const kcCadObject* object : *taken)
+        names.push_back(NameOf(object));
+    // The shared GUID is taken from A, then from the head and the tail of B; a fourth finds none.
+    EXPECT_EQ(names, (std::vector<std::string>{"B.2", "A.2", "A.3", "B.1", "A.1", "B.3"}));
+    EXPECT_EQ(manager.GetObjectCount(), 0u);
 }
 
 // --- Picking and drawing ----------------------------------------------------------------------

@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "cad/kcCadBitmap.h"
 #include "components/ComponentPreviews.h"
 #include "components/KorvaneModelManager.h"
+#include "components/cmMeshModel.h"
 #include "components/k3dColourSetterMap.h"
 #include "components/k3dTextureImage.h"
 #include "components/rlfDrawableRelief.h"
 #include "document/DocumentClasses.h"
 #include "document/tests/ClipboardJob.h"
+#include "foundation/imaging/KorvaneImage.h"
 
 namespace {
 
@@ -41,13 +44,27 @@ Composite Take(KorvaneModelManager& models)
     return taken;
 }
 
-// What the composite shows now against what a full rebuild makes of the same tree.
+// The working preview's pixels, which a full update paints again.
+std::vector<uint8_t> WorkingPreviewPixels(KorvaneModelManager& models)
+{
+    const kcCadBitmap* preview = models.GetWorkingPreview();
+    const KorvaneImage* image = preview ? preview->GetImage() : nullptr;
+    if (!image || !image->IsValid())
+        return {};
+    return std::vector<uint8_t>(image->GetBits(), image->GetBits() + size_t(image->GetWidth()) * image->GetHeight());
+}
+
+// What the composite and the working preview show now against what a full rebuild makes of the
+// same tree.
 void ExpectAsFullRebuild(KorvaneModelManager& models, const char* when)
 {
     SCOPED_TRACE(when);
     const Composite now = Take(models);
+    const std::vector<uint8_t> preview = WorkingPreviewPixels(models);
     ASSERT_FALSE(now.heights.empty());
+    ASSERT_FALSE(preview.empty());
     ASSERT_TRUE(models.UpdateCompositeModel(false, false));
+    EXPECT_TRUE(preview == WorkingPreviewPixels(models));
     const Composite full = Take(models);
     EXPECT_TRUE(now.heights == full.heights);
     EXPECT_TRUE(now.base == full.base);
@@ -72,6 +89,11 @@ TEST(PasteComposite, RendersThePastedRowsAsAFullRebuildDoesThroughUndoAndRedo)
         kcCadObject* right = job.AddComponent("C", 100.0, 8.0);
         kcCadObject* vector = job.AddSquare(40.0, 40.0);
         ASSERT_TRUE(low && high && right);
+        // Something under edit, so that the working preview shows more than an empty grid.
+        cmMeshModel* edited = models.GetEditBaseRelief();
+        ASSERT_NE(edited, nullptr);
+        for (int c = 0; c < edited->GetColumns(); c += 3)
+            edited->SetHeight(c, edited->GetRows() / 2, 0.5f + float(c % 7));
         // The high one selected and tinted, so the paste's new selection must untint it.
         job.document->ClearSelection();
         job.document->AddToSelection(high);

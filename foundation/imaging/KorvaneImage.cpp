@@ -766,13 +766,75 @@ bool DecodeWith(const char* prefix, const uint8_t* block, size_t size, KorvaneIm
 
 } // namespace
 
+// The program stores its own pictures (previews, bitmaps) as plain BMPs. The image library's
+// reader takes each through its pixel cache, eight bytes a pixel, before the copy out of it: for
+// a preview of half a million pixels a 5 MB block a picture, most of the time of reading a job's
+// or a paste's pictures. Read here, the rows go straight into the image. The result is the
+// library's to the pixel, palette and resolution; any form or value not handled here (other
+// depths, compression, top-down rows, an index past the palette, a short block) is left to it.
+bool KorvaneImage::DecodePlainBmp(const uint8_t* block, size_t size)
+{
+    constexpr size_t kFileHeader = 14, kInfoHeader = 40;
+    if (size < kFileHeader + kInfoHeader || block[0] != 'B' || block[1] != 'M')
+        return false;
+    const uint8_t* info = block + kFileHeader;
+    const auto width = static_cast<int32_t>(GetU32(info + 4)), height = static_cast<int32_t>(GetU32(info + 8));
+    const auto planes = static_cast<uint16_t>(info[12] | info[13] << 8);
+    const auto bits = static_cast<uint16_t>(info[14] | info[15] << 8);
+    const auto xPels = static_cast<int32_t>(GetU32(info + 24)), yPels = static_cast<int32_t>(GetU32(info + 28));
+    uint64_t colours = GetU32(info + 32);
+    if (GetU32(info) != kInfoHeader || planes != 1 || GetU32(info + 16) != 0 || (bits != 8 && bits != 24) ||
+        width <= 0 || height <= 0 || xPels < 0 || yPels < 0)
+        return false;
+    if (bits == 8 && colours == 0)
+        colours = 256;
+    if (bits == 8 ? colours > 256 : colours != 0)
+        return false;
+    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    if (pixels > kMaxPixels || pixels > MaxPixelsForBlock(size))
+        return false;
+    const uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
+    const uint64_t offBits = GetU32(block + 10);
+    if (offBits < kFileHeader + kInfoHeader + colours * 4 || offBits > size ||
+        (size - offBits) / stride < uint64_t(height))
+        return false;
+
+    // As the library gives them: a palette picture keeps the fewest index bits its colours need.
+    const int depth = bits == 24 ? 24 : colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
+    KorvaneImage made(width, height, depth);
+    if (!made.IsValid())
+        return false;
+    const uint8_t* rows = block + offBits;
+    const size_t rowBytes = size_t(width) * size_t(made.PixelBytes());
+    if (bits == 8) {
+        std::vector<utPaletteEntry> palette(size_t(made.GetNumColors()));
+        const uint8_t* entry = info + kInfoHeader;
+        for (size_t i = 0; i < colours; ++i, entry += 4)
+            palette[i] = {entry[0], entry[1], entry[2], 0};
+        made.SetPaletteEntries(palette.data(), made.GetNumColors());
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = rows + uint64_t(y) * stride;
+            if (colours < 256 && std::any_of(row, row + width, [&](uint8_t index) { return index >= colours; }))
+                return false;
+        }
+    }
+    // Both keep their rows bottom-up, a 24-bit pixel as blue, green, red.
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(&made.m_pixels[size_t(y) * rowBytes], rows + uint64_t(y) * stride, rowBytes);
+    // The library reads pixels per metre as per centimetre, turned into dots per inch as any other.
+    made.SetResolution(xPels / 100.0 * 2.54, yPels / 100.0 * 2.54);
+    *this = std::move(made);
+    return true;
+}
+
 bool KorvaneImage::Decode(const uint8_t* block, size_t size, int32_t format)
 {
     const FormatCodec* codec = CodecOf(format);
     if (!block || size == 0 || !codec)
         return false;
     KorvaneImage decoded;
-    if (!DecodeWith(codec->reader, block, size, decoded))
+    if (!(format == FormatBmp && decoded.DecodePlainBmp(block, size)) &&
+        !DecodeWith(codec->reader, block, size, decoded))
         return false;
     decoded.m_imageType = format;
     *this = std::move(decoded);

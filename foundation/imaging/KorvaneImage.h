@@ -130,6 +130,9 @@ public:
     uint8_t* GetBits() { return m_pixels.data(); }
 
 private:
+    // An uncompressed bottom-up BMP of 8 or 24 bits a pixel straight into the image; false (the
+    // image untouched) for any other form, which the image library then reads.
+    bool DecodePlainBmp(const uint8_t* block, size_t size);
     int PixelBytes() const { return IsIndexed() ? 1 : 3; }
     size_t Offset(int x, int y) const
     {

@@ -376,3 +376,88 @@ TEST(KorvaneImage, EveryFilteredFormatReadsFromItsUtf8PathAndDecodesByItsStoredC
     EXPECT_FALSE(none.Decode(nullptr, 0, 3)) << "a code of no format";
     EXPECT_FALSE(none.ReadFile((folder / "missing.png").string()));
 }
+
+namespace {
+
+// Everything a read picture carries that the program looks at.
+void ExpectSamePicture(const KorvaneImage& got, const KorvaneImage& want)
+{
+    ASSERT_EQ(got.IsValid(), want.IsValid());
+    EXPECT_EQ(got.GetWidth(), want.GetWidth());
+    EXPECT_EQ(got.GetHeight(), want.GetHeight());
+    ASSERT_EQ(got.GetBpp(), want.GetBpp());
+    EXPECT_EQ(got.GetPalette(), want.GetPalette());
+    EXPECT_EQ(got.GetTransIndex(), want.GetTransIndex());
+    EXPECT_EQ(got.AlphaIsValid(), want.AlphaIsValid());
+    EXPECT_EQ(got.GetXDpi(), want.GetXDpi());
+    EXPECT_EQ(got.GetYDpi(), want.GetYDpi());
+    if (!got.IsValid())
+        return;
+    const size_t bytes = size_t(got.GetWidth()) * size_t(got.GetHeight()) * (got.IsIndexed() ? 1 : 3);
+    EXPECT_EQ(std::memcmp(got.GetBits(), want.GetBits(), bytes), 0);
+}
+
+void PutU32At(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+}
+
+} // namespace
+
+// Plain BMPs (the program's own pictures) are read without the image library; what comes out must
+// be what the library gives (a file is always read by it), for the forms read directly and for
+// those handed on to it.
+TEST(KorvaneImage, PlainBmpsReadAsTheImageLibraryReadsThem)
+{
+    KorvaneImage colour(7, 5, 24); // rows of 21 bytes, padded
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            colour.SetPixelColor(x, y, {uint8_t(31 * x), uint8_t(47 * y), uint8_t(x * y + 3), 0});
+    colour.SetResolution(300, 150);
+    KorvaneImage indexed = TwoColourPicture(); // 5 wide: padded
+    indexed.SetResolution(96, 96);
+    KorvaneImage sixteen(9, 4, 4); // a 16-entry palette
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 9; ++x)
+            sixteen.SetPixelIndex(x, y, uint8_t((x * 3 + y) % 16));
+
+    using Patch = void (*)(std::vector<uint8_t>&);
+    struct Case {
+        const char* name;
+        const KorvaneImage* picture;
+        Patch patch;
+    };
+    const Case cases[] = {
+        {"24-bit", &colour, nullptr},
+        {"8-bit", &indexed, nullptr},
+        {"16 colours", &sixteen, nullptr},
+        {"no resolution", &colour, [](std::vector<uint8_t>& b) { PutU32At(b, 38, 0), PutU32At(b, 42, 0); }},
+        {"odd resolution", &indexed, [](std::vector<uint8_t>& b) { PutU32At(b, 38, 3937), PutU32At(b, 42, 1); }},
+        {"negative resolution", &colour, [](std::vector<uint8_t>& b) { PutU32At(b, 38, uint32_t(-5)); }},
+        {"three colours used", &indexed,
+         [](std::vector<uint8_t>& b) {
+             PutU32At(b, 46, 201); // the entries up to white
+         }},
+        {"an index past the colours", &indexed, [](std::vector<uint8_t>& b) { PutU32At(b, 46, 18); }},
+        {"top-down rows", &colour,
+         [](std::vector<uint8_t>& b) { PutU32At(b, 22, uint32_t(-int32_t(b[22] | b[23] << 8))); }},
+        {"rows cut short", &colour, [](std::vector<uint8_t>& b) { b.resize(b.size() - 10); }},
+        {"compressed", &indexed, [](std::vector<uint8_t>& b) { PutU32At(b, 30, 1); }},
+    };
+    const std::filesystem::path folder = testsupport::FreshFolder("plainbmps");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = EncodedAs(*c.picture, KorvaneImage::FormatBmp);
+        ASSERT_GT(bytes.size(), 54u);
+        if (c.patch)
+            c.patch(bytes);
+        const std::string path = (folder / (std::string(c.name) + ".bmp")).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        KorvaneImage byLibrary, direct;
+        const bool libraryRead = byLibrary.ReadFile(path);
+        EXPECT_EQ(direct.Decode(bytes.data(), bytes.size(), KorvaneImage::FormatBmp), libraryRead);
+        ExpectSamePicture(direct, byLibrary);
+    }
+}
