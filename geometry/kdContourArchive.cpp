@@ -32,19 +32,22 @@ void kdContour::TakeStoredTolerance(double tolerance)
 void kdContour::Serialize(Archive& ar)
 {
     if (ar.IsStoring()) {
-        ar << kContourVersion << m_id << m_tolerance;
-        ar << static_cast<uint8_t>(m_areaValid ? 1 : 0) << m_area;
-        ar << static_cast<uint8_t>(m_forcedOpen ? 1 : 0);
-        ar << static_cast<int32_t>(m_spans.size());
-        for (const kdSpan* span : m_spans)
-            ar.WriteObject(span);
-        ar << m_guid << m_orderIndex;
         const auto count = m_linkedIds ? m_linkedIds->size() : 0;
         if (count > 0x7FFF)
             throw SerializeError("kdContour::Serialize - too many linked ids");
-        ar << static_cast<int16_t>(count);
+        // The fields before and after the spans each go to the archive in one write.
+        ArchiveRecordWriter record(ar);
+        record << kContourVersion << m_id << m_tolerance;
+        record << static_cast<uint8_t>(m_areaValid ? 1 : 0) << m_area;
+        record << static_cast<uint8_t>(m_forcedOpen ? 1 : 0);
+        record << static_cast<int32_t>(m_spans.size());
+        record.Flush();
+        for (const kdSpan* span : m_spans)
+            ar.WriteObject(span);
+        record << m_guid << m_orderIndex << static_cast<int16_t>(count);
         for (size_t i = 0; i < count; ++i)
-            ar << (*m_linkedIds)[i];
+            record << (*m_linkedIds)[i];
+        record.Flush();
         return;
     }
 

@@ -20,9 +20,9 @@ kdSpan::kdSpan(const gePoint3& point) : m_type(TypePoint), m_start(point), m_end
 void kdSpan::Serialize(Archive& ar)
 {
     if (ar.IsStoring()) {
-        ar << int32_t(2) << m_type;
-        ar << m_start;
-        ar << m_end;
+        ArchiveRecordWriter record(ar); // a drawing stores its spans by the ten thousand
+        record << int32_t(2) << m_type << m_start << m_end;
+        record.Flush();
         return;
     }
     int32_t version = 0;

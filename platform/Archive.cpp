@@ -1,9 +1,11 @@
 #include "platform/Archive.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/Text.h"
 
@@ -126,6 +128,26 @@ size_t LendingMemoryStream::Read(void* data, size_t size)
     }
     m_pos += done;
     return done;
+}
+
+ArchiveRecordWriter& ArchiveRecordWriter::Bytes(const void* data, size_t size)
+{
+    if (m_size + size > kCapacity) {
+        Flush();
+        if (size > kCapacity) {
+            m_ar.Write(data, size);
+            return *this;
+        }
+    }
+    std::memcpy(m_bytes + m_size, data, size);
+    m_size += size;
+    return *this;
+}
+
+void ArchiveRecordWriter::Flush()
+{
+    m_ar.Write(m_bytes, m_size);
+    m_size = 0;
 }
 
 [[noreturn]] void ThrowWrongVersion(std::string_view operation)
@@ -451,30 +473,77 @@ void Archive::WriteIndexTag(uint32_t index, bool isClass)
     }
 }
 
+size_t Archive::StoreIndex::Home(const void* record) const
+{
+    // Fibonacci hashing: the top bits of the product spread the pointers' aligned low bits.
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(record) * 0x9E3779B97F4A7C15ull) >> m_shift);
+}
+
+uint32_t Archive::StoreIndex::Find(const void* record) const
+{
+    if (m_slots.empty())
+        return 0;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = Home(record);; i = (i + 1) & mask) {
+        if (m_slots[i].record == record)
+            return m_slots[i].index;
+        if (!m_slots[i].record)
+            return 0;
+    }
+}
+
+uint32_t Archive::StoreIndex::Add(const void* record)
+{
+    if (2 * (m_count + 1) > m_slots.size())
+        Grow();
+    const size_t mask = m_slots.size() - 1;
+    size_t i = Home(record);
+    while (m_slots[i].record)
+        i = (i + 1) & mask;
+    const auto index = static_cast<uint32_t>(++m_count);
+    m_slots[i] = {record, index};
+    return index;
+}
+
+void Archive::StoreIndex::Grow()
+{
+    const size_t size = m_slots.empty() ? 256 : 2 * m_slots.size();
+    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(size));
+    m_shift = 64 - static_cast<unsigned>(std::countr_zero(m_slots.size()));
+    const size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old)
+        if (slot.record) {
+            size_t i = Home(slot.record);
+            while (m_slots[i].record)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
+}
+
 void Archive::WriteObject(const SerialObject* object)
 {
     if (!object) {
         *this << kNullTag;
         return;
     }
-    if (auto it = m_storeMap.find(object); it != m_storeMap.end()) {
-        WriteIndexTag(it->second, false);
+    if (const uint32_t index = m_storeMap.Find(object)) {
+        WriteIndexTag(index, false);
         return;
     }
     const RuntimeClass* cls = object->GetRuntimeClass();
     if (cls->schema == 0xFFFF)
         throw ArchiveError(ArchiveError::BadClass, std::string("class ") + cls->name + " cannot be stored");
-    if (m_storeMap.size() + 2 > kMaxIndex)
+    if (m_storeMap.Size() + 2 > kMaxIndex)
         throw ArchiveError(ArchiveError::BadIndex, "too many objects in one archive");
-    if (auto it = m_storeMap.find(cls); it != m_storeMap.end()) {
-        WriteIndexTag(it->second, true);
+    if (const uint32_t index = m_storeMap.Find(cls)) {
+        WriteIndexTag(index, true);
     } else {
         const size_t nameLength = std::strlen(cls->name);
         *this << kNewClassTag << cls->schema << static_cast<uint16_t>(nameLength);
         Write(cls->name, nameLength);
-        m_storeMap.emplace(cls, static_cast<uint32_t>(m_storeMap.size() + 1));
+        m_storeMap.Add(cls);
     }
-    m_storeMap.emplace(object, static_cast<uint32_t>(m_storeMap.size() + 1));
+    m_storeMap.Add(object);
     const_cast<SerialObject*>(object)->Serialize(*this);
 }
 

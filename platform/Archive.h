@@ -7,6 +7,7 @@
 // nothing reads past what the stream holds. Version errors of a class's own record are thrown
 // as SerializeError with the class's text ("kdSpan::Serialize - wrong version").
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -81,6 +82,47 @@ private:
     size_t m_pos = 0;   // read position in the whole stream
     size_t m_piece = 0; // the piece holding m_pos
     size_t m_inPiece = 0;
+};
+
+// The values of a small record gathered in place and handed to the archive in one write, so that
+// the writers of the many small records of a drawing (spans, contours) reach the stream once a
+// record rather than once a value. The bytes are those of the archive's own operators; a record
+// longer than the buffer goes out in several writes. Flush writes what is gathered: a record
+// dropped without it writes nothing.
+class ArchiveRecordWriter {
+public:
+    explicit ArchiveRecordWriter(Archive& ar) : m_ar(ar) {}
+    ArchiveRecordWriter(const ArchiveRecordWriter&) = delete;
+    ArchiveRecordWriter& operator=(const ArchiveRecordWriter&) = delete;
+
+    ArchiveRecordWriter& operator<<(bool v) { return Put<uint8_t>(v ? 1 : 0); }
+    ArchiveRecordWriter& operator<<(int8_t v) { return Put(v); }
+    ArchiveRecordWriter& operator<<(uint8_t v) { return Put(v); }
+    ArchiveRecordWriter& operator<<(int16_t v) { return Put(v); }
+    ArchiveRecordWriter& operator<<(uint16_t v) { return Put(v); }
+    ArchiveRecordWriter& operator<<(int32_t v) { return Put(v); }
+    ArchiveRecordWriter& operator<<(uint32_t v) { return Put(v); }
+    ArchiveRecordWriter& operator<<(int64_t v) { return Put(v); }
+    ArchiveRecordWriter& operator<<(uint64_t v) { return Put(v); }
+    ArchiveRecordWriter& operator<<(float v) { return Put(std::bit_cast<uint32_t>(v)); }
+    ArchiveRecordWriter& operator<<(double v) { return Put(std::bit_cast<uint64_t>(v)); }
+    ArchiveRecordWriter& Bytes(const void* data, size_t size);
+    void Flush();
+
+private:
+    static constexpr size_t kCapacity = 256;
+    template <class T> ArchiveRecordWriter& Put(T value)
+    {
+        if (m_size + sizeof(T) > kCapacity)
+            Flush();
+        for (size_t i = 0; i < sizeof(T); ++i)
+            m_bytes[m_size + i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+        m_size += sizeof(T);
+        return *this;
+    }
+    Archive& m_ar;
+    size_t m_size = 0;
+    uint8_t m_bytes[kCapacity];
 };
 
 // Errors of the archive itself (not of a class's record).
@@ -251,8 +293,29 @@ private:
     Mode m_mode;
     uint16_t m_loadSchema = 0xFFFF;
     bool m_lastReadNew = false;
-    // Storing: object or class record -> index. Loading: index -> record.
-    std::unordered_map<const void*, uint32_t> m_storeMap;
+    // Storing: object or class record -> index, open addressing over a power-of-two table: a job
+    // stores tens of thousands of small objects, and a node map paid an allocation and a cache
+    // miss for each. Loading: index -> record.
+    class StoreIndex {
+    public:
+        // The record's index, or 0 when it has none yet.
+        uint32_t Find(const void* record) const;
+        // Gives a record not yet in the table the next index and answers it.
+        uint32_t Add(const void* record);
+        size_t Size() const { return m_count; }
+
+    private:
+        struct Slot {
+            const void* record;
+            uint32_t index;
+        };
+        size_t Home(const void* record) const;
+        void Grow();
+        std::vector<Slot> m_slots; // empty slots hold no record
+        size_t m_count = 0;
+        unsigned m_shift = 64;
+    };
+    StoreIndex m_storeMap;
     std::vector<const void*> m_loadMap; // [0] unused; classes are RuntimeClass*, objects SerialObject*
     std::vector<bool> m_loadIsClass;
 };

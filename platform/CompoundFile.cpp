@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <unordered_set>
@@ -305,6 +306,7 @@ struct FileState {
     GsfOutput* sink = nullptr;
     std::unique_ptr<WriteNode> tree;
     CompoundStreamFile* writer = nullptr; // the stream being written, if any
+    uint64_t sinceWriteback = 0;          // bytes written since the last writeback was started
     bool failed = false;
     bool ended = false;
     int commitError = 0;
@@ -318,6 +320,24 @@ struct FileState {
     {
         if (writer)
             writer->Close(); // clears writer
+    }
+
+    // Starts the system's writeback of what the file holds so far, without waiting for it. Saving
+    // spends seconds in encoders between its streams, so the disk takes the early streams then,
+    // and the sync before the rename waits only for the tail. What ends on disk, and when it is
+    // safe there, is unchanged: the sync before the rename stays.
+    static constexpr uint64_t kWritebackStep = uint64_t(4) << 20;
+    void CountWritten(uint64_t size)
+    {
+        sinceWriteback += size;
+        if (sinceWriteback >= kWritebackStep)
+            StartWriteback();
+    }
+    void StartWriteback()
+    {
+        sinceWriteback = 0;
+        if (file)
+            ::sync_file_range(fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE); // a hint: its failure changes nothing
     }
 
     // Closes the gsf objects of a written file; true when the sink took every byte.
@@ -394,6 +414,7 @@ void CompoundStreamFile::Write(const void* data, size_t size)
         throw ArchiveError(ArchiveError::WriteFailed, "compound stream write failed");
     }
     m_written += size;
+    m_file->CountWritten(size);
 }
 
 uint64_t CompoundStreamFile::GetLength() const
@@ -414,6 +435,8 @@ bool CompoundStreamFile::Close()
         ok = gsf_output_close(m_out) && gsf_output_error(m_file->sink) == nullptr;
         if (!ok)
             m_file->failed = true;
+        else if (m_file->sinceWriteback > 0)
+            m_file->StartWriteback(); // the stream's tail goes too while the next one is made
         g_object_unref(m_out);
         m_out = nullptr;
         if (m_file->writer == this)

@@ -223,6 +223,13 @@ Archive& operator<<(Archive& ar, const GUID& guid)
     return ar;
 }
 
+ArchiveRecordWriter& operator<<(ArchiveRecordWriter& record, const GUID& guid)
+{
+    uint8_t bytes[16];
+    guid.ToBytes(bytes);
+    return record.Bytes(bytes, 16);
+}
+
 Archive& operator>>(Archive& ar, GUID& guid)
 {
     uint8_t bytes[16];

@@ -9,6 +9,7 @@
 #include <string_view>
 
 class Archive;
+class ArchiveRecordWriter;
 
 struct GUID {
     uint32_t Data1;
@@ -54,3 +55,4 @@ std::string utUuidToString(const GUID& id);
 // The archive form: the 16 bytes in memory order.
 Archive& operator<<(Archive& ar, const GUID& guid);
 Archive& operator>>(Archive& ar, GUID& guid);
+ArchiveRecordWriter& operator<<(ArchiveRecordWriter& record, const GUID& guid);

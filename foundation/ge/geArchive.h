@@ -11,6 +11,8 @@ class geMatrix4;
 
 inline Archive& operator<<(Archive& ar, const gePoint2& p) { return ar << p.x << p.y; }
 inline Archive& operator<<(Archive& ar, const gePoint3& p) { return ar << p.x << p.y << p.z; }
+inline ArchiveRecordWriter& operator<<(ArchiveRecordWriter& w, const gePoint2& p) { return w << p.x << p.y; }
+inline ArchiveRecordWriter& operator<<(ArchiveRecordWriter& w, const gePoint3& p) { return w << p.x << p.y << p.z; }
 inline Archive& operator>>(Archive& ar, gePoint2& p) { return ar >> p.x >> p.y; }
 inline Archive& operator>>(Archive& ar, gePoint3& p) { return ar >> p.x >> p.y >> p.z; }
 

@@ -381,6 +381,32 @@ TEST(utSSFile, CreatingTheNextStreamFinishesTheOneBefore)
     EXPECT_EQ(ReadStream(file, "B"), second);
 }
 
+TEST(utSSFile, StreamsOfManyMegabytesReadBackWhole)
+{
+    // Past the steps at which the file's writeback is started, in pieces and in one write, with
+    // a small stream after them.
+    const fs::path path = testsupport::FreshFolder("ss-large") / "job.kjb3d";
+    const std::vector<uint8_t> pieces = Pattern(9 << 20, 9), whole = Pattern(5 << 20, 10), tail = Pattern(100, 11);
+    {
+        utSSFile file;
+        ASSERT_TRUE(file.Create(path, kCreate));
+        CompoundStreamFile stream;
+        ASSERT_TRUE(file.CreateStream("Pieces", stream, kWrite));
+        for (size_t at = 0; at < pieces.size(); at += 1 << 20)
+            stream.Write(pieces.data() + at, 1 << 20);
+        ASSERT_TRUE(file.CreateStream("Whole", stream, kWrite));
+        stream.Write(whole.data(), whole.size());
+        ASSERT_TRUE(file.CreateStream("Tail", stream, kWrite));
+        stream.Write(tail.data(), tail.size());
+        EXPECT_TRUE(file.Close());
+    }
+    utSSFile file;
+    ASSERT_TRUE(file.Open(path, kRead));
+    EXPECT_EQ(ReadStream(file, "Pieces"), pieces);
+    EXPECT_EQ(ReadStream(file, "Whole"), whole);
+    EXPECT_EQ(ReadStream(file, "Tail"), tail);
+}
+
 namespace {
 
 // A small file with a stream in the mini-stream and one in full blocks, in nested storages.

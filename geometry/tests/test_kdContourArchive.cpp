@@ -251,3 +251,32 @@ TEST(kdContourArchive, ContourAsAnObjectRecord)
     EXPECT_EQ(back->GetSpanCount(), 2);
     EXPECT_EQ(in.ReadObjectAs<kdContour>(), back.get());
 }
+
+TEST(kdContourArchive, WrittenBytesAreThoseOfTheArchivesOwnOperators)
+{
+    // The span records and the contour's fields, each value written alone; many linked ids make
+    // the tail longer than the writer gathers at once.
+    auto contour = LineAndArc();
+    contour->SetGuid(MakeGuid(1));
+    contour->SetOrderIndex(5);
+    for (uint8_t i = 0; i < 40; ++i)
+        contour->AddLinkedId(MakeGuid(100 + i));
+    const double area = contour->GetSignedArea();
+
+    MemoryArchiveStream stream;
+    Archive ar(stream, Archive::Store);
+    ar << int32_t(4) << int32_t(7) << 0.01 << uint8_t(1) << area << uint8_t(0) << int32_t(2);
+    const auto spanRecord = [&](const char* name, uint16_t schema, int32_t type, gePoint3 start, gePoint3 end) {
+        ar << uint16_t(0xFFFF) << schema << uint16_t(std::strlen(name));
+        ar.Write(name, std::strlen(name));
+        ar << int32_t(2) << type << start.x << start.y << start.z << end.x << end.y << end.z << int32_t(1);
+    };
+    spanRecord("kdLineSpan", CALVORA_CLASS(kdLineSpan)->schema, kdSpan::TypeLine, {0, 0, 0}, {2, 0, 0});
+    spanRecord("kdArcSpan", CALVORA_CLASS(kdArcSpan)->schema, kdSpan::TypeArc, {2, 0, 0}, {0, 0, 0});
+    ar << static_cast<const kdArcSpan*>(contour->GetSpan(1))->GetBulge();
+    ar << MakeGuid(1) << int32_t(5) << int16_t(40);
+    for (uint8_t i = 0; i < 40; ++i)
+        ar << MakeGuid(100 + i);
+
+    EXPECT_EQ(Store(*contour), stream.Bytes());
+}

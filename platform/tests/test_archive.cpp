@@ -566,3 +566,58 @@ TEST(Archive, AForgottenObjectCannotBeReferredToAgain)
         EXPECT_EQ(e.GetCause(), ArchiveError::BadIndex);
     }
 }
+
+TEST(Archive, BackReferencesFindEveryRecordAsTheIndexGrows)
+{
+    // Leaves 2 .. 5001 after their class 1; then each is referred to again, last first and then
+    // in a stride that jumps about the table, as the tags of their indices.
+    std::vector<std::unique_ptr<ArchiveTestLeaf>> leaves;
+    for (int i = 0; i < 5000; ++i)
+        leaves.push_back(std::make_unique<ArchiveTestLeaf>(i));
+    std::vector<size_t> order;
+    for (size_t i = leaves.size(); i-- > 0;)
+        order.push_back(i);
+    for (size_t i = 0, at = 0; i < leaves.size(); ++i, at = (at + 3571) % leaves.size())
+        order.push_back(at);
+    const Bytes prefix = Store([&](Archive& ar) {
+        for (auto& leaf : leaves)
+            ar.WriteObject(leaf.get());
+    });
+    Bytes expected = prefix;
+    for (size_t i : order) {
+        const auto index = static_cast<uint16_t>(i + 2);
+        expected.push_back(uint8_t(index));
+        expected.push_back(uint8_t(index >> 8));
+    }
+    const Bytes bytes = Store([&](Archive& ar) {
+        for (auto& leaf : leaves)
+            ar.WriteObject(leaf.get());
+        for (size_t i : order)
+            ar.WriteObject(leaves[i].get());
+    });
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST(Archive, RecordWriterBytesAreThoseOfTheArchivesOperators)
+{
+    const uint8_t block[300] = {1, 2, 3};
+    const auto values = [](auto& out) {
+        out << true << false << int8_t(-2) << uint8_t(0xFE) << int16_t(-3) << uint16_t(0xBEEF) << int32_t(-4)
+            << uint32_t(0xDEADBEEF) << int64_t(-5) << uint64_t(0x0123456789ABCDEF) << 1.5f << -2.25;
+    };
+    const Bytes plain = Store([&](Archive& ar) {
+        for (int i = 0; i < 20; ++i) // longer than the writer gathers at once
+            values(ar);
+        ar.Write(block, 10);
+        ar.Write(block, sizeof block);
+        ar << int32_t(9);
+    });
+    const Bytes gathered = Store([&](Archive& ar) {
+        ArchiveRecordWriter record(ar);
+        for (int i = 0; i < 20; ++i)
+            values(record);
+        record.Bytes(block, 10).Bytes(block, sizeof block) << int32_t(9);
+        record.Flush();
+    });
+    EXPECT_EQ(gathered, plain);
+}
