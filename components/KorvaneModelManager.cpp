@@ -216,17 +216,17 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     cmJobDocument* document = GetActiveDocument();
     if (!document)
         return false;
-    if (!m_compositeRelief || !m_displayTexture || !m_baseTexture || !m_colourOwnerMap) {
-        if (!CreateCompositeModel(open3dView))
-            return false;
-    }
+    const bool created = !m_compositeRelief || !m_displayTexture || !m_baseTexture || !m_colourOwnerMap;
+    if (created && !CreateCompositeModel(open3dView))
+        return false;
     utPerfTimer timer;
     timer.Start();
     // Rows the added components cannot reach keep their cells; anything else renders afresh.
     std::vector<std::pair<int, int>> bands;
     std::vector<uint16_t> renumbering;
     const bool partial = added && PlanAddedRows(*added, bands, renumbering);
-    if (!partial)
+    // A composite made just now is clear, its textures laid: clearing it again would change nothing.
+    if (!partial && !created)
         ClearCompositeModel();
 
     rlfDrawableRelief& composite = *m_compositeRelief;
