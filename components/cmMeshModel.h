@@ -104,6 +104,9 @@ public:
     // and Z base 0, every cell without height. False, no heights, when a count is not positive
     // or memory runs out.
     bool Initialise(int columns, int rows, double width, double height);
+    // As Initialise, over the cells of donor when it has columns x rows of them, which it is then
+    // left without (0 x 0): a grid about to be made anew and filled whole need not be had afresh.
+    bool InitialiseWithCellsOf(cmMeshModel& donor, int columns, int rows, double width, double height);
     void SetOrigin(float x, float y, float zBase);
     void GetBounds(geBox2& box) const;
     bool SameSize(const cmMeshModel& other) const
@@ -306,6 +309,8 @@ private:
     // Allocates columns x rows cells (contents undefined); on failure the grid is left 0 x 0
     // without cells, so that a grid has cells exactly when it has columns and rows.
     bool AllocateCells(int columns, int rows);
+    // Initialise's real size, cell sizes, zero origin and Z base, range unknown; no cells touched.
+    void SetFrame(int columns, int rows, double width, double height);
     // The 64-byte header of the write data.
     void WriteDataHeader(uint8_t* destination) const;
     // The checks of the write data's header that need no more than it and the data's length.

@@ -1097,6 +1097,10 @@ TEST_F(JobFile, ALoadsCompositeIsTheOneAFullRebuildGives)
     const std::vector<uint16_t> owned = owners(*models->GetColourOwnerMap());
     EXPECT_EQ(heights, savedHeights);
     EXPECT_NE(std::count(owned.begin(), owned.end(), k3dColourSetterMap::NoOwner), std::ptrdiff_t(owned.size()));
+    // Cells no component reaches show the material, the plain default colour here.
+    ASSERT_EQ(owned.front(), k3dColourSetterMap::NoOwner);
+    EXPECT_EQ(display.front(), models->GetDefaultColour());
+    EXPECT_EQ(base.front(), models->GetDefaultColour());
     const rlfDrawableRelief* working = models->GetWorkingRelief();
     for (const cmMeshModel* edit : {models->GetEditBaseRelief(), models->GetEditSnapshot()}) {
         ASSERT_NE(edit, nullptr);
