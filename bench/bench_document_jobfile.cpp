@@ -4,7 +4,8 @@
 // (LZMA) is timed apart, so that what the job file adds around it can be set against the copy:
 //   save - pack  vs  copy write,  load - unpack  vs  copy read.
 // Inside BM_SaveJob the encoders are also timed through their seams (GridLzma_s, BitmapLzma_s),
-// and OutsideEncoders_s is the rest of the save, the figure to set against BM_CopyWrite.
+// and OutsideEncoders_s is the rest of the save, the figure to set against BM_CopyWrite; BM_LoadJob
+// does the same with the decoders' seams, its OutsideEncoders_s set against BM_CopyRead.
 #include <benchmark/benchmark.h>
 
 #include <gsf/gsf-infile-msole.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -32,6 +34,7 @@
 #include "components/rlfDrawableRelief.h"
 #include "document/DocumentClasses.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/kcdVersionRecord.h"
 #include "foundation/files/LzmaCodec.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/services/AppJobUnits.h"
@@ -73,6 +76,32 @@ template <double* Counter> int TimedCompressPieces(uint8_t* dest, size_t* destLe
         return LzmaCompressPieces(dest, destLen, pieces, count, props, propsLen, level, dictSize, lc, lp, pb, fb,
                                   numThreads);
     });
+}
+
+// The load's figures are CPU time: on a shared machine a pinned run's wall clock counts the other
+// programs too, and CPU time is what the copy's CPU column holds.
+double CpuNow() { return double(std::clock()) / CLOCKS_PER_SEC; }
+template <class F> int CpuTimeInto(double& counter, F&& decode)
+{
+    const double t = CpuNow();
+    const int result = decode();
+    counter += CpuNow() - t;
+    return result;
+}
+
+// The decoders inside a load, through their seams as the encoders.
+template <double* Counter> int TimedUncompressAfterHead(uint8_t* head, size_t headSize, LzmaBlock& rest,
+                                                        size_t maxLength, const uint8_t* src, size_t srcLen,
+                                                        const uint8_t* props, size_t propsSize)
+{
+    return CpuTimeInto(*Counter, [&] {
+        return LzmaUncompressAfterHead(head, headSize, rest, maxLength, src, srcLen, props, propsSize);
+    });
+}
+template <double* Counter> int TimedUncompress(std::vector<uint8_t>& out, size_t maxLength, const uint8_t* src,
+                                               size_t srcLen, const uint8_t* props, size_t propsSize)
+{
+    return CpuTimeInto(*Counter, [&] { return LzmaUncompress(out, maxLength, src, srcLen, props, propsSize); });
 }
 
 // Message boxes answer at once; the last one is kept for a benchmark that fails.
@@ -284,11 +313,73 @@ void BM_SaveJobFile(benchmark::State& state)
 BENCHMARK(BM_SaveJobFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Loading into a new document while the large one waits aside: its toolpaths stay in the
-// program's manager and the load reads into a manager of its own.
+// program's manager and the load reads into a manager of its own. BM_LoadJob takes the steps of
+// LoadJobFile one by one, each timed in CPU seconds (FinishLoad_s: the composite and what follows
+// the reads).
 void BM_LoadJob(benchmark::State& state)
 {
     LargeJob& job = Job();
     std::map<std::string, double> storages;
+    const LzmaDecompressor savedBitmap = kcCadBitmap::SetDecompressor(&TimedUncompress<&g_bitmapLzmaSeconds>);
+    const LzmaHeadDecompressor savedGrid = cmMeshModel::SetDecompressor(&TimedUncompressAfterHead<&g_gridLzmaSeconds>);
+    g_bitmapLzmaSeconds = g_gridLzmaSeconds = 0;
+    double total = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        mcToolpathManager manager;
+        auto loaded = std::make_unique<KorvaneCadDoc>(&manager);
+        state.ResumeTiming();
+        utSSFile file;
+        kcdVersionRecord record;
+        record.path = job.path;
+        GUID componentId = GUID::Null();
+        auto step = [&](const char* name, auto&& run) {
+            const double t = CpuNow();
+            const bool ok = run();
+            storages[name] += CpuNow() - t;
+            failed = failed || !ok;
+        };
+        step("VersionData_s",
+             [&] { return file.Open(job.path, kRead) && loaded->ReadVersionData(file, job.path, record); });
+        step("VectorData_s", [&] {
+            return loaded->ReadVectorData(file, true, job.path, record, &loaded->GetLayers(), GetJobMaterialBlock());
+        });
+        step("Toolpaths_s", [&] { return loaded->ReadToolpaths(file, job.path, record); });
+        step("ModelObjects_s", [&] { return loaded->ReadModelObjects(file, job.path, record, componentId); });
+        step("Close_s", [&] {
+            file.Close();
+            return true;
+        });
+        step("FinishLoad_s", [&] { return loaded->FinishJobLoad(record); });
+        state.PauseTiming();
+        if (failed) {
+            state.SkipWithError(
+                ("the job did not load: " + job.silent.last + KorvaneCadDoc::GetLastStreamError()).c_str());
+            break;
+        }
+        loaded.reset();
+        state.ResumeTiming();
+    }
+    kcCadBitmap::SetDecompressor(savedBitmap);
+    cmMeshModel::SetDecompressor(savedGrid);
+    if (failed)
+        return;
+    for (const auto& [name, seconds] : storages)
+        total += seconds;
+    storages["BitmapLzma_s"] = g_bitmapLzmaSeconds;
+    storages["GridLzma_s"] = g_gridLzmaSeconds;
+    // What the job file adds around the decoders: the figure set against the copy's read.
+    storages["OutsideEncoders_s"] = total - g_bitmapLzmaSeconds - g_gridLzmaSeconds;
+    for (const auto& [name, seconds] : storages)
+        state.counters[name] = seconds / double(state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations() * job.fileSize));
+}
+BENCHMARK(BM_LoadJob)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_LoadJobFile(benchmark::State& state)
+{
+    LargeJob& job = Job();
     for (auto _ : state) {
         state.PauseTiming();
         mcToolpathManager manager;
@@ -306,7 +397,7 @@ void BM_LoadJob(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations() * job.fileSize));
 }
-BENCHMARK(BM_LoadJob)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_LoadJobFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The grids' encoder alone: packing every grid of the job, and unpacking it.
 void BM_GridsPack(benchmark::State& state)

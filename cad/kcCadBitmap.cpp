@@ -29,6 +29,13 @@ constexpr const char* kFailedToAllocate = "kcCadBitmap::Serialize - failed to al
 constexpr const char* kFailedToDecode = "kcCadBitmap::Serialize - failed to decode bitmap";
 
 kcCadBitmap::Compressor g_compressor = &LzmaCompressPieces;
+// The vector form of the decoder, named apart from its overloads.
+int UncompressIntoVector(std::vector<uint8_t>& out, size_t maxLength, const uint8_t* src, size_t srcLen,
+                         const uint8_t* props, size_t propsSize)
+{
+    return LzmaUncompress(out, maxLength, src, srcLen, props, propsSize);
+}
+LzmaDecompressor g_decompressor = &UncompressIntoVector;
 
 const char* CompressionErrorText(int code)
 {
@@ -63,6 +70,11 @@ std::vector<uint8_t> ReadBlock(Archive& ar, int32_t n)
 kcCadBitmap::Compressor kcCadBitmap::SetCompressor(Compressor compressor)
 {
     return std::exchange(g_compressor, compressor ? compressor : &LzmaCompressPieces);
+}
+
+LzmaDecompressor kcCadBitmap::SetDecompressor(LzmaDecompressor decompressor)
+{
+    return std::exchange(g_decompressor, decompressor ? decompressor : &UncompressIntoVector);
 }
 
 kcCadBitmap::kcCadBitmap() = default;
@@ -423,7 +435,7 @@ void kcCadBitmap::LoadImage(Archive& ar, int32_t version)
         const std::vector<uint8_t> packed = ReadBlock(ar, packedSize);
         // The decoder yields at most the stored size and only what the stream holds; anything
         // short of the stored size is a damaged picture.
-        const int result = LzmaUncompress(picture, size_t(rawSize), packed.data(), packed.size(), props, propsSize);
+        const int result = g_decompressor(picture, size_t(rawSize), packed.data(), packed.size(), props, propsSize);
         if (result != 0 || picture.size() != size_t(rawSize))
             throw SerializeError(kFailedToDecode);
     } else {

@@ -38,6 +38,9 @@ public:
     // The packer SaveImage uses; tests put a failing one in its place.
     using Compressor = LzmaPiecesCompressor;
     static Compressor SetCompressor(Compressor compressor);
+    // The decoder LoadImage unpacks with, LzmaUncompress unless replaced (benchmarks time it
+    // apart); returns the one before. A null decoder puts LzmaUncompress back.
+    static LzmaDecompressor SetDecompressor(LzmaDecompressor decompressor);
 
     // No image and no outline, created-empty.
     kcCadBitmap();

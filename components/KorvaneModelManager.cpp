@@ -89,6 +89,9 @@ void KorvaneModelManager::FillCompositeTextures(uint32_t colour)
 
 bool KorvaneModelManager::CreateCompositeModel(bool open3dView)
 {
+    // The old composite's cells serve the new one when of its size (a loaded job's stored
+    // composite, which is rebuilt anyway): filling them costs less than memory had afresh.
+    std::unique_ptr<rlfDrawableRelief> old = std::move(m_compositeRelief);
     DeleteComposite();
     cmJobDocument* document = GetActiveDocument();
     if (!document)
@@ -105,7 +108,12 @@ bool KorvaneModelManager::CreateCompositeModel(bool open3dView)
     const double width = block ? block->GetWidth() : 0.0;
     const double height = block ? block->GetHeight() : 0.0;
 
-    auto composite = std::make_unique<rlfDrawableRelief>(columns, rows, width, height);
+    auto composite = std::make_unique<rlfDrawableRelief>();
+    if (old)
+        composite->InitialiseWithCellsOf(*old, columns, rows, width, height);
+    else
+        composite->Initialise(columns, rows, width, height);
+    old.reset();
     if (composite->IsEmpty()) {
         ShowMessage("KorvaneModelManager::Create composite model error", PlainInformation);
         return false;
@@ -162,10 +170,11 @@ void KorvaneModelManager::SetupTextures()
     };
     if (!m_materialTexture) {
         const std::string picture = materialPicture();
+        // The composite's textures are not filled first: the material is tiled over every pixel
+        // of both below, or they take the plain colour when it cannot be had.
         if (!picture.empty()) {
             m_materialTexture = std::make_unique<k3dTextureImage>(picture, "Master");
         } else {
-            FillCompositeTextures(m_defaultColour);
             m_materialTexture = std::make_unique<k3dTextureImage>(MaterialTextureSize, MaterialTextureSize);
             m_materialTexture->Fill(m_defaultColour);
         }
@@ -216,17 +225,17 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     cmJobDocument* document = GetActiveDocument();
     if (!document)
         return false;
-    if (!m_compositeRelief || !m_displayTexture || !m_baseTexture || !m_colourOwnerMap) {
-        if (!CreateCompositeModel(open3dView))
-            return false;
-    }
+    const bool created = !m_compositeRelief || !m_displayTexture || !m_baseTexture || !m_colourOwnerMap;
+    if (created && !CreateCompositeModel(open3dView))
+        return false;
     utPerfTimer timer;
     timer.Start();
     // Rows the added components cannot reach keep their cells; anything else renders afresh.
     std::vector<std::pair<int, int>> bands;
     std::vector<uint16_t> renumbering;
     const bool partial = added && PlanAddedRows(*added, bands, renumbering);
-    if (!partial)
+    // A composite made just now is clear, its textures laid: clearing it again would change nothing.
+    if (!partial && !created)
         ClearCompositeModel();
 
     rlfDrawableRelief& composite = *m_compositeRelief;

@@ -381,6 +381,8 @@ private:
                                        bool makePreview, bool withUndo, bool written = false);
     void DeleteComposite();
     void DeleteWorkingModel();
+    // The edit base and its snapshot, both blank, of the working relief's size.
+    void CreateEditGrids();
     void FillCompositeTextures(uint32_t colour);
     bool UpdateComposite(const std::vector<GUID>* added, bool open3dView, bool showProgress);
     // The bands of rows [first, end) the added components reach and, for each top-level place of

@@ -99,8 +99,7 @@ void KorvaneModelManager::Serialize(Archive& ar)
     }
 
     if (m_workingRelief) {
-        m_editBaseRelief = m_workingRelief->Clone(false);
-        m_editSnapshot = m_editBaseRelief ? m_editBaseRelief->Clone(true) : nullptr;
+        CreateEditGrids();
         cmGroupNode::Position position = GetRoot().GetHeadPosition();
         while (cmObjectNode* node = GetRoot().GetNext(position)) {
             float minimum = 0.0f, maximum = 0.0f;

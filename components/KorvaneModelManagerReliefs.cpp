@@ -107,10 +107,16 @@ bool KorvaneModelManager::CreateWorkingModel(int cellCount, bool update, bool op
             UpdateCompositeModel(true, true);
     }
     // The edit base first: the preview shows it.
-    m_editBaseRelief = m_workingRelief->Clone(false);
-    m_editSnapshot = m_editBaseRelief ? m_editBaseRelief->Clone(true) : nullptr;
+    CreateEditGrids();
     CreateWorkingPreview();
     return true;
+}
+
+void KorvaneModelManager::CreateEditGrids()
+{
+    m_editBaseRelief = m_workingRelief->Clone(false);
+    // The base is blank, so its snapshot is a blank grid too: no copy of it is needed.
+    m_editSnapshot = m_editBaseRelief ? m_editBaseRelief->Clone(false) : nullptr;
 }
 
 rlfDrawableRelief* KorvaneModelManager::GetWorkingModel()

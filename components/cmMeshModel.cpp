@@ -198,15 +198,7 @@ bool cmMeshModel::AllocateCells(int columns, int rows)
     return false;
 }
 
-bool cmMeshModel::Initialise(int columns, int rows, double width, double height)
-{
-    if (!InitialiseUnwritten(columns, rows, width, height))
-        return false;
-    Fill(NoValue);
-    return true;
-}
-
-bool cmMeshModel::InitialiseUnwritten(int columns, int rows, double width, double height)
+void cmMeshModel::SetFrame(int columns, int rows, double width, double height)
 {
     if (width <= 0.0)
         width = columns;
@@ -218,7 +210,33 @@ bool cmMeshModel::InitialiseUnwritten(int columns, int rows, double width, doubl
     m_cellSizeY = rows > 0 ? static_cast<float>(height / rows) : 0.0f;
     m_originX = m_originY = m_zBase = 0.0f;
     InvalidateMinMax();
+}
+
+bool cmMeshModel::Initialise(int columns, int rows, double width, double height)
+{
+    if (!InitialiseUnwritten(columns, rows, width, height))
+        return false;
+    Fill(NoValue);
+    return true;
+}
+
+bool cmMeshModel::InitialiseUnwritten(int columns, int rows, double width, double height)
+{
+    SetFrame(columns, rows, width, height);
     return AllocateCells(columns, rows);
+}
+
+bool cmMeshModel::InitialiseWithCellsOf(cmMeshModel& donor, int columns, int rows, double width, double height)
+{
+    if (&donor == this || donor.IsEmpty() || donor.GetColumns() != columns || donor.GetRows() != rows)
+        return Initialise(columns, rows, width, height);
+    SetFrame(columns, rows, width, height);
+    utFloatGrid none(0, 0, NoValue);
+    SwapCells(none);
+    SwapCells(donor);
+    donor.InvalidateMinMax();
+    Fill(NoValue);
+    return true;
 }
 
 std::unique_ptr<cmMeshModel> cmMeshModel::Clone(bool copyHeights) const

@@ -114,6 +114,9 @@ public:
         m_minZ = minimum;
         m_maxZ = maximum;
     }
+    // As Initialise, over the cells of donor when it has columns x rows of them, which it is then
+    // left without (0 x 0): a grid about to be made anew and filled whole need not be had afresh.
+    bool InitialiseWithCellsOf(cmMeshModel& donor, int columns, int rows, double width, double height);
     void SetOrigin(float x, float y, float zBase);
     void GetBounds(geBox2& box) const;
     bool SameSize(const cmMeshModel& other) const
@@ -287,12 +290,18 @@ public:
     // size: data of another size is refused. On failure nothing changes and, when error is
     // given, it says why.
     bool FromWriteData(const uint8_t* bytes, uint64_t length, std::string* error = nullptr);
+    // As FromWriteData, the header apart from the bytes after it, which a grid without heights
+    // takes as its cells without a copy (cells is then left empty); otherwise they are copied.
+    bool FromWriteData(const uint8_t* header, LzmaBlock& cells, std::string* error = nullptr);
     // Packs the write data, LZMA-compressed, or raw after a warning box when compression fails;
     // false only when the write data cannot be buffered.
     bool WriteToArchive(cmPackedHeights& pack) const;
     // The encoder WriteToArchive packs with, LzmaCompressPieces unless replaced (benchmarks time
     // it apart); returns the one before. A null compressor puts LzmaCompressPieces back.
     static LzmaPiecesCompressor SetCompressor(LzmaPiecesCompressor compressor);
+    // The decoder InitialiseFromWriteData unpacks with, LzmaUncompressAfterHead unless replaced;
+    // returns the one before. A null decoder puts LzmaUncompressAfterHead back.
+    static LzmaHeadDecompressor SetDecompressor(LzmaHeadDecompressor decompressor);
     // Unpacks and reads; on failure false with the reason in error.
     bool InitialiseFromWriteData(const cmPackedHeights& pack, std::string& error);
     // Storing: CheckValid, then the archive form. Loading: ReadFromArchive. Failures throw
@@ -320,8 +329,14 @@ private:
     // Allocates columns x rows cells (contents undefined); on failure the grid is left 0 x 0
     // without cells, so that a grid has cells exactly when it has columns and rows.
     bool AllocateCells(int columns, int rows);
+    // Initialise's real size, cell sizes, zero origin and Z base, range unknown; no cells touched.
+    void SetFrame(int columns, int rows, double width, double height);
     // The 64-byte header of the write data.
     void WriteDataHeader(uint8_t* destination) const;
+    // The checks of the write data's header that need no more than it and the data's length.
+    bool CheckWriteDataHeader(const uint8_t* header, uint64_t length, std::string* error) const;
+    // The real size, cell sizes, origin, Z base and cached range the header holds.
+    void ReadWriteDataFields(const uint8_t* header);
     // The range of the cells of a rectangle other than 9999999 and NaN; false for none.
     bool ScanRange(int left, int bottom, int right, int top, float& minimum, float& maximum) const;
     void MultiplyCells(float value);

@@ -111,6 +111,7 @@ std::string UncompressError(int result)
 }
 
 LzmaPiecesCompressor g_compressor = &LzmaCompressPieces;
+LzmaHeadDecompressor g_decompressor = &LzmaUncompressAfterHead;
 
 bool Fail(std::string* error, const char* text)
 {
@@ -158,29 +159,53 @@ void cmMeshModel::WriteDataHeader(uint8_t* destination) const
     std::memcpy(destination, words, sizeof words);
 }
 
-bool cmMeshModel::FromWriteData(const uint8_t* bytes, uint64_t length, std::string* error)
+bool cmMeshModel::CheckWriteDataHeader(const uint8_t* header, uint64_t length, std::string* error) const
 {
-    if (!bytes || length < HeaderSize)
+    if (!header || length < HeaderSize)
         return Fail(error, "cmMeshModel::FromWriteData - the data is shorter than its header");
-    const uint32_t format = ReadU32(bytes, WordFormat);
+    const uint32_t format = ReadU32(header, WordFormat);
     if (format != 1 && format != 2)
         return Fail(error, "cmMeshModel::FromWriteData - unknown data format");
-    if (ReadU32(bytes, WordCount) != 1)
+    if (ReadU32(header, WordCount) != 1)
         return Fail(error, "cmMeshModel::FromWriteData - the data does not hold one grid");
-    const int32_t columns = static_cast<int32_t>(ReadU32(bytes, WordColumns));
-    const int32_t rows = static_cast<int32_t>(ReadU32(bytes, WordRows));
+    const int32_t columns = static_cast<int32_t>(ReadU32(header, WordColumns));
+    const int32_t rows = static_cast<int32_t>(ReadU32(header, WordRows));
     if (columns <= 0 || rows <= 0 || int64_t(columns) * rows >= CellLimit)
         return Fail(error, "cmMeshModel::FromWriteData - invalid grid size");
     if (!IsEmpty() && (columns != GetColumns() || rows != GetRows()))
         return Fail(error, "cmMeshModel::FromWriteData - the data is of another grid size");
+    if (format == 2 && length < HeaderSize + 4 * uint64_t(columns) * uint64_t(rows))
+        return Fail(error, "cmMeshModel::FromWriteData - the data is shorter than its heights");
+    return true;
+}
+
+void cmMeshModel::ReadWriteDataFields(const uint8_t* header)
+{
+    m_realWidth = ReadF32(header, WordRealWidth);
+    m_realHeight = ReadF32(header, WordRealHeight);
+    m_cellSizeX = ReadF32(header, WordCellSizeX);
+    m_cellSizeY = ReadF32(header, WordCellSizeY);
+    m_originX = ReadF32(header, WordOriginX);
+    m_originY = ReadF32(header, WordOriginY);
+    m_zBase = ReadF32(header, WordZBase);
+    m_minZ = ReadF32(header, WordMinZ);
+    m_maxZ = ReadF32(header, WordMaxZ);
+    if (std::isnan(m_minZ) || std::isnan(m_maxZ))
+        m_minZ = m_maxZ = NoValue;
+}
+
+bool cmMeshModel::FromWriteData(const uint8_t* bytes, uint64_t length, std::string* error)
+{
+    if (!CheckWriteDataHeader(bytes, length, error))
+        return false;
+    const uint32_t format = ReadU32(bytes, WordFormat);
+    const int32_t columns = static_cast<int32_t>(ReadU32(bytes, WordColumns));
+    const int32_t rows = static_cast<int32_t>(ReadU32(bytes, WordRows));
     const uint64_t cells = uint64_t(columns) * uint64_t(rows);
 
     // Checked in full before anything changes, so a damaged block leaves the grid as it was.
     uint64_t tilesAcross = 0, tiles = 0;
-    if (format == 2) {
-        if (length < HeaderSize + 4 * cells)
-            return Fail(error, "cmMeshModel::FromWriteData - the data is shorter than its heights");
-    } else {
+    if (format != 2) {
         if (ReadU32(bytes, WordMarker) != TileSize || ReadU32(bytes, WordBytesPerValue) != 4 ||
             ReadU32(bytes, WordTiledCheck) != 15 || length <= TiledHeaderSize)
             return Fail(error, "cmMeshModel::FromWriteData - invalid tiled data header");
@@ -232,17 +257,32 @@ bool cmMeshModel::FromWriteData(const uint8_t* bytes, uint64_t length, std::stri
             at += kind == 1 ? 4 : 4 * TileSize * TileSize;
         }
     }
-    m_realWidth = ReadF32(bytes, WordRealWidth);
-    m_realHeight = ReadF32(bytes, WordRealHeight);
-    m_cellSizeX = ReadF32(bytes, WordCellSizeX);
-    m_cellSizeY = ReadF32(bytes, WordCellSizeY);
-    m_originX = ReadF32(bytes, WordOriginX);
-    m_originY = ReadF32(bytes, WordOriginY);
-    m_zBase = ReadF32(bytes, WordZBase);
-    m_minZ = ReadF32(bytes, WordMinZ);
-    m_maxZ = ReadF32(bytes, WordMaxZ);
-    if (std::isnan(m_minZ) || std::isnan(m_maxZ))
-        m_minZ = m_maxZ = NoValue;
+    ReadWriteDataFields(bytes);
+    return true;
+}
+
+bool cmMeshModel::FromWriteData(const uint8_t* header, LzmaBlock& cells, std::string* error)
+{
+    if (!CheckWriteDataHeader(header, HeaderSize + cells.size, error))
+        return false;
+    if (ReadU32(header, WordFormat) != 2) {
+        // The tiled form is laid out anew anyway: joined, it takes the general way.
+        std::vector<uint8_t> joined(header, header + HeaderSize);
+        joined.insert(joined.end(), cells.bytes.get(), cells.bytes.get() + cells.size);
+        return FromWriteData(joined.data(), joined.size(), error);
+    }
+    // A new grid takes the decoded heights as its own memory as they lie; one that has heights
+    // keeps its memory, which others may hold.
+    const int32_t columns = static_cast<int32_t>(ReadU32(header, WordColumns));
+    const int32_t rows = static_cast<int32_t>(ReadU32(header, WordRows));
+    if (IsEmpty()) {
+        AdoptCells(Cells(reinterpret_cast<float*>(cells.bytes.release())), columns, rows);
+        cells.size = 0;
+    } else {
+        std::memcpy(GetData(), cells.bytes.get(), 4 * size_t(GetCellCount()));
+    }
+    InvalidateMinMax();
+    ReadWriteDataFields(header);
     return true;
 }
 
@@ -251,6 +291,11 @@ bool cmMeshModel::FromWriteData(const uint8_t* bytes, uint64_t length, std::stri
 LzmaPiecesCompressor cmMeshModel::SetCompressor(LzmaPiecesCompressor compressor)
 {
     return std::exchange(g_compressor, compressor ? compressor : &LzmaCompressPieces);
+}
+
+LzmaHeadDecompressor cmMeshModel::SetDecompressor(LzmaHeadDecompressor decompressor)
+{
+    return std::exchange(g_decompressor, decompressor ? decompressor : &LzmaUncompressAfterHead);
 }
 
 bool cmMeshModel::WriteToArchive(cmPackedHeights& pack) const
@@ -307,6 +352,24 @@ bool cmMeshModel::InitialiseFromWriteData(const cmPackedHeights& pack, std::stri
     }
     const uint8_t* data = pack.bytes.data();
     uint64_t length = pack.storedSize;
+    if (pack.compressed && pack.rawSize > HeaderSize) {
+        uint8_t header[HeaderSize];
+        LzmaBlock cells;
+        const int result =
+            g_decompressor(header, HeaderSize, cells, pack.rawSize, data, pack.storedSize, pack.props, LzmaPropsSize);
+        if (result != 0) {
+            error = UncompressError(result);
+            return false;
+        }
+        if (cells.size != pack.rawSize - HeaderSize) {
+            error = ShortData;
+            return false;
+        }
+        if (!FromWriteData(header, cells, &error))
+            return false;
+        CheckValid();
+        return true;
+    }
     LzmaBlock raw;
     if (pack.compressed) {
         const int result = LzmaUncompress(raw, pack.rawSize, data, pack.storedSize, pack.props, LzmaPropsSize);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "components/cmGridLoops.h"
@@ -40,15 +41,18 @@ k3dTextureImage::k3dTextureImage(int width, int height) { Allocate(width, height
 
 void k3dTextureImage::Allocate(int width, int height)
 {
-    m_bits.clear();
+    m_bits.reset();
     m_width = m_height = m_stride = 0;
     if (width <= 0 || height <= 0)
         return;
+    // Rows padded to 4 bytes, the unpack alignment the view's texture upload expects.
+    const int stride = (3 * width + 3) & ~3;
+    m_bits.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(stride) * height, 1)));
+    if (!m_bits)
+        return;
     m_width = width;
     m_height = height;
-    // Rows padded to 4 bytes, the unpack alignment the view's texture upload expects.
-    m_stride = (3 * width + 3) & ~3;
-    m_bits.assign(static_cast<size_t>(m_stride) * height, 0);
+    m_stride = stride;
 }
 
 k3dTextureImage::k3dTextureImage(const std::string& file, const std::string& displayName) : m_displayName(displayName)
@@ -69,7 +73,7 @@ bool k3dTextureImage::Load(const std::string& file)
     for (int y = 0; y < m_height; ++y)
         for (int x = 0; x < m_width; ++x) {
             const utPaletteEntry colour = picture.GetPixelColor(x, m_height - 1 - y);
-            uint8_t* p = &m_bits[Offset(x, y)];
+            uint8_t* p = m_bits.get() + Offset(x, y);
             p[0] = colour.blue;
             p[1] = colour.green;
             p[2] = colour.red;
@@ -100,7 +104,8 @@ bool k3dTextureImage::CopyPixels(const k3dTextureImage& other)
 {
     if (!SameSize(other))
         return false;
-    m_bits = other.m_bits;
+    if (HasPicture() && other.HasPicture())
+        std::memcpy(m_bits.get(), other.m_bits.get(), static_cast<size_t>(m_stride) * m_height);
     return true;
 }
 
@@ -163,8 +168,8 @@ void k3dTextureImage::TileOnto(k3dTextureImage& target, int firstRow, int endRow
         sourceX[x] = 3 * static_cast<size_t>(Wrap(x * scale, m_width));
     cmGridLoops::ForEachRow(rows, int64_t(target.m_width) * rows, [&](int band) {
         const int y = first + band;
-        const uint8_t* from = &m_bits[Offset(0, Wrap(y * scale, m_height))];
-        uint8_t* to = &target.m_bits[target.Offset(0, y)];
+        const uint8_t* from = m_bits.get() + Offset(0, Wrap(y * scale, m_height));
+        uint8_t* to = target.m_bits.get() + target.Offset(0, y);
         for (int x = 0; x < target.m_width; ++x, to += 3) {
             const uint8_t* pixel = from + sourceX[x];
             to[0] = pixel[0];
@@ -184,7 +189,7 @@ void k3dTextureImage::Serialize(Archive& ar)
             ar << int32_t(m_width) << int32_t(m_height) << int32_t(BitmapHeaderSize + rowBytes * m_height);
             WriteBitmapHeader(ar, m_width, m_height, rowBytes);
             for (int y = m_height - 1; y >= 0; --y)
-                ar.Write(&m_bits[Offset(0, y)], static_cast<size_t>(rowBytes));
+                ar.Write(m_bits.get() + Offset(0, y), static_cast<size_t>(rowBytes));
         }
         ar << int32_t(m_width - 1) << int32_t(m_height - 1) << int32_t(m_gridWidth) << int32_t(m_gridHeight)
            << static_cast<float>(m_pixelsPerCell);
@@ -215,8 +220,10 @@ void k3dTextureImage::Serialize(Archive& ar)
         uint8_t header[BitmapHeaderSize];
         ar.Read(header, sizeof header);
         Allocate(width, height);
+        if (!HasPicture())
+            throw SerializeError("k3dTextureImage::Serialize - failed to create image");
         for (int y = m_height - 1; y >= 0; --y)
-            ar.Read(&m_bits[Offset(0, y)], static_cast<size_t>(m_stride));
+            ar.Read(m_bits.get() + Offset(0, y), static_cast<size_t>(m_stride));
     }
     int32_t maxX = 0, maxY = 0, gridWidth = 0, gridHeight = 0;
     float pixelsPerCell = 1.0f;

@@ -8,6 +8,8 @@
 // files; a picture that cannot be read leaves an image without pixels (HasPicture false).
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ public:
     // image".
     void Serialize(Archive& ar) override;
 
-    bool HasPicture() const { return !m_bits.empty(); }
+    bool HasPicture() const { return m_bits != nullptr; }
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
     const std::string& GetFileName() const { return m_fileName; }
@@ -55,19 +57,19 @@ public:
     // Pixels as RGB words; the caller keeps x and y inside the image.
     uint32_t GetPixel(int x, int y) const
     {
-        const uint8_t* p = &m_bits[Offset(x, y)];
+        const uint8_t* p = m_bits.get() + Offset(x, y);
         return p[2] | (uint32_t(p[1]) << 8) | (uint32_t(p[0]) << 16);
     }
     void SetPixel(int x, int y, uint32_t colour)
     {
-        uint8_t* p = &m_bits[Offset(x, y)];
+        uint8_t* p = m_bits.get() + Offset(x, y);
         p[0] = uint8_t(colour >> 16);
         p[1] = uint8_t(colour >> 8);
         p[2] = uint8_t(colour);
     }
     // The bytes of the pixels (GetRowStride x height; none without a picture) and of one row.
-    uint8_t* GetBits() { return m_bits.empty() ? nullptr : m_bits.data(); }
-    const uint8_t* GetBits() const { return m_bits.empty() ? nullptr : m_bits.data(); }
+    uint8_t* GetBits() { return m_bits.get(); }
+    const uint8_t* GetBits() const { return m_bits.get(); }
     int GetRowStride() const { return m_stride; }
     // Every pixel as an RGB word, row-major, and their write back (a size that differs is ignored).
     std::vector<uint32_t> GetColours() const;
@@ -96,7 +98,12 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_stride = 0;
-    std::vector<uint8_t> m_bits;
+    // Zeroed memory of std::calloc's: a large image's pages come zeroed from the system, without a
+    // pass over them before the first real write.
+    struct FreeBits {
+        void operator()(uint8_t* bits) const { std::free(bits); }
+    };
+    std::unique_ptr<uint8_t, FreeBits> m_bits;
     double m_pixelsPerCell = 1.0;
     int m_gridWidth = -1;
     int m_gridHeight = -1;

@@ -589,6 +589,10 @@ public:
     bool WriteToolpaths(utSSFile& file, const std::string& path, utProgressBar* progress);
     // The job's shading colours and fill mode are taken, the user's animation choices kept.
     bool ReadToolpaths(utSSFile& file, const std::string& path, kcdVersionRecord& record);
+    // What a load does once the storages are read (record is the file's version record): the
+    // toolpaths' simulation, the model's working relief and composite, the posted commands, empty
+    // undo lists, unmodified. False when an old working relief cannot become a component.
+    bool FinishJobLoad(const kcdVersionRecord& record);
     // The message of a numbered job-file error: the text of textId, the path and the code, and
     // for a record of a newer program the lines that name it.
     static std::string FormatJobFileError(const kcdVersionRecord* record, unsigned textId, const std::string& path,

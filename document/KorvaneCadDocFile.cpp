@@ -580,7 +580,11 @@ bool KorvaneCadDoc::LoadJobFile(const std::string& path)
     if (inPreviewData)
         file.CloseStorage();
     file.Close();
+    return FinishJobLoad(record);
+}
 
+bool KorvaneCadDoc::FinishJobLoad(const kcdVersionRecord& record)
+{
     const mcMaterialBlock* block = GetJobMaterialBlock();
     if (m_manager->GetCount() > 0 && block && !block->GetBox().isUnset())
         SimulateToolpath();

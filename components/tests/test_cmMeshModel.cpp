@@ -50,6 +50,35 @@ TEST(cmMeshModel, ConstructionSizesTheGridAndItsCells)
     EXPECT_EQ(failed.GetColumns(), 0);
 }
 
+// A grid made over a donor's cells is the grid Initialise makes; a donor of another size gives
+// nothing and keeps its heights.
+TEST(cmMeshModel, InitialisingOverADonorsCellsGivesTheGridInitialiseMakes)
+{
+    cmMeshModel plain;
+    ASSERT_TRUE(plain.Initialise(7, 5, 14.0, 0.0));
+    auto donor = MakeRandomGrid(7, 5, 3);
+    donor->SetOrigin(4.0f, 5.0f, 6.0f);
+    const float* memory = donor->GetData();
+    cmMeshModel made;
+    ASSERT_TRUE(made.InitialiseWithCellsOf(*donor, 7, 5, 14.0, 0.0));
+    EXPECT_EQ(made.GetData(), memory);
+    EXPECT_EQ(Cells(made), Cells(plain));
+    EXPECT_EQ(made.GetCellSizeX(), plain.GetCellSizeX());
+    EXPECT_EQ(made.GetCellSizeY(), plain.GetCellSizeY());
+    EXPECT_EQ(made.GetRealHeight(), plain.GetRealHeight());
+    EXPECT_EQ(made.GetOriginX(), 0.0f);
+    EXPECT_EQ(made.GetZBase(), 0.0f);
+    EXPECT_TRUE(donor->IsEmpty());
+    EXPECT_EQ(donor->GetColumns(), 0);
+
+    auto other = MakeRandomGrid(6, 5, 4);
+    const std::vector<float> kept = Cells(*other);
+    cmMeshModel fresh;
+    ASSERT_TRUE(fresh.InitialiseWithCellsOf(*other, 7, 5, 14.0, 0.0));
+    EXPECT_EQ(Cells(fresh), Cells(plain));
+    EXPECT_EQ(Cells(*other), kept);
+}
+
 TEST(cmMeshModel, FloorRuleGivesTheNextIndexJustBelowAnInteger)
 {
     cmMeshModel grid(10, 10, 10.0, 10.0);

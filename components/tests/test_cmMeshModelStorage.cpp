@@ -336,6 +336,68 @@ TEST(cmMeshModelStorage, TiledFormatOneFillsTilesAndSkipsCellsBeyondTheGrid)
     EXPECT_TRUE(refused.IsEmpty());
 }
 
+namespace {
+int DamagedDecoder(uint8_t*, size_t, LzmaBlock& rest, size_t, const uint8_t*, size_t, const uint8_t*, size_t)
+{
+    rest.size = 0;
+    return 1;
+}
+} // namespace
+
+// Packed heights decode straight into a new grid's cells; a grid that has heights keeps its
+// memory; the tiled format and a failing decoder take their own ways to the same results.
+TEST(cmMeshModelStorage, PackedHeightsReadAsTheWriteDataDoes)
+{
+    auto big = MakeRandomGrid(257, 129, 11);
+    big->SetOrigin(1.5f, 2.5f, -3.0f);
+    cmPackedHeights pack;
+    ASSERT_TRUE(big->WriteToArchive(pack));
+    ASSERT_TRUE(pack.compressed);
+    std::string why;
+    cmMeshModel fresh;
+    ASSERT_TRUE(fresh.InitialiseFromWriteData(pack, why)) << why;
+    EXPECT_EQ(Md5(fresh), Md5(*big));
+    EXPECT_EQ(fresh.GetColumns(), 257);
+    EXPECT_EQ(fresh.GetOriginY(), 2.5f);
+    EXPECT_EQ(fresh.GetZBase(), -3.0f);
+    auto held = MakeRandomGrid(257, 129, 12);
+    const float* memory = held->GetData();
+    ASSERT_TRUE(held->InitialiseFromWriteData(pack, why)) << why;
+    EXPECT_EQ(held->GetData(), memory);
+    EXPECT_EQ(Md5(*held), Md5(*big));
+
+    // 20 x 18 cells in one flat tile of 16 x 16 and three more flat ones.
+    Bytes tiled = Header(1, 20, 18, 2, 2, 16);
+    Put32(tiled, 4);
+    Put32(tiled, 15);
+    for (float f : {2.5f, 3.5f, 4.5f, 5.5f}) {
+        tiled.push_back(1);
+        PutF(tiled, f);
+    }
+    cmMeshModel plain;
+    ASSERT_TRUE(plain.FromWriteData(tiled.data(), tiled.size()));
+    cmPackedHeights tiledPack;
+    tiledPack.bytes.resize(tiled.size() * 2 + 64);
+    size_t packedSize = tiledPack.bytes.size(), propsSize = LzmaPropsSize;
+    ASSERT_EQ(LzmaCompress(tiledPack.bytes.data(), &packedSize, tiled.data(), tiled.size(), tiledPack.props, &propsSize,
+                           5, 1 << 20, 3, 0, 2, 32, 2),
+              0);
+    tiledPack.storedSize = uint32_t(packedSize);
+    tiledPack.rawSize = uint32_t(tiled.size());
+    tiledPack.compressed = true;
+    cmMeshModel unpacked;
+    ASSERT_TRUE(unpacked.InitialiseFromWriteData(tiledPack, why)) << why;
+    EXPECT_EQ(Cells(unpacked), Cells(plain));
+    EXPECT_EQ(unpacked.Get(19, 17), 5.5f);
+
+    const LzmaHeadDecompressor before = cmMeshModel::SetDecompressor(&DamagedDecoder);
+    cmMeshModel refused;
+    EXPECT_FALSE(refused.InitialiseFromWriteData(pack, why));
+    cmMeshModel::SetDecompressor(before);
+    EXPECT_EQ(why, "cmMeshModel::InitialiseFromWriteData - LZMA error in data");
+    EXPECT_TRUE(refused.IsEmpty());
+}
+
 TEST(cmMeshModelStorage, TiledDataWhoseTilesDoNotCoverTheGridIsRefusedBeforeAllocating)
 {
     // A 42-byte archive record of 32767 x 32767 cells in no tiles: the cells were allocated and

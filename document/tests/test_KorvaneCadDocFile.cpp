@@ -3,6 +3,7 @@
 // numbered error reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +19,10 @@
 #include "cad/keEntityGroup.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmInstanceNode.h"
+#include "components/k3dColourSetterMap.h"
+#include "components/k3dTextureImage.h"
 #include "components/rlfDrawableRelief.h"
+#include "components/tests/GridFixtures.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcdFileImporters.h"
 #include "document/tests/DocumentFakes.h"
@@ -1055,3 +1059,58 @@ TEST_F(JobFile, ImageStreamIsReadOnlyWhenItsCountFitsTheStream)
 }
 
 } // namespace
+
+// A load builds the composite once, from the components it read, with a composite made on the
+// spot: it must be the one a full rebuild over the loaded job gives, cell for cell (heights,
+// colours, owners), and the edit grids blank at the working relief's size.
+TEST_F(JobFile, ALoadsCompositeIsTheOneAFullRebuildGives)
+{
+    const std::string path = Path("composite.kjb3d");
+    std::vector<float> savedHeights;
+    {
+        KorvaneCadDoc document(&manager);
+        FillJob(document);
+        KorvaneModelManager* models = document.GetModelManager();
+        std::unique_ptr<cmMeshModel> second = models->GetWorkingRelief()->Clone(false);
+        for (int r = 20; r < 60; ++r)
+            for (int c = 30; c < 90; ++c)
+                second->SetHeight(c, r, 2.0f + float(c % 5));
+        ASSERT_TRUE(models->AddComponentFromRelief(second.get(), cmCombineMode::Add, true, "Boss", false, nullptr, true,
+                                                   false));
+        ASSERT_TRUE(models->UpdateCompositeModel(false, false));
+        savedHeights = gridtest::Cells(*models->GetCompositeRelief());
+        ASSERT_TRUE(document.SaveJobFile(path, "Calvora", true, true));
+    }
+    KorvaneCadDoc loaded(&manager);
+    ASSERT_TRUE(loaded.LoadJobFile(path)) << ::testing::PrintToString(Texts());
+    KorvaneModelManager* models = loaded.GetModelManager();
+    ASSERT_NE(models, nullptr);
+    auto owners = [](k3dColourSetterMap& map) {
+        std::vector<uint16_t> cells;
+        for (int r = 0; r < map.GetHeight(); ++r)
+            cells.insert(cells.end(), map.Row(r), map.Row(r) + map.GetWidth());
+        return cells;
+    };
+    const std::vector<float> heights = gridtest::Cells(*models->GetCompositeRelief());
+    const std::vector<uint32_t> display = models->GetDisplayTexture()->GetColours();
+    const std::vector<uint32_t> base = models->GetBaseTexture()->GetColours();
+    const std::vector<uint16_t> owned = owners(*models->GetColourOwnerMap());
+    EXPECT_EQ(heights, savedHeights);
+    EXPECT_NE(std::count(owned.begin(), owned.end(), k3dColourSetterMap::NoOwner), std::ptrdiff_t(owned.size()));
+    // Cells no component reaches show the material, the plain default colour here.
+    ASSERT_EQ(owned.front(), k3dColourSetterMap::NoOwner);
+    EXPECT_EQ(display.front(), models->GetDefaultColour());
+    EXPECT_EQ(base.front(), models->GetDefaultColour());
+    const rlfDrawableRelief* working = models->GetWorkingRelief();
+    for (const cmMeshModel* edit : {models->GetEditBaseRelief(), models->GetEditSnapshot()}) {
+        ASSERT_NE(edit, nullptr);
+        EXPECT_TRUE(edit->SameSize(*working));
+        EXPECT_TRUE(edit->IsTransparent());
+    }
+
+    ASSERT_TRUE(models->UpdateCompositeModel(false, false));
+    EXPECT_EQ(gridtest::Cells(*models->GetCompositeRelief()), heights);
+    EXPECT_EQ(models->GetDisplayTexture()->GetColours(), display);
+    EXPECT_EQ(models->GetBaseTexture()->GetColours(), base);
+    EXPECT_EQ(owners(*models->GetColourOwnerMap()), owned);
+}

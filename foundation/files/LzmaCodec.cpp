@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/System.h"
+
 extern "C" {
 #include <LzmaDec.h>
 #include <LzmaEnc.h>
@@ -212,4 +214,80 @@ int LzmaUncompress(LzmaBlock& out, size_t maxLength, const uint8_t* src, size_t 
             out.bytes.reset();
     };
     return Uncompress(maxLength, src, srcLen, props, propsSize, grow, done);
+}
+
+int LzmaUncompressAfterHead(uint8_t* head, size_t headSize, LzmaBlock& rest, size_t maxLength, const uint8_t* src,
+                            size_t srcLen, const uint8_t* props, size_t propsSize)
+{
+    rest.bytes.reset();
+    rest.size = 0;
+    if (propsSize != LzmaPropsSize)
+        return SZ_ERROR_UNSUPPORTED;
+    if (maxLength == 0)
+        return SZ_OK;
+    CLzmaProps stream;
+    if (const SRes result = LzmaProps_Decode(&stream, props, unsigned(propsSize)); result != SZ_OK)
+        return result;
+    CLzmaDec decoder;
+    LzmaDec_Construct(&decoder);
+    if (const SRes result = LzmaDec_AllocateProbs(&decoder, props, unsigned(propsSize), &g_alloc); result != SZ_OK)
+        return result;
+    // A window no larger than the output never wraps, so a damaged dictionary size costs nothing.
+    const size_t window = std::min<size_t>(stream.dicSize, maxLength);
+    std::unique_ptr<uint8_t, LzmaBlock::Free> dictionary(static_cast<uint8_t*>(std::malloc(window)));
+    if (!dictionary) {
+        LzmaDec_FreeProbs(&decoder, &g_alloc);
+        return SZ_ERROR_MEM;
+    }
+    decoder.dic = dictionary.get();
+    decoder.dicBufSize = window;
+    LzmaDec_Init(&decoder);
+
+    const size_t headWanted = std::min(headSize, maxLength);
+    const size_t restMax = maxLength - headWanted;
+    size_t decoded = 0, inPos = 0, capacity = 0;
+    SRes result = SZ_OK;
+    ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
+    while (decoded < maxLength) {
+        uint8_t* to = nullptr;
+        size_t wanted = 0;
+        if (decoded < headWanted) {
+            to = head + decoded;
+            wanted = headWanted - decoded;
+        } else {
+            const size_t at = decoded - headWanted;
+            if (at == capacity) {
+                // Reserved at once up to 64 MB: smaller heap blocks would be copied at each doubling,
+                // larger ones are remapped; pages are only touched as bytes arrive.
+                const size_t next = capacity == 0
+                                        ? std::min(restMax, std::max(FirstCapacity(restMax, srcLen), size_t(64) << 20))
+                                    : capacity > restMax / 2 ? restMax
+                                                             : capacity * 2;
+                auto* bytes = static_cast<uint8_t*>(std::realloc(rest.bytes.get(), next));
+                if (!bytes) {
+                    result = SZ_ERROR_MEM;
+                    break;
+                }
+                (void)rest.bytes.release();
+                rest.bytes.reset(bytes);
+                System::AdviseHugePages(bytes, next);
+                capacity = next;
+            }
+            to = rest.bytes.get() + at;
+            wanted = capacity - at;
+        }
+        SizeT outLen = wanted, inLen = srcLen - inPos;
+        result = LzmaDec_DecodeToBuf(&decoder, to, &outLen, src + inPos, &inLen, LZMA_FINISH_ANY, &status);
+        inPos += inLen;
+        decoded += outLen;
+        if (result != SZ_OK || outLen < wanted)
+            break;
+    }
+    if (result == SZ_OK && status == LZMA_STATUS_NEEDS_MORE_INPUT)
+        result = SZ_ERROR_INPUT_EOF;
+    rest.size = decoded > headWanted ? decoded - headWanted : 0;
+    if (rest.size == 0)
+        rest.bytes.reset();
+    LzmaDec_FreeProbs(&decoder, &g_alloc);
+    return result;
 }

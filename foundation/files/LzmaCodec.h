@@ -58,3 +58,17 @@ struct LzmaBlock {
 // decoder itself. The same bounds hold: the block grows only with what the stream yields.
 int LzmaUncompress(LzmaBlock& out, size_t maxLength, const uint8_t* src, size_t srcLen, const uint8_t* props,
                    size_t propsSize);
+
+// As LzmaUncompress into a block, with the first headSize bytes of the output going to head and
+// only what follows into rest: a height grid's header apart from its cells, so that the cells can
+// become the grid's own memory as they are. maxLength counts head and rest together. rest.size is
+// the number of bytes decoded after the head; a stream that ends inside the head leaves it 0. The
+// decoder keeps a window of its own (the stream's dictionary, or maxLength when that is less) and
+// copies out of it; rest is allocated with std::malloc, and an output larger than a few megabytes
+// reserves up to 64 MB at once, address space that only the decoded bytes ever touch.
+int LzmaUncompressAfterHead(uint8_t* head, size_t headSize, LzmaBlock& rest, size_t maxLength, const uint8_t* src,
+                            size_t srcLen, const uint8_t* props, size_t propsSize);
+// The decoders' seams, as the compressors': tests plant failing ones, benchmarks time them apart.
+using LzmaDecompressor = int (*)(std::vector<uint8_t>& out, size_t maxLength, const uint8_t* src, size_t srcLen,
+                                 const uint8_t* props, size_t propsSize);
+using LzmaHeadDecompressor = decltype(&LzmaUncompressAfterHead);

@@ -1,7 +1,7 @@
 #include "foundation/imaging/utFloatGrid.h"
 
 #include <algorithm>
-#include <new>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/System.h"
@@ -11,14 +11,14 @@ namespace {
 // Grids of this many cells or more are refused: the byte count would leave 32-bit range.
 constexpr int64_t CellLimit = int64_t(1) << 30;
 
-std::unique_ptr<float[]> Allocate(int width, int height)
+utFloatGrid::Cells Allocate(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
     int64_t count = static_cast<int64_t>(width) * height;
     if (count >= CellLimit)
         return nullptr;
-    std::unique_ptr<float[]> cells(new (std::nothrow) float[count]);
+    utFloatGrid::Cells cells(static_cast<float*>(std::malloc(static_cast<size_t>(count) * sizeof(float))));
     // A large grid is written whole soon after: in huge pages its first writes cost far less.
     System::AdviseHugePages(cells.get(), static_cast<size_t>(count) * sizeof(float));
     return cells;
@@ -87,6 +87,13 @@ void utFloatGrid::SwapCells(utFloatGrid& other)
     std::swap(m_cells, other.m_cells);
     std::swap(m_width, other.m_width);
     std::swap(m_height, other.m_height);
+}
+
+void utFloatGrid::AdoptCells(Cells cells, int width, int height)
+{
+    m_cells = std::move(cells);
+    m_width = width;
+    m_height = height;
 }
 
 void utFloatGrid::Fill(float value) { std::fill_n(m_cells.get(), GetCellCount(), value); }

@@ -5,11 +5,18 @@
 // nothing and answers false.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 class utFloatGrid {
 public:
     static constexpr float NoValue = 9999999.0f;
+    // Cells live in memory of std::malloc's, so that a block decoded elsewhere can become a grid's
+    // cells without a copy (AdoptCells).
+    struct FreeCells {
+        void operator()(float* cells) const { std::free(cells); }
+    };
+    using Cells = std::unique_ptr<float, FreeCells>;
 
     // A width x height grid with every cell set to value; no cells unless both are positive. The
     // size passed in is kept either way.
@@ -31,8 +38,8 @@ public:
     int GetRows() const { return m_height; }
     bool IsInside(int c, int r) const { return c >= 0 && c < m_width && r >= 0 && r < m_height; }
     // The cell at column c, row r; the caller keeps to IsInside on a grid with cells.
-    float GetHeight(int c, int r) const { return m_cells[c + static_cast<int64_t>(r) * m_width]; }
-    void SetHeight(int c, int r, float value) { m_cells[c + static_cast<int64_t>(r) * m_width] = value; }
+    float GetHeight(int c, int r) const { return m_cells.get()[c + static_cast<int64_t>(r) * m_width]; }
+    void SetHeight(int c, int r, float value) { m_cells.get()[c + static_cast<int64_t>(r) * m_width] = value; }
     float* GetData() { return m_cells.get(); }
     const float* GetData() const { return m_cells.get(); }
     int64_t GetCellCount() const { return m_cells ? static_cast<int64_t>(m_width) * m_height : 0; }
@@ -53,11 +60,14 @@ protected:
     // Exchanges the cells and the size with other; sub-classes build a new layout in a temporary
     // grid and take it over this way instead of copying back.
     void SwapCells(utFloatGrid& other);
+    // Takes cells, width x height of them at least, in place of its own, which are freed; the
+    // caller has checked the size (both positive, below 2^30 cells).
+    void AdoptCells(Cells cells, int width, int height);
 
 private:
     bool SameSize(const utFloatGrid& other) const;
 
-    std::unique_ptr<float[]> m_cells;
+    Cells m_cells;
     int m_width = 0;
     int m_height = 0;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -176,4 +177,44 @@ TEST(LzmaCodec, BlockDecodingYieldsWhatTheVectorFormDoes)
     EXPECT_EQ(LzmaUncompress(block, raw.size(), p.bytes.data(), p.bytes.size(), p.props, 4),
               LzmaUncompress(vector, raw.size(), p.bytes.data(), p.bytes.size(), p.props, 4));
     EXPECT_NE(LzmaUncompress(block, raw.size(), p.bytes.data(), p.bytes.size(), p.props, 4), 0);
+}
+
+TEST(LzmaCodec, DecodingAfterAHeadYieldsWhatTheVectorFormDoes)
+{
+    // The stream is longer than its 1 MB window, so the decoder's own window wraps.
+    const std::vector<uint8_t> raw = LargeSample();
+    const Packed p = Pack(raw);
+    struct Case {
+        const char* name;
+        size_t maxLength;
+        size_t srcLen;
+    } cases[] = {
+        {"whole", raw.size(), p.bytes.size()},
+        {"a bound below the stream", 1000, p.bytes.size()},
+        {"a bound inside the head", 40, p.bytes.size()},
+        {"a huge claimed length", size_t(1) << 40, p.bytes.size()},
+        {"a stream cut short", raw.size(), p.bytes.size() / 3},
+        {"a stream cut inside the head", raw.size(), 8},
+        {"nothing asked", 0, p.bytes.size()},
+    };
+    for (const Case& c : cases)
+        for (const size_t headSize : {size_t(0), size_t(64), size_t(5000)}) {
+            const std::string name = std::string(c.name) + ", head " + std::to_string(headSize);
+            std::vector<uint8_t> vector;
+            const int vectorCode =
+                LzmaUncompress(vector, c.maxLength, p.bytes.data(), c.srcLen, p.props, LzmaPropsSize);
+            std::vector<uint8_t> head(headSize, 0xEE);
+            LzmaBlock rest;
+            const int code = LzmaUncompressAfterHead(head.data(), headSize, rest, c.maxLength, p.bytes.data(), c.srcLen,
+                                                     p.props, LzmaPropsSize);
+            EXPECT_EQ(code, vectorCode) << name;
+            const size_t inHead = std::min(headSize, vector.size());
+            EXPECT_TRUE(std::equal(vector.begin(), vector.begin() + inHead, head.begin())) << name;
+            ASSERT_EQ(rest.size, vector.size() - inHead) << name;
+            EXPECT_TRUE(rest.size == 0 || std::equal(vector.begin() + inHead, vector.end(), rest.bytes.get())) << name;
+        }
+    uint8_t head[64];
+    LzmaBlock rest;
+    EXPECT_NE(LzmaUncompressAfterHead(head, 64, rest, raw.size(), p.bytes.data(), p.bytes.size(), p.props, 4), 0);
+    EXPECT_EQ(rest.size, 0u);
 }
