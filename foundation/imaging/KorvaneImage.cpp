@@ -12,6 +12,7 @@
 
 #include <magick/api.h>
 
+#include "foundation/imaging/imgBmpLayout.h"
 #include "foundation/imaging/imgBmpWriter.h"
 #include "foundation/imaging/imgMagickLibrary.h"
 
@@ -774,41 +775,27 @@ bool DecodeWith(const char* prefix, const uint8_t* block, size_t size, KorvaneIm
 // depths, compression, top-down rows, an index past the palette, a short block) is left to it.
 bool KorvaneImage::DecodePlainBmp(const uint8_t* block, size_t size)
 {
-    constexpr size_t kFileHeader = 14, kInfoHeader = 40;
-    if (size < kFileHeader + kInfoHeader || block[0] != 'B' || block[1] != 'M')
+    // Of the plain files, those the program writes itself: the 40-byte header, bottom-up rows of
+    // 8 bits through a palette or 24 bits, a resolution the library reads as it is stored.
+    imgBmpLayout layout;
+    if (!ParseBmpLayout(block, size, size, layout) || layout.infoSize != 40 || layout.topDown ||
+        (layout.bits != 8 && layout.bits != 24) || int32_t(layout.xPerMetre) < 0 || int32_t(layout.yPerMetre) < 0)
         return false;
-    const uint8_t* info = block + kFileHeader;
-    const auto width = static_cast<int32_t>(GetU32(info + 4)), height = static_cast<int32_t>(GetU32(info + 8));
-    const auto planes = static_cast<uint16_t>(info[12] | info[13] << 8);
-    const auto bits = static_cast<uint16_t>(info[14] | info[15] << 8);
-    const auto xPels = static_cast<int32_t>(GetU32(info + 24)), yPels = static_cast<int32_t>(GetU32(info + 28));
-    uint64_t colours = GetU32(info + 32);
-    if (GetU32(info) != kInfoHeader || planes != 1 || GetU32(info + 16) != 0 || (bits != 8 && bits != 24) ||
-        width <= 0 || height <= 0 || xPels < 0 || yPels < 0)
-        return false;
-    if (bits == 8 && colours == 0)
-        colours = 256;
-    if (bits == 8 ? colours > 256 : colours != 0)
-        return false;
-    const uint64_t pixels = uint64_t(width) * uint64_t(height);
-    if (pixels > kMaxPixels || pixels > MaxPixelsForBlock(size))
-        return false;
-    const uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
-    const uint64_t offBits = GetU32(block + 10);
-    if (offBits < kFileHeader + kInfoHeader + colours * 4 || offBits > size ||
-        (size - offBits) / stride < uint64_t(height))
-        return false;
+    const int32_t width = layout.columns, height = layout.rows;
+    const uint64_t colours = layout.colours, stride = layout.rowBytes;
+    const auto bits = layout.bits;
+    const auto xPels = int32_t(layout.xPerMetre), yPels = int32_t(layout.yPerMetre);
 
     // As the library gives them: a palette picture keeps the fewest index bits its colours need.
     const int depth = bits == 24 ? 24 : colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
     KorvaneImage made(width, height, depth);
     if (!made.IsValid())
         return false;
-    const uint8_t* rows = block + offBits;
+    const uint8_t* rows = block + layout.offset;
     const size_t rowBytes = size_t(width) * size_t(made.PixelBytes());
     if (bits == 8) {
         std::vector<utPaletteEntry> palette(size_t(made.GetNumColors()));
-        const uint8_t* entry = info + kInfoHeader;
+        const uint8_t* entry = block + layout.palette;
         for (size_t i = 0; i < colours; ++i, entry += 4)
             palette[i] = {entry[0], entry[1], entry[2], 0};
         made.SetPaletteEntries(palette.data(), made.GetNumColors());

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/imaging/imgBmpLayout.h"
 #include "foundation/imaging/imgGreyPicture.h"
-#include "foundation/imaging/imgMagickLibrary.h"
 
 namespace {
 
@@ -20,10 +20,6 @@ constexpr size_t kLargestHead = kFileHeader + 124 + 256 * 4;
 // Pixels a band holds: its bytes and the sink's work on them stay in the cache.
 constexpr uint64_t kBandPixels = uint64_t(1) << 18;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
-
 // The library's intensity of a colour of 8-bit channels, at 16 bits: the channels scaled by 257
 // and weighted 306, 601 and 117 in 1024ths, the fraction dropped.
 uint16_t Intensity(unsigned red, unsigned green, unsigned blue)
@@ -31,68 +27,22 @@ uint16_t Intensity(unsigned red, unsigned green, unsigned blue)
     return static_cast<uint16_t>((257u * red * 306u + 257u * green * 601u + 257u * blue * 117u) >> 10);
 }
 
-struct Layout {
-    int columns = 0;
-    int rows = 0;
-    bool topDown = false;
-    unsigned bits = 0;
-    uint64_t offset = 0;   // of the first row in the file
-    uint64_t rowBytes = 0; // a row with its padding to 4 bytes
-    unsigned colours = 0;  // palette entries, 0 above 8 bits
+struct Layout : imgBmpLayout {
     uint16_t table[256] = {};
     double xDensity = 0.0; // pixels a centimetre
 };
 
-// The layout of a file this reader covers, from its first head bytes (all of them when the file
-// is shorter); false for any other file.
+// The layout of a file this reader covers, with its palette's levels; false for any other file.
 bool ParseLayout(const uint8_t* head, size_t headSize, size_t length, Layout& out)
 {
-    // The library refuses a file shorter than its header says.
-    if (headSize < kFileHeader + 40 || head[0] != 'B' || head[1] != 'M' || U32(head + 2) > length)
+    if (!ParseBmpLayout(head, headSize, length, out))
         return false;
-    const uint32_t infoSize = U32(head + 14);
-    if (infoSize != 40 && infoSize != 108 && infoSize != 124)
-        return false;
-    if (headSize < kFileHeader + infoSize)
-        return false;
-    const int32_t width = I32(head + 18), height = I32(head + 22);
-    const unsigned bits = U16(head + 28);
-    if (width <= 0 || height == 0 || height == INT32_MIN || U16(head + 26) != 1 || U32(head + 30) != 0)
-        return false;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
-        return false;
-    const uint32_t used = U32(head + 46);
-    unsigned colours = 0;
-    if (bits <= 8) {
-        colours = used == 0 ? 1u << bits : used;
-        if (colours > 1u << bits)
-            return false;
-    } else if (used != 0) {
-        return false;
-    }
-    const uint64_t palette = kFileHeader + infoSize;
-    if (palette + 4 * uint64_t(colours) > headSize)
-        return false;
-    const uint64_t offset = U32(head + 10);
-    const uint64_t rows = height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height);
-    const uint64_t rowBytes = (uint64_t(width) * bits + 31) / 32 * 4;
-    if (offset < palette + 4 * uint64_t(colours) || offset > length || rowBytes * rows > length - offset)
-        return false;
-    if (!PicturePixelsAllowed(uint64_t(width) * rows, length))
-        return false;
-    out.columns = width;
-    out.rows = static_cast<int>(rows);
-    out.topDown = height < 0;
-    out.bits = bits;
-    out.offset = offset;
-    out.rowBytes = rowBytes;
-    out.colours = colours;
-    for (unsigned i = 0; i < colours; ++i) {
-        const uint8_t* entry = head + palette + 4 * i; // blue, green, red, unused
+    for (unsigned i = 0; i < out.colours; ++i) {
+        const uint8_t* entry = head + out.palette + 4 * i; // blue, green, red, unused
         out.table[i] = Intensity(entry[2], entry[1], entry[0]);
     }
     // Pixels a metre, read unsigned as the library reads them.
-    out.xDensity = U32(head + 38) / 100.0;
+    out.xDensity = out.xPerMetre / 100.0;
     return true;
 }
 
