@@ -272,3 +272,20 @@ TEST(imgBmpLevels, OtherAndDamagedFilesAreLeftToTheLibrary)
             ExpectSamePicture(both.sink, library.sink);
     }
 }
+
+// The file the fuzz target found: its header states a file size past its 190 bytes. The library
+// refuses it, so the reader of every picture must too, with the library's error.
+TEST(imgBmpLevels, AStatedSizePastTheFileIsRefusedAsTheLibraryRefusesIt)
+{
+    const fs::path file = fs::path(CALVORA_TESTDATA) / "fuzz/greypicture/bmp-file-size-past-the-file.bmp";
+    ASSERT_TRUE(fs::exists(file));
+    Collected own;
+    EXPECT_EQ(Own(file, own), imgBmpRead::NotCovered);
+    const Outcome library = ByLibrary(file);
+    Outcome both;
+    both.read = ReadGreyPictureRows(file.string(), both.sink, both.error);
+    EXPECT_FALSE(library.read);
+    EXPECT_EQ(both.read, library.read);
+    EXPECT_EQ(both.error, library.error);
+    EXPECT_FALSE(both.error.empty());
+}
