@@ -102,7 +102,7 @@ bool PaintHeightGridIntoImage(cmMeshModel* grid, KorvaneImage* image, int low, i
         image->GetHeight() != grid->GetRows())
         return false;
     float minimum = 0, maximum = 0;
-    grid->GetMinMaxZ(minimum, maximum);
+    const bool anyHeight = grid->GetMinMaxZ(minimum, maximum);
     if (minimum == maximum) {
         minimum = 0;
         maximum = 1;
@@ -121,6 +121,14 @@ bool PaintHeightGridIntoImage(cmMeshModel* grid, KorvaneImage* image, int low, i
     const int columns = grid->GetColumns();
     const float* cells = grid->GetData();
     uint8_t* bits = image->GetBits();
+    image->SetTransIndex(0);
+    image->SetTransColor(palette[0]);
+    // Without a height (an emptied working grid, say) every pixel is the transparent index, as a
+    // NaN cell's is too: the cells need not be read again.
+    if (!anyHeight) {
+        std::fill_n(bits, grid->GetCellCount(), uint8_t(0));
+        return true;
+    }
     cmGridLoops::ForEachRow(grid->GetRows(), grid->GetCellCount(), [&](int r) {
         const float* row = cells + int64_t(r) * columns;
         uint8_t* pixels = bits + int64_t(r) * columns;
@@ -131,8 +139,6 @@ bool PaintHeightGridIntoImage(cmMeshModel* grid, KorvaneImage* image, int low, i
             pixels[c] = static_cast<uint8_t>(index);
         }
     });
-    image->SetTransIndex(0);
-    image->SetTransColor(palette[0]);
     return true;
 }
 

@@ -312,6 +312,12 @@ public:
     // or clear; leftOut tells whether any were passed over. False for sizes that differ.
     static bool CopyMaskedHeights(cmMeshModel* target, const cmMeshModel* source, const utMonoBitmap* mask, bool inside,
                                   bool& leftOut);
+    // The heights of grid whose mask bit (MSB first) is clear (outside) or set (not outside) taken
+    // away, the cached range left to the caller. changed: whether any of them had a height (a NaN
+    // counts); marked: whether the mask sets a bit of any cell. False, nothing changed, for a mask
+    // of another size.
+    static bool ClearMaskedHeights(cmMeshModel* grid, const utMonoBitmap* mask, bool outside, bool& changed,
+                                   bool& marked);
 
     // -- The component under edit (KorvaneModelManagerActive.cpp). While a component is edited an
     // active node stands in its place in the tree and a stand-in object in its preview's place in

@@ -1,6 +1,9 @@
 // The model manager's baked copies (components rendered into one new plain component), the
 // editable component that activation asks for, and masked height copies.
 
+#include <algorithm>
+#include <cstdint>
+
 #include "cad/IKorvaneCadDocument.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
@@ -271,12 +274,20 @@ GUID KorvaneModelManager::GroupComponentList(const std::vector<GUID>& ids, bool 
     return editable ? editable->GetId() : GUID::Null();
 }
 
+namespace {
+
+bool MaskFits(const utMonoBitmap* mask, const cmMeshModel& grid)
+{
+    return mask && mask->width == grid.GetColumns() && mask->height == grid.GetRows() &&
+           mask->widthBytes * 8 >= mask->width && mask->bits.size() >= size_t(mask->widthBytes) * size_t(mask->height);
+}
+
+} // namespace
+
 bool KorvaneModelManager::CopyMaskedHeights(cmMeshModel* target, const cmMeshModel* source, const utMonoBitmap* mask,
                                             bool inside, bool& leftOut)
 {
-    if (!target || !source || !mask || !target->SameSize(*source) || mask->width != source->GetColumns() ||
-        mask->height != source->GetRows() || mask->widthBytes * 8 < mask->width ||
-        mask->bits.size() < size_t(mask->widthBytes) * size_t(mask->height))
+    if (!target || !source || !target->SameSize(*source) || !MaskFits(mask, *source))
         return false;
     leftOut = false;
     bool copied = false;
@@ -294,4 +305,46 @@ bool KorvaneModelManager::CopyMaskedHeights(cmMeshModel* target, const cmMeshMod
         }
     }
     return copied;
+}
+
+bool KorvaneModelManager::ClearMaskedHeights(cmMeshModel* grid, const utMonoBitmap* mask, bool outside, bool& changed,
+                                             bool& marked)
+{
+    if (!grid || !MaskFits(mask, *grid))
+        return false;
+    constexpr float NoValue = utFloatGrid::NoValue;
+    bool hadHeight = false, anyBit = false;
+    const int columns = grid->GetColumns();
+    // A mask byte at a time: eight cells that all go are written without a test each, which
+    // leaves a cell already without height as it was.
+    for (int row = 0; row < grid->GetRows(); ++row) {
+        float* cells = grid->GetData() + int64_t(row) * columns;
+        const uint8_t* bits = mask->bits.data() + size_t(row) * size_t(mask->widthBytes);
+        for (int first = 0; first < columns; first += 8) {
+            const int count = std::min(8, columns - first);
+            const uint8_t owned = uint8_t(0xFF00 >> count); // the bits of the row's cells, not its padding
+            const uint8_t byte = bits[first >> 3] & owned;
+            anyBit = anyBit || byte != 0;
+            const uint8_t going = (outside ? uint8_t(~byte) : byte) & owned;
+            float* cell = cells + first;
+            if (going == 0xFF) {
+                bool any = false;
+                for (int k = 0; k < 8; ++k) {
+                    any |= cell[k] != NoValue;
+                    cell[k] = NoValue;
+                }
+                hadHeight = hadHeight || any;
+                continue;
+            }
+            for (int k = 0; going && k < count; ++k) {
+                if (!(going & (0x80 >> k)) || cell[k] == NoValue)
+                    continue;
+                cell[k] = NoValue;
+                hadHeight = true;
+            }
+        }
+    }
+    changed = hadHeight;
+    marked = anyBit;
+    return true;
 }

@@ -145,8 +145,15 @@ cmInstanceNode* KorvaneModelManager::AddReliefComponent(cmMeshModel* relief, boo
                                                        : relief->CreateSectionCopy(first, firstRow, last, lastRow);
     if (!copy)
         return nullptr;
-    // Heights taken whole were checked above: only a repair there left their range unknown.
-    if (!(reliefGoesAway && whole && valid))
+    // Heights taken whole were checked above: only a repair there left their range unknown. A
+    // section holds every cell with height of a relief found valid, so the relief's range, cached
+    // by the check, is the section's too; a bound of zero is left to the check, whose sign of
+    // zero depends on the order it meets the cells in.
+    float lowest = 0.0f, highest = 0.0f;
+    if (valid && !written && !(reliefGoesAway && whole) && relief->GetMinMaxZ(lowest, highest) && lowest != 0.0f &&
+        highest != 0.0f)
+        copy->NoteWrittenRange(lowest, highest);
+    else if (!(reliefGoesAway && whole && valid))
         copy->CheckValid();
 
     // The master keeps the default mode: the instance alone carries the component's mode (a

@@ -843,9 +843,10 @@ std::unique_ptr<cmMeshModel> cmMeshModel::CreateSectionCopy(int firstColumn, int
         return nullptr;
     const int n = lastColumn - firstColumn + 1;
     const int m = lastRow - firstRow + 1;
-    std::unique_ptr<cmMeshModel> section =
-        CreateEmpty(n, m, static_cast<float>(n) * m_cellSizeX, static_cast<float>(m) * m_cellSizeY);
-    if (!section)
+    // A grid of this class, given its cells unwritten: every one of them is copied below.
+    std::unique_ptr<cmMeshModel> section = CreateEmpty(1, 1, 1.0, 1.0);
+    if (!section ||
+        !section->InitialiseUnwritten(n, m, static_cast<float>(n) * m_cellSizeX, static_cast<float>(m) * m_cellSizeY))
         return nullptr;
     const float* cells = GetData();
     float* target = section->GetData();

@@ -455,22 +455,21 @@ bool KorvaneCadDoc::DeleteModelInsideOutsideVectors(bool outside, bool warn)
             node->SetIncluded(false);
     }
 
-    bool changed = false;
-    bool anyMaskBit = false;
-    const int columns = grid->GetColumns(), rows = grid->GetRows();
-    // The cells are cleared in place row by row; the cached range is forgotten once after.
-    for (int row = 0; row < rows; ++row) {
-        float* cells = grid->GetData() + int64_t(row) * columns;
-        const float* masked = working ? working->GetData() + int64_t(row) * columns : nullptr;
-        for (int column = 0; column < columns; ++column) {
-            const bool marked = mask.IsSet(column, row) || (masked && masked[column] != kNoValue);
-            anyMaskBit = anyMaskBit || marked;
-            if (marked == outside || cells[column] == kNoValue)
-                continue;
-            cells[column] = kNoValue;
-            changed = true;
+    if (working) {
+        // The other components' heights join the mask, so that one clearing serves both kinds.
+        const int columns = working->GetColumns();
+        for (int row = 0; row < working->GetRows(); ++row) {
+            const float* masked = working->GetData() + int64_t(row) * columns;
+            for (int column = 0; column < columns; ++column)
+                if (masked[column] != kNoValue)
+                    mask.Set(column, row);
         }
     }
+    bool changed = false;
+    bool anyMaskBit = false;
+    // The cells are cleared in place; the cached range is forgotten once after. The mask was
+    // made of the grid's size, so the clearing does not refuse it.
+    KorvaneModelManager::ClearMaskedHeights(grid, &mask, outside, changed, anyMaskBit);
     grid->InvalidateMinMax();
     if (working) {
         working->Reset(kNoValue);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "cad/kcCadBitmap.h"
@@ -121,6 +123,38 @@ TEST(BitmapHeightGrid, PaintingAGridUsesShadesOfTheColourOverTheIndexRange)
     EXPECT_FALSE(PaintHeightGridIntoImage(&grid, nullptr, 5, 250, 0xFFFF, BitmapTransparentColour));
     kcCadBitmap empty;
     EXPECT_FALSE(PaintHeightGrid(empty, &grid, 5, 250, 0xFFFF));
+}
+
+TEST(BitmapHeightGrid, PaintingAGridWithoutHeightsClearsEveryPixelAndKeepsThePalette)
+{
+    // Wider than a vectorised step, holes and NaN, over a picture painted before: every pixel
+    // goes to the transparent index, and the palette is the one a grid with heights gets.
+    for (bool withNan : {false, true}) {
+        SCOPED_TRACE(withNan ? "with NaN" : "holes only");
+        cmMeshModel grid(37, 3, 37, 3);
+        grid.Fill(utFloatGrid::NoValue);
+        if (withNan) {
+            grid.SetHeight(0, 0, std::nanf(""));
+            grid.SetHeight(36, 2, std::nanf(""));
+        }
+        grid.InvalidateMinMax();
+        KorvaneImage image(37, 3, 8);
+        std::fill(image.GetBits(), image.GetBits() + 37 * 3, uint8_t(0x77));
+        ASSERT_TRUE(PaintHeightGridIntoImage(&grid, &image, 5, 250, 0x0000FFFF, BitmapTransparentColour));
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 37; ++c)
+                ASSERT_EQ(image.GetPixelIndex(c, r), 0) << c << ", " << r;
+        EXPECT_EQ(image.GetTransIndex(), 0);
+
+        cmMeshModel heights(37, 3, 37, 3);
+        heights.Fill(1.0f);
+        heights.InvalidateMinMax();
+        KorvaneImage painted(37, 3, 8);
+        ASSERT_TRUE(PaintHeightGridIntoImage(&heights, &painted, 5, 250, 0x0000FFFF, BitmapTransparentColour));
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(image.GetPalette()[i], painted.GetPalette()[i]) << i;
+        EXPECT_EQ(image.GetTransColor(), painted.GetTransColor());
+    }
 }
 
 TEST(BitmapHeightGrid, PaintingAFlatGridUsesTheUnitRange)

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <random>
 #include <typeinfo>
 
 namespace {
@@ -147,6 +148,57 @@ TEST_F(OperationsTest, ReliefDataIsWidenedByTwoCellsWhereThereIsRoom)
     auto empty = Relief(0, -1, 0, -1);
     EXPECT_FALSE(
         manager.AddComponentFromRelief(empty.get(), cmCombineMode::Add, true, "E", false, nullptr, false, false));
+}
+
+TEST_F(OperationsTest, AComponentsGridHoldsItsReliefsCellsAndTheirTrueRange)
+{
+    // The component's grid against its relief cell by cell, and its cached range against the
+    // cells' own (a positive lowest height is cached as it is, where a fresh scan reports 0).
+    struct Case {
+        const char* what;
+        float bottom;  // heights rise from here by 0.25 a column
+        bool nan;      // one cell of data is NaN, repaired on the way
+        bool goesAway; // the relief is handed over
+        bool whole;    // data reaches every edge, so the section is the whole grid
+    } cases[] = {
+        {"a positive range", 1.5f, false, false, false}, {"a range from 0", 0.0f, false, false, false},
+        {"a range below 0", -2.0f, false, false, false}, {"a NaN repaired", 1.5f, true, false, false},
+        {"handed over", 1.5f, false, true, false},       {"handed over whole", 1.5f, false, true, true},
+        {"copied whole", 1.5f, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int first = c.whole ? 0 : 3, last = c.whole ? 9 : 6;
+        auto relief = Relief(first, last, first, last);
+        for (int r = first; r <= last; ++r)
+            for (int col = first; col <= last; ++col)
+                relief->SetHeight(col, r, c.bottom + 0.25f * float(col - first) + 0.125f * float(r - first));
+        if (c.nan)
+            relief->SetHeight(first + 1, first + 1, std::nanf(""));
+        std::vector<float> cells(relief->GetData(), relief->GetData() + relief->GetCellCount());
+        if (c.nan)
+            cells[size_t(first + 1) * 10 + size_t(first + 1)] = N;
+        const float lowest = c.bottom, highest = c.bottom + 0.25f * float(last - first) + 0.125f * float(last - first);
+
+        cmInstanceNode* node = c.goesAway ? manager.AddComponentFromRelief(std::move(relief), cmCombineMode::Add, true,
+                                                                           "R", false, nullptr, false, false)
+                                          : manager.AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "R",
+                                                                           false, nullptr, false, false);
+        ASSERT_TRUE(node);
+        cmMeshModel* grid = const_cast<cmMeshModel*>(node->GetMaster()->GetMeshModel());
+        const int offset = c.whole ? 0 : first - 2;
+        ASSERT_EQ(grid->GetColumns(), c.whole ? 10 : last - first + 5);
+        for (int r = 0; r < grid->GetRows(); ++r)
+            for (int col = 0; col < grid->GetColumns(); ++col) {
+                const float want = cells[size_t(r + offset) * 10 + size_t(col + offset)];
+                ASSERT_EQ(std::memcmp(&want, grid->GetData() + size_t(r) * grid->GetColumns() + col, sizeof want), 0)
+                    << col << ", " << r;
+            }
+        float low = 0.0f, high = 0.0f;
+        ASSERT_TRUE(grid->GetMinMaxZ(low, high));
+        EXPECT_EQ(low, lowest);
+        EXPECT_EQ(high, highest);
+    }
 }
 
 TEST_F(OperationsTest, ASubtractComponentFromAReliefLowersWhatLiesBelow)
@@ -561,6 +613,56 @@ TEST_F(OperationsTest, MaskedHeightsCopyOnlyTheCellsOnTheChosenSide)
     InitMonoBitmap(small, 9, 1);
     auto target = gridtest::MakeGrid(9, 2);
     EXPECT_FALSE(KorvaneModelManager::CopyMaskedHeights(target.get(), source.get(), &small, true, leftOut));
+}
+
+TEST_F(OperationsTest, MaskedClearingMatchesTheCellByCellRule)
+{
+    // Widths about the mask's bytes and its 16-bit row padding, masks empty, full and mixed with
+    // their padding bits set, and cells with heights, holes, NaN and -0: the bytewise clearing
+    // against the rule taken a cell at a time.
+    std::mt19937 random(7);
+    for (int width : {1, 7, 8, 9, 15, 16, 17, 23, 70}) {
+        for (int fill : {0, 1, 2}) {
+            for (bool outside : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "width " << width << " mask " << fill << " outside " << outside);
+                const int rows = 3;
+                utMonoBitmap mask;
+                ASSERT_TRUE(InitMonoBitmap(mask, width, rows));
+                for (uint8_t& byte : mask.bits)
+                    byte = fill == 0 ? 0x00 : fill == 1 ? 0xFF : uint8_t(random());
+                auto grid = gridtest::MakeGrid(width, rows);
+                for (int r = 0; r < rows; ++r)
+                    for (int c = 0; c < width; ++c) {
+                        const float kinds[] = {N, 1.5f, -0.0f, std::nanf(""), float(c + r)};
+                        grid->SetHeight(c, r, kinds[random() % 5]);
+                    }
+                std::vector<float> expected(grid->GetData(), grid->GetData() + grid->GetCellCount());
+                bool expectedChanged = false, expectedMarked = false;
+                for (int r = 0; r < rows; ++r)
+                    for (int c = 0; c < width; ++c) {
+                        float& cell = expected[size_t(r) * width + c];
+                        const bool marked = mask.IsSet(c, r);
+                        expectedMarked = expectedMarked || marked;
+                        if (marked == outside || cell == N)
+                            continue;
+                        cell = N;
+                        expectedChanged = true;
+                    }
+
+                bool changed = !expectedChanged, marked = !expectedMarked;
+                ASSERT_TRUE(KorvaneModelManager::ClearMaskedHeights(grid.get(), &mask, outside, changed, marked));
+                EXPECT_EQ(changed, expectedChanged);
+                EXPECT_EQ(marked, expectedMarked);
+                EXPECT_EQ(std::memcmp(grid->GetData(), expected.data(), expected.size() * sizeof(float)), 0);
+            }
+        }
+    }
+    auto grid = gridtest::MakeGrid(9, 2);
+    utMonoBitmap other;
+    InitMonoBitmap(other, 9, 1);
+    bool changed = false, marked = false;
+    EXPECT_FALSE(KorvaneModelManager::ClearMaskedHeights(grid.get(), &other, true, changed, marked));
+    EXPECT_FALSE(KorvaneModelManager::ClearMaskedHeights(grid.get(), nullptr, true, changed, marked));
 }
 
 TEST_F(OperationsTest, RangeSelectionFillsTheGapBetweenSelectedComponents)
