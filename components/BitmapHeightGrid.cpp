@@ -133,9 +133,12 @@ bool PaintHeightGridIntoImage(cmMeshModel* grid, KorvaneImage* image, int low, i
         const float* row = cells + int64_t(r) * columns;
         uint8_t* pixels = bits + int64_t(r) * columns;
         for (int c = 0; c < columns; ++c) {
+            // A NaN cell is a hole; a level is bounded before it becomes an int, whose
+            // conversion is undefined for NaN and for values past its range.
             int index = 0;
-            if (row[c] != utFloatGrid::NoValue)
-                index = std::clamp(low + static_cast<int>((row[c] - minimum) / step), 0, 255);
+            const float level = (row[c] - minimum) / step;
+            if (row[c] != utFloatGrid::NoValue && level == level)
+                index = std::clamp(low + static_cast<int>(std::clamp(level, -1e6f, 1e6f)), 0, 255);
             pixels[c] = static_cast<uint8_t>(index);
         }
     });

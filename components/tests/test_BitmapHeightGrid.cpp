@@ -117,6 +117,19 @@ TEST(BitmapHeightGrid, PaintingAGridUsesShadesOfTheColourOverTheIndexRange)
         for (int c = 0; c < 2; ++c)
             EXPECT_EQ(tall.GetPixelIndex(c, r), expected[r][c]) << c << ", " << r;
 
+    // A NaN cell among heights is a hole, not a shade of whatever its conversion gives.
+    cmMeshModel withNan(3, 1, 3, 1);
+    withNan.SetHeight(0, 0, 0.0f);
+    withNan.SetHeight(1, 0, std::nanf(""));
+    withNan.SetHeight(2, 0, 2.0f);
+    withNan.InvalidateMinMax();
+    KorvaneImage holed(3, 1, 8);
+    std::fill(holed.GetBits(), holed.GetBits() + 3, uint8_t(0x77));
+    ASSERT_TRUE(PaintHeightGridIntoImage(&withNan, &holed, 5, 250, 0x0000FFFF, BitmapTransparentColour));
+    EXPECT_EQ(holed.GetPixelIndex(0, 0), 5);
+    EXPECT_EQ(holed.GetPixelIndex(1, 0), 0);
+    EXPECT_EQ(holed.GetPixelIndex(2, 0), 250);
+
     KorvaneImage wrongSize(2, 1, 8), wrongDepth(3, 1, 24);
     EXPECT_FALSE(PaintHeightGridIntoImage(&grid, &wrongSize, 5, 250, 0xFFFF, BitmapTransparentColour));
     EXPECT_FALSE(PaintHeightGridIntoImage(&grid, &wrongDepth, 5, 250, 0xFFFF, BitmapTransparentColour));
