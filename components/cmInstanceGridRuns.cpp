@@ -75,10 +75,7 @@ void cmInstanceGridRuns::GetRunHeights(const cmCellRun& run, float* heights, boo
 namespace {
 
 // Whether m maps (x, y) to (x + dx, y + dy) in its arithmetic: 1 x plus 0 x y, and likewise.
-bool OnlyTranslates(const geMatrix3& m)
-{
-    return m[0].x == 1.0 && m[0].y == 0.0 && m[1].x == 0.0 && m[1].y == 1.0;
-}
+bool OnlyTranslates(const geMatrix3& m) { return m[0].x == 1.0 && m[0].y == 0.0 && m[1].x == 0.0 && m[1].y == 1.0; }
 
 } // namespace
 

@@ -141,8 +141,7 @@ bool cmRootRowPlan::RenderAlone(const cmMeshModel& grid, float* cells, int row, 
     return true;
 }
 
-void cmRootRowPlan::RenderRow(cmMeshModel& grid, int row, const cmRowColours& colours,
-                              k3dColourSetterMap* owners) const
+void cmRootRowPlan::RenderRow(cmMeshModel& grid, int row, const cmRowColours& colours, k3dColourSetterMap* owners) const
 {
     const geBox2& rootBounds = m_root->GetWorldBounds();
     const double y = grid.CellToWorld(0, row).y;

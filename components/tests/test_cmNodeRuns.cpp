@@ -11,9 +11,11 @@
 #include "components/cmActiveComponentNode.h"
 #include "components/cmGroupNode.h"
 #include "components/k3dColourSetterMap.h"
+#include "components/k3dTextureImage.h"
 #include "components/tests/GridFixtures.h"
 #include "components/tests/ModelFixtures.h"
 #include "components/tests/NodeFixtures.h"
+#include "components/tests/PictureFixtures.h"
 
 namespace {
 
@@ -120,14 +122,14 @@ void ExpectSameBits(const Rendered& runs, const Rendered& cells, const char* wha
     EXPECT_EQ(runs.owners, cells.owners) << what;
 }
 
-void CompareEveryWay(cmModelTree& tree, const char* what)
+void CompareEveryWay(cmModelTree& tree, const char* what, std::initializer_list<float> belows = {N, 1.5f})
 {
     cmGroupNode& root = tree.GetRoot();
     root.UpdateWorldBounds();
     root.BeginEvaluation();
     for (const bool coarse : {false, true}) {
         g_coarse = coarse;
-        for (const float below : {N, 1.5f})
+        for (const float below : belows)
             for (const bool colours : {false, true})
                 for (const bool owners : {false, true})
                     for (const bool includedOnly : {false, true})
@@ -333,6 +335,86 @@ TEST(cmNodeRuns, StacksOfComponentsGroupsAndOtherKindsMatchCellByCell)
 
     tree.GetRoot().SetColourMode(3);
     CompareEveryWay(tree, "stack in the components' colours");
+}
+
+// The composite's rows split by where the components reach: cells beyond them all, cells one
+// plain instance on its master's sample points reaches alone, and cells several reach. Heights
+// below of every awkward kind, the root's colour modes, a hidden and a left-out component after
+// the others (a NaN is "changed" by every component evaluated), a textured master and a
+// distorted kind that must go through the tree.
+TEST(cmNodeRuns, RowsSplitByWhereComponentsReachMatchCellByCell)
+{
+    cmModelTree tree;
+    const GUID a = AddMixedMaster(tree, 23, 9, 31, cmCombineMode::Add);
+    const GUID b = AddMixedMaster(tree, 12, 6, 32, cmCombineMode::MergeHeighest);
+    // NaN and infinity in a master read on its sample points.
+    tree.GetMaster(a)->GetMeshModel()->SetHeight(8, 4, std::nanf(""));
+    tree.GetMaster(a)->GetMeshModel()->SetHeight(12, 5, INFINITY);
+    cmInstanceNode* whole = Placed(tree, a, geMatrix3::translation({-6, -2}), cmCombineMode::Add);
+    whole->SetColourMode(1);
+    whole->SetColour(0x00AA00);
+    cmInstanceNode* replacing = Placed(tree, b, geMatrix3::translation({10, 1}), cmCombineMode::Replace);
+    replacing->SetZOffset(-0.5f);
+    // Overlapping the first, by a fraction: the cells both reach go through the tree.
+    Placed(tree, b, geMatrix3::translation({-1.25, 3.5}), cmCombineMode::MergeLowest)->SetIncluded(true);
+    Placed(tree, a, geMatrix3::translation({3, 5}), cmCombineMode::Subtract)->SetVisible(false);
+    Placed(tree, b, geMatrix3::translation({20, -3}), cmCombineMode::Multiply);
+    const float belows[] = {N, 1.5f, -0.0f, std::nanf(""), -2.0f};
+    for (const int32_t rootMode : {0, 1, 3}) {
+        tree.GetRoot().SetColourMode(rootMode);
+        tree.GetRoot().SetColour(0x3300CC);
+        CompareEveryWay(tree, "split rows", {belows[0], belows[1], belows[2], belows[3], belows[4]});
+    }
+
+    // A hidden component last: a NaN below still takes its position as the owner.
+    Placed(tree, b, geMatrix3::translation({1, 1}), cmCombineMode::Add)->SetVisible(false);
+    CompareEveryWay(tree, "hidden last", {std::nanf(""), N});
+    // A textured master goes through the tree for its colours.
+    std::vector<uint32_t> pixels;
+    for (uint32_t i = 0; i < 12 * 6; ++i)
+        pixels.push_back(0x010203 * i);
+    ASSERT_TRUE(tree.GetMaster(b)->SetTextureImage(picturetest::WritePicture("rows.png", 12, 6, pixels), "rows"));
+    ASSERT_TRUE(replacing->SetColourMode(2));
+    tree.GetRoot().SetColourMode(0);
+    CompareEveryWay(tree, "textured master", {N, 1.5f});
+}
+
+TEST(cmNodeRuns, RowsIntoAPictureMatchCellByCellInWords)
+{
+    cmModelTree tree;
+    const GUID a = AddMixedMaster(tree, 23, 9, 41, cmCombineMode::Add);
+    cmInstanceNode* whole = Placed(tree, a, geMatrix3::translation({2, 1}), cmCombineMode::MergeHeighest);
+    whole->SetColourMode(1);
+    whole->SetColour(0x00AA00);
+    Placed(tree, a, geMatrix3::translation({0.5, -1.5}), cmCombineMode::Add);
+    cmGroupNode& root = tree.GetRoot();
+    for (const int32_t rootMode : {0, 1}) {
+        root.SetColourMode(rootMode);
+        root.SetColour(0x3300CC);
+        root.UpdateWorldBounds();
+        root.BeginEvaluation();
+        for (const bool coarse : {false, true}) {
+            g_coarse = coarse;
+            const Rendered cells = CellByCell(root, N, true, true, false);
+            const Rendered picture =
+                RenderInto(N, true, true, [&](cmMeshModel& grid, uint32_t* colours, k3dColourSetterMap* owners) {
+                    k3dTextureImage image(grid.GetColumns(), grid.GetRows());
+                    for (int r = 0; r < grid.GetRows(); ++r)
+                        for (int c = 0; c < grid.GetColumns(); ++c)
+                            image.SetPixel(c, r, colours[size_t(r) * grid.GetColumns() + c]);
+                    ASSERT_TRUE(root.RenderIntoGrid(&grid, image, owners, false, nullptr));
+                    for (int r = 0; r < grid.GetRows(); ++r)
+                        for (int c = 0; c < grid.GetColumns(); ++c)
+                            colours[size_t(r) * grid.GetColumns() + c] = image.GetPixel(c, r);
+                });
+            Rendered expected = cells;
+            for (uint32_t& colour : expected.colours)
+                colour &= 0xFFFFFF; // a picture keeps the three colour bytes
+            ExpectSameBits(picture, expected, coarse ? "picture, coarse" : "picture, fine");
+        }
+        root.EndEvaluation();
+    }
+    g_coarse = false;
 }
 
 class cmNodeRunsActive : public testing::TestWithParam<bool> {};
