@@ -24,9 +24,9 @@ constexpr float cmCombineNoHeight = 9999999.0f;
 // of 9999999 changes nothing. Where the node sets the height (Add, Subtract, the merges,
 // Replace), colour goes to colourOut when both are given and colour is not cmNoColour; Multiply
 // scales without recolouring, and a mode outside the list keeps the current height.
-// Inline: it runs once a cell and node in every evaluation.
-inline float Combine(float current, float nodeHeight, cmCombineMode mode, float zScale, float zOffset, uint32_t colour,
-                     uint32_t* colourOut)
+// Inline, always: it runs once a cell and node in every evaluation, inside the row loops too.
+[[gnu::always_inline]] inline float Combine(float current, float nodeHeight, cmCombineMode mode, float zScale,
+                                            float zOffset, uint32_t colour, uint32_t* colourOut)
 {
     if (nodeHeight == cmCombineNoHeight)
         return current;

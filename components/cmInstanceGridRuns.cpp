@@ -122,8 +122,13 @@ bool cmInstanceGridRuns::RenderRowCells(const cmMeshModel& grid, int row, int fi
         return false;
 
     const int count = k1 - k0;
-    std::vector<float> values(static_cast<size_t>(count));
-    std::vector<int> full(static_cast<size_t>(count));
+    // Scratch of the thread, kept from row to row.
+    thread_local std::vector<float> values;
+    thread_local std::vector<int> full;
+    if (values.size() < size_t(count)) {
+        values.resize(size_t(count));
+        full.resize(size_t(count));
+    }
     const int listed = m_grid->SampleCellsOfRow(masterRow, masterColumn, count, values.data(), full.data());
     for (int i = 0; i < listed; ++i) {
         const gePoint2 point = m_worldToLocal * parentPoint(w0 + k0 + full[i]);

@@ -466,6 +466,55 @@ TEST_P(cmNodeRunsActive, TheActiveComponentAndItsRenderingIntoTheEditBaseMatchCe
 
 INSTANTIATE_TEST_SUITE_P(Layouts, cmNodeRunsActive, testing::Bool());
 
+// A component rendered into the edit base on its own, placed every way: by whole cells it reads
+// its master's rows straight, by anything else it goes a run at a time.
+TEST(cmNodeRuns, AComponentRenderedIntoTheEditBaseMatchesCellByCell)
+{
+    struct Case {
+        const char* what;
+        geMatrix3 placement;
+    };
+    const Case cases[] = {
+        {"in place", geMatrix3::identity()},
+        {"by whole cells", geMatrix3::translation({3, 2})},
+        {"by whole cells, partly outside", geMatrix3::translation({-7, -5})},
+        {"by a fraction", geMatrix3::translation({1.5, 0.75})},
+        {"by whole cells and 2^-30", geMatrix3::translation({3 + std::ldexp(1.0, -30), 2})},
+        {"rotated", geMatrix3::rotation(30, {2, 2})},
+    };
+    for (const bool coarse : {false, true})
+        for (const Case& c : cases)
+            for (const cmCombineMode mode : {cmCombineMode::Add, cmCombineMode::Subtract, cmCombineMode::MergeLowest})
+                for (const bool visible : {true, false}) {
+                    g_coarse = coarse;
+                    EditTree tree;
+                    const GUID master = AddMixedMaster(tree, 23, 9, 5, mode);
+                    tree.GetMaster(master)->GetMeshModel()->SetHeight(9, 4, std::nanf(""));
+                    // The component's own Z offset is left out of the edit base; its master's is not.
+                    cmInstanceNode* component = Placed(tree, master, c.placement, cmCombineMode::Add);
+                    tree.GetMaster(master)->SetZOffset(0.5f);
+                    component->SetZScale(-2.0f);
+                    component->SetVisible(visible);
+                    tree.base = CompositeGrid(N);
+                    tree.GetRoot().UpdateWorldBounds();
+                    auto expected = CompositeGrid(N);
+                    component->BeginEvaluation();
+                    for (int r = 0; r < expected->GetRows(); ++r)
+                        for (int col = 0; col < expected->GetColumns(); ++col)
+                            expected->utFloatGrid::SetHeight(col, r,
+                                                             component->GetHeight(expected->CellToWorld(col, r),
+                                                                                  expected->Get(col, r), nullptr, false,
+                                                                                  false, nullptr, col, r));
+                    component->EndEvaluation();
+                    cmActiveComponentNode active(tree.RemoveNode(component->GetId()), &tree);
+                    EXPECT_EQ(0, std::memcmp(tree.base->GetData(), expected->GetData(),
+                                             expected->GetCellCount() * sizeof(float)))
+                        << c.what << (coarse ? ", coarse" : ", fine") << ", mode " << int(mode) << ", visible "
+                        << visible;
+                }
+    g_coarse = false;
+}
+
 TEST(cmActiveComponentNodeDigest, WithoutADigestOnlyTheCallerMarksTheEditChanged)
 {
     for (const bool takeDigest : {true, false}) {
