@@ -270,7 +270,8 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
         UpdateSelectionColours(false);
     } else {
         std::unique_ptr<utProgressWindow> progress = showProgress ? CreateProgressWindow(" ", true, false, 0) : nullptr;
-        composite.CheckValid();
+        // The composite is all without height here (made or cleared just now), so there is no
+        // NaN to repair before the render; the pass after it caches the range.
         Render(&composite, m_baseTexture.get(), m_colourOwnerMap.get(), false, progress.get());
         composite.CheckValid();
         UpdateSelectionColours(false);

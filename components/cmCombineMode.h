@@ -3,6 +3,7 @@
 // outside the list (scripts may pass one) combines as "keep what is below".
 
 #include <cstdint>
+#include <type_traits>
 
 enum class cmCombineMode : int32_t {
     Invalid = -1, // the scripting binding's name for no mode
@@ -54,4 +55,20 @@ constexpr float cmCombineNoHeight = 9999999.0f;
     if (colourOut && colour != cmNoColour)
         *colourOut = colour;
     return value;
+}
+
+// fn(mode), with each mode of the list passed as a constant (a std::integral_constant) and any
+// other value as it is: a loop over cells inside fn then has Combine's choice made once.
+template <class F> decltype(auto) WithCombineMode(cmCombineMode mode, F&& fn)
+{
+    using M = cmCombineMode;
+    switch (mode) {
+    case M::Add: return fn(std::integral_constant<M, M::Add>{});
+    case M::Subtract: return fn(std::integral_constant<M, M::Subtract>{});
+    case M::MergeHeighest: return fn(std::integral_constant<M, M::MergeHeighest>{});
+    case M::MergeLowest: return fn(std::integral_constant<M, M::MergeLowest>{});
+    case M::Multiply: return fn(std::integral_constant<M, M::Multiply>{});
+    case M::Replace: return fn(std::integral_constant<M, M::Replace>{});
+    default: return fn(mode);
+    }
 }

@@ -134,19 +134,33 @@ bool cmInstanceGridRuns::RenderRowCells(const cmMeshModel& grid, int row, int fi
         const gePoint2 point = m_worldToLocal * parentPoint(w0 + k0 + full[i]);
         values[full[i]] = m_grid->GetInterpolated(point.x, point.y);
     }
-    const float z = m_zOffset * m_xyScale;
     float* cellHeights = heights + (w0 + k0 - first);
     uint32_t* cellColours = colours ? colours + (w0 + k0 - first) : nullptr;
+    WithCombineMode(m_masterMode, [&](auto masterMode) {
+        WithCombineMode(
+            m_mode, [&](auto mode) { CombineRow(values.data(), count, masterMode, mode, cellHeights, cellColours); });
+    });
+    return true;
+}
+
+void cmInstanceGridRuns::CombineRow(const float* values, int count, cmCombineMode masterMode, cmCombineMode mode,
+                                    float* heights, uint32_t* colours) const
+{
+    // Everything but the cells, once for the row.
+    const float z = m_zOffset * m_xyScale;
+    const float xyScale = m_xyScale, zScale = m_zScale, masterZScale = m_masterZScale, masterZOffset = m_masterZOffset;
+    const uint32_t masterColour = m_masterColour, ownColour = m_instance->GetColour();
+    const int32_t colourMode = m_instance->GetColourMode();
     for (int k = 0; k < count; ++k) {
         // The master's height from no height, then the instance's from the height below.
-        uint32_t masterColour = cmNoColour;
-        const float master = Combine(cmCombineNoHeight, values[k], m_masterMode, m_masterZScale, m_masterZOffset,
-                                     m_masterColour, &masterColour);
+        uint32_t fromMaster = cmNoColour;
+        const float master =
+            Combine(cmCombineNoHeight, values[k], masterMode, masterZScale, masterZOffset, masterColour, &fromMaster);
         if (master == cmCombineNoHeight)
             continue;
-        uint32_t* colour = cellColours ? &cellColours[k] : nullptr;
-        cellHeights[k] = Combine(cellHeights[k], master * m_xyScale, m_mode, m_zScale, z,
-                                 m_instance->ChooseColour(masterColour, colour), colour);
+        uint32_t* colour = colours ? &colours[k] : nullptr;
+        // ChooseColour's rule.
+        const uint32_t chosen = colourMode == 1 ? ownColour : colourMode == 0 && colour ? *colour : fromMaster;
+        heights[k] = Combine(heights[k], master * xyScale, mode, zScale, z, chosen, colour);
     }
-    return true;
 }

@@ -39,6 +39,9 @@ public:
 
 private:
     cmInstanceGridRuns() = default;
+    // The master's and the instance's combines over count sampled values of a row.
+    [[gnu::always_inline]] inline void CombineRow(const float* values, int count, cmCombineMode masterMode,
+                                                  cmCombineMode mode, float* heights, uint32_t* colours) const;
 
     const cmObjectNodeProperties* m_instance = nullptr;
     const cmMeshModel* m_grid = nullptr;

@@ -118,6 +118,8 @@ bool cmRootRowPlan::RenderAlone(const cmMeshModel& grid, float* cells, int row, 
     colours.Load(first, end);
     const float scale = m_root->GetXYScale();
     const bool later = m_anyEvaluated && m_lastEvaluated > child.position;
+    const int32_t colourMode = m_root->GetColourMode();
+    const uint32_t ownColour = m_root->GetColour();
     for (int c = first; c < end; ++c) {
         const size_t k = static_cast<size_t>(c - first);
         float result = scratch.heights[k];
@@ -132,7 +134,8 @@ bool cmRootRowPlan::RenderAlone(const cmMeshModel& grid, float* cells, int row, 
         if (result != NoHeight)
             result *= scale;
         uint32_t* colour = colours.words ? &colours.words[c] : nullptr;
-        const uint32_t chosen = m_root->ChooseColour(scratch.colours[k], colour);
+        // ChooseColour's rule.
+        const uint32_t chosen = colourMode == 1 ? ownColour : colourMode == 0 && colour ? *colour : scratch.colours[k];
         if (colour && chosen != cmNoColour)
             *colour = chosen;
         cells[c] = result;
