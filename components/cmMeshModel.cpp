@@ -1186,24 +1186,25 @@ int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float
     const int64_t columns = GetColumns();
     const float* row0 = GetData() + int64_t(row) * columns;
     const float* row1 = row + 1 < GetRows() ? row0 + columns : row0;
-    int listed = 0;
-    // Whether a column's two heights are plain, found once for the two cells that share it.
+    // The positions on the grid, [from, to); off it there is no height.
+    const int from = static_cast<int>(std::clamp<int64_t>(-firstColumn, 0, count));
+    const int to = static_cast<int>(std::clamp<int64_t>(columns - firstColumn, from, count));
+    std::fill(values, values + from, NoValue);
+    std::fill(values + to, values + count, NoValue);
+    if (from == to)
+        return 0;
+    // On a sample point Interpolate gives z00 among four plain heights (a -0 aside), and a hole at
+    // z00 stays a hole: z00 either way. The other cells are listed for the full arithmetic.
+    std::memcpy(values + from, row0 + firstColumn + from, sizeof(float) * size_t(to - from));
     auto plainColumn = [&](int64_t c) { return PlainHeight(row0[c]) & PlainHeight(row1[c]); };
-    int k = 0;
-    for (; k < count && firstColumn + k < 0; ++k)
-        values[k] = NoValue;
-    bool plainHere = k < count && firstColumn + k < columns && plainColumn(firstColumn + k);
-    for (; k < count; ++k) {
+    int listed = 0;
+    bool plainHere = plainColumn(firstColumn + from);
+    for (int k = from; k < to; ++k) {
         const int64_t c = firstColumn + k;
-        if (c >= columns) {
-            values[k] = NoValue;
-            continue;
-        }
         // The last column is its own neighbour.
         const bool plainNext = c + 1 < columns ? plainColumn(c + 1) : plainHere;
-        bool needsFull = false;
-        values[k] = OnSamplePoint(row0[c], plainHere & plainNext, needsFull);
-        if (needsFull)
+        const float z00 = row0[c];
+        if (!(plainHere & plainNext & !(z00 == 0.0f && std::signbit(z00))) && z00 != NoValue)
             full[listed++] = k;
         plainHere = plainNext;
     }
