@@ -1196,17 +1196,38 @@ int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float
     // On a sample point Interpolate gives z00 among four plain heights (a -0 aside), and a hole at
     // z00 stays a hole: z00 either way. The other cells are listed for the full arithmetic.
     std::memcpy(values + from, row0 + firstColumn + from, sizeof(float) * size_t(to - from));
-    auto plainColumn = [&](int64_t c) { return PlainHeight(row0[c]) & PlainHeight(row1[c]); };
+    // In passes the compiler can take several cells at a time: whether each column's two heights
+    // are plain, then whether each cell needs the full arithmetic, then the list of those.
+    const int n = to - from;
+    const float* top = row0 + firstColumn + from;
+    const float* bottom = row1 + firstColumn + from;
+    thread_local std::vector<uint8_t> plain, odd;
+    if (plain.size() < size_t(n) + 1) {
+        plain.resize(size_t(n) + 1);
+        odd.resize(size_t(n) + 1);
+    }
+    for (int j = 0; j < n; ++j)
+        plain[j] = PlainHeight(top[j]) & PlainHeight(bottom[j]);
+    // The last column is its own neighbour.
+    plain[n] = firstColumn + to < columns ? PlainHeight(top[n]) & PlainHeight(bottom[n]) : plain[n - 1];
+    for (int j = 0; j < n; ++j) {
+        uint32_t bits;
+        std::memcpy(&bits, &top[j], sizeof bits);
+        odd[j] = !(plain[j] & plain[j + 1] & (bits != 0x80000000u)) & (top[j] != NoValue);
+    }
     int listed = 0;
-    bool plainHere = plainColumn(firstColumn + from);
-    for (int k = from; k < to; ++k) {
-        const int64_t c = firstColumn + k;
-        // The last column is its own neighbour.
-        const bool plainNext = c + 1 < columns ? plainColumn(c + 1) : plainHere;
-        const float z00 = row0[c];
-        if (!(plainHere & plainNext & !(z00 == 0.0f && std::signbit(z00))) && z00 != NoValue)
-            full[listed++] = k;
-        plainHere = plainNext;
+    for (int j = 0; j < n; j += 8) {
+        uint64_t word = 0;
+        if (j + 8 <= n)
+            std::memcpy(&word, &odd[j], sizeof word);
+        else
+            for (int i = j; i < n; ++i)
+                word |= uint64_t(odd[i]) << (8 * (i - j));
+        if (word == 0)
+            continue;
+        for (int i = j; i < std::min(j + 8, n); ++i)
+            if (odd[i])
+                full[listed++] = from + i;
     }
     return listed;
 }

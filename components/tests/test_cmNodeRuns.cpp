@@ -350,9 +350,16 @@ TEST(cmNodeRuns, RowsSplitByWhereComponentsReachMatchCellByCell)
     // NaN and infinity in a master read on its sample points.
     tree.GetMaster(a)->GetMeshModel()->SetHeight(8, 4, std::nanf(""));
     tree.GetMaster(a)->GetMeshModel()->SetHeight(12, 5, INFINITY);
-    cmInstanceNode* whole = Placed(tree, a, geMatrix3::translation({-6, -2}), cmCombineMode::Add);
+    // A -0 among plain heights, and Z offsets of -0 that keep a -0 height -0 (+0 would make it +0).
+    cmMeshModel* cellsOfA = tree.GetMaster(a)->GetMeshModel();
+    cellsOfA->SetHeight(3, 4, -0.0f);
+    for (const auto& [c, r] : {std::pair{4, 4}, {3, 5}, {4, 5}})
+        cellsOfA->SetHeight(c, r, 1.0f);
+    tree.GetMaster(a)->SetZOffset(-0.0f);
+    cmInstanceNode* whole = Placed(tree, a, geMatrix3::translation({-4, -2}), cmCombineMode::Add);
     whole->SetColourMode(1);
     whole->SetColour(0x00AA00);
+    whole->SetZOffset(-0.0f);
     cmInstanceNode* replacing = Placed(tree, b, geMatrix3::translation({10, 1}), cmCombineMode::Replace);
     replacing->SetZOffset(-0.5f);
     // Overlapping the first, by a fraction: the cells both reach go through the tree.
