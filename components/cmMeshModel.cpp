@@ -1206,14 +1206,24 @@ int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float
         plain.resize(size_t(n) + 1);
         odd.resize(size_t(n) + 1);
     }
+    // PlainHeight without its early outs, which would keep the loops a cell at a time.
+    auto plainBoth = [](float a, float b) {
+        return uint8_t((a != NoValue) & (a > -1e38f) & (a < 1e38f) & (b != NoValue) & (b > -1e38f) & (b < 1e38f));
+    };
+    // The flags are bytes, which could alias the heights as far as the compiler knows: they don't.
+    uint8_t* __restrict plainFlags = plain.data();
+    uint8_t* __restrict oddFlags = odd.data();
+    const float* __restrict upper = top;
+    const float* __restrict lower = bottom;
     for (int j = 0; j < n; ++j)
-        plain[j] = PlainHeight(top[j]) & PlainHeight(bottom[j]);
+        plainFlags[j] = plainBoth(upper[j], lower[j]);
     // The last column is its own neighbour.
-    plain[n] = firstColumn + to < columns ? PlainHeight(top[n]) & PlainHeight(bottom[n]) : plain[n - 1];
+    plainFlags[n] = firstColumn + to < columns ? plainBoth(upper[n], lower[n]) : plainFlags[n - 1];
     for (int j = 0; j < n; ++j) {
         uint32_t bits;
-        std::memcpy(&bits, &top[j], sizeof bits);
-        odd[j] = !(plain[j] & plain[j + 1] & (bits != 0x80000000u)) & (top[j] != NoValue);
+        std::memcpy(&bits, &upper[j], sizeof bits);
+        oddFlags[j] =
+            uint8_t((plainFlags[j] & plainFlags[j + 1] & (bits != 0x80000000u)) ^ 1) & uint8_t(upper[j] != NoValue);
     }
     int listed = 0;
     for (int j = 0; j < n; j += 8) {
