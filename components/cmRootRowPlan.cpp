@@ -39,6 +39,14 @@ void cmRowColours::Load(int first, int end) const
             words[c] = picture->GetPixel(c, row);
 }
 
+void cmRowColours::Set(int column, uint32_t colour) const
+{
+    if (picture)
+        picture->SetPixel(column, row, colour);
+    else
+        words[column] = colour;
+}
+
 void cmRowColours::Store(int first, int end) const
 {
     if (picture)
@@ -93,10 +101,9 @@ void cmRootRowPlan::RenderUnreached(float* cells, int first, int end, const cmRo
     } else {
         std::fill(cells + first, cells + end, NoHeight);
     }
-    if (colours.words && m_root->GetColourMode() == 1 && m_root->GetColour() != cmNoColour) {
-        std::fill(colours.words + first, colours.words + end, m_root->GetColour());
-        colours.Store(first, end);
-    }
+    if (colours.words && m_root->GetColourMode() == 1 && m_root->GetColour() != cmNoColour)
+        for (int c = first; c < end; ++c)
+            colours.Set(c, m_root->GetColour());
 }
 
 bool cmRootRowPlan::RenderAlone(const cmMeshModel& grid, float* cells, int row, int first, int end, const Reach& child,
@@ -115,7 +122,6 @@ bool cmRootRowPlan::RenderAlone(const cmMeshModel& grid, float* cells, int row, 
     if (!child.rows->RenderRowCells(grid, row, first, end, &placement, scratch.heights.data(), scratch.colours.data(),
                                     false))
         return false;
-    colours.Load(first, end);
     const float scale = m_root->GetXYScale();
     const bool later = m_anyEvaluated && m_lastEvaluated > child.position;
     const int32_t colourMode = m_root->GetColourMode();
@@ -133,14 +139,15 @@ bool cmRootRowPlan::RenderAlone(const cmMeshModel& grid, float* cells, int row, 
         }
         if (result != NoHeight)
             result *= scale;
-        uint32_t* colour = colours.words ? &colours.words[c] : nullptr;
-        // ChooseColour's rule.
-        const uint32_t chosen = colourMode == 1 ? ownColour : colourMode == 0 && colour ? *colour : scratch.colours[k];
-        if (colour && chosen != cmNoColour)
-            *colour = chosen;
+        // ChooseColour's rule: in colour mode 0 the colour so far stays (it is written back as
+        // it was); otherwise the root's own or the child's, when there is one.
+        if (colours.words && colourMode != 0) {
+            const uint32_t chosen = colourMode == 1 ? ownColour : scratch.colours[k];
+            if (chosen != cmNoColour)
+                colours.Set(c, chosen);
+        }
         cells[c] = result;
     }
-    colours.Store(first, end);
     return true;
 }
 

@@ -24,6 +24,8 @@ struct cmRowColours {
 
     void Load(int first, int end) const;
     void Store(int first, int end) const;
+    // One column's colour set, in the picture itself for a picture (its copy is left as it was).
+    void Set(int column, uint32_t colour) const;
 };
 
 class cmRootRowPlan {
@@ -35,7 +37,7 @@ public:
 
     // The row as root.RenderGridRow(grid, row, colours, includedOnly, owners) leaves it, with
     // colours.words (when given) loaded before and stored after, as far as they are read or
-    // written.
+    // written; colours the root sets without reading them may go to the picture straight.
     void RenderRow(cmMeshModel& grid, int row, const cmRowColours& colours, k3dColourSetterMap* owners) const;
 
 private:
