@@ -164,6 +164,20 @@ cmInstanceNode* Placed(cmModelTree& tree, const GUID& master, const geMatrix3& p
     return instance;
 }
 
+// A component alone over the composite grid (no height below), by GetHeight cell by cell.
+std::unique_ptr<cmMeshModel> ComponentCellByCell(cmObjectNode& component)
+{
+    auto grid = CompositeGrid(N);
+    component.BeginEvaluation();
+    for (int r = 0; r < grid->GetRows(); ++r)
+        for (int c = 0; c < grid->GetColumns(); ++c)
+            grid->utFloatGrid::SetHeight(
+                c, r,
+                component.GetHeight(grid->CellToWorld(c, r), grid->Get(c, r), nullptr, false, false, nullptr, c, r));
+    component.EndEvaluation();
+    return grid;
+}
+
 // Sampling as the grid documents it, written out plainly: the floor rule by nearbyint, then the
 // mean of the two bilinear orders with the edge rule, each step in single precision.
 using gridtest::EdgeRuleLerp;
@@ -447,14 +461,7 @@ TEST_P(cmNodeRunsActive, TheActiveComponentAndItsRenderingIntoTheEditBaseMatchCe
 
     // Rendering the component into the edit base a run at a time, against GetHeight cell by cell.
     tree.GetRoot().UpdateWorldBounds();
-    auto expected = CompositeGrid(N);
-    component->BeginEvaluation();
-    for (int r = 0; r < expected->GetRows(); ++r)
-        for (int c = 0; c < expected->GetColumns(); ++c)
-            expected->utFloatGrid::SetHeight(c, r,
-                                             component->GetHeight(expected->CellToWorld(c, r), expected->Get(c, r),
-                                                                  nullptr, false, false, nullptr, c, r));
-    component->EndEvaluation();
+    auto expected = ComponentCellByCell(*component);
     auto active = std::make_unique<cmActiveComponentNode>(tree.RemoveNode(component->GetId()), &tree);
     ASSERT_EQ(0, std::memcmp(tree.base->GetData(), expected->GetData(), expected->GetCellCount() * sizeof(float)));
     ASSERT_FALSE(tree.base->IsTransparent());
@@ -504,15 +511,7 @@ TEST(cmNodeRuns, AComponentRenderedIntoTheEditBaseMatchesCellByCell)
                     component->SetVisible(visible);
                     tree.base = CompositeGrid(N);
                     tree.GetRoot().UpdateWorldBounds();
-                    auto expected = CompositeGrid(N);
-                    component->BeginEvaluation();
-                    for (int r = 0; r < expected->GetRows(); ++r)
-                        for (int col = 0; col < expected->GetColumns(); ++col)
-                            expected->utFloatGrid::SetHeight(col, r,
-                                                             component->GetHeight(expected->CellToWorld(col, r),
-                                                                                  expected->Get(col, r), nullptr, false,
-                                                                                  false, nullptr, col, r));
-                    component->EndEvaluation();
+                    auto expected = ComponentCellByCell(*component);
                     cmActiveComponentNode active(tree.RemoveNode(component->GetId()), &tree);
                     EXPECT_EQ(0, std::memcmp(tree.base->GetData(), expected->GetData(),
                                              expected->GetCellCount() * sizeof(float)))
