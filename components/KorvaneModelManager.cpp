@@ -27,18 +27,30 @@ constexpr unsigned PlainInformation = 128; // the message box flags of a plain i
 constexpr uint16_t MarkBits = 0xC000;      // bits 14 and 15 of an owner cell
 constexpr int MaterialTextureSize = 256;
 
-// w x first + (1 - w) x second per channel, rounded and limited to 255.
-uint32_t Blend(uint32_t first, uint32_t second, double w)
-{
-    uint32_t result = 0;
-    for (int shift : {0, 8, 16}) {
-        const double value = w * ((first >> shift) & 0xFF) + (1 - w) * ((second >> shift) & 0xFF);
-        result |= static_cast<uint32_t>(std::min(255L, std::lround(value))) << shift;
-    }
-    return result;
-}
+// Sets a flag for a scope, and clears it at the end (or before, by End).
+class FlagScope {
+public:
+    FlagScope(bool& flag, bool on) : m_flag(flag) { m_flag = on; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+    ~FlagScope() { End(); }
+    void End() { m_flag = false; }
+
+private:
+    bool& m_flag;
+};
 
 } // namespace
+
+uint32_t KorvaneModelManager::TintColour(uint32_t colour)
+{
+    // Half of one channel plus half of the other is exact, and its rounding (halves away from 0)
+    // is the sum plus one, halved.
+    uint32_t result = 0;
+    for (int shift : {0, 8, 16})
+        result |= ((((colour >> shift) & 0xFF) + ((SelectionTint >> shift) & 0xFF) + 1) >> 1) << shift;
+    return result;
+}
 
 KorvaneModelManager::KorvaneModelManager() = default;
 
@@ -191,7 +203,8 @@ void KorvaneModelManager::SetupTextures()
     }
     if (m_textureFileName.empty())
         m_materialTexture->Fill(m_defaultColour);
-    m_materialTexture->TileOnto(*m_displayTexture);
+    if (!m_displayFromBase || !DisplayCopiesBase(true))
+        m_materialTexture->TileOnto(*m_displayTexture);
     m_materialTexture->TileOnto(*m_baseTexture);
     m_compositeRelief->SetTextureImage(m_displayTexture.get());
     m_colourOwnerMap->Reset();
@@ -226,6 +239,8 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     if (!document)
         return false;
     const bool created = !m_compositeRelief || !m_displayTexture || !m_baseTexture || !m_colourOwnerMap;
+    // A whole update paints the display texture from the base one after the render.
+    FlagScope displayFromBase(m_displayFromBase, !added);
     if (created && !CreateCompositeModel(open3dView))
         return false;
     utPerfTimer timer;
@@ -237,6 +252,7 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     // A composite made just now is clear, its textures laid: clearing it again would change nothing.
     if (!partial && !created)
         ClearCompositeModel();
+    displayFromBase.End();
 
     rlfDrawableRelief& composite = *m_compositeRelief;
     const float originX = composite.GetOriginX();
@@ -254,7 +270,8 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
         UpdateSelectionColours(false);
     } else {
         std::unique_ptr<utProgressWindow> progress = showProgress ? CreateProgressWindow(" ", true, false, 0) : nullptr;
-        composite.CheckValid();
+        // The composite is all without height here (made or cleared just now), so there is no
+        // NaN to repair before the render; the pass after it caches the range.
         Render(&composite, m_baseTexture.get(), m_colourOwnerMap.get(), false, progress.get());
         composite.CheckValid();
         UpdateSelectionColours(false);
@@ -294,6 +311,19 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     document->Invalidate2dView(true);
     Notify(NotifyCompositeUpdated, nullptr);
     return true;
+}
+
+bool KorvaneModelManager::DisplayCopiesBase(bool whole) const
+{
+    if (!m_baseTexture || !m_displayTexture || !m_colourOwnerMap)
+        return false;
+    const k3dTextureImage& base = *m_baseTexture;
+    const k3dTextureImage& display = *m_displayTexture;
+    const int width = m_colourOwnerMap->GetWidth(), height = m_colourOwnerMap->GetHeight();
+    const bool rows = base.HasPicture() && display.SameSize(base) && base.GetPixelsPerCell() == 1.0 &&
+                      display.GetPixelsPerCell() == 1.0 && width <= base.GetWidth() && height <= base.GetHeight() &&
+                      display.GetRowStride() == base.GetRowStride();
+    return rows && (!whole || (width == display.GetWidth() && height == display.GetHeight()));
 }
 
 bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
@@ -338,9 +368,7 @@ bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
         k3dTextureImage& display = *m_displayTexture;
         // With one pixel a cell and the grid inside both pictures, cell (c, r) is pixel (c, r) of
         // each: a row is one copy, the selected cells tinted after.
-        const bool pixelPerCell = base.HasPicture() && display.SameSize(base) && base.GetPixelsPerCell() == 1.0 &&
-                                  display.GetPixelsPerCell() == 1.0 && width <= base.GetWidth() &&
-                                  height <= base.GetHeight() && display.GetRowStride() == base.GetRowStride();
+        const bool pixelPerCell = DisplayCopiesBase(false);
         ForEachRow(height, cells, [&](int r) {
             const uint16_t* row = owners.Row(r);
             if (pixelPerCell) {
@@ -348,13 +376,12 @@ bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
                 std::memcpy(display.GetBits() + offset, base.GetBits() + offset, size_t(width) * 3);
                 for (int c = 0; c < width; ++c)
                     if (row[c] & k3dColourSetterMap::SelectedMark)
-                        display.SetPixel(c, r, Blend(base.GetPixel(c, r), SelectionTint, 0.5));
+                        display.SetPixel(c, r, TintColour(base.GetPixel(c, r)));
                 return;
             }
             for (int c = 0; c < width; ++c) {
                 const uint32_t colour = base.GetCellColour(c, r);
-                display.SetCellColour(
-                    c, r, row[c] & k3dColourSetterMap::SelectedMark ? Blend(colour, SelectionTint, 0.5) : colour);
+                display.SetCellColour(c, r, row[c] & k3dColourSetterMap::SelectedMark ? TintColour(colour) : colour);
             }
         });
     }

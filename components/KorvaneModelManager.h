@@ -49,6 +49,9 @@ public:
     static constexpr uint32_t DefaultMaterialColour = 0x14C8C8;
     // The tint of selected components' cells, blended half way: red 200, green 0, blue 0.
     static constexpr uint32_t SelectionTint = 0x0000C8;
+    // The colour a selected component's cell shows: each channel half way from colour's to
+    // SelectionTint's, halves rounded up (top byte 0).
+    static uint32_t TintColour(uint32_t colour);
     static constexpr float HighlightOn = 0.4f;
 
     KorvaneModelManager();
@@ -431,6 +434,12 @@ private:
     std::string m_textureFileName;
     uint32_t m_defaultColour = DefaultMaterialColour;
     bool m_selectionHighlight = true;
+    // While a whole update runs: the display texture is then copied from the base texture
+    // after the render, so setting the textures up need not tile it when that copy covers it.
+    bool m_displayFromBase = false;
+    // The base texture's pixels are the cells' and the display texture is a copy of it of the
+    // same layout, so a row of cells is one copy of bytes; whole when it covers every pixel.
+    bool DisplayCopiesBase(bool whole) const;
 };
 
 // A scope that defers composite updates: the outermost lock of a manager holds it, nested ones

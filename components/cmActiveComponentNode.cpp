@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "components/cmGridLoops.h"
+#include "components/cmInstanceGridRuns.h"
 #include "components/cmMeshModel.h"
 #include "components/cmModelTree.h"
 #include "foundation/imaging/utMD5.h"
@@ -180,13 +181,18 @@ bool cmActiveComponentNode::RenderNodeInto(cmObjectNode* node, cmMeshModel* grid
         progress->SetPercentProgress(0);
     node->BeginEvaluation();
     const int rows = grid->GetRows();
+    const int columns = grid->GetColumns();
+    // A plain instance whose cells land on its master's reads the master's rows straight.
+    const std::optional<cmInstanceGridRuns> plain = cmInstanceGridRuns::For(*node);
     std::atomic<int> done{0};
     // Rows take about the same time, so an even split serves. Each row writes only its own cells
     // (past the cached range, forgotten once below), and only the first thread reports, the
     // progress object being no thread's own.
 #pragma omp parallel for schedule(static) num_threads(cmGridLoops::ThreadCount())
     for (int r = 0; r < rows; ++r) {
-        node->RenderGridRow(*grid, r, nullptr, false, nullptr);
+        float* cells = grid->GetData() + int64_t(r) * columns;
+        if (!plain || !plain->RenderRowCells(*grid, r, 0, columns, nullptr, cells, nullptr, false))
+            node->RenderGridRow(*grid, r, nullptr, false, nullptr);
         const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
         if (progress && cmGridLoops::IsReportingThread())
             progress->SetPercentProgress(static_cast<int>(int64_t(finished) * 100 / rows));

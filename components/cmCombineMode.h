@@ -3,6 +3,7 @@
 // outside the list (scripts may pass one) combines as "keep what is below".
 
 #include <cstdint>
+#include <type_traits>
 
 enum class cmCombineMode : int32_t {
     Invalid = -1, // the scripting binding's name for no mode
@@ -24,9 +25,9 @@ constexpr float cmCombineNoHeight = 9999999.0f;
 // of 9999999 changes nothing. Where the node sets the height (Add, Subtract, the merges,
 // Replace), colour goes to colourOut when both are given and colour is not cmNoColour; Multiply
 // scales without recolouring, and a mode outside the list keeps the current height.
-// Inline: it runs once a cell and node in every evaluation.
-inline float Combine(float current, float nodeHeight, cmCombineMode mode, float zScale, float zOffset, uint32_t colour,
-                     uint32_t* colourOut)
+// Inline, always: it runs once a cell and node in every evaluation, inside the row loops too.
+[[gnu::always_inline]] inline float Combine(float current, float nodeHeight, cmCombineMode mode, float zScale,
+                                            float zOffset, uint32_t colour, uint32_t* colourOut)
 {
     if (nodeHeight == cmCombineNoHeight)
         return current;
@@ -54,4 +55,20 @@ inline float Combine(float current, float nodeHeight, cmCombineMode mode, float 
     if (colourOut && colour != cmNoColour)
         *colourOut = colour;
     return value;
+}
+
+// fn(mode), with each mode of the list passed as a constant (a std::integral_constant) and any
+// other value as it is: a loop over cells inside fn then has Combine's choice made once.
+template <class F> decltype(auto) WithCombineMode(cmCombineMode mode, F&& fn)
+{
+    using M = cmCombineMode;
+    switch (mode) {
+    case M::Add: return fn(std::integral_constant<M, M::Add>{});
+    case M::Subtract: return fn(std::integral_constant<M, M::Subtract>{});
+    case M::MergeHeighest: return fn(std::integral_constant<M, M::MergeHeighest>{});
+    case M::MergeLowest: return fn(std::integral_constant<M, M::MergeLowest>{});
+    case M::Multiply: return fn(std::integral_constant<M, M::Multiply>{});
+    case M::Replace: return fn(std::integral_constant<M, M::Replace>{});
+    default: return fn(mode);
+    }
 }

@@ -62,6 +62,8 @@ public:
     }
     float GetHeight(const gePoint2& point, float height, uint32_t* colour, bool ignoreVisibility, bool includedOnly,
                     k3dColourSetterMap* owners, int column, int row) const override;
+    // Its grid may reach past the envelope's bounds.
+    bool StaysInWorldBounds() const override { return false; }
     // Moves the envelope too, then rebuilds the grid.
     void Transform(const geMatrix3& m, bool notify) override;
     // A copy with the master's properties (not this node's), the distorter, cell size, grid and

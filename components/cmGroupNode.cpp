@@ -8,6 +8,7 @@
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
 #include "components/cmModelTree.h"
+#include "components/cmRootRowPlan.h"
 #include "components/k3dColourSetterMap.h"
 #include "components/k3dTextureImage.h"
 #include "foundation/services/AppProgress.h"
@@ -523,21 +524,26 @@ bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureIma
     // Evaluation only reads the tree and each cell (its colour and owner cell too) belongs to one
     // row, so the rows share out among the processors with the serial result.
     std::atomic<int> done{0};
+    const std::optional<cmRootRowPlan> plan = cmRootRowPlan::For(*this, *grid, includedOnly);
     cmGridLoops::ForEachRow(rows, int64_t(columns) * rows, [&](int band) {
         const int r = first + band;
-        // A picture's row goes through a row of words: the nodes colour one word a cell.
-        std::vector<uint32_t> pictureRow;
-        uint32_t* rowColours = colours ? colours + int64_t(r) * columns : nullptr;
+        // A picture's row goes through a row of words, the nodes colouring one word a cell; only
+        // the words of the spans evaluated are read in, so the row's buffer is kept per thread.
+        thread_local std::vector<uint32_t> pictureRow;
+        cmRowColours rowColours{colours ? colours + int64_t(r) * columns : nullptr, nullptr, r};
         if (picture) {
-            pictureRow.resize(columns);
-            for (int c = 0; c < columns; ++c)
-                pictureRow[c] = picture->GetPixel(c, r);
-            rowColours = pictureRow.data();
+            if (pictureRow.size() < size_t(columns))
+                pictureRow.resize(size_t(columns));
+            rowColours.words = pictureRow.data();
+            rowColours.picture = picture;
         }
-        RenderGridRow(*grid, r, rowColours, includedOnly, owners);
-        if (picture)
-            for (int c = 0; c < columns; ++c)
-                picture->SetPixel(c, r, pictureRow[c]);
+        if (plan) {
+            plan->RenderRow(*grid, r, rowColours, owners);
+        } else {
+            rowColours.Load(0, columns);
+            RenderGridRow(*grid, r, rowColours.words, includedOnly, owners);
+            rowColours.Store(0, columns);
+        }
         const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
         if (progress && cmGridLoops::IsReportingThread())
             progress->SetPercentProgress(static_cast<int>(finished * 100.0 / rows));

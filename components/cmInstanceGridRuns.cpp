@@ -1,6 +1,8 @@
 #include "components/cmInstanceGridRuns.h"
 
+#include <cmath>
 #include <typeinfo>
+#include <vector>
 
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
@@ -21,7 +23,10 @@ std::optional<cmInstanceGridRuns> cmInstanceGridRuns::For(const cmObjectNode& no
     if (!grid)
         return std::nullopt;
     cmInstanceGridRuns runs;
+    runs.m_instance = &instance;
     runs.m_grid = grid;
+    runs.m_masterTextured = master->IsTextured();
+    runs.m_masterColour = master->GetColour();
     runs.m_visible = instance.IsVisible();
     runs.m_worldBounds = instance.GetWorldBounds();
     runs.m_worldToLocal = instance.GetWorldToLocal();
@@ -64,5 +69,98 @@ void cmInstanceGridRuns::GetRunHeights(const cmCellRun& run, float* heights, boo
         if (master == cmCombineNoHeight)
             continue;
         heights[p] = Combine(heights[p], master * m_xyScale, m_mode, m_zScale, z, cmNoColour, nullptr);
+    }
+}
+
+namespace {
+
+// Whether m maps (x, y) to (x + dx, y + dy) in its arithmetic: 1 x plus 0 x y, and likewise.
+bool OnlyTranslates(const geMatrix3& m) { return m[0].x == 1.0 && m[0].y == 0.0 && m[1].x == 0.0 && m[1].y == 1.0; }
+
+} // namespace
+
+bool cmInstanceGridRuns::RenderRowCells(const cmMeshModel& grid, int row, int first, int end, const geMatrix3* outer,
+                                        float* heights, uint32_t* colours, bool ignoreVisibility) const
+{
+    if (m_masterTextured || !OnlyTranslates(m_worldToLocal) || !(grid.GetCellSizeX() > 0))
+        return false;
+    if (outer && (!OnlyTranslates(*outer) || (*outer)[0].z != 0.0 || (*outer)[1].z != 0.0))
+        return false;
+    if (first >= end || (!ignoreVisibility && !m_visible))
+        return true;
+    // The points as the instance receives them; their values are the grid's.
+    auto parentPoint = [&](int c) { return outer ? *outer * grid.CellToWorld(c, row) : grid.CellToWorld(c, row); };
+    const double y = grid.CellToWorld(first, row).y;
+    if (!(m_worldBounds.min.y <= y && y <= m_worldBounds.max.y))
+        return true;
+    int w0 = 0, w1 = 0;
+    grid.ColumnsWithin(m_worldBounds.min.x, m_worldBounds.max.x, first, end, w0, w1);
+    if (w0 == w1)
+        return true;
+    // Through the placement, every point of the row lands on one lattice of the master's frame.
+    const int n = w1 - w0;
+    cmRunLattice cells, local;
+    const double localY = (m_worldToLocal * parentPoint(w0)).y;
+    if (!cmRunLattice::OfCells(grid.GetOriginX(), grid.GetCellSizeX(), w0, n, y, cells) ||
+        !cells.Translated(m_worldToLocal[0].z, localY, n, local) || local.step <= 0)
+        return false;
+    if (!(m_masterBounds.min.y <= localY && localY <= m_masterBounds.max.y))
+        return true;
+    auto localX = [&](int k) { return std::ldexp(static_cast<double>(local.x0 + k * local.step), local.exponent); };
+    int k0 = 0, k1 = n;
+    while (k0 < n && !(m_masterBounds.min.x <= localX(k0)))
+        ++k0;
+    while (k1 > k0 && !(localX(k1 - 1) <= m_masterBounds.max.x))
+        --k1;
+    if (k0 == k1)
+        return true;
+    cmRunLattice inside = local;
+    inside.x0 = local.x0 + k0 * local.step;
+    int masterRow = 0;
+    int64_t masterColumn = 0;
+    if (!m_grid->LatticeSamplePoints(inside, k1 - k0, masterRow, masterColumn))
+        return false;
+
+    const int count = k1 - k0;
+    // Scratch of the thread, kept from row to row.
+    thread_local std::vector<float> values;
+    thread_local std::vector<int> full;
+    if (values.size() < size_t(count)) {
+        values.resize(size_t(count));
+        full.resize(size_t(count));
+    }
+    const int listed = m_grid->SampleCellsOfRow(masterRow, masterColumn, count, values.data(), full.data());
+    for (int i = 0; i < listed; ++i) {
+        const gePoint2 point = m_worldToLocal * parentPoint(w0 + k0 + full[i]);
+        values[full[i]] = m_grid->GetInterpolated(point.x, point.y);
+    }
+    float* cellHeights = heights + (w0 + k0 - first);
+    uint32_t* cellColours = colours ? colours + (w0 + k0 - first) : nullptr;
+    WithCombineMode(m_masterMode, [&](auto masterMode) {
+        WithCombineMode(
+            m_mode, [&](auto mode) { CombineRow(values.data(), count, masterMode, mode, cellHeights, cellColours); });
+    });
+    return true;
+}
+
+void cmInstanceGridRuns::CombineRow(const float* values, int count, cmCombineMode masterMode, cmCombineMode mode,
+                                    float* heights, uint32_t* colours) const
+{
+    // Everything but the cells, once for the row.
+    const float z = m_zOffset * m_xyScale;
+    const float xyScale = m_xyScale, zScale = m_zScale, masterZScale = m_masterZScale, masterZOffset = m_masterZOffset;
+    const uint32_t masterColour = m_masterColour, ownColour = m_instance->GetColour();
+    const int32_t colourMode = m_instance->GetColourMode();
+    for (int k = 0; k < count; ++k) {
+        // The master's height from no height, then the instance's from the height below.
+        uint32_t fromMaster = cmNoColour;
+        const float master =
+            Combine(cmCombineNoHeight, values[k], masterMode, masterZScale, masterZOffset, masterColour, &fromMaster);
+        if (master == cmCombineNoHeight)
+            continue;
+        uint32_t* colour = colours ? &colours[k] : nullptr;
+        // ChooseColour's rule.
+        const uint32_t chosen = colourMode == 1 ? ownColour : colourMode == 0 && colour ? *colour : fromMaster;
+        heights[k] = Combine(heights[k], master * xyScale, mode, zScale, z, chosen, colour);
     }
 }

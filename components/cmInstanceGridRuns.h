@@ -27,10 +27,26 @@ public:
     // ignoreVisibility, false, nullptr, 0) gives them; other entries are left alone.
     void GetRunHeights(const cmCellRun& run, float* heights, bool ignoreVisibility) const;
 
+    // The cells from first up to end of one row of grid whose points, CellToWorld's, are in the
+    // instance's parent frame, after outer when given (which must map a point to itself as values:
+    // the root's identity placement). When the instance's placement only translates and takes
+    // those points exactly onto its master's sample points, heights[c - first] (and, when given,
+    // colours[c - first]) become what node.GetRunHeights with the same points, ignoreVisibility,
+    // includedOnly false, no owners, gives them, bit for bit, the levels' work done once for the
+    // row; true. Otherwise false with nothing touched, for the caller to take the general way.
+    bool RenderRowCells(const cmMeshModel& grid, int row, int first, int end, const geMatrix3* outer, float* heights,
+                        uint32_t* colours, bool ignoreVisibility) const;
+
 private:
     cmInstanceGridRuns() = default;
+    // The master's and the instance's combines over count sampled values of a row.
+    [[gnu::always_inline]] inline void CombineRow(const float* values, int count, cmCombineMode masterMode,
+                                                  cmCombineMode mode, float* heights, uint32_t* colours) const;
 
+    const cmObjectNodeProperties* m_instance = nullptr;
     const cmMeshModel* m_grid = nullptr;
+    bool m_masterTextured = false;
+    uint32_t m_masterColour = 0;
     bool m_visible = false;
     geBox2 m_worldBounds;
     geMatrix3 m_worldToLocal;

@@ -1051,6 +1051,30 @@ inline float cmMeshModel::Interpolate(double x, double y) const
 
 float cmMeshModel::GetInterpolated(double x, double y) const { return Interpolate(x, y); }
 
+void cmMeshModel::ColumnsWithin(double low, double high, int first, int end, int& from, int& to) const
+{
+    if (!(low <= high)) {
+        from = to = first; // an unset box, or NaN: no x lies within
+        return;
+    }
+    const double origin = m_originX, size = m_cellSizeX;
+    auto x = [&](int c) { return origin + c * size; };
+    // The first column from which x passes the test, found near the estimate and then stepped to
+    // exactly, x being monotone in the column.
+    auto firstPassing = [&](double estimate, auto&& passes) {
+        int c = first;
+        if (estimate > first)
+            c = estimate < end ? static_cast<int>(estimate) : end;
+        while (c > first && passes(x(c - 1)))
+            --c;
+        while (c < end && !passes(x(c)))
+            ++c;
+        return c;
+    };
+    from = firstPassing((low - origin) / size, [&](double v) { return v >= low; });
+    to = std::max(from, firstPassing((high - origin) / size + 1, [&](double v) { return v > high; }));
+}
+
 bool cmMeshModel::GetInterpolatedAlongRow(const gePoint2* points, const int* positions, int count, float* values) const
 {
     if (count <= 0)
@@ -1087,26 +1111,51 @@ bool cmMeshModel::GetInterpolatedAlongRow(const gePoint2* points, const int* pos
     return true;
 }
 
-bool cmMeshModel::SampleLatticeRun(const gePoint2* points, const int* positions, int count, const cmRunLattice& lattice,
-                                   float* values) const
+bool cmMeshModel::LatticeSamplePoints(const cmRunLattice& lattice, int count, int& row, int64_t& firstColumn) const
 {
-    // Every listed point has the lattice's y, so one row serves, located as Interpolate does.
+    // Every point has the lattice's y, so one row serves, located as Interpolate does.
     const double fy = (lattice.y - m_originY) / m_cellSizeY;
     const int r0 = FloorIndex(fy);
     if (r0 < 0 || r0 >= GetRows() || static_cast<float>(fy - r0) != 0.0f)
         return false;
+    if (!lattice.OnCells(m_originX, m_cellSizeX, count, firstColumn))
+        return false;
+    row = r0;
+    return true;
+}
+
+namespace {
+
+// Interpolate's value at a sample point whose four cells are z00 and its neighbours, when
+// plainAround says all four are plain: z00 (a -0 aside, which takes the full path), a hole at z00
+// stays a hole in both orders; otherwise none is known and full is set.
+inline float OnSamplePoint(float z00, bool plainAround, bool& full)
+{
+    full = false;
+    if (plainAround && !(z00 == 0.0f && std::signbit(z00)))
+        return z00;
+    if (z00 == NoValue)
+        return NoValue;
+    full = true;
+    return z00;
+}
+
+} // namespace
+
+bool cmMeshModel::SampleLatticeRun(const gePoint2* points, const int* positions, int count, const cmRunLattice& lattice,
+                                   float* values) const
+{
+    int r0 = 0;
     int64_t c0 = 0;
-    if (!lattice.OnCells(m_originX, m_cellSizeX, positions[count - 1] + 1, c0))
+    if (!LatticeSamplePoints(lattice, positions[count - 1] + 1, r0, c0))
         return false;
     const int64_t columns = GetColumns();
     const float* row0 = GetData() + int64_t(r0) * columns;
     const float* row1 = r0 + 1 < GetRows() ? row0 + columns : row0;
-    // On a sample point Interpolate gives z00 among four ordinary heights (a -0 aside), and a hole
-    // at z00 stays a hole in both orders; the rest takes its full path.
     auto sampled = [&](int p, float z00, bool plainAround) {
-        if (plainAround && !(z00 == 0.0f && std::signbit(z00)))
-            return z00;
-        return z00 == NoValue ? NoValue : Interpolate(points[p].x, points[p].y);
+        bool full = false;
+        const float value = OnSamplePoint(z00, plainAround, full);
+        return full ? Interpolate(points[p].x, points[p].y) : value;
     };
     const int span = positions[count - 1] + 1;
     if (span == count && span <= DenseRunCells && c0 >= 0 && c0 + span < columns) {
@@ -1131,6 +1180,67 @@ bool cmMeshModel::SampleLatticeRun(const gePoint2* points, const int* positions,
             p, row0[c], PlainHeight(row0[c]) && PlainHeight(row0[c1]) && PlainHeight(row1[c]) && PlainHeight(row1[c1]));
     }
     return true;
+}
+
+int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float* values, int* full) const
+{
+    const int64_t columns = GetColumns();
+    const float* row0 = GetData() + int64_t(row) * columns;
+    const float* row1 = row + 1 < GetRows() ? row0 + columns : row0;
+    // The positions on the grid, [from, to); off it there is no height.
+    const int from = static_cast<int>(std::clamp<int64_t>(-firstColumn, 0, count));
+    const int to = static_cast<int>(std::clamp<int64_t>(columns - firstColumn, from, count));
+    std::fill(values, values + from, NoValue);
+    std::fill(values + to, values + count, NoValue);
+    if (from == to)
+        return 0;
+    // On a sample point Interpolate gives z00 among four plain heights (a -0 aside), and a hole at
+    // z00 stays a hole: z00 either way. The other cells are listed for the full arithmetic.
+    std::memcpy(values + from, row0 + firstColumn + from, sizeof(float) * size_t(to - from));
+    // In passes the compiler can take several cells at a time: whether each column's two heights
+    // are plain, then whether each cell needs the full arithmetic, then the list of those.
+    const int n = to - from;
+    const float* top = row0 + firstColumn + from;
+    const float* bottom = row1 + firstColumn + from;
+    thread_local std::vector<uint8_t> plain, odd;
+    if (plain.size() < size_t(n) + 1) {
+        plain.resize(size_t(n) + 1);
+        odd.resize(size_t(n) + 1);
+    }
+    // PlainHeight without its early outs, which would keep the loops a cell at a time.
+    auto plainBoth = [](float a, float b) {
+        return uint8_t((a != NoValue) & (a > -1e38f) & (a < 1e38f) & (b != NoValue) & (b > -1e38f) & (b < 1e38f));
+    };
+    // The flags are bytes, which could alias the heights as far as the compiler knows: they don't.
+    uint8_t* __restrict plainFlags = plain.data();
+    uint8_t* __restrict oddFlags = odd.data();
+    const float* __restrict upper = top;
+    const float* __restrict lower = bottom;
+    for (int j = 0; j < n; ++j)
+        plainFlags[j] = plainBoth(upper[j], lower[j]);
+    // The last column is its own neighbour.
+    plainFlags[n] = firstColumn + to < columns ? plainBoth(upper[n], lower[n]) : plainFlags[n - 1];
+    for (int j = 0; j < n; ++j) {
+        uint32_t bits;
+        std::memcpy(&bits, &upper[j], sizeof bits);
+        oddFlags[j] =
+            uint8_t((plainFlags[j] & plainFlags[j + 1] & (bits != 0x80000000u)) ^ 1) & uint8_t(upper[j] != NoValue);
+    }
+    int listed = 0;
+    for (int j = 0; j < n; j += 8) {
+        uint64_t word = 0;
+        if (j + 8 <= n)
+            std::memcpy(&word, &odd[j], sizeof word);
+        else
+            for (int i = j; i < n; ++i)
+                word |= uint64_t(odd[i]) << (8 * (i - j));
+        if (word == 0)
+            continue;
+        for (int i = j; i < std::min(j + 8, n); ++i)
+            if (odd[i])
+                full[listed++] = from + i;
+    }
+    return listed;
 }
 
 void cmMeshModel::GetInterpolated(const gePoint2* points, const int* positions, int count, float* values,

@@ -153,6 +153,10 @@ public:
                 static_cast<double>(m_originY) + row * static_cast<double>(m_cellSizeY)};
     }
 
+    // The columns c from first up to end whose CellToWorld x lies within [low, high], as the range
+    // [from, to) (empty, from == to, when none); for a cell size X above 0, where x rises with c.
+    void ColumnsWithin(double low, double high, int first, int end, int& from, int& to) const;
+
     // -- Cells: the caller keeps column and row inside the grid (PointIsOnModel).
 
     float Get(int column, int row) const { return GetHeight(column, row); }
@@ -243,6 +247,15 @@ public:
     // The run form when every listed point has the same y (bit for bit): the row located once,
     // each point as GetInterpolated gives it. False, values untouched, when the y differ.
     bool GetInterpolatedAlongRow(const gePoint2* points, const int* positions, int count, float* values) const;
+    // Where the points of a lattice run of count points fall exactly on sample points of one row
+    // of this grid: that row, and the column of position 0 (each further position one column on,
+    // possibly off the grid). False when that is not certain.
+    bool LatticeSamplePoints(const cmRunLattice& lattice, int count, int& row, int64_t& firstColumn) const;
+    // GetInterpolated at count points lying exactly on the sample points of row (inside the grid)
+    // from firstColumn on: values[k] for column firstColumn + k, NoValue off the grid. Where the
+    // cells around need the full arithmetic, k is listed in full (count entries at most) and the
+    // caller takes values[k] from GetInterpolated at the exact point; the number listed returns.
+    int SampleCellsOfRow(int row, int64_t firstColumn, int count, float* values, int* full) const;
 
     // -- Analysis and clean-up (cmMeshModelAnalysis.cpp). New grids and contour groups belong to
     // the caller; a failure or a cancel through the progress answers none or false and leaves the

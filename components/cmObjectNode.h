@@ -11,6 +11,7 @@
 // chain stop after 100 ancestors; SetTransform and GetRealWorldBounds then show the program's
 // message "ObjectNode::... - Internal Tree Error".
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,6 +50,17 @@ struct cmCellRun {
     {
         return lattice && count > 0 && box.isInsideOrOn(points[positions[0]], 0.0) &&
                box.isInsideOrOn(points[positions[count - 1]], 0.0);
+    }
+    // With a lattice, whether the box holds none of the listed points: the row misses its Y range,
+    // or both ends lie beyond one side of it.
+    bool LatticeOutside(const geBox2& box) const
+    {
+        if (!lattice || count <= 0)
+            return false;
+        const gePoint2& a = points[positions[0]];
+        const gePoint2& b = points[positions[count - 1]];
+        return !(box.min.y <= a.y && a.y <= box.max.y) || (a.x < box.min.x && b.x < box.min.x) ||
+               (a.x > box.max.x && b.x > box.max.x);
     }
 };
 
@@ -153,6 +165,9 @@ public:
     // cell by cell, so a kind without a run form of its own is evaluated as before.
     virtual void GetLocalRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool ignoreVisibility,
                                     bool includedOnly, k3dColourSetterMap* owners, int depth) const;
+    // Whether the node leaves the height and colour of every point outside its world bounds as
+    // they are, so that a render may pass such points by (GetHeight and GetRunHeights check them).
+    virtual bool StaysInWorldBounds() const { return true; }
 
     // -- The property block's setters, reporting to the tree.
 
@@ -206,9 +221,10 @@ public:
 
     // Evaluates the cells of one row of grid by GetHeight at the cells' points (CellToWorld),
     // each cell's height being the height so far and rowColours, when given, the row's colours
-    // in and out; a run at a time, with the cells of GetHeight cell by cell.
-    void RenderGridRow(cmMeshModel& grid, int row, uint32_t* rowColours, bool includedOnly,
-                       k3dColourSetterMap* owners) const;
+    // in and out (one a column); a run at a time, with the cells of GetHeight cell by cell. Only
+    // the columns from firstColumn up to endColumn (clipped to the grid) are evaluated.
+    void RenderGridRow(cmMeshModel& grid, int row, uint32_t* rowColours, bool includedOnly, k3dColourSetterMap* owners,
+                       int firstColumn = 0, int endColumn = INT_MAX) const;
 
     // Runs nested deeper than this go cell by cell.
     static constexpr int MaxRunDepth = 24;

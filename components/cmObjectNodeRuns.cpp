@@ -29,6 +29,8 @@ void cmObjectNode::GetRunHeights(const cmCellRun& run, float* heights, uint32_t*
         return;
     if (includedOnly && !IsIncluded() && m_parent)
         return;
+    if (run.LatticeOutside(m_worldBounds))
+        return;
     gePoint2 local[cmCellRun::MaxCells];
     int inside[cmCellRun::MaxCells];
     const int* listed = inside;
@@ -75,15 +77,15 @@ void cmObjectNode::GetLocalRunHeights(const cmCellRun& run, float* heights, uint
 }
 
 void cmObjectNode::RenderGridRow(cmMeshModel& grid, int row, uint32_t* rowColours, bool includedOnly,
-                                 k3dColourSetterMap* owners) const
+                                 k3dColourSetterMap* owners, int firstColumn, int endColumn) const
 {
-    const int columns = grid.GetColumns();
-    float* cells = grid.GetData() + int64_t(row) * columns;
+    const int columns = std::min(grid.GetColumns(), endColumn);
+    float* cells = grid.GetData() + int64_t(row) * grid.GetColumns();
     gePoint2 points[cmCellRun::MaxCells];
     int positions[cmCellRun::MaxCells];
     for (int p = 0; p < cmCellRun::MaxCells; ++p)
         positions[p] = p;
-    for (int first = 0; first < columns; first += cmCellRun::MaxCells) {
+    for (int first = std::max(firstColumn, 0); first < columns; first += cmCellRun::MaxCells) {
         const int count = std::min(cmCellRun::MaxCells, columns - first);
         for (int p = 0; p < count; ++p)
             points[p] = grid.CellToWorld(first + p, row);

@@ -164,18 +164,46 @@ void k3dTextureImage::TileOnto(k3dTextureImage& target, int firstRow, int endRow
     const double scale = m_pixelsPerCell / target.m_pixelsPerCell;
     // The source column of a target column is the same on every row: worked out once.
     std::vector<size_t> sourceX(static_cast<size_t>(target.m_width));
-    for (int x = 0; x < target.m_width; ++x)
+    bool repeats = true; // each source row laid end to end, as with one pixel for one
+    for (int x = 0; x < target.m_width; ++x) {
         sourceX[x] = 3 * static_cast<size_t>(Wrap(x * scale, m_width));
-    cmGridLoops::ForEachRow(rows, int64_t(target.m_width) * rows, [&](int band) {
-        const int y = first + band;
+        repeats = repeats && sourceX[x] == 3 * static_cast<size_t>(x % m_width);
+    }
+    const size_t rowBytes = 3 * static_cast<size_t>(target.m_width);
+    // Target rows from one source row are the same bytes: the first of them is tiled, the
+    // others copy it.
+    std::vector<int> firstFor(static_cast<size_t>(m_height), -1);
+    std::vector<int> tiled, copied;
+    for (int band = 0; band < rows; ++band) {
+        int& seen = firstFor[static_cast<size_t>(Wrap((first + band) * scale, m_height))];
+        if (seen < 0) {
+            seen = first + band;
+            tiled.push_back(seen);
+        } else {
+            copied.push_back(first + band);
+            copied.push_back(seen);
+        }
+    }
+    cmGridLoops::ForEachRow(static_cast<int>(tiled.size()), int64_t(target.m_width) * rows, [&](int i) {
+        const int y = tiled[i];
         const uint8_t* from = m_bits.get() + Offset(0, Wrap(y * scale, m_height));
         uint8_t* to = target.m_bits.get() + target.Offset(0, y);
+        if (repeats) {
+            const size_t sourceBytes = 3 * static_cast<size_t>(m_width);
+            for (size_t done = 0; done < rowBytes; done += sourceBytes)
+                std::memcpy(to + done, from, std::min(sourceBytes, rowBytes - done));
+            return;
+        }
         for (int x = 0; x < target.m_width; ++x, to += 3) {
             const uint8_t* pixel = from + sourceX[x];
             to[0] = pixel[0];
             to[1] = pixel[1];
             to[2] = pixel[2];
         }
+    });
+    cmGridLoops::ForEachRow(static_cast<int>(copied.size() / 2), int64_t(target.m_width) * rows, [&](int i) {
+        std::memcpy(target.m_bits.get() + target.Offset(0, copied[2 * i]),
+                    target.m_bits.get() + target.Offset(0, copied[2 * i + 1]), rowBytes);
     });
 }
 

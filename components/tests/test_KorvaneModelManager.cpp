@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -239,6 +240,22 @@ TEST_F(ManagerTest, SelectionTintsTheCellsOfSelectedComponents)
     testsupport::ScopedActiveDocument noJob(nullptr);
     EXPECT_FALSE(manager.UpdateSelectionColours(false));
     EXPECT_FALSE(manager.UpdateCompositeModel(false, false));
+}
+
+TEST(KorvaneModelManagerTint, EachChannelIsTheRoundedMeanWithTheTint)
+{
+    // Against the blend written in doubles: 0.5 x colour + 0.5 x tint, rounded half away from 0.
+    for (uint32_t v = 0; v < 256; ++v)
+        for (const int shift : {0, 8, 16}) {
+            const uint32_t colour = (v << shift) | (0xFF000000u & (v << 24));
+            uint32_t expected = 0;
+            for (const int channel : {0, 8, 16}) {
+                const double mean =
+                    0.5 * ((colour >> channel) & 0xFF) + 0.5 * ((KorvaneModelManager::SelectionTint >> channel) & 0xFF);
+                expected |= uint32_t(std::min(255L, std::lround(mean))) << channel;
+            }
+            ASSERT_EQ(KorvaneModelManager::TintColour(colour), expected) << std::hex << colour;
+        }
 }
 
 TEST_F(ManagerTest, ZMultiplierRangeAndItsUse)

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cctype>
 #include <cstring>
@@ -16,12 +15,14 @@
 #include "components/k3dTextureImage.h"
 #include "components/tests/GridFixtures.h"
 #include "components/tests/ModelFixtures.h"
+#include "components/tests/PictureFixtures.h"
 #include "geometry/kdEnvelopeDistorter.h"
 #include "testsupport/TestEnvironment.h"
 
 using modeltest::AddInstance;
 using modeltest::AddMaster;
 using modeltest::TreeHeightAt;
+using picturetest::WritePicture;
 
 namespace {
 
@@ -29,22 +30,6 @@ constexpr float N = 9999999.0f;
 // A placed node's XY scale is measured along a unit diagonal of 0.7071, so heights scaled by it
 // are 1e-5 short.
 constexpr float Close = 1e-4f;
-
-// A PNG of width x height pixels, each given as 0x00BBGGRR.
-std::string WritePicture(const char* name, int width, int height, const std::vector<uint32_t>& pixels)
-{
-    const std::filesystem::path path = testsupport::FreshFolder("textures") / name;
-    std::vector<png_byte> rgb;
-    for (uint32_t p : pixels)
-        rgb.insert(rgb.end(), {png_byte(p), png_byte(p >> 8), png_byte(p >> 16)});
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGB;
-    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr));
-    return path.string();
-}
 
 // The record of a node written on its own, as Serialize writes it.
 std::vector<uint8_t> Record(cmObjectNode& node)

@@ -11,9 +11,11 @@
 #include "components/cmActiveComponentNode.h"
 #include "components/cmGroupNode.h"
 #include "components/k3dColourSetterMap.h"
+#include "components/k3dTextureImage.h"
 #include "components/tests/GridFixtures.h"
 #include "components/tests/ModelFixtures.h"
 #include "components/tests/NodeFixtures.h"
+#include "components/tests/PictureFixtures.h"
 
 namespace {
 
@@ -120,14 +122,14 @@ void ExpectSameBits(const Rendered& runs, const Rendered& cells, const char* wha
     EXPECT_EQ(runs.owners, cells.owners) << what;
 }
 
-void CompareEveryWay(cmModelTree& tree, const char* what)
+void CompareEveryWay(cmModelTree& tree, const char* what, std::initializer_list<float> belows = {N, 1.5f})
 {
     cmGroupNode& root = tree.GetRoot();
     root.UpdateWorldBounds();
     root.BeginEvaluation();
     for (const bool coarse : {false, true}) {
         g_coarse = coarse;
-        for (const float below : {N, 1.5f})
+        for (const float below : belows)
             for (const bool colours : {false, true})
                 for (const bool owners : {false, true})
                     for (const bool includedOnly : {false, true})
@@ -160,6 +162,20 @@ cmInstanceNode* Placed(cmModelTree& tree, const GUID& master, const geMatrix3& p
     instance->SetTransform(placement, true);
     instance->UpdateWorldBounds();
     return instance;
+}
+
+// A component alone over the composite grid (no height below), by GetHeight cell by cell.
+std::unique_ptr<cmMeshModel> ComponentCellByCell(cmObjectNode& component)
+{
+    auto grid = CompositeGrid(N);
+    component.BeginEvaluation();
+    for (int r = 0; r < grid->GetRows(); ++r)
+        for (int c = 0; c < grid->GetColumns(); ++c)
+            grid->utFloatGrid::SetHeight(
+                c, r,
+                component.GetHeight(grid->CellToWorld(c, r), grid->Get(c, r), nullptr, false, false, nullptr, c, r));
+    component.EndEvaluation();
+    return grid;
 }
 
 // Sampling as the grid documents it, written out plainly: the floor rule by nearbyint, then the
@@ -335,6 +351,93 @@ TEST(cmNodeRuns, StacksOfComponentsGroupsAndOtherKindsMatchCellByCell)
     CompareEveryWay(tree, "stack in the components' colours");
 }
 
+// The composite's rows split by where the components reach: cells beyond them all, cells one
+// plain instance on its master's sample points reaches alone, and cells several reach. Heights
+// below of every awkward kind, the root's colour modes, a hidden and a left-out component after
+// the others (a NaN is "changed" by every component evaluated), a textured master and a
+// distorted kind that must go through the tree.
+TEST(cmNodeRuns, RowsSplitByWhereComponentsReachMatchCellByCell)
+{
+    cmModelTree tree;
+    const GUID a = AddMixedMaster(tree, 23, 9, 31, cmCombineMode::Add);
+    const GUID b = AddMixedMaster(tree, 12, 6, 32, cmCombineMode::MergeHeighest);
+    // NaN and infinity in a master read on its sample points.
+    tree.GetMaster(a)->GetMeshModel()->SetHeight(8, 4, std::nanf(""));
+    tree.GetMaster(a)->GetMeshModel()->SetHeight(12, 5, INFINITY);
+    // A -0 among plain heights, and Z offsets of -0 that keep a -0 height -0 (+0 would make it +0).
+    cmMeshModel* cellsOfA = tree.GetMaster(a)->GetMeshModel();
+    cellsOfA->SetHeight(3, 4, -0.0f);
+    for (const auto& [c, r] : {std::pair{4, 4}, {3, 5}, {4, 5}})
+        cellsOfA->SetHeight(c, r, 1.0f);
+    tree.GetMaster(a)->SetZOffset(-0.0f);
+    cmInstanceNode* whole = Placed(tree, a, geMatrix3::translation({-4, -2}), cmCombineMode::Add);
+    whole->SetColourMode(1);
+    whole->SetColour(0x00AA00);
+    whole->SetZOffset(-0.0f);
+    cmInstanceNode* replacing = Placed(tree, b, geMatrix3::translation({10, 1}), cmCombineMode::Replace);
+    replacing->SetZOffset(-0.5f);
+    // Overlapping the first, by a fraction: the cells both reach go through the tree.
+    Placed(tree, b, geMatrix3::translation({-1.25, 3.5}), cmCombineMode::MergeLowest)->SetIncluded(true);
+    Placed(tree, a, geMatrix3::translation({3, 5}), cmCombineMode::Subtract)->SetVisible(false);
+    Placed(tree, b, geMatrix3::translation({20, -3}), cmCombineMode::Multiply);
+    const float belows[] = {N, 1.5f, -0.0f, std::nanf(""), -2.0f};
+    for (const int32_t rootMode : {0, 1, 3}) {
+        tree.GetRoot().SetColourMode(rootMode);
+        tree.GetRoot().SetColour(0x3300CC);
+        CompareEveryWay(tree, "split rows", {belows[0], belows[1], belows[2], belows[3], belows[4]});
+    }
+
+    // A hidden component last: a NaN below still takes its position as the owner.
+    Placed(tree, b, geMatrix3::translation({1, 1}), cmCombineMode::Add)->SetVisible(false);
+    CompareEveryWay(tree, "hidden last", {std::nanf(""), N});
+    // A textured master goes through the tree for its colours.
+    std::vector<uint32_t> pixels;
+    for (uint32_t i = 0; i < 12 * 6; ++i)
+        pixels.push_back(0x010203 * i);
+    ASSERT_TRUE(tree.GetMaster(b)->SetTextureImage(picturetest::WritePicture("rows.png", 12, 6, pixels), "rows"));
+    ASSERT_TRUE(replacing->SetColourMode(2));
+    tree.GetRoot().SetColourMode(0);
+    CompareEveryWay(tree, "textured master", {N, 1.5f});
+}
+
+TEST(cmNodeRuns, RowsIntoAPictureMatchCellByCellInWords)
+{
+    cmModelTree tree;
+    const GUID a = AddMixedMaster(tree, 23, 9, 41, cmCombineMode::Add);
+    cmInstanceNode* whole = Placed(tree, a, geMatrix3::translation({2, 1}), cmCombineMode::MergeHeighest);
+    whole->SetColourMode(1);
+    whole->SetColour(0x00AA00);
+    Placed(tree, a, geMatrix3::translation({0.5, -1.5}), cmCombineMode::Add);
+    cmGroupNode& root = tree.GetRoot();
+    for (const int32_t rootMode : {0, 1}) {
+        root.SetColourMode(rootMode);
+        root.SetColour(0x3300CC);
+        root.UpdateWorldBounds();
+        root.BeginEvaluation();
+        for (const bool coarse : {false, true}) {
+            g_coarse = coarse;
+            const Rendered cells = CellByCell(root, N, true, true, false);
+            const Rendered picture =
+                RenderInto(N, true, true, [&](cmMeshModel& grid, uint32_t* colours, k3dColourSetterMap* owners) {
+                    k3dTextureImage image(grid.GetColumns(), grid.GetRows());
+                    for (int r = 0; r < grid.GetRows(); ++r)
+                        for (int c = 0; c < grid.GetColumns(); ++c)
+                            image.SetPixel(c, r, colours[size_t(r) * grid.GetColumns() + c]);
+                    ASSERT_TRUE(root.RenderIntoGrid(&grid, image, owners, false, nullptr));
+                    for (int r = 0; r < grid.GetRows(); ++r)
+                        for (int c = 0; c < grid.GetColumns(); ++c)
+                            colours[size_t(r) * grid.GetColumns() + c] = image.GetPixel(c, r);
+                });
+            Rendered expected = cells;
+            for (uint32_t& colour : expected.colours)
+                colour &= 0xFFFFFF; // a picture keeps the three colour bytes
+            ExpectSameBits(picture, expected, coarse ? "picture, coarse" : "picture, fine");
+        }
+        root.EndEvaluation();
+    }
+    g_coarse = false;
+}
+
 class cmNodeRunsActive : public testing::TestWithParam<bool> {};
 
 // On the fine grid and on the masters' own sample points.
@@ -358,14 +461,7 @@ TEST_P(cmNodeRunsActive, TheActiveComponentAndItsRenderingIntoTheEditBaseMatchCe
 
     // Rendering the component into the edit base a run at a time, against GetHeight cell by cell.
     tree.GetRoot().UpdateWorldBounds();
-    auto expected = CompositeGrid(N);
-    component->BeginEvaluation();
-    for (int r = 0; r < expected->GetRows(); ++r)
-        for (int c = 0; c < expected->GetColumns(); ++c)
-            expected->utFloatGrid::SetHeight(c, r,
-                                             component->GetHeight(expected->CellToWorld(c, r), expected->Get(c, r),
-                                                                  nullptr, false, false, nullptr, c, r));
-    component->EndEvaluation();
+    auto expected = ComponentCellByCell(*component);
     auto active = std::make_unique<cmActiveComponentNode>(tree.RemoveNode(component->GetId()), &tree);
     ASSERT_EQ(0, std::memcmp(tree.base->GetData(), expected->GetData(), expected->GetCellCount() * sizeof(float)));
     ASSERT_FALSE(tree.base->IsTransparent());
@@ -383,6 +479,47 @@ TEST_P(cmNodeRunsActive, TheActiveComponentAndItsRenderingIntoTheEditBaseMatchCe
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, cmNodeRunsActive, testing::Bool());
+
+// A component rendered into the edit base on its own, placed every way: by whole cells it reads
+// its master's rows straight, by anything else it goes a run at a time.
+TEST(cmNodeRuns, AComponentRenderedIntoTheEditBaseMatchesCellByCell)
+{
+    struct Case {
+        const char* what;
+        geMatrix3 placement;
+    };
+    const Case cases[] = {
+        {"in place", geMatrix3::identity()},
+        {"by whole cells", geMatrix3::translation({3, 2})},
+        {"by whole cells, partly outside", geMatrix3::translation({-7, -5})},
+        {"by a fraction", geMatrix3::translation({1.5, 0.75})},
+        {"by whole cells and 2^-30", geMatrix3::translation({3 + std::ldexp(1.0, -30), 2})},
+        {"rotated", geMatrix3::rotation(30, {2, 2})},
+    };
+    for (const bool coarse : {false, true})
+        for (const Case& c : cases)
+            for (const cmCombineMode mode : {cmCombineMode::Add, cmCombineMode::Subtract, cmCombineMode::MergeLowest})
+                for (const bool visible : {true, false}) {
+                    g_coarse = coarse;
+                    EditTree tree;
+                    const GUID master = AddMixedMaster(tree, 23, 9, 5, mode);
+                    tree.GetMaster(master)->GetMeshModel()->SetHeight(9, 4, std::nanf(""));
+                    // The component's own Z offset is left out of the edit base; its master's is not.
+                    cmInstanceNode* component = Placed(tree, master, c.placement, cmCombineMode::Add);
+                    tree.GetMaster(master)->SetZOffset(0.5f);
+                    component->SetZScale(-2.0f);
+                    component->SetVisible(visible);
+                    tree.base = CompositeGrid(N);
+                    tree.GetRoot().UpdateWorldBounds();
+                    auto expected = ComponentCellByCell(*component);
+                    cmActiveComponentNode active(tree.RemoveNode(component->GetId()), &tree);
+                    EXPECT_EQ(0, std::memcmp(tree.base->GetData(), expected->GetData(),
+                                             expected->GetCellCount() * sizeof(float)))
+                        << c.what << (coarse ? ", coarse" : ", fine") << ", mode " << int(mode) << ", visible "
+                        << visible;
+                }
+    g_coarse = false;
+}
 
 TEST(cmActiveComponentNodeDigest, WithoutADigestOnlyTheCallerMarksTheEditChanged)
 {

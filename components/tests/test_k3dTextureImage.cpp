@@ -238,5 +238,14 @@ TEST(k3dTextureImage, TilingGivesEachPixelTheSourcePixelOfItsCell)
             for (int x = 0; x < 7; ++x)
                 ASSERT_EQ(target.GetPixel(x, y), source.GetCellColour(x, y))
                     << sourceCells << " cells, pixel " << x << ", " << y;
+        // A band of rows: the rows outside it stay as they were.
+        k3dTextureImage band(7, 5);
+        band.SetGridSize(7, 5);
+        band.Fill(0xABCDEF);
+        source.TileOnto(band, 1, 4);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                ASSERT_EQ(band.GetPixel(x, y), y >= 1 && y < 4 ? source.GetCellColour(x, y) : 0xABCDEFu)
+                    << sourceCells << " cells, band pixel " << x << ", " << y;
     }
 }

@@ -1,0 +1,222 @@
+#include "components/cmRootRowPlan.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/cmGroupNode.h"
+#include "components/cmMeshModel.h"
+#include "components/k3dColourSetterMap.h"
+#include "components/k3dTextureImage.h"
+
+namespace {
+
+constexpr float NoHeight = cmObjectNodeProperties::NoHeight;
+
+bool IsIdentityPlacement(const geMatrix3& m)
+{
+    return m[0].x == 1.0 && m[0].y == 0.0 && m[0].z == 0.0 && m[1].x == 0.0 && m[1].y == 1.0 && m[1].z == 0.0;
+}
+
+bool RowMeets(const geBox2& box, double y) { return box.min.y <= y && y <= box.max.y; }
+
+// Per thread, so that a row's scratch is not allocated again for every row.
+struct Scratch {
+    std::vector<float> heights;
+    std::vector<uint32_t> colours;
+};
+Scratch& ThreadScratch()
+{
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+} // namespace
+
+void cmRowColours::Load(int first, int end) const
+{
+    if (picture)
+        for (int c = first; c < end; ++c)
+            words[c] = picture->GetPixel(c, row);
+}
+
+void cmRowColours::Set(int column, uint32_t colour) const
+{
+    if (picture)
+        picture->SetPixel(column, row, colour);
+    else
+        words[column] = colour;
+}
+
+void cmRowColours::Store(int first, int end) const
+{
+    if (picture)
+        for (int c = first; c < end; ++c)
+            picture->SetPixel(c, row, words[c]);
+}
+
+std::optional<cmRootRowPlan> cmRootRowPlan::For(const cmGroupNode& root, const cmMeshModel& grid, bool includedOnly)
+{
+    if (!root.IsRoot() || !IsIdentityPlacement(root.GetWorldToLocal()) || root.ShapesHeights() ||
+        !(grid.GetCellSizeX() > 0) || !std::isfinite(grid.GetOriginX()) || !std::isfinite(grid.GetCellSizeX()) ||
+        !std::isfinite(grid.GetOriginY()) || !std::isfinite(grid.GetCellSizeY()))
+        return std::nullopt;
+    cmRootRowPlan plan;
+    plan.m_root = &root;
+    plan.m_includedOnly = includedOnly;
+    uint16_t position = 0;
+    for (auto at = root.GetHeadPosition(); at; ++position) {
+        const cmObjectNode* child = root.GetNext(at);
+        if (child->IsMissingMaster() || (includedOnly && !child->IsIncluded()))
+            continue;
+        plan.m_anyEvaluated = true;
+        plan.m_lastEvaluated = position;
+        if (!child->IsVisible())
+            continue;
+        if (!child->StaysInWorldBounds())
+            return std::nullopt;
+        Reach reach;
+        reach.node = child;
+        reach.position = position;
+        reach.rows = cmInstanceGridRuns::For(*child);
+        plan.m_reach.push_back(std::move(reach));
+    }
+    return plan;
+}
+
+void cmRootRowPlan::RenderUnreached(float* cells, int first, int end, const cmRowColours& colours,
+                                    uint16_t* owners) const
+{
+    // What the root gives over no child: the height so far (scaled) with an owner map, else none;
+    // a colour of its own in colour mode 1; no owner, except that a NaN differs from itself after
+    // every child evaluated.
+    const float scale = m_root->GetXYScale();
+    if (owners) {
+        for (int c = first; c < end; ++c) {
+            const float h = cells[c];
+            if (h != NoHeight)
+                cells[c] = h * scale;
+            owners[c] = std::isnan(h) && m_anyEvaluated ? m_lastEvaluated & k3dColourSetterMap::OwnerMask
+                                                        : k3dColourSetterMap::NoOwner;
+        }
+    } else {
+        std::fill(cells + first, cells + end, NoHeight);
+    }
+    if (colours.words && m_root->GetColourMode() == 1 && m_root->GetColour() != cmNoColour)
+        for (int c = first; c < end; ++c)
+            colours.Set(c, m_root->GetColour());
+}
+
+bool cmRootRowPlan::RenderAlone(const cmMeshModel& grid, float* cells, int row, int first, int end, const Reach& child,
+                                const cmRowColours& colours, uint16_t* owners) const
+{
+    Scratch& scratch = ThreadScratch();
+    const size_t count = static_cast<size_t>(end - first);
+    scratch.heights.resize(count);
+    scratch.colours.assign(count, cmNoColour);
+    // The child takes the height so far with an owner map, else none, and no colour.
+    if (owners)
+        std::copy(cells + first, cells + end, scratch.heights.begin());
+    else
+        std::fill(scratch.heights.begin(), scratch.heights.end(), NoHeight);
+    const geMatrix3& placement = m_root->GetWorldToLocal();
+    if (!child.rows->RenderRowCells(grid, row, first, end, &placement, scratch.heights.data(), scratch.colours.data(),
+                                    false))
+        return false;
+    const float scale = m_root->GetXYScale();
+    const bool later = m_anyEvaluated && m_lastEvaluated > child.position;
+    const int32_t colourMode = m_root->GetColourMode();
+    const uint32_t ownColour = m_root->GetColour();
+    for (int c = first; c < end; ++c) {
+        const size_t k = static_cast<size_t>(c - first);
+        float result = scratch.heights[k];
+        if (owners) {
+            // The last child whose height differs from the one before it (a NaN from itself).
+            const float before = cells[c];
+            const uint16_t owner = std::isnan(result) && later ? m_lastEvaluated
+                                   : result != before          ? child.position
+                                                               : k3dColourSetterMap::NoOwner;
+            owners[c] = owner & k3dColourSetterMap::OwnerMask;
+        }
+        if (result != NoHeight)
+            result *= scale;
+        // ChooseColour's rule: in colour mode 0 the colour so far stays (it is written back as
+        // it was); otherwise the root's own or the child's, when there is one.
+        if (colours.words && colourMode != 0) {
+            const uint32_t chosen = colourMode == 1 ? ownColour : scratch.colours[k];
+            if (chosen != cmNoColour)
+                colours.Set(c, chosen);
+        }
+        cells[c] = result;
+    }
+    return true;
+}
+
+void cmRootRowPlan::RenderRow(cmMeshModel& grid, int row, const cmRowColours& colours, k3dColourSetterMap* owners) const
+{
+    const geBox2& rootBounds = m_root->GetWorldBounds();
+    const double y = grid.CellToWorld(0, row).y;
+    if (!RowMeets(rootBounds, y))
+        return;
+    int a = 0, b = 0;
+    grid.ColumnsWithin(rootBounds.min.x, rootBounds.max.x, 0, grid.GetColumns(), a, b);
+    if (a == b)
+        return;
+    // The columns each child reaches in this row.
+    struct Span {
+        int from, to;
+        const Reach* reach;
+    };
+    std::vector<Span> spans;
+    std::vector<int> edges{a, b};
+    for (const Reach& reach : m_reach) {
+        const geBox2& box = reach.node->GetWorldBounds();
+        if (!RowMeets(box, y))
+            continue;
+        int from = 0, to = 0;
+        grid.ColumnsWithin(box.min.x, box.max.x, a, b, from, to);
+        if (from == to)
+            continue;
+        spans.push_back({from, to, &reach});
+        edges.push_back(from);
+        edges.push_back(to);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+
+    float* cells = grid.GetData() + int64_t(row) * grid.GetColumns();
+    uint16_t* ownerRow = owners ? owners->Row(row) : nullptr;
+    // Pieces between edges: none reached, one child alone, or through the tree; neighbouring
+    // pieces that go through the tree go together.
+    int treeFrom = -1;
+    auto flushTree = [&](int to) {
+        if (treeFrom < 0)
+            return;
+        colours.Load(treeFrom, to);
+        m_root->RenderGridRow(grid, row, colours.words, m_includedOnly, owners, treeFrom, to);
+        colours.Store(treeFrom, to);
+        treeFrom = -1;
+    };
+    for (size_t e = 0; e + 1 < edges.size(); ++e) {
+        const int from = edges[e], to = edges[e + 1];
+        const Reach* alone = nullptr;
+        int reaching = 0;
+        for (const Span& span : spans)
+            if (span.from <= from && to <= span.to) {
+                alone = span.reach;
+                ++reaching;
+            }
+        if (reaching == 0) {
+            flushTree(from);
+            RenderUnreached(cells, from, to, colours, ownerRow);
+            continue;
+        }
+        if (reaching == 1 && alone->rows) {
+            flushTree(from);
+            if (RenderAlone(grid, cells, row, from, to, *alone, colours, ownerRow))
+                continue;
+        }
+        if (treeFrom < 0)
+            treeFrom = from;
+    }
+    flushTree(edges.back());
+}
