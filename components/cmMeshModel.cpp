@@ -273,7 +273,13 @@ void cmMeshModel::SetRealSize(float width, float height)
         m_cellSizeY = height / static_cast<float>(GetRows());
 }
 
-void cmMeshModel::InvalidateMinMax() { m_minZ = m_maxZ = NoValue; }
+// Writers forget the range before they write: the check's mark goes with it, for one that
+// took the cells before the check ran.
+void cmMeshModel::InvalidateMinMax()
+{
+    m_minZ = m_maxZ = NoValue;
+    NoteCellsWritten();
+}
 
 void cmMeshModel::OnModified(bool) {}
 
@@ -480,6 +486,19 @@ bool cmMeshModel::CheckValid()
 
 bool cmMeshModel::CheckValid(cmCellRect& data, bool& found)
 {
+    if (CellsCheckedSinceWritten()) {
+        // The pass would repair nothing and find what the last one found.
+        InvalidateMinMax();
+        found = m_checked.found;
+        if (found)
+            data = m_checked.data;
+        if (m_checked.minimum <= m_checked.maximum) {
+            m_minZ = m_checked.minimum;
+            m_maxZ = m_checked.maximum;
+        }
+        MarkCellsChecked();
+        return true;
+    }
     InvalidateMinMax();
     float* cells = GetData();
     const int64_t columns = GetColumns();
@@ -524,15 +543,16 @@ bool cmMeshModel::CheckValid(cmCellRect& data, bool& found)
     found = right >= 0;
     if (found)
         data = {static_cast<int32_t>(left), top, static_cast<int32_t>(right), bottom};
-    if (repaired) {
+    if (repaired)
         InvalidateMinMax();
-        return false;
-    }
-    if (lo <= hi) {
+    else if (lo <= hi) {
         m_minZ = lo;
         m_maxZ = hi;
     }
-    return true;
+    // Repaired cells hold no NaN any more: a pass over them now would find the same and repair nothing.
+    m_checked = {lo, hi, found, found ? data : cmCellRect{}};
+    MarkCellsChecked();
+    return !repaired;
 }
 
 // -- Arithmetic and combination.

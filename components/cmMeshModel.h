@@ -179,7 +179,8 @@ public:
     // -- Height range, arithmetic and combination.
 
     // Replaces NaN cells by 9999999 and caches the true range of the rest (not clamped to 0).
-    // False, with the range forgotten, when anything was repaired.
+    // False, with the range forgotten, when anything was repaired. Over cells nothing has written
+    // since the last check (see utFloatGrid), the answer of that pass is given again without one.
     bool CheckValid();
     // CheckValid, finding in the same pass the smallest rectangle holding every cell left with
     // height; found false, data untouched, when no cell has height.
@@ -368,4 +369,10 @@ private:
     float m_zBase = 0.0f;
     float m_minZ = NoValue;
     float m_maxZ = NoValue;
+    // What the last CheckValid found, which stands while the cells keep its mark.
+    struct CheckedCells {
+        float minimum = NoValue, maximum = NoValue; // minimum > maximum: no cell has height
+        bool found = false;
+        cmCellRect data;
+    } m_checked;
 };

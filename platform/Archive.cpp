@@ -475,8 +475,13 @@ void Archive::WriteIndexTag(uint32_t index, bool isClass)
 
 size_t Archive::StoreIndex::Home(const void* record) const
 {
-    // Fibonacci hashing: the top bits of the product spread the pointers' aligned low bits.
-    return static_cast<size_t>((reinterpret_cast<uintptr_t>(record) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    // Records stored one after another mostly lie near each other in memory, so the records of
+    // one 4 KB page keep to one run of 256 slots: the page picks the run by Fibonacci hashing
+    // (the top bits of the product), the place in the page the slot in it. A large drawing's
+    // lookups then stay in cache instead of missing it once a record.
+    const auto address = reinterpret_cast<uintptr_t>(record);
+    const auto run = static_cast<size_t>(((address >> 12) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    return (run + ((address >> 4) & 255)) & (m_slots.size() - 1);
 }
 
 uint32_t Archive::StoreIndex::Find(const void* record) const

@@ -2,10 +2,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <mutex>
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -45,7 +51,89 @@ void SyncFolder(const std::filesystem::path& folder)
     }
 }
 
+// File systems on which an unlinked file that is still open simply lives on until it is closed.
+// Network ones (NFS, SMB) instead rename such a file aside first, which would leave the target
+// missing for a moment, so there the replaced file is not held.
+bool KeepsUnlinkedFilesInPlace(long type)
+{
+    switch (type) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC: return true;
+    default: return false;
+    }
+}
+
+// The file a rename is about to replace, held (O_PATH) so that the rename does not free its
+// blocks: on a disk mounted with discard that costs tens of milliseconds for a large job, spent
+// inside rename(). -1 when there is nothing worth holding (no target, not a plain file with one
+// link, another kind of file system).
+int HoldReplacedFile(const std::filesystem::path& target)
+{
+    const int fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    struct statfs fs;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || ::fstatfs(fd, &fs) != 0 ||
+        !KeepsUnlinkedFilesInPlace(fs.f_type)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Replaced files let go of on threads of their own: the last close frees the blocks. Never
+// destroyed, so that a release still running at exit finds its state.
+struct Releases {
+    std::mutex mutex;
+    std::condition_variable done;
+    int pending = 0;
+
+    static Releases& Get()
+    {
+        static Releases* releases = new Releases;
+        return *releases;
+    }
+    void Finished()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            --pending;
+        }
+        done.notify_all();
+    }
+};
+
+void ReleaseReplacedFile(int fd)
+{
+    if (fd < 0)
+        return;
+    Releases& releases = Releases::Get();
+    {
+        std::lock_guard<std::mutex> lock(releases.mutex);
+        ++releases.pending;
+    }
+    try {
+        std::thread([fd, &releases] {
+            ::close(fd);
+            releases.Finished();
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd); // no thread to be had: freed here, as a plain rename would have
+        releases.Finished();
+    }
+}
+
 } // namespace
+
+void FinishReleasingReplacedFiles()
+{
+    Releases& releases = Releases::Get();
+    std::unique_lock<std::mutex> lock(releases.mutex);
+    releases.done.wait(lock, [&releases] { return releases.pending == 0; });
+}
 
 AtomicFile::AtomicFile(std::filesystem::path target) : m_target(std::move(target)) {}
 
@@ -103,7 +191,10 @@ bool AtomicFile::Commit()
         return false;
     }
     ::close(fd);
+    const int replaced = HoldReplacedFile(m_target);
     if (const int error = Rename(m_temp, m_target); error != 0) {
+        if (replaced >= 0)
+            ::close(replaced); // still linked: nothing is freed
         m_error = error;
         Abandon();
         return false;
@@ -111,6 +202,7 @@ bool AtomicFile::Commit()
     m_open = false;
     m_temp.clear();
     SyncFolder(m_target.parent_path());
+    ReleaseReplacedFile(replaced);
     return true;
 }
 

@@ -3,6 +3,8 @@
 // temporary file in the target's folder, and Commit puts it on disk and renames it over the
 // target. Until Commit succeeds the target is untouched; a failed or abandoned write removes
 // the temporary file. A new file gets the target's old permissions, else 0666 less the umask.
+// The file a commit replaces is freed on a thread of its own after the rename (on local file
+// systems), so that a large one's blocks are not given back while the writer waits.
 
 #include <filesystem>
 #include <functional>
@@ -46,6 +48,9 @@ private:
 // *error set (when given) when the file could not be made or committed.
 bool WriteFileAtomically(const std::filesystem::path& target, const std::function<void(ArchiveStream&)>& write,
                          int* error = nullptr);
+
+// Waits until every file replaced by a commit so far has been let go of (its space freed).
+void FinishReleasingReplacedFiles();
 
 // The rename that puts a written file in place: 0, or the errno value of its failure. The
 // system's rename until a test installs another (to plant a failure); an empty function brings

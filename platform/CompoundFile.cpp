@@ -327,6 +327,9 @@ struct FileState {
     // and the sync before the rename waits only for the tail. What ends on disk, and when it is
     // safe there, is unchanged: the sync before the rename stays.
     static constexpr uint64_t kWritebackStep = uint64_t(4) << 20;
+    // A stream's tail is sent on at its close only when it is worth a call: small streams stay
+    // in the file's small-block stream until the end, and the call can wait for the disk.
+    static constexpr uint64_t kTailWriteback = uint64_t(256) << 10;
     void CountWritten(uint64_t size)
     {
         sinceWriteback += size;
@@ -435,7 +438,7 @@ bool CompoundStreamFile::Close()
         ok = gsf_output_close(m_out) && gsf_output_error(m_file->sink) == nullptr;
         if (!ok)
             m_file->failed = true;
-        else if (m_file->sinceWriteback > 0)
+        else if (m_file->sinceWriteback >= compound::FileState::kTailWriteback)
             m_file->StartWriteback(); // the stream's tail goes too while the next one is made
         g_object_unref(m_out);
         m_out = nullptr;
@@ -600,6 +603,8 @@ std::unique_ptr<CompoundFile> CompoundFile::Create(const std::string& path, bool
     FILE* file = std::fopen(atomic->TemporaryPath().c_str(), "wb");
     if (!file)
         return nullptr;
+    // Streams arrive in the archive's 4 KB blocks: a larger buffer passes them on in fewer calls.
+    std::setvbuf(file, nullptr, _IOFBF, size_t(256) << 10);
     GsfOutput* sink = gsf_output_stdio_new_FILE(path.c_str(), file, TRUE); // leaves the file to us
     GsfOutfile* root = sink ? gsf_outfile_msole_new(sink) : nullptr;
     if (!root) {

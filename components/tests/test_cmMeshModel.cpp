@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -586,4 +588,89 @@ TEST(cmMeshModel, CheckValidFindsTheDataAsFindDataExtentsDoes)
         EXPECT_EQ(lo, loApart);
         EXPECT_EQ(hi, hiApart);
     }
+}
+
+namespace {
+
+// The grid's CheckValid against a fresh pass over a copy of its cells: the answer, the data
+// rectangle, the cells and the cached range, bit for bit.
+void ExpectCheckAsAFreshPass(cmMeshModel& grid)
+{
+    std::unique_ptr<cmMeshModel> fresh = grid.Clone(true);
+    cmCellRect data{-1, -1, -1, -1}, freshData{-1, -1, -1, -1};
+    bool found = false, freshFound = false;
+    EXPECT_EQ(grid.CheckValid(data, found), fresh->CheckValid(freshData, freshFound));
+    EXPECT_EQ(found, freshFound);
+    EXPECT_EQ(std::memcmp(&data, &freshData, sizeof data), 0);
+    EXPECT_EQ(std::memcmp(grid.GetData(), fresh->GetData(), size_t(grid.GetCellCount()) * sizeof(float)), 0);
+    float lo = 1, hi = 1, freshLo = 2, freshHi = 2;
+    EXPECT_EQ(grid.GetMinMaxZ(lo, hi), fresh->GetMinMaxZ(freshLo, freshHi));
+    EXPECT_EQ(std::bit_cast<uint32_t>(lo), std::bit_cast<uint32_t>(freshLo));
+    EXPECT_EQ(std::bit_cast<uint32_t>(hi), std::bit_cast<uint32_t>(freshHi));
+}
+
+} // namespace
+
+TEST(cmMeshModel, CheckValidAfterEachWayOfWritingAgreesWithAFreshPass)
+{
+    // A check over cells nothing wrote since the last one gives that one's answer again without
+    // a pass: every way of writing a grid's cells after a check must make the next check see it.
+    // Each write brings a NaN, a new extreme or a new data rectangle.
+    const float nan = std::nanf("");
+    std::unique_ptr<cmMeshModel> other = MakeRandomGrid(300, 270, 99);
+    other->SetHeight(3, 4, 500.0f);
+    std::vector<uint8_t> otherData(other->GetWriteData(nullptr));
+    other->GetWriteData(otherData.data());
+    const gePoint3 a{10, 10, 900}, b{200, 20, 900}, c{100, 250, 900};
+    struct Case {
+        const char* name;
+        std::function<void(cmMeshModel&)> write;
+    } cases[] = {
+        {"nothing", [](cmMeshModel&) {}},
+        {"SetHeight", [&](cmMeshModel& g) { g.SetHeight(5, 7, nan); }},
+        {"the base's SetHeight", [&](cmMeshModel& g) { static_cast<utFloatGrid&>(g).SetHeight(5, 7, 1000.0f); }},
+        {"through GetData", [&](cmMeshModel& g) { g.GetData()[12] = -50.0f; }},
+        {"Fill", [&](cmMeshModel& g) { g.Fill(N); }},
+        {"ReplaceValue", [&](cmMeshModel& g) { g.ReplaceValue(N, nan); }},
+        {"CopyFrom", [&](cmMeshModel& g) { g.CopyFrom(other.get()); }},
+        {"CopyTo", [&](cmMeshModel& g) { other->CopyTo(&g); }},
+        {"FromWriteData", [&](cmMeshModel& g) { ASSERT_TRUE(g.FromWriteData(otherData.data(), otherData.size())); }},
+        {"Add", [&](cmMeshModel& g) { g.Add(1000.0f); }},
+        {"Reset", [&](cmMeshModel& g) { g.Reset(2.0f); }},
+        {"MergeHeighest", [&](cmMeshModel& g) { g.MergeHeighest(15.0f, false, false); }},
+        {"RenderTriangle", [&](cmMeshModel& g) { g.RenderTriangle(a, b, c, true); }},
+        {"FlipX",
+         [&](cmMeshModel& g) {
+             g.SetHeight(0, 0, N);
+             g.CheckValid();
+             g.FlipX();
+         }},
+        {"Crop", [&](cmMeshModel& g) { g.Crop(2, 3, 40, 50); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<cmMeshModel> grid = MakeRandomGrid(300, 270, 5);
+        grid->SetHeight(299, 269, nan); // the first check repairs it
+        EXPECT_FALSE(grid->CheckValid());
+        k.write(*grid);
+        ExpectCheckAsAFreshPass(*grid);
+        ExpectCheckAsAFreshPass(*grid); // and once more, over what that check left
+    }
+
+    // An exchange of cells leaves both grids to be checked anew.
+    std::unique_ptr<cmMeshModel> grid = MakeRandomGrid(300, 270, 6), swapped = MakeRandomGrid(300, 270, 8);
+    swapped->SetHeight(1, 1, nan);
+    grid->CheckValid();
+    swapped->CheckValid();
+    swapped->SetHeight(2, 2, nan);
+    ASSERT_TRUE(grid->Swap(swapped.get()));
+    ExpectCheckAsAFreshPass(*grid);
+    ExpectCheckAsAFreshPass(*swapped);
+
+    // A writer that took the cells before the check and forgets the range after writing.
+    float* cells = grid->GetData();
+    grid->CheckValid();
+    cells[40] = nan;
+    grid->InvalidateMinMax();
+    ExpectCheckAsAFreshPass(*grid);
 }

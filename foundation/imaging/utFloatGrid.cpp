@@ -55,6 +55,7 @@ bool utFloatGrid::Create(int width, int height)
         return false;
     m_width = width;
     m_height = height;
+    NoteCellsWritten();
     // A failed allocation leaves the grid empty at its new size.
     m_cells = Allocate(width, height);
     return !IsEmpty();
@@ -69,6 +70,7 @@ bool utFloatGrid::CopyFrom(const utFloatGrid* source)
 {
     if (!source || !SameSize(*source))
         return false;
+    NoteCellsWritten();
     std::copy_n(source->m_cells.get(), GetCellCount(), m_cells.get());
     return true;
 }
@@ -78,12 +80,15 @@ bool utFloatGrid::CopyTo(utFloatGrid* destination) const
     if (!destination || !SameSize(*destination))
         return false;
     destination->ResetHeightRange();
+    destination->NoteCellsWritten();
     std::copy_n(m_cells.get(), GetCellCount(), destination->m_cells.get());
     return true;
 }
 
 void utFloatGrid::SwapCells(utFloatGrid& other)
 {
+    NoteCellsWritten();
+    other.NoteCellsWritten();
     std::swap(m_cells, other.m_cells);
     std::swap(m_width, other.m_width);
     std::swap(m_height, other.m_height);
@@ -91,14 +96,20 @@ void utFloatGrid::SwapCells(utFloatGrid& other)
 
 void utFloatGrid::AdoptCells(Cells cells, int width, int height)
 {
+    NoteCellsWritten();
     m_cells = std::move(cells);
     m_width = width;
     m_height = height;
 }
 
-void utFloatGrid::Fill(float value) { std::fill_n(m_cells.get(), GetCellCount(), value); }
+void utFloatGrid::Fill(float value)
+{
+    NoteCellsWritten();
+    std::fill_n(m_cells.get(), GetCellCount(), value);
+}
 
 void utFloatGrid::ReplaceValue(float oldValue, float newValue)
 {
+    NoteCellsWritten();
     std::replace(m_cells.get(), m_cells.get() + GetCellCount(), oldValue, newValue);
 }

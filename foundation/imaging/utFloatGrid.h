@@ -2,8 +2,11 @@
 // A width by height grid of float heights, row by row: cell (c, r) is element c + r * width.
 // A cell without a value holds 9999999. A grid whose cells could not be had stays empty
 // (IsEmpty), and every operation on an empty grid, or between grids of different sizes, does
-// nothing and answers false.
+// nothing and answers false. Every way of writing the cells (the writable GetData, SetHeight,
+// Fill, ReplaceValue, copies and exchanges of cells) takes away the mark a sub-class may set after
+// a pass over them (MarkCellsChecked), so that the pass need not be repeated over unwritten cells.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -39,8 +42,17 @@ public:
     bool IsInside(int c, int r) const { return c >= 0 && c < m_width && r >= 0 && r < m_height; }
     // The cell at column c, row r; the caller keeps to IsInside on a grid with cells.
     float GetHeight(int c, int r) const { return m_cells.get()[c + static_cast<int64_t>(r) * m_width]; }
-    void SetHeight(int c, int r, float value) { m_cells.get()[c + static_cast<int64_t>(r) * m_width] = value; }
-    float* GetData() { return m_cells.get(); }
+    void SetHeight(int c, int r, float value)
+    {
+        NoteCellsWritten();
+        m_cells.get()[c + static_cast<int64_t>(r) * m_width] = value;
+    }
+    // The cells, to write: the grid counts them written from here on.
+    float* GetData()
+    {
+        NoteCellsWritten();
+        return m_cells.get();
+    }
     const float* GetData() const { return m_cells.get(); }
     int64_t GetCellCount() const { return m_cells ? static_cast<int64_t>(m_width) * m_height : 0; }
 
@@ -63,6 +75,16 @@ protected:
     // Takes cells, width x height of them at least, in place of its own, which are freed; the
     // caller has checked the size (both positive, below 2^30 cells).
     void AdoptCells(Cells cells, int width, int height);
+    // The mark of a pass over the cells, held until anything may write them.
+    void MarkCellsChecked() { m_cellsChecked.store(true, std::memory_order_relaxed); }
+    bool CellsCheckedSinceWritten() const { return m_cellsChecked.load(std::memory_order_relaxed); }
+    // Takes the mark away; only read and written when set, since threads drawing into one grid
+    // together all ask for its cells.
+    void NoteCellsWritten()
+    {
+        if (m_cellsChecked.load(std::memory_order_relaxed))
+            m_cellsChecked.store(false, std::memory_order_relaxed);
+    }
 
 private:
     bool SameSize(const utFloatGrid& other) const;
@@ -70,4 +92,5 @@ private:
     Cells m_cells;
     int m_width = 0;
     int m_height = 0;
+    std::atomic<bool> m_cellsChecked{false};
 };

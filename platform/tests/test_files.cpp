@@ -118,6 +118,59 @@ TEST(AtomicFile, FailedWritesLeaveTheTargetAndNoTemporaryFile)
     EXPECT_EQ(error, ENOENT);
 }
 
+// Descriptors open in this process once earlier commits have let go of what they replaced.
+size_t OpenDescriptors()
+{
+    FinishReleasingReplacedFiles();
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+TEST(AtomicFile, ReplacedFilesAreLetGoOf)
+{
+    // The replaced file is held across the rename and freed afterwards: every commit must end
+    // with the new bytes in place, the old file gone from the folder, and no descriptor kept.
+    const fs::path folder = testsupport::FreshFolder("atomic-release");
+    const fs::path target = folder / "job.kjb3d";
+    const fs::path link = folder / "link.kjb3d";
+    WriteText(target, std::string(1 << 20, 'o'));
+    fs::create_symlink(target.filename(), link);
+    const size_t before = OpenDescriptors();
+    for (int round = 0; round < 20; ++round) {
+        const std::string text = "round " + std::to_string(round);
+        ASSERT_TRUE(
+            WriteFileAtomically(target, [&](ArchiveStream& stream) { stream.Write(text.data(), text.size()); }));
+        ASSERT_EQ(Contents(target), text);
+    }
+    // A link in the target's place is replaced itself, as a rename does; what it named stays.
+    ASSERT_TRUE(WriteFileAtomically(link, [](ArchiveStream& stream) { stream.Write("own", 3); }));
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(Contents(link), "own");
+    EXPECT_EQ(Contents(target), "round 19");
+    EXPECT_EQ(OpenDescriptors(), before);
+    std::vector<std::string> others = Others(folder, "job.kjb3d");
+    EXPECT_EQ(others, std::vector<std::string>{"link.kjb3d"});
+}
+
+TEST(AtomicFile, FailedRenameKeepsTheTargetAndLetsItGo)
+{
+    const fs::path folder = testsupport::FreshFolder("atomic-rename-fail");
+    const fs::path target = folder / "job.kjb3d";
+    WriteText(target, "kept");
+    const size_t before = OpenDescriptors();
+    const AtomicRename saved = InstallAtomicRename([](const fs::path&, const fs::path&) { return EXDEV; });
+    int error = 0;
+    EXPECT_FALSE(WriteFileAtomically(
+        target, [](ArchiveStream& stream) { stream.Write("new", 3); }, &error));
+    InstallAtomicRename(saved);
+    EXPECT_EQ(error, EXDEV);
+    EXPECT_EQ(Contents(target), "kept");
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_TRUE(Others(folder, "job.kjb3d").empty());
+}
+
 TEST(AtomicFile, WriterByPathMayReplaceTheTemporaryFile)
 {
     // Libraries that write by path often write their own file and rename it into place.
