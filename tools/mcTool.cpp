@@ -116,6 +116,25 @@ std::vector<uint8_t> ReadBlock(Archive& ar, size_t size)
     return block;
 }
 
+// The profile record a read last sampled its curves from, with the curves it made. The toolpaths
+// of a job mostly share a few tools, and sampling the profile is the bulk of reading one. The
+// curves depend only on the record's vertices and header and on the tool's units; the record's
+// own GUID, fresh in every tool made, is left out of the comparison.
+constexpr size_t kProfileGuidAt = 8, kProfileGuidEnd = 24; // after the record's size and flags
+struct SampledProfile {
+    std::vector<uint8_t> record;
+    bool inMM = false;
+    std::unique_ptr<utCurveInterpolator> heightCurve, radiusCurve;
+    float radius = 0.0f, height = 0.0f;
+};
+bool SameBesidesGuid(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    return a.size() == b.size() && a.size() >= kProfileGuidEnd &&
+           std::equal(a.begin(), a.begin() + kProfileGuidAt, b.begin()) &&
+           std::equal(a.begin() + kProfileGuidEnd, a.end(), b.begin() + kProfileGuidEnd);
+}
+thread_local SampledProfile t_lastSampled;
+
 } // namespace
 
 mcToolProjectionState::mcToolProjectionState() = default;
@@ -227,8 +246,9 @@ void mcTool::Serialize(Archive& ar)
             m_radiusCurve = std::move(radiusCurve);
             m_profile = std::move(profile);
             BuildWireframes();
-        } else {
+        } else if (!TakeSampledProfile(block, profile)) {
             SetProfile(std::move(profile));
+            KeepSampledProfile(block);
         }
     }
     if (version < 2)
@@ -237,6 +257,48 @@ void mcTool::Serialize(Archive& ar)
     std::unique_ptr<utParameterList> reserved(ar.ReadObjectAs<utParameterList>());
     if (!ar.LastReadWasNew())
         reserved.release();
+}
+
+bool mcTool::TakeSampledProfile(const std::vector<uint8_t>& record, std::unique_ptr<kdBulgePolyline>& profile)
+{
+    const SampledProfile& last = t_lastSampled;
+    if (!last.heightCurve || !last.radiusCurve || last.inMM != m_data.m_inMM || !SameBesidesGuid(last.record, record))
+        return false;
+    // As SetProfile: arcs polygonised into a record of its own, the curves as sampled before.
+    std::unique_ptr<kdBulgePolyline> kept =
+        HasArcVertices(*profile) ? profile->Flatten(true, ArcTolerance(m_data.m_inMM)) : std::move(profile);
+    std::unique_ptr<utCurveInterpolator> heightCurve = last.heightCurve->Clone();
+    std::unique_ptr<utCurveInterpolator> radiusCurve = last.radiusCurve->Clone();
+    if (!kept || !heightCurve || !radiusCurve) {
+        profile = std::move(kept);
+        return false;
+    }
+    m_profile = std::move(kept);
+    m_heightCurve = std::move(heightCurve);
+    m_radiusCurve = std::move(radiusCurve);
+    m_radius = last.radius;
+    m_height = last.height;
+    BuildWireframes();
+    return true;
+}
+
+void mcTool::KeepSampledProfile(const std::vector<uint8_t>& record) const
+{
+    SampledProfile& last = t_lastSampled;
+    last.heightCurve.reset();
+    last.radiusCurve.reset();
+    if (!m_profile || !m_heightCurve || !m_radiusCurve)
+        return; // a profile SetProfile refused is tried again, as it always was
+    try {
+        last.record = record;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    last.inMM = m_data.m_inMM;
+    last.radius = m_radius;
+    last.height = m_height;
+    last.heightCurve = m_heightCurve->Clone();
+    last.radiusCurve = last.heightCurve ? m_radiusCurve->Clone() : nullptr;
 }
 
 // ---- the virtual operations' base answers ---------------------------------------------------
