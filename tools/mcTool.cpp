@@ -124,7 +124,7 @@ constexpr size_t kProfileGuidAt = 8, kProfileGuidEnd = 24; // after the record's
 struct SampledProfile {
     std::vector<uint8_t> record;
     bool inMM = false;
-    std::unique_ptr<utCurveInterpolator> heightCurve, radiusCurve;
+    std::shared_ptr<const utCurveInterpolator> heightCurve, radiusCurve;
     float radius = 0.0f, height = 0.0f;
 };
 bool SameBesidesGuid(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
@@ -180,19 +180,22 @@ bool mcTool::CopyFrom(const mcTool& tool, bool metric)
         return true;
     if (!tool.m_heightCurve || !tool.m_radiusCurve)
         return false;
-    m_heightCurve = tool.m_heightCurve->Clone();
-    m_radiusCurve = tool.m_radiusCurve->Clone();
+    std::unique_ptr<utCurveInterpolator> heightCurve = tool.m_heightCurve->Clone();
+    std::unique_ptr<utCurveInterpolator> radiusCurve = tool.m_radiusCurve->Clone();
     if (tool.m_profile)
         m_profile = tool.m_profile->Clone();
-    if (!m_heightCurve || !m_radiusCurve || (tool.m_profile && !m_profile))
-        return false;
-    if (metric != tool.m_data.m_inMM) {
+    const bool copied = heightCurve && radiusCurve && (!tool.m_profile || m_profile);
+    if (copied && metric != tool.m_data.m_inMM) {
         const double factor = metric ? kMMPerInch : kInchPerMM;
-        m_heightCurve->Scale(factor);
-        m_radiusCurve->Scale(factor);
+        heightCurve->Scale(factor);
+        radiusCurve->Scale(factor);
         if (m_profile)
             m_profile->Scale(factor);
     }
+    m_heightCurve = std::move(heightCurve);
+    m_radiusCurve = std::move(radiusCurve);
+    if (!copied)
+        return false;
     BuildWireframes();
     return true;
 }
@@ -264,18 +267,15 @@ bool mcTool::TakeSampledProfile(const std::vector<uint8_t>& record, std::unique_
     const SampledProfile& last = t_lastSampled;
     if (!last.heightCurve || !last.radiusCurve || last.inMM != m_data.m_inMM || !SameBesidesGuid(last.record, record))
         return false;
-    // As SetProfile: arcs polygonised into a record of its own, the curves as sampled before.
+    // As SetProfile: arcs polygonised into a record of its own; the curves, which no tool
+    // changes, are those sampled before.
     std::unique_ptr<kdBulgePolyline> kept =
         HasArcVertices(*profile) ? profile->Flatten(true, ArcTolerance(m_data.m_inMM)) : std::move(profile);
-    std::unique_ptr<utCurveInterpolator> heightCurve = last.heightCurve->Clone();
-    std::unique_ptr<utCurveInterpolator> radiusCurve = last.radiusCurve->Clone();
-    if (!kept || !heightCurve || !radiusCurve) {
-        profile = std::move(kept);
+    if (!kept)
         return false;
-    }
     m_profile = std::move(kept);
-    m_heightCurve = std::move(heightCurve);
-    m_radiusCurve = std::move(radiusCurve);
+    m_heightCurve = last.heightCurve;
+    m_radiusCurve = last.radiusCurve;
     m_radius = last.radius;
     m_height = last.height;
     BuildWireframes();
@@ -297,8 +297,8 @@ void mcTool::KeepSampledProfile(const std::vector<uint8_t>& record) const
     last.inMM = m_data.m_inMM;
     last.radius = m_radius;
     last.height = m_height;
-    last.heightCurve = m_heightCurve->Clone();
-    last.radiusCurve = last.heightCurve ? m_radiusCurve->Clone() : nullptr;
+    last.heightCurve = m_heightCurve;
+    last.radiusCurve = m_radiusCurve;
 }
 
 // ---- the virtual operations' base answers ---------------------------------------------------
