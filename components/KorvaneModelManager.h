@@ -373,7 +373,10 @@ public:
     k3dTextureImage* GetMaterialTexture() const { return m_materialTexture.get(); }
     k3dColourSetterMap* GetColourOwnerMap() const { return m_colourOwnerMap.get(); }
     rlfDrawableRelief* GetWorkingRelief() const { return m_workingRelief.get(); }
-    cmMeshModel* GetEditSnapshot() const { return m_editSnapshot.get(); }
+    // The edit base's state before the edit in progress: a blank grid of the base's frame until
+    // an edit syncs it, made when first asked for (most jobs are loaded and never edited); none
+    // without a base.
+    cmMeshModel* GetEditSnapshot();
     rlfDrawableRelief* GetSimulationRelief() const { return m_simulationRelief.get(); }
     cmMeshModel* GetSimulationSnapshot() const { return m_simulationSnapshot.get(); }
     double GetModelZBase() const { return m_modelZBase; }

@@ -251,7 +251,7 @@ bool KorvaneModelManager::RecordActiveEdit(int nameId)
 {
     IKorvaneCadDocument* document = GetActiveCadDocument();
     cmMeshModel* base = GetActiveDocument() ? GetEditBaseRelief() : nullptr;
-    cmMeshModel* snapshot = m_editSnapshot.get();
+    cmMeshModel* snapshot = GetEditSnapshot();
     if (!document || !base || !snapshot || base->IsEmpty() || !base->SameSize(*snapshot))
         return false;
     cmCellRect rect;
@@ -281,7 +281,7 @@ bool KorvaneModelManager::RecordActiveEdit(int nameId)
 bool KorvaneModelManager::SyncEditSnapshot()
 {
     cmMeshModel* base = GetActiveDocument() ? GetEditBaseRelief() : nullptr;
-    cmMeshModel* snapshot = m_editSnapshot.get();
+    cmMeshModel* snapshot = GetEditSnapshot();
     if (!base || !snapshot || !base->SameSize(*snapshot))
         return false;
     return snapshot->CombineReliefs(base, cmCombineMode::Replace);

@@ -115,8 +115,17 @@ bool KorvaneModelManager::CreateWorkingModel(int cellCount, bool update, bool op
 void KorvaneModelManager::CreateEditGrids()
 {
     m_editBaseRelief = m_workingRelief->Clone(false);
-    // The base is blank, so its snapshot is a blank grid too: no copy of it is needed.
-    m_editSnapshot = m_editBaseRelief ? m_editBaseRelief->Clone(false) : nullptr;
+    m_editSnapshot.reset();
+}
+
+cmMeshModel* KorvaneModelManager::GetEditSnapshot()
+{
+    // The base is blank until an edit, and the snapshot changes only when an edit syncs it, so a
+    // blank clone made now is the snapshot made with the base would be; moves of the reliefs
+    // move the base too.
+    if (!m_editSnapshot && m_editBaseRelief)
+        m_editSnapshot = m_editBaseRelief->Clone(false);
+    return m_editSnapshot.get();
 }
 
 rlfDrawableRelief* KorvaneModelManager::GetWorkingModel()

@@ -2,8 +2,9 @@
 // Private to document/: the buffered stream the job file and the older-file readers share.
 //
 // Every stream goes through a buffer of 4096 bytes, so that the archive's many small values
-// reach the compound file in blocks. Reading knows how much of the stream is left, so that a
-// stored count can be checked against it before anything is allocated for it.
+// reach the compound file in blocks; the archive takes reads from the buffer in place. Reading
+// knows how much of the stream is left, so that a stored count can be checked against it before
+// anything is allocated for it.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -26,21 +27,22 @@ public:
         auto* out = static_cast<uint8_t*>(data);
         size_t done = 0;
         while (done < size) {
-            if (m_pos == m_end) {
+            if (m_ready == m_readyEnd) {
                 if (size - done >= kSize) { // large reads go straight through
                     const size_t got = m_stream.Read(out + done, size - done);
                     m_left -= std::min<uint64_t>(m_left, got);
                     return done + got;
                 }
-                m_pos = 0;
-                m_end = m_stream.Read(m_buffer, kSize);
-                m_left -= std::min<uint64_t>(m_left, m_end);
-                if (m_end == 0)
+                const size_t got = m_stream.Read(m_buffer, kSize);
+                m_left -= std::min<uint64_t>(m_left, got);
+                m_ready = m_buffer;
+                m_readyEnd = m_buffer + got;
+                if (got == 0)
                     return done;
             }
-            const size_t take = std::min(size - done, m_end - m_pos);
-            std::memcpy(out + done, m_buffer + m_pos, take);
-            m_pos += take;
+            const size_t take = std::min(size - done, static_cast<size_t>(m_readyEnd - m_ready));
+            std::memcpy(out + done, m_ready, take);
+            m_ready += take;
             done += take;
         }
         return done;
@@ -60,7 +62,10 @@ public:
         m_end += size;
     }
 
-    std::optional<size_t> Remaining() const override { return static_cast<size_t>(m_left) + (m_end - m_pos); }
+    std::optional<size_t> Remaining() const override
+    {
+        return static_cast<size_t>(m_left) + static_cast<size_t>(m_readyEnd - m_ready);
+    }
 
     void Flush()
     {
@@ -71,7 +76,7 @@ public:
 
 private:
     CompoundStreamFile& m_stream;
-    uint64_t m_left; // in the stream, past the buffer
-    uint8_t m_buffer[kSize];
-    size_t m_pos = 0, m_end = 0;
+    uint64_t m_left;         // in the stream, past the buffer
+    uint8_t m_buffer[kSize]; // read: m_ready to m_readyEnd are the bytes not yet taken
+    size_t m_end = 0;        // written bytes waiting in the buffer
 };

@@ -241,7 +241,7 @@ void Archive::WriteLasting(const void* data, size_t size)
         m_stream.WriteLasting(data, size);
 }
 
-void Archive::Read(void* data, size_t size)
+void Archive::ReadFromStream(void* data, size_t size)
 {
     auto* out = static_cast<uint8_t*>(data);
     size_t done = 0;

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,17 @@ public:
     // or destroyed; a stream may keep a reference in place of a copy. Written like any other
     // bytes by default.
     virtual void WriteLasting(const void* data, size_t size) { Write(data, size); }
+
+protected:
+    // Bytes a buffering stream holds ready to be read, from m_ready to m_readyEnd: an archive takes
+    // a read that fits from them in place, without a call of Read, so that the many small values
+    // of a drawing cost a copy each. A stream that sets them keeps them in step with its own
+    // reads; others leave both null.
+    const uint8_t* m_ready = nullptr;
+    const uint8_t* m_readyEnd = nullptr;
+
+private:
+    friend class Archive;
 };
 
 // A growable buffer in memory; reading starts at position 0.
@@ -217,7 +229,15 @@ public:
     // Bytes the caller keeps alive and unchanged while the stream lives (see
     // ArchiveStream::WriteLasting); the same bytes on disk as Write.
     void WriteLasting(const void* data, size_t size);
-    void Read(void* data, size_t size);
+    void Read(void* data, size_t size)
+    {
+        if (size != 0 && size <= static_cast<size_t>(m_stream.m_readyEnd - m_stream.m_ready)) {
+            std::memcpy(data, m_stream.m_ready, size);
+            m_stream.m_ready += size;
+            return;
+        }
+        ReadFromStream(data, size);
+    }
     // Bytes left in the stream when it knows (see ArchiveStream::Remaining).
     std::optional<size_t> Remaining() const { return m_stream.Remaining(); }
 
@@ -282,6 +302,7 @@ public:
     bool LastReadWasNew() const { return m_lastReadNew; }
 
 private:
+    void ReadFromStream(void* data, size_t size);
     void WriteTextLength(size_t length);
     // Reads a text's length escapes; wide tells whether the UTF-16 marker was present.
     uint32_t ReadTextLength(bool& wide);

@@ -116,6 +116,25 @@ std::vector<uint8_t> ReadBlock(Archive& ar, size_t size)
     return block;
 }
 
+// The profile record a read last sampled its curves from, with the curves it made. The toolpaths
+// of a job mostly share a few tools, and sampling the profile is the bulk of reading one. The
+// curves depend only on the record's vertices and header and on the tool's units; the record's
+// own GUID, fresh in every tool made, is left out of the comparison.
+constexpr size_t kProfileGuidAt = 8, kProfileGuidEnd = 24; // after the record's size and flags
+struct SampledProfile {
+    std::vector<uint8_t> record;
+    bool inMM = false;
+    std::shared_ptr<const utCurveInterpolator> heightCurve, radiusCurve;
+    float radius = 0.0f, height = 0.0f;
+};
+bool SameBesidesGuid(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    return a.size() == b.size() && a.size() >= kProfileGuidEnd &&
+           std::equal(a.begin(), a.begin() + kProfileGuidAt, b.begin()) &&
+           std::equal(a.begin() + kProfileGuidEnd, a.end(), b.begin() + kProfileGuidEnd);
+}
+thread_local SampledProfile t_lastSampled;
+
 } // namespace
 
 mcToolProjectionState::mcToolProjectionState() = default;
@@ -161,19 +180,22 @@ bool mcTool::CopyFrom(const mcTool& tool, bool metric)
         return true;
     if (!tool.m_heightCurve || !tool.m_radiusCurve)
         return false;
-    m_heightCurve = tool.m_heightCurve->Clone();
-    m_radiusCurve = tool.m_radiusCurve->Clone();
+    std::unique_ptr<utCurveInterpolator> heightCurve = tool.m_heightCurve->Clone();
+    std::unique_ptr<utCurveInterpolator> radiusCurve = tool.m_radiusCurve->Clone();
     if (tool.m_profile)
         m_profile = tool.m_profile->Clone();
-    if (!m_heightCurve || !m_radiusCurve || (tool.m_profile && !m_profile))
-        return false;
-    if (metric != tool.m_data.m_inMM) {
+    const bool copied = heightCurve && radiusCurve && (!tool.m_profile || m_profile);
+    if (copied && metric != tool.m_data.m_inMM) {
         const double factor = metric ? kMMPerInch : kInchPerMM;
-        m_heightCurve->Scale(factor);
-        m_radiusCurve->Scale(factor);
+        heightCurve->Scale(factor);
+        radiusCurve->Scale(factor);
         if (m_profile)
             m_profile->Scale(factor);
     }
+    m_heightCurve = std::move(heightCurve);
+    m_radiusCurve = std::move(radiusCurve);
+    if (!copied)
+        return false;
     BuildWireframes();
     return true;
 }
@@ -227,8 +249,9 @@ void mcTool::Serialize(Archive& ar)
             m_radiusCurve = std::move(radiusCurve);
             m_profile = std::move(profile);
             BuildWireframes();
-        } else {
+        } else if (!TakeSampledProfile(block, profile)) {
             SetProfile(std::move(profile));
+            KeepSampledProfile(block);
         }
     }
     if (version < 2)
@@ -237,6 +260,45 @@ void mcTool::Serialize(Archive& ar)
     std::unique_ptr<utParameterList> reserved(ar.ReadObjectAs<utParameterList>());
     if (!ar.LastReadWasNew())
         reserved.release();
+}
+
+bool mcTool::TakeSampledProfile(const std::vector<uint8_t>& record, std::unique_ptr<kdBulgePolyline>& profile)
+{
+    const SampledProfile& last = t_lastSampled;
+    if (!last.heightCurve || !last.radiusCurve || last.inMM != m_data.m_inMM || !SameBesidesGuid(last.record, record))
+        return false;
+    // As SetProfile: arcs polygonised into a record of its own; the curves, which no tool
+    // changes, are those sampled before.
+    std::unique_ptr<kdBulgePolyline> kept =
+        HasArcVertices(*profile) ? profile->Flatten(true, ArcTolerance(m_data.m_inMM)) : std::move(profile);
+    if (!kept)
+        return false;
+    m_profile = std::move(kept);
+    m_heightCurve = last.heightCurve;
+    m_radiusCurve = last.radiusCurve;
+    m_radius = last.radius;
+    m_height = last.height;
+    BuildWireframes();
+    return true;
+}
+
+void mcTool::KeepSampledProfile(const std::vector<uint8_t>& record) const
+{
+    SampledProfile& last = t_lastSampled;
+    last.heightCurve.reset();
+    last.radiusCurve.reset();
+    if (!m_profile || !m_heightCurve || !m_radiusCurve)
+        return; // a profile SetProfile refused is tried again, as it always was
+    try {
+        last.record = record;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    last.inMM = m_data.m_inMM;
+    last.radius = m_radius;
+    last.height = m_height;
+    last.heightCurve = m_heightCurve;
+    last.radiusCurve = m_radiusCurve;
 }
 
 // ---- the virtual operations' base answers ---------------------------------------------------

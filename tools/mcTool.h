@@ -289,10 +289,16 @@ private:
     };
 
     bool BuildWireframe(int index, double startAngle, const std::vector<gePoint2>& points);
+    // A read's profile record (profile, read from record) met just before in the same units: as
+    // SetProfile, but with copies of the curves sampled then. False, with nothing changed, for
+    // another record. Keep remembers this tool's.
+    bool TakeSampledProfile(const std::vector<uint8_t>& record, std::unique_ptr<kdBulgePolyline>& profile);
+    void KeepSampledProfile(const std::vector<uint8_t>& record) const;
 
     std::unique_ptr<mcToolProjectionState> m_projection;
-    std::unique_ptr<utCurveInterpolator> m_heightCurve;
-    std::unique_ptr<utCurveInterpolator> m_radiusCurve;
+    // Never changed once made, so that tools read alike share them.
+    std::shared_ptr<const utCurveInterpolator> m_heightCurve;
+    std::shared_ptr<const utCurveInterpolator> m_radiusCurve;
     std::unique_ptr<kdBulgePolyline> m_profile;
     ProfileView m_profileView{this};
 };

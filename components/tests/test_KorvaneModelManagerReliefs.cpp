@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "cad/kcCadBitmap.h"
@@ -373,4 +374,44 @@ TEST(SplitLineMask, AnswersAsTheNearestPointOfTheWholeLine)
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(set, 1000);
     EXPECT_LT(set, 90 * 70 - 1000);
+}
+
+// The edit snapshot is made when first asked for. Whatever happened to the base before that (an
+// edit in it, the reliefs moved with the block), it must be the grid that a snapshot made with
+// the base would be by then: blank, of the base's frame, and a sync copies the base into it.
+TEST_F(ReliefTest, TheEditSnapshotMadeWhenFirstNeededIsTheOneMadeWithTheBase)
+{
+    enum Before { Nothing, BaseEdited, Moved, MovedAndEdited };
+    for (Before before : {Nothing, BaseEdited, Moved, MovedAndEdited}) {
+        SCOPED_TRACE(int(before));
+        block.corner = gePoint3(0, 0, 0);
+        ASSERT_TRUE(manager.CreateWorkingModel(50000, false, false));
+        cmMeshModel* base = manager.GetEditBaseRelief();
+        ASSERT_TRUE(base);
+        // What the snapshot made beside the base was, moved as the reliefs are moved.
+        std::unique_ptr<cmMeshModel> made = base->Clone(false);
+        if (before == Moved || before == MovedAndEdited) {
+            block.corner = gePoint3(-3, 7, 0);
+            ASSERT_TRUE(manager.RepositionReliefs());
+            made->SetOrigin(-3.0f, 7.0f, 0.0f);
+        }
+        if (before == BaseEdited || before == MovedAndEdited)
+            base->SetHeight(4, 6, 2.5f);
+
+        cmMeshModel* snapshot = manager.GetEditSnapshot();
+        ASSERT_TRUE(snapshot);
+        EXPECT_EQ(manager.GetEditSnapshot(), snapshot); // made once
+        ASSERT_TRUE(snapshot->SameSize(*made));
+        EXPECT_EQ(snapshot->GetOriginX(), made->GetOriginX());
+        EXPECT_EQ(snapshot->GetOriginY(), made->GetOriginY());
+        EXPECT_EQ(snapshot->GetZBase(), made->GetZBase());
+        EXPECT_EQ(snapshot->GetCellSizeX(), made->GetCellSizeX());
+        EXPECT_EQ(snapshot->GetCellSizeY(), made->GetCellSizeY());
+        EXPECT_EQ(snapshot->GetRealWidth(), made->GetRealWidth());
+        EXPECT_EQ(snapshot->GetRealHeight(), made->GetRealHeight());
+        EXPECT_TRUE(std::all_of(snapshot->GetData(), snapshot->GetData() + snapshot->GetCellCount(),
+                                [](float h) { return h == N; }));
+        ASSERT_TRUE(manager.SyncEditSnapshot());
+        EXPECT_EQ(snapshot->Get(4, 6), base->Get(4, 6));
+    }
 }

@@ -559,3 +559,108 @@ TEST(mcToolKinds, ToolsAnswerOffsettingsQueriesInTheAskedUnits)
     EXPECT_NEAR(planner.GetVBitPassDepth(1), 4.0, 1e-6);
     EXPECT_NEAR(planner.GetVBitPassDepth(2), 5.0, 1e-6);
 }
+
+namespace {
+
+// Everything a read makes of a tool's profile record, bit for bit, but for the GUID of a
+// polygonised profile, which is new in every one made.
+struct SampledTool {
+    std::vector<uint8_t> profile;
+    std::vector<float> heightSamples, radiusSamples;
+    float heightCurve[3], radiusCurve[3]; // length, spacing, count
+    float radius, height;
+    std::vector<std::vector<double>> wireframes;
+};
+
+SampledTool Sampled(const mcTool& tool)
+{
+    SampledTool s{};
+    const kdBulgePolyline* profile = tool.GetProfile();
+    s.profile.assign(profile->Bytes(), profile->Bytes() + profile->GetRecordSize());
+    std::fill(s.profile.begin() + 8, s.profile.begin() + 24, 0); // the GUID
+    auto curve = [](const utCurveInterpolator* c, std::vector<float>& samples, float(&shape)[3]) {
+        samples.assign(c->GetSamples(), c->GetSamples() + c->GetCount() + 3);
+        shape[0] = c->GetLength();
+        shape[1] = c->GetSpacing();
+        shape[2] = float(c->GetCount());
+    };
+    curve(tool.GetHeightCurve(), s.heightSamples, s.heightCurve);
+    curve(tool.GetRadiusCurve(), s.radiusSamples, s.radiusCurve);
+    s.radius = tool.GetRadius(true);
+    s.height = tool.GetHeight();
+    for (const mcToolWireframe& w : tool.GetProjectionState().wireframes) {
+        std::vector<double> values{w.inMM ? 1.0 : 0.0};
+        for (const gePoint3& p : w.points)
+            values.insert(values.end(), {p.x, p.y, p.z});
+        s.wireframes.push_back(std::move(values));
+    }
+    return s;
+}
+
+void ExpectSame(const SampledTool& a, const SampledTool& b)
+{
+    EXPECT_EQ(a.profile, b.profile);
+    EXPECT_EQ(a.heightSamples, b.heightSamples);
+    EXPECT_EQ(a.radiusSamples, b.radiusSamples);
+    EXPECT_EQ(std::memcmp(a.heightCurve, b.heightCurve, sizeof a.heightCurve), 0);
+    EXPECT_EQ(std::memcmp(a.radiusCurve, b.radiusCurve, sizeof a.radiusCurve), 0);
+    EXPECT_EQ(std::memcmp(&a.radius, &b.radius, 4), 0);
+    EXPECT_EQ(std::memcmp(&a.height, &b.height, 4), 0);
+    EXPECT_EQ(a.wireframes, b.wireframes);
+}
+
+} // namespace
+
+// A read whose profile record is the one read just before but for its GUID (tools made alike)
+// takes copies of the curves sampled then: each tool must come out as sampling its record
+// afresh makes it, whichever record came before, in either units, with arcs or without.
+TEST(mcToolKinds, AProfileReadLikeTheOneBeforeGivesTheToolSamplingGives)
+{
+    auto form = Polyline({{0, 0}, {2, 1}, {2, 5}, {0, 5}});
+    auto otherForm = Polyline({{0, 0}, {2, 1.5}, {2, 5}, {0, 5}});
+    const std::vector<std::shared_ptr<mcTool>> tools = {
+        std::make_shared<mcBallNoseTool>(Data(6.0)), // arcs: polygonised before sampling
+        std::make_shared<mcBallNoseTool>(Data(6.0)),
+        std::make_shared<mcEndMillTool>(Data(6.0)),
+        std::make_shared<mcEndMillTool>(Data(6.0)),
+        std::make_shared<mcEndMillTool>(Data(0.25, false)),
+        std::make_shared<mcVBitTool>(60.0, Data(6.0)),
+        std::make_shared<mcFormTool>(form.get(), Data(4.0)),
+        std::make_shared<mcFormTool>(form.get(), Data(4.0, false)), // the same profile in inches
+        std::make_shared<mcFormTool>(otherForm.get(), Data(4.0)),   // one vertex moved
+    };
+    std::vector<std::vector<uint8_t>> records;
+    for (const auto& tool : tools)
+        records.push_back(testsupport::StoredRecord(*tool));
+    auto read = [&](size_t i) {
+        std::unique_ptr<SerialObject> fresh(tools[i]->GetRuntimeClass()->CreateObject());
+        testsupport::LoadRecord(*fresh, records[i]);
+        return std::unique_ptr<mcTool>(static_cast<mcTool*>(fresh.release()));
+    };
+    // A record of its own before each one makes it sample its profile.
+    mcFormTool unlike(Polyline({{0, 0}, {1, 3}, {1, 7}, {0, 7}}).get(), Data(2.0));
+    const std::vector<uint8_t> unlikeRecord = testsupport::StoredRecord(unlike);
+    std::vector<SampledTool> expected;
+    for (size_t i = 0; i < tools.size(); ++i) {
+        mcFormTool other;
+        testsupport::LoadRecord(other, unlikeRecord);
+        std::unique_ptr<mcTool> tool = read(i);
+        ASSERT_TRUE(tool->IsUsable()) << i;
+        expected.push_back(Sampled(*tool));
+        ExpectSame(expected.back(), Sampled(*tools[i]));
+    }
+    for (size_t before = 0; before < tools.size(); ++before)
+        for (size_t i = 0; i < tools.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << before << " then " << i);
+            read(before);
+            std::unique_ptr<mcTool> tool = read(i);
+            ExpectSame(Sampled(*tool), expected[i]);
+            // A profile read as it stands keeps the record's GUID.
+            if (tools[i]->GetToolType() != BallNose) {
+                EXPECT_EQ(tool->GetProfile()->GetGuid(), tools[i]->GetProfile()->GetGuid());
+            }
+            // The copies are the tool's own: changing them leaves the next read as it was.
+            tool->SetProfile(*otherForm);
+            ExpectSame(Sampled(*read(i)), expected[i]);
+        }
+}
