@@ -230,10 +230,10 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
         return false;
     utPerfTimer timer;
     timer.Start();
-    // Rows the added components cannot reach keep their cells; anything else renders afresh.
-    std::vector<std::pair<int, int>> bands;
+    // Cells the added components cannot reach keep their values; anything else renders afresh.
+    std::vector<CellBlock> blocks;
     std::vector<uint16_t> renumbering;
-    const bool partial = added && PlanAddedRows(*added, bands, renumbering);
+    const bool partial = added && PlanAddedCells(*added, blocks, renumbering);
     // A composite made just now is clear, its textures laid: clearing it again would change nothing.
     if (!partial && !created)
         ClearCompositeModel();
@@ -250,7 +250,7 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     }
     const bool multiplied = m_zMultiplier != 1.0f && m_zMultiplier > 0.0f && m_zMultiplier < 1000.0f;
     if (partial) {
-        RenderAddedRows(bands, renumbering, multiplied);
+        RenderAddedCells(blocks, renumbering, multiplied);
         UpdateSelectionColours(false);
     } else {
         std::unique_ptr<utProgressWindow> progress = showProgress ? CreateProgressWindow(" ", true, false, 0) : nullptr;

@@ -385,12 +385,17 @@ private:
     void CreateEditGrids();
     void FillCompositeTextures(uint32_t colour);
     bool UpdateComposite(const std::vector<GUID>* added, bool open3dView, bool showProgress);
-    // The bands of rows [first, end) the added components reach and, for each top-level place of
-    // the last render, its place now; false when only a full update will do.
-    bool PlanAddedRows(const std::vector<GUID>& added, std::vector<std::pair<int, int>>& bands,
-                       std::vector<uint16_t>& renumbering) const;
-    void RenderAddedRows(const std::vector<std::pair<int, int>>& bands, const std::vector<uint16_t>& renumbering,
-                         bool multiplied);
+    // Cells of the composite: the rows from firstRow up to endRow, in them the columns from
+    // firstColumn up to endColumn.
+    struct CellBlock {
+        int firstRow, endRow, firstColumn, endColumn;
+    };
+    // Blocks of cells, apart from each other, that the added components' bounds reach and, for
+    // each top-level place of the last render, its place now; false when only a full update will do.
+    bool PlanAddedCells(const std::vector<GUID>& added, std::vector<CellBlock>& blocks,
+                        std::vector<uint16_t>& renumbering) const;
+    void RenderAddedCells(const std::vector<CellBlock>& blocks, const std::vector<uint16_t>& renumbering,
+                          bool multiplied);
     // What the composite was last rendered from, or that it may have changed since.
     void NoteRendered();
     void ForgetRendered() { m_rendered.valid = false; }

@@ -492,15 +492,18 @@ bool cmGroupNode::RenderIntoGrid(cmMeshModel* grid, uint32_t* colours, k3dColour
 }
 
 bool cmGroupNode::RenderIntoGrid(cmMeshModel* grid, k3dTextureImage& picture, k3dColourSetterMap* owners,
-                                 bool includedOnly, utProgressBar* progress, int firstRow, int endRow) const
+                                 bool includedOnly, utProgressBar* progress, int firstRow, int endRow, int firstColumn,
+                                 int endColumn) const
 {
     const bool fits = grid && picture.HasPicture() && picture.GetWidth() == grid->GetColumns() &&
                       picture.GetHeight() == grid->GetRows();
-    return RenderRows(grid, nullptr, fits ? &picture : nullptr, owners, includedOnly, progress, firstRow, endRow);
+    return RenderRows(grid, nullptr, fits ? &picture : nullptr, owners, includedOnly, progress, firstRow, endRow,
+                      firstColumn, endColumn);
 }
 
 bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureImage* picture, k3dColourSetterMap* owners,
-                             bool includedOnly, utProgressBar* progress, int firstRow, int endRow) const
+                             bool includedOnly, utProgressBar* progress, int firstRow, int endRow, int firstColumn,
+                             int endColumn) const
 {
     if (!grid || grid->IsEmpty())
         return false;
@@ -519,24 +522,26 @@ bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureIma
     const int columns = grid->GetColumns();
     const int first = std::max(firstRow, 0);
     const int rows = std::max(std::min(endRow, grid->GetRows()) - first, 0);
+    const int firstCell = std::max(firstColumn, 0);
+    const int endCell = std::max(std::min(endColumn, columns), firstCell);
     grid->InvalidateMinMax();
     // Evaluation only reads the tree and each cell (its colour and owner cell too) belongs to one
     // row, so the rows share out among the processors with the serial result.
     std::atomic<int> done{0};
-    cmGridLoops::ForEachRow(rows, int64_t(columns) * rows, [&](int band) {
+    cmGridLoops::ForEachRow(rows, int64_t(endCell - firstCell) * rows, [&](int band) {
         const int r = first + band;
         // A picture's row goes through a row of words: the nodes colour one word a cell.
         std::vector<uint32_t> pictureRow;
         uint32_t* rowColours = colours ? colours + int64_t(r) * columns : nullptr;
         if (picture) {
             pictureRow.resize(columns);
-            for (int c = 0; c < columns; ++c)
+            for (int c = firstCell; c < endCell; ++c)
                 pictureRow[c] = picture->GetPixel(c, r);
             rowColours = pictureRow.data();
         }
-        RenderGridRow(*grid, r, rowColours, includedOnly, owners);
+        RenderGridRow(*grid, r, rowColours, includedOnly, owners, firstCell, endCell);
         if (picture)
-            for (int c = 0; c < columns; ++c)
+            for (int c = firstCell; c < endCell; ++c)
                 picture->SetPixel(c, r, pictureRow[c]);
         const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
         if (progress && cmGridLoops::IsReportingThread())

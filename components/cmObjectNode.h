@@ -11,6 +11,7 @@
 // chain stop after 100 ancestors; SetTransform and GetRealWorldBounds then show the program's
 // message "ObjectNode::... - Internal Tree Error".
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -206,9 +207,10 @@ public:
 
     // Evaluates the cells of one row of grid by GetHeight at the cells' points (CellToWorld),
     // each cell's height being the height so far and rowColours, when given, the row's colours
-    // in and out; a run at a time, with the cells of GetHeight cell by cell.
-    void RenderGridRow(cmMeshModel& grid, int row, uint32_t* rowColours, bool includedOnly,
-                       k3dColourSetterMap* owners) const;
+    // in and out; a run at a time, with the cells of GetHeight cell by cell. Only the columns from
+    // firstColumn up to endColumn (clipped to the grid) are evaluated.
+    void RenderGridRow(cmMeshModel& grid, int row, uint32_t* rowColours, bool includedOnly, k3dColourSetterMap* owners,
+                       int firstColumn = 0, int endColumn = INT_MAX) const;
 
     // Runs nested deeper than this go cell by cell.
     static constexpr int MaxRunDepth = 24;

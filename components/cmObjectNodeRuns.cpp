@@ -75,16 +75,17 @@ void cmObjectNode::GetLocalRunHeights(const cmCellRun& run, float* heights, uint
 }
 
 void cmObjectNode::RenderGridRow(cmMeshModel& grid, int row, uint32_t* rowColours, bool includedOnly,
-                                 k3dColourSetterMap* owners) const
+                                 k3dColourSetterMap* owners, int firstColumn, int endColumn) const
 {
     const int columns = grid.GetColumns();
+    const int end = std::min(endColumn, columns);
     float* cells = grid.GetData() + int64_t(row) * columns;
     gePoint2 points[cmCellRun::MaxCells];
     int positions[cmCellRun::MaxCells];
     for (int p = 0; p < cmCellRun::MaxCells; ++p)
         positions[p] = p;
-    for (int first = 0; first < columns; first += cmCellRun::MaxCells) {
-        const int count = std::min(cmCellRun::MaxCells, columns - first);
+    for (int first = std::max(firstColumn, 0); first < end; first += cmCellRun::MaxCells) {
+        const int count = std::min(cmCellRun::MaxCells, end - first);
         for (int p = 0; p < count; ++p)
             points[p] = grid.CellToWorld(first + p, row);
         cmRunLattice lattice;

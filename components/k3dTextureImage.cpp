@@ -155,22 +155,24 @@ void k3dTextureImage::Fill(uint32_t colour)
 
 void k3dTextureImage::TileOnto(k3dTextureImage& target) const { TileOnto(target, 0, target.m_height); }
 
-void k3dTextureImage::TileOnto(k3dTextureImage& target, int firstRow, int endRow) const
+void k3dTextureImage::TileOnto(k3dTextureImage& target, int firstRow, int endRow, int firstColumn, int endColumn) const
 {
     if (!HasPicture() || !target.HasPicture() || target.m_pixelsPerCell <= 0.0)
         return;
     const int first = std::max(firstRow, 0);
     const int rows = std::max(std::min(endRow, target.m_height) - first, 0);
+    const int left = std::max(firstColumn, 0);
+    const int right = std::max(std::min(endColumn, target.m_width), left);
     const double scale = m_pixelsPerCell / target.m_pixelsPerCell;
     // The source column of a target column is the same on every row: worked out once.
     std::vector<size_t> sourceX(static_cast<size_t>(target.m_width));
-    for (int x = 0; x < target.m_width; ++x)
+    for (int x = left; x < right; ++x)
         sourceX[x] = 3 * static_cast<size_t>(Wrap(x * scale, m_width));
-    cmGridLoops::ForEachRow(rows, int64_t(target.m_width) * rows, [&](int band) {
+    cmGridLoops::ForEachRow(rows, int64_t(right - left) * rows, [&](int band) {
         const int y = first + band;
         const uint8_t* from = m_bits.get() + Offset(0, Wrap(y * scale, m_height));
-        uint8_t* to = target.m_bits.get() + target.Offset(0, y);
-        for (int x = 0; x < target.m_width; ++x, to += 3) {
+        uint8_t* to = target.m_bits.get() + target.Offset(left, y);
+        for (int x = left; x < right; ++x, to += 3) {
             const uint8_t* pixel = from + sourceX[x];
             to[0] = pixel[0];
             to[1] = pixel[1];
