@@ -250,8 +250,10 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     }
     const bool multiplied = m_zMultiplier != 1.0f && m_zMultiplier > 0.0f && m_zMultiplier < 1000.0f;
     if (partial) {
-        RenderAddedCells(blocks, renumbering, multiplied);
-        UpdateSelectionColours(false);
+        const bool recolour = m_rendered.coloured && TexturesPixelPerCell();
+        RenderAddedCells(blocks, renumbering, multiplied, recolour);
+        if (!recolour)
+            UpdateSelectionColours(false);
     } else {
         std::unique_ptr<utProgressWindow> progress = showProgress ? CreateProgressWindow(" ", true, false, 0) : nullptr;
         composite.CheckValid();
@@ -296,51 +298,72 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     return true;
 }
 
+KorvaneModelManager::SelectionMarks KorvaneModelManager::GetSelectionMarks()
+{
+    SelectionMarks marks;
+    const cmGroupNode& root = GetRoot();
+    const size_t count = root.GetCount();
+    std::vector<cmObjectNode*> selected;
+    GetSelectedNodes(selected, false);
+    marks.highlight = m_selectionHighlight && count > 0 && !selected.empty();
+    if (!marks.highlight)
+        return marks;
+    marks.selected.assign(count, 0);
+    cmGroupNode::Position at = root.GetHeadPosition();
+    for (size_t i = 0; i < count; ++i) {
+        const cmObjectNode* child = root.GetNext(at);
+        marks.selected[i] = std::find(selected.begin(), selected.end(), child) != selected.end();
+    }
+    return marks;
+}
+
+uint16_t KorvaneModelManager::SelectionMarks::Mark(uint16_t cell) const
+{
+    if (!highlight)
+        return cell & ~MarkBits;
+    const uint16_t index = cell & ~MarkBits;
+    if (index < k3dColourSetterMap::NoOwner && index < selected.size())
+        return selected[index] ? index | k3dColourSetterMap::SelectedMark : index;
+    return cell;
+}
+
+uint32_t KorvaneModelManager::TintedColour(uint32_t colour) { return Blend(colour, SelectionTint, 0.5); }
+
+bool KorvaneModelManager::TexturesPixelPerCell() const
+{
+    if (!m_colourOwnerMap || !m_baseTexture || !m_displayTexture)
+        return false;
+    const k3dTextureImage& base = *m_baseTexture;
+    const k3dTextureImage& display = *m_displayTexture;
+    return base.HasPicture() && display.SameSize(base) && base.GetPixelsPerCell() == 1.0 &&
+           display.GetPixelsPerCell() == 1.0 && m_colourOwnerMap->GetWidth() <= base.GetWidth() &&
+           m_colourOwnerMap->GetHeight() <= base.GetHeight() && display.GetRowStride() == base.GetRowStride();
+}
+
 bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
 {
     cmJobDocument* document = GetActiveDocument();
     if (!m_colourOwnerMap || !document)
         return false;
     k3dColourSetterMap& owners = *m_colourOwnerMap;
-    const cmGroupNode& root = GetRoot();
-    const size_t count = root.GetCount();
-    std::vector<cmObjectNode*> selected;
-    GetSelectedNodes(selected, false);
+    const SelectionMarks marks = GetSelectionMarks();
     const int width = owners.GetWidth();
     const int height = owners.GetHeight();
     const int64_t cells = int64_t(width) * height;
 
-    if (m_selectionHighlight && count > 0 && !selected.empty()) {
-        std::vector<uint8_t> isSelected(count, 0);
-        cmGroupNode::Position at = root.GetHeadPosition();
-        for (size_t i = 0; i < count; ++i) {
-            const cmObjectNode* child = root.GetNext(at);
-            isSelected[i] = std::find(selected.begin(), selected.end(), child) != selected.end();
-        }
-        ForEachRow(height, cells, [&](int r) {
-            uint16_t* row = owners.Row(r);
-            for (int c = 0; c < width; ++c) {
-                const uint16_t index = row[c] & ~MarkBits;
-                if (index < k3dColourSetterMap::NoOwner && index < count)
-                    row[c] = isSelected[index] ? index | k3dColourSetterMap::SelectedMark : index;
-            }
-        });
-    } else {
-        ForEachRow(height, cells, [&](int r) {
-            uint16_t* row = owners.Row(r);
-            for (int c = 0; c < width; ++c)
-                row[c] &= ~MarkBits;
-        });
-    }
+    ForEachRow(height, cells, [&](int r) {
+        uint16_t* row = owners.Row(r);
+        for (int c = 0; c < width; ++c)
+            row[c] = marks.Mark(row[c]);
+    });
 
+    m_rendered.coloured = false;
     if (m_baseTexture && m_displayTexture) {
         const k3dTextureImage& base = *m_baseTexture;
         k3dTextureImage& display = *m_displayTexture;
         // With one pixel a cell and the grid inside both pictures, cell (c, r) is pixel (c, r) of
         // each: a row is one copy, the selected cells tinted after.
-        const bool pixelPerCell = base.HasPicture() && display.SameSize(base) && base.GetPixelsPerCell() == 1.0 &&
-                                  display.GetPixelsPerCell() == 1.0 && width <= base.GetWidth() &&
-                                  height <= base.GetHeight() && display.GetRowStride() == base.GetRowStride();
+        const bool pixelPerCell = TexturesPixelPerCell();
         ForEachRow(height, cells, [&](int r) {
             const uint16_t* row = owners.Row(r);
             if (pixelPerCell) {
@@ -348,15 +371,16 @@ bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
                 std::memcpy(display.GetBits() + offset, base.GetBits() + offset, size_t(width) * 3);
                 for (int c = 0; c < width; ++c)
                     if (row[c] & k3dColourSetterMap::SelectedMark)
-                        display.SetPixel(c, r, Blend(base.GetPixel(c, r), SelectionTint, 0.5));
+                        display.SetPixel(c, r, TintedColour(base.GetPixel(c, r)));
                 return;
             }
             for (int c = 0; c < width; ++c) {
                 const uint32_t colour = base.GetCellColour(c, r);
-                display.SetCellColour(
-                    c, r, row[c] & k3dColourSetterMap::SelectedMark ? Blend(colour, SelectionTint, 0.5) : colour);
+                display.SetCellColour(c, r, row[c] & k3dColourSetterMap::SelectedMark ? TintedColour(colour) : colour);
             }
         });
+        // The display picture is now the base tinted by the owners' marks, cell for cell.
+        m_rendered.coloured = pixelPerCell;
     }
     if (redraw)
         document->Invalidate3dView();

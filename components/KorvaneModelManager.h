@@ -394,11 +394,25 @@ private:
     // each top-level place of the last render, its place now; false when only a full update will do.
     bool PlanAddedCells(const std::vector<GUID>& added, std::vector<CellBlock>& blocks,
                         std::vector<uint16_t>& renumbering) const;
+    // Renders the blocks and gives the owners elsewhere their new places; with recolour, also
+    // marks the owners of selected components and tints the display picture as
+    // UpdateSelectionColours would, visiting outside the blocks only the cells whose mark changes.
     void RenderAddedCells(const std::vector<CellBlock>& blocks, const std::vector<uint16_t>& renumbering,
-                          bool multiplied);
+                          bool multiplied, bool recolour);
+    // Which top-level places are marked selected, and whether any mark is shown at all.
+    struct SelectionMarks {
+        bool highlight = false;
+        std::vector<uint8_t> selected; // by top-level place
+        // An owner cell with its mark as the selection gives it.
+        uint16_t Mark(uint16_t cell) const;
+    };
+    SelectionMarks GetSelectionMarks();
+    static uint32_t TintedColour(uint32_t colour);
+    // Both composite pictures hold one pixel a cell in the same layout.
+    bool TexturesPixelPerCell() const;
     // What the composite was last rendered from, or that it may have changed since.
     void NoteRendered();
-    void ForgetRendered() { m_rendered.valid = false; }
+    void ForgetRendered() { m_rendered.valid = m_rendered.coloured = false; }
 
     std::unique_ptr<rlfDrawableRelief> m_compositeRelief;
     std::unique_ptr<rlfDrawableRelief> m_workingRelief;
@@ -426,6 +440,8 @@ private:
         std::vector<GUID> order; // the top-level components
         float zMultiplier = 1.0f;
         uint32_t defaultColour = 0;
+        // The display picture is the base tinted by the owners' marks (the last selection pass).
+        bool coloured = false;
     } m_rendered;
     std::string m_textureFileName;
     uint32_t m_defaultColour = DefaultMaterialColour;

@@ -155,7 +155,7 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
 }
 
 void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
-                                           const std::vector<uint16_t>& renumbering, bool multiplied)
+                                           const std::vector<uint16_t>& renumbering, bool multiplied, bool recolour)
 {
     rlfDrawableRelief& composite = *m_compositeRelief;
     k3dColourSetterMap& owners = *m_colourOwnerMap;
@@ -163,22 +163,6 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
     const int64_t cells = int64_t(columns) * rows;
     composite.InvalidateMinMax();
     float* heights = composite.GetData();
-
-    // Owners take their components' new places; those inside the blocks are cleared after.
-    bool moved = false;
-    for (size_t i = 0; i < renumbering.size(); ++i)
-        moved = moved || renumbering[i] != i;
-    if (moved) {
-        const size_t count = renumbering.size();
-        ForEachRow(rows, cells, [&](int r) {
-            uint16_t* row = owners.Row(r);
-            for (int c = 0; c < columns; ++c) {
-                const uint16_t index = row[c] & k3dColourSetterMap::OwnerMask;
-                if (index < count)
-                    row[c] = uint16_t((row[c] & MarkBits) | renumbering[index]);
-            }
-        });
-    }
 
     // Each block as a full update does the whole grid: cleared, tiled, rendered, repaired, scaled.
     m_materialTexture->Fill(m_defaultColour);
@@ -204,4 +188,58 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
         });
     }
     composite.InvalidateMinMax();
+
+    // An owner cell's next value depends on its value alone: outside the blocks its component's
+    // new place, then (with recolour) its mark; inside them, rendered at the new places, its mark.
+    bool moved = false;
+    for (size_t i = 0; i < renumbering.size(); ++i)
+        moved = moved || renumbering[i] != i;
+    if (!moved && !recolour)
+        return;
+    const SelectionMarks marks = recolour ? GetSelectionMarks() : SelectionMarks();
+    std::vector<uint16_t> outside(size_t(1) << 16), inside(size_t(1) << 16);
+    for (size_t value = 0; value < outside.size(); ++value) {
+        uint16_t cell = uint16_t(value);
+        const uint16_t index = cell & k3dColourSetterMap::OwnerMask;
+        if (index < renumbering.size())
+            cell = uint16_t((cell & MarkBits) | renumbering[index]);
+        outside[value] = recolour ? marks.Mark(cell) : cell;
+        inside[value] = recolour ? marks.Mark(uint16_t(value)) : uint16_t(value);
+    }
+    // The blocks' column spans of each row, left to right.
+    std::vector<std::vector<std::pair<int, int>>> spans(static_cast<size_t>(rows));
+    for (const CellBlock& block : blocks)
+        for (int r = block.firstRow; r < block.endRow; ++r)
+            spans[r].emplace_back(block.firstColumn, block.endColumn);
+    for (auto& row : spans)
+        std::sort(row.begin(), row.end());
+    const k3dTextureImage& base = *m_baseTexture;
+    k3dTextureImage& display = *m_displayTexture;
+    const auto paint = [&](int c, int r, uint16_t cell) {
+        const uint32_t colour = base.GetPixel(c, r);
+        display.SetPixel(c, r, cell & k3dColourSetterMap::SelectedMark ? TintedColour(colour) : colour);
+    };
+    ForEachRow(rows, cells, [&](int r) {
+        uint16_t* row = owners.Row(r);
+        // Outside the blocks the display picture changes only where the mark does.
+        const auto keep = [&](int from, int to) {
+            for (int c = from; c < to; ++c) {
+                const uint16_t was = row[c];
+                row[c] = outside[was];
+                if (recolour && ((row[c] ^ was) & k3dColourSetterMap::SelectedMark))
+                    paint(c, r, row[c]);
+            }
+        };
+        int c = 0;
+        for (const auto& [left, right] : spans[r]) {
+            keep(c, left);
+            for (int k = left; k < right; ++k) {
+                row[k] = inside[row[k]];
+                if (recolour)
+                    paint(k, r, row[k]);
+            }
+            c = right;
+        }
+        keep(c, columns);
+    });
 }

@@ -154,3 +154,43 @@ TEST(PasteComposite, RendersThePastedRowsAsAFullRebuildDoesThroughUndoAndRedo)
         ExpectAsFullRebuild(models, "pasted again");
     }
 }
+
+TEST(PasteComposite, SelectionChangedWhileUpdatesWaitTintsAsAFullRebuildDoes)
+{
+    RegisterDocumentClasses();
+    clipboardtest::ClipboardJob job;
+    KorvaneModelManager& models = *job.document->GetModelManager();
+    kcCadObject* low = job.AddComponent("A", 10.0, 5.0);
+    kcCadObject* high = job.AddComponent("B", 150.0, 80.0);
+    ASSERT_TRUE(low && high);
+    kcCadObjectList copied(false);
+    copied.AddTail(low);
+    ASSERT_TRUE(job.document->CopyToClipboard(&copied));
+    rlfDrawableRelief& relief = *models.GetCompositeRelief();
+    const size_t topCell = size_t(relief.GetRows() - 1) * relief.GetColumns();
+
+    // The high one tinted, then left out of the selection by a paste while updates wait: its
+    // cells, far from the pasted one, lose their tint.
+    job.document->ClearSelection();
+    job.document->AddToSelection(high);
+    ASSERT_TRUE(models.UpdateCompositeModel(false, false));
+    float topHeight = 0.0f;
+    {
+        cmCompositeUpdateLock wait(&models, false, false);
+        ASSERT_TRUE(job.document->DoEditPaste(false, false));
+        EXPECT_FALSE(high->IsSelected());
+        topHeight = relief.GetData()[topCell];
+        relief.GetData()[topCell] = 42.0f;
+    }
+    EXPECT_EQ(models.GetCompositeRelief()->GetData()[topCell], 42.0f) << "the whole composite was rendered again";
+    models.GetCompositeRelief()->GetData()[topCell] = topHeight;
+    ExpectAsFullRebuild(models, "untinted");
+
+    // The other way: chosen while a paste's update waits, the high one takes the tint.
+    {
+        cmCompositeUpdateLock wait(&models, false, false);
+        ASSERT_TRUE(job.document->DoEditPaste(false, false));
+        job.document->AddToSelection(high);
+    }
+    ExpectAsFullRebuild(models, "tinted");
+}
