@@ -4,6 +4,7 @@
 // the components inserted before it.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "components/KorvaneModelManager.h"
@@ -219,11 +220,22 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
         const uint32_t colour = base.GetPixel(c, r);
         display.SetPixel(c, r, cell & k3dColourSetterMap::SelectedMark ? TintedColour(colour) : colour);
     };
+    constexpr uint64_t EmptyFour = k3dColourSetterMap::NoOwner * 0x0001000100010001ull;
+    const bool emptyStays = outside[k3dColourSetterMap::NoOwner] == k3dColourSetterMap::NoOwner;
     ForEachRow(rows, cells, [&](int r) {
         uint16_t* row = owners.Row(r);
         // Outside the blocks the display picture changes only where the mark does.
         const auto keep = [&](int from, int to) {
             for (int c = from; c < to; ++c) {
+                // Most of the material is no component's: four such cells at a time go by as they are.
+                if (emptyStays)
+                    for (uint64_t four = 0; c + 4 <= to; c += 4) {
+                        std::memcpy(&four, row + c, sizeof four);
+                        if (four != EmptyFour)
+                            break;
+                    }
+                if (c >= to)
+                    break;
                 const uint16_t was = row[c];
                 row[c] = outside[was];
                 if (recolour && ((row[c] ^ was) & k3dColourSetterMap::SelectedMark))
