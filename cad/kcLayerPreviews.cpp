@@ -26,8 +26,18 @@ bool kcIsLayerPreview(const kcCadObject* object)
 {
     if (!object)
         return false;
-    for (const RuntimeClass* cls : PreviewClasses())
-        if (object->IsKindOf(cls))
-            return true;
-    return false;
+    // Layers ask of long runs of objects of one class: the last class's answer stands while no
+    // preview class has been registered since.
+    thread_local const RuntimeClass* lastClass = nullptr;
+    thread_local size_t lastRegistered = 0;
+    thread_local bool lastAnswer = false;
+    const RuntimeClass* own = object->GetRuntimeClass();
+    const std::vector<const RuntimeClass*>& classes = PreviewClasses();
+    if (own == lastClass && lastRegistered == classes.size())
+        return lastAnswer;
+    lastAnswer =
+        std::any_of(classes.begin(), classes.end(), [own](const RuntimeClass* cls) { return own->IsDerivedFrom(cls); });
+    lastClass = own;
+    lastRegistered = classes.size();
+    return lastAnswer;
 }

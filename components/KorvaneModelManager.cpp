@@ -245,10 +245,10 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
         return false;
     utPerfTimer timer;
     timer.Start();
-    // Rows the added components cannot reach keep their cells; anything else renders afresh.
-    std::vector<std::pair<int, int>> bands;
+    // Cells the added components cannot reach keep their values; anything else renders afresh.
+    std::vector<CellBlock> blocks;
     std::vector<uint16_t> renumbering;
-    const bool partial = added && PlanAddedRows(*added, bands, renumbering);
+    const bool partial = added && PlanAddedCells(*added, blocks, renumbering);
     // A composite made just now is clear, its textures laid: clearing it again would change nothing.
     if (!partial && !created)
         ClearCompositeModel();
@@ -266,8 +266,10 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     }
     const bool multiplied = m_zMultiplier != 1.0f && m_zMultiplier > 0.0f && m_zMultiplier < 1000.0f;
     if (partial) {
-        RenderAddedRows(bands, renumbering, multiplied);
-        UpdateSelectionColours(false);
+        const bool recolour = m_rendered.coloured && DisplayCopiesBase(false);
+        RenderAddedCells(blocks, renumbering, multiplied, recolour);
+        if (!recolour)
+            UpdateSelectionColours(false);
     } else {
         std::unique_ptr<utProgressWindow> progress = showProgress ? CreateProgressWindow(" ", true, false, 0) : nullptr;
         // The composite is all without height here (made or cleared just now), so there is no
@@ -313,6 +315,35 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     return true;
 }
 
+KorvaneModelManager::SelectionMarks KorvaneModelManager::GetSelectionMarks()
+{
+    SelectionMarks marks;
+    const cmGroupNode& root = GetRoot();
+    const size_t count = root.GetCount();
+    std::vector<cmObjectNode*> selected;
+    GetSelectedNodes(selected, false);
+    marks.highlight = m_selectionHighlight && count > 0 && !selected.empty();
+    if (!marks.highlight)
+        return marks;
+    marks.selected.assign(count, 0);
+    cmGroupNode::Position at = root.GetHeadPosition();
+    for (size_t i = 0; i < count; ++i) {
+        const cmObjectNode* child = root.GetNext(at);
+        marks.selected[i] = std::find(selected.begin(), selected.end(), child) != selected.end();
+    }
+    return marks;
+}
+
+uint16_t KorvaneModelManager::SelectionMarks::Mark(uint16_t cell) const
+{
+    if (!highlight)
+        return cell & ~MarkBits;
+    const uint16_t index = cell & ~MarkBits;
+    if (index < k3dColourSetterMap::NoOwner && index < selected.size())
+        return selected[index] ? index | k3dColourSetterMap::SelectedMark : index;
+    return cell;
+}
+
 bool KorvaneModelManager::DisplayCopiesBase(bool whole) const
 {
     if (!m_baseTexture || !m_displayTexture || !m_colourOwnerMap)
@@ -332,37 +363,18 @@ bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
     if (!m_colourOwnerMap || !document)
         return false;
     k3dColourSetterMap& owners = *m_colourOwnerMap;
-    const cmGroupNode& root = GetRoot();
-    const size_t count = root.GetCount();
-    std::vector<cmObjectNode*> selected;
-    GetSelectedNodes(selected, false);
+    const SelectionMarks marks = GetSelectionMarks();
     const int width = owners.GetWidth();
     const int height = owners.GetHeight();
     const int64_t cells = int64_t(width) * height;
 
-    if (m_selectionHighlight && count > 0 && !selected.empty()) {
-        std::vector<uint8_t> isSelected(count, 0);
-        cmGroupNode::Position at = root.GetHeadPosition();
-        for (size_t i = 0; i < count; ++i) {
-            const cmObjectNode* child = root.GetNext(at);
-            isSelected[i] = std::find(selected.begin(), selected.end(), child) != selected.end();
-        }
-        ForEachRow(height, cells, [&](int r) {
-            uint16_t* row = owners.Row(r);
-            for (int c = 0; c < width; ++c) {
-                const uint16_t index = row[c] & ~MarkBits;
-                if (index < k3dColourSetterMap::NoOwner && index < count)
-                    row[c] = isSelected[index] ? index | k3dColourSetterMap::SelectedMark : index;
-            }
-        });
-    } else {
-        ForEachRow(height, cells, [&](int r) {
-            uint16_t* row = owners.Row(r);
-            for (int c = 0; c < width; ++c)
-                row[c] &= ~MarkBits;
-        });
-    }
+    ForEachRow(height, cells, [&](int r) {
+        uint16_t* row = owners.Row(r);
+        for (int c = 0; c < width; ++c)
+            row[c] = marks.Mark(row[c]);
+    });
 
+    m_rendered.coloured = false;
     if (m_baseTexture && m_displayTexture) {
         const k3dTextureImage& base = *m_baseTexture;
         k3dTextureImage& display = *m_displayTexture;
@@ -384,6 +396,8 @@ bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
                 display.SetCellColour(c, r, row[c] & k3dColourSetterMap::SelectedMark ? TintColour(colour) : colour);
             }
         });
+        // The display picture is now the base tinted by the owners' marks, cell for cell.
+        m_rendered.coloured = pixelPerCell;
     }
     if (redraw)
         document->Invalidate3dView();

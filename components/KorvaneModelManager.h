@@ -397,15 +397,31 @@ private:
     void CreateEditGrids();
     void FillCompositeTextures(uint32_t colour);
     bool UpdateComposite(const std::vector<GUID>* added, bool open3dView, bool showProgress);
-    // The bands of rows [first, end) the added components reach and, for each top-level place of
-    // the last render, its place now; false when only a full update will do.
-    bool PlanAddedRows(const std::vector<GUID>& added, std::vector<std::pair<int, int>>& bands,
-                       std::vector<uint16_t>& renumbering) const;
-    void RenderAddedRows(const std::vector<std::pair<int, int>>& bands, const std::vector<uint16_t>& renumbering,
-                         bool multiplied);
+    // Cells of the composite: the rows from firstRow up to endRow, in them the columns from
+    // firstColumn up to endColumn.
+    struct CellBlock {
+        int firstRow, endRow, firstColumn, endColumn;
+    };
+    // Blocks of cells, apart from each other, that the added components' bounds reach and, for
+    // each top-level place of the last render, its place now; false when only a full update will do.
+    bool PlanAddedCells(const std::vector<GUID>& added, std::vector<CellBlock>& blocks,
+                        std::vector<uint16_t>& renumbering) const;
+    // Renders the blocks and gives the owners elsewhere their new places; with recolour, also
+    // marks the owners of selected components and tints the display picture as
+    // UpdateSelectionColours would, visiting outside the blocks only the cells whose mark changes.
+    void RenderAddedCells(const std::vector<CellBlock>& blocks, const std::vector<uint16_t>& renumbering,
+                          bool multiplied, bool recolour);
+    // Which top-level places are marked selected, and whether any mark is shown at all.
+    struct SelectionMarks {
+        bool highlight = false;
+        std::vector<uint8_t> selected; // by top-level place
+        // An owner cell with its mark as the selection gives it.
+        uint16_t Mark(uint16_t cell) const;
+    };
+    SelectionMarks GetSelectionMarks();
     // What the composite was last rendered from, or that it may have changed since.
     void NoteRendered();
-    void ForgetRendered() { m_rendered.valid = false; }
+    void ForgetRendered() { m_rendered.valid = m_rendered.coloured = false; }
 
     std::unique_ptr<rlfDrawableRelief> m_compositeRelief;
     std::unique_ptr<rlfDrawableRelief> m_workingRelief;
@@ -433,6 +449,8 @@ private:
         std::vector<GUID> order; // the top-level components
         float zMultiplier = 1.0f;
         uint32_t defaultColour = 0;
+        // The display picture is the base tinted by the owners' marks (the last selection pass).
+        bool coloured = false;
     } m_rendered;
     std::string m_textureFileName;
     uint32_t m_defaultColour = DefaultMaterialColour;

@@ -222,6 +222,11 @@ void KorvaneModelManager::ReadComponentDataFromArchive(Archive& ar, const std::v
             addedMasters.push_back(raw);
     }
 
+    // The pasted objects' previews, found once: each node looks only among them for its own.
+    std::vector<kcComponentPreview*> candidates;
+    for (kcCadObject* object : pasted)
+        if (kcComponentPreview* preview = object ? kcGetComponentPreview(object) : nullptr)
+            candidates.push_back(preview);
     std::vector<kcComponentPreview*> previews;
     for (auto& node : nodes) {
         const GUID oldId = node->GetId();
@@ -231,9 +236,8 @@ void KorvaneModelManager::ReadComponentDataFromArchive(Archive& ar, const std::v
                 AddMasterUse(instance->GetMasterId());
         });
         const GUID newId = node->GetId();
-        for (kcCadObject* object : pasted) {
-            kcComponentPreview* preview = object ? kcGetComponentPreview(object) : nullptr;
-            if (preview && preview->GetComponentId() == oldId) {
+        for (kcComponentPreview* preview : candidates) {
+            if (preview->GetComponentId() == oldId) {
                 preview->SetComponentId(newId);
                 previews.push_back(preview);
             }

@@ -1,9 +1,10 @@
 // The composite update after components were added: a top-level component changes only the cells
-// inside its bounds, so only the rows those reach render again. Elsewhere a cell keeps its height
+// inside its bounds, so only the blocks of cells those reach render again. Elsewhere a cell keeps its height
 // and colour; only its owner, a place among the top-level components, moves with the places of
 // the components inserted before it.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "components/KorvaneModelManager.h"
@@ -17,6 +18,51 @@ using cmGridLoops::ForEachRow;
 namespace {
 
 constexpr uint16_t MarkBits = 0xC000; // bits 14 and 15 of an owner cell
+
+// The cells of the blocks as blocks apart from each other: the rows are cut wherever a block
+// starts or ends, and within each cut the blocks' columns merged; cuts with the same columns join.
+template <class Block> std::vector<Block> Apart(std::vector<Block> blocks)
+{
+    std::vector<int> cuts;
+    for (const Block& block : blocks) {
+        cuts.push_back(block.firstRow);
+        cuts.push_back(block.endRow);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    std::vector<Block> apart;
+    size_t previous = 0; // where the blocks of the previous cut start in apart
+    for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+        const int first = cuts[k], end = cuts[k + 1];
+        std::vector<std::pair<int, int>> spans;
+        for (const Block& block : blocks)
+            if (block.firstRow <= first && block.endRow >= end)
+                spans.emplace_back(block.firstColumn, block.endColumn);
+        std::sort(spans.begin(), spans.end());
+        std::vector<std::pair<int, int>> merged;
+        for (const auto& span : spans) {
+            if (!merged.empty() && span.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, span.second);
+            else
+                merged.push_back(span);
+        }
+        // The previous cut ends where this one starts and has the same columns: it grows.
+        const size_t before = apart.size() - previous;
+        bool same = before == merged.size() && before > 0 && apart.back().endRow == first;
+        for (size_t i = 0; same && i < merged.size(); ++i)
+            same =
+                apart[previous + i].firstColumn == merged[i].first && apart[previous + i].endColumn == merged[i].second;
+        if (same) {
+            for (size_t i = previous; i < apart.size(); ++i)
+                apart[i].endRow = end;
+            continue;
+        }
+        previous = apart.size();
+        for (const auto& [left, right] : merged)
+            apart.push_back(Block{first, end, left, right});
+    }
+    return apart;
+}
 
 } // namespace
 
@@ -32,10 +78,10 @@ void KorvaneModelManager::NoteRendered()
     m_rendered.defaultColour = m_defaultColour;
 }
 
-bool KorvaneModelManager::PlanAddedRows(const std::vector<GUID>& added, std::vector<std::pair<int, int>>& bands,
-                                        std::vector<uint16_t>& renumbering) const
+bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::vector<CellBlock>& blocks,
+                                         std::vector<uint16_t>& renumbering) const
 {
-    bands.clear();
+    blocks.clear();
     renumbering.clear();
     // The composite, its textures and its owners as the last render left them, one pixel a cell,
     // with a plain material colour the same as then.
@@ -76,41 +122,41 @@ bool KorvaneModelManager::PlanAddedRows(const std::vector<GUID>& added, std::vec
     if (kept != m_rendered.order.size() || addedNodes.size() != addedIds.size())
         return false;
 
-    // The rows whose cell centres can lie inside an added component's bounds, a row spare each side.
-    const double originY = composite.GetOriginY(), cell = composite.GetCellSizeY();
-    if (!(cell > 0.0))
+    // The cells whose centres can lie inside an added component's bounds, a cell spare each side.
+    const double originX = composite.GetOriginX(), cellX = composite.GetCellSizeX();
+    const double originY = composite.GetOriginY(), cellY = composite.GetCellSizeY();
+    if (!(cellX > 0.0) || !(cellY > 0.0))
         return false;
+    const auto span = [](double low, double high, double origin, double cell, int cells, int& first, int& end) {
+        const double from = std::floor((low - origin) / cell) - 1.0;
+        const double to = std::ceil((high - origin) / cell) + 2.0;
+        if (!(from < to))
+            return false;
+        first = int(std::clamp(from, 0.0, double(cells)));
+        end = int(std::clamp(to, 0.0, double(cells)));
+        return true;
+    };
     for (const cmObjectNode* node : addedNodes) {
         const geBox2& box = node->GetWorldBounds();
         if (box.isUnset())
             continue; // renders nothing
-        const double low = std::floor((box.min.y - originY) / cell) - 1.0;
-        const double high = std::ceil((box.max.y - originY) / cell) + 2.0;
-        if (!(low < high))
+        CellBlock block{};
+        if (!span(box.min.y, box.max.y, originY, cellY, rows, block.firstRow, block.endRow) ||
+            !span(box.min.x, box.max.x, originX, cellX, columns, block.firstColumn, block.endColumn))
             return false;
-        const int first = int(std::clamp(low, 0.0, double(rows)));
-        const int end = int(std::clamp(high, 0.0, double(rows)));
-        if (first < end)
-            bands.emplace_back(first, end);
+        if (block.firstRow < block.endRow && block.firstColumn < block.endColumn)
+            blocks.push_back(block);
     }
-    std::sort(bands.begin(), bands.end());
-    std::vector<std::pair<int, int>> merged;
-    int64_t bandRows = 0;
-    for (const auto& band : bands) {
-        if (!merged.empty() && band.first <= merged.back().second)
-            merged.back().second = std::max(merged.back().second, band.second);
-        else
-            merged.push_back(band);
-    }
-    for (const auto& band : merged)
-        bandRows += band.second - band.first;
-    bands.swap(merged);
+    blocks = Apart(std::move(blocks));
+    int64_t blockCells = 0;
+    for (const CellBlock& block : blocks)
+        blockCells += int64_t(block.endRow - block.firstRow) * (block.endColumn - block.firstColumn);
     // Past half the grid the full render costs about the same.
-    return bandRows * 2 <= rows;
+    return blockCells * 2 <= int64_t(columns) * rows;
 }
 
-void KorvaneModelManager::RenderAddedRows(const std::vector<std::pair<int, int>>& bands,
-                                          const std::vector<uint16_t>& renumbering, bool multiplied)
+void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
+                                           const std::vector<uint16_t>& renumbering, bool multiplied, bool recolour)
 {
     rlfDrawableRelief& composite = *m_compositeRelief;
     k3dColourSetterMap& owners = *m_colourOwnerMap;
@@ -119,40 +165,22 @@ void KorvaneModelManager::RenderAddedRows(const std::vector<std::pair<int, int>>
     composite.InvalidateMinMax();
     float* heights = composite.GetData();
 
-    // Owners outside the bands take their components' new places.
-    bool moved = false;
-    for (size_t i = 0; i < renumbering.size(); ++i)
-        moved = moved || renumbering[i] != i;
-    if (moved) {
-        std::vector<uint8_t> inBand(size_t(rows), 0);
-        for (const auto& band : bands)
-            std::fill(inBand.begin() + band.first, inBand.begin() + band.second, uint8_t(1));
-        const size_t count = renumbering.size();
-        ForEachRow(rows, cells, [&](int r) {
-            if (inBand[r])
-                return;
-            uint16_t* row = owners.Row(r);
-            for (int c = 0; c < columns; ++c) {
-                const uint16_t index = row[c] & k3dColourSetterMap::OwnerMask;
-                if (index < count)
-                    row[c] = uint16_t((row[c] & MarkBits) | renumbering[index]);
-            }
-        });
-    }
-
-    // Each band as a full update does the whole grid: cleared, tiled, rendered, repaired, scaled.
+    // Each block as a full update does the whole grid: cleared, tiled, rendered, repaired, scaled.
     m_materialTexture->Fill(m_defaultColour);
-    for (const auto& [first, end] : bands) {
-        const int64_t bandCells = int64_t(columns) * (end - first);
-        std::fill(heights + int64_t(first) * columns, heights + int64_t(end) * columns, utFloatGrid::NoValue);
-        for (int r = first; r < end; ++r)
-            std::fill(owners.Row(r), owners.Row(r) + columns, k3dColourSetterMap::NoOwner);
-        m_materialTexture->TileOnto(*m_displayTexture, first, end);
-        m_materialTexture->TileOnto(*m_baseTexture, first, end);
-        RenderRowBand(&composite, *m_baseTexture, &owners, first, end);
-        ForEachRow(end - first, bandCells, [&](int band) {
-            float* row = heights + int64_t(first + band) * columns;
-            for (int c = 0; c < columns; ++c) {
+    for (const CellBlock& block : blocks) {
+        const int left = block.firstColumn, right = block.endColumn;
+        const int64_t blockCells = int64_t(right - left) * (block.endRow - block.firstRow);
+        for (int r = block.firstRow; r < block.endRow; ++r) {
+            std::fill(heights + int64_t(r) * columns + left, heights + int64_t(r) * columns + right,
+                      utFloatGrid::NoValue);
+            std::fill(owners.Row(r) + left, owners.Row(r) + right, k3dColourSetterMap::NoOwner);
+        }
+        m_materialTexture->TileOnto(*m_displayTexture, block.firstRow, block.endRow, left, right);
+        m_materialTexture->TileOnto(*m_baseTexture, block.firstRow, block.endRow, left, right);
+        RenderRowBand(&composite, *m_baseTexture, &owners, block.firstRow, block.endRow, left, right);
+        ForEachRow(block.endRow - block.firstRow, blockCells, [&](int band) {
+            float* row = heights + int64_t(block.firstRow + band) * columns;
+            for (int c = left; c < right; ++c) {
                 if (std::isnan(row[c]))
                     row[c] = utFloatGrid::NoValue;
                 else if (multiplied && row[c] != utFloatGrid::NoValue)
@@ -161,4 +189,69 @@ void KorvaneModelManager::RenderAddedRows(const std::vector<std::pair<int, int>>
         });
     }
     composite.InvalidateMinMax();
+
+    // An owner cell's next value depends on its value alone: outside the blocks its component's
+    // new place, then (with recolour) its mark; inside them, rendered at the new places, its mark.
+    bool moved = false;
+    for (size_t i = 0; i < renumbering.size(); ++i)
+        moved = moved || renumbering[i] != i;
+    if (!moved && !recolour)
+        return;
+    const SelectionMarks marks = recolour ? GetSelectionMarks() : SelectionMarks();
+    std::vector<uint16_t> outside(size_t(1) << 16), inside(size_t(1) << 16);
+    for (size_t value = 0; value < outside.size(); ++value) {
+        uint16_t cell = uint16_t(value);
+        const uint16_t index = cell & k3dColourSetterMap::OwnerMask;
+        if (index < renumbering.size())
+            cell = uint16_t((cell & MarkBits) | renumbering[index]);
+        outside[value] = recolour ? marks.Mark(cell) : cell;
+        inside[value] = recolour ? marks.Mark(uint16_t(value)) : uint16_t(value);
+    }
+    // The blocks' column spans of each row, left to right.
+    std::vector<std::vector<std::pair<int, int>>> spans(static_cast<size_t>(rows));
+    for (const CellBlock& block : blocks)
+        for (int r = block.firstRow; r < block.endRow; ++r)
+            spans[r].emplace_back(block.firstColumn, block.endColumn);
+    for (auto& row : spans)
+        std::sort(row.begin(), row.end());
+    const k3dTextureImage& base = *m_baseTexture;
+    k3dTextureImage& display = *m_displayTexture;
+    const auto paint = [&](int c, int r, uint16_t cell) {
+        const uint32_t colour = base.GetPixel(c, r);
+        display.SetPixel(c, r, cell & k3dColourSetterMap::SelectedMark ? TintColour(colour) : colour);
+    };
+    constexpr uint64_t EmptyFour = k3dColourSetterMap::NoOwner * 0x0001000100010001ull;
+    const bool emptyStays = outside[k3dColourSetterMap::NoOwner] == k3dColourSetterMap::NoOwner;
+    ForEachRow(rows, cells, [&](int r) {
+        uint16_t* row = owners.Row(r);
+        // Outside the blocks the display picture changes only where the mark does.
+        const auto keep = [&](int from, int to) {
+            for (int c = from; c < to; ++c) {
+                // Most of the material is no component's: four such cells at a time go by as they are.
+                if (emptyStays)
+                    for (uint64_t four = 0; c + 4 <= to; c += 4) {
+                        std::memcpy(&four, row + c, sizeof four);
+                        if (four != EmptyFour)
+                            break;
+                    }
+                if (c >= to)
+                    break;
+                const uint16_t was = row[c];
+                row[c] = outside[was];
+                if (recolour && ((row[c] ^ was) & k3dColourSetterMap::SelectedMark))
+                    paint(c, r, row[c]);
+            }
+        };
+        int c = 0;
+        for (const auto& [left, right] : spans[r]) {
+            keep(c, left);
+            for (int k = left; k < right; ++k) {
+                row[k] = inside[row[k]];
+                if (recolour)
+                    paint(k, r, row[k]);
+            }
+            c = right;
+        }
+        keep(c, columns);
+    });
 }

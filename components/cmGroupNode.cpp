@@ -493,15 +493,18 @@ bool cmGroupNode::RenderIntoGrid(cmMeshModel* grid, uint32_t* colours, k3dColour
 }
 
 bool cmGroupNode::RenderIntoGrid(cmMeshModel* grid, k3dTextureImage& picture, k3dColourSetterMap* owners,
-                                 bool includedOnly, utProgressBar* progress, int firstRow, int endRow) const
+                                 bool includedOnly, utProgressBar* progress, int firstRow, int endRow, int firstColumn,
+                                 int endColumn) const
 {
     const bool fits = grid && picture.HasPicture() && picture.GetWidth() == grid->GetColumns() &&
                       picture.GetHeight() == grid->GetRows();
-    return RenderRows(grid, nullptr, fits ? &picture : nullptr, owners, includedOnly, progress, firstRow, endRow);
+    return RenderRows(grid, nullptr, fits ? &picture : nullptr, owners, includedOnly, progress, firstRow, endRow,
+                      firstColumn, endColumn);
 }
 
 bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureImage* picture, k3dColourSetterMap* owners,
-                             bool includedOnly, utProgressBar* progress, int firstRow, int endRow) const
+                             bool includedOnly, utProgressBar* progress, int firstRow, int endRow, int firstColumn,
+                             int endColumn) const
 {
     if (!grid || grid->IsEmpty())
         return false;
@@ -520,12 +523,17 @@ bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureIma
     const int columns = grid->GetColumns();
     const int first = std::max(firstRow, 0);
     const int rows = std::max(std::min(endRow, grid->GetRows()) - first, 0);
+    const int firstCell = std::max(firstColumn, 0);
+    const int endCell = std::max(std::min(endColumn, columns), firstCell);
     grid->InvalidateMinMax();
     // Evaluation only reads the tree and each cell (its colour and owner cell too) belongs to one
     // row, so the rows share out among the processors with the serial result.
     std::atomic<int> done{0};
-    const std::optional<cmRootRowPlan> plan = cmRootRowPlan::For(*this, *grid, includedOnly);
-    cmGridLoops::ForEachRow(rows, int64_t(columns) * rows, [&](int band) {
+    // The plan renders whole rows; a render limited to some columns takes the general path.
+    const bool wholeRows = firstCell == 0 && endCell == columns;
+    const std::optional<cmRootRowPlan> plan =
+        wholeRows ? cmRootRowPlan::For(*this, *grid, includedOnly) : std::optional<cmRootRowPlan>();
+    cmGridLoops::ForEachRow(rows, int64_t(endCell - firstCell) * rows, [&](int band) {
         const int r = first + band;
         // A picture's row goes through a row of words, the nodes colouring one word a cell; only
         // the words of the spans evaluated are read in, so the row's buffer is kept per thread.
@@ -540,9 +548,9 @@ bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureIma
         if (plan) {
             plan->RenderRow(*grid, r, rowColours, owners);
         } else {
-            rowColours.Load(0, columns);
-            RenderGridRow(*grid, r, rowColours.words, includedOnly, owners);
-            rowColours.Store(0, columns);
+            rowColours.Load(firstCell, endCell);
+            RenderGridRow(*grid, r, rowColours.words, includedOnly, owners, firstCell, endCell);
+            rowColours.Store(firstCell, endCell);
         }
         const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
         if (progress && cmGridLoops::IsReportingThread())

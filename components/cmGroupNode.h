@@ -129,13 +129,16 @@ public:
                         utProgressBar* progress) const;
     // The same with the colours in a picture of the grid's size (pixel (c, r) for cell (c, r)),
     // read and written back a row at a time; a picture of another size is left alone. Only the
-    // rows from firstRow up to endRow (clipped to the grid) are evaluated; the rest stay as they are.
+    // rows from firstRow up to endRow and, in them, the columns from firstColumn up to endColumn
+    // (clipped to the grid) are evaluated; the rest stay as they are.
     bool RenderIntoGrid(cmMeshModel* grid, k3dTextureImage& picture, k3dColourSetterMap* owners, bool includedOnly,
-                        utProgressBar* progress, int firstRow = 0, int endRow = INT_MAX) const;
+                        utProgressBar* progress, int firstRow = 0, int endRow = INT_MAX, int firstColumn = 0,
+                        int endColumn = INT_MAX) const;
 
 private:
     bool RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureImage* picture, k3dColourSetterMap* owners,
-                    bool includedOnly, utProgressBar* progress, int firstRow = 0, int endRow = INT_MAX) const;
+                    bool includedOnly, utProgressBar* progress, int firstRow = 0, int endRow = INT_MAX,
+                    int firstColumn = 0, int endColumn = INT_MAX) const;
     bool Accepts(const cmObjectNode* node) const;
     bool InsertNextTo(std::unique_ptr<cmObjectNode>&& node, const GUID& siblingId, bool after);
     std::vector<std::unique_ptr<cmObjectNode>>::const_iterator Find(const GUID& id) const;

@@ -548,12 +548,13 @@ bool cmModelTree::Render(cmMeshModel* grid, k3dTextureImage* colours, k3dColourS
 }
 
 bool cmModelTree::RenderRowBand(cmMeshModel* grid, k3dTextureImage& colours, k3dColourSetterMap* owners, int firstRow,
-                                int endRow)
+                                int endRow, int firstColumn, int endColumn)
 {
     if (!grid)
         return false;
     m_root.BeginEvaluation();
-    const bool rendered = m_root.RenderIntoGrid(grid, colours, owners, false, nullptr, firstRow, endRow);
+    const bool rendered =
+        m_root.RenderIntoGrid(grid, colours, owners, false, nullptr, firstRow, endRow, firstColumn, endColumn);
     m_root.EndEvaluation();
     return rendered;
 }

@@ -197,9 +197,10 @@ public:
     // has the grid's columns x rows pixels, holds one colour a cell, read and written back.
     bool Render(cmMeshModel* grid, k3dTextureImage* colours, k3dColourSetterMap* owners, bool includedOnly,
                 utProgressBar* progress);
-    // The same over the rows from firstRow up to endRow only, with the colours in a picture.
+    // The same over the rows from firstRow up to endRow and, in them, the columns from firstColumn
+    // up to endColumn only, with the colours in a picture.
     bool RenderRowBand(cmMeshModel* grid, k3dTextureImage& colours, k3dColourSetterMap* owners, int firstRow,
-                       int endRow);
+                       int endRow, int firstColumn = 0, int endColumn = INT_MAX);
     // The last top-level component, head to tail, that changed the height at the point; none
     // where none covers it or for an unset point.
     cmObjectNode* FindTopNodeAt(const gePoint2& point);

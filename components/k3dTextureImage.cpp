@@ -155,21 +155,25 @@ void k3dTextureImage::Fill(uint32_t colour)
 
 void k3dTextureImage::TileOnto(k3dTextureImage& target) const { TileOnto(target, 0, target.m_height); }
 
-void k3dTextureImage::TileOnto(k3dTextureImage& target, int firstRow, int endRow) const
+void k3dTextureImage::TileOnto(k3dTextureImage& target, int firstRow, int endRow, int firstColumn, int endColumn) const
 {
     if (!HasPicture() || !target.HasPicture() || target.m_pixelsPerCell <= 0.0)
         return;
     const int first = std::max(firstRow, 0);
     const int rows = std::max(std::min(endRow, target.m_height) - first, 0);
+    const int left = std::max(firstColumn, 0);
+    const int right = std::max(std::min(endColumn, target.m_width), left);
     const double scale = m_pixelsPerCell / target.m_pixelsPerCell;
     // The source column of a target column is the same on every row: worked out once.
     std::vector<size_t> sourceX(static_cast<size_t>(target.m_width));
-    bool repeats = true; // each source row laid end to end, as with one pixel for one
-    for (int x = 0; x < target.m_width; ++x) {
+    // Rows from the first column that lay each source row end to end (one pixel for one) are
+    // copies of it.
+    bool repeats = left == 0;
+    for (int x = left; x < right; ++x) {
         sourceX[x] = 3 * static_cast<size_t>(Wrap(x * scale, m_width));
         repeats = repeats && sourceX[x] == 3 * static_cast<size_t>(x % m_width);
     }
-    const size_t rowBytes = 3 * static_cast<size_t>(target.m_width);
+    const size_t rowBytes = 3 * static_cast<size_t>(right - left);
     // Target rows from one source row are the same bytes: the first of them is tiled, the
     // others copy it.
     std::vector<int> firstFor(static_cast<size_t>(m_height), -1);
@@ -184,26 +188,26 @@ void k3dTextureImage::TileOnto(k3dTextureImage& target, int firstRow, int endRow
             copied.push_back(seen);
         }
     }
-    cmGridLoops::ForEachRow(static_cast<int>(tiled.size()), int64_t(target.m_width) * rows, [&](int i) {
+    cmGridLoops::ForEachRow(static_cast<int>(tiled.size()), int64_t(right - left) * rows, [&](int i) {
         const int y = tiled[i];
         const uint8_t* from = m_bits.get() + Offset(0, Wrap(y * scale, m_height));
-        uint8_t* to = target.m_bits.get() + target.Offset(0, y);
+        uint8_t* to = target.m_bits.get() + target.Offset(left, y);
         if (repeats) {
             const size_t sourceBytes = 3 * static_cast<size_t>(m_width);
             for (size_t done = 0; done < rowBytes; done += sourceBytes)
                 std::memcpy(to + done, from, std::min(sourceBytes, rowBytes - done));
             return;
         }
-        for (int x = 0; x < target.m_width; ++x, to += 3) {
+        for (int x = left; x < right; ++x, to += 3) {
             const uint8_t* pixel = from + sourceX[x];
             to[0] = pixel[0];
             to[1] = pixel[1];
             to[2] = pixel[2];
         }
     });
-    cmGridLoops::ForEachRow(static_cast<int>(copied.size() / 2), int64_t(target.m_width) * rows, [&](int i) {
-        std::memcpy(target.m_bits.get() + target.Offset(0, copied[2 * i]),
-                    target.m_bits.get() + target.Offset(0, copied[2 * i + 1]), rowBytes);
+    cmGridLoops::ForEachRow(static_cast<int>(copied.size() / 2), int64_t(right - left) * rows, [&](int i) {
+        std::memcpy(target.m_bits.get() + target.Offset(left, copied[2 * i]),
+                    target.m_bits.get() + target.Offset(left, copied[2 * i + 1]), rowBytes);
     });
 }
 

@@ -7,6 +7,7 @@
 // the image, so the picture repeats over a larger grid. Pictures load from JPEG, BMP, PNG and TIFF
 // files; a picture that cannot be read leaves an image without pixels (HasPicture false).
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -84,8 +85,10 @@ public:
     // over target's pixels per cell, scaled by this image's pixels per cell), wrapped around this
     // image. Rows in parallel.
     void TileOnto(k3dTextureImage& target) const;
-    // The same for the target's rows from firstRow up to endRow only.
-    void TileOnto(k3dTextureImage& target, int firstRow, int endRow) const;
+    // The same for the target's rows from firstRow up to endRow and, in them, its columns from
+    // firstColumn up to endColumn only.
+    void TileOnto(k3dTextureImage& target, int firstRow, int endRow, int firstColumn = 0,
+                  int endColumn = INT_MAX) const;
     // Loads another picture when the file differs (compared without case); true when the image
     // then holds a picture of that file.
     bool ChangeFile(const std::string& file, const std::string& displayName);

@@ -242,13 +242,17 @@ bool KorvaneCadDoc::PasteObjects(std::unique_ptr<kcCadObjectList> objects, const
     std::vector<GUID> componentIds;
     for (cmObjectNode* node : nodes)
         componentIds.push_back(node->GetId());
-    std::vector<kcCadObject*> strays;
+    std::vector<kcCadObject*> strays, previews;
     for (kcCadObject* object : *objects) {
-        kcComponentPreview* preview = kcIsComponentPreview(object) ? kcGetComponentPreview(object) : nullptr;
+        if (!kcIsComponentPreview(object))
+            continue;
+        kcComponentPreview* preview = kcGetComponentPreview(object);
         if (preview &&
             std::find(componentIds.begin(), componentIds.end(), preview->GetComponentId()) == componentIds.end()) {
             preview->ClearComponentId();
             strays.push_back(object);
+        } else {
+            previews.push_back(object);
         }
     }
     for (kcCadObject* stray : strays)
@@ -266,9 +270,8 @@ bool KorvaneCadDoc::PasteObjects(std::unique_ptr<kcCadObjectList> objects, const
     // component it was copied from.
     for (cmObjectNode* node : nodes) {
         const GUID previewId = node->GetPreviewId();
-        const bool own = std::any_of(pasted.begin(), pasted.end(), [&](kcCadObject* object) {
-            return object->GetId() == previewId && kcIsComponentPreview(object);
-        });
+        const bool own = std::any_of(previews.begin(), previews.end(),
+                                     [&](const kcCadObject* object) { return object->GetId() == previewId; });
         if (!own)
             node->SetPreviewId(GUID::Null());
     }

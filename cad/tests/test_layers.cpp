@@ -12,6 +12,7 @@
 #include "cad/kcCadMarker.h"
 #include "cad/kcCadObjectList.h"
 #include "cad/kcCadSheetManager.h"
+#include "cad/kcLayerPreviews.h"
 #include "cad/kcLayerUndoStates.h"
 #include "cad/tests/LayerFixtures.h"
 #include "cad/umVectorUndoRedoState.h"
@@ -788,3 +789,35 @@ TEST_F(LayerStream, OlderLayerVersionsAreVisibleOrdinaryLayers)
 }
 
 } // namespace
+
+namespace {
+
+using layertest::BoxProbe;
+
+// A drawing object's class that becomes a preview class only once a test says so.
+class LatePreviewProbe : public BoxProbe {
+    CALVORA_DECLARE_SERIAL(LatePreviewProbe)
+public:
+    using BoxProbe::BoxProbe;
+};
+CALVORA_IMPLEMENT_SERIAL(LatePreviewProbe, BoxProbe, 1)
+
+} // namespace
+
+// The answer for a class is remembered between objects: a class registered later must still count.
+TEST(LayerPreviews, AClassRegisteredAfterItsObjectsWereAskedAboutCountsFromThen)
+{
+    layertest::RegisterProbes();
+    const LatePreviewProbe late("late", geBox2(gePoint2(0, 0), gePoint2(1, 1)));
+    const LatePreviewProbe other("other", geBox2(gePoint2(0, 0), gePoint2(1, 1)));
+    const layertest::PreviewProbe preview("preview", geBox2(gePoint2(0, 0), gePoint2(1, 1)));
+    EXPECT_FALSE(kcIsLayerPreview(&late));
+    EXPECT_FALSE(kcIsLayerPreview(&other));
+    EXPECT_TRUE(kcIsLayerPreview(&preview));
+    EXPECT_FALSE(kcIsLayerPreview(&other));
+    kcRegisterLayerPreviewClass(CALVORA_CLASS(LatePreviewProbe));
+    EXPECT_TRUE(kcIsLayerPreview(&other));
+    EXPECT_TRUE(kcIsLayerPreview(&late));
+    EXPECT_TRUE(kcIsLayerPreview(&preview));
+    EXPECT_FALSE(kcIsLayerPreview(nullptr));
+}

@@ -1,8 +1,9 @@
-// A paste with components renders again only the composite's rows the pasted components reach;
+// A paste with components renders again only the composite's cells the pasted components reach;
 // the composite must come out cell for cell as a full rebuild gives it, through undo and redo.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "cad/kcCadBitmap.h"
@@ -72,6 +73,19 @@ void ExpectAsFullRebuild(KorvaneModelManager& models, const char* when)
     EXPECT_TRUE(now.owners == full.owners);
 }
 
+// A component whose heights fill its grid to the edges, so that its bounds' last cells count.
+kcCadObject* AddFullComponent(clipboardtest::ClipboardJob& job, double x, double y)
+{
+    auto relief = std::make_unique<cmMeshModel>(13, 11, 10.0, 10.0);
+    relief->SetOrigin(float(x), float(y), 0.0f);
+    for (int r = 0; r < relief->GetRows(); ++r)
+        for (int c = 0; c < relief->GetColumns(); ++c)
+            relief->SetHeight(c, r, 0.5f + float(r * c % 5) / 4.0f);
+    cmInstanceNode* node = job.document->GetModelManager()->AddComponentFromRelief(
+        relief.get(), cmCombineMode::Add, true, "Full", false, nullptr, true, false);
+    return node ? job.document->GetLayers().FindObjectById(node->GetPreviewId()) : nullptr;
+}
+
 } // namespace
 
 TEST(PasteComposite, RendersThePastedRowsAsAFullRebuildDoesThroughUndoAndRedo)
@@ -87,8 +101,11 @@ TEST(PasteComposite, RendersThePastedRowsAsAFullRebuildDoesThroughUndoAndRedo)
         kcCadObject* low = job.AddComponent("A", 10.0, 5.0);
         kcCadObject* high = job.AddComponent("B", 150.0, 80.0);
         kcCadObject* right = job.AddComponent("C", 100.0, 8.0);
+        // Off the cells' lattice and over the low one, so that blocks overlap and runs start
+        // between the usual run boundaries.
+        kcCadObject* across = AddFullComponent(job, 14.37, 9.61);
         kcCadObject* vector = job.AddSquare(40.0, 40.0);
-        ASSERT_TRUE(low && high && right);
+        ASSERT_TRUE(low && high && right && across);
         // Something under edit, so that the working preview shows more than an empty grid.
         cmMeshModel* edited = models.GetEditBaseRelief();
         ASSERT_NE(edited, nullptr);
@@ -99,32 +116,81 @@ TEST(PasteComposite, RendersThePastedRowsAsAFullRebuildDoesThroughUndoAndRedo)
         job.document->AddToSelection(high);
         ASSERT_TRUE(models.UpdateCompositeModel(false, false));
         kcCadObjectList copied(false);
-        for (kcCadObject* object : {low, right, vector})
+        for (kcCadObject* object : {low, right, across, vector})
             copied.AddTail(object);
         ASSERT_TRUE(job.document->CopyToClipboard(&copied));
 
-        // A mark in the top row, which a paste of the low components must not reach.
+        // Marks in the top row and, in the rows of the low components, right of them all: a paste
+        // of the low components must reach neither.
         rlfDrawableRelief& relief = *models.GetCompositeRelief();
-        float& topCell = relief.GetData()[size_t(relief.GetRows() - 1) * relief.GetColumns()];
-        const float topHeight = topCell;
-        topCell = 42.0f;
+        const size_t columns = size_t(relief.GetColumns());
+        const auto column = [&](double x) { return size_t((x - relief.GetOriginX()) / relief.GetCellSizeX()); };
+        const auto row = [&](double y) { return size_t((y - relief.GetOriginY()) / relief.GetCellSizeY()); };
+        const size_t marks[] = {size_t(relief.GetRows() - 1) * columns, row(10.0) * columns + column(190.0),
+                                row(12.0) * columns + column(60.0)};
+        std::vector<float> marked;
+        for (const size_t cell : marks) {
+            marked.push_back(relief.GetData()[cell]);
+            relief.GetData()[cell] = 42.0f;
+        }
         ASSERT_TRUE(job.document->DoEditPaste(false, false));
-        ASSERT_EQ(models.GetRoot().GetCount(), 5u);
-        EXPECT_EQ(models.GetCompositeRelief()->GetData()[size_t(relief.GetRows() - 1) * relief.GetColumns()], 42.0f)
-            << "the whole composite was rendered again";
-        models.GetCompositeRelief()->GetData()[size_t(relief.GetRows() - 1) * relief.GetColumns()] = topHeight;
+        ASSERT_EQ(models.GetRoot().GetCount(), 7u);
+        for (size_t i = 0; i < marked.size(); ++i) {
+            EXPECT_EQ(models.GetCompositeRelief()->GetData()[marks[i]], 42.0f) << "mark " << i << " was rendered again";
+            models.GetCompositeRelief()->GetData()[marks[i]] = marked[i];
+        }
         ExpectAsFullRebuild(models, "pasted");
 
         ASSERT_TRUE(job.document->GetUndoManager().Undo(job.document.get()));
-        ASSERT_EQ(models.GetRoot().GetCount(), 3u);
+        ASSERT_EQ(models.GetRoot().GetCount(), 4u);
         ExpectAsFullRebuild(models, "undone");
         ASSERT_TRUE(job.document->GetUndoManager().Redo(job.document.get()));
-        ASSERT_EQ(models.GetRoot().GetCount(), 5u);
+        ASSERT_EQ(models.GetRoot().GetCount(), 7u);
         ExpectAsFullRebuild(models, "redone");
 
         // A second paste over the first, after a redo's full rebuild.
         ASSERT_TRUE(job.document->DoEditPaste(false, false));
-        ASSERT_EQ(models.GetRoot().GetCount(), 7u);
+        ASSERT_EQ(models.GetRoot().GetCount(), 10u);
         ExpectAsFullRebuild(models, "pasted again");
     }
+}
+
+TEST(PasteComposite, SelectionChangedWhileUpdatesWaitTintsAsAFullRebuildDoes)
+{
+    RegisterDocumentClasses();
+    clipboardtest::ClipboardJob job;
+    KorvaneModelManager& models = *job.document->GetModelManager();
+    kcCadObject* low = job.AddComponent("A", 10.0, 5.0);
+    kcCadObject* high = job.AddComponent("B", 150.0, 80.0);
+    ASSERT_TRUE(low && high);
+    kcCadObjectList copied(false);
+    copied.AddTail(low);
+    ASSERT_TRUE(job.document->CopyToClipboard(&copied));
+    rlfDrawableRelief& relief = *models.GetCompositeRelief();
+    const size_t topCell = size_t(relief.GetRows() - 1) * relief.GetColumns();
+
+    // The high one tinted, then left out of the selection by a paste while updates wait: its
+    // cells, far from the pasted one, lose their tint.
+    job.document->ClearSelection();
+    job.document->AddToSelection(high);
+    ASSERT_TRUE(models.UpdateCompositeModel(false, false));
+    float topHeight = 0.0f;
+    {
+        cmCompositeUpdateLock wait(&models, false, false);
+        ASSERT_TRUE(job.document->DoEditPaste(false, false));
+        EXPECT_FALSE(high->IsSelected());
+        topHeight = relief.GetData()[topCell];
+        relief.GetData()[topCell] = 42.0f;
+    }
+    EXPECT_EQ(models.GetCompositeRelief()->GetData()[topCell], 42.0f) << "the whole composite was rendered again";
+    models.GetCompositeRelief()->GetData()[topCell] = topHeight;
+    ExpectAsFullRebuild(models, "untinted");
+
+    // The other way: chosen while a paste's update waits, the high one takes the tint.
+    {
+        cmCompositeUpdateLock wait(&models, false, false);
+        ASSERT_TRUE(job.document->DoEditPaste(false, false));
+        job.document->AddToSelection(high);
+    }
+    ExpectAsFullRebuild(models, "tinted");
 }
