@@ -132,14 +132,18 @@ bool PaintHeightGridIntoImage(cmMeshModel* grid, KorvaneImage* image, int low, i
     cmGridLoops::ForEachRow(grid->GetRows(), grid->GetCellCount(), [&](int r) {
         const float* row = cells + int64_t(r) * columns;
         uint8_t* pixels = bits + int64_t(r) * columns;
+        // Every cell is worked out and the hole's index picked after, without a branch, so
+        // that the loop runs several cells at a time. A NaN cell is a hole; a level is bounded
+        // before it becomes an int, whose conversion is undefined for NaN and for values past
+        // its range.
         for (int c = 0; c < columns; ++c) {
-            // A NaN cell is a hole; a level is bounded before it becomes an int, whose
-            // conversion is undefined for NaN and for values past its range.
-            int index = 0;
-            const float level = (row[c] - minimum) / step;
-            if (row[c] != utFloatGrid::NoValue && level == level)
-                index = std::clamp(low + static_cast<int>(std::clamp(level, -1e6f, 1e6f)), 0, 255);
-            pixels[c] = static_cast<uint8_t>(index);
+            const float height = row[c];
+            const float level = (height - minimum) / step;
+            const bool hole = height == utFloatGrid::NoValue || level != level;
+            const float known = hole ? 0.0f : level;
+            const float bounded = std::min(std::max(known, -1e6f), 1e6f);
+            const int index = std::min(std::max(low + static_cast<int>(bounded), 0), 255);
+            pixels[c] = static_cast<uint8_t>(hole ? 0 : index);
         }
     });
     return true;

@@ -151,7 +151,8 @@ bool KorvaneModelManager::CreateCompositeModel(bool open3dView)
     k3dDisplayList::Get().Add(m_compositeRelief.get(), true, false);
     if (open3dView && !document->Has3dView())
         document->Show3dView();
-    SetupTextures();
+    // The owner map is made without owners: resetting it again would change nothing.
+    SetupTextures(false);
     return true;
 }
 
@@ -163,7 +164,7 @@ void KorvaneModelManager::ClearCompositeModel()
     SetupTextures();
 }
 
-void KorvaneModelManager::SetupTextures()
+void KorvaneModelManager::SetupTextures(bool resetOwners)
 {
     ForgetRendered();
     if (!m_displayTexture || !m_compositeRelief)
@@ -207,7 +208,8 @@ void KorvaneModelManager::SetupTextures()
         m_materialTexture->TileOnto(*m_displayTexture);
     m_materialTexture->TileOnto(*m_baseTexture);
     m_compositeRelief->SetTextureImage(m_displayTexture.get());
-    m_colourOwnerMap->Reset();
+    if (resetOwners)
+        m_colourOwnerMap->Reset();
 }
 
 bool KorvaneModelManager::UpdateCompositeModel(bool open3dView, bool showProgress)

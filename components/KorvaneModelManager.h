@@ -97,8 +97,9 @@ public:
     bool CreateCompositeModel(bool open3dView);
     // Every composite cell without height, the textures set up again.
     void ClearCompositeModel();
-    // The material picture (or the default colour) tiled over both textures; owner map cleared.
-    void SetupTextures();
+    // The material picture (or the default colour) tiled over both textures; owner map cleared
+    // unless resetOwners is false (a map just made holds no owner).
+    void SetupTextures(bool resetOwners = true);
     // Renders every component into the composite, with the selection tint and the Z multiplier.
     // While a lock is held: only marks the update pending (true). False while an update runs,
     // without an active document, or when the composite cannot be made.

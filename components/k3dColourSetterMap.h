@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/System.h"
 
 class k3dColourSetterMap {
 public:
@@ -16,24 +19,41 @@ public:
 
     k3dColourSetterMap(int width, int height)
         : m_width(width > 0 && height > 0 ? width : 0), m_height(m_width ? height : 0),
-          m_cells(static_cast<size_t>(m_width) * m_height, NoOwner)
+          m_count(static_cast<size_t>(m_width) * m_height),
+          m_cells(m_count ? static_cast<uint16_t*>(std::malloc(m_count * sizeof(uint16_t))) : nullptr)
     {
+        if (!m_cells) {
+            m_width = m_height = 0;
+            m_count = 0;
+            return;
+        }
+        // A composite's map is written whole right away: in huge pages that first write faults
+        // far fewer pages.
+        System::AdviseHugePages(m_cells.get(), m_count * sizeof(uint16_t));
+        Reset();
     }
     virtual ~k3dColourSetterMap() = default;
 
     int GetWidth() const { return m_width; }
-    bool HasCells() const { return !m_cells.empty(); }
+    bool HasCells() const { return m_cells != nullptr; }
     // Every cell back to no owner.
-    void Reset() { std::fill(m_cells.begin(), m_cells.end(), NoOwner); }
+    void Reset() { std::fill_n(m_cells.get(), m_count, NoOwner); }
     // The cells of a row; the caller keeps row inside the map.
-    uint16_t* Row(int row) { return m_cells.data() + static_cast<size_t>(row) * m_width; }
+    uint16_t* Row(int row) { return m_cells.get() + static_cast<size_t>(row) * m_width; }
     int GetHeight() const { return m_height; }
     // The caller keeps column and row inside the map.
-    uint16_t Get(int column, int row) const { return m_cells[column + static_cast<size_t>(row) * m_width]; }
-    void Set(int column, int row, uint16_t value) { m_cells[column + static_cast<size_t>(row) * m_width] = value; }
+    uint16_t Get(int column, int row) const { return m_cells.get()[column + static_cast<size_t>(row) * m_width]; }
+    void Set(int column, int row, uint16_t value)
+    {
+        m_cells.get()[column + static_cast<size_t>(row) * m_width] = value;
+    }
 
 private:
     int m_width;
     int m_height;
-    std::vector<uint16_t> m_cells;
+    size_t m_count;
+    struct FreeCells {
+        void operator()(uint16_t* cells) const { std::free(cells); }
+    };
+    std::unique_ptr<uint16_t, FreeCells> m_cells;
 };

@@ -8,6 +8,7 @@
 
 #include "components/cmGridLoops.h"
 #include "foundation/imaging/KorvaneImage.h"
+#include "platform/System.h"
 #include "platform/Text.h"
 
 CALVORA_IMPLEMENT_SERIAL(k3dTextureImage, SerialObject, 1)
@@ -47,9 +48,13 @@ void k3dTextureImage::Allocate(int width, int height)
         return;
     // Rows padded to 4 bytes, the unpack alignment the view's texture upload expects.
     const int stride = (3 * width + 3) & ~3;
-    m_bits.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(stride) * height, 1)));
+    const size_t bytes = static_cast<size_t>(stride) * height;
+    m_bits.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
     if (!m_bits)
         return;
+    // A composite's picture is written whole soon after: in huge pages its first writes fault
+    // far fewer pages.
+    System::AdviseHugePages(m_bits.get(), bytes);
     m_width = width;
     m_height = height;
     m_stride = stride;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <string>
 
 #include "cad/kcCadBitmap.h"
 #include "components/cmMeshModel.h"
@@ -179,4 +181,64 @@ TEST(BitmapHeightGrid, PaintingAFlatGridUsesTheUnitRange)
     ASSERT_TRUE(PaintHeightGridIntoImage(&grid, &image, 10, 20, 0xFFFFFF, BitmapTransparentColour));
     // A flat grid counts over 0..1: -0.5 lies five of ten steps below the low index.
     EXPECT_EQ(image.GetPixelIndex(0, 0), 5);
+}
+
+TEST(BitmapHeightGrid, PaintingMatchesACellByCellIndexOverAwkwardHeights)
+{
+    // Each cell's index as one cell alone gives it, branch by branch.
+    auto indexOf = [](float height, float minimum, float step, int low) {
+        const float level = (height - minimum) / step;
+        if (height == utFloatGrid::NoValue || level != level)
+            return 0;
+        return std::clamp(low + static_cast<int>(std::clamp(level, -1e6f, 1e6f)), 0, 255);
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    // Holes, NaN, infinities, values past an int's range, -0 and heights either side of a step,
+    // in a row wider than a vectorised step and not a multiple of one.
+    const std::vector<float> awkward = {0.0f,          -0.0f,
+                                        1.0f,          utFloatGrid::NoValue,
+                                        std::nanf(""), inf,
+                                        -inf,          3e38f,
+                                        -3e38f,        2.5e9f,
+                                        -2.5e9f,       0.999999f,
+                                        1e-30f,        7.25f,
+                                        -1.0f,         10.0f,
+                                        9.9999f,       std::nextafter(utFloatGrid::NoValue, 0.0f),
+                                        4.0f};
+    struct Range {
+        int low, high;
+    };
+    // The range is the grid's own, or one cached before the awkward heights came in, so that
+    // levels fall far outside the index range too.
+    for (const bool scanned : {true, false})
+        for (const Range range : {Range{5, 250}, Range{0, 255}, Range{10, 10}, Range{200, 20}, Range{-40, 300}}) {
+            SCOPED_TRACE(std::to_string(range.low) + ".." + std::to_string(range.high) +
+                         (scanned ? " scanned" : " cached"));
+            const int columns = 41, rows = 3;
+            cmMeshModel grid(columns, rows, columns, rows);
+            grid.Fill(0.0f);
+            grid.SetHeight(1, 1, 10.0f);
+            grid.InvalidateMinMax();
+            float cachedLow = 0, cachedHigh = 0;
+            ASSERT_TRUE(grid.GetMinMaxZ(cachedLow, cachedHigh));
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < columns; ++c)
+                    grid.SetHeight(c, r, awkward[size_t(c + r * 7) % awkward.size()]);
+            if (scanned)
+                grid.InvalidateMinMax();
+            float minimum = 0, maximum = 0;
+            grid.GetMinMaxZ(minimum, maximum);
+            if (minimum == maximum) {
+                minimum = 0;
+                maximum = 1;
+            }
+            const float step = (maximum - minimum) / static_cast<float>(range.high - range.low);
+            KorvaneImage image(columns, rows, 8);
+            ASSERT_TRUE(
+                PaintHeightGridIntoImage(&grid, &image, range.low, range.high, 0x00FF8040, BitmapTransparentColour));
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < columns; ++c)
+                    ASSERT_EQ(image.GetPixelIndex(c, r), indexOf(grid.GetHeight(c, r), minimum, step, range.low))
+                        << c << ", " << r << ": " << grid.GetHeight(c, r);
+        }
 }

@@ -15,6 +15,7 @@
 #include "foundation/imaging/imgBmpLayout.h"
 #include "foundation/imaging/imgBmpWriter.h"
 #include "foundation/imaging/imgMagickLibrary.h"
+#include "platform/System.h"
 
 namespace {
 
@@ -143,7 +144,12 @@ KorvaneImage::KorvaneImage(int width, int height, int bitsPerPixel, int imageTyp
         return;
     m_bpp = bitsPerPixel;
     try {
-        m_pixels.assign(static_cast<size_t>(width) * size_t(height) * size_t(PixelBytes()), 0);
+        const size_t bytes = static_cast<size_t>(width) * size_t(height) * size_t(PixelBytes());
+        // A large picture (a grid's preview, say) is written whole soon after: its memory is
+        // advised into huge pages before the first write, so that it faults far fewer pages.
+        m_pixels.reserve(bytes);
+        System::AdviseHugePages(m_pixels.data(), bytes);
+        m_pixels.assign(bytes, 0);
         if (bitsPerPixel == 32)
             m_alpha.assign(static_cast<size_t>(width) * size_t(height), 255);
     } catch (const std::bad_alloc&) {
