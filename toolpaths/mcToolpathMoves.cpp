@@ -265,7 +265,10 @@ bool mcToolpath::SetStartPoint(float x, float y, float z)
     uint8_t* next = NextMoveRecord(moves, kPlainWalk);
     if (!next || GetRecordType(next) != mrRapid)
         return false;
-    WritePointRecord(mrStart, x, y, z, moves, 0);
+    // Only the points: the stored record may be longer than a head, and rewriting its size would
+    // make the walk land on bytes the buffer's check never read.
+    SetRecordStart(moves, x, y, z);
+    SetRecordEnd(moves, x, y, z);
     SetRecordStart(next, x, y, z);
     MovesChanged();
     return true;

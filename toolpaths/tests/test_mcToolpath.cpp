@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <tuple>
@@ -18,7 +20,10 @@
 #include "geometry/kdContourGroup.h"
 #include "platform/Archive.h"
 #include "testsupport/AppScopes.h"
+#include "toolpaths/mcDrillingToolpath.h"
 #include "toolpaths/mcMoveBuffer.h"
+#include "toolpaths/mcSequencingData.h"
+#include "toolpaths/mcTPO_Optimiser.h"
 #include "toolpaths/mcToolpathDepths.h"
 #include "toolpaths/tests/HandMadeMoves.h"
 #include "tools/mcMaterialBlock.h"
@@ -660,6 +665,76 @@ TEST_F(Toolpath, StartEndAndFirstCutPoints)
     plungeFirst.Point(10, {0, 0, 20});
     toolpath.SetMoves(plungeFirst.Take(), plungeFirst.Length());
     EXPECT_FALSE(toolpath.SetStartPoint(0, 0, 0));
+}
+
+// The check lets a start record be longer than a head; moving the start point rewrites only its
+// points, so the walk still steps over its tail, which here reads as a record far past the end.
+TEST_F(Toolpath, SetStartPointKeepsTheSizeOfALongStartRecord)
+{
+    HandMadeMoves m;
+    m.Head(9, {0, 0, 20}, {0, 0, 20}, 64);
+    m.Put(32, int32_t(mrFeed));
+    m.Put(32 + 28, int32_t(1 << 20));
+    m.Line(2, {0, 0, 20}, {10, 0, 6});
+    m.Line(7, {10, 0, 6}, {10, 0, -1});
+    m.Point(10, {0, 0, 20});
+    ASSERT_TRUE(IsValidMoveBuffer(m.Bytes().data(), m.Length()));
+    mcToolpath toolpath;
+    toolpath.SetMoves(m.Take(), m.Length());
+
+    ASSERT_TRUE(toolpath.SetStartPoint(-5, -6, 30));
+    const uint8_t* b = toolpath.GetMoves();
+    EXPECT_TRUE(IsValidMoveBuffer(b, toolpath.GetMovesLength()));
+    EXPECT_EQ(At<int32_t>(b, 0), 9);
+    EXPECT_EQ(At<int32_t>(b, 28), 64);
+    EXPECT_EQ(At<float>(b, 4), -5.0f);
+    EXPECT_EQ(At<float>(b, 24), 30.0f);
+    EXPECT_EQ(std::vector<uint8_t>(b + 32, b + 64),
+              std::vector<uint8_t>(m.Bytes().begin() + 32, m.Bytes().begin() + 64));
+    EXPECT_EQ(At<float>(b, 64 + 4), -5.0f); // the rapid behind it leaves from the new point
+    EXPECT_EQ(At<float>(b, 64 + 12), 30.0f);
+    EXPECT_EQ(At<float>(b, 64 + 16), 10.0f);
+}
+
+// A stored drilling toolpath (found by the fuzz target) whose start record hides older records
+// in its tail: bounded, edited and given new position data, its moves stay one valid buffer, and
+// the run order optimiser walks and rewrites them.
+TEST_F(Toolpath, StoredLongStartRecordSurvivesTheEditsAndTheOptimiser)
+{
+    std::ifstream file(std::string(CALVORA_TESTDATA) +
+                           "/fuzz/toolpath/start-point-edit-shortened-a-long-start-record.bin",
+                       std::ios::binary);
+    ASSERT_TRUE(file.good());
+    const std::unique_ptr<mcToolpath> toolpath =
+        Load(std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    ASSERT_NE(dynamic_cast<mcDrillingToolpath*>(toolpath.get()), nullptr);
+    ASSERT_GT(At<int32_t>(toolpath->GetMoves(), 28), 32);
+    auto runStarts = [&] {
+        int n = 0;
+        for (const uint8_t* r = toolpath->GetMoves(); r; r = NextMoveRecord(r, mcMoveAbilities{}))
+            n += GetRecordType(r) == mrRunStart;
+        return n;
+    };
+    const int runs = runStarts();
+
+    toolpath->Scale(25.4);
+    toolpath->LimitDepth(-2.0);
+    toolpath->Transform(geMatrix3::rotation(45, gePoint2(0, 0)));
+    mcToolpathPosData moved = toolpath->GetPosData();
+    moved.SetSafeZGap(moved.GetSafeZGap() + 1.0);
+    moved.SetHome(1, 2, 40);
+    toolpath->ApplyPositionData(moved, -0.5);
+    ASSERT_TRUE(IsValidMoveBuffer(toolpath->GetMoves(), toolpath->GetMovesLength()));
+    EXPECT_EQ(At<float>(toolpath->GetMoves(), 4), 1.0f);
+    EXPECT_EQ(At<float>(toolpath->GetMoves(), 24), 40.0f);
+    EXPECT_EQ(runStarts(), runs);
+
+    mcSequencingData sequencing;
+    ASSERT_TRUE(sequencing.ParseOptionText("V1|1|10|"));
+    mcTPO_Optimiser optimiser(toolpath.get(), sequencing);
+    EXPECT_TRUE(optimiser.OptimiseToolpath(toolpath.get()));
+    ASSERT_TRUE(IsValidMoveBuffer(toolpath->GetMoves(), toolpath->GetMovesLength()));
+    EXPECT_EQ(runStarts(), runs);
 }
 
 TEST_F(Toolpath, PositionDataMovesSafeHeightsAndShiftsCuts)
