@@ -109,13 +109,20 @@ Rendered ByRuns(const cmGroupNode& root, float below, bool withColours, bool wit
                       });
 }
 
-// Bit for bit, so that -0 and +0 differ and equal NaNs agree.
+// Bit for bit, so that -0 and +0 differ, except that any two NaNs agree: which NaN an operation
+// on two of them (or on an invalid pair) gives depends on the order the compiler puts the operands
+// in, which differs between optimisation levels.
+bool SameHeight(float a, float b)
+{
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
 void ExpectSameBits(const Rendered& runs, const Rendered& cells, const char* what)
 {
     ASSERT_EQ(runs.heights.size(), cells.heights.size());
     int differing = 0;
     for (size_t i = 0; i < cells.heights.size(); ++i)
-        if (std::memcmp(&runs.heights[i], &cells.heights[i], sizeof(float)) != 0 && differing++ < 3)
+        if (!SameHeight(runs.heights[i], cells.heights[i]) && differing++ < 3)
             ADD_FAILURE() << what << ": cell " << i << " " << runs.heights[i] << " against " << cells.heights[i];
     EXPECT_EQ(differing, 0) << what;
     EXPECT_EQ(runs.colours, cells.colours) << what;
