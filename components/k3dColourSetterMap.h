@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 #include "platform/System.h"
@@ -20,16 +19,15 @@ public:
     k3dColourSetterMap(int width, int height)
         : m_width(width > 0 && height > 0 ? width : 0), m_height(m_width ? height : 0),
           m_count(static_cast<size_t>(m_width) * m_height),
-          m_cells(m_count ? static_cast<uint16_t*>(std::malloc(m_count * sizeof(uint16_t))) : nullptr)
+          // A composite's map is written whole right away: in huge pages that first write faults
+          // far fewer pages.
+          m_cells(m_count ? static_cast<uint16_t*>(System::AllocateLargeTable(m_count * sizeof(uint16_t))) : nullptr)
     {
         if (!m_cells) {
             m_width = m_height = 0;
             m_count = 0;
             return;
         }
-        // A composite's map is written whole right away: in huge pages that first write faults
-        // far fewer pages.
-        System::AdviseHugePages(m_cells.get(), m_count * sizeof(uint16_t));
         Reset();
     }
     virtual ~k3dColourSetterMap() = default;
@@ -53,7 +51,7 @@ private:
     int m_height;
     size_t m_count;
     struct FreeCells {
-        void operator()(uint16_t* cells) const { std::free(cells); }
+        void operator()(uint16_t* cells) const { System::FreeLargeTable(cells); }
     };
     std::unique_ptr<uint16_t, FreeCells> m_cells;
 };

@@ -180,21 +180,28 @@ bool mcTool::CopyFrom(const mcTool& tool, bool metric)
         return true;
     if (!tool.m_heightCurve || !tool.m_radiusCurve)
         return false;
-    std::unique_ptr<utCurveInterpolator> heightCurve = tool.m_heightCurve->Clone();
-    std::unique_ptr<utCurveInterpolator> radiusCurve = tool.m_radiusCurve->Clone();
-    if (tool.m_profile)
+    const bool converted = metric != tool.m_data.m_inMM;
+    const double factor = metric ? kMMPerInch : kInchPerMM;
+    if (converted) {
+        std::unique_ptr<utCurveInterpolator> heightCurve = tool.m_heightCurve->Clone();
+        std::unique_ptr<utCurveInterpolator> radiusCurve = tool.m_radiusCurve->Clone();
+        if (heightCurve && radiusCurve) {
+            heightCurve->Scale(factor);
+            radiusCurve->Scale(factor);
+        }
+        m_heightCurve = std::move(heightCurve);
+        m_radiusCurve = std::move(radiusCurve);
+    } else {
+        // The curves never change once made: a copy in the same units shares them.
+        m_heightCurve = tool.m_heightCurve;
+        m_radiusCurve = tool.m_radiusCurve;
+    }
+    if (tool.m_profile) {
         m_profile = tool.m_profile->Clone();
-    const bool copied = heightCurve && radiusCurve && (!tool.m_profile || m_profile);
-    if (copied && metric != tool.m_data.m_inMM) {
-        const double factor = metric ? kMMPerInch : kInchPerMM;
-        heightCurve->Scale(factor);
-        radiusCurve->Scale(factor);
-        if (m_profile)
+        if (m_profile && converted)
             m_profile->Scale(factor);
     }
-    m_heightCurve = std::move(heightCurve);
-    m_radiusCurve = std::move(radiusCurve);
-    if (!copied)
+    if (!m_heightCurve || !m_radiusCurve || (tool.m_profile && !m_profile))
         return false;
     BuildWireframes();
     return true;
