@@ -182,6 +182,7 @@ void mcSimulationController::LoadSettings()
 void mcSimulationController::SaveSettings()
 {
     const Settings& s = GetSettings();
+    const utProfileBatch batch; // one write of the profile, not one a value
     ProfileSetInt(kSection, "DefaultMaterialIndex", s.materialIndex);
     ProfileSetInt(kSection, "InlayColour", int(s.inlayColour));
     ProfileSetInt(kSection, "MaterialColour", int(s.materialColour));

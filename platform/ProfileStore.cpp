@@ -37,13 +37,19 @@ struct Section {
         auto it = index.find(FoldCaseKey(entryName));
         return it == index.end() ? nullptr : &entries[it->second];
     }
-    void Put(std::string_view entryName, Value value)
+    // True when the value is new or differs from the one held.
+    bool Put(std::string_view entryName, Value value)
     {
         auto [it, added] = index.try_emplace(FoldCaseKey(entryName), entries.size());
-        if (added)
+        if (added) {
             entries.push_back(Entry{std::string(entryName), std::move(value)});
-        else
-            entries[it->second].value = std::move(value);
+            return true;
+        }
+        Value& held = entries[it->second].value;
+        if (held == value)
+            return false;
+        held = std::move(value);
+        return true;
     }
     bool Remove(std::string_view entryName)
     {
@@ -258,7 +264,7 @@ struct ProfileStore::State {
     std::string Render() const;
     Section* FindSection(std::string_view name);
     const Value* Find(std::string_view section, std::string_view name);
-    void Put(std::string_view section, std::string_view name, Value value);
+    bool Put(std::string_view section, std::string_view name, Value value);
     bool Set(std::string_view section, std::string_view name, Value value);
 };
 
@@ -404,12 +410,12 @@ const Value* ProfileStore::State::Find(std::string_view section, std::string_vie
     return entry ? &entry->value : nullptr;
 }
 
-void ProfileStore::State::Put(std::string_view section, std::string_view name, Value value)
+bool ProfileStore::State::Put(std::string_view section, std::string_view name, Value value)
 {
     auto [it, added] = sectionIndex.try_emplace(FoldCaseKey(section), sections.size());
     if (added)
         sections.push_back(Section{std::string(section), {}, {}});
-    sections[it->second].Put(name, std::move(value));
+    return sections[it->second].Put(name, std::move(value));
 }
 
 bool ProfileStore::State::SaveUnlessBatched()
@@ -425,7 +431,10 @@ bool ProfileStore::State::SaveUnlessBatched()
 bool ProfileStore::State::Set(std::string_view section, std::string_view name, Value value)
 {
     Refresh();
-    Put(section, name, std::move(value));
+    // A value the file already holds needs no write (and no sync); one held only in memory after
+    // a failed write is still dirty and is written.
+    if (!Put(section, name, std::move(value)) && !dirty)
+        return true;
     return SaveUnlessBatched();
 }
 

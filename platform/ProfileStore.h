@@ -3,9 +3,9 @@
 // the program's registry key. A value is an integer, a text or a byte block, and keeps its kind.
 //
 // Contract: reads never fail (a missing file, section or value reads as missing; lines the reader
-// cannot make sense of are passed over). Every set writes the whole file at once through a
-// temporary file in the same folder that then replaces it, so a crash leaves either the old or the
-// new profile, never half of one; a set answers false when the file could not be written (the
+// cannot make sense of are passed over). Every set that changes a value writes the whole file at
+// once through a temporary file in the same folder that then replaces it, so a crash leaves
+// either the old or the new profile, never half of one; a set answers false when the file could not be written (the
 // value is kept in memory for this run all the same). Writing at each set, rather than at exit,
 // keeps the registry's promise that a stored value survives a crash; the profile is small and
 // sets are rare. A form that saves many settings at once holds a Batch: its sets write the file

@@ -487,22 +487,57 @@ bool mcTool::BuildWireframes()
     // The finer tolerance goes with millimetres, as the tools have always drawn themselves.
     if (!m_profile->GetPoints(points, m_data.m_inMM ? 0.0000393700787 : 0.001))
         return false;
-    constexpr double kStartAngles[3] = {0.0, 30.0, 60.0}; // used as radians
     for (int i = 0; i < 3; ++i)
-        if (!BuildWireframe(i, kStartAngles[i], points))
+        if (!BuildWireframe(i, points))
             return false;
     return true;
 }
 
-bool mcTool::BuildWireframe(int index, double startAngle, const std::vector<gePoint2>& points)
+namespace {
+
+// The sines and cosines a wireframe turns its outline through: the four spokes of each start
+// angle, and the 21 points of a rim circle. Made once, by the same sums as each build would.
+struct WireframeTurns {
+    double spokes[3][4][2];
+    double rim[21][2];
+    WireframeTurns()
+    {
+        constexpr double pi = std::numbers::pi;
+        constexpr double kStartAngles[3] = {0.0, 30.0, 60.0}; // used as radians
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 4; ++k) {
+                const double a = kStartAngles[i] + k * pi / 4.0;
+                spokes[i][k][0] = std::sin(a);
+                spokes[i][k][1] = std::cos(a);
+            }
+        for (int k = 0; k <= 20; ++k) {
+            const double v = k * pi / 10.0;
+            rim[k][0] = std::sin(v);
+            rim[k][1] = std::cos(v);
+        }
+    }
+};
+const WireframeTurns& Turns()
+{
+    static const WireframeTurns turns;
+    return turns;
+}
+
+} // namespace
+
+bool mcTool::BuildWireframe(int index, const std::vector<gePoint2>& points)
 {
     mcToolWireframe& wireframe = m_projection->wireframes[index];
     std::vector<gePoint3>& out = wireframe.points;
     out.clear();
-    constexpr double pi = std::numbers::pi;
+    const WireframeTurns& turns = Turns();
+    size_t size = 8 * points.size() + 1;
+    for (const gePoint2& p : points)
+        if (p.x > 0.001)
+            size += p.x > 0.999 * m_radius ? 24 : 1;
+    out.reserve(size);
     for (int k = 0; k < 4; ++k) {
-        const double a = startAngle + k * pi / 4.0;
-        const double s = std::sin(a), c = std::cos(a);
+        const double s = turns.spokes[index][k][0], c = turns.spokes[index][k][1];
         for (const gePoint2& p : points)
             out.emplace_back(p.x * s, p.x * c, p.y);
         for (auto it = points.rbegin(); it != points.rend(); ++it)
@@ -515,10 +550,8 @@ bool mcTool::BuildWireframe(int index, double startAngle, const std::vector<gePo
         out.emplace_back(0.0, 0.0, p.y);
         if (p.x > 0.999 * m_radius) {
             out.emplace_back(0.0, p.x, p.y);
-            for (int k = 0; k <= 20; ++k) {
-                const double v = k * pi / 10.0;
-                out.emplace_back(p.x * std::sin(v), p.x * std::cos(v), p.y);
-            }
+            for (const auto& [s, c] : turns.rim)
+                out.emplace_back(p.x * s, p.x * c, p.y);
             out.emplace_back(0.0, 0.0, p.y);
         }
     }

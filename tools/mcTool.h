@@ -288,7 +288,7 @@ private:
         const mcTool* m_tool;
     };
 
-    bool BuildWireframe(int index, double startAngle, const std::vector<gePoint2>& points);
+    bool BuildWireframe(int index, const std::vector<gePoint2>& points);
     // A read's profile record (profile, read from record) met just before in the same units: as
     // SetProfile, but with copies of the curves sampled then. False, with nothing changed, for
     // another record. Keep remembers this tool's.

@@ -205,6 +205,21 @@ TEST(ProfileStore, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles)
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino); // a new file took the old one's name
 
+    // A value the file already holds is not written again, whatever its kind or the name's case.
+    ASSERT_TRUE(store.SetString("S", "t", "text"));
+    ASSERT_TRUE(store.SetBinary("S", "b", reinterpret_cast<const uint8_t*>("\0\1"), 2));
+    struct stat held {};
+    ASSERT_EQ(::stat(file.c_str(), &held), 0);
+    EXPECT_TRUE(store.SetInt("s", "K", 2));
+    EXPECT_TRUE(store.SetString("S", "t", "text"));
+    EXPECT_TRUE(store.SetBinary("S", "b", reinterpret_cast<const uint8_t*>("\0\1"), 2));
+    struct stat unchanged {};
+    ASSERT_EQ(::stat(file.c_str(), &unchanged), 0);
+    EXPECT_EQ(held.st_ino, unchanged.st_ino);
+    // The same value in another kind is a change.
+    ASSERT_TRUE(store.SetString("S", "k", "2"));
+    EXPECT_EQ(ProfileStore(file).GetString("S", "k"), "2");
+
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file.parent_path()))
         ++entries;
@@ -256,6 +271,7 @@ TEST(ProfileStore, AFailedWriteAnswersFalseAndKeepsTheValueForTheRun)
     ProfileStore store(folder / "notafolder" / "CalvoraV4.ini");
     EXPECT_FALSE(store.SetInt("S", "k", 3));
     EXPECT_EQ(store.GetInt("S", "k"), 3);
+    EXPECT_FALSE(store.SetInt("S", "k", 3)) << "a value held only in memory is written again, and fails again";
     EXPECT_EQ(ReadAll(folder / "notafolder"), "x");
 }
 
