@@ -4,15 +4,15 @@
 //
 // Contract: reads never fail (a missing file, section or value reads as missing; lines the reader
 // cannot make sense of are passed over). Every set that changes a value writes the whole file at
-// once through a temporary file in the same folder that then replaces it, so a crash leaves
-// either the old or the new profile, never half of one; a set answers false when the file could not be written (the
-// value is kept in memory for this run all the same). Writing at each set, rather than at exit,
-// keeps the registry's promise that a stored value survives a crash; the profile is small and
-// sets are rare. A form that saves many settings at once holds a Batch: its sets write the file
+// once through a temporary file in the same folder that then replaces it, so a crash leaves either
+// the old or the new profile, never half of one; a set answers false when the file could not be
+// written (the value is kept in memory for this run all the same). Writing at each set, rather than
+// at exit, keeps the registry's promise that a stored value survives a crash; the profile is small
+// and sets are rare. A form that saves many settings at once holds a Batch: its sets write the file
 // once, when the batch ends, by the same temporary-and-replace (a sync costs tens of milliseconds,
-// so thirty of them would be felt). A file that exists but cannot be read is never written over. The file is
-// re-read whenever it changed on disk, so a second running program sees the values the first
-// one wrote, and a set merges into what is on disk. Section and value names are compared
+// so thirty of them would be felt). A file that exists but cannot be read is never written over.
+// The file is re-read whenever it changed on disk, so a second running program sees the values the
+// first one wrote, and a set merges into what is on disk. Section and value names are compared
 // without regard to case (platform/Text.h), as the registry does, and keep their first spelling.
 // Safe to call from any thread.
 //
