@@ -57,6 +57,50 @@ constexpr float cmCombineNoHeight = 9999999.0f;
     return value;
 }
 
+// Combine without a branch, for loops the compiler can take several cells at a time: the same
+// height bit for bit, and sets true where Combine hands the colour on (given one not cmNoColour).
+template <class Mode> [[gnu::always_inline]] inline float CombineSelect(float current, float nodeHeight, Mode mode,
+                                                                        float zScale, float zOffset, bool& sets)
+{
+    using M = cmCombineMode;
+    const bool none = nodeHeight == cmCombineNoHeight;
+    const bool below = current == cmCombineNoHeight;
+    const float scaled = nodeHeight * zScale;
+    const float r = scaled + zOffset;
+    float value = current;
+    bool set = false;
+    // Each arithmetic step is taken whichever way the choice goes, so that the choice is a select.
+    if constexpr (std::is_same_v<Mode, std::integral_constant<M, M::Add>>) {
+        const float sum = current + r;
+        value = below ? r : sum;
+        set = true;
+    } else if constexpr (std::is_same_v<Mode, std::integral_constant<M, M::Subtract>>) {
+        const float negated = -r, difference = current - r;
+        value = below ? negated : difference;
+        set = true;
+    } else if constexpr (std::is_same_v<Mode, std::integral_constant<M, M::MergeHeighest>>) {
+        set = below | (current < r);
+        value = set ? r : current;
+    } else if constexpr (std::is_same_v<Mode, std::integral_constant<M, M::MergeLowest>>) {
+        set = below | (current > r);
+        value = set ? r : current;
+    } else if constexpr (std::is_same_v<Mode, std::integral_constant<M, M::Multiply>>) {
+        const float product = current * r;
+        value = below ? current : product;
+    } else if constexpr (std::is_same_v<Mode, std::integral_constant<M, M::Replace>>) {
+        value = r;
+        set = true;
+    } else {
+        // A mode passed as a value: Combine's own branches.
+        uint32_t colour = 0;
+        const float combined = Combine(current, nodeHeight, mode, zScale, zOffset, 1, &colour);
+        sets = colour == 1;
+        return combined;
+    }
+    sets = set & !none;
+    return none ? current : value;
+}
+
 // fn(mode), with each mode of the list passed as a constant (a std::integral_constant) and any
 // other value as it is: a loop over cells inside fn then has Combine's choice made once.
 template <class F> decltype(auto) WithCombineMode(cmCombineMode mode, F&& fn)

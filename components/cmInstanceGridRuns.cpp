@@ -136,31 +136,49 @@ bool cmInstanceGridRuns::RenderRowCells(const cmMeshModel& grid, int row, int fi
     }
     float* cellHeights = heights + (w0 + k0 - first);
     uint32_t* cellColours = colours ? colours + (w0 + k0 - first) : nullptr;
-    WithCombineMode(m_masterMode, [&](auto masterMode) {
-        WithCombineMode(
-            m_mode, [&](auto mode) { CombineRow(values.data(), count, masterMode, mode, cellHeights, cellColours); });
-    });
+    CombineRow(values.data(), count, m_masterMode, m_mode, cellHeights, cellColours);
     return true;
 }
 
 void cmInstanceGridRuns::CombineRow(const float* values, int count, cmCombineMode masterMode, cmCombineMode mode,
                                     float* heights, uint32_t* colours) const
 {
+    WithCombineMode(masterMode, [&](auto master) {
+        WithCombineMode(mode, [&](auto own) {
+            if (colours)
+                CombineCells<true>(values, count, master, own, heights, colours);
+            else
+                CombineCells<false>(values, count, master, own, heights, nullptr);
+        });
+    });
+}
+
+template <bool WithColours, class MasterMode, class Mode>
+void cmInstanceGridRuns::CombineCells(const float* __restrict values, int count, MasterMode masterMode, Mode mode,
+                                      float* __restrict heights, uint32_t* __restrict colours) const
+{
     // Everything but the cells, once for the row.
     const float z = m_zOffset * m_xyScale;
     const float xyScale = m_xyScale, zScale = m_zScale, masterZScale = m_masterZScale, masterZOffset = m_masterZOffset;
     const uint32_t masterColour = m_masterColour, ownColour = m_instance->GetColour();
     const int32_t colourMode = m_instance->GetColourMode();
+    // Without a branch a cell, so that several cells go at a time; each height is Combine's.
     for (int k = 0; k < count; ++k) {
         // The master's height from no height, then the instance's from the height below.
-        uint32_t fromMaster = cmNoColour;
+        bool masterSets = false, sets = false;
         const float master =
-            Combine(cmCombineNoHeight, values[k], masterMode, masterZScale, masterZOffset, masterColour, &fromMaster);
-        if (master == cmCombineNoHeight)
-            continue;
-        uint32_t* colour = colours ? &colours[k] : nullptr;
-        // ChooseColour's rule.
-        const uint32_t chosen = colourMode == 1 ? ownColour : colourMode == 0 && colour ? *colour : fromMaster;
-        heights[k] = Combine(heights[k], master * xyScale, mode, zScale, z, chosen, colour);
+            CombineSelect(cmCombineNoHeight, values[k], masterMode, masterZScale, masterZOffset, masterSets);
+        const bool none = master == cmCombineNoHeight;
+        const float below = heights[k];
+        const float scaled = master * xyScale;
+        const float combined = CombineSelect(below, scaled, mode, zScale, z, sets);
+        heights[k] = none ? below : combined;
+        if constexpr (WithColours) {
+            // ChooseColour's rule.
+            const uint32_t fromMaster = masterSets ? masterColour : cmNoColour;
+            const uint32_t now = colours[k];
+            const uint32_t chosen = colourMode == 1 ? ownColour : colourMode == 0 ? now : fromMaster;
+            colours[k] = (!none & sets & (chosen != cmNoColour)) ? chosen : now;
+        }
     }
 }

@@ -40,8 +40,12 @@ public:
 private:
     cmInstanceGridRuns() = default;
     // The master's and the instance's combines over count sampled values of a row.
-    [[gnu::always_inline]] inline void CombineRow(const float* values, int count, cmCombineMode masterMode,
-                                                  cmCombineMode mode, float* heights, uint32_t* colours) const;
+    void CombineRow(const float* values, int count, cmCombineMode masterMode, cmCombineMode mode, float* heights,
+                    uint32_t* colours) const;
+    // CombineRow with the modes' choice made (constants for the modes of the list).
+    template <bool WithColours, class MasterMode, class Mode>
+    void CombineCells(const float* __restrict values, int count, MasterMode masterMode, Mode mode,
+                      float* __restrict heights, uint32_t* __restrict colours) const;
 
     const cmObjectNodeProperties* m_instance = nullptr;
     const cmMeshModel* m_grid = nullptr;

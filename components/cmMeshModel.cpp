@@ -1051,6 +1051,64 @@ inline float InterpolateInCell(const float* row0, const float* row1, int c0, int
     return static_cast<float>((static_cast<double>(xFirst) + yFirst) / 2.0);
 }
 
+// Four floats (and four comparison masks, four doubles) as one value of the compiler's vector
+// extension: each operation is the scalar one lane by lane, rounded alike.
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef int32_t Masks4 __attribute__((vector_size(16)));
+typedef double Doubles4 __attribute__((vector_size(32)));
+
+// EdgeLerp four at a time: the holes taken as 0 for the arithmetic, which is then EdgeLerp's, and
+// the hole rule chosen after.
+[[gnu::always_inline]] inline Floats4 EdgeLerp4(Floats4 a, Floats4 b, Floats4 t)
+{
+    const Floats4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Floats4 none = {NoValue, NoValue, NoValue, NoValue};
+    const Masks4 aHole = a == none, bHole = b == none;
+    const Floats4 from = aHole ? zero : a, to = bHole ? zero : b;
+    const Floats4 difference = to - from;
+    const Floats4 step = t * difference;
+    const Floats4 value = from + step;
+    const Masks4 aLow = ~(a > 1e-5f), bLow = ~(b > 1e-5f), early = ~(t < 0.05f), late = ~(t > 0.95f);
+    const Masks4 hole = (aHole & (bHole | bLow | late)) | (~aHole & bHole & (aLow | early));
+    return hole ? none : value;
+}
+
+// The four heights around each of a piece of points of one row, their X fractions, and whether
+// each point lies on the grid; lanes past the piece's points hold zeros.
+struct CellCorners {
+    static constexpr int Size = 64;
+    float z00[Size], z10[Size], z01[Size], z11[Size], tx[Size];
+    int32_t on[Size];
+};
+
+// InterpolateInCell for each of n points at the row's Y fraction ty (NoValue off the grid), four
+// at a time. Its shortcut on a sample point is not taken: there, among four plain heights, every
+// step adds 0 times a finite difference to z00, which is z00 again (a -0 aside, which the
+// shortcut leaves to this arithmetic too).
+void InterpolateCorners(const CellCorners& in, int n, float ty, float* out)
+{
+    const Floats4 none = {NoValue, NoValue, NoValue, NoValue};
+    const Floats4 fy = {ty, ty, ty, ty};
+    auto load = [](const float* from) {
+        Floats4 v;
+        std::memcpy(&v, from, sizeof v);
+        return v;
+    };
+    for (int i = 0; i < n; i += 4) {
+        const Floats4 z00 = load(in.z00 + i), z10 = load(in.z10 + i), z01 = load(in.z01 + i), z11 = load(in.z11 + i);
+        const Floats4 fx = load(in.tx + i);
+        Masks4 on;
+        std::memcpy(&on, in.on + i, sizeof on);
+        const Floats4 xFirst = EdgeLerp4(EdgeLerp4(z00, z10, fx), EdgeLerp4(z01, z11, fx), fy);
+        const Floats4 yFirst = EdgeLerp4(EdgeLerp4(z00, z01, fy), EdgeLerp4(z10, z11, fy), fx);
+        const Doubles4 sum = __builtin_convertvector(xFirst, Doubles4) + __builtin_convertvector(yFirst, Doubles4);
+        const Floats4 mean = __builtin_convertvector(sum / 2.0, Floats4);
+        const Floats4 value = xFirst == none ? yFirst : yFirst == none ? xFirst : mean;
+        const Floats4 result = on != 0 ? value : none;
+        std::memcpy(out + i, &result, sizeof result);
+    }
+}
+
 } // namespace
 
 inline float cmMeshModel::Interpolate(double x, double y) const
@@ -1116,17 +1174,33 @@ bool cmMeshModel::GetInterpolatedAlongRow(const gePoint2* points, const int* pos
     const int columns = GetColumns();
     const float* row0 = GetData() + int64_t(r0) * columns;
     const float* row1 = GetData() + int64_t(r1) * columns;
-    for (int k = 0; k < count; ++k) {
-        const int p = positions[k];
-        const double fx = (points[p].x - m_originX) / m_cellSizeX;
-        const int c0 = FloorIndex(fx);
-        if (c0 < 0 || c0 >= columns) {
-            values[p] = NoValue;
-            continue;
+    // A piece at a time: the cells and fractions of its points gathered, then the arithmetic over
+    // all of them together.
+    constexpr int Piece = 64;
+    CellCorners corners;
+    for (int start = 0; start < count; start += Piece) {
+        const int n = std::min(Piece, count - start);
+        for (int i = 0; i < n; ++i) {
+            const double fx = (points[positions[start + i]].x - m_originX) / m_cellSizeX;
+            const int c0 = FloorIndex(fx);
+            const bool on = c0 >= 0 && c0 < columns;
+            const int c = on ? c0 : 0;
+            const int c1 = c + 1 < columns ? c + 1 : c;
+            corners.on[i] = on;
+            corners.tx[i] = static_cast<float>(fx - c0);
+            corners.z00[i] = row0[c];
+            corners.z10[i] = row0[c1];
+            corners.z01[i] = row1[c];
+            corners.z11[i] = row1[c1];
         }
-        const float tx = static_cast<float>(fx - c0);
-        const int c1 = c0 + 1 < columns ? c0 + 1 : c0;
-        values[p] = InterpolateInCell(row0, row1, c0, c1, tx, ty);
+        for (int i = n; i < (n + 3) / 4 * 4; ++i) {
+            corners.on[i] = 0;
+            corners.tx[i] = corners.z00[i] = corners.z10[i] = corners.z01[i] = corners.z11[i] = 0.0f;
+        }
+        float sampled[Piece];
+        InterpolateCorners(corners, n, ty, sampled);
+        for (int i = 0; i < n; ++i)
+            values[positions[start + i]] = sampled[i];
     }
     return true;
 }

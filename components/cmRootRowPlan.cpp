@@ -126,27 +126,33 @@ bool cmRootRowPlan::RenderAlone(const cmMeshModel& grid, float* cells, int row, 
     const bool later = m_anyEvaluated && m_lastEvaluated > child.position;
     const int32_t colourMode = m_root->GetColourMode();
     const uint32_t ownColour = m_root->GetColour();
-    for (int c = first; c < end; ++c) {
-        const size_t k = static_cast<size_t>(c - first);
-        float result = scratch.heights[k];
-        if (owners) {
-            // The last child whose height differs from the one before it (a NaN from itself).
-            const float before = cells[c];
-            const uint16_t owner = std::isnan(result) && later ? m_lastEvaluated
-                                   : result != before          ? child.position
-                                                               : k3dColourSetterMap::NoOwner;
-            owners[c] = owner & k3dColourSetterMap::OwnerMask;
-        }
-        if (result != NoHeight)
-            result *= scale;
-        // ChooseColour's rule: in colour mode 0 the colour so far stays (it is written back as
-        // it was); otherwise the root's own or the child's, when there is one.
-        if (colours.words && colourMode != 0) {
-            const uint32_t chosen = colourMode == 1 ? ownColour : scratch.colours[k];
+    // ChooseColour's rule: in colour mode 0 the colour so far stays (it is written back as it
+    // was); otherwise the root's own or the child's, when there is one.
+    if (colours.words && colourMode != 0)
+        for (int c = first; c < end; ++c) {
+            const uint32_t chosen = colourMode == 1 ? ownColour : scratch.colours[size_t(c - first)];
             if (chosen != cmNoColour)
                 colours.Set(c, chosen);
         }
-        cells[c] = result;
+    // Without a branch a cell, so that several cells go at a time.
+    const float* __restrict results = scratch.heights.data();
+    float* __restrict span = cells + first;
+    const int n = end - first;
+    if (owners) {
+        // The last child whose height differs from the one before it (a NaN from itself).
+        const uint16_t last = m_lastEvaluated & k3dColourSetterMap::OwnerMask;
+        const uint16_t own = child.position & k3dColourSetterMap::OwnerMask;
+        const uint16_t none = k3dColourSetterMap::NoOwner & k3dColourSetterMap::OwnerMask;
+        uint16_t* __restrict ownerRow = owners + first;
+        for (int k = 0; k < n; ++k) {
+            const float result = results[k], before = span[k];
+            const bool nan = result != result;
+            ownerRow[k] = nan & later ? last : result != before ? own : none;
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        const float result = results[k], scaled = result * scale;
+        span[k] = result != NoHeight ? scaled : result;
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -96,6 +98,41 @@ TEST(cmCombine, ModesOnTheCurrentHeight)
     uint32_t kept = 0x111111;
     Combine(N, 1.0f, cmCombineMode::Add, 1.0f, 0.0f, cmNoColour, &kept);
     EXPECT_EQ(kept, 0x111111u); // "no colour" is never stored
+}
+
+TEST(cmCombine, TheSelectFormGivesCombinesHeightsAndColoursBitForBit)
+{
+    // Every pair of awkward heights, below and from the node, for each mode as a constant and one
+    // outside the list as a value, through scales and offsets that keep, negate, or land on no
+    // height; the colour handed on exactly where Combine hands it on.
+    const float values[] = {N, 0.0f, -0.0f, 1.5f, -2.25f, 1e-5f, 3e38f, -3e38f, INFINITY, -INFINITY, NAN, 9999998.0f};
+    const struct {
+        float zScale, zOffset;
+    } scales[] = {{1.0f, 0.0f}, {-1.0f, 0.0f}, {2.0f, -0.5f}, {0.0f, N}, {1.0f, -0.0f}};
+    int differing = 0;
+    auto check = [&](auto mode, int modeNumber) {
+        for (const auto& s : scales)
+            for (const float current : values)
+                for (const float node : values) {
+                    uint32_t colour = 0x111111;
+                    const float general = Combine(current, node, mode, s.zScale, s.zOffset, 0x222222, &colour);
+                    bool sets = false;
+                    const float select = CombineSelect(current, node, mode, s.zScale, s.zOffset, sets);
+                    if ((std::memcmp(&general, &select, sizeof(float)) != 0 || sets != (colour == 0x222222)) &&
+                        differing++ < 5)
+                        ADD_FAILURE() << "mode " << modeNumber << ": " << current << " below, " << node << " x "
+                                      << s.zScale << " + " << s.zOffset << ": " << select << (sets ? " set" : "")
+                                      << " against " << general << (colour == 0x222222 ? " set" : "");
+                }
+    };
+    WithCombineMode(cmCombineMode::Add, [&](auto m) { check(m, 0); });
+    WithCombineMode(cmCombineMode::Subtract, [&](auto m) { check(m, 1); });
+    WithCombineMode(cmCombineMode::MergeHeighest, [&](auto m) { check(m, 2); });
+    WithCombineMode(cmCombineMode::MergeLowest, [&](auto m) { check(m, 3); });
+    WithCombineMode(cmCombineMode::Multiply, [&](auto m) { check(m, 4); });
+    WithCombineMode(cmCombineMode::Replace, [&](auto m) { check(m, 5); });
+    WithCombineMode(static_cast<cmCombineMode>(8), [&](auto m) { check(m, 8); });
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(cmGroupNode, AGroupIsASubStackCombinedByItsOwnMode)

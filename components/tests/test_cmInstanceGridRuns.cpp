@@ -142,18 +142,39 @@ TEST(cmInstanceGridRuns, ARowOfPointsSamplesAsEachPointAlone)
     constexpr int Count = 200;
     gePoint2 points[Count];
     int positions[Count];
+    // The n points as one row against each point alone.
+    auto expectAsAlone = [&](const cmMeshModel& on, int n) {
+        float row[Count];
+        ASSERT_TRUE(on.GetInterpolatedAlongRow(points, positions, n, row));
+        for (int p = 0; p < n; ++p) {
+            const float alone = on.GetInterpolated(points[p].x, points[p].y);
+            EXPECT_EQ(std::memcmp(&row[p], &alone, sizeof(float)), 0)
+                << "(" << points[p].x << ", " << points[p].y << ") " << row[p] << " against " << alone;
+        }
+    };
     for (double y : {1.0, 2.0, 2.3, 5.0, 6.999, 10.0, 10.4, 11.5}) {
         for (int p = 0; p < Count; ++p) {
             points[p] = gePoint2(-4.0 + p * 0.085, y);
             positions[p] = p;
         }
-        float row[Count];
-        ASSERT_TRUE(grid->GetInterpolatedAlongRow(points, positions, Count, row));
-        for (int p = 0; p < Count; ++p) {
-            const float alone = grid->GetInterpolated(points[p].x, y);
-            EXPECT_EQ(std::memcmp(&row[p], &alone, sizeof(float)), 0)
-                << "(" << points[p].x << ", " << y << ") " << row[p] << " against " << alone;
-        }
+        expectAsAlone(*grid, Count);
+    }
+    // The edge rule's bounds: fractions at and past 0.05 and 0.95, beside heights of 1e-5 and
+    // holes.
+    auto edges = gridtest::MakeGrid(6, 4);
+    const float edgeValues[] = {1e-5f, N, 2e-5f, N, N, 1e-5f, 0.5f, -0.0f};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 6; ++c)
+            edges->SetHeight(c, r, edgeValues[(c + 3 * r) % 8]);
+    for (const double fy : {0.0, 0.03, 0.05, 0.95, 0.97, 0.5}) {
+        int n = 0;
+        for (int c = 0; c < 5; ++c)
+            for (const double fx : {0.0, 0.03, 0.05, 0.95, 0.97, 0.3}) {
+                points[n] = gePoint2(c + fx, 1 + fy);
+                positions[n] = n;
+                ++n;
+            }
+        expectAsAlone(*edges, n);
     }
     points[Count - 1].y = 5.0000001;
     float untouched[Count];
