@@ -303,7 +303,9 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     }
     list.Redraw(&composite);
 
-    composite.InvalidateMinMax();
+    // The cells are as the check after the render left them, unless multiplied since: their
+    // range then stands for the bounds, which need no new pass.
+    composite.ForgetRange();
     composite.SetHighlight(m_reliefHighlight ? HighlightOn : 0.0f);
     if (movedZ) {
         composite.SetOrigin(originX, originY, zBase);
@@ -388,6 +390,9 @@ bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
             if (pixelPerCell) {
                 const size_t offset = size_t(r) * base.GetRowStride();
                 std::memcpy(display.GetBits() + offset, base.GetBits() + offset, size_t(width) * 3);
+                // Without the highlight the pass above took every mark away.
+                if (!marks.highlight)
+                    return;
                 for (int c = 0; c < width; ++c)
                     if (row[c] & k3dColourSetterMap::SelectedMark)
                         display.SetPixel(c, r, TintColour(base.GetPixel(c, r)));

@@ -394,8 +394,16 @@ private:
                                        bool makePreview, bool withUndo, bool written = false);
     void DeleteComposite();
     void DeleteWorkingModel();
-    // The edit base and its snapshot, both blank, of the working relief's size.
+    // The edit base and its snapshot, both blank, of the working relief's size: each is made
+    // when first asked for.
     void CreateEditGrids();
+    // The edit base, made as a blank clone of the working relief when missing; none without one.
+    cmMeshModel* MakeEditBase();
+    // The grid the working preview shows; blank for a base not made yet, when it is the working
+    // relief, whose frame the base would have.
+    cmMeshModel* GetPreviewGrid(bool& blank);
+    // That grid painted into the image of its size (fresh: just made, every pixel 0).
+    bool PaintWorkingPreview(cmMeshModel* grid, bool blank, KorvaneImage* image, bool fresh);
     void FillCompositeTextures(uint32_t colour);
     bool UpdateComposite(const std::vector<GUID>* added, bool open3dView, bool showProgress);
     // Cells of the composite: the rows from firstRow up to endRow, in them the columns from
