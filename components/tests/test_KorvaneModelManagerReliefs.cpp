@@ -51,6 +51,20 @@ std::unique_ptr<cmMeshModel> Grid(int columns, int rows, float value)
     return grid;
 }
 
+// A grid without heights, of the size, origin, Z base, cell sizes and real size of made.
+void ExpectBlankOfFrame(const cmMeshModel& grid, const cmMeshModel& made)
+{
+    ASSERT_TRUE(grid.SameSize(made));
+    EXPECT_EQ(grid.GetOriginX(), made.GetOriginX());
+    EXPECT_EQ(grid.GetOriginY(), made.GetOriginY());
+    EXPECT_EQ(grid.GetZBase(), made.GetZBase());
+    EXPECT_EQ(grid.GetCellSizeX(), made.GetCellSizeX());
+    EXPECT_EQ(grid.GetCellSizeY(), made.GetCellSizeY());
+    EXPECT_EQ(grid.GetRealWidth(), made.GetRealWidth());
+    EXPECT_EQ(grid.GetRealHeight(), made.GetRealHeight());
+    EXPECT_TRUE(std::all_of(grid.GetData(), grid.GetData() + grid.GetCellCount(), [](float h) { return h == N; }));
+}
+
 } // namespace
 
 TEST(ModelResolution, LevelsAndBudgets)
@@ -408,18 +422,9 @@ TEST_F(ReliefTest, TheEditBaseMadeWhenFirstNeededIsTheOneMadeWithTheWorkingRelie
         cmMeshModel* base = manager.GetEditBaseRelief();
         ASSERT_TRUE(base);
         EXPECT_EQ(manager.GetEditBaseRelief(), base); // made once
-        ASSERT_TRUE(base->SameSize(*made));
-        EXPECT_EQ(base->GetOriginX(), made->GetOriginX());
-        EXPECT_EQ(base->GetOriginY(), made->GetOriginY());
-        EXPECT_EQ(base->GetZBase(), made->GetZBase());
-        EXPECT_EQ(base->GetCellSizeX(), made->GetCellSizeX());
-        EXPECT_EQ(base->GetCellSizeY(), made->GetCellSizeY());
-        EXPECT_EQ(base->GetRealWidth(), made->GetRealWidth());
-        EXPECT_EQ(base->GetRealHeight(), made->GetRealHeight());
+        ExpectBlankOfFrame(*base, *made);
         EXPECT_EQ(base->GetSurfaceZ(), 1.5f);
         EXPECT_EQ(base->GetThickness(), 4.0f);
-        EXPECT_TRUE(
-            std::all_of(base->GetData(), base->GetData() + base->GetCellCount(), [](float h) { return h == N; }));
 
         // The preview painted from the base made now, again and afresh.
         manager.RefreshWorkingPreview();
@@ -462,16 +467,7 @@ TEST_F(ReliefTest, TheEditSnapshotMadeWhenFirstNeededIsTheOneMadeWithTheBase)
         cmMeshModel* snapshot = manager.GetEditSnapshot();
         ASSERT_TRUE(snapshot);
         EXPECT_EQ(manager.GetEditSnapshot(), snapshot); // made once
-        ASSERT_TRUE(snapshot->SameSize(*made));
-        EXPECT_EQ(snapshot->GetOriginX(), made->GetOriginX());
-        EXPECT_EQ(snapshot->GetOriginY(), made->GetOriginY());
-        EXPECT_EQ(snapshot->GetZBase(), made->GetZBase());
-        EXPECT_EQ(snapshot->GetCellSizeX(), made->GetCellSizeX());
-        EXPECT_EQ(snapshot->GetCellSizeY(), made->GetCellSizeY());
-        EXPECT_EQ(snapshot->GetRealWidth(), made->GetRealWidth());
-        EXPECT_EQ(snapshot->GetRealHeight(), made->GetRealHeight());
-        EXPECT_TRUE(std::all_of(snapshot->GetData(), snapshot->GetData() + snapshot->GetCellCount(),
-                                [](float h) { return h == N; }));
+        ExpectBlankOfFrame(*snapshot, *made);
         ASSERT_TRUE(manager.SyncEditSnapshot());
         EXPECT_EQ(snapshot->Get(4, 6), base->Get(4, 6));
     }
