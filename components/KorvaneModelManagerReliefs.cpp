@@ -106,7 +106,7 @@ bool KorvaneModelManager::CreateWorkingModel(int cellCount, bool update, bool op
         if (m_compositeRelief && !heldNothing && update)
             UpdateCompositeModel(true, true);
     }
-    // The edit base first: the preview shows it.
+    // The edit base first: the preview shows it (blank until it is made).
     CreateEditGrids();
     CreateWorkingPreview();
     return true;
