@@ -95,6 +95,36 @@ std::unique_ptr<cmMeshModel> CreateHeightGrid(const kcCadBitmap& bitmap, double 
     return grid;
 }
 
+namespace {
+
+// The palette of shades of colour over the transparent index 0.
+void SetShadePalette(KorvaneImage& image, uint32_t colour, uint32_t transparentColour)
+{
+    utPaletteEntry palette[256];
+    palette[0] = FromColour(transparentColour, 0);
+    const utPaletteEntry shade = FromColour(colour, 255);
+    for (int i = 1; i < 256; ++i)
+        palette[i] = {uint8_t((shade.blue * i / 255) & 0xF0), uint8_t((shade.green * i / 255) & 0xF0),
+                      uint8_t((shade.red * i / 255) & 0xF0), 255};
+    image.SetPaletteEntries(palette, 256);
+    image.SetTransIndex(0);
+    image.SetTransColor(palette[0]);
+}
+
+} // namespace
+
+bool PaintNoHeightsIntoImage(KorvaneImage* image, int columns, int rows, uint32_t colour, uint32_t transparentColour,
+                             bool fresh)
+{
+    if (!image || columns <= 0 || rows <= 0 || image->GetBpp() != 8 || image->GetWidth() != columns ||
+        image->GetHeight() != rows)
+        return false;
+    SetShadePalette(*image, colour, transparentColour);
+    if (!fresh)
+        std::fill_n(image->GetBits(), int64_t(columns) * rows, uint8_t(0));
+    return true;
+}
+
 bool PaintHeightGridIntoImage(cmMeshModel* grid, KorvaneImage* image, int low, int high, uint32_t colour,
                               uint32_t transparentColour)
 {
@@ -102,33 +132,21 @@ bool PaintHeightGridIntoImage(cmMeshModel* grid, KorvaneImage* image, int low, i
         image->GetHeight() != grid->GetRows())
         return false;
     float minimum = 0, maximum = 0;
-    const bool anyHeight = grid->GetMinMaxZ(minimum, maximum);
+    // Without a height (an emptied working grid, say) every pixel is the transparent index, as a
+    // NaN cell's is too: the cells need not be read again.
+    if (!grid->GetMinMaxZ(minimum, maximum))
+        return PaintNoHeightsIntoImage(image, grid->GetColumns(), grid->GetRows(), colour, transparentColour, false);
     if (minimum == maximum) {
         minimum = 0;
         maximum = 1;
     }
     const float step = (maximum - minimum) / static_cast<float>(high - low);
-
-    utPaletteEntry palette[256];
-    palette[0] = FromColour(transparentColour, 0);
-    const utPaletteEntry shade = FromColour(colour, 255);
-    for (int i = 1; i < 256; ++i)
-        palette[i] = {uint8_t((shade.blue * i / 255) & 0xF0), uint8_t((shade.green * i / 255) & 0xF0),
-                      uint8_t((shade.red * i / 255) & 0xF0), 255};
-    image->SetPaletteEntries(palette, 256);
+    SetShadePalette(*image, colour, transparentColour);
 
     // One byte a pixel in rows of the grid's width, and every index within the palette just set.
     const int columns = grid->GetColumns();
     const float* cells = grid->GetData();
     uint8_t* bits = image->GetBits();
-    image->SetTransIndex(0);
-    image->SetTransColor(palette[0]);
-    // Without a height (an emptied working grid, say) every pixel is the transparent index, as a
-    // NaN cell's is too: the cells need not be read again.
-    if (!anyHeight) {
-        std::fill_n(bits, grid->GetCellCount(), uint8_t(0));
-        return true;
-    }
     cmGridLoops::ForEachRow(grid->GetRows(), grid->GetCellCount(), [&](int r) {
         const float* row = cells + int64_t(r) * columns;
         uint8_t* pixels = bits + int64_t(r) * columns;

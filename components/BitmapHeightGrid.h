@@ -23,5 +23,9 @@ std::unique_ptr<cmMeshModel> CreateHeightGrid(const kcCadBitmap& bitmap, double 
 // an empty grid, an image of another depth, or sizes that differ.
 bool PaintHeightGridIntoImage(cmMeshModel* grid, KorvaneImage* image, int low, int high, uint32_t colour,
                               uint32_t transparentColour);
+// What PaintHeightGridIntoImage paints for a grid of columns x rows without any height, with no
+// grid to read: every pixel index 0. A fresh image's pixels are 0 already and are left unwritten.
+bool PaintNoHeightsIntoImage(KorvaneImage* image, int columns, int rows, uint32_t colour, uint32_t transparentColour,
+                             bool fresh);
 // The same into the bitmap's picture, with RGB(0, 255, 0) as the transparent colour.
 bool PaintHeightGrid(kcCadBitmap& bitmap, cmMeshModel* grid, int low, int high, uint32_t colour);

@@ -88,7 +88,20 @@ void KorvaneModelManager::DeleteComposite()
     m_compositeRelief.reset();
     m_displayTexture.reset();
     m_baseTexture.reset();
+    m_baseInDisplay = false;
     m_colourOwnerMap.reset();
+}
+
+k3dTextureImage* KorvaneModelManager::MakeBaseTexture()
+{
+    if (m_baseInDisplay && m_displayTexture) {
+        auto base = std::make_unique<k3dTextureImage>(m_displayTexture->GetWidth(), m_displayTexture->GetHeight());
+        if (!base->HasPicture() || !base->CopyPixels(*m_displayTexture))
+            return nullptr;
+        m_baseTexture = std::move(base);
+        m_baseInDisplay = false;
+    }
+    return m_baseTexture.get();
 }
 
 void KorvaneModelManager::FillCompositeTextures(uint32_t colour)
@@ -137,16 +150,18 @@ bool KorvaneModelManager::CreateCompositeModel(bool open3dView)
     composite->SetOrigin(static_cast<float>(corner.x), static_cast<float>(corner.y), static_cast<float>(m_modelZBase));
     composite->OnModified(false);
 
+    // The base picture is the display picture until something tints the display (a selection's
+    // highlight) or paints it apart (an update of added components): it is made then, a copy.
+    // A job that is only loaded and looked at never needs it.
     auto display = std::make_unique<k3dTextureImage>(columns, rows);
-    auto base = std::make_unique<k3dTextureImage>(columns, rows);
     auto owners = std::make_unique<k3dColourSetterMap>(columns, rows);
-    if (!display->HasPicture() || !base->HasPicture() || !owners->HasCells()) {
+    if (!display->HasPicture() || !owners->HasCells()) {
         ShowMessage("KorvaneModelManager::Create composite model texture error", PlainInformation);
         return false;
     }
     m_compositeRelief = std::move(composite);
     m_displayTexture = std::move(display);
-    m_baseTexture = std::move(base);
+    m_baseInDisplay = true;
     m_colourOwnerMap = std::move(owners);
     k3dDisplayList::Get().Add(m_compositeRelief.get(), true, false);
     if (open3dView && !document->Has3dView())
@@ -204,9 +219,10 @@ void KorvaneModelManager::SetupTextures(bool resetOwners)
     }
     if (m_textureFileName.empty())
         m_materialTexture->Fill(m_defaultColour);
-    if (!m_displayFromBase || !DisplayCopiesBase(true))
+    if (m_baseInDisplay || !m_displayFromBase || !DisplayCopiesBase(true))
         m_materialTexture->TileOnto(*m_displayTexture);
-    m_materialTexture->TileOnto(*m_baseTexture);
+    if (m_baseTexture)
+        m_materialTexture->TileOnto(*m_baseTexture);
     m_compositeRelief->SetTextureImage(m_displayTexture.get());
     if (resetOwners)
         m_colourOwnerMap->Reset();
@@ -240,7 +256,8 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     cmJobDocument* document = GetActiveDocument();
     if (!document)
         return false;
-    const bool created = !m_compositeRelief || !m_displayTexture || !m_baseTexture || !m_colourOwnerMap;
+    const bool created =
+        !m_compositeRelief || !m_displayTexture || (!m_baseTexture && !m_baseInDisplay) || !m_colourOwnerMap;
     // A whole update paints the display texture from the base one after the render.
     FlagScope displayFromBase(m_displayFromBase, !added);
     if (created && !CreateCompositeModel(open3dView))
@@ -250,7 +267,9 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     // Cells the added components cannot reach keep their values; anything else renders afresh.
     std::vector<CellBlock> blocks;
     std::vector<uint16_t> renumbering;
-    const bool partial = added && PlanAddedCells(*added, blocks, renumbering);
+    // Added cells are painted into the base and then into the display apart from it: the base
+    // must be made for that.
+    const bool partial = added && PlanAddedCells(*added, blocks, renumbering) && MakeBaseTexture();
     // A composite made just now is clear, its textures laid: clearing it again would change nothing.
     if (!partial && !created)
         ClearCompositeModel();
@@ -276,7 +295,7 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
         std::unique_ptr<utProgressWindow> progress = showProgress ? CreateProgressWindow(" ", true, false, 0) : nullptr;
         // The composite is all without height here (made or cleared just now), so there is no
         // NaN to repair before the render; the pass after it caches the range.
-        Render(&composite, m_baseTexture.get(), m_colourOwnerMap.get(), false, progress.get());
+        Render(&composite, RenderTexture(), m_colourOwnerMap.get(), false, progress.get());
         composite.CheckValid();
         UpdateSelectionColours(false);
         progress.reset();
@@ -303,7 +322,9 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     }
     list.Redraw(&composite);
 
-    composite.InvalidateMinMax();
+    // The cells are as the check after the render left them, unless multiplied since: their
+    // range then stands for the bounds, which need no new pass.
+    composite.ForgetRange();
     composite.SetHighlight(m_reliefHighlight ? HighlightOn : 0.0f);
     if (movedZ) {
         composite.SetOrigin(originX, originY, zBase);
@@ -348,9 +369,10 @@ uint16_t KorvaneModelManager::SelectionMarks::Mark(uint16_t cell) const
 
 bool KorvaneModelManager::DisplayCopiesBase(bool whole) const
 {
-    if (!m_baseTexture || !m_displayTexture || !m_colourOwnerMap)
+    if (!RenderTexture() || !m_displayTexture || !m_colourOwnerMap)
         return false;
-    const k3dTextureImage& base = *m_baseTexture;
+    // A base not made yet is a copy of the display picture, of its size and layout.
+    const k3dTextureImage& base = *RenderTexture();
     const k3dTextureImage& display = *m_displayTexture;
     const int width = m_colourOwnerMap->GetWidth(), height = m_colourOwnerMap->GetHeight();
     const bool rows = base.HasPicture() && display.SameSize(base) && base.GetPixelsPerCell() == 1.0 &&
@@ -377,7 +399,13 @@ bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
     });
 
     m_rendered.coloured = false;
-    if (m_baseTexture && m_displayTexture) {
+    if (m_baseInDisplay && marks.highlight)
+        MakeBaseTexture();
+    if (m_baseInDisplay) {
+        // The display picture holds the base's pixels, and no cell is marked: it is the base
+        // tinted by the marks already.
+        m_rendered.coloured = DisplayCopiesBase(false);
+    } else if (m_baseTexture && m_displayTexture) {
         const k3dTextureImage& base = *m_baseTexture;
         k3dTextureImage& display = *m_displayTexture;
         // With one pixel a cell and the grid inside both pictures, cell (c, r) is pixel (c, r) of
@@ -388,6 +416,9 @@ bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
             if (pixelPerCell) {
                 const size_t offset = size_t(r) * base.GetRowStride();
                 std::memcpy(display.GetBits() + offset, base.GetBits() + offset, size_t(width) * 3);
+                // Without the highlight the pass above took every mark away.
+                if (!marks.highlight)
+                    return;
                 for (int c = 0; c < width; ++c)
                     if (row[c] & k3dColourSetterMap::SelectedMark)
                         display.SetPixel(c, r, TintColour(base.GetPixel(c, r)));

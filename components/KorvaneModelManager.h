@@ -62,7 +62,8 @@ public:
     void OnNodeSelectionChanged(const GUID& id, bool selected) override;
     // The tree's handler, then the bounds and a full update.
     void OnNodeVisibilityChanged(const GUID& id, bool visible) override;
-    // The edit base, made with the working relief when missing (none without a job).
+    // The edit base, made when first asked for as a blank clone of the working relief, which is
+    // made first when missing (none without a job).
     cmMeshModel* GetEditBaseRelief() override;
     cmMeshModel* GetPreviewOverlay() override { return m_previewOverlay; }
     int32_t GetPreviewOverlayMode() const override { return m_previewOverlayMode; }
@@ -370,7 +371,8 @@ public:
 
     rlfDrawableRelief* GetCompositeRelief() const { return m_compositeRelief.get(); }
     k3dTextureImage* GetDisplayTexture() const { return m_displayTexture.get(); }
-    k3dTextureImage* GetBaseTexture() const { return m_baseTexture.get(); }
+    // The base picture, made when first asked for after a composite was made (see MakeBaseTexture).
+    k3dTextureImage* GetBaseTexture() { return MakeBaseTexture(); }
     k3dTextureImage* GetMaterialTexture() const { return m_materialTexture.get(); }
     k3dColourSetterMap* GetColourOwnerMap() const { return m_colourOwnerMap.get(); }
     rlfDrawableRelief* GetWorkingRelief() const { return m_workingRelief.get(); }
@@ -394,8 +396,22 @@ private:
                                        bool makePreview, bool withUndo, bool written = false);
     void DeleteComposite();
     void DeleteWorkingModel();
-    // The edit base and its snapshot, both blank, of the working relief's size.
+    // The edit base and its snapshot, both blank, of the working relief's size: each is made
+    // when first asked for.
     void CreateEditGrids();
+    // The edit base, made as a blank clone of the working relief when missing; none without one.
+    cmMeshModel* MakeEditBase();
+    // The base picture, made from the display picture when it stands in for it; none without a
+    // composite or when memory runs out.
+    k3dTextureImage* MakeBaseTexture();
+    // The picture a render paints the material and the components into: the base picture, or the
+    // display picture standing in for it.
+    k3dTextureImage* RenderTexture() const { return m_baseInDisplay ? m_displayTexture.get() : m_baseTexture.get(); }
+    // The grid the working preview shows; blank for a base not made yet, when it is the working
+    // relief, whose frame the base would have.
+    cmMeshModel* GetPreviewGrid(bool& blank);
+    // That grid painted into the image of its size (fresh: just made, every pixel 0).
+    bool PaintWorkingPreview(cmMeshModel* grid, bool blank, KorvaneImage* image, bool fresh);
     void FillCompositeTextures(uint32_t colour);
     bool UpdateComposite(const std::vector<GUID>* added, bool open3dView, bool showProgress);
     // Cells of the composite: the rows from firstRow up to endRow, in them the columns from
@@ -438,6 +454,9 @@ private:
     std::unique_ptr<k3dTextureImage> m_materialTexture;
     std::unique_ptr<k3dTextureImage> m_displayTexture;
     std::unique_ptr<k3dTextureImage> m_baseTexture;
+    // The base picture is not made yet: the display picture holds what it would. Nothing tints
+    // the display picture or writes it apart from the base until the base is made, a copy of it.
+    bool m_baseInDisplay = false;
     std::unique_ptr<k3dColourSetterMap> m_colourOwnerMap;
     double m_modelZBase = 0.0;
     bool m_lockHeld = false;

@@ -90,7 +90,7 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
         return false;
     const rlfDrawableRelief& composite = *m_compositeRelief;
     const int columns = composite.GetColumns(), rows = composite.GetRows();
-    for (const k3dTextureImage* texture : {m_displayTexture.get(), m_baseTexture.get()})
+    for (const k3dTextureImage* texture : {m_displayTexture.get(), RenderTexture()})
         if (!texture || texture->GetWidth() != columns || texture->GetHeight() != rows ||
             texture->GetPixelsPerCell() != 1.0)
             return false;

@@ -106,7 +106,7 @@ bool KorvaneModelManager::CreateWorkingModel(int cellCount, bool update, bool op
         if (m_compositeRelief && !heldNothing && update)
             UpdateCompositeModel(true, true);
     }
-    // The edit base first: the preview shows it.
+    // The edit base first: the preview shows it (blank until it is made).
     CreateEditGrids();
     CreateWorkingPreview();
     return true;
@@ -114,16 +114,25 @@ bool KorvaneModelManager::CreateWorkingModel(int cellCount, bool update, bool op
 
 void KorvaneModelManager::CreateEditGrids()
 {
-    m_editBaseRelief = m_workingRelief->Clone(false);
+    // Both are blank clones of the working relief until an edit writes them, and a move of the
+    // reliefs moves them alike: made when first asked for, each is what it would be made now,
+    // and a job that is only looked at never fills them.
+    m_editBaseRelief.reset();
     m_editSnapshot.reset();
+}
+
+cmMeshModel* KorvaneModelManager::MakeEditBase()
+{
+    if (!m_editBaseRelief && m_workingRelief)
+        m_editBaseRelief = m_workingRelief->Clone(false);
+    return m_editBaseRelief.get();
 }
 
 cmMeshModel* KorvaneModelManager::GetEditSnapshot()
 {
-    // The base is blank until an edit, and the snapshot changes only when an edit syncs it, so a
-    // blank clone made now is the snapshot made with the base would be; moves of the reliefs
-    // move the base too.
-    if (!m_editSnapshot && m_editBaseRelief)
+    // The snapshot changes only when an edit syncs it, so a blank clone made now is the one made
+    // with the base would be.
+    if (!m_editSnapshot && MakeEditBase())
         m_editSnapshot = m_editBaseRelief->Clone(false);
     return m_editSnapshot.get();
 }
@@ -137,9 +146,9 @@ rlfDrawableRelief* KorvaneModelManager::GetWorkingModel()
 
 cmMeshModel* KorvaneModelManager::GetEditBaseRelief()
 {
-    if (!m_editBaseRelief && GetActiveDocument())
+    if (!m_workingRelief && GetActiveDocument())
         CreateWorkingModel(0, true, true);
-    return m_editBaseRelief.get();
+    return MakeEditBase();
 }
 
 void KorvaneModelManager::ClearWorkingModel()
@@ -228,23 +237,41 @@ void KorvaneModelManager::SetPreviewOverlay(cmMeshModel* relief, int32_t mode, b
 
 cmMeshModel* KorvaneModelManager::GetWorkingCombined()
 {
-    if (m_previewOverlay && m_editBaseRelief && m_workingRelief) {
+    if (m_previewOverlay && MakeEditBase()) {
         m_workingRelief->CombineReliefs(m_editBaseRelief.get(), cmCombineMode::Replace);
         m_workingRelief->CombineReliefs(m_previewOverlay, static_cast<cmCombineMode>(m_previewOverlayMode));
         return m_workingRelief.get();
     }
-    return m_editBaseRelief.get();
+    return MakeEditBase();
+}
+
+cmMeshModel* KorvaneModelManager::GetPreviewGrid(bool& blank)
+{
+    // A base not made yet would be a blank clone of the working relief: its picture is one of no
+    // height, of the relief's frame, painted without the base made to be read.
+    blank = !m_previewOverlay && !m_editBaseRelief;
+    return blank ? m_workingRelief.get() : GetWorkingCombined();
+}
+
+bool KorvaneModelManager::PaintWorkingPreview(cmMeshModel* grid, bool blank, KorvaneImage* image, bool fresh)
+{
+    if (blank)
+        return grid && !grid->IsEmpty() &&
+               PaintNoHeightsIntoImage(image, grid->GetColumns(), grid->GetRows(), PreviewShade,
+                                       BitmapTransparentColour, fresh);
+    return PaintHeightGridIntoImage(grid, image, PreviewLowIndex, PreviewHighIndex, PreviewShade,
+                                    BitmapTransparentColour);
 }
 
 bool KorvaneModelManager::CreateWorkingPreview()
 {
     m_workingPreview.reset();
-    cmMeshModel* grid = GetWorkingCombined();
+    bool blank = false;
+    cmMeshModel* grid = GetPreviewGrid(blank);
     if (!grid || grid->IsEmpty())
         return false;
     auto image = std::make_unique<KorvaneImage>(grid->GetColumns(), grid->GetRows(), 8);
-    if (!PaintHeightGridIntoImage(grid, image.get(), PreviewLowIndex, PreviewHighIndex, PreviewShade,
-                                  BitmapTransparentColour))
+    if (!PaintWorkingPreview(grid, blank, image.get(), true))
         return false;
     const double cell = grid->GetPixelSize();
     auto preview =
@@ -266,11 +293,12 @@ kcCadBitmap* KorvaneModelManager::GetWorkingPreview()
 
 void KorvaneModelManager::RefreshWorkingPreview()
 {
-    cmMeshModel* grid = GetWorkingCombined();
+    bool blank = false;
+    cmMeshModel* grid = GetPreviewGrid(blank);
     if (!m_workingPreview || !grid || m_workingPreview->GetPixelWidth() != grid->GetColumns() ||
         m_workingPreview->GetPixelHeight() != grid->GetRows())
         return;
-    if (PaintHeightGrid(*m_workingPreview, grid, PreviewLowIndex, PreviewHighIndex, PreviewShade))
+    if (PaintWorkingPreview(grid, blank, m_workingPreview->GetImage(), false))
         m_workingPreview->SetFade(m_workingPreview->GetFade());
 }
 
@@ -295,17 +323,19 @@ bool KorvaneModelManager::CreateSimulation(int columns, int rows, double width, 
     m_simulationRelief.reset();
     m_simulationSnapshot.reset();
 
-    auto relief = std::make_unique<rlfDrawableRelief>(columns, rows, width, height);
-    if (relief->IsEmpty()) {
-        ShowMessage("KorvaneModelManager::CreateSimulation error", PlainInformation);
-        return false;
-    }
     const mcMaterialBlockInfo* block = GetJobMaterialBlockInfo();
     const float thickness = block ? static_cast<float>(block->Thickness()) : 0.0f;
     const bool zeroAtSurface = !block || block->GetZOrigin() == 0;
     const float top = zeroAtSurface ? 0.0f : thickness;
+    // The uncut material is made at its top at once: a top at Z 0 is memory had zeroed, which
+    // nothing need write until the simulation cuts or shows it.
+    auto relief = std::make_unique<rlfDrawableRelief>();
+    if (!relief->InitialiseFilled(columns, rows, width, height, top)) {
+        ShowMessage("KorvaneModelManager::CreateSimulation error", PlainInformation);
+        return false;
+    }
     relief->SetMaterial(top, thickness, true);
-    relief->Reset(top);
+    relief->InvalidateMinMax();
     relief->SetOrigin(static_cast<float>(x), static_cast<float>(y), static_cast<float>(zBase));
     relief->OnModified(false);
     document->UpdateSimulationReliefDrawing(relief.get());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -189,9 +190,9 @@ cmMeshModel::cmMeshModel(const geBox2& box, float cellSize) : cmMeshModel()
 
 cmMeshModel::~cmMeshModel() = default;
 
-bool cmMeshModel::AllocateCells(int columns, int rows)
+bool cmMeshModel::AllocateCells(int columns, int rows, bool zeroed)
 {
-    if (columns > 0 && rows > 0 && Create(columns, rows))
+    if (columns > 0 && rows > 0 && (zeroed ? CreateZeroed(columns, rows) : Create(columns, rows)))
         return true;
     utFloatGrid none(0, 0, NoValue);
     SwapCells(none);
@@ -224,6 +225,18 @@ bool cmMeshModel::InitialiseUnwritten(int columns, int rows, double width, doubl
 {
     SetFrame(columns, rows, width, height);
     return AllocateCells(columns, rows);
+}
+
+bool cmMeshModel::InitialiseFilled(int columns, int rows, double width, double height, float value)
+{
+    // +0 (not -0) is the bits of memory had zeroed.
+    const bool zero = std::bit_cast<uint32_t>(value) == 0;
+    SetFrame(columns, rows, width, height);
+    if (!AllocateCells(columns, rows, zero))
+        return false;
+    if (!zero)
+        Fill(value);
+    return true;
 }
 
 bool cmMeshModel::InitialiseWithCellsOf(cmMeshModel& donor, int columns, int rows, double width, double height)
@@ -279,6 +292,14 @@ void cmMeshModel::InvalidateMinMax()
 {
     m_minZ = m_maxZ = NoValue;
     NoteCellsWritten();
+}
+
+void cmMeshModel::ForgetRange()
+{
+    const bool checked = CellsCheckedSinceWritten();
+    InvalidateMinMax();
+    if (checked)
+        MarkCellsChecked();
 }
 
 void cmMeshModel::OnModified(bool) {}
@@ -431,6 +452,20 @@ bool cmMeshModel::ScanRange(int left, int bottom, int right, int top, float& min
     return true;
 }
 
+bool cmMeshModel::WholeRange(float& minimum, float& maximum) const
+{
+    if (IsEmpty())
+        return false;
+    if (!CellsCheckedSinceWritten())
+        return ScanRange(0, 0, GetColumns() - 1, GetRows() - 1, minimum, maximum);
+    // The check's pass took the same range, and nothing has written the cells since.
+    if (!(m_checked.minimum <= m_checked.maximum))
+        return false;
+    minimum = m_checked.minimum;
+    maximum = m_checked.maximum;
+    return true;
+}
+
 bool cmMeshModel::GetMinMaxZ(float& minimum, float& maximum)
 {
     if (m_minZ != NoValue && m_maxZ != NoValue && !std::isnan(m_minZ) && !std::isnan(m_maxZ)) {
@@ -439,7 +474,7 @@ bool cmMeshModel::GetMinMaxZ(float& minimum, float& maximum)
         return true;
     }
     float lo, hi;
-    if (IsEmpty() || !ScanRange(0, 0, GetColumns() - 1, GetRows() - 1, lo, hi)) {
+    if (!WholeRange(lo, hi)) {
         minimum = maximum = NoValue;
         return false;
     }
@@ -465,7 +500,7 @@ bool cmMeshModel::GetMinMaxZ(float& minimum, float& maximum, const cmCellRect& r
 bool cmMeshModel::GetTrueMinMaxZ(float& minimum, float& maximum) const
 {
     float lo, hi;
-    if (IsEmpty() || !ScanRange(0, 0, GetColumns() - 1, GetRows() - 1, lo, hi))
+    if (!WholeRange(lo, hi))
         return false;
     minimum = lo > 0.0f ? 0.0f : lo;
     maximum = hi;

@@ -81,17 +81,22 @@ public:
     virtual std::unique_ptr<cmMeshModel> CreateEmpty(int columns, int rows, double realWidth, double realHeight) const;
     // Stores the real size and recomputes the cell sizes from it.
     virtual void SetRealSize(float width, float height);
-    // The cached range, or the range of the cells with height (NaN skipped) with the minimum
-    // reported as 0 when above 0, which is then cached. False, both 9999999, for no height.
+    // The cached range, or the range of the cells with height (NaN skipped; the last check's
+    // while the cells keep its mark) with the minimum reported as 0 when above 0, which is then
+    // cached. False, both 9999999, for no height.
     virtual bool GetMinMaxZ(float& minimum, float& maximum);
     // The range over a rectangle, minimum reported as 0 when above 0, nothing cached. False,
     // outputs untouched, for a rectangle not wholly inside the grid or without height.
     virtual bool GetMinMaxZ(float& minimum, float& maximum, const cmCellRect& rect) const;
-    // The range of the cells with height, minimum reported as 0 when above 0, cache untouched.
-    // False, outputs untouched, for no height.
+    // The range of the cells with height, minimum reported as 0 when above 0, cache untouched
+    // (the last check's range while the cells keep its mark). False, outputs untouched, for no
+    // height.
     virtual bool GetTrueMinMaxZ(float& minimum, float& maximum) const;
     virtual bool GetTrueMinMaxZ(float& minimum, float& maximum, const cmCellRect& rect) const;
     virtual void InvalidateMinMax();
+    // InvalidateMinMax for a caller that wrote no cell: the cached range goes, a check's record of
+    // the cells stays.
+    void ForgetRange();
     virtual float GetThickness() const { return 0.0f; }
     virtual float GetSurfaceZ() const { return 0.0f; }
     virtual void OnModified(bool sizeChanged);
@@ -107,6 +112,8 @@ public:
     bool Initialise(int columns, int rows, double width, double height);
     // Initialise with the cells left undefined, for a maker that writes every one of them first.
     bool InitialiseUnwritten(int columns, int rows, double width, double height);
+    // Initialise with every cell value instead.
+    bool InitialiseFilled(int columns, int rows, double width, double height, float value);
     // For a maker that wrote every cell with a height (neither NoValue nor NaN), the lowest and
     // highest of them: cached as CheckValid leaves them, so that no pass over the cells is needed.
     void NoteWrittenRange(float minimum, float maximum)
@@ -342,7 +349,7 @@ private:
                           float* values) const;
     // Allocates columns x rows cells (contents undefined); on failure the grid is left 0 x 0
     // without cells, so that a grid has cells exactly when it has columns and rows.
-    bool AllocateCells(int columns, int rows);
+    bool AllocateCells(int columns, int rows, bool zeroed = false);
     // Initialise's real size, cell sizes, zero origin and Z base, range unknown; no cells touched.
     void SetFrame(int columns, int rows, double width, double height);
     // The 64-byte header of the write data.
@@ -353,6 +360,8 @@ private:
     void ReadWriteDataFields(const uint8_t* header);
     // The range of the cells of a rectangle other than 9999999 and NaN; false for none.
     bool ScanRange(int left, int bottom, int right, int top, float& minimum, float& maximum) const;
+    // ScanRange over the whole grid; the last check's range while the cells keep its mark.
+    bool WholeRange(float& minimum, float& maximum) const;
     void MultiplyCells(float value);
     // Every cell whose mask byte is mark takes value.
     void SetMarked(const utByteMap& mask, uint8_t mark, float value);

@@ -169,7 +169,25 @@ TEST(BitmapHeightGrid, PaintingAGridWithoutHeightsClearsEveryPixelAndKeepsThePal
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ(image.GetPalette()[i], painted.GetPalette()[i]) << i;
         EXPECT_EQ(image.GetTransColor(), painted.GetTransColor());
+
+        // Painted with no grid to read, over a picture painted before and over a fresh one: the
+        // picture the grid gave.
+        for (bool fresh : {false, true}) {
+            KorvaneImage blank(37, 3, 8);
+            if (!fresh)
+                std::fill(blank.GetBits(), blank.GetBits() + 37 * 3, uint8_t(0x77));
+            ASSERT_TRUE(PaintNoHeightsIntoImage(&blank, 37, 3, 0x0000FFFF, BitmapTransparentColour, fresh));
+            EXPECT_TRUE(std::equal(blank.GetBits(), blank.GetBits() + 37 * 3, image.GetBits())) << fresh;
+            EXPECT_EQ(blank.GetPalette(), image.GetPalette());
+            EXPECT_EQ(blank.GetTransIndex(), 0);
+            EXPECT_EQ(blank.GetTransColor(), image.GetTransColor());
+        }
     }
+    KorvaneImage wrongDepth(37, 3, 24), image(37, 3, 8);
+    EXPECT_FALSE(PaintNoHeightsIntoImage(&wrongDepth, 37, 3, 0xFFFF, BitmapTransparentColour, false));
+    EXPECT_FALSE(PaintNoHeightsIntoImage(&image, 36, 3, 0xFFFF, BitmapTransparentColour, false));
+    EXPECT_FALSE(PaintNoHeightsIntoImage(&image, 37, 0, 0xFFFF, BitmapTransparentColour, false));
+    EXPECT_FALSE(PaintNoHeightsIntoImage(nullptr, 37, 3, 0xFFFF, BitmapTransparentColour, false));
 }
 
 TEST(BitmapHeightGrid, PaintingAFlatGridUsesTheUnitRange)

@@ -367,3 +367,73 @@ TEST_F(ManagerTest, ClearModelEmptiesTheTreeAndEveryMaster)
     EXPECT_TRUE(manager.GetRoot().IsEmpty());
     EXPECT_EQ(manager.GetMasterCount(), 0u);
 }
+
+// A composite's base picture is made when something first needs it apart from the display
+// picture, which stands in for it until then. Through full updates, a selection's tint, an update
+// of added components, a clear and a new colour, a manager whose base is made late must show and
+// hold what one whose base was made with the composite does.
+TEST_F(ManagerTest, ABaseMadeLateIsTheOneMadeWithTheComposite)
+{
+    KorvaneModelManager early;
+    cmObjectNode* selected[2] = {};
+    const auto add = [](KorvaneModelManager& into, float h, const geBox2& box, uint32_t colour) {
+        auto leaf = std::make_unique<nodetest::FlatLeaf>(h, box, colour);
+        cmObjectNode* node = leaf.get();
+        EXPECT_TRUE(into.AddNode(std::move(leaf), true, GUID::Null()));
+        into.UpdateBounds();
+        return node;
+    };
+    KorvaneModelManager* both[2] = {&manager, &early};
+    for (int k = 0; k < 2; ++k) {
+        selected[k] = add(*both[k], 2.0f, geBox2({12, 22}, {16, 25}), 0x00FF00);
+        add(*both[k], 5.0f, geBox2({15, 23}, {24, 27}), 0xFF0000);
+    }
+    ASSERT_TRUE(early.UpdateCompositeModel(false, false));
+    ASSERT_TRUE(early.GetBaseTexture()); // made now, and painted by the update after
+    const auto same = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(manager.GetDisplayTexture() && early.GetDisplayTexture());
+        EXPECT_EQ(manager.GetDisplayTexture()->GetColours(), early.GetDisplayTexture()->GetColours());
+        const k3dColourSetterMap& a = *manager.GetColourOwnerMap();
+        const k3dColourSetterMap& b = *early.GetColourOwnerMap();
+        for (int r = 0; r < a.GetHeight(); r += 7)
+            for (int c = 0; c < a.GetWidth(); ++c)
+                ASSERT_EQ(a.Get(c, r), b.Get(c, r)) << c << ", " << r;
+        const rlfDrawableRelief& ha = *manager.GetCompositeRelief();
+        EXPECT_TRUE(std::equal(ha.GetData(), ha.GetData() + ha.GetCellCount(), early.GetCompositeRelief()->GetData()));
+    };
+    for (KorvaneModelManager* m : both)
+        ASSERT_TRUE(m->UpdateCompositeModel(false, false));
+    same("a full update");
+    for (int k = 0; k < 2; ++k)
+        selected[k]->SetSelected(true); // tinted at once
+    same("the tint");
+    EXPECT_NE(manager.GetDisplayTexture()->GetColours(), manager.GetBaseTexture()->GetColours());
+    EXPECT_EQ(manager.GetBaseTexture()->GetColours(), early.GetBaseTexture()->GetColours());
+
+    // A fresh pair, the late one's base not made, for an update of added components.
+    KorvaneModelManager late, made;
+    KorvaneModelManager* pair[2] = {&late, &made};
+    for (KorvaneModelManager* m : pair) {
+        add(*m, 2.0f, geBox2({12, 22}, {16, 25}), 0x00FF00);
+        ASSERT_TRUE(m->UpdateCompositeModel(false, false));
+    }
+    ASSERT_TRUE(made.GetBaseTexture());
+    ASSERT_TRUE(made.UpdateCompositeModel(false, false));
+    for (KorvaneModelManager* m : pair) {
+        cmObjectNode* added = add(*m, 3.0f, geBox2({25, 26}, {27, 29}), 0x0000FF);
+        ASSERT_TRUE(m->UpdateCompositeModelForAdded({added->GetId()}, false, false));
+    }
+    EXPECT_EQ(late.GetDisplayTexture()->GetColours(), made.GetDisplayTexture()->GetColours());
+    EXPECT_EQ(late.GetBaseTexture()->GetColours(), made.GetBaseTexture()->GetColours());
+
+    // A clear and a new plain colour over a base not made.
+    KorvaneModelManager cleared;
+    add(cleared, 2.0f, geBox2({12, 22}, {16, 25}), 0x00FF00);
+    ASSERT_TRUE(cleared.UpdateCompositeModel(false, false));
+    cleared.ClearCompositeModel();
+    cleared.SetDefaultColour(0x102030);
+    const std::vector<uint32_t> shown = cleared.GetDisplayTexture()->GetColours();
+    EXPECT_EQ(cleared.GetBaseTexture()->GetColours(), shown);
+    EXPECT_EQ(shown.front(), 0x102030u);
+}

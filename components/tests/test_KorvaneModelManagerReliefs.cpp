@@ -8,6 +8,7 @@
 #include "components/rlfDrawableRelief.h"
 #include "components/tests/JobFixtures.h"
 #include "components/tests/ProgressFixtures.h"
+#include "foundation/imaging/KorvaneImage.h"
 #include "foundation/imaging/utMonoBitmap.h"
 #include "foundation/services/k3dDisplayList.h"
 #include "geometry/kdContour.h"
@@ -48,6 +49,20 @@ std::unique_ptr<cmMeshModel> Grid(int columns, int rows, float value)
     auto grid = std::make_unique<cmMeshModel>(columns, rows, double(columns), double(rows));
     grid->Reset(value);
     return grid;
+}
+
+// A grid without heights, of the size, origin, Z base, cell sizes and real size of made.
+void ExpectBlankOfFrame(const cmMeshModel& grid, const cmMeshModel& made)
+{
+    ASSERT_TRUE(grid.SameSize(made));
+    EXPECT_EQ(grid.GetOriginX(), made.GetOriginX());
+    EXPECT_EQ(grid.GetOriginY(), made.GetOriginY());
+    EXPECT_EQ(grid.GetZBase(), made.GetZBase());
+    EXPECT_EQ(grid.GetCellSizeX(), made.GetCellSizeX());
+    EXPECT_EQ(grid.GetCellSizeY(), made.GetCellSizeY());
+    EXPECT_EQ(grid.GetRealWidth(), made.GetRealWidth());
+    EXPECT_EQ(grid.GetRealHeight(), made.GetRealHeight());
+    EXPECT_TRUE(std::all_of(grid.GetData(), grid.GetData() + grid.GetCellCount(), [](float h) { return h == N; }));
 }
 
 } // namespace
@@ -376,6 +391,57 @@ TEST(SplitLineMask, AnswersAsTheNearestPointOfTheWholeLine)
     EXPECT_LT(set, 90 * 70 - 1000);
 }
 
+// The edit base is made when first asked for, not with the working relief: it must be the blank
+// clone made with the relief would be by then (the reliefs moved with the block, the relief's
+// cells written), and the working preview painted before it is made must be the one painted
+// from it.
+TEST_F(ReliefTest, TheEditBaseMadeWhenFirstNeededIsTheOneMadeWithTheWorkingRelief)
+{
+    enum Before { Nothing, WorkingWritten, Moved };
+    for (Before before : {Nothing, WorkingWritten, Moved}) {
+        SCOPED_TRACE(int(before));
+        block.corner = gePoint3(0, 0, 0);
+        ASSERT_TRUE(manager.CreateWorkingModel(50000, false, false));
+        rlfDrawableRelief* working = manager.GetWorkingRelief();
+        working->SetMaterial(1.5f, 4.0f, false);
+        std::unique_ptr<cmMeshModel> made = working->Clone(false);
+        if (before == Moved) {
+            block.corner = gePoint3(-3, 7, 0);
+            ASSERT_TRUE(manager.RepositionReliefs());
+            made->SetOrigin(-3.0f, 7.0f, 0.0f);
+        }
+        if (before == WorkingWritten) {
+            working->SetHeight(4, 6, 2.5f);
+            working->InvalidateMinMax();
+        }
+        kcCadBitmap* preview = manager.GetWorkingPreview();
+        ASSERT_TRUE(preview);
+        const KorvaneImage shown = *preview->GetImage();
+        const geBox2 extents = preview->GetExtents();
+
+        cmMeshModel* base = manager.GetEditBaseRelief();
+        ASSERT_TRUE(base);
+        EXPECT_EQ(manager.GetEditBaseRelief(), base); // made once
+        ExpectBlankOfFrame(*base, *made);
+        EXPECT_EQ(base->GetSurfaceZ(), 1.5f);
+        EXPECT_EQ(base->GetThickness(), 4.0f);
+
+        // The preview painted from the base made now, again and afresh.
+        manager.RefreshWorkingPreview();
+        ASSERT_EQ(manager.GetWorkingPreview(), preview);
+        const KorvaneImage* after = preview->GetImage();
+        const size_t bytes = size_t(base->GetColumns()) * base->GetRows();
+        EXPECT_TRUE(std::equal(after->GetBits(), after->GetBits() + bytes, shown.GetBits()));
+        EXPECT_EQ(after->GetPalette(), shown.GetPalette());
+        EXPECT_EQ(after->GetTransIndex(), shown.GetTransIndex());
+        EXPECT_EQ(after->GetTransColor(), shown.GetTransColor());
+        ASSERT_TRUE(manager.CreateWorkingPreview());
+        EXPECT_EQ(manager.GetWorkingPreview()->GetExtents().min.x, extents.min.x);
+        EXPECT_EQ(manager.GetWorkingPreview()->GetExtents().max.y, extents.max.y);
+        EXPECT_EQ(manager.GetWorkingPreview()->GetImage()->GetPalette(), shown.GetPalette());
+    }
+}
+
 // The edit snapshot is made when first asked for. Whatever happened to the base before that (an
 // edit in it, the reliefs moved with the block), it must be the grid that a snapshot made with
 // the base would be by then: blank, of the base's frame, and a sync copies the base into it.
@@ -401,16 +467,7 @@ TEST_F(ReliefTest, TheEditSnapshotMadeWhenFirstNeededIsTheOneMadeWithTheBase)
         cmMeshModel* snapshot = manager.GetEditSnapshot();
         ASSERT_TRUE(snapshot);
         EXPECT_EQ(manager.GetEditSnapshot(), snapshot); // made once
-        ASSERT_TRUE(snapshot->SameSize(*made));
-        EXPECT_EQ(snapshot->GetOriginX(), made->GetOriginX());
-        EXPECT_EQ(snapshot->GetOriginY(), made->GetOriginY());
-        EXPECT_EQ(snapshot->GetZBase(), made->GetZBase());
-        EXPECT_EQ(snapshot->GetCellSizeX(), made->GetCellSizeX());
-        EXPECT_EQ(snapshot->GetCellSizeY(), made->GetCellSizeY());
-        EXPECT_EQ(snapshot->GetRealWidth(), made->GetRealWidth());
-        EXPECT_EQ(snapshot->GetRealHeight(), made->GetRealHeight());
-        EXPECT_TRUE(std::all_of(snapshot->GetData(), snapshot->GetData() + snapshot->GetCellCount(),
-                                [](float h) { return h == N; }));
+        ExpectBlankOfFrame(*snapshot, *made);
         ASSERT_TRUE(manager.SyncEditSnapshot());
         EXPECT_EQ(snapshot->Get(4, 6), base->Get(4, 6));
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "components/cmMeshModel.h"
@@ -79,4 +80,78 @@ TEST(cmMeshModelRange, ScansFindEveryExtremeWhereverItLies)
     ASSERT_TRUE(big->GetMinMaxZ(lo, hi));
     EXPECT_EQ(lo, plainLo);
     EXPECT_EQ(hi, plainHi);
+}
+
+// After a check, the whole grid's range comes from the check's pass while nothing writes the
+// cells: it must be the range a scan finds, on awkward cells, and a write must bring the scan
+// back. ForgetRange drops the cached range but keeps the check.
+TEST(cmMeshModelRange, TheCheckedRangeIsTheScannedOne)
+{
+    const float nan = std::nanf("");
+    const std::vector<std::vector<float>> cases = {
+        {N, N, N, N},               // no height
+        {nan, N, nan, N},           // NaN and holes only
+        {-0.0f, N, -0.0f, N},       // -0 only
+        {0.0f, -0.0f, 3.0f, N},     // both zeros
+        {INFINITY, -2.0f, N, 1.0f}, // an infinity
+        {-INFINITY, nan, 5.0f, N},  // the other, beside a NaN
+        {7.5f, 8.0f, 9.0f, 10.0f},  // all above 0: the minimum is reported as 0
+        {-3.0f, -1.0f, nan, -2.0f}, // all below 0
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(k);
+        auto checked = MakeGrid(2, 2, cases[k]);
+        auto scanned = MakeGrid(2, 2, cases[k]);
+        checked->CheckValid();
+        scanned->CheckValid();
+        scanned->InvalidateMinMax(); // the mark goes: a scan
+        float lo = 1, hi = 1, plainLo = 2, plainHi = 2;
+        const bool found = scanned->GetTrueMinMaxZ(plainLo, plainHi);
+        ASSERT_EQ(checked->GetTrueMinMaxZ(lo, hi), found);
+        if (found) {
+            EXPECT_EQ(std::signbit(lo), std::signbit(plainLo));
+            EXPECT_EQ(lo, plainLo);
+            EXPECT_EQ(hi, plainHi);
+        } else {
+            EXPECT_EQ(lo, 1.0f); // untouched
+        }
+        checked->ForgetRange();
+        float cachedLo = 3, cachedHi = 3, scannedLo = 4, scannedHi = 4;
+        ASSERT_EQ(checked->GetMinMaxZ(cachedLo, cachedHi), scanned->GetMinMaxZ(scannedLo, scannedHi));
+        EXPECT_EQ(cachedLo, scannedLo);
+        EXPECT_EQ(cachedHi, scannedHi);
+
+        // A write takes the check's record away.
+        checked->SetHeight(1, 1, 40.0f);
+        checked->InvalidateMinMax();
+        ASSERT_TRUE(checked->GetTrueMinMaxZ(lo, hi));
+        ASSERT_TRUE(PlainRange(*checked, 0, 0, 1, 1, plainLo, plainHi));
+        EXPECT_EQ(hi, plainHi);
+        checked->CheckValid();
+        checked->GetData()[0] = -60.0f; // written through the cells handed out
+        ASSERT_TRUE(checked->GetTrueMinMaxZ(lo, hi));
+        ASSERT_TRUE(PlainRange(*checked, 0, 0, 1, 1, plainLo, plainHi));
+        EXPECT_EQ(lo, plainLo);
+    }
+}
+
+// A grid made at one value is that value in every cell, bit for bit: +0 from memory had zeroed,
+// -0 and any other value written.
+TEST(cmMeshModelRange, AGridMadeAtAValueHoldsItEverywhere)
+{
+    for (float value : {0.0f, -0.0f, 2.5f, N, -INFINITY}) {
+        SCOPED_TRACE(value);
+        for (auto [columns, rows] : {std::pair{3, 2}, std::pair{1024, 1024}}) {
+            cmMeshModel grid;
+            ASSERT_TRUE(grid.InitialiseFilled(columns, rows, columns * 2.0, rows * 2.0, value));
+            EXPECT_EQ(grid.GetCellSizeX(), 2.0f);
+            const float* cells = grid.GetData();
+            EXPECT_TRUE(std::all_of(cells, cells + grid.GetCellCount(), [&](float h) {
+                return std::memcmp(&h, &value, sizeof h) == 0;
+            })) << columns;
+        }
+    }
+    cmMeshModel none;
+    EXPECT_FALSE(none.InitialiseFilled(0, 5, 1.0, 1.0, 0.0f));
+    EXPECT_TRUE(none.IsEmpty());
 }

@@ -147,9 +147,10 @@ KorvaneImage::KorvaneImage(int width, int height, int bitsPerPixel, int imageTyp
         const size_t bytes = static_cast<size_t>(width) * size_t(height) * size_t(PixelBytes());
         // A large picture (a grid's preview, say) is written whole soon after: its memory is
         // advised into huge pages before the first write, so that it faults far fewer pages.
+        // The fresh store is zeroed already: the bytes are not written again here.
         m_pixels.reserve(bytes);
         System::AdviseHugePages(m_pixels.data(), bytes);
-        m_pixels.assign(bytes, 0);
+        m_pixels.resize(bytes);
         if (bitsPerPixel == 32)
             m_alpha.assign(static_cast<size_t>(width) * size_t(height), 255);
     } catch (const std::bad_alloc&) {
@@ -188,7 +189,7 @@ KorvaneImage& KorvaneImage::operator=(KorvaneImage&& other) noexcept
     m_transColour = std::exchange(other.m_transColour, utPaletteEntry{});
     m_xDpi = std::exchange(other.m_xDpi, 0.0);
     m_yDpi = std::exchange(other.m_yDpi, 0.0);
-    other.m_pixels.clear();
+    Pixels().swap(other.m_pixels);
     other.m_alpha.clear();
     other.m_palette.clear();
     return *this;
@@ -198,7 +199,7 @@ KorvaneImage::~KorvaneImage() = default;
 void KorvaneImage::Clear()
 {
     m_width = m_height = m_bpp = 0;
-    m_pixels.clear();
+    Pixels().swap(m_pixels);
     m_alpha.clear();
     m_palette.clear();
     m_transIndex = -1;
@@ -290,7 +291,7 @@ bool KorvaneImage::IncreaseBpp(int bitsPerPixel)
     if (bitsPerPixel != 24 && bitsPerPixel != 32)
         return false;
     if (IsIndexed()) {
-        std::vector<uint8_t> colours;
+        Pixels colours;
         try {
             colours.resize(m_pixels.size() * 3);
         } catch (const std::bad_alloc&) {
@@ -316,7 +317,7 @@ bool KorvaneImage::DecreaseBppDithered(const utPaletteEntry* palette, int n, int
 {
     if (!IsValid() || !palette || n < 1 || n > 256 || firstEntry < 0 || firstEntry >= n)
         return false;
-    std::vector<uint8_t> indices;
+    Pixels indices;
     // Errors of the current and the next row, three channels a pixel, with a pixel of slack each side.
     std::vector<int> current, next;
     try {

@@ -11,10 +11,37 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/imaging/utCQuantizer.h"
+
+// Storage for pixel bytes had zeroed (calloc): a byte made without a value is left as the memory
+// holds it, 0, so that a picture made at 0 and not painted yet (a blank preview) touches none of
+// its pages. Bytes are only ever made without a value in fresh storage: a store that shrinks is
+// let go of, never grown again in place.
+template <class T> struct ZeroedStorage {
+    using value_type = T;
+    ZeroedStorage() = default;
+    template <class U> ZeroedStorage(const ZeroedStorage<U>&) noexcept {}
+    T* allocate(size_t count)
+    {
+        void* memory = std::calloc(count ? count : 1, sizeof(T));
+        if (!memory)
+            throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, size_t) noexcept { std::free(memory); }
+    template <class U> void construct(U*) noexcept {}
+    template <class U, class... Args> void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+    template <class U> bool operator==(const ZeroedStorage<U>&) const noexcept { return true; }
+};
 
 class KorvaneImage {
 public:
@@ -146,7 +173,8 @@ private:
     int m_height = 0;
     int m_bpp = 0;
     int m_imageType = 0;
-    std::vector<uint8_t> m_pixels;
+    using Pixels = std::vector<uint8_t, ZeroedStorage<uint8_t>>;
+    Pixels m_pixels;
     std::vector<uint8_t> m_alpha;
     std::vector<utPaletteEntry> m_palette;
     int m_transIndex = -1;

@@ -11,16 +11,17 @@ namespace {
 // Grids of this many cells or more are refused: the byte count would leave 32-bit range.
 constexpr int64_t CellLimit = int64_t(1) << 30;
 
-utFloatGrid::Cells Allocate(int width, int height)
+utFloatGrid::Cells Allocate(int width, int height, bool zeroed = false)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
     int64_t count = static_cast<int64_t>(width) * height;
     if (count >= CellLimit)
         return nullptr;
-    utFloatGrid::Cells cells(static_cast<float*>(std::malloc(static_cast<size_t>(count) * sizeof(float))));
+    const size_t bytes = static_cast<size_t>(count) * sizeof(float);
+    utFloatGrid::Cells cells(static_cast<float*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes)));
     // A large grid is written whole soon after: in huge pages its first writes cost far less.
-    System::AdviseHugePages(cells.get(), static_cast<size_t>(count) * sizeof(float));
+    System::AdviseHugePages(cells.get(), bytes);
     return cells;
 }
 
@@ -49,7 +50,11 @@ utFloatGrid::utFloatGrid(const utFloatGrid* other, bool copyCells)
 
 utFloatGrid::~utFloatGrid() = default;
 
-bool utFloatGrid::Create(int width, int height)
+bool utFloatGrid::Create(int width, int height) { return Make(width, height, false); }
+
+bool utFloatGrid::CreateZeroed(int width, int height) { return Make(width, height, true); }
+
+bool utFloatGrid::Make(int width, int height, bool zeroed)
 {
     if (width <= 0 || height <= 0)
         return false;
@@ -57,7 +62,7 @@ bool utFloatGrid::Create(int width, int height)
     m_height = height;
     NoteCellsWritten();
     // A failed allocation leaves the grid empty at its new size.
-    m_cells = Allocate(width, height);
+    m_cells = Allocate(width, height, zeroed);
     return !IsEmpty();
 }
 

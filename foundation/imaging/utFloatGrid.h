@@ -35,6 +35,9 @@ public:
     // nothing changed, for a size of 0 or less; false, with the new size and no cells, for 2^30
     // cells or more and when memory is short.
     bool Create(int width, int height);
+    // Create with every cell +0, for which fresh memory is had already zeroed: a large grid's
+    // pages are then first touched by whatever reads or writes them.
+    bool CreateZeroed(int width, int height);
     bool IsEmpty() const { return !m_cells; }
 
     int GetColumns() const { return m_width; }
@@ -88,6 +91,7 @@ protected:
 
 private:
     bool SameSize(const utFloatGrid& other) const;
+    bool Make(int width, int height, bool zeroed);
 
     Cells m_cells;
     int m_width = 0;

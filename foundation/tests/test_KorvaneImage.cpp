@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,30 @@ TEST(KorvaneImage, AMoveTakesThePixelsAndLeavesTheSourceEmpty)
         EXPECT_EQ(left->GetBits(), nullptr);
         EXPECT_FALSE(left->AlphaIsValid());
     }
+}
+
+// A new image's pixels are 0 without being written, from memory had zeroed: so they must be in
+// memory freed by pictures painted before, small or large, and after a change of depth, which
+// makes its bytes the same way (index 4 of the grey palette is grey 4).
+TEST(KorvaneImage, ANewImageIsZeroInMemoryFreedByPaintedOnes)
+{
+    const std::pair<int, int> sizes[] = {{1, 1}, {3, 5}, {64, 64}, {2048, 1100}};
+    for (int round = 0; round < 2; ++round)
+        for (auto [width, height] : sizes)
+            for (int bits : {8, 24}) {
+                KorvaneImage image(width, height, bits);
+                ASSERT_TRUE(image.IsValid());
+                const size_t bytes = size_t(width) * height * (bits / 8);
+                EXPECT_TRUE(std::all_of(image.GetBits(), image.GetBits() + bytes, [](uint8_t b) { return b == 0; }))
+                    << width << " x " << height << " at " << bits << ", round " << round;
+                std::memset(image.GetBits(), 0x55, bytes); // for the next round's memory
+            }
+    KorvaneImage indexed(7, 3, 8);
+    indexed.SetPixelIndex(2, 1, 4);
+    ASSERT_TRUE(indexed.IncreaseBpp(24));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ(indexed.GetPixelColor(x, y).red, x == 2 && y == 1 ? 4 : 0) << x << ", " << y;
 }
 
 TEST(KorvaneImage, BmpKeepsEveryIndexAndTheWholePalette)
