@@ -354,6 +354,12 @@ private:
     void SetFrame(int columns, int rows, double width, double height);
     // The 64-byte header of the write data.
     void WriteDataHeader(uint8_t* destination) const;
+    // The encoder's packing of the write data into packed, of which packedSize bytes are then
+    // its output; its result (0 success), or 2 when the buffer cannot be had.
+    int Pack(std::unique_ptr<uint8_t[]>& packed, size_t& packedSize, uint8_t* props) const;
+    // WriteToArchive's form after the encoder failed with result: the raw write data, after the
+    // warning box; false when it cannot be buffered.
+    bool PackRaw(cmPackedHeights& pack, int result) const;
     // The checks of the write data's header that need no more than it and the data's length.
     bool CheckWriteDataHeader(const uint8_t* header, uint64_t length, std::string* error) const;
     // The real size, cell sizes, origin, Z base and cached range the header holds.

@@ -298,6 +298,44 @@ LzmaHeadDecompressor cmMeshModel::SetDecompressor(LzmaHeadDecompressor decompres
     return std::exchange(g_decompressor, decompressor ? decompressor : &LzmaUncompressAfterHead);
 }
 
+int cmMeshModel::Pack(std::unique_ptr<uint8_t[]>& packed, size_t& packedSize, uint8_t* props) const
+{
+    // The encoder reads the header and the cells where they are: the write data of a large grid
+    // runs to hundreds of megabytes, and copying it into a buffer of its own first cost a good
+    // part of the encoder's time in page faults alone. The output buffer, twice the input of
+    // which the encoder fills a fraction, is left uninitialised for the same reason.
+    const uint64_t rawSize = GetWriteData(nullptr);
+    uint8_t header[HeaderSize];
+    WriteDataHeader(header);
+    const LzmaPiece pieces[2] = {{header, HeaderSize},
+                                 {reinterpret_cast<const uint8_t*>(GetData()), size_t(rawSize - HeaderSize)}};
+    packedSize = 2 * rawSize;
+    size_t propsSize = LzmaPropsSize;
+    packed.reset(new (std::nothrow) uint8_t[packedSize]);
+    if (!packed)
+        return 2;
+    const int result =
+        g_compressor(packed.get(), &packedSize, pieces, 2, props, &propsSize, 5, 0x100000, 3, 0, 2, 32, 2);
+    // Properties of another length are no stream this program can read back.
+    return result == 0 && propsSize != LzmaPropsSize ? -1 : result;
+}
+
+bool cmMeshModel::PackRaw(cmPackedHeights& pack, int result) const
+{
+    ShowMessage("Warning: insufficient memory to compress model data - writing uncompressed\n\nWarning = " +
+                CompressError(result));
+    try {
+        pack.bytes.resize(pack.rawSize);
+    } catch (const std::bad_alloc&) {
+        pack.Release();
+        return false;
+    }
+    GetWriteData(pack.bytes.data());
+    pack.storedSize = pack.rawSize;
+    pack.compressed = false;
+    return true;
+}
+
 bool cmMeshModel::WriteToArchive(cmPackedHeights& pack) const
 {
     pack.Release();
@@ -305,41 +343,22 @@ bool cmMeshModel::WriteToArchive(cmPackedHeights& pack) const
     // Every stored form holds the sizes in 32 bits, the tagged one with 16 bytes around them.
     if (rawSize > UINT32_MAX - 16)
         return false;
-    // The encoder reads the header and the cells where they are: the write data of a large grid
-    // runs to hundreds of megabytes, and copying it into a buffer of its own first cost a good
-    // part of the encoder's time in page faults alone. The output buffer, twice the input of
-    // which the encoder fills a fraction, is left uninitialised for the same reason.
-    uint8_t header[HeaderSize];
-    WriteDataHeader(header);
-    const LzmaPiece pieces[2] = {{header, HeaderSize},
-                                 {reinterpret_cast<const uint8_t*>(GetData()), size_t(rawSize - HeaderSize)}};
-
-    size_t packedSize = 2 * rawSize;
-    size_t propsSize = LzmaPropsSize;
-    int result = 2;
-    std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[packedSize]);
-    if (packed)
-        result =
-            g_compressor(packed.get(), &packedSize, pieces, 2, pack.props, &propsSize, 5, 0x100000, 3, 0, 2, 32, 2);
+    std::unique_ptr<uint8_t[]> packed;
+    size_t packedSize = 0;
+    const int result = Pack(packed, packedSize, pack.props);
     pack.rawSize = static_cast<uint32_t>(rawSize);
-    try {
-        if (result == 0 && propsSize == LzmaPropsSize) {
-            pack.bytes.assign(packed.get(), packed.get() + packedSize);
-            pack.storedSize = static_cast<uint32_t>(packedSize);
-            pack.compressed = true;
-            return true;
-        }
+    if (result != 0) {
         packed.reset();
-        ShowMessage("Warning: insufficient memory to compress model data - writing uncompressed\n\nWarning = " +
-                    CompressError(result));
-        pack.bytes.resize(rawSize);
-        GetWriteData(pack.bytes.data());
+        return PackRaw(pack, result);
+    }
+    try {
+        pack.bytes.assign(packed.get(), packed.get() + packedSize);
     } catch (const std::bad_alloc&) {
         pack.Release();
         return false;
     }
-    pack.storedSize = pack.rawSize;
-    pack.compressed = false;
+    pack.storedSize = static_cast<uint32_t>(packedSize);
+    pack.compressed = true;
     return true;
 }
 
@@ -399,18 +418,28 @@ void cmMeshModel::Serialize(Archive& ar)
         return;
     }
     CheckValid();
-    cmPackedHeights pack;
-    if (!WriteToArchive(pack))
+    // The encoder's output goes to the archive from its own buffer: a copy of it first cost its
+    // size in page faults again.
+    const uint64_t rawSize = GetWriteData(nullptr);
+    if (rawSize > UINT32_MAX - 16)
         throw SerializeError("cmMeshModel::WriteToArchive - insufficient memory");
-    if (pack.compressed) {
+    cmPackedHeights pack;
+    pack.rawSize = static_cast<uint32_t>(rawSize);
+    std::unique_ptr<uint8_t[]> packed;
+    size_t packedSize = 0;
+    const int result = Pack(packed, packedSize, pack.props);
+    if (result == 0) {
         ar << uint32_t(0) << pack.rawSize << uint32_t(LzmaPropsSize);
         ar.Write(pack.props, LzmaPropsSize);
-        ar << pack.storedSize;
-    } else {
-        ar << pack.rawSize;
+        ar << static_cast<uint32_t>(packedSize);
+        ar.Write(packed.get(), packedSize);
+        return;
     }
+    packed.reset();
+    if (!PackRaw(pack, result))
+        throw SerializeError("cmMeshModel::WriteToArchive - insufficient memory");
+    ar << pack.rawSize;
     ar.Write(pack.bytes.data(), pack.storedSize);
-    pack.Release();
 }
 
 void cmMeshModel::ReadFromArchive(Archive& ar)

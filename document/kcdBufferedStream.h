@@ -2,7 +2,8 @@
 // Private to document/: the buffered stream the job file and the older-file readers share.
 //
 // Every stream goes through a buffer of 4096 bytes, so that the archive's many small values
-// reach the compound file in blocks; the archive takes reads from the buffer in place. Reading
+// reach the compound file in blocks; the archive takes reads from the buffer and puts writes
+// into it in place. Reading
 // knows how much of the stream is left, so that a stored count can be checked against it before
 // anything is allocated for it.
 #include <algorithm>
@@ -48,18 +49,17 @@ public:
         return done;
     }
 
+    // Called by the archive only for what does not fit the room left in the buffer.
     void Write(const void* data, size_t size) override
     {
         const auto* in = static_cast<const uint8_t*>(data);
-        if (m_end + size > kSize) {
-            Flush();
-            if (size >= kSize) {
-                m_stream.Write(in, size);
-                return;
-            }
+        Flush();
+        if (size >= kSize) {
+            m_stream.Write(in, size);
+            return;
         }
-        std::memcpy(m_buffer + m_end, in, size);
-        m_end += size;
+        std::memcpy(m_buffer, in, size);
+        m_room = m_buffer + size;
     }
 
     std::optional<size_t> Remaining() const override
@@ -69,14 +69,16 @@ public:
 
     void Flush()
     {
-        if (m_end > 0)
-            m_stream.Write(m_buffer, m_end);
-        m_end = 0;
+        if (m_room && m_room != m_buffer)
+            m_stream.Write(m_buffer, static_cast<size_t>(m_room - m_buffer));
+        m_room = m_buffer;
+        m_roomEnd = m_buffer + kSize;
     }
 
 private:
     CompoundStreamFile& m_stream;
-    uint64_t m_left;         // in the stream, past the buffer
-    uint8_t m_buffer[kSize]; // read: m_ready to m_readyEnd are the bytes not yet taken
-    size_t m_end = 0;        // written bytes waiting in the buffer
+    uint64_t m_left; // in the stream, past the buffer
+    // Read: m_ready to m_readyEnd are the bytes not yet taken. Written: the bytes before m_room
+    // wait to be passed on; the room is set up by the first write.
+    uint8_t m_buffer[kSize];
 };

@@ -48,13 +48,6 @@ template <class T> T GetLE(const uint8_t* in)
     return static_cast<T>(v);
 }
 
-template <class T> void WriteLE(Archive& ar, T value)
-{
-    uint8_t bytes[sizeof(T)];
-    PutLE(bytes, value);
-    ar.Write(bytes, sizeof(T));
-}
-
 template <class T> T ReadLE(Archive& ar)
 {
     uint8_t bytes[sizeof(T)];
@@ -229,7 +222,7 @@ Archive::Archive(ArchiveStream& stream, Mode mode) : m_stream(stream), m_mode(mo
     }
 }
 
-void Archive::Write(const void* data, size_t size)
+void Archive::WriteToStream(const void* data, size_t size)
 {
     if (size > 0)
         m_stream.Write(data, size);
@@ -251,68 +244,6 @@ void Archive::ReadFromStream(void* data, size_t size)
             throw ArchiveError(ArchiveError::EndOfFile, "unexpected end of archive");
         done += n;
     }
-}
-
-Archive& Archive::operator<<(bool v)
-{
-    WriteLE<uint8_t>(*this, v ? 1 : 0);
-    return *this;
-}
-Archive& Archive::operator<<(int8_t v)
-{
-    WriteLE(*this, v);
-    return *this;
-}
-Archive& Archive::operator<<(uint8_t v)
-{
-    WriteLE(*this, v);
-    return *this;
-}
-Archive& Archive::operator<<(int16_t v)
-{
-    WriteLE(*this, v);
-    return *this;
-}
-Archive& Archive::operator<<(uint16_t v)
-{
-    WriteLE(*this, v);
-    return *this;
-}
-Archive& Archive::operator<<(int32_t v)
-{
-    WriteLE(*this, v);
-    return *this;
-}
-Archive& Archive::operator<<(uint32_t v)
-{
-    WriteLE(*this, v);
-    return *this;
-}
-Archive& Archive::operator<<(int64_t v)
-{
-    WriteLE(*this, v);
-    return *this;
-}
-Archive& Archive::operator<<(uint64_t v)
-{
-    WriteLE(*this, v);
-    return *this;
-}
-
-Archive& Archive::operator<<(float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    WriteLE(*this, bits);
-    return *this;
-}
-
-Archive& Archive::operator<<(double v)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    WriteLE(*this, bits);
-    return *this;
 }
 
 Archive& Archive::operator<<(const std::string& utf8)

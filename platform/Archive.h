@@ -44,6 +44,12 @@ protected:
     // reads; others leave both null.
     const uint8_t* m_ready = nullptr;
     const uint8_t* m_readyEnd = nullptr;
+    // Room a buffering stream keeps for writes, from m_room to m_roomEnd: an archive puts a write
+    // that fits there in place and moves m_room past it, without a call of Write, so that the many
+    // small values of a drawing cost a copy each. What lies before m_room belongs to the stream,
+    // which passes it on in order with its own writes; others leave both null.
+    uint8_t* m_room = nullptr;
+    uint8_t* m_roomEnd = nullptr;
 
 private:
     friend class Archive;
@@ -225,7 +231,16 @@ public:
     bool IsLoading() const { return m_mode == Load; }
 
     // Raw bytes. Read throws ArchiveError(EndOfFile) when the stream holds fewer than size bytes.
-    void Write(const void* data, size_t size);
+    void Write(const void* data, size_t size)
+    {
+        if (size <= static_cast<size_t>(m_stream.m_roomEnd - m_stream.m_room)) {
+            if (size != 0)
+                std::memcpy(m_stream.m_room, data, size);
+            m_stream.m_room += size;
+            return;
+        }
+        WriteToStream(data, size);
+    }
     // Bytes the caller keeps alive and unchanged while the stream lives (see
     // ArchiveStream::WriteLasting); the same bytes on disk as Write.
     void WriteLasting(const void* data, size_t size);
@@ -303,6 +318,15 @@ public:
 
 private:
     void ReadFromStream(void* data, size_t size);
+    void WriteToStream(const void* data, size_t size);
+    template <class T> Archive& PutValue(T value)
+    {
+        uint8_t bytes[sizeof(T)];
+        for (size_t i = 0; i < sizeof(T); ++i)
+            bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+        Write(bytes, sizeof(T));
+        return *this;
+    }
     void WriteTextLength(size_t length);
     // Reads a text's length escapes; wide tells whether the UTF-16 marker was present.
     uint32_t ReadTextLength(bool& wide);
@@ -340,3 +364,16 @@ private:
     std::vector<const void*> m_loadMap; // [0] unused; classes are RuntimeClass*, objects SerialObject*
     std::vector<bool> m_loadIsClass;
 };
+
+// The values are written in place: a drawing stores hundreds of thousands of them.
+inline Archive& Archive::operator<<(bool v) { return PutValue<uint8_t>(v ? 1 : 0); }
+inline Archive& Archive::operator<<(int8_t v) { return PutValue(v); }
+inline Archive& Archive::operator<<(uint8_t v) { return PutValue(v); }
+inline Archive& Archive::operator<<(int16_t v) { return PutValue(v); }
+inline Archive& Archive::operator<<(uint16_t v) { return PutValue(v); }
+inline Archive& Archive::operator<<(int32_t v) { return PutValue(v); }
+inline Archive& Archive::operator<<(uint32_t v) { return PutValue(v); }
+inline Archive& Archive::operator<<(int64_t v) { return PutValue(v); }
+inline Archive& Archive::operator<<(uint64_t v) { return PutValue(v); }
+inline Archive& Archive::operator<<(float v) { return PutValue(std::bit_cast<uint32_t>(v)); }
+inline Archive& Archive::operator<<(double v) { return PutValue(std::bit_cast<uint64_t>(v)); }

@@ -221,6 +221,40 @@ TEST(cmMeshModelStorage, AFailedPackingKeepsTheWriteDataUncompressed)
     EXPECT_NE(testsupport::Messages().Boxes()[0].text.find("writing uncompressed"), std::string::npos);
 }
 
+// The archive form writes the encoder's output from its own buffer and, when the encoder fails,
+// the raw write data after the box: either way the bytes are the packed form's behind its sizes.
+TEST(cmMeshModelStorage, TheArchiveFormHoldsThePackedForm)
+{
+    auto grid = MakeRandomGrid(40, 30, 5);
+    grid->CheckValid(); // as storing does first: it sets the range the header holds
+    for (const LzmaPiecesCompressor compressor : {&LzmaCompressPieces, &FailingPacker}) {
+        const LzmaPiecesCompressor before = cmMeshModel::SetCompressor(compressor);
+        testsupport::Messages().Clear();
+        cmPackedHeights pack;
+        ASSERT_TRUE(grid->WriteToArchive(pack));
+        const Bytes stored = Stored(*grid);
+        cmMeshModel::SetCompressor(before);
+        Bytes expected;
+        if (pack.compressed) {
+            Put32(expected, 0);
+            Put32(expected, pack.rawSize);
+            Put32(expected, LzmaPropsSize);
+            expected.insert(expected.end(), pack.props, pack.props + LzmaPropsSize);
+            Put32(expected, pack.storedSize);
+        } else {
+            Put32(expected, pack.rawSize);
+        }
+        expected.insert(expected.end(), pack.bytes.begin(), pack.bytes.begin() + pack.storedSize);
+        EXPECT_EQ(stored, expected);
+        EXPECT_EQ(pack.compressed, compressor == &LzmaCompressPieces);
+        // One box from each form when the encoder fails, none when it packs.
+        EXPECT_EQ(testsupport::Messages().Boxes().size(), pack.compressed ? 0u : 2u);
+        cmMeshModel back;
+        ASSERT_EQ(Load(back, stored), "");
+        EXPECT_EQ(Md5(back), Md5(*grid));
+    }
+}
+
 TEST(cmMeshModelStorage, UncompressedArchiveFormReads)
 {
     auto grid = MakeGrid(3, 2, {1, 2, 3, 4, N, 6});

@@ -88,3 +88,67 @@ TEST(kcdBufferedStream, ArchiveReadsGiveTheBytesReadingFromMemoryGives)
     std::error_code error;
     std::filesystem::remove_all(folder, error);
 }
+
+// The archive puts small writes into the buffered stream's buffer in place: the stream must come
+// out as the same archive's writes to memory, in order, for values, writes that fill the buffer
+// to its last byte or cross its end, writes as long as the buffer or longer, lasting writes and
+// empty writes.
+TEST(kcdBufferedStream, ArchiveWritesGiveTheBytesWritingToMemoryGives)
+{
+    const std::filesystem::path folder = System::MakeTemporaryFolder("calvora-buffered-");
+    const std::string path = (folder / "stream.kjb3d").string();
+    std::vector<uint8_t> source(4 * kcdBufferedStream::kSize);
+    uint32_t seed = 987;
+    for (uint8_t& b : source) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    const size_t k = kcdBufferedStream::kSize;
+    // Raw writes of these sizes (taken from the source in turn), with values between them.
+    const std::vector<std::vector<size_t>> patterns = {
+        {k - 7, 7, 1, 0, k, 3},     // to the buffer's last byte, then a full buffer
+        {5, k - 4, k + 1, 2, 0, 9}, // across the end; longer than the buffer while bytes wait
+        {2 * k + 5, 1, k - 1, k},   // long first; the rest to exactly the end
+    };
+    auto writeAll = [&](Archive& ar, const std::vector<size_t>& sizes) {
+        size_t from = 0;
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            ar << int32_t(-5 - int32_t(i)) << 1.5 << uint8_t(i) << std::string("text");
+            if (i % 2)
+                ar.WriteLasting(source.data() + from, sizes[i]);
+            else
+                ar.Write(source.data() + from, sizes[i]);
+            from = (from + sizes[i]) % k;
+        }
+        ar << -0.0f << uint16_t(0xFFFE) << int64_t(-1);
+    };
+    for (const auto& sizes : patterns) {
+        MemoryArchiveStream memory;
+        {
+            Archive ar(memory, Archive::Store);
+            writeAll(ar, sizes);
+        }
+        {
+            utSSFile file;
+            ASSERT_TRUE(file.Create(path, kCreate));
+            CompoundStreamFile stream;
+            ASSERT_TRUE(file.CreateStream("Data", stream, kCreate));
+            kcdBufferedStream buffered(stream);
+            Archive ar(buffered, Archive::Store);
+            writeAll(ar, sizes);
+            buffered.Flush();
+            ASSERT_TRUE(stream.Close());
+            ASSERT_TRUE(file.Close());
+        }
+        utSSFile file;
+        ASSERT_TRUE(file.Open(path, kRead));
+        CompoundStreamFile stream;
+        ASSERT_TRUE(file.OpenStream("Data", stream, kRead));
+        std::vector<uint8_t> written(size_t(stream.GetLength()));
+        ASSERT_EQ(stream.Read(written.data(), written.size()), written.size());
+        EXPECT_EQ(written, memory.Bytes());
+        file.Close();
+    }
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+}
