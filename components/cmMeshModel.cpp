@@ -368,6 +368,15 @@ void cmMeshModel::Reset(float value)
 {
     InvalidateMinMax();
     Fill(value);
+    // Every cell is value: what a check would find is known without a pass (a NaN would be
+    // repaired, so that is left to the check).
+    if (IsEmpty() || std::isnan(value))
+        return;
+    if (value == NoValue)
+        m_checked = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), false, {}};
+    else
+        m_checked = {value, value, true, {0, GetRows() - 1, GetColumns() - 1, 0}};
+    MarkCellsChecked();
 }
 
 void cmMeshModel::MakeValuesTransparent(float value)
@@ -431,6 +440,30 @@ bool cmMeshModel::ScanRange(int left, int bottom, int right, int top, float& min
     return true;
 }
 
+bool cmMeshModel::CheckedRange(float& minimum, float& maximum) const
+{
+    if (IsEmpty() || !CellsCheckedSinceWritten())
+        return false;
+    minimum = m_checked.minimum;
+    maximum = m_checked.maximum;
+    return true;
+}
+
+bool cmMeshModel::ScanWholeRange(float& minimum, float& maximum) const
+{
+    if (IsEmpty())
+        return false;
+    float lo, hi;
+    // Unwritten since the last check, the cells have the range it found (no NaN is left in them).
+    if (!CheckedRange(lo, hi) && !ScanRange(0, 0, GetColumns() - 1, GetRows() - 1, lo, hi))
+        return false;
+    if (lo > hi)
+        return false;
+    minimum = lo;
+    maximum = hi;
+    return true;
+}
+
 bool cmMeshModel::GetMinMaxZ(float& minimum, float& maximum)
 {
     if (m_minZ != NoValue && m_maxZ != NoValue && !std::isnan(m_minZ) && !std::isnan(m_maxZ)) {
@@ -439,7 +472,7 @@ bool cmMeshModel::GetMinMaxZ(float& minimum, float& maximum)
         return true;
     }
     float lo, hi;
-    if (IsEmpty() || !ScanRange(0, 0, GetColumns() - 1, GetRows() - 1, lo, hi)) {
+    if (!ScanWholeRange(lo, hi)) {
         minimum = maximum = NoValue;
         return false;
     }
@@ -465,7 +498,7 @@ bool cmMeshModel::GetMinMaxZ(float& minimum, float& maximum, const cmCellRect& r
 bool cmMeshModel::GetTrueMinMaxZ(float& minimum, float& maximum) const
 {
     float lo, hi;
-    if (IsEmpty() || !ScanRange(0, 0, GetColumns() - 1, GetRows() - 1, lo, hi))
+    if (!ScanWholeRange(lo, hi))
         return false;
     minimum = lo > 0.0f ? 0.0f : lo;
     maximum = hi;

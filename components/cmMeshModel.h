@@ -353,6 +353,11 @@ private:
     void ReadWriteDataFields(const uint8_t* header);
     // The range of the cells of a rectangle other than 9999999 and NaN; false for none.
     bool ScanRange(int left, int bottom, int right, int top, float& minimum, float& maximum) const;
+    // The range the last check found (lowest above highest for no height), while the cells keep
+    // its mark; false otherwise.
+    bool CheckedRange(float& minimum, float& maximum) const;
+    // ScanRange over every cell, taken from the check's mark where it stands.
+    bool ScanWholeRange(float& minimum, float& maximum) const;
     void MultiplyCells(float value);
     // Every cell whose mask byte is mark takes value.
     void SetMarked(const utByteMap& mask, uint8_t mark, float value);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -673,4 +674,45 @@ TEST(cmMeshModel, CheckValidAfterEachWayOfWritingAgreesWithAFreshPass)
     cells[40] = nan;
     grid->InvalidateMinMax();
     ExpectCheckAsAFreshPass(*grid);
+}
+
+TEST(cmMeshModel, RangeAfterResetAndAfterACheckAgreesWithAScan)
+{
+    // Reset and CheckValid leave what a scan of the cells would find; the range asked for
+    // afterwards, and after any further write, must be the scan's, bit for bit.
+    auto expectAsAScan = [](cmMeshModel& grid) {
+        std::unique_ptr<cmMeshModel> fresh = grid.Clone(true);
+        float lo = 1, hi = 1, freshLo = 1, freshHi = 1; // left alone when there is no range
+        EXPECT_EQ(grid.GetTrueMinMaxZ(lo, hi), fresh->GetTrueMinMaxZ(freshLo, freshHi));
+        EXPECT_EQ(std::bit_cast<uint32_t>(lo), std::bit_cast<uint32_t>(freshLo));
+        EXPECT_EQ(std::bit_cast<uint32_t>(hi), std::bit_cast<uint32_t>(freshHi));
+        EXPECT_EQ(grid.GetMinMaxZ(lo, hi), fresh->GetMinMaxZ(freshLo, freshHi));
+        EXPECT_EQ(std::bit_cast<uint32_t>(lo), std::bit_cast<uint32_t>(freshLo));
+        EXPECT_EQ(std::bit_cast<uint32_t>(hi), std::bit_cast<uint32_t>(freshHi));
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float value : {N, 2.0f, -3.5f, -0.0f, inf, -inf, std::nanf("")}) {
+        SCOPED_TRACE(value);
+        std::unique_ptr<cmMeshModel> grid = MakeRandomGrid(300, 270, 11);
+        grid->Reset(value);
+        expectAsAScan(*grid);
+        ExpectCheckAsAFreshPass(*grid);
+        grid->InvalidateMinMax();
+        expectAsAScan(*grid); // the check's mark, without its cached range
+        // A write after the reset (the writer forgets the cached range): the range follows it.
+        grid->GetData()[300 * 100 + 7] = 40.0f;
+        grid->InvalidateMinMax();
+        expectAsAScan(*grid);
+        grid->Reset(value);
+        grid->SetHeight(299, 269, -40.0f);
+        expectAsAScan(*grid);
+    }
+    // After a check, a write through the cells and a forgotten range: a scan again.
+    std::unique_ptr<cmMeshModel> grid = MakeRandomGrid(300, 270, 12);
+    grid->CheckValid();
+    grid->InvalidateMinMax();
+    expectAsAScan(*grid);
+    grid->GetData()[5] = 1e30f;
+    grid->InvalidateMinMax();
+    expectAsAScan(*grid);
 }
