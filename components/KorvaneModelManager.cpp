@@ -303,7 +303,10 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     }
     list.Redraw(&composite);
 
-    composite.InvalidateMinMax();
+    // The range goes with the bounds; the cells are unwritten since their check, whose range
+    // serves the bounds.
+    composite.ForgetCachedRange();
+    composite.OnModified(false);
     composite.SetHighlight(m_reliefHighlight ? HighlightOn : 0.0f);
     if (movedZ) {
         composite.SetOrigin(originX, originY, zBase);

@@ -393,6 +393,9 @@ void cmMeshModel::ReplaceTransparentValues(float value)
 
 bool cmMeshModel::IsTransparent() const
 {
+    // Since the check no cell holds a NaN: it found a height exactly when not all are NoValue.
+    if (CellsCheckedSinceWritten())
+        return !m_checked.found;
     const float* cells = GetData();
     return std::all_of(cells, cells + GetCellCount(), [](float v) { return v == NoValue; });
 }
@@ -1211,33 +1214,11 @@ bool cmMeshModel::GetInterpolatedAlongRow(const gePoint2* points, const int* pos
     // all of them together.
     constexpr int Piece = 64;
     CellCorners corners;
-    const double originX = m_originX, cellSizeX = m_cellSizeX;
     for (int start = 0; start < count; start += Piece) {
         const int n = std::min(Piece, count - start);
-        // The columns in passes the compiler can take several points at a time (the division
-        // above all), each FloorIndex's: its rounding wherever the shifted value is inside the
-        // int range, the function itself for a piece with one that is not (or a NaN).
-        double fractions[Piece];
-        int firstColumns[Piece];
-        for (int i = 0; i < n; ++i)
-            fractions[i] = points[positions[start + i]].x;
-        for (int i = 0; i < n; ++i)
-            fractions[i] = (fractions[i] - originX) / cellSizeX;
-        bool inRange = true;
         for (int i = 0; i < n; ++i) {
-            constexpr double Rounder = 6755399441055744.0;
-            const double shifted = fractions[i] - 0.499999985;
-            const bool in = shifted > -2147483648.0 && shifted < 2147483647.0;
-            inRange &= in;
-            const double rounded = (shifted + Rounder) - Rounder;
-            firstColumns[i] = static_cast<int>(in ? rounded : 0.0);
-        }
-        if (!inRange)
-            for (int i = 0; i < n; ++i)
-                firstColumns[i] = FloorIndex(fractions[i]);
-        for (int i = 0; i < n; ++i) {
-            const double fx = fractions[i];
-            const int c0 = firstColumns[i];
+            const double fx = (points[positions[start + i]].x - m_originX) / m_cellSizeX;
+            const int c0 = FloorIndex(fx);
             const bool on = c0 >= 0 && c0 < columns;
             const int c = on ? c0 : 0;
             const int c1 = c + 1 < columns ? c + 1 : c;

@@ -92,6 +92,9 @@ public:
     virtual bool GetTrueMinMaxZ(float& minimum, float& maximum) const;
     virtual bool GetTrueMinMaxZ(float& minimum, float& maximum, const cmCellRect& rect) const;
     virtual void InvalidateMinMax();
+    // Forgets the cached range with the cells counted unwritten: the next range asked for comes
+    // from the last check where its mark still stands.
+    void ForgetCachedRange() { m_minZ = m_maxZ = NoValue; }
     virtual float GetThickness() const { return 0.0f; }
     virtual float GetSurfaceZ() const { return 0.0f; }
     virtual void OnModified(bool sizeChanged);

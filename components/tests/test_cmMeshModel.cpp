@@ -676,12 +676,13 @@ TEST(cmMeshModel, CheckValidAfterEachWayOfWritingAgreesWithAFreshPass)
     ExpectCheckAsAFreshPass(*grid);
 }
 
-TEST(cmMeshModel, RangeAfterResetAndAfterACheckAgreesWithAScan)
+TEST(cmMeshModel, RangeAndTransparencyAfterResetAndAfterACheckAgreeWithAScan)
 {
-    // Reset and CheckValid leave what a scan of the cells would find; the range asked for
+    // Reset and CheckValid leave what a scan of the cells would find; the range and transparency asked for
     // afterwards, and after any further write, must be the scan's, bit for bit.
     auto expectAsAScan = [](cmMeshModel& grid) {
         std::unique_ptr<cmMeshModel> fresh = grid.Clone(true);
+        EXPECT_EQ(grid.IsTransparent(), fresh->IsTransparent());
         float lo = 1, hi = 1, freshLo = 1, freshHi = 1; // left alone when there is no range
         EXPECT_EQ(grid.GetTrueMinMaxZ(lo, hi), fresh->GetTrueMinMaxZ(freshLo, freshHi));
         EXPECT_EQ(std::bit_cast<uint32_t>(lo), std::bit_cast<uint32_t>(freshLo));
@@ -697,8 +698,10 @@ TEST(cmMeshModel, RangeAfterResetAndAfterACheckAgreesWithAScan)
         grid->Reset(value);
         expectAsAScan(*grid);
         ExpectCheckAsAFreshPass(*grid);
-        grid->InvalidateMinMax();
+        grid->ForgetCachedRange();
         expectAsAScan(*grid); // the check's mark, without its cached range
+        grid->InvalidateMinMax();
+        expectAsAScan(*grid);
         // A write after the reset (the writer forgets the cached range): the range follows it.
         grid->GetData()[300 * 100 + 7] = 40.0f;
         grid->InvalidateMinMax();
@@ -706,11 +709,16 @@ TEST(cmMeshModel, RangeAfterResetAndAfterACheckAgreesWithAScan)
         grid->Reset(value);
         grid->SetHeight(299, 269, -40.0f);
         expectAsAScan(*grid);
+        grid->Reset(value);
+        grid->GetData()[0] = std::nanf(""); // no height, yet not transparent
+        grid->InvalidateMinMax();
+        expectAsAScan(*grid);
     }
     // After a check, a write through the cells and a forgotten range: a scan again.
     std::unique_ptr<cmMeshModel> grid = MakeRandomGrid(300, 270, 12);
-    grid->CheckValid();
-    grid->InvalidateMinMax();
+    grid->SetHeight(7, 9, std::nanf(""));
+    EXPECT_FALSE(grid->CheckValid());
+    grid->ForgetCachedRange();
     expectAsAScan(*grid);
     grid->GetData()[5] = 1e30f;
     grid->InvalidateMinMax();
