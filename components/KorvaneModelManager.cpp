@@ -373,20 +373,21 @@ bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
     const int height = owners.GetHeight();
     const int64_t cells = int64_t(width) * height;
 
-    m_rendered.coloured = false;
-    const bool textured = m_baseTexture && m_displayTexture;
-    // With one pixel a cell and the grid inside both pictures, cell (c, r) is pixel (c, r) of
-    // each: a row is one copy, the selected cells tinted after.
-    const bool pixelPerCell = textured && DisplayCopiesBase(false);
-    // A row's marks are set and then tinted with while the row is at hand: a cell's tint reads
-    // its own mark only.
     ForEachRow(height, cells, [&](int r) {
         uint16_t* row = owners.Row(r);
         for (int c = 0; c < width; ++c)
             row[c] = marks.Mark(row[c]);
-        if (textured) {
-            const k3dTextureImage& base = *m_baseTexture;
-            k3dTextureImage& display = *m_displayTexture;
+    });
+
+    m_rendered.coloured = false;
+    if (m_baseTexture && m_displayTexture) {
+        const k3dTextureImage& base = *m_baseTexture;
+        k3dTextureImage& display = *m_displayTexture;
+        // With one pixel a cell and the grid inside both pictures, cell (c, r) is pixel (c, r) of
+        // each: a row is one copy, the selected cells tinted after.
+        const bool pixelPerCell = DisplayCopiesBase(false);
+        ForEachRow(height, cells, [&](int r) {
+            const uint16_t* row = owners.Row(r);
             if (pixelPerCell) {
                 const size_t offset = size_t(r) * base.GetRowStride();
                 std::memcpy(display.GetBits() + offset, base.GetBits() + offset, size_t(width) * 3);
@@ -399,10 +400,10 @@ bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
                 const uint32_t colour = base.GetCellColour(c, r);
                 display.SetCellColour(c, r, row[c] & k3dColourSetterMap::SelectedMark ? TintColour(colour) : colour);
             }
-        }
-    });
-    // The display picture is now the base tinted by the owners' marks, cell for cell.
-    m_rendered.coloured = pixelPerCell;
+        });
+        // The display picture is now the base tinted by the owners' marks, cell for cell.
+        m_rendered.coloured = pixelPerCell;
+    }
     if (redraw)
         document->Invalidate3dView();
     return true;

@@ -66,6 +66,30 @@ bool ScanCells(const float* cells, int64_t count, float& lo, float& hi)
     return nan;
 }
 
+// The first and last cells of a run that are not NoValue, for a run holding one at least; eight
+// cells a step from each end, the rows of a trimmed component being mostly holes either side.
+void DataEnds(const float* cells, int64_t count, int64_t& first, int64_t& last)
+{
+    first = 0;
+    last = count - 1;
+#if defined(__SSE2__)
+    const __m128 none = _mm_set1_ps(NoValue);
+    auto allHoles = [&](int64_t at) {
+        const __m128 a = _mm_cmpeq_ps(_mm_loadu_ps(cells + at), none);
+        const __m128 b = _mm_cmpeq_ps(_mm_loadu_ps(cells + at + 4), none);
+        return _mm_movemask_ps(_mm_and_ps(a, b)) == 0xF;
+    };
+    while (first + 8 <= count && allHoles(first))
+        first += 8;
+    while (last - 7 >= 0 && allHoles(last - 7))
+        last -= 8;
+#endif
+    while (cells[first] == NoValue)
+        ++first;
+    while (cells[last] == NoValue)
+        --last;
+}
+
 // The longest run sampled with its plain columns found first: the renderers' runs.
 constexpr int DenseRunCells = 256;
 
@@ -565,12 +589,9 @@ bool cmMeshModel::CheckValid(cmCellRect& data, bool& found)
             continue; // no cell of the row has height
         lo = std::min(lo, rowLo);
         hi = std::max(hi, rowHi);
-        // The row's ends are found from each side, so a full row costs two cells.
-        int64_t first = 0, last = columns - 1;
-        while (row[first] == NoValue)
-            ++first;
-        while (row[last] == NoValue)
-            --last;
+        // The row's ends are found from each side, so a full row costs two steps.
+        int64_t first = 0, last = 0;
+        DataEnds(row, columns, first, last);
         left = std::min(left, first);
         right = std::max(right, last);
         bottom = std::min(bottom, r);
@@ -589,6 +610,37 @@ bool cmMeshModel::CheckValid(cmCellRect& data, bool& found)
     m_checked = {lo, hi, found, found ? data : cmCellRect{}};
     MarkCellsChecked();
     return !repaired;
+}
+
+void cmMeshModel::CheckRow(int row, RowCheck& check) const
+{
+    const int columns = GetColumns();
+    const float* cells = GetData() + int64_t(row) * columns;
+    float rowLo = std::numeric_limits<float>::infinity();
+    float rowHi = -rowLo;
+    if (ScanCells(cells, columns, rowLo, rowHi))
+        check.nan = true;
+    if (check.nan || rowLo > rowHi)
+        return;
+    check.lo = std::min(check.lo, rowLo);
+    check.hi = std::max(check.hi, rowHi);
+    int64_t from = 0, to = 0;
+    DataEnds(cells, columns, from, to);
+    check.first = std::min(check.first, static_cast<int>(from));
+    check.last = std::max(check.last, static_cast<int>(to));
+    check.firstRow = std::min(check.firstRow, row);
+    check.lastRow = std::max(check.lastRow, row);
+}
+
+void cmMeshModel::NoteCheckedRows(const RowCheck& check)
+{
+    if (IsEmpty() || check.nan)
+        return;
+    m_minZ = m_maxZ = NoValue;
+    const bool found = check.firstRow <= check.lastRow;
+    m_checked = {check.lo, check.hi, found,
+                 found ? cmCellRect{check.first, check.lastRow, check.last, check.firstRow} : cmCellRect{}};
+    MarkCellsChecked();
 }
 
 // -- Arithmetic and combination.

@@ -589,6 +589,21 @@ TEST(cmMeshModel, CheckValidFindsTheDataAsFindDataExtentsDoes)
         EXPECT_EQ(lo, loApart);
         EXPECT_EQ(hi, hiApart);
     }
+    // A row's data between holes, its ends at each offset about the steps of eight cells.
+    for (const int from : {0, 1, 7, 8, 9, 15, 16, 17})
+        for (const int before : {0, 1, 7, 8, 9, 15, 16, 17}) {
+            SCOPED_TRACE(testing::Message() << from << " holes, data, " << before << " holes");
+            auto grid = only(40, 3, from, 1);
+            grid->SetHeight(39 - before, 1, -1.0f);
+            cmCellRect data{-1, -1, -1, -1};
+            bool found = false;
+            EXPECT_TRUE(grid->CheckValid(data, found));
+            EXPECT_TRUE(found);
+            EXPECT_EQ(data.left, std::min(from, 39 - before));
+            EXPECT_EQ(data.right, std::max(from, 39 - before));
+            EXPECT_EQ(data.bottom, 1);
+            EXPECT_EQ(data.top, 1);
+        }
 }
 
 namespace {
