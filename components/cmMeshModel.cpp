@@ -1379,49 +1379,53 @@ int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float
     // On a sample point Interpolate gives z00 among four plain heights (a -0 aside), and a hole at
     // z00 stays a hole: z00 either way. The other cells are listed for the full arithmetic.
     std::memcpy(values + from, row0 + firstColumn + from, sizeof(float) * size_t(to - from));
-    // In passes the compiler can take several cells at a time: whether each column's two heights
-    // are plain, then whether each cell needs the full arithmetic, then the list of those.
     const int n = to - from;
     const float* top = row0 + firstColumn + from;
     const float* bottom = row1 + firstColumn + from;
-    thread_local std::vector<uint8_t> plain, odd;
-    if (plain.size() < size_t(n) + 1) {
-        plain.resize(size_t(n) + 1);
-        odd.resize(size_t(n) + 1);
-    }
     // PlainHeight without its early outs, which would keep the loops a cell at a time.
     auto plainBoth = [](float a, float b) {
         return uint8_t((a != NoValue) & (a > -1e38f) & (a < 1e38f) & (b != NoValue) & (b > -1e38f) & (b < 1e38f));
     };
-    // The flags are bytes, which could alias the heights as far as the compiler knows: they don't.
-    uint8_t* __restrict plainFlags = plain.data();
-    uint8_t* __restrict oddFlags = odd.data();
-    const float* __restrict upper = top;
-    const float* __restrict lower = bottom;
-    for (int j = 0; j < n; ++j)
-        plainFlags[j] = plainBoth(upper[j], lower[j]);
+    // Whether cell j needs the full arithmetic: a height beside a column not plain, or -0.
     // The last column is its own neighbour.
-    plainFlags[n] = firstColumn + to < columns ? plainBoth(upper[n], lower[n]) : plainFlags[n - 1];
-    for (int j = 0; j < n; ++j) {
+    auto plainAt = [&](int j) {
+        return j < n || firstColumn + to < columns ? plainBoth(top[j], bottom[j])
+                                                   : plainBoth(top[n - 1], bottom[n - 1]);
+    };
+    auto odd = [&](int j) {
         uint32_t bits;
-        std::memcpy(&bits, &upper[j], sizeof bits);
-        oddFlags[j] =
-            uint8_t((plainFlags[j] & plainFlags[j + 1] & (bits != 0x80000000u)) ^ 1) & uint8_t(upper[j] != NoValue);
-    }
+        std::memcpy(&bits, &top[j], sizeof bits);
+        return ((plainAt(j) & plainAt(j + 1) & (bits != 0x80000000u)) ^ 1) & uint8_t(top[j] != NoValue);
+    };
     int listed = 0;
-    for (int j = 0; j < n; j += 8) {
-        uint64_t word = 0;
-        if (j + 8 <= n)
-            std::memcpy(&word, &odd[j], sizeof word);
-        else
-            for (int i = j; i < n; ++i)
-                word |= uint64_t(odd[i]) << (8 * (i - j));
-        if (word == 0)
-            continue;
-        for (int i = j; i < std::min(j + 8, n); ++i)
-            if (odd[i])
-                full[listed++] = from + i;
+    int j = 0;
+#if defined(__SSE2__)
+    // Four cells a step, each with its right neighbour inside the run: the same flags as lanes.
+    const __m128 none = _mm_set1_ps(NoValue), low = _mm_set1_ps(-1e38f), high = _mm_set1_ps(1e38f);
+    const __m128i negativeZero = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    auto plain4 = [&](__m128 a, __m128 b) {
+        const __m128 aPlain =
+            _mm_and_ps(_mm_cmpneq_ps(a, none), _mm_and_ps(_mm_cmpgt_ps(a, low), _mm_cmplt_ps(a, high)));
+        const __m128 bPlain =
+            _mm_and_ps(_mm_cmpneq_ps(b, none), _mm_and_ps(_mm_cmpgt_ps(b, low), _mm_cmplt_ps(b, high)));
+        return _mm_and_ps(aPlain, bPlain);
+    };
+    for (; j + 5 <= n; j += 4) {
+        const __m128 a = _mm_loadu_ps(top + j), b = _mm_loadu_ps(bottom + j);
+        const __m128 aNext = _mm_loadu_ps(top + j + 1), bNext = _mm_loadu_ps(bottom + j + 1);
+        const __m128 notNegativeZero =
+            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_cmpeq_epi32(_mm_castps_si128(a), negativeZero), _mm_setzero_si128()));
+        const __m128 easy = _mm_and_ps(_mm_and_ps(plain4(a, b), plain4(aNext, bNext)), notNegativeZero);
+        int mask = _mm_movemask_ps(_mm_andnot_ps(easy, _mm_cmpneq_ps(a, none)));
+        while (mask) {
+            full[listed++] = from + j + __builtin_ctz(static_cast<unsigned>(mask));
+            mask &= mask - 1;
+        }
     }
+#endif
+    for (; j < n; ++j)
+        if (odd(j))
+            full[listed++] = from + j;
     return listed;
 }
 
