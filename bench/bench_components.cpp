@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "components/cmMeshModel.h"
 
@@ -39,6 +40,30 @@ void BM_GetInterpolated(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * points.size());
 }
 BENCHMARK(BM_GetInterpolated);
+
+// A component's preview samples rows of points off the sample lattice, 5.66 cells apart: each row
+// as one run.
+void BM_GetInterpolatedAlongRow(benchmark::State& state)
+{
+    auto grid = Relief(2000, 0.0f);
+    constexpr int Run = 64, Columns = 353;
+    std::vector<gePoint2> points(Columns);
+    std::vector<int> positions(Run);
+    std::vector<float> values(Columns);
+    for (int p = 0; p < Run; ++p)
+        positions[p] = p;
+    for (auto _ : state) {
+        for (int r = 0; r < Columns; ++r) {
+            for (int c = 0; c < Columns; ++c)
+                points[size_t(c)] = gePoint2((c + 0.5) * 5.66, (r + 0.5) * 5.66);
+            for (int first = 0; first + Run <= Columns; first += Run)
+                grid->GetInterpolatedAlongRow(points.data() + first, positions.data(), Run, values.data() + first);
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * Columns * (Columns / Run) * Run);
+}
+BENCHMARK(BM_GetInterpolatedAlongRow);
 
 void BM_CombineReliefs(benchmark::State& state)
 {

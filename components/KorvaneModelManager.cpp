@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cad/kcCadBitmap.h"
 #include "components/cmGridLoops.h"
 #include "components/cmJobDocument.h"
@@ -39,6 +43,48 @@ public:
 private:
     bool& m_flag;
 };
+
+// The selected cells of one row tinted with TintColour's rule, cell c being the three bytes from
+// 3c of base and of display (which holds base's bytes already). The rule halves each byte's sum
+// with the tint's byte, rounding up, as a byte average does: sixteen cells all selected take three
+// averages of sixteen bytes, the tint's bytes repeating every three.
+void TintSelectedCells(const uint16_t* owners, int width, const uint8_t* base, uint8_t* display, uint32_t tint)
+{
+    const uint8_t tints[3] = {uint8_t(tint >> 16), uint8_t(tint >> 8), uint8_t(tint)};
+    int c = 0;
+#if defined(__SSE2__)
+    alignas(16) uint8_t pattern[48];
+    for (int k = 0; k < 48; ++k)
+        pattern[k] = tints[k % 3];
+    const __m128i p0 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern));
+    const __m128i p1 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 16));
+    const __m128i p2 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 32));
+    const __m128i mark = _mm_set1_epi16(static_cast<short>(k3dColourSetterMap::SelectedMark));
+    for (; c + 16 <= width; c += 16) {
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(owners + c)), mark);
+        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(owners + c + 8)), mark);
+        const int selected = _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, mark), _mm_cmpeq_epi16(b, mark)));
+        if (selected == 0)
+            continue;
+        if (selected != 0xFFFF) {
+            for (int k = c; k < c + 16; ++k)
+                if (owners[k] & k3dColourSetterMap::SelectedMark)
+                    for (int j = 0; j < 3; ++j)
+                        display[3 * k + j] = uint8_t((base[3 * k + j] + tints[j] + 1) >> 1);
+            continue;
+        }
+        const __m128i* from = reinterpret_cast<const __m128i*>(base + 3 * c);
+        __m128i* to = reinterpret_cast<__m128i*>(display + 3 * c);
+        _mm_storeu_si128(to, _mm_avg_epu8(_mm_loadu_si128(from), p0));
+        _mm_storeu_si128(to + 1, _mm_avg_epu8(_mm_loadu_si128(from + 1), p1));
+        _mm_storeu_si128(to + 2, _mm_avg_epu8(_mm_loadu_si128(from + 2), p2));
+    }
+#endif
+    for (; c < width; ++c)
+        if (owners[c] & k3dColourSetterMap::SelectedMark)
+            for (int j = 0; j < 3; ++j)
+                display[3 * c + j] = uint8_t((base[3 * c + j] + tints[j] + 1) >> 1);
+}
 
 } // namespace
 
@@ -419,9 +465,7 @@ bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
                 // Without the highlight the pass above took every mark away.
                 if (!marks.highlight)
                     return;
-                for (int c = 0; c < width; ++c)
-                    if (row[c] & k3dColourSetterMap::SelectedMark)
-                        display.SetPixel(c, r, TintColour(base.GetPixel(c, r)));
+                TintSelectedCells(row, width, base.GetBits() + offset, display.GetBits() + offset, SelectionTint);
                 return;
             }
             for (int c = 0; c < width; ++c) {

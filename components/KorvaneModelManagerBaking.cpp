@@ -315,6 +315,9 @@ bool KorvaneModelManager::ClearMaskedHeights(cmMeshModel* grid, const utMonoBitm
     constexpr float NoValue = utFloatGrid::NoValue;
     bool hadHeight = false, anyBit = false;
     const int columns = grid->GetColumns();
+    // The check's pass goes with the clearing, over each row while it is at hand, so that the
+    // component made of the grid after need not pass over it again.
+    cmMeshModel::RowCheck check;
     // A mask byte at a time: eight cells that all go are written without a test each, which
     // leaves a cell already without height as it was.
     for (int row = 0; row < grid->GetRows(); ++row) {
@@ -343,7 +346,9 @@ bool KorvaneModelManager::ClearMaskedHeights(cmMeshModel* grid, const utMonoBitm
                 hadHeight = true;
             }
         }
+        grid->CheckRow(row, check);
     }
+    grid->NoteCheckedRows(check);
     changed = hadHeight;
     marked = anyBit;
     return true;

@@ -61,15 +61,22 @@ void cmInstanceGridRuns::GetRunHeights(const cmCellRun& run, float* heights, boo
     float values[cmCellRun::MaxCells];
     m_grid->GetInterpolated(local, inside, count, values);
     const float z = m_zOffset * m_xyScale;
-    for (int k = 0; k < count; ++k) {
-        const int p = inside[k];
-        // The master's height from no height, then the instance's from the height below.
-        const float master =
-            Combine(cmCombineNoHeight, values[p], m_masterMode, m_masterZScale, m_masterZOffset, cmNoColour, nullptr);
-        if (master == cmCombineNoHeight)
-            continue;
-        heights[p] = Combine(heights[p], master * m_xyScale, m_mode, m_zScale, z, cmNoColour, nullptr);
-    }
+    const float xyScale = m_xyScale, zScale = m_zScale, masterZScale = m_masterZScale, masterZOffset = m_masterZOffset;
+    // The modes' choice made once for the run; each height is Combine's.
+    WithCombineMode(m_masterMode, [&](auto masterMode) {
+        WithCombineMode(m_mode, [&](auto mode) {
+            for (int k = 0; k < count; ++k) {
+                const int p = inside[k];
+                // The master's height from no height, then the instance's from the height below.
+                bool masterSets = false, sets = false;
+                const float master =
+                    CombineSelect(cmCombineNoHeight, values[p], masterMode, masterZScale, masterZOffset, masterSets);
+                if (master == cmCombineNoHeight)
+                    continue;
+                heights[p] = CombineSelect(heights[p], master * xyScale, mode, zScale, z, sets);
+            }
+        });
+    });
 }
 
 namespace {

@@ -67,6 +67,30 @@ bool ScanCells(const float* cells, int64_t count, float& lo, float& hi)
     return nan;
 }
 
+// The first and last cells of a run that are not NoValue, for a run holding one at least; eight
+// cells a step from each end, the rows of a trimmed component being mostly holes either side.
+void DataEnds(const float* cells, int64_t count, int64_t& first, int64_t& last)
+{
+    first = 0;
+    last = count - 1;
+#if defined(__SSE2__)
+    const __m128 none = _mm_set1_ps(NoValue);
+    auto allHoles = [&](int64_t at) {
+        const __m128 a = _mm_cmpeq_ps(_mm_loadu_ps(cells + at), none);
+        const __m128 b = _mm_cmpeq_ps(_mm_loadu_ps(cells + at + 4), none);
+        return _mm_movemask_ps(_mm_and_ps(a, b)) == 0xF;
+    };
+    while (first + 8 <= count && allHoles(first))
+        first += 8;
+    while (last - 7 >= 0 && allHoles(last - 7))
+        last -= 8;
+#endif
+    while (cells[first] == NoValue)
+        ++first;
+    while (cells[last] == NoValue)
+        --last;
+}
+
 // The longest run sampled with its plain columns found first: the renderers' runs.
 constexpr int DenseRunCells = 256;
 
@@ -389,6 +413,15 @@ void cmMeshModel::Reset(float value)
 {
     InvalidateMinMax();
     Fill(value);
+    // Every cell is value: what a check would find is known without a pass (a NaN would be
+    // repaired, so that is left to the check).
+    if (IsEmpty() || std::isnan(value))
+        return;
+    if (value == NoValue)
+        m_checked = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), false, {}};
+    else
+        m_checked = {value, value, true, {0, GetRows() - 1, GetColumns() - 1, 0}};
+    MarkCellsChecked();
 }
 
 void cmMeshModel::MakeValuesTransparent(float value)
@@ -405,6 +438,9 @@ void cmMeshModel::ReplaceTransparentValues(float value)
 
 bool cmMeshModel::IsTransparent() const
 {
+    // Since the check no cell holds a NaN: it found a height exactly when not all are NoValue.
+    if (CellsCheckedSinceWritten())
+        return !m_checked.found;
     const float* cells = GetData();
     return std::all_of(cells, cells + GetCellCount(), [](float v) { return v == NoValue; });
 }
@@ -452,17 +488,27 @@ bool cmMeshModel::ScanRange(int left, int bottom, int right, int top, float& min
     return true;
 }
 
-bool cmMeshModel::WholeRange(float& minimum, float& maximum) const
+bool cmMeshModel::CheckedRange(float& minimum, float& maximum) const
 {
-    if (IsEmpty())
-        return false;
-    if (!CellsCheckedSinceWritten())
-        return ScanRange(0, 0, GetColumns() - 1, GetRows() - 1, minimum, maximum);
-    // The check's pass took the same range, and nothing has written the cells since.
-    if (!(m_checked.minimum <= m_checked.maximum))
+    if (IsEmpty() || !CellsCheckedSinceWritten())
         return false;
     minimum = m_checked.minimum;
     maximum = m_checked.maximum;
+    return true;
+}
+
+bool cmMeshModel::ScanWholeRange(float& minimum, float& maximum) const
+{
+    if (IsEmpty())
+        return false;
+    float lo, hi;
+    // Unwritten since the last check, the cells have the range it found (no NaN is left in them).
+    if (!CheckedRange(lo, hi) && !ScanRange(0, 0, GetColumns() - 1, GetRows() - 1, lo, hi))
+        return false;
+    if (lo > hi)
+        return false;
+    minimum = lo;
+    maximum = hi;
     return true;
 }
 
@@ -474,7 +520,7 @@ bool cmMeshModel::GetMinMaxZ(float& minimum, float& maximum)
         return true;
     }
     float lo, hi;
-    if (!WholeRange(lo, hi)) {
+    if (!ScanWholeRange(lo, hi)) {
         minimum = maximum = NoValue;
         return false;
     }
@@ -500,7 +546,7 @@ bool cmMeshModel::GetMinMaxZ(float& minimum, float& maximum, const cmCellRect& r
 bool cmMeshModel::GetTrueMinMaxZ(float& minimum, float& maximum) const
 {
     float lo, hi;
-    if (!WholeRange(lo, hi))
+    if (!ScanWholeRange(lo, hi))
         return false;
     minimum = lo > 0.0f ? 0.0f : lo;
     maximum = hi;
@@ -564,12 +610,9 @@ bool cmMeshModel::CheckValid(cmCellRect& data, bool& found)
             continue; // no cell of the row has height
         lo = std::min(lo, rowLo);
         hi = std::max(hi, rowHi);
-        // The row's ends are found from each side, so a full row costs two cells.
-        int64_t first = 0, last = columns - 1;
-        while (row[first] == NoValue)
-            ++first;
-        while (row[last] == NoValue)
-            --last;
+        // The row's ends are found from each side, so a full row costs two steps.
+        int64_t first = 0, last = 0;
+        DataEnds(row, columns, first, last);
         left = std::min(left, first);
         right = std::max(right, last);
         bottom = std::min(bottom, r);
@@ -588,6 +631,37 @@ bool cmMeshModel::CheckValid(cmCellRect& data, bool& found)
     m_checked = {lo, hi, found, found ? data : cmCellRect{}};
     MarkCellsChecked();
     return !repaired;
+}
+
+void cmMeshModel::CheckRow(int row, RowCheck& check) const
+{
+    const int columns = GetColumns();
+    const float* cells = GetData() + int64_t(row) * columns;
+    float rowLo = std::numeric_limits<float>::infinity();
+    float rowHi = -rowLo;
+    if (ScanCells(cells, columns, rowLo, rowHi))
+        check.nan = true;
+    if (check.nan || rowLo > rowHi)
+        return;
+    check.lo = std::min(check.lo, rowLo);
+    check.hi = std::max(check.hi, rowHi);
+    int64_t from = 0, to = 0;
+    DataEnds(cells, columns, from, to);
+    check.first = std::min(check.first, static_cast<int>(from));
+    check.last = std::max(check.last, static_cast<int>(to));
+    check.firstRow = std::min(check.firstRow, row);
+    check.lastRow = std::max(check.lastRow, row);
+}
+
+void cmMeshModel::NoteCheckedRows(const RowCheck& check)
+{
+    if (IsEmpty() || check.nan)
+        return;
+    m_minZ = m_maxZ = NoValue;
+    const bool found = check.firstRow <= check.lastRow;
+    m_checked = {check.lo, check.hi, found,
+                 found ? cmCellRect{check.first, check.lastRow, check.last, check.firstRow} : cmCellRect{}};
+    MarkCellsChecked();
 }
 
 // -- Arithmetic and combination.
@@ -1326,49 +1400,53 @@ int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float
     // On a sample point Interpolate gives z00 among four plain heights (a -0 aside), and a hole at
     // z00 stays a hole: z00 either way. The other cells are listed for the full arithmetic.
     std::memcpy(values + from, row0 + firstColumn + from, sizeof(float) * size_t(to - from));
-    // In passes the compiler can take several cells at a time: whether each column's two heights
-    // are plain, then whether each cell needs the full arithmetic, then the list of those.
     const int n = to - from;
     const float* top = row0 + firstColumn + from;
     const float* bottom = row1 + firstColumn + from;
-    thread_local std::vector<uint8_t> plain, odd;
-    if (plain.size() < size_t(n) + 1) {
-        plain.resize(size_t(n) + 1);
-        odd.resize(size_t(n) + 1);
-    }
     // PlainHeight without its early outs, which would keep the loops a cell at a time.
     auto plainBoth = [](float a, float b) {
         return uint8_t((a != NoValue) & (a > -1e38f) & (a < 1e38f) & (b != NoValue) & (b > -1e38f) & (b < 1e38f));
     };
-    // The flags are bytes, which could alias the heights as far as the compiler knows: they don't.
-    uint8_t* __restrict plainFlags = plain.data();
-    uint8_t* __restrict oddFlags = odd.data();
-    const float* __restrict upper = top;
-    const float* __restrict lower = bottom;
-    for (int j = 0; j < n; ++j)
-        plainFlags[j] = plainBoth(upper[j], lower[j]);
+    // Whether cell j needs the full arithmetic: a height beside a column not plain, or -0.
     // The last column is its own neighbour.
-    plainFlags[n] = firstColumn + to < columns ? plainBoth(upper[n], lower[n]) : plainFlags[n - 1];
-    for (int j = 0; j < n; ++j) {
+    auto plainAt = [&](int j) {
+        return j < n || firstColumn + to < columns ? plainBoth(top[j], bottom[j])
+                                                   : plainBoth(top[n - 1], bottom[n - 1]);
+    };
+    auto odd = [&](int j) {
         uint32_t bits;
-        std::memcpy(&bits, &upper[j], sizeof bits);
-        oddFlags[j] =
-            uint8_t((plainFlags[j] & plainFlags[j + 1] & (bits != 0x80000000u)) ^ 1) & uint8_t(upper[j] != NoValue);
-    }
+        std::memcpy(&bits, &top[j], sizeof bits);
+        return ((plainAt(j) & plainAt(j + 1) & (bits != 0x80000000u)) ^ 1) & uint8_t(top[j] != NoValue);
+    };
     int listed = 0;
-    for (int j = 0; j < n; j += 8) {
-        uint64_t word = 0;
-        if (j + 8 <= n)
-            std::memcpy(&word, &odd[j], sizeof word);
-        else
-            for (int i = j; i < n; ++i)
-                word |= uint64_t(odd[i]) << (8 * (i - j));
-        if (word == 0)
-            continue;
-        for (int i = j; i < std::min(j + 8, n); ++i)
-            if (odd[i])
-                full[listed++] = from + i;
+    int j = 0;
+#if defined(__SSE2__)
+    // Four cells a step, each with its right neighbour inside the run: the same flags as lanes.
+    const __m128 none = _mm_set1_ps(NoValue), low = _mm_set1_ps(-1e38f), high = _mm_set1_ps(1e38f);
+    const __m128i negativeZero = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    auto plain4 = [&](__m128 a, __m128 b) {
+        const __m128 aPlain =
+            _mm_and_ps(_mm_cmpneq_ps(a, none), _mm_and_ps(_mm_cmpgt_ps(a, low), _mm_cmplt_ps(a, high)));
+        const __m128 bPlain =
+            _mm_and_ps(_mm_cmpneq_ps(b, none), _mm_and_ps(_mm_cmpgt_ps(b, low), _mm_cmplt_ps(b, high)));
+        return _mm_and_ps(aPlain, bPlain);
+    };
+    for (; j + 5 <= n; j += 4) {
+        const __m128 a = _mm_loadu_ps(top + j), b = _mm_loadu_ps(bottom + j);
+        const __m128 aNext = _mm_loadu_ps(top + j + 1), bNext = _mm_loadu_ps(bottom + j + 1);
+        const __m128 notNegativeZero =
+            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_cmpeq_epi32(_mm_castps_si128(a), negativeZero), _mm_setzero_si128()));
+        const __m128 easy = _mm_and_ps(_mm_and_ps(plain4(a, b), plain4(aNext, bNext)), notNegativeZero);
+        int mask = _mm_movemask_ps(_mm_andnot_ps(easy, _mm_cmpneq_ps(a, none)));
+        while (mask) {
+            full[listed++] = from + j + __builtin_ctz(static_cast<unsigned>(mask));
+            mask &= mask - 1;
+        }
     }
+#endif
+    for (; j < n; ++j)
+        if (odd(j))
+            full[listed++] = from + j;
     return listed;
 }
 

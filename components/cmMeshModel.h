@@ -21,7 +21,9 @@
 // cmMeshModelStorage.cpp; whole-grid loops over large grids run their rows in parallel, with the
 // results of the serial order.
 
+#include <climits>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,6 +194,19 @@ public:
     // CheckValid, finding in the same pass the smallest rectangle holding every cell left with
     // height; found false, data untouched, when no cell has height.
     bool CheckValid(cmCellRect& data, bool& found);
+    // What the check's pass found over rows so far.
+    struct RowCheck {
+        float lo = std::numeric_limits<float>::infinity(), hi = -std::numeric_limits<float>::infinity();
+        int first = INT_MAX, last = -1;       // the columns of the data rectangle
+        int firstRow = INT_MAX, lastRow = -1; // its rows
+        bool nan = false;
+    };
+    // For a writer that goes over the rows once, in order, and has each at hand after writing
+    // it: the check's pass over the row.
+    void CheckRow(int row, RowCheck& check) const;
+    // What CheckRow over every row found: unless a NaN was among the cells, the next check gives
+    // it without a pass. The cached range is forgotten.
+    void NoteCheckedRows(const RowCheck& check);
     // Each on the cells with height.
     void Add(float value);
     void Subtract(float value) { Add(-value); }
@@ -366,8 +381,11 @@ private:
     void ReadWriteDataFields(const uint8_t* header);
     // The range of the cells of a rectangle other than 9999999 and NaN; false for none.
     bool ScanRange(int left, int bottom, int right, int top, float& minimum, float& maximum) const;
-    // ScanRange over the whole grid; the last check's range while the cells keep its mark.
-    bool WholeRange(float& minimum, float& maximum) const;
+    // The range the last check found (lowest above highest for no height), while the cells keep
+    // its mark; false otherwise.
+    bool CheckedRange(float& minimum, float& maximum) const;
+    // ScanRange over every cell, taken from the check's mark where it stands.
+    bool ScanWholeRange(float& minimum, float& maximum) const;
     void MultiplyCells(float value);
     // Every cell whose mask byte is mark takes value.
     void SetMarked(const utByteMap& mask, uint8_t mark, float value);

@@ -467,10 +467,11 @@ bool KorvaneCadDoc::DeleteModelInsideOutsideVectors(bool outside, bool warn)
     }
     bool changed = false;
     bool anyMaskBit = false;
-    // The cells are cleared in place; the cached range is forgotten once after. The mask was
-    // made of the grid's size, so the clearing does not refuse it.
+    // The cells are cleared in place; the cached range is forgotten once after, the check the
+    // clearing did kept for the component made of the grid. The mask was made of the grid's
+    // size, so the clearing does not refuse it.
     KorvaneModelManager::ClearMaskedHeights(grid, &mask, outside, changed, anyMaskBit);
-    grid->InvalidateMinMax();
+    grid->ForgetRange();
     if (working) {
         working->Reset(kNoValue);
         working->OnModified(false);

@@ -213,7 +213,7 @@ TEST_F(ManagerTest, UpdateDuringAnUpdateIsRefused)
 TEST_F(ManagerTest, SelectionTintsTheCellsOfSelectedComponents)
 {
     cmObjectNode* first = Add(2.0f, geBox2({12, 22}, {16, 25}), 0x00FF00);
-    Add(5.0f, geBox2({20, 22}, {24, 25}), 0xFF0000);
+    cmObjectNode* second = Add(5.0f, geBox2({20, 22}, {24, 25}), 0xFF0000);
     ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
     const std::vector<float> heights(manager.GetCompositeRelief()->GetData(),
                                      manager.GetCompositeRelief()->GetData() +
@@ -229,6 +229,27 @@ TEST_F(ManagerTest, SelectionTintsTheCellsOfSelectedComponents)
     auto [c2, r2] = CellAt(22, 23);
     EXPECT_EQ(manager.GetColourOwnerMap()->Get(c2, r2), 1);
     EXPECT_GE(document.redraws3d, 1);
+    // Every cell against the rule a cell at a time: the components' edges fall inside the
+    // stretches the tint takes together, and the rows end with a part of one.
+    auto expectEachCellTinted = [&] {
+        const k3dTextureImage& base = *manager.GetBaseTexture();
+        const k3dTextureImage& display = *manager.GetDisplayTexture();
+        const k3dColourSetterMap& owners = *manager.GetColourOwnerMap();
+        int wrong = 0, tinted = 0;
+        for (int row = 0; row < owners.GetHeight(); ++row)
+            for (int column = 0; column < owners.GetWidth(); ++column) {
+                const bool selected = owners.Get(column, row) & k3dColourSetterMap::SelectedMark;
+                const uint32_t colour = base.GetPixel(column, row);
+                tinted += selected;
+                wrong += display.GetPixel(column, row) != (selected ? KorvaneModelManager::TintColour(colour) : colour);
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(tinted, 0);
+    };
+    expectEachCellTinted();
+    second->SetSelected(true);
+    expectEachCellTinted();
+    second->SetSelected(false);
 
     // With the highlight off the plain colours come back and no height moves.
     manager.SetSelectionHighlight(false);

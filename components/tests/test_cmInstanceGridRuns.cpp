@@ -176,6 +176,20 @@ TEST(cmInstanceGridRuns, ARowOfPointsSamplesAsEachPointAlone)
             }
         expectAsAlone(*edges, n);
     }
+    // Columns past the int range, NaN and infinities among ordinary points (a piece's rounding
+    // then taken point by point), ties of the floor rule and -0, listed out of order.
+    const double odd[] = {NAN, INFINITY, -INFINITY, 1e300, -1e12, 3e9, -3e9, -0.0, 0.499999985, 1.499999985, -2.5};
+    for (const int n : {70, Count}) {
+        for (int p = 0; p < n; ++p) {
+            const double x = p % 5 == 3 ? odd[(p / 5) % std::size(odd)] : -4.0 + p * 0.0625;
+            points[p] = gePoint2(x - 3.0, 4.0);
+            positions[p] = n - 1 - p;
+        }
+        expectAsAlone(*grid, n);
+        for (int p = 0; p < n; ++p)
+            points[p].x = -4.0 + p * 0.0625 - (p % 2 ? 3.0 : 2.5); // every point in range
+        expectAsAlone(*grid, n);
+    }
     points[Count - 1].y = 5.0000001;
     float untouched[Count];
     std::fill(untouched, untouched + Count, 7.0f);

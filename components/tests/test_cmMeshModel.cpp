@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -588,6 +589,21 @@ TEST(cmMeshModel, CheckValidFindsTheDataAsFindDataExtentsDoes)
         EXPECT_EQ(lo, loApart);
         EXPECT_EQ(hi, hiApart);
     }
+    // A row's data between holes, its ends at each offset about the steps of eight cells.
+    for (const int from : {0, 1, 7, 8, 9, 15, 16, 17})
+        for (const int before : {0, 1, 7, 8, 9, 15, 16, 17}) {
+            SCOPED_TRACE(testing::Message() << from << " holes, data, " << before << " holes");
+            auto grid = only(40, 3, from, 1);
+            grid->SetHeight(39 - before, 1, -1.0f);
+            cmCellRect data{-1, -1, -1, -1};
+            bool found = false;
+            EXPECT_TRUE(grid->CheckValid(data, found));
+            EXPECT_TRUE(found);
+            EXPECT_EQ(data.left, std::min(from, 39 - before));
+            EXPECT_EQ(data.right, std::max(from, 39 - before));
+            EXPECT_EQ(data.bottom, 1);
+            EXPECT_EQ(data.top, 1);
+        }
 }
 
 namespace {
@@ -673,4 +689,53 @@ TEST(cmMeshModel, CheckValidAfterEachWayOfWritingAgreesWithAFreshPass)
     cells[40] = nan;
     grid->InvalidateMinMax();
     ExpectCheckAsAFreshPass(*grid);
+}
+
+TEST(cmMeshModel, RangeAndTransparencyAfterResetAndAfterACheckAgreeWithAScan)
+{
+    // Reset and CheckValid leave what a scan of the cells would find; the range and transparency asked for
+    // afterwards, and after any further write, must be the scan's, bit for bit.
+    auto expectAsAScan = [](cmMeshModel& grid) {
+        std::unique_ptr<cmMeshModel> fresh = grid.Clone(true);
+        EXPECT_EQ(grid.IsTransparent(), fresh->IsTransparent());
+        float lo = 1, hi = 1, freshLo = 1, freshHi = 1; // left alone when there is no range
+        EXPECT_EQ(grid.GetTrueMinMaxZ(lo, hi), fresh->GetTrueMinMaxZ(freshLo, freshHi));
+        EXPECT_EQ(std::bit_cast<uint32_t>(lo), std::bit_cast<uint32_t>(freshLo));
+        EXPECT_EQ(std::bit_cast<uint32_t>(hi), std::bit_cast<uint32_t>(freshHi));
+        EXPECT_EQ(grid.GetMinMaxZ(lo, hi), fresh->GetMinMaxZ(freshLo, freshHi));
+        EXPECT_EQ(std::bit_cast<uint32_t>(lo), std::bit_cast<uint32_t>(freshLo));
+        EXPECT_EQ(std::bit_cast<uint32_t>(hi), std::bit_cast<uint32_t>(freshHi));
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float value : {N, 2.0f, -3.5f, -0.0f, inf, -inf, std::nanf("")}) {
+        SCOPED_TRACE(value);
+        std::unique_ptr<cmMeshModel> grid = MakeRandomGrid(300, 270, 11);
+        grid->Reset(value);
+        expectAsAScan(*grid);
+        ExpectCheckAsAFreshPass(*grid);
+        grid->ForgetRange();
+        expectAsAScan(*grid); // the check's mark, without its cached range
+        grid->InvalidateMinMax();
+        expectAsAScan(*grid);
+        // A write after the reset (the writer forgets the cached range): the range follows it.
+        grid->GetData()[300 * 100 + 7] = 40.0f;
+        grid->InvalidateMinMax();
+        expectAsAScan(*grid);
+        grid->Reset(value);
+        grid->SetHeight(299, 269, -40.0f);
+        expectAsAScan(*grid);
+        grid->Reset(value);
+        grid->GetData()[0] = std::nanf(""); // no height, yet not transparent
+        grid->InvalidateMinMax();
+        expectAsAScan(*grid);
+    }
+    // After a check, a write through the cells and a forgotten range: a scan again.
+    std::unique_ptr<cmMeshModel> grid = MakeRandomGrid(300, 270, 12);
+    grid->SetHeight(7, 9, std::nanf(""));
+    EXPECT_FALSE(grid->CheckValid());
+    grid->ForgetRange();
+    expectAsAScan(*grid);
+    grid->GetData()[5] = 1e30f;
+    grid->InvalidateMinMax();
+    expectAsAScan(*grid);
 }
