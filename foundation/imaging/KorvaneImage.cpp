@@ -918,6 +918,10 @@ bool KorvaneImage::ReadFile(const std::string& path)
 
 void KorvaneImage::FreeMemory(uint8_t* block) { delete[] block; }
 
+std::vector<uint8_t> KorvaneImage::TakeSpareMemory(size_t bytes) { return Spares().Take(bytes); }
+
+void KorvaneImage::KeepSpareMemory(std::vector<uint8_t>&& block) { Spares().Give(std::move(block)); }
+
 // -- The library as the folder's other picture readers use it (imgMagickLibrary.h).
 
 void StartImageLibrary() { InitialiseLibrary(); }

@@ -120,6 +120,11 @@ public:
     // Replaces the image by the picture in the block; false, unchanged, when it is not one.
     bool Decode(const uint8_t* block, size_t size, int32_t format);
     static void FreeMemory(uint8_t* block);
+    // Memory for a large block on the way to a picture (its decoded form, say), taken from the
+    // pixels of pictures that went: an empty vector with room for bytes when a kept block fits,
+    // else an empty one. KeepSpareMemory gives such a block back for the next picture.
+    static std::vector<uint8_t> TakeSpareMemory(size_t bytes);
+    static void KeepSpareMemory(std::vector<uint8_t>&& block);
     // Replaces the image by the picture file, read as the format its extension names (.jpg,
     // .jpeg, .bmp, .png, .gif, .tif or .tiff; any other is refused, so the bytes never choose a codec);
     // false, unchanged, when the file is missing, of another kind or damaged.
