@@ -433,6 +433,8 @@ void kcCadBitmap::LoadImage(Archive& ar, int32_t version)
         if (packedSize < 0)
             throw SerializeError("kcCadBitmap::Serialize - insufficient memory for decompression");
         const std::vector<uint8_t> packed = ReadBlock(ar, packedSize);
+        // The decoded form goes once the image is made: its memory passes from picture to picture.
+        picture = KorvaneImage::TakeSpareMemory(size_t(rawSize));
         // The decoder yields at most the stored size and only what the stream holds; anything
         // short of the stored size is a damaged picture.
         const int result = g_decompressor(picture, size_t(rawSize), packed.data(), packed.size(), props, propsSize);
@@ -441,7 +443,9 @@ void kcCadBitmap::LoadImage(Archive& ar, int32_t version)
     } else {
         picture = ReadBlock(ar, size);
     }
-    if (!image->Decode(picture.data(), picture.size(), format))
+    const bool decoded = image->Decode(picture.data(), picture.size(), format);
+    KorvaneImage::KeepSpareMemory(std::move(picture));
+    if (!decoded)
         throw SerializeError(kFailedToDecode);
     m_image = std::move(image);
 }

@@ -379,6 +379,28 @@ TEST(kcCadBitmapArchive, RoundTripPacksThePictureAndKeepsEveryField)
     EXPECT_LT(bytes.size(), Encoded(*bitmap->GetImage()).size());
 }
 
+TEST(kcCadBitmapArchive, LargePicturesReadOneAfterAnotherKeepTheirOwnPixels)
+{
+    // Decoded forms past a quarter of a megabyte pass their memory on to the next picture read:
+    // a smaller one after a larger, then the larger again, each from its own bytes alone.
+    std::vector<std::unique_ptr<kcCadBitmap>> stored;
+    for (const int step : {3, 7})
+        stored.push_back(Placed(GreyRamp(step == 3 ? 800 : 650, 420, step)));
+    for (const size_t order : {0, 1, 0, 1}) {
+        kcCadBitmap& want = *stored[order];
+        kcCadBitmap back;
+        testsupport::LoadRecord(back, testsupport::StoredRecord(want));
+        ASSERT_NE(back.GetImage(), nullptr);
+        ASSERT_EQ(back.GetPixelWidth(), want.GetPixelWidth());
+        ASSERT_EQ(back.GetPixelHeight(), want.GetPixelHeight());
+        int wrong = 0;
+        for (int y = 0; y < want.GetPixelHeight(); ++y)
+            for (int x = 0; x < want.GetPixelWidth(); ++x)
+                wrong += back.GetPixelIndex(x, y) != want.GetPixelIndex(x, y);
+        EXPECT_EQ(wrong, 0) << "picture " << order;
+    }
+}
+
 TEST(kcCadBitmapArchive, CompressionFailureIsReportedAndThePictureWrittenPlain)
 {
     auto bitmap = Placed(GreyRamp(8, 8));

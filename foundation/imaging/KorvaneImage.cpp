@@ -25,6 +25,73 @@ constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
 // 1032:1, eight pixels a byte, so anything claiming more is damaged.
 uint64_t MaxPixelsForBlock(size_t size) { return (static_cast<uint64_t>(size) + 1024) * 8300; }
 
+// Large blocks of pictures that went, kept for the next pictures of about their size: a paste of
+// previews after an undo would otherwise fault in fresh pages for every picture, the heap having
+// given the old ones back. Only large blocks are kept, up to a bound; a picture takes the smallest
+// that holds it. Pixel stores and the decoded forms pictures are made from are kept apart, as
+// their memory comes from different allocators.
+template <class Block> class SpareBlocks {
+public:
+    SpareBlocks() { m_blocks.reserve(kMostBlocks); }
+    static constexpr size_t kSmallest = size_t(256) << 10;
+    static constexpr size_t kMostBytes = size_t(64) << 20;
+    static constexpr size_t kMostBlocks = 64;
+
+    // A kept block of at least bytes and less than twice that, emptied; none when none fits.
+    Block Take(size_t bytes)
+    {
+        Block block;
+        if (bytes < kSmallest)
+            return block;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        size_t best = m_blocks.size();
+        for (size_t i = 0; i < m_blocks.size(); ++i) {
+            const size_t capacity = m_blocks[i].capacity();
+            if (capacity >= bytes && capacity / 2 < bytes &&
+                (best == m_blocks.size() || capacity < m_blocks[best].capacity()))
+                best = i;
+        }
+        if (best == m_blocks.size())
+            return block;
+        block.swap(m_blocks[best]);
+        m_blocks[best].swap(m_blocks.back());
+        m_blocks.pop_back();
+        m_bytes -= block.capacity();
+        block.clear();
+        return block;
+    }
+    // Keeps a large block while the bound allows (never allocating, as destructors call it);
+    // leaves it to its owner otherwise.
+    void Give(Block&& block)
+    {
+        const size_t capacity = block.capacity();
+        if (capacity < kSmallest || capacity > kMostBytes)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_blocks.size() >= kMostBlocks || m_bytes + capacity > kMostBytes)
+            return;
+        m_bytes += capacity;
+        m_blocks.push_back(std::move(block));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Block> m_blocks;
+    size_t m_bytes = 0;
+};
+
+// Never destroyed: pictures held by other statics go after them at exit.
+SpareBlocks<utZeroedBytes>& SparePixels()
+{
+    static auto* spares = new SpareBlocks<utZeroedBytes>;
+    return *spares;
+}
+SpareBlocks<std::vector<uint8_t>>& SpareDecodedForms()
+{
+    static auto* spares = new SpareBlocks<std::vector<uint8_t>>;
+    return *spares;
+}
+
 void InitialiseLibrary()
 {
     static std::once_flag once;
@@ -145,12 +212,17 @@ KorvaneImage::KorvaneImage(int width, int height, int bitsPerPixel, int imageTyp
     m_bpp = bitsPerPixel;
     try {
         const size_t bytes = static_cast<size_t>(width) * size_t(height) * size_t(PixelBytes());
-        // A large picture (a grid's preview, say) is written whole soon after: its memory is
-        // advised into huge pages before the first write, so that it faults far fewer pages.
-        // The fresh store is zeroed already: the bytes are not written again here.
-        m_pixels.reserve(bytes);
-        System::AdviseHugePages(m_pixels.data(), bytes);
-        m_pixels.resize(bytes);
+        m_pixels = SparePixels().Take(bytes);
+        if (m_pixels.capacity() >= bytes) {
+            m_pixels.assign(bytes, 0); // kept memory holds an earlier picture
+        } else {
+            // A large picture (a grid's preview, say) is written whole soon after: its memory is
+            // advised into huge pages before the first write, so that it faults far fewer pages.
+            // A fresh store is zeroed already: the bytes are not written again here.
+            m_pixels.reserve(bytes);
+            System::AdviseHugePages(m_pixels.data(), bytes);
+            m_pixels.resize(bytes);
+        }
         if (bitsPerPixel == 32)
             m_alpha.assign(static_cast<size_t>(width) * size_t(height), 255);
     } catch (const std::bad_alloc&) {
@@ -194,7 +266,7 @@ KorvaneImage& KorvaneImage::operator=(KorvaneImage&& other) noexcept
     other.m_palette.clear();
     return *this;
 }
-KorvaneImage::~KorvaneImage() = default;
+KorvaneImage::~KorvaneImage() { SparePixels().Give(std::move(m_pixels)); }
 
 void KorvaneImage::Clear()
 {
@@ -854,6 +926,10 @@ bool KorvaneImage::ReadFile(const std::string& path)
 }
 
 void KorvaneImage::FreeMemory(uint8_t* block) { delete[] block; }
+
+std::vector<uint8_t> KorvaneImage::TakeSpareMemory(size_t bytes) { return SpareDecodedForms().Take(bytes); }
+
+void KorvaneImage::KeepSpareMemory(std::vector<uint8_t>&& block) { SpareDecodedForms().Give(std::move(block)); }
 
 // -- The library as the folder's other picture readers use it (imgMagickLibrary.h).
 

@@ -43,6 +43,9 @@ template <class T> struct ZeroedStorage {
     template <class U> bool operator==(const ZeroedStorage<U>&) const noexcept { return true; }
 };
 
+// A byte store of ZeroedStorage's.
+using utZeroedBytes = std::vector<uint8_t, ZeroedStorage<uint8_t>>;
+
 class KorvaneImage {
 public:
     // Encode and Decode format codes, as files store them beside encoded pictures (an image
@@ -147,6 +150,11 @@ public:
     // Replaces the image by the picture in the block; false, unchanged, when it is not one.
     bool Decode(const uint8_t* block, size_t size, int32_t format);
     static void FreeMemory(uint8_t* block);
+    // Memory for a large block on the way to a picture (its decoded form, say), taken from the
+    // blocks given back before: an empty vector with room for bytes when a kept block fits, else
+    // an empty one. KeepSpareMemory gives such a block back for the next picture.
+    static std::vector<uint8_t> TakeSpareMemory(size_t bytes);
+    static void KeepSpareMemory(std::vector<uint8_t>&& block);
     // Replaces the image by the picture file, read as the format its extension names (.jpg,
     // .jpeg, .bmp, .png, .gif, .tif or .tiff; any other is refused, so the bytes never choose a codec);
     // false, unchanged, when the file is missing, of another kind or damaged.
@@ -173,7 +181,7 @@ private:
     int m_height = 0;
     int m_bpp = 0;
     int m_imageType = 0;
-    using Pixels = std::vector<uint8_t, ZeroedStorage<uint8_t>>;
+    using Pixels = utZeroedBytes;
     Pixels m_pixels;
     std::vector<uint8_t> m_alpha;
     std::vector<utPaletteEntry> m_palette;

@@ -122,6 +122,33 @@ TEST(KorvaneImage, ANewImageIsZeroInMemoryFreedByPaintedOnes)
             EXPECT_EQ(indexed.GetPixelColor(x, y).red, x == 2 && y == 1 ? 4 : 0) << x << ", " << y;
 }
 
+TEST(KorvaneImage, APictureInTheMemoryOfOneThatWentStartsBlack)
+{
+    // Sizes no other test makes, so that the memory kept is this test's own.
+    const uint8_t* kept = nullptr;
+    {
+        KorvaneImage gone(1013, 997, 24);
+        ASSERT_TRUE(gone.IsValid());
+        std::memset(gone.GetBits(), 0xAB, size_t(1013) * 997 * 3);
+        kept = gone.GetBits();
+    }
+    struct Case {
+        int width, height, bpp;
+        bool reuses; // fits the block and needs more than half of it
+    };
+    for (const Case c : {Case{1013, 997, 24, true}, Case{1013, 997, 8, false}, Case{3000, 1000, 8, true},
+                         Case{1013, 1997, 24, false}}) {
+        KorvaneImage made(c.width, c.height, c.bpp);
+        ASSERT_TRUE(made.IsValid());
+        EXPECT_EQ(made.GetBits() == kept, c.reuses) << c.width << " x " << c.height << " x " << c.bpp;
+        const size_t bytes = size_t(c.width) * size_t(c.height) * (c.bpp == 24 ? 3 : 1);
+        EXPECT_EQ(std::count(made.GetBits(), made.GetBits() + bytes, uint8_t(0)), ptrdiff_t(bytes))
+            << c.width << " x " << c.height << " x " << c.bpp;
+        EXPECT_EQ(made.GetPixelColor(c.width - 1, c.height - 1), (utPaletteEntry{0, 0, 0, 0}));
+        std::memset(made.GetBits(), 0xCD, bytes); // what the next case must not see
+    }
+}
+
 TEST(KorvaneImage, BmpKeepsEveryIndexAndTheWholePalette)
 {
     const KorvaneImage image = TwoColourPicture();
