@@ -428,16 +428,35 @@ uint32_t Archive::StoreIndex::Find(const void* record) const
     }
 }
 
-uint32_t Archive::StoreIndex::Add(const void* record)
+uint32_t Archive::StoreIndex::Add(const void* record) { return Place(Probe(record), record); }
+
+size_t Archive::StoreIndex::Probe(const void* record)
 {
     if (2 * (m_count + 1) > m_slots.size())
         Grow();
     const size_t mask = m_slots.size() - 1;
     size_t i = Home(record);
-    while (m_slots[i].record)
+    while (m_slots[i].record && m_slots[i].record != record)
         i = (i + 1) & mask;
+    return i;
+}
+
+uint32_t Archive::StoreIndex::Place(size_t slot, const void* record)
+{
     const auto index = static_cast<uint32_t>(++m_count);
-    m_slots[i] = {record, index};
+    m_slots[slot] = {record, index};
+    return index;
+}
+
+uint32_t Archive::StoreIndex::FindClass(const void* cls)
+{
+    // Run-time classes are static records a few dozen bytes apart.
+    Slot& cached = m_classCache[(reinterpret_cast<uintptr_t>(cls) >> 5) % kClassCache];
+    if (cached.record == cls)
+        return cached.index;
+    const uint32_t index = Find(cls);
+    if (index)
+        cached = {cls, index};
     return index;
 }
 
@@ -462,7 +481,8 @@ void Archive::WriteObject(const SerialObject* object)
         *this << kNullTag;
         return;
     }
-    if (const uint32_t index = m_storeMap.Find(object)) {
+    const size_t slot = m_storeMap.Probe(object);
+    if (const uint32_t index = m_storeMap.IndexAt(slot)) {
         WriteIndexTag(index, false);
         return;
     }
@@ -471,15 +491,17 @@ void Archive::WriteObject(const SerialObject* object)
         throw ArchiveError(ArchiveError::BadClass, std::string("class ") + cls->name + " cannot be stored");
     if (m_storeMap.Size() + 2 > kMaxIndex)
         throw ArchiveError(ArchiveError::BadIndex, "too many objects in one archive");
-    if (const uint32_t index = m_storeMap.Find(cls)) {
+    if (const uint32_t index = m_storeMap.FindClass(cls)) {
         WriteIndexTag(index, true);
+        m_storeMap.Place(slot, object);
     } else {
         const size_t nameLength = std::strlen(cls->name);
         *this << kNewClassTag << cls->schema << static_cast<uint16_t>(nameLength);
         Write(cls->name, nameLength);
+        // The class takes its index first, and may have moved the slot the object was to have.
         m_storeMap.Add(cls);
+        m_storeMap.Add(object);
     }
-    m_storeMap.Add(object);
     const_cast<SerialObject*>(object)->Serialize(*this);
 }
 
