@@ -671,10 +671,11 @@ void PutU16(Bytes& out, uint16_t v)
 TEST(Archive, RecordsOfManyClassesMatchAModelOfTheIndex)
 {
     // Each object is written once in an order that keeps changing class, then met again among
-    // new ones and nulls; the bytes are set against a plain map of what has an index.
+    // new ones and nulls; the bytes are set against a plain map of what has an index. A new
+    // class joins every 64 objects, so that some join as the index grows.
     std::vector<std::unique_ptr<ArchiveTestKinded>> objects;
     for (int i = 0; i < 3000; ++i)
-        objects.push_back(std::make_unique<ArchiveTestKinded>(&Kinds()[(i * 7 + i / 13) % kKinds], i));
+        objects.push_back(std::make_unique<ArchiveTestKinded>(&Kinds()[(i * 7) % std::min(kKinds, 1 + i / 64)], i));
     std::vector<const SerialObject*> order;
     for (size_t i = 0; i < objects.size(); ++i) {
         order.push_back(objects[i].get());
@@ -683,6 +684,8 @@ TEST(Archive, RecordsOfManyClassesMatchAModelOfTheIndex)
         if (i % 97 == 0)
             order.push_back(nullptr);
     }
+    for (const auto& object : objects)
+        order.push_back(object.get());
 
     Bytes expected;
     std::map<const void*, uint16_t> index;
