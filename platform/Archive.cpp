@@ -407,12 +407,14 @@ void Archive::WriteIndexTag(uint32_t index, bool isClass)
 size_t Archive::StoreIndex::Home(const void* record) const
 {
     // Records stored one after another mostly lie near each other in memory, so the records of
-    // one 4 KB page keep to one run of 256 slots: the page picks the run by Fibonacci hashing
-    // (the top bits of the product), the place in the page the slot in it. A large drawing's
-    // lookups then stay in cache instead of missing it once a record.
+    // one 4 KB page keep to one run of 128 slots: the page picks the run by Fibonacci hashing
+    // (the top bits of the product), the place in the page the slot in it, a slot for each 32
+    // bytes. Stored objects are bigger than that, so records allocated side by side take slots
+    // side by side, a few to a cache line, and a large drawing's lookups miss the cache once a
+    // few records rather than once a record.
     const auto address = reinterpret_cast<uintptr_t>(record);
     const auto run = static_cast<size_t>(((address >> 12) * 0x9E3779B97F4A7C15ull) >> m_shift);
-    return (run + ((address >> 4) & 255)) & (m_slots.size() - 1);
+    return (run + ((address >> 5) & 127)) & (m_slots.size() - 1);
 }
 
 uint32_t Archive::StoreIndex::Find(const void* record) const
