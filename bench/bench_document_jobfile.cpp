@@ -299,6 +299,26 @@ void BM_SaveJob(benchmark::State& state)
 }
 BENCHMARK(BM_SaveJob)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The drawing's stream alone ("2dDataV2": 10,000 contours and the relief's preview picture)
+// written into memory, the time of the preview's encoder left out: the archive's own share of a
+// save, without the compound file or the disk.
+void BM_SaveVectorsToMemory(benchmark::State& state)
+{
+    LargeJob& job = Job();
+    const LzmaPiecesCompressor savedBitmap = kcCadBitmap::SetCompressor(&TimedCompressPieces<&g_bitmapLzmaSeconds>);
+    for (auto _ : state) {
+        g_bitmapLzmaSeconds = 0;
+        const Clock::time_point t = Clock::now();
+        MemoryArchiveStream stream;
+        Archive ar(stream, Archive::Store);
+        job.document->SerializeCadData(ar, job.document->GetLayers());
+        benchmark::DoNotOptimize(stream.Bytes().data());
+        state.SetIterationTime(Seconds(t) - g_bitmapLzmaSeconds);
+    }
+    kcCadBitmap::SetCompressor(savedBitmap);
+}
+BENCHMARK(BM_SaveVectorsToMemory)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
 void BM_SaveJobFile(benchmark::State& state)
 {
     LargeJob& job = Job();

@@ -407,12 +407,14 @@ void Archive::WriteIndexTag(uint32_t index, bool isClass)
 size_t Archive::StoreIndex::Home(const void* record) const
 {
     // Records stored one after another mostly lie near each other in memory, so the records of
-    // one 4 KB page keep to one run of 256 slots: the page picks the run by Fibonacci hashing
-    // (the top bits of the product), the place in the page the slot in it. A large drawing's
-    // lookups then stay in cache instead of missing it once a record.
+    // one 4 KB page keep to one run of 128 slots: the page picks the run by Fibonacci hashing
+    // (the top bits of the product), the place in the page the slot in it, a slot for each 32
+    // bytes. Stored objects are bigger than that, so records allocated side by side take slots
+    // side by side, a few to a cache line, and a large drawing's lookups miss the cache once a
+    // few records rather than once a record.
     const auto address = reinterpret_cast<uintptr_t>(record);
     const auto run = static_cast<size_t>(((address >> 12) * 0x9E3779B97F4A7C15ull) >> m_shift);
-    return (run + ((address >> 4) & 255)) & (m_slots.size() - 1);
+    return (run + ((address >> 5) & 127)) & (m_slots.size() - 1);
 }
 
 uint32_t Archive::StoreIndex::Find(const void* record) const
@@ -428,16 +430,35 @@ uint32_t Archive::StoreIndex::Find(const void* record) const
     }
 }
 
-uint32_t Archive::StoreIndex::Add(const void* record)
+uint32_t Archive::StoreIndex::Add(const void* record) { return Place(Probe(record), record); }
+
+size_t Archive::StoreIndex::Probe(const void* record)
 {
     if (2 * (m_count + 1) > m_slots.size())
         Grow();
     const size_t mask = m_slots.size() - 1;
     size_t i = Home(record);
-    while (m_slots[i].record)
+    while (m_slots[i].record && m_slots[i].record != record)
         i = (i + 1) & mask;
+    return i;
+}
+
+uint32_t Archive::StoreIndex::Place(size_t slot, const void* record)
+{
     const auto index = static_cast<uint32_t>(++m_count);
-    m_slots[i] = {record, index};
+    m_slots[slot] = {record, index};
+    return index;
+}
+
+uint32_t Archive::StoreIndex::FindClass(const void* cls)
+{
+    // Run-time classes are static records a few dozen bytes apart.
+    Slot& cached = m_classCache[(reinterpret_cast<uintptr_t>(cls) >> 5) % kClassCache];
+    if (cached.record == cls)
+        return cached.index;
+    const uint32_t index = Find(cls);
+    if (index)
+        cached = {cls, index};
     return index;
 }
 
@@ -462,7 +483,8 @@ void Archive::WriteObject(const SerialObject* object)
         *this << kNullTag;
         return;
     }
-    if (const uint32_t index = m_storeMap.Find(object)) {
+    const size_t slot = m_storeMap.Probe(object);
+    if (const uint32_t index = m_storeMap.IndexAt(slot)) {
         WriteIndexTag(index, false);
         return;
     }
@@ -471,15 +493,17 @@ void Archive::WriteObject(const SerialObject* object)
         throw ArchiveError(ArchiveError::BadClass, std::string("class ") + cls->name + " cannot be stored");
     if (m_storeMap.Size() + 2 > kMaxIndex)
         throw ArchiveError(ArchiveError::BadIndex, "too many objects in one archive");
-    if (const uint32_t index = m_storeMap.Find(cls)) {
+    if (const uint32_t index = m_storeMap.FindClass(cls)) {
         WriteIndexTag(index, true);
+        m_storeMap.Place(slot, object);
     } else {
         const size_t nameLength = std::strlen(cls->name);
         *this << kNewClassTag << cls->schema << static_cast<uint16_t>(nameLength);
         Write(cls->name, nameLength);
+        // The class takes its index first, and may have moved the slot the object was to have.
         m_storeMap.Add(cls);
+        m_storeMap.Add(object);
     }
-    m_storeMap.Add(object);
     const_cast<SerialObject*>(object)->Serialize(*this);
 }
 

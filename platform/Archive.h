@@ -347,6 +347,16 @@ private:
         uint32_t Find(const void* record) const;
         // Gives a record not yet in the table the next index and answers it.
         uint32_t Add(const void* record);
+        // The slot holding the record, or the empty one it would take, with room made first for
+        // one more: an object met for the first time is then looked up and placed in one probe.
+        size_t Probe(const void* record);
+        uint32_t IndexAt(size_t slot) const { return m_slots[slot].index; } // 0 when empty
+        // Gives the record the next index in the empty slot Probe answered for it, when nothing
+        // was added since.
+        uint32_t Place(size_t slot, const void* record);
+        // A class's index, or 0 when it has none yet: the few classes of a drawing answer from a
+        // small cache in front of the table, as each record's class is looked up.
+        uint32_t FindClass(const void* cls);
         size_t Size() const { return m_count; }
 
     private:
@@ -359,6 +369,8 @@ private:
         std::vector<Slot> m_slots; // empty slots hold no record
         size_t m_count = 0;
         unsigned m_shift = 64;
+        static constexpr size_t kClassCache = 16;
+        Slot m_classCache[kClassCache] = {};
     };
     StoreIndex m_storeMap;
     std::vector<const void*> m_loadMap; // [0] unused; classes are RuntimeClass*, objects SerialObject*

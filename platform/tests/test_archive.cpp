@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -620,4 +622,103 @@ TEST(Archive, RecordWriterBytesAreThoseOfTheArchivesOperators)
         record.Flush();
     });
     EXPECT_EQ(gathered, plain);
+}
+
+namespace {
+// Records of many classes at once: run-time classes laid out side by side as a library's are,
+// more of them than the archive keeps at hand, and objects that answer any one of them.
+constexpr int kKinds = 40;
+const std::vector<std::string>& KindNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (int i = 0; i < kKinds; ++i)
+            out.push_back("ArchiveTestKind" + std::to_string(i));
+        return out;
+    }();
+    return names;
+}
+const std::vector<RuntimeClass>& Kinds()
+{
+    static const std::vector<RuntimeClass> kinds = [] {
+        std::vector<RuntimeClass> out;
+        for (int i = 0; i < kKinds; ++i)
+            out.push_back({KindNames()[i].c_str(), static_cast<uint16_t>(i + 1), nullptr, CALVORA_CLASS(SerialObject)});
+        return out;
+    }();
+    return kinds;
+}
+
+class ArchiveTestKinded : public SerialObject {
+public:
+    ArchiveTestKinded(const RuntimeClass* kind, int32_t value) : m_kind(kind), m_value(value) {}
+    const RuntimeClass* GetRuntimeClass() const override { return m_kind; }
+    void Serialize(Archive& ar) override { ar << m_value; }
+    int32_t Value() const { return m_value; }
+
+private:
+    const RuntimeClass* m_kind;
+    int32_t m_value;
+};
+
+void PutU16(Bytes& out, uint16_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+} // namespace
+
+TEST(Archive, RecordsOfManyClassesMatchAModelOfTheIndex)
+{
+    // Each object is written once in an order that keeps changing class, then met again among
+    // new ones and nulls; the bytes are set against a plain map of what has an index. A new
+    // class joins every 64 objects, so that some join as the index grows.
+    std::vector<std::unique_ptr<ArchiveTestKinded>> objects;
+    for (int i = 0; i < 3000; ++i)
+        objects.push_back(std::make_unique<ArchiveTestKinded>(&Kinds()[(i * 7) % std::min(kKinds, 1 + i / 64)], i));
+    std::vector<const SerialObject*> order;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        order.push_back(objects[i].get());
+        if (i % 5 == 0)
+            order.push_back(objects[(i * 2654435761u) % (i + 1)].get());
+        if (i % 97 == 0)
+            order.push_back(nullptr);
+    }
+    for (const auto& object : objects)
+        order.push_back(object.get());
+
+    Bytes expected;
+    std::map<const void*, uint16_t> index;
+    for (const SerialObject* object : order) {
+        if (!object) {
+            PutU16(expected, 0);
+            continue;
+        }
+        if (auto it = index.find(object); it != index.end()) {
+            PutU16(expected, it->second);
+            continue;
+        }
+        const RuntimeClass* cls = object->GetRuntimeClass();
+        if (auto it = index.find(cls); it != index.end()) {
+            PutU16(expected, uint16_t(0x8000 | it->second));
+        } else {
+            PutU16(expected, 0xFFFF);
+            PutU16(expected, cls->schema);
+            PutU16(expected, uint16_t(std::strlen(cls->name)));
+            const Bytes name = Ascii(cls->name);
+            expected.insert(expected.end(), name.begin(), name.end());
+            index[cls] = uint16_t(index.size() + 1);
+        }
+        index[object] = uint16_t(index.size() + 1);
+        const int32_t v = static_cast<const ArchiveTestKinded*>(object)->Value();
+        for (int b = 0; b < 4; ++b)
+            expected.push_back(uint8_t(uint32_t(v) >> (8 * b)));
+    }
+    ASSERT_LT(index.size(), 0x7FFFu);
+
+    const Bytes bytes = Store([&](Archive& ar) {
+        for (const SerialObject* object : order)
+            ar.WriteObject(object);
+    });
+    EXPECT_EQ(bytes, expected);
 }
