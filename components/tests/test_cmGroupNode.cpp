@@ -100,11 +100,12 @@ TEST(cmCombine, ModesOnTheCurrentHeight)
     EXPECT_EQ(kept, 0x111111u); // "no colour" is never stored
 }
 
-TEST(cmCombine, TheSelectFormGivesCombinesHeightsAndColoursBitForBit)
+TEST(cmCombine, TheSelectFormGivesCombinesHeightsAndColours)
 {
     // Every pair of awkward heights, below and from the node, for each mode as a constant and one
     // outside the list as a value, through scales and offsets that keep, negate, or land on no
-    // height; the colour handed on exactly where Combine hands it on.
+    // height; the colour handed on exactly where Combine hands it on. Heights agree bit for bit,
+    // NaN apart.
     const float values[] = {N, 0.0f, -0.0f, 1.5f, -2.25f, 1e-5f, 3e38f, -3e38f, INFINITY, -INFINITY, NAN, 9999998.0f};
     const struct {
         float zScale, zOffset;
@@ -118,8 +119,11 @@ TEST(cmCombine, TheSelectFormGivesCombinesHeightsAndColoursBitForBit)
                     const float general = Combine(current, node, mode, s.zScale, s.zOffset, 0x222222, &colour);
                     bool sets = false;
                     const float select = CombineSelect(current, node, mode, s.zScale, s.zOffset, sets);
-                    if ((std::memcmp(&general, &select, sizeof(float)) != 0 || sets != (colour == 0x222222)) &&
-                        differing++ < 5)
+                    // A NaN worked out afresh (infinity times 0) may take either sign as the compiler
+                    // orders the arithmetic; any two NaNs are the same no-height to every reader.
+                    const bool same = std::memcmp(&general, &select, sizeof(float)) == 0 ||
+                                      (std::isnan(general) && std::isnan(select));
+                    if ((!same || sets != (colour == 0x222222)) && differing++ < 5)
                         ADD_FAILURE() << "mode " << modeNumber << ": " << current << " below, " << node << " x "
                                       << s.zScale << " + " << s.zOffset << ": " << select << (sets ? " set" : "")
                                       << " against " << general << (colour == 0x222222 ? " set" : "");
