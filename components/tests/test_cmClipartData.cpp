@@ -482,3 +482,17 @@ TEST(cmClipartFile, AMasterRecordOverAGridWithANaNWritesTheSizeItAnnounces)
     EXPECT_EQ(gridtest::Cells(*readStream->GetModel()), gridtest::Cells(*node.GetMeshModel()));
     EXPECT_EQ(readStream->GetModel()->GetHeight(17, 9), gridtest::N);
 }
+
+TEST(cmClipartFile, AGridThatClaimsFourGigabytesIsRefusedWithoutTheirMemory)
+{
+    // A fuzzed file whose grid claims a raw size of 3.9 GB and a 4 GB dictionary over a stream of a
+    // few hundred bytes: the read fails, and the decoder's window stays within what the stream can
+    // expand to (the sanitized build aborted on the 3.9 GB request before).
+    std::ifstream in(std::string(CALVORA_TESTDATA) + "/fuzz/clipart/grid-claiming-four-gigabytes.bin",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    tfMemoryIO stream(std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    cmClipartFile file;
+    ASSERT_EQ(file.ReadIdentifier(&stream), tfOK);
+    EXPECT_NE(file.ReadAll(&stream), tfOK);
+}

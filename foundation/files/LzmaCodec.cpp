@@ -1,6 +1,7 @@
 #include "foundation/files/LzmaCodec.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -216,6 +217,18 @@ int LzmaUncompress(LzmaBlock& out, size_t maxLength, const uint8_t* src, size_t 
     return Uncompress(maxLength, src, srcLen, props, propsSize, grow, done);
 }
 
+size_t LzmaDecodeWindow(uint32_t dictionarySize, size_t maxLength, size_t srcLen)
+{
+    // A window no larger than the output never wraps, so a damaged dictionary size costs nothing;
+    // nor does a damaged stored size: the output can be no longer than the input can expand to.
+    // Each match of the longest length costs at least fourteen of the range coder's most likely
+    // decisions, about 0.3 bits, so one byte in yields well under 65536 bytes out.
+    constexpr size_t kMostExpansion = size_t(1) << 16, kExpansionSlack = size_t(1) << 20;
+    const size_t reachable =
+        srcLen < (SIZE_MAX - kExpansionSlack) / kMostExpansion ? srcLen * kMostExpansion + kExpansionSlack : SIZE_MAX;
+    return std::min<size_t>({size_t(dictionarySize), maxLength, reachable});
+}
+
 int LzmaUncompressAfterHead(uint8_t* head, size_t headSize, LzmaBlock& rest, size_t maxLength, const uint8_t* src,
                             size_t srcLen, const uint8_t* props, size_t propsSize)
 {
@@ -232,8 +245,7 @@ int LzmaUncompressAfterHead(uint8_t* head, size_t headSize, LzmaBlock& rest, siz
     LzmaDec_Construct(&decoder);
     if (const SRes result = LzmaDec_AllocateProbs(&decoder, props, unsigned(propsSize), &g_alloc); result != SZ_OK)
         return result;
-    // A window no larger than the output never wraps, so a damaged dictionary size costs nothing.
-    const size_t window = std::min<size_t>(stream.dicSize, maxLength);
+    const size_t window = LzmaDecodeWindow(stream.dicSize, maxLength, srcLen);
     std::unique_ptr<uint8_t, LzmaBlock::Free> dictionary(static_cast<uint8_t*>(std::malloc(window)));
     if (!dictionary) {
         LzmaDec_FreeProbs(&decoder, &g_alloc);

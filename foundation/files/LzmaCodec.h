@@ -63,11 +63,14 @@ int LzmaUncompress(LzmaBlock& out, size_t maxLength, const uint8_t* src, size_t 
 // only what follows into rest: a height grid's header apart from its cells, so that the cells can
 // become the grid's own memory as they are. maxLength counts head and rest together. rest.size is
 // the number of bytes decoded after the head; a stream that ends inside the head leaves it 0. The
-// decoder keeps a window of its own (the stream's dictionary, or maxLength when that is less) and
-// copies out of it; rest is allocated with std::malloc, and an output larger than a few megabytes
+// decoder keeps a window of its own (LzmaDecodeWindow) and copies out of it; rest is allocated with std::malloc, and an output larger than a few megabytes
 // reserves up to 64 MB at once, address space that only the decoded bytes ever touch.
 int LzmaUncompressAfterHead(uint8_t* head, size_t headSize, LzmaBlock& rest, size_t maxLength, const uint8_t* src,
                             size_t srcLen, const uint8_t* props, size_t propsSize);
+// The window LzmaUncompressAfterHead keeps: the stream's dictionary, or less where the output
+// cannot reach it (maxLength, or what srcLen bytes of stream can expand to), so that damaged sizes
+// cost no memory beyond the input's reach. It never wraps before the output is whole.
+size_t LzmaDecodeWindow(uint32_t dictionarySize, size_t maxLength, size_t srcLen);
 // The decoders' seams, as the compressors': tests plant failing ones, benchmarks time them apart.
 using LzmaDecompressor = int (*)(std::vector<uint8_t>& out, size_t maxLength, const uint8_t* src, size_t srcLen,
                                  const uint8_t* props, size_t propsSize);

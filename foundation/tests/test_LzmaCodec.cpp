@@ -218,3 +218,25 @@ TEST(LzmaCodec, DecodingAfterAHeadYieldsWhatTheVectorFormDoes)
     EXPECT_NE(LzmaUncompressAfterHead(head, 64, rest, raw.size(), p.bytes.data(), p.bytes.size(), p.props, 4), 0);
     EXPECT_EQ(rest.size, 0u);
 }
+
+TEST(LzmaCodec, ADamagedStoredSizeAndDictionaryCostNoMemoryBeyondTheInput)
+{
+    // A short stream that claims 3.9 GB and a 4 GB dictionary: the decoder's window is bounded by
+    // what the input can expand to, and the stream's end is the error (under the address
+    // sanitizer a window of the claimed size would abort the run).
+    const std::vector<uint8_t> raw = Sample();
+    Packed p = Pack(raw);
+    p.props[1] = p.props[2] = p.props[3] = p.props[4] = 0xFF;
+    p.bytes.resize(p.bytes.size() / 2);
+    uint8_t head[16] = {};
+    LzmaBlock rest;
+    EXPECT_NE(LzmaUncompressAfterHead(head, sizeof(head), rest, size_t(0xEBC8A070), p.bytes.data(), p.bytes.size(),
+                                      p.props, LzmaPropsSize),
+              0);
+    EXPECT_LE(rest.size, raw.size());
+    // The window of a 1015-byte stream claiming as much stays within its reach; a real stream's
+    // dictionary and size are kept.
+    EXPECT_LE(LzmaDecodeWindow(0xFFFFFFFFu, size_t(0xEBC8A070), 1015), size_t(1015) * 65536 + (size_t(1) << 20));
+    EXPECT_EQ(LzmaDecodeWindow(1u << 24, size_t(64) << 20, 9000), size_t(1) << 24);
+    EXPECT_EQ(LzmaDecodeWindow(1u << 24, 100000, 9000), 100000u);
+}
