@@ -51,6 +51,11 @@ private:
 void TintSelectedCells(const uint16_t* owners, int width, const uint8_t* base, uint8_t* display, uint32_t tint)
 {
     const uint8_t tints[3] = {uint8_t(tint >> 16), uint8_t(tint >> 8), uint8_t(tint)};
+    auto tintIfSelected = [&](int k) {
+        if (owners[k] & k3dColourSetterMap::SelectedMark)
+            for (int j = 0; j < 3; ++j)
+                display[3 * k + j] = uint8_t((base[3 * k + j] + tints[j] + 1) >> 1);
+    };
     int c = 0;
 #if defined(__SSE2__)
     alignas(16) uint8_t pattern[48];
@@ -68,9 +73,7 @@ void TintSelectedCells(const uint16_t* owners, int width, const uint8_t* base, u
             continue;
         if (selected != 0xFFFF) {
             for (int k = c; k < c + 16; ++k)
-                if (owners[k] & k3dColourSetterMap::SelectedMark)
-                    for (int j = 0; j < 3; ++j)
-                        display[3 * k + j] = uint8_t((base[3 * k + j] + tints[j] + 1) >> 1);
+                tintIfSelected(k);
             continue;
         }
         const __m128i* from = reinterpret_cast<const __m128i*>(base + 3 * c);
@@ -81,9 +84,7 @@ void TintSelectedCells(const uint16_t* owners, int width, const uint8_t* base, u
     }
 #endif
     for (; c < width; ++c)
-        if (owners[c] & k3dColourSetterMap::SelectedMark)
-            for (int j = 0; j < 3; ++j)
-                display[3 * c + j] = uint8_t((base[3 * c + j] + tints[j] + 1) >> 1);
+        tintIfSelected(c);
 }
 
 } // namespace
