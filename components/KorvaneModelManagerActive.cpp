@@ -208,19 +208,22 @@ bool KorvaneModelManager::DeactivateComponent(bool reactivate, bool commit)
         UpdateBounds();
         return true;
     }
-    cmInstanceNode* made =
-        AddComponentFromRelief(base, active->GetCombineMode(), false, active->GetName(), false, active, false, false);
-    base->Reset(utFloatGrid::NoValue);
-    base->OnModified(false);
+    // The edit ends before the component is made: out of the tree, the node asks no more for the
+    // base, whose cells become the component's; the next edit makes a base anew.
+    GUID before = GUID::Null();
+    GetPrevSiblingId(cmActiveComponentId(), before);
+    std::unique_ptr<cmObjectNode> node = RemoveNode(cmActiveComponentId());
+    if (!node)
+        return false;
+    const cmObjectNode* after = before.IsNull() ? nullptr : FindNodeById(before);
+    cmInstanceNode* made = AddComponentFromRelief(std::move(m_editBaseRelief), active->GetCombineMode(), false,
+                                                  active->GetName(), false, after, false, false);
     if (made) {
         made->CopyFrom(active);
         made->SetId(keptId);
         made->UpdateWorldBounds();
         RestoreComponentPreview(made, active);
     }
-    std::unique_ptr<cmObjectNode> node = RemoveNode(cmActiveComponentId());
-    if (!node)
-        return false;
     // Data too thin for a component leaves the edit with the old component deleted.
     RemoveActivePreview(active);
     if (made)

@@ -141,17 +141,19 @@ cmInstanceNode* KorvaneModelManager::AddReliefComponent(cmMeshModel* relief, boo
     if (lastRow < rows - 3)
         lastRow += WideningCells;
     const bool whole = first == 0 && firstRow == 0 && last == columns - 1 && lastRow == rows - 1;
+    // Heights taken whole were checked above: only a repair there left their range unknown. A
+    // section holds every cell with height of a relief found valid, so the relief's range, cached
+    // by the check, is the section's too; a bound of zero is left to the check, whose sign of
+    // zero depends on the order it meets the cells in. The range is read before a relief going
+    // away hands its cells over.
+    float lowest = 0.0f, highest = 0.0f;
+    const bool knownRange = valid && !written && !(reliefGoesAway && whole) && relief->GetMinMaxZ(lowest, highest) &&
+                            lowest != 0.0f && highest != 0.0f;
     std::unique_ptr<cmMeshModel> copy = reliefGoesAway ? relief->TakeSection(first, firstRow, last, lastRow)
                                                        : relief->CreateSectionCopy(first, firstRow, last, lastRow);
     if (!copy)
         return nullptr;
-    // Heights taken whole were checked above: only a repair there left their range unknown. A
-    // section holds every cell with height of a relief found valid, so the relief's range, cached
-    // by the check, is the section's too; a bound of zero is left to the check, whose sign of
-    // zero depends on the order it meets the cells in.
-    float lowest = 0.0f, highest = 0.0f;
-    if (valid && !written && !(reliefGoesAway && whole) && relief->GetMinMaxZ(lowest, highest) && lowest != 0.0f &&
-        highest != 0.0f)
+    if (knownRange)
         copy->NoteWrittenRange(lowest, highest);
     else if (!(reliefGoesAway && whole && valid))
         copy->CheckValid();

@@ -989,18 +989,26 @@ std::unique_ptr<cmMeshModel> cmMeshModel::CreateSectionCopy(int firstColumn, int
 
 std::unique_ptr<cmMeshModel> cmMeshModel::TakeSection(int firstColumn, int firstRow, int lastColumn, int lastRow)
 {
-    const int n = GetColumns(), m = GetRows();
-    if (firstColumn != 0 || firstRow != 0 || lastColumn != n - 1 || lastRow != m - 1 || n < 2 || m < 2)
-        return CreateSectionCopy(firstColumn, firstRow, lastColumn, lastRow);
+    const int columns = GetColumns(), rows = GetRows();
+    if (firstColumn < 0 || firstColumn >= lastColumn || lastColumn >= columns || firstRow < 0 || firstRow >= lastRow ||
+        lastRow >= rows)
+        return nullptr;
     // A fresh grid of this class, as CreateSectionCopy's is, then given these heights.
     std::unique_ptr<cmMeshModel> section = CreateEmpty(1, 1, 1.0, 1.0);
     if (!section)
         return nullptr;
+    const int n = lastColumn - firstColumn + 1, m = lastRow - firstRow + 1;
+    const bool whole = n == columns && m == rows;
     const float width = static_cast<float>(n) * m_cellSizeX, height = static_cast<float>(m) * m_cellSizeY;
     const float x = m_originX + static_cast<float>(firstColumn) * m_cellSizeX;
     const float y = m_originY + static_cast<float>(firstRow) * m_cellSizeY;
     const float zBase = m_zBase;
     section->Swap(this);
+    if (!whole) {
+        section->CropCellsInPlace(firstColumn, firstRow, n, m);
+        // Cells left out may have held the range's ends.
+        section->InvalidateMinMax();
+    }
     // The sizes a new grid of that real size takes (Initialise's), not this grid's own.
     section->m_realWidth = width;
     section->m_realHeight = height;

@@ -242,9 +242,10 @@ public:
     bool Crop(int firstColumn, int firstRow, int lastColumn, int lastRow);
     // A new grid holding a copy of the inclusive range, at least two columns and two rows.
     std::unique_ptr<cmMeshModel> CreateSectionCopy(int firstColumn, int firstRow, int lastColumn, int lastRow) const;
-    // CreateSectionCopy's section of a grid that is going away: when the range is the whole grid
-    // its heights move into the section (with their cached range) rather than being copied, and
-    // this grid is left holding one cell. The section is the same either way.
+    // CreateSectionCopy's section of a grid that is going away, made of this grid's own cells
+    // (cropped in place, or all of them with their cached range when the range is the whole grid)
+    // rather than fresh memory; this grid is left holding one cell. The section is otherwise the
+    // copy's, bit for bit.
     std::unique_ptr<cmMeshModel> TakeSection(int firstColumn, int firstRow, int lastColumn, int lastRow);
     // The heights between bottom and top, measured from bottom; none unless top > bottom and the
     // slab meets the grid's range.

@@ -403,11 +403,13 @@ TEST_F(ActiveTest, AComponentWithoutHeightsOverTheBlockCannotBeEdited)
     for (int r = 10; r < 30; ++r)
         for (int c = 10; c < 30; ++c)
             base->SetHeight(c, r, 1.5f);
+    // The base's cells go to the component.
+    const gePoint2 inside = base->CellToWorld(20, 20);
     ASSERT_TRUE(manager.FinishComponentEditing(true));
     auto* made = dynamic_cast<cmInstanceNode*>(manager.FindNodeById(emptyId));
     ASSERT_TRUE(made);
     EXPECT_FALSE(made->IsMissingMaster());
-    EXPECT_NEAR(HeightOf(made, base->CellToWorld(20, 20)), 1.5f, 1e-3);
+    EXPECT_NEAR(HeightOf(made, inside), 1.5f, 1e-3);
 }
 
 TEST_F(ActiveTest, ANewComponentLeftEmptyGoesWithItsStandIn)

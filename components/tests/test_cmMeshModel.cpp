@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -379,6 +380,102 @@ TEST(cmMeshModel, CropAndSectionCopies)
     EXPECT_EQ(grid->GetRealWidth(), 0.5f);
     EXPECT_EQ(grid->GetOriginX(), 10.5f);
     EXPECT_EQ(grid->GetZBase(), 5.0f);
+}
+
+namespace {
+
+// A grid that shows the check's mark, and whose sections are of its own class.
+class MarkedGrid : public cmMeshModel {
+public:
+    using cmMeshModel::cmMeshModel;
+    std::unique_ptr<cmMeshModel> CreateEmpty(int columns, int rows, double width, double height) const override
+    {
+        auto grid = std::make_unique<MarkedGrid>();
+        if (!grid->Initialise(columns, rows, width, height))
+            return nullptr;
+        return grid;
+    }
+    bool Marked() const { return CellsCheckedSinceWritten(); }
+};
+
+std::unique_ptr<MarkedGrid> MakeAwkwardGrid(int columns, int rows, uint32_t seed)
+{
+    auto grid = std::make_unique<MarkedGrid>(columns, rows, columns, rows);
+    std::unique_ptr<cmMeshModel> random = MakeRandomGrid(columns, rows, seed);
+    float* cells = grid->GetData();
+    std::copy_n(random->GetData(), grid->GetCellCount(), cells);
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(), -0.0f, std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), N,     0.0f};
+    for (int64_t i = 0; i < grid->GetCellCount(); i += 5)
+        cells[i] = odd[(i / 5) % 6];
+    // Extremes in the first cell, outside most sections: a range cached over the whole grid
+    // would be wrong for them.
+    cells[0] = -1000.0f;
+    grid->InvalidateMinMax();
+    grid->SetRealSize(0.3f * columns, 0.7f * rows);
+    grid->SetOrigin(10.3f, -4.1f, 2.5f);
+    return grid;
+}
+
+uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+} // namespace
+
+// Taking a section out of a grid going away gives the copy's section bit for bit: cells, frame,
+// range and the check's mark, the class too.
+TEST(cmMeshModel, ATakenSectionIsTheSectionCopy)
+{
+    struct Case {
+        int columns, rows;
+        cmCellRect range; // left, top, right, bottom
+    } cases[] = {
+        {7, 5, {0, 4, 6, 0}},             // whole
+        {7, 5, {2, 4, 6, 1}},             // the lower left cut off
+        {7, 5, {1, 3, 5, 1}},             // inside
+        {7, 5, {0, 2, 3, 0}},             // the first cells kept
+        {7, 5, {0, 3, 6, 0}},             // every column, one row fewer
+        {7, 5, {3, 4, 4, 0}},             // two columns
+        {1200, 900, {5, 880, 1100, 7}},   // a block large enough to be mapped apart
+        {1200, 900, {0, 899, 1199, 450}}, // the upper half
+    };
+    for (const Case& each : cases) {
+        const cmCellRect& range = each.range;
+        SCOPED_TRACE(::testing::Message() << each.columns << "x" << each.rows << " " << range.left << ","
+                                          << range.bottom << " to " << range.right << "," << range.top);
+        for (bool ranged : {false, true}) {
+            SCOPED_TRACE(ranged);
+            std::unique_ptr<MarkedGrid> kept = MakeAwkwardGrid(each.columns, each.rows, 7);
+            std::unique_ptr<MarkedGrid> going = MakeAwkwardGrid(each.columns, each.rows, 7);
+            float lo = 0, hi = 0;
+            if (ranged) { // a cached range the taken section must not keep unless whole
+                ASSERT_TRUE(kept->GetMinMaxZ(lo, hi));
+                ASSERT_TRUE(going->GetMinMaxZ(lo, hi));
+            }
+            std::unique_ptr<cmMeshModel> copy =
+                kept->CreateSectionCopy(range.left, range.bottom, range.right, range.top);
+            std::unique_ptr<cmMeshModel> taken = going->TakeSection(range.left, range.bottom, range.right, range.top);
+            ASSERT_TRUE(copy && taken);
+            ASSERT_TRUE(dynamic_cast<MarkedGrid*>(taken.get()));
+            ASSERT_EQ(taken->GetColumns(), copy->GetColumns());
+            ASSERT_EQ(taken->GetRows(), copy->GetRows());
+            EXPECT_EQ(std::memcmp(taken->GetData(), copy->GetData(), sizeof(float) * copy->GetCellCount()), 0);
+            for (auto field : {&cmMeshModel::GetRealWidth, &cmMeshModel::GetRealHeight, &cmMeshModel::GetCellSizeX,
+                               &cmMeshModel::GetCellSizeY, &cmMeshModel::GetOriginX, &cmMeshModel::GetOriginY,
+                               &cmMeshModel::GetZBase})
+                EXPECT_EQ(Bits(((*taken).*field)()), Bits(((*copy).*field)()));
+            EXPECT_EQ(static_cast<MarkedGrid&>(*taken).Marked(), static_cast<MarkedGrid&>(*copy).Marked());
+            float takenLo = 0, takenHi = 0, copyLo = 0, copyHi = 0;
+            EXPECT_EQ(taken->GetMinMaxZ(takenLo, takenHi), copy->GetMinMaxZ(copyLo, copyHi));
+            EXPECT_EQ(Bits(takenLo), Bits(copyLo));
+            EXPECT_EQ(Bits(takenHi), Bits(copyHi));
+            // The grid gone away holds one cell.
+            EXPECT_EQ(going->GetCellCount(), 1);
+        }
+    }
+    auto small = MakeGrid(3, 3);
+    EXPECT_EQ(small->TakeSection(1, 0, 1, 2), nullptr); // one column
+    EXPECT_EQ(small->TakeSection(0, 1, 3, 2), nullptr); // outside
+    EXPECT_EQ(small->GetCellCount(), 9);
 }
 
 TEST(cmMeshModel, FindDataExtents)

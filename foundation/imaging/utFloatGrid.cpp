@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform/System.h"
@@ -105,6 +106,27 @@ void utFloatGrid::AdoptCells(Cells cells, int width, int height)
     m_cells = std::move(cells);
     m_width = width;
     m_height = height;
+}
+
+void utFloatGrid::CropCellsInPlace(int firstColumn, int firstRow, int width, int height)
+{
+    NoteCellsWritten();
+    float* cells = m_cells.get();
+    // Each row lands at or before where it was read, and after every row written before it, so
+    // rows moved in order read nothing already overwritten.
+    for (int r = 0; r < height; ++r) {
+        const float* from = cells + firstColumn + static_cast<int64_t>(firstRow + r) * m_width;
+        float* to = cells + static_cast<int64_t>(r) * width;
+        if (from != to)
+            std::memmove(to, from, static_cast<size_t>(width) * sizeof(float));
+    }
+    m_width = width;
+    m_height = height;
+    // The block shrinks where it lies; should it not, the larger one serves as well.
+    if (void* shrunk = std::realloc(cells, static_cast<size_t>(width) * height * sizeof(float))) {
+        (void)m_cells.release();
+        m_cells.reset(static_cast<float*>(shrunk));
+    }
 }
 
 void utFloatGrid::Fill(float value)

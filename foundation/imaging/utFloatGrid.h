@@ -78,6 +78,10 @@ protected:
     // Takes cells, width x height of them at least, in place of its own, which are freed; the
     // caller has checked the size (both positive, below 2^30 cells).
     void AdoptCells(Cells cells, int width, int height);
+    // Keeps only the width x height cells from (firstColumn, firstRow) on, moved to the front of
+    // the same block, which then shrinks to them: a grid going away hands over its data without
+    // fresh memory. The caller has checked that the range lies inside the grid.
+    void CropCellsInPlace(int firstColumn, int firstRow, int width, int height);
     // The mark of a pass over the cells, held until anything may write them.
     void MarkCellsChecked() { m_cellsChecked.store(true, std::memory_order_relaxed); }
     bool CellsCheckedSinceWritten() const { return m_cellsChecked.load(std::memory_order_relaxed); }
