@@ -411,8 +411,14 @@ bool cmMeshModel::SetLowest(int column, int row, float value)
 
 void cmMeshModel::Reset(float value)
 {
+    // The range goes before the cells are written; cells filled with value and unwritten since
+    // are left as they are.
+    const bool filled = FilledSinceWritten(value);
     InvalidateMinMax();
-    Fill(value);
+    if (filled)
+        NoteCellsFilled(value);
+    else
+        Fill(value);
     // Every cell is value: what a check would find is known without a pass (a NaN would be
     // repaired, so that is left to the check).
     if (IsEmpty() || std::isnan(value))

@@ -1,6 +1,7 @@
 #include "foundation/imaging/utFloatGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -129,10 +130,17 @@ void utFloatGrid::CropCellsInPlace(int firstColumn, int firstRow, int width, int
     }
 }
 
+bool utFloatGrid::SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
 void utFloatGrid::Fill(float value)
 {
+    // The cells a fill left unwritten hold value still: only the other marks go.
+    const bool filled = FilledSinceWritten(value);
     NoteCellsWritten();
-    std::fill_n(m_cells.get(), GetCellCount(), value);
+    if (!filled)
+        std::fill_n(m_cells.get(), GetCellCount(), value);
+    if (!IsEmpty())
+        NoteCellsFilled(value);
 }
 
 void utFloatGrid::ReplaceValue(float oldValue, float newValue)

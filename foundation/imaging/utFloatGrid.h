@@ -4,7 +4,9 @@
 // (IsEmpty), and every operation on an empty grid, or between grids of different sizes, does
 // nothing and answers false. Every way of writing the cells (the writable GetData, SetHeight,
 // Fill, ReplaceValue, copies and exchanges of cells) takes away the mark a sub-class may set after
-// a pass over them (MarkCellsChecked), so that the pass need not be repeated over unwritten cells.
+// a pass over them (MarkCellsChecked), so that the pass need not be repeated over unwritten cells,
+// and the mark of a fill: filling cells again with the value they were filled with, unwritten
+// since, takes no pass.
 
 #include <atomic>
 #include <cstdint>
@@ -83,22 +85,40 @@ protected:
     // fresh memory. The caller has checked that the range lies inside the grid.
     void CropCellsInPlace(int firstColumn, int firstRow, int width, int height);
     // The mark of a pass over the cells, held until anything may write them.
-    void MarkCellsChecked() { m_cellsChecked.store(true, std::memory_order_relaxed); }
-    bool CellsCheckedSinceWritten() const { return m_cellsChecked.load(std::memory_order_relaxed); }
-    // Takes the mark away; only read and written when set, since threads drawing into one grid
+    void MarkCellsChecked()
+    {
+        m_marks.store(m_marks.load(std::memory_order_relaxed) | CheckedMark, std::memory_order_relaxed);
+    }
+    bool CellsCheckedSinceWritten() const { return m_marks.load(std::memory_order_relaxed) & CheckedMark; }
+    // Every cell holds value, bit for bit, as a fill left them: nothing has written them since.
+    bool FilledSinceWritten(float value) const
+    {
+        return (m_marks.load(std::memory_order_relaxed) & FilledMark) && SameBits(m_filledWith, value);
+    }
+    // For a caller that knows every cell holds value (a fill of its own, unwritten since).
+    void NoteCellsFilled(float value)
+    {
+        m_filledWith = value;
+        m_marks.store(m_marks.load(std::memory_order_relaxed) | FilledMark, std::memory_order_relaxed);
+    }
+    // Takes the marks away; only read and written when set, since threads drawing into one grid
     // together all ask for its cells.
     void NoteCellsWritten()
     {
-        if (m_cellsChecked.load(std::memory_order_relaxed))
-            m_cellsChecked.store(false, std::memory_order_relaxed);
+        if (m_marks.load(std::memory_order_relaxed))
+            m_marks.store(0, std::memory_order_relaxed);
     }
 
 private:
+    static constexpr uint8_t CheckedMark = 1, FilledMark = 2;
+
+    static bool SameBits(float a, float b);
     bool SameSize(const utFloatGrid& other) const;
     bool Make(int width, int height, bool zeroed);
 
     Cells m_cells;
     int m_width = 0;
     int m_height = 0;
-    std::atomic<bool> m_cellsChecked{false};
+    std::atomic<uint8_t> m_marks{0};
+    float m_filledWith = 0.0f; // while FilledMark stands
 };

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
 
 #include "foundation/files/utFFL.h"
 
@@ -13,6 +19,11 @@ class CachingGrid : public utFloatGrid {
 public:
     using utFloatGrid::utFloatGrid;
     int resets = 0;
+
+    using utFloatGrid::AdoptCells;
+    using utFloatGrid::CropCellsInPlace;
+    using utFloatGrid::FilledSinceWritten;
+    using utFloatGrid::SwapCells;
 
 protected:
     void ResetHeightRange() override { ++resets; }
@@ -147,3 +158,53 @@ TEST(FileCommandList, AddAndFind)
 }
 
 } // namespace
+
+// A fill over cells a fill left with the same bits, unwritten since, takes no pass; every way of
+// writing them makes the next fill write again.
+TEST(FloatGrid, AFillMarkStandsUntilTheCellsAreWritten)
+{
+    const float quiet = std::numeric_limits<float>::quiet_NaN();
+    for (float value : {utFloatGrid::NoValue, 0.0f, -0.0f, quiet, -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(value);
+        CachingGrid grid(4, 3, value);
+        EXPECT_TRUE(grid.FilledSinceWritten(value));
+        EXPECT_FALSE(grid.FilledSinceWritten(std::copysign(0.0f, -std::copysign(1.0f, value)))); // +0 is not -0
+        EXPECT_FALSE(grid.FilledSinceWritten(std::bit_cast<float>(std::bit_cast<uint32_t>(value) ^ 1)));
+    }
+    CachingGrid other(4, 3, 5.0f);
+    const std::pair<std::string, std::function<void(CachingGrid&)>> writers[] = {
+        {"SetHeight", [](CachingGrid& g) { g.SetHeight(1, 1, 2.0f); }},
+        {"GetData", [](CachingGrid& g) { g.GetData()[5] = 2.0f; }},
+        {"CopyFrom", [&](CachingGrid& g) { g.CopyFrom(&other); }},
+        {"CopyTo", [&](CachingGrid& g) { other.CopyTo(&g); }},
+        {"ReplaceValue", [](CachingGrid& g) { g.ReplaceValue(1.0f, 2.0f); }},
+        {"Fill", [](CachingGrid& g) { g.Fill(2.0f); }},
+        {"SwapCells", [&](CachingGrid& g) { g.SwapCells(other); }},
+        {"AdoptCells",
+         [](CachingGrid& g) {
+             utFloatGrid::Cells cells(static_cast<float*>(std::malloc(12 * sizeof(float))));
+             std::fill_n(cells.get(), 12, 2.0f);
+             g.AdoptCells(std::move(cells), 4, 3);
+         }},
+        {"CropCellsInPlace", [](CachingGrid& g) { g.CropCellsInPlace(1, 1, 2, 2); }},
+        {"Create", [](CachingGrid& g) { g.Create(4, 3); }},
+    };
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        CachingGrid grid(4, 3, 1.0f);
+        other.Fill(5.0f);
+        write(grid);
+        EXPECT_FALSE(grid.FilledSinceWritten(1.0f));
+        grid.Fill(1.0f);
+        EXPECT_TRUE(grid.FilledSinceWritten(1.0f));
+        EXPECT_EQ(Cells(grid), std::vector<float>(size_t(grid.GetCellCount()), 1.0f));
+    }
+    // A fill of the same value takes no pass: a write through cells taken before the first fill
+    // is not undone (no writer of this class does that).
+    CachingGrid grid(4, 3, 0.0f);
+    float* cells = grid.GetData();
+    grid.Fill(1.0f);
+    cells[0] = 3.0f;
+    grid.Fill(1.0f);
+    EXPECT_EQ(grid.GetData()[0], 3.0f);
+}
