@@ -320,10 +320,9 @@ void cmMeshModel::InvalidateMinMax()
 
 void cmMeshModel::ForgetRange()
 {
-    const bool checked = CellsCheckedSinceWritten();
+    const uint8_t marks = CellMarks();
     InvalidateMinMax();
-    if (checked)
-        MarkCellsChecked();
+    PutBackCellMarks(marks);
 }
 
 void cmMeshModel::OnModified(bool) {}

@@ -97,7 +97,7 @@ public:
     virtual bool GetTrueMinMaxZ(float& minimum, float& maximum, const cmCellRect& rect) const;
     virtual void InvalidateMinMax();
     // InvalidateMinMax for a caller that wrote no cell: the cached range goes, a check's record of
-    // the cells stays.
+    // the cells and the mark of a fill stay.
     void ForgetRange();
     virtual float GetThickness() const { return 0.0f; }
     virtual float GetSurfaceZ() const { return 0.0f; }

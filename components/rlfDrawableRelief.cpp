@@ -125,7 +125,8 @@ void rlfDrawableRelief::SetMaterial(float surfaceZ, float thickness, bool slab)
     m_surfaceZ = surfaceZ;
     m_thickness = thickness;
     m_slab = slab;
-    InvalidateMinMax();
+    // The bounds depend on the material, the cells not: what is known of them stays.
+    ForgetRange();
 }
 
 void rlfDrawableRelief::SetTextureImage(k3dTextureImage* image)

@@ -822,6 +822,10 @@ TEST(cmMeshModel, RangeAndTransparencyAfterResetAndAfterACheckAgreeWithAScan)
         grid->SetHeight(299, 269, -40.0f);
         expectAsAScan(*grid);
         grid->Reset(value);
+        EXPECT_EQ(std::bit_cast<uint32_t>(grid->Get(299, 269)), std::bit_cast<uint32_t>(value)); // filled again
+        grid->Add(1.0f);
+        grid->Reset(value);
+        EXPECT_EQ(std::bit_cast<uint32_t>(grid->Get(3, 3)), std::bit_cast<uint32_t>(value));
         grid->GetData()[0] = std::nanf(""); // no height, yet not transparent
         grid->InvalidateMinMax();
         expectAsAScan(*grid);

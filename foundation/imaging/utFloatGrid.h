@@ -101,6 +101,10 @@ protected:
         m_filledWith = value;
         m_marks.store(m_marks.load(std::memory_order_relaxed) | FilledMark, std::memory_order_relaxed);
     }
+    // The marks as they stand, for a caller that writes no cell to put back after forgetting
+    // what it caches.
+    uint8_t CellMarks() const { return m_marks.load(std::memory_order_relaxed); }
+    void PutBackCellMarks(uint8_t marks) { m_marks.store(marks, std::memory_order_relaxed); }
     // Takes the marks away; only read and written when set, since threads drawing into one grid
     // together all ask for its cells.
     void NoteCellsWritten()
