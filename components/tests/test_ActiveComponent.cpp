@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include <algorithm>
 #include <optional>
@@ -317,6 +318,62 @@ TEST_F(ActiveTest, FinishingWithChangeKeepsTheIdAndUndoBringsTheOldHeightsBack)
     ASSERT_TRUE(manager.FindNodeById(id));
     EXPECT_NEAR(HeightOf(manager.FindNodeById(id), {14, 24}), 5.5f, 1e-3);
     EXPECT_EQ(manager.GetRoot().GetCount(), 1u);
+}
+
+// The component a kept edit makes takes the place of the one edited, first or between others, and
+// holds the edit base's section as a copy of it would: the same heights, bit for bit, and frame.
+// The base is then blank until the next edit, of the working relief's frame.
+TEST_F(ActiveTest, AKeptEditsComponentHoldsTheBaseAsACopyOfItWould)
+{
+    auto gridOf = [&](const cmObjectNode* node) {
+        const auto* instance = dynamic_cast<const cmInstanceNode*>(node);
+        cmObjectNode* master = instance ? manager.GetMaster(instance->GetMasterId()) : nullptr;
+        return master ? master->GetMeshModel() : nullptr;
+    };
+    for (int edited : {0, 1}) {
+        SCOPED_TRACE(edited);
+        cmInstanceNode* boxes[] = {AddBox("A", boxA, 2.0f), AddBox("B", boxB, 1.0f), AddBox("C", boxA, 0.5f)};
+        const GUID id = boxes[edited]->GetId();
+        const std::vector<GUID> order = TopIds();
+        ASSERT_TRUE(manager.ActivateComponent(id, false));
+        EditBase(geBox2({13, 23}, {24, 27}), -0.75f);
+        cmMeshModel* base = manager.GetEditBaseRelief();
+        base->SetHeight(base->GetColumns() / 2, base->GetRows() / 2, -0.0f);
+        const std::unique_ptr<cmMeshModel> kept = base->Clone(true);
+        ASSERT_TRUE(manager.FinishComponentEditing(true));
+        EXPECT_EQ(TopIds(), order);
+
+        const cmMeshModel* working = manager.GetWorkingRelief();
+        base = manager.GetEditBaseRelief();
+        ASSERT_TRUE(base && base->SameSize(*working));
+        EXPECT_TRUE(base->IsTransparent());
+        using Field = float (cmMeshModel::*)() const;
+        const Field fields[] = {&cmMeshModel::GetCellSizeX, &cmMeshModel::GetCellSizeY, &cmMeshModel::GetOriginX,
+                                &cmMeshModel::GetOriginY,   &cmMeshModel::GetRealWidth, &cmMeshModel::GetRealHeight,
+                                &cmMeshModel::GetZBase};
+        for (Field field : fields)
+            EXPECT_EQ(std::bit_cast<uint32_t>((base->*field)()), std::bit_cast<uint32_t>((working->*field)()));
+
+        // The copy's way: a component from a relief that stays.
+        cmInstanceNode* twin =
+            manager.AddComponentFromRelief(kept.get(), cmCombineMode::Add, true, "Twin", false, nullptr, false, false);
+        cmMeshModel* made = gridOf(manager.FindNodeById(id));
+        cmMeshModel* copied = gridOf(twin);
+        ASSERT_TRUE(made && copied);
+        ASSERT_EQ(made->GetColumns(), copied->GetColumns());
+        ASSERT_EQ(made->GetRows(), copied->GetRows());
+        EXPECT_LT(made->GetCellCount(), base->GetCellCount());
+        EXPECT_EQ(std::memcmp(made->GetData(), copied->GetData(), sizeof(float) * made->GetCellCount()), 0);
+        for (Field field : fields)
+            EXPECT_EQ(std::bit_cast<uint32_t>((made->*field)()), std::bit_cast<uint32_t>((copied->*field)()));
+        float lo = 0, hi = 0, copiedLo = 0, copiedHi = 0;
+        EXPECT_EQ(made->GetMinMaxZ(lo, hi), copied->GetMinMaxZ(copiedLo, copiedHi));
+        EXPECT_EQ(std::bit_cast<uint32_t>(lo), std::bit_cast<uint32_t>(copiedLo));
+        EXPECT_EQ(std::bit_cast<uint32_t>(hi), std::bit_cast<uint32_t>(copiedHi));
+        manager.DeleteComponentWithId(twin->GetId(), false);
+        for (const GUID& each : order)
+            manager.DeleteComponentWithId(each, false);
+    }
 }
 
 // The edit base holds what the component does to the surface (negative heights for Subtract),
