@@ -1161,25 +1161,56 @@ inline float InterpolateInCell(const float* row0, const float* row1, int c0, int
 }
 
 // Four floats (and four comparison masks, four doubles) as one value of the compiler's vector
-// extension: each operation is the scalar one lane by lane, rounded alike.
+// extension: each operation is the scalar one lane by lane, rounded alike, whatever the width
+// and the instructions that carry it.
 typedef float Floats4 __attribute__((vector_size(16)));
 typedef int32_t Masks4 __attribute__((vector_size(16)));
 typedef double Doubles4 __attribute__((vector_size(32)));
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef int32_t Masks8 __attribute__((vector_size(32)));
+typedef double Doubles8 __attribute__((vector_size(64)));
 
-// EdgeLerp four at a time: the holes taken as 0 for the arithmetic, which is then EdgeLerp's, and
+// The lane functions are inlined into each caller, so a wide vector never crosses a call (the
+// warning comes at the end of the file, where the templates are instantiated).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// EdgeLerp lane by lane: the holes taken as 0 for the arithmetic, which is then EdgeLerp's, and
 // the hole rule chosen after.
-[[gnu::always_inline]] inline Floats4 EdgeLerp4(Floats4 a, Floats4 b, Floats4 t)
+template <class F> [[gnu::always_inline]] inline F EdgeLerpLanes(F a, F b, F t)
 {
-    const Floats4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    const Floats4 none = {NoValue, NoValue, NoValue, NoValue};
-    const Masks4 aHole = a == none, bHole = b == none;
-    const Floats4 from = aHole ? zero : a, to = bHole ? zero : b;
-    const Floats4 difference = to - from;
-    const Floats4 step = t * difference;
-    const Floats4 value = from + step;
-    const Masks4 aLow = ~(a > 1e-5f), bLow = ~(b > 1e-5f), early = ~(t < 0.05f), late = ~(t > 0.95f);
-    const Masks4 hole = (aHole & (bHole | bLow | late)) | (~aHole & bHole & (aLow | early));
+    const F zero = {};
+    const F none = zero + NoValue;
+    const auto aHole = a == none, bHole = b == none;
+    const F from = aHole ? zero : a, to = bHole ? zero : b;
+    const F difference = to - from;
+    const F step = t * difference;
+    const F value = from + step;
+    const auto aLow = ~(a > 1e-5f), bLow = ~(b > 1e-5f), early = ~(t < 0.05f), late = ~(t > 0.95f);
+    const auto hole = (aHole & (bHole | bLow | late)) | (~aHole & bHole & (aLow | early));
     return hole ? none : value;
+}
+
+// InterpolateInCell lane by lane at X fractions fx and Y fractions fy, NoValue where on is 0.
+// Its shortcut on a sample point is not taken: there, among four plain heights, every step adds
+// 0 times a finite difference to z00, which is z00 again (a -0 aside, which the shortcut leaves
+// to this arithmetic too).
+template <class F, class D, class M>
+[[gnu::always_inline]] inline F InterpolateLanes(F z00, F z10, F z01, F z11, F fx, F fy, M on)
+{
+    const F none = F{} + NoValue;
+    const F xFirst = EdgeLerpLanes(EdgeLerpLanes(z00, z10, fx), EdgeLerpLanes(z01, z11, fx), fy);
+    const F yFirst = EdgeLerpLanes(EdgeLerpLanes(z00, z01, fy), EdgeLerpLanes(z10, z11, fy), fx);
+    const D sum = __builtin_convertvector(xFirst, D) + __builtin_convertvector(yFirst, D);
+    const F mean = __builtin_convertvector(sum / 2.0, F);
+    const F value = xFirst == none ? yFirst : yFirst == none ? xFirst : mean;
+    return on != 0 ? value : none;
+}
+
+template <class V> [[gnu::always_inline]] inline V LoadLanes(const void* from)
+{
+    V v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
 }
 
 // The four heights around each of a piece of points of one row, their X fractions, and whether
@@ -1191,32 +1222,72 @@ struct CellCorners {
 };
 
 // InterpolateInCell for each of n points at the row's Y fraction ty (NoValue off the grid), four
-// at a time. Its shortcut on a sample point is not taken: there, among four plain heights, every
-// step adds 0 times a finite difference to z00, which is z00 again (a -0 aside, which the
-// shortcut leaves to this arithmetic too).
+// at a time.
 void InterpolateCorners(const CellCorners& in, int n, float ty, float* out)
 {
-    const Floats4 none = {NoValue, NoValue, NoValue, NoValue};
-    const Floats4 fy = {ty, ty, ty, ty};
-    auto load = [](const float* from) {
-        Floats4 v;
-        std::memcpy(&v, from, sizeof v);
-        return v;
-    };
+    const Floats4 fy = Floats4{} + ty;
     for (int i = 0; i < n; i += 4) {
-        const Floats4 z00 = load(in.z00 + i), z10 = load(in.z10 + i), z01 = load(in.z01 + i), z11 = load(in.z11 + i);
-        const Floats4 fx = load(in.tx + i);
-        Masks4 on;
-        std::memcpy(&on, in.on + i, sizeof on);
-        const Floats4 xFirst = EdgeLerp4(EdgeLerp4(z00, z10, fx), EdgeLerp4(z01, z11, fx), fy);
-        const Floats4 yFirst = EdgeLerp4(EdgeLerp4(z00, z01, fy), EdgeLerp4(z10, z11, fy), fx);
-        const Doubles4 sum = __builtin_convertvector(xFirst, Doubles4) + __builtin_convertvector(yFirst, Doubles4);
-        const Floats4 mean = __builtin_convertvector(sum / 2.0, Floats4);
-        const Floats4 value = xFirst == none ? yFirst : yFirst == none ? xFirst : mean;
-        const Floats4 result = on != 0 ? value : none;
+        const Floats4 result = InterpolateLanes<Floats4, Doubles4>(
+            LoadLanes<Floats4>(in.z00 + i), LoadLanes<Floats4>(in.z10 + i), LoadLanes<Floats4>(in.z01 + i),
+            LoadLanes<Floats4>(in.z11 + i), LoadLanes<Floats4>(in.tx + i), fy, LoadLanes<Masks4>(in.on + i));
         std::memcpy(out + i, &result, sizeof result);
     }
 }
+
+// InterpolateInCell at n located columns [i0, i0 + n) of rows row0 and row1 at the Y fraction ty,
+// the lanes of F at a time; a last part piece is padded with lanes off the grid.
+template <class F, class D, class M>
+[[gnu::always_inline]] inline void InterpolateColumnLanes(const float* row0, const float* row1, float ty,
+                                                          const cmLocatedColumns& at, int i0, int n, float* out)
+{
+    constexpr int W = sizeof(F) / sizeof(float);
+    const int32_t* c0 = at.c0.data() + i0;
+    const int32_t* c1 = at.c1.data() + i0;
+    const int32_t* on = at.on.data() + i0;
+    const float* tx = at.tx.data() + i0;
+    const F fy = F{} + ty;
+    auto piece = [&](int i, int lanes, float* to) {
+        F z00 = {}, z10 = {}, z01 = {}, z11 = {}, fx = {};
+        M onLanes = {};
+        for (int l = 0; l < lanes; ++l) {
+            z00[l] = row0[c0[i + l]];
+            z10[l] = row0[c1[i + l]];
+            z01[l] = row1[c0[i + l]];
+            z11[l] = row1[c1[i + l]];
+            fx[l] = tx[i + l];
+            onLanes[l] = on[i + l];
+        }
+        const F result = InterpolateLanes<F, D>(z00, z10, z01, z11, fx, fy, onLanes);
+        std::memcpy(to, &result, sizeof(float) * size_t(lanes));
+    };
+    int i = 0;
+    for (; i + W <= n; i += W)
+        piece(i, W, out + i);
+    if (i < n)
+        piece(i, n - i, out + i);
+}
+
+void InterpolateColumnsSse2(const float* row0, const float* row1, float ty, const cmLocatedColumns& at, int i0, int n,
+                            float* out)
+{
+    InterpolateColumnLanes<Floats4, Doubles4, Masks4>(row0, row1, ty, at, i0, n, out);
+}
+
+#if defined(__x86_64__)
+// The same lanes eight at a time where the processor has AVX2 (no FMA: every step is rounded as
+// the others round it).
+__attribute__((target("avx2"))) void InterpolateColumnsAvx2(const float* row0, const float* row1, float ty,
+                                                            const cmLocatedColumns& at, int i0, int n, float* out)
+{
+    InterpolateColumnLanes<Floats8, Doubles8, Masks8>(row0, row1, ty, at, i0, n, out);
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 } // namespace
 
@@ -1312,6 +1383,52 @@ bool cmMeshModel::GetInterpolatedAlongRow(const gePoint2* points, const int* pos
             values[positions[start + i]] = sampled[i];
     }
     return true;
+}
+
+void cmMeshModel::LocateColumns(const double* xs, int count, cmLocatedColumns& out) const
+{
+    const size_t n = size_t(std::max(count, 0));
+    out.c0.resize(n);
+    out.c1.resize(n);
+    out.on.resize(n);
+    out.tx.resize(n);
+    // Interpolate's steps in x.
+    const int columns = GetColumns();
+    for (size_t k = 0; k < n; ++k) {
+        const double fx = (xs[k] - m_originX) / m_cellSizeX;
+        const int c0 = FloorIndex(fx);
+        const bool on = c0 >= 0 && c0 < columns;
+        const int c = on ? c0 : 0;
+        out.c0[k] = c;
+        out.c1[k] = c + 1 < columns ? c + 1 : c;
+        out.on[k] = on;
+        out.tx[k] = static_cast<float>(fx - c0);
+    }
+}
+
+void cmMeshModel::GetInterpolatedAtColumns(double y, const cmLocatedColumns& columns, int first, int count,
+                                           float* values) const
+{
+    if (count <= 0)
+        return;
+    // Interpolate's steps in y, once for the row.
+    const double fy = (y - m_originY) / m_cellSizeY;
+    const int r0 = FloorIndex(fy);
+    if (r0 < 0 || r0 >= GetRows()) {
+        std::fill(values, values + count, NoValue);
+        return;
+    }
+    const float ty = static_cast<float>(fy - r0);
+    const int r1 = r0 + 1 < GetRows() ? r0 + 1 : r0;
+    const float* row0 = GetData() + int64_t(r0) * GetColumns();
+    const float* row1 = GetData() + int64_t(r1) * GetColumns();
+#if defined(__x86_64__)
+    if (HasAvx2()) {
+        InterpolateColumnsAvx2(row0, row1, ty, columns, first, count, values);
+        return;
+    }
+#endif
+    InterpolateColumnsSse2(row0, row1, ty, columns, first, count, values);
 }
 
 bool cmMeshModel::LatticeSamplePoints(const cmRunLattice& lattice, int count, int& row, int64_t& firstColumn) const

@@ -66,29 +66,48 @@ public:
         return m_node.GetHeight(m_toParent * gePoint2(x, y), NoHeight, colour, m_ignoreVisibility, false, nullptr,
                                 column, row);
     }
-    // f(c, height) for the columns c of row at (x(c), y), each as operator() with a colour from
-    // none gives it, asked of the node a run at a time.
-    template <class X, class F> void ForEachInRow(int columns, int row, double y, X&& x, F&& f) const
+    // The x's every row of a sampling shares, x(c) for c below count, and a plain instance's
+    // plan of them.
+    struct Columns {
+        std::vector<double> xs;
+        std::optional<cmInstanceGridRuns::Columns> plan;
+    };
+    template <class X> Columns ColumnsOf(int count, X&& x) const
+    {
+        Columns columns;
+        columns.xs.resize(size_t(std::max(count, 0)));
+        for (int c = 0; c < count; ++c)
+            columns.xs[size_t(c)] = x(c);
+        if (m_gridRuns)
+            columns.plan = m_gridRuns->PlanColumns(columns.xs.data(), count, m_toParent);
+        return columns;
+    }
+    // f(first, count, heights) for the runs of columns c of row at (xs[c], y), heights[c - first]
+    // as operator() with a colour from none gives it, asked of the node a run at a time.
+    template <class F> void ForEachRunInRow(const Columns& columns, int row, double y, F&& f) const
     {
         gePoint2 points[cmCellRun::MaxCells];
         int positions[cmCellRun::MaxCells];
         float heights[cmCellRun::MaxCells];
         uint32_t colours[cmCellRun::MaxCells];
-        for (int first = 0; first < columns; first += cmCellRun::MaxCells) {
-            const int count = std::min(cmCellRun::MaxCells, columns - first);
-            for (int p = 0; p < count; ++p) {
-                points[p] = m_toParent * gePoint2(x(first + p), y);
-                positions[p] = p;
-                heights[p] = NoHeight;
-                colours[p] = NoColour;
+        const int total = static_cast<int>(columns.xs.size());
+        for (int first = 0; first < total; first += cmCellRun::MaxCells) {
+            const int count = std::min(cmCellRun::MaxCells, total - first);
+            std::fill(heights, heights + count, NoHeight);
+            if (!columns.plan ||
+                !m_gridRuns->GetColumnHeights(*columns.plan, y, first, count, heights, m_ignoreVisibility)) {
+                for (int p = 0; p < count; ++p) {
+                    points[p] = m_toParent * gePoint2(columns.xs[size_t(first + p)], y);
+                    positions[p] = p;
+                    colours[p] = NoColour;
+                }
+                const cmCellRun run{points, positions, count, first, row};
+                if (m_gridRuns)
+                    m_gridRuns->GetRunHeights(run, heights, m_ignoreVisibility);
+                else
+                    m_node.GetRunHeights(run, heights, colours, m_ignoreVisibility, false, nullptr, 0);
             }
-            const cmCellRun run{points, positions, count, first, row};
-            if (m_gridRuns)
-                m_gridRuns->GetRunHeights(run, heights, m_ignoreVisibility);
-            else
-                m_node.GetRunHeights(run, heights, colours, m_ignoreVisibility, false, nullptr, 0);
-            for (int p = 0; p < count; ++p)
-                f(first + p, heights[p]);
+            f(first, count, static_cast<const float*>(heights));
         }
     }
 
@@ -105,9 +124,9 @@ struct Found {
     float minimum = NoHeight;
     float maximum = NoHeight;
 
-    void Add(double x, double y, float h)
+    // A height with data, its point added to the box apart.
+    void AddHeight(float h)
     {
-        box.extend(x, y);
         minimum = minimum == NoHeight || h < minimum ? h : minimum;
         maximum = maximum == NoHeight || h > maximum ? h : maximum;
     }
@@ -127,13 +146,31 @@ struct Found {
 Found SampleArea(const Sampler& sample, double x0, double y0, double stepX, double stepY, int columns, int rows)
 {
     std::vector<Found> perRow(static_cast<size_t>(std::max(rows, 0)));
+    const Sampler::Columns xs = sample.ColumnsOf(columns, [&](int c) { return x0 + c * stepX; });
+    // With the x's in order, a row's box is that of its first and last points with data: the
+    // extent of the rest lies between them.
+    const bool ascending = std::is_sorted(xs.xs.begin(), xs.xs.end());
     ForEachRow(rows, int64_t(columns) * rows, [&](int r) {
         const double y = y0 + r * stepY;
-        auto x = [&](int c) { return x0 + c * stepX; };
-        sample.ForEachInRow(columns, r, y, x, [&](int c, float h) {
-            if (h != NoHeight)
-                perRow[r].Add(x(c), y, h);
+        Found found;
+        int firstData = -1, lastData = -1;
+        sample.ForEachRunInRow(xs, r, y, [&](int first, int count, const float* heights) {
+            for (int k = 0; k < count; ++k) {
+                const float h = heights[k];
+                if (h == NoHeight)
+                    continue;
+                if (!ascending)
+                    found.box.extend(xs.xs[size_t(first + k)], y);
+                firstData = firstData < 0 ? first + k : firstData;
+                lastData = first + k;
+                found.AddHeight(h);
+            }
         });
+        if (ascending && firstData >= 0) {
+            found.box.extend(xs.xs[size_t(firstData)], y);
+            found.box.extend(xs.xs[size_t(lastData)], y);
+        }
+        perRow[size_t(r)] = found;
     });
     Found all;
     for (const Found& row : perRow)
@@ -185,13 +222,13 @@ std::unique_ptr<cmMeshModel> cmObjectNode::CreateRelief(double cellSize, int mar
         return nullptr;
     grid->SetOrigin(static_cast<float>(x0), static_cast<float>(y0), 0.0f);
     cmMeshModel* target = grid.get();
+    const Sampler::Columns xs = sample.ColumnsOf(gridColumns, [&](int c) { return x0 + c * cellWidth; });
     ForEachRow(gridRows, grid->GetCellCount(), [&](int r) {
-        sample.ForEachInRow(
-            gridColumns, r, y0 + r * cellHeight, [&](int c) { return x0 + c * cellWidth; },
-            [&](int c, float h) {
-                if (h != NoHeight)
-                    target->utFloatGrid::SetHeight(c, r, h);
-            });
+        sample.ForEachRunInRow(xs, r, y0 + r * cellHeight, [&](int first, int count, const float* heights) {
+            for (int k = 0; k < count; ++k)
+                if (heights[k] != NoHeight)
+                    target->utFloatGrid::SetHeight(first + k, r, heights[k]);
+        });
     });
     grid->InvalidateMinMax();
     return grid;
@@ -286,14 +323,16 @@ std::unique_ptr<KorvaneImage> cmObjectNode::CreateGreyscaleImage(int pixelCount,
     // One byte a pixel, rows of width bytes, and every index within the palette of 256.
     uint8_t* bits = image->GetBits();
     const double x0 = area.min.x, y0 = area.min.y;
+    const Sampler::Columns xs = sample.ColumnsOf(width, [&](int c) { return x0 + (c + 0.5) * cellWidth; });
     ForEachRow(height, int64_t(width) * height, [&](int r) {
         uint8_t* row = bits + int64_t(r) * width;
-        sample.ForEachInRow(
-            width, r, y0 + (r + 0.5) * cellHeight, [&](int c) { return x0 + (c + 0.5) * cellWidth; },
-            [&](int c, float h) {
+        sample.ForEachRunInRow(xs, r, y0 + (r + 0.5) * cellHeight, [&](int first, int count, const float* heights) {
+            for (int k = 0; k < count; ++k) {
+                const float h = heights[k];
                 const int index = h == NoHeight ? 0 : std::min(255, base + static_cast<int>((h - minimum) / greyStep));
-                row[c] = static_cast<uint8_t>(index);
-            });
+                row[first + k] = static_cast<uint8_t>(index);
+            }
+        });
     });
     image->SetTransIndex(0);
     return image;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "components/cmCombineMode.h"
@@ -8,6 +9,8 @@
 #include "components/k3dColourSetterMap.h"
 #include "components/k3dLighting.h"
 #include "components/k3dTextureImage.h"
+#include "components/tests/GridFixtures.h"
+#include "components/tests/ModelFixtures.h"
 #include "components/tests/NodeFixtures.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/imaging/utPaletteColour.h"
@@ -249,4 +252,66 @@ TEST(cmObjectNodeRender, TreeRenderSharedOutByRowsGivesTheCellByCellResult)
             ASSERT_EQ(owners.Get(c, r), single.Get(c, r)) << c << "," << r;
         }
     root.EndEvaluation();
+}
+
+TEST(cmObjectNodeRender, PlainInstancePicturesAsTheTreeGivesThem)
+{
+    // A plain instance samples its master's grid straight; the same instance inside a group (of
+    // no placement and no scale of its own) is sampled through the tree. Their pictures, areas and
+    // ranges must agree, for a master of holes, NaN, infinities, extremes and signed zeros,
+    // placed by fractions of a cell, scaled and mirrored.
+    const float awkward[] = {-0.0f, 0.0f, N, 5e-6f, 2e-5f, -3.5f, 2e3f, -2e3f, NAN, INFINITY, -INFINITY};
+    auto grid = gridtest::MakeRandomGrid(41, 27, 5);
+    for (int r = 0; r < 27; ++r)
+        for (int c = 0; c < 41; ++c)
+            if ((c * 3 + r * 5) % 7 == 0)
+                grid->SetHeight(c, r, awkward[(c + r * 2) % std::size(awkward)]);
+    for (int c = 0; c < 41; ++c)
+        grid->SetHeight(c, 13, N); // a row of holes across
+    for (const auto& placed : modeltest::AxisPlacements(41.0, {-20.3, -13.0}))
+        for (const bool withNaN : {false, true}) {
+            cmModelTree tree;
+            std::unique_ptr<cmMeshModel> cells = grid->Clone(true);
+            if (!withNaN)
+                for (int r = 0; r < 27; ++r)
+                    for (int c = 0; c < 41; ++c)
+                        if (std::isnan(cells->Get(c, r)) || std::isinf(cells->Get(c, r)))
+                            cells->SetHeight(c, r, 1.25f);
+            auto master = std::make_unique<cmModelNode>(std::move(cells), cmCombineMode::Add, "m");
+            const GUID masterId = master->GetId();
+            tree.AddMasterModel(std::move(master));
+            auto group = std::make_unique<cmGroupNode>("group");
+            const GUID groupId = group->GetId();
+            ASSERT_TRUE(tree.AddNode(std::move(group), true, GUID::Null()));
+            cmInstanceNode* instance = modeltest::AddInstance(tree, masterId, groupId);
+            ASSERT_NE(instance, nullptr);
+            instance->SetTransform(placed.placement, true);
+            tree.GetRoot().UpdateWorldBounds();
+            cmObjectNode* wrapper = tree.GetRoot().FindNode(groupId, false);
+            ASSERT_NE(wrapper, nullptr);
+            for (const int pixels : {5000, 7777}) {
+                geBox2 alone, wrapped;
+                const auto picture = instance->CreateGreyscaleImage(pixels, alone, 3);
+                const auto general = wrapper->CreateGreyscaleImage(pixels, wrapped, 3);
+                ASSERT_TRUE(picture && general) << placed.what;
+                ASSERT_EQ(picture->GetWidth(), general->GetWidth()) << placed.what;
+                ASSERT_EQ(picture->GetHeight(), general->GetHeight()) << placed.what;
+                EXPECT_EQ(std::memcmp(&alone, &wrapped, sizeof alone), 0) << placed.what;
+                int differing = 0;
+                for (int y = 0; y < picture->GetHeight(); ++y)
+                    for (int x = 0; x < picture->GetWidth(); ++x)
+                        differing += picture->GetPixelIndex(x, y) != general->GetPixelIndex(x, y);
+                EXPECT_EQ(differing, 0) << placed.what << ", NaN " << withNaN << ", " << pixels;
+                EXPECT_EQ(picture->GetPalette().size(), general->GetPalette().size());
+                EXPECT_EQ(std::memcmp(picture->GetPalette().data(), general->GetPalette().data(),
+                                      picture->GetPalette().size() * sizeof(utPaletteEntry)),
+                          0);
+                // The range as values: the group's Add turns a -0 into +0.
+                float lo = 0, hi = 0, groupLo = 0, groupHi = 0;
+                instance->GetHeightRange(lo, hi);
+                wrapper->GetHeightRange(groupLo, groupHi);
+                EXPECT_TRUE(lo == groupLo || (std::isnan(lo) && std::isnan(groupLo))) << placed.what;
+                EXPECT_TRUE(hi == groupHi || (std::isnan(hi) && std::isnan(groupHi))) << placed.what;
+            }
+        }
 }
