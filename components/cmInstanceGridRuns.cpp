@@ -1,5 +1,6 @@
 #include "components/cmInstanceGridRuns.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
@@ -131,6 +132,13 @@ std::optional<cmInstanceGridRuns::Columns> cmInstanceGridRuns::PlanColumns(const
         localX[size_t(c)] = x;
     }
     m_grid->LocateColumns(localX.data(), count, columns.m_located);
+    // Mostly the columns inside are one stretch (none at all is an empty one).
+    const auto firstInside = std::find(columns.m_inside.begin(), columns.m_inside.end(), 1);
+    const auto pastInside = std::find(firstInside, columns.m_inside.end(), 0);
+    if (std::find(pastInside, columns.m_inside.end(), 1) == columns.m_inside.end()) {
+        columns.m_stretchFrom = static_cast<int>(firstInside - columns.m_inside.begin());
+        columns.m_stretchTo = static_cast<int>(pastInside - columns.m_inside.begin());
+    }
     return columns;
 }
 
@@ -155,8 +163,19 @@ bool cmInstanceGridRuns::GetColumnHeights(const Columns& columns, double y, int 
         return false;
     if (!(m_masterBounds.min.y - 0.0 <= localY && localY <= m_masterBounds.max.y + 0.0))
         return true;
-    int listed[cmCellRun::MaxCells];
     float values[cmCellRun::MaxCells];
+    if (columns.m_stretchFrom >= 0) {
+        // One stretch inside: sampled and combined without a list, the combine leaving a height
+        // alone where the master has none, as the listed one does.
+        const int from = std::max(first, columns.m_stretchFrom), to = std::min(first + count, columns.m_stretchTo);
+        for (int start = from; start < to; start += cmCellRun::MaxCells) {
+            const int n = std::min(cmCellRun::MaxCells, to - start);
+            m_grid->GetInterpolatedAtColumns(localY, columns.m_located, start, n, values);
+            CombineRow(values, n, m_masterMode, m_mode, heights + (start - first), nullptr);
+        }
+        return true;
+    }
+    int listed[cmCellRun::MaxCells];
     for (int start = 0; start < count; start += cmCellRun::MaxCells) {
         const int n = std::min(cmCellRun::MaxCells, count - start);
         int inside = 0;
@@ -165,14 +184,6 @@ bool cmInstanceGridRuns::GetColumnHeights(const Columns& columns, double y, int 
                 listed[inside++] = k;
         if (inside == 0)
             continue;
-        // The columns inside are mostly one stretch: sampled and combined without a list, the
-        // combine leaving a height alone where the master has none, as the listed one does.
-        const int from = listed[0], to = listed[inside - 1] + 1;
-        if (to - from == inside) {
-            m_grid->GetInterpolatedAtColumns(localY, columns.m_located, first + start + from, inside, values);
-            CombineRow(values, inside, m_masterMode, m_mode, heights + start + from, nullptr);
-            continue;
-        }
         m_grid->GetInterpolatedAtColumns(localY, columns.m_located, first + start, n, values);
         CombineListed(values, listed, inside, heights + start);
     }

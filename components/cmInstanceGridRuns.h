@@ -36,6 +36,8 @@ public:
         geMatrix3 m_toParent;
         cmLocatedColumns m_located;
         std::vector<uint8_t> m_inside; // within the world and master bounds in x
+        int m_stretchFrom = -1;        // the columns inside when they are one stretch, else -1
+        int m_stretchTo = -1;
     };
     // None when a map mixes x and y, a column's point is not finite, or the zero a y term adds
     // could change a column's point (a sum coming to zero takes the sign of its terms).

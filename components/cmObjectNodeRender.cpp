@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "components/cmGridLoops.h"
 #include "components/cmGroupNode.h"
@@ -139,7 +143,69 @@ struct Found {
             maximum = maximum == NoHeight || other.maximum > maximum ? other.maximum : maximum;
     }
     bool Any() const { return !box.isUnset(); }
+
+    // AddHeight over the heights of a run in order, those without height passed over, and the
+    // first and last positions with data (-1 while none) moved on; the positions count from first.
+    void AddRun(const float* heights, int count, int first, int& firstData, int& lastData);
 };
+
+void Found::AddRun(const float* heights, int count, int first, int& firstData, int& lastData)
+{
+    auto one = [&](int k) {
+        const float h = heights[k];
+        if (h == NoHeight)
+            return;
+        firstData = firstData < 0 ? first + k : firstData;
+        lastData = first + k;
+        AddHeight(h);
+    };
+    int k = 0;
+#if defined(__SSE2__)
+    // Only a NaN (which stays when it comes first) and the sign of a zero (the first of equal
+    // heights stays) show the order the heights are taken in; among other heights the lowest and
+    // the highest are the same whatever the order, so four at a time are folded together and
+    // joined to the range by AddHeight's rule before any such height, which goes alone.
+    const __m128 none = _mm_set1_ps(NoHeight), zero = _mm_setzero_ps();
+    const __m128 up = _mm_set1_ps(INFINITY), down = _mm_set1_ps(-INFINITY);
+    __m128 low = up, high = down;
+    bool folded = false;
+    auto join = [&] {
+        if (!folded)
+            return;
+        float lanes[4];
+        _mm_storeu_ps(lanes, low);
+        const float lowest = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+        _mm_storeu_ps(lanes, high);
+        const float highest = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+        minimum = minimum == NoHeight || lowest < minimum ? lowest : minimum;
+        maximum = maximum == NoHeight || highest > maximum ? highest : maximum;
+        low = up;
+        high = down;
+        folded = false;
+    };
+    for (; k + 4 <= count; k += 4) {
+        const __m128 h = _mm_loadu_ps(heights + k);
+        const __m128 data = _mm_cmpneq_ps(h, none);
+        const int dataLanes = _mm_movemask_ps(data);
+        if (!dataLanes)
+            continue;
+        if (_mm_movemask_ps(_mm_and_ps(data, _mm_or_ps(_mm_cmpunord_ps(h, h), _mm_cmpeq_ps(h, zero))))) {
+            join();
+            for (int j = k; j < k + 4; ++j)
+                one(j);
+            continue;
+        }
+        firstData = firstData < 0 ? first + k + __builtin_ctz(static_cast<unsigned>(dataLanes)) : firstData;
+        lastData = first + k + 31 - __builtin_clz(static_cast<unsigned>(dataLanes));
+        low = _mm_min_ps(low, _mm_or_ps(_mm_and_ps(data, h), _mm_andnot_ps(data, up)));
+        high = _mm_max_ps(high, _mm_or_ps(_mm_and_ps(data, h), _mm_andnot_ps(data, down)));
+        folded = true;
+    }
+    join();
+#endif
+    for (; k < count; ++k)
+        one(k);
+}
 
 // Samples columns x rows points at (x0 + c * step, y0 + r * stepY), rows in parallel, each row's
 // finds kept apart and joined in row order.
@@ -155,16 +221,12 @@ Found SampleArea(const Sampler& sample, double x0, double y0, double stepX, doub
         Found found;
         int firstData = -1, lastData = -1;
         sample.ForEachRunInRow(xs, r, y, [&](int first, int count, const float* heights) {
-            for (int k = 0; k < count; ++k) {
-                const float h = heights[k];
-                if (h == NoHeight)
-                    continue;
-                if (!ascending)
-                    found.box.extend(xs.xs[size_t(first + k)], y);
-                firstData = firstData < 0 ? first + k : firstData;
-                lastData = first + k;
-                found.AddHeight(h);
+            if (!ascending) {
+                for (int k = 0; k < count; ++k)
+                    if (heights[k] != NoHeight)
+                        found.box.extend(xs.xs[size_t(first + k)], y);
             }
+            found.AddRun(heights, count, first, firstData, lastData);
         });
         if (ascending && firstData >= 0) {
             found.box.extend(xs.xs[size_t(firstData)], y);
@@ -327,15 +389,38 @@ std::unique_ptr<KorvaneImage> cmObjectNode::CreateGreyscaleImage(int pixelCount,
     ForEachRow(height, int64_t(width) * height, [&](int r) {
         uint8_t* row = bits + int64_t(r) * width;
         sample.ForEachRunInRow(xs, r, y0 + (r + 0.5) * cellHeight, [&](int first, int count, const float* heights) {
-            for (int k = 0; k < count; ++k) {
-                const float h = heights[k];
-                const int index = h == NoHeight ? 0 : std::min(255, base + static_cast<int>((h - minimum) / greyStep));
-                row[first + k] = static_cast<uint8_t>(index);
-            }
+            GreyIndices(heights, count, minimum, greyStep, base, row + first);
         });
     });
     image->SetTransIndex(0);
     return image;
+}
+
+void cmObjectNode::GreyIndices(const float* heights, int count, float minimum, float greyStep, int base,
+                               uint8_t* indices)
+{
+    auto index = [&](float h) {
+        return h == NoHeight ? 0 : std::min(255, base + static_cast<int>((h - minimum) / greyStep));
+    };
+    int k = 0;
+#if defined(__SSE2__)
+    // Four at a time in the same steps: the quotient truncated as cvttss2si truncates (a NaN or
+    // a quotient beyond the int range to INT_MIN), the sum wrapping, the index's low byte kept.
+    const __m128 low = _mm_set1_ps(minimum), step = _mm_set1_ps(greyStep), none = _mm_set1_ps(NoHeight);
+    const __m128i first = _mm_set1_epi32(base), top = _mm_set1_epi32(255);
+    for (; k + 4 <= count; k += 4) {
+        const __m128 h = _mm_loadu_ps(heights + k);
+        const __m128i sum = _mm_add_epi32(first, _mm_cvttps_epi32(_mm_div_ps(_mm_sub_ps(h, low), step)));
+        const __m128i over = _mm_cmpgt_epi32(sum, top);
+        const __m128i capped = _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, sum));
+        const __m128i bytes = _mm_andnot_si128(_mm_castps_si128(_mm_cmpeq_ps(h, none)), _mm_and_si128(capped, top));
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), _mm_setzero_si128());
+        const int four = _mm_cvtsi128_si32(packed);
+        std::memcpy(indices + k, &four, sizeof four);
+    }
+#endif
+    for (; k < count; ++k)
+        indices[k] = static_cast<uint8_t>(index(heights[k]));
 }
 
 std::unique_ptr<KorvaneImage> cmObjectNode::CreateShadedImage(int size, int marginPixels, const geBox2* area,

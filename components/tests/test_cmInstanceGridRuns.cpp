@@ -262,7 +262,9 @@ TEST(cmInstanceGridRuns, ColumnPlansGiveTheTreesHeightsBitForBit)
     };
     const struct {
         double x0, step;
-    } columnSets[] = {{-3.5, 37.0 / 300}, {-5.0, 0.25}, {0.0, 0.1}, {0.0, -0.1}, {0.3, 1.0}};
+        int stride; // column c at position c x stride (modulo the count): out of order
+    } columnSets[] = {{-3.5, 37.0 / 300, 1}, {-5.0, 0.25, 1}, {0.0, 0.1, 1},
+                      {0.0, -0.1, 1},        {0.3, 1.0, 1},   {-4.0, 0.125, 37}};
     std::vector<double> ys = {-0.0, 0.0, 3.0, 19.0, 19.5, 20.0};
     for (double y = -3.25; y < 24; y += 0.37)
         ys.push_back(y);
@@ -288,7 +290,7 @@ TEST(cmInstanceGridRuns, ColumnPlansGiveTheTreesHeightsBitForBit)
                 for (const auto& set : columnSets) {
                     double xs[Count];
                     for (int c = 0; c < Count; ++c)
-                        xs[c] = set.x0 + c * set.step;
+                        xs[c] = set.x0 + (c * set.stride % Count) * set.step;
                     const auto plan = runs->PlanColumns(xs, Count, parent.toParent);
                     ASSERT_TRUE(plan.has_value()) << placed.what << ", " << parent.what;
                     for (const double y : ys)
