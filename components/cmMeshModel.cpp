@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "components/cmGridLoops.h"
 #include "foundation/ge/geBox.h"
@@ -1206,6 +1209,36 @@ template <class F, class D, class M>
     return on != 0 ? value : none;
 }
 
+// Whether any lane of a comparison's mask is set.
+template <class M> [[gnu::always_inline]] inline bool AnyLane(M mask)
+{
+    uint64_t words[sizeof(M) / sizeof(uint64_t)];
+    std::memcpy(words, &mask, sizeof mask);
+    uint64_t any = 0;
+    for (const uint64_t word : words)
+        any |= word;
+    return any != 0;
+}
+
+// InterpolateLanes, taking EdgeLerp's arithmetic alone where it can: when no corner and no
+// first lerp of any lane is a hole, the hole rule chooses the arithmetic everywhere.
+template <class F, class D, class M>
+[[gnu::always_inline]] inline F InterpolateLanesQuickly(F z00, F z10, F z01, F z11, F fx, F fy, M on)
+{
+    const F none = F{} + NoValue;
+    const F x0 = z00 + fx * (z10 - z00), x1 = z01 + fx * (z11 - z01);
+    const F y0 = z00 + fy * (z01 - z00), y1 = z10 + fy * (z11 - z10);
+    if (AnyLane((z00 == none) | (z10 == none) | (z01 == none) | (z11 == none) | (x0 == none) | (x1 == none) |
+                (y0 == none) | (y1 == none)))
+        return InterpolateLanes<F, D>(z00, z10, z01, z11, fx, fy, on);
+    const F xFirst = x0 + fy * (x1 - x0);
+    const F yFirst = y0 + fx * (y1 - y0);
+    const D sum = __builtin_convertvector(xFirst, D) + __builtin_convertvector(yFirst, D);
+    const F mean = __builtin_convertvector(sum / 2.0, F);
+    const F value = xFirst == none ? yFirst : yFirst == none ? xFirst : mean;
+    return on != 0 ? value : none;
+}
+
 template <class V> [[gnu::always_inline]] inline V LoadLanes(const void* from)
 {
     V v;
@@ -1257,7 +1290,7 @@ template <class F, class D, class M>
             fx[l] = tx[i + l];
             onLanes[l] = on[i + l];
         }
-        const F result = InterpolateLanes<F, D>(z00, z10, z01, z11, fx, fy, onLanes);
+        const F result = InterpolateLanesQuickly<F, D>(z00, z10, z01, z11, fx, fy, onLanes);
         std::memcpy(to, &result, sizeof(float) * size_t(lanes));
     };
     int i = 0;
@@ -1274,12 +1307,51 @@ void InterpolateColumnsSse2(const float* row0, const float* row1, float ty, cons
 }
 
 #if defined(__x86_64__)
+// The two heights at c and c + 1 of row for each of eight columns: first the ones at c, second
+// those at c + 1, from one 8-byte load a column parted by shuffles. (A lambda would not take the
+// function's target, so these are functions of their own.)
+__attribute__((target("avx2"), always_inline)) inline __m128 TwoPairs(const float* row, int32_t a, int32_t b)
+{
+    const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(row + a)));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(row + b));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void EightPairs(const float* row, const int32_t* c, __m256& first,
+                                                                      __m256& second)
+{
+    const __m256 front =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(TwoPairs(row, c[0], c[1])), TwoPairs(row, c[4], c[5]), 1);
+    const __m256 back =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(TwoPairs(row, c[2], c[3])), TwoPairs(row, c[6], c[7]), 1);
+    first = _mm256_shuffle_ps(front, back, _MM_SHUFFLE(2, 0, 2, 0));
+    second = _mm256_shuffle_ps(front, back, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
 // The same lanes eight at a time where the processor has AVX2 (no FMA: every step is rounded as
-// the others round it).
+// the others round it). Where each of eight points has its right neighbour beside it (c1 is
+// c0 + 1), a row's two heights come in one load.
 __attribute__((target("avx2"))) void InterpolateColumnsAvx2(const float* row0, const float* row1, float ty,
                                                             const cmLocatedColumns& at, int i0, int n, float* out)
 {
-    InterpolateColumnLanes<Floats8, Doubles8, Masks8>(row0, row1, ty, at, i0, n, out);
+    const int32_t* c0 = at.c0.data() + i0;
+    const int32_t* c1 = at.c1.data() + i0;
+    const __m256i one = _mm256_set1_epi32(1);
+    const Floats8 fy = Floats8{} + ty;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c0 + i));
+        const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c1 + i));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_sub_epi32(right, left), one)) != -1)
+            break;
+        __m256 z00, z10, z01, z11;
+        EightPairs(row0, c0 + i, z00, z10);
+        EightPairs(row1, c0 + i, z01, z11);
+        const Floats8 result = InterpolateLanesQuickly<Floats8, Doubles8>(
+            Floats8(z00), Floats8(z10), Floats8(z01), Floats8(z11), LoadLanes<Floats8>(at.tx.data() + i0 + i), fy,
+            LoadLanes<Masks8>(at.on.data() + i0 + i));
+        std::memcpy(out + i, &result, sizeof result);
+    }
+    InterpolateColumnLanes<Floats8, Doubles8, Masks8>(row0, row1, ty, at, i0 + i, n - i, out + i);
 }
 
 bool HasAvx2()
