@@ -236,7 +236,7 @@ TEST(cmInstanceGridRuns, ColumnPlansGiveTheTreesHeightsBitForBit)
             if ((c * 5 + r * 3) % 4 == 0)
                 grid->SetHeight(c, r, awkward[(c * 7 + r * 3) % std::size(awkward)]);
     // Negative zeros in the first two columns, negative heights above them: where a point's x
-    // comes to a zero on such a row, the sign the maps' zero terms give it shows in the height.
+    // comes to a zero on such a row, the sign of that zero could show in the height.
     for (int r = 0; r < 19; r += 3)
         for (int c = 0; c < 2; ++c) {
             grid->SetHeight(c, r, -0.0f);
@@ -297,11 +297,11 @@ TEST(cmInstanceGridRuns, ColumnPlansGiveTheTreesHeightsBitForBit)
                         for (const float below : {N, 1.5f}) {
                             gePoint2 points[Count];
                             int positions[Count];
-                            float general[Count], fast[Count];
+                            float general[Count], fast[Count], part[Count];
                             for (int c = 0; c < Count; ++c) {
                                 points[c] = parent.toParent * gePoint2(xs[c], y);
                                 positions[c] = c;
-                                general[c] = fast[c] = below;
+                                general[c] = fast[c] = part[c] = below;
                             }
                             // The tree's run is at most MaxCells long; the plan's is any stretch.
                             for (int first = 0; first < Count; first += cmCellRun::MaxCells) {
@@ -309,13 +309,19 @@ TEST(cmInstanceGridRuns, ColumnPlansGiveTheTreesHeightsBitForBit)
                                 const cmCellRun run{points + first, positions, n, first, 0};
                                 instance->GetRunHeights(run, general + first, nullptr, false, false, nullptr, 0);
                             }
+                            // Every column, and columns 37 to 236 alone (the rest left as they were).
                             if (!runs->GetColumnHeights(*plan, y, 0, Count, fast, false))
                                 continue;
+                            ASSERT_TRUE(runs->GetColumnHeights(*plan, y, 37, 200, part + 37, false));
                             ++served;
-                            for (int c = 0; c < Count; ++c)
-                                if (std::memcmp(&general[c], &fast[c], sizeof(float)) != 0 && differing++ < 3)
+                            for (int c = 0; c < Count; ++c) {
+                                const float alone = c >= 37 && c < 237 ? general[c] : below;
+                                if ((std::memcmp(&general[c], &fast[c], sizeof(float)) != 0 ||
+                                     std::memcmp(&alone, &part[c], sizeof(float)) != 0) &&
+                                    differing++ < 3)
                                     ADD_FAILURE() << placed.what << ", " << parent.what << ": (" << xs[c] << ", " << y
-                                                  << ") " << fast[c] << " against " << general[c];
+                                                  << ") " << fast[c] << " and " << part[c] << " against " << general[c];
+                            }
                         }
                 }
                 EXPECT_EQ(differing, 0) << placed.what << ", " << parent.what;
