@@ -314,6 +314,20 @@ TEST(cmObjectNodeRender, PlainInstancePicturesAsTheTreeGivesThem)
                 EXPECT_TRUE(lo == groupLo || (std::isnan(lo) && std::isnan(groupLo))) << placed.what;
                 EXPECT_TRUE(hi == groupHi || (std::isnan(hi) && std::isnan(groupHi))) << placed.what;
             }
+            // The relief samples the same way, at a cell that meets the master's cells off their
+            // sample points.
+            const auto relief = instance->CreateRelief(0.37, 2);
+            const auto generalRelief = wrapper->CreateRelief(0.37, 2);
+            ASSERT_TRUE(relief && generalRelief) << placed.what;
+            ASSERT_TRUE(relief->SameSize(*generalRelief)) << placed.what;
+            EXPECT_EQ(relief->GetOriginX(), generalRelief->GetOriginX());
+            EXPECT_EQ(relief->GetOriginY(), generalRelief->GetOriginY());
+            int differing = 0;
+            for (int64_t k = 0; k < relief->GetCellCount(); ++k) {
+                const float a = relief->GetData()[k], b = generalRelief->GetData()[k];
+                differing += !(a == b || (std::isnan(a) && std::isnan(b)));
+            }
+            EXPECT_EQ(differing, 0) << placed.what << ", NaN " << withNaN;
         }
 }
 
