@@ -1,6 +1,8 @@
 #include "components/cmInstanceGridRuns.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 #include <vector>
 
@@ -60,13 +62,18 @@ void cmInstanceGridRuns::GetRunHeights(const cmCellRun& run, float* heights, boo
         return;
     float values[cmCellRun::MaxCells];
     m_grid->GetInterpolated(local, inside, count, values);
+    CombineListed(values, inside, count, heights);
+}
+
+void cmInstanceGridRuns::CombineListed(const float* values, const int* positions, int count, float* heights) const
+{
     const float z = m_zOffset * m_xyScale;
     const float xyScale = m_xyScale, zScale = m_zScale, masterZScale = m_masterZScale, masterZOffset = m_masterZOffset;
     // The modes' choice made once for the run; each height is Combine's.
     WithCombineMode(m_masterMode, [&](auto masterMode) {
         WithCombineMode(m_mode, [&](auto mode) {
             for (int k = 0; k < count; ++k) {
-                const int p = inside[k];
+                const int p = positions[k];
                 // The master's height from no height, then the instance's from the height below.
                 bool masterSets = false, sets = false;
                 const float master =
@@ -77,6 +84,110 @@ void cmInstanceGridRuns::GetRunHeights(const cmCellRun& run, float* heights, boo
             }
         });
     });
+}
+
+namespace {
+
+// Whether m keeps x and y apart: x' from x alone and y' from y alone, the cross terms zeros.
+bool KeepsAxesApart(const geMatrix3& m)
+{
+    return m[0].y == 0.0 && m[1].x == 0.0 && std::isfinite(m[0].x) && std::isfinite(m[0].z) && std::isfinite(m[1].y) &&
+           std::isfinite(m[1].z);
+}
+
+// m's y of a point whose x term is the zero xTerm (m keeping the axes apart), in the arithmetic
+// of m * point: (m[1].x x + m[1].y y) + m[1].z.
+double YThrough(const geMatrix3& m, double xTerm, double y) { return (xTerm + m[1].y * y) + m[1].z; }
+
+// Likewise m's x of a point whose y term is the zero yTerm.
+double XThrough(const geMatrix3& m, double x, double yTerm) { return (m[0].x * x + yTerm) + m[0].z; }
+
+} // namespace
+
+std::optional<cmInstanceGridRuns::Columns> cmInstanceGridRuns::PlanColumns(const double* xs, int count,
+                                                                           const geMatrix3& toParent) const
+{
+    if (count <= 0 || !KeepsAxesApart(toParent) || !KeepsAxesApart(m_worldToLocal))
+        return std::nullopt;
+    Columns columns;
+    columns.m_toParent = toParent;
+    columns.m_inside.resize(size_t(count));
+    std::vector<double> localX(static_cast<size_t>(count));
+    for (int c = 0; c < count; ++c) {
+        // The point's x through both maps, for either sign of each y term; a sign only reaches
+        // the point where a sum comes to zero, and such columns are left to the general way.
+        const double parentX = XThrough(toParent, xs[c], 0.0);
+        const double x = XThrough(m_worldToLocal, parentX, 0.0);
+        if (!std::isfinite(parentX) || !std::isfinite(x))
+            return std::nullopt;
+        for (const double parentTerm : {0.0, -0.0})
+            for (const double localTerm : {0.0, -0.0}) {
+                const double other = XThrough(m_worldToLocal, XThrough(toParent, xs[c], parentTerm), localTerm);
+                if (std::memcmp(&other, &x, sizeof x) != 0)
+                    return std::nullopt;
+            }
+        // The bounds compare values, which the sign of a zero does not change.
+        columns.m_inside[size_t(c)] = m_worldBounds.min.x - 0.0 <= parentX && parentX <= m_worldBounds.max.x + 0.0 &&
+                                      m_masterBounds.min.x - 0.0 <= x && x <= m_masterBounds.max.x + 0.0;
+        localX[size_t(c)] = x;
+    }
+    m_grid->LocateColumns(localX.data(), count, columns.m_located);
+    // Mostly the columns inside are one stretch (none at all is an empty one).
+    const auto firstInside = std::find(columns.m_inside.begin(), columns.m_inside.end(), 1);
+    const auto pastInside = std::find(firstInside, columns.m_inside.end(), 0);
+    if (std::find(pastInside, columns.m_inside.end(), 1) == columns.m_inside.end()) {
+        columns.m_stretchFrom = static_cast<int>(firstInside - columns.m_inside.begin());
+        columns.m_stretchTo = static_cast<int>(pastInside - columns.m_inside.begin());
+    }
+    return columns;
+}
+
+bool cmInstanceGridRuns::GetColumnHeights(const Columns& columns, double y, int first, int count, float* heights,
+                                          bool ignoreVisibility) const
+{
+    if (!std::isfinite(y))
+        return false;
+    if (!ignoreVisibility && !m_visible)
+        return true;
+    const geMatrix3& toParent = columns.m_toParent;
+    // The row's y through both maps, the same for every column when the x terms' zeros of either
+    // sign give the same bits; otherwise the row is left to the general way.
+    const double parentY = YThrough(toParent, 0.0, y), parentYOther = YThrough(toParent, -0.0, y);
+    if (std::memcmp(&parentY, &parentYOther, sizeof parentY) != 0 || !std::isfinite(parentY))
+        return false;
+    if (!(m_worldBounds.min.y - 0.0 <= parentY && parentY <= m_worldBounds.max.y + 0.0))
+        return true;
+    const double localY = YThrough(m_worldToLocal, 0.0, parentY);
+    const double localYOther = YThrough(m_worldToLocal, -0.0, parentY);
+    if (std::memcmp(&localY, &localYOther, sizeof localY) != 0)
+        return false;
+    if (!(m_masterBounds.min.y - 0.0 <= localY && localY <= m_masterBounds.max.y + 0.0))
+        return true;
+    float values[cmCellRun::MaxCells];
+    if (columns.m_stretchFrom >= 0) {
+        // One stretch inside: sampled and combined without a list, the combine leaving a height
+        // alone where the master has none, as the listed one does.
+        const int from = std::max(first, columns.m_stretchFrom), to = std::min(first + count, columns.m_stretchTo);
+        for (int start = from; start < to; start += cmCellRun::MaxCells) {
+            const int n = std::min(cmCellRun::MaxCells, to - start);
+            m_grid->GetInterpolatedAtColumns(localY, columns.m_located, start, n, values);
+            CombineRow(values, n, m_masterMode, m_mode, heights + (start - first), nullptr);
+        }
+        return true;
+    }
+    int listed[cmCellRun::MaxCells];
+    for (int start = 0; start < count; start += cmCellRun::MaxCells) {
+        const int n = std::min(cmCellRun::MaxCells, count - start);
+        int inside = 0;
+        for (int k = 0; k < n; ++k)
+            if (columns.m_inside[size_t(first + start + k)])
+                listed[inside++] = k;
+        if (inside == 0)
+            continue;
+        m_grid->GetInterpolatedAtColumns(localY, columns.m_located, first + start, n, values);
+        CombineListed(values, listed, inside, heights + start);
+    }
+    return true;
 }
 
 namespace {

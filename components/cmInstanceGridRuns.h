@@ -8,13 +8,13 @@
 // and its combine. So a run gives node.GetRunHeights's heights bit for bit.
 
 #include <optional>
+#include <vector>
 
 #include "components/cmCombineMode.h"
+#include "components/cmMeshModel.h"
 #include "components/cmObjectNode.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/geMatrix3.h"
-
-class cmMeshModel;
 
 class cmInstanceGridRuns {
 public:
@@ -26,6 +26,27 @@ public:
     // heights[p] for the run's listed positions as node.GetRunHeights(run, heights, nullptr,
     // ignoreVisibility, false, nullptr, 0) gives them; other entries are left alone.
     void GetRunHeights(const cmCellRun& run, float* heights, bool ignoreVisibility) const;
+
+    // Rows of points toParent * (xs[c], y), c below count, that share their x's and differ in y:
+    // when toParent and the instance's placement keep x and y apart (no turn, no shear), how
+    // each column meets the bounds in x and where it falls in the master's grid, found once for
+    // all the rows.
+    class Columns {
+        friend class cmInstanceGridRuns;
+        geMatrix3 m_toParent;
+        cmLocatedColumns m_located;
+        std::vector<uint8_t> m_inside; // within the world and master bounds in x
+        int m_stretchFrom = -1;        // the columns inside when they are one stretch, else -1
+        int m_stretchTo = -1;
+    };
+    // None when a map mixes x and y, a column's point is not finite, or the zero a y term adds
+    // could change a column's point (a sum coming to zero takes the sign of its terms).
+    std::optional<Columns> PlanColumns(const double* xs, int count, const geMatrix3& toParent) const;
+    // GetRunHeights for the points of columns first to first + count - 1 at y, every one listed
+    // (heights[k] for column first + k): true; false with nothing touched when the plan cannot
+    // be sure of the row's points, for the caller to take the general way.
+    bool GetColumnHeights(const Columns& columns, double y, int first, int count, float* heights,
+                          bool ignoreVisibility) const;
 
     // The cells from first up to end of one row of grid whose points, CellToWorld's, are in the
     // instance's parent frame, after outer when given (which must map a point to itself as values:
@@ -39,6 +60,9 @@ public:
 
 private:
     cmInstanceGridRuns() = default;
+    // The master's and the instance's combines of values[p] into heights[p] for the count
+    // positions p listed.
+    void CombineListed(const float* values, const int* positions, int count, float* heights) const;
     // The master's and the instance's combines over count sampled values of a row.
     void CombineRow(const float* values, int count, cmCombineMode masterMode, cmCombineMode mode, float* heights,
                     uint32_t* colours) const;

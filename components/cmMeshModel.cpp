@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "components/cmGridLoops.h"
 #include "foundation/ge/geBox.h"
@@ -1174,25 +1177,86 @@ inline float InterpolateInCell(const float* row0, const float* row1, int c0, int
 }
 
 // Four floats (and four comparison masks, four doubles) as one value of the compiler's vector
-// extension: each operation is the scalar one lane by lane, rounded alike.
+// extension: each operation is the scalar one lane by lane, rounded alike, whatever the width
+// and the instructions that carry it.
 typedef float Floats4 __attribute__((vector_size(16)));
 typedef int32_t Masks4 __attribute__((vector_size(16)));
 typedef double Doubles4 __attribute__((vector_size(32)));
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef int32_t Masks8 __attribute__((vector_size(32)));
+typedef double Doubles8 __attribute__((vector_size(64)));
 
-// EdgeLerp four at a time: the holes taken as 0 for the arithmetic, which is then EdgeLerp's, and
+// The lane functions are inlined into each caller, so a wide vector never crosses a call (the
+// warning comes at the end of the file, where the templates are instantiated).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// EdgeLerp lane by lane: the holes taken as 0 for the arithmetic, which is then EdgeLerp's, and
 // the hole rule chosen after.
-[[gnu::always_inline]] inline Floats4 EdgeLerp4(Floats4 a, Floats4 b, Floats4 t)
+template <class F> [[gnu::always_inline]] inline F EdgeLerpLanes(F a, F b, F t)
 {
-    const Floats4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    const Floats4 none = {NoValue, NoValue, NoValue, NoValue};
-    const Masks4 aHole = a == none, bHole = b == none;
-    const Floats4 from = aHole ? zero : a, to = bHole ? zero : b;
-    const Floats4 difference = to - from;
-    const Floats4 step = t * difference;
-    const Floats4 value = from + step;
-    const Masks4 aLow = ~(a > 1e-5f), bLow = ~(b > 1e-5f), early = ~(t < 0.05f), late = ~(t > 0.95f);
-    const Masks4 hole = (aHole & (bHole | bLow | late)) | (~aHole & bHole & (aLow | early));
+    const F zero = {};
+    const F none = zero + NoValue;
+    const auto aHole = a == none, bHole = b == none;
+    const F from = aHole ? zero : a, to = bHole ? zero : b;
+    const F difference = to - from;
+    const F step = t * difference;
+    const F value = from + step;
+    const auto aLow = ~(a > 1e-5f), bLow = ~(b > 1e-5f), early = ~(t < 0.05f), late = ~(t > 0.95f);
+    const auto hole = (aHole & (bHole | bLow | late)) | (~aHole & bHole & (aLow | early));
     return hole ? none : value;
+}
+
+// InterpolateInCell lane by lane at X fractions fx and Y fractions fy, NoValue where on is 0.
+// Its shortcut on a sample point is not taken: there, among four plain heights, every step adds
+// 0 times a finite difference to z00, which is z00 again (a -0 aside, which the shortcut leaves
+// to this arithmetic too).
+template <class F, class D, class M>
+[[gnu::always_inline]] inline F InterpolateLanes(F z00, F z10, F z01, F z11, F fx, F fy, M on)
+{
+    const F none = F{} + NoValue;
+    const F xFirst = EdgeLerpLanes(EdgeLerpLanes(z00, z10, fx), EdgeLerpLanes(z01, z11, fx), fy);
+    const F yFirst = EdgeLerpLanes(EdgeLerpLanes(z00, z01, fy), EdgeLerpLanes(z10, z11, fy), fx);
+    const D sum = __builtin_convertvector(xFirst, D) + __builtin_convertvector(yFirst, D);
+    const F mean = __builtin_convertvector(sum / 2.0, F);
+    const F value = xFirst == none ? yFirst : yFirst == none ? xFirst : mean;
+    return on != 0 ? value : none;
+}
+
+// Whether any lane of a comparison's mask is set.
+template <class M> [[gnu::always_inline]] inline bool AnyLane(M mask)
+{
+    uint64_t words[sizeof(M) / sizeof(uint64_t)];
+    std::memcpy(words, &mask, sizeof mask);
+    uint64_t any = 0;
+    for (const uint64_t word : words)
+        any |= word;
+    return any != 0;
+}
+
+// InterpolateLanes, taking EdgeLerp's arithmetic alone where it can: when no corner and no
+// first lerp of any lane is a hole, the hole rule chooses the arithmetic everywhere.
+template <class F, class D, class M>
+[[gnu::always_inline]] inline F InterpolateLanesQuickly(F z00, F z10, F z01, F z11, F fx, F fy, M on)
+{
+    const F none = F{} + NoValue;
+    const F x0 = z00 + fx * (z10 - z00), x1 = z01 + fx * (z11 - z01);
+    const F y0 = z00 + fy * (z01 - z00), y1 = z10 + fy * (z11 - z10);
+    if (AnyLane((z00 == none) | (z10 == none) | (z01 == none) | (z11 == none) | (x0 == none) | (x1 == none) |
+                (y0 == none) | (y1 == none)))
+        return InterpolateLanes<F, D>(z00, z10, z01, z11, fx, fy, on);
+    const F xFirst = x0 + fy * (x1 - x0);
+    const F yFirst = y0 + fx * (y1 - y0);
+    const D sum = __builtin_convertvector(xFirst, D) + __builtin_convertvector(yFirst, D);
+    const F mean = __builtin_convertvector(sum / 2.0, F);
+    const F value = xFirst == none ? yFirst : yFirst == none ? xFirst : mean;
+    return on != 0 ? value : none;
+}
+
+template <class V> [[gnu::always_inline]] inline V LoadLanes(const void* from)
+{
+    V v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
 }
 
 // The four heights around each of a piece of points of one row, their X fractions, and whether
@@ -1204,32 +1268,111 @@ struct CellCorners {
 };
 
 // InterpolateInCell for each of n points at the row's Y fraction ty (NoValue off the grid), four
-// at a time. Its shortcut on a sample point is not taken: there, among four plain heights, every
-// step adds 0 times a finite difference to z00, which is z00 again (a -0 aside, which the
-// shortcut leaves to this arithmetic too).
+// at a time.
 void InterpolateCorners(const CellCorners& in, int n, float ty, float* out)
 {
-    const Floats4 none = {NoValue, NoValue, NoValue, NoValue};
-    const Floats4 fy = {ty, ty, ty, ty};
-    auto load = [](const float* from) {
-        Floats4 v;
-        std::memcpy(&v, from, sizeof v);
-        return v;
-    };
+    const Floats4 fy = Floats4{} + ty;
     for (int i = 0; i < n; i += 4) {
-        const Floats4 z00 = load(in.z00 + i), z10 = load(in.z10 + i), z01 = load(in.z01 + i), z11 = load(in.z11 + i);
-        const Floats4 fx = load(in.tx + i);
-        Masks4 on;
-        std::memcpy(&on, in.on + i, sizeof on);
-        const Floats4 xFirst = EdgeLerp4(EdgeLerp4(z00, z10, fx), EdgeLerp4(z01, z11, fx), fy);
-        const Floats4 yFirst = EdgeLerp4(EdgeLerp4(z00, z01, fy), EdgeLerp4(z10, z11, fy), fx);
-        const Doubles4 sum = __builtin_convertvector(xFirst, Doubles4) + __builtin_convertvector(yFirst, Doubles4);
-        const Floats4 mean = __builtin_convertvector(sum / 2.0, Floats4);
-        const Floats4 value = xFirst == none ? yFirst : yFirst == none ? xFirst : mean;
-        const Floats4 result = on != 0 ? value : none;
+        const Floats4 result = InterpolateLanes<Floats4, Doubles4>(
+            LoadLanes<Floats4>(in.z00 + i), LoadLanes<Floats4>(in.z10 + i), LoadLanes<Floats4>(in.z01 + i),
+            LoadLanes<Floats4>(in.z11 + i), LoadLanes<Floats4>(in.tx + i), fy, LoadLanes<Masks4>(in.on + i));
         std::memcpy(out + i, &result, sizeof result);
     }
 }
+
+// InterpolateInCell at n located columns [i0, i0 + n) of rows row0 and row1 at the Y fraction ty,
+// the lanes of F at a time; a last part piece is padded with lanes off the grid.
+template <class F, class D, class M>
+[[gnu::always_inline]] inline void InterpolateColumnLanes(const float* row0, const float* row1, float ty,
+                                                          const cmLocatedColumns& at, int i0, int n, float* out)
+{
+    constexpr int W = sizeof(F) / sizeof(float);
+    const int32_t* c0 = at.c0.data() + i0;
+    const int32_t* c1 = at.c1.data() + i0;
+    const int32_t* on = at.on.data() + i0;
+    const float* tx = at.tx.data() + i0;
+    const F fy = F{} + ty;
+    auto piece = [&](int i, int lanes, float* to) {
+        F z00 = {}, z10 = {}, z01 = {}, z11 = {}, fx = {};
+        M onLanes = {};
+        for (int l = 0; l < lanes; ++l) {
+            z00[l] = row0[c0[i + l]];
+            z10[l] = row0[c1[i + l]];
+            z01[l] = row1[c0[i + l]];
+            z11[l] = row1[c1[i + l]];
+            fx[l] = tx[i + l];
+            onLanes[l] = on[i + l];
+        }
+        const F result = InterpolateLanesQuickly<F, D>(z00, z10, z01, z11, fx, fy, onLanes);
+        std::memcpy(to, &result, sizeof(float) * size_t(lanes));
+    };
+    int i = 0;
+    for (; i + W <= n; i += W)
+        piece(i, W, out + i);
+    if (i < n)
+        piece(i, n - i, out + i);
+}
+
+void InterpolateColumnsSse2(const float* row0, const float* row1, float ty, const cmLocatedColumns& at, int i0, int n,
+                            float* out)
+{
+    InterpolateColumnLanes<Floats4, Doubles4, Masks4>(row0, row1, ty, at, i0, n, out);
+}
+
+#if defined(__x86_64__)
+// The two heights at c and c + 1 of row for each of eight columns: first the ones at c, second
+// those at c + 1, from one 8-byte load a column parted by shuffles. (A lambda would not take the
+// function's target, so these are functions of their own.)
+__attribute__((target("avx2"), always_inline)) inline __m128 TwoPairs(const float* row, int32_t a, int32_t b)
+{
+    const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(row + a)));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(row + b));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void EightPairs(const float* row, const int32_t* c, __m256& first,
+                                                                      __m256& second)
+{
+    const __m256 front =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(TwoPairs(row, c[0], c[1])), TwoPairs(row, c[4], c[5]), 1);
+    const __m256 back =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(TwoPairs(row, c[2], c[3])), TwoPairs(row, c[6], c[7]), 1);
+    first = _mm256_shuffle_ps(front, back, _MM_SHUFFLE(2, 0, 2, 0));
+    second = _mm256_shuffle_ps(front, back, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// The same lanes eight at a time where the processor has AVX2 (no FMA: every step is rounded as
+// the others round it). Where each of eight points has its right neighbour beside it (c1 is
+// c0 + 1), a row's two heights come in one load.
+__attribute__((target("avx2"))) void InterpolateColumnsAvx2(const float* row0, const float* row1, float ty,
+                                                            const cmLocatedColumns& at, int i0, int n, float* out)
+{
+    const int32_t* c0 = at.c0.data() + i0;
+    const int32_t* c1 = at.c1.data() + i0;
+    const __m256i one = _mm256_set1_epi32(1);
+    const Floats8 fy = Floats8{} + ty;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c0 + i));
+        const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c1 + i));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_sub_epi32(right, left), one)) != -1)
+            break;
+        __m256 z00, z10, z01, z11;
+        EightPairs(row0, c0 + i, z00, z10);
+        EightPairs(row1, c0 + i, z01, z11);
+        const Floats8 result = InterpolateLanesQuickly<Floats8, Doubles8>(
+            Floats8(z00), Floats8(z10), Floats8(z01), Floats8(z11), LoadLanes<Floats8>(at.tx.data() + i0 + i), fy,
+            LoadLanes<Masks8>(at.on.data() + i0 + i));
+        std::memcpy(out + i, &result, sizeof result);
+    }
+    InterpolateColumnLanes<Floats8, Doubles8, Masks8>(row0, row1, ty, at, i0 + i, n - i, out + i);
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 } // namespace
 
@@ -1325,6 +1468,52 @@ bool cmMeshModel::GetInterpolatedAlongRow(const gePoint2* points, const int* pos
             values[positions[start + i]] = sampled[i];
     }
     return true;
+}
+
+void cmMeshModel::LocateColumns(const double* xs, int count, cmLocatedColumns& out) const
+{
+    const size_t n = size_t(std::max(count, 0));
+    out.c0.resize(n);
+    out.c1.resize(n);
+    out.on.resize(n);
+    out.tx.resize(n);
+    // Interpolate's steps in x.
+    const int columns = GetColumns();
+    for (size_t k = 0; k < n; ++k) {
+        const double fx = (xs[k] - m_originX) / m_cellSizeX;
+        const int c0 = FloorIndex(fx);
+        const bool on = c0 >= 0 && c0 < columns;
+        const int c = on ? c0 : 0;
+        out.c0[k] = c;
+        out.c1[k] = c + 1 < columns ? c + 1 : c;
+        out.on[k] = on;
+        out.tx[k] = static_cast<float>(fx - c0);
+    }
+}
+
+void cmMeshModel::GetInterpolatedAtColumns(double y, const cmLocatedColumns& columns, int first, int count,
+                                           float* values) const
+{
+    if (count <= 0)
+        return;
+    // Interpolate's steps in y, once for the row.
+    const double fy = (y - m_originY) / m_cellSizeY;
+    const int r0 = FloorIndex(fy);
+    if (r0 < 0 || r0 >= GetRows()) {
+        std::fill(values, values + count, NoValue);
+        return;
+    }
+    const float ty = static_cast<float>(fy - r0);
+    const int r1 = r0 + 1 < GetRows() ? r0 + 1 : r0;
+    const float* row0 = GetData() + int64_t(r0) * GetColumns();
+    const float* row1 = GetData() + int64_t(r1) * GetColumns();
+#if defined(__x86_64__)
+    if (HasAvx2()) {
+        InterpolateColumnsAvx2(row0, row1, ty, columns, first, count, values);
+        return;
+    }
+#endif
+    InterpolateColumnsSse2(row0, row1, ty, columns, first, count, values);
 }
 
 bool cmMeshModel::LatticeSamplePoints(const cmRunLattice& lattice, int count, int& row, int64_t& firstColumn) const

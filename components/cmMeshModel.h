@@ -50,6 +50,14 @@ struct cmCellRect {
     int32_t bottom = 0; // first row
 };
 
+// Where the points of a row of x's fall among a grid's columns, as its sampling locates them,
+// for rows sampled at the same x's one after another: column k's cells c0[k] and c1[k] (0 for a
+// point off the grid, whose on[k] is then 0) and its fraction tx[k].
+struct cmLocatedColumns {
+    std::vector<int32_t> c0, c1, on;
+    std::vector<float> tx;
+};
+
 // The grid's write data on its way to or from a stored form, compressed or not.
 struct cmPackedHeights {
     uint32_t storedSize = 0;    // bytes held
@@ -280,6 +288,11 @@ public:
     // cells around need the full arithmetic, k is listed in full (count entries at most) and the
     // caller takes values[k] from GetInterpolated at the exact point; the number listed returns.
     int SampleCellsOfRow(int row, int64_t firstColumn, int count, float* values, int* full) const;
+    // The columns of points at xs[k] for k below count, located as GetInterpolated locates them.
+    void LocateColumns(const double* xs, int count, cmLocatedColumns& out) const;
+    // GetInterpolated at the points (x, y) of located columns first to first + count - 1, the x
+    // as located, into values[0 .. count - 1]: the row located once, each point bit for bit.
+    void GetInterpolatedAtColumns(double y, const cmLocatedColumns& columns, int first, int count, float* values) const;
 
     // -- Analysis and clean-up (cmMeshModelAnalysis.cpp). New grids and contour groups belong to
     // the caller; a failure or a cancel through the progress answers none or false and leaves the

@@ -211,6 +211,10 @@ public:
     // (index 100 for a flat node); area is the real-world box the image covers. Visibility is
     // respected. None when nothing has data.
     std::unique_ptr<KorvaneImage> CreateGreyscaleImage(int pixelCount, geBox2& area, int marginCells);
+    // The preview's index of each of count heights: 0 for no height, else base plus the whole
+    // grey steps above minimum (the quotient truncated, a NaN to INT_MIN), at most 255, its low
+    // byte kept.
+    static void GreyIndices(const float* heights, int count, float minimum, float greyStep, int base, uint8_t* indices);
     // A lit 32-bit picture size pixels across the longer side (marginPixels of it on each side)
     // over area when given and set, else over the real-world bounds. Colours come from the
     // texture image at the texture grid's cells for a node of colour mode 0 and for the root,

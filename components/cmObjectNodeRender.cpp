@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "components/cmGridLoops.h"
 #include "components/cmGroupNode.h"
@@ -66,29 +70,48 @@ public:
         return m_node.GetHeight(m_toParent * gePoint2(x, y), NoHeight, colour, m_ignoreVisibility, false, nullptr,
                                 column, row);
     }
-    // f(c, height) for the columns c of row at (x(c), y), each as operator() with a colour from
-    // none gives it, asked of the node a run at a time.
-    template <class X, class F> void ForEachInRow(int columns, int row, double y, X&& x, F&& f) const
+    // The x's every row of a sampling shares, x(c) for c below count, and a plain instance's
+    // plan of them.
+    struct Columns {
+        std::vector<double> xs;
+        std::optional<cmInstanceGridRuns::Columns> plan;
+    };
+    template <class X> Columns ColumnsOf(int count, X&& x) const
+    {
+        Columns columns;
+        columns.xs.resize(size_t(std::max(count, 0)));
+        for (int c = 0; c < count; ++c)
+            columns.xs[size_t(c)] = x(c);
+        if (m_gridRuns)
+            columns.plan = m_gridRuns->PlanColumns(columns.xs.data(), count, m_toParent);
+        return columns;
+    }
+    // f(first, count, heights) for the runs of columns c of row at (xs[c], y), heights[c - first]
+    // as operator() with a colour from none gives it, asked of the node a run at a time.
+    template <class F> void ForEachRunInRow(const Columns& columns, int row, double y, F&& f) const
     {
         gePoint2 points[cmCellRun::MaxCells];
         int positions[cmCellRun::MaxCells];
         float heights[cmCellRun::MaxCells];
         uint32_t colours[cmCellRun::MaxCells];
-        for (int first = 0; first < columns; first += cmCellRun::MaxCells) {
-            const int count = std::min(cmCellRun::MaxCells, columns - first);
-            for (int p = 0; p < count; ++p) {
-                points[p] = m_toParent * gePoint2(x(first + p), y);
-                positions[p] = p;
-                heights[p] = NoHeight;
-                colours[p] = NoColour;
+        const int total = static_cast<int>(columns.xs.size());
+        for (int first = 0; first < total; first += cmCellRun::MaxCells) {
+            const int count = std::min(cmCellRun::MaxCells, total - first);
+            std::fill(heights, heights + count, NoHeight);
+            if (!columns.plan ||
+                !m_gridRuns->GetColumnHeights(*columns.plan, y, first, count, heights, m_ignoreVisibility)) {
+                for (int p = 0; p < count; ++p) {
+                    points[p] = m_toParent * gePoint2(columns.xs[size_t(first + p)], y);
+                    positions[p] = p;
+                    colours[p] = NoColour;
+                }
+                const cmCellRun run{points, positions, count, first, row};
+                if (m_gridRuns)
+                    m_gridRuns->GetRunHeights(run, heights, m_ignoreVisibility);
+                else
+                    m_node.GetRunHeights(run, heights, colours, m_ignoreVisibility, false, nullptr, 0);
             }
-            const cmCellRun run{points, positions, count, first, row};
-            if (m_gridRuns)
-                m_gridRuns->GetRunHeights(run, heights, m_ignoreVisibility);
-            else
-                m_node.GetRunHeights(run, heights, colours, m_ignoreVisibility, false, nullptr, 0);
-            for (int p = 0; p < count; ++p)
-                f(first + p, heights[p]);
+            f(first, count, static_cast<const float*>(heights));
         }
     }
 
@@ -105,9 +128,9 @@ struct Found {
     float minimum = NoHeight;
     float maximum = NoHeight;
 
-    void Add(double x, double y, float h)
+    // A height with data, its point added to the box apart.
+    void AddHeight(float h)
     {
-        box.extend(x, y);
         minimum = minimum == NoHeight || h < minimum ? h : minimum;
         maximum = maximum == NoHeight || h > maximum ? h : maximum;
     }
@@ -120,20 +143,96 @@ struct Found {
             maximum = maximum == NoHeight || other.maximum > maximum ? other.maximum : maximum;
     }
     bool Any() const { return !box.isUnset(); }
+
+    // AddHeight over the heights of a run in order, those without height passed over, and the
+    // first and last positions with data (-1 while none) moved on; the positions count from first.
+    void AddRun(const float* heights, int count, int first, int& firstData, int& lastData);
 };
+
+void Found::AddRun(const float* heights, int count, int first, int& firstData, int& lastData)
+{
+    auto one = [&](int k) {
+        const float h = heights[k];
+        if (h == NoHeight)
+            return;
+        firstData = firstData < 0 ? first + k : firstData;
+        lastData = first + k;
+        AddHeight(h);
+    };
+    int k = 0;
+#if defined(__SSE2__)
+    // Only a NaN (which stays when it comes first) and the sign of a zero (the first of equal
+    // heights stays) show the order the heights are taken in; among other heights the lowest and
+    // the highest are the same whatever the order, so four at a time are folded together and
+    // joined to the range by AddHeight's rule before any such height, which goes alone.
+    const __m128 none = _mm_set1_ps(NoHeight), zero = _mm_setzero_ps();
+    const __m128 up = _mm_set1_ps(INFINITY), down = _mm_set1_ps(-INFINITY);
+    __m128 low = up, high = down;
+    bool folded = false;
+    auto join = [&] {
+        if (!folded)
+            return;
+        float lanes[4];
+        _mm_storeu_ps(lanes, low);
+        const float lowest = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+        _mm_storeu_ps(lanes, high);
+        const float highest = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+        minimum = minimum == NoHeight || lowest < minimum ? lowest : minimum;
+        maximum = maximum == NoHeight || highest > maximum ? highest : maximum;
+        low = up;
+        high = down;
+        folded = false;
+    };
+    for (; k + 4 <= count; k += 4) {
+        const __m128 h = _mm_loadu_ps(heights + k);
+        const __m128 data = _mm_cmpneq_ps(h, none);
+        const int dataLanes = _mm_movemask_ps(data);
+        if (!dataLanes)
+            continue;
+        if (_mm_movemask_ps(_mm_and_ps(data, _mm_or_ps(_mm_cmpunord_ps(h, h), _mm_cmpeq_ps(h, zero))))) {
+            join();
+            for (int j = k; j < k + 4; ++j)
+                one(j);
+            continue;
+        }
+        firstData = firstData < 0 ? first + k + __builtin_ctz(static_cast<unsigned>(dataLanes)) : firstData;
+        lastData = first + k + 31 - __builtin_clz(static_cast<unsigned>(dataLanes));
+        low = _mm_min_ps(low, _mm_or_ps(_mm_and_ps(data, h), _mm_andnot_ps(data, up)));
+        high = _mm_max_ps(high, _mm_or_ps(_mm_and_ps(data, h), _mm_andnot_ps(data, down)));
+        folded = true;
+    }
+    join();
+#endif
+    for (; k < count; ++k)
+        one(k);
+}
 
 // Samples columns x rows points at (x0 + c * step, y0 + r * stepY), rows in parallel, each row's
 // finds kept apart and joined in row order.
 Found SampleArea(const Sampler& sample, double x0, double y0, double stepX, double stepY, int columns, int rows)
 {
     std::vector<Found> perRow(static_cast<size_t>(std::max(rows, 0)));
+    const Sampler::Columns xs = sample.ColumnsOf(columns, [&](int c) { return x0 + c * stepX; });
+    // With the x's in order, a row's box is that of its first and last points with data: the
+    // extent of the rest lies between them.
+    const bool ascending = std::is_sorted(xs.xs.begin(), xs.xs.end());
     ForEachRow(rows, int64_t(columns) * rows, [&](int r) {
         const double y = y0 + r * stepY;
-        auto x = [&](int c) { return x0 + c * stepX; };
-        sample.ForEachInRow(columns, r, y, x, [&](int c, float h) {
-            if (h != NoHeight)
-                perRow[r].Add(x(c), y, h);
+        Found found;
+        int firstData = -1, lastData = -1;
+        sample.ForEachRunInRow(xs, r, y, [&](int first, int count, const float* heights) {
+            if (!ascending) {
+                for (int k = 0; k < count; ++k)
+                    if (heights[k] != NoHeight)
+                        found.box.extend(xs.xs[size_t(first + k)], y);
+            }
+            found.AddRun(heights, count, first, firstData, lastData);
         });
+        if (ascending && firstData >= 0) {
+            found.box.extend(xs.xs[size_t(firstData)], y);
+            found.box.extend(xs.xs[size_t(lastData)], y);
+        }
+        perRow[size_t(r)] = found;
     });
     Found all;
     for (const Found& row : perRow)
@@ -185,13 +284,13 @@ std::unique_ptr<cmMeshModel> cmObjectNode::CreateRelief(double cellSize, int mar
         return nullptr;
     grid->SetOrigin(static_cast<float>(x0), static_cast<float>(y0), 0.0f);
     cmMeshModel* target = grid.get();
+    const Sampler::Columns xs = sample.ColumnsOf(gridColumns, [&](int c) { return x0 + c * cellWidth; });
     ForEachRow(gridRows, grid->GetCellCount(), [&](int r) {
-        sample.ForEachInRow(
-            gridColumns, r, y0 + r * cellHeight, [&](int c) { return x0 + c * cellWidth; },
-            [&](int c, float h) {
-                if (h != NoHeight)
-                    target->utFloatGrid::SetHeight(c, r, h);
-            });
+        sample.ForEachRunInRow(xs, r, y0 + r * cellHeight, [&](int first, int count, const float* heights) {
+            for (int k = 0; k < count; ++k)
+                if (heights[k] != NoHeight)
+                    target->utFloatGrid::SetHeight(first + k, r, heights[k]);
+        });
     });
     grid->InvalidateMinMax();
     return grid;
@@ -286,17 +385,42 @@ std::unique_ptr<KorvaneImage> cmObjectNode::CreateGreyscaleImage(int pixelCount,
     // One byte a pixel, rows of width bytes, and every index within the palette of 256.
     uint8_t* bits = image->GetBits();
     const double x0 = area.min.x, y0 = area.min.y;
+    const Sampler::Columns xs = sample.ColumnsOf(width, [&](int c) { return x0 + (c + 0.5) * cellWidth; });
     ForEachRow(height, int64_t(width) * height, [&](int r) {
         uint8_t* row = bits + int64_t(r) * width;
-        sample.ForEachInRow(
-            width, r, y0 + (r + 0.5) * cellHeight, [&](int c) { return x0 + (c + 0.5) * cellWidth; },
-            [&](int c, float h) {
-                const int index = h == NoHeight ? 0 : std::min(255, base + static_cast<int>((h - minimum) / greyStep));
-                row[c] = static_cast<uint8_t>(index);
-            });
+        sample.ForEachRunInRow(xs, r, y0 + (r + 0.5) * cellHeight, [&](int first, int count, const float* heights) {
+            GreyIndices(heights, count, minimum, greyStep, base, row + first);
+        });
     });
     image->SetTransIndex(0);
     return image;
+}
+
+void cmObjectNode::GreyIndices(const float* heights, int count, float minimum, float greyStep, int base,
+                               uint8_t* indices)
+{
+    auto index = [&](float h) {
+        return h == NoHeight ? 0 : std::min(255, base + static_cast<int>((h - minimum) / greyStep));
+    };
+    int k = 0;
+#if defined(__SSE2__)
+    // Four at a time in the same steps: the quotient truncated as cvttss2si truncates (a NaN or
+    // a quotient beyond the int range to INT_MIN), the sum wrapping, the index's low byte kept.
+    const __m128 low = _mm_set1_ps(minimum), step = _mm_set1_ps(greyStep), none = _mm_set1_ps(NoHeight);
+    const __m128i first = _mm_set1_epi32(base), top = _mm_set1_epi32(255);
+    for (; k + 4 <= count; k += 4) {
+        const __m128 h = _mm_loadu_ps(heights + k);
+        const __m128i sum = _mm_add_epi32(first, _mm_cvttps_epi32(_mm_div_ps(_mm_sub_ps(h, low), step)));
+        const __m128i over = _mm_cmpgt_epi32(sum, top);
+        const __m128i capped = _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, sum));
+        const __m128i bytes = _mm_andnot_si128(_mm_castps_si128(_mm_cmpeq_ps(h, none)), _mm_and_si128(capped, top));
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), _mm_setzero_si128());
+        const int four = _mm_cvtsi128_si32(packed);
+        std::memcpy(indices + k, &four, sizeof four);
+    }
+#endif
+    for (; k < count; ++k)
+        indices[k] = static_cast<uint8_t>(index(heights[k]));
 }
 
 std::unique_ptr<KorvaneImage> cmObjectNode::CreateShadedImage(int size, int marginPixels, const geBox2* area,

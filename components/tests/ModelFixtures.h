@@ -45,4 +45,24 @@ inline float TreeHeightAt(cmModelTree& tree, const gePoint2& point, uint32_t* co
     return height;
 }
 
+// A placement of an instance, named for the messages.
+struct NamedPlacement {
+    const char* what;
+    geMatrix3 placement;
+};
+
+// Placements that keep x and y apart, for a master width wide: in place, moved by fractions of a
+// cell, moved by across (to take it over the origin), scaled, squeezed and mirrored.
+inline std::vector<NamedPlacement> AxisPlacements(double width, const gePoint2& across)
+{
+    return {
+        {"in place", geMatrix3::identity()},
+        {"moved by fractions", geMatrix3::translation({0.37, -0.61})},
+        {"moved across the origin", geMatrix3::translation(across)},
+        {"scaled", geMatrix3::scaling({1.7, 1.7})},
+        {"squeezed", geMatrix3::scaling({0.6, 1.3})},
+        {"mirrored", geMatrix3::translation({width, 0.0}) * geMatrix3::scaling({-1.0, 1.0})},
+    };
+}
+
 } // namespace modeltest

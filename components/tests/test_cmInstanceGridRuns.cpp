@@ -142,14 +142,29 @@ TEST(cmInstanceGridRuns, ARowOfPointsSamplesAsEachPointAlone)
     constexpr int Count = 200;
     gePoint2 points[Count];
     int positions[Count];
-    // The n points as one row against each point alone.
+    // The n points as one row, and as located columns from the first and from the third on,
+    // against each point alone.
     auto expectAsAlone = [&](const cmMeshModel& on, int n) {
         float row[Count];
         ASSERT_TRUE(on.GetInterpolatedAlongRow(points, positions, n, row));
+        double xs[Count];
+        for (int p = 0; p < n; ++p)
+            xs[p] = points[p].x;
+        cmLocatedColumns located;
+        on.LocateColumns(xs, n, located);
+        float atColumns[Count], fromThird[Count];
+        on.GetInterpolatedAtColumns(points[0].y, located, 0, n, atColumns);
+        on.GetInterpolatedAtColumns(points[0].y, located, 3, n - 3, fromThird + 3);
         for (int p = 0; p < n; ++p) {
             const float alone = on.GetInterpolated(points[p].x, points[p].y);
             EXPECT_EQ(std::memcmp(&row[p], &alone, sizeof(float)), 0)
                 << "(" << points[p].x << ", " << points[p].y << ") " << row[p] << " against " << alone;
+            EXPECT_EQ(std::memcmp(&atColumns[p], &alone, sizeof(float)), 0)
+                << "(" << points[p].x << ", " << points[p].y << ") " << atColumns[p] << " against " << alone;
+            if (p >= 3) {
+                EXPECT_EQ(std::memcmp(&fromThird[p], &alone, sizeof(float)), 0)
+                    << "(" << points[p].x << ", " << points[p].y << ") " << fromThird[p] << " against " << alone;
+            }
         }
     };
     for (double y : {1.0, 2.0, 2.3, 5.0, 6.999, 10.0, 10.4, 11.5}) {
@@ -176,6 +191,18 @@ TEST(cmInstanceGridRuns, ARowOfPointsSamplesAsEachPointAlone)
             }
         expectAsAlone(*edges, n);
     }
+    // On a sample point of -0 among negative heights every step adds a -0: the value is -0.
+    auto signs = gridtest::MakeGrid(6, 4);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 6; ++c)
+            signs->SetHeight(c, r, (c + r) % 2 ? -1.0f : -0.0f);
+    for (const double y : {0.0, 1.0, 1.5, 3.0}) {
+        for (int p = 0; p < 12; ++p) {
+            points[p] = gePoint2(p * 0.5, y);
+            positions[p] = p;
+        }
+        expectAsAlone(*signs, 12);
+    }
     // Columns past the int range, NaN and infinities among ordinary points (a piece's rounding
     // then taken point by point), ties of the floor rule and -0, listed out of order.
     const double odd[] = {NAN, INFINITY, -INFINITY, 1e300, -1e12, 3e9, -3e9, -0.0, 0.499999985, 1.499999985, -2.5};
@@ -195,4 +222,131 @@ TEST(cmInstanceGridRuns, ARowOfPointsSamplesAsEachPointAlone)
     std::fill(untouched, untouched + Count, 7.0f);
     EXPECT_FALSE(grid->GetInterpolatedAlongRow(points, positions, Count, untouched)) << "the points' y differ";
     EXPECT_EQ(untouched[0], 7.0f);
+}
+
+TEST(cmInstanceGridRuns, ColumnPlansGiveTheTreesHeightsBitForBit)
+{
+    // A master at the origin whose cells cycle through holes, NaN, infinities, extremes, signed
+    // zeros and heights either side of 1e-5, so that the edge rules and the zero signs of the
+    // maps' cross terms are met; rows of points that share their x's, some through x = 0 and y = 0.
+    const float awkward[] = {1.0f, -0.0f, 0.0f, N, 5e-6f, 2e-5f, -3.5f, 2e38f, -2e38f, NAN, INFINITY, -INFINITY, 0.5f};
+    auto grid = gridtest::MakeRandomGrid(30, 20, 11);
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 30; ++c)
+            if ((c * 5 + r * 3) % 4 == 0)
+                grid->SetHeight(c, r, awkward[(c * 7 + r * 3) % std::size(awkward)]);
+    // Negative zeros in the first two columns, negative heights above them: where a point's x
+    // comes to a zero on such a row, the sign of that zero could show in the height.
+    for (int r = 0; r < 19; r += 3)
+        for (int c = 0; c < 2; ++c) {
+            grid->SetHeight(c, r, -0.0f);
+            grid->SetHeight(c, r + 1, -3.5f);
+        }
+    auto negativeZeros = [](geMatrix3 m) {
+        m[0].y = m[1].x = -0.0;
+        m[0].z = m[0].z == 0.0 ? -0.0 : m[0].z;
+        m[1].z = m[1].z == 0.0 ? -0.0 : m[1].z;
+        return m;
+    };
+    std::vector<modeltest::NamedPlacement> placements = modeltest::AxisPlacements(31.0, {-2.0, -3.0});
+    placements.push_back({"in place, its zeros negative", negativeZeros(geMatrix3::identity())});
+    const struct {
+        const char* what;
+        geMatrix3 toParent;
+    } parents[] = {
+        {"identity", geMatrix3::identity()},
+        {"moved", geMatrix3::translation({0.5, -0.25})},
+        {"scaled", geMatrix3::scaling({2.0, 0.5})},
+        {"negative zeros", negativeZeros(geMatrix3::identity())},
+        {"mirrored, its zeros negative", negativeZeros(geMatrix3::scaling({-1.0, 1.0}))},
+    };
+    const struct {
+        double x0, step;
+        int stride; // column c at position c x stride (modulo the count): out of order
+    } columnSets[] = {{-3.5, 37.0 / 300, 1}, {-5.0, 0.25, 1}, {0.0, 0.1, 1},
+                      {0.0, -0.1, 1},        {0.3, 1.0, 1},   {-4.0, 0.125, 37}};
+    std::vector<double> ys = {-0.0, 0.0, 3.0, 19.0, 19.5, 20.0};
+    for (double y = -3.25; y < 24; y += 0.37)
+        ys.push_back(y);
+    constexpr int Count = 300;
+    for (const auto& placed : placements)
+        for (const auto& parent : parents)
+            for (const cmCombineMode mode : {cmCombineMode::Add, cmCombineMode::MergeLowest}) {
+                cmModelTree tree;
+                auto master = std::make_unique<cmModelNode>(grid->Clone(true), cmCombineMode::MergeHeighest, "m");
+                master->SetZScale(1.25f);
+                master->SetZOffset(0.125f);
+                const GUID masterId = master->GetId();
+                tree.AddMasterModel(std::move(master));
+                cmInstanceNode* instance = modeltest::AddInstance(tree, masterId);
+                ASSERT_NE(instance, nullptr);
+                instance->SetTransform(placed.placement, true);
+                instance->SetCombineMode(mode);
+                tree.GetRoot().UpdateWorldBounds();
+                instance->BeginEvaluation();
+                const std::optional<cmInstanceGridRuns> runs = cmInstanceGridRuns::For(*instance);
+                ASSERT_TRUE(runs.has_value());
+                int differing = 0, served = 0;
+                for (const auto& set : columnSets) {
+                    double xs[Count];
+                    for (int c = 0; c < Count; ++c)
+                        xs[c] = set.x0 + (c * set.stride % Count) * set.step;
+                    const auto plan = runs->PlanColumns(xs, Count, parent.toParent);
+                    ASSERT_TRUE(plan.has_value()) << placed.what << ", " << parent.what;
+                    for (const double y : ys)
+                        for (const float below : {N, 1.5f}) {
+                            gePoint2 points[Count];
+                            int positions[Count];
+                            float general[Count], fast[Count], part[Count];
+                            for (int c = 0; c < Count; ++c) {
+                                points[c] = parent.toParent * gePoint2(xs[c], y);
+                                positions[c] = c;
+                                general[c] = fast[c] = part[c] = below;
+                            }
+                            // The tree's run is at most MaxCells long; the plan's is any stretch.
+                            for (int first = 0; first < Count; first += cmCellRun::MaxCells) {
+                                const int n = std::min(cmCellRun::MaxCells, Count - first);
+                                const cmCellRun run{points + first, positions, n, first, 0};
+                                instance->GetRunHeights(run, general + first, nullptr, false, false, nullptr, 0);
+                            }
+                            // Every column, and columns 37 to 236 alone (the rest left as they were).
+                            if (!runs->GetColumnHeights(*plan, y, 0, Count, fast, false))
+                                continue;
+                            ASSERT_TRUE(runs->GetColumnHeights(*plan, y, 37, 200, part + 37, false));
+                            ++served;
+                            for (int c = 0; c < Count; ++c) {
+                                const float alone = c >= 37 && c < 237 ? general[c] : below;
+                                if ((std::memcmp(&general[c], &fast[c], sizeof(float)) != 0 ||
+                                     std::memcmp(&alone, &part[c], sizeof(float)) != 0) &&
+                                    differing++ < 3)
+                                    ADD_FAILURE() << placed.what << ", " << parent.what << ": (" << xs[c] << ", " << y
+                                                  << ") " << fast[c] << " and " << part[c] << " against " << general[c];
+                            }
+                        }
+                }
+                EXPECT_EQ(differing, 0) << placed.what << ", " << parent.what;
+                EXPECT_GT(served, 0) << placed.what << ", " << parent.what;
+                instance->EndEvaluation();
+            }
+}
+
+TEST(cmInstanceGridRuns, ColumnPlansOnlyWhereTheMapsKeepXAndYApart)
+{
+    cmModelTree tree;
+    const GUID master = AddEdgeCaseMaster(tree, cmCombineMode::MergeHeighest, 1.0f, 0.0f);
+    cmInstanceNode* instance = modeltest::AddInstance(tree, master);
+    ASSERT_NE(instance, nullptr);
+    const double xs[] = {0.5, 1.5, 2.5};
+    for (const bool turnInstance : {false, true}) {
+        instance->SetTransform(turnInstance ? geMatrix3::rotation(33.0, {10, 5}) : geMatrix3::identity(), true);
+        tree.GetRoot().UpdateWorldBounds();
+        instance->BeginEvaluation();
+        const std::optional<cmInstanceGridRuns> runs = cmInstanceGridRuns::For(*instance);
+        ASSERT_TRUE(runs.has_value());
+        EXPECT_EQ(runs->PlanColumns(xs, 3, geMatrix3::identity()).has_value(), !turnInstance);
+        EXPECT_FALSE(runs->PlanColumns(xs, 3, geMatrix3::rotation(90.0, {0, 0})).has_value());
+        const double far[] = {0.5, INFINITY, 2.5};
+        EXPECT_FALSE(runs->PlanColumns(far, 3, geMatrix3::identity()).has_value());
+        instance->EndEvaluation();
+    }
 }

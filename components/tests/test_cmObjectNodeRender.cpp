@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <set>
 
 #include "components/cmCombineMode.h"
@@ -8,6 +10,8 @@
 #include "components/k3dColourSetterMap.h"
 #include "components/k3dLighting.h"
 #include "components/k3dTextureImage.h"
+#include "components/tests/GridFixtures.h"
+#include "components/tests/ModelFixtures.h"
 #include "components/tests/NodeFixtures.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/imaging/utPaletteColour.h"
@@ -249,4 +253,163 @@ TEST(cmObjectNodeRender, TreeRenderSharedOutByRowsGivesTheCellByCellResult)
             ASSERT_EQ(owners.Get(c, r), single.Get(c, r)) << c << "," << r;
         }
     root.EndEvaluation();
+}
+
+TEST(cmObjectNodeRender, PlainInstancePicturesAsTheTreeGivesThem)
+{
+    // A plain instance samples its master's grid straight; the same instance inside a group (of
+    // no placement and no scale of its own) is sampled through the tree. Their pictures, areas and
+    // ranges must agree, for a master of holes, NaN, infinities, extremes and signed zeros,
+    // placed by fractions of a cell, scaled and mirrored.
+    const float awkward[] = {-0.0f, 0.0f, N, 5e-6f, 2e-5f, -3.5f, 2e3f, -2e3f, NAN, INFINITY, -INFINITY};
+    auto grid = gridtest::MakeRandomGrid(41, 27, 5);
+    for (int r = 0; r < 27; ++r)
+        for (int c = 0; c < 41; ++c)
+            if ((c * 3 + r * 5) % 7 == 0)
+                grid->SetHeight(c, r, awkward[(c + r * 2) % std::size(awkward)]);
+    for (int c = 0; c < 41; ++c)
+        grid->SetHeight(c, 13, N); // a row of holes across
+    for (const auto& placed : modeltest::AxisPlacements(41.0, {-20.3, -13.0}))
+        for (const bool withNaN : {false, true}) {
+            cmModelTree tree;
+            std::unique_ptr<cmMeshModel> cells = grid->Clone(true);
+            if (!withNaN)
+                for (int r = 0; r < 27; ++r)
+                    for (int c = 0; c < 41; ++c)
+                        if (std::isnan(cells->Get(c, r)) || std::isinf(cells->Get(c, r)))
+                            cells->SetHeight(c, r, 1.25f);
+            auto master = std::make_unique<cmModelNode>(std::move(cells), cmCombineMode::Add, "m");
+            const GUID masterId = master->GetId();
+            tree.AddMasterModel(std::move(master));
+            auto group = std::make_unique<cmGroupNode>("group");
+            const GUID groupId = group->GetId();
+            ASSERT_TRUE(tree.AddNode(std::move(group), true, GUID::Null()));
+            cmInstanceNode* instance = modeltest::AddInstance(tree, masterId, groupId);
+            ASSERT_NE(instance, nullptr);
+            instance->SetTransform(placed.placement, true);
+            tree.GetRoot().UpdateWorldBounds();
+            cmObjectNode* wrapper = tree.GetRoot().FindNode(groupId, false);
+            ASSERT_NE(wrapper, nullptr);
+            for (const int pixels : {5000, 7777}) {
+                geBox2 alone, wrapped;
+                const auto picture = instance->CreateGreyscaleImage(pixels, alone, 3);
+                const auto general = wrapper->CreateGreyscaleImage(pixels, wrapped, 3);
+                ASSERT_TRUE(picture && general) << placed.what;
+                ASSERT_EQ(picture->GetWidth(), general->GetWidth()) << placed.what;
+                ASSERT_EQ(picture->GetHeight(), general->GetHeight()) << placed.what;
+                EXPECT_EQ(std::memcmp(&alone, &wrapped, sizeof alone), 0) << placed.what;
+                int differing = 0;
+                for (int y = 0; y < picture->GetHeight(); ++y)
+                    for (int x = 0; x < picture->GetWidth(); ++x)
+                        differing += picture->GetPixelIndex(x, y) != general->GetPixelIndex(x, y);
+                EXPECT_EQ(differing, 0) << placed.what << ", NaN " << withNaN << ", " << pixels;
+                EXPECT_EQ(picture->GetPalette().size(), general->GetPalette().size());
+                EXPECT_EQ(std::memcmp(picture->GetPalette().data(), general->GetPalette().data(),
+                                      picture->GetPalette().size() * sizeof(utPaletteEntry)),
+                          0);
+                // The range as values: the group's Add turns a -0 into +0.
+                float lo = 0, hi = 0, groupLo = 0, groupHi = 0;
+                instance->GetHeightRange(lo, hi);
+                wrapper->GetHeightRange(groupLo, groupHi);
+                EXPECT_TRUE(lo == groupLo || (std::isnan(lo) && std::isnan(groupLo))) << placed.what;
+                EXPECT_TRUE(hi == groupHi || (std::isnan(hi) && std::isnan(groupHi))) << placed.what;
+            }
+            // The relief samples the same way, at a cell that meets the master's cells off their
+            // sample points.
+            const auto relief = instance->CreateRelief(0.37, 2);
+            const auto generalRelief = wrapper->CreateRelief(0.37, 2);
+            ASSERT_TRUE(relief && generalRelief) << placed.what;
+            ASSERT_TRUE(relief->SameSize(*generalRelief)) << placed.what;
+            EXPECT_EQ(relief->GetOriginX(), generalRelief->GetOriginX());
+            EXPECT_EQ(relief->GetOriginY(), generalRelief->GetOriginY());
+            int differing = 0;
+            for (int64_t k = 0; k < relief->GetCellCount(); ++k) {
+                const float a = relief->GetData()[k], b = generalRelief->GetData()[k];
+                differing += !(a == b || (std::isnan(a) && std::isnan(b)));
+            }
+            EXPECT_EQ(differing, 0) << placed.what << ", NaN " << withNaN;
+        }
+}
+
+TEST(cmObjectNodeRender, HeightRangeTakesTheSamplesInOrder)
+{
+    // One row of samples over a plain instance, on its master's cells: the range is the lowest
+    // and highest height taken in order, so that a NaN coming first stays and a later one does
+    // not count, whichever way the samples are folded together (a NaN cell makes the samples
+    // beside it NaN too).
+    const std::vector<std::vector<float>> rows = {
+        {N, N, NAN, 3.0f, -2.0f, 0.0f, 5.0f},
+        {N, 1.5f, -2.5f, NAN, 4.0f, N, 0.0f, -0.0f},
+        {0.0f, -0.0f, 2.0f, -1.0f, 0.0f, N},
+        {INFINITY, 2e38f, -INFINITY, N, 1.0f, NAN},
+        {N, N, N, N, N, 7.0f, N, NAN, N, 6.5f, 0.0f, -3.0f, N, N},
+        {1.0f, 2.0f, 3.0f, 4.0f, 4.5f, NAN, -1.0f, 5.0f, 0.5f},
+    };
+    for (const auto& values : rows)
+        for (const cmCombineMode mode : {cmCombineMode::MergeHeighest, cmCombineMode::Subtract}) {
+            // 70 columns, the values cycled through and a few ordinary heights between.
+            constexpr int Columns = 70;
+            std::vector<float> cells(size_t(Columns) * 2);
+            for (int c = 0; c < Columns; ++c)
+                cells[size_t(c)] = cells[size_t(c + Columns)] =
+                    c < int(values.size()) || c % 9 ? values[size_t(c) % values.size()] : 0.25f * float(c % 5);
+            cmModelTree tree;
+            auto master = std::make_unique<cmModelNode>(gridtest::MakeGrid(Columns, 2, cells), mode, "row");
+            const GUID masterId = master->GetId();
+            tree.AddMasterModel(std::move(master));
+            cmInstanceNode* instance = modeltest::AddInstance(tree, masterId);
+            ASSERT_NE(instance, nullptr);
+            tree.GetRoot().UpdateWorldBounds();
+            const cmMeshModel reference(Columns, 1, Columns, 1.0);
+            instance->ComputeHeightRange(&reference);
+            float lo = 0, hi = 0;
+            instance->GetHeightRange(lo, hi);
+
+            float minimum = N, maximum = N;
+            instance->BeginEvaluation();
+            for (int c = 0; c < Columns; ++c) {
+                const float h = instance->GetHeight(gePoint2(c, 0.0), N, nullptr, true, false, nullptr, c, 0);
+                if (h == N)
+                    continue;
+                minimum = minimum == N || h < minimum ? h : minimum;
+                maximum = maximum == N || h > maximum ? h : maximum;
+            }
+            instance->EndEvaluation();
+            // GetHeightRange stretches a range that keeps to one side of 0 to reach it.
+            if (minimum > 0.0f && maximum > 0.0f)
+                minimum = 0.0f;
+            if (minimum < 0.0f && maximum < 0.0f)
+                maximum = 0.0f;
+            EXPECT_EQ(std::memcmp(&lo, &minimum, sizeof lo), 0) << lo << " against " << minimum;
+            EXPECT_EQ(std::memcmp(&hi, &maximum, sizeof hi), 0) << hi << " against " << maximum;
+        }
+}
+
+TEST(cmObjectNodeRender, GreyIndicesOfAwkwardHeights)
+{
+    // Below and beyond the range, NaN, infinities and the float extremes, steps' edges, signed
+    // zeros and no height, at every offset of runs of several lengths.
+    const float heights[] = {N,      2.0f, 2.0f + 0.5f, 1.999f, 4e6f,  -4e6f,   NAN,    INFINITY, -INFINITY, 3e38f,
+                             -3e38f, 0.0f, -0.0f,       2.49f,  2.51f, 124.25f, 1e-30f, 200.0f,   N,         7.75f};
+    constexpr int Count = std::size(heights);
+    // The quotient truncated as the processor does it: outside the int range, and NaN, INT_MIN.
+    auto truncated = [](float q) {
+        return q >= -2147483648.0f && q < 2147483648.0f ? static_cast<int>(q) : std::numeric_limits<int>::min();
+    };
+    for (const float step : {0.5f, 1.0f, 0.01f})
+        for (const int base : {5, 100})
+            for (int first = 0; first < 5; ++first)
+                for (const int count : {0, 3, 4, 9, Count - 5}) {
+                    uint8_t indices[Count + 1];
+                    std::fill(indices, indices + Count + 1, uint8_t(77));
+                    cmObjectNode::GreyIndices(heights + first, count, 2.0f, step, base, indices);
+                    for (int k = 0; k < count; ++k) {
+                        const float h = heights[first + k];
+                        const int sum = static_cast<int>(static_cast<uint32_t>(base) +
+                                                         static_cast<uint32_t>(truncated((h - 2.0f) / step)));
+                        const uint8_t expected = h == N ? 0 : static_cast<uint8_t>(std::min(255, sum));
+                        EXPECT_EQ(indices[k], expected) << h << " step " << step << " base " << base;
+                    }
+                    EXPECT_EQ(indices[count], 77) << "past the run";
+                }
 }
