@@ -7,10 +7,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "components/cmCellLanes.h"
 #include "components/cmGridLoops.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/gePlane.h"
@@ -1385,6 +1388,46 @@ bool cmMeshModel::SampleLatticeRun(const gePoint2* points, const int* positions,
     return true;
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// SampleCellsOfRow's flags eight cells a step, each cell with its right neighbour inside the run:
+// values[j] = top[j], and j + listedFrom listed in full where the four cells around are not all
+// plain or top[j] is -0 (a hole aside). The cells done return.
+// PlainHeight's test in lanes: not NoValue and strictly within +-1e38 (a NaN is neither).
+__attribute__((target("avx2"), always_inline)) inline __m256 PlainLanes(__m256 a)
+{
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    return _mm256_and_ps(_mm256_cmp_ps(a, _mm256_set1_ps(NoValue), _CMP_NEQ_UQ),
+                         _mm256_cmp_ps(_mm256_and_ps(a, magnitude), _mm256_set1_ps(1e38f), _CMP_LT_OQ));
+}
+
+__attribute__((target("avx2"))) int ListOddCellsWide(const float* top, const float* bottom, int n, float* values,
+                                                     int listedFrom, int* full, int& listed)
+{
+    const __m256 none = _mm256_set1_ps(NoValue);
+    const __m256i negativeZero = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    int j = 0;
+    for (; j + 9 <= n; j += 8) {
+        const __m256 a = _mm256_loadu_ps(top + j), b = _mm256_loadu_ps(bottom + j);
+        const __m256 aNext = _mm256_loadu_ps(top + j + 1), bNext = _mm256_loadu_ps(bottom + j + 1);
+        _mm256_storeu_ps(values + j, a);
+        const __m256 isNegativeZero = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(a), negativeZero));
+        const __m256 easy =
+            _mm256_andnot_ps(isNegativeZero, _mm256_and_ps(_mm256_and_ps(PlainLanes(a), PlainLanes(b)),
+                                                           _mm256_and_ps(PlainLanes(aNext), PlainLanes(bNext))));
+        int mask = _mm256_movemask_ps(_mm256_andnot_ps(easy, _mm256_cmp_ps(a, none, _CMP_NEQ_UQ)));
+        while (mask) {
+            full[listed++] = listedFrom + j + __builtin_ctz(static_cast<unsigned>(mask));
+            mask &= mask - 1;
+        }
+    }
+    return j;
+}
+#endif
+
+} // namespace
+
 int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float* values, int* full) const
 {
     const int64_t columns = GetColumns();
@@ -1398,11 +1441,12 @@ int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float
     if (from == to)
         return 0;
     // On a sample point Interpolate gives z00 among four plain heights (a -0 aside), and a hole at
-    // z00 stays a hole: z00 either way. The other cells are listed for the full arithmetic.
-    std::memcpy(values + from, row0 + firstColumn + from, sizeof(float) * size_t(to - from));
+    // z00 stays a hole: z00 either way, copied as the flags are found. The other cells are listed
+    // for the full arithmetic.
     const int n = to - from;
     const float* top = row0 + firstColumn + from;
     const float* bottom = row1 + firstColumn + from;
+    float* cells = values + from;
     // PlainHeight without its early outs, which would keep the loops a cell at a time.
     auto plainBoth = [](float a, float b) {
         return uint8_t((a != NoValue) & (a > -1e38f) & (a < 1e38f) & (b != NoValue) & (b > -1e38f) & (b < 1e38f));
@@ -1420,6 +1464,10 @@ int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float
     };
     int listed = 0;
     int j = 0;
+#if defined(__x86_64__)
+    if (cmCellLanes::Wide())
+        j = ListOddCellsWide(top, bottom, n, cells, from, full, listed);
+#endif
 #if defined(__SSE2__)
     // Four cells a step, each with its right neighbour inside the run: the same flags as lanes.
     const __m128 none = _mm_set1_ps(NoValue), low = _mm_set1_ps(-1e38f), high = _mm_set1_ps(1e38f);
@@ -1434,6 +1482,7 @@ int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float
     for (; j + 5 <= n; j += 4) {
         const __m128 a = _mm_loadu_ps(top + j), b = _mm_loadu_ps(bottom + j);
         const __m128 aNext = _mm_loadu_ps(top + j + 1), bNext = _mm_loadu_ps(bottom + j + 1);
+        _mm_storeu_ps(cells + j, a);
         const __m128 notNegativeZero =
             _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_cmpeq_epi32(_mm_castps_si128(a), negativeZero), _mm_setzero_si128()));
         const __m128 easy = _mm_and_ps(_mm_and_ps(plain4(a, b), plain4(aNext, bNext)), notNegativeZero);
@@ -1444,9 +1493,11 @@ int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float
         }
     }
 #endif
-    for (; j < n; ++j)
+    for (; j < n; ++j) {
+        cells[j] = top[j];
         if (odd(j))
             full[listed++] = from + j;
+    }
     return listed;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/cmActiveComponentNode.h"
+#include "components/cmCellLanes.h"
 #include "components/cmGroupNode.h"
 #include "components/k3dColourSetterMap.h"
 #include "components/k3dTextureImage.h"
@@ -129,20 +130,26 @@ void ExpectSameBits(const Rendered& runs, const Rendered& cells, const char* wha
     EXPECT_EQ(runs.owners, cells.owners) << what;
 }
 
+// The row loops' AVX2 builds (where the processor has it) and their baseline builds, each
+// against the cells one at a time.
 void CompareEveryWay(cmModelTree& tree, const char* what, std::initializer_list<float> belows = {N, 1.5f})
 {
     cmGroupNode& root = tree.GetRoot();
     root.UpdateWorldBounds();
     root.BeginEvaluation();
-    for (const bool coarse : {false, true}) {
-        g_coarse = coarse;
-        for (const float below : belows)
-            for (const bool colours : {false, true})
-                for (const bool owners : {false, true})
-                    for (const bool includedOnly : {false, true})
-                        ExpectSameBits(ByRuns(root, below, colours, owners, includedOnly),
-                                       CellByCell(root, below, colours, owners, includedOnly), what);
+    for (const bool wide : {true, false}) {
+        cmCellLanes::AllowWide(wide);
+        for (const bool coarse : {false, true}) {
+            g_coarse = coarse;
+            for (const float below : belows)
+                for (const bool colours : {false, true})
+                    for (const bool owners : {false, true})
+                        for (const bool includedOnly : {false, true})
+                            ExpectSameBits(ByRuns(root, below, colours, owners, includedOnly),
+                                           CellByCell(root, below, colours, owners, includedOnly), what);
+        }
     }
+    cmCellLanes::AllowWide(true);
     g_coarse = false;
     root.EndEvaluation();
 }
@@ -503,28 +510,32 @@ TEST(cmNodeRuns, AComponentRenderedIntoTheEditBaseMatchesCellByCell)
         {"by whole cells and 2^-30", geMatrix3::translation({3 + std::ldexp(1.0, -30), 2})},
         {"rotated", geMatrix3::rotation(30, {2, 2})},
     };
-    for (const bool coarse : {false, true})
-        for (const Case& c : cases)
-            for (const cmCombineMode mode : {cmCombineMode::Add, cmCombineMode::Subtract, cmCombineMode::MergeLowest})
-                for (const bool visible : {true, false}) {
-                    g_coarse = coarse;
-                    EditTree tree;
-                    const GUID master = AddMixedMaster(tree, 23, 9, 5, mode);
-                    tree.GetMaster(master)->GetMeshModel()->SetHeight(9, 4, std::nanf(""));
-                    // The component's own Z offset is left out of the edit base; its master's is not.
-                    cmInstanceNode* component = Placed(tree, master, c.placement, cmCombineMode::Add);
-                    tree.GetMaster(master)->SetZOffset(0.5f);
-                    component->SetZScale(-2.0f);
-                    component->SetVisible(visible);
-                    tree.base = CompositeGrid(N);
-                    tree.GetRoot().UpdateWorldBounds();
-                    auto expected = ComponentCellByCell(*component);
-                    cmActiveComponentNode active(tree.RemoveNode(component->GetId()), &tree);
-                    EXPECT_EQ(0, std::memcmp(tree.base->GetData(), expected->GetData(),
-                                             expected->GetCellCount() * sizeof(float)))
-                        << c.what << (coarse ? ", coarse" : ", fine") << ", mode " << int(mode) << ", visible "
-                        << visible;
-                }
+    for (const bool wide : {true, false})
+        for (const bool coarse : {false, true})
+            for (const Case& c : cases)
+                for (const cmCombineMode mode :
+                     {cmCombineMode::Add, cmCombineMode::Subtract, cmCombineMode::MergeLowest})
+                    for (const bool visible : {true, false}) {
+                        cmCellLanes::AllowWide(wide);
+                        g_coarse = coarse;
+                        EditTree tree;
+                        const GUID master = AddMixedMaster(tree, 23, 9, 5, mode);
+                        tree.GetMaster(master)->GetMeshModel()->SetHeight(9, 4, std::nanf(""));
+                        // The component's own Z offset is left out of the edit base; its master's is not.
+                        cmInstanceNode* component = Placed(tree, master, c.placement, cmCombineMode::Add);
+                        tree.GetMaster(master)->SetZOffset(0.5f);
+                        component->SetZScale(-2.0f);
+                        component->SetVisible(visible);
+                        tree.base = CompositeGrid(N);
+                        tree.GetRoot().UpdateWorldBounds();
+                        auto expected = ComponentCellByCell(*component);
+                        cmActiveComponentNode active(tree.RemoveNode(component->GetId()), &tree);
+                        EXPECT_EQ(0, std::memcmp(tree.base->GetData(), expected->GetData(),
+                                                 expected->GetCellCount() * sizeof(float)))
+                            << c.what << (coarse ? ", coarse" : ", fine") << ", mode " << int(mode) << ", visible "
+                            << visible << (wide ? ", wide" : ", baseline");
+                    }
+    cmCellLanes::AllowWide(true);
     g_coarse = false;
 }
 
