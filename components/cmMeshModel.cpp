@@ -27,12 +27,45 @@ constexpr float NoValue = utFloatGrid::NoValue;
 // Widens [lo, hi] by the heights of a run of cells, leaving out NoValue and NaN; true when the
 // run held a NaN. Saving scans every grid of a job this way, so it is written four cells a step;
 // the range is exact whatever the order the cells are taken in.
+#if defined(__x86_64__)
+// ScanCells's lanes in AVX2 over the whole steps of eight cells: lane k takes the cells k, k + 8,
+// ..., as the two four-lane registers below do, and the lanes are folded in the same order, so the
+// range is theirs to the bit (a -0 against a +0 included). The cells done return.
+__attribute__((target("avx2"))) int64_t ScanCellsWide(const float* cells, int64_t count, float& lo, float& hi,
+                                                      bool& nan)
+{
+    const __m256 none = _mm256_set1_ps(NoValue), up = _mm256_set1_ps(lo), down = _mm256_set1_ps(hi);
+    __m256 lows = up, highs = down, bad = _mm256_setzero_ps();
+    int64_t c = 0;
+    for (; c + 8 <= count; c += 8) {
+        const __m256 a = _mm256_loadu_ps(cells + c);
+        bad = _mm256_or_ps(bad, _mm256_cmp_ps(a, a, _CMP_UNORD_Q));
+        const __m256 use = _mm256_cmp_ps(a, none, _CMP_NEQ_UQ);
+        lows = _mm256_min_ps(_mm256_or_ps(_mm256_and_ps(use, a), _mm256_andnot_ps(use, up)), lows);
+        highs = _mm256_max_ps(_mm256_or_ps(_mm256_and_ps(use, a), _mm256_andnot_ps(use, down)), highs);
+    }
+    nan = _mm256_movemask_ps(bad) != 0;
+    float lanesLo[8], lanesHi[8];
+    _mm256_storeu_ps(lanesLo, lows);
+    _mm256_storeu_ps(lanesHi, highs);
+    for (int k = 0; k < 8; ++k) {
+        lo = std::min(lo, lanesLo[k]);
+        hi = std::max(hi, lanesHi[k]);
+    }
+    return c;
+}
+#endif
+
 bool ScanCells(const float* cells, int64_t count, float& lo, float& hi)
 {
     bool nan = false;
     int64_t c = 0;
+#if defined(__x86_64__)
+    if (count >= 8 && cmCellLanes::Wide())
+        c = ScanCellsWide(cells, count, lo, hi, nan);
+#endif
 #if defined(__SSE2__)
-    if (count >= 8) {
+    if (count >= 8 && c == 0) {
         const __m128 none = _mm_set1_ps(NoValue), up = _mm_set1_ps(lo), down = _mm_set1_ps(hi);
         __m128 lo0 = up, lo1 = up, hi0 = down, hi1 = down, bad = _mm_setzero_ps();
         for (; c + 8 <= count; c += 8) {
