@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "components/cmCellLanes.h"
 #include "components/cmGroupNode.h"
@@ -46,6 +50,69 @@ void cmRowColours::Set(int column, uint32_t colour) const
         picture->SetPixel(column, row, colour);
     else
         words[column] = colour;
+}
+
+namespace {
+
+#if defined(__x86_64__)
+// SetChosen's pixels four a step into a picture's row (three bytes a pixel, blue first): four that
+// all have a colour get the words' bytes shuffled into place, as twelve bytes stored; four without
+// are passed over, and the others go a pixel at a time. Nothing of the picture is read, so that a
+// step never waits on the stores of the one before.
+__attribute__((target("avx2"))) void SetChosenPixelsWide(const uint32_t* chosen, int count, uint8_t* bytes)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m128i none = _mm_set1_epi32(static_cast<int>(cmNoColour));
+    auto one = [&](int k) {
+        if (chosen[k] == cmNoColour)
+            return;
+        uint8_t* p = bytes + 3 * size_t(k);
+        p[0] = uint8_t(chosen[k] >> 16);
+        p[1] = uint8_t(chosen[k] >> 8);
+        p[2] = uint8_t(chosen[k]);
+    };
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chosen + k));
+        const int without = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(words, none)));
+        if (without == 0xF)
+            continue;
+        if (without != 0) {
+            for (int j = k; j < k + 4; ++j)
+                one(j);
+            continue;
+        }
+        const __m128i pixels = _mm_shuffle_epi8(words, order);
+        uint8_t* at = bytes + 3 * size_t(k);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pixels);
+        const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(pixels, 8)));
+        std::memcpy(at + 8, &last, sizeof last);
+    }
+    for (; k < count; ++k)
+        one(k);
+}
+#endif
+
+} // namespace
+
+void cmRowColours::SetChosen(int first, const uint32_t* chosen, int count) const
+{
+    if (!picture) {
+        uint32_t* row = words + first;
+        for (int k = 0; k < count; ++k)
+            row[k] = chosen[k] != cmNoColour ? chosen[k] : row[k];
+        return;
+    }
+    uint8_t* bytes = picture->GetBits() + size_t(row) * size_t(picture->GetRowStride()) + 3 * size_t(first);
+#if defined(__x86_64__)
+    if (cmCellLanes::Wide()) {
+        SetChosenPixelsWide(chosen, count, bytes);
+        return;
+    }
+#endif
+    for (int k = 0; k < count; ++k)
+        if (chosen[k] != cmNoColour)
+            picture->SetPixel(first + k, row, chosen[k]);
 }
 
 void cmRowColours::Store(int first, int end) const
@@ -179,12 +246,11 @@ bool cmRootRowPlan::RenderAlone(const cmMeshModel& grid, float* cells, int row, 
     if (!child.rows->RenderRowCells(grid, row, first, end, &placement, scratch.heights.data(),
                                     childColours ? scratch.colours.data() : nullptr, false))
         return false;
-    if (colours.words && colourMode != 0)
-        for (int c = first; c < end; ++c) {
-            const uint32_t chosen = colourMode == 1 ? ownColour : scratch.colours[size_t(c - first)];
-            if (chosen != cmNoColour)
-                colours.Set(c, chosen);
-        }
+    if (childColours)
+        colours.SetChosen(first, scratch.colours.data(), end - first);
+    else if (colours.words && colourMode == 1 && ownColour != cmNoColour)
+        for (int c = first; c < end; ++c)
+            colours.Set(c, ownColour);
     const AloneFinish finish{m_root->GetXYScale(), m_anyEvaluated && m_lastEvaluated > child.position,
                              uint16_t(m_lastEvaluated & k3dColourSetterMap::OwnerMask),
                              uint16_t(child.position & k3dColourSetterMap::OwnerMask),

@@ -434,35 +434,39 @@ TEST(cmNodeRuns, RowsIntoAPictureMatchCellByCellInWords)
     const GUID a = AddMixedMaster(tree, 23, 9, 41, cmCombineMode::Add);
     cmInstanceNode* whole = Placed(tree, a, geMatrix3::translation({2, 1}), cmCombineMode::MergeHeighest);
     whole->SetColourMode(1);
-    whole->SetColour(0x00AA00);
+    whole->SetColour(0x12AA34); // three bytes that differ, so that their order shows
     Placed(tree, a, geMatrix3::translation({0.5, -1.5}), cmCombineMode::Add);
     cmGroupNode& root = tree.GetRoot();
-    for (const int32_t rootMode : {0, 1}) {
+    // In colour mode 3 the pixels take the components' colours, where they have one, straight.
+    for (const int32_t rootMode : {0, 1, 3}) {
         root.SetColourMode(rootMode);
         root.SetColour(0x3300CC);
         root.UpdateWorldBounds();
         root.BeginEvaluation();
-        for (const bool coarse : {false, true}) {
-            g_coarse = coarse;
-            const Rendered cells = CellByCell(root, N, true, true, false);
-            const Rendered picture =
-                RenderInto(N, true, true, [&](cmMeshModel& grid, uint32_t* colours, k3dColourSetterMap* owners) {
-                    k3dTextureImage image(grid.GetColumns(), grid.GetRows());
-                    for (int r = 0; r < grid.GetRows(); ++r)
-                        for (int c = 0; c < grid.GetColumns(); ++c)
-                            image.SetPixel(c, r, colours[size_t(r) * grid.GetColumns() + c]);
-                    ASSERT_TRUE(root.RenderIntoGrid(&grid, image, owners, false, nullptr));
-                    for (int r = 0; r < grid.GetRows(); ++r)
-                        for (int c = 0; c < grid.GetColumns(); ++c)
-                            colours[size_t(r) * grid.GetColumns() + c] = image.GetPixel(c, r);
-                });
-            Rendered expected = cells;
-            for (uint32_t& colour : expected.colours)
-                colour &= 0xFFFFFF; // a picture keeps the three colour bytes
-            ExpectSameBits(picture, expected, coarse ? "picture, coarse" : "picture, fine");
-        }
+        for (const bool coarse : {false, true})
+            for (const bool wide : {true, false}) {
+                cmCellLanes::AllowWide(wide);
+                g_coarse = coarse;
+                const Rendered cells = CellByCell(root, N, true, true, false);
+                const Rendered picture =
+                    RenderInto(N, true, true, [&](cmMeshModel& grid, uint32_t* colours, k3dColourSetterMap* owners) {
+                        k3dTextureImage image(grid.GetColumns(), grid.GetRows());
+                        for (int r = 0; r < grid.GetRows(); ++r)
+                            for (int c = 0; c < grid.GetColumns(); ++c)
+                                image.SetPixel(c, r, colours[size_t(r) * grid.GetColumns() + c]);
+                        ASSERT_TRUE(root.RenderIntoGrid(&grid, image, owners, false, nullptr));
+                        for (int r = 0; r < grid.GetRows(); ++r)
+                            for (int c = 0; c < grid.GetColumns(); ++c)
+                                colours[size_t(r) * grid.GetColumns() + c] = image.GetPixel(c, r);
+                    });
+                Rendered expected = cells;
+                for (uint32_t& colour : expected.colours)
+                    colour &= 0xFFFFFF; // a picture keeps the three colour bytes
+                ExpectSameBits(picture, expected, coarse ? "picture, coarse" : "picture, fine");
+            }
         root.EndEvaluation();
     }
+    cmCellLanes::AllowWide(true);
     g_coarse = false;
 }
 
