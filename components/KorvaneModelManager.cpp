@@ -218,19 +218,19 @@ bool KorvaneModelManager::CreateCompositeModel(bool open3dView)
     return true;
 }
 
-void KorvaneModelManager::ClearCompositeModel()
+bool KorvaneModelManager::ClearCompositeModel()
 {
     if (!m_compositeRelief)
-        return;
+        return false;
     m_compositeRelief->Reset(utFloatGrid::NoValue);
-    SetupTextures();
+    return SetupTextures();
 }
 
-void KorvaneModelManager::SetupTextures(bool resetOwners)
+bool KorvaneModelManager::SetupTextures(bool resetOwners)
 {
     ForgetRendered();
     if (!m_displayTexture || !m_compositeRelief)
-        return;
+        return false;
     const cmJobDocument* document = GetActiveDocument();
     // The picture of the named simulation material; an unknown name is forgotten.
     auto materialPicture = [&]() -> std::string {
@@ -256,7 +256,7 @@ void KorvaneModelManager::SetupTextures(bool resetOwners)
         if (!m_materialTexture->HasPicture()) {
             m_materialTexture.reset();
             FillCompositeTextures(m_defaultColour);
-            return;
+            return false;
         }
         m_materialTexture->SetGridSize(m_displayTexture->GetWidth(), m_displayTexture->GetHeight());
     } else {
@@ -273,6 +273,7 @@ void KorvaneModelManager::SetupTextures(bool resetOwners)
     m_compositeRelief->SetTextureImage(m_displayTexture.get());
     if (resetOwners)
         m_colourOwnerMap->Reset();
+    return resetOwners;
 }
 
 bool KorvaneModelManager::UpdateCompositeModel(bool open3dView, bool showProgress)
@@ -318,8 +319,10 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     // must be made for that.
     const bool partial = added && PlanAddedCells(*added, blocks, renumbering) && MakeBaseTexture();
     // A composite made just now is clear, its textures laid: clearing it again would change nothing.
+    // A whole render then finds an owner map without marks, made or cleared here.
+    bool ownersUnmarked = created;
     if (!partial && !created)
-        ClearCompositeModel();
+        ownersUnmarked = ClearCompositeModel();
     displayFromBase.End();
 
     rlfDrawableRelief& composite = *m_compositeRelief;
@@ -344,7 +347,8 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
         // NaN to repair before the render; the pass after it caches the range.
         Render(&composite, RenderTexture(), m_colourOwnerMap.get(), false, progress.get());
         composite.CheckValid();
-        UpdateSelectionColours(false);
+        // The render writes no marks.
+        RecolourSelection(false, ownersUnmarked);
         progress.reset();
         if (multiplied)
             composite.Multiply(m_zMultiplier);
@@ -428,7 +432,9 @@ bool KorvaneModelManager::DisplayCopiesBase(bool whole) const
     return rows && (!whole || (width == display.GetWidth() && height == display.GetHeight()));
 }
 
-bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
+bool KorvaneModelManager::UpdateSelectionColours(bool redraw) { return RecolourSelection(redraw, false); }
+
+bool KorvaneModelManager::RecolourSelection(bool redraw, bool ownersUnmarked)
 {
     cmJobDocument* document = GetActiveDocument();
     if (!m_colourOwnerMap || !document)
@@ -439,11 +445,13 @@ bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
     const int height = owners.GetHeight();
     const int64_t cells = int64_t(width) * height;
 
-    ForEachRow(height, cells, [&](int r) {
-        uint16_t* row = owners.Row(r);
-        for (int c = 0; c < width; ++c)
-            row[c] = marks.Mark(row[c]);
-    });
+    // Without the highlight the pass takes every mark away: there is none to take.
+    if (marks.highlight || !ownersUnmarked)
+        ForEachRow(height, cells, [&](int r) {
+            uint16_t* row = owners.Row(r);
+            for (int c = 0; c < width; ++c)
+                row[c] = marks.Mark(row[c]);
+        });
 
     m_rendered.coloured = false;
     if (m_baseInDisplay && marks.highlight)
