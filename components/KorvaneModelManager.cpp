@@ -319,10 +319,12 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     // must be made for that.
     const bool partial = added && PlanAddedCells(*added, blocks, renumbering) && MakeBaseTexture();
     // A composite made just now is clear, its textures laid: clearing it again would change nothing.
-    // A whole render then finds an owner map without marks, made or cleared here.
+    // Otherwise a whole render clears the cells a row at a time as it goes (ClearCompositeModel's
+    // Reset, without a pass of its own), the textures set up here. It then finds an owner map
+    // without marks, made or cleared here.
     bool ownersUnmarked = created;
     if (!partial && !created)
-        ownersUnmarked = ClearCompositeModel();
+        ownersUnmarked = SetupTextures();
     displayFromBase.End();
 
     rlfDrawableRelief& composite = *m_compositeRelief;
@@ -343,9 +345,13 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
             UpdateSelectionColours(false);
     } else {
         std::unique_ptr<utProgressWindow> progress = showProgress ? CreateProgressWindow(" ", true, false, 0) : nullptr;
-        // The composite is all without height here (made or cleared just now), so there is no
-        // NaN to repair before the render; the pass after it caches the range.
-        Render(&composite, RenderTexture(), m_colourOwnerMap.get(), false, progress.get());
+        // The composite is all without height here (made just now, or cleared by the render), so
+        // there is no NaN to repair before the render; the render's own check of its rows gives
+        // the range.
+        if (created)
+            Render(&composite, RenderTexture(), m_colourOwnerMap.get(), false, progress.get());
+        else
+            RenderCleared(&composite, RenderTexture(), m_colourOwnerMap.get(), false, progress.get());
         composite.CheckValid();
         // The render writes no marks.
         RecolourSelection(false, ownersUnmarked);

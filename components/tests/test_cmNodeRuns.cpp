@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -574,4 +575,59 @@ TEST(cmActiveComponentNodeDigest, WithoutADigestOnlyTheCallerMarksTheEditChanged
         active.SetModified(true);
         EXPECT_TRUE(active.IsModified());
     }
+}
+
+// A render into a grid cleared as it goes against the grid reset first and rendered: every
+// height, pixel and owner the same, over a grid of awkward heights, for a tree that reaches part
+// of the grid and for trees with nothing to render (hidden, empty, beyond the grid).
+TEST(cmNodeRuns, ARenderClearingItsRowsMatchesAResetAndARender)
+{
+    auto withHeights = [] {
+        auto grid = CompositeGrid(N);
+        const float kinds[] = {1.5f, -0.0f, std::nanf(""), INFINITY, N, -3.0f};
+        for (int r = 0; r < grid->GetRows(); ++r)
+            for (int c = 0; c < grid->GetColumns(); ++c)
+                grid->SetHeight(c, r, kinds[(c * 7 + r * 3) % 6]);
+        return grid;
+    };
+    enum Tree { Reaching, Hidden, Empty, Beyond };
+    for (const Tree kind : {Reaching, Hidden, Empty, Beyond})
+        for (const bool coarse : {false, true}) {
+            g_coarse = coarse;
+            cmModelTree tree;
+            if (kind != Empty) {
+                const GUID a = AddMixedMaster(tree, 23, 9, 51, cmCombineMode::Add);
+                Placed(tree, a, geMatrix3::translation(kind == Beyond ? gePoint2(500, 500) : gePoint2(2, 1)),
+                       cmCombineMode::MergeHeighest)
+                    ->SetColour(0x12AA34);
+                Placed(tree, a, geMatrix3::translation({0.5, 4.5}), cmCombineMode::Add);
+            }
+            tree.GetRoot().SetColourMode(3);
+            tree.GetRoot().SetVisible(kind != Hidden);
+            tree.GetRoot().UpdateWorldBounds();
+            auto reset = withHeights(), cleared = withHeights();
+            k3dTextureImage resetPicture(reset->GetColumns(), reset->GetRows());
+            k3dTextureImage clearedPicture(reset->GetColumns(), reset->GetRows());
+            resetPicture.Fill(0x445566);
+            clearedPicture.Fill(0x445566);
+            k3dColourSetterMap resetOwners(reset->GetColumns(), reset->GetRows());
+            k3dColourSetterMap clearedOwners(reset->GetColumns(), reset->GetRows());
+            reset->Reset(N);
+            const bool rendered = tree.Render(reset.get(), &resetPicture, &resetOwners, false, nullptr);
+            if (kind == Reaching) {
+                ASSERT_TRUE(std::any_of(reset->GetData(), reset->GetData() + reset->GetCellCount(),
+                                        [](float h) { return h != N; }));
+            }
+            EXPECT_EQ(tree.RenderCleared(cleared.get(), &clearedPicture, &clearedOwners, false, nullptr), rendered)
+                << kind;
+            EXPECT_EQ(std::memcmp(reset->GetData(), cleared->GetData(), reset->GetCellCount() * sizeof(float)), 0)
+                << kind << (coarse ? ", coarse" : ", fine");
+            EXPECT_EQ(resetPicture.GetColours(), clearedPicture.GetColours()) << kind;
+            int differing = 0;
+            for (int r = 0; r < reset->GetRows(); ++r)
+                for (int c = 0; c < reset->GetColumns(); ++c)
+                    differing += resetOwners.Get(c, r) != clearedOwners.Get(c, r);
+            EXPECT_EQ(differing, 0) << kind;
+        }
+    g_coarse = false;
 }
