@@ -218,19 +218,19 @@ bool KorvaneModelManager::CreateCompositeModel(bool open3dView)
     return true;
 }
 
-bool KorvaneModelManager::ClearCompositeModel()
+void KorvaneModelManager::ClearCompositeModel()
 {
     if (!m_compositeRelief)
-        return false;
+        return;
     m_compositeRelief->Reset(utFloatGrid::NoValue);
-    return SetupTextures();
+    SetupTextures();
 }
 
-bool KorvaneModelManager::SetupTextures(bool resetOwners)
+void KorvaneModelManager::SetupTextures(bool resetOwners)
 {
     ForgetRendered();
     if (!m_displayTexture || !m_compositeRelief)
-        return false;
+        return;
     const cmJobDocument* document = GetActiveDocument();
     // The picture of the named simulation material; an unknown name is forgotten.
     auto materialPicture = [&]() -> std::string {
@@ -256,7 +256,7 @@ bool KorvaneModelManager::SetupTextures(bool resetOwners)
         if (!m_materialTexture->HasPicture()) {
             m_materialTexture.reset();
             FillCompositeTextures(m_defaultColour);
-            return false;
+            return;
         }
         m_materialTexture->SetGridSize(m_displayTexture->GetWidth(), m_displayTexture->GetHeight());
     } else {
@@ -273,7 +273,6 @@ bool KorvaneModelManager::SetupTextures(bool resetOwners)
     m_compositeRelief->SetTextureImage(m_displayTexture.get());
     if (resetOwners)
         m_colourOwnerMap->Reset();
-    return resetOwners;
 }
 
 bool KorvaneModelManager::UpdateCompositeModel(bool open3dView, bool showProgress)
@@ -319,12 +318,10 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     // must be made for that.
     const bool partial = added && PlanAddedCells(*added, blocks, renumbering) && MakeBaseTexture();
     // A composite made just now is clear, its textures laid: clearing it again would change nothing.
-    // Otherwise a whole render clears the cells a row at a time as it goes (ClearCompositeModel's
-    // Reset, without a pass of its own), the textures set up here. It then finds an owner map
-    // without marks, made or cleared here.
-    bool ownersUnmarked = created;
+    // Otherwise a whole render clears the cells and the owners a row at a time as it goes (as
+    // ClearCompositeModel would, without passes of their own), the textures set up here.
     if (!partial && !created)
-        ownersUnmarked = SetupTextures();
+        SetupTextures(false);
     displayFromBase.End();
 
     rlfDrawableRelief& composite = *m_compositeRelief;
@@ -353,8 +350,8 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
         else
             RenderCleared(&composite, RenderTexture(), m_colourOwnerMap.get(), false, progress.get());
         composite.CheckValid();
-        // The render writes no marks.
-        RecolourSelection(false, ownersUnmarked);
+        // The owners were made or cleared with the render, which writes no marks.
+        RecolourSelection(false, true);
         progress.reset();
         if (multiplied)
             composite.Multiply(m_zMultiplier);

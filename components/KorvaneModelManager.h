@@ -96,12 +96,11 @@ public:
     // and puts it in the display list. False, with the program's message and nothing left, when
     // it cannot be made.
     bool CreateCompositeModel(bool open3dView);
-    // Every composite cell without height, the textures set up again; true when the owner map
-    // was cleared with them.
-    bool ClearCompositeModel();
+    // Every composite cell without height, the textures set up again.
+    void ClearCompositeModel();
     // The material picture (or the default colour) tiled over both textures; owner map cleared
-    // unless resetOwners is false (a map just made holds no owner). True when it was cleared.
-    bool SetupTextures(bool resetOwners = true);
+    // unless resetOwners is false (a map just made holds no owner).
+    void SetupTextures(bool resetOwners = true);
     // Renders every component into the composite, with the selection tint and the Z multiplier.
     // While a lock is held: only marks the update pending (true). False while an update runs,
     // without an active document, or when the composite cannot be made.

@@ -520,8 +520,11 @@ bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureIma
         return false;
     // Nothing to render: the grid is only cleared, when asked.
     auto unrendered = [&](bool result) {
-        if (clearFirst)
+        if (clearFirst) {
             grid->Reset(NoHeight);
+            if (owners)
+                owners->Reset();
+        }
         return result;
     };
     if (!IsVisible() || (includedOnly && !IsIncluded() && m_parent))
@@ -556,8 +559,11 @@ bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureIma
     std::mutex checkTaking;
     cmGridLoops::ForEachRow(rows, int64_t(endCell - firstCell) * rows, [&](int band) {
         const int r = first + band;
-        if (clearFirst)
+        if (clearFirst) {
             std::fill_n(grid->GetData() + int64_t(r) * columns, columns, NoHeight);
+            if (owners && r < owners->GetHeight())
+                std::fill_n(owners->Row(r), owners->GetWidth(), k3dColourSetterMap::NoOwner);
+        }
         // A picture's row goes through a row of words, the nodes colouring one word a cell; only
         // the words of the spans evaluated are read in, so the row's buffer is kept per thread.
         thread_local std::vector<uint32_t> pictureRow;

@@ -135,15 +135,16 @@ public:
                         utProgressBar* progress, int firstRow = 0, int endRow = INT_MAX, int firstColumn = 0,
                         int endColumn = INT_MAX) const;
 
-    // RenderIntoGrid (with the picture when given) as after the grid's Reset to no height: each
-    // row is cleared just before it renders, while it is at hand, and a render with nothing to do
-    // clears every cell. The colours and owners are taken as they are.
+    // RenderIntoGrid (with the picture when given) as after the grid's Reset to no height and the
+    // owners' Reset: each row is cleared just before it renders, while it is at hand, and a render
+    // with nothing to do clears every cell. The colours are taken as they are.
     bool RenderIntoClearedGrid(cmMeshModel* grid, k3dTextureImage* picture, k3dColourSetterMap* owners,
                                bool includedOnly, utProgressBar* progress) const;
 
 private:
-    // clearFirst: each row of the grid set to no height before it renders (the whole grid when
-    // there is nothing to render), for a render of every row and column.
+    // clearFirst: each row of the grid set to no height and of the owners to no owner before it
+    // renders (the whole of both when there is nothing to render), for a render of every row and
+    // column.
     bool RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureImage* picture, k3dColourSetterMap* owners,
                     bool includedOnly, utProgressBar* progress, int firstRow = 0, int endRow = INT_MAX,
                     int firstColumn = 0, int endColumn = INT_MAX, bool clearFirst = false) const;

@@ -577,8 +577,8 @@ TEST(cmActiveComponentNodeDigest, WithoutADigestOnlyTheCallerMarksTheEditChanged
     }
 }
 
-// A render into a grid cleared as it goes against the grid reset first and rendered: every
-// height, pixel and owner the same, over a grid of awkward heights, for a tree that reaches part
+// A render into a grid cleared as it goes against the grid and its owners reset first and
+// rendered: every height, pixel and owner the same, over a grid of awkward heights, for a tree that reaches part
 // of the grid and for trees with nothing to render (hidden, empty, beyond the grid).
 TEST(cmNodeRuns, ARenderClearingItsRowsMatchesAResetAndARender)
 {
@@ -612,7 +612,12 @@ TEST(cmNodeRuns, ARenderClearingItsRowsMatchesAResetAndARender)
             clearedPicture.Fill(0x445566);
             k3dColourSetterMap resetOwners(reset->GetColumns(), reset->GetRows());
             k3dColourSetterMap clearedOwners(reset->GetColumns(), reset->GetRows());
+            // Owners of every kind, marks too, that the cleared render must clear.
+            for (int r = 0; r < reset->GetRows(); ++r)
+                for (int c = 0; c < reset->GetColumns(); ++c)
+                    clearedOwners.Set(c, r, uint16_t((c * 5 + r) % 3 == 0 ? 0x8001 : 0x4002 + c));
             reset->Reset(N);
+            resetOwners.Reset();
             const bool rendered = tree.Render(reset.get(), &resetPicture, &resetOwners, false, nullptr);
             if (kind == Reaching) {
                 ASSERT_TRUE(std::any_of(reset->GetData(), reset->GetData() + reset->GetCellCount(),
