@@ -7,6 +7,8 @@ namespace {
 bool ProcessorHasAvx2()
 {
 #if defined(__x86_64__) || defined(__i386__)
+    // The first use may come before the constructors that would otherwise have set up the answer.
+    __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 #else
     return false;
