@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "components/cmGridLoops.h"
@@ -552,11 +551,6 @@ bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureIma
     const bool wholeRows = firstCell == 0 && endCell == columns;
     const std::optional<cmRootRowPlan> plan =
         wholeRows ? cmRootRowPlan::For(*this, *grid, includedOnly) : std::optional<cmRootRowPlan>();
-    // A render of the whole grid checks each row while it is at hand, so that the check after it
-    // (the composite's) needs no pass over the cells of its own.
-    const bool checkRows = wholeRows && first == 0 && rows == grid->GetRows();
-    cmMeshModel::RowCheck check;
-    std::mutex checkTaking;
     cmGridLoops::ForEachRow(rows, int64_t(endCell - firstCell) * rows, [&](int band) {
         const int r = first + band;
         if (clearFirst) {
@@ -581,18 +575,10 @@ bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureIma
             RenderGridRow(*grid, r, rowColours.words, includedOnly, owners, firstCell, endCell);
             rowColours.Store(firstCell, endCell);
         }
-        if (checkRows) {
-            cmMeshModel::RowCheck rowCheck;
-            grid->CheckRow(r, rowCheck);
-            const std::lock_guard<std::mutex> taking(checkTaking);
-            check.Take(rowCheck);
-        }
         const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
         if (progress && cmGridLoops::IsReportingThread())
             progress->SetPercentProgress(static_cast<int>(finished * 100.0 / rows));
     });
-    if (checkRows)
-        grid->NoteCheckedRows(check);
     return true;
 }
 

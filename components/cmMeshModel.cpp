@@ -689,17 +689,6 @@ void cmMeshModel::CheckRow(int row, RowCheck& check) const
     check.lastRow = std::max(check.lastRow, row);
 }
 
-void cmMeshModel::RowCheck::Take(const RowCheck& other)
-{
-    nan = nan || other.nan;
-    lo = std::min(lo, other.lo);
-    hi = std::max(hi, other.hi);
-    first = std::min(first, other.first);
-    last = std::max(last, other.last);
-    firstRow = std::min(firstRow, other.firstRow);
-    lastRow = std::max(lastRow, other.lastRow);
-}
-
 void cmMeshModel::NoteCheckedRows(const RowCheck& check)
 {
     if (IsEmpty() || check.nan)

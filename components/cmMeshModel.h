@@ -200,8 +200,6 @@ public:
         int first = INT_MAX, last = -1;       // the columns of the data rectangle
         int firstRow = INT_MAX, lastRow = -1; // its rows
         bool nan = false;
-        // What another writer's CheckRow found, for writers that share the rows out.
-        void Take(const RowCheck& other);
     };
     // For a writer that goes over the rows once, in order, and has each at hand after writing
     // it: the check's pass over the row.

@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "components/cmActiveComponentNode.h"
@@ -83,18 +81,6 @@ template <class Render> Rendered RenderInto(float below, bool withColours, bool 
     k3dColourSetterMap owners(columns, rows);
     render(*grid, withColours ? out.colours.data() : nullptr, withOwners ? &owners : nullptr);
     out.heights = gridtest::Cells(*grid);
-    // What the check after the render finds (taken from the render's own pass over the rows, where
-    // it made one) is what a pass over the cells finds: the same NaN repair, range and data.
-    std::unique_ptr<cmMeshModel> fresh = std::as_const(*grid).Clone(true);
-    cmCellRect data{-1, -1, -1, -1}, freshData{-1, -1, -1, -1};
-    bool found = false, freshFound = false;
-    EXPECT_EQ(grid->CheckValid(data, found), fresh->CheckValid(freshData, freshFound));
-    EXPECT_EQ(found, freshFound);
-    EXPECT_EQ(std::memcmp(&data, &freshData, sizeof data), 0);
-    float lo = 1, hi = 1, freshLo = 1, freshHi = 1;
-    EXPECT_EQ(grid->GetMinMaxZ(lo, hi), fresh->GetMinMaxZ(freshLo, freshHi));
-    EXPECT_EQ(std::bit_cast<uint32_t>(lo), std::bit_cast<uint32_t>(freshLo));
-    EXPECT_EQ(std::bit_cast<uint32_t>(hi), std::bit_cast<uint32_t>(freshHi));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
             out.owners.push_back(owners.Get(c, r));
