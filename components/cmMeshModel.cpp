@@ -1442,6 +1442,9 @@ __attribute__((target("avx2"))) int ListOddCellsWide(const float* top, const flo
     const __m256i negativeZero = _mm256_set1_epi32(static_cast<int>(0x80000000u));
     int j = 0;
     for (; j + 9 <= n; j += 8) {
+        // The row below is the one read first here (the row itself was the row below for the
+        // row before): asked for ahead, it is at hand in time.
+        _mm_prefetch(reinterpret_cast<const char*>(bottom + j + 512), _MM_HINT_T0);
         const __m256 a = _mm256_loadu_ps(top + j), b = _mm256_loadu_ps(bottom + j);
         const __m256 aNext = _mm256_loadu_ps(top + j + 1), bNext = _mm256_loadu_ps(bottom + j + 1);
         _mm256_storeu_ps(values + j, a);
@@ -1513,6 +1516,7 @@ int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float
         return _mm_and_ps(aPlain, bPlain);
     };
     for (; j + 5 <= n; j += 4) {
+        _mm_prefetch(reinterpret_cast<const char*>(bottom + j + 512), _MM_HINT_T0);
         const __m128 a = _mm_loadu_ps(top + j), b = _mm_loadu_ps(bottom + j);
         const __m128 aNext = _mm_loadu_ps(top + j + 1), bNext = _mm_loadu_ps(bottom + j + 1);
         _mm_storeu_ps(cells + j, a);
