@@ -38,6 +38,8 @@ __attribute__((target("avx2"))) int64_t ScanCellsWide(const float* cells, int64_
     __m256 lows = up, highs = down, bad = _mm256_setzero_ps();
     int64_t c = 0;
     for (; c + 8 <= count; c += 8) {
+        // A grid just written by another pass is not at hand: asked for ahead, it comes in time.
+        _mm_prefetch(reinterpret_cast<const char*>(cells + c + 512), _MM_HINT_T0);
         const __m256 a = _mm256_loadu_ps(cells + c);
         bad = _mm256_or_ps(bad, _mm256_cmp_ps(a, a, _CMP_UNORD_Q));
         const __m256 use = _mm256_cmp_ps(a, none, _CMP_NEQ_UQ);
@@ -69,6 +71,7 @@ bool ScanCells(const float* cells, int64_t count, float& lo, float& hi)
         const __m128 none = _mm_set1_ps(NoValue), up = _mm_set1_ps(lo), down = _mm_set1_ps(hi);
         __m128 lo0 = up, lo1 = up, hi0 = down, hi1 = down, bad = _mm_setzero_ps();
         for (; c + 8 <= count; c += 8) {
+            _mm_prefetch(reinterpret_cast<const char*>(cells + c + 512), _MM_HINT_T0);
             const __m128 a = _mm_loadu_ps(cells + c), b = _mm_loadu_ps(cells + c + 4);
             bad = _mm_or_ps(bad, _mm_or_ps(_mm_cmpunord_ps(a, a), _mm_cmpunord_ps(b, b)));
             // NoValue cells stand in as the starting bounds; a NaN keeps the bound (minps and
