@@ -564,8 +564,8 @@ TEST(cmActiveComponentNodeDigest, WithoutADigestOnlyTheCallerMarksTheEditChanged
 }
 
 // A render into a grid cleared as it goes against the grid and its owners reset first and
-// rendered: every height, pixel and owner the same, over a grid of awkward heights, for a tree that reaches part
-// of the grid and for trees with nothing to render (hidden, empty, beyond the grid).
+// rendered: every height, pixel and owner the same, over a grid of awkward heights, for a tree
+// that reaches some of the grid and for trees with nothing to render (hidden, empty, beyond it).
 TEST(cmNodeRuns, ARenderClearingItsRowsMatchesAResetAndARender)
 {
     auto withHeights = [] {
