@@ -318,8 +318,10 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     // must be made for that.
     const bool partial = added && PlanAddedCells(*added, blocks, renumbering) && MakeBaseTexture();
     // A composite made just now is clear, its textures laid: clearing it again would change nothing.
+    // Otherwise a whole render clears the cells and the owners a row at a time as it goes (as
+    // ClearCompositeModel would, without passes of their own), the textures set up here.
     if (!partial && !created)
-        ClearCompositeModel();
+        SetupTextures(false);
     displayFromBase.End();
 
     rlfDrawableRelief& composite = *m_compositeRelief;
@@ -340,11 +342,16 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
             UpdateSelectionColours(false);
     } else {
         std::unique_ptr<utProgressWindow> progress = showProgress ? CreateProgressWindow(" ", true, false, 0) : nullptr;
-        // The composite is all without height here (made or cleared just now), so there is no
-        // NaN to repair before the render; the pass after it caches the range.
-        Render(&composite, RenderTexture(), m_colourOwnerMap.get(), false, progress.get());
+        // The composite is all without height here (made just now, or cleared by the render), so
+        // there is no NaN to repair before the render; the render's own check of its rows gives
+        // the range.
+        if (created)
+            Render(&composite, RenderTexture(), m_colourOwnerMap.get(), false, progress.get());
+        else
+            RenderCleared(&composite, RenderTexture(), m_colourOwnerMap.get(), false, progress.get());
         composite.CheckValid();
-        UpdateSelectionColours(false);
+        // The owners were made or cleared with the render, which writes no marks.
+        RecolourSelection(false, true);
         progress.reset();
         if (multiplied)
             composite.Multiply(m_zMultiplier);
@@ -428,7 +435,9 @@ bool KorvaneModelManager::DisplayCopiesBase(bool whole) const
     return rows && (!whole || (width == display.GetWidth() && height == display.GetHeight()));
 }
 
-bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
+bool KorvaneModelManager::UpdateSelectionColours(bool redraw) { return RecolourSelection(redraw, false); }
+
+bool KorvaneModelManager::RecolourSelection(bool redraw, bool ownersUnmarked)
 {
     cmJobDocument* document = GetActiveDocument();
     if (!m_colourOwnerMap || !document)
@@ -439,11 +448,13 @@ bool KorvaneModelManager::UpdateSelectionColours(bool redraw)
     const int height = owners.GetHeight();
     const int64_t cells = int64_t(width) * height;
 
-    ForEachRow(height, cells, [&](int r) {
-        uint16_t* row = owners.Row(r);
-        for (int c = 0; c < width; ++c)
-            row[c] = marks.Mark(row[c]);
-    });
+    // Without the highlight the pass takes every mark away: there is none to take.
+    if (marks.highlight || !ownersUnmarked)
+        ForEachRow(height, cells, [&](int r) {
+            uint16_t* row = owners.Row(r);
+            for (int c = 0; c < width; ++c)
+                row[c] = marks.Mark(row[c]);
+        });
 
     m_rendered.coloured = false;
     if (m_baseInDisplay && marks.highlight)

@@ -436,6 +436,9 @@ private:
         uint16_t Mark(uint16_t cell) const;
     };
     SelectionMarks GetSelectionMarks();
+    // UpdateSelectionColours; ownersUnmarked tells that no owner cell has a mark (the map was
+    // reset and rendered into just now), so that without a highlight the marks need no pass.
+    bool RecolourSelection(bool redraw, bool ownersUnmarked);
     // What the composite was last rendered from, or that it may have changed since.
     void NoteRendered();
     void ForgetRendered() { m_rendered.valid = m_rendered.coloured = false; }

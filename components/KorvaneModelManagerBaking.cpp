@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "cad/IKorvaneCadDocument.h"
 #include "cad/kcCadLayer.h"
@@ -10,6 +13,7 @@
 #include "cad/kcCadObjectList.h"
 #include "components/ComponentPreviews.h"
 #include "components/KorvaneModelManager.h"
+#include "components/cmCellLanes.h"
 #include "components/cmComponentTexts.h"
 #include "components/cmComponentUndoStates.h"
 #include "components/cmDistortedInstanceNode.h"
@@ -276,6 +280,38 @@ GUID KorvaneModelManager::GroupComponentList(const std::vector<GUID>& ids, bool 
 
 namespace {
 
+#if defined(__x86_64__)
+// ClearMaskedHeights's bytes of a row in AVX2, a byte's eight cells as the lanes of a step: the
+// cells of bytes[i]'s set bits (its clear ones when outside) become NoValue, for the whole bytes
+// of the row. Whether a byte had a bit set and whether a cleared cell had height (not NoValue; a
+// NaN has) are added to anyBit and hadHeight.
+__attribute__((target("avx2"))) void ClearWholeBytesWide(float* cells, const uint8_t* bytes, int count, bool outside,
+                                                         bool& anyBit, bool& hadHeight)
+{
+    const __m256 none = _mm256_set1_ps(utFloatGrid::NoValue);
+    // Cell k of a byte is its bit 0x80 >> k.
+    const __m256i bitOfLane = _mm256_setr_epi32(0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01);
+    const uint8_t flip = outside ? 0xFF : 0x00;
+    uint8_t bits = 0;
+    __m256 had = _mm256_setzero_ps();
+    for (int i = 0; i < count; ++i) {
+        const uint8_t byte = bytes[i];
+        bits |= byte;
+        const uint8_t going = byte ^ flip;
+        if (going == 0)
+            continue;
+        float* cell = cells + 8 * i;
+        const __m256 before = _mm256_loadu_ps(cell);
+        const __m256 lanes =
+            _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(going), bitOfLane), bitOfLane));
+        had = _mm256_or_ps(had, _mm256_and_ps(lanes, _mm256_cmp_ps(before, none, _CMP_NEQ_UQ)));
+        _mm256_storeu_ps(cell, _mm256_blendv_ps(before, none, lanes));
+    }
+    anyBit = anyBit || bits != 0;
+    hadHeight = hadHeight || _mm256_movemask_ps(had) != 0;
+}
+#endif
+
 bool MaskFits(const utMonoBitmap* mask, const cmMeshModel& grid)
 {
     return mask && mask->width == grid.GetColumns() && mask->height == grid.GetRows() &&
@@ -320,10 +356,16 @@ bool KorvaneModelManager::ClearMaskedHeights(cmMeshModel* grid, const utMonoBitm
     cmMeshModel::RowCheck check;
     // A mask byte at a time: eight cells that all go are written without a test each, which
     // leaves a cell already without height as it was.
+    // The whole bytes of a row go in lanes where the processor has AVX2.
+    const int wholeBytes = cmCellLanes::Wide() ? columns / 8 : 0;
     for (int row = 0; row < grid->GetRows(); ++row) {
         float* cells = grid->GetData() + int64_t(row) * columns;
         const uint8_t* bits = mask->bits.data() + size_t(row) * size_t(mask->widthBytes);
-        for (int first = 0; first < columns; first += 8) {
+#if defined(__x86_64__)
+        if (wholeBytes > 0)
+            ClearWholeBytesWide(cells, bits, wholeBytes, outside, anyBit, hadHeight);
+#endif
+        for (int first = 8 * wholeBytes; first < columns; first += 8) {
             const int count = std::min(8, columns - first);
             const uint8_t owned = uint8_t(0xFF00 >> count); // the bits of the row's cells, not its padding
             const uint8_t byte = bits[first >> 3] & owned;

@@ -502,22 +502,40 @@ bool cmGroupNode::RenderIntoGrid(cmMeshModel* grid, k3dTextureImage& picture, k3
                       firstColumn, endColumn);
 }
 
+bool cmGroupNode::RenderIntoClearedGrid(cmMeshModel* grid, k3dTextureImage* picture, k3dColourSetterMap* owners,
+                                        bool includedOnly, utProgressBar* progress) const
+{
+    const bool fits = grid && picture && picture->HasPicture() && picture->GetWidth() == grid->GetColumns() &&
+                      picture->GetHeight() == grid->GetRows();
+    return RenderRows(grid, nullptr, fits ? picture : nullptr, owners, includedOnly, progress, 0, INT_MAX, 0, INT_MAX,
+                      true);
+}
+
 bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureImage* picture, k3dColourSetterMap* owners,
                              bool includedOnly, utProgressBar* progress, int firstRow, int endRow, int firstColumn,
-                             int endColumn) const
+                             int endColumn, bool clearFirst) const
 {
     if (!grid || grid->IsEmpty())
         return false;
+    // Nothing to render: the grid is only cleared, when asked.
+    auto unrendered = [&](bool result) {
+        if (clearFirst) {
+            grid->Reset(NoHeight);
+            if (owners)
+                owners->Reset();
+        }
+        return result;
+    };
     if (!IsVisible() || (includedOnly && !IsIncluded() && m_parent))
-        return true;
+        return unrendered(true);
     geBox2 bounds;
     grid->GetBounds(bounds);
     if (bounds.isUnset())
-        return false;
+        return unrendered(false);
     if (m_children.empty())
-        return true;
+        return unrendered(true);
     if (m_worldBounds.isUnset() || !m_worldBounds.overlaps(bounds, true, 0.0))
-        return false;
+        return unrendered(false);
     if (progress)
         progress->SetPercentProgress(0);
     const int columns = grid->GetColumns();
@@ -535,6 +553,11 @@ bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureIma
         wholeRows ? cmRootRowPlan::For(*this, *grid, includedOnly) : std::optional<cmRootRowPlan>();
     cmGridLoops::ForEachRow(rows, int64_t(endCell - firstCell) * rows, [&](int band) {
         const int r = first + band;
+        if (clearFirst) {
+            std::fill_n(grid->GetData() + int64_t(r) * columns, columns, NoHeight);
+            if (owners && r < owners->GetHeight())
+                std::fill_n(owners->Row(r), owners->GetWidth(), k3dColourSetterMap::NoOwner);
+        }
         // A picture's row goes through a row of words, the nodes colouring one word a cell; only
         // the words of the spans evaluated are read in, so the row's buffer is kept per thread.
         thread_local std::vector<uint32_t> pictureRow;

@@ -135,10 +135,19 @@ public:
                         utProgressBar* progress, int firstRow = 0, int endRow = INT_MAX, int firstColumn = 0,
                         int endColumn = INT_MAX) const;
 
+    // RenderIntoGrid (with the picture when given) as after the grid's Reset to no height and the
+    // owners' Reset: each row is cleared just before it renders, while it is at hand, and a render
+    // with nothing to do clears every cell. The colours are taken as they are.
+    bool RenderIntoClearedGrid(cmMeshModel* grid, k3dTextureImage* picture, k3dColourSetterMap* owners,
+                               bool includedOnly, utProgressBar* progress) const;
+
 private:
+    // clearFirst: each row of the grid set to no height and of the owners to no owner before it
+    // renders (the whole of both when there is nothing to render), for a render of every row and
+    // column.
     bool RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureImage* picture, k3dColourSetterMap* owners,
                     bool includedOnly, utProgressBar* progress, int firstRow = 0, int endRow = INT_MAX,
-                    int firstColumn = 0, int endColumn = INT_MAX) const;
+                    int firstColumn = 0, int endColumn = INT_MAX, bool clearFirst = false) const;
     bool Accepts(const cmObjectNode* node) const;
     bool InsertNextTo(std::unique_ptr<cmObjectNode>&& node, const GUID& siblingId, bool after);
     std::vector<std::unique_ptr<cmObjectNode>>::const_iterator Find(const GUID& id) const;

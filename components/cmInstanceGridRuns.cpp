@@ -6,6 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "components/cmCellLanes.h"
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
 #include "components/cmModelNode.h"
@@ -258,6 +259,52 @@ bool cmInstanceGridRuns::RenderRowCells(const cmMeshModel& grid, int row, int fi
     return true;
 }
 
+namespace {
+
+// What CombineCells needs of the master and the instance, once for the row.
+struct CellCombine {
+    float xyScale, zScale, z, masterZScale, masterZOffset;
+    uint32_t masterColour, ownColour;
+    int32_t colourMode;
+};
+
+// Without a branch a cell, so that several cells go at a time; each height is Combine's.
+template <bool WithColours, class MasterMode, class Mode>
+[[gnu::always_inline]] inline void CombineCellsOf(const CellCombine& k, const float* __restrict values, int count,
+                                                  MasterMode masterMode, Mode mode, float* __restrict heights,
+                                                  uint32_t* __restrict colours)
+{
+    for (int i = 0; i < count; ++i) {
+        // The master's height from no height, then the instance's from the height below.
+        bool masterSets = false, sets = false;
+        const float master =
+            CombineSelect(cmCombineNoHeight, values[i], masterMode, k.masterZScale, k.masterZOffset, masterSets);
+        const bool none = master == cmCombineNoHeight;
+        const float below = heights[i];
+        const float scaled = master * k.xyScale;
+        const float combined = CombineSelect(below, scaled, mode, k.zScale, k.z, sets);
+        heights[i] = none ? below : combined;
+        if constexpr (WithColours) {
+            // ChooseColour's rule.
+            const uint32_t fromMaster = masterSets ? k.masterColour : cmNoColour;
+            const uint32_t now = colours[i];
+            const uint32_t chosen = k.colourMode == 1 ? k.ownColour : k.colourMode == 0 ? now : fromMaster;
+            colours[i] = (!none & sets & (chosen != cmNoColour)) ? chosen : now;
+        }
+    }
+}
+
+// The same loop built for AVX2: the same arithmetic a cell, eight cells a step.
+template <bool WithColours, class MasterMode, class Mode>
+__attribute__((target("avx2"))) void CombineCellsWide(const CellCombine& k, const float* __restrict values, int count,
+                                                      MasterMode masterMode, Mode mode, float* __restrict heights,
+                                                      uint32_t* __restrict colours)
+{
+    CombineCellsOf<WithColours>(k, values, count, masterMode, mode, heights, colours);
+}
+
+} // namespace
+
 void cmInstanceGridRuns::CombineRow(const float* values, int count, cmCombineMode masterMode, cmCombineMode mode,
                                     float* heights, uint32_t* colours) const
 {
@@ -276,27 +323,10 @@ void cmInstanceGridRuns::CombineCells(const float* __restrict values, int count,
                                       float* __restrict heights, uint32_t* __restrict colours) const
 {
     // Everything but the cells, once for the row.
-    const float z = m_zOffset * m_xyScale;
-    const float xyScale = m_xyScale, zScale = m_zScale, masterZScale = m_masterZScale, masterZOffset = m_masterZOffset;
-    const uint32_t masterColour = m_masterColour, ownColour = m_instance->GetColour();
-    const int32_t colourMode = m_instance->GetColourMode();
-    // Without a branch a cell, so that several cells go at a time; each height is Combine's.
-    for (int k = 0; k < count; ++k) {
-        // The master's height from no height, then the instance's from the height below.
-        bool masterSets = false, sets = false;
-        const float master =
-            CombineSelect(cmCombineNoHeight, values[k], masterMode, masterZScale, masterZOffset, masterSets);
-        const bool none = master == cmCombineNoHeight;
-        const float below = heights[k];
-        const float scaled = master * xyScale;
-        const float combined = CombineSelect(below, scaled, mode, zScale, z, sets);
-        heights[k] = none ? below : combined;
-        if constexpr (WithColours) {
-            // ChooseColour's rule.
-            const uint32_t fromMaster = masterSets ? masterColour : cmNoColour;
-            const uint32_t now = colours[k];
-            const uint32_t chosen = colourMode == 1 ? ownColour : colourMode == 0 ? now : fromMaster;
-            colours[k] = (!none & sets & (chosen != cmNoColour)) ? chosen : now;
-        }
-    }
+    const CellCombine k{m_xyScale,       m_zScale,       m_zOffset * m_xyScale,   m_masterZScale,
+                        m_masterZOffset, m_masterColour, m_instance->GetColour(), m_instance->GetColourMode()};
+    if (cmCellLanes::Wide())
+        CombineCellsWide<WithColours>(k, values, count, masterMode, mode, heights, colours);
+    else
+        CombineCellsOf<WithColours>(k, values, count, masterMode, mode, heights, colours);
 }

@@ -7,13 +7,16 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
+#include "components/cmCellLanes.h"
 #include "components/cmGridLoops.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/gePlane.h"
@@ -27,15 +30,51 @@ constexpr float NoValue = utFloatGrid::NoValue;
 // Widens [lo, hi] by the heights of a run of cells, leaving out NoValue and NaN; true when the
 // run held a NaN. Saving scans every grid of a job this way, so it is written four cells a step;
 // the range is exact whatever the order the cells are taken in.
+#if defined(__x86_64__)
+// ScanCells's lanes in AVX2 over the whole steps of eight cells: lane k takes the cells k, k + 8,
+// ..., as the two four-lane registers below do, and the lanes are folded in the same order, so the
+// range is theirs to the bit (a -0 against a +0 included). The cells done return.
+__attribute__((target("avx2"))) int64_t ScanCellsWide(const float* cells, int64_t count, float& lo, float& hi,
+                                                      bool& nan)
+{
+    const __m256 none = _mm256_set1_ps(NoValue), up = _mm256_set1_ps(lo), down = _mm256_set1_ps(hi);
+    __m256 lows = up, highs = down, bad = _mm256_setzero_ps();
+    int64_t c = 0;
+    for (; c + 8 <= count; c += 8) {
+        // A grid just written by another pass is not at hand: asked for ahead, it comes in time.
+        _mm_prefetch(reinterpret_cast<const char*>(cells + c + 512), _MM_HINT_T0);
+        const __m256 a = _mm256_loadu_ps(cells + c);
+        bad = _mm256_or_ps(bad, _mm256_cmp_ps(a, a, _CMP_UNORD_Q));
+        const __m256 use = _mm256_cmp_ps(a, none, _CMP_NEQ_UQ);
+        lows = _mm256_min_ps(_mm256_or_ps(_mm256_and_ps(use, a), _mm256_andnot_ps(use, up)), lows);
+        highs = _mm256_max_ps(_mm256_or_ps(_mm256_and_ps(use, a), _mm256_andnot_ps(use, down)), highs);
+    }
+    nan = _mm256_movemask_ps(bad) != 0;
+    float lanesLo[8], lanesHi[8];
+    _mm256_storeu_ps(lanesLo, lows);
+    _mm256_storeu_ps(lanesHi, highs);
+    for (int k = 0; k < 8; ++k) {
+        lo = std::min(lo, lanesLo[k]);
+        hi = std::max(hi, lanesHi[k]);
+    }
+    return c;
+}
+#endif
+
 bool ScanCells(const float* cells, int64_t count, float& lo, float& hi)
 {
     bool nan = false;
     int64_t c = 0;
+#if defined(__x86_64__)
+    if (count >= 8 && cmCellLanes::Wide())
+        c = ScanCellsWide(cells, count, lo, hi, nan);
+#endif
 #if defined(__SSE2__)
-    if (count >= 8) {
+    if (count >= 8 && c == 0) {
         const __m128 none = _mm_set1_ps(NoValue), up = _mm_set1_ps(lo), down = _mm_set1_ps(hi);
         __m128 lo0 = up, lo1 = up, hi0 = down, hi1 = down, bad = _mm_setzero_ps();
         for (; c + 8 <= count; c += 8) {
+            _mm_prefetch(reinterpret_cast<const char*>(cells + c + 512), _MM_HINT_T0);
             const __m128 a = _mm_loadu_ps(cells + c), b = _mm_loadu_ps(cells + c + 4);
             bad = _mm_or_ps(bad, _mm_or_ps(_mm_cmpunord_ps(a, a), _mm_cmpunord_ps(b, b)));
             // NoValue cells stand in as the starting bounds; a NaN keeps the bound (minps and
@@ -1587,6 +1626,49 @@ bool cmMeshModel::SampleLatticeRun(const gePoint2* points, const int* positions,
     return true;
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// SampleCellsOfRow's flags eight cells a step, each cell with its right neighbour inside the run:
+// values[j] = top[j], and j + listedFrom listed in full where the four cells around are not all
+// plain or top[j] is -0 (a hole aside). The cells done return.
+// PlainHeight's test in lanes: not NoValue and strictly within +-1e38 (a NaN is neither).
+__attribute__((target("avx2"), always_inline)) inline __m256 PlainLanes(__m256 a)
+{
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    return _mm256_and_ps(_mm256_cmp_ps(a, _mm256_set1_ps(NoValue), _CMP_NEQ_UQ),
+                         _mm256_cmp_ps(_mm256_and_ps(a, magnitude), _mm256_set1_ps(1e38f), _CMP_LT_OQ));
+}
+
+__attribute__((target("avx2"))) int ListOddCellsWide(const float* top, const float* bottom, int n, float* values,
+                                                     int listedFrom, int* full, int& listed)
+{
+    const __m256 none = _mm256_set1_ps(NoValue);
+    const __m256i negativeZero = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    int j = 0;
+    for (; j + 9 <= n; j += 8) {
+        // The row below is the one read first here (the row itself was the row below for the
+        // row before): asked for ahead, it is at hand in time.
+        _mm_prefetch(reinterpret_cast<const char*>(bottom + j + 512), _MM_HINT_T0);
+        const __m256 a = _mm256_loadu_ps(top + j), b = _mm256_loadu_ps(bottom + j);
+        const __m256 aNext = _mm256_loadu_ps(top + j + 1), bNext = _mm256_loadu_ps(bottom + j + 1);
+        _mm256_storeu_ps(values + j, a);
+        const __m256 isNegativeZero = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(a), negativeZero));
+        const __m256 easy =
+            _mm256_andnot_ps(isNegativeZero, _mm256_and_ps(_mm256_and_ps(PlainLanes(a), PlainLanes(b)),
+                                                           _mm256_and_ps(PlainLanes(aNext), PlainLanes(bNext))));
+        int mask = _mm256_movemask_ps(_mm256_andnot_ps(easy, _mm256_cmp_ps(a, none, _CMP_NEQ_UQ)));
+        while (mask) {
+            full[listed++] = listedFrom + j + __builtin_ctz(static_cast<unsigned>(mask));
+            mask &= mask - 1;
+        }
+    }
+    return j;
+}
+#endif
+
+} // namespace
+
 int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float* values, int* full) const
 {
     const int64_t columns = GetColumns();
@@ -1600,11 +1682,12 @@ int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float
     if (from == to)
         return 0;
     // On a sample point Interpolate gives z00 among four plain heights (a -0 aside), and a hole at
-    // z00 stays a hole: z00 either way. The other cells are listed for the full arithmetic.
-    std::memcpy(values + from, row0 + firstColumn + from, sizeof(float) * size_t(to - from));
+    // z00 stays a hole: z00 either way, copied as the flags are found. The other cells are listed
+    // for the full arithmetic.
     const int n = to - from;
     const float* top = row0 + firstColumn + from;
     const float* bottom = row1 + firstColumn + from;
+    float* cells = values + from;
     // PlainHeight without its early outs, which would keep the loops a cell at a time.
     auto plainBoth = [](float a, float b) {
         return uint8_t((a != NoValue) & (a > -1e38f) & (a < 1e38f) & (b != NoValue) & (b > -1e38f) & (b < 1e38f));
@@ -1622,6 +1705,10 @@ int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float
     };
     int listed = 0;
     int j = 0;
+#if defined(__x86_64__)
+    if (cmCellLanes::Wide())
+        j = ListOddCellsWide(top, bottom, n, cells, from, full, listed);
+#endif
 #if defined(__SSE2__)
     // Four cells a step, each with its right neighbour inside the run: the same flags as lanes.
     const __m128 none = _mm_set1_ps(NoValue), low = _mm_set1_ps(-1e38f), high = _mm_set1_ps(1e38f);
@@ -1634,8 +1721,10 @@ int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float
         return _mm_and_ps(aPlain, bPlain);
     };
     for (; j + 5 <= n; j += 4) {
+        _mm_prefetch(reinterpret_cast<const char*>(bottom + j + 512), _MM_HINT_T0);
         const __m128 a = _mm_loadu_ps(top + j), b = _mm_loadu_ps(bottom + j);
         const __m128 aNext = _mm_loadu_ps(top + j + 1), bNext = _mm_loadu_ps(bottom + j + 1);
+        _mm_storeu_ps(cells + j, a);
         const __m128 notNegativeZero =
             _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_cmpeq_epi32(_mm_castps_si128(a), negativeZero), _mm_setzero_si128()));
         const __m128 easy = _mm_and_ps(_mm_and_ps(plain4(a, b), plain4(aNext, bNext)), notNegativeZero);
@@ -1646,9 +1735,11 @@ int cmMeshModel::SampleCellsOfRow(int row, int64_t firstColumn, int count, float
         }
     }
 #endif
-    for (; j < n; ++j)
+    for (; j < n; ++j) {
+        cells[j] = top[j];
         if (odd(j))
             full[listed++] = from + j;
+    }
     return listed;
 }
 

@@ -547,6 +547,17 @@ bool cmModelTree::Render(cmMeshModel* grid, k3dTextureImage* colours, k3dColourS
     return rendered;
 }
 
+bool cmModelTree::RenderCleared(cmMeshModel* grid, k3dTextureImage* colours, k3dColourSetterMap* owners,
+                                bool includedOnly, utProgressBar* progress)
+{
+    if (!grid)
+        return false;
+    m_root.BeginEvaluation();
+    const bool rendered = m_root.RenderIntoClearedGrid(grid, colours, owners, includedOnly, progress);
+    m_root.EndEvaluation();
+    return rendered;
+}
+
 bool cmModelTree::RenderRowBand(cmMeshModel* grid, k3dTextureImage& colours, k3dColourSetterMap* owners, int firstRow,
                                 int endRow, int firstColumn, int endColumn)
 {

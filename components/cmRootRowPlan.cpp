@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
+#include "components/cmCellLanes.h"
 #include "components/cmGroupNode.h"
 #include "components/cmMeshModel.h"
 #include "components/k3dColourSetterMap.h"
@@ -45,6 +50,69 @@ void cmRowColours::Set(int column, uint32_t colour) const
         picture->SetPixel(column, row, colour);
     else
         words[column] = colour;
+}
+
+namespace {
+
+#if defined(__x86_64__)
+// SetChosen's pixels four a step into a picture's row (three bytes a pixel, blue first): four that
+// all have a colour get the words' bytes shuffled into place, as twelve bytes stored; four without
+// are passed over, and the others go a pixel at a time. Nothing of the picture is read, so that a
+// step never waits on the stores of the one before.
+__attribute__((target("avx2"))) void SetChosenPixelsWide(const uint32_t* chosen, int count, uint8_t* bytes)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m128i none = _mm_set1_epi32(static_cast<int>(cmNoColour));
+    auto one = [&](int k) {
+        if (chosen[k] == cmNoColour)
+            return;
+        uint8_t* p = bytes + 3 * size_t(k);
+        p[0] = uint8_t(chosen[k] >> 16);
+        p[1] = uint8_t(chosen[k] >> 8);
+        p[2] = uint8_t(chosen[k]);
+    };
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chosen + k));
+        const int without = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(words, none)));
+        if (without == 0xF)
+            continue;
+        if (without != 0) {
+            for (int j = k; j < k + 4; ++j)
+                one(j);
+            continue;
+        }
+        const __m128i pixels = _mm_shuffle_epi8(words, order);
+        uint8_t* at = bytes + 3 * size_t(k);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pixels);
+        const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(pixels, 8)));
+        std::memcpy(at + 8, &last, sizeof last);
+    }
+    for (; k < count; ++k)
+        one(k);
+}
+#endif
+
+} // namespace
+
+void cmRowColours::SetChosen(int first, const uint32_t* chosen, int count) const
+{
+    if (!picture) {
+        uint32_t* row = words + first;
+        for (int k = 0; k < count; ++k)
+            row[k] = chosen[k] != cmNoColour ? chosen[k] : row[k];
+        return;
+    }
+    uint8_t* bytes = picture->GetBits() + size_t(row) * size_t(picture->GetRowStride()) + 3 * size_t(first);
+#if defined(__x86_64__)
+    if (cmCellLanes::Wide()) {
+        SetChosenPixelsWide(chosen, count, bytes);
+        return;
+    }
+#endif
+    for (int k = 0; k < count; ++k)
+        if (chosen[k] != cmNoColour)
+            picture->SetPixel(first + k, row, chosen[k]);
 }
 
 void cmRowColours::Store(int first, int end) const
@@ -106,54 +174,91 @@ void cmRootRowPlan::RenderUnreached(float* cells, int first, int end, const cmRo
             colours.Set(c, m_root->GetColour());
 }
 
+namespace {
+
+// RenderAlone's last pass: from the heights before (span) and the child's (results), the owners
+// when asked for and the root's scaling of every height but none.
+struct AloneFinish {
+    float scale;
+    bool later;
+    uint16_t last, own, none;
+};
+
+template <bool WithOwners>
+[[gnu::always_inline]] inline void FinishAloneOf(const AloneFinish& f, const float* __restrict results, int n,
+                                                 float* __restrict span, uint16_t* __restrict ownerRow)
+{
+    // Without a branch a cell, so that several cells go at a time; the constants are copied out
+    // for the loop, which would otherwise read them again after every owner written.
+    const float scale = f.scale;
+    const bool later = f.later;
+    const uint16_t last = f.last, own = f.own, none = f.none;
+    for (int k = 0; k < n; ++k) {
+        const float result = results[k], before = span[k];
+        if constexpr (WithOwners) {
+            // The last child whose height differs from the one before it (a NaN from itself).
+            const bool nan = result != result;
+            ownerRow[k] = nan & later ? last : result != before ? own : none;
+        }
+        const float scaled = result * scale;
+        span[k] = result != NoHeight ? scaled : result;
+    }
+}
+
+// The same loop built for AVX2: the same arithmetic a cell, eight cells a step.
+template <bool WithOwners>
+__attribute__((target("avx2"))) void FinishAloneWide(const AloneFinish& f, const float* __restrict results, int n,
+                                                     float* __restrict span, uint16_t* __restrict ownerRow)
+{
+    FinishAloneOf<WithOwners>(f, results, n, span, ownerRow);
+}
+
+template <bool WithOwners>
+void FinishAlone(const AloneFinish& f, const float* results, int n, float* span, uint16_t* ownerRow)
+{
+    if (cmCellLanes::Wide())
+        FinishAloneWide<WithOwners>(f, results, n, span, ownerRow);
+    else
+        FinishAloneOf<WithOwners>(f, results, n, span, ownerRow);
+}
+
+} // namespace
+
 bool cmRootRowPlan::RenderAlone(const cmMeshModel& grid, float* cells, int row, int first, int end, const Reach& child,
                                 const cmRowColours& colours, uint16_t* owners) const
 {
     Scratch& scratch = ThreadScratch();
     const size_t count = static_cast<size_t>(end - first);
+    const int32_t colourMode = m_root->GetColourMode();
+    const uint32_t ownColour = m_root->GetColour();
+    // ChooseColour's rule: in colour mode 0 the colour so far stays (it is written back as it
+    // was), and in mode 1 the root's own is taken: the child's colours are needed only otherwise.
+    const bool childColours = colours.words && colourMode != 0 && colourMode != 1;
     scratch.heights.resize(count);
-    scratch.colours.assign(count, cmNoColour);
+    if (childColours)
+        scratch.colours.assign(count, cmNoColour);
     // The child takes the height so far with an owner map, else none, and no colour.
     if (owners)
         std::copy(cells + first, cells + end, scratch.heights.begin());
     else
         std::fill(scratch.heights.begin(), scratch.heights.end(), NoHeight);
     const geMatrix3& placement = m_root->GetWorldToLocal();
-    if (!child.rows->RenderRowCells(grid, row, first, end, &placement, scratch.heights.data(), scratch.colours.data(),
-                                    false))
+    if (!child.rows->RenderRowCells(grid, row, first, end, &placement, scratch.heights.data(),
+                                    childColours ? scratch.colours.data() : nullptr, false))
         return false;
-    const float scale = m_root->GetXYScale();
-    const bool later = m_anyEvaluated && m_lastEvaluated > child.position;
-    const int32_t colourMode = m_root->GetColourMode();
-    const uint32_t ownColour = m_root->GetColour();
-    // ChooseColour's rule: in colour mode 0 the colour so far stays (it is written back as it
-    // was); otherwise the root's own or the child's, when there is one.
-    if (colours.words && colourMode != 0)
-        for (int c = first; c < end; ++c) {
-            const uint32_t chosen = colourMode == 1 ? ownColour : scratch.colours[size_t(c - first)];
-            if (chosen != cmNoColour)
-                colours.Set(c, chosen);
-        }
-    // Without a branch a cell, so that several cells go at a time.
-    const float* __restrict results = scratch.heights.data();
-    float* __restrict span = cells + first;
-    const int n = end - first;
-    if (owners) {
-        // The last child whose height differs from the one before it (a NaN from itself).
-        const uint16_t last = m_lastEvaluated & k3dColourSetterMap::OwnerMask;
-        const uint16_t own = child.position & k3dColourSetterMap::OwnerMask;
-        const uint16_t none = k3dColourSetterMap::NoOwner & k3dColourSetterMap::OwnerMask;
-        uint16_t* __restrict ownerRow = owners + first;
-        for (int k = 0; k < n; ++k) {
-            const float result = results[k], before = span[k];
-            const bool nan = result != result;
-            ownerRow[k] = nan & later ? last : result != before ? own : none;
-        }
-    }
-    for (int k = 0; k < n; ++k) {
-        const float result = results[k], scaled = result * scale;
-        span[k] = result != NoHeight ? scaled : result;
-    }
+    if (childColours)
+        colours.SetChosen(first, scratch.colours.data(), end - first);
+    else if (colours.words && colourMode == 1 && ownColour != cmNoColour)
+        for (int c = first; c < end; ++c)
+            colours.Set(c, ownColour);
+    const AloneFinish finish{m_root->GetXYScale(), m_anyEvaluated && m_lastEvaluated > child.position,
+                             uint16_t(m_lastEvaluated & k3dColourSetterMap::OwnerMask),
+                             uint16_t(child.position & k3dColourSetterMap::OwnerMask),
+                             uint16_t(k3dColourSetterMap::NoOwner & k3dColourSetterMap::OwnerMask)};
+    if (owners)
+        FinishAlone<true>(finish, scratch.heights.data(), end - first, cells + first, owners + first);
+    else
+        FinishAlone<false>(finish, scratch.heights.data(), end - first, cells + first, nullptr);
     return true;
 }
 

@@ -26,6 +26,8 @@ struct cmRowColours {
     void Store(int first, int end) const;
     // One column's colour set, in the picture itself for a picture (its copy is left as it was).
     void Set(int column, uint32_t colour) const;
+    // Set(first + k, chosen[k]) for k below count where chosen[k] is not cmNoColour.
+    void SetChosen(int first, const uint32_t* chosen, int count) const;
 };
 
 class cmRootRowPlan {

@@ -5,6 +5,7 @@
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcSelectionList.h"
 #include "components/ComponentPreviews.h"
+#include "components/cmCellLanes.h"
 #include "components/cmClipartData.h"
 #include "components/cmComponentUndoStates.h"
 #include "components/cmDistortedInstanceNode.h"
@@ -623,61 +624,67 @@ TEST_F(OperationsTest, MaskedClearingMatchesTheCellByCellRule)
     // their padding bits set, and cells with heights, holes, NaN and -0: the bytewise clearing
     // against the rule taken a cell at a time. The check the clearing leaves behind must be what
     // a pass over the cleared cells finds.
+    // Both builds of the clearing's loop: AVX2 (where the processor has it) and the baseline.
     std::mt19937 random(7);
-    for (int width : {1, 7, 8, 9, 15, 16, 17, 23, 70}) {
-        for (int fill : {0, 1, 2, 3}) {
-            for (bool outside : {true, false}) {
-                SCOPED_TRACE(testing::Message() << "width " << width << " mask " << fill << " outside " << outside);
-                const int rows = 3;
-                utMonoBitmap mask;
-                ASSERT_TRUE(InitMonoBitmap(mask, width, rows));
-                for (uint8_t& byte : mask.bits)
-                    byte = fill == 0 ? 0x00 : fill == 1 ? 0xFF : uint8_t(random());
-                auto grid = gridtest::MakeGrid(width, rows);
-                for (int r = 0; r < rows; ++r)
-                    for (int c = 0; c < width; ++c) {
-                        // Mask 3 (random too) over cells without a NaN, whose check is kept.
-                        const float kinds[] = {N, 1.5f, -0.0f, float(c + r), std::nanf("")};
-                        grid->SetHeight(c, r, kinds[random() % (fill == 3 ? 4 : 5)]);
-                    }
-                std::vector<float> expected(grid->GetData(), grid->GetData() + grid->GetCellCount());
-                bool expectedChanged = false, expectedMarked = false;
-                for (int r = 0; r < rows; ++r)
-                    for (int c = 0; c < width; ++c) {
-                        float& cell = expected[size_t(r) * width + c];
-                        const bool marked = mask.IsSet(c, r);
-                        expectedMarked = expectedMarked || marked;
-                        if (marked == outside || cell == N)
-                            continue;
-                        cell = N;
-                        expectedChanged = true;
-                    }
+    for (const bool wide : {true, false})
+        for (int width : {1, 7, 8, 9, 15, 16, 17, 23, 70}) {
+            for (int fill : {0, 1, 2, 3}) {
+                for (bool outside : {true, false}) {
+                    cmCellLanes::AllowWide(wide);
+                    SCOPED_TRACE(testing::Message() << "width " << width << " mask " << fill << " outside " << outside
+                                                    << (wide ? " wide" : " baseline"));
+                    const int rows = 3;
+                    utMonoBitmap mask;
+                    ASSERT_TRUE(InitMonoBitmap(mask, width, rows));
+                    for (uint8_t& byte : mask.bits)
+                        byte = fill == 0 ? 0x00 : fill == 1 ? 0xFF : uint8_t(random());
+                    auto grid = gridtest::MakeGrid(width, rows);
+                    for (int r = 0; r < rows; ++r)
+                        for (int c = 0; c < width; ++c) {
+                            // Mask 3 (random too) over cells without a NaN, whose check is kept.
+                            const float kinds[] = {N, 1.5f, -0.0f, float(c + r), std::nanf("")};
+                            grid->SetHeight(c, r, kinds[random() % (fill == 3 ? 4 : 5)]);
+                        }
+                    std::vector<float> expected(grid->GetData(), grid->GetData() + grid->GetCellCount());
+                    bool expectedChanged = false, expectedMarked = false;
+                    for (int r = 0; r < rows; ++r)
+                        for (int c = 0; c < width; ++c) {
+                            float& cell = expected[size_t(r) * width + c];
+                            const bool marked = mask.IsSet(c, r);
+                            expectedMarked = expectedMarked || marked;
+                            if (marked == outside || cell == N)
+                                continue;
+                            cell = N;
+                            expectedChanged = true;
+                        }
 
-                bool changed = !expectedChanged, marked = !expectedMarked;
-                ASSERT_TRUE(KorvaneModelManager::ClearMaskedHeights(grid.get(), &mask, outside, changed, marked));
-                EXPECT_EQ(changed, expectedChanged);
-                EXPECT_EQ(marked, expectedMarked);
-                EXPECT_EQ(std::memcmp(std::as_const(*grid).GetData(), expected.data(), expected.size() * sizeof(float)),
-                          0);
-                {
-                    std::unique_ptr<cmMeshModel> fresh = std::as_const(*grid).Clone(true);
-                    EXPECT_EQ(grid->IsTransparent(), fresh->IsTransparent());
-                    float lo = 1, hi = 1, freshLo = 1, freshHi = 1;
-                    EXPECT_EQ(grid->GetTrueMinMaxZ(lo, hi), fresh->GetTrueMinMaxZ(freshLo, freshHi));
-                    EXPECT_EQ(std::bit_cast<uint32_t>(lo), std::bit_cast<uint32_t>(freshLo));
-                    EXPECT_EQ(std::bit_cast<uint32_t>(hi), std::bit_cast<uint32_t>(freshHi));
-                    cmCellRect data{-1, -1, -1, -1}, freshData{-1, -1, -1, -1};
-                    bool found = false, freshFound = false;
-                    EXPECT_EQ(grid->CheckValid(data, found), fresh->CheckValid(freshData, freshFound));
-                    EXPECT_EQ(found, freshFound);
-                    EXPECT_EQ(std::memcmp(&data, &freshData, sizeof data), 0);
-                    EXPECT_EQ(grid->GetMinMaxZ(lo, hi), fresh->GetMinMaxZ(freshLo, freshHi));
-                    EXPECT_EQ(std::bit_cast<uint32_t>(lo), std::bit_cast<uint32_t>(freshLo));
-                    EXPECT_EQ(std::bit_cast<uint32_t>(hi), std::bit_cast<uint32_t>(freshHi));
+                    bool changed = !expectedChanged, marked = !expectedMarked;
+                    ASSERT_TRUE(KorvaneModelManager::ClearMaskedHeights(grid.get(), &mask, outside, changed, marked));
+                    EXPECT_EQ(changed, expectedChanged);
+                    EXPECT_EQ(marked, expectedMarked);
+                    EXPECT_EQ(
+                        std::memcmp(std::as_const(*grid).GetData(), expected.data(), expected.size() * sizeof(float)),
+                        0);
+                    {
+                        std::unique_ptr<cmMeshModel> fresh = std::as_const(*grid).Clone(true);
+                        EXPECT_EQ(grid->IsTransparent(), fresh->IsTransparent());
+                        float lo = 1, hi = 1, freshLo = 1, freshHi = 1;
+                        EXPECT_EQ(grid->GetTrueMinMaxZ(lo, hi), fresh->GetTrueMinMaxZ(freshLo, freshHi));
+                        EXPECT_EQ(std::bit_cast<uint32_t>(lo), std::bit_cast<uint32_t>(freshLo));
+                        EXPECT_EQ(std::bit_cast<uint32_t>(hi), std::bit_cast<uint32_t>(freshHi));
+                        cmCellRect data{-1, -1, -1, -1}, freshData{-1, -1, -1, -1};
+                        bool found = false, freshFound = false;
+                        EXPECT_EQ(grid->CheckValid(data, found), fresh->CheckValid(freshData, freshFound));
+                        EXPECT_EQ(found, freshFound);
+                        EXPECT_EQ(std::memcmp(&data, &freshData, sizeof data), 0);
+                        EXPECT_EQ(grid->GetMinMaxZ(lo, hi), fresh->GetMinMaxZ(freshLo, freshHi));
+                        EXPECT_EQ(std::bit_cast<uint32_t>(lo), std::bit_cast<uint32_t>(freshLo));
+                        EXPECT_EQ(std::bit_cast<uint32_t>(hi), std::bit_cast<uint32_t>(freshHi));
+                    }
                 }
             }
         }
-    }
+    cmCellLanes::AllowWide(true);
     auto grid = gridtest::MakeGrid(9, 2);
     utMonoBitmap other;
     InitMonoBitmap(other, 9, 1);

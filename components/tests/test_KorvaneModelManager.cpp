@@ -250,13 +250,23 @@ TEST_F(ManagerTest, SelectionTintsTheCellsOfSelectedComponents)
     second->SetSelected(true);
     expectEachCellTinted();
     second->SetSelected(false);
+    // A whole update marks and tints the selected component's cells again over its fresh owners.
+    ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
+    EXPECT_EQ(manager.GetColourOwnerMap()->Get(c, r), 0 | k3dColourSetterMap::SelectedMark);
+    expectEachCellTinted();
 
-    // With the highlight off the plain colours come back and no height moves.
+    // With the highlight off the plain colours come back and no height moves, after a whole
+    // update too.
     manager.SetSelectionHighlight(false);
     ASSERT_TRUE(manager.UpdateSelectionColours(false));
     EXPECT_EQ(ColourAt(14, 23), 0x00FF00u);
     EXPECT_EQ(manager.GetColourOwnerMap()->Get(c, r), 0);
     EXPECT_TRUE(std::equal(heights.begin(), heights.end(), manager.GetCompositeRelief()->GetData()));
+    ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
+    EXPECT_EQ(ColourAt(14, 23), 0x00FF00u);
+    EXPECT_EQ(ColourAt(22, 23), 0xFF0000u);
+    EXPECT_EQ(manager.GetColourOwnerMap()->Get(c, r), 0);
+    EXPECT_EQ(manager.GetColourOwnerMap()->Get(c2, r2), 1);
 
     testsupport::ScopedActiveDocument noJob(nullptr);
     EXPECT_FALSE(manager.UpdateSelectionColours(false));

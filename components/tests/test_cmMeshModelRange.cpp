@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "components/cmCellLanes.h"
 #include "components/cmMeshModel.h"
 #include "components/tests/GridFixtures.h"
 
@@ -132,6 +134,47 @@ TEST(cmMeshModelRange, TheCheckedRangeIsTheScannedOne)
         ASSERT_TRUE(checked->GetTrueMinMaxZ(lo, hi));
         ASSERT_TRUE(PlainRange(*checked, 0, 0, 1, 1, plainLo, plainHi));
         EXPECT_EQ(lo, plainLo);
+    }
+}
+
+// The scan's AVX2 build (where the processor has it) against its baseline build: the same range
+// to the bit, +0 against -0 as well, over rows whose lengths leave cells over after the steps,
+// with NaN among them or not; and the same check after.
+TEST(cmMeshModelRange, EitherBuildOfTheScanFindsTheSameRangeToTheBit)
+{
+    const float nan = std::nanf("");
+    // Kinds of cells: zeros that are the lowest, zeros that are the highest, every extreme, NaN.
+    const std::vector<std::vector<float>> kinds = {{N, 0.0f, -0.0f, 1.5f},
+                                                   {N, 0.0f, -0.0f, -2.0f},
+                                                   {N, 0.0f, -0.0f, 1.5f, -2.0f, INFINITY, -INFINITY, 1e38f},
+                                                   {N, 0.0f, -0.0f, 1.5f, nan},
+                                                   {nan, 0.0f, -0.0f, -2.0f}};
+    uint32_t seed = 3;
+    for (int columns : {7, 8, 9, 16, 23, 64, 70}) {
+        for (int pattern = 0; pattern < 40; ++pattern) {
+            const std::vector<float>& kind = kinds[pattern % kinds.size()];
+            std::vector<float> cells(size_t(columns) * 2);
+            for (float& cell : cells) {
+                seed = seed * 1664525u + 1013904223u;
+                cell = kind[(seed >> 16) % kind.size()];
+            }
+            uint32_t found[2][4] = {};
+            bool valid[2] = {};
+            for (const bool wide : {true, false}) {
+                cmCellLanes::AllowWide(wide);
+                auto grid = MakeGrid(columns, 2, cells);
+                float lo = 11, hi = 11, checkedLo = 11, checkedHi = 11;
+                grid->GetTrueMinMaxZ(lo, hi); // a scan over the NaN, if any
+                valid[wide] = grid->CheckValid();
+                grid->GetMinMaxZ(checkedLo, checkedHi);
+                for (const auto& [i, v] : {std::pair{0, lo}, {1, hi}, {2, checkedLo}, {3, checkedHi}})
+                    found[wide][i] = std::bit_cast<uint32_t>(v);
+            }
+            cmCellLanes::AllowWide(true);
+            EXPECT_EQ(valid[0], valid[1]) << columns << " columns, pattern " << pattern;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(found[0][i], found[1][i]) << columns << " columns, pattern " << pattern << ", value " << i;
+        }
     }
 }
 

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "components/cmActiveComponentNode.h"
+#include "components/cmCellLanes.h"
 #include "components/cmGroupNode.h"
 #include "components/k3dColourSetterMap.h"
 #include "components/k3dTextureImage.h"
@@ -129,20 +131,26 @@ void ExpectSameBits(const Rendered& runs, const Rendered& cells, const char* wha
     EXPECT_EQ(runs.owners, cells.owners) << what;
 }
 
+// The row loops' AVX2 builds (where the processor has it) and their baseline builds, each
+// against the cells one at a time.
 void CompareEveryWay(cmModelTree& tree, const char* what, std::initializer_list<float> belows = {N, 1.5f})
 {
     cmGroupNode& root = tree.GetRoot();
     root.UpdateWorldBounds();
     root.BeginEvaluation();
-    for (const bool coarse : {false, true}) {
-        g_coarse = coarse;
-        for (const float below : belows)
-            for (const bool colours : {false, true})
-                for (const bool owners : {false, true})
-                    for (const bool includedOnly : {false, true})
-                        ExpectSameBits(ByRuns(root, below, colours, owners, includedOnly),
-                                       CellByCell(root, below, colours, owners, includedOnly), what);
+    for (const bool wide : {true, false}) {
+        cmCellLanes::AllowWide(wide);
+        for (const bool coarse : {false, true}) {
+            g_coarse = coarse;
+            for (const float below : belows)
+                for (const bool colours : {false, true})
+                    for (const bool owners : {false, true})
+                        for (const bool includedOnly : {false, true})
+                            ExpectSameBits(ByRuns(root, below, colours, owners, includedOnly),
+                                           CellByCell(root, below, colours, owners, includedOnly), what);
+        }
     }
+    cmCellLanes::AllowWide(true);
     g_coarse = false;
     root.EndEvaluation();
 }
@@ -413,35 +421,39 @@ TEST(cmNodeRuns, RowsIntoAPictureMatchCellByCellInWords)
     const GUID a = AddMixedMaster(tree, 23, 9, 41, cmCombineMode::Add);
     cmInstanceNode* whole = Placed(tree, a, geMatrix3::translation({2, 1}), cmCombineMode::MergeHeighest);
     whole->SetColourMode(1);
-    whole->SetColour(0x00AA00);
+    whole->SetColour(0x12AA34); // three bytes that differ, so that their order shows
     Placed(tree, a, geMatrix3::translation({0.5, -1.5}), cmCombineMode::Add);
     cmGroupNode& root = tree.GetRoot();
-    for (const int32_t rootMode : {0, 1}) {
+    // In colour mode 3 the pixels take the components' colours, where they have one, straight.
+    for (const int32_t rootMode : {0, 1, 3}) {
         root.SetColourMode(rootMode);
         root.SetColour(0x3300CC);
         root.UpdateWorldBounds();
         root.BeginEvaluation();
-        for (const bool coarse : {false, true}) {
-            g_coarse = coarse;
-            const Rendered cells = CellByCell(root, N, true, true, false);
-            const Rendered picture =
-                RenderInto(N, true, true, [&](cmMeshModel& grid, uint32_t* colours, k3dColourSetterMap* owners) {
-                    k3dTextureImage image(grid.GetColumns(), grid.GetRows());
-                    for (int r = 0; r < grid.GetRows(); ++r)
-                        for (int c = 0; c < grid.GetColumns(); ++c)
-                            image.SetPixel(c, r, colours[size_t(r) * grid.GetColumns() + c]);
-                    ASSERT_TRUE(root.RenderIntoGrid(&grid, image, owners, false, nullptr));
-                    for (int r = 0; r < grid.GetRows(); ++r)
-                        for (int c = 0; c < grid.GetColumns(); ++c)
-                            colours[size_t(r) * grid.GetColumns() + c] = image.GetPixel(c, r);
-                });
-            Rendered expected = cells;
-            for (uint32_t& colour : expected.colours)
-                colour &= 0xFFFFFF; // a picture keeps the three colour bytes
-            ExpectSameBits(picture, expected, coarse ? "picture, coarse" : "picture, fine");
-        }
+        for (const bool coarse : {false, true})
+            for (const bool wide : {true, false}) {
+                cmCellLanes::AllowWide(wide);
+                g_coarse = coarse;
+                const Rendered cells = CellByCell(root, N, true, true, false);
+                const Rendered picture =
+                    RenderInto(N, true, true, [&](cmMeshModel& grid, uint32_t* colours, k3dColourSetterMap* owners) {
+                        k3dTextureImage image(grid.GetColumns(), grid.GetRows());
+                        for (int r = 0; r < grid.GetRows(); ++r)
+                            for (int c = 0; c < grid.GetColumns(); ++c)
+                                image.SetPixel(c, r, colours[size_t(r) * grid.GetColumns() + c]);
+                        ASSERT_TRUE(root.RenderIntoGrid(&grid, image, owners, false, nullptr));
+                        for (int r = 0; r < grid.GetRows(); ++r)
+                            for (int c = 0; c < grid.GetColumns(); ++c)
+                                colours[size_t(r) * grid.GetColumns() + c] = image.GetPixel(c, r);
+                    });
+                Rendered expected = cells;
+                for (uint32_t& colour : expected.colours)
+                    colour &= 0xFFFFFF; // a picture keeps the three colour bytes
+                ExpectSameBits(picture, expected, coarse ? "picture, coarse" : "picture, fine");
+            }
         root.EndEvaluation();
     }
+    cmCellLanes::AllowWide(true);
     g_coarse = false;
 }
 
@@ -503,28 +515,32 @@ TEST(cmNodeRuns, AComponentRenderedIntoTheEditBaseMatchesCellByCell)
         {"by whole cells and 2^-30", geMatrix3::translation({3 + std::ldexp(1.0, -30), 2})},
         {"rotated", geMatrix3::rotation(30, {2, 2})},
     };
-    for (const bool coarse : {false, true})
-        for (const Case& c : cases)
-            for (const cmCombineMode mode : {cmCombineMode::Add, cmCombineMode::Subtract, cmCombineMode::MergeLowest})
-                for (const bool visible : {true, false}) {
-                    g_coarse = coarse;
-                    EditTree tree;
-                    const GUID master = AddMixedMaster(tree, 23, 9, 5, mode);
-                    tree.GetMaster(master)->GetMeshModel()->SetHeight(9, 4, std::nanf(""));
-                    // The component's own Z offset is left out of the edit base; its master's is not.
-                    cmInstanceNode* component = Placed(tree, master, c.placement, cmCombineMode::Add);
-                    tree.GetMaster(master)->SetZOffset(0.5f);
-                    component->SetZScale(-2.0f);
-                    component->SetVisible(visible);
-                    tree.base = CompositeGrid(N);
-                    tree.GetRoot().UpdateWorldBounds();
-                    auto expected = ComponentCellByCell(*component);
-                    cmActiveComponentNode active(tree.RemoveNode(component->GetId()), &tree);
-                    EXPECT_EQ(0, std::memcmp(tree.base->GetData(), expected->GetData(),
-                                             expected->GetCellCount() * sizeof(float)))
-                        << c.what << (coarse ? ", coarse" : ", fine") << ", mode " << int(mode) << ", visible "
-                        << visible;
-                }
+    for (const bool wide : {true, false})
+        for (const bool coarse : {false, true})
+            for (const Case& c : cases)
+                for (const cmCombineMode mode :
+                     {cmCombineMode::Add, cmCombineMode::Subtract, cmCombineMode::MergeLowest})
+                    for (const bool visible : {true, false}) {
+                        cmCellLanes::AllowWide(wide);
+                        g_coarse = coarse;
+                        EditTree tree;
+                        const GUID master = AddMixedMaster(tree, 23, 9, 5, mode);
+                        tree.GetMaster(master)->GetMeshModel()->SetHeight(9, 4, std::nanf(""));
+                        // The component's own Z offset is left out of the edit base; its master's is not.
+                        cmInstanceNode* component = Placed(tree, master, c.placement, cmCombineMode::Add);
+                        tree.GetMaster(master)->SetZOffset(0.5f);
+                        component->SetZScale(-2.0f);
+                        component->SetVisible(visible);
+                        tree.base = CompositeGrid(N);
+                        tree.GetRoot().UpdateWorldBounds();
+                        auto expected = ComponentCellByCell(*component);
+                        cmActiveComponentNode active(tree.RemoveNode(component->GetId()), &tree);
+                        EXPECT_EQ(0, std::memcmp(tree.base->GetData(), expected->GetData(),
+                                                 expected->GetCellCount() * sizeof(float)))
+                            << c.what << (coarse ? ", coarse" : ", fine") << ", mode " << int(mode) << ", visible "
+                            << visible << (wide ? ", wide" : ", baseline");
+                    }
+    cmCellLanes::AllowWide(true);
     g_coarse = false;
 }
 
@@ -545,4 +561,64 @@ TEST(cmActiveComponentNodeDigest, WithoutADigestOnlyTheCallerMarksTheEditChanged
         active.SetModified(true);
         EXPECT_TRUE(active.IsModified());
     }
+}
+
+// A render into a grid cleared as it goes against the grid and its owners reset first and
+// rendered: every height, pixel and owner the same, over a grid of awkward heights, for a tree
+// that reaches some of the grid and for trees with nothing to render (hidden, empty, beyond it).
+TEST(cmNodeRuns, ARenderClearingItsRowsMatchesAResetAndARender)
+{
+    auto withHeights = [] {
+        auto grid = CompositeGrid(N);
+        const float kinds[] = {1.5f, -0.0f, std::nanf(""), INFINITY, N, -3.0f};
+        for (int r = 0; r < grid->GetRows(); ++r)
+            for (int c = 0; c < grid->GetColumns(); ++c)
+                grid->SetHeight(c, r, kinds[(c * 7 + r * 3) % 6]);
+        return grid;
+    };
+    enum Tree { Reaching, Hidden, Empty, Beyond };
+    for (const Tree kind : {Reaching, Hidden, Empty, Beyond})
+        for (const bool coarse : {false, true}) {
+            g_coarse = coarse;
+            cmModelTree tree;
+            if (kind != Empty) {
+                const GUID a = AddMixedMaster(tree, 23, 9, 51, cmCombineMode::Add);
+                Placed(tree, a, geMatrix3::translation(kind == Beyond ? gePoint2(500, 500) : gePoint2(2, 1)),
+                       cmCombineMode::MergeHeighest)
+                    ->SetColour(0x12AA34);
+                Placed(tree, a, geMatrix3::translation({0.5, 4.5}), cmCombineMode::Add);
+            }
+            tree.GetRoot().SetColourMode(3);
+            tree.GetRoot().SetVisible(kind != Hidden);
+            tree.GetRoot().UpdateWorldBounds();
+            auto reset = withHeights(), cleared = withHeights();
+            k3dTextureImage resetPicture(reset->GetColumns(), reset->GetRows());
+            k3dTextureImage clearedPicture(reset->GetColumns(), reset->GetRows());
+            resetPicture.Fill(0x445566);
+            clearedPicture.Fill(0x445566);
+            k3dColourSetterMap resetOwners(reset->GetColumns(), reset->GetRows());
+            k3dColourSetterMap clearedOwners(reset->GetColumns(), reset->GetRows());
+            // Owners of every kind, marks too, that the cleared render must clear.
+            for (int r = 0; r < reset->GetRows(); ++r)
+                for (int c = 0; c < reset->GetColumns(); ++c)
+                    clearedOwners.Set(c, r, uint16_t((c * 5 + r) % 3 == 0 ? 0x8001 : 0x4002 + c));
+            reset->Reset(N);
+            resetOwners.Reset();
+            const bool rendered = tree.Render(reset.get(), &resetPicture, &resetOwners, false, nullptr);
+            if (kind == Reaching) {
+                ASSERT_TRUE(std::any_of(reset->GetData(), reset->GetData() + reset->GetCellCount(),
+                                        [](float h) { return h != N; }));
+            }
+            EXPECT_EQ(tree.RenderCleared(cleared.get(), &clearedPicture, &clearedOwners, false, nullptr), rendered)
+                << kind;
+            EXPECT_EQ(std::memcmp(reset->GetData(), cleared->GetData(), reset->GetCellCount() * sizeof(float)), 0)
+                << kind << (coarse ? ", coarse" : ", fine");
+            EXPECT_EQ(resetPicture.GetColours(), clearedPicture.GetColours()) << kind;
+            int differing = 0;
+            for (int r = 0; r < reset->GetRows(); ++r)
+                for (int c = 0; c < reset->GetColumns(); ++c)
+                    differing += resetOwners.Get(c, r) != clearedOwners.Get(c, r);
+            EXPECT_EQ(differing, 0) << kind;
+        }
+    g_coarse = false;
 }
