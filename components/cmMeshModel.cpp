@@ -1405,12 +1405,6 @@ __attribute__((target("avx2"))) void InterpolateColumnsAvx2(const float* row0, c
     }
     InterpolateColumnLanes<Floats8, Doubles8, Masks8>(row0, row1, ty, at, i0 + i, n - i, out + i);
 }
-
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 } // namespace
@@ -1547,7 +1541,7 @@ void cmMeshModel::GetInterpolatedAtColumns(double y, const cmLocatedColumns& col
     const float* row0 = GetData() + int64_t(r0) * GetColumns();
     const float* row1 = GetData() + int64_t(r1) * GetColumns();
 #if defined(__x86_64__)
-    if (HasAvx2()) {
+    if (cmCellLanes::Wide()) {
         InterpolateColumnsAvx2(row0, row1, ty, columns, first, count, values);
         return;
     }

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "components/cmCellLanes.h"
 #include "components/cmGroupNode.h"
 #include "components/cmInstanceGridRuns.h"
 #include "components/tests/GridFixtures.h"
@@ -309,18 +311,29 @@ TEST(cmInstanceGridRuns, ColumnPlansGiveTheTreesHeightsBitForBit)
                                 const cmCellRun run{points + first, positions, n, first, 0};
                                 instance->GetRunHeights(run, general + first, nullptr, false, false, nullptr, 0);
                             }
-                            // Every column, and columns 37 to 236 alone (the rest left as they were).
-                            if (!runs->GetColumnHeights(*plan, y, 0, Count, fast, false))
-                                continue;
-                            ASSERT_TRUE(runs->GetColumnHeights(*plan, y, 37, 200, part + 37, false));
-                            ++served;
-                            for (int c = 0; c < Count; ++c) {
-                                const float alone = c >= 37 && c < 237 ? general[c] : below;
-                                if ((std::memcmp(&general[c], &fast[c], sizeof(float)) != 0 ||
-                                     std::memcmp(&alone, &part[c], sizeof(float)) != 0) &&
-                                    differing++ < 3)
-                                    ADD_FAILURE() << placed.what << ", " << parent.what << ": (" << xs[c] << ", " << y
-                                                  << ") " << fast[c] << " and " << part[c] << " against " << general[c];
+                            // Every column, and columns 37 to 236 alone (the rest left as they were),
+                            // through the baseline build of the row loop and the wider one.
+                            for (const bool wide : {true, false}) {
+                                cmCellLanes::AllowWide(wide);
+                                std::fill(fast, fast + Count, below);
+                                std::fill(part, part + Count, below);
+                                const bool whole = runs->GetColumnHeights(*plan, y, 0, Count, fast, false);
+                                const bool piece = whole && runs->GetColumnHeights(*plan, y, 37, 200, part + 37, false);
+                                cmCellLanes::AllowWide(true);
+                                if (!whole)
+                                    continue;
+                                ASSERT_TRUE(piece);
+                                ++served;
+                                for (int c = 0; c < Count; ++c) {
+                                    const float alone = c >= 37 && c < 237 ? general[c] : below;
+                                    if ((std::memcmp(&general[c], &fast[c], sizeof(float)) != 0 ||
+                                         std::memcmp(&alone, &part[c], sizeof(float)) != 0) &&
+                                        differing++ < 3)
+                                        ADD_FAILURE()
+                                            << placed.what << ", " << parent.what << (wide ? "" : ", baseline") << ": ("
+                                            << xs[c] << ", " << y << ") " << fast[c] << " and " << part[c]
+                                            << " against " << general[c];
+                                }
                             }
                         }
                 }
