@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 #include "components/cmGridLoops.h"
@@ -432,17 +433,34 @@ void cmGroupNode::GetLocalRunHeights(const cmCellRun& run, float* heights, uint3
         float before[cmCellRun::MaxCells];
         for (int k = 0; k < run.count; ++k)
             ownerOf[run.positions[k]] = k3dColourSetterMap::NoOwner;
+        // A child the run lies beyond leaves it as it is, so it is passed by without a look at each
+        // cell; only a NaN height, which differs from itself, still names it.
+        bool anyNaN = false;
+        for (int k = 0; k < run.count; ++k)
+            anyNaN = anyNaN || std::isnan(results[run.positions[k]]);
         uint16_t position = 0;
         for (const auto& child : m_children) {
-            if (!skipped(*child)) {
-                for (int k = 0; k < run.count; ++k)
-                    before[run.positions[k]] = results[run.positions[k]];
-                child->GetRunHeights(run, results, childColours, ignoreVisibility, includedOnly, nullptr, depth + 1);
-                for (int k = 0; k < run.count; ++k) {
-                    const int p = run.positions[k];
-                    if (results[p] != before[p])
-                        ownerOf[p] = position;
-                }
+            if (skipped(*child)) {
+                ++position;
+                continue;
+            }
+            if (child->StaysInWorldBounds() && run.LatticeOutside(child->GetWorldBounds())) {
+                if (anyNaN)
+                    for (int k = 0; k < run.count; ++k)
+                        if (std::isnan(results[run.positions[k]]))
+                            ownerOf[run.positions[k]] = position;
+                ++position;
+                continue;
+            }
+            for (int k = 0; k < run.count; ++k)
+                before[run.positions[k]] = results[run.positions[k]];
+            child->GetRunHeights(run, results, childColours, ignoreVisibility, includedOnly, nullptr, depth + 1);
+            anyNaN = false;
+            for (int k = 0; k < run.count; ++k) {
+                const int p = run.positions[k];
+                if (results[p] != before[p])
+                    ownerOf[p] = position;
+                anyNaN = anyNaN || std::isnan(results[p]);
             }
             ++position;
         }
