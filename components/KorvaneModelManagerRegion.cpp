@@ -18,6 +18,8 @@ using cmGridLoops::ForEachRow;
 namespace {
 
 constexpr uint16_t MarkBits = 0xC000; // bits 14 and 15 of an owner cell
+// The owner tables take a cell's owner as the selection's marks take it.
+static_assert(uint16_t(~MarkBits) == k3dColourSetterMap::OwnerMask);
 
 // The cells of the blocks as blocks apart from each other: the rows are cut wherever a block
 // starts or ends, and within each cut the blocks' columns merged; cuts with the same columns join.
