@@ -77,29 +77,46 @@ bool kcCadLayer::Add(kcCadObject* object, bool stampSheet)
     return Add(object, stampSheet, run);
 }
 
-bool kcCadLayer::Add(kcCadObject* object, bool stampSheet, PreviewRun& run)
+template <class Link> bool kcCadLayer::Place(kcCadObject* object, bool stampSheet, PreviewRun& run, Link link)
 {
     Take(object, stampSheet);
-    if (kcIsLayerPreview(object)) {
-        // Insert's place for a preview after the run, with the run's end kept for the next add.
-        if (!run.looked) {
-            for (Position it = m_objects.Begin(); it != m_objects.End(); ++it)
-                if (kcIsLayerPreview(*it)) {
-                    run.last = it;
-                    run.any = true;
-                }
-            run.looked = true;
-        }
-        if (!(run.any ? m_objects.InsertAfter(run.last, object) : m_objects.AddHead(object)))
-            return false;
+    const bool preview = kcIsLayerPreview(object);
+    // A preview goes after the run, with the run's end kept for the next add.
+    if (preview && !run.looked) {
+        for (Position it = m_objects.Begin(); it != m_objects.End(); ++it)
+            if (kcIsLayerPreview(*it)) {
+                run.last = it;
+                run.any = true;
+            }
+        run.looked = true;
+    }
+    if (!link(preview))
+        return false;
+    if (preview) {
         run.last = run.any ? std::next(run.last) : m_objects.Begin();
         run.any = true;
-    } else if (!m_objects.AddTail(object)) {
-        return false;
     }
     object->SetLayer(m_id);
     TellObjectAdded();
     return true;
+}
+
+bool kcCadLayer::Add(kcCadObject* object, bool stampSheet, PreviewRun& run)
+{
+    return Place(object, stampSheet, run, [&](bool preview) {
+        if (preview)
+            return run.any ? m_objects.InsertAfter(run.last, object) : m_objects.AddHead(object);
+        return m_objects.AddTail(object);
+    });
+}
+
+void kcCadLayer::MoveIn(kcCadObjectList& source, kcCadObjectList::Position position, bool stampSheet, PreviewRun& run)
+{
+    Place(*position, stampSheet, run, [&](bool preview) {
+        const Position before = !preview ? m_objects.End() : run.any ? std::next(run.last) : m_objects.Begin();
+        m_objects.MoveLinkBefore(before, source, position);
+        return true;
+    });
 }
 
 bool kcCadLayer::Insert(kcCadObject* object, bool afterPreviews)

@@ -154,6 +154,10 @@ private:
     // The slots behind the ownership forms: they link a non-null object or refuse it.
     bool Add(kcCadObject* object, bool stampSheet);
     bool Add(kcCadObject* object, bool stampSheet, PreviewRun& run);
+    // Add for the object at position of a plain list that owns its objects: its link moves over.
+    void MoveIn(kcCadObjectList& source, kcCadObjectList::Position position, bool stampSheet, PreviewRun& run);
+    // Add's steps around link(preview), which links the object where a preview or another object goes.
+    template <class Link> bool Place(kcCadObject* object, bool stampSheet, PreviewRun& run, Link link);
     bool Insert(kcCadObject* object, bool afterPreviews);
     Inserted InsertAfter(kcCadObject* object, const GUID& after, bool stampSheet);
     void Take(kcCadObject* object, bool stampSheet);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -554,16 +555,23 @@ bool kcCadLayerManager::AddObjects(kcCadObjectList* list, bool toOwnLayers, bool
         return false;
     // Each layer's run of previews is looked for once, not once an object.
     std::vector<std::pair<kcCadLayer*, kcCadLayer::PreviewRun>> runs;
+    // From a plain list the objects' links move over, none made anew.
+    const bool plain = typeid(*list) == typeid(kcCadObjectList) && list->OwnsObjects();
     while (!list->IsEmpty()) {
-        std::unique_ptr<kcCadObject> object = list->TakeHead();
-        kcCadLayer* layer = toOwnLayers ? FindLayerById(object->GetLayerId()) : nullptr;
-        if (!layer && object->IsImageObject() && !kcIsLayerPreview(object.get()))
+        const kcCadObject* head = *list->Begin();
+        kcCadLayer* layer = toOwnLayers ? FindLayerById(head->GetLayerId()) : nullptr;
+        if (!layer && head->IsImageObject() && !kcIsLayerPreview(head))
             layer = GetBitmapLayer();
         if (!layer)
             layer = m_activeLayer;
         auto run = std::find_if(runs.begin(), runs.end(), [&](const auto& entry) { return entry.first == layer; });
         if (run == runs.end())
             run = runs.insert(runs.end(), {layer, kcCadLayer::PreviewRun()});
+        if (plain) {
+            layer->MoveIn(*list, list->Begin(), !noSheetStamp, run->second);
+            continue;
+        }
+        std::unique_ptr<kcCadObject> object = list->TakeHead();
         if (!layer->Add(object.get(), !noSheetStamp, run->second)) {
             list->AddHead(std::move(object)); // out of memory: what did not move stays in the list
             return false;

@@ -63,6 +63,13 @@ public:
     virtual kcCadObject* RemoveTail();
     // Unlinks the object at a position of this list and answers it.
     virtual kcCadObject* RemoveAt(Position position);
+    // Moves the object at position of source, its link and all, to before the position of this
+    // list: nothing is allocated and neither list's slots are called, so both must be of the
+    // plain kind, whose slots do nothing more.
+    void MoveLinkBefore(Position before, kcCadObjectList& source, Position position)
+    {
+        m_items.splice(before, source.m_items, position);
+    }
 
     // -- Ownership forms of an owning list: the object moves only when the slot took it; none, and
     // any object for a list that does not own, is refused.

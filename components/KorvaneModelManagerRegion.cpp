@@ -18,6 +18,8 @@ using cmGridLoops::ForEachRow;
 namespace {
 
 constexpr uint16_t MarkBits = 0xC000; // bits 14 and 15 of an owner cell
+// The owner tables take a cell's owner as the selection's marks take it.
+static_assert(uint16_t(~MarkBits) == k3dColourSetterMap::OwnerMask);
 
 // The cells of the blocks as blocks apart from each other: the rows are cut wherever a block
 // starts or ends, and within each cut the blocks' columns merged; cuts with the same columns join.
@@ -199,13 +201,23 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
         return;
     const SelectionMarks marks = recolour ? GetSelectionMarks() : SelectionMarks();
     std::vector<uint16_t> outside(size_t(1) << 16), inside(size_t(1) << 16);
-    for (size_t value = 0; value < outside.size(); ++value) {
-        uint16_t cell = uint16_t(value);
-        const uint16_t index = cell & k3dColourSetterMap::OwnerMask;
-        if (index < renumbering.size())
-            cell = uint16_t((cell & MarkBits) | renumbering[index]);
-        outside[value] = recolour ? marks.Mark(cell) : cell;
-        inside[value] = recolour ? marks.Mark(uint16_t(value)) : uint16_t(value);
+    // Owners past those renumbered and those the selection marks keep their place and take the
+    // mark a cell of no selected component takes: without the highlight none, else the one it has.
+    const size_t named = std::max(renumbering.size(), marks.selected.size());
+    const uint16_t keptBits = recolour && !marks.highlight ? k3dColourSetterMap::OwnerMask : uint16_t(0xFFFF);
+    for (size_t high = 0; high < outside.size(); high += size_t(k3dColourSetterMap::OwnerMask) + 1) {
+        for (size_t index = 0; index <= k3dColourSetterMap::OwnerMask; ++index) {
+            const size_t value = high | index;
+            if (index >= named) {
+                outside[value] = inside[value] = uint16_t(value & keptBits);
+                continue;
+            }
+            uint16_t cell = uint16_t(value);
+            if (index < renumbering.size())
+                cell = uint16_t((cell & MarkBits) | renumbering[index]);
+            outside[value] = recolour ? marks.Mark(cell) : cell;
+            inside[value] = recolour ? marks.Mark(uint16_t(value)) : uint16_t(value);
+        }
     }
     // The blocks' column spans of each row, left to right.
     std::vector<std::vector<std::pair<int, int>>> spans(static_cast<size_t>(rows));

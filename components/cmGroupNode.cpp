@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 #include "components/cmGridLoops.h"
@@ -412,6 +413,49 @@ float cmGroupNode::GetLocalHeight(const gePoint2& point, float height, uint32_t*
     return Combine(height, result, m_combineMode, m_zScale, z, childColour, colour);
 }
 
+namespace {
+
+// The stretch [from, to) of the run's listed positions whose points a box can hold: with a
+// lattice the points lie in order along one row, so those within its X range go together and
+// the rest lie beyond it; without one, the whole run. Empty when the run lies beyond the box.
+void ReachedStretch(const cmCellRun& run, const geBox2& box, int& from, int& to)
+{
+    from = 0;
+    to = run.count;
+    if (!run.lattice || run.count <= 0)
+        return;
+    if (run.LatticeOutside(box)) {
+        to = 0;
+        return;
+    }
+    const double first = run.points[run.positions[0]].x, last = run.points[run.positions[run.count - 1]].x;
+    if (!std::isfinite(first) || !std::isfinite(last))
+        return;
+    const int* positions = run.positions;
+    const auto x = [&](int k) { return run.points[positions[k]].x; };
+    const auto find = [&](auto beyond) {
+        int low = 0, high = run.count; // the first position not beyond
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (beyond(x(mid)))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low;
+    };
+    if (first <= last) {
+        from = find([&](double v) { return v < box.min.x; });
+        to = find([&](double v) { return v <= box.max.x; });
+    } else {
+        from = find([&](double v) { return v > box.max.x; });
+        to = find([&](double v) { return v >= box.min.x; });
+    }
+    to = std::max(to, from);
+}
+
+} // namespace
+
 void cmGroupNode::GetLocalRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool ignoreVisibility,
                                      bool includedOnly, k3dColourSetterMap* owners, int depth) const
 {
@@ -432,16 +476,41 @@ void cmGroupNode::GetLocalRunHeights(const cmCellRun& run, float* heights, uint3
         float before[cmCellRun::MaxCells];
         for (int k = 0; k < run.count; ++k)
             ownerOf[run.positions[k]] = k3dColourSetterMap::NoOwner;
+        // A child leaves the run's cells beyond its bounds as they are, so it takes only the
+        // stretch of the run it reaches, and one the run lies beyond is passed by; a NaN height,
+        // which differs from itself, still names every child evaluated as its owner.
+        bool mayHoldNaN = false;
+        for (int k = 0; k < run.count; ++k)
+            mayHoldNaN = mayHoldNaN || std::isnan(results[run.positions[k]]);
+        const auto nameNaNs = [&](int from, int to, uint16_t position) {
+            if (mayHoldNaN)
+                for (int k = from; k < to; ++k)
+                    if (std::isnan(results[run.positions[k]]))
+                        ownerOf[run.positions[k]] = position;
+        };
         uint16_t position = 0;
         for (const auto& child : m_children) {
-            if (!skipped(*child)) {
-                for (int k = 0; k < run.count; ++k)
+            if (skipped(*child)) {
+                ++position;
+                continue;
+            }
+            int from = 0, to = run.count;
+            if (child->StaysInWorldBounds())
+                ReachedStretch(run, child->GetWorldBounds(), from, to);
+            nameNaNs(0, from, position);
+            nameNaNs(to, run.count, position);
+            if (from < to) {
+                for (int k = from; k < to; ++k)
                     before[run.positions[k]] = results[run.positions[k]];
-                child->GetRunHeights(run, results, childColours, ignoreVisibility, includedOnly, nullptr, depth + 1);
-                for (int k = 0; k < run.count; ++k) {
+                const cmCellRun stretch{run.points, run.positions + from, to - from, run.firstColumn,
+                                        run.row,    run.lattice};
+                child->GetRunHeights(stretch, results, childColours, ignoreVisibility, includedOnly, nullptr,
+                                     depth + 1);
+                for (int k = from; k < to; ++k) {
                     const int p = run.positions[k];
                     if (results[p] != before[p])
                         ownerOf[p] = position;
+                    mayHoldNaN = mayHoldNaN || std::isnan(results[p]);
                 }
             }
             ++position;

@@ -286,19 +286,21 @@ bool KorvaneCadDoc::PasteObjects(std::unique_ptr<kcCadObjectList> objects, const
     if (showLayer)
         if (kcCadLayer* active = m_layers.GetActiveLayer(); active && !active->IsVisible())
             m_layers.ShowLayer(active);
+    // The record names the objects while the list still holds them, in the order pasted; it
+    // joins the history once they are placed.
+    std::unique_ptr<umUndoRedoState> record;
+    if (!componentIds.empty())
+        record = std::make_unique<umComponentPaste>(UndoPasteComponents, objects.get(), componentIds);
+    else
+        record = std::make_unique<umVectorCreateState>(UndoPaste, objects.get());
     if (!pasted.empty() && !m_layers.AddObjects(objects.get(), ownLayers, false)) {
+        record.reset();
         Discard(std::move(objects));
         for (const GUID& id : componentIds)
             m_modelManager->RemoveNode(id).reset();
         return false;
     }
-    kcCadObjectList placed(false);
-    for (kcCadObject* object : pasted)
-        placed.AddTail(object);
-    if (!componentIds.empty())
-        AddUndoState(std::make_unique<umComponentPaste>(UndoPasteComponents, &placed, componentIds));
-    else
-        AddUndoState(std::make_unique<umVectorCreateState>(UndoPaste, &placed));
+    AddUndoState(std::move(record));
     {
         // Each selected preview would tint the composite anew: with components, the tint waits
         // for the one rebuild below, which colours the final selection.

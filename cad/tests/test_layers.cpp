@@ -326,28 +326,51 @@ TEST_F(Layers, PreviewsKeepOneRunAtTheFront)
     EXPECT_EQ(ObjectNames(*layer), (std::vector<std::string>{"P2", "P1", "after P1", "L.2", "L.1", "end"}));
 }
 
+// A list of another kind than the plain one, whose objects go over one by one through its slots.
+class OtherKindOfList : public kcCadObjectList {
+public:
+    using kcCadObjectList::kcCadObjectList;
+};
+
 TEST_F(Layers, DistributedObjectsGoToTheirOwnLayersBitmapsToTheBitmapLayer)
 {
-    kcCadLayer* a = AddUserLayer("A");
-    kcCadLayer* b = AddUserLayer("B");
-    manager.SetActiveLayer(a);
-    manager.SetActiveSheet(0);
-    kcCadObjectList list(true);
-    auto owned = std::make_unique<BoxProbe>("own", geBox2{});
-    BoxProbe* own = owned.get();
-    own->SetLayer(b->GetId());
-    own->SetSheetIndex(3);
-    list.AddTail(std::move(owned));
-    list.AddTail(std::make_unique<PictureProbe>("picture", geBox2{}));
-    list.AddTail(std::make_unique<PreviewProbe>("preview", geBox2{}));
-    list.AddTail(std::make_unique<BoxProbe>("loose", geBox2{}));
-    ASSERT_TRUE(manager.AddObjects(&list, true, false));
-    EXPECT_TRUE(list.IsEmpty());
-    EXPECT_EQ(ObjectNames(*b), std::vector<std::string>{"own"});
-    EXPECT_EQ(own->GetSheetIndex(), 0);
-    EXPECT_EQ(ObjectNames(*manager.GetBitmapLayer()), std::vector<std::string>{"picture"});
-    EXPECT_EQ(ObjectNames(*a), (std::vector<std::string>{"preview", "loose"}));
-    EXPECT_FALSE(manager.AddObjects(&list, true, false));
+    // From a plain list the links move over; from another kind each object is taken and added.
+    for (const bool plain : {true, false}) {
+        SCOPED_TRACE(plain ? "plain list" : "other kind of list");
+        const std::string tag = plain ? "plain " : "other ";
+        kcCadLayer* a = AddUserLayer(tag + "A");
+        kcCadLayer* b = AddUserLayer(tag + "B");
+        // A run of previews already on the layer: the new ones follow it, in order.
+        ASSERT_TRUE(a->AddObject(std::make_unique<BoxProbe>("old", geBox2{}), false));
+        ASSERT_TRUE(a->AddObject(std::make_unique<PreviewProbe>("old preview", geBox2{}), false));
+        ASSERT_EQ(ObjectNames(*a), (std::vector<std::string>{"old preview", "old"}));
+        manager.SetActiveLayer(a);
+        manager.SetActiveSheet(0);
+        const size_t pictures = manager.GetBitmapLayer()->GetObjectCount();
+        std::unique_ptr<kcCadObjectList> list =
+            plain ? std::make_unique<kcCadObjectList>(true) : std::make_unique<OtherKindOfList>(true);
+        auto owned = std::make_unique<BoxProbe>("own", geBox2{});
+        BoxProbe* own = owned.get();
+        own->SetLayer(b->GetId());
+        own->SetSheetIndex(3);
+        list->AddTail(std::move(owned));
+        list->AddTail(std::make_unique<PictureProbe>(tag + "picture", geBox2{}));
+        list->AddTail(std::make_unique<PreviewProbe>("preview", geBox2{}));
+        list->AddTail(std::make_unique<BoxProbe>("loose", geBox2{}));
+        list->AddTail(std::make_unique<PreviewProbe>("second preview", geBox2{}));
+        ASSERT_TRUE(manager.AddObjects(list.get(), true, false));
+        EXPECT_TRUE(list->IsEmpty());
+        EXPECT_EQ(ObjectNames(*b), std::vector<std::string>{"own"});
+        EXPECT_EQ(own->GetSheetIndex(), 0);
+        EXPECT_EQ(own->GetLayerId(), b->GetId());
+        ASSERT_EQ(manager.GetBitmapLayer()->GetObjectCount(), pictures + 1);
+        EXPECT_EQ(NameOf(manager.GetBitmapLayer()->GetObjects().GetTail()), tag + "picture");
+        EXPECT_EQ(ObjectNames(*a),
+                  (std::vector<std::string>{"old preview", "preview", "second preview", "old", "loose"}));
+        for (const kcCadObject* object : a->GetObjects())
+            EXPECT_EQ(object->GetLayerId(), a->GetId()) << NameOf(object);
+        EXPECT_FALSE(manager.AddObjects(list.get(), true, false));
+    }
 }
 
 TEST_F(Layers, UndoRecordsFindTheDrawingThroughTheInstalledLookup)
