@@ -1364,8 +1364,12 @@ void InterpolateColumnsSse2(const float* row0, const float* row1, float ty, cons
 // function's target, so these are functions of their own.)
 __attribute__((target("avx2"), always_inline)) inline __m128 TwoPairs(const float* row, int32_t a, int32_t b)
 {
-    const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(row + a)));
-    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(row + b));
+    // Copied as bytes: a float row gives no 8-byte alignment, which a double or __m64 pointer
+    // would claim.
+    double low, high;
+    std::memcpy(&low, row + a, sizeof low);
+    std::memcpy(&high, row + b, sizeof high);
+    return _mm_castpd_ps(_mm_set_pd(high, low));
 }
 
 __attribute__((target("avx2"), always_inline)) inline void EightPairs(const float* row, const int32_t* c, __m256& first,
