@@ -4,10 +4,10 @@
 
 #include <memory>
 
+#include "bench/BenchComponents.h"
 #include "components/cmActiveComponentNode.h"
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
-#include "components/cmModelNode.h"
 #include "components/cmModelTree.h"
 
 namespace {
@@ -20,13 +20,7 @@ void BM_RenderNodeInto(benchmark::State& state)
         for (int c = 0; c < size; ++c)
             heights->SetHeight(c, r, float((c * 7 + r * 3) % 50) * 0.1f);
     cmModelTree tree;
-    auto master = std::make_unique<cmModelNode>(std::move(heights), cmCombineMode::Add, "master");
-    const GUID masterId = master->GetId();
-    tree.AddMasterModel(std::move(master));
-    auto instance = std::make_unique<cmInstanceNode>(masterId, nullptr, &tree);
-    cmInstanceNode* node = instance.get();
-    tree.AddNode(std::move(instance), true, GUID::Null());
-    tree.UpdateBounds();
+    cmInstanceNode* node = bench_components::AddPlainInstance(tree, std::move(heights));
 
     cmMeshModel grid(size, size, size, size);
     cmActiveComponentNode active(nullptr, nullptr);

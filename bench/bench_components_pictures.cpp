@@ -5,10 +5,10 @@
 
 #include <memory>
 
+#include "bench/BenchComponents.h"
 #include "components/ComponentPreviews.h"
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
-#include "components/cmModelNode.h"
 #include "components/cmModelTree.h"
 #include "foundation/imaging/KorvaneImage.h"
 
@@ -25,13 +25,7 @@ void BM_GreyscalePicture16MCells(benchmark::State& state)
             if ((c - Centre) * (c - Centre) + (r - Centre) * (r - Centre) < Radius * Radius)
                 heights->SetHeight(c, r, 1.0f + float((c / 40 + r / 40) % 9) * 0.25f);
     cmModelTree tree;
-    auto master = std::make_unique<cmModelNode>(std::move(heights), cmCombineMode::Add, "master");
-    const GUID masterId = master->GetId();
-    tree.AddMasterModel(std::move(master));
-    auto instance = std::make_unique<cmInstanceNode>(masterId, nullptr, &tree);
-    cmInstanceNode* node = instance.get();
-    tree.AddNode(std::move(instance), true, GUID::Null());
-    tree.UpdateBounds();
+    cmInstanceNode* node = bench_components::AddPlainInstance(tree, std::move(heights));
 
     for (auto _ : state) {
         geBox2 area;

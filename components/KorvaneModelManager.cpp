@@ -343,12 +343,8 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     } else {
         std::unique_ptr<utProgressWindow> progress = showProgress ? CreateProgressWindow(" ", true, false, 0) : nullptr;
         // The composite is all without height here (made just now, or cleared by the render), so
-        // there is no NaN to repair before the render; the render's own check of its rows gives
-        // the range.
-        if (created)
-            Render(&composite, RenderTexture(), m_colourOwnerMap.get(), false, progress.get());
-        else
-            RenderCleared(&composite, RenderTexture(), m_colourOwnerMap.get(), false, progress.get());
+        // there is no NaN to repair before the render; the check after it gives the range.
+        Render(&composite, RenderTexture(), m_colourOwnerMap.get(), false, progress.get(), !created);
         composite.CheckValid();
         // The owners were made or cleared with the render, which writes no marks.
         RecolourSelection(false, true);

@@ -561,23 +561,31 @@ bool cmGroupNode::RenderIntoGrid(cmMeshModel* grid, uint32_t* colours, k3dColour
     return RenderRows(grid, colours, nullptr, owners, includedOnly, progress);
 }
 
+namespace {
+
+// The picture when it has a pixel for each cell of grid; none otherwise, to be left alone.
+k3dTextureImage* PictureOfGrid(const cmMeshModel* grid, k3dTextureImage* picture)
+{
+    const bool fits = grid && picture && picture->HasPicture() && picture->GetWidth() == grid->GetColumns() &&
+                      picture->GetHeight() == grid->GetRows();
+    return fits ? picture : nullptr;
+}
+
+} // namespace
+
 bool cmGroupNode::RenderIntoGrid(cmMeshModel* grid, k3dTextureImage& picture, k3dColourSetterMap* owners,
                                  bool includedOnly, utProgressBar* progress, int firstRow, int endRow, int firstColumn,
                                  int endColumn) const
 {
-    const bool fits = grid && picture.HasPicture() && picture.GetWidth() == grid->GetColumns() &&
-                      picture.GetHeight() == grid->GetRows();
-    return RenderRows(grid, nullptr, fits ? &picture : nullptr, owners, includedOnly, progress, firstRow, endRow,
+    return RenderRows(grid, nullptr, PictureOfGrid(grid, &picture), owners, includedOnly, progress, firstRow, endRow,
                       firstColumn, endColumn);
 }
 
 bool cmGroupNode::RenderIntoClearedGrid(cmMeshModel* grid, k3dTextureImage* picture, k3dColourSetterMap* owners,
                                         bool includedOnly, utProgressBar* progress) const
 {
-    const bool fits = grid && picture && picture->HasPicture() && picture->GetWidth() == grid->GetColumns() &&
-                      picture->GetHeight() == grid->GetRows();
-    return RenderRows(grid, nullptr, fits ? picture : nullptr, owners, includedOnly, progress, 0, INT_MAX, 0, INT_MAX,
-                      true);
+    return RenderRows(grid, nullptr, PictureOfGrid(grid, picture), owners, includedOnly, progress, 0, INT_MAX, 0,
+                      INT_MAX, true);
 }
 
 bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureImage* picture, k3dColourSetterMap* owners,

@@ -12,9 +12,6 @@
 #elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "components/cmCellLanes.h"
 #include "components/cmGridLoops.h"
@@ -1627,9 +1624,6 @@ bool cmMeshModel::SampleLatticeRun(const gePoint2* points, const int* positions,
 namespace {
 
 #if defined(__x86_64__)
-// SampleCellsOfRow's flags eight cells a step, each cell with its right neighbour inside the run:
-// values[j] = top[j], and j + listedFrom listed in full where the four cells around are not all
-// plain or top[j] is -0 (a hole aside). The cells done return.
 // PlainHeight's test in lanes: not NoValue and strictly within +-1e38 (a NaN is neither).
 __attribute__((target("avx2"), always_inline)) inline __m256 PlainLanes(__m256 a)
 {
@@ -1638,6 +1632,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256 PlainLanes(__m256 a
                          _mm256_cmp_ps(_mm256_and_ps(a, magnitude), _mm256_set1_ps(1e38f), _CMP_LT_OQ));
 }
 
+// SampleCellsOfRow's flags eight cells a step, each cell with its right neighbour inside the run:
+// values[j] = top[j], and j + listedFrom listed in full where the four cells around are not all
+// plain or top[j] is -0 (a hole aside). The cells done return.
 __attribute__((target("avx2"))) int ListOddCellsWide(const float* top, const float* bottom, int n, float* values,
                                                      int listedFrom, int* full, int& listed)
 {

@@ -536,24 +536,14 @@ bool cmModelTree::ValidateMasterCounts()
 // -- Evaluation.
 
 bool cmModelTree::Render(cmMeshModel* grid, k3dTextureImage* colours, k3dColourSetterMap* owners, bool includedOnly,
-                         utProgressBar* progress)
+                         utProgressBar* progress, bool cleared)
 {
     if (!grid)
         return false;
     m_root.BeginEvaluation();
-    const bool rendered = colours ? m_root.RenderIntoGrid(grid, *colours, owners, includedOnly, progress)
-                                  : m_root.RenderIntoGrid(grid, nullptr, owners, includedOnly, progress);
-    m_root.EndEvaluation();
-    return rendered;
-}
-
-bool cmModelTree::RenderCleared(cmMeshModel* grid, k3dTextureImage* colours, k3dColourSetterMap* owners,
-                                bool includedOnly, utProgressBar* progress)
-{
-    if (!grid)
-        return false;
-    m_root.BeginEvaluation();
-    const bool rendered = m_root.RenderIntoClearedGrid(grid, colours, owners, includedOnly, progress);
+    const bool rendered = cleared   ? m_root.RenderIntoClearedGrid(grid, colours, owners, includedOnly, progress)
+                          : colours ? m_root.RenderIntoGrid(grid, *colours, owners, includedOnly, progress)
+                                    : m_root.RenderIntoGrid(grid, nullptr, owners, includedOnly, progress);
     m_root.EndEvaluation();
     return rendered;
 }

@@ -194,13 +194,11 @@ public:
     // -- Evaluation.
 
     // The root rendered into grid between BeginEvaluation and EndEvaluation. colours, when it
-    // has the grid's columns x rows pixels, holds one colour a cell, read and written back.
+    // has the grid's columns x rows pixels, holds one colour a cell, read and written back. With
+    // cleared, as after the grid's and the owners' Reset, each row cleared as it renders (see
+    // cmGroupNode::RenderIntoClearedGrid): the pass that would clear them first is saved.
     bool Render(cmMeshModel* grid, k3dTextureImage* colours, k3dColourSetterMap* owners, bool includedOnly,
-                utProgressBar* progress);
-    // Render into grid as after its Reset to no height, each row cleared as it renders (see
-    // cmGroupNode::RenderIntoClearedGrid): the pass that would clear it first is saved.
-    bool RenderCleared(cmMeshModel* grid, k3dTextureImage* colours, k3dColourSetterMap* owners, bool includedOnly,
-                       utProgressBar* progress);
+                utProgressBar* progress, bool cleared = false);
     // The same over the rows from firstRow up to endRow and, in them, the columns from firstColumn
     // up to endColumn only, with the colours in a picture.
     bool RenderRowBand(cmMeshModel* grid, k3dTextureImage& colours, k3dColourSetterMap* owners, int firstRow,

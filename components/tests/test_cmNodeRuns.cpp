@@ -609,7 +609,7 @@ TEST(cmNodeRuns, ARenderClearingItsRowsMatchesAResetAndARender)
                 ASSERT_TRUE(std::any_of(reset->GetData(), reset->GetData() + reset->GetCellCount(),
                                         [](float h) { return h != N; }));
             }
-            EXPECT_EQ(tree.RenderCleared(cleared.get(), &clearedPicture, &clearedOwners, false, nullptr), rendered)
+            EXPECT_EQ(tree.Render(cleared.get(), &clearedPicture, &clearedOwners, false, nullptr, true), rendered)
                 << kind;
             EXPECT_EQ(std::memcmp(reset->GetData(), cleared->GetData(), reset->GetCellCount() * sizeof(float)), 0)
                 << kind << (coarse ? ", coarse" : ", fine");

@@ -63,8 +63,9 @@ int LzmaUncompress(LzmaBlock& out, size_t maxLength, const uint8_t* src, size_t 
 // only what follows into rest: a height grid's header apart from its cells, so that the cells can
 // become the grid's own memory as they are. maxLength counts head and rest together. rest.size is
 // the number of bytes decoded after the head; a stream that ends inside the head leaves it 0. The
-// decoder keeps a window of its own (LzmaDecodeWindow) and copies out of it; rest is allocated with std::malloc, and an output larger than a few megabytes
-// reserves up to 64 MB at once, address space that only the decoded bytes ever touch.
+// decoder keeps a window of its own (LzmaDecodeWindow) and copies out of it; rest is allocated
+// with std::malloc, and an output larger than a few megabytes reserves up to 64 MB at once,
+// address space that only the decoded bytes ever touch.
 int LzmaUncompressAfterHead(uint8_t* head, size_t headSize, LzmaBlock& rest, size_t maxLength, const uint8_t* src,
                             size_t srcLen, const uint8_t* props, size_t propsSize);
 // The window LzmaUncompressAfterHead keeps: the stream's dictionary, or less where the output
