@@ -6,6 +6,7 @@
 // alone.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,43 @@ struct Job {
     }
     // The vectors and components (range 1), or the vectors alone (range 0).
     kcCadObjectList& Listed(const benchmark::State& state) { return state.range(0) ? objects : vectors; }
+    // The list and copy form as the archive writes them, without the clipboard.
+    MemoryArchiveStream Written(const benchmark::State& state)
+    {
+        const std::vector<kcCadObject*> listed(Listed(state).begin(), Listed(state).end());
+        MemoryArchiveStream written;
+        Archive ar(written, Archive::Store);
+        ar.WriteObject(&Listed(state));
+        job.document->GetModelManager()->WriteComponentDataToArchive(ar, listed);
+        return written;
+    }
+    // The written form read back, its components in the tree but nothing placed in the drawing.
+    struct ReadBack {
+        std::unique_ptr<kcCadObjectList> list;
+        std::vector<cmObjectNode*> nodes;
+    };
+    ReadBack Read(MemoryArchiveStream& written)
+    {
+        written.Rewind();
+        Archive ar(written, Archive::Load);
+        ReadBack read{std::unique_ptr<kcCadObjectList>(ar.ReadObjectAs<kcCadObjectList>()), {}};
+        std::vector<cmObjectNode*> masters;
+        job.document->GetModelManager()->ReadComponentDataFromArchive(
+            ar, std::vector<kcCadObject*>(read.list->begin(), read.list->end()), false, read.nodes, masters);
+        return read;
+    }
+    // Takes what Read put in the tree out again and drops the objects.
+    void Release(ReadBack& read)
+    {
+        KorvaneModelManager* manager = job.document->GetModelManager();
+        for (kcCadObject* object : *read.list)
+            if (kcComponentPreview* preview = kcIsComponentPreview(object) ? kcGetComponentPreview(object) : nullptr)
+                preview->ClearComponentId();
+        for (cmObjectNode* node : read.nodes)
+            manager->RemoveNode(node->GetId()).reset();
+        manager->PurgeUnusedMasters();
+        read.list.reset();
+    }
     // Undoes the paste, so that every run pastes into the same job.
     void TakeBack()
     {
@@ -101,33 +139,51 @@ BENCHMARK(BM_ArchiveWrite)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 void BM_ArchiveRead(benchmark::State& state)
 {
     Job& job = TheJob();
-    KorvaneModelManager* manager = job.job.document->GetModelManager();
-    const std::vector<kcCadObject*> listed(job.Listed(state).begin(), job.Listed(state).end());
-    MemoryArchiveStream written;
-    {
-        Archive ar(written, Archive::Store);
-        ar.WriteObject(&job.Listed(state));
-        manager->WriteComponentDataToArchive(ar, listed);
-    }
+    MemoryArchiveStream written = job.Written(state);
     for (auto _ : state) {
-        written.Rewind();
-        Archive ar(written, Archive::Load);
-        std::unique_ptr<kcCadObjectList> read(ar.ReadObjectAs<kcCadObjectList>());
-        std::vector<cmObjectNode*> nodes, masters;
-        manager->ReadComponentDataFromArchive(ar, std::vector<kcCadObject*>(read->begin(), read->end()), false, nodes,
-                                              masters);
+        Job::ReadBack read = job.Read(written);
         state.PauseTiming();
-        for (kcCadObject* object : *read)
-            if (kcComponentPreview* preview = kcIsComponentPreview(object) ? kcGetComponentPreview(object) : nullptr)
-                preview->ClearComponentId();
-        for (cmObjectNode* node : nodes)
-            manager->RemoveNode(node->GetId()).reset();
-        manager->PurgeUnusedMasters();
-        read.reset();
+        job.Release(read);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(written.Bytes().size() * state.iterations()));
 }
 BENCHMARK(BM_ArchiveRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The paste and the archive read taken in turn in one loop, so that both meet the same state of
+// the process and the machine; run one after the other, either can land in a slower spell or
+// after the other's leftovers. Counters: each one's milliseconds and the paste's time over the
+// read's.
+void BM_ClipboardPasteAgainstRead(benchmark::State& state)
+{
+    Job& job = TheJob();
+    MemoryArchiveStream written = job.Written(state);
+    job.job.document->CopyToClipboard(&job.Listed(state));
+    using Clock = std::chrono::steady_clock;
+    Clock::duration reading{}, pasting{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        Job::ReadBack read = job.Read(written);
+        const Clock::time_point readDone = Clock::now();
+        state.PauseTiming();
+        job.Release(read);
+        state.ResumeTiming();
+        const Clock::time_point pasteStart = Clock::now();
+        if (!job.job.document->DoEditPaste(false, false))
+            state.SkipWithError("paste failed");
+        pasting += Clock::now() - pasteStart;
+        reading += readDone - start;
+        state.PauseTiming();
+        job.TakeBack();
+        state.ResumeTiming();
+    }
+    const auto milliseconds = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() / double(state.iterations());
+    };
+    state.counters["read_ms"] = milliseconds(reading);
+    state.counters["paste_ms"] = milliseconds(pasting);
+    state.counters["paste_per_read"] = reading.count() > 0 ? double(pasting.count()) / double(reading.count()) : 0.0;
+}
+BENCHMARK(BM_ClipboardPasteAgainstRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
