@@ -116,6 +116,26 @@ void BM_ClipboardPaste(benchmark::State& state)
 }
 BENCHMARK(BM_ClipboardPaste)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// Undoing a paste: the undo record stores the pasted objects for redo, the components' previews
+// among them.
+void BM_ClipboardPasteUndo(benchmark::State& state)
+{
+    Job& job = TheJob();
+    job.job.document->CopyToClipboard(&job.Listed(state));
+    umUndoRedoManager& undo = job.job.document->GetUndoManager();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!job.job.document->DoEditPaste(false, false))
+            state.SkipWithError("paste failed");
+        state.ResumeTiming();
+        undo.Undo(job.job.document.get());
+        state.PauseTiming();
+        undo.Clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ClipboardPasteUndo)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 // The floor: the same list and copy form through a memory stream, written and read back; the
 // components read are taken out of the tree again outside the timing.
 void BM_ArchiveWrite(benchmark::State& state)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -121,6 +122,7 @@ bool kcCadBitmap::SetImage(std::unique_ptr<KorvaneImage> image, const gePoint2& 
         image->AlphaDelete();
     }
     m_image = std::move(image);
+    m_packed.reset();
     m_displayImage.reset();
     m_basePalette.fill({});
     const std::vector<utPaletteEntry>& palette = m_image->GetPalette();
@@ -374,6 +376,62 @@ void kcCadBitmap::ShowPropertiesDialog()
     dialog.DoModal();
 }
 
+namespace {
+
+// SaveImage's encoder settings and the property bytes they give: lc 3, lp 0, pb 2 and a 1 MB
+// dictionary. A form read with any other bytes is not kept, so that it is packed afresh.
+constexpr int kLevel = 5;
+constexpr unsigned kDictionary = 1048576;
+constexpr int kLc = 3, kLp = 0, kPb = 2, kFb = 32, kThreads = 2;
+constexpr uint8_t kSavedProps[LzmaPropsSize] = {(kPb * 5 + kLp) * 9 + kLc, 0x00, 0x00, 0x10, 0x00};
+static_assert(kDictionary == 0x100000u, "kSavedProps holds the dictionary size");
+
+// A kept form costs memory for as long as the bitmap lives: only worth it when it packs to a
+// quarter of the picture or less, as flat previews and drawings do and photographs do not.
+bool WorthKeeping(size_t packedSize, size_t rawLength) { return packedSize <= rawLength / 4; }
+
+// The packed form after the format code: size 0, the raw length, the properties and the bytes.
+void WritePacked(Archive& ar, size_t rawLength, const uint8_t* props, const uint8_t* bytes, size_t size)
+{
+    ar << int32_t(0) << int32_t(rawLength) << int32_t(LzmaPropsSize);
+    ar.Write(props, LzmaPropsSize);
+    ar << static_cast<int32_t>(size);
+    ar.Write(bytes, size);
+}
+
+} // namespace
+
+bool kcCadBitmap::KeptFormMatches(const imgBmpParts& bmp) const
+{
+    if (!m_packed || m_packed->rawLength != bmp.GetSize())
+        return false;
+    std::vector<uint8_t> decoded = KorvaneImage::TakeSpareMemory(m_packed->rawLength);
+    bool same = g_decompressor(decoded, m_packed->rawLength, m_packed->bytes.data(), m_packed->bytes.size(),
+                               m_packed->props, LzmaPropsSize) == 0 &&
+                decoded.size() == m_packed->rawLength;
+    size_t at = 0;
+    for (const imgBmpParts::Part& part : bmp.GetParts()) {
+        if (!same)
+            break;
+        same = part.size <= decoded.size() - at && std::memcmp(decoded.data() + at, part.data, part.size) == 0;
+        at += part.size;
+    }
+    KorvaneImage::KeepSpareMemory(std::move(decoded));
+    return same && at == m_packed->rawLength;
+}
+
+void kcCadBitmap::KeepPackedForm(const uint8_t* props, size_t rawLength, std::vector<uint8_t>&& bytes)
+{
+    m_packed.reset();
+    if (!WorthKeeping(bytes.size(), rawLength))
+        return;
+    auto form = std::make_unique<PackedForm>();
+    std::copy_n(props, LzmaPropsSize, form->props);
+    form->rawLength = rawLength;
+    form->bytes = std::move(bytes);
+    m_packed = std::move(form);
+}
+
 void kcCadBitmap::SaveImage(Archive& ar)
 {
     // The BMP is packed from the picture's own rows where they are stored as they lie: a large
@@ -381,12 +439,17 @@ void kcCadBitmap::SaveImage(Archive& ar)
     imgBmpParts bmp;
     if (!bmp.Make(*m_image))
         throw SerializeError(kFailedToAllocate);
+    ar << int32_t(KorvaneImage::FormatBmp);
+    const size_t length = bmp.GetSize();
+    if (KeptFormMatches(bmp)) {
+        WritePacked(ar, length, m_packed->props, m_packed->bytes.data(), m_packed->bytes.size());
+        return;
+    }
+    m_packed.reset();
     std::vector<LzmaPiece> pieces;
     pieces.reserve(bmp.GetParts().size());
     for (const imgBmpParts::Part& part : bmp.GetParts())
         pieces.push_back({part.data, part.size});
-    ar << int32_t(KorvaneImage::FormatBmp);
-    const size_t length = bmp.GetSize();
     // Left uninitialised: the encoder fills a fraction of it, and zeroing twice the picture's
     // size cost more than writing the result.
     std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[length * 2]);
@@ -395,13 +458,14 @@ void kcCadBitmap::SaveImage(Archive& ar)
     size_t packedSize = length * 2;
     uint8_t props[LzmaPropsSize] = {};
     size_t propsSize = LzmaPropsSize;
-    const int result = g_compressor(packed.get(), &packedSize, pieces.data(), pieces.size(), props, &propsSize, 5,
-                                    1048576, 3, 0, 2, 32, 2);
+    const int result = g_compressor(packed.get(), &packedSize, pieces.data(), pieces.size(), props, &propsSize, kLevel,
+                                    kDictionary, kLc, kLp, kPb, kFb, kThreads);
     if (result == 0 && propsSize == LzmaPropsSize) {
-        ar << int32_t(0) << int32_t(length) << int32_t(LzmaPropsSize);
-        ar.Write(props, LzmaPropsSize);
-        ar << static_cast<int32_t>(packedSize);
-        ar.Write(packed.get(), packedSize);
+        WritePacked(ar, length, props, packed.get(), packedSize);
+        // The copy is at most a quarter of the picture, next to packing it a trifle; the buffer
+        // itself is twice the picture's size.
+        if (WorthKeeping(packedSize, length))
+            KeepPackedForm(props, length, std::vector<uint8_t>(packed.get(), packed.get() + packedSize));
         return;
     }
     // Saving goes on: the picture is only larger.
@@ -419,6 +483,8 @@ void kcCadBitmap::LoadImage(Archive& ar, int32_t version)
     int32_t format = 0, size = 0;
     ar >> format >> size;
     std::vector<uint8_t> picture;
+    std::vector<uint8_t> packed;
+    uint8_t props[LzmaPropsSize] = {};
     if (version >= 5 && size == 0) {
         int32_t rawSize = 0, propsSize = 0;
         ar >> rawSize >> propsSize;
@@ -426,13 +492,12 @@ void kcCadBitmap::LoadImage(Archive& ar, int32_t version)
             throw SerializeError(kFailedToAllocate);
         if (propsSize != int32_t(LzmaPropsSize))
             throw SerializeError(kFailedToDecode);
-        uint8_t props[LzmaPropsSize];
         ar.Read(props, LzmaPropsSize);
         int32_t packedSize = 0;
         ar >> packedSize;
         if (packedSize < 0)
             throw SerializeError("kcCadBitmap::Serialize - insufficient memory for decompression");
-        const std::vector<uint8_t> packed = ReadBlock(ar, packedSize);
+        packed = ReadBlock(ar, packedSize);
         // The decoded form goes once the image is made: its memory passes from picture to picture.
         picture = KorvaneImage::TakeSpareMemory(size_t(rawSize));
         // The decoder yields at most the stored size and only what the stream holds; anything
@@ -444,10 +509,14 @@ void kcCadBitmap::LoadImage(Archive& ar, int32_t version)
         picture = ReadBlock(ar, size);
     }
     const bool decoded = image->Decode(picture.data(), picture.size(), format);
+    const size_t rawLength = picture.size();
     KorvaneImage::KeepSpareMemory(std::move(picture));
     if (!decoded)
         throw SerializeError(kFailedToDecode);
     m_image = std::move(image);
+    // Only a form of SaveImage's own settings is written again; any other is packed afresh.
+    if (!packed.empty() && std::equal(props, props + LzmaPropsSize, kSavedProps))
+        KeepPackedForm(props, rawLength, std::move(packed));
 }
 
 void kcCadBitmap::Serialize(Archive& ar)
@@ -474,6 +543,7 @@ void kcCadBitmap::Serialize(Archive& ar)
     ar >> hasImage;
     m_image.reset();
     m_displayImage.reset();
+    m_packed.reset();
     if (hasImage)
         LoadImage(ar, version);
     ar.Read(m_basePalette.data(), sizeof(m_basePalette));
@@ -494,6 +564,7 @@ void kcCadBitmap::Serialize(Archive& ar)
 void kcCadBitmap::DropPicture()
 {
     m_image.reset();
+    m_packed.reset();
     m_outline.reset();
     m_displayImage.reset();
 }

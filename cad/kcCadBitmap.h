@@ -18,11 +18,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cad/kcCadObject.h"
 #include "foundation/files/LzmaCodec.h"
 #include "foundation/imaging/KorvaneImage.h"
 
+class imgBmpParts;
 class kcCadContour;
 
 class kcCadBitmap : public kcCadObject {
@@ -122,8 +124,22 @@ protected:
     void DropPicture();
 
 private:
+    // The LZMA form last written or read, kept so that storing the same picture again writes it
+    // instead of packing anew (packing a flat preview takes some 30 ms, decoding it 0.2 ms).
+    // Kept only while it is small next to the picture and of SaveImage's own settings; it is
+    // written again only after decoding it gives the picture's BMP byte for byte, so no change
+    // to the picture by any path can leave it stale.
+    struct PackedForm {
+        uint8_t props[LzmaPropsSize];
+        size_t rawLength;
+        std::vector<uint8_t> bytes;
+    };
     void SaveImage(Archive& ar);
     void LoadImage(Archive& ar, int32_t version);
+    // True when the kept form decodes to exactly the parts' bytes.
+    bool KeptFormMatches(const imgBmpParts& bmp) const;
+    // Keeps the form when it is small enough next to the picture; otherwise keeps none.
+    void KeepPackedForm(const uint8_t* props, size_t rawLength, std::vector<uint8_t>&& bytes);
     // Puts 256 entries into the image.
     void ShowPalette(const utPaletteEntry* entries);
 
@@ -137,4 +153,5 @@ private:
     uint8_t m_drawOutline = 1;
     std::unique_ptr<KorvaneImage> m_displayImage;
     double m_displayAngle = 0.0;
+    std::unique_ptr<const PackedForm> m_packed;
 };

@@ -509,10 +509,11 @@ void BitmapSeeds(const fs::path& folder)
             image->SetPixelIndex(x, y, static_cast<uint8_t>(x * 20 + y));
     image->SetTransIndex(0);
     kcCadBitmap bitmap(std::move(image), {1, 2}, 24, 14, "seed.png");
-    Save(folder / "packed.bin", BitmapRecord(bitmap));
+    // Plain first: once packed, the bitmap writes its kept form again without calling the packer.
     const kcCadBitmap::Compressor saved = kcCadBitmap::SetCompressor(&FailingCompressor);
     Save(folder / "plain.bin", BitmapRecord(bitmap));
     kcCadBitmap::SetCompressor(saved);
+    Save(folder / "packed.bin", BitmapRecord(bitmap));
     kcCadBitmap empty;
     Save(folder / "empty.bin", BitmapRecord(empty));
 }
