@@ -38,15 +38,16 @@ constexpr int kClipboardRetryMilliseconds = 500;
 constexpr double kMillimetresPerInch = 25.4;
 constexpr double kInchesPerMillimetre = 0.03937007874015748;
 
-// The clipboard's block read where it lies, without a copy.
+// The clipboard's block read where it lies, without a copy. It keeps the block's start and size
+// itself: reached through the vector, each of the many small reads loaded them again.
 class BorrowedStream : public ArchiveStream {
 public:
-    explicit BorrowedStream(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
+    explicit BorrowedStream(const std::vector<uint8_t>& bytes) : m_data(bytes.data()), m_size(bytes.size()) {}
     size_t Read(void* data, size_t size) override
     {
-        const size_t n = std::min(size, m_bytes.size() - m_pos);
+        const size_t n = std::min(size, m_size - m_pos);
         if (n > 0)
-            std::memcpy(data, m_bytes.data() + m_pos, n);
+            std::memcpy(data, m_data + m_pos, n);
         m_pos += n;
         return n;
     }
@@ -54,10 +55,11 @@ public:
     {
         throw ArchiveError(ArchiveError::WriteFailed, "the clipboard block is read only");
     }
-    std::optional<size_t> Remaining() const override { return m_bytes.size() - m_pos; }
+    std::optional<size_t> Remaining() const override { return m_size - m_pos; }
 
 private:
-    const std::vector<uint8_t>& m_bytes;
+    const uint8_t* m_data;
+    size_t m_size;
     size_t m_pos = 0;
 };
 
