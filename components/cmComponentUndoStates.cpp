@@ -371,8 +371,8 @@ bool umComponentImport::Redo(KorvaneCadDoc*)
     return true;
 }
 
-umComponentPaste::umComponentPaste(int nameId, const kcCadObjectList* objects, std::vector<GUID> componentIds)
-    : umVectorCreateState(nameId, objects), m_mover(Manager(), std::move(componentIds))
+umComponentPaste::umComponentPaste(int nameId, std::vector<GUID> objectIds, std::vector<GUID> componentIds)
+    : umVectorCreateState(nameId, std::move(objectIds)), m_mover(Manager(), std::move(componentIds))
 {
 }
 

@@ -130,7 +130,8 @@ private:
 // creation record, the components in a mover.
 class umComponentPaste : public umVectorCreateState {
 public:
-    umComponentPaste(int nameId, const kcCadObjectList* objects, std::vector<GUID> componentIds);
+    // objectIds: the pasted objects' GUIDs, in the order pasted.
+    umComponentPaste(int nameId, std::vector<GUID> objectIds, std::vector<GUID> componentIds);
     ~umComponentPaste() override;
     // The components out, then the objects; false, with nothing changed, when the objects are
     // gone or the components cannot be taken.

@@ -1136,4 +1136,7 @@ private:
     // selected. False, nothing pasted, for an empty list or when the layers refuse them.
     bool PasteObjects(std::unique_ptr<kcCadObjectList> objects, const std::vector<cmObjectNode*>& nodes,
                       bool dataMetric, bool ownLayers, bool showLayer);
+    // PasteObjects with the list's objects already listed, in its order.
+    bool PasteListed(std::unique_ptr<kcCadObjectList> objects, const std::vector<kcCadObject*>& listed,
+                     const std::vector<cmObjectNode*>& nodes, bool dataMetric, bool ownLayers, bool showLayer);
 };

@@ -207,6 +207,7 @@ bool KorvaneCadDoc::DoEditPaste(bool ownLayers, bool showLayer)
 bool KorvaneCadDoc::PasteOwnFormat(const std::vector<uint8_t>& block, bool ownLayers, bool showLayer)
 {
     std::unique_ptr<kcCadObjectList> objects;
+    std::vector<kcCadObject*> listed;
     std::vector<cmObjectNode*> nodes, masters;
     bool dataMetric = IsMetric();
     try {
@@ -223,15 +224,15 @@ bool KorvaneCadDoc::PasteOwnFormat(const std::vector<uint8_t>& block, bool ownLa
         if (!objects)
             return false;
         objects->SetOwnsObjects(true);
+        listed.assign(objects->begin(), objects->end());
         if (hasComponents == 1 && m_modelManager)
-            m_modelManager->ReadComponentDataFromArchive(
-                ar, std::vector<kcCadObject*>(objects->begin(), objects->end()), false, nodes, masters);
+            m_modelManager->ReadComponentDataFromArchive(ar, listed, false, nodes, masters);
     } catch (const std::exception&) {
         // The reader adds nothing to the tree before its whole record is read.
         Discard(std::move(objects));
         return false;
     }
-    return PasteObjects(std::move(objects), nodes, dataMetric, ownLayers, showLayer);
+    return PasteListed(std::move(objects), listed, nodes, dataMetric, ownLayers, showLayer);
 }
 
 bool KorvaneCadDoc::PasteObjects(std::unique_ptr<kcCadObjectList> objects, const std::vector<cmObjectNode*>& nodes,
@@ -239,35 +240,50 @@ bool KorvaneCadDoc::PasteObjects(std::unique_ptr<kcCadObjectList> objects, const
 {
     if (!objects)
         return false;
-    // A preview whose component did not come with it would stand for a component of this job
-    // that another preview already shows.
+    const std::vector<kcCadObject*> listed(objects->begin(), objects->end());
+    return PasteListed(std::move(objects), listed, nodes, dataMetric, ownLayers, showLayer);
+}
+
+bool KorvaneCadDoc::PasteListed(std::unique_ptr<kcCadObjectList> objects, const std::vector<kcCadObject*>& listed,
+                                const std::vector<cmObjectNode*>& nodes, bool dataMetric, bool ownLayers,
+                                bool showLayer)
+{
+    if (!objects)
+        return false;
     std::vector<GUID> componentIds;
     for (cmObjectNode* node : nodes)
         componentIds.push_back(node->GetId());
-    std::vector<kcCadObject*> strays, previews;
-    for (kcCadObject* object : *objects) {
-        if (!kcIsComponentPreview(object))
-            continue;
-        kcComponentPreview* preview = kcGetComponentPreview(object);
-        if (preview &&
-            std::find(componentIds.begin(), componentIds.end(), preview->GetComponentId()) == componentIds.end()) {
-            preview->ClearComponentId();
-            strays.push_back(object);
-        } else {
+    // One pass over the objects, which lie all over memory: each is looked at for the preview
+    // check, takes its new GUID (a preview's component takes it as its preview's) and is named
+    // for the record, in the order pasted.
+    std::vector<kcCadObject*> pasted, strays, previews;
+    std::vector<GUID> ids;
+    pasted.reserve(listed.size());
+    ids.reserve(listed.size());
+    for (kcCadObject* object : listed) {
+        if (kcIsComponentPreview(object)) {
+            // A preview whose component did not come with it would stand for a component of this
+            // job that another preview already shows.
+            kcComponentPreview* preview = kcGetComponentPreview(object);
+            if (preview &&
+                std::find(componentIds.begin(), componentIds.end(), preview->GetComponentId()) == componentIds.end()) {
+                preview->ClearComponentId();
+                strays.push_back(object);
+                continue;
+            }
             previews.push_back(object);
         }
+        object->CreateNewId();
+        ids.push_back(object->GetId());
+        pasted.push_back(object);
     }
     for (kcCadObject* stray : strays)
         objects->TakeAt(objects->Find(stray)).reset();
-    if (objects->IsEmpty() && componentIds.empty())
+    if (pasted.empty() && componentIds.empty())
         return false;
 
-    std::vector<kcCadObject*> pasted(objects->begin(), objects->end());
-    if (!pasted.empty()) {
+    if (!pasted.empty())
         ClearSelection();
-        for (kcCadObject* object : pasted)
-            object->CreateNewId(); // a preview's component takes the new GUID as its preview's
-    }
     // A component that came without its preview would otherwise name the preview of the
     // component it was copied from.
     for (cmObjectNode* node : nodes) {
@@ -288,13 +304,12 @@ bool KorvaneCadDoc::PasteObjects(std::unique_ptr<kcCadObjectList> objects, const
     if (showLayer)
         if (kcCadLayer* active = m_layers.GetActiveLayer(); active && !active->IsVisible())
             m_layers.ShowLayer(active);
-    // The record names the objects while the list still holds them, in the order pasted; it
-    // joins the history once they are placed.
+    // The record joins the history once the objects are placed.
     std::unique_ptr<umUndoRedoState> record;
     if (!componentIds.empty())
-        record = std::make_unique<umComponentPaste>(UndoPasteComponents, objects.get(), componentIds);
+        record = std::make_unique<umComponentPaste>(UndoPasteComponents, std::move(ids), componentIds);
     else
-        record = std::make_unique<umVectorCreateState>(UndoPaste, objects.get());
+        record = std::make_unique<umVectorCreateState>(UndoPaste, std::move(ids));
     if (!pasted.empty() && !m_layers.AddObjects(objects.get(), ownLayers, false)) {
         record.reset();
         Discard(std::move(objects));

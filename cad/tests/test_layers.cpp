@@ -373,6 +373,24 @@ TEST_F(Layers, DistributedObjectsGoToTheirOwnLayersBitmapsToTheBitmapLayer)
     }
 }
 
+TEST_F(Layers, AddedPreviewFollowsTheLastPreviewWhereverItStands)
+{
+    // A preview put after another object: vectors that come first in the added list go to the end,
+    // and the preview after them still finds the layer's last preview.
+    kcCadLayer* layer = AddUserLayer("L", 1);
+    ASSERT_TRUE(layer->AddObject(std::make_unique<PreviewProbe>("P", geBox2{}), false));
+    ASSERT_TRUE(layer->InsertObjectAfter(std::make_unique<PreviewProbe>("Q", geBox2{}),
+                                         layer->GetObjects().GetTail()->GetId(), false));
+    ASSERT_EQ(ObjectNames(*layer), (std::vector<std::string>{"P", "L.1", "Q"}));
+    manager.SetActiveLayer(layer);
+    auto list = std::make_unique<kcCadObjectList>(true);
+    list->AddTail(std::make_unique<BoxProbe>("v1", geBox2{}));
+    list->AddTail(std::make_unique<BoxProbe>("v2", geBox2{}));
+    list->AddTail(std::make_unique<PreviewProbe>("N", geBox2{}));
+    ASSERT_TRUE(manager.AddObjects(list.get(), false, false));
+    EXPECT_EQ(ObjectNames(*layer), (std::vector<std::string>{"P", "L.1", "Q", "N", "v1", "v2"}));
+}
+
 TEST_F(Layers, UndoRecordsFindTheDrawingThroughTheInstalledLookup)
 {
     kcCadLayer* layer = AddUserLayer("L", 2);

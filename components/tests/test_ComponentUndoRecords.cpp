@@ -251,14 +251,13 @@ TEST_F(ComponentRecords, OrderChangesAtTheRootAndTheirSize)
 
 TEST_F(ComponentRecords, PasteTakesComponentsAndPreviewsOutAndBack)
 {
-    kcCadObjectList previews(false);
-    std::vector<GUID> ids;
+    std::vector<GUID> previews, ids;
     for (size_t i : {1u, 3u}) {
-        previews.AddTail(drawing.layers.FindObjectById(nodes[i]->GetPreviewId()));
+        previews.push_back(nodes[i]->GetPreviewId());
         ids.push_back(nodes[i]->GetId());
     }
     const size_t objects = drawing.layers.GetObjectCount();
-    umComponentPaste record(620, &previews, ids);
+    umComponentPaste record(620, previews, ids);
     ASSERT_TRUE(record.Undo(nullptr));
     EXPECT_EQ(Names(), (std::vector<std::string>{"1", "3", "5"}));
     EXPECT_EQ(drawing.layers.GetObjectCount(), objects - 2);
