@@ -164,6 +164,10 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
     k3dColourSetterMap& owners = *m_colourOwnerMap;
     const int columns = composite.GetColumns(), rows = composite.GetRows();
     const int64_t cells = int64_t(columns) * rows;
+    // Rows beyond the blocks keep what the last check found in them, and those beyond the rows it
+    // found height in hold none: only the rest are checked again after the render.
+    int checkedFirst = 0, checkedEnd = 0;
+    const bool checked = composite.GetCheckedRows(checkedFirst, checkedEnd);
     composite.InvalidateMinMax();
     float* heights = composite.GetData();
 
@@ -191,6 +195,17 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
         });
     }
     composite.InvalidateMinMax();
+    if (checked) {
+        int first = checkedFirst < checkedEnd ? checkedFirst : rows;
+        int end = checkedFirst < checkedEnd ? checkedEnd : 0;
+        for (const CellBlock& block : blocks) {
+            first = std::min(first, block.firstRow);
+            end = std::max(end, block.endRow);
+        }
+        cmMeshModel::RowCheck check;
+        composite.CheckRows(first, end, check);
+        composite.NoteCheckedRows(check);
+    }
 
     // An owner cell's next value depends on its value alone: outside the blocks its component's
     // new place, then (with recolour) its mark; inside them, rendered at the new places, its mark.

@@ -708,6 +708,43 @@ void cmMeshModel::NoteCheckedRows(const RowCheck& check)
     MarkCellsChecked();
 }
 
+void cmMeshModel::CheckRows(int firstRow, int endRow, RowCheck& check) const
+{
+    const int first = std::max(firstRow, 0), end = std::min(endRow, GetRows());
+    if (IsEmpty() || first >= end)
+        return;
+    float lo = check.lo, hi = check.hi;
+    int left = check.first, right = check.last, bottom = check.firstRow, top = check.lastRow;
+    bool nan = check.nan;
+    const bool parallel = int64_t(end - first) * GetColumns() >= cmGridLoops::ParallelCells;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(cmGridLoops::ThreadCount()) if (parallel) \
+    reduction(min \
+              : lo, left, bottom) reduction(max \
+                                            : hi, right, top) reduction(|| \
+                                                                        : nan)
+    for (int r = first; r < end; ++r) {
+        RowCheck row;
+        CheckRow(r, row);
+        nan = nan || row.nan;
+        lo = std::min(lo, row.lo);
+        hi = std::max(hi, row.hi);
+        left = std::min(left, row.first);
+        right = std::max(right, row.last);
+        bottom = std::min(bottom, row.firstRow);
+        top = std::max(top, row.lastRow);
+    }
+    check = {lo, hi, left, right, bottom, top, nan};
+}
+
+bool cmMeshModel::GetCheckedRows(int& firstRow, int& endRow) const
+{
+    if (IsEmpty() || !CellsCheckedSinceWritten())
+        return false;
+    firstRow = m_checked.found ? m_checked.data.bottom : 0;
+    endRow = m_checked.found ? m_checked.data.top + 1 : 0;
+    return true;
+}
+
 // -- Arithmetic and combination.
 
 void cmMeshModel::Add(float value)

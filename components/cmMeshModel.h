@@ -215,6 +215,12 @@ public:
     // What CheckRow over every row found: unless a NaN was among the cells, the next check gives
     // it without a pass. The cached range is forgotten.
     void NoteCheckedRows(const RowCheck& check);
+    // CheckRow over the rows from firstRow up to endRow, shared among the processors.
+    void CheckRows(int firstRow, int endRow, RowCheck& check) const;
+    // The rows the last check found height in, firstRow up to endRow (both 0 for none), while
+    // nothing has written the cells since: a writer of some rows then needs CheckRows over those
+    // and these alone for the record NoteCheckedRows keeps. False once the cells were written.
+    bool GetCheckedRows(int& firstRow, int& endRow) const;
     // Each on the cells with height.
     void Add(float value);
     void Subtract(float value) { Add(-value); }

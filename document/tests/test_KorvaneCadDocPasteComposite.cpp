@@ -30,7 +30,7 @@ struct Composite {
 Composite Take(KorvaneModelManager& models)
 {
     Composite taken;
-    rlfDrawableRelief* relief = models.GetCompositeRelief();
+    const rlfDrawableRelief* relief = models.GetCompositeRelief();
     const k3dTextureImage* base = models.GetBaseTexture();
     const k3dTextureImage* display = models.GetDisplayTexture();
     k3dColourSetterMap* owners = models.GetColourOwnerMap();
@@ -55,11 +55,39 @@ std::vector<uint8_t> WorkingPreviewPixels(KorvaneModelManager& models)
     return std::vector<uint8_t>(image->GetBits(), image->GetBits() + size_t(image->GetWidth()) * image->GetHeight());
 }
 
+// The range and data rectangle the composite's check holds, while one stands, against a fresh
+// check of a copy of its cells; whether one stood.
+bool ExpectCheckAsFresh(rlfDrawableRelief& relief)
+{
+    int firstRow = 0, endRow = 0;
+    if (!relief.GetCheckedRows(firstRow, endRow))
+        return false;
+    std::unique_ptr<cmMeshModel> copy = relief.Clone(true);
+    EXPECT_TRUE(copy);
+    if (!copy)
+        return true;
+    cmCellRect kept, fresh;
+    bool keptFound = false, freshFound = false;
+    EXPECT_TRUE(relief.CheckValid(kept, keptFound));
+    EXPECT_TRUE(copy->CheckValid(fresh, freshFound));
+    EXPECT_EQ(keptFound, freshFound);
+    if (keptFound && freshFound) {
+        EXPECT_TRUE(kept.left == fresh.left && kept.right == fresh.right && kept.bottom == fresh.bottom &&
+                    kept.top == fresh.top);
+    }
+    float keptLow = 0, keptHigh = 0, freshLow = 0, freshHigh = 0;
+    EXPECT_EQ(relief.GetTrueMinMaxZ(keptLow, keptHigh), copy->GetTrueMinMaxZ(freshLow, freshHigh));
+    EXPECT_EQ(keptLow, freshLow);
+    EXPECT_EQ(keptHigh, freshHigh);
+    return true;
+}
+
 // What the composite and the working preview show now against what a full rebuild makes of the
 // same tree.
 void ExpectAsFullRebuild(KorvaneModelManager& models, const char* when)
 {
     SCOPED_TRACE(when);
+    ExpectCheckAsFresh(*models.GetCompositeRelief());
     const Composite now = Take(models);
     const std::vector<uint8_t> preview = WorkingPreviewPixels(models);
     ASSERT_FALSE(now.heights.empty());
@@ -151,6 +179,12 @@ TEST(PasteComposite, RendersThePastedRowsAsAFullRebuildDoesThroughUndoAndRedo)
         // A second paste over the first, after a redo's full rebuild.
         ASSERT_TRUE(job.document->DoEditPaste(false, false));
         ASSERT_EQ(models.GetRoot().GetCount(), 10u);
+        // Nothing wrote the cells since: the paste's check goes on from the rebuild's, over the
+        // rows of the blocks and of the components already there (the high one's too).
+        int first = 0, end = 0;
+        if (multiplier == 1.0f) {
+            EXPECT_TRUE(models.GetCompositeRelief()->GetCheckedRows(first, end));
+        }
         ExpectAsFullRebuild(models, "pasted again");
     }
 }
