@@ -82,23 +82,36 @@ template <class Link> bool kcCadLayer::Place(kcCadObject* object, bool stampShee
     Take(object, stampSheet);
     const bool preview = kcIsLayerPreview(object);
     // A preview goes after the run, with the run's end kept for the next add.
-    if (preview && !run.looked) {
-        for (Position it = m_objects.Begin(); it != m_objects.End(); ++it)
-            if (kcIsLayerPreview(*it)) {
-                run.last = it;
-                run.any = true;
-            }
-        run.looked = true;
-    }
+    if (preview && !run.looked)
+        FindLastPreview(run);
     if (!link(preview))
         return false;
     if (preview) {
         run.last = run.any ? std::next(run.last) : m_objects.Begin();
         run.any = true;
+        m_lastPreview = {true, true, run.last, kcLayerPreviewClassCount()};
     }
     object->SetLayer(m_id);
     TellObjectAdded();
     return true;
+}
+
+void kcCadLayer::FindLastPreview(PreviewRun& run)
+{
+    run.looked = true;
+    const size_t classes = kcLayerPreviewClassCount();
+    if (m_lastPreview.known && m_lastPreview.classes == classes) {
+        run.any = m_lastPreview.any;
+        run.last = m_lastPreview.at;
+        return;
+    }
+    run.any = false;
+    for (Position it = m_objects.Begin(); it != m_objects.End(); ++it)
+        if (kcIsLayerPreview(*it)) {
+            run.last = it;
+            run.any = true;
+        }
+    m_lastPreview = {true, run.any, run.last, classes};
 }
 
 bool kcCadLayer::Add(kcCadObject* object, bool stampSheet, PreviewRun& run)
@@ -146,6 +159,8 @@ bool kcCadLayer::Insert(kcCadObject* object, bool afterPreviews)
     }
     if (!inserted)
         return false;
+    if (kcIsLayerPreview(object))
+        m_lastPreview.known = false;
     object->SetLayer(m_id);
     TellObjectAdded();
     return true;
@@ -158,6 +173,8 @@ kcCadLayer::Inserted kcCadLayer::InsertAfter(kcCadObject* object, const GUID& af
     const bool found = at != m_objects.End();
     if (!m_objects.InsertAfter(at, object))
         return Inserted::refused;
+    if (kcIsLayerPreview(object))
+        m_lastPreview.known = false;
     object->SetLayer(m_id);
     TellObjectAdded();
     return found ? Inserted::afterFound : Inserted::atEnd;
@@ -165,6 +182,16 @@ kcCadLayer::Inserted kcCadLayer::InsertAfter(kcCadObject* object, const GUID& af
 
 std::unique_ptr<kcCadObject> kcCadLayer::RemoveAt(Position position)
 {
+    if (m_lastPreview.known && m_lastPreview.any && position == m_lastPreview.at) {
+        // The last preview goes: with a preview right before it, or nothing at all before it,
+        // the new last is known without a walk.
+        if (position == m_objects.Begin())
+            m_lastPreview.any = false;
+        else if (kcIsLayerPreview(*std::prev(position)))
+            m_lastPreview.at = std::prev(position);
+        else
+            m_lastPreview.known = false;
+    }
     std::unique_ptr<kcCadObject> object = m_objects.TakeAt(position);
     TellObjectRemoved();
     return object;
@@ -198,6 +225,7 @@ bool kcCadLayer::MoveAllObjectsTo(kcCadLayer* other)
 {
     if (!other || other == this)
         return false;
+    m_lastPreview.known = false;
     while (!m_objects.IsEmpty()) {
         std::unique_ptr<kcCadObject> object = m_objects.TakeHead();
         if (!other->AddObject(std::move(object), false)) {
@@ -210,6 +238,7 @@ bool kcCadLayer::MoveAllObjectsTo(kcCadLayer* other)
 
 void kcCadLayer::DeleteAllObjects()
 {
+    m_lastPreview.known = false;
     while (!m_objects.IsEmpty())
         m_objects.TakeTail();
 }

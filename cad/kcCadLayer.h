@@ -88,8 +88,18 @@ public:
     void NotifyLayerChanged();
     void SetSheetIndexAll(int32_t index);
 
-    // End() of the list when absent.
+    // NoPosition() when absent.
     Position FindObjectPosition(const GUID& id);
+    // The end of the list, which stands for no object. Looking at positions leaves what the
+    // layer keeps of its previews as it is; a position is changed through RemoveAt.
+    Position NoPosition() { return m_objects.End(); }
+    // visit(position) for each object in order, until it answers false.
+    template <class Visit> void ForEachPosition(Visit&& visit)
+    {
+        for (Position at = m_objects.Begin(); at != m_objects.End(); ++at)
+            if (!visit(at))
+                return;
+    }
     // The object of that GUID on the layer or inside one of its objects (groups), or none.
     kcCadObject* FindObjectDeep(const GUID& id);
     // The first object with that numeric id; none for -1.
@@ -107,7 +117,12 @@ public:
 
     const GUID& GetId() const { return m_id; }
     const std::string& GetName() const { return m_name; }
-    kcCadObjectList& GetObjects() { return m_objects; }
+    // The list to change: what the layer keeps of where its last preview stands is forgotten.
+    kcCadObjectList& GetObjects()
+    {
+        m_lastPreview.known = false;
+        return m_objects;
+    }
     const kcCadObjectList& GetObjects() const { return m_objects; }
     size_t GetObjectCount() const { return m_objects.GetCount(); }
     kcCadLayerManager* GetManager() const { return m_manager; }
@@ -151,6 +166,17 @@ private:
         bool any = false;
         Position last;
     };
+    // The run's end as the last walk over the objects found it, kept by the layer's own changes
+    // (objects added at the end or taken out before it do not move it) until the list is handed
+    // out to be changed or a preview class registers.
+    struct LastPreview {
+        bool known = false;
+        bool any = false;
+        Position at;
+        size_t classes = 0;
+    };
+    // The layer's last preview, from what is kept or else by a walk, which is kept.
+    void FindLastPreview(PreviewRun& run);
     // The slots behind the ownership forms: they link a non-null object or refuse it.
     bool Add(kcCadObject* object, bool stampSheet);
     bool Add(kcCadObject* object, bool stampSheet, PreviewRun& run);
@@ -169,6 +195,7 @@ private:
     GUID m_id;
     std::string m_name;
     kcCadObjectList m_objects{true};
+    LastPreview m_lastPreview;
     int32_t m_colour = 0;
     int32_t m_layerValue = 0;
     bool m_visible = true;

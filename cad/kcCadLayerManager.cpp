@@ -395,7 +395,7 @@ kcCadObject* kcCadLayerManager::FindObjectById(const GUID& id) const
 {
     for (kcCadLayer* layer : m_layers) {
         auto at = layer->FindObjectPosition(id);
-        if (at != layer->GetObjects().End())
+        if (at != layer->NoPosition())
             return *at;
     }
     return nullptr;
@@ -457,7 +457,7 @@ std::unique_ptr<kcCadObject> kcCadLayerManager::RemoveObjectById(const GUID& id)
 {
     for (kcCadLayer* layer : m_layers) {
         auto at = layer->FindObjectPosition(id);
-        if (at != layer->GetObjects().End())
+        if (at != layer->NoPosition())
             return layer->RemoveAt(at);
     }
     return nullptr;
@@ -495,15 +495,17 @@ ObjectPlaces FindPlaces(const std::vector<kcCadLayer*>& layers, const std::vecto
         places.try_emplace(id);
     size_t left = places.size();
     for (kcCadLayer* layer : layers) {
-        kcCadObjectList& objects = layer->GetObjects();
-        for (auto at = objects.Begin(); left > 0 && at != objects.End(); ++at) {
+        if (left == 0)
+            break;
+        layer->ForEachPosition([&](kcCadLayer::Position at) {
             auto place = places.find((*at)->GetId());
             if (place != places.end() && !place->second.layer) {
                 place->second.layer = layer;
                 place->second.at = at;
                 --left;
             }
-        }
+            return left > 0;
+        });
     }
     return places;
 }

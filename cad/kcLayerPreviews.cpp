@@ -41,3 +41,5 @@ bool kcIsLayerPreview(const kcCadObject* object)
     lastRegistered = classes.size();
     return lastAnswer;
 }
+
+size_t kcLayerPreviewClassCount() { return PreviewClasses().size(); }

@@ -332,7 +332,7 @@ bool KorvaneModelManager::RemoveActivePreview(cmActiveComponentNode* active)
     kcCadLayer* layer = active ? layers->FindLayerById(active->GetPreviewLayerId()) : nullptr;
     if (layer && !active->GetActivePreviewId().IsNull()) {
         const kcCadObjectList::Position at = layer->FindObjectPosition(active->GetActivePreviewId());
-        if (at != layer->GetObjects().end())
+        if (at != layer->NoPosition())
             taken.push_back(layer->RemoveAt(at));
     }
     if (taken.empty()) {

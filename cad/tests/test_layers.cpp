@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cad/kcCadLayer.h"
@@ -389,6 +391,59 @@ TEST_F(Layers, AddedPreviewFollowsTheLastPreviewWhereverItStands)
     list->AddTail(std::make_unique<PreviewProbe>("N", geBox2{}));
     ASSERT_TRUE(manager.AddObjects(list.get(), false, false));
     EXPECT_EQ(ObjectNames(*layer), (std::vector<std::string>{"P", "L.1", "Q", "N", "v1", "v2"}));
+}
+
+// After each kind of change, a preview added next lands right after the layer's last preview as
+// a walk over its objects finds it, whatever the layer kept of an earlier walk.
+TEST_F(Layers, AddedPreviewFollowsTheLastPreviewAfterEveryChange)
+{
+    const auto preview = [](const char* name) { return std::make_unique<PreviewProbe>(name, geBox2{}); };
+    const auto find = [](kcCadLayer& layer, const std::string& name) {
+        for (kcCadObject* object : std::as_const(layer).GetObjects())
+            if (NameOf(object) == name)
+                return object;
+        return static_cast<kcCadObject*>(nullptr);
+    };
+    struct Case {
+        const char* change;
+        std::function<void(kcCadLayer&)> make;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a preview put after a vector",
+         [&](kcCadLayer& layer) {
+             ASSERT_TRUE(layer.InsertObjectAfter(preview("Q"), find(layer, "L.1")->GetId(), false));
+         },
+         {"P", "L.1", "Q", "N"}},
+        {"the last preview taken out, a vector before it",
+         [&](kcCadLayer& layer) {
+             ASSERT_TRUE(layer.InsertObjectAfter(preview("Q"), find(layer, "L.1")->GetId(), false));
+             ASSERT_TRUE(layer.AddObject(preview("M"), false));
+             ASSERT_EQ(ObjectNames(layer), (std::vector<std::string>{"P", "L.1", "Q", "M"}));
+             ASSERT_TRUE(layer.RemoveObject(find(layer, "M")));
+             ASSERT_TRUE(layer.RemoveObject(find(layer, "Q")));
+         },
+         {"P", "N", "L.1"}},
+        {"the only preview taken out from the front",
+         [&](kcCadLayer& layer) { ASSERT_TRUE(layer.RemoveObject(find(layer, "P"))); },
+         {"N", "L.1"}},
+        {"a preview linked through the list itself",
+         [&](kcCadLayer& layer) { ASSERT_TRUE(layer.GetObjects().AddTail(preview("R"))); },
+         {"P", "L.1", "R", "N"}},
+        {"a vector added at the end",
+         [&](kcCadLayer& layer) { ASSERT_TRUE(layer.AddObject(std::make_unique<BoxProbe>("V", geBox2{}), false)); },
+         {"P", "N", "L.1", "V"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.change);
+        kcCadLayer* layer = AddUserLayer("L", 1);
+        ASSERT_TRUE(layer->AddObject(preview("P"), false));
+        ASSERT_EQ(ObjectNames(*layer), (std::vector<std::string>{"P", "L.1"}));
+        test.make(*layer);
+        ASSERT_TRUE(layer->AddObject(preview("N"), false));
+        EXPECT_EQ(ObjectNames(*layer), test.expected);
+        manager.DeleteLayer(layer, nullptr, nullptr);
+    }
 }
 
 TEST_F(Layers, UndoRecordsFindTheDrawingThroughTheInstalledLookup)
