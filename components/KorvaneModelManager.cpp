@@ -334,7 +334,7 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
         composite.SetOrigin(originX, originY, 0.0f);
         composite.OnModified(false);
     }
-    const bool multiplied = m_zMultiplier != 1.0f && m_zMultiplier > 0.0f && m_zMultiplier < 1000.0f;
+    const bool multiplied = MultipliesHeights();
     if (partial) {
         const bool recolour = m_rendered.coloured && DisplayCopiesBase(false);
         RenderAddedCells(blocks, renumbering, multiplied, recolour);
@@ -345,7 +345,7 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
         // The composite is all without height here (made just now, or cleared by the render), so
         // there is no NaN to repair before the render; the check after it gives the range.
         Render(&composite, RenderTexture(), m_colourOwnerMap.get(), false, progress.get(), !created);
-        composite.CheckValid();
+        m_rendered.repairedNaN = !composite.CheckValid();
         // The owners were made or cleared with the render, which writes no marks.
         RecolourSelection(false, true);
         progress.reset();

@@ -418,6 +418,9 @@ private:
     // firstColumn up to endColumn.
     struct CellBlock {
         int firstRow, endRow, firstColumn, endColumn;
+        // Above 0: the cells hold what the components before this top-level place make of them,
+        // so the render continues from there; 0: they are cleared and rendered whole.
+        size_t fromChild = 0;
     };
     // Blocks of cells, apart from each other, that the added components' bounds reach and, for
     // each top-level place of the last render, its place now; false when only a full update will do.
@@ -442,6 +445,8 @@ private:
     // What the composite was last rendered from, or that it may have changed since.
     void NoteRendered();
     void ForgetRendered() { m_rendered.valid = m_rendered.coloured = false; }
+    // An update multiplies the rendered heights by the Z multiplier.
+    bool MultipliesHeights() const { return m_zMultiplier != 1.0f && m_zMultiplier > 0.0f && m_zMultiplier < 1000.0f; }
 
     std::unique_ptr<rlfDrawableRelief> m_compositeRelief;
     std::unique_ptr<rlfDrawableRelief> m_workingRelief;
@@ -474,6 +479,9 @@ private:
         uint32_t defaultColour = 0;
         // The display picture is the base tinted by the owners' marks (the last selection pass).
         bool coloured = false;
+        // A render since the last whole one (or that one) put no height where a NaN came out: a
+        // cell may then not hold what its components made of it.
+        bool repairedNaN = false;
     } m_rendered;
     std::string m_textureFileName;
     uint32_t m_defaultColour = DefaultMaterialColour;

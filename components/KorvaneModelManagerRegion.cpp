@@ -3,7 +3,10 @@
 // and colour; only its owner, a place among the top-level components, moves with the places of
 // the components inserted before it.
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -66,6 +69,41 @@ template <class Block> std::vector<Block> Apart(std::vector<Block> blocks)
     return apart;
 }
 
+// A top-level component's cells as a block, its place, and whether it was added.
+template <class Block> struct Reach {
+    Block cells;
+    size_t place;
+    bool added;
+};
+
+template <class Block> bool Meets(const Block& a, const Block& b)
+{
+    return a.firstRow < b.endRow && b.firstRow < a.endRow && a.firstColumn < b.endColumn && b.firstColumn < a.endColumn;
+}
+
+// Each block whose earliest added component comes after every kept one reaching it continues
+// from that place: its cells hold the kept components' fold, which the added ones carry on.
+// Any other renders whole. (Cutting a block where kept and added ones alternate would give
+// pieces too small to gain by.)
+template <class Block> void MarkContinuing(std::vector<Block>& blocks, const std::vector<Reach<Block>>& reaches)
+{
+    for (Block& block : blocks) {
+        size_t firstAdded = SIZE_MAX, lastKept = 0;
+        bool kept = false;
+        for (const Reach<Block>& reach : reaches) {
+            if (!Meets(reach.cells, block))
+                continue;
+            if (reach.added) {
+                firstAdded = std::min(firstAdded, reach.place);
+            } else {
+                lastKept = std::max(lastKept, reach.place);
+                kept = true;
+            }
+        }
+        block.fromChild = firstAdded != SIZE_MAX && (!kept || lastKept < firstAdded) ? firstAdded : 0;
+    }
+}
+
 } // namespace
 
 void KorvaneModelManager::NoteRendered()
@@ -103,8 +141,9 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
     std::vector<GUID> addedIds(added);
     std::sort(addedIds.begin(), addedIds.end());
     addedIds.erase(std::unique(addedIds.begin(), addedIds.end()), addedIds.end());
+    // The components' bounds tell which cells they reach only when the root is placed nowhere.
     const cmGroupNode& root = GetRoot();
-    if (root.GetCount() >= k3dColourSetterMap::NoOwner)
+    if (root.GetCount() >= k3dColourSetterMap::NoOwner || !root.GetWorldToLocal().isIdentity(0.0))
         return false;
     std::vector<const cmObjectNode*> addedNodes;
     size_t kept = 0;
@@ -138,13 +177,18 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
         end = int(std::clamp(to, 0.0, double(cells)));
         return true;
     };
-    for (const cmObjectNode* node : addedNodes) {
-        const geBox2& box = node->GetWorldBounds();
+    // A component's cells; none for one that renders nothing, false when its bounds give no cells.
+    const auto cellsOf = [&](const cmObjectNode& node, CellBlock& block) {
+        const geBox2& box = node.GetWorldBounds();
+        block = CellBlock{0, 0, 0, 0};
         if (box.isUnset())
-            continue; // renders nothing
+            return true;
+        return span(box.min.y, box.max.y, originY, cellY, rows, block.firstRow, block.endRow) &&
+               span(box.min.x, box.max.x, originX, cellX, columns, block.firstColumn, block.endColumn);
+    };
+    for (const cmObjectNode* node : addedNodes) {
         CellBlock block{};
-        if (!span(box.min.y, box.max.y, originY, cellY, rows, block.firstRow, block.endRow) ||
-            !span(box.min.x, box.max.x, originX, cellX, columns, block.firstColumn, block.endColumn))
+        if (!cellsOf(*node, block))
             return false;
         if (block.firstRow < block.endRow && block.firstColumn < block.endColumn)
             blocks.push_back(block);
@@ -154,7 +198,33 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
     for (const CellBlock& block : blocks)
         blockCells += int64_t(block.endRow - block.firstRow) * (block.endColumn - block.firstColumn);
     // Past half the grid the full render costs about the same.
-    return blockCells * 2 <= int64_t(columns) * rows;
+    if (blockCells * 2 > int64_t(columns) * rows)
+        return false;
+
+    // A render continues from the cells only while each holds exactly what the components made of
+    // it: no Z multiplier, no NaN put right, the root's fold taken as it is (no scale, tilt or fade
+    // after it), and every component from the first added one leaving the cells beyond its bounds
+    // alone, so that its bounds tell which cells it may change.
+    if (m_rendered.repairedNaN || MultipliesHeights() || root.GetXYScale() != 1.0f || root.ShapesHeights())
+        return true;
+    std::vector<Reach<CellBlock>> reaches;
+    bool started = false; // past the first added component: before it, a kept one's work is in the cells
+    place = 0;
+    at = root.GetHeadPosition();
+    while (const cmObjectNode* child = root.GetNext(at)) {
+        const size_t childPlace = place++;
+        const bool isAdded = std::binary_search(addedIds.begin(), addedIds.end(), child->GetId());
+        started = started || isAdded;
+        if (!started)
+            continue;
+        CellBlock cells{};
+        if (!child->StaysInWorldBounds() || !cellsOf(*child, cells))
+            return true;
+        if (cells.firstRow < cells.endRow && cells.firstColumn < cells.endColumn)
+            reaches.push_back({cells, childPlace, isAdded});
+    }
+    MarkContinuing(blocks, reaches);
+    return true;
 }
 
 void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
@@ -168,28 +238,41 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
     float* heights = composite.GetData();
 
     // Each block as a full update does the whole grid: cleared, tiled, rendered, repaired, scaled.
+    // One that continues the fold keeps its cells and colours, its owners at their new places.
     m_materialTexture->Fill(m_defaultColour);
+    std::atomic<bool> repaired{false};
     for (const CellBlock& block : blocks) {
         const int left = block.firstColumn, right = block.endColumn;
         const int64_t blockCells = int64_t(right - left) * (block.endRow - block.firstRow);
-        for (int r = block.firstRow; r < block.endRow; ++r) {
-            std::fill(heights + int64_t(r) * columns + left, heights + int64_t(r) * columns + right,
-                      utFloatGrid::NoValue);
-            std::fill(owners.Row(r) + left, owners.Row(r) + right, k3dColourSetterMap::NoOwner);
+        if (block.fromChild > 0) {
+            for (int r = block.firstRow; r < block.endRow; ++r)
+                for (uint16_t* cell = owners.Row(r) + left; cell != owners.Row(r) + right; ++cell) {
+                    const uint16_t index = *cell & k3dColourSetterMap::OwnerMask;
+                    *cell = index < renumbering.size() ? renumbering[index] : index;
+                }
+        } else {
+            for (int r = block.firstRow; r < block.endRow; ++r) {
+                std::fill(heights + int64_t(r) * columns + left, heights + int64_t(r) * columns + right,
+                          utFloatGrid::NoValue);
+                std::fill(owners.Row(r) + left, owners.Row(r) + right, k3dColourSetterMap::NoOwner);
+            }
+            m_materialTexture->TileOnto(*m_displayTexture, block.firstRow, block.endRow, left, right);
+            m_materialTexture->TileOnto(*m_baseTexture, block.firstRow, block.endRow, left, right);
         }
-        m_materialTexture->TileOnto(*m_displayTexture, block.firstRow, block.endRow, left, right);
-        m_materialTexture->TileOnto(*m_baseTexture, block.firstRow, block.endRow, left, right);
-        RenderRowBand(&composite, *m_baseTexture, &owners, block.firstRow, block.endRow, left, right);
+        RenderRowBand(&composite, *m_baseTexture, &owners, block.firstRow, block.endRow, left, right, block.fromChild);
         ForEachRow(block.endRow - block.firstRow, blockCells, [&](int band) {
             float* row = heights + int64_t(block.firstRow + band) * columns;
             for (int c = left; c < right; ++c) {
-                if (std::isnan(row[c]))
+                if (std::isnan(row[c])) {
                     row[c] = utFloatGrid::NoValue;
-                else if (multiplied && row[c] != utFloatGrid::NoValue)
+                    repaired.store(true, std::memory_order_relaxed);
+                } else if (multiplied && row[c] != utFloatGrid::NoValue) {
                     row[c] *= m_zMultiplier;
+                }
             }
         });
     }
+    m_rendered.repairedNaN = m_rendered.repairedNaN || repaired.load();
     composite.InvalidateMinMax();
 
     // An owner cell's next value depends on its value alone: outside the blocks its component's
