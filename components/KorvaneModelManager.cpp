@@ -314,9 +314,10 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     // Cells the added components cannot reach keep their values; anything else renders afresh.
     std::vector<CellBlock> blocks;
     std::vector<uint16_t> renumbering;
+    std::vector<CellBlock> keptCells;
     // Added cells are painted into the base and then into the display apart from it: the base
     // must be made for that.
-    const bool partial = added && PlanAddedCells(*added, blocks, renumbering) && MakeBaseTexture();
+    const bool partial = added && PlanAddedCells(*added, blocks, renumbering, keptCells) && MakeBaseTexture();
     // A composite made just now is clear, its textures laid: clearing it again would change nothing.
     // Otherwise a whole render clears the cells and the owners a row at a time as it goes (as
     // ClearCompositeModel would, without passes of their own), the textures set up here.
@@ -337,7 +338,7 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     const bool multiplied = MultipliesHeights();
     if (partial) {
         const bool recolour = m_rendered.coloured && DisplayCopiesBase(false);
-        RenderAddedCells(blocks, renumbering, multiplied, recolour);
+        RenderAddedCells(blocks, renumbering, keptCells, multiplied, recolour);
         if (!recolour)
             UpdateSelectionColours(false);
     } else {

@@ -423,14 +423,15 @@ private:
         size_t fromChild = 0;
     };
     // Blocks of cells, apart from each other, that the added components' bounds reach and, for
-    // each top-level place of the last render, its place now; false when only a full update will do.
+    // each top-level place of the last render, its place now and the cells its component can own
+    // (keptCells holds fewer when that cannot be told); false when only a full update will do.
     bool PlanAddedCells(const std::vector<GUID>& added, std::vector<CellBlock>& blocks,
-                        std::vector<uint16_t>& renumbering) const;
+                        std::vector<uint16_t>& renumbering, std::vector<CellBlock>& keptCells) const;
     // Renders the blocks and gives the owners elsewhere their new places; with recolour, also
     // marks the owners of selected components and tints the display picture as
     // UpdateSelectionColours would, visiting outside the blocks only the cells whose mark changes.
     void RenderAddedCells(const std::vector<CellBlock>& blocks, const std::vector<uint16_t>& renumbering,
-                          bool multiplied, bool recolour);
+                          const std::vector<CellBlock>& keptCells, bool multiplied, bool recolour);
     // Which top-level places are marked selected, and whether any mark is shown at all.
     struct SelectionMarks {
         bool highlight = false;

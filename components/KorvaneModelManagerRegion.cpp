@@ -119,10 +119,11 @@ void KorvaneModelManager::NoteRendered()
 }
 
 bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::vector<CellBlock>& blocks,
-                                         std::vector<uint16_t>& renumbering) const
+                                         std::vector<uint16_t>& renumbering, std::vector<CellBlock>& keptCells) const
 {
     blocks.clear();
     renumbering.clear();
+    keptCells.clear();
     // The composite, its textures and its owners as the last render left them, one pixel a cell,
     // with a plain material colour the same as then.
     if (!m_rendered.valid || !m_compositeRelief || !m_materialTexture || !m_textureFileName.empty() ||
@@ -201,6 +202,22 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
     if (blockCells * 2 > int64_t(columns) * rows)
         return false;
 
+    // A cell's owner is a component that changed its height, so one within the component's reach,
+    // unless a NaN came out there: each component evaluated after it then owned the cell in turn.
+    if (!m_rendered.repairedNaN) {
+        at = root.GetHeadPosition();
+        while (const cmObjectNode* child = root.GetNext(at)) {
+            if (std::binary_search(addedIds.begin(), addedIds.end(), child->GetId()))
+                continue;
+            CellBlock cells{};
+            if (!child->StaysInWorldBounds() || !cellsOf(*child, cells)) {
+                keptCells.clear();
+                break;
+            }
+            keptCells.push_back(cells);
+        }
+    }
+
     // A render continues from the cells only while each holds exactly what the components made of
     // it: no Z multiplier, no NaN put right, the root's fold taken as it is (no scale, tilt or fade
     // after it), and every component from the first added one leaving the cells beyond its bounds
@@ -228,7 +245,8 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
 }
 
 void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
-                                           const std::vector<uint16_t>& renumbering, bool multiplied, bool recolour)
+                                           const std::vector<uint16_t>& renumbering,
+                                           const std::vector<CellBlock>& keptCells, bool multiplied, bool recolour)
 {
     rlfDrawableRelief& composite = *m_compositeRelief;
     k3dColourSetterMap& owners = *m_colourOwnerMap;
@@ -317,10 +335,30 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
     };
     constexpr uint64_t EmptyFour = k3dColourSetterMap::NoOwner * 0x0001000100010001ull;
     const bool emptyStays = outside[k3dColourSetterMap::NoOwner] == k3dColourSetterMap::NoOwner;
+    // Outside the blocks a cell changes only when a kept component that moves or may change its
+    // mark owns it: only those components' cells are visited, when each one's are known.
+    std::vector<std::vector<std::pair<int, int>>> owned(static_cast<size_t>(rows));
+    if (emptyStays && keptCells.size() == renumbering.size()) {
+        std::vector<CellBlock> changing;
+        for (size_t i = 0; i < renumbering.size(); ++i) {
+            const CellBlock& block = keptCells[i];
+            if ((recolour || renumbering[i] != i) && block.firstRow < block.endRow &&
+                block.firstColumn < block.endColumn)
+                changing.push_back(block);
+        }
+        for (const CellBlock& block : Apart(std::move(changing)))
+            for (int r = block.firstRow; r < block.endRow; ++r)
+                owned[r].emplace_back(block.firstColumn, block.endColumn);
+        for (auto& row : owned)
+            std::sort(row.begin(), row.end());
+    } else {
+        for (auto& row : owned)
+            row.emplace_back(0, columns);
+    }
     ForEachRow(rows, cells, [&](int r) {
         uint16_t* row = owners.Row(r);
         // Outside the blocks the display picture changes only where the mark does.
-        const auto keep = [&](int from, int to) {
+        const auto keepSpan = [&](int from, int to) {
             for (int c = from; c < to; ++c) {
                 // Most of the material is no component's: four such cells at a time go by as they are.
                 if (emptyStays)
@@ -336,6 +374,10 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
                 if (recolour && ((row[c] ^ was) & k3dColourSetterMap::SelectedMark))
                     paint(c, r, row[c]);
             }
+        };
+        const auto keep = [&](int from, int to) {
+            for (const auto& [left, right] : owned[r])
+                keepSpan(std::max(left, from), std::min(right, to));
         };
         int c = 0;
         for (const auto& [left, right] : spans[r]) {

@@ -620,6 +620,19 @@ TEST_F(ManagerTest, AddedComponentsRenderAsAWholeUpdateDoes)
                          return kept;
                      },
                      {{overBoth(-INFINITY, M::Add), true}, {overBoth(2.0f, M::MergeHeighest), false}}});
+    // Every component evaluated after a NaN came out owns the cell in turn, a far one too; one
+    // put at the head moves them all.
+    cases.push_back({"a NaN owned by a far kept one, every place moved",
+                     [&](KorvaneModelManager& m) {
+                         Kept kept = infinities(m);
+                         AddFlat(m, 1.0f, far, 0x808000, M::Add);
+                         return kept;
+                     },
+                     {{[&](KorvaneModelManager& m, const Kept&) {
+                           return std::vector<cmObjectNode*>{
+                               AddFlat(m, 1.0f, geBox2({26, 26}, {29, 29}), 0xFFFFFF, M::Add, nullptr, true)};
+                       },
+                       false}}});
     cases.push_back({"hidden ones, kept and added",
                      [&](KorvaneModelManager& m) {
                          Kept kept = three(m);
