@@ -336,9 +336,11 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
         composite.OnModified(false);
     }
     const bool multiplied = MultipliesHeights();
+    float minimum = 0.0f, maximum = 0.0f;
+    bool rangeKnown = false;
     if (partial) {
         const bool recolour = m_rendered.coloured && DisplayCopiesBase(false);
-        RenderAddedCells(blocks, renumbering, keptCells, multiplied, recolour);
+        rangeKnown = RenderAddedCells(blocks, renumbering, keptCells, multiplied, recolour, minimum, maximum);
         if (!recolour)
             UpdateSelectionColours(false);
     } else {
@@ -381,7 +383,10 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
         composite.SetOrigin(originX, originY, zBase);
         composite.OnModified(false);
     }
-    composite.GetBounds();
+    if (rangeKnown)
+        composite.SetBoundsOfRange(minimum, maximum);
+    else
+        composite.GetBounds();
 
     timer.Stop();
     document->Invalidate2dView(true);

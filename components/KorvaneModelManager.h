@@ -430,8 +430,11 @@ private:
     // Renders the blocks and gives the owners elsewhere their new places; with recolour, also
     // marks the owners of selected components and tints the display picture as
     // UpdateSelectionColours would, visiting outside the blocks only the cells whose mark changes.
-    void RenderAddedCells(const std::vector<CellBlock>& blocks, const std::vector<uint16_t>& renumbering,
-                          const std::vector<CellBlock>& keptCells, bool multiplied, bool recolour);
+    // True with the range of the composite's cells after (as cmMeshModel::ScanRange gives it)
+    // when that could be told without a pass over every cell.
+    bool RenderAddedCells(const std::vector<CellBlock>& blocks, const std::vector<uint16_t>& renumbering,
+                          const std::vector<CellBlock>& keptCells, bool multiplied, bool recolour, float& minimum,
+                          float& maximum);
     // Which top-level places are marked selected, and whether any mark is shown at all.
     struct SelectionMarks {
         bool highlight = false;

@@ -244,14 +244,26 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
     return true;
 }
 
-void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
+bool KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
                                            const std::vector<uint16_t>& renumbering,
-                                           const std::vector<CellBlock>& keptCells, bool multiplied, bool recolour)
+                                           const std::vector<CellBlock>& keptCells, bool multiplied, bool recolour,
+                                           float& minimum, float& maximum)
 {
     rlfDrawableRelief& composite = *m_compositeRelief;
     k3dColourSetterMap& owners = *m_colourOwnerMap;
     const int columns = composite.GetColumns(), rows = composite.GetRows();
     const int64_t cells = int64_t(columns) * rows;
+    // The last check's range, which the cells beyond the blocks share when the blocks hold
+    // neither of its ends; the blocks' range after the render joins it.
+    const auto blockRange = [&](const CellBlock& block, float& lowest, float& highest) {
+        return composite.ScanRange(block.firstColumn, block.firstRow, block.endColumn - 1, block.endRow - 1, lowest,
+                                   highest);
+    };
+    bool rangeKnown = composite.CheckedRange(minimum, maximum);
+    for (size_t i = 0; rangeKnown && i < blocks.size(); ++i) {
+        float lowest, highest;
+        rangeKnown = !blockRange(blocks[i], lowest, highest) || (minimum < lowest && highest < maximum);
+    }
     composite.InvalidateMinMax();
     float* heights = composite.GetData();
 
@@ -292,6 +304,15 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
     }
     m_rendered.repairedNaN = m_rendered.repairedNaN || repaired.load();
     composite.InvalidateMinMax();
+    for (size_t i = 0; rangeKnown && i < blocks.size(); ++i) {
+        float lowest, highest;
+        if (blockRange(blocks[i], lowest, highest)) {
+            minimum = std::min(minimum, lowest);
+            maximum = std::max(maximum, highest);
+        }
+    }
+    // Which zero an end of equal zeros is depends on the order a pass takes the cells in.
+    rangeKnown = rangeKnown && minimum != 0.0f && maximum != 0.0f;
 
     // An owner cell's next value depends on its value alone: outside the blocks its component's
     // new place, then (with recolour) its mark; inside them, rendered at the new places, its mark.
@@ -299,7 +320,7 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
     for (size_t i = 0; i < renumbering.size(); ++i)
         moved = moved || renumbering[i] != i;
     if (!moved && !recolour)
-        return;
+        return rangeKnown;
     const SelectionMarks marks = recolour ? GetSelectionMarks() : SelectionMarks();
     std::vector<uint16_t> outside(size_t(1) << 16), inside(size_t(1) << 16);
     // Owners past those renumbered and those the selection marks keep their place and take the
@@ -391,4 +412,5 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
         }
         keep(c, columns);
     });
+    return rangeKnown;
 }

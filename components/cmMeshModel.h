@@ -366,6 +366,13 @@ public:
     // Fills this grid, already sized, from an older zlib-packed block of 16-bit heights.
     bool ReadPackedHeights16(const uint8_t* bytes, size_t length);
 
+    // The range of the cells of a rectangle (inclusive, inside the grid) other than 9999999 and
+    // NaN, not reaching for 0; false for none.
+    bool ScanRange(int left, int bottom, int right, int top, float& minimum, float& maximum) const;
+    // The range the last check found (lowest above highest for no height), while the cells keep
+    // its mark; false otherwise.
+    bool CheckedRange(float& minimum, float& maximum) const;
+
 protected:
     void ResetHeightRange() override { InvalidateMinMax(); }
 
@@ -393,11 +400,6 @@ private:
     bool CheckWriteDataHeader(const uint8_t* header, uint64_t length, std::string* error) const;
     // The real size, cell sizes, origin, Z base and cached range the header holds.
     void ReadWriteDataFields(const uint8_t* header);
-    // The range of the cells of a rectangle other than 9999999 and NaN; false for none.
-    bool ScanRange(int left, int bottom, int right, int top, float& minimum, float& maximum) const;
-    // The range the last check found (lowest above highest for no height), while the cells keep
-    // its mark; false otherwise.
-    bool CheckedRange(float& minimum, float& maximum) const;
     // ScanRange over every cell, taken from the check's mark where it stands.
     bool ScanWholeRange(float& minimum, float& maximum) const;
     void MultiplyCells(float value);

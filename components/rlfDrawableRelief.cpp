@@ -141,8 +141,22 @@ void rlfDrawableRelief::ComputeBounds()
     float lowest = 0, highest = 0;
     geBox2 extent;
     GetBounds(extent);
-    if (extent.isUnset() || !GetTrueMinMaxZ(lowest, highest))
-        return;
+    if (!extent.isUnset() && GetTrueMinMaxZ(lowest, highest))
+        CacheBounds(extent, lowest, highest);
+}
+
+void rlfDrawableRelief::SetBoundsOfRange(float minimum, float maximum)
+{
+    InvalidateBounds();
+    geBox2 extent;
+    GetBounds(extent);
+    // As GetTrueMinMaxZ reports the range: reaching down to the Z base.
+    if (!extent.isUnset() && minimum <= maximum)
+        CacheBounds(extent, minimum > 0.0f ? 0.0f : minimum, maximum);
+}
+
+void rlfDrawableRelief::CacheBounds(const geBox2& extent, float lowest, float highest)
+{
     SetCachedBounds(geBox3(gePoint3(extent.min.x, extent.min.y, GetZBase() + lowest),
                            gePoint3(extent.max.x, extent.max.y, GetZBase() + highest)));
 }

@@ -76,6 +76,9 @@ public:
     // Both bases have bounds: the grid's 2D extent and the drawable's 3D box.
     using cmMeshModel::GetBounds;
     using k3dDrawable::GetBounds;
+    // The bounds GetBounds would compute, for a caller that knows the cells' range as ScanRange
+    // gives it over every cell (lowest above highest for no height): no pass over the cells.
+    void SetBoundsOfRange(float minimum, float maximum);
 
     // The 3D view draws reliefs itself; through the drawing interface there is nothing to draw.
     bool Draw(IKorvaneGraphicsView*) override { return false; }
@@ -90,6 +93,9 @@ protected:
     void ComputeBounds() override;
 
 private:
+    // The cached bounds: the extent between the Z base plus lowest and plus highest.
+    void CacheBounds(const geBox2& extent, float lowest, float highest);
+
     k3dTextureImage* m_texture = nullptr;
     float m_highlight = 0.0f;
     float m_transparency = 0.0f;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "components/KorvaneModelManager.h"
@@ -715,5 +716,44 @@ TEST_F(ManagerTest, AddedComponentsRenderAsAWholeUpdateDoes)
             EXPECT_TRUE(partial.display == full.display);
             EXPECT_TRUE(partial.owners == full.owners);
         }
+    }
+}
+
+// After an update of added components the composite's bounds come from the range of the cells
+// beyond their blocks, when the blocks held neither end of it, and of the blocks: they must be
+// those a pass over every cell gives.
+TEST_F(ManagerTest, AddedComponentsLeaveTheBoundsAPassOverTheCellsGives)
+{
+    using M = cmCombineMode;
+    const geBox2 left({12, 22}, {18, 27}), far({25, 21}, {29, 24}), around({11, 21}, {19, 28});
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<float, geBox2, M>> kept, added;
+    } cases[] = {
+        {"within the range", {{2.0f, left, M::Add}, {-1.0f, far, M::Add}}, {{0.5f, left, M::Add}}},
+        {"above it", {{2.0f, left, M::Add}, {-1.0f, far, M::Add}}, {{6.0f, left, M::Replace}}},
+        {"over its top, lowered", {{5.0f, left, M::Add}, {1.0f, far, M::Add}}, {{0.5f, around, M::Replace}}},
+        {"over its bottom, raised", {{-5.0f, left, M::Add}, {1.0f, far, M::Add}}, {{0.5f, around, M::Replace}}},
+        {"over no height", {}, {{1.5f, left, M::Add}}},
+        {"all below the base", {{-2.0f, far, M::Add}}, {{-3.0f, left, M::Add}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KorvaneModelManager m;
+        for (const auto& [h, box, mode] : c.kept)
+            AddFlat(m, h, box, 0x00FF00, mode);
+        ASSERT_TRUE(m.UpdateCompositeModel(false, false));
+        std::vector<GUID> ids;
+        for (const auto& [h, box, mode] : c.added)
+            ids.push_back(AddFlat(m, h, box, 0x0000FF, mode)->GetId());
+        ASSERT_TRUE(m.UpdateCompositeModelForAdded(ids, false, false));
+        rlfDrawableRelief& relief = *m.GetCompositeRelief();
+        const geBox3 kept = relief.GetBounds();
+        relief.InvalidateBounds();
+        const geBox3 scanned = relief.GetBounds();
+        const double ends[2][2] = {{kept.min.z, kept.max.z}, {scanned.min.z, scanned.max.z}};
+        EXPECT_EQ(std::memcmp(ends[0], ends[1], sizeof ends[0]), 0)
+            << kept.min.z << " " << kept.max.z << " against " << scanned.min.z << " " << scanned.max.z;
+        EXPECT_EQ(kept.isUnset(), scanned.isUnset());
     }
 }
