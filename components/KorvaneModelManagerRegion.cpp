@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "components/KorvaneModelManager.h"
@@ -304,9 +305,24 @@ bool KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
     }
     m_rendered.repairedNaN = m_rendered.repairedNaN || repaired.load();
     composite.InvalidateMinMax();
-    for (size_t i = 0; rangeKnown && i < blocks.size(); ++i) {
+    // Otherwise, with the kept components' cells known, the range is that of those cells and the
+    // blocks': beyond every component's reach no cell has height.
+    std::vector<CellBlock> scanned;
+    if (rangeKnown) {
+        scanned = blocks;
+    } else if (keptCells.size() == renumbering.size()) {
+        scanned = blocks;
+        for (const CellBlock& block : keptCells)
+            if (block.firstRow < block.endRow && block.firstColumn < block.endColumn)
+                scanned.push_back(block);
+        scanned = Apart(std::move(scanned));
+        minimum = std::numeric_limits<float>::infinity();
+        maximum = -minimum;
+        rangeKnown = true;
+    }
+    for (const CellBlock& block : scanned) {
         float lowest, highest;
-        if (blockRange(blocks[i], lowest, highest)) {
+        if (blockRange(block, lowest, highest)) {
             minimum = std::min(minimum, lowest);
             maximum = std::max(maximum, highest);
         }
