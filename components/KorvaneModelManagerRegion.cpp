@@ -338,25 +338,28 @@ bool KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
     if (!moved && !recolour)
         return rangeKnown;
     const SelectionMarks marks = recolour ? GetSelectionMarks() : SelectionMarks();
-    std::vector<uint16_t> outside(size_t(1) << 16), inside(size_t(1) << 16);
     // Owners past those renumbered and those the selection marks keep their place and take the
     // mark a cell of no selected component takes: without the highlight none, else the one it has.
+    // The others' next values are tabled by their mark bits and place.
     const size_t named = std::max(renumbering.size(), marks.selected.size());
     const uint16_t keptBits = recolour && !marks.highlight ? k3dColourSetterMap::OwnerMask : uint16_t(0xFFFF);
-    for (size_t high = 0; high < outside.size(); high += size_t(k3dColourSetterMap::OwnerMask) + 1) {
-        for (size_t index = 0; index <= k3dColourSetterMap::OwnerMask; ++index) {
-            const size_t value = high | index;
-            if (index >= named) {
-                outside[value] = inside[value] = uint16_t(value & keptBits);
-                continue;
-            }
-            uint16_t cell = uint16_t(value);
+    constexpr int MarkShift = 14;
+    static_assert(k3dColourSetterMap::OwnerMask + 1 == 1 << MarkShift);
+    std::vector<uint16_t> outsideOf(4 * named), insideOf(4 * named);
+    for (size_t high = 0; high < 4; ++high) {
+        for (size_t index = 0; index < named; ++index) {
+            const uint16_t value = uint16_t(high << MarkShift | index);
+            uint16_t cell = value;
             if (index < renumbering.size())
                 cell = uint16_t((cell & MarkBits) | renumbering[index]);
-            outside[value] = recolour ? marks.Mark(cell) : cell;
-            inside[value] = recolour ? marks.Mark(uint16_t(value)) : uint16_t(value);
+            outsideOf[high * named + index] = recolour ? marks.Mark(cell) : cell;
+            insideOf[high * named + index] = recolour ? marks.Mark(value) : value;
         }
     }
+    const auto next = [&](const std::vector<uint16_t>& table, uint16_t value) {
+        const size_t index = value & k3dColourSetterMap::OwnerMask;
+        return index < named ? table[size_t(value >> MarkShift) * named + index] : uint16_t(value & keptBits);
+    };
     // The blocks' column spans of each row, left to right.
     std::vector<std::vector<std::pair<int, int>>> spans(static_cast<size_t>(rows));
     for (const CellBlock& block : blocks)
@@ -371,7 +374,7 @@ bool KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
         display.SetPixel(c, r, cell & k3dColourSetterMap::SelectedMark ? TintColour(colour) : colour);
     };
     constexpr uint64_t EmptyFour = k3dColourSetterMap::NoOwner * 0x0001000100010001ull;
-    const bool emptyStays = outside[k3dColourSetterMap::NoOwner] == k3dColourSetterMap::NoOwner;
+    const bool emptyStays = next(outsideOf, k3dColourSetterMap::NoOwner) == k3dColourSetterMap::NoOwner;
     // Outside the blocks a cell changes only when a kept component that moves or may change its
     // mark owns it: only those components' cells are visited, when each one's are known.
     std::vector<std::vector<std::pair<int, int>>> owned(static_cast<size_t>(rows));
@@ -407,7 +410,7 @@ bool KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
                 if (c >= to)
                     break;
                 const uint16_t was = row[c];
-                row[c] = outside[was];
+                row[c] = next(outsideOf, was);
                 if (recolour && ((row[c] ^ was) & k3dColourSetterMap::SelectedMark))
                     paint(c, r, row[c]);
             }
@@ -420,7 +423,7 @@ bool KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
         for (const auto& [left, right] : spans[r]) {
             keep(c, left);
             for (int k = left; k < right; ++k) {
-                row[k] = inside[row[k]];
+                row[k] = next(insideOf, row[k]);
                 if (recolour)
                     paint(k, r, row[k]);
             }
