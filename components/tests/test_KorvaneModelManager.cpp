@@ -510,6 +510,36 @@ cmObjectNode* AddFlat(KorvaneModelManager& m, float h, const geBox2& box, uint32
     return node;
 }
 
+// A component whose bounds say less than it covers, as a distorted one's grid may reach past its
+// envelope: it tells the render so, and paints its box wherever it is asked.
+class SpillingLeaf : public nodetest::FlatLeaf {
+public:
+    SpillingLeaf(float height, const geBox2& painted, const geBox2& bounds, uint32_t colour)
+        : FlatLeaf(height, painted, colour), m_bounds(bounds)
+    {
+        UpdateWorldBounds();
+    }
+    void ComputeWorldBounds(geBox2& box) override { box = m_worldBounds = m_bounds; }
+    bool StaysInWorldBounds() const override { return false; }
+    float GetHeight(const gePoint2& point, float height, uint32_t* colour, bool, bool, k3dColourSetterMap* owners,
+                    int column, int row) const override
+    {
+        return GetLocalHeight(point, height, colour, false, false, owners, column, row);
+    }
+    void GetRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool, bool, k3dColourSetterMap*,
+                       int) const override
+    {
+        for (int k = 0; k < run.count; ++k) {
+            const int p = run.positions[k];
+            heights[p] = GetHeight(run.points[p], heights[p], colours ? &colours[p] : nullptr, false, false, nullptr,
+                                   run.firstColumn + p, run.row);
+        }
+    }
+
+private:
+    geBox2 m_bounds;
+};
+
 } // namespace
 
 // An update of added components renders their cells alone, carrying on from what the kept
@@ -554,7 +584,8 @@ TEST_F(ManagerTest, AddedComponentsRenderAsAWholeUpdateDoes)
                                                                   {M::MergeHeighest, 2.5f},
                                                                   {M::MergeLowest, 1.5f},
                                                                   {M::Multiply, 2.0f},
-                                                                  {M::Replace, 0.25f}})
+                                                                  {M::Replace, 0.25f},
+                                                                  {M::Subtract, 0.0f}})
         cases.push_back({"one mode over two kept", three, {{overBoth(h, mode), true}}});
     cases.push_back({"several overlapping, over the kept",
                      three,
@@ -579,6 +610,19 @@ TEST_F(ManagerTest, AddedComponentsRenderAsAWholeUpdateDoes)
                            return std::vector<cmObjectNode*>{tail, m.GetRoot().GetHead()};
                        },
                        true}}});
+    cases.push_back({"put before a kept one whose bounds are elsewhere but which covers it",
+                     [&](KorvaneModelManager& m) {
+                         Kept kept = three(m);
+                         auto spilling = std::make_unique<SpillingLeaf>(1.5f, over, far, 0x00FFFF);
+                         spilling->cmObjectNodeProperties::SetCombineMode(M::Replace);
+                         EXPECT_TRUE(m.AddNode(std::move(spilling), true, GUID::Null()));
+                         m.UpdateBounds();
+                         return kept;
+                     },
+                     {{[&](KorvaneModelManager& m, const Kept& kept) {
+                           return std::vector<cmObjectNode*>{AddFlat(m, 2.5f, over, 0x0000FF, M::Replace, kept.c)};
+                       },
+                       false}}});
     cases.push_back({"a Z multiplier",
                      [&](KorvaneModelManager& m) {
                          m.SetZMultiplier(2.5f);
@@ -726,6 +770,7 @@ TEST_F(ManagerTest, AddedComponentsLeaveTheBoundsAPassOverTheCellsGives)
 {
     using M = cmCombineMode;
     const geBox2 left({12, 22}, {18, 27}), far({25, 21}, {29, 24}), around({11, 21}, {19, 28});
+    const geBox2 corner({26, 26}, {29, 29});
     struct Case {
         const char* name;
         std::vector<std::tuple<float, geBox2, M>> kept, added;
@@ -736,10 +781,14 @@ TEST_F(ManagerTest, AddedComponentsLeaveTheBoundsAPassOverTheCellsGives)
         {"over its bottom, raised", {{-5.0f, left, M::Add}, {1.0f, far, M::Add}}, {{0.5f, around, M::Replace}}},
         {"over no height", {}, {{1.5f, left, M::Add}}},
         {"all below the base", {{-2.0f, far, M::Add}}, {{-3.0f, left, M::Add}}},
+        {"the top beyond a kept one's bounds", {{-5.0f, corner, M::Add}}, {{1.0f, corner, M::Replace}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KorvaneModelManager m;
+        // Highest of all, beyond its own bounds but within the tree's, which the render keeps to.
+        auto spilling = std::make_unique<SpillingLeaf>(9.0f, geBox2({27, 24.5}, {28, 25.5}), far, 0x00FFFF);
+        ASSERT_TRUE(m.AddNode(std::move(spilling), true, GUID::Null()));
         for (const auto& [h, box, mode] : c.kept)
             AddFlat(m, h, box, 0x00FF00, mode);
         ASSERT_TRUE(m.UpdateCompositeModel(false, false));
