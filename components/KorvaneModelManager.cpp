@@ -44,11 +44,20 @@ private:
     bool& m_flag;
 };
 
-// The selected cells of one row tinted with TintColour's rule, cell c being the three bytes from
-// 3c of base and of display (which holds base's bytes already). The rule halves each byte's sum
-// with the tint's byte, rounding up, as a byte average does: sixteen cells all selected take three
-// averages of sixteen bytes, the tint's bytes repeating every three.
-void TintSelectedCells(const uint16_t* owners, int width, const uint8_t* base, uint8_t* display, uint32_t tint)
+} // namespace
+
+uint32_t KorvaneModelManager::TintColour(uint32_t colour)
+{
+    // Half of one channel plus half of the other is exact, and its rounding (halves away from 0)
+    // is the sum plus one, halved.
+    uint32_t result = 0;
+    for (int shift : {0, 8, 16})
+        result |= ((((colour >> shift) & 0xFF) + ((SelectionTint >> shift) & 0xFF) + 1) >> 1) << shift;
+    return result;
+}
+
+void KorvaneModelManager::TintSelectedCells(const uint16_t* owners, int width, const uint8_t* base, uint8_t* display,
+                                            uint32_t tint)
 {
     const uint8_t tints[3] = {uint8_t(tint >> 16), uint8_t(tint >> 8), uint8_t(tint)};
     auto tintIfSelected = [&](int k) {
@@ -85,18 +94,6 @@ void TintSelectedCells(const uint16_t* owners, int width, const uint8_t* base, u
 #endif
     for (; c < width; ++c)
         tintIfSelected(c);
-}
-
-} // namespace
-
-uint32_t KorvaneModelManager::TintColour(uint32_t colour)
-{
-    // Half of one channel plus half of the other is exact, and its rounding (halves away from 0)
-    // is the sum plus one, halved.
-    uint32_t result = 0;
-    for (int shift : {0, 8, 16})
-        result |= ((((colour >> shift) & 0xFF) + ((SelectionTint >> shift) & 0xFF) + 1) >> 1) << shift;
-    return result;
 }
 
 KorvaneModelManager::KorvaneModelManager() = default;

@@ -446,6 +446,12 @@ private:
     // UpdateSelectionColours; ownersUnmarked tells that no owner cell has a mark (the map was
     // reset and rendered into just now), so that without a highlight the marks need no pass.
     bool RecolourSelection(bool redraw, bool ownersUnmarked);
+    // The selected cells of one row tinted with TintColour's rule, cell c being the three bytes from
+    // 3c of base and of display (which holds base's bytes already). The rule halves each byte's sum
+    // with the tint's byte, rounding up, as a byte average does: sixteen cells all selected take three
+    // averages of sixteen bytes, the tint's bytes repeating every three.
+    static void TintSelectedCells(const uint16_t* owners, int width, const uint8_t* base, uint8_t* display,
+                                  uint32_t tint);
     // What the composite was last rendered from, or that it may have changed since.
     void NoteRendered();
     void ForgetRendered() { m_rendered.valid = m_rendered.coloured = false; }

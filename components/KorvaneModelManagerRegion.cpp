@@ -422,10 +422,14 @@ bool KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
         int c = 0;
         for (const auto& [left, right] : spans[r]) {
             keep(c, left);
-            for (int k = left; k < right; ++k) {
+            for (int k = left; k < right; ++k)
                 row[k] = next(insideOf, row[k]);
-                if (recolour)
-                    paint(k, r, row[k]);
+            // Inside the blocks the display pixels are the base ones, tinted by the marks.
+            if (recolour) {
+                const size_t offset = size_t(r) * size_t(base.GetRowStride()) + 3 * size_t(left);
+                std::memcpy(display.GetBits() + offset, base.GetBits() + offset, 3 * size_t(right - left));
+                TintSelectedCells(row + left, right - left, base.GetBits() + offset, display.GetBits() + offset,
+                                  SelectionTint);
             }
             c = right;
         }

@@ -726,6 +726,7 @@ TEST_F(ManagerTest, AddedComponentsRenderAsAWholeUpdateDoes)
             const auto select = [&](const Kept& in) {
                 if (in.c) {
                     in.a->SetSelected(round % 2 != 0);
+                    in.b->SetSelected(round % 2 == 0);
                     in.c->SetSelected(round % 2 == 0);
                 }
             };
