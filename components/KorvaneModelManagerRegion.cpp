@@ -287,7 +287,7 @@ bool KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
                           utFloatGrid::NoValue);
                 std::fill(owners.Row(r) + left, owners.Row(r) + right, k3dColourSetterMap::NoOwner);
             }
-            m_materialTexture->TileOnto(*m_displayTexture, block.firstRow, block.endRow, left, right);
+            // The display picture takes the base's pixels after, here or by the selection's pass.
             m_materialTexture->TileOnto(*m_baseTexture, block.firstRow, block.endRow, left, right);
         }
         RenderRowBand(&composite, *m_baseTexture, &owners, block.firstRow, block.endRow, left, right, block.fromChild);
