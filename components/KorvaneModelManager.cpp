@@ -44,11 +44,20 @@ private:
     bool& m_flag;
 };
 
-// The selected cells of one row tinted with TintColour's rule, cell c being the three bytes from
-// 3c of base and of display (which holds base's bytes already). The rule halves each byte's sum
-// with the tint's byte, rounding up, as a byte average does: sixteen cells all selected take three
-// averages of sixteen bytes, the tint's bytes repeating every three.
-void TintSelectedCells(const uint16_t* owners, int width, const uint8_t* base, uint8_t* display, uint32_t tint)
+} // namespace
+
+uint32_t KorvaneModelManager::TintColour(uint32_t colour)
+{
+    // Half of one channel plus half of the other is exact, and its rounding (halves away from 0)
+    // is the sum plus one, halved.
+    uint32_t result = 0;
+    for (int shift : {0, 8, 16})
+        result |= ((((colour >> shift) & 0xFF) + ((SelectionTint >> shift) & 0xFF) + 1) >> 1) << shift;
+    return result;
+}
+
+void KorvaneModelManager::TintSelectedCells(const uint16_t* owners, int width, const uint8_t* base, uint8_t* display,
+                                            uint32_t tint)
 {
     const uint8_t tints[3] = {uint8_t(tint >> 16), uint8_t(tint >> 8), uint8_t(tint)};
     auto tintIfSelected = [&](int k) {
@@ -85,18 +94,6 @@ void TintSelectedCells(const uint16_t* owners, int width, const uint8_t* base, u
 #endif
     for (; c < width; ++c)
         tintIfSelected(c);
-}
-
-} // namespace
-
-uint32_t KorvaneModelManager::TintColour(uint32_t colour)
-{
-    // Half of one channel plus half of the other is exact, and its rounding (halves away from 0)
-    // is the sum plus one, halved.
-    uint32_t result = 0;
-    for (int shift : {0, 8, 16})
-        result |= ((((colour >> shift) & 0xFF) + ((SelectionTint >> shift) & 0xFF) + 1) >> 1) << shift;
-    return result;
 }
 
 KorvaneModelManager::KorvaneModelManager() = default;
@@ -314,9 +311,10 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
     // Cells the added components cannot reach keep their values; anything else renders afresh.
     std::vector<CellBlock> blocks;
     std::vector<uint16_t> renumbering;
+    std::vector<CellBlock> keptCells;
     // Added cells are painted into the base and then into the display apart from it: the base
     // must be made for that.
-    const bool partial = added && PlanAddedCells(*added, blocks, renumbering) && MakeBaseTexture();
+    const bool partial = added && PlanAddedCells(*added, blocks, renumbering, keptCells) && MakeBaseTexture();
     // A composite made just now is clear, its textures laid: clearing it again would change nothing.
     // Otherwise a whole render clears the cells and the owners a row at a time as it goes (as
     // ClearCompositeModel would, without passes of their own), the textures set up here.
@@ -334,10 +332,10 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
         composite.SetOrigin(originX, originY, 0.0f);
         composite.OnModified(false);
     }
-    const bool multiplied = m_zMultiplier != 1.0f && m_zMultiplier > 0.0f && m_zMultiplier < 1000.0f;
+    const bool multiplied = MultipliesHeights();
     if (partial) {
         const bool recolour = m_rendered.coloured && DisplayCopiesBase(false);
-        RenderAddedCells(blocks, renumbering, multiplied, recolour);
+        RenderAddedCells(blocks, renumbering, keptCells, multiplied, recolour);
         if (!recolour)
             UpdateSelectionColours(false);
     } else {
@@ -345,7 +343,7 @@ bool KorvaneModelManager::UpdateComposite(const std::vector<GUID>* added, bool o
         // The composite is all without height here (made just now, or cleared by the render), so
         // there is no NaN to repair before the render; the check after it gives the range.
         Render(&composite, RenderTexture(), m_colourOwnerMap.get(), false, progress.get(), !created);
-        composite.CheckValid();
+        m_rendered.repairedNaN = !composite.CheckValid();
         // The owners were made or cleared with the render, which writes no marks.
         RecolourSelection(false, true);
         progress.reset();

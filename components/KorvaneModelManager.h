@@ -418,16 +418,20 @@ private:
     // firstColumn up to endColumn.
     struct CellBlock {
         int firstRow, endRow, firstColumn, endColumn;
+        // Above 0: the cells hold what the components before this top-level place make of them,
+        // so the render continues from there; 0: they are cleared and rendered whole.
+        size_t fromChild = 0;
     };
     // Blocks of cells, apart from each other, that the added components' bounds reach and, for
-    // each top-level place of the last render, its place now; false when only a full update will do.
+    // each top-level place of the last render, its place now and the cells its component can own
+    // (keptCells holds fewer when that cannot be told); false when only a full update will do.
     bool PlanAddedCells(const std::vector<GUID>& added, std::vector<CellBlock>& blocks,
-                        std::vector<uint16_t>& renumbering) const;
+                        std::vector<uint16_t>& renumbering, std::vector<CellBlock>& keptCells) const;
     // Renders the blocks and gives the owners elsewhere their new places; with recolour, also
     // marks the owners of selected components and tints the display picture as
     // UpdateSelectionColours would, visiting outside the blocks only the cells whose mark changes.
     void RenderAddedCells(const std::vector<CellBlock>& blocks, const std::vector<uint16_t>& renumbering,
-                          bool multiplied, bool recolour);
+                          const std::vector<CellBlock>& keptCells, bool multiplied, bool recolour);
     // Which top-level places are marked selected, and whether any mark is shown at all.
     struct SelectionMarks {
         bool highlight = false;
@@ -439,9 +443,17 @@ private:
     // UpdateSelectionColours; ownersUnmarked tells that no owner cell has a mark (the map was
     // reset and rendered into just now), so that without a highlight the marks need no pass.
     bool RecolourSelection(bool redraw, bool ownersUnmarked);
+    // The selected cells of one row tinted with TintColour's rule, cell c being the three bytes from
+    // 3c of base and of display (which holds base's bytes already). The rule halves each byte's sum
+    // with the tint's byte, rounding up, as a byte average does: sixteen cells all selected take three
+    // averages of sixteen bytes, the tint's bytes repeating every three.
+    static void TintSelectedCells(const uint16_t* owners, int width, const uint8_t* base, uint8_t* display,
+                                  uint32_t tint);
     // What the composite was last rendered from, or that it may have changed since.
     void NoteRendered();
     void ForgetRendered() { m_rendered.valid = m_rendered.coloured = false; }
+    // An update multiplies the rendered heights by the Z multiplier.
+    bool MultipliesHeights() const { return m_zMultiplier != 1.0f && m_zMultiplier > 0.0f && m_zMultiplier < 1000.0f; }
 
     std::unique_ptr<rlfDrawableRelief> m_compositeRelief;
     std::unique_ptr<rlfDrawableRelief> m_workingRelief;
@@ -474,6 +486,9 @@ private:
         uint32_t defaultColour = 0;
         // The display picture is the base tinted by the owners' marks (the last selection pass).
         bool coloured = false;
+        // A render since the last whole one (or that one) put no height where a NaN came out: a
+        // cell may then not hold what its components made of it.
+        bool repairedNaN = false;
     } m_rendered;
     std::string m_textureFileName;
     uint32_t m_defaultColour = DefaultMaterialColour;

@@ -3,8 +3,12 @@
 // and colour; only its owner, a place among the top-level components, moves with the places of
 // the components inserted before it.
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "components/KorvaneModelManager.h"
@@ -66,6 +70,41 @@ template <class Block> std::vector<Block> Apart(std::vector<Block> blocks)
     return apart;
 }
 
+// A top-level component's cells as a block, its place, and whether it was added.
+template <class Block> struct Reach {
+    Block cells;
+    size_t place;
+    bool added;
+};
+
+template <class Block> bool Meets(const Block& a, const Block& b)
+{
+    return a.firstRow < b.endRow && b.firstRow < a.endRow && a.firstColumn < b.endColumn && b.firstColumn < a.endColumn;
+}
+
+// Each block whose earliest added component comes after every kept one reaching it continues
+// from that place: its cells hold the kept components' fold, which the added ones carry on.
+// Any other renders whole. (Cutting a block where kept and added ones alternate would give
+// pieces too small to gain by.)
+template <class Block> void MarkContinuing(std::vector<Block>& blocks, const std::vector<Reach<Block>>& reaches)
+{
+    for (Block& block : blocks) {
+        size_t firstAdded = SIZE_MAX, lastKept = 0;
+        bool kept = false;
+        for (const Reach<Block>& reach : reaches) {
+            if (!Meets(reach.cells, block))
+                continue;
+            if (reach.added) {
+                firstAdded = std::min(firstAdded, reach.place);
+            } else {
+                lastKept = std::max(lastKept, reach.place);
+                kept = true;
+            }
+        }
+        block.fromChild = firstAdded != SIZE_MAX && (!kept || lastKept < firstAdded) ? firstAdded : 0;
+    }
+}
+
 } // namespace
 
 void KorvaneModelManager::NoteRendered()
@@ -81,10 +120,11 @@ void KorvaneModelManager::NoteRendered()
 }
 
 bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::vector<CellBlock>& blocks,
-                                         std::vector<uint16_t>& renumbering) const
+                                         std::vector<uint16_t>& renumbering, std::vector<CellBlock>& keptCells) const
 {
     blocks.clear();
     renumbering.clear();
+    keptCells.clear();
     // The composite, its textures and its owners as the last render left them, one pixel a cell,
     // with a plain material colour the same as then.
     if (!m_rendered.valid || !m_compositeRelief || !m_materialTexture || !m_textureFileName.empty() ||
@@ -103,8 +143,9 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
     std::vector<GUID> addedIds(added);
     std::sort(addedIds.begin(), addedIds.end());
     addedIds.erase(std::unique(addedIds.begin(), addedIds.end()), addedIds.end());
+    // The components' bounds tell which cells they reach only when the root is placed nowhere.
     const cmGroupNode& root = GetRoot();
-    if (root.GetCount() >= k3dColourSetterMap::NoOwner)
+    if (root.GetCount() >= k3dColourSetterMap::NoOwner || !root.GetWorldToLocal().isIdentity(0.0))
         return false;
     std::vector<const cmObjectNode*> addedNodes;
     size_t kept = 0;
@@ -138,13 +179,18 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
         end = int(std::clamp(to, 0.0, double(cells)));
         return true;
     };
-    for (const cmObjectNode* node : addedNodes) {
-        const geBox2& box = node->GetWorldBounds();
+    // A component's cells; none for one that renders nothing, false when its bounds give no cells.
+    const auto cellsOf = [&](const cmObjectNode& node, CellBlock& block) {
+        const geBox2& box = node.GetWorldBounds();
+        block = CellBlock{0, 0, 0, 0};
         if (box.isUnset())
-            continue; // renders nothing
+            return true;
+        return span(box.min.y, box.max.y, originY, cellY, rows, block.firstRow, block.endRow) &&
+               span(box.min.x, box.max.x, originX, cellX, columns, block.firstColumn, block.endColumn);
+    };
+    for (const cmObjectNode* node : addedNodes) {
         CellBlock block{};
-        if (!span(box.min.y, box.max.y, originY, cellY, rows, block.firstRow, block.endRow) ||
-            !span(box.min.x, box.max.x, originX, cellX, columns, block.firstColumn, block.endColumn))
+        if (!cellsOf(*node, block))
             return false;
         if (block.firstRow < block.endRow && block.firstColumn < block.endColumn)
             blocks.push_back(block);
@@ -154,11 +200,54 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
     for (const CellBlock& block : blocks)
         blockCells += int64_t(block.endRow - block.firstRow) * (block.endColumn - block.firstColumn);
     // Past half the grid the full render costs about the same.
-    return blockCells * 2 <= int64_t(columns) * rows;
+    if (blockCells * 2 > int64_t(columns) * rows)
+        return false;
+
+    // A cell's owner is a component that changed its height, so one within the component's reach,
+    // unless a NaN came out there: each component evaluated after it then owned the cell in turn.
+    if (!m_rendered.repairedNaN) {
+        at = root.GetHeadPosition();
+        while (const cmObjectNode* child = root.GetNext(at)) {
+            if (std::binary_search(addedIds.begin(), addedIds.end(), child->GetId()))
+                continue;
+            CellBlock cells{};
+            if (!child->StaysInWorldBounds() || !cellsOf(*child, cells)) {
+                keptCells.clear();
+                break;
+            }
+            keptCells.push_back(cells);
+        }
+    }
+
+    // A render continues from the cells only while each holds exactly what the components made of
+    // it: no Z multiplier, no NaN put right, the root's fold taken as it is (no scale, tilt or fade
+    // after it), and every component from the first added one leaving the cells beyond its bounds
+    // alone, so that its bounds tell which cells it may change.
+    if (m_rendered.repairedNaN || MultipliesHeights() || root.GetXYScale() != 1.0f || root.ShapesHeights())
+        return true;
+    std::vector<Reach<CellBlock>> reaches;
+    bool started = false; // past the first added component: before it, a kept one's work is in the cells
+    place = 0;
+    at = root.GetHeadPosition();
+    while (const cmObjectNode* child = root.GetNext(at)) {
+        const size_t childPlace = place++;
+        const bool isAdded = std::binary_search(addedIds.begin(), addedIds.end(), child->GetId());
+        started = started || isAdded;
+        if (!started)
+            continue;
+        CellBlock cells{};
+        if (!child->StaysInWorldBounds() || !cellsOf(*child, cells))
+            return true;
+        if (cells.firstRow < cells.endRow && cells.firstColumn < cells.endColumn)
+            reaches.push_back({cells, childPlace, isAdded});
+    }
+    MarkContinuing(blocks, reaches);
+    return true;
 }
 
 void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
-                                           const std::vector<uint16_t>& renumbering, bool multiplied, bool recolour)
+                                           const std::vector<uint16_t>& renumbering,
+                                           const std::vector<CellBlock>& keptCells, bool multiplied, bool recolour)
 {
     rlfDrawableRelief& composite = *m_compositeRelief;
     k3dColourSetterMap& owners = *m_colourOwnerMap;
@@ -172,28 +261,41 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
     float* heights = composite.GetData();
 
     // Each block as a full update does the whole grid: cleared, tiled, rendered, repaired, scaled.
+    // One that continues the fold keeps its cells and colours, its owners at their new places.
     m_materialTexture->Fill(m_defaultColour);
+    std::atomic<bool> repaired{false};
     for (const CellBlock& block : blocks) {
         const int left = block.firstColumn, right = block.endColumn;
         const int64_t blockCells = int64_t(right - left) * (block.endRow - block.firstRow);
-        for (int r = block.firstRow; r < block.endRow; ++r) {
-            std::fill(heights + int64_t(r) * columns + left, heights + int64_t(r) * columns + right,
-                      utFloatGrid::NoValue);
-            std::fill(owners.Row(r) + left, owners.Row(r) + right, k3dColourSetterMap::NoOwner);
+        if (block.fromChild > 0) {
+            for (int r = block.firstRow; r < block.endRow; ++r)
+                for (uint16_t* cell = owners.Row(r) + left; cell != owners.Row(r) + right; ++cell) {
+                    const uint16_t index = *cell & k3dColourSetterMap::OwnerMask;
+                    *cell = index < renumbering.size() ? renumbering[index] : index;
+                }
+        } else {
+            for (int r = block.firstRow; r < block.endRow; ++r) {
+                std::fill(heights + int64_t(r) * columns + left, heights + int64_t(r) * columns + right,
+                          utFloatGrid::NoValue);
+                std::fill(owners.Row(r) + left, owners.Row(r) + right, k3dColourSetterMap::NoOwner);
+            }
+            // The display picture takes the base's pixels after, here or by the selection's pass.
+            m_materialTexture->TileOnto(*m_baseTexture, block.firstRow, block.endRow, left, right);
         }
-        m_materialTexture->TileOnto(*m_displayTexture, block.firstRow, block.endRow, left, right);
-        m_materialTexture->TileOnto(*m_baseTexture, block.firstRow, block.endRow, left, right);
-        RenderRowBand(&composite, *m_baseTexture, &owners, block.firstRow, block.endRow, left, right);
+        RenderRowBand(&composite, *m_baseTexture, &owners, block.firstRow, block.endRow, left, right, block.fromChild);
         ForEachRow(block.endRow - block.firstRow, blockCells, [&](int band) {
             float* row = heights + int64_t(block.firstRow + band) * columns;
             for (int c = left; c < right; ++c) {
-                if (std::isnan(row[c]))
+                if (std::isnan(row[c])) {
                     row[c] = utFloatGrid::NoValue;
-                else if (multiplied && row[c] != utFloatGrid::NoValue)
+                    repaired.store(true, std::memory_order_relaxed);
+                } else if (multiplied && row[c] != utFloatGrid::NoValue) {
                     row[c] *= m_zMultiplier;
+                }
             }
         });
     }
+    m_rendered.repairedNaN = m_rendered.repairedNaN || repaired.load();
     composite.InvalidateMinMax();
     if (checked) {
         int first = checkedFirst < checkedEnd ? checkedFirst : rows;
@@ -215,25 +317,28 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
     if (!moved && !recolour)
         return;
     const SelectionMarks marks = recolour ? GetSelectionMarks() : SelectionMarks();
-    std::vector<uint16_t> outside(size_t(1) << 16), inside(size_t(1) << 16);
     // Owners past those renumbered and those the selection marks keep their place and take the
     // mark a cell of no selected component takes: without the highlight none, else the one it has.
+    // The others' next values are tabled by their mark bits and place.
     const size_t named = std::max(renumbering.size(), marks.selected.size());
     const uint16_t keptBits = recolour && !marks.highlight ? k3dColourSetterMap::OwnerMask : uint16_t(0xFFFF);
-    for (size_t high = 0; high < outside.size(); high += size_t(k3dColourSetterMap::OwnerMask) + 1) {
-        for (size_t index = 0; index <= k3dColourSetterMap::OwnerMask; ++index) {
-            const size_t value = high | index;
-            if (index >= named) {
-                outside[value] = inside[value] = uint16_t(value & keptBits);
-                continue;
-            }
-            uint16_t cell = uint16_t(value);
+    constexpr int MarkShift = 14;
+    static_assert(k3dColourSetterMap::OwnerMask + 1 == 1 << MarkShift);
+    std::vector<uint16_t> outsideOf(4 * named), insideOf(4 * named);
+    for (size_t high = 0; high < 4; ++high) {
+        for (size_t index = 0; index < named; ++index) {
+            const uint16_t value = uint16_t(high << MarkShift | index);
+            uint16_t cell = value;
             if (index < renumbering.size())
                 cell = uint16_t((cell & MarkBits) | renumbering[index]);
-            outside[value] = recolour ? marks.Mark(cell) : cell;
-            inside[value] = recolour ? marks.Mark(uint16_t(value)) : uint16_t(value);
+            outsideOf[high * named + index] = recolour ? marks.Mark(cell) : cell;
+            insideOf[high * named + index] = recolour ? marks.Mark(value) : value;
         }
     }
+    const auto next = [&](const std::vector<uint16_t>& table, uint16_t value) {
+        const size_t index = value & k3dColourSetterMap::OwnerMask;
+        return index < named ? table[size_t(value >> MarkShift) * named + index] : uint16_t(value & keptBits);
+    };
     // The blocks' column spans of each row, left to right.
     std::vector<std::vector<std::pair<int, int>>> spans(static_cast<size_t>(rows));
     for (const CellBlock& block : blocks)
@@ -248,11 +353,31 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
         display.SetPixel(c, r, cell & k3dColourSetterMap::SelectedMark ? TintColour(colour) : colour);
     };
     constexpr uint64_t EmptyFour = k3dColourSetterMap::NoOwner * 0x0001000100010001ull;
-    const bool emptyStays = outside[k3dColourSetterMap::NoOwner] == k3dColourSetterMap::NoOwner;
+    const bool emptyStays = next(outsideOf, k3dColourSetterMap::NoOwner) == k3dColourSetterMap::NoOwner;
+    // Outside the blocks a cell changes only when a kept component that moves or may change its
+    // mark owns it: only those components' cells are visited, when each one's are known.
+    std::vector<std::vector<std::pair<int, int>>> owned(static_cast<size_t>(rows));
+    if (emptyStays && keptCells.size() == renumbering.size()) {
+        std::vector<CellBlock> changing;
+        for (size_t i = 0; i < renumbering.size(); ++i) {
+            const CellBlock& block = keptCells[i];
+            if ((recolour || renumbering[i] != i) && block.firstRow < block.endRow &&
+                block.firstColumn < block.endColumn)
+                changing.push_back(block);
+        }
+        for (const CellBlock& block : Apart(std::move(changing)))
+            for (int r = block.firstRow; r < block.endRow; ++r)
+                owned[r].emplace_back(block.firstColumn, block.endColumn);
+        for (auto& row : owned)
+            std::sort(row.begin(), row.end());
+    } else {
+        for (auto& row : owned)
+            row.emplace_back(0, columns);
+    }
     ForEachRow(rows, cells, [&](int r) {
         uint16_t* row = owners.Row(r);
         // Outside the blocks the display picture changes only where the mark does.
-        const auto keep = [&](int from, int to) {
+        const auto keepSpan = [&](int from, int to) {
             for (int c = from; c < to; ++c) {
                 // Most of the material is no component's: four such cells at a time go by as they are.
                 if (emptyStays)
@@ -264,18 +389,26 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
                 if (c >= to)
                     break;
                 const uint16_t was = row[c];
-                row[c] = outside[was];
+                row[c] = next(outsideOf, was);
                 if (recolour && ((row[c] ^ was) & k3dColourSetterMap::SelectedMark))
                     paint(c, r, row[c]);
             }
         };
+        const auto keep = [&](int from, int to) {
+            for (const auto& [left, right] : owned[r])
+                keepSpan(std::max(left, from), std::min(right, to));
+        };
         int c = 0;
         for (const auto& [left, right] : spans[r]) {
             keep(c, left);
-            for (int k = left; k < right; ++k) {
-                row[k] = inside[row[k]];
-                if (recolour)
-                    paint(k, r, row[k]);
+            for (int k = left; k < right; ++k)
+                row[k] = next(insideOf, row[k]);
+            // Inside the blocks the display pixels are the base ones, tinted by the marks.
+            if (recolour) {
+                const size_t offset = size_t(r) * size_t(base.GetRowStride()) + 3 * size_t(left);
+                std::memcpy(display.GetBits() + offset, base.GetBits() + offset, 3 * size_t(right - left));
+                TintSelectedCells(row + left, right - left, base.GetBits() + offset, display.GetBits() + offset,
+                                  SelectionTint);
             }
             c = right;
         }

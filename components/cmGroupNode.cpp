@@ -474,8 +474,13 @@ void cmGroupNode::GetLocalRunHeights(const cmCellRun& run, float* heights, uint3
         // The root continues the grid's heights and notes which top-level child set the cell.
         uint16_t ownerOf[cmCellRun::MaxCells];
         float before[cmCellRun::MaxCells];
-        for (int k = 0; k < run.count; ++k)
-            ownerOf[run.positions[k]] = k3dColourSetterMap::NoOwner;
+        // Continuing from a place, the cells' owners are those of the children before it.
+        const size_t from = std::min(m_foldFrom, m_children.size());
+        for (int k = 0; k < run.count; ++k) {
+            const int p = run.positions[k];
+            ownerOf[p] = from ? uint16_t(owners->Get(run.firstColumn + p, run.row) & k3dColourSetterMap::OwnerMask)
+                              : k3dColourSetterMap::NoOwner;
+        }
         // A child leaves the run's cells beyond its bounds as they are, so it takes only the
         // stretch of the run it reaches, and one the run lies beyond is passed by; a NaN height,
         // which differs from itself, still names every child evaluated as its owner.
@@ -488,8 +493,9 @@ void cmGroupNode::GetLocalRunHeights(const cmCellRun& run, float* heights, uint3
                     if (std::isnan(results[run.positions[k]]))
                         ownerOf[run.positions[k]] = position;
         };
-        uint16_t position = 0;
-        for (const auto& child : m_children) {
+        uint16_t position = uint16_t(from);
+        for (auto at = m_children.begin() + std::ptrdiff_t(from); at != m_children.end(); ++at) {
+            const auto& child = *at;
             if (skipped(*child)) {
                 ++position;
                 continue;
@@ -575,10 +581,10 @@ k3dTextureImage* PictureOfGrid(const cmMeshModel* grid, k3dTextureImage* picture
 
 bool cmGroupNode::RenderIntoGrid(cmMeshModel* grid, k3dTextureImage& picture, k3dColourSetterMap* owners,
                                  bool includedOnly, utProgressBar* progress, int firstRow, int endRow, int firstColumn,
-                                 int endColumn) const
+                                 int endColumn, size_t firstChild) const
 {
     return RenderRows(grid, nullptr, PictureOfGrid(grid, &picture), owners, includedOnly, progress, firstRow, endRow,
-                      firstColumn, endColumn);
+                      firstColumn, endColumn, false, m_tree && owners ? firstChild : 0);
 }
 
 bool cmGroupNode::RenderIntoClearedGrid(cmMeshModel* grid, k3dTextureImage* picture, k3dColourSetterMap* owners,
@@ -590,7 +596,7 @@ bool cmGroupNode::RenderIntoClearedGrid(cmMeshModel* grid, k3dTextureImage* pict
 
 bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureImage* picture, k3dColourSetterMap* owners,
                              bool includedOnly, utProgressBar* progress, int firstRow, int endRow, int firstColumn,
-                             int endColumn, bool clearFirst) const
+                             int endColumn, bool clearFirst, size_t firstChild) const
 {
     if (!grid || grid->IsEmpty())
         return false;
@@ -624,10 +630,16 @@ bool cmGroupNode::RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureIma
     // Evaluation only reads the tree and each cell (its colour and owner cell too) belongs to one
     // row, so the rows share out among the processors with the serial result.
     std::atomic<int> done{0};
-    // The plan renders whole rows; a render limited to some columns takes the general path.
-    const bool wholeRows = firstCell == 0 && endCell == columns;
+    // The plan renders whole rows from the first child; a render limited to some columns or
+    // continuing from a later child takes the general path.
+    const bool wholeRows = firstCell == 0 && endCell == columns && firstChild == 0;
     const std::optional<cmRootRowPlan> plan =
         wholeRows ? cmRootRowPlan::For(*this, *grid, includedOnly) : std::optional<cmRootRowPlan>();
+    struct FoldFrom {
+        size_t& from;
+        ~FoldFrom() { from = 0; }
+    } foldFrom{m_foldFrom};
+    m_foldFrom = firstChild;
     cmGridLoops::ForEachRow(rows, int64_t(endCell - firstCell) * rows, [&](int band) {
         const int r = first + band;
         if (clearFirst) {

@@ -130,10 +130,12 @@ public:
     // The same with the colours in a picture of the grid's size (pixel (c, r) for cell (c, r)),
     // read and written back a row at a time; a picture of another size is left alone. Only the
     // rows from firstRow up to endRow and, in them, the columns from firstColumn up to endColumn
-    // (clipped to the grid) are evaluated; the rest stay as they are.
+    // (clipped to the grid) are evaluated; the rest stay as they are. A root with owners and a
+    // firstChild above 0 takes each cell's height and owner as the fold of its children before
+    // that place left them, and folds in only the children from there on.
     bool RenderIntoGrid(cmMeshModel* grid, k3dTextureImage& picture, k3dColourSetterMap* owners, bool includedOnly,
                         utProgressBar* progress, int firstRow = 0, int endRow = INT_MAX, int firstColumn = 0,
-                        int endColumn = INT_MAX) const;
+                        int endColumn = INT_MAX, size_t firstChild = 0) const;
 
     // RenderIntoGrid (with the picture when given) as after the grid's Reset to no height and the
     // owners' Reset: each row is cleared just before it renders, while it is at hand, and a render
@@ -147,11 +149,14 @@ private:
     // column.
     bool RenderRows(cmMeshModel* grid, uint32_t* colours, k3dTextureImage* picture, k3dColourSetterMap* owners,
                     bool includedOnly, utProgressBar* progress, int firstRow = 0, int endRow = INT_MAX,
-                    int firstColumn = 0, int endColumn = INT_MAX, bool clearFirst = false) const;
+                    int firstColumn = 0, int endColumn = INT_MAX, bool clearFirst = false, size_t firstChild = 0) const;
     bool Accepts(const cmObjectNode* node) const;
     bool InsertNextTo(std::unique_ptr<cmObjectNode>&& node, const GUID& siblingId, bool after);
     std::vector<std::unique_ptr<cmObjectNode>>::const_iterator Find(const GUID& id) const;
 
     std::vector<std::unique_ptr<cmObjectNode>> m_children;
     cmNodeReportSink* m_tree = nullptr;
+    // While a RenderRows continues the cells from a place among the children (see RenderIntoGrid),
+    // that place; the root's fold of a run starts there. 0 otherwise.
+    mutable size_t m_foldFrom = 0;
 };

@@ -549,13 +549,13 @@ bool cmModelTree::Render(cmMeshModel* grid, k3dTextureImage* colours, k3dColourS
 }
 
 bool cmModelTree::RenderRowBand(cmMeshModel* grid, k3dTextureImage& colours, k3dColourSetterMap* owners, int firstRow,
-                                int endRow, int firstColumn, int endColumn)
+                                int endRow, int firstColumn, int endColumn, size_t firstChild)
 {
     if (!grid)
         return false;
     m_root.BeginEvaluation();
-    const bool rendered =
-        m_root.RenderIntoGrid(grid, colours, owners, false, nullptr, firstRow, endRow, firstColumn, endColumn);
+    const bool rendered = m_root.RenderIntoGrid(grid, colours, owners, false, nullptr, firstRow, endRow, firstColumn,
+                                                endColumn, firstChild);
     m_root.EndEvaluation();
     return rendered;
 }

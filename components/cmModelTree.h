@@ -200,9 +200,11 @@ public:
     bool Render(cmMeshModel* grid, k3dTextureImage* colours, k3dColourSetterMap* owners, bool includedOnly,
                 utProgressBar* progress, bool cleared = false);
     // The same over the rows from firstRow up to endRow and, in them, the columns from firstColumn
-    // up to endColumn only, with the colours in a picture.
+    // up to endColumn only, with the colours in a picture. With firstChild above 0 (and owners)
+    // the cells hold the fold of the top-level children before that place, their owners too, and
+    // only the children from there on fold in (see cmGroupNode::RenderIntoGrid).
     bool RenderRowBand(cmMeshModel* grid, k3dTextureImage& colours, k3dColourSetterMap* owners, int firstRow,
-                       int endRow, int firstColumn = 0, int endColumn = INT_MAX);
+                       int endRow, int firstColumn = 0, int endColumn = INT_MAX, size_t firstChild = 0);
     // The last top-level component, head to tail, that changed the height at the point; none
     // where none covers it or for an unset point.
     cmObjectNode* FindTopNodeAt(const gePoint2& point);

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "components/KorvaneModelManager.h"
+#include "components/cmGroupNode.h"
 #include "components/cmJobDocument.h"
 #include "components/cmModelNode.h"
 #include "components/k3dColourSetterMap.h"
@@ -467,4 +471,339 @@ TEST_F(ManagerTest, ABaseMadeLateIsTheOneMadeWithTheComposite)
     const std::vector<uint32_t> shown = cleared.GetDisplayTexture()->GetColours();
     EXPECT_EQ(cleared.GetBaseTexture()->GetColours(), shown);
     EXPECT_EQ(shown.front(), 0x102030u);
+}
+
+namespace {
+
+// Everything an update writes: heights, both pictures and the owner cells.
+struct CompositeState {
+    std::vector<float> heights;
+    std::vector<uint32_t> base, display;
+    std::vector<uint16_t> owners;
+};
+
+CompositeState TakeState(KorvaneModelManager& m)
+{
+    CompositeState state;
+    const rlfDrawableRelief& relief = *m.GetCompositeRelief();
+    state.heights.assign(relief.GetData(), relief.GetData() + relief.GetCellCount());
+    state.base = m.GetBaseTexture()->GetColours();
+    state.display = m.GetDisplayTexture()->GetColours();
+    const k3dColourSetterMap& owners = *m.GetColourOwnerMap();
+    for (int r = 0; r < owners.GetHeight(); ++r)
+        for (int c = 0; c < owners.GetWidth(); ++c)
+            state.owners.push_back(owners.Get(c, r));
+    return state;
+}
+
+// A flat component in a manager: at the tail, at the head, or after a node.
+cmObjectNode* AddFlat(KorvaneModelManager& m, float h, const geBox2& box, uint32_t colour, cmCombineMode mode,
+                      const cmObjectNode* after = nullptr, bool atHead = false)
+{
+    auto leaf = std::make_unique<nodetest::FlatLeaf>(h, box, colour);
+    leaf->cmObjectNodeProperties::SetCombineMode(mode);
+    cmObjectNode* node = leaf.get();
+    const bool added =
+        after ? m.InsertNodeAfter(std::move(leaf), after->GetId()) : m.AddNode(std::move(leaf), !atHead, GUID::Null());
+    EXPECT_TRUE(added);
+    m.UpdateBounds();
+    return node;
+}
+
+// A component whose bounds say less than it covers, as a distorted one's grid may reach past its
+// envelope: it tells the render so, and paints its box wherever it is asked.
+class SpillingLeaf : public nodetest::FlatLeaf {
+public:
+    SpillingLeaf(float height, const geBox2& painted, const geBox2& bounds, uint32_t colour)
+        : FlatLeaf(height, painted, colour), m_bounds(bounds)
+    {
+        UpdateWorldBounds();
+    }
+    void ComputeWorldBounds(geBox2& box) override { box = m_worldBounds = m_bounds; }
+    bool StaysInWorldBounds() const override { return false; }
+    float GetHeight(const gePoint2& point, float height, uint32_t* colour, bool, bool, k3dColourSetterMap* owners,
+                    int column, int row) const override
+    {
+        return GetLocalHeight(point, height, colour, false, false, owners, column, row);
+    }
+    void GetRunHeights(const cmCellRun& run, float* heights, uint32_t* colours, bool, bool, k3dColourSetterMap*,
+                       int) const override
+    {
+        for (int k = 0; k < run.count; ++k) {
+            const int p = run.positions[k];
+            heights[p] = GetHeight(run.points[p], heights[p], colours ? &colours[p] : nullptr, false, false, nullptr,
+                                   run.firstColumn + p, run.row);
+        }
+    }
+
+private:
+    geBox2 m_bounds;
+};
+
+} // namespace
+
+// An update of added components renders their cells alone, carrying on from what the kept
+// components left in them where every added component comes after every kept one reaching the
+// cells, and rendering them whole otherwise. Either way heights (bit for bit), both pictures and
+// the owners must be those of a whole update. A cell beside an added component, inside its block
+// but out of its reach, tells which way went: carried on, it keeps what it held.
+TEST_F(ManagerTest, AddedComponentsRenderAsAWholeUpdateDoes)
+{
+    using M = cmCombineMode;
+    const geBox2 left({12, 22}, {18, 27}), right({16, 24}, {22, 29}), far({25, 21}, {29, 24});
+    const geBox2 over({14, 23}, {20, 28});
+    struct Kept {
+        cmObjectNode *a = nullptr, *b = nullptr, *c = nullptr;
+    };
+    struct Round {
+        // The added components, the first of them marked beside.
+        std::function<std::vector<cmObjectNode*>(KorvaneModelManager&, const Kept&)> add;
+        bool carriesOn;
+    };
+    struct Case {
+        const char* name;
+        // The kept components and anything set before the whole update.
+        std::function<Kept(KorvaneModelManager&)> keep;
+        std::vector<Round> rounds;
+    };
+    const auto three = [&](KorvaneModelManager& m) {
+        Kept kept;
+        kept.a = AddFlat(m, 2.0f, left, 0x00FF00, M::MergeHeighest);
+        kept.b = AddFlat(m, 1.0f, right, 0xFF0000, M::Add);
+        kept.c = AddFlat(m, 3.0f, far, 0x808000, M::Replace);
+        return kept;
+    };
+    const auto overBoth = [&](float h, M mode) {
+        return [=](KorvaneModelManager& m, const Kept&) {
+            return std::vector<cmObjectNode*>{AddFlat(m, h, over, 0x0000FF, mode)};
+        };
+    };
+    std::vector<Case> cases;
+    for (const auto& [mode, h] : std::vector<std::pair<M, float>>{{M::Add, 0.5f},
+                                                                  {M::Subtract, 0.75f},
+                                                                  {M::MergeHeighest, 2.5f},
+                                                                  {M::MergeLowest, 1.5f},
+                                                                  {M::Multiply, 2.0f},
+                                                                  {M::Replace, 0.25f},
+                                                                  {M::Subtract, 0.0f}})
+        cases.push_back({"one mode over two kept", three, {{overBoth(h, mode), true}}});
+    cases.push_back({"several overlapping, over the kept",
+                     three,
+                     {{[&](KorvaneModelManager& m, const Kept&) {
+                           return std::vector<cmObjectNode*>{
+                               AddFlat(m, 4.0f, over, 0x0000FF, M::MergeLowest),
+                               AddFlat(m, 1.0f, geBox2({17, 25}, {26, 28}), 0x00FFFF, M::Subtract),
+                               AddFlat(m, 0.5f, geBox2({19, 22}, {23, 26}), 0xFF00FF, M::Add)};
+                       },
+                       true}}});
+    cases.push_back({"put before a kept one it overlaps",
+                     three,
+                     {{[&](KorvaneModelManager& m, const Kept& kept) {
+                           return std::vector<cmObjectNode*>{AddFlat(m, 2.5f, over, 0x0000FF, M::Add, kept.a)};
+                       },
+                       false}}});
+    cases.push_back({"one at the head far off, one at the tail over the kept",
+                     three,
+                     {{[&](KorvaneModelManager& m, const Kept&) {
+                           cmObjectNode* tail = AddFlat(m, 2.5f, over, 0x0000FF, M::Add);
+                           AddFlat(m, 1.0f, geBox2({26, 26}, {29, 29}), 0xFFFFFF, M::Add, nullptr, true);
+                           return std::vector<cmObjectNode*>{tail, m.GetRoot().GetHead()};
+                       },
+                       true}}});
+    cases.push_back({"put before a kept one whose bounds are elsewhere but which covers it",
+                     [&](KorvaneModelManager& m) {
+                         Kept kept = three(m);
+                         auto spilling = std::make_unique<SpillingLeaf>(1.5f, over, far, 0x00FFFF);
+                         spilling->cmObjectNodeProperties::SetCombineMode(M::Replace);
+                         EXPECT_TRUE(m.AddNode(std::move(spilling), true, GUID::Null()));
+                         m.UpdateBounds();
+                         return kept;
+                     },
+                     {{[&](KorvaneModelManager& m, const Kept& kept) {
+                           return std::vector<cmObjectNode*>{AddFlat(m, 2.5f, over, 0x0000FF, M::Replace, kept.c)};
+                       },
+                       false}}});
+    cases.push_back({"a Z multiplier",
+                     [&](KorvaneModelManager& m) {
+                         m.SetZMultiplier(2.5f);
+                         return three(m);
+                     },
+                     {{overBoth(0.5f, M::Add), false}}});
+    cases.push_back({"the root moved and back, its scale not 1",
+                     [&](KorvaneModelManager& m) {
+                         m.GetRoot().Transform(geMatrix3::translation({1, 0}), false);
+                         m.GetRoot().Transform(geMatrix3::translation({-1, 0}), false);
+                         return three(m);
+                     },
+                     {{overBoth(0.5f, M::Add), false}}});
+    cases.push_back({"the root moved",
+                     [&](KorvaneModelManager& m) {
+                         m.GetRoot().Transform(geMatrix3::translation({0.5, 0.25}), false);
+                         return three(m);
+                     },
+                     {{overBoth(0.5f, M::Add), false}}});
+    cases.push_back({"the root tilted",
+                     [&](KorvaneModelManager& m) {
+                         m.GetRoot().SetTiltData({10, 20}, {30, 30}, 10.0);
+                         m.GetRoot().SetUseTilt(true);
+                         return three(m);
+                     },
+                     {{overBoth(0.5f, M::Add), false}}});
+    // Infinities of both signs added give NaN, which a render puts right as no height, its owner
+    // the last component evaluated; a kept cell so put right is no longer what its components made.
+    const auto infinities = [&](KorvaneModelManager& m) {
+        Kept kept;
+        kept.a = AddFlat(m, INFINITY, left, 0x00FF00, M::Add);
+        kept.b = AddFlat(m, -INFINITY, right, 0xFF0000, M::Add);
+        return kept;
+    };
+    cases.push_back({"a NaN of the kept under the added", infinities, {{overBoth(2.0f, M::MergeHeighest), false}}});
+    cases.push_back({"a NaN the added make, then more added over it",
+                     [&](KorvaneModelManager& m) {
+                         Kept kept;
+                         kept.a = AddFlat(m, INFINITY, left, 0x00FF00, M::Add);
+                         return kept;
+                     },
+                     {{overBoth(-INFINITY, M::Add), true}, {overBoth(2.0f, M::MergeHeighest), false}}});
+    // Every component evaluated after a NaN came out owns the cell in turn, a far one too; one
+    // put at the head moves them all.
+    cases.push_back({"a NaN owned by a far kept one, every place moved",
+                     [&](KorvaneModelManager& m) {
+                         Kept kept = infinities(m);
+                         AddFlat(m, 1.0f, far, 0x808000, M::Add);
+                         return kept;
+                     },
+                     {{[&](KorvaneModelManager& m, const Kept&) {
+                           return std::vector<cmObjectNode*>{
+                               AddFlat(m, 1.0f, geBox2({26, 26}, {29, 29}), 0xFFFFFF, M::Add, nullptr, true)};
+                       },
+                       false}}});
+    cases.push_back({"hidden ones, kept and added",
+                     [&](KorvaneModelManager& m) {
+                         Kept kept = three(m);
+                         AddFlat(m, 9.0f, over, 0xFFFFFF, M::Replace)->SetVisible(false);
+                         return kept;
+                     },
+                     {{[&](KorvaneModelManager& m, const Kept&) {
+                           cmObjectNode* shown = AddFlat(m, 0.5f, over, 0x0000FF, M::Add);
+                           // Hidden before it joins the tree: hiding it there would ask for a whole update.
+                           auto leaf = std::make_unique<nodetest::FlatLeaf>(7.0f, left, 0xFFFFFF);
+                           leaf->SetVisible(false);
+                           cmObjectNode* hidden = leaf.get();
+                           EXPECT_TRUE(m.AddNode(std::move(leaf), true, GUID::Null()));
+                           m.UpdateBounds();
+                           return std::vector<cmObjectNode*>{shown, hidden};
+                       },
+                       true}}});
+    cases.push_back({"a group handing on the colour below",
+                     three,
+                     {{[&](KorvaneModelManager& m, const Kept&) {
+                           auto group = std::make_unique<cmGroupNode>("passes");
+                           group->SetColourMode(0);
+                           group->AddChild(std::make_unique<nodetest::FlatLeaf>(0.5f, over, 0x0000FF));
+                           cmObjectNode* node = group.get();
+                           EXPECT_TRUE(m.AddNode(std::move(group), true, GUID::Null()));
+                           m.UpdateBounds();
+                           return std::vector<cmObjectNode*>{node};
+                       },
+                       true}}});
+
+    // m takes the added components' updates; whole takes the same tree and whole updates only.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KorvaneModelManager m, whole;
+        const Kept kept = c.keep(m), wholeKept = c.keep(whole);
+        if (kept.c) {
+            kept.a->SetSelected(true);
+            wholeKept.a->SetSelected(true);
+        }
+        ASSERT_TRUE(m.UpdateCompositeModel(false, false));
+        ASSERT_TRUE(whole.UpdateCompositeModel(false, false));
+        for (size_t round = 0; round < c.rounds.size(); ++round) {
+            SCOPED_TRACE(round);
+            // The selection moves while the update waits: the tint must follow inside the added
+            // cells and beyond them.
+            const auto select = [&](const Kept& in) {
+                if (in.c) {
+                    in.a->SetSelected(round % 2 != 0);
+                    in.b->SetSelected(round % 2 == 0);
+                    in.c->SetSelected(round % 2 == 0);
+                }
+            };
+            rlfDrawableRelief& relief = *m.GetCompositeRelief();
+            size_t beside = 0;
+            float held = 0.0f;
+            {
+                cmCompositeUpdateLock wait(&m, false, false);
+                const std::vector<cmObjectNode*> added = c.rounds[round].add(m, kept);
+                select(kept);
+                std::vector<GUID> ids;
+                for (const cmObjectNode* node : added)
+                    ids.push_back(node->GetId());
+                const geBox2& box = added.front()->GetWorldBounds();
+                int column = 0, row = 0;
+                double fx, fy;
+                relief.GetCellAndFraction(box.min.x, (box.min.y + box.max.y) / 2, column, row, fx, fy);
+                beside = size_t(row) * relief.GetColumns() + size_t(column - 1);
+                held = relief.GetData()[beside];
+                relief.GetData()[beside] = 42.0f;
+                ASSERT_TRUE(m.UpdateCompositeModelForAdded(ids, false, false));
+            }
+            EXPECT_EQ(relief.GetData()[beside] == 42.0f, c.rounds[round].carriesOn);
+            relief.GetData()[beside] = held;
+            c.rounds[round].add(whole, wholeKept);
+            select(wholeKept);
+            ASSERT_TRUE(whole.UpdateCompositeModel(false, false));
+            const CompositeState partial = TakeState(m), full = TakeState(whole);
+            ASSERT_EQ(partial.heights.size(), full.heights.size());
+            EXPECT_EQ(std::memcmp(partial.heights.data(), full.heights.data(), full.heights.size() * sizeof(float)), 0);
+            EXPECT_TRUE(partial.base == full.base);
+            EXPECT_TRUE(partial.display == full.display);
+            EXPECT_TRUE(partial.owners == full.owners);
+        }
+    }
+}
+
+// After an update of added components the composite's bounds come from the range of the cells
+// beyond their blocks, when the blocks held neither end of it, and of the blocks: they must be
+// those a pass over every cell gives.
+TEST_F(ManagerTest, AddedComponentsLeaveTheBoundsAPassOverTheCellsGives)
+{
+    using M = cmCombineMode;
+    const geBox2 left({12, 22}, {18, 27}), far({25, 21}, {29, 24}), around({11, 21}, {19, 28});
+    const geBox2 corner({26, 26}, {29, 29});
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<float, geBox2, M>> kept, added;
+    } cases[] = {
+        {"within the range", {{2.0f, left, M::Add}, {-1.0f, far, M::Add}}, {{0.5f, left, M::Add}}},
+        {"above it", {{2.0f, left, M::Add}, {-1.0f, far, M::Add}}, {{6.0f, left, M::Replace}}},
+        {"over its top, lowered", {{5.0f, left, M::Add}, {1.0f, far, M::Add}}, {{0.5f, around, M::Replace}}},
+        {"over its bottom, raised", {{-5.0f, left, M::Add}, {1.0f, far, M::Add}}, {{0.5f, around, M::Replace}}},
+        {"over no height", {}, {{1.5f, left, M::Add}}},
+        {"all below the base", {{-2.0f, far, M::Add}}, {{-3.0f, left, M::Add}}},
+        {"the top beyond a kept one's bounds", {{-5.0f, corner, M::Add}}, {{1.0f, corner, M::Replace}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KorvaneModelManager m;
+        // Highest of all, beyond its own bounds but within the tree's, which the render keeps to.
+        auto spilling = std::make_unique<SpillingLeaf>(9.0f, geBox2({27, 24.5}, {28, 25.5}), far, 0x00FFFF);
+        ASSERT_TRUE(m.AddNode(std::move(spilling), true, GUID::Null()));
+        for (const auto& [h, box, mode] : c.kept)
+            AddFlat(m, h, box, 0x00FF00, mode);
+        ASSERT_TRUE(m.UpdateCompositeModel(false, false));
+        std::vector<GUID> ids;
+        for (const auto& [h, box, mode] : c.added)
+            ids.push_back(AddFlat(m, h, box, 0x0000FF, mode)->GetId());
+        ASSERT_TRUE(m.UpdateCompositeModelForAdded(ids, false, false));
+        rlfDrawableRelief& relief = *m.GetCompositeRelief();
+        const geBox3 kept = relief.GetBounds();
+        relief.InvalidateBounds();
+        const geBox3 scanned = relief.GetBounds();
+        const double ends[2][2] = {{kept.min.z, kept.max.z}, {scanned.min.z, scanned.max.z}};
+        EXPECT_EQ(std::memcmp(ends[0], ends[1], sizeof ends[0]), 0)
+            << kept.min.z << " " << kept.max.z << " against " << scanned.min.z << " " << scanned.max.z;
+        EXPECT_EQ(kept.isUnset(), scanned.isUnset());
+    }
 }
