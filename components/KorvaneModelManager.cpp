@@ -115,7 +115,9 @@ KorvaneModelManager::~KorvaneModelManager()
 void KorvaneModelManager::OnNodeSelectionChanged(const GUID& id, bool selected)
 {
     cmModelTree::OnNodeSelectionChanged(id, selected);
-    if (!m_lockHeld)
+    if (m_lockHeld)
+        m_selectionPending = true;
+    else
         UpdateSelectionColours(true);
 }
 
@@ -574,13 +576,19 @@ bool cmCompositeUpdateLock::Release()
         return false;
     m_released = true;
     const bool pending = m_manager->m_updatePending;
+    const bool selection = m_manager->m_selectionPending;
     std::vector<GUID> added;
     added.swap(m_manager->m_pendingAdded);
     m_manager->m_lockHeld = false;
     m_manager->m_updatePending = false;
+    m_manager->m_selectionPending = false;
+    // An update colours the selection as it stands.
+    bool updated = false;
     if (pending)
-        m_manager->UpdateCompositeModel(m_open3dView, m_showProgress);
+        updated = m_manager->UpdateCompositeModel(m_open3dView, m_showProgress);
     else if (!added.empty())
-        m_manager->UpdateCompositeModelForAdded(added, m_open3dView, m_showProgress);
+        updated = m_manager->UpdateCompositeModelForAdded(added, m_open3dView, m_showProgress);
+    if (selection && !updated)
+        m_manager->UpdateSelectionColours(true);
     return true;
 }

@@ -476,6 +476,8 @@ private:
     double m_modelZBase = 0.0;
     bool m_lockHeld = false;
     bool m_updatePending = false;
+    // A component's selection changed while the lock was held: its release tints once.
+    bool m_selectionPending = false;
     bool m_updating = false;
     // Components added while a lock was held, for its release.
     std::vector<GUID> m_pendingAdded;
@@ -503,7 +505,8 @@ private:
 
 // A scope that defers composite updates: the outermost lock of a manager holds it, nested ones
 // do nothing. Its release (early, or at destruction) renders once when an update was asked for
-// meanwhile, with the arguments given here.
+// meanwhile, with the arguments given here, and otherwise tints the selection once when it
+// changed meanwhile.
 class cmCompositeUpdateLock {
 public:
     cmCompositeUpdateLock(KorvaneModelManager* manager, bool open3dView, bool showProgress);

@@ -145,7 +145,11 @@ bool KorvaneCadDoc::RemoveFromSelection(kcCadObject* object) { return object && 
 
 void KorvaneCadDoc::ClearSelection()
 {
-    m_selection.Clear();
+    {
+        // Each selected preview would tint the composite again: one tint after the last will do.
+        cmCompositeUpdateLock lock(m_modelManager.get(), false, false);
+        m_selection.Clear();
+    }
     GetAppShell().RefreshSelectionPanes();
 }
 

@@ -807,3 +807,27 @@ TEST_F(ManagerTest, AddedComponentsLeaveTheBoundsAPassOverTheCellsGives)
         EXPECT_EQ(kept.isUnset(), scanned.isUnset());
     }
 }
+
+// Components chosen and let go while a lock waits with no update asked for are tinted once, when
+// the lock goes, as they would have been at once without it.
+TEST_F(ManagerTest, SelectionChangedUnderALockIsTintedAtItsRelease)
+{
+    cmObjectNode* left = Add(2.0f, geBox2({12, 22}, {16, 25}), 0x00FF00);
+    cmObjectNode* right = Add(3.0f, geBox2({20, 23}, {26, 28}), 0xFF0000);
+    ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
+    left->SetSelected(true);
+    const uint32_t plain = ColourAt(22, 25);
+    const uint32_t tinted = ColourAt(14, 23);
+    ASSERT_NE(tinted, 0x00FF00u);
+    {
+        cmCompositeUpdateLock lock(&manager, false, false);
+        left->SetSelected(false);
+        right->SetSelected(true);
+        EXPECT_EQ(ColourAt(14, 23), tinted) << "tinted while the lock is held";
+    }
+    EXPECT_EQ(ColourAt(14, 23), 0x00FF00u);
+    EXPECT_NE(ColourAt(22, 25), plain);
+    const std::vector<uint32_t> released = manager.GetDisplayTexture()->GetColours();
+    ASSERT_TRUE(manager.UpdateSelectionColours(false));
+    EXPECT_EQ(manager.GetDisplayTexture()->GetColours(), released);
+}
