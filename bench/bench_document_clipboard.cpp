@@ -32,6 +32,13 @@ struct Job {
             if (kcCadObject* preview = job.AddComponent("C", 8.0 * (i % 10), 10.0 * (i / 10)))
                 objects.AddTail(preview);
         job.document->GetUndoManager().Clear();
+        // A preview packs its picture the first time it is stored and keeps the packed form for
+        // the stores after: stored once here, as a job's first save or copy would, so that no
+        // timed run takes that first packing (it made the first run of whichever came first
+        // take about 0.7 s, and a repeated run of one iteration each report it).
+        MemoryArchiveStream first;
+        Archive ar(first, Archive::Store);
+        ar.WriteObject(&objects);
     }
     // The vectors and components (range 1), or the vectors alone (range 0).
     kcCadObjectList& Listed(const benchmark::State& state) { return state.range(0) ? objects : vectors; }
