@@ -147,22 +147,25 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
     const cmGroupNode& root = GetRoot();
     if (root.GetCount() >= k3dColourSetterMap::NoOwner || !root.GetWorldToLocal().isIdentity(0.0))
         return false;
-    std::vector<const cmObjectNode*> addedNodes;
+    // The top-level components in order, each told added or kept once.
+    struct Child {
+        const cmObjectNode* node;
+        bool added;
+    };
+    std::vector<Child> children;
     size_t kept = 0;
-    uint16_t place = 0;
     cmGroupNode::Position at = root.GetHeadPosition();
     while (const cmObjectNode* child = root.GetNext(at)) {
-        if (std::binary_search(addedIds.begin(), addedIds.end(), child->GetId())) {
-            addedNodes.push_back(child);
-        } else {
+        const bool isAdded = std::binary_search(addedIds.begin(), addedIds.end(), child->GetId());
+        if (!isAdded) {
             if (kept >= m_rendered.order.size() || m_rendered.order[kept] != child->GetId())
                 return false;
-            renumbering.push_back(place);
+            renumbering.push_back(uint16_t(children.size()));
             ++kept;
         }
-        ++place;
+        children.push_back({child, isAdded});
     }
-    if (kept != m_rendered.order.size() || addedNodes.size() != addedIds.size())
+    if (kept != m_rendered.order.size() || children.size() - kept != addedIds.size())
         return false;
 
     // The cells whose centres can lie inside an added component's bounds, a cell spare each side.
@@ -188,9 +191,11 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
         return span(box.min.y, box.max.y, originY, cellY, rows, block.firstRow, block.endRow) &&
                span(box.min.x, box.max.x, originX, cellX, columns, block.firstColumn, block.endColumn);
     };
-    for (const cmObjectNode* node : addedNodes) {
+    for (const Child& child : children) {
+        if (!child.added)
+            continue;
         CellBlock block{};
-        if (!cellsOf(*node, block))
+        if (!cellsOf(*child.node, block))
             return false;
         if (block.firstRow < block.endRow && block.firstColumn < block.endColumn)
             blocks.push_back(block);
@@ -206,12 +211,11 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
     // A cell's owner is a component that changed its height, so one within the component's reach,
     // unless a NaN came out there: each component evaluated after it then owned the cell in turn.
     if (!m_rendered.repairedNaN) {
-        at = root.GetHeadPosition();
-        while (const cmObjectNode* child = root.GetNext(at)) {
-            if (std::binary_search(addedIds.begin(), addedIds.end(), child->GetId()))
+        for (const Child& child : children) {
+            if (child.added)
                 continue;
             CellBlock cells{};
-            if (!child->StaysInWorldBounds() || !cellsOf(*child, cells)) {
+            if (!child.node->StaysInWorldBounds() || !cellsOf(*child.node, cells)) {
                 keptCells.clear();
                 break;
             }
@@ -227,19 +231,16 @@ bool KorvaneModelManager::PlanAddedCells(const std::vector<GUID>& added, std::ve
         return true;
     std::vector<Reach<CellBlock>> reaches;
     bool started = false; // past the first added component: before it, a kept one's work is in the cells
-    place = 0;
-    at = root.GetHeadPosition();
-    while (const cmObjectNode* child = root.GetNext(at)) {
-        const size_t childPlace = place++;
-        const bool isAdded = std::binary_search(addedIds.begin(), addedIds.end(), child->GetId());
-        started = started || isAdded;
+    for (size_t place = 0; place < children.size(); ++place) {
+        const Child& child = children[place];
+        started = started || child.added;
         if (!started)
             continue;
         CellBlock cells{};
-        if (!child->StaysInWorldBounds() || !cellsOf(*child, cells))
+        if (!child.node->StaysInWorldBounds() || !cellsOf(*child.node, cells))
             return true;
         if (cells.firstRow < cells.endRow && cells.firstColumn < cells.endColumn)
-            reaches.push_back({cells, childPlace, isAdded});
+            reaches.push_back({cells, place, child.added});
     }
     MarkContinuing(blocks, reaches);
     return true;
