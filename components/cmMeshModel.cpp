@@ -1332,6 +1332,16 @@ template <class V> [[gnu::always_inline]] inline V LoadLanes(const void* from)
     return v;
 }
 
+// InterpolateLanesQuickly at the X fractions and on-grid flags that start at tx and on, for a
+// caller of another target: clang refuses wide vectors passed or returned by value across
+// targets, so they pass by reference here.
+template <class F, class D, class M>
+[[gnu::always_inline]] inline void InterpolateLanesInto(F& result, const F& z00, const F& z10, const F& z01,
+                                                        const F& z11, const float* tx, const F& fy, const int32_t* on)
+{
+    result = InterpolateLanesQuickly<F, D>(z00, z10, z01, z11, LoadLanes<F>(tx), fy, LoadLanes<M>(on));
+}
+
 // The four heights around each of a piece of points of one row, their X fractions, and whether
 // each point lies on the grid; lanes past the piece's points hold zeros.
 struct CellCorners {
@@ -1436,9 +1446,9 @@ __attribute__((target("avx2"))) void InterpolateColumnsAvx2(const float* row0, c
         __m256 z00, z10, z01, z11;
         EightPairs(row0, c0 + i, z00, z10);
         EightPairs(row1, c0 + i, z01, z11);
-        const Floats8 result = InterpolateLanesQuickly<Floats8, Doubles8>(
-            Floats8(z00), Floats8(z10), Floats8(z01), Floats8(z11), LoadLanes<Floats8>(at.tx.data() + i0 + i), fy,
-            LoadLanes<Masks8>(at.on.data() + i0 + i));
+        Floats8 result;
+        InterpolateLanesInto<Floats8, Doubles8, Masks8>(result, Floats8(z00), Floats8(z10), Floats8(z01), Floats8(z11),
+                                                        at.tx.data() + i0 + i, fy, at.on.data() + i0 + i);
         std::memcpy(out + i, &result, sizeof result);
     }
     InterpolateColumnLanes<Floats8, Doubles8, Masks8>(row0, row1, ty, at, i0 + i, n - i, out + i);
