@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "output/mcToolpathOutput.h"
 #include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcMoveBuffer.h"
+#include "toolpaths/mcToolpathOutput.h"
 
 namespace bench_walks {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "bench/BenchPlate.h"
-#include "calc/AreaClearancePasses.h"
+#include "calc/creation/AreaClearancePasses.h"
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"

@@ -12,7 +12,7 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/keEntityGroup.h"
-#include "calc/mcDrillBankToolpath.h"
+#include "calc/creation/mcDrillBankToolpath.h"
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdContour.h"

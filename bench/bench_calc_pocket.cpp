@@ -18,7 +18,7 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcGeometryFilter.h"
-#include "calc/PocketToolpathCreation.h"
+#include "calc/creation/PocketToolpathCreation.h"
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdContour.h"

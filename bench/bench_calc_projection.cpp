@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "calc/mcToolpathProjector.h"
+#include "calc/creation/mcToolpathProjector.h"
 #include "components/cmMeshModel.h"
 #include "geometry/kdContour.h"
 #include "tools/mcToolKinds.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/BenchWalks.h"
-#include "calc/triReliefMachiningManager.h"
+#include "calc/relief/triReliefMachiningManager.h"
 #include "components/cmMeshModel.h"
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdContour.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "calc/triIndexedTriMesh.h"
-#include "calc/triModel.h"
-#include "calc/triRasterise.h"
+#include "calc/models/triIndexedTriMesh.h"
+#include "calc/models/triModel.h"
+#include "calc/models/triRasterise.h"
 #include "components/cmMeshModel.h"
 #include "platform/System.h"
 

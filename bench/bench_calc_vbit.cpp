@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cad/kcGeometryFilter.h"
-#include "calc/ChamfrelToolpathCreation.h"
+#include "calc/creation/ChamfrelToolpathCreation.h"
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"

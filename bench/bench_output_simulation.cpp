@@ -14,9 +14,9 @@
 
 #include "cad/keEntityGroup.h"
 #include "components/rlfDrawableRelief.h"
+#include "output/OutputClasses.h"
 #include "output/mcSimulationPostProcessor.h"
 #include "testsupport/Recording3dView.h"
-#include "toolpaths/ToolpathClasses.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcToolpath.h"
 #include "tools/mcToolKinds.h"
@@ -150,7 +150,7 @@ BENCHMARK(BM_StraightCutAlong)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMill
 
 void BM_Simulate(benchmark::State& state)
 {
-    static const bool registered = (RegisterToolpathClasses(), true);
+    static const bool registered = (RegisterOutputClasses(), true);
     (void)registered;
     const int moves = int(state.range(0));
     const bool animate = state.range(1) != 0;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "bench/BenchWalks.h"
-#include "calc/RotaryWrapState.h"
-#include "output/mcToolpathOutput.h"
+#include "toolpaths/RotaryWrapState.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathOutput.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 
 #include "bench/BenchWalks.h"
 #include "cad/keEntityGroup.h"
-#include "output/mcToolpathOutput.h"
-#include "toolpaths/ToolpathClasses.h"
+#include "output/OutputClasses.h"
 #include "toolpaths/mcDicedPanel.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "toolpaths/mcToolpathOutput.h"
 #include "tools/mcToolKinds.h"
 
 namespace {
@@ -152,7 +152,7 @@ void BM_PeerMemcpyUntouchedPages(benchmark::State& state)
 
 void BM_DuplicateToolpath(benchmark::State& state)
 {
-    RegisterToolpathClasses();
+    RegisterOutputClasses();
     const std::unique_ptr<mcToolpath> toolpath = BigToolpath();
     // Two copies first, untimed, as the peer's target is made before its loop: the allocator maps
     // the first big block from the system and hands it back, takes the second from its heap and

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "calc/krRasterLineData.h"
-#include "calc/krRasterPathBuilder.h"
+#include "calc/creation/krRasterLineData.h"
+#include "calc/creation/krRasterPathBuilder.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 

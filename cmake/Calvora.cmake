@@ -1,6 +1,7 @@
 include(GoogleTest)
 
-# Every subsystem folder builds into one library from all of its sources, except tests/ and ui/.
+# Every subsystem folder builds into one library from all of its sources, except tests/, forms/
+# and qt/, which build into libraries of their own.
 # Sources are globbed so that a new file needs no edit here.
 function(calvora_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;LINKS" ${ARGN})
@@ -8,7 +9,7 @@ function(calvora_library name)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       "${PROJECT_SOURCE_DIR}/${dir}/*.cpp" "${PROJECT_SOURCE_DIR}/${dir}/*.c")
-    list(FILTER found EXCLUDE REGEX "/(tests|ui)/")
+    list(FILTER found EXCLUDE REGEX "/(tests|forms|qt)/")
     list(APPEND sources ${found})
   endforeach()
   add_library(${name} STATIC ${sources})
@@ -16,14 +17,14 @@ function(calvora_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# The user-interface part of a subsystem folder: a library from <dir>/ui/ (without its tests/), kept
-# apart from the folder's own library so that only it may ever include the toolkit. Nothing is built
-# while the folder holds no source.
-#   calvora_ui_library(<name> DIR <folder> LINKS <libraries>)
-function(calvora_ui_library name)
+# The form logic of a subsystem: a library from a forms/ folder (without its tests/ and qt/), kept
+# apart from the engine's libraries so that the forms stand on them and never the other way.
+# Nothing is built while the folder holds no source.
+#   calvora_forms_library(<name> DIR <folder> LINKS <libraries>)
+function(calvora_forms_library name)
   cmake_parse_arguments(ARG "" "DIR" "LINKS" ${ARGN})
-  file(GLOB_RECURSE found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${ARG_DIR}/ui/*.cpp")
-  list(FILTER found EXCLUDE REGEX "/tests/")
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${ARG_DIR}/*.cpp")
+  list(FILTER found EXCLUDE REGEX "/(tests|qt)/")
   if(NOT found)
     return()
   endif()

@@ -1,12 +1,12 @@
 #include "document/DocumentClasses.h"
 
+#include "output/OutputClasses.h"
 #include "shapes/ShapeClasses.h"
 #include "text/TextClasses.h"
-#include "toolpaths/ToolpathClasses.h"
 
 void RegisterDocumentClasses()
 {
-    RegisterToolpathClasses();
+    RegisterOutputClasses();
     RegisterShapeClasses();
     RegisterTextClasses();
 }

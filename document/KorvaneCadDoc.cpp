@@ -5,7 +5,6 @@
 
 #include "cad/kcCadLayer.h"
 #include "cad/kcLayerUndoStates.h"
-#include "calc/RotaryWrapState.h"
 #include "components/KorvaneModelManager.h"
 #include "components/kcMonitoredCadObjectGroup.h"
 #include "document/KorvaneAppShell.h"
@@ -20,10 +19,11 @@
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
-#include "output/mcDrawableMaterialBlock.h"
 #include "output/mcSimulationController.h"
 #include "platform/MessageBox.h"
 #include "shapes/shpSelectionHooks.h"
+#include "toolpaths/RotaryWrapState.h"
+#include "toolpaths/mcDrawableMaterialBlock.h"
 #include "toolpaths/mcToolpathPosData.h"
 #include "tools/mcMaterialBlock.h"
 

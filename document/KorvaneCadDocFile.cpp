@@ -36,7 +36,6 @@
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContourGroup.h"
-#include "output/mcDrawableMaterialBlock.h"
 #include "output/mcMaterialSetup.h"
 #include "output/mcSimulationController.h"
 #include "output/mcSimulationPostProcessor.h"
@@ -44,6 +43,7 @@
 #include "platform/Text.h"
 #include "text/txtBlock.h"
 #include "toolpaths/mcDicedPanelManager.h"
+#include "toolpaths/mcDrawableMaterialBlock.h"
 #include "tools/mcMaterialBlock.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cad/kcCadBitmap.h"
-#include "calc/triModel.h"
+#include "calc/models/triModel.h"
 #include "components/ComponentPreviews.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmClipartData.h"

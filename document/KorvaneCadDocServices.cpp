@@ -6,7 +6,6 @@
 
 #include "cad/kcCadBitmap.h"
 #include "cad/kcCadLayer.h"
-#include "calc/RotaryWrapState.h"
 #include "components/KorvaneModelManager.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
@@ -20,9 +19,10 @@
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utMessages.h"
-#include "output/mcDrawableMaterialBlock.h"
 #include "output/mcSimulationController.h"
 #include "platform/Text.h"
+#include "toolpaths/RotaryWrapState.h"
+#include "toolpaths/mcDrawableMaterialBlock.h"
 #include "toolpaths/mcJobServices.h"
 #include "tools/mcMaterialBlock.h"
 

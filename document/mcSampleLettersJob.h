@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "output/mcToolpathOutput.h"
+#include "toolpaths/mcToolpathOutput.h"
 
 class kdContour;
 class KorvaneCadDoc;

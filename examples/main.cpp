@@ -8,7 +8,7 @@
 #include "document/DocumentClasses.h"
 #include "examples/Examples.h"
 #include "geometry/GeometryClasses.h"
-#include "toolpaths/ToolpathClasses.h"
+#include "output/OutputClasses.h"
 #include "view2d/View2dClasses.h"
 
 int main(int argc, char** argv)
@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     // Every library's classes, as the program registers them at start-up.
     RegisterGeometryClasses();
     RegisterCadClasses();
-    RegisterToolpathClasses();
+    RegisterOutputClasses();
     RegisterDocumentClasses();
     RegisterView2dClasses();
     const std::filesystem::path folder = argv[1];

@@ -1,6 +1,6 @@
 // The meshes the 3DM reading script writes, as the model reader reads them back: every count
 // is checked against the bytes, and what is read makes a model whose triangles can be walked.
-#include "calc/triModel.h"
+#include "calc/models/triModel.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

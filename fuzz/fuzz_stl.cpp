@@ -2,10 +2,10 @@
 // what a read model is asked: its triangles, normals, bounds and its archive form.
 #include <memory>
 
-#include "calc/triModel.h"
+#include "calc/models/triModel.h"
 #include "fuzz/FuzzSupport.h"
+#include "output/OutputClasses.h"
 #include "platform/Archive.h"
-#include "toolpaths/ToolpathClasses.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ bool CountCorner(const gePoint3&, const gePoint3&, const gePoint3&, void* contex
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = (RegisterToolpathClasses(), true);
+    static const bool registered = (RegisterOutputClasses(), true);
     (void)registered;
     const std::filesystem::path file = fuzz::ScratchFile("input.stl", data, size);
     triModel model;

@@ -12,9 +12,9 @@
 #include "document/KorvaneCadDoc.h"
 #include "fuzz/FuzzSupport.h"
 #include "geometry/kdContour.h"
+#include "output/OutputClasses.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
-#include "toolpaths/ToolpathClasses.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathTemplate.h"
 #include "toolpaths/uiTemplateMissingLayersDialog.h"
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool ready = [] {
         // The dialog remembers its choice in the profile: a private one.
         setenv("CALVORA_PROFILE", fuzz::ScratchFile("profile.ini", nullptr, 0).c_str(), 1);
-        RegisterToolpathClasses();
+        RegisterOutputClasses();
         InstallMessageHandler(&quiet);
         return true;
     }();

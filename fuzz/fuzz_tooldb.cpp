@@ -4,15 +4,15 @@
 #include <memory>
 #include <vector>
 
-#include "calc/mcDrillBankTemplate.h"
+#include "calc/creation/mcDrillBankTemplate.h"
 #include "fuzz/FuzzSupport.h"
+#include "output/OutputClasses.h"
 #include "platform/Archive.h"
-#include "toolpaths/ToolpathClasses.h"
 #include "tools/mcToolDatabase.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = (RegisterToolpathClasses(), true);
+    static const bool registered = (RegisterOutputClasses(), true);
     (void)registered;
     MemoryArchiveStream stream(std::vector<uint8_t>(data, data + size));
     Archive ar(stream, Archive::Load);

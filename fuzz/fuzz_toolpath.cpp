@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "foundation/ge/geMatrix3.h"
+#include "output/OutputClasses.h"
 #include "output/mcMaterialSetup.h"
 #include "output/mcSimulationController.h"
-#include "output/mcToolpathOutput.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
-#include "toolpaths/ToolpathClasses.h"
 #include "toolpaths/mcCompositeToolpath.h"
 #include "toolpaths/mcDicedPanelManager.h"
 #include "toolpaths/mcMoveBuffer.h"
@@ -22,6 +21,7 @@
 #include "toolpaths/mcTPO_Optimiser.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "toolpaths/mcToolpathOutput.h"
 #include "toolpaths/mcToolpathPosData.h"
 
 namespace {
@@ -222,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The height check of the order optimiser shows a box: recorded here, not printed.
     static RecordingMessageHandler quiet;
-    static const bool registered = (RegisterToolpathClasses(), InstallMessageHandler(&quiet), true);
+    static const bool registered = (RegisterOutputClasses(), InstallMessageHandler(&quiet), true);
     quiet.Clear();
     (void)registered;
     StoredToolpath(data, size);

@@ -10,7 +10,7 @@
 
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/gePoint.h"
-#include "output/mcToolpathOutput.h"
+#include "toolpaths/mcToolpathOutput.h"
 
 class kdContourGroup;
 

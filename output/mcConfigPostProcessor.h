@@ -18,7 +18,7 @@
 #include <string>
 
 #include "output/mcPP_Variable.h"
-#include "output/mcToolpathOutput.h"
+#include "toolpaths/mcToolpathOutput.h"
 
 class AtomicFile;
 class utLineTokenizer;

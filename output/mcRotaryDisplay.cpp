@@ -1,5 +1,5 @@
 #include "output/mcRotaryDisplay.h"
 
-#include "calc/RotaryWrapState.h"
+#include "toolpaths/RotaryWrapState.h"
 
 bool IsRotaryWrapActive() { return GetRotaryWrapState().IsActive(); }

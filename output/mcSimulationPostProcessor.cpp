@@ -3,11 +3,11 @@
 #include <cmath>
 #include <map>
 
-#include "calc/RotaryWrapState.h"
 #include "components/cmMeshModel.h"
 #include "foundation/services/k3dDisplayList.h"
 #include "foundation/text/utStringTable.h"
 #include "output/mcToolpathProgressMonitor.h"
+#include "toolpaths/RotaryWrapState.h"
 #include "toolpaths/mcToolpath.h"
 #include "tools/mcIToolpathProgressMonitor.h"
 #include "tools/mcTool.h"

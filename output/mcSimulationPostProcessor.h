@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "output/mcToolpathOutput.h"
+#include "toolpaths/mcToolpathOutput.h"
 
 class cmMeshModel;
 class k3dIGraphicsView;
@@ -85,6 +85,7 @@ public:
     const float* GetLastPoint() const { return m_lastPoint; }
     int GetLastKind() const { return m_lastKind; }
     mcIToolpathProgressMonitor* GetMonitor() const { return m_monitor.get(); }
+    mcIToolpathProgressMonitor* GetProgressMonitor() const override { return GetMonitor(); }
 
 private:
     void Construct(mcToolpath& toolpath, cmMeshModel* relief, k3dIGraphicsView* view, const mcTool* replacement,

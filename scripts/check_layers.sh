@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Holds the layers of the build: a file may include only from the folders its own folder stands
-# on; operating-system headers (the print server's too) only in platform/; Qt only in the
-# user-interface folders; FreeType and fontconfig only in text/ (and bench/); a header marked
-# private to some folders only from files in them. Every stored class is listed in its library's
-# registration function.
+# on; operating-system headers (the print server's too) only in platform/; Qt only in folders
+# named qt/ and in program/, GL and EGL only in view3d/gl/ and view3d/qt/, and a header of a qt/
+# folder only from another qt/ folder or program/; a header of a forms/ folder (form logic) only
+# from the forms, the shell and the windows above them, never from the engine; FreeType and
+# fontconfig only in text/ (and bench/); a header marked private to some folders only from files
+# in them. Every stored class is listed in its library's registration function.
 # Prints "file:line: why" for each breach and fails. Run from anywhere; an argument names another
 # tree to check. One pass: a single git grep feeds every rule.
 set -euo pipefail
@@ -28,6 +30,7 @@ import sys
 
 # The folders each top folder may include from (itself always). A new folder needs its line here.
 BELOW_CAD = "platform foundation geometry offset cad components tools"
+BELOW_DOCUMENT = BELOW_CAD + " toolpaths calc output shapes text document"
 ALLOWED = {
     "platform": "platform",
     "foundation": "platform foundation",
@@ -36,12 +39,11 @@ ALLOWED = {
     "cad": "platform foundation geometry offset cad",
     "components": "platform foundation geometry offset cad components",
     "tools": "platform foundation geometry offset cad components tools",
-    # Toolpaths, calculations and output stand on the drawing, the components and the tools, and
-    # on each other.
-    "toolpaths": BELOW_CAD + " toolpaths calc output",
-    "calc": BELOW_CAD + " toolpaths calc output",
+    # The toolpath model stands on the drawing, the components and the tools; the calculations
+    # on the model; the output (post processors, saving, simulation) on both.
+    "toolpaths": BELOW_CAD + " toolpaths",
+    "calc": BELOW_CAD + " toolpaths calc",
     "output": BELOW_CAD + " toolpaths calc output",
-    # Shapes are built from the components, without the drawing.
     "shapes": "platform foundation geometry offset components shapes",
     "testsupport": "platform foundation geometry offset cad components tools testsupport",
     "tests": "*",
@@ -54,17 +56,27 @@ ALLOWED = {
     "text": "platform foundation geometry offset cad text",
     # The job document stands on every library below it; the views, the program and the forms
     # above reach it through interfaces, never the other way.
-    "document": BELOW_CAD + " toolpaths calc output shapes text document",
-    "view2d": BELOW_CAD + " toolpaths calc output shapes text document view2d",
+    "document": BELOW_DOCUMENT,
+    "view2d": BELOW_DOCUMENT + " app view2d",
+    # The user interface: the shell (subsystem 13) stands on the document; the views on the
+    # shell; the forms on the views; imports and scripting on the shell; the program on all.
+    "app": BELOW_DOCUMENT + " app",
+    "view3d": BELOW_DOCUMENT + " app view3d",
+    "forms": BELOW_DOCUMENT + " app view2d view3d forms",
+    "import": BELOW_DOCUMENT + " app import",
+    "scripting": BELOW_DOCUMENT + " app scripting",
+    "program": "*",
 }
 ALLOWED = {top: set(rule.split()) if rule != "*" else None for top, rule in ALLOWED.items()}
 # What the tests of a folder may use beyond the folder itself: V-bit carving is tested on real
-# text blocks, which its library reaches only through an interface of the drawing.
-TESTS_ALSO = {"calc": {"text"}}
+# text blocks, which its library reaches only through an interface of the drawing, and drill banks
+# are simulated through the output.
+TESTS_ALSO = {"calc": {"text", "output"}}
 
 OS_HEADER = re.compile(
     r"(unistd\.h|fcntl\.h|spawn\.h|sys/.*|dirent\.h|dlfcn\.h|execinfo\.h|pthread\.h|termios\.h|poll\.h|pwd\.h|grp\.h|cups/.*)")
 QT_HEADER = re.compile(r"Q[A-Za-z]*(/.*)?")
+GL_HEADER = re.compile(r"(GL|EGL|GLES[0-9]*|KHR)/.*")
 # The platform's fonts are read in text/ alone (the text benchmarks measure against them too).
 FONT_HEADER = re.compile(r"(ft2build\.h|freetype/.*|fontconfig/.*|FT_[A-Z0-9_]+_H)")
 QUOTED = re.compile(r'\s*#\s*include\s*"(([^/"]+)/[^"]*)"')
@@ -83,9 +95,23 @@ def fail(where, why):
     failed = True
 
 
-def is_ui(path):
-    # Folders whose files are user interface, the only ones that may include Qt.
-    return "/ui/" in path or re.match(r"(app|view2d|view3d|forms)/", path) is not None
+def in_folder(path, name):
+    # The path has a folder of that name at any depth ("qt" holds for app/qt/ and forms/drawing/qt/).
+    return f"/{name}/" in f"/{path}"
+
+
+def may_use_qt(path):
+    return in_folder(path, "qt") or path.startswith("program/")
+
+
+def may_use_gl(path):
+    return path.startswith("view3d/gl/") or path.startswith("view3d/qt/")
+
+
+def may_use_forms(path):
+    # Form logic is reached from other forms, from the toolkit's windows and from the shell that
+    # opens them; the engine below reaches a form only through the factories the shell installs.
+    return in_folder(path, "forms") or may_use_qt(path) or path.split("/", 1)[0] in ("app", "tests", "bench", "examples", "fuzz")
 
 
 def under_tests(path):
@@ -168,6 +194,10 @@ for path, line, text in hits:
                 rule = rule | {"testsupport"} | TESTS_ALSO.get(top, set())
             if to != top and to not in rule:
                 fail(f"{path}:{line}", f"includes {to}/, which {top}/ does not stand on")
+        if in_folder(header, "qt") and not may_use_qt(path):
+            fail(f"{path}:{line}", f"includes {header}, a toolkit header, from outside a qt/ folder")
+        if in_folder(header, "forms") and not may_use_forms(path):
+            fail(f"{path}:{line}", f"includes {header}, form logic, from below the forms")
         folders = private.get(header)
         if folders and not any(path.startswith(folder) for folder in folders):
             fail(f"{path}:{line}", f"includes {header}, which is private to {' and '.join(folders)}")
@@ -175,8 +205,10 @@ for path, line, text in hits:
         header = angled.group(1)
         if OS_HEADER.fullmatch(header) and top != "platform":
             fail(f"{path}:{line}", f"operating-system header <{header}> outside platform/")
-        if QT_HEADER.fullmatch(header) and not is_ui(path):
-            fail(f"{path}:{line}", f"Qt header <{header}> outside the user-interface folders")
+        if QT_HEADER.fullmatch(header) and not may_use_qt(path):
+            fail(f"{path}:{line}", f"Qt header <{header}> outside a qt/ folder and program/")
+        if GL_HEADER.fullmatch(header) and not may_use_gl(path):
+            fail(f"{path}:{line}", f"GL header <{header}> outside view3d/gl/ and view3d/qt/")
         if FONT_HEADER.fullmatch(header) and top not in ("text", "bench"):
             fail(f"{path}:{line}", f"font library header <{header}> outside text/")
 

@@ -1,14 +1,14 @@
 // The whole program's stored classes, as its start-up registers them: every library's own list.
 #include "cad/CadClasses.h"
+#include "output/OutputClasses.h"
 #include "shapes/ShapeClasses.h"
 #include "text/TextClasses.h"
-#include "toolpaths/ToolpathClasses.h"
 #include "view2d/View2dClasses.h"
 
 void RegisterAllClasses()
 {
     RegisterCadClasses();
-    RegisterToolpathClasses();
+    RegisterOutputClasses();
     RegisterShapeClasses();
     RegisterTextClasses();
     RegisterView2dClasses();

@@ -1,26 +1,54 @@
 #!/usr/bin/env bash
-# The layer check fails on an include that points up a layer: a copy of the tree's layer rules, run
-# over a scratch repository whose document/ includes view2d/, must fail and name the file; the same
-# repository without the include must pass.
+# The layer check fails on each kind of breach it holds: a copy of the tree's layer rules is run over
+# a scratch repository holding one planted file at a time, which must fail and be named; the same
+# repository with an allowed include in its place must pass.
 set -euo pipefail
 script="$1"
 tree="$(mktemp -d)"
 trap 'rm -rf "$tree"' EXIT
 cd "$tree"
 git init -q .
-mkdir -p document view2d
+mkdir -p document view2d output/forms toolpaths calc app/qt view3d/gl program
 printf '#pragma once\nstruct kcGuideLine;\n' >view2d/kcGuideLine.h
-printf '#include "view2d/kcGuideLine.h"\n' >document/KorvaneCadDoc.cpp
-if out="$(bash "$script" "$tree" 2>&1)"; then
-  echo "the planted include of view2d/ from document/ passed the layer check"
-  exit 1
-fi
-case "$out" in
-*document/KorvaneCadDoc.cpp:1*) ;;
-*) echo "the layer check failed without naming the planted include: $out"; exit 1 ;;
-esac
-printf '#include "document/KorvaneCadDoc.h"\n' >view2d/kcGuideLine.cpp
+printf '#pragma once\nstruct ToolpathSaveForm;\n' >output/forms/ToolpathSaveForm.h
+printf '#pragma once\nstruct MainWindow;\n' >app/qt/MainWindow.h
+printf '#pragma once\nstruct triModel;\n' >calc/triModel.h
 printf '#pragma once\n' >document/KorvaneCadDoc.h
-printf '// no includes\n' >document/KorvaneCadDoc.cpp
-bash "$script" "$tree" >/dev/null
-echo "planted include refused, downward include accepted"
+
+# Each case: the file planted, what it holds, and whether the check must refuse it.
+cases=(
+  "document/KorvaneCadDoc.cpp|#include \"view2d/kcGuideLine.h\"|refuse"
+  "view2d/kcGuideLine.cpp|#include \"document/KorvaneCadDoc.h\"|accept"
+  "toolpaths/mcToolpath.cpp|#include \"calc/triModel.h\"|refuse"
+  "view2d/kcSnapGrid.cpp|#include <QWidget>|refuse"
+  "app/qt/MainWindow.cpp|#include <QWidget>|accept"
+  "program/main.cpp|#include <QApplication>|accept"
+  "output/mcToolpathSaveRoutes.cpp|#include \"output/forms/ToolpathSaveForm.h\"|refuse"
+  "output/forms/ToolpathSaveForm.cpp|#include \"output/forms/ToolpathSaveForm.h\"|accept"
+  "app/KorvaneApp.cpp|#include \"app/qt/MainWindow.h\"|refuse"
+  "program/main2.cpp|#include \"app/qt/MainWindow.h\"|accept"
+  "view3d/k3dGraphicsView.cpp|#include <GL/gl.h>|refuse"
+  "view3d/gl/k3dRenderer.cpp|#include <GL/gl.h>|accept"
+  "app/qt/GlFrame.cpp|#include <EGL/egl.h>|refuse"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r file text expect <<<"$entry"
+  printf '%s\n' "$text" >"$file"
+  if out="$(bash "$script" "$tree" 2>&1)"; then
+    if [ "$expect" = refuse ]; then
+      echo "the planted '$text' in $file passed the layer check"
+      exit 1
+    fi
+  else
+    if [ "$expect" = accept ]; then
+      echo "the layer check refused '$text' in $file: $out"
+      exit 1
+    fi
+    case "$out" in
+    *"$file:1"*) ;;
+    *) echo "the layer check failed without naming the planted '$text' in $file: $out"; exit 1 ;;
+    esac
+  fi
+  rm "$file"
+done
+echo "${#cases[@]} planted includes each refused or accepted as the layers say"

@@ -1,6 +1,7 @@
 #pragma once
-// The stored classes of toolpaths, their calculation and their output, with those of the libraries
-// below them, made known by name to the archive. Start-up calls this once before any file is read
-// (every test program's main does too); calling it again does nothing.
+// The stored classes of the toolpath model (toolpaths, their parameter records, panels and
+// templates), with those of the libraries below it, made known by name to the archive; it also
+// installs the toolpath-order optimiser. The calculations and the output register theirs through
+// RegisterCalcClasses and RegisterOutputClasses, which call this. Calling it again does nothing.
 
 void RegisterToolpathClasses();

@@ -22,8 +22,8 @@
 
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/gePoint.h"
-#include "output/mcToolpathOutput.h"
 #include "platform/Archive.h"
+#include "toolpaths/mcToolpathOutput.h"
 
 class mcDicedBorders : public SerialObject {
     CALVORA_DECLARE_SERIAL(mcDicedBorders)

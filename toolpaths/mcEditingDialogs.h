@@ -3,7 +3,7 @@
 // form class name, as the toolpath's "EditingDialog" parameter holds it, the form that editing
 // opens and the recalculation that reads the toolpath's records and calls the form's window-free
 // creation function. The libraries that own the kinds fill the table at start-up (the
-// calculations through RegisterToolpathClasses, the forms for theirs); a form that registered
+// calculations through RegisterCalcClasses, the forms for theirs); a form that registered
 // nothing answers none, so editing it does nothing and recalculating it fails.
 
 #include <functional>

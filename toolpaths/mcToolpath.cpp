@@ -11,8 +11,8 @@
 #include "cad/keEntityGroup.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/k3dDisplayList.h"
-#include "output/mcToolpathDrawer.h"
 #include "toolpaths/mcMoveBuffer.h"
+#include "toolpaths/mcToolpathDrawer.h"
 #include "toolpaths/mcToolpathSettings.h"
 #include "tools/mcTool.h"
 

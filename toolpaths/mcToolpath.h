@@ -28,9 +28,9 @@
 #include "foundation/params/utParameterObject.h"
 #include "foundation/services/k3dDrawable.h"
 #include "foundation/services/mcIToolpath.h"
-#include "output/mcToolpathOutput.h"
 #include "platform/Guid.h"
 #include "toolpaths/mcMoveBuffer.h"
+#include "toolpaths/mcToolpathOutput.h"
 #include "toolpaths/mcToolpathPosData.h"
 
 class cmMeshModel;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "calc/RotaryWrapState.h"
 #include "components/cmJobDocument.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
@@ -17,6 +16,7 @@
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
+#include "toolpaths/RotaryWrapState.h"
 #include "toolpaths/mcDicedPanelManager.h"
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcToolpath.h"

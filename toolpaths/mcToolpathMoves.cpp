@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "calc/RotaryWrapState.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/services/AppJobUnits.h"
+#include "toolpaths/RotaryWrapState.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcMoveBufferEdits.h"
 #include "toolpaths/mcToolpath.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "calc/mcDrillBankTemplate.h"
+#include "calc/creation/mcDrillBankTemplate.h"
 
 namespace drillbank_test {
 

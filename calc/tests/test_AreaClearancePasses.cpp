@@ -1,6 +1,6 @@
 // Area clearance on small regions: the channel and stepover nudges, the three strategies, the
 // pass depths of the step-pass rule, preview copies and draping onto a relief.
-#include "calc/AreaClearancePasses.h"
+#include "calc/creation/AreaClearancePasses.h"
 
 #include <cmath>
 #include <vector>

@@ -1,7 +1,7 @@
 // V-bit carving from a job fake's selection: the carving depth in a groove, text blocks line
 // by line, tiny paths as plunges, the flat toolpath and its messages, registration order, the
 // depth measured from the surface for every Z origin, and the saved default tools.
-#include "calc/ChamfrelToolpathCreation.h"
+#include "calc/creation/ChamfrelToolpathCreation.h"
 
 #include <algorithm>
 #include <filesystem>

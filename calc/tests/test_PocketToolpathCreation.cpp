@@ -1,7 +1,7 @@
 // Pocket toolpaths made from a job fake's selection: slots along their centre lines, regions
 // in selection order, the allowance, the question about cutting below the material and what a
 // failed calculation leaves in the manager.
-#include "calc/PocketToolpathCreation.h"
+#include "calc/creation/PocketToolpathCreation.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The drill bank preview: the outline of each head position, its stored form and damaged
 // records, the outline drawing and the holes' discs of the cut-width option.
-#include "calc/kcCadToolpathPreviewDrillBank.h"
+#include "calc/creation/kcCadToolpathPreviewDrillBank.h"
 
 #include <cstring>
 #include <memory>
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "cad/keEntityGroup.h"
-#include "calc/mcDrillBankToolpath.h"
+#include "calc/creation/mcDrillBankToolpath.h"
 #include "calc/tests/DrillBankFixtures.h"
 #include "foundation/services/mcIToolpath.h"
 #include "geometry/kdContour.h"

@@ -1,4 +1,4 @@
-#include "calc/kdSlotGeometrySelector.h"
+#include "calc/creation/kdSlotGeometrySelector.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
-#include "calc/krRasterPathBuilder.h"
+#include "calc/creation/krRasterPathBuilder.h"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "calc/krRasterLineData.h"
+#include "calc/creation/krRasterLineData.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "testsupport/AppScopes.h"

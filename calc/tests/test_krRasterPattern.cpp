@@ -1,4 +1,4 @@
-#include "calc/krRasterPattern.h"
+#include "calc/creation/krRasterPattern.h"
 
 #include <cmath>
 

@@ -17,9 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include "calc/krRasterLineData.h"
-#include "calc/krRasterPathBuilder.h"
-#include "calc/krRasterSweep.h"
+#include "calc/creation/krRasterLineData.h"
+#include "calc/creation/krRasterPathBuilder.h"
+#include "calc/creation/krRasterSweep.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdPolygonClipper.h"

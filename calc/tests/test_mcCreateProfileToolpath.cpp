@@ -1,7 +1,7 @@
 // Profile toolpaths made from the selection of a job fake: offsets and their arcs, pass
 // depths, reduction, the open-vector question, open vectors cut on the line, the stepped inlay,
 // the tags, and what a failed or cancelled calculation leaves in the manager.
-#include "calc/mcCreateProfileToolpath.h"
+#include "calc/creation/mcCreateProfileToolpath.h"
 
 #include <algorithm>
 #include <cmath>

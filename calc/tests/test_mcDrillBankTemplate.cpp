@@ -1,6 +1,6 @@
 // The drill bank head: spindle geometry, diameter matching, validity, the spindle tools, the
 // stored form with its damaged records, and heads in tool database files.
-#include "calc/mcDrillBankTemplate.h"
+#include "calc/creation/mcDrillBankTemplate.h"
 
 #include <cmath>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // Drill bank toolpaths from a job fake's circles: grouping holes into head positions along X
 // and Y, holes no head position reaches, depth passes and their records, the stored form, the
 // walk through outputs with and without the drill-bank ability, and the simulation.
-#include "calc/mcDrillBankToolpath.h"
+#include "calc/creation/mcDrillBankToolpath.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,7 +17,7 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/keEntityGroup.h"
-#include "calc/kcCadToolpathPreviewDrillBank.h"
+#include "calc/creation/kcCadToolpathPreviewDrillBank.h"
 #include "calc/tests/DrillBankFixtures.h"
 #include "components/rlfDrawableRelief.h"
 #include "geometry/kdContour.h"

@@ -3,7 +3,7 @@
 // the same id from the toolpath's own records and vectors, an edited form calculates in the
 // toolpath's place, older tags recalculate as their kind, and a V-bit carving group is
 // recalculated once for the whole job.
-#include "calc/mcToolpathEditForms.h"
+#include "calc/creation/mcToolpathEditForms.h"
 
 #include <cstring>
 #include <memory>
@@ -14,9 +14,9 @@
 
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
-#include "calc/ChamfrelToolpathCreation.h"
-#include "calc/PocketToolpathCreation.h"
-#include "calc/mcCreateProfileToolpath.h"
+#include "calc/creation/ChamfrelToolpathCreation.h"
+#include "calc/creation/PocketToolpathCreation.h"
+#include "calc/creation/mcCreateProfileToolpath.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdProgress.h"
 #include "geometry/tests/ContourFixtures.h"

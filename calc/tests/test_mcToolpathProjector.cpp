@@ -1,4 +1,4 @@
-#include "calc/mcToolpathProjector.h"
+#include "calc/creation/mcToolpathProjector.h"
 
 #include <gtest/gtest.h>
 

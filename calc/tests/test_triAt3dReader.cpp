@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "calc/triAt3dReader.h"
-#include "calc/triModel.h"
+#include "calc/models/triAt3dReader.h"
+#include "calc/models/triModel.h"
 #include "testsupport/TestEnvironment.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The side records of relief machining: hint lists that keep only the known types, merging, side
 // data of both versions, arrays that hold only what they read, and the depth record.
-#include "calc/triMC_SideData.h"
+#include "calc/models/triMC_SideData.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "calc/triIndexedTriMesh.h"
-#include "calc/triModel.h"
+#include "calc/models/triIndexedTriMesh.h"
+#include "calc/models/triModel.h"
 #include "foundation/ge/geArchive.h"
 #include "foundation/imaging/FastSqrt.h"
 #include "platform/Archive.h"

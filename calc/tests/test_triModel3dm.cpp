@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/triModel.h"
+#include "calc/models/triModel.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/ChildProcess.h"
 #include "testsupport/ScopedEnv.h"

@@ -1,10 +1,10 @@
 // Margins and tabs of relief machining: when margins are in use, the older records, and a tab
 // list that walks, counts and draws its tabs.
-#include "calc/triModelTab.h"
+#include "calc/models/triModelTab.h"
 
 #include <gtest/gtest.h>
 
-#include "calc/triModel.h"
+#include "calc/models/triModel.h"
 #include "testsupport/RecordBytes.h"
 #include "testsupport/RecordingGraphicsView.h"
 

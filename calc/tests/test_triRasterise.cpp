@@ -4,8 +4,8 @@
 #include <numbers>
 #include <vector>
 
-#include "calc/triModel.h"
-#include "calc/triRasterise.h"
+#include "calc/models/triModel.h"
+#include "calc/models/triRasterise.h"
 #include "components/cmMeshModel.h"
 #include "foundation/services/AppProgress.h"
 

@@ -1,7 +1,7 @@
 // Relief machining on small reliefs: where the levels of Z-level roughing cut for every Z origin
 // and both level strategies, the islands and the end of the levels, the raster roughing's depth
 // passes, the boundary offsets of the modes, the working grid's floor, and the helpers' edges.
-#include "calc/triReliefMachiningManager.h"
+#include "calc/relief/triReliefMachiningManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "calc/triModel.h"
+#include "calc/models/triModel.h"
 #include "components/cmMeshModel.h"
 #include "foundation/services/k3dDisplayList.h"
 #include "foundation/text/utStringTable.h"

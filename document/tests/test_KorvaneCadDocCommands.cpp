@@ -6,12 +6,12 @@
 
 #include "cad/keEntityGroup.h"
 #include "cad/umVectorUndoRedoState.h"
-#include "calc/RotaryWrapState.h"
 #include "components/ComponentPreviews.h"
 #include "components/rlfDrawableRelief.h"
 #include "document/tests/CommandFixture.h"
 #include "foundation/ge/geMatrix3.h"
 #include "text/txtBlock.h"
+#include "toolpaths/RotaryWrapState.h"
 #include "toolpaths/mcToolpath.h"
 #include "tools/mcTool.h"
 

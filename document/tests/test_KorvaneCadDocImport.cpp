@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "cad/kcCadBitmap.h"
-#include "calc/triModel.h"
+#include "calc/models/triModel.h"
 #include "components/ComponentPreviews.h"
 #include "components/cmClipartData.h"
 #include "components/cmComponentUndoStates.h"

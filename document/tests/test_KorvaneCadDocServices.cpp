@@ -11,7 +11,6 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadSheetManager.h"
-#include "calc/RotaryWrapState.h"
 #include "components/KorvaneModelManager.h"
 #include "components/rlfDrawableRelief.h"
 #include "document/KorvaneCadDoc.h"
@@ -24,9 +23,10 @@
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
 #include "geometry/tests/ContourFixtures.h"
-#include "output/mcDrawableMaterialBlock.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
+#include "toolpaths/RotaryWrapState.h"
+#include "toolpaths/mcDrawableMaterialBlock.h"
 #include "tools/mcMaterialBlock.h"
 
 using contourtest::Polyline;

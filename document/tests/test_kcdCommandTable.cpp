@@ -7,14 +7,14 @@
 
 #include "cad/kcCadObjectGroup.h"
 #include "cad/umVectorUndoRedoState.h"
-#include "calc/RotaryWrapState.h"
 #include "components/ComponentPreviews.h"
 #include "components/rlfDrawableRelief.h"
 #include "document/kcClipboard.h"
 #include "document/kcdCommandTable.h"
 #include "document/tests/CommandFixture.h"
 #include "geometry/kdSpan.h"
-#include "output/mcDrawableMaterialBlock.h"
+#include "toolpaths/RotaryWrapState.h"
+#include "toolpaths/mcDrawableMaterialBlock.h"
 
 using documenttest::DocumentCommands;
 using documenttest::Recording3dView;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "calc/RotaryWrapState.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/TestEnvironment.h"
+#include "toolpaths/RotaryWrapState.h"
 
 TEST(RotaryDisplay, AskedOnlyWhileWrappedAndLeftOnYes)
 {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "cad/keEntityGroup.h"
-#include "calc/RotaryWrapState.h"
 #include "components/rlfDrawableRelief.h"
 #include "output/mcSimulationPostProcessor.h"
 #include "output/mcToolpathProgressMonitor.h"
 #include "testsupport/Recording3dView.h"
+#include "toolpaths/RotaryWrapState.h"
 #include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcToolpath.h"
 #include "tools/mcIToolpathProgressMonitor.h"

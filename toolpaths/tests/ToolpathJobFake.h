@@ -10,6 +10,7 @@
 // all three views; its destructor puts back what it replaced. It writes no job file: the document's
 // own tests cover the toolpath storage.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,7 +23,6 @@
 #include "cad/keEntityGroup.h"
 #include "components/cmJobDocument.h"
 #include "foundation/params/utParameterList.h"
-#include "output/mcSimulationController.h"
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcJobServices.h"
 #include "toolpaths/mcToolpath.h"
@@ -90,7 +90,14 @@ public:
     // -- The component model's view.
 
     void Invalidate2dView(bool) override { ++m_invalidations; }
-    void FreeSimulationImages() override { mcSimulationController::FreeSimulationImages(); }
+    // The simulation's images belong to the output library; tests of it that need them freed
+    // set this.
+    void FreeSimulationImages() override
+    {
+        if (m_freeSimulationImages)
+            m_freeSimulationImages();
+    }
+    std::function<void()> m_freeSimulationImages;
 
     // -- The toolpath code's view.
 

@@ -1,0 +1,722 @@
+#include "calc/creation/ChamfrelToolpathCreation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "cad/kcCadObject.h"
+#include "cad/kcCadObjectList.h"
+#include "cad/kcGeometryFilter.h"
+#include "cad/kcOutlineGroupSource.h"
+#include "cad/keEntityGroup.h"
+#include "calc/creation/AreaClearancePasses.h"
+#include "calc/creation/PocketToolpathCreation.h"
+#include "calc/creation/mcCreateProfileToolpath.h"
+#include "foundation/files/utDataFolders.h"
+#include "foundation/services/AppJobUnits.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/settings/utProfile.h"
+#include "foundation/text/mcKeyedTexts.h"
+#include "foundation/text/utMessages.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
+#include "geometry/kdContourGroupList.h"
+#include "geometry/kdContourTree.h"
+#include "geometry/kdOrderOptimiser.h"
+#include "geometry/kdSpan.h"
+#include "offset/kdOffsetCreator.h"
+#include "offset/kdVBitPassPlanner.h"
+#include "offset/kdVoronoiDiagram.h"
+#include "platform/Archive.h"
+#include "platform/AtomicFile.h"
+#include "toolpaths/mcChamfrelParameterData.h"
+#include "toolpaths/mcCompositeToolpath.h"
+#include "toolpaths/mcContourGroupToolpath.h"
+#include "toolpaths/mcIToolpathDocument.h"
+#include "toolpaths/mcPocketParameterData.h"
+#include "toolpaths/mcRampingData.h"
+#include "toolpaths/mcSequencingData.h"
+#include "toolpaths/mcToolpathManager.h"
+#include "toolpaths/mcToolpathPosData.h"
+#include "toolpaths/mcToolpathTexts.h"
+#include "tools/mcMaterialBlock.h"
+#include "tools/mcTool.h"
+
+namespace {
+
+// A carving path whose box is smaller than this many tolerances both ways is a single plunge.
+constexpr double kPlungeBoxTolerances = 20.0;
+// The sequencing option that keeps the selection order region by region.
+constexpr int32_t kSelectionOrderOption = 10;
+// Flags of a plain information message.
+constexpr unsigned kInfoMessage = 128;
+
+kdSequencingOptions OptionsOf(const mcSequencingData& sequencing)
+{
+    kdSequencingOptions options;
+    for (int32_t option : sequencing.GetOptions())
+        options.AddOption(option);
+    return options;
+}
+
+bool HasOption(const mcSequencingData& sequencing, int32_t option)
+{
+    const std::vector<int32_t>& options = sequencing.GetOptions();
+    return std::find(options.begin(), options.end(), option) != options.end();
+}
+
+bool Cancelled(utProgressBar* progress) { return progress && progress->IsCancelled(); }
+
+int32_t SmallestOrderIndex(const kdContourGroup& region)
+{
+    int32_t smallest = -1;
+    for (const kdContour* contour : region.GetContourList())
+        if (smallest < 0 || contour->GetOrderIndex() < smallest)
+            smallest = contour->GetOrderIndex();
+    return smallest;
+}
+
+// The surface's Z in the job's frame: 0 without a material block.
+double SurfaceZ()
+{
+    const mcMaterialBlock* block = GetJobMaterialBlock();
+    return block ? block->ZFromSurface(0.0) : 0.0;
+}
+
+// A length with 3 decimals (millimetres) or 4 (inches), trailing zeros cut down to one decimal.
+std::string DepthText(double value, bool metric)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, metric ? "%.3f" : "%.4f", value);
+    std::string s = text;
+    while (s.size() > 2 && s.back() == '0' && s[s.size() - 2] != '.')
+        s.pop_back();
+    return s;
+}
+
+// What every region of one calculation shares.
+struct Carving {
+    const mcChamfrelParameterData& chamfrel;
+    const mcPocketParameterData& pocket;
+    const mcSequencingData& sequencing;
+    const mcToolpathPosData& posData;
+    const mcTool& tool;
+    const mcTool* flatTool;
+    utProgressBar* progress;
+    bool pocketMode;
+    bool metric;
+};
+
+// Each contour of the last carving pass: a tiny one becomes a plunge at its box centre, the rest
+// reduced within the tolerance.
+std::unique_ptr<kdContourGroup> CleanLastPath(const kdContourGroup& path, double tolerance)
+{
+    auto cleaned = std::make_unique<kdContourGroup>(true);
+    const double limit = kPlungeBoxTolerances * tolerance;
+    for (const kdContour* contour : path.GetContourList()) {
+        if (contour->IsEmpty())
+            continue;
+        const geBox2 box = contour->GetBounds();
+        if (box.max.x - box.min.x < limit && box.max.y - box.min.y < limit) {
+            auto plunge = std::make_unique<kdContour>(0, tolerance);
+            plunge->MoveTo(gePoint3((box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2, contour->StartPoint().z));
+            cleaned->AddContour(std::move(plunge));
+        } else if (auto reduced = contour->CreateReduced(tolerance)) {
+            cleaned->AddContour(std::move(reduced));
+        } else {
+            cleaned->AddContour(contour->Clone());
+        }
+    }
+    return cleaned;
+}
+
+void Gather(std::unique_ptr<kdContourGroup>& into, std::unique_ptr<kdContourGroup> group)
+{
+    if (!group || group->IsEmpty())
+        return;
+    if (!into)
+        into = std::move(group);
+    else
+        into->AbsorbGroup(std::move(group));
+}
+
+// One region's carving toolpath from its diagram; none when nothing results, the diagram failed
+// or the progress was cancelled (*cancelled tells which).
+std::unique_ptr<mcContourGroupToolpath> CarveRegion(kdVoronoiDiagram& diagram, const Carving& c,
+                                                    const mcRampingData& ramping,
+                                                    std::unique_ptr<kdContourGroup>* preview, bool* cancelled)
+{
+    *cancelled = false;
+    if (diagram.HasFailed())
+        return nullptr;
+    const double tolerance = c.chamfrel.m_tolerance;
+    const bool reverse = c.pocket.m_cutDirection == 1;
+    const kdSequencingOptions options = OptionsOf(c.sequencing);
+    const gePoint3 origin(0, 0, 0);
+    kdOffsetCreator creator(c.metric, tolerance);
+    const double flatDepth = c.chamfrel.m_doFlatBottom ? c.chamfrel.m_flatDepth : 0.0;
+    kdVBitPassPlanner planner(diagram, flatDepth, &c.tool.AsProfile(), c.flatTool ? &c.flatTool->AsProfile() : nullptr);
+    // A tool without an angle that is not a ball nose has no carving form: it rings every pass.
+    const bool carvingMode = !c.pocketMode && (c.tool.GetAngle() > 0 || c.tool.GetToolType() == BallNose);
+
+    auto assembled = std::make_unique<kdContourGroup>(true);
+    const int passes = planner.GetVBitPassCount();
+    for (int i = 0; i < passes; ++i) {
+        double d = 0, p = 0, s = 0, b = 0, overlap = 0;
+        int n = 0;
+        bool last = false;
+        if (!planner.GetVBitPass(i, d, p, s, n, b, overlap, last))
+            continue;
+        const bool lastCarve = last && carvingMode;
+        std::unique_ptr<kdContourGroup> path, rings, band;
+
+        if (lastCarve || n == 0) {
+            path = creator.CreateOffset(p, lastCarve, diagram, lastCarve ? &c.tool.AsProfile() : nullptr);
+            if (path && !path->IsEmpty()) {
+                path->OrderForMachining(options, origin);
+                if (!lastCarve)
+                    path->SetZ(-d);
+                else
+                    path = CleanLastPath(*path, tolerance);
+                if (reverse)
+                    path->ReverseAll();
+            } else {
+                path.reset();
+            }
+        }
+
+        if (n > 0) {
+            double lastDistance = 0;
+            if (c.flatTool) {
+                lastDistance = c.flatTool->GetFlatRadius(c.metric);
+                if (!(lastDistance > 0))
+                    lastDistance = c.flatTool->GetRadius(c.metric);
+            } else {
+                lastDistance = c.tool.GetFlatRadius(c.metric);
+            }
+            const double stepover = AdjustStepover(diagram, s, tolerance, false, c.metric);
+            const double first = p + (lastCarve ? stepover : 0.0);
+            const bool followDepth = path != nullptr && !c.flatTool;
+            rings = creator.CreateOffsets(first, stepover, d, n, lastDistance, false, followDepth, diagram);
+            if (Cancelled(c.progress)) {
+                *cancelled = true;
+                return nullptr;
+            }
+            if (rings && !rings->IsEmpty()) {
+                if (reverse)
+                    rings->ReverseAll();
+                kdContourGroupSorter sorter;
+                if (!sorter.SortForPocket(rings.get(), false, options, tolerance, stepover, c.progress) &&
+                    Cancelled(c.progress)) {
+                    *cancelled = true;
+                    return nullptr;
+                }
+                if (auto reduced = rings->CreateReduced(tolerance))
+                    rings = std::move(reduced);
+            } else {
+                rings.reset();
+            }
+        }
+
+        if (b > 0 && s > 0) {
+            double v = n * s + p + (lastCarve ? s : 0.0);
+            for (; v < b; v += s) {
+                auto paths = creator.CreateMedialAxisPaths(v, v, b, d, diagram);
+                if (!paths)
+                    break;
+                paths->RemoveDegenerateContours();
+                paths->TidyConnectors(b - v);
+                if (paths->IsEmpty())
+                    continue;
+                if (auto reduced = paths->CreateReduced(tolerance))
+                    paths = std::move(reduced);
+                Gather(band, std::move(paths));
+            }
+            if (band) {
+                kdContourGroupSorter sorter;
+                sorter.SortForPocket(band.get(), false, options, tolerance, s, c.progress);
+            }
+        }
+
+        if (last && preview) {
+            AppendPreviewCopy(rings.get(), preview, false);
+            AppendPreviewCopy(path.get(), preview, false);
+            AppendPreviewCopy(band.get(), preview, false);
+        }
+        Gather(assembled, std::move(rings));
+        Gather(assembled, std::move(path));
+        Gather(assembled, std::move(band));
+    }
+    if (assembled->IsEmpty())
+        return nullptr;
+    mcToolpathDepths depths;
+    SetFixedDepthPass(depths, c.chamfrel.m_startDepth);
+    auto toolpath =
+        std::make_unique<mcContourGroupToolpath>(c.chamfrel.m_toolpathName, c.tool.Clone(c.metric), depths, false,
+                                                 false, c.posData, ramping, assembled.get(), nullptr);
+    if (toolpath->IsEmpty())
+        return nullptr;
+    return toolpath;
+}
+
+// One region's flat clearance from the same diagram; none when the flat tool has nothing there.
+std::unique_ptr<mcContourGroupToolpath> ClearRegion(kdVoronoiDiagram& diagram, const Carving& c,
+                                                    const mcPocketParameterData& flatRecord,
+                                                    const mcRampingData& ramping,
+                                                    std::unique_ptr<kdContourGroup>* preview)
+{
+    auto passes = CreateAreaClearancePasses(&diagram, c.flatTool, &c.tool, flatRecord, ramping, c.sequencing, c.posData,
+                                            preview, nullptr, c.progress);
+    if (!passes || !passes->contours || passes->contours->IsEmpty())
+        return nullptr;
+    auto toolpath = std::make_unique<mcContourGroupToolpath>(
+        passes->name, std::move(passes->tool), passes->depths, passes->orderByLevel, passes->allContoursPerPass,
+        passes->posData, passes->ramping, passes->contours.get(), nullptr);
+    if (toolpath->IsEmpty())
+        return nullptr;
+    return toolpath;
+}
+
+// The composite into the job's manager, projected onto the job's relief first when asked:
+// replacing the edited toolpath when asked, else after its calculation group's last member, else
+// at the end.
+mcToolpath* Register(std::unique_ptr<mcToolpath> toolpath, bool project, bool replace, const GUID& editedId,
+                     std::unique_ptr<kdContourGroup> preview, double width)
+{
+    if (project)
+        toolpath = ProjectOntoJobRelief(std::move(toolpath), nullptr);
+    mcToolpathManager& manager = GetDocumentToolpathManager(GetActiveToolpathDocument());
+    mcIToolpathDocument* document = GetActiveToolpathDocument();
+    mcToolpath* registered = toolpath.get();
+    const GUID id = toolpath->GetId();
+    bool added = false;
+    if (replace && !editedId.IsNull()) {
+        if (document)
+            document->DeleteToolpathPreviews(editedId, preview != nullptr);
+        SetToolpathActiveSheet(toolpath.get());
+        added = manager.AddOrReplace(std::move(toolpath), true);
+    } else if (toolpath->HasGroupId() && manager.FindGroupLastPosition(toolpath->GetGroupId())) {
+        const mcToolpath* after = manager.FindGroupLastPosition(toolpath->GetGroupId());
+        added = manager.InsertAfter(std::move(toolpath), after);
+    } else {
+        SetToolpathActiveSheet(toolpath.get());
+        added = manager.Add(std::move(toolpath));
+    }
+    if (!added)
+        return nullptr;
+    if (document && preview) {
+        const bool metric = registered->IsInMM();
+        document->SetToolpathPreview(std::move(preview), id, !(width > 0) ? 1 : 0, width, metric, false);
+    }
+    return registered;
+}
+
+void SetColourPair(mcToolpath& toolpath, int32_t mode, uint32_t colour)
+{
+    toolpath.SetUseSimulationColour(mode != 0);
+    toolpath.SetSimulationColour(colour);
+}
+
+// The preview's width code of a path end: the carving tool's radius at the end's depth, or -1
+// for an end above the surface.
+double WidthAt(double z, const mcTool& tool, bool metric)
+{
+    return z <= 1e-6 ? tool.GetProfileRadius(static_cast<float>(std::fabs(z)), metric) : -1.0;
+}
+
+// Appends the span with its ends' Z replaced by their widths, halving it (at most five times in a
+// row) while the width at its middle depth strays more than 1% from the mean of its ends'.
+void AppendWidthSpan(kdContour& into, const kdSpan& span, const mcTool& tool, bool metric, int halvings)
+{
+    const gePoint3 a = span.GetStart(), b = span.GetEnd();
+    const double ra = WidthAt(a.z, tool, metric), rb = WidthAt(b.z, tool, metric);
+    if (ra >= 0 && rb >= 0 && halvings < 5) {
+        const double mean = (ra + rb) / 2;
+        const double middle = tool.GetProfileRadius(static_cast<float>((std::fabs(a.z) + std::fabs(b.z)) / 2), metric);
+        std::unique_ptr<kdSpan> first, second;
+        if (std::fabs(middle - mean) > 0.01 * mean && span.Split(0.5, first, second) && first && second) {
+            AppendWidthSpan(into, *first, tool, metric, halvings + 1);
+            AppendWidthSpan(into, *second, tool, metric, halvings + 1);
+            return;
+        }
+    }
+    std::unique_ptr<kdSpan> copy = span.Clone();
+    copy->SetStart(gePoint3(a.x, a.y, ra));
+    copy->SetEnd(gePoint3(b.x, b.y, rb));
+    if (into.IsEmpty())
+        into.MoveTo(copy->GetStart());
+    into.AppendSpan(std::move(copy));
+}
+
+// The carving paths' preview drawn as widths: every Z becomes the tool's radius there.
+std::unique_ptr<kdContourGroup> WidthPreview(const kdContourGroup& paths, const mcTool& tool, bool metric)
+{
+    auto preview = std::make_unique<kdContourGroup>(true);
+    for (const kdContour* contour : paths.GetContourList()) {
+        auto widths = std::make_unique<kdContour>(contour->GetTolerance());
+        for (const kdSpan* span : contour->GetSpanList()) {
+            if (span->GetType() == kdSpan::TypePoint) {
+                const gePoint3 p = span->GetStart();
+                if (widths->IsEmpty())
+                    widths->MoveTo(gePoint3(p.x, p.y, WidthAt(p.z, tool, metric)));
+                continue;
+            }
+            AppendWidthSpan(*widths, *span, tool, metric, 0);
+        }
+        if (!widths->IsEmpty())
+            preview->AddContour(std::move(widths));
+    }
+    return preview;
+}
+
+} // namespace
+
+double ChamfrelDepthBelowSurface(mcToolpath& toolpath)
+{
+    if (toolpath.IsEmpty())
+        return 0.0;
+    const geBox3& bounds = toolpath.GetBounds();
+    if (bounds.isUnset())
+        return 0.0;
+    // Measured from the surface whatever the Z origin, so a middle origin reads true depths.
+    return SurfaceZ() - bounds.min.z;
+}
+
+void TagChamfrelToolpath(const std::string& typeText, const mcChamfrelParameterData& chamfrel,
+                         const mcPocketParameterData& pocket, const mcSequencingData& sequencing,
+                         const kcGeometryFilter& filter, mcToolpath& toolpath)
+{
+    chamfrel.Write(&toolpath);
+    pocket.Write(&toolpath);
+    sequencing.Write(&toolpath);
+    filter.WriteParameters(&toolpath.GetParameters());
+    toolpath.SetString("EditingDialog", "ChamfrelFlatToolpathDialog");
+    toolpath.SetString("ToolpathType", typeText);
+    toolpath.SetBool("InMM", IsMetric());
+}
+
+void ReadChamfrelToolpathSettings(mcToolpath& toolpath, mcChamfrelParameterData& chamfrel,
+                                  mcPocketParameterData& pocket, mcSequencingData& sequencing, kcGeometryFilter& filter)
+{
+    if (mcChamfrelParameterData::IsPresent(&toolpath)) {
+        chamfrel.Read(&toolpath);
+        if (mcPocketParameterData::IsPresent(&toolpath)) {
+            pocket.Read(&toolpath);
+            CopySimulationColourInto(toolpath, pocket);
+        } else {
+            pocket.m_startDepth = chamfrel.m_startDepth;
+            pocket.m_cutDepth = chamfrel.m_flatDepth;
+            pocket.m_toolpathName = chamfrel.m_toolpathName;
+        }
+    } else {
+        // Files from before the records kept plain keys.
+        chamfrel.m_startDepth = toolpath.GetDouble("StartDepth", chamfrel.m_startDepth, false);
+        chamfrel.m_flatDepth = toolpath.GetDouble("FlatDepth", chamfrel.m_flatDepth, false);
+        chamfrel.m_tolerance = toolpath.GetDouble("Tolerance", chamfrel.m_tolerance, false);
+        chamfrel.m_doFlatBottom = toolpath.GetBool("DoFlatBottom", chamfrel.m_doFlatBottom, false);
+        chamfrel.m_useAreaClearTool = toolpath.GetBool("UseAreaClearTool", chamfrel.m_useAreaClearTool, false);
+        const bool metric = IsMetric();
+        const bool inMM = toolpath.GetBool("InMM", metric, false);
+        if (inMM != metric) {
+            const double factor = metric ? 25.4 : 0.03937007874;
+            chamfrel.m_startDepth *= factor;
+            chamfrel.m_flatDepth *= factor;
+            chamfrel.m_tolerance *= factor;
+            pocket.m_startDepth *= factor;
+            pocket.m_cutDepth *= factor;
+            pocket.m_tolerance *= factor;
+        }
+    }
+    filter.ReadParameters(&toolpath.GetParameters(), nullptr);
+    if (mcSequencingData::IsPresent(&toolpath))
+        sequencing.Read(&toolpath);
+}
+
+mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContourGroupList& regions,
+                                              const kdContourGroup* allContours, const keEntityGroup* entityGroup,
+                                              mcChamfrelParameterData& chamfrel, const mcPocketParameterData& pocket,
+                                              const mcSequencingData& sequencing, const mcToolpathPosData& posData,
+                                              const kcGeometryFilter& filter, const mcTool* carvingTool,
+                                              const mcTool* flatTool, utProgressBar* progress, bool makePreview,
+                                              bool pocketMode, unsigned flatNameText, const kdContourGroup* slotLines)
+{
+    (void)allContours;
+    if (regions.IsEmpty() || !carvingTool)
+        return nullptr;
+    const bool metric = posData.IsInMM();
+    mcRampingData flatRamping;
+    if (pocket.m_doRamping && pocket.m_rampDistance > 0) {
+        flatRamping.m_doRamping = true;
+        flatRamping.m_rampingType = 1;
+        flatRamping.m_rampingConstraint = 0;
+        flatRamping.m_rampingDistance = pocket.m_rampDistance;
+    }
+    const mcRampingData carvingRamping;
+    auto sources = [&]() { return entityGroup ? entityGroup->Clone() : std::make_unique<keEntityGroup>(); };
+
+    auto carving = std::make_unique<mcCompositeToolpath>(name, carvingTool->Clone(metric), posData, sources());
+    std::unique_ptr<mcCompositeToolpath> flat;
+    double flatWidth = 0;
+    if (chamfrel.m_doFlatBottom && flatTool && chamfrel.m_flatDepth > 0) {
+        const std::string suffix = mcToolpathText(flatNameText ? flatNameText : mcChamfrelFlatNameText);
+        flat = std::make_unique<mcCompositeToolpath>(name + (suffix.empty() ? " Flat Area" : suffix),
+                                                     flatTool->Clone(metric), posData, sources());
+        flatWidth = 2 * std::min<double>(flatTool->GetRadius(metric),
+                                         flatTool->GetProfileRadius(static_cast<float>(chamfrel.m_flatDepth), metric));
+    }
+    // The flat tool clears to the flat depth below the carving's start.
+    mcPocketParameterData flatRecord = pocket;
+    flatRecord.m_toolpathName = flat ? flat->GetName() : name;
+    flatRecord.m_cutDepth = chamfrel.m_flatDepth;
+    flatRecord.m_startDepth = chamfrel.m_startDepth;
+    flatRecord.m_tolerance = chamfrel.m_tolerance;
+
+    const Carving c{chamfrel, pocket, sequencing, posData, *carvingTool, flatTool, progress, pocketMode, metric};
+    std::unique_ptr<kdContourGroup> carvingPreview, flatPreview;
+    // Regions, and with several of them the slot lines too, in selection order: a region by the
+    // smallest order index of its contours, a line by its own.
+    const bool slotsCut = slotLines && !slotLines->IsEmpty() && !(carvingTool->GetAngle() > 0);
+    struct Item {
+        int32_t id;
+        kdContourGroup* region;
+        const kdContour* slot;
+    };
+    std::vector<Item> order;
+    for (kdContourGroup* region : regions.GetGroups())
+        order.push_back({SmallestOrderIndex(*region), region, nullptr});
+    const bool several = order.size() > 1 || HasOption(sequencing, kSelectionOrderOption);
+    if (several && slotsCut)
+        for (const kdContour* line : slotLines->GetContourList())
+            order.push_back({line->GetOrderIndex(), nullptr, line});
+    if (several)
+        std::stable_sort(order.begin(), order.end(), [](const Item& a, const Item& b) { return a.id < b.id; });
+    auto cutSlots = [&](const kdContourGroup& lines) {
+        std::unique_ptr<kdContourGroup> slotPreview;
+        auto passes = CreateSlotPasses(*carvingTool, pocket, flatRamping, posData, lines, 0.1, false,
+                                       makePreview || several ? &slotPreview : nullptr);
+        if (!passes)
+            return;
+        carving->AddToolpath(std::move(passes));
+        AppendPreviewCopy(slotPreview.get(), &carvingPreview, false);
+    };
+    for (const Item& item : order) {
+        if (item.slot) {
+            kdContourGroup one(false);
+            one.AddContour(const_cast<kdContour*>(item.slot));
+            cutSlots(one);
+            continue;
+        }
+        kdContourGroup* region = item.region;
+        kdVoronoiDiagram diagram(region, true, metric, chamfrel.m_preserveArcs, true, 1, false,
+                                 several ? nullptr : progress);
+        if (diagram.HasFailed())
+            return nullptr;
+        std::unique_ptr<kdContourGroup> regionPreview;
+        bool cancelled = false;
+        auto carved = CarveRegion(diagram, c, carvingRamping, &regionPreview, &cancelled);
+        if (cancelled)
+            return nullptr;
+        if (carved)
+            carving->AddToolpath(std::move(carved));
+        if (makePreview || several)
+            AppendPreviewCopy(regionPreview.get(), &carvingPreview, false);
+        if (flat) {
+            auto cleared = ClearRegion(diagram, c, flatRecord, flatRamping, &flatPreview);
+            if (!cleared && Cancelled(progress))
+                return nullptr;
+            if (cleared)
+                flat->AddToolpath(std::move(cleared));
+        }
+    }
+    if (!several && slotsCut)
+        cutSlots(*slotLines);
+
+    // The flat clearances in the optimiser's order from the origin; ordering once after the last
+    // region gives the order that reordering after every region would end with.
+    if (flat && flat->GetCount() > 1)
+        flat->OptimiseOrder(sequencing, mcTPO_Point(0, 0, 0, 0), false, false);
+
+    // Nothing cut by the flat tool: say why when the carving never got that deep.
+    if (flat && flat->GetCount() == 0) {
+        flat.reset();
+        flatPreview.reset();
+        if (carving->GetCount() > 0) {
+            const double carvingDepth = ChamfrelDepthBelowSurface(*carving) - chamfrel.m_startDepth;
+            if (chamfrel.m_flatDepth > carvingDepth) {
+                const std::string units = GetUnitsName();
+                mcShowToolpathMessage(mcMsgFlatDepthTooDeep, {DepthText(chamfrel.m_flatDepth, metric) + " " + units,
+                                                              DepthText(carvingDepth, metric) + " " + units});
+            } else {
+                mcShowToolpathMessage(mcMsgFlatAreaEmpty);
+            }
+        }
+    }
+    if (carving->GetCount() == 0)
+        return nullptr;
+
+    // The material question, asked also when recalculating.
+    const mcMaterialBlock* block = GetJobMaterialBlock();
+    if (block && block->Thickness() > 0) {
+        double depth = ChamfrelDepthBelowSurface(*carving);
+        if (flat)
+            depth = std::max(depth, ChamfrelDepthBelowSurface(*flat));
+        if (block->Thickness() < depth && !mcAskCutBelowMaterial(block->Thickness(), depth))
+            return nullptr;
+    }
+
+    bool flatRegistered = false;
+    if (flat) {
+        flat->SetGroupId(chamfrel.m_calculationGroupId);
+        TagChamfrelToolpath("AreaClearToolpath", chamfrel, pocket, sequencing, filter, *flat);
+        flat->SetString("mcBaseToolpathName", chamfrel.m_toolpathName);
+        flat->SetString("ToolpathNotes", pocket.m_areaClearNotes);
+        SetColourPair(*flat, pocket.m_secondSimColourMode, static_cast<uint32_t>(pocket.m_secondSimColour));
+        flatRegistered = Register(std::move(flat), chamfrel.m_projectToolpath, true, chamfrel.m_toolpathId,
+                                  makePreview ? std::move(flatPreview) : nullptr, flatWidth) != nullptr;
+    }
+
+    if (carving->GetCount() > 1)
+        carving->OptimiseOrder(sequencing, mcTPO_Point(posData.GetHomeX(), posData.GetHomeY(), posData.GetHomeZ(), 0),
+                               false, false);
+    if (!chamfrel.m_toolpathId.IsNull())
+        carving->SetId(chamfrel.m_toolpathId);
+    carving->SetGroupId(chamfrel.m_calculationGroupId);
+    if (carvingPreview)
+        carvingPreview = WidthPreview(*carvingPreview, *carvingTool, metric);
+    TagChamfrelToolpath("ChamfrelToolpath", chamfrel, pocket, sequencing, filter, *carving);
+    carving->SetString("mcBaseToolpathName", chamfrel.m_toolpathName);
+    SetColourPair(*carving, pocket.m_displayInt3, pocket.m_displayColour);
+    return Register(std::move(carving), chamfrel.m_projectToolpath, !flatRegistered, chamfrel.m_toolpathId,
+                    makePreview ? std::move(carvingPreview) : nullptr, 0.0);
+}
+
+bool SaveChamfrelSettings(const mcChamfrelParameterData& chamfrel, const mcPocketParameterData& pocket,
+                          const mcToolpathPosData& posData, const mcTool* carvingTool, const mcTool* flatTool)
+{
+    {
+        utProfileBatch batch;
+        const char* section = "uiChamfrelForm";
+        ProfileSetDouble(section, "FlatDepth", chamfrel.m_flatDepth);
+        ProfileSetBool(section, "DoFlatBottom", chamfrel.m_doFlatBottom);
+        ProfileSetBool(section, "UseAreaClearTool", chamfrel.m_useAreaClearTool);
+        ProfileSetInt(section, "CutDirection", pocket.m_cutDirection);
+        ProfileSetBool(section, "DoRaster", pocket.m_doRaster);
+        ProfileSetDouble(section, "RasterAngle", pocket.m_rasterAngle);
+        ProfileSetBool(section, "DoRamping", pocket.m_doRamping);
+        ProfileSetDouble(section, "RampDistance", pocket.m_rampDistance);
+        posData.WriteSettings("Material");
+    }
+    const std::filesystem::path path = GetToolpathDefaultsFolder() / "Chamfrel.default";
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    const mcTool* second = (flatTool && flatTool != carvingTool) ? flatTool : nullptr;
+    // A throw from the archive abandons the temporary file: the old defaults stay as they were.
+    bool written = false, archiveFailed = false;
+    try {
+        written = WriteFileAtomically(path, [&](ArchiveStream& stream) {
+            Archive ar(stream, Archive::Store);
+            ar << int32_t{1} << int32_t{2};
+            ar.WriteObject(carvingTool);
+            ar.WriteObject(second);
+        });
+    } catch (const std::exception&) {
+        archiveFailed = true;
+    }
+    if (!written && archiveFailed)
+        ShowMessage(mcFormatText("Error saving default tools\n%s", {path.string()}), kInfoMessage);
+    return written;
+}
+
+mcToolpath* mcCreateChamfrelToolpath(bool interactive, mcChamfrelParameterData& chamfrel, mcPocketParameterData& pocket,
+                                     const mcSequencingData& sequencing, const mcToolpathPosData& posData,
+                                     const kcGeometryFilter& filter, const mcTool* carvingTool, const mcTool* flatTool,
+                                     utProgressBar* progress, bool makePreview, unsigned flatNameText)
+{
+    mcIToolpathDocument* document = GetActiveToolpathDocument();
+    if (!document)
+        return nullptr;
+    // Text blocks give their letter outlines as groups; they are not vectors of their own.
+    std::vector<kcOutlineGroupSource*> blocks;
+    bool textOnly = false;
+    if (const kcCadObjectList* selection = document->GetSelectionObjects()) {
+        textOnly = selection->GetCount() > 0;
+        for (kcCadObject* object : *selection) {
+            auto* block = dynamic_cast<kcOutlineGroupSource*>(object);
+            if (!block) {
+                textOnly = false;
+                break;
+            }
+            blocks.push_back(block);
+        }
+    }
+    keEntityGroup group(document, true, !textOnly);
+    if (group.GetCount() == 0) {
+        if (interactive)
+            mcShowToolpathMessage(mcMsgNothingSelected);
+        return nullptr;
+    }
+
+    std::unique_ptr<kdContourGroup> contours;
+    std::unique_ptr<kdContourGroupList> regions;
+    std::unique_ptr<kdContourTree> tree;
+    if (textOnly) {
+        regions = std::make_unique<kdContourGroupList>(true);
+        for (kcOutlineGroupSource* block : blocks)
+            if (!block->AppendOutlineGroups(*regions))
+                return nullptr;
+        if (regions->IsEmpty())
+            return nullptr;
+        int index = 0;
+        for (kdContourGroup* region : regions->GetGroups())
+            for (kdContour* contour : region->GetContourList())
+                contour->SetOrderIndex(index++);
+    } else {
+        int open = 0, overlap = 0;
+        contours = document->ContoursFromGroup(&group, interactive, true, true, &open, &overlap);
+        if (!contours)
+            return nullptr;
+        int index = 0;
+        for (kdContour* contour : contours->GetContourList())
+            contour->SetOrderIndex(index++);
+        tree = std::make_unique<kdContourTree>(contours.get(), false, false, chamfrel.m_tolerance, nullptr);
+        if (tree->HasFailed())
+            return nullptr;
+        regions = tree->CreateGroupList();
+        if (!regions || regions->IsEmpty())
+            return nullptr;
+    }
+
+    mcToolpath* result = CreateChamfrelToolpathFromRegions(chamfrel.m_toolpathName, *regions, contours.get(), &group,
+                                                           chamfrel, pocket, sequencing, posData, filter, carvingTool,
+                                                           flatTool, progress, makePreview, false, flatNameText);
+
+    if (result && result->HasGroupId()) {
+        mcToolpathManager& manager = GetDocumentToolpathManager(GetActiveToolpathDocument());
+        const int members = manager.CountGroupMembers(result->GetGroupId());
+        if (members == 1 || members == 2) {
+            for (int i = 0; i < members; ++i) {
+                mcToolpath* member = manager.GetGroupMember(result->GetGroupId(), i);
+                if (member->GetTool() && member->GetTool()->IsSameTool(carvingTool)) {
+                    SetColourPair(*member, pocket.m_displayInt3, pocket.m_displayColour);
+                    member->SetDouble("_ChamfrelToolpathTolerance", chamfrel.m_tolerance);
+                } else {
+                    SetColourPair(*member, pocket.m_secondSimColourMode,
+                                  static_cast<uint32_t>(pocket.m_secondSimColour));
+                    member->SetDouble("_2dToolpathTolerance", pocket.m_tolerance);
+                    member->SetString("ToolpathNotes", pocket.m_areaClearNotes);
+                }
+            }
+        }
+    }
+    if (interactive) {
+        if (result)
+            SaveChamfrelSettings(chamfrel, pocket, posData, carvingTool, flatTool);
+        else if (!Cancelled(progress))
+            mcShowToolpathMessage(mcMsgNoToolpath);
+    }
+    return result;
+}

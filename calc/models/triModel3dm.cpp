@@ -1,0 +1,173 @@
+// Rhino 3DM files, read by node through the rhino3dm package: resources/3dm/read3dm.js writes the
+// file's meshes into a scratch file of our own form, which is read back here with every count
+// checked against its size.
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "calc/models/triModel.h"
+#include "foundation/files/utResource.h"
+#include "foundation/text/utMessages.h"
+#include "platform/ChildProcess.h"
+#include "platform/System.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned kInformationFlags = 0x80;
+constexpr int32_t kFromBrep = 1;
+constexpr int32_t kPlainMesh = 2;
+// A 3DM file's meshes come back well within this; a script that hangs is ended.
+constexpr std::chrono::minutes kTimeLimit{5};
+
+bool HoldsPackage(const fs::path& folder)
+{
+    std::error_code error;
+    return !folder.empty() && fs::is_regular_file(folder / "node_modules" / "rhino3dm" / "package.json", error);
+}
+
+// The folder holding node_modules/rhino3dm: CALVORA_NODE_TOOLS when set, else node-tools beside
+// the program, else the source tree's build/node-tools; empty when none has the package.
+fs::path NodeToolsFolder()
+{
+    if (const char* set = std::getenv("CALVORA_NODE_TOOLS"))
+        return HoldsPackage(set) ? fs::path(set) : fs::path();
+    const fs::path beside = fs::path(System::ExecutableFolder()) / "node-tools";
+    if (HoldsPackage(beside))
+        return beside;
+#ifdef CALVORA_SOURCE_NODE_TOOLS
+    if (HoldsPackage(CALVORA_SOURCE_NODE_TOOLS))
+        return CALVORA_SOURCE_NODE_TOOLS;
+#endif
+    return {};
+}
+
+fs::path ReadingScript()
+{
+    for (const fs::path& folder : ProgramResourceFolders()) {
+        std::error_code error;
+        const fs::path script = folder / "3dm" / "read3dm.js";
+        if (fs::is_regular_file(script, error))
+            return script;
+    }
+    return {};
+}
+
+void SayCannotRead(const std::string& why) { ShowMessage("3DM files cannot be read here: " + why, kInformationFlags); }
+
+// Reads little-endian values from the bytes, never past their end.
+class Reader {
+public:
+    explicit Reader(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
+    size_t Remaining() const { return m_bytes.size() - m_at; }
+    template <class T> bool Get(T& value)
+    {
+        if (Remaining() < sizeof(T))
+            return false;
+        std::memcpy(&value, m_bytes.data() + m_at, sizeof(T));
+        m_at += sizeof(T);
+        return true;
+    }
+    bool Skip(size_t bytes, const uint8_t*& at)
+    {
+        if (Remaining() < bytes)
+            return false;
+        at = m_bytes.data() + m_at;
+        m_at += bytes;
+        return true;
+    }
+
+private:
+    const std::vector<uint8_t>& m_bytes;
+    size_t m_at = 0;
+};
+
+struct TemporaryFolder {
+    fs::path path = System::MakeTemporaryFolder("calvora-3dm-");
+    ~TemporaryFolder()
+    {
+        std::error_code error;
+        if (!path.empty())
+            fs::remove_all(path, error);
+    }
+};
+
+} // namespace
+
+bool triModel::Add3dmMeshes(const std::vector<uint8_t>& bytes, bool useRenderMeshes, bool& readOk,
+                            bool& meshesFromBreps, bool& plainMeshes)
+{
+    readOk = meshesFromBreps = plainMeshes = false;
+    Reader in(bytes);
+    char magic[4];
+    int32_t version = 0, read = 0;
+    if (!in.Get(magic) || std::memcmp(magic, "C3DM", 4) != 0 || !in.Get(version) || version != 1 || !in.Get(read))
+        return false;
+    readOk = read != 0;
+    // Every record is checked whole before any mesh is added, so that a damaged file adds nothing.
+    std::vector<std::unique_ptr<triIndexedTriMesh>> meshes;
+    std::vector<int32_t> origins;
+    while (in.Remaining() > 0) {
+        int32_t origin = 0;
+        uint32_t vertexCount = 0, faceCount = 0;
+        const uint8_t* data = nullptr;
+        if (!in.Get(origin) || (origin != kFromBrep && origin != kPlainMesh) || !in.Get(vertexCount) ||
+            vertexCount > in.Remaining() / 12)
+            return false;
+        in.Skip(size_t(vertexCount) * 12, data);
+        std::vector<triVertex> vertices(vertexCount);
+        if (vertexCount > 0)
+            std::memcpy(vertices.data(), data, size_t(vertexCount) * 12);
+        if (!in.Get(faceCount) || faceCount > in.Remaining() / 16)
+            return false;
+        in.Skip(size_t(faceCount) * 16, data);
+        std::vector<std::array<int32_t, 4>> faces(faceCount);
+        if (faceCount > 0)
+            std::memcpy(faces.data(), data, size_t(faceCount) * 16);
+        if (origin == kFromBrep && !useRenderMeshes)
+            continue;
+        // A mesh without faces, or with one naming a vertex it lacks, gives no mesh.
+        std::unique_ptr<triIndexedTriMesh> mesh = triConvertPolygonMesh(vertices, faces);
+        if (!mesh)
+            continue;
+        meshes.push_back(std::move(mesh));
+        origins.push_back(origin);
+    }
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        (origins[i] == kFromBrep ? meshesFromBreps : plainMeshes) = true;
+        AddMesh(std::move(meshes[i]));
+    }
+    return !meshes.empty();
+}
+
+bool triModel::Read3dm(const std::string& path, bool useRenderMeshes, bool& readOk, bool& meshesFromBreps,
+                       bool& plainMeshes)
+{
+    readOk = meshesFromBreps = plainMeshes = false;
+    if (!std::ifstream(path, std::ios::binary))
+        return false;
+    const fs::path tools = NodeToolsFolder();
+    const fs::path script = ReadingScript();
+    if (tools.empty() || script.empty()) {
+        SayCannotRead("the rhino3dm package for node is not installed.");
+        return false;
+    }
+    const TemporaryFolder scratch;
+    if (scratch.path.empty())
+        return false;
+    const fs::path out = scratch.path / "meshes.bin";
+    const ChildProcessResult run = RunChildProcess("node", {script.string(), path, out.string()}, scratch.path,
+                                                   kTimeLimit, {{"NODE_PATH", (tools / "node_modules").string()}});
+    if (run.status == ChildProcessResult::StartFailed) {
+        SayCannotRead("node is not installed.");
+        return false;
+    }
+    if (run.status != ChildProcessResult::Exited || run.exitCode != 0)
+        return false;
+    std::ifstream file(out, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return Add3dmMeshes(bytes, useRenderMeshes, readOk, meshesFromBreps, plainMeshes);
+}

@@ -1,0 +1,12 @@
+#include "output/OutputClasses.h"
+
+#include "calc/CalcClasses.h"
+#include "output/mcSimulationController.h"
+#include "output/mcSimulationPostProcessor.h"
+
+void RegisterOutputClasses()
+{
+    RegisterCalcClasses();
+    InstallSimulationPostProcessor();
+    mcSimulationController::InstallMaterialHooks();
+}

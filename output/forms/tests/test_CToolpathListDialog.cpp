@@ -1,0 +1,234 @@
+// The toolpath list and summary panels over a fake window and a small manager: show-all, the
+// reordering buttons, the preview-layer checks and the management window; the summary's times,
+// their settings and the notes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerManager.h"
+#include "cad/kcCadToolpathPreview.h"
+#include "cad/keEntityGroup.h"
+#include "foundation/settings/utProfile.h"
+#include "output/forms/CToolpathListDialog.h"
+#include "testsupport/AppScopes.h"
+#include "testsupport/FakeDialogWindow.h"
+#include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathPosData.h"
+#include "toolpaths/mcToolpathSettings.h"
+#include "toolpaths/tests/HandMadeMoves.h"
+#include "toolpaths/tests/ToolpathJobFake.h"
+#include "tools/mcTool.h"
+#include "tools/mcToolKinds.h"
+
+namespace {
+
+struct Panels : ::testing::Test {
+    void Fill(int count, int visible)
+    {
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(manager.Add(
+                std::make_unique<mcToolpath>("T" + std::to_string(i), nullptr, mcToolpathPosData(), nullptr)));
+        for (int i = 0; i < count; ++i)
+            manager.SetVisibleAt(i, i < visible, false);
+    }
+    testsupport::ScopedUnits units{true};
+    testsupport::ScopedSettings settings;
+    mcToolpathManager manager;
+    testsupport::FakeDialogWindow window;
+};
+
+TEST_F(Panels, ShowAllChecksAndPressesByHalfTheCount)
+{
+    struct Case {
+        int count, visible, check, visibleAfter;
+    } cases[] = {{2, 1, 2, 0}, {3, 1, 2, 0}, {4, 1, 2, 4}, {1, 0, 0, 1}, {1, 1, 1, 0}};
+    for (const Case& c : cases) {
+        manager.RemoveAll();
+        Fill(c.count, c.visible);
+        ASSERT_EQ(manager.CountVisible(), c.visible);
+        CToolpathListDialog list(&manager);
+        list.Attach(&window);
+        list.OnInitDialog();
+        EXPECT_EQ(window.GetCheck(CToolpathListDialog::ShowAll), c.check) << c.count << "/" << c.visible;
+        list.OnCommand(CToolpathListDialog::ShowAll);
+        EXPECT_EQ(manager.CountVisible(), c.visibleAfter) << c.count << "/" << c.visible;
+        list.Detach();
+    }
+}
+
+TEST_F(Panels, UpAndDownFollowTheCurrentToolpath)
+{
+    Fill(3, 3);
+    CToolpathListDialog list;
+    list.Attach(&window);
+    list.SetManager(&manager);
+    EXPECT_EQ(window.GetCount(CToolpathListDialog::List), 3);
+    manager.SetCurrent(0, false);
+    EXPECT_FALSE(window.IsControlEnabled(CToolpathListDialog::Up));
+    EXPECT_TRUE(window.IsControlEnabled(CToolpathListDialog::Down));
+    list.OnCommand(CToolpathListDialog::Down);
+    EXPECT_EQ(manager.GetToolpath(1)->GetName(), "T0");
+    EXPECT_TRUE(window.IsControlEnabled(CToolpathListDialog::Up));
+    manager.SetCurrent(2, false);
+    EXPECT_FALSE(window.IsControlEnabled(CToolpathListDialog::Down));
+    list.Detach();
+}
+
+TEST_F(Panels, PreviewLayerChecksFollowTheLayerAndTheCutWidthOption)
+{
+    const bool savedOption = ShowSolidToolpathPreviews;
+    ShowSolidToolpathPreviews = false;
+    toolpathtest::ToolpathJobFake job(&manager);
+    job.Activate();
+    Fill(1, 1);
+    CToolpathListDialog list(&manager);
+    list.Attach(&window);
+    list.OnInitDialog();
+    // No preview layer yet: both indeterminate, the cut width not offered.
+    ASSERT_EQ(job.GetLayerManager()->GetToolpathPreviewLayer(false), nullptr);
+    EXPECT_EQ(window.GetCheck(CToolpathListDialog::PreviewLayer), 2);
+    EXPECT_EQ(window.GetCheck(CToolpathListDialog::PreviewCutWidth), 2);
+    EXPECT_FALSE(window.IsControlEnabled(CToolpathListDialog::PreviewCutWidth));
+
+    kcCadLayer* layer = job.GetLayerManager()->GetToolpathPreviewLayer(true);
+    ASSERT_TRUE(layer);
+    layer->SetVisible(true);
+    list.OnToolpathsChanged();
+    EXPECT_EQ(window.GetCheck(CToolpathListDialog::PreviewLayer), 1);
+    EXPECT_EQ(window.GetCheck(CToolpathListDialog::PreviewCutWidth), 0);
+    EXPECT_TRUE(window.IsControlEnabled(CToolpathListDialog::PreviewCutWidth));
+    const int redraws = job.GetInvalidateCount();
+    list.OnCommand(CToolpathListDialog::PreviewCutWidth);
+    EXPECT_TRUE(ShowSolidToolpathPreviews);
+    EXPECT_EQ(window.GetCheck(CToolpathListDialog::PreviewCutWidth), 1);
+    EXPECT_GT(job.GetInvalidateCount(), redraws);
+    // Hiding the layer takes the cut width away with it.
+    list.OnCommand(CToolpathListDialog::PreviewLayer);
+    EXPECT_FALSE(layer->IsVisible());
+    EXPECT_EQ(window.GetCheck(CToolpathListDialog::PreviewLayer), 0);
+    EXPECT_FALSE(window.IsControlEnabled(CToolpathListDialog::PreviewCutWidth));
+    // With the layer hidden the option changes without a redraw.
+    const int hiddenRedraws = job.GetInvalidateCount();
+    list.OnCommand(CToolpathListDialog::PreviewCutWidth);
+    EXPECT_FALSE(ShowSolidToolpathPreviews);
+    EXPECT_EQ(job.GetInvalidateCount(), hiddenRedraws);
+    list.Detach();
+    ShowSolidToolpathPreviews = savedOption;
+}
+
+TEST_F(Panels, TheManagementWindowIsMadeOnceThenShownAndHiddenInTurn)
+{
+    struct Window : uiIToolpathManagementWindow {
+        explicit Window(std::vector<int>* log) : log(log) {}
+        bool IsShown() const override { return shown; }
+        void Show(bool show) override
+        {
+            shown = show;
+            log->push_back(show ? 1 : 0);
+        }
+        std::vector<int>* log;
+        bool shown = false;
+    };
+    std::vector<int> log;
+    int made = 0;
+    uiToolpathManagementHooks hooks;
+    hooks.make = [&](mcToolpathManager* m, uint32_t, int templateId) -> std::unique_ptr<uiIToolpathManagementWindow> {
+        EXPECT_EQ(m, &manager);
+        EXPECT_EQ(templateId, 423);
+        ++made;
+        return std::make_unique<Window>(&log);
+    };
+    testsupport::ScopedHooks<uiToolpathManagementHooks, &InstallToolpathManagementHooks> installed(hooks);
+    Fill(2, 2);
+    CToolpathListDialog list(&manager);
+    list.Attach(&window);
+    list.OnInitDialog();
+    for (int i = 0; i < 3; ++i)
+        list.OnCommand(CToolpathListDialog::Management);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(log, (std::vector<int>{1, 0, 1}));
+    list.Detach();
+}
+
+// A toolpath whose only moves are 6000 mm of rapids, with an end mill.
+std::unique_ptr<mcToolpath> Rapids(const std::string& name)
+{
+    testmoves::HandMadeMoves m;
+    m.Point(9, {0, 0, 20});
+    m.Line(2, {0, 0, 20}, {3000, 0, 20});
+    m.Line(2, {3000, 0, 20}, {0, 0, 20});
+    m.Point(10, {0, 0, 20});
+    mcToolData data;
+    data.m_inMM = true;
+    data.m_diameter = 6;
+    data.m_feedRate = 1000;
+    data.m_plungeRate = 500;
+    data.m_rateUnits = 1;
+    auto toolpath =
+        std::make_unique<mcToolpath>(name, std::make_unique<mcEndMillTool>(data), mcToolpathPosData(), nullptr);
+    toolpath->SetMoves(m.Take(), m.Length());
+    return toolpath;
+}
+
+TEST_F(Panels, SummaryTimesFollowTheRapidUnitsAndTheNotesApplyToTheCurrentToolpath)
+{
+    struct KeepSettings {
+        double rate = mcToolpathSettings::GetRapidRate(), scale = mcToolpathSettings::GetScaleFactor();
+        int units = mcToolpathSettings::GetRapidUnits();
+        ~KeepSettings()
+        {
+            mcToolpathSettings::SetRapidRate(rate);
+            mcToolpathSettings::SetRapidUnits(units);
+            mcToolpathSettings::SetScaleFactor(scale);
+        }
+    } keep;
+    mcToolpathSettings::SetRapidRate(100);
+    mcToolpathSettings::SetRapidUnits(0);
+    mcToolpathSettings::SetScaleFactor(2);
+    for (const char* name : {"A", "B"})
+        ASSERT_TRUE(manager.Add(Rapids(name)));
+    manager.GetToolpath(0)->SetNotes("first notes");
+    manager.SetCurrent(0, false);
+    // The template's combo holds the six rate units.
+    for (const char* units : {"mm/sec", "mm/min", "m/min", "inch/sec", "inch/min", "feet/min"})
+        window.AddString(ToolpathSummaryForm::RapidUnits, units);
+    ToolpathSummaryForm summary(&manager, false);
+    summary.Attach(&window);
+    summary.OnInitDialog();
+    // 6000 mm at 100 mm/s: a minute each.
+    EXPECT_EQ(window.GetControlText(ToolpathSummaryForm::TotalTime), "00:02:00");
+    EXPECT_EQ(window.GetItemText(ToolpathSummaryForm::List, 1, 1), "00:01:00");
+    EXPECT_EQ(window.GetControlText(ToolpathSummaryForm::RapidRate), "100");
+    EXPECT_EQ(window.GetControlText(ToolpathSummaryForm::Notes), "first notes");
+    EXPECT_FALSE(window.IsControlEnabled(ToolpathSummaryForm::ApplyNotes));
+    EXPECT_FALSE(window.IsControlVisible(1986));
+
+    // mm/min: every time and the total again.
+    window.SetCurSel(ToolpathSummaryForm::RapidUnits, 1);
+    summary.OnCommand(ToolpathSummaryForm::RapidUnits, utNotify::SelChange);
+    EXPECT_EQ(mcToolpathSettings::GetRapidUnits(), 1);
+    EXPECT_EQ(window.GetControlText(ToolpathSummaryForm::TotalTime), "02:00:00");
+    EXPECT_EQ(window.GetItemText(ToolpathSummaryForm::List, 0, 1), "01:00:00");
+    EXPECT_EQ(window.GetItemText(ToolpathSummaryForm::List, 1, 1), "01:00:00");
+
+    window.SetControlText(ToolpathSummaryForm::Notes, "new notes");
+    summary.OnCommand(ToolpathSummaryForm::Notes, utNotify::EditChange);
+    EXPECT_TRUE(window.IsControlEnabled(ToolpathSummaryForm::ApplyNotes));
+    summary.OnCommand(ToolpathSummaryForm::ApplyNotes);
+    EXPECT_EQ(manager.GetToolpath(0)->GetNotes(), "new notes");
+    EXPECT_FALSE(window.IsControlEnabled(ToolpathSummaryForm::ApplyNotes));
+    manager.SetCurrent(1, false);
+    EXPECT_EQ(window.GetControlText(ToolpathSummaryForm::Notes), "");
+
+    // Close keeps the settings.
+    window.SetControlText(ToolpathSummaryForm::RapidRate, "250");
+    summary.OnCommand(ToolpathSummaryForm::Close);
+    EXPECT_DOUBLE_EQ(ProfileGetDouble("ToolpathSummaryForm", "RapidRate", 0), 250);
+    EXPECT_EQ(ProfileGetInt("ToolpathSummaryForm", "RapidUnits", -1), 1);
+    summary.Detach();
+}
+
+} // namespace
