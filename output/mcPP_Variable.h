@@ -1,4 +1,5 @@
 #pragma once
+// Private to output/: the post processor's own tables, reached through mcConfigPostProcessor.
 // The variables, lines and paragraphs of a post processor. Each post processor owns a registry
 // of named master variables (numbers with their own format, and texts); a section line is a
 // list of elements (fixed text, single characters, references to master variables), a section

@@ -114,6 +114,15 @@ def may_use_forms(path):
     return in_folder(path, "forms") or may_use_qt(path) or path.split("/", 1)[0] in ("app", "tests", "bench", "examples", "fuzz")
 
 
+def covers(folder, path):
+    # A folder named by a private-header marker holds the files under it, but not its forms/ and
+    # qt/ folders, which are libraries of their own above it, unless the marker names them.
+    if not path.startswith(folder):
+        return False
+    rest = path[len(folder):]
+    return not any(in_folder(rest, name) for name in ("forms", "qt"))
+
+
 def under_tests(path):
     # A tests/ folder inside a subsystem folder (the top tests/ folder has its own rule).
     return path.find("/tests/") > 0
@@ -199,7 +208,7 @@ for path, line, text in hits:
         if in_folder(header, "forms") and not may_use_forms(path):
             fail(f"{path}:{line}", f"includes {header}, form logic, from below the forms")
         folders = private.get(header)
-        if folders and not any(path.startswith(folder) for folder in folders):
+        if folders and not any(covers(folder, path) for folder in folders):
             fail(f"{path}:{line}", f"includes {header}, which is private to {' and '.join(folders)}")
     elif angled:
         header = angled.group(1)

@@ -14,6 +14,7 @@ printf '#pragma once\nstruct ToolpathSaveForm;\n' >output/forms/ToolpathSaveForm
 printf '#pragma once\nstruct MainWindow;\n' >app/qt/MainWindow.h
 printf '#pragma once\nstruct triModel;\n' >calc/triModel.h
 printf '#pragma once\n' >document/KorvaneCadDoc.h
+printf '#pragma once\n// Private to toolpaths/ and output/: the byte layout.\nstruct mcMoveBuffer;\n' >toolpaths/mcMoveBuffer.h
 
 # Each case: the file planted, what it holds, and whether the check must refuse it.
 cases=(
@@ -30,6 +31,9 @@ cases=(
   "view3d/k3dGraphicsView.cpp|#include <GL/gl.h>|refuse"
   "view3d/gl/k3dRenderer.cpp|#include <GL/gl.h>|accept"
   "app/qt/GlFrame.cpp|#include <EGL/egl.h>|refuse"
+  "output/mcSampleToolpath.cpp|#include \"toolpaths/mcMoveBuffer.h\"|accept"
+  "output/forms/CSimulationForm.cpp|#include \"toolpaths/mcMoveBuffer.h\"|refuse"
+  "calc/mcToolpathProjector.cpp|#include \"toolpaths/mcMoveBuffer.h\"|refuse"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r file text expect <<<"$entry"

@@ -1,4 +1,5 @@
 #pragma once
+// Private to toolpaths/ and bench/: the tour behind the toolpath-order optimiser (mcTPO_Optimiser).
 // A chained Lin-Kernighan tour of points in the plane, used by the toolpath-order optimiser to
 // order many pieces. Distances are Euclidean, taken to the nearest whole unit. The candidate
 // edges are the nearest points of each node in each of its four quadrants; the tour starts from a

@@ -1,4 +1,6 @@
 #pragma once
+// Private to toolpaths/, calc/, output/, document/tests/, bench/ and fuzz/: the byte layout of the
+// moves; the forms and the shell see a toolpath's moves only through its walk (mcToolpathOutput).
 // The move buffer: a toolpath's moves as typed records packed back to back, each led by a 32-byte
 // head (int32 type, float32 start X, Y, Z, float32 end X, Y, Z, int32 size in bytes). The layout
 // is stored byte for byte in job files: little-endian, no padding and no alignment, so records

@@ -1,4 +1,6 @@
 #pragma once
+// Private to toolpaths/ and fuzz/: the buffer half of the toolpath's own edits, which callers
+// reach through mcToolpath.
 // In-place edits of a whole move buffer, the buffer half of the toolpath's transform, scaling,
 // depth limit and position-data change. Each takes a buffer that passes IsValidMoveBuffer (or
 // null with length 0, which they leave alone) and answers whether it changed a byte.

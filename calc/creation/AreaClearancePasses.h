@@ -1,4 +1,5 @@
 #pragma once
+// Private to calc/ and bench/: the clearance passes behind the pocket and roughing calculations.
 // Area clearance: the passes that clear the inside of a region's closed vectors, from the
 // region's computed Voronoi diagram. Three strategies: offset rings towards the inside (one
 // tool); stepped rings per depth level that leave the edge band to a second, finishing tool; or

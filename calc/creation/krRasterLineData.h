@@ -1,4 +1,5 @@
 #pragma once
+// Private to calc/, bench/: the strips of the raster path builder and the raster pattern.
 // krRasterLineData: one strip of a raster, a band `width` wide and `length` long around its centre
 // line from `origin` along `direction`. The raster path builder cuts its region into pieces by the
 // strips; the raster pattern lays dashes along their centre lines.

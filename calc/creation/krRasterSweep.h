@@ -1,4 +1,6 @@
 #pragma once
+// Private to calc/creation/ and calc/tests/: the raster path builder's sweep, reached through
+// krRasterPathBuilder.
 // krRasterSweep: the pieces of a region inside strips whose edges are level once the polygon
 // clipper has turned them to its integers, found by one sweep over the region's edges instead of
 // by the clipper. It reproduces the clipper's answer point for point: the same scale, the same
