@@ -31,7 +31,8 @@ struct utRect {
     bool operator==(const utRect&) const = default;
 };
 
-// Kinds of child control, as far as the form base tells them apart.
+// Kinds of child control, as far as the form base and the dialog templates (utDialogTemplate.h)
+// tell them apart.
 enum class utControlKind {
     Other,
     Button,   // push buttons, including the program's own task-panel buttons
@@ -45,6 +46,8 @@ enum class utControlKind {
     ListControl, // multi-column lists
     Slider,
     ColourPicker,
+    Spin,   // the arrows beside a number edit
+    Custom, // a control of the program's own, drawn by the class its template names
 };
 
 // One child control of a form's window, as the window lists them for the form's initialisation.
