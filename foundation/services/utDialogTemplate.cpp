@@ -49,6 +49,11 @@ utDialogControl& utDialogTemplate::Add(utControlKind kind, int controlId, const 
     return controls.back();
 }
 
+void utDialogTemplate::AddImage(int imageId, const utDialogUnitRect& rect)
+{
+    Add(utControlKind::Static, imageId, rect, 0, utControlStyle::Bitmap).imageId = static_cast<unsigned>(imageId);
+}
+
 const utDialogControl* utDialogTemplate::Find(int controlId) const
 {
     if (controlId == -1)

@@ -77,9 +77,14 @@ struct utDialogTemplate {
     int cy = 0;
     std::vector<utDialogControl> controls; // in z-order
 
+    utDialogTemplate() = default;
+    utDialogTemplate(int templateId, int width, int height) : id(templateId), cx(width), cy(height) {}
+
     // Appends a control and answers it, for the fields Add does not take.
     utDialogControl& Add(utControlKind kind, int id, const utDialogUnitRect& rect, unsigned textId = 0,
                          std::uint32_t style = 0);
+    // Appends a static showing the bitmap of its own id: one of the form's painted images.
+    void AddImage(int id, const utDialogUnitRect& rect);
     // The control with that id; none for -1 or an id the template lacks.
     const utDialogControl* Find(int controlId) const;
 };

@@ -26,12 +26,9 @@ constexpr int kSample = 60010;
 // disabled button and an unnamed label.
 utDialogTemplate Sample()
 {
-    utDialogTemplate t;
-    t.id = kSample;
-    t.cx = 130;
-    t.cy = 80;
+    utDialogTemplate t(kSample, 130, 80);
     t.Add(Kind::GroupBox, 1986, {2, 2, 126, 40});
-    t.Add(Kind::Static, 300, {6, 8, 10, 10}, 0, Style::Bitmap).imageId = 300;
+    t.AddImage(300, {6, 8, 10, 10});
     t.Add(Kind::Static, -1, {20, 10, 30, 8}, 125);
     t.Add(Kind::Edit, 1050, {52, 8, 40, 12}, 0, Style::Number);
     t.Add(Kind::CheckBox, 1021, {6, 24, 60, 10}, 126, Style::Hidden);
