@@ -2,7 +2,8 @@
 // The window of a form as the form's own logic sees it: its child controls by control id. A form
 // (utTaskPanelDlg) never touches a toolkit; it enables, shows, labels, checks and fills its controls
 // through this interface, which the user interface implements over real widgets and tests implement
-// with a recording fake (testsupport/FakeDialogWindow.h). Control ids are the dialog template's.
+// with a recording fake (testsupport/FakeDialogWindow.h). Control ids are the dialog template's
+// (utDialogTemplate.h), which the fake, built from it, holds the form to.
 //
 // Calls naming an id the window does not hold are ignored, and reads of one answer the neutral
 // value (enabled, visible, empty text, unchecked, no items, no selection, position 0).
