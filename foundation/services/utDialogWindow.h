@@ -2,7 +2,8 @@
 // The window of a form as the form's own logic sees it: its child controls by control id. A form
 // (utTaskPanelDlg) never touches a toolkit; it enables, shows, labels, checks and fills its controls
 // through this interface, which the user interface implements over real widgets and tests implement
-// with a recording fake (testsupport/FakeDialogWindow.h). Control ids are the dialog template's.
+// with a recording fake (testsupport/FakeDialogWindow.h). Control ids are the dialog template's
+// (utDialogTemplate.h), which the fake, built from it, holds the form to.
 //
 // Calls naming an id the window does not hold are ignored, and reads of one answer the neutral
 // value (enabled, visible, empty text, unchecked, no items, no selection, position 0).
@@ -31,7 +32,8 @@ struct utRect {
     bool operator==(const utRect&) const = default;
 };
 
-// Kinds of child control, as far as the form base tells them apart.
+// Kinds of child control, as far as the form base and the dialog templates (utDialogTemplate.h)
+// tell them apart.
 enum class utControlKind {
     Other,
     Button,   // push buttons, including the program's own task-panel buttons
@@ -45,6 +47,8 @@ enum class utControlKind {
     ListControl, // multi-column lists
     Slider,
     ColourPicker,
+    Spin,   // the arrows beside a number edit
+    Custom, // a control of the program's own, drawn by the class its template names
 };
 
 // One child control of a form's window, as the window lists them for the form's initialisation.

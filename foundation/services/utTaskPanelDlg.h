@@ -3,7 +3,8 @@
 // position, save and summary panels) and of a few modal dialogs. A form is plain C++: it reaches
 // its window only through utIDialogWindow, by control id, so its logic runs and is tested without
 // a toolkit. The user interface makes the window, attaches it, calls OnInitDialog and hands every
-// control notification to OnCommand; tests attach testsupport/FakeDialogWindow instead.
+// control notification to OnCommand; tests attach testsupport/FakeDialogWindow instead, built from
+// the form's dialog template (utDialogTemplate.h) so that a wrong control id fails the test.
 //
 // Until a window is attached every control call goes to a window that holds no controls: calls do
 // nothing and reads answer neutral values, so a form may be constructed and its data read and set

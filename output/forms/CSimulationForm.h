@@ -16,6 +16,7 @@
 #include "toolpaths/mcToolpathManager.h"
 
 class k3dIGraphicsView;
+struct utDialogTemplate;
 class mcToolpath;
 class mcDicedPanelManager;
 class rlfDrawableRelief;
@@ -57,6 +58,9 @@ public:
     static constexpr int kColourChosen = 10028, kNoColourChosen = 10030;
     // The 3D view's picture export, posted to the main window.
     static constexpr int kSavePictureCommand = 33122;
+    // The dialog template the toolbox shows the form with (CSimulationFormTemplate.cpp).
+    static constexpr int kTemplateId = 185;
+    static utDialogTemplate Template();
 
     explicit CSimulationForm(mcToolpathManager* manager = nullptr, bool flag = false);
     ~CSimulationForm() override;

@@ -11,6 +11,8 @@
 #include "foundation/services/utTaskPanelDlg.h"
 #include "toolpaths/mcToolpathManager.h"
 
+struct utDialogTemplate;
+
 // The toolpath management window as the list panel shows and hides it. The shell makes it (on first
 // use, with the manager, the button-face colour and its dialog template) and the program keeps it.
 class uiIToolpathManagementWindow {
@@ -39,6 +41,9 @@ public:
         PreviewCutWidth = 1566,
     };
     static constexpr int kManagementTemplate = 423;
+    // The dialog template of the pane (CToolpathListDialogTemplate.cpp).
+    static constexpr int kTemplateId = 200;
+    static utDialogTemplate Template();
 
     explicit CToolpathListDialog(mcToolpathManager* manager = nullptr);
     using mcToolpathMonitor::Attach;
@@ -81,6 +86,9 @@ public:
         ApplyNotes = 1637,
         Close = 2,
     };
+    // The dialog template the toolbox shows the form with (CToolpathListDialogTemplate.cpp).
+    static constexpr int kTemplateId = 231;
+    static utDialogTemplate Template();
 
     ToolpathSummaryForm(mcToolpathManager* manager, bool headers);
     using mcToolpathMonitor::Attach;

@@ -20,6 +20,7 @@
 #include "toolpaths/mcToolpathPosData.h"
 
 class Archive;
+struct utDialogTemplate;
 
 class ToolpathPosForm : public utTaskPanelDlg, public cmModelTreeMonitor {
 public:
@@ -48,6 +49,9 @@ public:
         CancelButton = 2,
     };
     static constexpr int kUnitTexts[] = {1069, 1071, 1072, 1070, 1073};
+    // The dialog template the toolbox shows the form with (ToolpathPosFormTemplate.cpp).
+    static constexpr int kTemplateId = 594;
+    static utDialogTemplate Template();
 
     // Where the form finds and moves the model: its Z range without the Z base (false when there
     // is no model), the Z base, and the move. By default the active document's model manager.

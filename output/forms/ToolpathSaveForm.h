@@ -21,6 +21,9 @@ public:
         IdClose = 2,
     };
     static constexpr const char* kFormSection = "ToolpathSaveForm";
+    // The dialog template the toolbox shows the form with (ToolpathSaveFormTemplate.cpp).
+    static constexpr int kTemplateId = 207;
+    static utDialogTemplate Template();
 
     // With groupBox the form is framed in a group box.
     ToolpathSaveForm(mcToolpathManager* manager, WindowHandle parent, bool groupBox);

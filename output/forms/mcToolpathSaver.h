@@ -22,6 +22,7 @@ class mcToolpath;
 class mcToolpathInfo;
 class mcToolpathManager;
 class utParameterList;
+struct utDialogTemplate;
 
 // One save command's choices.
 struct mcToolpathSaveRequest {
@@ -45,6 +46,9 @@ public:
         IdTiledOutput = 1000,
     };
     static constexpr const char* kSection = "Toolpaths";
+    // Adds the saver's controls to the template of a form built on it, in a column 118 dialog units
+    // wide from (x, y); answers the y below them (mcToolpathSaverTemplate.cpp).
+    static int AddTemplateControls(utDialogTemplate& dialog, int x, int y);
 
     // The settings every saver of the run shares.
     struct SharedSettings {

@@ -75,7 +75,7 @@ struct SimulationForm : ::testing::Test {
     mcSimulationController::Settings settings = mcSimulationController::GetSettings();
     mcSimulationSettings run = GetSimulationSettings();
     mcToolpathManager manager;
-    testsupport::FakeDialogWindow window;
+    testsupport::FakeDialogWindow window{Form::kTemplateId};
 };
 
 TEST_F(SimulationForm, ChoosingAFolderHeaderSelectsTheFirstMaterialUnderIt)

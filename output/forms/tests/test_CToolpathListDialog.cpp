@@ -37,7 +37,8 @@ struct Panels : ::testing::Test {
     testsupport::ScopedUnits units{true};
     testsupport::ScopedSettings settings;
     mcToolpathManager manager;
-    testsupport::FakeDialogWindow window;
+    testsupport::FakeDialogWindow window{CToolpathListDialog::kTemplateId};
+    testsupport::FakeDialogWindow summaryWindow{ToolpathSummaryForm::kTemplateId};
 };
 
 TEST_F(Panels, ShowAllChecksAndPressesByHalfTheCount)
@@ -193,38 +194,38 @@ TEST_F(Panels, SummaryTimesFollowTheRapidUnitsAndTheNotesApplyToTheCurrentToolpa
     manager.GetToolpath(0)->SetNotes("first notes");
     manager.SetCurrent(0, false);
     // The template's combo holds the six rate units.
-    for (const char* units : {"mm/sec", "mm/min", "m/min", "inch/sec", "inch/min", "feet/min"})
-        window.AddString(ToolpathSummaryForm::RapidUnits, units);
+    ASSERT_EQ(summaryWindow.Items(ToolpathSummaryForm::RapidUnits),
+              (std::vector<std::string>{"mm/sec", "mm/min", "m/min", "inches/sec", "inches/min", "feet/min"}));
     ToolpathSummaryForm summary(&manager, false);
-    summary.Attach(&window);
+    summary.Attach(&summaryWindow);
     summary.OnInitDialog();
     // 6000 mm at 100 mm/s: a minute each.
-    EXPECT_EQ(window.GetControlText(ToolpathSummaryForm::TotalTime), "00:02:00");
-    EXPECT_EQ(window.GetItemText(ToolpathSummaryForm::List, 1, 1), "00:01:00");
-    EXPECT_EQ(window.GetControlText(ToolpathSummaryForm::RapidRate), "100");
-    EXPECT_EQ(window.GetControlText(ToolpathSummaryForm::Notes), "first notes");
-    EXPECT_FALSE(window.IsControlEnabled(ToolpathSummaryForm::ApplyNotes));
-    EXPECT_FALSE(window.IsControlVisible(1986));
+    EXPECT_EQ(summaryWindow.GetControlText(ToolpathSummaryForm::TotalTime), "00:02:00");
+    EXPECT_EQ(summaryWindow.GetItemText(ToolpathSummaryForm::List, 1, 1), "00:01:00");
+    EXPECT_EQ(summaryWindow.GetControlText(ToolpathSummaryForm::RapidRate), "100");
+    EXPECT_EQ(summaryWindow.GetControlText(ToolpathSummaryForm::Notes), "first notes");
+    EXPECT_FALSE(summaryWindow.IsControlEnabled(ToolpathSummaryForm::ApplyNotes));
+    EXPECT_FALSE(summaryWindow.IsControlVisible(1986));
 
     // mm/min: every time and the total again.
-    window.SetCurSel(ToolpathSummaryForm::RapidUnits, 1);
+    summaryWindow.SetCurSel(ToolpathSummaryForm::RapidUnits, 1);
     summary.OnCommand(ToolpathSummaryForm::RapidUnits, utNotify::SelChange);
     EXPECT_EQ(mcToolpathSettings::GetRapidUnits(), 1);
-    EXPECT_EQ(window.GetControlText(ToolpathSummaryForm::TotalTime), "02:00:00");
-    EXPECT_EQ(window.GetItemText(ToolpathSummaryForm::List, 0, 1), "01:00:00");
-    EXPECT_EQ(window.GetItemText(ToolpathSummaryForm::List, 1, 1), "01:00:00");
+    EXPECT_EQ(summaryWindow.GetControlText(ToolpathSummaryForm::TotalTime), "02:00:00");
+    EXPECT_EQ(summaryWindow.GetItemText(ToolpathSummaryForm::List, 0, 1), "01:00:00");
+    EXPECT_EQ(summaryWindow.GetItemText(ToolpathSummaryForm::List, 1, 1), "01:00:00");
 
-    window.SetControlText(ToolpathSummaryForm::Notes, "new notes");
+    summaryWindow.SetControlText(ToolpathSummaryForm::Notes, "new notes");
     summary.OnCommand(ToolpathSummaryForm::Notes, utNotify::EditChange);
-    EXPECT_TRUE(window.IsControlEnabled(ToolpathSummaryForm::ApplyNotes));
+    EXPECT_TRUE(summaryWindow.IsControlEnabled(ToolpathSummaryForm::ApplyNotes));
     summary.OnCommand(ToolpathSummaryForm::ApplyNotes);
     EXPECT_EQ(manager.GetToolpath(0)->GetNotes(), "new notes");
-    EXPECT_FALSE(window.IsControlEnabled(ToolpathSummaryForm::ApplyNotes));
+    EXPECT_FALSE(summaryWindow.IsControlEnabled(ToolpathSummaryForm::ApplyNotes));
     manager.SetCurrent(1, false);
-    EXPECT_EQ(window.GetControlText(ToolpathSummaryForm::Notes), "");
+    EXPECT_EQ(summaryWindow.GetControlText(ToolpathSummaryForm::Notes), "");
 
     // Close keeps the settings.
-    window.SetControlText(ToolpathSummaryForm::RapidRate, "250");
+    summaryWindow.SetControlText(ToolpathSummaryForm::RapidRate, "250");
     summary.OnCommand(ToolpathSummaryForm::Close);
     EXPECT_DOUBLE_EQ(ProfileGetDouble("ToolpathSummaryForm", "RapidRate", 0), 250);
     EXPECT_EQ(ProfileGetInt("ToolpathSummaryForm", "RapidUnits", -1), 1);

@@ -68,7 +68,7 @@ struct PositionForm : ::testing::Test {
     testsupport::ScopedSettings settings;
     RecordingMessageHandler boxes;
     testsupport::ScopedMessageHandler handler{&boxes};
-    testsupport::FakeDialogWindow window;
+    testsupport::FakeDialogWindow window{Form::kTemplateId};
     mcToolpathPosData savedDefaults = *mcToolpathPosData::GetDefaultInstance();
     double low = -4, high = 0, zBase = -1;
 };

@@ -84,7 +84,7 @@ protected:
     mcPostProcessorScanner m_scanner;
     mcPostProcessorScanner* m_savedScanner = nullptr;
     toolpathtest::ToolpathJobFake m_doc{&m_manager};
-    testsupport::FakeDialogWindow m_window;
+    testsupport::FakeDialogWindow m_window{ToolpathSaveForm::kTemplateId};
     std::unique_ptr<ToolpathSaveForm> m_form;
 };
 
