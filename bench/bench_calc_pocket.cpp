@@ -64,18 +64,16 @@ void BM_PocketToolpath(benchmark::State& state)
     data.m_stepover = 1;
     data.m_stepdown = 3;
     mcEndMillTool tool(data);
-    mcPocketParameterData params;
-    params.m_toolpathName = "Pocket";
-    params.m_cutDepth = 3;
-    params.m_tolerance = kTolerance;
-    mcSequencingData sequencing;
+    mcPocketToolpathSettings settings;
+    settings.params.m_toolpathName = "Pocket";
+    settings.params.m_cutDepth = 3;
+    settings.params.m_tolerance = kTolerance;
+    settings.detectSlots = false;
     mcToolpathPosData pos;
     pos.SetHome(0, 0, 20);
-    kcGeometryFilter filter;
     int64_t moves = 0;
     for (auto _ : state) {
-        mcToolpath* made =
-            mcCreatePocketToolpath(false, params, sequencing, pos, filter, &tool, nullptr, nullptr, false, false);
+        mcToolpath* made = mcCreatePocketToolpath(settings, pos, &tool, nullptr, mcCreationRun());
         state.PauseTiming();
         moves = made ? bench_walks::CountMoves(made) : 0;
         manager.RemoveAll();

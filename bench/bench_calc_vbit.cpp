@@ -92,17 +92,14 @@ void BM_VBitCarvingWithFlatBottom(benchmark::State& state)
     Quiet();
     mcVBitTool vbit(90.0, Data(12, 0.5, 10));
     mcEndMillTool flatTool(Data(0.5, 0.2, 0.4));
-    mcChamfrelParameterData chamfrel;
-    chamfrel.m_toolpathName = "Carve";
-    chamfrel.m_doFlatBottom = true;
-    chamfrel.m_flatDepth = kFlatDepth;
-    chamfrel.m_tolerance = 0.01;
-    mcPocketParameterData pocket;
-    pocket.m_tolerance = 0.01;
-    mcSequencingData sequencing;
+    mcChamfrelToolpathSettings settings;
+    settings.chamfrel.m_toolpathName = "Carve";
+    settings.chamfrel.m_doFlatBottom = true;
+    settings.chamfrel.m_flatDepth = kFlatDepth;
+    settings.chamfrel.m_tolerance = 0.01;
+    settings.pocket.m_tolerance = 0.01;
     mcToolpathPosData pos;
     pos.SetHome(0, 0, 20);
-    kcGeometryFilter filter;
     mcToolpathManager& manager = mcToolpathManager::Get();
     double moves = 0;
     int regions = 0, toolpaths = 0;
@@ -111,9 +108,8 @@ void BM_VBitCarvingWithFlatBottom(benchmark::State& state)
         auto glyphs = Glyphs();
         regions = glyphs->GetCount();
         state.ResumeTiming();
-        mcToolpath* carving =
-            CreateChamfrelToolpathFromRegions("Carve", *glyphs, nullptr, nullptr, chamfrel, pocket, sequencing, pos,
-                                              filter, &vbit, &flatTool, nullptr, false, false, 0);
+        mcToolpath* carving = CreateChamfrelToolpathFromRegions("Carve", *glyphs, nullptr, nullptr, settings, pos,
+                                                                &vbit, &flatTool, mcCreationRun());
         benchmark::DoNotOptimize(carving);
         state.PauseTiming();
         toolpaths = manager.GetCount();

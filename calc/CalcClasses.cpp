@@ -31,9 +31,9 @@ std::unique_ptr<mcToolpath> MakeProjectedToolpath(mcProjectedToolpathData& data)
     mcToolpathDepths depths;
     depths.SetStartDepth(data.startDepth);
     depths.AddDepth(data.passDepth);
-    return std::make_unique<mcContourGroupToolpath>(data.name, data.tool->Clone(data.tool->IsMetric()), depths, false,
-                                                    false, *data.posData, mcRampingData(), data.contours.get(),
-                                                    nullptr);
+    return std::make_unique<mcContourGroupToolpath>(data.name, data.tool->Clone(data.tool->IsMetric()), depths,
+                                                    mcContourCutOrder(), *data.posData, mcRampingData(),
+                                                    data.contours.get(), nullptr);
 }
 
 } // namespace

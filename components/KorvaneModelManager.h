@@ -432,6 +432,11 @@ private:
     // UpdateSelectionColours would, visiting outside the blocks only the cells whose mark changes.
     void RenderAddedCells(const std::vector<CellBlock>& blocks, const std::vector<uint16_t>& renumbering,
                           const std::vector<CellBlock>& keptCells, bool multiplied, bool recolour);
+    // Its steps: the blocks rendered afresh or on from their fold, the owners renumbered; then
+    // every owner cell's next value, outside the blocks only in the cells that can change.
+    void RenderBlocks(const std::vector<CellBlock>& blocks, const std::vector<uint16_t>& renumbering, bool multiplied);
+    void MoveOwners(const std::vector<CellBlock>& blocks, const std::vector<uint16_t>& renumbering,
+                    const std::vector<CellBlock>& keptCells, bool recolour);
     // Which top-level places are marked selected, and whether any mark is shown at all.
     struct SelectionMarks {
         bool highlight = false;

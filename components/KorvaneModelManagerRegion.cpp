@@ -105,6 +105,73 @@ template <class Block> void MarkContinuing(std::vector<Block>& blocks, const std
     }
 }
 
+// A row's column spans of some blocks, left to right.
+using ColumnSpans = std::vector<std::pair<int, int>>;
+
+template <class Block> std::vector<ColumnSpans> SpansByRow(const std::vector<Block>& blocks, int rows)
+{
+    std::vector<ColumnSpans> spans(static_cast<size_t>(rows));
+    for (const Block& block : blocks)
+        for (int r = block.firstRow; r < block.endRow; ++r)
+            spans[r].emplace_back(block.firstColumn, block.endColumn);
+    for (auto& row : spans)
+        std::sort(row.begin(), row.end());
+    return spans;
+}
+
+// The cells of the kept components whose owner cells may change: those that move, or all of them
+// with recolour.
+template <class Block> std::vector<Block> ChangingOwners(const std::vector<Block>& keptCells,
+                                                         const std::vector<uint16_t>& renumbering, bool recolour)
+{
+    std::vector<Block> changing;
+    for (size_t i = 0; i < renumbering.size(); ++i) {
+        const Block& block = keptCells[i];
+        if ((recolour || renumbering[i] != i) && block.firstRow < block.endRow && block.firstColumn < block.endColumn)
+            changing.push_back(block);
+    }
+    return changing;
+}
+
+// The next value of an owner cell outside the blocks and inside them, tabled by its mark bits
+// and place. Owners past those renumbered and those the selection marks keep their place and take
+// the mark a cell of no selected component takes: without the highlight none, else the one it has.
+class OwnerTables {
+public:
+    template <class Marks> OwnerTables(const std::vector<uint16_t>& renumbering, const Marks& marks, bool recolour)
+        : m_named(std::max(renumbering.size(), marks.selected.size())),
+          m_keptBits(recolour && !marks.highlight ? k3dColourSetterMap::OwnerMask : uint16_t(0xFFFF)),
+          m_outsideOf(4 * m_named), m_insideOf(4 * m_named)
+    {
+        for (size_t high = 0; high < 4; ++high) {
+            for (size_t index = 0; index < m_named; ++index) {
+                const uint16_t value = uint16_t(high << MarkShift | index);
+                uint16_t cell = value;
+                if (index < renumbering.size())
+                    cell = uint16_t((cell & MarkBits) | renumbering[index]);
+                m_outsideOf[high * m_named + index] = recolour ? marks.Mark(cell) : cell;
+                m_insideOf[high * m_named + index] = recolour ? marks.Mark(value) : value;
+            }
+        }
+    }
+    uint16_t Outside(uint16_t value) const { return Next(m_outsideOf, value); }
+    uint16_t Inside(uint16_t value) const { return Next(m_insideOf, value); }
+
+private:
+    static constexpr int MarkShift = 14;
+    static_assert(k3dColourSetterMap::OwnerMask + 1 == 1 << MarkShift);
+
+    uint16_t Next(const std::vector<uint16_t>& table, uint16_t value) const
+    {
+        const size_t index = value & k3dColourSetterMap::OwnerMask;
+        return index < m_named ? table[size_t(value >> MarkShift) * m_named + index] : uint16_t(value & m_keptBits);
+    }
+
+    size_t m_named;
+    uint16_t m_keptBits;
+    std::vector<uint16_t> m_outsideOf, m_insideOf;
+};
+
 } // namespace
 
 void KorvaneModelManager::NoteRendered()
@@ -251,16 +318,42 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
                                            const std::vector<CellBlock>& keptCells, bool multiplied, bool recolour)
 {
     rlfDrawableRelief& composite = *m_compositeRelief;
-    k3dColourSetterMap& owners = *m_colourOwnerMap;
-    const int columns = composite.GetColumns(), rows = composite.GetRows();
-    const int64_t cells = int64_t(columns) * rows;
     // Rows beyond the blocks keep what the last check found in them, and those beyond the rows it
     // found height in hold none: only the rest are checked again after the render.
     int checkedFirst = 0, checkedEnd = 0;
     const bool checked = composite.GetCheckedRows(checkedFirst, checkedEnd);
     composite.InvalidateMinMax();
-    float* heights = composite.GetData();
+    RenderBlocks(blocks, renumbering, multiplied);
+    composite.InvalidateMinMax();
+    if (checked) {
+        const int rows = composite.GetRows();
+        int first = checkedFirst < checkedEnd ? checkedFirst : rows;
+        int end = checkedFirst < checkedEnd ? checkedEnd : 0;
+        for (const CellBlock& block : blocks) {
+            first = std::min(first, block.firstRow);
+            end = std::max(end, block.endRow);
+        }
+        cmMeshModel::RowCheck check;
+        composite.CheckRows(first, end, check);
+        composite.NoteCheckedRows(check);
+    }
 
+    // An owner cell's next value depends on its value alone: outside the blocks its component's
+    // new place, then (with recolour) its mark; inside them, rendered at the new places, its mark.
+    bool moved = false;
+    for (size_t i = 0; i < renumbering.size(); ++i)
+        moved = moved || renumbering[i] != i;
+    if (moved || recolour)
+        MoveOwners(blocks, renumbering, keptCells, recolour);
+}
+
+void KorvaneModelManager::RenderBlocks(const std::vector<CellBlock>& blocks, const std::vector<uint16_t>& renumbering,
+                                       bool multiplied)
+{
+    rlfDrawableRelief& composite = *m_compositeRelief;
+    k3dColourSetterMap& owners = *m_colourOwnerMap;
+    const int columns = composite.GetColumns();
+    float* heights = composite.GetData();
     // Each block as a full update does the whole grid: cleared, tiled, rendered, repaired, scaled.
     // One that continues the fold keeps its cells and colours, its owners at their new places.
     m_materialTexture->Fill(m_defaultColour);
@@ -297,56 +390,16 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
         });
     }
     m_rendered.repairedNaN = m_rendered.repairedNaN || repaired.load();
-    composite.InvalidateMinMax();
-    if (checked) {
-        int first = checkedFirst < checkedEnd ? checkedFirst : rows;
-        int end = checkedFirst < checkedEnd ? checkedEnd : 0;
-        for (const CellBlock& block : blocks) {
-            first = std::min(first, block.firstRow);
-            end = std::max(end, block.endRow);
-        }
-        cmMeshModel::RowCheck check;
-        composite.CheckRows(first, end, check);
-        composite.NoteCheckedRows(check);
-    }
+}
 
-    // An owner cell's next value depends on its value alone: outside the blocks its component's
-    // new place, then (with recolour) its mark; inside them, rendered at the new places, its mark.
-    bool moved = false;
-    for (size_t i = 0; i < renumbering.size(); ++i)
-        moved = moved || renumbering[i] != i;
-    if (!moved && !recolour)
-        return;
-    const SelectionMarks marks = recolour ? GetSelectionMarks() : SelectionMarks();
-    // Owners past those renumbered and those the selection marks keep their place and take the
-    // mark a cell of no selected component takes: without the highlight none, else the one it has.
-    // The others' next values are tabled by their mark bits and place.
-    const size_t named = std::max(renumbering.size(), marks.selected.size());
-    const uint16_t keptBits = recolour && !marks.highlight ? k3dColourSetterMap::OwnerMask : uint16_t(0xFFFF);
-    constexpr int MarkShift = 14;
-    static_assert(k3dColourSetterMap::OwnerMask + 1 == 1 << MarkShift);
-    std::vector<uint16_t> outsideOf(4 * named), insideOf(4 * named);
-    for (size_t high = 0; high < 4; ++high) {
-        for (size_t index = 0; index < named; ++index) {
-            const uint16_t value = uint16_t(high << MarkShift | index);
-            uint16_t cell = value;
-            if (index < renumbering.size())
-                cell = uint16_t((cell & MarkBits) | renumbering[index]);
-            outsideOf[high * named + index] = recolour ? marks.Mark(cell) : cell;
-            insideOf[high * named + index] = recolour ? marks.Mark(value) : value;
-        }
-    }
-    const auto next = [&](const std::vector<uint16_t>& table, uint16_t value) {
-        const size_t index = value & k3dColourSetterMap::OwnerMask;
-        return index < named ? table[size_t(value >> MarkShift) * named + index] : uint16_t(value & keptBits);
-    };
-    // The blocks' column spans of each row, left to right.
-    std::vector<std::vector<std::pair<int, int>>> spans(static_cast<size_t>(rows));
-    for (const CellBlock& block : blocks)
-        for (int r = block.firstRow; r < block.endRow; ++r)
-            spans[r].emplace_back(block.firstColumn, block.endColumn);
-    for (auto& row : spans)
-        std::sort(row.begin(), row.end());
+void KorvaneModelManager::MoveOwners(const std::vector<CellBlock>& blocks, const std::vector<uint16_t>& renumbering,
+                                     const std::vector<CellBlock>& keptCells, bool recolour)
+{
+    k3dColourSetterMap& owners = *m_colourOwnerMap;
+    const int columns = m_compositeRelief->GetColumns(), rows = m_compositeRelief->GetRows();
+    const int64_t cells = int64_t(columns) * rows;
+    const OwnerTables next(renumbering, recolour ? GetSelectionMarks() : SelectionMarks(), recolour);
+    const std::vector<ColumnSpans> spans = SpansByRow(blocks, rows);
     const k3dTextureImage& base = *m_baseTexture;
     k3dTextureImage& display = *m_displayTexture;
     const auto paint = [&](int c, int r, uint16_t cell) {
@@ -354,27 +407,13 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
         display.SetPixel(c, r, cell & k3dColourSetterMap::SelectedMark ? TintColour(colour) : colour);
     };
     constexpr uint64_t EmptyFour = k3dColourSetterMap::NoOwner * 0x0001000100010001ull;
-    const bool emptyStays = next(outsideOf, k3dColourSetterMap::NoOwner) == k3dColourSetterMap::NoOwner;
+    const bool emptyStays = next.Outside(k3dColourSetterMap::NoOwner) == k3dColourSetterMap::NoOwner;
     // Outside the blocks a cell changes only when a kept component that moves or may change its
     // mark owns it: only those components' cells are visited, when each one's are known.
-    std::vector<std::vector<std::pair<int, int>>> owned(static_cast<size_t>(rows));
-    if (emptyStays && keptCells.size() == renumbering.size()) {
-        std::vector<CellBlock> changing;
-        for (size_t i = 0; i < renumbering.size(); ++i) {
-            const CellBlock& block = keptCells[i];
-            if ((recolour || renumbering[i] != i) && block.firstRow < block.endRow &&
-                block.firstColumn < block.endColumn)
-                changing.push_back(block);
-        }
-        for (const CellBlock& block : Apart(std::move(changing)))
-            for (int r = block.firstRow; r < block.endRow; ++r)
-                owned[r].emplace_back(block.firstColumn, block.endColumn);
-        for (auto& row : owned)
-            std::sort(row.begin(), row.end());
-    } else {
-        for (auto& row : owned)
-            row.emplace_back(0, columns);
-    }
+    const std::vector<ColumnSpans> owned =
+        emptyStays && keptCells.size() == renumbering.size()
+            ? SpansByRow(Apart(ChangingOwners(keptCells, renumbering, recolour)), rows)
+            : std::vector<ColumnSpans>(size_t(rows), ColumnSpans(1, {0, columns}));
     ForEachRow(rows, cells, [&](int r) {
         uint16_t* row = owners.Row(r);
         // Outside the blocks the display picture changes only where the mark does.
@@ -390,7 +429,7 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
                 if (c >= to)
                     break;
                 const uint16_t was = row[c];
-                row[c] = next(outsideOf, was);
+                row[c] = next.Outside(was);
                 if (recolour && ((row[c] ^ was) & k3dColourSetterMap::SelectedMark))
                     paint(c, r, row[c]);
             }
@@ -403,7 +442,7 @@ void KorvaneModelManager::RenderAddedCells(const std::vector<CellBlock>& blocks,
         for (const auto& [left, right] : spans[r]) {
             keep(c, left);
             for (int k = left; k < right; ++k)
-                row[k] = next(insideOf, row[k]);
+                row[k] = next.Inside(row[k]);
             // Inside the blocks the display pixels are the base ones, tinted by the marks.
             if (recolour) {
                 const size_t offset = size_t(r) * size_t(base.GetRowStride()) + 3 * size_t(left);

@@ -185,8 +185,6 @@ bool mcSampleLettersJob::MakeToolpaths(std::string& error)
     pos.SetUnits(true);
     pos.SetHome(0, 0, 20);
     pos.SetSafeZGap(5.0);
-    mcSequencingData sequencing;
-    kcGeometryFilter filter;
 
     // The outside profile of the letters and the underline, which is cut on its line.
     m_document->ClearSelection();
@@ -195,16 +193,14 @@ bool mcSampleLettersJob::MakeToolpaths(std::string& error)
     for (const auto& counter : m_letters.counters)
         Select(*m_document, *counter);
     Select(*m_document, *m_letters.underline);
-    mcProfileParameterData profile;
-    profile.m_toolpathName = "Letters (outside)";
-    profile.m_profileType = 0;
-    profile.m_cutDepth = kCutDepth;
-    profile.m_tolerance = 0.01;
-    mcToolpathDepthData depths;
-    depths.m_depths.SetStartDepth(0.0);
-    depths.BuildPasses(kCutDepth, kStepdown);
-    m_profile = mcCreateProfileToolpath(false, profile, mcTabsData(), mcRampingData(), mcLeadData(), sequencing, pos,
-                                        filter, depths, m_tool.get(), nullptr, false);
+    mcProfileToolpathSettings profile;
+    profile.params.m_toolpathName = "Letters (outside)";
+    profile.params.m_profileType = 0;
+    profile.params.m_cutDepth = kCutDepth;
+    profile.params.m_tolerance = 0.01;
+    profile.depths.m_depths.SetStartDepth(0.0);
+    profile.depths.BuildPasses(kCutDepth, kStepdown);
+    m_profile = mcCreateProfileToolpath(profile, pos, m_tool.get(), mcCreationRun());
     if (!m_profile) {
         error = "the profile of the letters was not made" + Shown(m_hooks->messages);
         return false;
@@ -214,12 +210,12 @@ bool mcSampleLettersJob::MakeToolpaths(std::string& error)
     m_document->ClearSelection();
     for (const auto& counter : m_letters.counters)
         Select(*m_document, *counter);
-    mcPocketParameterData pocket;
-    pocket.m_toolpathName = "Counters (pocket)";
-    pocket.m_cutDepth = kCutDepth;
-    pocket.m_tolerance = 0.01;
-    m_pocket =
-        mcCreatePocketToolpath(false, pocket, sequencing, pos, filter, m_tool.get(), nullptr, nullptr, false, true);
+    mcPocketToolpathSettings pocket;
+    pocket.params.m_toolpathName = "Counters (pocket)";
+    pocket.params.m_cutDepth = kCutDepth;
+    pocket.params.m_tolerance = 0.01;
+    pocket.detectSlots = true;
+    m_pocket = mcCreatePocketToolpath(pocket, pos, m_tool.get(), nullptr, mcCreationRun());
     m_document->ClearSelection();
     if (!m_pocket) {
         error = "the pocket of the counters was not made" + Shown(m_hooks->messages);

@@ -150,6 +150,17 @@ bool mcConfigPostProcessor::CheckCount(utLineTokenizer& tok, const char* name, i
     return true;
 }
 
+bool mcConfigPostProcessor::CheckCountShowingUsage(utLineTokenizer& tok, const char* name, int count, const char* usage,
+                                                   const char* example)
+{
+    if (tok.GetTokenCount() != count) {
+        ReportError(name, "Wrong number of tokens", &tok);
+        ReportError(usage, example, &tok);
+        return false;
+    }
+    return CheckCount(tok, name, count);
+}
+
 bool mcConfigPostProcessor::ReadYesNo(utLineTokenizer& tok, const char* name, bool& value)
 {
     if (!CheckCount(tok, name, 3))
@@ -309,206 +320,256 @@ bool mcConfigPostProcessor::ReadFile(const std::string& path)
 
 bool mcConfigPostProcessor::ReadStatement(utLineTokenizer& tok, bool& lineRead)
 {
-    const std::string& key = tok.GetToken(0);
-    // The statement names are literals: their lengths are known here, and most differ from the key's.
-    auto is = [&key]<size_t N>(const char(&name)[N]) {
-        return key.size() == N - 1 && mcPPEqualNoCase(key, std::string_view(name, N - 1));
+    using PP = mcConfigPostProcessor;
+    struct Statement {
+        std::string_view keyword;
+        StatementReader read;
     };
-    const std::string& value = tok.GetToken(2);
+    static constexpr Statement kStatements[] = {
+        {"POST_NAME", &PP::ReadPostName},
+        {"FILE_EXTENSION", &PP::ReadFileExtension},
+        {"UNITS", &PP::ReadUnits},
+        {"LINE_ENDING", &PP::ReadLineEnding},
+        {"LINE_NUMBER_START", &PP::ReadLineNumberOf<&PP::m_lineStart>},
+        {"LINE_NUMBER_INCREMENT", &PP::ReadLineNumberOf<&PP::m_lineIncrement>},
+        {"LINE_NUMBER_MAXIMUM", &PP::ReadLineNumberOf<&PP::m_lineMaximum>},
+        {"VAR", &PP::ReadVar},
+        {"BEGIN", &PP::ReadSection},
+        {"SCRIPT", &PP::RefuseScript},
+        {"PRINT_DIRECT", &PP::ReadYesNoOf<&PP::m_printDirect>},
+        {"RAPID_PLUNGE_TO_STARTZ", &PP::ReadYesNoOf<&PP::m_rapidPlungeToStartZ>},
+        {"SPINDLE_SPEED_RANGE", &PP::ReadSpindleSpeedRange},
+        {"ROTARY_SUPPORT", &PP::ReadYesNoOf<&PP::m_rotarySupport>},
+        {"ROTARY_WRAP_X", &PP::ReadRotaryWrap<WrapX>},
+        {"ROTARY_WRAP_Y", &PP::ReadRotaryWrap<WrapY>},
+        {"DIRECT_OUTPUT", &PP::ReadTextOf<&PP::m_directOutput>},
+        {"TAPE_SPLITTING", &PP::ReadTapeSplitting},
+        {"RUN_SCRIPT_AFTER", &PP::ReadRunScriptAfter},
+        {"RUN_EXE_AFTER", &PP::ReadTextOf<&PP::m_runExeAfter>},
+        {"SUBSTITUTE", &PP::ReadSubstitute},
+    };
+    const std::string& key = tok.GetToken(0);
+    // Most keywords differ from the key in length, which is cheaper to compare than the letters.
+    for (const Statement& statement : kStatements)
+        if (key.size() == statement.keyword.size() && mcPPEqualNoCase(key, statement.keyword))
+            return (this->*statement.read)(tok, statement.keyword.data(), lineRead);
+    ReportError("Config File", "Unknown statement found in file", &tok);
+    return false;
+}
 
-    if (is("POST_NAME")) {
-        if (!CheckCount(tok, "POST_NAME", 3))
-            return false;
-        m_postName = value;
-        m_vars.Text("POST_NAME").SetText(value);
-        m_seenPostName = true;
-    } else if (is("FILE_EXTENSION")) {
-        if (!CheckCount(tok, "FILE_EXTENSION", 3))
-            return false;
-        m_fileExtension = value;
-        m_seenExtension = true;
-    } else if (is("UNITS")) {
-        if (!CheckCount(tok, "UNITS", 3))
-            return false;
-        if (mcPPEqualNoCase(value, "MM"))
-            m_outputInMM = true;
-        else if (mcPPEqualNoCase(value, "INCHES"))
-            m_outputInMM = false;
-        else {
-            ReportError("UNITS", "Units must be either MM or INCHES", &tok);
-            return false;
-        }
-        m_vars.Text("UNITS").SetText(Upper(value));
-        m_seenUnits = true;
-    } else if (is("LINE_ENDING")) {
-        if (!CheckCount(tok, "LINE_ENDING", 3))
-            return false;
-        // The text as written goes onto later section lines; the variable holds it rendered.
-        m_lineEnding = value;
-        std::string rendered;
-        switch (RenderValue(value, rendered, tok)) {
-        case RenderTooLong: return false;
-        case RenderOk: m_vars.Text("LINE_ENDING").SetText(rendered); break;
-        case RenderUnsplit: break; // later section lines carrying it fail to read
-        }
-    } else if (is("LINE_NUMBER_START")) {
-        return ReadLineNumber(tok, "LINE_NUMBER_START", m_lineStart);
-    } else if (is("LINE_NUMBER_INCREMENT")) {
-        return ReadLineNumber(tok, "LINE_NUMBER_INCREMENT", m_lineIncrement);
-    } else if (is("LINE_NUMBER_MAXIMUM")) {
-        return ReadLineNumber(tok, "LINE_NUMBER_MAXIMUM", m_lineMaximum);
-    } else if (is("VAR")) {
-        if (tok.GetTokenCount() != 4) {
-            ReportError("VAR", "Wrong number of tokens", &tok);
-            return false;
-        }
-        if (tok.GetToken(2) != "=") {
-            ReportError("var", "No = sign in correct position", &tok);
-            return false;
-        }
-        mcPP_MasterVariable* v = m_vars.FindByName(tok.GetToken(1));
-        if (!v) {
-            ReportError("var =", "Unknown variable name specified", &tok);
-            return false;
-        }
-        if (!v->IsNumeric()) {
-            ReportError("var =", "Format can not be specified for this variable", &tok);
-            return false;
-        }
-        if (auto error = static_cast<mcPP_MasterNumericVariable&>(*v).SetFormat(tok.GetToken(3))) {
-            ReportError("var =", *error, &tok);
-            return false;
-        }
-    } else if (is("BEGIN")) {
-        return ReadSection(tok, lineRead);
-    } else if (is("SCRIPT")) {
-        return false; // such files are refused without a word
-    } else if (is("PRINT_DIRECT")) {
-        return ReadYesNo(tok, "PRINT_DIRECT", m_printDirect);
-    } else if (is("RAPID_PLUNGE_TO_STARTZ")) {
-        return ReadYesNo(tok, "RAPID_PLUNGE_TO_STARTZ", m_rapidPlungeToStartZ);
-    } else if (is("SPINDLE_SPEED_RANGE")) {
-        if (tok.GetTokenCount() != 6) {
-            ReportError("SPINDLE_SPEED_RANGE", "Wrong number of tokens", &tok);
-            ReportError("SPINDLE_SPEED_RANGE must be 4 integers seperated by spaces",
-                        "\ne.g.\n\n   SPINDLE_SPEED_RANGE = min_output_value max_output_value min_real_rpm "
-                        "max_real_rpm\n",
-                        &tok);
-            return false;
-        }
-        if (!CheckCount(tok, "SPINDLE_SPEED_RANGE", 6))
-            return false;
-        for (int i = 0; i < 4; ++i)
-            m_spindleRange[i] = LeadingSignedInt(tok.GetToken(2 + i));
-        if (m_spindleRange[0] >= m_spindleRange[1]) {
-            ReportError("SPINDLE_SPEED_RANGE", "Max output value must be greater than min output value", &tok);
-            return false;
-        }
-        if (m_spindleRange[2] >= m_spindleRange[3]) {
-            ReportError("SPINDLE_SPEED_RANGE", "Max real rpm must be greater than min real rpm", &tok);
-            return false;
-        }
-        m_spindleRangeOn = true;
-    } else if (is("ROTARY_SUPPORT")) {
-        return ReadYesNo(tok, "ROTARY_SUPPORT", m_rotarySupport);
-    } else if (is("ROTARY_WRAP_X") || is("ROTARY_WRAP_Y")) {
-        const bool x = is("ROTARY_WRAP_X");
-        const char* name = x ? "ROTARY_WRAP_X" : "ROTARY_WRAP_Y";
-        if (!CheckCount(tok, name, 3))
-            return false;
-        if (mcPPEqualNoCase(value, "NO"))
-            return true;
-        if (m_wrapAxis != WrapNone)
-            ReportError(name, std::string(name) + " must be specified alone", &tok);
-        m_wrapAxis = x ? WrapX : WrapY;
-        if (!mcPPEqualNoCase(value, "YES"))
-            m_wrapText = value;
-    } else if (is("DIRECT_OUTPUT")) {
-        if (!CheckCount(tok, "DIRECT_OUTPUT", 3))
-            return false;
-        m_directOutput = value;
-    } else if (is("TAPE_SPLITTING")) {
-        if (tok.GetTokenCount() != 7) {
-            ReportError("TAPE_SPLITTING", "Wrong number of tokens", &tok);
-            ReportError("TAPE_SPLITTING must be 2 integers seperated by spaces then a string, an integer and YES/NO",
-                        "\ne.g.\n\n   TAPE_SPLITTING = MAX_NUM_LINES LINE_TOL FILENAME_FORMAT START_INDEX "
-                        "INDEX_ON_FIRST_FILE\n",
-                        &tok);
-            return false;
-        }
-        if (!CheckCount(tok, "TAPE_SPLITTING", 7))
-            return false;
-        m_tapeMaximum = LeadingSignedInt(tok.GetToken(2));
-        m_tapeTolerance = LeadingSignedInt(tok.GetToken(3));
-        const char* error = nullptr;
-        if (m_tapeTolerance > m_tapeMaximum / 2)
-            error = "Max number of lines must be more than 2 * line tolerance";
-        if (!error) {
-            m_tapeFormat = tok.GetToken(4);
-            if (m_tapeFormat.find("%s") == std::string::npos)
-                error = "Filename Format fields does not contain %s for filename";
-            else if (m_tapeFormat.find('d') == std::string::npos)
-                error = "Filename Format fields does not contain %d for file number";
-        }
-        if (!error) {
-            m_tapeFirstIndex = LeadingSignedInt(tok.GetToken(5));
-            if (m_tapeFirstIndex < 0 || m_tapeFirstIndex > 999)
-                error = "Invalid index for first file index";
-        }
-        if (!error) {
-            const std::string& yesNo = tok.GetToken(6);
-            if (mcPPEqualNoCase(yesNo, "YES"))
-                m_indexOnFirstFile = true;
-            else if (mcPPEqualNoCase(yesNo, "NO"))
-                m_indexOnFirstFile = false;
-            else
-                error = "INDEX_ON_FIRST_FILE field must be either YES or NO";
-        }
-        if (!error && (m_tapeMaximum < 600 || m_tapeMaximum - m_tapeTolerance < 600))
-            error = "Minimum nunber of lines supported before spliting is 600";
-        if (error) {
-            ReportError("TAPE_SPLITTING", error, &tok);
-            return false;
-        }
-    } else if (is("RUN_SCRIPT_AFTER")) {
-        if (tok.GetTokenCount() != 3) {
-            ReportError("RUN_SCRIPT_AFTER", "Wrong number of tokens", &tok);
-            ReportError("RUN_SCRIPT_AFTER must be a single string specifying the script name",
-                        "\ne.g.\n\n   RUN_SCRIPT_AFTER = \"CreateFileList.Lua\"\n", &tok);
-            return false;
-        }
-        if (!CheckCount(tok, "RUN_SCRIPT_AFTER", 3))
-            return false;
-        m_runScriptAfter = value;
-    } else if (is("RUN_EXE_AFTER")) {
-        if (!CheckCount(tok, "RUN_EXE_AFTER", 3))
-            return false;
-        m_runExeAfter = value;
-    } else if (is("SUBSTITUTE")) {
-        if (!CheckCount(tok, "SUBSTITUTE", 3))
-            return false;
-        std::string pairs;
-        switch (RenderValue(value, pairs, tok)) {
-        case RenderTooLong: return false;
-        case RenderOk: break;
-        case RenderUnsplit: pairs = value; break;
-        }
-        if (pairs.size() % 2 != 0) {
-            ReportError("TRANSLATION", "the translation string must consist of pairs of characters", &tok);
-            m_substitute.reset();
-            m_vars.Text("SUBSTITUTE").SetText(std::nullopt);
-            return false;
-        }
-        m_substitute = pairs;
-        m_vars.Text("SUBSTITUTE").SetText(pairs);
-    } else {
-        ReportError("Config File", "Unknown statement found in file", &tok);
+bool mcConfigPostProcessor::ReadPostName(utLineTokenizer& tok, const char* name, bool&)
+{
+    if (!CheckCount(tok, name, 3))
+        return false;
+    m_postName = tok.GetToken(2);
+    m_vars.Text("POST_NAME").SetText(m_postName);
+    m_seenPostName = true;
+    return true;
+}
+
+bool mcConfigPostProcessor::ReadFileExtension(utLineTokenizer& tok, const char* name, bool&)
+{
+    if (!CheckCount(tok, name, 3))
+        return false;
+    m_fileExtension = tok.GetToken(2);
+    m_seenExtension = true;
+    return true;
+}
+
+bool mcConfigPostProcessor::ReadUnits(utLineTokenizer& tok, const char* name, bool&)
+{
+    if (!CheckCount(tok, name, 3))
+        return false;
+    const std::string& value = tok.GetToken(2);
+    if (mcPPEqualNoCase(value, "MM"))
+        m_outputInMM = true;
+    else if (mcPPEqualNoCase(value, "INCHES"))
+        m_outputInMM = false;
+    else {
+        ReportError(name, "Units must be either MM or INCHES", &tok);
+        return false;
+    }
+    m_vars.Text("UNITS").SetText(Upper(value));
+    m_seenUnits = true;
+    return true;
+}
+
+bool mcConfigPostProcessor::ReadLineEnding(utLineTokenizer& tok, const char* name, bool&)
+{
+    if (!CheckCount(tok, name, 3))
+        return false;
+    // The text as written goes onto later section lines; the variable holds it rendered.
+    m_lineEnding = tok.GetToken(2);
+    std::string rendered;
+    switch (RenderValue(m_lineEnding, rendered, tok)) {
+    case RenderTooLong: return false;
+    case RenderOk: m_vars.Text("LINE_ENDING").SetText(rendered); break;
+    case RenderUnsplit: break; // later section lines carrying it fail to read
+    }
+    return true;
+}
+
+template <int mcConfigPostProcessor::*Field>
+bool mcConfigPostProcessor::ReadLineNumberOf(utLineTokenizer& tok, const char* name, bool&)
+{
+    return ReadLineNumber(tok, name, this->*Field);
+}
+
+template <bool mcConfigPostProcessor::*Flag>
+bool mcConfigPostProcessor::ReadYesNoOf(utLineTokenizer& tok, const char* name, bool&)
+{
+    return ReadYesNo(tok, name, this->*Flag);
+}
+
+template <std::string mcConfigPostProcessor::*Field>
+bool mcConfigPostProcessor::ReadTextOf(utLineTokenizer& tok, const char* name, bool&)
+{
+    if (!CheckCount(tok, name, 3))
+        return false;
+    this->*Field = tok.GetToken(2);
+    return true;
+}
+
+bool mcConfigPostProcessor::ReadVar(utLineTokenizer& tok, const char*, bool&)
+{
+    if (tok.GetTokenCount() != 4) {
+        ReportError("VAR", "Wrong number of tokens", &tok);
+        return false;
+    }
+    if (tok.GetToken(2) != "=") {
+        ReportError("var", "No = sign in correct position", &tok);
+        return false;
+    }
+    mcPP_MasterVariable* v = m_vars.FindByName(tok.GetToken(1));
+    if (!v) {
+        ReportError("var =", "Unknown variable name specified", &tok);
+        return false;
+    }
+    if (!v->IsNumeric()) {
+        ReportError("var =", "Format can not be specified for this variable", &tok);
+        return false;
+    }
+    if (auto error = static_cast<mcPP_MasterNumericVariable&>(*v).SetFormat(tok.GetToken(3))) {
+        ReportError("var =", *error, &tok);
         return false;
     }
     return true;
 }
 
-bool mcConfigPostProcessor::ReadSection(utLineTokenizer& tok, bool& lineRead)
+bool mcConfigPostProcessor::RefuseScript(utLineTokenizer&, const char*, bool&)
+{
+    return false; // such files are refused without a word
+}
+
+bool mcConfigPostProcessor::ReadSpindleSpeedRange(utLineTokenizer& tok, const char* name, bool&)
+{
+    if (!CheckCountShowingUsage(tok, name, 6, "SPINDLE_SPEED_RANGE must be 4 integers seperated by spaces",
+                                "\ne.g.\n\n   SPINDLE_SPEED_RANGE = min_output_value max_output_value min_real_rpm "
+                                "max_real_rpm\n"))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        m_spindleRange[i] = LeadingSignedInt(tok.GetToken(2 + i));
+    if (m_spindleRange[0] >= m_spindleRange[1]) {
+        ReportError(name, "Max output value must be greater than min output value", &tok);
+        return false;
+    }
+    if (m_spindleRange[2] >= m_spindleRange[3]) {
+        ReportError(name, "Max real rpm must be greater than min real rpm", &tok);
+        return false;
+    }
+    m_spindleRangeOn = true;
+    return true;
+}
+
+template <mcConfigPostProcessor::WrapAxis Axis>
+bool mcConfigPostProcessor::ReadRotaryWrap(utLineTokenizer& tok, const char* name, bool&)
+{
+    if (!CheckCount(tok, name, 3))
+        return false;
+    const std::string& value = tok.GetToken(2);
+    if (mcPPEqualNoCase(value, "NO"))
+        return true;
+    if (m_wrapAxis != WrapNone)
+        ReportError(name, std::string(name) + " must be specified alone", &tok);
+    m_wrapAxis = Axis;
+    if (!mcPPEqualNoCase(value, "YES"))
+        m_wrapText = value;
+    return true;
+}
+
+bool mcConfigPostProcessor::ReadTapeSplitting(utLineTokenizer& tok, const char* name, bool&)
+{
+    if (!CheckCountShowingUsage(
+            tok, name, 7, "TAPE_SPLITTING must be 2 integers seperated by spaces then a string, an integer and YES/NO",
+            "\ne.g.\n\n   TAPE_SPLITTING = MAX_NUM_LINES LINE_TOL FILENAME_FORMAT START_INDEX INDEX_ON_FIRST_FILE\n"))
+        return false;
+    m_tapeMaximum = LeadingSignedInt(tok.GetToken(2));
+    m_tapeTolerance = LeadingSignedInt(tok.GetToken(3));
+    const char* error = nullptr;
+    if (m_tapeTolerance > m_tapeMaximum / 2)
+        error = "Max number of lines must be more than 2 * line tolerance";
+    if (!error) {
+        m_tapeFormat = tok.GetToken(4);
+        if (m_tapeFormat.find("%s") == std::string::npos)
+            error = "Filename Format fields does not contain %s for filename";
+        else if (m_tapeFormat.find('d') == std::string::npos)
+            error = "Filename Format fields does not contain %d for file number";
+    }
+    if (!error) {
+        m_tapeFirstIndex = LeadingSignedInt(tok.GetToken(5));
+        if (m_tapeFirstIndex < 0 || m_tapeFirstIndex > 999)
+            error = "Invalid index for first file index";
+    }
+    if (!error) {
+        const std::string& yesNo = tok.GetToken(6);
+        if (mcPPEqualNoCase(yesNo, "YES"))
+            m_indexOnFirstFile = true;
+        else if (mcPPEqualNoCase(yesNo, "NO"))
+            m_indexOnFirstFile = false;
+        else
+            error = "INDEX_ON_FIRST_FILE field must be either YES or NO";
+    }
+    if (!error && (m_tapeMaximum < 600 || m_tapeMaximum - m_tapeTolerance < 600))
+        error = "Minimum nunber of lines supported before spliting is 600";
+    if (error) {
+        ReportError(name, error, &tok);
+        return false;
+    }
+    return true;
+}
+
+bool mcConfigPostProcessor::ReadRunScriptAfter(utLineTokenizer& tok, const char* name, bool&)
+{
+    if (!CheckCountShowingUsage(tok, name, 3, "RUN_SCRIPT_AFTER must be a single string specifying the script name",
+                                "\ne.g.\n\n   RUN_SCRIPT_AFTER = \"CreateFileList.Lua\"\n"))
+        return false;
+    m_runScriptAfter = tok.GetToken(2);
+    return true;
+}
+
+bool mcConfigPostProcessor::ReadSubstitute(utLineTokenizer& tok, const char* name, bool&)
+{
+    if (!CheckCount(tok, name, 3))
+        return false;
+    const std::string& value = tok.GetToken(2);
+    std::string pairs;
+    switch (RenderValue(value, pairs, tok)) {
+    case RenderTooLong: return false;
+    case RenderOk: break;
+    case RenderUnsplit: pairs = value; break;
+    }
+    if (pairs.size() % 2 != 0) {
+        ReportError("TRANSLATION", "the translation string must consist of pairs of characters", &tok);
+        m_substitute.reset();
+        m_vars.Text("SUBSTITUTE").SetText(std::nullopt);
+        return false;
+    }
+    m_substitute = pairs;
+    m_vars.Text("SUBSTITUTE").SetText(pairs);
+    return true;
+}
+
+bool mcConfigPostProcessor::ReadSection(utLineTokenizer& tok, const char*, bool& lineRead)
 {
     if (tok.GetTokenCount() != 2) {
         ReportError("BEGIN", "Wrong number of tokens", &tok);

@@ -101,14 +101,41 @@ public:
 private:
     // Reading
     bool ReadFile(const std::string& path);
+    // The statement on the tokenizer's line, found by its keyword in any case; false for an
+    // unknown one (reported) or one that does not read.
     bool ReadStatement(utLineTokenizer& tok, bool& lineRead);
-    bool ReadSection(utLineTokenizer& tok, bool& lineRead);
+    // The statements' readers, one for each keyword of ReadStatement's table; name is the keyword
+    // as the table spells it, for the messages. BEGIN reads on through its section and sets
+    // lineRead when it stopped on the next statement's line.
+    using StatementReader = bool (mcConfigPostProcessor::*)(utLineTokenizer& tok, const char* name, bool& lineRead);
+    bool ReadPostName(utLineTokenizer& tok, const char* name, bool& lineRead);
+    bool ReadFileExtension(utLineTokenizer& tok, const char* name, bool& lineRead);
+    bool ReadUnits(utLineTokenizer& tok, const char* name, bool& lineRead);
+    bool ReadLineEnding(utLineTokenizer& tok, const char* name, bool& lineRead);
+    bool ReadVar(utLineTokenizer& tok, const char* name, bool& lineRead);
+    bool ReadSection(utLineTokenizer& tok, const char* name, bool& lineRead);
+    bool RefuseScript(utLineTokenizer& tok, const char* name, bool& lineRead);
+    bool ReadSpindleSpeedRange(utLineTokenizer& tok, const char* name, bool& lineRead);
+    bool ReadTapeSplitting(utLineTokenizer& tok, const char* name, bool& lineRead);
+    bool ReadRunScriptAfter(utLineTokenizer& tok, const char* name, bool& lineRead);
+    bool ReadSubstitute(utLineTokenizer& tok, const char* name, bool& lineRead);
+    template <WrapAxis Axis> bool ReadRotaryWrap(utLineTokenizer& tok, const char* name, bool& lineRead);
+    // A line number, a YES or NO, or a text as written, into the field.
+    template <int mcConfigPostProcessor::*Field>
+    bool ReadLineNumberOf(utLineTokenizer& tok, const char* name, bool& lineRead);
+    template <bool mcConfigPostProcessor::*Flag>
+    bool ReadYesNoOf(utLineTokenizer& tok, const char* name, bool& lineRead);
+    template <std::string mcConfigPostProcessor::*Field>
+    bool ReadTextOf(utLineTokenizer& tok, const char* name, bool& lineRead);
     bool ParseLine(mcPP_Paragraph& paragraph, const std::string& text, utLineTokenizer* tok);
     enum RenderResult { RenderOk, RenderUnsplit, RenderTooLong };
     // Renders a LINE_ENDING or SUBSTITUTE value; a text too long is reported.
     RenderResult RenderValue(const std::string& text, std::string& rendered, utLineTokenizer& tok);
     void ReportError(const std::string& heading, const std::string& message, const utLineTokenizer* tok);
     bool CheckCount(utLineTokenizer& tok, const char* name, int count);
+    // CheckCount, with the statement's usage shown (heading and example) after a wrong count.
+    bool CheckCountShowingUsage(utLineTokenizer& tok, const char* name, int count, const char* usage,
+                                const char* example);
     bool ReadYesNo(utLineTokenizer& tok, const char* name, bool& value);
     bool ReadLineNumber(utLineTokenizer& tok, const char* name, int& value);
     void ApplyWrapText();

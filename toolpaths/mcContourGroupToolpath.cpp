@@ -285,12 +285,12 @@ private:
 mcContourGroupToolpath::mcContourGroupToolpath() = default;
 
 mcContourGroupToolpath::mcContourGroupToolpath(const std::string& name, std::unique_ptr<mcTool> tool,
-                                               const mcToolpathDepths& depths, bool orderByLevel,
-                                               bool allContoursPerPass, const mcToolpathPosData& posData,
-                                               const mcRampingData& ramping, const kdContourGroup* contours,
+                                               const mcToolpathDepths& depths, mcContourCutOrder order,
+                                               const mcToolpathPosData& posData, const mcRampingData& ramping,
+                                               const kdContourGroup* contours,
                                                std::unique_ptr<keEntityGroup> sourceVectors)
     : mcToolpath(name, std::move(tool), posData, std::move(sourceVectors)), m_depths(depths),
-      m_orderByLevel(orderByLevel), m_allContoursPerPass(allContoursPerPass)
+      m_orderByLevel(order.orderByLevel), m_allContoursPerPass(order.allContoursPerPass)
 {
     if (!contours || contours->IsEmpty())
         return;

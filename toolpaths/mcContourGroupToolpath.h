@@ -27,6 +27,15 @@ using mcSelectSourceGroupHook = std::function<bool(const keEntityGroup& group)>;
 // Replaces the installed hook and returns the old one.
 mcSelectSourceGroupHook InstallSelectSourceGroupHook(mcSelectSourceGroupHook hook);
 
+// The order in which the contours are taken through the passes.
+struct mcContourCutOrder {
+    // False: contour after contour, each through all its passes; true: level by level.
+    bool orderByLevel = false;
+    // With orderByLevel: every contour at one pass before the next pass (true), or chains of
+    // linked contours, each through all passes at the chain's level (false).
+    bool allContoursPerPass = false;
+};
+
 class mcContourGroupToolpath : public mcToolpath {
     CALVORA_DECLARE_SERIAL(mcContourGroupToolpath)
 public:
@@ -38,9 +47,8 @@ public:
     // (a default one plunges); neither it nor the group is kept, and the group is left as it was.
     // Without a tool arcs are cut as single feeds.
     mcContourGroupToolpath(const std::string& name, std::unique_ptr<mcTool> tool, const mcToolpathDepths& depths,
-                           bool orderByLevel, bool allContoursPerPass, const mcToolpathPosData& posData,
-                           const mcRampingData& ramping, const kdContourGroup* contours,
-                           std::unique_ptr<keEntityGroup> sourceVectors);
+                           mcContourCutOrder order, const mcToolpathPosData& posData, const mcRampingData& ramping,
+                           const kdContourGroup* contours, std::unique_ptr<keEntityGroup> sourceVectors);
     ~mcContourGroupToolpath() override;
 
     void Serialize(Archive& ar) override;

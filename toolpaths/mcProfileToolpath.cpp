@@ -429,10 +429,13 @@ mcProfileToolpath::mcProfileToolpath(const std::string& name, std::unique_ptr<mc
                                      const mcProfileToolpathData& data, const mcRampingData& ramping,
                                      const mcLeadData& leads, const mcToolpathPosData& posData,
                                      const kdContourGroup* paths, std::unique_ptr<keEntityGroup> sourceVectors,
-                                     bool movableStart, double tolerance, bool* leadsShortened, bool fluting,
-                                     std::unique_ptr<kdContourGroup>* preview, bool alternateOpenPasses)
-    : mcToolpath(name, std::move(tool), posData, std::move(sourceVectors)), m_tolerance(tolerance)
+                                     const mcProfileCutOptions& options)
+    : mcToolpath(name, std::move(tool), posData, std::move(sourceVectors)), m_tolerance(options.tolerance)
 {
+    bool* const leadsShortened = options.leadsShortened;
+    std::unique_ptr<kdContourGroup>* const preview = options.preview;
+    const bool fluting = options.fluting, alternateOpenPasses = options.alternateOpenPasses;
+    bool movableStart = options.movableStart;
     m_profileData.CopyFrom(data);
     if (leadsShortened)
         *leadsShortened = false;

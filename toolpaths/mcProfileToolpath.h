@@ -54,6 +54,18 @@ public:
     bool m_oriented = true;           // the paths come oriented from the offsetting
 };
 
+// How the moves of a profile toolpath are built beside its data and records; the two pointers,
+// when given, receive what the build tells.
+struct mcProfileCutOptions {
+    // Polygonises the passes, decides which arcs are flat and measures ramps on leads.
+    double tolerance = 0.0;
+    bool movableStart = false;                          // each closed contour may start where the previous one ended
+    bool fluting = false;                               // only one-way ramps are cut
+    bool alternateOpenPasses = false;                   // every second pass of an open contour runs backwards
+    bool* leadsShortened = nullptr;                     // whether some leads were shortened or dropped
+    std::unique_ptr<kdContourGroup>* preview = nullptr; // a copy of the paths cut, leads included, or none
+};
+
 class mcProfileToolpath : public mcToolpath {
     CALVORA_DECLARE_SERIAL(mcProfileToolpath)
 public:
@@ -61,17 +73,12 @@ public:
 
     // Default profile data, Tolerance 0, no moves (for the job file).
     mcProfileToolpath();
-    // Builds the moves from the paths (left as they are: the toolpath works on a copy). The
-    // tolerance polygonises the passes, decides which arcs are flat and measures ramps on leads.
-    // leadsShortened (when given) tells that some leads were shortened or dropped; preview (when
-    // given) receives a copy of the paths cut, leads included, or none. movableStart lets each
-    // closed contour start where the previous one ended; fluting cuts only one-way ramps;
-    // alternateOpenPasses runs every second pass of an open contour backwards.
+    // Builds the moves from the paths (left as they are: the toolpath works on a copy) as the
+    // options ask; the tolerance is kept as the toolpath's own.
     mcProfileToolpath(const std::string& name, std::unique_ptr<mcTool> tool, const mcProfileToolpathData& data,
                       const mcRampingData& ramping, const mcLeadData& leads, const mcToolpathPosData& posData,
-                      const kdContourGroup* paths, std::unique_ptr<keEntityGroup> sourceVectors, bool movableStart,
-                      double tolerance, bool* leadsShortened, bool fluting, std::unique_ptr<kdContourGroup>* preview,
-                      bool alternateOpenPasses);
+                      const kdContourGroup* paths, std::unique_ptr<keEntityGroup> sourceVectors,
+                      const mcProfileCutOptions& options);
     ~mcProfileToolpath() override;
 
     void Serialize(Archive& ar) override;

@@ -284,71 +284,111 @@ inline float HighestCell(const float* row, int first, int last)
     return highest;
 }
 
-// The highest of start (kNoValue: none) and cell - height(d2) over the cells of the ranges
-// with data within the radius of the point; kNoValue when nothing counted.
-//
-// The cells are visited in a fixed order and a cell only counts when its candidate beats the
-// contact so far, so passing over cells whose candidate cannot beat it changes nothing. The
-// bound is the highest cell of a row, then of a run of cells along it, less the height's floor
-// at the least distance of that row or run: most rows and runs of a wide tool are passed over
-// by one pass that takes their highest cell, without a root. A height that has Four(d2, out)
-// works a whole run four cells at a time; the candidates are then counted one by one in the
-// same order, so the answer is the one cell by cell would give.
-template <class Height> float ContactOfCells(const gePoint2& point, float start, const mcCellRange& columns,
-                                             const mcCellRange& rows, double radiusSquared, const cmMeshModel* grid,
-                                             const Height& height)
-{
-    constexpr int kRun = 16;
-    constexpr int kMostRuns = 64; // rows longer than this many runs take their runs' maxima again
-    const float* cells = grid->GetData();
-    const int64_t width = grid->GetColumns();
-    const float originY = grid->GetOriginY(), cellY = grid->GetCellSizeY();
-    const RowFrame frame{grid->GetOriginX(), grid->GetCellSizeX(), float(point.x)};
-    const float pointY = float(point.y);
-    const RowSpans spans(frame, radiusSquared, columns.first, columns.last);
-    float best = start == kNoValue ? kNoContact : start;
-    const int lo = columns.first, hi = columns.last;
-    const int runCount = hi >= lo ? (hi - lo) / kRun + 1 : 0;
+// The search of ContactOfCells, in its steps: what every row shares (each run's least distance,
+// the rows' floors), then row by row from the point's row outwards, each row passed over by its
+// highest cell, then run by run, the runs that remain worked four cells at a time or one by one.
+template <class Height> class CellContact {
+public:
+    CellContact(const gePoint2& point, float start, const mcCellRange& columns, const mcCellRange& rows,
+                double radiusSquared, const cmMeshModel* grid, const Height& height)
+        : m_cells(grid->GetData()), m_width(grid->GetColumns()), m_originY(grid->GetOriginY()),
+          m_cellY(grid->GetCellSizeY()), m_frame{grid->GetOriginX(), grid->GetCellSizeX(), float(point.x)},
+          m_pointY(float(point.y)), m_spans(m_frame, radiusSquared, columns.first, columns.last), m_rows(rows),
+          m_radiusSquared(radiusSquared), m_height(height), m_best(start == kNoValue ? kNoContact : start),
+          m_lo(columns.first), m_hi(columns.last), m_runCount(m_hi >= m_lo ? (m_hi - m_lo) / kRun + 1 : 0),
+          m_keepRuns(m_runCount <= kMostRuns)
+    {
+        KeepRunDistances();
+        // The float that d2 > radiusSquared compares as, for comparing floats four at a time.
+        m_within = float(radiusSquared);
+        if (double(m_within) > radiusSquared)
+            m_within = std::nextafter(m_within, -std::numeric_limits<float>::infinity());
+        KeepRowFloors();
+    }
+
+    float Find()
+    {
+        // From the point's row outwards: the contact is mostly found near the axis, and a high one
+        // early lets more cells be passed over.
+        const int middle = ClampedColumn(std::round((double(m_pointY) - double(m_originY)) / double(m_cellY)),
+                                         m_rows.first, m_rows.last);
+        for (int r = middle; r >= m_rows.first; --r)
+            VisitRow(r);
+        for (int r = middle + 1; r <= m_rows.last; ++r)
+            VisitRow(r);
+        return m_best == kNoContact ? kNoValue : m_best;
+    }
+
+private:
+    static constexpr int kRun = 16;
+    static constexpr int kMostRuns = 64; // rows longer than this many runs take their runs' maxima again
+    static constexpr int kMostRows = 256;
+
     // Each run's least squared distance less dy2 (its dx squared at the end nearer the point, 0
     // when the point's column lies within it), the same for every row.
-    float runDx2[kMostRuns];
-    const bool keepRuns = runCount <= kMostRuns;
-    if (keepRuns)
-        for (int k = 0; k < runCount; ++k) {
-            const int first = lo + k * kRun, last = std::min(first + kRun - 1, hi);
-            const float a = frame.Dx(first), b = frame.Dx(last);
-            runDx2[k] = a >= 0.0f ? a * a : b <= 0.0f ? b * b : -1.0f;
+    void KeepRunDistances()
+    {
+        if (m_keepRuns)
+            for (int k = 0; k < m_runCount; ++k) {
+                const int first = m_lo + k * kRun, last = std::min(first + kRun - 1, m_hi);
+                const float a = m_frame.Dx(first), b = m_frame.Dx(last);
+                m_runDx2[k] = a >= 0.0f ? a * a : b <= 0.0f ? b * b : -1.0f;
+            }
+    }
+
+    // The rows' floors four at a time where the height can take them so.
+    void KeepRowFloors()
+    {
+#if defined(__GNUC__) && defined(__SSE__)
+        if constexpr (requires(FourFloats dy2, FourFloats & out) { m_height.FloorFour(dy2, out); }) {
+            if (m_rows.last - m_rows.first < kMostRows) {
+                const FourFloats origin = {m_originY, m_originY, m_originY, m_originY};
+                const FourFloats step = {m_cellY, m_cellY, m_cellY, m_cellY};
+                const FourFloats at = {m_pointY, m_pointY, m_pointY, m_pointY};
+                for (int r = m_rows.first; r <= m_rows.last; r += 4) {
+                    const FourFloats row = {float(r), float(r + 1), float(r + 2), float(r + 3)};
+                    const FourFloats dy = origin + row * step - at;
+                    FourFloats floors;
+                    m_height.FloorFour(dy * dy, floors);
+                    const int count = std::min(4, m_rows.last - r + 1);
+                    std::memcpy(m_rowFloors + (r - m_rows.first), &floors, sizeof(float) * size_t(count));
+                }
+                m_floorsKept = true;
+            }
         }
-    // The float that d2 > radiusSquared compares as, for comparing floats four at a time.
-    float within = float(radiusSquared);
-    if (double(within) > radiusSquared)
-        within = std::nextafter(within, -std::numeric_limits<float>::infinity());
+#endif
+    }
+
     // The cells lo .. hi one by one; a cell no higher than the contact so far plus the floor
     // cannot raise it.
-    auto visitCells = [&](const float* row, int lo, int hi, float dy2, float floor) {
+    void VisitCells(const float* row, int lo, int hi, float dy2, float floor)
+    {
         for (int c = lo; c <= hi; ++c) {
             const float cell = row[c];
-            if (cell - floor <= best || cell == kNoValue)
+            if (cell - floor <= m_best || cell == kNoValue)
                 continue;
-            const float d2 = frame.DistanceSquared(c, dy2);
-            if (d2 > radiusSquared)
+            const float d2 = m_frame.DistanceSquared(c, dy2);
+            if (d2 > m_radiusSquared)
                 continue;
-            const float candidate = cell - height(d2);
-            if (candidate > best)
-                best = candidate;
+            const float candidate = cell - m_height(d2);
+            if (candidate > m_best)
+                m_best = candidate;
         }
-    };
+    }
+
     // A whole run of kRun cells from first.
-    auto visitRun = [&](const float* row, int first, float dy2, float floor) {
+    void VisitRun(const float* row, int first, float dy2, float floor)
+    {
 #if defined(__GNUC__) && defined(__SSE__)
-        if constexpr (requires(FourFloats d2, FourFloats & out) { height.Four(d2, out); }) {
+        if constexpr (requires(FourFloats d2, FourFloats & out) { m_height.Four(d2, out); }) {
             float candidates[kRun];
+            const RowFrame& frame = m_frame;
             const FourFloats origin = {frame.originX, frame.originX, frame.originX, frame.originX};
             const FourFloats step = {frame.cellX, frame.cellX, frame.cellX, frame.cellX};
             const FourFloats at = {frame.pointX, frame.pointX, frame.pointX, frame.pointX};
             const FourFloats rowY2 = {dy2, dy2, dy2, dy2};
             const FourFloats none = {kNoValue, kNoValue, kNoValue, kNoValue};
-            const FourFloats reach = {within, within, within, within};
+            const FourFloats reach = {m_within, m_within, m_within, m_within};
             const FourFloats lowest = {kNoFloor, kNoFloor, kNoFloor, kNoFloor};
             for (int k = 0; k < kRun; k += 4) {
                 const int c = first + k;
@@ -359,22 +399,25 @@ template <class Height> float ContactOfCells(const gePoint2& point, float start,
                 std::memcpy(&v, row + c, sizeof v);
                 const auto counts = (v != none) & ~(d2 > reach);
                 FourFloats h;
-                height.Four(d2, h);
+                m_height.Four(d2, h);
                 const FourFloats candidate = counts ? v - h : lowest;
                 std::memcpy(candidates + k, &candidate, sizeof candidate);
             }
             for (int k = 0; k < kRun; ++k)
-                if (candidates[k] > best)
-                    best = candidates[k];
+                if (candidates[k] > m_best)
+                    m_best = candidates[k];
             return;
         }
 #endif
-        visitCells(row, first, first + kRun - 1, dy2, floor);
-    };
+        VisitCells(row, first, first + kRun - 1, dy2, floor);
+    }
+
     // The highest cell of each run of the row into highest and of all the runs, cells without
     // data counted like any other (NaN cells never count). The full runs take four lanes of
     // maxima, taken down to one float only for a row that is not passed over.
-    auto RunMaxima = [&](const float* row, float* highest) {
+    float RunMaxima(const float* row, float* highest) const
+    {
+        const int lo = m_lo, hi = m_hi, runCount = m_runCount;
         float all = kNoFloor;
         int k = 0;
 #if defined(__GNUC__)
@@ -420,121 +463,147 @@ template <class Height> float ContactOfCells(const gePoint2& point, float start,
             all = most > all ? most : all;
         }
         return all;
-    };
-    // The rows' floors four at a time where the height can take them so.
-    constexpr int kMostRows = 256;
-    float rowFloors[kMostRows];
-    bool floorsKept = false;
-#if defined(__GNUC__) && defined(__SSE__)
-    if constexpr (requires(FourFloats dy2, FourFloats & out) { height.FloorFour(dy2, out); }) {
-        if (rows.last - rows.first < kMostRows) {
-            const FourFloats origin = {originY, originY, originY, originY};
-            const FourFloats step = {cellY, cellY, cellY, cellY};
-            const FourFloats at = {pointY, pointY, pointY, pointY};
-            for (int r = rows.first; r <= rows.last; r += 4) {
-                const FourFloats row = {float(r), float(r + 1), float(r + 2), float(r + 3)};
-                const FourFloats dy = origin + row * step - at;
-                FourFloats floors;
-                height.FloorFour(dy * dy, floors);
-                const int count = std::min(4, rows.last - r + 1);
-                std::memcpy(rowFloors + (r - rows.first), &floors, sizeof(float) * size_t(count));
-            }
-            floorsKept = true;
-        }
     }
-#endif
-    auto visitRow = [&](int r) {
-        const float dy = originY + float(r) * cellY - pointY;
-        const float dy2 = dy * dy;
-        const float floor = floorsKept ? rowFloors[r - rows.first] : height.Floor(dy2);
-        const float* row = cells + r * width;
-        const bool regular = frame.Regular(dy2) && !std::isnan(floor);
-        // The whole row of the square bounds the cells within the radius, and is passed over
-        // before their run is even sought; its runs' maxima are kept for the runs.
-        float runHighest[kMostRuns];
-        if (regular && keepRuns) {
+
+    // Whether the row's highest cell less its floor cannot beat the contact, so that the row is
+    // passed over. For a regular row whose runs are kept, runHighest receives each run's highest.
+    bool PassesOver(const float* row, float floor, bool regular, float* runHighest) const
+    {
+        if (regular && m_keepRuns) {
             float highest = RunMaxima(row, runHighest);
             // A cell without data comes out highest of all: then the runs again without such cells.
             if (highest >= kNoValue) {
                 highest = kNoFloor;
-                for (int k = 0; k < runCount; ++k) {
-                    const int first = lo + k * kRun;
-                    runHighest[k] = HighestCell(row, first, std::min(first + kRun - 1, hi));
+                for (int k = 0; k < m_runCount; ++k) {
+                    const int first = m_lo + k * kRun;
+                    runHighest[k] = HighestCell(row, first, std::min(first + kRun - 1, m_hi));
                     highest = std::max(highest, runHighest[k]);
                 }
             }
-            if (!(highest - floor > best))
-                return;
-        } else if (!std::isnan(floor) && !(HighestCell(row, lo, hi) - floor > best))
-            return;
-        if (!regular) {
-            int first = 0, last = -1;
-            if (spans.Find(dy2, first, last))
-                visitCells(row, first, last, dy2, floor);
-            return;
+            return !(highest - floor > m_best);
         }
-        // The runs' floors four at a time where the height can take them so.
-        float runFloors[kMostRuns];
-        bool runFloorsKept = false;
+        return !std::isnan(floor) && !(HighestCell(row, m_lo, m_hi) - floor > m_best);
+    }
+
+    // The runs' floors four at a time where the height can take them so; false when not kept.
+    bool KeepRunFloors(float dy2, float* runFloors) const
+    {
 #if defined(__GNUC__) && defined(__SSE__)
-        if constexpr (requires(FourFloats d2, FourFloats & out) { height.FloorFour(d2, out); }) {
-            if (keepRuns) {
+        if constexpr (requires(FourFloats d2, FourFloats & out) { m_height.FloorFour(d2, out); }) {
+            if (m_keepRuns) {
                 const FourFloats rowY2 = {dy2, dy2, dy2, dy2}, zero = {};
-                for (int k = 0; k < runCount; k += 4) {
+                for (int k = 0; k < m_runCount; k += 4) {
                     FourFloats dx2 = zero;
-                    std::memcpy(&dx2, runDx2 + k, sizeof(float) * size_t(std::min(4, runCount - k)));
+                    std::memcpy(&dx2, m_runDx2 + k, sizeof(float) * size_t(std::min(4, m_runCount - k)));
                     const FourFloats nearest = dx2 >= zero ? dx2 + rowY2 : rowY2;
                     FourFloats floors;
-                    height.FloorFour(nearest, floors);
-                    std::memcpy(runFloors + k, &floors, sizeof(float) * size_t(std::min(4, runCount - k)));
+                    m_height.FloorFour(nearest, floors);
+                    std::memcpy(runFloors + k, &floors, sizeof(float) * size_t(std::min(4, m_runCount - k)));
                 }
-                runFloorsKept = true;
+                return true;
             }
         }
 #endif
-        // Runs over the whole row of the square: the cell test leaves out the cells beyond the
-        // radius, and a run beyond it has a floor that passes it over.
+        (void)dy2;
+        (void)runFloors;
+        return false;
+    }
+
+    // Runs over the whole row of the square: the cell test leaves out the cells beyond the
+    // radius, and a run beyond it has a floor that passes it over.
+    void VisitRuns(const float* row, float dy2, float floor, const float* runHighest)
+    {
+        float runFloors[kMostRuns];
+        const bool runFloorsKept = KeepRunFloors(dy2, runFloors);
+        const int lo = m_lo, hi = m_hi;
         for (int k = 0, first = lo; first <= hi; ++k, first += kRun) {
             const int last = std::min(first + kRun - 1, hi);
             // Filled for every run whenever the runs are kept.
-            const float highest = keepRuns ? runHighest[k] : HighestCell(row, first, last);
-            if (!(highest - floor > best))
+            const float highest = m_keepRuns ? runHighest[k] : HighestCell(row, first, last);
+            if (!(highest - floor > m_best))
                 continue;
             // Along a row dx grows with the column, so the run's least distance is at its end
             // nearer the point, or dy2 when the point's column lies within it.
             float nearest = dy2;
-            if (keepRuns) {
-                if (runDx2[k] >= 0.0f)
-                    nearest = runDx2[k] + dy2;
+            if (m_keepRuns) {
+                if (m_runDx2[k] >= 0.0f)
+                    nearest = m_runDx2[k] + dy2;
             } else {
-                nearest = frame.Dx(first) >= 0.0f  ? frame.DistanceSquared(first, dy2)
-                          : frame.Dx(last) <= 0.0f ? frame.DistanceSquared(last, dy2)
-                                                   : dy2;
+                nearest = m_frame.Dx(first) >= 0.0f  ? m_frame.DistanceSquared(first, dy2)
+                          : m_frame.Dx(last) <= 0.0f ? m_frame.DistanceSquared(last, dy2)
+                                                     : dy2;
             }
             // Filled for every run whenever they are kept.
-            const float runFloor = std::max(floor, runFloorsKept ? runFloors[k] : height.Floor(nearest));
-            if (!(highest - runFloor > best))
+            const float runFloor = std::max(floor, runFloorsKept ? runFloors[k] : m_height.Floor(nearest));
+            if (!(highest - runFloor > m_best))
                 continue;
             // A shorter last run is worked as the full run that ends where it ends: the cells of
             // the run before that come with it were counted already, or could not beat a lower
             // contact, so they cannot count again.
             if (last - first + 1 == kRun)
-                visitRun(row, first, dy2, runFloor);
+                VisitRun(row, first, dy2, runFloor);
             else if (hi - lo + 1 >= kRun)
-                visitRun(row, hi - kRun + 1, dy2, runFloor);
+                VisitRun(row, hi - kRun + 1, dy2, runFloor);
             else
-                visitCells(row, first, last, dy2, runFloor);
+                VisitCells(row, first, last, dy2, runFloor);
         }
-    };
-    // From the point's row outwards: the contact is mostly found near the axis, and a high one
-    // early lets more cells be passed over.
-    const int middle =
-        ClampedColumn(std::round((double(pointY) - double(originY)) / double(cellY)), rows.first, rows.last);
-    for (int r = middle; r >= rows.first; --r)
-        visitRow(r);
-    for (int r = middle + 1; r <= rows.last; ++r)
-        visitRow(r);
-    return best == kNoContact ? kNoValue : best;
+    }
+
+    void VisitRow(int r)
+    {
+        const float dy = m_originY + float(r) * m_cellY - m_pointY;
+        const float dy2 = dy * dy;
+        const float floor = m_floorsKept ? m_rowFloors[r - m_rows.first] : m_height.Floor(dy2);
+        const float* row = m_cells + r * m_width;
+        const bool regular = m_frame.Regular(dy2) && !std::isnan(floor);
+        // The whole row of the square bounds the cells within the radius, and is passed over
+        // before their run is even sought; its runs' maxima are kept for the runs.
+        float runHighest[kMostRuns];
+        if (PassesOver(row, floor, regular, runHighest))
+            return;
+        if (!regular) {
+            int first = 0, last = -1;
+            if (m_spans.Find(dy2, first, last))
+                VisitCells(row, first, last, dy2, floor);
+            return;
+        }
+        VisitRuns(row, dy2, floor, runHighest);
+    }
+
+    const float* m_cells;
+    const int64_t m_width;
+    const float m_originY, m_cellY;
+    const RowFrame m_frame;
+    const float m_pointY;
+    const RowSpans m_spans;
+    const mcCellRange m_rows;
+    const double m_radiusSquared;
+    const Height& m_height;
+    float m_best;
+    const int m_lo, m_hi;
+    const int m_runCount;
+    const bool m_keepRuns;
+    float m_within = 0.0f;
+    float m_runDx2[kMostRuns];
+    float m_rowFloors[kMostRows];
+    bool m_floorsKept = false;
+};
+
+// The highest of start (kNoValue: none) and cell - height(d2) over the cells of the ranges
+// with data within the radius of the point; kNoValue when nothing counted.
+//
+// The cells are visited in a fixed order and a cell only counts when its candidate beats the
+// contact so far, so passing over cells whose candidate cannot beat it changes nothing. The
+// bound is the highest cell of a row, then of a run of cells along it, less the height's floor
+// at the least distance of that row or run: most rows and runs of a wide tool are passed over
+// by one pass that takes their highest cell, without a root. A height that has Four(d2, out)
+// works a whole run four cells at a time; the candidates are then counted one by one in the
+// same order, so the answer is the one cell by cell would give.
+template <class Height> float ContactOfCells(const gePoint2& point, float start, const mcCellRange& columns,
+                                             const mcCellRange& rows, double radiusSquared, const cmMeshModel* grid,
+                                             const Height& height)
+{
+    return CellContact<Height>(point, start, columns, rows, radiusSquared, grid, height).Find();
 }
 
 // The squared distance from p to the segment a..b when the foot of the perpendicular lies

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "cad/keEntityGroup.h"
 #include "calc/creation/krRasterPathBuilder.h"
 #include "components/cmMeshModel.h"
 #include "foundation/services/AppJobUnits.h"
@@ -15,12 +16,22 @@
 #include "offset/kdOffsetCreator.h"
 #include "offset/kdVBitPassPlanner.h"
 #include "offset/kdVoronoiDiagram.h"
+#include "toolpaths/mcContourGroupToolpath.h"
 #include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcSequencingData.h"
 #include "tools/mcTool.h"
 
 mcAreaClearancePasses::mcAreaClearancePasses() = default;
 mcAreaClearancePasses::~mcAreaClearancePasses() = default;
+
+std::unique_ptr<mcContourGroupToolpath> ContourGroupToolpathOf(mcAreaClearancePasses& passes)
+{
+    if (!passes.contours || passes.contours->IsEmpty())
+        return nullptr;
+    const mcContourCutOrder order{.orderByLevel = passes.orderByLevel, .allContoursPerPass = passes.allContoursPerPass};
+    return std::make_unique<mcContourGroupToolpath>(passes.name, std::move(passes.tool), passes.depths, order,
+                                                    passes.posData, passes.ramping, passes.contours.get(), nullptr);
+}
 
 namespace {
 

@@ -20,6 +20,7 @@
 class cmMeshModel;
 class kdContourGroup;
 class kdVoronoiDiagram;
+class mcContourGroupToolpath;
 class mcPocketParameterData;
 class mcSequencingData;
 class mcTool;
@@ -45,6 +46,9 @@ struct mcAreaClearancePasses {
     mcAreaClearancePasses();
     ~mcAreaClearancePasses();
 };
+
+// The toolpath the passes make, the tool handed over to it; none when there are no contours.
+std::unique_ptr<mcContourGroupToolpath> ContourGroupToolpathOf(mcAreaClearancePasses& passes);
 
 // The passes of one region. None without a tool, without a diagram or for a failed one. DoRaster
 // picks the raster strategy; otherwise a second tool picks the stepped rings and none the offset

@@ -256,8 +256,8 @@ std::unique_ptr<mcContourGroupToolpath> CarveRegion(kdVoronoiDiagram& diagram, c
     mcToolpathDepths depths;
     SetFixedDepthPass(depths, c.chamfrel.m_startDepth);
     auto toolpath =
-        std::make_unique<mcContourGroupToolpath>(c.chamfrel.m_toolpathName, c.tool.Clone(c.metric), depths, false,
-                                                 false, c.posData, ramping, assembled.get(), nullptr);
+        std::make_unique<mcContourGroupToolpath>(c.chamfrel.m_toolpathName, c.tool.Clone(c.metric), depths,
+                                                 mcContourCutOrder(), c.posData, ramping, assembled.get(), nullptr);
     if (toolpath->IsEmpty())
         return nullptr;
     return toolpath;
@@ -271,12 +271,8 @@ std::unique_ptr<mcContourGroupToolpath> ClearRegion(kdVoronoiDiagram& diagram, c
 {
     auto passes = CreateAreaClearancePasses(&diagram, c.flatTool, &c.tool, flatRecord, ramping, c.sequencing, c.posData,
                                             preview, nullptr, c.progress);
-    if (!passes || !passes->contours || passes->contours->IsEmpty())
-        return nullptr;
-    auto toolpath = std::make_unique<mcContourGroupToolpath>(
-        passes->name, std::move(passes->tool), passes->depths, passes->orderByLevel, passes->allContoursPerPass,
-        passes->posData, passes->ramping, passes->contours.get(), nullptr);
-    if (toolpath->IsEmpty())
+    std::unique_ptr<mcContourGroupToolpath> toolpath = passes ? ContourGroupToolpathOf(*passes) : nullptr;
+    if (!toolpath || toolpath->IsEmpty())
         return nullptr;
     return toolpath;
 }
@@ -438,13 +434,20 @@ void ReadChamfrelToolpathSettings(mcToolpath& toolpath, mcChamfrelParameterData&
 
 mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContourGroupList& regions,
                                               const kdContourGroup* allContours, const keEntityGroup* entityGroup,
-                                              mcChamfrelParameterData& chamfrel, const mcPocketParameterData& pocket,
-                                              const mcSequencingData& sequencing, const mcToolpathPosData& posData,
-                                              const kcGeometryFilter& filter, const mcTool* carvingTool,
-                                              const mcTool* flatTool, utProgressBar* progress, bool makePreview,
-                                              bool pocketMode, unsigned flatNameText, const kdContourGroup* slotLines)
+                                              const mcChamfrelToolpathSettings& settings,
+                                              const mcToolpathPosData& posData, const mcTool* carvingTool,
+                                              const mcTool* flatTool, const mcCreationRun& run,
+                                              const mcChamfrelRegionOptions& options)
 {
     (void)allContours;
+    const mcChamfrelParameterData& chamfrel = settings.chamfrel;
+    const mcPocketParameterData& pocket = settings.pocket;
+    const mcSequencingData& sequencing = settings.sequencing;
+    const kcGeometryFilter& filter = settings.filter;
+    utProgressBar* const progress = run.progress;
+    const bool makePreview = run.makePreview;
+    const bool pocketMode = options.pocketMode;
+    const kdContourGroup* const slotLines = options.slotLines;
     if (regions.IsEmpty() || !carvingTool)
         return nullptr;
     const bool metric = posData.IsInMM();
@@ -462,7 +465,8 @@ mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContour
     std::unique_ptr<mcCompositeToolpath> flat;
     double flatWidth = 0;
     if (chamfrel.m_doFlatBottom && flatTool && chamfrel.m_flatDepth > 0) {
-        const std::string suffix = mcToolpathText(flatNameText ? flatNameText : mcChamfrelFlatNameText);
+        const std::string suffix =
+            mcToolpathText(settings.flatNameText ? settings.flatNameText : mcChamfrelFlatNameText);
         flat = std::make_unique<mcCompositeToolpath>(name + (suffix.empty() ? " Flat Area" : suffix),
                                                      flatTool->Clone(metric), posData, sources());
         flatWidth = 2 * std::min<double>(flatTool->GetRadius(metric),
@@ -631,11 +635,12 @@ bool SaveChamfrelSettings(const mcChamfrelParameterData& chamfrel, const mcPocke
     return written;
 }
 
-mcToolpath* mcCreateChamfrelToolpath(bool interactive, mcChamfrelParameterData& chamfrel, mcPocketParameterData& pocket,
-                                     const mcSequencingData& sequencing, const mcToolpathPosData& posData,
-                                     const kcGeometryFilter& filter, const mcTool* carvingTool, const mcTool* flatTool,
-                                     utProgressBar* progress, bool makePreview, unsigned flatNameText)
+mcToolpath* mcCreateChamfrelToolpath(const mcChamfrelToolpathSettings& settings, const mcToolpathPosData& posData,
+                                     const mcTool* carvingTool, const mcTool* flatTool, const mcCreationRun& run)
 {
+    const mcChamfrelParameterData& chamfrel = settings.chamfrel;
+    const mcPocketParameterData& pocket = settings.pocket;
+    const bool interactive = run.interactive;
     mcIToolpathDocument* document = GetActiveToolpathDocument();
     if (!document)
         return nullptr;
@@ -691,8 +696,7 @@ mcToolpath* mcCreateChamfrelToolpath(bool interactive, mcChamfrelParameterData& 
     }
 
     mcToolpath* result = CreateChamfrelToolpathFromRegions(chamfrel.m_toolpathName, *regions, contours.get(), &group,
-                                                           chamfrel, pocket, sequencing, posData, filter, carvingTool,
-                                                           flatTool, progress, makePreview, false, flatNameText);
+                                                           settings, posData, carvingTool, flatTool, run);
 
     if (result && result->HasGroupId()) {
         mcToolpathManager& manager = GetDocumentToolpathManager(GetActiveToolpathDocument());
@@ -715,7 +719,7 @@ mcToolpath* mcCreateChamfrelToolpath(bool interactive, mcChamfrelParameterData& 
     if (interactive) {
         if (result)
             SaveChamfrelSettings(chamfrel, pocket, posData, carvingTool, flatTool);
-        else if (!Cancelled(progress))
+        else if (!Cancelled(run.progress))
             mcShowToolpathMessage(mcMsgNoToolpath);
     }
     return result;

@@ -13,43 +13,56 @@
 #include <memory>
 #include <string>
 
-class kcGeometryFilter;
+#include "cad/kcGeometryFilter.h"
+#include "calc/creation/mcCreationRun.h"
+#include "toolpaths/mcChamfrelParameterData.h"
+#include "toolpaths/mcPocketParameterData.h"
+#include "toolpaths/mcSequencingData.h"
+
 class kdContourGroup;
 class kdContourGroupList;
 class keEntityGroup;
-class mcChamfrelParameterData;
-class mcPocketParameterData;
-class mcSequencingData;
 class mcTool;
 class mcToolpath;
 class mcToolpathPosData;
-class utProgressBar;
 
 // The text of the flat toolpath's name suffix when the caller gives id 0.
 constexpr unsigned mcChamfrelFlatNameText = 263;
+
+// The records a V-bit carving toolpath is calculated from and read back into for editing, as the
+// carving form holds them.
+struct mcChamfrelToolpathSettings {
+    mcChamfrelParameterData chamfrel;
+    mcPocketParameterData pocket; // the flat area's clearance
+    mcSequencingData sequencing;
+    kcGeometryFilter filter;
+    unsigned flatNameText = 0; // the flat toolpath's name suffix; 0: mcChamfrelFlatNameText
+};
 
 // The carving toolpath made from the active document's selection and registered, or none:
 // nothing selected (message 102 when interactive), no contours, no regions, a failed diagram, a
 // cancel or a declined material question. With interactive the form's settings and default tools
 // are saved on success, and message 285 tells of a failure that was not a cancel.
-mcToolpath* mcCreateChamfrelToolpath(bool interactive, mcChamfrelParameterData& chamfrel, mcPocketParameterData& pocket,
-                                     const mcSequencingData& sequencing, const mcToolpathPosData& posData,
-                                     const kcGeometryFilter& filter, const mcTool* carvingTool, const mcTool* flatTool,
-                                     utProgressBar* progress, bool makePreview, unsigned flatNameText = 0);
+mcToolpath* mcCreateChamfrelToolpath(const mcChamfrelToolpathSettings& settings, const mcToolpathPosData& posData,
+                                     const mcTool* carvingTool, const mcTool* flatTool, const mcCreationRun& run);
+
+// What the two-tool pocket asks of the carving core beside the carving's own use.
+struct mcChamfrelRegionOptions {
+    // The carving tool cuts edge rings instead of medial-axis paths.
+    bool pocketMode = false;
+    // When given, for a carving tool without an angle: cut as single passes along each line, in
+    // selection order among several regions.
+    const kdContourGroup* slotLines = nullptr;
+};
 
 // The core over regions already found (each a boundary with its holes); the contours and entity
-// group stay the caller's. pocketMode has the carving tool cut edge rings instead of medial-axis
-// paths (the two-tool pocket); slotLines (when given, for a carving tool without an angle) are cut
-// as single passes along each line, in selection order among several regions. Registers both
-// toolpaths and returns the carving one, or none.
+// group stay the caller's. Registers both toolpaths and returns the carving one, or none.
 mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContourGroupList& regions,
                                               const kdContourGroup* allContours, const keEntityGroup* entityGroup,
-                                              mcChamfrelParameterData& chamfrel, const mcPocketParameterData& pocket,
-                                              const mcSequencingData& sequencing, const mcToolpathPosData& posData,
-                                              const kcGeometryFilter& filter, const mcTool* carvingTool,
-                                              const mcTool* flatTool, utProgressBar* progress, bool makePreview,
-                                              bool pocketMode, unsigned flatNameText,
-                                              const kdContourGroup* slotLines = nullptr);
+                                              const mcChamfrelToolpathSettings& settings,
+                                              const mcToolpathPosData& posData, const mcTool* carvingTool,
+                                              const mcTool* flatTool, const mcCreationRun& run,
+                                              const mcChamfrelRegionOptions& options = {});
 
 // Writes the records a V-bit carving toolpath is edited and recalculated from.
 void TagChamfrelToolpath(const std::string& typeText, const mcChamfrelParameterData& chamfrel,

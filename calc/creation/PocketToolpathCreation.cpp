@@ -57,17 +57,6 @@ mcRampingData RampingFrom(const mcPocketParameterData& params)
     return ramping;
 }
 
-// The clearance toolpath of one set of passes; a ring that runs on into the next without a
-// retract already carries the link flag the sorter set.
-std::unique_ptr<mcToolpath> ContourGroupToolpathFrom(mcAreaClearancePasses& p)
-{
-    if (!p.contours || p.contours->IsEmpty())
-        return nullptr;
-    return std::make_unique<mcContourGroupToolpath>(p.name, std::move(p.tool), p.depths, p.orderByLevel,
-                                                    p.allContoursPerPass, p.posData, p.ramping, p.contours.get(),
-                                                    nullptr);
-}
-
 // The diagram of one region and its clearance toolpath; none (with cancelled telling why) when the
 // diagram fails or nothing is cleared.
 std::unique_ptr<mcToolpath> ClearRegion(kdContourGroup& region, const mcTool& tool, const mcPocketParameterData& params,
@@ -90,7 +79,9 @@ std::unique_ptr<mcToolpath> ClearRegion(kdContourGroup& region, const mcTool& to
         failed = progress && progress->IsCancelled();
         return nullptr;
     }
-    return ContourGroupToolpathFrom(*passes);
+    // A ring that runs on into the next without a retract already carries the link flag the
+    // sorter set.
+    return ContourGroupToolpathOf(*passes);
 }
 
 double PreviewWidth(const mcTool& tool, double cutDepth)
@@ -177,12 +168,15 @@ std::unique_ptr<kdContourGroup> InlayOutline(kdContourGroup& contours, const mcT
 // The two-tool pocket: the clearance tool clears the regions, the pocket tool cuts their edges in
 // rings and the slots, made by the V-bit carving's core in its pocket mode. Both toolpaths are of
 // one calculation group and are tagged as the pocket's; the pocket tool's one is returned.
-mcToolpath* TwoToolPocket(const mcPocketParameterData& params, const mcSequencingData& sequencing,
-                          const mcToolpathPosData& posData, const kcGeometryFilter& filter, const mcTool& tool,
-                          const mcTool& clearanceTool, kdContourGroup& pocketed, const keEntityGroup& entities,
-                          const kdContourGroup* slotLines, utProgressBar* progress, bool makePreview)
+mcToolpath* TwoToolPocket(const mcPocketToolpathSettings& settings, const mcToolpathPosData& posData,
+                          const mcTool& tool, const mcTool& clearanceTool, kdContourGroup& pocketed,
+                          const keEntityGroup& entities, const kdContourGroup* slotLines, const mcCreationRun& run)
 {
-    mcChamfrelParameterData chamfrel;
+    const mcPocketParameterData& params = settings.params;
+    const mcSequencingData& sequencing = settings.sequencing;
+    const kcGeometryFilter& filter = settings.filter;
+    mcChamfrelToolpathSettings carving;
+    mcChamfrelParameterData& chamfrel = carving.chamfrel;
     chamfrel.m_toolpathName = params.m_toolpathName;
     chamfrel.m_doFlatBottom = true;
     chamfrel.m_flatDepth = params.m_cutDepth;
@@ -194,8 +188,12 @@ mcToolpath* TwoToolPocket(const mcPocketParameterData& params, const mcSequencin
     chamfrel.m_toolpathId = params.m_objectId;
     // The two toolpaths belong together even when the form named no group for a new pocket.
     chamfrel.m_calculationGroupId = params.m_calculationGroupId.IsNull() ? GUID::Create() : params.m_calculationGroupId;
-    mcPocketParameterData record = params;
-    record.m_calculationGroupId = chamfrel.m_calculationGroupId;
+    carving.pocket = params;
+    carving.pocket.m_calculationGroupId = chamfrel.m_calculationGroupId;
+    const mcPocketParameterData& record = carving.pocket;
+    carving.sequencing = sequencing;
+    carving.filter = filter;
+    carving.flatNameText = mcPocketClearanceNameText;
 
     kdContourTree tree(&pocketed, false, false, params.m_tolerance, nullptr);
     if (tree.HasFailed())
@@ -205,9 +203,9 @@ mcToolpath* TwoToolPocket(const mcPocketParameterData& params, const mcSequencin
         return nullptr;
     if (sequencing.HasOption(kSelectionOrderOption))
         regions->SortByContourIndex();
-    mcToolpath* made = CreateChamfrelToolpathFromRegions(
-        params.m_toolpathName, *regions, &pocketed, &entities, chamfrel, record, sequencing, posData, filter, &tool,
-        &clearanceTool, progress, makePreview, true, mcPocketClearanceNameText, slotLines);
+    mcToolpath* made =
+        CreateChamfrelToolpathFromRegions(params.m_toolpathName, *regions, &pocketed, &entities, carving, posData,
+                                          &tool, &clearanceTool, run, {.pocketMode = true, .slotLines = slotLines});
     if (!made || !made->HasGroupId())
         return made;
     const bool editing = !params.m_objectId.IsNull();
@@ -302,9 +300,13 @@ std::unique_ptr<mcToolpath> CreateSlotPasses(const mcTool& tool, const mcPocketP
         return nullptr;
     mcProfileToolpathData data;
     data.SetPassDepths(depths);
+    mcProfileCutOptions cut;
+    cut.tolerance = tolerance;
+    cut.movableStart = true;
+    cut.alternateOpenPasses = alternateOpenPasses;
+    cut.preview = preview;
     auto profile = std::make_unique<mcProfileToolpath>("Temporary name", tool.Clone(metric), data, ramping,
-                                                       mcLeadData(), posData, &lines, nullptr, true, tolerance, nullptr,
-                                                       false, preview, alternateOpenPasses);
+                                                       mcLeadData(), posData, &lines, nullptr, cut);
     if (!profile->HasMoves())
         return nullptr;
     return profile;
@@ -353,11 +355,14 @@ bool ReadPocketToolpathSettings(mcToolpath* toolpath, mcPocketParameterData& par
     return true;
 }
 
-mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData& params,
-                                   const mcSequencingData& sequencing, const mcToolpathPosData& posData,
-                                   const kcGeometryFilter& filter, const mcTool* tool, const mcTool* clearanceTool,
-                                   utProgressBar* progress, bool makePreview, bool detectSlots)
+mcToolpath* mcCreatePocketToolpath(const mcPocketToolpathSettings& settings, const mcToolpathPosData& posData,
+                                   const mcTool* tool, const mcTool* clearanceTool, const mcCreationRun& run)
 {
+    const mcPocketParameterData& params = settings.params;
+    const mcSequencingData& sequencing = settings.sequencing;
+    const kcGeometryFilter& filter = settings.filter;
+    const bool interactive = run.interactive, makePreview = run.makePreview;
+    utProgressBar* const progress = run.progress;
     mcIToolpathDocument* document = GetActiveToolpathDocument();
     if (!tool || !document)
         return nullptr;
@@ -393,7 +398,7 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
     bool foundSlots = false;
     kdContourGroup outlineSlots(true);
     std::vector<kdSlotGeometrySelector::RingPair> rings;
-    if (detectSlots) {
+    if (settings.detectSlots) {
         kdSlotGeometrySelector selector(radius, 0.01 * radius);
         auto candidates = contours->Clone();
         std::unique_ptr<kdContourGroup> remaining;
@@ -421,34 +426,37 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
 
     if (foundSlots && (!pocketed || pocketed->IsEmpty())) {
         // Only slots: one profile on their centre lines, made as the profile creation makes one.
-        mcProfileParameterData profileParams;
-        profileParams.m_toolpathName = params.m_toolpathName;
-        profileParams.m_startDepth = params.m_startDepth;
-        profileParams.m_cutDepth = params.m_cutDepth;
-        profileParams.m_profileType = 2;
-        profileParams.m_useTabs = false;
-        profileParams.m_tabs3d = false;
-        mcRampingData profileRamping;
-        profileRamping.m_doRamping = params.m_doRamping;
-        profileRamping.m_rampingDistance = params.m_rampDistance;
-        mcToolpathDepthData depths;
-        depths.BuildPasses(params.m_cutDepth, tool->GetStepdown(metric));
+        mcProfileToolpathSettings profile;
+        profile.params.m_toolpathName = params.m_toolpathName;
+        profile.params.m_startDepth = params.m_startDepth;
+        profile.params.m_cutDepth = params.m_cutDepth;
+        profile.params.m_profileType = 2;
+        profile.params.m_useTabs = false;
+        profile.params.m_tabs3d = false;
+        profile.ramping.m_doRamping = params.m_doRamping;
+        profile.ramping.m_rampingDistance = params.m_rampDistance;
+        profile.sequencing = sequencing;
+        profile.filter = filter;
+        profile.depths.BuildPasses(params.m_cutDepth, tool->GetStepdown(metric));
         std::unique_ptr<kdContourGroup> preview;
         bool leadsShortened = false;
         std::string typeText;
-        std::unique_ptr<mcToolpath> profile =
-            CreateProfileFromContours(slotLines.Clone(), entities.get(), tool, profileParams, mcTabsData(),
-                                      profileRamping, mcLeadData(), sequencing, posData, filter, depths,
-                                      &leadsShortened, makePreview ? &preview : nullptr, typeText, interactive, true);
-        if (!profile)
+        mcProfileFromContoursOptions options;
+        options.interactive = interactive;
+        options.alternateOpenPasses = true;
+        options.leadsShortened = &leadsShortened;
+        options.preview = makePreview ? &preview : nullptr;
+        std::unique_ptr<mcToolpath> slots =
+            CreateProfileFromContours(slotLines.Clone(), entities.get(), tool, profile, posData, options, typeText);
+        if (!slots)
             return nothing();
-        TagPocketToolpath(typeText, *profile, params, sequencing, filter);
+        TagPocketToolpath(typeText, *slots, params, sequencing, filter);
         if (params.m_projectToolpath)
-            profile = ProjectOntoJobRelief(std::move(profile), progress);
+            slots = ProjectOntoJobRelief(std::move(slots), progress);
         if (editing)
-            profile->SetId(params.m_objectId);
-        const mcToolpath& made = *profile;
-        mcToolpath* registered = Register(std::move(profile), params.m_objectId, false);
+            slots->SetId(params.m_objectId);
+        const mcToolpath& made = *slots;
+        mcToolpath* registered = Register(std::move(slots), params.m_objectId, false);
         if (registered && interactive && leadsShortened)
             mcShowToolpathMessage(mcMsgLeadsShortened);
         if (registered && makePreview)
@@ -484,8 +492,8 @@ mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData
     }
 
     if (clearanceTool) {
-        mcToolpath* made = TwoToolPocket(params, sequencing, posData, filter, *tool, *clearanceTool, *pocketed,
-                                         *entities, slotLines.IsEmpty() ? nullptr : &slotLines, progress, makePreview);
+        mcToolpath* made = TwoToolPocket(settings, posData, *tool, *clearanceTool, *pocketed, *entities,
+                                         slotLines.IsEmpty() ? nullptr : &slotLines, run);
         if (!made && progress && progress->IsCancelled())
             return nullptr; // a cancel leaves the edited toolpath where it was
         return made ? made : nothing();

@@ -10,15 +10,27 @@
 #include <memory>
 #include <string>
 
-class kcGeometryFilter;
+#include "cad/kcGeometryFilter.h"
+#include "calc/creation/mcCreationRun.h"
+#include "toolpaths/mcPocketParameterData.h"
+#include "toolpaths/mcSequencingData.h"
+
 class kdContourGroup;
-class mcPocketParameterData;
 class mcRampingData;
-class mcSequencingData;
 class mcTool;
 class mcToolpath;
 class mcToolpathPosData;
-class utProgressBar;
+
+// The records a pocket toolpath is calculated from and read back into for editing, as the pocket
+// form holds them, and whether slots are looked for.
+struct mcPocketToolpathSettings {
+    mcPocketParameterData params;
+    mcSequencingData sequencing;
+    kcGeometryFilter filter;
+    // Selected shapes that form slots one tool wide are cut along their centre lines (the pocket
+    // form and recalculation look for them, the quick engrave's fill does not).
+    bool detectSlots = true;
+};
 
 // The pocket toolpath of the active job's selection, already registered (Add for a new one,
 // AddOrReplace in the edited toolpath's place when the record names one); none when nothing was
@@ -30,10 +42,8 @@ class utProgressBar;
 // area-clearance tool, that tool clears the regions and the pocket tool cuts their edges and the
 // slots: two toolpaths of one calculation group, and the pocket tool's is returned. With
 // ProjectToolpath on and a composite relief in the job, the result is projected onto it.
-mcToolpath* mcCreatePocketToolpath(bool interactive, const mcPocketParameterData& params,
-                                   const mcSequencingData& sequencing, const mcToolpathPosData& posData,
-                                   const kcGeometryFilter& filter, const mcTool* tool, const mcTool* clearanceTool,
-                                   utProgressBar* progress, bool makePreview, bool detectSlots);
+mcToolpath* mcCreatePocketToolpath(const mcPocketToolpathSettings& settings, const mcToolpathPosData& posData,
+                                   const mcTool* tool, const mcTool* clearanceTool, const mcCreationRun& run);
 
 // Writes, in this order: the pocket record, the sequencing record, the geometry filter,
 // "EditingDialog" = "uiPocketMachineForm", "ToolpathType" = type, the record's calculation group

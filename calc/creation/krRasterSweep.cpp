@@ -315,7 +315,18 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
     m_vertices.clear();
     if (strips == 0)
         return false;
+    if (!ChooseScale(region, rectangles) || !ConvertRegion(region) || !OrderStrips(rectangles) ||
+        !FindUnsureHeights(region))
+        return false;
+    std::vector<char> left(strips, 0); // by rank from below
+    FindCrossings(left);
+    LeaveUnsureStrips(left);
+    SweepStrips(left);
+    return true;
+}
 
+bool krRasterSweep::ChooseScale(const gpcPolygon& region, const std::vector<gpcVertex>& rectangles)
+{
     // The scale the clipper would choose for the region and these strips.
     m_extent = 0.0;
     auto grow = [this](const gpcVertex& v) {
@@ -337,9 +348,12 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
     int exponent = 0;
     std::frexp(m_extent, &exponent);
     m_scale = std::ldexp(1.0, kIntegerBits - exponent);
-    if (!ConvertRegion(region))
-        return false;
+    return true;
+}
 
+bool krRasterSweep::OrderStrips(const std::vector<gpcVertex>& rectangles)
+{
+    const size_t strips = rectangles.size() / 5;
     int64_t regionLeft = INT64_MAX, regionRight = INT64_MIN;
     for (const Point& p : m_points) {
         regionLeft = std::min(regionLeft, p.x);
@@ -372,11 +386,12 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
         if (r > 0 && m_lines[2 * r] <= m_lines[2 * r - 1])
             return false;
     }
-    if (!FindUnsureHeights(region))
-        return false;
+    return true;
+}
 
+void krRasterSweep::FindCrossings(std::vector<char>& left)
+{
     // Each edge's crossings with the strip edges strictly between its ends, by line.
-    std::vector<char> left(strips, 0); // by rank from below
     const size_t lineCount = m_lines.size();
     m_lineStart.assign(lineCount + 1, 0);
     // Each vertex's place among the lines: the first line at or above it, and whether it lies on
@@ -422,6 +437,12 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
         for (size_t i = from; i < to; ++i)
             m_crossings[m_fill[i]++] = {bottom.x + ClipperRound(dx * static_cast<double>(m_lines[i] - bottom.y)), v};
     }
+}
+
+void krRasterSweep::LeaveUnsureStrips(std::vector<char>& left) const
+{
+    const size_t strips = left.size();
+    const size_t lineCount = m_lines.size();
     // Where the region crosses or touches itself, within reach of the clipper's rounding.
     for (const int64_t y : m_unsure) {
         const size_t i =
@@ -451,12 +472,15 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
         if (i < lineCount && i % 2 == 1 && hi < m_lines[i])
             left[i / 2] = 1;
     }
+}
 
+void krRasterSweep::SweepStrips(const std::vector<char>& left)
+{
     // Each crossing starts or ends a stretch of one piece and each vertex lies inside one strip at
     // most, so the pieces' vertices cannot outgrow these.
     m_vertices.reserve(m_crossings.size() + m_points.size());
     m_pieceStart.reserve(m_crossings.size() / 2 + 1);
-    for (size_t r = 0; r < strips; ++r) {
+    for (size_t r = 0; r < left.size(); ++r) {
         const size_t s = static_cast<size_t>(m_order[r]);
         if (left[r]) {
             m_left[s] = 1;
@@ -471,7 +495,6 @@ bool krRasterSweep::Run(const gpcPolygon& region, const std::vector<gpcVertex>& 
         std::sort(highCrossings, highCrossings + highCount, byX);
         SweepStrip(s, m_lines[2 * r], m_lines[2 * r + 1], lowCrossings, lowCount, highCrossings, highCount);
     }
-    return true;
 }
 
 void krRasterSweep::SweepStrip(size_t strip, int64_t low, int64_t high, const Crossing* lowCrossings, int lowCount,

@@ -55,13 +55,26 @@ private:
         int innerBegin, innerEnd; // its vertices between them, in m_inner
     };
 
+    // Run's steps, in order. The clipper's scale for the region and the strips; false for a
+    // coordinate it refuses.
+    bool ChooseScale(const gpcPolygon& region, const std::vector<gpcVertex>& rectangles);
     bool ConvertRegion(const gpcPolygon& region);
+    // The strips' edges as lines from below (m_lines) and the strips in that order (m_order);
+    // false for strips that are not level, overlap or do not reach past the region.
+    bool OrderStrips(const std::vector<gpcVertex>& rectangles);
     bool FindUnsureHeights(const gpcPolygon& region);
     // The region's edges that meet or come near others, and the pairs of edges from one corner
     // that run so nearly together that the clipper's rounding could cross them: their heights
     // go to m_unsureRanges and their contours are marked involved (by m_contours). False when
     // it cannot tell.
     bool FindNearEdges(std::vector<char>& involved);
+    // The edges' crossings with the lines, by line (m_crossings from m_lineStart); a strip with a
+    // vertex on one of its edges is left (left, by rank from below).
+    void FindCrossings(std::vector<char>& left);
+    // Leaves the strips where the region may meet itself and those holding a contour wholly.
+    void LeaveUnsureStrips(std::vector<char>& left) const;
+    // The pieces of every strip not left, and m_left by the strips' given order.
+    void SweepStrips(const std::vector<char>& left);
     void SweepStrip(size_t strip, int64_t low, int64_t high, const Crossing* lowCrossings, int lowCount,
                     const Crossing* highCrossings, int highCount);
     int NextVertex(int v) const

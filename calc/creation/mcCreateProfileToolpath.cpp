@@ -257,12 +257,13 @@ bool IsTaperedProfileTool(const mcTool* tool, const mcProfileParameterData& para
 
 std::unique_ptr<mcToolpath>
 CreateProfileFromContours(std::unique_ptr<kdContourGroup> contours, const keEntityGroup* group, const mcTool* tool,
-                          const mcProfileParameterData& params, const mcTabsData& tabs, const mcRampingData& ramping,
-                          const mcLeadData& leads, const mcSequencingData& sequencing, const mcToolpathPosData& posData,
-                          const kcGeometryFilter& filter, const mcToolpathDepthData& depthData, bool* leadsShortened,
-                          std::unique_ptr<kdContourGroup>* preview, std::string& typeText, bool interactive,
-                          bool alternateOpenPasses)
+                          const mcProfileToolpathSettings& settings, const mcToolpathPosData& posData,
+                          const mcProfileFromContoursOptions& options, std::string& typeText)
 {
+    const mcProfileParameterData& params = settings.params;
+    const mcLeadData& leads = settings.leads;
+    const mcSequencingData& sequencing = settings.sequencing;
+    const bool interactive = options.interactive;
     mcIToolpathDocument* document = GetActiveToolpathDocument();
     if (!contours || contours->IsEmpty() || !tool || !document)
         return nullptr;
@@ -275,7 +276,7 @@ CreateProfileFromContours(std::unique_ptr<kdContourGroup> contours, const keEnti
     if (sharpening && toolRadius < RadiusAtDepth(*tool, std::fabs(params.m_cutDepth), metric))
         return nullptr;
 
-    mcRampingData rampingCopy = ramping;
+    mcRampingData rampingCopy = settings.ramping;
     const bool fluting = params.m_doFluting && params.m_profileType == 2 && params.m_profileMode == 0;
     if (fluting) {
         rampingCopy.m_doRamping = true;
@@ -351,31 +352,35 @@ CreateProfileFromContours(std::unique_ptr<kdContourGroup> contours, const keEnti
     data.m_oriented = offsets.oriented;
 
     mcToolpathDepths depths;
-    if (!PassDepths(*tool, params, depthData, fluting, metric, depths))
+    if (!PassDepths(*tool, params, settings.depths, fluting, metric, depths))
         return nullptr;
     data.SetPassDepths(depths);
-    const bool movableStart = !params.m_keepStartPoints && !leads.m_doLeadIn && !fluting;
-
+    mcProfileCutOptions cut;
+    cut.tolerance = unitsTolerance;
+    cut.movableStart = !params.m_keepStartPoints && !leads.m_doLeadIn && !fluting;
+    cut.fluting = fluting;
+    cut.alternateOpenPasses = options.alternateOpenPasses;
+    cut.leadsShortened = options.leadsShortened;
+    cut.preview = options.preview;
     auto toolpath =
         std::make_unique<mcProfileToolpath>(params.m_toolpathName, tool->Clone(tool->IsMetric()), data, rampingCopy,
-                                            leads, posData, own.get(), group ? group->Clone() : nullptr, movableStart,
-                                            unitsTolerance, leadsShortened, fluting, preview, alternateOpenPasses);
+                                            leads, posData, own.get(), group ? group->Clone() : nullptr, cut);
     if (!HasCuttingMoves(*toolpath))
         return nullptr;
     if (params.m_profileType == 2 && !orderDue) {
         mcTPO_Optimiser optimiser(toolpath.get(), sequencing);
         optimiser.OptimiseToolpath(toolpath.get());
     }
-    TagProfileToolpath(typeText, toolpath.get(), params, tabs, rampingCopy, leads, sequencing, filter, depthData);
+    TagProfileToolpath(typeText, toolpath.get(), params, settings.tabs, rampingCopy, leads, sequencing, settings.filter,
+                       settings.depths);
     return toolpath;
 }
 
-mcToolpath* mcCreateProfileToolpath(bool interactive, const mcProfileParameterData& params, const mcTabsData& tabs,
-                                    const mcRampingData& ramping, const mcLeadData& leads,
-                                    const mcSequencingData& sequencing, const mcToolpathPosData& posData,
-                                    const kcGeometryFilter& filter, const mcToolpathDepthData& depths,
-                                    const mcTool* tool, utProgressBar* progress, bool makePreview)
+mcToolpath* mcCreateProfileToolpath(const mcProfileToolpathSettings& settings, const mcToolpathPosData& posData,
+                                    const mcTool* tool, const mcCreationRun& run)
 {
+    const mcProfileParameterData& params = settings.params;
+    const bool interactive = run.interactive;
     mcIToolpathDocument* document = GetActiveToolpathDocument();
     if (!tool || !document)
         return nullptr;
@@ -419,24 +424,26 @@ mcToolpath* mcCreateProfileToolpath(bool interactive, const mcProfileParameterDa
     bool leadsShortened = false;
     std::unique_ptr<kdContourGroup> preview;
     std::string typeText;
-    std::unique_ptr<mcToolpath> result = CreateProfileFromContours(
-        std::move(contours), group.get(), tool, params, tabs, ramping, leads, sequencing, posData, filter, depths,
-        &leadsShortened, makePreview ? &preview : nullptr, typeText, interactive, false);
+    mcProfileFromContoursOptions options;
+    options.interactive = interactive;
+    options.leadsShortened = &leadsShortened;
+    options.preview = run.makePreview ? &preview : nullptr;
+    std::unique_ptr<mcToolpath> result =
+        CreateProfileFromContours(std::move(contours), group.get(), tool, settings, posData, options, typeText);
 
     if (result && secondStage) {
-        mcProfileParameterData stage = params;
-        stage.m_startDepth = params.m_startDepth + params.m_inlayStepDepth;
-        stage.m_cutDepth = params.m_cutDepth - params.m_inlayStepDepth;
-        stage.m_profileMode = 1;
-        stage.m_inlayStepDepth = 0.0;
-        mcToolpathDepthData stageDepths = depths;
-        stageDepths.m_depths.SetStartDepth(stage.m_startDepth);
-        stageDepths.BuildPasses(stage.m_cutDepth, tool->GetStepdown(metric));
+        mcProfileToolpathSettings stage = settings;
+        stage.params.m_startDepth = params.m_startDepth + params.m_inlayStepDepth;
+        stage.params.m_cutDepth = params.m_cutDepth - params.m_inlayStepDepth;
+        stage.params.m_profileMode = 1;
+        stage.params.m_inlayStepDepth = 0.0;
+        stage.depths.m_depths.SetStartDepth(stage.params.m_startDepth);
+        stage.depths.BuildPasses(stage.params.m_cutDepth, tool->GetStepdown(metric));
         std::unique_ptr<kdContourGroup> secondPreview;
         std::string secondType;
-        std::unique_ptr<mcToolpath> second = CreateProfileFromContours(
-            std::move(secondStage), group.get(), tool, stage, tabs, ramping, leads, sequencing, posData, filter,
-            stageDepths, &leadsShortened, makePreview ? &secondPreview : nullptr, secondType, interactive, false);
+        options.preview = run.makePreview ? &secondPreview : nullptr;
+        std::unique_ptr<mcToolpath> second =
+            CreateProfileFromContours(std::move(secondStage), group.get(), tool, stage, posData, options, secondType);
         if (second) {
             if (preview && secondPreview) {
                 for (kdContour* contour : secondPreview->GetContourList())
@@ -448,13 +455,14 @@ mcToolpath* mcCreateProfileToolpath(bool interactive, const mcProfileParameterDa
                                                                    posData, group->Clone());
             composite->AddToolpath(std::move(result));
             composite->AddToolpath(std::move(second));
-            TagProfileToolpath(typeText, composite.get(), params, tabs, ramping, leads, sequencing, filter, depths);
+            TagProfileToolpath(typeText, composite.get(), params, settings.tabs, settings.ramping, settings.leads,
+                               settings.sequencing, settings.filter, settings.depths);
             result = std::move(composite);
         }
     }
 
     if (result && params.m_projectToolpath)
-        result = ProjectOntoJobRelief(std::move(result), progress);
+        result = ProjectOntoJobRelief(std::move(result), run.progress);
 
     mcToolpathManager& manager = GetDocumentToolpathManager(document);
     const bool editing = !params.m_objectId.IsNull();

@@ -9,41 +9,56 @@
 #include <memory>
 #include <string>
 
-class kcGeometryFilter;
+#include "cad/kcGeometryFilter.h"
+#include "calc/creation/mcCreationRun.h"
+#include "toolpaths/mcLeadData.h"
+#include "toolpaths/mcProfileParameterData.h"
+#include "toolpaths/mcRampingData.h"
+#include "toolpaths/mcSequencingData.h"
+#include "toolpaths/mcTabsData.h"
+#include "toolpaths/mcToolpathDepths.h"
+
 class kdContourGroup;
 class keEntityGroup;
 class cmMeshModel;
-class mcLeadData;
-class mcProfileParameterData;
-class mcRampingData;
-class mcSequencingData;
-class mcTabsData;
 class mcTool;
 class mcToolpath;
-class mcToolpathDepthData;
 class mcToolpathPosData;
 class utProgressBar;
+
+// The records a profile toolpath is calculated from and read back into for editing, as the
+// profile form holds them.
+struct mcProfileToolpathSettings {
+    mcProfileParameterData params;
+    mcTabsData tabs;
+    mcRampingData ramping;
+    mcLeadData leads;
+    mcSequencingData sequencing;
+    kcGeometryFilter filter;
+    mcToolpathDepthData depths; // the pass depths; none: the tool's stepdown
+};
 
 // The profile toolpath of the open job's selection, added to the job's toolpath manager (in the
 // edited toolpath's place when the record names one); none when nothing was made. When editing
 // interactively and nothing results, the edited toolpath is removed; a recalculation (not
 // interactive) leaves it. With makePreview the document's preview of the toolpath is replaced.
-mcToolpath* mcCreateProfileToolpath(bool interactive, const mcProfileParameterData& params, const mcTabsData& tabs,
-                                    const mcRampingData& ramping, const mcLeadData& leads,
-                                    const mcSequencingData& sequencing, const mcToolpathPosData& posData,
-                                    const kcGeometryFilter& filter, const mcToolpathDepthData& depths,
-                                    const mcTool* tool, utProgressBar* progress, bool makePreview);
+mcToolpath* mcCreateProfileToolpath(const mcProfileToolpathSettings& settings, const mcToolpathPosData& posData,
+                                    const mcTool* tool, const mcCreationRun& run);
+
+// How CreateProfileFromContours runs; the two pointers, when given, receive what it tells.
+struct mcProfileFromContoursOptions {
+    bool interactive = false;                           // the messages of a form's Calculate are shown
+    bool alternateOpenPasses = false;                   // every second pass of an open contour runs the other way
+    bool* leadsShortened = nullptr;                     // whether leads were shortened
+    std::unique_ptr<kdContourGroup>* preview = nullptr; // the cut paths
+};
 
 // The core of the creation: the unregistered profile toolpath of the contours (taken over), or
-// none. leadsShortened (when given) tells that leads were shortened; preview (when given) receives
-// the cut paths; typeText receives "Profile Inside", "Profile Outside" or "Profile On".
+// none; typeText receives "Profile Inside", "Profile Outside" or "Profile On".
 std::unique_ptr<mcToolpath>
 CreateProfileFromContours(std::unique_ptr<kdContourGroup> contours, const keEntityGroup* group, const mcTool* tool,
-                          const mcProfileParameterData& params, const mcTabsData& tabs, const mcRampingData& ramping,
-                          const mcLeadData& leads, const mcSequencingData& sequencing, const mcToolpathPosData& posData,
-                          const kcGeometryFilter& filter, const mcToolpathDepthData& depths, bool* leadsShortened,
-                          std::unique_ptr<kdContourGroup>* preview, std::string& typeText, bool interactive,
-                          bool alternateOpenPasses);
+                          const mcProfileToolpathSettings& settings, const mcToolpathPosData& posData,
+                          const mcProfileFromContoursOptions& options, std::string& typeText);
 
 // Fills the records from a profile toolpath's parameter list (older lists by their plain keys);
 // true.

@@ -3,9 +3,6 @@
 
 #include "cad/kcCadLayerManager.h"
 #include "cad/keEntityGroup.h"
-#include "calc/creation/ChamfrelToolpathCreation.h"
-#include "calc/creation/PocketToolpathCreation.h"
-#include "calc/creation/mcCreateProfileToolpath.h"
 #include "foundation/services/AppJobUnits.h"
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcToolpath.h"
@@ -42,38 +39,35 @@ bool SelectToolpathVectors(mcToolpath* toolpath, const kcGeometryFilter& filter)
     return document->SelectGroup(toolpath->GetEntityGroup());
 }
 
-bool ReadProfileParameters(mcToolpath* toolpath, mcProfileParameterData& params, mcTabsData& tabs,
-                           mcRampingData& ramping, mcLeadData& leads, mcSequencingData& sequencing,
-                           kcGeometryFilter& filter, mcToolpathDepthData& depths, std::unique_ptr<mcTool>& tool)
+bool ReadProfileParameters(mcToolpath* toolpath, mcProfileToolpathSettings& settings, std::unique_ptr<mcTool>& tool)
 {
     if (!toolpath || !toolpath->GetTool())
         return false;
-    if (!ReadProfileToolpathSettings(toolpath, params, tabs, ramping, leads, sequencing, filter, depths))
+    if (!ReadProfileToolpathSettings(toolpath, settings.params, settings.tabs, settings.ramping, settings.leads,
+                                     settings.sequencing, settings.filter, settings.depths))
         return false;
-    params.m_objectId = toolpath->GetId();
+    settings.params.m_objectId = toolpath->GetId();
     tool = CopyOfTool(*toolpath);
-    SelectToolpathVectors(toolpath, filter);
+    SelectToolpathVectors(toolpath, settings.filter);
     return tool != nullptr;
 }
 
-bool ReadPocketParameters(mcToolpath* toolpath, mcPocketParameterData& params, mcSequencingData& sequencing,
-                          kcGeometryFilter& filter, std::unique_ptr<mcTool>& tool,
+bool ReadPocketParameters(mcToolpath* toolpath, mcPocketToolpathSettings& settings, std::unique_ptr<mcTool>& tool,
                           std::unique_ptr<mcTool>& clearanceTool)
 {
     if (!toolpath || !toolpath->GetTool())
         return false;
-    if (!ReadPocketToolpathSettings(toolpath, params, sequencing, filter))
+    if (!ReadPocketToolpathSettings(toolpath, settings.params, settings.sequencing, settings.filter))
         return false;
-    params.m_objectId = toolpath->GetId();
-    params.m_calculationGroupId = toolpath->GetGroupId();
+    settings.params.m_objectId = toolpath->GetId();
+    settings.params.m_calculationGroupId = toolpath->GetGroupId();
     tool = CopyOfTool(*toolpath);
     clearanceTool.reset();
-    SelectToolpathVectors(toolpath, filter);
+    SelectToolpathVectors(toolpath, settings.filter);
     return tool != nullptr;
 }
 
-bool ReadChamfrelParameters(mcToolpath* toolpath, mcChamfrelParameterData& chamfrel, mcPocketParameterData& pocket,
-                            mcSequencingData& sequencing, kcGeometryFilter& filter,
+bool ReadChamfrelParameters(mcToolpath* toolpath, mcChamfrelToolpathSettings& settings,
                             std::unique_ptr<mcTool>& carvingTool, std::unique_ptr<mcTool>& flatTool)
 {
     if (!toolpath || !toolpath->HasGroupId())
@@ -94,12 +88,12 @@ bool ReadChamfrelParameters(mcToolpath* toolpath, mcChamfrelParameterData& chamf
         std::swap(carving, flat);
     if (!carving->GetTool())
         return false;
-    ReadChamfrelToolpathSettings(*carving, chamfrel, pocket, sequencing, filter);
-    chamfrel.m_toolpathId = carving->GetId();
-    chamfrel.m_calculationGroupId = group;
+    ReadChamfrelToolpathSettings(*carving, settings.chamfrel, settings.pocket, settings.sequencing, settings.filter);
+    settings.chamfrel.m_toolpathId = carving->GetId();
+    settings.chamfrel.m_calculationGroupId = group;
     carvingTool = CopyOfTool(*carving);
     flatTool = flat ? CopyOfTool(*flat) : nullptr;
-    SelectToolpathVectors(carving, filter);
+    SelectToolpathVectors(carving, settings.filter);
     return carvingTool != nullptr;
 }
 
@@ -112,15 +106,14 @@ uiProfileMachineForm::uiProfileMachineForm(int flags, int inlayMode, bool header
 
 bool uiProfileMachineForm::LoadFromToolpath(mcToolpath* toolpath)
 {
-    return ReadProfileParameters(toolpath, m_params, m_tabs, m_ramping, m_leads, m_sequencing, m_filter, m_depths,
-                                 m_tool);
+    return ReadProfileParameters(toolpath, m_settings, m_tool);
 }
 
 int uiProfileMachineForm::GetTemplateId() const
 {
     if (m_inlayMode == 2)
         return 563;
-    return m_params.m_showAdvancedOptions ? 276 : 598;
+    return m_settings.params.m_showAdvancedOptions ? 276 : 598;
 }
 
 int uiProfileMachineForm::GetCaptionId() const
@@ -137,8 +130,8 @@ mcToolpath* uiProfileMachineForm::Calculate(const mcToolpathPosData& posData, ut
 {
     if (!m_tool)
         return nullptr;
-    return mcCreateProfileToolpath(true, m_params, m_tabs, m_ramping, m_leads, m_sequencing, posData, m_filter,
-                                   m_depths, m_tool.get(), progress, true);
+    return mcCreateProfileToolpath(m_settings, posData, m_tool.get(),
+                                   {.interactive = true, .makePreview = true, .progress = progress});
 }
 
 uiPocketMachineForm::uiPocketMachineForm(int flags, int inlayMode, bool headers)
@@ -148,10 +141,10 @@ uiPocketMachineForm::uiPocketMachineForm(int flags, int inlayMode, bool headers)
 
 bool uiPocketMachineForm::LoadFromToolpath(mcToolpath* toolpath)
 {
-    return ReadPocketParameters(toolpath, m_params, m_sequencing, m_filter, m_tool, m_clearanceTool);
+    return ReadPocketParameters(toolpath, m_settings, m_tool, m_clearanceTool);
 }
 
-int uiPocketMachineForm::GetTemplateId() const { return m_params.m_showAdvancedOptions ? 277 : 600; }
+int uiPocketMachineForm::GetTemplateId() const { return m_settings.params.m_showAdvancedOptions ? 277 : 600; }
 
 int uiPocketMachineForm::GetCaptionId() const { return m_inlayMode != 0 ? 691 : 352; }
 
@@ -159,23 +152,23 @@ mcToolpath* uiPocketMachineForm::Calculate(const mcToolpathPosData& posData, utP
 {
     if (!m_tool)
         return nullptr;
-    return mcCreatePocketToolpath(true, m_params, m_sequencing, posData, m_filter, m_tool.get(), m_clearanceTool.get(),
-                                  progress, true, true);
+    return mcCreatePocketToolpath(m_settings, posData, m_tool.get(), m_clearanceTool.get(),
+                                  {.interactive = true, .makePreview = true, .progress = progress});
 }
 
 uiChamfrelForm::uiChamfrelForm(bool headers) : m_headers(headers) {}
 
 bool uiChamfrelForm::LoadFromToolpath(mcToolpath* toolpath)
 {
-    return ReadChamfrelParameters(toolpath, m_chamfrel, m_pocket, m_sequencing, m_filter, m_carvingTool, m_flatTool);
+    return ReadChamfrelParameters(toolpath, m_settings, m_carvingTool, m_flatTool);
 }
 
 mcToolpath* uiChamfrelForm::Calculate(const mcToolpathPosData& posData, utProgressBar* progress)
 {
     if (!m_carvingTool)
         return nullptr;
-    return mcCreateChamfrelToolpath(true, m_chamfrel, m_pocket, m_sequencing, posData, m_filter, m_carvingTool.get(),
-                                    m_flatTool.get(), progress, true);
+    return mcCreateChamfrelToolpath(m_settings, posData, m_carvingTool.get(), m_flatTool.get(),
+                                    {.interactive = true, .makePreview = true, .progress = progress});
 }
 
 // -- the table
@@ -189,11 +182,11 @@ void InstallCalculationEditingDialogs()
         if (!records.LoadFromToolpath(&toolpath))
             return false;
         // Older toolpaths kept no passes: the cut depth in the tool's steps.
-        if (records.m_depths.m_depths.GetCount() == 0)
-            records.m_depths.BuildPasses(records.m_params.m_cutDepth, records.m_tool->GetStepdown(IsMetric()));
-        return mcCreateProfileToolpath(false, records.m_params, records.m_tabs, records.m_ramping, records.m_leads,
-                                       records.m_sequencing, posData, records.m_filter, records.m_depths,
-                                       records.m_tool.get(), progress, true) != nullptr;
+        mcProfileToolpathSettings& settings = records.m_settings;
+        if (settings.depths.m_depths.GetCount() == 0)
+            settings.depths.BuildPasses(settings.params.m_cutDepth, records.m_tool->GetStepdown(IsMetric()));
+        return mcCreateProfileToolpath(settings, posData, records.m_tool.get(),
+                                       {.makePreview = true, .progress = progress}) != nullptr;
     };
     RegisterEditingDialog("uiProfileMachineForm", std::move(profile));
 
@@ -203,9 +196,8 @@ void InstallCalculationEditingDialogs()
         uiPocketMachineForm records(0, 0, true);
         if (!records.LoadFromToolpath(&toolpath))
             return false;
-        return mcCreatePocketToolpath(false, records.m_params, records.m_sequencing, posData, records.m_filter,
-                                      records.m_tool.get(), records.m_clearanceTool.get(), progress, true,
-                                      true) != nullptr;
+        return mcCreatePocketToolpath(records.m_settings, posData, records.m_tool.get(), records.m_clearanceTool.get(),
+                                      {.makePreview = true, .progress = progress}) != nullptr;
     };
     RegisterEditingDialog("uiPocketMachineForm", std::move(pocket));
 
@@ -215,9 +207,9 @@ void InstallCalculationEditingDialogs()
         uiChamfrelForm records(true);
         if (!records.LoadFromToolpath(&toolpath))
             return false;
-        return mcCreateChamfrelToolpath(false, records.m_chamfrel, records.m_pocket, records.m_sequencing, posData,
-                                        records.m_filter, records.m_carvingTool.get(), records.m_flatTool.get(),
-                                        progress, true, 0) != nullptr;
+        return mcCreateChamfrelToolpath(records.m_settings, posData, records.m_carvingTool.get(),
+                                        records.m_flatTool.get(),
+                                        {.makePreview = true, .progress = progress}) != nullptr;
     };
     RegisterEditingDialog("ChamfrelFlatToolpathDialog", std::move(chamfrel));
 }

@@ -9,16 +9,10 @@
 
 #include <memory>
 
-#include "cad/kcGeometryFilter.h"
-#include "toolpaths/mcChamfrelParameterData.h"
+#include "calc/creation/ChamfrelToolpathCreation.h"
+#include "calc/creation/PocketToolpathCreation.h"
+#include "calc/creation/mcCreateProfileToolpath.h"
 #include "toolpaths/mcEditingDialogs.h"
-#include "toolpaths/mcLeadData.h"
-#include "toolpaths/mcPocketParameterData.h"
-#include "toolpaths/mcProfileParameterData.h"
-#include "toolpaths/mcRampingData.h"
-#include "toolpaths/mcSequencingData.h"
-#include "toolpaths/mcTabsData.h"
-#include "toolpaths/mcToolpathDepths.h"
 
 class mcTool;
 class mcToolpath;
@@ -35,17 +29,13 @@ bool SelectToolpathVectors(mcToolpath* toolpath, const kcGeometryFilter& filter)
 // parameters (Read…ToolpathSettings), the record takes the id of the toolpath that its
 // calculation replaces, every tool handed out is a copy the caller owns, and the toolpath's
 // vectors are selected (SelectToolpathVectors).
-bool ReadProfileParameters(mcToolpath* toolpath, mcProfileParameterData& params, mcTabsData& tabs,
-                           mcRampingData& ramping, mcLeadData& leads, mcSequencingData& sequencing,
-                           kcGeometryFilter& filter, mcToolpathDepthData& depths, std::unique_ptr<mcTool>& tool);
+bool ReadProfileParameters(mcToolpath* toolpath, mcProfileToolpathSettings& settings, std::unique_ptr<mcTool>& tool);
 // The area-clearance tool stays none: pockets are calculated with one tool here.
-bool ReadPocketParameters(mcToolpath* toolpath, mcPocketParameterData& params, mcSequencingData& sequencing,
-                          kcGeometryFilter& filter, std::unique_ptr<mcTool>& tool,
+bool ReadPocketParameters(mcToolpath* toolpath, mcPocketToolpathSettings& settings, std::unique_ptr<mcTool>& tool,
                           std::unique_ptr<mcTool>& clearanceTool);
 // Any member of the group will do: the carving member (the one that is no "AreaClearToolpath")
 // gives the records, the carving tool and the id to replace, the flat member the flat tool.
-bool ReadChamfrelParameters(mcToolpath* toolpath, mcChamfrelParameterData& chamfrel, mcPocketParameterData& pocket,
-                            mcSequencingData& sequencing, kcGeometryFilter& filter,
+bool ReadChamfrelParameters(mcToolpath* toolpath, mcChamfrelToolpathSettings& settings,
                             std::unique_ptr<mcTool>& carvingTool, std::unique_ptr<mcTool>& flatTool);
 
 // The profile form: inlay mode 0 plain, 1 male, 2 stepped male, 3 female.
@@ -64,13 +54,7 @@ public:
     int GetInlayMode() const { return m_inlayMode; }
     bool ShowsHeaders() const { return m_headers; }
 
-    mcProfileParameterData m_params;
-    mcTabsData m_tabs;
-    mcRampingData m_ramping;
-    mcLeadData m_leads;
-    mcSequencingData m_sequencing;
-    kcGeometryFilter m_filter;
-    mcToolpathDepthData m_depths;
+    mcProfileToolpathSettings m_settings;
     std::unique_ptr<mcTool> m_tool;
 
 private:
@@ -93,9 +77,7 @@ public:
     int GetInlayMode() const { return m_inlayMode; }
     bool ShowsHeaders() const { return m_headers; }
 
-    mcPocketParameterData m_params;
-    mcSequencingData m_sequencing;
-    kcGeometryFilter m_filter;
+    mcPocketToolpathSettings m_settings;
     std::unique_ptr<mcTool> m_tool;
     std::unique_ptr<mcTool> m_clearanceTool;
 
@@ -115,10 +97,7 @@ public:
     mcToolpath* Calculate(const mcToolpathPosData& posData, utProgressBar* progress);
     bool ShowsHeaders() const { return m_headers; }
 
-    mcChamfrelParameterData m_chamfrel;
-    mcPocketParameterData m_pocket;
-    mcSequencingData m_sequencing;
-    kcGeometryFilter m_filter;
+    mcChamfrelToolpathSettings m_settings;
     std::unique_ptr<mcTool> m_carvingTool;
     std::unique_ptr<mcTool> m_flatTool;
 

@@ -239,7 +239,8 @@ std::unique_ptr<mcToolpath> ZLevelRasterPass(kdContourGroup& region, const mcToo
     }
     group->SetZ(level);
     const mcToolpathDepths depths = ZeroOriginDepths(zOriginCode, materialBox);
-    return std::make_unique<mcContourGroupToolpath>(name, tool.Clone(tool.IsMetric()), depths, true, true, posData,
+    const mcContourCutOrder levelByLevel{.orderByLevel = true, .allContoursPerPass = true};
+    return std::make_unique<mcContourGroupToolpath>(name, tool.Clone(tool.IsMetric()), depths, levelByLevel, posData,
                                                     mcRampingData(), group.get(), nullptr);
 }
 
@@ -267,11 +268,7 @@ std::unique_ptr<mcToolpath> ZLevelOffsetPass(kdContourGroup& region, const mcToo
     params.m_tolerance = tolerance;
     std::unique_ptr<mcAreaClearancePasses> passes = CreateAreaClearancePasses(
         &diagram, &tool, nullptr, params, mcRampingData(), RoughingSequencing(), posData, nullptr, nullptr, nullptr);
-    if (!passes || !passes->contours || passes->contours->IsEmpty())
-        return nullptr;
-    return std::make_unique<mcContourGroupToolpath>(passes->name, std::move(passes->tool), passes->depths,
-                                                    passes->orderByLevel, passes->allContoursPerPass, passes->posData,
-                                                    passes->ramping, passes->contours.get(), nullptr);
+    return passes ? ContourGroupToolpathOf(*passes) : nullptr;
 }
 
 // -- Raster roughing.
@@ -333,8 +330,9 @@ std::unique_ptr<mcToolpath> CalculateRasterRoughing(triReliefMachiningData& data
     pos.SetSafeZGap(std::fabs(safeZ - top));
     pos.SetStartZGap(std::fabs(safeZ - top));
     pos = RoughingPosData(top, safeZ, pos.GetSafeZ(), home, data.GetSideData().GetHomeA());
-    auto toolpath = std::make_unique<mcContourGroupToolpath>(name, tool.Clone(tool.IsMetric()), depths, true, false,
-                                                             pos, mcRampingData(), path.get(), nullptr);
+    const mcContourCutOrder chainsAtTheirLevel{.orderByLevel = true, .allContoursPerPass = false};
+    auto toolpath = std::make_unique<mcContourGroupToolpath>(
+        name, tool.Clone(tool.IsMetric()), depths, chainsAtTheirLevel, pos, mcRampingData(), path.get(), nullptr);
     toolpath->SetDouble("_3dToolpathTolerance", tolerance);
     return toolpath;
 }

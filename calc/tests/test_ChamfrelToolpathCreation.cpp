@@ -117,8 +117,8 @@ protected:
 
     mcToolpath* Create(bool interactive = false)
     {
-        return mcCreateChamfrelToolpath(interactive, chamfrel, pocket, sequencing, pos, filter, &vbit, flatTool.get(),
-                                        nullptr, true);
+        return mcCreateChamfrelToolpath({chamfrel, pocket, sequencing, filter}, pos, &vbit, flatTool.get(),
+                                        {.interactive = interactive, .makePreview = true});
     }
 
     testsupport::ScopedSettings settings;

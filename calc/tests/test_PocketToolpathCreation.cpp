@@ -83,8 +83,8 @@ protected:
     }
     mcToolpath* Create(bool interactive, bool slots = true)
     {
-        return mcCreatePocketToolpath(interactive, params, sequencing, pos, filter, tool.get(), nullptr, nullptr, false,
-                                      slots);
+        return mcCreatePocketToolpath({params, sequencing, filter, slots}, pos, tool.get(), nullptr,
+                                      {.interactive = interactive});
     }
 
     testsupport::ScopedUnits units{true};
@@ -347,7 +347,7 @@ TEST_F(PocketCreation, AClearanceToolClearsTheMiddleAndThePocketToolItsEdges)
     mcEndMillTool clearance(big);
     params.m_areaClearNotes = "12 mm first";
     mcToolpath* made =
-        mcCreatePocketToolpath(false, params, sequencing, pos, filter, tool.get(), &clearance, nullptr, false, true);
+        mcCreatePocketToolpath({params, sequencing, filter}, pos, tool.get(), &clearance, mcCreationRun());
     ASSERT_TRUE(made);
     ASSERT_EQ(manager.GetCount(), 2);
     ASSERT_TRUE(made->HasGroupId());

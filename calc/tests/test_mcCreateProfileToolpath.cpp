@@ -117,8 +117,8 @@ protected:
 
     mcToolpath* Create(bool interactive, const mcTool* tool = nullptr)
     {
-        return mcCreateProfileToolpath(interactive, params, tabs, ramping, leads, sequencing, pos, filter, depths,
-                                       tool ? tool : &mill, nullptr, false);
+        return mcCreateProfileToolpath({params, tabs, ramping, leads, sequencing, filter, depths}, pos,
+                                       tool ? tool : &mill, {.interactive = interactive});
     }
 
     std::vector<std::string> Texts() const
@@ -423,8 +423,8 @@ TEST_F(ProfileCreation, SettingsReadBackAsTheyWereTaggedAndThePreviewIsPlaced)
     ramping.m_doRamping = true;
     leads.m_doLeadOut = true;
     sequencing.SetSingleOption(3);
-    mcToolpath* toolpath = mcCreateProfileToolpath(false, params, tabs, ramping, leads, sequencing, pos, filter, depths,
-                                                   &mill, nullptr, true);
+    mcToolpath* toolpath = mcCreateProfileToolpath({params, tabs, ramping, leads, sequencing, filter, depths}, pos,
+                                                   &mill, {.makePreview = true});
     ASSERT_NE(toolpath, nullptr);
     EXPECT_NE(job.FindToolpathPreview(toolpath->GetId()), nullptr);
 

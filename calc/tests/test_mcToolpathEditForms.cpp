@@ -84,14 +84,12 @@ protected:
 
     mcToolpath* Profile()
     {
-        mcProfileParameterData params;
-        params.m_toolpathName = "Profile 1";
-        params.m_cutDepth = 3.0;
-        params.m_tolerance = 0.01;
-        mcToolpathDepthData depths;
-        depths.BuildPasses(3.0, 1.5);
-        return mcCreateProfileToolpath(false, params, mcTabsData(), mcRampingData(), mcLeadData(), mcSequencingData(),
-                                       pos, kcGeometryFilter(), depths, &mill, nullptr, false);
+        mcProfileToolpathSettings profile;
+        profile.params.m_toolpathName = "Profile 1";
+        profile.params.m_cutDepth = 3.0;
+        profile.params.m_tolerance = 0.01;
+        profile.depths.BuildPasses(3.0, 1.5);
+        return mcCreateProfileToolpath(profile, pos, &mill, mcCreationRun());
     }
 
     testsupport::ScopedSettings settings;
@@ -158,14 +156,14 @@ TEST_F(Recalculation, EditingOpensTheProfileFormWhoseCalculationReplacesTheToolp
     EXPECT_EQ(shown[0], (std::vector<int>{276, 348, 276}));
     auto* form = dynamic_cast<uiProfileMachineForm*>(shownForm.get());
     ASSERT_TRUE(form);
-    EXPECT_EQ(form->m_params.m_objectId, id);
-    EXPECT_DOUBLE_EQ(form->m_params.m_cutDepth, 3.0);
+    EXPECT_EQ(form->m_settings.params.m_objectId, id);
+    EXPECT_DOUBLE_EQ(form->m_settings.params.m_cutDepth, 3.0);
     ASSERT_TRUE(form->m_tool);
     EXPECT_FLOAT_EQ(form->m_tool->GetRadius(true), 3.0f);
 
-    form->m_params.m_cutDepth = 5.0;
-    form->m_depths = mcToolpathDepthData();
-    form->m_depths.BuildPasses(5.0, 2.5);
+    form->m_settings.params.m_cutDepth = 5.0;
+    form->m_settings.depths = mcToolpathDepthData();
+    form->m_settings.depths.BuildPasses(5.0, 2.5);
     mcToolpath* deeper = form->Calculate(pos, nullptr);
     ASSERT_TRUE(deeper);
     ASSERT_EQ(manager.GetCount(), 1);
@@ -186,11 +184,11 @@ TEST_F(Recalculation, TheFormsGiveTheirTemplatesAndCaptionsByMode)
           Case{2, false, 563, 698, 600, 691}, Case{3, false, 598, 689, 600, 691}}) {
         SCOPED_TRACE(c.inlayMode);
         uiProfileMachineForm profile(0, c.inlayMode, true);
-        profile.m_params.m_showAdvancedOptions = c.advanced;
+        profile.m_settings.params.m_showAdvancedOptions = c.advanced;
         EXPECT_EQ(profile.GetTemplateId(), c.profileTemplate);
         EXPECT_EQ(profile.GetCaptionId(), c.profileCaption);
         uiPocketMachineForm pocket(0, c.inlayMode, true);
-        pocket.m_params.m_showAdvancedOptions = c.advanced;
+        pocket.m_settings.params.m_showAdvancedOptions = c.advanced;
         EXPECT_EQ(pocket.GetTemplateId(), c.pocketTemplate);
         EXPECT_EQ(pocket.GetCaptionId(), c.pocketCaption);
     }
@@ -206,8 +204,9 @@ TEST_F(Recalculation, APocketComesBackTheSameInItsPlace)
     params.m_toolpathName = "Pocket 1";
     params.m_cutDepth = 4.0;
     params.m_tolerance = 0.01;
-    mcToolpath* made = mcCreatePocketToolpath(false, params, mcSequencingData(), pos, kcGeometryFilter(), &mill,
-                                              nullptr, nullptr, false, true);
+    mcPocketToolpathSettings pocket;
+    pocket.params = params;
+    mcToolpath* made = mcCreatePocketToolpath(pocket, pos, &mill, nullptr, mcCreationRun());
     ASSERT_TRUE(made);
     const GUID id = made->GetId();
     const std::vector<uint8_t> moves = MovesOf(*made);
@@ -231,8 +230,10 @@ TEST_F(Recalculation, AVBitCarvingGroupIsRecalculatedOnceWithBothItsTools)
     pocket.m_tolerance = 0.01;
     mcVBitTool vbit{90.0, Data(20, 1, 20)};
     mcEndMillTool flat{Data(6, 2, 10)};
-    mcToolpath* carving = mcCreateChamfrelToolpath(false, chamfrel, pocket, mcSequencingData(), pos, kcGeometryFilter(),
-                                                   &vbit, &flat, nullptr, false);
+    mcChamfrelToolpathSettings carvingSettings;
+    carvingSettings.chamfrel = chamfrel;
+    carvingSettings.pocket = pocket;
+    mcToolpath* carving = mcCreateChamfrelToolpath(carvingSettings, pos, &vbit, &flat, mcCreationRun());
     ASSERT_TRUE(carving);
     ASSERT_EQ(manager.GetCount(), 2);
     const GUID carvingId = carving->GetId();

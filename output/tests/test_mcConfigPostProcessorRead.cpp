@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
 #include <string>
 
 #include "output/tests/PPTestSupport.h"
@@ -139,6 +141,96 @@ TEST(PPRead, SettingsAndWrapText)
     v.SetValue(10);
     bool changed;
     EXPECT_EQ(v.PeekText(changed), "A-10.000");
+}
+
+// Every statement the reader knows, each in three spellings of its keyword: the keyword names a
+// statement whatever its case, and only the whole keyword does.
+TEST(PPRead, EveryStatementReadsInAnyCaseOfItsKeyword)
+{
+    using PP = mcConfigPostProcessor;
+    auto text = [](PP& pp, const char* name) {
+        bool changed = false;
+        const std::string* t = pp.Variables().Text(name).GetText(changed, 0);
+        return t ? *t : std::string("(none)");
+    };
+    struct Case {
+        const char* keyword;
+        const char* rest; // the line after the keyword
+        std::function<void(PP&)> check;
+    };
+    const Case cases[] = {
+        {"POST_NAME", " = \"Router One\"",
+         [&](PP& pp) {
+             EXPECT_EQ(pp.GetPostName(), "Router One");
+             EXPECT_EQ(text(pp, "POST_NAME"), "Router One");
+         }},
+        {"FILE_EXTENSION", " = \"tap\"", [](PP& pp) { EXPECT_EQ(pp.GetFileExtension(), "tap"); }},
+        {"UNITS", " = inches",
+         [&](PP& pp) {
+             EXPECT_FALSE(pp.IsOutputInMM());
+             EXPECT_EQ(text(pp, "UNITS"), "INCHES");
+         }},
+        {"LINE_ENDING", " = \"[10]\"", [&](PP& pp) { EXPECT_EQ(text(pp, "LINE_ENDING"), "\n"); }},
+        {"LINE_NUMBER_START", " = 7", [](PP& pp) { EXPECT_EQ(pp.GetLineNumberStart(), 7); }},
+        {"LINE_NUMBER_INCREMENT", " = 3", [](PP& pp) { EXPECT_EQ(pp.GetLineNumberIncrement(), 3); }},
+        {"LINE_NUMBER_MAXIMUM", " = 5000", [](PP& pp) { EXPECT_EQ(pp.GetLineNumberMaximum(), 5000); }},
+        {"VAR", " X_POSITION = [X|A|X|1.1]",
+         [](PP& pp) {
+             auto& x = pp.Variables().Number("X_POSITION");
+             x.SetValue(2.5);
+             bool changed = false;
+             EXPECT_EQ(x.PeekText(changed), "X2.5");
+         }},
+        {"BEGIN", " HEADER\n\"%\"", [](PP& pp) { EXPECT_NE(pp.GetSection(PP::HEADER), nullptr); }},
+        {"PRINT_DIRECT", " = yes", [](PP& pp) { EXPECT_TRUE(pp.Supports(ofPrintDirect)); }},
+        {"RAPID_PLUNGE_TO_STARTZ", " = YES", [](PP& pp) { EXPECT_TRUE(pp.Supports(ofRapidPlungeToStartZ)); }},
+        {"SPINDLE_SPEED_RANGE", " = 0 255 0 24000", [](PP& pp) { EXPECT_EQ(pp.MapSpindleSpeed(12000), 128); }},
+        {"ROTARY_SUPPORT", " = YES", [](PP& pp) { EXPECT_TRUE(pp.Supports(ofRotary)); }},
+        {"ROTARY_WRAP_X", " = YES", [](PP& pp) { EXPECT_EQ(pp.GetWrapAxis(), PP::WrapX); }},
+        {"ROTARY_WRAP_Y", " = YES", [](PP& pp) { EXPECT_EQ(pp.GetWrapAxis(), PP::WrapY); }},
+        {"ROTARY_WRAP_Y", " = no", [](PP& pp) { EXPECT_EQ(pp.GetWrapAxis(), PP::WrapNone); }},
+        {"DIRECT_OUTPUT", " = \"Mach3\"", [](PP& pp) { EXPECT_STREQ(pp.GetDirectOutput(), "Mach3"); }},
+        {"TAPE_SPLITTING", " = 2000 10 %s_%03d.tap 1 YES",
+         [](PP& pp) {
+             EXPECT_EQ(pp.GetTapeMaximum(), 2000);
+             EXPECT_EQ(pp.GetTapeTolerance(), 10);
+             EXPECT_EQ(pp.GetTapeFormat(), "%s_%03d.tap");
+             EXPECT_EQ(pp.GetTapeFirstIndex(), 1);
+             EXPECT_TRUE(pp.GetIndexOnFirstFile());
+         }},
+        {"RUN_SCRIPT_AFTER", " = \"list.lua\"", [](PP& pp) { EXPECT_EQ(pp.GetRunScriptAfter(), "list.lua"); }},
+        {"RUN_EXE_AFTER", " = \"post.sh\"", [](PP& pp) { EXPECT_EQ(pp.GetRunExeAfter(), "post.sh"); }},
+        {"SUBSTITUTE", " = \"ab\"", [](PP& pp) { EXPECT_EQ(pp.Variables().Text("SUBSTITUTE").GetValue(), "ab"); }},
+    };
+    const std::string feed = "begin FEED_MOVE\n\"x\"\n";
+    for (const Case& c : cases) {
+        std::string lower = c.keyword, mixed = c.keyword;
+        for (size_t i = 0; i < lower.size(); ++i) {
+            lower[i] = char(std::tolower(static_cast<unsigned char>(lower[i])));
+            if (i % 2 == 1)
+                mixed[i] = lower[i];
+        }
+        for (const std::string& keyword : {std::string(c.keyword), lower, mixed}) {
+            SCOPED_TRACE(keyword + c.rest);
+            auto pp = Read(std::string(kHead) + keyword + c.rest + "\n" + feed);
+            ASSERT_FALSE(pp->LoadFailed());
+            EXPECT_EQ(OnlyMessage(), "");
+            c.check(*pp);
+        }
+        for (const std::string& keyword :
+             {std::string(c.keyword) + "S", std::string(c.keyword).substr(0, std::string(c.keyword).size() - 1)}) {
+            SCOPED_TRACE(keyword + c.rest);
+            auto pp = Read(std::string(kHead) + keyword + c.rest + "\n" + feed);
+            EXPECT_TRUE(pp->LoadFailed());
+            EXPECT_EQ(OnlyMessage(), "Unknown statement found in file");
+        }
+    }
+    // SCRIPT is known, and refused without a word whatever its case (ScriptIsRefusedSilently).
+    for (const char* keyword : {"SCRIPT", "script", "ScRiPt"}) {
+        auto pp = Read(std::string(kHead) + keyword + " = \"x.lua\"\n" + feed);
+        EXPECT_TRUE(pp->LoadFailed()) << keyword;
+        EXPECT_TRUE(testsupport::Messages().Boxes().empty()) << keyword;
+    }
 }
 
 } // namespace

@@ -66,8 +66,9 @@ protected:
     std::vector<Move> Build(const kdContourGroup& group, const mcToolpathDepths& depths, bool byLevel = false,
                             bool allPerPass = false)
     {
-        m_toolpath = std::make_unique<mcContourGroupToolpath>("cut", EndMill(), depths, byLevel, allPerPass,
-                                                              mcToolpathPosData(), m_ramping, &group, nullptr);
+        m_toolpath = std::make_unique<mcContourGroupToolpath>(
+            "cut", EndMill(), depths, mcContourCutOrder{.orderByLevel = byLevel, .allContoursPerPass = allPerPass},
+            mcToolpathPosData(), m_ramping, &group, nullptr);
         EXPECT_TRUE(IsValidMoveBuffer(m_toolpath->GetMoves(), m_toolpath->GetMovesLength()));
         return Records(m_toolpath->GetMoves(), m_toolpath->GetMovesLength());
     }
@@ -210,11 +211,11 @@ TEST_F(ContourGroupToolpath, ArcsAreWrittenWithTheirHeaders)
 TEST_F(ContourGroupToolpath, NoContoursGiveNoMoves)
 {
     kdContourGroup empty;
-    mcContourGroupToolpath none("cut", EndMill(), Depths({1}), false, false, mcToolpathPosData(), m_ramping, &empty,
-                                nullptr);
+    mcContourGroupToolpath none("cut", EndMill(), Depths({1}), mcContourCutOrder(), mcToolpathPosData(), m_ramping,
+                                &empty, nullptr);
     EXPECT_FALSE(none.HasMoves());
-    mcContourGroupToolpath missing("cut", EndMill(), Depths({1}), false, false, mcToolpathPosData(), m_ramping, nullptr,
-                                   nullptr);
+    mcContourGroupToolpath missing("cut", EndMill(), Depths({1}), mcContourCutOrder(), mcToolpathPosData(), m_ramping,
+                                   nullptr, nullptr);
     EXPECT_FALSE(missing.HasMoves());
 }
 
@@ -297,8 +298,8 @@ TEST_F(ContourGroupToolpath, SelectingSourceVectorsGoesThroughTheInstalledHook)
     EXPECT_EQ(calls, 0);
     kdContourGroup group;
     group.AddContour(Square(0, 0, 10));
-    mcContourGroupToolpath withVectors("cut", EndMill(), Depths({1}), false, false, mcToolpathPosData(), m_ramping,
-                                       &group, std::make_unique<keEntityGroup>());
+    mcContourGroupToolpath withVectors("cut", EndMill(), Depths({1}), mcContourCutOrder(), mcToolpathPosData(),
+                                       m_ramping, &group, std::make_unique<keEntityGroup>());
     withVectors.SelectSourceVectors();
     EXPECT_EQ(calls, 1);
     InstallSelectSourceGroupHook(std::move(old));

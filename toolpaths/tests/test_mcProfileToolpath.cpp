@@ -60,9 +60,13 @@ protected:
                             std::unique_ptr<kdContourGroup>* preview = nullptr)
     {
         m_data.m_passDepths = depths;
-        m_toolpath =
-            std::make_unique<mcProfileToolpath>("profile", EndMill(), m_data, m_ramping, m_leads, mcToolpathPosData(),
-                                                &paths, nullptr, false, 0.001, &m_shortened, false, preview, alternate);
+        mcProfileCutOptions options;
+        options.tolerance = 0.001;
+        options.alternateOpenPasses = alternate;
+        options.leadsShortened = &m_shortened;
+        options.preview = preview;
+        m_toolpath = std::make_unique<mcProfileToolpath>("profile", EndMill(), m_data, m_ramping, m_leads,
+                                                         mcToolpathPosData(), &paths, nullptr, options);
         EXPECT_TRUE(IsValidMoveBuffer(m_toolpath->GetMoves(), m_toolpath->GetMovesLength()));
         return Records(m_toolpath->GetMoves(), m_toolpath->GetMovesLength());
     }
@@ -387,7 +391,7 @@ TEST_F(ProfileToolpath, MovableStartsBeginEachClosedContourNearestWhereTheLastEn
     for (bool movable : {false, true}) {
         m_data.m_passDepths = {1};
         mcProfileToolpath toolpath("profile", EndMill(), m_data, m_ramping, m_leads, mcToolpathPosData(), &paths,
-                                   nullptr, movable, 0.001, nullptr, false, nullptr, false);
+                                   nullptr, {.tolerance = 0.001, .movableStart = movable});
         std::vector<Move> runStarts;
         for (const Move& m : Records(toolpath.GetMoves(), toolpath.GetMovesLength()))
             if (m.type == mrRunStart)
