@@ -123,7 +123,7 @@ std::vector<ClipperLib::Paths> LevelRegions()
     Setup& s = GetSetup();
     triReliefMachiningData side(s.relief.get(), s.block.GetBox(), 6, s.boundary.get(), static_cast<float>(-kThickness),
                                 triModelMargins(), nullptr, nullptr, nullptr, nullptr, nullptr);
-    std::unique_ptr<cmMeshModel> grown = side.GetGrid()->CreateBallOffset(kAllowance, nullptr);
+    std::unique_ptr<cmMeshModel> grown = side.GetGrid()->CreateWidenedBallOffset(kAllowance, kCellSize, nullptr);
     std::unique_ptr<kdContourGroup> boundary = s.boundary->CreateOffsetSimple(kFlatRadius, 0.0, 0, true);
     std::vector<ClipperLib::Paths> regions;
     std::vector<gePoint2> polyline;

@@ -317,6 +317,12 @@ public:
     // mean cell size on both axes): each cell the highest ball height over the cells with height
     // within reach, none where none is. A radius of 0 or less gives an exact copy.
     std::unique_ptr<cmMeshModel> CreateBallOffset(double radius, utProgressBar* progress) const;
+    // As the ball offset, with the ball's centre free to move up to widening sideways of every
+    // cell: each cell the highest of the heights within widening plus the radius, falling off as
+    // the ball's beyond it, out to radius + widening. Cell sizes and distances in double
+    // precision, X and Y each their own. Both 0 gives an exact copy; a negative one, or a grid
+    // without cell size, none.
+    std::unique_ptr<cmMeshModel> CreateWidenedBallOffset(double radius, double widening, utProgressBar* progress) const;
     // Of the cells with height above level, those in regions that touch the border are given up;
     // when more than 9 raised cells remain, every other cell takes value (true). Else nothing.
     bool KeepEnclosedRegions(float level, float value);

@@ -143,23 +143,93 @@ double cmMeshModel::GetVolume() const
     return volume;
 }
 
+namespace {
+
+// A kernel of heights over (2 halfColumns + 1) x (2 halfRows + 1) cells, row by row; NoValue
+// marks the cells it leaves out.
+struct OffsetKernel {
+    int halfColumns = 0;
+    int halfRows = 0;
+    std::vector<float> heights;
+
+    int Columns() const { return 2 * halfColumns + 1; }
+    int Rows() const { return 2 * halfRows + 1; }
+};
+
+// The grid whose every cell is the highest kernel height plus height of the cells within the
+// kernel around it, none where no cell with height is; none on a cancel.
+std::unique_ptr<cmMeshModel> GrowByKernel(const cmMeshModel& grid, const OffsetKernel& kernel, utProgressBar* progress)
+{
+    std::unique_ptr<cmMeshModel> result = grid.Clone(true);
+    if (!result)
+        return nullptr;
+    std::vector<float> source;
+    try {
+        source.resize(size_t(grid.GetCellCount()));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    const int columns = grid.GetColumns();
+    const int rows = grid.GetRows();
+    // The source with its holes as minus infinity, so that a hole loses every maximum without a
+    // test in the inner loop; a row with nothing keeps minus infinity and becomes a hole.
+    constexpr float Lowest = -std::numeric_limits<float>::infinity();
+    const float* cells = grid.GetData();
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = cells[i] == NoValue ? Lowest : cells[i];
+    if (progress && !progress->SetPercentProgress(0))
+        return nullptr;
+
+    float* out = result->GetData();
+    const int spanRows = kernel.Rows(), spanColumns = kernel.Columns();
+    const bool finished =
+        ForEachRowWithProgress(rows, grid.GetCellCount() * spanRows * spanColumns, progress, [&](int r) {
+            float* best = out + size_t(r) * columns;
+            std::fill_n(best, columns, Lowest);
+            for (int i = 0; i < spanRows; ++i) {
+                const int sourceRow = r - kernel.halfRows + i;
+                if (sourceRow < 0 || sourceRow >= rows)
+                    continue;
+                const float* line = source.data() + size_t(sourceRow) * columns;
+                for (int j = 0; j < spanColumns; ++j) {
+                    const float k = kernel.heights[size_t(i) * spanColumns + j];
+                    if (k == NoValue)
+                        continue;
+                    const int offset = j - kernel.halfColumns;
+                    const int first = std::max(0, -offset);
+                    const int last = std::min(columns, columns - offset);
+                    for (int c = first; c < last; ++c) {
+                        const float candidate = k + line[c + offset];
+                        best[c] = candidate > best[c] ? candidate : best[c];
+                    }
+                }
+            }
+            for (int c = 0; c < columns; ++c)
+                if (best[c] == Lowest)
+                    best[c] = NoValue;
+        });
+    if (!finished)
+        return nullptr;
+    result->InvalidateMinMax();
+    result->OnModified(false);
+    return result;
+}
+
+} // namespace
+
 std::unique_ptr<cmMeshModel> cmMeshModel::CreateBallOffset(double radius, utProgressBar* progress) const
 {
-    std::unique_ptr<cmMeshModel> result = Clone(true);
-    if (!result || radius <= 0)
-        return result;
+    if (radius <= 0)
+        return Clone(true);
     const double pixel = GetPixelSize();
     if (!(pixel > 0))
         return nullptr;
-    const int half = std::max(1, static_cast<int>(radius / pixel + 0.5));
-    const int span = 2 * half + 1;
-    const int columns = GetColumns();
-    const int rows = GetRows();
-    std::vector<float> kernel;
-    std::vector<float> source;
+    OffsetKernel kernel;
+    kernel.halfColumns = kernel.halfRows = std::max(1, static_cast<int>(radius / pixel + 0.5));
+    const int span = kernel.Columns();
+    const int half = kernel.halfColumns;
     try {
-        kernel.resize(size_t(span) * span);
-        source.resize(size_t(GetCellCount()));
+        kernel.heights.resize(size_t(span) * span);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -169,48 +239,36 @@ std::unique_ptr<cmMeshModel> cmMeshModel::CreateBallOffset(double radius, utProg
             const double dy = pixel * (half - i);
             const double dx = pixel * (half - j);
             const double d = dx * dx + dy * dy;
-            kernel[size_t(i) * span + j] = rr >= d ? static_cast<float>(std::sqrt(rr - dx * dx - dy * dy)) : NoValue;
+            kernel.heights[size_t(i) * span + j] =
+                rr >= d ? static_cast<float>(std::sqrt(rr - dx * dx - dy * dy)) : NoValue;
         }
-    // The source with its holes as minus infinity, so that a hole loses every maximum without a
-    // test in the inner loop; a row with nothing keeps minus infinity and becomes a hole.
-    constexpr float Lowest = -std::numeric_limits<float>::infinity();
-    const float* cells = GetData();
-    for (size_t i = 0; i < source.size(); ++i)
-        source[i] = cells[i] == NoValue ? Lowest : cells[i];
-    if (progress && !progress->SetPercentProgress(0))
-        return nullptr;
+    return GrowByKernel(*this, kernel, progress);
+}
 
-    float* out = result->GetData();
-    const bool finished = ForEachRowWithProgress(rows, GetCellCount() * span * span, progress, [&](int r) {
-        float* best = out + size_t(r) * columns;
-        std::fill_n(best, columns, Lowest);
-        for (int i = 0; i < span; ++i) {
-            const int sourceRow = r - half + i;
-            if (sourceRow < 0 || sourceRow >= rows)
-                continue;
-            const float* line = source.data() + size_t(sourceRow) * columns;
-            for (int j = 0; j < span; ++j) {
-                const float k = kernel[size_t(i) * span + j];
-                if (k == NoValue)
-                    continue;
-                const int offset = j - half;
-                const int first = std::max(0, -offset);
-                const int last = std::min(columns, columns - offset);
-                for (int c = first; c < last; ++c) {
-                    const float candidate = k + line[c + offset];
-                    best[c] = candidate > best[c] ? candidate : best[c];
-                }
-            }
-        }
-        for (int c = 0; c < columns; ++c)
-            if (best[c] == Lowest)
-                best[c] = NoValue;
-    });
-    if (!finished)
+std::unique_ptr<cmMeshModel> cmMeshModel::CreateWidenedBallOffset(double radius, double widening,
+                                                                  utProgressBar* progress) const
+{
+    const double sizeX = m_cellSizeX, sizeY = m_cellSizeY;
+    if (radius < 0 || widening < 0 || !(sizeX > 0) || !(sizeY > 0))
         return nullptr;
-    result->InvalidateMinMax();
-    result->OnModified(false);
-    return result;
+    const double reach = radius + widening;
+    OffsetKernel kernel;
+    // A few cells more than a grid has would still reach all of it.
+    kernel.halfColumns = static_cast<int>(std::min(std::ceil(reach / sizeX), double(GetColumns()) + 1));
+    kernel.halfRows = static_cast<int>(std::min(std::ceil(reach / sizeY), double(GetRows()) + 1));
+    try {
+        kernel.heights.resize(size_t(kernel.Columns()) * kernel.Rows());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    for (int i = 0; i < kernel.Rows(); ++i)
+        for (int j = 0; j < kernel.Columns(); ++j) {
+            const double d = std::hypot(sizeX * (j - kernel.halfColumns), sizeY * (i - kernel.halfRows));
+            const double beyond = std::max(0.0, d - widening);
+            kernel.heights[size_t(i) * kernel.Columns() + j] =
+                d <= reach ? static_cast<float>(std::sqrt(std::max(0.0, radius * radius - beyond * beyond))) : NoValue;
+        }
+    return GrowByKernel(*this, kernel, progress);
 }
 
 bool cmMeshModel::KeepEnclosedRegions(float level, float value)

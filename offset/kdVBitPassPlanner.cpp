@@ -10,6 +10,8 @@ namespace {
 
 // The stepover answered when there is no clearance pass.
 constexpr double kNoStepover = 99999.99;
+// The relative error of a half-width that went through the tool's single-precision depth and back.
+constexpr double kSingleRounding = 1e-6;
 
 } // namespace
 
@@ -22,8 +24,13 @@ kdVBitPassPlanner::kdVBitPassPlanner(const kdVoronoiDiagram& diagram, double fla
         return;
     m_maxClearance = diagram.GetMaxClearance();
     double finalDepth = flatDepth;
-    if (finalDepth <= 0)
+    if (finalDepth <= 0) {
+        // Beyond the tool's radius its profile answers its full depth, no more: where the shapes
+        // are wider, the last pass cuts flat at that depth.
         finalDepth = vbit->GetProfileHeight(static_cast<float>(m_maxClearance), m_metric);
+        m_vbitTooSmall =
+            finalDepth > 0 && vbit->GetProfileRadius(finalDepth, m_metric) < m_maxClearance * (1.0 - kSingleRounding);
+    }
     const double stepdown = vbit->GetStepdown(m_metric);
     if (!(finalDepth > 0) || !(stepdown > 0))
         return;

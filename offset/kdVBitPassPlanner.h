@@ -1,9 +1,10 @@
 #pragma once
 // The depths of V-carving: the passes at which the V-bit cuts, stepping down to the flat depth
-// (or, without one, to the depth at which the V-bit is as wide as the widest part of the shapes),
-// and for a flat-bottomed clearance tool the depths, boundary offsets and stepovers of its
-// area-clearance passes. Depths, widths and offsets are in the diagram's units. Holds the
-// diagram and the tools without owning them; the diagram is read once, by the constructor.
+// (or, without one, to the depth at which the V-bit is as wide as the widest part of the shapes,
+// at most the bit's full depth), and for a flat-bottomed clearance tool the depths, boundary
+// offsets and stepovers of its area-clearance passes. Depths, widths and offsets are in the
+// diagram's units. Holds the diagram and the tools without owning them; the diagram is read
+// once, by the constructor.
 
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     bool GetClearPass(int index, double& depth, double& offset, double& stepover) const;
 
     double GetMaxClearance() const { return m_maxClearance; }
+    // Without a flat depth: whether the widest part of the shapes is wider than the V-bit, so
+    // that the carving stops at the bit's full depth and runs flat there.
+    bool IsVBitTooSmall() const { return m_vbitTooSmall; }
 
 private:
     // The clearance tool's pass depth, at most the flat depth.
@@ -43,6 +47,7 @@ private:
 
     bool m_metric;
     bool m_hasVBit;
+    bool m_vbitTooSmall = false;
     double m_maxClearance = 0;
     double m_flatDepth;
     double m_depthAllowance = 0;

@@ -40,6 +40,10 @@ const char* BuiltInText(unsigned id)
         return "The tool is too large for some parts of the selected vectors: those parts are not cut.";
     case mcMsgTabsNotPlaced: return "Tabs could not be placed on every toolpath part: some paths have no tabs.";
     case mcPocketClearanceNameText: return " Clearance";
+    case mcMsgCarvingToolTooSmall:
+        return "The carving tool is too small for the widest part of the drawing: the carving goes no deeper than "
+               "the tool's full depth (%s %s) and is cut flat at that depth where the shapes are wider than the "
+               "tool.";
     case mcMsgNoToolpaths: return "There are no toolpaths to save.";
     case mcMsgNoVisibleToolpaths: return "No toolpath is visible. Show the toolpaths to save, or save the current one.";
     case mcMsgToolsDiffer:
@@ -119,8 +123,17 @@ int mcShowFlatDepthTooDeep(double flatDepth, double carvingDepth)
     return mcShowToolpathMessage(mcMsgFlatDepthTooDeep, {flat, carving});
 }
 
-int mcShowDepthAboveProfile(double depth)
+namespace {
+
+// A message whose text takes a job length and the units' name.
+int ShowLengthMessage(unsigned id, double length)
 {
-    const std::string d = JobLength(depth), units = GetUnitsName();
-    return mcShowToolpathMessage(mcMsgDepthAboveProfile, {d, units});
+    const std::string d = JobLength(length), units = GetUnitsName();
+    return mcShowToolpathMessage(id, {d, units});
 }
+
+} // namespace
+
+int mcShowDepthAboveProfile(double depth) { return ShowLengthMessage(mcMsgDepthAboveProfile, depth); }
+
+int mcShowCarvingToolTooSmall(double depth) { return ShowLengthMessage(mcMsgCarvingToolTooSmall, depth); }

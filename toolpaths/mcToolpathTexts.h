@@ -26,6 +26,7 @@ enum mcToolpathMessageId : unsigned {
     mcMsgPartsLost = 723,             // -
     mcMsgTabsNotPlaced = 724,         // -
     mcPocketClearanceNameText = 693,  // - (the clearance toolpath's name suffix)
+    mcMsgCarvingToolTooSmall = 9120,  // the tool's full depth, units name
     // Saving toolpaths through a post processor.
     mcMsgNoToolpaths = 143,          // -
     mcMsgNoVisibleToolpaths = 144,   // -
@@ -69,3 +70,6 @@ bool mcAskCutBelowMaterial(double thickness, double depth);
 int mcShowFlatDepthTooDeep(double flatDepth, double carvingDepth);
 // Message 359 with the depth as a job length and the units' name.
 int mcShowDepthAboveProfile(double depth);
+// The V-carving's message that the carving tool is too small for the widest part of the drawing,
+// with its full depth as a job length and the units' name.
+int mcShowCarvingToolTooSmall(double depth);

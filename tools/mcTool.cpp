@@ -465,7 +465,10 @@ float mcTool::GetProfileRadius(float height, bool metric) const
 
 float mcTool::ProfileView::GetProfileHeight(float radius, bool metric) const
 {
-    return m_tool->GetHeightAtRadius(radius, metric);
+    // The V-bits' slope formula runs on past the bit's edge, but the cone ends there: a wider
+    // half-width gets the cone's full depth, as the other kinds answer their height.
+    const bool cone = m_tool->m_kind == VBit || m_tool->m_kind == DiamondDrag;
+    return m_tool->GetHeightAtRadius(cone ? std::min(radius, m_tool->GetRadius(metric)) : radius, metric);
 }
 
 double mcTool::ProfileView::GetFlatRadius(bool metric) const { return m_tool->GetFlatRadius(metric); }

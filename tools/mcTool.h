@@ -220,8 +220,8 @@ public:
     const mcToolProjectionState& GetProjectionState() const { return *m_projection; }
 
     // The tool as geometry and offsetting take it: depth at a half-width as GetHeightAtRadius
-    // answers it, the flat radius, the kind, the half-width at a depth and the cutting data's
-    // stepping. Valid as long as the tool.
+    // answers it (for a V-bit beyond its radius, the cone's full depth), the flat radius, the
+    // kind, the half-width at a depth and the cutting data's stepping. Valid as long as the tool.
     const mcToolQueries& AsProfile() const { return m_profileView; }
     // The cutting data's stepover in the requested units (the tool's own converted by 25.4).
     double GetStepover(bool metric) const;

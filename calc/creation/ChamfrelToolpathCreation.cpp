@@ -145,10 +145,12 @@ void Gather(std::unique_ptr<kdContourGroup>& into, std::unique_ptr<kdContourGrou
 }
 
 // One region's carving toolpath from its diagram; none when nothing results, the diagram failed
-// or the progress was cancelled (*cancelled tells which).
+// or the progress was cancelled (*cancelled tells which). Where the region is wider than the
+// carving tool, *tooSmallDepth becomes the depth at which it is cut flat.
 std::unique_ptr<mcContourGroupToolpath> CarveRegion(kdVoronoiDiagram& diagram, const Carving& c,
                                                     const mcRampingData& ramping,
-                                                    std::unique_ptr<kdContourGroup>* preview, bool* cancelled)
+                                                    std::unique_ptr<kdContourGroup>* preview, bool* cancelled,
+                                                    double* tooSmallDepth)
 {
     *cancelled = false;
     if (diagram.HasFailed())
@@ -165,6 +167,8 @@ std::unique_ptr<mcContourGroupToolpath> CarveRegion(kdVoronoiDiagram& diagram, c
 
     auto assembled = std::make_unique<kdContourGroup>(true);
     const int passes = planner.GetVBitPassCount();
+    if (planner.IsVBitTooSmall() && passes > 0)
+        *tooSmallDepth = std::max(*tooSmallDepth, planner.GetVBitPassDepth(passes - 1));
     for (int i = 0; i < passes; ++i) {
         double d = 0, p = 0, s = 0, b = 0, overlap = 0;
         int n = 0;
@@ -481,6 +485,8 @@ mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContour
 
     const Carving c{chamfrel, pocket, sequencing, posData, *carvingTool, flatTool, progress, pocketMode, metric};
     std::unique_ptr<kdContourGroup> carvingPreview, flatPreview;
+    // The depth at which the regions wider than the carving tool are cut flat; told once.
+    double tooSmallDepth = 0;
     // Regions, and with several of them the slot lines too, in selection order: a region by the
     // smallest order index of its contours, a line by its own.
     const bool slotsCut = slotLines && !slotLines->IsEmpty() && !(carvingTool->GetAngle() > 0);
@@ -521,7 +527,7 @@ mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContour
             return nullptr;
         std::unique_ptr<kdContourGroup> regionPreview;
         bool cancelled = false;
-        auto carved = CarveRegion(diagram, c, carvingRamping, &regionPreview, &cancelled);
+        auto carved = CarveRegion(diagram, c, carvingRamping, &regionPreview, &cancelled, &tooSmallDepth);
         if (cancelled)
             return nullptr;
         if (carved)
@@ -594,8 +600,11 @@ mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContour
     TagChamfrelToolpath("ChamfrelToolpath", chamfrel, pocket, sequencing, filter, *carving);
     carving->SetString("mcBaseToolpathName", chamfrel.m_toolpathName);
     SetColourPair(*carving, pocket.m_displayInt3, pocket.m_displayColour);
-    return Register(std::move(carving), chamfrel.m_projectToolpath, !flatRegistered, chamfrel.m_toolpathId,
-                    makePreview ? std::move(carvingPreview) : nullptr, 0.0);
+    mcToolpath* registered = Register(std::move(carving), chamfrel.m_projectToolpath, !flatRegistered,
+                                      chamfrel.m_toolpathId, makePreview ? std::move(carvingPreview) : nullptr, 0.0);
+    if (registered && tooSmallDepth > 0)
+        mcShowCarvingToolTooSmall(tooSmallDepth);
+    return registered;
 }
 
 bool SaveChamfrelSettings(const mcChamfrelParameterData& chamfrel, const mcPocketParameterData& pocket,

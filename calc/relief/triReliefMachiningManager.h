@@ -149,6 +149,8 @@ std::unique_ptr<mcToolpath> CalculateReliefSide(triReliefMachiningData* data, co
                                                 utProgressBar* progress);
 
 // The levels from one stepdown below the top down to the bottom, each a child of the composite.
+// Each level keeps the tool's centre its radius and the allowance from every sample of the
+// relief standing above the level.
 std::unique_ptr<mcCompositeToolpath>
 CalculateZLevelRoughing(triReliefMachiningData& data, const mcTool& tool, double stepover, double allowance,
                         double safeZ, int zOriginCode, const geBox3& materialBox, double tolerance,
@@ -197,5 +199,6 @@ std::unique_ptr<kdContourGroup> CreateBoxRasterLines(const geBox2& box, double s
 std::unique_ptr<kdContourGroup> ClipGroupToBox(const kdContourGroup& group, const geBox2& box);
 
 // Outlines of the cells where the relief stands above the level (cells without height count as
-// above) in real-world coordinates; none for an empty grid, 4 or fewer such cells, or no outline.
+// above) in real-world coordinates, each cell the square of one cell size centred on its sample;
+// none for an empty grid, 4 or fewer such cells, or no outline.
 std::unique_ptr<kdContourGroup> FindIslandsAtLevel(const cmMeshModel& grid, double level);

@@ -10,6 +10,7 @@
 #include "calc/creation/mcToolpathProjector.h"
 #include "calc/relief/triReliefMachiningManager.h"
 #include "components/cmMeshModel.h"
+#include "foundation/ge/geMatrix3.h"
 #include "foundation/imaging/imgIndexedImage.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
@@ -132,14 +133,17 @@ CalculateZLevelRoughing(triReliefMachiningData& data, const mcTool& tool, double
     (void)stepover; // the passes take the tool's own stepover
     if (!boundary || boundary->IsEmpty() || !data.GetGrid())
         return nullptr;
-    const cmMeshModel* grid = data.GetGrid();
-    std::unique_ptr<cmMeshModel> grown;
-    if (allowance > 0.0) {
-        grown = grid->CreateBallOffset(allowance, progress);
-        if (!grown)
-            return nullptr;
-        grid = grown.get();
-    }
+    // Grown by the allowance and one cell more: between a sample standing above a level and its
+    // neighbour below it the relief may rise above the level anywhere, and an island made of
+    // whole cells lies up to half a cell's diagonal off a sample it covers.
+    const cmMeshModel& relief = *data.GetGrid();
+    const double cell = std::max<double>(relief.GetCellSizeX(), relief.GetCellSizeY());
+    // Without an allowance the growth is one cell, too quick to report.
+    std::unique_ptr<cmMeshModel> grown =
+        relief.CreateWidenedBallOffset(std::max(allowance, 0.0), cell, allowance > 0.0 ? progress : nullptr);
+    if (!grown)
+        return nullptr;
+    const cmMeshModel* grid = grown.get();
     const geBox3& levels = data.GetLevelBox();
     const double top = levels.max.z;
     const double bottom = levels.min.z + 0.001;
@@ -433,5 +437,9 @@ std::unique_ptr<kdContourGroup> FindIslandsAtLevel(const cmMeshModel& grid, doub
     std::unique_ptr<kdContourGroup> islands = grid.TraceOutline(&image, 1.0, nullptr);
     if (!islands || islands->IsEmpty())
         return nullptr;
+    // The tracer's squares run from each sample to the next cell corner: centred on the samples,
+    // an island lies as far off its samples on every side.
+    const double halfX = grid.GetCellSizeX() / 2.0, halfY = grid.GetCellSizeY() / 2.0;
+    islands->Transform2D(geMatrix3::translation(gePoint2(-halfX, -halfY)));
     return islands;
 }

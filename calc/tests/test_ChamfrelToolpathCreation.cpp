@@ -1,9 +1,11 @@
-// V-bit carving from a job fake's selection: the carving depth in a groove, text blocks line
-// by line, tiny paths as plunges, the flat toolpath and its messages, registration order, the
-// depth measured from the surface for every Z origin, and the saved default tools.
+// V-bit carving from a job fake's selection: the carving depth in a groove, and in shapes wider
+// than the bit, text blocks line by line, tiny paths as plunges, the flat toolpath and its
+// messages, registration order, the depth measured from the surface for every Z origin, and the
+// saved default tools.
 #include "calc/creation/ChamfrelToolpathCreation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +23,7 @@
 #include "cad/kcOutlineGroupSource.h"
 #include "cad/keEntityGroup.h"
 #include "foundation/files/utDataFolders.h"
+#include "foundation/imaging/utMD5.h"
 #include "foundation/settings/utProfile.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
@@ -35,6 +38,7 @@
 #include "text/txtTtfFont.h"
 #include "toolpaths/mcChamfrelParameterData.h"
 #include "toolpaths/mcCompositeToolpath.h"
+#include "toolpaths/mcMoveBuffer.h"
 #include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcSequencingData.h"
 #include "toolpaths/mcToolpathManager.h"
@@ -54,6 +58,20 @@ std::unique_ptr<kdContour> Rect(double x0, double y0, double x1, double y1)
     c->LineTo2D({x1, y1});
     c->LineTo2D({x0, y1});
     c->LineTo2D({x0, y0});
+    return c;
+}
+
+// A star of five points about (x, y), its points on the outer radius and its notches on the inner.
+std::unique_ptr<kdContour> Star(double x, double y, double outer, double inner)
+{
+    auto c = std::make_unique<kdContour>(0, 0.001);
+    const gePoint2 first(x, y + outer);
+    c->MoveTo2D(first);
+    for (int i = 1; i < 10; ++i) {
+        const double a = M_PI / 2 + i * M_PI / 5, r = i % 2 == 0 ? outer : inner;
+        c->LineTo2D({x + r * std::cos(a), y + r * std::sin(a)});
+    }
+    c->LineTo2D(first);
     return c;
 }
 
@@ -385,6 +403,58 @@ TEST_F(ChamfrelCreation, TheCarvingPreviewCarriesTheCutWidthInZ)
             widest = std::max(widest, span->GetEnd().z);
         }
     EXPECT_NEAR(widest, 5.0, 0.02);
+}
+
+} // namespace
+
+namespace {
+
+// The digest of every child's move buffer, in order.
+std::string MovesDigest(const mcCompositeToolpath& carving)
+{
+    utMD5 md5;
+    for (int i = 0; i < carving.GetCount(); ++i)
+        md5.Update(carving.GetChild(i)->GetMoves(), static_cast<size_t>(carving.GetChild(i)->GetMovesLength()));
+    return md5.HexDigest();
+}
+
+// The fixture's bit is 20 mm across at 90 degrees: its cone is 10 mm deep. A star 30 mm across
+// whose notches lie 12 mm out has a centre 12 mm from its edges.
+TEST_F(ChamfrelCreation, AStarWiderThanTheBitIsCarvedFlatAtTheConesDepthAndTheUserIsToldOnce)
+{
+    // Before, the carving went 12 mm deep at the centre (the shank cut the top 2 mm) without a word.
+    Select(Star(30, 30, 15, 12));
+    Select(Star(80, 30, 15, 12));
+    auto* carving = dynamic_cast<mcCompositeToolpath*>(Create());
+    ASSERT_TRUE(carving);
+    EXPECT_EQ(carving->GetCount(), 2);
+    EXPECT_EQ(carving->GetBounds().min.z, -10.0);
+    EXPECT_EQ(ChamfrelDepthBelowSurface(*carving), 10.0);
+    // The centres, wider than the bit, are cleared at that depth.
+    for (const gePoint2 centre : {gePoint2(30, 30), gePoint2(80, 30)}) {
+        double nearest = 1e9;
+        for (int i = 0; i < carving->GetCount(); ++i)
+            for (const uint8_t* r = carving->GetChild(i)->GetMoves(); r; r = NextMoveRecord(r, mcMoveAbilities{}))
+                if (GetRecordType(r) == mrFeed && GetRecordEnd(r).z == -10.0f)
+                    nearest = std::min(nearest, std::hypot(GetRecordEnd(r).x - centre.x, GetRecordEnd(r).y - centre.y));
+        EXPECT_LT(nearest, 2.0) << centre.x;
+    }
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text,
+              "The carving tool is too small for the widest part of the drawing: the carving goes no deeper than "
+              "the tool's full depth (10.0 mm) and is cut flat at that depth where the shapes are wider than the "
+              "tool.");
+}
+
+TEST_F(ChamfrelCreation, AStarWithinTheBitsConeCarvesAsBefore)
+{
+    // Its centre 7.2 mm from the edges: the carving reaches 7.2 mm, every move as it was.
+    Select(Star(30, 30, 9, 7.2));
+    auto* carving = dynamic_cast<mcCompositeToolpath*>(Create());
+    ASSERT_TRUE(carving);
+    EXPECT_NEAR(ChamfrelDepthBelowSurface(*carving), 7.2, 0.01);
+    EXPECT_EQ(MovesDigest(*carving), "FAF9A7F260584D8F9C04BEDAF5F1AECC"); // recorded before the depth was capped
+    EXPECT_TRUE(messages.Boxes().empty());
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -472,12 +474,13 @@ TEST(triReliefMachining, IslandsAtALevel)
     std::unique_ptr<kdContourGroup> islands = FindIslandsAtLevel(grid, 13.0);
     ASSERT_NE(islands, nullptr);
     ASSERT_EQ(islands->GetCount(), 2);
+    // Each cell's square is centred on its sample: samples at 102 and 103, and at 110.
     geBox2 all;
     islands->GetBounds(all);
-    EXPECT_NEAR(all.min.x, 102.0, 1e-6);
-    EXPECT_NEAR(all.min.y, 52.0, 1e-6);
-    EXPECT_NEAR(all.max.x, 111.0, 1e-6);
-    EXPECT_NEAR(all.max.y, 61.0, 1e-6);
+    EXPECT_NEAR(all.min.x, 101.5, 1e-6);
+    EXPECT_NEAR(all.min.y, 51.5, 1e-6);
+    EXPECT_NEAR(all.max.x, 110.5, 1e-6);
+    EXPECT_NEAR(all.max.y, 60.5, 1e-6);
     // At the cells' own top nothing stands above the level.
     grid.SetHeight(10, 10, 5.0f);
     EXPECT_EQ(FindIslandsAtLevel(grid, 15.0), nullptr);
@@ -596,5 +599,109 @@ TEST_F(ReliefMachining, RasterLevelsTakeTheirProfileFirstLastOrNot)
             EXPECT_LT(at[0], 4u); // the ring comes before any raster line
         else
             EXPECT_GT(at[0], count - 5); // and after them all
+    }
+}
+
+namespace {
+
+// The raised samples of a level that have a sample beside them below it, where a tool beside the
+// relief comes nearest: (x, y) in the relief's own coordinates, in buckets of a given size.
+class RaisedEdge {
+public:
+    RaisedEdge(const cmMeshModel& relief, double level, double bucket) : m_bucket(bucket)
+    {
+        const auto raised = [&](int c, int r) {
+            return c >= 0 && r >= 0 && c < relief.GetColumns() && r < relief.GetRows() &&
+                   relief.GetZBase() + relief.Get(c, r) >= level;
+        };
+        for (int r = 0; r < relief.GetRows(); ++r)
+            for (int c = 0; c < relief.GetColumns(); ++c)
+                if (raised(c, r) && !(raised(c - 1, r) && raised(c + 1, r) && raised(c, r - 1) && raised(c, r + 1))) {
+                    const gePoint2 p = relief.CellToWorld(c, r);
+                    m_buckets[Key(p.x, p.y)].push_back(p);
+                }
+    }
+
+    // The distance from the segment to the nearest sample, as far as one bucket reaches.
+    double Nearest(const mcMovePoint4& a, const mcMovePoint4& b) const
+    {
+        double nearest = m_bucket;
+        const gePoint2 from(a.x, a.y), to(b.x, b.y);
+        for (long i = Index(std::min(a.x, b.x)) - 1; i <= Index(std::max(a.x, b.x)) + 1; ++i)
+            for (long j = Index(std::min(a.y, b.y)) - 1; j <= Index(std::max(a.y, b.y)) + 1; ++j) {
+                const auto found = m_buckets.find({i, j});
+                if (found == m_buckets.end())
+                    continue;
+                for (const gePoint2& p : found->second)
+                    nearest = std::min(nearest, DistanceToSegment(p, from, to));
+            }
+        return nearest;
+    }
+
+private:
+    long Index(double v) const { return static_cast<long>(std::floor(v / m_bucket)); }
+    std::pair<long, long> Key(double x, double y) const { return {Index(x), Index(y)}; }
+    static double DistanceToSegment(const gePoint2& p, const gePoint2& a, const gePoint2& b)
+    {
+        const double dx = b.x - a.x, dy = b.y - a.y, length = dx * dx + dy * dy;
+        const double t = length > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0) : 0.0;
+        return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+    }
+
+    double m_bucket;
+    std::map<std::pair<long, long>, std::vector<gePoint2>> m_buckets;
+};
+
+} // namespace
+
+// Every level keeps the tool's side the allowance off the relief: the tool centre stays at least
+// radius + allowance from every sample at or above the level, whatever the cell size. Before, the
+// growth was a ball of whole cells (empty for an allowance under 1.5 cells) and the islands ran
+// from each sample to the next cell corner: at 0.1 mm cells the passes came within the radius of
+// the boss on its left and lower side, and with 0.5 mm asked only 0.33 mm was left.
+TEST_F(ReliefMachining, LevelsLeaveTheAllowanceAroundTheRaisedSamples)
+{
+    // The tool's centre may come nearer by the chords of the region's curves (the raster lines
+    // meet the region polygonised at ten times the toolpath tolerance, 0.01 here) and by the
+    // Booleans' tolerance (0.01): 0.02 in all.
+    constexpr double kToolpathTolerance = 0.001, kSlack = 0.02;
+    for (double cell : {0.1, 0.25, 0.5}) {
+        // A round boss of radius 6 standing 14 above the bottom and a block [30, 42] x [14, 26]
+        // standing 11, on a floor 1 above it; 50 x 40.
+        const int columns = static_cast<int>(std::lround(50 / cell)), rows = static_cast<int>(std::lround(40 / cell));
+        cmMeshModel relief(columns, rows, 50.0, 40.0);
+        relief.SetOrigin(0.0f, 0.0f, static_cast<float>(Bottom()));
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                const gePoint2 p = relief.CellToWorld(c, r);
+                const bool boss = std::hypot(p.x - 14.3, p.y - 20.1) <= 6.0;
+                const bool block = p.x >= 30 && p.x <= 42 && p.y >= 14 && p.y <= 26;
+                relief.SetHeight(c, r, boss ? 14.0f : block ? 11.0f : 1.0f);
+            }
+        std::unique_ptr<kdContourGroup> boundary = RectGroup(0, 0, 50, 40);
+        for (double allowance : {0.02, 0.1, 0.5})
+            for (int strategy : {0, 2}) {
+                SCOPED_TRACE(testing::Message()
+                             << "cell " << cell << ", allowance " << allowance << ", strategy " << strategy);
+                triReliefMachiningManager manager(&relief, box, 6, boundary.get(), static_cast<float>(Bottom()),
+                                                  margins, nullptr, nullptr, nullptr, nullptr, nullptr);
+                ASSERT_TRUE(manager.Calculate(tool.get(), allowance, 0.0, 5.0, kToolpathTolerance, true, strategy, 0));
+                std::unique_ptr<k3dDrawable> result = manager.TakeResult(0);
+                k3dDisplayList::Get().Remove(result.get());
+                const auto* levels = dynamic_cast<const mcCompositeToolpath*>(result.get());
+                ASSERT_TRUE(levels);
+                ASSERT_EQ(levels->GetCount(), 5); // -3 to -15: the block stands above the last three
+                double nearest = 1e9;
+                for (int i = 0; i < levels->GetCount(); ++i) {
+                    const std::vector<mcMovePoint4> feeds = Feeds(*levels->GetChild(i));
+                    ASSERT_FALSE(feeds.empty());
+                    const RaisedEdge edge(relief, feeds.front().z, 2 * (kFlatRadius + allowance));
+                    for (size_t k = 0; k + 1 < feeds.size(); k += 2)
+                        nearest = std::min(nearest, edge.Nearest(feeds[k], feeds[k + 1]));
+                }
+                EXPECT_GE(nearest, kFlatRadius + allowance - kSlack);
+                // and they clear to within two cells of it
+                EXPECT_LT(nearest, kFlatRadius + allowance + 2 * cell);
+            }
     }
 }

@@ -153,6 +153,42 @@ TEST(cmMeshModelAnalysis, BallOffsetMatchesItsDefinitionCellByCell)
     EXPECT_FALSE(grid->CreateBallOffset(0.33, &cancel));
 }
 
+TEST(cmMeshModelAnalysis, AWidenedBallOffsetRaisesByTheRadiusWithinTheWideningThenFallsAsTheBall)
+{
+    // One cell of height 2 amid holes, cells of 0.1 x 0.2: within the widening the full radius,
+    // beyond it the ball's fall, out of reach past radius + widening; X and Y at their own sizes.
+    auto grid = Block(21, 11, 10, 5, 10, 5, 2.0f);
+    grid->SetRealSize(2.1f, 2.2f);
+    const double radius = 0.3, widening = 0.25;
+    auto grown = grid->CreateWidenedBallOffset(radius, widening, nullptr);
+    ASSERT_TRUE(grown);
+    const double sizeX = grid->GetCellSizeX(), sizeY = grid->GetCellSizeY();
+    int full = 0, falling = 0;
+    for (int r = 0; r < 11; ++r)
+        for (int c = 0; c < 21; ++c) {
+            const double d = std::hypot(sizeX * (c - 10), sizeY * (r - 5));
+            float expected = N;
+            if (d <= widening) {
+                expected = 2.0f + static_cast<float>(radius);
+                ++full;
+            } else if (d <= radius + widening) {
+                expected = static_cast<float>(std::sqrt(radius * radius - (d - widening) * (d - widening))) + 2.0f;
+                ++falling;
+            }
+            EXPECT_EQ(grown->Get(c, r), expected) << c << "," << r;
+        }
+    EXPECT_EQ(full, 11);    // the cell, two either side along X, one along Y and the four diagonals
+    EXPECT_GT(falling, 10); // a ring around them
+
+    // Nothing to grow by: an exact copy; a negative length: none.
+    auto random = gridtest::MakeRandomGrid(13, 9, 7);
+    auto copy = random->CreateWidenedBallOffset(0.0, 0.0, nullptr);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(Cells(*copy), Cells(*random));
+    EXPECT_FALSE(random->CreateWidenedBallOffset(-0.1, 0.0, nullptr));
+    EXPECT_FALSE(random->CreateWidenedBallOffset(0.1, -0.1, nullptr));
+}
+
 TEST(cmMeshModelAnalysis, KeepEnclosedRegions)
 {
     // A raised band along the left edge encloses nothing: refused, nothing changes.

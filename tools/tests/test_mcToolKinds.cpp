@@ -560,6 +560,32 @@ TEST(mcToolKinds, ToolsAnswerOffsettingsQueriesInTheAskedUnits)
     EXPECT_NEAR(planner.GetVBitPassDepth(2), 5.0, 1e-6);
 }
 
+// Offsetting asks a V-bit for its depth at a half-width: beyond the bit's radius the cone has ended
+// and the answer is its full depth, where the slope formula itself runs on (a 20 mm bit once
+// answered 12 at a half-width of 12, and carving went 2 mm deeper than its cone).
+TEST(mcVBitTool, OffsettingSeesNoDepthBeyondTheCone)
+{
+    mcVBitTool ninety(90.0, Data(20.0));
+    const mcToolQueries& queries = ninety.AsProfile();
+    EXPECT_EQ(queries.GetProfileHeight(7.5f, true), 7.5f);
+    EXPECT_EQ(queries.GetProfileHeight(10.0f, true), 10.0f);
+    EXPECT_EQ(queries.GetProfileHeight(12.0f, true), 10.0f);
+    EXPECT_EQ(ninety.GetHeightAtRadius(12.0f, true), 12.0f); // the formula keeps no cap
+    EXPECT_FLOAT_EQ(queries.GetProfileHeight(1.0f, false), 10.0f / 25.4f);
+
+    mcVBitTool sixty(60.0, Data(0.5, false));
+    const float slope = static_cast<float>(std::tan(60.0 * gePi / 180.0));
+    EXPECT_FLOAT_EQ(sixty.AsProfile().GetProfileHeight(0.2f, false), slope * 0.2f);
+    EXPECT_FLOAT_EQ(sixty.AsProfile().GetProfileHeight(1.0f, false), slope * 0.25f);
+    EXPECT_FLOAT_EQ(sixty.AsProfile().GetProfileHeight(20.0f, true), slope * 6.35f);
+
+    mcDiamondDragTool drag(0.2, 90.0, Data(6.0));
+    EXPECT_EQ(drag.AsProfile().GetProfileHeight(5.0f, true), 3.0f);
+    // Other kinds answered their height beyond the radius already.
+    mcBallNoseTool ball(Data(6.0));
+    EXPECT_EQ(ball.AsProfile().GetProfileHeight(5.0f, true), ball.GetHeight());
+}
+
 namespace {
 
 // Everything a read makes of a tool's profile record, bit for bit, but for the GUID of a
