@@ -23,8 +23,10 @@
 #include <variant>
 
 #include "foundation/params/utParameterObject.h"
+#include "foundation/settings/utProfile.h"
 #include "foundation/settings/utRandomValue.h"
 #include "toolpaths/mcRecordKeys.h"
+#include "toolpaths/mcUnitsFactor.h"
 
 // What a row asks beyond the plain rule, combined with |.
 enum mcFieldRule : unsigned {
@@ -174,6 +176,65 @@ template <class Record> void ReadField(Record& record, const mcRecordField<Recor
         field.member);
 }
 
+template <class Record> void WriteProfileField(const Record& record, const mcRecordField<Record>& field,
+                                               std::string_view section, const std::string& key)
+{
+    std::visit(
+        [&](auto member) {
+            const auto& value = record.*member;
+            using T = std::remove_cvref_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                ProfileSetBool(section, key, value);
+            } else if constexpr (std::is_same_v<T, int32_t>) {
+                if (field.rules & mcAsBool)
+                    ProfileSetBool(section, key, value != 0);
+                else
+                    ProfileSetInt(section, key, value);
+            } else if constexpr (std::is_same_v<T, uint32_t>) {
+                ProfileSetInt(section, key, static_cast<int32_t>(value));
+            } else if constexpr (std::is_same_v<T, double>) {
+                ProfileSetDouble(section, key, value);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                ProfileSetString(section, key, value);
+            } else {
+                value.SaveToProfile(section, key);
+            }
+        },
+        field.member);
+}
+
+template <class Record> void ReadProfileField(Record& record, const mcRecordField<Record>& field,
+                                              std::string_view section, const std::string& key, double factor)
+{
+    std::visit(
+        [&](auto member) {
+            auto& value = record.*member;
+            using T = std::remove_cvref_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                value = ProfileGetBool(section, key, value);
+            } else if constexpr (std::is_same_v<T, int32_t>) {
+                if (field.rules & mcAsBool)
+                    value = ProfileGetBool(section, key, value != 0) ? 1 : 0;
+                else
+                    value = ProfileGetInt(section, key, value);
+            } else if constexpr (std::is_same_v<T, uint32_t>) {
+                value = static_cast<uint32_t>(ProfileGetInt(section, key, static_cast<int32_t>(value)));
+            } else if constexpr (std::is_same_v<T, double>) {
+                value = ProfileGetDouble(section, key, value);
+                if ((field.rules & mcLength) && factor != 1.0)
+                    value *= factor;
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                if (!(field.rules & mcIntoEmpty) || value.empty())
+                    value = ProfileGetString(section, key, value);
+            } else {
+                value.LoadFromProfile(section, key);
+                if ((field.rules & mcLength) && factor != 1.0)
+                    value.SetValue(value.GetBaseValue() * factor);
+            }
+        },
+        field.member);
+}
+
 } // namespace mcRecordFieldsDetail
 
 // A record's table: its prefix, the version it writes and its rows. The record's own Write and
@@ -225,6 +286,68 @@ template <class Record> struct mcRecordTable {
         ReadFields(record, keys, mcFieldPass::Later);
         keys.ConvertFromStoredUnits();
         return true;
+    }
+
+    // A record that is no parameter object (leads, ramping, tabs): false only for a null target;
+    // otherwise prefix + "Version", prefix + "InMM" and the rows.
+    bool WriteWithUnits(const Record& record, utParameterObject* target) const
+    {
+        if (!target)
+            return false;
+        utParameterObject::SetIntWithPrefix("Version", prefix, target, version);
+        utParameterObject::SetBoolWithPrefix("InMM", prefix, target, IsMetric());
+        WriteFields(record, target, prefix);
+        return true;
+    }
+    // Such a record's rows, whatever the stored version (each of them was the first version's),
+    // their lengths converted when prefix + "InMM" says other units (a missing units key is the
+    // job's and is not added). Nothing for a null source.
+    void ReadInStoredUnits(Record& record, utParameterObject* source) const
+    {
+        mcRecordKeys keys(source, prefix, std::numeric_limits<int32_t>::max());
+        ReadFields(record, keys);
+        keys.ConvertLengths(
+            mcStoredUnitsFactor(utParameterObject::GetBoolWithPrefix("InMM", prefix, source, IsMetric(), false)));
+    }
+    // The same for a list that must hold prefix + "Version": false for one without; otherwise
+    // newer tells a later version.
+    bool ReadWithUnits(Record& record, utParameterObject* source, bool& newer) const
+    {
+        if (!utParameterObject::HasParameterWithPrefix("Version", prefix, source, utParameter::Int))
+            return false;
+        newer = utParameterObject::GetIntWithPrefix("Version", prefix, source, 999, false) > version;
+        ReadInStoredUnits(record, source);
+        return true;
+    }
+
+    // The values a form remembers in a profile section: head + "Version" and head + "InMM" (none
+    // for an empty head), then the rows under keyPrefix in table order. Nothing for an empty
+    // section.
+    void WriteToProfile(const Record& record, std::string_view section, std::string_view head,
+                        std::string_view keyPrefix) const
+    {
+        if (section.empty())
+            return;
+        if (!head.empty()) {
+            ProfileSetInt(section, std::string(head) + "Version", version);
+            ProfileSetBool(section, std::string(head) + "InMM", IsMetric());
+        }
+        for (const mcRecordField<Record>& field : fields)
+            mcRecordFieldsDetail::WriteProfileField(record, field, section,
+                                                    std::string(keyPrefix) + std::string(field.key));
+    }
+    // Every row, with the member's value as the default; the lengths converted when head + "InMM"
+    // says other units (never for an empty head). Nothing for an empty section.
+    void ReadFromProfile(Record& record, std::string_view section, std::string_view head,
+                         std::string_view keyPrefix) const
+    {
+        if (section.empty())
+            return;
+        const double factor =
+            head.empty() ? 1.0 : mcStoredUnitsFactor(ProfileGetBool(section, std::string(head) + "InMM", IsMetric()));
+        for (const mcRecordField<Record>& field : fields)
+            mcRecordFieldsDetail::ReadProfileField(record, field, section,
+                                                   std::string(keyPrefix) + std::string(field.key), factor);
     }
 
     // A kind standing on mcToolpathParameterData (pocket, profile, roughing), whose units key is

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/params/utParameterObject.h"
@@ -11,14 +12,18 @@
 #include "toolpaths/mcChamfrelParameterData.h"
 #include "toolpaths/mcDrillParameterData.h"
 #include "toolpaths/mcFlutingParameterData.h"
+#include "toolpaths/mcLeadData.h"
 #include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcProfileParameterData.h"
+#include "toolpaths/mcRampingData.h"
 #include "toolpaths/mcRoughMachineData.h"
+#include "toolpaths/mcTabsData.h"
 #include "toolpaths/mcTextureParameterData.h"
 #include "toolpaths/tests/ParameterNames.h"
 
 // Every parameter record through its writer and reader: what a filled record writes comes back
-// into a fresh one, and the keys stand where job files have always held them.
+// into a fresh one, and the keys stand where job files have always held them. The leads, ramping
+// and tabs records go through the profile section of their form as well.
 
 namespace {
 
@@ -45,9 +50,31 @@ bool IsHeadKey(const std::string& name)
     return endsWith("Version") || endsWith("InMM");
 }
 
+// The tabs' Write and Read answer nothing; the others' answer false only for no list.
+template <class Record> bool WriteList(const Record& record, utParameterObject* list)
+{
+    if constexpr (std::is_void_v<decltype(record.Write(list))>) {
+        record.Write(list);
+        return true;
+    } else {
+        return record.Write(list);
+    }
+}
+
+template <class Record> bool ReadList(Record& record, utParameterObject* list)
+{
+    if constexpr (std::is_void_v<decltype(record.Read(list))>) {
+        record.Read(list);
+        return true;
+    } else {
+        return record.Read(list);
+    }
+}
+
 // Written filled, every field's key must hold another value than a default record writes (else
 // the fill misses a stored field); read into a fresh record, the stored fields must come back
-// and nothing be appended to the complete list.
+// and nothing be appended to the complete list. A record a form also remembers in a profile
+// section must come back from there too.
 template <class Record, class Fill, class Stored> void ExpectRoundTrip(Fill fill, Stored stored)
 {
     for (bool metric : {true, false}) {
@@ -56,9 +83,9 @@ template <class Record, class Fill, class Stored> void ExpectRoundTrip(Fill fill
         Record written;
         fill(written);
         utParameterObject list;
-        ASSERT_TRUE(written.Write(&list));
+        ASSERT_TRUE(WriteList(written, &list));
         utParameterObject defaults;
-        ASSERT_TRUE(Record().Write(&defaults));
+        ASSERT_TRUE(WriteList(Record(), &defaults));
         ASSERT_EQ(Names(list), Names(defaults));
         for (size_t i = 0; i < list.GetParameters().GetCount(); ++i) {
             const utParameter& value = *list.GetParameters().GetAt(i);
@@ -69,9 +96,16 @@ template <class Record, class Fill, class Stored> void ExpectRoundTrip(Fill fill
 
         Record read;
         const size_t count = list.GetParameters().GetCount();
-        ASSERT_TRUE(read.Read(&list));
+        ASSERT_TRUE(ReadList(read, &list));
         EXPECT_EQ(stored(read), stored(written));
         EXPECT_EQ(list.GetParameters().GetCount(), count);
+
+        if constexpr (requires(Record & record) { record.ReadFromProfile(std::string_view()); }) {
+            written.WriteToProfile("RoundTripForm");
+            Record fromProfile;
+            fromProfile.ReadFromProfile("RoundTripForm");
+            EXPECT_EQ(stored(fromProfile), stored(written));
+        }
     }
 }
 
@@ -311,6 +345,62 @@ TEST(ParameterRecords, EveryStoredFieldComesBackAsWritten)
                     std::make_tuple(r.m_lengthFormula, r.m_depthFormula, r.m_stepoverFormula, r.m_lengthSlider,
                                     r.m_depthSlider, r.m_stepoverSlider, r.m_overlapSlider, r.m_projectToolpath,
                                     r.m_selectionIsPattern, r.m_newerVersion));
+            });
+    }
+}
+
+TEST(ParameterRecords, LeadsRampingAndTabsComeBackFromListsAndProfiles)
+{
+    testsupport::ScopedSettings settings;
+    {
+        SCOPED_TRACE("leads");
+        ExpectRoundTrip<mcLeadData>(
+            [](mcLeadData& r) {
+                r.m_doLeadIn = true;
+                r.m_doLeadOut = true;
+                r.m_leadType = 1;
+                r.m_leadLength = 7.0;
+                r.m_linearAngle = 45.0;
+                r.m_circularRadius = 9.0;
+                r.m_overcutDistance = 1.5;
+            },
+            [](const mcLeadData& r) {
+                return std::make_tuple(r.m_doLeadIn, r.m_doLeadOut, r.m_leadType, r.m_leadLength, r.m_linearAngle,
+                                       r.m_circularRadius, r.m_overcutDistance, r.m_newerVersion);
+            });
+    }
+    {
+        SCOPED_TRACE("ramping");
+        ExpectRoundTrip<mcRampingData>(
+            [](mcRampingData& r) {
+                r.m_doRamping = true;
+                r.m_rampingType = mcRampingData::Spiral;
+                r.m_rampingConstraint = mcRampingData::ByAngle;
+                r.m_rampingDistance = 7.0;
+                r.m_rampingAngle = 30.0;
+                r.m_rampingAngleMaxDistance = 9.0;
+                r.m_rampOnLeadIn = true;
+            },
+            [](const mcRampingData& r) {
+                return std::make_tuple(r.m_doRamping, r.m_rampingType, r.m_rampingConstraint, r.m_rampingDistance,
+                                       r.m_rampingAngle, r.m_rampingAngleMaxDistance, r.m_rampOnLeadIn,
+                                       r.m_newerVersion);
+            });
+    }
+    {
+        SCOPED_TRACE("tabs");
+        ExpectRoundTrip<mcTabsData>(
+            [](mcTabsData& r) {
+                r.m_autoType = 1;
+                r.m_numTabs = 4;
+                r.m_tabDistance = 55.0;
+                r.m_minNumTabs = 2;
+                r.m_maxNumTabs = 7;
+                r.m_tabAtStart = false;
+            },
+            [](const mcTabsData& r) {
+                return std::make_tuple(r.m_autoType, r.m_numTabs, r.m_tabDistance, r.m_minNumTabs, r.m_maxNumTabs,
+                                       r.m_tabAtStart);
             });
     }
 }
