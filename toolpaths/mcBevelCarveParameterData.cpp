@@ -1,34 +1,19 @@
 #include "toolpaths/mcBevelCarveParameterData.h"
 
-#include "toolpaths/mcRecordKeys.h"
+#include "toolpaths/mcRecordFields.h"
 
 namespace {
-constexpr const char* kPrefix = "_bcpd";
+using R = mcBevelCarveParameterData;
+constexpr mcRecordField<R> kOwnFields[] = {
+    {"CutDirection", &R::m_cutDirection},
+    {"UseSelectionOrder", &R::m_useSelectionOrder, 2},
+};
+constexpr auto kFields = mcJoinFields(mcDepthFields<R>(3), std::to_array(kOwnFields));
+constexpr mcRecordTable<R> kTable{"_bcpd", R::kVersion, kFields};
 } // namespace
 
-bool mcBevelCarveParameterData::IsPresent(utParameterObject* list) { return mcRecordKeys::HasVersion(list, kPrefix); }
+bool mcBevelCarveParameterData::IsPresent(utParameterObject* list) { return kTable.IsPresent(list); }
 
-bool mcBevelCarveParameterData::Write(utParameterObject* target) const
-{
-    if (!mcRecordKeys::WriteHead(*this, target, kPrefix, kVersion, true))
-        return false;
-    mcRecordKeys::WriteDepthKeys(target, kPrefix, m_toolpathName, m_startDepth, m_startDepthFormula, m_cutDepth,
-                                 m_cutDepthFormula);
-    SetIntWithPrefix("CutDirection", kPrefix, target, m_cutDirection);
-    SetBoolWithPrefix("UseSelectionOrder", kPrefix, target, m_useSelectionOrder);
-    return true;
-}
+bool mcBevelCarveParameterData::Write(utParameterObject* target) const { return kTable.Write(*this, target); }
 
-bool mcBevelCarveParameterData::Read(utParameterObject* source)
-{
-    int32_t version = 0;
-    if (!mcRecordKeys::ReadHead(*this, source, kPrefix, version))
-        return false;
-    m_newerVersion = version > kVersion;
-    mcRecordKeys keys(source, kPrefix, version);
-    keys.DepthKeys(m_toolpathName, m_startDepth, m_startDepthFormula, m_cutDepth, m_cutDepthFormula, 3);
-    keys.Int("CutDirection", m_cutDirection);
-    keys.Bool("UseSelectionOrder", m_useSelectionOrder, 2);
-    keys.ConvertFromStoredUnits();
-    return true;
-}
+bool mcBevelCarveParameterData::Read(utParameterObject* source) { return kTable.Read(*this, source, m_newerVersion); }

@@ -1,44 +1,24 @@
 #include "toolpaths/mcDrillParameterData.h"
 
-#include "toolpaths/mcRecordKeys.h"
+#include "toolpaths/mcRecordFields.h"
 
 namespace {
-constexpr const char* kPrefix = "_dpd";
+using R = mcDrillParameterData;
+constexpr mcRecordField<R> kOwnFields[] = {
+    {"PeckDrill", &R::m_peckDrill},
+    {"RetractGap", &R::m_retractGap, 1, mcLength},
+    {"ProjectToolpath", &R::m_projectToolpath, 2},
+    {"UseSelectionOrder", &R::m_useSelectionOrder, 3},
+    {"RetractAboveModel", &R::m_retractAboveModel, 5},
+    {"UseDwell", &R::m_useDwell, 5},
+    {"DwellTime", &R::m_dwellTime, 5},
+};
+constexpr auto kFields = mcJoinFields(mcDepthFields<R>(4), std::to_array(kOwnFields));
+constexpr mcRecordTable<R> kTable{"_dpd", R::kVersion, kFields};
 } // namespace
 
-bool mcDrillParameterData::IsPresent(utParameterObject* list) { return mcRecordKeys::HasVersion(list, kPrefix); }
+bool mcDrillParameterData::IsPresent(utParameterObject* list) { return kTable.IsPresent(list); }
 
-bool mcDrillParameterData::Write(utParameterObject* target) const
-{
-    if (!mcRecordKeys::WriteHead(*this, target, kPrefix, kVersion, true))
-        return false;
-    mcRecordKeys::WriteDepthKeys(target, kPrefix, m_toolpathName, m_startDepth, m_startDepthFormula, m_cutDepth,
-                                 m_cutDepthFormula);
-    SetBoolWithPrefix("PeckDrill", kPrefix, target, m_peckDrill);
-    SetDoubleWithPrefix("RetractGap", kPrefix, target, m_retractGap);
-    SetBoolWithPrefix("ProjectToolpath", kPrefix, target, m_projectToolpath);
-    SetBoolWithPrefix("UseSelectionOrder", kPrefix, target, m_useSelectionOrder);
-    SetBoolWithPrefix("RetractAboveModel", kPrefix, target, m_retractAboveModel);
-    SetBoolWithPrefix("UseDwell", kPrefix, target, m_useDwell);
-    SetDoubleWithPrefix("DwellTime", kPrefix, target, m_dwellTime);
-    return true;
-}
+bool mcDrillParameterData::Write(utParameterObject* target) const { return kTable.Write(*this, target); }
 
-bool mcDrillParameterData::Read(utParameterObject* source)
-{
-    int32_t version = 0;
-    if (!mcRecordKeys::ReadHead(*this, source, kPrefix, version))
-        return false;
-    m_newerVersion = version > kVersion;
-    mcRecordKeys keys(source, kPrefix, version);
-    keys.DepthKeys(m_toolpathName, m_startDepth, m_startDepthFormula, m_cutDepth, m_cutDepthFormula, 4);
-    keys.Bool("PeckDrill", m_peckDrill);
-    keys.Double("RetractGap", m_retractGap, 1, true);
-    keys.Bool("ProjectToolpath", m_projectToolpath, 2);
-    keys.Bool("UseSelectionOrder", m_useSelectionOrder, 3);
-    keys.Bool("RetractAboveModel", m_retractAboveModel, 5);
-    keys.Bool("UseDwell", m_useDwell, 5);
-    keys.Double("DwellTime", m_dwellTime, 5);
-    keys.ConvertFromStoredUnits();
-    return true;
-}
+bool mcDrillParameterData::Read(utParameterObject* source) { return kTable.Read(*this, source, m_newerVersion); }

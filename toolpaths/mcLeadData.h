@@ -47,7 +47,4 @@ public:
     double m_circularRadius;
     double m_overcutDistance = 0.0;
     bool m_newerVersion = false; // the stored version was newer than this program's
-
-private:
-    void ConvertLengths(double factor);
 };

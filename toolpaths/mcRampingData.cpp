@@ -5,14 +5,28 @@
 #include <numbers>
 
 #include "foundation/params/utParameterObject.h"
-#include "foundation/settings/utProfile.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdSpan.h"
 #include "toolpaths/mcMoveBuffer.h"
-#include "toolpaths/mcUnitsFactor.h"
+#include "toolpaths/mcRecordFields.h"
 
 namespace {
 constexpr int32_t kVersion = 1;
+
+// The same names in the form's profile section behind "ramping", which heads its version and
+// units keys too.
+using R = mcRampingData;
+constexpr mcRecordField<R> kFields[] = {
+    {"DoRamping", &R::m_doRamping},
+    {"RampingType", &R::m_rampingType},
+    {"RampingConstraint", &R::m_rampingConstraint},
+    {"RampingDistance", &R::m_rampingDistance, 1, mcLength},
+    {"RampingAngle", &R::m_rampingAngle},
+    {"RampingAngleMaxDistance", &R::m_rampingAngleMaxDistance, 1, mcLength},
+    {"RampOnLeadIn", &R::m_rampOnLeadIn},
+};
+constexpr mcRecordTable<R> kTable{"_mcrd", kVersion, kFields};
+constexpr const char* kProfilePrefix = "ramping";
 
 // One ramp point: skipped when the tool is there already, else a plunge to it.
 int32_t RampTo(const gePoint3& point, mcMoveWriteCursor& cursor, uint8_t* buffer, int32_t offset)
@@ -56,74 +70,18 @@ bool mcRampingData::IsPresent(const utParameterObject* list)
     return list && list->HasParameter("_mcrdVersion", utParameter::Int);
 }
 
-void mcRampingData::ConvertLengths(double factor)
-{
-    if (factor == 1.0)
-        return;
-    m_rampingDistance *= factor;
-    m_rampingAngleMaxDistance *= factor;
-}
+bool mcRampingData::Write(utParameterObject* target) const { return kTable.WriteWithUnits(*this, target); }
 
-bool mcRampingData::Write(utParameterObject* target) const
-{
-    if (!target)
-        return false;
-    target->SetInt("_mcrdVersion", kVersion);
-    target->SetBool("_mcrdInMM", IsMetric());
-    target->SetBool("_mcrdDoRamping", m_doRamping);
-    target->SetInt("_mcrdRampingType", m_rampingType);
-    target->SetInt("_mcrdRampingConstraint", m_rampingConstraint);
-    target->SetDouble("_mcrdRampingDistance", m_rampingDistance);
-    target->SetDouble("_mcrdRampingAngle", m_rampingAngle);
-    target->SetDouble("_mcrdRampingAngleMaxDistance", m_rampingAngleMaxDistance);
-    target->SetBool("_mcrdRampOnLeadIn", m_rampOnLeadIn);
-    return true;
-}
-
-bool mcRampingData::Read(utParameterObject* source)
-{
-    if (!IsPresent(source))
-        return false;
-    m_newerVersion = source->GetInt("_mcrdVersion", 999, false) > kVersion;
-    m_doRamping = source->GetBool("_mcrdDoRamping", m_doRamping, true);
-    m_rampingType = source->GetInt("_mcrdRampingType", m_rampingType, true);
-    m_rampingConstraint = source->GetInt("_mcrdRampingConstraint", m_rampingConstraint, true);
-    m_rampingDistance = source->GetDouble("_mcrdRampingDistance", m_rampingDistance, true);
-    m_rampingAngle = source->GetDouble("_mcrdRampingAngle", m_rampingAngle, true);
-    m_rampingAngleMaxDistance = source->GetDouble("_mcrdRampingAngleMaxDistance", m_rampingAngleMaxDistance, true);
-    m_rampOnLeadIn = source->GetBool("_mcrdRampOnLeadIn", m_rampOnLeadIn, true);
-    ConvertLengths(mcStoredUnitsFactor(source->GetBool("_mcrdInMM", IsMetric(), false)));
-    return true;
-}
+bool mcRampingData::Read(utParameterObject* source) { return kTable.ReadWithUnits(*this, source, m_newerVersion); }
 
 void mcRampingData::WriteToProfile(std::string_view section) const
 {
-    if (section.empty())
-        return;
-    ProfileSetInt(section, "rampingVersion", kVersion);
-    ProfileSetBool(section, "rampingInMM", IsMetric());
-    ProfileSetBool(section, "rampingDoRamping", m_doRamping);
-    ProfileSetInt(section, "rampingRampingType", m_rampingType);
-    ProfileSetInt(section, "rampingRampingConstraint", m_rampingConstraint);
-    ProfileSetDouble(section, "rampingRampingDistance", m_rampingDistance);
-    ProfileSetDouble(section, "rampingRampingAngle", m_rampingAngle);
-    ProfileSetDouble(section, "rampingRampingAngleMaxDistance", m_rampingAngleMaxDistance);
-    ProfileSetBool(section, "rampingRampOnLeadIn", m_rampOnLeadIn);
+    kTable.WriteToProfile(*this, section, kProfilePrefix, kProfilePrefix);
 }
 
 void mcRampingData::ReadFromProfile(std::string_view section)
 {
-    if (section.empty())
-        return;
-    ProfileGetInt(section, "rampingVersion", kVersion);
-    m_doRamping = ProfileGetBool(section, "rampingDoRamping", m_doRamping);
-    m_rampingType = ProfileGetInt(section, "rampingRampingType", m_rampingType);
-    m_rampingConstraint = ProfileGetInt(section, "rampingRampingConstraint", m_rampingConstraint);
-    m_rampingDistance = ProfileGetDouble(section, "rampingRampingDistance", m_rampingDistance);
-    m_rampingAngle = ProfileGetDouble(section, "rampingRampingAngle", m_rampingAngle);
-    m_rampingAngleMaxDistance = ProfileGetDouble(section, "rampingRampingAngleMaxDistance", m_rampingAngleMaxDistance);
-    m_rampOnLeadIn = ProfileGetBool(section, "rampingRampOnLeadIn", m_rampOnLeadIn);
-    ConvertLengths(mcStoredUnitsFactor(ProfileGetBool(section, "rampingInMM", IsMetric())));
+    kTable.ReadFromProfile(*this, section, kProfilePrefix, kProfilePrefix);
 }
 
 bool mcRampingData::IsWholeContourRamp() const

@@ -71,7 +71,6 @@ public:
     bool m_newerVersion = false; // the stored version was newer than this program's
 
 private:
-    void ConvertLengths(double factor);
     // The angle made sound in the record, returned as its tangent.
     double ClampedAngleTangent();
 };

@@ -90,25 +90,3 @@ bool mcRecordKeys::ReadHead(utParameterObject& record, utParameterObject* source
     record.MergeParameters(*source, true, false);
     return true;
 }
-
-void mcRecordKeys::WriteDepthKeys(utParameterObject* target, std::string_view prefix, const std::string& name,
-                                  double startDepth, const std::string& startFormula, double cutDepth,
-                                  const std::string& cutFormula)
-{
-    utParameterObject::SetStringWithPrefix("ToolpathName", prefix, target, name);
-    utParameterObject::SetDoubleWithPrefix("StartDepth", prefix, target, startDepth);
-    utParameterObject::SetStringWithPrefix("StartDepthFormula", prefix, target, startFormula);
-    utParameterObject::SetDoubleWithPrefix("CutDepth", prefix, target, cutDepth);
-    utParameterObject::SetStringWithPrefix("CutDepthFormula", prefix, target, cutFormula);
-}
-
-void mcRecordKeys::DepthKeys(std::string& name, double& startDepth, std::string& startFormula, double& cutDepth,
-                             std::string& cutFormula, int32_t formulasFrom)
-{
-    if (name.empty())
-        String("ToolpathName", name);
-    Double("StartDepth", startDepth, 1, true);
-    String("StartDepthFormula", startFormula, formulasFrom);
-    Double("CutDepth", cutDepth, 1, true);
-    String("CutDepthFormula", cutFormula, formulasFrom);
-}

@@ -1,9 +1,9 @@
 #pragma once
-// mcRecordKeys: the reading side shared by the kinds' parameter records. Each key is read from a
-// source list under the record's prefix only when the stored version reaches the version that
-// first wrote it; the record's current value is the default and a missing key is appended to the
-// source. Lengths read are remembered so that the caller can convert them once the stored units
-// are known.
+// mcRecordKeys: the reading side shared by the parameter records, which their field tables
+// (mcRecordFields.h) read through. Each key is read from a source list under the record's prefix
+// only when the stored version reaches the version that first wrote it; the record's current
+// value is the default and a missing key is appended to the source. Lengths read are remembered
+// so that the caller can convert them once the stored units are known.
 
 #include <cstdint>
 #include <string>
@@ -30,6 +30,12 @@ public:
     // is a length when converted is set.
     void Random(std::string_view name, utRandomValue& field, int32_t from = 1, bool converted = false);
 
+    // True when the list holds prefix + name as a parameter of type.
+    bool Holds(std::string_view name, int32_t type) const
+    {
+        return utParameterObject::HasParameterWithPrefix(name, m_prefix, m_list, type);
+    }
+
     // Multiplies every length read so far by factor.
     void ConvertLengths(double factor);
     // Reads prefix + "InMM" (the job's units when missing) and converts the lengths read when the
@@ -40,15 +46,6 @@ public:
     // parameters merged into target, the version key and, with units set, prefix + "InMM".
     static bool WriteHead(const utParameterObject& record, utParameterObject* target, std::string_view prefix,
                           int32_t version, bool units);
-    // The leading fields that the drilling, fluting and bevel records share: name, start depth,
-    // cut depth and their formulas. The reading side takes the name only into an empty one and
-    // the formulas from formulasFrom on; the depths are lengths.
-    static void WriteDepthKeys(utParameterObject* target, std::string_view prefix, const std::string& name,
-                               double startDepth, const std::string& startFormula, double cutDepth,
-                               const std::string& cutFormula);
-    void DepthKeys(std::string& name, double& startDepth, std::string& startFormula, double& cutDepth,
-                   std::string& cutFormula, int32_t formulasFrom);
-
     // The start of every record's Read: false for a source without the version key; otherwise
     // the stored version and the source's plain parameters merged into the record.
     static bool ReadHead(utParameterObject& record, utParameterObject* source, std::string_view prefix,

@@ -1,11 +1,34 @@
 #include "toolpaths/mcToolpathParameterData.h"
 
+#include <algorithm>
+
 #include "foundation/services/AppJobUnits.h"
+#include "toolpaths/mcRecordFields.h"
+#include "toolpaths/mcUnitsFactor.h"
 
 namespace {
 constexpr int32_t kBaseVersion = 2;
 // 0.01 mm, the program's standard calculation tolerance.
 constexpr double kStandardToleranceInches = 0.00039370078740000005;
+
+// Behind "BaseTPD_Version" and "InMM". The formulas and the advanced flag came with version 2;
+// a formula is read from an older list too when it holds one.
+using R = mcToolpathParameterData;
+constexpr mcRecordField<R> kFields[] = {
+    {"ToolpathName", &R::m_toolpathName, 1, mcIntoEmpty},
+    {"StartDepth", &R::m_startDepth, 1, mcLength},
+    {"StartDepthFormula", &R::m_startDepthFormula, 2, mcWhenStored | mcLater},
+    {"CutDepth", &R::m_cutDepth, 1, mcLength},
+    {"CutDepthFormula", &R::m_cutDepthFormula, 2, mcWhenStored | mcLater},
+    {"CutDirection", &R::m_cutDirection},
+    {"ProfileType", &R::m_profileType},
+    {"Allowance", &R::m_allowance, 1, mcLength},
+    {"AllowanceFormula", &R::m_allowanceFormula, 2, mcWhenStored | mcLater},
+    {"Tolerance", &R::m_tolerance, 1, mcLength},
+    {"PreserveArcs", &R::m_preserveArcs},
+    {"ShowAdvancedOptions", &R::m_showAdvancedOptions, 2, mcLater},
+};
+constexpr mcRecordTable<R> kTable{{}, kBaseVersion, kFields};
 } // namespace
 
 mcToolpathParameterData::mcToolpathParameterData()
@@ -57,18 +80,7 @@ bool mcToolpathParameterData::WriteKeys(utParameterObject* target, std::string_v
         return false;
     SetIntWithPrefix("BaseTPD_Version", prefix, target, kBaseVersion);
     SetBoolWithPrefix("InMM", prefix, target, IsMetric());
-    SetStringWithPrefix("ToolpathName", prefix, target, m_toolpathName);
-    SetDoubleWithPrefix("StartDepth", prefix, target, m_startDepth);
-    SetStringWithPrefix("StartDepthFormula", prefix, target, m_startDepthFormula);
-    SetDoubleWithPrefix("CutDepth", prefix, target, m_cutDepth);
-    SetStringWithPrefix("CutDepthFormula", prefix, target, m_cutDepthFormula);
-    SetIntWithPrefix("CutDirection", prefix, target, m_cutDirection);
-    SetIntWithPrefix("ProfileType", prefix, target, m_profileType);
-    SetDoubleWithPrefix("Allowance", prefix, target, m_allowance);
-    SetStringWithPrefix("AllowanceFormula", prefix, target, m_allowanceFormula);
-    SetDoubleWithPrefix("Tolerance", prefix, target, m_tolerance);
-    SetBoolWithPrefix("PreserveArcs", prefix, target, m_preserveArcs);
-    SetBoolWithPrefix("ShowAdvancedOptions", prefix, target, m_showAdvancedOptions);
+    kTable.WriteFields(*this, target, prefix);
     return true;
 }
 
@@ -79,36 +91,13 @@ bool mcToolpathParameterData::ReadKeys(utParameterObject* source, std::string_vi
     const int32_t version = HasParameterWithPrefix("BaseTPD_Version", prefix, source, utParameter::Int)
                                 ? GetIntWithPrefix("BaseTPD_Version", prefix, source, 1, false)
                                 : 1;
-    auto readText = [&](std::string_view key, std::string& field) {
-        field = std::string(GetStringWithPrefix(key, prefix, source, field, true));
-    };
     inMM = GetBoolWithPrefix("InMM", prefix, source, true, true);
-    if (m_toolpathName.empty())
-        readText("ToolpathName", m_toolpathName);
-    m_startDepth = GetDoubleWithPrefix("StartDepth", prefix, source, m_startDepth, true);
-    m_cutDepth = GetDoubleWithPrefix("CutDepth", prefix, source, m_cutDepth, true);
-    m_cutDirection = GetIntWithPrefix("CutDirection", prefix, source, m_cutDirection, true);
-    m_profileType = GetIntWithPrefix("ProfileType", prefix, source, m_profileType, true);
-    m_allowance = GetDoubleWithPrefix("Allowance", prefix, source, m_allowance, true);
-    m_tolerance = GetDoubleWithPrefix("Tolerance", prefix, source, m_tolerance, true);
-    m_preserveArcs = GetBoolWithPrefix("PreserveArcs", prefix, source, m_preserveArcs, true);
-    auto readFormula = [&](std::string_view key, std::string& field) {
-        if (version > 1 || HasParameterWithPrefix(key, prefix, source, utParameter::String))
-            readText(key, field);
-    };
-    readFormula("StartDepthFormula", m_startDepthFormula);
-    readFormula("CutDepthFormula", m_cutDepthFormula);
-    readFormula("AllowanceFormula", m_allowanceFormula);
-    if (version > 1)
-        m_showAdvancedOptions = GetBoolWithPrefix("ShowAdvancedOptions", prefix, source, m_showAdvancedOptions, true);
-    factor = 1.0;
-    if (inMM != IsMetric()) {
-        factor = inMM ? 0.03937007874 : 25.4;
-        m_startDepth *= factor;
-        m_cutDepth *= factor;
-        m_allowance *= factor;
-        m_tolerance *= factor;
-    }
+    // A list of any version holds the first version's keys.
+    mcRecordKeys keys(source, prefix, std::max(version, 1));
+    kTable.ReadFields(*this, keys);
+    kTable.ReadFields(*this, keys, mcFieldPass::Later);
+    factor = mcStoredUnitsFactor(inMM);
+    keys.ConvertLengths(factor);
     return true;
 }
 

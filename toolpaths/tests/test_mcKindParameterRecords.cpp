@@ -15,16 +15,11 @@
 #include "toolpaths/mcRoughMachineData.h"
 #include "toolpaths/mcTextureParameterData.h"
 #include "toolpaths/mcToolpathSettings.h"
+#include "toolpaths/tests/ParameterNames.h"
 
 namespace {
 
-std::vector<std::string> Names(const utParameterObject& object)
-{
-    std::vector<std::string> names;
-    for (size_t i = 0; i < object.GetParameters().GetCount(); ++i)
-        names.emplace_back(object.GetParameters().GetAt(i)->GetName());
-    return names;
-}
+using testrecords::Names;
 
 bool HasName(const utParameterObject& object, const std::string& name)
 {

@@ -8,18 +8,9 @@
 #include "testsupport/AppScopes.h"
 #include "toolpaths/mcLeadData.h"
 #include "toolpaths/mcTabsData.h"
+#include "toolpaths/tests/ParameterNames.h"
 
-namespace {
-
-std::vector<std::string> Names(const utParameterObject& object)
-{
-    std::vector<std::string> names;
-    for (size_t i = 0; i < object.GetParameters().GetCount(); ++i)
-        names.emplace_back(object.GetParameters().GetAt(i)->GetName());
-    return names;
-}
-
-} // namespace
+using testrecords::Names;
 
 TEST(LeadData, DefaultsFollowTheJobUnits)
 {
