@@ -56,6 +56,15 @@ function(calvora_test_program exe)
   # The code under test is the libraries' and keeps their optimisation; the test sources themselves
   # are mostly assertion macros, which compile markedly faster at -O1.
   target_compile_options(${exe} PRIVATE $<$<CONFIG:Release>:-O1>)
+  # Under the sanitizers the checks belong in the code under test, which the libraries carry; the
+  # test sources' own assertion macros, instrumented, took two to five times as long to compile
+  # and check nothing of the program. Address checking stays switched on with its instrumentation
+  # off, so that headers that choose their allocator by __SANITIZE_ADDRESS__ (the span pool) make
+  # the same choice in a test as in the library; the programs still link both runtimes.
+  if(CALVORA_SANITIZE)
+    target_compile_options(${exe} PRIVATE -fno-sanitize=undefined --param=asan-instrument-reads=0
+                                          --param=asan-instrument-writes=0 --param=asan-stack=0 --param=asan-globals=0)
+  endif()
   # The test data folder's path goes only to the sources that name it: a checkout's path on every
   # command line would make each clone's objects differ, so that ccache could share none of them.
   # Sources are read when CMake runs: an existing test that starts naming it needs a fresh cmake run.
