@@ -154,6 +154,29 @@ TEST(PPOutput, ArcCentresCountFromTheStartAsWritten)
     }
 }
 
+TEST(PPOutput, PlungesFromTheSafeHeightGoRapidToTheStartHeightUnlessTheFileSaysNo)
+{
+    // One hole 4 deep, the start height 2 above the surface, the safe height 6.
+    const std::string sections = "begin RAPID_MOVE\n\"G0 X[X] Y[Y] Z[Z]\"\nbegin PLUNGE_MOVE\n\"G1 Z[Z]\"\n"
+                                 "begin FEED_MOVE\n\"G1 X[X] Y[Y] Z[Z]\"\nbegin RETRACT_MOVE\n\"G0 Z[Z]\"\n";
+    struct Case {
+        const char* statement;
+        bool split;
+    };
+    const Case cases[] = {
+        {"", true}, {"RAPID_PLUNGE_TO_STARTZ = YES\n", true}, {"RAPID_PLUNGE_TO_STARTZ = NO\n", false}};
+    for (const Case& c : cases) {
+        auto pp = Post(std::string(c.statement) + sections);
+        EXPECT_EQ(pp->Supports(ofRapidPlungeToStartZ), c.split) << c.statement;
+        auto holes = Drilling({gePoint3(10, 5, -4)}, 0, 0, 2);
+        const std::string text = WriteToolpath(*pp, *holes, Folder() / "startz.nc");
+        const std::string drop = "G0 X10.000 Y5.000 Z6.000\n";
+        const std::string plunge = "G1 Z-4.000\nG0 Z6.000\n";
+        EXPECT_NE(text.find(drop + (c.split ? "G0 X10.000 Y5.000 Z2.000\n" : "") + plunge), std::string::npos)
+            << c.statement << text;
+    }
+}
+
 TEST(PPOutput, InchJobIntoMillimetres)
 {
     auto pp = Post("begin FEED_MOVE\n\"G1 X[X] F[F]\"\n");
