@@ -3,37 +3,40 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "foundation/params/utParameterList.h"
 #include "output/mcSampleToolpath.h"
 #include "output/tests/PPTestSupport.h"
+#include "output/tests/RS274Interpreter.h"
 #include "toolpaths/mcToolpath.h"
 
 using namespace pptest;
 
 namespace {
 
+// A post of the program's own, read without a word.
+std::unique_ptr<mcConfigPostProcessor> ReadOwnPost(const char* name)
+{
+    const std::string path = mcOwnPostProcessorPath(name);
+    EXPECT_FALSE(path.empty()) << name;
+    testsupport::Messages().Clear();
+    auto pp = std::make_unique<mcConfigPostProcessor>(path);
+    EXPECT_FALSE(pp->LoadFailed()) << name;
+    EXPECT_TRUE(testsupport::Messages().Boxes().empty()) << name;
+    return pp;
+}
+
 // The rounded rectangle of the examples through one of the program's own posts.
 std::string WriteRectangle(const char* post, const char* file)
 {
-    const std::string path = mcOwnPostProcessorPath(post);
-    EXPECT_FALSE(path.empty()) << post;
-    testsupport::Messages().Clear();
-    mcConfigPostProcessor pp(path);
-    EXPECT_FALSE(pp.LoadFailed()) << post;
-    EXPECT_TRUE(testsupport::Messages().Boxes().empty());
+    auto pp = ReadOwnPost(post);
     auto toolpath = mcMakeRoundedRectangleToolpath("Rounded rectangle (outside)", 80, 50, 8, {-3, -6});
-    const auto out = Folder() / file;
-    mcToolpathInfo info;
-    EXPECT_TRUE(info.SetFromToolpath(toolpath.get()));
-    info.SetFileName(out.string());
-    utParameterList params;
-    EXPECT_TRUE(pp.Begin(&info, toolpath.get(), &params));
-    EXPECT_TRUE(toolpath->Output(&pp, true, nullptr));
-    EXPECT_TRUE(pp.End());
-    return Slurp(out);
+    const std::string text = WriteToolpath(*pp, *toolpath, Folder() / file);
+    EXPECT_FALSE(text.empty()) << post;
+    return text;
 }
 
 struct Checked {
@@ -136,6 +139,48 @@ TEST(OwnPostProcessors, InchFileConvertsTheMillimetreJob)
     // 72 mm and 1200 mm/min in inches.
     EXPECT_NE(text.find(" X2.8346"), std::string::npos);
     EXPECT_NE(text.find(" F47.2"), std::string::npos);
+}
+
+// The program's own posts that rs274 reads (LinuxCNC's dialect), with the length unit of each.
+struct RS274Post {
+    const char* name;
+    double unitsPerMM;
+    double halfDigit; // half the last decimal of its lengths
+};
+const RS274Post kRS274Posts[] = {{"Calvora RS-274 (mm)", 1, 0.0005}, {"Calvora RS-274 (inch)", 1 / 25.4, 0.00005}};
+
+TEST(OwnPostProcessors, PeckDrillingDwellsOncePerPeck)
+{
+    // Pecks of 3 mm with half a second at each bottom: three pecks down to 7 mm, two to 4 mm.
+    auto holes = Drilling({gePoint3(10, 5, -7), gePoint3(30, 5, -4)}, 3, 0.5);
+    const double bottoms[] = {-7.0 / 3, -14.0 / 3, -7, -2, -4};
+    for (const auto& [name, unitsPerMM, halfDigit] : kRS274Posts) {
+        auto pp = ReadOwnPost(name);
+        const auto file = Folder() / (std::string(name) + " drilling.nc");
+        const std::string text = WriteToolpath(*pp, *holes, file);
+        ASSERT_FALSE(text.empty()) << name;
+        const ChildProcessResult run = rs274::Run(file);
+        ASSERT_EQ(run.status, ChildProcessResult::Exited);
+        ASSERT_EQ(run.exitCode, 0) << name << "\n" << run.errors << text;
+        EXPECT_EQ(rs274::ReadDwells(run.output), std::vector<double>(std::size(bottoms), 0.5)) << name << "\n" << text;
+        // Each dwell where its peck ends: the last move before it is the feed down to that bottom.
+        size_t dwell = 0;
+        std::optional<rs274::Canonical> last;
+        std::istringstream out(run.output);
+        std::string line;
+        while (std::getline(out, line)) {
+            const std::vector<rs274::Canonical> move = rs274::ReadCanonical(line);
+            if (!move.empty())
+                last = move.front();
+            if (line.find("DWELL(") == std::string::npos)
+                continue;
+            ASSERT_LT(dwell, std::size(bottoms)) << line;
+            ASSERT_TRUE(last) << line;
+            EXPECT_EQ(last->kind, rs274::Canonical::Feed) << last->line;
+            EXPECT_NEAR(last->z, bottoms[dwell] * unitsPerMM, halfDigit + 1e-6) << name << ": " << last->line;
+            ++dwell;
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 + Calvora RS-274 (inch): plain RS-274 for routers and mills.
 + Coordinates are written only when they change; arcs go out as G2 (clockwise) and G3 with
 + I and J measured from the arc's start. Names go into comments with ( and ) turned into
-+ [ and ], so that a name cannot close its comment early.
++ [ and ], so that a name cannot close its comment early. Dwells (at the bottom of each
++ drilling peck) go out as G4 with P in seconds.
 
 POST_NAME = "Calvora RS-274 (inch)"
 FILE_EXTENSION = "nc"
@@ -21,6 +22,7 @@ VAR SAFE_Z_HEIGHT = [SAFEZ|A|Z|1.4]
 VAR ARC_CENTRE_I_INC_POSITION = [I|A| I|1.4]
 VAR ARC_CENTRE_J_INC_POSITION = [J|A| J|1.4]
 VAR TOOL_NUMBER = [T|A|T|1.0]
+VAR DWELL_TIME = [DWELL|A||1.2]
 
 begin HEADER
 "([TOOLPATH_NAME])"
@@ -60,6 +62,9 @@ begin CW_ARC_MOVE
 
 begin CCW_ARC_MOVE
 "G3[X][Y][Z][I][J][F]"
+
+begin DWELL_MOVE
+"G4 P[DWELL]"
 
 begin FOOTER
 "G0 [SAFEZ]"
