@@ -126,6 +126,7 @@ private:
     bool WriteAsFeed();
     bool PositionChanged();
     bool ArcIsValid();
+    bool ArcIsRoundAsWritten();
     bool HasDigit1To9(mcPP_MasterNumericVariable& v);
     bool SplitFile(const mcOutputMove& move, const double previous[3]);
     void Publish();

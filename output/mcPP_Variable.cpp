@@ -170,6 +170,12 @@ double mcPP_MasterNumericVariable::WrittenValue(double value) const
     return written / m_scale;
 }
 
+double mcPP_MasterNumericVariable::LastDigit() const
+{
+    const double digit = std::pow(10.0, -m_decimals);
+    return m_scale == 0.0 ? digit : digit / std::fabs(m_scale);
+}
+
 void mcPP_MasterNumericVariable::Render()
 {
     if (m_textValid)

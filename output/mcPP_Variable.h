@@ -130,6 +130,9 @@ public:
     // The value as this variable's text shows it: rounded to its decimals after the scale, in the
     // value's own units (value for a scale of 0).
     double WrittenValue(double value) const;
+    // The step between two values this variable writes apart: its last decimal, in the value's
+    // own units.
+    double LastDigit() const;
     // The text (rendered anew when changed); the changed flag stays.
     const std::string& PeekText(bool& changed);
     // Parses and applies a format field: none, or the "Format Error: ..." message.

@@ -183,4 +183,50 @@ TEST(OwnPostProcessors, PeckDrillingDwellsOncePerPeck)
     }
 }
 
+TEST(OwnPostProcessors, AnArcWhoseCentreSitsOnItsStartGoesOutAsAFeed)
+{
+    // The centre 0.0002 from the start, the end 0.1124 from it: in inches I and J print as
+    // I0.0000 J0.0001, an arc of radius 0.0001 to an end 0.0044 away. Then a true quarter circle.
+    mcOutputMove rapid = M(omRapid, 21.95, 10.0011, 5), plunge = M(omPlunge, 21.95, 10.0011, -1);
+    mcOutputMove degenerate = M(omArcClockwise, 22.0624, 10.0011, -1);
+    degenerate.arcStartX = 21.95;
+    degenerate.arcStartY = 10.0011;
+    degenerate.arcCentreX = 21.95;
+    degenerate.arcCentreY = 10.0013;
+    degenerate.arcRadius = 0.0002;
+    mcOutputMove feed = M(omFeed, 30, 10.0011, -1), quarter = M(omArcAntiClockwise, 40, 20.0011, -1);
+    quarter.arcStartX = 30;
+    quarter.arcStartY = 10.0011;
+    quarter.arcCentreX = 30;
+    quarter.arcCentreY = 20.0011;
+    quarter.arcRadius = 10;
+    for (const auto& [name, unitsPerMM, halfDigit] : kRS274Posts) {
+        auto pp = ReadOwnPost(name);
+        const auto file = Folder() / (std::string(name) + " degenerate arc.nc");
+        mcToolpathInfo info = Info(file);
+        utParameterList params;
+        ASSERT_TRUE(pp->Begin(&info, nullptr, &params));
+        for (const mcOutputMove* m : {&rapid, &plunge, &degenerate, &feed, &quarter})
+            ASSERT_TRUE(pp->Move(*m, m == &rapid, nullptr));
+        ASSERT_TRUE(pp->End());
+        const std::string text = Slurp(file);
+
+        const ChildProcessResult run = rs274::Run(file);
+        ASSERT_EQ(run.status, ChildProcessResult::Exited);
+        ASSERT_EQ(run.exitCode, 0) << name << "\n" << run.errors << text;
+        std::vector<rs274::Canonical> arcs, toTheEnd;
+        for (const rs274::Canonical& c : rs274::ReadCanonical(run.output)) {
+            if (c.kind == rs274::Canonical::Arc)
+                arcs.push_back(c);
+            if (c.kind == rs274::Canonical::Feed && std::fabs(c.x - 22.0624 * unitsPerMM) <= halfDigit + 1e-6 &&
+                std::fabs(c.y - 10.0011 * unitsPerMM) <= halfDigit + 1e-6)
+                toTheEnd.push_back(c);
+        }
+        EXPECT_EQ(toTheEnd.size(), 1u) << name << "\n" << text;
+        ASSERT_EQ(arcs.size(), 1u) << name << "\n" << text;
+        EXPECT_NEAR(arcs[0].cx, 30 * unitsPerMM, halfDigit + 1e-6) << arcs[0].line;
+        EXPECT_NEAR(arcs[0].cy, 20.0011 * unitsPerMM, 2 * halfDigit + 1e-6) << arcs[0].line;
+    }
+}
+
 } // namespace
