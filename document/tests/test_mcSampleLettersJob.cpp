@@ -87,17 +87,18 @@ TEST_F(LettersJob, TheInterpretersMovesFollowTheWalkedMoves)
     const std::vector<Canonical> moves = ReadCanonical(run.output);
     ASSERT_GT(moves.size(), 100u) << run.output;
 
-    // The header's own move first: up to the safe height where the interpreter starts, its origin.
+    // The header's own move first: up to the job's home height where the interpreter starts, its
+    // origin, before the tool change.
+    const double homeZ = job.GetProfile()->GetPosData().GetHomeZ();
     const Canonical& lift = moves.front();
     EXPECT_EQ(lift.kind, Canonical::Traverse) << lift.line;
-    EXPECT_TRUE(Near(lift.x, lift.y, lift.z, 0, 0, walked.front().z)) << lift.line;
+    EXPECT_TRUE(Near(lift.x, lift.y, lift.z, 0, 0, homeZ)) << lift.line;
 
     // Then in order: each canonical move ends where one of the walked moves from the last one
     // matched on ends (moves the post leaves out as unchanged are stepped over), of the same kind;
-    // an arc with its centre and its turn. The footer's lift to the safe height ends where the
-    // last retract did.
+    // an arc with its centre and its turn.
     size_t next = 0, arcs = 0, clockwise = 0;
-    for (size_t i = 1; i < moves.size(); ++i) {
+    for (size_t i = 1; i + 1 < moves.size(); ++i) {
         const Canonical& c = moves[i];
         size_t k = next > 0 ? next - 1 : 0;
         for (; k < walked.size(); ++k) {
@@ -120,8 +121,12 @@ TEST_F(LettersJob, TheInterpretersMovesFollowTheWalkedMoves)
         }
         next = k + 1;
     }
-    // Both toolpaths went through to their ends, with arcs of both turns.
+    // Both toolpaths went through to their ends, with arcs of both turns; the footer lifts the
+    // tool from where the last retract ended to the home height.
     EXPECT_EQ(next, walked.size());
+    const Canonical& home = moves.back();
+    EXPECT_EQ(home.kind, Canonical::Traverse) << home.line;
+    EXPECT_TRUE(Near(home.x, home.y, home.z, walked.back().x, walked.back().y, homeZ)) << home.line;
     EXPECT_GT(arcs, 20u);
     EXPECT_GT(clockwise, 0u);
     EXPECT_LT(clockwise, arcs);

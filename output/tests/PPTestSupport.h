@@ -77,20 +77,31 @@ inline mcToolpathInfo Info(const std::filesystem::path& out, const char* name = 
     return info;
 }
 
-// Walks the toolpath into the post as one run writing the file; the file's text, "" when the
-// run failed.
-inline std::string WriteToolpath(mcConfigPostProcessor& pp, mcToolpath& toolpath, const std::filesystem::path& out)
+// Walks the toolpaths into the post as one run writing the file, the first begun, each later one
+// started; the file's text, "" when the run failed.
+inline std::string WriteToolpaths(mcConfigPostProcessor& pp, const std::vector<mcToolpath*>& toolpaths,
+                                  const std::filesystem::path& out)
 {
     std::filesystem::remove(out);
-    mcToolpathInfo info;
-    if (!info.SetFromToolpath(&toolpath))
-        return "";
-    info.SetFileName(out.string());
     utParameterList params;
-    const bool begun = pp.Begin(&info, &toolpath, &params);
-    const bool walked = begun && toolpath.Output(&pp, true, nullptr);
+    bool ok = !toolpaths.empty();
+    for (size_t i = 0; ok && i < toolpaths.size(); ++i) {
+        mcToolpathInfo info;
+        ok = info.SetFromToolpath(toolpaths[i]);
+        info.SetFileName(out.string());
+        if (ok && i == 0)
+            ok = pp.Begin(&info, toolpaths[i], &params);
+        else if (ok)
+            pp.StartToolpath(&info); // the saver does not act on its answer either
+        ok = ok && toolpaths[i]->Output(&pp, i == 0, nullptr);
+    }
     const bool ended = pp.End();
-    return begun && walked && ended ? Slurp(out) : "";
+    return ok && ended ? Slurp(out) : "";
+}
+
+inline std::string WriteToolpath(mcConfigPostProcessor& pp, mcToolpath& toolpath, const std::filesystem::path& out)
+{
+    return WriteToolpaths(pp, {&toolpath}, out);
 }
 
 // Holes drilled from a surface at Z 0 with a 3 mm drill (tool 2, plunge 300 mm/min): the safe
