@@ -688,7 +688,7 @@ void SvgLayerSeeds(const fs::path& folder)
 // The program's own post processors and small files in the shapes the reader's tests use.
 void PostProcessorSeeds(const fs::path& folder)
 {
-    for (const char* name : {"Calvora RS-274 (mm)", "Calvora RS-274 (inch)"}) {
+    for (const char* name : {"Calvora RS-274 (mm)", "Calvora RS-274 (inch)", "Calvora Grbl (mm)"}) {
         const std::string path = mcOwnPostProcessorPath(name);
         if (path.empty())
             continue;

@@ -1022,7 +1022,30 @@ bool mcConfigPostProcessor::ArcIsValid()
         return false;
     if (m_xVar->PeekText(changed) == ci && m_yVar->PeekText(changed) == cj)
         return false;
-    return HasDigit1To9(*m_arcVars[6]) || HasDigit1To9(*m_arcVars[7]);
+    return (HasDigit1To9(*m_arcVars[6]) || HasDigit1To9(*m_arcVars[7])) && ArcIsRoundAsWritten();
+}
+
+// Whether the control can follow the arc as its numbers are written. It takes the written start
+// plus the written I and J for the centre, and refuses the arc when that centre lies unequally far
+// from the written start and end, or within about a last decimal of either (LinuxCNC's "zero
+// radius"). A true arc's written radii differ by rounding alone: the start, the end and the centre
+// each within half a last decimal per axis, the centre counting for both radii. A wider difference
+// (a centre that sat on the start, an end elsewhere) or a radius of one last decimal or less goes
+// out as a feed.
+bool mcConfigPostProcessor::ArcIsRoundAsWritten()
+{
+    mcPP_MasterNumericVariable &i = *m_arcVars[6], &j = *m_arcVars[7];
+    const double sx = m_xVar->WrittenValue(m_arcVars[0]->GetValue());
+    const double sy = m_yVar->WrittenValue(m_arcVars[1]->GetValue());
+    const double ci = i.WrittenValue(i.GetValue()), cj = j.WrittenValue(j.GetValue());
+    const double ex = m_xVar->WrittenValue(m_xVar->GetValue()), ey = m_yVar->WrittenValue(m_yVar->GetValue());
+    const double toStart = std::hypot(ci, cj), toEnd = std::hypot(ex - sx - ci, ey - sy - cj);
+    const double digit = std::max({m_xVar->LastDigit(), m_yVar->LastDigit(), i.LastDigit(), j.LastDigit()});
+    const double rounding =
+        std::hypot(i.LastDigit(), j.LastDigit()) + std::hypot(m_xVar->LastDigit(), m_yVar->LastDigit());
+    // A little room for the doubles' own rounding, far below a decimal.
+    const double slack = 1e-6 * digit;
+    return toStart > digit + slack && toEnd > digit + slack && std::fabs(toStart - toEnd) <= rounding + slack;
 }
 
 bool mcConfigPostProcessor::WriteAsFeed()

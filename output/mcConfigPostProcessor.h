@@ -153,6 +153,7 @@ private:
     bool WriteAsFeed();
     bool PositionChanged();
     bool ArcIsValid();
+    bool ArcIsRoundAsWritten();
     bool HasDigit1To9(mcPP_MasterNumericVariable& v);
     bool SplitFile(const mcOutputMove& move, const double previous[3]);
     void Publish();
@@ -172,7 +173,7 @@ private:
     int m_lineIncrement = 1;
     int m_lineMaximum = 999999;
     bool m_printDirect = false;
-    bool m_rapidPlungeToStartZ = false;
+    bool m_rapidPlungeToStartZ = true; // unless the file says NO
     bool m_rotarySupport = false;
     bool m_spindleRangeOn = false;
     double m_spindleRange[4] = {0, 0, 0, 0}; // output min, max, real min, max

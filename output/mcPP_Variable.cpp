@@ -14,21 +14,6 @@ namespace {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
-// Width and decimals are kept to sizes a machine file can use, so a .pp cannot ask for a text
-// of any length.
-constexpr int kMaxFieldDigits = 99;
-
-int LeadingInt(std::string_view text)
-{
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            break;
-        value = std::min(kMaxFieldDigits, value * 10 + (c - '0'));
-    }
-    return value;
-}
-
 } // namespace
 
 bool mcPPEqualNoCase(std::string_view a, std::string_view b)
@@ -41,7 +26,46 @@ bool mcPPEqualNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-std::string mcPPRenderNumber(double value, int width, int decimals, bool decimalComma)
+bool mcPPParseNumberFormat(std::string_view text, mcPPNumberFormat& format)
+{
+    mcPPNumberFormat parsed;
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        const unsigned flag = c == '-'   ? mcPPLeft
+                              : c == '+' ? mcPPPlus
+                              : c == ' ' ? mcPPSpace
+                              : c == '#' ? mcPPAlt
+                              : c == '0' ? mcPPZero
+                                         : 0u;
+        if (!flag)
+            break;
+        parsed.flags |= flag;
+    }
+    // Digits up to a limit; false past it.
+    const auto digits = [&text, &i](int limit, int& value) {
+        value = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            value = value * 10 + (text[i] - '0');
+            if (value > limit)
+                return false;
+        }
+        return true;
+    };
+    if (!digits(kMaxNumberWidth, parsed.width))
+        return false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits(kMaxNumberDecimals, parsed.decimals)) // "%5.f" has no decimals
+            return false;
+    }
+    if (i != text.size())
+        return false;
+    format = parsed;
+    return true;
+}
+
+std::string mcPPRenderNumber(double value, int width, int decimals, bool decimalComma, unsigned flags)
 {
     if (std::isnan(value) || std::fabs(value) > 1e30)
         value = 0.0;
@@ -84,17 +108,29 @@ std::string mcPPRenderNumber(double value, int width, int decimals, bool decimal
     if (scaled.size() <= size_t(decimals))
         scaled.insert(scaled.begin(), size_t(decimals) + 1 - scaled.size(), '0');
 
+    const bool point = decimals > 0 || (flags & mcPPAlt);
     std::string number;
     // A minus zero keeps its sign only without a point.
-    if (negative && !(zero && decimals > 0))
+    if (negative && !(zero && point))
         number.push_back('-');
+    else if (flags & mcPPPlus)
+        number.push_back('+');
+    else if (flags & mcPPSpace)
+        number.push_back(' ');
+    const size_t signs = number.size();
     number.append(scaled, 0, scaled.size() - size_t(decimals));
-    if (decimals > 0) {
+    if (point)
         number.push_back(decimalComma ? ',' : '.');
-        number.append(scaled, scaled.size() - size_t(decimals), std::string::npos);
+    number.append(scaled, scaled.size() - size_t(decimals), std::string::npos);
+    if (int(number.size()) < width) {
+        const size_t pad = size_t(width) - number.size();
+        if (flags & mcPPLeft)
+            number.append(pad, ' ');
+        else if (flags & mcPPZero)
+            number.insert(signs, pad, '0');
+        else
+            number.insert(number.begin(), pad, ' ');
     }
-    if (int(number.size()) < width)
-        number.insert(number.begin(), size_t(width) - number.size(), ' ');
     return number;
 }
 
@@ -134,12 +170,18 @@ double mcPP_MasterNumericVariable::WrittenValue(double value) const
     return written / m_scale;
 }
 
+double mcPP_MasterNumericVariable::LastDigit() const
+{
+    const double digit = std::pow(10.0, -m_decimals);
+    return m_scale == 0.0 ? digit : digit / std::fabs(m_scale);
+}
+
 void mcPP_MasterNumericVariable::Render()
 {
     if (m_textValid)
         return;
     m_text = m_prefix;
-    m_text += mcPPRenderNumber(m_value * m_scale, m_width, m_decimals, m_decimalComma);
+    m_text += mcPPRenderNumber(m_value * m_scale, m_width, m_decimals, m_decimalComma, m_flags);
     m_textValid = true;
 }
 
@@ -212,20 +254,22 @@ std::optional<std::string> mcPP_MasterNumericVariable::SetFormat(std::string_vie
                 return "Format Error: invalid scale factor";
         }
     }
-    if (number.empty())
-        return "Format Error: invalid number format";
     bool comma = false;
     if (size_t c = number.find(','); c != std::string::npos) {
         number[c] = '.';
         comma = true;
     }
+    // The format goes to printf as "%" + number + "f": anything printf would not read as a
+    // width and decimals (or would print wider than a machine word) is refused.
+    mcPPNumberFormat parsed;
+    if (number.empty() || !mcPPParseNumberFormat(number, parsed))
+        return "Format Error: invalid number format";
     m_alias = std::string(body.substr(0, aliasEnd));
     m_always = always;
     m_prefix = std::string(body.substr(prefixStart, prefixEnd - prefixStart));
-    m_width = LeadingInt(number);
-    const size_t point = number.find('.');
-    // Without a point the C format prints six decimals.
-    m_decimals = point == std::string::npos ? 6 : LeadingInt(std::string_view(number).substr(point + 1));
+    m_width = parsed.width;
+    m_decimals = parsed.decimals;
+    m_flags = parsed.flags;
     m_decimalComma = comma;
     m_scale = scale;
     m_textValid = false;

@@ -14,13 +14,34 @@
 #include <string_view>
 #include <vector>
 
-// The number as the machine file shows it, from a number format "W.D" (or "W,D") and a scale:
-// the value times the scale (0 when the product's magnitude exceeds 1e30) with D decimals, at
-// least W characters wide (blanks on the left). Rounding is half away from zero on the value's
-// 17-significant-digit decimal form, so 0.0625 with three decimals is "0.063". A minus zero
-// with a point ("-0.000") loses its sign; one without ("-0") keeps it. decimalComma writes ","
-// for the point.
-std::string mcPPRenderNumber(double value, int width, int decimals, bool decimalComma);
+// The number as the machine file shows it, from a number format and a scale: the value times the
+// scale (0 when the product's magnitude exceeds 1e30) as printf prints it with the C format
+// "%" + format + "f" in the C locale: D decimals, at least W characters wide, and the flags of
+// the format (mcPPNumberFlag). Rounding is half away from zero on the value's
+// 17-significant-digit decimal form, so 0.0625 with three decimals is "0.063" where printf
+// gives "0.062". A rounded zero with a point ("-0.000") loses its minus sign; one without ("-0")
+// keeps it. decimalComma writes "," for the point.
+enum mcPPNumberFlag : unsigned {
+    mcPPLeft = 1,  // "-": blanks on the right
+    mcPPPlus = 2,  // "+": a plus sign before numbers that have no minus
+    mcPPSpace = 4, // " ": a blank there instead (the plus wins)
+    mcPPAlt = 8,   // "#": a point even without decimals
+    mcPPZero = 16, // "0": zeros after the sign instead of blanks before it (the minus flag wins)
+};
+std::string mcPPRenderNumber(double value, int width, int decimals, bool decimalComma, unsigned flags = 0);
+
+// A number format as a VAR line writes it (the comma already turned into a point): printf's
+// flags, a width of at most kMaxNumberWidth and an optional point with at most
+// kMaxNumberDecimals decimals (six without a point, none after a bare point). False for anything
+// else: letters, a second point, a sign after the width, a width or decimals beyond the limits.
+constexpr int kMaxNumberWidth = 20;
+constexpr int kMaxNumberDecimals = 20;
+struct mcPPNumberFormat {
+    int width = 0;
+    int decimals = 6;
+    unsigned flags = 0;
+};
+bool mcPPParseNumberFormat(std::string_view text, mcPPNumberFormat& format);
 
 class mcPP_Variable {
 public:
@@ -109,6 +130,9 @@ public:
     // The value as this variable's text shows it: rounded to its decimals after the scale, in the
     // value's own units (value for a scale of 0).
     double WrittenValue(double value) const;
+    // The step between two values this variable writes apart: its last decimal, in the value's
+    // own units.
+    double LastDigit() const;
     // The text (rendered anew when changed); the changed flag stays.
     const std::string& PeekText(bool& changed);
     // Parses and applies a format field: none, or the "Format Error: ..." message.
@@ -134,6 +158,7 @@ private:
     std::string m_prefix;
     int m_width = 1;
     int m_decimals = 0;
+    unsigned m_flags = 0; // mcPPNumberFlag
     bool m_decimalComma = false;
     double m_scale = 1.0;
 };

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "output/mcConfigPostProcessor.h"
+#include "output/tests/RS274Interpreter.h"
 #include "platform/ChildProcess.h"
 #include "testsupport/TestEnvironment.h"
 #include "toolpaths/mcToolpath.h"
@@ -21,83 +22,13 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // What the machine file may be off the walked moves by: half the last of its three decimals.
 constexpr double kTolerance = 0.0005;
 // Room for the doubles' own rounding on top of the decimals'.
 constexpr double kSlack = 1e-9;
 
-struct Canonical {
-    enum Kind { Traverse, Feed, Arc } kind;
-    double x, y, z;
-    double cx = 0, cy = 0;
-    int turn = 0; // -1 clockwise, 1 anticlockwise
-    std::string line;
-};
-
-// The moves of rs274's canonical output: STRAIGHT_TRAVERSE(x, y, z, a, b, c), STRAIGHT_FEED(...)
-// and ARC_FEED(end x, end y, centre x, centre y, turn, end z, a, b, c).
-std::vector<Canonical> ReadCanonical(const std::string& output)
-{
-    std::vector<Canonical> moves;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::string kind;
-        size_t at = std::string::npos;
-        for (const char* name : {"STRAIGHT_TRAVERSE", "STRAIGHT_FEED", "ARC_FEED"}) {
-            at = line.find(std::string(name) + "(");
-            if (at != std::string::npos) {
-                kind = name;
-                break;
-            }
-        }
-        if (at == std::string::npos)
-            continue;
-        const size_t open = at + kind.size() + 1;
-        const size_t close = line.find(')', open);
-        if (close == std::string::npos)
-            continue;
-        std::vector<double> v;
-        std::istringstream args(line.substr(open, close - open));
-        std::string arg;
-        while (std::getline(args, arg, ','))
-            v.push_back(std::stod(arg));
-        Canonical c{};
-        c.line = line;
-        if (kind == "ARC_FEED") {
-            EXPECT_EQ(v.size(), 9u) << line;
-            if (v.size() < 6)
-                continue;
-            c.kind = Canonical::Arc;
-            c.x = v[0];
-            c.y = v[1];
-            c.cx = v[2];
-            c.cy = v[3];
-            c.turn = int(v[4]);
-            c.z = v[5];
-        } else {
-            EXPECT_EQ(v.size(), 6u) << line;
-            if (v.size() < 3)
-                continue;
-            c.kind = kind == "STRAIGHT_TRAVERSE" ? Canonical::Traverse : Canonical::Feed;
-            c.x = v[0];
-            c.y = v[1];
-            c.z = v[2];
-        }
-        moves.push_back(c);
-    }
-    return moves;
-}
-
-ChildProcessResult RunRS274(const std::filesystem::path& file)
-{
-    ChildProcessResult r = RunChildProcess("rs274", {"-g", file.string()}, file.parent_path(), 60s);
-    EXPECT_EQ(r.status, ChildProcessResult::Exited)
-        << "rs274 did not run (scripts/deps.sh installs it with linuxcnc-uspace): " << r.error;
-    return r;
-}
+using rs274::Canonical;
+using rs274::ReadCanonical;
 
 std::string Slurp(const std::filesystem::path& path)
 {
@@ -150,23 +81,24 @@ TEST_F(LettersJob, BothToolpathsGoIntoTheJobsOwnManager)
 
 TEST_F(LettersJob, TheInterpretersMovesFollowTheWalkedMoves)
 {
-    const ChildProcessResult run = RunRS274(file);
+    const ChildProcessResult run = rs274::Run(file);
     ASSERT_EQ(run.status, ChildProcessResult::Exited);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const std::vector<Canonical> moves = ReadCanonical(run.output);
     ASSERT_GT(moves.size(), 100u) << run.output;
 
-    // The header's own move first: up to the safe height where the interpreter starts, its origin.
+    // The header's own move first: up to the job's home height where the interpreter starts, its
+    // origin, before the tool change.
+    const double homeZ = job.GetProfile()->GetPosData().GetHomeZ();
     const Canonical& lift = moves.front();
     EXPECT_EQ(lift.kind, Canonical::Traverse) << lift.line;
-    EXPECT_TRUE(Near(lift.x, lift.y, lift.z, 0, 0, walked.front().z)) << lift.line;
+    EXPECT_TRUE(Near(lift.x, lift.y, lift.z, 0, 0, homeZ)) << lift.line;
 
     // Then in order: each canonical move ends where one of the walked moves from the last one
     // matched on ends (moves the post leaves out as unchanged are stepped over), of the same kind;
-    // an arc with its centre and its turn. The footer's lift to the safe height ends where the
-    // last retract did.
+    // an arc with its centre and its turn.
     size_t next = 0, arcs = 0, clockwise = 0;
-    for (size_t i = 1; i < moves.size(); ++i) {
+    for (size_t i = 1; i + 1 < moves.size(); ++i) {
         const Canonical& c = moves[i];
         size_t k = next > 0 ? next - 1 : 0;
         for (; k < walked.size(); ++k) {
@@ -189,8 +121,12 @@ TEST_F(LettersJob, TheInterpretersMovesFollowTheWalkedMoves)
         }
         next = k + 1;
     }
-    // Both toolpaths went through to their ends, with arcs of both turns.
+    // Both toolpaths went through to their ends, with arcs of both turns; the footer lifts the
+    // tool from where the last retract ended to the home height.
     EXPECT_EQ(next, walked.size());
+    const Canonical& home = moves.back();
+    EXPECT_EQ(home.kind, Canonical::Traverse) << home.line;
+    EXPECT_TRUE(Near(home.x, home.y, home.z, walked.back().x, walked.back().y, homeZ)) << home.line;
     EXPECT_GT(arcs, 20u);
     EXPECT_GT(clockwise, 0u);
     EXPECT_LT(clockwise, arcs);
@@ -198,7 +134,7 @@ TEST_F(LettersJob, TheInterpretersMovesFollowTheWalkedMoves)
 
 TEST_F(LettersJob, TheInterpreterRefusesAnArcWhoseCentreMoved)
 {
-    const ChildProcessResult good = RunRS274(file);
+    const ChildProcessResult good = rs274::Run(file);
     ASSERT_EQ(good.status, ChildProcessResult::Exited);
     ASSERT_EQ(good.exitCode, 0) << good.errors;
     const std::vector<Canonical> moves = ReadCanonical(good.output);
@@ -261,7 +197,7 @@ TEST_F(LettersJob, TheInterpreterRefusesAnArcWhoseCentreMoved)
     const std::filesystem::path bad = file.parent_path() / "spoilt.nc";
     std::ofstream(bad, std::ios::binary) << spoilt;
 
-    const ChildProcessResult run = RunRS274(bad);
+    const ChildProcessResult run = rs274::Run(bad);
     ASSERT_EQ(run.status, ChildProcessResult::Exited);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE((run.output + run.errors).find("Radius to end of arc differs from radius to start"), std::string::npos)

@@ -103,10 +103,33 @@ TEST(PPOutput, FeedRateChangeIsWrittenBeforeTheMove)
     EXPECT_EQ(run.text, "2000\nG0 X1.000\n1000\nG1 X2.000\n");
 }
 
+// A post that writes every coordinate and arcs with I and J from the start.
+std::unique_ptr<mcConfigPostProcessor> ArcPost()
+{
+    return Post("VAR X_POSITION = [X|A|X|1.3]\nVAR Y_POSITION = [Y|A|Y|1.3]\nbegin FEED_MOVE\n\"G1 [X] [Y]\"\n"
+                "begin CW_ARC_MOVE\n\"G2 [X] [Y] I[I] J[J]\"\nbegin CCW_ARC_MOVE\n\"G3 [X] [Y] I[I] J[J]\"\n");
+}
+
+struct ArcCase {
+    double sx, sy, cx, cy, ex, ey;
+    const char* line; // the arc as written
+};
+
+// A feed to the start, then the clockwise arc.
+PPRun WriteArc(mcConfigPostProcessor& pp, const ArcCase& c)
+{
+    mcOutputMove arc = M(omArcClockwise, c.ex, c.ey, 0);
+    arc.arcStartX = c.sx;
+    arc.arcStartY = c.sy;
+    arc.arcCentreX = c.cx;
+    arc.arcCentreY = c.cy;
+    arc.arcRadius = std::hypot(c.sx - c.cx, c.sy - c.cy);
+    return RunMoves(pp, {M(omFeed, c.sx, c.sy, 0), arc});
+}
+
 TEST(PPOutput, ArcsGoOutWholeUnlessTheirCentrePrintsLikeAnEnd)
 {
-    auto pp = Post("VAR X_POSITION = [X|A|X|1.3]\nVAR Y_POSITION = [Y|A|Y|1.3]\nbegin FEED_MOVE\n\"G1 [X] [Y]\"\n"
-                   "begin CW_ARC_MOVE\n\"G2 [X] [Y] I[I] J[J]\"\nbegin CCW_ARC_MOVE\n\"G3 [X] [Y] I[I] J[J]\"\n");
+    auto pp = ArcPost();
     EXPECT_TRUE(pp->Supports(ofArcs));
     mcOutputMove arc = M(omArcClockwise, 10, 0, 0);
     arc.arcStartX = 0;
@@ -124,33 +147,66 @@ TEST(PPOutput, ArcCentresCountFromTheStartAsWritten)
     // The machine stands where the last X and Y were written, so the centre it finds is that
     // position plus I and J. Measured from the exact start instead, two roundings add up: the
     // first row was written I-11.403, a centre 0.0007 off.
-    auto pp = Post("VAR X_POSITION = [X|A|X|1.3]\nVAR Y_POSITION = [Y|A|Y|1.3]\nbegin FEED_MOVE\n\"G1 [X] [Y]\"\n"
-                   "begin CW_ARC_MOVE\n\"G2 [X] [Y] I[I] J[J]\"\nbegin CCW_ARC_MOVE\n\"G3 [X] [Y] I[I] J[J]\"\n");
-    struct Case {
-        double sx, sy, cx, cy, ex, ey;
-        const char* arc;
-    };
-    const Case cases[] = {
+    auto pp = ArcPost();
+    const ArcCase cases[] = {
         {141.4034, 37.0, 130.00069, 47.49801, 117.6, 38.2, "G2 X117.600 Y38.200 I-11.402 J10.498"},
         {0.4996, -0.2004, 10.0004, -0.2004, 19.5012, -0.2004, "G2 X19.501 Y-0.200 I9.500 J0.000"},
         {-3.0004, 2.0006, -0.0004, 5.0006, 2.9996, 2.0006, "G2 X3.000 Y2.001 I3.000 J3.000"},
     };
-    for (const Case& c : cases) {
-        mcOutputMove arc = M(omArcClockwise, c.ex, c.ey, 0);
-        arc.arcStartX = c.sx;
-        arc.arcStartY = c.sy;
-        arc.arcCentreX = c.cx;
-        arc.arcCentreY = c.cy;
-        arc.arcRadius = std::hypot(c.sx - c.cx, c.sy - c.cy);
-        PPRun run = RunMoves(*pp, {M(omFeed, c.sx, c.sy, 0), arc});
+    for (const ArcCase& c : cases) {
+        PPRun run = WriteArc(*pp, c);
         const size_t arcLine = run.text.find('\n') + 1;
-        EXPECT_EQ(run.text.substr(arcLine), std::string(c.arc) + "\n") << run.text;
+        EXPECT_EQ(run.text.substr(arcLine), std::string(c.line) + "\n") << run.text;
         // The centre the machine finds, within half the last decimal.
         double wx = 0, wy = 0, i = 0, j = 0;
         ASSERT_EQ(std::sscanf(run.text.c_str(), "G1 X%lf Y%lf", &wx, &wy), 2);
         ASSERT_EQ(std::sscanf(run.text.c_str() + arcLine, "G2 X%*f Y%*f I%lf J%lf", &i, &j), 2);
         EXPECT_LE(std::fabs(wx + i - c.cx), 0.0005 + 1e-9) << run.text;
         EXPECT_LE(std::fabs(wy + j - c.cy), 0.0005 + 1e-9) << run.text;
+    }
+}
+
+TEST(PPOutput, ArcsThatAreNotRoundAsWrittenGoOutAsFeeds)
+{
+    auto pp = ArcPost();
+    const ArcCase cases[] = {
+        // A half circle of radius 10 whose written radii differ by 1.4 last decimals, all of it
+        // rounding: still an arc (a feed would cut across it).
+        {7.071568811865475, 7.071571811865475, 0.000501, 0.000504, -7.070566811865476, -7.070563811865474,
+         "G2 X-7.071 Y-7.071 I-7.071 J-7.071"},
+        // The centre 0.002 from the start and the end 2.5 away: J0.002 holds a digit, but the
+        // written radii are 0.002 and 2.5.
+        {0.0, 0.0004, 0.0, 0.0024, 2.5, 0.0004, "G1 X2.500 Y0.000"},
+        // A written radius of one last decimal, which controls take for none.
+        {0.0, 0.0, 0.001, 0.0, 0.002, 0.0, "G1 X0.002 Y0.000"},
+        {0.0, 0.0, 0.001, 0.001, 0.002, 0.0, "G2 X0.002 Y0.000 I0.001 J0.001"},
+    };
+    for (const ArcCase& c : cases) {
+        PPRun run = WriteArc(*pp, c);
+        EXPECT_EQ(run.text.substr(run.text.find('\n') + 1), std::string(c.line) + "\n") << run.text;
+    }
+}
+
+TEST(PPOutput, PlungesFromTheSafeHeightGoRapidToTheStartHeightUnlessTheFileSaysNo)
+{
+    // One hole 4 deep, the start height 2 above the surface, the safe height 6.
+    const std::string sections = "begin RAPID_MOVE\n\"G0 X[X] Y[Y] Z[Z]\"\nbegin PLUNGE_MOVE\n\"G1 Z[Z]\"\n"
+                                 "begin FEED_MOVE\n\"G1 X[X] Y[Y] Z[Z]\"\nbegin RETRACT_MOVE\n\"G0 Z[Z]\"\n";
+    struct Case {
+        const char* statement;
+        bool split;
+    };
+    const Case cases[] = {
+        {"", true}, {"RAPID_PLUNGE_TO_STARTZ = YES\n", true}, {"RAPID_PLUNGE_TO_STARTZ = NO\n", false}};
+    for (const Case& c : cases) {
+        auto pp = Post(std::string(c.statement) + sections);
+        EXPECT_EQ(pp->Supports(ofRapidPlungeToStartZ), c.split) << c.statement;
+        auto holes = Drilling({gePoint3(10, 5, -4)}, 0, 0, 2);
+        const std::string text = WriteToolpath(*pp, *holes, Folder() / "startz.nc");
+        const std::string drop = "G0 X10.000 Y5.000 Z6.000\n";
+        const std::string plunge = "G1 Z-4.000\nG0 Z6.000\n";
+        EXPECT_NE(text.find(drop + (c.split ? "G0 X10.000 Y5.000 Z2.000\n" : "") + plunge), std::string::npos)
+            << c.statement << text;
     }
 }
 

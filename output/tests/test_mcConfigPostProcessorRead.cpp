@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <string>
 
+#include "foundation/params/utParameterList.h"
 #include "output/tests/PPTestSupport.h"
 
 using namespace pptest;
@@ -84,6 +86,29 @@ TEST(PPRead, MessageNamesHeadingLineNumberFileAndText)
     EXPECT_EQ(box.text, "begin\nExpected 'begin SECTION' to terminate current section\nOn line 7 of file\n" +
                             (Folder() / "test.pp").string() + "\nG00 X[X] Y[Y]");
     EXPECT_EQ(box.flags, 128u);
+}
+
+TEST(PPRead, MalformedNumberFormatRefusesThePostAndWritesNothing)
+{
+    for (const char* format : {"[N|A|N|04.0x]", "[N|A|N|4.0.0]", "[N|A|N|21.0]"}) {
+        auto pp = Read(std::string(kHead) + "| fixed-width line numbers\nVAR LINE_NUMBER = " + format +
+                       "\nbegin FEED_MOVE\n\"N[N] X[X]\"\n");
+        EXPECT_TRUE(pp->LoadFailed()) << format;
+        const auto& boxes = testsupport::Messages().Boxes();
+        ASSERT_EQ(boxes.size(), 1u) << format;
+        EXPECT_EQ(boxes[0].text, "var =\nFormat Error: invalid number format\nOn line 5 of file\n" +
+                                     (Folder() / "test.pp").string() + "\nVAR LINE_NUMBER = " + format);
+        const auto out = Folder() / "malformed.nc";
+        std::filesystem::remove(out);
+        mcToolpathInfo info = Info(out);
+        utParameterList params;
+        EXPECT_FALSE(pp->Begin(&info, nullptr, &params)) << format;
+        EXPECT_FALSE(pp->Move(M(omFeed, 1, 0, 0), false, nullptr));
+        pp->End();
+        EXPECT_FALSE(std::filesystem::exists(out)) << format;
+    }
+    // The widest word a post may ask for.
+    EXPECT_FALSE(Read(std::string(kHead) + "VAR LINE_NUMBER = [N|A|N|020.20]\nbegin FEED_MOVE\n\"x\"\n")->LoadFailed());
 }
 
 TEST(PPRead, ScriptIsRefusedSilently)

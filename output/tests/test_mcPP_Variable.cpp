@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +63,71 @@ TEST(PPNumber, RendererDiffersFromPrintfOnlyWhereHalvesAreRounded)
     EXPECT_EQ(mcPPRenderNumber(-0.0, 1, 2, true), "0,00");
 }
 
+// printf of "%" + format + "f", in the locale the program runs in.
+std::string Printf(const std::string& format, double value)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, ("%" + format + "f").c_str(), value);
+    return text;
+}
+
+// What the variable writes for the value with the number format.
+std::string Written(const std::string& format, double value)
+{
+    mcPP_MasterNumericVariable v("X_POSITION", "[X|A||1.3]");
+    EXPECT_FALSE(v.SetFormat("[X|A||" + format + "]")) << format;
+    v.SetValue(value);
+    std::string text;
+    v.Write(text, false, 0);
+    return text;
+}
+
+TEST(PPNumber, FormatsPrintAsPrintfPrintsThem)
+{
+    // Words of fixed width, as controls that count columns want them.
+    EXPECT_EQ(Written("04.0", 5), "0005");
+    EXPECT_EQ(Written("02.0", 3), "03");
+    EXPECT_EQ(Written("08.2", 20), "00020.00");
+
+    // Flags, widths and decimals against printf, on values that are no halves (where the
+    // rounding differs on purpose) and no rounded minus zeros (which lose their sign).
+    const char* const formats[] = {"1.3",   "04.0",  "02.0", "08.2",  "8.2",   "-8.2", "+1.3", " 1.3",    "+08.3",
+                                   "-08.3", "0-8.3", "#1.0", "#06.0", "+ 5.1", "5",    "1.",   ".2",      "012.4",
+                                   "20.8",  "0",     "-",    "+",     "#",     "1,3",  "04,1", "+-#0 9.2"};
+    const double values[] = {0, 5, 3, 20, -20, 3.14159, -3.14159, 0.00123, -0.75, 123456.789, -98765.4321, 1e-7};
+    for (const char* format : formats) {
+        std::string printfFormat = format;
+        const size_t comma = printfFormat.find(',');
+        if (comma != std::string::npos)
+            printfFormat[comma] = '.';
+        for (double value : values) {
+            std::string expected = Printf(printfFormat, value);
+            if (comma != std::string::npos)
+                std::replace(expected.begin(), expected.end(), '.', ',');
+            EXPECT_EQ(Written(format, value), expected) << format << " " << value;
+        }
+    }
+}
+
+TEST(PPNumber, RoundedMinusZerosAndTheLocale)
+{
+    // A minus zero with a point prints as the zero printf prints, flags and padding included.
+    for (const char* format : {"1.3", "08.2", "+08.2", " 1.1", "-6.2", "#1.0"})
+        EXPECT_EQ(Written(format, -0.0004), Printf(format, 0.0)) << format;
+    EXPECT_EQ(Written("03.0", -0.4), "-00");
+
+    // The user's locale writes no decimal comma into a machine file.
+    const char* before = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = before ? before : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.utf8"))
+        GTEST_SKIP() << "no German locale here";
+    const std::string german = Printf("08.2", -3.5);
+    const std::string written = Written("08.2", -3.5);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(german, "-0003,50");
+    EXPECT_EQ(written, "-0003.50");
+}
+
 TEST(PPVariable, FormatErrorsAreReportedInOrder)
 {
     struct Case {
@@ -76,6 +144,19 @@ TEST(PPVariable, FormatErrorsAreReportedInOrder)
         {"[X|A|1.3]", "Format Error: no | found to terminate prefix"},
         {"[X|A|X|1.3|0]", "Format Error: invalid scale factor"},
         {"[X|A|X|]", "Format Error: invalid number format"},
+        // Number formats printf would not read as a width and decimals, or too wide for a word.
+        {"[X|A|X|1.3a]", "Format Error: invalid number format"},
+        {"[X|A|X|a]", "Format Error: invalid number format"},
+        {"[X|A|X|1.2.3]", "Format Error: invalid number format"},
+        {"[X|A|X|1,2,3]", "Format Error: invalid number format"},
+        {"[X|A|X|1.-3]", "Format Error: invalid number format"},
+        {"[X|A|X|8+.3]", "Format Error: invalid number format"},
+        {"[X|A|X|21.3]", "Format Error: invalid number format"},
+        {"[X|A|X|99999999999999999999.3]", "Format Error: invalid number format"},
+        {"[X|A|X|1.21]", "Format Error: invalid number format"},
+        {"[X|A|X|*.3]", "Format Error: invalid number format"},
+        {"[X|A|X|1.3l]", "Format Error: invalid number format"},
+        {"[X|A|X|%1.3]", "Format Error: invalid number format"},
     };
     for (const Case& c : cases) {
         mcPP_MasterNumericVariable v("X_POSITION", "[X|A||1.3]");

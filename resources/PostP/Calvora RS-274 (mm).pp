@@ -1,7 +1,10 @@
-+ Calvora RS-274 (mm): plain RS-274 for routers and mills.
++ Calvora RS-274 (mm): plain RS-274 for routers and mills, as LinuxCNC reads it.
++ The tool goes up to the job's home height before each tool change and at the end; after a
++ change (M6) the new tool's length offset is taken up with G43 H and the tool number.
 + Coordinates are written only when they change; arcs go out as G2 (clockwise) and G3 with
 + I and J measured from the arc's start. Names go into comments with ( and ) turned into
-+ [ and ], so that a name cannot close its comment early.
++ [ and ], so that a name cannot close its comment early. Dwells (at the bottom of each
++ drilling peck) go out as G4 with P in seconds.
 
 POST_NAME = "Calvora RS-274 (mm)"
 FILE_EXTENSION = "nc"
@@ -20,23 +23,26 @@ VAR Z_HOME_POSITION = [ZH|A|Z|1.3]
 VAR SAFE_Z_HEIGHT = [SAFEZ|A|Z|1.3]
 VAR ARC_CENTRE_I_INC_POSITION = [I|A| I|1.3]
 VAR ARC_CENTRE_J_INC_POSITION = [J|A| J|1.3]
-VAR TOOL_NUMBER = [T|A|T|1.0]
+VAR TOOL_NUMBER = [T|A||1.0]
+VAR DWELL_TIME = [DWELL|A||1.2]
 
 begin HEADER
 "([TOOLPATH_NAME])"
 "([TP_FILENAME][TP_EXT])"
 "(Tool: [TOOLNAME])"
 "G21 G90 G17"
-"G0 [SAFEZ]"
-"[T] M6"
+"G0 [ZH]"
+"T[T] M6"
+"G43 H[T]"
 "[S] M3"
 
 begin TOOLCHANGE
 "M5"
-"G0 [SAFEZ]"
+"G0 [ZH]"
 "([TOOLPATH_NAME])"
 "(Tool: [TOOLNAME])"
-"[T] M6"
+"T[T] M6"
+"G43 H[T]"
 "[S] M3"
 
 begin NEW_SEGMENT
@@ -61,7 +67,10 @@ begin CW_ARC_MOVE
 begin CCW_ARC_MOVE
 "G3[X][Y][Z][I][J][F]"
 
+begin DWELL_MOVE
+"G4 P[DWELL]"
+
 begin FOOTER
-"G0 [SAFEZ]"
+"G0 [ZH]"
 "M5"
 "M30"
