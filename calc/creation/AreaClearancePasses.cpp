@@ -24,9 +24,6 @@ mcAreaClearancePasses::~mcAreaClearancePasses() = default;
 
 namespace {
 
-// The units tolerance of ordering and nesting.
-double UnitsTolerance(bool metric) { return metric ? 0.001 : 0.00004; }
-
 // A stepdown that no cut reaches: a diamond drag scribes in one pass.
 constexpr double kOnePassStepdown = 9999.99;
 // What the relief holds where it has no height.
@@ -378,6 +375,6 @@ double ShrinkIntoChannel(double distance, double tolerance) { return std::max(di
 double AdjustStepover(const kdVoronoiDiagram& diagram, double stepover, double tolerance, bool stepped, bool metric)
 {
     for (int tries = 0; tries < 10 && diagram.HasClearanceNearMultiple(stepover, tolerance); ++tries)
-        stepover = stepped ? std::min(0.999 * stepover, stepover - UnitsTolerance(metric)) : 0.999 * stepover;
+        stepover = stepped ? std::min(0.999 * stepover, stepover - GetJobBaseTolerance(metric)) : 0.999 * stepover;
     return stepover;
 }

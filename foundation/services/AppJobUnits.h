@@ -25,6 +25,8 @@ bool IsMetric();
 void SetMetric(bool metric);
 // The working tolerance of geometry in the job's units: 0.001 mm, or 0.00004 inch.
 double GetJobBaseTolerance();
+// The same for a job in millimetres (metric) or in inches, whatever the open job's units are.
+constexpr double GetJobBaseTolerance(bool metric) { return metric ? 0.001 : 0.00004; }
 
 std::string GetUnitsName();             // "mm" or "inch" by IsMetric until installed
 mcMaterialBlock* GetJobMaterialBlock(); // null until the application installs one
