@@ -103,7 +103,7 @@ bool mcToolpathParameterData::ReadKeys(utParameterObject* source, std::string_vi
         m_showAdvancedOptions = GetBoolWithPrefix("ShowAdvancedOptions", prefix, source, m_showAdvancedOptions, true);
     factor = 1.0;
     if (inMM != IsMetric()) {
-        factor = inMM ? 0.03937007874 : 25.4;
+        factor = inMM ? kInchesPerMillimetre : 25.4;
         m_startDepth *= factor;
         m_cutDepth *= factor;
         m_allowance *= factor;

@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr double kInchPerMM = 0.03937007874;
 constexpr double kFactoryInchTolerance = 0.00039370078740000005; // 0.01 mm
 constexpr int kDiamondDrag = 9;
 
@@ -324,7 +323,7 @@ CreateProfileFromContours(std::unique_ptr<kdContourGroup> contours, const keEnti
     if (sequencing.HasOption(mcSequencingData::kMaxOption))
         own->SortByOrderIndex();
 
-    const double inchTolerance = metric ? params.m_tolerance * kInchPerMM : params.m_tolerance;
+    const double inchTolerance = metric ? params.m_tolerance * kInchesPerMillimetre : params.m_tolerance;
     if (std::fabs(inchTolerance - kFactoryInchTolerance) > 0.01 * kFactoryInchTolerance)
         if (auto reduced = own->CreateReduced(params.m_tolerance))
             own = std::move(reduced);
@@ -526,7 +525,7 @@ bool ReadProfileToolpathSettings(mcToolpath* toolpath, mcProfileParameterData& p
         const bool metric = IsMetric();
         const bool inMM = toolpath->GetBool("InMM", metric, true);
         if (inMM != metric) {
-            const double factor = inMM ? kInchPerMM : 25.4;
+            const double factor = inMM ? kInchesPerMillimetre : 25.4;
             for (double* length : {&params.m_startDepth, &params.m_cutDepth, &params.m_allowance, &params.m_tolerance,
                                    &params.m_tabLength, &params.m_tabThickness})
                 *length *= factor;
