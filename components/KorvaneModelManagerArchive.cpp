@@ -103,7 +103,7 @@ void KorvaneModelManager::Serialize(Archive& ar)
         while (cmObjectNode* node = GetRoot().GetNext(position)) {
             float minimum = 0.0f, maximum = 0.0f;
             node->GetHeightRange(minimum, maximum);
-            if (minimum == cmObjectNode::NoHeight || maximum == cmObjectNode::NoHeight)
+            if (minimum == utFloatGrid::NoValue || maximum == utFloatGrid::NoValue)
                 node->ComputeHeightRange(m_workingRelief.get());
         }
     }

@@ -321,13 +321,13 @@ std::unique_ptr<mcTool> mcTool::CreateOffsetTool(double, bool) const { return nu
 float mcTool::GetHeightAtRadius(float radius, bool metric) const
 {
     const float height = GetProfileHeight(radius, metric);
-    return height == kNoValue ? Converted(m_height, metric) : height;
+    return height == utFloatGrid::NoValue ? Converted(m_height, metric) : height;
 }
 
 float mcTool::GetRadiusAtHeight(float height, bool metric) const
 {
     const float radius = GetProfileRadius(height, metric);
-    return radius == kNoValue ? Converted(m_radius, metric) : radius;
+    return radius == utFloatGrid::NoValue ? Converted(m_radius, metric) : radius;
 }
 
 float mcTool::GetFlatRadius(bool) const { return 0.0f; }
@@ -443,15 +443,21 @@ bool mcTool::SetProfile(std::unique_ptr<kdBulgePolyline> polyline)
 }
 
 // A tool read without a usable profile has no curves: it answers no value, never a null curve.
-float mcTool::HeightCurveAt(float radius) const { return m_heightCurve ? CurveAt(*m_heightCurve, radius) : kNoValue; }
+float mcTool::HeightCurveAt(float radius) const
+{
+    return m_heightCurve ? CurveAt(*m_heightCurve, radius) : utFloatGrid::NoValue;
+}
 
-float mcTool::RadiusCurveAt(float height) const { return m_radiusCurve ? CurveAt(*m_radiusCurve, height) : kNoValue; }
+float mcTool::RadiusCurveAt(float height) const
+{
+    return m_radiusCurve ? CurveAt(*m_radiusCurve, height) : utFloatGrid::NoValue;
+}
 
 float mcTool::GetProfileHeight(float radius, bool metric) const
 {
     const float r = radius / UnitsFactor(metric);
     if (r > m_radius)
-        return kNoValue;
+        return utFloatGrid::NoValue;
     return Converted(HeightCurveAt(r), metric);
 }
 
@@ -459,7 +465,7 @@ float mcTool::GetProfileRadius(float height, bool metric) const
 {
     const float z = height / UnitsFactor(metric);
     if (z > m_height)
-        return kNoValue;
+        return utFloatGrid::NoValue;
     return Converted(RadiusCurveAt(z), metric);
 }
 

@@ -6,6 +6,7 @@
 
 #include "calc/creation/krRasterPathBuilder.h"
 #include "components/cmMeshModel.h"
+#include "foundation/imaging/utFloatGrid.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "geometry/kdContour.h"
@@ -26,8 +27,6 @@ namespace {
 
 // A stepdown that no cut reaches: a diamond drag scribes in one pass.
 constexpr double kOnePassStepdown = 9999.99;
-// What the relief holds where it has no height.
-constexpr float kNoHeight = 9999999.0f;
 
 kdSequencingOptions OptionsOf(const mcSequencingData& sequencing)
 {
@@ -336,7 +335,7 @@ std::unique_ptr<kdContourGroup> DrapeContoursOnRelief(const kdContourGroup* grou
     const double safeZ = posData.GetSafeZ();
     auto heightAt = [&](const gePoint2& p) {
         const float h = relief.GetInterpolated(p.x, p.y);
-        return h == kNoHeight ? safeZ : h + zBase;
+        return h == utFloatGrid::NoValue ? safeZ : h + zBase;
     };
     auto draped = std::make_unique<kdContourGroup>(true);
     std::vector<gePoint2> points;

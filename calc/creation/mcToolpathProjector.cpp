@@ -17,7 +17,7 @@
 #include "tools/mcTool.h"
 
 namespace {
-constexpr float kOff = mcToolpathProjector::kOffModel;
+constexpr float kOff = utFloatGrid::NoValue;
 
 mcProjectedToolpathFactory& Factory()
 {
