@@ -424,7 +424,7 @@ void BM_Triangulation(benchmark::State& state)
 #ifdef CALVORA_HAVE_CGAL
             for (int y = 0; y < kSize; ++y)
                 for (int x = 0; x < kSize; ++x)
-                    if (mesh.IsUsed(x, y) && map.Value(x, y) != triHeightMap::NoValue)
+                    if (mesh.IsUsed(x, y) && map.Value(x, y) != utFloatGrid::NoValue)
                         vertices.push_back(gePoint2(x, y));
 #endif
         }

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr float NoHeight = shpSweptShapeInterpolator::NoHeight;
+constexpr float NoHeight = utFloatGrid::NoValue;
 constexpr double kExtent = 200.0; // mm a side
 
 using Clock = std::chrono::steady_clock;

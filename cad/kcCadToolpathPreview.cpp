@@ -100,7 +100,7 @@ double kcCadToolpathPreview::ToolRadius() const
 {
     double radius = m_toolDiameter / 2;
     if ((m_metric != 0) != ::IsMetric())
-        radius *= m_metric ? 0.03937007874 : 25.4;
+        radius *= m_metric ? kInchesPerMillimetre : 25.4;
     return radius;
 }
 

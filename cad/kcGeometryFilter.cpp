@@ -24,7 +24,6 @@ CALVORA_IMPLEMENT_SERIAL(kcGeometryFilter, SerialObject, 1)
 
 namespace {
 constexpr double kMmPerInch = 25.4;
-constexpr double kInchPerMm = 0.03937007874;
 constexpr const char* kVersionKey = "_kcgfVersion";
 constexpr const char* kInMMKey = "_kcgfInMM";
 constexpr const char* kLayerCountKey = "_kcgfNumLayers";
@@ -195,7 +194,7 @@ bool kcGeometryFilter::ReadParameters(utParameterList* parameters, std::vector<s
     }
 
     if (storedInMM != IsMetric()) {
-        const double factor = storedInMM ? kInchPerMm : kMmPerInch;
+        const double factor = storedInMM ? kInchesPerMillimetre : kMmPerInch;
         circDia *= factor;
         toolDia *= factor;
         circTol *= factor;

@@ -57,7 +57,6 @@ constexpr const char* kWidth = "_txtAL_width";
 constexpr const char* kHeight = "_txtAL_height";
 constexpr const char* kText = "_txtAL_Text";
 
-constexpr double kMillimetresToInches = 0.03937007874;
 constexpr double kInchesToMillimetres = 25.4;
 
 } // namespace
@@ -142,7 +141,7 @@ bool txtAutoLayoutData::LoadFromObject(kcCadObject* object, std::string& text)
     if (storedInMM != metric) {
         // Every length moves into the job's units, the box and the anchor with the sizes, or a
         // rebuild after a paste into a job of other units would place the text 25.4 times off.
-        const double factor = metric ? kInchesToMillimetres : kMillimetresToInches;
+        const double factor = metric ? kInchesToMillimetres : kInchesPerMillimetre;
         width *= factor;
         height *= factor;
         if (!textBox.isUnset())

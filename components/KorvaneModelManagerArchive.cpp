@@ -19,7 +19,6 @@ namespace {
 
 constexpr int32_t ManagerVersion = 5;
 constexpr int32_t CopyFormVersion = 2;
-constexpr double InchesPerMillimetre = 0.03937007874015748;
 constexpr double MillimetresPerInch = 25.4;
 
 // A relief record of the manager: the reader owns only objects it made, so a reference back to
@@ -104,7 +103,7 @@ void KorvaneModelManager::Serialize(Archive& ar)
         while (cmObjectNode* node = GetRoot().GetNext(position)) {
             float minimum = 0.0f, maximum = 0.0f;
             node->GetHeightRange(minimum, maximum);
-            if (minimum == cmObjectNode::NoHeight || maximum == cmObjectNode::NoHeight)
+            if (minimum == utFloatGrid::NoValue || maximum == utFloatGrid::NoValue)
                 node->ComputeHeightRange(m_workingRelief.get());
         }
     }
@@ -251,7 +250,7 @@ void KorvaneModelManager::ReadComponentDataFromArchive(Archive& ar, const std::v
 
     if (dataMetric == jobMetric || previews.empty())
         return;
-    const double factor = dataMetric ? InchesPerMillimetre : MillimetresPerInch;
+    const double factor = dataMetric ? kInchesPerMillimetreExact : MillimetresPerInch;
     const geMatrix3 scaling = geMatrix3::scaling(gePoint2(factor, factor));
     for (cmObjectNode* node : addedNodes)
         if (node->GetParent() == &GetRoot())

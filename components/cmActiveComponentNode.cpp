@@ -133,7 +133,7 @@ float cmActiveComponentNode::GetLocalHeight(const gePoint2& point, float height,
     if (m_overlay)
         value = Combine(value, m_overlay->GetInterpolated(point.x, point.y), m_overlayMode, 1.0f, 0.0f, cmNoColour,
                         nullptr);
-    if (value == NoHeight)
+    if (value == utFloatGrid::NoValue)
         return height;
     float z = GetZOffset();
     ApplyTiltAndFade(point, value, z);
@@ -156,7 +156,7 @@ void cmActiveComponentNode::GetLocalRunHeights(const cmCellRun& run, float* heig
         float value = values[p];
         if (m_overlay)
             value = Combine(value, overlay[p], m_overlayMode, 1.0f, 0.0f, cmNoColour, nullptr);
-        if (value == NoHeight)
+        if (value == utFloatGrid::NoValue)
             continue;
         float z = GetZOffset();
         if (shaped)

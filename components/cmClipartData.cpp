@@ -25,7 +25,6 @@ constexpr int PreviewSize = 512;
 constexpr int PreviewMargin = 2;
 constexpr int EnvelopeSteps = 100;
 constexpr double InchToMm = 25.4;
-constexpr double MmToInch = 0.03937007874;
 
 template <class T> void Append(std::vector<T>& list, T entry)
 {
@@ -367,7 +366,7 @@ std::unique_ptr<cmClipartData> cmClipartFile::CreateClipartData()
     top->cmObjectNodeProperties::SetId(GUID::Create());
     const bool jobMetric = ::IsMetric();
     if (data->IsMetric() != jobMetric) {
-        const double factor = jobMetric ? InchToMm : MmToInch;
+        const double factor = jobMetric ? InchToMm : kInchesPerMillimetre;
         top->Transform(geMatrix3::scaling(gePoint2(factor, factor)), false);
         data->SetMetric(jobMetric);
     }

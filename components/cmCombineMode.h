@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "foundation/imaging/utFloatGrid.h"
+
 enum class cmCombineMode : int32_t {
     Invalid = -1, // the scripting binding's name for no mode
     Add = 0,
@@ -17,8 +19,6 @@ enum class cmCombineMode : int32_t {
 
 // The colour that means "none" wherever a colour travels through an evaluation.
 constexpr uint32_t cmNoColour = 0xFEFFFFFF;
-// The height that means "none" to Combine.
-constexpr float cmCombineNoHeight = 9999999.0f;
 
 // Combines a node's height with the current height below it: the node height is scaled by
 // zScale and offset by zOffset (each step rounded to float), then merged by mode. A node height
@@ -29,25 +29,25 @@ constexpr float cmCombineNoHeight = 9999999.0f;
 [[gnu::always_inline]] inline float Combine(float current, float nodeHeight, cmCombineMode mode, float zScale,
                                             float zOffset, uint32_t colour, uint32_t* colourOut)
 {
-    if (nodeHeight == cmCombineNoHeight)
+    if (nodeHeight == utFloatGrid::NoValue)
         return current;
     const float scaled = nodeHeight * zScale;
     const float r = scaled + zOffset;
     float value;
     switch (mode) {
-    case cmCombineMode::Add: value = current == cmCombineNoHeight ? r : current + r; break;
-    case cmCombineMode::Subtract: value = current == cmCombineNoHeight ? -r : current - r; break;
+    case cmCombineMode::Add: value = current == utFloatGrid::NoValue ? r : current + r; break;
+    case cmCombineMode::Subtract: value = current == utFloatGrid::NoValue ? -r : current - r; break;
     case cmCombineMode::MergeHeighest:
-        if (current != cmCombineNoHeight && !(current < r))
+        if (current != utFloatGrid::NoValue && !(current < r))
             return current; // equal heights keep what is below
         value = r;
         break;
     case cmCombineMode::MergeLowest:
-        if (current != cmCombineNoHeight && !(current > r))
+        if (current != utFloatGrid::NoValue && !(current > r))
             return current;
         value = r;
         break;
-    case cmCombineMode::Multiply: return current == cmCombineNoHeight ? current : current * r;
+    case cmCombineMode::Multiply: return current == utFloatGrid::NoValue ? current : current * r;
     // Replace sets the height as the whole-grid combination does, where that mode is taken.
     case cmCombineMode::Replace: value = r; break;
     default: return current;
@@ -63,8 +63,8 @@ template <class Mode> [[gnu::always_inline]] inline float CombineSelect(float cu
                                                                         float zScale, float zOffset, bool& sets)
 {
     using M = cmCombineMode;
-    const bool none = nodeHeight == cmCombineNoHeight;
-    const bool below = current == cmCombineNoHeight;
+    const bool none = nodeHeight == utFloatGrid::NoValue;
+    const bool below = current == utFloatGrid::NoValue;
     const float scaled = nodeHeight * zScale;
     const float r = scaled + zOffset;
     float value = current;

@@ -13,7 +13,7 @@ CALVORA_IMPLEMENT_SERIAL(cmDistortedInstanceNode, cmInstanceNode, 1)
 
 namespace {
 
-constexpr float NoHeight = cmObjectNodeProperties::NoHeight;
+constexpr float NoHeight = utFloatGrid::NoValue;
 
 int CellCount(double extent, double cellSize) { return static_cast<int>(extent / cellSize + 0.5); }
 

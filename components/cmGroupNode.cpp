@@ -18,7 +18,7 @@ CALVORA_IMPLEMENT_SERIAL(cmGroupNode, cmObjectNode, 1)
 
 namespace {
 
-constexpr float NoHeight = cmObjectNodeProperties::NoHeight;
+constexpr float NoHeight = utFloatGrid::NoValue;
 
 } // namespace
 

@@ -78,8 +78,8 @@ void cmInstanceGridRuns::CombineListed(const float* values, const int* positions
                 // The master's height from no height, then the instance's from the height below.
                 bool masterSets = false, sets = false;
                 const float master =
-                    CombineSelect(cmCombineNoHeight, values[p], masterMode, masterZScale, masterZOffset, masterSets);
-                if (master == cmCombineNoHeight)
+                    CombineSelect(utFloatGrid::NoValue, values[p], masterMode, masterZScale, masterZOffset, masterSets);
+                if (master == utFloatGrid::NoValue)
                     continue;
                 heights[p] = CombineSelect(heights[p], master * xyScale, mode, zScale, z, sets);
             }
@@ -278,8 +278,8 @@ template <bool WithColours, class MasterMode, class Mode>
         // The master's height from no height, then the instance's from the height below.
         bool masterSets = false, sets = false;
         const float master =
-            CombineSelect(cmCombineNoHeight, values[i], masterMode, k.masterZScale, k.masterZOffset, masterSets);
-        const bool none = master == cmCombineNoHeight;
+            CombineSelect(utFloatGrid::NoValue, values[i], masterMode, k.masterZScale, k.masterZOffset, masterSets);
+        const bool none = master == utFloatGrid::NoValue;
         const float below = heights[i];
         const float scaled = master * k.xyScale;
         const float combined = CombineSelect(below, scaled, mode, k.zScale, k.z, sets);

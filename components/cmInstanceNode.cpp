@@ -144,9 +144,9 @@ float cmInstanceNode::GetLocalHeight(const gePoint2& point, float height, uint32
         return height;
     // The master combines into an empty stack first: its own mode, Z scale and Z offset.
     uint32_t masterColour = cmNoColour;
-    float value =
-        m_cachedMaster->GetLocalHeight(point, NoHeight, &masterColour, true, includedOnly, owners, column, row);
-    if (value == NoHeight)
+    float value = m_cachedMaster->GetLocalHeight(point, utFloatGrid::NoValue, &masterColour, true, includedOnly, owners,
+                                                 column, row);
+    if (value == utFloatGrid::NoValue)
         return height;
     float z = m_zOffset * m_xyScale;
     value = value * m_xyScale;
@@ -162,7 +162,7 @@ void cmInstanceNode::GetLocalRunHeights(const cmCellRun& run, float* heights, ui
     float values[cmCellRun::MaxCells];
     uint32_t masterColours[cmCellRun::MaxCells];
     for (int k = 0; k < run.count; ++k) {
-        values[run.positions[k]] = NoHeight;
+        values[run.positions[k]] = utFloatGrid::NoValue;
         masterColours[run.positions[k]] = cmNoColour;
     }
     m_cachedMaster->GetLocalRunHeights(run, values, masterColours, true, includedOnly, owners, depth + 1);
@@ -170,7 +170,7 @@ void cmInstanceNode::GetLocalRunHeights(const cmCellRun& run, float* heights, ui
     for (int k = 0; k < run.count; ++k) {
         const int p = run.positions[k];
         float value = values[p];
-        if (value == NoHeight)
+        if (value == utFloatGrid::NoValue)
             continue;
         float z = m_zOffset * m_xyScale;
         value = value * m_xyScale;

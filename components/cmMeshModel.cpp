@@ -17,6 +17,7 @@
 #include "components/cmGridLoops.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/gePlane.h"
+#include "foundation/services/AppJobUnits.h"
 
 using cmGridLoops::ForEachRow;
 
@@ -898,7 +899,7 @@ bool cmMeshModel::BlendBetweenReliefs(const cmMeshModel* a, const cmMeshModel* b
 
 void cmMeshModel::ConvertUnits(bool toMillimetres)
 {
-    const float factor = toMillimetres ? 25.4f : 0.03937008f;
+    const float factor = toMillimetres ? 25.4f : kInchesPerMillimetreFloat;
     m_realWidth *= factor;
     m_realHeight *= factor;
     m_cellSizeX *= factor;

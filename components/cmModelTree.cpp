@@ -13,7 +13,7 @@ CALVORA_IMPLEMENT_SERIAL(cmModelTree, SerialObject, 1)
 
 namespace {
 
-constexpr float NoHeight = cmObjectNodeProperties::NoHeight;
+constexpr float NoHeight = utFloatGrid::NoValue;
 
 // Every monitor of the program, attached or not.
 std::vector<cmModelTreeMonitor*>& ProgramMonitors()

@@ -106,8 +106,8 @@ void cmObjectNode::SetSelected(bool selected)
 void cmObjectNode::GetHeightRange(float& minimum, float& maximum) const
 {
     const float offset = GetZOffset();
-    minimum = m_minZ == NoHeight ? NoHeight : m_minZ - offset;
-    maximum = m_maxZ == NoHeight ? NoHeight : m_maxZ - offset;
+    minimum = m_minZ == utFloatGrid::NoValue ? utFloatGrid::NoValue : m_minZ - offset;
+    maximum = m_maxZ == utFloatGrid::NoValue ? utFloatGrid::NoValue : m_maxZ - offset;
     if (minimum > 0.0f && maximum > 0.0f)
         minimum = 0.0f;
     if (minimum < 0.0f && maximum < 0.0f)

@@ -178,7 +178,7 @@ bool cmObjectNodeProperties::HasValidFade() const
 
 void cmObjectNodeProperties::ApplyTiltAndFade(const gePoint2& local, float& height, float& zOffset) const
 {
-    if (height == NoHeight)
+    if (height == utFloatGrid::NoValue)
         return;
     double z;
     if (m_useFade && m_fadePlane && PlaneZ(*m_fadePlane, local, z)) {

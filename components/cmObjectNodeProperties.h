@@ -19,6 +19,7 @@
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/ge/gePlane.h"
 #include "foundation/ge/gePoint.h"
+#include "foundation/imaging/utFloatGrid.h"
 #include "platform/Guid.h"
 
 class cmGroupNode;
@@ -27,8 +28,6 @@ class utParameterList;
 
 class cmObjectNodeProperties {
 public:
-    static constexpr float NoHeight = 9999999.0f;
-
     // Copy masks of CopyProperties and CopyPropertiesTo.
     enum CopyMask : uint32_t {
         CopyId = 0x001,
@@ -161,7 +160,7 @@ protected:
     // to point 2, inverted: the scale of the placement along that direction; 1 for unset or
     // coincident points or a zero length.
     double DirectionScale(const gePoint2& point1, const gePoint2& point2) const;
-    void ResetHeightRange() { m_minZ = m_maxZ = NoHeight; }
+    void ResetHeightRange() { m_minZ = m_maxZ = utFloatGrid::NoValue; }
 
     GUID m_id;
     std::string m_name;
@@ -189,8 +188,8 @@ protected:
     cmGroupNode* m_parent = nullptr;
     GUID m_parentId = GUID::Null();
     GUID m_previewId = GUID::Null();
-    float m_minZ = NoHeight;
-    float m_maxZ = NoHeight;
+    float m_minZ = utFloatGrid::NoValue;
+    float m_maxZ = utFloatGrid::NoValue;
     std::unique_ptr<utParameterList> m_parameters;
     GUID m_reserved = GUID::Null();
 };

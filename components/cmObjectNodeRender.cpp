@@ -26,7 +26,7 @@ using cmGridLoops::ForEachRow;
 
 namespace {
 
-constexpr float NoHeight = cmObjectNodeProperties::NoHeight;
+constexpr float NoHeight = utFloatGrid::NoValue;
 constexpr double SmallestExtent = 0.001;
 constexpr uint32_t NoColour = 0xFEFFFFFF;
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float NoHeight = cmObjectNodeProperties::NoHeight;
+constexpr float NoHeight = utFloatGrid::NoValue;
 
 bool IsIdentityPlacement(const geMatrix3& m)
 {

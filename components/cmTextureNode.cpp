@@ -16,7 +16,7 @@ CALVORA_IMPLEMENT_SERIAL(cmTextureNode, cmObjectNode, 1)
 
 namespace {
 
-constexpr float NoHeight = cmObjectNodeProperties::NoHeight;
+constexpr float NoHeight = utFloatGrid::NoValue;
 // A texture image is related to a grid only below this many cells an axis.
 constexpr int MaxTextureCells = 200000;
 

@@ -295,7 +295,7 @@ bool KorvaneCadDoc::OnRedo(umUndoRedoManager*, umUndoRedoState*)
 
 // -- Tolerances and the material
 
-double KorvaneCadDoc::GetUnitsTolerance() const { return IsMetric() ? 0.001 : 0.00004; }
+double KorvaneCadDoc::GetUnitsTolerance() const { return GetJobBaseTolerance(); }
 
 double KorvaneCadDoc::GetJoinTolerance() const { return JoinTolerance(IsMetric()); }
 

@@ -36,7 +36,6 @@ constexpr uint32_t kScalingKind = 0x04;
 // The pause before the clipboard is asked a second time.
 constexpr int kClipboardRetryMilliseconds = 500;
 constexpr double kMillimetresPerInch = 25.4;
-constexpr double kInchesPerMillimetre = 0.03937007874015748;
 
 // The clipboard's block read where it lies, without a copy. It keeps the block's start and size
 // itself: reached through the vector, each of the many small reads loaded them again.
@@ -294,7 +293,7 @@ bool KorvaneCadDoc::PasteListed(std::unique_ptr<kcCadObjectList> objects, const 
             node->SetPreviewId(GUID::Null());
     }
     if (dataMetric != IsMetric()) {
-        const double factor = dataMetric ? kInchesPerMillimetre : kMillimetresPerInch;
+        const double factor = dataMetric ? kInchesPerMillimetreExact : kMillimetresPerInch;
         const geMatrix3 scaling = geMatrix3::scaling(gePoint2(factor, factor));
         for (kcCadObject* object : pasted)
             if (!kcIsComponentPreview(object) && object->CanTransform(kScalingKind))

@@ -27,7 +27,6 @@ constexpr float kDisparityScale = 0.0030711016f;
 // From this raw value on the curve's denominator is 0 or negative: such a value is not a distance
 // and, inverted, would become the highest point. 2047, the camera's own "no reading", lies beyond.
 constexpr uint16_t kFirstRawWithoutDistance = 1085;
-constexpr float kMillimetresToInches = 0.03937008f;
 constexpr float kNoHeight = cmMeshModel::NoValue;
 
 // Where the sample for column c of row r is held: row by row, or column by column when the frame
@@ -120,7 +119,7 @@ cmInstanceNode* KorvaneCadDoc::CreateComponentFromDepthFrame(const KinectDepthDa
     std::unique_ptr<rlfDrawableRelief> grid = MakeFrameGrid(name, resolution, width, height, frame->samples.size(), 1);
     if (!grid)
         return nullptr;
-    const float units = IsMetric() ? 1.0f : kMillimetresToInches;
+    const float units = IsMetric() ? 1.0f : kInchesPerMillimetreFloat;
     float* cells = grid->GetData();
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {

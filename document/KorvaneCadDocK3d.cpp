@@ -141,7 +141,7 @@ kcCadToolpathOutline* KorvaneCadDoc::ImportToolpaths(const std::string& path, st
     const bool jobInMM = IsMetric();
     double scale = 1.0;
     if (fileInMM != jobInMM) {
-        scale = jobInMM ? 25.4 : 0.03937007874;
+        scale = jobInMM ? 25.4 : kInchesPerMillimetre;
         if (relief)
             relief->ConvertUnits(jobInMM);
     }

@@ -1152,7 +1152,7 @@ void JobFileSeeds(const fs::path& folder)
         KorvaneModelManager* models = document.GetModelManager();
         if (models->CreateWorkingModel(2000, false, false)) {
             std::unique_ptr<cmMeshModel> relief = models->GetWorkingRelief()->Clone(false);
-            relief->Reset(9999999.0f);
+            relief->Reset(utFloatGrid::NoValue);
             for (int r = 2; r < 12; ++r)
                 for (int c = 2; c < 12; ++c)
                     relief->SetHeight(c, r, float(c + r) * 0.1f);
@@ -1220,7 +1220,8 @@ void OlderFileSeeds(const fs::path& root)
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             photo.SetPixelColor(x, y, {uint8_t(x * 60), uint8_t(y * 60), 90, 0});
-    const auto mask = olderfiles::Relief(4, 4, 4, 4, 0, 0, [](int, int r) { return r == 0 ? 9999999.0f : 1.0f; });
+    const auto mask =
+        olderfiles::Relief(4, 4, 4, 4, 0, 0, [](int, int r) { return r == 0 ? utFloatGrid::NoValue : 1.0f; });
     fs::create_directories(root / "fuzz_fln");
     olderfiles::WriteCompound(root / "fuzz_fln" / "photo.fln",
                               olderfiles::FlnStreams(block, photo, *mask, toolpath.get()));

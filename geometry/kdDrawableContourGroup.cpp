@@ -13,7 +13,6 @@ CALVORA_IMPLEMENT_SERIAL(kdDrawableContourGroup, k3dDrawable, 1)
 namespace {
 constexpr int32_t kDrawableVersion = 1;
 constexpr double kDefaultTolerance = 0.03; // millimetres
-constexpr double kInchesPerMillimetre = 0.03937007874;
 // The box lies this far below the drawing height.
 constexpr double kBoundsDrop = 0.0001;
 } // namespace

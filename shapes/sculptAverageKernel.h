@@ -7,8 +7,6 @@
 
 class sculptAverageKernel {
 public:
-    static constexpr float NoValue = 9999999.0f;
-
     // An n x n window (n at least 1), every weight 1.
     explicit sculptAverageKernel(int n);
 

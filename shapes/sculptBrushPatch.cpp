@@ -59,7 +59,7 @@ bool sculptBrushPatch::Build(int radius, int blendMode, float blendFactor)
         return false;
     const int size = 2 * radius + 1;
     try {
-        m_values.assign(size_t(size) * size, NoValue);
+        m_values.assign(size_t(size) * size, utFloatGrid::NoValue);
         m_distances.resize(size_t(size) * size);
         m_weights.resize(size_t(size) * size);
     } catch (const std::bad_alloc&) {
@@ -100,14 +100,14 @@ bool sculptBrushPatch::Place(const cmMeshModel& grid, double x, double y)
 
 void sculptBrushPatch::Load(const cmMeshModel& grid, bool noDataAsZero)
 {
-    std::fill(m_values.begin(), m_values.end(), NoValue);
+    std::fill(m_values.begin(), m_values.end(), utFloatGrid::NoValue);
     if (!IsPlaced())
         return;
     for (int r = m_firstRow; r <= m_lastRow; ++r) {
         float* patch = &Value(m_firstPatchColumn, m_firstPatchRow + r - m_firstRow);
         for (int c = m_firstColumn; c <= m_lastColumn; ++c) {
             const float h = grid.Get(c, r);
-            *patch++ = (noDataAsZero && h == NoValue) ? 0.0f : h;
+            *patch++ = (noDataAsZero && h == utFloatGrid::NoValue) ? 0.0f : h;
         }
     }
 }
@@ -117,14 +117,14 @@ void sculptBrushPatch::Store(cmMeshModel& grid, bool erase, geBox3& bounds) cons
     if (!IsPlaced())
         return;
     grid.InvalidateMinMax();
-    float lowest = NoValue, highest = -NoValue;
+    float lowest = utFloatGrid::NoValue, highest = -utFloatGrid::NoValue;
     for (int r = m_firstRow; r <= m_lastRow; ++r) {
         const float* patch = m_values.data() + m_firstPatchColumn + (m_firstPatchRow + r - m_firstRow) * m_size;
         for (int c = m_firstColumn; c <= m_lastColumn; ++c, ++patch) {
-            if (*patch == NoValue && !erase)
+            if (*patch == utFloatGrid::NoValue && !erase)
                 continue;
             grid.utFloatGrid::SetHeight(c, r, *patch);
-            if (*patch != NoValue) {
+            if (*patch != utFloatGrid::NoValue) {
                 lowest = std::min(lowest, *patch);
                 highest = std::max(highest, *patch);
             }

@@ -13,8 +13,6 @@ class geBox3;
 
 class sculptBrushPatch {
 public:
-    static constexpr float NoValue = 9999999.0f;
-
     // Arrays for the radius in cells and the falloff of the blend mode (0 full, 1 linear, 2 S-curve,
     // 3 quick rise; the factor, clamped to [0, 1], shapes 2 and 3). False, holding no arrays, for a
     // radius below 1, a blend mode outside 0..3 or when memory is short.

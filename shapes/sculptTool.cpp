@@ -75,7 +75,7 @@ bool sculptTool::ApplyDab(const gePoint2& point, float strength, bool shift, boo
             if (d > radius)
                 continue;
             float& h = m_patch.Value(pc, pr);
-            if (keepTransparent && h == NoValue)
+            if (keepTransparent && h == utFloatGrid::NoValue)
                 continue;
             const float next = Kernel(c, r, pc, pr, h, d, m_patch.Weight(pc, pr) * strength, *grid, reference, shift);
             if (next != h) {
@@ -190,26 +190,26 @@ float sculptSmoothingTool::Kernel(int column, int row, int, int, float h, float,
         for (int j = -3; j <= 3; ++j) {
             const float* cells = grid.GetData() + (column - 3) + int64_t(row + j) * grid.GetColumns();
             for (int i = 0; i < 7; ++i)
-                sum += cells[i] == NoValue ? 0.0f : cells[i];
+                sum += cells[i] == utFloatGrid::NoValue ? 0.0f : cells[i];
         }
         m = sum / 49;
     } else {
         for (int j = 0; j < 7; ++j)
             for (int i = 0; i < 7; ++i) {
                 const int c = column + i - 3, r = row + j - 3;
-                float v = NoValue;
+                float v = utFloatGrid::NoValue;
                 if (grid.PointIsOnModel(c, r)) {
                     v = grid.Get(c, r);
-                    if (v == NoValue)
+                    if (v == utFloatGrid::NoValue)
                         v = 0; // an empty cell pulls the mean down
                 }
                 m_kernel.Value(i, j) = v;
             }
         m = m_kernel.Mean();
     }
-    if (m == NoValue)
-        return NoValue;
-    const bool empty = h == NoValue;
+    if (m == utFloatGrid::NoValue)
+        return utFloatGrid::NoValue;
+    const bool empty = h == utFloatGrid::NoValue;
     const float result = empty ? m * w : h + w * (m - h);
     if (m_editMode == 1 && !empty && h >= result)
         return h;
@@ -250,7 +250,7 @@ float sculptDepositTool::Kernel(int, int, int, int, float h, float d, float w, c
     float f = m_pixelSize * (radius - d / radius) * 0.1f;
     if (!m_add)
         f = -f;
-    return h == NoValue ? (w / 2) * f : h + (w / 2) * f;
+    return h == utFloatGrid::NoValue ? (w / 2) * f : h + (w / 2) * f;
 }
 
 bool sculptDepositTool::SetRadius(int radius)
@@ -296,9 +296,9 @@ float sculptSmudgeTool::Kernel(int, int, int patchColumn, int patchRow, float h,
     if (!m_hasSource)
         return h;
     const float s = m_source.Value(patchColumn, patchRow);
-    if (s == NoValue)
-        return NoValue;
-    if (h == NoValue)
+    if (s == utFloatGrid::NoValue)
+        return utFloatGrid::NoValue;
+    if (h == utFloatGrid::NoValue)
         return s * w;
     const float v = h + w * (s - h);
     if (m_editMode == 1 && h > v)
@@ -332,14 +332,14 @@ float sculptEraserTool::Kernel(int column, int row, int, int, float h, float, fl
     if (!reference || !reference->PointIsOnModel(column, row))
         return h;
     if (shift)
-        return NoValue;
+        return utFloatGrid::NoValue;
     const float e = reference->Get(column, row);
-    if (e != NoValue)
-        return h == NoValue ? e * w : h + w * (e - h);
-    if (h == NoValue)
-        return NoValue;
+    if (e != utFloatGrid::NoValue)
+        return h == utFloatGrid::NoValue ? e * w : h + w * (e - h);
+    if (h == utFloatGrid::NoValue)
+        return utFloatGrid::NoValue;
     if (std::fabs(0 - h) <= 0.0001f)
-        return NoValue;
+        return utFloatGrid::NoValue;
     return h + w * (0 - h);
 }
 

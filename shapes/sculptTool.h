@@ -21,7 +21,6 @@ class geBox3;
 
 class sculptTool {
 public:
-    static constexpr float NoValue = 9999999.0f;
     // The system cross cursor, for a brush given no cursor of its own.
     static constexpr int DefaultCursorId = 32515;
 

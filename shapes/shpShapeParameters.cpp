@@ -29,7 +29,7 @@ int ValidOrZero(int v, int highest) { return ValidIndex(v, highest) ? v : 0; }
 
 } // namespace
 
-shpShapeParameters::shpShapeParameters() : m_tolerance(IsMetric() ? 0.05 : 0.05 * 0.03937007874) { Recompute(); }
+shpShapeParameters::shpShapeParameters() : m_tolerance(IsMetric() ? 0.05 : 0.05 * kInchesPerMillimetre) { Recompute(); }
 
 bool shpShapeParameters::SetProfile(int profile)
 {

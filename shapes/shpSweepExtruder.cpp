@@ -20,7 +20,7 @@ using ge_planar::XY;
 
 namespace {
 
-constexpr float NoHeight = shpSweptShapeInterpolator::NoHeight;
+constexpr float NoHeight = utFloatGrid::NoValue;
 // Spans shorter than this (squared) have no direction to sweep along.
 constexpr double kShortSpanSquared = 1e-12;
 

@@ -87,13 +87,13 @@ float shpMultipleVectorSweptShapeInterpolator::GetHeightAt(double t, double d) c
     const shpCrossSection *a = nullptr, *b = nullptr;
     double w = 0.0;
     if (!FindPair(t, a, b, w))
-        return NoHeight;
+        return utFloatGrid::NoValue;
     if (std::fabs(d) > m_maxWidth / 2.0)
-        return NoHeight;
+        return utFloatGrid::NoValue;
     const double v = 1.0 - w;
     const double width = a->GetWidth() + v * (b->GetWidth() - a->GetWidth());
     if (!(width > 0.0) || std::fabs(d) > width / 2.0)
-        return NoHeight;
+        return utFloatGrid::NoValue;
     const double u = (width / 2.0 - d) / width;
     double uA = u, uB = u;
     a->MapAcross(v, u, uA, uB);
@@ -123,9 +123,9 @@ shpComponentSweptShapeInterpolator::shpComponentSweptShapeInterpolator(cmObjectN
     m_componentLength = m_relief->GetRealWidth();
     m_adjustedPeriod = m_componentLength;
     m_period = m_componentLength;
-    float lowest = NoHeight, highest = NoHeight;
+    float lowest = utFloatGrid::NoValue, highest = utFloatGrid::NoValue;
     m_relief->GetMinMaxZ(lowest, highest);
-    if (highest == NoHeight) {
+    if (highest == utFloatGrid::NoValue) {
         m_relief.reset();
         return;
     }
@@ -189,7 +189,7 @@ void shpComponentSweptShapeInterpolator::MakeTileStrip()
                     continue;
                 const float h = copy->Get(sourceColumn, sourceRow);
                 float& cell = cells[static_cast<size_t>(r) * strip->GetColumns() + c];
-                if (h != NoHeight && (cell == NoHeight || cell < h))
+                if (h != utFloatGrid::NoValue && (cell == utFloatGrid::NoValue || cell < h))
                     cell = h;
             }
         }
@@ -232,7 +232,7 @@ void shpComponentSweptShapeInterpolator::SetRailLength(double length)
 float shpComponentSweptShapeInterpolator::GetHeightAt(double t, double d) const
 {
     if (!m_relief)
-        return NoHeight;
+        return utFloatGrid::NoValue;
     if (!m_tile)
         return m_relief->GetInterpolated(t * m_period, d);
     double x = t * m_railLength;

@@ -17,8 +17,6 @@ class shpCrossSection;
 
 class shpSweptShapeInterpolator {
 public:
-    static constexpr float NoHeight = 9999999.0f;
-
     virtual ~shpSweptShapeInterpolator();
     virtual bool IsInvalid() const = 0;
     virtual void SetRailLength(double length);

@@ -125,7 +125,7 @@ bool triGreedyMesh::Init(const triHeightMap* map)
         m_used.assign(static_cast<size_t>(m_width) * m_height, 0);
         for (int y = 0; y < m_height; ++y)
             for (int x = 0; x < m_width; ++x)
-                if (map->Value(x, y) == triHeightMap::NoValue)
+                if (map->Value(x, y) == utFloatGrid::NoValue)
                     m_used[x + static_cast<size_t>(y) * m_width] = 1;
         m_heap = std::make_unique<triCandidateHeap>(static_cast<size_t>(m_width) * m_height);
 

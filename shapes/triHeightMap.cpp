@@ -15,7 +15,7 @@ void triHeightMap::UpdateRange()
     m_lowest = std::numeric_limits<double>::infinity();
     m_highest = -m_lowest;
     for (double v : m_values)
-        if (v != NoValue) {
+        if (v != utFloatGrid::NoValue) {
             m_lowest = std::min(m_lowest, v);
             m_highest = std::max(m_highest, v);
         }

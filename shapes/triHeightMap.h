@@ -1,14 +1,15 @@
 #pragma once
 // The heights a greedy triangulation approximates: W x H doubles row by row (x + y W, rows along
-// +Y), 9999999 for a cell without height. A vertex off the map reads the lowest value.
+// +Y), 9999999 (utFloatGrid::NoValue) for a cell without height. A vertex off the map reads the
+// lowest value.
 
 #include <cstddef>
 #include <vector>
 
+#include "foundation/imaging/utFloatGrid.h"
+
 class triHeightMap {
 public:
-    static constexpr double NoValue = 9999999.0;
-
     // The caller fills the values (0 to begin with). A size below 1 gives an empty map.
     triHeightMap(int width, int height);
 

@@ -44,7 +44,7 @@ double plUnitsFactor(bool storedInMM)
     const bool metric = IsMetric();
     if (storedInMM == metric)
         return 1.0;
-    return storedInMM ? 0.03937007874 : 25.4;
+    return storedInMM ? kInchesPerMillimetre : 25.4;
 }
 
 void plMargins::Scale(double factor)

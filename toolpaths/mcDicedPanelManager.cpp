@@ -235,7 +235,7 @@ void mcDicedPanelManager::MaskGridToCurrentPanel(cmMeshModel* grid) const
             const gePoint2 p(grid->GetOriginX() + column * static_cast<double>(grid->GetCellSizeX()),
                              grid->GetOriginY() + row * static_cast<double>(grid->GetCellSizeY()));
             if (!placed.isInsideOrOn(p, 0.0))
-                grid->SetHeight(column, row, 9999999.0f);
+                grid->SetHeight(column, row, utFloatGrid::NoValue);
         }
 }
 

@@ -203,7 +203,7 @@ bool GetJobRotarySetup(utParameterList& parameters, double& diameter, bool& zOnS
         const bool metric = IsMetric();
         diameter = parameters.GetDouble("WrapDiameter", 0.0, false);
         if (parameters.GetBool("WrapInMM", metric, false) != metric)
-            diameter = metric ? diameter * 25.4 : diameter * 0.03937007874;
+            diameter = metric ? diameter * 25.4 : diameter * kInchesPerMillimetre;
         if (!(diameter > 0))
             diameter = block ? block->GetWidth() / 3.141592653589793 : 0.0;
         zOnSurface = parameters.GetBool("WrapZOnSurface", true, false);

@@ -17,8 +17,6 @@ constexpr double kDegrees = std::numbers::pi / 180.0;
 // Two arcs meeting within this angle run on as one curve, where samples cannot tell the sides.
 constexpr double kTangentAngle = 0.017453292519943295;
 
-double UnitsTolerance() { return IsMetric() ? 0.001 : 0.00004; }
-
 gePoint2 Rotate(const gePoint2& p, const gePoint2& about, double degrees)
 {
     const double a = degrees * kDegrees, c = std::cos(a), s = std::sin(a);
@@ -96,7 +94,7 @@ public:
     std::unique_ptr<kdContour> Test(std::unique_ptr<kdContour> lead, const kdContour& own, const Meeting& at,
                                     bool leadIn)
     {
-        const double unitsTolerance = UnitsTolerance();
+        const double unitsTolerance = GetJobBaseTolerance();
         const bool runsIntoMaterialWhenInside = (m_side && own.IsClockwise()) || (!m_side && own.IsAntiClockwise());
         int index = 0;
         for (const kdSpan* span : lead->GetSpanList()) {

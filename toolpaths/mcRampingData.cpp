@@ -110,7 +110,7 @@ bool mcRampingData::ComputeRamp(const kdContour& contour, double step, double le
     const bool ledIn =
         first && (first->GetType() == kdSpan::TypeLeadInLine || first->GetType() == kdSpan::TypeLeadInArc);
     const bool open = !contour.IsClosed() || ledIn;
-    const double unit = IsMetric() ? 1.0 : 0.03937007874;
+    const double unit = IsMetric() ? 1.0 : kInchesPerMillimetre;
     if (length < unit || step < 0.01 * unit)
         return false;
 

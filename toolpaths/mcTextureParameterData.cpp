@@ -33,7 +33,7 @@ constexpr mcRecordTable<R> kTable{"_tpd", R::kVersion, kFields};
 
 mcTextureParameterData::mcTextureParameterData()
 {
-    const double unit = IsMetric() ? 1.0 : 0.03937007874;
+    const double unit = IsMetric() ? 1.0 : kInchesPerMillimetre;
     m_length.Set(10.0 * unit, 0.2, 1.0);
     m_depth.Set(4.0 * unit, 0.1, 1.0);
     m_stepover.Set(3.0 * unit, -0.4, 0.4);

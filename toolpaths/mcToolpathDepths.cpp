@@ -184,7 +184,7 @@ bool mcToolpathDepthData::ReadKeys(utParameterObject* source)
         return false;
     }
     const bool storedInMM = source->GetBool("_mctddInMM", IsMetric(), false);
-    const double factor = storedInMM == IsMetric() ? 1.0 : (storedInMM ? 0.03937007874 : 25.4);
+    const double factor = storedInMM == IsMetric() ? 1.0 : (storedInMM ? kInchesPerMillimetre : 25.4);
     m_useLastPassThickness = source->GetBool("_mctddUseLastPassThickness", m_useLastPassThickness, false);
     m_lastPassThickness = source->GetDouble("_mctddLastPassThickness", m_lastPassThickness, false) * factor;
     m_keepToolStepdown = source->GetBool("_mctddKeepToolStepdown", m_keepToolStepdown, false);

@@ -51,7 +51,7 @@ void mcToolpathPosData::SetUnits(bool inMM)
 {
     if (inMM == m_inMM)
         return;
-    const float factor = inMM ? kInchToMMFloat : kMMToInchFloat;
+    const float factor = inMM ? kInchToMMFloat : kInchesPerMillimetreFloat;
     m_safeZGap *= factor;
     m_startZGap *= factor;
     m_homeX *= factor;

@@ -76,6 +76,6 @@ private:
     float m_homeA = 0.0f;
 };
 
-// The unit factors of stored lengths, rounded to float as the single-precision records use them.
-inline constexpr float kMMToInchFloat = 0.03937007874f;
+// The unit factor of stored lengths into millimetres, in float as the single-precision records use
+// it (kInchesPerMillimetreFloat the other way).
 inline constexpr float kInchToMMFloat = 25.4f;

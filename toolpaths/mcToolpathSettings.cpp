@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr double kInchesPerMM = 0.03937007874;
 constexpr const char* kToleranceKeys[3] = {"DefaultInchTolerance3d", "DefaultInchTolerance2d",
                                            "DefaultInchToleranceChamfrel"};
 
@@ -87,7 +86,7 @@ bool mcToolpathSettings::SetDefaultTolerance(double value, bool inMM, bool save,
 {
     if (kind < 0 || kind >= 3)
         return false;
-    const double inches = inMM ? value * kInchesPerMM : value;
+    const double inches = inMM ? value * kInchesPerMillimetre : value;
     const double clamped = ClampedTolerance(inches);
     ToleranceSettings().inchTolerance[kind] = clamped;
     if (save)
@@ -103,7 +102,7 @@ void mcToolpathSettings::ResetDefaultTolerances()
 
 bool mcToolpathSettings::IsNonStandardTolerance(double value, bool inMM)
 {
-    const double inches = inMM ? value * kInchesPerMM : value;
+    const double inches = inMM ? value * kInchesPerMillimetre : value;
     return std::fabs(inches - kDefaultInchTolerance) > 0.01 * kDefaultInchTolerance;
 }
 

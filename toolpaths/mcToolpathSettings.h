@@ -14,12 +14,14 @@
 //
 // User-interface thread only: the values are cached in one process-wide record without a lock.
 
+#include "foundation/services/AppJobUnits.h"
+
 class mcToolpathSettings {
 public:
     static constexpr const char* kTimeSection = "ToolpathSummaryForm";
     static constexpr const char* kToleranceSection = "Toolpaths";
     // 0.01 mm in inches, the default of every kind.
-    static constexpr double kDefaultInchTolerance = 0.01 * 0.03937007874;
+    static constexpr double kDefaultInchTolerance = 0.01 * kInchesPerMillimetre;
     static constexpr double kMinInchTolerance = 0.00004;
     static constexpr double kMaxInchTolerance = 0.02;
 

@@ -1,6 +1,6 @@
 #pragma once
 // The factor that brings a length stored in one unit system into the job's: 1 when they agree,
-// else 25.4 (inches into millimetres) or 0.03937007874 (millimetres into inches).
+// else 25.4 (inches into millimetres) or kInchesPerMillimetre (millimetres into inches).
 
 #include "foundation/services/AppJobUnits.h"
 
@@ -8,5 +8,5 @@ inline double mcStoredUnitsFactor(bool storedInMM)
 {
     if (storedInMM == IsMetric())
         return 1.0;
-    return storedInMM ? 0.03937007874 : 25.4;
+    return storedInMM ? kInchesPerMillimetre : 25.4;
 }

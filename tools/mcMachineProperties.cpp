@@ -22,7 +22,7 @@ geBox2 mcMachineProperties::GetBedBox() const
     box.extend(-OriginOffsetX, -OriginOffsetY);
     box.extend(SizeX - OriginOffsetX, SizeY - OriginOffsetY);
     if (InMM != IsMetric()) {
-        const double factor = InMM ? 0.03937007874 : 25.4;
+        const double factor = InMM ? kInchesPerMillimetre : 25.4;
         box.min = box.min * factor;
         box.max = box.max * factor;
     }

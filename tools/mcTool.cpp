@@ -7,6 +7,7 @@
 
 #include "foundation/ge/utCurveInterpolator.h"
 #include "foundation/params/utParameterList.h"
+#include "foundation/services/AppJobUnits.h"
 #include "geometry/kdBulgePolyline.h"
 #include "tools/mcSampledCurve.h"
 #include "tools/mcToolShape.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int32_t kToolVersion = 2;
 constexpr double kMMPerInch = 25.4;
-constexpr double kInchPerMM = 0.03937007874;
 
 // Polygonising tolerance of arcs in a profile, and the curves' sample step, by the tool's units.
 double ArcTolerance(bool inMM) { return inMM ? 0.001 : 0.0000393700787; }
@@ -158,7 +158,7 @@ float mcTool::UnitsFactor(bool metric) const
 {
     if (metric == m_data.m_inMM)
         return 1.0f;
-    return metric ? 25.4f : 1.0f / 25.4f;
+    return metric ? 25.4f : kInchesPerMillimetreFloat;
 }
 
 float mcTool::GetRadius(bool metric) const { return Converted(m_radius, metric); }
@@ -181,7 +181,7 @@ bool mcTool::CopyFrom(const mcTool& tool, bool metric)
     if (!tool.m_heightCurve || !tool.m_radiusCurve)
         return false;
     const bool converted = metric != tool.m_data.m_inMM;
-    const double factor = metric ? kMMPerInch : kInchPerMM;
+    const double factor = metric ? kMMPerInch : kInchesPerMillimetre;
     if (converted) {
         std::unique_ptr<utCurveInterpolator> heightCurve = tool.m_heightCurve->Clone();
         std::unique_ptr<utCurveInterpolator> radiusCurve = tool.m_radiusCurve->Clone();
@@ -321,13 +321,13 @@ std::unique_ptr<mcTool> mcTool::CreateOffsetTool(double, bool) const { return nu
 float mcTool::GetHeightAtRadius(float radius, bool metric) const
 {
     const float height = GetProfileHeight(radius, metric);
-    return height == kNoValue ? Converted(m_height, metric) : height;
+    return height == utFloatGrid::NoValue ? Converted(m_height, metric) : height;
 }
 
 float mcTool::GetRadiusAtHeight(float height, bool metric) const
 {
     const float radius = GetProfileRadius(height, metric);
-    return radius == kNoValue ? Converted(m_radius, metric) : radius;
+    return radius == utFloatGrid::NoValue ? Converted(m_radius, metric) : radius;
 }
 
 float mcTool::GetFlatRadius(bool) const { return 0.0f; }
@@ -443,15 +443,21 @@ bool mcTool::SetProfile(std::unique_ptr<kdBulgePolyline> polyline)
 }
 
 // A tool read without a usable profile has no curves: it answers no value, never a null curve.
-float mcTool::HeightCurveAt(float radius) const { return m_heightCurve ? CurveAt(*m_heightCurve, radius) : kNoValue; }
+float mcTool::HeightCurveAt(float radius) const
+{
+    return m_heightCurve ? CurveAt(*m_heightCurve, radius) : utFloatGrid::NoValue;
+}
 
-float mcTool::RadiusCurveAt(float height) const { return m_radiusCurve ? CurveAt(*m_radiusCurve, height) : kNoValue; }
+float mcTool::RadiusCurveAt(float height) const
+{
+    return m_radiusCurve ? CurveAt(*m_radiusCurve, height) : utFloatGrid::NoValue;
+}
 
 float mcTool::GetProfileHeight(float radius, bool metric) const
 {
     const float r = radius / UnitsFactor(metric);
     if (r > m_radius)
-        return kNoValue;
+        return utFloatGrid::NoValue;
     return Converted(HeightCurveAt(r), metric);
 }
 
@@ -459,7 +465,7 @@ float mcTool::GetProfileRadius(float height, bool metric) const
 {
     const float z = height / UnitsFactor(metric);
     if (z > m_height)
-        return kNoValue;
+        return utFloatGrid::NoValue;
     return Converted(RadiusCurveAt(z), metric);
 }
 
@@ -568,7 +574,7 @@ const std::vector<gePoint3>& mcTool::GetWireframe(bool metric, bool advance)
     i = advance ? i % 3 : 0;
     mcToolWireframe& wireframe = m_projection->wireframes[i];
     if (wireframe.inMM != metric) {
-        const double factor = wireframe.inMM ? kInchPerMM : kMMPerInch;
+        const double factor = wireframe.inMM ? kInchesPerMillimetre : kMMPerInch;
         for (gePoint3& p : wireframe.points)
             p = gePoint3(p.x * factor, p.y * factor, p.z * factor);
         wireframe.inMM = metric;

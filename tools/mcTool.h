@@ -12,7 +12,8 @@
 //
 // A tool is usable when it has a profile (or is a drill bank, kind 13). A failed profile build
 // leaves a tool without profile, curves or wireframes; such a tool answers false or none where it
-// is asked for a copy or a comparison, and must not be asked for profile heights.
+// is asked for a copy or a comparison, and must not be asked for profile heights. NoValue below
+// is utFloatGrid::NoValue: beyond the profile, or no grid data.
 //
 // A tool used against a height grid is first cloned into the grid's units, bound with
 // PrepareForProjection and released with ReleaseProjectionData; one tool object serves one
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "foundation/ge/gePoint.h"
+#include "foundation/imaging/utFloatGrid.h"
 #include "offset/mcToolQueries.h"
 #include "platform/Archive.h"
 #include "platform/Guid.h"
@@ -95,8 +97,6 @@ struct mcToolProjectionState {
 class mcTool : public SerialObject {
     CALVORA_DECLARE_SERIAL(mcTool)
 public:
-    static constexpr float kNoValue = 9999999.0f; // beyond the profile; no grid data
-
     // A new id, kind 0, radius and height 0, empty cutting data, no profile.
     mcTool();
     // As the default, with a copy of data in its own units, the kind, and radius := diameter / 2.
@@ -166,7 +166,7 @@ public:
     virtual bool CutGrid(const gePoint3& tip, const mcCellRange& columns, const mcCellRange& rows, double radiusSquared,
                          cmMeshModel* grid);
     // The highest tip height at which the tool touches the cells of the ranges within the radius,
-    // starting from startHeight (kNoValue: none yet); kNoValue when no cell counts.
+    // starting from startHeight (NoValue: none yet); NoValue when no cell counts.
     virtual float GetCellContactHeight(const gePoint2& point, float startHeight, const mcCellRange& columns,
                                        const mcCellRange& rows, double radiusSquared, const cmMeshModel* grid) const;
     virtual bool ReservedQuery() const;
@@ -187,9 +187,9 @@ public:
     // a borrowed one is cloned.
     bool SetProfile(std::unique_ptr<kdBulgePolyline> polyline);
     bool SetProfile(const kdBulgePolyline& polyline);
-    // The height curve at the radius (kNoValue beyond the tool's radius), converted.
+    // The height curve at the radius (NoValue beyond the tool's radius), converted.
     float GetProfileHeight(float radius, bool metric) const;
-    // The radius curve at the height (kNoValue above the tool's height), converted.
+    // The radius curve at the height (NoValue above the tool's height), converted.
     float GetProfileRadius(float height, bool metric) const;
     // Three wireframes at start angles 0, 30 and 60 (radians); false for a tool without profile.
     bool BuildWireframes();
@@ -228,7 +228,7 @@ public:
 
     // -- Grid operations (tools on height grids).
 
-    // Where the tip rests when the tool is lowered over (x, y); kNoValue where the point has no
+    // Where the tip rests when the tool is lowered over (x, y); NoValue where the point has no
     // height and outside points are not allowed.
     float GetContactHeight(const gePoint2& point, bool outsideAllowed, const cmMeshModel* grid) const;
     // GetContactHeight at every point into heights (as many), the points shared out among

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "foundation/services/AppJobUnits.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"
@@ -12,7 +13,6 @@ CALVORA_IMPLEMENT_SERIAL(mcToolData, SerialObject, 1)
 namespace {
 
 constexpr double kMMPerInch = 25.4;
-constexpr double kInchPerMM = 0.03937007874;
 constexpr int32_t kDataVersion = 5;
 constexpr const char* kLockedParameter = "ToolIsLocked";
 constexpr int32_t kBoolType = 2; // parameter type of Booleans
@@ -41,9 +41,9 @@ double FromMMPerSec(double v, int32_t code)
     switch (code) {
     case RateMMPerMin: return v * 60.0;
     case RateMPerMin: return v / 1000.0 * 60.0;
-    case RateInchesPerSec: return v * kInchPerMM;
-    case RateInchesPerMin: return v * kInchPerMM * 60.0;
-    case RateFeetPerMin: return v * kInchPerMM / 12.0 * 60.0;
+    case RateInchesPerSec: return v * kInchesPerMillimetre;
+    case RateInchesPerMin: return v * kInchesPerMillimetre * 60.0;
+    case RateFeetPerMin: return v * kInchesPerMillimetre / 12.0 * 60.0;
     default: return v;
     }
 }
@@ -103,7 +103,7 @@ void mcToolData::Assign(const mcToolData& other, bool metric)
     m_spindleSpeed = other.m_spindleSpeed;
     m_toolNumber = other.m_toolNumber;
     if (metric != other.m_inMM) {
-        const double factor = metric ? kMMPerInch : kInchPerMM;
+        const double factor = metric ? kMMPerInch : kInchesPerMillimetre;
         m_diameter *= factor;
         m_stepdown *= factor;
         m_stepover *= factor;

@@ -30,12 +30,11 @@ mcToolShape::~mcToolShape() = default;
 
 float mcToolShape::GetContactHeight(const gePoint2& point, float startHeight, const cmMeshModel& grid) const
 {
-    constexpr float kNoValue = 9999999.0f;
-    bool found = startHeight != kNoValue;
+    bool found = startHeight != utFloatGrid::NoValue;
     float best = startHeight;
     for (const gePoint3& sample : m_samples) {
         const float g = grid.GetInterpolated(point.x + sample.x, point.y + sample.y);
-        if (g == kNoValue)
+        if (g == utFloatGrid::NoValue)
             continue;
         const float candidate = g - static_cast<float>(sample.z);
         if (!found || candidate > best) {
@@ -43,5 +42,5 @@ float mcToolShape::GetContactHeight(const gePoint2& point, float startHeight, co
             found = true;
         }
     }
-    return found ? best : kNoValue;
+    return found ? best : utFloatGrid::NoValue;
 }

@@ -7,6 +7,7 @@
 #include "cad/keEntityGroup.h"
 #include "calc/creation/krRasterPathBuilder.h"
 #include "components/cmMeshModel.h"
+#include "foundation/imaging/utFloatGrid.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "geometry/kdContour.h"
@@ -35,13 +36,8 @@ std::unique_ptr<mcContourGroupToolpath> ContourGroupToolpathOf(mcAreaClearancePa
 
 namespace {
 
-// The units tolerance of ordering and nesting.
-double UnitsTolerance(bool metric) { return metric ? 0.001 : 0.00004; }
-
 // A stepdown that no cut reaches: a diamond drag scribes in one pass.
 constexpr double kOnePassStepdown = 9999.99;
-// What the relief holds where it has no height.
-constexpr float kNoHeight = 9999999.0f;
 
 kdSequencingOptions OptionsOf(const mcSequencingData& sequencing)
 {
@@ -350,7 +346,7 @@ std::unique_ptr<kdContourGroup> DrapeContoursOnRelief(const kdContourGroup* grou
     const double safeZ = posData.GetSafeZ();
     auto heightAt = [&](const gePoint2& p) {
         const float h = relief.GetInterpolated(p.x, p.y);
-        return h == kNoHeight ? safeZ : h + zBase;
+        return h == utFloatGrid::NoValue ? safeZ : h + zBase;
     };
     auto draped = std::make_unique<kdContourGroup>(true);
     std::vector<gePoint2> points;
@@ -389,6 +385,6 @@ double ShrinkIntoChannel(double distance, double tolerance) { return std::max(di
 double AdjustStepover(const kdVoronoiDiagram& diagram, double stepover, double tolerance, bool stepped, bool metric)
 {
     for (int tries = 0; tries < 10 && diagram.HasClearanceNearMultiple(stepover, tolerance); ++tries)
-        stepover = stepped ? std::min(0.999 * stepover, stepover - UnitsTolerance(metric)) : 0.999 * stepover;
+        stepover = stepped ? std::min(0.999 * stepover, stepover - GetJobBaseTolerance(metric)) : 0.999 * stepover;
     return stepover;
 }

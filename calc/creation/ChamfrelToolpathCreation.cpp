@@ -422,7 +422,7 @@ void ReadChamfrelToolpathSettings(mcToolpath& toolpath, mcChamfrelParameterData&
         const bool metric = IsMetric();
         const bool inMM = toolpath.GetBool("InMM", metric, false);
         if (inMM != metric) {
-            const double factor = metric ? 25.4 : 0.03937007874;
+            const double factor = metric ? 25.4 : kInchesPerMillimetre;
             chamfrel.m_startDepth *= factor;
             chamfrel.m_flatDepth *= factor;
             chamfrel.m_tolerance *= factor;

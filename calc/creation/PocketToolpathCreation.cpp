@@ -342,7 +342,7 @@ bool ReadPocketToolpathSettings(mcToolpath* toolpath, mcPocketParameterData& par
         params.m_showAdvancedOptions = true;
         const bool metric = IsMetric();
         if (toolpath->GetBool("InMM", metric, true) != metric) {
-            const double factor = metric ? 25.4 : 0.03937007874;
+            const double factor = metric ? 25.4 : kInchesPerMillimetre;
             for (double* length : lengths)
                 *length *= factor;
         }

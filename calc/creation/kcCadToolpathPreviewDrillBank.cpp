@@ -90,7 +90,7 @@ bool kcCadToolpathPreviewDrillBank::DrawSolid(IKorvaneGraphicsView* view, std::v
     for (size_t i = 0; i < n; ++i) {
         double radius = m_holeDiameters[i] / 2;
         if (convert)
-            radius *= IsMetric() ? 0.03937007874 : 25.4;
+            radius *= IsMetric() ? kInchesPerMillimetre : 25.4;
         const int rounded = NearestInt(view->WorldToPixels(radius));
         const int segments = rounded < 2 ? 1 : rounded - 1;
         if (segments > kMaxDiscSegments)

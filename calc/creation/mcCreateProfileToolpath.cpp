@@ -36,11 +36,8 @@
 
 namespace {
 
-constexpr double kInchPerMM = 0.03937007874;
 constexpr double kFactoryInchTolerance = 0.00039370078740000005; // 0.01 mm
 constexpr int kDiamondDrag = 9;
-
-double UnitsTolerance(bool metric) { return metric ? 0.001 : 0.00004; }
 
 // The profile radius at a depth; far beyond any tool above the profile's height.
 double RadiusAtDepth(const mcTool& tool, double depth, bool metric)
@@ -142,7 +139,7 @@ bool InlayOffsets(kdContourGroup& contours, const mcTool& tool, const mcProfileP
                     out.paths->AddContour(contour->Clone());
             }
             const double tolerance =
-                10.0 * (out.paths->IsEmpty() ? UnitsTolerance(metric) : out.paths->FirstContour()->GetTolerance());
+                10.0 * (out.paths->IsEmpty() ? GetJobBaseTolerance(metric) : out.paths->FirstContour()->GetTolerance());
             const gePoint3 home(posData.GetHomeX(), posData.GetHomeY(), posData.GetHomeZ());
             kdContourGroupSorter().OrderByTree(out.paths.get(), tolerance, home, MakeSequencingOptions(sequencing),
                                                nullptr);
@@ -153,7 +150,7 @@ bool InlayOffsets(kdContourGroup& contours, const mcTool& tool, const mcProfileP
     } else {
         // Female inlay: out by the radius, then back in past the vectors by the allowance, each
         // outer boundary with its holes on its own so that neighbours do not merge.
-        kdContourTree tree(&contours, false, false, 10.0 * UnitsTolerance(metric), nullptr);
+        kdContourTree tree(&contours, false, false, 10.0 * GetJobBaseTolerance(metric), nullptr);
         std::unique_ptr<kdContourGroupList> pieces =
             !tree.HasFailed() && tree.GetTopLevelCount() >= 2 ? tree.CreateGroupList() : nullptr;
         std::vector<kdContourGroup*> sources;
@@ -268,7 +265,7 @@ CreateProfileFromContours(std::unique_ptr<kdContourGroup> contours, const keEnti
     if (!contours || contours->IsEmpty() || !tool || !document)
         return nullptr;
     const bool metric = IsMetric();
-    const double unitsTolerance = UnitsTolerance(metric);
+    const double unitsTolerance = GetJobBaseTolerance(metric);
     contours->NumberContours();
 
     const bool sharpening = IsTaperedProfileTool(tool, params) && params.m_cornerSharpen && params.m_profileMode == 0;
@@ -327,7 +324,7 @@ CreateProfileFromContours(std::unique_ptr<kdContourGroup> contours, const keEnti
     if (sequencing.HasOption(mcSequencingData::kMaxOption))
         own->SortByOrderIndex();
 
-    const double inchTolerance = metric ? params.m_tolerance * kInchPerMM : params.m_tolerance;
+    const double inchTolerance = metric ? params.m_tolerance * kInchesPerMillimetre : params.m_tolerance;
     if (std::fabs(inchTolerance - kFactoryInchTolerance) > 0.01 * kFactoryInchTolerance)
         if (auto reduced = own->CreateReduced(params.m_tolerance))
             own = std::move(reduced);
@@ -536,7 +533,7 @@ bool ReadProfileToolpathSettings(mcToolpath* toolpath, mcProfileParameterData& p
         const bool metric = IsMetric();
         const bool inMM = toolpath->GetBool("InMM", metric, true);
         if (inMM != metric) {
-            const double factor = inMM ? kInchPerMM : 25.4;
+            const double factor = inMM ? kInchesPerMillimetre : 25.4;
             for (double* length : {&params.m_startDepth, &params.m_cutDepth, &params.m_allowance, &params.m_tolerance,
                                    &params.m_tabLength, &params.m_tabThickness})
                 *length *= factor;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "components/cmMeshModel.h"
+#include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
@@ -16,16 +17,13 @@
 #include "tools/mcTool.h"
 
 namespace {
-constexpr float kOff = mcToolpathProjector::kOffModel;
+constexpr float kOff = utFloatGrid::NoValue;
 
 mcProjectedToolpathFactory& Factory()
 {
     static mcProjectedToolpathFactory factory;
     return factory;
 }
-
-// Contours keep 0.001 mm or 0.00004 inch as their own tolerance.
-double ContourTolerance(bool metric) { return metric ? 0.001 : 0.00004; }
 } // namespace
 
 mcProjectedToolpathFactory InstallProjectedToolpathFactory(mcProjectedToolpathFactory factory)
@@ -279,7 +277,7 @@ std::unique_ptr<kdContour> mcToolpathProjector::FinishRun(double tolerance, floa
     if (kept - first < 2)
         return nullptr;
     auto contour = std::make_unique<kdContour>();
-    contour->SetTolerance(ContourTolerance(m_metric));
+    contour->SetTolerance(GetJobBaseTolerance(m_metric));
     contour->MoveTo(m_out[first]);
     for (int i = first + 1; i < kept; ++i)
         contour->LineTo(m_out[i]);
@@ -313,7 +311,7 @@ std::unique_ptr<kdContour> mcToolpathProjector::ProjectPolyline3D(const gePoint3
     if (count == 1) {
         // A single point stays a single point.
         auto contour = std::make_unique<kdContour>();
-        contour->SetTolerance(ContourTolerance(m_metric));
+        contour->SetTolerance(GetJobBaseTolerance(m_metric));
         contour->MoveTo(m_out[0]);
         return contour;
     }

@@ -53,8 +53,6 @@ mcProjectedToolpathFactory InstallProjectedToolpathFactory(mcProjectedToolpathFa
 
 class mcToolpathProjector {
 public:
-    static constexpr float kOffModel = 9999999.0f;
-
     // Usable (a model) when the tool is usable (a profile, or a drill bank) and the model has
     // cells. The tool is cloned in the given units and prepared on the model with prepareZ;
     // when that fails the projector keeps the model but no tool, and projections with the tool's
@@ -96,9 +94,9 @@ public:
     std::unique_ptr<kdContour> ProjectPolyline3D(const gePoint3* points, int count, bool useToolShape, double tolerance,
                                                  float liftZ, float zOffset, float floorZ);
 
-    // The height under (x, y) relative to the grid's Z base, or kOffModel. lenient: a cell
-    // without height reads 0, a point outside the grid -zBase (the tool's outside value with the
-    // tool's shape).
+    // The height under (x, y) relative to the grid's Z base, or 9999999 off the model. lenient: a
+    // cell without height reads 0, a point outside the grid -zBase (the tool's outside value with
+    // the tool's shape).
     float GetHeight(double x, double y, bool useToolShape, bool lenient) const;
 
     // Length-based progress: a total of 0 (or no progress object) reports nothing.
@@ -123,7 +121,7 @@ private:
     bool SampleRun(const gePoint3* points, int count, bool is3D, bool useToolShape, float liftZ, float zOffset,
                    float floorZ, bool alignToGrid);
     std::unique_ptr<kdContour> FinishRun(double tolerance, float liftZ);
-    // The projected Z of a sample, or kOffModel.
+    // The projected Z of a sample, or 9999999 off the model.
     float SampleZ(double x, double y, float inputZ, bool useToolShape, bool lenient, float zOffset, float floorZ) const;
     float ZFromHeight(float height, float inputZ, float zOffset, float floorZ) const;
     std::unique_ptr<mcToolpath> MakeResult(const mcToolpath& source, std::unique_ptr<kdContourGroup> contours,

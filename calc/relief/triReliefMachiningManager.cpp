@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr float kNoValue = 9999999.0f;
 constexpr int32_t kExcludedBoundaryId = -9;
 constexpr unsigned kCalculatingTitleId = 339;
 

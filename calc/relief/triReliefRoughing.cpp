@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr float kNoValue = 9999999.0f;
 // The machining-order option every pass of the roughing is sorted with.
 constexpr int32_t kRoughingOrderOption = 4;
 
@@ -102,7 +101,7 @@ bool LevelIsNeeded(const cmMeshModel& grid, double level)
     const float* cells = grid.GetData();
     const double base = grid.GetZBase();
     for (int64_t i = 0; i < grid.GetCellCount(); ++i)
-        if (cells[i] == kNoValue || base + cells[i] < level)
+        if (cells[i] == utFloatGrid::NoValue || base + cells[i] < level)
             return true;
     return false;
 }
@@ -425,7 +424,7 @@ std::unique_ptr<kdContourGroup> FindIslandsAtLevel(const cmMeshModel& grid, doub
         uint8_t* pixels = image.Row(r);
         for (int c = 0; c < grid.GetColumns(); ++c) {
             const float value = grid.Get(c, r);
-            const bool above = value == kNoValue || level < base + value;
+            const bool above = value == utFloatGrid::NoValue || level < base + value;
             pixels[c] = above ? 1 : 0;
             marked += above;
         }

@@ -117,7 +117,7 @@ TEST_F(Projection, ARunThatLeavesAndComesBackIsLiftedBetween)
 TEST_F(Projection, ACellWithoutHeightReadsAsZBaseLaterButIsOffTheModelFirst)
 {
     grid = FlatGrid(2.0f, 3.0f);
-    grid->SetHeight(10, 50, mcToolpathProjector::kOffModel);
+    grid->SetHeight(10, 50, utFloatGrid::NoValue);
     // Later sample on the hole: the Z base.
     auto through = Project({{5.5, 50.5}, {10.5, 50.5}});
     ASSERT_TRUE(through);

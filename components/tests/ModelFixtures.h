@@ -40,7 +40,7 @@ inline float TreeHeightAt(cmModelTree& tree, const gePoint2& point, uint32_t* co
     cmGroupNode& root = tree.GetRoot();
     root.UpdateWorldBounds();
     root.BeginEvaluation();
-    const float height = root.GetHeight(point, cmObjectNodeProperties::NoHeight, colour, false, false, nullptr, 0, 0);
+    const float height = root.GetHeight(point, utFloatGrid::NoValue, colour, false, false, nullptr, 0, 0);
     root.EndEvaluation();
     return height;
 }

@@ -38,7 +38,7 @@ public:
     float GetLocalHeight(const gePoint2& point, float height, uint32_t* colour, bool, bool, k3dColourSetterMap*, int,
                          int) const override
     {
-        float own = m_localBounds.isInsideOrOn(point, 0.0) ? m_height : NoHeight;
+        float own = m_localBounds.isInsideOrOn(point, 0.0) ? m_height : utFloatGrid::NoValue;
         float z = GetZOffset();
         ApplyTiltAndFade(point, own, z);
         return Combine(height, own, m_combineMode, m_zScale, z, m_colour, colour);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr float N = cmObjectNodeProperties::NoHeight;
+constexpr float N = utFloatGrid::NoValue;
 
 // A 30 x 20 master of cell size 1 with holes, and the values that test the edge rules beside
 // them: -0, heights either side of 1e-5 and negative heights.

@@ -23,7 +23,7 @@ using nodetest::Leaf;
 
 namespace {
 
-constexpr float N = cmObjectNodeProperties::NoHeight;
+constexpr float N = utFloatGrid::NoValue;
 
 // The data pixels (index other than 0) of an 8-bit image and the set of indices they hold.
 std::set<int> DataIndices(const KorvaneImage& image, int& count)

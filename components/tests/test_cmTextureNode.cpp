@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float NoHeight = cmObjectNodeProperties::NoHeight;
+constexpr float NoHeight = utFloatGrid::NoValue;
 
 // A 4 x 4 tile of unit cells whose every cell has its own height: 1 + column + 10 x row.
 std::unique_ptr<cmMeshModel> Tile()

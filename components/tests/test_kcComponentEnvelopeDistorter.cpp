@@ -124,7 +124,7 @@ TEST_F(ComponentDistorterTest, ANewEnvelopeBendsTheComponent)
     const int before = counter.updates;
     geBox2 original;
     ASSERT_TRUE(d.GetComponentPreview()->GetExtents(original));
-    EXPECT_EQ(modeltest::TreeHeightAt(manager, {15, 2.5}), cmObjectNodeProperties::NoHeight);
+    EXPECT_EQ(modeltest::TreeHeightAt(manager, {15, 2.5}), utFloatGrid::NoValue);
     // Stretched to twice the width.
     auto wide = envelopetest::Polyline({{-0.2, -0.2}, {20, -0.2}, {20, 5.2}, {-0.2, 5.2}, {-0.2, -0.2}});
     ASSERT_TRUE(d.SetEnvelopeFromContour(wide.get(), {0, 1, 2, 3}));
@@ -136,7 +136,7 @@ TEST_F(ComponentDistorterTest, ANewEnvelopeBendsTheComponent)
     ASSERT_TRUE(d.GetComponentPreview()->GetExtents(extents));
     EXPECT_GT(extents.width(), 1.8 * original.width());
     EXPECT_NEAR(extents.height(), original.height(), 0.5);
-    EXPECT_NE(modeltest::TreeHeightAt(manager, {15, 2.5}), cmObjectNodeProperties::NoHeight);
+    EXPECT_NE(modeltest::TreeHeightAt(manager, {15, 2.5}), utFloatGrid::NoValue);
 }
 
 TEST_F(ComponentDistorterTest, IdsFollowTheDistorter)

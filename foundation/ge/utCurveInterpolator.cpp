@@ -30,7 +30,7 @@ void utCurveInterpolator::Reset()
 bool utCurveInterpolator::Allocate(int count)
 {
     try {
-        m_samples.assign(static_cast<size_t>(count) + 3, kUnsetSample);
+        m_samples.assign(static_cast<size_t>(count) + 3, utFloatGrid::NoValue);
     } catch (const std::bad_alloc&) {
         Reset();
         return false;
@@ -42,7 +42,7 @@ bool utCurveInterpolator::Allocate(int count)
 void utCurveInterpolator::WriteCell(int cell, float value, bool takeMinimum)
 {
     float& sample = m_samples[static_cast<size_t>(cell)];
-    if (sample == kUnsetSample)
+    if (sample == utFloatGrid::NoValue)
         sample = value;
     else
         sample = takeMinimum ? std::min(sample, value) : std::max(sample, value);
@@ -109,7 +109,7 @@ void utCurveInterpolator::SamplePolygons(const std::vector<gePoint2>& boundsPoin
     }
     // Cells no edge reached take the last value before them; the extra entries the last sample.
     for (int i = 1; i < m_count; ++i)
-        if (m_samples[static_cast<size_t>(i)] == kUnsetSample)
+        if (m_samples[static_cast<size_t>(i)] == utFloatGrid::NoValue)
             m_samples[static_cast<size_t>(i)] = m_samples[static_cast<size_t>(i) - 1];
     std::fill(m_samples.begin() + m_count, m_samples.end(), m_samples[static_cast<size_t>(last)]);
 }
@@ -134,7 +134,7 @@ float utCurveInterpolator::GetValue(double t) const
 float utCurveInterpolator::GetNearestSample(float x) const
 {
     if (!(x >= 0.0f) || x > m_length || m_count <= 0 || m_samples.empty())
-        return kUnsetSample;
+        return utFloatGrid::NoValue;
     const double cell = std::trunc(static_cast<double>(x) / m_spacing + 0.5);
     const int i = cell <= 0.0 ? 0 : cell >= m_count ? m_count - 1 : static_cast<int>(cell);
     return m_samples[static_cast<size_t>(i)];

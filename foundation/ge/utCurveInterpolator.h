@@ -4,7 +4,8 @@
 // height and radius in two; shapes and sweeps use them for profiles and ease curves. It holds its
 // length (the abscissa's extent from 0), the spacing (length / count), the count and count + 3
 // float samples, the three extra ones repeating the last so that a read at the very end stays
-// inside. A profile that cannot be sampled leaves the default object: count 0, no samples.
+// inside. A profile that cannot be sampled leaves the default object: count 0, no samples. A
+// sample no edge has reached holds utFloatGrid::NoValue, the grids' height of none.
 //
 // The constructors from a contour, a bulge polyline and ratios, and Sample, need vector geometry
 // and are built with it (geometry/CurveInterpolatorSampling.cpp); the sampling arithmetic itself
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "foundation/ge/gePoint.h"
+#include "foundation/imaging/utFloatGrid.h"
 #include "platform/Archive.h"
 
 class kdBulgePolyline;
@@ -22,9 +24,6 @@ class kdContour;
 class utCurveInterpolator : public SerialObject {
     CALVORA_DECLARE_SERIAL(utCurveInterpolator)
 public:
-    // The marker of a sample no edge has reached yet.
-    static constexpr float kUnsetSample = 9999999.0f;
-
     utCurveInterpolator() = default;
     // The contour polygonised at its own tolerance, moved along x to start at x = 0, sampled with
     // the abscissa along x.
@@ -46,7 +45,7 @@ public:
     // an object without samples.
     float GetValue(double t) const;
     // The sample nearest to abscissa x, without interpolation: index trunc(x / spacing + 0.5),
-    // kept within the samples; kUnsetSample when x < 0 or x > length (so also for no samples).
+    // kept within the samples; NoValue when x < 0 or x > length (so also for no samples).
     float GetNearestSample(float x) const;
     // The smallest and largest of the count samples; untouched when there are none.
     void GetRange(float& minimum, float& maximum) const;

@@ -90,7 +90,7 @@ utJobHooks InstallJobHooks(utJobHooks hooks) { return std::exchange(g_jobHooks, 
 
 bool IsMetric() { return g_metric.load(std::memory_order_relaxed); }
 void SetMetric(bool metric) { g_metric.store(metric, std::memory_order_relaxed); }
-double GetJobBaseTolerance() { return IsMetric() ? 0.001 : 0.00004; }
+double GetJobBaseTolerance() { return GetJobBaseTolerance(IsMetric()); }
 
 std::string GetUnitsName()
 {

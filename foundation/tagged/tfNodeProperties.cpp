@@ -75,7 +75,7 @@ int tfNodeProperties::ReadTagged(tfStreamIO* stream)
         const gePoint2 a = localToWorld.project(fadeStart), b = localToWorld.project(fadeEnd);
         SetFadeData(a.x, a.y, b.x, b.y, fadeAmount);
     }
-    minHeight = maxHeight = NoHeight;
+    minHeight = maxHeight = utFloatGrid::NoValue;
     uint8_t hasParameters = 0;
     if (!tfReadValue(stream, hasParameters))
         return tfErrRead;

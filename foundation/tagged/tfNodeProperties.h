@@ -11,6 +11,7 @@
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/ge/gePoint.h"
+#include "foundation/imaging/utFloatGrid.h"
 #include "platform/Guid.h"
 
 class tfStreamIO;
@@ -18,8 +19,6 @@ class tfStreamObject;
 
 class tfNodeProperties {
 public:
-    static constexpr float NoHeight = 9999999.0f;
-
     // A new id, its text as the name, combine mode 2, visible, Z scale 1, grey, fade 0.5.
     tfNodeProperties();
     tfNodeProperties(const tfNodeProperties&) = default;
@@ -56,8 +55,8 @@ public:
     geBox2 localBounds, worldBounds;
     GUID parentId = GUID::Null();
     GUID previewId = GUID::Null();
-    float minHeight = NoHeight;
-    float maxHeight = NoHeight;
+    float minHeight = utFloatGrid::NoValue;
+    float maxHeight = utFloatGrid::NoValue;
     // The node's parameter list in its tagged form; none when the node has none. Reading makes it
     // with the maker installed under tfParameterListMakerKey. Copies share it.
     std::shared_ptr<tfStreamObject> parameters;

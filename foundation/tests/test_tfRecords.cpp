@@ -336,8 +336,8 @@ TEST(tfRecords, NodePropertiesLayoutAndModelInstance)
     ASSERT_EQ(read.ReadPayload(&s), tfOK);
     EXPECT_EQ(read.tilt, (std::vector<double>{11, 22, 13, 24, 30}));
     EXPECT_EQ(read.fade, (std::vector<double>{15, 26, 17, 28, 0.25}));
-    EXPECT_EQ(read.minHeight, tfNodeProperties::NoHeight);
-    EXPECT_EQ(read.maxHeight, tfNodeProperties::NoHeight);
+    EXPECT_EQ(read.minHeight, utFloatGrid::NoValue);
+    EXPECT_EQ(read.maxHeight, utFloatGrid::NoValue);
     EXPECT_EQ(read.name, u"Rose");
     EXPECT_EQ(read.id, p.id);
     EXPECT_EQ(read.master, master);
@@ -430,7 +430,7 @@ TEST(tfRecords, DistortedInstanceNestsItsEnvelopeContour)
     read.minHeight = 1;
     ASSERT_EQ(read.ReadPayload(&s), tfOK);
     EXPECT_EQ(read.tiltX, 11);
-    EXPECT_EQ(read.minHeight, tfNodeProperties::NoHeight);
+    EXPECT_EQ(read.minHeight, utFloatGrid::NoValue);
     EXPECT_EQ(read.master, master);
     EXPECT_EQ(read.value, 2.5);
     EXPECT_EQ(read.corners[2], 6u);

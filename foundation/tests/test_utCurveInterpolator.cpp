@@ -134,8 +134,8 @@ TEST(utCurveInterpolator, UnreachedCellsBeforeTheProfileKeepTheMarker)
 {
     // Starting at u = 3: cells before index(3) stay unset, sample 0 counting as set.
     const std::vector<float> s = Samples(Sampled({{3, 1}, {10, 2}}, 1.0));
-    EXPECT_EQ(s[0], utCurveInterpolator::kUnsetSample);
-    EXPECT_EQ(s[29], utCurveInterpolator::kUnsetSample);
+    EXPECT_EQ(s[0], utFloatGrid::NoValue);
+    EXPECT_EQ(s[29], utFloatGrid::NoValue);
     EXPECT_EQ(s[30], 1.0f);
     EXPECT_EQ(s[99], 2.0f);
 }

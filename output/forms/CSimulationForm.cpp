@@ -25,8 +25,6 @@ namespace {
 constexpr unsigned kNoVisibleToolpath = 823, kPieceNotRemoved = 932;
 constexpr int kBeepHertz = 3000, kBeepMilliseconds = 500;
 constexpr int kStepRefreshMilliseconds = 100;
-// What the waste removals set the cells they clear to: no material.
-constexpr float kCleared = 9999999.0f;
 bool g_open = false;
 
 // The one walk of step mode: the simulation output made for the current toolpath and the cursor
@@ -503,7 +501,8 @@ void CSimulationForm::OnRemoveWaste()
     rlfDrawableRelief* relief = GetSimulationRelief();
     if (!relief)
         return;
-    relief->KeepEnclosedRegions(WasteLevel(), kCleared);
+    // The waste's cells become cells without height: no material.
+    relief->KeepEnclosedRegions(WasteLevel(), utFloatGrid::NoValue);
     k3dDisplayList::Get().Redraw(relief);
     Invalidate3dView();
 }
@@ -517,7 +516,7 @@ void CSimulationForm::OnViewClick(int x, int y, bool control)
     if (point.isUnset())
         return;
     SaveState(relief);
-    if (relief->RemoveRegionAt(WasteLevel(), kCleared, {point.x, point.y}, control)) {
+    if (relief->RemoveRegionAt(WasteLevel(), utFloatGrid::NoValue, {point.x, point.y}, control)) {
         k3dDisplayList::Get().Redraw(relief);
         Invalidate3dView();
         UpdateControls();

@@ -139,9 +139,9 @@ TEST(CrossSection, NearestSampleRoundsHalfAStepUpAndIsUnsetBeyondTheWidth)
         EXPECT_EQ(profile.GetNearestSample((i + 0.49f) * spacing), samples[i]) << i;
     }
     EXPECT_EQ(profile.GetNearestSample(100.0f), samples[1599]);
-    EXPECT_EQ(profile.GetNearestSample(100.01f), utCurveInterpolator::kUnsetSample);
-    EXPECT_EQ(profile.GetNearestSample(-0.01f), utCurveInterpolator::kUnsetSample);
-    EXPECT_EQ(utCurveInterpolator().GetNearestSample(0.0f), utCurveInterpolator::kUnsetSample);
+    EXPECT_EQ(profile.GetNearestSample(100.01f), utFloatGrid::NoValue);
+    EXPECT_EQ(profile.GetNearestSample(-0.01f), utFloatGrid::NoValue);
+    EXPECT_EQ(utCurveInterpolator().GetNearestSample(0.0f), utFloatGrid::NoValue);
 }
 
 TEST(CrossSection, SpansMatchOnlyBetweenDifferentVectorsOfEqualSpanCount)

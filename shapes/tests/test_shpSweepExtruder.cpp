@@ -19,7 +19,7 @@ using sweeptest::Semicircle;
 
 namespace {
 
-constexpr float NoHeight = shpSweptShapeInterpolator::NoHeight;
+constexpr float NoHeight = utFloatGrid::NoValue;
 
 // The same half-round section of radius r at both ends of the rail: a profile constant along it.
 struct HalfRound {

@@ -16,7 +16,7 @@ using sweeptest::Semicircle;
 
 namespace {
 
-constexpr float NoHeight = shpSweptShapeInterpolator::NoHeight;
+constexpr float NoHeight = utFloatGrid::NoValue;
 
 std::unique_ptr<shpCrossSection> Section(const kdContour& contour, double position)
 {

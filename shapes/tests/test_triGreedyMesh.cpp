@@ -40,7 +40,7 @@ TEST_F(GreedyMesh, MapsWithoutCandidatesKeepTheCornerTriangles)
     triHeightMap flat = Flat(7, 5, 3);
     triHeightMap tiny = Flat(2, 2, 1);
     tiny.At(1, 1) = 5; // every cell a corner
-    triHeightMap holes = Flat(6, 6, triHeightMap::NoValue);
+    triHeightMap holes = Flat(6, 6, utFloatGrid::NoValue);
     holes.At(0, 0) = holes.At(5, 0) = holes.At(5, 5) = holes.At(0, 5) = 1;
     for (const triHeightMap* map : {&flat, &tiny, &holes}) {
         triGreedyMesh mesh;
@@ -118,7 +118,7 @@ TEST_F(GreedyMesh, TheFirstCellOfTheScanWinsATie)
 TEST_F(GreedyMesh, SeedsAreInsertedButNotMarked)
 {
     triHeightMap map = Flat(9, 9, 0);
-    map.At(4, 6) = triHeightMap::NoValue;
+    map.At(4, 6) = utFloatGrid::NoValue;
     triGreedyMesh mesh;
     ASSERT_TRUE(mesh.Init(&map));
     EXPECT_EQ(mesh.InsertCell(0, 0), nullptr); // a corner

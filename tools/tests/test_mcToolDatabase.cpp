@@ -276,7 +276,7 @@ TEST(mcToolDatabase, AToolWithoutCurvesAnswersNoProfileValue)
     for (const std::unique_ptr<mcTool>& tool : tools) {
         if (!tool->IsUsable() || tool->GetHeightCurve())
             continue;
-        EXPECT_EQ(tool->GetProfileHeight(tool->GetRadius(true) / 2, true), mcTool::kNoValue);
+        EXPECT_EQ(tool->GetProfileHeight(tool->GetRadius(true) / 2, true), utFloatGrid::NoValue);
     }
 }
 

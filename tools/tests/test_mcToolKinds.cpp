@@ -178,10 +178,10 @@ TEST(mcToolKinds, ProfilesAndClosedFormulas)
     EXPECT_NEAR(ball.GetHeight(), 3.0, 0.15);
     EXPECT_FLOAT_EQ(ball.GetRadius(true), 3.0f);
     EXPECT_NEAR(ball.GetProfileHeight(1.5f, true), 3.0 - std::sqrt(9.0 - 2.25), 2e-3);
-    EXPECT_EQ(ball.GetProfileHeight(3.5f, true), mcTool::kNoValue);
+    EXPECT_EQ(ball.GetProfileHeight(3.5f, true), utFloatGrid::NoValue);
     EXPECT_EQ(ball.GetHeightAtRadius(3.5f, true), ball.GetHeight()); // beyond the radius: its height
     EXPECT_FLOAT_EQ(ball.GetHeightAtRadius(3.5f / 25.4f, false), ball.GetHeight() / 25.4f);
-    EXPECT_EQ(ball.GetProfileRadius(ball.GetHeight() + 1.0f, true), mcTool::kNoValue);
+    EXPECT_EQ(ball.GetProfileRadius(ball.GetHeight() + 1.0f, true), utFloatGrid::NoValue);
     EXPECT_EQ(ball.GetRadiusAtHeight(ball.GetHeight() + 1.0f, true), 3.0f);
 
     mcEndMillTool mill(Data(6.0), 0.0);
