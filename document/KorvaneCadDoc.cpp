@@ -72,7 +72,13 @@ KorvaneCadDoc::KorvaneCadDoc(mcToolpathManager* manager)
 
     m_modelManager = std::make_unique<KorvaneModelManager>();
 
+    // The job's material block: the shell's, else a fresh stand-in (FillDocumentSeams serves it).
     const mcMaterialBlock* block = GetJobMaterialBlock();
+    m_servesBlock = !block || block == &StandInBlock();
+    if (m_servesBlock) {
+        StandInBlock() = mcMaterialBlock();
+        block = &StandInBlock();
+    }
     m_flatMaterial = std::make_unique<mcDrawableMaterialBlock>(block);
     m_flatMaterial->SetColour(kFlatMaterialColour);
     k3dDisplayList::Get().Add(m_flatMaterial.get(), false, false);

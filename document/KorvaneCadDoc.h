@@ -1054,10 +1054,15 @@ private:
 
     // -- The seams the open job fills (KorvaneCadDocSeams.cpp).
     // Makes this the active document of the drawing, the components, the toolpaths and the
-    // shapes, with their look-ups into it.
+    // shapes, with their look-ups into it, and serves a stand-in material block as the job's while
+    // no shell holds one.
     void FillDocumentSeams();
     // Takes out what FillDocumentSeams filled, while this is still the active document.
     void ClearDocumentSeams();
+    // The job's material block while no shell holds one (the application object does in the
+    // program): one for the program, a fresh block for each job that serves it.
+    static mcMaterialBlock& StandInBlock();
+    bool m_servesBlock = false;
 
     kcCadLayerManager m_layers;
     std::unique_ptr<KorvaneModelManager> m_modelManager;

@@ -1,6 +1,7 @@
 // The seams the open job fills: while a job document is the active one it is the open job of the
-// drawing, the components, the toolpaths and the shapes, and they find its layers and component tree
-// through it. All of them are filled here and taken out here again.
+// drawing, the components, the toolpaths and the shapes, they find its layers and component tree
+// through it, and while no shell holds the job's material block (the application object does
+// in the program) a stand-in is the job's. All of them are filled here and taken out here again.
 #include "document/KorvaneCadDoc.h"
 
 #include "cad/IKorvaneCadDocument.h"
@@ -11,6 +12,7 @@
 #include "geometry/kdContourGroupList.h"
 #include "shapes/shpSelectionHooks.h"
 #include "toolpaths/mcIToolpathDocument.h"
+#include "tools/mcMaterialBlock.h"
 
 namespace {
 KorvaneCadDoc* g_activeDocument = nullptr;
@@ -38,6 +40,12 @@ shpSelectionHooks SelectionToShape()
 
 KorvaneCadDoc* KorvaneCadDoc::GetActive() { return g_activeDocument; }
 
+mcMaterialBlock& KorvaneCadDoc::StandInBlock()
+{
+    static mcMaterialBlock block;
+    return block;
+}
+
 void KorvaneCadDoc::FillDocumentSeams()
 {
     g_activeDocument = this;
@@ -50,6 +58,14 @@ void KorvaneCadDoc::FillDocumentSeams()
         return own ? own->GetModelManager() : nullptr;
     });
     InstallShapeSelectionHooks(SelectionToShape());
+    // Depths become heights through the job's block (a Z zero at the middle or the bottom moves
+    // every pass); the units' name stays the shell's.
+    if (m_servesBlock) {
+        utJobHooks hooks = InstallJobHooks({});
+        hooks.jobMaterialBlock = [] { return &StandInBlock(); };
+        hooks.jobMaterialBlockInfo = [] { return &StandInBlock(); };
+        InstallJobHooks(std::move(hooks));
+    }
 }
 
 void KorvaneCadDoc::ClearDocumentSeams()
@@ -63,4 +79,10 @@ void KorvaneCadDoc::ClearDocumentSeams()
     InstallUndoLayerManagerLookup({});
     InstallDocumentTreeLookup({});
     InstallShapeSelectionHooks({});
+    if (GetJobMaterialBlock() == &StandInBlock()) {
+        utJobHooks hooks = InstallJobHooks({});
+        hooks.jobMaterialBlock = {};
+        hooks.jobMaterialBlockInfo = {};
+        InstallJobHooks(std::move(hooks));
+    }
 }
