@@ -10,7 +10,8 @@
 //
 // that installs the hooks and answers the ones it replaced; an empty or null value brings back
 // the library's own behaviour. Each seam has one ScopedHooks alias below; a new seam adds its
-// alias here and its row to the table of seams in the README.
+// alias here, its member to ShellServices (foundation/services/ShellServices.h), its row to the
+// table of seams (app/ShellSeamTable.cpp) and to the one in the README.
 
 #include <filesystem>
 #include <functional>
