@@ -1,24 +1,22 @@
 #pragma once
 // uiBitmapPropertiesDialog: the modal properties dialog of one bitmap. Its fade slider sets the
 // bitmap's fade level as it moves; nothing else goes back to the bitmap. The window itself
-// belongs to the application, which installs the modal loop that shows it; without one the
-// dialog answers cancel at once, so the drawing and its tests run headless.
+// belongs to the application, whose modal loop shows it (RunModalDialog); without one the dialog
+// answers cancel at once, so the drawing and its tests run headless.
 
-#include <functional>
 #include <string>
+
+#include "foundation/services/utModalDialog.h"
 
 class kcCadBitmap;
 
-class uiBitmapPropertiesDialog {
+class uiBitmapPropertiesDialog : public utModalDialog {
 public:
-    // The dialog's resource in the application.
     static constexpr int TemplateId = 542;
-    // Runs the dialog until it closes and answers the button (IDOK, IDCANCEL).
-    using ModalLoop = std::function<int(uiBitmapPropertiesDialog&)>;
-    static ModalLoop InstallModalLoop(ModalLoop loop);
+    int GetTemplateId() const override { return TemplateId; }
 
     explicit uiBitmapPropertiesDialog(kcCadBitmap& bitmap) : m_bitmap(bitmap) {}
-    int DoModal();
+    int DoModal() { return RunModalDialog(*this); }
 
     // The slider's range and starting place: the fade levels.
     static constexpr int SliderMinimum = 0;

@@ -60,5 +60,5 @@ void RegisterCalcClasses()
     RuntimeClass::Register(CALVORA_CLASS(triModelTabList));
     InstallProjectedToolpathFactory(&MakeProjectedToolpath);
     // Profiles, pockets and V-bit carvings are edited and recalculated through their forms' rows.
-    InstallCalculationEditingDialogs();
+    RegisterCalculationEditingDialogs();
 }

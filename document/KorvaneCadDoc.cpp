@@ -4,9 +4,7 @@
 #include <algorithm>
 
 #include "cad/kcCadLayer.h"
-#include "cad/kcLayerUndoStates.h"
 #include "components/KorvaneModelManager.h"
-#include "components/kcMonitoredCadObjectGroup.h"
 #include "document/KorvaneAppShell.h"
 #include "document/kcCadView.h"
 #include "document/kcDrawingAids.h"
@@ -21,15 +19,12 @@
 #include "foundation/text/utStringTable.h"
 #include "output/mcSimulationController.h"
 #include "platform/MessageBox.h"
-#include "shapes/shpSelectionHooks.h"
 #include "toolpaths/RotaryWrapState.h"
 #include "toolpaths/mcDrawableMaterialBlock.h"
 #include "toolpaths/mcToolpathPosData.h"
 #include "tools/mcMaterialBlock.h"
 
 namespace {
-
-KorvaneCadDoc* g_activeDocument = nullptr;
 
 constexpr int32_t kFlatMaterialColour = 0xA0C8A0;   // red 160, green 200, blue 160
 constexpr int32_t kRotaryMaterialColour = 0xC8C8C8; // grey 200
@@ -48,8 +43,6 @@ template <class I> I* MakeByClassName(const char* name, std::unique_ptr<SerialOb
 }
 
 } // namespace
-
-KorvaneCadDoc* KorvaneCadDoc::GetActive() { return g_activeDocument; }
 
 KorvaneCadDoc::KorvaneCadDoc(mcToolpathManager* manager)
     : mcToolpathMonitor(manager ? manager : &mcToolpathManager::Get()),
@@ -79,7 +72,13 @@ KorvaneCadDoc::KorvaneCadDoc(mcToolpathManager* manager)
 
     m_modelManager = std::make_unique<KorvaneModelManager>();
 
+    // The job's material block: the shell's, else a fresh stand-in (FillDocumentSeams serves it).
     const mcMaterialBlock* block = GetJobMaterialBlock();
+    m_servesBlock = !block || block == &StandInBlock();
+    if (m_servesBlock) {
+        StandInBlock() = mcMaterialBlock();
+        block = &StandInBlock();
+    }
     m_flatMaterial = std::make_unique<mcDrawableMaterialBlock>(block);
     m_flatMaterial->SetColour(kFlatMaterialColour);
     k3dDisplayList::Get().Add(m_flatMaterial.get(), false, false);
@@ -92,16 +91,7 @@ KorvaneCadDoc::KorvaneCadDoc(mcToolpathManager* manager)
     shell.SetAcceptDroppedFiles(false);
 
     // Made active last, so that a member that fails to build leaves no active document behind.
-    g_activeDocument = this;
-    InstallActiveCadDocument(this);
-    InstallActiveDocument(this);
-    InstallActiveToolpathDocument(this);
-    InstallUndoLayerManagerLookup([](KorvaneCadDoc* document) { return document ? &document->GetLayers() : nullptr; });
-    InstallDocumentTreeLookup([](IKorvaneCadDocument* document) -> cmModelTree* {
-        auto* own = dynamic_cast<KorvaneCadDoc*>(document);
-        return own ? own->GetModelManager() : nullptr;
-    });
-    InstallSelectionServices();
+    FillDocumentSeams();
 }
 
 KorvaneCadDoc::~KorvaneCadDoc()
@@ -145,20 +135,7 @@ KorvaneCadDoc::~KorvaneCadDoc()
 
     kcAppMonitor::NotifyAll(kcAppMonitor::DocumentClosed);
     GetAppShell().SetAcceptDroppedFiles(true);
-    RestoreActiveDocuments();
-}
-
-void KorvaneCadDoc::RestoreActiveDocuments()
-{
-    if (g_activeDocument != this)
-        return;
-    g_activeDocument = nullptr;
-    InstallActiveCadDocument(nullptr);
-    InstallActiveDocument(nullptr);
-    InstallActiveToolpathDocument(nullptr);
-    InstallUndoLayerManagerLookup({});
-    InstallDocumentTreeLookup({});
-    InstallShapeSelectionHooks({});
+    ClearDocumentSeams();
 }
 
 // -- Lifecycle

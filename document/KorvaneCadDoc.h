@@ -1051,7 +1051,18 @@ public:
 
 private:
     void ShowPreviewState(cmObjectNode* node, bool shown);
-    void RestoreActiveDocuments();
+
+    // -- The seams the open job fills (KorvaneCadDocSeams.cpp).
+    // Makes this the active document of the drawing, the components, the toolpaths and the
+    // shapes, with their look-ups into it, and serves a stand-in material block as the job's while
+    // no shell holds one.
+    void FillDocumentSeams();
+    // Takes out what FillDocumentSeams filled, while this is still the active document.
+    void ClearDocumentSeams();
+    // The job's material block while no shell holds one (the application object does in the
+    // program): one for the program, a fresh block for each job that serves it.
+    static mcMaterialBlock& StandInBlock();
+    bool m_servesBlock = false;
 
     kcCadLayerManager m_layers;
     std::unique_ptr<KorvaneModelManager> m_modelManager;
@@ -1087,8 +1098,6 @@ private:
     bool m_savePaneLayout = true;
 
     // -- Conversions, Booleans and grouping.
-    // The selection as the shape code sees it, installed while this is the active document.
-    void InstallSelectionServices();
     // A Boolean's result in place of the selection, as one step of the name.
     bool ReplaceSelectionByResult(std::unique_ptr<kdContourGroup> result, const kdContourGroup& reference,
                                   double tolerance, int undoName, const geBox2& oldExtents);

@@ -27,7 +27,6 @@
 #include "geometry/kdPolygonClipper.h"
 #include "platform/MessageBox.h"
 #include "platform/gpcHeap.h"
-#include "shapes/shpSelectionHooks.h"
 #include "text/txtBlock.h"
 #include "toolpaths/mcJobServices.h"
 
@@ -172,25 +171,6 @@ std::unique_ptr<kdContourGroupList> KorvaneCadDoc::ContourGroupsFromObjects(cons
 kcCadLayer* KorvaneCadDoc::GetEntityGroupLayer(keEntityGroup* group, bool firstOnly)
 {
     return FindJobGroupLayer(this, group, firstOnly);
-}
-
-void KorvaneCadDoc::InstallSelectionServices()
-{
-    shpSelectionHooks hooks;
-    hooks.hasDocument = [] { return KorvaneCadDoc::GetActive() != nullptr; };
-    hooks.activeComponent = [](GUID& id) {
-        KorvaneCadDoc* document = KorvaneCadDoc::GetActive();
-        KorvaneModelManager* model = document ? document->GetModelManager() : nullptr;
-        return model && model->GetActiveComponentId(id);
-    };
-    hooks.isMetric = [] { return IsMetric(); };
-    hooks.selection = [](double joinTolerance) -> std::unique_ptr<kdContourGroupList> {
-        KorvaneCadDoc* document = KorvaneCadDoc::GetActive();
-        if (!document)
-            return nullptr;
-        return document->ContourGroupsFromObjects(&document->GetSelection(), joinTolerance, nullptr);
-    };
-    InstallShapeSelectionHooks(std::move(hooks));
 }
 
 // -- Contours to objects

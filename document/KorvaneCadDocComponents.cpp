@@ -24,12 +24,12 @@
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/k3dDocumentView.h"
-#include "document/kcPopupMenu.h"
 #include "foundation/imaging/utMonoBitmap.h"
 #include "foundation/params/utParameter.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/k3dDisplayList.h"
+#include "foundation/services/utPopupMenu.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utMessages.h"
@@ -43,7 +43,6 @@ using Toolbox = IKorvaneAppShell::Toolbox;
 namespace {
 
 bool g_workingPreviewOn = true;
-kcPopupMenuHook g_popupMenu;
 
 constexpr float kNoValue = utFloatGrid::NoValue;
 // The property group of a component's combine mode in its undo record.
@@ -90,17 +89,6 @@ std::string BareFileName(const std::string& path)
 }
 
 } // namespace
-
-kcPopupMenuHook InstallPopupMenuHook(kcPopupMenuHook hook)
-{
-    std::swap(g_popupMenu, hook);
-    return hook;
-}
-
-int TrackPopupMenu(int menuId, const utPixelPoint& at, const std::vector<int>& checked)
-{
-    return g_popupMenu ? g_popupMenu(menuId, at, checked) : 0;
-}
 
 // -- Held activation records.
 
@@ -645,11 +633,11 @@ bool KorvaneCadDoc::OnView3dRButtonDown(unsigned flags, const utPixelPoint& poin
     cmObjectNode* node = ComponentUnderPixel(*this, point);
     if (!node || !FindComponentPreview(node))
         return true;
-    std::vector<int> checked;
+    utPopupMenuState state;
     for (const ModeItem& item : kModeItems)
         if (item.mode == node->GetCombineMode())
-            checked.push_back(item.command);
-    const int chosen = TrackPopupMenu(MenuComponent3d, {point.x + 2, point.y + 2}, checked);
+            state.checked.push_back(item.command);
+    const int chosen = TrackPopupMenu(MenuComponent3d, {point.x + 2, point.y + 2}, state);
     for (const ModeItem& item : kModeItems) {
         if (chosen != item.command)
             continue;

@@ -1,20 +1,19 @@
 #pragma once
 // uiGeometrySelectorDialog: the modal dialog that edits a geometry filter for selecting vectors
-// by rule. The window belongs to the application, which installs the modal loop that shows it
-// and edits the filter; without a loop the dialog answers cancel at once and the filter stays.
+// by rule. The window belongs to the application, whose modal loop shows it and edits the filter
+// (RunModalDialog); without a loop the dialog answers cancel at once and the filter stays.
 
-#include <functional>
+#include "foundation/services/utModalDialog.h"
 
 class kcGeometryFilter;
 
-class uiGeometrySelectorDialog {
+class uiGeometrySelectorDialog : public utModalDialog {
 public:
-    // Runs the dialog until it closes and answers the button (IDOK 1, IDCANCEL).
-    using ModalLoop = std::function<int(uiGeometrySelectorDialog&)>;
-    static ModalLoop InstallModalLoop(ModalLoop loop);
+    static constexpr int TemplateId = 949;
+    int GetTemplateId() const override { return TemplateId; }
 
     explicit uiGeometrySelectorDialog(kcGeometryFilter& filter) : m_filter(filter) {}
-    int DoModal();
+    int DoModal() { return RunModalDialog(*this); }
 
     kcGeometryFilter& GetFilter() const { return m_filter; }
 

@@ -1,24 +1,24 @@
 #pragma once
 // uiLayerDeleteDialog: the modal question that deleting a layer with objects asks: move the
 // objects to another layer, or delete them with the layer. The window belongs to the
-// application, which installs the modal loop that shows it and sets the answer; without a loop
+// application, whose modal loop shows it and sets the answer (RunModalDialog); without a loop
 // the dialog answers cancel at once, so nothing is deleted by a program without windows.
 
-#include <functional>
+#include "foundation/services/utModalDialog.h"
 
 class kcCadLayer;
 class kcCadLayerManager;
 
-class uiLayerDeleteDialog {
+class uiLayerDeleteDialog : public utModalDialog {
 public:
+    static constexpr int TemplateId = 421;
+    int GetTemplateId() const override { return TemplateId; }
+
     enum Choice : int { MoveObjects = 0, DeleteObjects = 1 };
-    // Runs the dialog until it closes (setting its choice) and answers the button (IDOK, IDCANCEL).
-    using ModalLoop = std::function<int(uiLayerDeleteDialog&)>;
-    static ModalLoop InstallModalLoop(ModalLoop loop);
 
     // The layer to delete and the layers to offer as the objects' new home.
     uiLayerDeleteDialog(kcCadLayer* layer, kcCadLayerManager* layers) : m_layer(layer), m_layers(layers) {}
-    int DoModal();
+    int DoModal() { return RunModalDialog(*this); }
 
     kcCadLayer* GetLayer() const { return m_layer; }
     kcCadLayerManager* GetLayers() const { return m_layers; }

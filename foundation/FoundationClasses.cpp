@@ -22,5 +22,5 @@ void RegisterFoundationClasses()
     RuntimeClass::Register(CALVORA_CLASS(luaScriptSection));
     RegisterTaggedRecordReaders();
     // Component nodes' tagged properties carry their parameters as a parameter list.
-    InstallParameterListMaker();
+    RegisterParameterListMaker();
 }

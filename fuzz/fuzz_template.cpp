@@ -59,11 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     quiet.Clear();
     const int choice = size ? data[size - 1] % 3 : 2;
-    uiTemplateMissingLayersDialog::ModalLoop previous =
-        uiTemplateMissingLayersDialog::InstallModalLoop([choice](uiTemplateMissingLayersDialog& dialog) {
-            dialog.SetChoice(choice);
-            return IDOK;
-        });
+    utModalDialogRunner previous = InstallModalDialogRunner([choice](utModalDialog& dialog) {
+        if (auto* missing = dynamic_cast<uiTemplateMissingLayersDialog*>(&dialog))
+            missing->SetChoice(choice);
+        return int(IDOK);
+    });
     {
         mcToolpathManager manager;
         KorvaneCadDoc job(&manager);
@@ -82,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         UseLoaded(manager, job);
         manager.RemoveAll();
     }
-    uiTemplateMissingLayersDialog::InstallModalLoop(std::move(previous));
+    InstallModalDialogRunner(std::move(previous));
     return 0;
 }

@@ -7,6 +7,6 @@
 void RegisterOutputClasses()
 {
     RegisterCalcClasses();
-    InstallSimulationPostProcessor();
-    mcSimulationController::InstallMaterialHooks();
+    RegisterSimulationPostProcessor();
+    mcSimulationController::RegisterMaterialHooks();
 }

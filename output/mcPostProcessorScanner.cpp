@@ -104,6 +104,12 @@ void mcPostProcessorScanner::SetReader(Reader reader)
     m_reader = std::move(reader);
 }
 
+mcPostProcessorScanner::Reader mcPostProcessorScanner::GetReader() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_reader;
+}
+
 bool mcPostProcessorScanner::RequestScan(Filter filter)
 {
     ShowQueuedMessages();

@@ -75,6 +75,7 @@ public:
     // The folder scanned; GetPostProcessorFolder unless set.
     void SetFolder(std::function<std::filesystem::path()> folder);
     void SetReader(Reader reader);
+    Reader GetReader() const;
 
 private:
     struct QueuedBox {

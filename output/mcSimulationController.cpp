@@ -156,7 +156,7 @@ mcSimulationController::~mcSimulationController()
 
 mcSimulationController* mcSimulationController::GetCurrent() { return g_current; }
 
-void mcSimulationController::InstallMaterialHooks()
+void mcSimulationController::RegisterMaterialHooks()
 {
     InstallSimulationMaterialHooks({[](const std::string& name) { return FindMaterial(name); },
                                     [](int index) { return GetMaterialPath(index).value_or(std::string()); },

@@ -44,7 +44,7 @@ public:
 
     // Makes the material list answer the job document's material questions (by name, and the
     // picture of an index) for the model manager.
-    static void InstallMaterialHooks();
+    static void RegisterMaterialHooks();
 
     struct Settings {
         int materialIndex = 2;

@@ -275,7 +275,7 @@ void mcSimulationPostProcessor::SetRefreshInterval(int milliseconds)
         m_monitor->SetRefreshInterval(milliseconds);
 }
 
-void InstallSimulationPostProcessor()
+void RegisterSimulationPostProcessor()
 {
     InstallSimulationOutputFactory(
         [](mcToolpath& toolpath, cmMeshModel* relief, k3dIGraphicsView* view) -> std::unique_ptr<mcToolpathOutput> {

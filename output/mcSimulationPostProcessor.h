@@ -110,5 +110,6 @@ private:
     std::map<const mcTool*, std::unique_ptr<mcTool>> m_spindleTools;
 };
 
-// Installs the factory through which a toolpath's Simulate makes this output.
-void InstallSimulationPostProcessor();
+// Installs (into the toolpaths' seam) the factory through which a toolpath's Simulate makes this
+// output; RegisterOutputClasses calls it.
+void RegisterSimulationPostProcessor();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 #include "foundation/params/utParameterList.h"
 #include "foundation/text/mcKeyedTexts.h"
@@ -85,11 +86,23 @@ bool CopyOnto(const fs::path& from, const fs::path& to)
     }
 }
 
+mcRawPrintServiceMaker& InstalledPrintServiceMaker()
+{
+    static mcRawPrintServiceMaker maker;
+    return maker;
+}
+
 } // namespace
+
+mcRawPrintServiceMaker InstallRawPrintServiceMaker(mcRawPrintServiceMaker maker)
+{
+    return std::exchange(InstalledPrintServiceMaker(), std::move(maker));
+}
 
 mcToolpathSaveRoutes::mcToolpathSaveRoutes(mcToolpathManager* manager, utParameterList* extraParameters)
     : m_manager(manager ? manager : &mcToolpathManager::Get()), m_extra(extraParameters),
-      m_printServiceMaker([] { return MakeRawPrintService(); })
+      m_printServiceMaker(InstalledPrintServiceMaker() ? InstalledPrintServiceMaker()
+                                                       : mcRawPrintServiceMaker(&MakeRawPrintService))
 {
 }
 

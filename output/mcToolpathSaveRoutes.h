@@ -24,6 +24,11 @@ class mcToolpathInfo;
 class mcToolpathManager;
 class utParameterList;
 
+// Where the printer route's services come from: the maker a new route starts with. Installs the
+// maker (an empty one brings back the print server's raw jobs) and answers the one it replaced.
+using mcRawPrintServiceMaker = std::function<std::unique_ptr<RawPrintService>()>;
+mcRawPrintServiceMaker InstallRawPrintServiceMaker(mcRawPrintServiceMaker maker);
+
 class mcToolpathSaveRoutes {
 public:
     // The manager whose toolpaths are saved (the program's when none) and the parameters merged
@@ -83,7 +88,7 @@ public:
                                   const std::string& printerName, const std::string& driverName,
                                   RawPrintService& service);
     static constexpr size_t kPrinterBlock = 10240;
-    // Where printer services come from (the print server's raw job unless set).
+    // Where this route's printer services come from (the installed maker's unless set).
     void SetPrintServiceMaker(std::function<std::unique_ptr<RawPrintService>()> maker);
 
     // The program-wide published values of the last run.

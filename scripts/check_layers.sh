@@ -5,7 +5,8 @@
 # folder only from another qt/ folder or program/; a header of a forms/ folder (form logic) only
 # from the forms, the shell and the windows above them, never from the engine; FreeType and
 # fontconfig only in text/ (and bench/); a header marked private to some folders only from files
-# in them. Every stored class is listed in its library's registration function.
+# in them. Every stored class is listed in its library's registration function, and every seam a
+# library declares (Install...( in a header) in the table of seams, app/ShellSeamTable.cpp.
 # Prints "file:line: why" for each breach and fails. Run from anywhere; an argument names another
 # tree to check. One pass: a single git grep feeds every rule.
 set -euo pipefail
@@ -14,7 +15,7 @@ cd "$root"
 git rev-parse --git-dir >/dev/null
 
 # Files checked: tracked and untracked-but-not-ignored sources. Lines read: includes, stored-class
-# definitions and the private-header marker, all in one grep.
+# definitions, the private-header marker and seam declarations, all in one grep.
 # Only the standard library is needed: the system interpreter starts fastest (a version manager's
 # shim costs more than the whole check).
 python=/usr/bin/python3
@@ -22,6 +23,7 @@ python=/usr/bin/python3
 exec "$python" - <(git ls-files -z -co --exclude-standard -- '*.h' '*.cpp' '*.c') \
   <(git grep -z -n --untracked -E \
       -e '^[[:space:]]*#[[:space:]]*include' -e 'CALVORA_IMPLEMENT_SERIAL\(' -e '^//[[:space:]]*Private to ' \
+      -e 'Install[A-Z][A-Za-z0-9]*\(' \
       -- '*.h' '*.cpp' '*.c' || true) <<'PY'
 import glob
 import os
@@ -46,6 +48,8 @@ ALLOWED = {
     "output": BELOW_CAD + " toolpaths calc output",
     "shapes": "platform foundation geometry offset components shapes",
     "testsupport": "platform foundation geometry offset cad components tools testsupport",
+    # The headless shell of the tests fills the shell's seams, so it stands on the shell.
+    "testsupport/shell": BELOW_DOCUMENT + " app testsupport testsupport/shell",
     "tests": "*",
     "bench": "*",
     "examples": "*",
@@ -68,6 +72,8 @@ ALLOWED = {
     "program": "*",
 }
 ALLOWED = {top: set(rule.split()) if rule != "*" else None for top, rule in ALLOWED.items()}
+# Folders with a rule of their own inside a top folder.
+NESTED = [folder for folder in ALLOWED if "/" in folder]
 # What the tests of a folder may use beyond the folder itself: V-bit carving is tested on real
 # text blocks, which its library reaches only through an interface of the drawing, and drill banks
 # are simulated through the output.
@@ -85,6 +91,16 @@ SERIAL = re.compile(r"CALVORA_IMPLEMENT_SERIAL\(([A-Za-z0-9_]+)")
 # "// Private to offset/ and geometry/SpanSupport/: why" - one or more folders, each ending in "/",
 # joined by "and" or commas; the list ends at the first ":".
 PRIVATE = re.compile(r"//\s*Private to\s+([^:]*):")
+# A declaration of a seam's function: a return type, then the name (a call has none before it).
+INSTALL = re.compile(r"^\s*(?!return\b)(?:static\s+|inline\s+)*[A-Za-z_][\w:<>,]*[\s*&]+(Install[A-Z]\w*)\s*\(")
+# The table every seam is listed in, and what is named Install without being a seam.
+SEAM_TABLE = "app/ShellSeamTable.cpp"
+NOT_SEAMS = {
+    # The crash handler keeps its documented name; it sets the process's signal handlers up once.
+    "InstallCrashHandler",
+    # The face itself: it fills the seams.
+    "InstallShellServices",
+}
 
 failed = False
 
@@ -110,8 +126,18 @@ def may_use_gl(path):
 
 def may_use_forms(path):
     # Form logic is reached from other forms, from the toolkit's windows and from the shell that
-    # opens them; the engine below reaches a form only through the factories the shell installs.
-    return in_folder(path, "forms") or may_use_qt(path) or path.split("/", 1)[0] in ("app", "tests", "bench", "examples", "fuzz")
+    # opens them (the tests' headless shell too); the engine below reaches a form only through the
+    # factories the shell installs.
+    return (in_folder(path, "forms") or may_use_qt(path) or path.startswith("testsupport/shell/")
+            or path.split("/", 1)[0] in ("app", "tests", "bench", "examples", "fuzz"))
+
+
+def rule_folder(path):
+    # The folder whose layer rule holds for the path: a nested one of NESTED, else its top folder.
+    for folder in NESTED:
+        if path.startswith(folder + "/"):
+            return folder
+    return path.split("/", 1)[0] if "/" in path else "."
 
 
 def covers(folder, path):
@@ -174,10 +200,18 @@ for path, line, text in hits:
     private[path] = folders
 
 for path in files:
-    top = path.split("/", 1)[0] if "/" in path else "."
+    top = rule_folder(path)
     if top not in ALLOWED:
         fail(f"{path}:1", f"folder {top}/ has no layer rule in scripts/check_layers.sh")
 file_set = set(files)
+
+# The table of seams; the folders whose headers declare no seam of the program (test fakes and
+# programs of their own).
+seam_table = ""
+if os.path.isfile(SEAM_TABLE):
+    with open(SEAM_TABLE, encoding="utf-8", errors="surrogateescape") as stream:
+        seam_table = stream.read()
+SEAMLESS = {"testsupport", "tests", "bench", "examples", "fuzz", "scripts"}
 
 registered = ""
 for name in sorted(glob.glob("*/*Classes.cpp")):
@@ -189,13 +223,18 @@ for path, line, text in hits:
     serial = SERIAL.search(text) if path.endswith(".cpp") and not under_tests(path) else None
     if serial and f"CALVORA_CLASS({serial.group(1)})" not in registered:
         fail(f"{path}:{line}", f"stored class {serial.group(1)} is not in its library's registration function")
-    top = path.split("/", 1)[0] if "/" in path else "."
+    seamful = path.endswith(".h") and path.split("/", 1)[0] not in SEAMLESS and not under_tests(path)
+    seam = INSTALL.match(text) if seamful else None
+    if seam and seam.group(1) not in NOT_SEAMS and not re.search(f'[":]{seam.group(1)}"', seam_table):
+        fail(f"{path}:{line}", f"seam {seam.group(1)} is not in the table of seams, {SEAM_TABLE}")
+    top = rule_folder(path)
     if path not in file_set or top not in ALLOWED:
         continue
     quoted = QUOTED.match(text)
     angled = ANGLED.match(text) if not quoted else None
     if quoted:
-        header, to = quoted.group(1), quoted.group(2)
+        header = quoted.group(1)
+        to = rule_folder(header)
         rule = ALLOWED[top]
         if rule is not None:
             # Tests of a folder may use the shared test helpers too.

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # The layer check fails on each kind of breach it holds: a copy of the tree's layer rules is run over
 # a scratch repository holding one planted file at a time, which must fail and be named; the same
-# repository with an allowed include in its place must pass.
+# repository with an allowed include (or a seam the table of seams lists) in its place must pass.
 set -euo pipefail
 script="$1"
 tree="$(mktemp -d)"
 trap 'rm -rf "$tree"' EXIT
 cd "$tree"
 git init -q .
-mkdir -p document view2d output/forms toolpaths calc app/qt view3d/gl program
+mkdir -p document view2d output/forms toolpaths calc app/qt view3d/gl program geometry testsupport/shell
 printf '#pragma once\nstruct kcGuideLine;\n' >view2d/kcGuideLine.h
 printf '#pragma once\nstruct ToolpathSaveForm;\n' >output/forms/ToolpathSaveForm.h
 printf '#pragma once\nstruct MainWindow;\n' >app/qt/MainWindow.h
 printf '#pragma once\nstruct triModel;\n' >calc/triModel.h
 printf '#pragma once\n' >document/KorvaneCadDoc.h
 printf '#pragma once\n// Private to toolpaths/ and output/: the byte layout.\nstruct mcMoveBuffer;\n' >toolpaths/mcMoveBuffer.h
+printf '#pragma once\nstruct ShellServicesFake;\n' >testsupport/shell/ShellServicesFake.h
+# The table of seams names one seam.
+printf 'const char* seams[] = {"InstallListedHooks"};\n' >app/ShellSeamTable.cpp
 
 # Each case: the file planted, what it holds, and whether the check must refuse it.
 cases=(
@@ -34,6 +37,13 @@ cases=(
   "output/mcSampleToolpath.cpp|#include \"toolpaths/mcMoveBuffer.h\"|accept"
   "output/forms/CSimulationForm.cpp|#include \"toolpaths/mcMoveBuffer.h\"|refuse"
   "calc/mcToolpathProjector.cpp|#include \"toolpaths/mcMoveBuffer.h\"|refuse"
+  "testsupport/shell/ShellServicesFake.cpp|#include \"document/KorvaneCadDoc.h\"|accept"
+  "testsupport/TestEnvironment.cpp|#include \"document/KorvaneCadDoc.h\"|refuse"
+  "testsupport/FreshProfile.h|#include \"testsupport/shell/ShellServicesFake.h\"|refuse"
+  "geometry/kdListed.h|Hooks InstallListedHooks(Hooks hooks);|accept"
+  "geometry/kdUnlisted.h|Hooks InstallUnlistedHooks(Hooks hooks);|refuse"
+  "geometry/kdStatic.h|    static Hooks* InstallStaticHooks(Hooks* hooks);|refuse"
+  "geometry/kdCaller.h|    InstallUnlistedHooks(hooks);|accept"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r file text expect <<<"$entry"
@@ -55,4 +65,4 @@ for entry in "${cases[@]}"; do
   fi
   rm "$file"
 done
-echo "${#cases[@]} planted includes each refused or accepted as the layers say"
+echo "${#cases[@]} planted includes and seams each refused or accepted as the layers say"

@@ -10,15 +10,16 @@
 //
 // that installs the hooks and answers the ones it replaced; an empty or null value brings back
 // the library's own behaviour. Each seam has one ScopedHooks alias below; a new seam adds its
-// alias here and its row to the table of seams in the README.
+// alias here, its member to ShellServices (foundation/services/ShellServices.h), its row to the
+// table of seams (app/ShellSeamTable.cpp) and to the one in the README.
 
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 #include "cad/IKorvaneCadDocument.h"
 #include "cad/kcLayerUndoStates.h"
 #include "cad/txtAutoLayoutData.h"
-#include "cad/uiBitmapPropertiesDialog.h"
 #include "components/ComponentPreviews.h"
 #include "components/cmJobDocument.h"
 #include "components/cmOutlineTracer.h"
@@ -30,6 +31,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/k3dScreenLayout.h"
 #include "foundation/services/mcIToolpath.h"
+#include "foundation/services/utModalDialog.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/AppDefaultsServices.h"
 #include "geometry/kdOrderOptimiser.h"
@@ -65,20 +67,37 @@ using ScopedShellHooks = ScopedHooks<utShellHooks, &InstallShellHooks>;
 using ScopedToolpathHooks = ScopedHooks<mcToolpathHooks, &InstallToolpathHooks>;
 using ScopedAppDefaultsServices = ScopedHooks<AppDefaultsServices::Hooks, &AppDefaultsServices::Install>;
 using ScopedOutputHooks = ScopedHooks<utOutputHooks, &InstallOutputHooks>;
+using ScopedModalDialogRunner = ScopedHooks<utModalDialogRunner, &InstallModalDialogRunner>;
 // geometry
 using ScopedOrderOptimiserFactory = ScopedHooks<kdOrderOptimiserFactory, &InstallOrderOptimiserFactory>;
 // cad
 using ScopedActiveCadDocument = ScopedHooks<IKorvaneCadDocument*, &InstallActiveCadDocument>;
 using ScopedUndoLayerManagerLookup = ScopedHooks<umLayerManagerLookup, &InstallUndoLayerManagerLookup>;
 using ScopedTextBlockMaker = ScopedHooks<txtBlockMaker, &InstallTextBlockMaker>;
-using ScopedBitmapDialogModalLoop =
-    ScopedHooks<uiBitmapPropertiesDialog::ModalLoop, &uiBitmapPropertiesDialog::InstallModalLoop>;
 // components
 using ScopedActiveDocument = ScopedHooks<cmJobDocument*, &InstallActiveDocument>;
 using ScopedComponentDistorterQueries = ScopedHooks<kcComponentDistorterQueries, &InstallComponentDistorterQueries>;
 using ScopedDocumentTreeLookup = ScopedHooks<cmDocumentTreeLookup, &InstallDocumentTreeLookup>;
 using ScopedOutlineTracer = ScopedHooks<cmOutlineTracer*, &InstallOutlineTracer>;
 using ScopedSimulationMaterialHooks = ScopedHooks<cmSimulationMaterialHooks, &InstallSimulationMaterialHooks>;
+
+// A modal-dialog runner that hands the dialogs of one class to run and answers cancel for any
+// other, as no runner would.
+template <class Dialog> utModalDialogRunner RunDialogsOf(std::function<int(Dialog&)> run)
+{
+    return [run = std::move(run)](utModalDialog& dialog) {
+        auto* own = dynamic_cast<Dialog*>(&dialog);
+        return own ? run(*own) : int(IDCANCEL);
+    };
+}
+
+// The dialogs of one class run through the function for the scope (RunDialogsOf).
+template <class Dialog> class ScopedModalDialog : public ScopedModalDialogRunner {
+public:
+    explicit ScopedModalDialog(std::function<int(Dialog&)> run) : ScopedModalDialogRunner(RunDialogsOf(std::move(run)))
+    {
+    }
+};
 
 // The job's units for the scope.
 class ScopedUnits {

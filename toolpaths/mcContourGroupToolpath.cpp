@@ -8,25 +8,12 @@
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
+#include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcRampingData.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcTool.h"
 
 CALVORA_IMPLEMENT_SERIAL(mcContourGroupToolpath, mcToolpath, 1)
-
-namespace {
-mcSelectSourceGroupHook& SelectHook()
-{
-    static mcSelectSourceGroupHook hook;
-    return hook;
-}
-} // namespace
-
-mcSelectSourceGroupHook InstallSelectSourceGroupHook(mcSelectSourceGroupHook hook)
-{
-    std::swap(SelectHook(), hook);
-    return hook;
-}
 
 float mcContourGroupToolpath::ZFromDepth(double depth)
 {
@@ -332,7 +319,7 @@ void mcContourGroupToolpath::Serialize(Archive& ar)
 
 void mcContourGroupToolpath::SelectSourceVectors()
 {
-    const keEntityGroup* group = GetEntityGroup();
-    if (group && SelectHook())
-        SelectHook()(*group);
+    mcIToolpathDocument* document = GetActiveToolpathDocument();
+    if (keEntityGroup* group = GetEntityGroup(); group && document)
+        document->SelectGroup(group);
 }

@@ -9,7 +9,6 @@
 // A version outside 1 to 2 throws "mcContourGroupToolpath::Serialize - wrong version"; version 1
 // reads with OrderByLevel false.
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,12 +19,6 @@ class kdContour;
 class kdContourGroup;
 class keEntityGroup;
 class mcRampingData;
-
-// Replaces the open job's selection by a toolpath's source vectors; false when no job is open.
-// The document installs it; until then nothing is selected.
-using mcSelectSourceGroupHook = std::function<bool(const keEntityGroup& group)>;
-// Replaces the installed hook and returns the old one.
-mcSelectSourceGroupHook InstallSelectSourceGroupHook(mcSelectSourceGroupHook hook);
 
 // The order in which the contours are taken through the passes.
 struct mcContourCutOrder {
@@ -55,7 +48,7 @@ public:
     // The job Z of a depth below the material surface (ZFromSurface of the negated depth; the
     // surface is Z 0 without a material block), rounded to float as the move records hold it.
     static float ZFromDepth(double depth);
-    // Selects the source vectors in the open job through the installed hook.
+    // Replaces the open job's selection by the source vectors; nothing without them or a job.
     void SelectSourceVectors() override;
 
     const mcToolpathDepths& GetDepths() const { return m_depths; }

@@ -1,16 +1,21 @@
 #include "toolpaths/mcEditingDialogs.h"
 
-#include <map>
+#include <utility>
 
 #include "toolpaths/mcToolpath.h"
 
 namespace {
-std::map<std::string, mcEditingDialogEntry, std::less<>>& Table()
+mcEditingDialogTable& Table()
 {
-    static std::map<std::string, mcEditingDialogEntry, std::less<>> table;
+    static mcEditingDialogTable table;
     return table;
 }
 } // namespace
+
+mcEditingDialogTable InstallEditingDialogs(mcEditingDialogTable table)
+{
+    return std::exchange(Table(), std::move(table));
+}
 
 bool RegisterEditingDialog(std::string_view formName, mcEditingDialogEntry entry)
 {

@@ -7,6 +7,7 @@
 // nothing answers none, so editing it does nothing and recalculating it fails.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ struct mcEditingDialogEntry {
     std::function<bool(mcToolpath& toolpath, const mcToolpathPosData& posData, utProgressBar* progress)> recalculate;
 };
 
+// The entries by form name (exact match).
+using mcEditingDialogTable = std::map<std::string, mcEditingDialogEntry, std::less<>>;
+// Replaces the whole table and answers the one it replaced.
+mcEditingDialogTable InstallEditingDialogs(mcEditingDialogTable table);
 // Registers (or replaces) the entry of a form; an empty name is refused.
 bool RegisterEditingDialog(std::string_view formName, mcEditingDialogEntry entry);
 // Takes a form's entry out again; false when it had none.

@@ -2,23 +2,22 @@
 // uiRotaryMcDialog: the modal rotary machining question of the save form: the wrap axis, the
 // cylinder's diameter and circumference, and whether Z zero is on the surface, in the job's units.
 // After OK it holds the diameter and the Z-zero choice the user made. The window belongs to the
-// application, which installs the modal loop that shows it; without one the dialog answers cancel
+// application, whose modal loop shows it (RunModalDialog); without one the dialog answers cancel
 // at once and keeps what it was given, so the save runs headless.
 
-#include <functional>
+#include "foundation/services/utModalDialog.h"
 
-class uiRotaryMcDialog {
+class uiRotaryMcDialog : public utModalDialog {
 public:
-    // Runs the dialog until it closes (setting the choices) and answers the button (IDOK, IDCANCEL).
-    using ModalLoop = std::function<int(uiRotaryMcDialog&)>;
-    static ModalLoop InstallModalLoop(ModalLoop loop);
+    static constexpr int TemplateId = 494;
+    int GetTemplateId() const override { return TemplateId; }
 
     uiRotaryMcDialog(bool wrapX, double diameter, double circumference, bool zZeroOnSurface, bool metric)
         : m_wrapX(wrapX), m_diameter(diameter), m_circumference(circumference), m_zZeroOnSurface(zZeroOnSurface),
           m_metric(metric)
     {
     }
-    int DoModal();
+    int DoModal() { return RunModalDialog(*this); }
 
     bool WrapsX() const { return m_wrapX; }
     double GetCircumference() const { return m_circumference; }

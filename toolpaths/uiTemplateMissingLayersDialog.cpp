@@ -8,18 +8,7 @@
 namespace {
 constexpr const char* kSection = "uiTemplateMissingLayersDialog";
 constexpr const char* kKey = "DefaultOption";
-
-uiTemplateMissingLayersDialog::ModalLoop& Loop()
-{
-    static uiTemplateMissingLayersDialog::ModalLoop loop;
-    return loop;
-}
 } // namespace
-
-uiTemplateMissingLayersDialog::ModalLoop uiTemplateMissingLayersDialog::InstallModalLoop(ModalLoop loop)
-{
-    return std::exchange(Loop(), std::move(loop));
-}
 
 uiTemplateMissingLayersDialog::uiTemplateMissingLayersDialog(std::vector<std::string> missingLayers)
     : m_missing(std::move(missingLayers)), m_choice(ProfileGetInt(kSection, kKey, KeepAll))
@@ -28,9 +17,9 @@ uiTemplateMissingLayersDialog::uiTemplateMissingLayersDialog(std::vector<std::st
 
 int uiTemplateMissingLayersDialog::DoModal()
 {
-    if (!Loop())
+    if (!HasModalDialogRunner())
         return IDCANCEL;
-    const int answer = Loop()(*this);
+    const int answer = RunModalDialog(*this);
     ProfileSetInt(kSection, kKey, m_choice);
     return answer;
 }

@@ -1,21 +1,22 @@
 #pragma once
 // uiTemplateMissingLayersDialog: the modal question that loading toolpath templates asks when the
 // job lacks layers they name: create the layers, leave out the templates whose layers are
-// missing, or keep them all. The window belongs to the application, which installs the modal
-// loop that shows it and sets the choice; without a loop the dialog answers cancel at once with
+// missing, or keep them all. The window belongs to the application, whose modal loop shows it
+// and sets the choice (RunModalDialog); without a loop the dialog answers cancel at once with
 // the choice the user made last time (section "uiTemplateMissingLayersDialog", "DefaultOption";
 // keep all when none), so loading runs headless. A choice made in the dialog is remembered there.
 
-#include <functional>
 #include <string>
 #include <vector>
 
-class uiTemplateMissingLayersDialog {
+#include "foundation/services/utModalDialog.h"
+
+class uiTemplateMissingLayersDialog : public utModalDialog {
 public:
+    static constexpr int TemplateId = 627;
+    int GetTemplateId() const override { return TemplateId; }
+
     enum Choice : int { CreateLayers = 0, LeaveOutTemplates = 1, KeepAll = 2 };
-    // Runs the dialog until it closes (setting its choice) and answers the button (IDOK, IDCANCEL).
-    using ModalLoop = std::function<int(uiTemplateMissingLayersDialog&)>;
-    static ModalLoop InstallModalLoop(ModalLoop loop);
 
     explicit uiTemplateMissingLayersDialog(std::vector<std::string> missingLayers);
     int DoModal();

@@ -290,7 +290,7 @@ TEST(kcCadBitmap, PropertiesDialogSliderSetsTheFade)
     EXPECT_TRUE(bitmap->HasPropertiesDialog());
     int shown = 0;
     {
-        testsupport::ScopedBitmapDialogModalLoop loop([&shown](uiBitmapPropertiesDialog& dialog) {
+        testsupport::ScopedModalDialog<uiBitmapPropertiesDialog> loop([&shown](uiBitmapPropertiesDialog& dialog) {
             ++shown;
             EXPECT_EQ(dialog.GetSliderText(), "120 %");
             dialog.OnSliderMoved(40);

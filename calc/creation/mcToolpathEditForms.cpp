@@ -173,7 +173,7 @@ mcToolpath* uiChamfrelForm::Calculate(const mcToolpathPosData& posData, utProgre
 
 // -- the table
 
-void InstallCalculationEditingDialogs()
+void RegisterCalculationEditingDialogs()
 {
     mcEditingDialogEntry profile;
     profile.makeForm = [] { return std::make_unique<uiProfileMachineForm>(0, 0, true); };

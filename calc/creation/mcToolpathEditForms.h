@@ -4,7 +4,7 @@
 // vectors again, and the forms that editing opens, as far as editing needs them until the
 // toolpath forms exist: each holds its records, loads them from a toolpath so that its
 // calculation replaces that toolpath, and gives the toolbox its template and caption ids.
-// InstallCalculationEditingDialogs puts the three kinds into the "EditingDialog" table
+// RegisterCalculationEditingDialogs puts the three kinds into the "EditingDialog" table
 // (mcEditingDialogs.h); RegisterCalcClasses calls it.
 
 #include <memory>
@@ -107,4 +107,4 @@ private:
 
 // Registers the profile, pocket and V-bit carving rows: their forms as editing opens them (flags
 // 0, inlay mode 0, headers on) and their recalculations.
-void InstallCalculationEditingDialogs();
+void RegisterCalculationEditingDialogs();

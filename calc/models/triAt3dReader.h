@@ -15,14 +15,16 @@
 
 class triModel;
 
+// How the outside model reader's library is had: load fills the table (false: the library is not
+// there), release lets it go. The default is the program's own reader.
+struct triAt3dLibrary {
+    std::function<bool(At3dxEntryPoints&)> load;
+    std::function<void()> release;
+};
+
 class triAt3dReader {
 public:
-    // How the library is had: load fills the table (false: the library is not there), release
-    // lets it go. The default is the program's own reader.
-    struct Library {
-        std::function<bool(At3dxEntryPoints&)> load;
-        std::function<void()> release;
-    };
+    using Library = triAt3dLibrary;
 
     triAt3dReader();
     explicit triAt3dReader(Library library);

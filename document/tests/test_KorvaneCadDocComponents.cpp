@@ -15,10 +15,10 @@
 #include "components/cmMeshModel.h"
 #include "components/k3dTextureImage.h"
 #include "components/rlfDrawableRelief.h"
-#include "document/kcPopupMenu.h"
 #include "document/tests/CommandFixture.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/k3dDisplayList.h"
+#include "foundation/services/utPopupMenu.h"
 #include "foundation/settings/utProfile.h"
 
 using documenttest::CommandShell;
@@ -543,9 +543,9 @@ TEST_F(ComponentCommands, TheContextMenuChecksAndSetsTheCombineMode)
     std::vector<int> checkedSeen;
     utPixelPoint at;
     int choice = KorvaneCadDoc::CommandModeSubtract;
-    InstallPopupMenuHook([&](int menu, const utPixelPoint& point, const std::vector<int>& checked) {
+    InstallPopupMenuHook([&](int menu, const utPixelPoint& point, const utPopupMenuState& state) {
         EXPECT_EQ(menu, 619);
-        checkedSeen = checked;
+        checkedSeen = state.checked;
         at = point;
         return choice;
     });

@@ -29,10 +29,8 @@
 namespace {
 
 using documenttest::DocumentCommands;
-using LayerDialogLoop =
-    testsupport::ScopedHooks<uiLayerDeleteDialog::ModalLoop, &uiLayerDeleteDialog::InstallModalLoop>;
-using GeometryDialogLoop =
-    testsupport::ScopedHooks<uiGeometrySelectorDialog::ModalLoop, &uiGeometrySelectorDialog::InstallModalLoop>;
+using LayerDialogLoop = testsupport::ScopedModalDialog<uiLayerDeleteDialog>;
+using GeometryDialogLoop = testsupport::ScopedModalDialog<uiGeometrySelectorDialog>;
 
 class Selection : public DocumentCommands {
 protected:

@@ -13,12 +13,21 @@
 
 #include <gtest/gtest.h>
 
+#include "cad/keEntityGroup.h"
+#include "document/KorvaneCadDoc.h"
+#include "foundation/params/utParameter.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
 #include "output/mcConfigPostProcessor.h"
 #include "output/tests/RS274Interpreter.h"
 #include "platform/ChildProcess.h"
 #include "testsupport/TestEnvironment.h"
+#include "toolpaths/mcContourGroupToolpath.h"
+#include "toolpaths/mcRampingData.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "toolpaths/mcToolpathPosData.h"
+#include "tools/mcTool.h"
 
 namespace {
 
@@ -77,6 +86,26 @@ TEST_F(LettersJob, BothToolpathsGoIntoTheJobsOwnManager)
     EXPECT_EQ(job.GetManager().GetToolpath(0), job.GetProfile());
     EXPECT_EQ(job.GetManager().GetToolpath(1), job.GetPocket());
     EXPECT_EQ(programsAdded, 0);
+}
+
+TEST_F(LettersJob, EditingAContourGroupToolpathWithoutItsFormSelectsItsSourceVectors)
+{
+    // A toolpath that names no form (an older job's, a projection's) cut along the counters, made
+    // from the pocket's vectors: editing it selects those vectors, the three counters.
+    kdContourGroup counters;
+    for (const auto& counter : job.GetLetters().counters)
+        counters.AddContour(counter->Clone());
+    mcToolpathDepths depths;
+    depths.AddDepth(3);
+    job.GetManager().Add(std::make_unique<mcContourGroupToolpath>(
+        "Counters (on the line)", job.GetTool().Clone(true), depths, false, false, mcToolpathPosData(), mcRampingData(),
+        &counters, job.GetPocket()->GetEntityGroup()->Clone()));
+    ASSERT_EQ(job.GetManager().GetCount(), 3);
+    ASSERT_FALSE(job.GetManager().GetToolpath(2)->HasParameter("EditingDialog", utParameter::String));
+    KorvaneCadDoc& document = job.GetDocument();
+    document.ClearSelection();
+    job.GetManager().EditToolpath(2);
+    EXPECT_EQ(document.GetSelection().GetCount(), 3);
 }
 
 TEST_F(LettersJob, TheInterpretersMovesFollowTheWalkedMoves)

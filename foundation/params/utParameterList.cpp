@@ -228,7 +228,7 @@ int utParameterList::ReadTagged(tfStreamIO* stream)
     return tfOK;
 }
 
-void InstallParameterListMaker()
+void RegisterParameterListMaker()
 {
     tfSetStreamObjectMaker(tfParameterListMakerKey,
                            []() -> std::unique_ptr<tfStreamObject> { return std::make_unique<utParameterList>(); });

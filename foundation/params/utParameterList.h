@@ -102,6 +102,6 @@ private:
     std::vector<std::unique_ptr<utParameter>> m_entries;
 };
 
-// Installs utParameterList as the maker of the parameter lists of component nodes' tagged
+// Registers utParameterList as the maker of the parameter lists of component nodes' tagged
 // properties; the foundation's start-up registration calls it.
-void InstallParameterListMaker();
+void RegisterParameterListMaker();

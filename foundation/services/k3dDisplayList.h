@@ -33,9 +33,11 @@ public:
     // hook or a shown drawable.
     gePoint3 Pick(int x, int y) const;
     void SetPickHook(std::function<gePoint3(int x, int y)> hook) { m_pickHook = std::move(hook); }
+    const std::function<gePoint3(int x, int y)>& GetPickHook() const { return m_pickHook; }
     // The whole list asks for the view to be drawn again.
     void RedrawAll() { RedrawView(); }
     void SetRedrawHook(std::function<void()> hook) { m_redrawHook = std::move(hook); }
+    const std::function<void()>& GetRedrawHook() const { return m_redrawHook; }
     int64_t GetRedrawCount() const { return m_redraws; }
     const std::vector<k3dDrawable*>& GetDrawables() const { return m_drawables; }
 

@@ -44,6 +44,8 @@ uiToolpathManagementHooks InstallToolpathManagementHooks(uiToolpathManagementHoo
     return std::exchange(g_managementHooks, std::move(hooks));
 }
 
+const uiToolpathManagementHooks& GetToolpathManagementHooks() { return g_managementHooks; }
+
 CToolpathListDialog::CToolpathListDialog(mcToolpathManager* manager) : m_kept(manager)
 {
     MapCommand(Management, [this] { OnManagement(); });

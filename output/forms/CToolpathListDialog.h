@@ -28,6 +28,7 @@ struct uiToolpathManagementHooks {
 };
 // Replaces the installed hooks and returns the old ones; the window kept so far goes with them.
 uiToolpathManagementHooks InstallToolpathManagementHooks(uiToolpathManagementHooks hooks);
+const uiToolpathManagementHooks& GetToolpathManagementHooks();
 
 class CToolpathListDialog : public utTaskPanelDlg, public mcToolpathMonitor {
 public:

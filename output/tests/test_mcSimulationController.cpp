@@ -111,7 +111,7 @@ TEST_F(SimulationController, TheDocumentAnswersMaterialQuestionsFromTheList)
     testsupport::ScopedSimulationMaterialHooks none;
     Controller::LoadMaterialFolder(root);
     EXPECT_EQ(document.FindSimulationMaterial("Oak"), -1) << "no list installed";
-    Controller::InstallMaterialHooks();
+    Controller::RegisterMaterialHooks();
     EXPECT_EQ(document.FindSimulationMaterial(" oak"), 2);
     EXPECT_EQ(std::filesystem::path(document.GetSimulationMaterialPicture(2)).filename(), "Oak.bmp");
     EXPECT_EQ(document.FindSimulationMaterial("Walnut"), -1);

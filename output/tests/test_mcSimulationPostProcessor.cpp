@@ -304,7 +304,7 @@ TEST(SimulationOutput, ToolpathSimulateCutsThroughTheInstalledOutput)
     write(buffer.get());
     ASSERT_TRUE(IsValidMoveBuffer(buffer.get(), length));
 
-    InstallSimulationPostProcessor();
+    RegisterSimulationPostProcessor();
     mcToolpath toolpath("Cut", std::make_unique<mcEndMillTool>(Metric(10.0)), mcToolpathPosData(), nullptr);
     toolpath.SetMoves(std::move(buffer), length);
     auto relief = FlatRelief();

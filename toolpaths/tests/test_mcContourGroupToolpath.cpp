@@ -11,6 +11,7 @@
 #include "testsupport/AppScopes.h"
 #include "toolpaths/mcRampingData.h"
 #include "toolpaths/tests/KindMoves.h"
+#include "toolpaths/tests/ToolpathJobFake.h"
 #include "tools/mcToolKinds.h"
 
 namespace {
@@ -286,13 +287,23 @@ TEST_F(ContourGroupToolpath, StoredFormKeepsTheMovesAndReadsOlderVersionsWithDef
     }
 }
 
-TEST_F(ContourGroupToolpath, SelectingSourceVectorsGoesThroughTheInstalledHook)
+TEST_F(ContourGroupToolpath, SelectingSourceVectorsSelectsTheirGroupInTheOpenJob)
 {
-    int calls = 0;
-    mcSelectSourceGroupHook old = InstallSelectSourceGroupHook([&](const keEntityGroup&) {
-        ++calls;
-        return true;
-    });
+    struct CountingJob : toolpathtest::ToolpathJobFake {
+        bool SelectGroup(keEntityGroup* group) override
+        {
+            ++calls;
+            return ToolpathJobFake::SelectGroup(group);
+        }
+        int calls = 0;
+    } job;
+    int& calls = job.calls;
+    // No open job: nothing to select in.
+    mcContourGroupToolpath withoutJob("cut", EndMill(), Depths({1}), false, false, mcToolpathPosData(), m_ramping,
+                                      nullptr, std::make_unique<keEntityGroup>());
+    withoutJob.SelectSourceVectors();
+    EXPECT_EQ(calls, 0);
+    job.Activate();
     mcContourGroupToolpath withoutVectors;
     withoutVectors.SelectSourceVectors();
     EXPECT_EQ(calls, 0);
@@ -302,7 +313,6 @@ TEST_F(ContourGroupToolpath, SelectingSourceVectorsGoesThroughTheInstalledHook)
                                        m_ramping, &group, std::make_unique<keEntityGroup>());
     withVectors.SelectSourceVectors();
     EXPECT_EQ(calls, 1);
-    InstallSelectSourceGroupHook(std::move(old));
 }
 
 } // namespace

@@ -33,8 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ScopedMissingLayersLoop =
-    testsupport::ScopedHooks<uiTemplateMissingLayersDialog::ModalLoop, &uiTemplateMissingLayersDialog::InstallModalLoop>;
+using ScopedMissingLayersLoop = testsupport::ScopedModalDialog<uiTemplateMissingLayersDialog>;
 
 std::vector<std::string> ExpectedScript(const std::string& layer, bool closedOnly)
 {

@@ -13,6 +13,7 @@
 #include "geometry/kdContour.h"
 #include "output/tests/SaveTestSupport.h"
 #include "platform/Printers.h"
+#include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
 #include "toolpaths/RotaryWrapState.h"
 #include "toolpaths/mcDrillParameterData.h"
@@ -312,7 +313,7 @@ TEST_F(SaveForm, RotaryPreparation)
 
     // The dialog proposes twice the thickness; its answer is taken.
     int shown = 0;
-    uiRotaryMcDialog::ModalLoop loop = [&shown](uiRotaryMcDialog& d) {
+    std::function<int(uiRotaryMcDialog&)> loop = [&shown](uiRotaryMcDialog& d) {
         ++shown;
         EXPECT_DOUBLE_EQ(d.GetDiameter(), 40.0);
         EXPECT_DOUBLE_EQ(d.GetCircumference(), 200.0);
@@ -320,7 +321,7 @@ TEST_F(SaveForm, RotaryPreparation)
         d.SetZZeroOnSurface(false);
         return int(IDOK);
     };
-    auto saved = uiRotaryMcDialog::InstallModalLoop(loop);
+    auto saved = InstallModalDialogRunner(testsupport::RunDialogsOf(loop));
     ASSERT_TRUE(m_form->PrepareRotaryOutput(true, &info));
     EXPECT_DOUBLE_EQ(info.m_wrapDiameter, 60.0);
     EXPECT_DOUBLE_EQ(info.m_wrapZOffset, 30.0);
@@ -338,9 +339,10 @@ TEST_F(SaveForm, RotaryPreparation)
 
     // Cancel in the dialog.
     m_block.SetZOrigin(mcMaterialBlock::ZSurface);
-    uiRotaryMcDialog::InstallModalLoop([](uiRotaryMcDialog&) { return int(IDCANCEL); });
+    InstallModalDialogRunner(
+        testsupport::RunDialogsOf<uiRotaryMcDialog>([](uiRotaryMcDialog&) { return int(IDCANCEL); }));
     EXPECT_FALSE(m_form->PrepareRotaryOutput(true, &info));
-    uiRotaryMcDialog::InstallModalLoop(saved);
+    InstallModalDialogRunner(saved);
 }
 
 namespace {
