@@ -351,8 +351,9 @@ void KindSeeds(const fs::path& folder)
         }
         Save(folder / name, stored.Bytes());
     };
-    mcContourGroupToolpath group("seed", std::make_unique<mcEndMillTool>(data), depths, true, false,
-                                 mcToolpathPosData(), ramping, &paths, nullptr);
+    mcContourGroupToolpath group("seed", std::make_unique<mcEndMillTool>(data), depths,
+                                 mcContourCutOrder{.orderByLevel = true}, mcToolpathPosData(), ramping, &paths,
+                                 nullptr);
     save(group, "contourgroup.rec");
     mcProfileToolpathData profile;
     profile.SetPassDepths(depths);

@@ -124,12 +124,12 @@ TEST(DocumentSeams, PassesStandOnTheJobsZZero)
     pos.SetUnits(true);
     pos.SetHome(0, 0, 30);
     pos.SetSafeZGap(5.0);
-    mcContourGroupToolpath cut("cut", EndMill(), depths, false, false, pos, mcRampingData(), &group, nullptr);
+    mcContourGroupToolpath cut("cut", EndMill(), depths, mcContourCutOrder(), pos, mcRampingData(), &group, nullptr);
     EXPECT_EQ(PassHeights(cut), (std::vector<double>{17, 14}));
 
     // Z zero in the middle: 7 and 4.
     block->SetZOrigin(mcMaterialBlock::ZMiddle);
-    mcContourGroupToolpath middle("cut", EndMill(), depths, false, false, pos, mcRampingData(), &group, nullptr);
+    mcContourGroupToolpath middle("cut", EndMill(), depths, mcContourCutOrder(), pos, mcRampingData(), &group, nullptr);
     EXPECT_EQ(PassHeights(middle), (std::vector<double>{7, 4}));
 }
 

@@ -98,8 +98,8 @@ TEST_F(LettersJob, EditingAContourGroupToolpathWithoutItsFormSelectsItsSourceVec
     mcToolpathDepths depths;
     depths.AddDepth(3);
     job.GetManager().Add(std::make_unique<mcContourGroupToolpath>(
-        "Counters (on the line)", job.GetTool().Clone(true), depths, false, false, mcToolpathPosData(), mcRampingData(),
-        &counters, job.GetPocket()->GetEntityGroup()->Clone()));
+        "Counters (on the line)", job.GetTool().Clone(true), depths, mcContourCutOrder(), mcToolpathPosData(),
+        mcRampingData(), &counters, job.GetPocket()->GetEntityGroup()->Clone()));
     ASSERT_EQ(job.GetManager().GetCount(), 3);
     ASSERT_FALSE(job.GetManager().GetToolpath(2)->HasParameter("EditingDialog", utParameter::String));
     KorvaneCadDoc& document = job.GetDocument();

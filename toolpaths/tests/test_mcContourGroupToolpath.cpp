@@ -299,8 +299,8 @@ TEST_F(ContourGroupToolpath, SelectingSourceVectorsSelectsTheirGroupInTheOpenJob
     } job;
     int& calls = job.calls;
     // No open job: nothing to select in.
-    mcContourGroupToolpath withoutJob("cut", EndMill(), Depths({1}), false, false, mcToolpathPosData(), m_ramping,
-                                      nullptr, std::make_unique<keEntityGroup>());
+    mcContourGroupToolpath withoutJob("cut", EndMill(), Depths({1}), mcContourCutOrder(), mcToolpathPosData(),
+                                      m_ramping, nullptr, std::make_unique<keEntityGroup>());
     withoutJob.SelectSourceVectors();
     EXPECT_EQ(calls, 0);
     job.Activate();
