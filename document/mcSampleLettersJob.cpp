@@ -186,7 +186,9 @@ bool mcSampleLettersJob::MakeToolpaths(std::string& error)
     pos.SetHome(0, 0, 20);
     pos.SetSafeZGap(5.0);
 
-    // The outside profile of the letters and the underline, which is cut on its line.
+    // The outside profile of the letters and the underline. The underline is open, and an outside
+    // profile offsets an open vector to its right as it does a closed one: the tool's centre runs
+    // its radius (3 mm) below the line, not on it.
     m_document->ClearSelection();
     for (const auto& outline : m_letters.outlines)
         Select(*m_document, *outline);

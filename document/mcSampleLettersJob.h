@@ -3,8 +3,8 @@
 // boundaries with their counters, lines and arcs) and an open wavy underline, drawn on the first
 // layer of a job document over a block of 300 x 200 x 18 mm with Z zero at the surface.
 // MakeToolpaths cuts them with a built-in 6 mm end mill in passes of 3 mm down to 9 mm: an outside
-// profile of the letters and the underline, and a pocket of the counters, both registered in the
-// job's own toolpath manager. WriteMachineFile writes every registered toolpath into one file
+// profile of the letters and the underline (beside it on its right, the tool's centre 3 mm below
+// the line), and a pocket of the counters, both registered in the job's own toolpath manager. WriteMachineFile writes every registered toolpath into one file
 // through a post processor.
 //
 // While it lives its document is the open job (so no other may be open), its block is the job's

@@ -1,6 +1,7 @@
 // The program's main job from end to end: a drawing of letters with counters and an open
-// underline, selected in a job document of 300 x 200 x 18 mm; an outside profile and a pocket of
-// the counters made from the selection with a 6 mm end mill in passes of 3 mm down to 9 mm; both
+// underline, selected in a job document of 300 x 200 x 18 mm; an outside profile (which cuts the
+// open underline beside it, the tool's centre 3 mm below the line) and a pocket of the counters
+// made from the selection with a 6 mm end mill in passes of 3 mm down to 9 mm; both
 // written into one machine file through the program's own RS-274 post processor, beside a picture
 // of each toolpath's moves.
 

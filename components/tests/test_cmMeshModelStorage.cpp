@@ -15,6 +15,8 @@
 #include "components/tests/GridFixtures.h"
 #include "foundation/files/LzmaCodec.h"
 #include "foundation/imaging/utMD5.h"
+#include "foundation/tagged/tfInstanceRecords.h"
+#include "foundation/tagged/tfNodeProperties.h"
 #include "foundation/tagged/tfObjectRecords.h"
 #include "foundation/tagged/tfStreamIO.h"
 #include "foundation/tagged/tfTaggedRecord.h"
@@ -590,6 +592,45 @@ TEST(cmMeshModelStorage, MeshModelRecordsCarryTheGrid)
     auto model = static_cast<cmMeshModelStream&>(*taken).TakeModel();
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(Md5(*model), Md5(*grid));
+}
+
+// A record that was read is sized by the write it would make, before any write: a master record
+// counts its grid's record in its own header, and a file's records are walked by their sizes.
+// A read grid once answered from a pack it did not have yet (26 bytes against the 44 written).
+TEST(cmMeshModelStorage, AReadRecordIsSizedAsItsWrite)
+{
+    auto grid = MakeRandomGrid(20, 20, 9);
+    struct Case {
+        const char* name;
+        uint16_t tag;
+        LzmaPiecesCompressor compressor;
+    };
+    for (const Case& c : {Case{"mesh model, LZMA", tfTagMeshModel, &LzmaCompressPieces},
+                          Case{"mesh model, raw", tfTagMeshModel, &FailingPacker},
+                          Case{"master model, LZMA", tfTagMasterModel, &LzmaCompressPieces},
+                          Case{"master model, raw", tfTagMasterModel, &FailingPacker}}) {
+        SCOPED_TRACE(c.name);
+        const LzmaPiecesCompressor before = cmMeshModel::SetCompressor(c.compressor);
+        cmMeshModelStream object(grid.get());
+        std::unique_ptr<tfTaggedRecord> made;
+        if (c.tag == tfTagMeshModel)
+            made = std::make_unique<tfMeshModelRecord>(&object);
+        else
+            made = std::make_unique<tfMasterModelRecord>(tfNodeProperties(), &object);
+        tfMemoryIO out;
+        ASSERT_EQ(made->Write(&out), tfOK);
+        tfMemoryIO in(out.Bytes());
+        std::unique_ptr<tfTaggedRecord> read = tfReadRecord(&in);
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->GetTag(), c.tag);
+        const uint32_t size = read->GetSize();
+        tfMemoryIO again;
+        ASSERT_EQ(read->Write(&again), tfOK);
+        cmMeshModel::SetCompressor(before);
+        EXPECT_EQ(size, again.Bytes().size());
+        EXPECT_EQ(again.Bytes(), out.Bytes());
+    }
+    testsupport::Messages().Clear();
 }
 
 TEST(cmMeshModelStorage, OlderSixteenBitBlock)

@@ -108,6 +108,24 @@ TEST_F(LettersJob, EditingAContourGroupToolpathWithoutItsFormSelectsItsSourceVec
     EXPECT_EQ(document.GetSelection().GetCount(), 3);
 }
 
+TEST_F(LettersJob, TheUnderlineIsCutBesideItsLineOneToolRadiusBelow)
+{
+    // The outside profile offsets the open underline (y = 40, from x = 30 to 230, drawn in +X) to
+    // its right as it does a closed vector: along its straight runs the tool's centre is at y = 37,
+    // not on the line. The letters stand above y = 60.
+    const double below = 40 - job.GetTool().GetRadius(true);
+    int alongRuns = 0;
+    for (const mcOutputMove& m : mcWalkedMoves(*job.GetProfile())) {
+        const bool onARun = (m.x >= 30 && m.x <= 100) || (m.x >= 145 && m.x <= 230);
+        if (m.y > 50 || !onARun)
+            continue;
+        EXPECT_NEAR(m.y, below, 1e-9) << "at x " << m.x;
+        ++alongRuns;
+    }
+    EXPECT_EQ(below, 37);
+    EXPECT_GE(alongRuns, 6); // both runs at each of the three depths
+}
+
 TEST_F(LettersJob, TheInterpretersMovesFollowTheWalkedMoves)
 {
     const ChildProcessResult run = rs274::Run(file);

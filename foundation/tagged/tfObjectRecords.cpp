@@ -83,10 +83,6 @@ std::unique_ptr<tfStreamObject> tfObjectRecord::TakeObject()
 
 tfMeshModelRecord::tfMeshModelRecord(tfStreamObject* model) : tfObjectRecord(tfTagMeshModel, 0, model)
 {
-    if (m_object && !CreateWriteData()) {
-        m_writeDataFailed = true;
-        ShowMessage("ERROR: tfMeshModelRecord::CalculateRecordSize - failed to create write data");
-    }
     m_size = CalculateRecordSize();
 }
 
@@ -102,6 +98,16 @@ uint32_t tfMeshModelRecord::CalculateRecordSize()
 {
     if (!m_object || m_writeDataFailed)
         return 0;
+    // A grid that was read has no write data until it is made; without it the size counted only
+    // the stream form's fields.
+    if (!m_prepared) {
+        if (!CreateWriteData()) {
+            m_writeDataFailed = true;
+            ShowMessage("ERROR: tfMeshModelRecord::CalculateRecordSize - failed to create write data");
+            return 0;
+        }
+        m_prepared = true;
+    }
     return HeaderSize + m_object->GetStreamSize();
 }
 
@@ -119,9 +125,11 @@ int tfMeshModelRecord::PrepareWrite()
     if (!m_object)
         return tfErrNothing;
     if (!m_object->PrepareWrite()) {
+        m_prepared = false;
         ShowMessage("ERROR: tfMeshModelRecord::Write - failed to create write data");
         return tfErrMemory;
     }
+    m_prepared = true;
     m_writeDataFailed = false;
     return tfOK;
 }

@@ -60,9 +60,9 @@ public:
     tfStreamObject* GetContour() const { return m_object; }
 };
 
-// The height grid's write data is made when the record is built, to know its size, and again for
-// each write, before the header, so that the header announces the size that follows; failures
-// are shown to the user.
+// The height grid's write data is made when the record is built, or first sized after it was
+// read, to know its size, and again for each write, before the header, so that the header
+// announces the size that follows; failures are shown to the user.
 class tfMeshModelRecord : public tfObjectRecord {
 public:
     explicit tfMeshModelRecord(tfStreamObject* model = nullptr);
@@ -74,13 +74,15 @@ public:
     int PrepareWrite();
     // Writes the record from the write data made last, without making it again.
     int WritePrepared(tfStreamIO* stream);
-    // 0 without a grid or when its write data could not be made.
+    // The size a write makes: 0 without a grid or when its write data could not be made. A grid
+    // that has none yet (one that was read) has it made first.
     uint32_t GetSize() override { return CalculateRecordSize(); }
     uint32_t CalculateRecordSize();
     bool CreateWriteData();
     std::unique_ptr<tfStreamObject> TakeModel() { return TakeObject(); }
 
 private:
+    bool m_prepared = false; // write data made, not since failed
     bool m_writeDataFailed = false;
 };
 
