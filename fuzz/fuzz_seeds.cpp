@@ -364,7 +364,7 @@ void KindSeeds(const fs::path& folder)
     leads.m_overcutDistance = 5.0;
     ramping.m_rampingType = mcRampingData::Zigzag;
     mcProfileToolpath cut("seed", std::make_unique<mcEndMillTool>(data), profile, ramping, leads, mcToolpathPosData(),
-                          &paths, nullptr, false, 0.001, nullptr, false, nullptr, false);
+                          &paths, nullptr, mcProfileCutOptions{.tolerance = 0.001});
     save(cut, "profile.rec");
 }
 
