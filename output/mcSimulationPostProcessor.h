@@ -84,8 +84,7 @@ public:
     double GetCutLength() const { return m_cutLength; }
     const float* GetLastPoint() const { return m_lastPoint; }
     int GetLastKind() const { return m_lastKind; }
-    mcIToolpathProgressMonitor* GetMonitor() const { return m_monitor.get(); }
-    mcIToolpathProgressMonitor* GetProgressMonitor() const override { return GetMonitor(); }
+    mcIToolpathProgressMonitor* GetProgressMonitor() const override { return m_monitor.get(); }
 
 private:
     void Construct(mcToolpath& toolpath, cmMeshModel* relief, k3dIGraphicsView* view, const mcTool* replacement,

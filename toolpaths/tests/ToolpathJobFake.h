@@ -10,7 +10,6 @@
 // all three views; its destructor puts back what it replaced. It writes no job file: the document's
 // own tests cover the toolpath storage.
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -90,14 +89,9 @@ public:
     // -- The component model's view.
 
     void Invalidate2dView(bool) override { ++m_invalidations; }
-    // The simulation's images belong to the output library; tests of it that need them freed
-    // set this.
-    void FreeSimulationImages() override
-    {
-        if (m_freeSimulationImages)
-            m_freeSimulationImages();
-    }
-    std::function<void()> m_freeSimulationImages;
+    // The simulation's images belong to the output library, above this fake; it counts the calls.
+    void FreeSimulationImages() override { ++m_freedImages; }
+    int m_freedImages = 0;
 
     // -- The toolpath code's view.
 
