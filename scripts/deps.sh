@@ -17,6 +17,7 @@ packages=(
   hershey-fonts-data
   libassimp-dev
   libtinyxml2-dev
+  qt6-base-dev libgl-dev libegl-dev xvfb xauth adwaita-icon-theme
 )
 
 missing=()
