@@ -454,6 +454,57 @@ TEST(VDSharedEnds, TheCheckCountsNodesOffTheirSites)
     st.nodes[n].clearance = clearance;
 }
 
+// The checks at the end of the segment stage stand on their own: with the search of a shared
+// end's branches switched off, segments from such ends start outside their conflict and leave
+// nodes whose circle holds a site. No such diagram may pass for right: each run either comes out
+// right after restarts, which it then reports as problems, or ends through the fatal exit.
+TEST(VDSharedEnds, TheChecksCatchAFaultyInsertion)
+{
+    struct Tally {
+        int right = 0, repaired = 0, refused = 0, wrong = 0;
+        std::string first;
+    };
+    const auto run = [](const std::function<void(VDKernel&)>& feed, Tally& tally, const std::string& label) {
+        VDKernel kernel;
+        kernel.ResetInput();
+        vd::StateOf(kernel).clusterBranchSearch = 0;
+        feed(kernel);
+        const VDRunResult result = kernel.Compute();
+        if (result.fatal || !result.complete) {
+            ++tally.refused;
+            return;
+        }
+        const InvariantReport report = CheckInvariants(vd::StateOf(kernel), 1e-9);
+        if (report.siteMismatches > 0 || report.emptyViolations > 0) {
+            if (tally.wrong++ == 0)
+                tally.first = label + ": " + report.first;
+        } else if (result.restarts > 0) {
+            ++tally.repaired;
+            EXPECT_TRUE(result.problems) << label << " restarted " << result.restarts << " times";
+        } else {
+            ++tally.right;
+        }
+    };
+    Tally stars, flowers;
+    for (int spokes = 2; spokes <= 11; ++spokes)
+        for (unsigned seed = 0; seed < 25; ++seed) {
+            const Tips tips = RandomStar(spokes, seed);
+            run([&](VDKernel& k) { FeedStar(k, tips); }, stars,
+                "star " + std::to_string(spokes) + " seed " + std::to_string(seed));
+        }
+    for (int petals = 2; petals <= 5; ++petals)
+        for (unsigned seed = 0; seed < 63; ++seed) {
+            const Polygons flower = RandomFlower(petals, seed);
+            run([&](VDKernel& k) { FeedPolygons(k, flower); }, flowers,
+                "flower " + std::to_string(petals) + " seed " + std::to_string(seed));
+        }
+    EXPECT_EQ(stars.wrong, 0) << stars.first;
+    EXPECT_EQ(flowers.wrong, 0) << flowers.first;
+    // The plant does its harm: without the checks many of these would come out wrong.
+    EXPECT_GT(stars.repaired + stars.refused, 25);
+    EXPECT_GT(flowers.repaired + flowers.refused, 25);
+}
+
 // A diagram that keeps coming out wrong is never handed out: the kernel restarts until the limit
 // (or the restart check) ends it through the fatal exit, and the offset creator then refuses.
 TEST(VDSharedEnds, ADiagramThatStaysWrongIsRefused)

@@ -61,6 +61,8 @@ void VDState::ComputeVD(const VDComputeOptions& options, bool& result)
     const bool restart = restartRequested != 0;
     bool resume = false;
     if (restart) {
+        if (errorFlag || numericProblem || desperateMode)
+            ++repairs;
         if (++restartCount > 500) {
             errorFlag = 1;
             FatalExit(1);
@@ -83,6 +85,7 @@ void VDState::ComputeVD(const VDComputeOptions& options, bool& result)
         duplicatePoints = duplicateSegments = duplicateArcs = 0;
         totalDuplicatePoints = totalDuplicateSegments = totalDuplicateArcs = 0;
         restartCount = 0;
+        repairs = 0;
         boundsDone = 0;
         inputProblem = 0;
         randomState = 0;
@@ -185,6 +188,7 @@ void VDState::ComputeVD(const VDComputeOptions& options, bool& result)
             if (segStageNext == 0) {
                 InitSiteOrder(SiteSeg);
                 suspectNodes.clear();
+                outsideStarts = 0;
             }
             for (; segStageNext < segmentCount; ++segStageNext) {
                 InsertSegIntoVD(PickNextSite());

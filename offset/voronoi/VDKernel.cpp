@@ -87,7 +87,7 @@ VDRunResult VDKernel::Compute(double arcDeviation)
         return result;
     }
     result.complete = st.diagramComplete != 0;
-    result.problems = st.errorFlag || st.numericProblem || st.inputProblem;
+    result.problems = st.errorFlag || st.numericProblem || st.inputProblem || st.repairs > 0;
     result.desperate = st.desperateMode != 0;
     st.ClearRestarts();
     return result;

@@ -199,7 +199,7 @@ int VDState::FindSegStartNode(int E, int O, int s, bool& bothEnds, double& value
         bothEnds = false;
         // A node the segment does not violate cannot start its tree. Where several segments end at
         // E, the two branches of the foot may both miss the violated part of the diagram.
-        if (best < 0 || value >= 0) {
+        if (clusterBranchSearch && (best < 0 || value >= 0)) {
             const double w = EvalClusterBranches(E, points[E].vdNode, s, beyond);
             if (beyond >= 0 && w < 0 && (best < 0 || w < value)) {
                 best = beyond;
@@ -627,6 +627,8 @@ void VDState::InsertSegIntoVD(int s)
             segEps = 1e-14;
             node = FindSegStartNode(E, O, s, both, value);
         }
+        if (node >= 0 && value >= 0 && !both)
+            ++outsideStarts;
         if (node < 0) {
             if (CheckAround(s, SiteSeg, true) || restartRequested)
                 return -1;
@@ -766,6 +768,24 @@ void VDState::InsertSegIntoVD(int s)
 
 // ---------------------------------------------------------------------------- check
 
+namespace {
+
+// Whether the test holds for a point or segment site on either side of edge e.
+template <class Test> bool AnyEdgeSite(const VDState& st, int e, Test test)
+{
+    const VDEdge& edge = st.edges[e];
+    const VDEdgeKinds& sideKinds = st.edgeKinds[e];
+    for (int j = 0; j < 2; ++j) {
+        const int kind = j == 0 ? sideKinds.kind1 : sideKinds.kind2;
+        const int site = j == 0 ? edge.site1 : edge.site2;
+        if ((kind == SitePnt || kind == SiteSeg) && site >= 0 && test(site, kind))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool VDState::NodeOffSites(int n, double tolerance) const
 {
     const VDNode& node = nodes[n];
@@ -775,15 +795,10 @@ bool VDState::NodeOffSites(int n, double tolerance) const
     const double allowed = tolerance * std::max(1.0, node.clearance);
     // Two of a node's edges carry all its sites between them.
     for (int e = node.edge, k = 0; k < 2 && e >= 0; ++k, e = Ccw(e, n)) {
-        const VDEdge& edge = edges[e];
-        const VDEdgeKinds& sideKinds = edgeKinds[e];
-        for (int j = 0; j < 2; ++j) {
-            const int kind = j == 0 ? sideKinds.kind1 : sideKinds.kind2;
-            const int site = j == 0 ? edge.site1 : edge.site2;
-            if ((kind == SitePnt || kind == SiteSeg) && site >= 0 &&
-                std::fabs(SiteDistanceOf(site, kind, node.x, node.y) - node.clearance) > allowed)
-                return true;
-        }
+        if (AnyEdgeSite(*this, e, [&](int site, int kind) {
+                return std::fabs(SiteDistanceOf(site, kind, node.x, node.y) - node.clearance) > allowed;
+            }))
+            return true;
     }
     return false;
 }
@@ -794,8 +809,114 @@ int VDState::CountSuspectNodesOffSites(double tolerance)
     // stays right; only the suspects need a look, and only those still alive count.
     int count = 0;
     for (int n : suspectNodes)
-        count += n < nodeCount && NodeOffSites(n, tolerance);
+        count += n < nodeCount && (NodeOffSites(n, tolerance) || NodeHoldsNearSite(n, tolerance));
     suspectNodes.clear();
+    // A start outside the conflict can leave a violated part of the diagram unreached, and the
+    // fault then shows on nodes far from that segment, or against a later one.
+    if (count == 0 && outsideStarts > 0)
+        count = CountNodesHoldingSites(tolerance);
+    outsideStarts = 0;
+    return count;
+}
+
+namespace {
+
+bool NodeIsChecked(const VDNode& node, double farDistance)
+{
+    return node.status != 2 && node.edge >= 0 && std::fabs(node.x) < farDistance && std::fabs(node.y) < farDistance;
+}
+
+} // namespace
+
+bool VDState::NodeHoldsNearSite(int n, double tolerance) const
+{
+    const VDNode& node = nodes[n];
+    if (!NodeIsChecked(node, farDistance))
+        return false;
+    const double limit = node.clearance - tolerance * std::max(1.0, node.clearance);
+    const auto holds = [&](int v) {
+        const int first = nodes[v].edge;
+        int e = first;
+        for (int k = 0; k < 3 && e >= 0; ++k) {
+            if (AnyEdgeSite(*this, e,
+                            [&](int site, int kind) { return SiteDistanceOf(site, kind, node.x, node.y) < limit; }))
+                return true;
+            e = Ccw(e, v);
+            if (e == first)
+                break;
+        }
+        return false;
+    };
+    if (holds(n))
+        return true;
+    const int first = node.edge;
+    int e = first;
+    for (int k = 0; k < 3 && e >= 0; ++k) {
+        if (holds(OtherNode(e, n)))
+            return true;
+        e = Ccw(e, n);
+        if (e == first)
+            break;
+    }
+    return false;
+}
+
+int VDState::CountNodesHoldingSites(double tolerance) const
+{
+    // A uniform grid over the sites' boxes, about one cell for each site.
+    struct SiteRef {
+        int site, kind;
+    };
+    std::vector<SiteRef> sites;
+    double x0 = DBL_MAX, y0 = DBL_MAX, x1 = -DBL_MAX, y1 = -DBL_MAX;
+    const auto grow = [&](double x, double y) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    };
+    for (int p = 0; p < pointCount; ++p)
+        if (!points[p].removed) {
+            sites.push_back({p, SitePnt});
+            grow(points[p].x, points[p].y);
+        }
+    for (int g = 0; g < segmentCount; ++g)
+        if (segments[g].vdEdge >= 0)
+            sites.push_back({g, SiteSeg});
+    if (sites.empty() || !(x1 > x0) || !(y1 > y0))
+        return 0;
+    const int side = std::max(1, std::min(4096, (int)std::sqrt((double)sites.size())));
+    const double cellX = (x1 - x0) / side, cellY = (y1 - y0) / side;
+    const auto column = [&](double x) { return std::clamp((int)((x - x0) / cellX), 0, side - 1); };
+    const auto row = [&](double y) { return std::clamp((int)((y - y0) / cellY), 0, side - 1); };
+    std::vector<std::vector<int>> cells((size_t)side * side);
+    for (int i = 0; i < (int)sites.size(); ++i) {
+        double ax, ay, bx, by;
+        if (sites[i].kind == SitePnt) {
+            ax = bx = points[sites[i].site].x, ay = by = points[sites[i].site].y;
+        } else {
+            const VDInputSegment& g = segments[sites[i].site];
+            ax = points[g.start].x, ay = points[g.start].y, bx = points[g.end].x, by = points[g.end].y;
+        }
+        for (int r = row(std::min(ay, by)); r <= row(std::max(ay, by)); ++r)
+            for (int c = column(std::min(ax, bx)); c <= column(std::max(ax, bx)); ++c)
+                cells[(size_t)r * side + c].push_back(i);
+    }
+    int count = 0;
+    for (int n = 0; n < nodeCount; ++n) {
+        const VDNode& node = nodes[n];
+        if (!NodeIsChecked(node, farDistance))
+            continue;
+        const double limit = node.clearance - tolerance * std::max(1.0, node.clearance);
+        if (limit <= 0)
+            continue;
+        bool holds = false;
+        for (int r = row(node.y - limit); r <= row(node.y + limit) && !holds; ++r)
+            for (int c = column(node.x - limit); c <= column(node.x + limit) && !holds; ++c)
+                for (int i : cells[(size_t)r * side + c])
+                    if (SiteDistanceOf(sites[i].site, sites[i].kind, node.x, node.y) < limit) {
+                        holds = true;
+                        break;
+                    }
+        count += holds;
+    }
     return count;
 }
 

@@ -141,6 +141,12 @@ public:
     std::function<void(const std::string&)> diagnosticSink;
     int offSiteNodes = 0;             // nodes off their sites found by the check of the last segment stage
     double offSiteTolerance = kTouch; // of that check; tests set it below 0 to fail every node
+    // Runs of one computation that restarted after the checks found trouble (their flags clear
+    // at each restart, so the run that comes out right would not tell of them).
+    int repairs = 0;
+    // A segment from a point where several segment ends meet seeks its start node on every branch
+    // of that point's nodes. Tests switch it off to plant a faulty insertion for the checks below.
+    uint8_t clusterBranchSearch = 1;
 
     // ---- site order and generator
     Table<int> siteOrder;
@@ -183,6 +189,9 @@ public:
     std::vector<int> clusterNodes; // the nodes on one segment end, gathered by EvalClusterBranches
     // Nodes of this segment stage made off their sites or by a fallback, looked at when it ends.
     std::vector<int> suspectNodes;
+    // Segments of this stage whose start node was taken outside their conflict (no node around the
+    // start was violated); the insertion is then on uncertain ground, and every node is looked at.
+    int outsideStarts = 0;
 
     // ---- offset output
     std::vector<VDOffsetCurve> offsetCurves;
@@ -361,8 +370,14 @@ public:
     // A live node whose clearance differs from the distance to one of its sites by more than
     // tolerance (relative above a clearance of 1): a diagram with one is wrong.
     bool NodeOffSites(int n, double tolerance) const;
-    // The nodes of suspectNodes that are still alive and off their sites; empties the list.
+    // The nodes of suspectNodes that are still alive and off their sites, or whose circle holds a
+    // site of their neighbourhood; after a start outside the conflict, also every node whose
+    // circle holds any site. Empties the list.
     int CountSuspectNodesOffSites(double tolerance);
+    // Whether a site of the edges around the node or around its neighbours lies inside its circle.
+    bool NodeHoldsNearSite(int n, double tolerance) const;
+    // The live nodes whose circle holds a site (sites found through a grid of their boxes).
+    int CountNodesHoldingSites(double tolerance) const;
     // Whether a centre (x, y) with clearance r is off the two sites of edge e or the new site.
     bool OffSitesAt(double x, double y, double r, int e, int s, int kind) const;
     int FindSegStartNode(int E, int O, int s, bool& bothEnds, double& value);
