@@ -9,8 +9,9 @@
 
 namespace bench_shapes {
 
-// A 500 mm square with 10 x 10 round holes of radius 15 on a 50 mm pitch (arcs, tolerance 0.001).
-inline std::unique_ptr<kdContourGroup> SquareWithRoundHoles()
+// A 500 mm square with 10 x 10 round holes (radius 15 unless given) on a 50 mm pitch (arcs,
+// tolerance 0.001).
+inline std::unique_ptr<kdContourGroup> SquareWithRoundHoles(double holeRadius = 15)
 {
     auto group = std::make_unique<kdContourGroup>(true);
     auto outer = std::make_unique<kdContour>(0, 0.001);
@@ -22,7 +23,7 @@ inline std::unique_ptr<kdContourGroup> SquareWithRoundHoles()
     group->AddContour(std::move(outer));
     for (int i = 0; i < 10; ++i)
         for (int j = 0; j < 10; ++j)
-            group->AddContour(CreateCircleContour(25 + 50 * i, 25 + 50 * j, -15, 0.001, 0));
+            group->AddContour(CreateCircleContour(25 + 50 * i, 25 + 50 * j, -holeRadius, 0.001, 0));
     return group;
 }
 
