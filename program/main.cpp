@@ -1,0 +1,23 @@
+// The program: Qt's application in the Fusion style with the Adwaita icons, the C locale for
+// numbers (Qt sets the user's), every registration, then the shell's start-up, the event loop and
+// the shell's end.
+#include <QApplication>
+#include <QIcon>
+#include <QStyleFactory>
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
+#include "program/ProgramClasses.h"
+#include "program/ProgramShell.h"
+
+int main(int argc, char** argv)
+{
+    QApplication qt(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QIcon::setThemeName(QStringLiteral("Adwaita"));
+    // Qt has set the user's locale; profiles, job files and machine files write numbers with a point.
+    std::setlocale(LC_NUMERIC, "C");
+    RegisterProgramClasses();
+    return RunProgram(qt, argc, argv);
+}
