@@ -231,13 +231,15 @@ private:
     static constexpr Kinds kAnyKind = ~0u;
     static constexpr Kinds kEditKinds = Bits({utControlKind::Edit});
     static constexpr Kinds kCheckKinds = Bits({utControlKind::CheckBox, utControlKind::RadioButton});
+    // A tab control's rows are its tabs.
     static constexpr Kinds kRowKinds =
-        Bits({utControlKind::ComboBox, utControlKind::ListBox, utControlKind::ListControl});
-    static constexpr Kinds kRangeKinds = Bits({utControlKind::Slider, utControlKind::Spin});
+        Bits({utControlKind::ComboBox, utControlKind::ListBox, utControlKind::ListControl, utControlKind::Tab});
+    static constexpr Kinds kRangeKinds = Bits({utControlKind::Slider, utControlKind::Spin, utControlKind::Progress});
     static constexpr Kinds kColourKinds = Bits({utControlKind::ColourPicker});
     // Every kind with a caption or an edit part has a text.
     static constexpr Kinds kTextKinds =
-        ~Bits({utControlKind::ListBox, utControlKind::ListControl, utControlKind::Slider, utControlKind::Spin});
+        ~Bits({utControlKind::ListBox, utControlKind::ListControl, utControlKind::Slider, utControlKind::Spin,
+               utControlKind::Tab, utControlKind::Progress});
 
     void Build()
     {

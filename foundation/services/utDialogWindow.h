@@ -47,8 +47,10 @@ enum class utControlKind {
     ListControl, // multi-column lists
     Slider,
     ColourPicker,
-    Spin,   // the arrows beside a number edit
-    Custom, // a control of the program's own, drawn by the class its template names
+    Spin,     // the arrows beside a number edit
+    Custom,   // a control of the program's own, drawn by the class its template names
+    Tab,      // a row of tabs: its rows are the tabs' names, its selection the tab shown
+    Progress, // a progress bar: range and position
 };
 
 // One child control of a form's window, as the window lists them for the form's initialisation.

@@ -1,0 +1,62 @@
+// The main of the widget tests: the shared sandbox, then one QApplication on the offscreen
+// platform (no display needed), made inside the sandbox so that Qt's own settings and caches stay
+// there. QApplication sets the locale from the environment; numbers are written in the C locale
+// everywhere in the program, so LC_NUMERIC goes back to "C" at once, as the program's main does.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "testsupport/TestEnvironment.h"
+#include "testsupport/qt/QtTestSupport.h"
+
+#ifdef CALVORA_REGISTER_CLASSES
+void CALVORA_REGISTER_CLASSES();
+#endif
+
+namespace {
+
+int g_argc = 1;
+char g_name[] = "calvora-qt-tests";
+char* g_argv[] = {g_name, nullptr};
+
+class QtApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        m_application = std::make_unique<QApplication>(g_argc, g_argv);
+        std::setlocale(LC_NUMERIC, "C");
+    }
+    void TearDown() override { m_application.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_application;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+#ifdef _OPENMP
+    const char* budget = std::getenv("CALVORA_TEST_THREADS");
+    if (budget && !std::getenv("OMP_NUM_THREADS") && std::atoi(budget) > 0)
+        omp_set_num_threads(std::atoi(budget));
+#endif
+#ifdef CALVORA_REGISTER_CLASSES
+    CALVORA_REGISTER_CLASSES();
+#endif
+    testsupport::SetTestProgramPath(argv[0]);
+    ::testing::InitGoogleMock(&argc, argv);
+    // The sandbox first: the application is made inside it.
+    ::testing::AddGlobalTestEnvironment(testsupport::MakeSandboxEnvironment());
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+    return RUN_ALL_TESTS();
+}
