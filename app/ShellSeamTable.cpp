@@ -56,7 +56,7 @@ bool MessageHooksFilled()
 bool WindowHooksFilled()
 {
     const utWindowHooks h = Peek(&InstallWindowHooks);
-    return All(h.mainWindow, h.enableWindow, h.postCommand);
+    return All(h.mainWindow, h.enableWindow, h.postCommand, h.workingChanged);
 }
 
 bool ToolboxHooksFilled()

@@ -43,6 +43,8 @@ public:
     virtual bool ShowsFormOf(std::string_view className) const = 0;
     // The shown form, still owned by the toolbox; none without one.
     virtual utToolboxForm* GetForm() const { return nullptr; }
+    // Whether it holds no command group; a toolbox that cannot say counts as holding some.
+    virtual bool IsEmpty() const { return false; }
 };
 
 // The class names of the forms the Undo and Redo items look for in the modelling toolbox.

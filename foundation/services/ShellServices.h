@@ -115,7 +115,7 @@ struct ShellServices {
 
     // -- foundation
     ShellSeam<utMessageHooks> messageHooks; // InstallMessageHooks: shell, the splash window and the title
-    ShellSeam<utWindowHooks> windowHooks;   // InstallWindowHooks: shell, the main window
+    ShellSeam<utWindowHooks> windowHooks;   // InstallWindowHooks: shell, the main window and the busy edges
     ShellSeam<utToolboxHooks> toolboxHooks; // InstallToolboxHooks: shell, the toolpath toolbox
     // InstallJobHooks: shell, the units' name and the job's material block (the application
     // object's); the open job serves a block of its own while no shell does.

@@ -24,7 +24,7 @@ ShellServicesFake::ShellServicesFake() : m_headless(std::make_unique<Headless>()
     s.messageHandler = &messages;
     s.messageHooks = utMessageHooks{[] {}, [] { return std::string("Calvora"); }};
     s.windowHooks = utWindowHooks{[] { return WindowHandle(nullptr); }, [](WindowHandle, bool) {},
-                                  [c](int) { ++c->postedCommands; }};
+                                  [c](int) { ++c->postedCommands; }, [](bool) {}};
     s.toolboxHooks =
         utToolboxHooks{[](bool) {}, [] {}, [] {}, [] {}, [](std::unique_ptr<utToolboxForm>, int, int, int) {}};
     s.progressWindowHooks =
