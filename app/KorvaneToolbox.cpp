@@ -14,8 +14,6 @@ namespace {
 
 KorvaneToolbox* g_commandSource = nullptr;
 
-bool IsWorking() { return GetWorkingCount() > 0; }
-
 // Icon n of a toolbar bitmap: the square at n x size across, cut to the bitmap.
 std::shared_ptr<const utAlphaBitmap> CutIcon(const utAlphaBitmap& strip, int n, int size)
 {

@@ -45,13 +45,15 @@ std::optional<ProgramScreenshotSettings> ReadScreenshotSettings(std::string* err
     settings.file = file ? QString::fromLocal8Bit(file) : QString();
     settings.quitAfterMs = 3000;
     if (quit && *quit) {
-        const std::optional<std::vector<int>> ms = ParseCommandList(quit);
-        if (!ms || ms->size() != 1) {
+        const std::string_view text(quit);
+        int ms = -1;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+        if (ec != std::errc() || end != text.data() + text.size() || ms < 0) {
             if (error)
                 *error = std::string("CALVORA_QUIT_AFTER_MS is not a time in milliseconds: ") + quit;
             return std::nullopt;
         }
-        settings.quitAfterMs = ms->front();
+        settings.quitAfterMs = ms;
     }
     if (commands && *commands) {
         const std::optional<std::vector<int>> ids = ParseCommandList(commands);

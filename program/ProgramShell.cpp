@@ -1,52 +1,52 @@
 #include "program/ProgramShell.h"
 
 #include <QApplication>
-#include <QMdiArea>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "app/qt/QtCommandQueue.h"
+#include "app/KorvaneApp.h"
 #include "app/qt/QtMainWindow.h"
-#include "app/qt/QtStandInView.h"
+#include "app/qt/QtShell.h"
 #include "program/ProgramScreenshot.h"
 
 int RunProgram(QApplication& qt, int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
+    std::vector<const char*> args(argv, argv + argc);
+    bool checkServices = false;
+    if (args.size() > 1 && std::strcmp(args[1], "--check-services") == 0) {
+        checkServices = true;
+        args.erase(args.begin() + 1);
+    }
     std::string error;
     const std::optional<ProgramScreenshotSettings> screenshot = ReadScreenshotSettings(&error);
     if (!error.empty()) {
         std::fprintf(stderr, "calvora: %s\n", error.c_str());
         return 2;
     }
-    QtMainWindow* frame = nullptr;
+
+    QtShell shell;
+    if (!shell.Start(int(args.size()), args.data())) {
+        shell.Finish();
+        return 1;
+    }
+    if (checkServices) {
+        const std::vector<std::string> empty = QtShell::UnfilledShellSeams();
+        for (const std::string& seam : empty)
+            std::printf("%s\n", seam.c_str());
+        shell.Finish();
+        return empty.empty() ? 0 : 1;
+    }
     std::unique_ptr<ProgramScreenshot> picture;
-    QtCommandQueue queue([](int) {},
-                         [&] {
-                             if (frame)
-                                 frame->RefreshActions();
-                             if (picture)
-                                 picture->OnIdle();
-                         });
-    QtMainWindow::Commands commands;
-    commands.execute = [](int) {};
-    commands.update = [](int, QtActionState& state) { return state.Enable(true), true; };
-    QtMainWindow::Panes panes;
-    panes.caption = [](int id) { return std::to_string(id); };
-    auto window = std::make_unique<QtMainWindow>(commands, panes);
-    frame = window.get();
-    frame->BuildCommandBars(128, 128, {}, 527);
-    frame->AddDocumentWindow(new QtStandInView(QtStandInView::Kind::View2d, 600, 400), QStringLiteral("Job - 2D"));
-    frame->AddDocumentWindow(new QtStandInView(QtStandInView::Kind::View3d, 600, 400), QStringLiteral("Job - 3D"));
-    frame->ShowPane(QtMainWindow::kDrawingPane, false);
-    frame->ShowPane(QtMainWindow::kToolpathPane, false);
-    frame->resize(1280, 800);
-    frame->show();
-    if (screenshot) {
-        picture = std::make_unique<ProgramScreenshot>(*screenshot, frame, [&](int c) { queue.Post(c); });
+    if (screenshot && shell.Window()) {
+        picture = std::make_unique<ProgramScreenshot>(*screenshot, shell.Window(),
+                                                      [&shell](int command) { shell.App().GetRouter().Post(command); });
+        shell.onIdle = [&picture] { picture->OnIdle(); };
         picture->Start();
     }
-    return qt.exec();
+    const int code = qt.exec();
+    const int exitCode = shell.Finish();
+    return code != 0 ? code : exitCode;
 }

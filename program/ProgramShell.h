@@ -1,8 +1,13 @@
 #pragma once
-// The program's shell: it fills the shell's services (the frame's own and the Qt services), runs
-// the application object's start-up, the event loop and its end.
+// The program after Qt and the registrations: the command line stays the application's (a job
+// file to open, "-lang=" and the rest), with one mode of our own for the tests:
+//
+//     calvora --check-services [job]
+//
+// runs the start-up, prints every seam of the shell that is still empty after it, one a line,
+// and exits 0 when there is none (1 otherwise), without entering the event loop.
 
 class QApplication;
 
-// The program after Qt and the registrations: the exit code.
+// The exit code: 0, or not 0 when start-up failed.
 int RunProgram(QApplication& qt, int argc, char** argv);

@@ -1,12 +1,11 @@
 #include "app/qt/QtMainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -14,19 +13,14 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QVBoxLayout>
 #include <algorithm>
-#include <sstream>
 
+#include "app/CommandRouter.h"
 #include "app/qt/QtMenuData.h"
-#include "foundation/settings/utProfile.h"
+#include "app/qt/QtStandInView.h"
 #include "foundation/text/utStringTable.h"
 
 namespace {
-
-constexpr int kFirstMachineCommand = 3000;
-constexpr const char* kCommandBarsSection = "CommandBars";
-constexpr const char* kHiddenButtonsKey = "HiddenButtons";
 
 // The document area's background (bitmap 224): a quiet gradient with the program's mark, drawn
 // here in place of a picture resource.
@@ -64,130 +58,52 @@ QIcon Placeholder(int command)
     return QIcon(pixmap);
 }
 
-std::vector<int> ParseIds(const std::string& text)
+QDockWidget::DockWidgetFeatures Features(const MainFramePaneOptions& options)
 {
-    std::vector<int> ids;
-    std::istringstream in(text);
-    std::string word;
-    while (std::getline(in, word, ',')) {
-        try {
-            ids.push_back(std::stoi(word));
-        } catch (...) {
-            // a damaged entry is passed over
-        }
-    }
-    return ids;
+    QDockWidget::DockWidgetFeatures features = QDockWidget::DockWidgetMovable;
+    if (options.closable)
+        features |= QDockWidget::DockWidgetClosable;
+    if (options.floatable)
+        features |= QDockWidget::DockWidgetFloatable;
+    return features;
 }
 
 } // namespace
 
-void QtActionState::Enable(bool enable) { m_action.setEnabled(enable); }
-
-void QtActionState::SetCheck(int check)
-{
-    m_action.setCheckable(true);
-    m_action.setChecked(check != 0);
-}
-
-void QtActionState::SetText(const std::string& text)
-{
-    // A state text may carry its shortcut after a tab, as menu texts do.
-    const QString full = QString::fromStdString(text);
-    m_action.setText(full.left(full.indexOf('\t')));
-}
-
-const std::vector<int>& QtMainWindow::PaneIds()
-{
-    static const std::vector<int> ids{kDrawingPane, kToolpathPane, kModellingPane,
-                                      kLayersPane,  kClipartPane,  kStartPagePane};
-    return ids;
-}
-
-QtMainWindow::QtMainWindow(Commands commands, Panes panes, QWidget* parent)
-    : QMainWindow(parent), m_commands(std::move(commands)), m_panes(std::move(panes))
+QtMainWindow::QtMainWindow(CommandRouter& router, QWidget* parent) : QMainWindow(parent), m_router(router)
 {
     setObjectName(QStringLiteral("MainFrame"));
     setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
-    setDocumentMode(false);
+    // The size of a first start; a stored placement replaces it.
+    resize(1280, 800);
 
     m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("DocumentArea"));
     m_mdi->setViewMode(QMdiArea::TabbedView);
     m_mdi->setTabsClosable(false);
     m_mdi->setTabsMovable(true);
     m_mdi->setBackground(QBrush(Background()));
     setCentralWidget(m_mdi);
 
-    // Status bar: pane 0 the messages, panes 1 and 2 sized by the texts of their indicators.
+    // Status bar: part 0 the messages, parts 1 and 2 sized by the texts of their indicators.
     QStatusBar* bar = statusBar();
     for (int i = 0; i < 3; ++i) {
         m_status[i] = new QLabel(QStringLiteral(" "), bar);
-        m_status[i]->setObjectName(QStringLiteral("StatusPane%1").arg(i));
+        m_status[i]->setObjectName(QStringLiteral("StatusPart%1").arg(i));
         if (i == 0) {
             bar->addWidget(m_status[i], 1);
-        } else {
-            const QString sizing = QString::fromStdString(LoadStringId(i == 1 ? 104 : 141));
-            const int width = m_status[i]->fontMetrics().horizontalAdvance(
-                sizing.trimmed().isEmpty() ? QStringLiteral("X:9999.9999 Y:9999.9999 Z:9999.9999") : sizing);
-            m_status[i]->setMinimumWidth(width);
-            m_status[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            bar->addPermanentWidget(m_status[i]);
+            continue;
         }
+        std::string sizing;
+        if (!LookupString(i == 1 ? 104 : 141, sizing) || sizing.empty())
+            sizing = "X:9999.9999 Y:9999.9999 Z:9999.9999";
+        m_status[i]->setMinimumWidth(m_status[i]->fontMetrics().horizontalAdvance(QString::fromStdString(sizing)));
+        m_status[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addPermanentWidget(m_status[i]);
     }
-
-    // The panes: 4005, 4008 and 873 share 4000's place as tabs, 4003 on the right, the start page
-    // on the left without a title bar; none can be closed.
-    QDockWidget* drawing = MakePane(kDrawingPane, m_panes.toolboxWidth, true);
-    QDockWidget* toolpaths = MakePane(kToolpathPane, m_panes.toolpathWidth, true);
-    QDockWidget* modelling = MakePane(kModellingPane, m_panes.toolboxWidth, true);
-    QDockWidget* layers = MakePane(kLayersPane, m_panes.toolboxWidth, true);
-    QDockWidget* clipart = MakePane(kClipartPane, m_panes.toolboxWidth, true);
-    QDockWidget* start = MakePane(kStartPagePane, m_panes.toolboxWidth, false);
-    addDockWidget(Qt::LeftDockWidgetArea, drawing);
-    addDockWidget(Qt::RightDockWidgetArea, toolpaths);
-    tabifyDockWidget(drawing, modelling);
-    tabifyDockWidget(drawing, layers);
-    tabifyDockWidget(layers, clipart);
-    addDockWidget(Qt::LeftDockWidgetArea, start);
-    resizeDocks({drawing, toolpaths, start}, {m_panes.toolboxWidth, m_panes.toolpathWidth, m_panes.toolboxWidth},
-                Qt::Horizontal);
-    for (int id : {kClipartPane, kDrawingPane, kToolpathPane, kLayersPane, kModellingPane})
-        m_docks[id]->hide();
 }
 
 QtMainWindow::~QtMainWindow() = default;
-
-QDockWidget* QtMainWindow::MakePane(int paneId, int width, bool titled)
-{
-    const std::string caption = m_panes.caption ? m_panes.caption(paneId) : std::string();
-    auto* dock = new QDockWidget(QString::fromStdString(caption), this);
-    dock->setObjectName(QString::number(paneId));
-    dock->setFeatures(titled ? QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable
-                             : QDockWidget::NoDockWidgetFeatures);
-    if (!titled)
-        dock->setTitleBarWidget(new QWidget(dock));
-    if (paneId != kStartPagePane) {
-        dock->setMinimumWidth(width);
-        dock->setMaximumWidth(paneId == kClipartPane ? QWIDGETSIZE_MAX : m_panes.toolpathWidth);
-    }
-    // The content comes when the pane first shows.
-    dock->setWidget(new QWidget(dock));
-    connect(dock, &QDockWidget::visibilityChanged, this, [this, paneId](bool visible) {
-        if (visible)
-            FillPane(paneId);
-    });
-    m_docks[paneId] = dock;
-    return dock;
-}
-
-void QtMainWindow::FillPane(int paneId)
-{
-    if (m_filled[paneId])
-        return;
-    m_filled[paneId] = true;
-    QWidget* content = m_panes.content ? m_panes.content(paneId) : nullptr;
-    if (content)
-        m_docks[paneId]->setWidget(content);
-}
 
 QAction* QtMainWindow::Action(int command)
 {
@@ -197,10 +113,7 @@ QAction* QtMainWindow::Action(int command)
     auto* action = new QAction(QString::number(command), this);
     action->setObjectName(QString::number(command));
     action->setData(command);
-    connect(action, &QAction::triggered, this, [this, command] {
-        if (m_commands.execute)
-            m_commands.execute(command);
-    });
+    connect(action, &QAction::triggered, this, [this, command] { m_router.Execute(command); });
     addAction(action); // so that its shortcut works with the menus closed
     m_actions[command] = action;
     return action;
@@ -214,26 +127,24 @@ bool QtMainWindow::BuildCommandBars(int menuId, int toolbarId, const std::vector
         return false;
     QMenuBar* bar = menuBar();
     bar->clear();
-    auto actionFor = [this](int command) { return Action(command); };
-    FillMenuBar(*bar, *menu, actionFor, [&](QMenuBar& into) {
-        if (machines.size() <= 1)
-            return;
-        QMenu* list = into.addMenu(QString::fromStdString(MenuText(machineMenuTextId)));
-        for (size_t i = 0; i < machines.size(); ++i) {
-            QAction* action = Action(kFirstMachineCommand + int(i));
-            action->setText(QString::fromStdString(machines[i]));
-            list->addAction(action);
-        }
-    });
+    FillMenuBar(
+        *bar, *menu, [this](int command) { return Action(command); },
+        [&](QMenuBar& into) {
+            if (machines.size() <= 1)
+                return;
+            QMenu* list = into.addMenu(QString::fromStdString(MenuText(machineMenuTextId)));
+            for (size_t i = 0; i < machines.size() && i <= size_t(kMachineMenuLast - kMachineMenuFirst); ++i) {
+                QAction* action = Action(kMachineMenuFirst + int(i));
+                action->setText(QString::fromStdString(machines[i]));
+                list->addAction(action);
+            }
+        });
     // Each menu asks for its items' states as it opens.
     for (QMenu* popup : bar->findChildren<QMenu*>())
         connect(popup, &QMenu::aboutToShow, this, [this, popup] {
             for (QAction* action : popup->actions())
-                if (action->data().isValid()) {
-                    QtActionState state(*action);
-                    if (!m_commands.update || !m_commands.update(action->data().toInt(), state))
-                        action->setEnabled(false);
-                }
+                if (action->data().isValid())
+                    RefreshAction(action->data().toInt(), *action);
         });
 
     if (!m_toolbar) {
@@ -243,162 +154,387 @@ bool QtMainWindow::BuildCommandBars(int menuId, int toolbarId, const std::vector
         m_toolbar->setIconSize(QSize(24, 24));
     }
     m_toolbar->clear();
-    m_toolbarCommands.clear();
+    m_toolbarButtons.clear();
     if (const std::optional<std::vector<QtToolbarButton>> buttons = LoadToolbarResource(toolbarId)) {
         for (const QtToolbarButton& button : *buttons) {
             if (button.command == 0) {
                 m_toolbar->addSeparator();
                 continue;
             }
-            QAction* action = Action(button.command);
-            if (action->text() == QString::number(button.command))
-                action->setText(action->objectName());
-            action->setIcon(QIcon::fromTheme(QString::fromStdString(button.icon), Placeholder(button.command)));
-            m_toolbar->addAction(action);
-            m_toolbarCommands.push_back(button.command);
+            // The button has its own action, so that hiding the button leaves the menu item.
+            QAction* command = Action(button.command);
+            command->setIcon(QIcon::fromTheme(QString::fromStdString(button.icon), Placeholder(button.command)));
+            auto* proxy = new QAction(command->icon(), command->text(), m_toolbar);
+            proxy->setObjectName(QStringLiteral("Button%1").arg(button.command));
+            const int id = button.command;
+            connect(proxy, &QAction::triggered, this, [this, id] { m_router.Execute(id); });
+            proxy->setVisible(!m_hiddenButtons.count(id));
+            m_toolbar->addAction(proxy);
+            m_toolbarButtons[id] = proxy;
         }
     }
-    SetHiddenButtons(ParseIds(ProfileGetString(kCommandBarsSection, kHiddenButtonsKey, "")));
+    RefreshCommandStates();
     return true;
 }
 
-void QtMainWindow::RefreshActions()
+void QtMainWindow::RefreshAction(int command, QAction& action)
 {
-    for (auto& [command, action] : m_actions) {
-        QtActionState state(*action);
-        if (!m_commands.update || !m_commands.update(command, state))
-            action->setEnabled(false);
+    const CmdUI ui = m_router.QueryState(command);
+    action.setEnabled(ui.IsEnabled());
+    if (ui.GetCheck() != 0 || action.isCheckable()) {
+        action.setCheckable(true);
+        action.setChecked(ui.GetCheck() != 0);
+    }
+    if (ui.GetText()) {
+        // A state text may carry its shortcut after a tab, as menu texts do.
+        const QString text = QString::fromStdString(*ui.GetText());
+        action.setText(text.left(text.indexOf('\t')));
     }
 }
 
-QDockWidget* QtMainWindow::Pane(int paneId) const
+void QtMainWindow::RefreshCommandStates()
 {
-    auto found = m_docks.find(paneId);
+    for (auto& [command, action] : m_actions) {
+        RefreshAction(command, *action);
+        auto button = m_toolbarButtons.find(command);
+        if (button != m_toolbarButtons.end()) {
+            button->second->setEnabled(action->isEnabled());
+            button->second->setToolTip(action->text());
+        }
+    }
+}
+
+QDockWidget* QtMainWindow::Pane(int pane) const
+{
+    auto found = m_docks.find(pane);
     return found == m_docks.end() ? nullptr : found->second;
 }
 
-void QtMainWindow::ShowPane(int paneId, bool refresh)
+QWidget* QtMainWindow::StatusPart(int part) const { return part >= 0 && part < 3 ? m_status[part] : nullptr; }
+
+std::string QtMainWindow::StatusText(int part) const
 {
-    QDockWidget* dock = Pane(paneId);
-    if (!dock)
-        return;
-    if (!dock->isVisible()) {
-        dock->show();
-        dock->raise();
-    }
-    if (refresh)
-        RefreshActions();
+    return part >= 0 && part < 3 ? m_status[part]->text().toStdString() : std::string();
 }
 
-void QtMainWindow::HidePane(int paneId)
+bool QtMainWindow::IsToolbarButtonShown(int command) const
 {
-    if (QDockWidget* dock = Pane(paneId))
+    auto found = m_toolbarButtons.find(command);
+    return found != m_toolbarButtons.end() && found->second->isVisible();
+}
+
+// -- The window itself.
+
+WindowHandle QtMainWindow::GetHandle() const { return ToHandle(const_cast<QtMainWindow*>(this)); }
+
+void QtMainWindow::EnableWindow(WindowHandle window, bool enable)
+{
+    if (QWidget* widget = FromHandle(window))
+        widget->setEnabled(enable);
+}
+
+void QtMainWindow::ShowWindow()
+{
+    show();
+    repaint();
+}
+
+bool QtMainWindow::IsMinimised() const { return isMinimized(); }
+
+void QtMainWindow::RestoreFromMinimised() { showNormal(); }
+
+void QtMainWindow::DestroyWindow()
+{
+    hide();
+    QApplication::quit();
+}
+
+// Qt measures in pixels of 96 per inch and scales them by the screen's device pixel ratio itself.
+int QtMainWindow::GetResolutionX() const { return 96; }
+int QtMainWindow::GetResolutionY() const { return 96; }
+
+// -- Docking panes.
+
+bool QtMainWindow::CreatePane(const MainFramePaneSpec& spec)
+{
+    if (m_docks.count(spec.id))
+        return false;
+    const std::string caption = paneCaption ? paneCaption(spec.id) : std::to_string(spec.id);
+    auto* dock = new QDockWidget(QString::fromStdString(caption), this);
+    dock->setObjectName(QString::number(spec.id));
+    if (spec.minWidth > 0)
+        dock->setMinimumWidth(spec.minWidth);
+    if (spec.minHeight > 0)
+        dock->setMinimumHeight(spec.minHeight);
+    if (spec.maxWidth > 0 || spec.maxHeight > 0)
+        dock->setMaximumSize(spec.maxWidth > 0 ? spec.maxWidth : QWIDGETSIZE_MAX,
+                             spec.maxHeight > 0 ? spec.maxHeight : QWIDGETSIZE_MAX);
+    dock->setWidget(new QWidget(dock)); // the content comes when the pane first shows
+    m_docks[spec.id] = dock;
+    SetPaneOptions(spec.id, spec.options);
+    QDockWidget* below = spec.place == MainFramePaneSpec::Place::Below ? Pane(spec.below) : nullptr;
+    if (below)
+        splitDockWidget(below, dock, Qt::Vertical);
+    else
+        addDockWidget(spec.place == MainFramePaneSpec::Place::Right ? Qt::RightDockWidgetArea : Qt::LeftDockWidgetArea,
+                      dock);
+    if (spec.width > 0)
+        resizeDocks({dock}, {spec.width}, Qt::Horizontal);
+    const int id = spec.id;
+    connect(dock, &QDockWidget::visibilityChanged, this, [this, id](bool visible) {
+        if (visible)
+            FillPane(id);
+    });
+    return true;
+}
+
+void QtMainWindow::FillPane(int pane)
+{
+    if (!m_filled.insert(pane).second)
+        return;
+    if (onPaneFirstShown)
+        onPaneFirstShown(pane);
+    if (QWidget* content = paneContent ? paneContent(pane) : nullptr)
+        m_docks[pane]->setWidget(content);
+}
+
+void QtMainWindow::AttachPane(int pane, int toPane)
+{
+    QDockWidget* dock = Pane(pane);
+    QDockWidget* to = Pane(toPane);
+    if (dock && to)
+        tabifyDockWidget(to, dock);
+}
+
+void QtMainWindow::ShowPane(int pane)
+{
+    if (QDockWidget* dock = Pane(pane)) {
+        m_closed.erase(pane);
+        dock->show();
+    }
+}
+
+void QtMainWindow::HidePane(int pane)
+{
+    if (QDockWidget* dock = Pane(pane))
         dock->hide();
 }
 
-bool QtMainWindow::IsPaneVisible(int paneId) const
+void QtMainWindow::ClosePane(int pane)
 {
-    QDockWidget* dock = Pane(paneId);
-    return dock && !dock->isHidden();
+    if (QDockWidget* dock = Pane(pane)) {
+        m_closed.insert(pane);
+        dock->hide();
+    }
 }
 
-bool QtMainWindow::IsPaneFloating(int paneId) const
+void QtMainWindow::ActivatePane(int pane)
 {
-    QDockWidget* dock = Pane(paneId);
-    return dock && dock->isFloating();
-}
-
-void QtMainWindow::ActivatePane(int paneId)
-{
-    if (QDockWidget* dock = Pane(paneId)) {
+    if (QDockWidget* dock = Pane(pane)) {
+        m_closed.erase(pane);
         dock->show();
         dock->raise();
     }
 }
 
-QMdiSubWindow* QtMainWindow::AddDocumentWindow(QWidget* view, const QString& title)
+bool QtMainWindow::IsPaneClosed(int pane) const { return !Pane(pane) || m_closed.count(pane); }
+
+bool QtMainWindow::IsPaneHidden(int pane) const
 {
-    QMdiSubWindow* window = m_mdi->addSubWindow(view);
-    window->setWindowTitle(title);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->showMaximized();
-    return window;
+    QDockWidget* dock = Pane(pane);
+    return dock && !m_closed.count(pane) && dock->isHidden();
 }
 
-void QtMainWindow::SetPaneText(int pane, const std::string& text)
+bool QtMainWindow::IsPaneFloating(int pane) const
 {
-    if (pane >= 0 && pane < 3)
-        m_status[pane]->setText(QString::fromStdString(text));
+    QDockWidget* dock = Pane(pane);
+    return dock && dock->isFloating();
 }
 
-std::string QtMainWindow::PaneText(int pane) const
+void QtMainWindow::SetPaneOptions(int pane, const MainFramePaneOptions& options)
 {
-    return pane >= 0 && pane < 3 ? m_status[pane]->text().toStdString() : std::string();
+    QDockWidget* dock = Pane(pane);
+    if (!dock)
+        return;
+    dock->setFeatures(Features(options));
+    if (options.caption) {
+        if (QWidget* blank = dock->titleBarWidget()) {
+            dock->setTitleBarWidget(nullptr);
+            blank->deleteLater();
+        }
+    } else if (!dock->titleBarWidget()) {
+        // An empty title bar: a widget of no size, laid out so that its size hint is valid.
+        auto* blank = new QWidget(dock);
+        auto* layout = new QHBoxLayout(blank);
+        layout->setContentsMargins(0, 0, 0, 0);
+        dock->setTitleBarWidget(blank);
+    }
 }
 
-QWidget* QtMainWindow::StatusPane(int pane) const { return pane >= 0 && pane < 3 ? m_status[pane] : nullptr; }
+std::vector<uint8_t> QtMainWindow::SavePaneLayout() const
+{
+    const QByteArray state = saveState();
+    return std::vector<uint8_t>(state.begin(), state.end());
+}
+
+bool QtMainWindow::RestorePaneLayout(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty())
+        return false;
+    const QByteArray state(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    if (!restoreState(state))
+        return false;
+    // What the layout hid counts as closed, as the frame had it when it was saved.
+    m_closed.clear();
+    for (auto& [id, dock] : m_docks)
+        if (dock->isHidden())
+            m_closed.insert(id);
+    return true;
+}
+
+// -- Enabling and focus.
+
+void QtMainWindow::EnablePanes(bool enable)
+{
+    menuBar()->setEnabled(enable);
+    if (m_toolbar)
+        m_toolbar->setEnabled(enable);
+    for (auto& [id, dock] : m_docks)
+        dock->setEnabled(enable);
+    m_mdi->setEnabled(enable);
+}
+
+void QtMainWindow::KeepFocus() { m_keptFocus = QApplication::focusWidget(); }
+
+void QtMainWindow::RestoreKeptFocus()
+{
+    if (m_keptFocus)
+        m_keptFocus->setFocus(Qt::OtherFocusReason);
+    m_keptFocus = nullptr;
+}
+
+void QtMainWindow::FocusActiveView()
+{
+    if (QMdiSubWindow* active = m_mdi->activeSubWindow())
+        if (QWidget* view = active->widget())
+            view->setFocus(Qt::OtherFocusReason);
+}
+
+// -- The status bar.
+
+void QtMainWindow::SetStatusText(int part, const std::string& text)
+{
+    if (part >= 0 && part < 3)
+        m_status[part]->setText(QString::fromStdString(text));
+}
 
 void QtMainWindow::ShowStatusBar(bool show) { statusBar()->setVisible(show); }
 
-QByteArray QtMainWindow::SaveLayout() const { return saveState(); }
+// -- Command bars.
 
-bool QtMainWindow::RestoreLayout(const QByteArray& bytes) { return !bytes.isEmpty() && restoreState(bytes); }
-
-std::vector<int> QtMainWindow::HiddenButtons() const
+void QtMainWindow::SetToolbarButtonHidden(int command, bool hidden)
 {
-    std::vector<int> hidden;
-    for (int command : m_toolbarCommands)
-        if (QWidget* button = m_toolbar->widgetForAction(m_actions.at(command)); button && button->isHidden())
-            hidden.push_back(command);
-    return hidden;
+    if (hidden)
+        m_hiddenButtons.insert(command);
+    else
+        m_hiddenButtons.erase(command);
+    auto button = m_toolbarButtons.find(command);
+    if (button != m_toolbarButtons.end())
+        button->second->setVisible(!hidden);
 }
 
-void QtMainWindow::SetHiddenButtons(const std::vector<int>& commands)
+// -- The tabbed area.
+
+QMdiSubWindow* QtMainWindow::View(int view) const
 {
-    if (!m_toolbar)
-        return;
-    // Only the toolbar's widget for the action is hidden: the menu item stays.
-    for (int command : m_toolbarCommands) {
-        const bool hidden = std::find(commands.begin(), commands.end(), command) != commands.end();
-        if (QWidget* button = m_toolbar->widgetForAction(m_actions.at(command)))
-            button->setVisible(!hidden);
-    }
-    std::string text;
-    for (int command : commands) {
-        if (!text.empty())
-            text.push_back(',');
-        text.append(std::to_string(command));
-    }
-    ProfileSetString(kCommandBarsSection, kHiddenButtonsKey, text);
+    auto found = m_views.find(view);
+    return found == m_views.end() ? nullptr : found->second.data();
 }
 
-void QtMainWindow::CustomiseToolbar()
+int QtMainWindow::CreateView(MainFrameViewKind kind, const std::string& title)
 {
-    QDialog dialog(this);
-    dialog.setWindowTitle(tr("Customize Toolbar"));
-    auto* list = new QListWidget(&dialog);
-    const std::vector<int> hidden = HiddenButtons();
-    for (int command : m_toolbarCommands) {
-        QAction* action = m_actions.at(command);
-        auto* item = new QListWidgetItem(action->icon(), action->text(), list);
-        item->setData(Qt::UserRole, command);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(std::find(hidden.begin(), hidden.end(), command) == hidden.end() ? Qt::Checked
-                                                                                             : Qt::Unchecked);
+    QWidget* content = viewContent ? viewContent(kind) : nullptr;
+    if (!content)
+        content = new QtStandInView(
+            kind == MainFrameViewKind::View2d ? QtStandInView::Kind::View2d : QtStandInView::Kind::View3d, 0, 0);
+    QMdiSubWindow* window = m_mdi->addSubWindow(content);
+    window->setWindowTitle(QString::fromStdString(title));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    const int id = m_nextView++;
+    m_views[id] = window;
+    window->showMaximized();
+    return id;
+}
+
+void QtMainWindow::CloseView(int view)
+{
+    if (QMdiSubWindow* window = View(view))
+        window->close();
+    m_views.erase(view);
+}
+
+void QtMainWindow::ActivateView(int view)
+{
+    if (QMdiSubWindow* window = View(view))
+        m_mdi->setActiveSubWindow(window);
+}
+
+void QtMainWindow::SetViewTitle(int view, const std::string& title)
+{
+    if (QMdiSubWindow* window = View(view))
+        window->setWindowTitle(QString::fromStdString(title));
+}
+
+int QtMainWindow::GetActiveView() const
+{
+    QMdiSubWindow* active = m_mdi->activeSubWindow();
+    for (auto& [id, window] : m_views)
+        if (window && window.data() == active)
+            return id;
+    return 0;
+}
+
+std::vector<MainFrameChild> QtMainWindow::GetChildFrames() const
+{
+    std::vector<MainFrameChild> children;
+    for (auto& [id, window] : m_views) {
+        if (!window)
+            continue;
+        const QRect r = window->geometry();
+        children.push_back({id, {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, window->isMaximized()});
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(list);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    std::vector<int> chosen;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Unchecked)
-            chosen.push_back(list->item(i)->data(Qt::UserRole).toInt());
-    SetHiddenButtons(chosen);
+    return children;
+}
+
+void QtMainWindow::MoveChildFrame(int view, const utPixelRect& rect)
+{
+    if (QMdiSubWindow* window = View(view))
+        window->setGeometry(QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)));
+}
+
+void QtMainWindow::PostCommandToView(int view, int command)
+{
+    // The stand-in views answer no command (fitting the job to the window is all the frame sends
+    // them): the command is let go, not handed along the chain, where another target could take
+    // it for itself.
+    (void)view;
+    (void)command;
+}
+
+void QtMainWindow::ArrangeViews(Arrange how)
+{
+    switch (how) {
+    case Arrange::Cascade:
+        m_mdi->setViewMode(QMdiArea::SubWindowView);
+        m_mdi->cascadeSubWindows();
+        break;
+    case Arrange::TileHorizontally:
+    case Arrange::TileVertically:
+        m_mdi->setViewMode(QMdiArea::SubWindowView);
+        m_mdi->tileSubWindows();
+        break;
+    case Arrange::Icons: m_mdi->setViewMode(QMdiArea::TabbedView); break;
+    }
 }
 
 void QtMainWindow::closeEvent(QCloseEvent* event)

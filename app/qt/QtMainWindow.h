@@ -1,122 +1,124 @@
 #pragma once
-// QtMainWindow: the program's main window in Qt. It carries what the frame's plain code decides
-// about: the menu bar and toolbar built from the menu data with one QAction per command id, the
-// six docking panes named by their pane ids, the tabbed document area over its background
-// picture, and the three-pane status bar. Command states come from the command router: an
-// action asks for its state when its menu is about to show, on every idle pass and when a pane
-// is shown with a refresh.
+// QtMainWindow: the program's main window in Qt, the window the main frame's rules drive
+// (IMainFrameWindow). It carries the menu bar and toolbar built from the menu data with one
+// QAction per command id, the docking panes named by their pane ids, the tabbed document area over
+// its background picture, and the three-part status bar. Command states come from the command
+// router: an action asks for its state when its menu is about to show, on every idle pass
+// (RefreshCommandStates) and when a pane is shown with a refresh.
+//
+// Panes: a closed pane is a hidden dock the frame has closed; a hidden pane is a hidden dock the
+// frame has hidden (auto-hide is plain hiding here). A pane's content is made when it first shows.
 
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/MainFrameWindow.h"
+
+class CommandRouter;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
 
-// The state of a command as the router reports it onto an action.
-class QtActionState {
-public:
-    explicit QtActionState(QAction& action) : m_action(action) {}
-    void Enable(bool enable);
-    void SetCheck(int check);
-    void SetText(const std::string& text);
-
-private:
-    QAction& m_action;
-};
-
-class QtMainWindow : public QMainWindow {
+class QtMainWindow : public QMainWindow, public IMainFrameWindow {
     Q_OBJECT
 public:
-    // The pane ids, in the order the panes are made.
-    static constexpr int kDrawingPane = 4000;
-    static constexpr int kToolpathPane = 4003;
-    static constexpr int kModellingPane = 4005;
-    static constexpr int kLayersPane = 4008;
-    static constexpr int kClipartPane = 873;
-    static constexpr int kStartPagePane = 154;
-    static const std::vector<int>& PaneIds();
-
-    struct Commands {
-        // Runs a command through the router.
-        std::function<void(int command)> execute;
-        // Reports a command's state through the router onto the action: false when nobody
-        // handles the id (the action is then disabled).
-        std::function<bool(int command, QtActionState& state)> update;
-    };
-    struct Panes {
-        // Pane widths in pixels (before Qt's device pixel ratio): the toolbox width and the
-        // toolpath pane's.
-        int toolboxWidth = 245;
-        int toolpathWidth = 280;
-        // Makes the content of a pane on its first show; none leaves a placeholder.
-        std::function<QWidget*(int paneId)> content;
-        // The pane captions by id.
-        std::function<std::string(int paneId)> caption;
-    };
-
-    QtMainWindow(Commands commands, Panes panes, QWidget* parent = nullptr);
+    explicit QtMainWindow(CommandRouter& router, QWidget* parent = nullptr);
     ~QtMainWindow() override;
 
-    // The action of a command id, made on first asking; its trigger runs the command.
+    // The QWidget behind a handle of the program's windows, and back.
+    static QWidget* FromHandle(WindowHandle handle) { return reinterpret_cast<QWidget*>(handle); }
+    static WindowHandle ToHandle(QWidget* widget) { return reinterpret_cast<WindowHandle>(widget); }
+
+    // The action of a command id, made on first asking; its trigger runs the command through the
+    // router.
     QAction* Action(int command);
-    // Builds the menu bar from menu data (the machine menu when more than one machine is named,
-    // commands from 3000) and the toolbar from toolbar data; false when the menu cannot be read.
+    // Builds the menu bar from menu data (with the machine menu from command 3000 when more than
+    // one machine is named) and the toolbar from toolbar data; false when the menu cannot be read.
     bool BuildCommandBars(int menuId, int toolbarId, const std::vector<std::string>& machines, int machineMenuTextId);
-    // Asks the router for the state of every action.
-    void RefreshActions();
 
-    QDockWidget* Pane(int paneId) const;
-    // Shows a hidden pane and raises it; with refresh the command states refresh at once.
-    void ShowPane(int paneId, bool refresh);
-    void HidePane(int paneId);
-    bool IsPaneVisible(int paneId) const;
-    bool IsPaneFloating(int paneId) const;
-    void ActivatePane(int paneId);
-
-    QMdiArea* DocumentArea() const { return m_mdi; }
-    // Adds a document window (a view) as a tab.
-    QMdiSubWindow* AddDocumentWindow(QWidget* view, const QString& title);
-
-    // Status-bar panes 0 to 2.
-    void SetPaneText(int pane, const std::string& text);
-    std::string PaneText(int pane) const;
-    QWidget* StatusPane(int pane) const;
-    void ShowStatusBar(bool show);
-
-    // The dock layout as bytes (Qt's saveState) and back; false leaves the layout as it was.
-    QByteArray SaveLayout() const;
-    bool RestoreLayout(const QByteArray& bytes);
-
-    // Toolbar buttons the user has hidden (command 35001), kept in the profile.
-    std::vector<int> HiddenButtons() const;
-    void SetHiddenButtons(const std::vector<int>& commands);
-    // Opens the dialog that shows and hides toolbar buttons.
-    void CustomiseToolbar();
-
-    // Called when closing is asked for: true lets the window close.
+    // What the program gives the window: the frame's part of a pane's first show (it makes the
+    // toolbox), then the content widget for the pane (none leaves an empty pane); whether closing
+    // may go on; the pane captions.
+    std::function<void(int pane)> onPaneFirstShown;
+    std::function<QWidget*(int pane)> paneContent;
     std::function<bool()> canClose;
+    std::function<std::string(int pane)> paneCaption;
+    // The stand-in views' contents (the material block to picture).
+    std::function<QWidget*(MainFrameViewKind kind)> viewContent;
+
+    QDockWidget* Pane(int pane) const;
+    QMdiArea* DocumentArea() const { return m_mdi; }
+    QWidget* StatusPart(int part) const;
+    std::string StatusText(int part) const;
+    QToolBar* Toolbar() const { return m_toolbar; }
+    // Whether a command's toolbar button shows.
+    bool IsToolbarButtonShown(int command) const;
+
+    // -- IMainFrameWindow
+    WindowHandle GetHandle() const override;
+    void EnableWindow(WindowHandle window, bool enable) override;
+    void ShowWindow() override;
+    bool IsMinimised() const override;
+    void RestoreFromMinimised() override;
+    void DestroyWindow() override;
+    int GetResolutionX() const override;
+    int GetResolutionY() const override;
+    bool CreatePane(const MainFramePaneSpec& spec) override;
+    void AttachPane(int pane, int toPane) override;
+    void ShowPane(int pane) override;
+    void HidePane(int pane) override;
+    void ClosePane(int pane) override;
+    void ActivatePane(int pane) override;
+    bool IsPaneClosed(int pane) const override;
+    bool IsPaneHidden(int pane) const override;
+    bool IsPaneFloating(int pane) const override;
+    void SetPaneOptions(int pane, const MainFramePaneOptions& options) override;
+    std::vector<uint8_t> SavePaneLayout() const override;
+    bool RestorePaneLayout(const std::vector<uint8_t>& bytes) override;
+    void EnablePanes(bool enable) override;
+    void KeepFocus() override;
+    void RestoreKeptFocus() override;
+    void FocusActiveView() override;
+    void RefreshCommandStates() override;
+    void SetStatusText(int part, const std::string& text) override;
+    void ShowStatusBar(bool show) override;
+    void SetToolbarButtonHidden(int command, bool hidden) override;
+    int CreateView(MainFrameViewKind kind, const std::string& title) override;
+    void CloseView(int view) override;
+    void ActivateView(int view) override;
+    void SetViewTitle(int view, const std::string& title) override;
+    int GetActiveView() const override;
+    std::vector<MainFrameChild> GetChildFrames() const override;
+    void MoveChildFrame(int view, const utPixelRect& rect) override;
+    void PostCommandToView(int view, int command) override;
+    void ArrangeViews(Arrange how) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QDockWidget* MakePane(int paneId, int width, bool titled);
-    void FillPane(int paneId);
+    void FillPane(int pane);
+    void RefreshAction(int command, QAction& action);
+    QMdiSubWindow* View(int view) const;
 
-    Commands m_commands;
-    Panes m_panes;
+    CommandRouter& m_router;
     std::map<int, QAction*> m_actions;
     std::map<int, QDockWidget*> m_docks;
-    std::map<int, bool> m_filled;
+    std::set<int> m_filled;
+    std::set<int> m_closed; // panes the frame closed (hidden ones are merely not visible)
+    std::set<int> m_hiddenButtons;
+    std::map<int, QPointer<QMdiSubWindow>> m_views;
+    int m_nextView = 1;
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;
-    std::vector<int> m_toolbarCommands;
+    std::map<int, QAction*> m_toolbarButtons; // command -> the toolbar's action of its button
     QLabel* m_status[3] = {};
+    QPointer<QWidget> m_keptFocus;
 };

@@ -150,6 +150,35 @@ std::optional<std::vector<QtToolbarButton>> LoadToolbarResource(int id)
     return text ? ParseToolbarData(*text) : std::nullopt;
 }
 
+namespace {
+
+std::vector<QtMenuItem> ToItems(const std::vector<QtMenuEntry>& entries)
+{
+    std::vector<QtMenuItem> items;
+    for (const QtMenuEntry& entry : entries) {
+        switch (entry.kind) {
+        case QtMenuEntry::Kind::Item: items.push_back({entry.command, MenuText(entry.textId), {}}); break;
+        case QtMenuEntry::Kind::Separator: items.push_back({}); break;
+        case QtMenuEntry::Kind::Popup: items.push_back({0, MenuText(entry.textId), ToItems(entry.children)}); break;
+        case QtMenuEntry::Kind::Machines: break;
+        }
+    }
+    return items;
+}
+
+} // namespace
+
+std::vector<QtMenuItem> LoadMenuItems(int menuId)
+{
+    const std::optional<std::vector<QtMenuEntry>> entries = LoadMenuResource(menuId);
+    if (!entries)
+        return {};
+    // A context menu's resource is one popup: its items are the menu.
+    if (entries->size() == 1 && entries->front().kind == QtMenuEntry::Kind::Popup)
+        return ToItems(entries->front().children);
+    return ToItems(*entries);
+}
+
 std::string MenuText(int textId)
 {
     std::string text;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/qt/QtPopupMenu.h"
+
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -37,6 +39,10 @@ std::optional<std::vector<QtToolbarButton>> ParseToolbarData(std::string_view te
 // The resource files by id (resources/menus/<id>, resources/toolbars/<id>); none when missing or broken.
 std::optional<std::vector<QtMenuEntry>> LoadMenuResource(int id);
 std::optional<std::vector<QtToolbarButton>> LoadToolbarResource(int id);
+
+// The menu resource as the context menus take it (QtMenuSource): commands with their texts,
+// separators and submenus; empty for a menu that is missing or broken.
+std::vector<QtMenuItem> LoadMenuItems(int menuId);
 
 // A menu text by id, with "%PRODUCT%" replaced; the id in brackets when the table lacks it.
 std::string MenuText(int textId);
