@@ -95,11 +95,8 @@ bool DocumentCommandTarget::OnCommand(int id)
 {
     KorvaneCadDoc* document = m_document ? m_document() : nullptr;
     const kcdCommandRow* row = document ? kcdCommandTable::Find(id) : nullptr;
-    if (!row || !row->command)
-        return false;
-    // A waiting row takes the command and runs nothing.
-    kcdCommandTable::Execute(*document, id);
-    return true;
+    // A waiting row runs nothing here; the id goes on along the chain.
+    return row && row->command && kcdCommandTable::Execute(*document, id);
 }
 
 bool DocumentCommandTarget::OnCommandState(int id, CmdUI& ui)
@@ -197,12 +194,14 @@ int CommandRouter::RunPosted()
     // posting itself cannot hold the window.
     std::vector<int> batch;
     batch.swap(m_posted);
-    m_woken = false;
+    m_woken = true; // what the batch posts is told once, after it
     for (const int command : batch)
         Execute(command);
-    if (!m_posted.empty() && m_wake) {
+    m_woken = false;
+    if (!m_posted.empty()) {
         m_woken = true;
-        m_wake();
+        if (m_wake)
+            m_wake();
     }
     return static_cast<int>(batch.size());
 }

@@ -8,7 +8,8 @@
 //
 // The job's link is the document's own command table (document/kcdCommandTable.h), unchanged: its
 // rows are the job's handlers and state entries; a row that waits for its handler ("not yet
-// connected") shows its state and, chosen, runs nothing anywhere along the chain.
+// connected") shows its state and, chosen, runs nothing of the job's: the id goes on along the
+// chain (several such rows wait for the application's handlers).
 //
 // Commands may be posted (IPostQueue): a posted command runs after the handler that posted it has
 // returned, in the order posted, when RunPosted drains the queue (the window's event loop does so
@@ -126,7 +127,7 @@ public:
 
     // A row that runs (a command with its handler).
     bool HasHandler(int id) const override;
-    // A command row takes the id: its handler runs, a waiting row runs nothing.
+    // A row with its handler runs it; a waiting row takes nothing (false).
     bool OnCommand(int id) override;
     // The row's update entry (its rule, then its own state handler).
     bool OnCommandState(int id, CmdUI& ui) override;
