@@ -84,6 +84,7 @@ std::optional<uiSkinTiles> PrepareSkin(const utAlphaBitmap& skin, int height)
                 tile[static_cast<std::size_t>(y) * tileWidth + x] = p == kMaskColour ? 0u : (0xFF000000u | p);
             }
         }
+        tiles.opaque[static_cast<std::size_t>(t)] = std::find(tile.begin(), tile.end(), 0u) == tile.end();
     }
     return tiles;
 }
@@ -110,15 +111,22 @@ void PaintProgressBar(const uiSkinTiles& tiles, const uiBarGeometry& geometry, i
     auto put = [&](int tile, int x) {
         if (reversed)
             x = clientWidth - t - x;
+        const int from = std::max(0, -x), to = std::min(t, clientWidth - x);
+        if (from >= to)
+            return;
         const std::vector<std::uint32_t>& pixels = tiles.tiles[static_cast<std::size_t>(tile)];
-        for (int y = 0; y < tiles.tileHeight; ++y)
-            for (int dx = 0; dx < t; ++dx) {
-                const int px = x + dx;
-                const std::uint32_t p = pixels[static_cast<std::size_t>(y) * t + dx];
-                if (px < 0 || px >= clientWidth || p == 0)
-                    continue;
-                picture.pixels[static_cast<std::size_t>(y) * clientWidth + px] = p;
+        const bool opaque = tiles.opaque[static_cast<std::size_t>(tile)];
+        for (int y = 0; y < tiles.tileHeight; ++y) {
+            const std::uint32_t* source = pixels.data() + static_cast<std::size_t>(y) * t;
+            std::uint32_t* target = picture.pixels.data() + static_cast<std::size_t>(y) * clientWidth + x;
+            if (opaque) {
+                std::copy(source + from, source + to, target + from);
+                continue;
             }
+            for (int dx = from; dx < to; ++dx)
+                if (source[dx] != 0)
+                    target[dx] = source[dx];
+        }
     };
     const uiBarGeometry& g = geometry;
     int x = t > 0 ? g.barLength / t * t : 0;
