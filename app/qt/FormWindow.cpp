@@ -647,7 +647,15 @@ bool FormWindow::event(QEvent* event)
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == this || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+    if (watched == this)
+        return false;
+    if (event->type() == QEvent::FocusOut) {
+        for (const auto& entry : m_entries)
+            if (entry->widget == watched && entry->control.kind == utControlKind::Edit && entry->control.id != -1)
+                Notify(entry->control.id, utNotify::KillFocus);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
     m_keySeen = event;
     return HandleKey(event);
