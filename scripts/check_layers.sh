@@ -85,8 +85,8 @@ ALLOWED = {top: set(rule.split()) if rule != "*" else None for top, rule in ALLO
 NESTED = [folder for folder in ALLOWED if "/" in folder]
 # What the tests of a folder may use beyond the folder itself: V-bit carving is tested on real
 # text blocks, which its library reaches only through an interface of the drawing, and drill banks
-# are simulated through the output.
-TESTS_ALSO = {"calc": {"text", "output"}}
+# are simulated through the output; the shell's tests run under the headless shell.
+TESTS_ALSO = {"app": {"testsupport/shell"}, "calc": {"text", "output"}}
 # Tests under a qt/ folder also use what the widget tests share.
 TESTS_UNDER_QT = {"testsupport/qt"}
 

@@ -99,6 +99,19 @@ public:
         m_controls[child.id].visible = child.visible;
     }
 
+    // Moves a control (as a resizing form or a layout would); Children then lists it there.
+    void MoveControl(int id, const utRect& rect)
+    {
+        Touch(id, "MoveControl", kAnyKind);
+        if (IsStrict()) {
+            m_moved[id] = rect;
+            return;
+        }
+        for (utDialogChild& child : m_children)
+            if (child.id == id)
+                child.rect = rect;
+    }
+
     const Control& At(int id) const { return Read(id, "At", kAnyKind); }
     std::vector<std::string> Items(int id) const
     {
@@ -131,10 +144,14 @@ public:
             child.id = control.id;
             child.kind = control.kind;
             child.rect = DialogUnitsToPixels(control.rect, kBaseX, kBaseY);
+            if (auto moved = m_moved.find(control.id); moved != m_moved.end())
+                child.rect = moved->second;
             auto found = m_controls.find(control.id);
             child.visible =
                 found != m_controls.end() ? found->second.visible : (control.style & utControlStyle::Hidden) == 0;
             child.showsBitmap = control.kind == utControlKind::Static && (control.style & utControlStyle::Bitmap);
+            child.taskPanelButton =
+                control.kind == utControlKind::Button && (control.style & utControlStyle::TaskPanelButton);
             children.push_back(child);
         }
         return children;
@@ -309,6 +326,7 @@ private:
 
     std::optional<utDialogTemplate> m_template;
     std::vector<utDialogChild> m_children;
+    std::map<int, utRect> m_moved;
     std::map<int, Control> m_controls;
     Control m_scratch;
 };
