@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include "app/qt/FormWindow.h"
+#include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "testsupport/qt/QtTestSupport.h"
@@ -29,32 +30,40 @@ utDialogTemplate Picture()
     t.Add(Kind::Static, 203, {44, 8, 30, 10});
     t.AddImage(204, {4, 20, 12, 12});
     t.AddImage(205, {44, 24, 12, 12});
+    t.Add(Kind::Static, -1, {60, 38, 16, 6}); // in the box, without an id
     return t;
 }
 
-QImage Solid(QRgb colour)
+// An 8 by 8 bitmap resource of one opaque colour (blue, green, red, alpha bytes).
+utBitmapResource Solid(QRgb colour)
 {
-    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
-    image.fill(colour);
-    return image;
+    utBitmapResource bitmap;
+    bitmap.width = bitmap.height = 8;
+    for (int i = 0; i < 64; ++i)
+        bitmap.bits.insert(bitmap.bits.end(),
+                           {static_cast<std::uint8_t>(qBlue(colour)), static_cast<std::uint8_t>(qGreen(colour)),
+                            static_cast<std::uint8_t>(qRed(colour)), 255});
+    return bitmap;
 }
 
 // A self-painted form's window over the picture template, with solid bitmaps for its images.
 struct Painted {
-    FormWindow::BitmapSource saved = FormWindow::SetBitmapSource([](unsigned id) {
-        return id == 204 ? Solid(kOutsideImage) : id == 205 ? Solid(kInsideImage) : QImage();
-    });
-    bool registered = (RegisterDialogTemplate(&Picture), true);
+    bool registered = [] {
+        RegisterDialogTemplate(&Picture);
+        RegisterBitmapResource(204, Solid(kOutsideImage));
+        RegisterBitmapResource(205, Solid(kInsideImage));
+        return true;
+    }();
     utTaskPanelDlg form; // no template id: the form paints itself
     FormWindow window{form, kPicture};
     Painted()
     {
-        window.SetGroupBoxColour(201, kWhite);
         EXPECT_TRUE(window.InitDialog());
+        window.SetGroupBoxColour(201, kWhite);
     }
-    ~Painted() { FormWindow::SetBitmapSource(saved); }
 
     QPoint Centre(int id) const { return window.Control(id)->geometry().center(); }
+    QPoint UnnamedCentre() const { return QPoint(window.BaseUnitX() * 68 / 4, window.BaseUnitY() * 41 / 8); }
     QPoint ImageCentre(int id) const
     {
         const utTaskPanelDlgImage* image = form.FindImage(id);
@@ -75,6 +84,7 @@ TEST(FormWindowPaint, AnUnsetColourPaintsPureRedAndAControlInABoxTakesTheBoxsCol
     EXPECT_EQ(At(picture, {1, 1}), qRgb(255, 0, 0));
     EXPECT_EQ(At(picture, p.Centre(202)), qRgb(255, 0, 0));     // outside the box: the form's colour
     EXPECT_EQ(At(picture, p.Centre(203)), qRgb(255, 255, 255)); // inside: the box's
+    EXPECT_EQ(At(picture, p.UnnamedCentre()), qRgb(255, 255, 255));
     EXPECT_EQ(At(picture, p.ImageCentre(204)), kOutsideImage);
     EXPECT_EQ(At(picture, p.ImageCentre(205)), kInsideImage);
     EXPECT_TRUE(testsupport::MatchesGolden(picture, "form-base-unset-colour"));
@@ -91,6 +101,7 @@ TEST(FormWindowPaint, ImagesArePaintedOnlyWhileTheirStateIsNotZero)
     EXPECT_EQ(At(off, p.ImageCentre(205)), qRgb(255, 255, 255));
     EXPECT_EQ(At(off, p.Centre(202)), qRgb(0, 160, 0)); // the statics follow the new colour
     EXPECT_EQ(At(off, p.Centre(203)), qRgb(255, 255, 255));
+    EXPECT_EQ(At(off, p.UnnamedCentre()), qRgb(255, 255, 255));
     EXPECT_TRUE(testsupport::MatchesGolden(off, "form-base-images-off"));
 
     // Any state but 0 draws, in the box as outside it.
@@ -114,6 +125,7 @@ TEST(FormWindowPaint, ANewBoxColourRepaintsTheControlsInsideIt)
     EXPECT_FALSE(p.window.ControlColour(201, colour)); // a box is no static or button
     const QImage picture = testsupport::GrabWidget(p.window);
     EXPECT_EQ(At(picture, p.Centre(203)), qRgb(255, 255, 0));
+    EXPECT_EQ(At(picture, p.UnnamedCentre()), qRgb(255, 255, 0));
     EXPECT_EQ(At(picture, p.Centre(202)), qRgb(0, 0, 255));
 }
 
