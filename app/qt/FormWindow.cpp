@@ -6,8 +6,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFrame>
@@ -34,6 +32,7 @@
 #include <utility>
 
 #include "app/qt/QtKeyState.h"
+#include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/text/utStringTable.h"
 
@@ -62,31 +61,10 @@ utRect FromQRect(const QRect& rect)
     return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
 
-FormWindow::BitmapSource& CurrentBitmapSource()
-{
-    static FormWindow::BitmapSource source;
-    return source;
-}
-
 std::map<std::string, FormWindow::CustomControlFactory>& CustomControls()
 {
     static std::map<std::string, FormWindow::CustomControlFactory> factories;
     return factories;
-}
-
-// The default bitmaps: resources/bitmaps/<id>.png beside the program.
-QImage DefaultBitmap(unsigned bitmapId)
-{
-    const QString name = QStringLiteral("resources/bitmaps/%1.png").arg(bitmapId);
-    QStringList folders;
-    if (QCoreApplication::instance())
-        folders << QCoreApplication::applicationDirPath();
-    for (const QString& folder : folders) {
-        QImage image(QDir(folder).filePath(name));
-        if (!image.isNull())
-            return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }
-    return {};
 }
 
 // The arrows beside a number edit: a position within a range, moved by one per click.
@@ -152,20 +130,63 @@ protected:
     }
 };
 
+// The form base paints through this onto the window, or onto a group box.
+class QtFormPainter : public utIFormPainter {
+public:
+    explicit QtFormPainter(QPainter& painter, const QRect& area) : m_painter(painter), m_area(area) {}
+    void FillBackground(std::uint32_t colour) override { m_painter.fillRect(m_area, ToQColor(colour)); }
+    void DrawImage(const utAlphaBitmap& bitmap, int x, int y) override
+    {
+        if (!Whole(bitmap))
+            return;
+        // The pixels as they are, without a copy: 0xAARRGGBB, not premultiplied.
+        const QImage image(reinterpret_cast<const uchar*>(bitmap.pixels.data()), bitmap.width, bitmap.height,
+                           bitmap.width * 4, QImage::Format_ARGB32);
+        m_painter.drawImage(QPoint(x, y), image);
+    }
+    static bool Whole(const utAlphaBitmap& bitmap)
+    {
+        return bitmap.width > 0 && bitmap.height > 0 &&
+               bitmap.pixels.size() >= static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height);
+    }
+
+private:
+    QPainter& m_painter;
+    QRect m_area;
+};
+
 } // namespace
+
+QImage QImageOfBitmap(const utAlphaBitmap* bitmap)
+{
+    if (!bitmap || !QtFormPainter::Whole(*bitmap))
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(bitmap->pixels.data()), bitmap->width, bitmap->height,
+                  bitmap->width * 4, QImage::Format_ARGB32)
+        .copy();
+}
 
 // The group box of a form: a frame with its caption over its own client colour; it paints the
 // form's images that lie inside it. Clicks and tooltips pass through it to the form.
 class FormGroupBox : public QWidget {
 public:
-    FormGroupBox(FormWindow& window, QWidget* parent) : QWidget(parent), m_window(window)
+    FormGroupBox(FormWindow& window, int id, QWidget* parent) : QWidget(parent), m_window(window), m_id(id)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     QString caption;
-    std::uint32_t colour = kNoColour;
 
-    QColor ClientColour() const { return colour == kNoColour ? palette().color(QPalette::Button) : ToQColor(colour); }
+    // The client colour of the form's record of the box; the form's colour while the box has
+    // none, the palette's before the form has records.
+    QColor ClientColour() const
+    {
+        if (utTaskPanelDlg* form = m_window.Form()) {
+            for (const utXPGroupBoxInfo& box : form->GetGroupBoxes())
+                if (box.boxId == m_id && m_id != -1)
+                    return ToQColor(box.colour == kNoColour ? form->GetBackgroundColour() : box.colour);
+        }
+        return palette().color(QPalette::Button);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -174,21 +195,25 @@ protected:
         const QFontMetrics metrics(font());
         const int captionHeight = caption.isEmpty() ? 0 : metrics.height();
         const QRect frame = rect().adjusted(0, captionHeight / 2, -1, -1);
-        painter.fillRect(frame, ClientColour());
+        const QColor client = ClientColour();
+        painter.fillRect(frame, client);
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(frame);
         if (!caption.isEmpty()) {
             const QRect text(8, 0, metrics.horizontalAdvance(caption) + 4, captionHeight);
-            painter.fillRect(text, ClientColour());
+            painter.fillRect(text, client);
             painter.setPen(palette().color(QPalette::WindowText));
             painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, caption);
         }
-        painter.translate(-pos());
-        m_window.PaintImagesInBox(painter, FromQRect(geometry()));
+        if (utTaskPanelDlg* form = m_window.Form()) {
+            QtFormPainter images(painter, rect());
+            form->PaintImagesInBox(m_id, images);
+        }
     }
 
 private:
     FormWindow& m_window;
+    int m_id;
 };
 
 struct FormWindow::Entry {
@@ -198,16 +223,6 @@ struct FormWindow::Entry {
     std::uint32_t colour = 0; // colour pickers
     bool bitmapStatic = false;
 };
-
-FormWindow::BitmapSource FormWindow::SetBitmapSource(BitmapSource source)
-{
-    return std::exchange(CurrentBitmapSource(), std::move(source));
-}
-
-QImage FormWindow::LoadBitmap(unsigned bitmapId)
-{
-    return CurrentBitmapSource() ? CurrentBitmapSource()(bitmapId) : DefaultBitmap(bitmapId);
-}
 
 void FormWindow::RegisterCustomControl(const std::string& className, CustomControlFactory factory)
 {
@@ -305,7 +320,7 @@ QWidget* FormWindow::MakeWidget(Entry& entry)
         button->setAutoDefault(false);
         button->setDefault(false);
         if ((c.style & utControlStyle::Bitmap) && c.imageId != 0) {
-            const QImage bitmap = LoadBitmap(c.imageId);
+            const QImage bitmap = QImageOfBitmap(LoadAlphaBitmap(static_cast<int>(c.imageId)).get());
             if (!bitmap.isNull()) {
                 button->setIcon(QIcon(QPixmap::fromImage(bitmap)));
                 button->setIconSize(bitmap.size());
@@ -326,14 +341,16 @@ QWidget* FormWindow::MakeWidget(Entry& entry)
         return radio;
     }
     case utControlKind::GroupBox: {
-        auto* box = new FormGroupBox(*this, this);
+        auto* box = new FormGroupBox(*this, c.id, this);
         box->caption = text;
         return box;
     }
     case utControlKind::Static: {
         auto* label = new QLabel(this);
         if (entry.bitmapStatic) {
-            const QImage bitmap = LoadBitmap(c.imageId != 0 ? c.imageId : static_cast<unsigned>(c.id));
+            // Shown by the static only while it has no id; with one it becomes a painted image.
+            const int bitmapId = c.imageId != 0 ? static_cast<int>(c.imageId) : c.id;
+            const QImage bitmap = QImageOfBitmap(LoadAlphaBitmap(bitmapId).get());
             if (!bitmap.isNull())
                 label->setPixmap(QPixmap::fromImage(bitmap));
         } else {
@@ -523,19 +540,16 @@ QWidget* FormWindow::Control(int id) const
 void FormWindow::SetGroupBoxColour(int id, std::uint32_t colour)
 {
     Entry* entry = Find(id);
-    if (!entry || entry->control.kind != utControlKind::GroupBox)
+    if (!entry || entry->control.kind != utControlKind::GroupBox || !m_form)
         return;
-    static_cast<FormGroupBox*>(entry->widget)->colour = colour;
-    entry->widget->update();
-    ApplyControlColours();
+    m_form->UpdateGroupBoxBrush(id, colour);
+    RepaintControlsIn(entry->widget->geometry());
 }
 
-std::uint32_t FormWindow::GroupBoxColour(int id) const
+void FormWindow::RepaintControlsIn(const QRect& box)
 {
-    const Entry* entry = Find(id);
-    if (!entry || entry->control.kind != utControlKind::GroupBox)
-        return 0;
-    return FromQColor(static_cast<FormGroupBox*>(entry->widget)->ClientColour());
+    ApplyControlColours();
+    update(box);
 }
 
 bool FormWindow::ControlColour(int id, std::uint32_t& colour) const
@@ -546,24 +560,24 @@ bool FormWindow::ControlColour(int id, std::uint32_t& colour) const
 
 bool FormWindow::EntryColour(const Entry& entry, std::uint32_t& colour) const
 {
-    if (!m_form || !m_form->IsSelfPainted())
+    if (!m_form)
         return false;
-    const utControlKind kind = entry.control.kind;
-    if (kind != utControlKind::Static && kind != utControlKind::Button && kind != utControlKind::CheckBox &&
-        kind != utControlKind::RadioButton)
+    if (entry.control.id != -1) {
+        const std::optional<std::uint32_t> given = m_form->GetControlColour(entry.control.id);
+        if (given)
+            colour = *given;
+        return given.has_value();
+    }
+    // A static without an id: the form base answers by id, so the window applies its rule for a
+    // static to the place: the group box holding the centre, else the form's colour.
+    if (entry.control.kind != utControlKind::Static || !m_form->IsSelfPainted())
         return false;
     const QPoint centre = entry.widget->geometry().center();
-    for (const auto& box : m_entries) {
-        if (box->control.kind == utControlKind::GroupBox && box->widget->geometry().contains(centre)) {
-            colour = FromQColor(static_cast<FormGroupBox*>(box->widget)->ClientColour());
+    for (const utXPGroupBoxInfo& box : m_form->GetGroupBoxes())
+        if (box.rect.Contains(centre.x(), centre.y())) {
+            colour = box.colour == kNoColour ? m_form->GetBackgroundColour() : box.colour;
             return true;
         }
-    }
-    if (m_form->IsFramed() && kind == utControlKind::Button &&
-        (entry.control.style & utControlStyle::TaskPanelButton) && m_form->GetButtonColour() != kNoColour) {
-        colour = m_form->GetButtonColour();
-        return true;
-    }
     colour = m_form->GetBackgroundColour();
     return true;
 }
@@ -595,31 +609,8 @@ void FormWindow::paintEvent(QPaintEvent*)
         return;
     ApplyControlColours();
     QPainter painter(this);
-    if (!m_form->IsFramed() && m_form->IsSelfPainted())
-        painter.fillRect(rect(), ToQColor(m_form->GetBackgroundColour()));
-    for (const utTaskPanelDlgImage& image : m_form->GetImages()) {
-        if (image.inBox || image.state == 0)
-            continue;
-        const QImage bitmap = LoadBitmap(static_cast<unsigned>(image.id));
-        if (!bitmap.isNull())
-            painter.drawImage(QPoint(image.rect.left, image.rect.top), bitmap);
-    }
-}
-
-void FormWindow::PaintImagesInBox(QPainter& painter, const utRect& box) const
-{
-    if (!m_form)
-        return;
-    for (const utTaskPanelDlgImage& image : m_form->GetImages()) {
-        if (!image.inBox || image.state == 0)
-            continue;
-        const utRect& r = image.rect;
-        if (r.right <= box.left || r.left >= box.right || r.bottom <= box.top || r.top >= box.bottom)
-            continue;
-        const QImage bitmap = LoadBitmap(static_cast<unsigned>(image.id));
-        if (!bitmap.isNull())
-            painter.drawImage(QPoint(r.left, r.top), bitmap);
-    }
+    QtFormPainter form(painter, rect());
+    m_form->Paint(form);
 }
 
 bool FormWindow::event(QEvent* event)
@@ -647,7 +638,15 @@ bool FormWindow::event(QEvent* event)
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == this || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+    if (watched == this)
+        return false;
+    if (event->type() == QEvent::FocusOut) {
+        for (const auto& entry : m_entries)
+            if (entry->widget == watched && entry->control.kind == utControlKind::Edit && entry->control.id != -1)
+                Notify(entry->control.id, utNotify::KillFocus);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
     m_keySeen = event;
     return HandleKey(event);
@@ -711,12 +710,20 @@ std::vector<utDialogChild> FormWindow::Children() const
         child.rect = FromQRect(entry->widget->geometry());
         child.visible = !entry->widget->isHidden();
         child.showsBitmap = entry->bitmapStatic;
+        child.taskPanelButton = entry->control.kind == utControlKind::Button &&
+                                (entry->control.style & utControlStyle::TaskPanelButton) != 0;
         children.push_back(child);
     }
     return children;
 }
 
 bool FormWindow::HasControl(int id) const { return Find(id) != nullptr; }
+
+utRect FormWindow::GetControlRect(int id) const
+{
+    const Entry* entry = Find(id);
+    return entry ? FromQRect(entry->widget->geometry()) : utRect{};
+}
 
 void FormWindow::EnableControl(int id, bool enable)
 {

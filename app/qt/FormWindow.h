@@ -12,11 +12,13 @@
 // makes itself (SetCheck, SetCurSel, SetControlText...) notify nothing, as the form knows of them.
 // Enter and Esc never close a form: its buttons are never the default of a dialog around it.
 //
-// Painting follows the form base: a self-painted form that is not framed fills its background
-// with the form's colour (255, pure red, when none was set), then its images whose state is not 0
-// and that lie outside every group box; a group box paints its own client colour and the images
-// inside it. Statics and buttons of a self-painted form take the colour of the group box holding
-// their centre, else the framed form's button colour (task-panel buttons), else the form's colour.
+// Painting is the form base's (utTaskPanelDlg::Paint): a self-painted form that is not framed fills
+// its background with the form's colour (255, pure red, when none was set), then its images whose
+// state is not 0 and that lie outside every group box; a group box paints the client colour of its
+// record and the images inside it (PaintImagesInBox). Statics and buttons take the colour the form
+// gives them (GetControlColour: the group box holding their centre, the framed form's button
+// colour, else the form's colour); statics without an id take their box's colour the same way.
+// Bitmaps are the program's bitmap resources (utBitmapResource.h).
 //
 // Ownership: the window never owns its form (a toolbox or the modal runner does), and no QObject
 // parent ever deletes a form. The form must outlive the window, or be let go first with
@@ -37,6 +39,10 @@
 #include "platform/WindowHandle.h"
 
 class utTaskPanelDlg;
+struct utAlphaBitmap;
+
+// A bitmap resource's picture as a QImage (a copy; none for none).
+QImage QImageOfBitmap(const utAlphaBitmap* bitmap);
 
 class FormWindow : public QWidget, public utIDialogWindow {
     Q_OBJECT
@@ -68,22 +74,15 @@ public:
     // The window as the layers below see it, and back.
     WindowHandle Handle() { return reinterpret_cast<WindowHandle>(static_cast<QWidget*>(this)); }
 
-    // The client colour of a group box (red in the low byte); until set, the palette's button face.
+    // Gives a group box a client colour (red in the low byte) after the form was initialised: the
+    // form's record of the box takes it, and the box and the controls inside it repaint.
     void SetGroupBoxColour(int id, std::uint32_t colour);
-    std::uint32_t GroupBoxColour(int id) const;
-    // The colour a static or button of the form is painted on by the form base's rule; none for
-    // other controls and for forms that do not paint themselves.
+    // The colour a control is painted on (of a control without an id too: any entry of Children);
+    // false for those the toolkit's default serves.
     bool ControlColour(int id, std::uint32_t& colour) const;
 
     // Ends a modal dialog hosting the window (FormDialog); without one, nothing happens.
     std::function<void(int answer)> onEndDialog;
-
-    // The bitmap of an image or bitmap button by resource id; a null image draws nothing. The
-    // default reads resources/bitmaps/<id>.png beside the program.
-    using BitmapSource = std::function<QImage(unsigned bitmapId)>;
-    // Sets the source (empty: the default) and answers the one it replaced.
-    static BitmapSource SetBitmapSource(BitmapSource source);
-    static QImage LoadBitmap(unsigned bitmapId);
 
     // The widget of the program's own control of that class name (Custom and list controls): the
     // factory makes it as a child of parent. Without one a Custom control is a plain frame and a
@@ -94,6 +93,7 @@ public:
     // -- utIDialogWindow
     std::vector<utDialogChild> Children() const override;
     bool HasControl(int id) const override;
+    utRect GetControlRect(int id) const override;
     void EnableControl(int id, bool enable) override;
     bool IsControlEnabled(int id) const override;
     void ShowControl(int id, bool show) override;
@@ -141,11 +141,10 @@ private:
     void Notify(int id, utNotify code);
     void ApplyControlColours();
     bool EntryColour(const Entry& entry, std::uint32_t& colour) const;
+    void RepaintControlsIn(const QRect& box);
     bool HandleKey(QEvent* event);
     Entry* Find(int id);
     const Entry* Find(int id) const;
-    friend class FormGroupBox;
-    void PaintImagesInBox(QPainter& painter, const utRect& box) const;
 
     utTaskPanelDlg* m_form;
     int m_templateId = 0;

@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QTextDocument>
 
 #include "foundation/services/AppMessageHooks.h"
@@ -28,13 +30,39 @@ std::vector<ButtonAnswer> ButtonsOf(unsigned flags)
     }
 }
 
+// A box without Cancel, or with more than OK alone, is ended by its buttons only: Esc and the
+// window's close button do nothing, as the platform's boxes behave.
+class ProgramMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool escapable = true;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!escapable && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (!escapable) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+};
+
 } // namespace
 
 std::unique_ptr<QMessageBox> MakeMessageBox(WindowHandle parent, const std::string& text, const std::string& caption,
                                             unsigned flags)
 {
     QWidget* owner = parent ? reinterpret_cast<QWidget*>(parent) : QApplication::activeWindow();
-    auto box = std::make_unique<QMessageBox>(owner);
+    auto box = std::make_unique<ProgramMessageBox>(owner);
     box->setWindowTitle(QString::fromStdString(caption.empty() ? GetProductName() : caption));
     const QString message = QString::fromStdString(text);
     box->setTextFormat(Qt::mightBeRichText(message) ? Qt::RichText : Qt::PlainText);
@@ -59,7 +87,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(WindowHandle parent, const std::stri
     else if (buttons.size() == 1)
         box->setEscapeButton(QMessageBox::Ok);
     else
-        box->setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+        box->escapable = false;
     return box;
 }
 

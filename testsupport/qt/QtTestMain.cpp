@@ -10,11 +10,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <memory>
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/TestThreadBudget.h"
 #include "testsupport/qt/QtTestSupport.h"
 
 #ifdef CALVORA_REGISTER_CLASSES
@@ -45,11 +43,7 @@ private:
 
 int main(int argc, char** argv)
 {
-#ifdef _OPENMP
-    const char* budget = std::getenv("CALVORA_TEST_THREADS");
-    if (budget && !std::getenv("OMP_NUM_THREADS") && std::atoi(budget) > 0)
-        omp_set_num_threads(std::atoi(budget));
-#endif
+    testsupport::ApplyTestThreadBudget();
 #ifdef CALVORA_REGISTER_CLASSES
     CALVORA_REGISTER_CLASSES();
 #endif

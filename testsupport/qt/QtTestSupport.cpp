@@ -59,7 +59,8 @@ std::filesystem::path GoldenFolder() { return std::filesystem::path(CALVORA_TEST
     if (different >= 0 && different <= allowedPixels)
         return ::testing::AssertionSuccess();
 
-    const std::filesystem::path folder = std::filesystem::current_path() / "ui-output";
+    const std::filesystem::path folder =
+        (ProgramPath().empty() ? std::filesystem::current_path() : ProgramPath().parent_path()) / "ui-output";
     std::filesystem::create_directories(folder);
     const std::filesystem::path actualFile = folder / (name + ".actual.png");
     const std::filesystem::path diffFile = folder / (name + ".diff.png");

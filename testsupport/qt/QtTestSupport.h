@@ -5,7 +5,7 @@
 // Golden images are PNG files in testdata/ui/. A picture matches when it has the golden's size and
 // at most allowedPixels pixels differ (0: exactly; a widget drawn with text may allow a stated few).
 // On a mismatch, or when the golden is missing, the actual picture and a difference picture (the
-// differing pixels red on grey) are written to ui-output/ in the test's working folder, named
+// differing pixels red on grey) are written to ui-output/ beside the test program, named
 // <name>.actual.png and <name>.diff.png, and the failure names them. With CALVORA_UPDATE_GOLDEN=1
 // the actual picture is written as the new golden instead (to be looked at before committing).
 
