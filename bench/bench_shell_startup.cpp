@@ -43,4 +43,21 @@ void BM_ProgramToFirstIdle(benchmark::State& state)
 }
 BENCHMARK(BM_ProgramToFirstIdle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
+// One progress update on the real status bar (its pump included) against a bare processEvents on
+// the same window.
+void BM_QtSetPercentProgress(benchmark::State& state)
+{
+    const bool bare = state.range(0) != 0;
+    for (auto _ : state) {
+        const double us = bare ? TimeProcessEventsUs(2000) : TimeSetPercentProgressUs(2000);
+        if (us < 0) {
+            state.SkipWithError("no progress window");
+            break;
+        }
+        state.SetIterationTime(us / 1e6);
+    }
+    state.SetLabel(bare ? "bare processEvents" : "SetPercentProgress");
+}
+BENCHMARK(BM_QtSetPercentProgress)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
+
 } // namespace

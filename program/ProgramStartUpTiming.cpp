@@ -11,8 +11,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/CommandRouter.h"
 #include "app/qt/QtEventPump.h"
+#include "app/qt/QtMainWindow.h"
+#include "app/qt/QtProgressSurface.h"
 #include "app/qt/QtShell.h"
+#include "app/uiSkinProgress.h"
 #include "program/ProgramClasses.h"
 
 namespace {
@@ -97,4 +101,48 @@ double TimeProgramToFirstIdleMs(bool bareWindow)
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return -1;
     return double(clock.nsecsElapsed()) / 1e6;
+}
+
+namespace {
+
+// A main window with its status bar shown, and the progress surface over it.
+struct ProgressBench {
+    ProgressBench() : window(router), surface(&window)
+    {
+        window.show();
+        QCoreApplication::processEvents();
+        InstallProgressSurface(&surface);
+    }
+    ~ProgressBench() { InstallProgressSurface(nullptr); }
+    CommandRouter router;
+    QtMainWindow window;
+    QtProgressSurface surface;
+};
+
+} // namespace
+
+double TimeSetPercentProgressUs(int count)
+{
+    EnsureApplication();
+    ProgressBench bench;
+    std::unique_ptr<uiSkinProgress> progress = uiSkinProgress::OpenPercentage("Calculating", 100, 1, true);
+    if (!progress)
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    // A long operation's updates: many per percent, the bar moving 100 times in all.
+    for (int i = 0; i < count; ++i)
+        progress->SetPercentProgress(int(int64_t(i) * 100 / count));
+    return double(clock.nsecsElapsed()) / 1e3 / count;
+}
+
+double TimeProcessEventsUs(int count)
+{
+    EnsureApplication();
+    ProgressBench bench;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return double(clock.nsecsElapsed()) / 1e3 / count;
 }

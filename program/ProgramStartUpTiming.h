@@ -12,3 +12,9 @@ double TimeBareMainWindowToFirstIdleMs();
 // CALVORA_QUIT_AFTER_MS=0, to its end at its first idle pass, or with --bare-window, the same
 // program showing only an empty QMainWindow. Negative when the program is missing or fails.
 double TimeProgramToFirstIdleMs(bool bareWindow);
+
+// The progress window on the real status bar: the mean microseconds of one SetPercentProgress
+// (which pumps Qt's events) over count updates going from 0 to 100 %, and of one bare QCoreApplication::processEvents
+// on the same window, its floor.
+double TimeSetPercentProgressUs(int count);
+double TimeProcessEventsUs(int count);

@@ -91,6 +91,9 @@ QtMainWindow::QtMainWindow(CommandRouter& router, QWidget* parent) : QMainWindow
         m_status[i] = new QLabel(QStringLiteral(" "), bar);
         m_status[i]->setObjectName(QStringLiteral("StatusPart%1").arg(i));
         if (i == 0) {
+            // The message part takes the room left; its text never resizes the bar (the progress
+            // window rewrites it at every step).
+            m_status[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             bar->addWidget(m_status[i], 1);
             continue;
         }

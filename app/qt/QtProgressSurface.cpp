@@ -24,7 +24,9 @@ QtProgressBarWidget::QtProgressBarWidget(QWidget* parent) : QWidget(parent)
 
 void QtProgressBarWidget::SetPicture(const uiPixelImage& picture)
 {
-    QImage image(picture.width, picture.height, QImage::Format_ARGB32);
+    QImage image = m_picture.width() == picture.width && m_picture.height() == picture.height
+                       ? std::move(m_picture)
+                       : QImage(picture.width, picture.height, QImage::Format_ARGB32);
     for (int y = 0; y < picture.height; ++y)
         std::copy_n(picture.pixels.data() + size_t(y) * size_t(picture.width), picture.width,
                     reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
@@ -90,10 +92,14 @@ void QtProgressSurface::ShowBar(const utRect& rect, const uiPixelImage& picture)
         return;
     if (!m_bar)
         m_bar = new QtProgressBarWidget(bar);
-    m_bar->setGeometry(ToQRect(rect));
+    const QRect place = ToQRect(rect);
+    if (m_bar->geometry() != place)
+        m_bar->setGeometry(place);
     m_bar->SetPicture(picture);
-    m_bar->show();
-    m_bar->raise();
+    if (m_bar->isHidden()) {
+        m_bar->show();
+        m_bar->raise(); // over the message part
+    }
 }
 
 void QtProgressSurface::HideBar()
@@ -114,8 +120,10 @@ void QtProgressSurface::ShowCancelButton(const utRect& rect)
         QObject::connect(m_cancel, &QPushButton::clicked, [this] { m_clicked = true; });
     }
     m_cancel->setGeometry(ToQRect(rect));
-    m_cancel->show();
-    m_cancel->raise();
+    if (m_cancel->isHidden()) {
+        m_cancel->show();
+        m_cancel->raise();
+    }
 }
 
 void QtProgressSurface::HideCancelButton()
