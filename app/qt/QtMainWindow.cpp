@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -13,6 +16,7 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/CommandRouter.h"
@@ -224,6 +228,43 @@ bool QtMainWindow::IsToolbarButtonShown(int command) const
 {
     auto found = m_toolbarButtons.find(command);
     return found != m_toolbarButtons.end() && found->second->isVisible();
+}
+
+std::vector<int> QtMainWindow::ToolbarCommands() const
+{
+    std::vector<int> commands;
+    if (m_toolbar)
+        for (QAction* action : m_toolbar->actions())
+            for (const auto& [command, button] : m_toolbarButtons)
+                if (button == action)
+                    commands.push_back(command);
+    return commands;
+}
+
+void QtMainWindow::CustomiseToolbar(const std::function<void(int command, bool hidden)>& setHidden)
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("CustomiseToolbar"));
+    dialog.setWindowTitle(QStringLiteral("Customize"));
+    auto* list = new QListWidget(&dialog);
+    for (int command : ToolbarCommands()) {
+        QAction* action = m_toolbarButtons.at(command);
+        auto* item = new QListWidgetItem(action->icon(), Action(command)->text(), list);
+        item->setData(Qt::UserRole, command);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(m_hiddenButtons.count(command) ? Qt::Unchecked : Qt::Checked);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Toolbar buttons shown:"), &dialog));
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (int i = 0; i < list->count(); ++i)
+        setHidden(list->item(i)->data(Qt::UserRole).toInt(), list->item(i)->checkState() == Qt::Unchecked);
 }
 
 // -- The window itself.

@@ -60,6 +60,11 @@ public:
     QToolBar* Toolbar() const { return m_toolbar; }
     // Whether a command's toolbar button shows.
     bool IsToolbarButtonShown(int command) const;
+    // The toolbar's commands, in order.
+    std::vector<int> ToolbarCommands() const;
+    // The dialog of command 35001: a check box per toolbar button; on OK setHidden is told each
+    // button's choice (the frame keeps it and hides the button through the window).
+    void CustomiseToolbar(const std::function<void(int command, bool hidden)>& setHidden);
 
     // -- IMainFrameWindow
     WindowHandle GetHandle() const override;

@@ -192,6 +192,13 @@ bool QtShell::Start(int argc, const char* const* argv)
     m_replaced = InstallShellServices(MakeServices());
     m_installed = true;
     const bool started = m_app->InitInstance(argc, argv);
+    if (MainFrame* frame = m_app->GetMainFrame(); frame && m_window) {
+        QtMainWindow* window = m_window;
+        frame->customiseCommandBars = [frame, window] {
+            window->CustomiseToolbar(
+                [frame](int command, bool hidden) { frame->SetToolbarButtonHidden(command, hidden); });
+        };
+    }
     m_pump->ArmIdle();
     return started;
 }
