@@ -5,7 +5,12 @@
 //     calvora --check-services [job]
 //
 // runs the start-up, prints every seam of the shell that is still empty after it, one a line,
-// and exits 0 when there is none (1 otherwise), without entering the event loop.
+// and exits 0 when there is none (1 otherwise), without entering the event loop; and
+//
+//     calvora --check-locale [job]
+//
+// runs the start-up and prints a machine file's number ("gcode: 1.500") as the post processors
+// write it in the locale the start-up left.
 
 class QApplication;
 
