@@ -6,19 +6,87 @@
 
 // -- CommandMap
 
-void CommandMap::On(int id, Handler handler, StateHandler state)
+namespace {
+
+size_t Slot(int id, size_t mask) { return (static_cast<uint32_t>(id) * 2654435761u >> 7) & mask; }
+
+} // namespace
+
+void CommandMap::Rehash()
 {
-    m_entries[id] = Entry{std::move(handler), std::move(state)};
+    size_t size = 16;
+    while (size < m_ids.size() * 2)
+        size *= 2;
+    m_slots.assign(size, -1);
+    for (size_t i = 0; i < m_ids.size(); ++i) {
+        size_t at = Slot(m_ids[i], size - 1);
+        while (m_slots[at] >= 0)
+            at = (at + 1) & (size - 1);
+        m_slots[at] = static_cast<int32_t>(i);
+    }
 }
 
-void CommandMap::OnState(int id, StateHandler state) { m_entries[id].state = std::move(state); }
+CommandMap::Entry* CommandMap::FindEntry(int id)
+{
+    if (m_slots.empty())
+        return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = Slot(id, mask);; at = (at + 1) & mask) {
+        const int32_t index = m_slots[at];
+        if (index < 0)
+            return nullptr;
+        if (m_ids[static_cast<size_t>(index)] == id)
+            return &m_entries[static_cast<size_t>(index)];
+    }
+}
+
+const CommandMap::Entry* CommandMap::FindEntry(int id) const { return const_cast<CommandMap*>(this)->FindEntry(id); }
+
+CommandMap::Entry& CommandMap::EntryFor(int id)
+{
+    if (Entry* entry = FindEntry(id))
+        return *entry;
+    const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), id) - m_ids.begin();
+    m_ids.insert(m_ids.begin() + at, id);
+    m_entries.insert(m_entries.begin() + at, Entry{});
+    if (id >= 0 && id < kIdLimit)
+        m_known.set(static_cast<size_t>(id));
+    Rehash();
+    return m_entries[static_cast<size_t>(at)];
+}
+
+void CommandMap::On(int id, Handler handler, StateHandler state)
+{
+    EntryFor(id) = Entry{std::move(handler), std::move(state)};
+    ++m_revision;
+}
+
+void CommandMap::OnState(int id, StateHandler state)
+{
+    EntryFor(id).state = std::move(state);
+    ++m_revision;
+}
 
 void CommandMap::OnRange(int first, int last, RangeHandler handler, RangeStateHandler state)
 {
     m_ranges.push_back(Range{first, last, std::move(handler), std::move(state)});
+    ++m_revision;
+    for (int id = std::max(first, 0); id <= last && id < kIdLimit; ++id)
+        m_known.set(static_cast<size_t>(id));
 }
 
-void CommandMap::Remove(int id) { m_entries.erase(id); }
+void CommandMap::Remove(int id)
+{
+    const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+    if (it == m_ids.end() || *it != id)
+        return;
+    m_entries.erase(m_entries.begin() + (it - m_ids.begin()));
+    m_ids.erase(it);
+    Rehash();
+    ++m_revision;
+    if (id >= 0 && id < kIdLimit && !FindRange(id))
+        m_known.reset(static_cast<size_t>(id));
+}
 
 const CommandMap::Range* CommandMap::FindRange(int id) const
 {
@@ -30,8 +98,9 @@ const CommandMap::Range* CommandMap::FindRange(int id) const
 
 bool CommandMap::HasHandler(int id) const
 {
-    const auto it = m_entries.find(id);
-    if (it != m_entries.end() && it->second.handler)
+    if (!MayKnow(id))
+        return false;
+    if (const Entry* entry = FindEntry(id); entry && entry->handler)
         return true;
     const Range* range = FindRange(id);
     return range && range->handler;
@@ -39,10 +108,11 @@ bool CommandMap::HasHandler(int id) const
 
 bool CommandMap::OnCommand(int id)
 {
-    const auto it = m_entries.find(id);
-    if (it != m_entries.end() && it->second.handler) {
+    if (!MayKnow(id))
+        return false;
+    if (const Entry* entry = FindEntry(id); entry && entry->handler) {
         // A copy: the handler may replace its own entry.
-        Handler handler = it->second.handler;
+        Handler handler = entry->handler;
         handler();
         return true;
     }
@@ -56,9 +126,10 @@ bool CommandMap::OnCommand(int id)
 
 bool CommandMap::OnCommandState(int id, CmdUI& ui)
 {
-    const auto it = m_entries.find(id);
-    if (it != m_entries.end() && it->second.state) {
-        it->second.state(ui);
+    if (!MayKnow(id))
+        return false;
+    if (const Entry* entry = FindEntry(id); entry && entry->state) {
+        entry->state(ui);
         return true;
     }
     if (const Range* range = FindRange(id); range && range->state) {
@@ -68,16 +139,46 @@ bool CommandMap::OnCommandState(int id, CmdUI& ui)
     return false;
 }
 
-std::vector<int> CommandMap::KnownIds() const
-{
-    std::vector<int> ids;
-    ids.reserve(m_entries.size());
-    for (const auto& [id, entry] : m_entries)
-        ids.push_back(id);
-    return ids;
-}
+std::vector<int> CommandMap::KnownIds() const { return m_ids; }
 
 // -- DocumentCommandTarget
+
+namespace {
+
+// The job's rows by id, straight from an array over the table's span of ids: the idle pass asks
+// every id it shows, and most of them are not the job's.
+class TableIndex {
+public:
+    TableIndex()
+    {
+        const auto rows = kcdCommandTable::Rows();
+        if (rows.empty())
+            return;
+        m_first = rows.front().id;
+        m_index.assign(static_cast<size_t>(rows.back().id - m_first + 1), -1);
+        for (size_t i = 0; i < rows.size(); ++i)
+            m_index[static_cast<size_t>(rows[i].id - m_first)] = static_cast<int16_t>(i);
+    }
+    const kcdCommandRow* Find(int id) const
+    {
+        const long at = static_cast<long>(id) - m_first;
+        if (at < 0 || at >= static_cast<long>(m_index.size()) || m_index[static_cast<size_t>(at)] < 0)
+            return nullptr;
+        return &kcdCommandTable::Rows()[static_cast<size_t>(m_index[static_cast<size_t>(at)])];
+    }
+
+private:
+    int m_first = 0;
+    std::vector<int16_t> m_index;
+};
+
+const kcdCommandRow* FindRow(int id)
+{
+    static const TableIndex index;
+    return index.Find(id);
+}
+
+} // namespace
 
 DocumentCommandTarget::DocumentCommandTarget(std::function<KorvaneCadDoc*()> document) : m_document(std::move(document))
 {
@@ -85,24 +186,32 @@ DocumentCommandTarget::DocumentCommandTarget(std::function<KorvaneCadDoc*()> doc
 
 bool DocumentCommandTarget::HasHandler(int id) const
 {
-    if (!m_document || !m_document())
-        return false;
-    const kcdCommandRow* row = kcdCommandTable::Find(id);
-    return row && row->command && row->handler;
+    const kcdCommandRow* row = FindRow(id);
+    return row && row->command && row->handler && m_document && m_document();
 }
 
 bool DocumentCommandTarget::OnCommand(int id)
 {
-    KorvaneCadDoc* document = m_document ? m_document() : nullptr;
-    const kcdCommandRow* row = document ? kcdCommandTable::Find(id) : nullptr;
+    const kcdCommandRow* row = FindRow(id);
+    KorvaneCadDoc* document = row && m_document ? m_document() : nullptr;
     // A waiting row runs nothing here; the id goes on along the chain.
-    return row && row->command && kcdCommandTable::Execute(*document, id);
+    return document && row->command && kcdCommandTable::Execute(*document, id);
 }
 
 bool DocumentCommandTarget::OnCommandState(int id, CmdUI& ui)
 {
+    const kcdCommandRow* row = FindRow(id);
+    if (!row || !row->HasUpdate())
+        return false;
     KorvaneCadDoc* document = m_document ? m_document() : nullptr;
-    return document && kcdCommandTable::Update(*document, id, ui);
+    if (!document)
+        return false;
+    // The row's update entry as the table runs it (kcdCommandTable::Update), without its search.
+    if (row->rule != kcdRule::None && row->rule != kcdRule::Own)
+        ui.Enable(kcdCommandTable::Allows(*document, row->rule));
+    if (row->state)
+        (document->*row->state)(ui);
+    return true;
 }
 
 std::vector<int> DocumentCommandTarget::KnownIds() const
@@ -120,35 +229,81 @@ void CommandRouter::SetDocumentTarget(ICommandTarget* document) { m_document = d
 void CommandRouter::SetFrameTarget(ICommandTarget* frame) { m_frame = frame; }
 void CommandRouter::SetApplicationTarget(ICommandTarget* application) { m_application = application; }
 
-std::vector<ICommandTarget*> CommandRouter::Chain() const
+CommandRouter::Links CommandRouter::Chain() const
 {
-    std::vector<ICommandTarget*> chain;
-    chain.reserve(4);
+    // Asked for every command state at every idle pass: no allocation here.
+    Links links;
     if (ICommandTarget* view = m_view ? m_view() : nullptr)
-        chain.push_back(view);
+        links.target[links.count++] = view;
     for (ICommandTarget* target : {m_document, m_frame, m_application})
         if (target)
-            chain.push_back(target);
-    return chain;
+            links.target[links.count++] = target;
+    return links;
 }
 
 bool CommandRouter::Execute(int id)
 {
-    for (ICommandTarget* target : Chain())
-        if (target->OnCommand(id))
+    const Links links = Chain();
+    for (int i = 0; i < links.count; ++i)
+        if (links.target[i]->OnCommand(id))
             return true;
     return false;
 }
 
-void CommandRouter::UpdateState(int id, CmdUI& ui) const
+void CommandRouter::UpdateState(int id, CmdUI& ui) const { UpdateState(Chain(), id, ui); }
+
+void CommandRouter::UpdateStates(std::span<CmdUI> states) const
 {
-    const std::vector<ICommandTarget*> chain = Chain();
-    for (ICommandTarget* target : chain)
-        if (target->OnCommandState(id, ui))
+    Links links = Chain();
+    for (int i = 0; i < links.count; ++i)
+        links.revision[i] = links.target[i]->GetRevision();
+    if (!(links == m_routedLinks)) {
+        m_routedLinks = links;
+        m_routes.assign(m_routes.size(), Route{});
+    }
+    for (CmdUI& ui : states) {
+        const int id = ui.GetId();
+        if (id < 0 || id >= CommandMap::kIdLimit) {
+            UpdateState(links, id, ui);
+            continue;
+        }
+        if (m_routes.size() <= static_cast<size_t>(id))
+            m_routes.resize(static_cast<size_t>(id) + 1);
+        Route& route = m_routes[static_cast<size_t>(id)];
+        if (!route.known)
+            route = Resolve(links, id);
+        if (route.state >= 0)
+            links.target[route.state]->OnCommandState(id, ui);
+        if (!ui.WasEnableSet())
+            ui.Enable(route.handled);
+    }
+}
+
+CommandRouter::Route CommandRouter::Resolve(const Links& links, int id) const
+{
+    Route route;
+    route.known = true;
+    for (int i = 0; i < links.count && route.state < 0; ++i) {
+        CmdUI probe(id);
+        if (links.target[i]->OnCommandState(id, probe))
+            route.state = static_cast<int8_t>(i);
+    }
+    for (int i = 0; i < links.count && !route.handled; ++i)
+        route.handled = links.target[i]->HasHandler(id);
+    return route;
+}
+
+void CommandRouter::UpdateState(const Links& links, int id, CmdUI& ui)
+{
+    for (int i = 0; i < links.count; ++i)
+        if (links.target[i]->OnCommandState(id, ui))
             break;
     if (ui.WasEnableSet())
         return;
-    ui.Enable(std::any_of(chain.begin(), chain.end(), [id](ICommandTarget* t) { return t->HasHandler(id); }));
+    bool handled = false;
+    for (int i = 0; i < links.count && !handled; ++i)
+        handled = links.target[i]->HasHandler(id);
+    ui.Enable(handled);
 }
 
 CmdUI CommandRouter::QueryState(int id) const
@@ -160,8 +315,9 @@ CmdUI CommandRouter::QueryState(int id) const
 
 bool CommandRouter::HasHandler(int id) const
 {
-    for (ICommandTarget* target : Chain())
-        if (target->HasHandler(id))
+    const Links links = Chain();
+    for (int i = 0; i < links.count; ++i)
+        if (links.target[i]->HasHandler(id))
             return true;
     return false;
 }
@@ -169,8 +325,9 @@ bool CommandRouter::HasHandler(int id) const
 std::vector<int> CommandRouter::KnownIds() const
 {
     std::vector<int> ids;
-    for (ICommandTarget* target : Chain()) {
-        const std::vector<int> known = target->KnownIds();
+    const Links links = Chain();
+    for (int i = 0; i < links.count; ++i) {
+        const std::vector<int> known = links.target[i]->KnownIds();
         ids.insert(ids.end(), known.begin(), known.end());
     }
     std::sort(ids.begin(), ids.end());

@@ -17,9 +17,11 @@
 //
 // The window's side (QActions, menus, icons) reaches it through KnownIds, QueryState and Execute.
 
+#include <bitset>
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,9 @@ public:
     virtual bool OnCommandState(int id, CmdUI& ui) = 0;
     // The ids the target knows (handlers and state handlers), for the window's actions.
     virtual std::vector<int> KnownIds() const = 0;
+    // Changes whenever the ids the target has handlers or state handlers for change; the router
+    // keeps where it found each id's entries while the revisions of its links stay the same.
+    virtual uint64_t GetRevision() const { return 0; }
 };
 
 // The id ranges the router knows by their first and last id.
@@ -102,6 +107,11 @@ public:
     bool OnCommand(int id) override;
     bool OnCommandState(int id, CmdUI& ui) override;
     std::vector<int> KnownIds() const override;
+    uint64_t GetRevision() const override { return m_revision; }
+
+    // Command ids are 16-bit; the maps keep a bit per id so that the chain passes over the links
+    // that do not know an id without searching them (the idle pass asks every id of every link).
+    static constexpr int kIdLimit = 65536;
 
 private:
     struct Entry {
@@ -113,10 +123,21 @@ private:
         RangeHandler handler;
         RangeStateHandler state;
     };
+    Entry* FindEntry(int id);
+    const Entry* FindEntry(int id) const;
     const Range* FindRange(int id) const;
+    bool MayKnow(int id) const { return id < 0 || id >= kIdLimit || m_known.test(static_cast<size_t>(id)); }
+    Entry& EntryFor(int id);
+    void Rehash();
 
-    std::map<int, Entry> m_entries;
+    // Ascending ids, and their entries at the same index; m_slots finds an id's index by open
+    // addressing (a power of two of slots, -1 for an empty one), rebuilt when the ids change.
+    std::vector<int> m_ids;
+    std::vector<Entry> m_entries;
+    std::vector<int32_t> m_slots;
     std::vector<Range> m_ranges;
+    std::bitset<kIdLimit> m_known;
+    uint64_t m_revision = 0;
 };
 
 // The open job as a link: its command table (kcdCommandTable) over the document the source
@@ -133,6 +154,8 @@ public:
     bool OnCommandState(int id, CmdUI& ui) override;
     // Every row of the table, whether a job is open or not.
     std::vector<int> KnownIds() const override;
+    // Whether a job is open: its rows count only then.
+    uint64_t GetRevision() const override { return m_document && m_document() ? 1 : 0; }
 
 private:
     std::function<KorvaneCadDoc*()> m_document;
@@ -172,6 +195,9 @@ public:
     // Asks the id's state through the chain into ui (see the opening comment).
     void UpdateState(int id, CmdUI& ui) const;
     CmdUI QueryState(int id) const;
+    // The states of many ids at once (the idle pass), each as UpdateState asks it; the chain is
+    // made once for all of them.
+    void UpdateStates(std::span<CmdUI> states) const;
     bool IsEnabled(int id) const { return QueryState(id).IsEnabled(); }
     // Whether some link has a handler for the id.
     bool HasHandler(int id) const;
@@ -191,7 +217,25 @@ public:
     void SetWakeHook(std::function<void()> wake) { m_wake = std::move(wake); }
 
 private:
-    std::vector<ICommandTarget*> Chain() const;
+    struct Links {
+        ICommandTarget* target[4] = {};
+        uint64_t revision[4] = {};
+        int count = 0;
+        bool operator==(const Links&) const = default;
+    };
+    // Where the chain answers an id: the link of its state handler (-1 none), and whether some
+    // link has a handler. Kept per id while the chain and its revisions stay as they were.
+    struct Route {
+        int8_t state = -1;
+        bool handled = false;
+        bool known = false;
+    };
+    Links Chain() const;
+    static void UpdateState(const Links& links, int id, CmdUI& ui);
+    Route Resolve(const Links& links, int id) const;
+
+    mutable Links m_routedLinks;
+    mutable std::vector<Route> m_routes;
 
     std::function<ICommandTarget*()> m_view;
     ICommandTarget* m_document = nullptr;

@@ -328,6 +328,8 @@ bool KorvaneApp::CreateMainFrame()
     frame->viewTab = [this](bool threeD) { return threeD ? (m_3dView ? m_3dView->tab : 0) : m_2dViewTab; };
     m_frame = std::move(frame);
     m_router.SetFrameTarget(&m_frame->Commands());
+    if (m_frameSetup)
+        m_frameSetup(*m_frame);
     if (!m_frame->OnCreate()) {
         m_router.SetFrameTarget(nullptr);
         m_frame.reset();

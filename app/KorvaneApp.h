@@ -67,6 +67,10 @@ public:
     // Makes the main frame's window at step 24; none (or a factory answering none) ends start-up.
     using WindowFactory = std::function<std::unique_ptr<IMainFrameWindow>(KorvaneApp& app)>;
 
+    // Called at step 24 with the frame made and before it creates its panes: the program gives it
+    // its toolboxes and joins the window to it.
+    using FrameSetup = std::function<void(MainFrame& frame)>;
+
     KorvaneApp();
     ~KorvaneApp() override;
     KorvaneApp(const KorvaneApp&) = delete;
@@ -80,6 +84,7 @@ public:
     // The 37 steps in their order.
     static std::span<const KorvaneStartupStep> StartupSteps();
     void SetWindowFactory(WindowFactory factory) { m_windowFactory = std::move(factory); }
+    void SetFrameSetup(FrameSetup setup) { m_frameSetup = std::move(setup); }
     StartupHooks& GetStartupHooks() { return m_startupHooks; }
     // Runs the steps with the program's arguments (argv[0] first); false when a step failed, which
     // ends the program (the steps after it do not run).
@@ -208,6 +213,7 @@ private:
     CommandMap m_commands;
     std::unique_ptr<DocumentCommandTarget> m_documentTarget;
     WindowFactory m_windowFactory;
+    FrameSetup m_frameSetup;
     StartupHooks m_startupHooks;
     std::function<void()> m_idleRefresh;
     std::unique_ptr<IMainFrameWindow> m_window;

@@ -12,8 +12,18 @@
 #include "app/MainFrameWindow.h"
 #include "document/KorvaneAppShell.h"
 #include "foundation/services/AppMainWindow.h"
+#include "platform/MessageBox.h"
 
 namespace apptest {
+
+// The texts of the boxes shown, in order.
+inline std::vector<std::string> BoxTexts(const RecordingMessageHandler& messages)
+{
+    std::vector<std::string> texts;
+    for (const auto& box : messages.Boxes())
+        texts.push_back(box.text);
+    return texts;
+}
 
 class FakeFrameWindow : public IMainFrameWindow {
 public:

@@ -30,13 +30,7 @@ protected:
                 calls.push_back(line);
         return calls;
     }
-    std::vector<std::string> Boxes() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& box : shell.messages.Boxes())
-            texts.push_back(box.text);
-        return texts;
-    }
+    std::vector<std::string> Boxes() const { return apptest::BoxTexts(shell.messages); }
 
     testsupport::ShellServicesFake shell;
     apptest::FakeFrameWindow window;

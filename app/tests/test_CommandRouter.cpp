@@ -152,6 +152,32 @@ TEST_F(Router, TheJobsTableIsItsLinkAndAWaitingRowRunsNothing)
     EXPECT_EQ(undo.GetText(), "Undo move");
 }
 
+TEST_F(Router, AnIdlePassOfManyStatesFollowsChangesOfTheChain)
+{
+    const int plain = FirstRow([](const kcdCommandRow& row) { return row.command && row.handler && !row.HasUpdate(); });
+    frame.On(
+        200, [] {}, [](CmdUI& ui) { ui.SetCheck(1); });
+    const auto pass = [&] {
+        std::vector<CmdUI> states{CmdUI(plain), CmdUI(200), CmdUI(201), CmdUI(57643)};
+        router.UpdateStates(states);
+        std::vector<std::string> shown;
+        for (const CmdUI& ui : states)
+            shown.push_back(std::to_string(ui.GetId()) + (ui.IsEnabled() ? " on" : " off") +
+                            (ui.GetCheck() ? " checked" : "") + (ui.GetText() ? " " + *ui.GetText() : ""));
+        return shown;
+    };
+    const std::string p = std::to_string(plain);
+    EXPECT_EQ(pass(), (std::vector<std::string>{p + " off", "200 on checked", "201 off", "57643 off"}));
+    OpenJob();
+    EXPECT_EQ(pass(), (std::vector<std::string>{p + " on", "200 on checked", "201 off", "57643 off Undo"}));
+    application.On(201, [] {});
+    view.OnState(200, [](CmdUI& ui) { ui.Enable(false); });
+    EXPECT_EQ(pass(), (std::vector<std::string>{p + " on", "200 off", "201 on", "57643 off Undo"}));
+    withView = false;
+    document.reset();
+    EXPECT_EQ(pass(), (std::vector<std::string>{p + " off", "200 on checked", "201 on", "57643 off"}));
+}
+
 TEST_F(Router, PostedCommandsRunAfterTheHandlerThatPostedThem)
 {
     std::vector<std::string> order;

@@ -56,13 +56,7 @@ protected:
         return *frame;
     }
     apptest::FakeToolbox& Box(Toolbox which) { return *toolboxes[static_cast<int>(which)]; }
-    std::vector<std::string> Boxes() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& box : shell.messages.Boxes())
-            texts.push_back(box.text);
-        return texts;
-    }
+    std::vector<std::string> Boxes() const { return apptest::BoxTexts(shell.messages); }
     // A job with a rectangle of that size on a layer of that name, selected.
     void JobWithSelection(const std::string& layerName, double width, double height, int count = 1)
     {
@@ -299,7 +293,8 @@ TEST(FrameIcons, GreyIsTheLuminanceRaisedToNineTenths)
 {
     struct Case {
         uint8_t r, g, b, grey;
-    } cases[] = {{200, 100, 50, 133}, {0, 0, 0, 0}, {255, 255, 255, 255}, {255, 0, 0, 86}, {0, 0, 255, 36}};
+    } cases[] = {{200, 100, 50, 133}, {0, 0, 0, 0},    {255, 255, 255, 255},
+                 {255, 0, 0, 86},     {0, 0, 255, 36}, {0, 255, 0, 157}};
     for (const Case& c : cases)
         EXPECT_EQ(MainFrame::GreyLevel(c.r, c.g, c.b), c.grey) << int(c.r) << " " << int(c.g) << " " << int(c.b);
 }
