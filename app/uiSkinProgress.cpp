@@ -224,6 +224,7 @@ bool uiSkinProgress::SetRange(int low, int high, int step, bool keepPosition, bo
     m_step = step;
     m_start = low;
     m_end = keepPosition ? std::clamp(m_end, low, high) : low;
+    m_drawnOnce = false; // the percentage and the geometry change with the range
     if (redraw)
         Refresh();
     return true;
@@ -305,6 +306,13 @@ void uiSkinProgress::SetText(const std::string& text, bool redraw)
 void uiSkinProgress::Refresh()
 {
     const utRect pane = m_surface.PaneRect();
+    // Nothing the pane or the bar shows has changed since the last refresh: nothing to do (a long
+    // operation updates far more often than its percentage moves).
+    if (m_drawnOnce && pane == m_refreshedPane && m_end == m_refreshedEnd && m_title == m_refreshedTitle)
+        return;
+    m_refreshedPane = pane;
+    m_refreshedEnd = m_end;
+    m_refreshedTitle = m_title;
     const int room = pane.Width() - 3;
     const int space = m_surface.TextWidth(" ");
     std::string percent;

@@ -174,6 +174,10 @@ private:
     utRect m_barRect;
     uiBarGeometry m_drawn;
     bool m_drawnOnce = false;
+    // What the last refresh showed.
+    utRect m_refreshedPane;
+    int m_refreshedEnd = -1;
+    std::string m_refreshedTitle;
     int m_timer = 0;
     // Bouncing mode.
     bool m_bouncing = false;
