@@ -174,6 +174,10 @@ private:
     utRect m_barRect;
     uiBarGeometry m_drawn;
     bool m_drawnOnce = false;
+    // What the last refresh showed.
+    utRect m_refreshedPane;
+    int m_refreshedEnd = -1;
+    std::string m_refreshedTitle;
     int m_timer = 0;
     // Bouncing mode.
     bool m_bouncing = false;
@@ -216,6 +220,12 @@ private:
     utWorkingFlag m_busy;
     std::string m_stages[3];
 };
+
+// Registers the progress windows' bitmaps: the bouncing skin (199) and the Cancel button's normal
+// and pressed pictures (196, 197, 16 by 16). The program calls it with its other registrations.
+inline constexpr int kCancelBitmapId = 196;
+inline constexpr int kCancelPressedBitmapId = 197;
+void RegisterProgressBitmaps();
 
 // The hooks that make the windows above (see the top of this header).
 utProgressWindowHooks SkinProgressWindowHooks();
