@@ -54,6 +54,7 @@ utDialogTemplate Input()
     t.AddImage(112, {110, 20, 10, 10});
     t.AddImage(114, {124, 20, 10, 10});
     t.Add(Kind::Spin, 113, {70, 100, 10, 14});
+    t.Add(Kind::Edit, 115, {70, 118, 60, 24}, 0, Style::Multiline);
     return t;
 }
 
@@ -142,6 +143,22 @@ TEST(FormWindowInput, UserActionsReachOnCommandWithTheirCodes)
     s.window.ResetContent(108);
     s.window.SetPos(113, 3);
     EXPECT_TRUE(s.form.commands.empty());
+}
+
+TEST(FormWindowInput, AMultiLineEditKeepsTheFormsTextAndEndsTypedLinesInCrLf)
+{
+    Register();
+    Shown s;
+    s.window.SetControlText(115, "first\r\nsecond\nthird");
+    EXPECT_EQ(s.window.GetControlText(115), "first\r\nsecond\nthird"); // as the form wrote it
+    EXPECT_TRUE(s.form.commands.empty());
+    s.window.SetControlText(115, "");
+    s.window.SetFocus(115);
+    QTest::keyClicks(s.window.Control(115), "ab");
+    QTest::keyClick(s.window.Control(115), Qt::Key_Return);
+    QTest::keyClicks(s.window.Control(115), "c");
+    EXPECT_EQ(s.window.GetControlText(115), "ab\r\nc");
+    EXPECT_EQ(s.form.commands, std::vector<Command>(4, {115, utNotify::EditChange}));
 }
 
 // The main window that receives a form's shortcuts.
