@@ -163,15 +163,16 @@ TEST(FormWindowInput, AMultiLineEditKeepsTheFormsTextAndEndsTypedLinesInCrLf)
 
 // The main window that receives a form's shortcuts.
 struct PostedCommands {
+    QWidget main;
     std::vector<int> posted;
-    testsupport::ScopedWindowHooks hooks{utWindowHooks{[] { return reinterpret_cast<WindowHandle>(qApp); }, nullptr,
-                                                       [this](int command) { posted.push_back(command); }}};
+    testsupport::ScopedWindowHooks hooks{utWindowHooks{[this] { return reinterpret_cast<WindowHandle>(&main); },
+                                                       nullptr, [this](int command) { posted.push_back(command); }}};
 };
 
 TEST(FormWindowInput, KeysGoThroughTheFormsShortcutsWithTheirExactModifiers)
 {
     Register();
-    PostedCommands main;
+    PostedCommands frame;
     Shown s;
     s.form.AddAccelerator('S', true, false, 777);  // Ctrl+S
     s.form.AddAccelerator('D', false, false, 778); // D alone
@@ -182,14 +183,14 @@ TEST(FormWindowInput, KeysGoThroughTheFormsShortcutsWithTheirExactModifiers)
     QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); // Shift too: no match
     QTest::keyClick(edit, 'd');                                                // consumed
     QTest::keyClick(edit, 'D', Qt::ShiftModifier);                             // typed
-    EXPECT_EQ(main.posted, (std::vector<int>{777, 778}));
+    EXPECT_EQ(frame.posted, (std::vector<int>{777, 778}));
     EXPECT_EQ(edit->text(), "D");
 
     // With the window itself focused the key reaches the form once.
-    main.posted.clear();
+    frame.posted.clear();
     s.window.setFocus();
     QTest::keyClick(&s.window, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(main.posted, (std::vector<int>{777}));
+    EXPECT_EQ(frame.posted, (std::vector<int>{777}));
 }
 
 TEST(FormWindowInput, EscIsSwallowedOnlyWhileBusyAndNeitherKeyClosesAForm)
