@@ -84,6 +84,7 @@ std::optional<uiSkinTiles> PrepareSkin(const utAlphaBitmap& skin, int height)
                 tile[static_cast<std::size_t>(y) * tileWidth + x] = p == kMaskColour ? 0u : (0xFF000000u | p);
             }
         }
+        tiles.opaque[static_cast<std::size_t>(t)] = std::find(tile.begin(), tile.end(), 0u) == tile.end();
     }
     return tiles;
 }
@@ -110,15 +111,22 @@ void PaintProgressBar(const uiSkinTiles& tiles, const uiBarGeometry& geometry, i
     auto put = [&](int tile, int x) {
         if (reversed)
             x = clientWidth - t - x;
+        const int from = std::max(0, -x), to = std::min(t, clientWidth - x);
+        if (from >= to)
+            return;
         const std::vector<std::uint32_t>& pixels = tiles.tiles[static_cast<std::size_t>(tile)];
-        for (int y = 0; y < tiles.tileHeight; ++y)
-            for (int dx = 0; dx < t; ++dx) {
-                const int px = x + dx;
-                const std::uint32_t p = pixels[static_cast<std::size_t>(y) * t + dx];
-                if (px < 0 || px >= clientWidth || p == 0)
-                    continue;
-                picture.pixels[static_cast<std::size_t>(y) * clientWidth + px] = p;
+        const bool opaque = tiles.opaque[static_cast<std::size_t>(tile)];
+        for (int y = 0; y < tiles.tileHeight; ++y) {
+            const std::uint32_t* source = pixels.data() + static_cast<std::size_t>(y) * t;
+            std::uint32_t* target = picture.pixels.data() + static_cast<std::size_t>(y) * clientWidth + x;
+            if (opaque) {
+                std::copy(source + from, source + to, target + from);
+                continue;
             }
+            for (int dx = from; dx < to; ++dx)
+                if (source[dx] != 0)
+                    target[dx] = source[dx];
+        }
     };
     const uiBarGeometry& g = geometry;
     int x = t > 0 ? g.barLength / t * t : 0;
@@ -216,6 +224,7 @@ bool uiSkinProgress::SetRange(int low, int high, int step, bool keepPosition, bo
     m_step = step;
     m_start = low;
     m_end = keepPosition ? std::clamp(m_end, low, high) : low;
+    m_drawnOnce = false; // the percentage and the geometry change with the range
     if (redraw)
         Refresh();
     return true;
@@ -297,6 +306,13 @@ void uiSkinProgress::SetText(const std::string& text, bool redraw)
 void uiSkinProgress::Refresh()
 {
     const utRect pane = m_surface.PaneRect();
+    // Nothing the pane or the bar shows has changed since the last refresh: nothing to do (a long
+    // operation updates far more often than its percentage moves).
+    if (m_drawnOnce && pane == m_refreshedPane && m_end == m_refreshedEnd && m_title == m_refreshedTitle)
+        return;
+    m_refreshedPane = pane;
+    m_refreshedEnd = m_end;
+    m_refreshedTitle = m_title;
     const int room = pane.Width() - 3;
     const int space = m_surface.TextWidth(" ");
     std::string percent;

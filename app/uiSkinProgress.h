@@ -83,6 +83,7 @@ struct uiSkinTiles {
     int tileWidth = 0;
     int tileHeight = 0;
     std::array<std::vector<std::uint32_t>, 9> tiles; // each tileWidth x tileHeight, top row first
+    std::array<bool, 9> opaque{};                    // the tile has no masked pixel
 };
 // The tiles for a bar of that client height (the skin stretched to it); none when the skin is
 // narrower than nine pixels or the height is not positive.
@@ -173,6 +174,10 @@ private:
     utRect m_barRect;
     uiBarGeometry m_drawn;
     bool m_drawnOnce = false;
+    // What the last refresh showed.
+    utRect m_refreshedPane;
+    int m_refreshedEnd = -1;
+    std::string m_refreshedTitle;
     int m_timer = 0;
     // Bouncing mode.
     bool m_bouncing = false;

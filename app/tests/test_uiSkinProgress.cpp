@@ -89,12 +89,19 @@ TEST_F(ProgressTest, ThePercentageIsClampedAndWrittenAfterTheTitle)
     }
     // An unchanged text is not written again; every update pumps.
     const std::size_t writes = bar.writes.size();
+    const int paints = bar.barPaints;
     EXPECT_TRUE(window->SetPercentProgress(100));
     EXPECT_EQ(bar.writes.size(), writes);
+    EXPECT_EQ(bar.barPaints, paints);
     EXPECT_EQ(bar.pumps, 5);
     // The bar starts after the text and two spaces and ends at the pane's right edge.
     const int textWidth = 5 * static_cast<int>(std::string("Calculating (100%)").size());
     EXPECT_EQ(window->GetBarRect(), (utRect{textWidth + 10, 0, 400, 20}));
+    // A wider pane moves the bar.
+    bar.pane.right = 500;
+    EXPECT_TRUE(window->SetPercentProgress(100));
+    EXPECT_EQ(bar.barPaints, paints + 1);
+    EXPECT_EQ(window->GetBarRect().right, 500);
 }
 
 TEST(ProgressTitle, ALongTitleIsCutToFitWithAnEllipsis)
