@@ -10,6 +10,7 @@
 #include <map>
 
 #include "app/qt/FormWindow.h"
+#include "foundation/services/AppMessageHooks.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "platform/MessageBox.h"
 
@@ -25,6 +26,7 @@ std::map<int, ModalFormMaker>& Makers()
 
 FormDialog::FormDialog(utTaskPanelDlg& form, int templateId, QWidget* parent) : QDialog(parent)
 {
+    setWindowTitle(QString::fromStdString(GetProductName()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_window = new FormWindow(form, templateId, this);

@@ -222,6 +222,10 @@ struct FormWindow::Entry {
     int radioGroup = -1;
     std::uint32_t colour = 0; // colour pickers
     bool bitmapStatic = false;
+    // A multi-line edit shows lines; the form's own text (line breaks as it wrote them) is kept
+    // while the shown text is the one made from it.
+    std::string formText;
+    QString shownText;
 };
 
 void FormWindow::RegisterCustomControl(const std::string& className, CustomControlFactory factory)
@@ -789,8 +793,11 @@ void FormWindow::SetControlText(int id, const std::string& text)
     case utControlKind::Edit:
         if (auto* line = qobject_cast<QLineEdit*>(widget))
             line->setText(value);
-        else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
             plain->setPlainText(value);
+            entry->formText = text;
+            entry->shownText = plain->toPlainText();
+        }
         break;
     case utControlKind::ComboBox: {
         auto* combo = static_cast<QComboBox*>(widget);
@@ -823,8 +830,14 @@ std::string FormWindow::GetControlText(int id) const
     case utControlKind::Edit:
         if (auto* line = qobject_cast<QLineEdit*>(widget))
             return line->text().toStdString();
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
-            return plain->toPlainText().toStdString();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+            // Typed lines end in CR LF, as the forms read a multi-line edit.
+            const QString shown = plain->toPlainText();
+            if (shown == entry->shownText && !entry->shownText.isEmpty())
+                return entry->formText;
+            QString text = shown;
+            return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString();
+        }
         return {};
     case utControlKind::ComboBox: return static_cast<QComboBox*>(widget)->currentText().toStdString();
     default: return {};

@@ -1,7 +1,9 @@
 #pragma once
 // The system clipboard as the job document's kcIClipboard, over QClipboard: text as plain text,
 // every other format (the program's own, the device-independent bitmap) as bytes under a MIME type
-// of the program's. What is set between Open and Close goes to the system clipboard at Close.
+// of the program's. A bitmap the program sets is offered to other programs as a picture too, and a
+// picture another program offers reads as a device-independent bitmap (24-bit). What is set between
+// Open and Close goes to the system clipboard at Close.
 
 #include <QMimeData>
 

@@ -3,6 +3,8 @@
 // form tested on the fake behaves alike on the screen.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 #include <functional>
@@ -12,8 +14,10 @@
 #include <vector>
 
 #include "app/qt/FormWindow.h"
+#include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTaskPanelDlg.h"
+#include "foundation/text/utStringTable.h"
 #include "output/forms/OutputForms.h"
 #include "testsupport/FakeDialogWindow.h"
 
@@ -179,6 +183,36 @@ TEST(FormWindow, AnswersTheFormsCallsAsTheStrictTestWindowDoes)
     EXPECT_EQ(Read(window), Read(fake));
     EXPECT_EQ(window.GetControlText(11), "Go"); // the comparison saw real values
     EXPECT_EQ(window.GetCount(26), 4);
+}
+
+TEST(FormWindow, BitmapButtonsAndStaticsWithoutAnIdShowTheirBitmapsAndTooltipsTheirTexts)
+{
+    utBitmapResource bitmap;
+    bitmap.width = bitmap.height = 4;
+    bitmap.bits.assign(4 * 4 * 4, 0xFF);
+    RegisterBitmapResource(60140, bitmap);
+    RegisterDialogTemplate([] {
+        utDialogTemplate t(60140, 60, 30);
+        utDialogControl& button = t.Add(Kind::Button, 1, {2, 2, 20, 14}, 0, Style::Bitmap);
+        button.imageId = 60140;
+        button.toolTipId = 125;
+        t.Add(Kind::Static, -1, {30, 2, 10, 10}, 0, Style::Bitmap).imageId = 60140;
+        t.Add(Kind::Static, -1, {44, 2, 10, 10}, 0, Style::Bitmap).imageId = 60141; // no such bitmap
+        return t;
+    });
+    utTaskPanelDlg form;
+    FormWindow window(form, 60140);
+    ASSERT_TRUE(window.InitDialog());
+    auto* button = qobject_cast<QPushButton*>(window.Control(1));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->icon().isNull());
+    EXPECT_EQ(button->toolTip().toStdString(), LoadStringId(125));
+    const QList<QLabel*> labels = window.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_FALSE(labels[0]->pixmap().isNull());
+    EXPECT_TRUE(labels[0]->isVisibleTo(&window)); // no id: a plain static, not a painted image
+    EXPECT_TRUE(labels[1]->pixmap().isNull());
+    EXPECT_TRUE(form.GetImages().empty());
 }
 
 TEST(FormWindow, NeverOwnsItsFormAndLetsItGoWhenDestroyed)

@@ -54,6 +54,7 @@ utDialogTemplate Input()
     t.AddImage(112, {110, 20, 10, 10});
     t.AddImage(114, {124, 20, 10, 10});
     t.Add(Kind::Spin, 113, {70, 100, 10, 14});
+    t.Add(Kind::Edit, 115, {70, 118, 60, 24}, 0, Style::Multiline);
     return t;
 }
 
@@ -144,17 +145,34 @@ TEST(FormWindowInput, UserActionsReachOnCommandWithTheirCodes)
     EXPECT_TRUE(s.form.commands.empty());
 }
 
+TEST(FormWindowInput, AMultiLineEditKeepsTheFormsTextAndEndsTypedLinesInCrLf)
+{
+    Register();
+    Shown s;
+    s.window.SetControlText(115, "first\r\nsecond\nthird");
+    EXPECT_EQ(s.window.GetControlText(115), "first\r\nsecond\nthird"); // as the form wrote it
+    EXPECT_TRUE(s.form.commands.empty());
+    s.window.SetControlText(115, "");
+    s.window.SetFocus(115);
+    QTest::keyClicks(s.window.Control(115), "ab");
+    QTest::keyClick(s.window.Control(115), Qt::Key_Return);
+    QTest::keyClicks(s.window.Control(115), "c");
+    EXPECT_EQ(s.window.GetControlText(115), "ab\r\nc");
+    EXPECT_EQ(s.form.commands, std::vector<Command>(4, {115, utNotify::EditChange}));
+}
+
 // The main window that receives a form's shortcuts.
 struct PostedCommands {
+    QWidget main;
     std::vector<int> posted;
-    testsupport::ScopedWindowHooks hooks{utWindowHooks{[] { return reinterpret_cast<WindowHandle>(qApp); }, nullptr,
-                                                       [this](int command) { posted.push_back(command); }}};
+    testsupport::ScopedWindowHooks hooks{utWindowHooks{[this] { return reinterpret_cast<WindowHandle>(&main); },
+                                                       nullptr, [this](int command) { posted.push_back(command); }}};
 };
 
 TEST(FormWindowInput, KeysGoThroughTheFormsShortcutsWithTheirExactModifiers)
 {
     Register();
-    PostedCommands main;
+    PostedCommands frame;
     Shown s;
     s.form.AddAccelerator('S', true, false, 777);  // Ctrl+S
     s.form.AddAccelerator('D', false, false, 778); // D alone
@@ -165,14 +183,14 @@ TEST(FormWindowInput, KeysGoThroughTheFormsShortcutsWithTheirExactModifiers)
     QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); // Shift too: no match
     QTest::keyClick(edit, 'd');                                                // consumed
     QTest::keyClick(edit, 'D', Qt::ShiftModifier);                             // typed
-    EXPECT_EQ(main.posted, (std::vector<int>{777, 778}));
+    EXPECT_EQ(frame.posted, (std::vector<int>{777, 778}));
     EXPECT_EQ(edit->text(), "D");
 
     // With the window itself focused the key reaches the form once.
-    main.posted.clear();
+    frame.posted.clear();
     s.window.setFocus();
     QTest::keyClick(&s.window, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(main.posted, (std::vector<int>{777}));
+    EXPECT_EQ(frame.posted, (std::vector<int>{777}));
 }
 
 TEST(FormWindowInput, EscIsSwallowedOnlyWhileBusyAndNeitherKeyClosesAForm)

@@ -28,6 +28,7 @@
 #include "app/qt/QtMessageBox.h"
 #include "app/qt/QtPopupMenu.h"
 #include "app/qt/QtShellServices.h"
+#include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/AppMessageHooks.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTaskPanelDlg.h"
@@ -264,6 +265,51 @@ TEST(QtClipboard, BlocksSetBetweenOpenAndCloseReachTheSystemClipboard)
     QApplication::clipboard()->setText("from outside");
     EXPECT_FALSE(clipboard.IsFormatAvailable(own));
     EXPECT_EQ(clipboard.PeekText(), "from outside");
+}
+
+TEST(QtClipboard, PicturesTravelAsDeviceIndependentBitmapsBothWays)
+{
+    QtClipboard& clipboard = GetQtClipboard();
+    // Another program's picture reads as a bitmap the job's images decode.
+    QImage outside(3, 2, QImage::Format_RGB32);
+    outside.fill(qRgb(10, 20, 30));
+    outside.setPixel(2, 0, qRgb(200, 100, 50)); // top right
+    QApplication::clipboard()->setImage(outside);
+    ASSERT_TRUE(clipboard.IsFormatAvailable(kClipboardFormatDib));
+    ASSERT_TRUE(clipboard.Open());
+    const std::vector<uint8_t>* dib = clipboard.GetData(kClipboardFormatDib);
+    ASSERT_NE(dib, nullptr);
+    KorvaneImage image;
+    ASSERT_TRUE(image.DecodeDib(dib->data(), dib->size()));
+    clipboard.Close();
+    EXPECT_EQ(image.GetWidth(), 3);
+    EXPECT_EQ(image.GetHeight(), 2);
+    EXPECT_EQ(image.GetPixelColor(2, 1), (utPaletteEntry{50, 100, 200, 0})); // rows count from the bottom
+    EXPECT_EQ(image.GetPixelColor(0, 0), (utPaletteEntry{30, 20, 10, 0}));
+
+    // The program's bitmap is a picture for other programs, and its own bytes for itself.
+    KorvaneImage ours(2, 2, 24);
+    ours.SetPixelColor(0, 1, utPaletteEntry{255, 0, 0, 0}); // top left, blue
+    const std::vector<uint8_t> bytes = ours.GetDib();
+    ASSERT_TRUE(clipboard.Open());
+    clipboard.Empty();
+    ASSERT_TRUE(clipboard.SetData(kClipboardFormatDib, bytes));
+    clipboard.Close();
+    const QImage shown = QApplication::clipboard()->image();
+    ASSERT_EQ(shown.size(), QSize(2, 2));
+    EXPECT_EQ(shown.pixel(0, 0) & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_EQ(shown.pixel(1, 1) & 0xFFFFFFu, 0u);
+    ASSERT_TRUE(clipboard.Open());
+    ASSERT_NE(clipboard.GetData(kClipboardFormatDib), nullptr);
+    EXPECT_EQ(*clipboard.GetData(kClipboardFormatDib), bytes);
+    clipboard.Close();
+
+    // A damaged bitmap is kept as bytes but offers no picture.
+    ASSERT_TRUE(clipboard.Open());
+    clipboard.Empty();
+    ASSERT_TRUE(clipboard.SetData(kClipboardFormatDib, {40, 0, 0, 0, 1, 2}));
+    clipboard.Close();
+    EXPECT_TRUE(QApplication::clipboard()->image().isNull());
 }
 
 TEST(QtKeyState, AKeyIsDownBetweenItsPressAndRelease)
