@@ -92,6 +92,11 @@ QtShell::QtShell()
 {
     InstallTimerHost(m_timers.get());
     m_app->GetRouter().SetWakeHook([this] { m_pump->Wake(); });
+    // Every idle pass asks the router for the state of every action.
+    m_app->SetIdleRefresh([this] {
+        if (m_window)
+            m_window->RefreshCommandStates();
+    });
     m_app->SetWindowFactory([this](KorvaneApp& app) -> std::unique_ptr<IMainFrameWindow> {
         auto window = std::make_unique<QtMainWindow>(app.GetRouter());
         window->paneCaption = &PaneCaption;
@@ -189,11 +194,14 @@ bool QtShell::Start(int argc, const char* const* argv)
     if (m_started)
         return false;
     m_started = true;
-    m_replaced = InstallShellServices(MakeServices());
+    ShellServices services = MakeServices();
+    if (adjustServices)
+        adjustServices(services);
+    m_replaced = InstallShellServices(std::move(services));
     m_installed = true;
     const bool started = m_app->InitInstance(argc, argv);
     if (MainFrame* frame = m_app->GetMainFrame(); frame && m_window) {
-        QtMainWindow* window = m_window;
+        QtMainWindow* window = m_window.data();
         frame->customiseCommandBars = [frame, window] {
             window->CustomiseToolbar(
                 [frame](int command, bool hidden) { frame->SetToolbarButtonHidden(command, hidden); });

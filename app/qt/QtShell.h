@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+
+#include "app/qt/QtMainWindow.h"
 #include "foundation/services/ShellServices.h"
 
 class KorvaneApp;
 class QtEventPump;
-class QtMainWindow;
 class QtProgressSurface;
 class QtTimerHost;
 
@@ -39,6 +41,9 @@ public:
     QtEventPump& Pump() { return *m_pump; }
     // Extra work of every idle pass, after the application's (the program's screenshot).
     std::function<void()> onIdle;
+    // Changes to the services before Start installs them (tests put a recording message handler
+    // in place of the modal boxes).
+    std::function<void(ShellServices&)> adjustServices;
 
     // The seams of the shell that are not filled now (the table's shell rows whose probe answers
     // empty).
@@ -51,7 +56,7 @@ private:
     std::unique_ptr<KorvaneApp> m_app;
     std::unique_ptr<QtEventPump> m_pump;
     std::unique_ptr<QtProgressSurface> m_surface;
-    QtMainWindow* m_window = nullptr;
+    QPointer<QtMainWindow> m_window; // the application object owns it
     ShellServices m_replaced;
     bool m_installed = false;
     bool m_started = false;

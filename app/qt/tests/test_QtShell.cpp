@@ -1,0 +1,89 @@
+// The shell on Qt as the program starts it: without a job it comes up on the start page and its
+// first idle pass sets the actions' states through the router; a damaged job file on the command
+// line ends start-up with its message; every seam goes back at the end.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "app/KorvaneApp.h"
+#include "app/qt/QtEventPump.h"
+#include "app/qt/QtMainWindow.h"
+#include "app/qt/QtShell.h"
+#include "platform/MessageBox.h"
+#include "testsupport/TestEnvironment.h"
+
+namespace {
+
+struct Shell {
+    Shell()
+    {
+        shell.adjustServices = [this](ShellServices& services) { services.messageHandler = &messages; };
+    }
+    bool SpinToIdle()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (shell.Pump().IdlePasses() == 0 && clock.elapsed() < 5000)
+            QCoreApplication::processEvents();
+        return shell.Pump().IdlePasses() > 0;
+    }
+    RecordingMessageHandler messages;
+    QtShell shell;
+};
+
+TEST(QtShell, StartsOnTheStartPageAndItsFirstIdlePassSetsTheActions)
+{
+    Shell s;
+    const char* argv[] = {"calvora", nullptr};
+    ASSERT_TRUE(s.shell.Start(1, argv));
+    QtMainWindow* window = s.shell.Window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(s.shell.App().GetActiveDocument(), nullptr);
+    EXPECT_TRUE(window->Pane(154)->isVisible());
+    // Before the idle pass the actions are as made; after it, as the router says.
+    QAction* save = window->Action(57603);
+    save->setEnabled(true);
+    ASSERT_TRUE(s.SpinToIdle());
+    EXPECT_FALSE(save->isEnabled()); // no job to save
+    EXPECT_EQ(save->isEnabled(), s.shell.App().GetRouter().IsEnabled(57603));
+    EXPECT_EQ(window->Action(57601)->isEnabled(), s.shell.App().GetRouter().IsEnabled(57601));
+    EXPECT_TRUE(s.messages.Boxes().empty()) << s.messages.Boxes().front().text;
+}
+
+TEST(QtShell, ADamagedJobFileEndsStartUpWithItsMessage)
+{
+    const std::filesystem::path bad = testsupport::FreshFolder("shell-bad-job") / "damaged.kjb3d";
+    std::ofstream(bad) << "not a job file";
+    Shell s;
+    const std::string path = bad.string();
+    const char* argv[] = {"calvora", path.c_str(), nullptr};
+    EXPECT_FALSE(s.shell.Start(2, argv));
+    EXPECT_EQ(s.shell.App().GetFailedStep(), 34);
+    ASSERT_FALSE(s.messages.Boxes().empty());
+    EXPECT_NE(s.messages.Boxes().back().text.find("damaged.kjb3d"), std::string::npos)
+        << s.messages.Boxes().back().text;
+}
+
+TEST(QtShell, EverySeamGoesBackAtTheEnd)
+{
+    const utWindowHooks before = InstallWindowHooks({});
+    InstallWindowHooks(before);
+    const bool hadWindow = static_cast<bool>(before.mainWindow);
+    {
+        Shell s;
+        const char* argv[] = {"calvora", nullptr};
+        ASSERT_TRUE(s.shell.Start(1, argv));
+        EXPECT_NE(GetMainWindow(), nullptr);
+    }
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    const utWindowHooks after = InstallWindowHooks({});
+    InstallWindowHooks(after);
+    EXPECT_EQ(static_cast<bool>(after.mainWindow), hadWindow);
+    EXPECT_EQ(&GetMessageHandler(), &testsupport::Messages());
+}
+
+} // namespace
