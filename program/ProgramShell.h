@@ -7,10 +7,10 @@
 // runs the start-up, prints every seam of the shell that is still empty after it, one a line,
 // and exits 0 when there is none (1 otherwise), without entering the event loop; and
 //
-//     calvora --check-locale [job]
+//     calvora --write-machine-file <file> [job]
 //
-// runs the start-up and prints a machine file's number ("gcode: 1.500") as the post processors
-// write it in the locale the start-up left.
+// runs the start-up and writes a sample toolpath through the program's RS-274 post processor into
+// the file, as saving toolpaths does in the locale the start-up left.
 
 class QApplication;
 
