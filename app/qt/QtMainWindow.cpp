@@ -22,6 +22,7 @@
 #include "app/CommandRouter.h"
 #include "app/qt/QtMenuData.h"
 #include "app/qt/QtStandInView.h"
+#include "foundation/services/AppMessageHooks.h"
 #include "foundation/text/utStringTable.h"
 
 namespace {
@@ -77,6 +78,7 @@ QDockWidget::DockWidgetFeatures Features(const MainFramePaneOptions& options)
 QtMainWindow::QtMainWindow(CommandRouter& router, QWidget* parent) : QMainWindow(parent), m_router(router)
 {
     setObjectName(QStringLiteral("MainFrame"));
+    setWindowTitle(QString::fromStdString(GetProductName()));
     setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
     // The size of a first start; a stored placement replaces it.
     resize(1280, 800);

@@ -173,3 +173,34 @@ TEST(QtMainWindow, BusyDisablesTheBarsPanesAndViews)
 }
 
 } // namespace
+
+namespace {
+
+TEST(QtMainWindow, TheMachineMenuShowsWithMoreThanOneMachine)
+{
+    testsupport::ShellServicesFake shell;
+    CommandRouter router;
+    auto machineMenu = [](QtMainWindow& window) -> QMenu* {
+        for (QAction* top : window.menuBar()->actions())
+            if (top->text() == QStringLiteral("&Machine"))
+                return top->menu();
+        return nullptr;
+    };
+    QtMainWindow one(router);
+    ASSERT_TRUE(one.BuildCommandBars(128, 128, {"Router"}, 527));
+    EXPECT_EQ(machineMenu(one), nullptr);
+    QtMainWindow two(router);
+    ASSERT_TRUE(two.BuildCommandBars(128, 128, {"Big router", "Small router"}, 527));
+    QMenu* menu = machineMenu(two);
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[1], two.Action(3001));
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Small router"));
+    // It stands where the menu data puts it: after Toolpaths, before Window.
+    const QList<QAction*> bar = two.menuBar()->actions();
+    ASSERT_GE(bar.size(), 6);
+    EXPECT_EQ(bar[3]->text(), QStringLiteral("&Toolpaths"));
+    EXPECT_EQ(bar[4]->menu(), menu);
+}
+
+} // namespace
