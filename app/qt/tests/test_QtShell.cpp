@@ -13,8 +13,11 @@
 #include "app/qt/QtEventPump.h"
 #include "app/qt/QtMainWindow.h"
 #include "app/qt/QtShell.h"
+#include "foundation/services/k3dScreenLayout.h"
+#include "foundation/settings/AppDefaultsServices.h"
 #include "platform/MessageBox.h"
 #include "testsupport/TestEnvironment.h"
+#include "toolpaths/mcToolpathSettings.h"
 
 namespace {
 
@@ -84,6 +87,25 @@ TEST(QtShell, EverySeamGoesBackAtTheEnd)
     InstallWindowHooks(after);
     EXPECT_EQ(static_cast<bool>(after.mainWindow), hadWindow);
     EXPECT_EQ(&GetMessageHandler(), &testsupport::Messages());
+}
+
+} // namespace
+
+namespace {
+
+TEST(QtShell, ThePreferencesToleranceIsTheToolpathSettingsAndTheMonitorsAreTheScreens)
+{
+    Shell s;
+    const char* argv[] = {"calvora", nullptr};
+    ASSERT_TRUE(s.shell.Start(1, argv));
+    const AppDefaultsServices::Hooks& defaults = AppDefaultsServices::Installed();
+    ASSERT_TRUE(defaults.setDefaultTolerance && defaults.getDefaultTolerance);
+    const double before = mcToolpathSettings::GetDefaultTolerance(true, AppDefaultsServices::kTolerance2d);
+    EXPECT_TRUE(defaults.setDefaultTolerance(0.05, true, false, AppDefaultsServices::kTolerance2d));
+    EXPECT_NEAR(mcToolpathSettings::GetDefaultTolerance(true, AppDefaultsServices::kTolerance2d), 0.05, 1e-9);
+    EXPECT_NEAR(defaults.getDefaultTolerance(true, AppDefaultsServices::kTolerance2d), 0.05, 1e-9);
+    mcToolpathSettings::SetDefaultTolerance(before, true, false, AppDefaultsServices::kTolerance2d);
+    EXPECT_FALSE(GetMonitorRects().empty());
 }
 
 } // namespace
