@@ -169,8 +169,8 @@ void KorvaneApp::FillShellServices(ShellServices& s)
     const auto toolpaths = [this] { return GetToolbox(Toolbox::Toolpaths); };
     s.toolboxHooks =
         utToolboxHooks{[this](bool enable) {
-                           if (m_frame && m_window && m_frame->GetToolbox(Toolbox::Toolpaths))
-                               m_window->EnablePanes(enable); // the toolbox's window is its pane's
+                           if (m_frame)
+                               m_frame->EnableToolpathToolbox(enable);
                        },
                        [toolpaths] {
                            if (KorvaneAppToolbox* toolbox = toolpaths())
@@ -687,6 +687,12 @@ const ioFileImporterType* KorvaneApp::FindImporter(const std::string& path, cons
 void KorvaneApp::GetImporterFilters(std::string& filter, std::string& firstPatterns)
 {
     IKorvaneAppShell::GetImporterFilters(filter, firstPatterns);
+}
+
+void KorvaneApp::CascadeWindows()
+{
+    if (m_window)
+        m_window->ArrangeViews(IMainFrameWindow::Arrange::Cascade);
 }
 
 void KorvaneApp::SavePaneLayout()

@@ -395,6 +395,13 @@ bool MainFrame::CloseForm(const utToolboxForm* form)
 
 void MainFrame::EnablePanes(bool enable) { m_window.EnablePanes(enable); }
 
+bool MainFrame::EnableToolpathToolbox(bool enable)
+{
+    if (GetToolbox(Toolbox::Toolpaths))
+        m_window.EnablePane(kPaneToolpaths, enable);
+    return true;
+}
+
 void MainFrame::OnWorkingChanged(bool busy)
 {
     if (busy) {

@@ -146,6 +146,8 @@ public:
 
     // Enables or disables the panes, toolboxes and command bars, and the open job's views.
     void EnablePanes(bool enable);
+    // The toolpath toolbox alone, when it exists; true.
+    bool EnableToolpathToolbox(bool enable);
     // The busy count's edges: at 0 -> 1 (busy) the focus is kept and the panes disabled, at
     // 1 -> 0 they are enabled and the focus given back.
     void OnWorkingChanged(bool busy);

@@ -152,6 +152,13 @@ TEST_F(Frame, TheLanguageTextSetsTheToolboxWidthOrIsReportedMissing)
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Failed to find 'TOOLBOX_TAB_WIDTH=' string\nHas this been wrongly "
                                                 "translated?"});
 
+    apptest::UseEnglishTexts();
+    apptest::FakeFrameWindow english;
+    MainFrame program(english);
+    ASSERT_TRUE(program.OnCreate());
+    EXPECT_EQ(program.GetToolboxWidth(), 245);
+    EXPECT_EQ(Boxes().size(), 1u) << "the program's own texts carry the key";
+
     apptest::FakeFrameWindow failing;
     failing.failPane = true;
     MainFrame broken(failing);
