@@ -325,6 +325,7 @@ bool KorvaneApp::CreateMainFrame()
         return false;
     auto frame = std::make_unique<MainFrame>(*m_window);
     frame->SetDocumentSource([this] { return m_document.get(); });
+    frame->openDroppedFile = [this](const std::string& path) { OpenDocumentFile(path); };
     frame->viewTab = [this](bool threeD) { return threeD ? (m_3dView ? m_3dView->tab : 0) : m_2dViewTab; };
     m_frame = std::move(frame);
     m_router.SetFrameTarget(&m_frame->Commands());

@@ -479,6 +479,15 @@ std::string MainFrame::SelectionStatusText(KorvaneCadDoc& document)
 
 // -- Closing, sizing and the window commands
 
+bool MainFrame::OnDropFiles(const std::vector<std::string>& paths)
+{
+    if (Document() || !openDroppedFile)
+        return false;
+    for (const std::string& path : paths)
+        openDroppedFile(path);
+    return true;
+}
+
 bool MainFrame::OnClose(const std::function<bool()>& saveAll)
 {
     if (IsWorking())
