@@ -169,8 +169,8 @@ void KorvaneApp::FillShellServices(ShellServices& s)
     const auto toolpaths = [this] { return GetToolbox(Toolbox::Toolpaths); };
     s.toolboxHooks =
         utToolboxHooks{[this](bool enable) {
-                           if (m_frame && m_window && m_frame->GetToolbox(Toolbox::Toolpaths))
-                               m_window->EnablePanes(enable); // the toolbox's window is its pane's
+                           if (m_frame)
+                               m_frame->EnableToolpathToolbox(enable);
                        },
                        [toolpaths] {
                            if (KorvaneAppToolbox* toolbox = toolpaths())
@@ -325,6 +325,7 @@ bool KorvaneApp::CreateMainFrame()
         return false;
     auto frame = std::make_unique<MainFrame>(*m_window);
     frame->SetDocumentSource([this] { return m_document.get(); });
+    frame->openDroppedFile = [this](const std::string& path) { OpenDocumentFile(path); };
     frame->viewTab = [this](bool threeD) { return threeD ? (m_3dView ? m_3dView->tab : 0) : m_2dViewTab; };
     m_frame = std::move(frame);
     m_router.SetFrameTarget(&m_frame->Commands());
@@ -687,6 +688,12 @@ const ioFileImporterType* KorvaneApp::FindImporter(const std::string& path, cons
 void KorvaneApp::GetImporterFilters(std::string& filter, std::string& firstPatterns)
 {
     IKorvaneAppShell::GetImporterFilters(filter, firstPatterns);
+}
+
+void KorvaneApp::CascadeWindows()
+{
+    if (m_window)
+        m_window->ArrangeViews(IMainFrameWindow::Arrange::Cascade);
 }
 
 void KorvaneApp::SavePaneLayout()

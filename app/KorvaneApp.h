@@ -183,6 +183,7 @@ public:
     void ShowDrawingPanes() override;
     const ioFileImporterType* FindImporter(const std::string& path, const ioFileImporterType* after) override;
     void GetImporterFilters(std::string& filter, std::string& firstPatterns) override;
+    void CascadeWindows() override;
     void SavePaneLayout() override;
     void LoadPaneLayout() override;
     void BuildDrawingToolbox() override;

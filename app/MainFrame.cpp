@@ -395,6 +395,13 @@ bool MainFrame::CloseForm(const utToolboxForm* form)
 
 void MainFrame::EnablePanes(bool enable) { m_window.EnablePanes(enable); }
 
+bool MainFrame::EnableToolpathToolbox(bool enable)
+{
+    if (GetToolbox(Toolbox::Toolpaths))
+        m_window.EnablePane(kPaneToolpaths, enable);
+    return true;
+}
+
 void MainFrame::OnWorkingChanged(bool busy)
 {
     if (busy) {
@@ -471,6 +478,15 @@ std::string MainFrame::SelectionStatusText(KorvaneCadDoc& document)
 }
 
 // -- Closing, sizing and the window commands
+
+bool MainFrame::OnDropFiles(const std::vector<std::string>& paths)
+{
+    if (Document() || !openDroppedFile)
+        return false;
+    for (const std::string& path : paths)
+        openDroppedFile(path);
+    return true;
+}
 
 bool MainFrame::OnClose(const std::function<bool()>& saveAll)
 {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/CommandRouter.h"
 #include "app/MainFrameWindow.h"
@@ -146,6 +147,8 @@ public:
 
     // Enables or disables the panes, toolboxes and command bars, and the open job's views.
     void EnablePanes(bool enable);
+    // The toolpath toolbox alone, when it exists; true.
+    bool EnableToolpathToolbox(bool enable);
     // The busy count's edges: at 0 -> 1 (busy) the focus is kept and the panes disabled, at
     // 1 -> 0 they are enabled and the focus given back.
     void OnWorkingChanged(bool busy);
@@ -163,6 +166,11 @@ public:
     static std::string SelectionStatusText(KorvaneCadDoc& document);
 
     // -- Closing, sizing and the window commands.
+
+    // Files dropped on the frame: opened one after another (openDroppedFile) while no job is
+    // open; with a job open the views take drops and the frame ignores them (false).
+    bool OnDropFiles(const std::vector<std::string>& paths);
+    std::function<void(const std::string& path)> openDroppedFile;
 
     // Whether the main window may close: refused while busy; otherwise the application's save
     // question (saveAll) decides.

@@ -89,6 +89,12 @@ public:
 
     // Enables or disables the command bars, the toolboxes, the panes and the tabbed area.
     virtual void EnablePanes(bool enable) = 0;
+    // Enables or disables one pane's content (the toolpath toolbox while a simulation steps).
+    virtual void EnablePane(int pane, bool enable)
+    {
+        (void)pane;
+        (void)enable;
+    }
     // Remembers the window that has the keyboard focus now, and gives it the focus back if it
     // still exists (then forgets it).
     virtual void KeepFocus() = 0;

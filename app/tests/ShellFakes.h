@@ -120,6 +120,10 @@ public:
         panesEnabled = enable;
         log.push_back(enable ? "enable panes" : "disable panes");
     }
+    void EnablePane(int pane, bool enable) override
+    {
+        log.push_back((enable ? "enable " : "disable ") + std::to_string(pane));
+    }
     void KeepFocus() override { ++focusKept; }
     void RestoreKeptFocus() override { ++focusRestored; }
     void FocusActiveView() override { log.push_back("focus view"); }

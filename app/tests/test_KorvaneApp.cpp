@@ -119,6 +119,12 @@ TEST_F(App, StartingWithoutAFileMakesNoJobAndShowsTheStartPage)
     EXPECT_EQ(&GetAppShell(), static_cast<IKorvaneAppShell*>(app.get()));
     EXPECT_EQ(GetJobMaterialBlock(), &app->GetJobMaterialBlock());
     EXPECT_TRUE(Boxes().empty());
+
+    // The toolpath toolbox alone is enabled and disabled through the toolbox hooks.
+    window->log.clear();
+    EnableToolpathToolbox(false);
+    EnableToolpathToolbox(true);
+    EXPECT_EQ(window->log, (std::vector<std::string>{"disable 4003", "enable 4003"}));
     EXPECT_EQ(app->ExitInstance(), 0);
 }
 

@@ -152,6 +152,13 @@ TEST_F(Frame, TheLanguageTextSetsTheToolboxWidthOrIsReportedMissing)
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Failed to find 'TOOLBOX_TAB_WIDTH=' string\nHas this been wrongly "
                                                 "translated?"});
 
+    apptest::UseEnglishTexts();
+    apptest::FakeFrameWindow english;
+    MainFrame program(english);
+    ASSERT_TRUE(program.OnCreate());
+    EXPECT_EQ(program.GetToolboxWidth(), 245);
+    EXPECT_EQ(Boxes().size(), 1u) << "the program's own texts carry the key";
+
     apptest::FakeFrameWindow failing;
     failing.failPane = true;
     MainFrame broken(failing);
@@ -213,13 +220,20 @@ TEST_F(Frame, ClosingAFormOrTheWindowDoesNothingWhileBusy)
     int destroyed = 0;
     Box(Toolbox::Drawing).ShowForm(std::make_unique<apptest::FakeForm>(&destroyed), 1, 2, 3);
     const utToolboxForm* form = Box(Toolbox::Drawing).GetForm();
-    int asked = 0;
+    int asked = 0, entries = 0;
     const auto saveAll = [&] { return ++asked, true; };
+    frame->openStartPageEntry = [&](int) { ++entries; };
+    CommandRouter router;
+    router.SetFrameTarget(&frame->Commands());
     {
         utWorkingFlag busy;
         EXPECT_FALSE(frame->CloseForm(form));
         EXPECT_FALSE(frame->OnClose(saveAll));
+        router.Execute(33400);
     }
+    EXPECT_EQ(entries, 0) << "nor do the start page's entries open";
+    router.Execute(33403);
+    EXPECT_EQ(entries, 1);
     EXPECT_EQ(destroyed, 0);
     EXPECT_TRUE(Box(Toolbox::Drawing).HasForm());
     EXPECT_EQ(asked, 0);
@@ -234,6 +248,17 @@ TEST_F(Frame, ClosingAFormOrTheWindowDoesNothingWhileBusy)
     EXPECT_TRUE(frame->OnClose(saveAll));
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(frame->OnClose([] { return false; })) << "a cancelled save question keeps the window";
+}
+
+TEST_F(Frame, DroppedFilesOpenOnlyWhileNoJobIsOpen)
+{
+    Make();
+    std::vector<std::string> opened;
+    frame->openDroppedFile = [&](const std::string& path) { opened.push_back(path); };
+    EXPECT_TRUE(frame->OnDropFiles({"a.kjb3d", "b.dxf"}));
+    JobWithSelection("Layer 1", 1, 1);
+    EXPECT_FALSE(frame->OnDropFiles({"c.kjb3d"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"a.kjb3d", "b.dxf"}));
 }
 
 TEST_F(Frame, TheSelectionStatusDescribesTheSelection)
