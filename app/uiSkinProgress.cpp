@@ -426,6 +426,49 @@ void uiFileLoadSaveProgress::StepShared()
 
 void uiFileLoadSaveProgress::CloseShared() { g_fileWindow.reset(); }
 
+// -- the bitmaps
+
+namespace {
+
+// A picture as a bitmap resource: bottom row first, blue, green, red, alpha.
+utBitmapResource ToResource(const utAlphaBitmap& picture)
+{
+    utBitmapResource resource{picture.width, picture.height, 32, {}};
+    for (int y = picture.height - 1; y >= 0; --y)
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint32_t p = picture.At(x, y);
+            resource.bits.insert(resource.bits.end(),
+                                 {std::uint8_t(p), std::uint8_t(p >> 8), std::uint8_t(p >> 16), std::uint8_t(p >> 24)});
+        }
+    return resource;
+}
+
+// A grey square with a red cross; pressed, darker and the cross one pixel lower and to the right.
+utAlphaBitmap CancelPicture(bool pressed)
+{
+    utAlphaBitmap picture{16, 16, std::vector<std::uint32_t>(256, pressed ? 0xFFB8B8B8u : 0xFFE4E4E4u)};
+    const int shift = pressed ? 1 : 0;
+    for (int i = 4; i < 12; ++i)
+        for (int w = 0; w < 2; ++w) {
+            const int y = i + shift, a = i + w + shift, b = 15 - i - w + shift;
+            if (a < 16)
+                picture.pixels[static_cast<std::size_t>(y) * 16 + a] = 0xFFC0282Bu;
+            if (b >= 0 && b < 16)
+                picture.pixels[static_cast<std::size_t>(y) * 16 + b] = 0xFFC0282Bu;
+        }
+    return picture;
+}
+
+} // namespace
+
+void RegisterProgressBitmaps()
+{
+    if (!FindBitmapResource(kBouncingSkinBitmapId))
+        RegisterBitmapResource(kBouncingSkinBitmapId, ToResource(BouncingProgressSkin()));
+    RegisterBitmapResource(kCancelBitmapId, ToResource(CancelPicture(false)));
+    RegisterBitmapResource(kCancelPressedBitmapId, ToResource(CancelPicture(true)));
+}
+
 // -- the hooks
 
 utProgressWindowHooks SkinProgressWindowHooks()

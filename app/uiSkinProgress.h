@@ -221,6 +221,12 @@ private:
     std::string m_stages[3];
 };
 
+// Registers the progress windows' bitmaps: the bouncing skin (199) and the Cancel button's normal
+// and pressed pictures (196, 197, 16 by 16). The program calls it with its other registrations.
+inline constexpr int kCancelBitmapId = 196;
+inline constexpr int kCancelPressedBitmapId = 197;
+void RegisterProgressBitmaps();
+
 // The hooks that make the windows above (see the top of this header).
 utProgressWindowHooks SkinProgressWindowHooks();
 utFileProgressHooks SkinFileProgressHooks();

@@ -336,6 +336,24 @@ TEST_F(ToolbarTest, AGroupWhoseIconsCannotBeLoadedIsNotMade)
     EXPECT_EQ(Items(kGroup), std::vector<unsigned>{33001});
 }
 
+TEST_F(ToolbarTest, RemovingAllWhileBusyKeepsTheFormInItsGroup)
+{
+    ASSERT_TRUE(toolbox.AddGroup(kToolbar, kGroup));
+    toolbox.ShowForm(std::make_unique<CountedForm>(live), 595, 0, 0);
+    {
+        utWorkingFlag busy;
+        toolbox.RemoveAll();
+    }
+    EXPECT_TRUE(toolbox.IsEmpty());
+    EXPECT_TRUE(toolbox.HasForm());
+    ASSERT_EQ(toolbox.GetPanel().Groups().size(), 1u);
+    EXPECT_EQ(toolbox.GetPanel().Groups()[0].get(), toolbox.GetFormGroup());
+    toolbox.RemoveAll();
+    EXPECT_FALSE(toolbox.HasForm());
+    EXPECT_TRUE(toolbox.GetPanel().Groups().empty());
+    EXPECT_EQ(live, 0);
+}
+
 TEST_F(ToolbarTest, AnItemClickPostsItsCommandUnlessBusyAndRecordsTheToolbox)
 {
     ASSERT_TRUE(toolbox.AddGroup(kToolbar, kGroup));

@@ -384,6 +384,19 @@ TEST(ProgressSkin, AHalfBarOf200PixelsPutsItsTilesWhereTheGoldenPictureHasThem)
                       << "; actual and difference written to " << std::filesystem::current_path();
 }
 
+TEST(ProgressSkin, TheRegisteredBitmapsDecodeAsTheBuiltInPictures)
+{
+    RegisterProgressBitmaps();
+    const utAlphaBitmap builtIn = BouncingProgressSkin();
+    const auto skin = LoadAlphaBitmap(kBouncingSkinBitmapId);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->pixels, builtIn.pixels);
+    const auto normal = LoadAlphaBitmap(kCancelBitmapId), pressed = LoadAlphaBitmap(kCancelPressedBitmapId);
+    ASSERT_TRUE(normal && pressed);
+    EXPECT_EQ(normal->width, 16);
+    EXPECT_NE(normal->pixels, pressed->pixels);
+}
+
 TEST(ProgressSkin, GeometryAtTheEndsAndMirrored)
 {
     // Empty, full and a started bar; start is kept a tile short of the end.
