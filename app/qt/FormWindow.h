@@ -86,7 +86,9 @@ public:
 
     // The widget of the program's own control of that class name (Custom and list controls): the
     // factory makes it as a child of parent. Without one a Custom control is a plain frame and a
-    // list control a multi-column list. A custom widget answers only the calls every kind has.
+    // list control a multi-column list (QTreeWidget). A custom widget answers the calls every kind
+    // has; one derived from its kind's widget (a list control from QTreeWidget) answers its rows and
+    // notifies its selection too.
     using CustomControlFactory = std::function<QWidget*(const utDialogControl& control, QWidget* parent)>;
     static void RegisterCustomControl(const std::string& className, CustomControlFactory factory);
 

@@ -8,7 +8,9 @@
 #include <QApplication>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "testsupport/TestEnvironment.h"
@@ -25,11 +27,26 @@ int g_argc = 1;
 char g_name[] = "calvora-qt-tests";
 char* g_argv[] = {g_name, nullptr};
 
+// The offscreen platform says of each window that it cannot raise it or grab the keyboard; those
+// notes say nothing of the program and bury what a failing test prints.
+void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 class QtApplicationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Qt's runtime folder too lies in the sandbox (it must be the user's alone).
+        const std::filesystem::path runtime = testsupport::SandboxFolder() / "runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        qInstallMessageHandler(&QuietOffscreenNotes);
         m_application = std::make_unique<QApplication>(g_argc, g_argv);
         std::setlocale(LC_NUMERIC, "C");
     }

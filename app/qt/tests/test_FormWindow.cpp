@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <functional>
@@ -213,6 +214,31 @@ TEST(FormWindow, BitmapButtonsAndStaticsWithoutAnIdShowTheirBitmapsAndTooltipsTh
     EXPECT_TRUE(labels[0]->isVisibleTo(&window)); // no id: a plain static, not a painted image
     EXPECT_TRUE(labels[1]->pixmap().isNull());
     EXPECT_TRUE(form.GetImages().empty());
+}
+
+TEST(FormWindow, AProgramsOwnControlIsMadeByItsClassNameAndAnswersItsKindsCalls)
+{
+    struct OwnList : QTreeWidget {
+        using QTreeWidget::QTreeWidget;
+    };
+    FormWindow::RegisterCustomControl("uiTestListCtrl", [](const utDialogControl&, QWidget* parent) {
+        auto* list = new OwnList(parent);
+        list->setObjectName("own");
+        return list;
+    });
+    RegisterDialogTemplate([] {
+        utDialogTemplate t(60141, 60, 40);
+        t.Add(Kind::ListControl, 5, {2, 2, 50, 30}).className = "uiTestListCtrl";
+        t.Add(Kind::Custom, 6, {2, 34, 10, 4}).className = "uiUnknownControl";
+        return t;
+    });
+    utTaskPanelDlg form;
+    FormWindow window(form, 60141);
+    ASSERT_EQ(window.Control(5)->objectName(), "own");
+    EXPECT_EQ(window.AddString(5, "T1"), 0);
+    window.SetItemText(5, 0, 1, "10 min");
+    EXPECT_EQ(window.GetItemText(5, 0, 1), "10 min");
+    EXPECT_NE(window.Control(6), nullptr); // a frame stands in for a class nobody made
 }
 
 TEST(FormWindow, NeverOwnsItsFormAndLetsItGoWhenDestroyed)
