@@ -450,6 +450,14 @@ void QtMainWindow::EnablePanes(bool enable)
     m_mdi->setEnabled(enable);
 }
 
+// The pane as a whole: while busy the panes are disabled, and a pane enabled alone must be
+// reachable through its dock.
+void QtMainWindow::EnablePane(int pane, bool enable)
+{
+    if (QDockWidget* dock = Pane(pane))
+        dock->setEnabled(enable);
+}
+
 void QtMainWindow::KeepFocus() { m_keptFocus = QApplication::focusWidget(); }
 
 void QtMainWindow::RestoreKeptFocus()

@@ -88,6 +88,7 @@ public:
     std::vector<uint8_t> SavePaneLayout() const override;
     bool RestorePaneLayout(const std::vector<uint8_t>& bytes) override;
     void EnablePanes(bool enable) override;
+    void EnablePane(int pane, bool enable) override;
     void KeepFocus() override;
     void RestoreKeptFocus() override;
     void FocusActiveView() override;

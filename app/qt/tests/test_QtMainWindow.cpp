@@ -165,6 +165,10 @@ TEST(QtMainWindow, BusyDisablesTheBarsPanesAndViews)
     EXPECT_FALSE(f.window.Pane(4000)->isEnabled());
     EXPECT_FALSE(f.window.DocumentArea()->isEnabled());
     EXPECT_FALSE(f.window.Toolbar()->isEnabled());
+    // The toolpath pane may be enabled alone while the rest stays disabled.
+    f.window.EnablePane(4003, true);
+    EXPECT_TRUE(f.window.Pane(4003)->isEnabled());
+    EXPECT_FALSE(f.window.Pane(4000)->isEnabled());
     f.frame.OnWorkingChanged(false);
     EXPECT_TRUE(f.window.menuBar()->isEnabled());
     EXPECT_TRUE(f.window.Pane(4000)->isEnabled());
