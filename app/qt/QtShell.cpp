@@ -44,7 +44,7 @@ std::optional<IKorvaneAppShell::Toolbox> ToolboxOfPane(int pane)
 // modelling ones answering double clicks on their background.
 std::unique_ptr<KorvaneAppToolbox> MakeToolbox(IKorvaneAppShell::Toolbox which)
 {
-    auto toolbox = std::make_unique<KorvaneToolbox>();
+    auto toolbox = std::make_unique<QtToolbox>();
     const bool command = which != IKorvaneAppShell::Toolbox::StartPage;
     toolbox->SetCompactMargins(command);
     if (which == IKorvaneAppShell::Toolbox::Drawing || which == IKorvaneAppShell::Toolbox::Modelling)
@@ -115,8 +115,8 @@ QtShell::QtShell()
             MainFrame* frame = app.GetMainFrame();
             if (!which || !frame)
                 return nullptr;
-            auto* toolbox = dynamic_cast<KorvaneToolbox*>(frame->GetToolbox(*which));
-            return toolbox ? MakeTaskPanelArea(*toolbox) : nullptr;
+            auto* toolbox = dynamic_cast<QtToolbox*>(frame->GetToolbox(*which));
+            return toolbox ? toolbox->Area() : nullptr;
         };
         window->viewContent = [&app](MainFrameViewKind kind) -> QWidget* {
             const mcMaterialBlock& block = app.GetJobMaterialBlock();

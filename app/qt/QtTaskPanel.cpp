@@ -302,3 +302,12 @@ QScrollArea* MakeTaskPanelArea(KorvaneToolbox& toolbox, QWidget* parent)
     area->setWidget(new QtTaskPanel(toolbox));
     return area;
 }
+
+QtToolbox::~QtToolbox() { delete m_area.data(); }
+
+QScrollArea* QtToolbox::Area()
+{
+    if (!m_area)
+        m_area = MakeTaskPanelArea(*this);
+    return m_area;
+}

@@ -5,6 +5,7 @@
 // model's host: a form's window (FormWindow) is made here as a child of the panel and destroyed
 // here; the toolbox, not the widget, owns the form.
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
 #include <map>
@@ -64,3 +65,17 @@ private:
 
 // The scroll area that holds a toolbox's panel, as the pane's content.
 QScrollArea* MakeTaskPanelArea(KorvaneToolbox& toolbox, QWidget* parent = nullptr);
+
+// A toolbox of the main frame with its panel widget: the frame may go before the window or after
+// it, so the toolbox takes its widget with it when it goes first (the widget never outlives the
+// model it paints).
+class QtToolbox : public KorvaneToolbox {
+public:
+    QtToolbox() = default;
+    ~QtToolbox() override;
+    // The scroll area with the panel, made on first asking; the pane it is put in owns it.
+    QScrollArea* Area();
+
+private:
+    QPointer<QScrollArea> m_area;
+};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 
@@ -136,6 +137,32 @@ TEST(QtTaskPanel, ClicksReachTheModel)
     p.toolbox.ShowForm(std::make_unique<TinyForm>(false), kTemplate, 318, -1);
     QTest::mouseDClick(p.panel, Qt::LeftButton, {}, QPoint(p.panel->width() / 2, p.panel->height() - 5));
     EXPECT_EQ(posted.size(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(QtTaskPanel, AToolboxThatGoesFirstTakesItsPanelAndTheFormsWindowWithIt)
+{
+    if (!FindDialogTemplate(kTemplate))
+        RegisterDialogTemplate(&TinyTemplate);
+    QWidget pane;
+    bool formGone = false;
+    QPointer<QScrollArea> area;
+    QPointer<FormWindow> formWindow;
+    {
+        QtToolbox toolbox;
+        area = toolbox.Area();
+        area->setParent(&pane);
+        EXPECT_EQ(toolbox.Area(), area.data()); // one panel
+        toolbox.ShowForm(std::make_unique<TinyForm>(true, &formGone), kTemplate, 318, -1);
+        formWindow = static_cast<QtTaskPanel*>(area->widget())->GetFormWindow();
+        ASSERT_TRUE(formWindow);
+    }
+    EXPECT_TRUE(formGone);
+    EXPECT_TRUE(area.isNull());
+    EXPECT_TRUE(formWindow.isNull());
 }
 
 } // namespace
