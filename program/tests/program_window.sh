@@ -10,6 +10,8 @@ if ! command -v xvfb-run >/dev/null; then
   echo "xvfb-run is not installed"
   exit 77
 fi
+# Under the sanitizers: the X11 platform's system libraries keep a little memory to the end.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/xcb-platform.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export CALVORA_PROFILE="$work/profile.ini" CALVORA_DATA_DIR="$work/data" CALVORA_USER_FILES="$work/user"
