@@ -39,11 +39,13 @@ std::optional<ProgramScreenshotSettings> ReadScreenshotSettings(std::string* err
     const char* file = std::getenv("CALVORA_SCREENSHOT");
     const char* quit = std::getenv("CALVORA_QUIT_AFTER_MS");
     const char* commands = std::getenv("CALVORA_SCREENSHOT_COMMANDS");
-    if ((!file || !*file) && (!quit || !*quit))
+    const bool picture = (file && *file) || (quit && *quit);
+    if (!picture && (!commands || !*commands))
         return std::nullopt;
     ProgramScreenshotSettings settings;
     settings.file = file ? QString::fromLocal8Bit(file) : QString();
-    settings.quitAfterMs = 3000;
+    // Commands alone are posted and the program runs on.
+    settings.quitAfterMs = picture ? 3000 : -1;
     if (quit && *quit) {
         const std::string_view text(quit);
         int ms = -1;
@@ -76,6 +78,8 @@ void ProgramScreenshot::Start()
 {
     for (int command : m_settings.commands)
         m_post(command);
+    if (m_settings.quitAfterMs < 0)
+        return;
     QTimer::singleShot(m_settings.quitAfterMs, this, [this] {
         m_due = true;
         // The picture waits for the next idle pass, so that what the events before it changed

@@ -4,7 +4,8 @@
 // has passed the next idle pass grabs the main window into the file and ends the program with
 // exit code 0 (1 when the file cannot be written). CALVORA_SCREENSHOT_COMMANDS, command ids
 // separated by commas, are posted in order once start-up is done, so that the picture can show a
-// form. With CALVORA_QUIT_AFTER_MS alone the program just ends after that time.
+// form (without the other two the program then runs on). With CALVORA_QUIT_AFTER_MS alone the
+// program just ends after that time.
 
 #include <QObject>
 #include <QString>
@@ -22,7 +23,7 @@ struct ProgramScreenshotSettings {
     std::vector<int> commands;
 };
 
-// The settings from the environment; none when neither variable is set. A time or a command list
+// The settings from the environment; none when no variable is set. A time or a command list
 // that is not numbers is refused with the reason in error.
 std::optional<ProgramScreenshotSettings> ReadScreenshotSettings(std::string* error);
 // "33189, 32937" into its ids; none for a list with anything but ids.

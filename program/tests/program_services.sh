@@ -29,3 +29,10 @@ if [ "$(cat "$work/empty")" != "$expected" ]; then
   echo "$expected"
   exit 1
 fi
+
+# Settings of the picture that are not numbers end the program before it starts (exit 2).
+for bad in "CALVORA_QUIT_AFTER_MS=soon" "CALVORA_SCREENSHOT_COMMANDS=32917,open"; do
+  status=0
+  env CALVORA_QUIT_AFTER_MS=100 "$bad" "$1" >/dev/null 2>"$work/stderr" || status=$?
+  [ "$status" -eq 2 ] && grep -q "is not" "$work/stderr" || { echo "$bad: exit $status"; cat "$work/stderr"; exit 1; }
+done
