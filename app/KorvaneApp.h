@@ -165,6 +165,15 @@ public:
 
     // -- The document's shell.
 
+    // The toolkit's modal loop and modeless windows for the document's dialogs; without them a
+    // modal dialog answers cancel (IDCANCEL) and a modeless one is not shown.
+    std::function<int(utTaskPanelDlg& dialog)> runModalDialog;
+    std::function<void(utTaskPanelDlg& window)> showModelessWindow;
+    std::function<bool(const utTaskPanelDlg& window)> isModelessWindowShown;
+    int RunModalDialog(utTaskPanelDlg& dialog) override;
+    void ShowModelessWindow(utTaskPanelDlg& window) override;
+    bool IsModelessWindowShown(const utTaskPanelDlg& window) const override;
+
     bool HasMainFrame() const override { return m_frame != nullptr; }
     KorvaneAppToolbox* GetToolbox(Toolbox which) override;
     void PrepareStartPageToolbox() override;
