@@ -690,6 +690,19 @@ void KorvaneApp::GetImporterFilters(std::string& filter, std::string& firstPatte
     IKorvaneAppShell::GetImporterFilters(filter, firstPatterns);
 }
 
+int KorvaneApp::RunModalDialog(utTaskPanelDlg& dialog) { return runModalDialog ? runModalDialog(dialog) : IDCANCEL; }
+
+void KorvaneApp::ShowModelessWindow(utTaskPanelDlg& window)
+{
+    if (showModelessWindow)
+        showModelessWindow(window);
+}
+
+bool KorvaneApp::IsModelessWindowShown(const utTaskPanelDlg& window) const
+{
+    return isModelessWindowShown && isModelessWindowShown(window);
+}
+
 void KorvaneApp::CascadeWindows()
 {
     if (m_window)

@@ -8,8 +8,11 @@
 // application link it fills.
 //
 // The program makes one (program/), tests make theirs; the last one made is the one Get() answers
-// until it is destroyed. FillShellServices gives the seams the application itself fills; the
-// toolkit's services (boxes, key state, pumping) are the program's to add.
+// until it is destroyed. Made, it installs the seams it fills itself (FillShellServices) over what
+// is installed then, keeping the toolkit's members of the records it shares (window and
+// application hooks), and puts back what it replaced when destroyed. A program that installs the
+// toolkit's services after making it passes its record through FillShellServices first, so that
+// the application's members are not lost.
 
 #include <cstdint>
 #include <functional>
@@ -164,6 +167,15 @@ public:
     bool CloseDrawingFormAndRepost(int command) override;
 
     // -- The document's shell.
+
+    // The toolkit's modal loop and modeless windows for the document's dialogs; without them a
+    // modal dialog answers cancel (IDCANCEL) and a modeless one is not shown.
+    std::function<int(utTaskPanelDlg& dialog)> runModalDialog;
+    std::function<void(utTaskPanelDlg& window)> showModelessWindow;
+    std::function<bool(const utTaskPanelDlg& window)> isModelessWindowShown;
+    int RunModalDialog(utTaskPanelDlg& dialog) override;
+    void ShowModelessWindow(utTaskPanelDlg& window) override;
+    bool IsModelessWindowShown(const utTaskPanelDlg& window) const override;
 
     bool HasMainFrame() const override { return m_frame != nullptr; }
     KorvaneAppToolbox* GetToolbox(Toolbox which) override;
