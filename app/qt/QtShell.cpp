@@ -7,6 +7,8 @@
 
 #include "app/KorvaneApp.h"
 #include "app/KorvaneToolbox.h"
+#include "app/qt/FormDialog.h"
+#include "app/qt/FormWindow.h"
 #include "app/qt/QtEventPump.h"
 #include "app/qt/QtMainWindow.h"
 #include "app/qt/QtMenuData.h"
@@ -16,8 +18,10 @@
 #include "app/qt/QtTaskPanel.h"
 #include "app/qt/QtTimerHost.h"
 #include "app/uiSkinProgress.h"
+#include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/services/utTimerHost.h"
 #include "foundation/text/utStringTable.h"
+#include "platform/MessageBox.h"
 #include "toolpaths/mcToolpathSettings.h"
 #include "tools/mcMachineList.h"
 
@@ -97,6 +101,33 @@ QtShell::QtShell()
         if (m_window)
             m_window->RefreshCommandStates();
     });
+    // The document's dialogs: modal in a dialog over the main window, modeless in one kept open.
+    m_app->runModalDialog = [this](utTaskPanelDlg& form) {
+        FormDialog dialog(form, form.GetTemplateId(), m_window);
+        if (!dialog.Window().IsBuilt() || !dialog.Window().InitDialog())
+            return int(IDCANCEL);
+        const int answer = dialog.exec();
+        return answer == 0 ? int(IDCANCEL) : answer;
+    };
+    m_app->showModelessWindow = [this](utTaskPanelDlg& form) {
+        QPointer<QWidget>& shown = m_modeless[&form];
+        if (!shown) {
+            auto* dialog = new FormDialog(form, form.GetTemplateId(), m_window);
+            if (!dialog->Window().IsBuilt() || !dialog->Window().InitDialog()) {
+                delete dialog;
+                m_modeless.erase(&form);
+                return;
+            }
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            shown = dialog;
+        }
+        shown->show();
+        shown->raise();
+    };
+    m_app->isModelessWindowShown = [this](const utTaskPanelDlg& form) {
+        auto found = m_modeless.find(&form);
+        return found != m_modeless.end() && found->second && found->second->isVisible();
+    };
     m_app->SetWindowFactory([this](KorvaneApp& app) -> std::unique_ptr<IMainFrameWindow> {
         auto window = std::make_unique<QtMainWindow>(app.GetRouter());
         window->paneCaption = &PaneCaption;
@@ -216,6 +247,10 @@ int QtShell::Finish()
     if (!m_started || m_finished)
         return 0;
     m_finished = true;
+    // The modeless windows go while their forms are still there.
+    for (auto& [form, window] : m_modeless)
+        delete window.data();
+    m_modeless.clear();
     return m_app->ExitInstance();
 }
 

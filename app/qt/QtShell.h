@@ -8,6 +8,7 @@
 // Needs a QApplication. One at a time.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "foundation/services/ShellServices.h"
 
 class KorvaneApp;
+class utTaskPanelDlg;
 class QtEventPump;
 class QtProgressSurface;
 class QtTimerHost;
@@ -57,6 +59,8 @@ private:
     std::unique_ptr<QtEventPump> m_pump;
     std::unique_ptr<QtProgressSurface> m_surface;
     QPointer<QtMainWindow> m_window; // the application object owns it
+    // The document's modeless windows by their forms (the dialog lets its form go when it closes).
+    std::map<const utTaskPanelDlg*, QPointer<QWidget>> m_modeless;
     ShellServices m_replaced;
     bool m_installed = false;
     bool m_started = false;

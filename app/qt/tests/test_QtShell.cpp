@@ -3,17 +3,24 @@
 // line ends start-up with its message; every seam goes back at the end.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
 #include "app/KorvaneApp.h"
+#include "app/qt/FormDialog.h"
+#include "app/qt/FormWindow.h"
 #include "app/qt/QtEventPump.h"
 #include "app/qt/QtMainWindow.h"
 #include "app/qt/QtShell.h"
 #include "foundation/services/k3dScreenLayout.h"
+#include "foundation/services/utDialogTemplate.h"
+#include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/settings/AppDefaultsServices.h"
 #include "platform/MessageBox.h"
 #include "testsupport/TestEnvironment.h"
@@ -106,6 +113,55 @@ TEST(QtShell, ThePreferencesToleranceIsTheToolpathSettingsAndTheMonitorsAreTheSc
     EXPECT_NEAR(defaults.getDefaultTolerance(true, AppDefaultsServices::kTolerance2d), 0.05, 1e-9);
     mcToolpathSettings::SetDefaultTolerance(before, true, false, AppDefaultsServices::kTolerance2d);
     EXPECT_FALSE(GetMonitorRects().empty());
+}
+
+} // namespace
+
+namespace {
+
+constexpr int kDialogTemplate = 9103;
+
+utDialogTemplate DialogTemplate()
+{
+    utDialogTemplate dialog(kDialogTemplate, 120, 60);
+    dialog.Add(utControlKind::Button, IDOK, {10, 40, 40, 14});
+    dialog.Add(utControlKind::Button, IDCANCEL, {60, 40, 40, 14});
+    return dialog;
+}
+
+TEST(QtShell, TheDocumentsDialogsRunModallyOrStayOpenModeless)
+{
+    if (!FindDialogTemplate(kDialogTemplate))
+        RegisterDialogTemplate(&DialogTemplate);
+    Shell s;
+    const char* argv[] = {"calvora", nullptr};
+    ASSERT_TRUE(s.shell.Start(1, argv));
+    KorvaneApp& app = s.shell.App();
+    utTaskPanelDlg modal(kDialogTemplate);
+    // OK is clicked once the dialog runs.
+    QTimer::singleShot(0, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<FormDialog*>(top); dialog && dialog->isVisible())
+                if (auto* ok = qobject_cast<QAbstractButton*>(dialog->Window().Control(IDOK)))
+                    ok->click();
+    });
+    EXPECT_EQ(app.RunModalDialog(modal), IDOK);
+
+    utTaskPanelDlg modeless(kDialogTemplate);
+    EXPECT_FALSE(app.IsModelessWindowShown(modeless));
+    app.ShowModelessWindow(modeless);
+    EXPECT_TRUE(app.IsModelessWindowShown(modeless));
+    app.ShowModelessWindow(modeless); // the same window again
+    int shown = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        shown += qobject_cast<FormDialog*>(top) && top->isVisible();
+    EXPECT_EQ(shown, 1);
+    // A template nobody registered shows nothing.
+    utTaskPanelDlg unknown(9199);
+    app.ShowModelessWindow(unknown);
+    EXPECT_FALSE(app.IsModelessWindowShown(unknown));
+    EXPECT_EQ(app.RunModalDialog(unknown), IDCANCEL);
+    s.shell.Finish(); // the modeless window goes before its form
 }
 
 } // namespace
