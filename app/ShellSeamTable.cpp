@@ -4,6 +4,7 @@
 // reads this file: every Install...( declared in a library's header is named here.
 #include "foundation/services/ShellServices.h"
 
+#include "app/uiSkinProgress.h"
 #include "cad/IKorvaneCadDocument.h"
 #include "cad/kcLayerUndoStates.h"
 #include "cad/txtAutoLayoutData.h"
@@ -56,7 +57,7 @@ bool MessageHooksFilled()
 bool WindowHooksFilled()
 {
     const utWindowHooks h = Peek(&InstallWindowHooks);
-    return All(h.mainWindow, h.enableWindow, h.postCommand);
+    return All(h.mainWindow, h.enableWindow, h.postCommand, h.workingChanged);
 }
 
 bool ToolboxHooksFilled()
@@ -108,6 +109,7 @@ bool OutputHooksFilled()
 bool OpenFileDialogFilled() { return All(Peek(&InstallOpenFileDialog)); }
 bool ModalDialogsFilled() { return HasModalDialogRunner(); }
 bool PopupMenuFilled() { return All(Peek(&InstallPopupMenuHook)); }
+bool TimerHostFilled() { return Peek(&InstallTimerHost) != nullptr; }
 bool Redraw3dViewFilled() { return All(k3dDisplayList::Get().GetRedrawHook()); }
 bool Pick3dViewFilled() { return All(k3dDisplayList::Get().GetPickHook()); }
 bool OrderOptimiserFilled() { return Peek(&InstallOrderOptimiserFactory) != nullptr; }
@@ -154,6 +156,8 @@ bool FileImportersFilled()
     return All(i.postScript, i.dxf);
 }
 
+bool ProgressSurfaceFilled() { return GetProgressSurface() != nullptr; }
+
 bool ClipboardFilled() { return &GetClipboard() != &GetMemoryClipboard(); }
 
 using F = ShellSeamFiller;
@@ -181,6 +185,7 @@ const std::vector<ShellSeamProbe>& ShellSeamTable()
         {"InstallOpenFileDialog", "foundation", F::Shell, &OpenFileDialogFilled},
         {"InstallModalDialogRunner", "foundation", F::Shell, &ModalDialogsFilled},
         {"InstallPopupMenuHook", "foundation", F::Shell, &PopupMenuFilled},
+        {"InstallTimerHost", "foundation", F::Shell, &TimerHostFilled},
         {"k3dDisplayList::SetRedrawHook", "foundation", F::Later, &Redraw3dViewFilled},
         {"k3dDisplayList::SetPickHook", "foundation", F::Later, &Pick3dViewFilled},
         {"InstallOrderOptimiserFactory", "geometry", F::Registration, &OrderOptimiserFilled},
@@ -208,6 +213,7 @@ const std::vector<ShellSeamProbe>& ShellSeamTable()
         {"InstallFileImporters", "document", F::Later, &FileImportersFilled},
         {"InstallImportModelReader", "document", F::Own, &ServedByItsLibrary},
         {"InstallClipboard", "document", F::Shell, &ClipboardFilled},
+        {"InstallProgressSurface", "app", F::Shell, &ProgressSurfaceFilled},
     };
     return table;
 }

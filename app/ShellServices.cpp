@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "app/uiSkinProgress.h"
 #include "cad/IKorvaneCadDocument.h"
 #include "cad/kcLayerUndoStates.h"
 #include "cad/txtAutoLayoutData.h"
@@ -91,6 +92,7 @@ ShellServices InstallShellServices(ShellServices services)
     Put(s.openFileDialog, r.openFileDialog, &InstallOpenFileDialog);
     Put(s.modalDialogs, r.modalDialogs, &InstallModalDialogRunner);
     Put(s.popupMenu, r.popupMenu, &InstallPopupMenuHook);
+    Put(s.timerHost, r.timerHost, &InstallTimerHost);
     Put(s.redraw3dView, r.redraw3dView, &InstallRedraw3dView);
     Put(s.pick3dView, r.pick3dView, &InstallPick3dView);
     Put(s.orderOptimiserFactory, r.orderOptimiserFactory, &InstallOrderOptimiserFactory);
@@ -118,5 +120,6 @@ ShellServices InstallShellServices(ShellServices services)
     Put(s.fileImporters, r.fileImporters, &InstallFileImporters);
     Put(s.importModelReader, r.importModelReader, &InstallImportModelReader);
     Put(s.clipboard, r.clipboard, &InstallClipboard);
+    Put(s.progressSurface, r.progressSurface, &InstallProgressSurface);
     return r;
 }

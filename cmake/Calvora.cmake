@@ -45,10 +45,13 @@ function(calvora_tests dir)
   calvora_test_program(${exe} SOURCES ${found} LINKS ${ARG_LINKS} REGISTER ${ARG_REGISTER})
 endfunction()
 
-# A test program from the given sources and the shared test main.
+# A test program from the given sources and the shared test main (MAIN names another).
 function(calvora_test_program exe)
-  cmake_parse_arguments(ARG "" "REGISTER" "SOURCES;LINKS" ${ARGN})
-  add_executable(${exe} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/testsupport/TestMain.cpp")
+  cmake_parse_arguments(ARG "" "REGISTER;MAIN" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_MAIN)
+    set(ARG_MAIN "${PROJECT_SOURCE_DIR}/testsupport/TestMain.cpp")
+  endif()
+  add_executable(${exe} ${ARG_SOURCES} "${ARG_MAIN}")
   if(ARG_REGISTER)
     target_compile_definitions(${exe} PRIVATE CALVORA_REGISTER_CLASSES=${ARG_REGISTER})
   endif()
@@ -129,7 +132,8 @@ function(calvora_qt_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} Qt6::Widgets)
 endfunction()
 
-# The widget tests of a qt/ folder: <dir>/tests/*.cpp against the offscreen platform (no display).
+# The widget tests of a qt/ folder: <dir>/tests/*.cpp against the offscreen platform (no display),
+# with the widget tests' own main (one QApplication, testsupport/qt/QtTestMain.cpp).
 #   calvora_qt_tests(<dir> LINKS <libraries> [REGISTER <function>])
 function(calvora_qt_tests dir)
   cmake_parse_arguments(ARG "" "REGISTER" "LINKS" ${ARGN})
@@ -138,6 +142,7 @@ function(calvora_qt_tests dir)
     return()
   endif()
   string(REPLACE "/" "_" exe "${dir}_tests")
-  calvora_test_program(${exe} SOURCES ${found} LINKS ${ARG_LINKS} calvora_testsupport_qt REGISTER ${ARG_REGISTER})
+  calvora_test_program(${exe} SOURCES ${found} LINKS ${ARG_LINKS} calvora_testsupport_qt REGISTER ${ARG_REGISTER}
+                       MAIN "${PROJECT_SOURCE_DIR}/testsupport/qt/QtTestMain.cpp")
   set_target_properties(${exe} PROPERTIES AUTOMOC ON)
 endfunction()

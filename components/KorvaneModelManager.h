@@ -483,7 +483,7 @@ private:
     bool m_updatePending = false;
     // A component's selection changed while the lock was held: its release tints once.
     bool m_selectionPending = false;
-    bool m_updating = false;
+    uint8_t m_updating = 0; // the busy scope of the update holds it at 1
     // Components added while a lock was held, for its release.
     std::vector<GUID> m_pendingAdded;
     struct RenderedFrom {

@@ -162,7 +162,7 @@ void KorvaneModelManager::ClearWorkingModel()
 
 bool KorvaneModelManager::RenderWorkingModel()
 {
-    bool busy = false;
+    uint8_t busy = 0;
     utWorkingFlag working(&busy);
     if (!GetActiveDocument() || !GetWorkingModel())
         return false;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/services/AppMainWindow.h"
 #include "platform/Guid.h"
@@ -26,6 +27,7 @@ class kwmIWindow;
 class triModel;
 struct ioFileImporterType;
 struct utPixelRect;
+struct KorvaneAppToolboxGroup;
 
 // A toolbox of the main frame: it shows at most one form at a time, which it then owns.
 class KorvaneAppToolbox {
@@ -43,6 +45,25 @@ public:
     virtual bool ShowsFormOf(std::string_view className) const = 0;
     // The shown form, still owned by the toolbox; none without one.
     virtual utToolboxForm* GetForm() const { return nullptr; }
+    // Whether it holds no command group; a toolbox that cannot say counts as holding some.
+    virtual bool IsEmpty() const { return false; }
+    // Adds icons to the command group of that id (made when missing; its id is also its caption's
+    // string id): the toolbar resource's commands that are in commandIds, in that list's order,
+    // with every 0 as a gap (an empty list: all of the toolbar's). bitmapId -1 takes the icons from
+    // the toolbar's own bitmap, another id from that bitmap, 0 gives none. False when the icons or
+    // the group cannot be made (a group made by the call is then deleted again).
+    virtual bool AddGroup(int toolbarId, int groupId, const std::vector<unsigned>& commandIds = {}, int iconSize = 16,
+                          bool expandable = false, int bitmapId = -1)
+    {
+        (void)toolbarId, (void)groupId, (void)commandIds, (void)iconSize, (void)expandable, (void)bitmapId;
+        return false;
+    }
+    // The command group of that id, or none.
+    virtual KorvaneAppToolboxGroup* FindGroup(int groupId)
+    {
+        (void)groupId;
+        return nullptr;
+    }
 };
 
 // The class names of the forms the Undo and Redo items look for in the modelling toolbox.

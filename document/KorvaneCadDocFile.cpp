@@ -707,11 +707,15 @@ bool KorvaneCadDoc::OnOpenDocument(const std::string& path)
     mcMaterialBlock* block = GetJobMaterialBlock();
     if (!HasDefinedMaterial()) {
         m_importedExtents = true;
-        if (extents.isUnset() || !block)
+        // A job file without a block still opens: the application then asks for one with the job
+        // setup form. Only an import without extents has nothing to open.
+        if (!block || (extents.isUnset() && !isJob))
             return false;
-        block->ReadParameters("NewFileMaterialBlock");
-        block->SetBlock(block->IsInMM(), extents.width(), extents.height(), block->Thickness(), 0, extents.min,
-                        block->GetZOrigin());
+        if (!extents.isUnset()) {
+            block->ReadParameters("NewFileMaterialBlock");
+            block->SetBlock(block->IsInMM(), extents.width(), extents.height(), block->Thickness(), 0, extents.min,
+                            block->GetZOrigin());
+        }
     }
     if (isJob)
         PostMainWindowCommand(kCommandRestoreLayout);

@@ -35,8 +35,6 @@ constexpr const char* kNotesParameter = "Notes";
 constexpr const char* kNotesDialogClass = "uiNotesDialog";
 constexpr double kSamePointTolerance = 1e-6;
 
-bool IsWorking() { return GetWorkingCount() > 0; }
-
 // The composite's height, stored, at every cell point of the grid, or no height where it has none;
 // with difference the grid's own height less that, where both have one.
 void TakeCompositeHeights(cmMeshModel& grid, const cmMeshModel& composite, bool difference)

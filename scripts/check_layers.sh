@@ -4,8 +4,8 @@
 # named qt/ and in program/, GL and EGL only in view3d/gl/ and view3d/qt/, and a header of a qt/
 # folder only from another qt/ folder or program/; a header of a forms/ folder (form logic) only
 # from the forms, the shell and the windows above them, never from the engine; FreeType and
-# fontconfig only in text/ (and bench/); a header marked private to some folders only from files
-# in them. Every stored class is listed in its library's registration function, and every seam a
+# fontconfig only in text/ (and bench/), Lua and luabind only in scripting/, pstoedit and dxflib
+# only in import/; a header marked private to some folders only from files in them. Every stored class is listed in its library's registration function, and every seam a
 # library declares (Install...( in a header) in the table of seams, app/ShellSeamTable.cpp.
 # Prints "file:line: why" for each breach and fails. Run from anywhere; an argument names another
 # tree to check. One pass: a single git grep feeds every rule.
@@ -33,6 +33,8 @@ import sys
 # The folders each top folder may include from (itself always). A new folder needs its line here.
 BELOW_CAD = "platform foundation geometry offset cad components tools"
 BELOW_DOCUMENT = BELOW_CAD + " toolpaths calc output shapes text document"
+# What the forms stand on: the shell, the views, the importers and scripting.
+BELOW_UI = BELOW_DOCUMENT + " app view2d view3d import scripting"
 ALLOWED = {
     "platform": "platform",
     "foundation": "platform foundation",
@@ -50,6 +52,9 @@ ALLOWED = {
     "testsupport": "platform foundation geometry offset cad components tools testsupport",
     # The headless shell of the tests fills the shell's seams, so it stands on the shell.
     "testsupport/shell": BELOW_DOCUMENT + " app testsupport testsupport/shell",
+    # What the widget tests share (their main, golden images) stands on the plain test helpers;
+    # tests under a qt/ folder reach it (TESTS_UNDER_QT).
+    "testsupport/qt": "platform foundation geometry offset cad components tools testsupport testsupport/qt",
     "tests": "*",
     "bench": "*",
     "examples": "*",
@@ -63,12 +68,16 @@ ALLOWED = {
     "document": BELOW_DOCUMENT,
     "view2d": BELOW_DOCUMENT + " app view2d",
     # The user interface: the shell (subsystem 13) stands on the document; the views on the
-    # shell; the forms on the views; imports and scripting on the shell; the program on all.
+    # shell; imports and scripting on the shell; the forms, a layer each by their second folder
+    # (toolpath, drawing, modelling, in that order), on everything before them; the program on all.
+    # A folder under forms/ without a line of its own has no rule.
     "app": BELOW_DOCUMENT + " app",
     "view3d": BELOW_DOCUMENT + " app view3d",
-    "forms": BELOW_DOCUMENT + " app view2d view3d forms",
     "import": BELOW_DOCUMENT + " app import",
     "scripting": BELOW_DOCUMENT + " app scripting",
+    "forms/toolpath": BELOW_UI + " forms/toolpath",
+    "forms/drawing": BELOW_UI + " forms/toolpath forms/drawing",
+    "forms/modelling": BELOW_UI + " forms/toolpath forms/drawing forms/modelling",
     "program": "*",
 }
 ALLOWED = {top: set(rule.split()) if rule != "*" else None for top, rule in ALLOWED.items()}
@@ -76,8 +85,10 @@ ALLOWED = {top: set(rule.split()) if rule != "*" else None for top, rule in ALLO
 NESTED = [folder for folder in ALLOWED if "/" in folder]
 # What the tests of a folder may use beyond the folder itself: V-bit carving is tested on real
 # text blocks, which its library reaches only through an interface of the drawing, and drill banks
-# are simulated through the output.
-TESTS_ALSO = {"calc": {"text", "output"}}
+# are simulated through the output; the shell's tests run on the headless shell of the tests.
+TESTS_ALSO = {"app": {"testsupport/shell"}, "calc": {"text", "output"}}
+# Tests under a qt/ folder also use what the widget tests share.
+TESTS_UNDER_QT = {"testsupport/qt"}
 
 OS_HEADER = re.compile(
     r"(unistd\.h|fcntl\.h|spawn\.h|sys/.*|dirent\.h|dlfcn\.h|execinfo\.h|pthread\.h|termios\.h|poll\.h|pwd\.h|grp\.h|cups/.*)")
@@ -85,6 +96,15 @@ QT_HEADER = re.compile(r"Q[A-Za-z]*(/.*)?")
 GL_HEADER = re.compile(r"(GL|EGL|GLES[0-9]*|KHR)/.*")
 # The platform's fonts are read in text/ alone (the text benchmarks measure against them too).
 FONT_HEADER = re.compile(r"(ft2build\.h|freetype/.*|fontconfig/.*|FT_[A-Z0-9_]+_H)")
+# Libraries kept to the one folder that wraps them, by the header's name however it is included:
+# the scripting language and its bindings, the PostScript converter and the DXF reader.
+LIBRARY_HEADERS = [
+    (re.compile(r"(lua\.h|lualib\.h|lauxlib\.h|luaconf\.h|lua\.hpp|lua5\.[0-9]+/.*|luajit[^/]*/.*|luabind/.*)"),
+     "scripting", "Lua header"),
+    (re.compile(r"(pstoedit/.*|pstoedit\.h|pstoeditoptions\.h|drvbase\.h|dxflib/.*|dl_[a-z_]+\.h)"),
+     "import", "pstoedit or dxflib header"),
+]
+ANY_INCLUDE = re.compile(r'\s*#\s*include\s*[<"]([^>"]+)[>"]')
 QUOTED = re.compile(r'\s*#\s*include\s*"(([^/"]+)/[^"]*)"')
 ANGLED = re.compile(r"\s*#\s*include\s*<([^>]+)>")
 SERIAL = re.compile(r"CALVORA_IMPLEMENT_SERIAL\(([A-Za-z0-9_]+)")
@@ -230,6 +250,10 @@ for path, line, text in hits:
     top = rule_folder(path)
     if path not in file_set or top not in ALLOWED:
         continue
+    included = ANY_INCLUDE.match(text)
+    for pattern, folder, what in LIBRARY_HEADERS if included else []:
+        if pattern.fullmatch(included.group(1)) and top != folder:
+            fail(f"{path}:{line}", f"{what} {included.group(1)} outside {folder}/")
     quoted = QUOTED.match(text)
     angled = ANGLED.match(text) if not quoted else None
     if quoted:
@@ -240,6 +264,8 @@ for path, line, text in hits:
             # Tests of a folder may use the shared test helpers too.
             if under_tests(path):
                 rule = rule | {"testsupport"} | TESTS_ALSO.get(top, set())
+                if in_folder(path, "qt"):
+                    rule = rule | TESTS_UNDER_QT
             if to != top and to not in rule:
                 fail(f"{path}:{line}", f"includes {to}/, which {top}/ does not stand on")
         if in_folder(header, "qt") and not may_use_qt(path):

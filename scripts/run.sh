@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the program's main job: for now the examples,
-# which write pictures of what the engine does into an output folder.
+# Installs what is missing, builds, and runs the program's main job: the examples write their
+# pictures and machine files, among them the example job (example-job.kjb3d), into an output
+# folder, and the program opens that job and takes a picture of its main window
+# (main-window.png) a few seconds in. Without a display the program runs under a virtual X
+# server (xvfb-run), or on Qt's offscreen platform where there is none. Every file written is
+# printed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
@@ -9,3 +13,18 @@ dir="$(cat "$root/build/.last")"
 out="${1:-$root/build/examples-output}"
 mkdir -p "$out"
 "$dir/examples/calvora_examples" "$out"
+
+job="$out/example-job.kjb3d"
+picture="$out/main-window.png"
+rm -f "$picture"
+run=()
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  if command -v xvfb-run >/dev/null; then
+    run=(xvfb-run -a)
+  else
+    export QT_QPA_PLATFORM=offscreen
+  fi
+fi
+# The program's own lines go to the error stream, so that only the files written are printed here.
+CALVORA_SCREENSHOT="$picture" CALVORA_QUIT_AFTER_MS=3000 "${run[@]}" "$dir/calvora" "$job" >&2
+echo "$picture"

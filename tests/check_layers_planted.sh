@@ -8,7 +8,8 @@ tree="$(mktemp -d)"
 trap 'rm -rf "$tree"' EXIT
 cd "$tree"
 git init -q .
-mkdir -p document view2d output/forms toolpaths calc app/qt view3d/gl program geometry testsupport/shell
+mkdir -p document view2d output/forms toolpaths calc app/qt view3d/gl program geometry testsupport/shell \
+  scripting import forms/toolpath forms/drawing forms/modelling forms/misc app/qt/tests app/tests testsupport/qt
 printf '#pragma once\nstruct kcGuideLine;\n' >view2d/kcGuideLine.h
 printf '#pragma once\nstruct ToolpathSaveForm;\n' >output/forms/ToolpathSaveForm.h
 printf '#pragma once\nstruct MainWindow;\n' >app/qt/MainWindow.h
@@ -16,6 +17,11 @@ printf '#pragma once\nstruct triModel;\n' >calc/triModel.h
 printf '#pragma once\n' >document/KorvaneCadDoc.h
 printf '#pragma once\n// Private to toolpaths/ and output/: the byte layout.\nstruct mcMoveBuffer;\n' >toolpaths/mcMoveBuffer.h
 printf '#pragma once\nstruct ShellServicesFake;\n' >testsupport/shell/ShellServicesFake.h
+printf '#pragma once\nstruct MatchesGolden;\n' >testsupport/qt/QtTestSupport.h
+printf '#pragma once\n' >testsupport/TestEnvironment.h
+printf '#pragma once\nstruct kcdImporter;\n' >import/kcdImporter.h
+printf '#pragma once\nstruct TpForm;\n' >forms/toolpath/TpForm.h
+printf '#pragma once\nstruct DrawForm;\n' >forms/drawing/DrawForm.h
 # The table of seams names one seam.
 printf 'const char* seams[] = {"InstallListedHooks"};\n' >app/ShellSeamTable.cpp
 
@@ -44,6 +50,22 @@ cases=(
   "geometry/kdUnlisted.h|Hooks InstallUnlistedHooks(Hooks hooks);|refuse"
   "geometry/kdStatic.h|    static Hooks* InstallStaticHooks(Hooks* hooks);|refuse"
   "geometry/kdCaller.h|    InstallUnlistedHooks(hooks);|accept"
+  "scripting/gsLuaState.cpp|#include <lua5.4/lua.h>|accept"
+  "document/kcdScript.cpp|#include <lua.h>|refuse"
+  "app/qt/ScriptConsole.cpp|#include \"luabind/luabind.hpp\"|refuse"
+  "import/kcdDxfReader.cpp|#include <dxflib/dl_dxf.h>|accept"
+  "document/kcdDxf.cpp|#include <dxflib/dl_dxf.h>|refuse"
+  "import/kcdPsReader.cpp|#include <pstoedit/pstoedit.h>|accept"
+  "app/kcdPs.cpp|#include <pstoedit.h>|refuse"
+  "forms/toolpath/TpImport.cpp|#include \"import/kcdImporter.h\"|accept"
+  "forms/drawing/DrawForm.cpp|#include \"forms/toolpath/TpForm.h\"|accept"
+  "forms/modelling/ModelForm.cpp|#include \"forms/drawing/DrawForm.h\"|accept"
+  "forms/toolpath/TpForm.cpp|#include \"forms/drawing/DrawForm.h\"|refuse"
+  "import/kcdForms.cpp|#include \"forms/toolpath/TpForm.h\"|refuse"
+  "forms/misc/Form.cpp|#include \"document/KorvaneCadDoc.h\"|refuse"
+  "app/qt/tests/test_FormWindow.cpp|#include \"testsupport/qt/QtTestSupport.h\"|accept"
+  "testsupport/qt/QtTestMain.cpp|#include \"testsupport/TestEnvironment.h\"|accept"
+  "app/tests/test_App.cpp|#include \"testsupport/qt/QtTestSupport.h\"|refuse"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r file text expect <<<"$entry"

@@ -71,10 +71,12 @@ TEST(ShellServices, InstallingAnswersWhatWasReplacedAndLeavesUnsetSeamsAlone)
 {
     IKorvaneAppShell shell;
     kcMemoryClipboard clipboard;
+    testsupport::FakeClock clock(5000, false);
     std::vector<int> menus;
     ShellServices services;
     services.appShell = &shell;
     services.clipboard = static_cast<kcIClipboard*>(&clipboard);
+    services.timerHost = static_cast<ITimerHost*>(&clock);
     services.popupMenu = utPopupMenuHook([&](int menu, const utPixelPoint&, const utPopupMenuState& state) {
         menus.push_back(menu);
         return state.checked.empty() ? 0 : state.checked.front();
@@ -84,6 +86,7 @@ TEST(ShellServices, InstallingAnswersWhatWasReplacedAndLeavesUnsetSeamsAlone)
     ShellServices replaced = InstallShellServices(services);
     EXPECT_EQ(&GetAppShell(), &shell);
     EXPECT_EQ(&GetClipboard(), &clipboard);
+    EXPECT_EQ(GetTickCountMs(), 5000);
     EXPECT_EQ(TrackPopupMenu(7, {1, 2}, {{33303}, {}, {}}), 33303);
     EXPECT_EQ(menus, std::vector<int>{7});
     // What was there before: none installed (the windowless shell, the in-memory clipboard).
@@ -91,6 +94,8 @@ TEST(ShellServices, InstallingAnswersWhatWasReplacedAndLeavesUnsetSeamsAlone)
     EXPECT_EQ(replaced.appShell.Get(), nullptr);
     ASSERT_TRUE(replaced.clipboard.IsSet());
     EXPECT_EQ(replaced.clipboard.Get(), nullptr);
+    ASSERT_TRUE(replaced.timerHost.IsSet());
+    EXPECT_EQ(replaced.timerHost.Get(), nullptr);
     ASSERT_TRUE(replaced.popupMenu.IsSet());
     EXPECT_FALSE(replaced.popupMenu.Get());
     // Unset members were neither installed nor answered.
@@ -101,6 +106,7 @@ TEST(ShellServices, InstallingAnswersWhatWasReplacedAndLeavesUnsetSeamsAlone)
     const ShellServices mine = InstallShellServices(std::move(replaced));
     EXPECT_NE(&GetAppShell(), &shell);
     EXPECT_EQ(&GetClipboard(), &GetMemoryClipboard());
+    EXPECT_NE(&GetTimerHost(), &clock);
     EXPECT_EQ(TrackPopupMenu(7, {1, 2}, {{33303}, {}, {}}), 0);
     ASSERT_TRUE(mine.appShell.IsSet());
     EXPECT_EQ(mine.appShell.Get(), &shell);

@@ -99,6 +99,19 @@ public:
         m_controls[child.id].visible = child.visible;
     }
 
+    // Moves a control (as a resizing form or a layout would); Children then lists it there.
+    void MoveControl(int id, const utRect& rect)
+    {
+        Touch(id, "MoveControl", kAnyKind);
+        if (IsStrict()) {
+            m_moved[id] = rect;
+            return;
+        }
+        for (utDialogChild& child : m_children)
+            if (child.id == id)
+                child.rect = rect;
+    }
+
     const Control& At(int id) const { return Read(id, "At", kAnyKind); }
     std::vector<std::string> Items(int id) const
     {
@@ -131,10 +144,14 @@ public:
             child.id = control.id;
             child.kind = control.kind;
             child.rect = DialogUnitsToPixels(control.rect, kBaseX, kBaseY);
+            if (auto moved = m_moved.find(control.id); moved != m_moved.end())
+                child.rect = moved->second;
             auto found = m_controls.find(control.id);
             child.visible =
                 found != m_controls.end() ? found->second.visible : (control.style & utControlStyle::Hidden) == 0;
             child.showsBitmap = control.kind == utControlKind::Static && (control.style & utControlStyle::Bitmap);
+            child.taskPanelButton =
+                control.kind == utControlKind::Button && (control.style & utControlStyle::TaskPanelButton);
             children.push_back(child);
         }
         return children;
@@ -231,13 +248,15 @@ private:
     static constexpr Kinds kAnyKind = ~0u;
     static constexpr Kinds kEditKinds = Bits({utControlKind::Edit});
     static constexpr Kinds kCheckKinds = Bits({utControlKind::CheckBox, utControlKind::RadioButton});
+    // A tab control's rows are its tabs.
     static constexpr Kinds kRowKinds =
-        Bits({utControlKind::ComboBox, utControlKind::ListBox, utControlKind::ListControl});
-    static constexpr Kinds kRangeKinds = Bits({utControlKind::Slider, utControlKind::Spin});
+        Bits({utControlKind::ComboBox, utControlKind::ListBox, utControlKind::ListControl, utControlKind::Tab});
+    static constexpr Kinds kRangeKinds = Bits({utControlKind::Slider, utControlKind::Spin, utControlKind::Progress});
     static constexpr Kinds kColourKinds = Bits({utControlKind::ColourPicker});
     // Every kind with a caption or an edit part has a text.
     static constexpr Kinds kTextKinds =
-        ~Bits({utControlKind::ListBox, utControlKind::ListControl, utControlKind::Slider, utControlKind::Spin});
+        ~Bits({utControlKind::ListBox, utControlKind::ListControl, utControlKind::Slider, utControlKind::Spin,
+               utControlKind::Tab, utControlKind::Progress});
 
     void Build()
     {
@@ -307,6 +326,7 @@ private:
 
     std::optional<utDialogTemplate> m_template;
     std::vector<utDialogChild> m_children;
+    std::map<int, utRect> m_moved;
     std::map<int, Control> m_controls;
     Control m_scratch;
 };

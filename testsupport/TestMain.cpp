@@ -5,12 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/TestThreadBudget.h"
 
 #ifdef CALVORA_REGISTER_CLASSES
 void CALVORA_REGISTER_CLASSES();
@@ -18,12 +14,7 @@ void CALVORA_REGISTER_CLASSES();
 
 int main(int argc, char** argv)
 {
-#ifdef _OPENMP
-    // OpenMP read its environment when it was loaded, so the budget is set, not exported.
-    const char* budget = std::getenv("CALVORA_TEST_THREADS");
-    if (budget && !std::getenv("OMP_NUM_THREADS") && std::atoi(budget) > 0)
-        omp_set_num_threads(std::atoi(budget));
-#endif
+    testsupport::ApplyTestThreadBudget();
 #ifdef CALVORA_REGISTER_CLASSES
     CALVORA_REGISTER_CLASSES();
 #endif

@@ -8,6 +8,8 @@
 #include "foundation/services/AppMessageHooks.h"
 #include "foundation/services/AppOutputHooks.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/text/utMessages.h"
+#include "platform/MessageBox.h"
 
 namespace {
 utMessageHooks g_messageHooks;
@@ -177,12 +179,30 @@ void SetRotaryDisplay(bool rotary)
 
 int GetWorkingCount() { return g_workingCount.load(std::memory_order_relaxed); }
 
-utWorkingFlag::utWorkingFlag(bool* flag, WindowHandle window) : m_flag(flag), m_window(window)
+bool IsWorking() { return GetWorkingCount() > 0; }
+
+int ChangeWorkingCount(bool raise)
+{
+    const int before = g_workingCount.load(std::memory_order_relaxed);
+    if (!raise && before <= 0) {
+        // An unmatched lowering: the count stays at rest and the panes as they are.
+        g_workingCount.store(0, std::memory_order_relaxed);
+        ShowMessage(kWorkingCountNegative);
+        return 0;
+    }
+    const int after = before + (raise ? 1 : -1);
+    g_workingCount.store(after, std::memory_order_relaxed);
+    if ((before == 0 || after == 0) && g_windowHooks.workingChanged)
+        g_windowHooks.workingChanged(after > 0);
+    return after;
+}
+
+utWorkingFlag::utWorkingFlag(uint8_t* flag, WindowHandle window) : m_flag(flag), m_window(window)
 {
     if (m_flag)
-        *m_flag = true;
+        *m_flag = 1;
     EnableAppWindow(m_window, false);
-    ++g_workingCount;
+    ChangeWorkingCount(true);
 }
 
 utWorkingFlag::~utWorkingFlag() { Cancel(); }
@@ -192,10 +212,15 @@ void utWorkingFlag::Cancel()
     if (!m_active)
         return;
     m_active = false;
-    if (m_flag)
-        *m_flag = false;
+    if (m_flag) {
+        if (*m_flag == 1)
+            *m_flag = 0;
+        else if (*m_flag != 0)
+            ShowMessage(kWorkingFlagDamaged, MB_OK);
+        m_flag = nullptr;
+    }
     EnableAppWindow(m_window, true);
-    --g_workingCount;
+    ChangeWorkingCount(false);
 }
 
 utOutputHooks InstallOutputHooks(utOutputHooks hooks) { return std::exchange(g_outputHooks, std::move(hooks)); }

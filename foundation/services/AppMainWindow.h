@@ -12,6 +12,11 @@ struct utWindowHooks {
     std::function<WindowHandle()> mainWindow;                           // the main window, or null
     std::function<void(WindowHandle window, bool enable)> enableWindow; // enables or disables a window
     std::function<void(int command)> postCommand;                       // queues a command message to the main window
+    // The busy count's edges (ChangeWorkingCount): true when it rises from 0, false when it falls
+    // back to 0. The main frame keeps the focus and disables its panes, then enables them and gives
+    // the focus back.
+    // (Given a default so that the older three-member initialisers stay as they are.)
+    std::function<void(bool busy)> workingChanged = {};
 };
 
 // Replaces the installed hooks (empty members fall back to the defaults) and returns the old ones.

@@ -3,6 +3,7 @@
 // through, the progress window the application shows for them, and the scope that marks the
 // application busy while one runs.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -105,19 +106,32 @@ void SetRotaryDisplay(bool rotary);
 
 // The application's count of running long operations; above zero the user interface refuses commands.
 int GetWorkingCount();
+// True while the working count is above zero (a long operation runs).
+bool IsWorking();
+// Raises (true) or lowers the working count by one. Its edges go to the window hooks'
+// workingChanged (AppMainWindow.h): true at 0 -> 1, false at 1 -> 0. A count that would go below
+// zero stays 0, shows "Internal Error: Working count went negative" and tells no edge. Answers the
+// new count.
+int ChangeWorkingCount(bool raise);
+inline constexpr const char* kWorkingCountNegative = "Internal Error: Working count went negative";
 
-// Scope of a long operation: sets the caller's flag, disables the window and raises the working
-// count; Cancel (run by the destructor too) undoes all three, once.
+// Scope of a long operation: sets the caller's one-byte flag to 1, disables the window and raises
+// the working count; Cancel (run by the destructor too, so also when an exception unwinds the
+// scope) undoes all three, once. Cancel resets a flag holding 1 to 0, leaves one holding 0, and
+// reports one holding anything else (kWorkingFlagDamaged, a plain box) and leaves it. Flag and
+// window are the caller's and must outlive the scope.
 class utWorkingFlag {
 public:
-    explicit utWorkingFlag(bool* flag = nullptr, WindowHandle window = nullptr);
+    explicit utWorkingFlag(uint8_t* flag = nullptr, WindowHandle window = nullptr);
     ~utWorkingFlag();
     utWorkingFlag(const utWorkingFlag&) = delete;
     utWorkingFlag& operator=(const utWorkingFlag&) = delete;
     void Cancel();
 
 private:
-    bool* m_flag;
+    uint8_t* m_flag;
     WindowHandle m_window;
     bool m_active = true;
 };
+inline constexpr const char* kWorkingFlagDamaged =
+    "Internal Error: (utWorkingFlag::Cancel) Please Save your Work and restart the program!";

@@ -50,6 +50,7 @@
 #include "foundation/services/mcIToolpath.h"
 #include "foundation/services/utModalDialog.h"
 #include "foundation/services/utPopupMenu.h"
+#include "foundation/services/utTimerHost.h"
 #include "foundation/settings/AppDefaultsServices.h"
 
 class MessageHandler;
@@ -75,6 +76,7 @@ class utTaskPanelDlg;
 class IKorvaneAppShell;
 class kcCadTool;
 class kcIClipboard;
+class uiProgressSurface;            // app/uiSkinProgress.h
 struct kcComponentDistorterQueries; // components/ComponentPreviews.h
 struct cmSimulationMaterialHooks;   // components/cmJobDocument.h
 struct mcEditingDialogEntry;        // toolpaths/mcEditingDialogs.h
@@ -115,7 +117,7 @@ struct ShellServices {
 
     // -- foundation
     ShellSeam<utMessageHooks> messageHooks; // InstallMessageHooks: shell, the splash window and the title
-    ShellSeam<utWindowHooks> windowHooks;   // InstallWindowHooks: shell, the main window
+    ShellSeam<utWindowHooks> windowHooks;   // InstallWindowHooks: shell, the main window and the busy edges
     ShellSeam<utToolboxHooks> toolboxHooks; // InstallToolboxHooks: shell, the toolpath toolbox
     // InstallJobHooks: shell, the units' name and the job's material block (the application
     // object's); the open job serves a block of its own while no shell does.
@@ -137,6 +139,7 @@ struct ShellServices {
     ShellSeam<utOpenFileDialog> openFileDialog;    // InstallOpenFileDialog: shell
     ShellSeam<utModalDialogRunner> modalDialogs;   // InstallModalDialogRunner: shell, the plain modal dialogs
     ShellSeam<utPopupMenuHook> popupMenu;          // InstallPopupMenuHook: shell, the context menus
+    ShellSeam<ITimerHost*> timerHost;              // InstallTimerHost: shell, the clock and timers
     ShellSeam<std::function<void()>> redraw3dView; // k3dDisplayList::SetRedrawHook: later, the 3D view
     ShellSeam<std::function<gePoint3(int x, int y)>> pick3dView; // k3dDisplayList::SetPickHook: later
 
@@ -198,6 +201,10 @@ struct ShellServices {
     ShellSeam<kcdFileImporters> fileImporters;   // InstallFileImporters: later, the import subsystem
     ShellSeam<triAt3dLibrary> importModelReader; // InstallImportModelReader: own, the outside model reader
     ShellSeam<kcIClipboard*> clipboard;          // InstallClipboard: shell (the in-memory one until then)
+
+    // -- app
+    // InstallProgressSurface: shell, the status bar the progress windows cover.
+    ShellSeam<uiProgressSurface*> progressSurface;
 };
 
 // Installs every set member through its seam's function and answers what each replaced. Defined

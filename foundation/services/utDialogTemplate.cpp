@@ -81,6 +81,8 @@ const char* ControlKindName(utControlKind kind)
     case utControlKind::ColourPicker: return "ColourPicker";
     case utControlKind::Spin: return "Spin";
     case utControlKind::Custom: return "Custom";
+    case utControlKind::Tab: return "Tab";
+    case utControlKind::Progress: return "Progress";
     }
     return "unknown";
 }

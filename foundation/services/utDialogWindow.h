@@ -47,8 +47,10 @@ enum class utControlKind {
     ListControl, // multi-column lists
     Slider,
     ColourPicker,
-    Spin,   // the arrows beside a number edit
-    Custom, // a control of the program's own, drawn by the class its template names
+    Spin,     // the arrows beside a number edit
+    Custom,   // a control of the program's own, drawn by the class its template names
+    Tab,      // a row of tabs: its rows are the tabs' names, its selection the tab shown
+    Progress, // a progress bar: range and position
 };
 
 // One child control of a form's window, as the window lists them for the form's initialisation.
@@ -58,6 +60,9 @@ struct utDialogChild {
     utRect rect;
     bool visible = true;
     bool showsBitmap = false; // a static that shows a bitmap (it becomes one of the form's images)
+    // A push button of the program's own (utControlStyle::TaskPanelButton): in a framed form it
+    // takes the form's button colour.
+    bool taskPanelButton = false;
 };
 
 // Notification codes a window hands to utTaskPanelDlg::OnCommand with the control's id.
@@ -76,6 +81,15 @@ public:
     // The child controls in z-order (the order of the dialog template).
     virtual std::vector<utDialogChild> Children() const = 0;
     virtual bool HasControl(int id) const = 0;
+    // The control's rectangle now, in the form's client coordinates; empty for an id the window
+    // lacks. A window whose controls move answers their current places.
+    virtual utRect GetControlRect(int id) const
+    {
+        for (const utDialogChild& child : Children())
+            if (child.id == id)
+                return child.rect;
+        return {};
+    }
 
     virtual void EnableControl(int id, bool enable) = 0;
     virtual bool IsControlEnabled(int id) const = 0;

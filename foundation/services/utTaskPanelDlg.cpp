@@ -189,12 +189,9 @@ bool utTaskPanelDlg::OnInitDialog()
     if (!UpdateData(false))
         return false;
     const std::vector<utDialogChild> children = Window().Children();
-    m_groupBoxes.clear();
     m_images.clear();
     m_staticRegions.clear();
-    for (const utDialogChild& child : children)
-        if (child.kind == utControlKind::GroupBox)
-            m_groupBoxes.push_back(child.rect);
+    RegisterGroupBoxes(children);
     for (const utDialogChild& child : children) {
         if (child.kind != utControlKind::Static || !child.showsBitmap || child.id == -1)
             continue;
@@ -205,7 +202,8 @@ bool utTaskPanelDlg::OnInitDialog()
         const int cx = (child.rect.left + child.rect.right) / 2;
         const int cy = (child.rect.top + child.rect.bottom) / 2;
         image.inBox = std::any_of(m_groupBoxes.begin(), m_groupBoxes.end(),
-                                  [&](const utRect& box) { return box.Contains(cx, cy); });
+                                  [&](const utXPGroupBoxInfo& box) { return box.rect.Contains(cx, cy); });
+        image.bitmap = LoadAlphaBitmap(child.id);
         m_images.push_back(image);
         Window().ShowControl(child.id, false);
     }
@@ -213,6 +211,88 @@ bool utTaskPanelDlg::OnInitDialog()
         if (child.kind == utControlKind::Static && child.id != -1)
             m_staticRegions.push_back({child.id, child.rect});
     return true;
+}
+
+void utTaskPanelDlg::RegisterGroupBoxes(const std::vector<utDialogChild>& children)
+{
+    m_groupBoxes.clear();
+    for (const utDialogChild& child : children)
+        if (child.kind == utControlKind::GroupBox)
+            m_groupBoxes.push_back({child.id, child.rect, 0xFFFFFFFFu});
+}
+
+void utTaskPanelDlg::RescanGroupBoxes() { RegisterGroupBoxes(Window().Children()); }
+
+void utTaskPanelDlg::UpdateGroupBoxBrush(int boxId, std::uint32_t colour)
+{
+    for (utXPGroupBoxInfo& box : m_groupBoxes)
+        if (box.boxId == boxId)
+            box.colour = colour;
+}
+
+void utTaskPanelDlg::PostNcDestroy()
+{
+    if (m_autoDelete)
+        delete this;
+}
+
+bool utTaskPanelDlg::IsFormOf(std::string_view className) const
+{
+    return std::find(m_classNames.begin(), m_classNames.end(), className) != m_classNames.end();
+}
+
+std::optional<std::uint32_t> utTaskPanelDlg::GetControlColour(int id) const
+{
+    if (!m_selfPainted)
+        return std::nullopt;
+    for (const utDialogChild& child : Window().Children()) {
+        if (child.id != id)
+            continue;
+        if (child.kind != utControlKind::Static && child.kind != utControlKind::Button)
+            return std::nullopt;
+        const int cx = (child.rect.left + child.rect.right) / 2;
+        const int cy = (child.rect.top + child.rect.bottom) / 2;
+        for (const utXPGroupBoxInfo& box : m_groupBoxes)
+            if (box.boxId != id && box.rect.Contains(cx, cy))
+                return box.colour == 0xFFFFFFFFu ? GetBackgroundColour() : box.colour;
+        if (!m_buttonBrush && m_buttonColour != 0xFFFFFFFFu)
+            m_buttonBrush = m_buttonColour;
+        if (m_framed && child.taskPanelButton && m_buttonBrush)
+            return *m_buttonBrush;
+        return GetBackgroundColour();
+    }
+    return std::nullopt;
+}
+
+void utTaskPanelDlg::Paint(utIFormPainter& painter)
+{
+    if (!m_framed && m_selfPainted)
+        painter.FillBackground(GetBackgroundColour());
+    for (utTaskPanelDlgImage& image : m_images) {
+        if (image.inBox || image.state == 0)
+            continue;
+        if (image.anchorMode != kAnchorNone)
+            PlaceAnchoredImage(image);
+        if (image.bitmap)
+            painter.DrawImage(*image.bitmap, image.rect.left, image.rect.top);
+    }
+}
+
+void utTaskPanelDlg::PaintImagesInBox(int boxId, utIFormPainter& painter) const
+{
+    auto box = std::find_if(m_groupBoxes.begin(), m_groupBoxes.end(),
+                            [boxId](const utXPGroupBoxInfo& b) { return b.boxId == boxId; });
+    if (box == m_groupBoxes.end())
+        return;
+    for (const utTaskPanelDlgImage& image : m_images) {
+        if (!image.inBox || image.state == 0 || !image.bitmap)
+            continue;
+        const utRect& r = image.rect;
+        const bool meets = r.left < box->rect.right && box->rect.left < r.right && r.top < box->rect.bottom &&
+                           box->rect.top < r.bottom;
+        if (meets)
+            painter.DrawImage(*image.bitmap, r.left - box->rect.left, r.top - box->rect.top);
+    }
 }
 
 void utTaskPanelDlg::OnSize(int width, int height) { Window().InvalidateRect({0, 0, width, height}, false); }
@@ -310,6 +390,80 @@ bool utTaskPanelDlg::MoveImage(int id, int dx, int dy)
         return false;
     image->rect.Offset(dx, dy);
     return true;
+}
+
+bool utTaskPanelDlg::AnchorImage(int id, int controlId, int mode)
+{
+    utTaskPanelDlgImage* image = FindImageMutable(id);
+    if (!image)
+        return false;
+    const utRect control = Window().GetControlRect(controlId);
+    image->anchorId = controlId;
+    image->anchorMode = mode;
+    image->anchorOffsetX = image->rect.left - (mode == kAnchorRight ? control.right : control.left);
+    image->anchorOffsetY = image->rect.bottom - control.bottom;
+    return true;
+}
+
+void utTaskPanelDlg::PlaceAnchoredImage(utTaskPanelDlgImage& image)
+{
+    const utRect control = Window().GetControlRect(image.anchorId);
+    const int width = image.rect.Width(), height = image.rect.Height();
+    image.rect.left = image.anchorOffsetX + (image.anchorMode == kAnchorRight ? control.right : control.left);
+    image.rect.right = image.rect.left + width;
+    image.rect.bottom = control.bottom + image.anchorOffsetY;
+    image.rect.top = image.rect.bottom - height;
+}
+
+void utTaskPanelDlg::RepositionAnchoredImages()
+{
+    for (utTaskPanelDlgImage& image : m_images) {
+        if (image.anchorMode == kAnchorNone)
+            continue;
+        const utRect old = image.rect;
+        PlaceAnchoredImage(image);
+        Window().InvalidateRect(old, true);
+        Window().InvalidateRect(image.rect, true);
+    }
+}
+
+bool utTaskPanelDlg::AddImageToolTip(int id, int toolId, utIToolTipControl& tooltip) const
+{
+    const utTaskPanelDlgImage* image = FindImage(id);
+    if (!image)
+        return false;
+    tooltip.AddTool(toolId, image->rect);
+    return true;
+}
+
+void utTaskPanelDlg::RefreshImageRects()
+{
+    for (const utDialogChild& child : Window().Children()) {
+        if (child.kind != utControlKind::Static || !child.showsBitmap || child.id == -1)
+            continue;
+        if (utTaskPanelDlgImage* image = FindImageMutable(child.id))
+            image->rect = child.rect;
+    }
+}
+
+void utTaskPanelDlg::ShowDatumPositionImages(int xyOrigin, utTaskPanelDlg* form)
+{
+    if (!form)
+        return;
+    // Image per origin code: lower left, lower right, upper right, upper left, centre.
+    static constexpr int kImageOfCode[] = {998, 999, 1002, 1001, 1000};
+    static constexpr int kImages[] = {998, 999, 1000, 1001, 1002};
+    const int on = xyOrigin >= 0 && xyOrigin < 5 ? kImageOfCode[xyOrigin] : 0;
+    for (int id : kImages)
+        form->SetImageState(id, id == on ? 1 : 0, id == kImages[4]);
+}
+
+std::vector<std::pair<int, utRect>> utTaskPanelDlg::GetStaticRegions() const
+{
+    std::vector<std::pair<int, utRect>> regions;
+    for (const StaticObjectBounds& region : m_staticRegions)
+        regions.emplace_back(region.id, region.rect);
+    return regions;
 }
 
 void utTaskPanelDlg::OnLButtonDown(int x, int y)

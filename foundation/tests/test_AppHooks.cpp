@@ -53,11 +53,11 @@ TEST(AppHooks, WorkingFlagRaisesCountSetsFlagAndDisablesWindowUntilCancelled)
 
     int stands = 0; // any address stands for a window here
     const WindowHandle window = reinterpret_cast<WindowHandle>(&stands);
-    bool busy = false;
+    uint8_t busy = 0;
     const int before = GetWorkingCount();
     {
         utWorkingFlag outer(&busy, window);
-        EXPECT_TRUE(busy);
+        EXPECT_EQ(busy, 1);
         EXPECT_EQ(GetWorkingCount(), before + 1);
         {
             utWorkingFlag inner;
@@ -65,7 +65,7 @@ TEST(AppHooks, WorkingFlagRaisesCountSetsFlagAndDisablesWindowUntilCancelled)
         }
         EXPECT_EQ(GetWorkingCount(), before + 1);
         outer.Cancel();
-        EXPECT_FALSE(busy);
+        EXPECT_EQ(busy, 0);
         EXPECT_EQ(GetWorkingCount(), before);
     } // the destructor after Cancel must not undo a second time
     EXPECT_EQ(GetWorkingCount(), before);

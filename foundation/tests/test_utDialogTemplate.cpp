@@ -182,6 +182,26 @@ TEST(StrictFakeWindow, AWrongIdOrAnOperationTheKindHasNotFailsTheTest)
     EXPECT_EQ(window.GetCheck(1861), 1);
 }
 
+TEST(StrictFakeWindow, TabsHoldRowsAndProgressBarsARangeAndNeitherHasAText)
+{
+    utDialogTemplate t(60013, 100, 40);
+    t.Add(Kind::Tab, 1200, {0, 0, 100, 14});
+    t.Add(Kind::Progress, 1201, {0, 20, 100, 10});
+    FakeDialogWindow window(t);
+    window.AddString(1200, "Layers");
+    window.AddString(1200, "Clipart");
+    window.SetCurSel(1200, 1);
+    window.SetRange(1201, 0, 200);
+    window.SetPos(1201, 150);
+    EXPECT_EQ(window.Items(1200), (std::vector<std::string>{"Layers", "Clipart"}));
+    EXPECT_EQ(window.GetCurSel(1200), 1);
+    EXPECT_EQ(window.GetPos(1201), 150);
+    EXPECT_NONFATAL_FAILURE(window.SetPos(1200, 1), "is of kind Tab: SetPos does not apply");
+    EXPECT_NONFATAL_FAILURE(window.SetControlText(1200, "x"), "is of kind Tab: SetControlText does not apply");
+    EXPECT_NONFATAL_FAILURE(window.AddString(1201, "x"), "is of kind Progress: AddString does not apply");
+    EXPECT_NONFATAL_FAILURE(window.GetControlText(1201), "is of kind Progress: GetControlText does not apply");
+}
+
 TEST(StrictFakeWindow, AnUnregisteredTemplateOrADeclaredChildFails)
 {
     EXPECT_NONFATAL_FAILURE(FakeDialogWindow window(60999), "no dialog template 60999 is registered");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/uiSkinProgress.h"
 #include "document/KorvaneAppShell.h"
 #include "document/kcClipboard.h"
 #include "output/forms/CToolpathListDialog.h"
@@ -11,8 +12,31 @@
 
 namespace testsupport {
 
+namespace {
+
+// A main window without a status bar: no progress window is made over it.
+class NoStatusBar final : public uiProgressSurface {
+public:
+    bool HasStatusBar() const override { return false; }
+    utRect PaneRect() const override { return {}; }
+    std::string PaneText() const override { return {}; }
+    void SetPaneText(const std::string&) override {}
+    void RepaintStatusBar() override {}
+    int TextWidth(const std::string&) const override { return 0; }
+    void ShowBar(const utRect&, const uiPixelImage&) override {}
+    void HideBar() override {}
+    void ShowCancelButton(const utRect&) override {}
+    void HideCancelButton() override {}
+    bool IsCancelButtonHeld() const override { return false; }
+    bool TakeCancelClick() override { return false; }
+    void PumpMessages() override {}
+};
+
+} // namespace
+
 // The objects the fake's hooks hand out.
 struct ShellServicesFake::Headless {
+    NoStatusBar statusBar;
     IKorvaneAppShell appShell;   // no main frame, no toolboxes
     kcMemoryClipboard clipboard; // the shell's own, apart from the process's
 };
@@ -24,7 +48,7 @@ ShellServicesFake::ShellServicesFake() : m_headless(std::make_unique<Headless>()
     s.messageHandler = &messages;
     s.messageHooks = utMessageHooks{[] {}, [] { return std::string("Calvora"); }};
     s.windowHooks = utWindowHooks{[] { return WindowHandle(nullptr); }, [](WindowHandle, bool) {},
-                                  [c](int) { ++c->postedCommands; }};
+                                  [c](int) { ++c->postedCommands; }, [](bool) {}};
     s.toolboxHooks =
         utToolboxHooks{[](bool) {}, [] {}, [] {}, [] {}, [](std::unique_ptr<utToolboxForm>, int, int, int) {}};
     s.progressWindowHooks =
@@ -48,8 +72,10 @@ ShellServicesFake::ShellServicesFake() : m_headless(std::make_unique<Headless>()
         utPopupMenuHook([c](int, const utPixelPoint&, const utPopupMenuState&) { return ++c->popupMenus, 0; });
     s.toolpathManagementHooks = uiToolpathManagementHooks{
         [](mcToolpathManager*, uint32_t, int) { return std::unique_ptr<uiIToolpathManagementWindow>(); }};
+    s.timerHost = static_cast<ITimerHost*>(&clock);
     s.appShell = &m_headless->appShell;
     s.clipboard = static_cast<kcIClipboard*>(&m_headless->clipboard);
+    s.progressSurface = static_cast<uiProgressSurface*>(&m_headless->statusBar);
     m_replaced = InstallShellServices(std::move(s));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // ShellServicesFake: the application shell of a program without windows, as one object. While it
 // lives every seam the shell fills (the "shell" rows of ShellServices) holds a headless answer:
-// boxes are recorded, dialogs and menus answer cancel or nothing, no key is down, no window or
+// boxes are recorded, time stands still until clock.Advance, dialogs and menus answer cancel or nothing, no key is down, no window or
 // progress window is made, and the calls a test may ask after are counted. What was installed
 // before comes back at its end. A test fills the whole face in one line:
 //
@@ -13,6 +13,7 @@
 
 #include "foundation/services/ShellServices.h"
 #include "platform/MessageBox.h"
+#include "testsupport/FakeClock.h"
 
 namespace testsupport {
 
@@ -25,6 +26,8 @@ public:
 
     // The boxes shown while it lives.
     RecordingMessageHandler messages;
+    // The shell's clock and timers: time moves only by clock.Advance.
+    FakeClock clock{1000, false};
     // What was asked of the shell.
     struct Calls {
         int modified = 0;     // the open job marked modified

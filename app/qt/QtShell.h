@@ -1,0 +1,69 @@
+#pragma once
+// QtShell: the application shell on Qt, as the program runs it and as the tests and benchmarks
+// start it. It makes the clock and timers, the event pump, the main window (through the
+// application object's window factory) and the progress surface, fills every seam the shell
+// fills (the Qt services, the application's own and the frame's), then runs the application
+// object's start-up; its end runs the shut-down and puts every seam back as it was.
+//
+// Needs a QApplication. One at a time.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+
+#include "app/qt/QtMainWindow.h"
+#include "foundation/services/ShellServices.h"
+
+class KorvaneApp;
+class utTaskPanelDlg;
+class QtEventPump;
+class QtProgressSurface;
+class QtTimerHost;
+
+class QtShell {
+public:
+    QtShell();
+    ~QtShell();
+    QtShell(const QtShell&) = delete;
+    QtShell& operator=(const QtShell&) = delete;
+
+    // Fills the services and runs start-up with the program's arguments (argv[0] first); false
+    // when start-up failed.
+    bool Start(int argc, const char* const* argv);
+    // Shut-down (once); the program's exit code.
+    int Finish();
+
+    KorvaneApp& App() { return *m_app; }
+    // None before start-up made it.
+    QtMainWindow* Window() const { return m_window; }
+    QtEventPump& Pump() { return *m_pump; }
+    // Extra work of every idle pass, after the application's (the program's screenshot).
+    std::function<void()> onIdle;
+    // Changes to the services before Start installs them (tests put a recording message handler
+    // in place of the modal boxes).
+    std::function<void(ShellServices&)> adjustServices;
+
+    // The seams of the shell that are not filled now (the table's shell rows whose probe answers
+    // empty).
+    static std::vector<std::string> UnfilledShellSeams();
+
+private:
+    ShellServices MakeServices();
+
+    std::unique_ptr<QtTimerHost> m_timers;
+    std::unique_ptr<KorvaneApp> m_app;
+    std::unique_ptr<QtEventPump> m_pump;
+    std::unique_ptr<QtProgressSurface> m_surface;
+    QPointer<QtMainWindow> m_window; // the application object owns it
+    // The document's modeless windows by their forms (the dialog lets its form go when it closes).
+    std::map<const utTaskPanelDlg*, QPointer<QWidget>> m_modeless;
+    ShellServices m_replaced;
+    bool m_installed = false;
+    bool m_started = false;
+    bool m_finished = false;
+    bool m_quitAsked = false;
+};

@@ -1,0 +1,313 @@
+#include "app/qt/QtTaskPanel.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+
+#include "app/qt/FormWindow.h"
+#include "foundation/services/utTaskPanelDlg.h"
+
+namespace {
+
+// The panel's colours in the Explorer look.
+const QColor kPanelBackground(214, 223, 247);
+const QColor kGroupBackground(239, 243, 255);
+const QColor kCaptionLight(255, 255, 255);
+const QColor kCaptionDark(199, 211, 247);
+const QColor kCaptionText(33, 93, 198);
+const QColor kButtonShadow(160, 160, 160);
+const QColor kGreyText(109, 109, 109);
+// Where along the caption the gradient starts, as a fraction of its width.
+constexpr double kGradientFraction = 0.4;
+constexpr int kItemPadding = 8;
+
+QColor FromColourRef(std::uint32_t colour)
+{
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+QRect ToQRect(const utRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
+QImage ToImage(const utAlphaBitmap& bitmap)
+{
+    QImage image(bitmap.width, bitmap.height, QImage::Format_ARGB32);
+    for (int y = 0; y < bitmap.height; ++y)
+        std::copy_n(bitmap.pixels.data() + size_t(y) * size_t(bitmap.width), bitmap.width,
+                    reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+    return image;
+}
+
+} // namespace
+
+QtTaskPanel::QtTaskPanel(KorvaneToolbox& toolbox, QWidget* parent) : QWidget(parent), m_toolbox(toolbox)
+{
+    setObjectName(QStringLiteral("TaskPanel"));
+    setMouseTracking(true);
+    m_toolbox.SetHost(this);
+    Layout();
+}
+
+QtTaskPanel::~QtTaskPanel()
+{
+    // The toolbox outlives its widget: it must not reach a host that is gone.
+    m_toolbox.SetHost(nullptr);
+    if (m_formWindow)
+        m_formWindow->ReleaseForm();
+}
+
+int QtTaskPanel::PlainCaptionHeight() const { return fontMetrics().height() + 10; }
+
+void QtTaskPanel::Layout()
+{
+    const KorvaneTaskPanel& panel = m_toolbox.GetPanel();
+    const KorvaneTaskPanel::Margins margins = panel.GetMargins();
+    const int width = std::max(1, this->width());
+    m_places.clear();
+    int y = margins.top;
+    for (const std::unique_ptr<KorvaneTaskPanelGroup>& group : panel.Groups()) {
+        GroupPlace place;
+        place.group = group.get();
+        const bool framed = KorvaneTaskPanelPaintManager::IsFramedGroup(m_toolbox, *group);
+        const int captionHeight =
+            group->special ? KorvaneTaskPanelPaintManager::CaptionHeight(framed) : PlainCaptionHeight();
+        place.caption = QRect(margins.left, y, std::max(1, width - margins.left - margins.right), captionHeight);
+        y += captionHeight;
+        if (group->expanded) {
+            const int cell = group->iconSize + kItemPadding;
+            int x = margins.left + 4;
+            int rowTop = y + 4;
+            bool rowUsed = false;
+            for (const KorvaneTaskPanelItem& item : group->items) {
+                if (item.form) {
+                    if (rowUsed)
+                        rowTop += cell;
+                    place.items.push_back({QRect(margins.left, rowTop, place.caption.width(), item.height), &item});
+                    rowTop += item.height;
+                    rowUsed = false;
+                    x = margins.left + 4;
+                    continue;
+                }
+                if (rowUsed && x + cell > width - margins.right) {
+                    x = margins.left + 4;
+                    rowTop += cell;
+                }
+                place.items.push_back({QRect(x, rowTop, cell, cell), &item});
+                x += cell;
+                rowUsed = true;
+            }
+            y = rowTop + (rowUsed ? cell : 0) + 4;
+        }
+        m_places.push_back(std::move(place));
+        y += margins.groupSpacing;
+    }
+    m_contentHeight = y + margins.bottom;
+    setMinimumHeight(m_contentHeight);
+    // The form's window sits in its item's place.
+    if (m_formWindow)
+        for (const GroupPlace& place : m_places)
+            for (const auto& [rect, item] : place.items)
+                if (item->form && item->form == m_toolbox.GetForm())
+                    m_formWindow->setGeometry(rect.left(), rect.top(), m_formWindow->width(), rect.height());
+}
+
+QSize QtTaskPanel::sizeHint() const { return QSize(245, std::max(120, m_contentHeight)); }
+
+KorvaneTaskPanel::Hit QtTaskPanel::HitTest(const QPoint& point, const KorvaneTaskPanelItem** hitItem) const
+{
+    for (const GroupPlace& place : m_places) {
+        if (place.caption.contains(point))
+            return KorvaneTaskPanel::Hit::Caption;
+        for (const auto& [rect, item] : place.items)
+            if (rect.contains(point) && !item->form) {
+                if (hitItem)
+                    *hitItem = item;
+                return KorvaneTaskPanel::Hit::Item;
+            }
+    }
+    return KorvaneTaskPanel::Hit::Background;
+}
+
+void QtTaskPanel::PaintCaption(QPainter& painter, const GroupPlace& place)
+{
+    const KorvaneTaskPanelGroup& group = *place.group;
+    const KorvaneTaskPanel& panel = m_toolbox.GetPanel();
+    const bool framed = KorvaneTaskPanelPaintManager::IsFramedGroup(m_toolbox, group);
+    const utRect caption{place.caption.left(), place.caption.top(), place.caption.right() + 1,
+                         place.caption.bottom() + 1};
+    const utAlphaBitmap* icon = group.iconId >= 0 ? panel.GetImage(group.iconId) : nullptr;
+    const KorvaneTaskPanelPaintManager::CaptionLayout layout =
+        KorvaneTaskPanelPaintManager::LayoutCaption(caption, framed, icon ? icon->width : 0, icon ? icon->height : 0,
+                                                    panel.GetMargins().left, m_toolbox.GetFormWidth());
+    if (framed) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(kButtonShadow, 1));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(ToQRect(layout.frame)).adjusted(0.5, 0.5, -0.5, -0.5),
+                                KorvaneTaskPanelPaintManager::kFrameCorner, KorvaneTaskPanelPaintManager::kFrameCorner);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    } else {
+        painter.fillRect(place.caption, kCaptionLight);
+        const int from = place.caption.left() + int(place.caption.width() * kGradientFraction);
+        QLinearGradient gradient(from, 0, place.caption.right(), 0);
+        gradient.setColorAt(0, kCaptionLight);
+        gradient.setColorAt(1, kCaptionDark);
+        painter.fillRect(QRect(QPoint(from, place.caption.top()), place.caption.bottomRight()), gradient);
+    }
+    if (icon && layout.hasIcon)
+        painter.drawImage(ToQRect(layout.icon), ToImage(*icon));
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(group.special ? kCaptionText : kGreyText);
+    painter.drawText(ToQRect(layout.text), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QString::fromStdString(group.caption));
+    painter.setFont(this->font());
+}
+
+void QtTaskPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), kPanelBackground);
+    const KorvaneTaskPanel& panel = m_toolbox.GetPanel();
+    const KorvaneTaskPanelPaintManager& painterColours = m_toolbox.GetPaintManager();
+    for (const GroupPlace& place : m_places) {
+        const KorvaneTaskPanelGroup& group = *place.group;
+        if (group.special) {
+            PaintCaption(painter, place);
+        } else {
+            // A plain group's caption: the Explorer theme's, text and a fold mark.
+            QLinearGradient gradient(place.caption.left(), 0, place.caption.right(), 0);
+            gradient.setColorAt(0, kCaptionLight);
+            gradient.setColorAt(1, kCaptionDark);
+            painter.fillRect(place.caption, gradient);
+            QFont font = painter.font();
+            font.setBold(true);
+            painter.setFont(font);
+            painter.setPen(kCaptionText);
+            painter.drawText(place.caption.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             QString::fromStdString(group.caption));
+            painter.setFont(this->font());
+        }
+        if (!group.expanded || place.items.empty())
+            continue;
+        QRect body(place.caption.left(), place.caption.bottom() + 1, place.caption.width(), 0);
+        for (const auto& [rect, item] : place.items)
+            body.setBottom(std::max(body.bottom(), rect.bottom() + 4));
+        painter.fillRect(body, group.special ? FromColourRef(painterColours.FormBackgroundColour()) : kGroupBackground);
+        for (const auto& [rect, item] : place.items) {
+            if (item->form || !item->enabled)
+                continue;
+            if (const utAlphaBitmap* image = item->imageId >= 0 ? panel.GetImage(item->imageId) : nullptr) {
+                const QRect target(rect.left() + kItemPadding / 2, rect.top() + kItemPadding / 2, group.iconSize,
+                                   group.iconSize);
+                painter.drawImage(target, ToImage(*image));
+            }
+        }
+    }
+}
+
+// The press is taken here, so that the release that clicks comes here too.
+void QtTaskPanel::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void QtTaskPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const KorvaneTaskPanelItem* item = nullptr;
+    const QPoint at = event->position().toPoint();
+    switch (HitTest(at, &item)) {
+    case KorvaneTaskPanel::Hit::Item: m_toolbox.GetPanel().OnItemClick(item->id); break;
+    case KorvaneTaskPanel::Hit::Caption:
+        // An expandable group folds and unfolds by its caption.
+        for (const GroupPlace& place : m_places)
+            if (place.caption.contains(at) && place.group->expandable) {
+                const_cast<KorvaneTaskPanelGroup*>(place.group)->expanded = !place.group->expanded;
+                Reposition();
+            }
+        break;
+    case KorvaneTaskPanel::Hit::Background: break;
+    }
+}
+
+void QtTaskPanel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)
+        return;
+    m_toolbox.GetPanel().OnDoubleClick(event->button() == Qt::LeftButton, HitTest(event->position().toPoint()));
+}
+
+void QtTaskPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Layout();
+}
+
+bool QtTaskPanel::CreateFormWindow(utTaskPanelDlg& form, int templateId, int& width, int& height)
+{
+    auto* window = new FormWindow(form, templateId, this);
+    if (!window->IsBuilt()) {
+        window->ReleaseForm();
+        delete window;
+        return false;
+    }
+    if (m_formWindow && m_formWindow != window) {
+        m_formWindow->ReleaseForm();
+        delete m_formWindow;
+    }
+    m_formWindow = window;
+    window->resize(window->TemplateSize());
+    window->InitDialog();
+    window->show();
+    width = window->width();
+    height = window->height();
+    return true;
+}
+
+void QtTaskPanel::DestroyFormWindow(utTaskPanelDlg& form)
+{
+    if (!m_formWindow || m_formWindow->Form() != &form)
+        return;
+    m_formWindow->ReleaseForm();
+    delete m_formWindow;
+    m_formWindow = nullptr;
+    update();
+}
+
+void QtTaskPanel::Reposition()
+{
+    Layout();
+    update();
+}
+
+void QtTaskPanel::EnsureVisible(const KorvaneTaskPanelGroup& group)
+{
+    for (const GroupPlace& place : m_places)
+        if (place.group == &group)
+            for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                    area->ensureVisible(place.caption.left(), place.caption.top(), 0, place.caption.height());
+                    return;
+                }
+}
+
+QScrollArea* MakeTaskPanelArea(KorvaneToolbox& toolbox, QWidget* parent)
+{
+    auto* area = new QScrollArea(parent);
+    area->setObjectName(QStringLiteral("TaskPanelArea"));
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(new QtTaskPanel(toolbox));
+    return area;
+}
+
+QtToolbox::~QtToolbox() { delete m_area.data(); }
+
+QScrollArea* QtToolbox::Area()
+{
+    if (!m_area)
+        m_area = MakeTaskPanelArea(*this);
+    return m_area;
+}

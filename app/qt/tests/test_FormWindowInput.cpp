@@ -1,0 +1,283 @@
+// What the form window hands its form: the user's actions on controls as notification codes, key
+// presses through the form's shortcuts first, tooltip requests to its static regions and clicks on
+// its images; and what it never does: notify the form of its own changes, or close on Enter or Esc.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSlider>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/qt/FormDialog.h"
+#include "app/qt/FormWindow.h"
+#include "foundation/services/AppMainWindow.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/services/utDialogTemplate.h"
+#include "foundation/services/utTaskPanelDlg.h"
+#include "testsupport/AppScopes.h"
+
+namespace {
+
+using Kind = utControlKind;
+using Style = utControlStyle;
+using Command = std::pair<int, utNotify>;
+
+constexpr int kInput = 60110;
+
+utDialogTemplate Input()
+{
+    utDialogTemplate t(kInput, 140, 150);
+    t.Add(Kind::Button, 101, {4, 4, 40, 14}, 125);
+    t.Add(Kind::CheckBox, 102, {4, 22, 40, 10}, 125);
+    t.Add(Kind::RadioButton, 103, {4, 36, 40, 10}, 125, Style::Group);
+    t.Add(Kind::RadioButton, 104, {50, 36, 40, 10}, 126);
+    t.Add(Kind::Edit, 105, {4, 50, 60, 12});
+    t.Add(Kind::Edit, 106, {70, 50, 60, 12});
+    t.Add(Kind::ComboBox, 107, {4, 66, 60, 60}, 0, Style::DropDownList).items = {125, 126};
+    t.Add(Kind::ListBox, 108, {70, 66, 60, 30});
+    t.Add(Kind::Slider, 109, {4, 100, 60, 14});
+    t.Add(Kind::Tab, 110, {4, 118, 120, 14});
+    t.Add(Kind::Static, 111, {70, 4, 40, 10}, 125);
+    t.Add(Kind::Static, -1, {70, 16, 40, 10}, 126);
+    t.AddImage(112, {110, 20, 10, 10});
+    t.AddImage(114, {124, 20, 10, 10});
+    t.Add(Kind::Spin, 113, {70, 100, 10, 14});
+    t.Add(Kind::Edit, 115, {70, 118, 60, 24}, 0, Style::Multiline);
+    return t;
+}
+
+class RecordingForm : public utTaskPanelDlg {
+public:
+    std::vector<Command> commands;
+    bool OnCommand(int id, utNotify code) override
+    {
+        commands.emplace_back(id, code);
+        return utTaskPanelDlg::OnCommand(id, code);
+    }
+    std::string GetImageToolTip(int id) override { return "tip " + std::to_string(id); }
+};
+
+// A shown, active form window over the sample template.
+struct Shown {
+    RecordingForm form;
+    FormWindow window{form, kInput};
+    Shown()
+    {
+        EXPECT_TRUE(window.InitDialog());
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    template <class Widget> Widget* Get(int id) { return qobject_cast<Widget*>(window.Control(id)); }
+};
+
+void Register() { RegisterDialogTemplate(&Input); }
+
+TEST(FormWindowInput, UserActionsReachOnCommandWithTheirCodes)
+{
+    Register();
+    Shown s;
+    s.window.AddString(108, "a");
+    s.window.AddString(108, "b");
+    s.window.AddString(110, "one");
+    s.window.AddString(110, "two");
+    s.window.SetCheck(103, 1);
+
+    QTest::mouseClick(s.window.Control(101), Qt::LeftButton);
+    QTest::mouseClick(s.window.Control(102), Qt::LeftButton);
+    QTest::mouseClick(s.window.Control(104), Qt::LeftButton);
+    s.window.SetFocus(105);
+    QTest::keyClicks(s.Get<QLineEdit>(105), "12");
+    s.window.SetFocus(106); // the first edit loses the focus
+    s.window.SetFocus(107);
+    QTest::keyClick(s.window.Control(107), Qt::Key_Down);
+    auto* list = s.Get<QListWidget>(108);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    s.window.SetFocus(109);
+    QTest::keyClick(s.window.Control(109), Qt::Key_Right);
+    auto* tabs = s.Get<QTabBar>(110);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    auto* up = s.window.Control(113)->findChildren<QToolButton*>().value(0);
+    ASSERT_NE(up, nullptr);
+    QTest::mouseClick(up, Qt::LeftButton);
+
+    const std::vector<Command> expected = {
+        {101, utNotify::Clicked},    {102, utNotify::Clicked},    {104, utNotify::Clicked},
+        {105, utNotify::EditChange}, {105, utNotify::EditChange}, {105, utNotify::KillFocus},
+        {106, utNotify::KillFocus},  {107, utNotify::SelChange},  {108, utNotify::SelChange},
+        {109, utNotify::Scroll},     {110, utNotify::SelChange},  {113, utNotify::Scroll},
+    };
+    EXPECT_EQ(s.form.commands, expected);
+    // The controls show what the user did; a click on a radio clears the rest of its group.
+    EXPECT_EQ(s.window.GetCheck(102), 1);
+    EXPECT_EQ(s.window.GetCheck(103), 0);
+    EXPECT_EQ(s.window.GetCheck(104), 1);
+    EXPECT_EQ(s.window.GetControlText(105), "12");
+    EXPECT_EQ(s.window.GetCurSel(107), 0);
+    EXPECT_EQ(s.window.GetCurSel(108), 1);
+    EXPECT_EQ(s.window.GetPos(109), 1);
+    EXPECT_EQ(s.window.GetCurSel(110), 1);
+    EXPECT_EQ(s.window.GetPos(113), 1);
+
+    // The form's own changes notify nothing.
+    s.form.commands.clear();
+    s.window.SetCheck(102, 0);
+    s.window.SetCheck(103, 1);
+    s.window.SetControlText(106, "7");
+    s.window.SetCurSel(107, 1);
+    s.window.SetCurSel(108, 0);
+    s.window.SetPos(109, 5);
+    s.window.SetCurSel(110, 0);
+    s.window.ResetContent(108);
+    s.window.SetPos(113, 3);
+    EXPECT_TRUE(s.form.commands.empty());
+}
+
+TEST(FormWindowInput, AMultiLineEditKeepsTheFormsTextAndEndsTypedLinesInCrLf)
+{
+    Register();
+    Shown s;
+    s.window.SetControlText(115, "first\r\nsecond\nthird");
+    EXPECT_EQ(s.window.GetControlText(115), "first\r\nsecond\nthird"); // as the form wrote it
+    EXPECT_TRUE(s.form.commands.empty());
+    s.window.SetControlText(115, "");
+    s.window.SetFocus(115);
+    QTest::keyClicks(s.window.Control(115), "ab");
+    QTest::keyClick(s.window.Control(115), Qt::Key_Return);
+    QTest::keyClicks(s.window.Control(115), "c");
+    EXPECT_EQ(s.window.GetControlText(115), "ab\r\nc");
+    EXPECT_EQ(s.form.commands, std::vector<Command>(4, {115, utNotify::EditChange}));
+}
+
+// The main window that receives a form's shortcuts.
+struct PostedCommands {
+    QWidget main;
+    std::vector<int> posted;
+    testsupport::ScopedWindowHooks hooks{utWindowHooks{[this] { return reinterpret_cast<WindowHandle>(&main); },
+                                                       nullptr, [this](int command) { posted.push_back(command); }}};
+};
+
+TEST(FormWindowInput, KeysGoThroughTheFormsShortcutsWithTheirExactModifiers)
+{
+    Register();
+    PostedCommands frame;
+    Shown s;
+    s.form.AddAccelerator('S', true, false, 777);  // Ctrl+S
+    s.form.AddAccelerator('D', false, false, 778); // D alone
+    auto* edit = s.Get<QLineEdit>(105);
+    s.window.SetFocus(105);
+
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); // Shift too: no match
+    QTest::keyClick(edit, 'd');                                                // consumed
+    QTest::keyClick(edit, 'D', Qt::ShiftModifier);                             // typed
+    EXPECT_EQ(frame.posted, (std::vector<int>{777, 778}));
+    EXPECT_EQ(edit->text(), "D");
+
+    // With the window itself focused the key reaches the form once.
+    frame.posted.clear();
+    s.window.setFocus();
+    QTest::keyClick(&s.window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(frame.posted, (std::vector<int>{777}));
+}
+
+TEST(FormWindowInput, EscIsSwallowedOnlyWhileBusyAndNeitherKeyClosesAForm)
+{
+    Register();
+    // Around a plain dialog, Esc that the form passes on closes the dialog.
+    for (bool busy : {true, false}) {
+        SCOPED_TRACE(busy ? "busy" : "idle");
+        RecordingForm form;
+        QDialog dialog;
+        auto* window = new FormWindow(form, kInput, &dialog);
+        (new QVBoxLayout(&dialog))->addWidget(window);
+        ASSERT_TRUE(window->InitDialog());
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        window->SetFocus(105);
+        std::unique_ptr<utWorkingFlag> working = busy ? std::make_unique<utWorkingFlag>() : nullptr;
+        QTest::keyClick(window->Control(105), Qt::Key_Escape);
+        EXPECT_EQ(dialog.isVisible(), busy);
+        window->ReleaseForm();
+    }
+
+    // The form's own window and the modal dialog around a form stay open on both keys.
+    Shown s;
+    RecordingForm modalForm;
+    FormDialog modal(modalForm, kInput);
+    ASSERT_TRUE(modal.Window().InitDialog());
+    modal.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&modal));
+    for (QWidget* top : {static_cast<QWidget*>(&s.window), static_cast<QWidget*>(&modal)}) {
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        FormWindow& window = top == &modal ? modal.Window() : s.window;
+        window.SetFocus(105);
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QTest::keyClick(window.Control(105), key);
+            QTest::keyClick(&window, key);
+        }
+        EXPECT_TRUE(top->isVisible());
+    }
+    EXPECT_EQ(modal.result(), 0);
+}
+
+TEST(FormWindowInput, TooltipsComeFromTheFormsStaticRegions)
+{
+    Register();
+    Shown s;
+    struct Case {
+        QWidget* receiver; // the widget under the mouse
+        QPoint at;         // in the receiver
+        std::string tip;   // empty: the request is not handled
+    } const cases[] = {
+        {s.window.Control(111), QPoint(2, 2), "tip 111"},
+        // The image's static is hidden, so the window itself gets the request.
+        {&s.window, s.window.Control(112)->geometry().center(), "tip 112"},
+        {&s.window, s.window.Control(105)->geometry().bottomRight() + QPoint(2, 6), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tip);
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, c.at, c.receiver->mapToGlobal(c.at));
+        QApplication::sendEvent(c.receiver, &help);
+        EXPECT_EQ(help.isAccepted(), !c.tip.empty());
+        if (!c.tip.empty()) {
+            EXPECT_EQ(QToolTip::text().toStdString(), c.tip);
+        }
+    }
+}
+
+TEST(FormWindowInput, AClickOnAClickableImagePostsItsCommandAndAReleaseElsewhereNothing)
+{
+    Register();
+    Shown s;
+    ASSERT_TRUE(s.form.SetImageCommand(112, 905));
+    ASSERT_TRUE(s.form.SetImageCommand(114, 906));
+    const QPoint image = s.window.Control(112)->geometry().center();
+    const QPoint other = s.window.Control(114)->geometry().center();
+
+    QTest::mousePress(&s.window, Qt::LeftButton, {}, image);
+    QTest::mouseRelease(&s.window, Qt::LeftButton, {}, other);
+    QApplication::processEvents();
+    EXPECT_TRUE(s.form.commands.empty());
+
+    QTest::mouseClick(&s.window, Qt::LeftButton, {}, image);
+    EXPECT_TRUE(s.form.commands.empty()); // posted, not run at once
+    QApplication::processEvents();
+    EXPECT_EQ(s.form.commands, (std::vector<Command>{{905, utNotify::Clicked}}));
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// The Qt main window under the frame's rules: its panes as the frame makes them, the layout bytes,
+// actions that follow the command router, hidden toolbar buttons kept over a restart, the panes'
+// contents on first show, and disabling while busy.
+#include <gtest/gtest.h>
+
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/CommandRouter.h"
+#include "app/MainFrame.h"
+#include "app/qt/QtMainWindow.h"
+#include "testsupport/shell/ShellServicesFake.h"
+
+namespace {
+
+struct Frame {
+    Frame()
+    {
+        router.SetFrameTarget(&frame.Commands());
+        router.SetApplicationTarget(&application);
+        window.onPaneFirstShown = [this](int pane) { firstShown.push_back(pane); };
+        EXPECT_TRUE(window.BuildCommandBars(128, 128, {}, 527));
+        EXPECT_TRUE(frame.OnCreate());
+        window.show();
+    }
+    testsupport::ShellServicesFake shell;
+    CommandRouter router;
+    CommandMap application;
+    QtMainWindow window{router};
+    MainFrame frame{window};
+    std::vector<int> firstShown;
+};
+
+TEST(QtMainWindow, PanesAreNamedByIdShareTheLeftPlaceAndNoneCloses)
+{
+    Frame f;
+    for (int id : {4000, 4003, 4005, 4008, 873, 154}) {
+        QDockWidget* dock = f.window.findChild<QDockWidget*>(QString::number(id));
+        ASSERT_TRUE(dock) << id;
+        EXPECT_EQ(dock, f.window.Pane(id));
+        EXPECT_FALSE(dock->features() & QDockWidget::DockWidgetClosable) << id;
+    }
+    f.frame.ShowStartPage(false); // the left panes show, as tabs of one place
+    QList<QDockWidget*> tabs = f.window.tabifiedDockWidgets(f.window.Pane(4000));
+    EXPECT_TRUE(tabs.contains(f.window.Pane(4005)));
+    EXPECT_TRUE(tabs.contains(f.window.Pane(4008)));
+    EXPECT_TRUE(tabs.contains(f.window.Pane(873)));
+    EXPECT_EQ(f.window.dockWidgetArea(f.window.Pane(4003)), Qt::RightDockWidgetArea);
+    // The start page has no title bar and cannot float; the toolboxes' widths are the frame's rule.
+    EXPECT_NE(f.window.Pane(154)->titleBarWidget(), nullptr);
+    EXPECT_FALSE(f.window.Pane(154)->features() & QDockWidget::DockWidgetFloatable);
+    EXPECT_EQ(f.window.Pane(4000)->minimumWidth(), 245);
+    EXPECT_EQ(f.window.Pane(4000)->maximumWidth(), 280);
+    EXPECT_EQ(f.window.Pane(4003)->minimumWidth(), 280);
+}
+
+TEST(QtMainWindow, StartPageModeAndJobModeShowTheirPanes)
+{
+    Frame f;
+    ASSERT_TRUE(f.frame.IsStartPageMode());
+    EXPECT_TRUE(f.window.Pane(154)->isVisible());
+    for (int id : {4000, 4003, 4005, 4008, 873})
+        EXPECT_TRUE(f.window.IsPaneClosed(id)) << id;
+    EXPECT_FALSE(f.window.statusBar()->isVisible());
+    f.frame.ShowStartPage(false);
+    EXPECT_TRUE(f.window.Pane(4000)->isVisible());
+    EXPECT_TRUE(f.window.IsPaneClosed(154));
+    EXPECT_FALSE(f.window.Pane(4003)->isVisible()); // hidden again unless it floats
+    EXPECT_FALSE(f.window.IsPaneClosed(4003));
+    EXPECT_TRUE(f.window.statusBar()->isVisible());
+}
+
+TEST(QtMainWindow, APanesContentComesOnItsFirstShowOnly)
+{
+    Frame f;
+    f.firstShown.clear();
+    f.frame.ShowStartPage(false);
+    EXPECT_NE(std::find(f.firstShown.begin(), f.firstShown.end(), 4000), f.firstShown.end());
+    const size_t shown = f.firstShown.size();
+    f.window.HidePane(4000);
+    f.window.ShowPane(4000);
+    EXPECT_EQ(f.firstShown.size(), shown);
+    // The layers pane, tabbed behind the drawing pane, has not been shown yet.
+    EXPECT_EQ(std::find(f.firstShown.begin(), f.firstShown.end(), 4008), f.firstShown.end());
+    f.window.ActivatePane(4008);
+    EXPECT_NE(std::find(f.firstShown.begin(), f.firstShown.end(), 4008), f.firstShown.end());
+}
+
+TEST(QtMainWindow, TheLayoutGoesBackFromItsBytesAndOtherBytesAreRefused)
+{
+    Frame f;
+    f.frame.ShowStartPage(false);
+    const std::vector<uint8_t> layout = f.window.SavePaneLayout();
+    ASSERT_FALSE(layout.empty());
+    f.window.ActivatePane(4003);
+    EXPECT_FALSE(f.window.RestorePaneLayout({1, 2, 3, 4}));
+    EXPECT_FALSE(f.window.RestorePaneLayout({}));
+    EXPECT_TRUE(f.window.Pane(4003)->isVisible()); // a refused layout changes nothing
+    EXPECT_TRUE(f.window.RestorePaneLayout(layout));
+    EXPECT_FALSE(f.window.Pane(4003)->isVisible());
+}
+
+TEST(QtMainWindow, ActionsFollowTheRouterWhenTheirMenuOpensAndAtIdle)
+{
+    Frame f;
+    int news = 0;
+    bool openAllowed = true;
+    f.application.On(57600, [&] { ++news; });
+    f.application.On(
+        57601, [] {}, [&](CmdUI& ui) { ui.Enable(openAllowed); });
+    f.window.RefreshCommandStates();
+    EXPECT_TRUE(f.window.Action(57600)->isEnabled());
+    EXPECT_TRUE(f.window.Action(57601)->isEnabled());
+    EXPECT_FALSE(f.window.Action(57602)->isEnabled()); // nobody handles it
+    f.window.Action(57600)->trigger();
+    EXPECT_EQ(news, 1);
+
+    // The File menu asks again as it opens.
+    openAllowed = false;
+    QMenu* file = f.window.menuBar()->actions().front()->menu();
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->actions().contains(f.window.Action(57601)));
+    emit file->aboutToShow();
+    EXPECT_FALSE(f.window.Action(57601)->isEnabled());
+    // The toolbar's button follows its command.
+    f.window.RefreshCommandStates();
+    QAction* button = f.window.findChild<QAction*>(QStringLiteral("Button57601"));
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(button->icon().isNull());
+}
+
+TEST(QtMainWindow, HiddenToolbarButtonsStayHiddenAfterARestart)
+{
+    {
+        Frame f;
+        EXPECT_TRUE(f.window.IsToolbarButtonShown(57601));
+        f.frame.SetToolbarButtonHidden(57601, true);
+        EXPECT_FALSE(f.window.IsToolbarButtonShown(57601));
+        // The menu item stays.
+        EXPECT_TRUE(f.window.Action(57601)->isVisible());
+    }
+    {
+        Frame f;
+        EXPECT_FALSE(f.window.IsToolbarButtonShown(57601));
+        EXPECT_TRUE(f.window.IsToolbarButtonShown(57600));
+        f.frame.SetToolbarButtonHidden(57601, false);
+    }
+    Frame f;
+    EXPECT_TRUE(f.window.IsToolbarButtonShown(57601));
+}
+
+TEST(QtMainWindow, BusyDisablesTheBarsPanesAndViews)
+{
+    Frame f;
+    f.frame.ShowStartPage(false);
+    const int view = f.window.CreateView(MainFrameViewKind::View2d, "Job");
+    ASSERT_GT(view, 0);
+    f.frame.OnWorkingChanged(true);
+    EXPECT_FALSE(f.window.menuBar()->isEnabled());
+    EXPECT_FALSE(f.window.Pane(4000)->isEnabled());
+    EXPECT_FALSE(f.window.DocumentArea()->isEnabled());
+    EXPECT_FALSE(f.window.Toolbar()->isEnabled());
+    // The toolpath pane may be enabled alone while the rest stays disabled.
+    f.window.EnablePane(4003, true);
+    EXPECT_TRUE(f.window.Pane(4003)->isEnabled());
+    EXPECT_FALSE(f.window.Pane(4000)->isEnabled());
+    f.frame.OnWorkingChanged(false);
+    EXPECT_TRUE(f.window.menuBar()->isEnabled());
+    EXPECT_TRUE(f.window.Pane(4000)->isEnabled());
+    EXPECT_TRUE(f.window.DocumentArea()->isEnabled());
+    EXPECT_EQ(f.window.GetActiveView(), view);
+}
+
+} // namespace
+
+namespace {
+
+TEST(QtMainWindow, TheMachineMenuShowsWithMoreThanOneMachine)
+{
+    testsupport::ShellServicesFake shell;
+    CommandRouter router;
+    auto machineMenu = [](QtMainWindow& window) -> QMenu* {
+        for (QAction* top : window.menuBar()->actions())
+            if (top->text() == QStringLiteral("&Machine"))
+                return top->menu();
+        return nullptr;
+    };
+    QtMainWindow one(router);
+    ASSERT_TRUE(one.BuildCommandBars(128, 128, {"Router"}, 527));
+    EXPECT_EQ(machineMenu(one), nullptr);
+    QtMainWindow two(router);
+    ASSERT_TRUE(two.BuildCommandBars(128, 128, {"Big router", "Small router"}, 527));
+    QMenu* menu = machineMenu(two);
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[1], two.Action(3001));
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Small router"));
+    // It stands where the menu data puts it: after Toolpaths, before Window.
+    const QList<QAction*> bar = two.menuBar()->actions();
+    ASSERT_GE(bar.size(), 6);
+    EXPECT_EQ(bar[3]->text(), QStringLiteral("&Toolpaths"));
+    EXPECT_EQ(bar[4]->menu(), menu);
+}
+
+} // namespace

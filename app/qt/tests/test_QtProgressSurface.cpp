@@ -1,0 +1,79 @@
+// The progress window on the main window's status bar: the bar over the message part showing the
+// picture the progress logic painted, the Cancel button at the part's right end, and the part's
+// text back when the window closes.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+#include "app/CommandRouter.h"
+#include "app/qt/QtMainWindow.h"
+#include "app/qt/QtProgressSurface.h"
+#include "app/uiSkinProgress.h"
+
+namespace {
+
+struct StatusBar {
+    StatusBar()
+    {
+        window.show();
+        QCoreApplication::processEvents();
+        InstallProgressSurface(&surface);
+    }
+    ~StatusBar() { InstallProgressSurface(nullptr); }
+    CommandRouter router;
+    QtMainWindow window{router};
+    QtProgressSurface surface{&window};
+};
+
+TEST(QtProgressSurface, TheBarShowsOverTheMessagePartWithCancelAtItsEnd)
+{
+    StatusBar s;
+    std::unique_ptr<uiSkinProgress> progress = uiSkinProgress::OpenPercentage("Working", 100, 1, true);
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(progress->SetPercentProgress(150));
+    EXPECT_EQ(s.window.StatusText(0), "Working (100%)");
+    QtProgressBarWidget* bar = s.surface.Bar();
+    QPushButton* cancel = s.surface.CancelButton();
+    ASSERT_TRUE(bar && cancel);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_EQ(bar->parentWidget(), s.window.statusBar());
+    // Inside the message part, after its text, and the button in the part's last 20 pixels.
+    const QRect part(s.window.StatusPart(0)->mapTo(s.window.statusBar(), QPoint(0, 0)), s.window.StatusPart(0)->size());
+    EXPECT_TRUE(part.contains(bar->geometry())) << "bar outside the message part";
+    EXPECT_EQ(cancel->geometry().right(), part.right());
+    EXPECT_EQ(cancel->width(), uiSkinProgress::kCancelButtonWidth);
+    EXPECT_LE(bar->geometry().right(), cancel->geometry().left());
+    // The widget shows the logic's picture inside its one-pixel edge.
+    const uiPixelImage& picture = progress->GetPicture();
+    ASSERT_EQ(bar->Picture().size(), QSize(picture.width, picture.height));
+    EXPECT_EQ(bar->width(), picture.width + 2);
+    EXPECT_EQ(bar->Picture().pixel(picture.width / 2, picture.height / 2),
+              picture.At(picture.width / 2, picture.height / 2));
+
+    // A click on Cancel: the next update answers false.
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(progress->SetPercentProgress(20));
+    EXPECT_TRUE(progress->IsCancelled());
+
+    progress.reset();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_EQ(s.window.StatusText(0), "Ready");
+}
+
+TEST(QtProgressSurface, CreateProgressWindowMakesItOnceTheHooksAreInstalled)
+{
+    StatusBar s;
+    const utProgressWindowHooks before = InstallProgressWindowHooks(SkinProgressWindowHooks());
+    std::unique_ptr<utProgressWindow> window = CreateProgressWindow("Saving", false, true, 2000);
+    InstallProgressWindowHooks(before);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(s.surface.Bar()->isVisible());
+    EXPECT_FALSE(s.surface.CancelButton() && s.surface.CancelButton()->isVisible());
+    EXPECT_EQ(s.window.StatusText(0), "Saving");
+}
+
+} // namespace

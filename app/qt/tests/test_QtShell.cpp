@@ -1,0 +1,167 @@
+// The shell on Qt as the program starts it: without a job it comes up on the start page and its
+// first idle pass sets the actions' states through the router; a damaged job file on the command
+// line ends start-up with its message; every seam goes back at the end.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "app/KorvaneApp.h"
+#include "app/qt/FormDialog.h"
+#include "app/qt/FormWindow.h"
+#include "app/qt/QtEventPump.h"
+#include "app/qt/QtMainWindow.h"
+#include "app/qt/QtShell.h"
+#include "foundation/services/k3dScreenLayout.h"
+#include "foundation/services/utDialogTemplate.h"
+#include "foundation/services/utTaskPanelDlg.h"
+#include "foundation/settings/AppDefaultsServices.h"
+#include "platform/MessageBox.h"
+#include "testsupport/TestEnvironment.h"
+#include "toolpaths/mcToolpathSettings.h"
+
+namespace {
+
+struct Shell {
+    Shell()
+    {
+        shell.adjustServices = [this](ShellServices& services) { services.messageHandler = &messages; };
+    }
+    bool SpinToIdle()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (shell.Pump().IdlePasses() == 0 && clock.elapsed() < 5000)
+            QCoreApplication::processEvents();
+        return shell.Pump().IdlePasses() > 0;
+    }
+    RecordingMessageHandler messages;
+    QtShell shell;
+};
+
+TEST(QtShell, StartsOnTheStartPageAndItsFirstIdlePassSetsTheActions)
+{
+    Shell s;
+    const char* argv[] = {"calvora", nullptr};
+    ASSERT_TRUE(s.shell.Start(1, argv));
+    QtMainWindow* window = s.shell.Window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(s.shell.App().GetActiveDocument(), nullptr);
+    EXPECT_TRUE(window->Pane(154)->isVisible());
+    // Before the idle pass the actions are as made; after it, as the router says.
+    QAction* save = window->Action(57603);
+    save->setEnabled(true);
+    ASSERT_TRUE(s.SpinToIdle());
+    EXPECT_FALSE(save->isEnabled()); // no job to save
+    EXPECT_EQ(save->isEnabled(), s.shell.App().GetRouter().IsEnabled(57603));
+    EXPECT_EQ(window->Action(57601)->isEnabled(), s.shell.App().GetRouter().IsEnabled(57601));
+    EXPECT_TRUE(s.messages.Boxes().empty()) << s.messages.Boxes().front().text;
+}
+
+TEST(QtShell, ADamagedJobFileEndsStartUpWithItsMessage)
+{
+    const std::filesystem::path bad = testsupport::FreshFolder("shell-bad-job") / "damaged.kjb3d";
+    std::ofstream(bad) << "not a job file";
+    Shell s;
+    const std::string path = bad.string();
+    const char* argv[] = {"calvora", path.c_str(), nullptr};
+    EXPECT_FALSE(s.shell.Start(2, argv));
+    EXPECT_EQ(s.shell.App().GetFailedStep(), 34);
+    ASSERT_FALSE(s.messages.Boxes().empty());
+    EXPECT_NE(s.messages.Boxes().back().text.find("damaged.kjb3d"), std::string::npos)
+        << s.messages.Boxes().back().text;
+}
+
+TEST(QtShell, EverySeamGoesBackAtTheEnd)
+{
+    const utWindowHooks before = InstallWindowHooks({});
+    InstallWindowHooks(before);
+    const bool hadWindow = static_cast<bool>(before.mainWindow);
+    {
+        Shell s;
+        const char* argv[] = {"calvora", nullptr};
+        ASSERT_TRUE(s.shell.Start(1, argv));
+        EXPECT_NE(GetMainWindow(), nullptr);
+    }
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    const utWindowHooks after = InstallWindowHooks({});
+    InstallWindowHooks(after);
+    EXPECT_EQ(static_cast<bool>(after.mainWindow), hadWindow);
+    EXPECT_EQ(&GetMessageHandler(), &testsupport::Messages());
+}
+
+} // namespace
+
+namespace {
+
+TEST(QtShell, ThePreferencesToleranceIsTheToolpathSettingsAndTheMonitorsAreTheScreens)
+{
+    Shell s;
+    const char* argv[] = {"calvora", nullptr};
+    ASSERT_TRUE(s.shell.Start(1, argv));
+    const AppDefaultsServices::Hooks& defaults = AppDefaultsServices::Installed();
+    ASSERT_TRUE(defaults.setDefaultTolerance && defaults.getDefaultTolerance);
+    const double before = mcToolpathSettings::GetDefaultTolerance(true, AppDefaultsServices::kTolerance2d);
+    EXPECT_TRUE(defaults.setDefaultTolerance(0.05, true, false, AppDefaultsServices::kTolerance2d));
+    EXPECT_NEAR(mcToolpathSettings::GetDefaultTolerance(true, AppDefaultsServices::kTolerance2d), 0.05, 1e-9);
+    EXPECT_NEAR(defaults.getDefaultTolerance(true, AppDefaultsServices::kTolerance2d), 0.05, 1e-9);
+    mcToolpathSettings::SetDefaultTolerance(before, true, false, AppDefaultsServices::kTolerance2d);
+    EXPECT_FALSE(GetMonitorRects().empty());
+}
+
+} // namespace
+
+namespace {
+
+constexpr int kDialogTemplate = 9103;
+
+utDialogTemplate DialogTemplate()
+{
+    utDialogTemplate dialog(kDialogTemplate, 120, 60);
+    dialog.Add(utControlKind::Button, IDOK, {10, 40, 40, 14});
+    dialog.Add(utControlKind::Button, IDCANCEL, {60, 40, 40, 14});
+    return dialog;
+}
+
+TEST(QtShell, TheDocumentsDialogsRunModallyOrStayOpenModeless)
+{
+    if (!FindDialogTemplate(kDialogTemplate))
+        RegisterDialogTemplate(&DialogTemplate);
+    Shell s;
+    const char* argv[] = {"calvora", nullptr};
+    ASSERT_TRUE(s.shell.Start(1, argv));
+    KorvaneApp& app = s.shell.App();
+    utTaskPanelDlg modal(kDialogTemplate);
+    // OK is clicked once the dialog runs.
+    QTimer::singleShot(0, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<FormDialog*>(top); dialog && dialog->isVisible())
+                if (auto* ok = qobject_cast<QAbstractButton*>(dialog->Window().Control(IDOK)))
+                    ok->click();
+    });
+    EXPECT_EQ(app.RunModalDialog(modal), IDOK);
+
+    utTaskPanelDlg modeless(kDialogTemplate);
+    EXPECT_FALSE(app.IsModelessWindowShown(modeless));
+    app.ShowModelessWindow(modeless);
+    EXPECT_TRUE(app.IsModelessWindowShown(modeless));
+    app.ShowModelessWindow(modeless); // the same window again
+    int shown = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        shown += qobject_cast<FormDialog*>(top) && top->isVisible();
+    EXPECT_EQ(shown, 1);
+    // A template nobody registered shows nothing.
+    utTaskPanelDlg unknown(9199);
+    app.ShowModelessWindow(unknown);
+    EXPECT_FALSE(app.IsModelessWindowShown(unknown));
+    EXPECT_EQ(app.RunModalDialog(unknown), IDCANCEL);
+    s.shell.Finish(); // the modeless window goes before its form
+}
+
+} // namespace

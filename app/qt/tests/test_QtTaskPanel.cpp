@@ -1,0 +1,168 @@
+// The task panel widget over a toolbox's model: the caption of the shown form's group at its two
+// heights (golden pictures), the form's window made and destroyed with the form, and clicks handed
+// to the model.
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTest>
+
+#include "app/KorvaneToolbox.h"
+#include "app/qt/FormWindow.h"
+#include "app/qt/QtTaskPanel.h"
+#include "foundation/services/utDialogTemplate.h"
+#include "foundation/services/utTaskPanelDlg.h"
+#include "testsupport/AppScopes.h"
+#include "testsupport/qt/QtTestSupport.h"
+
+namespace {
+
+constexpr int kTemplate = 9101;
+
+utDialogTemplate TinyTemplate()
+{
+    utDialogTemplate form(kTemplate, 120, 40);
+    form.Add(utControlKind::Button, 1001, {10, 10, 60, 14});
+    return form;
+}
+
+struct TinyForm : utTaskPanelDlg {
+    explicit TinyForm(bool framed, bool* destroyed = nullptr) : utTaskPanelDlg(kTemplate), m_destroyed(destroyed)
+    {
+        SetFramed(framed);
+    }
+    ~TinyForm() override
+    {
+        if (m_destroyed)
+            *m_destroyed = true;
+    }
+    bool* m_destroyed;
+};
+
+struct Panel {
+    Panel()
+    {
+        if (!FindDialogTemplate(kTemplate))
+            RegisterDialogTemplate(&TinyTemplate);
+        toolbox.SetCompactMargins(true);
+        area.reset(MakeTaskPanelArea(toolbox));
+        area->resize(245, 300);
+        area->show();
+        panel = static_cast<QtTaskPanel*>(area->widget());
+    }
+    const QtTaskPanel::GroupPlace* Special() const
+    {
+        for (const QtTaskPanel::GroupPlace& place : panel->Places())
+            if (place.group->special)
+                return &place;
+        return nullptr;
+    }
+    KorvaneToolbox toolbox;
+    std::unique_ptr<QScrollArea> area;
+    QtTaskPanel* panel = nullptr;
+};
+
+TEST(QtTaskPanel, TheFormsCaptionIs36HighAnd38WhenFramed)
+{
+    struct Case {
+        bool framed;
+        int height;
+        const char* golden;
+    };
+    for (const Case& c : {Case{false, 36, "task-panel-caption-36"}, Case{true, 38, "task-panel-caption-38"}}) {
+        Panel p;
+        p.toolbox.ShowForm(std::make_unique<TinyForm>(c.framed), kTemplate, 318, -1);
+        ASSERT_TRUE(p.toolbox.HasForm());
+        const QtTaskPanel::GroupPlace* place = p.Special();
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->caption.height(), c.height);
+        const QImage picture = testsupport::GrabWidget(*p.panel).copy(place->caption.adjusted(-4, -4, 4, 4));
+        EXPECT_TRUE(testsupport::MatchesGolden(picture, c.golden, 40));
+    }
+}
+
+TEST(QtTaskPanel, TheFormsWindowComesAndGoesWithTheForm)
+{
+    Panel p;
+    bool firstGone = false;
+    p.toolbox.ShowForm(std::make_unique<TinyForm>(true, &firstGone), kTemplate, 318, -1);
+    FormWindow* first = p.panel->GetFormWindow();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->parentWidget(), p.panel);
+    EXPECT_TRUE(first->Control(1001));
+    // The form's window sits in its item, under the caption.
+    const QtTaskPanel::GroupPlace* place = p.Special();
+    ASSERT_TRUE(place);
+    EXPECT_GE(first->geometry().top(), place->caption.bottom());
+
+    // A second form replaces the first: its window goes, the form is deleted.
+    p.toolbox.ShowForm(std::make_unique<TinyForm>(true), kTemplate, 318, -1);
+    EXPECT_TRUE(firstGone);
+    EXPECT_NE(p.panel->GetFormWindow(), nullptr);
+    EXPECT_EQ(p.panel->findChildren<FormWindow*>().size(), 1);
+    p.toolbox.RemoveForm();
+    EXPECT_EQ(p.panel->GetFormWindow(), nullptr);
+    EXPECT_TRUE(p.panel->findChildren<FormWindow*>().isEmpty());
+}
+
+TEST(QtTaskPanel, ClicksReachTheModel)
+{
+    Panel p;
+    std::vector<int> posted;
+    testsupport::ScopedWindowHooks window(utWindowHooks{[&] { return reinterpret_cast<WindowHandle>(p.panel); },
+                                                        [](WindowHandle, bool) {},
+                                                        [&](int command) { posted.push_back(command); }});
+    p.toolbox.GetPanel().SetDoubleClickCommands(33189, 33633);
+    KorvaneTaskPanelGroup& group = p.toolbox.GetPanel().AddGroup(7);
+    group.caption = "Group";
+    group.items.push_back({32958, -1, true, nullptr, 0});
+    group.items.push_back({0, -1, false, nullptr, 0}); // a gap
+    p.panel->Reposition();
+    ASSERT_EQ(p.panel->Places().size(), 1u);
+    const auto& items = p.panel->Places()[0].items;
+    ASSERT_EQ(items.size(), 2u);
+
+    QTest::mouseClick(p.panel, Qt::LeftButton, {}, items[0].first.center());
+    EXPECT_EQ(posted, std::vector<int>{32958});
+    QTest::mouseClick(p.panel, Qt::LeftButton, {}, items[1].first.center()); // the gap posts nothing
+    EXPECT_EQ(posted.size(), 1u);
+
+    // A double click on the background posts its command while no form is shown; the right
+    // button's is its own.
+    const QPoint background(p.panel->width() / 2, p.panel->height() - 5);
+    QTest::mouseDClick(p.panel, Qt::LeftButton, {}, background);
+    QTest::mouseDClick(p.panel, Qt::RightButton, {}, background);
+    EXPECT_EQ(posted, (std::vector<int>{32958, 33189, 33633}));
+    p.toolbox.ShowForm(std::make_unique<TinyForm>(false), kTemplate, 318, -1);
+    QTest::mouseDClick(p.panel, Qt::LeftButton, {}, QPoint(p.panel->width() / 2, p.panel->height() - 5));
+    EXPECT_EQ(posted.size(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(QtTaskPanel, AToolboxThatGoesFirstTakesItsPanelAndTheFormsWindowWithIt)
+{
+    if (!FindDialogTemplate(kTemplate))
+        RegisterDialogTemplate(&TinyTemplate);
+    QWidget pane;
+    bool formGone = false;
+    QPointer<QScrollArea> area;
+    QPointer<FormWindow> formWindow;
+    {
+        QtToolbox toolbox;
+        area = toolbox.Area();
+        area->setParent(&pane);
+        EXPECT_EQ(toolbox.Area(), area.data()); // one panel
+        toolbox.ShowForm(std::make_unique<TinyForm>(true, &formGone), kTemplate, 318, -1);
+        formWindow = static_cast<QtTaskPanel*>(area->widget())->GetFormWindow();
+        ASSERT_TRUE(formWindow);
+    }
+    EXPECT_TRUE(formGone);
+    EXPECT_TRUE(area.isNull());
+    EXPECT_TRUE(formWindow.isNull());
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+#include "program/ProgramClasses.h"
+
+#include "cad/CadClasses.h"
+#include "calc/CalcClasses.h"
+#include "components/ComponentClasses.h"
+#include "document/DocumentClasses.h"
+#include "foundation/FoundationClasses.h"
+#include "geometry/GeometryClasses.h"
+#include "output/OutputClasses.h"
+#include "output/forms/OutputForms.h"
+#include "shapes/ShapeClasses.h"
+#include "text/TextClasses.h"
+#include "toolpaths/ToolpathClasses.h"
+#include "tools/ToolClasses.h"
+#include "view2d/View2dClasses.h"
+
+void RegisterProgramClasses()
+{
+    // Each is safe to call again; the order is the layers'.
+    RegisterFoundationClasses();
+    RegisterGeometryClasses();
+    RegisterCadClasses();
+    RegisterComponentClasses();
+    RegisterToolClasses();
+    RegisterToolpathClasses();
+    RegisterCalcClasses();
+    RegisterOutputClasses();
+    RegisterOutputForms();
+    RegisterShapeClasses();
+    RegisterTextClasses();
+    RegisterDocumentClasses();
+    RegisterView2dClasses();
+}

@@ -1,0 +1,107 @@
+#include "program/ProgramScreenshot.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+std::optional<std::vector<int>> ParseCommandList(std::string_view text)
+{
+    std::vector<int> ids;
+    while (true) {
+        while (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+        if (text.empty())
+            return ids;
+        int id = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+        if (ec != std::errc() || id <= 0)
+            return std::nullopt;
+        ids.push_back(id);
+        text.remove_prefix(size_t(end - text.data()));
+        while (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+        if (text.empty())
+            return ids;
+        if (text.front() != ',')
+            return std::nullopt;
+        text.remove_prefix(1);
+    }
+}
+
+std::optional<ProgramScreenshotSettings> ReadScreenshotSettings(std::string* error)
+{
+    const char* file = std::getenv("CALVORA_SCREENSHOT");
+    const char* quit = std::getenv("CALVORA_QUIT_AFTER_MS");
+    const char* commands = std::getenv("CALVORA_SCREENSHOT_COMMANDS");
+    const bool picture = (file && *file) || (quit && *quit);
+    if (!picture && (!commands || !*commands))
+        return std::nullopt;
+    ProgramScreenshotSettings settings;
+    settings.file = file ? QString::fromLocal8Bit(file) : QString();
+    // Commands alone are posted and the program runs on.
+    settings.quitAfterMs = picture ? 3000 : -1;
+    if (quit && *quit) {
+        const std::string_view text(quit);
+        int ms = -1;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+        if (ec != std::errc() || end != text.data() + text.size() || ms < 0) {
+            if (error)
+                *error = std::string("CALVORA_QUIT_AFTER_MS is not a time in milliseconds: ") + quit;
+            return std::nullopt;
+        }
+        settings.quitAfterMs = ms;
+    }
+    if (commands && *commands) {
+        const std::optional<std::vector<int>> ids = ParseCommandList(commands);
+        if (!ids) {
+            if (error)
+                *error = std::string("CALVORA_SCREENSHOT_COMMANDS is not a list of command ids: ") + commands;
+            return std::nullopt;
+        }
+        settings.commands = *ids;
+    }
+    return settings;
+}
+
+ProgramScreenshot::ProgramScreenshot(ProgramScreenshotSettings settings, QWidget* window, std::function<void(int)> post)
+    : m_settings(std::move(settings)), m_window(window), m_post(std::move(post))
+{
+}
+
+void ProgramScreenshot::Start()
+{
+    for (int command : m_settings.commands)
+        m_post(command);
+    if (m_settings.quitAfterMs < 0)
+        return;
+    QTimer::singleShot(m_settings.quitAfterMs, this, [this] {
+        m_due = true;
+        // The picture waits for the next idle pass, so that what the events before it changed
+        // is painted; a zero timer makes sure one comes.
+        QTimer::singleShot(0, this, [this] { OnIdle(); });
+    });
+}
+
+void ProgramScreenshot::OnIdle()
+{
+    if (!m_due || m_done)
+        return;
+    m_done = true;
+    int code = 0;
+    if (!m_settings.file.isEmpty()) {
+        QImage picture = m_window->grab().toImage();
+        const QSize size = m_window->size();
+        std::fprintf(stderr, "calvora: main window %dx%d\n", size.width(), size.height());
+        if (!picture.save(m_settings.file, "PNG")) {
+            std::fprintf(stderr, "calvora: cannot write %s\n", qPrintable(m_settings.file));
+            code = 1;
+        }
+    }
+    QApplication::exit(code);
+}

@@ -1,0 +1,91 @@
+#include "program/ProgramShell.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/KorvaneApp.h"
+#include "app/qt/QtMainWindow.h"
+#include "app/qt/QtShell.h"
+#include "foundation/params/utParameterList.h"
+#include "output/mcConfigPostProcessor.h"
+#include "output/mcSampleToolpath.h"
+#include "program/ProgramScreenshot.h"
+#include "toolpaths/mcToolpath.h"
+
+namespace {
+
+// A rounded rectangle at two depths through the program's own RS-274 post processor, as saving
+// toolpaths writes a machine file.
+bool WriteSampleMachineFile(const std::string& path)
+{
+    const std::string post = mcOwnPostProcessorPath("Calvora RS-274 (mm)");
+    if (post.empty())
+        return false;
+    mcConfigPostProcessor pp(post);
+    if (pp.LoadFailed())
+        return false;
+    auto toolpath = mcMakeRoundedRectangleToolpath("Rectangle", 80.25, 50.5, 8, {-3, -6});
+    mcToolpathInfo info;
+    if (!info.SetFromToolpath(toolpath.get()))
+        return false;
+    info.SetFileName(path);
+    utParameterList published;
+    const bool begun = pp.Begin(&info, toolpath.get(), &published);
+    const bool walked = begun && toolpath->Output(&pp, true, nullptr);
+    const bool ended = pp.End();
+    return begun && walked && ended;
+}
+
+} // namespace
+
+int RunProgram(QApplication& qt, int argc, char** argv)
+{
+    std::vector<const char*> args(argv, argv + argc);
+    bool checkServices = false;
+    std::string machineFile;
+    if (args.size() > 1 && std::strcmp(args[1], "--check-services") == 0) {
+        checkServices = true;
+        args.erase(args.begin() + 1);
+    } else if (args.size() > 2 && std::strcmp(args[1], "--write-machine-file") == 0) {
+        machineFile = args[2];
+        args.erase(args.begin() + 1, args.begin() + 3);
+    }
+    std::string error;
+    const std::optional<ProgramScreenshotSettings> screenshot = ReadScreenshotSettings(&error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "calvora: %s\n", error.c_str());
+        return 2;
+    }
+
+    QtShell shell;
+    if (!shell.Start(int(args.size()), args.data())) {
+        shell.Finish();
+        return 1;
+    }
+    if (checkServices) {
+        const std::vector<std::string> empty = QtShell::UnfilledShellSeams();
+        for (const std::string& seam : empty)
+            std::printf("%s\n", seam.c_str());
+        shell.Finish();
+        return empty.empty() ? 0 : 1;
+    }
+    if (!machineFile.empty()) {
+        const bool written = WriteSampleMachineFile(machineFile);
+        shell.Finish();
+        return written ? 0 : 1;
+    }
+    std::unique_ptr<ProgramScreenshot> picture;
+    if (screenshot && shell.Window()) {
+        picture = std::make_unique<ProgramScreenshot>(*screenshot, shell.Window(),
+                                                      [&shell](int command) { shell.App().GetRouter().Post(command); });
+        shell.onIdle = [&picture] { picture->OnIdle(); };
+        picture->Start();
+    }
+    const int code = qt.exec();
+    const int exitCode = shell.Finish();
+    return code != 0 ? code : exitCode;
+}

@@ -1,0 +1,34 @@
+// The program: Qt's application in the Fusion style with the Adwaita icons, the C locale for
+// numbers (Qt sets the user's), every registration, then the shell's start-up, the event loop and
+// the shell's end.
+#include <QApplication>
+#include <QIcon>
+#include <QMainWindow>
+#include <QStyleFactory>
+#include <QTimer>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "program/ProgramClasses.h"
+#include "program/ProgramShell.h"
+
+int main(int argc, char** argv)
+{
+    QApplication qt(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QIcon::setThemeName(QStringLiteral("Adwaita"));
+    // Qt has set the user's locale; profiles, job files and machine files write numbers with a point.
+    std::setlocale(LC_NUMERIC, "C");
+    // The floor the start-up is measured against (bench_shell): the same program showing an empty
+    // main window, ending at its first idle pass.
+    if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0) {
+        QMainWindow window;
+        window.show();
+        QTimer::singleShot(0, &qt, &QCoreApplication::quit);
+        return qt.exec();
+    }
+    RegisterProgramClasses();
+    return RunProgram(qt, argc, argv);
+}
