@@ -18,3 +18,7 @@ std::vector<std::filesystem::path> RunLettersJobExample(const std::filesystem::p
 // it in a fresh document, checks it and saves it again; the two files must be identical (it
 // throws otherwise). Writes a picture of the reopened job with the file's storages as caption.
 std::vector<std::filesystem::path> RunJobFileExample(const std::filesystem::path& folder);
+// Runs a gadget script through the script host on a new job: a dome relief made from a formula,
+// added as a component and baked into a copy; writes the job's composite relief as a greyscale
+// picture.
+std::vector<std::filesystem::path> RunGadgetExample(const std::filesystem::path& folder);

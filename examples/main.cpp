@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     try {
         std::filesystem::create_directories(folder);
         for (auto* example : {RunSpansExample, RunContourExample, RunOffsetExample, RunPostExample,
-                              RunLettersJobExample, RunJobFileExample})
+                              RunLettersJobExample, RunJobFileExample, RunGadgetExample})
             for (const auto& path : example(folder))
                 std::printf("%s\n", path.string().c_str());
     } catch (const std::exception& e) {

@@ -1,8 +1,9 @@
 #pragma once
 // luaClassRegistration: the catalogue of script classes. Each entry names a class and the function
 // that registers it with a script state, and puts itself at the front of one program-wide list
-// when it is constructed (during static start-up, as a rule). The script classes' own library
-// makes the entries; nothing in the program walks the list yet.
+// when it is constructed. The script classes' own library makes the entries (scripting/,
+// RegisterScriptingClasses) and the script host walks the list for every state it makes. A
+// register function answers false, registering nothing, when it is given no state.
 
 #include <string>
 
@@ -10,7 +11,7 @@ struct lua_State;
 
 class luaClassRegistration {
 public:
-    using RegisterFunction = void (*)(lua_State* state);
+    using RegisterFunction = bool (*)(lua_State* state);
 
     luaClassRegistration(const char* className, RegisterFunction registerClass);
     // Leaves the list.

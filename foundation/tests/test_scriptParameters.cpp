@@ -138,7 +138,14 @@ TEST(luaScriptSection, ArchiveFormAndBadRecords)
 
 namespace {
 int g_registered = 0;
-void RegisterOne(lua_State*) { ++g_registered; }
+bool RegisterOne(lua_State* state)
+{
+    if (!state)
+        return false;
+    ++g_registered;
+    return true;
+}
+lua_State* const kSomeState = reinterpret_cast<lua_State*>(&g_registered);
 } // namespace
 
 TEST(luaClassRegistration, EntriesPutThemselvesInFront)
@@ -154,7 +161,10 @@ TEST(luaClassRegistration, EntriesPutThemselvesInFront)
         EXPECT_EQ(second.number, 0);
         for (const luaClassRegistration* entry = luaClassRegistration::GetFirst(); entry != before;
              entry = entry->GetNext())
-            entry->registerClass(nullptr);
+            EXPECT_TRUE(entry->registerClass(kSomeState));
+        EXPECT_EQ(g_registered, 2);
+        // Without a state the function says so, and registers nothing.
+        EXPECT_FALSE(first.registerClass(nullptr));
         EXPECT_EQ(g_registered, 2);
     }
     EXPECT_EQ(luaClassRegistration::GetFirst(), before);
