@@ -18,6 +18,7 @@ packages=(
   libassimp-dev
   libtinyxml2-dev
   qt6-base-dev libgl-dev libegl-dev xvfb xauth adwaita-icon-theme
+  libpotrace-dev
 )
 
 missing=()
