@@ -78,11 +78,16 @@ public:
     }
 
 private:
-    int X(int i) const { return m_points[size_t(i % m_n)].x; }
-    int Y(int i) const { return m_points[size_t(i % m_n)].y; }
+    // Point i, for i up to twice round the outline.
+    int X(int i) const { return m_twice[size_t(i)].x; }
+    int Y(int i) const { return m_twice[size_t(i)].y; }
 
     void BuildSums()
     {
+        // The points twice over, so that runs past the last point need no division.
+        m_twice.resize(2 * size_t(m_n) + 1);
+        for (size_t i = 0; i < m_twice.size(); ++i)
+            m_twice[i] = m_points[i % size_t(m_n)];
         m_sums.assign(size_t(m_n) + 1, Sums{});
         const double x0 = m_points[0].x, y0 = m_points[0].y;
         for (int i = 0; i < m_n; ++i) {
@@ -497,6 +502,7 @@ private:
 
     bool m_hole;
     const std::vector<imgBoundaryPoint>& m_points;
+    std::vector<imgBoundaryPoint> m_twice;
     int m_n = 0;
     std::vector<Sums> m_sums;
     std::vector<int> m_reach, m_clip;
