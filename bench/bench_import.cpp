@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <random>
 
@@ -30,6 +31,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Processor time of the whole process: on a shared machine the fairer measure of a run on one
+// thread.
+double ProcessorSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
 // 2,000 discs and rings of radius 8 to 60 at random places (overlaps merge).
 const imgIndexedImage& DiscsAndRings()
@@ -60,15 +65,19 @@ void BM_TraceAndFitAgainstPotrace(benchmark::State& state)
     imgIndexedImage image = DiscsAndRings();
     const tracingtest::PotraceBitmap bitmap(image, 1);
     imgBoundaryCurveFitterAdapter fitter;
-    double ours = 0, theirs = 0, boundaries = 0, theirBoundaries = 0;
+    double ours = 0, theirs = 0, boundaries = 0, theirBoundaries = 0, oursCpu = 0, theirsCpu = 0;
     for (auto _ : state) {
+        const double startCpu = ProcessorSeconds();
         const Clock::time_point start = Clock::now();
         ImgBoundaryTracer tracer(&image, false, false);
         std::unique_ptr<ImageBoundaryList> list = tracer.TraceColour(1, 0.0, nullptr);
         std::unique_ptr<kdContourGroup> fitted = FitBoundaries(*list, fitter, nullptr, nullptr, threads);
         const Clock::time_point middle = Clock::now();
+        const double middleCpu = ProcessorSeconds();
         tracingtest::PotraceTrace reference(bitmap);
         const Clock::time_point end = Clock::now();
+        oursCpu += middleCpu - startCpu;
+        theirsCpu += ProcessorSeconds() - middleCpu;
         benchmark::DoNotOptimize(fitted.get());
         if (!reference.Ok())
             state.SkipWithError("potrace failed");
@@ -84,6 +93,7 @@ void BM_TraceAndFitAgainstPotrace(benchmark::State& state)
     state.counters["ours_per_s"] = boundaries / ours;
     state.counters["potrace_per_s"] = theirBoundaries / theirs;
     state.counters["ours_over_potrace"] = ours / theirs;
+    state.counters["cpu_ours_over_potrace"] = oursCpu / theirsCpu;
 }
 int AllThreads()
 {
@@ -116,15 +126,19 @@ void BM_ReliefOutlineAgainstThePlainTracer(benchmark::State& state)
                     grid.SetHeight(x, y, 1.0f);
     }
     ImgOutlineTracer ours;
-    double oursTime = 0, plainTime = 0, contours = 0;
+    double oursTime = 0, plainTime = 0, contours = 0, oursCpu = 0, plainCpu = 0;
     for (auto _ : state) {
         cmOutlineTracer* previous = InstallOutlineTracer(&ours);
+        const double startCpu = ProcessorSeconds();
         const Clock::time_point start = Clock::now();
         std::unique_ptr<kdContourGroup> fitted = grid.CreateOutline(nullptr);
         const Clock::time_point middle = Clock::now();
+        const double middleCpu = ProcessorSeconds();
         InstallOutlineTracer(nullptr);
         std::unique_ptr<kdContourGroup> plain = grid.CreateOutline(nullptr);
         const Clock::time_point end = Clock::now();
+        oursCpu += middleCpu - startCpu;
+        plainCpu += ProcessorSeconds() - middleCpu;
         InstallOutlineTracer(previous);
         benchmark::DoNotOptimize(plain.get());
         oursTime += Seconds(middle - start);
@@ -134,6 +148,7 @@ void BM_ReliefOutlineAgainstThePlainTracer(benchmark::State& state)
     }
     state.counters["contours"] = contours / double(state.iterations());
     state.counters["ours_over_plain"] = oursTime / plainTime;
+    state.counters["cpu_ours_over_plain"] = oursCpu / plainCpu;
 }
 BENCHMARK(BM_ReliefOutlineAgainstThePlainTracer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -85,9 +85,11 @@ private:
     void BuildSums()
     {
         // The points twice over, so that runs past the last point need no division.
-        m_twice.resize(2 * size_t(m_n) + 1);
-        for (size_t i = 0; i < m_twice.size(); ++i)
-            m_twice[i] = m_points[i % size_t(m_n)];
+        m_twice.clear();
+        m_twice.reserve(2 * size_t(m_n) + 1);
+        m_twice.insert(m_twice.end(), m_points.begin(), m_points.end());
+        m_twice.insert(m_twice.end(), m_points.begin(), m_points.end());
+        m_twice.push_back(m_points.front());
         m_sums.assign(size_t(m_n) + 1, Sums{});
         const double x0 = m_points[0].x, y0 = m_points[0].y;
         for (int i = 0; i < m_n; ++i) {
@@ -112,31 +114,36 @@ private:
     void CalculateReach()
     {
         m_reach.assign(size_t(m_n), 0);
-        const auto directionBit = [&](int from, int to) {
-            const int dx = X(to) - X(from), dy = Y(to) - Y(from);
-            return dx > 0 ? 1 : dx < 0 ? 2 : dy > 0 ? 4 : 8;
-        };
+        // The step from each point to the next, twice round: its direction as a bit (+x 1, -x 2,
+        // +y 4, -y 8).
+        std::vector<uint8_t> stepBits(2 * size_t(m_n));
+        for (int i = 0; i < 2 * m_n; ++i) {
+            const int dx = X(i + 1) - X(i), dy = Y(i + 1) - Y(i);
+            stepBits[size_t(i)] = uint8_t(dx > 0 ? 1 : dx < 0 ? 2 : dy > 0 ? 4 : 8);
+        }
         for (int j = m_n - 1; j >= 0; --j) {
-            int directions = directionBit(j, j + 1);
+            int directions = stepBits[size_t(j)];
             int64_t c0x = 0, c0y = 0, c1x = 0, c1y = 0;
             int last = j + 1;
             // The run's last index is lowered to the reach of the next point in the end, so the
             // walk need not go beyond it.
-            int limit = INT_MAX;
+            int limit = j + m_n - 1; // a run holds fewer than n points
             if (j < m_n - 1) {
-                limit = m_reach[size_t(j) + 1];
-                if (limit < j + 1)
-                    limit += m_n;
+                int next = m_reach[size_t(j) + 1];
+                if (next < j + 1)
+                    next += m_n;
+                limit = std::min(limit, next);
             }
-            while (last - j + 1 < m_n && last < limit) {
+            const int64_t x0 = X(j), y0 = Y(j);
+            while (last < limit) {
                 const int p = last + 1;
-                directions |= directionBit(last, p);
+                directions |= stepBits[size_t(last)];
                 if (directions == 15)
                     break;
-                const int64_t cx = X(p) - X(j), cy = Y(p) - Y(j);
+                const int64_t cx = X(p) - x0, cy = Y(p) - y0;
                 if (c0x * cy - c0y * cx < 0 || c1x * cy - c1y * cx > 0)
                     break;
-                if (std::abs(cx) > 1 || std::abs(cy) > 1) {
+                if (cx > 1 || cx < -1 || cy > 1 || cy < -1) {
                     const int64_t sx = (cy > 0 || (cy == 0 && cx < 0)) ? 1 : -1;
                     const int64_t sy = (cx < 0 || (cx == 0 && cy < 0)) ? 1 : -1;
                     const int64_t o0x = cx + sx, o0y = cy + sy;
@@ -154,8 +161,6 @@ private:
                 }
                 last = p;
             }
-            if (j < m_n - 1)
-                last = std::min(last, limit);
             m_reach[size_t(j)] = last % m_n;
         }
         m_clip.assign(size_t(m_n), 0);

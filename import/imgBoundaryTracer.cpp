@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "foundation/imaging/imgIndexedImage.h"
 #include "foundation/services/AppJobUnits.h"
@@ -28,6 +29,33 @@ constexpr StepCorners kCorners[4][4] = {
 };
 constexpr int kCornerColumn[4] = {0, 0, 1, 1};
 constexpr int kCornerRow[4] = {1, 0, 0, 1};
+
+// 0x80 in each byte of the word that is 0, exactly.
+inline uint64_t ZeroBytes(uint64_t word)
+{
+    constexpr uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((word & low) + low) | word | low);
+}
+
+// The first column from c on whose pixel is (member) or is not (!member) the colour or the mark;
+// end when there is none. Eight pixels at a time: most of an image is long runs of either.
+inline int Skip(const uint8_t* row, int c, int end, uint8_t colour, bool member)
+{
+    const uint64_t colours = 0x0101010101010101ull * colour, marks = ~uint64_t(0);
+    for (; c + 8 <= end; c += 8) {
+        uint64_t word;
+        std::memcpy(&word, row + c, 8);
+        const uint64_t in = ZeroBytes(word ^ colours) | ZeroBytes(word ^ marks);
+        if (member ? in != 0 : in != 0x8080808080808080ull)
+            break;
+    }
+    for (; c < end; ++c) {
+        const bool in = row[c] == colour || row[c] == imgIndexedImage::VisitMark;
+        if (in == member)
+            return c;
+    }
+    return end;
+}
 
 } // namespace
 
@@ -157,9 +185,9 @@ void ImgBoundaryTracer::RestoreMarks(uint8_t index)
 {
     uint8_t* pixels = m_image->Pixels();
     const size_t count = size_t(m_image->GetWidth()) * size_t(m_image->GetHeight());
+    // Every pixel written, so that the loop runs on whole vectors.
     for (size_t i = 0; i < count; ++i)
-        if (pixels[i] == imgIndexedImage::VisitMark)
-            pixels[i] = index;
+        pixels[i] = pixels[i] == imgIndexedImage::VisitMark ? index : pixels[i];
 }
 
 std::unique_ptr<ImageBoundaryList> ImgBoundaryTracer::TraceColour(unsigned index, double minimumArea,
@@ -169,24 +197,32 @@ std::unique_ptr<ImageBoundaryList> ImgBoundaryTracer::TraceColour(unsigned index
         return nullptr;
     const auto colour = static_cast<uint8_t>(index);
     auto list = std::make_unique<ImageBoundaryList>();
+    const int width = m_lastColumn + 1;
     for (int r = 0; r <= m_lastRow; ++r) {
         const uint8_t* row = m_image->Row(r);
+        // A pixel of the colour is a seed unless the one before it belongs (holds the colour or
+        // the mark); every other pixel passes that on.
         bool previousBelongs = false;
-        for (int c = 0; c <= m_lastColumn; ++c) {
-            const uint8_t v = row[c];
-            if (v == colour && !previousBelongs) {
-                std::unique_ptr<imgBoundary> boundary = TraceBoundary(c, r);
-                if (boundary && boundary->GetArea() >= minimumArea)
-                    list->Add(std::move(boundary));
-                if (progress && !progress->StepProgress()) {
-                    // The image may be the caller's: it gets its values back on a cancel too.
-                    RestoreMarks(colour);
-                    return nullptr;
+        for (int c = 0;;) {
+            c = Skip(row, c, width, colour, !previousBelongs);
+            if (c >= width)
+                break;
+            if (previousBelongs) {
+                previousBelongs = false; // a pixel of neither
+            } else {
+                if (row[c] == colour) {
+                    std::unique_ptr<imgBoundary> boundary = TraceBoundary(c, r);
+                    if (boundary && boundary->GetArea() >= minimumArea)
+                        list->Add(std::move(boundary));
+                    if (progress && !progress->StepProgress()) {
+                        // The image may be the caller's: it gets its values back on a cancel too.
+                        RestoreMarks(colour);
+                        return nullptr;
+                    }
                 }
                 previousBelongs = true;
-            } else {
-                previousBelongs = v == colour || v == imgIndexedImage::VisitMark;
             }
+            ++c;
         }
     }
     RestoreMarks(colour);
