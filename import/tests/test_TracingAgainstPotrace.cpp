@@ -1,10 +1,10 @@
 // Our tracing and fitting against potrace on the same bitmaps, both at alpha 1.0 and a tolerance
 // of 0.2 pixels: the same outlines and holes, curves at most about a pixel apart. On discs, axis
 // squares and annuli the fitted areas agree within 0.5 % and the curves within half a pixel; on
-// turned squares and stroked letters within 3 %: potrace rounds corners of long sides that our
-// fit keeps sharp (a corner stays when rounding would move it more than 3 pixels), and our
-// polygon keeps two vertices at a turned square's corners. The figures go to the test's output
-// and its recorded properties.
+// turned squares and stroked letters within 3 %: a corner whose rounding would move the outline
+// more than 3 pixels stays sharp in our fit, where potrace rounds it (without that rule the letters
+// agree within 0.02 % and 0.33 pixels). The figures go to the test's output and its recorded
+// properties.
 #include <gtest/gtest.h>
 
 #include <cmath>
