@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -32,9 +33,14 @@ std::unique_ptr<kdContourGroup> FitBoundaries(const ImageBoundaryList& boundarie
     for (int i = 0; i < count; ++i) {
         if (stopped.load(std::memory_order_relaxed))
             continue;
-        std::unique_ptr<kdContour> contour = fitter.Fit(boundaries.GetAt(i), true, true, true, true);
-        if (contour && toJob)
-            contour->Transform2D(*toJob);
+        std::unique_ptr<kdContour> contour;
+        try { // nothing may leave the loop's body
+            contour = fitter.Fit(boundaries.GetAt(i), true, true, true, true);
+            if (contour && toJob)
+                contour->Transform2D(*toJob);
+        } catch (const std::bad_alloc&) {
+            contour.reset(); // this boundary is left out
+        }
 #pragma omp critical(calvora_fit_boundaries)
         {
             if (contour)

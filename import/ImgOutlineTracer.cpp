@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "foundation/imaging/imgIndexedImage.h"
 #include "geometry/kdContour.h"
@@ -16,18 +17,22 @@ bool ImgOutlineTracer::TraceColour(const imgIndexedImage& image, int index, doub
     boundaries.clear();
     if (!image.HasData() || index < 0 || index > 255)
         return false;
-    auto copy = new imgIndexedImage(image);
-    ImgBoundaryTracer tracer(copy, true, false);
-    std::unique_ptr<ImageBoundaryList> list = tracer.TraceColour(unsigned(index), minimumArea, progress);
-    if (!list)
+    try {
+        ImgBoundaryTracer tracer(new imgIndexedImage(image), true, false);
+        std::unique_ptr<ImageBoundaryList> list = tracer.TraceColour(unsigned(index), minimumArea, progress);
+        if (!list)
+            return false;
+        boundaries.reserve(size_t(list->GetCount()));
+        for (const auto& traced : list->GetBoundaries()) {
+            cmTracedBoundary points;
+            points.reserve(traced->GetPoints().size());
+            for (const imgBoundaryPoint& p : traced->GetPoints())
+                points.emplace_back(p.x, p.y);
+            boundaries.push_back(std::move(points));
+        }
+    } catch (const std::bad_alloc&) {
+        boundaries.clear(); // no copy to trace, or no room for the boundaries
         return false;
-    boundaries.reserve(size_t(list->GetCount()));
-    for (const auto& traced : list->GetBoundaries()) {
-        cmTracedBoundary points;
-        points.reserve(traced->GetPoints().size());
-        for (const imgBoundaryPoint& p : traced->GetPoints())
-            points.emplace_back(p.x, p.y);
-        boundaries.push_back(std::move(points));
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "foundation/imaging/imgIndexedImage.h"
 #include "foundation/services/AppJobUnits.h"
@@ -196,6 +197,17 @@ std::unique_ptr<ImageBoundaryList> ImgBoundaryTracer::TraceColour(unsigned index
     if (index > 255 || !m_image || !m_image->HasData())
         return nullptr;
     const auto colour = static_cast<uint8_t>(index);
+    try {
+        return TraceRegions(colour, minimumArea, progress);
+    } catch (const std::bad_alloc&) {
+        RestoreMarks(colour); // out of memory half way: the image still gets its values back
+        return nullptr;
+    }
+}
+
+std::unique_ptr<ImageBoundaryList> ImgBoundaryTracer::TraceRegions(uint8_t colour, double minimumArea,
+                                                                   utProgressBar* progress)
+{
     auto list = std::make_unique<ImageBoundaryList>();
     const int width = m_lastColumn + 1;
     for (int r = 0; r <= m_lastRow; ++r) {

@@ -93,6 +93,7 @@ public:
     std::unique_ptr<imgBoundary> TraceBoundary(int seedColumn, int seedRow);
 
 private:
+    std::unique_ptr<ImageBoundaryList> TraceRegions(uint8_t colour, double minimumArea, utProgressBar* progress);
     void RestoreMarks(uint8_t index);
 
     bool m_ownsImage;
