@@ -11,6 +11,7 @@
 #include "calc/creation/mcToolpathProjector.h"
 #include "components/ComponentPreviews.h"
 #include "components/cmJobDocument.h"
+#include "components/cmOutlineTracer.h"
 #include "components/kcMonitoredCadObjectGroup.h"
 #include "components/rlfHeightMapReader.h"
 #include "document/KorvaneAppShell.h"
@@ -195,7 +196,7 @@ const std::vector<ShellSeamProbe>& ShellSeamTable()
         {"InstallActiveDocument", "components", F::Document, &ActiveDocumentFilled},
         {"InstallComponentDistorterQueries", "components", F::Registration, &ComponentDistorterQueriesFilled},
         {"InstallDocumentTreeLookup", "components", F::Document, &DocumentTreeLookupFilled},
-        {"InstallOutlineTracer", "components", F::Own, &ServedByItsLibrary},
+        {"InstallOutlineTracer", "components", F::Registration, &HasInstalledOutlineTracer},
         {"InstallSimulationMaterialHooks", "components", F::Registration, &SimulationMaterialHooksFilled},
         {"InstallHeightMapReader", "components", F::Later, &HeightMapReaderFilled},
         {"InstallActiveToolpathDocument", "toolpaths", F::Document, &ActiveToolpathDocumentFilled},

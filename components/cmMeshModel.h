@@ -337,11 +337,14 @@ public:
     std::unique_ptr<kdContourGroup> CreateOutline(utProgressBar* progress) const;
     // The outline of where the interpolated relief reaches z (real-world Z), traced at half a cell.
     std::unique_ptr<kdContourGroup> CreateOutlineAbove(float z, utProgressBar* progress) const;
-    // Traces the regions of palette index 1 and maps image point (x, y) to (origin X + x * cell
-    // size X / scale, origin Y + y * cell size Y / scale). None for no image, a scale of 0 or
-    // less, nothing found, or a cancel.
-    std::unique_ptr<kdContourGroup> TraceOutline(const imgIndexedImage* image, double scale,
+    // Traces the regions of palette index 1, keeping boundaries that enclose at least
+    // minimumArea square pixels, and maps image point (x, y) to (origin X + x * cell size X /
+    // scale, origin Y + y * cell size Y / scale). None for no image, a scale of 0 or less,
+    // nothing found, or a cancel.
+    std::unique_ptr<kdContourGroup> TraceOutline(const imgIndexedImage* image, double scale, double minimumArea,
                                                  utProgressBar* progress) const;
+    // The smallest boundary area, in square pixels, the component outlines keep.
+    static constexpr double ComponentOutlineMinimumArea = 2.0;
 
     // -- Stored forms (cmMeshModelStorage.cpp).
 

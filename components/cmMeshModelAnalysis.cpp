@@ -339,7 +339,7 @@ std::unique_ptr<kdContourGroup> cmMeshModel::CreateOutline(utProgressBar* progre
 {
     if (IsEmpty())
         return nullptr;
-    const uint32_t palette[2] = {0x000000, 0xFFFFFF};
+    const utPaletteEntry palette[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
     imgIndexedImage image(GetColumns(), GetRows(), palette, 2);
     if (!image.HasData())
         return nullptr;
@@ -348,14 +348,14 @@ std::unique_ptr<kdContourGroup> cmMeshModel::CreateOutline(utProgressBar* progre
         for (int c = 0; c < GetColumns(); ++c)
             pixels[c] = Get(c, r) != NoValue;
     });
-    return TraceOutline(&image, 1.0, progress);
+    return TraceOutline(&image, 1.0, ComponentOutlineMinimumArea, progress);
 }
 
 std::unique_ptr<kdContourGroup> cmMeshModel::CreateOutlineAbove(float z, utProgressBar* progress) const
 {
     if (IsEmpty())
         return nullptr;
-    const uint32_t palette[2] = {0x000000, 0xFFFFFF};
+    const utPaletteEntry palette[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
     imgIndexedImage image(2 * GetColumns(), 2 * GetRows(), palette, 2);
     if (!image.HasData())
         return nullptr;
@@ -374,18 +374,18 @@ std::unique_ptr<kdContourGroup> cmMeshModel::CreateOutlineAbove(float z, utProgr
     });
     if (!any.load())
         return nullptr;
-    return TraceOutline(&image, 2.0, progress);
+    return TraceOutline(&image, 2.0, ComponentOutlineMinimumArea, progress);
 }
 
 std::unique_ptr<kdContourGroup> cmMeshModel::TraceOutline(const imgIndexedImage* image, double scale,
-                                                          utProgressBar* progress) const
+                                                          double minimumArea, utProgressBar* progress) const
 {
     if (!image || !(scale > 0))
         return nullptr;
     cmOutlineTracer& tracer = GetOutlineTracer();
     tracer.SetTraceCornerLimit(1.0);
     std::vector<cmTracedBoundary> boundaries;
-    if (!tracer.TraceColour(*image, 1, 2, progress, boundaries))
+    if (!tracer.TraceColour(*image, 1, minimumArea, progress, boundaries))
         return nullptr;
     const geMatrix3 toWorld = geMatrix3::translation(gePoint2(m_originX, m_originY)) *
                               geMatrix3::scaling(gePoint2(m_cellSizeX / scale, m_cellSizeY / scale));

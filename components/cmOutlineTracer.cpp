@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "foundation/imaging/imgIndexedImage.h"
@@ -15,10 +16,19 @@ enum Direction : uint8_t { PlusX = 0, PlusY = 1, MinusX = 2, MinusY = 3 };
 constexpr int StepX[4] = {1, 0, -1, 0};
 constexpr int StepY[4] = {0, 1, 0, -1};
 
+// The shoelace area of the closed chain, positive for an anticlockwise one.
+double SignedArea(const cmTracedBoundary& points)
+{
+    double twice = 0.0;
+    for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++)
+        twice += points[j].x * points[i].y - points[i].x * points[j].y;
+    return twice / 2.0;
+}
+
 class PlainOutlineTracer : public cmOutlineTracer {
 public:
     void SetTraceCornerLimit(double limit) override { m_cornerLimit = std::clamp(limit, 0.1, 5.0); }
-    bool TraceColour(const imgIndexedImage& image, int index, int minimumSize, utProgressBar* progress,
+    bool TraceColour(const imgIndexedImage& image, int index, double minimumArea, utProgressBar* progress,
                      std::vector<cmTracedBoundary>& boundaries) override;
     std::unique_ptr<kdContour> FitBoundary(const cmTracedBoundary& boundary) override;
 
@@ -26,11 +36,11 @@ private:
     double m_cornerLimit = 1.0;
 };
 
-bool PlainOutlineTracer::TraceColour(const imgIndexedImage& image, int index, int minimumSize, utProgressBar* progress,
-                                     std::vector<cmTracedBoundary>& boundaries)
+bool PlainOutlineTracer::TraceColour(const imgIndexedImage& image, int index, double minimumArea,
+                                     utProgressBar* progress, std::vector<cmTracedBoundary>& boundaries)
 {
     boundaries.clear();
-    if (!image.HasData())
+    if (!image.HasData() || index < 0 || index > 255)
         return false;
     const int width = image.GetWidth();
     const int height = image.GetHeight();
@@ -90,7 +100,7 @@ bool PlainOutlineTracer::TraceColour(const imgIndexedImage& image, int index, in
                     }
                     direction = next;
                 }
-                if (static_cast<int>(points.size()) >= minimumSize)
+                if (std::abs(SignedArea(points)) >= minimumArea)
                     boundaries.push_back(std::move(points));
             }
         }
@@ -128,3 +138,5 @@ cmOutlineTracer* InstallOutlineTracer(cmOutlineTracer* tracer)
     g_tracer = tracer == &PlainTracer() ? nullptr : tracer;
     return old;
 }
+
+bool HasInstalledOutlineTracer() { return g_tracer != nullptr; }

@@ -32,6 +32,7 @@
 #include "components/cmTextureNode.h"
 #include "components/rlfDrawableRelief.h"
 #include "document/DocumentClasses.h"
+#include "document/KinectDepthData.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/KorvaneSampleJob.h"
 #include "document/tests/ClipboardJob.h"
@@ -58,6 +59,8 @@
 #include "geometry/kdEnvelopeDistorter.h"
 #include "geometry/kdLineSpan.h"
 #include "geometry/kdTabLineSpan.h"
+#include "import/ImportServices.h"
+#include "import/tests/TracingFuzzInput.h"
 #include "output/mcConfigPostProcessor.h"
 #include "output/mcMaterialSetup.h"
 #include "output/mcSimulationController.h"
@@ -640,6 +643,56 @@ void ClipboardSeeds(const fs::path& folder)
     if (job.document->CopyToClipboard(&vectors))
         save("vectors-inch", 1);
     SetMetric(true);
+}
+
+// Depth-camera captures as the frames write them: both depth frames and a picture, a single-frame
+// capture, and a picture alone.
+void KinectSeeds(const fs::path& folder)
+{
+    RegisterImportServices();
+    KinectDepthData first({500, 600, 700, 2047, 800, 900, 1000, 1084, 300, 400, 450, 480}, 4, 3, 0x1234);
+    KinectDepthData second({100, 200, 300, 400, 500, 600}, 3, 2);
+    KinectImageData picture(std::vector<uint8_t>(4 * 3 * 3, 128), 4, 3);
+    const auto save = [&](const char* name, bool withFirst, bool withSecond, bool withPicture) {
+        tfTaggedFile file;
+        file.Add(std::make_unique<tfFileIdentifierRecord>());
+        if (withFirst)
+            file.Add(std::make_unique<tfKinectDepthDataRecord>(&first, 0));
+        if (withSecond)
+            file.Add(std::make_unique<tfKinectDepthDataRecord>(&second, 1));
+        if (withPicture)
+            file.Add(std::make_unique<tfKinectImageDataRecord>(&picture));
+        tfMemoryIO out;
+        file.WriteAll(&out);
+        Save(folder / name, out.Bytes());
+    };
+    save("both-frames-and-picture.kkinect", true, true, true);
+    save("single-frame.kkinect", false, true, false);
+    save("picture-only.kkinect", false, false, true);
+}
+
+// Images for the tracer: a ring one pixel wide (also at half resolution), two blocks
+// touching at a corner, a thick ring with its hole, and three indices side by side.
+void TracingSeeds(const fs::path& folder)
+{
+    using tracingtest::EncodeTracingInput;
+    const auto picture = [](std::initializer_list<const char*> rows) {
+        std::vector<uint8_t> pixels;
+        for (const char* row : rows)
+            for (const char* c = row; *c; ++c)
+                pixels.push_back(uint8_t(*c == '.' ? 0 : *c - '0'));
+        return pixels;
+    };
+    Save(folder / "ring", EncodeTracingInput(5, 5, 1 << 1, picture({".....", ".111.", ".1.1.", ".111.", "....."})));
+    Save(folder / "ring-half-resolution",
+         EncodeTracingInput(5, 5, 1 | 1 << 1, picture({".....", ".111.", ".1.1.", ".111.", "....."})));
+    Save(folder / "corner-blocks",
+         EncodeTracingInput(6, 6, 1 << 1, picture({"......", ".11...", ".11...", "...11.", "...11.", "......"})));
+    Save(folder / "thick-ring-min-area-4",
+         EncodeTracingInput(8, 8, 1 << 1 | 4 << 3,
+                            picture({"........", ".111111.", ".111111.", ".11..11.", ".11..11.", ".111111.", ".111111.",
+                                     "........"})));
+    Save(folder / "three-indices", EncodeTracingInput(6, 3, 2 << 1, picture({"112233", "112233", "333222"})));
 }
 
 // Depth frames and colour pictures as the capture wizard hands them over: a landscape and a
@@ -1346,6 +1399,8 @@ int main(int argc, char** argv)
     K3mAndPreviewSeeds(root);
     ImageStreamSeeds(root / "fuzz_imagestream");
     DepthFrameSeeds(root / "fuzz_depthframe");
+    KinectSeeds(root / "fuzz_kinect");
+    TracingSeeds(root / "fuzz_tracing");
     SvgLayerSeeds(root / "fuzz_svglayers");
     GreyPictureSeeds(root / "fuzz_greypicture");
     return 0;

@@ -34,7 +34,8 @@ public:
 
     double Tolerance() const { return (m_cellWidth + m_cellHeight) / 4.0; }
 
-    // Adds the contour's polygon; false, nothing added, when it has fewer than minPoints points.
+    // Adds the contour's polygon, closed by its first point, each point rounded to the nearest
+    // cell centre; false, nothing added, when it has fewer than minPoints points.
     bool Add(const kdContour& contour, int minPoints)
     {
         const int count = contour.GetPolyline(m_scratch, Tolerance());
@@ -42,15 +43,38 @@ public:
             return false;
         m_starts.push_back(m_points.size());
         for (int i = 0; i < count; ++i)
-            m_points.push_back({(m_scratch[i].x - m_origin.x) / m_cellWidth - 0.5,
-                                (m_scratch[i].y - m_origin.y) / m_cellHeight - 0.5});
+            m_points.push_back(ToCell(m_scratch[size_t(i)]));
+        if (!gePoint2::isNear(m_scratch[size_t(count) - 1], m_scratch[0], 1e-8))
+            m_points.push_back(ToCell(m_scratch[0]));
         return true;
     }
     bool IsEmpty() const { return m_starts.empty(); }
 
-    // Sets the bits of the cells inside. The crossings of every row are gathered in one array,
-    // counted first so that each row gets its own stretch, then sorted and filled pairwise.
+    // Sets the bits of the cells inside and of the one-pixel outline of every polygon. The
+    // crossings of every row are gathered in one array, counted first so that each row gets its
+    // own stretch, then sorted and filled pairwise.
     void Fill(utMonoBitmap& mask) const
+    {
+        FillInside(mask);
+        for (size_t k = 0; k < m_starts.size(); ++k) {
+            const size_t begin = m_starts[k];
+            const size_t end = k + 1 < m_starts.size() ? m_starts[k + 1] : m_points.size();
+            for (size_t i = begin; i < end; ++i)
+                DrawEdge(mask, m_points[i], m_points[i + 1 < end ? i + 1 : begin]);
+        }
+    }
+
+private:
+    // A point in cell units, rounded half up to a cell centre (cell c's centre is at c). Half up
+    // on both sides of 0, so a point left of or below the box rounds off the mask as one inside
+    // rounds to its nearest cell.
+    gePoint2 ToCell(const gePoint2& p) const
+    {
+        return {std::floor((p.x - m_origin.x) / m_cellWidth + 0.5),
+                std::floor((p.y - m_origin.y) / m_cellHeight + 0.5)};
+    }
+
+    void FillInside(utMonoBitmap& mask) const
     {
         const int rows = mask.height;
         std::vector<size_t> rowStart(size_t(rows) + 1, 0);
@@ -82,7 +106,35 @@ public:
         }
     }
 
-private:
+    // The cells of the line from a to b (whole cell coordinates): along its longer axis one cell
+    // for each whole coordinate, across it the nearest cell, both ends included; the walk keeps to
+    // the part inside the mask.
+    static void DrawEdge(utMonoBitmap& mask, const gePoint2& a, const gePoint2& b)
+    {
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+            return;
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const bool alongX = std::abs(dx) >= std::abs(dy);
+        const double from = alongX ? std::min(a.x, b.x) : std::min(a.y, b.y);
+        const double to = alongX ? std::max(a.x, b.x) : std::max(a.y, b.y);
+        const int extent = alongX ? mask.width : mask.height;
+        const int across = alongX ? mask.height : mask.width;
+        const double first = std::max(from, 0.0), last = std::min(to, double(extent - 1));
+        if (first > last)
+            return;
+        const double slope = alongX ? (dx != 0 ? dy / dx : 0.0) : (dy != 0 ? dx / dy : 0.0);
+        const double origin = alongX ? a.x : a.y, base = alongX ? a.y : a.x;
+        for (int i = static_cast<int>(std::ceil(first)); i <= static_cast<int>(last); ++i) {
+            const double other = std::floor(base + (i - origin) * slope + 0.5);
+            if (!(other >= 0.0 && other < across))
+                continue;
+            if (alongX)
+                mask.Set(i, static_cast<int>(other));
+            else
+                mask.Set(static_cast<int>(other), i);
+        }
+    }
+
     // The first cell whose centre is at x or beyond, clamped to 0 .. width.
     static int FirstCellFrom(double x, int width)
     {

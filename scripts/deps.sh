@@ -19,6 +19,7 @@ packages=(
   libtinyxml2-dev
   qt6-base-dev libgl-dev libegl-dev xvfb xauth adwaita-icon-theme
   liblua5.2-dev libluabind-dev
+  libpotrace-dev
 )
 
 missing=()

@@ -1,5 +1,6 @@
 // The whole program's stored classes, as its start-up registers them: every library's own list.
 #include "cad/CadClasses.h"
+#include "import/ImportServices.h"
 #include "output/OutputClasses.h"
 #include "shapes/ShapeClasses.h"
 #include "text/TextClasses.h"
@@ -12,4 +13,5 @@ void RegisterAllClasses()
     RegisterShapeClasses();
     RegisterTextClasses();
     RegisterView2dClasses();
+    RegisterImportServices();
 }

@@ -414,7 +414,7 @@ std::unique_ptr<kdContourGroup> FindIslandsAtLevel(const cmMeshModel& grid, doub
 {
     if (grid.IsEmpty())
         return nullptr;
-    const uint32_t palette[2] = {0x000000, 0xFFFFFF};
+    const utPaletteEntry palette[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
     imgIndexedImage image(grid.GetColumns(), grid.GetRows(), palette, 2);
     if (!image.HasData())
         return nullptr;
@@ -431,9 +431,8 @@ std::unique_ptr<kdContourGroup> FindIslandsAtLevel(const cmMeshModel& grid, doub
     }
     if (marked <= 4)
         return nullptr;
-    // The outline tracer keeps boundaries of at least 2 points, every closed cell outline has 4:
-    // the minimum size of 1.5 keeps them all as well.
-    std::unique_ptr<kdContourGroup> islands = grid.TraceOutline(&image, 1.0, nullptr);
+    // Islands of a single cell (area 1) are too small to leave standing; two cells and more stay.
+    std::unique_ptr<kdContourGroup> islands = grid.TraceOutline(&image, 1.0, 1.5, nullptr);
     if (!islands || islands->IsEmpty())
         return nullptr;
     // The tracer's squares run from each sample to the next cell corner: centred on the samples,

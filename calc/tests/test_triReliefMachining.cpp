@@ -469,20 +469,24 @@ TEST(triReliefMachining, IslandsAtALevel)
         for (int r = 2; r < 4; ++r)
             grid.SetHeight(c, r, 5.0f);
     EXPECT_EQ(FindIslandsAtLevel(grid, 13.0), nullptr);
-    // One more, a single cell apart and without height: two islands, the single cell kept.
+    // Two more cells apart and without height, and a single one: two islands, the single cell
+    // (an area of 1, below the islands' minimum of 1.5) left out.
     grid.SetHeight(10, 10, kNoValue);
+    grid.SetHeight(11, 10, kNoValue);
+    grid.SetHeight(15, 16, 5.0f);
     std::unique_ptr<kdContourGroup> islands = FindIslandsAtLevel(grid, 13.0);
     ASSERT_NE(islands, nullptr);
     ASSERT_EQ(islands->GetCount(), 2);
-    // Each cell's square is centred on its sample: samples at 102 and 103, and at 110.
+    // Each cell's square is centred on its sample: samples at 102 and 103, and at 110 and 111.
     geBox2 all;
     islands->GetBounds(all);
     EXPECT_NEAR(all.min.x, 101.5, 1e-6);
     EXPECT_NEAR(all.min.y, 51.5, 1e-6);
-    EXPECT_NEAR(all.max.x, 110.5, 1e-6);
+    EXPECT_NEAR(all.max.x, 111.5, 1e-6);
     EXPECT_NEAR(all.max.y, 60.5, 1e-6);
     // At the cells' own top nothing stands above the level.
     grid.SetHeight(10, 10, 5.0f);
+    grid.SetHeight(11, 10, 5.0f);
     EXPECT_EQ(FindIslandsAtLevel(grid, 15.0), nullptr);
     EXPECT_EQ(FindIslandsAtLevel(cmMeshModel(), 0.0), nullptr);
 }

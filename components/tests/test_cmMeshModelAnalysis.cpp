@@ -286,10 +286,14 @@ TEST(cmMeshModelAnalysis, OutlinesOfTheCellsWithData)
     EXPECT_NEAR(box.min.x, 10.5, 1e-9);
     EXPECT_NEAR(box.max.y, 23.5, 1e-9);
 
-    // Two cells touching only at a corner are two regions.
-    auto diagonal = MakeGrid(4, 4);
+    // Two pairs of cells touching only at a corner are two regions; a lone cell encloses less
+    // than the outline's minimum area of 2 and is left out.
+    auto diagonal = MakeGrid(7, 4);
     diagonal->SetHeight(1, 1, 1.0f);
-    diagonal->SetHeight(2, 2, 1.0f);
+    diagonal->SetHeight(2, 1, 1.0f);
+    diagonal->SetHeight(3, 2, 1.0f);
+    diagonal->SetHeight(4, 2, 1.0f);
+    diagonal->SetHeight(6, 0, 1.0f);
     auto pair = diagonal->CreateOutline(nullptr);
     ASSERT_TRUE(pair);
     EXPECT_EQ(pair->GetCount(), 2);
@@ -311,7 +315,7 @@ TEST(cmMeshModelAnalysis, OutlineAboveAHeightAtHalfACell)
     EXPECT_NEAR(box.min.x, 1.5, 1e-9);
     EXPECT_NEAR(box.max.x, 6.0, 1e-9);
     EXPECT_FALSE(grid->CreateOutlineAbove(6.0f, nullptr)); // above everything
-    EXPECT_FALSE(grid->TraceOutline(nullptr, 1.0, nullptr));
+    EXPECT_FALSE(grid->TraceOutline(nullptr, 1.0, 2.0, nullptr));
 }
 
 namespace {
@@ -320,11 +324,11 @@ namespace {
 class FakeTracer : public cmOutlineTracer {
 public:
     void SetTraceCornerLimit(double limit) override { cornerLimit = limit; }
-    bool TraceColour(const imgIndexedImage&, int index, int minimumSize, utProgressBar*,
+    bool TraceColour(const imgIndexedImage&, int index, double minimumArea, utProgressBar*,
                      std::vector<cmTracedBoundary>& boundaries) override
     {
         tracedIndex = index;
-        tracedMinimum = minimumSize;
+        tracedMinimum = minimumArea;
         boundaries = {{{0, 0}, {2, 0}, {2, 2}, {0, 2}}};
         return true;
     }
@@ -340,7 +344,7 @@ public:
     }
     double cornerLimit = 0;
     int tracedIndex = -1;
-    int tracedMinimum = -1;
+    double tracedMinimum = -1;
     int fitted = 0;
 };
 

@@ -338,10 +338,11 @@ TEST_F(ComponentCommands, DeletingInsideOrOutsideClearsTheCellsOfOneStep)
         bool star;
         int left; // cells of the 50 x 50 component left
     };
-    // The square covers cells 30..49 of both axes: 400 cells.
+    // The square runs from sample 30 to sample 50 of both axes; its mask holds the cells inside
+    // and along its outline, 30..50: 441 cells.
     const Case cases[] = {
-        {"inside a square", false, false, 2500 - 400},
-        {"outside a square", true, false, 400},
+        {"inside a square", false, false, 2500 - 441},
+        {"outside a square", true, false, 441},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,18 +387,33 @@ TEST_F(ComponentCommands, AStarClearsTheCellsWhoseSamplesItCovers)
 {
     cmObjectNode* boss = AddComponent("Boss", 20, 20, 70, 70, 2.0f);
     kcCadContour* star = AddStar(45, 45, 20, 8);
-    // The oracle: the cells of the component whose sample point the star holds.
-    int inside = 0;
+    // The oracle: the cells of the component whose sample point the star holds go, and of the
+    // others only those the mask's outline passes through, within a cell of the star's edges.
+    std::vector<gePoint2> edge;
+    star->GetContour()->GetPolyline(edge, 0.001);
+    const auto nearTheEdge = [&](const gePoint2& p) {
+        for (size_t i = 0, j = edge.size() - 1; i < edge.size(); j = i++)
+            if (gePoint2::vectorToSegment(p, edge[j], edge[i], false).length() <= 1.0)
+                return true;
+        return false;
+    };
+    int inside = 0, near = 0;
     for (int r = 20; r < 70; ++r)
-        for (int c = 20; c < 70; ++c)
-            if (star->GetContour()->IsPointInside(working->CellToWorld(c, r)))
+        for (int c = 20; c < 70; ++c) {
+            const gePoint2 sample = working->CellToWorld(c, r);
+            if (star->GetContour()->IsPointInside(sample))
                 ++inside;
+            else if (nearTheEdge(sample))
+                ++near;
+        }
     ASSERT_GT(inside, 200);
     Select({PreviewOf(boss), star});
     ClearHistory();
     EXPECT_TRUE(document->DeleteModelInsideOutsideVectors(false, true)) << testing::PrintToString(Boxes());
     // Samples lying on the star's edges may go either way.
-    EXPECT_NEAR(CellsWithHeight("Boss"), 2500 - inside, 10);
+    EXPECT_LE(CellsWithHeight("Boss"), 2500 - inside + 10);
+    EXPECT_GE(CellsWithHeight("Boss"), 2500 - inside - near);
+    EXPECT_LT(CellsWithHeight("Boss"), 2500 - inside - 20); // the outline goes too
 }
 
 TEST_F(ComponentCommands, DeletingOutsideAStarUndoesAndRedoesToTheExactGridAndComposite)
@@ -484,8 +500,9 @@ TEST_F(ComponentCommands, SplitMakesTwoPartsInOneStep)
     ClearHistory();
     Run(33341);
     EXPECT_TRUE(Boxes().empty());
-    EXPECT_EQ(CellsWithHeight("Boss - A"), 400);
-    EXPECT_EQ(CellsWithHeight("Boss - B"), 2100);
+    // The mask holds the square's inside and its outline: 21 x 21 cells.
+    EXPECT_EQ(CellsWithHeight("Boss - A"), 441);
+    EXPECT_EQ(CellsWithHeight("Boss - B"), 2059);
     EXPECT_EQ(model->FindTopComponentByName("Boss"), nullptr);
     EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 1u);
     document->OnEditUndo();

@@ -88,7 +88,11 @@ private:
 
 class tfKinectDepthDataRecord : public tfObjectRecord {
 public:
-    explicit tfKinectDepthDataRecord(tfStreamObject* data = nullptr) : tfObjectRecord(tfTagKinectDepthData, 0, data) {}
+    // The id chooses the frame: 0 the first depth frame, any other the second.
+    explicit tfKinectDepthDataRecord(tfStreamObject* data = nullptr, uint16_t id = 0)
+        : tfObjectRecord(tfTagKinectDepthData, id, data)
+    {
+    }
     std::unique_ptr<tfStreamObject> TakeData() { return TakeObject(); }
 };
 

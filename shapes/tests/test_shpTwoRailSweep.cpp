@@ -249,8 +249,8 @@ TEST(TwoRailSweep, ProgressStepsEveryHundredRowsAndACancelStops)
 
 TEST(TwoRailSweep, FillInsideContourFillsTheBlockRoundEveryInsideCellWithoutHeight)
 {
-    // Cells of 1 from (0, 0): the square (5, 5)-(10, 10) holds the centres of columns and rows
-    // 5 to 9, and the block round them reaches columns and rows 3 to 10.
+    // Cells of 1 from (0, 0): the square (5, 5)-(10, 10) fills columns and rows 5 to 10 (its
+    // inside and its outline), and the block round them reaches columns and rows 3 to 11.
     cmMeshModel grid(20, 20, 20, 20);
     grid.SetHeight(6, 6, 2.0f);
     auto square = Polyline({{5, 5}, {10, 5}, {10, 10}, {5, 10}, {5, 5}});
@@ -258,7 +258,7 @@ TEST(TwoRailSweep, FillInsideContourFillsTheBlockRoundEveryInsideCellWithoutHeig
     ASSERT_TRUE(shpTwoRailSweep::FillInsideContour(square.get(), 1.5f, &grid));
     for (int r = 0; r < 20; ++r)
         for (int c = 0; c < 20; ++c) {
-            const bool inBlock = c >= 3 && c <= 10 && r >= 3 && r <= 10;
+            const bool inBlock = c >= 3 && c <= 11 && r >= 3 && r <= 11;
             const float expected = c == 6 && r == 6 ? 2.0f : inBlock ? 1.5f : NoHeight;
             EXPECT_EQ(grid.Get(c, r), expected) << c << " " << r;
         }
