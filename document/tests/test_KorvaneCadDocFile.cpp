@@ -769,14 +769,18 @@ TEST_F(JobFile, OlderFilesAndTheirQuirks)
         EXPECT_NE(document.GetLayers().FindLayerByName("Vectors"), nullptr);
         EXPECT_EQ(manager.GetCount(), 2);
     }
-    // Neither in the root nor inside "PreviewData": "VectorData" missing.
-    boxes.Clear();
-    WriteJob(Path("neither.kjb3d"), Without(inside, "PreviewData/VectorData"));
-    {
+    // Such a file with "VectorData" in neither place, or with no "PreviewData" either, is not
+    // one: the load ends quietly.
+    const std::pair<const char*, Streams> notJobs[] = {
+        {"neither.kjb3d", Without(inside, "PreviewData/VectorData")},
+        {"no-preview-data.kjb3d", Without(inside, "PreviewData/")},
+    };
+    for (const auto& [name, streams] : notJobs) {
+        boxes.Clear();
+        WriteJob(Path(name), streams);
         KorvaneCadDoc document(&manager);
-        EXPECT_FALSE(document.LoadJobFile(Path("neither.kjb3d")));
-        ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_NE(boxes.Boxes()[0].text.find("\r\nCode 2\r\n"), std::string::npos) << boxes.Boxes()[0].text;
+        EXPECT_FALSE(document.LoadJobFile(Path(name))) << name;
+        EXPECT_EQ(Texts(), std::vector<std::string>{}) << name;
     }
 
     // Without "DocumentData": a wizard file; toolpaths and components are read, no 2D data.
