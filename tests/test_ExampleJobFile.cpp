@@ -165,6 +165,11 @@ TEST_F(ExampleJobFile, PreviewsAreCompressedHoldWhatWasDrawnAndStandTheRightWayU
     EXPECT_TRUE(SamePixels(fromGif, *drawn));
     EXPECT_TRUE(SamePixels(fromPng, *rendered));
 
+    const size_t pixels2d = size_t(drawn->GetWidth()) * size_t(drawn->GetHeight());
+    const size_t pixels3d = size_t(rendered->GetWidth()) * size_t(rendered->GetHeight());
+    EXPECT_LT(gif.size(), pixels2d / 10) << "the GIF preview is not compressed";
+    EXPECT_LT(png.size(), pixels3d * 3 / 4) << "the PNG preview is not compressed";
+
     // The 2D preview as GraphicsMagick reads it is the golden picture, the drawing upright.
     const std::filesystem::path written = folder / "Preview2D.gif";
     std::ofstream(written, std::ios::binary)

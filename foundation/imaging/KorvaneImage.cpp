@@ -797,9 +797,14 @@ bool EncodeThroughImageLibrary(const KorvaneImage& picture, int32_t format, uint
     GmInfo info;
     std::strncpy(info.info->magick, name, MaxTextExtent - 1);
     std::strncpy(image.image->magick, name, MaxTextExtent - 1);
-    // JPEG has no uncompressed form; the others are written plain.
-    if (format != KorvaneImage::FormatJpeg)
-        info.info->compression = NoCompression;
+    // Each format's own compression, which every reader of it decodes: GIF with LZW, PNG with
+    // deflate; JPEG as the library writes it; BMP and TIFF plain.
+    switch (format) {
+    case KorvaneImage::FormatGif: info.info->compression = image.image->compression = LZWCompression; break;
+    case KorvaneImage::FormatPng: info.info->compression = image.image->compression = ZipCompression; break;
+    case KorvaneImage::FormatJpeg: break;
+    default: info.info->compression = image.image->compression = NoCompression; break;
+    }
     GmException ex;
     size_t length = 0;
     void* blob = ImageToBlob(info.info, image.image, &length, &ex.info);
