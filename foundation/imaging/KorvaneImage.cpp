@@ -673,6 +673,14 @@ bool FromMagick(Image* image, KorvaneImage& out)
             palette[i] = {ScaleQuantumToChar(image->colormap[i].blue), ScaleQuantumToChar(image->colormap[i].green),
                           ScaleQuantumToChar(image->colormap[i].red), 0};
         made.SetPaletteEntries(palette.data(), made.GetNumColors());
+        // A palette picture's transparent colour (a GIF's) is one entry of its map: that entry
+        // is kept as the transparent index, the others stay opaque colours.
+        if (image->matte)
+            for (unsigned long i = 0; i < image->colors; ++i)
+                if (image->colormap[i].opacity == TransparentOpacity) {
+                    made.SetTransIndex(int(i));
+                    break;
+                }
     }
     if (image->matte && !made.AlphaCreate())
         return false;
