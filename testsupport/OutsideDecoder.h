@@ -40,9 +40,10 @@ inline std::string RunForOutput(const std::string& command, bool& ok)
     return output;
 }
 
-// The file as `gm` reads it (its first frame), with an alpha channel when asked (255 opaque); an
-// empty picture when gm cannot read it.
-inline OutsidePicture DecodeOutside(const std::filesystem::path& file, bool alpha = false)
+// The file as `gm` reads it (its first frame), with an alpha channel when asked (255 opaque) and
+// after gm's own options (such as "-profile sRGB.icc"); an empty picture when gm cannot read it.
+inline OutsidePicture DecodeOutside(const std::filesystem::path& file, bool alpha = false,
+                                    const std::string& options = "")
 {
     OutsidePicture picture;
     picture.channels = alpha ? 4 : 3;
@@ -51,8 +52,8 @@ inline OutsidePicture DecodeOutside(const std::filesystem::path& file, bool alph
     const std::string size = RunForOutput("gm identify -format '%w %h' " + quoted + " 2>/dev/null", ok);
     if (!ok || std::sscanf(size.c_str(), "%d %d", &picture.width, &picture.height) != 2)
         return {};
-    const std::string bytes =
-        RunForOutput("gm convert " + quoted + " -depth 8 " + (alpha ? "rgba" : "rgb") + ":- 2>/dev/null", ok);
+    const std::string bytes = RunForOutput(
+        "gm convert " + quoted + " " + options + " -depth 8 " + (alpha ? "rgba" : "rgb") + ":- 2>/dev/null", ok);
     if (!ok || bytes.size() != size_t(picture.width) * size_t(picture.height) * size_t(picture.channels))
         return {};
     picture.rgb.assign(bytes.begin(), bytes.end());

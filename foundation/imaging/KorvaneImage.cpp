@@ -10,6 +10,7 @@
 #include <new>
 #include <utility>
 
+#include <lcms2.h>
 #include <magick/api.h>
 
 #include "foundation/imaging/imgBmpLayout.h"
@@ -833,6 +834,45 @@ bool EncodeThroughImageLibrary(const KorvaneImage& picture, int32_t format, uint
 
 namespace {
 
+// An sRGB profile made by the colour engine the image library transforms with; empty when it
+// cannot be made.
+const std::vector<uint8_t>& SrgbProfile()
+{
+    static const std::vector<uint8_t> profile = [] {
+        std::vector<uint8_t> bytes;
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsUInt32Number length = 0;
+        if (srgb && cmsSaveProfileToMem(srgb, nullptr, &length) && length > 0) {
+            bytes.resize(length);
+            if (!cmsSaveProfileToMem(srgb, bytes.data(), &length))
+                bytes.clear();
+        }
+        if (srgb)
+            cmsCloseProfile(srgb);
+        return bytes;
+    }();
+    return profile;
+}
+
+} // namespace
+
+bool PictureToSrgb(Image* image)
+{
+    if (!image || image->colorspace != CMYKColorspace)
+        return true;
+    // The file's own profile says what its inks look like; without one, the library's plain
+    // conversion (the one its own tools use) gives the colours it shows.
+    size_t length = 0;
+    const unsigned char* embedded = GetImageProfile(image, "ICM", &length);
+    std::vector<uint8_t> srgb = SrgbProfile();
+    if (embedded && length > 0 && !srgb.empty() && ProfileImage(image, "ICM", srgb.data(), srgb.size(), MagickTrue) &&
+        image->colorspace != CMYKColorspace)
+        return true;
+    return TransformColorspace(image, RGBColorspace) && image->colorspace != CMYKColorspace;
+}
+
+namespace {
+
 // The picture in the block through the codec named by prefix ("PNG:"); false when it is not one.
 bool DecodeWith(const char* prefix, const uint8_t* block, size_t size, KorvaneImage& out)
 {
@@ -852,7 +892,7 @@ bool DecodeWith(const char* prefix, const uint8_t* block, size_t size, KorvaneIm
     }
     GmImage image;
     image.image = BlobToImage(info.info, block, size, &ex.info);
-    if (!image.image || ex.info.severity >= ErrorException)
+    if (!image.image || ex.info.severity >= ErrorException || !PictureToSrgb(image.image))
         return false;
     return FromMagick(image.image, out);
 }

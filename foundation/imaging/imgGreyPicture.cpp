@@ -148,6 +148,10 @@ bool ReadThroughLibrary(const char* codec, FILE* handle, size_t length, imgGreyR
         error = exception.Text("The picture could not be decoded");
         return false;
     }
+    if (!PictureToSrgb(image.get())) {
+        error = "The picture's colours could not be converted";
+        return false;
+    }
     // The decoded picture is held to the limit its header was checked against.
     if (!PicturePixelsAllowed(static_cast<uint64_t>(image->columns) * image->rows, length)) {
         error = "The picture claims more pixels than can be read";
