@@ -95,7 +95,7 @@ kcCadBitmap::~kcCadBitmap() = default;
 namespace {
 
 // A colour picture onto 255 quantised colours behind the reserved green, which no pixel takes.
-bool ReduceBehindReservedGreen(KorvaneImage& image)
+bool ReduceBehindReservedGreen(KorvaneImage& image, utProgressBar* progress = nullptr)
 {
     utCQuantizer quantizer(255, 8);
     const std::vector<uint8_t> dib = image.GetDib();
@@ -104,7 +104,7 @@ bool ReduceBehindReservedGreen(KorvaneImage& image)
     const std::vector<utPaletteEntry> table = quantizer.GetColorTable();
     std::vector<utPaletteEntry> palette(1, kcCadBitmap::ReservedGreen);
     palette.insert(palette.end(), table.begin(), table.begin() + std::min<size_t>(table.size(), 255));
-    return palette.size() >= 2 && image.DecreaseBppDithered(palette.data(), int(palette.size()), 1) &&
+    return palette.size() >= 2 && image.DecreaseBppDithered(palette.data(), int(palette.size()), 1, progress) &&
            image.IncreaseBpp(8);
 }
 
@@ -146,18 +146,23 @@ bool MakeAlphaTransparentIndex(KorvaneImage& image)
 
 } // namespace
 
-bool kcCadBitmap::SetImage(std::unique_ptr<KorvaneImage> image, const gePoint2& corner, double width, double height)
+bool kcCadBitmap::PrepareImage(KorvaneImage& image, utProgressBar* progress)
 {
-    if (!image || !image->IsValid() || corner.isUnset() || !(width > 0) || !(height > 0))
+    if (!image.IsValid())
         return false;
-    if (image->IsIndexed()) {
-        if (image->GetBpp() != 8 && !image->IncreaseBpp(8))
+    if (image.IsIndexed()) {
+        if (image.GetBpp() != 8 && !image.IncreaseBpp(8))
             return false;
-    } else if (!ReduceBehindReservedGreen(*image)) {
+    } else if (!ReduceBehindReservedGreen(image, progress)) {
         // 255 colours behind the reserved green, so that index 0 stays free for transparency.
         return false;
     }
-    if (image->AlphaIsValid() && !MakeAlphaTransparentIndex(*image))
+    return !image.AlphaIsValid() || MakeAlphaTransparentIndex(image);
+}
+
+bool kcCadBitmap::SetImage(std::unique_ptr<KorvaneImage> image, const gePoint2& corner, double width, double height)
+{
+    if (!image || !image->IsValid() || corner.isUnset() || !(width > 0) || !(height > 0) || !PrepareImage(*image))
         return false;
     m_image = std::move(image);
     m_packed.reset();

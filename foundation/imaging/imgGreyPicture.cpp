@@ -8,6 +8,7 @@
 
 #include <magick/api.h>
 
+#include "foundation/imaging/KorvaneImage.h"
 #include "foundation/imaging/imgBmpLevels.h"
 #include "foundation/imaging/imgMagickLibrary.h"
 
@@ -135,6 +136,10 @@ bool ReadThroughLibrary(const char* codec, FILE* handle, size_t length, imgGreyR
         const uint64_t pixels = static_cast<uint64_t>(header->columns) * header->rows;
         if (!PicturePixelsAllowed(pixels, length)) {
             error = "The picture claims more pixels than can be read";
+            return false;
+        }
+        if (!KorvaneImage::FitsMemoryBudget(pixels)) {
+            error = "The picture has more pixels than the memory allowed for pictures holds";
             return false;
         }
     }
