@@ -9,7 +9,7 @@
 #   order; the first with index 0 (red) transparent, the second index 2 (white), the third none.
 # cmyk.jpg, cmyk-profile.jpg: a 16 x 8 RGB picture (dark blue, orange, a grey ramp) turned into a
 #   CMYK JPEG by gm convert -colorspace CMYK; the second also carries a CMYK ICC profile
-#   (ghostscript's default_cmyk.icc), as pictures from print workflows do.
+#   (ghostscript's ps_cmyk.icc), as pictures from print workflows do.
 set -euo pipefail
 out="${1:-$(dirname "$0")/../testdata/pictures}"
 for tool in gm gifsicle; do
@@ -40,7 +40,7 @@ gifsicle --transparent=2 "$out/gif-opaque.gif" -o "$out/gif-transparent-2.gif"
 gm convert -size 16x4 xc:'#060618' -size 16x2 xc:'#F08020' -size 16x2 gradient:black-white -append \
   "$scratch/colours.ppm"
 gm convert "$scratch/colours.ppm" -colorspace CMYK -quality 95 "$out/cmyk.jpg"
-profile=/usr/share/color/icc/ghostscript/default_cmyk.icc
+profile=/usr/share/color/icc/ghostscript/ps_cmyk.icc
 if [ -r "$profile" ]; then
   gm convert "$scratch/colours.ppm" -colorspace CMYK -quality 95 -profile "$profile" "$out/cmyk-profile.jpg"
 fi

@@ -67,8 +67,8 @@ TEST(CmykPictures, AnEmbeddedProfileGivesTheColoursTheProfileTransformGives)
     imgGreyPicture grey;
     std::string error;
     ASSERT_TRUE(ReadGreyPicture(path, grey, error)) << error;
-    // The dark blue block, the orange one and the black row: the profile moves them from what the
-    // plain conversion gives by up to 30 levels.
+    // The dark blue block, the orange one and the black row: the profile puts them far from
+    // where the plain conversion does.
     for (int row : {1, 4, 6}) {
         SCOPED_TRACE(row);
         const utPaletteEntry c = image.GetPixelColor(8, 7 - row);
