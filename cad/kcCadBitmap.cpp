@@ -111,12 +111,21 @@ bool ReduceBehindReservedGreen(KorvaneImage& image, utProgressBar* progress = nu
 // An 8-bit picture's alpha plane as its transparent palette index, the plane dropped. A picture
 // reduced behind the reserved green (entry 0, which no pixel takes) makes entry 0 transparent.
 // A palette picture keeps its own colours: its transparent index where it has one (a GIF's),
-// else an entry no opaque pixel uses; when every entry is in use it is reduced again behind the
-// reserved green. False when that fails.
-bool MakeAlphaTransparentIndex(KorvaneImage& image)
+// else, when a pixel is transparent, an entry no opaque pixel uses; when every entry is in use
+// it is reduced again behind the reserved green. False when that fails.
+bool MakeAlphaTransparentIndex(KorvaneImage& image, bool reducedBehindGreen)
 {
     const int width = image.GetWidth(), height = image.GetHeight();
+    bool anyTransparent = false;
+    for (int y = 0; y < height && !anyTransparent; ++y)
+        for (int x = 0; x < width && !anyTransparent; ++x)
+            anyTransparent = image.GetAlpha(x, y) == 0;
     int transparent = image.GetTransIndex();
+    // A plane of opaque pixels alone changes nothing a palette picture of its own shows.
+    if (!anyTransparent && !reducedBehindGreen) {
+        image.AlphaDelete();
+        return true;
+    }
     if (transparent < 0) {
         std::array<bool, 256> used{};
         for (int y = 0; y < height; ++y)
@@ -150,14 +159,15 @@ bool kcCadBitmap::PrepareImage(KorvaneImage& image, utProgressBar* progress)
 {
     if (!image.IsValid())
         return false;
-    if (image.IsIndexed()) {
+    const bool ownPalette = image.IsIndexed();
+    if (ownPalette) {
         if (image.GetBpp() != 8 && !image.IncreaseBpp(8))
             return false;
     } else if (!ReduceBehindReservedGreen(image, progress)) {
         // 255 colours behind the reserved green, so that index 0 stays free for transparency.
         return false;
     }
-    return !image.AlphaIsValid() || MakeAlphaTransparentIndex(image);
+    return !image.AlphaIsValid() || MakeAlphaTransparentIndex(image, !ownPalette);
 }
 
 bool kcCadBitmap::SetImage(std::unique_ptr<KorvaneImage> image, const gePoint2& corner, double width, double height)

@@ -587,4 +587,18 @@ TEST(kcCadBitmap, APalettePictureWithAlphaAndNoFreeEntryIsReducedBehindTheReserv
             EXPECT_EQ(bitmap->GetBasePalette()[0], palette[0]);
         }
     }
+    // An alpha plane of opaque pixels alone over every entry: nothing to reduce, none transparent.
+    auto opaque = std::make_unique<KorvaneImage>(16, 16, 8);
+    std::vector<utPaletteEntry> palette(256);
+    for (int i = 0; i < 256; ++i) {
+        palette[size_t(i)] = {uint8_t(i), uint8_t(i / 2), uint8_t(255 - i), 0};
+        opaque->SetPixelIndex(i % 16, i / 16, uint8_t(i));
+    }
+    opaque->SetPaletteEntries(palette.data(), 256);
+    ASSERT_TRUE(opaque->AlphaCreate());
+    auto bitmap = Placed(std::move(opaque));
+    ASSERT_NE(bitmap->GetImage(), nullptr);
+    EXPECT_EQ(bitmap->GetTransparentIndex(), -1);
+    EXPECT_EQ(bitmap->GetPixelIndex(5, 9), 9 * 16 + 5);
+    EXPECT_EQ(bitmap->GetBasePalette()[0], palette[0]);
 }
