@@ -1,6 +1,7 @@
 #include "cad/kcCadBitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -91,36 +92,88 @@ kcCadBitmap::kcCadBitmap(std::unique_ptr<KorvaneImage> image, const gePoint2& co
 
 kcCadBitmap::~kcCadBitmap() = default;
 
+namespace {
+
+// A colour picture onto 255 quantised colours behind the reserved green, which no pixel takes.
+bool ReduceBehindReservedGreen(KorvaneImage& image, utProgressBar* progress = nullptr)
+{
+    utCQuantizer quantizer(255, 8);
+    const std::vector<uint8_t> dib = image.GetDib();
+    if (!quantizer.ProcessImage(dib.data(), dib.size()))
+        return false;
+    const std::vector<utPaletteEntry> table = quantizer.GetColorTable();
+    std::vector<utPaletteEntry> palette(1, kcCadBitmap::ReservedGreen);
+    palette.insert(palette.end(), table.begin(), table.begin() + std::min<size_t>(table.size(), 255));
+    return palette.size() >= 2 && image.DecreaseBppDithered(palette.data(), int(palette.size()), 1, progress) &&
+           image.IncreaseBpp(8);
+}
+
+// An 8-bit picture's alpha plane as its transparent palette index, the plane dropped. A picture
+// reduced behind the reserved green (entry 0, which no pixel takes) makes entry 0 transparent.
+// A palette picture keeps its own colours: its transparent index where it has one (a GIF's),
+// else, when a pixel is transparent, an entry no opaque pixel uses; when every entry is in use
+// it is reduced again behind the reserved green. False when that fails.
+bool MakeAlphaTransparentIndex(KorvaneImage& image, bool reducedBehindGreen)
+{
+    const int width = image.GetWidth(), height = image.GetHeight();
+    bool anyTransparent = false;
+    for (int y = 0; y < height && !anyTransparent; ++y)
+        for (int x = 0; x < width && !anyTransparent; ++x)
+            anyTransparent = image.GetAlpha(x, y) == 0;
+    int transparent = image.GetTransIndex();
+    // A plane of opaque pixels alone changes nothing a palette picture of its own shows.
+    if (!anyTransparent && !reducedBehindGreen) {
+        image.AlphaDelete();
+        return true;
+    }
+    if (transparent < 0) {
+        std::array<bool, 256> used{};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (image.GetAlpha(x, y) != 0)
+                    used[image.GetPixelIndex(x, y)] = true;
+        for (int i = 0; i < image.GetNumColors() && transparent < 0; ++i)
+            if (!used[size_t(i)])
+                transparent = i;
+        // No entry is free: the colours are quantised again, entry 0 left for transparency (the
+        // alpha plane stays through both steps).
+        if (transparent < 0) {
+            if (!image.IncreaseBpp(32) || !ReduceBehindReservedGreen(image))
+                return false;
+            transparent = 0;
+        }
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (image.GetAlpha(x, y) == 0)
+                image.SetPixelIndex(x, y, uint8_t(transparent));
+    image.SetTransIndex(transparent);
+    image.SetTransColor(image.GetPalette()[size_t(transparent)]);
+    image.AlphaDelete();
+    return true;
+}
+
+} // namespace
+
+bool kcCadBitmap::PrepareImage(KorvaneImage& image, utProgressBar* progress)
+{
+    if (!image.IsValid())
+        return false;
+    const bool ownPalette = image.IsIndexed();
+    if (ownPalette) {
+        if (image.GetBpp() != 8 && !image.IncreaseBpp(8))
+            return false;
+    } else if (!ReduceBehindReservedGreen(image, progress)) {
+        // 255 colours behind the reserved green, so that index 0 stays free for transparency.
+        return false;
+    }
+    return !image.AlphaIsValid() || MakeAlphaTransparentIndex(image, !ownPalette);
+}
+
 bool kcCadBitmap::SetImage(std::unique_ptr<KorvaneImage> image, const gePoint2& corner, double width, double height)
 {
-    if (!image || !image->IsValid() || corner.isUnset() || !(width > 0) || !(height > 0))
+    if (!image || !image->IsValid() || corner.isUnset() || !(width > 0) || !(height > 0) || !PrepareImage(*image))
         return false;
-    if (image->IsIndexed()) {
-        if (image->GetBpp() != 8 && !image->IncreaseBpp(8))
-            return false;
-    } else {
-        // 255 colours behind the reserved green, so that index 0 stays free for transparency.
-        utCQuantizer quantizer(255, 8);
-        const std::vector<uint8_t> dib = image->GetDib();
-        if (!quantizer.ProcessImage(dib.data(), dib.size()))
-            return false;
-        const std::vector<utPaletteEntry> table = quantizer.GetColorTable();
-        std::vector<utPaletteEntry> palette(1, ReservedGreen);
-        palette.insert(palette.end(), table.begin(), table.begin() + std::min<size_t>(table.size(), 255));
-        if (palette.size() < 2 || !image->DecreaseBppDithered(palette.data(), int(palette.size()), 1))
-            return false;
-        image->IncreaseBpp(8);
-    }
-    if (image->AlphaIsValid()) {
-        for (int y = 0; y < image->GetHeight(); ++y)
-            for (int x = 0; x < image->GetWidth(); ++x)
-                if (image->GetAlpha(x, y) == 0)
-                    image->SetPixelIndex(x, y, 0);
-        image->SetPaletteEntries(&ReservedGreen, 1);
-        image->SetTransIndex(0);
-        image->SetTransColor(ReservedGreen);
-        image->AlphaDelete();
-    }
     m_image = std::move(image);
     m_packed.reset();
     m_displayImage.reset();

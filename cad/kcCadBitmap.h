@@ -25,6 +25,7 @@
 #include "foundation/imaging/KorvaneImage.h"
 
 class imgBmpParts;
+class utProgressBar;
 class kcCadContour;
 
 class kcCadBitmap : public kcCadObject {
@@ -67,10 +68,16 @@ public:
     bool IsNonVectorObject() const override { return true; }
     void CalculateExtents() override;
 
-    // Places a new picture with its lower left corner at corner: brought to 8 bits (quantised
-    // onto entries 1 to 255 behind the reserved green when it has no palette), its transparent
-    // pixels made index 0. False when it cannot be placed; the image is then gone.
+    // Places a new picture with its lower left corner at corner, brought to the form the object
+    // holds (PrepareImage). False when it cannot be placed; the image is then gone.
     bool SetImage(std::unique_ptr<KorvaneImage> image, const gePoint2& corner, double width, double height);
+    // Brings a picture to the form a bitmap object holds: 8 bits through a palette (a colour
+    // picture quantised onto entries 1 to 255 behind the reserved green), its transparent pixels
+    // one transparent palette index (a palette picture keeps its own, else takes a free entry;
+    // a colour picture's is the reserved green's, 0). The progress object, when given, hears
+    // the reduction of a colour picture, the long part for a large one, and may cancel it.
+    // False when that fails or is cancelled.
+    static bool PrepareImage(KorvaneImage& image, utProgressBar* progress = nullptr);
 
     int GetPixelWidth() const { return m_image ? m_image->GetWidth() : 0; }
     int GetPixelHeight() const { return m_image ? m_image->GetHeight() : 0; }

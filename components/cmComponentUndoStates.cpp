@@ -305,7 +305,11 @@ bool umComponentCreate::Redo(KorvaneCadDoc*)
 umComponentDelete::umComponentDelete(int nameId, const std::vector<cmObjectNode*>& nodes)
     : umUndoRedoState(nameId), m_mover(Manager(), nodes)
 {
-    m_mover.RemoveComponents(Manager());
+    // The first delete leaves the tree as a redo of it does: the tree's boxes are stored with
+    // the job and fit the view and the composite to it.
+    KorvaneModelManager* manager = Manager();
+    if (m_mover.RemoveComponents(manager))
+        manager->UpdateBounds();
 }
 
 umComponentDelete::~umComponentDelete() = default;

@@ -624,6 +624,10 @@ public:
     bool PlacePreviewAtScreenPoint(const utPixelPoint* screenPoint, kcCadObject* preview);
     // The one selected bitmap (not a component preview) as a new component named after its file.
     bool CreateComponentFromSelectedBitmap();
+    // Whether the picture file, as its header states it, fits the memory allowed for pictures
+    // (KorvaneImage::FitsMemoryBudget); when it does not, message 847 with its pixel count.
+    // True for a file whose header gives no size: its reader refuses it.
+    static bool PictureFitsMemory(const std::string& path);
     // Each reader works on the job itself and answers whether the file was read.
     bool ImportImageAsComponent(const std::string& path, bool clearBackground);
     bool ImportHeightMapFile(const std::string& path, const std::string& componentName);

@@ -36,6 +36,8 @@ constexpr uint32_t kScalingKind = 0x04;
 // The pause before the clipboard is asked a second time.
 constexpr int kClipboardRetryMilliseconds = 500;
 constexpr double kMillimetresPerInch = 25.4;
+// From this many pixels a picture's reduction to its palette shows a progress window.
+constexpr uint64_t kPicturePixelsWithProgress = uint64_t(1) << 22;
 
 // The clipboard's block read where it lies, without a copy. It keeps the block's start and size
 // itself: reached through the vector, each of the many small reads loaded them again.
@@ -430,10 +432,19 @@ bool KorvaneCadDoc::AddBitmapFromFile(const std::string& path, bool select, cons
 {
     if (path.empty())
         return false;
+    if (!PictureFitsMemory(path))
+        return false;
     auto image = std::make_unique<KorvaneImage>();
     if (!image->ReadFile(path)) {
         ShowMessageId(TextImageNotLoaded, MB_OK | MB_ICONWARNING);
         return false;
+    }
+    // A large colour picture takes a while to reduce to its palette: a progress window shows it
+    // and may cancel, leaving the job as it was.
+    if (uint64_t(image->GetWidth()) * uint64_t(image->GetHeight()) >= kPicturePixelsWithProgress) {
+        std::unique_ptr<utProgressWindow> progress = CreateProgressWindow(" ", true, false, 0);
+        if (!kcCadBitmap::PrepareImage(*image, progress.get()))
+            return false;
     }
     kcCadBitmap* bitmap = AddBitmapObject(std::move(image), path);
     if (!bitmap)

@@ -565,13 +565,12 @@ bool KorvaneCadDoc::LoadJobFile(const std::string& path)
         ReportJobFileError(&record, TextLoadError, path, 126663);
         return false;
     }
-    // Files of version 7.503 may keep their data inside "PreviewData".
+    // Files of version 7.503 may keep their data inside "PreviewData"; one with it in neither
+    // place is not a job, and the load ends without a word.
     bool inPreviewData = false;
     if (record.coreVersion.find("7.503") != std::string::npos && !HasStorage(file, "VectorData")) {
-        if (!file.OpenStorage("PreviewData", kRead) || !HasStorage(file, "VectorData")) {
-            ReportJobFileError(&record, TextLoadError, path, 2);
+        if (!file.OpenStorage("PreviewData", kRead) || !HasStorage(file, "VectorData"))
             return false;
-        }
         inPreviewData = true;
     }
     if (!ReadVectorData(file, true, path, record, &m_layers, GetJobMaterialBlock()) ||

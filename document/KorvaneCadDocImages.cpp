@@ -12,6 +12,7 @@
 #include "components/rlfHeightMapReader.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcdGreyRelief.h"
+#include "foundation/imaging/KorvaneImage.h"
 #include "foundation/imaging/imgGreyPicture.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
@@ -38,9 +39,18 @@ double PixelsPerInch(const imgGreyPicture& picture)
 
 } // namespace
 
+bool KorvaneCadDoc::PictureFitsMemory(const std::string& path)
+{
+    const uint64_t pixels = KorvaneImage::FilePixels(path);
+    if (pixels == 0 || KorvaneImage::FitsMemoryBudget(pixels))
+        return true;
+    ShowMessage(mcFormatText(LoadStringId(kTextGridNotMade), {std::to_string(pixels)}));
+    return false;
+}
+
 bool KorvaneCadDoc::ImportImageAsComponent(const std::string& path, bool clearBackground)
 {
-    if (path.empty() || !m_modelManager)
+    if (path.empty() || !m_modelManager || !PictureFitsMemory(path))
         return false;
     // The pixels a job unit: the picture's own resolution, in the job's units.
     const bool metric = IsMetric();

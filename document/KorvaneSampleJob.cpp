@@ -16,6 +16,7 @@
 #include "components/cmObjectNode.h"
 #include "components/rlfDrawableRelief.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/kcdPreviewPicture.h"
 #include "foundation/imaging/utFloatGrid.h"
 #include "foundation/services/AppJobUnits.h"
 #include "geometry/kdContour.h"
@@ -95,29 +96,6 @@ std::string BlockText(const txtBlock& block)
     return text;
 }
 
-// A line of pixels from a to b (Bresenham), clipped to the image.
-void DrawLine(KorvaneImage& image, int x0, int y0, int x1, int y1, const utPaletteEntry& colour)
-{
-    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int error = dx + dy;
-    for (;;) {
-        if (x0 >= 0 && y0 >= 0 && x0 < image.GetWidth() && y0 < image.GetHeight())
-            image.SetPixelColor(x0, y0, colour);
-        if (x0 == x1 && y0 == y1)
-            return;
-        const int twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x0 += sx;
-        }
-        if (twice <= dx) {
-            error += dx;
-            y0 += sy;
-        }
-    }
-}
-
 } // namespace
 
 PreviewView::PreviewView(KorvaneCadDoc& document) : m_document(document) { m_document.AddView(this); }
@@ -126,49 +104,7 @@ PreviewView::~PreviewView() { m_document.RemoveView(this); }
 
 std::unique_ptr<KorvaneImage> PreviewView::CreatePreviewImage(int width)
 {
-    const mcMaterialBlock* block = GetJobMaterialBlock();
-    if (!block || width < 2 || block->GetWidth() <= 0 || block->GetHeight() <= 0)
-        return nullptr;
-    const double scale = (width - 1) / block->GetWidth();
-    const int height = std::max(2, int(std::lround(block->GetHeight() * scale)) + 1);
-    auto image = std::make_unique<KorvaneImage>(width, height, 24);
-    const utPaletteEntry white{255, 255, 255, 0}, grey{128, 128, 128, 0}, black{0, 0, 0, 0};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image->SetPixelColor(x, y, white);
-    // Rows run down the picture, y up the job.
-    const geBox3& block3 = block->GetBox();
-    const geBox2 box{{block3.min.x, block3.min.y}, {block3.max.x, block3.max.y}};
-    auto pixel = [&](const gePoint2& p) {
-        return std::pair{int(std::lround((p.x - box.min.x) * scale)),
-                         height - 1 - int(std::lround((p.y - box.min.y) * scale))};
-    };
-    auto polyline = [&](const std::vector<gePoint2>& points, const utPaletteEntry& colour) {
-        for (size_t i = 1; i < points.size(); ++i) {
-            const auto [x0, y0] = pixel(points[i - 1]);
-            const auto [x1, y1] = pixel(points[i]);
-            DrawLine(*image, x0, y0, x1, y1, colour);
-        }
-    };
-    polyline({box.min, {box.max.x, box.min.y}, box.max, {box.min.x, box.max.y}, box.min}, grey);
-    const double tolerance = 0.5 / scale;
-    for (kcCadLayer* layer : m_document.GetLayers().GetLayers()) {
-        if (!layer->IsVisible())
-            continue;
-        for (kcCadObject* object : layer->GetObjects()) {
-            if (!dynamic_cast<kcCadContour*>(object) && !dynamic_cast<txtBlock*>(object))
-                continue;
-            kdContourGroup group;
-            object->AppendContours(group, tolerance, nullptr);
-            for (const kdContour* contour : group.GetContourList()) {
-                std::vector<gePoint2> points;
-                for (const kdSpan* span : contour->GetSpanList())
-                    span->AppendPolyline(points, tolerance, points.empty());
-                polyline(points, black);
-            }
-        }
-    }
-    return image;
+    return kcdDrawJobPreview(m_document, width);
 }
 
 bool Build(KorvaneCadDoc& document, std::string& error)

@@ -26,10 +26,10 @@ inline constexpr const char* kFontName = "DejaVu Sans";
 inline constexpr const char* kText = "Calvora";
 inline constexpr const char* kComponentName = "Star";
 
-// A view that draws nothing on screen and gives the job file its 2D preview: the material's
-// outline and every vector and text outline of the visible layers, black on white, the material
-// box fitted to the width. It stands where the 2D view of the program stands, added to the
-// document's views for as long as it lives.
+// A view that draws nothing on screen and gives the job file its 2D preview (kcdDrawJobPreview:
+// the material's outline and every vector and text outline of the visible layers, black on
+// white). It stands where the 2D view of the program stands, added to the document's views for
+// as long as it lives.
 class PreviewView : public kcICadView {
 public:
     explicit PreviewView(KorvaneCadDoc& document);

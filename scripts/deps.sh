@@ -9,7 +9,7 @@ packages=(
   uuid-dev libgsf-1-dev libglib2.0-dev libcups2-dev
   lzma-dev zlib1g-dev libpng-dev
   libboost-dev libgeos-dev libpolyclipping-dev libcgal-dev
-  libgraphicsmagick++1-dev
+  libgraphicsmagick++1-dev liblcms2-dev graphicsmagick
   locales
   clang libclang-rt-dev clang-format
   cups-daemon cups-client

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
@@ -12,6 +13,7 @@
 #include "foundation/ge/geMatrix3.h"
 #include "foundation/services/IKorvaneDocument.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/OutsideDecoder.h"
 #include "testsupport/RecordBytes.h"
 #include "testsupport/RecordingGraphicsView.h"
 #include "testsupport/TestEnvironment.h"
@@ -497,4 +499,106 @@ TEST(kcCadBitmapArchive, PackedSizeMustMatchWhatTheStreamUnpacksTo)
     std::memcpy(&cut[packedAt], &packedSize, 4);
     kcCadBitmap back;
     EXPECT_EQ(LoadRecordThrows(back, cut), "kcCadBitmap::Serialize - failed to decode bitmap");
+}
+
+TEST(kcCadBitmap, AGifKeepsItsTransparentIndexAndEveryOpaqueColour)
+{
+    // 4 x 2 pictures written by gm and gifsicle (scripts/make_picture_fixtures.sh): red on the
+    // left, blue above white on the right, the colour map red, blue, white, black. Every pixel
+    // GraphicsMagick reads as opaque keeps its colour; those it reads as transparent are the
+    // bitmap's transparent index, which is the file's.
+    struct Case {
+        const char* file;
+        int transparentIndex;
+    };
+    for (const Case& c :
+         {Case{"gif-transparent-0.gif", 0}, Case{"gif-transparent-2.gif", 2}, Case{"gif-opaque.gif", -1}}) {
+        SCOPED_TRACE(c.file);
+        const std::filesystem::path path = std::filesystem::path(CALVORA_TESTDATA) / "pictures" / c.file;
+        const testsupport::OutsidePicture outside = testsupport::DecodeOutside(path, true);
+        ASSERT_EQ(outside.width, 4) << "gm cannot read " << path;
+        auto image = std::make_unique<KorvaneImage>();
+        ASSERT_TRUE(image->ReadFile(path.string()));
+        auto bitmap = Placed(std::move(image));
+        ASSERT_NE(bitmap->GetImage(), nullptr);
+        EXPECT_EQ(bitmap->GetTransparentIndex(), c.transparentIndex);
+        int transparent = 0;
+        for (int y = 0; y < outside.height; ++y)
+            for (int x = 0; x < outside.width; ++x) {
+                // The bitmap's rows count from the bottom.
+                const int index = bitmap->GetPixelIndex(x, outside.height - 1 - y);
+                if (outside.At(x, y, 3) == 0) {
+                    ++transparent;
+                    EXPECT_EQ(index, c.transparentIndex) << x << ", " << y;
+                    continue;
+                }
+                EXPECT_NE(index, bitmap->GetTransparentIndex()) << x << ", " << y;
+                const utPaletteEntry colour = bitmap->GetBasePalette()[size_t(index)];
+                EXPECT_EQ(colour.red, outside.At(x, y, 0)) << x << ", " << y;
+                EXPECT_EQ(colour.green, outside.At(x, y, 1)) << x << ", " << y;
+                EXPECT_EQ(colour.blue, outside.At(x, y, 2)) << x << ", " << y;
+            }
+        EXPECT_EQ(transparent, c.transparentIndex < 0 ? 0 : c.transparentIndex == 0 ? 4 : 2);
+    }
+}
+
+TEST(kcCadBitmap, APalettePictureWithAlphaAndNoFreeEntryIsReducedBehindTheReservedGreen)
+{
+    // Every entry but one is an opaque pixel's, and the transparent pixel takes the free one: the
+    // colours are kept. With that entry in use by an opaque pixel too, none is free, and the
+    // picture is reduced again behind the reserved green.
+    for (bool sharedEntry : {false, true}) {
+        SCOPED_TRACE(sharedEntry);
+        auto image = std::make_unique<KorvaneImage>(16, 17, 8);
+        std::vector<utPaletteEntry> palette(256);
+        for (int i = 0; i < 256; ++i)
+            palette[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 0xFF), 0};
+        image->SetPaletteEntries(palette.data(), 256);
+        for (int i = 0; i < 256; ++i)
+            image->SetPixelIndex(i % 16, i / 16, uint8_t(i));
+        ASSERT_TRUE(image->AlphaCreate());
+        // The top row: entry 5 again, and the transparent pixel of entry 9.
+        for (int x = 0; x < 16; ++x)
+            image->SetPixelIndex(x, 16, 5);
+        image->SetPixelIndex(3, 16, 9);
+        image->SetPixelIndex(9, 0, sharedEntry ? 9 : 8);
+        image->SetAlpha(3, 16, 0);
+        auto bitmap = Placed(std::move(image));
+        ASSERT_NE(bitmap->GetImage(), nullptr);
+        const int transparent = bitmap->GetTransparentIndex();
+        ASSERT_GE(transparent, 0);
+        EXPECT_EQ(bitmap->GetPixelIndex(3, 16), transparent);
+        int opaque = 0;
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 16; ++x) {
+                if (x == 3 && y == 16)
+                    continue;
+                const int index = bitmap->GetPixelIndex(x, y);
+                EXPECT_NE(index, transparent) << x << ", " << y;
+                opaque += index != transparent;
+            }
+        EXPECT_EQ(opaque, 16 * 17 - 1);
+        if (sharedEntry) {
+            EXPECT_EQ(transparent, 0);
+            EXPECT_EQ(bitmap->GetBasePalette()[0], kcCadBitmap::ReservedGreen);
+        } else {
+            EXPECT_EQ(transparent, 9);
+            EXPECT_EQ(bitmap->GetPixelIndex(7, 7), 7 * 16 + 7);
+            EXPECT_EQ(bitmap->GetBasePalette()[0], palette[0]);
+        }
+    }
+    // An alpha plane of opaque pixels alone over every entry: nothing to reduce, none transparent.
+    auto opaque = std::make_unique<KorvaneImage>(16, 16, 8);
+    std::vector<utPaletteEntry> palette(256);
+    for (int i = 0; i < 256; ++i) {
+        palette[size_t(i)] = {uint8_t(i), uint8_t(i / 2), uint8_t(255 - i), 0};
+        opaque->SetPixelIndex(i % 16, i / 16, uint8_t(i));
+    }
+    opaque->SetPaletteEntries(palette.data(), 256);
+    ASSERT_TRUE(opaque->AlphaCreate());
+    auto bitmap = Placed(std::move(opaque));
+    ASSERT_NE(bitmap->GetImage(), nullptr);
+    EXPECT_EQ(bitmap->GetTransparentIndex(), -1);
+    EXPECT_EQ(bitmap->GetPixelIndex(5, 9), 9 * 16 + 5);
+    EXPECT_EQ(bitmap->GetBasePalette()[0], palette[0]);
 }

@@ -26,6 +26,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/kcdFileImporters.h"
 #include "document/tests/DocumentFakes.h"
+#include "document/uiLayerDeleteDialog.h"
 #include "foundation/files/utSSFile.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/AppMainWindow.h"
@@ -562,6 +563,56 @@ TEST_F(JobFile, AJobWrittenReadAndWrittenAgainGivesTheSameFile)
     EXPECT_TRUE(boxes.Boxes().empty()) << ::testing::PrintToString(Texts());
 }
 
+TEST_F(JobFile, AJobSavedAfterADeleteIsTheJobUndoneAndRedoneToTheSameStep)
+{
+    // The tree's bounds (the root group's local and world boxes) are stored: a delete leaves them
+    // as a redo of it does, so both saves hold the same component tree.
+    KorvaneCadDoc document(&manager);
+    FillJob(document);
+    KorvaneModelManager* models = document.GetModelManager();
+    kcCadLayer* vectors = document.GetLayers().FindLayerByName("Vectors");
+    ASSERT_NE(vectors, nullptr);
+    const kcCadObject* preview =
+        KorvaneModelManager::FindComponentPreview(models->FindTopComponentByName("Dome"), &document);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->GetLayerId(), vectors->GetId());
+    // A second component, whose preview lies on a layer that stays: the tree keeps a box.
+    auto kept = std::make_unique<kcCadLayer>("Kept");
+    document.GetLayers().SetActiveLayer(kept.get());
+    document.GetLayers().AddLayer(std::move(kept), -1);
+    std::unique_ptr<cmMeshModel> relief = models->GetWorkingRelief()->Clone(false);
+    relief->Reset(N);
+    for (int r = 60; r < 80; ++r)
+        for (int c = 100; c < 150; ++c)
+            relief->SetHeight(c, r, 2.0f);
+    ASSERT_TRUE(
+        models->AddComponentFromRelief(relief.get(), cmCombineMode::Add, true, "Plate", false, nullptr, true, false));
+    // The layer goes with its objects, the component's preview among them, and so the component.
+    testsupport::ScopedModalDialog<uiLayerDeleteDialog> deleteObjects([](uiLayerDeleteDialog& dialog) {
+        dialog.SetChoice(uiLayerDeleteDialog::DeleteObjects);
+        return IDOK;
+    });
+    ASSERT_TRUE(document.DeleteLayer(vectors));
+    ASSERT_EQ(models->FindTopComponentByName("Dome"), nullptr);
+    ASSERT_TRUE(document.SaveJobFile(Path("deleted.kjb3d"), "Calvora", true, true));
+    umUndoRedoManager& history = document.GetUndoManager();
+    const size_t steps = history.GetUndoCount();
+    ASSERT_GT(steps, 0u);
+    while (history.GetUndoCount() > 0)
+        document.OnEditUndo();
+    EXPECT_NE(models->FindTopComponentByName("Dome"), nullptr);
+    while (history.GetRedoCount() > 0)
+        document.OnEditRedo();
+    EXPECT_EQ(history.GetUndoCount(), steps);
+    ASSERT_TRUE(document.SaveJobFile(Path("redone.kjb3d"), "Calvora", true, true));
+
+    const Streams first = ReadJob(Path("deleted.kjb3d")), second = ReadJob(Path("redone.kjb3d"));
+    const Bytes* deleted = Find(first, "ModelObjects/ObjectData");
+    const Bytes* redone = Find(second, "ModelObjects/ObjectData");
+    ASSERT_TRUE(deleted && redone);
+    EXPECT_TRUE(*deleted == *redone) << "the delete's save stores other bounds than its redo's";
+}
+
 TEST_F(JobFile, DirectoryEntriesCarryNoTimeOrClassAndTwoSavesAreTheSame)
 {
     PictureView view;
@@ -769,14 +820,18 @@ TEST_F(JobFile, OlderFilesAndTheirQuirks)
         EXPECT_NE(document.GetLayers().FindLayerByName("Vectors"), nullptr);
         EXPECT_EQ(manager.GetCount(), 2);
     }
-    // Neither in the root nor inside "PreviewData": "VectorData" missing.
-    boxes.Clear();
-    WriteJob(Path("neither.kjb3d"), Without(inside, "PreviewData/VectorData"));
-    {
+    // Such a file with "VectorData" in neither place, or with no "PreviewData" either, is not
+    // one: the load ends quietly.
+    const std::pair<const char*, Streams> notJobs[] = {
+        {"neither.kjb3d", Without(inside, "PreviewData/VectorData")},
+        {"no-preview-data.kjb3d", Without(inside, "PreviewData/")},
+    };
+    for (const auto& [name, streams] : notJobs) {
+        boxes.Clear();
+        WriteJob(Path(name), streams);
         KorvaneCadDoc document(&manager);
-        EXPECT_FALSE(document.LoadJobFile(Path("neither.kjb3d")));
-        ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_NE(boxes.Boxes()[0].text.find("\r\nCode 2\r\n"), std::string::npos) << boxes.Boxes()[0].text;
+        EXPECT_FALSE(document.LoadJobFile(Path(name))) << name;
+        EXPECT_EQ(Texts(), std::vector<std::string>{}) << name;
     }
 
     // Without "DocumentData": a wizard file; toolpaths and components are read, no 2D data.

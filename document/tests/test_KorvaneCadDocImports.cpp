@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerManager.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmInstanceNode.h"
 #include "components/cmMeshModel.h"
@@ -25,6 +26,7 @@
 #include "document/tests/SvgDrawings.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/tests/PictureFiles.h"
 #include "foundation/text/utStringTable.h"
@@ -395,6 +397,65 @@ TEST_F(Imports, PicturesThatGiveNoComponent)
             }
         }
     }
+}
+
+TEST_F(Imports, APictureOverTheMemoryBudgetIsRefusedWithItsPixelCountAndTheJobStays)
+{
+    // 1000 x 600 pixels take 8.4 MB while they are read: over a budget of 8 MB, as a relief
+    // and as a bitmap object alike.
+    SetPictureMemoryBudget(8);
+    const fs::path file = folder / "wide.png";
+    picturetest::WritePng(file, picturetest::GreyPicture(1000, 600, [](int c, int r) { return (c * 3 + r) % 256; }));
+    EXPECT_FALSE(document->ImportImageAsComponent(file.string(), false));
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes()[0].text, "NO GRID 600000");
+    EXPECT_EQ(ComponentCount(), 0u);
+    boxes.Clear();
+    const size_t objects = document->GetLayers().GetActiveLayer()->GetObjectCount();
+    EXPECT_FALSE(document->AddBitmapFromFile(file.string(), true, gePoint2()));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"NO GRID 600000"});
+    EXPECT_EQ(document->GetLayers().GetActiveLayer()->GetObjectCount(), objects);
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 0u);
+    EXPECT_FALSE(document->IsModified());
+
+    SetPictureMemoryBudget(9);
+    boxes.Clear();
+    EXPECT_TRUE(document->AddBitmapFromFile(file.string(), true, gePoint2()));
+    EXPECT_TRUE(boxes.Boxes().empty()) << ::testing::PrintToString(Messages());
+}
+
+TEST_F(Imports, ALargeColourPicturesReductionShowsProgressAndACancelLeavesTheJob)
+{
+    // A photo of four million pixels: its reduction to 255 colours is the long part.
+    KorvaneImage photo(2048, 2048, 24);
+    for (int y = 0; y < 2048; ++y)
+        for (int x = 0; x < 2048; ++x)
+            photo.SetPixelColor(x, y, {uint8_t(x / 8), uint8_t(y / 8), uint8_t((x + y) / 16), 0});
+    const fs::path file = folder / "photo.png";
+    picturetest::WritePng(file, photo);
+    struct CancellingWindow : utProgressWindow {
+        bool SetPercentProgress(int) override { return !cancelled; }
+        bool StepProgress() override { return !cancelled; }
+        bool IsCancelled() override { return cancelled; }
+        void SetText(const std::string&, bool) override {}
+        bool SetRange(int, int, int, bool, bool) override { return true; }
+        void SetPosition(int, bool) override {}
+        void Step() override {}
+        void PumpMessages() override {}
+        bool cancelled = true;
+    };
+    int windows = 0;
+    testsupport::ScopedProgressWindowHooks hooks{{[&](const std::string&, bool, bool, int) {
+        ++windows;
+        return std::make_unique<CancellingWindow>();
+    }}};
+    const size_t objects = document->GetLayers().GetActiveLayer()->GetObjectCount();
+    EXPECT_FALSE(document->AddBitmapFromFile(file.string(), true, gePoint2()));
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(document->GetLayers().GetActiveLayer()->GetObjectCount(), objects);
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 0u);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_TRUE(boxes.Boxes().empty()) << "a cancel is the user's own: no message";
 }
 
 TEST_F(Imports, TheCornersGreyBackgroundGoesOnlyWithTheFlagAndOnlyWhereItReachesTheBorder)

@@ -10,11 +10,14 @@
 #include <new>
 #include <utility>
 
+#include <lcms2.h>
 #include <magick/api.h>
 
 #include "foundation/imaging/imgBmpLayout.h"
 #include "foundation/imaging/imgBmpWriter.h"
 #include "foundation/imaging/imgMagickLibrary.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/settings/AppDefaults.h"
 #include "platform/System.h"
 
 namespace {
@@ -385,7 +388,63 @@ bool KorvaneImage::IncreaseBpp(int bitsPerPixel)
     return true;
 }
 
-bool KorvaneImage::DecreaseBppDithered(const utPaletteEntry* palette, int n, int firstEntry)
+namespace {
+
+// The nearest of a palette's entries to a colour, as the plain search over them in index order
+// finds it (the lowest index among equals), searched from the entries sorted by red outwards:
+// a side stops once its red difference alone exceeds the best distance.
+class NearestColour {
+public:
+    NearestColour(const utPaletteEntry* palette, int first, int n)
+    {
+        for (int i = first; i < n; ++i)
+            m_entries.push_back({palette[i].red, palette[i].green, palette[i].blue, i});
+        std::sort(m_entries.begin(), m_entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.red != b.red ? a.red < b.red : a.index < b.index; });
+    }
+    int Find(int red, int green, int blue) const
+    {
+        const auto start =
+            std::lower_bound(m_entries.begin(), m_entries.end(), red, [](const Entry& e, int r) { return e.red < r; });
+        int best = -1, bestDistance = 0;
+        auto consider = [&](const Entry& e) {
+            const int dr = e.red - red, dg = e.green - green, db = e.blue - blue;
+            const int d = dr * dr + dg * dg + db * db;
+            if (best < 0 || d < bestDistance || (d == bestDistance && e.index < best)) {
+                best = e.index;
+                bestDistance = d;
+            }
+        };
+        auto up = start, down = start;
+        while (up != m_entries.end() || down != m_entries.begin()) {
+            if (up != m_entries.end()) {
+                const int dr = up->red - red;
+                if (best >= 0 && dr * dr > bestDistance)
+                    up = m_entries.end();
+                else
+                    consider(*up++);
+            }
+            if (down != m_entries.begin()) {
+                const int dr = red - (down - 1)->red;
+                if (best >= 0 && dr * dr > bestDistance)
+                    down = m_entries.begin();
+                else
+                    consider(*--down);
+            }
+        }
+        return best;
+    }
+
+private:
+    struct Entry {
+        int red, green, blue, index;
+    };
+    std::vector<Entry> m_entries;
+};
+
+} // namespace
+
+bool KorvaneImage::DecreaseBppDithered(const utPaletteEntry* palette, int n, int firstEntry, utProgressBar* progress)
 {
     if (!IsValid() || !palette || n < 1 || n > 256 || firstEntry < 0 || firstEntry >= n)
         return false;
@@ -399,15 +458,30 @@ bool KorvaneImage::DecreaseBppDithered(const utPaletteEntry* palette, int n, int
     } catch (const std::bad_alloc&) {
         return false;
     }
+    const NearestColour nearest(palette, firstEntry, n);
+    const bool indexed = IsIndexed();
+    // Progress is told about a hundred times over the picture, and a cancel stops it there.
+    const int rowsAStep = std::max(1, m_height / 100);
     for (int y = 0; y < m_height; ++y) {
+        if (progress && y % rowsAStep == 0 &&
+            (!progress->SetPercentProgress(int(int64_t(y) * 100 / m_height)) || progress->IsCancelled()))
+            return false;
         std::fill(next.begin(), next.end(), 0);
+        const uint8_t* source = &m_pixels[Offset(0, y)];
+        uint8_t* out = &indices[static_cast<size_t>(y) * size_t(m_width)];
         for (int x = 0; x < m_width; ++x) {
-            const utPaletteEntry c = GetPixelColor(x, y);
+            utPaletteEntry c;
+            if (indexed) {
+                if (source[x] < m_palette.size())
+                    c = m_palette[source[x]];
+            } else {
+                c = {source[3 * x], source[3 * x + 1], source[3 * x + 2], 0};
+            }
             int* e = &current[size_t(x + 1) * 3];
             const int want[3] = {std::clamp(c.red + e[0] / 16, 0, 255), std::clamp(c.green + e[1] / 16, 0, 255),
                                  std::clamp(c.blue + e[2] / 16, 0, 255)};
-            const int index = NearestEntry(palette, firstEntry, n, want[0], want[1], want[2]);
-            indices[static_cast<size_t>(y) * size_t(m_width) + size_t(x)] = static_cast<uint8_t>(index);
+            const int index = nearest.Find(want[0], want[1], want[2]);
+            out[x] = static_cast<uint8_t>(index);
             const int got[3] = {palette[index].red, palette[index].green, palette[index].blue};
             for (int k = 0; k < 3; ++k) {
                 const int err = want[k] - got[k];
@@ -673,6 +747,14 @@ bool FromMagick(Image* image, KorvaneImage& out)
             palette[i] = {ScaleQuantumToChar(image->colormap[i].blue), ScaleQuantumToChar(image->colormap[i].green),
                           ScaleQuantumToChar(image->colormap[i].red), 0};
         made.SetPaletteEntries(palette.data(), made.GetNumColors());
+        // A palette picture's transparent colour (a GIF's) is one entry of its map: that entry
+        // is kept as the transparent index, the others stay opaque colours.
+        if (image->matte)
+            for (unsigned long i = 0; i < image->colors; ++i)
+                if (image->colormap[i].opacity == TransparentOpacity) {
+                    made.SetTransIndex(int(i));
+                    break;
+                }
     }
     if (image->matte && !made.AlphaCreate())
         return false;
@@ -797,9 +879,14 @@ bool EncodeThroughImageLibrary(const KorvaneImage& picture, int32_t format, uint
     GmInfo info;
     std::strncpy(info.info->magick, name, MaxTextExtent - 1);
     std::strncpy(image.image->magick, name, MaxTextExtent - 1);
-    // JPEG has no uncompressed form; the others are written plain.
-    if (format != KorvaneImage::FormatJpeg)
-        info.info->compression = NoCompression;
+    // Each format's own compression, which every reader of it decodes: GIF with LZW, PNG with
+    // deflate; JPEG as the library writes it; BMP and TIFF plain.
+    switch (format) {
+    case KorvaneImage::FormatGif: info.info->compression = image.image->compression = LZWCompression; break;
+    case KorvaneImage::FormatPng: info.info->compression = image.image->compression = ZipCompression; break;
+    case KorvaneImage::FormatJpeg: break;
+    default: info.info->compression = image.image->compression = NoCompression; break;
+    }
     GmException ex;
     size_t length = 0;
     void* blob = ImageToBlob(info.info, image.image, &length, &ex.info);
@@ -820,6 +907,45 @@ bool EncodeThroughImageLibrary(const KorvaneImage& picture, int32_t format, uint
 
 namespace {
 
+// An sRGB profile made by the colour engine the image library transforms with; empty when it
+// cannot be made.
+const std::vector<uint8_t>& SrgbProfile()
+{
+    static const std::vector<uint8_t> profile = [] {
+        std::vector<uint8_t> bytes;
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsUInt32Number length = 0;
+        if (srgb && cmsSaveProfileToMem(srgb, nullptr, &length) && length > 0) {
+            bytes.resize(length);
+            if (!cmsSaveProfileToMem(srgb, bytes.data(), &length))
+                bytes.clear();
+        }
+        if (srgb)
+            cmsCloseProfile(srgb);
+        return bytes;
+    }();
+    return profile;
+}
+
+} // namespace
+
+bool PictureToSrgb(Image* image)
+{
+    if (!image || image->colorspace != CMYKColorspace)
+        return true;
+    // The file's own profile says what its inks look like; without one, the library's plain
+    // conversion (the one its own tools use) gives the colours it shows.
+    size_t length = 0;
+    const unsigned char* embedded = GetImageProfile(image, "ICM", &length);
+    std::vector<uint8_t> srgb = SrgbProfile();
+    if (embedded && length > 0 && !srgb.empty() && ProfileImage(image, "ICM", srgb.data(), srgb.size(), MagickTrue) &&
+        image->colorspace != CMYKColorspace)
+        return true;
+    return TransformColorspace(image, RGBColorspace) && image->colorspace != CMYKColorspace;
+}
+
+namespace {
+
 // The picture in the block through the codec named by prefix ("PNG:"); false when it is not one.
 bool DecodeWith(const char* prefix, const uint8_t* block, size_t size, KorvaneImage& out)
 {
@@ -834,12 +960,13 @@ bool DecodeWith(const char* prefix, const uint8_t* block, size_t size, KorvaneIm
         if (!header.image)
             return false;
         const uint64_t pixels = static_cast<uint64_t>(header.image->columns) * header.image->rows;
-        if (pixels == 0 || pixels > kMaxPixels || pixels > MaxPixelsForBlock(size))
+        if (pixels == 0 || pixels > kMaxPixels || pixels > MaxPixelsForBlock(size) ||
+            !KorvaneImage::FitsMemoryBudget(pixels))
             return false;
     }
     GmImage image;
     image.image = BlobToImage(info.info, block, size, &ex.info);
-    if (!image.image || ex.info.severity >= ErrorException)
+    if (!image.image || ex.info.severity >= ErrorException || !PictureToSrgb(image.image))
         return false;
     return FromMagick(image.image, out);
 }
@@ -923,6 +1050,36 @@ bool KorvaneImage::ReadFile(const std::string& path)
         return false;
     *this = std::move(decoded);
     return true;
+}
+
+uint64_t KorvaneImage::FilePixels(const std::string& path)
+{
+    const char* codec = FileCodec(path);
+    if (!codec)
+        return 0;
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        return 0;
+    InitialiseLibrary();
+    GmInfo info;
+    std::strncpy(info.info->filename, codec, MaxTextExtent - 1);
+    GmException ex;
+    GmImage header;
+    header.image = PingBlob(info.info, bytes.data(), bytes.size(), &ex.info);
+    return header.image ? static_cast<uint64_t>(header.image->columns) * header.image->rows : 0;
+}
+
+uint64_t KorvaneImage::DecodedBytes(uint64_t pixels)
+{
+    // The library keeps a pixel and a palette index of its own for each; the image here takes up
+    // to three bytes and an alpha byte.
+    return pixels * (sizeof(PixelPacket) + sizeof(IndexPacket) + 4);
+}
+
+bool KorvaneImage::FitsMemoryBudget(uint64_t pixels)
+{
+    return DecodedBytes(pixels) <= GetPictureMemoryBudget() * (uint64_t(1) << 20);
 }
 
 void KorvaneImage::FreeMemory(uint8_t* block) { delete[] block; }

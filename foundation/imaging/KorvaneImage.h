@@ -19,6 +19,8 @@
 
 #include "foundation/imaging/utCQuantizer.h"
 
+class utProgressBar;
+
 // Storage for pixel bytes had zeroed (calloc): a byte made without a value is left as the memory
 // holds it, 0, so that a picture made at 0 and not painted yet (a blank preview) touches none of
 // its pages. Bytes are only ever made without a value in fresh storage: a store that shrinks is
@@ -102,9 +104,12 @@ public:
     // entries to 2^bits) or to 24 bits; false for a narrower depth or an empty image.
     bool IncreaseBpp(int bitsPerPixel);
     // Reduces to 8 bits onto the first n entries of palette, diffusing the error of each pixel to
-    // its unmapped neighbours (Floyd-Steinberg). Entries below firstEntry are kept in the palette
-    // but chosen for no pixel. False for an empty image, n outside 1..256 or firstEntry >= n.
-    bool DecreaseBppDithered(const utPaletteEntry* palette, int n, int firstEntry = 0);
+    // its unmapped neighbours (Floyd-Steinberg), in one pass over the rows. Entries below
+    // firstEntry are kept in the palette but chosen for no pixel. The progress object, when
+    // given, hears the percentage done and may cancel. False, the image as it was, for an empty
+    // image, n outside 1..256, firstEntry >= n, or a cancel.
+    bool DecreaseBppDithered(const utPaletteEntry* palette, int n, int firstEntry = 0,
+                             utProgressBar* progress = nullptr);
     // 8 bits a pixel: indexed images are widened, colour images reduced onto at most 256 colours
     // of an octree quantiser (DecreaseBppDithered), their alpha plane dropped. False for an
     // empty image.
@@ -157,8 +162,18 @@ public:
     static void KeepSpareMemory(std::vector<uint8_t>&& block);
     // Replaces the image by the picture file, read as the format its extension names (.jpg,
     // .jpeg, .bmp, .png, .gif, .tif or .tiff; any other is refused, so the bytes never choose a codec);
-    // false, unchanged, when the file is missing, of another kind or damaged.
+    // false, unchanged, when the file is missing, of another kind or damaged, or when its picture
+    // would not fit the memory budget (refused before it is decoded).
     bool ReadFile(const std::string& path);
+    // The pixels the picture file's header states, read without decoding the picture; 0 when it
+    // is not a picture ReadFile would take.
+    static uint64_t FilePixels(const std::string& path);
+    // The memory a picture of that many pixels takes while it is read: the image library's
+    // decoded pixels and this program's image of them.
+    static uint64_t DecodedBytes(uint64_t pixels);
+    // Whether that memory lies within the budget of the setting "PictureMemoryBudget" (megabytes,
+    // default 1024): a larger picture is refused before it is decoded.
+    static bool FitsMemoryBudget(uint64_t pixels);
 
     // Bytes of the pixel data, rows bottom-up: one a pixel for indexed images, 3 (blue, green, red) for colour ones.
     const uint8_t* GetBits() const { return m_pixels.data(); }

@@ -8,6 +8,7 @@
 
 #include <magick/api.h>
 
+#include "foundation/imaging/KorvaneImage.h"
 #include "foundation/imaging/imgBmpLevels.h"
 #include "foundation/imaging/imgMagickLibrary.h"
 
@@ -137,6 +138,10 @@ bool ReadThroughLibrary(const char* codec, FILE* handle, size_t length, imgGreyR
             error = "The picture claims more pixels than can be read";
             return false;
         }
+        if (!KorvaneImage::FitsMemoryBudget(pixels)) {
+            error = "The picture has more pixels than the memory allowed for pictures holds";
+            return false;
+        }
     }
     if (std::fseek(handle, 0, SEEK_SET) != 0) {
         error = "The picture file could not be read";
@@ -146,6 +151,10 @@ bool ReadThroughLibrary(const char* codec, FILE* handle, size_t length, imgGreyR
     ImageHandle image(ReadImage(info.get(), exception.Get()));
     if (!image || exception.IsError()) {
         error = exception.Text("The picture could not be decoded");
+        return false;
+    }
+    if (!PictureToSrgb(image.get())) {
+        error = "The picture's colours could not be converted";
         return false;
     }
     // The decoded picture is held to the limit its header was checked against.

@@ -34,6 +34,7 @@ enum Id : int {
     UseTabletDriver,
     PrintShadedBackground,
     WorkerThreads,
+    PictureMemoryBudget,
     kSettingCount
 };
 
@@ -71,6 +72,7 @@ constexpr std::array<Setting, kSettingCount> kSettings = {{
     {"UseTabletDriver", 1, Reset::Written, true, true},
     {"PrintShadedBackground", 0, Reset::Unchanged, false, false},
     {"WorkerThreads", 0, Reset::Unchanged, false, false},
+    {"PictureMemoryBudget", 1024, Reset::Unchanged, false, false},
 }};
 
 constexpr const char* kNudgeKeyMM = "FixedNudgeDistanceInMM";
@@ -212,6 +214,8 @@ bool GetPrintShadedBackground() { return Flag(PrintShadedBackground); }
 void SetPrintShadedBackground(bool value) { Store(PrintShadedBackground, value); }
 int GetWorkerThreadCount() { return g_values[WorkerThreads]; }
 void SetWorkerThreadCount(int count) { Store(WorkerThreads, ThreadsInRange(count)); }
+int GetPictureMemoryBudget() { return std::max(1, g_values[PictureMemoryBudget]); }
+void SetPictureMemoryBudget(int megabytes) { Store(PictureMemoryBudget, std::max(1, megabytes)); }
 
 double GetFixedNudgeDistance()
 {

@@ -70,6 +70,11 @@ void SetPrintShadedBackground(bool value);
 // within 0 to 256.
 int GetWorkerThreadCount();
 void SetWorkerThreadCount(int count);
+// The memory a picture may take while it is read, in megabytes ("PictureMemoryBudget", read at
+// start-up, default 1024, at least 1): a picture that would take more is refused before it is
+// decoded.
+int GetPictureMemoryBudget();
+void SetPictureMemoryBudget(int megabytes);
 
 // The nudge distance of the job's units, read from the profile at each call
 // ("FixedNudgeDistanceInMM", default 0.1, or "FixedNudgeDistanceInInches", default 0.0625).

@@ -56,6 +56,8 @@ const Row kRows[] = {
     {"PrintShadedBackground", 0, std::nullopt, FLAG(PrintShadedBackground), 1, false},
     {"WorkerThreads", 0, std::nullopt, [] { return GetWorkerThreadCount(); }, [](int v) { SetWorkerThreadCount(v); }, 4,
      false},
+    {"PictureMemoryBudget", 1024, std::nullopt, [] { return GetPictureMemoryBudget(); },
+     [](int v) { SetPictureMemoryBudget(v); }, 64, false},
 };
 
 #undef FLAG
