@@ -85,16 +85,6 @@ private:
     size_t m_at = 0;
 };
 
-struct TemporaryFolder {
-    fs::path path = System::MakeTemporaryFolder("calvora-3dm-");
-    ~TemporaryFolder()
-    {
-        std::error_code error;
-        if (!path.empty())
-            fs::remove_all(path, error);
-    }
-};
-
 } // namespace
 
 bool triModel::Add3dmMeshes(const std::vector<uint8_t>& bytes, bool useRenderMeshes, bool& readOk,
@@ -155,7 +145,7 @@ bool triModel::Read3dm(const std::string& path, bool useRenderMeshes, bool& read
         SayCannotRead("the rhino3dm package for node is not installed.");
         return false;
     }
-    const TemporaryFolder scratch;
+    const System::TemporaryFolderScope scratch("calvora-3dm-");
     if (scratch.path.empty())
         return false;
     const fs::path out = scratch.path / "meshes.bin";
