@@ -109,7 +109,12 @@ private:
 
 // A polygon mesh of triangles and quads (a quad's third and fourth index differ; a triangle
 // repeats its third) as a triangle mesh: every face its own vertices, quads split along the
-// shorter diagonal, then merged and given face normals. None when a face names a vertex that
-// is not there, or for no faces.
+// shorter diagonal, then merged and given face normals. Triangles with a corner that is not a
+// finite number are left out, and counted into *leftOut when given. None when a face names a
+// vertex that is not there, or for no faces (those left out too).
 std::unique_ptr<triIndexedTriMesh> triConvertPolygonMesh(const std::vector<triVertex>& vertices,
-                                                         const std::vector<std::array<int32_t, 4>>& faces);
+                                                         const std::vector<std::array<int32_t, 4>>& faces,
+                                                         int64_t* leftOut = nullptr);
+// Shows, when count is above 0, the one message that count triangles with corners that are not
+// numbers were left out of the model read.
+void triReportNonFiniteTriangles(int64_t count);

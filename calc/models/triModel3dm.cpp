@@ -100,6 +100,7 @@ bool triModel::Add3dmMeshes(const std::vector<uint8_t>& bytes, bool useRenderMes
     // Every record is checked whole before any mesh is added, so that a damaged file adds nothing.
     std::vector<std::unique_ptr<triIndexedTriMesh>> meshes;
     std::vector<int32_t> origins;
+    int64_t leftOut = 0;
     while (in.Remaining() > 0) {
         int32_t origin = 0;
         uint32_t vertexCount = 0, faceCount = 0;
@@ -120,12 +121,13 @@ bool triModel::Add3dmMeshes(const std::vector<uint8_t>& bytes, bool useRenderMes
         if (origin == kFromBrep && !useRenderMeshes)
             continue;
         // A mesh without faces, or with one naming a vertex it lacks, gives no mesh.
-        std::unique_ptr<triIndexedTriMesh> mesh = triConvertPolygonMesh(vertices, faces);
+        std::unique_ptr<triIndexedTriMesh> mesh = triConvertPolygonMesh(vertices, faces, &leftOut);
         if (!mesh)
             continue;
         meshes.push_back(std::move(mesh));
         origins.push_back(origin);
     }
+    triReportNonFiniteTriangles(leftOut);
     for (size_t i = 0; i < meshes.size(); ++i) {
         (origins[i] == kFromBrep ? meshesFromBreps : plainMeshes) = true;
         AddMesh(std::move(meshes[i]));

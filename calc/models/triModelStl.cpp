@@ -134,6 +134,10 @@ bool triModel::ReadStl(const std::string& path, utProgressBar* progress)
     std::unique_ptr<triIndexedTriMesh> mesh = ReadBinaryStlFacets(path, progress);
     if (!mesh)
         return false;
+    mesh->InvalidateBounds();
+    triReportNonFiniteTriangles(mesh->RemoveNonFiniteFaces());
+    if (mesh->GetFaceCount() == 0)
+        return false;
     mesh->MergeVertices(false);
     mesh->ComputeFaceNormals();
     AddMesh(std::move(mesh));
@@ -204,6 +208,9 @@ bool triModel::ReadAsciiStl(const std::string& path, utProgressBar* progress)
     if (!ParseAsciiStl(progress, file.get(), mesh.get(), facets, vertices))
         return false;
     mesh->InvalidateBounds();
+    triReportNonFiniteTriangles(mesh->RemoveNonFiniteFaces());
+    if (mesh->GetFaceCount() == 0)
+        return false;
     mesh->ComputeFaceNormals();
     AddMesh(std::move(mesh));
     return true;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +183,42 @@ TEST(triModelStl, RefusedFilesAddNothing)
     EXPECT_FALSE(model.ReadStl((testsupport::FreshFolder("none") / "missing.stl").string(), nullptr));
 }
 
+TEST(triModelStl, TrianglesWithCornersThatAreNotNumbersAreLeftOutWithOneMessage)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<Corners> facets = {Corners{{{nan, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
+                                   kSquare[0],
+                                   Corners{{{0, 0, 0}, {1, nan, 0}, {0, 1, 0}}},
+                                   Corners{{{0, 0, 0}, {1, 0, 0}, {0, 1, -inf}}},
+                                   kSquare[1],
+                                   Corners{{{nan, nan, nan}, {nan, nan, nan}, {nan, nan, nan}}}};
+    const struct {
+        const char* what;
+        std::string bytes;
+        uint32_t vertices; // binary facets share merged corners, ASCII ones keep their own
+    } cases[] = {{"binary", BinaryStl(facets, uint32_t(facets.size())), 4}, {"ascii", AsciiStl(facets), 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::Messages().Clear();
+        triModel model;
+        ASSERT_TRUE(model.ReadStl(WriteFile("nan.stl", c.bytes), nullptr));
+        ASSERT_EQ(model.GetMeshCount(), 1u);
+        EXPECT_EQ(model.GetMesh(0)->GetVertexCount(), c.vertices);
+        const std::vector<Corners> triangles = Triangles(model);
+        ASSERT_EQ(triangles.size(), 2u);
+        EXPECT_TRUE(Same(triangles[0], kSquare[0]));
+        EXPECT_TRUE(Same(triangles[1], kSquare[1]));
+        ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
+        EXPECT_EQ(testsupport::Messages().Boxes()[0].text,
+                  "4 triangles with corners that are not numbers were left out of the model.");
+    }
+    // Nothing but such triangles: no model, and the same one message.
+    testsupport::Messages().Clear();
+    triModel model;
+    EXPECT_FALSE(model.ReadStl(WriteFile("all-nan.stl", BinaryStl({facets[0]}, 1)), nullptr));
+    EXPECT_EQ(testsupport::Messages().Boxes().size(), 1u);
+}
+
 TEST(triModelStl, CaseOfVertexLinesIsIgnored)
 {
     std::string upper = AsciiStl(kSquare, "VERTEX");
@@ -341,6 +378,46 @@ TEST(triIndexedTriMesh, MergeGivesTheResultOfItsStepsOverEveryVertex)
     for (size_t f = 0; f < faces.size(); ++f)
         for (int k = 0; k < 3; ++k)
             ASSERT_EQ(mesh.GetFaces()[f].v[k], expected.faces[f][size_t(k)]) << f << " " << k;
+}
+
+TEST(triIndexedTriMesh, PositionsThatAreNotNumbersDoNotChangeTheMergeOfTheOthers)
+{
+    // A grid of facets with corners of their own, merged alone and with facets of NaN and
+    // infinite corners between them: the finite corners merge alike either way.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<Corners> grid;
+    for (int i = 0; i < 400; ++i) {
+        const float x = float(i % 20), y = float(i / 20);
+        grid.push_back(Corners{{{x, y, 0}, {x + 1, y, 0}, {x, y + 1, 0}}});
+    }
+    const auto merged = [](const std::vector<Corners>& facets) {
+        auto mesh = std::make_unique<triIndexedTriMesh>(int32_t(facets.size()), uint32_t(3 * facets.size()));
+        for (size_t f = 0; f < facets.size(); ++f) {
+            mesh->GetFaces()[f] = triFace{{int32_t(3 * f), int32_t(3 * f + 1), int32_t(3 * f + 2)}, {0, 0, 0}};
+            for (size_t k = 0; k < 3; ++k)
+                mesh->GetVertices()[3 * f + k] = facets[f][k];
+        }
+        mesh->InvalidateBounds();
+        mesh->MergeVertices(false);
+        return mesh;
+    };
+    std::vector<Corners> mixed;
+    for (size_t i = 0; i < grid.size(); ++i) {
+        mixed.push_back(grid[i]);
+        const float odd = i % 2 ? nan : (i % 3 ? inf : -nan);
+        mixed.push_back(Corners{{{odd, 0, 0}, {float(i), odd, 0}, {0, 0, odd}}});
+    }
+    const std::unique_ptr<triIndexedTriMesh> alone = merged(grid), among = merged(mixed);
+    const uint32_t odd = 3 * uint32_t(grid.size()); // every non-finite corner stays one of its own
+    ASSERT_EQ(among->GetVertexCount(), alone->GetVertexCount() + odd);
+    for (size_t f = 0; f < grid.size(); ++f)
+        for (int k = 0; k < 3; ++k) {
+            const triVertex& a = alone->GetVertices()[size_t(alone->GetFaces()[f].v[k])];
+            const triVertex& b = among->GetVertices()[size_t(among->GetFaces()[2 * f].v[k])];
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << f << " " << k;
+        }
+    // Corners the grid's facets share are one vertex among the others too.
+    EXPECT_EQ(among->GetFaces()[0].v[1], among->GetFaces()[2].v[0]);
 }
 
 TEST(triIndexedTriMesh, NormalsOfDegenerateFacesAndUnusedVertices)
