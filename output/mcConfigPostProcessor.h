@@ -169,7 +169,9 @@ private:
     std::string m_path;
     std::string m_postName = "No Description!";
     std::string m_fileExtension = "No Extension!";
-    std::string m_lineEnding = "[13][10]";
+    // Appended to every section line as read; without a LINE_ENDING statement the bytes CR LF
+    // themselves, so that an unclosed bracket at a line's end is not closed by the ending's text.
+    std::string m_lineEnding = "\r\n";
     std::string m_lineText; // a section line with the line ending, while it is parsed
     std::optional<std::string> m_substitute;
     int m_lineStart = 10;
