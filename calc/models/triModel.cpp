@@ -211,7 +211,7 @@ std::unique_ptr<triModel> triModel::LoadModelFile(const std::string& path, int k
         read = model->ReadStl(path, progress);
     } else if (kind == kRhinoFile) {
         bool readOk = false, fromBreps = false, plain = false;
-        read = model->Read3dm(path, true, readOk, fromBreps, plain);
+        read = model->Read3dm(path, true, readOk, fromBreps, plain, progress);
         if (readOk && !fromBreps && !plain)
             ShowMessage(LoadStringId(917), kInformationFlags);
     }

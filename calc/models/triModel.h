@@ -85,7 +85,10 @@ public:
     // node and the rhino3dm package (triModel3dm.cpp); true when a mesh was added. readOk: the
     // package could read the file; meshesFromBreps, plainMeshes: what the meshes came from.
     // Without node or the package it says that 3DM files cannot be read here.
-    bool Read3dm(const std::string& path, bool useRenderMeshes, bool& readOk, bool& meshesFromBreps, bool& plainMeshes);
+    // While node reads, progress (when given) is stepped and its Cancel ends the read; so does the
+    // time limit, the setting ModelImport/Read3dmSeconds (default 60).
+    bool Read3dm(const std::string& path, bool useRenderMeshes, bool& readOk, bool& meshesFromBreps, bool& plainMeshes,
+                 utProgressBar* progress = nullptr);
     // The meshes the reading script wrote (its output file's bytes), appended as Read3dm does;
     // false for bytes that are not such a file or whose counts run past its end.
     bool Add3dmMeshes(const std::vector<uint8_t>& bytes, bool useRenderMeshes, bool& readOk, bool& meshesFromBreps,
