@@ -388,6 +388,18 @@ int32_t triIndexedTriMesh::RemoveNonFiniteFaces()
     return removed;
 }
 
+void triIndexedTriMesh::KeepFirstFaces(int32_t count)
+{
+    m_faceCount = std::clamp(count, 0, m_faceCount);
+    uint32_t used = 0;
+    for (int32_t f = 0; f < m_faceCount; ++f)
+        for (int32_t index : m_faces[f].v)
+            used = std::max(used, uint32_t(index) + 1);
+    m_vertices->Truncate(used);
+    m_vertexNormals.clear();
+    m_bounds.reset();
+}
+
 void triIndexedTriMesh::MergeVertices(bool report)
 {
     m_vertexNormals.clear();

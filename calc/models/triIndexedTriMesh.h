@@ -119,6 +119,8 @@ public:
     // Drops every face with a corner that is not a finite number, and the vertices no face uses
     // then; answers how many faces were dropped.
     int32_t RemoveNonFiniteFaces();
+    // Keeps the first count faces (no more than held) and the vertices up to the last they use.
+    void KeepFirstFaces(int32_t count);
 
 private:
     std::string m_name;

@@ -219,6 +219,41 @@ TEST(triModelStl, TrianglesWithCornersThatAreNotNumbersAreLeftOutWithOneMessage)
     EXPECT_EQ(testsupport::Messages().Boxes().size(), 1u);
 }
 
+TEST(triModelStl, AnAsciiFileCutShortSaysHowManyFacetsWereRead)
+{
+    const std::vector<Corners> three = {kSquare[0], kSquare[1], Corners{{{5, 5, 5}, {6, 5, 5}, {5, 6, 5}}}};
+    const std::string whole = AsciiStl(three);
+    const size_t third = whole.find("facet", whole.find("endfacet", whole.find("endfacet") + 8) + 8);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        // In the third facet, after its first corner: the two whole ones come in.
+        {"inside a facet", whole.substr(0, whole.find("vertex", whole.find("vertex", third) + 6))},
+        {"between facets", whole.substr(0, third)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::Messages().Clear();
+        triModel model;
+        ASSERT_TRUE(model.ReadStl(WriteFile("cut.stl", c.text), nullptr));
+        const std::vector<Corners> triangles = Triangles(model);
+        ASSERT_EQ(triangles.size(), 2u);
+        EXPECT_TRUE(Same(triangles[0], kSquare[0]));
+        EXPECT_TRUE(Same(triangles[1], kSquare[1]));
+        EXPECT_EQ(model.GetMesh(0)->GetVertexCount(), 6u);
+        ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
+        EXPECT_EQ(testsupport::Messages().Boxes()[0].text,
+                  "The STL file ended early: 2 facets were read before its end.");
+    }
+    // A whole file says nothing.
+    testsupport::Messages().Clear();
+    triModel model;
+    ASSERT_TRUE(model.ReadStl(WriteFile("whole.stl", whole), nullptr));
+    EXPECT_EQ(model.GetTriangleCount(), 3);
+    EXPECT_TRUE(testsupport::Messages().Boxes().empty());
+}
+
 TEST(triModelStl, CaseOfVertexLinesIsIgnored)
 {
     std::string upper = AsciiStl(kSquare, "VERTEX");
