@@ -31,8 +31,6 @@ constexpr int kCommandImportComponent = 33211;
 constexpr int kCommandImportGreyscale = 33218;
 // The orientation form's command group, caption and icon in the modelling toolbox.
 constexpr int kOrientateGroup = 524, kOrientateCaption = 567, kOrientateIcon = 524;
-// The outside reader's other mesh kind, which it reads as none.
-constexpr int kOtherMeshReaderKind = 4;
 
 const char* const kGreyscaleFilter =
     "Bitmaps (*.tif;*.tiff;*.bmp;*.gif;*.jpg;*.png)|*.tif;*.tiff;*.bmp;*.gif;*.jpg;*.png||";
@@ -149,9 +147,7 @@ bool KorvaneCadDoc::ImportModelFile(const std::string& path)
         case kImportHeightMap: return ownReader(ImportHeightMapFile(path, title), TextModelNotRead, false, *this);
         case kImportStl: model = ReadTriangleModel(path, triModel::kStlFile, LoadStringId(TextReadingStl)); break;
         case kImport3dm: model = ReadTriangleModel(path, triModel::kRhinoFile, "Reading 3DM file ..."); break;
-        case kImportOtherMesh:
-            model = ReadTriangleModel(path, kOtherMeshReaderKind, LoadStringId(TextReadingStl));
-            break;
+        case kImportOtherMesh: model = ReadTriangleModel(path, triModel::kOffFile, "Reading OFF file ..."); break;
         default:
             // Code 7 among them: its reader takes the file and imports nothing, which must not
             // pass for an import.

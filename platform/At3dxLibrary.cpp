@@ -256,7 +256,8 @@ const std::vector<At3dxKind>& At3dxKinds()
 {
     static const std::vector<At3dxKind> kinds = {
         // PLY is left out: this Assimp's reader never returns from a header cut short.
-        {1, "obj"}, {3, "3ds"}, {4, "dae"}, {5, "fbx"}, {6, "off"}, {7, "gltf"}, {8, "glb"}, {9, "3mf"},
+        {1, "obj"}, {3, "3ds"}, {4, "dae"}, {5, "fbx"},  {6, "off"},  {7, "gltf"},
+        {8, "glb"}, {9, "3mf"}, {10, "x"},  {11, "dxf"}, {12, "lwo"},
     };
     return kinds;
 }

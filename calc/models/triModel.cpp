@@ -209,6 +209,8 @@ std::unique_ptr<triModel> triModel::LoadModelFile(const std::string& path, int k
     bool read = false;
     if (kind == kStlFile) {
         read = model->ReadStl(path, progress);
+    } else if (kind == kOffFile) {
+        read = model->ReadOff(path);
     } else if (kind == kRhinoFile) {
         bool readOk = false, fromBreps = false, plain = false;
         read = model->Read3dm(path, true, readOk, fromBreps, plain, progress);

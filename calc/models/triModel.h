@@ -22,7 +22,7 @@ public:
     static constexpr uint32_t kMaxStlFacets = 30000000;
     static constexpr uint32_t kDefaultColour = 13150780; // RGB 60, 170, 200
     // Kinds of LoadModelFile.
-    enum FileKind { kStlFile = 0, kRhinoFile = 3 };
+    enum FileKind { kStlFile = 0, kRhinoFile = 3, kOffFile = 4 };
 
     triModel();
     ~triModel() override;
@@ -81,6 +81,9 @@ public:
     // "facet normal".
     static bool IsAsciiStl(const std::string& path);
     bool ReadAsciiStl(const std::string& path, utProgressBar* progress);
+    // Reads an OFF file's faces, each split into a fan of triangles, as one mesh named after the
+    // file; false (nothing added) for a file that is not whole or names a vertex it lacks.
+    bool ReadOff(const std::string& path);
     // Reads a Rhino file's meshes (and, with useRenderMeshes, its breps' render meshes) through
     // node and the rhino3dm package (triModel3dm.cpp); true when a mesh was added. readOk: the
     // package could read the file; meshesFromBreps, plainMeshes: what the meshes came from.

@@ -749,3 +749,33 @@ TEST(triModelDrawing, ShadedOrAsOutlinesThroughTheTransformThenTheAxes)
     EXPECT_TRUE(x.filled);
     EXPECT_FALSE(model.Draw(nullptr));
 }
+
+TEST(triModelOff, FacesOfAnyCornerCountComeInAsFansAndDamagedFilesAddNothing)
+{
+    // A square of four corners and a pentagon sharing its edge, with comments and a colour.
+    triModel model;
+    ASSERT_TRUE(model.ReadOff(WriteFile("pair.off", "OFF # two faces\n7 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n"
+                                                    "2 0 0\n2 1 0\n1.5 1.5 0\n\n4 0 1 2 3\n5 1 4 5 6 2 255 0 0\n")));
+    ASSERT_EQ(model.GetMeshCount(), 1u);
+    EXPECT_EQ(model.GetMesh(0)->GetName(), "pair");
+    EXPECT_EQ(model.GetTriangleCount(), 2 + 3);
+    EXPECT_EQ(model.GetMesh(0)->GetVertexCount(), 7u);
+    const struct {
+        const char* what;
+        const char* text;
+    } damaged[] = {
+        {"no header", "3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+        {"header run into the counts", "OFF93 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+        {"a vertex missing", "OFF\n3 1 0\n0 0 0\n1 0 0\n3 0 1 2\n"},
+        {"a face naming a vertex it lacks", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n"},
+        {"a face of fewer corners than it says", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1\n"},
+        {"a face of two corners", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n2 0 1\n"},
+        {"counts past the file's size", "OFF\n3000000000 1 0\n0 0 0\n"},
+        {"a negative count", "OFF\n3 -1 0\n0 0 0\n1 0 0\n0 1 0\n"},
+    };
+    for (const auto& c : damaged) {
+        triModel none;
+        EXPECT_FALSE(none.ReadOff(WriteFile("bad.off", c.text))) << c.what;
+        EXPECT_EQ(none.GetMeshCount(), 0u) << c.what;
+    }
+}

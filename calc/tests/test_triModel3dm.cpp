@@ -174,9 +174,9 @@ TEST(triModel3dm, WithoutNodeTheKindCannotBeRead)
     EXPECT_FALSE(triModel::LoadModelFile(file.string(), triModel::kRhinoFile, nullptr));
     ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
     EXPECT_NE(testsupport::Messages().Boxes()[0].text.find("3DM files cannot be read here"), std::string::npos);
-    // Kind 4 is no kind the loader knows.
+    // Kind 5 is no kind the loader knows.
     testsupport::Messages().Clear();
-    EXPECT_FALSE(triModel::LoadModelFile(file.string(), 4, nullptr));
+    EXPECT_FALSE(triModel::LoadModelFile(file.string(), 5, nullptr));
     EXPECT_TRUE(testsupport::Messages().Boxes().empty());
 }
 
