@@ -2,7 +2,9 @@
 // cell, every facet with its own corners as files carry them), written once to a temporary
 // file. The reader's reading (the facets into a new mesh) runs beside a plain loop that reads the
 // same file's 50-byte facets into the same kind of new mesh; its merging (vertices, then face
-// normals) and the whole reader are timed apart. Counter: facets per second.
+// normals) and the whole reader are timed apart. Counter: facets per second. A field of about a
+// million facets, sound and with corners that are not numbers, times the merge and the reader on
+// both.
 // Then the same model rasterised into a 2000 x 2000 height grid, flat and wrapped round an axis,
 // beside the grid's own triangle drawing called directly.
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "calc/models/triModel.h"
 #include "calc/models/triRasterise.h"
 #include "components/cmMeshModel.h"
+#include "platform/MessageBox.h"
 #include "platform/System.h"
 
 namespace {
@@ -30,48 +34,49 @@ constexpr uint32_t kFacets = 2u * kCells * kCells;
 
 float Height(int i, int j) { return float(std::sin(i * 0.01) * std::cos(j * 0.013) * 5.0); }
 
-// The folder of the file, removed at exit (the file is 250 MB).
-struct TemporaryFolder {
-    std::filesystem::path path = System::MakeTemporaryFolder("calvora-bench-");
-    ~TemporaryFolder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(path, error);
-    }
-};
+// A binary STL of the wavy field over cells x cells cells, two facets a cell; with nanEvery, every
+// nanEvery-th facet has one corner that is not a number.
+std::string WriteField(const std::string& name, int cells, uint32_t nanEvery = 0)
+{
+    // The files' folder, removed at exit (the large file is 250 MB).
+    static const System::TemporaryFolderScope folder("calvora-bench-");
+    const std::filesystem::path file = folder.path / name;
+    std::FILE* out = std::fopen(file.string().c_str(), "wb");
+    char header[80] = "binary height field";
+    std::fwrite(header, 1, sizeof header, out);
+    const uint32_t facets = 2u * uint32_t(cells) * uint32_t(cells);
+    std::fwrite(&facets, 4, 1, out);
+    uint32_t written = 0;
+    const auto facet = [&](float(&&c)[9]) {
+        if (nanEvery > 0 && written % nanEvery == nanEvery / 2)
+            c[written % 9] = std::numeric_limits<float>::quiet_NaN();
+        const float normal[3] = {0, 0, 1};
+        const uint16_t attributes = 0;
+        std::fwrite(normal, 4, 3, out);
+        std::fwrite(c, 4, 9, out);
+        std::fwrite(&attributes, 2, 1, out);
+        ++written;
+    };
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i) {
+            const float x0 = float(i), x1 = float(i + 1), y0 = float(j), y1 = float(j + 1);
+            facet({x0, y0, Height(i, j), x1, y0, Height(i + 1, j), x1, y1, Height(i + 1, j + 1)});
+            facet({x0, y0, Height(i, j), x1, y1, Height(i + 1, j + 1), x0, y1, Height(i, j + 1)});
+        }
+    std::fclose(out);
+    return file.string();
+}
 
 const std::string& StlFile()
 {
-    static const TemporaryFolder folder;
-    static const std::string path = [] {
-        const std::filesystem::path file = folder.path / "field.stl";
-        std::FILE* out = std::fopen(file.string().c_str(), "wb");
-        char header[80] = "binary height field";
-        std::fwrite(header, 1, sizeof header, out);
-        std::fwrite(&kFacets, 4, 1, out);
-        const auto facet = [out](const float(&c)[9]) {
-            const float normal[3] = {0, 0, 1};
-            const uint16_t attributes = 0;
-            std::fwrite(normal, 4, 3, out);
-            std::fwrite(c, 4, 9, out);
-            std::fwrite(&attributes, 2, 1, out);
-        };
-        for (int j = 0; j < kCells; ++j)
-            for (int i = 0; i < kCells; ++i) {
-                const float x0 = float(i), x1 = float(i + 1), y0 = float(j), y1 = float(j + 1);
-                facet({x0, y0, Height(i, j), x1, y0, Height(i + 1, j), x1, y1, Height(i + 1, j + 1)});
-                facet({x0, y0, Height(i, j), x1, y1, Height(i + 1, j + 1), x0, y1, Height(i, j + 1)});
-            }
-        std::fclose(out);
-        return file.string();
-    }();
+    static const std::string path = WriteField("field.stl", kCells);
     return path;
 }
 
-void SetFacetRate(benchmark::State& state)
+void SetFacetRate(benchmark::State& state, uint32_t facets = kFacets)
 {
     state.counters["facets/s"] =
-        benchmark::Counter(double(kFacets) * double(state.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(double(facets) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The peer: the header, then the facets in blocks of 4096, each copied into the same result a
@@ -141,9 +146,8 @@ BENCHMARK(BM_StlRead)->Unit(benchmark::kMillisecond);
 
 // The reader's merging of what it read: vertices merged (exact repeats first), face normals
 // computed. The reading before it is not timed.
-void BM_StlMerge(benchmark::State& state)
+void TimeMerge(benchmark::State& state, const std::string& path, uint32_t facets)
 {
-    const std::string& path = StlFile();
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<triIndexedTriMesh> mesh = triModel::ReadBinaryStlFacets(path, nullptr);
@@ -157,23 +161,50 @@ void BM_StlMerge(benchmark::State& state)
         mesh.reset();
         state.ResumeTiming();
     }
-    SetFacetRate(state);
+    SetFacetRate(state, facets);
 }
+void BM_StlMerge(benchmark::State& state) { TimeMerge(state, StlFile(), kFacets); }
 BENCHMARK(BM_StlMerge)->Unit(benchmark::kMillisecond);
 
-// The whole reader: facets read, vertices merged, face normals computed.
-void BM_StlReadAndMerge(benchmark::State& state)
+// The whole reader: facets read (those with corners that are not numbers left out, with the one
+// message, not shown here), vertices merged, face normals computed.
+void TimeWholeRead(benchmark::State& state, const std::string& path, uint32_t facets)
 {
-    const std::string& path = StlFile();
+    struct Quiet : MessageHandler {
+        int Show(WindowHandle, const std::string&, const std::string&, unsigned) override { return 1; }
+    } quiet;
+    MessageHandler* saved = InstallMessageHandler(&quiet);
     for (auto _ : state) {
         triModel model;
         if (!model.ReadStl(path, nullptr))
             state.SkipWithError("not read");
         benchmark::DoNotOptimize(model.GetTriangleCount());
     }
-    SetFacetRate(state);
+    InstallMessageHandler(saved);
+    SetFacetRate(state, facets);
 }
+void BM_StlReadAndMerge(benchmark::State& state) { TimeWholeRead(state, StlFile(), kFacets); }
 BENCHMARK(BM_StlReadAndMerge)->Unit(benchmark::kMillisecond);
+
+// A field of 999,698 facets, sound (argument 0) and with a corner that is not a number in every
+// seventh facet (argument 1): the merge alone over every facet as read (those corners kept), and
+// the whole reader, which leaves those facets out. The values must not steer the merge's time:
+// the two stay within 1.5x of each other.
+constexpr int kMillionCells = 707;
+constexpr uint32_t kMillionFacets = 2u * kMillionCells * kMillionCells;
+const std::string& MillionFile(bool withNaN)
+{
+    static const std::string sound = WriteField("sound.stl", kMillionCells);
+    static const std::string odd = WriteField("nan.stl", kMillionCells, 7);
+    return withNaN ? odd : sound;
+}
+void BM_StlMillionMerge(benchmark::State& state) { TimeMerge(state, MillionFile(state.range(0) != 0), kMillionFacets); }
+BENCHMARK(BM_StlMillionMerge)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+void BM_StlMillionRead(benchmark::State& state)
+{
+    TimeWholeRead(state, MillionFile(state.range(0) != 0), kMillionFacets);
+}
+BENCHMARK(BM_StlMillionRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // -- Rasterising the file's model into a 2000 x 2000 grid over its bounds, through the
 // model's triangle walk, beside RenderTriangle called directly on the same triangles.

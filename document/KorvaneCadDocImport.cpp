@@ -31,8 +31,6 @@ constexpr int kCommandImportComponent = 33211;
 constexpr int kCommandImportGreyscale = 33218;
 // The orientation form's command group, caption and icon in the modelling toolbox.
 constexpr int kOrientateGroup = 524, kOrientateCaption = 567, kOrientateIcon = 524;
-// The outside reader's other mesh kind, which it reads as none.
-constexpr int kOtherMeshReaderKind = 4;
 
 const char* const kGreyscaleFilter =
     "Bitmaps (*.tif;*.tiff;*.bmp;*.gif;*.jpg;*.png)|*.tif;*.tiff;*.bmp;*.gif;*.jpg;*.png||";
@@ -53,13 +51,11 @@ triAt3dReader::Library& InstalledReader()
     return library;
 }
 
-// A triangle model file read by the program's own reader, with the STL progress window where
-// the kind has one.
-std::unique_ptr<triModel> ReadTriangleModel(const std::string& path, int readerKind, bool withProgress)
+// A triangle model file read by the program's own reader, with a progress window of that title.
+// A 3DM file is read by node, whose wait the window's Cancel ends.
+std::unique_ptr<triModel> ReadTriangleModel(const std::string& path, int readerKind, const std::string& title)
 {
-    std::unique_ptr<utProgressWindow> progress;
-    if (withProgress)
-        progress = CreateProgressWindow(LoadStringId(KorvaneCadDoc::TextReadingStl), false, false, 0);
+    std::unique_ptr<utProgressWindow> progress = CreateProgressWindow(title, false, false, 0);
     return triModel::LoadModelFile(path, readerKind, progress.get());
 }
 
@@ -149,9 +145,9 @@ bool KorvaneCadDoc::ImportModelFile(const std::string& path)
         case kImportClipart:
             return ownReader(ImportClipartFile(path, title, nullptr, true), TextModelNotRead, true, *this);
         case kImportHeightMap: return ownReader(ImportHeightMapFile(path, title), TextModelNotRead, false, *this);
-        case kImportStl: model = ReadTriangleModel(path, triModel::kStlFile, true); break;
-        case kImport3dm: model = ReadTriangleModel(path, triModel::kRhinoFile, false); break;
-        case kImportOtherMesh: model = ReadTriangleModel(path, kOtherMeshReaderKind, true); break;
+        case kImportStl: model = ReadTriangleModel(path, triModel::kStlFile, LoadStringId(TextReadingStl)); break;
+        case kImport3dm: model = ReadTriangleModel(path, triModel::kRhinoFile, "Reading 3DM file ..."); break;
+        case kImportOtherMesh: model = ReadTriangleModel(path, triModel::kOffFile, "Reading OFF file ..."); break;
         default:
             // Code 7 among them: its reader takes the file and imports nothing, which must not
             // pass for an import.

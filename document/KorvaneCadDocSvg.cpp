@@ -1,9 +1,12 @@
 // The SVG import of the job document: a drawing's layer groups become layers of the job.
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "document/KorvaneCadDoc.h"
 #include "document/kcdSvgLayers.h"
@@ -43,13 +46,23 @@ bool KorvaneCadDoc::ImportSvgFile(const std::string& path, geBox2* extents, bool
         return false;
     }
 
-    AddUndoState(std::make_unique<umBatchUndoRedoState>(kUndoImport, true));
+    // The layers to make: a label is looked up as the layer would be named, so that a label with
+    // blanks around an existing name is that layer rather than a refused duplicate. With none the
+    // job is left as it was, not even marked changed.
+    std::vector<std::string_view> names;
     for (const std::string& label : drawing.labels) {
-        // Looked up as the layer would be named, so that a label with blanks around an existing
-        // name is that layer rather than a refused duplicate.
         const std::string_view name = TrimWhiteSpace(label);
-        if (name.empty() || m_layers.FindLayerByName(name))
-            continue;
+        if (!name.empty() && !m_layers.FindLayerByName(name) &&
+            std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    if (names.empty()) {
+        if (drawing.skippedDrawingElements > 0)
+            ShowMessage(kOnlyLayersTaken);
+        return true;
+    }
+    AddUndoState(std::make_unique<umBatchUndoRedoState>(kUndoImport, true));
+    for (const std::string_view name : names) {
         umUndoList created;
         m_layers.CreateLayer(name, -1, 0, false, true, false, withUndo ? &created : nullptr);
         for (std::unique_ptr<umUndoRedoState>& record : created.Release())

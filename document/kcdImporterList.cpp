@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "document/KorvaneAppShell.h"
 #include "foundation/text/utStringTable.h"
+#include "platform/At3dxLibrary.h"
 
 namespace {
 
@@ -125,17 +128,34 @@ void BuildImporterList()
 {
     ioFileImporterList& list = GetImporterList();
     list.DeleteFileImporterTypes();
-    list.AddOwnKind("Calvora Files (*.kjb3d)", "*.kjb3d", kImportJob);
-    list.AddOwnKind("3d Clipart Files (*.3dClip)", "*.3dClip", kImportClipart);
-    list.AddOwnKind("STL Files (*.stl)", "*.stl", kImportStl);
-    list.AddOwnKind("Devari Did 3E Files (*.k3m)", "*.k3m", kImportK3m);
-    list.AddOwnKind("Rhino 3DM Files (*.3dm)", "*.3dm", kImport3dm);
-    list.AddReaderKind(6, "3D Studio (*.3ds; *.asc; *.prj)", "*.3ds;*.asc;*.prj");
-    list.AddReaderKind(27, "DirectX (*.x)", "*.x");
-    list.AddReaderKind(0, "DXF (*.dxf)", "*.dxf");
-    list.AddReaderKind(3, "LightWave (*.lwo)", "*.lwo");
-    list.AddReaderKind(18, "VRML (*.wrl)", "*.wrl");
-    list.AddReaderKind(8, "Wavefront (*.obj)", "*.obj");
+    // Every kind offered, with the reader that reads it: the program's own by its code, else the
+    // outside reader by the kind it has for the extension. A kind nothing here reads (VRML) is
+    // not offered, nor an extension the outside reader would have to guess the format of.
+    constexpr int kOutsideReader = -1;
+    static const struct {
+        const char* description;
+        const char* extension;
+        int ownCode;
+    } kinds[] = {
+        {"Calvora Files (*.kjb3d)", "kjb3d", kImportJob}, {"3d Clipart Files (*.3dClip)", "3dClip", kImportClipart},
+        {"STL Files (*.stl)", "stl", kImportStl},         {"Devari Did 3E Files (*.k3m)", "k3m", kImportK3m},
+        {"Rhino 3DM Files (*.3dm)", "3dm", kImport3dm},   {"Object File Format (*.off)", "off", kImportOtherMesh},
+        {"3D Studio (*.3ds)", "3ds", kOutsideReader},     {"3D Manufacturing Format (*.3mf)", "3mf", kOutsideReader},
+        {"Collada (*.dae)", "dae", kOutsideReader},       {"DirectX (*.x)", "x", kOutsideReader},
+        {"DXF (*.dxf)", "dxf", kOutsideReader},           {"FBX (*.fbx)", "fbx", kOutsideReader},
+        {"glTF (*.gltf)", "gltf", kOutsideReader},        {"glTF Binary (*.glb)", "glb", kOutsideReader},
+        {"LightWave (*.lwo)", "lwo", kOutsideReader},     {"Wavefront (*.obj)", "obj", kOutsideReader},
+    };
+    for (const auto& kind : kinds) {
+        const std::string pattern = std::string("*.") + kind.extension;
+        if (kind.ownCode != kOutsideReader) {
+            list.AddOwnKind(kind.description, pattern, kind.ownCode);
+            continue;
+        }
+        const std::vector<int> codes = At3dxKindsForPath(pattern);
+        if (!codes.empty())
+            list.AddReaderKind(codes.front(), kind.description, pattern);
+    }
     list.AddCombinedKind(LoadStringId(TextAllImportableKinds), true, true, true);
 }
 

@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -36,33 +35,101 @@ using Clock = std::chrono::steady_clock;
 std::vector<uint8_t> current;
 std::string artifactPrefix;
 std::atomic<long long> runStartedMs{-1};
-std::once_flag written;
+std::atomic<bool> written{false};
 
 long long NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
 
+// Appends text to a fixed buffer, as far as it goes.
+size_t Put(char* buffer, size_t at, size_t size, const char* text)
+{
+    while (*text && at + 1 < size)
+        buffer[at++] = *text++;
+    buffer[at] = '\0';
+    return at;
+}
+
+size_t PutNumber(char* buffer, size_t at, size_t size, uint64_t value)
+{
+    char digits[21];
+    size_t n = 0;
+    do
+        digits[n++] = char('0' + value % 10);
+    while ((value /= 10) != 0);
+    char text[21];
+    for (size_t i = 0; i < n; ++i)
+        text[i] = digits[n - 1 - i];
+    text[n] = '\0';
+    return Put(buffer, at, size, text);
+}
+
+// Writes the input under test out, once. It may run in a signal handler after a stack overflow,
+// so its name is made without the heap; only the file itself is opened through the C library.
 void WriteCurrent(const char* kind)
 {
-    std::call_once(written, [kind] {
-        const std::string path = artifactPrefix + kind + "-" +
-                                 std::to_string(std::hash<std::string>{}(std::string(current.begin(), current.end())));
-        if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(current.data(), 1, current.size(), file);
-            std::fclose(file);
-        }
-        std::fprintf(stderr, "fuzz driver: %s input of %zu bytes written to %s\n", kind, current.size(), path.c_str());
-    });
+    if (written.exchange(true))
+        return;
+    uint64_t hash = 14695981039346656037ull; // FNV-1a, for a name that differs by input
+    for (uint8_t byte : current)
+        hash = (hash ^ byte) * 1099511628211ull;
+    char path[4096];
+    size_t at = Put(path, 0, sizeof path, artifactPrefix.c_str());
+    at = Put(path, at, sizeof path, kind);
+    at = Put(path, at, sizeof path, "-");
+    PutNumber(path, at, sizeof path, hash);
+    std::FILE* file = std::fopen(path, "wb");
+    bool saved = file && std::fwrite(current.data(), 1, current.size(), file) == current.size();
+    if (file)
+        saved = std::fclose(file) == 0 && saved;
+    std::fprintf(stderr, "fuzz driver: %s input of %zu bytes %s %s\n", kind, current.size(),
+                 saved ? "written to" : "could not be written to", path);
+    std::fflush(stderr);
 }
 
 void OnDeath() { WriteCurrent("crash"); }
 
-extern "C" void OnSignal(int signal)
+// The handlers that were there before ours (the sanitizer's, where it has one), by signal.
+constexpr int kCaught[] = {SIGSEGV, SIGILL, SIGFPE, SIGABRT, SIGBUS};
+struct sigaction previous[NSIG];
+
+// Saves the input first, then hands the signal on to the handler that was there before, so that a
+// sanitizer still prints its report with the stack of the fault; without one, the default action.
+// It runs on a stack of its own, so that a stack overflow can still be caught.
+extern "C" void OnSignal(int signal, siginfo_t* info, void* context)
 {
     WriteCurrent("crash");
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    const struct sigaction& before = previous[signal];
+    if ((before.sa_flags & SA_SIGINFO) && before.sa_sigaction) {
+        before.sa_sigaction(signal, info, context);
+    } else if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN &&
+               before.sa_handler) {
+        before.sa_handler(signal);
+    }
+    // Nothing ended the process: the default action does.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+}
+
+void InstallSignalHandlers()
+{
+    // Room for the sanitizer's report too, which runs on this stack when it is chained to.
+    static std::vector<char> alternate(size_t(1) << 20);
+    stack_t stack{};
+    stack.ss_sp = alternate.data();
+    stack.ss_size = alternate.size();
+    sigaltstack(&stack, nullptr);
+    for (int signal : kCaught) {
+        struct sigaction action {};
+        action.sa_sigaction = &OnSignal;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, &previous[signal]);
+    }
 }
 
 bool Flag(const char* argument, const char* name, std::string& value)
@@ -184,8 +251,7 @@ int main(int argc, char** argv)
     }
     if (__sanitizer_set_death_callback)
         __sanitizer_set_death_callback(&OnDeath);
-    for (int signal : {SIGSEGV, SIGILL, SIGFPE, SIGABRT, SIGBUS})
-        std::signal(signal, &OnSignal);
+    InstallSignalHandlers();
 
     // A watchdog: a run over the timeout is a hang, written out like a crash.
     std::thread([timeout] {

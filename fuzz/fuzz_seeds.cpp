@@ -922,6 +922,10 @@ void StlSeeds(const fs::path& folder)
         Save(folder / name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
     };
     save("tetra_binary.stl", StlBinary(mesh, "binary tetrahedron"));
+    // The same tetrahedron as OFF, and a square pyramid whose base is one face of four corners.
+    save("tetra.off", "OFF\n4 4 0\n0 0 0\n10 0 0\n0 10 0\n0 0 10\n3 0 2 1\n3 0 1 3\n3 1 2 3\n3 0 3 2\n");
+    save("pyramid.off", "OFF # a comment\n5 5 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0.5 0.5 1\n4 0 3 2 1 255 0 0\n"
+                        "3 0 1 4\n3 1 2 4\n3 2 3 4\n3 3 0 4\n");
     save("tetra_solid_header.stl", StlBinary(mesh, "solid tetrahedron"));
     save("tetra_ascii.stl", StlAscii(mesh, false));
     save("tetra_upper.stl", StlAscii(mesh, true));

@@ -1,5 +1,6 @@
 // STL files (binary and ASCII), read from a scratch file as the model importer reads them, then
-// what a read model is asked: its triangles, normals, bounds and its archive form.
+// what a read model is asked: its triangles, normals, bounds and its archive form. The same bytes
+// are read as an OFF file too, the importer's other text reader of triangle models.
 #include <memory>
 
 #include "calc/models/triModel.h"
@@ -22,6 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool registered = (RegisterOutputClasses(), true);
     (void)registered;
     const std::filesystem::path file = fuzz::ScratchFile("input.stl", data, size);
+    triModel off;
+    if (off.ReadOff(file.string())) {
+        size_t triangles = 0;
+        off.ForEachTriangle(&CountCorner, &triangles);
+        if (triangles != size_t(off.GetTriangleCount()) || triangles == 0)
+            __builtin_trap();
+        (void)off.GetBounds();
+    }
     triModel model;
     if (!model.ReadStl(file.string(), nullptr))
         return 0;

@@ -883,20 +883,31 @@ bool mcConfigPostProcessor::OpenFile(const std::string& path)
     return result;
 }
 
-bool mcConfigPostProcessor::CloseFile(bool writeFooter)
+bool mcConfigPostProcessor::CloseFile(bool writeFooter, bool last)
 {
     if (!m_file)
         return true;
     bool result = !writeFooter || WriteSection(FOOTER);
-    result = Flush() && result && !m_runFailed;
+    result = Flush() && result && !m_runFailed && m_file->Finish();
     if (result)
-        result = m_file->Commit();
-    else
+        m_finishedParts.push_back(std::move(m_file));
+    for (size_t i = 0; result && last && i < m_finishedParts.size(); ++i)
+        result = m_finishedParts[i]->Commit();
+    if (!result) {
+        m_runFailed = true;
+        AbandonFiles();
+    } else if (last) {
+        m_finishedParts.clear();
+    }
+    return result;
+}
+
+void mcConfigPostProcessor::AbandonFiles()
+{
+    if (m_file)
         m_file->Abandon();
     m_file.reset();
-    if (!result)
-        m_runFailed = true;
-    return result;
+    m_finishedParts.clear(); // each removes its temporary file
 }
 
 bool mcConfigPostProcessor::Begin(mcToolpathInfo* info, mcToolpath*, utParameterList* parameters)
@@ -1230,7 +1241,7 @@ bool mcConfigPostProcessor::SplitFile(const mcOutputMove& move, const double pre
         if (!MoveBody(step, false))
             return Fail("ERROR: Failed to output retract move at file split");
     }
-    if (!CloseFile(true))
+    if (!CloseFile(true, false))
         return Fail("ERROR: Failed to close existing file at file split");
     ++m_filesBefore;
     m_linesInFile = 0;
@@ -1258,14 +1269,13 @@ bool mcConfigPostProcessor::SplitFile(const mcOutputMove& move, const double pre
 
 bool mcConfigPostProcessor::End()
 {
-    if (!m_file)
-        return !m_runFailed;
     if (m_runFailed) {
-        m_file->Abandon();
-        m_file.reset();
+        AbandonFiles();
         return false;
     }
-    return CloseFile(true);
+    if (!m_file)
+        return true;
+    return CloseFile(true, true);
 }
 
 std::optional<std::string> mcConfigPostProcessor::MakeSplitFileName(const std::string& path, const std::string& format,

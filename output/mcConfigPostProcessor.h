@@ -145,7 +145,10 @@ private:
     double WrapXY(double value, bool isWrapped) const;
     void SetToolpathValues(bool fileStart);
     bool OpenFile(const std::string& path);
-    bool CloseFile(bool writeFooter);
+    // Ends the open file; with last, puts it and every part before it in place.
+    bool CloseFile(bool writeFooter, bool last);
+    // Abandons the open file and the parts written before it: nothing under their names changes.
+    void AbandonFiles();
     bool WriteSection(int section);
     bool Flush();
     bool MoveBody(const mcOutputMove& move, bool firstRapid);
@@ -166,7 +169,9 @@ private:
     std::string m_path;
     std::string m_postName = "No Description!";
     std::string m_fileExtension = "No Extension!";
-    std::string m_lineEnding = "[13][10]";
+    // Appended to every section line as read; without a LINE_ENDING statement the bytes CR LF
+    // themselves, so that an unclosed bracket at a line's end is not closed by the ending's text.
+    std::string m_lineEnding = "\r\n";
     std::string m_lineText; // a section line with the line ending, while it is parsed
     std::optional<std::string> m_substitute;
     int m_lineStart = 10;
@@ -192,6 +197,9 @@ private:
     // The run
     mcToolpathInfo m_current;
     std::unique_ptr<AtomicFile> m_file;
+    // The parts of a split run written so far, whole but not yet in place: they replace the files
+    // under their names only when the last part is written too.
+    std::vector<std::unique_ptr<AtomicFile>> m_finishedParts;
     std::string m_buffer; // written lines not yet handed to the file
     std::string m_outputPath;
     utParameterList* m_parameters = nullptr;

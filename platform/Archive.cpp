@@ -477,6 +477,14 @@ void Archive::StoreIndex::Grow()
         }
 }
 
+Archive::DepthScope::DepthScope(Archive& ar) : m_ar(ar)
+{
+    if (m_ar.m_depth >= kMaxObjectDepth)
+        throw ArchiveError(ArchiveError::TooDeep,
+                           "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+    ++m_ar.m_depth;
+}
+
 void Archive::WriteObject(const SerialObject* object)
 {
     if (!object) {
@@ -504,6 +512,7 @@ void Archive::WriteObject(const SerialObject* object)
         m_storeMap.Add(cls);
         m_storeMap.Add(object);
     }
+    const DepthScope level(*this);
     const_cast<SerialObject*>(object)->Serialize(*this);
 }
 
@@ -580,6 +589,7 @@ SerialObject* Archive::ReadObject(const RuntimeClass* expected)
 
     if (expected && !cls->IsDerivedFrom(expected))
         throw ArchiveError(ArchiveError::BadClass, std::string("class ") + cls->name + " is not a " + expected->name);
+    const DepthScope level(*this);
     SerialObject* object = cls->CreateObject();
     if (!object)
         throw ArchiveError(ArchiveError::BadClass, std::string("class ") + cls->name + " cannot be created");

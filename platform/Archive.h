@@ -146,8 +146,9 @@ private:
 // Errors of the archive itself (not of a class's record).
 class ArchiveError : public std::runtime_error {
 public:
-    // ReadFailed: the stream could not be read (an I/O error, not its end).
-    enum Cause { EndOfFile, BadClass, BadSchema, BadIndex, BadText, WriteFailed, ReadFailed };
+    // ReadFailed: the stream could not be read (an I/O error, not its end). TooDeep: objects
+    // nested deeper than Archive::kMaxObjectDepth.
+    enum Cause { EndOfFile, BadClass, BadSchema, BadIndex, BadText, WriteFailed, ReadFailed, TooDeep };
     ArchiveError(Cause cause, const std::string& what) : std::runtime_error(what), m_cause(cause) {}
     Cause GetCause() const { return m_cause; }
 
@@ -223,6 +224,10 @@ public: \
 class Archive {
 public:
     enum Mode { Store, Load };
+    // How deep object records may nest (an object read or written while reading or writing
+    // another counts one level more). No real job comes near it; a crafted one nested tens of
+    // thousands deep would otherwise overflow the stack of the reader's recursion.
+    static constexpr unsigned kMaxObjectDepth = 1000;
     Archive(ArchiveStream& stream, Mode mode);
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
@@ -338,6 +343,18 @@ private:
     Mode m_mode;
     uint16_t m_loadSchema = 0xFFFF;
     bool m_lastReadNew = false;
+    unsigned m_depth = 0; // object records open around the current one
+    // One level more for the scope of one object's record; refuses a level past the bound.
+    class DepthScope {
+    public:
+        explicit DepthScope(Archive& ar);
+        ~DepthScope() { --m_ar.m_depth; }
+        DepthScope(const DepthScope&) = delete;
+        DepthScope& operator=(const DepthScope&) = delete;
+
+    private:
+        Archive& m_ar;
+    };
     // Storing: object or class record -> index, open addressing over a power-of-two table: a job
     // stores tens of thousands of small objects, and a node map paid an allocation and a cache
     // miss for each. Loading: index -> record.

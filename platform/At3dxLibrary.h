@@ -1,10 +1,13 @@
 #pragma once
 // The outside 3D model reader as a table of its eleven entry points, filled here by an adapter
-// over Assimp. The reader reads one file at a time into layers (one a mesh of the file, named
+// over Assimp, which runs in a program of its own (calvora-modelreader, beside this one) so that
+// a damaged file cannot take the caller down. The reader reads one file at a time into layers (one a mesh of the file, named
 // after it) of float vertices and triangles of three vertex indices counted from 0; what it read
 // stays until At3d_Clear. All texts are narrow. One user at a time, on one thread.
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,3 +48,11 @@ std::vector<int> At3dxKindsForPath(const std::string& path);
 bool LoadAt3dxLibrary(At3dxEntryPoints& entries);
 // Releases it; what was read is dropped.
 void FreeAt3dxLibrary();
+
+// The limits of one read: a read that crashes, is ended by a signal or passes either limit reads
+// as nothing. Answers the limits it replaced.
+struct At3dxLimits {
+    std::chrono::milliseconds time{std::chrono::minutes(2)};
+    uint64_t memoryBytes = uint64_t(4) << 30;
+};
+At3dxLimits SetAt3dxLimits(At3dxLimits limits);

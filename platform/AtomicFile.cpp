@@ -170,12 +170,14 @@ bool AtomicFile::Open()
     return false;
 }
 
-bool AtomicFile::Commit()
+bool AtomicFile::Finish()
 {
     if (!m_open) {
         m_error = m_error ? m_error : EBADF;
         return false;
     }
+    if (m_finished)
+        return true;
     if (!m_stream.Close()) {
         m_error = m_stream.Error();
         Abandon();
@@ -191,6 +193,14 @@ bool AtomicFile::Commit()
         return false;
     }
     ::close(fd);
+    m_finished = true;
+    return true;
+}
+
+bool AtomicFile::Commit()
+{
+    if (!Finish())
+        return false;
     const int replaced = HoldReplacedFile(m_target);
     if (const int error = Rename(m_temp, m_target); error != 0) {
         if (replaced >= 0)
@@ -200,6 +210,7 @@ bool AtomicFile::Commit()
         return false;
     }
     m_open = false;
+    m_finished = false;
     m_temp.clear();
     SyncFolder(m_target.parent_path());
     ReleaseReplacedFile(replaced);
@@ -210,10 +221,12 @@ void AtomicFile::Abandon()
 {
     if (!m_open)
         return;
-    m_stream.Close();
+    if (!m_finished)
+        m_stream.Close();
     ::unlink(m_temp.c_str());
     m_temp.clear();
     m_open = false;
+    m_finished = false;
 }
 
 AtomicRename InstallAtomicRename(AtomicRename rename)

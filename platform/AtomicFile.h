@@ -31,6 +31,10 @@ public:
     // Flushes, syncs and closes the temporary file, then renames it over the target and syncs
     // the folder. False (Error() set, temporary file removed, target unchanged) on any failure.
     bool Commit();
+    // The first half of Commit: flushes, syncs and closes the temporary file and keeps it, for a
+    // writer of several files that puts them in place only when every one is whole; Commit then
+    // only renames. False (Error() set, temporary file removed) on any failure.
+    bool Finish();
     // Drops what was written; the target stays as it was.
     void Abandon();
     int Error() const { return m_error; }
@@ -41,6 +45,7 @@ private:
     FileArchiveStream m_stream;
     int m_error = 0;
     bool m_open = false;
+    bool m_finished = false; // the temporary file is closed and synced, waiting for the rename
 };
 
 // Writes the file through an AtomicFile: write fills the stream; a throw from it (an

@@ -93,6 +93,14 @@ ChildProcessResult RunChildProcess(const std::string& program, const std::vector
                                    const std::filesystem::path& workingFolder, std::chrono::milliseconds timeLimit,
                                    const std::vector<std::pair<std::string, std::string>>& environment)
 {
+    return RunChildProcess(program, arguments, workingFolder, timeLimit, environment, {});
+}
+
+ChildProcessResult RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& workingFolder, std::chrono::milliseconds timeLimit,
+                                   const std::vector<std::pair<std::string, std::string>>& environment,
+                                   const std::function<bool()>& keepGoing)
+{
     ChildProcessResult result;
     if (program.empty()) {
         result.error = "no program given";
@@ -158,7 +166,8 @@ ChildProcessResult RunChildProcess(const std::string& program, const std::vector
     using Clock = std::chrono::steady_clock;
     const bool limited = timeLimit.count() > 0;
     const Clock::time_point deadline = Clock::now() + timeLimit;
-    bool timedOut = false;
+    bool timedOut = false, cancelled = false;
+    constexpr int kAskEveryMs = 100;
     pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
     std::string* sinks[2] = {&result.output, &result.errors};
     int open = 2;
@@ -172,6 +181,13 @@ ChildProcessResult RunChildProcess(const std::string& program, const std::vector
                 break;
             }
             wait = static_cast<int>(std::min<long long>(left, 1000000));
+        }
+        if (keepGoing) {
+            if (!keepGoing()) {
+                cancelled = true;
+                break;
+            }
+            wait = wait < 0 ? kAskEveryMs : std::min(wait, kAskEveryMs);
         }
         const int ready = poll(fds, 2, wait);
         if (ready < 0) {
@@ -192,7 +208,7 @@ ChildProcessResult RunChildProcess(const std::string& program, const std::vector
             }
         }
     }
-    if (timedOut || !result.error.empty())
+    if (timedOut || cancelled || !result.error.empty())
         kill(-pid, SIGKILL);
 
     int status = 0;
@@ -200,6 +216,9 @@ ChildProcessResult RunChildProcess(const std::string& program, const std::vector
     if (timedOut) {
         result.status = ChildProcessResult::TimedOut;
         result.error = "time limit reached";
+    } else if (cancelled) {
+        result.status = ChildProcessResult::Cancelled;
+        result.error = "cancelled";
     } else if (WIFEXITED(status)) {
         result.status = ChildProcessResult::Exited;
         result.exitCode = WEXITSTATUS(status);

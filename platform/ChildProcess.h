@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@ struct ChildProcessResult {
         Signalled = 1,   // ended by a signal it did not catch; signal holds it
         TimedOut = 2,    // killed at the time limit
         StartFailed = 3, // never ran (missing program, bad folder, no resources); error says why
+        Cancelled = 4,   // killed when the caller's keep-going test said no
     };
     Status status = StartFailed;
     int exitCode = -1;
@@ -33,6 +35,14 @@ ChildProcessResult RunChildProcess(const std::string& program, const std::vector
 ChildProcessResult RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                                    const std::filesystem::path& workingFolder, std::chrono::milliseconds timeLimit,
                                    const std::vector<std::pair<std::string, std::string>>& environment);
+
+// The same, asking keepGoing (when given) at least every tenth of a second while the program runs:
+// when it answers false the program and its process group are killed. It runs on the caller's
+// thread, so it may step a progress window and read its Cancel button.
+ChildProcessResult RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& workingFolder, std::chrono::milliseconds timeLimit,
+                                   const std::vector<std::pair<std::string, std::string>>& environment,
+                                   const std::function<bool()>& keepGoing);
 
 // Starts a program and leaves it running on its own (no shell; standard input, output and error
 // on /dev/null; its own session, so that it outlives the caller and is never a zombie of it).

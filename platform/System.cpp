@@ -52,6 +52,13 @@ std::filesystem::path MakeTemporaryFolder(const std::string& prefix)
     return made ? std::filesystem::path(made) : std::filesystem::path();
 }
 
+TemporaryFolderScope::~TemporaryFolderScope()
+{
+    std::error_code error;
+    if (!path.empty())
+        std::filesystem::remove_all(path, error);
+}
+
 std::filesystem::path MakeTemporaryFile(const std::string& prefix)
 {
     std::error_code ec;

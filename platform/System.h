@@ -17,6 +17,15 @@ std::string ErrorDescription(uint32_t errorCode);
 // A new, empty folder under the system's temporary folder, named prefix + six random
 // characters; an empty path when none could be made.
 std::filesystem::path MakeTemporaryFolder(const std::string& prefix);
+// A temporary folder made as above and removed with all it holds when the scope ends; path is
+// empty when none could be made.
+struct TemporaryFolderScope {
+    explicit TemporaryFolderScope(const std::string& prefix) : path(MakeTemporaryFolder(prefix)) {}
+    ~TemporaryFolderScope();
+    TemporaryFolderScope(const TemporaryFolderScope&) = delete;
+    TemporaryFolderScope& operator=(const TemporaryFolderScope&) = delete;
+    std::filesystem::path path;
+};
 // A new, empty file in the system's temporary folder, named prefix + six random characters, made
 // readable and writable by its owner only; an empty path when none could be made.
 std::filesystem::path MakeTemporaryFile(const std::string& prefix);

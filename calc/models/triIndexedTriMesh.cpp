@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "foundation/ge/geMatrix4.h"
 #include "foundation/imaging/FastSqrt.h"
@@ -348,6 +350,56 @@ void triIndexedTriMesh::Transform(const geMatrix4& matrix, bool recompute)
         ComputeVertexNormals();
 }
 
+int32_t triIndexedTriMesh::RemoveNonFiniteFaces()
+{
+    triVertexArray& v = *m_vertices;
+    const auto finite = [&v](int32_t index) {
+        const triVertex& p = v[uint32_t(index)];
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
+    int32_t kept = 0;
+    for (int32_t f = 0; f < m_faceCount; ++f) {
+        const triFace& face = m_faces[f];
+        if (finite(face.v[0]) && finite(face.v[1]) && finite(face.v[2]))
+            m_faces[kept++] = face;
+    }
+    const int32_t removed = m_faceCount - kept;
+    if (removed == 0)
+        return 0;
+    m_faceCount = kept;
+    // The vertices still used, in their order.
+    constexpr uint32_t kUnused = UINT32_MAX;
+    std::vector<uint32_t> newIndex(v.GetCount(), kUnused);
+    for (int32_t f = 0; f < m_faceCount; ++f)
+        for (int32_t index : m_faces[f].v)
+            newIndex[uint32_t(index)] = 0;
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < v.GetCount(); ++i)
+        if (newIndex[i] != kUnused) {
+            newIndex[i] = used;
+            v[used++] = v[i];
+        }
+    v.Truncate(used);
+    for (int32_t f = 0; f < m_faceCount; ++f)
+        for (int32_t& index : m_faces[f].v)
+            index = int32_t(newIndex[uint32_t(index)]);
+    m_vertexNormals.clear();
+    m_bounds.reset();
+    return removed;
+}
+
+void triIndexedTriMesh::KeepFirstFaces(int32_t count)
+{
+    m_faceCount = std::clamp(count, 0, m_faceCount);
+    uint32_t used = 0;
+    for (int32_t f = 0; f < m_faceCount; ++f)
+        for (int32_t index : m_faces[f].v)
+            used = std::max(used, uint32_t(index) + 1);
+    m_vertices->Truncate(used);
+    m_vertexNormals.clear();
+    m_bounds.reset();
+}
+
 void triIndexedTriMesh::MergeVertices(bool report)
 {
     m_vertexNormals.clear();
@@ -381,8 +433,18 @@ void triIndexedTriMesh::MergeVertices(bool report)
         kinds = distinct.GetCount();
     }
 
-    // A point outside the mesh, so that the distance to it sorts the vertices into shells.
-    const gePoint3 reference = m_bounds.min + 1.1 * (m_bounds.max - m_bounds.min);
+    // A point outside the mesh, so that the distance to it sorts the vertices into shells. Only
+    // finite positions bound it: one that is not would leave no distance to sort by.
+    const auto isFinite = [](const triVertex& p) {
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
+    geBox3 bounds;
+    for (uint32_t i = 0; i < kinds; ++i)
+        if (isFinite(positions[i]))
+            bounds.extend(positions[i].x, positions[i].y, positions[i].z);
+    if (bounds.isUnset())
+        bounds = m_bounds;
+    const gePoint3 reference = bounds.min + 1.1 * (bounds.max - bounds.min);
     // The entries carry their positions, so that the walk over the sorted keys reads them in order.
     struct Entry {
         float key;
@@ -395,12 +457,24 @@ void triIndexedTriMesh::MergeVertices(bool report)
         return failed();
     for (uint32_t i = 0; i < kinds; ++i) {
         const gePoint3 d = ToPoint(positions[i]) - reference;
-        entries[i] = {FastSqrt(float(d.x * d.x + d.y * d.y + d.z * d.z)), i, i, positions[i]};
+        // The table-driven root answers a number for any bits: a position that is not finite
+        // gets a key that is not a number, which sorts last and is in no window.
+        const float key = isFinite(positions[i]) ? FastSqrt(float(d.x * d.x + d.y * d.y + d.z * d.z))
+                                                 : std::numeric_limits<float>::quiet_NaN();
+        entries[i] = {key, i, i, positions[i]};
     }
     positions.reset();
-    // Ties in index order, as a stable sort leaves them.
-    std::sort(entries.get(), entries.get() + kinds,
-              [](const Entry& a, const Entry& b) { return a.key < b.key || (a.key == b.key && a.index < b.index); });
+    // Ties in index order, as a stable sort leaves them. A key that is not a number (a corner that
+    // is not finite) sorts after every other, so that the order stays strict and the sort's time
+    // does not depend on the values; such a key never falls in another's window below.
+    std::sort(entries.get(), entries.get() + kinds, [](const Entry& a, const Entry& b) {
+        const bool aNumber = !std::isnan(a.key), bNumber = !std::isnan(b.key);
+        if (aNumber != bNumber)
+            return aNumber;
+        if (aNumber && a.key != b.key)
+            return a.key < b.key;
+        return a.index < b.index;
+    });
 
     // Equal positions give equal keys, so a vertex's partners all lie in its key window.
     const auto windowEnd = [&](size_t i) {

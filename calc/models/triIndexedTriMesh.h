@@ -114,7 +114,13 @@ public:
     // normals when there were any) are computed again; without it the vertex normals are dropped.
     void Transform(const geMatrix4& matrix, bool recompute);
     // Merges vertices closer than 0.00001 into one; with report, shows how many were merged.
+    // Positions that are not finite are each a vertex of their own, whatever their bits.
     void MergeVertices(bool report);
+    // Drops every face with a corner that is not a finite number, and the vertices no face uses
+    // then; answers how many faces were dropped.
+    int32_t RemoveNonFiniteFaces();
+    // Keeps the first count faces (no more than held) and the vertices up to the last they use.
+    void KeepFirstFaces(int32_t count);
 
 private:
     std::string m_name;

@@ -209,9 +209,11 @@ std::unique_ptr<triModel> triModel::LoadModelFile(const std::string& path, int k
     bool read = false;
     if (kind == kStlFile) {
         read = model->ReadStl(path, progress);
+    } else if (kind == kOffFile) {
+        read = model->ReadOff(path);
     } else if (kind == kRhinoFile) {
         bool readOk = false, fromBreps = false, plain = false;
-        read = model->Read3dm(path, true, readOk, fromBreps, plain);
+        read = model->Read3dm(path, true, readOk, fromBreps, plain, progress);
         if (readOk && !fromBreps && !plain)
             ShowMessage(LoadStringId(917), kInformationFlags);
     }
@@ -221,8 +223,16 @@ std::unique_ptr<triModel> triModel::LoadModelFile(const std::string& path, int k
     return model;
 }
 
+void triReportNonFiniteTriangles(int64_t count)
+{
+    if (count > 0)
+        ShowMessage(std::to_string(count) + " triangles with corners that are not numbers were left out of the model.",
+                    kInformationFlags);
+}
+
 std::unique_ptr<triIndexedTriMesh> triConvertPolygonMesh(const std::vector<triVertex>& vertices,
-                                                         const std::vector<std::array<int32_t, 4>>& faces)
+                                                         const std::vector<std::array<int32_t, 4>>& faces,
+                                                         int64_t* leftOut)
 {
     int64_t faceCount = 0, vertexCount = 0;
     for (const std::array<int32_t, 4>& face : faces) {
@@ -262,6 +272,11 @@ std::unique_ptr<triIndexedTriMesh> triConvertPolygonMesh(const std::vector<triVe
         next += own;
     }
     mesh->InvalidateBounds();
+    const int32_t removed = mesh->RemoveNonFiniteFaces();
+    if (leftOut)
+        *leftOut += removed;
+    if (mesh->GetFaceCount() == 0)
+        return nullptr;
     mesh->MergeVertices(false);
     mesh->ComputeFaceNormals();
     return mesh;

@@ -22,7 +22,7 @@ public:
     static constexpr uint32_t kMaxStlFacets = 30000000;
     static constexpr uint32_t kDefaultColour = 13150780; // RGB 60, 170, 200
     // Kinds of LoadModelFile.
-    enum FileKind { kStlFile = 0, kRhinoFile = 3 };
+    enum FileKind { kStlFile = 0, kRhinoFile = 3, kOffFile = 4 };
 
     triModel();
     ~triModel() override;
@@ -81,11 +81,17 @@ public:
     // "facet normal".
     static bool IsAsciiStl(const std::string& path);
     bool ReadAsciiStl(const std::string& path, utProgressBar* progress);
+    // Reads an OFF file's faces, each split into a fan of triangles, as one mesh named after the
+    // file; false (nothing added) for a file that is not whole or names a vertex it lacks.
+    bool ReadOff(const std::string& path);
     // Reads a Rhino file's meshes (and, with useRenderMeshes, its breps' render meshes) through
     // node and the rhino3dm package (triModel3dm.cpp); true when a mesh was added. readOk: the
     // package could read the file; meshesFromBreps, plainMeshes: what the meshes came from.
     // Without node or the package it says that 3DM files cannot be read here.
-    bool Read3dm(const std::string& path, bool useRenderMeshes, bool& readOk, bool& meshesFromBreps, bool& plainMeshes);
+    // While node reads, progress (when given) is stepped and its Cancel ends the read; so does the
+    // time limit, the setting ModelImport/Read3dmSeconds (default 60).
+    bool Read3dm(const std::string& path, bool useRenderMeshes, bool& readOk, bool& meshesFromBreps, bool& plainMeshes,
+                 utProgressBar* progress = nullptr);
     // The meshes the reading script wrote (its output file's bytes), appended as Read3dm does;
     // false for bytes that are not such a file or whose counts run past its end.
     bool Add3dmMeshes(const std::vector<uint8_t>& bytes, bool useRenderMeshes, bool& readOk, bool& meshesFromBreps,
@@ -109,7 +115,12 @@ private:
 
 // A polygon mesh of triangles and quads (a quad's third and fourth index differ; a triangle
 // repeats its third) as a triangle mesh: every face its own vertices, quads split along the
-// shorter diagonal, then merged and given face normals. None when a face names a vertex that
-// is not there, or for no faces.
+// shorter diagonal, then merged and given face normals. Triangles with a corner that is not a
+// finite number are left out, and counted into *leftOut when given. None when a face names a
+// vertex that is not there, or for no faces (those left out too).
 std::unique_ptr<triIndexedTriMesh> triConvertPolygonMesh(const std::vector<triVertex>& vertices,
-                                                         const std::vector<std::array<int32_t, 4>>& faces);
+                                                         const std::vector<std::array<int32_t, 4>>& faces,
+                                                         int64_t* leftOut = nullptr);
+// Shows, when count is above 0, the one message that count triangles with corners that are not
+// numbers were left out of the model read.
+void triReportNonFiniteTriangles(int64_t count);

@@ -1,6 +1,7 @@
 // Rhino 3DM files, read by node through the rhino3dm package: resources/3dm/read3dm.js writes the
 // file's meshes into a scratch file of our own form, which is read back here with every count
 // checked against its size.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,8 @@
 
 #include "calc/models/triModel.h"
 #include "foundation/files/utResource.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/settings/utProfile.h"
 #include "foundation/text/utMessages.h"
 #include "platform/ChildProcess.h"
 #include "platform/System.h"
@@ -20,8 +23,9 @@ namespace {
 constexpr unsigned kInformationFlags = 0x80;
 constexpr int32_t kFromBrep = 1;
 constexpr int32_t kPlainMesh = 2;
-// A 3DM file's meshes come back well within this; a script that hangs is ended.
-constexpr std::chrono::minutes kTimeLimit{5};
+// A 3DM file's meshes come back well within this (a file of 28.6 MB, two million triangles,
+// reads in under 5 s); a script that hangs on a damaged file is ended. The setting raises it.
+constexpr int kDefaultTimeLimitSeconds = 60;
 
 bool HoldsPackage(const fs::path& folder)
 {
@@ -85,16 +89,6 @@ private:
     size_t m_at = 0;
 };
 
-struct TemporaryFolder {
-    fs::path path = System::MakeTemporaryFolder("calvora-3dm-");
-    ~TemporaryFolder()
-    {
-        std::error_code error;
-        if (!path.empty())
-            fs::remove_all(path, error);
-    }
-};
-
 } // namespace
 
 bool triModel::Add3dmMeshes(const std::vector<uint8_t>& bytes, bool useRenderMeshes, bool& readOk,
@@ -110,6 +104,7 @@ bool triModel::Add3dmMeshes(const std::vector<uint8_t>& bytes, bool useRenderMes
     // Every record is checked whole before any mesh is added, so that a damaged file adds nothing.
     std::vector<std::unique_ptr<triIndexedTriMesh>> meshes;
     std::vector<int32_t> origins;
+    int64_t leftOut = 0;
     while (in.Remaining() > 0) {
         int32_t origin = 0;
         uint32_t vertexCount = 0, faceCount = 0;
@@ -130,12 +125,13 @@ bool triModel::Add3dmMeshes(const std::vector<uint8_t>& bytes, bool useRenderMes
         if (origin == kFromBrep && !useRenderMeshes)
             continue;
         // A mesh without faces, or with one naming a vertex it lacks, gives no mesh.
-        std::unique_ptr<triIndexedTriMesh> mesh = triConvertPolygonMesh(vertices, faces);
+        std::unique_ptr<triIndexedTriMesh> mesh = triConvertPolygonMesh(vertices, faces, &leftOut);
         if (!mesh)
             continue;
         meshes.push_back(std::move(mesh));
         origins.push_back(origin);
     }
+    triReportNonFiniteTriangles(leftOut);
     for (size_t i = 0; i < meshes.size(); ++i) {
         (origins[i] == kFromBrep ? meshesFromBreps : plainMeshes) = true;
         AddMesh(std::move(meshes[i]));
@@ -144,7 +140,7 @@ bool triModel::Add3dmMeshes(const std::vector<uint8_t>& bytes, bool useRenderMes
 }
 
 bool triModel::Read3dm(const std::string& path, bool useRenderMeshes, bool& readOk, bool& meshesFromBreps,
-                       bool& plainMeshes)
+                       bool& plainMeshes, utProgressBar* progress)
 {
     readOk = meshesFromBreps = plainMeshes = false;
     if (!std::ifstream(path, std::ios::binary))
@@ -155,12 +151,25 @@ bool triModel::Read3dm(const std::string& path, bool useRenderMeshes, bool& read
         SayCannotRead("the rhino3dm package for node is not installed.");
         return false;
     }
-    const TemporaryFolder scratch;
+    const System::TemporaryFolderScope scratch("calvora-3dm-");
     if (scratch.path.empty())
         return false;
     const fs::path out = scratch.path / "meshes.bin";
-    const ChildProcessResult run = RunChildProcess("node", {script.string(), path, out.string()}, scratch.path,
-                                                   kTimeLimit, {{"NODE_PATH", (tools / "node_modules").string()}});
+    // node runs in the scratch folder: a relative path is made absolute first.
+    std::error_code error;
+    const fs::path model = fs::absolute(path, error);
+    if (error)
+        return false;
+    const int seconds = std::max(1, ProfileGetInt("ModelImport", "Read3dmSeconds", kDefaultTimeLimitSeconds));
+    const auto keepGoing = [progress] {
+        if (!progress)
+            return true;
+        progress->StepProgress();
+        return !progress->IsCancelled();
+    };
+    const ChildProcessResult run =
+        RunChildProcess("node", {script.string(), model.string(), out.string()}, scratch.path,
+                        std::chrono::seconds(seconds), {{"NODE_PATH", (tools / "node_modules").string()}}, keepGoing);
     if (run.status == ChildProcessResult::StartFailed) {
         SayCannotRead("node is not installed.");
         return false;

@@ -11,12 +11,14 @@
 
 #include "calc/models/triModel.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/text/utMessages.h"
 
 namespace {
 
 constexpr size_t kBinaryHeaderSize = 80;
 constexpr size_t kBinaryFacetSize = 50;
 constexpr size_t kFacetsPerRead = 4096;
+constexpr unsigned kInformationFlags = 0x80;
 // A facet's three corners are copied into the vertex array as one block.
 static_assert(sizeof(triVertex) == 12);
 
@@ -41,12 +43,19 @@ std::string TrimmedLower(const char* line)
 
 bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
+// How the file ended: whether its "endsolid" line was met, and whether it ended inside a facet.
+struct AsciiEnd {
+    bool closed = false;
+    bool inFacet = false;
+};
+
 // One run of the ASCII parser over the file from its start: counts facets (and vertices)
 // without a mesh, fills the mesh with one. False when a vertex line cannot be read or would not
 // fit the mesh.
 bool ParseAsciiStl(utProgressBar* progress, std::FILE* file, triIndexedTriMesh* mesh, uint32_t& facets,
-                   uint64_t& vertices)
+                   uint64_t& vertices, AsciiEnd& end)
 {
+    end = {};
     std::fseek(file, 0, SEEK_END);
     const long length = std::ftell(file);
     std::rewind(file);
@@ -63,6 +72,8 @@ bool ParseAsciiStl(utProgressBar* progress, std::FILE* file, triIndexedTriMesh* 
         for (char* c = line; *c; ++c)
             *c = char(std::tolower(static_cast<unsigned char>(*c)));
         if (!inFacet) {
+            if (StartsWith(line, "endsolid"))
+                end.closed = true;
             if (!StartsWith(line, "facet"))
                 continue;
             inFacet = true;
@@ -101,6 +112,7 @@ bool ParseAsciiStl(utProgressBar* progress, std::FILE* file, triIndexedTriMesh* 
             progress->SetPercentProgress(percent);
         }
     }
+    end.inFacet = inFacet;
     return true;
 }
 
@@ -133,6 +145,10 @@ bool triModel::ReadStl(const std::string& path, utProgressBar* progress)
         return ReadAsciiStl(path, progress);
     std::unique_ptr<triIndexedTriMesh> mesh = ReadBinaryStlFacets(path, progress);
     if (!mesh)
+        return false;
+    mesh->InvalidateBounds();
+    triReportNonFiniteTriangles(mesh->RemoveNonFiniteFaces());
+    if (mesh->GetFaceCount() == 0)
         return false;
     mesh->MergeVertices(false);
     mesh->ComputeFaceNormals();
@@ -192,7 +208,8 @@ bool triModel::ReadAsciiStl(const std::string& path, utProgressBar* progress)
         return false;
     uint32_t facets = 0;
     uint64_t vertices = 0;
-    if (!ParseAsciiStl(progress, file.get(), nullptr, facets, vertices))
+    AsciiEnd end;
+    if (!ParseAsciiStl(progress, file.get(), nullptr, facets, vertices, end))
         return false;
     if (facets < 1 || facets > kMaxStlFacets)
         return false;
@@ -201,9 +218,22 @@ bool triModel::ReadAsciiStl(const std::string& path, utProgressBar* progress)
         return false;
     // Vertices a short facet leaves unwritten are at the origin, not whatever memory held.
     std::fill_n(mesh->GetVertices().GetData(), mesh->GetVertexCount(), triVertex{0, 0, 0});
-    if (!ParseAsciiStl(progress, file.get(), mesh.get(), facets, vertices))
+    if (!ParseAsciiStl(progress, file.get(), mesh.get(), facets, vertices, end))
         return false;
+    // A file cut short: the facet it ended in is left out, and the user told how many came in.
+    if (!end.closed || end.inFacet) {
+        if (end.inFacet && facets > 1)
+            mesh->KeepFirstFaces(int32_t(facets - 1));
+        else if (end.inFacet)
+            return false;
+        ShowMessage("The STL file ended early: " + std::to_string(mesh->GetFaceCount()) +
+                        " facets were read before its end.",
+                    kInformationFlags);
+    }
     mesh->InvalidateBounds();
+    triReportNonFiniteTriangles(mesh->RemoveNonFiniteFaces());
+    if (mesh->GetFaceCount() == 0)
+        return false;
     mesh->ComputeFaceNormals();
     AddMesh(std::move(mesh));
     return true;

@@ -251,3 +251,56 @@ TEST(triAt3dReaderAssimp, AnObjFileOfTwoNamedObjectsGivesTwoMeshesNamedAfterThem
     EXPECT_TRUE(At3dxKindsForPath("notes.txt").empty());
     EXPECT_EQ(At3dxKindsForPath("PART.OBJ"), kinds);
 }
+
+TEST(triAt3dReaderAssimp, DamagedFilesThatCrashTheOutsideLibraryReadAsNothingAndTheReaderGoesOn)
+{
+    // Each of these ended the process that read it (two assertions and a SIGSEGV inside Assimp).
+    const std::filesystem::path damaged = std::filesystem::path(CALVORA_TESTDATA) / "fuzz" / "models";
+    triAt3dReader reader;
+    for (const char* name : {"stray-byte.off", "bad-crc.3mf", "stray-bracket.dae"}) {
+        const std::string path = (damaged / name).string();
+        ASSERT_TRUE(std::filesystem::is_regular_file(path)) << name;
+        std::string error;
+        triAt3dFailure failure = triAt3dFailure::None;
+        EXPECT_FALSE(triImportAt3dModel(path, At3dxKindsForPath(path), reader, &error, &failure)) << name;
+        EXPECT_EQ(failure, triAt3dFailure::NotRead) << name;
+        EXPECT_FALSE(reader.IsBound()) << name;
+    }
+    // A sound file given by a relative path reads after them.
+    const std::filesystem::path folder = testsupport::FreshFolder("at3d-after");
+    std::ofstream(folder / "tri.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    std::string error;
+    std::unique_ptr<triModel> model = triImportAt3dModel("tri.obj", At3dxKindsForPath("tri.obj"), reader, &error);
+    std::filesystem::current_path(was);
+    ASSERT_TRUE(model) << error;
+    EXPECT_EQ(model->GetTriangleCount(), 1);
+}
+
+TEST(triAt3dReaderAssimp, AReadPastItsMemoryLimitReadsAsNothing)
+{
+    // 200,000 triangles over 600,000 vertices take Assimp about 75 MB; one triangle far less.
+    const std::filesystem::path folder = testsupport::FreshFolder("at3d-limit");
+    const std::string small = (folder / "one.obj").string(), large = (folder / "grid.obj").string();
+    std::ofstream(small) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    {
+        std::ofstream out(large);
+        constexpr int kVertices = 600000;
+        for (int i = 0; i < kVertices; ++i)
+            out << "v " << i << " 0 0\n";
+        for (int i = 1; i + 2 <= kVertices; i += 3)
+            out << "f " << i << ' ' << i + 1 << ' ' << i + 2 << '\n';
+    }
+    triAt3dReader reader;
+    std::string error;
+    const At3dxLimits was = SetAt3dxLimits({std::chrono::seconds(60), uint64_t(48) << 20});
+    EXPECT_TRUE(triImportAt3dModel(small, At3dxKindsForPath(small), reader, &error)) << error;
+    triAt3dFailure failure = triAt3dFailure::None;
+    EXPECT_FALSE(triImportAt3dModel(large, At3dxKindsForPath(large), reader, nullptr, &failure));
+    EXPECT_EQ(failure, triAt3dFailure::NotRead);
+    SetAt3dxLimits(was);
+    std::unique_ptr<triModel> model = triImportAt3dModel(large, At3dxKindsForPath(large), reader, &error);
+    ASSERT_TRUE(model) << error;
+    EXPECT_EQ(model->GetTriangleCount(), 200000);
+}

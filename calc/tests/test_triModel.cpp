@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +183,77 @@ TEST(triModelStl, RefusedFilesAddNothing)
     EXPECT_FALSE(model.ReadStl((testsupport::FreshFolder("none") / "missing.stl").string(), nullptr));
 }
 
+TEST(triModelStl, TrianglesWithCornersThatAreNotNumbersAreLeftOutWithOneMessage)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<Corners> facets = {Corners{{{nan, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
+                                   kSquare[0],
+                                   Corners{{{0, 0, 0}, {1, nan, 0}, {0, 1, 0}}},
+                                   Corners{{{0, 0, 0}, {1, 0, 0}, {0, 1, -inf}}},
+                                   kSquare[1],
+                                   Corners{{{nan, nan, nan}, {nan, nan, nan}, {nan, nan, nan}}}};
+    const struct {
+        const char* what;
+        std::string bytes;
+        uint32_t vertices; // binary facets share merged corners, ASCII ones keep their own
+    } cases[] = {{"binary", BinaryStl(facets, uint32_t(facets.size())), 4}, {"ascii", AsciiStl(facets), 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::Messages().Clear();
+        triModel model;
+        ASSERT_TRUE(model.ReadStl(WriteFile("nan.stl", c.bytes), nullptr));
+        ASSERT_EQ(model.GetMeshCount(), 1u);
+        EXPECT_EQ(model.GetMesh(0)->GetVertexCount(), c.vertices);
+        const std::vector<Corners> triangles = Triangles(model);
+        ASSERT_EQ(triangles.size(), 2u);
+        EXPECT_TRUE(Same(triangles[0], kSquare[0]));
+        EXPECT_TRUE(Same(triangles[1], kSquare[1]));
+        ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
+        EXPECT_EQ(testsupport::Messages().Boxes()[0].text,
+                  "4 triangles with corners that are not numbers were left out of the model.");
+    }
+    // Nothing but such triangles: no model, and the same one message.
+    testsupport::Messages().Clear();
+    triModel model;
+    EXPECT_FALSE(model.ReadStl(WriteFile("all-nan.stl", BinaryStl({facets[0]}, 1)), nullptr));
+    EXPECT_EQ(testsupport::Messages().Boxes().size(), 1u);
+}
+
+TEST(triModelStl, AnAsciiFileCutShortSaysHowManyFacetsWereRead)
+{
+    const std::vector<Corners> three = {kSquare[0], kSquare[1], Corners{{{5, 5, 5}, {6, 5, 5}, {5, 6, 5}}}};
+    const std::string whole = AsciiStl(three);
+    const size_t third = whole.find("facet", whole.find("endfacet", whole.find("endfacet") + 8) + 8);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        // In the third facet, after its first corner: the two whole ones come in.
+        {"inside a facet", whole.substr(0, whole.find("vertex", whole.find("vertex", third) + 6))},
+        {"between facets", whole.substr(0, third)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::Messages().Clear();
+        triModel model;
+        ASSERT_TRUE(model.ReadStl(WriteFile("cut.stl", c.text), nullptr));
+        const std::vector<Corners> triangles = Triangles(model);
+        ASSERT_EQ(triangles.size(), 2u);
+        EXPECT_TRUE(Same(triangles[0], kSquare[0]));
+        EXPECT_TRUE(Same(triangles[1], kSquare[1]));
+        EXPECT_EQ(model.GetMesh(0)->GetVertexCount(), 6u);
+        ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
+        EXPECT_EQ(testsupport::Messages().Boxes()[0].text,
+                  "The STL file ended early: 2 facets were read before its end.");
+    }
+    // A whole file says nothing.
+    testsupport::Messages().Clear();
+    triModel model;
+    ASSERT_TRUE(model.ReadStl(WriteFile("whole.stl", whole), nullptr));
+    EXPECT_EQ(model.GetTriangleCount(), 3);
+    EXPECT_TRUE(testsupport::Messages().Boxes().empty());
+}
+
 TEST(triModelStl, CaseOfVertexLinesIsIgnored)
 {
     std::string upper = AsciiStl(kSquare, "VERTEX");
@@ -341,6 +413,46 @@ TEST(triIndexedTriMesh, MergeGivesTheResultOfItsStepsOverEveryVertex)
     for (size_t f = 0; f < faces.size(); ++f)
         for (int k = 0; k < 3; ++k)
             ASSERT_EQ(mesh.GetFaces()[f].v[k], expected.faces[f][size_t(k)]) << f << " " << k;
+}
+
+TEST(triIndexedTriMesh, PositionsThatAreNotNumbersDoNotChangeTheMergeOfTheOthers)
+{
+    // A grid of facets with corners of their own, merged alone and with facets of NaN and
+    // infinite corners between them: the finite corners merge alike either way.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<Corners> grid;
+    for (int i = 0; i < 400; ++i) {
+        const float x = float(i % 20), y = float(i / 20);
+        grid.push_back(Corners{{{x, y, 0}, {x + 1, y, 0}, {x, y + 1, 0}}});
+    }
+    const auto merged = [](const std::vector<Corners>& facets) {
+        auto mesh = std::make_unique<triIndexedTriMesh>(int32_t(facets.size()), uint32_t(3 * facets.size()));
+        for (size_t f = 0; f < facets.size(); ++f) {
+            mesh->GetFaces()[f] = triFace{{int32_t(3 * f), int32_t(3 * f + 1), int32_t(3 * f + 2)}, {0, 0, 0}};
+            for (size_t k = 0; k < 3; ++k)
+                mesh->GetVertices()[3 * f + k] = facets[f][k];
+        }
+        mesh->InvalidateBounds();
+        mesh->MergeVertices(false);
+        return mesh;
+    };
+    std::vector<Corners> mixed;
+    for (size_t i = 0; i < grid.size(); ++i) {
+        mixed.push_back(grid[i]);
+        const float odd = i % 2 ? nan : (i % 3 ? inf : -nan);
+        mixed.push_back(Corners{{{odd, 0, 0}, {float(i), odd, 0}, {0, 0, odd}}});
+    }
+    const std::unique_ptr<triIndexedTriMesh> alone = merged(grid), among = merged(mixed);
+    const uint32_t odd = 3 * uint32_t(grid.size()); // every non-finite corner stays one of its own
+    ASSERT_EQ(among->GetVertexCount(), alone->GetVertexCount() + odd);
+    for (size_t f = 0; f < grid.size(); ++f)
+        for (int k = 0; k < 3; ++k) {
+            const triVertex& a = alone->GetVertices()[size_t(alone->GetFaces()[f].v[k])];
+            const triVertex& b = among->GetVertices()[size_t(among->GetFaces()[2 * f].v[k])];
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << f << " " << k;
+        }
+    // Corners the grid's facets share are one vertex among the others too.
+    EXPECT_EQ(among->GetFaces()[0].v[1], among->GetFaces()[2].v[0]);
 }
 
 TEST(triIndexedTriMesh, NormalsOfDegenerateFacesAndUnusedVertices)
@@ -636,4 +748,34 @@ TEST(triModelDrawing, ShadedOrAsOutlinesThroughTheTransformThenTheAxes)
     EXPECT_DOUBLE_EQ(y.points3[0].z, 0.0);
     EXPECT_TRUE(x.filled);
     EXPECT_FALSE(model.Draw(nullptr));
+}
+
+TEST(triModelOff, FacesOfAnyCornerCountComeInAsFansAndDamagedFilesAddNothing)
+{
+    // A square of four corners and a pentagon sharing its edge, with comments and a colour.
+    triModel model;
+    ASSERT_TRUE(model.ReadOff(WriteFile("pair.off", "OFF # two faces\n7 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n"
+                                                    "2 0 0\n2 1 0\n1.5 1.5 0\n\n4 0 1 2 3\n5 1 4 5 6 2 255 0 0\n")));
+    ASSERT_EQ(model.GetMeshCount(), 1u);
+    EXPECT_EQ(model.GetMesh(0)->GetName(), "pair");
+    EXPECT_EQ(model.GetTriangleCount(), 2 + 3);
+    EXPECT_EQ(model.GetMesh(0)->GetVertexCount(), 7u);
+    const struct {
+        const char* what;
+        const char* text;
+    } damaged[] = {
+        {"no header", "3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+        {"header run into the counts", "OFF93 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+        {"a vertex missing", "OFF\n3 1 0\n0 0 0\n1 0 0\n3 0 1 2\n"},
+        {"a face naming a vertex it lacks", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n"},
+        {"a face of fewer corners than it says", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1\n"},
+        {"a face of two corners", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n2 0 1\n"},
+        {"counts past the file's size", "OFF\n3000000000 1 0\n0 0 0\n"},
+        {"a negative count", "OFF\n3 -1 0\n0 0 0\n1 0 0\n0 1 0\n"},
+    };
+    for (const auto& c : damaged) {
+        triModel none;
+        EXPECT_FALSE(none.ReadOff(WriteFile("bad.off", c.text))) << c.what;
+        EXPECT_EQ(none.GetMeshCount(), 0u) << c.what;
+    }
 }

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "calc/models/triModel.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/ChildProcess.h"
+#include "testsupport/AppScopes.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -171,9 +174,9 @@ TEST(triModel3dm, WithoutNodeTheKindCannotBeRead)
     EXPECT_FALSE(triModel::LoadModelFile(file.string(), triModel::kRhinoFile, nullptr));
     ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
     EXPECT_NE(testsupport::Messages().Boxes()[0].text.find("3DM files cannot be read here"), std::string::npos);
-    // Kind 4 is no kind the loader knows.
+    // Kind 5 is no kind the loader knows.
     testsupport::Messages().Clear();
-    EXPECT_FALSE(triModel::LoadModelFile(file.string(), 4, nullptr));
+    EXPECT_FALSE(triModel::LoadModelFile(file.string(), 5, nullptr));
     EXPECT_TRUE(testsupport::Messages().Boxes().empty());
 }
 
@@ -220,4 +223,65 @@ TEST(triModel3dm, TheScriptsOutputIsCheckedAgainstItsSize)
     triModel model;
     EXPECT_FALSE(model.Add3dmMeshes(huge, true, readOk, fromBreps, plain));
     EXPECT_TRUE(model.IsEmpty());
+}
+
+TEST(triModel3dm, AFileGivenByARelativePathReads)
+{
+    REQUIRE_RHINO3DM();
+    const fs::path was = fs::current_path();
+    fs::current_path(Written3dmFiles().all.parent_path());
+    triModel model;
+    bool readOk = false, fromBreps = false, plain = false;
+    const bool read = model.Read3dm(Written3dmFiles().all.filename().string(), true, readOk, fromBreps, plain);
+    fs::current_path(was);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(model.GetMeshCount(), 8u);
+}
+
+namespace {
+
+// Cancel is clicked once the window has been stepped a few times.
+struct CancellingProgress : utProgressBar {
+    int steps = 0;
+    bool SetPercentProgress(int) override { return ++steps, true; }
+    bool StepProgress() override { return ++steps, true; }
+    bool IsCancelled() override { return steps >= 3; }
+    void SetText(const std::string&, bool) override {}
+};
+
+} // namespace
+
+TEST(triModel3dm, AReadThatHangsEndsAtCancelOrAtTheTimeLimit)
+{
+    // A stand-in for node that answers a sound mesh after 30 s; the package it is given is a name.
+    const fs::path folder = testsupport::FreshFolder("3dm-slow");
+    fs::create_directories(folder / "tools" / "node_modules" / "rhino3dm");
+    std::ofstream(folder / "tools" / "node_modules" / "rhino3dm" / "package.json") << "{}";
+    const std::vector<uint8_t> answer = ScriptOutput({Record{2, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 2}}}});
+    std::ofstream(folder / "answer.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(answer.data()), std::streamsize(answer.size()));
+    fs::create_directories(folder / "bin");
+    std::ofstream(folder / "bin" / "node")
+        << "#!/bin/sh\nsleep 30\ncp '" << (folder / "answer.bin").string() << "' \"$3\"\n";
+    fs::permissions(folder / "bin" / "node", fs::perms::owner_all);
+    const std::string path = (folder / "bin").string() + ":" + std::getenv("PATH");
+    const testsupport::ScopedEnv searched("PATH", path.c_str());
+    const testsupport::ScopedEnv tools("CALVORA_NODE_TOOLS", (folder / "tools").string().c_str());
+    const fs::path file = folder / "part.3dm";
+    std::ofstream(file, std::ios::binary) << "3D Geometry File Format";
+    bool readOk = false, fromBreps = false, plain = false;
+
+    // Cancel ends it, the window stepped while it waited.
+    CancellingProgress progress;
+    triModel cancelled;
+    EXPECT_FALSE(cancelled.Read3dm(file.string(), true, readOk, fromBreps, plain, &progress));
+    EXPECT_EQ(progress.steps, 3);
+    EXPECT_EQ(cancelled.GetMeshCount(), 0u);
+
+    // The setting's limit ends it without a window.
+    testsupport::ScopedSettings settings;
+    ProfileSetInt("ModelImport", "Read3dmSeconds", 1);
+    triModel limited;
+    EXPECT_FALSE(limited.Read3dm(file.string(), true, readOk, fromBreps, plain));
+    EXPECT_EQ(limited.GetMeshCount(), 0u);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -113,26 +114,64 @@ TEST(ioFileImporterList, TheProgramsListHoldsItsOwnAndTheReadersKindsUnderTheCom
     BuildImporterList();
     BuildImporterList(); // start-up twice still gives one list
     const ioFileImporterList& list = GetImporterList();
-    ASSERT_EQ(list.GetCount(), 12u);
+    ASSERT_EQ(list.GetCount(), 17u);
     EXPECT_EQ(list.GetAt(0).description, "All Models");
-    EXPECT_EQ(list.GetAt(0).patterns,
-              "*.kjb3d;*.3dClip;*.stl;*.k3m;*.3dm;*.3ds;*.asc;*.prj;*.x;*.dxf;*.lwo;*.wrl;*.obj");
-    std::vector<std::pair<int, int>> kinds;
-    for (size_t i = 1; i < list.GetCount(); ++i)
-        kinds.push_back({list.GetAt(i).kind, list.GetAt(i).value});
-    EXPECT_EQ(kinds, (std::vector<std::pair<int, int>>{
-                         {0, 0}, {0, 5}, {0, 3}, {0, 2}, {0, 8}, {1, 6}, {1, 27}, {1, 0}, {1, 3}, {1, 18}, {1, 8}}));
+    EXPECT_EQ(list.GetAt(0).patterns, "*.kjb3d;*.3dClip;*.stl;*.k3m;*.3dm;*.off;*.3ds;*.3mf;*.dae;*.x;*.dxf;*.fbx;"
+                                      "*.gltf;*.glb;*.lwo;*.obj");
+    // Each reader entry names the outside reader's own kind for its extension.
+    for (size_t i = 1; i < list.GetCount(); ++i) {
+        const ioFileImporterType& entry = list.GetAt(i);
+        if (entry.kind == ioFileImporterType::Reader) {
+            EXPECT_EQ(std::vector<int>{entry.value}, At3dxKindsForPath(entry.patterns)) << entry.patterns;
+        }
+    }
     IKorvaneAppShell& shell = GetAppShell();
     EXPECT_EQ(shell.FindImporter("/jobs/Part.STL")->value, kImportStl);
     EXPECT_EQ(shell.FindImporter("/jobs/flower.3dclip")->value, kImportClipart);
-    EXPECT_EQ(shell.FindImporter("/jobs/no extension"), nullptr);
-    EXPECT_EQ(shell.FindImporter(""), nullptr);
+    EXPECT_EQ(shell.FindImporter("/jobs/ring.off")->value, kImportOtherMesh);
+    // What nothing here reads is not offered, nor an extension whose format would be guessed.
+    for (const char* path : {"/jobs/no extension", "", "/jobs/scene.wrl", "/jobs/tower.asc", "/jobs/tower.prj"})
+        EXPECT_EQ(shell.FindImporter(path), nullptr) << path;
     std::string filter, first;
     shell.GetImporterFilters(filter, first);
     EXPECT_EQ(filter, list.FilterText());
     EXPECT_EQ(first, list.GetAt(0).patterns);
     GetImporterList().DeleteFileImporterTypes();
     SetStringTable({});
+}
+
+TEST(ioFileImporterList, EveryOfferedModelKindImportsItsFixture)
+{
+    // The fixtures of scripts/make_model_fixtures.sh: a cube of 12 triangles in each outside
+    // kind, and a twelve-sided prism (caps of twelve corners, 44 triangles) as OFF.
+    const std::filesystem::path models = std::filesystem::path(CALVORA_TESTDATA) / "models";
+    BuildImporterList();
+    const ioFileImporterList& list = GetImporterList();
+    int imported = 0;
+    for (size_t i = 0; i < list.GetCount(); ++i) {
+        const ioFileImporterType& entry = list.GetAt(i);
+        const std::string extension = entry.patterns.substr(1);
+        const bool model = entry.kind == ioFileImporterType::Reader || entry.value == kImportOtherMesh;
+        if (entry.kind == ioFileImporterType::Combined || !model)
+            continue;
+        SCOPED_TRACE(entry.description);
+        const std::string path = (models / ((extension == ".off" ? "prism" : "cube") + extension)).string();
+        ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path;
+        ASSERT_EQ(GetAppShell().FindImporter(path), &entry);
+        std::string error;
+        std::unique_ptr<triModel> read;
+        if (entry.kind == ioFileImporterType::Reader) {
+            triAt3dReader reader;
+            read = triImportAt3dModel(path, {entry.value}, reader, &error);
+        } else {
+            read = triModel::LoadModelFile(path, triModel::kOffFile, nullptr);
+        }
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(read->GetTriangleCount(), extension == ".off" ? 44 : 12);
+        ++imported;
+    }
+    EXPECT_EQ(imported, 11);
+    GetImporterList().DeleteFileImporterTypes();
 }
 
 // -- The commands
@@ -144,7 +183,7 @@ namespace {
 struct FakeModelReader {
     std::vector<std::string> calls;
     std::vector<std::string> layers = {"wall", "points"};
-    std::set<int> readable = {6};
+    std::set<int> readable = {3};
     bool throwOnRead = false;
     bool loadable = true;
 };
@@ -370,12 +409,12 @@ TEST_F(DocumentImport, TheOutsideReaderKeepsItsCallOrderAndTriesTheNextKindForTh
     const std::string path = (folder / "tower.3ds").string();
     const ioFileImporterType* importer = GetAppShell().FindImporter(path);
     ASSERT_NE(importer, nullptr);
-    EXPECT_EQ(importer->value, 6);
+    EXPECT_EQ(importer->value, 3);
     const std::unique_ptr<triModel> model = document->ReadModelWithAt3d(path, importer);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(reader.calls,
               (std::vector<std::string>{"load", "start", "flag 62=0", "flag 133=0", "flag 77=0", "flag 91=0",
-                                        "flag 87=0", "read 6", "read 7", "clear", "stop", "release"}));
+                                        "flag 87=0", "read 3", "read 7", "clear", "stop", "release"}));
     ASSERT_EQ(model->GetMeshCount(), 1u) << "the layer without faces is left out";
     EXPECT_EQ(model->GetMesh(0)->GetName(), "wall");
     EXPECT_EQ(model->GetName(), "tower");
@@ -420,7 +459,7 @@ TEST_F(DocumentImport, APathBeyondTheReadersLimitIsNotHandedToIt)
     ASSERT_EQ(longest.size(), kAt3dxMaxPathBytes);
     const ioFileImporterType* importer = GetAppShell().FindImporter(longest);
     document->ReadModelWithAt3d(longest, importer);
-    EXPECT_NE(std::find(reader.calls.begin(), reader.calls.end(), "read 6"), reader.calls.end());
+    EXPECT_NE(std::find(reader.calls.begin(), reader.calls.end(), "read 3"), reader.calls.end());
     reader.calls.clear();
     EXPECT_EQ(document->ReadModelWithAt3d("/a" + longest, importer), nullptr);
     EXPECT_EQ(std::count_if(reader.calls.begin(), reader.calls.end(),

@@ -179,8 +179,11 @@ TEST_F(Imports, SvgGroupsThatAreNotNewLayersCreateNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = File("case.svg", svgtest::Drawing(c.groups, c.rootContent));
+        document->SetModifiedFlag(false);
         EXPECT_TRUE(document->ImportSvgFile(file.string(), nullptr, true));
         EXPECT_EQ(LayerNames(), c.layers);
+        // Only a layer made changes the job.
+        EXPECT_EQ(document->IsModified(), c.layers.size() > 1);
         // Nothing drawn, nothing told; layer names were never refused with a box either.
         EXPECT_TRUE(boxes.Boxes().empty()) << (boxes.Boxes().empty() ? "" : boxes.Boxes()[0].text);
         // A step only when a layer came; undone, the next case starts from the job as it was.

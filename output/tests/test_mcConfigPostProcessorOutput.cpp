@@ -4,12 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "foundation/params/utParameterList.h"
 #include "output/tests/PPTestSupport.h"
 #include "platform/System.h"
+#include "testsupport/TestEnvironment.h"
 
 using namespace pptest;
 
@@ -323,6 +326,61 @@ TEST(PPOutput, SplitNamesThatCannotBeMadeFailTheRun)
     EXPECT_FALSE(run.ended);
     ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
     EXPECT_EQ(testsupport::Messages().Boxes()[0].text, "ERROR: Failed to create new file pathname at file split");
+}
+
+TEST(PPOutput, AFailedSplitLeavesEveryFileUnderTheTargetsNamesAsItWas)
+{
+    // Older files of the same names, which a failed run must not replace with what it began.
+    const std::filesystem::path folder = testsupport::FreshFolder("pp-split-fails");
+    // Each file's name, size and first line.
+    const auto listing = [&folder] {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string text = Slurp(entry.path());
+            files.push_back(entry.path().filename().string() + " " + std::to_string(text.size()) + " " +
+                            text.substr(0, text.find('\n')));
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    // Above the safe Z (6) the first split needs no retract; below it the second one does, and
+    // plunges back in the new file.
+    std::vector<mcOutputMove> moves;
+    for (int i = 0; i < 2500; ++i)
+        moves.push_back(M(omFeed, i, 0, i < 1500 ? 10 : -1));
+    const struct {
+        const char* what;
+        const char* format;
+        const char* plunge;
+        const char* message;
+    } cases[] = {
+        {"the first split's name cannot be made", "%s-%x.d", "G1 [Z]",
+         "ERROR: Failed to create new file pathname at file split"},
+        {"the second split cannot write its plunge", "%s-%d", "<!>no plunges here",
+         "ERROR: Failed to output plunge move after file split"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        for (const char* name : {"job.nc", "job-2", "job-3"})
+            std::ofstream(folder / name) << "older " << name << "\n";
+        const std::vector<std::string> before = listing();
+        auto pp = Post(std::string("TAPE_SPLITTING = 1000 100 ") + c.format +
+                       " 1 NO\nbegin FEED_MOVE\n\"G1 [X] [Z]\"\nbegin PLUNGE_MOVE\n\"" + c.plunge + "\"\n");
+        mcToolpathInfo info = Info(folder / "job.nc");
+        utParameterList params;
+        testsupport::Messages().Clear();
+        ASSERT_TRUE(pp->Begin(&info, nullptr, &params));
+        bool moved = true;
+        for (const mcOutputMove& move : moves)
+            moved = moved && pp->Move(move, false, nullptr);
+        EXPECT_FALSE(moved);
+        EXPECT_FALSE(pp->End());
+        EXPECT_EQ(listing(), before);
+        ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
+        EXPECT_EQ(testsupport::Messages().Boxes()[0].text, c.message);
+    }
 }
 
 TEST(PPOutput, PublishedValues)

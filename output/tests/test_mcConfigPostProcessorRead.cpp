@@ -44,6 +44,8 @@ TEST(PPRead, ErrorsRejectTheFileWithTheirMessage)
         {body + "\"a[0]\"\n", "Invalid value for character constant"},
         {body + "\"a[256]\"\n", "Invalid value for character constant"},
         {std::string(kHead) + "LINE_ENDING = \"\"\nbegin FEED_MOVE\n\"G1 [X\"\n", "No closing ] for variable instance"},
+        // Without a LINE_ENDING statement the line ends in the bytes CR LF, which close nothing.
+        {std::string(kHead) + "begin FEED_MOVE\n\"G1 X[X\"\n", "No closing ] for variable instance"},
         {body + "\"G1 [NOSUCH]\"\n", "Unknown variable name"},
         {std::string(kHead) + "SUBSTITUTE = \"([91])\"\n" + "begin FEED_MOVE\n\"x\"\n",
          "the translation string must consist of pairs of characters"},
@@ -64,7 +66,7 @@ TEST(PPRead, ErrorsRejectTheFileWithTheirMessage)
         {std::string(kHead) + "SPINDLE_SPEED_RANGE = 0 100 20000 0\n",
          "Max real rpm must be greater than min real rpm"},
         // Over-long texts are refused, never cut.
-        {body + "\"" + std::string(992, 'x') + "\"\n", "Line is too long: a section line and its line ending may "
+        {body + "\"" + std::string(998, 'x') + "\"\n", "Line is too long: a section line and its line ending may "
                                                        "hold at most 999 characters"},
         {std::string(kHead) + "LINE_ENDING = \"" + std::string(100, 'x') + "\"\n",
          "Text is too long: a line ending or substitution text may hold at most 99 characters"},
@@ -74,8 +76,8 @@ TEST(PPRead, ErrorsRejectTheFileWithTheirMessage)
         EXPECT_EQ(pp->LoadFailed(), *c.message != 0) << c.text;
         EXPECT_EQ(OnlyMessage(), c.message) << c.text;
     }
-    // 991 characters and the line ending as written ([13][10]) are exactly 999: accepted.
-    EXPECT_FALSE(Read(body + "\"" + std::string(991, 'x') + "\"\n")->LoadFailed());
+    // 997 characters and the line ending (CR LF) are exactly 999: accepted.
+    EXPECT_FALSE(Read(body + "\"" + std::string(997, 'x') + "\"\n")->LoadFailed());
 }
 
 TEST(PPRead, MessageNamesHeadingLineNumberFileAndText)

@@ -82,3 +82,17 @@ TEST(ChildProcess, ASignalIsReported)
 }
 
 } // namespace
+
+TEST(ChildProcess, TheKeepGoingTestIsAskedWhileItRunsAndEndsItWhenItSaysNo)
+{
+    int asked = 0;
+    const ChildProcessResult run =
+        RunChildProcess("sleep", {"30"}, {}, std::chrono::minutes(1), {}, [&asked] { return ++asked < 3; });
+    EXPECT_EQ(run.status, ChildProcessResult::Cancelled);
+    EXPECT_EQ(asked, 3);
+    // A test that always says yes leaves the program to its end.
+    const ChildProcessResult done =
+        RunChildProcess("sh", {"-c", "echo done"}, {}, std::chrono::minutes(1), {}, [] { return true; });
+    EXPECT_EQ(done.status, ChildProcessResult::Exited);
+    EXPECT_EQ(done.output, "done\n");
+}

@@ -425,6 +425,65 @@ TEST(Archive, BadRecords)
     }
 }
 
+// Pairs nested depth deep through their first slot, with empty labels: the class record once, a
+// class reference at each level below it, then the empty slots on the way out.
+Bytes NestedPairs(size_t depth)
+{
+    const Bytes label = Store([](Archive& ar) { ar << std::string(); });
+    Bytes out = Concat({{0xFF, 0xFF, 0x01, 0x00, 0x0F, 0x00}, Ascii("ArchiveTestPair"), label});
+    for (size_t i = 1; i < depth; ++i)
+        out = Concat({out, {0x01, 0x80}, label});
+    for (size_t i = 0; i <= depth; ++i)
+        out = Concat({out, {0x00, 0x00}});
+    return out;
+}
+
+std::unique_ptr<ArchiveTestPair> PairChain(size_t depth)
+{
+    auto head = std::make_unique<ArchiveTestPair>();
+    ArchiveTestPair* last = head.get();
+    for (size_t i = 1; i < depth; ++i) {
+        last->first = new ArchiveTestPair;
+        last = static_cast<ArchiveTestPair*>(last->first);
+    }
+    return head;
+}
+
+TEST(Archive, ObjectsNestedPastTheBoundAreRefusedBothWays)
+{
+    constexpr size_t kBound = Archive::kMaxObjectDepth;
+    ASSERT_EQ(g_liveObjects, 0);
+    // The hand-built chain is what the writer makes of one.
+    EXPECT_EQ(Store([](Archive& ar) { ar.WriteObject(PairChain(3).get()); }), NestedPairs(3));
+
+    // Reading: the bound itself is taken, one level more and a crafted 10,000 are refused, and
+    // whatever was made on the way down is deleted.
+    {
+        MemoryArchiveStream stream(NestedPairs(kBound));
+        Archive ar(stream, Archive::Load);
+        std::unique_ptr<SerialObject> chain(ar.ReadObject());
+        EXPECT_EQ(g_liveObjects, int(kBound));
+    }
+    auto readAny = [](Archive& ar) { delete ar.ReadObject(); };
+    for (size_t depth : {kBound + 1, size_t(10000)}) {
+        SCOPED_TRACE(depth);
+        EXPECT_EQ(CauseOf(NestedPairs(depth), readAny), ArchiveError::TooDeep);
+        EXPECT_EQ(g_liveObjects, 0);
+    }
+
+    // Writing: the same bound, so that the program never writes what it would refuse to read.
+    EXPECT_EQ(Store([&](Archive& ar) { ar.WriteObject(PairChain(kBound).get()); }), NestedPairs(kBound));
+    MemoryArchiveStream stream;
+    Archive ar(stream, Archive::Store);
+    try {
+        ar.WriteObject(PairChain(kBound + 1).get());
+        ADD_FAILURE() << "a chain past the bound was written";
+    } catch (const ArchiveError& e) {
+        EXPECT_EQ(e.GetCause(), ArchiveError::TooDeep);
+    }
+    EXPECT_EQ(g_liveObjects, 0);
+}
+
 TEST(Archive, ClassWithoutSchemaIsNotStored)
 {
     ArchiveTestAbstract object;
