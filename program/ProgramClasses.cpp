@@ -6,8 +6,10 @@
 #include "document/DocumentClasses.h"
 #include "foundation/FoundationClasses.h"
 #include "geometry/GeometryClasses.h"
+#include "import/ImportServices.h"
 #include "output/OutputClasses.h"
 #include "output/forms/OutputForms.h"
+#include "scripting/luaScripting.h"
 #include "shapes/ShapeClasses.h"
 #include "text/TextClasses.h"
 #include "toolpaths/ToolpathClasses.h"
@@ -30,4 +32,6 @@ void RegisterProgramClasses()
     RegisterTextClasses();
     RegisterDocumentClasses();
     RegisterView2dClasses();
+    RegisterImportServices();
+    RegisterScriptingClasses();
 }
