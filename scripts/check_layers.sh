@@ -4,9 +4,10 @@
 # named qt/ and in program/, GL and EGL only in view3d/gl/ and view3d/qt/, and a header of a qt/
 # folder only from another qt/ folder or program/; a header of a forms/ folder (form logic) only
 # from the forms, the shell and the windows above them, never from the engine; FreeType and
-# fontconfig only in text/ (and bench/), Lua and luabind only in scripting/, pstoedit and dxflib
-# only in import/; a header marked private to some folders only from files in them. Every stored class is listed in its library's registration function, and every seam a
-# library declares (Install...( in a header) in the table of seams, app/ShellSeamTable.cpp.
+# fontconfig only in text/, Lua and luabind only in scripting/, pstoedit and dxflib only in
+# import/ (and each also in bench/, which measures against them); a header marked private to some
+# folders only from files in them. Every stored class is listed in its library's registration
+# function, and every seam a library declares (Install...( in a header) in the table of seams, app/ShellSeamTable.cpp.
 # Prints "file:line: why" for each breach and fails. Run from anywhere; an argument names another
 # tree to check. One pass: a single git grep feeds every rule.
 set -euo pipefail
@@ -97,7 +98,8 @@ GL_HEADER = re.compile(r"(GL|EGL|GLES[0-9]*|KHR)/.*")
 # The platform's fonts are read in text/ alone (the text benchmarks measure against them too).
 FONT_HEADER = re.compile(r"(ft2build\.h|freetype/.*|fontconfig/.*|FT_[A-Z0-9_]+_H)")
 # Libraries kept to the one folder that wraps them, by the header's name however it is included:
-# the scripting language and its bindings, the PostScript converter and the DXF reader.
+# the scripting language and its bindings, the PostScript converter and the DXF reader (the
+# benchmarks measure the wrappers against the bare libraries, so they may include them too).
 LIBRARY_HEADERS = [
     (re.compile(r"(lua\.h|lualib\.h|lauxlib\.h|luaconf\.h|lua\.hpp|lua5\.[0-9]+/.*|luajit[^/]*/.*|luabind/.*)"),
      "scripting", "Lua header"),
@@ -252,7 +254,7 @@ for path, line, text in hits:
         continue
     included = ANY_INCLUDE.match(text)
     for pattern, folder, what in LIBRARY_HEADERS if included else []:
-        if pattern.fullmatch(included.group(1)) and top != folder:
+        if pattern.fullmatch(included.group(1)) and top not in (folder, "bench"):
             fail(f"{path}:{line}", f"{what} {included.group(1)} outside {folder}/")
     quoted = QUOTED.match(text)
     angled = ANGLED.match(text) if not quoted else None
