@@ -10,7 +10,7 @@ neither brings in a name the other mentions: the names each declares, those of t
 it includes and the other does not, its macros and its using-directives. The reading is textual and
 errs towards keeping sources apart.
 
-  unity_groups.py group --root DIR --size N [--depfile F] SOURCE...
+  unity_groups.py group --root DIR --size N [--cache F] SOURCE...
       prints "<batch> <source>" per source (batch 0, 1, ...), in the order given
   unity_groups.py check --root DIR [--depfile F] --stamp F GROUPFILE
       fails, naming the sources and names, when two sources of one batch of GROUPFILE (lines as
@@ -18,6 +18,7 @@ errs towards keeping sources apart.
 """
 import argparse
 import os
+import pickle
 import re
 import sys
 
@@ -45,36 +46,21 @@ KEYWORDS = {
 }
 
 
+LEXEME = re.compile(
+    r"//[^\n]*|/\*.*?\*/"
+    r'|(?<![A-Za-z0-9_])(?:u8|u|U|L)?R"([^(\s]*)\(.*?\)\1"'
+    r'|"(?:\\.|[^"\\\n])*"'
+    r"|(?<![0-9A-Fa-f])'(?:\\.|[^'\\\n])*'", re.S)
+
+
 def strip(text):
-    """The text without comments, string and character literals (each becomes a blank)."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            i = n if j < 0 else j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            out.append("\n" * text.count("\n", i, n if j < 0 else j))
-            i = n if j < 0 else j + 2
-        elif c == '"' or c == "'":
-            m = re.match(r'(?:u8|u|U|L)?R"([^(\s]*)\(', text[max(0, i - 3):i + 20]) if c == '"' else None
-            if c == '"' and i > 0 and text[i - 1] == "R" and m:
-                delim = ")" + m.group(1) + '"'
-                j = text.find(delim, i)
-                out.append(" \"\" " + "\n" * text.count("\n", i, n if j < 0 else j))
-                i = n if j < 0 else j + len(delim)
-                continue
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            out.append(' "" ')
-            i = j + 1
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
+    """The text without comments, string and character literals (each becomes a blank, keeping the
+    lines)."""
+    def blank(m):
+        token = m.group(0)
+        lines = "\n" * token.count("\n")
+        return lines if token.startswith("/") else ' "" ' + lines
+    return LEXEME.sub(blank, text)
 
 
 class Source:
@@ -303,15 +289,38 @@ class Source:
 
 
 class Project:
-    def __init__(self, root):
+    def __init__(self, root, cache=None):
         self.root = root
         self.files = {}
         self.closures = {}
+        # Readings of earlier runs (one cmake run asks once a test program), by file and its stamp.
+        self.cache_path = cache
+        self.cache = {}
+        if cache and os.path.isfile(cache):
+            try:
+                with open(cache, "rb") as f:
+                    self.cache = pickle.load(f)
+            except Exception:
+                self.cache = {}
 
     def source(self, path):
         if path not in self.files:
-            self.files[path] = Source(path, self.root)
+            st = os.stat(path)
+            stamp = (st.st_mtime_ns, st.st_size)
+            cached = self.cache.get(path)
+            if cached and cached[0] == stamp:
+                self.files[path] = cached[1]
+            else:
+                self.files[path] = Source(path, self.root)
+                self.cache[path] = (stamp, self.files[path])
         return self.files[path]
+
+    def save(self):
+        if self.cache_path:
+            temporary = f"{self.cache_path}.{os.getpid()}"
+            with open(temporary, "wb") as f:
+                pickle.dump(self.cache, f)
+            os.replace(temporary, self.cache_path)
 
     def headers(self, path):
         """The project headers the file includes, directly or through one another."""
@@ -401,12 +410,14 @@ def main():
     parser.add_argument("--size", type=int, default=8)
     parser.add_argument("--depfile")
     parser.add_argument("--stamp")
+    parser.add_argument("--cache")
     parser.add_argument("files", nargs="+")
     args = parser.parse_args()
-    project = Project(os.path.normpath(args.root))
+    project = Project(os.path.normpath(args.root), args.cache if args.mode == "group" else None)
     if args.mode == "group":
         for index, s in group(project, [os.path.abspath(f) for f in args.files], args.size):
             print(index, s)
+        project.save()
         return 0
     batches = {}
     with open(args.files[0]) as f:
