@@ -317,6 +317,7 @@ class Project:
 
     def save(self):
         if self.cache_path:
+            os.makedirs(os.path.dirname(os.path.abspath(self.cache_path)), exist_ok=True)
             temporary = f"{self.cache_path}.{os.getpid()}"
             with open(temporary, "wb") as f:
                 pickle.dump(self.cache, f)
