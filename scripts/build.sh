@@ -10,10 +10,10 @@ extra=()
 if [ "${CALVORA_SANITIZE:-0}" = "1" ]; then
   type=Debug
   dir="$root/build/sanitize"
-  # Benchmarks are timed in the Release build; under the checks they would only add compile and
-  # link steps.
+  # Benchmarks are timed in the Release build, and the examples run from it; under the checks they
+  # would only add compile and link steps.
   # The fuzz targets come along with their own driver, so that CI runs them from this build.
-  extra=(-DCALVORA_SANITIZE=ON -DCALVORA_BUILD_BENCH=OFF -DCALVORA_FUZZ_DRIVER=ON)
+  extra=(-DCALVORA_SANITIZE=ON -DCALVORA_BUILD_BENCH=OFF -DCALVORA_BUILD_EXAMPLES=OFF -DCALVORA_FUZZ_DRIVER=ON)
 fi
 # shellcheck source=scripts/ccache.sh
 . "$root/scripts/ccache.sh"
