@@ -44,20 +44,23 @@ void BM_ProgramToFirstIdle(benchmark::State& state)
 BENCHMARK(BM_ProgramToFirstIdle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // One progress update on the real status bar (its pump included) against a bare processEvents on
-// the same window.
+// the same window (1), and against the same pumps repainting a plain widget of the bar's size
+// wherever the bar moves (2), which is what any repaint on the status bar costs.
 void BM_QtSetPercentProgress(benchmark::State& state)
 {
-    const bool bare = state.range(0) != 0;
+    const int peer = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        const double us = bare ? TimeProcessEventsUs(2000) : TimeSetPercentProgressUs(2000);
+        const double us = peer == 1   ? TimeProcessEventsUs(2000)
+                          : peer == 2 ? TimePlainRepaintUs(2000)
+                                      : TimeSetPercentProgressUs(2000);
         if (us < 0) {
             state.SkipWithError("no progress window");
             break;
         }
         state.SetIterationTime(us / 1e6);
     }
-    state.SetLabel(bare ? "bare processEvents" : "SetPercentProgress");
+    state.SetLabel(peer == 1 ? "bare processEvents" : peer == 2 ? "plain repaint" : "SetPercentProgress");
 }
-BENCHMARK(BM_QtSetPercentProgress)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_QtSetPercentProgress)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
 
 } // namespace

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStatusBar>
 #include <QTimer>
+#include <QWidget>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +26,9 @@ namespace {
 
 void EnsureApplication()
 {
-    static std::unique_ptr<QApplication> app = [] {
+    // Made once and never destroyed: at the process's end Qt's own statics go before a static
+    // object of ours would, and the application's destructor then crashed on the gone devices.
+    static QApplication* app = [] {
         const std::filesystem::path folder = std::filesystem::temp_directory_path() / "calvora-start-up-timing";
         std::filesystem::create_directories(folder);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -33,11 +38,12 @@ void EnsureApplication()
         static int argc = 1;
         static char name[] = "calvora";
         static char* argv[] = {name, nullptr};
-        auto made = std::make_unique<QApplication>(argc, argv);
+        auto* made = new QApplication(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
         RegisterProgramClasses();
         return made;
     }();
+    (void)app;
 }
 
 // Runs the loop until the condition holds (at most 10 s).
@@ -145,4 +151,48 @@ double TimeProcessEventsUs(int count)
     for (int i = 0; i < count; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     return double(clock.nsecsElapsed()) / 1e3 / count;
+}
+
+namespace {
+
+// A widget of the progress bar's size on the same status bar, painting one plain rectangle.
+class PlainBar : public QWidget {
+public:
+    using QWidget::QWidget;
+    int fill = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.fillRect(0, 0, width() * fill / 100, height(), Qt::darkBlue);
+    }
+};
+
+} // namespace
+
+double TimePlainRepaintUs(int count)
+{
+    EnsureApplication();
+    ProgressBench bench;
+    auto* bar = new PlainBar(bench.window.statusBar());
+    bar->setGeometry(2, 2, 200, bench.window.statusBar()->height() - 4);
+    bar->show();
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    // The same pumps as the progress updates, and a repaint wherever the bar would move.
+    int last = -1;
+    for (int i = 0; i < count; ++i) {
+        const int percent = int(int64_t(i) * 100 / count);
+        if (percent != last) {
+            bar->fill = last = percent;
+            bar->update();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    const double us = double(clock.nsecsElapsed()) / 1e3 / count;
+    delete bar;
+    return us;
 }

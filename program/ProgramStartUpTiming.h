@@ -18,3 +18,6 @@ double TimeProgramToFirstIdleMs(bool bareWindow);
 // on the same window, its floor.
 double TimeSetPercentProgressUs(int count);
 double TimeProcessEventsUs(int count);
+// The same pumps with a plain widget of the bar's size on the status bar repainted wherever the
+// bar would move: what the window system asks of any repaint there, the floor of the update.
+double TimePlainRepaintUs(int count);
