@@ -160,7 +160,7 @@ struct ShellServices {
     ShellSeam<kcComponentDistorterQueries> componentDistorterQueries;
     // InstallDocumentTreeLookup: document.
     ShellSeam<std::function<cmModelTree*(IKorvaneCadDocument*)>> documentTreeLookup;
-    ShellSeam<cmOutlineTracer*> outlineTracer; // InstallOutlineTracer: own, the plain tracer
+    ShellSeam<cmOutlineTracer*> outlineTracer; // InstallOutlineTracer: registration (RegisterImportServices)
     // InstallSimulationMaterialHooks: registration (RegisterOutputClasses).
     ShellSeam<cmSimulationMaterialHooks> simulationMaterialHooks;
     // InstallHeightMapReader: later, the 3D view's reader of height-map files.
