@@ -11,16 +11,31 @@ constexpr uint16_t kFirstRegisteredFormat = 0xC000;
 
 } // namespace
 
-uint16_t kcMemoryClipboard::RegisterFormat(const std::string& name)
+uint16_t kcClipboardFormatNames::Register(const std::string& name)
 {
     if (name.empty())
         return 0;
-    auto found = m_formats.find(name);
-    if (found != m_formats.end())
+    auto found = m_ids.find(name);
+    if (found != m_ids.end())
         return found->second;
-    ++registrations;
-    const auto id = static_cast<uint16_t>(kFirstRegisteredFormat + m_formats.size());
-    m_formats.emplace(name, id);
+    const auto id = static_cast<uint16_t>(kFirstRegisteredFormat + m_ids.size());
+    m_ids.emplace(name, id);
+    return id;
+}
+
+std::string kcClipboardFormatNames::NameOf(uint16_t id) const
+{
+    for (const auto& [name, made] : m_ids)
+        if (made == id)
+            return name;
+    return {};
+}
+
+uint16_t kcMemoryClipboard::RegisterFormat(const std::string& name)
+{
+    const size_t before = m_formats.Count();
+    const uint16_t id = m_formats.Register(name);
+    registrations += m_formats.Count() > before;
     return id;
 }
 

@@ -18,6 +18,20 @@
 inline constexpr uint16_t kClipboardFormatText = 13; // text, UTF-8 here
 inline constexpr uint16_t kClipboardFormatDib = 8;   // a device-independent bitmap
 
+// The names of registered formats and their ids, the first at 0xC000 as the system's are, each
+// name once. Both the in-memory and the system's clipboard keep one.
+class kcClipboardFormatNames {
+public:
+    // The id of the name, made on its first use; 0 for an empty name.
+    uint16_t Register(const std::string& name);
+    // The name of an id; empty when no name has it.
+    std::string NameOf(uint16_t id) const;
+    size_t Count() const { return m_ids.size(); }
+
+private:
+    std::map<std::string, uint16_t> m_ids;
+};
+
 class kcIClipboard {
 public:
     virtual ~kcIClipboard() = default;
@@ -72,7 +86,7 @@ public:
     std::vector<int64_t> openTimes; // the clock at each try
 
 private:
-    std::map<std::string, uint16_t> m_formats;
+    kcClipboardFormatNames m_formats;
     std::map<uint16_t, std::vector<uint8_t>> m_data;
     bool m_open = false;
 };

@@ -9,9 +9,6 @@
 
 namespace {
 
-// Ids of the program's own named formats: above the standard ones, in order of registration.
-constexpr uint16_t kFirstNamedFormat = 0xC000;
-
 QClipboard* System() { return QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr; }
 
 std::uint32_t U32(const std::vector<uint8_t>& b, std::size_t at)
@@ -65,25 +62,14 @@ std::vector<uint8_t> DibOfImage(const QImage& image)
 
 } // namespace
 
-uint16_t QtClipboard::RegisterFormat(const std::string& name)
-{
-    if (name.empty())
-        return 0;
-    auto found = m_formats.find(name);
-    if (found != m_formats.end())
-        return found->second;
-    const uint16_t id = static_cast<uint16_t>(kFirstNamedFormat + m_formats.size());
-    m_formats.emplace(name, id);
-    return id;
-}
+uint16_t QtClipboard::RegisterFormat(const std::string& name) { return m_formats.Register(name); }
 
 std::string QtClipboard::MimeType(uint16_t format) const
 {
     if (format == kClipboardFormatText)
         return "text/plain";
-    for (const auto& [name, id] : m_formats)
-        if (id == format)
-            return "application/x-calvora-" + name;
+    if (const std::string name = m_formats.NameOf(format); !name.empty())
+        return "application/x-calvora-" + name;
     return "application/x-calvora-format-" + std::to_string(format);
 }
 

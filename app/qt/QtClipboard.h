@@ -35,7 +35,7 @@ private:
     bool m_changed = false;
     std::unique_ptr<QMimeData> m_pending;
     std::map<uint16_t, std::vector<uint8_t>> m_read; // blocks read since Open
-    std::map<std::string, uint16_t> m_formats;
+    kcClipboardFormatNames m_formats;
 };
 
 // The clipboard of the program, one for the process.
