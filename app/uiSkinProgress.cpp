@@ -322,9 +322,14 @@ void uiSkinProgress::Refresh()
         std::snprintf(buffer, sizeof buffer, " (%d%%)", range > 0 ? (m_end - m_lower) * 100 / range : 0);
         percent = buffer;
     }
+    // The whole line is measured anyway (the bar starts after it); while it clearly fits, the
+    // title and the percentage need not be measured apart (a pixel or two of room is left for
+    // the kerning at their joint).
     std::string title = m_title;
-    const int fit = room - 2 * space - m_surface.TextWidth(percent);
-    if (!title.empty() && m_surface.TextWidth(title) > fit) {
+    const int whole = m_surface.TextWidth(title + percent);
+    if (!title.empty() && whole + 2 * space + 2 >= room &&
+        m_surface.TextWidth(title) > room - 2 * space - m_surface.TextWidth(percent)) {
+        const int fit = room - 2 * space - m_surface.TextWidth(percent);
         std::string head = title.substr(0, 1);
         for (std::size_t i = 1; i < title.size() && (static_cast<unsigned char>(title[i]) & 0xC0) == 0x80; ++i)
             head += title[i];
@@ -346,12 +351,13 @@ void uiSkinProgress::Refresh()
     std::string text = title + percent;
     if (text.empty())
         text.push_back(' ');
+    const int textWidth = title == m_title && !m_title.empty() ? whole : m_surface.TextWidth(text);
     if (text != m_lastPaneText) {
         m_surface.SetPaneText(text);
         m_lastPaneText = text;
     }
 
-    const int offset = std::clamp(m_surface.TextWidth(text) + 2 * space, 2, pane.Width());
+    const int offset = std::clamp(textWidth + 2 * space, 2, pane.Width());
     const utRect rect{pane.left + offset, pane.top, pane.right - (m_cancellable ? kCancelButtonWidth : 0), pane.bottom};
     const int clientWidth = std::max(0, rect.Width() - 2);
     const uiBarGeometry geometry =

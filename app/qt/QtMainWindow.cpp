@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -93,16 +94,12 @@ QtMainWindow::QtMainWindow(CommandRouter& router, QWidget* parent) : QMainWindow
 
     // Status bar: part 0 the messages, parts 1 and 2 sized by the texts of their indicators.
     QStatusBar* bar = statusBar();
-    for (int i = 0; i < 3; ++i) {
+    m_message = new QtStatusMessage(bar);
+    m_message->setObjectName(QStringLiteral("StatusPart0"));
+    bar->addWidget(m_message, 1);
+    for (int i = 1; i < 3; ++i) {
         m_status[i] = new QLabel(QStringLiteral(" "), bar);
         m_status[i]->setObjectName(QStringLiteral("StatusPart%1").arg(i));
-        if (i == 0) {
-            // The message part takes the room left; its text never resizes the bar (the progress
-            // window rewrites it at every step).
-            m_status[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            bar->addWidget(m_status[i], 1);
-            continue;
-        }
         std::string sizing;
         if (!LookupString(i == 1 ? 104 : 141, sizing) || sizing.empty())
             sizing = "X:9999.9999 Y:9999.9999 Z:9999.9999";
@@ -219,11 +216,18 @@ QDockWidget* QtMainWindow::Pane(int pane) const
     return found == m_docks.end() ? nullptr : found->second;
 }
 
-QWidget* QtMainWindow::StatusPart(int part) const { return part >= 0 && part < 3 ? m_status[part] : nullptr; }
+QWidget* QtMainWindow::StatusPart(int part) const
+{
+    if (part == 0)
+        return m_message;
+    return part > 0 && part < 3 ? m_status[part] : nullptr;
+}
 
 std::string QtMainWindow::StatusText(int part) const
 {
-    return part >= 0 && part < 3 ? m_status[part]->text().toStdString() : std::string();
+    if (part == 0)
+        return m_message->Text().toStdString();
+    return part > 0 && part < 3 ? m_status[part]->text().toStdString() : std::string();
 }
 
 bool QtMainWindow::IsToolbarButtonShown(int command) const
@@ -476,11 +480,61 @@ void QtMainWindow::FocusActiveView()
 
 // -- The status bar.
 
+QtStatusMessage::QtStatusMessage(QWidget* parent) : QWidget(parent), m_text(QStringLiteral(" "))
+{
+    // The message part takes the room left; its text never resizes the bar.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_laidOut.setText(m_text);
+    m_laidOut.setTextFormat(Qt::PlainText);
+}
+
+QSize QtStatusMessage::sizeHint() const { return {0, fontMetrics().height()}; }
+
+QSize QtStatusMessage::minimumSizeHint() const { return sizeHint(); }
+
+void QtStatusMessage::SetText(const QString& text, int width)
+{
+    // The progress window rewrites the message at every step it moves, mostly only its
+    // percentage: a change repaints only from where the old and the new text part to the end of
+    // the longer one, and asks the bar for no new layout.
+    if (text == m_text)
+        return;
+    qsizetype same = 0;
+    while (same < text.size() && same < m_text.size() && text[same] == m_text[same])
+        ++same;
+    // The shared start's width from the glyphs' advances (kept by the font, no shaping); three
+    // pixels to spare for the kerning at its end.
+    const QFontMetrics metrics = fontMetrics();
+    int from = 0;
+    for (qsizetype i = 0; i < same; ++i)
+        from += metrics.horizontalAdvance(text[i]);
+    from = std::max(0, from - 3);
+    m_text = text;
+    m_laidOut.setText(text);
+    if (width < 0)
+        width = metrics.horizontalAdvance(text);
+    const int to = std::max(m_width, width) + 2;
+    if (to > from)
+        update(QRect(from, 0, to - from, height()));
+    m_width = width;
+}
+
+void QtStatusMessage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawStaticText(QPoint(0, (height() - fontMetrics().height()) / 2), m_laidOut);
+}
+
 void QtMainWindow::SetStatusText(int part, const std::string& text)
 {
-    if (part >= 0 && part < 3)
+    if (part == 0)
+        m_message->SetText(QString::fromStdString(text));
+    else if (part > 0 && part < 3)
         m_status[part]->setText(QString::fromStdString(text));
 }
+
+void QtMainWindow::SetStatusMessage(const QString& text, int width) { m_message->SetText(text, width); }
 
 void QtMainWindow::ShowStatusBar(bool show) { statusBar()->setVisible(show); }
 

@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStaticText>
 #include <functional>
 #include <map>
 #include <set>
@@ -25,6 +26,28 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
+
+// The status bar's message part: a plain line of text, laid out once per change. Unlike a QLabel a
+// new text neither re-lays the status bar out nor repaints what lies over the part (the progress
+// bar and its Cancel button sit on it and a long operation rewrites the text at every step).
+class QtStatusMessage : public QWidget {
+    Q_OBJECT
+public:
+    explicit QtStatusMessage(QWidget* parent);
+    const QString& Text() const { return m_text; }
+    // width: the text's width in the part's font where the caller knows it, else -1.
+    void SetText(const QString& text, int width = -1);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    QStaticText m_laidOut;
+    int m_width = 0;
+};
 
 class QtMainWindow : public QMainWindow, public IMainFrameWindow {
     Q_OBJECT
@@ -57,6 +80,8 @@ public:
     QMdiArea* DocumentArea() const { return m_mdi; }
     QWidget* StatusPart(int part) const;
     std::string StatusText(int part) const;
+    // Part 0's text with its width already measured in the status bar's font (-1: not known).
+    void SetStatusMessage(const QString& text, int width);
     QToolBar* Toolbar() const { return m_toolbar; }
     // Whether a command's toolbar button shows.
     bool IsToolbarButtonShown(int command) const;
@@ -125,6 +150,7 @@ private:
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;
     std::map<int, QAction*> m_toolbarButtons; // command -> the toolbar's action of its button
-    QLabel* m_status[3] = {};
+    QtStatusMessage* m_message = nullptr;
+    QLabel* m_status[3] = {}; // parts 1 and 2
     QPointer<QWidget> m_keptFocus;
 };

@@ -20,6 +20,8 @@ QtProgressBarWidget::QtProgressBarWidget(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ProgressBar"));
     setCursor(Qt::WaitCursor);
+    // It paints every pixel of itself, so the message part under it is not painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void QtProgressBarWidget::SetPicture(const uiPixelImage& picture)
@@ -37,9 +39,16 @@ void QtProgressBarWidget::SetPicture(const uiPixelImage& picture)
 void QtProgressBarWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    // The static edge: a sunken one-pixel frame around the client area.
-    painter.setPen(palette().color(QPalette::Dark));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (m_picture.width() + 2 < width() || m_picture.height() + 2 < height())
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+    // The static edge: a sunken one-pixel frame around the client area, as four filled lines (a
+    // stroked rectangle goes through the path stroker, ten times the cost of the whole picture).
+    const QColor edge = palette().color(QPalette::Dark);
+    const int w = width(), h = height();
+    painter.fillRect(0, 0, w, 1, edge);
+    painter.fillRect(0, h - 1, w, 1, edge);
+    painter.fillRect(0, 1, 1, h - 2, edge);
+    painter.fillRect(w - 1, 1, 1, h - 2, edge);
     painter.drawImage(QPoint(1, 1), m_picture);
 }
 
@@ -69,8 +78,11 @@ std::string QtProgressSurface::PaneText() const { return m_window ? m_window->St
 
 void QtProgressSurface::SetPaneText(const std::string& text)
 {
-    if (m_window)
-        m_window->SetStatusText(0, text);
+    if (!m_window)
+        return;
+    // The message part is told the text's width, so as not to lay the text out to know what room
+    // to repaint.
+    m_window->SetStatusMessage(QString::fromStdString(text), TextWidth(text));
 }
 
 void QtProgressSurface::RepaintStatusBar()
@@ -82,7 +94,33 @@ void QtProgressSurface::RepaintStatusBar()
 int QtProgressSurface::TextWidth(const std::string& text) const
 {
     QStatusBar* bar = StatusBar();
-    return bar ? bar->fontMetrics().horizontalAdvance(QString::fromStdString(text)) : 0;
+    if (!bar)
+        return 0;
+    const QString line = QString::fromStdString(text);
+    const QFontMetrics metrics = bar->fontMetrics();
+    // A line of Latin letters is measured as the sum of its characters' advances, as the status
+    // bar's text extent has always been measured (without kerning pairs); the font keeps those
+    // advances, where shaping the line anew would cost more than painting the bar. Other
+    // scripts are shaped, and the widths kept, since the same few texts come again and again.
+    if (std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x0300; })) {
+        int width = 0;
+        for (QChar c : line)
+            width += metrics.horizontalAdvance(c);
+        return width;
+    }
+    const QFont& font = bar->font();
+    if (font != m_measuredFont) {
+        m_widths.clear();
+        m_measuredFont = font;
+    }
+    auto found = m_widths.find(text);
+    if (found != m_widths.end())
+        return found->second;
+    if (m_widths.size() >= 512)
+        m_widths.clear();
+    const int width = metrics.horizontalAdvance(line);
+    m_widths.emplace(text, width);
+    return width;
 }
 
 void QtProgressSurface::ShowBar(const utRect& rect, const uiPixelImage& picture)

@@ -3,9 +3,12 @@
 // bar is a small framed widget over pane 0 showing the picture the progress logic painted, with a
 // Cancel button at the pane's right end; pumping processes Qt's waiting events.
 
+#include <QFont>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
+#include <string>
+#include <unordered_map>
 
 #include "app/qt/QtMainWindow.h"
 #include "app/uiSkinProgress.h"
@@ -57,4 +60,7 @@ private:
     QPointer<QtProgressBarWidget> m_bar;
     QPointer<QPushButton> m_cancel;
     bool m_clicked = false;
+    // Widths measured in the status bar's font, dropped when the font changes.
+    mutable QFont m_measuredFont;
+    mutable std::unordered_map<std::string, int> m_widths;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 
@@ -74,6 +75,26 @@ TEST(QtProgressSurface, CreateProgressWindowMakesItOnceTheHooksAreInstalled)
     EXPECT_TRUE(s.surface.Bar()->isVisible());
     EXPECT_FALSE(s.surface.CancelButton() && s.surface.CancelButton()->isVisible());
     EXPECT_EQ(s.window.StatusText(0), "Saving");
+}
+
+// A new message repaints only from where it parts from the old one: what the screen then shows
+// must be what painting the part whole shows, a shorter text's old tail erased.
+TEST(QtProgressSurface, AMessageRepaintedInPartShowsAsOnePaintedWhole)
+{
+    StatusBar s;
+    QWidget* part = s.window.StatusPart(0);
+    for (const char* text : {"Calculating (9%)", "Calculating (10%)", "Calculating (1%)", "Calculating (100%)"}) {
+        s.window.SetStatusText(0, text);
+        QCoreApplication::processEvents();
+        const QPoint at = part->mapTo(&s.window, QPoint(0, 0));
+        const QImage shown = s.window.screen()
+                                 ->grabWindow(s.window.winId(), at.x(), at.y(), part->width(), part->height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage whole = part->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), whole.size());
+        EXPECT_EQ(shown, whole) << "after \"" << text << "\"";
+    }
 }
 
 } // namespace
