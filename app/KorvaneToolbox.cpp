@@ -134,6 +134,17 @@ void KorvaneTaskPanel::OnDoubleClick(bool left, Hit hit)
     PostMainWindowCommand(command);
 }
 
+std::optional<KorvaneTaskPanel::ToolTip> KorvaneTaskPanel::ToolTipFor(const KorvaneTaskPanelItem& item)
+{
+    if (HasOwnToolTip(item.id)) {
+        m_toolTipText = item.tooltip;
+        return ToolTip{m_toolTipText, kOwnToolTipMaxWidth, kOwnToolTipMilliseconds};
+    }
+    if (!item.tooltip.empty())
+        return ToolTip{item.tooltip};
+    return std::nullopt;
+}
+
 KorvaneTaskPanel::Margins KorvaneTaskPanel::GetMargins() const
 {
     if (m_owner.HasCompactMargins())

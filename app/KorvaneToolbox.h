@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@ struct KorvaneTaskPanelItem {
     bool enabled = true;           // false for a gap: nothing drawn, no click
     utToolboxForm* form = nullptr; // the form item's form (owned by the toolbox)
     int height = 0;                // a form item: its height (the form's client height)
+    std::string tooltip;           // its own tooltip text; empty: the command's text
 };
 
 // A group of the panel: a caption and its items.
@@ -157,10 +159,21 @@ public:
         m_leftDoubleClick = left;
         m_rightDoubleClick = right;
     }
-    // Items of 33400..33499 carry their own long tooltip (shown 10 s, up to 32767 pixels wide).
+    // Items of 33400..33499 (the start page's files) carry their own long tooltip: shown 10 s, up
+    // to 32767 pixels wide, so that a full path reads on one line.
     static bool HasOwnToolTip(unsigned id) { return id >= 33400 && id <= 33499; }
     static constexpr int kOwnToolTipMaxWidth = 32767;
     static constexpr int kOwnToolTipMilliseconds = 10000;
+    // The tooltip an item shows. For the panel's own ones the text is kept as the text of the
+    // item last hit-tested; others show the item's tooltip with the toolkit's width and time
+    // (0, -1), or, with none of its own, the command's text (nullopt: the panel asks the window).
+    struct ToolTip {
+        std::string text;
+        int maxWidth = 0;
+        int milliseconds = -1;
+    };
+    std::optional<ToolTip> ToolTipFor(const KorvaneTaskPanelItem& item);
+    const std::string& LastToolTipText() const { return m_toolTipText; }
 
     // Margins: compact (the main frame's command toolboxes) or the panel's defaults.
     struct Margins {
@@ -174,6 +187,7 @@ private:
     std::map<int, std::shared_ptr<const utAlphaBitmap>> m_images;
     int m_leftDoubleClick = 0;
     int m_rightDoubleClick = 0;
+    std::string m_toolTipText;
 };
 
 class KorvaneToolbox : public KorvaneAppToolbox {

@@ -111,6 +111,12 @@ QtMainWindow::QtMainWindow(CommandRouter& router, QWidget* parent) : QMainWindow
 
 QtMainWindow::~QtMainWindow() = default;
 
+QString QtMainWindow::CommandText(int command) const
+{
+    auto found = m_actions.find(command);
+    return found == m_actions.end() ? QString() : found->second->text().remove(QLatin1Char('&'));
+}
+
 QAction* QtMainWindow::Action(int command)
 {
     auto found = m_actions.find(command);

@@ -80,6 +80,9 @@ public:
     QMdiArea* DocumentArea() const { return m_mdi; }
     QWidget* StatusPart(int part) const;
     std::string StatusText(int part) const;
+    // The text a command's action shows (its menu text), without making an action; empty when
+    // none was made.
+    QString CommandText(int command) const;
     // Part 0's text with its width already measured in the status bar's font (-1: not known).
     void SetStatusMessage(const QString& text, int width);
     QToolBar* Toolbar() const { return m_toolbar; }

@@ -1,12 +1,16 @@
 #include "app/qt/QtTaskPanel.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
+#include <QToolTip>
 #include <algorithm>
 
 #include "app/qt/FormWindow.h"
+#include "app/qt/QtMainWindow.h"
 #include "foundation/services/utTaskPanelDlg.h"
 
 namespace {
@@ -206,6 +210,41 @@ void QtTaskPanel::paintEvent(QPaintEvent*)
             }
         }
     }
+}
+
+bool QtTaskPanel::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const KorvaneTaskPanelItem* item = nullptr;
+    QRect itemRect;
+    if (HitTest(help->pos(), &item) == KorvaneTaskPanel::Hit::Item)
+        for (const GroupPlace& place : m_places)
+            for (const auto& [rect, placed] : place.items)
+                if (placed == item)
+                    itemRect = rect;
+    QString text;
+    int milliseconds = -1;
+    if (item && item->enabled) {
+        if (std::optional<KorvaneTaskPanel::ToolTip> tip = m_toolbox.GetPanel().ToolTipFor(*item)) {
+            text = QString::fromStdString(tip->text);
+            milliseconds = tip->milliseconds;
+            // Up to 32767 pixels wide is one line: Qt lays plain text out unwrapped (rich text
+            // it wraps), so a text Qt would take for rich text is escaped and kept unbroken.
+            if (tip->maxWidth >= KorvaneTaskPanel::kOwnToolTipMaxWidth && Qt::mightBeRichText(text))
+                text = QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+        } else if (auto* frame = qobject_cast<QtMainWindow*>(window())) {
+            text = frame->CommandText(static_cast<int>(item->id));
+        }
+    }
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), text, this, itemRect, milliseconds);
+    return true;
 }
 
 // The press is taken here, so that the release that clicks comes here too.

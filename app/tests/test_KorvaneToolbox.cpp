@@ -228,6 +228,41 @@ TEST_F(ToolboxTest, TheShownFormsCaptionIsFramedOnlyForAFramedFormOfSomeWidth)
     toolbox.SetHost(&host);
 }
 
+// The start page's file items (33400..33499) keep their tooltip as the panel's own, shown long and
+// unwrapped; any other item shows its own text as the toolkit does, or, without one, the command's.
+TEST(TaskPanelToolTips, OnlyTheStartPagesItemsHaveThePanelsOwnTooltip)
+{
+    KorvaneToolbox toolbox;
+    KorvaneTaskPanel& panel = toolbox.GetPanel();
+    struct Case {
+        unsigned id;
+        const char* tooltip;
+        bool shown;
+        int maxWidth, milliseconds;
+    };
+    const Case cases[] = {
+        {33399, "Job folder", true, 0, -1},
+        {33400, "/data/jobs/a.kjb", true, 32767, 10000},
+        {33499, "/data/jobs/z.kjb", true, 32767, 10000},
+        {33500, "Videos", true, 0, -1},
+        {32958, "", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        KorvaneTaskPanelItem item;
+        item.id = c.id;
+        item.tooltip = c.tooltip;
+        const std::optional<KorvaneTaskPanel::ToolTip> tip = panel.ToolTipFor(item);
+        ASSERT_EQ(tip.has_value(), c.shown) << c.id;
+        if (!tip)
+            continue;
+        EXPECT_EQ(tip->text, c.tooltip) << c.id;
+        EXPECT_EQ(tip->maxWidth, c.maxWidth) << c.id;
+        EXPECT_EQ(tip->milliseconds, c.milliseconds) << c.id;
+    }
+    // The text of the own item hit last is what the panel keeps; other items leave it.
+    EXPECT_EQ(panel.LastToolTipText(), "/data/jobs/z.kjb");
+}
+
 TEST(ToolboxCaption, MetricsOfPlainAndFramedCaptions)
 {
     using P = KorvaneTaskPanelPaintManager;

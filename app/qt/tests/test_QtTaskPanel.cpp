@@ -3,10 +3,12 @@
 // to the model.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolTip>
 
 #include "app/KorvaneToolbox.h"
 #include "app/qt/FormWindow.h"
@@ -116,8 +118,8 @@ TEST(QtTaskPanel, ClicksReachTheModel)
     p.toolbox.GetPanel().SetDoubleClickCommands(33189, 33633);
     KorvaneTaskPanelGroup& group = p.toolbox.GetPanel().AddGroup(7);
     group.caption = "Group";
-    group.items.push_back({32958, -1, true, nullptr, 0});
-    group.items.push_back({0, -1, false, nullptr, 0}); // a gap
+    group.items.push_back({32958, -1, true, nullptr, 0, {}});
+    group.items.push_back({0, -1, false, nullptr, 0, {}}); // a gap
     p.panel->Reposition();
     ASSERT_EQ(p.panel->Places().size(), 1u);
     const auto& items = p.panel->Places()[0].items;
@@ -142,6 +144,46 @@ TEST(QtTaskPanel, ClicksReachTheModel)
 } // namespace
 
 namespace {
+
+// A start-page file shows its full path as one unwrapped line, as written even where Qt would take
+// it for rich text; a command item without a text of its own, on a panel outside the main window,
+// shows nothing.
+TEST(QtTaskPanel, AStartPageItemShowsItsPathUnwrappedAndACommandWithoutTextNothing)
+{
+    Panel p;
+    KorvaneTaskPanelGroup& group = p.toolbox.GetPanel().AddGroup(7);
+    // A video's information text, or a file's full path.
+    const std::string path = "<b>draft</b> front gate sign, the second version with the border, /data/jobs/gate.kjb3d";
+    KorvaneTaskPanelItem file;
+    file.id = 33401;
+    file.tooltip = path;
+    group.items.push_back(file);
+    group.items.push_back({32958, -1, true, nullptr, 0, {}});
+    p.panel->Reposition();
+    const auto& items = p.panel->Places()[0].items;
+    ASSERT_EQ(items.size(), 2u);
+
+    const QPoint at = items[0].first.center();
+    QHelpEvent onFile(QEvent::ToolTip, at, p.panel->mapToGlobal(at));
+    QCoreApplication::sendEvent(p.panel, &onFile);
+    EXPECT_TRUE(QToolTip::isVisible());
+    // One line, as wide as the whole path.
+    QWidget* label = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("qtooltip_label") && top->isVisible())
+            label = top;
+    ASSERT_TRUE(label);
+    const QFontMetrics metrics(label->font());
+    EXPECT_GE(label->width(), metrics.horizontalAdvance(QString::fromStdString(path)));
+    EXPECT_LT(label->height(), 2 * metrics.lineSpacing()) << "the path wrapped";
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("&lt;b&gt;draft"))) << QToolTip::text().toStdString();
+    EXPECT_EQ(p.toolbox.GetPanel().LastToolTipText(), path);
+
+    const QPoint atCommand = items[1].first.center();
+    QHelpEvent onCommand(QEvent::ToolTip, atCommand, p.panel->mapToGlobal(atCommand));
+    QCoreApplication::sendEvent(p.panel, &onCommand);
+    QTRY_VERIFY(!QToolTip::isVisible()); // Qt lets a tooltip fade for a moment
+}
 
 TEST(QtTaskPanel, AToolboxThatGoesFirstTakesItsPanelAndTheFormsWindowWithIt)
 {
