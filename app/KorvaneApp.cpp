@@ -454,6 +454,30 @@ bool KorvaneApp::IsRotaryWrapActive()
     return m_3dView && m_3dView->GetRotaryDisplayMode() != 0 && m_3dView->GetWrapCircumference() > 0.00001;
 }
 
+bool KorvaneApp::AskToUnwrapRotary(bool ask)
+{
+    if (!m_3dView || m_3dView->GetRotaryDisplayMode() == 0)
+        return false;
+    if (ask && ShowMessage(LoadStringId(863), MB_YESNO | MB_ICONQUESTION, GetProductName()) == IDYES) {
+        m_3dView->SetRotaryDisplay(false);
+        return false;
+    }
+    return true;
+}
+
+int KorvaneApp::RouteMouseWheel(unsigned flags, int delta, int screenX, int screenY)
+{
+    IMainFrameWindow* window = m_frame ? &m_frame->GetWindow() : nullptr;
+    const int view = window ? window->GetActiveView() : 0;
+    if (view == 0)
+        return 1;
+    const std::optional<utPixelRect> client = window->GetViewScreenRect(view);
+    if (!client || screenX < client->left || screenX >= client->right || screenY < client->top ||
+        screenY >= client->bottom)
+        return 1;
+    return window->WheelView(view, flags, delta, screenX - client->left, screenY - client->top);
+}
+
 std::string KorvaneApp::GetAppKeyString(std::string_view name, std::string_view defaultValue)
 {
     return ProfileGetString("", name, defaultValue);

@@ -140,6 +140,13 @@ public:
     // A job is open and the job setup form is not.
     bool ActiveJobAllowsToolpathEdit() const;
     bool IsRotaryWrapActive();
+    // Before editing a toolpath while the 3D view shows the job wrapped around the rotary axis:
+    // false when the rotary display is off; with ask, text 863 is asked, and Yes shows the job
+    // flat and answers false; otherwise true (the display stays wrapped).
+    bool AskToUnwrapRotary(bool ask);
+    // A wheel turn at a screen point, for the active view when the point lies in its client area:
+    // the view's answer; 1 (left to others) without an active view or outside it.
+    int RouteMouseWheel(unsigned flags, int delta, int screenX, int screenY);
     // A text value directly under the program's key of the profile; the default when missing.
     static std::string GetAppKeyString(std::string_view name, std::string_view defaultValue);
 

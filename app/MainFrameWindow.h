@@ -10,6 +10,7 @@
 // a pane never made answers closed.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,11 @@ public:
     virtual int GetActiveView() const = 0;
     virtual std::vector<MainFrameChild> GetChildFrames() const = 0;
     virtual void MoveChildFrame(int view, const utPixelRect& rect) = 0;
+    // A view's client area in screen pixels; none when the view does not exist.
+    virtual std::optional<utPixelRect> GetViewScreenRect(int view) const = 0;
+    // A wheel turn at a point of a view's client area, handed to the view's own wheel handling:
+    // its answer, 0 when it took the turn; 1 when the view takes no wheel.
+    virtual int WheelView(int view, unsigned flags, int delta, int clientX, int clientY) = 0;
     // Queues a command to one child frame (its view answers it).
     virtual void PostCommandToView(int view, int command) = 0;
     // The framework's arrangements of the child frames (commands 57649 to 57652).

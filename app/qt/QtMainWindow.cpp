@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "app/CommandRouter.h"
@@ -606,6 +607,45 @@ int QtMainWindow::GetActiveView() const
         if (window && window.data() == active)
             return id;
     return 0;
+}
+
+std::optional<utPixelRect> QtMainWindow::GetViewScreenRect(int view) const
+{
+    QMdiSubWindow* window = View(view);
+    QWidget* content = window ? window->widget() : nullptr;
+    if (!content)
+        return std::nullopt;
+    const QPoint at = content->mapToGlobal(QPoint(0, 0));
+    return utPixelRect{at.x(), at.y(), at.x() + content->width(), at.y() + content->height()};
+}
+
+int QtMainWindow::WheelView(int view, unsigned flags, int delta, int clientX, int clientY)
+{
+    QMdiSubWindow* window = View(view);
+    QWidget* content = window ? window->widget() : nullptr;
+    if (!content)
+        return 1;
+    // The message's key and button flags (MK_LBUTTON 1, MK_RBUTTON 2, MK_SHIFT 4, MK_CONTROL 8,
+    // MK_MBUTTON 16) as the event's.
+    Qt::MouseButtons buttons;
+    if (flags & 1)
+        buttons |= Qt::LeftButton;
+    if (flags & 2)
+        buttons |= Qt::RightButton;
+    if (flags & 16)
+        buttons |= Qt::MiddleButton;
+    Qt::KeyboardModifiers modifiers;
+    if (flags & 4)
+        modifiers |= Qt::ShiftModifier;
+    if (flags & 8)
+        modifiers |= Qt::ControlModifier;
+    const QPointF local(clientX, clientY);
+    QWheelEvent wheel(local, content->mapToGlobal(local), QPoint(), QPoint(0, delta), buttons, modifiers,
+                      Qt::NoScrollPhase, false);
+    // Straight to the view, not through the application: an event the view leaves must not climb
+    // to the tabbed area and scroll it.
+    static_cast<QObject*>(content)->event(&wheel);
+    return wheel.isAccepted() ? 0 : 1;
 }
 
 std::vector<MainFrameChild> QtMainWindow::GetChildFrames() const

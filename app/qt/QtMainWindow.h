@@ -131,6 +131,8 @@ public:
     int GetActiveView() const override;
     std::vector<MainFrameChild> GetChildFrames() const override;
     void MoveChildFrame(int view, const utPixelRect& rect) override;
+    std::optional<utPixelRect> GetViewScreenRect(int view) const override;
+    int WheelView(int view, unsigned flags, int delta, int clientX, int clientY) override;
     void PostCommandToView(int view, int command) override;
     void ArrangeViews(Arrange how) override;
 

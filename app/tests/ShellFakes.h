@@ -38,6 +38,8 @@ public:
         MainFrameViewKind kind;
         std::string title;
         MainFrameChild child;
+        utPixelRect screen{100, 80, 400, 280}; // the client area on the screen
+        int wheelAnswer = 0;                   // what its wheel handling answers
     };
 
     int resolutionX = 96, resolutionY = 96;
@@ -166,6 +168,17 @@ public:
         return children;
     }
     void MoveChildFrame(int view, const utPixelRect& rect) override { views[view].child.normal = rect; }
+    std::optional<utPixelRect> GetViewScreenRect(int view) const override
+    {
+        auto found = views.find(view);
+        return found == views.end() ? std::nullopt : std::optional<utPixelRect>(found->second.screen);
+    }
+    int WheelView(int view, unsigned flags, int delta, int x, int y) override
+    {
+        log.push_back("wheel " + std::to_string(view) + " " + std::to_string(flags) + " " + std::to_string(delta) +
+                      " at " + std::to_string(x) + "," + std::to_string(y));
+        return views.at(view).wheelAnswer;
+    }
     void PostCommandToView(int view, int command) override
     {
         log.push_back("post " + std::to_string(command) + " to " + std::to_string(view));

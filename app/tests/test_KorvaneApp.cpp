@@ -258,6 +258,47 @@ TEST_F(App, TheThreeDViewIsMadeOnlyWhenAskedFor)
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Create3dView - failed to create view"});
 }
 
+TEST_F(App, UnwrappingTheRotaryDisplayAsksOnlyWhenAskedAndOnlyWhenWrapped)
+{
+    ASSERT_TRUE(Start());
+    app->NewJob();
+    EXPECT_FALSE(app->AskToUnwrapRotary(true)) << "no 3D view, nothing wrapped";
+    k3dIDocumentView* view = app->Get3dView(true);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(app->AskToUnwrapRotary(true)) << "the display is flat";
+    view->SetRotaryDisplay(true);
+    EXPECT_TRUE(app->AskToUnwrapRotary(false));
+    EXPECT_TRUE(Boxes().empty()) << "asked without the ask flag";
+    shell.messages.QueueAnswer(IDNO);
+    EXPECT_TRUE(app->AskToUnwrapRotary(true));
+    EXPECT_NE(view->GetRotaryDisplayMode(), 0) << "No keeps it wrapped";
+    shell.messages.QueueAnswer(IDYES);
+    EXPECT_FALSE(app->AskToUnwrapRotary(true));
+    EXPECT_EQ(view->GetRotaryDisplayMode(), 0);
+    EXPECT_EQ(Boxes().size(), 2u);
+}
+
+// A wheel turn reaches the active view, in its client coordinates, only inside its client area.
+TEST_F(App, AWheelTurnGoesToTheActiveViewOnlyInsideItsClientArea)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(app->RouteMouseWheel(0, 120, 150, 100), 1) << "no view";
+    app->NewJob();
+    const int view = window->GetActiveView();
+    ASSERT_NE(view, 0);
+    log.clear();
+    window->log.clear();
+    window->views[view].screen = {100, 80, 400, 280};
+    for (auto [x, y] : {std::pair{99, 100}, std::pair{400, 100}, std::pair{150, 79}, std::pair{150, 280}})
+        EXPECT_EQ(app->RouteMouseWheel(0, 120, x, y), 1) << x << "," << y;
+    EXPECT_TRUE(window->log.empty()) << "a turn outside the view reached it";
+    EXPECT_EQ(app->RouteMouseWheel(8, -120, 150, 100), 0);
+    window->views[view].wheelAnswer = 1;
+    EXPECT_EQ(app->RouteMouseWheel(8, -120, 100, 80), 1) << "the view's own answer";
+    EXPECT_EQ(window->log, (std::vector<std::string>{"wheel " + std::to_string(view) + " 8 -120 at 50,20",
+                                                     "wheel " + std::to_string(view) + " 8 -120 at 0,0"}));
+}
+
 TEST_F(App, ACommandRepostedAfterItsDrawingFormRunsOnceMoreWithTheFormGone)
 {
     ASSERT_TRUE(Start());

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWheelEvent>
 
 #include "app/CommandRouter.h"
 #include "app/MainFrame.h"
@@ -205,6 +206,54 @@ TEST(QtMainWindow, TheMachineMenuShowsWithMoreThanOneMachine)
     ASSERT_GE(bar.size(), 6);
     EXPECT_EQ(bar[3]->text(), QStringLiteral("&Toolpaths"));
     EXPECT_EQ(bar[4]->menu(), menu);
+}
+
+// A view that takes wheel turns, and one that leaves them (the stand-ins).
+class WheelView : public QWidget {
+public:
+    explicit WheelView(bool takes) : m_takes(takes) {}
+    std::vector<std::string> turns;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        turns.push_back(std::to_string(event->angleDelta().y()) + " at " + std::to_string(int(event->position().x())) +
+                        "," + std::to_string(int(event->position().y())) +
+                        (event->modifiers() & Qt::ControlModifier ? " ctrl" : "") +
+                        (event->buttons() & Qt::MiddleButton ? " middle" : ""));
+        if (m_takes)
+            event->accept();
+        else
+            event->ignore();
+    }
+
+private:
+    bool m_takes;
+};
+
+TEST(QtMainWindow, AWheelTurnHandedToAViewComesWithItsPointKeysAndButtonsAndAnswersWhetherTaken)
+{
+    Frame f;
+    WheelView* made = nullptr;
+    bool takes = true;
+    f.window.viewContent = [&](MainFrameViewKind) { return made = new WheelView(takes); };
+    const int view = f.window.CreateView(MainFrameViewKind::View2d, "2D View");
+    ASSERT_TRUE(made);
+    WheelView* taking = made;
+    const std::optional<utPixelRect> rect = f.window.GetViewScreenRect(view);
+    ASSERT_TRUE(rect);
+    const QPoint origin = taking->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(rect->left, origin.x());
+    EXPECT_EQ(rect->bottom - rect->top, taking->height());
+    EXPECT_EQ(f.window.WheelView(view, 8 | 16, -120, 30, 40), 0);
+    EXPECT_EQ(taking->turns, std::vector<std::string>{"-120 at 30,40 ctrl middle"});
+
+    takes = false;
+    const int other = f.window.CreateView(MainFrameViewKind::View3d, "3D View");
+    EXPECT_EQ(f.window.WheelView(other, 0, 120, 5, 5), 1) << "a view that leaves the turn";
+    EXPECT_EQ(made->turns.size(), 1u);
+    EXPECT_EQ(f.window.WheelView(view + 100, 0, 120, 5, 5), 1) << "no such view";
+    EXPECT_FALSE(f.window.GetViewScreenRect(view + 100));
 }
 
 } // namespace
