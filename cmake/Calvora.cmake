@@ -1,7 +1,7 @@
 include(GoogleTest)
 
-# Every subsystem folder builds into one library from all of its sources, except tests/, forms/
-# and qt/, which build into libraries of their own.
+# Every subsystem folder builds into one library from all of its sources, except tests/, forms/,
+# qt/ and nest/, which build into libraries of their own.
 # Sources are globbed so that a new file needs no edit here.
 function(calvora_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;LINKS" ${ARGN})
@@ -9,7 +9,7 @@ function(calvora_library name)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       "${PROJECT_SOURCE_DIR}/${dir}/*.cpp" "${PROJECT_SOURCE_DIR}/${dir}/*.c")
-    list(FILTER found EXCLUDE REGEX "/(tests|forms|qt)/")
+    list(FILTER found EXCLUDE REGEX "/(tests|forms|qt|nest)/")
     list(APPEND sources ${found})
   endforeach()
   add_library(${name} STATIC ${sources})
