@@ -34,14 +34,14 @@ bool IsSendable(const kdContour* contour) { return contour && !contour->IsEmpty(
 
 } // namespace
 
-INestKit* InstallNestKit(INestKit* kit)
+INestKit* nestJob::UseKit(INestKit* kit)
 {
     INestKit* before = g_kit;
     g_kit = kit;
     return before;
 }
 
-INestKit* GetNestKit() { return g_kit; }
+INestKit* nestJob::Kit() { return g_kit; }
 
 void nestParameters::ReadResolution()
 {

@@ -158,6 +158,10 @@ public:
 
     // The job the kit's callbacks reach; none between runs.
     static nestJob* Current();
+    // The kit jobs open; none until the program chooses one (a job then fails to open). Answers the
+    // kit used before.
+    static INestKit* UseKit(INestKit* kit);
+    static INestKit* Kit();
 
 private:
     friend struct nestJobCallbacks;

@@ -76,7 +76,3 @@ public:
     virtual int NInqNestedInstance(int type, int instance, double values[9]) = 0;
 };
 
-// The kit nesting jobs use; none until the program installs one (a job then fails to open).
-// Returns the kit installed before.
-INestKit* InstallNestKit(INestKit* kit);
-INestKit* GetNestKit();

@@ -11,7 +11,7 @@
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "testsupport/AppScopes.h"
-#include "testsupport/RecordingNestKit.h"
+#include "view2d/tests/RecordingNestKit.h"
 #include "view2d/nestJob.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // A nesting kit that records every call as a line of text ("NSetClearance(0.5)") and, during
 // NNestOrder, replays a script that calls the job back as a kit would: geometry requests,
 // progress, sheet results and errors. Calls named in `failing` answer 0; the inquiry calls answer
-// from the fields below. Installed for its lifetime.
+// from the fields below. The kit of nesting jobs for its lifetime.
 
 #include <cstdio>
 #include <cstring>
@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "view2d/nestKit.h"
+#include "view2d/nestJob.h"
 
 namespace testsupport {
 
 class RecordingNestKit : public INestKit {
 public:
-    RecordingNestKit() : m_replaced(InstallNestKit(this)) {}
-    ~RecordingNestKit() override { InstallNestKit(m_replaced); }
+    RecordingNestKit() : m_replaced(nestJob::UseKit(this)) {}
+    ~RecordingNestKit() override { nestJob::UseKit(m_replaced); }
     RecordingNestKit(const RecordingNestKit&) = delete;
     RecordingNestKit& operator=(const RecordingNestKit&) = delete;
 
