@@ -15,6 +15,8 @@
 #include "toolpaths/ToolpathClasses.h"
 #include "tools/ToolClasses.h"
 #include "view2d/View2dClasses.h"
+#include "view2d/nest/LibNest2dKit.h"
+#include "view2d/nestJob.h"
 
 void RegisterProgramClasses()
 {
@@ -32,6 +34,8 @@ void RegisterProgramClasses()
     RegisterTextClasses();
     RegisterDocumentClasses();
     RegisterView2dClasses();
+    // Nesting runs on libnest2d.
+    nestJob::UseKit(&LibNest2dKit::Program());
     RegisterImportServices();
     RegisterScriptingClasses();
 }

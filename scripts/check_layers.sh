@@ -5,8 +5,8 @@
 # folder only from another qt/ folder or program/; a header of a forms/ folder (form logic) only
 # from the forms, the shell and the windows above them, never from the engine; FreeType and
 # fontconfig only in text/, Lua and luabind only in scripting/, pstoedit and dxflib only in
-# import/ (and each also in bench/, which measures against them); a header marked private to some
-# folders only from files in them. Every stored class is listed in its library's registration
+# import/, libnest2d only in view2d/nest/ (and each also in bench/, which measures against them); a
+# header marked private to some folders only from files in them. Every stored class is listed in its library's registration
 # function, and every seam a library declares (Install...( in a header) in the table of seams, app/ShellSeamTable.cpp.
 # Prints "file:line: why" for each breach and fails. Run from anywhere; an argument names another
 # tree to check. One pass: a single git grep feeds every rule.
@@ -105,6 +105,8 @@ LIBRARY_HEADERS = [
      "scripting", "Lua header"),
     (re.compile(r"(pstoedit/.*|pstoedit\.h|pstoeditoptions\.h|drvbase\.h|dxflib/.*|dl_[a-z_]+\.h)"),
      "import", "pstoedit or dxflib header"),
+    # The nesting library, whose headers compile only as C++17.
+    (re.compile(r"libnest2d/.*"), "view2d/nest", "libnest2d header"),
 ]
 ANY_INCLUDE = re.compile(r'\s*#\s*include\s*[<"]([^>"]+)[>"]')
 QUOTED = re.compile(r'\s*#\s*include\s*"(([^/"]+)/[^"]*)"')
@@ -254,7 +256,7 @@ for path, line, text in hits:
         continue
     included = ANY_INCLUDE.match(text)
     for pattern, folder, what in LIBRARY_HEADERS if included else []:
-        if pattern.fullmatch(included.group(1)) and top not in (folder, "bench"):
+        if pattern.fullmatch(included.group(1)) and not path.startswith(folder + "/") and top != "bench":
             fail(f"{path}:{line}", f"{what} {included.group(1)} outside {folder}/")
     quoted = QUOTED.match(text)
     angled = ANGLED.match(text) if not quoted else None

@@ -8,7 +8,7 @@ tree="$(mktemp -d)"
 trap 'rm -rf "$tree"' EXIT
 cd "$tree"
 git init -q .
-mkdir -p document view2d output/forms toolpaths calc app/qt view3d/gl program geometry testsupport/shell \
+mkdir -p document view2d view2d/nest output/forms toolpaths calc app/qt view3d/gl program geometry testsupport/shell \
   scripting import forms/toolpath forms/drawing forms/modelling forms/misc app/qt/tests app/tests testsupport/qt
 printf '#pragma once\nstruct kcGuideLine;\n' >view2d/kcGuideLine.h
 printf '#pragma once\nstruct ToolpathSaveForm;\n' >output/forms/ToolpathSaveForm.h
@@ -57,6 +57,8 @@ cases=(
   "document/kcdDxf.cpp|#include <dxflib/dl_dxf.h>|refuse"
   "import/kcdPsReader.cpp|#include <pstoedit/pstoedit.h>|accept"
   "app/kcdPs.cpp|#include <pstoedit.h>|refuse"
+  "view2d/nest/LibNest2dKit.cpp|#include <libnest2d/libnest2d.hpp>|accept"
+  "view2d/nestJob.cpp|#include <libnest2d/libnest2d.hpp>|refuse"
   "forms/toolpath/TpImport.cpp|#include \"import/kcdImporter.h\"|accept"
   "forms/drawing/DrawForm.cpp|#include \"forms/toolpath/TpForm.h\"|accept"
   "forms/modelling/ModelForm.cpp|#include \"forms/drawing/DrawForm.h\"|accept"
