@@ -75,4 +75,3 @@ public:
     virtual int NInqNestedPartType(int type, char* name, int size, int* count) = 0;
     virtual int NInqNestedInstance(int type, int instance, double values[9]) = 0;
 };
-

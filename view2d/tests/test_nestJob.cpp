@@ -11,8 +11,8 @@
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "testsupport/AppScopes.h"
-#include "view2d/tests/RecordingNestKit.h"
 #include "view2d/nestJob.h"
+#include "view2d/tests/RecordingNestKit.h"
 
 namespace {
 
