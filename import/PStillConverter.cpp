@@ -83,7 +83,9 @@ int _call_pstill_conv(const char* command, int length, char* buffer, int size)
     const ChildProcessResult run = RunChildProcess(ConverterProgram(), arguments, scratch.path,
                                                    std::chrono::seconds(seconds), {{"TMPDIR", scratch.path.string()}});
     switch (run.status) {
-    case ChildProcessResult::Exited: return Answer(buffer, size, run.errors, run.exitCode == 0 ? 0 : 3);
+    case ChildProcessResult::Exited:
+        // Ghostscript says its errors on standard output.
+        return Answer(buffer, size, run.errors + run.output, run.exitCode == 0 ? 0 : 3);
     case ChildProcessResult::TimedOut:
         return Answer(buffer, size, "no answer within " + std::to_string(seconds) + " seconds", 3);
     case ChildProcessResult::Signalled:

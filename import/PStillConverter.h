@@ -13,7 +13,7 @@
 // with TMPDIR a folder of this conversion, removed afterwards. 0 when the child ended with status
 // 0; 3 when the command lacks its files, or the child could not start, timed out ("no answer
 // within N seconds"), was killed by a signal or failed. The buffer (size bytes, ended with a
-// zero) receives the child's complaints, or why it failed.
+// zero) receives the child's complaints (standard error, then output), or why it failed.
 int _call_pstill_conv(const char* command, int length, char* buffer, int size);
 // Keeps the folder (ANSI, here UTF-8) whose Type 1 fonts later conversions hand Ghostscript.
 void _call_pstill_instfonts(const char* folder);

@@ -20,6 +20,7 @@ packages=(
   qt6-base-dev libgl-dev libegl-dev xvfb xauth adwaita-icon-theme
   liblua5.2-dev libluabind-dev
   libpotrace-dev
+  ghostscript fonts-urw-base35 libpstoedit-dev librsvg2-bin
 )
 
 missing=()

@@ -119,10 +119,7 @@ int CallGhostscript(int argc, const char* const argv[])
     return status;
 }
 
-const char* WhichGhostscript(std::ostream&, int, const char*, const char*)
-{
-    return getenv("CALVORA_GS") ? getenv("CALVORA_GS") : "gs";
-}
+const char* WhichGhostscript(std::ostream&, int, const char*, const char*) { return "gs"; }
 
 } // namespace
 
