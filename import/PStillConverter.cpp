@@ -58,7 +58,7 @@ int _call_pstill_conv(const char* command, int length, char* buffer, int size)
     if (!command || length < 0)
         return Answer(buffer, size, "no command", 3);
     const std::string text(command, size_t(length));
-    if (text.size() >= 9 && text.compare(text.size() - 9, 9, "<-v><-I>") == 0)
+    if (text.ends_with("<-v><-I>"))
         return Answer(buffer, size, "", 0);
     // The output is a file of ours; the input, last, may hold brackets itself.
     static constexpr std::string_view kOutput = "<-o><";
