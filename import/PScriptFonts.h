@@ -6,8 +6,12 @@
 // Presence and output names carry no extension; the Times-Roman font is written as "times"
 // while its presence is looked for as "times-roman".
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "platform/utConsolePipe.h"
 
 // Missing fonts as a percentage of the thirteen: 100 * missing / 13; 0 when the data folder
 // cannot be had.
@@ -23,3 +27,22 @@ bool ConvertTrueTypeFont(const std::string& postScriptName, const std::string& f
                          const std::filesystem::path& folder);
 // Where the URW faces are looked for (empty: the system's folder); answers the one replaced. For tests.
 std::filesystem::path SetType1FaceFolder(const std::filesystem::path& folder);
+
+// The console child of a font converter run: its output is ignored; its end raises the finished
+// flag, which the waiting caller shares, so that a caller that stopped waiting leaves nothing for
+// the reader thread to write into.
+class PScriptShellProcessor : public utConsolePipe {
+public:
+    explicit PScriptShellProcessor(std::shared_ptr<std::atomic<bool>> finished, int options = 0)
+        : utConsolePipe(options), m_finished(std::move(finished))
+    {
+    }
+    void OnOutput(const std::string* text) override
+    {
+        if (!text)
+            m_finished->store(true);
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_finished;
+};

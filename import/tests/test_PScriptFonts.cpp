@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "document/kcdFileImporters.h"
 #include "foundation/files/utDataFolders.h"
@@ -18,9 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPresence[] = {"courier",      "courier-bold",     "courier-italic",        "courier-bolditalic",
-                                 "helvetica",    "helvetica-oblique", "helvetica-bold",       "helvetica-boldoblique",
-                                 "times-roman",  "times-bold",        "times-italic",          "times-bolditalic",
+const char* const kPresence[] = {"courier",     "courier-bold",      "courier-italic", "courier-bolditalic",
+                                 "helvetica",   "helvetica-oblique", "helvetica-bold", "helvetica-boldoblique",
+                                 "times-roman", "times-bold",        "times-italic",   "times-bolditalic",
                                  "symbol"};
 
 // A data folder of its own and stand-in faces, each holding its own name.
@@ -97,6 +99,15 @@ TEST_F(PScriptFonts, AFaceThatIsNotThereIsNotConverted)
     EXPECT_FALSE(ConvertTrueTypeFont("Unknown", "Unknown", "x.ttf", "unknown", data));
     EXPECT_TRUE(PreparePostScriptFonts()); // nothing converted: the converter is not asked
     EXPECT_TRUE(Written().empty());
+}
+
+TEST(PScriptShellProcessor, DeletesItselfAndRaisesTheSharedFlag)
+{
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_EQ((new PScriptShellProcessor(finished))->Start("echo ignored; sleep 0.1"), 0);
+    for (int i = 0; i < 100 && !finished->load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(finished->load());
 }
 
 } // namespace
