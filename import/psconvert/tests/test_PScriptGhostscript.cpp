@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/settings/utProfile.h"
@@ -146,7 +147,8 @@ TEST_F(PScriptGhostscript, AFillWithoutClosepathComesInClosed)
 // No process still running whose command line names the file.
 bool AnyProcessNames(const std::string& name)
 {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
         std::ifstream file(entry.path() / "cmdline", std::ios::binary);
         const std::string line{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
         if (line.find(name) != std::string::npos)
@@ -168,7 +170,15 @@ TEST_F(PScriptGhostscript, ALoopEndsAtTheTimeLimitAndLeavesNothing)
     EXPECT_EQ(reader->GetError(), "no answer within 1 seconds");
     EXPECT_GE(seconds, 1.0);
     EXPECT_LT(seconds, 10.0);
-    EXPECT_FALSE(AnyProcessNames("forever-loop.ps"));
+    // The converter names the file, Ghostscript the conversion's folder inside the scratch folder;
+    // a process killed a moment ago may take that long to go.
+    bool left = true;
+    for (int i = 0; i < 50 && left; ++i) {
+        left = AnyProcessNames("forever-loop.ps") || AnyProcessNames(scratch.string() + "/calvora-ps-");
+        if (left)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(left);
     EXPECT_EQ(LeftInScratch(), std::vector<std::string>{}); // no KPS file, no conversion folder
     EXPECT_TRUE(testsupport::Messages().Boxes().empty());
 }
