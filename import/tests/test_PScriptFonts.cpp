@@ -13,6 +13,7 @@
 #include "document/kcdFileImporters.h"
 #include "foundation/files/utDataFolders.h"
 #include "import/ImportServices.h"
+#include "import/PStillConverter.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -44,6 +45,7 @@ protected:
     {
         SetType1FaceFolder(savedFaces);
         ClearDataFolderCache();
+        _call_pstill_instfonts(""); // a preparation registered the folder for later conversions
     }
     std::set<std::string> Written() const
     {
