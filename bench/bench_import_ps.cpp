@@ -2,7 +2,7 @@
 // through the whole PostScript route (the reader, the converter child, ps2write, pstoedit and our
 // driver, the parse) against Ghostscript rendering the same PDF to its nullpage device, in the
 // same run. The counters give contours, seconds and the ratio route / Ghostscript (goals: under
-// 5 s, at most 4 x).
+// 5 s, at most 4 x). Apart, the parse of the converter's text alone: our share of the route.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +12,7 @@
 
 #include "geometry/kdContourGroup.h"
 #include "import/PScriptFileReader.h"
+#include "import/PStillConverter.h"
 #include "platform/ChildProcess.h"
 #include "platform/System.h"
 
@@ -96,6 +97,33 @@ void BM_TwoHundredPagePdfThroughTheRoute(benchmark::State& state)
     state.counters["route_over_gs"] = route / ghostscript;
 }
 
+// Our share of the route: the parse of the converter's tagged text of the same PDF.
+void BM_ParseTheTaggedTextOfTwoHundredPages(benchmark::State& state)
+{
+    static const fs::path tagged = [] {
+        const fs::path& pdf = TwoHundredPages();
+        const fs::path out = Folder() / "pages.txt";
+        const std::string command = "pstilldll.dll<-o><" + out.string() + "><" + pdf.string() + ">";
+        char buffer[4096] = {};
+        return !pdf.empty() && _call_pstill_conv(command.c_str(), int(command.size()), buffer, int(sizeof buffer)) == 0
+                   ? out
+                   : fs::path();
+    }();
+    if (tagged.empty()) {
+        state.SkipWithError("the converter failed");
+        return;
+    }
+    int contours = 0;
+    for (auto _ : state) {
+        auto reader = PScriptFileReader::FromTaggedText(tagged.string());
+        contours = reader->TakeContours(true)->GetCount();
+    }
+    state.counters["contours"] = contours;
+    state.counters["bytes_per_s"] =
+        benchmark::Counter(double(fs::file_size(tagged)) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
+BENCHMARK(BM_ParseTheTaggedTextOfTwoHundredPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TwoHundredPagePdfThroughTheRoute)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
