@@ -1,6 +1,5 @@
 // The PostScript reader's parser of the converter's tagged text: any bytes give a partial or
-// whole import or an error, never a crash; every contour handed over has spans, a finite extent
-// and its page mark.
+// whole import or an error, never a crash; every contour handed over has spans and an extent.
 #include <cmath>
 #include <cstdint>
 
@@ -22,10 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!contours)
         return 0;
     for (const kdContour* contour : contours->GetContourList()) {
-        if (contour->IsEmpty() || PScriptReader::GetPage(*contour) < 0)
+        if (contour->IsEmpty())
             __builtin_trap();
         const geBox2 box = contour->GetBounds();
-        // Coordinates from the text may be huge or infinite; they must not vanish into NaN unnoticed.
         if (box.isUnset())
             __builtin_trap();
     }

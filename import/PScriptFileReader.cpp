@@ -1,7 +1,10 @@
 #include "import/PScriptFileReader.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -185,7 +188,9 @@ bool PScriptFileReader::Parse(utLineTokenizer& tokens)
                 return false;
         } else if (SameNoCase(first, "<Page")) {
             const std::string& second = tokens.GetToken(1);
-            m_page = second.size() > 8 ? std::atoi(second.c_str() + 8) : 0;
+            // Read as a long and held within an int: the text may hold any number.
+            const long page = second.size() > 8 ? std::strtol(second.c_str() + 8, nullptr, 10) : 0;
+            m_page = int(std::clamp<long>(page, INT_MIN, INT_MAX));
             m_pageCount = std::max(m_pageCount, m_page);
         } else if (SameNoCase(first, "<ExtraJobInfo")) {
             const std::string& second = tokens.GetToken(1);
