@@ -1,9 +1,11 @@
 #include "platform/ChildInGroup.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -39,4 +41,36 @@ int RunChildInGroup(const std::vector<std::string>& argv, std::string* error)
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return -1;
+}
+
+int RunForkedInGroup(const std::vector<std::function<int()>>& jobs)
+{
+    std::vector<pid_t> children;
+    for (const std::function<int()>& job : jobs) {
+        const pid_t child = fork();
+        if (child == 0) {
+            int status = 1;
+            try {
+                status = job ? job() : 1;
+            } catch (...) {
+            }
+            std::fflush(nullptr);
+            _exit(status & 0xFF);
+        }
+        children.push_back(child);
+    }
+    int answer = 0;
+    for (const pid_t child : children) {
+        int status = -1;
+        int raw = 0;
+        pid_t waited = -1;
+        if (child > 0) {
+            while ((waited = waitpid(child, &raw, 0)) < 0 && errno == EINTR) {}
+        }
+        if (waited == child)
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+        if (answer == 0 && status != 0)
+            answer = status;
+    }
+    return answer;
 }

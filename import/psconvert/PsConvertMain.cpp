@@ -2,17 +2,21 @@
 // the PostScript reader:
 //   calvora-psconvert [--fontpath <folder>] <input file> <output file>
 // PDF (and AI files that are PDF inside) first go through Ghostscript's ps2write, since pstoedit
-// finds no paths in a PDF given to it directly; SVG first goes through librsvg to EPS. The program
+// finds no paths in a PDF given to it directly, a long one in parts at once; SVG first goes
+// through librsvg to EPS. The program
 // runs as a child of the reader, which limits it in time: a drawing that loops or crashes the
 // interpreter costs only this process and what it started in its group. Exit status 0 on
 // success; otherwise the reason is on standard error, first line first.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "import/psconvert/drvCalvoraTagged.h"
@@ -69,6 +73,72 @@ bool Prepare(const std::vector<std::string>& argv, const fs::path& result, const
     return false;
 }
 
+// The PDF's page count, from Ghostscript; 0 when it cannot say.
+int PdfPageCount(const fs::path& pdf)
+{
+    const fs::path answer = fs::path(TemporaryFolder()) / "calvora-psconvert-pages.txt";
+    std::string postscript = "(";
+    for (const char c : pdf.string()) {
+        if (c == '(' || c == ')' || c == '\\')
+            postscript += '\\';
+        postscript += c;
+    }
+    postscript += ") (r) file runpdfbegin pdfpagecount = quit";
+    // Standard output is the reader's: the count goes to a file of ours.
+    const int status =
+        RunChildInGroup({"gs", "-q", "-dSAFER", "-dNODISPLAY", "-dBATCH", "-dNOPAUSE",
+                         "--permit-file-read=" + pdf.string(), "-sstdout=" + answer.string(), "-c", postscript});
+    std::ifstream file(answer);
+    int pages = 0;
+    if (status != 0 || !(file >> pages))
+        pages = 0;
+    std::error_code ignored;
+    fs::remove(answer, ignored);
+    return pages;
+}
+
+// A long PDF in parts converted at once, each by ps2write and pstoedit in a process of its own
+// (pstoedit's interpretation, not the parse, is most of the time); their texts joined in page
+// order. 0 on success.
+int ConvertPdfInParts(const fs::path& input, const fs::path& output, const std::string& fontPath, int pages, int parts)
+{
+    const fs::path scratch = TemporaryFolder();
+    std::vector<std::function<int()>> jobs;
+    std::vector<fs::path> texts;
+    for (int part = 0; part < parts; ++part) {
+        const int first = 1 + pages * part / parts, last = pages * (part + 1) / parts;
+        const fs::path ps = scratch / ("calvora-psconvert-part" + std::to_string(part) + ".ps");
+        const fs::path text = scratch / ("calvora-psconvert-part" + std::to_string(part) + ".txt");
+        texts.push_back(text);
+        jobs.push_back([=] {
+            if (!Prepare({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ps2write",
+                          "-dFirstPage=" + std::to_string(first), "-dLastPage=" + std::to_string(last),
+                          "-sOutputFile=" + ps.string(), input.string()},
+                         ps, "Ghostscript's ps2write"))
+                return 1;
+            return ConvertToTaggedText(ps.string(), text.string(), fontPath, std::cerr, first) == 0 ? 0 : 1;
+        });
+    }
+    const int status = RunForkedInGroup(jobs);
+    std::ofstream joined(output, std::ios::binary | std::ios::trunc);
+    for (int part = 0; part < parts; ++part) {
+        std::ifstream text(texts[size_t(part)], std::ios::binary);
+        if (status == 0)
+            joined << text.rdbuf();
+        std::error_code ignored;
+        fs::remove(texts[size_t(part)], ignored);
+        fs::remove(scratch / ("calvora-psconvert-part" + std::to_string(part) + ".ps"), ignored);
+    }
+    joined.close();
+    if (status != 0)
+        std::cerr << "a part of the PDF failed (status " << status << ")" << std::endl;
+    return status != 0 || !joined ? 1 : 0;
+}
+
+// Parts of at least this many pages, at most one for each processor, four at most.
+constexpr int kPagesAPart = 20;
+constexpr int kMostParts = 4;
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,6 +161,12 @@ int main(int argc, char** argv)
     const fs::path scratch = TemporaryFolder();
     switch (Sniff(input)) {
     case Kind::Pdf:
+        if (const int pages = PdfPageCount(input); pages >= 2 * kPagesAPart) {
+            const int parts =
+                std::min({kMostParts, pages / kPagesAPart, std::max(1, int(std::thread::hardware_concurrency()))});
+            if (parts > 1)
+                return ConvertPdfInParts(input, output, fontPath, pages, parts);
+        }
         source = scratch / "calvora-psconvert-pdf.ps";
         if (!Prepare({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ps2write",
                       "-sOutputFile=" + source.string(), input.string()},

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The number the converter's first page gets (a part of a longer document starts further on).
+int g_firstPage = 1;
+
 class drvCalvoraTagged : public drvbase {
 public:
     class DriverOptions : public ProgramOptions {
@@ -41,7 +44,7 @@ void drvCalvoraTagged::open_page()
 {
     char size[96];
     std::snprintf(size, sizeof size, "%.9g,%.9g", double(currentDeviceWidth), double(currentDeviceHeight));
-    outf << "<Page Number=\"" << currentPageNumber << "\">\n";
+    outf << "<Page Number=\"" << currentPageNumber + unsigned(g_firstPage - 1) << "\">\n";
     outf << "<ExtraJobInfo PageSize=\"" << size << "\">\n";
 }
 
@@ -124,8 +127,9 @@ const char* WhichGhostscript(std::ostream&, int, const char*, const char*) { ret
 } // namespace
 
 int ConvertToTaggedText(const std::string& input, const std::string& output, const std::string& fontPath,
-                        std::ostream& errors)
+                        std::ostream& errors, int firstPage)
 {
+    g_firstPage = firstPage;
     static DriverDescriptionT<drvCalvoraTagged> description(
         "calvoratagged", "Calvora tagged paths", "", "txt", true /*subpaths*/, true /*curveto*/, false /*merging*/,
         false /*text*/, DriverDescription::noimage, DriverDescription::normalopen, true /*pages*/, false /*clipping*/);

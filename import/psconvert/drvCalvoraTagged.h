@@ -17,7 +17,7 @@
 // Converts the PostScript or EPS input into the tagged text file output. Ghostscript is started
 // by the argument vector pstoedit asks for (never through a shell), under -dSAFER with reading
 // allowed for the input and the font folder and writing for the temporary folder, in this
-// process's group. fontPath (empty: none) is handed to Ghostscript as -sFONTPATH. 0 on success;
-// pstoedit's and Ghostscript's complaints go to errors.
+// process's group. fontPath (empty: none) is handed to Ghostscript as -sFONTPATH. Pages are
+// numbered from firstPage. 0 on success; pstoedit's and Ghostscript's complaints go to errors.
 int ConvertToTaggedText(const std::string& input, const std::string& output, const std::string& fontPath,
-                        std::ostream& errors);
+                        std::ostream& errors, int firstPage = 1);

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "testsupport/TestEnvironment.h"
 
@@ -29,6 +31,23 @@ TEST(ChildInGroup, AnswersTheStatusAndPassesArgumentsUntouched)
     EXPECT_EQ(RunChildInGroup({"calvora-no-such-program"}, &error), -1);
     EXPECT_NE(error.find("calvora-no-such-program"), std::string::npos);
     EXPECT_EQ(RunChildInGroup({}, &error), -1);
+}
+
+TEST(ChildInGroup, ForkedJobsRunAtOnceAndAnswerTheFirstFailure)
+{
+    const std::filesystem::path folder = testsupport::FreshFolder("forked");
+    std::vector<std::function<int()>> jobs;
+    for (int i = 0; i < 3; ++i)
+        jobs.push_back([&folder, i] {
+            std::ofstream(folder / std::to_string(i)) << i;
+            return 0;
+        });
+    EXPECT_EQ(RunForkedInGroup(jobs), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(std::filesystem::exists(folder / std::to_string(i)));
+    EXPECT_EQ(RunForkedInGroup({[] { return 0; }, [] { return 3; }, [] { return 5; }}), 3);
+    EXPECT_EQ(RunForkedInGroup({[] { return RunChildInGroup({"/bin/sh", "-c", "kill -KILL $PPID"}); }}), 128 + 9);
+    EXPECT_EQ(RunForkedInGroup({}), 0);
 }
 
 } // namespace

@@ -133,6 +133,31 @@ TEST_F(PScriptGhostscript, TwoPagesOfStrokesFillsAndText)
     EXPECT_TRUE(LeftInScratch().empty());
 }
 
+TEST_F(PScriptGhostscript, ALongPdfConvertedInPartsKeepsItsPagesInOrder)
+{
+    fs::create_directories(scratch);
+    testsupport::ScopedEnv own("TMPDIR", scratch.c_str());
+    std::string text = "%!PS\n";
+    for (int page = 1; page <= 41; ++page) // more than twice the pages of a part
+        text += "newpath 0 0 moveto " + std::to_string(10 * page) + " 0 lineto 0 10 lineto closepath stroke showpage\n";
+    const fs::path ps = Write("long.ps", text), pdf = folder / "long.pdf";
+    const ChildProcessResult made =
+        RunChildProcess("ps2pdf", {ps.string(), pdf.string()}, folder, std::chrono::seconds(30));
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    auto reader = Read(pdf);
+    ASSERT_EQ(reader->GetError(), "");
+    EXPECT_EQ(reader->GetPageCount(), 41);
+    auto contours = reader->TakeContours(true);
+    ASSERT_NE(contours, nullptr);
+    const std::vector<Outline> outlines = Outlines(*contours);
+    ASSERT_EQ(outlines.size(), 41u);
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        EXPECT_EQ(outlines[i].page, int(i) + 1);
+        EXPECT_NEAR(outlines[i].box.width() / kPoint, 10.0 * double(i + 1), 0.01);
+    }
+    EXPECT_EQ(LeftInScratch(), std::vector<std::string>{});
+}
+
 TEST_F(PScriptGhostscript, AFillWithoutClosepathComesInClosed)
 {
     const fs::path ps = Write("open.ps", "%!PS\n0 0 moveto 100 0 lineto 50 80 lineto fill\n"
