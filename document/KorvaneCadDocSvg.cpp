@@ -1,4 +1,5 @@
-// The SVG import of the job document: a drawing's layer groups become layers of the job.
+// The SVG import of the job document: a drawing's layer groups become layers of the job, and its
+// geometry, through the PostScript reader when one is installed, vectors on the current layer.
 
 #include <algorithm>
 #include <fstream>
@@ -8,12 +9,22 @@
 #include <string_view>
 #include <vector>
 
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
+#include "cad/keEntityGroup.h"
+#include "cad/umVectorUndoRedoState.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/kcdFileImporters.h"
 #include "document/kcdSvgLayers.h"
+#include "foundation/files/utDataFolders.h"
 #include "foundation/services/AppMessageHooks.h"
 #include "foundation/services/umUndoRedoState.h"
 #include "foundation/text/TextTrim.h"
+#include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"
+#include "foundation/text/utStringTable.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
 
 namespace {
 
@@ -45,6 +56,29 @@ bool KorvaneCadDoc::ImportSvgFile(const std::string& path, geBox2* extents, bool
         ShowMessage(kImportFailed);
         return false;
     }
+    // The drawing's geometry comes through the PostScript reader, when the import subsystem
+    // installed it (librsvg renders the SVG as browsers do: transforms, style sheets, units);
+    // its vectors go on the current layer. A failed conversion leaves the job as it was.
+    std::unique_ptr<kdContourGroup> vectors;
+    const kcdFileImporters& importers = GetFileImporters();
+    const bool geometryRoute = drawing.skippedDrawingElements > 0 && importers.postScript;
+    if (geometryRoute) {
+        const std::unique_ptr<PScriptReader> reader = importers.postScript(path, GetProgramFolder());
+        if (!reader) {
+            ShowMessage(kImportFailed);
+            return false;
+        }
+        if (const std::string error = reader->GetError(); !error.empty()) {
+            ShowMessage(mcFormatText(LoadStringId(TextReaderError), {error}));
+            return false;
+        }
+        vectors = reader->TakeContours();
+        if (vectors && vectors->GetCount() == 0)
+            vectors.reset();
+        if (vectors && extents)
+            vectors->ExtendBounds(*extents);
+    }
+    kcCadLayer* current = vectors ? m_layers.GetActiveLayer() : nullptr;
 
     // The layers to make: a label is looked up as the layer would be named, so that a label with
     // blanks around an existing name is that layer rather than a refused duplicate. With none the
@@ -56,8 +90,8 @@ bool KorvaneCadDoc::ImportSvgFile(const std::string& path, geBox2* extents, bool
             std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
     }
-    if (names.empty()) {
-        if (drawing.skippedDrawingElements > 0)
+    if (names.empty() && !current) {
+        if (drawing.skippedDrawingElements > 0 && !geometryRoute)
             ShowMessage(kOnlyLayersTaken);
         return true;
     }
@@ -68,9 +102,22 @@ bool KorvaneCadDoc::ImportSvgFile(const std::string& path, geBox2* extents, bool
         for (std::unique_ptr<umUndoRedoState>& record : created.Release())
             AddUndoState(std::move(record));
     }
+    if (current) {
+        keEntityGroup placed;
+        while (std::unique_ptr<kdContour> contour = vectors->RemoveFirstContour()) {
+            PScriptReader::SetPage(*contour, -1);
+            auto vector = std::make_unique<kcCadContour>(std::move(contour));
+            const GUID id = vector->GetId();
+            if (current->AddObject(std::move(vector), true))
+                placed.AddGuid(id);
+        }
+        if (withUndo && placed.GetCount() > 0)
+            AddUndoState(std::make_unique<umVectorCreateState>(kUndoImport, placed));
+        InvalidateCadView(true);
+    }
     AddUndoState(std::make_unique<umBatchUndoRedoState>(kUndoImport, false));
 
-    if (drawing.skippedDrawingElements > 0)
+    if (drawing.skippedDrawingElements > 0 && !geometryRoute)
         ShowMessage(kOnlyLayersTaken);
     return true;
 }

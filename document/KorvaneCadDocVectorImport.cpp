@@ -89,9 +89,17 @@ void PScriptReader::SetPage(kdContour& contour, int page)
     first->SetTypeCode((first->GetTypeCode() & ~(kPageMask << kPageShift)) | (stored << kPageShift));
 }
 
-void BuildPostScriptFonts() {}
+bool BuildPostScriptFonts()
+{
+    const kcdFileImporters& importers = GetFileImporters();
+    return importers.preparePostScriptFonts ? importers.preparePostScriptFonts() : true;
+}
 
-int GetMissingPostScriptFontPercent() { return 0; }
+double GetMissingPostScriptFontPercent()
+{
+    const kcdFileImporters& importers = GetFileImporters();
+    return importers.missingPostScriptFontPercent ? importers.missingPostScriptFontPercent() : 0.0;
+}
 
 // -- Imports
 

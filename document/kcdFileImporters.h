@@ -54,15 +54,20 @@ struct kcdFileImporters {
     using DrawingMaker = std::function<std::unique_ptr<odaDwgImporter>()>;
     PostScriptMaker postScript; // ".EPS", ".AI", ".PDF"
     DrawingMaker dxf;           // ".DXF"
+    // The converter's fonts: prepares the missing ones (false when that failed), and the
+    // percentage of them missing.
+    std::function<bool()> preparePostScriptFonts;
+    std::function<double()> missingPostScriptFontPercent;
 };
 
 // Installs the makers (empty members: none) and answers the ones it replaced.
 kcdFileImporters InstallFileImporters(kcdFileImporters importers);
 const kcdFileImporters& GetFileImporters();
 
-// The PostScript converter's own services, which do nothing until its kit is there: building its
-// font files from the system's fonts, the percentage of them missing (0: the folder is unknown),
-// and whether it allocated a console that shut-down must free.
-void BuildPostScriptFonts();
-int GetMissingPostScriptFontPercent();
+// The PostScript converter's own services, through the installed importers (nothing is done, and
+// true and 0 answered, until they are there): building its font files from the system's fonts,
+// the percentage of them missing (0: the folder is unknown), and whether it allocated a console
+// that shut-down must free (never: its children need none).
+bool BuildPostScriptFonts();
+double GetMissingPostScriptFontPercent();
 inline bool psConsoleAllocated = false;

@@ -739,6 +739,40 @@ void SvgLayerSeeds(const fs::path& folder)
     save("no-layers", svgtest::Drawing({}, svgtest::kSquarePath));
 }
 
+// The converter's tagged text: two pages of a stroke and a fill with a curve, a malformed line,
+// paths outside any block.
+void PostScriptTaggedSeeds(const fs::path& folder)
+{
+    const auto save = [&](const char* name, const std::string& text) {
+        Save(folder / name, std::vector<uint8_t>(text.begin(), text.end()));
+    };
+    save("two-pages", "<Page Number=\"1\">\n<ExtraJobInfo PageSize=\"612,792\">\n<Stroke>\n"
+                      "<Path Type=\"Moveto\" Value=\"100,100\">\n<Path Type=\"Lineto\" Value=\"200,100\">\n"
+                      "<Path Type=\"Lineto\" Value=\"150,200\">\n<Path Type=\"Close\">\n</Stroke>\n"
+                      "<Page Number=\"2\">\n<Fill>\n<Path Type=\"Moveto\" Value=\"100,100\">\n"
+                      "<Path Type=\"Curveto\" Value=\"150,200,250,200,300,100\">\n<Path Type=\"Close\">\n"
+                      "<Path Type=\"Moveto\" Value=\"0,0\">\n<Path Type=\"Lineto\" Value=\"5,0\">\n</Fill>\n");
+    save("malformed", "<Stroke>\n<Path Type=\"Moveto\" Value=\"1,1\">\n<Path Type=\"Lineto\" Value=\"2,2\">\n"
+                      "<Path Type=\"Close\" >\n</Stroke>\n");
+    save("outside-blocks", "<Path Type=\"Moveto\" Value=\"0,0\">\n<ImageData>\n<EndImageData>\n\"open\n");
+}
+
+// Structured PostScript headers: boxes (one deferred), needed and supplied sets, a DOS EPS binary
+// header, line ends of every kind.
+void PostScriptHeaderSeeds(const fs::path& folder)
+{
+    const auto save = [&](const char* name, const std::string& text) {
+        Save(folder / name, std::vector<uint8_t>(text.begin(), text.end()));
+    };
+    const std::string header = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\n%%BoundingBox: 0 0 100 50\n"
+                               "%%DocumentProcSets: Pro\n%%IncludeResource: procset Adobe_Tail_Adobe_\n"
+                               "%%DocumentSuppliedProcSets: Other\n%%EndComments\n0 0 moveto 1 1 lineto stroke\n";
+    save("sets", header);
+    save("crlf", "%!PS-Adobe-2.0\r\n%%BoundingBox: 1 2 3 4\r\n%%DocumentProcSets: pro\r\n\r\n");
+    save("binary-eps", std::string("\xC5\xD0\xD3\xC6\x1E\0\0\0", 8) + header);
+    save("supplied", "%!PS-Adobe-3.0\r%%DocumentProcSets: Mine\r%%DocumentSuppliedProcSets: MINE\r\r");
+}
+
 // The program's own post processors and small files in the shapes the reader's tests use.
 void PostProcessorSeeds(const fs::path& folder)
 {
@@ -1406,6 +1440,8 @@ int main(int argc, char** argv)
     KinectSeeds(root / "fuzz_kinect");
     TracingSeeds(root / "fuzz_tracing");
     SvgLayerSeeds(root / "fuzz_svglayers");
+    PostScriptTaggedSeeds(root / "fuzz_pstagged");
+    PostScriptHeaderSeeds(root / "fuzz_psheader");
     GreyPictureSeeds(root / "fuzz_greypicture");
     return 0;
 }

@@ -3,10 +3,12 @@
 #include "components/cmOutlineTracer.h"
 #include "import/ImgOutlineTracer.h"
 #include "import/KinectFile.h"
+#include "import/PScriptImporters.h"
 
 void RegisterImportServices()
 {
     static ImgOutlineTracer tracer;
     InstallOutlineTracer(&tracer);
     RegisterKinectRecordMakers();
+    AddPostScriptImporters();
 }

@@ -21,6 +21,7 @@ packages=(
   liblua5.2-dev libluabind-dev
   libpotrace-dev
   libnest2d-dev libnlopt-cxx-dev
+  ghostscript fonts-urw-base35 libpstoedit-dev librsvg2-bin
 )
 
 missing=()

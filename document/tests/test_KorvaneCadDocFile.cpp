@@ -1018,6 +1018,8 @@ TEST_F(JobFile, FilesAreOpenedByTheirOwnExtension)
             read.push_back("dxf");
             return std::make_unique<Rectangle>();
         },
+        {},
+        {},
     });
     fs::create_directories(folder / "X.EPS");
     auto touch = [&](const std::string& name) {

@@ -1,0 +1,23 @@
+#pragma once
+// Our stand-in for the PostScript converter library's two calls. The conversion runs the
+// converter program calvora-psconvert (beside this program, else where the build made it) as a
+// child process, by argument vector, with a time limit: the setting "PostScriptTimeout" (section
+// "Settings", seconds, default 60). PostScript is a program, so a drawing that loops or crashes
+// the interpreter costs only the child.
+
+#include <string>
+
+// The command is "<converter>" followed by bracketed options, of which this reads only
+// "<-o><output file>" and the last bracket, the input file (which may hold any character but a
+// final '>'); the program's own "<-v><-I>" (register the fonts) answers 0 at once. The child runs
+// with TMPDIR a folder of this conversion, removed afterwards. 0 when the child ended with status
+// 0; 3 when the command lacks its files, or the child could not start, timed out ("no answer
+// within N seconds"), was killed by a signal or failed. The buffer (size bytes, ended with a
+// zero) receives the child's complaints (standard error, then output), or why it failed.
+int _call_pstill_conv(const char* command, int length, char* buffer, int size);
+// Keeps the folder (ANSI, here UTF-8) whose Type 1 fonts later conversions hand Ghostscript.
+void _call_pstill_instfonts(const char* folder);
+
+// The converter program runs are made with (empty: the one beside this program or built here);
+// answers the one it replaced. For tests.
+std::string SetPostScriptConverterProgram(const std::string& program);
