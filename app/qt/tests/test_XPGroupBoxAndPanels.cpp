@@ -1,0 +1,131 @@
+// The themed group box painted (golden images: three styles by three alignments, and style 2
+// without caption), the splitter widget following its model, and the task panel under the
+// information painter (the form centred, golden picture).
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+
+#include "app/KorvaneToolbox.h"
+#include "app/qt/FormWindow.h"
+#include "app/qt/QtKorvaneSplitterWnd.h"
+#include "app/qt/QtTaskPanel.h"
+#include "app/qt/QtXPGroupBox.h"
+#include "app/uiKorvaneInfoTaskPanelPaintManager.h"
+#include "foundation/services/utDialogTemplate.h"
+#include "foundation/services/utTaskPanelDlg.h"
+#include "testsupport/AppScopes.h"
+#include "testsupport/qt/QtTestSupport.h"
+
+namespace {
+
+QImage PaintBox(utXPGroupBox& box, const QString& windowText, int width, int height)
+{
+    QWidget parent;
+    parent.resize(width, height);
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 255)); // shows what the box leaves unpainted
+    parent.setPalette(palette);
+    parent.setAutoFillBackground(true);
+    QtXPGroupBox widget(box, &parent);
+    widget.setWindowTitle(windowText);
+    widget.setGeometry(0, 0, width, height);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    widget.setFont(font);
+    return testsupport::GrabWidget(parent);
+}
+
+TEST(XPGroupBoxWidget, StylesAndAlignmentsMatchTheirGoldenImages)
+{
+    constexpr int kW = 110, kH = 44;
+    QImage sheet(3 * kW, 4 * kH, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (int style = 0; style < 3; ++style)
+        for (int alignment = 0; alignment < 3; ++alignment) {
+            utXPGroupBox box;
+            box.SetStyle(style).SetAlignment(alignment);
+            box.SetBackgroundColours(0xE0E0E0, 0xFFFFFF).SetBorderColour(0x808080).SetCaptionTextColour(0x800000);
+            painter.drawImage(alignment * kW, style * kH, PaintBox(box, QStringLiteral("Passes"), kW, kH));
+        }
+    utXPGroupBox plain; // style 2 without caption: a rounded panel 6 pixels down
+    plain.SetStyle(2).SetBackgroundColours(0xE0E0E0, 0xFFFFFF).SetBorderColour(0x808080);
+    const QImage bare = PaintBox(plain, QString(), kW, kH);
+    painter.drawImage(0, 3 * kH, bare);
+    painter.end();
+    EXPECT_TRUE(testsupport::MatchesGolden(sheet, "group-box-styles"));
+    // Above the panel the parent shows through; the outline starts at y = 7 (1 + 6).
+    EXPECT_EQ(bare.pixel(kW / 2, 6), qRgb(255, 0, 255));
+    EXPECT_EQ(bare.pixel(kW / 2, 7), qRgb(128, 128, 128));
+}
+
+TEST(XPGroupBoxWidget, TheStyleZeroFrameDoesNotCrossTheCaption)
+{
+    utXPGroupBox box;
+    box.SetBackgroundColours(0x00FF00, 0xFFFFFF).SetBorderColour(0x0000FF);
+    const QImage picture = PaintBox(box, QStringLiteral("Passes"), 120, 40);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    const QFontMetrics metrics(font);
+    const int frameY = 1 + metrics.height() / 2;
+    // Along the frame's top line: red (the border) before the caption, none within it.
+    EXPECT_EQ(picture.pixel(5, frameY), qRgb(255, 0, 0));
+    for (int x = 12; x < 11 + metrics.horizontalAdvance(QStringLiteral(" Passes ")); ++x)
+        ASSERT_NE(picture.pixel(x, frameY), qRgb(255, 0, 0)) << x;
+}
+
+TEST(KorvaneSplitterWidget, HidesAndShowsTheCompanionPane)
+{
+    testsupport::ScopedWindowHooks hooks;
+    QtKorvaneSplitterWnd splitter;
+    auto* layers = new QLabel(QStringLiteral("layers"));
+    auto* toolbox = new QLabel(QStringLiteral("toolbox"));
+    ASSERT_TRUE(splitter.Setup(layers, toolbox, QStringLiteral("Drawing"), 0));
+    splitter.resize(200, 600);
+    splitter.show();
+    EXPECT_EQ(splitter.windowTitle(), QStringLiteral("Drawing"));
+    EXPECT_EQ(splitter.widget(0), layers);
+    EXPECT_EQ(splitter.widget(1), toolbox);
+    splitter.Model().HideOtherPane();
+    EXPECT_TRUE(layers->isHidden());
+    EXPECT_FALSE(toolbox->isHidden());
+    splitter.Model().ShowOtherPane();
+    EXPECT_FALSE(layers->isHidden());
+    EXPECT_EQ(splitter.widget(0), layers);
+}
+
+constexpr int kPanelForm = 60733;
+
+utDialogTemplate PanelFormTemplate()
+{
+    utDialogTemplate form(kPanelForm, 100, 40);
+    form.Add(utControlKind::Button, 1001, {10, 10, 60, 14});
+    return form;
+}
+
+TEST(InfoPainterTaskPanel, CentresTheFormOverTheGradient)
+{
+    if (!FindDialogTemplate(kPanelForm))
+        RegisterDialogTemplate(&PanelFormTemplate);
+    uiKorvaneInfoTaskPanelPaintManager painter(true, false, 0, false);
+    KorvaneToolbox toolbox;
+    toolbox.SetPaintManager(&painter);
+    toolbox.SetCompactMargins(true);
+    std::unique_ptr<QScrollArea> area(MakeTaskPanelArea(toolbox));
+    area->resize(245, 300);
+    area->show();
+    toolbox.ShowForm(std::make_unique<utTaskPanelDlg>(kPanelForm), kPanelForm, 318, -1);
+    ASSERT_TRUE(toolbox.HasForm());
+    auto* panel = static_cast<QtTaskPanel*>(area->widget());
+    FormWindow* window = panel->GetFormWindow();
+    ASSERT_TRUE(window);
+    const int formWidth = toolbox.GetFormWidth();
+    ASSERT_LT(formWidth, 243);
+    EXPECT_EQ(window->x(), (245 - formWidth - 2) / 2);
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(*panel), "task-panel-info-painter", 40));
+    toolbox.RemoveAll();
+}
+
+} // namespace
