@@ -120,11 +120,21 @@ const QFont& uiFontPreviewCombo::FaceFont(const QString& family)
     QFont face(family);
     face.setStyleStrategy(QFont::PreferAntialias);
     // The largest pixel size whose line height fits: fonts differ in how tall a line is for a size.
-    int size = std::max(1, m_fontHeight);
-    for (; size > 1; --size) {
+    // A line's height grows with the size in proportion, so the size the font height itself gives
+    // predicts the answer; counting down from there costs a font or two, not one for every size.
+    const int wanted = std::max(1, m_fontHeight);
+    auto lineHeight = [&face](int size) {
         face.setPixelSize(size);
-        if (QFontMetrics(face).height() <= m_fontHeight)
-            break;
+        return QFontMetrics(face).height();
+    };
+    int size = wanted;
+    if (const int full = lineHeight(wanted); full > wanted) {
+        size = std::max(1, wanted * wanted / full);
+        while (size > 1 && lineHeight(size) > wanted)
+            --size;
+        // The prediction may fall short by a size where the heights round down.
+        while (size + 1 < wanted && lineHeight(size + 1) <= wanted)
+            ++size;
     }
     face.setPixelSize(size);
     return m_fonts.emplace(family, face).first->second;
