@@ -1,6 +1,6 @@
 // The themed group box painted (golden images: three styles by three alignments, and style 2
 // without caption), the splitter widget following its model, and the task panel under the
-// information painter (the form centred, golden picture).
+// information painter (the form centred, golden picture); the docking panes' theme.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -12,6 +12,7 @@
 #include "app/qt/QtKorvaneSplitterWnd.h"
 #include "app/qt/QtTaskPanel.h"
 #include "app/qt/QtXPGroupBox.h"
+#include "app/qt/uiKorvaneDockingPaneTheme.h"
 #include "app/uiKorvaneInfoTaskPanelPaintManager.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTaskPanelDlg.h"
@@ -126,6 +127,17 @@ TEST(InfoPainterTaskPanel, CentresTheFormOverTheGradient)
     EXPECT_EQ(window->x(), (245 - formWidth - 2) / 2);
     EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(*panel), "task-panel-info-painter", 40));
     toolbox.RemoveAll();
+}
+
+} // namespace
+
+namespace {
+
+TEST(DockingPaneTheme, IsFusionUnderTheProgramsClass)
+{
+    uiKorvaneDockingPaneTheme theme;
+    ASSERT_TRUE(theme.baseStyle());
+    EXPECT_EQ(theme.baseStyle()->name().toLower(), QStringLiteral("fusion"));
 }
 
 } // namespace
