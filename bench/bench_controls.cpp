@@ -2,16 +2,20 @@
 // the open list's width from the widest name and sample), offscreen, against its floor: the
 // system's families with one QFontMetrics each. Both run in the same process and QApplication.
 // The list should take under 200 ms per 100 families and at most twice the floor.
+// Run alone per benchmark (--benchmark_filter) for each one's cold first run.
 #include <benchmark/benchmark.h>
 
 #include "app/FontListTiming.h"
 
 namespace {
 
-// Runs one timing per iteration and reports the families and the time per 100 of them.
+// Runs one timing per iteration and reports the families and the time per 100 of them. The first
+// run of the process (the fonts' files read and their engines made) is reported apart as
+// first_ms, so the steady figures compare like with like whichever benchmark runs first.
 void Run(benchmark::State& state, double (*time)(int& families))
 {
     int families = 0;
+    state.counters["first_ms"] = time(families);
     double total = 0;
     int runs = 0;
     for (auto _ : state) {

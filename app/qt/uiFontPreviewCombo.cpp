@@ -128,12 +128,16 @@ const QFont& uiFontPreviewCombo::FaceFont(const QString& family)
         return QFontMetrics(face).height();
     };
     int size = wanted;
-    if (const int full = lineHeight(wanted); full > wanted) {
-        size = std::max(1, wanted * wanted / full);
+    face.setPixelSize(wanted);
+    const QFontMetricsF fullMetrics(face);
+    if (QFontMetrics(face).height() > wanted) {
+        const double perPixel = fullMetrics.height() / wanted; // line height per pixel of size
+        size = std::max(1, static_cast<int>(wanted / perPixel));
         while (size > 1 && lineHeight(size) > wanted)
             --size;
-        // The prediction may fall short by a size where the heights round down.
-        while (size + 1 < wanted && lineHeight(size + 1) <= wanted)
+        // The prediction may fall short by a size where the heights round down; only a size whose
+        // line comes within a pixel of the height is worth a font to look.
+        while (size + 1 < wanted && perPixel * (size + 1) < wanted + 1.0 && lineHeight(size + 1) <= wanted)
             ++size;
     }
     face.setPixelSize(size);
