@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -124,6 +125,11 @@ TEST(AllKeysDialogEditWidget, EnterEscAndTabStayInTheEdit)
     QObject::connect(other, &QPushButton::clicked, &dialog, &QDialog::accept);
     layout->addWidget(edit);
     layout->addWidget(other);
+    // A window shortcut on Esc, as the main window's own would take it first.
+    auto* close = new QAction(&dialog);
+    close->setShortcut(Qt::Key_Escape);
+    QObject::connect(close, &QAction::triggered, &dialog, &QDialog::reject);
+    dialog.addAction(close);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     edit->setFocus();
