@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSplitterHandle>
+#include <QTest>
 
 #include "app/KorvaneToolbox.h"
 #include "app/qt/FormWindow.h"
@@ -95,6 +97,29 @@ TEST(KorvaneSplitterWidget, HidesAndShowsTheCompanionPane)
     splitter.Model().ShowOtherPane();
     EXPECT_FALSE(layers->isHidden());
     EXPECT_EQ(splitter.widget(0), layers);
+}
+
+TEST(KorvaneSplitterWidget, ADragStopsThePaneSizeFromEitherEnd)
+{
+    testsupport::ScopedWindowHooks hooks;
+    QtKorvaneSplitterWnd splitter;
+    ASSERT_TRUE(
+        splitter.Setup(new QLabel(QStringLiteral("layers")), new QLabel(QStringLiteral("toolbox")), QString(), 0));
+    splitter.resize(200, 600);
+    splitter.show();
+    QSplitterHandle* handle = splitter.handle(1);
+    ASSERT_TRUE(handle);
+    struct Case {
+        int to;
+        int top;
+    };
+    for (const Case& c : {Case{20, 175}, Case{300, 300}, Case{590, 425}}) {
+        const QPoint grip(handle->width() / 2, 0);
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, handle->mapFromParent(QPoint(grip.x(), c.to)));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromParent(QPoint(grip.x(), c.to)));
+        EXPECT_EQ(handle->y(), c.top) << "dragged to " << c.to;
+    }
 }
 
 constexpr int kPanelForm = 60733;
