@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -33,11 +35,7 @@ QImage FontIcon(bool trueType)
 
 class FontItemDelegate : public QStyledItemDelegate {
 public:
-    explicit FontItemDelegate(uiFontPreviewCombo& combo) : QStyledItemDelegate(&combo), m_combo(combo)
-    {
-        m_icons[0] = FontIcon(false);
-        m_icons[1] = FontIcon(true);
-    }
+    explicit FontItemDelegate(uiFontPreviewCombo& combo) : QStyledItemDelegate(&combo), m_combo(combo) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -47,35 +45,12 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const QRect item = option.rect;
-        const bool selected = option.state & QStyle::State_Selected;
-        const QPalette& palette = option.palette;
-        painter->save();
-        painter->fillRect(item, selected ? palette.color(QPalette::Highlight) : palette.color(QPalette::Base));
-        if (option.state & QStyle::State_HasFocus) {
-            painter->setPen(QPen(palette.color(QPalette::WindowText), 1, Qt::DotLine));
-            painter->drawRect(item.adjusted(0, 0, -1, -1));
-        }
-        const bool trueType = index.data(uiFontPreviewCombo::kIsTrueTypeRole).toBool();
-        if (const QImage& icon = m_icons[trueType ? 1 : 0]; !icon.isNull())
-            painter->drawImage(item.left() + 5, item.top() + 4, icon);
-        const int textLeft = item.left() + 15;
-        const QString family = index.data(Qt::DisplayRole).toString();
-        const QColor text = selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text);
-        painter->setFont(m_combo.font());
-        painter->setPen(text);
-        painter->drawText(QRect(textLeft + 10, item.top(), item.width(), item.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, family);
-        painter->setFont(m_combo.FaceFont(family));
-        painter->setPen(selected ? text : m_combo.SampleColour());
-        painter->drawText(QRect(textLeft + 20 + m_combo.WidestName(), item.top(), item.width(), item.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, SampleText());
-        painter->restore();
+        m_combo.PaintEntry(*painter, option.rect, index.row(), option.state & QStyle::State_Selected,
+                           option.state & QStyle::State_HasFocus, false);
     }
 
 private:
     uiFontPreviewCombo& m_combo;
-    QImage m_icons[2];
 };
 
 } // namespace
@@ -83,7 +58,53 @@ private:
 uiFontPreviewCombo::uiFontPreviewCombo(QWidget* parent) : QComboBox(parent)
 {
     m_sampleColour = palette().color(QPalette::WindowText);
+    m_icons[0] = FontIcon(false);
+    m_icons[1] = FontIcon(true);
     setItemDelegate(new FontItemDelegate(*this));
+}
+
+void uiFontPreviewCombo::PaintEntry(QPainter& painter, const QRect& item, int row, bool selected, bool focused,
+                                    bool editPart)
+{
+    if (row < 0 || row >= count())
+        return;
+    const QPalette& colours = palette();
+    painter.save();
+    painter.fillRect(item, selected ? colours.color(QPalette::Highlight) : colours.color(QPalette::Base));
+    if (focused) {
+        painter.setPen(QPen(colours.color(QPalette::WindowText), 1, Qt::DotLine));
+        painter.drawRect(item.adjusted(0, 0, -1, -1));
+    }
+    const bool trueType = itemData(row, kIsTrueTypeRole).toBool();
+    if (const QImage& icon = m_icons[trueType ? 1 : 0]; !icon.isNull())
+        painter.drawImage(item.left() + 5, item.top() + 4, icon);
+    const int textLeft = item.left() + 15;
+    const QString family = itemText(row);
+    const QColor text = selected ? colours.color(QPalette::HighlightedText) : colours.color(QPalette::Text);
+    painter.setFont(font());
+    painter.setPen(text);
+    painter.drawText(QRect(textLeft + 10, item.top(), item.width(), item.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, family);
+    // In the list the samples line up after the widest name; in the edit part one follows its name.
+    const int sampleLeft = textLeft + 20 + (editPart ? QFontMetrics(font()).horizontalAdvance(family) : m_widestName);
+    painter.setFont(FaceFont(family));
+    painter.setPen(selected ? text : m_sampleColour);
+    painter.drawText(QRect(sampleLeft, item.top(), item.width(), item.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, SampleText());
+    painter.restore();
+}
+
+void uiFontPreviewCombo::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect edit = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    painter.setClipRect(edit);
+    PaintEntry(painter, edit, currentIndex(), false, false, true);
 }
 
 void uiFontPreviewCombo::Fill() { FillFrom(QFontDatabase::families()); }

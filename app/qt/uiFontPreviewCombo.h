@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QFont>
+#include <QImage>
 #include <QStringList>
 
 #include <map>
@@ -35,10 +36,18 @@ public:
 
     static constexpr int kIsTrueTypeRole = Qt::UserRole + 1;
 
+    // Paints one entry into a rectangle: the icon at (left + 5, top + 4), the name 25 pixels in,
+    // the sample after the widest name (in the edit part, after its own name).
+    void PaintEntry(QPainter& painter, const QRect& item, int row, bool selected, bool focused, bool editPart);
+
     void showPopup() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QColor m_sampleColour;
+    QImage m_icons[2]; // other fonts, TrueType
     std::map<QString, QFont> m_fonts;
     int m_fontHeight = 16;
     int m_widestName = 0;

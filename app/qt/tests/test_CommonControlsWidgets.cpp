@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -96,6 +97,40 @@ TEST(FontPreviewComboWidget, TwoFontsAtHeight25)
     EXPECT_EQ(combo.view()->minimumWidth(),
               combo.style()->pixelMetric(QStyle::PM_ScrollBarExtent) + widestName + widestSample + 35);
     combo.hidePopup();
+}
+
+// Whether any pixel of the columns [from, to) within the rows is darker than mid grey.
+bool HasInk(const QImage& picture, int from, int to, int top, int bottom)
+{
+    for (int x = std::max(0, from); x < std::min(to, picture.width()); ++x)
+        for (int y = top; y < bottom; ++y)
+            if (qGray(picture.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+TEST(FontPreviewComboWidget, TheEditPartShowsTheSampleAfterItsOwnName)
+{
+    uiFontPreviewCombo combo;
+    combo.SetFontHeight(20, false);
+    combo.FillFrom({QStringLiteral("DejaVu Sans"), QStringLiteral("P052")});
+    combo.resize(420, 32);
+    combo.setCurrentIndex(1); // the shorter name: the edit part does not wait for the widest
+    const QImage picture = testsupport::GrabWidget(combo);
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    const QRect edit =
+        combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    const int nameLeft = edit.left() + 25;
+    const int nameWidth = QFontMetrics(combo.font()).horizontalAdvance(QStringLiteral("P052"));
+    const int sampleLeft = edit.left() + 35 + nameWidth;
+    EXPECT_TRUE(HasInk(picture, nameLeft, nameLeft + nameWidth, edit.top(), edit.bottom()));
+    ASSERT_LT(nameWidth + 4, combo.WidestName());
+    // The first ink after the name is the sample's first letter, where its own name puts it.
+    int firstInk = nameLeft + nameWidth + 2;
+    while (firstInk < edit.right() && !HasInk(picture, firstInk, firstInk + 1, edit.top(), edit.bottom()))
+        ++firstInk;
+    EXPECT_NEAR(firstInk, sampleLeft, 2);
 }
 
 TEST(SplitBarRadioButtonWidget, TwoQuickClicksAreTwoClicksAndSetCheckTwoClears)
