@@ -5,6 +5,26 @@
 
 utXPGroupBox::utXPGroupBox() = default;
 
+utXPGroupBox::~utXPGroupBox()
+{
+    if (m_window)
+        m_window->SetBox(nullptr);
+}
+
+void utXPGroupBox::AttachToDialogControl(utTaskPanelDlg& form, int id)
+{
+    SetOwnerForm(&form, id);
+    utIXPGroupBoxWindow* window = nullptr;
+    if (form.HasWindow())
+        if (auto* host = dynamic_cast<utIXPGroupBoxHost*>(&form.Window()))
+            window = host->GroupBoxWindow(id);
+    if (m_window && m_window != window)
+        m_window->SetBox(nullptr);
+    m_window = window;
+    if (m_window)
+        m_window->SetBox(this);
+}
+
 utXPGroupBox& utXPGroupBox::Changed()
 {
     if (m_window)

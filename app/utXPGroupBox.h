@@ -13,6 +13,7 @@
 #include "foundation/services/utDialogWindow.h"
 
 class utTaskPanelDlg;
+class utXPGroupBox;
 
 // The box's window as the box sees it.
 class utIXPGroupBoxWindow {
@@ -23,6 +24,16 @@ public:
     // Repaints the box at once with erasing, then invalidates its place in the parent with erasing
     // and updates the parent (the controls inside take the box's new colours).
     virtual void Redraw() = 0;
+    // The box the window paints from now on; none when the box goes.
+    virtual void SetBox(utXPGroupBox* box) { (void)box; }
+};
+
+// A form's window that holds group boxes the program paints (the generic form window): the
+// window of the box with that control id, or none.
+class utIXPGroupBoxHost {
+public:
+    virtual ~utIXPGroupBoxHost() = default;
+    virtual utIXPGroupBoxWindow* GroupBoxWindow(int id) = 0;
 };
 
 // The box's font: face name (at most 31 characters, longer names are cut), size, weight and marks.
@@ -61,7 +72,9 @@ public:
     static constexpr int kCorner = 5;
 
     utXPGroupBox();
-    virtual ~utXPGroupBox() = default;
+    virtual ~utXPGroupBox(); // the window stops painting from the box
+    utXPGroupBox(const utXPGroupBox&) = delete;
+    utXPGroupBox& operator=(const utXPGroupBox&) = delete;
 
     // The window, not owned; none while it does not exist.
     void SetWindow(utIXPGroupBoxWindow* window) { m_window = window; }
@@ -72,6 +85,10 @@ public:
         m_owner = form;
         m_boxId = boxId;
     }
+    // Attaches the box to the group box control of that id of the form's window: the form owns the
+    // box, and the window paints the box from now on when it is a utIXPGroupBoxHost (the generic
+    // form window; a test's window is not, and the box then has no window).
+    void AttachToDialogControl(utTaskPanelDlg& form, int id);
     utTaskPanelDlg* GetOwnerForm() const { return m_owner; }
     int GetOwnerBoxId() const { return m_boxId; }
 

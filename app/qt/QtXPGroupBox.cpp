@@ -31,18 +31,10 @@ private:
 
 } // namespace
 
-QtXPGroupBox::QtXPGroupBox(utXPGroupBox& box, QWidget* parent) : QWidget(parent), m_box(box)
+QFont XPGroupBoxFont(const utXPGroupBox& box, const QFont& base)
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_box.SetWindow(this);
-}
-
-QtXPGroupBox::~QtXPGroupBox() { m_box.SetWindow(nullptr); }
-
-QFont QtXPGroupBox::BoxFont() const
-{
-    QFont result = font();
-    const utXPGroupBoxFont& f = m_box.GetFont();
+    QFont result = base;
+    const utXPGroupBoxFont& f = box.GetFont();
     if (!f.face.empty())
         result.setFamily(QString::fromStdString(f.face));
     if (f.pointSize > 0)
@@ -53,28 +45,19 @@ QFont QtXPGroupBox::BoxFont() const
     return result;
 }
 
-void QtXPGroupBox::Redraw()
+void PaintXPGroupBox(QPainter& painter, const utXPGroupBox& box, const QSize& size, const QFont& base)
 {
-    repaint();
-    if (QWidget* parent = parentWidget()) {
-        parent->update(geometry());
-        parent->update();
-    }
-}
-
-void QtXPGroupBox::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const QFont font = BoxFont();
+    const QFont font = XPGroupBoxFont(box, base);
     painter.setFont(font);
-    const QString caption = QString::fromStdString(m_box.PaintedCaption());
+    const QString caption = QString::fromStdString(box.PaintedCaption());
     const QFontMetrics metrics(font);
     const int textWidth = caption.isEmpty() ? 0 : metrics.horizontalAdvance(caption);
     const int textHeight = caption.isEmpty() ? 0 : metrics.height();
-    const utXPGroupBoxLayout layout = m_box.Layout(width(), height(), textWidth, textHeight);
-    const QPen border(QColorOfRef(m_box.GetBorderColour()), 1);
-    const QColor client = QColorOfRef(m_box.GetClientBackground());
+    const utXPGroupBoxLayout layout = box.Layout(size.width(), size.height(), textWidth, textHeight);
+    const QPen border(QColorOfRef(box.GetBorderColour()), 1);
+    const QColor client = QColorOfRef(box.GetClientBackground());
     const double corner = utXPGroupBox::kCorner / 2.0;
     if (layout.hasPanel) {
         painter.setPen(border);
@@ -102,15 +85,45 @@ void QtXPGroupBox::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(Outline(layout.frame), corner, corner);
         // The caption covers the frame's line where it sits.
-        painter.fillRect(Inside(layout.caption), QColorOfRef(m_box.GetCaptionBackground()));
+        painter.fillRect(Inside(layout.caption), QColorOfRef(box.GetCaptionBackground()));
     }
     if (!caption.isEmpty()) {
-        painter.setPen(QColorOfRef(m_box.GetCaptionTextColour()));
+        painter.setPen(QColorOfRef(box.GetCaptionTextColour()));
         painter.drawText(Inside(layout.caption),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, caption);
     }
-    if (utTaskPanelDlg* form = m_box.GetOwnerForm()) {
+    painter.restore();
+}
+
+QtXPGroupBox::QtXPGroupBox(utXPGroupBox& box, QWidget* parent) : QWidget(parent), m_box(&box)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_box->SetWindow(this);
+}
+
+QtXPGroupBox::~QtXPGroupBox()
+{
+    if (m_box)
+        m_box->SetWindow(nullptr);
+}
+
+void QtXPGroupBox::Redraw()
+{
+    repaint();
+    if (QWidget* parent = parentWidget()) {
+        parent->update(geometry());
+        parent->update();
+    }
+}
+
+void QtXPGroupBox::paintEvent(QPaintEvent*)
+{
+    if (!m_box)
+        return;
+    QPainter painter(this);
+    PaintXPGroupBox(painter, *m_box, size(), font());
+    if (utTaskPanelDlg* form = m_box->GetOwnerForm()) {
         BoxImagePainter images(painter);
-        form->PaintImagesInBox(m_box.GetOwnerBoxId(), images);
+        form->PaintImagesInBox(m_box->GetOwnerBoxId(), images);
     }
 }

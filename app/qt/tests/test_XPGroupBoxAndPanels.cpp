@@ -166,3 +166,58 @@ TEST(DockingPaneTheme, IsFusionUnderTheProgramsClass)
 }
 
 } // namespace
+
+namespace {
+
+// A form whose group box is the program's themed box in the standard look.
+constexpr int kBoxedForm = 60734;
+
+utDialogTemplate BoxedFormTemplate()
+{
+    utDialogTemplate t(kBoxedForm, 100, 60);
+    t.Add(utControlKind::GroupBox, 1010, {4, 4, 90, 50}, 0);
+    t.Add(utControlKind::Static, 1011, {10, 30, 40, 10});
+    return t;
+}
+
+class BoxedForm : public utTaskPanelDlg {
+public:
+    BoxedForm() = default; // a self-painted task-panel form
+    bool OnInitDialog() override
+    {
+        const bool result = utTaskPanelDlg::OnInitDialog();
+        box.AttachToDialogControl(*this, 1010);
+        box.ApplyStandardLook();
+        box.SetCaption("Passes");
+        return result;
+    }
+    utXPGroupBox box;
+};
+
+TEST(XPGroupBoxInFormWindow, TheAttachedBoxPaintsTheGroupBoxAndColoursTheControlsInside)
+{
+    if (!FindDialogTemplate(kBoxedForm))
+        RegisterDialogTemplate(&BoxedFormTemplate);
+    BoxedForm form;
+    form.SetBackgroundColour(0x808080);
+    FormWindow window(form, kBoxedForm);
+    window.resize(window.TemplateSize());
+    ASSERT_TRUE(window.InitDialog());
+    EXPECT_TRUE(form.box.HasWindow());
+    EXPECT_EQ(form.box.GetCaption(), " Passes "); // the window existed: the caption was taken
+    // The static inside takes the box's white client colour, through the form's record.
+    EXPECT_EQ(form.GetControlColour(1011), 0xFFFFFFu);
+    const QWidget* boxWidget = window.Control(1010);
+    ASSERT_TRUE(boxWidget);
+    const QImage picture = testsupport::GrabWidget(window);
+    EXPECT_TRUE(testsupport::MatchesGolden(picture, "form-window-themed-box"));
+    const QPoint inClient = boxWidget->geometry().bottomLeft() + QPoint(4, -4);
+    EXPECT_EQ(picture.pixel(inClient), qRgb(255, 255, 255));
+    const QPoint inCaption = boxWidget->geometry().topLeft() + QPoint(boxWidget->width() - 6, 5);
+    EXPECT_EQ(picture.pixel(inCaption), qRgb(240, 240, 240));
+    form.box.SetBackgroundColours(0xF0F0F0, 0x00FFFF);
+    EXPECT_EQ(form.GetControlColour(1011), 0x00FFFFu);
+    EXPECT_EQ(testsupport::GrabWidget(window).pixel(inClient), qRgb(255, 255, 0));
+}
+
+} // namespace
