@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSplitterHandle>
 
 #include "app/CommonControls.h"
@@ -76,7 +77,7 @@ void QtKorvaneSplitterWnd::SetRows(const std::vector<WindowHandle>& rows)
             if (QWidget* widget = WidgetOf(pane))
                 widget->hide();
     if (rows.size() == 2 && height() > 0)
-        setSizes({m_model.GetPaneSize(), std::max(m_model.GetPaneSize(), height() - m_model.GetPaneSize())});
+        TakeIdealHeights();
 }
 
 WindowHandle QtKorvaneSplitterWnd::GetActivePane() const { return HandleOf(m_active); }
@@ -88,11 +89,24 @@ void QtKorvaneSplitterWnd::SetActivePane(WindowHandle pane)
         m_active->setFocus();
 }
 
+void QtKorvaneSplitterWnd::TakeIdealHeights()
+{
+    const int rows = contentsRect().height() - handleWidth();
+    setSizes({m_model.GetPaneSize(), std::max(m_model.GetPaneSize(), rows - m_model.GetPaneSize())});
+}
+
 QSplitterHandle* QtKorvaneSplitterWnd::createHandle() { return new LimitedHandle(*this); }
 
 void QtKorvaneSplitterWnd::resizeEvent(QResizeEvent* event)
 {
+    const bool wasEmpty = event->oldSize().width() <= 0 || event->oldSize().height() <= 0;
     QSplitter::resizeEvent(event);
+    // The upper row starts at its ideal height, the pane size.
+    if (wasEmpty && !m_sized && count() == 2 && height() > 0 && m_model.Rows().size() == 2) {
+        const int rows = contentsRect().height() - handleWidth();
+        setSizes({m_model.GetPaneSize(), std::max(m_model.GetPaneSize(), rows - m_model.GetPaneSize())});
+        m_sized = true;
+    }
     m_model.OnSize(width(), height());
 }
 

@@ -32,6 +32,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The upper row at the pane size, the lower one the rest.
+    void TakeIdealHeights();
+
     uiKorvaneSplitterWnd m_model;
     QWidget* m_active = nullptr;
+    bool m_sized = false; // the rows took their ideal heights
 };

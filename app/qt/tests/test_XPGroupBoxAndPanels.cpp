@@ -89,6 +89,7 @@ TEST(KorvaneSplitterWidget, HidesAndShowsTheCompanionPane)
     splitter.resize(200, 600);
     splitter.show();
     EXPECT_EQ(splitter.windowTitle(), QStringLiteral("Drawing"));
+    EXPECT_EQ(splitter.sizes().front(), 175); // the upper row's ideal height
     EXPECT_EQ(splitter.widget(0), layers);
     EXPECT_EQ(splitter.widget(1), toolbox);
     splitter.Model().HideOtherPane();
