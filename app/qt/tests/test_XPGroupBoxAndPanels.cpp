@@ -170,6 +170,38 @@ TEST(DockingPaneTheme, IsFusionUnderTheProgramsClass)
 
 namespace {
 
+// A toolbox's painter that draws an information block: a bar across the panel's top.
+class InfoBlockPainter : public uiKorvaneInfoTaskPanelPaintManager {
+public:
+    InfoBlockPainter() : uiKorvaneInfoTaskPanelPaintManager(true, false, 0, true) {}
+    void DrawPanelInfo(uiPanelInfoCanvas& canvas, const utRect& panel) const override
+    {
+        ++calls;
+        canvas.FillRect({0, panel.bottom - 8, panel.right, panel.bottom}, 0x0000FF);
+    }
+    mutable int calls = 0;
+};
+
+TEST(InfoPainterTaskPanel, DrawsTheInformationBlockOnlyOverGroups)
+{
+    InfoBlockPainter painter;
+    KorvaneToolbox toolbox;
+    toolbox.SetPaintManager(&painter);
+    std::unique_ptr<QScrollArea> area(MakeTaskPanelArea(toolbox));
+    area->resize(245, 200);
+    area->show();
+    auto* panel = static_cast<QtTaskPanel*>(area->widget());
+    testsupport::GrabWidget(*panel);
+    EXPECT_EQ(painter.calls, 0); // no group yet
+    KorvaneTaskPanelGroup& group = toolbox.GetPanel().AddGroup(1);
+    group.caption = "Files";
+    panel->Reposition();
+    const QImage picture = testsupport::GrabWidget(*panel);
+    EXPECT_EQ(painter.calls, 1);
+    EXPECT_EQ(picture.pixel(120, picture.height() - 2), qRgb(255, 0, 0));
+    toolbox.RemoveAll();
+}
+
 // A form whose group box is the program's themed box in the standard look.
 constexpr int kBoxedForm = 60734;
 
