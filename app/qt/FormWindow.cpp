@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "app/qt/QtKeyState.h"
+#include "app/qt/QtXPGroupBox.h"
 #include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/text/utStringTable.h"
@@ -166,15 +167,34 @@ QImage QImageOfBitmap(const utAlphaBitmap* bitmap)
         .copy();
 }
 
-// The group box of a form: a frame with its caption over its own client colour; it paints the
-// form's images that lie inside it. Clicks and tooltips pass through it to the form.
-class FormGroupBox : public QWidget {
+// The group box of a form: a frame with its caption over its own client colour, or the form's
+// themed box once one is attached; it paints the form's images that lie inside it. Clicks and
+// tooltips pass through it to the form.
+class FormGroupBox : public QWidget, public utIXPGroupBoxWindow {
 public:
     FormGroupBox(FormWindow& window, int id, QWidget* parent) : QWidget(parent), m_window(window), m_id(id)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    ~FormGroupBox() override
+    {
+        if (m_box)
+            m_box->SetWindow(nullptr);
+    }
     QString caption;
+
+    // -- utIXPGroupBoxWindow
+    std::string GetWindowText() const override { return caption.toStdString(); }
+    void Redraw() override
+    {
+        repaint();
+        m_window.RepaintGroupBox(m_id);
+    }
+    void SetBox(utXPGroupBox* box) override
+    {
+        m_box = box;
+        update();
+    }
 
     // The client colour of the form's record of the box; the form's colour while the box has
     // none, the palette's before the form has records.
@@ -192,6 +212,11 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
+        if (m_box) {
+            PaintXPGroupBox(painter, *m_box, size(), font());
+            PaintImages(painter);
+            return;
+        }
         const QFontMetrics metrics(font());
         const int captionHeight = caption.isEmpty() ? 0 : metrics.height();
         const QRect frame = rect().adjusted(0, captionHeight / 2, -1, -1);
@@ -205,15 +230,21 @@ protected:
             painter.setPen(palette().color(QPalette::WindowText));
             painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, caption);
         }
+        PaintImages(painter);
+    }
+
+private:
+    void PaintImages(QPainter& painter)
+    {
         if (utTaskPanelDlg* form = m_window.Form()) {
             QtFormPainter images(painter, rect());
             form->PaintImagesInBox(m_id, images);
         }
     }
 
-private:
     FormWindow& m_window;
     int m_id;
+    utXPGroupBox* m_box = nullptr;
 };
 
 struct FormWindow::Entry {
@@ -548,6 +579,20 @@ void FormWindow::SetGroupBoxColour(int id, std::uint32_t colour)
         return;
     m_form->UpdateGroupBoxBrush(id, colour);
     RepaintControlsIn(entry->widget->geometry());
+}
+
+void FormWindow::RepaintGroupBox(int id)
+{
+    if (Entry* entry = Find(id); entry && entry->control.kind == utControlKind::GroupBox)
+        RepaintControlsIn(entry->widget->geometry());
+}
+
+utIXPGroupBoxWindow* FormWindow::GroupBoxWindow(int id)
+{
+    Entry* entry = Find(id);
+    if (!entry || entry->control.kind != utControlKind::GroupBox)
+        return nullptr;
+    return static_cast<FormGroupBox*>(entry->widget);
 }
 
 void FormWindow::RepaintControlsIn(const QRect& box)

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "app/utXPGroupBox.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utDialogWindow.h"
 #include "platform/WindowHandle.h"
@@ -44,7 +45,7 @@ struct utAlphaBitmap;
 // A bitmap resource's picture as a QImage (a copy; none for none).
 QImage QImageOfBitmap(const utAlphaBitmap* bitmap);
 
-class FormWindow : public QWidget, public utIDialogWindow {
+class FormWindow : public QWidget, public utIDialogWindow, public utIXPGroupBoxHost {
     Q_OBJECT
 public:
     // Builds the window of the template with that id (0: the form's own template id) and attaches
@@ -77,6 +78,11 @@ public:
     // Gives a group box a client colour (red in the low byte) after the form was initialised: the
     // form's record of the box takes it, and the box and the controls inside it repaint.
     void SetGroupBoxColour(int id, std::uint32_t colour);
+    // A group box's colours changed on the box itself: the controls inside it and the box repaint.
+    void RepaintGroupBox(int id);
+    // -- utIXPGroupBoxHost: a form's themed box (utXPGroupBox::AttachToDialogControl) paints its
+    // group box control from then on.
+    utIXPGroupBoxWindow* GroupBoxWindow(int id) override;
     // The colour a control is painted on (of a control without an id too: any entry of Children);
     // false for those the toolkit's default serves.
     bool ControlColour(int id, std::uint32_t& colour) const;

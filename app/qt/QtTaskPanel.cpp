@@ -5,12 +5,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QToolTip>
 #include <algorithm>
 
 #include "app/qt/FormWindow.h"
+#include "app/qt/QtColourRef.h"
 #include "app/qt/QtMainWindow.h"
+#include "app/uiKorvaneInfoTaskPanelPaintManager.h"
 #include "foundation/services/utTaskPanelDlg.h"
 
 namespace {
@@ -27,11 +30,6 @@ const QColor kGreyText(109, 109, 109);
 constexpr double kGradientFraction = 0.4;
 constexpr int kItemPadding = 8;
 
-QColor FromColourRef(std::uint32_t colour)
-{
-    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
-}
-
 QRect ToQRect(const utRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
 QImage ToImage(const utAlphaBitmap& bitmap)
@@ -42,6 +40,45 @@ QImage ToImage(const utAlphaBitmap& bitmap)
                     reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
     return image;
 }
+
+// The program's information painter when the toolbox has one: it decides the background and where
+// the form goes.
+const uiKorvaneInfoTaskPanelPaintManager* InfoPainter(const KorvaneToolbox& toolbox)
+{
+    return dynamic_cast<const uiKorvaneInfoTaskPanelPaintManager*>(&toolbox.GetPaintManager());
+}
+
+bool VerticalScrollBarShows(const QWidget& panel)
+{
+    for (QWidget* up = panel.parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up))
+            return area->verticalScrollBar()->isVisible();
+    return false;
+}
+
+// The information block's drawing surface.
+class PanelInfoCanvas : public uiPanelInfoCanvas {
+public:
+    explicit PanelInfoCanvas(QPainter& painter) : m_painter(painter) {}
+    void FillRect(const utRect& rect, std::uint32_t colour) override
+    {
+        m_painter.fillRect(ToQRect(rect), QColorOfRef(colour));
+    }
+    void DrawText(const utRect& rect, const std::string& text, std::uint32_t colour, bool bold) override
+    {
+        QFont font = m_painter.font();
+        font.setBold(bold);
+        m_painter.save();
+        m_painter.setFont(font);
+        m_painter.setPen(QColorOfRef(colour));
+        m_painter.drawText(ToQRect(rect), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                           QString::fromStdString(text));
+        m_painter.restore();
+    }
+
+private:
+    QPainter& m_painter;
+};
 
 } // namespace
 
@@ -87,7 +124,12 @@ void QtTaskPanel::Layout()
                 if (item.form) {
                     if (rowUsed)
                         rowTop += cell;
-                    place.items.push_back({QRect(margins.left, rowTop, place.caption.width(), item.height), &item});
+                    // The information painter centres the form in the panel.
+                    const int left = InfoPainter(m_toolbox)
+                                         ? uiKorvaneInfoTaskPanelPaintManager::FormIndent(
+                                               width, m_toolbox.GetFormWidth(), VerticalScrollBarShows(*this))
+                                         : margins.left;
+                    place.items.push_back({QRect(left, rowTop, place.caption.width(), item.height), &item});
                     rowTop += item.height;
                     rowUsed = false;
                     x = margins.left + 4;
@@ -173,9 +215,25 @@ void QtTaskPanel::PaintCaption(QPainter& painter, const GroupPlace& place)
 void QtTaskPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), kPanelBackground);
     const KorvaneTaskPanel& panel = m_toolbox.GetPanel();
     const KorvaneTaskPanelPaintManager& painterColours = m_toolbox.GetPaintManager();
+    const uiKorvaneInfoTaskPanelPaintManager* info = InfoPainter(m_toolbox);
+    QColor groupBackground = kGroupBackground;
+    if (info) {
+        // The whole panel, down to the end of its content, in the painter's vertical gradient.
+        const int bottom = std::max(height(), m_contentHeight);
+        QLinearGradient gradient(0, 0, 0, bottom);
+        gradient.setColorAt(0, QColorOfRef(info->GradientTop()));
+        gradient.setColorAt(1, QColorOfRef(info->GradientBottom()));
+        painter.fillRect(QRect(0, 0, width(), bottom), gradient);
+        groupBackground = QColorOfRef(info->GetPanelBackground());
+        if (info->ShouldDrawPanelInfo(static_cast<int>(panel.Groups().size()))) {
+            PanelInfoCanvas canvas(painter);
+            info->DrawPanelInfo(canvas, utRect{0, 0, width(), bottom});
+        }
+    } else {
+        painter.fillRect(rect(), kPanelBackground);
+    }
     for (const GroupPlace& place : m_places) {
         const KorvaneTaskPanelGroup& group = *place.group;
         if (group.special) {
@@ -199,7 +257,7 @@ void QtTaskPanel::paintEvent(QPaintEvent*)
         QRect body(place.caption.left(), place.caption.bottom() + 1, place.caption.width(), 0);
         for (const auto& [rect, item] : place.items)
             body.setBottom(std::max(body.bottom(), rect.bottom() + 4));
-        painter.fillRect(body, group.special ? FromColourRef(painterColours.FormBackgroundColour()) : kGroupBackground);
+        painter.fillRect(body, group.special ? QColorOfRef(painterColours.FormBackgroundColour()) : groupBackground);
         for (const auto& [rect, item] : place.items) {
             if (item->form || !item->enabled)
                 continue;
