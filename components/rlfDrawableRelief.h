@@ -79,6 +79,8 @@ public:
 
     // The 3D view draws reliefs itself; through the drawing interface there is nothing to draw.
     bool Draw(IKorvaneGraphicsView*) override { return false; }
+    // The cursor read-out of a picked cell: the grid's Z base and the cell's unit normal.
+    bool GetGridReadout(int cellX, int cellY, double& zBase, gePoint3* normal) const override;
 
     // Asks the view to render the whole scene into its picture buffer, before partial redraws.
     void RenderWhole(k3dIGraphicsView& view) const;
