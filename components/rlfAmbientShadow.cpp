@@ -46,8 +46,8 @@ rlfAmbientShadow::rlfAmbientShadow(const cmMeshModel& grid)
             if (grid.GetHeight(c, r) == utFloatGrid::NoValue)
                 continue;
             const int c0 = c - half, r0 = r - half, c1 = c + half + 1, r1 = r + half + 1;
-            const double sum =
-                sums[size_t(r1 * w + c1)] - sums[size_t(r0 * w + c1)] - sums[size_t(r1 * w + c0)] + sums[size_t(r0 * w + c0)];
+            const double sum = sums[size_t(r1 * w + c1)] - sums[size_t(r0 * w + c1)] - sums[size_t(r1 * w + c0)] +
+                               sums[size_t(r0 * w + c0)];
             const double mean = sum / (Kernel * Kernel);
             const double d = std::min(1.0, std::max(0.0, (mean - above(c, r)) * Kernel) / scale);
             m_shade[size_t(c) + size_t(r) * size_t(m_columns)] = float(1.0 - std::pow(1.0 - d, 4));

@@ -48,11 +48,8 @@ rlfDrawableRelief::rlfDrawableRelief(const std::string& path, int kind)
     ClearTexture();
 }
 
-rlfDrawableRelief::~rlfDrawableRelief()
-{
-    k3dDisplayList::Get().Remove(this);
-    DropTexture();
-}
+// The drawable base takes the relief out of its list, with a redraw.
+rlfDrawableRelief::~rlfDrawableRelief() { DropTexture(); }
 
 void rlfDrawableRelief::Serialize(Archive& ar)
 {
@@ -265,13 +262,23 @@ bool rlfDrawableRelief::ToggleAmbientShadow()
     return m_ambientShadow != nullptr;
 }
 
+bool rlfDrawableRelief::GetGridReadout(int cellX, int cellY, double& zBase, gePoint3* normal) const
+{
+    zBase = GetZBase();
+    if (normal && !GetNormal(cellX, cellY, *normal, true))
+        *normal = gePoint3();
+    return true;
+}
+
 void rlfDrawableRelief::RenderWhole(k3dIGraphicsView& view) const { view.RenderWhole(); }
 
 void rlfDrawableRelief::RedrawBox(k3dIGraphicsView& view, const geBox3& box) const
 {
     if (box.isUnset())
         return;
-    const utPixelRect rect = WidenAndClip(view.ProjectBox(box), view.GetWidth(), view.GetHeight());
+    utPixelRect projected;
+    view.ProjectBox(box, projected, false);
+    const utPixelRect rect = WidenAndClip(projected, view.GetWidth(), view.GetHeight());
     if (rect.right <= rect.left || rect.bottom <= rect.top)
         return;
     view.RedrawRect(rect);

@@ -116,8 +116,33 @@ public:
     using cmMeshModel::GetBounds;
     using k3dDrawable::GetBounds;
 
-    // The 3D view draws reliefs itself; through the drawing interface there is nothing to draw.
-    bool Draw(IKorvaneGraphicsView*) override { return false; }
+    // A relief is the surface the 3D view draws first and asks when picking.
+    bool IsSurface() const override { return true; }
+    // Renders into the 3D view (the view's k3dIGraphicsView) while it shows surfaces; true.
+    bool Draw(IKorvaneGraphicsView* view) override;
+    // The relief point and cell under the window pixel: the cast meets the surface (approximate
+    // false) or, only when approximate is given, the base plane inside the grid (approximate true).
+    bool Pick(k3dIGraphicsView* view, int x, int y, gePoint3& point, int& cellX, int& cellY,
+              bool* approximate) override;
+
+    // -- The software render. Rows y count from the top of the view; columns x0 up to x1
+    // excluded, rows y0 up to y1 included, clamped to the pixel image.
+
+    // The box's screen rectangle widened by a pixel each side and clamped, rendered serially for
+    // the view and shown; false when the box projects outside the view.
+    virtual bool UpdateScreenRect(const geBox3& box, k3dIGraphicsView& view, utPixelRect& rect);
+    // The whole view rendered on all processors and shown.
+    virtual bool Render(k3dIGraphicsView& view);
+    // The whole view again from the last snapshot, which needs a pixel image, a depth grid and a
+    // camera; false otherwise.
+    virtual bool RenderAll();
+    // The region from the last snapshot; false, with nothing drawn, without its pixel image and
+    // depth grid.
+    virtual bool RenderRegion(int x0, int y0, int x1, int y1, bool parallel);
+    // A fresh snapshot of the view, then RenderRegion.
+    virtual bool RenderRegionForView(int x0, int y0, int x1, int y1, k3dIGraphicsView& view, bool parallel);
+    // The cursor read-out of a picked cell: the grid's Z base and the cell's unit normal.
+    bool GetGridReadout(int cellX, int cellY, double& zBase, gePoint3* normal) const override;
 
     // Asks the view to render the whole scene into its picture buffer, before partial redraws.
     void RenderWhole(k3dIGraphicsView& view) const;
@@ -129,6 +154,7 @@ protected:
     void ComputeBounds() override;
 
 private:
+    struct Cast;
     void DropTexture();
 
     k3dTextureImage* m_texture = nullptr;

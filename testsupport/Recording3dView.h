@@ -19,14 +19,13 @@ public:
 
     int GetWidth() const override { return width; }
     int GetHeight() const override { return height; }
-    utPixelRect ProjectBox(const geBox3& box) const override
+    bool ProjectBox(const geBox3& box, utPixelRect& r, bool) const override
     {
-        utPixelRect r;
         r.left = int(std::floor(box.min.x));
         r.top = int(std::floor(box.min.y));
         r.right = int(std::ceil(box.max.x));
         r.bottom = int(std::ceil(box.max.y));
-        return r;
+        return true;
     }
     void RenderWhole() override { calls.push_back({"RenderWhole", {}}); }
     void RedrawRect(const utPixelRect& rect) override { calls.push_back({"RedrawRect", rect}); }

@@ -14,10 +14,10 @@ struct HeightFile {
     uint16_t rows = 3;
     std::string width = "8", height = "6", divisor = "10";
     std::string originX = "-2.5", originY = "1", zBase = "0.5";
-    int16_t skip = -1;             // -1: exactly past the three origin numbers
-    std::vector<uint8_t> mask;     // run bytes, without the closing 0
-    uint8_t maskEnd = 0;           // the byte after the mask
-    std::vector<int16_t> heights;  // one for each marked cell, top row first
+    int16_t skip = -1;            // -1: exactly past the three origin numbers
+    std::vector<uint8_t> mask;    // run bytes, without the closing 0
+    uint8_t maskEnd = 0;          // the byte after the mask
+    std::vector<int16_t> heights; // one for each marked cell, top row first
 };
 
 inline void Number(std::vector<uint8_t>& out, const std::string& text)

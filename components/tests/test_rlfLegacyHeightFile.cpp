@@ -43,8 +43,14 @@ TEST(rlfLegacyHeightFile, ADamagedFileFailsAndEmptiesTheGrid)
     };
     const Case cases[] = {
         {"a closing byte other than 0", [](legacytest::HeightFile& f) { f.maskEnd = 7; }},
-        {"a zero run byte", [](legacytest::HeightFile& f) { f.mask = {0x85, 0x00, 0x05, 0x82}; }},
-        {"a marking run past the last cell", [](legacytest::HeightFile& f) { f.mask = {0x85, 0x05, 0x83}; }},
+        {"a zero run byte",
+         [](legacytest::HeightFile& f) {
+             f.mask = {0x85, 0x00, 0x05, 0x82};
+         }},
+        {"a marking run past the last cell",
+         [](legacytest::HeightFile& f) {
+             f.mask = {0x85, 0x05, 0x83};
+         }},
         {"a skip past the end", [](legacytest::HeightFile& f) { f.skip = 30000; }},
         {"a divisor of 0", [](legacytest::HeightFile& f) { f.divisor = "0"; }},
         {"a height missing", [](legacytest::HeightFile& f) { f.heights.pop_back(); }},
@@ -70,7 +76,8 @@ TEST(rlfLegacyHeightFile, TheReliefOfAFileOfKindOne)
     const std::filesystem::path folder = testsupport::FreshFolder("legacy_height");
     const std::vector<uint8_t> bytes = legacytest::Bytes(legacytest::Sample());
     const std::string path = (folder / "relief.hgt").string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     const rlfDrawableRelief relief(path, 1);
     ASSERT_FALSE(relief.IsEmpty());
     EXPECT_FLOAT_EQ(relief.GetHeight(3, 2), 4.0f);

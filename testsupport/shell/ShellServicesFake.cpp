@@ -9,6 +9,7 @@
 #include "components/rlfLegacyHeightFile.h"
 #include "document/KorvaneAppShell.h"
 #include "document/kcClipboard.h"
+#include "foundation/services/k3dDisplayList.h"
 #include "output/forms/CToolpathListDialog.h"
 #include "toolpaths/mcToolpathManager.h"
 
@@ -60,6 +61,7 @@ ShellServicesFake::ShellServicesFake() : m_headless(std::make_unique<Headless>()
     s.appHooks =
         utAppHooks{[c] { ++c->modified; }, [] { return true; }, [] {}, [](int) { return false; }, [] {}, [](bool) {}};
     s.shellHooks = utShellHooks{[c](int, int) { ++c->beeps; }, [](double, bool, double, double) {}};
+    s.cursorReadout3d = k3dCursorReadout([c](bool, double, double, double, bool) { ++c->cursorReadouts3d; });
     // The program's manager finds the toolpaths; the shell redraws the 3D view.
     mcToolpathManager::Get();
     mcToolpathHooks toolpaths = InstallToolpathHooks({});
