@@ -243,6 +243,7 @@ void rlfDrawableRelief::ComputeBounds()
     float lowest = 0, highest = 0;
     if (!GetTrueMinMaxZ(lowest, highest))
         lowest = highest = 0;
+    m_lowestHeight = lowest;
     double bottom = GetZBase() + lowest, top = GetZBase() + highest;
     if (m_thickness > 0.0f) {
         const double materialTop = GetZBase() + m_surfaceZ;

@@ -161,6 +161,7 @@ private:
     bool m_ownsTexture = true;
     std::unique_ptr<rlfAmbientShadow> m_ambientShadow;
     bool m_noInlay = false;
+    float m_lowestHeight = 0.0f; // the grid's, as the bounds found it
     std::unique_ptr<k3dRenderParameters> m_renderParameters;
     k3dLightParameters m_surfaceLighting{0.55, 0.6, 7, 0.4, 140};
     k3dLightParameters m_materialLighting{0.7, 0.8, 7, 0.3, 140};

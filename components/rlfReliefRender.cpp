@@ -101,13 +101,12 @@ struct rlfDrawableRelief::Cast {
         originY = r.GetOriginY();
         zBase = r.GetZBase();
         cells = static_cast<const rlfDrawableRelief&>(r).GetData();
-        float highest = 0;
-        if (!r.GetTrueMinMaxZ(lowest, highest))
-            lowest = 0;
         if (r.m_thickness > 0.0f)
             low = r.m_surfaceZ - 0.999f * r.m_thickness + float(zBase);
         topThreshold = r.m_surfaceZ - 0.001f + float(zBase);
         bounds = r.k3dDrawable::GetBounds();
+        // Found with the bounds: a pick or a small region must not pass over every cell.
+        lowest = r.m_lowestHeight;
         clip = bounds;
         if (!clip.isUnset()) {
             clip.min.z = std::min(clip.min.z, double(topThreshold));
@@ -370,8 +369,7 @@ bool rlfDrawableRelief::RenderRegion(int x0, int y0, int x1, int y1, bool parall
     const int count = (y1 - y0) / step + 1;
     auto renderRow = [&](int k) {
         const int y = y0 + k * step;
-        const int32_t background =
-            p.shadedBackground ? Blend(bottom, top, double(y) / height) : top;
+        const int32_t background = p.shadedBackground ? Blend(bottom, top, double(y) / height) : top;
         const gePoint3 rowPoint = bottomLeft + rowStep * double(height - 1 - y);
         for (int x = x0; x < x1; x += step) {
             float depth = 1.0f;
@@ -390,7 +388,9 @@ bool rlfDrawableRelief::RenderRegion(int x0, int y0, int x1, int y1, bool parall
             }
         }
     };
-#pragma omp parallel for schedule(static) num_threads(cmGridLoops::ThreadCount()) if (parallel)
+// Rows handed out one row step at a time in turn: the sky above a relief costs little, so
+// blocks of neighbouring rows would leave some threads idle.
+#pragma omp parallel for schedule(static, 1) num_threads(cmGridLoops::ThreadCount()) if (parallel)
     for (int k = 0; k < count; ++k)
         renderRow(k);
     return true;
@@ -403,8 +403,7 @@ bool rlfDrawableRelief::Pick(k3dIGraphicsView* view, int x, int y, gePoint3& poi
         return false;
     gePoint3 f;
     view->PixelToWorld(utPixelPoint{x, y}, f);
-    const gePoint3 direction =
-        view->IsOrthographic() ? Unit(view->GetViewDirection()) : Unit(f - view->GetEyePoint());
+    const gePoint3 direction = view->IsOrthographic() ? Unit(view->GetViewDirection()) : Unit(f - view->GetEyePoint());
     const gePoint3 o = f - direction * 10000.0, d = direction * 20000.0;
     const Cast cast(*this);
     const Cast::Hit hit = cast.Trace(o, d);

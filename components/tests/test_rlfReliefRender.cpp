@@ -89,7 +89,8 @@ std::vector<float> Depths(ReliefView& view)
     };
     const std::filesystem::path golden = std::filesystem::path(CALVORA_TESTDATA) / "ui" / (name + ".png");
     if (const char* update = std::getenv("CALVORA_UPDATE_GOLDEN"); update && std::string(update) == "1")
-        return write(golden) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "cannot write " << golden;
+        return write(golden) ? ::testing::AssertionSuccess()
+                             : ::testing::AssertionFailure() << "cannot write " << golden;
     KorvaneImage expected;
     int differ = -1;
     if (expected.ReadFile(golden.string()) && expected.GetWidth() == image.GetWidth() &&
@@ -103,14 +104,12 @@ std::vector<float> Depths(ReliefView& view)
         return ::testing::AssertionSuccess();
     const std::filesystem::path out = std::filesystem::path("ui-output") / (name + ".actual.png");
     write(out);
-    return ::testing::AssertionFailure() << name << ": " << differ << " pixels differ (-1: no golden of the size); actual in "
+    return ::testing::AssertionFailure() << name << ": " << differ
+                                         << " pixels differ (-1: no golden of the size); actual in "
                                          << std::filesystem::absolute(out);
 }
 
-void Perspective(ReliefView& view)
-{
-    view.LookAt(gePoint3(60, -90, 70), gePoint3(0, 0, 2), gePoint3(0, 0, 1), 40);
-}
+void Perspective(ReliefView& view) { view.LookAt(gePoint3(60, -90, 70), gePoint3(0, 0, 2), gePoint3(0, 0, 1), 40); }
 
 // A shader prepared as the render prepares its surface shader for a view without a headlight.
 k3dShader SurfaceShader(const rlfDrawableRelief& relief, const ReliefView& view, int32_t colour)
@@ -132,10 +131,7 @@ std::unique_ptr<rlfDrawableRelief> Bordered()
 
 // An orthographic top view of the bordered relief, one pixel a cell: pixel (c, 8 - r) shows cell
 // (c, r) at its sample point.
-void TopView(ReliefView& view)
-{
-    view.LookOrtho(gePoint3(4, 4, 50), gePoint3(4, 4, 0), gePoint3(0, 1, 0), 9.0);
-}
+void TopView(ReliefView& view) { view.LookOrtho(gePoint3(4, 4, 50), gePoint3(4, 4, 0), gePoint3(0, 1, 0), 9.0); }
 
 } // namespace
 
@@ -147,10 +143,14 @@ TEST(rlfReliefRender, GoldenPicturesOfADomeWithAPocket)
     };
     const Scene scenes[] = {
         {"relief_perspective", [](ReliefView& v, rlfDrawableRelief&) { Perspective(v); }},
-        {"relief_top", [](ReliefView& v,
-                          rlfDrawableRelief&) { v.LookOrtho(gePoint3(0, 0, 100), gePoint3(0, 0, 0), gePoint3(0, 1, 0), 80); }},
-        {"relief_below", [](ReliefView& v,
-                            rlfDrawableRelief&) { v.LookAt(gePoint3(40, -70, -45), gePoint3(0, 0, 0), gePoint3(0, 0, 1), 45); }},
+        {"relief_top",
+         [](ReliefView& v, rlfDrawableRelief&) {
+             v.LookOrtho(gePoint3(0, 0, 100), gePoint3(0, 0, 0), gePoint3(0, 1, 0), 80);
+         }},
+        {"relief_below",
+         [](ReliefView& v, rlfDrawableRelief&) {
+             v.LookAt(gePoint3(40, -70, -45), gePoint3(0, 0, 0), gePoint3(0, 0, 1), 45);
+         }},
         {"relief_slab",
          [](ReliefView& v, rlfDrawableRelief& r) {
              Perspective(v);
