@@ -146,6 +146,12 @@ void rlfDrawableRelief::OnModified(bool sizeChanged)
     InvalidateBounds();
 }
 
+void rlfDrawableRelief::SetRealSize(float width, float height)
+{
+    cmMeshModel::SetRealSize(width, height);
+    InvalidateBounds();
+}
+
 void rlfDrawableRelief::InvalidateMinMax()
 {
     cmMeshModel::InvalidateMinMax();

@@ -55,6 +55,8 @@ public:
     float GetSurfaceZ() const override { return m_surfaceZ; }
     void OnModified(bool sizeChanged) override;
     void InvalidateMinMax() override;
+    // The 3D box follows the real size.
+    void SetRealSize(float width, float height) override;
 
     // Stores the material values shown with the relief and forgets the cached Z range.
     void SetMaterial(float surfaceZ, float thickness, bool slab);

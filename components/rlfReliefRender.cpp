@@ -116,8 +116,14 @@ struct rlfDrawableRelief::Cast {
 
     bool Inside(int c, int r) const { return c >= 0 && c < columns && r >= 0 && r < rows; }
     float Height(int c, int r) const { return cells[c + int64_t(r) * columns]; }
-    int ColumnOf(double x) const { return int(std::floor((x - originX) / cellX)); }
-    int RowOf(double y) const { return int(std::floor((y - originY) / cellY)); }
+    int ColumnOf(double x) const { return CellIndex((x - originX) / cellX); }
+    int RowOf(double y) const { return CellIndex((y - originY) / cellY); }
+    // floor(v), and -1 (outside every grid) for a point too far off to count in ints.
+    static int CellIndex(double v)
+    {
+        v = std::floor(v);
+        return v > -2.0e9 && v < 2.0e9 ? int(v) : -1;
+    }
 
     // The first cell of the Bresenham line from (c0, r0) to (c1, r1) that the ray, its Z (relative)
     // running from z0 to z1, passes at or under; NoValue for none.

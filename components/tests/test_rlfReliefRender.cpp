@@ -399,6 +399,8 @@ TEST(rlfReliefRender, BoundsTakeTheSlabAndAMargin)
     }
     relief.ExtendZRange(20.0);
     EXPECT_DOUBLE_EQ(relief.k3dDrawable::GetBounds().max.z, 20.0);
+    relief.SetRealSize(40.0f, 10.0f);
+    EXPECT_DOUBLE_EQ(relief.k3dDrawable::GetBounds().max.x, 41.0);
     // A grid with no height: Z from the base.
     rlfDrawableRelief none(4, 4, 4.0, 4.0);
     none.SetOrigin(0, 0, 2);
