@@ -109,6 +109,14 @@ public:
     // Sends the queued drawing on.
     virtual void Flush() {}
 
+    // -- The state of translucent faces, beside the drawing interface's lighting and depth test.
+    // Blending of what follows by its alpha (source alpha, one minus source alpha), on or off.
+    virtual void SetBlending(bool) {}
+    // The colour of the following faces with an alpha from 0 (clear) to 255.
+    virtual void SetFaceColour(uint32_t, int) {}
+    // One filled quadrilateral through the four corners with the normal.
+    virtual void DrawQuad(const gePoint3*, const gePoint3&) {}
+
     // -- While a cut is simulated. The view keeps a picture buffer of the scene without the tool;
     // the tool is drawn straight into the front buffer and removed again by copying the picture
     // buffer back over its rectangle (right and bottom exclusive).
