@@ -1,5 +1,5 @@
 #pragma once
-// A 3D view for the relief's render tests: a camera at an eye looking at a target, in perspective
+// The relief of the render tests and a 3D view for them. The view: a camera at an eye looking at a target, in perspective
 // (a field of view) or orthographic (a visible width), over a client of width x height pixels. It
 // answers the geometry the relief reads (eye, direction, the bottom-left pixel's point on a plane
 // one unit ahead, the steps from pixel to pixel, the window-to-job transform), holds the pixel
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "components/k3dCamera.h"
+#include "components/rlfDrawableRelief.h"
 #include "foundation/ge/geMatrix4.h"
 #include "foundation/imaging/k3dImageBuffer.h"
 #include "foundation/imaging/utFloatGrid.h"
@@ -20,6 +21,25 @@
 #include "testsupport/RecordingGraphicsView.h"
 
 namespace relieftest {
+
+// 64 x 64 cells over (-32, -32) to (32, 32): a dome 10 high and 20 in radius on a plateau 2 high,
+// and a pocket cut to 0.5 beside it; the material top at 2, 6 thick.
+inline std::unique_ptr<rlfDrawableRelief> Dome()
+{
+    auto relief = std::make_unique<rlfDrawableRelief>(64, 64, 64.0, 64.0);
+    relief->SetOrigin(-32, -32, 0);
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 64; ++c) {
+            const double x = c - 32.0, y = r - 32.0;
+            const double d = std::sqrt(x * x + y * y) / 20.0;
+            float h = float(2.0 + 10.0 * std::max(0.0, 1.0 - d * d));
+            if (x >= 16 && x < 28 && y >= -28 && y < -16)
+                h = 0.5f;
+            relief->SetHeight(c, r, h);
+        }
+    relief->SetMaterial(2.0f, 6.0f, false);
+    return relief;
+}
 
 inline gePoint3 Cross(const gePoint3& a, const gePoint3& b)
 {

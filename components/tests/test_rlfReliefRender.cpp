@@ -20,29 +20,12 @@
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/settings/AppDefaults.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/ImageBufferGolden.h"
 
 namespace {
 
+using relieftest::Dome;
 using relieftest::ReliefView;
-
-// 64 x 64 cells over (-32, -32) to (32, 32): a dome 10 high and 20 in radius on a plateau 2 high,
-// and a pocket cut to 0.5 beside it; the material top at 2, 6 thick.
-std::unique_ptr<rlfDrawableRelief> Dome()
-{
-    auto relief = std::make_unique<rlfDrawableRelief>(64, 64, 64.0, 64.0);
-    relief->SetOrigin(-32, -32, 0);
-    for (int r = 0; r < 64; ++r)
-        for (int c = 0; c < 64; ++c) {
-            const double x = c - 32.0, y = r - 32.0;
-            const double d = std::sqrt(x * x + y * y) / 20.0;
-            float h = float(2.0 + 10.0 * std::max(0.0, 1.0 - d * d));
-            if (x >= 16 && x < 28 && y >= -28 && y < -16)
-                h = 0.5f;
-            relief->SetHeight(c, r, h);
-        }
-    relief->SetMaterial(2.0f, 6.0f, false);
-    return relief;
-}
 
 // The pixel at window column x and row y (from the top), as 0x00RRGGBB.
 int32_t Pixel(ReliefView& view, int x, int y)
@@ -63,50 +46,9 @@ std::vector<float> Depths(ReliefView& view)
     return std::vector<float>(depths.GetData(), depths.GetData() + depths.GetCellCount());
 }
 
-// The picture compared with testdata/ui/<name>.png pixel for pixel; CALVORA_UPDATE_GOLDEN=1
-// writes it instead. A mismatch leaves the actual picture beside the test program.
 ::testing::AssertionResult MatchesGolden(ReliefView& view, const std::string& name)
 {
-    const k3dImageBuffer& image = *view.GetPixelImage();
-    KorvaneImage actual(image.GetWidth(), image.GetHeight(), 24);
-    for (int y = 0; y < image.GetHeight(); ++y)
-        for (int x = 0; x < image.GetWidth(); ++x) {
-            const uint8_t* p = image.GetPixel(x, y);
-            actual.SetPixelColor(x, y, utPaletteEntry{p[2], p[1], p[0], 0});
-        }
-    auto write = [&](const std::filesystem::path& file) {
-        uint8_t* block = nullptr;
-        int32_t size = 0;
-        if (!actual.Encode(block, size, KorvaneImage::FormatPng))
-            return false;
-        std::filesystem::create_directories(file.parent_path());
-        FILE* out = std::fopen(file.c_str(), "wb");
-        const bool written = out && std::fwrite(block, 1, size_t(size), out) == size_t(size);
-        if (out)
-            std::fclose(out);
-        KorvaneImage::FreeMemory(block);
-        return written;
-    };
-    const std::filesystem::path golden = std::filesystem::path(CALVORA_TESTDATA) / "ui" / (name + ".png");
-    if (const char* update = std::getenv("CALVORA_UPDATE_GOLDEN"); update && std::string(update) == "1")
-        return write(golden) ? ::testing::AssertionSuccess()
-                             : ::testing::AssertionFailure() << "cannot write " << golden;
-    KorvaneImage expected;
-    int differ = -1;
-    if (expected.ReadFile(golden.string()) && expected.GetWidth() == image.GetWidth() &&
-        expected.GetHeight() == image.GetHeight()) {
-        differ = 0;
-        for (int y = 0; y < image.GetHeight(); ++y)
-            for (int x = 0; x < image.GetWidth(); ++x)
-                differ += !(expected.GetPixelColor(x, y) == actual.GetPixelColor(x, y));
-    }
-    if (differ == 0)
-        return ::testing::AssertionSuccess();
-    const std::filesystem::path out = std::filesystem::path("ui-output") / (name + ".actual.png");
-    write(out);
-    return ::testing::AssertionFailure() << name << ": " << differ
-                                         << " pixels differ (-1: no golden of the size); actual in "
-                                         << std::filesystem::absolute(out);
+    return testsupport::MatchesGolden(*view.GetPixelImage(), std::filesystem::path(CALVORA_TESTDATA) / "ui", name);
 }
 
 void Perspective(ReliefView& view) { view.LookAt(gePoint3(60, -90, 70), gePoint3(0, 0, 2), gePoint3(0, 0, 1), 40); }
