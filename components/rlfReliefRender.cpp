@@ -144,6 +144,36 @@ struct rlfDrawableRelief::Cast {
         const int sc = c1 > c0 ? 1 : -1, sr = r1 > r0 ? 1 : -1;
         int c = c0, r = r0, error = dc - dr;
         double z = z0;
+        if (Inside(c0, r0) && Inside(c1, r1)) {
+            // The line between two cells of the grid stays in it: the cells by pointer, unchecked.
+            const float* cell = cells + c0 + int64_t(r0) * columns;
+            const int64_t rowStep = int64_t(sr) * columns;
+            for (int i = 0; i < n - 1; ++i, z += dz) {
+                const float h = *cell;
+                if (h != NoValue && z <= h) {
+                    const int64_t at = cell - cells;
+                    hitColumn = int(at % columns);
+                    hitRow = int(at / columns);
+                    return h;
+                }
+                const int twice = 2 * error;
+                if (twice > -dr) {
+                    error -= dr;
+                    cell += sc;
+                }
+                if (twice < dc) {
+                    error += dc;
+                    cell += rowStep;
+                }
+            }
+            const float h = *cell;
+            if (h != NoValue && (z <= h || z - h < 0.0001)) {
+                hitColumn = c1;
+                hitRow = r1;
+                return h;
+            }
+            return NoValue;
+        }
         for (int i = 0; i < n; ++i, z += dz) {
             if (Inside(c, r)) {
                 const float h = Height(c, r);
