@@ -26,8 +26,8 @@ TEST(rlfDrawableReliefInPlainView, PaintsPicksAndRedrawsThroughTheList)
     view.SetHeadlight(false);
     view.Paint(true);
     ASSERT_TRUE(view.GetPixelImage());
-    EXPECT_TRUE(
-        testsupport::MatchesGolden(*view.GetPixelImage(), std::filesystem::path(CALVORA_TESTDATA) / "ui", "relief_plainview"));
+    EXPECT_TRUE(testsupport::MatchesGolden(*view.GetPixelImage(), std::filesystem::path(CALVORA_TESTDATA) / "ui",
+                                           "relief_plainview"));
     // The list's pick answers the relief's own.
     gePoint3 listed, own;
     int c = 0, r = 0;
