@@ -16,6 +16,7 @@
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMessageHooks.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/k3dDisplayList.h"
 #include "foundation/services/kcAppMonitor.h"
 #include "foundation/services/utCrashDump.h"
 #include "foundation/settings/AppDefaults.h"
@@ -188,6 +189,10 @@ void KorvaneApp::FillShellServices(ShellServices& s)
                            if (KorvaneAppToolbox* toolbox = toolpaths())
                                toolbox->ShowForm(std::move(form), templateId, captionId, iconId);
                        }};
+    s.cursorReadout3d = k3dCursorReadout([this](bool show, double x, double y, double z, bool planeOnly) {
+        if (m_frame)
+            m_frame->ShowCursorPosition3d(show, x, y, z, planeOnly);
+    });
     s.appShell = static_cast<IKorvaneAppShell*>(this);
 }
 

@@ -113,6 +113,7 @@ bool PopupMenuFilled() { return All(Peek(&InstallPopupMenuHook)); }
 bool TimerHostFilled() { return Peek(&InstallTimerHost) != nullptr; }
 bool Redraw3dViewFilled() { return All(k3dDisplayList::Get().GetRedrawHook()); }
 bool Pick3dViewFilled() { return All(k3dDisplayList::Get().GetPickHook()); }
+bool CursorReadout3dFilled() { return All(Peek(&InstallCursorReadout3d)); }
 bool OrderOptimiserFilled() { return Peek(&InstallOrderOptimiserFactory) != nullptr; }
 bool ActiveCadDocumentFilled() { return GetActiveCadDocument() != nullptr; }
 bool UndoLayerManagerLookupFilled() { return All(Peek(&InstallUndoLayerManagerLookup)); }
@@ -130,7 +131,7 @@ bool DocumentTreeLookupFilled() { return All(Peek(&InstallDocumentTreeLookup)); 
 bool SimulationMaterialHooksFilled()
 {
     const cmSimulationMaterialHooks h = Peek(&InstallSimulationMaterialHooks);
-    return All(h.find, h.picture, h.name);
+    return All(h.find, h.picture, h.name, h.current);
 }
 
 bool HeightMapReaderFilled() { return All(Peek(&InstallHeightMapReader)); }
@@ -189,6 +190,7 @@ const std::vector<ShellSeamProbe>& ShellSeamTable()
         {"InstallTimerHost", "foundation", F::Shell, &TimerHostFilled},
         {"k3dDisplayList::SetRedrawHook", "foundation", F::Later, &Redraw3dViewFilled},
         {"k3dDisplayList::SetPickHook", "foundation", F::Later, &Pick3dViewFilled},
+        {"InstallCursorReadout3d", "foundation", F::Shell, &CursorReadout3dFilled},
         {"InstallOrderOptimiserFactory", "geometry", F::Registration, &OrderOptimiserFilled},
         {"InstallActiveCadDocument", "cad", F::Document, &ActiveCadDocumentFilled},
         {"InstallUndoLayerManagerLookup", "cad", F::Document, &UndoLayerManagerLookupFilled},
@@ -198,7 +200,7 @@ const std::vector<ShellSeamProbe>& ShellSeamTable()
         {"InstallDocumentTreeLookup", "components", F::Document, &DocumentTreeLookupFilled},
         {"InstallOutlineTracer", "components", F::Registration, &HasInstalledOutlineTracer},
         {"InstallSimulationMaterialHooks", "components", F::Registration, &SimulationMaterialHooksFilled},
-        {"InstallHeightMapReader", "components", F::Later, &HeightMapReaderFilled},
+        {"InstallHeightMapReader", "components", F::Shell, &HeightMapReaderFilled},
         {"InstallActiveToolpathDocument", "toolpaths", F::Document, &ActiveToolpathDocumentFilled},
         {"InstallSimulationOutputFactory", "toolpaths", F::Registration, &SimulationOutputFactoryFilled},
         {"InstallEditingDialogs", "toolpaths", F::Registration, &EditingDialogsFilled},

@@ -95,6 +95,7 @@ ShellServices InstallShellServices(ShellServices services)
     Put(s.timerHost, r.timerHost, &InstallTimerHost);
     Put(s.redraw3dView, r.redraw3dView, &InstallRedraw3dView);
     Put(s.pick3dView, r.pick3dView, &InstallPick3dView);
+    Put(s.cursorReadout3d, r.cursorReadout3d, &InstallCursorReadout3d);
     Put(s.orderOptimiserFactory, r.orderOptimiserFactory, &InstallOrderOptimiserFactory);
     Put(s.activeCadDocument, r.activeCadDocument, &InstallActiveCadDocument);
     Put(s.undoLayerManagerLookup, r.undoLayerManagerLookup, &InstallUndoLayerManagerLookup);

@@ -122,8 +122,8 @@ KorvaneCadDoc::~KorvaneCadDoc()
     if (cmModelTreeMonitor::GetTree() == m_modelManager.get())
         DetachTree();
     m_modelManager.reset();
-    k3dDisplayList::Get().Remove(m_flatMaterial.get());
-    k3dDisplayList::Get().Remove(m_rotaryMaterial.get());
+    k3dDisplayList::Get().Remove(m_flatMaterial.get(), false);
+    k3dDisplayList::Get().Remove(m_rotaryMaterial.get(), false);
     m_flatMaterial.reset();
     m_rotaryMaterial.reset();
 

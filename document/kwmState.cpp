@@ -88,7 +88,7 @@ void kwmStateList::Set(const kwmState& state)
 bool kwmStateList::Save(std::string_view section)
 {
     // Entries without the arrangement they belong to could never be loaded again.
-    if (section.empty() || !m_layout || !m_layout->Save(section, kScreenLayoutValue))
+    if (section.empty() || !m_layout || !m_layout->SaveToProfile(section, kScreenLayoutValue))
         return false;
     ProfileSetInt(section, kCountValue, static_cast<int>(m_entries.size()));
     for (size_t i = 0; i < m_entries.size(); ++i)
@@ -102,9 +102,9 @@ bool kwmStateList::Load(std::string_view section)
     if (section.empty() || !m_layout)
         return false;
     k3dScreenLayout stored;
-    if (!stored.Load(section, kScreenLayoutValue))
+    if (!stored.LoadFromProfile(section, kScreenLayoutValue))
         return false;
-    if (!stored.Equals(*m_layout)) {
+    if (!stored.IsSame(*m_layout)) {
         m_differentScreen = true;
         return false;
     }

@@ -6,6 +6,7 @@
 #include "foundation/params/utClassData.h"
 #include "foundation/params/utParameter.h"
 #include "foundation/params/utParameterList.h"
+#include "foundation/services/k3dScreenLayout.h"
 #include "foundation/settings/utRandomValue.h"
 #include "foundation/tagged/tfTaggedRecord.h"
 #include "platform/Archive.h"
@@ -20,6 +21,7 @@ void RegisterFoundationClasses()
     RuntimeClass::Register(CALVORA_CLASS(utParameterList));
     RuntimeClass::Register(CALVORA_CLASS(utClassData));
     RuntimeClass::Register(CALVORA_CLASS(luaScriptSection));
+    RuntimeClass::Register(CALVORA_CLASS(k3dScreenLayout));
     RegisterTaggedRecordReaders();
     // Component nodes' tagged properties carry their parameters as a parameter list.
     RegisterParameterListMaker();

@@ -17,6 +17,7 @@
 #include "view2d/View2dClasses.h"
 #include "view2d/nest/LibNest2dKit.h"
 #include "view2d/nestJob.h"
+#include "view3d/View3dClasses.h"
 
 void RegisterProgramClasses()
 {
@@ -36,6 +37,7 @@ void RegisterProgramClasses()
     RegisterView2dClasses();
     // Nesting runs on libnest2d.
     nestJob::UseKit(&LibNest2dKit::Program());
+    RegisterView3dClasses();
     RegisterImportServices();
     RegisterScriptingClasses();
 }

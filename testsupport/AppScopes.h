@@ -29,6 +29,7 @@
 #include "foundation/services/AppMessageHooks.h"
 #include "foundation/services/AppOutputHooks.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/k3dDisplayList.h"
 #include "foundation/services/k3dScreenLayout.h"
 #include "foundation/services/mcIToolpath.h"
 #include "foundation/services/utModalDialog.h"
@@ -61,6 +62,7 @@ using ScopedToolboxHooks = ScopedHooks<utToolboxHooks, &InstallToolboxHooks>;
 using ScopedJobHooks = ScopedHooks<utJobHooks, &InstallJobHooks>;
 using ScopedProgressWindowHooks = ScopedHooks<utProgressWindowHooks, &InstallProgressWindowHooks>;
 using ScopedFileProgressHooks = ScopedHooks<utFileProgressHooks, &InstallFileProgressHooks>;
+using ScopedCursorReadout3d = ScopedHooks<k3dCursorReadout, &InstallCursorReadout3d>;
 using ScopedMonitorList = ScopedHooks<MonitorListHook, &InstallMonitorList>;
 using ScopedAppHooks = ScopedHooks<utAppHooks, &InstallAppHooks>;
 using ScopedShellHooks = ScopedHooks<utShellHooks, &InstallShellHooks>;

@@ -181,7 +181,7 @@ void mcToolpath::Serialize(Archive& ar)
             ar.WriteLasting(m_moves.get(), static_cast<size_t>(length)); // a deep copy reads them in place
         ar << static_cast<uint8_t>(0);
         ParametersSerialize(ar);
-        ar << m_groupId << static_cast<uint8_t>(k3dDrawable::IsVisible() ? 1 : 0);
+        ar << m_groupId << static_cast<uint8_t>(k3dDrawable::IsFlaggedVisible() ? 1 : 0);
         ar << m_useSimulationColour << m_colour;
         return;
     }

@@ -110,7 +110,7 @@ mcToolpathManager::~mcToolpathManager()
     while (!m_toolpaths.empty()) {
         std::unique_ptr<mcToolpath> last = std::move(m_toolpaths.back());
         m_toolpaths.pop_back();
-        k3dDisplayList::Get().Remove(last.get());
+        k3dDisplayList::Get().Remove(last.get(), false);
     }
 }
 
@@ -345,7 +345,7 @@ void mcToolpathManager::NotifyListChanged() { NotifyToolpathsChanged(); }
 void mcToolpathManager::Delete(std::unique_ptr<mcToolpath> toolpath)
 {
     if (toolpath)
-        k3dDisplayList::Get().Remove(toolpath.get());
+        k3dDisplayList::Get().Remove(toolpath.get(), false);
 }
 
 // -- current

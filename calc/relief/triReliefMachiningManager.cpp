@@ -31,7 +31,7 @@ constexpr unsigned kCalculatingTitleId = 339;
 void DeleteDrawable(std::unique_ptr<k3dDrawable>& drawable)
 {
     if (drawable)
-        k3dDisplayList::Get().Remove(drawable.get());
+        k3dDisplayList::Get().Remove(drawable.get(), false);
     drawable.reset();
 }
 

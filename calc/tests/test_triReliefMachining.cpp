@@ -158,7 +158,7 @@ protected:
         // Listed in the 3D view, hidden, until its caller registers it.
         EXPECT_TRUE(k3dDisplayList::Get().Contains(result.get()));
         EXPECT_FALSE(k3dDisplayList::Get().IsShown(result.get()));
-        k3dDisplayList::Get().Remove(result.get());
+        k3dDisplayList::Get().Remove(result.get(), false);
         return std::unique_ptr<mcToolpath>(dynamic_cast<mcToolpath*>(result.release()));
     }
 
@@ -691,7 +691,7 @@ TEST_F(ReliefMachining, LevelsLeaveTheAllowanceAroundTheRaisedSamples)
                                                   margins, nullptr, nullptr, nullptr, nullptr, nullptr);
                 ASSERT_TRUE(manager.Calculate(tool.get(), allowance, 0.0, 5.0, kToolpathTolerance, true, strategy, 0));
                 std::unique_ptr<k3dDrawable> result = manager.TakeResult(0);
-                k3dDisplayList::Get().Remove(result.get());
+                k3dDisplayList::Get().Remove(result.get(), false);
                 const auto* levels = dynamic_cast<const mcCompositeToolpath*>(result.get());
                 ASSERT_TRUE(levels);
                 ASSERT_EQ(levels->GetCount(), 5); // -3 to -15: the block stands above the last three

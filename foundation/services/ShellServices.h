@@ -142,6 +142,8 @@ struct ShellServices {
     ShellSeam<ITimerHost*> timerHost;              // InstallTimerHost: shell, the clock and timers
     ShellSeam<std::function<void()>> redraw3dView; // k3dDisplayList::SetRedrawHook: later, the 3D view
     ShellSeam<std::function<gePoint3(int x, int y)>> pick3dView; // k3dDisplayList::SetPickHook: later
+    // InstallCursorReadout3d: shell, the main frame's 3D cursor read-out (k3dCursorReadout).
+    ShellSeam<std::function<void(bool show, double x, double y, double z, bool planeOnly)>> cursorReadout3d;
 
     // -- geometry
     // InstallOrderOptimiserFactory: registration (RegisterToolpathClasses).
@@ -163,7 +165,7 @@ struct ShellServices {
     ShellSeam<cmOutlineTracer*> outlineTracer; // InstallOutlineTracer: registration (RegisterImportServices)
     // InstallSimulationMaterialHooks: registration (RegisterOutputClasses).
     ShellSeam<cmSimulationMaterialHooks> simulationMaterialHooks;
-    // InstallHeightMapReader: later, the 3D view's reader of height-map files.
+    // InstallHeightMapReader: shell, the reader of the older height files (the program's).
     ShellSeam<std::function<std::unique_ptr<rlfDrawableRelief>(const std::string& path)>> heightMapReader;
 
     // -- toolpaths

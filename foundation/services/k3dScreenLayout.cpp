@@ -71,60 +71,120 @@ bool ParseLayoutInt(std::string_view field, int& value)
     return !field.empty() && error == std::errc() && stop == end;
 }
 
+CALVORA_IMPLEMENT_SERIAL(k3dScreenLayout, SerialObject, 1)
+
+namespace {
+
+constexpr int32_t kLayoutVersion = 1;
+
+bool IsEmptyRect(const utPixelRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// The smallest rectangle holding both; an empty one adds nothing.
+utPixelRect UnionRect(const utPixelRect& a, const utPixelRect& b)
+{
+    if (IsEmptyRect(a))
+        return IsEmptyRect(b) ? utPixelRect{} : b;
+    if (IsEmptyRect(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+} // namespace
+
+k3dScreenLayout& k3dScreenLayout::Program()
+{
+    static k3dScreenLayout layout;
+    return layout;
+}
+
+void k3dScreenLayout::Clear()
+{
+    m_monitors.clear();
+    m_union = {};
+}
+
+void k3dScreenLayout::Append(const utPixelRect& monitor)
+{
+    m_union = UnionRect(m_union, monitor);
+    m_monitors.push_back(monitor);
+}
+
 bool k3dScreenLayout::Capture()
 {
-    m_monitors = GetMonitorRects();
+    Clear();
+    for (const utPixelRect& monitor : GetMonitorRects())
+        Append(monitor);
     return !m_monitors.empty();
 }
 
-utPixelRect k3dScreenLayout::GetBounds() const
+void k3dScreenLayout::SetMonitors(std::vector<utPixelRect> monitors)
 {
-    if (m_monitors.empty())
-        return {};
-    utPixelRect bounds = m_monitors.front();
-    for (const utPixelRect& monitor : m_monitors) {
-        bounds.left = std::min(bounds.left, monitor.left);
-        bounds.top = std::min(bounds.top, monitor.top);
-        bounds.right = std::max(bounds.right, monitor.right);
-        bounds.bottom = std::max(bounds.bottom, monitor.bottom);
-    }
-    return bounds;
+    Clear();
+    for (const utPixelRect& monitor : monitors)
+        Append(monitor);
 }
 
-bool k3dScreenLayout::Save(std::string_view section, std::string_view value) const
+bool k3dScreenLayout::SaveToProfile(std::string_view section, std::string_view key) const
 {
-    if (section.empty() || value.empty() || m_monitors.empty() || m_monitors.size() > kMaxMonitors)
+    if (section.empty() || key.empty() || m_monitors.empty() || m_monitors.size() > kMaxMonitors)
         return false;
-    std::string text = "1|" + std::to_string(m_monitors.size()) + "|" + FormatScreenRect(GetBounds());
+    std::string text = "1|" + std::to_string(m_monitors.size()) + "|" + FormatScreenRect(m_union);
     for (const utPixelRect& monitor : m_monitors)
         text += FormatScreenRect(monitor);
-    return ProfileSetString(section, value, text);
+    return ProfileSetString(section, key, text);
 }
 
-bool k3dScreenLayout::Load(std::string_view section, std::string_view value)
+bool k3dScreenLayout::LoadFromProfile(std::string_view section, std::string_view key)
 {
-    if (section.empty() || value.empty())
+    if (section.empty() || key.empty())
         return false;
-    const std::string text = ProfileGetString(section, value, "");
+    const std::string text = ProfileGetString(section, key, "");
+    if (text.empty())
+        return false;
     const std::vector<std::string_view> fields = SplitLayoutFields(text);
-    // Format, count, bounds, the monitors, and the empty field after the last '|'.
-    int format = 0, count = 0;
-    if (fields.size() < 4 || !ParseLayoutInt(fields[0], format) || format != 1 || !ParseLayoutInt(fields[1], count) ||
-        count < 1 || count > kMaxMonitors || fields.size() != size_t(count) + 4 || !fields.back().empty())
+    // The version, the count, the union, then the monitors.
+    int version = 0, count = 0;
+    if (fields.size() < 3 || !ParseLayoutInt(fields[0], version) || version < 0 || version > 1 ||
+        !ParseLayoutInt(fields[1], count) || count < 1 || count > kMaxMonitors)
         return false;
     utPixelRect bounds;
     if (!ParseScreenRect(fields[2], bounds))
         return false;
-    std::vector<utPixelRect> monitors(count);
-    for (int i = 0; i < count; ++i)
-        if (!ParseScreenRect(fields[3 + i], monitors[i]))
+    m_union = bounds;
+    for (int i = 0; i < count; ++i) {
+        utPixelRect monitor;
+        if (size_t(3 + i) >= fields.size() || !ParseScreenRect(fields[3 + i], monitor))
             return false;
-    m_monitors = std::move(monitors);
+        m_monitors.push_back(monitor);
+    }
     return true;
 }
 
-bool k3dScreenLayout::Equals(const k3dScreenLayout& other) const
+bool k3dScreenLayout::IsSame(const k3dScreenLayout& other) const
 {
     return m_monitors.size() == other.m_monitors.size() &&
            std::equal(m_monitors.begin(), m_monitors.end(), other.m_monitors.begin(), SameRect);
+}
+
+void k3dScreenLayout::Serialize(Archive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << kLayoutVersion << int32_t(m_monitors.size());
+        for (const utPixelRect& r : m_monitors)
+            ar << r.left << r.top << r.right << r.bottom;
+        return;
+    }
+    Clear();
+    int32_t version = 0, count = 0;
+    ar >> version;
+    CheckVersion(version, 0, kLayoutVersion, "k3dScreenLayout");
+    ar >> count;
+    if (count < 0)
+        throw SerializeError("k3dScreenLayout::Serialize - bad count");
+    // One at a time: a count beyond the record's end stops at the end instead of allocating it.
+    for (int32_t i = 0; i < count; ++i) {
+        utPixelRect r;
+        ar >> r.left >> r.top >> r.right >> r.bottom;
+        m_monitors.push_back(r);
+    }
 }

@@ -101,8 +101,9 @@ TEST(kdDrawableContourGroup, BoundsAreAFlatBoxJustBelowTheHeight)
     EXPECT_EQ(box.max, gePoint3(10, 10, 3.0 - 0.0001));
     drawable.SetHeight(-1.0);
     EXPECT_EQ(drawable.GetBounds().max.z, -1.0 - 0.0001);
-    EXPECT_TRUE(drawable.IsVisible());
-    EXPECT_EQ(drawable.GetDisplayList(), 0u);
+    EXPECT_TRUE(drawable.IsFlaggedVisible());
+    EXPECT_FALSE(drawable.IsVisible()); // held by no list
+    EXPECT_EQ(drawable.GetDisplayList(), nullptr);
 }
 
 TEST(kdDrawableContourGroup, StoresVersionOneAndRefusesOthers)

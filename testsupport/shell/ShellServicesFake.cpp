@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "app/uiSkinProgress.h"
+#include "components/rlfDrawableRelief.h"
+#include "components/rlfLegacyHeightFile.h"
 #include "document/KorvaneAppShell.h"
 #include "document/kcClipboard.h"
+#include "foundation/services/k3dDisplayList.h"
 #include "output/forms/CToolpathListDialog.h"
 #include "toolpaths/mcToolpathManager.h"
 
@@ -58,6 +61,7 @@ ShellServicesFake::ShellServicesFake() : m_headless(std::make_unique<Headless>()
     s.appHooks =
         utAppHooks{[c] { ++c->modified; }, [] { return true; }, [] {}, [](int) { return false; }, [] {}, [](bool) {}};
     s.shellHooks = utShellHooks{[c](int, int) { ++c->beeps; }, [](double, bool, double, double) {}};
+    s.cursorReadout3d = k3dCursorReadout([c](bool, double, double, double, bool) { ++c->cursorReadouts3d; });
     // The program's manager finds the toolpaths; the shell redraws the 3D view.
     mcToolpathManager::Get();
     mcToolpathHooks toolpaths = InstallToolpathHooks({});
@@ -76,6 +80,7 @@ ShellServicesFake::ShellServicesFake() : m_headless(std::make_unique<Headless>()
     s.appShell = &m_headless->appShell;
     s.clipboard = static_cast<kcIClipboard*>(&m_headless->clipboard);
     s.progressSurface = static_cast<uiProgressSurface*>(&m_headless->statusBar);
+    s.heightMapReader = &ReadLegacyHeightRelief;
     m_replaced = InstallShellServices(std::move(s));
 }
 

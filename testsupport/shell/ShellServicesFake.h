@@ -36,6 +36,7 @@ public:
         int popupMenus = 0;   // context menus tracked (each dismissed)
         int postedCommands = 0;
         int beeps = 0;
+        int cursorReadouts3d = 0; // the 3D cursor read-out set or cleared
     } calls;
 
 private:

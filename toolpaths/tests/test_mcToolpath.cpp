@@ -133,7 +133,7 @@ TEST_F(Toolpath, StoredFormReadsBackToTheSameBytes)
     EXPECT_EQ(read->GetActiveSheet(), 2);
     EXPECT_EQ(read->GetColourWord(), 0x03123456u);
     EXPECT_TRUE(read->GetUseSimulationColour());
-    EXPECT_FALSE(read->k3dDrawable::IsVisible());
+    EXPECT_FALSE(read->k3dDrawable::IsFlaggedVisible());
     ASSERT_EQ(read->GetMovesLength(), moves.Length());
     EXPECT_EQ(std::vector<uint8_t>(read->GetMoves(), read->GetMoves() + moves.Length()), moves.Bytes());
 }
@@ -165,7 +165,7 @@ TEST_F(Toolpath, OlderRecordsReadWithTheDefaultsOfTheLaterItems)
     EXPECT_EQ(toolpath.GetName(), "Old");
     EXPECT_EQ(toolpath.GetParameters().GetCount(), 0u);
     EXPECT_FALSE(toolpath.HasGroupId());
-    EXPECT_TRUE(toolpath.k3dDrawable::IsVisible());
+    EXPECT_TRUE(toolpath.k3dDrawable::IsFlaggedVisible());
     EXPECT_EQ(toolpath.GetColourWord(), 0x20100u);
     EXPECT_EQ(toolpath.GetMovesLength(), moves.Length());
 }
@@ -1086,7 +1086,7 @@ TEST_F(Toolpath, ThePreviewsReachTheToolpathThroughItsInterface)
     EXPECT_EQ(At<float>(toolpath.GetMoves(), 32 + 16), 15.0f);
     EXPECT_EQ(At<float>(toolpath.GetMoves(), 32 + 20), -1.0f);
     EXPECT_EQ(At<float>(toolpath.GetMoves(), 32 + 24), 6.0f);
-    k3dDisplayList::Get().Remove(&toolpath);
+    k3dDisplayList::Get().Remove(&toolpath, false);
 }
 
 } // namespace

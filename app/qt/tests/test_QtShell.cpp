@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "app/KorvaneApp.h"
 #include "app/qt/FormDialog.h"
@@ -113,6 +114,15 @@ TEST(QtShell, ThePreferencesToleranceIsTheToolpathSettingsAndTheMonitorsAreTheSc
     EXPECT_NEAR(defaults.getDefaultTolerance(true, AppDefaultsServices::kTolerance2d), 0.05, 1e-9);
     mcToolpathSettings::SetDefaultTolerance(before, true, false, AppDefaultsServices::kTolerance2d);
     EXPECT_FALSE(GetMonitorRects().empty());
+    // The offscreen platform has one screen: captured, it is the whole union.
+    k3dScreenLayout layout;
+    ASSERT_TRUE(layout.Capture());
+    ASSERT_EQ(layout.GetMonitors().size(), 1u);
+    const utPixelRect& screen = layout.GetMonitors()[0];
+    const utPixelRect& all = layout.GetUnion();
+    EXPECT_EQ(std::vector<int>({screen.left, screen.top, screen.right, screen.bottom}),
+              std::vector<int>({all.left, all.top, all.right, all.bottom}));
+    EXPECT_GT(all.right, all.left);
 }
 
 } // namespace

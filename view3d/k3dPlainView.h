@@ -1,0 +1,151 @@
+#pragma once
+// A 3D view without a window: a camera (eye, target and up, a field of view or an orthographic
+// width) over a client size, with the pixel image and the depth grid the reliefs render into. It
+// answers the geometry of the drawing interfaces (pixel to job point, the steps from pixel to
+// pixel, the screen rectangle of a box) and draws nothing itself; the window's view draws its GL
+// over it. Window pixels count y downwards; row 0 of the pixel image is the bottom row.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/ge/geBox.h"
+#include "foundation/ge/gePoint.h"
+#include "foundation/imaging/k3dImageBuffer.h"
+#include "foundation/imaging/utFloatGrid.h"
+#include "foundation/services/IKorvaneGraphicsView.h"
+#include "foundation/services/k3dIGraphicsView.h"
+
+class k3dDisplayList;
+
+class k3dPlainView : public IKorvaneGraphicsView, public k3dIGraphicsView {
+public:
+    // Draws the program's display list; looks from (0, 0, 100) at the origin with Y up through a
+    // field of view of 30 degrees.
+    k3dPlainView();
+    k3dPlainView(const k3dPlainView&) = delete;
+    k3dPlainView& operator=(const k3dPlainView&) = delete;
+    // Detaches only the list it draws, and only when the list still names it.
+    ~k3dPlainView() override;
+
+    // The list drawn; none draws nothing. Attach makes this view the one the list redraws.
+    void SetDisplayList(k3dDisplayList* list) { m_list = list; }
+    k3dDisplayList* GetDisplayList() const { return m_list; }
+    void Attach();
+
+    // The camera. An up parallel to the view direction is replaced by another axis.
+    void SetCamera(const gePoint3& eye, const gePoint3& target, const gePoint3& up);
+    // Perspective through the vertical field of view (degrees, kept to [1, 179]).
+    void SetPerspective(double fieldOfView);
+    // Parallel projection showing width job units across.
+    void SetOrthographic(double width);
+    // The client size; the pixel image and the depth grid are made again in it on their next request.
+    void SetClientSize(int width, int height);
+    void SetShowSurfaces(bool show) { m_showSurfaces = show; }
+    void SetHeadlight(bool on) { m_headlight = on; }
+    void SetBackgroundColours(uint32_t top, uint32_t bottom)
+    {
+        m_topBackground = top;
+        m_bottomBackground = bottom;
+    }
+    void SetInlay(bool on, uint32_t colour)
+    {
+        m_inlay = on;
+        m_inlayColour = colour;
+    }
+    void SetMouseButtonDown(bool down) { m_mouseDown = down; }
+    const gePoint3& GetTarget() const { return m_target; }
+    const gePoint3& GetUp() const { return m_up; }
+    double GetFieldOfView() const { return m_fieldOfView; }
+
+    // The window position (x, y downwards, both in pixels at pixel centres) of a job point; false
+    // for a point at or behind the eye in perspective.
+    bool Project(const gePoint3& point, double& x, double& y) const;
+    // Draws the list: the surfaces into the pixel image (when drawSurfaces), the rest after them.
+    void Paint(bool drawSurfaces);
+    // The point of the surfaces under the window pixel; false, unset, for none.
+    bool Pick(int x, int y, gePoint3& point);
+    // How often the list asked this view to draw again.
+    int GetInvalidateCount() const { return m_invalidations; }
+
+    // -- IKorvaneGraphicsView: nothing is drawn; lengths in job units are pixels.
+    void SetPen(uint32_t colour, bool, bool) override { m_penColour = colour; }
+    void DrawPolyline(const gePoint2*, int, bool) override {}
+    void DrawPointArray(const std::vector<gePoint2>&, int, bool) override {}
+    double PixelsToWorld(int) override { return 1.0; }
+    double GetPickTolerance() override { return 1.0; }
+    void SetColour(int32_t colour) override { m_penColour = uint32_t(colour); }
+    void DrawPolylineAtHeight(const gePoint2*, double, int) override {}
+    uint32_t GetPenColour() override { return m_penColour; }
+    geBox2 GetVisibleBox() override;
+    void Invalidate(bool) override;
+
+    // -- k3dIGraphicsView
+    bool ShowSurfaces() const override { return m_showSurfaces; }
+    void SetColour(uint32_t colour) override { m_penColour = colour; }
+    bool IsMouseButtonDown() const override { return m_mouseDown; }
+    int GetWidth() const override { return m_width; }
+    int GetHeight() const override { return m_height; }
+    uint32_t GetInlayColour() const override { return m_inlayColour; }
+    bool ProjectBox(const geBox3& box, utPixelRect& out, bool clip) const override;
+    gePoint3 GetViewDirection() const override { return m_direction; }
+    gePoint3 GetEyePoint() const override { return m_eye; }
+    void PixelToWorld(const utPixelPoint& pixel, gePoint3& out) const override;
+    bool IsOrthographic() const override { return m_orthographic; }
+    double GetVisibleHeight() const override { return m_visibleHeight; }
+    double GetVisibleWidth() const override { return m_visibleWidth; }
+    geMatrix4 GetWindowToJob() const override;
+    bool DrawPolyline2d(const std::vector<gePoint2>&, double, int) override { return true; }
+    bool DrawPolyline(const std::vector<gePoint3>&, int) override { return true; }
+    bool DrawLineStrip(const std::vector<gePoint3>&, int) override { return true; }
+    bool DrawPointMarkers(const std::vector<gePoint3>&, int, int) override { return true; }
+    k3dImageBuffer* GetPixelImage() override;
+    void ClipRect(int& left, int& top, int& right, int& bottom) const override;
+    bool IsInlayMode() const override { return m_inlay; }
+    uint32_t GetTopBackgroundColour() const override { return m_topBackground; }
+    uint32_t GetBottomBackgroundColour() const override { return m_bottomBackground; }
+    void ClampRect(utPixelRect& rect) const override;
+    bool IsHeadlight() const override { return m_headlight; }
+    utFloatGrid* GetDepthGrid() override;
+    gePoint3 GetColumnStep() const override { return m_columnStep; }
+    gePoint3 GetRowStep() const override { return m_rowStep; }
+    gePoint3 GetBottomLeftPoint() const override { return m_bottomLeft; }
+    // The simulation's picture buffer is the pixel image.
+    void RenderWhole() override { Paint(true); }
+    void RedrawRect(const utPixelRect&) override { Paint(true); }
+    void RedrawAll() override { Invalidate(true); }
+    bool PickPoint(int x, int y, gePoint3& point) const override;
+
+private:
+    void Update();
+
+    k3dDisplayList* m_list = nullptr;
+    gePoint3 m_eye{0, 0, 100};
+    gePoint3 m_target{0, 0, 0};
+    gePoint3 m_up{0, 1, 0};
+    double m_fieldOfView = 30.0;
+    bool m_orthographic = false;
+    double m_orthographicWidth = 100.0;
+    int m_width = 0;
+    int m_height = 0;
+    bool m_showSurfaces = true;
+    bool m_headlight = true;
+    bool m_inlay = false;
+    bool m_mouseDown = false;
+    uint32_t m_inlayColour = 0;
+    uint32_t m_topBackground = 0xFFB4B4;    // red 180, green 180, blue 255
+    uint32_t m_bottomBackground = 0xFFE2E2; // red 226, green 226, blue 255
+    uint32_t m_penColour = 0xFFFFFF;
+    int m_invalidations = 0;
+    std::unique_ptr<k3dImageBuffer> m_image;
+    std::unique_ptr<utFloatGrid> m_depth;
+    // The camera's frame and the pixel grid on the plane through the target across the view.
+    gePoint3 m_direction{0, 0, -1};
+    gePoint3 m_right{1, 0, 0};
+    gePoint3 m_trueUp{0, 1, 0};
+    gePoint3 m_columnStep{0, 0, 0};
+    gePoint3 m_rowStep{0, 0, 0};
+    gePoint3 m_bottomLeft{0, 0, 0};
+    double m_visibleWidth = 0.0;
+    double m_visibleHeight = 0.0;
+};
