@@ -13,12 +13,15 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/MainFrameWindow.h"
 
+class ChildFrame;
+class ChildFrameTabStyle;
 class CommandRouter;
 class QDockWidget;
 class QLabel;
@@ -52,6 +55,11 @@ public:
     std::function<std::string(int pane)> paneCaption;
     // The stand-in views' contents (the material block to picture).
     std::function<QWidget*(MainFrameViewKind kind)> viewContent;
+    // The open job's title for the child frames' window texts and the window's title; none
+    // without a job.
+    std::function<std::optional<std::string>()> jobTitle;
+    // The window's title again: the job's title, a dash and the stored title, or the stored title.
+    void UpdateTitle();
 
     QDockWidget* Pane(int pane) const;
     QMdiArea* DocumentArea() const { return m_mdi; }
@@ -70,6 +78,9 @@ public:
     WindowHandle GetHandle() const override;
     void EnableWindow(WindowHandle window, bool enable) override;
     void ShowWindow() override;
+    void ShowWindowPlaced(int showCommand) override;
+    void SetWindowTitle(const std::string& title) override;
+    void SetWindowIcon(int iconId) override;
     bool IsMinimised() const override;
     void RestoreFromMinimised() override;
     void DestroyWindow() override;
@@ -113,6 +124,7 @@ private:
     void FillPane(int pane);
     void RefreshAction(int command, QAction& action);
     QMdiSubWindow* View(int view) const;
+    ChildFrame* Frame(int view) const;
 
     CommandRouter& m_router;
     std::map<int, QAction*> m_actions;
@@ -123,6 +135,8 @@ private:
     std::map<int, QPointer<QMdiSubWindow>> m_views;
     int m_nextView = 1;
     QMdiArea* m_mdi = nullptr;
+    ChildFrameTabStyle* m_tabStyle = nullptr;
+    std::string m_title;
     QToolBar* m_toolbar = nullptr;
     std::map<int, QAction*> m_toolbarButtons; // command -> the toolbar's action of its button
     QLabel* m_status[3] = {};
