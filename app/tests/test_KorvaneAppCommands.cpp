@@ -11,12 +11,16 @@
 #include "app/KorvaneAppCommands.h"
 #include "app/tests/AppTexts.h"
 #include "app/tests/ShellFakes.h"
+#include "cad/kcCadLayer.h"
+#include "cad/kcContourShapes.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcClipboard.h"
 #include "foundation/files/utDataFolders.h"
 #include "foundation/services/AppOpenFileDialog.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
 #include "output/forms/ToolpathPosForm.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
@@ -208,6 +212,12 @@ TEST_F(Commands, ScriptJobNeedsTheMarkerAndARefusedCloseStops)
     KorvaneCadDoc* kept = app->GetActiveDocument();
     kept->SetModifiedFlag(true);
     app->GetJobMaterialBlock().SetBlock(true, 300, 200, 20, 0, {0, 0}, 0);
+    // A drawing in the kept job, which a paste into it would fit the block to.
+    auto circle = std::make_unique<kdContourGroup>(true);
+    circle->AddContour(MakeCircleContour({0, 0}, 10));
+    ASSERT_NE(kept->AddContourGroup(std::move(circle), false, false, 0, false, nullptr, 0,
+                                    kept->GetLayers().GetActiveLayer()->GetId()),
+              nullptr);
     shell.messages.QueueAnswer(IDCANCEL);
     app->GetRouter().Execute(KorvaneAppCommands::kCommandScriptJob);
     EXPECT_EQ(app->GetActiveDocument(), kept) << "the close was refused";
