@@ -201,6 +201,11 @@ bool LoadLanguageLibrary(std::string_view languageCode)
 
 bool EnsureDataLocation(const std::filesystem::path& folder, const std::function<bool()>& ctrlDown)
 {
+    const bool madeBefore = ProfileGetString("Settings", kDataLocationValue, "") == folder.string();
+    if (!madeBefore && !IsFolder(folder)) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+    }
     if (!IsFolder(folder)) {
         ShowMessage(FormatMessageId(kTextDataFolderMissing, {folder.string()}), 128);
         if (!ctrlDown || !ctrlDown())
@@ -212,6 +217,8 @@ bool EnsureDataLocation(const std::filesystem::path& folder, const std::function
             return false;
         }
     }
+    if (!madeBefore)
+        ProfileSetString("Settings", kDataLocationValue, folder.string());
     if (ProfileGetInt("Settings", "SkipUserFolderCreation", 0) == 0)
         EnsurePublicFolders();
     return true;

@@ -82,7 +82,12 @@ inline constexpr const char* kDataLocationFailed = "Failed to create data locati
 // A missing folder shows message 789 with it; without Ctrl held start-up ends (false); with Ctrl
 // the folder is made with its parents ("Failed to create data location" and false when it cannot
 // be). Then the user's folders are made unless "Settings"/"SkipUserFolderCreation" says not to.
+// There is no installer to make the folder here: a folder the program has never made (the profile's
+// "Settings"/"DataLocation" names another, or none) is made without a word, as an installer would;
+// the message and the Ctrl rule are for a folder made before and gone since. The folder made is
+// recorded there.
 bool EnsureDataLocation(const std::filesystem::path& folder, const std::function<bool()>& ctrlDown);
+inline constexpr const char* kDataLocationValue = "DataLocation";
 
 // -- The splash window.
 

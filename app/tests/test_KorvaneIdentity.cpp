@@ -132,6 +132,7 @@ TEST(Identity, MissingDataFolderIsMadeWithItsParentsOnlyWithCtrlHeld)
     const testsupport::ScopedSettings settings;
     ProfileSetInt("Settings", "SkipUserFolderCreation", 1);
     const fs::path folder = testsupport::FreshFolder("data") / "a" / "b";
+    ProfileSetString("Settings", kDataLocationValue, folder.string()); // made before, gone since
     for (const bool ctrl : {false, true}) {
         shell.messages.Clear();
         const bool made = EnsureDataLocation(folder, [ctrl] { return ctrl; });
@@ -142,10 +143,17 @@ TEST(Identity, MissingDataFolderIsMadeWithItsParentsOnlyWithCtrlHeld)
     shell.messages.Clear();
     EXPECT_TRUE(EnsureDataLocation(folder, [] { return false; })) << "there now: no question";
     EXPECT_TRUE(shell.messages.Boxes().empty());
+    // A folder the program never made stands for the installer's: it is made without a word.
+    const fs::path installed = testsupport::FreshFolder("data") / "first" / "run";
+    EXPECT_TRUE(EnsureDataLocation(installed, [] { return false; }));
+    EXPECT_TRUE(fs::is_directory(installed));
+    EXPECT_TRUE(shell.messages.Boxes().empty());
+    EXPECT_EQ(ProfileGetString("Settings", kDataLocationValue, ""), installed.string());
 
     // A folder that cannot be made (its parent is a file).
     const fs::path blocked = testsupport::FreshFolder("blocked");
     std::ofstream(blocked / "file") << "x";
+    ProfileSetString("Settings", kDataLocationValue, (blocked / "file" / "data").string());
     shell.messages.Clear();
     EXPECT_FALSE(EnsureDataLocation(blocked / "file" / "data", [] { return true; }));
     EXPECT_EQ(apptest::BoxTexts(shell.messages).back(), "Failed to create data location");
