@@ -44,12 +44,12 @@ void CCalcEdit::keyPressEvent(QKeyEvent* event)
 bool CCalcEdit::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
+        // A formula's value; otherwise the field's own tooltip, if it has one.
         const std::string tip = GetToolTipText();
-        if (tip.empty())
-            QToolTip::hideText();
-        else
+        if (!tip.empty()) {
             QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), QString::fromStdString(tip), this);
-        return true;
+            return true;
+        }
     }
     return QLineEdit::event(event);
 }

@@ -188,6 +188,28 @@ TEST(FormulaWidgets, TypingEqualsEvaluatesAndTheTooltipShowsTheValue)
     EXPECT_TRUE(QApplication::sendEvent(&edit, &help));
 }
 
+utDialogTemplate NumberFields()
+{
+    utDialogTemplate t(9731, 100, 40);
+    t.Add(utControlKind::Edit, 11, {4, 4, 60, 12}, 0, utControlStyle::Number);
+    t.Add(utControlKind::Edit, 12, {4, 20, 60, 12});
+    return t;
+}
+
+TEST(FormulaWidgets, TheFormsNumberEditsAreFormulaFields)
+{
+    testsupport::ShellServicesFake shell;
+    RegisterDialogTemplate(&NumberFields);
+    utTaskPanelDlg form(9731);
+    FormWindow window(form, 9731);
+    ASSERT_TRUE(window.IsBuilt());
+    auto* number = qobject_cast<CCalcEdit*>(window.Control(11));
+    ASSERT_TRUE(number);
+    EXPECT_FALSE(qobject_cast<CCalcEdit*>(window.Control(12))) << "a text edit stays plain";
+    QTest::keyClicks(number, "2*3=");
+    EXPECT_EQ(window.GetControlText(11), "6");
+}
+
 TEST(FormulaWidgets, FolderFieldHasItsBrowseButtonBesideItAndChoosesAFolder)
 {
     testsupport::ShellServicesFake shell;
