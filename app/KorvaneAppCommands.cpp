@@ -9,11 +9,14 @@
 #include "cad/keEntityGroup.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/k3dDocumentView.h"
+#include "document/kcCadTool.h"
 #include "document/kcClipboard.h"
 #include "foundation/files/utDataFolders.h"
 #include "foundation/services/AppOpenFileDialog.h"
 #include "foundation/services/AppOutputHooks.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/settings/AppDefaults.h"
+#include "foundation/settings/utProfile.h"
 #include "foundation/text/utLanguageFiles.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
@@ -68,16 +71,26 @@ constexpr C::Row kRows[] = {
     {32890, R::Framework, &C::Nothing},
     {32894, R::Framework, nullptr},
     {32896, R::Framework, nullptr},
+    {32898, R::Framework, &C::DeleteToolpath},
+    {32900, R::Framework, &C::EditToolpath},
     {32904, R::Framework, &C::ShowToolpathPosition},
+    {32915, R::Framework, &C::ShowToolpathsToolbox},
     {32922, R::Framework, &C::TitleFromPath},
     {32937, R::Framework, &C::ShowJobSetup},
+    {32974, R::Framework, &C::ShowDesignToolbox},
     {32991, R::Framework, &C::Redraw},
+    {33022, R::Framework, nullptr},
+    {33023, R::Framework, nullptr},
     {33029, R::Framework, nullptr},
     {33031, R::NoSetupBusySculpting, &C::ShowToolDatabase},
+    {33041, R::Framework, nullptr},
     {33042, R::Framework, nullptr},
     {33059, R::Framework, nullptr},
+    {33064, R::Framework, &C::CopyToolpath},
     {33067, R::Framework, nullptr},
+    {33129, R::RecalculateAll, &C::RecalculateAllToolpaths},
     {33137, R::Framework, nullptr},
+    {33163, R::Framework, &C::ToggleSwapTo3d},
     {33203, R::Framework, nullptr},
     {33213, R::Framework, nullptr},
     {33239, R::Framework, nullptr},
@@ -86,10 +99,14 @@ constexpr C::Row kRows[] = {
     {33251, R::Framework, &C::ShowProgramOptions},
     {33259, R::Framework, &C::ShowDesignPanes},
     {33359, R::NoSetupBusySculpting, &C::SaveToolpathGroupTemplate},
+    {33360, R::NoSetupBusySculpting, &C::SaveToolpathsTemplate},
+    {33361, R::NoSetupBusySculpting, &C::LoadToolpathTemplate},
     {33600, R::Framework, &C::OpenDataFolder},
     {33601, R::Framework, nullptr},
     {33603, R::Framework, &C::ShowBatchDialog},
     {33644, R::Framework, &C::ShowDrawingToolboxCommand},
+    {33683, R::Framework, nullptr},
+    {33688, R::Framework, nullptr},
     {57600, R::NotBusyNoSetup, &C::NewJob},
     {57601, R::NotBusyNoSetup, &C::OpenJob},
     {57602, R::JobNotBusy, &C::CloseJob},
@@ -98,6 +115,10 @@ constexpr C::Row kRows[] = {
     {57668, R::Framework, nullptr},
     {57670, R::Framework, nullptr},
 };
+
+// The web pages' commands and their settings' names, in the order of the help menu.
+constexpr std::pair<int, const char*> kWebPages[] = {
+    {33041, "Tutorials"}, {33022, "Questions"}, {33683, "Support"}, {33023, "Forum"}, {33688, "Product"}};
 
 std::string UpperExtension(const std::string& path)
 {
@@ -162,6 +183,9 @@ void KorvaneAppCommands::Register(CommandMap& map)
         } else if (std::any_of(std::begin(kOpeners), std::end(kOpeners),
                                [&row](const Opener& o) { return o.command == row.id; })) {
             handler = [this, id = row.id] { OpenToolpathForm(id); };
+        } else if (std::any_of(std::begin(kWebPages), std::end(kWebPages),
+                               [&row](const auto& page) { return page.first == row.id; })) {
+            handler = [this, id = row.id] { OpenWebPage(id); };
         } else {
             const int document = row.id == 33042   ? utLanguageFiles::kWhatsNew
                                  : row.id == 33601 ? utLanguageFiles::kPostProcessorGuide
@@ -171,6 +195,11 @@ void KorvaneAppCommands::Register(CommandMap& map)
         CommandMap::StateHandler state;
         if (row.rule != Rule::Framework)
             state = [this, rule = row.rule](CmdUI& ui) { ui.Enable(Allows(rule)); };
+        if (row.id == 33163)
+            state = [](CmdUI& ui) {
+                ui.Enable(true);
+                ui.SetCheck(GetSwapTo3dWhenCalcToolpath() ? 1 : 0);
+            };
         map.On(row.id, std::move(handler), std::move(state));
     }
 }
@@ -558,4 +587,125 @@ void KorvaneAppCommands::ActivatePanTool()
 {
     if (KorvaneCadDoc* job = m_app.GetActiveDocument())
         job->ActivateTool("kcPanTool");
+}
+
+// -- Toolpaths
+
+void KorvaneAppCommands::SaveToolpathsTemplate()
+{
+    KorvaneCadDoc* job = m_app.GetActiveDocument();
+    mcToolpathManager& manager = mcToolpathManager::Get();
+    if (!job || manager.GetCurrent() < 0 || manager.CountVisible() < 1)
+        return;
+    std::string initial = job->GetTitle() + "." + kTemplateExtension;
+    if (!job->GetPathName().empty())
+        initial = (std::filesystem::path(job->GetPathName()).parent_path() / initial).string();
+    else
+        initial = job->GetTitle();
+    utSaveFileDialogRequest request;
+    request.defaultExtension = kTemplateExtension;
+    request.defaultName = initial;
+    request.filter = LoadStringId(kTextTemplateFilter);
+    if (const std::optional<std::string> path = ShowSaveFileDialog(request))
+        manager.SaveToolpathTemplate(*path, false, nullptr);
+}
+
+void KorvaneAppCommands::LoadToolpathTemplate()
+{
+    utOpenFileDialogRequest request;
+    request.defaultExtension = kTemplateExtension;
+    request.filter = LoadStringId(kTextTemplateFilter);
+    if (const std::optional<std::string> path = ShowOpenFileDialog(request))
+        mcToolpathManager::Get().LoadToolpathTemplate(*path);
+}
+
+void KorvaneAppCommands::RecalculateAllToolpaths()
+{
+    KorvaneCadDoc* job = m_app.GetActiveDocument();
+    if (IsWorking() || !job)
+        return;
+    if (!ConfirmFlatView())
+        return;
+    if (const kcCadTool* tool = job->GetActiveTool(); tool && tool->GetClassName() == "kcHandleEditTool")
+        m_app.ActivateSelectTool();
+    if (IsJobSetupOpen())
+        return;
+    mcToolpathManager& manager = mcToolpathManager::Get();
+    if (manager.GetCount() == 0) {
+        ShowMessageId(kTextNoToolpaths, 128);
+        return;
+    }
+    if (!ToolpathPosForm::ModelFitsMaterial()) {
+        auto position = std::make_unique<ToolpathPosForm>(true);
+        position->SetFollowUpCommand(33129);
+        if (KorvaneAppToolbox* toolpaths = m_app.GetToolbox(IKorvaneAppShell::Toolbox::Toolpaths)) {
+            toolpaths->RemoveAll();
+            toolpaths->ShowForm(std::move(position), kPositionGroup, kPositionCaption, kPositionGroup);
+        }
+        return;
+    }
+    std::string succeeded, failed;
+    bool cancelled = false;
+    if (manager.RecalculateAll(succeeded, failed, cancelled))
+        ShowMessageId(kTextAllRecalculated, 128);
+    else
+        ShowMessage(FormatMessageId(kTextRecalculationFailed, {failed}), 128);
+}
+
+void KorvaneAppCommands::EditToolpath()
+{
+    if (IsWorking() || !HaveJobOrBeep())
+        return;
+    mcToolpathManager& manager = mcToolpathManager::Get();
+    manager.EditToolpath(manager.GetCurrent());
+}
+
+void KorvaneAppCommands::CopyToolpath()
+{
+    if (IsWorking() || !HaveJobOrBeep())
+        return;
+    mcToolpathManager& manager = mcToolpathManager::Get();
+    if (manager.GetCurrentToolpath())
+        manager.CopyAt(manager.GetCurrent());
+}
+
+void KorvaneAppCommands::DeleteToolpath()
+{
+    if (IsWorking() || !HaveJobOrBeep())
+        return;
+    mcToolpathManager& manager = mcToolpathManager::Get();
+    if (manager.GetCurrentToolpath())
+        manager.RemoveAt(manager.GetCurrent());
+}
+
+void KorvaneAppCommands::ToggleSwapTo3d() { SetSwapTo3dWhenCalcToolpath(!GetSwapTo3dWhenCalcToolpath()); }
+
+void KorvaneAppCommands::ShowToolpathsToolbox()
+{
+    MainFrame* frame = m_app.GetMainFrame();
+    if (!m_app.GetActiveDocument() || !frame)
+        return;
+    frame->SetRememberedToolbox(frame->GetEditingToolbox());
+    frame->ShowToolpathPane(true);
+}
+
+void KorvaneAppCommands::ShowDesignToolbox()
+{
+    if (!m_app.GetActiveDocument())
+        return;
+    if (m_app.IsModellingToolboxVisible())
+        m_app.ShowModellingToolbox(true);
+    else
+        m_app.ShowDrawingToolbox(true, false);
+}
+
+void KorvaneAppCommands::OpenWebPage(int command)
+{
+    for (const auto& [id, name] : kWebPages) {
+        if (id != command)
+            continue;
+        const std::string address = ProfileGetString(kWebPagesSection, name, "");
+        if (!address.empty() && m_hooks.openWithShell)
+            m_hooks.openWithShell(address);
+    }
 }

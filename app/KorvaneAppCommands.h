@@ -61,6 +61,10 @@ public:
     static constexpr unsigned kTextRotaryQuestion = 863, kTextOlderModelNotRead = 376, kTextJobSetupOpen = 966;
     static constexpr unsigned kTextImportFilter = 653, kTextOpenFilter = 637, kTextTemplateFilter = 812;
     static constexpr unsigned kTextNotRotary = 529;
+    static constexpr unsigned kTextNoToolpaths = 632, kTextAllRecalculated = 489, kTextRecalculationFailed = 488;
+    // The web pages' addresses are settings of section "WebPages" (tutorials, questions, support,
+    // forum, product), empty until set.
+    static constexpr const char* kWebPagesSection = "WebPages";
     static constexpr const char* kFormatNotImplemented = "Format Not Implemented";
     static constexpr const char* kMachineNotFound = "Machine not found!";
     static constexpr const char* kTemplateExtension = "ToolpathTemplate";
@@ -122,6 +126,16 @@ public:
     void ShowDesignPanes();
     void ActivateZoomTool();
     void ActivatePanTool();
+    void SaveToolpathsTemplate();
+    void LoadToolpathTemplate();
+    void RecalculateAllToolpaths();
+    void EditToolpath();
+    void CopyToolpath();
+    void DeleteToolpath();
+    void ToggleSwapTo3d();
+    void ShowToolpathsToolbox();
+    void ShowDesignToolbox();
+    void OpenWebPage(int command);
     void Nothing() {}
 
 private:

@@ -18,6 +18,7 @@
 #include "foundation/files/utDataFolders.h"
 #include "foundation/services/AppOpenFileDialog.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
@@ -36,7 +37,7 @@ class Commands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        apptest::UseTexts({{376, "Not read: %s"}, {863, "Show flat?"}});
+        apptest::UseTexts({{376, "Not read: %s"}, {632, "No toolpaths"}, {863, "Show flat?"}});
         app = std::make_unique<KorvaneApp>();
         app->SetWindowFactory([this](KorvaneApp&) {
             auto made = std::make_unique<apptest::FakeFrameWindow>();
@@ -188,6 +189,20 @@ TEST_F(Commands, AnOlderModelThatCannotBeReadIsToldWithItsPath)
     app->GetRouter().Execute(KorvaneAppCommands::kCommandImportVectors);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), "Not read: " + path);
+}
+
+TEST_F(Commands, RecalculatingWithoutToolpathsSaysSoAndTheSwapSettingToggles)
+{
+    EXPECT_FALSE(Enabled(33129)) << "no job";
+    NewJob();
+    ASSERT_TRUE(Enabled(33129));
+    app->GetRouter().Execute(33129);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"No toolpaths"});
+    const testsupport::ScopedSettings settings;
+    const bool before = GetSwapTo3dWhenCalcToolpath();
+    app->GetRouter().Execute(33163);
+    EXPECT_NE(GetSwapTo3dWhenCalcToolpath(), before);
+    EXPECT_EQ(app->GetRouter().QueryState(33163).GetCheck(), before ? 0 : 1);
 }
 
 TEST_F(Commands, ToolpathTemplateNames)
