@@ -278,6 +278,22 @@ TEST_F(Commands, ChoosingTheCurrentMachineOnlyWritesItAgain)
     list.SelectedMachine = savedSelected;
 }
 
+TEST_F(Commands, TheMachineRangeIsSizedByTheMachinesAtItsBuild)
+{
+    const int saved = mcMachineList::MachineCount;
+    CommandMap map;
+    mcMachineList::MachineCount = 0;
+    app->GetAppCommands().RegisterMachineRange(map);
+    EXPECT_FALSE(map.HasHandler(3000)) << "no machines, no range";
+    mcMachineList::MachineCount = 2;
+    app->GetAppCommands().RegisterMachineRange(map);
+    mcMachineList::MachineCount = 5; // a list that grows later keeps the range
+    EXPECT_TRUE(map.HasHandler(3000));
+    EXPECT_TRUE(map.HasHandler(3001));
+    EXPECT_FALSE(map.HasHandler(3002));
+    mcMachineList::MachineCount = saved;
+}
+
 TEST_F(Commands, DialogsOfOtherPartsAreReachedThroughTheirHooks)
 {
     std::vector<std::string> opened;
