@@ -23,7 +23,6 @@
 #include "app/qt/QtTimerHost.h"
 #include "app/uiSkinProgress.h"
 #include "document/KorvaneCadDoc.h"
-#include "document/k3dDocumentView.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/services/utTimerHost.h"
 #include "foundation/text/utStringTable.h"
@@ -88,9 +87,6 @@ std::vector<utPixelRect> MonitorRects()
     }
     return rects;
 }
-
-// How the 3D view renders, for the About box: the stand-in view draws nothing through OpenGL.
-AboutRenderer AboutRendererOf(k3dIDocumentView* view) { return view ? AboutRenderer::None : AboutRenderer::None; }
 
 } // namespace
 
@@ -198,7 +194,8 @@ void QtShell::FillCommandHooks()
     };
     hooks.showAbout = [this] {
         CAboutDlg::Register();
-        CAboutDlg about(AboutRendererOf(m_app->Get3dView(false)));
+        // The stand-in 3D view renders through no OpenGL, so the box names none.
+        CAboutDlg about(AboutRenderer::None);
         FormDialog dialog(about, CAboutDlg::kTemplateId, m_window);
         if (dialog.Window().IsBuilt() && dialog.Window().InitDialog())
             dialog.exec();
