@@ -195,6 +195,22 @@ TEST(Identity, SplashDecision)
     }
 }
 
+TEST(Identity, SplashInputsComeFromTheSettingsTheProgramFolderAndTheKeys)
+{
+    testsupport::ShellServicesFake shell;
+    const testsupport::ScopedSettings settings;
+    const fs::path program = testsupport::FreshFolder("splash");
+    EXPECT_FALSE(ReadSplashInputs(program).noSplashFile);
+    std::ofstream(program / "NoSplash.txt") << "";
+    ProfileSetInt("Settings", "ShowSplashScreen", 0);
+    const HeldKeys keys(true, true);
+    const SplashInputs in = ReadSplashInputs(program);
+    EXPECT_TRUE(in.noSplashFile);
+    EXPECT_EQ(in.showSplashSetting, 0);
+    EXPECT_TRUE(in.shiftDown && in.ctrlDown);
+    EXPECT_FALSE(DecideSplash(in).show);
+}
+
 // Start-up over a recording window, up to where the steps under test end it.
 class Startup : public ::testing::Test {
 protected:
