@@ -34,8 +34,17 @@ ChildFrame::ChildFrame(std::optional<MainFrameViewKind> kind, QWidget* content, 
             frame->setFrameShape(QFrame::NoFrame);
         setWidget(content);
     }
-    const utPixelRect start = ChildFrameInitialRect(
-        parent ? std::optional<utPixelRect>(utPixelRect{0, 0, parent->width(), parent->height()}) : std::nullopt);
+    PreCreateWindow(parent ? parent->window() : nullptr);
+}
+
+void ChildFrame::PreCreateWindow(const QWidget* mainWindow)
+{
+    std::optional<utPixelRect> normal;
+    if (mainWindow) {
+        const QRect r = mainWindow->normalGeometry().isValid() ? mainWindow->normalGeometry() : mainWindow->geometry();
+        normal = utPixelRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    }
+    const utPixelRect start = ChildFrameInitialRect(normal);
     resize(start.right - start.left, start.bottom - start.top);
 }
 

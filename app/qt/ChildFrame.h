@@ -25,6 +25,9 @@ public:
     ChildFrame(std::optional<MainFrameViewKind> kind, QWidget* content, DocumentTitle documentTitle,
                QWidget* parent = nullptr);
 
+    // The size a new frame starts with: the main window's normal rectangle and 20 pixels more
+    // each way, so that it more than fills the area (4000 x 4000 without a main window).
+    void PreCreateWindow(const QWidget* mainWindow);
     // The frame's own title (the view's); the window text and the tab follow.
     void SetFrameTitle(const std::string& title);
     const std::string& GetFrameTitle() const { return m_frameTitle; }
