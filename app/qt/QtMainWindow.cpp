@@ -95,7 +95,7 @@ QtMainWindow::QtMainWindow(CommandRouter& router, QWidget* parent) : QMainWindow
     // The tabs in their views' colours.
     m_tabStyle = new ChildFrameTabStyle();
     m_tabStyle->setParent(this);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateTitle(); });
+    m_titleFollowsViews = connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateTitle(); });
     setCentralWidget(m_mdi);
 
     // Status bar: part 0 the messages, parts 1 and 2 sized by the texts of their indicators.
@@ -119,7 +119,12 @@ QtMainWindow::QtMainWindow(CommandRouter& router, QWidget* parent) : QMainWindow
     }
 }
 
-QtMainWindow::~QtMainWindow() = default;
+QtMainWindow::~QtMainWindow()
+{
+    // The area's views close after this window's own part is gone: their activations no longer
+    // reach its title.
+    disconnect(m_titleFollowsViews);
+}
 
 QAction* QtMainWindow::Action(int command)
 {

@@ -136,6 +136,7 @@ private:
     int m_nextView = 1;
     QMdiArea* m_mdi = nullptr;
     ChildFrameTabStyle* m_tabStyle = nullptr;
+    QMetaObject::Connection m_titleFollowsViews;
     std::string m_title;
     QToolBar* m_toolbar = nullptr;
     std::map<int, QAction*> m_toolbarButtons; // command -> the toolbar's action of its button
