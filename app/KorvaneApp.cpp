@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/KorvaneIdentity.h"
 #include "cad/kcCadLayerMonitor.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmModelTree.h"
@@ -109,7 +110,10 @@ KorvaneApp::KorvaneApp()
     m_documentTarget = std::make_unique<DocumentCommandTarget>([this] { return m_document.get(); });
     m_router.SetDocumentTarget(m_documentTarget.get());
     m_router.SetApplicationTarget(&m_commands);
+    m_appCommands = std::make_unique<KorvaneAppCommands>(*this);
     RegisterCommands();
+    const auto shortcuts = KorvaneAppCommands::FormAccelerators();
+    m_replacedAccelerators = utTaskPanelDlg::SetFormAccelerators({shortcuts.begin(), shortcuts.end()});
 
     // The seams the application answers, over what is installed now (the toolkit's parts stay).
     ShellServices own;
@@ -125,6 +129,7 @@ KorvaneApp::~KorvaneApp()
     m_frame.reset();
     m_window.reset();
     InstallShellServices(std::move(m_replaced));
+    utTaskPanelDlg::SetFormAccelerators(std::move(m_replacedAccelerators));
     g_app = m_previous;
 }
 
@@ -229,11 +234,11 @@ bool KorvaneApp::Step(int number, const utCommandLineInfo& commandLine)
 {
     switch (number) {
     case 1: SetCrashDumpFolder(GetAppDataFolder().string()); return true;
-    case 7: return true; // the resources lie beside the program: nothing to load
-    case 8: m_programFolder = GetProgramFolder(); return true;
+    case 7: return LoadResourceLibrary(GetProgramFolder(), m_startupHooks.registerResources);
+    case 8: SetRegistryIdentity(); return true;
     case 9: m_language = GetAppKeyString("DefaultLanguage", kDefaultLanguage); return true;
     case 11: m_language = commandLine.GetLanguageCode(); return true;
-    case 12: return LoadLanguage() && EnsureDataLocation();
+    case 12: return LoadLanguageLibrary() && EnsureDataLocation();
     case 13: LoadAppDefaults(); return true;
     case 14: GetWindowStateList().Reset(); return true;
     case 15:
@@ -245,17 +250,29 @@ bool KorvaneApp::Step(int number, const utCommandLineInfo& commandLine)
         if (m_startupHooks.set3dViewStartupSettings)
             m_startupHooks.set3dViewStartupSettings();
         return true;
-    case 19: LoadMachines(); return true;
-    case 20:
-        m_splashShown = m_startupHooks.showSplashIfWanted && m_startupHooks.showSplashIfWanted();
-        if (m_splashShown && m_startupHooks.buildPostScriptFonts)
+    case 19:
+        LoadMachines();
+        if (!m_machineRangeBuilt) {
+            m_machineRangeBuilt = true;
+            m_appCommands->RegisterMachineRange(m_commands);
+        }
+        return true;
+    case 20: {
+        bool fontsNeeded = false;
+        ShowSplashIfWanted(fontsNeeded);
+        if (fontsNeeded && m_startupHooks.buildPostScriptFonts)
             m_startupHooks.buildPostScriptFonts();
         return true;
+    }
     case 21: m_recentFiles.clear(); return true;
     case 22: m_have2dTemplate = true; return true;
     case 23: m_have3dTemplate = true; return true;
     case 24: return CreateMainFrame();
-    case 25: m_acceptDroppedFiles = true; return true; // title and icons are the window's
+    case 25:
+        m_acceptDroppedFiles = true;
+        SetMainWindowTitle();
+        SetMainWindowIcons();
+        return true;
     case 26:
         m_metricText = LoadStringId(TextUnitsMetric);
         m_inchText = LoadStringId(TextUnitsInch);
@@ -277,8 +294,9 @@ bool KorvaneApp::Step(int number, const utCommandLineInfo& commandLine)
     case 33: BuildImporterList(); return true;
     case 34: return ProcessShellCommand(commandLine);
     case 35:
+        // The placement stored at the last close, kept up to date until the window goes.
         if (m_window)
-            m_window->ShowWindow();
+            m_window->ShowWindowPlaced(m_showCommand);
         return true;
     case 36:
         if (m_splashShown)
@@ -292,25 +310,50 @@ bool KorvaneApp::Step(int number, const utCommandLineInfo& commandLine)
     }
 }
 
-bool KorvaneApp::LoadLanguage()
+void KorvaneApp::SetRegistryIdentity()
 {
-    if (m_language == kDefaultLanguage)
-        return true;
-    // A language without a table of its own keeps the English texts.
-    for (const std::filesystem::path& table : StringTableCandidates(m_language)) {
-        std::error_code error;
-        if (std::filesystem::exists(table, error))
-            return LoadStringTableFile(table) || true;
-    }
-    return true;
+    m_programFolder = GetProgramFolder();
+    if (!GetMainWindowTitle().empty())
+        m_applicationName = kIdentityProductName;
+    m_registryKey = kRegistryKey;
+    m_profileName = GetRegistryProfileName();
 }
+
+bool KorvaneApp::LoadLanguageLibrary() { return ::LoadLanguageLibrary(m_language); }
 
 bool KorvaneApp::EnsureDataLocation()
 {
-    if (EnsureAppDataFolder())
-        return true;
-    ShowMessage("Failed to create the program's data folder\n" + GetAppDataFolder().string(), MB_ICONERROR);
-    return false;
+    return ::EnsureDataLocation(GetAppDataFolder(), [] { return IsKeyDown(kKeyControl); });
+}
+
+bool KorvaneApp::ShowSplashIfWanted(bool& fontsNeeded)
+{
+    const SplashDecision decision = DecideSplash(ReadSplashInputs(m_programFolder));
+    fontsNeeded = decision.fontsNeeded;
+    m_splashBitmapId = decision.bitmapId;
+    m_splashShown = false;
+    if (!decision.show)
+        return false;
+    if (!m_startupHooks.createSplashWindow || !m_startupHooks.createSplashWindow(decision.bitmapId)) {
+        // No splash window (none is built yet, or it failed): start-up goes on without one.
+        if (m_startupHooks.createSplashWindow)
+            ShowMessage(kSplashFailed, MB_ICONERROR);
+        return false;
+    }
+    m_splashShown = true;
+    return true;
+}
+
+void KorvaneApp::SetMainWindowTitle()
+{
+    if (m_window)
+        m_window->SetWindowTitle(GetMainWindowTitle());
+}
+
+void KorvaneApp::SetMainWindowIcons()
+{
+    if (m_window)
+        m_window->SetWindowIcon(kMainWindowIcon);
 }
 
 void KorvaneApp::LoadMachines()
@@ -509,7 +552,7 @@ void KorvaneApp::RefreshMaterialDrawing() { Invalidate3dView(); }
 void KorvaneApp::Open2dView()
 {
     if (m_window && m_have2dTemplate && m_document && !m_2dViewTab)
-        m_2dViewTab = m_window->CreateView(MainFrameViewKind::View2d, m_document->GetTitle());
+        m_2dViewTab = m_window->CreateView(MainFrameViewKind::View2d, LoadStringId(Text2dViewTitle));
 }
 
 bool KorvaneApp::CloseActiveJob(bool close)
@@ -766,7 +809,7 @@ void KorvaneApp::BuildModellingToolbox()
 
 void KorvaneApp::RegisterCommands()
 {
-    m_commands.On(kCommandFileClose, [this] { CloseJob(); });
+    m_appCommands->Register(m_commands);
     m_commands.On(kCommandShowStartPageOrJob, [this] {
         if (m_frame)
             m_frame->ShowStartPage(m_document == nullptr);
@@ -776,19 +819,6 @@ void KorvaneApp::RegisterCommands()
         if (m_window && m_2dViewTab)
             m_window->ActivateView(m_2dViewTab);
     });
-    // The machine menu: 3000 + n chooses machine n of the machine list.
-    m_commands.OnRange(
-        kMachineMenuFirst, kMachineMenuLast,
-        [](int n) {
-            mcMachineList& machines = mcMachineList::Program();
-            if (mcMachineData* machine = machines.GetMachineByCommand(kMachineMenuFirst, kMachineMenuFirst + n))
-                machines.SelectMachine(machine);
-        },
-        [](int n, CmdUI& ui) {
-            const mcMachineList& machines = mcMachineList::Program();
-            ui.Enable(n < static_cast<int>(machines.Machines.size()));
-            ui.SetCheck(n == machines.SelectedMachine ? 1 : 0);
-        });
     // The recent files: 57616 + n opens entry n.
     m_commands.OnRange(kRecentFileFirst, kRecentFileLast, [this](int n) {
         if (n < static_cast<int>(m_recentFiles.size()) && !IsWorking()) {

@@ -15,6 +15,7 @@
 // the application's members are not lost.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "app/CommandRouter.h"
+#include "app/KorvaneAppCommands.h"
 #include "app/MainFrame.h"
 #include "app/MainFrameWindow.h"
 #include "document/KorvaneAppShell.h"
@@ -46,7 +48,7 @@ class KorvaneApp : public IKorvaneAppShell, public IIdle {
 public:
     // Text ids: OLE's failure, the units, the 3D view's title, the job setup caption, the save
     // question, the combined importer entry.
-    static constexpr unsigned TextUnitsMetric = 125, TextUnitsInch = 126, Text3dViewTitle = 111;
+    static constexpr unsigned TextUnitsMetric = 125, TextUnitsInch = 126, Text3dViewTitle = 111, Text2dViewTitle = 112;
     static constexpr unsigned TextJobSetupCaption = 158, TextSaveQuestion = 152;
     // Commands the application posts or answers.
     static constexpr int kCommandShowStartPageOrJob = 33143;
@@ -61,10 +63,12 @@ public:
     struct StartupHooks {
         std::function<void()> initPenTablet;            // 15
         std::function<void()> set3dViewStartupSettings; // 18: control layout mode 2, background flag 0
-        // 20: shows the splash window or not; answers whether the PostScript fonts must be built.
-        std::function<bool()> showSplashIfWanted;
-        std::function<void()> buildPostScriptFonts; // 20, when asked for
+        // 20: makes the splash window with that bitmap; false when it cannot be made.
+        std::function<bool(int bitmapId)> createSplashWindow;
+        std::function<void()> buildPostScriptFonts; // 20, when the fonts are needed
         std::function<void()> loadSnapSettings;     // 28
+        // 7: registers a resource file over the program's own resources (KorvaneIdentity.h).
+        std::function<bool(const std::filesystem::path& file)> registerResources;
     };
 
     // Makes the main frame's window at step 24; none (or a factory answering none) ends start-up.
@@ -109,11 +113,39 @@ public:
     // name, and the document's shell (this).
     void FillShellServices(ShellServices& services);
 
+    // -- Identity (KorvaneIdentity.h).
+
+    // Step 8: the program folder, the application name, the profile's key and name.
+    void SetRegistryIdentity();
+    const std::string& GetApplicationName() const { return m_applicationName; }
+    const std::string& GetRegistryKey() const { return m_registryKey; }
+    const std::string& GetProfileName() const { return m_profileName; }
+    // Step 12: the language's string table; false (start-up ends) when it has none.
+    bool LoadLanguageLibrary();
+    const std::string& GetLanguage() const { return m_language; }
+    // Step 20: the splash window, when wanted; fontsNeeded says the PostScript fonts must be built.
+    bool ShowSplashIfWanted(bool& fontsNeeded);
+    int GetSplashBitmapId() const { return m_splashBitmapId; }
+    bool IsSplashShown() const { return m_splashShown; }
+    // Step 25: the main window's title and icon 925.
+    void SetMainWindowTitle();
+    void SetMainWindowIcons();
+    static constexpr int kMainWindowIcon = 925;
+    static constexpr const char* kSplashFailed = "Failed to create splash screen";
+    // The show command the main window is shown with at step 35 (1: normal).
+    void SetShowCommand(int command) { m_showCommand = command; }
+
     // -- The parts.
 
     CommandRouter& GetRouter() { return m_router; }
     // The application's link of the router.
     CommandMap& GetCommands() { return m_commands; }
+    // Its table of commands and the dialogs they open.
+    KorvaneAppCommands& GetAppCommands() { return *m_appCommands; }
+    KorvaneAppCommands::Hooks& GetCommandHooks() { return m_appCommands->GetHooks(); }
+    // The shortcut table every task-panel form gets (made forms get it from their base's
+    // constructor while an application object exists).
+    static void AddFormAccelerators(utTaskPanelDlg& form) { KorvaneAppCommands::AddFormAccelerators(form); }
     // None before step 24 and after shut-down.
     MainFrame* GetMainFrame() const { return m_frame.get(); }
 
@@ -211,7 +243,6 @@ public:
 private:
     struct StandIn3dView;
     bool Step(int number, const utCommandLineInfo& commandLine);
-    bool LoadLanguage();
     bool EnsureDataLocation();
     void LoadMachines();
     bool CreateMainFrame();
@@ -226,11 +257,17 @@ private:
     ShellServices m_replaced;
     std::string m_programFolder;
     std::string m_language;
+    std::string m_applicationName, m_registryKey, m_profileName;
     bool m_splashShown = false;
+    int m_splashBitmapId = 271;
+    int m_showCommand = 1;
     bool m_detailedSummary = false;
 
     CommandRouter m_router;
     CommandMap m_commands;
+    std::unique_ptr<KorvaneAppCommands> m_appCommands;
+    std::vector<utAccelerator> m_replacedAccelerators;
+    bool m_machineRangeBuilt = false;
     std::unique_ptr<DocumentCommandTarget> m_documentTarget;
     WindowFactory m_windowFactory;
     FrameSetup m_frameSetup;

@@ -58,6 +58,16 @@ public:
     virtual void EnableWindow(WindowHandle window, bool enable) = 0;
     // Shows the window and paints it at once (the end of start-up).
     virtual void ShowWindow() = 0;
+    // Shows the window at the placement stored at its last close, which its close stores again
+    // (utMainWndPlacement); the show command as the program was started with (1: normal).
+    virtual void ShowWindowPlaced(int showCommand)
+    {
+        (void)showCommand;
+        ShowWindow();
+    }
+    // The window's stored title (the toolkit shows the job's name, a dash and it) and its icon.
+    virtual void SetWindowTitle(const std::string& title) { (void)title; }
+    virtual void SetWindowIcon(int iconId) { (void)iconId; }
     virtual bool IsMinimised() const = 0;
     virtual void RestoreFromMinimised() = 0;
     // Ends the window (the program's end, after the frame agreed to close).

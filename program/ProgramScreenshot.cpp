@@ -1,7 +1,10 @@
 #include "program/ProgramScreenshot.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -69,6 +72,36 @@ std::optional<ProgramScreenshotSettings> ReadScreenshotSettings(std::string* err
     return settings;
 }
 
+namespace {
+
+// The window as a window manager frames it: a caption with its icon and title above the client
+// area (the grab holds the client area alone, and under a virtual X server nothing frames it).
+QImage Framed(QWidget& window)
+{
+    const QImage client = window.grab().toImage();
+    constexpr int kCaption = 24;
+    QImage picture(client.width(), client.height() + kCaption, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(client.devicePixelRatio());
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 0, kCaption);
+    gradient.setColorAt(0, QColor(70, 86, 116));
+    gradient.setColorAt(1, QColor(48, 60, 84));
+    painter.fillRect(QRect(0, 0, client.width(), kCaption), gradient);
+    window.windowIcon().paint(&painter, QRect(4, 4, 16, 16));
+    QFont font = painter.font();
+    font.setPixelSize(13);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(26, 0, client.width() - 30, kCaption), Qt::AlignVCenter | Qt::AlignLeft,
+                     window.windowTitle());
+    painter.drawImage(QPoint(0, kCaption), client);
+    painter.end();
+    return picture;
+}
+
+} // namespace
+
 ProgramScreenshot::ProgramScreenshot(ProgramScreenshotSettings settings, QWidget* window, std::function<void(int)> post)
     : m_settings(std::move(settings)), m_window(window), m_post(std::move(post))
 {
@@ -95,9 +128,8 @@ void ProgramScreenshot::OnIdle()
     m_done = true;
     int code = 0;
     if (!m_settings.file.isEmpty()) {
-        QImage picture = m_window->grab().toImage();
-        const QSize size = m_window->size();
-        std::fprintf(stderr, "calvora: main window %dx%d\n", size.width(), size.height());
+        const QImage picture = Framed(*m_window);
+        std::fprintf(stderr, "calvora: main window %dx%d\n", picture.width(), picture.height());
         if (!picture.save(m_settings.file, "PNG")) {
             std::fprintf(stderr, "calvora: cannot write %s\n", qPrintable(m_settings.file));
             code = 1;

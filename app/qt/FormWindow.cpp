@@ -2,6 +2,8 @@
 // the form base's painting, keys, tooltips and clicks.
 #include "app/qt/FormWindow.h"
 
+#include "app/qt/CCalcEdit.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -408,7 +410,9 @@ QWidget* FormWindow::MakeWidget(Entry& entry)
             edit->setTabChangesFocus(true);
             return edit;
         } else {
-            auto* edit = new QLineEdit(text, this);
+            // A number edit takes a formula too (CCalcEdit: "=" evaluates, the tooltip shows it).
+            QLineEdit* edit = (c.style & utControlStyle::Number) ? new CCalcEdit(this) : new QLineEdit(this);
+            edit->setText(text);
             edit->setReadOnly((c.style & utControlStyle::ReadOnly) != 0);
             if (c.style & utControlStyle::Number)
                 edit->setAlignment(Qt::AlignRight);

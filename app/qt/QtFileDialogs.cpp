@@ -53,6 +53,16 @@ std::unique_ptr<QFileDialog> MakeOpenFileDialog(const utOpenFileDialogRequest& r
     Apply(*dialog, request.defaultExtension, request.filter);
     // The import commands asked for an overwrite prompt, which an open dialog never shows.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    if (request.folder) {
+        // The folder fields' browser: folders of the file system only.
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+        dialog->setNameFilters({});
+        if (!request.startFolder.empty())
+            dialog->setDirectory(QString::fromStdString(request.startFolder));
+        if (!request.title.empty())
+            dialog->setWindowTitle(QString::fromStdString(request.title));
+    }
     return dialog;
 }
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -22,8 +23,10 @@
 #include <algorithm>
 
 #include "app/CommandRouter.h"
+#include "app/qt/ChildFrame.h"
 #include "app/qt/QtMenuData.h"
 #include "app/qt/QtStandInView.h"
+#include "app/qt/utMainWndPlacement.h"
 #include "foundation/services/AppMessageHooks.h"
 #include "foundation/text/utStringTable.h"
 
@@ -91,6 +94,10 @@ QtMainWindow::QtMainWindow(CommandRouter& router, QWidget* parent) : QMainWindow
     m_mdi->setTabsClosable(false);
     m_mdi->setTabsMovable(true);
     m_mdi->setBackground(QBrush(Background()));
+    // The tabs in their views' colours.
+    m_tabStyle = new ChildFrameTabStyle();
+    m_tabStyle->setParent(this);
+    m_titleFollowsViews = connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateTitle(); });
     setCentralWidget(m_mdi);
 
     // Status bar: part 0 the messages, parts 1 and 2 sized by the texts of their indicators.
@@ -110,7 +117,12 @@ QtMainWindow::QtMainWindow(CommandRouter& router, QWidget* parent) : QMainWindow
     }
 }
 
-QtMainWindow::~QtMainWindow() = default;
+QtMainWindow::~QtMainWindow()
+{
+    // The area's views close after this window's own part is gone: their activations no longer
+    // reach its title.
+    disconnect(m_titleFollowsViews);
+}
 
 QString QtMainWindow::CommandText(int command) const
 {
@@ -294,6 +306,50 @@ void QtMainWindow::ShowWindow()
 {
     show();
     repaint();
+}
+
+void QtMainWindow::ShowWindowPlaced(int showCommand)
+{
+    utMainWndPlacement::RestoreMainWindowPlacement(*this, showCommand);
+    repaint();
+}
+
+void QtMainWindow::SetWindowTitle(const std::string& title)
+{
+    m_title = title;
+    UpdateTitle();
+}
+
+void QtMainWindow::UpdateTitle()
+{
+    const std::optional<std::string> job = jobTitle ? jobTitle() : std::nullopt;
+    const std::string stored = m_title.empty() ? GetProductName() : m_title;
+    setWindowTitle(QString::fromStdString(job && !job->empty() ? *job + " - " + stored : stored));
+}
+
+void QtMainWindow::SetWindowIcon(int iconId)
+{
+    // A resource library registered over the program's resources may bring its own picture.
+    const QString file = QStringLiteral(":/icons/%1.png").arg(iconId);
+    if (QFile::exists(file)) {
+        setWindowIcon(QIcon(file));
+        return;
+    }
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(138, 168, 228));
+    painter.setPen(QPen(QColor(40, 60, 110), 2));
+    painter.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
+    painter.setPen(QColor(255, 255, 255));
+    QFont font = painter.font();
+    font.setPixelSize(20);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("C"));
+    painter.end();
+    setWindowIcon(QIcon(pixmap));
 }
 
 bool QtMainWindow::IsMinimised() const { return isMinimized(); }
@@ -566,18 +622,25 @@ QMdiSubWindow* QtMainWindow::View(int view) const
     return found == m_views.end() ? nullptr : found->second.data();
 }
 
+ChildFrame* QtMainWindow::Frame(int view) const { return qobject_cast<ChildFrame*>(View(view)); }
+
 int QtMainWindow::CreateView(MainFrameViewKind kind, const std::string& title)
 {
     QWidget* content = viewContent ? viewContent(kind) : nullptr;
     if (!content)
         content = new QtStandInView(
             kind == MainFrameViewKind::View2d ? QtStandInView::Kind::View2d : QtStandInView::Kind::View3d, 0, 0);
-    QMdiSubWindow* window = m_mdi->addSubWindow(content);
-    window->setWindowTitle(QString::fromStdString(title));
-    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto* frame = new ChildFrame(
+        kind, content, [this] { return jobTitle ? jobTitle() : std::nullopt; }, m_mdi);
+    m_mdi->addSubWindow(frame);
+    ChildFrameTabStyle::Apply(*m_mdi, *m_tabStyle);
+    frame->SetFrameTitle(title);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
     const int id = m_nextView++;
-    m_views[id] = window;
-    window->showMaximized();
+    m_views[id] = frame;
+    // A new view on top of the area shows maximized.
+    frame->ActivateFrame();
+    UpdateTitle();
     return id;
 }
 
@@ -596,7 +659,9 @@ void QtMainWindow::ActivateView(int view)
 
 void QtMainWindow::SetViewTitle(int view, const std::string& title)
 {
-    if (QMdiSubWindow* window = View(view))
+    if (ChildFrame* frame = Frame(view))
+        frame->SetFrameTitle(title);
+    else if (QMdiSubWindow* window = View(view))
         window->setWindowTitle(QString::fromStdString(title));
 }
 
@@ -687,7 +752,14 @@ void QtMainWindow::ArrangeViews(Arrange how)
         m_mdi->setViewMode(QMdiArea::SubWindowView);
         m_mdi->tileSubWindows();
         break;
-    case Arrange::Icons: m_mdi->setViewMode(QMdiArea::TabbedView); break;
+    case Arrange::Icons:
+        m_mdi->setViewMode(QMdiArea::TabbedView);
+        // The area made its tab bar again, with the window texts.
+        ChildFrameTabStyle::Apply(*m_mdi, *m_tabStyle);
+        for (auto& [id, window] : m_views)
+            if (auto* frame = qobject_cast<ChildFrame*>(window.data()))
+                frame->RefreshTab();
+        break;
     }
 }
 

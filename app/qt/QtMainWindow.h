@@ -14,12 +14,15 @@
 #include <QStaticText>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/MainFrameWindow.h"
 
+class ChildFrame;
+class ChildFrameTabStyle;
 class CommandRouter;
 class QDockWidget;
 class QLabel;
@@ -75,6 +78,11 @@ public:
     std::function<std::string(int pane)> paneCaption;
     // The stand-in views' contents (the material block to picture).
     std::function<QWidget*(MainFrameViewKind kind)> viewContent;
+    // The open job's title for the child frames' window texts and the window's title; none
+    // without a job.
+    std::function<std::optional<std::string>()> jobTitle;
+    // The window's title again: the job's title, a dash and the stored title, or the stored title.
+    void UpdateTitle();
 
     QDockWidget* Pane(int pane) const;
     QMdiArea* DocumentArea() const { return m_mdi; }
@@ -98,6 +106,9 @@ public:
     WindowHandle GetHandle() const override;
     void EnableWindow(WindowHandle window, bool enable) override;
     void ShowWindow() override;
+    void ShowWindowPlaced(int showCommand) override;
+    void SetWindowTitle(const std::string& title) override;
+    void SetWindowIcon(int iconId) override;
     bool IsMinimised() const override;
     void RestoreFromMinimised() override;
     void DestroyWindow() override;
@@ -143,6 +154,7 @@ private:
     void FillPane(int pane);
     void RefreshAction(int command, QAction& action);
     QMdiSubWindow* View(int view) const;
+    ChildFrame* Frame(int view) const;
 
     CommandRouter& m_router;
     std::map<int, QAction*> m_actions;
@@ -153,6 +165,9 @@ private:
     std::map<int, QPointer<QMdiSubWindow>> m_views;
     int m_nextView = 1;
     QMdiArea* m_mdi = nullptr;
+    ChildFrameTabStyle* m_tabStyle = nullptr;
+    QMetaObject::Connection m_titleFollowsViews;
+    std::string m_title;
     QToolBar* m_toolbar = nullptr;
     std::map<int, QAction*> m_toolbarButtons; // command -> the toolbar's action of its button
     QtStatusMessage* m_message = nullptr;

@@ -1,10 +1,14 @@
 #include "app/qt/QtShell.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QResource>
 #include <QScreen>
+#include <QUrl>
 
+#include "app/CAboutDlg.h"
 #include "app/KorvaneApp.h"
 #include "app/KorvaneToolbox.h"
 #include "app/qt/FormDialog.h"
@@ -18,6 +22,7 @@
 #include "app/qt/QtTaskPanel.h"
 #include "app/qt/QtTimerHost.h"
 #include "app/uiSkinProgress.h"
+#include "document/KorvaneCadDoc.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/services/utTimerHost.h"
 #include "foundation/text/utStringTable.h"
@@ -95,6 +100,7 @@ QtShell::QtShell()
                                            }))
 {
     InstallTimerHost(m_timers.get());
+    FillCommandHooks();
     m_app->GetRouter().SetWakeHook([this] { m_pump->Wake(); });
     // Every idle pass asks the router for the state of every action.
     m_app->SetIdleRefresh([this] {
@@ -155,6 +161,11 @@ QtShell::QtShell()
                                                                        : QtStandInView::Kind::View3d,
                                      block.GetWidth(), block.GetHeight());
         };
+        window->jobTitle = [&app]() -> std::optional<std::string> {
+            if (const KorvaneCadDoc* job = app.GetActiveDocument())
+                return job->GetTitle();
+            return std::nullopt;
+        };
         window->canClose = [&app] {
             MainFrame* frame = app.GetMainFrame();
             return !frame || frame->OnClose([&app] { return app.SaveAllModified(); });
@@ -166,6 +177,29 @@ QtShell::QtShell()
         InstallProgressSurface(m_surface.get());
         return window;
     });
+}
+
+void QtShell::FillCommandHooks()
+{
+    // The resource library over the program's own resources, the shell's opening of documents,
+    // folders and pages, and the About box.
+    m_app->GetStartupHooks().registerResources = [](const std::filesystem::path& file) {
+        return QResource::registerResource(QString::fromStdString(file.string()));
+    };
+    KorvaneAppCommands::Hooks& hooks = m_app->GetCommandHooks();
+    hooks.openWithShell = [](const std::string& target) {
+        const QUrl url = target.find("://") != std::string::npos ? QUrl(QString::fromStdString(target))
+                                                                 : QUrl::fromLocalFile(QString::fromStdString(target));
+        return QDesktopServices::openUrl(url);
+    };
+    hooks.showAbout = [this] {
+        CAboutDlg::Register();
+        // The stand-in 3D view renders through no OpenGL, so the box names none.
+        CAboutDlg about(AboutRenderer::None);
+        FormDialog dialog(about, CAboutDlg::kTemplateId, m_window);
+        if (dialog.Window().IsBuilt() && dialog.Window().InitDialog())
+            dialog.exec();
+    };
 }
 
 QtShell::~QtShell()

@@ -53,6 +53,7 @@ public:
 
 private:
     ShellServices MakeServices();
+    void FillCommandHooks();
 
     std::unique_ptr<QtTimerHost> m_timers;
     std::unique_ptr<KorvaneApp> m_app;

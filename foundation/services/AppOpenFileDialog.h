@@ -13,6 +13,11 @@ struct utOpenFileDialogRequest {
     std::string defaultExtension; // without the dot
     std::string filter;           // "name|*.ext;*.ext||"
     bool overwritePrompt = false;
+    // A folder is chosen instead of a file (the folder fields): the dialog starts in startFolder
+    // and shows title.
+    bool folder = false;
+    std::string startFolder{};
+    std::string title{};
 };
 
 using utOpenFileDialog = std::function<std::optional<std::string>(const utOpenFileDialogRequest&)>;

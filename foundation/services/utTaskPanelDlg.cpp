@@ -10,6 +10,13 @@
 
 namespace {
 
+// The shortcuts every form starts with.
+std::vector<utAccelerator>& FormAccelerators()
+{
+    static std::vector<utAccelerator> entries;
+    return entries;
+}
+
 // The window of a form that is not shown: it holds no controls.
 class DetachedWindow final : public utIDialogWindow {
 public:
@@ -169,7 +176,7 @@ void utDataExchange::Colour(int id, std::uint32_t& colour)
 }
 
 utTaskPanelDlg::utTaskPanelDlg(int templateId, WindowHandle parent)
-    : m_templateId(templateId), m_parent(parent), m_selfPainted(templateId == 0)
+    : m_templateId(templateId), m_parent(parent), m_selfPainted(templateId == 0), m_accelerators(FormAccelerators())
 {
 }
 
@@ -320,6 +327,12 @@ bool utTaskPanelDlg::OnCommand(int id, utNotify code)
 void utTaskPanelDlg::MapCommand(int id, utNotify code, std::function<void()> handler)
 {
     m_handlers[{id, code}] = std::move(handler);
+}
+
+std::vector<utAccelerator> utTaskPanelDlg::SetFormAccelerators(std::vector<utAccelerator> entries)
+{
+    std::swap(FormAccelerators(), entries);
+    return entries;
 }
 
 void utTaskPanelDlg::AddAccelerator(std::uint32_t key, bool ctrl, bool shift, std::uint32_t command)

@@ -179,7 +179,9 @@ public:
     void SetButtonColour(std::uint32_t colour) { m_buttonColour = colour; }
     std::uint32_t GetButtonColour() const { return m_buttonColour; } // 0xFFFFFFFF: none
 
-    // Shortcuts, in order of addition.
+    // Shortcuts, in order of addition. A form starts with the ones set here (the application's
+    // table); answers the ones replaced.
+    static std::vector<utAccelerator> SetFormAccelerators(std::vector<utAccelerator> entries);
     void AddAccelerator(std::uint32_t key, bool ctrl, bool shift, std::uint32_t command);
     const std::vector<utAccelerator>& GetAccelerators() const { return m_accelerators; }
     // A key-down inside the form with the modifiers as they are now: the first shortcut that matches
