@@ -179,7 +179,7 @@ bool kcCadView::PanBy(const gePoint2& from, const gePoint2& to)
     if (!m_surface)
         return true;
     if (std::abs(shiftX) < m_width / 4.0 && std::abs(shiftY) < m_height / 4.0) {
-        const int32_t dx = static_cast<int32_t>(shiftX), dy = static_cast<int32_t>(shiftY);
+        const int32_t dx = static_cast<int32_t>(std::lround(shiftX)), dy = static_cast<int32_t>(std::lround(shiftY));
         m_surface->Scroll(dx, dy);
         if (dx < 0)
             m_surface->InvalidateRect({m_width + dx - 2, 0, m_width, m_height}, false);
@@ -588,7 +588,8 @@ void kcCadView::DrawAxes()
     }
     if (m_visibleBox.min.x <= 0 && 0 <= m_visibleBox.max.x) {
         const int32_t x = WorldToScreen({0, 0}).x;
-        const utPixelPoint line[2] = {{x, m_height}, {x, 0}};
+        // Up through the top row: a line leaves out its last pixel.
+        const utPixelPoint line[2] = {{x, m_height}, {x, -1}};
         m_surface->DrawPolyline(line, 2);
     }
 }
@@ -616,14 +617,16 @@ void kcCadView::SetBrush(uint32_t colour, uint32_t* previous)
         m_surface->SetBrush(colour);
 }
 
-void kcCadView::StrokePixels(const utPixelPoint* points, int count, bool xorMode)
+void kcCadView::StrokeScratch(int count, bool xorMode)
 {
-    if (!m_surface || count < 2)
-        return;
+    // Each line leaves out its last pixel; a step of one pixel to the right shows the end. A
+    // closed figure ends on its first pixel, drawn already: stepping on would draw it twice,
+    // which inverted feedback would erase.
     std::vector<utPixelPoint>& scratch = PolygonScratch();
-    scratch.assign(points, points + count);
-    // Each line leaves out its last pixel; one more pixel to the right shows the end.
-    scratch.push_back({points[count - 1].x + 1, points[count - 1].y});
+    scratch.resize(static_cast<size_t>(count));
+    const utPixelPoint first = scratch.front(), last = scratch.back();
+    if (first.x != last.x || first.y != last.y)
+        scratch.push_back({last.x + 1, last.y});
     if (xorMode)
         m_surface->SetXorMode(true);
     m_surface->DrawPolyline(scratch.data(), static_cast<int>(scratch.size()));
@@ -631,21 +634,24 @@ void kcCadView::StrokePixels(const utPixelPoint* points, int count, bool xorMode
         m_surface->SetXorMode(false);
 }
 
+void kcCadView::StrokePixels(const utPixelPoint* points, int count, bool xorMode)
+{
+    if (!m_surface || count < 2)
+        return;
+    std::vector<utPixelPoint>& scratch = PolygonScratch();
+    scratch.assign(points, points + count);
+    StrokeScratch(count, xorMode);
+}
+
 void kcCadView::DrawPolyline(const gePoint2* points, int count, bool xorMode)
 {
     if (!m_surface || !points || count < 2)
         return;
     std::vector<utPixelPoint>& scratch = PolygonScratch();
-    scratch.resize(static_cast<size_t>(count) + 1);
+    scratch.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         scratch[static_cast<size_t>(i)] = WorldToScreen(points[i]);
-    scratch[static_cast<size_t>(count)] = {scratch[static_cast<size_t>(count) - 1].x + 1,
-                                           scratch[static_cast<size_t>(count) - 1].y};
-    if (xorMode)
-        m_surface->SetXorMode(true);
-    m_surface->DrawPolyline(scratch.data(), count + 1);
-    if (xorMode)
-        m_surface->SetXorMode(false);
+    StrokeScratch(count, xorMode);
 }
 
 void kcCadView::DrawPointArray(const std::vector<gePoint2>& points, int count, bool xorMode)

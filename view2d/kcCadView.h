@@ -166,6 +166,8 @@ private:
     void DrawBoxSides(const utPixelRect& box, const bool cut[4], bool shadow);
     // The pixel polyline with the end pixel of its last line drawn.
     void StrokePixels(const utPixelPoint* points, int count, bool xorMode);
+    // The same for the first count points of the scratch array.
+    void StrokeScratch(int count, bool xorMode);
     utPixelPoint CursorPixel(int32_t x, int32_t y, gePoint2& job);
     kcCadTool* ActiveTool() const;
 
