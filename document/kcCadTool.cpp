@@ -125,17 +125,17 @@ void kcCadTool::DrawCursorText(kcICadView* view, const utPixelPoint& pixel, cons
     text += FormatLength(point.x);
     text += "\nY:";
     text += FormatLength(point.y);
-    view->DrawTextSavingBackground(text, pixel.x + m_cursorTextOffsetX, pixel.y + m_cursorTextOffsetY,
-                                   &m_cursorTextRect, &m_cursorTextBackground, true, 6, 0);
+    view->DrawText(text, pixel.x + m_cursorTextOffsetX, pixel.y + m_cursorTextOffsetY, &m_cursorTextRect,
+                   &m_cursorTextBackground, true, 6, 0);
 }
 
 void kcCadTool::EraseCursorText(kcICadView* view)
 {
-    if (!m_cursorTextBackground)
+    if (m_cursorTextBackground.IsEmpty())
         return;
     if (view)
-        view->RestoreBackground(m_cursorTextBackground.get(), m_cursorTextRect);
-    m_cursorTextBackground.reset();
+        view->RestoreBackground(m_cursorTextBackground);
+    m_cursorTextBackground = {};
 }
 
 bool kcCadTool::SnapPoint(kcICadView* view, const gePoint2& in, gePoint2& out, int* cursor, const gePoint2& reference,
@@ -204,7 +204,7 @@ void kcCadTool::BeginCapture(kcICadView* view)
     if (m_captured)
         return;
     if (view)
-        view->CaptureMouse();
+        view->SetCapture();
     m_captureView = view;
     m_captured = 1;
 }
@@ -214,7 +214,7 @@ bool kcCadTool::EndCapture()
     if (!m_captured)
         return false;
     if (m_captureView)
-        m_captureView->ReleaseMouse();
+        m_captureView->ReleaseCapture();
     m_captureView = nullptr;
     m_captured = 0;
     return true;

@@ -23,7 +23,6 @@
 class IKorvaneGraphicsView;
 class KorvaneCadDoc;
 class kcICadView;
-class kcViewBitmap;
 
 // The mouse key flags of an event, as the framework's messages carry them.
 enum kcMouseKeyFlags : uint32_t {
@@ -169,7 +168,7 @@ public:
     kcISnapService& GetSnapService() const { return *m_snapService; }
     void SetSnapService(kcISnapService* service) { m_snapService = service ? service : &GetNeutralSnapService(); }
     const utPixelRect& GetCursorTextRect() const { return m_cursorTextRect; }
-    bool HoldsCursorTextBackground() const { return m_cursorTextBackground != nullptr; }
+    bool HoldsCursorTextBackground() const { return !m_cursorTextBackground.IsEmpty(); }
 
 private:
     std::string m_name;
@@ -180,7 +179,7 @@ private:
     bool m_snapping = false;
     int32_t m_cursorTextOffsetX = 5;
     int32_t m_cursorTextOffsetY = 5;
-    std::unique_ptr<kcViewBitmap> m_cursorTextBackground;
+    utSavedPixels m_cursorTextBackground;
     utPixelRect m_cursorTextRect;
     gePoint2 m_worldPoint;
     double m_fixedNudge = 0.0;

@@ -9,11 +9,7 @@
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
 
-// Pixels of the view's window saved to be put back later (the view's own kind of bitmap).
-class kcViewBitmap {
-public:
-    virtual ~kcViewBitmap() = default;
-};
+class umUndoRedoState;
 
 class kcICadView : public IKorvaneGraphicsView {
 public:
@@ -34,38 +30,50 @@ public:
     // The job's window layout was restored (the view may fit itself again).
     virtual void OnLayoutRestored() {}
 
-    // -- What the interactive tools use of the view (kcCadTool and the tools of the 2D view).
+    // -- What the tools use of the drawing view.
 
-    // The mouse goes to the view's window until released (the view's own bookkeeping).
-    virtual void CaptureMouse() {}
-    virtual void ReleaseMouse() {}
-    // The cursor over the window: a cursor resource id or one of the system's (kCursorArrow ...).
-    virtual void SetCursor(int cursor) { (void)cursor; }
-    // The window's client size in pixels (x width, y height).
-    virtual utPixelPoint GetClientSize() { return {}; }
-    // The rectangle's four sides between the two pixel corners in a one-pixel pen of the colour,
-    // dotted or solid, with the XOR raster operation; the pen in use is put back.
-    virtual void DrawXorRectangle(const utPixelPoint& a, const utPixelPoint& b, bool dotted, uint32_t colour)
+    // Hands an edit's record to the document's history; false without a document.
+    virtual bool AddUndoState(std::unique_ptr<umUndoRedoState> state)
     {
-        (void)a, (void)b, (void)dotted, (void)colour;
+        (void)state;
+        return false;
     }
-    // A copy of the window's pixels of the rectangle, and the copy put back there; none when the
-    // pixels cannot be had.
-    virtual std::unique_ptr<kcViewBitmap> SaveBackground(const utPixelRect& rect)
+    // The client area in pixels (0 until the window has a size).
+    virtual int32_t GetClientWidth() { return 0; }
+    virtual int32_t GetClientHeight() { return 0; }
+    // Mouse capture of the view's window: taken, let go, and whether the view holds it.
+    virtual void SetCapture() {}
+    virtual void ReleaseCapture() {}
+    virtual bool HasCapture() { return false; }
+    // The rectangle between two pixel corners, its four sides inverted in the pen given (the pen
+    // last set is put back after); drawn twice it leaves the window as it was.
+    virtual void DrawXorRectangle(const utPixelPoint& corner1, const utPixelPoint& corner2, bool dotted,
+                                  uint32_t colour)
+    {
+        (void)corner1, (void)corner2, (void)dotted, (void)colour;
+    }
+    // A polyline of pixel points, drawn as DrawPolyline draws job points.
+    virtual void DrawPixelPolyline(const utPixelPoint* points, int count, bool xorMode)
+    {
+        (void)points, (void)count, (void)xorMode;
+    }
+    // The window pixels of a rectangle kept, and put back.
+    virtual void SaveBackground(const utPixelRect& rect, utSavedPixels& out)
     {
         (void)rect;
-        return nullptr;
+        out = {};
     }
-    virtual void RestoreBackground(const kcViewBitmap* bitmap, const utPixelRect& rect) { (void)bitmap, (void)rect; }
-    // DrawText that first saves the window pixels of the text's rectangle into saved (when given).
-    virtual bool DrawTextSavingBackground(const std::string& text, int32_t x, int32_t y, utPixelRect* rect,
-                                          std::unique_ptr<kcViewBitmap>* saved, bool transparent, int32_t anchor,
-                                          uint32_t colour)
-    {
-        if (saved)
-            saved->reset();
-        return DrawText(text, x, y, rect, nullptr, transparent, anchor, colour);
-    }
-    // Sets the colour of selected objects and whether they are drawn dotted.
+    virtual void RestoreBackground(const utSavedPixels& saved) { (void)saved; }
+    // The cursor over the window: a cursor resource id or one of the system's (kCursorArrow ...).
+    virtual void SetCursor(int cursor) { (void)cursor; }
+    // The colour of selected objects and whether they are drawn dotted.
     virtual void SetHighlight(uint32_t colour, bool on) { (void)colour, (void)on; }
+    // Zooms by steps about a pixel (positive in, negative out).
+    virtual void ZoomAtPoint(int32_t x, int32_t y, int steps) { (void)x, (void)y, (void)steps; }
+    // Moves the view so that the job point from comes under to; false when nothing moved.
+    virtual bool PanBy(const gePoint2& from, const gePoint2& to)
+    {
+        (void)from, (void)to;
+        return false;
+    }
 };

@@ -5,20 +5,20 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "cad/IKorvaneCadDocument.h"
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadToolpathPreview.h"
 #include "cad/kcHitTestQuery.h"
 #include "cad/kcSelectionList.h"
-#include "cad/IKorvaneCadDocument.h"
+#include "cad/umVectorUndoRedoState.h"
 #include "components/KorvaneModelManager.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"
-#include "cad/umVectorUndoRedoState.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdSpan.h"
 #include "toolpaths/mcToolpathManager.h"
@@ -89,8 +89,7 @@ void kcViewSelectTool::ResetDrag()
 
 utPixelRect kcViewSelectTool::ClientRect(kcICadView* view) const
 {
-    const utPixelPoint size = view->GetClientSize();
-    return {0, 0, size.x, size.y};
+    return {0, 0, view->GetClientWidth(), view->GetClientHeight()};
 }
 
 bool kcViewSelectTool::Activate(kcICadView* view)
@@ -109,7 +108,10 @@ void kcViewSelectTool::Deactivate(kcICadView* view)
         view->Invalidate(true);
 }
 
-void kcViewSelectTool::MoveAnchor(const gePoint2& anchor) { SetRotationCentre(anchor.x, anchor.y, GetSelection(nullptr)); }
+void kcViewSelectTool::MoveAnchor(const gePoint2& anchor)
+{
+    SetRotationCentre(anchor.x, anchor.y, GetSelection(nullptr));
+}
 
 void kcViewSelectTool::SetRotationCentre(double x, double y, kcSelectionList* selection)
 {
@@ -155,8 +157,8 @@ void kcViewSelectTool::LButtonDown(kcICadView* view, uint32_t flags, int32_t x, 
         return;
     }
 
-    const bool keepMode = IsTransformMode() && !selection->IsEmpty() && (flags & kMouseShift) &&
-                          HitsOutline(view, point, tolerance);
+    const bool keepMode =
+        IsTransformMode() && !selection->IsEmpty() && (flags & kMouseShift) && HitsOutline(view, point, tolerance);
     if (!keepMode)
         ResetDrag();
     if (kcIGuideLine* guide = document->FindGuideNear(view, point)) {
@@ -171,8 +173,7 @@ void kcViewSelectTool::LButtonDown(kcICadView* view, uint32_t flags, int32_t x, 
         m_rubberBand.Begin({x, y}, point);
 }
 
-void kcViewSelectTool::StartGuideDrag(kcICadView* view, const utPixelPoint& pixel, const gePoint2& point,
-                                      bool vertical)
+void kcViewSelectTool::StartGuideDrag(kcICadView* view, const utPixelPoint& pixel, const gePoint2& point, bool vertical)
 {
     if (!GetDocument() || m_guideDrag->IsActive())
         return;
@@ -222,8 +223,8 @@ void kcViewSelectTool::MouseMove(kcICadView* view, uint32_t flags, int32_t x, in
         // The objects do not move until the release: the preview is erased from the saved window
         // (or by drawing it again in XOR) and drawn afresh.
         if (m_dragMoved) {
-            if (m_dragBackground)
-                view->RestoreBackground(m_dragBackground.get(), ClientRect(view));
+            if (!m_dragBackground.IsEmpty())
+                view->RestoreBackground(m_dragBackground);
             else
                 DrawOutlines(view, selection, m_dragTransform);
         }
@@ -241,7 +242,7 @@ void kcViewSelectTool::EndTransformDrag(kcICadView* view, kcSelectionList* selec
                                         int32_t y)
 {
     KorvaneCadDoc* document = GetDocument();
-    m_dragBackground.reset();
+    m_dragBackground = {};
     const bool copy = (flags & kMouseControl) && (std::abs(x - m_downPixel.x) > 2 || std::abs(y - m_downPixel.y) > 2);
     if (copy) {
         cmCompositeUpdateLock lock(document->GetModelManager(), false, false);
@@ -619,8 +620,8 @@ bool kcPlainGuideDragger::End(kcICadView* view, const gePoint2& point)
     DragTo(view, point);
     m_active = false;
     if (m_new && m_document && !point.isUnset()) {
-        kcIGuideLine* added = m_vertical ? m_document->AddVerticalGuide(view, point)
-                                         : m_document->AddHorizontalGuide(view, point);
+        kcIGuideLine* added =
+            m_vertical ? m_document->AddVerticalGuide(view, point) : m_document->AddHorizontalGuide(view, point);
         return added != nullptr;
     }
     return m_moved;

@@ -27,7 +27,6 @@ class kcCadObject;
 class kcCadObjectList;
 class kcIGuideLine;
 class kcSelectionList;
-class kcViewBitmap;
 
 // Moves a guide line with the mouse, or pulls a new one out of a ruler.
 class kcIGuideDragger {
@@ -214,5 +213,5 @@ private:
     uint8_t m_anchorPerSelection = 0;
     uint8_t m_centreShownByForm = 0;
     uint8_t m_nudging = 0;
-    std::unique_ptr<kcViewBitmap> m_dragBackground;
+    utSavedPixels m_dragBackground;
 };

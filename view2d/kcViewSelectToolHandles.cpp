@@ -128,14 +128,10 @@ int kcViewSelectTool::HitTestHandles(kcICadView* view, const gePoint2& point, do
     if (IsHandleModeEnabled(CanMove)) {
         gePoint2 snapped;
         switch (GetSnapService().SnapSelected(document, point, tolerance, snapped, view)) {
-        case 6:
-            return take({HitEndPoint, snapped, point});
-        case 7:
-            return take({HitMidPoint, snapped, point});
-        case 9:
-            return take({HitCentre, snapped, point});
-        default:
-            break;
+        case 6: return take({HitEndPoint, snapped, point});
+        case 7: return take({HitMidPoint, snapped, point});
+        case 9: return take({HitCentre, snapped, point});
+        default: break;
         }
         kcHitTestQuery query(view, point, tolerance,
                              kcHitTestQuery::TestNodes | kcHitTestQuery::TestSpans | kcHitTestQuery::TestBitmaps);
@@ -151,45 +147,26 @@ void kcViewSelectTool::SetHitCursor(kcICadView* view, int kind)
         return;
     int cursor = IsTransformMode() ? kCursorTransform : kCursorArrow;
     switch (kind) {
-    case HitEndPoint:
-        cursor = kCursorEndPoint;
-        break;
-    case HitMidPoint:
-        cursor = kCursorMidPoint;
-        break;
-    case HitObject:
-        cursor = kCursorSizeAll;
-        break;
+    case HitEndPoint: cursor = kCursorEndPoint; break;
+    case HitMidPoint: cursor = kCursorMidPoint; break;
+    case HitObject: cursor = kCursorSizeAll; break;
     case HitCornerBottomLeft:
-    case HitCornerTopRight:
-        cursor = kCursorSizeNeSw;
-        break;
+    case HitCornerTopRight: cursor = kCursorSizeNeSw; break;
     case HitCornerBottomRight:
-    case HitCornerTopLeft:
-        cursor = kCursorSizeNwSe;
-        break;
+    case HitCornerTopLeft: cursor = kCursorSizeNwSe; break;
     case HitSideLeft:
     case HitSideRight:
-    case HitVerticalGuide:
-        cursor = kCursorSizeWestEast;
-        break;
+    case HitVerticalGuide: cursor = kCursorSizeWestEast; break;
     case HitSideTop:
     case HitSideBottom:
-    case HitHorizontalGuide:
-        cursor = kCursorSizeNorthSouth;
-        break;
+    case HitHorizontalGuide: cursor = kCursorSizeNorthSouth; break;
     case HitRotateBottomLeft:
     case HitRotateBottomRight:
     case HitRotateTopRight:
-    case HitRotateTopLeft:
-        cursor = kCursorRotate;
-        break;
+    case HitRotateTopLeft: cursor = kCursorRotate; break;
     case HitCentre:
-    case HitRotationCentre:
-        cursor = kCursorCentre;
-        break;
-    default:
-        break;
+    case HitRotationCentre: cursor = kCursorCentre; break;
+    default: break;
     }
     view->SetCursor(cursor);
 }
@@ -199,27 +176,18 @@ gePoint2 kcViewSelectTool::GetFixedPoint(int kind, const geBox2& box)
     const gePoint2 c = Centre(box);
     switch (kind) {
     case 6:
-    case 14:
-        return box.max;
+    case 14: return box.max;
     case 7:
-    case 15:
-        return {box.min.x, box.max.y};
+    case 15: return {box.min.x, box.max.y};
     case 8:
-    case 16:
-        return box.min;
+    case 16: return box.min;
     case 9:
-    case 17:
-        return {box.max.x, box.min.y};
-    case 10:
-        return {box.max.x, c.y};
-    case 11:
-        return {box.min.x, c.y};
-    case 12:
-        return {c.x, box.min.y};
-    case 13:
-        return {c.x, box.max.y};
-    default:
-        return {};
+    case 17: return {box.max.x, box.min.y};
+    case 10: return {box.max.x, c.y};
+    case 11: return {box.min.x, c.y};
+    case 12: return {c.x, box.min.y};
+    case 13: return {c.x, box.max.y};
+    default: return {};
     }
 }
 
@@ -250,8 +218,8 @@ double kcViewSelectTool::SnapAngleTo15(double degrees)
     return 15.0 * n;
 }
 
-bool kcViewSelectTool::SnapMove(kcICadView* view, const gePoint2& point, const gePoint2& anchor,
-                                const geBox2& startBox, gePoint2& offset)
+bool kcViewSelectTool::SnapMove(kcICadView* view, const gePoint2& point, const gePoint2& anchor, const geBox2& startBox,
+                                gePoint2& offset)
 {
     const gePoint2 unset;
     gePoint2 snapped;
@@ -319,7 +287,8 @@ geMatrix3 kcViewSelectTool::ComputeDragTransform(kcICadView* view, int kind, con
         else if (snapping && SnapMove(view, point, anchor, startBox, offset))
             dragged = {point.x + offset.x, point.y + offset.y};
         const double ax = anchor.x - fixed.x, ay = anchor.y - fixed.y;
-        const gePoint2 factors = {ax != 0 ? (dragged.x - fixed.x) / ax : 1.0, ay != 0 ? (dragged.y - fixed.y) / ay : 1.0};
+        const gePoint2 factors = {ax != 0 ? (dragged.x - fixed.x) / ax : 1.0,
+                                  ay != 0 ? (dragged.y - fixed.y) / ay : 1.0};
         m_undoNameId = kUndoScale;
         geMatrix3 m;
         m.scaleAbout(fixed, factors);
@@ -339,9 +308,9 @@ void kcViewSelectTool::DrawOutlines(kcICadView* view, kcSelectionList* selection
 
 void kcViewSelectTool::DrawDragPreview(kcICadView* view, kcSelectionList* selection, const geMatrix3& transform)
 {
-    if (!m_dragBackground) {
-        m_dragBackground = view->SaveBackground(ClientRect(view));
-        if (m_dragBackground)
+    if (m_dragBackground.IsEmpty()) {
+        view->SaveBackground(ClientRect(view), m_dragBackground);
+        if (!m_dragBackground.IsEmpty())
             return;
     }
     DrawOutlines(view, selection, transform);
@@ -375,8 +344,8 @@ void kcViewSelectTool::DrawHandles(kcICadView* view, kcSelectionList* selection)
     if (IsHandleModeEnabled(CanMove)) {
         const gePoint2 c = Centre(extents);
         const double tolerance = view->GetPickTolerance();
-        const bool centreNear = centre.IsVisible() && centre.HasCentre() &&
-                                Distance2(centre.GetCentre(), c) < tolerance * tolerance;
+        const bool centreNear =
+            centre.IsVisible() && centre.HasCentre() && Distance2(centre.GetCentre(), c) < tolerance * tolerance;
         if (!centreNear)
             view->DrawMarker(c, 3, rotating ? kHandleBlue : black, false, false, 0);
     }

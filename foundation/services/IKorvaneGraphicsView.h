@@ -53,6 +53,14 @@ struct utPixelRect {
     int32_t bottom = 0;
 };
 
+// Window pixels kept from a rectangle (the background under a drawn text), to be put back where
+// they came from; empty when nothing was kept.
+struct utSavedPixels {
+    utPixelRect rect;
+    std::vector<uint32_t> pixels; // row by row from the top, as the view's surface keeps them
+    bool IsEmpty() const { return pixels.empty(); }
+};
+
 class IKorvaneGraphicsView {
 public:
     // The value GetViewCode answers: the view has no selection colour of its own.
@@ -114,12 +122,15 @@ public:
     virtual geBox2 GetVisibleBox() { return {}; }
     // Draws the text (split at line feeds, at most 20 lines) at the pixel, placed by the code
     // (0 to 5 shift it about the point, any other puts its top-left corner there), and gives back
-    // its pixel rectangle grown by 2 on every side; false when nothing was drawn.
-    virtual bool DrawText(const std::string&, int32_t, int32_t, utPixelRect* rect, const KorvaneImage*, bool, int32_t,
-                          uint32_t)
+    // its pixel rectangle grown by 2 on every side; false when nothing was drawn. When
+    // savedBackground is given, the window pixels of that rectangle are kept there first.
+    virtual bool DrawText(const std::string&, int32_t, int32_t, utPixelRect* rect, utSavedPixels* savedBackground, bool,
+                          int32_t, uint32_t)
     {
         if (rect)
             *rect = {};
+        if (savedBackground)
+            *savedBackground = {};
         return false;
     }
     // Invalidates the whole window.
