@@ -6,8 +6,16 @@
 #include "cad/kcSelectionList.h"
 #include "document/KorvaneCadDoc.h"
 #include "foundation/settings/AppDefaultsServices.h"
+#include "foundation/settings/utProfile.h"
 #include "geometry/kdSnapPoint.h"
 #include "view2d/kcViewSelectTool.h"
+
+bool kcView2dSnapService::ShowsCursorText() const
+{
+    return ProfileGetBool("kcSnapManager", "kcSM_DispCursorText", true);
+}
+
+bool kcView2dSnapService::SnapsLengths() const { return ProfileGetBool("kcSnapManager", "kcSM_SnapLengths", true); }
 
 int kcView2dSnapService::SnapSelected(KorvaneCadDoc* document, const gePoint2& point, double tolerance, gePoint2& out,
                                       kcICadView* view)

@@ -15,9 +15,12 @@ void RegisterView2dServices();
 std::unique_ptr<kcCadTool> MakeView2dTool(const kcCadToolEntry& entry, KorvaneCadDoc* document);
 
 // The snapping of this library until the snap manager comes: nothing snaps (code 0, the point
-// copied), and the geometric snap finds the ends, middles and centres of the selected objects.
+// copied), the settings come from the profile, and the geometric snap finds the ends, middles and centres of the selected objects.
 class kcView2dSnapService : public kcISnapService {
 public:
+    // The snap settings as the snapping dialog keeps them (section "kcSnapManager", default on).
+    bool ShowsCursorText() const override;
+    bool SnapsLengths() const override;
     int SnapSelected(KorvaneCadDoc* document, const gePoint2& point, double tolerance, gePoint2& out,
                      kcICadView* view) override;
 };
