@@ -64,6 +64,10 @@ public:
         out = {};
     }
     virtual void RestoreBackground(const utSavedPixels& saved) { (void)saved; }
+    // The cursor over the window: a cursor resource id or one of the system's (kCursorArrow ...).
+    virtual void SetCursor(int cursor) { (void)cursor; }
+    // The colour of selected objects and whether they are drawn dotted.
+    virtual void SetHighlight(uint32_t colour, bool on) { (void)colour, (void)on; }
     // Zooms by steps about a pixel (positive in, negative out).
     virtual void ZoomAtPoint(int32_t x, int32_t y, int steps) { (void)x, (void)y, (void)steps; }
     // Moves the view so that the job point from comes under to; false when nothing moved.

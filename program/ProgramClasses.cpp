@@ -15,6 +15,7 @@
 #include "toolpaths/ToolpathClasses.h"
 #include "tools/ToolClasses.h"
 #include "view2d/View2dClasses.h"
+#include "view2d/View2dServices.h"
 
 void RegisterProgramClasses()
 {
@@ -32,6 +33,7 @@ void RegisterProgramClasses()
     RegisterTextClasses();
     RegisterDocumentClasses();
     RegisterView2dClasses();
+    RegisterView2dServices();
     RegisterImportServices();
     RegisterScriptingClasses();
 }
