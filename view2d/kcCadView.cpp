@@ -171,7 +171,7 @@ bool kcCadView::PanBy(const gePoint2& from, const gePoint2& to)
     if (!(std::hypot(shiftX, shiftY) >= 1.0))
         return false;
     if (kcCadTool* tool = ActiveTool())
-        (void)tool; // the tool hears of the pan first (its cursor read-out goes)
+        tool->OnViewScrolled(this, from, to); // first: its cursor read-out goes
     m_origin.x += from.x - to.x;
     m_origin.y += from.y - to.y;
     RecomputeVisibleBox();
@@ -338,28 +338,32 @@ void kcCadView::OnLButtonDown(uint32_t flags, int32_t x, int32_t y)
 {
     if (!m_document || m_panActive || m_zoomDragActive)
         return;
-    (void)flags, (void)x, (void)y;
+    if (kcCadTool* tool = ActiveTool())
+        tool->LButtonDown(this, flags, x, y, ScreenToWorld({x, y}));
 }
 
 void kcCadView::OnLButtonUp(uint32_t flags, int32_t x, int32_t y)
 {
     if (!m_document || m_panActive || m_zoomDragActive)
         return;
-    (void)flags, (void)x, (void)y;
+    if (kcCadTool* tool = ActiveTool())
+        tool->LButtonUp(this, flags, x, y, ScreenToWorld({x, y}));
 }
 
 void kcCadView::OnLButtonDblClk(uint32_t flags, int32_t x, int32_t y)
 {
     if (!m_document || m_panActive)
         return;
-    (void)flags, (void)x, (void)y;
+    if (kcCadTool* tool = ActiveTool())
+        tool->LButtonDblClk(this, flags, x, y, ScreenToWorld({x, y}));
 }
 
 void kcCadView::OnRButtonDblClk(uint32_t flags, int32_t x, int32_t y)
 {
     if (!m_document || m_panActive)
         return;
-    (void)flags, (void)x, (void)y;
+    if (kcCadTool* tool = ActiveTool())
+        tool->RButtonDblClk(this, flags, x, y, ScreenToWorld({x, y}));
 }
 
 void kcCadView::OnMButtonDown(uint32_t, int32_t x, int32_t y)
@@ -394,10 +398,12 @@ void kcCadView::OnRButtonDown(uint32_t flags, int32_t x, int32_t y)
         SetCapture();
         m_panActive = m_panByRightButton = true;
         m_panAnchor = ScreenToWorld({x, y});
+    } else if (kcCadTool* tool = ActiveTool()) {
+        tool->RButtonDown(this, flags, x, y, ScreenToWorld({x, y}));
     }
 }
 
-void kcCadView::OnRButtonUp(uint32_t, int32_t, int32_t)
+void kcCadView::OnRButtonUp(uint32_t flags, int32_t x, int32_t y)
 {
     if (!m_document)
         return;
@@ -405,6 +411,8 @@ void kcCadView::OnRButtonUp(uint32_t, int32_t, int32_t)
         if (m_zoomDragActive) {
             m_zoomDragActive = false;
             ReleaseCapture();
+        } else if (kcCadTool* tool = ActiveTool()) {
+            tool->RButtonUp(this, flags, x, y, ScreenToWorld({x, y}));
         }
     } else if (m_panByRightButton) {
         ReleaseCapture();
@@ -413,9 +421,10 @@ void kcCadView::OnRButtonUp(uint32_t, int32_t, int32_t)
     }
 }
 
-void kcCadView::OnMouseMove(uint32_t, int32_t x, int32_t y)
+void kcCadView::OnMouseMove(uint32_t flags, int32_t x, int32_t y)
 {
-    if (!m_document || !ActiveTool())
+    kcCadTool* tool = ActiveTool();
+    if (!m_document || !tool)
         return;
     const gePoint2 job = ScreenToWorld({x, y});
     if (m_panActive) {
@@ -428,6 +437,8 @@ void kcCadView::OnMouseMove(uint32_t, int32_t x, int32_t y)
         ZoomAtPoint(x, y, dy < 1 ? 1 : -1);
         m_zoomDragX = x;
         m_zoomDragY = y;
+    } else {
+        tool->MouseMove(this, flags, x, y, job);
     }
 }
 
@@ -440,9 +451,15 @@ void kcCadView::OnMouseWheel(uint32_t flags, int delta, int32_t x, int32_t y)
 
 void kcCadView::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags)
 {
-    if (!m_document || !ActiveTool())
+    kcCadTool* tool = ActiveTool();
+    if (!m_document || !tool)
         return;
-    (void)key, (void)repeat, (void)flags;
+    // The job point of the cursor only while it lies inside the window.
+    const utPixelPoint cursor = m_surface ? m_surface->GetCursorPos() : utPixelPoint{-1, -1};
+    gePoint2 job;
+    if (cursor.x >= 0 && cursor.x < m_width && cursor.y >= 0 && cursor.y < m_height)
+        job = ScreenToWorld(cursor);
+    tool->KeyDown(this, static_cast<int>(key), static_cast<int>(repeat), flags, cursor.x, cursor.y, job);
 }
 
 // -- Painting.

@@ -519,6 +519,22 @@ void CadSurfaceView::SetMouseCapture(bool captured)
         viewport()->releaseMouse();
 }
 
+void CadSurfaceView::SetCursorShape(int cursor)
+{
+    // The system's cursors by their ids; the program's own cursor pictures are a cross for now.
+    Qt::CursorShape shape = Qt::CrossCursor;
+    switch (cursor) {
+    case 32512: shape = Qt::ArrowCursor; break;
+    case 32642: shape = Qt::SizeFDiagCursor; break;
+    case 32643: shape = Qt::SizeBDiagCursor; break;
+    case 32644: shape = Qt::SizeHorCursor; break;
+    case 32645: shape = Qt::SizeVerCursor; break;
+    case 32646: shape = Qt::SizeAllCursor; break;
+    default: break;
+    }
+    viewport()->setCursor(shape);
+}
+
 // -- Events.
 
 void CadSurfaceView::mousePressEvent(QMouseEvent* event)

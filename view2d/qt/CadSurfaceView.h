@@ -57,6 +57,7 @@ public:
     void SetScrollBar(bool vertical, int32_t page, int32_t position) override;
     utPixelPoint GetCursorPos() override;
     void SetMouseCapture(bool captured) override;
+    void SetCursorShape(int cursor) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
