@@ -538,9 +538,8 @@ void CadSurfaceView::OnScrollAction(bool vertical, int action)
     case QAbstractSlider::SliderMove: what = kcScrollAction::ThumbTrack; break;
     default: break;
     }
+    // The view sets the bar itself, slider position too, so the slider's own step is not taken.
     m_view.OnScroll(vertical, what, bar->sliderPosition());
-    // The view has set the bar; the slider's own step is not taken.
-    bar->setSliderPosition(bar->value());
 }
 
 utPixelPoint CadSurfaceView::GetCursorPos()
