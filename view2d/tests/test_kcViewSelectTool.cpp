@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,15 +14,23 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
+#include "cad/kcCadToolpathPreview.h"
 #include "cad/kcSelectionList.h"
+#include "cad/keEntityGroup.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/umUndoRedoManager.h"
 #include "foundation/imaging/KorvaneImage.h"
+#include "foundation/services/mcIToolpath.h"
 #include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/RecordingDrawSurface.h"
+#include "toolpaths/mcEditingDialogs.h"
+#include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "toolpaths/mcToolpathPosData.h"
 #include "tools/mcMaterialBlock.h"
+#include "tools/mcTool.h"
 #include "view2d/View2dServices.h"
 #include "view2d/kcCadView.h"
 #include "view2d/kcGuideLineManager.h"
@@ -427,6 +436,54 @@ TEST_F(SelectTool, TheCentreMarkerClickedWithoutMovingResetsTheCentreOfRotation)
     EXPECT_TRUE(tool->GetRotationHandle().IsVisible());
     EXPECT_EQ(a->GetRotationAnchor().GetPoint(), gePoint2(20, 20));
     EXPECT_EQ(UndoCount(), 0u);
+}
+
+// The drilling form as editing opens it: it notes the toolpath it is loaded with.
+struct FakeDrillForm : mcToolpathEditForm {
+    explicit FakeDrillForm(std::vector<mcToolpath*>* loaded) : loaded(loaded) {}
+    bool LoadFromToolpath(mcToolpath* toolpath) override
+    {
+        loaded->push_back(toolpath);
+        return true;
+    }
+    int GetTemplateId() const override { return 278; }
+    int GetCaptionId() const override { return 355; }
+    std::vector<mcToolpath*>* loaded;
+};
+
+TEST_F(SelectTool, DoubleClickingAToolpathPreviewOpensItsToolpathsForm)
+{
+    std::vector<mcToolpath*> loaded;
+    const std::optional<mcEditingDialogEntry> saved =
+        FindEditingDialog("uiDrillForm") ? std::optional(*FindEditingDialog("uiDrillForm")) : std::nullopt;
+    RegisterEditingDialog("uiDrillForm", {[&] { return std::make_unique<FakeDrillForm>(&loaded); }, {}});
+
+    auto toolpath = std::make_unique<mcToolpath>("Drill", nullptr, mcToolpathPosData(), nullptr);
+    toolpath->SetString("EditingDialog", "uiDrillForm");
+    mcToolpath* drill = toolpath.get();
+    ASSERT_TRUE(manager.Add(std::move(toolpath)));
+    // A preview shows (and is hit) while its toolpath is found and visible.
+    mcToolpathHooks hooks;
+    hooks.findToolpath = [&](const GUID& id) -> mcIToolpath* { return manager.FindToolpath(id); };
+    testsupport::ScopedToolpathHooks find{hooks};
+    auto path = std::make_unique<kdContour>();
+    path->MoveTo2D({0, 40});
+    path->LineTo2D({100, 40});
+    auto group = std::make_unique<kdContourGroup>(true);
+    group->AddContour(std::move(path));
+    ASSERT_TRUE(document->GetLayerManager()->GetActiveLayer()->AddObject(
+        std::make_unique<kcCadToolpathPreview>(drill->GetId(), std::move(group), 0, 0.0, true, false), false));
+
+    const utPixelPoint px = Pixel({50, 40});
+    tool->LButtonDblClk(&view, kMouseLeft, px.x, px.y, view.ScreenToWorld(px));
+    EXPECT_EQ(loaded, std::vector<mcToolpath*>{drill});
+    tool->LButtonDblClk(&view, kMouseLeft, px.x, px.y, view.ScreenToWorld({px.x, px.y + 20}));
+    EXPECT_EQ(loaded.size(), 1u) << "beside the preview nothing opens";
+
+    if (saved)
+        RegisterEditingDialog("uiDrillForm", *saved);
+    else
+        UnregisterEditingDialog("uiDrillForm");
 }
 
 TEST_F(SelectTool, OnlyTwoOrOneOpenVectorsCount)
