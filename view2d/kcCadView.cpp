@@ -171,7 +171,7 @@ bool kcCadView::PanBy(const gePoint2& from, const gePoint2& to)
     if (!(std::hypot(shiftX, shiftY) >= 1.0))
         return false;
     if (kcCadTool* tool = ActiveTool())
-        (void)tool; // the tool hears of the pan first (its cursor read-out goes)
+        tool->OnViewScrolled(this, from, to); // first: its cursor read-out goes
     m_origin.x += from.x - to.x;
     m_origin.y += from.y - to.y;
     RecomputeVisibleBox();
@@ -179,7 +179,7 @@ bool kcCadView::PanBy(const gePoint2& from, const gePoint2& to)
     if (!m_surface)
         return true;
     if (std::abs(shiftX) < m_width / 4.0 && std::abs(shiftY) < m_height / 4.0) {
-        const int32_t dx = static_cast<int32_t>(shiftX), dy = static_cast<int32_t>(shiftY);
+        const int32_t dx = static_cast<int32_t>(std::lround(shiftX)), dy = static_cast<int32_t>(std::lround(shiftY));
         m_surface->Scroll(dx, dy);
         if (dx < 0)
             m_surface->InvalidateRect({m_width + dx - 2, 0, m_width, m_height}, false);
@@ -338,28 +338,32 @@ void kcCadView::OnLButtonDown(uint32_t flags, int32_t x, int32_t y)
 {
     if (!m_document || m_panActive || m_zoomDragActive)
         return;
-    (void)flags, (void)x, (void)y;
+    if (kcCadTool* tool = ActiveTool())
+        tool->LButtonDown(this, flags, x, y, ScreenToWorld({x, y}));
 }
 
 void kcCadView::OnLButtonUp(uint32_t flags, int32_t x, int32_t y)
 {
     if (!m_document || m_panActive || m_zoomDragActive)
         return;
-    (void)flags, (void)x, (void)y;
+    if (kcCadTool* tool = ActiveTool())
+        tool->LButtonUp(this, flags, x, y, ScreenToWorld({x, y}));
 }
 
 void kcCadView::OnLButtonDblClk(uint32_t flags, int32_t x, int32_t y)
 {
     if (!m_document || m_panActive)
         return;
-    (void)flags, (void)x, (void)y;
+    if (kcCadTool* tool = ActiveTool())
+        tool->LButtonDblClk(this, flags, x, y, ScreenToWorld({x, y}));
 }
 
 void kcCadView::OnRButtonDblClk(uint32_t flags, int32_t x, int32_t y)
 {
     if (!m_document || m_panActive)
         return;
-    (void)flags, (void)x, (void)y;
+    if (kcCadTool* tool = ActiveTool())
+        tool->RButtonDblClk(this, flags, x, y, ScreenToWorld({x, y}));
 }
 
 void kcCadView::OnMButtonDown(uint32_t, int32_t x, int32_t y)
@@ -394,10 +398,12 @@ void kcCadView::OnRButtonDown(uint32_t flags, int32_t x, int32_t y)
         SetCapture();
         m_panActive = m_panByRightButton = true;
         m_panAnchor = ScreenToWorld({x, y});
+    } else if (kcCadTool* tool = ActiveTool()) {
+        tool->RButtonDown(this, flags, x, y, ScreenToWorld({x, y}));
     }
 }
 
-void kcCadView::OnRButtonUp(uint32_t, int32_t, int32_t)
+void kcCadView::OnRButtonUp(uint32_t flags, int32_t x, int32_t y)
 {
     if (!m_document)
         return;
@@ -405,6 +411,8 @@ void kcCadView::OnRButtonUp(uint32_t, int32_t, int32_t)
         if (m_zoomDragActive) {
             m_zoomDragActive = false;
             ReleaseCapture();
+        } else if (kcCadTool* tool = ActiveTool()) {
+            tool->RButtonUp(this, flags, x, y, ScreenToWorld({x, y}));
         }
     } else if (m_panByRightButton) {
         ReleaseCapture();
@@ -413,9 +421,10 @@ void kcCadView::OnRButtonUp(uint32_t, int32_t, int32_t)
     }
 }
 
-void kcCadView::OnMouseMove(uint32_t, int32_t x, int32_t y)
+void kcCadView::OnMouseMove(uint32_t flags, int32_t x, int32_t y)
 {
-    if (!m_document || !ActiveTool())
+    kcCadTool* tool = ActiveTool();
+    if (!m_document || !tool)
         return;
     const gePoint2 job = ScreenToWorld({x, y});
     if (m_panActive) {
@@ -428,6 +437,8 @@ void kcCadView::OnMouseMove(uint32_t, int32_t x, int32_t y)
         ZoomAtPoint(x, y, dy < 1 ? 1 : -1);
         m_zoomDragX = x;
         m_zoomDragY = y;
+    } else {
+        tool->MouseMove(this, flags, x, y, job);
     }
 }
 
@@ -440,9 +451,15 @@ void kcCadView::OnMouseWheel(uint32_t flags, int delta, int32_t x, int32_t y)
 
 void kcCadView::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags)
 {
-    if (!m_document || !ActiveTool())
+    kcCadTool* tool = ActiveTool();
+    if (!m_document || !tool)
         return;
-    (void)key, (void)repeat, (void)flags;
+    // The job point of the cursor only while it lies inside the window.
+    const utPixelPoint cursor = m_surface ? m_surface->GetCursorPos() : utPixelPoint{-1, -1};
+    gePoint2 job;
+    if (cursor.x >= 0 && cursor.x < m_width && cursor.y >= 0 && cursor.y < m_height)
+        job = ScreenToWorld(cursor);
+    tool->KeyDown(this, static_cast<int>(key), static_cast<int>(repeat), flags, cursor.x, cursor.y, job);
 }
 
 // -- Painting.
@@ -588,7 +605,8 @@ void kcCadView::DrawAxes()
     }
     if (m_visibleBox.min.x <= 0 && 0 <= m_visibleBox.max.x) {
         const int32_t x = WorldToScreen({0, 0}).x;
-        const utPixelPoint line[2] = {{x, m_height}, {x, 0}};
+        // Up through the top row: a line leaves out its last pixel.
+        const utPixelPoint line[2] = {{x, m_height}, {x, -1}};
         m_surface->DrawPolyline(line, 2);
     }
 }
@@ -616,14 +634,16 @@ void kcCadView::SetBrush(uint32_t colour, uint32_t* previous)
         m_surface->SetBrush(colour);
 }
 
-void kcCadView::StrokePixels(const utPixelPoint* points, int count, bool xorMode)
+void kcCadView::StrokeScratch(int count, bool xorMode)
 {
-    if (!m_surface || count < 2)
-        return;
+    // Each line leaves out its last pixel; a step of one pixel to the right shows the end. A
+    // closed figure ends on its first pixel, drawn already: stepping on would draw it twice,
+    // which inverted feedback would erase.
     std::vector<utPixelPoint>& scratch = PolygonScratch();
-    scratch.assign(points, points + count);
-    // Each line leaves out its last pixel; one more pixel to the right shows the end.
-    scratch.push_back({points[count - 1].x + 1, points[count - 1].y});
+    scratch.resize(static_cast<size_t>(count));
+    const utPixelPoint first = scratch.front(), last = scratch.back();
+    if (first.x != last.x || first.y != last.y)
+        scratch.push_back({last.x + 1, last.y});
     if (xorMode)
         m_surface->SetXorMode(true);
     m_surface->DrawPolyline(scratch.data(), static_cast<int>(scratch.size()));
@@ -631,21 +651,24 @@ void kcCadView::StrokePixels(const utPixelPoint* points, int count, bool xorMode
         m_surface->SetXorMode(false);
 }
 
+void kcCadView::StrokePixels(const utPixelPoint* points, int count, bool xorMode)
+{
+    if (!m_surface || count < 2)
+        return;
+    std::vector<utPixelPoint>& scratch = PolygonScratch();
+    scratch.assign(points, points + count);
+    StrokeScratch(count, xorMode);
+}
+
 void kcCadView::DrawPolyline(const gePoint2* points, int count, bool xorMode)
 {
     if (!m_surface || !points || count < 2)
         return;
     std::vector<utPixelPoint>& scratch = PolygonScratch();
-    scratch.resize(static_cast<size_t>(count) + 1);
+    scratch.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         scratch[static_cast<size_t>(i)] = WorldToScreen(points[i]);
-    scratch[static_cast<size_t>(count)] = {scratch[static_cast<size_t>(count) - 1].x + 1,
-                                           scratch[static_cast<size_t>(count) - 1].y};
-    if (xorMode)
-        m_surface->SetXorMode(true);
-    m_surface->DrawPolyline(scratch.data(), count + 1);
-    if (xorMode)
-        m_surface->SetXorMode(false);
+    StrokeScratch(count, xorMode);
 }
 
 void kcCadView::DrawPointArray(const std::vector<gePoint2>& points, int count, bool xorMode)

@@ -105,6 +105,11 @@ public:
     void SetCapture() override;
     void ReleaseCapture() override;
     bool HasCapture() override { return m_captured; }
+    void SetCursor(int cursor) override
+    {
+        if (m_surface)
+            m_surface->SetCursorShape(cursor);
+    }
 
     // -- Painting.
     void OnDraw();
@@ -112,7 +117,7 @@ public:
     void SetDrawMaterialOutline(bool on) { m_drawMaterialOutline = on; }
     void SetDrawAxes(bool on) { m_drawAxes = on; }
     void ResetHighlight();
-    void SetHighlight(uint32_t colour, bool on)
+    void SetHighlight(uint32_t colour, bool on) override
     {
         m_highlightColour = colour;
         m_highlightOn = on;
@@ -166,7 +171,8 @@ private:
     void DrawBoxSides(const utPixelRect& box, const bool cut[4], bool shadow);
     // The pixel polyline with the end pixel of its last line drawn.
     void StrokePixels(const utPixelPoint* points, int count, bool xorMode);
-    utPixelPoint CursorPixel(int32_t x, int32_t y, gePoint2& job);
+    // The same for the first count points of the scratch array.
+    void StrokeScratch(int count, bool xorMode);
     kcCadTool* ActiveTool() const;
 
     kcDrawSurface* m_surface = nullptr;

@@ -61,4 +61,7 @@ public:
     virtual utPixelPoint GetCursorPos() = 0;
     // The mouse grabbed for the window, or let go.
     virtual void SetMouseCapture(bool captured) = 0;
+    // The cursor over the window: a cursor resource id of the program, or a system cursor id
+    // (32512 the arrow, 32642 to 32646 the sizing arrows).
+    virtual void SetCursorShape(int cursor) { (void)cursor; }
 };

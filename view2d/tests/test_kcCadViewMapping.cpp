@@ -5,35 +5,19 @@
 #include <limits>
 #include <memory>
 
-#include "document/KorvaneCadDoc.h"
-#include "testsupport/AppScopes.h"
-#include "testsupport/RecordingDrawSurface.h"
-#include "toolpaths/mcToolpathManager.h"
-#include "tools/mcMaterialBlock.h"
-#include "view2d/kcCadView.h"
+#include "view2d/tests/CadViewJob.h"
 
 namespace {
 
 // A 300 x 200 view of a job with a 100 x 50 material block at the origin.
-class CadViewMapping : public ::testing::Test {
+class CadViewMapping : public CadViewJob {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(block.SetBlock(true, 100, 50, 10, 0, {0, 0}, 0));
-        document = std::make_unique<KorvaneCadDoc>(&manager);
-        view.SetSurface(&surface);
-        view.SetDocument(document.get());
+        CadViewJob::SetUp();
         document->ActivateSelectTool(); // mouse moves reach the view only with a tool active
     }
     void Size() { ASSERT_TRUE(view.OnSize(300, 200)); }
-
-    testsupport::ScopedSettings settings;
-    mcMaterialBlock block;
-    testsupport::ScopedJobHooks jobHooks{{{}, [this] { return &block; }, [this] { return &block; }}};
-    mcToolpathManager manager;
-    std::unique_ptr<KorvaneCadDoc> document;
-    testsupport::RecordingDrawSurface surface{300, 200};
-    kcCadView view;
 };
 
 TEST_F(CadViewMapping, PixelsAndJobPointsFollowTheFormulas)
