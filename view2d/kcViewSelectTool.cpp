@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "cad/IKorvaneCadDocument.h"
 #include "cad/kcCadContour.h"
@@ -22,6 +23,7 @@
 #include "geometry/kdContour.h"
 #include "geometry/kdSpan.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "view2d/kcCadView.h"
 #include "view2d/kcGuideLineManager.h"
 
 namespace {
@@ -223,7 +225,10 @@ void kcViewSelectTool::MouseMove(kcICadView* view, uint32_t flags, int32_t x, in
     }
     if (m_dragKind != HitNone && m_dragKind != HitRotationCentre) {
         // The objects do not move until the release: the preview is erased from the saved window
-        // (or by drawing it again in XOR) and drawn afresh.
+        // (or by drawing it again in XOR) and drawn afresh, into a buffer shown once.
+        std::optional<kcCadViewBufferedPaint> buffered;
+        if (auto* cadView = dynamic_cast<kcCadView*>(view))
+            buffered.emplace(cadView);
         if (m_dragMoved) {
             if (!m_dragBackground.IsEmpty())
                 RestoreDragBackground(view, m_previewRect);

@@ -173,6 +173,24 @@ TEST_F(SelectTool, RightToLeftTakesWhatTheBandTouchesLeftToRightWhatLiesInside)
     }
 }
 
+TEST_F(SelectTool, TheViewsEventsReachTheToolWhichHoldsTheCaptureForTheDrag)
+{
+    const utPixelPoint from = Pixel({60, 35}), to = Pixel({5, 5});
+    view.OnLButtonDown(kMouseLeft, from.x, from.y);
+    EXPECT_TRUE(view.HasCapture()) << "the press captures the mouse";
+    view.OnMouseMove(kMouseLeft, to.x, to.y);
+    surface.Clear();
+    view.OnDraw();
+    bool bandDrawn = false;
+    for (const auto& call : surface.CallsOf("polyline"))
+        bandDrawn = bandDrawn || (call.flag && call.points.size() == 5 && call.points[0].x == to.x &&
+                                  call.points[0].y == to.y && call.points[2].x == from.x && call.points[2].y == from.y);
+    EXPECT_TRUE(bandDrawn) << "a repaint draws the band again after the objects";
+    view.OnLButtonUp(0, to.x, to.y);
+    EXPECT_FALSE(view.HasCapture()) << "the release lets it go";
+    EXPECT_EQ(Selected(), (std::set<kcCadObject*>{a, b}));
+}
+
 TEST_F(SelectTool, ShiftTogglesClicksAndBoxesAndAnEmptyClickClearsWithoutIt)
 {
     Click({10, 20});
