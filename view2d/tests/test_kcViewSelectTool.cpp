@@ -403,7 +403,7 @@ TEST_F(SelectTool, CtrlCopiesOnlyWhenTheReleaseIsMoreThanTwoPixelsAway)
     EXPECT_EQ(LastUndoName(), Tool::kUndoMove);
 }
 
-TEST_F(SelectTool, BoxSelectionSkipsOtherSheetsHiddenAndLockedLayers)
+TEST_F(SelectTool, BoxSelectionSkipsOtherSheetsToolpathPreviewsHiddenAndLockedLayers)
 {
     kcCadLayerManager* layers = document->GetLayerManager();
     kcCadLayer* hidden = layers->CreateLayer("Hidden", -1, 0, false, true, false, nullptr);
@@ -416,6 +416,20 @@ TEST_F(SelectTool, BoxSelectionSkipsOtherSheetsHiddenAndLockedLayers)
     otherSheet->SetSheetIndex(1);
     layers->HideLayer(hidden);
     layers->LockLayer(locked);
+    // A toolpath's preview inside the band, shown while its toolpath is found.
+    auto toolpath = std::make_unique<mcToolpath>("Profile", nullptr, mcToolpathPosData(), nullptr);
+    const GUID id = toolpath->GetId();
+    ASSERT_TRUE(manager.Add(std::move(toolpath)));
+    mcToolpathHooks hooks;
+    hooks.findToolpath = [&](const GUID& wanted) -> mcIToolpath* { return manager.FindToolpath(wanted); };
+    testsupport::ScopedToolpathHooks find{hooks};
+    auto path = std::make_unique<kdContour>();
+    path->MoveTo2D({12, 45});
+    path->LineTo2D({30, 45});
+    auto group = std::make_unique<kdContourGroup>(true);
+    group->AddContour(std::move(path));
+    ASSERT_TRUE(layers->GetActiveLayer()->AddObject(
+        std::make_unique<kcCadToolpathPreview>(id, std::move(group), 0, 0.0, true, false), false));
     Drag({5, 5}, {40, 50});
     EXPECT_EQ(Selected(), std::set<kcCadObject*>{a});
     (void)onHidden, (void)onLocked;
