@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "cad/IKorvaneCadDocument.h"
 #include "cad/kcCadContour.h"
@@ -22,6 +23,7 @@
 #include "geometry/kdContour.h"
 #include "geometry/kdSpan.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "view2d/kcCadView.h"
 #include "view2d/kcGuideLineManager.h"
 
 namespace {
@@ -72,6 +74,7 @@ void kcViewSelectTool::SetTransformMode(bool on, bool sticky)
 
 void kcViewSelectTool::ClearDragState()
 {
+    m_dragBackground = {};
     m_dragKind = HitNone;
     m_dragMoved = 0;
     m_dragAnchor = gePoint2();
@@ -150,6 +153,7 @@ void kcViewSelectTool::LButtonDown(kcICadView* view, uint32_t flags, int32_t x, 
         m_dragStartBox = selection->GetExtents();
         m_dragMoved = 0;
         m_dragTransform = geMatrix3::identity();
+        m_dragBackground = {};
         if (kind == HitRotationCentre)
             GetRotationHandle().BeginDrag(view, point, flags);
         if (kind != HitObject)
@@ -221,10 +225,13 @@ void kcViewSelectTool::MouseMove(kcICadView* view, uint32_t flags, int32_t x, in
     }
     if (m_dragKind != HitNone && m_dragKind != HitRotationCentre) {
         // The objects do not move until the release: the preview is erased from the saved window
-        // (or by drawing it again in XOR) and drawn afresh.
+        // (or by drawing it again in XOR) and drawn afresh, into a buffer shown once.
+        std::optional<kcCadViewBufferedPaint> buffered;
+        if (auto* cadView = dynamic_cast<kcCadView*>(view))
+            buffered.emplace(cadView);
         if (m_dragMoved) {
             if (!m_dragBackground.IsEmpty())
-                view->RestoreBackground(m_dragBackground);
+                RestoreDragBackground(view, m_previewRect);
             else
                 DrawOutlines(view, selection, m_dragTransform);
         }
@@ -436,7 +443,16 @@ bool kcViewSelectTool::BoxSelect(bool shift, const geBox2& box, bool crossing, k
         kcCadObjectList& objects = layer->GetObjects();
         for (auto it = objects.Begin(); it != objects.End(); ++it) {
             kcCadObject* object = *it;
-            if (object->GetSheetIndex() != sheet || dynamic_cast<kcCadToolpathPreview*>(object) || !CanSelect(object))
+            // An object whose known extents miss the band (or, without crossing, leave it) cannot
+            // pass the box test; most objects of a large drawing end here.
+            const geBox2& known = object->GetCachedExtents();
+            if (!known.isUnset() && (crossing ? known.max.x < box.min.x || known.min.x > box.max.x ||
+                                                    known.max.y < box.min.y || known.min.y > box.max.y
+                                              : known.min.x < box.min.x || known.max.x > box.max.x ||
+                                                    known.min.y < box.min.y || known.max.y > box.max.y))
+                continue;
+            if (object->GetSheetIndex() != sheet || object->IsKindOf(CALVORA_CLASS(kcCadToolpathPreview)) ||
+                !CanSelect(object))
                 continue;
             if (!object->IsInBox(box, crossing, view))
                 continue;

@@ -185,6 +185,11 @@ private:
                   gePoint2& offset);
     void DrawDragPreview(kcICadView* view, kcSelectionList* selection, const geMatrix3& transform);
     void DrawOutlines(kcICadView* view, kcSelectionList* selection, const geMatrix3& transform);
+    // The pixels a preview under the transform can touch: the drag's start box through the matrix,
+    // and the centre of rotation's cross, grown by a margin; the whole window without a box.
+    utPixelRect PreviewRect(kcICadView* view, const geMatrix3& transform);
+    // Puts back the kept window pixels inside the rectangle.
+    void RestoreDragBackground(kcICadView* view, const utPixelRect& rect);
     void DrawHandles(kcICadView* view, kcSelectionList* selection);
     void EndTransformDrag(kcICadView* view, kcSelectionList* selection, uint32_t flags, int32_t x, int32_t y);
     void ClearDragState();
@@ -214,4 +219,6 @@ private:
     uint8_t m_centreShownByForm = 0;
     uint8_t m_nudging = 0;
     utSavedPixels m_dragBackground;
+    utPixelRect m_previewRect;   // where the last preview was drawn
+    utSavedPixels m_restorePart; // the part of m_dragBackground being put back, reused
 };

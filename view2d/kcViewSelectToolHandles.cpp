@@ -1,6 +1,8 @@
 // The select tool's frame of handles: where they lie, what a point hits, the transform a drag
 // makes and the drawing of the handles and the dragged outlines.
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 
 #include "cad/kcCadObject.h"
@@ -297,8 +299,50 @@ geMatrix3 kcViewSelectTool::ComputeDragTransform(kcICadView* view, int kind, con
     return geMatrix3::identity();
 }
 
+utPixelRect kcViewSelectTool::PreviewRect(kcICadView* view, const geMatrix3& transform)
+{
+    const utPixelRect window = ClientRect(view);
+    if (m_dragStartBox.isUnset())
+        return window;
+    constexpr int32_t margin = 8; // the centre's cross reaches 5 pixels, a line's end 1
+    const geBox2& b = m_dragStartBox;
+    utPixelRect rect{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    auto add = [&](const gePoint2& p) {
+        const utPixelPoint px = view->WorldToScreen(p);
+        rect = {std::min(rect.left, px.x), std::min(rect.top, px.y), std::max(rect.right, px.x),
+                std::max(rect.bottom, px.y)};
+    };
+    for (const gePoint2& corner : {b.min, gePoint2{b.min.x, b.max.y}, b.max, gePoint2{b.max.x, b.min.y}})
+        add(transform * corner);
+    if (GetRotationHandle().HasCentre())
+        add(GetRotationHandle().GetCentre());
+    // The corners are bounded (the view clamps far points), so the margins cannot overflow.
+    return {std::max(window.left, rect.left - margin), std::max(window.top, rect.top - margin),
+            std::min(window.right, rect.right + margin + 1), std::min(window.bottom, rect.bottom + margin + 1)};
+}
+
+void kcViewSelectTool::RestoreDragBackground(kcICadView* view, const utPixelRect& rect)
+{
+    const utPixelRect& kept = m_dragBackground.rect;
+    const utPixelRect r{std::max(rect.left, kept.left), std::max(rect.top, kept.top), std::min(rect.right, kept.right),
+                        std::min(rect.bottom, kept.bottom)};
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    const size_t keptWidth = size_t(kept.right - kept.left), width = size_t(r.right - r.left);
+    m_restorePart.rect = r;
+    m_restorePart.pixels.resize(width * size_t(r.bottom - r.top));
+    uint32_t* out = m_restorePart.pixels.data();
+    for (int32_t y = r.top; y < r.bottom; ++y, out += width) {
+        const uint32_t* row =
+            m_dragBackground.pixels.data() + size_t(y - kept.top) * keptWidth + size_t(r.left - kept.left);
+        std::copy(row, row + width, out);
+    }
+    view->RestoreBackground(m_restorePart);
+}
+
 void kcViewSelectTool::DrawOutlines(kcICadView* view, kcSelectionList* selection, const geMatrix3& transform)
 {
+    m_previewRect = PreviewRect(view, transform);
     if (IsTransformMode() && m_dragKind >= HitRotateBottomLeft && m_dragKind <= HitRotateTopLeft &&
         GetRotationHandle().IsVisible())
         GetRotationHandle().Draw(view, true);

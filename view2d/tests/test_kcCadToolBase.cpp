@@ -208,6 +208,7 @@ TEST_F(ToolBase, TheRubberBandsBoxFollowsItsRules)
         {{12, 21}, true, true, geBox2({8, 18}, {12, 22})},  // both: m = 2 about the start
         {{12, 21}, false, false, geBox2(start, {12, 21})},  // neither
         {{10, 17}, false, true, geBox2(start, {13, 17})},   // dx 0 counts as positive
+        {{13, 20}, false, true, geBox2(start, {13, 23})},   // and so does dy 0
     };
     for (const auto& c : cases) {
         kcRubberBand band(true, 0x147878);
