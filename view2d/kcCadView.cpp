@@ -10,6 +10,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"
 #include "tools/mcMachineProperties.h"
+#include "view2d/kcViewSelectTool.h"
 
 namespace {
 
@@ -373,6 +374,20 @@ bool kcCadView::OnSize(int32_t width, int32_t height)
         ZoomToJob(false, 0.05);
     m_zoomAtNextSize = false;
     return true;
+}
+
+// -- Guides from the rulers.
+
+void kcCadView::StartGuideDrag(bool vertical, const utPixelPoint& pixel)
+{
+    if (!m_document)
+        return;
+    uint8_t mode = 1;
+    const bool plainSelect = m_document->IsSelectToolActive(&mode) && mode == 0;
+    if (!plainSelect && !m_document->IsHandleEditToolActive())
+        return;
+    if (auto* tool = dynamic_cast<kcViewSelectTool*>(ActiveTool()))
+        tool->StartGuideDrag(this, pixel, ScreenToWorld(pixel), vertical);
 }
 
 // -- Capture.

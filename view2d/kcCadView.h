@@ -113,6 +113,9 @@ public:
     void OnMouseMove(uint32_t flags, int32_t x, int32_t y);
     void OnMouseWheel(uint32_t flags, int delta, int32_t x, int32_t y);
     void OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags);
+    // A new guide pulled out of a ruler at the pixel (the rulers call it): only while the select
+    // tool is active in its plain mode, or node editing is.
+    void StartGuideDrag(bool vertical, const utPixelPoint& pixel);
     bool IsPanning() const { return m_panActive; }
     bool IsZoomDragging() const { return m_zoomDragActive; }
 
