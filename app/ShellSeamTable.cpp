@@ -210,7 +210,7 @@ const std::vector<ShellSeamProbe>& ShellSeamTable()
         {"InstallToolpathManagementHooks", "output/forms", F::Shell, &ToolpathManagementHooksFilled},
         {"InstallShapeSelectionHooks", "shapes", F::Document, &ShapeSelectionHooksFilled},
         {"InstallAppShell", "document", F::Shell, &AppShellFilled},
-        {"InstallCadToolFactory", "document", F::Later, &CadToolFactoryFilled},
+        {"InstallCadToolFactory", "document", F::Registration, &CadToolFactoryFilled},
         {"InstallSheetFormFactory", "document", F::Later, &SheetFormFactoryFilled},
         {"InstallFormFactories", "document", F::Later, &FormFactoriesFilled},
         {"InstallFileImporters", "document", F::Later, &FileImportersFilled},

@@ -116,6 +116,8 @@ public:
     // The panes that show the selection, and the status-bar pane that counts it.
     virtual void RefreshSelectionPanes() {}
     virtual void RefreshSelectionStatus() {}
+    // The cursor's job coordinates in the status bar, as the 2D view's tools format them.
+    virtual void SetStatusCoordinates(const std::string& text) { (void)text; }
     // The description the start page prepared, handed over once; none when there is none.
     virtual std::optional<KorvaneNewJobDescription> TakeNewJobDescription() { return std::nullopt; }
     // The Save command of the job file; false when it failed or was cancelled.

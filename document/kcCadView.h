@@ -3,10 +3,13 @@
 // that objects draw through. The 2D view implements it; tests use a recording fake. Every
 // operation has a neutral body.
 
+#include <cstdint>
 #include <memory>
 
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
+
+class umUndoRedoState;
 
 class kcICadView : public IKorvaneGraphicsView {
 public:
@@ -26,4 +29,51 @@ public:
     virtual gePoint2 ClientToJob(const utPixelPoint& pixel) { return ScreenToWorld(pixel); }
     // The job's window layout was restored (the view may fit itself again).
     virtual void OnLayoutRestored() {}
+
+    // -- What the tools use of the drawing view.
+
+    // Hands an edit's record to the document's history; false without a document.
+    virtual bool AddUndoState(std::unique_ptr<umUndoRedoState> state)
+    {
+        (void)state;
+        return false;
+    }
+    // The client area in pixels (0 until the window has a size).
+    virtual int32_t GetClientWidth() { return 0; }
+    virtual int32_t GetClientHeight() { return 0; }
+    // Mouse capture of the view's window: taken, let go, and whether the view holds it.
+    virtual void SetCapture() {}
+    virtual void ReleaseCapture() {}
+    virtual bool HasCapture() { return false; }
+    // The rectangle between two pixel corners, its four sides inverted in the pen given (the pen
+    // last set is put back after); drawn twice it leaves the window as it was.
+    virtual void DrawXorRectangle(const utPixelPoint& corner1, const utPixelPoint& corner2, bool dotted,
+                                  uint32_t colour)
+    {
+        (void)corner1, (void)corner2, (void)dotted, (void)colour;
+    }
+    // A polyline of pixel points, drawn as DrawPolyline draws job points.
+    virtual void DrawPixelPolyline(const utPixelPoint* points, int count, bool xorMode)
+    {
+        (void)points, (void)count, (void)xorMode;
+    }
+    // The window pixels of a rectangle kept, and put back.
+    virtual void SaveBackground(const utPixelRect& rect, utSavedPixels& out)
+    {
+        (void)rect;
+        out = {};
+    }
+    virtual void RestoreBackground(const utSavedPixels& saved) { (void)saved; }
+    // The cursor over the window: a cursor resource id or one of the system's (kCursorArrow ...).
+    virtual void SetCursor(int cursor) { (void)cursor; }
+    // The colour of selected objects and whether they are drawn dotted.
+    virtual void SetHighlight(uint32_t colour, bool on) { (void)colour, (void)on; }
+    // Zooms by steps about a pixel (positive in, negative out).
+    virtual void ZoomAtPoint(int32_t x, int32_t y, int steps) { (void)x, (void)y, (void)steps; }
+    // Moves the view so that the job point from comes under to; false when nothing moved.
+    virtual bool PanBy(const gePoint2& from, const gePoint2& to)
+    {
+        (void)from, (void)to;
+        return false;
+    }
 };

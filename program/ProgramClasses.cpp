@@ -18,6 +18,7 @@
 #include "view2d/nest/LibNest2dKit.h"
 #include "view2d/nestJob.h"
 #include "view3d/View3dClasses.h"
+#include "view2d/View2dServices.h"
 
 void RegisterProgramClasses()
 {
@@ -38,6 +39,7 @@ void RegisterProgramClasses()
     // Nesting runs on libnest2d.
     nestJob::UseKit(&LibNest2dKit::Program());
     RegisterView3dClasses();
+    RegisterView2dServices();
     RegisterImportServices();
     RegisterScriptingClasses();
 }

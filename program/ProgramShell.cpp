@@ -17,6 +17,7 @@
 #include "output/mcConfigPostProcessor.h"
 #include "output/mcSampleToolpath.h"
 #include "program/ProgramScreenshot.h"
+#include "program/ProgramViews.h"
 #include "toolpaths/mcToolpath.h"
 
 namespace {
@@ -66,6 +67,7 @@ int RunProgram(QApplication& qt, int argc, char** argv)
 
     QtShell shell;
     shell.adjustServices = [](ShellServices& services) { services.heightMapReader = &ReadLegacyHeightRelief; };
+    SetUpProgramViews(shell);
     if (!shell.Start(int(args.size()), args.data())) {
         shell.Finish();
         return 1;

@@ -5,6 +5,7 @@
 #include "shapes/ShapeClasses.h"
 #include "text/TextClasses.h"
 #include "view2d/View2dClasses.h"
+#include "view2d/View2dServices.h"
 
 void RegisterAllClasses()
 {
@@ -13,5 +14,6 @@ void RegisterAllClasses()
     RegisterShapeClasses();
     RegisterTextClasses();
     RegisterView2dClasses();
+    RegisterView2dServices();
     RegisterImportServices();
 }

@@ -15,6 +15,7 @@
 
 #include "foundation/ge/geMatrix4.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
+#include "testsupport/RecordedCalls.h"
 
 namespace testsupport {
 
@@ -64,14 +65,7 @@ public:
         polylineCount = pointCount = 0;
     }
     // The calls of one kind, in order.
-    std::vector<Call> CallsOf(const std::string& what) const
-    {
-        std::vector<Call> out;
-        for (const Call& call : calls)
-            if (call.what == what)
-                out.push_back(call);
-        return out;
-    }
+    std::vector<Call> CallsOf(const std::string& what) const { return CallsOfKind(calls, what); }
 
     void SetPen(uint32_t colour, bool dotted, bool) override
     {
@@ -150,7 +144,7 @@ public:
                 static_cast<int32_t>(std::lround((origin.y - point.y) / unitsPerPixel))};
     }
     double WorldToPixels(double length) override { return length / unitsPerPixel; }
-    bool DrawText(const std::string& text, int32_t x, int32_t y, utPixelRect* rect, const KorvaneImage*, bool,
+    bool DrawText(const std::string& text, int32_t x, int32_t y, utPixelRect* rect, utSavedPixels*, bool,
                   int32_t placement, uint32_t colour) override
     {
         // Only the top-left placement is measured here; the others are the 2D view's.

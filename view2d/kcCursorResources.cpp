@@ -1,0 +1,31 @@
+#include "view2d/kcCursorResources.h"
+
+#include <string>
+
+#include "foundation/files/utResource.h"
+
+const std::vector<kcCursorResource>& GetCursorResources()
+{
+    // The rotate and centre cursors point with their middle, the others with the arrow's tip.
+    static const std::vector<kcCursorResource> cursors = {
+        {316, 15, 15}, {457, 0, 0}, {2080, 0, 0}, {2081, 15, 15}, {2082, 0, 0},
+    };
+    return cursors;
+}
+
+const kcCursorResource* FindCursorResource(int id)
+{
+    for (const kcCursorResource& cursor : GetCursorResources())
+        if (cursor.id == id)
+            return &cursor;
+    return nullptr;
+}
+
+std::vector<uint8_t> LoadCursorImage(int id)
+{
+    if (!FindCursorResource(id))
+        return {};
+    utResource resource;
+    const std::vector<uint8_t>* bytes = resource.Load({}, std::to_string(id) + ".png", "cursors");
+    return bytes ? *bytes : std::vector<uint8_t>{};
+}

@@ -1,0 +1,333 @@
+// The 2D view's Qt surface: the pixel rules of its primitives, inverting feedback, pans that scroll
+// the picture, and golden pictures of the primitives and of a view of bed, material and contours.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cad/kcCadObject.h"
+#include "document/KorvaneCadDoc.h"
+#include "document/kcCadTool.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
+#include "testsupport/AppScopes.h"
+#include "testsupport/qt/QtTestSupport.h"
+#include "toolpaths/mcToolpathManager.h"
+#include "tools/mcMachineProperties.h"
+#include "tools/mcMaterialBlock.h"
+#include "view2d/qt/CadSurfaceView.h"
+
+namespace {
+
+constexpr uint32_t Rgb(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16; }
+
+// The text font of the pictures: a file of a package the build installs, so that the pictures do
+// not change with the fonts the system offers for "Times New Roman".
+QFont TestFont()
+{
+    static const int id = QFontDatabase::addApplicationFont("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+    QFont font(id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QString("DejaVu Serif"));
+    font.setPixelSize(12);
+    return font;
+}
+
+// A bare surface of that size mapped one pixel a job unit, origin at the bottom-left pixel.
+struct BareSurface {
+    explicit BareSurface(int width, int height)
+    {
+        surface.SetTextFont(TestFont());
+        surface.ResizePicture(width, height);
+        surface.View().SetMapping({0, 0}, 1);
+        surface.PaintPending();
+    }
+    QRgb At(int x, int y) const { return surface.Picture().pixel(x, y) & 0xFFFFFFu; }
+    CadSurfaceView surface;
+};
+
+TEST(CadSurfaceView, PolylinesDrawTheirEndPixelAndNothingForOnePoint)
+{
+    BareSurface bare(40, 30);
+    kcCadView& view = bare.surface.View();
+    const QImage before = bare.surface.Picture();
+    view.SetPen(0, false, false);
+    const utPixelPoint one[1] = {{5, 5}};
+    view.DrawPixelPolyline(one, 1, false);
+    EXPECT_EQ(bare.surface.Picture(), before) << "one point draws nothing";
+
+    const utPixelPoint two[2] = {{10, 10}, {20, 10}};
+    view.DrawPixelPolyline(two, 2, false);
+    for (int x = 10; x <= 20; ++x)
+        EXPECT_EQ(bare.At(x, 10), 0u) << x;
+    EXPECT_EQ(bare.At(9, 10), 0xFFFFFFu);
+    EXPECT_EQ(bare.At(21, 10), 0xFFFFFFu) << "only the end pixel is added";
+
+    // A closed figure inverted draws each pixel once: its corners show like its sides.
+    view.SetPen(Rgb(120, 120, 20), false, false);
+    const utPixelPoint square[5] = {{2, 20}, {8, 20}, {8, 26}, {2, 26}, {2, 20}};
+    view.DrawPixelPolyline(square, 5, true);
+    EXPECT_EQ(bare.At(2, 20), qRgb(135, 135, 235) & 0xFFFFFFu) << "the start corner";
+    EXPECT_EQ(bare.At(8, 26), qRgb(135, 135, 235) & 0xFFFFFFu);
+    EXPECT_EQ(bare.At(5, 23), 0xFFFFFFu);
+}
+
+TEST(CadSurfaceView, AnInvertedRubberBandDrawnTwiceLeavesThePictureAsItWas)
+{
+    BareSurface bare(60, 40);
+    kcCadView& view = bare.surface.View();
+    view.SetPen(Rgb(200, 0, 0), false, false);
+    const gePoint2 line[3] = {{0, 0}, {59, 39}, {59, 0}};
+    view.DrawPolyline(line, 3, false);
+    const QImage before = bare.surface.Picture().copy();
+    for (const bool dotted : {false, true}) {
+        view.DrawXorRectangle({5, 5}, {40, 30}, dotted, Rgb(120, 120, 20));
+        EXPECT_NE(bare.surface.Picture(), before);
+        EXPECT_EQ(bare.At(5, 5), qRgb(135, 135, 235) & 0xFFFFFFu);
+        view.DrawXorRectangle({5, 5}, {40, 30}, dotted, Rgb(120, 120, 20));
+        EXPECT_EQ(bare.surface.Picture(), before) << (dotted ? "dotted" : "solid");
+    }
+    EXPECT_EQ(view.GetPenColour(), Rgb(200, 0, 0)) << "the pen is put back";
+}
+
+TEST(CadSurfaceView, PrimitivesMatchTheGoldenPicture)
+{
+    BareSurface bare(160, 100);
+    kcCadView& view = bare.surface.View();
+    view.SetPen(Rgb(0, 0, 255), false, false);
+    const gePoint2 zigzag[4] = {{5, 95}, {40, 60}, {60, 90}, {75, 62}};
+    view.DrawPolyline(zigzag, 4, false);
+    view.SetPen(Rgb(0, 128, 0), true, false);
+    const gePoint2 dotted[2] = {{5, 50}, {75, 50}};
+    view.DrawPolyline(dotted, 2, false);
+    view.SetPen(Rgb(0, 0, 0), false, false);
+    uint32_t previous = 0;
+    view.SetBrush(Rgb(255, 220, 120), &previous);
+    const gePoint2 triangle[3] = {{90, 95}, {150, 95}, {120, 60}};
+    view.DrawPolygon(triangle, 3);
+    view.DrawCircle({120, 30}, 20);
+    view.DrawMarker({20, 25}, 4, Rgb(255, 0, 0), false, true, Rgb(255, 255, 0));
+    view.DrawMarker({40, 25}, 3, Rgb(0, 0, 0), false, false, 0);
+    utPixelRect rect;
+    EXPECT_TRUE(view.DrawText("Ag 12\nxy", 60, 58, &rect, nullptr, false, 9, Rgb(128, 0, 0)));
+    view.DrawXorRectangle({3, 3}, {156, 96}, true, Rgb(120, 120, 20));
+    EXPECT_TRUE(testsupport::MatchesGolden(bare.surface.Picture(), "view2d-primitives"));
+}
+
+TEST(CadSurfaceView, ImagesWithoutPixelsAndFarPointsDrawNothingWrapped)
+{
+    BareSurface bare(50, 40);
+    kcCadView& view = bare.surface.View();
+    const QImage before = bare.surface.Picture().copy();
+    const KorvaneImage empty;
+    view.DrawImage(&empty, 0, 40, 50, 40);
+    view.DrawImage(nullptr, 0, 40, 50, 40);
+    EXPECT_EQ(bare.surface.Picture(), before);
+
+    // Points past any window at a high zoom: a line between two of them stays off the window.
+    view.SetMapping({0, 0}, 100000);
+    view.SetPen(0, false, false);
+    const gePoint2 far[2] = {{1e300, 1e300}, {-1e300, 1e300}};
+    view.DrawPolyline(far, 2, false);
+    const gePoint2 broken[2] = {{std::numeric_limits<double>::quiet_NaN(), 1e6}, {1e6, 1e6}};
+    view.DrawPolyline(broken, 2, false);
+    EXPECT_EQ(bare.surface.Picture(), before);
+    // One from the window to a far point is drawn as far as the window's edge.
+    const gePoint2 out[2] = {{0.0001, 0.0001}, {1e300, 0.0001}};
+    view.DrawPolyline(out, 2, false);
+    EXPECT_EQ(bare.At(49, 29), 0u);
+}
+
+// A job: a 100 x 50 block at the origin with two contours, on a 160 x 90 bed 20 left and 10 below.
+class CadSurfaceJob : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(block.SetBlock(true, 100, 50, 10, 0, {0, 0}, 0));
+        machine.OriginOffsetX = 20;
+        machine.OriginOffsetY = 10;
+        document = std::make_unique<KorvaneCadDoc>(&manager);
+        ASSERT_TRUE(document->OnNewDocument());
+        ASSERT_TRUE(block.SetBlock(true, 100, 50, 10, 0, {0, 0}, 0));
+        AddSquare(10, 10, 40);
+        AddSquare(60, 5, 30);
+        document->ActivateSelectTool();
+        surface.SetTextFont(TestFont());
+        surface.View().SetMachine(&machine);
+        surface.View().SetDocument(document.get());
+        surface.ResizePicture(300, 200);
+        surface.View().ZoomToBox(machine.GetBedBox(), 0.05);
+        surface.PaintPending();
+    }
+    void AddSquare(double x, double y, double size)
+    {
+        auto contour = std::make_unique<kdContour>(0.01);
+        contour->MoveToXY(x, y);
+        contour->LineToXY(x + size, y);
+        contour->LineToXY(x + size, y + size);
+        contour->LineToXY(x, y + size);
+        contour->LineToXY(x, y);
+        contour->JoinEnds();
+        auto group = std::make_unique<kdContourGroup>();
+        group->AddContour(std::move(contour));
+        ASSERT_NE(document->AddContourGroup(std::move(group), false, false, 0, false, nullptr, -1, GUID::Null()),
+                  nullptr);
+    }
+
+    testsupport::ScopedSettings settings;
+    mcMaterialBlock block;
+    testsupport::ScopedJobHooks jobHooks{{{}, [this] { return &block; }, [this] { return &block; }}};
+    mcToolpathManager manager;
+    mcMachineProperties machine{"Test bed", 160, 90, true, Rgb(180, 200, 230)};
+    std::unique_ptr<KorvaneCadDoc> document;
+    CadSurfaceView surface;
+};
+
+TEST_F(CadSurfaceJob, BedMaterialAndContoursMatchTheGoldenPicture)
+{
+    EXPECT_TRUE(testsupport::MatchesGolden(surface.Picture(), "view2d-bed-material-contours"));
+    const QImage& picture = surface.Picture();
+    EXPECT_EQ(picture.pixel(1, 1) & 0xFFFFFFu, qRgb(220, 220, 220) & 0xFFFFFFu) << "the band around the bed";
+    const utPixelPoint inMaterial = surface.View().WorldToScreen({5, 45});
+    EXPECT_EQ(picture.pixel(inMaterial.x, inMaterial.y) & 0xFFFFFFu, 0xFFFFFFu);
+    const utPixelPoint onBed = surface.View().WorldToScreen({-10, -5});
+    EXPECT_EQ(picture.pixel(onBed.x, onBed.y) & 0xFFFFFFu, qRgb(180, 200, 230) & 0xFFFFFFu);
+}
+
+TEST_F(CadSurfaceJob, SmallPansScrollThePictureAndRepaintOnlyTheStrips)
+{
+    // A scale and origin of exact binary fractions, so that a pan moves every point by whole pixels.
+    surface.View().SetMapping({-30, -25}, 2);
+    surface.InvalidateAll(true);
+    surface.PaintPending();
+    for (const gePoint2 shift : {gePoint2(3, 0), gePoint2(-2, 5), gePoint2(0, -4)}) {
+        const gePoint2 from{10, 10};
+        const double s = surface.View().GetScale();
+        const gePoint2 to{from.x + shift.x / s, from.y - shift.y / s};
+        ASSERT_TRUE(surface.View().PanBy(from, to));
+        const QImage panned = surface.Picture().copy();
+        surface.InvalidateAll(true);
+        surface.PaintPending();
+        EXPECT_EQ(testsupport::CountDifferentPixels(panned, surface.Picture()), 0)
+            << "a pan of " << shift.x << ", " << shift.y << " shows what a full repaint does";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A tool that keeps the names of the events it hears, with their flags and pixels.
+class ListeningTool : public kcCadTool {
+public:
+    ListeningTool(KorvaneCadDoc* document) : kcCadTool("listening", "listening", document) {}
+    void LButtonDown(kcICadView*, uint32_t f, int32_t x, int32_t y, const gePoint2&) override
+    {
+        Hear("ldown", f, x, y);
+    }
+    void LButtonUp(kcICadView*, uint32_t f, int32_t x, int32_t y, const gePoint2&) override { Hear("lup", f, x, y); }
+    void LButtonDblClk(kcICadView*, uint32_t f, int32_t x, int32_t y, const gePoint2&) override
+    {
+        Hear("ldouble", f, x, y);
+    }
+    void RButtonDown(kcICadView*, uint32_t f, int32_t x, int32_t y, const gePoint2&) override
+    {
+        Hear("rdown", f, x, y);
+    }
+    void MouseMove(kcICadView*, uint32_t f, int32_t x, int32_t y, const gePoint2&) override { Hear("move", f, x, y); }
+    void KeyDown(kcICadView*, int key, int, uint32_t, int32_t, int32_t, const gePoint2&) override
+    {
+        heard.push_back("key " + std::to_string(key));
+    }
+    std::vector<std::string> heard;
+
+private:
+    void Hear(const char* what, uint32_t flags, int32_t x, int32_t y)
+    {
+        heard.push_back(std::string(what) + " " + std::to_string(flags) + " " + std::to_string(x) + "," +
+                        std::to_string(y));
+    }
+};
+
+void Send(QWidget* to, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint at,
+          Qt::KeyboardModifiers modifiers = {})
+{
+    QMouseEvent event(type, QPointF(at), to->mapToGlobal(QPointF(at)), button, buttons, modifiers);
+    QApplication::sendEvent(to, &event);
+}
+
+TEST_F(CadSurfaceJob, QtInputReachesTheToolInTheFrameworksTerms)
+{
+    auto owned = std::make_unique<ListeningTool>(document.get());
+    ListeningTool* tool = owned.get();
+    ASSERT_TRUE(document->GetTools().Add(std::move(owned)));
+    ASSERT_TRUE(document->GetTools().SetActive(tool, &surface.View()));
+    QWidget* port = surface.viewport();
+    Send(port, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {10, 20}, Qt::ShiftModifier);
+    Send(port, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {12, 21});
+    Send(port, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {12, 21});
+    // A double click as the framework sends it: press, release, double click, release.
+    Send(port, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {5, 5});
+    Send(port, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {5, 5});
+    Send(port, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, {5, 5});
+    Send(port, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {5, 5});
+    Send(port, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {7, 8}, Qt::ControlModifier);
+    Send(port, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {7, 8});
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(&surface, &left);
+    EXPECT_EQ(tool->heard, (std::vector<std::string>{"ldown 5 10,20", "move 1 12,21", "lup 0 12,21", "ldown 1 5,5",
+                                                     "lup 0 5,5", "ldouble 1 5,5", "lup 0 5,5", "key 37"}))
+        << "Ctrl and the right button pan: the tool hears none of it";
+
+    // A wheel step zooms in about the cursor; with a button held it does nothing.
+    const double scale = surface.View().GetScale();
+    QWheelEvent held(QPointF(50, 50), port->mapToGlobal(QPointF(50, 50)), {}, {0, 120}, Qt::MiddleButton, {},
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(port, &held);
+    EXPECT_EQ(surface.View().GetScale(), scale);
+    QWheelEvent step(QPointF(50, 50), port->mapToGlobal(QPointF(50, 50)), {}, {0, -120}, Qt::NoButton, {},
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(port, &step);
+    EXPECT_DOUBLE_EQ(surface.View().GetScale(), scale * 0.8);
+}
+
+TEST_F(CadSurfaceJob, ScrollBarsRunOverAThousandAndPageTheView)
+{
+    QScrollBar* bar = surface.horizontalScrollBar();
+    EXPECT_EQ(bar->maximum() + bar->pageStep(), 1000);
+    EXPECT_EQ(bar->pageStep(), surface.View().GetHorizontalPage());
+    const double before = surface.View().GetOrigin().x;
+    const double shown = surface.View().GetVisibleBox().width();
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_NEAR(surface.View().GetOrigin().x, before + shown / 2, 1e-9) << "half a page";
+    const int value = bar->value();
+    surface.View().UpdateScrollBars();
+    EXPECT_EQ(bar->value(), value) << "the view set the bar, not the slider's own step";
+}
+
+TEST_F(CadSurfaceJob, BufferedFeedbackReachesThePictureOnceAtTheEnd)
+{
+    const QImage before = surface.Picture().copy();
+    {
+        kcCadViewBufferedPaint paint(&surface.View());
+        surface.View().DrawXorRectangle({10, 10}, {100, 80}, false, Rgb(120, 120, 20));
+        EXPECT_EQ(surface.Picture(), before) << "drawn into the copy";
+        paint.End();
+        EXPECT_NE(surface.Picture(), before);
+        paint.End(); // once only
+    }
+    {
+        kcCadViewBufferedPaint paint(&surface.View());
+        surface.View().DrawXorRectangle({10, 10}, {100, 80}, false, Rgb(120, 120, 20));
+    }
+    EXPECT_EQ(surface.Picture(), before) << "the destructor ends it";
+}
+
+} // namespace

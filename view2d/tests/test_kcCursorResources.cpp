@@ -1,0 +1,44 @@
+// The select tool's own cursors: each one's image is in the resources, and its hot spot lies on it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "view2d/kcCursorResources.h"
+#include "view2d/kcViewSelectTool.h"
+
+namespace {
+
+// The width and height of a PNG from its header; 0 for bytes that are not one.
+std::pair<uint32_t, uint32_t> PngSize(const std::vector<uint8_t>& bytes)
+{
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 24 || !std::equal(signature, signature + 8, bytes.begin()) ||
+        std::string(bytes.begin() + 12, bytes.begin() + 16) != "IHDR")
+        return {0, 0};
+    auto be = [&](size_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    return {be(16), be(20)};
+}
+
+TEST(CursorResources, EveryCursorOfTheSelectToolHasAnImageWithItsHotSpotOnIt)
+{
+    for (int id :
+         {kcViewSelectTool::kCursorRotate, kcViewSelectTool::kCursorTransform, kcViewSelectTool::kCursorEndPoint,
+          kcViewSelectTool::kCursorCentre, kcViewSelectTool::kCursorMidPoint}) {
+        const kcCursorResource* cursor = FindCursorResource(id);
+        ASSERT_NE(cursor, nullptr) << id;
+        const auto [width, height] = PngSize(LoadCursorImage(id));
+        EXPECT_EQ(width, 32u) << id;
+        EXPECT_EQ(height, 32u) << id;
+        EXPECT_LT(uint32_t(cursor->hotX), width) << id;
+        EXPECT_LT(uint32_t(cursor->hotY), height) << id;
+    }
+    EXPECT_EQ(FindCursorResource(kCursorArrow), nullptr) << "the system's cursors are not the program's";
+    EXPECT_TRUE(LoadCursorImage(475).empty());
+}
+
+} // namespace
