@@ -191,8 +191,10 @@ private:
 // handle that marks the centre of rotation.
 class kcSelectTool : public kcCadTool {
 public:
-    kcSelectTool(std::string name, KorvaneCadDoc* document, uint8_t mode, uint8_t flag)
-        : kcCadTool(std::move(name), "kcSelectTool", document), m_mode(mode), m_flag(flag)
+    // className: the kind of a tool derived from the select tool ("kcSweepSelectorTool").
+    kcSelectTool(std::string name, KorvaneCadDoc* document, uint8_t mode, uint8_t flag,
+                 std::string className = "kcSelectTool")
+        : kcCadTool(std::move(name), std::move(className), document), m_mode(mode), m_flag(flag)
     {
     }
     uint8_t GetSelectionMode() const { return m_mode; }

@@ -46,10 +46,9 @@ bool IsScaleKind(int kind) { return kind >= 6 && kind <= 13; }
 
 kcViewSelectTool::kcViewSelectTool(std::string name, KorvaneCadDoc* document, bool clickOnly, bool transformAllowed,
                                    std::string className)
-    : kcSelectTool(std::move(name), document, 0, 0), m_clickOnly(clickOnly ? 1 : 0),
+    : kcSelectTool(std::move(name), document, 0, 0, std::move(className)), m_clickOnly(clickOnly ? 1 : 0),
       m_transformAllowed(transformAllowed ? 1 : 0), m_rubberBand(true, kBandColour)
 {
-    (void)className;
 }
 
 kcViewSelectTool::~kcViewSelectTool() = default;
