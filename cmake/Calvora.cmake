@@ -204,12 +204,14 @@ function(calvora_test_program exe)
 endfunction()
 
 # One benchmark executable per area: bench_<area> from bench/bench_<area>.cpp and
-# bench/bench_<area>_*.cpp, with Google Benchmark's main. Nothing is built when no source is there.
+# bench/bench_<area>_*.cpp (and the same names in bench/qt/, for benchmarks of widgets), with Google
+# Benchmark's main. Nothing is built when no source is there.
 #   calvora_bench(<area> LINKS <libraries and peers>)
 function(calvora_bench area)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/bench/bench_${area}.cpp"
-       "${PROJECT_SOURCE_DIR}/bench/bench_${area}_*.cpp")
+       "${PROJECT_SOURCE_DIR}/bench/bench_${area}_*.cpp" "${PROJECT_SOURCE_DIR}/bench/qt/bench_${area}.cpp"
+       "${PROJECT_SOURCE_DIR}/bench/qt/bench_${area}_*.cpp")
   if(NOT sources)
     return()
   endif()

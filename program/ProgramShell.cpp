@@ -14,6 +14,7 @@
 #include "output/mcConfigPostProcessor.h"
 #include "output/mcSampleToolpath.h"
 #include "program/ProgramScreenshot.h"
+#include "program/ProgramViews.h"
 #include "toolpaths/mcToolpath.h"
 
 namespace {
@@ -62,6 +63,7 @@ int RunProgram(QApplication& qt, int argc, char** argv)
     }
 
     QtShell shell;
+    SetUpProgramViews(shell);
     if (!shell.Start(int(args.size()), args.data())) {
         shell.Finish();
         return 1;

@@ -7,8 +7,10 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadTool.h"
 #include "foundation/imaging/KorvaneImage.h"
+#include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"
 #include "tools/mcMachineProperties.h"
+#include "view2d/kcViewSelectTool.h"
 
 namespace {
 
@@ -66,6 +68,64 @@ void kcCadView::SetDocument(KorvaneCadDoc* document)
 }
 
 IKorvaneDocument* kcCadView::GetDocument() { return m_document; }
+
+void kcCadView::OnDocumentClosing(IKorvaneDocument* document)
+{
+    if (!m_document || document != static_cast<IKorvaneDocument*>(m_document))
+        return;
+    if (m_captured)
+        ReleaseCapture();
+    m_panActive = m_panByRightButton = m_zoomDragActive = false;
+    SetDocument(nullptr);
+    Invalidate(true);
+}
+
+// -- Commands.
+
+const std::vector<int>& kcCadView::GetCommandIds()
+{
+    static const std::vector<int> ids{kCommandZoomAll,          kCommandZoomToSelection, kCommandZoomToJob,
+                                      kCommandZoomToMachine,    kCommandSelectTool,      kCommandNodeEditing,
+                                      kCommandToggleNodeEditing};
+    return ids;
+}
+
+bool kcCadView::OnCommand(int id)
+{
+    if (!m_document)
+        return false;
+    switch (id) {
+    case kCommandZoomAll:
+    case kCommandZoomToJob: ZoomToJob(!IsKeyDown(kKeyShift), 0.05); return true;
+    case kCommandZoomToMachine:
+        if (m_machine)
+            ZoomToBox(m_machine->GetBedBox(), 0.05, true);
+        return true;
+    case kCommandZoomToSelection: m_document->OnZoomToSelection(); return true;
+    case kCommandSelectTool: {
+        uint8_t mode = 0;
+        if (m_document->IsSelectToolActive(&mode)) {
+            m_document->ClearSelection();
+            Invalidate(true);
+        } else {
+            m_document->ActivateSelectTool();
+        }
+        return true;
+    }
+    case kCommandNodeEditing: m_document->OnEditNodes(); return true;
+    case kCommandToggleNodeEditing: {
+        kcCadTool* tool = ActiveTool();
+        if (m_document->IsHandleEditToolActive()) {
+            // Back to selecting (the envelope mode waits for envelope-distortion objects).
+            m_document->ActivateSelectTool();
+        } else if (tool && tool->IsSelectionTool()) {
+            m_document->OnEditNodes();
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
 
 kcCadTool* kcCadView::ActiveTool() const { return m_document ? m_document->GetActiveTool() : nullptr; }
 
@@ -314,6 +374,20 @@ bool kcCadView::OnSize(int32_t width, int32_t height)
         ZoomToJob(false, 0.05);
     m_zoomAtNextSize = false;
     return true;
+}
+
+// -- Guides from the rulers.
+
+void kcCadView::StartGuideDrag(bool vertical, const utPixelPoint& pixel)
+{
+    if (!m_document)
+        return;
+    uint8_t mode = 1;
+    const bool plainSelect = m_document->IsSelectToolActive(&mode) && mode == 0;
+    if (!plainSelect && !m_document->IsHandleEditToolActive())
+        return;
+    if (auto* tool = dynamic_cast<kcViewSelectTool*>(ActiveTool()))
+        tool->StartGuideDrag(this, pixel, ScreenToWorld(pixel), vertical);
 }
 
 // -- Capture.

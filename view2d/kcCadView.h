@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/kcCadView.h"
+#include "foundation/services/kcAppMonitor.h"
 #include "foundation/services/kcDrawSurface.h"
 
 class KorvaneCadDoc;
@@ -32,8 +33,18 @@ inline constexpr uint32_t AnyButton = LeftButton | RightButton | MiddleButton;
 // The scroll bar actions of a scroll message.
 enum class kcScrollAction { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Other };
 
-class kcCadView : public kcICadView {
+class kcCadView : public kcICadView, private kcAppMonitor {
 public:
+    // The commands the view handles itself.
+    static constexpr int kCommandZoomAll = 32800;
+    static constexpr int kCommandZoomToSelection = 32958;
+    static constexpr int kCommandEditNodes = 32924;
+    static constexpr int kCommandZoomToJob = 33047;
+    static constexpr int kCommandZoomToMachine = 33048;
+    static constexpr int kCommandSelectTool = 33049;
+    static constexpr int kCommandNodeEditing = 33050;
+    static constexpr int kCommandToggleNodeEditing = 33076;
+
     static constexpr double kMinScale = 0.00001;
     static constexpr double kMaxScale = 100000.0;
     // The bound of a pixel coordinate before its conversion to an integer: far enough that a
@@ -86,6 +97,10 @@ public:
     void SetZoomAtNextSize(bool zoom) { m_zoomAtNextSize = zoom; }
     void OnLayoutRestored() override { m_zoomAtNextSize = true; }
 
+    // -- Commands: the ids above; false for any other (and without a document).
+    bool OnCommand(int id);
+    static const std::vector<int>& GetCommandIds();
+
     // -- Events, in pixels of the client area.
     void OnLButtonDown(uint32_t flags, int32_t x, int32_t y);
     void OnLButtonUp(uint32_t flags, int32_t x, int32_t y);
@@ -98,6 +113,9 @@ public:
     void OnMouseMove(uint32_t flags, int32_t x, int32_t y);
     void OnMouseWheel(uint32_t flags, int delta, int32_t x, int32_t y);
     void OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags);
+    // A new guide pulled out of a ruler at the pixel (the rulers call it): only while the select
+    // tool is active in its plain mode, or node editing is.
+    void StartGuideDrag(bool vertical, const utPixelPoint& pixel);
     bool IsPanning() const { return m_panActive; }
     bool IsZoomDragging() const { return m_zoomDragActive; }
 
@@ -159,6 +177,9 @@ public:
 
 private:
     friend class kcCadViewBufferedPaint;
+
+    // The job going: the view lets go of it before it is destroyed.
+    void OnDocumentClosing(IKorvaneDocument* document) override;
 
     void RecomputeVisibleBox();
     // Inside a kcCadViewBufferedPaint (or the paint), where the pen is selected once.

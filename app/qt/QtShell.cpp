@@ -149,7 +149,10 @@ QtShell::QtShell()
             auto* toolbox = dynamic_cast<QtToolbox*>(frame->GetToolbox(*which));
             return toolbox ? toolbox->Area() : nullptr;
         };
-        window->viewContent = [&app](MainFrameViewKind kind) -> QWidget* {
+        window->viewContent = [this, &app](MainFrameViewKind kind) -> QWidget* {
+            if (kind == MainFrameViewKind::View2d && make2dView)
+                if (QWidget* view = make2dView(app))
+                    return view;
             const mcMaterialBlock& block = app.GetJobMaterialBlock();
             return new QtStandInView(kind == MainFrameViewKind::View2d ? QtStandInView::Kind::View2d
                                                                        : QtStandInView::Kind::View3d,

@@ -43,6 +43,9 @@ public:
     QtEventPump& Pump() { return *m_pump; }
     // Extra work of every idle pass, after the application's (the program's screenshot).
     std::function<void()> onIdle;
+    // The content of a job's 2D view tab, which the program makes (the shell knows no view);
+    // none, or an empty answer, leaves a stand-in there.
+    std::function<QWidget*(KorvaneApp& app)> make2dView;
     // Changes to the services before Start installs them (tests put a recording message handler
     // in place of the modal boxes).
     std::function<void(ShellServices&)> adjustServices;

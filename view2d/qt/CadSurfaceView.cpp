@@ -33,16 +33,26 @@ constexpr int64_t kLongLine = 1 << 15;
 struct LineWriter {
     uint32_t* bits;
     int64_t stride;
-    QRect clip;
+    QRect clip;                      // the bounds of the parts below
+    const std::vector<QRect>* parts; // more than one: a pixel must lie in one of them
     QRgb colour;
     bool xorMode;
     bool dotted;
     int64_t phase = 0;
 
+    bool InParts(int64_t x, int64_t y) const
+    {
+        if (parts->size() < 2)
+            return true;
+        for (const QRect& part : *parts)
+            if (x >= part.left() && x <= part.right() && y >= part.top() && y <= part.bottom())
+                return true;
+        return false;
+    }
     void Plot(int64_t x, int64_t y)
     {
         const bool on = !dotted || ((phase++ >> 1) & 1) == 0;
-        if (!on || x < clip.left() || x > clip.right() || y < clip.top() || y > clip.bottom())
+        if (!on || x < clip.left() || x > clip.right() || y < clip.top() || y > clip.bottom() || !InParts(x, y))
             return;
         uint32_t& pixel = bits[y * stride + x];
         pixel = xorMode ? (pixel ^ (colour & 0x00FFFFFFu)) : colour;
@@ -226,28 +236,43 @@ QRect CadSurfaceView::Clip() const
     return m_painting ? m_paintClip & whole : whole;
 }
 
+const std::vector<QRect>& CadSurfaceView::ClipParts() const
+{
+    static const std::vector<QRect> none;
+    return m_painting ? m_paintParts : none;
+}
+
+void CadSurfaceView::ClipPainter(QPainter& painter) const
+{
+    if (m_painting && m_paintParts.size() > 1) {
+        QRegion region;
+        for (const QRect& part : m_paintParts)
+            region += part;
+        painter.setClipRegion(region);
+    } else {
+        painter.setClipRect(Clip());
+    }
+}
+
 void CadSurfaceView::PaintPending()
 {
     if (m_invalid.isEmpty() || m_image.isNull())
         return;
     const QRegion invalid = m_invalid & QRegion(m_image.rect());
     m_invalid = QRegion();
-    // A few rectangles are drawn one by one (a pan's two strips); many as their bounds.
-    std::vector<QRect> parts(invalid.begin(), invalid.end());
-    if (parts.size() > 4)
-        parts = {invalid.boundingRect()};
-    for (const QRect& part : parts) {
-        m_paintClip = part;
-        m_painting = true;
-        if (m_view.GetCadDocument()) {
-            m_view.OnDraw();
-        } else {
-            QPainter painter(&m_image);
-            painter.fillRect(part, Qt::white);
-        }
-        m_painting = false;
-    }
+    // One drawing of the job for all the parts (a pan's two strips); many parts as their bounds.
+    m_paintParts.assign(invalid.begin(), invalid.end());
+    m_paintClip = invalid.boundingRect();
+    if (m_paintParts.size() > 4)
+        m_paintParts = {m_paintClip};
+    m_painting = true;
+    if (m_view.GetCadDocument())
+        m_view.OnDraw();
+    else
+        FillParts(m_paintClip, 0xFFFFFFFFu);
+    m_painting = false;
     m_paintClip = QRect();
+    m_paintParts.clear();
 }
 
 void CadSurfaceView::Shown()
@@ -287,6 +312,7 @@ void CadSurfaceView::DrawPolyline(const utPixelPoint* points, int count)
     LineWriter writer{reinterpret_cast<uint32_t*>(target.bits()),
                       target.bytesPerLine() / 4,
                       Clip(),
+                      &ClipParts(),
                       ToRgb(m_penColour),
                       m_xor,
                       m_penDotted};
@@ -297,11 +323,10 @@ void CadSurfaceView::DrawPolyline(const utPixelPoint* points, int count)
 
 namespace {
 
-// A painter on the target as the surface's state says: aliased, clipped, inverting when asked.
-void Prepare(QPainter& painter, const QRect& clip, bool xorMode)
+// A painter on the target as the surface's state says: aliased, inverting when asked.
+void Prepare(QPainter& painter, bool xorMode)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setClipRect(clip);
     if (xorMode)
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
 }
@@ -333,22 +358,35 @@ void CadSurfaceView::DrawPolygon(const utPixelPoint* points, int count)
     for (int i = 0; i < count; ++i)
         polygon[i] = Near(points[i]);
     QPainter painter(&target);
-    Prepare(painter, Clip(), m_xor);
+    Prepare(painter, m_xor);
+    ClipPainter(painter);
     painter.setPen(MakePen(m_penColour, m_penDotted));
     painter.setBrush(QColor::fromRgb(ToRgb(m_brushColour)));
     painter.drawPolygon(polygon);
     Shown();
 }
 
-void CadSurfaceView::FillRectangle(const utPixelRect& rect, uint32_t colour)
+void CadSurfaceView::FillParts(const QRect& rect, QRgb rgb)
 {
     QImage& target = Target();
-    const QRect r = ToQRect(rect) & Clip();
-    if (r.isEmpty())
+    const std::vector<QRect>& parts = ClipParts();
+    const auto fill = [&](const QRect& r) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(target.scanLine(y)) + r.left(), r.width(), rgb);
+    };
+    const QRect bounded = rect & Clip();
+    if (parts.size() < 2)
+        fill(bounded);
+    else
+        for (const QRect& part : parts)
+            fill(bounded & part);
+}
+
+void CadSurfaceView::FillRectangle(const utPixelRect& rect, uint32_t colour)
+{
+    if (Target().isNull())
         return;
-    const QRgb rgb = ToRgb(colour);
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        std::fill_n(reinterpret_cast<QRgb*>(target.scanLine(y)) + r.left(), r.width(), rgb);
+    FillParts(ToQRect(rect), ToRgb(colour));
     Shown();
 }
 
@@ -359,7 +397,8 @@ void CadSurfaceView::DrawEllipse(const utPixelRect& rect)
         return;
     const QPoint a = Near({rect.left, rect.top}), b = Near({rect.right - 1, rect.bottom - 1});
     QPainter painter(&target);
-    Prepare(painter, Clip(), m_xor);
+    Prepare(painter, m_xor);
+    ClipPainter(painter);
     painter.setPen(MakePen(m_penColour, m_penDotted));
     painter.setBrush(QColor::fromRgb(ToRgb(m_brushColour)));
     painter.drawEllipse(QRect(a, QSize(b.x() - a.x(), b.y() - a.y())));
@@ -378,7 +417,8 @@ void CadSurfaceView::DrawTextLine(int32_t x, int32_t y, const std::string& line,
     if (target.isNull() || line.empty())
         return;
     QPainter painter(&target);
-    Prepare(painter, Clip(), false);
+    Prepare(painter, false);
+    ClipPainter(painter);
     painter.setFont(m_font);
     const QString text = QString::fromStdString(line);
     const QFontMetrics metrics(m_font);
@@ -498,9 +538,8 @@ void CadSurfaceView::OnScrollAction(bool vertical, int action)
     case QAbstractSlider::SliderMove: what = kcScrollAction::ThumbTrack; break;
     default: break;
     }
+    // The view sets the bar itself, slider position too, so the slider's own step is not taken.
     m_view.OnScroll(vertical, what, bar->sliderPosition());
-    // The view has set the bar; the slider's own step is not taken.
-    bar->setSliderPosition(bar->value());
 }
 
 utPixelPoint CadSurfaceView::GetCursorPos()

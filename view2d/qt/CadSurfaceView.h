@@ -16,9 +16,12 @@
 #include <QFont>
 #include <QImage>
 #include <QRegion>
+#include <vector>
 
 #include "foundation/services/kcDrawSurface.h"
 #include "view2d/kcCadView.h"
+
+class QPainter;
 
 class CadSurfaceView : public QAbstractScrollArea, public kcDrawSurface {
     Q_OBJECT
@@ -73,8 +76,12 @@ protected:
 private:
     // The picture drawing goes into: the buffer inside BeginBuffer, else the window's picture.
     QImage& Target() { return m_buffered ? m_buffer : m_image; }
-    // The part of the target drawing may touch.
+    // The part of the target drawing may touch: its bounds, and while the invalid parts are drawn
+    // those parts (a pixel must lie in one of them when there are more than one).
     QRect Clip() const;
+    const std::vector<QRect>& ClipParts() const;
+    void ClipPainter(QPainter& painter) const;
+    void FillParts(const QRect& rect, QRgb rgb);
     void OnScrollAction(bool vertical, int action);
     // Shows drawing done outside a paint.
     void Shown();
@@ -84,7 +91,8 @@ private:
     QImage m_buffer;
     bool m_buffered = false;
     QRegion m_invalid;
-    QRect m_paintClip; // while the invalid parts are drawn: the part being drawn
+    QRect m_paintClip; // while the invalid parts are drawn: their bounds, and the parts
+    std::vector<QRect> m_paintParts;
     bool m_painting = false;
     uint32_t m_penColour = 0;
     bool m_penDotted = false;

@@ -4,9 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/kcCadTool.h"
+#include "view2d/View2dServices.h"
+#include "view2d/kcViewSelectTool.h"
 #include "view2d/tests/CadViewJob.h"
 
 namespace {
@@ -173,6 +176,56 @@ TEST_F(CadViewEvents, NothingReachesAToolWithoutOne)
     view.OnMouseMove(0, 1, 1);
     view.OnKeyDown(37, 1, 0);
     EXPECT_TRUE(heard.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A guide dragger that keeps the new guides it was asked for.
+struct NewGuides : kcPlainGuideDragger {
+    bool StartNew(kcICadView*, KorvaneCadDoc*, bool vertical, const gePoint2& point) override
+    {
+        started.push_back({vertical, point});
+        return true;
+    }
+    std::vector<std::pair<bool, gePoint2>> started;
+};
+
+class CadViewGuides : public CadViewJob {
+protected:
+    void SetUp() override
+    {
+        CadViewJob::SetUp();
+        ASSERT_TRUE(view.OnSize(300, 200));
+        view.SetMapping({0, 0}, 2);
+        auto owned = MakeView2dTool(GetCadToolTable().front(), document.get());
+        select = dynamic_cast<kcViewSelectTool*>(owned.get());
+        ASSERT_NE(select, nullptr);
+        select->SetGuideDragger(&guides);
+        ASSERT_TRUE(document->GetTools().Add(std::move(owned)));
+        ASSERT_TRUE(document->GetTools().SetActive(select, &view));
+    }
+    NewGuides guides;
+    kcViewSelectTool* select = nullptr;
+};
+
+TEST_F(CadViewGuides, RulersStartGuidesOnlyForThePlainSelectTool)
+{
+    view.StartGuideDrag(true, {20, 199});
+    ASSERT_EQ(guides.started.size(), 1u);
+    EXPECT_TRUE(guides.started[0].first);
+    EXPECT_EQ(guides.started[0].second, gePoint2(10, 0));
+    EXPECT_TRUE(view.HasCapture()) << "the tool holds the mouse for the drag";
+    EXPECT_TRUE(select->EndCapture());
+
+    select->SetSelectionMode(1); // transform mode
+    view.StartGuideDrag(false, {20, 20});
+    EXPECT_EQ(guides.started.size(), 1u);
+    select->SetSelectionMode(0);
+    view.SetDocument(nullptr);
+    view.StartGuideDrag(false, {20, 20});
+    EXPECT_EQ(guides.started.size(), 1u);
 }
 
 } // namespace

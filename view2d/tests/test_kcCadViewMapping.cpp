@@ -264,3 +264,21 @@ TEST_F(CadViewMapping, PageDownStopsAtTheExtentsEnd)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CadViewMapping, TheJobGoingLetsGoOfTheView)
+{
+    Size();
+    view.SetCapture();
+    document.reset(); // the window may outlive its job a moment
+    EXPECT_EQ(view.GetCadDocument(), nullptr);
+    EXPECT_FALSE(view.HasCapture());
+    surface.Clear();
+    view.OnMouseWheel(0, 120, 10, 10);
+    view.OnDraw();
+    EXPECT_FALSE(view.OnCommand(kcCadView::kCommandZoomToJob));
+    EXPECT_TRUE(surface.calls.empty());
+}
+
+} // namespace

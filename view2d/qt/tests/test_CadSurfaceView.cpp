@@ -2,13 +2,21 @@
 // the picture, and golden pictures of the primitives and of a view of bed, material and contours.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cad/kcCadObject.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/kcCadTool.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "testsupport/AppScopes.h"
@@ -210,6 +218,116 @@ TEST_F(CadSurfaceJob, SmallPansScrollThePictureAndRepaintOnlyTheStrips)
         EXPECT_EQ(testsupport::CountDifferentPixels(panned, surface.Picture()), 0)
             << "a pan of " << shift.x << ", " << shift.y << " shows what a full repaint does";
     }
+}
+
+} // namespace
+
+namespace {
+
+// A tool that keeps the names of the events it hears, with their flags and pixels.
+class ListeningTool : public kcCadTool {
+public:
+    ListeningTool(KorvaneCadDoc* document) : kcCadTool("listening", "listening", document) {}
+    void LButtonDown(kcICadView*, uint32_t f, int32_t x, int32_t y, const gePoint2&) override
+    {
+        Hear("ldown", f, x, y);
+    }
+    void LButtonUp(kcICadView*, uint32_t f, int32_t x, int32_t y, const gePoint2&) override { Hear("lup", f, x, y); }
+    void LButtonDblClk(kcICadView*, uint32_t f, int32_t x, int32_t y, const gePoint2&) override
+    {
+        Hear("ldouble", f, x, y);
+    }
+    void RButtonDown(kcICadView*, uint32_t f, int32_t x, int32_t y, const gePoint2&) override
+    {
+        Hear("rdown", f, x, y);
+    }
+    void MouseMove(kcICadView*, uint32_t f, int32_t x, int32_t y, const gePoint2&) override { Hear("move", f, x, y); }
+    void KeyDown(kcICadView*, int key, int, uint32_t, int32_t, int32_t, const gePoint2&) override
+    {
+        heard.push_back("key " + std::to_string(key));
+    }
+    std::vector<std::string> heard;
+
+private:
+    void Hear(const char* what, uint32_t flags, int32_t x, int32_t y)
+    {
+        heard.push_back(std::string(what) + " " + std::to_string(flags) + " " + std::to_string(x) + "," +
+                        std::to_string(y));
+    }
+};
+
+void Send(QWidget* to, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint at,
+          Qt::KeyboardModifiers modifiers = {})
+{
+    QMouseEvent event(type, QPointF(at), to->mapToGlobal(QPointF(at)), button, buttons, modifiers);
+    QApplication::sendEvent(to, &event);
+}
+
+TEST_F(CadSurfaceJob, QtInputReachesTheToolInTheFrameworksTerms)
+{
+    auto owned = std::make_unique<ListeningTool>(document.get());
+    ListeningTool* tool = owned.get();
+    ASSERT_TRUE(document->GetTools().Add(std::move(owned)));
+    ASSERT_TRUE(document->GetTools().SetActive(tool, &surface.View()));
+    QWidget* port = surface.viewport();
+    Send(port, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {10, 20}, Qt::ShiftModifier);
+    Send(port, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {12, 21});
+    Send(port, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {12, 21});
+    // A double click as the framework sends it: press, release, double click, release.
+    Send(port, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {5, 5});
+    Send(port, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {5, 5});
+    Send(port, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, {5, 5});
+    Send(port, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {5, 5});
+    Send(port, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {7, 8}, Qt::ControlModifier);
+    Send(port, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {7, 8});
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(&surface, &left);
+    EXPECT_EQ(tool->heard, (std::vector<std::string>{"ldown 5 10,20", "move 1 12,21", "lup 0 12,21", "ldown 1 5,5",
+                                                     "lup 0 5,5", "ldouble 1 5,5", "lup 0 5,5", "key 37"}))
+        << "Ctrl and the right button pan: the tool hears none of it";
+
+    // A wheel step zooms in about the cursor; with a button held it does nothing.
+    const double scale = surface.View().GetScale();
+    QWheelEvent held(QPointF(50, 50), port->mapToGlobal(QPointF(50, 50)), {}, {0, 120}, Qt::MiddleButton, {},
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(port, &held);
+    EXPECT_EQ(surface.View().GetScale(), scale);
+    QWheelEvent step(QPointF(50, 50), port->mapToGlobal(QPointF(50, 50)), {}, {0, -120}, Qt::NoButton, {},
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(port, &step);
+    EXPECT_DOUBLE_EQ(surface.View().GetScale(), scale * 0.8);
+}
+
+TEST_F(CadSurfaceJob, ScrollBarsRunOverAThousandAndPageTheView)
+{
+    QScrollBar* bar = surface.horizontalScrollBar();
+    EXPECT_EQ(bar->maximum() + bar->pageStep(), 1000);
+    EXPECT_EQ(bar->pageStep(), surface.View().GetHorizontalPage());
+    const double before = surface.View().GetOrigin().x;
+    const double shown = surface.View().GetVisibleBox().width();
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_NEAR(surface.View().GetOrigin().x, before + shown / 2, 1e-9) << "half a page";
+    const int value = bar->value();
+    surface.View().UpdateScrollBars();
+    EXPECT_EQ(bar->value(), value) << "the view set the bar, not the slider's own step";
+}
+
+TEST_F(CadSurfaceJob, BufferedFeedbackReachesThePictureOnceAtTheEnd)
+{
+    const QImage before = surface.Picture().copy();
+    {
+        kcCadViewBufferedPaint paint(&surface.View());
+        surface.View().DrawXorRectangle({10, 10}, {100, 80}, false, Rgb(120, 120, 20));
+        EXPECT_EQ(surface.Picture(), before) << "drawn into the copy";
+        paint.End();
+        EXPECT_NE(surface.Picture(), before);
+        paint.End(); // once only
+    }
+    {
+        kcCadViewBufferedPaint paint(&surface.View());
+        surface.View().DrawXorRectangle({10, 10}, {100, 80}, false, Rgb(120, 120, 20));
+    }
+    EXPECT_EQ(surface.Picture(), before) << "the destructor ends it";
 }
 
 } // namespace

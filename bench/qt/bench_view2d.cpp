@@ -1,0 +1,151 @@
+// The 2D view on its Qt surface (offscreen): a full repaint of a job of 50,000 contours against
+// the same polylines drawn straight onto a QImage with QPainter (at most 1.5x), and a 3-pixel pan
+// (the picture scrolled in place, two strips drawn again) against one full copy of the view's
+// picture (at most 3x). Both pairs run in the same process on the same 1200 x 800 picture.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "document/KorvaneCadDoc.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdContourGroup.h"
+#include "toolpaths/mcToolpathManager.h"
+#include "tools/mcMaterialBlock.h"
+#include "view2d/qt/CadSurfaceView.h"
+
+namespace {
+
+constexpr int kWidth = 1200, kHeight = 800;
+
+void EnsureApplication()
+{
+    static std::unique_ptr<QApplication> app;
+    if (app)
+        return;
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "bench_view2d";
+    static char* argv[] = {name, nullptr};
+    app = std::make_unique<QApplication>(argc, argv);
+}
+
+// The corners of octagon i of count (closed: 9 points), 3 mm across, laid out on a 2,400 x
+// 1,600 mm sheet.
+std::vector<gePoint2> Octagon(int i, int count)
+{
+    const int columns = static_cast<int>(std::ceil(std::sqrt(count * 1.5)));
+    const double cx = 5 + (i % columns) * (2390.0 / columns), cy = 5 + (i / columns) * (2390.0 / columns);
+    std::vector<gePoint2> corners;
+    for (int k = 0; k <= 8; ++k)
+        corners.push_back({cx + 3 * std::cos(k * M_PI / 4), cy + 3 * std::sin(k * M_PI / 4)});
+    return corners;
+}
+
+// A job of count octagons and a view of all of it.
+struct Job {
+    explicit Job(int count)
+    {
+        EnsureApplication();
+        document = std::make_unique<KorvaneCadDoc>(&manager);
+        for (int i = 0; i < count; ++i) {
+            auto contour = std::make_unique<kdContour>(0.01);
+            const std::vector<gePoint2> corners = Octagon(i, count);
+            contour->MoveToXY(corners[0].x, corners[0].y);
+            for (size_t k = 1; k < corners.size(); ++k)
+                contour->LineToXY(corners[k].x, corners[k].y);
+            contour->JoinEnds();
+            auto group = std::make_unique<kdContourGroup>();
+            group->AddContour(std::move(contour));
+            document->AddContourGroup(std::move(group), false, false, 0, false, nullptr, -1, GUID::Null());
+        }
+        document->ActivateSelectTool();
+        surface = std::make_unique<CadSurfaceView>();
+        surface->View().SetDocument(document.get());
+        surface->ResizePicture(kWidth, kHeight);
+        surface->View().ZoomToBox(geBox2({0, 0}, {2400, 1600}), 0.02);
+        surface->PaintPending();
+    }
+    mcToolpathManager manager;
+    std::unique_ptr<KorvaneCadDoc> document;
+    std::unique_ptr<CadSurfaceView> surface;
+};
+
+void BM_FullRepaint(benchmark::State& state)
+{
+    Job job(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        job.surface->InvalidateAll(true);
+        job.surface->PaintPending();
+        benchmark::DoNotOptimize(job.surface->Picture().constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FullRepaint)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The floor: the same contours' pixel polylines, mapped once beforehand, drawn with one QPainter.
+void BM_QPainterPolylines(benchmark::State& state)
+{
+    Job job(static_cast<int>(state.range(0)));
+    kcCadView& view = job.surface->View();
+    std::vector<QPolygon> polylines;
+    const int count = static_cast<int>(state.range(0));
+    for (int i = 0; i < count; ++i) {
+        QPolygon polygon;
+        for (const gePoint2& corner : Octagon(i, count)) {
+            const utPixelPoint p = view.WorldToScreen(corner);
+            polygon << QPoint(p.x, p.y);
+        }
+        polylines.push_back(polygon);
+    }
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(QPen(Qt::black, 0));
+        for (const QPolygon& polyline : polylines)
+            painter.drawPolyline(polyline);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_QPainterPolylines)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// A 3-pixel pan to the right and back, each scrolling the picture and drawing two strips again.
+void BM_Pan3Pixels(benchmark::State& state)
+{
+    Job job(static_cast<int>(state.range(0)));
+    kcCadView& view = job.surface->View();
+    const double step = 3 / view.GetScale();
+    bool right = true;
+    for (auto _ : state) {
+        const gePoint2 from{100, 100}, to{right ? 100 + step : 100 - step, 100};
+        view.PanBy(from, to);
+        right = !right;
+        benchmark::DoNotOptimize(job.surface->Picture().constBits());
+    }
+}
+BENCHMARK(BM_Pan3Pixels)->Arg(20)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The floor: one full copy of the view's picture.
+void BM_PictureCopy(benchmark::State& state)
+{
+    EnsureApplication();
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (auto _ : state) {
+        QImage copy = image.copy();
+        benchmark::DoNotOptimize(copy.constBits());
+    }
+}
+BENCHMARK(BM_PictureCopy)->Unit(benchmark::kMillisecond);
+
+} // namespace
