@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/BenchSquares.h"
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
@@ -41,20 +42,7 @@ struct SurfaceDragJob {
         OffscreenApplication();
         InstallCadToolFactory(&MakeView2dTool);
         document = std::make_unique<KorvaneCadDoc>(&manager);
-        kcCadLayer* layer = document->GetLayerManager()->GetActiveLayer();
-        for (int i = 0; i < 5000; ++i) {
-            const gePoint2 at{double(i % 250) * 2, double(i / 250) * 2};
-            auto square = std::make_unique<kdContour>();
-            square->MoveTo2D(at);
-            for (gePoint2 p : {gePoint2{at.x + 1, at.y}, gePoint2{at.x + 1, at.y + 1}, gePoint2{at.x, at.y + 1}, at})
-                square->LineTo2D(p);
-            square->JoinEnds();
-            auto object = std::make_unique<kcCadContour>(std::move(square));
-            kcCadObject* raw = object.get();
-            layer->AddObject(std::move(object), false);
-            document->GetSelection().Add(raw, true, true);
-        }
-        document->GetSelection().NotifyChanged();
+        bench_squares::AddSquares(*document, 5000, true);
         surface = std::make_unique<CadSurfaceView>();
         surface->View().SetDocument(document.get());
         surface->ResizePicture(1000, 800);
@@ -99,14 +87,10 @@ BENCHMARK(BM_SurfaceDragFrame5000)->Unit(benchmark::kMillisecond);
 void BM_SurfaceDragFrame5000_OutlinesOnce(benchmark::State& state)
 {
     SurfaceDragJob job;
-    kcCadView& view = job.surface->View();
-    kcSelectionList& selection = job.document->GetSelection();
     double dx = 0;
     for (auto _ : state) {
         dx = dx > 10 ? 0 : dx + 0.5;
-        const geMatrix3 m = geMatrix3::translation({dx, 0});
-        for (auto it = selection.Begin(); it != selection.End(); ++it)
-            (*it)->DrawTransformed(&view, m, 0x787814, true);
+        bench_squares::DrawSelectedOutlines(*job.document, job.surface->View(), dx);
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
