@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "document/KorvaneAppShell.h"
+#include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
@@ -110,7 +111,14 @@ void kcCadTool::KeyDown(kcICadView*, int, int, uint32_t, int32_t, int32_t, const
 void kcCadTool::MouseMove(kcICadView*, uint32_t, int32_t, int32_t, const gePoint2& point)
 {
     m_worldPoint = point;
-    ShowCoordinates(point);
+    double z = 0.0;
+    if (!m_document || point.isUnset() || !m_document->GetCompositeHeightAt(point.x, point.y, z)) {
+        ShowCoordinates(point);
+        return;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "X:%8.4f Y:%8.4f Z:%8.4f", point.x, point.y, z);
+    GetAppShell().SetStatusCoordinates(text);
 }
 
 void kcCadTool::OnViewScrolled(kcICadView* view, const gePoint2&, const gePoint2&) { EraseCursorText(view); }
@@ -222,7 +230,7 @@ bool kcCadTool::EndCapture()
 
 void kcCadTool::ShowCoordinates(const gePoint2& point)
 {
-    char text[100];
+    char text[120];
     std::snprintf(text, sizeof text, "X:%8.4f Y:%8.4f", point.x, point.y);
     GetAppShell().SetStatusCoordinates(text);
 }

@@ -117,7 +117,8 @@ public:
     virtual void LButtonUp(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point);
     virtual void RButtonDown(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point);
     virtual void RButtonUp(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point);
-    // The base shows the point in the status bar ("X:%8.4f Y:%8.4f").
+    // The base shows the point in the status bar: "X:%8.4f Y:%8.4f Z:%8.4f" where the composite
+    // model has a height there, else "X:%8.4f Y:%8.4f".
     virtual void MouseMove(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point);
     // A key (virtual-key code) with its repeat count and flags; the pixel is the cursor in the
     // window, its job point unset when the cursor lies outside the window.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadTool.h"
 #include "foundation/services/AppJobUnits.h"
@@ -279,6 +280,26 @@ TEST_F(ToolBase, ShiftAndCtrlNudgeByTheFixedDistanceAtAnyZoom)
     SetFixedNudgeDistance(-0.5);
     EXPECT_DOUBLE_EQ(tool.GetNudgeOffset(kKeyUp, &view, true, true).y, 0.5)
         << "the preference's change reaches the tool";
+}
+
+TEST_F(ToolBase, AMouseMoveShowsTheCoordinatesInTheStatusBar)
+{
+    struct StatusShell : IKorvaneAppShell {
+        void SetStatusCoordinates(const std::string& text) override { shown.push_back(text); }
+        std::vector<std::string> shown;
+    } shell;
+    IKorvaneAppShell* saved = InstallAppShell(&shell);
+    kcCadTool tool("kcSelectTool", "kcSelectTool", nullptr);
+    tool.MouseMove(&view, 0, 3, 4, {1.5, -20.25});
+    mcToolpathManager manager;
+    KorvaneCadDoc document(&manager);
+    kcCadTool withJob("kcSelectTool", "kcSelectTool", &document);
+    withJob.MouseMove(&view, 0, 3, 4, {1234.5, 0});
+    tool.ShowCoordinates({0, 0});
+    InstallAppShell(saved);
+    EXPECT_EQ(shell.shown,
+              (std::vector<std::string>{"X:  1.5000 Y:-20.2500", "X:1234.5000 Y:  0.0000", "X:  0.0000 Y:  0.0000"}))
+        << "without a model there is no height to show";
 }
 
 TEST_F(ToolBase, TheCursorTextDrawsAndSavesNothingWhileItsSettingIsOff)
