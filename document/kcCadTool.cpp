@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "document/KorvaneAppShell.h"
@@ -112,13 +111,10 @@ void kcCadTool::MouseMove(kcICadView*, uint32_t, int32_t, int32_t, const gePoint
 {
     m_worldPoint = point;
     double z = 0.0;
-    if (!m_document || point.isUnset() || !m_document->GetCompositeHeightAt(point.x, point.y, z)) {
+    if (m_document && !point.isUnset() && m_document->GetCompositeHeightAt(point.x, point.y, z))
+        GetAppShell().ShowCursorPosition(point.x, point.y, z, true);
+    else
         ShowCoordinates(point);
-        return;
-    }
-    char text[160];
-    std::snprintf(text, sizeof text, "X:%8.4f Y:%8.4f Z:%8.4f", point.x, point.y, z);
-    GetAppShell().SetStatusCoordinates(text);
 }
 
 void kcCadTool::OnViewScrolled(kcICadView* view, const gePoint2&, const gePoint2&) { EraseCursorText(view); }
@@ -230,9 +226,7 @@ bool kcCadTool::EndCapture()
 
 void kcCadTool::ShowCoordinates(const gePoint2& point)
 {
-    char text[120];
-    std::snprintf(text, sizeof text, "X:%8.4f Y:%8.4f", point.x, point.y);
-    GetAppShell().SetStatusCoordinates(text);
+    GetAppShell().ShowCursorPosition(point.x, point.y, 0.0, false);
 }
 
 gePoint2 kcCadTool::GetNudgeOffset(int key, kcICadView* view, bool shift, bool ctrl) const

@@ -285,7 +285,10 @@ TEST_F(ToolBase, ShiftAndCtrlNudgeByTheFixedDistanceAtAnyZoom)
 TEST_F(ToolBase, AMouseMoveShowsTheCoordinatesInTheStatusBar)
 {
     struct StatusShell : IKorvaneAppShell {
-        void SetStatusCoordinates(const std::string& text) override { shown.push_back(text); }
+        void ShowCursorPosition(double x, double y, double z, bool withZ) override
+        {
+            shown.push_back(std::to_string(x) + " " + std::to_string(y) + (withZ ? " " + std::to_string(z) : ""));
+        }
         std::vector<std::string> shown;
     } shell;
     IKorvaneAppShell* saved = InstallAppShell(&shell);
