@@ -301,7 +301,7 @@ TEST_F(ToolBase, AMouseMoveShowsTheCoordinatesInTheStatusBar)
     tool.ShowCoordinates({0, 0});
     InstallAppShell(saved);
     EXPECT_EQ(shell.shown,
-              (std::vector<std::string>{"X:  1.5000 Y:-20.2500", "X:1234.5000 Y:  0.0000", "X:  0.0000 Y:  0.0000"}))
+              (std::vector<std::string>{"1.500000 -20.250000", "1234.500000 0.000000", "0.000000 0.000000"}))
         << "without a model there is no height to show";
 }
 
