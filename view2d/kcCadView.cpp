@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "document/KorvaneCadDoc.h"
@@ -717,7 +718,7 @@ void kcCadView::StrokeScratch(int count, bool xorMode)
     scratch.resize(static_cast<size_t>(count));
     const utPixelPoint first = scratch.front(), last = scratch.back();
     if (first.x != last.x || first.y != last.y)
-        scratch.push_back({last.x + 1, last.y});
+        scratch.push_back({last.x < INT32_MAX ? last.x + 1 : last.x, last.y});
     if (xorMode)
         m_surface->SetXorMode(true);
     m_surface->DrawPolyline(scratch.data(), static_cast<int>(scratch.size()));

@@ -2,8 +2,9 @@
 // The drawing interface through which objects draw into the 2D or the 3D view. The views
 // implement it; this holds the operations that the drawing objects use. Colours are
 // 0x00BBGGRR; points are in job units, pixels in window coordinates (y growing downwards).
-// Beyond the first six operations every one has a neutral body (nothing drawn, identity
-// conversions), so a view or a test fake overrides only what it serves.
+// Six operations are the views' own to answer (the pen, the two polylines, the pixel length, the
+// 3D colour and polyline); every other has a neutral body (nothing drawn, identity conversions),
+// so a view or a test fake overrides only what it serves.
 
 #include <cstdint>
 #include <string>
@@ -67,20 +68,8 @@ public:
     static constexpr int32_t NoSelectionColour = -2;
 
     virtual ~IKorvaneGraphicsView() = default;
-    // The pen of the following drawing: a one-pixel line of the colour, dotted or solid; nothing
-    // changes when the pen is already so, unless force is set.
-    virtual void SetPen(uint32_t colour, bool dotted, bool force) = 0;
-    // A connected polyline through the points (nothing for fewer than 2), inverting the pixels
-    // when xorMode is set.
-    virtual void DrawPolyline(const gePoint2* points, int count, bool xorMode) = 0;
-    // The same for the first count points of the array.
-    virtual void DrawPointArray(const std::vector<gePoint2>& points, int count, bool xorMode) = 0;
-    // The job length of that many screen pixels.
-    virtual double PixelsToWorld(int pixels) = 0;
-    // The colour of the following drawing in the 3D view, as the drawable keeps it.
-    virtual void SetColour(int32_t colour) = 0;
-    // A connected polyline through the count points at height z, in the 3D view.
-    virtual void DrawPolylineAtHeight(const gePoint2* points, double z, int count) = 0;
+
+    // -- The operations of both views, in the views' slot order.
 
     // The view's reusable scratch array, which callers fill before drawing.
     virtual std::vector<gePoint2>& GetPointBuffer() { return m_pointBuffer; }
@@ -88,6 +77,11 @@ public:
     virtual double GetPickTolerance() { return PixelsToWorld(4); }
     virtual uint32_t GetPenColour() { return 0; }
     virtual bool IsPenDotted() { return false; }
+    // A connected polyline through the points (nothing for fewer than 2), inverting the pixels
+    // when xorMode is set.
+    virtual void DrawPolyline(const gePoint2* points, int count, bool xorMode) = 0;
+    // The same for the first count points of the array.
+    virtual void DrawPointArray(const std::vector<gePoint2>& points, int count, bool xorMode) = 0;
     // The image with its top-left corner at (x, y), width and height in job units.
     virtual void DrawImage(const KorvaneImage*, double, double, double, double) {}
     // A square of half size halfSize pixels about the point, outlined in colour, filled with
@@ -98,6 +92,9 @@ public:
     virtual void DrawEllipse(const gePoint2&, const gePoint2&) {}
     // A circle filled with the current brush.
     virtual void DrawCircle(const gePoint2&, double) {}
+    // The pen of the following drawing: a one-pixel line of the colour, dotted or solid; nothing
+    // changes when the pen is already so, unless force is set.
+    virtual void SetPen(uint32_t colour, bool dotted, bool force) = 0;
     // The brush of filled shapes; the previous colour goes to previous when given.
     virtual void SetBrush(uint32_t, uint32_t* previous)
     {
@@ -110,13 +107,14 @@ public:
     virtual int32_t GetViewCode() { return NoSelectionColour; }
     // Whether selected objects are drawn with dotted lines.
     virtual bool IsHighlightOn() { return true; }
-    // Pixel to job point and back.
+    // Pixel to job point and back, and lengths: the job length of that many pixels, and a job
+    // length in pixels.
     virtual gePoint2 ScreenToWorld(const utPixelPoint& pixel) { return {double(pixel.x), double(pixel.y)}; }
+    virtual double PixelsToWorld(int pixels) = 0;
     virtual utPixelPoint WorldToScreen(const gePoint2& point)
     {
         return {static_cast<int32_t>(point.x), static_cast<int32_t>(point.y)};
     }
-    // A job length in pixels.
     virtual double WorldToPixels(double length) { return length; }
     // The job area the view shows; unset when it shows nothing.
     virtual geBox2 GetVisibleBox() { return {}; }
@@ -139,6 +137,11 @@ public:
     virtual void Redraw() {}
     // Invalidates the pixels of a box of job coordinates, grown by inflatePixels.
     virtual void InvalidateBox(const geBox2*, int) {}
+
+    // -- The 3D view's own: the colour of the following drawing, as the drawable keeps it, and a
+    // connected polyline through the count points at height z.
+    virtual void SetColour(int32_t colour) = 0;
+    virtual void DrawPolylineAtHeight(const gePoint2* points, double z, int count) = 0;
 
     // -- The 3D view's drawing, in the colour of SetColour.
     // A connected polyline through the count points; false when nothing was drawn.
