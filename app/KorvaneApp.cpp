@@ -489,6 +489,12 @@ void KorvaneApp::UpdateSelectionStatus()
         m_frame->UpdateSelectionStatus(m_document.get());
 }
 
+void KorvaneApp::ShowCursorPosition(double x, double y, double z, bool withZ)
+{
+    if (m_frame)
+        m_frame->ShowCursorPosition(true, x, y, z, withZ);
+}
+
 void KorvaneApp::ActivateSelectTool()
 {
     if (m_document)

@@ -224,6 +224,7 @@ public:
     void SetAcceptDroppedFiles(bool accept) override { m_acceptDroppedFiles = accept; }
     bool AcceptsDroppedFiles() const { return m_acceptDroppedFiles; }
     void RefreshSelectionStatus() override { UpdateSelectionStatus(); }
+    void ShowCursorPosition(double x, double y, double z, bool withZ) override;
     bool SaveDocument(KorvaneCadDoc* document) override;
     void ShowDrawingToolbox(bool hideToolpathPane, bool keep) override;
     void ShowModellingToolbox(bool hideToolpathPane) override;

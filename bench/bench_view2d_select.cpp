@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchSquares.h"
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
@@ -37,18 +38,7 @@ public:
         view.SetDocument(document.get());
         view.OnSize(1000, 800);
         surface.keepCalls = false;
-        kcCadLayer* layer = document->GetLayerManager()->GetActiveLayer();
-        for (int i = 0; i < count; ++i) {
-            const gePoint2 at{double(i % 250) * 2, double(i / 250) * 2};
-            auto square = std::make_unique<kdContour>();
-            square->MoveTo2D(at);
-            for (gePoint2 p : {gePoint2{at.x + 1, at.y}, gePoint2{at.x + 1, at.y + 1}, gePoint2{at.x, at.y + 1}, at})
-                square->LineTo2D(p);
-            square->JoinEnds();
-            auto object = std::make_unique<kcCadContour>(std::move(square));
-            object->GetExtents();
-            layer->AddObject(std::move(object), false);
-        }
+        bench_squares::AddSquares(*document, count, false);
         // The whole grid in view: 500 units across 1000 pixels.
         view.SetMapping({-1, -1}, 2);
         document->ActivateSelectTool();
@@ -122,13 +112,9 @@ BENCHMARK(BM_BoxSelect50000_BareBoxTest)->Unit(benchmark::kMillisecond);
 
 // 5,000 squares selected (20 rows of the grid) with the handles shown, grabbed on the first one.
 struct DragJob : SquaresJob {
-    DragJob() : SquaresJob(5000)
+    DragJob() : SquaresJob(0)
     {
-        kcCadLayer* layer = document->GetLayerManager()->GetActiveLayer();
-        kcCadObjectList& objects = layer->GetObjects();
-        for (auto it = objects.Begin(); it != objects.End(); ++it)
-            document->GetSelection().Add(*it, true, true);
-        document->GetSelection().NotifyChanged();
+        bench_squares::AddSquares(*document, 5000, true);
         tool->SetTransformMode(true, false);
     }
 };
@@ -151,13 +137,10 @@ BENCHMARK(BM_DragFrame5000)->Unit(benchmark::kMillisecond);
 void BM_DragFrame5000_OutlinesOnce(benchmark::State& state)
 {
     DragJob job;
-    kcSelectionList& selection = job.document->GetSelection();
     double dx = 0;
     for (auto _ : state) {
         dx = dx > 10 ? 0 : dx + 0.5;
-        const geMatrix3 m = geMatrix3::translation({dx, 0});
-        for (auto it = selection.Begin(); it != selection.End(); ++it)
-            (*it)->DrawTransformed(&job.view, m, 0x787814, true);
+        bench_squares::DrawSelectedOutlines(*job.document, job.view, dx);
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -116,8 +116,11 @@ public:
     // The panes that show the selection, and the status-bar pane that counts it.
     virtual void RefreshSelectionPanes() {}
     virtual void RefreshSelectionStatus() {}
-    // The cursor's job coordinates in the status bar, as the 2D view's tools format them.
-    virtual void SetStatusCoordinates(const std::string& text) { (void)text; }
+    // The cursor's job point in the status bar, with the model's height there when withZ is set.
+    virtual void ShowCursorPosition(double x, double y, double z, bool withZ)
+    {
+        (void)x, (void)y, (void)z, (void)withZ;
+    }
     // The description the start page prepared, handed over once; none when there is none.
     virtual std::optional<KorvaneNewJobDescription> TakeNewJobDescription() { return std::nullopt; }
     // The Save command of the job file; false when it failed or was cancelled.

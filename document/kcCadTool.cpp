@@ -5,10 +5,10 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "document/KorvaneAppShell.h"
+#include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
@@ -110,7 +110,11 @@ void kcCadTool::KeyDown(kcICadView*, int, int, uint32_t, int32_t, int32_t, const
 void kcCadTool::MouseMove(kcICadView*, uint32_t, int32_t, int32_t, const gePoint2& point)
 {
     m_worldPoint = point;
-    ShowCoordinates(point);
+    double z = 0.0;
+    if (m_document && !point.isUnset() && m_document->GetCompositeHeightAt(point.x, point.y, z))
+        GetAppShell().ShowCursorPosition(point.x, point.y, z, true);
+    else
+        ShowCoordinates(point);
 }
 
 void kcCadTool::OnViewScrolled(kcICadView* view, const gePoint2&, const gePoint2&) { EraseCursorText(view); }
@@ -222,9 +226,7 @@ bool kcCadTool::EndCapture()
 
 void kcCadTool::ShowCoordinates(const gePoint2& point)
 {
-    char text[100];
-    std::snprintf(text, sizeof text, "X:%8.4f Y:%8.4f", point.x, point.y);
-    GetAppShell().SetStatusCoordinates(text);
+    GetAppShell().ShowCursorPosition(point.x, point.y, 0.0, false);
 }
 
 gePoint2 kcCadTool::GetNudgeOffset(int key, kcICadView* view, bool shift, bool ctrl) const

@@ -117,7 +117,8 @@ public:
     virtual void LButtonUp(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point);
     virtual void RButtonDown(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point);
     virtual void RButtonUp(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point);
-    // The base shows the point in the status bar ("X:%8.4f Y:%8.4f").
+    // The base shows the point in the status bar: "X:%8.4f Y:%8.4f Z:%8.4f" where the composite
+    // model has a height there, else "X:%8.4f Y:%8.4f".
     virtual void MouseMove(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point);
     // A key (virtual-key code) with its repeat count and flags; the pixel is the cursor in the
     // window, its job point unset when the cursor lies outside the window.
@@ -191,8 +192,10 @@ private:
 // handle that marks the centre of rotation.
 class kcSelectTool : public kcCadTool {
 public:
-    kcSelectTool(std::string name, KorvaneCadDoc* document, uint8_t mode, uint8_t flag)
-        : kcCadTool(std::move(name), "kcSelectTool", document), m_mode(mode), m_flag(flag)
+    // className: the kind of a tool derived from the select tool ("kcSweepSelectorTool").
+    kcSelectTool(std::string name, KorvaneCadDoc* document, uint8_t mode, uint8_t flag,
+                 std::string className = "kcSelectTool")
+        : kcCadTool(std::move(name), std::move(className), document), m_mode(mode), m_flag(flag)
     {
     }
     uint8_t GetSelectionMode() const { return m_mode; }

@@ -46,10 +46,9 @@ bool IsScaleKind(int kind) { return kind >= 6 && kind <= 13; }
 
 kcViewSelectTool::kcViewSelectTool(std::string name, KorvaneCadDoc* document, bool clickOnly, bool transformAllowed,
                                    std::string className)
-    : kcSelectTool(std::move(name), document, 0, 0), m_clickOnly(clickOnly ? 1 : 0),
+    : kcSelectTool(std::move(name), document, 0, 0, std::move(className)), m_clickOnly(clickOnly ? 1 : 0),
       m_transformAllowed(transformAllowed ? 1 : 0), m_rubberBand(true, kBandColour)
 {
-    (void)className;
 }
 
 kcViewSelectTool::~kcViewSelectTool() = default;
@@ -436,33 +435,37 @@ bool kcViewSelectTool::BoxSelect(bool shift, const geBox2& box, bool crossing, k
     }
     if (!layers)
         return changed;
+    // First the objects whose known extents may pass the box test, in a tight loop (an object
+    // whose extents miss the band, or without crossing leave it, cannot pass; most objects of a
+    // large drawing end here), then the full tests and the selection's changes for those.
+    const auto mayPass = [&](const geBox2& known) {
+        if (known.isUnset())
+            return true;
+        return crossing ? !(known.max.x < box.min.x || known.min.x > box.max.x || known.max.y < box.min.y ||
+                            known.min.y > box.max.y)
+                        : !(known.min.x < box.min.x || known.max.x > box.max.x || known.min.y < box.min.y ||
+                            known.max.y > box.max.y);
+    };
+    m_boxCandidates.clear();
     const int32_t sheet = layers->GetActiveSheet();
     for (kcCadLayer* layer : layers->GetLayers()) {
         if (!layer->IsVisible() || layer->IsLocked())
             continue;
         kcCadObjectList& objects = layer->GetObjects();
-        for (auto it = objects.Begin(); it != objects.End(); ++it) {
-            kcCadObject* object = *it;
-            // An object whose known extents miss the band (or, without crossing, leave it) cannot
-            // pass the box test; most objects of a large drawing end here.
-            const geBox2& known = object->GetCachedExtents();
-            if (!known.isUnset() && (crossing ? known.max.x < box.min.x || known.min.x > box.max.x ||
-                                                    known.max.y < box.min.y || known.min.y > box.max.y
-                                              : known.min.x < box.min.x || known.max.x > box.max.x ||
-                                                    known.min.y < box.min.y || known.max.y > box.max.y))
-                continue;
-            if (object->GetSheetIndex() != sheet || object->IsKindOf(CALVORA_CLASS(kcCadToolpathPreview)) ||
-                !CanSelect(object))
-                continue;
-            if (!object->IsInBox(box, crossing, view))
-                continue;
-            if (!object->IsSelected()) {
-                changed = selection->Add(object, true, true) || changed;
-            } else if (shift) {
-                changed = selection->Remove(object, true) || changed;
-            }
-        }
+        for (auto it = objects.Begin(); it != objects.End(); ++it)
+            if (mayPass((*it)->GetCachedExtents()) && (*it)->GetSheetIndex() == sheet)
+                m_boxCandidates.push_back(*it);
     }
+    for (kcCadObject* object : m_boxCandidates) {
+        if (object->IsKindOf(CALVORA_CLASS(kcCadToolpathPreview)) || !CanSelect(object) ||
+            !object->IsInBox(box, crossing, view))
+            continue;
+        if (!object->IsSelected())
+            changed = selection->Add(object, true, true) || changed;
+        else if (shift)
+            changed = selection->Remove(object, true) || changed;
+    }
+    m_boxCandidates.clear();
     if (changed) {
         selection->NotifyChanged();
         m_dragStartBox.reset();

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/kcCadTool.h"
 #include "foundation/ge/geBox.h"
@@ -219,6 +220,7 @@ private:
     uint8_t m_centreShownByForm = 0;
     uint8_t m_nudging = 0;
     utSavedPixels m_dragBackground;
-    utPixelRect m_previewRect;   // where the last preview was drawn
-    utSavedPixels m_restorePart; // the part of m_dragBackground being put back, reused
+    utPixelRect m_previewRect;                 // where the last preview was drawn
+    utSavedPixels m_restorePart;               // the part of m_dragBackground being put back, reused
+    std::vector<kcCadObject*> m_boxCandidates; // the objects a box selection tests in full, reused
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadTool.h"
 #include "foundation/services/AppJobUnits.h"
@@ -279,6 +280,29 @@ TEST_F(ToolBase, ShiftAndCtrlNudgeByTheFixedDistanceAtAnyZoom)
     SetFixedNudgeDistance(-0.5);
     EXPECT_DOUBLE_EQ(tool.GetNudgeOffset(kKeyUp, &view, true, true).y, 0.5)
         << "the preference's change reaches the tool";
+}
+
+TEST_F(ToolBase, AMouseMoveShowsTheCoordinatesInTheStatusBar)
+{
+    struct StatusShell : IKorvaneAppShell {
+        void ShowCursorPosition(double x, double y, double z, bool withZ) override
+        {
+            shown.push_back(std::to_string(x) + " " + std::to_string(y) + (withZ ? " " + std::to_string(z) : ""));
+        }
+        std::vector<std::string> shown;
+    } shell;
+    IKorvaneAppShell* saved = InstallAppShell(&shell);
+    kcCadTool tool("kcSelectTool", "kcSelectTool", nullptr);
+    tool.MouseMove(&view, 0, 3, 4, {1.5, -20.25});
+    mcToolpathManager manager;
+    KorvaneCadDoc document(&manager);
+    kcCadTool withJob("kcSelectTool", "kcSelectTool", &document);
+    withJob.MouseMove(&view, 0, 3, 4, {1234.5, 0});
+    tool.ShowCoordinates({0, 0});
+    InstallAppShell(saved);
+    EXPECT_EQ(shell.shown,
+              (std::vector<std::string>{"1.500000 -20.250000", "1234.500000 0.000000", "0.000000 0.000000"}))
+        << "without a model there is no height to show";
 }
 
 TEST_F(ToolBase, TheCursorTextDrawsAndSavesNothingWhileItsSettingIsOff)

@@ -518,6 +518,42 @@ TEST_F(SelectTool, DoubleClickingAToolpathPreviewOpensItsToolpathsForm)
         UnregisterEditingDialog("uiDrillForm");
 }
 
+TEST_F(SelectTool, TheCentreOfRotationIsDraggedWithoutAnUndoRecordAndRotatesTheNextDrag)
+{
+    SelectWithHandles({a, b});
+    tool->SetRotationCentre(40, 60, &document->GetSelection());
+    tool->GetRotationHandle().SetVisible(true);
+    ASSERT_EQ(HitAt({40.5, 60}), Tool::HitRotationCentre);
+    Press({40.5, 60});
+    Move({45, 65});
+    Release({50, 70});
+    EXPECT_EQ(tool->GetRotationHandle().GetCentre(), gePoint2(50, 70));
+    EXPECT_EQ(document->GetSelection().GetRotationAnchor().GetPoint(), gePoint2(50, 70))
+        << "the selection of two keeps the centre";
+    EXPECT_EQ(UndoCount(), 0u);
+
+    // A rotate drag now turns about (50, 70): a quarter turn from the top-right handle.
+    const double px = view.PixelsToWorld(1);
+    const gePoint2 handle{70 + 17 * px, 30 + 17 * px};
+    const gePoint2 quarter{50 - (handle.y - 70), 70 + (handle.x - 50)};
+    Press(handle);
+    Move(quarter);
+    Release(quarter);
+    EXPECT_EQ(LastUndoName(), Tool::kUndoRotate);
+    const geBox2 turned = a->GetExtents(); // A (10, 10)-(30, 30) a quarter turn about (50, 70)
+    EXPECT_NEAR(turned.min.x, 50 - (30 - 70), 1.0);
+    EXPECT_NEAR(turned.min.y, 70 + (10 - 50), 1.0);
+}
+
+TEST_F(SelectTool, ActivatingTheToolSetsTheViewsHighlight)
+{
+    view.SetHighlight(0x123456, false);
+    ASSERT_TRUE(document->ActivateTool("kcPanTool"));
+    ASSERT_TRUE(document->ActivateTool("kcSelectTool"));
+    EXPECT_EQ(view.GetHighlightColour(), 0x00FF00FFu) << "magenta";
+    EXPECT_TRUE(view.IsHighlightOn());
+}
+
 TEST_F(SelectTool, OnlyTwoOrOneOpenVectorsCount)
 {
     auto open = [&](std::initializer_list<gePoint2> points) {
