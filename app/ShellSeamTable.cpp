@@ -130,7 +130,7 @@ bool DocumentTreeLookupFilled() { return All(Peek(&InstallDocumentTreeLookup)); 
 bool SimulationMaterialHooksFilled()
 {
     const cmSimulationMaterialHooks h = Peek(&InstallSimulationMaterialHooks);
-    return All(h.find, h.picture, h.name);
+    return All(h.find, h.picture, h.name, h.current);
 }
 
 bool HeightMapReaderFilled() { return All(Peek(&InstallHeightMapReader)); }
@@ -198,7 +198,7 @@ const std::vector<ShellSeamProbe>& ShellSeamTable()
         {"InstallDocumentTreeLookup", "components", F::Document, &DocumentTreeLookupFilled},
         {"InstallOutlineTracer", "components", F::Registration, &HasInstalledOutlineTracer},
         {"InstallSimulationMaterialHooks", "components", F::Registration, &SimulationMaterialHooksFilled},
-        {"InstallHeightMapReader", "components", F::Later, &HeightMapReaderFilled},
+        {"InstallHeightMapReader", "components", F::Shell, &HeightMapReaderFilled},
         {"InstallActiveToolpathDocument", "toolpaths", F::Document, &ActiveToolpathDocumentFilled},
         {"InstallSimulationOutputFactory", "toolpaths", F::Registration, &SimulationOutputFactoryFilled},
         {"InstallEditingDialogs", "toolpaths", F::Registration, &EditingDialogsFilled},

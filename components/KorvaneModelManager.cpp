@@ -261,14 +261,14 @@ void KorvaneModelManager::SetupTextures(bool resetOwners)
     } else {
         const std::string picture = materialPicture();
         if (!picture.empty())
-            m_materialTexture->ChangeFile(picture, "Master");
+            m_materialTexture->LoadIfChanged(picture);
     }
     if (m_textureFileName.empty())
         m_materialTexture->Fill(m_defaultColour);
     if (m_baseInDisplay || !m_displayFromBase || !DisplayCopiesBase(true))
-        m_materialTexture->TileOnto(*m_displayTexture);
+        m_materialTexture->TileInto(*m_displayTexture);
     if (m_baseTexture)
-        m_materialTexture->TileOnto(*m_baseTexture);
+        m_materialTexture->TileInto(*m_baseTexture);
     m_compositeRelief->SetTextureImage(m_displayTexture.get());
     if (resetOwners)
         m_colourOwnerMap->Reset();

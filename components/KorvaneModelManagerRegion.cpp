@@ -374,7 +374,7 @@ void KorvaneModelManager::RenderBlocks(const std::vector<CellBlock>& blocks, con
                 std::fill(owners.Row(r) + left, owners.Row(r) + right, k3dColourSetterMap::NoOwner);
             }
             // The display picture takes the base's pixels after, here or by the selection's pass.
-            m_materialTexture->TileOnto(*m_baseTexture, block.firstRow, block.endRow, left, right);
+            m_materialTexture->TileInto(*m_baseTexture, block.firstRow, block.endRow, left, right);
         }
         RenderRowBand(&composite, *m_baseTexture, &owners, block.firstRow, block.endRow, left, right, block.fromChild);
         ForEachRow(block.endRow - block.firstRow, blockCells, [&](int band) {

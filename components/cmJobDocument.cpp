@@ -26,6 +26,11 @@ cmSimulationMaterialHooks InstallSimulationMaterialHooks(cmSimulationMaterialHoo
     return std::exchange(g_materials, std::move(hooks));
 }
 
+std::string GetCurrentSimulationMaterialPicture()
+{
+    return g_materials.current ? g_materials.current() : std::string();
+}
+
 bool cmJobDocument::HasSimulationModel()
 {
     KorvaneModelManager* models = GetModelManager();

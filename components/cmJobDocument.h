@@ -58,9 +58,12 @@ struct cmSimulationMaterialHooks {
     std::function<int(const std::string& name)> find; // index, -1 for none
     std::function<std::string(int index)> picture;    // picture file, empty when none
     std::function<std::string(int index)> name;       // the material's name, empty when none
+    std::function<std::string()> current;             // the chosen material's picture, empty when none
 };
 // Replaces the installed hooks (empty members fall back to the defaults) and returns the old ones.
 cmSimulationMaterialHooks InstallSimulationMaterialHooks(cmSimulationMaterialHooks hooks);
+// The picture file of the simulation material chosen now; empty when none is or without hooks.
+std::string GetCurrentSimulationMaterialPicture();
 
 // The active document, or none; the document installs itself when it opens and none when it
 // closes. Installing answers the document it replaced.

@@ -44,3 +44,38 @@ uint32_t k3dLighting::Shade(const gePoint3& normal, uint32_t colour) const
     }
     return result;
 }
+
+void k3dShader::Prepare(const k3dLightParameters& lighting, int32_t baseColour, const gePoint3& lightVector,
+                        const gePoint3& viewVector)
+{
+    light = Unit(lightVector);
+    view = viewVector;
+    half = Unit(light + view);
+    colour = baseColour;
+    ambient = lighting.ambient;
+    brightness = lighting.shine;
+    diffuse = lighting.diffuse;
+    specular = lighting.specular;
+    exponent = lighting.shininess;
+    channels[0] = baseColour & 0xFF;
+    channels[1] = (baseColour >> 8) & 0xFF;
+    channels[2] = (baseColour >> 16) & 0xFF;
+    brightnessInt = lighting.shine;
+}
+
+int32_t k3dShader::ShadeColour(const gePoint3& normal, int32_t baseColour) const
+{
+    const double d = Dot(light, normal);
+    double intensity = ambient, highlight = 0.0;
+    if (d > 0.0) {
+        const double s = std::exp(exponent * std::log(std::fabs(Dot(half, normal))));
+        intensity = ambient + diffuse * d;
+        highlight = brightness * specular * s;
+    }
+    int32_t result = 0;
+    for (int shift : {0, 8, 16}) {
+        const double value = std::floor(highlight + intensity * ((baseColour >> shift) & 0xFF));
+        result |= int32_t(value > 254.0 ? 254.0 : value < 0.0 ? 0.0 : value) << shift;
+    }
+    return result;
+}

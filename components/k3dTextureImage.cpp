@@ -28,9 +28,14 @@ void WriteBitmapHeader(Archive& ar, int32_t width, int32_t height, int32_t rowBy
        << int32_t(rowBytes * height) << PixelsPerMetreAt96Dpi << PixelsPerMetreAt96Dpi << int32_t(0) << int32_t(0);
 }
 
+// The pixel of a cell position: |floor(position)| modulo the size, the floor being the nearest
+// integer to position - 0.499999985 (a product a hair below a whole number is that number).
 int Wrap(double position, int size)
 {
-    const long long at = std::llround(std::fabs(position));
+    const double floored = std::nearbyint(position - 0.499999985);
+    if (!(std::fabs(floored) < 9.0e18))
+        return 0;
+    const long long at = std::llabs(static_cast<long long>(floored));
     return static_cast<int>(at % size);
 }
 
@@ -60,15 +65,44 @@ void k3dTextureImage::Allocate(int width, int height)
     m_stride = stride;
 }
 
-k3dTextureImage::k3dTextureImage(const std::string& file, const std::string& displayName) : m_displayName(displayName)
+k3dTextureImage::k3dTextureImage(const k3dTextureImage& other) : SerialObject()
 {
-    if (Load(file))
-        m_fileName = file;
+    Allocate(other.m_width, other.m_height);
+    if (HasPicture() && other.HasPicture())
+        std::memcpy(m_bits.get(), other.m_bits.get(), static_cast<size_t>(m_stride) * m_height);
+    SetGridSize(m_width, m_height);
+}
+
+k3dTextureImage::k3dTextureImage(const std::string& file, const std::string& displayName)
+{
+    if (file.empty() || displayName.empty() || !ReadPicture(file))
+        return;
+    m_fileName = file;
+    m_displayName = displayName;
+    SetGridSize(m_width, m_height);
 }
 
 k3dTextureImage::~k3dTextureImage() = default;
 
 bool k3dTextureImage::Load(const std::string& file)
+{
+    if (!ReadPicture(file))
+        return false;
+    m_fileName = file;
+    SetGridSize(m_gridWidth, m_gridHeight);
+    return true;
+}
+
+bool k3dTextureImage::LoadIfChanged(const std::string& file)
+{
+    if (file.empty())
+        return false;
+    if (HasPicture() && EqualsNoCase(file, m_fileName))
+        return true;
+    return Load(file);
+}
+
+bool k3dTextureImage::ReadPicture(const std::string& file)
 {
     KorvaneImage picture;
     if (!picture.ReadFile(file))
@@ -83,7 +117,6 @@ bool k3dTextureImage::Load(const std::string& file)
             p[1] = colour.green;
             p[2] = colour.red;
         }
-    m_pixelsPerCell = 1.0;
     return HasPicture();
 }
 
@@ -109,22 +142,30 @@ bool k3dTextureImage::CopyPixels(const k3dTextureImage& other)
 {
     if (!SameSize(other))
         return false;
-    if (HasPicture() && other.HasPicture())
+    if (HasPicture() && other.HasPicture() && &other != this)
         std::memcpy(m_bits.get(), other.m_bits.get(), static_cast<size_t>(m_stride) * m_height);
     return true;
 }
 
-bool k3dTextureImage::ChangeFile(const std::string& file, const std::string& displayName)
+bool k3dTextureImage::IsCompatible(const k3dTextureImage& other) const
 {
-    if (HasPicture() && EqualsNoCase(file, m_fileName))
-        return true;
-    m_displayName = displayName;
-    m_fileName.clear();
-    Allocate(0, 0);
-    if (!Load(file))
-        return false;
-    m_fileName = file;
-    return true;
+    return HasPicture() && other.HasPicture() && SameSize(other);
+}
+
+bool k3dTextureImage::IsSameLayout(const k3dTextureImage& other) const
+{
+    return IsCompatible(other) && m_gridWidth == other.m_gridWidth && m_gridHeight == other.m_gridHeight &&
+           m_pixelsPerCell == other.m_pixelsPerCell;
+}
+
+std::unique_ptr<k3dTextureImage> k3dTextureImage::Clone(bool copyPixels) const
+{
+    auto copy = std::make_unique<k3dTextureImage>(*this);
+    if (!copy->HasPicture())
+        return nullptr;
+    if (copyPixels)
+        copy->CopyPixels(*this);
+    return copy;
 }
 
 void k3dTextureImage::SetGridSize(int columns, int rows)
@@ -158,12 +199,14 @@ void k3dTextureImage::Fill(uint32_t colour)
     m_fileName.clear();
 }
 
-void k3dTextureImage::TileOnto(k3dTextureImage& target) const { TileOnto(target, 0, target.m_height); }
+bool k3dTextureImage::TileInto(k3dTextureImage& target) const { return TileInto(target, 0, target.m_height); }
 
-void k3dTextureImage::TileOnto(k3dTextureImage& target, int firstRow, int endRow, int firstColumn, int endColumn) const
+bool k3dTextureImage::TileInto(k3dTextureImage& target, int firstRow, int endRow, int firstColumn, int endColumn) const
 {
-    if (!HasPicture() || !target.HasPicture() || target.m_pixelsPerCell <= 0.0)
-        return;
+    if (!HasPicture() || !target.HasPicture())
+        return false;
+    if (!(target.m_pixelsPerCell > 0.0))
+        return true;
     const int first = std::max(firstRow, 0);
     const int rows = std::max(std::min(endRow, target.m_height) - first, 0);
     const int left = std::max(firstColumn, 0);
@@ -214,6 +257,7 @@ void k3dTextureImage::TileOnto(k3dTextureImage& target, int firstRow, int endRow
         std::memcpy(target.m_bits.get() + target.Offset(left, copied[2 * i]),
                     target.m_bits.get() + target.Offset(left, copied[2 * i + 1]), rowBytes);
     });
+    return true;
 }
 
 void k3dTextureImage::Serialize(Archive& ar)

@@ -2,9 +2,10 @@
 // k3dTextureImage: a 24-bit colour image laid over a relief, as the 3D view uploads it: rows from
 // the top, each pixel three bytes blue, green, red, each row padded to a multiple of 4 bytes
 // (GetRowStride). Colours in and out are RGB words (red in the low byte). An image related to a
-// grid (SetGridSize) answers the colour of a grid cell: the pixel at round(column x pixels per
-// cell), round(row x pixels per cell), the coordinates taken as absolute values and wrapped around
-// the image, so the picture repeats over a larger grid. Pictures load from JPEG, BMP, PNG and TIFF
+// grid (SetGridSize) answers the colour of a grid cell: the pixel at floor(column x pixels per
+// cell), floor(row x pixels per cell), the coordinates taken as absolute values and wrapped around
+// the image, so the picture repeats over a larger grid. The floor is the grids' own: v - 0.499999985
+// to the nearest integer, so that a product a rounding error below a whole number counts as it. Pictures load from JPEG, BMP, PNG and TIFF
 // files; a picture that cannot be read leaves an image without pixels (HasPicture false).
 
 #include <climits>
@@ -23,6 +24,9 @@ public:
     k3dTextureImage();
     // A blank (black) image; none of its pixels when a size is not positive.
     k3dTextureImage(int width, int height);
+    // The other's pixels (names not copied), laid over a grid of its own pixel size.
+    k3dTextureImage(const k3dTextureImage& other);
+    k3dTextureImage& operator=(const k3dTextureImage&) = delete;
     // The picture of the file, converted to 24 bits.
     k3dTextureImage(const std::string& file, const std::string& displayName);
     ~k3dTextureImage() override;
@@ -78,23 +82,33 @@ public:
     // Same size, and a copy of the pixels of an image of the same size (false otherwise).
     bool SameSize(const k3dTextureImage& other) const { return m_width == other.m_width && m_height == other.m_height; }
     bool CopyPixels(const k3dTextureImage& other);
+    // Both have pixels of the same size (and so the same largest column and row, 24 bits each).
+    bool IsCompatible(const k3dTextureImage& other) const;
+    // Compatible and laid over the same grid at the same pixels per cell.
+    bool IsSameLayout(const k3dTextureImage& other) const;
+    // A new image made by the copy constructor, with the pixels copied again when asked; none
+    // when the copy got no pixels.
+    std::unique_ptr<k3dTextureImage> Clone(bool copyPixels) const;
+    void SetDisplayName(const std::string& name) { m_displayName = name; }
 
     // Every pixel := colour; the file name is forgotten (the image no longer shows that picture).
     void Fill(uint32_t colour);
     // Each pixel of target takes the pixel of this image at its cell (target's pixel position
     // over target's pixels per cell, scaled by this image's pixels per cell), wrapped around this
-    // image. Rows in parallel.
-    void TileOnto(k3dTextureImage& target) const;
+    // image. Rows in parallel. False when either has no pixels.
+    bool TileInto(k3dTextureImage& target) const;
     // The same for the target's rows from firstRow up to endRow and, in them, its columns from
     // firstColumn up to endColumn only.
-    void TileOnto(k3dTextureImage& target, int firstRow, int endRow, int firstColumn = 0,
+    bool TileInto(k3dTextureImage& target, int firstRow, int endRow, int firstColumn = 0,
                   int endColumn = INT_MAX) const;
-    // Loads another picture when the file differs (compared without case); true when the image
-    // then holds a picture of that file.
-    bool ChangeFile(const std::string& file, const std::string& displayName);
+    // The picture of the file in place of this one, laid over the stored grid again; false, the
+    // image unchanged, when the file cannot be read.
+    bool Load(const std::string& file);
+    // Load unless the file is the one held (compared without case); false for an empty name.
+    bool LoadIfChanged(const std::string& file);
 
 private:
-    bool Load(const std::string& file);
+    bool ReadPicture(const std::string& file);
     void Allocate(int width, int height);
     size_t Offset(int x, int y) const { return static_cast<size_t>(y) * m_stride + 3 * static_cast<size_t>(x); }
 

@@ -4,21 +4,52 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "components/k3dTextureImage.h"
+#include "components/rlfAmbientShadow.h"
+#include "components/rlfLegacyHeightFile.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/services/k3dDisplayList.h"
 #include "foundation/services/k3dIGraphicsView.h"
 
 CALVORA_IMPLEMENT_SERIAL(rlfDrawableRelief, k3dDrawable, 1)
 
+namespace {
+
+// The whole file, or false when it cannot be read.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+} // namespace
+
+rlfDrawableRelief::rlfDrawableRelief() : m_renderParameters(std::make_unique<k3dRenderParameters>()) {}
+
 rlfDrawableRelief::rlfDrawableRelief(int columns, int rows, double realWidth, double realHeight)
-    : cmMeshModel(columns, rows, realWidth, realHeight)
+    : cmMeshModel(columns, rows, realWidth, realHeight), m_renderParameters(std::make_unique<k3dRenderParameters>())
 {
 }
 
+rlfDrawableRelief::rlfDrawableRelief(const std::string& path, int kind)
+    : m_renderParameters(std::make_unique<k3dRenderParameters>())
+{
+    std::vector<uint8_t> bytes;
+    if (kind == 1 && ReadFileBytes(path, bytes) && ReadLegacyHeightFile(bytes, *this))
+        return;
+    ClearTexture();
+}
+
 // The drawable base takes the relief out of its list, with a redraw.
-rlfDrawableRelief::~rlfDrawableRelief() = default;
+rlfDrawableRelief::~rlfDrawableRelief() { DropTexture(); }
 
 void rlfDrawableRelief::Serialize(Archive& ar)
 {
@@ -115,6 +146,12 @@ void rlfDrawableRelief::OnModified(bool sizeChanged)
     InvalidateBounds();
 }
 
+void rlfDrawableRelief::SetRealSize(float width, float height)
+{
+    cmMeshModel::SetRealSize(width, height);
+    InvalidateBounds();
+}
+
 void rlfDrawableRelief::InvalidateMinMax()
 {
     cmMeshModel::InvalidateMinMax();
@@ -130,22 +167,106 @@ void rlfDrawableRelief::SetMaterial(float surfaceZ, float thickness, bool slab)
     ForgetRange();
 }
 
+void rlfDrawableRelief::DropTexture()
+{
+    if (m_ownsTexture)
+        delete m_texture;
+    m_texture = nullptr;
+    m_ownsTexture = true;
+}
+
 void rlfDrawableRelief::SetTextureImage(k3dTextureImage* image)
 {
+    if (image == m_texture) {
+        if (m_texture)
+            m_texture->SetGridSize(GetColumns(), GetRows());
+        return;
+    }
+    DropTexture();
+    if (!image)
+        return;
     m_texture = image;
-    if (m_texture)
-        m_texture->SetGridSize(GetColumns(), GetRows());
+    m_ownsTexture = false;
+    m_texture->SetGridSize(GetColumns(), GetRows());
+}
+
+bool rlfDrawableRelief::SetTextureFile(const std::string& path)
+{
+    if (m_texture && !m_ownsTexture)
+        return true;
+    if (path.empty()) {
+        ClearTexture();
+        return true;
+    }
+    if (!m_texture) {
+        auto loaded = std::make_unique<k3dTextureImage>(path, "Default");
+        if (!loaded->HasPicture())
+            return false;
+        loaded->SetGridSize(GetColumns(), GetRows());
+        m_texture = loaded.release();
+        m_ownsTexture = true;
+        m_textureFile = path;
+        return true;
+    }
+    const bool loaded = m_texture->LoadIfChanged(path);
+    m_textureFile = path;
+    return loaded;
+}
+
+void rlfDrawableRelief::ClearTexture()
+{
+    DropTexture();
+    m_textureFile.clear();
+}
+
+bool rlfDrawableRelief::GetSlabZRange(float& lowest, float& highest) const
+{
+    if (!GetTrueMinMaxZ(lowest, highest))
+        return false;
+    if (m_thickness > 0.0f) {
+        highest = std::max(highest, m_surfaceZ);
+        lowest = std::min(lowest, m_surfaceZ - m_thickness);
+    }
+    return true;
+}
+
+void rlfDrawableRelief::ExtendZRange(double z)
+{
+    geBox3 box = k3dDrawable::GetBounds();
+    if (box.isUnset())
+        return;
+    box.min.z = std::min(box.min.z, z);
+    box.max.z = std::max(box.max.z, z);
+    SetCachedBounds(box);
 }
 
 void rlfDrawableRelief::ComputeBounds()
 {
-    float lowest = 0, highest = 0;
     geBox2 extent;
     GetBounds(extent);
-    if (extent.isUnset() || !GetTrueMinMaxZ(lowest, highest))
+    if (IsEmpty() || extent.isUnset())
         return;
-    SetCachedBounds(geBox3(gePoint3(extent.min.x, extent.min.y, GetZBase() + lowest),
-                           gePoint3(extent.max.x, extent.max.y, GetZBase() + highest)));
+    float lowest = 0, highest = 0;
+    if (!GetTrueMinMaxZ(lowest, highest))
+        lowest = highest = 0;
+    m_lowestHeight = lowest;
+    double bottom = GetZBase() + lowest, top = GetZBase() + highest;
+    if (m_thickness > 0.0f) {
+        const double materialTop = GetZBase() + m_surfaceZ;
+        top = std::max(top, materialTop);
+        bottom = m_slab ? materialTop - m_thickness : std::min(bottom, materialTop - m_thickness);
+    }
+    SetCachedBounds(geBox3(gePoint3(extent.min.x, extent.min.y, bottom - 0.00001),
+                           gePoint3(extent.max.x, extent.max.y, top + 0.00001)));
+}
+
+bool rlfDrawableRelief::ToggleAmbientShadow()
+{
+    if (m_ambientShadow)
+        m_ambientShadow.reset();
+    else
+        m_ambientShadow = std::make_unique<rlfAmbientShadow>(*this);
+    return m_ambientShadow != nullptr;
 }
 
 bool rlfDrawableRelief::GetGridReadout(int cellX, int cellY, double& zBase, gePoint3* normal) const

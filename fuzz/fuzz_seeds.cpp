@@ -31,6 +31,7 @@
 #include "components/cmModelTree.h"
 #include "components/cmTextureNode.h"
 #include "components/rlfDrawableRelief.h"
+#include "components/tests/LegacyHeightFixtures.h"
 #include "document/DocumentClasses.h"
 #include "document/KinectDepthData.h"
 #include "document/KorvaneCadDoc.h"
@@ -174,6 +175,20 @@ void TaggedSeeds(const fs::path& folder)
 
 // A clipart file of one node, and one of a group holding an instance and a distorted instance of
 // a small master; no thumbnail, so the inputs stay small.
+// Older height files: the sample and a larger one of long runs.
+void HeightFileSeeds(const fs::path& folder)
+{
+    Save(folder / "sample.hgt", legacytest::Bytes(legacytest::Sample()));
+    legacytest::HeightFile large;
+    large.columns = 40;
+    large.rows = 30;
+    for (int i = 0; i < 1200; i += 100)
+        large.mask.insert(large.mask.end(), {0xCB, 0x19}); // 75 marked, 25 skipped
+    for (int i = 0; i < 12 * 75; ++i)
+        large.heights.push_back(int16_t(i * 7 - 3000));
+    Save(folder / "large.hgt", legacytest::Bytes(large));
+}
+
 void ClipartSeeds(const fs::path& folder)
 {
     cmModelTree tree;
@@ -1378,6 +1393,7 @@ int main(int argc, char** argv)
     GradientSeeds(root / "fuzz_gradient");
     TaggedSeeds(root / "fuzz_tagged");
     ClipartSeeds(root / "fuzz_clipart");
+    HeightFileSeeds(root / "fuzz_heightfile");
     CompoundSeeds(root / "fuzz_compound");
     ProfileSeeds(root / "fuzz_profile");
     ExpressionSeeds(root / "fuzz_expression");

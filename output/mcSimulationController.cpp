@@ -160,7 +160,8 @@ void mcSimulationController::RegisterMaterialHooks()
 {
     InstallSimulationMaterialHooks({[](const std::string& name) { return FindMaterial(name); },
                                     [](int index) { return GetMaterialPath(index).value_or(std::string()); },
-                                    [](int index) { return GetMaterialName(index).value_or(std::string()); }});
+                                    [](int index) { return GetMaterialName(index).value_or(std::string()); },
+                                    [] { return GetCurrentMaterialPath(); }});
 }
 
 mcSimulationController::Settings& mcSimulationController::GetSettings() { return S().settings; }

@@ -10,7 +10,10 @@
 #include "app/KorvaneApp.h"
 #include "app/qt/QtMainWindow.h"
 #include "app/qt/QtShell.h"
+#include "components/rlfDrawableRelief.h"
+#include "components/rlfLegacyHeightFile.h"
 #include "foundation/params/utParameterList.h"
+#include "foundation/services/ShellServices.h"
 #include "output/mcConfigPostProcessor.h"
 #include "output/mcSampleToolpath.h"
 #include "program/ProgramScreenshot.h"
@@ -62,6 +65,7 @@ int RunProgram(QApplication& qt, int argc, char** argv)
     }
 
     QtShell shell;
+    shell.adjustServices = [](ShellServices& services) { services.heightMapReader = &ReadLegacyHeightRelief; };
     if (!shell.Start(int(args.size()), args.data())) {
         shell.Finish();
         return 1;

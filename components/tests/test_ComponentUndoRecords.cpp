@@ -215,7 +215,8 @@ TEST_F(ComponentRecords, MaterialsSwapByNameAndAnUnknownOneLeavesTheTexture)
     testsupport::ScopedSimulationMaterialHooks materials{
         {[](const std::string& name) { return name == "Oak" ? 3 : -1; },
          [oak](int index) { return index == 3 ? oak : std::string(); },
-         [](int index) { return index == 3 ? std::string("Oak") : std::string(); }}};
+         [](int index) { return index == 3 ? std::string("Oak") : std::string(); },
+         {}}};
     ASSERT_TRUE(instance->SetTextureImage(oak, "Oak"));
     umComponentMaterialChange record(1, {instance});
     EXPECT_EQ(record.GetKeptNames(), std::vector<std::string>{"Oak"});

@@ -1,10 +1,13 @@
 // The texture image: pictures of every material format, the bytes the 3D view uploads (rows from
 // the top, blue, green, red, rows padded to 4 bytes) and the archive form with its bitmap block.
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 
 #include "components/k3dTextureImage.h"
 #include "components/tests/ArchiveFixtures.h"
+#include "foundation/settings/AppDefaults.h"
 #include "platform/Archive.h"
 #include "testsupport/TestEnvironment.h"
 
@@ -233,7 +237,7 @@ TEST(k3dTextureImage, TilingGivesEachPixelTheSourcePixelOfItsCell)
         source.SetGridSize(sourceCells, sourceCells);
         k3dTextureImage target(7, 5);
         target.SetGridSize(7, 5); // one pixel a cell
-        source.TileOnto(target);
+        source.TileInto(target);
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 7; ++x)
                 ASSERT_EQ(target.GetPixel(x, y), source.GetCellColour(x, y))
@@ -242,10 +246,111 @@ TEST(k3dTextureImage, TilingGivesEachPixelTheSourcePixelOfItsCell)
         k3dTextureImage band(7, 5);
         band.SetGridSize(7, 5);
         band.Fill(0xABCDEF);
-        source.TileOnto(band, 1, 4);
+        source.TileInto(band, 1, 4);
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 7; ++x)
                 ASSERT_EQ(band.GetPixel(x, y), y >= 1 && y < 4 ? source.GetCellColour(x, y) : 0xABCDEFu)
                     << sourceCells << " cells, band pixel " << x << ", " << y;
     }
+}
+
+TEST(k3dTextureImage, CellsTakeTheFloorOfTheirPixelPosition)
+{
+    // 512 x 256 pixels over 256 x 256 cells: the smaller ratio, 1.0 pixels a cell.
+    k3dTextureImage wide(512, 256);
+    wide.SetGridSize(256, 256);
+    EXPECT_EQ(wide.GetPixelsPerCell(), 1.0);
+    // At half a pixel a cell, cells 2 and 3 share pixel 1 (rounding would give 3 its own, 2),
+    // and a product a hair below a whole number counts as it.
+    k3dTextureImage image(4, 2);
+    for (int x = 0; x < 4; ++x)
+        image.SetPixel(x, 0, 0x111111u * uint32_t(x + 1));
+    image.SetGridSize(8, 4);
+    ASSERT_EQ(image.GetPixelsPerCell(), 0.5);
+    EXPECT_EQ(image.GetCellColour(2, 0), 0x222222u);
+    EXPECT_EQ(image.GetCellColour(3, 0), 0x222222u);
+    EXPECT_EQ(image.GetCellColour(9, 0), 0x111111u); // pixel 4 wraps to 0
+    image.SetGridSize(12, 6);                        // 1/3 of a pixel a cell: 3 x (1/3) is 1
+    EXPECT_EQ(image.GetCellColour(3, 0), 0x222222u);
+}
+
+TEST(k3dTextureImage, TilingOnThreeThreadsIsTheSerialTilingAndANarrowSourceTiles)
+{
+    k3dTextureImage source(7, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            source.SetPixel(x, y, 0x030507u * uint32_t(1 + x + 7 * y));
+    source.SetGridSize(3, 3); // 5/3 pixels a cell: no row is a plain copy
+    auto tile = [&](int threads) {
+        const int saved = GetWorkerThreadCount();
+        SetWorkerThreadCount(threads);
+        k3dTextureImage target(400, 300); // enough cells for the threads to start
+        target.SetGridSize(400, 300);
+        EXPECT_TRUE(source.TileInto(target));
+        SetWorkerThreadCount(saved);
+        return std::vector<uint8_t>(target.GetBits(), target.GetBits() + target.GetRowStride() * 300);
+    };
+    EXPECT_EQ(tile(3), tile(1));
+    // A source one pixel wide or high has nothing to wrap by but itself.
+    for (auto [w, h] : {std::pair{1, 4}, std::pair{4, 1}, std::pair{1, 1}}) {
+        k3dTextureImage narrow(w, h);
+        narrow.Fill(0x445566);
+        narrow.SetGridSize(w, h);
+        k3dTextureImage target(9, 7);
+        target.SetGridSize(9, 7);
+        ASSERT_TRUE(narrow.TileInto(target)) << w << " x " << h;
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 9; ++x)
+                ASSERT_EQ(target.GetPixel(x, y), 0x445566u);
+    }
+    k3dTextureImage empty;
+    k3dTextureImage target(2, 2);
+    EXPECT_FALSE(empty.TileInto(target));
+    EXPECT_FALSE(source.TileInto(empty));
+}
+
+TEST(k3dTextureImage, CopiesClonesAndLayouts)
+{
+    k3dTextureImage image(5, 3);
+    image.SetPixel(4, 2, 0xABCDEF);
+    image.SetGridSize(10, 6);
+    image.SetDisplayName("Oak");
+    // The copy has the pixels over a grid of its own pixel size, no names.
+    const k3dTextureImage copy(image);
+    EXPECT_EQ(copy.GetPixel(4, 2), 0xABCDEFu);
+    EXPECT_EQ(copy.GetGridWidth(), 5);
+    EXPECT_EQ(copy.GetPixelsPerCell(), 1.0);
+    EXPECT_EQ(copy.GetDisplayName(), "");
+    EXPECT_TRUE(copy.IsCompatible(image));
+    EXPECT_FALSE(copy.IsSameLayout(image)); // another grid
+    const std::unique_ptr<k3dTextureImage> clone = image.Clone(true);
+    ASSERT_TRUE(clone);
+    EXPECT_EQ(clone->GetPixel(4, 2), 0xABCDEFu);
+    clone->SetGridSize(10, 6);
+    EXPECT_TRUE(clone->IsSameLayout(image));
+    EXPECT_FALSE(k3dTextureImage(5, 4).IsCompatible(image));
+    EXPECT_FALSE(k3dTextureImage().IsCompatible(k3dTextureImage()));
+    EXPECT_EQ(k3dTextureImage().Clone(true), nullptr);
+}
+
+TEST(k3dTextureImage, LoadsAFileOnlyWhenItChanged)
+{
+    const std::string file = WritePicture("load.png", 8, 8);
+    k3dTextureImage image(4, 4);
+    image.SetGridSize(4, 4);
+    EXPECT_FALSE(image.LoadIfChanged(""));
+    ASSERT_TRUE(image.LoadIfChanged(file));
+    EXPECT_EQ(image.GetWidth(), 8);
+    EXPECT_EQ(image.GetPixelsPerCell(), 2.0); // laid over the stored grid again
+    image.SetPixel(0, 0, 0x010203);
+    // The same name in other case is the picture held: no reload (that file does not exist).
+    std::string upper = file;
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(image.LoadIfChanged(upper));
+    EXPECT_EQ(image.GetPixel(0, 0), 0x010203u);
+    // A file that cannot be read leaves the image as it was.
+    EXPECT_FALSE(image.LoadIfChanged(file + ".missing"));
+    EXPECT_EQ(image.GetFileName(), file);
+    EXPECT_EQ(image.GetPixel(0, 0), 0x010203u);
 }

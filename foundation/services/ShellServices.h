@@ -164,7 +164,7 @@ struct ShellServices {
     ShellSeam<cmOutlineTracer*> outlineTracer; // InstallOutlineTracer: registration (RegisterImportServices)
     // InstallSimulationMaterialHooks: registration (RegisterOutputClasses).
     ShellSeam<cmSimulationMaterialHooks> simulationMaterialHooks;
-    // InstallHeightMapReader: later, the 3D view's reader of height-map files.
+    // InstallHeightMapReader: shell, the reader of the older height files (the program's).
     ShellSeam<std::function<std::unique_ptr<rlfDrawableRelief>(const std::string& path)>> heightMapReader;
 
     // -- toolpaths

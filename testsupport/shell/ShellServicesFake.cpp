@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/uiSkinProgress.h"
+#include "components/rlfDrawableRelief.h"
+#include "components/rlfLegacyHeightFile.h"
 #include "document/KorvaneAppShell.h"
 #include "document/kcClipboard.h"
 #include "foundation/services/k3dDisplayList.h"
@@ -78,6 +80,7 @@ ShellServicesFake::ShellServicesFake() : m_headless(std::make_unique<Headless>()
     s.appShell = &m_headless->appShell;
     s.clipboard = static_cast<kcIClipboard*>(&m_headless->clipboard);
     s.progressSurface = static_cast<uiProgressSurface*>(&m_headless->statusBar);
+    s.heightMapReader = &ReadLegacyHeightRelief;
     m_replaced = InstallShellServices(std::move(s));
 }
 
