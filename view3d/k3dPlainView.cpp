@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "components/rlfDrawableRelief.h"
 #include "foundation/ge/geMatrix4.h"
 #include "foundation/services/k3dDisplayList.h"
 
@@ -204,6 +205,16 @@ void k3dPlainView::Paint(bool drawSurfaces)
 {
     if (m_list && m_width > 0 && m_height > 0)
         m_list->DrawAll(this, drawSurfaces);
+}
+
+void k3dPlainView::RedrawRect(const utPixelRect& rect)
+{
+    if (!m_list || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    const std::vector<k3dDrawable*> drawables = m_list->GetDrawables();
+    for (k3dDrawable* drawable : drawables)
+        if (auto* relief = dynamic_cast<rlfDrawableRelief*>(drawable); relief && relief->IsVisible())
+            relief->RenderRegionForView(rect.left, rect.top, rect.right, rect.bottom - 1, *this, false);
 }
 
 bool k3dPlainView::Pick(int x, int y, gePoint3& point) { return m_list && m_list->Pick(this, x, y, &point); }
