@@ -104,6 +104,9 @@ bool k3dPlainView::Project(const gePoint3& point, double& x, double& y) const
             return false;
         onPlane = m_eye + (point - m_eye) * (planeDepth / depth);
     }
+    // A camera whose eye sits on its target shows nothing.
+    if (!(m_columnStep.lengthSquared() > 0.0) || !(m_rowStep.lengthSquared() > 0.0))
+        return false;
     const gePoint3 offset = onPlane - m_bottomLeft;
     const double column = gePoint3::dot(offset, m_columnStep) / m_columnStep.lengthSquared();
     const double row = gePoint3::dot(offset, m_rowStep) / m_rowStep.lengthSquared();

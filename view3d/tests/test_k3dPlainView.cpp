@@ -64,6 +64,13 @@ TEST(k3dPlainView, PerspectiveShowsTheFieldOfViewAtTheTarget)
     ASSERT_TRUE(view.Project(gePoint3(10, 100, 0), x2, y2));
     EXPECT_NEAR(x2 - 149.5, (x1 - 149.5) / 2, 1e-9);
     EXPECT_FALSE(view.Project(gePoint3(0, -150, 0), x1, y1)) << "behind the eye";
+    // An eye on its target projects nothing.
+    k3dPlainView blind;
+    blind.SetClientSize(10, 10);
+    blind.SetCamera(gePoint3(1, 1, 1), gePoint3(1, 1, 1), gePoint3(0, 0, 1));
+    EXPECT_FALSE(blind.Project(gePoint3(0, 0, 0), x1, y1));
+    utPixelRect r;
+    EXPECT_FALSE(blind.ProjectBox(geBox3(gePoint3(0, 0, 0), gePoint3(1, 1, 1)), r, false));
     // An up along the view direction is replaced.
     view.SetCamera(gePoint3(0, 0, 100), gePoint3(0, 0, 0), gePoint3(0, 0, 1));
     EXPECT_NEAR(view.GetColumnStep().length() * 300, view.GetVisibleWidth(), 1e-9);
