@@ -111,7 +111,6 @@ bool OpenFileDialogFilled() { return All(Peek(&InstallOpenFileDialog)); }
 bool ModalDialogsFilled() { return HasModalDialogRunner(); }
 bool PopupMenuFilled() { return All(Peek(&InstallPopupMenuHook)); }
 bool TimerHostFilled() { return Peek(&InstallTimerHost) != nullptr; }
-bool Redraw3dViewFilled() { return All(k3dDisplayList::Get().GetRedrawHook()); }
 bool Pick3dViewFilled() { return All(k3dDisplayList::Get().GetPickHook()); }
 bool CursorReadout3dFilled() { return All(Peek(&InstallCursorReadout3d)); }
 bool OrderOptimiserFilled() { return Peek(&InstallOrderOptimiserFactory) != nullptr; }
@@ -188,7 +187,6 @@ const std::vector<ShellSeamProbe>& ShellSeamTable()
         {"InstallModalDialogRunner", "foundation", F::Shell, &ModalDialogsFilled},
         {"InstallPopupMenuHook", "foundation", F::Shell, &PopupMenuFilled},
         {"InstallTimerHost", "foundation", F::Shell, &TimerHostFilled},
-        {"k3dDisplayList::SetRedrawHook", "foundation", F::Later, &Redraw3dViewFilled},
         {"k3dDisplayList::SetPickHook", "foundation", F::Later, &Pick3dViewFilled},
         {"InstallCursorReadout3d", "foundation", F::Shell, &CursorReadout3dFilled},
         {"InstallOrderOptimiserFactory", "geometry", F::Registration, &OrderOptimiserFilled},

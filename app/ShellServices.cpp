@@ -47,13 +47,6 @@ template <class T, class Install> void Put(const ShellSeam<T>& seam, ShellSeam<T
 
 // The member setters of the program's one display list and one post processor scanner, in the
 // seams' form.
-std::function<void()> InstallRedraw3dView(std::function<void()> hook)
-{
-    std::function<void()> old = k3dDisplayList::Get().GetRedrawHook();
-    k3dDisplayList::Get().SetRedrawHook(std::move(hook));
-    return old;
-}
-
 std::function<gePoint3(int, int)> InstallPick3dView(std::function<gePoint3(int, int)> hook)
 {
     std::function<gePoint3(int, int)> old = k3dDisplayList::Get().GetPickHook();
@@ -93,7 +86,6 @@ ShellServices InstallShellServices(ShellServices services)
     Put(s.modalDialogs, r.modalDialogs, &InstallModalDialogRunner);
     Put(s.popupMenu, r.popupMenu, &InstallPopupMenuHook);
     Put(s.timerHost, r.timerHost, &InstallTimerHost);
-    Put(s.redraw3dView, r.redraw3dView, &InstallRedraw3dView);
     Put(s.pick3dView, r.pick3dView, &InstallPick3dView);
     Put(s.cursorReadout3d, r.cursorReadout3d, &InstallCursorReadout3d);
     Put(s.orderOptimiserFactory, r.orderOptimiserFactory, &InstallOrderOptimiserFactory);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "components/rlfDrawableRelief.h"
 #include "foundation/ge/geMatrix4.h"
 #include "foundation/services/k3dDisplayList.h"
 
@@ -103,6 +104,9 @@ bool k3dPlainView::Project(const gePoint3& point, double& x, double& y) const
             return false;
         onPlane = m_eye + (point - m_eye) * (planeDepth / depth);
     }
+    // A camera whose eye sits on its target shows nothing.
+    if (!(m_columnStep.lengthSquared() > 0.0) || !(m_rowStep.lengthSquared() > 0.0))
+        return false;
     const gePoint3 offset = onPlane - m_bottomLeft;
     const double column = gePoint3::dot(offset, m_columnStep) / m_columnStep.lengthSquared();
     const double row = gePoint3::dot(offset, m_rowStep) / m_rowStep.lengthSquared();
@@ -204,6 +208,16 @@ void k3dPlainView::Paint(bool drawSurfaces)
 {
     if (m_list && m_width > 0 && m_height > 0)
         m_list->DrawAll(this, drawSurfaces);
+}
+
+void k3dPlainView::RedrawRect(const utPixelRect& rect)
+{
+    if (!m_list || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    const std::vector<k3dDrawable*> drawables = m_list->GetDrawables();
+    for (k3dDrawable* drawable : drawables)
+        if (auto* relief = dynamic_cast<rlfDrawableRelief*>(drawable); relief && relief->IsVisible())
+            relief->RenderRegionForView(rect.left, rect.top, rect.right, rect.bottom - 1, *this, false);
 }
 
 bool k3dPlainView::Pick(int x, int y, gePoint3& point) { return m_list && m_list->Pick(this, x, y, &point); }

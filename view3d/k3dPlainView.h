@@ -110,9 +110,10 @@ public:
     gePoint3 GetColumnStep() const override { return m_columnStep; }
     gePoint3 GetRowStep() const override { return m_rowStep; }
     gePoint3 GetBottomLeftPoint() const override { return m_bottomLeft; }
-    // The simulation's picture buffer is the pixel image.
+    // The simulation's picture buffer is the pixel image: the whole scene, or the reliefs again
+    // inside a rectangle (right and bottom exclusive).
     void RenderWhole() override { Paint(true); }
-    void RedrawRect(const utPixelRect&) override { Paint(true); }
+    void RedrawRect(const utPixelRect& rect) override;
     void RedrawAll() override { Invalidate(true); }
     bool PickPoint(int x, int y, gePoint3& point) const override;
 

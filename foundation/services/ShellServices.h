@@ -135,12 +135,11 @@ struct ShellServices {
     // AppDefaultsServices::Install: later, the toolpath settings' tolerances, the views' nudging
     // and background.
     ShellSeam<AppDefaultsServices::Hooks> appDefaults;
-    ShellSeam<utOutputHooks> outputHooks;          // InstallOutputHooks: shell, save-file and print dialogs
-    ShellSeam<utOpenFileDialog> openFileDialog;    // InstallOpenFileDialog: shell
-    ShellSeam<utModalDialogRunner> modalDialogs;   // InstallModalDialogRunner: shell, the plain modal dialogs
-    ShellSeam<utPopupMenuHook> popupMenu;          // InstallPopupMenuHook: shell, the context menus
-    ShellSeam<ITimerHost*> timerHost;              // InstallTimerHost: shell, the clock and timers
-    ShellSeam<std::function<void()>> redraw3dView; // k3dDisplayList::SetRedrawHook: later, the 3D view
+    ShellSeam<utOutputHooks> outputHooks;        // InstallOutputHooks: shell, save-file and print dialogs
+    ShellSeam<utOpenFileDialog> openFileDialog;  // InstallOpenFileDialog: shell
+    ShellSeam<utModalDialogRunner> modalDialogs; // InstallModalDialogRunner: shell, the plain modal dialogs
+    ShellSeam<utPopupMenuHook> popupMenu;        // InstallPopupMenuHook: shell, the context menus
+    ShellSeam<ITimerHost*> timerHost;            // InstallTimerHost: shell, the clock and timers
     ShellSeam<std::function<gePoint3(int x, int y)>> pick3dView; // k3dDisplayList::SetPickHook: later
     // InstallCursorReadout3d: shell, the main frame's 3D cursor read-out (k3dCursorReadout).
     ShellSeam<std::function<void(bool show, double x, double y, double z, bool planeOnly)>> cursorReadout3d;

@@ -84,8 +84,6 @@ bool k3dDisplayList::Redraw()
     ++m_redraws;
     if (m_view)
         m_view->Invalidate(true);
-    else if (m_redrawHook)
-        m_redrawHook();
     return true;
 }
 

@@ -3,8 +3,8 @@
 // a small 3D preview of its own keeps another. A list does not own its drawables: a drawable that
 // is destroyed leaves its list. Surfaces are drawn first, everything else after them, each in list
 // order; the joint bounds are what zoom-all fits and the surfaces tell the point under a pixel.
-// A redraw asked of a list is counted and passed to the view that draws it (SetView), else to the
-// hook the application installs (SetRedrawHook); until then only counted.
+// A redraw asked of a list is counted and passed to the view that draws it (SetView, which the 3D
+// view makes when it is first shown); without a view it is only counted.
 
 #include <cstdint>
 #include <functional>
@@ -76,15 +76,12 @@ public:
     void SetPickHook(std::function<gePoint3(int x, int y)> hook) { m_pickHook = std::move(hook); }
     const std::function<gePoint3(int x, int y)>& GetPickHook() const { return m_pickHook; }
 
-    void SetRedrawHook(std::function<void()> hook) { m_redrawHook = std::move(hook); }
-    const std::function<void()>& GetRedrawHook() const { return m_redrawHook; }
     int64_t GetRedrawCount() const { return m_redraws; }
     const std::vector<k3dDrawable*>& GetDrawables() const { return m_drawables; }
 
 private:
     IKorvaneGraphicsView* m_view = nullptr;
     std::vector<k3dDrawable*> m_drawables;
-    std::function<void()> m_redrawHook;
     std::function<gePoint3(int, int)> m_pickHook;
     int64_t m_redraws = 0;
 };

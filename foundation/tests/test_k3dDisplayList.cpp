@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "foundation/services/k3dDrawable.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/Recording3dView.h"
+#include "testsupport/TestEnvironment.h"
 
 namespace {
 
@@ -278,4 +281,23 @@ TEST(k3dDisplayList, PickGivesTheFirstHitAndTheReadOutOfTheLastSurfaceThatAnswer
     readout = {true, 1, 1, 1, false, 0};
     list.Pick(&view, 3, 4, nullptr);
     EXPECT_FALSE(readout.shown);
+}
+
+TEST(k3dDisplayList, TheBoundsDiagnosticGoesToTheLogNotToABox)
+{
+    std::vector<std::string> log;
+    k3dDisplayList list;
+    Probe a("a", &log);
+    a.box = geBox3(gePoint3(1, 2, 3), gePoint3(4, 5, 6));
+    list.Add(&a, false, false);
+    testsupport::ScopedAppHooks keys(KeysHeld({kKeyShift, kKeyControl, kAlt}));
+    const size_t boxes = testsupport::Messages().Boxes().size();
+    std::ostringstream written;
+    std::streambuf* old = std::clog.rdbuf(written.rdbuf());
+    const geBox3 box = list.GetBounds(true);
+    std::clog.rdbuf(old);
+    EXPECT_EQ(box.max, gePoint3(4, 5, 6));
+    EXPECT_EQ(testsupport::Messages().Boxes().size(), boxes) << "no box opens inside a paint";
+    EXPECT_EQ(written.str(),
+              "Bounding Box: blc = (1.000, 2.000, 3.000) trc = (4.000, 5.000, 6.000)\r\nNum objects visible = 1\n");
 }

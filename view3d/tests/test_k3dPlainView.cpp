@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
+#include "components/rlfDrawableRelief.h"
+#include "components/tests/ReliefViewFixtures.h"
 #include "foundation/services/k3dDisplayList.h"
 #include "view3d/k3dPlainView.h"
 
@@ -61,6 +64,13 @@ TEST(k3dPlainView, PerspectiveShowsTheFieldOfViewAtTheTarget)
     ASSERT_TRUE(view.Project(gePoint3(10, 100, 0), x2, y2));
     EXPECT_NEAR(x2 - 149.5, (x1 - 149.5) / 2, 1e-9);
     EXPECT_FALSE(view.Project(gePoint3(0, -150, 0), x1, y1)) << "behind the eye";
+    // An eye on its target projects nothing.
+    k3dPlainView blind;
+    blind.SetClientSize(10, 10);
+    blind.SetCamera(gePoint3(1, 1, 1), gePoint3(1, 1, 1), gePoint3(0, 0, 1));
+    EXPECT_FALSE(blind.Project(gePoint3(0, 0, 0), x1, y1));
+    utPixelRect r;
+    EXPECT_FALSE(blind.ProjectBox(geBox3(gePoint3(0, 0, 0), gePoint3(1, 1, 1)), r, false));
     // An up along the view direction is replaced.
     view.SetCamera(gePoint3(0, 0, 100), gePoint3(0, 0, 0), gePoint3(0, 0, 1));
     EXPECT_NEAR(view.GetColumnStep().length() * 300, view.GetVisibleWidth(), 1e-9);
@@ -137,4 +147,34 @@ TEST(k3dPlainView, AViewThatGoesDetachesOnlyTheListItDraws)
         << "the main view keeps its list";
     k3dDisplayList::Get().Redraw();
     EXPECT_EQ(main.GetInvalidateCount(), 1);
+}
+
+TEST(k3dPlainView, TheSimulationsRedrawOfARectangleRendersTheReliefThereAlone)
+{
+    std::unique_ptr<rlfDrawableRelief> relief = relieftest::Dome();
+    k3dDisplayList list;
+    list.Add(relief.get(), false, false);
+    k3dPlainView view;
+    view.SetDisplayList(&list);
+    view.SetClientSize(80, 60);
+    view.SetCamera(gePoint3(0, 0, 100), gePoint3(0, 0, 0), gePoint3(0, 1, 0));
+    view.SetOrthographic(80);
+    view.RenderWhole();
+    k3dImageBuffer& image = *view.GetPixelImage();
+    const std::vector<uint8_t> whole(image.GetData(), image.GetData() + image.GetByteCount());
+    std::memset(image.GetData(), 0, image.GetByteCount());
+
+    const utPixelRect rect{10, 5, 30, 25};
+    view.RedrawRect(rect);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            // Window row y is image row 59 - y.
+            const uint8_t* pixel = image.GetPixel(x, 59 - y);
+            const bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+            const uint8_t* expected = inside ? &whole[size_t(59 - y) * 320 + size_t(x) * 4] : nullptr;
+            if (inside)
+                ASSERT_EQ(std::memcmp(pixel, expected, 4), 0) << x << " " << y;
+            else
+                ASSERT_EQ(pixel[3], 0) << x << " " << y;
+        }
 }
