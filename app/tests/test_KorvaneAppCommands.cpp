@@ -13,6 +13,8 @@
 #include "app/tests/ShellFakes.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcContourShapes.h"
+#include "components/KorvaneModelManager.h"
+#include "components/rlfDrawableRelief.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcClipboard.h"
 #include "foundation/files/utDataFolders.h"
@@ -121,7 +123,13 @@ TEST_F(Commands, OpenersMakeTheirFormOrThePositionFormFirst)
     EXPECT_EQ(shell.calls.beeps, 1);
     EXPECT_EQ(made, 0);
     NewJob();
-    ASSERT_FALSE(ToolpathPosForm::ModelFitsMaterial()) << "a new job has no composite yet";
+    // The new job's flat model lies in its block: raise one cell far above it.
+    rlfDrawableRelief* composite = app->GetActiveDocument()->GetModelManager()->GetCompositeRelief();
+    ASSERT_NE(composite, nullptr);
+    EXPECT_TRUE(ToolpathPosForm::ModelFitsMaterial());
+    composite->SetHeight(0, 0, 1000.0f);
+    composite->InvalidateBounds();
+    ASSERT_FALSE(ToolpathPosForm::ModelFitsMaterial()) << "the model rises above the block";
     app->GetRouter().Execute(33067);
     ASSERT_EQ(toolpaths->shown.size(), 1u);
     {

@@ -108,8 +108,11 @@ inline ChildProcessResult Run(const std::filesystem::path& file)
         for (int t = 1; t <= 99; ++t)
             table << "T" << t << " P" << t << " Z0 D0\n";
     }
-    ChildProcessResult r =
-        RunChildProcess("rs274", {"-t", tools.string(), "-g", file.string()}, file.parent_path(), 60s);
+    // rs274 keeps its tool table in a memory-mapped file in the home folder, truncated at each
+    // start: two runs at once (the test shards) tore it from under each other (a bus error). Each
+    // run keeps its own beside its input, and the real home folder is left alone.
+    ChildProcessResult r = RunChildProcess("rs274", {"-t", tools.string(), "-g", file.string()}, file.parent_path(),
+                                           60s, {{"HOME", file.parent_path().string()}});
     EXPECT_EQ(r.status, ChildProcessResult::Exited)
         << "rs274 did not run (scripts/deps.sh installs it with linuxcnc-uspace): " << r.error;
     return r;
