@@ -10,6 +10,7 @@
 #include "cad/kcHitTestQuery.h"
 #include "cad/kcLayerPreviews.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/IKorvaneGraphicsView.h"
 
 CALVORA_IMPLEMENT_SERIAL(kcCadLayer, SerialObject, 1)
 
@@ -319,7 +320,7 @@ void kcCadLayer::DrawObjects(IKorvaneGraphicsView* view, bool selectedPass)
             continue;
         // Images lie under the selection's outline: drawn once, in the first pass.
         const bool inThisPass = object->IsImageObject() ? !selectedPass : object->IsSelected() == selectedPass;
-        if (inThisPass)
+        if (inThisPass && (!view || view->IsBoxPainted(object->GetExtents())))
             object->Draw(view, this, nullptr);
     }
 }

@@ -539,10 +539,36 @@ void kcCadView::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags)
 
 // -- Painting.
 
-void kcCadView::OnDraw()
+// Objects draw a little beyond their own box: the selection's handles, its rotate handle 17 pixels
+// out, line ends and text.
+constexpr int kPaintReach = 24;
+
+bool kcCadView::IsBoxPainted(const geBox2& box)
+{
+    if (m_paintBoxes.empty() || box.isUnset())
+        return true;
+    for (const geBox2& part : m_paintBoxes)
+        if (box.min.x <= part.max.x && box.max.x >= part.min.x && box.min.y <= part.max.y && box.max.y >= part.min.y)
+            return true;
+    return false;
+}
+
+void kcCadView::OnDraw(const std::vector<utPixelRect>* parts)
 {
     if (!m_document || !m_surface || m_width < 1 || m_height < 1)
         return;
+    m_paintBoxes.clear();
+    if (parts)
+        for (const utPixelRect& part : *parts) {
+            geBox2 box;
+            box.extend(ScreenToWorld({part.left - kPaintReach, part.bottom + kPaintReach}));
+            box.extend(ScreenToWorld({part.right + kPaintReach, part.top - kPaintReach}));
+            m_paintBoxes.push_back(box);
+        }
+    struct Forget {
+        std::vector<geBox2>& boxes;
+        ~Forget() { boxes.clear(); }
+    } forget{m_paintBoxes};
     kcCadViewBufferedPaint paint(this);
     SetPen(m_penColour, m_penDotted, true);
     if (m_drawMachineBackground)

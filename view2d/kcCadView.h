@@ -72,6 +72,7 @@ public:
     double WorldToPixels(double length) override { return length * m_scale; }
     double GetPickTolerance() override { return m_pickTolerance / m_scale; }
     geBox2 GetVisibleBox() override { return m_visibleBox; }
+    bool IsBoxPainted(const geBox2& box) override;
     double GetScale() const { return m_scale; }
     const gePoint2& GetOrigin() const { return m_origin; }
     // Sets the mapping directly (tests, restored layouts); the visible box follows.
@@ -129,8 +130,9 @@ public:
             m_surface->SetCursorShape(cursor);
     }
 
-    // -- Painting.
-    void OnDraw();
+    // -- Painting. The parts, when given, are the window's rectangles being painted: objects
+    // wholly outside them (by more than a handle's reach) are not drawn.
+    void OnDraw(const std::vector<utPixelRect>* parts = nullptr);
     void SetDrawMachineBackground(bool on) { m_drawMachineBackground = on; }
     void SetDrawMaterialOutline(bool on) { m_drawMaterialOutline = on; }
     void SetDrawAxes(bool on) { m_drawAxes = on; }
@@ -201,6 +203,7 @@ private:
     const mcMachineProperties* m_machine = nullptr;
     gePoint2 m_origin{0.0, 0.0};
     geBox2 m_visibleBox;
+    std::vector<geBox2> m_paintBoxes; // while OnDraw paints parts: their job boxes
     double m_scale = 10.0;
     int32_t m_height = 0;
     int32_t m_width = 0;

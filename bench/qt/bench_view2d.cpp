@@ -24,17 +24,18 @@ namespace {
 
 constexpr int kWidth = 1200, kHeight = 800;
 
+// One application for the whole run, whichever benchmark comes first, and never destroyed: torn
+// down at exit after Qt's own statics it crashed now and then.
 void EnsureApplication()
 {
-    static std::unique_ptr<QApplication> app;
-    if (app)
+    if (qApp)
         return;
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "bench_view2d";
     static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
+    new QApplication(argc, argv);
 }
 
 // The corners of octagon i of count (closed: 9 points), 3 mm across, laid out on a 2,400 x

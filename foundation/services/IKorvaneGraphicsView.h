@@ -118,6 +118,14 @@ public:
     virtual double WorldToPixels(double length) { return length; }
     // The job area the view shows; unset when it shows nothing.
     virtual geBox2 GetVisibleBox() { return {}; }
+    // Whether any of the box may show in the part of the view being painted now: an object whose
+    // box lies wholly elsewhere need not be drawn (a small pan repaints two strips). True when the
+    // whole view is painted, or the box is unset.
+    virtual bool IsBoxPainted(const geBox2& box)
+    {
+        (void)box;
+        return true;
+    }
     // Draws the text (split at line feeds, at most 20 lines) at the pixel, placed by the code
     // (0 to 5 shift it about the point, any other puts its top-left corner there), and gives back
     // its pixel rectangle grown by 2 on every side; false when nothing was drawn. When

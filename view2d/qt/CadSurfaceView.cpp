@@ -266,9 +266,12 @@ void CadSurfaceView::PaintPending()
     if (m_paintParts.size() > 4)
         m_paintParts = {m_paintClip};
     m_painting = true;
-    if (m_view.GetCadDocument())
-        m_view.OnDraw();
-    else
+    if (m_view.GetCadDocument()) {
+        std::vector<utPixelRect> parts;
+        for (const QRect& r : m_paintParts)
+            parts.push_back({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+        m_view.OnDraw(&parts);
+    } else
         FillParts(m_paintClip, 0xFFFFFFFFu);
     m_painting = false;
     m_paintClip = QRect();
