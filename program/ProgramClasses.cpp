@@ -15,10 +15,10 @@
 #include "toolpaths/ToolpathClasses.h"
 #include "tools/ToolClasses.h"
 #include "view2d/View2dClasses.h"
+#include "view2d/View2dServices.h"
 #include "view2d/nest/LibNest2dKit.h"
 #include "view2d/nestJob.h"
 #include "view3d/View3dClasses.h"
-#include "view2d/View2dServices.h"
 
 void RegisterProgramClasses()
 {
