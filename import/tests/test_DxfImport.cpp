@@ -3,9 +3,12 @@
 // lenient reads make of damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
+#include "calc/models/NodeTools.h"
 #include "document/KorvaneAppShell.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "geometry/kdArcSpan.h"
@@ -420,3 +424,83 @@ TEST(odaAuditDialog, ErrorsAndInformationFillTheirLists)
 }
 
 } // namespace
+
+// -- DWG files, through node and LibreDWG's WebAssembly build: the shared sample drawings, when
+// they and the package are there.
+
+namespace {
+
+// CALVORA_DWG_SAMPLES, else shared/testdata/dwg beside the checkout, else the machine's shared one.
+fs::path DwgSamples()
+{
+    std::error_code error;
+    const char* set = std::getenv("CALVORA_DWG_SAMPLES");
+    for (const fs::path& folder :
+         {set ? fs::path(set) : fs::path(), fs::path(CALVORA_TESTDATA) / ".." / ".." / "shared" / "testdata" / "dwg",
+          fs::path("/work/shared/testdata/dwg")})
+        if (!folder.empty() && fs::is_regular_file(folder / "README.md", error))
+            return folder;
+    return {};
+}
+
+#define SKIP_WITHOUT_DWG() \
+    if (DwgSamples().empty() || FindNodeToolsFolder("@mlightcad/libredwg-web").empty()) \
+    GTEST_SKIP() << "the DWG samples and node with @mlightcad/libredwg-web (scripts/deps.sh) are needed"
+
+} // namespace
+
+TEST_F(DxfImport, DwgSamplesImportWithTheirEntities)
+{
+    SKIP_WITHOUT_DWG();
+    // Open and closed contours as the samples' entities make them: texts give closed glyphs.
+    const struct {
+        const char* file;
+        size_t open;
+        size_t closedAtLeast;
+        int arcsAtLeast;
+    } cases[] = {
+        {"2018_circle.dwg", 0, 1, 4},      {"2018_Arc.dwg", 1, 0, 1},      {"2018_Ellipse.dwg", 0, 1, 0},
+        {"2018_Polyline.dwg", 1, 0, 0},    {"2018_Spline.dwg", 1, 0, 0},   {"r14_v.dwg", 16, 1, 0},
+        {"sample_2018.dwg", 4, 2, 4}, // 3 lines and a lightweight polyline; the circle and the text
+        {"2000_entities-2d.dwg", 1, 1, 1}, {"example_2000.dwg", 1, 11, 1}, {"example_r14.dwg", 1, 11, 1},
+    };
+    std::vector<size_t> examples;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        layers.DeleteAllLayers();
+        ASSERT_TRUE(reader.ReadDrawing((DwgSamples() / c.file).string(), &layers, false)) << reader.GetFailure();
+        size_t open = 0, closed = 0;
+        int arcs = 0;
+        for (const Piece& piece : Pieces()) {
+            (piece.closed ? closed : open) += 1;
+            arcs += piece.arcs;
+        }
+        if (std::string(c.file).rfind("example", 0) == 0) {
+            examples.push_back(open * 1000 + closed);
+            EXPECT_GE(open, c.open);
+        } else if (std::string(c.file) == "2000_entities-2d.dwg") {
+            EXPECT_GE(open, c.open);
+        } else {
+            EXPECT_EQ(open, c.open);
+        }
+        EXPECT_GE(closed, c.closedAtLeast);
+        EXPECT_GE(arcs, c.arcsAtLeast);
+    }
+    ASSERT_EQ(examples.size(), 2u);
+    EXPECT_EQ(examples[0], examples[1]) << "the same drawing in R14 and 2000 imports alike";
+}
+
+TEST_F(DxfImport, ADwgFileCutInHalfIsRefusedWithItsReason)
+{
+    SKIP_WITHOUT_DWG();
+    const fs::path folder = testsupport::FreshFolder("dwg-cut");
+    std::ifstream whole(DwgSamples() / "sample_2018.dwg", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()};
+    std::ofstream(folder / "cut.dwg", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    DialogShell shell;
+    odaDxfDwgImporter importer;
+    EXPECT_FALSE(importer.ReadFile((folder / "cut.dwg").string(), false, 714));
+    EXPECT_TRUE(testsupport::Messages().Boxes().empty()) << "no question: reading again cannot help";
+    EXPECT_NE(importer.GetError().find("could not read the drawing"), std::string::npos) << importer.GetError();
+    EXPECT_EQ(importer.GetLayerManager().GetLayerCount(), 0u);
+}

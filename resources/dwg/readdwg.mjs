@@ -156,8 +156,21 @@ async function main() {
   if (!root) throw new Error('the libredwg-web package for node is not installed');
   const lib = await import(pathToFileURL(path.join(root, 'dist', 'libredwg-web.js')).href);
   const libredwg = await lib.LibreDwg.create(path.join(root, 'wasm') + '/');
-  const data = libredwg.dwg_read_data(new Uint8Array(fs.readFileSync(input)), lib.Dwg_File_Type.DWG);
-  if (!data) throw new Error('LibreDWG could not read the drawing');
+  // The wrapper only warns with LibreDWG's error bits; from 128 on they are critical (a section or
+  // page missing, a damaged or cut file), and what was read is not the drawing.
+  let errorBits = 0;
+  const warn = console.warn;
+  console.warn = (...args) => {
+    const found = /error code:?\s*(\d+)/.exec(args.join(' '));
+    if (found) errorBits = Number(found[1]);
+  };
+  let data;
+  try {
+    data = libredwg.dwg_read_data(new Uint8Array(fs.readFileSync(input)), lib.Dwg_File_Type.DWG);
+  } finally {
+    console.warn = warn;
+  }
+  if (!data || errorBits >= 128) throw new Error('LibreDWG could not read the drawing (error ' + errorBits + ')');
   const db = libredwg.convert(data);
   if (!db || !Array.isArray(db.entities)) throw new Error('LibreDWG could not convert the drawing');
 
