@@ -205,8 +205,9 @@ struct ExSimpleView::Context {
 };
 
 ExSimpleView::ExSimpleView(const DxfDrawing& drawing, OdGiConveyorGeometryDumper& dumper, double deviation,
-                           bool lenient, std::vector<odaAuditReport>& reports)
-    : m_drawing(drawing), m_dumper(dumper), m_deviation(deviation), m_lenient(lenient), m_reports(reports)
+                           bool lenient, std::vector<odaAuditReport>& reports, size_t workBudget)
+    : m_drawing(drawing), m_dumper(dumper), m_deviation(deviation), m_lenient(lenient), m_reports(reports),
+      m_budget(workBudget)
 {
 }
 
@@ -238,6 +239,13 @@ bool ExSimpleView::Refuse(const DxfEntity& entity, const std::string& value, con
 
 bool ExSimpleView::Draw(const DxfEntity& e, const Context& context)
 {
+    // Arrays of nested inserts multiply: a small file can ask for more geometry than any machine
+    // holds, so the walk has a budget of entities and points.
+    m_work += 1 + e.vertices.size();
+    if (m_work > m_budget) {
+        m_failure = "The drawing expands beyond " + std::to_string(m_budget) + " entities and points";
+        return false;
+    }
     m_dumper.SetCurrentLayer(e.layer == "0" && !context.layer.empty() ? context.layer : e.layer);
     const odaTransform& t = context.transform;
     const gePoint3 normal = P3(e.normal);
@@ -246,6 +254,7 @@ bool ExSimpleView::Draw(const DxfEntity& e, const Context& context)
     const auto emit = [&](std::vector<gePoint3>& points) {
         for (gePoint3& p : points)
             p = world(p);
+        m_work += points.size();
         m_dumper.SimplifiedPolyline(points);
     };
     // A circular arc of object coordinates, sampled: for transforms that do not keep circles.
@@ -408,6 +417,7 @@ bool ExSimpleView::Draw(const DxfEntity& e, const Context& context)
                     Subdivide(curve, a, b, points.back(), curve(b), deviation, 0, points);
                 }
             }
+            m_work += points.size();
             m_dumper.SimplifiedPolyline(points);
             break;
         }
@@ -546,6 +556,7 @@ void ExSimpleView::DrawText(const DxfEntity& e, const Context& context)
                     points.push_back(context.transform.Apply(
                         gePoint3(origin.x + cs * px - sn * py, origin.y + sn * px + cs * py, origin.z)));
                 }
+                m_work += points.size();
                 m_dumper.SimplifiedPolyline(points);
                 m_dumper.FlushContour();
             }

@@ -10,7 +10,8 @@
 //   a depth of 16, entities on layer "0" taking the insert's layer. A scale that is not uniform
 //   turns circles, arcs and bulges into polylines within the deviation.
 //
-// A strict walk fails at an insert of a missing block, of a block that inserts itself, or one
+// A walk that would hand on more than its budget of entities and points fails (arrays of nested
+// inserts multiply). A strict walk fails at an insert of a missing block, of a block that inserts itself, or one
 // nested deeper than 16; a lenient walk leaves each such insert out with one audit report, and a
 // missing block also asks the user whether to go on (the "Warning!" box; No fails the walk).
 
@@ -28,8 +29,9 @@ inline bool odaIgnoreHatching = true;
 class ExSimpleView {
 public:
     // deviation: the largest distance of a simplified polyline from its curve.
+    // workBudget: the most entities and curve points the walk hands on; beyond it the walk fails.
     ExSimpleView(const DxfDrawing& drawing, OdGiConveyorGeometryDumper& dumper, double deviation, bool lenient,
-                 std::vector<odaAuditReport>& reports);
+                 std::vector<odaAuditReport>& reports, size_t workBudget = kWorkBudget);
 
     // Vectorises every entity of model space; false when a strict walk met a faulty insert, or
     // the user answered No to a warning.
@@ -37,6 +39,8 @@ public:
     const std::string& Failure() const { return m_failure; }
 
     static constexpr int kMaxInsertDepth = 16;
+    // Five million: far beyond a real drawing, within what a job can hold.
+    static constexpr size_t kWorkBudget = 5000000;
 
 private:
     struct Context;
@@ -54,4 +58,6 @@ private:
     std::vector<odaAuditReport>& m_reports;
     std::string m_failure;
     std::vector<std::string> m_blockStack;
+    size_t m_work = 0;
+    size_t m_budget;
 };

@@ -88,6 +88,13 @@ def blocks():
             doc.blocks.new("L%d" % level).add_blockref("L%d" % (level - 1), (0, 0))
         doc.modelspace().add_blockref("L%d" % (depth - 1), (0, 0))
         doc.saveas(path(name))
+    # Arrays of arrays: a hundred million lines from a file of a few kilobytes.
+    doc = ezdxf.new("R2018")
+    doc.blocks.new("A0").add_line((0, 0), (1, 0))
+    for level in (1, 2):
+        doc.blocks.new("A%d" % level).add_blockref("A%d" % (level - 1), (0, 0)).grid(size=(100, 100), spacing=(2, 2))
+    doc.modelspace().add_blockref("A2", (0, 0)).grid(size=(100, 100), spacing=(500, 500))
+    doc.saveas(path("arrays.dxf"))
     doc = ezdxf.new("R2018")
     selfish = doc.blocks.new("Self")
     selfish.add_line((0, 0), (1, 0))

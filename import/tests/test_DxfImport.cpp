@@ -23,6 +23,7 @@
 #include "geometry/kdContour.h"
 #include "import/DxfDrawing.h"
 #include "import/ExSimpleView.h"
+#include "import/OdGiConveyorGeometryDumper.h"
 #include "import/odaAuditDialog.h"
 #include "import/odaOpenDwgReader.h"
 #include "platform/MessageBox.h"
@@ -503,4 +504,20 @@ TEST_F(DxfImport, ADwgFileCutInHalfIsRefusedWithItsReason)
     EXPECT_TRUE(testsupport::Messages().Boxes().empty()) << "no question: reading again cannot help";
     EXPECT_NE(importer.GetError().find("could not read the drawing"), std::string::npos) << importer.GetError();
     EXPECT_EQ(importer.GetLayerManager().GetLayerCount(), 0u);
+}
+
+TEST_F(DxfImport, ArraysOfArraysStopAtTheWorkBudget)
+{
+    // A hundred million lines: the walk ends at its budget instead of taking the machine's memory.
+    std::ifstream in(kFixtures / "arrays.dxf", std::ios::binary);
+    DxfDrawing drawing;
+    std::vector<odaAuditReport> reports;
+    ASSERT_EQ(ReadDxfDrawing(in, false, drawing, reports).status, DxfReadResult::Read);
+    for (const bool lenient : {false, true}) {
+        kcCadLayerManager into;
+        OdGiConveyorGeometryDumper dumper(into);
+        ExSimpleView view(drawing, dumper, 0.001, lenient, reports, 10000);
+        EXPECT_FALSE(view.Update());
+        EXPECT_NE(view.Failure().find("beyond 10000"), std::string::npos) << view.Failure();
+    }
 }
