@@ -29,6 +29,7 @@
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -520,4 +521,17 @@ TEST_F(DxfImport, ArraysOfArraysStopAtTheWorkBudget)
         EXPECT_FALSE(view.Update());
         EXPECT_NE(view.Failure().find("beyond 10000"), std::string::npos) << view.Failure();
     }
+}
+
+TEST_F(DxfImport, ADwgFileWithoutTheConverterIsRefusedWithTheReason)
+{
+    const fs::path folder = testsupport::FreshFolder("dwg-no-node");
+    std::ofstream(folder / "plan.dwg") << "AC1032";
+    const testsupport::ScopedEnv tools("CALVORA_NODE_TOOLS", (folder / "nothing").string().c_str());
+    DialogShell shell;
+    odaDxfDwgImporter importer;
+    EXPECT_FALSE(importer.ReadFile((folder / "plan.dwg").string(), false, 714));
+    EXPECT_TRUE(testsupport::Messages().Boxes().empty());
+    EXPECT_NE(importer.GetError().find("libredwg-web package for node is not installed"), std::string::npos)
+        << importer.GetError();
 }
