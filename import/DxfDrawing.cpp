@@ -509,12 +509,16 @@ public:
     {
         // Aligned texts place themselves by their alignment point.
         const bool aligned = (d.hJustification != 0 || d.vJustification != 0) && std::isfinite(d.apx);
-        StoreText(DxfEntity::Text, aligned ? Point(d.apx, d.apy, d.apz) : Point(d.ipx, d.ipy, d.ipz), d.height, d.angle,
-                  d.text, d.style);
+        // dxflib hands a text's angle in radians, an MTEXT's in degrees.
+        StoreText(DxfEntity::Text, aligned ? Point(d.apx, d.apy, d.apz) : Point(d.ipx, d.ipy, d.ipz), d.height,
+                  d.angle * 180.0 / M_PI, d.text, d.style);
     }
     void addMText(const DL_MTextData& d) override
     {
-        StoreText(DxfEntity::MText, Point(d.ipx, d.ipy, d.ipz), d.height, d.angle, d.text, d.style);
+        // A direction given wins over the angle.
+        const bool directed = std::isfinite(d.dirx) && std::isfinite(d.diry) && (d.dirx != 0.0 || d.diry != 0.0);
+        const double angle = directed ? std::atan2(d.diry, d.dirx) * 180.0 / M_PI : d.angle;
+        StoreText(DxfEntity::MText, Point(d.ipx, d.ipy, d.ipz), d.height, angle, d.text, d.style);
     }
 
     void addHatch(const DL_HatchData&) override { m_hatch = std::make_unique<DxfEntity>(Make(DxfEntity::Hatch)); }

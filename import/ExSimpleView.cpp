@@ -211,6 +211,8 @@ ExSimpleView::ExSimpleView(const DxfDrawing& drawing, OdGiConveyorGeometryDumper
 {
 }
 
+ExSimpleView::~ExSimpleView() = default;
+
 bool ExSimpleView::Update()
 {
     const Context top;
@@ -516,8 +518,7 @@ void ExSimpleView::DrawText(const DxfEntity& e, const Context& context)
     for (const auto& [name, file] : m_drawing.styles)
         if (name == e.style && !file.empty())
             face = std::filesystem::path(file).stem().string();
-    static std::map<std::string, std::unique_ptr<txtTtfFont>> fonts;
-    std::unique_ptr<txtTtfFont>& font = fonts[face];
+    std::unique_ptr<txtTtfFont>& font = m_fonts[face];
     if (!font) {
         font = std::make_unique<txtTtfFont>(txtLogFont::ForFace(face, false, false));
         if (font->HasFailed())

@@ -15,12 +15,15 @@
 // nested deeper than 16; a lenient walk leaves each such insert out with one audit report, and a
 // missing block also asks the user whether to go on (the "Warning!" box; No fails the walk).
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "import/DxfDrawing.h"
 
 class OdGiConveyorGeometryDumper;
+class txtTtfFont;
 
 // The process-wide flag of the setting "IgnoreHatching" (section "DxfDwgReader"), read at every
 // import; true at program start.
@@ -36,6 +39,9 @@ public:
     // Vectorises every entity of model space; false when a strict walk met a faulty insert, or
     // the user answered No to a warning.
     bool Update();
+    ~ExSimpleView();
+    ExSimpleView(const ExSimpleView&) = delete;
+    ExSimpleView& operator=(const ExSimpleView&) = delete;
     const std::string& Failure() const { return m_failure; }
 
     static constexpr int kMaxInsertDepth = 16;
@@ -59,5 +65,7 @@ private:
     std::string m_failure;
     std::vector<std::string> m_blockStack;
     size_t m_work = 0;
+    // The text fonts by face name, made on first use.
+    std::map<std::string, std::unique_ptr<txtTtfFont>> m_fonts;
     size_t m_budget;
 };

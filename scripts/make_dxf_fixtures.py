@@ -148,6 +148,12 @@ def hatch_and_text():
     edges.add_line((30, 10), (20, 0))
     msp.add_text("Hi", dxfattribs={"height": 10, "insert": (100, 0)})
     doc.saveas(path("hatch-text.dxf"))
+    # Turned a quarter: a TEXT (whose angle dxflib hands in radians) and an MTEXT (in degrees).
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    msp.add_text("Hi", dxfattribs={"height": 10, "insert": (0, 0), "rotation": 90})
+    msp.add_mtext("Hi", dxfattribs={"char_height": 10, "insert": (100, 0), "rotation": 90})
+    doc.saveas(path("turned-text.dxf"))
 
 
 def damaged(source):

@@ -535,3 +535,23 @@ TEST_F(DxfImport, ADwgFileWithoutTheConverterIsRefusedWithTheReason)
     EXPECT_NE(importer.GetError().find("libredwg-web package for node is not installed"), std::string::npos)
         << importer.GetError();
 }
+
+TEST_F(DxfImport, TurnedTextsRunUpTheirBaseline)
+{
+    ASSERT_TRUE(Read("turned-text.dxf", false)) << reader.GetFailure();
+    geBox2 text, mtext;
+    for (const Piece& piece : Pieces()) {
+        geBox2& box = piece.bounds.min.x > 50.0 ? mtext : text;
+        box.extend(piece.bounds.min);
+        box.extend(piece.bounds.max);
+    }
+    // Turned 90 degrees the letters stand left of the insertion point and run up from it.
+    for (const geBox2* box : {&text, &mtext}) {
+        ASSERT_FALSE(box->isUnset());
+        const double x = box == &text ? 0.0 : 100.0;
+        EXPECT_LE(box->max.x, x + 0.5);
+        EXPECT_GE(box->min.x, x - 12.0);
+        EXPECT_GE(box->min.y, -0.5);
+        EXPECT_GT(box->max.y, 10.0);
+    }
+}
