@@ -225,6 +225,8 @@ public:
     // The text dxflib is to read: the file's own when nothing was left out.
     const std::string& Text() const { return m_dropped > 0 ? m_kept : m_text; }
     const std::vector<double>& PolylineHeights() const { return m_heights; }
+    // The angle in degrees of each MTEXT kept, in file order.
+    const std::vector<double>& MTextAngles() const { return m_mtextAngles; }
     std::string why;
 
 private:
@@ -273,6 +275,8 @@ private:
         }
         if (e.type == "POLYLINE" && code == 30)
             m_pendingHeight = std::strtod(std::string(value).c_str(), nullptr);
+        if (e.type == "MTEXT" && (code == 11 || code == 21 || code == 50))
+            m_pendingTurn[code == 11 ? 0 : code == 21 ? 1 : 2] = std::strtod(std::string(value).c_str(), nullptr);
         if (!m_inEntities || !IsRealCode(code) || !e.problem.empty())
             return;
         const std::string text(value);
@@ -318,6 +322,17 @@ private:
             m_pendingHeight = 0.0;
             return true;
         }
+        if (e.type == "MTEXT") {
+            // An MTEXT's angle in degrees: its direction when the file gives one, else its angle.
+            // dxflib's own is in degrees or radians by a version field it leaves unset.
+            const double x = m_pendingTurn[0], y = m_pendingTurn[1], degrees = m_pendingTurn[2];
+            m_pendingTurn[0] = m_pendingTurn[1] = m_pendingTurn[2] = 0.0;
+            if (!Settle(e))
+                return false;
+            if (e.problem.empty())
+                m_mtextAngles.push_back(x != 0.0 || y != 0.0 ? std::atan2(y, x) * 180.0 / M_PI : degrees);
+            return true;
+        }
         return Settle(e);
     }
 
@@ -356,6 +371,8 @@ private:
     std::optional<EntityRecord> m_polyline;
     double m_pendingHeight = 0.0, m_polylineHeight = 0.0;
     std::vector<double> m_heights;
+    double m_pendingTurn[3] = {0.0, 0.0, 0.0}; // direction x, y; angle
+    std::vector<double> m_mtextAngles;
     std::string m_kept;
     size_t m_copiedUpTo = 0;
     size_t m_dropped = 0;
@@ -366,8 +383,8 @@ private:
 // Collects the drawing from dxflib's callbacks.
 class Collector : public DL_CreationAdapter {
 public:
-    Collector(DxfDrawing& drawing, const std::vector<double>& polylineHeights)
-        : m_drawing(drawing), m_heights(polylineHeights)
+    Collector(DxfDrawing& drawing, const std::vector<double>& polylineHeights, const std::vector<double>& mtextAngles)
+        : m_drawing(drawing), m_heights(polylineHeights), m_mtextAngles(mtextAngles)
     {
     }
 
@@ -509,15 +526,14 @@ public:
     {
         // Aligned texts place themselves by their alignment point.
         const bool aligned = (d.hJustification != 0 || d.vJustification != 0) && std::isfinite(d.apx);
-        // dxflib hands a text's angle in radians, an MTEXT's in degrees.
+        // dxflib hands a text's angle in radians.
         StoreText(DxfEntity::Text, aligned ? Point(d.apx, d.apy, d.apz) : Point(d.ipx, d.ipy, d.ipz), d.height,
                   d.angle * 180.0 / M_PI, d.text, d.style);
     }
     void addMText(const DL_MTextData& d) override
     {
-        // A direction given wins over the angle.
-        const bool directed = std::isfinite(d.dirx) && std::isfinite(d.diry) && (d.dirx != 0.0 || d.diry != 0.0);
-        const double angle = directed ? std::atan2(d.diry, d.dirx) * 180.0 / M_PI : d.angle;
+        const double angle = m_nextAngle < m_mtextAngles.size() ? m_mtextAngles[m_nextAngle] : 0.0;
+        ++m_nextAngle;
         StoreText(DxfEntity::MText, Point(d.ipx, d.ipy, d.ipz), d.height, angle, d.text, d.style);
     }
 
@@ -644,6 +660,8 @@ private:
 
     DxfDrawing& m_drawing;
     const std::vector<double>& m_heights;
+    const std::vector<double>& m_mtextAngles;
+    size_t m_nextAngle = 0;
     size_t m_nextHeight = 0;
     TextDecoder m_decode;
     bool m_inBlock = false;
@@ -699,7 +717,7 @@ DxfReadResult ReadDxfDrawing(std::istream& in, bool lenient, DxfDrawing& drawing
         result.why = prepass.why;
         return result;
     }
-    Collector collector(drawing, prepass.PolylineHeights());
+    Collector collector(drawing, prepass.PolylineHeights(), prepass.MTextAngles());
     DL_Dxf dxf;
     std::istringstream stream(prepass.Text());
     bool read = false;

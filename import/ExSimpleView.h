@@ -11,8 +11,8 @@
 //   turns circles, arcs and bulges into polylines within the deviation.
 //
 // A walk that would hand on more than its budget of entities and points fails (arrays of nested
-// inserts multiply). A strict walk fails at an insert of a missing block, of a block that inserts itself, or one
-// nested deeper than 16; a lenient walk leaves each such insert out with one audit report, and a
+// inserts multiply). A strict walk fails at an insert of a missing block, of a block that inserts
+// itself, or one nested deeper than 16; a lenient walk leaves each such insert out with one audit report, and a
 // missing block also asks the user whether to go on (the "Warning!" box; No fails the walk).
 
 #include <map>
@@ -36,8 +36,8 @@ public:
     ExSimpleView(const DxfDrawing& drawing, OdGiConveyorGeometryDumper& dumper, double deviation, bool lenient,
                  std::vector<odaAuditReport>& reports, size_t workBudget = kWorkBudget);
 
-    // Vectorises every entity of model space; false when a strict walk met a faulty insert, or
-    // the user answered No to a warning.
+    // Vectorises every entity of model space; false when a strict walk met a faulty insert, the
+    // budget ran out, or the user answered No to a warning.
     bool Update();
     ~ExSimpleView();
     ExSimpleView(const ExSimpleView&) = delete;
