@@ -56,6 +56,11 @@ std::string LastLine(const std::string& text)
 
 } // namespace
 
+void ReportKitAssertion(const std::string& expression, const std::string& file)
+{
+    ShowMessage("ODA Assertion Failed: " + expression + (file.empty() ? std::string() : "\nfile:  " + file));
+}
+
 bool odaOpenDwgReader::ImportLayers(const DxfDrawing& drawing, kcCadLayerManager& layers)
 {
     for (const DxfLayer& record : drawing.layers) {

@@ -60,5 +60,10 @@ private:
     std::vector<odaAuditReport> m_reports;
 };
 
+// The reader's assertion report: "ODA Assertion Failed: " and the expression, with "\nfile:  "
+// and the file when one is named, in a plain message box. dxflib has no assertion hook, so
+// nothing calls it yet; it is the program's answer for a reader that has one.
+void ReportKitAssertion(const std::string& expression, const std::string& file);
+
 // Text of a binary DXF file's refusal.
 constexpr unsigned kTextBinaryDxf = 9103;

@@ -555,3 +555,13 @@ TEST_F(DxfImport, TurnedTextsRunUpTheirBaseline)
         EXPECT_GT(box->max.y, 10.0);
     }
 }
+
+TEST_F(DxfImport, AnAssertionReportNamesItsExpressionAndFile)
+{
+    ReportKitAssertion("count > 0", "reader.cpp");
+    ReportKitAssertion("size", "");
+    const auto& boxes = testsupport::Messages().Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "ODA Assertion Failed: count > 0\nfile:  reader.cpp");
+    EXPECT_EQ(boxes[1].text, "ODA Assertion Failed: size");
+}
