@@ -526,15 +526,22 @@ public:
     {
         // Aligned texts place themselves by their alignment point.
         const bool aligned = (d.hJustification != 0 || d.vJustification != 0) && std::isfinite(d.apx);
-        // dxflib hands a text's angle in radians.
+        // dxflib hands a text's angle in radians. Aligned and fitted texts (3 and 5) stretch
+        // between their points; they are kept left on the first.
+        const int h = aligned ? d.hJustification : 0, v = aligned ? d.vJustification : 0;
+        const int column = h == 1 || h == 4 ? 1 : h == 2 ? 2 : 0;
+        const int row = h == 4 ? 2 : std::clamp(v, 0, 3);
         StoreText(DxfEntity::Text, aligned ? Point(d.apx, d.apy, d.apz) : Point(d.ipx, d.ipy, d.ipz), d.height,
-                  d.angle * 180.0 / M_PI, d.text, d.style);
+                  d.angle * 180.0 / M_PI, d.text, d.style, column, row);
     }
     void addMText(const DL_MTextData& d) override
     {
         const double angle = m_nextAngle < m_mtextAngles.size() ? m_mtextAngles[m_nextAngle] : 0.0;
         ++m_nextAngle;
-        StoreText(DxfEntity::MText, Point(d.ipx, d.ipy, d.ipz), d.height, angle, d.text, d.style);
+        // Attachment 1 to 9: top left to bottom right, row by row.
+        const int attachment = std::clamp(d.attachmentPoint, 1, 9) - 1;
+        StoreText(DxfEntity::MText, Point(d.ipx, d.ipy, d.ipz), d.height, angle, d.text, d.style, attachment % 3,
+                  3 - attachment / 3);
     }
 
     void addHatch(const DL_HatchData&) override { m_hatch = std::make_unique<DxfEntity>(Make(DxfEntity::Hatch)); }
@@ -616,9 +623,11 @@ private:
         Store(std::move(e));
     }
     void StoreText(DxfEntity::Kind kind, const DxfPoint& at, double height, double angle, const std::string& text,
-                   const std::string& style)
+                   const std::string& style, int column, int row)
     {
         DxfEntity e = Make(kind);
+        e.alignColumn = column;
+        e.alignRow = row;
         e.a = at;
         e.radius = height;
         e.startAngle = angle;

@@ -67,6 +67,9 @@ struct DxfEntity {
     std::vector<double> knots, weights;
     int degree = 3;
     std::string text, style;
+    // Texts: where the point lies on the text's box. Column 0 left, 1 centre, 2 right; row 0 the
+    // first baseline, 1 bottom, 2 middle, 3 top.
+    int alignColumn = 0, alignRow = 0;
     std::vector<DxfHatchEdge> edges;
     // Insert: the block, scale, columns and rows with their spacing.
     std::string block;

@@ -533,12 +533,17 @@ void ExSimpleView::DrawText(const DxfEntity& e, const Context& context)
     const double angle = e.startAngle * kDegree;
     const double cs = std::cos(angle), sn = std::sin(angle);
     const std::u16string text = PlainText(e.text, e.kind == DxfEntity::MText);
-    double x = 0.0, y = 0.0;
+    // The outlines in the text's own axes first: the first baseline at y 0, lines 1.5 heights
+    // apart; then placed by the text's alignment on its box.
+    std::vector<std::vector<gePoint2>> outlines;
+    double x = 0.0, y = 0.0, width = 0.0;
+    int lines = 1;
     std::unique_ptr<txtChar> previous;
     for (char16_t code : text) {
         if (code == u'\n') {
             x = 0.0;
             y -= 1.5 * e.radius;
+            ++lines;
             previous.reset();
             continue;
         }
@@ -551,17 +556,27 @@ void ExSimpleView::DrawText(const DxfEntity& e, const Context& context)
             for (const kdContour* contour : outline->GetContourList()) {
                 std::vector<gePoint2> polygon;
                 const int count = contour->GetPolyline(polygon, m_deviation);
-                std::vector<gePoint3> points;
-                for (int i = 0; i < count; ++i) {
-                    const double px = polygon[size_t(i)].x + middle, py = polygon[size_t(i)].y + y;
-                    points.push_back(context.transform.Apply(
-                        gePoint3(origin.x + cs * px - sn * py, origin.y + sn * px + cs * py, origin.z)));
-                }
-                m_work += points.size();
-                m_dumper.SimplifiedPolyline(points);
-                m_dumper.FlushContour();
+                polygon.resize(size_t(std::max(count, 0)));
+                for (gePoint2& p : polygon)
+                    p = {p.x + middle, p.y + y};
+                outlines.push_back(std::move(polygon));
             }
         x += glyph->GetAdvance();
+        width = std::max(width, x);
         previous = std::move(glyph);
+    }
+    const double h = e.radius, block = h + (lines - 1) * 1.5 * h;
+    const double dx = -width * e.alignColumn / 2.0;
+    const double dy = e.alignRow == 0 ? 0.0 : e.alignRow == 3 ? -h : e.alignRow == 2 ? -h + block / 2.0 : -h + block;
+    for (const std::vector<gePoint2>& outline : outlines) {
+        std::vector<gePoint3> points;
+        for (const gePoint2& p : outline) {
+            const double px = p.x + dx, py = p.y + dy;
+            points.push_back(context.transform.Apply(
+                gePoint3(origin.x + cs * px - sn * py, origin.y + sn * px + cs * py, origin.z)));
+        }
+        m_work += points.size();
+        m_dumper.SimplifiedPolyline(points);
+        m_dumper.FlushContour();
     }
 }

@@ -153,6 +153,8 @@ def hatch_and_text():
     msp = doc.modelspace()
     msp.add_text("Hi", dxfattribs={"height": 10, "insert": (0, 0), "rotation": 90})
     msp.add_mtext("Hi", dxfattribs={"char_height": 10, "insert": (100, 0), "rotation": 90})
+    # Centred on its point, across and up.
+    msp.add_text("Hi", dxfattribs={"height": 10}).set_pos((300, 0), align="MIDDLE_CENTER")
     doc.saveas(path("turned-text.dxf"))
 
 

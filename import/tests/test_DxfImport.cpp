@@ -539,21 +539,29 @@ TEST_F(DxfImport, ADwgFileWithoutTheConverterIsRefusedWithTheReason)
 TEST_F(DxfImport, TurnedTextsRunUpTheirBaseline)
 {
     ASSERT_TRUE(Read("turned-text.dxf", false)) << reader.GetFailure();
-    geBox2 text, mtext;
+    geBox2 text, mtext, centred;
     for (const Piece& piece : Pieces()) {
-        geBox2& box = piece.bounds.min.x > 50.0 ? mtext : text;
+        geBox2& box = piece.bounds.min.x > 200.0 ? centred : piece.bounds.min.x > 50.0 ? mtext : text;
         box.extend(piece.bounds.min);
         box.extend(piece.bounds.max);
     }
-    // Turned 90 degrees the letters stand left of the insertion point and run up from it.
+    // Turned 90 degrees the letters run up from the insertion point: the TEXT's stand on it
+    // (left of it), the MTEXT's hang from it by their top left corner (right of it).
+    ASSERT_FALSE(text.isUnset());
+    ASSERT_FALSE(mtext.isUnset());
+    EXPECT_LE(text.max.x, 0.5);
+    EXPECT_GE(text.min.x, -12.0);
+    EXPECT_GE(mtext.min.x, 99.5);
+    EXPECT_LE(mtext.max.x, 112.0);
     for (const geBox2* box : {&text, &mtext}) {
-        ASSERT_FALSE(box->isUnset());
-        const double x = box == &text ? 0.0 : 100.0;
-        EXPECT_LE(box->max.x, x + 0.5);
-        EXPECT_GE(box->min.x, x - 12.0);
         EXPECT_GE(box->min.y, -0.5);
         EXPECT_GT(box->max.y, 10.0);
     }
+    // A text centred on its point, across and up: its box stands about it.
+    ASSERT_FALSE(centred.isUnset());
+    EXPECT_NEAR((centred.min.x + centred.max.x) / 2.0, 300.0, 1.0);
+    EXPECT_NEAR(centred.min.y, -5.0, 0.5);
+    EXPECT_NEAR(centred.max.y, 5.0, 1.0);
 }
 
 TEST_F(DxfImport, AnAssertionReportNamesItsExpressionAndFile)
