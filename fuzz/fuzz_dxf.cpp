@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             OdGiConveyorGeometryDumper dumper(layers);
             // A small budget keeps each run short; the walk's limit is the same code at any size.
-            ExSimpleView view(drawing, dumper, 0.001, lenient, reports, 200000);
+            ExSimpleView view(drawing, dumper, 0.001, lenient, reports, 20000);
             view.Update();
         }
         for (kcCadLayer* layer : layers.GetLayers())

@@ -223,6 +223,15 @@ bool ExSimpleView::Update()
     return true;
 }
 
+bool ExSimpleView::Spend(size_t work)
+{
+    m_work += work;
+    if (m_work <= m_budget)
+        return true;
+    m_failure = "The drawing expands beyond " + std::to_string(m_budget) + " entities and points";
+    return false;
+}
+
 bool ExSimpleView::Refuse(const DxfEntity& entity, const std::string& value, const std::string& validation, bool warn)
 {
     const std::string name = "INSERT of \"" + entity.block + "\" on layer \"" + entity.layer + "\"";
@@ -243,11 +252,8 @@ bool ExSimpleView::Draw(const DxfEntity& e, const Context& context)
 {
     // Arrays of nested inserts multiply: a small file can ask for more geometry than any machine
     // holds, so the walk has a budget of entities and points.
-    m_work += 1 + e.vertices.size();
-    if (m_work > m_budget) {
-        m_failure = "The drawing expands beyond " + std::to_string(m_budget) + " entities and points";
+    if (!Spend(1 + e.vertices.size()))
         return false;
-    }
     m_dumper.SetCurrentLayer(e.layer == "0" && !context.layer.empty() ? context.layer : e.layer);
     const odaTransform& t = context.transform;
     const gePoint3 normal = P3(e.normal);
@@ -481,6 +487,11 @@ bool ExSimpleView::DrawInsert(const DxfEntity& e, const Context& context)
     bool going = true;
     for (int row = 0; row < rows && going; ++row)
         for (int column = 0; column < columns && going; ++column) {
+            // Each cell costs, so that an array of an empty block ends too.
+            if (!Spend(1)) {
+                going = false;
+                break;
+            }
             odaTransform local; // placing the block's base point and the array's cell
             local.a = cs * e.scale.x;
             local.b = -sn * e.scale.y;

@@ -54,6 +54,8 @@ private:
     bool Draw(const DxfEntity& entity, const Context& context);
     bool DrawInsert(const DxfEntity& entity, const Context& context);
     void DrawText(const DxfEntity& entity, const Context& context);
+    // Counts work against the budget: false, with the failure, when it is spent.
+    bool Spend(size_t work);
     // A refused insert: false when the walk must end.
     bool Refuse(const DxfEntity& entity, const std::string& value, const std::string& validation, bool warn);
 

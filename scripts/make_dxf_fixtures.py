@@ -95,6 +95,12 @@ def blocks():
         doc.blocks.new("A%d" % level).add_blockref("A%d" % (level - 1), (0, 0)).grid(size=(100, 100), spacing=(2, 2))
     doc.modelspace().add_blockref("A2", (0, 0)).grid(size=(100, 100), spacing=(500, 500))
     doc.saveas(path("arrays.dxf"))
+    # Arrays of an empty block: nothing drawn, a trillion cells walked.
+    doc = ezdxf.new("R2018")
+    doc.blocks.new("Empty")
+    doc.blocks.new("Grid").add_blockref("Empty", (0, 0)).grid(size=(10000, 10000), spacing=(1, 1))
+    doc.modelspace().add_blockref("Grid", (0, 0)).grid(size=(100, 100), spacing=(1, 1))
+    doc.saveas(path("empty-arrays.dxf"))
     doc = ezdxf.new("R2018")
     selfish = doc.blocks.new("Self")
     selfish.add_line((0, 0), (1, 0))

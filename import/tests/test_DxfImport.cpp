@@ -573,3 +573,22 @@ TEST_F(DxfImport, AnAssertionReportNamesItsExpressionAndFile)
     EXPECT_EQ(boxes[0].text, "ODA Assertion Failed: count > 0\nfile:  reader.cpp");
     EXPECT_EQ(boxes[1].text, "ODA Assertion Failed: size");
 }
+
+TEST_F(DxfImport, ArraysOfAnEmptyBlockEndAtTheBudgetToo)
+{
+    // Found by the fuzz target (the first file): arrays of inserts of a block with nothing to
+    // draw walked their cells without end, since only what was drawn counted.
+    for (const fs::path& file : {fs::path(CALVORA_TESTDATA) / "fuzz" / "dxf" / "array-of-an-empty-block.dxf",
+                                 kFixtures / "empty-arrays.dxf"}) {
+        SCOPED_TRACE(file.filename().string());
+        std::ifstream in(file, std::ios::binary);
+        DxfDrawing drawing;
+        std::vector<odaAuditReport> reports;
+        ASSERT_EQ(ReadDxfDrawing(in, true, drawing, reports).status, DxfReadResult::Read);
+        kcCadLayerManager into;
+        OdGiConveyorGeometryDumper dumper(into);
+        ExSimpleView view(drawing, dumper, 0.001, true, reports, 100000);
+        EXPECT_FALSE(view.Update());
+        EXPECT_NE(view.Failure().find("beyond 100000"), std::string::npos) << view.Failure();
+    }
+}
