@@ -525,7 +525,9 @@ public:
     void addText(const DL_TextData& d) override
     {
         // Aligned texts place themselves by their alignment point.
-        const bool aligned = (d.hJustification != 0 || d.vJustification != 0) && std::isfinite(d.apx);
+        // dxflib gives a missing coordinate of the alignment point as NaN.
+        const bool aligned = (d.hJustification != 0 || d.vJustification != 0) && std::isfinite(d.apx) &&
+                             std::isfinite(d.apy) && std::isfinite(d.apz);
         // dxflib hands a text's angle in radians. Aligned and fitted texts (3 and 5) stretch
         // between their points; they are kept left on the first.
         const int h = aligned ? d.hJustification : 0, v = aligned ? d.vJustification : 0;
@@ -607,6 +609,10 @@ private:
 
     void Store(DxfEntity&& e)
     {
+        // Every value the file wrote was checked; dxflib fills some it lacks with NaN. An entity
+        // left with one is no geometry.
+        if (!IsFinite(e))
+            return;
         if (m_inBlock && !m_drawing.blocks.empty())
             m_drawing.blocks.back().entities.push_back(std::move(e));
         else
@@ -634,6 +640,31 @@ private:
         e.text = m_decode(text);
         e.style = style;
         Store(std::move(e));
+    }
+
+    static bool IsFinite(const DxfEntity& e)
+    {
+        const auto finite = [](const DxfPoint& p) {
+            return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+        };
+        if (!finite(e.a) || !finite(e.b) || !finite(e.normal) || !finite(e.scale) || !std::isfinite(e.radius) ||
+            !std::isfinite(e.startAngle) || !std::isfinite(e.endAngle) || !std::isfinite(e.ratio) ||
+            !std::isfinite(e.elevation) || !std::isfinite(e.columnSpacing) || !std::isfinite(e.rowSpacing))
+            return false;
+        for (const DxfVertex& v : e.vertices)
+            if (!finite(v.point) || !std::isfinite(v.bulge))
+                return false;
+        for (const double k : e.knots)
+            if (!std::isfinite(k))
+                return false;
+        for (const double w : e.weights)
+            if (!std::isfinite(w))
+                return false;
+        for (const DxfHatchEdge& edge : e.edges)
+            if (!finite(edge.start) || !finite(edge.end) || !finite(edge.centre) || !std::isfinite(edge.radius) ||
+                !std::isfinite(edge.startAngle) || !std::isfinite(edge.endAngle))
+                return false;
+        return true;
     }
 
     template <class FaceData> void AddFace(const FaceData& d, bool solid)

@@ -592,3 +592,18 @@ TEST_F(DxfImport, ArraysOfAnEmptyBlockEndAtTheBudgetToo)
         EXPECT_NE(view.Failure().find("beyond 100000"), std::string::npos) << view.Failure();
     }
 }
+
+TEST_F(DxfImport, ATextWithoutItsAlignmentYStandsOnItsInsertionPoint)
+{
+    // Found by the fuzz target: dxflib gives the missing y of a centred text's alignment point
+    // as NaN, and its letters came in as contours at NaN.
+    layers.DeleteAllLayers();
+    ASSERT_TRUE(reader.ReadDrawing(
+        (fs::path(CALVORA_TESTDATA) / "fuzz" / "dxf" / "text-without-its-alignment-y.dxf").string(), &layers, false));
+    const std::vector<Piece> pieces = Pieces();
+    ASSERT_FALSE(pieces.empty());
+    for (const Piece& piece : pieces) {
+        EXPECT_TRUE(std::isfinite(piece.bounds.min.x) && std::isfinite(piece.bounds.min.y));
+        EXPECT_TRUE(std::isfinite(piece.bounds.max.x) && std::isfinite(piece.bounds.max.y));
+    }
+}
