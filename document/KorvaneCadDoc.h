@@ -607,7 +607,8 @@ public:
     bool Keep2dObject(const kcCadObject& object) const;
 
     // Outside drawings imported through the installed readers (kcdFileImporters.h); see the
-    // vector imports below. DWG and SketchUp files cannot be read: their message, false.
+    // vector imports below. SketchUp files cannot be read, nor DWG files while no drawing
+    // importer is installed: their message, false.
     static constexpr const char* kDwgMessage = "DWG files cannot be read by this program. Save the drawing as a "
                                                "DXF file and open that.";
     static constexpr const char* kSketchUpMessage = "SketchUp files cannot be read by this program.";
@@ -842,7 +843,8 @@ public:
     // questions on degenerate and duplicate vectors (815 duplicates; 816 and 817 zero-area with
     // an object of mixed open and closed vectors, without and with duplicates; 818 and 819
     // zero-area otherwise). Layer names: an interactive import's, and one per page. The drawing
-    // importer's name. The undo name of an import.
+    // importer's question whether to read a damaged drawing again, recovering what it can. The
+    // undo name of an import.
     static constexpr unsigned TextReaderError = 162, TextNoVectorsInFile = 163, TextTabsFailed = 346;
     static constexpr unsigned TextConvertTextForTabs = 362, TextImportLayer = 469, TextPageLayer = 531;
     static constexpr unsigned TextDrawingImporter = 714;

@@ -771,21 +771,22 @@ bool KorvaneCadDoc::ImportDxfDwgFile(const std::string& path, geBox2* bounds, bo
 {
     if (bounds)
         bounds->reset();
-    // No reader of DWG files is there; DXF files go to the drawing importer.
-    if (FileExtension(path) == ".DWG") {
+    // DXF and DWG files go to the drawing importer; without one a DWG file has its message.
+    const kcdFileImporters& importers = GetFileImporters();
+    if (FileExtension(path) == ".DWG" && !importers.dxf) {
         ShowMessage(kDwgMessage);
         return false;
     }
     HideSplashScreen();
     const bool shift = IsKeyDown(kKeyShift);
-    const kcdFileImporters& importers = GetFileImporters();
     if (!importers.dxf) {
         ShowMessage(mcFormatText(LoadStringId(TextCannotOpen), {path}));
         return false;
     }
     const std::unique_ptr<odaDwgImporter> importer = importers.dxf();
     if (!importer || !importer->ReadFile(path, shift, TextDrawingImporter)) {
-        ShowMessage(kImportFailedMessage);
+        const std::string refusal = importer ? importer->GetError() : std::string();
+        ShowMessage(refusal.empty() ? std::string(kImportFailedMessage) : refusal);
         return false;
     }
     return TakeImportedLayers(importer->GetLayerManager(), bounds, withUndo);

@@ -38,9 +38,13 @@ public:
 class odaDwgImporter {
 public:
     virtual ~odaDwgImporter() = default;
-    // shift: Shift was held when the import started; nameTextId names the import for the user.
-    // False when the file could not be read.
-    virtual bool ReadFile(const std::string& path, bool shift, unsigned nameTextId) = 0;
+    // shift: Shift was held when the import started (the first read already recovers);
+    // questionTextId: the Yes/No question asked after a failed read whether to read again,
+    // recovering what can be read (0: none). False when the file could not be read.
+    virtual bool ReadFile(const std::string& path, bool shift, unsigned questionTextId) = 0;
+    // The message that takes the place of the document's own when the file was refused outright
+    // (a kind of file the reader cannot read, a converter that failed); empty otherwise.
+    virtual std::string GetError() const { return {}; }
     kcCadLayerManager& GetLayerManager() { return m_layers; }
 
 private:
@@ -53,7 +57,7 @@ struct kcdFileImporters {
         std::function<std::unique_ptr<PScriptReader>(const std::string& path, const std::string& fontFolder)>;
     using DrawingMaker = std::function<std::unique_ptr<odaDwgImporter>()>;
     PostScriptMaker postScript; // ".EPS", ".AI", ".PDF"
-    DrawingMaker dxf;           // ".DXF"
+    DrawingMaker dxf;           // ".DXF", ".DWG"
     // The converter's fonts: prepares the missing ones (false when that failed), and the
     // percentage of them missing.
     std::function<bool()> preparePostScriptFonts;

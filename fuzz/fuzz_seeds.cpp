@@ -1414,6 +1414,21 @@ void K3mAndPreviewSeeds(const fs::path& root)
     fs::remove_all(scratch, error);
 }
 
+// The DXF import starts from the fixtures its tests read (scripts/make_dxf_fixtures.py), the
+// damaged ones too.
+void DxfSeeds(const fs::path& folder)
+{
+#ifdef CALVORA_DXF_FIXTURES
+    fs::create_directories(folder);
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(CALVORA_DXF_FIXTURES, error))
+        if (entry.path().extension() == ".dxf")
+            fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing, error);
+#else
+    (void)folder;
+#endif
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -1459,5 +1474,6 @@ int main(int argc, char** argv)
     PostScriptTaggedSeeds(root / "fuzz_pstagged");
     PostScriptHeaderSeeds(root / "fuzz_psheader");
     GreyPictureSeeds(root / "fuzz_greypicture");
+    DxfSeeds(root / "fuzz_dxf");
     return 0;
 }

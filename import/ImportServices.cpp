@@ -1,9 +1,14 @@
 #include "import/ImportServices.h"
 
+#include <memory>
+
 #include "components/cmOutlineTracer.h"
+#include "document/kcdFileImporters.h"
 #include "import/ImgOutlineTracer.h"
 #include "import/KinectFile.h"
 #include "import/PScriptImporters.h"
+#include "import/odaAuditDialog.h"
+#include "import/odaOpenDwgReader.h"
 
 void RegisterImportServices()
 {
@@ -11,4 +16,9 @@ void RegisterImportServices()
     InstallOutlineTracer(&tracer);
     RegisterKinectRecordMakers();
     AddPostScriptImporters();
+    // The drawing importer of DXF and DWG files, kept beside whatever else is installed.
+    kcdFileImporters importers = GetFileImporters();
+    importers.dxf = [] { return std::make_unique<odaDxfDwgImporter>(); };
+    InstallFileImporters(std::move(importers));
+    RegisterAuditDialogTemplate();
 }

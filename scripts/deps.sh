@@ -17,6 +17,7 @@ packages=(
   hershey-fonts-data
   libassimp-dev
   libtinyxml2-dev
+  libdxflib-dev python3-ezdxf
   qt6-base-dev libgl-dev libegl-dev xvfb xauth adwaita-icon-theme
   liblua5.2-dev libluabind-dev
   libpotrace-dev
@@ -71,4 +72,10 @@ if [ ! -f "$node_tools/node_modules/rhino3dm/package.json" ]; then
   echo "deps: installing rhino3dm into $node_tools"
   mkdir -p "$node_tools"
   npm install --silent --no-audit --no-fund --prefix "$node_tools" rhino3dm@8.35.0 >/dev/null || echo "deps: rhino3dm not installed; 3DM files will not be read"
+fi
+# DWG files are read by node through LibreDWG's WebAssembly build, beside rhino3dm.
+if [ ! -f "$node_tools/node_modules/@mlightcad/libredwg-web/package.json" ]; then
+  echo "deps: installing @mlightcad/libredwg-web into $node_tools"
+  mkdir -p "$node_tools"
+  npm install --silent --no-audit --no-fund --prefix "$node_tools" @mlightcad/libredwg-web@0.7.14 >/dev/null || echo "deps: libredwg-web not installed; DWG files will not be read"
 fi

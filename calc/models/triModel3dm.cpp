@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "calc/models/NodeTools.h"
 #include "calc/models/triModel.h"
-#include "foundation/files/utResource.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utMessages.h"
@@ -26,39 +26,6 @@ constexpr int32_t kPlainMesh = 2;
 // A 3DM file's meshes come back well within this (a file of 28.6 MB, two million triangles,
 // reads in under 5 s); a script that hangs on a damaged file is ended. The setting raises it.
 constexpr int kDefaultTimeLimitSeconds = 60;
-
-bool HoldsPackage(const fs::path& folder)
-{
-    std::error_code error;
-    return !folder.empty() && fs::is_regular_file(folder / "node_modules" / "rhino3dm" / "package.json", error);
-}
-
-// The folder holding node_modules/rhino3dm: CALVORA_NODE_TOOLS when set, else node-tools beside
-// the program, else the source tree's build/node-tools; empty when none has the package.
-fs::path NodeToolsFolder()
-{
-    if (const char* set = std::getenv("CALVORA_NODE_TOOLS"))
-        return HoldsPackage(set) ? fs::path(set) : fs::path();
-    const fs::path beside = fs::path(System::ExecutableFolder()) / "node-tools";
-    if (HoldsPackage(beside))
-        return beside;
-#ifdef CALVORA_SOURCE_NODE_TOOLS
-    if (HoldsPackage(CALVORA_SOURCE_NODE_TOOLS))
-        return CALVORA_SOURCE_NODE_TOOLS;
-#endif
-    return {};
-}
-
-fs::path ReadingScript()
-{
-    for (const fs::path& folder : ProgramResourceFolders()) {
-        std::error_code error;
-        const fs::path script = folder / "3dm" / "read3dm.js";
-        if (fs::is_regular_file(script, error))
-            return script;
-    }
-    return {};
-}
 
 void SayCannotRead(const std::string& why) { ShowMessage("3DM files cannot be read here: " + why, kInformationFlags); }
 
@@ -145,8 +112,8 @@ bool triModel::Read3dm(const std::string& path, bool useRenderMeshes, bool& read
     readOk = meshesFromBreps = plainMeshes = false;
     if (!std::ifstream(path, std::ios::binary))
         return false;
-    const fs::path tools = NodeToolsFolder();
-    const fs::path script = ReadingScript();
+    const fs::path tools = FindNodeToolsFolder("rhino3dm");
+    const fs::path script = FindResourceScript("3dm/read3dm.js");
     if (tools.empty() || script.empty()) {
         SayCannotRead("the rhino3dm package for node is not installed.");
         return false;

@@ -1035,7 +1035,7 @@ TEST_F(JobFile, FilesAreOpenedByTheirOwnExtension)
     } cases[] = {
         {dxf, true, {"dxf"}, {}},
         {touch("art.Ai"), true, {"postscript " + Path("art.Ai")}, {}},
-        {touch("plan.dwg"), false, {}, {KorvaneCadDoc::kDwgMessage}},
+        {touch("plan.dwg"), true, {"dxf"}, {}},
         {touch("house.skp"), false, {}, {KorvaneCadDoc::kSketchUpMessage}},
         {touch("relief.3DCLIP"), false, {}, {"CLIPART"}},
         {touch("photo.jpeg"), false, {}, {"PICTURE"}},

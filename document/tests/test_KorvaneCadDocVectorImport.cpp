@@ -56,10 +56,11 @@ private:
 // A drawing of named layers, each with one square, read into the importer's own layers.
 class FakeDrawing : public odaDwgImporter {
 public:
-    FakeDrawing(std::vector<std::string> layers, bool reads, std::vector<std::string>* calls)
-        : m_layers(std::move(layers)), m_reads(reads), m_calls(calls)
+    FakeDrawing(std::vector<std::string> layers, bool reads, std::vector<std::string>* calls, std::string refusal)
+        : m_layers(std::move(layers)), m_reads(reads), m_calls(calls), m_refusal(std::move(refusal))
     {
     }
+    std::string GetError() const override { return m_refusal; }
     bool ReadFile(const std::string& path, bool shift, unsigned nameTextId) override
     {
         m_calls->push_back(path + (shift ? " shift " : " ") + std::to_string(nameTextId));
@@ -79,6 +80,7 @@ private:
     std::vector<std::string> m_layers;
     bool m_reads;
     std::vector<std::string>* m_calls;
+    std::string m_refusal;
 };
 
 class VectorImports : public DocumentCommands {
@@ -124,10 +126,10 @@ protected:
         };
         InstallFileImporters(std::move(importers));
     }
-    void InstallDrawing(std::vector<std::string> names, bool reads = true)
+    void InstallDrawing(std::vector<std::string> names, bool reads = true, std::string refusal = {})
     {
         kcdFileImporters importers;
-        importers.dxf = [=, this] { return std::make_unique<FakeDrawing>(names, reads, &calls); };
+        importers.dxf = [=, this] { return std::make_unique<FakeDrawing>(names, reads, &calls, refusal); };
         InstallFileImporters(std::move(importers));
     }
     std::vector<std::string> LayerNames() const
@@ -279,15 +281,20 @@ TEST_F(VectorImports, DrawingFailuresAndDwgFiles)
     InstallDrawing({"Walls"}, false);
     EXPECT_FALSE(document->ImportDxfDwgFile("/in/plan.dxf", nullptr, true));
     EXPECT_FALSE(document->ImportDxfDwgFile("/in/plan.DWG", nullptr, true));
-    EXPECT_EQ(calls.size(), 1u) << "a DWG file never reaches the importer";
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Failed to import data", KorvaneCadDoc::kDwgMessage}));
+    EXPECT_EQ(calls.size(), 2u) << "a DWG file goes to the drawing importer too";
+    // A file the importer refused outright shows its reason in place of the document's message.
+    InstallDrawing({"Walls"}, false, "not this kind");
+    EXPECT_FALSE(document->ImportDxfDwgFile("/in/plan.dxf", nullptr, true));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Failed to import data", "Failed to import data", "not this kind"}));
     EXPECT_EQ(LayerNames(), (std::vector<std::string>{"Layer 1:0", "Layer 2:0"}));
     EXPECT_EQ(UndoCount(), 0u);
-    // Without an installed importer the file cannot be opened.
+    // Without an installed importer the file cannot be opened, and a DWG file has its message.
     InstallFileImporters({});
     boxes.Clear();
     EXPECT_FALSE(document->ImportDxfDwgFile("/in/plan.dxf", nullptr, false));
-    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_FALSE(document->ImportDxfDwgFile("/in/plan.DWG", nullptr, false));
+    EXPECT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes().back(), KorvaneCadDoc::kDwgMessage);
 }
 
 // -- Contours of a group

@@ -1,0 +1,198 @@
+#include "import/odaOpenDwgReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerManager.h"
+#include "calc/models/NodeTools.h"
+#include "document/KorvaneAppShell.h"
+#include "foundation/services/AppJobUnits.h"
+#include "foundation/settings/utProfile.h"
+#include "foundation/text/mcKeyedTexts.h"
+#include "foundation/text/utMessages.h"
+#include "foundation/text/utStringTable.h"
+#include "import/ExSimpleView.h"
+#include "import/OdGiConveyorGeometryDumper.h"
+#include "import/odaAuditDialog.h"
+#include "platform/ChildProcess.h"
+#include "platform/MessageBox.h"
+#include "platform/System.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSection = "DxfDwgReader";
+constexpr unsigned kTextNotConverted = 162;
+constexpr int kDefaultDwgSeconds = 60;
+constexpr const char* kDwgPackage = "@mlightcad/libredwg-web";
+// The refusal's text when the string table lacks it.
+constexpr const char* kBinaryDxfText =
+    "Binary DXF files cannot be read here: save the drawing as ASCII DXF and import that.";
+
+bool IsDwg(const std::string& path)
+{
+    std::string extension = fs::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return extension == ".dwg";
+}
+
+// The last non-empty line of a child's errors.
+std::string LastLine(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string line, last;
+    while (std::getline(lines, line))
+        if (!line.empty())
+            last = line;
+    return last;
+}
+
+} // namespace
+
+void ReportKitAssertion(const std::string& expression, const std::string& file)
+{
+    ShowMessage("ODA Assertion Failed: " + expression + (file.empty() ? std::string() : "\nfile:  " + file));
+}
+
+bool odaOpenDwgReader::ImportLayers(const DxfDrawing& drawing, kcCadLayerManager& layers)
+{
+    for (const DxfLayer& record : drawing.layers) {
+        if (record.name.empty() || layers.FindLayerByName(record.name))
+            continue;
+        auto layer = std::make_unique<kcCadLayer>(record.name);
+        layer->SetColour(DxfLayerColour(record));
+        layers.AddLayer(std::move(layer), -1);
+    }
+    return true;
+}
+
+bool odaOpenDwgReader::ReadDxfText(std::istream& in, kcCadLayerManager& layers, bool audit)
+{
+    DxfDrawing drawing;
+    const DxfReadResult read = ReadDxfDrawing(in, audit, drawing, m_reports);
+    if (read.status == DxfReadResult::Binary) {
+        m_refused = true;
+        m_refusal = LoadStringId(kTextBinaryDxf);
+        if (m_refusal.empty())
+            m_refusal = kBinaryDxfText;
+        m_failure = "a binary DXF file";
+        return false;
+    }
+    if (read.status != DxfReadResult::Read) {
+        m_failure = read.why;
+        return false;
+    }
+    ImportLayers(drawing, layers);
+    const double deviation = IsMetric() ? 0.001 : 0.00004;
+    OdGiConveyorGeometryDumper dumper(layers);
+    ExSimpleView view(drawing, dumper, deviation, audit, m_reports);
+    if (!view.Update()) {
+        m_failure = view.Failure();
+        return false;
+    }
+    return true;
+}
+
+bool odaOpenDwgReader::ConvertDwg(const std::string& path, std::string& dxfText)
+{
+    const auto refuse = [this](const std::string& why) {
+        m_refused = true;
+        std::string format = LoadStringId(kTextNotConverted);
+        if (format.empty())
+            format = "The file could not be converted: %s";
+        m_refusal = mcFormatText(format, {why});
+        m_failure = why;
+        return false;
+    };
+    const fs::path tools = FindNodeToolsFolder(kDwgPackage);
+    const fs::path script = FindResourceScript("dwg/readdwg.mjs");
+    if (tools.empty() || script.empty())
+        return refuse("the libredwg-web package for node is not installed.");
+    std::error_code error;
+    const fs::path drawing = fs::absolute(path, error);
+    if (error || !fs::is_regular_file(drawing, error))
+        return refuse("the file cannot be opened.");
+    const System::TemporaryFolderScope scratch("calvora-dwg-");
+    if (scratch.path.empty())
+        return refuse("no temporary folder could be made.");
+    const fs::path out = scratch.path / "drawing.dxf";
+    const int seconds = std::max(1, ProfileGetInt(kSection, "ReadDwgSeconds", kDefaultDwgSeconds));
+    const ChildProcessResult run =
+        RunChildProcess("node", {script.string(), drawing.string(), out.string()}, scratch.path,
+                        std::chrono::seconds(seconds), {{"NODE_PATH", (tools / "node_modules").string()}});
+    if (run.status == ChildProcessResult::StartFailed)
+        return refuse("node is not installed.");
+    if (run.status == ChildProcessResult::TimedOut)
+        return refuse("no answer within " + std::to_string(seconds) + " seconds.");
+    if (run.status != ChildProcessResult::Exited || run.exitCode != 0) {
+        const std::string why = LastLine(run.errors);
+        return refuse(why.empty() ? "the converter ended without a drawing." : why);
+    }
+    std::ifstream file(out, std::ios::binary);
+    dxfText.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool odaOpenDwgReader::ReadDrawing(const std::string& path, kcCadLayerManager* layers, bool audit)
+{
+    m_reports.clear();
+    m_refused = false;
+    m_refusal.clear();
+    m_failure.clear();
+    if (path.empty() || !layers)
+        return false;
+    if (IsDwg(path)) {
+        std::string text;
+        if (!ConvertDwg(path, text))
+            return false;
+        std::istringstream in(text);
+        return ReadDxfText(in, *layers, audit);
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        m_failure = "the file cannot be opened";
+        return false;
+    }
+    return ReadDxfText(in, *layers, audit);
+}
+
+bool odaDxfDwgImporter::ReadFile(const std::string& path, bool audit, unsigned questionTextId)
+{
+    kcCadLayerManager& layers = GetLayerManager();
+    layers.DeleteAllLayers();
+    m_error.clear();
+    m_reports.clear();
+    odaIgnoreHatching = ProfileGetBool(kSection, "IgnoreHatching", odaIgnoreHatching);
+    odaOpenDwgReader reader;
+    bool read = false;
+    try {
+        read = reader.ReadDrawing(path, &layers, audit);
+    } catch (...) {
+        read = false;
+    }
+    m_reports = reader.GetReports();
+    if (!read) {
+        layers.DeleteAllLayers();
+        if (reader.IsRefused()) {
+            m_error = reader.GetRefusal();
+            return false;
+        }
+        if (!audit && questionTextId != 0) {
+            if (ShowMessageId(questionTextId, MB_YESNO | MB_ICONQUESTION) == IDYES)
+                return ReadFile(path, true, questionTextId);
+            return false;
+        }
+    }
+    if (audit && !m_reports.empty()) {
+        odaAuditDialog dialog(m_reports);
+        GetAppShell().RunModalDialog(dialog);
+    }
+    return read;
+}
