@@ -211,7 +211,7 @@ const std::vector<ShellSeamProbe>& ShellSeamTable()
         {"InstallCadToolFactory", "document", F::Registration, &CadToolFactoryFilled},
         {"InstallSheetFormFactory", "document", F::Later, &SheetFormFactoryFilled},
         {"InstallFormFactories", "document", F::Later, &FormFactoriesFilled},
-        {"InstallFileImporters", "document", F::Later, &FileImportersFilled},
+        {"InstallFileImporters", "document", F::Registration, &FileImportersFilled},
         {"InstallImportModelReader", "document", F::Own, &ServedByItsLibrary},
         {"InstallClipboard", "document", F::Shell, &ClipboardFilled},
         {"InstallProgressSurface", "app", F::Shell, &ProgressSurfaceFilled},
