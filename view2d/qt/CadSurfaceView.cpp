@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/qt/QtKeyState.h"
+
 namespace {
 
 // 0x00BBGGRR as Qt's 0xAARRGGBB, opaque.
@@ -136,43 +138,6 @@ struct LineWriter {
             Plot(x, y);
     }
 };
-
-// The framework's virtual-key code of a Qt key; 0 for keys it has none for.
-uint32_t VirtualKey(int key)
-{
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return uint32_t('A' + (key - Qt::Key_A));
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return uint32_t('0' + (key - Qt::Key_0));
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return uint32_t(0x70 + (key - Qt::Key_F1));
-    switch (key) {
-    case Qt::Key_Backspace: return 0x08;
-    case Qt::Key_Tab: return 0x09;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Shift: return 0x10;
-    case Qt::Key_Control: return 0x11;
-    case Qt::Key_Alt: return 0x12;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_Insert: return 0x2D;
-    case Qt::Key_Delete: return 0x2E;
-    case Qt::Key_Plus: return 0xBB;
-    case Qt::Key_Comma: return 0xBC;
-    case Qt::Key_Minus: return 0xBD;
-    case Qt::Key_Period: return 0xBE;
-    default: return 0;
-    }
-}
 
 uint32_t MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
@@ -633,7 +598,7 @@ void CadSurfaceView::wheelEvent(QWheelEvent* event)
 
 void CadSurfaceView::keyPressEvent(QKeyEvent* event)
 {
-    const uint32_t key = VirtualKey(event->key());
+    const uint32_t key = static_cast<uint32_t>(VirtualKeyOfQtKey(event->key()));
     if (key == 0) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
