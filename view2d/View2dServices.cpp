@@ -1,6 +1,8 @@
 #include "view2d/View2dServices.h"
 
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "cad/kcCadObject.h"
 #include "cad/kcSelectionList.h"
@@ -8,6 +10,7 @@
 #include "foundation/settings/AppDefaultsServices.h"
 #include "foundation/settings/utProfile.h"
 #include "geometry/kdSnapPoint.h"
+#include "view2d/kcGuideDragger.h"
 #include "view2d/kcViewSelectTool.h"
 
 bool kcView2dSnapService::ShowsCursorText() const
@@ -53,11 +56,30 @@ kcView2dSnapService& GetView2dSnapService()
     return service;
 }
 
+namespace {
+
+// The dragger comes first among the bases, so that it outlives the tool that points at it.
+struct GuideDraggerHolder {
+    kcGuideDragger guideDragger;
+};
+
+// The select tool as the program makes it: guides dragged with the XOR line and offset text.
+class kcView2dSelectTool : private GuideDraggerHolder, public kcViewSelectTool {
+public:
+    kcView2dSelectTool(std::string name, KorvaneCadDoc* document, bool clickOnly, bool transformAllowed)
+        : kcViewSelectTool(std::move(name), document, clickOnly, transformAllowed)
+    {
+        SetGuideDragger(&guideDragger);
+    }
+};
+
+} // namespace
+
 std::unique_ptr<kcCadTool> MakeView2dTool(const kcCadToolEntry& entry, KorvaneCadDoc* document)
 {
     std::unique_ptr<kcCadTool> tool;
     if (std::string_view(entry.className) == "kcSelectTool")
-        tool = std::make_unique<kcViewSelectTool>(entry.name, document, entry.mode != 0, entry.flag != 0);
+        tool = std::make_unique<kcView2dSelectTool>(entry.name, document, entry.mode != 0, entry.flag != 0);
     else
         tool = std::make_unique<kcCadTool>(entry.name, entry.className, document);
     tool->SetSnapService(&GetView2dSnapService());
