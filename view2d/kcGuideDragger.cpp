@@ -7,15 +7,9 @@
 #include "document/kcCadTool.h"
 #include "document/kcCadView.h"
 #include "foundation/services/AppProgress.h"
-#include "foundation/settings/utProfile.h"
 #include "foundation/text/NumberText.h"
 #include "view2d/kcGuideLineManager.h"
-
-namespace {
-
-bool SnapsGuideDragging() { return ProfileGetBool("kcSnapManager", "kcSM_SnapGuideDragging", true); }
-
-} // namespace
+#include "view2d/kcSnapManager.h"
 
 void kcGuideDragger::BeginNew(KorvaneCadDoc* document, const gePoint2& point, const utPixelPoint& pixel,
                               kcICadView* view, bool vertical)
@@ -80,7 +74,7 @@ void kcGuideDragger::Drag(const gePoint2& point, const utPixelPoint& pixel, kcIC
         DrawLine(view);
     gePoint2 position = point;
     const bool copying = m_copy && IsKeyDown(kKeyControl);
-    if (!IsKeyDown(kKeyShift) && SnapsGuideDragging() && view) {
+    if (!IsKeyDown(kKeyShift) && kcSnapManager::Get().GetSettings().snapGuideDragging && view) {
         const double unit = view->PixelsToWorld(3);
         double& moving = IsVertical() ? position.x : position.y;
         if (copying) {

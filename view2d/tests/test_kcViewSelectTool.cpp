@@ -34,6 +34,7 @@
 #include "view2d/View2dServices.h"
 #include "view2d/kcCadView.h"
 #include "view2d/kcGuideLineManager.h"
+#include "view2d/kcSnapManager.h"
 #include "view2d/kcViewSelectTool.h"
 
 namespace {
@@ -58,7 +59,11 @@ protected:
         a = AddSquare(10, 10, 20);
         b = AddSquare(50, 10, 20);
         c = AddSquare(90, 50, 20);
+        // The moves here are the tool's own; what the snap manager adds is tested with it.
+        kcSnapSettings& snapping = kcSnapManager::Get().GetSettings();
+        snapping.snapGeometry = snapping.snapConstraints = snapping.snapJobCentreAndCorners = false;
     }
+    void TearDown() override { kcSnapManager::Get().Reset(); }
 
     kcCadContour* AddSquare(double x, double y, double size, kcCadLayer* layer = nullptr)
     {
