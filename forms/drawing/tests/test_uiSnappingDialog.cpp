@@ -9,10 +9,12 @@
 
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/kcCadView.h"
 #include "forms/drawing/uiSnappingDialog.h"
 #include "foundation/settings/AppDefaults.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "testsupport/RecordingGraphicsView.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
 #include "view2d/kcGuideLineManager.h"
@@ -22,6 +24,8 @@
 namespace {
 
 using Dialog = uiSnappingDialog;
+
+using View = testsupport::RecordingGraphicsViewOf<kcICadView>;
 
 // A job with a 100 x 50 material; the grid shown and snapping at spacing 5.
 class SnappingDialog : public ::testing::Test {
@@ -103,12 +107,18 @@ TEST_F(SnappingDialog, AnAngleBeyondNinetyIsRefusedAndANegativeSpacingTakenAsIts
 
 TEST_F(SnappingDialog, ClearingTheGridBoxHidesTheGridAndStopsItsSnap)
 {
+    View view;
+    document->AddView(&view);
     gePoint2 out;
     auto dialog = Open(document.get());
     EXPECT_EQ(kcSnapManager::Get().Snap({10.3, 40.2}, out, 0.4, nullptr, {}, nullptr), 5);
+    const size_t before = view.CallsOf("invalidate").size();
+    Click(*dialog, Dialog::Geometry, 1);
+    EXPECT_EQ(view.CallsOf("invalidate").size(), before) << "nothing the view shows changed";
     Click(*dialog, Dialog::Grid, 0);
     EXPECT_FALSE(kcSnapGrid::IsVisible());
     EXPECT_FALSE(kcSnapGrid::IsSnapping());
+    EXPECT_EQ(view.CallsOf("invalidate").size(), before + 1) << "the grid went from the view";
     EXPECT_EQ(kcSnapManager::Get().Snap({10.3, 40.2}, out, 0.4, nullptr, {}, nullptr), 0);
     EXPECT_FALSE(window.IsControlEnabled(Dialog::GridSpacing));
 }
