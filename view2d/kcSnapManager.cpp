@@ -10,6 +10,7 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadObject.h"
+#include "cad/kcSelectionList.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
 #include "foundation/settings/utProfile.h"
@@ -100,66 +101,104 @@ bool NearestIntersection(const std::vector<IntersectionCandidate>& candidates, c
 
 // -- The geometry snap
 
+// One search: the objects offered one by one, the nearest point kept, the spans near the cursor
+// collected for the crossings.
+class kcGeomSnap::Search {
+public:
+    Search(const kcGeomSnap& snap, const gePoint2& point, double tolerance)
+        : m_snap(snap), m_point(point), m_tolerance(tolerance), m_tolerance2(tolerance * tolerance)
+    {
+    }
+
+    void Consider(kcCadObject* object, int32_t sheet, bool selectedOnly)
+    {
+        if (!object->HasStateFlag(kcCadObject::Shown) || !object->HasStateFlag(kcCadObject::SnapTarget) ||
+            object->GetSheetIndex() != sheet || (selectedOnly && !object->IsSelected()))
+            return;
+        // Far objects are passed over before their points are asked.
+        const geBox2& extents = object->GetExtents();
+        if (extents.isUnset() || !extents.isInsideOrOn(m_point, m_tolerance))
+            return;
+        kdSnapPoint snap;
+        if (object->GetSnapPoint(m_point, m_tolerance, m_snap.snapEnds, m_snap.snapMidPoints, m_snap.snapArcCentres,
+                                 m_snap.snapObjectCentres, snap) &&
+            snap.kind >= kdSnapPoint::EndPoint && snap.kind <= kdSnapPoint::Centroid && snap.x != DBL_MAX) {
+            const gePoint2 at(snap.x, snap.y);
+            const double d2 = Distance2(at, m_point);
+            if (d2 < m_best2) {
+                m_best2 = d2;
+                m_best = at;
+                m_kind = snap.kind;
+            }
+        }
+        if (!m_snap.snapIntersections)
+            return;
+        auto* contourObject = dynamic_cast<kcCadContour*>(object);
+        const kdContour* contour = contourObject ? contourObject->GetContour() : nullptr;
+        if (!contour)
+            return;
+        for (const kdSpan* span : contour->GetSpanList())
+            if (span->ClosestPoint(m_point, nullptr, nullptr, m_tolerance / 10) < m_tolerance2)
+                m_candidates.push_back({object, span});
+    }
+
+    int Finish(gePoint2& out)
+    {
+        if (m_snap.snapIntersections && !m_candidates.empty()) {
+            gePoint2 crossing;
+            if (NearestIntersection(m_candidates, m_point, m_tolerance, crossing, m_best2)) {
+                m_best = crossing;
+                m_kind = 5;
+            }
+        }
+        static constexpr int kCodes[] = {0, 6, 7, 8, 9, 11};
+        if (!m_kind)
+            return 0;
+        out = m_best;
+        return kCodes[m_kind];
+    }
+
+private:
+    const kcGeomSnap& m_snap;
+    gePoint2 m_point;
+    double m_tolerance, m_tolerance2;
+    int m_kind = 0; // 1 end, 2 middle, 3 arc centre, 4 object centre, 5 crossing
+    double m_best2 = DBL_MAX;
+    gePoint2 m_best;
+    std::vector<IntersectionCandidate> m_candidates;
+};
+
 int kcGeomSnap::Snap(const gePoint2& point, gePoint2& out, double tolerance, kcCadLayerManager* layers,
                      bool selectedOnly, IKorvaneGraphicsView* view) const
 {
     (void)view;
     if (!layers || !(tolerance > 0) || point.isUnset())
         return 0;
-    const double tolerance2 = tolerance * tolerance;
+    Search search(*this, point, tolerance);
     const int32_t sheet = layers->GetActiveSheet();
-    int bestKind = 0;
-    double best2 = DBL_MAX;
-    gePoint2 best;
-    std::vector<IntersectionCandidate> candidates;
     for (kcCadLayer* layer : layers->GetLayers()) {
         if (!layer->IsVisible() || !layer->IsSnapping())
             continue;
         kcCadObjectList& objects = layer->GetObjects();
-        for (auto at = objects.Begin(); at != objects.End(); ++at) {
-            kcCadObject* object = *at;
-            if (!object->HasStateFlag(kcCadObject::Shown) || !object->HasStateFlag(kcCadObject::SnapTarget) ||
-                object->GetSheetIndex() != sheet || (selectedOnly && !object->IsSelected()))
-                continue;
-            // Far objects are passed over before their points are asked.
-            const geBox2& extents = object->GetExtents();
-            if (extents.isUnset() || !extents.isInsideOrOn(point, tolerance))
-                continue;
-            kdSnapPoint snap;
-            if (object->GetSnapPoint(point, tolerance, snapEnds, snapMidPoints, snapArcCentres, snapObjectCentres,
-                                     snap) &&
-                snap.kind >= kdSnapPoint::EndPoint && snap.kind <= kdSnapPoint::Centroid && snap.x != DBL_MAX) {
-                const gePoint2 at(snap.x, snap.y);
-                const double d2 = Distance2(at, point);
-                if (d2 < best2) {
-                    best2 = d2;
-                    best = at;
-                    bestKind = snap.kind;
-                }
-            }
-            if (!snapIntersections)
-                continue;
-            auto* contourObject = dynamic_cast<kcCadContour*>(object);
-            const kdContour* contour = contourObject ? contourObject->GetContour() : nullptr;
-            if (!contour)
-                continue;
-            for (const kdSpan* span : contour->GetSpanList())
-                if (span->ClosestPoint(point, nullptr, nullptr, tolerance / 10) < tolerance2)
-                    candidates.push_back({object, span});
-        }
+        for (auto at = objects.Begin(); at != objects.End(); ++at)
+            search.Consider(*at, sheet, selectedOnly);
     }
-    if (snapIntersections && candidates.size() > 0) {
-        gePoint2 crossing;
-        if (NearestIntersection(candidates, point, tolerance, crossing, best2)) {
-            best = crossing;
-            bestKind = 5;
-        }
-    }
-    static constexpr int kCodes[] = {0, 6, 7, 8, 9, 11};
-    if (!bestKind)
+    return search.Finish(out);
+}
+
+int kcGeomSnap::SnapAmong(const gePoint2& point, gePoint2& out, double tolerance, kcCadLayerManager* layers,
+                          kcCadObjectList& objects) const
+{
+    if (!layers || !(tolerance > 0) || point.isUnset())
         return 0;
-    out = best;
-    return kCodes[bestKind];
+    Search search(*this, point, tolerance);
+    const int32_t sheet = layers->GetActiveSheet();
+    for (auto at = objects.Begin(); at != objects.End(); ++at) {
+        const kcCadLayer* layer = layers->FindLayerById((*at)->GetLayerId());
+        if (layer && layer->IsVisible() && layer->IsSnapping())
+            search.Consider(*at, sheet, false);
+    }
+    return search.Finish(out);
 }
 
 void kcGeomSnap::LoadSettings()
@@ -265,7 +304,11 @@ int kcSnapManager::SnapAngle(const gePoint2& point, const gePoint2& reference, d
 int kcSnapManager::SnapSelected(KorvaneCadDoc* document, const gePoint2& point, double tolerance, gePoint2& out,
                                 kcICadView* view)
 {
-    return document ? m_geomSnap.Snap(point, out, tolerance, document->GetLayerManager(), true, view) : 0;
+    (void)view;
+    // The selection's own objects: a walk of the whole drawing at every mouse move of the select
+    // tool would cost as much as the snap itself.
+    return document ? m_geomSnap.SnapAmong(point, out, tolerance, document->GetLayerManager(), document->GetSelection())
+                    : 0;
 }
 
 void kcSnapManager::LoadSettings()

@@ -16,6 +16,7 @@
 
 class IKorvaneGraphicsView;
 class kcCadLayerManager;
+class kcCadObjectList;
 class kcGuideLineManager;
 class kcSnapGrid;
 
@@ -34,8 +35,15 @@ public:
     int Snap(const gePoint2& point, gePoint2& out, double tolerance, kcCadLayerManager* layers, bool selectedOnly,
              IKorvaneGraphicsView* view) const;
 
+    // The same among the objects of the list (the selection) that lie on visible, snapping layers.
+    int SnapAmong(const gePoint2& point, gePoint2& out, double tolerance, kcCadLayerManager* layers,
+                  kcCadObjectList& objects) const;
+
     void LoadSettings();
     void SaveSettings() const;
+
+private:
+    class Search;
 };
 
 struct kcSnapSettings {

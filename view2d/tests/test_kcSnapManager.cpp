@@ -11,6 +11,7 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
+#include "cad/kcSelectionList.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
 #include "foundation/settings/utProfile.h"
@@ -151,7 +152,7 @@ TEST_F(SnapManager, ObjectsOnOtherSheetsAreNeverSnappedTo)
     a->SetSheetIndex(1);
     EXPECT_EQ(Snap({30.2, 29.9}), 0);
     a->SetSheetIndex(0);
-    a->SetSelected(true);
+    ASSERT_TRUE(document->GetSelection().AddTail(a));
     EXPECT_EQ(snap.SnapSelected(document.get(), {67.6, 7.3}, 0.4, out, &view), 0) << "B and C are not selected";
     EXPECT_EQ(snap.SnapSelected(document.get(), {30.2, 29.9}, 0.4, out, &view), 6);
 }
