@@ -51,11 +51,11 @@ protected:
     {
         kcFormArguments arguments;
         arguments.document = job;
-        auto dialog = MakeForm("uiSnappingDialog", arguments);
-        auto* snapping = dynamic_cast<Dialog*>(dialog.get());
-        EXPECT_NE(snapping, nullptr) << "the factory is installed under the class name";
-        dialog.release();
-        std::unique_ptr<Dialog> owned(snapping);
+        std::unique_ptr<utTaskPanelDlg> made = MakeForm("uiSnappingDialog", arguments);
+        std::unique_ptr<Dialog> owned(dynamic_cast<Dialog*>(made.get()));
+        if (!owned)
+            return nullptr;   // no factory makes it under its class name
+        (void)made.release(); // owned holds it now
         owned->Attach(&window);
         owned->OnInitDialog();
         return owned;
@@ -89,6 +89,7 @@ protected:
 TEST_F(SnappingDialog, AnAngleBeyondNinetyIsRefusedAndANegativeSpacingTakenAsItsSize)
 {
     auto dialog = Open(document.get());
+    ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(window.GetControlText(Dialog::Angle), "15");
     Type(Dialog::Angle, "120");
     Type(Dialog::GridSpacing, "-2");
@@ -111,6 +112,7 @@ TEST_F(SnappingDialog, ClearingTheGridBoxHidesTheGridAndStopsItsSnap)
     document->AddView(&view);
     gePoint2 out;
     auto dialog = Open(document.get());
+    ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(kcSnapManager::Get().Snap({10.3, 40.2}, out, 0.4, nullptr, {}, nullptr), 5);
     const size_t before = view.CallsOf("invalidate").size();
     Click(*dialog, Dialog::Geometry, 1);
@@ -126,6 +128,7 @@ TEST_F(SnappingDialog, ClearingTheGridBoxHidesTheGridAndStopsItsSnap)
 TEST_F(SnappingDialog, WithoutAJobTheGridBoxShowsNeitherStateAndItsSpacingIsDisabled)
 {
     auto dialog = Open(nullptr);
+    ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(window.GetCheck(Dialog::Grid), 2);
     EXPECT_EQ(window.GetControlText(Dialog::GridSpacing), "");
     for (int id : {Dialog::GridLabel, Dialog::GridSpacing, Dialog::GridUnits})
@@ -139,6 +142,7 @@ TEST_F(SnappingDialog, OkWritesTheFourSectionsInOrderVersionsFirstAndCancelNothi
 {
     {
         auto dialog = Open(document.get());
+        ASSERT_NE(dialog, nullptr);
         Click(*dialog, Dialog::Ends, 0);
         Type(Dialog::NudgeDistance, "-0.5");
         dialog.reset(); // closed without OK
@@ -147,6 +151,7 @@ TEST_F(SnappingDialog, OkWritesTheFourSectionsInOrderVersionsFirstAndCancelNothi
     EXPECT_FALSE(kcSnapManager::Get().GetGeomSnap().snapEnds) << "but the change holds for the session";
 
     auto dialog = Open(document.get());
+    ASSERT_NE(dialog, nullptr);
     Type(Dialog::NudgeDistance, "-0.5");
     dialog->OnCommand(Dialog::Ok);
     const std::string profile = Profile();
