@@ -427,7 +427,7 @@ bool KorvaneCadDoc::AddGuide(std::unique_ptr<kcIGuideLine> guide, kcICadView* vi
     return true;
 }
 
-kcIGuideLine* KorvaneCadDoc::FindGuideNear(kcICadView* view, const gePoint2& point)
+kcIGuideLine* KorvaneCadDoc::FindGuideAt(kcICadView* view, const gePoint2& point)
 {
     if (!m_guides || !m_guides->AreVisible())
         return nullptr;
@@ -444,9 +444,9 @@ bool KorvaneCadDoc::RemoveGuide(kcICadView* view, kcIGuideLine* guide, bool redr
     return true;
 }
 
-bool KorvaneCadDoc::RemoveGuideNear(kcICadView* view, const gePoint2& point)
+bool KorvaneCadDoc::DeleteGuideAt(kcICadView* view, const gePoint2& point)
 {
-    kcIGuideLine* guide = FindGuideNear(view, point);
+    kcIGuideLine* guide = FindGuideAt(view, point);
     return guide && RemoveGuide(view, guide, true);
 }
 

@@ -4,6 +4,7 @@
 #include "calc/CalcClasses.h"
 #include "components/ComponentClasses.h"
 #include "document/DocumentClasses.h"
+#include "forms/drawing/DrawingForms.h"
 #include "foundation/FoundationClasses.h"
 #include "geometry/GeometryClasses.h"
 #include "import/ImportServices.h"
@@ -42,4 +43,5 @@ void RegisterProgramClasses()
     RegisterView2dServices();
     RegisterImportServices();
     RegisterScriptingClasses();
+    RegisterDrawingForms();
 }

@@ -1,71 +1,48 @@
 #include "view2d/View2dServices.h"
 
+#include <string>
 #include <string_view>
+#include <utility>
 
-#include "cad/kcCadObject.h"
-#include "cad/kcSelectionList.h"
 #include "document/KorvaneCadDoc.h"
 #include "foundation/settings/AppDefaultsServices.h"
-#include "foundation/settings/utProfile.h"
-#include "geometry/kdSnapPoint.h"
+#include "view2d/kcGuideDragger.h"
+#include "view2d/kcSnapManager.h"
 #include "view2d/kcViewSelectTool.h"
 
-bool kcView2dSnapService::ShowsCursorText() const
-{
-    return ProfileGetBool("kcSnapManager", "kcSM_DispCursorText", true);
-}
+namespace {
 
-bool kcView2dSnapService::SnapsLengths() const { return ProfileGetBool("kcSnapManager", "kcSM_SnapLengths", true); }
+// The dragger comes first among the bases, so that it outlives the tool that points at it.
+struct GuideDraggerHolder {
+    kcGuideDragger guideDragger;
+};
 
-int kcView2dSnapService::SnapSelected(KorvaneCadDoc* document, const gePoint2& point, double tolerance, gePoint2& out,
-                                      kcICadView* view)
-{
-    (void)view;
-    if (!document || tolerance <= 0)
-        return 0;
-    int best = 0;
-    double bestDistance2 = tolerance * tolerance;
-    kcSelectionList& selection = document->GetSelection();
-    for (auto it = selection.Begin(); it != selection.End(); ++it) {
-        kcCadObject* object = *it;
-        if (!object->HasStateFlag(kcCadObject::Shown) || !object->HasStateFlag(kcCadObject::SnapTarget))
-            continue;
-        kdSnapPoint snap;
-        if (!object->GetSnapPoint(point, tolerance, 1, 1, 0, 1, snap) || snap.x == DBL_MAX)
-            continue;
-        const int code = snap.kind == kdSnapPoint::EndPoint   ? 6
-                         : snap.kind == kdSnapPoint::MidPoint ? 7
-                         : snap.kind == kdSnapPoint::Centroid ? 9
-                                                              : 0;
-        const double dx = snap.x - point.x, dy = snap.y - point.y;
-        if (code && dx * dx + dy * dy < bestDistance2) {
-            bestDistance2 = dx * dx + dy * dy;
-            best = code;
-            out = {snap.x, snap.y};
-        }
+// The select tool as the program makes it: guides dragged with the XOR line and offset text.
+class kcView2dSelectTool : private GuideDraggerHolder, public kcViewSelectTool {
+public:
+    kcView2dSelectTool(std::string name, KorvaneCadDoc* document, bool clickOnly, bool transformAllowed)
+        : kcViewSelectTool(std::move(name), document, clickOnly, transformAllowed)
+    {
+        SetGuideDragger(&guideDragger);
     }
-    return best;
-}
+};
 
-kcView2dSnapService& GetView2dSnapService()
-{
-    static kcView2dSnapService service;
-    return service;
-}
+} // namespace
 
 std::unique_ptr<kcCadTool> MakeView2dTool(const kcCadToolEntry& entry, KorvaneCadDoc* document)
 {
     std::unique_ptr<kcCadTool> tool;
     if (std::string_view(entry.className) == "kcSelectTool")
-        tool = std::make_unique<kcViewSelectTool>(entry.name, document, entry.mode != 0, entry.flag != 0);
+        tool = std::make_unique<kcView2dSelectTool>(entry.name, document, entry.mode != 0, entry.flag != 0);
     else
         tool = std::make_unique<kcCadTool>(entry.name, entry.className, document);
-    tool->SetSnapService(&GetView2dSnapService());
+    tool->SetSnapService(&kcSnapManager::Get());
     return tool;
 }
 
 void RegisterView2dServices()
 {
+    kcSnapManager::Get().LoadSettings();
     InstallCadToolFactory(&MakeView2dTool);
     AppDefaultsServices::Hooks hooks = AppDefaultsServices::Installed();
     hooks.setNudgeDistance = [](double distance, bool millimetres) { SetViewNudgeDistance(distance, millimetres); };

@@ -1,6 +1,8 @@
 #include "view2d/kcSnapGrid.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
@@ -13,6 +15,7 @@ namespace {
 constexpr const char* kSection = "kcSnapGrid";
 constexpr int32_t kVersion = 1;
 constexpr uint32_t kGridColour = 0x00C8C8C8; // grey 200
+constexpr double kMaxCrosses = 1.0e6;
 
 // The values every grid shares, for the life of the program.
 struct GridValues {
@@ -28,6 +31,19 @@ GridValues& Values()
 }
 
 const char* SpacingKey() { return IsMetric() ? "kcSnapGridSpacingMM" : "kcSnapGridSpacingInches"; }
+
+// |value| rounded to a multiple of the step (half a step or more rounds up), keeping its sign;
+// value itself for a zero step.
+double RoundToStep(double value, double step)
+{
+    if (step == 0.0)
+        return value;
+    const double magnitude = std::fabs(value);
+    double whole = std::floor(magnitude / step);
+    if (magnitude - whole * step >= step / 2.0)
+        whole += 1.0;
+    return std::copysign(whole * step, value);
+}
 
 } // namespace
 
@@ -65,14 +81,7 @@ void kcSnapGrid::SaveSettings()
 
 double kcSnapGrid::RoundToGrid(double value, int n) const
 {
-    const double step = Values().spacing * (n < 1 ? 1 : n);
-    if (step == 0.0)
-        return value;
-    const double magnitude = std::fabs(value);
-    double whole = std::floor(magnitude / step);
-    if (magnitude - whole * step >= step / 2.0)
-        whole += 1.0;
-    return std::copysign(whole * step, value);
+    return RoundToStep(value, Values().spacing * (n < 1 ? 1 : n));
 }
 
 bool kcSnapGrid::SnapPoint(const gePoint2& point, double tolerance, gePoint2& out) const
@@ -94,24 +103,28 @@ void kcSnapGrid::Draw(IKorvaneGraphicsView* view)
     const geBox2 box = view->GetVisibleBox();
     if (box.isUnset())
         return;
+    // Counted in doubles and 64-bit integers: a tiny spacing makes counts and the thinning
+    // factor far larger than an int holds. Beyond a million crosses nothing is drawn.
     const double spacing = values.spacing;
-    const int rows = static_cast<int>((box.max.y - box.min.y) / spacing) + 1;
-    const int columns = static_cast<int>((box.max.x - box.min.x) / spacing) + 1;
-    int factor = 1;
+    const double rowCount = std::floor((box.max.y - box.min.y) / spacing) + 1.0;
+    const double columnCount = std::floor((box.max.x - box.min.x) / spacing) + 1.0;
+    double thinning = 1.0;
     const double apart = view->PixelsToWorld(25);
-    if (apart > spacing) {
-        factor = static_cast<int>(apart / spacing + 0.5);
-        if (factor < 1)
-            factor = 1;
-    }
-    const double gx = RoundToGrid(box.min.x, factor);
-    const double gy = RoundToGrid(box.min.y, factor);
+    if (apart > spacing)
+        thinning = std::max(1.0, std::floor(apart / spacing + 0.5));
+    const double drawn = std::ceil(rowCount / thinning) * std::ceil(columnCount / thinning);
+    if (!(drawn <= kMaxCrosses) || !(thinning < 9.0e15) || !(rowCount < 9.0e18) || !(columnCount < 9.0e18))
+        return;
+    const int64_t rows = static_cast<int64_t>(rowCount), columns = static_cast<int64_t>(columnCount);
+    const int64_t factor = static_cast<int64_t>(thinning);
+    const double gx = RoundToStep(box.min.x, spacing * thinning);
+    const double gy = RoundToStep(box.min.y, spacing * thinning);
     const double d = view->PixelsToWorld(1);
     view->SetPen(kGridColour, false, false);
-    for (int r = 0; r < rows; r += factor) {
-        const double y = gy + r * spacing;
-        for (int c = 0; c < columns; c += factor) {
-            const double x = gx + c * spacing;
+    for (int64_t r = 0; r < rows; r += factor) {
+        const double y = gy + static_cast<double>(r) * spacing;
+        for (int64_t c = 0; c < columns; c += factor) {
+            const double x = gx + static_cast<double>(c) * spacing;
             const gePoint2 cross[5] = {{x - d, y}, {x + d, y}, {x, y}, {x, y + d}, {x, y - d}};
             view->DrawPolyline(cross, 5, false);
         }

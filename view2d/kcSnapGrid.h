@@ -38,7 +38,8 @@ public:
     // strictly nearer than tolerance; false otherwise (out untouched).
     bool SnapPoint(const gePoint2& point, double tolerance, gePoint2& out) const;
     // Crosses one pixel in half-size, thinned so that they stand about 25 pixels apart or more, in
-    // grey 200; nothing while hidden, without a positive spacing or without a visible area.
+    // grey 200; nothing while hidden, without a positive spacing or without a visible area, and
+    // nothing when more than a million crosses would be drawn.
     void Draw(IKorvaneGraphicsView* view) override;
 
     void Serialize(Archive& ar) override;

@@ -54,17 +54,17 @@ TEST_F(DocumentGuides, GuidesAreAddedFoundAndRemovedNearAPoint)
     EXPECT_EQ(view.Invalidations(), 2);
     ASSERT_EQ(guides->GetGuides().size(), 2u);
 
-    EXPECT_EQ(document->FindGuideNear(&view, {0, 21.5}), horizontal);
-    EXPECT_EQ(document->FindGuideNear(&view, {48.8, 21.5}), vertical) << "the nearer of the two";
-    EXPECT_EQ(document->FindGuideNear(&view, {0, 22.5}), nullptr) << "beyond the pick tolerance";
-    EXPECT_EQ(document->FindGuideNear(nullptr, {0, 21.5}), horizontal) << "the 2D view's tolerance";
+    EXPECT_EQ(document->FindGuideAt(&view, {0, 21.5}), horizontal);
+    EXPECT_EQ(document->FindGuideAt(&view, {48.8, 21.5}), vertical) << "the nearer of the two";
+    EXPECT_EQ(document->FindGuideAt(&view, {0, 22.5}), nullptr) << "beyond the pick tolerance";
+    EXPECT_EQ(document->FindGuideAt(nullptr, {0, 21.5}), horizontal) << "the 2D view's tolerance";
 
     guides->SetVisible(false);
-    EXPECT_EQ(document->FindGuideNear(&view, {0, 20}), nullptr) << "hidden guides are not found";
-    EXPECT_FALSE(document->RemoveGuideNear(&view, {0, 20}));
+    EXPECT_EQ(document->FindGuideAt(&view, {0, 20}), nullptr) << "hidden guides are not found";
+    EXPECT_FALSE(document->DeleteGuideAt(&view, {0, 20}));
     guides->SetVisible(true);
 
-    EXPECT_TRUE(document->RemoveGuideNear(&view, {0, 20}));
+    EXPECT_TRUE(document->DeleteGuideAt(&view, {0, 20}));
     EXPECT_EQ(guides->GetGuides(), std::vector<kcGuideLine*>{static_cast<kcGuideLine*>(vertical)});
     EXPECT_FALSE(document->RemoveGuide(&view, horizontal, true)) << "already gone";
     EXPECT_TRUE(document->AddGuide(std::make_unique<kcGuideLine>(0, 0, 45), &view, false));

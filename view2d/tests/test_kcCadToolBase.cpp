@@ -21,6 +21,7 @@
 #include "view2d/View2dServices.h"
 #include "view2d/kcCadView.h"
 #include "view2d/kcRubberBand.h"
+#include "view2d/kcSnapManager.h"
 
 namespace {
 
@@ -308,13 +309,14 @@ TEST_F(ToolBase, AMouseMoveShowsTheCoordinatesInTheStatusBar)
 TEST_F(ToolBase, TheCursorTextDrawsAndSavesNothingWhileItsSettingIsOff)
 {
     kcCadTool tool("kcSelectTool", "kcSelectTool", nullptr);
-    tool.SetSnapService(&GetView2dSnapService());
-    ProfileSetBool("kcSnapManager", "kcSM_DispCursorText", false);
+    kcSnapManager& snapping = kcSnapManager::Get();
+    tool.SetSnapService(&snapping);
+    snapping.GetSettings().displayCursorText = false;
     tool.DrawCursorText(&view, {40, 50}, {1.5, 2});
     EXPECT_TRUE(surface.calls.empty());
     EXPECT_FALSE(tool.HoldsCursorTextBackground());
 
-    ProfileSetBool("kcSnapManager", "kcSM_DispCursorText", true);
+    snapping.GetSettings().displayCursorText = true;
     SetMetric(true);
     tool.DrawCursorText(&view, {40, 50}, {1.5, 2});
     const auto texts = surface.CallsOf("text");

@@ -197,14 +197,9 @@ protected:
     void SetUp() override
     {
         CadViewJob::SetUp();
-        ASSERT_TRUE(view.OnSize(300, 200));
-        view.SetMapping({0, 0}, 2);
-        auto owned = MakeView2dTool(GetCadToolTable().front(), document.get());
-        select = dynamic_cast<kcViewSelectTool*>(owned.get());
+        select = ActivateSelectTool();
         ASSERT_NE(select, nullptr);
         select->SetGuideDragger(&guides);
-        ASSERT_TRUE(document->GetTools().Add(std::move(owned)));
-        ASSERT_TRUE(document->GetTools().SetActive(select, &view));
     }
     NewGuides guides;
     kcViewSelectTool* select = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "view2d/kcCursorResources.h"
+#include "view2d/kcSnapManager.h"
 #include "view2d/kcViewSelectTool.h"
 
 namespace {
@@ -26,9 +27,14 @@ std::pair<uint32_t, uint32_t> PngSize(const std::vector<uint8_t>& bytes)
 
 TEST(CursorResources, EveryCursorOfTheSelectToolHasAnImageWithItsHotSpotOnIt)
 {
-    for (int id :
-         {kcViewSelectTool::kCursorRotate, kcViewSelectTool::kCursorTransform, kcViewSelectTool::kCursorEndPoint,
-          kcViewSelectTool::kCursorCentre, kcViewSelectTool::kCursorMidPoint}) {
+    std::vector<int> ids = {kcViewSelectTool::kCursorRotate, kcViewSelectTool::kCursorTransform,
+                            kcViewSelectTool::kCursorEndPoint, kcViewSelectTool::kCursorCentre,
+                            kcViewSelectTool::kCursorMidPoint};
+    // And the snap manager's, one for each code it answers.
+    for (int code = 0; code <= 14; ++code)
+        if (code != 10)
+            ids.push_back(kcSnapManager::Get().GetCursor(code));
+    for (int id : ids) {
         const kcCursorResource* cursor = FindCursorResource(id);
         ASSERT_NE(cursor, nullptr) << id;
         const auto [width, height] = PngSize(LoadCursorImage(id));
@@ -38,7 +44,7 @@ TEST(CursorResources, EveryCursorOfTheSelectToolHasAnImageWithItsHotSpotOnIt)
         EXPECT_LT(uint32_t(cursor->hotY), height) << id;
     }
     EXPECT_EQ(FindCursorResource(kCursorArrow), nullptr) << "the system's cursors are not the program's";
-    EXPECT_TRUE(LoadCursorImage(475).empty());
+    EXPECT_TRUE(LoadCursorImage(1).empty());
 }
 
 } // namespace

@@ -99,6 +99,34 @@ TEST_F(SnapGrid, DrawsOneCrossPerGridPointThinnedToAboutTwentyFivePixels)
     EXPECT_TRUE(view.calls.empty());
 }
 
+TEST_F(SnapGrid, ATinySpacingIsThinnedWithoutOverflowAndAMillionCrossesIsTheMost)
+{
+    kcSnapGrid grid;
+    BoxView view;
+    view.unitsPerPixel = 1.0;
+    view.box = geBox2({0, 0}, {100, 50});
+    // 1e-9: a hundred billion columns and a thinning factor of 2.5e10, beyond an int.
+    kcSnapGrid::SetSpacing(1e-9);
+    grid.Draw(&view);
+    const auto crosses = view.CallsOf("polyline");
+    ASSERT_FALSE(crosses.empty());
+    EXPECT_LE(crosses.size(), 5u * 3u);
+    for (const auto& cross : crosses) {
+        const gePoint2 centre = cross.points[2];
+        EXPECT_TRUE(centre.x >= 0 && centre.x <= 100.5 && centre.y >= 0 && centre.y <= 50.5)
+            << centre.x << " " << centre.y;
+    }
+    EXPECT_EQ(crosses[1].points[2].x - crosses[0].points[2].x, 25) << "about 25 pixels apart";
+
+    // Two thousand by two thousand crosses with no thinning: four million, nothing drawn.
+    view.Clear();
+    view.unitsPerPixel = 1e-3;
+    view.box = geBox2({0, 0}, {1999, 1999});
+    kcSnapGrid::SetSpacing(1.0);
+    grid.Draw(&view);
+    EXPECT_TRUE(view.CallsOf("polyline").empty());
+}
+
 TEST_F(SnapGrid, RecordIsVersionVisibleSnapAndSpacing)
 {
     kcSnapGrid grid;

@@ -34,6 +34,7 @@
 #include "view2d/View2dServices.h"
 #include "view2d/kcCadView.h"
 #include "view2d/kcGuideLineManager.h"
+#include "view2d/kcSnapManager.h"
 #include "view2d/kcViewSelectTool.h"
 
 namespace {
@@ -58,7 +59,11 @@ protected:
         a = AddSquare(10, 10, 20);
         b = AddSquare(50, 10, 20);
         c = AddSquare(90, 50, 20);
+        // The moves here are the tool's own; what the snap manager adds is tested with it.
+        kcSnapSettings& snapping = kcSnapManager::Get().GetSettings();
+        snapping.snapGeometry = snapping.snapConstraints = snapping.snapJobCentreAndCorners = false;
     }
+    void TearDown() override { kcSnapManager::Get().Reset(); }
 
     kcCadContour* AddSquare(double x, double y, double size, kcCadLayer* layer = nullptr)
     {
@@ -439,23 +444,24 @@ TEST_F(SelectTool, GuidesAreDraggedUnlessLockedWhereThePressStartsABand)
 {
     auto* guides = dynamic_cast<kcGuideLineManager*>(document->GetGuideLineManager());
     ASSERT_NE(guides, nullptr);
-    kcIGuideLine* vertical = document->AddVerticalGuide(&view, {40, 0});
-    ASSERT_NE(vertical, nullptr);
-    EXPECT_EQ(HitAt({40.5, 50}), Tool::HitVerticalGuide);
-    Drag({40, 50}, {45, 50});
-    EXPECT_EQ(vertical->GetPosition().x, 45) << "an unlocked guide follows the mouse";
+    ASSERT_NE(document->AddVerticalGuide(&view, {35, 0}), nullptr);
+    EXPECT_EQ(HitAt({35.5, 50}), Tool::HitVerticalGuide);
+    Drag({35, 50}, {40, 50});
+    ASSERT_EQ(guides->GetGuides().size(), 1u);
+    kcGuideLine* moved = guides->GetGuides()[0]; // a move puts a new guide with the same id
+    EXPECT_EQ(moved->GetPosition().x, 40) << "an unlocked guide follows the mouse";
 
-    static_cast<kcGuideLine*>(vertical)->SetLocked(true);
-    Drag({45, 35}, {5, 5});
-    EXPECT_EQ(vertical->GetPosition().x, 45) << "a locked guide stays";
+    moved->SetLocked(true);
+    Drag({40, 35}, {5, 5});
+    EXPECT_EQ(guides->GetGuides()[0]->GetPosition().x, 40) << "a locked guide stays";
     EXPECT_EQ(Selected(), std::set<kcCadObject*>{a}) << "the press started a band instead";
 
     tool->StartGuideDrag(&view, Pixel({0, 60}), {0, 60}, false);
-    Move({0, 65});
-    Release({0, 65});
+    Move({0, 70});
+    Release({0, 70});
     ASSERT_EQ(guides->GetGuides().size(), 2u) << "a guide pulled from the ruler";
     EXPECT_EQ(guides->GetGuides()[1]->GetAngle(), 0);
-    EXPECT_EQ(guides->GetGuides()[1]->GetPosition().y, 65);
+    EXPECT_EQ(guides->GetGuides()[1]->GetPosition().y, 70);
 }
 
 TEST_F(SelectTool, TheCentreMarkerClickedWithoutMovingResetsTheCentreOfRotation)
