@@ -9,7 +9,7 @@ double kcRulerMajorStep(double c)
 {
     static constexpr struct {
         double above, step;
-    } kSteps[] = {{5000, 50000}, {1000, 20000}, {500, 1000}, {100, 500},     {50, 200},      {10, 100},
+    } kSteps[] = {{5000, 50000}, {1000, 20000}, {500, 1000}, {100, 500},    {50, 200},       {10, 100},
                   {1, 10},       {0.1, 1},      {0.01, 0.1}, {0.001, 0.01}, {0.0001, 0.001}, {0.00001, 0.0001}};
     for (const auto& s : kSteps)
         if (c > s.above)
