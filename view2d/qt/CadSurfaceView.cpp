@@ -177,6 +177,7 @@ CadSurfaceView::CadSurfaceView(QWidget* parent) : QAbstractScrollArea(parent), m
     // The rulers take the viewport's margins; a press on one pulls a guide out of it.
     setViewportMargins(m_rulers.LeftMargin(), m_rulers.TopMargin(), 0, 0);
     m_rulers.SetLabelFont(m_font);
+    m_rulers.WatchViewport(*viewport());
     m_rulers.SetMouseHandler([this](kcRulerBar::MouseKind kind, bool horizontal, const QMouseEvent& event, QPoint p) {
         OnRulerMouse(kind, horizontal, event, p);
     });
@@ -594,8 +595,6 @@ void CadSurfaceView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
     m_view.OnMouseMove(MouseKeys(event->buttons(), event->modifiers()), p.x(), p.y());
-    m_rulers.MoveCursorMark(p.x(), true, 1);
-    m_rulers.MoveCursorMark(p.y(), false, 1);
 }
 
 void CadSurfaceView::OnRulerMouse(kcRulerBar::MouseKind kind, bool horizontal, const QMouseEvent& event, QPoint p)

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "app/qt/QtHookedWidget.h"
 #include "view2d/kcCadView.h"
 
 namespace {
@@ -212,6 +213,26 @@ kcRulerBarOrganizer::kcRulerBarOrganizer(QWidget& frame, kcCadView& view)
     : m_view(view), m_horizontalBar(new kcRulerBar(&frame, view, true)),
       m_verticalBar(new kcRulerBar(&frame, view, false)), m_corner(new CornerBox(&frame))
 {
+}
+
+void kcRulerBarOrganizer::WatchViewport(QWidget& viewport)
+{
+    HookWindow(QtHookWindowOf(viewport));
+    StartHoverTracking();
+}
+
+intptr_t kcRulerBarOrganizer::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    const intptr_t result = kcHookWnd::WindowProc(message, wParam, lParam);
+    if (message == QEvent::MouseMove) {
+        const QPoint p = reinterpret_cast<QMouseEvent*>(lParam)->position().toPoint();
+        MoveCursorMark(p.x(), true, 1);
+        MoveCursorMark(p.y(), false, 1);
+    } else if (message == QEvent::Leave) {
+        MoveCursorMark(-1, true, 1);
+        MoveCursorMark(-1, false, 1);
+    }
+    return result;
 }
 
 void kcRulerBarOrganizer::Layout(const QRect& viewport)

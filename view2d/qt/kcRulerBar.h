@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/utSubclassWnd.h"
 #include "view2d/kcRulerTicks.h"
 
 class kcCadView;
@@ -58,10 +59,14 @@ private:
     MouseHandler m_mouse;
 };
 
-// The two rulers and the corner box of one view, laid out in the margins of its viewport.
-class kcRulerBarOrganizer {
+// The two rulers and the corner box of one view, laid out in the margins of its viewport. A hook
+// on the viewport: its mouse moves move the cursor marks, and leaving it hides them.
+class kcRulerBarOrganizer : public kcHookWnd {
 public:
     kcRulerBarOrganizer(QWidget& frame, kcCadView& view);
+    // Starts following the cursor over the view's viewport.
+    void WatchViewport(QWidget& viewport);
+    intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     // The margins the viewport leaves for the rulers shown.
     int LeftMargin() const { return m_vertical ? kcRulerBar::kMargin : 0; }
     int TopMargin() const { return m_horizontal ? kcRulerBar::kMargin : 0; }

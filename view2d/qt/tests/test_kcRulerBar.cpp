@@ -107,9 +107,14 @@ TEST_F(Rulers, ACursorMarkMovedByThreePixelsChangesTwoColumns)
     EXPECT_EQ(changed, 2 * 21);
     EXPECT_EQ(moved.pixel(45, 12), ~plain.pixel(45, 12) | 0xFF000000u) << "inverted";
 
-    // Out of the area the mark goes and leaves the ruler as it was; a repaint keeps a mark shown.
+    // Out of the area the mark goes and leaves the ruler as it was, and so when the cursor leaves
+    // the view; a repaint keeps a mark shown.
     Send(port, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {0, 30});
     EXPECT_EQ(testsupport::CountDifferentPixels(plain, Horizontal()), 0);
+    Send(port, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {43, 30});
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(port, &leave);
+    EXPECT_EQ(testsupport::CountDifferentPixels(plain, Horizontal()), 0) << "gone with the cursor";
     Send(port, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {43, 30});
     surface.Rulers().PaintRulers(true);
     EXPECT_EQ(testsupport::CountDifferentPixels(moved, Horizontal()), 0);
