@@ -95,6 +95,7 @@ private:
     void Shown();
 
     kcCadView m_view;
+    kcRulerBarOrganizer m_rulers{*this, m_view}; // after the view it shows
     QImage m_image;
     QImage m_buffer;
     bool m_buffered = false;
@@ -107,5 +108,4 @@ private:
     uint32_t m_brushColour = 0x00FFFFFF;
     bool m_xor = false;
     QFont m_font;
-    kcRulerBarOrganizer m_rulers{*this, m_view};
 };
