@@ -874,6 +874,14 @@ bool EncodeThroughImageLibrary(const KorvaneImage& picture, int32_t format, uint
     if (!picture.IsValid() || !name)
         return false;
     InitialiseLibrary();
+    {
+        // A format the library only reads (ICO) is refused before it is asked: its failed write
+        // would keep the blob it started.
+        GmException ex;
+        const MagickInfo* coder = GetMagickInfo(name, &ex.info);
+        if (!coder || !coder->encoder)
+            return false;
+    }
     GmImage image;
     if (format == KorvaneImage::FormatGif && !picture.IsIndexed()) {
         KorvaneImage reduced(picture);
