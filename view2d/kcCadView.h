@@ -18,6 +18,7 @@
 
 class KorvaneCadDoc;
 class kcCadTool;
+struct kcRulerInfo;
 class mcMachineProperties;
 
 // The mouse key flags of a mouse event (the framework's MK_ bits).
@@ -117,6 +118,9 @@ public:
     // A new guide pulled out of a ruler at the pixel (the rulers call it): only while the select
     // tool is active in its plain mode, or node editing is.
     void StartGuideDrag(bool vertical, const utPixelPoint& pixel);
+    // What the rulers show of the client area (view2d/kcRulerTicks.h).
+    kcRulerInfo GetHorizontalRulerInfo();
+    kcRulerInfo GetVerticalRulerInfo();
     bool IsPanning() const { return m_panActive; }
     bool IsZoomDragging() const { return m_zoomDragActive; }
 

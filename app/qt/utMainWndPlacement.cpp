@@ -1,5 +1,7 @@
 #include "app/qt/utMainWndPlacement.h"
 
+#include "app/qt/QtHookedWidget.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -24,7 +26,7 @@ utMainWndPlacement::utMainWndPlacement(QWidget& window, int showCommand, std::st
     : QObject(&window), m_window(&window), m_section(std::move(section)), m_value(std::move(value)),
       m_screens(screens ? std::move(screens) : Screens(&QtScreens))
 {
-    window.installEventFilter(this);
+    HookWindow(QtHookWindowOf(window));
     if (showCommand == -1)
         return;
     int command = showCommand;
@@ -88,19 +90,17 @@ void utMainWndPlacement::Show(int command)
     }
 }
 
-bool utMainWndPlacement::eventFilter(QObject* watched, QEvent* event)
+intptr_t utMainWndPlacement::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
-    if (watched == m_window) {
-        if (event->type() == QEvent::Paint && !m_applied) {
-            if (std::optional<utWindowPlacement> placement = Read())
-                Apply(*placement);
-            else
-                m_applied = true;
-        } else if (event->type() == QEvent::Close) {
-            Write();
-        }
+    if (message == QEvent::Paint && !m_applied) {
+        if (std::optional<utWindowPlacement> placement = Read())
+            Apply(*placement);
+        else
+            m_applied = true;
+    } else if (message == QEvent::Close) {
+        Write();
     }
-    return QObject::eventFilter(watched, event);
+    return utSubclassWnd::WindowProc(message, wParam, lParam);
 }
 
 utMainWndPlacement* utMainWndPlacement::RestoreMainWindowPlacement(QWidget& window, int showCommand)

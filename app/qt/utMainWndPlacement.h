@@ -1,6 +1,6 @@
 #pragma once
 // utMainWndPlacement: the keeper of the main window's placement between runs (app/MainWndPlacement.h
-// holds its rules and its profile text). An event filter on the window: made, it reads the stored
+// holds its rules and its profile text). A hook on the window (utSubclassWnd): made, it reads the stored
 // placement, applies it and shows the window; at the first paint a placement not applied yet is
 // applied; when the window closes (and when the keeper goes with it) the placement is written back.
 
@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "app/MainWndPlacement.h"
+#include "app/utSubclassWnd.h"
 
 class QWidget;
 
-class utMainWndPlacement : public QObject {
+class utMainWndPlacement : public QObject, public utSubclassWnd {
     Q_OBJECT
 public:
     // The screens' rectangles in desktop pixels (by default Qt's screens').
@@ -41,7 +42,7 @@ public:
     static utMainWndPlacement* RestoreMainWindowPlacement(QWidget& window, int showCommand);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
 private:
     void Show(int command);

@@ -387,7 +387,13 @@ TEST_F(ToolpathOutlineTest, DamagedPicturesAreRefused)
         {"huge width", withInt(pictureAt + 18, 0x7FFFFFF), decode},
         {"negative width", withInt(pictureAt + 18, -4), decode},
         {"short picture", withInt(sizeAt, int32_t(n) - 8), nullptr},
-        {"other format", withInt(sizeAt - 4, 99), decode},
+        {"no picture in no stated format",
+         [&] {
+             std::vector<uint8_t> d = withInt(sizeAt - 4, 99);
+             d[pictureAt] = 'X';
+             return d;
+         }(),
+         decode},
     };
     for (const Case& c : cases) {
         kcCadToolpathOutline refused;
@@ -398,6 +404,10 @@ TEST_F(ToolpathOutlineTest, DamagedPicturesAreRefused)
             EXPECT_NE(message, "nothing thrown") << c.what;
         EXPECT_FALSE(refused.HasPicture()) << c.what;
     }
+    // A code that names no format has the picture's own found.
+    kcCadToolpathOutline detected;
+    EXPECT_EQ(testsupport::LoadRecordThrows(detected, withInt(sizeAt - 4, 99)), "nothing thrown");
+    EXPECT_TRUE(detected.HasPicture());
 }
 
 } // namespace

@@ -132,10 +132,14 @@ struct FormatCodec {
     const char* writer;
     const char* reader;
 };
+// In the order a picture of no stated format is tried: those whose data open with a signature
+// first, the targa and wireless bitmaps (whose headers say little) last.
 constexpr FormatCodec kCodecs[] = {
-    {KorvaneImage::FormatBmp, "BMP3", "BMP:"}, {KorvaneImage::FormatJpeg, "JPEG", "JPEG:"},
-    {KorvaneImage::FormatPng, "PNG", "PNG:"},  {KorvaneImage::FormatTiff, "TIFF", "TIFF:"},
-    {KorvaneImage::FormatGif, "GIF", "GIF:"},
+    {KorvaneImage::FormatBmp, "BMP3", "BMP:"},   {KorvaneImage::FormatJpeg, "JPEG", "JPEG:"},
+    {KorvaneImage::FormatPng, "PNG", "PNG:"},    {KorvaneImage::FormatTiff, "TIFF", "TIFF:"},
+    {KorvaneImage::FormatGif, "GIF", "GIF:"},    {KorvaneImage::FormatPcx, "PCX", "PCX:"},
+    {KorvaneImage::FormatIco, "ICO", "ICO:"},    {KorvaneImage::FormatTga, "TGA", "TGA:"},
+    {KorvaneImage::FormatWbmp, "WBMP", "WBMP:"},
 };
 
 const FormatCodec* CodecOf(int32_t format)
@@ -850,8 +854,13 @@ bool KorvaneImage::ReduceTo8Bits()
     return DecreaseBppDithered(palette.data(), 256);
 }
 
+bool KorvaneImage::IsKnownFormat(int32_t format) { return CodecOf(format) != nullptr; }
+
 bool KorvaneImage::Encode(uint8_t*& block, int32_t& size, int32_t format) const
 {
+    // A block the caller still holds would be lost.
+    if (block)
+        return false;
     if (format == FormatBmp)
         return imgWriteBmp(*this, block, size);
     return EncodeThroughImageLibrary(*this, format, block, size);
@@ -865,6 +874,14 @@ bool EncodeThroughImageLibrary(const KorvaneImage& picture, int32_t format, uint
     if (!picture.IsValid() || !name)
         return false;
     InitialiseLibrary();
+    {
+        // A format the library only reads (ICO) is refused before it is asked: its failed write
+        // would keep the blob it started.
+        GmException ex;
+        const MagickInfo* coder = GetMagickInfo(name, &ex.info);
+        if (!coder || !coder->encoder)
+            return false;
+    }
     GmImage image;
     if (format == KorvaneImage::FormatGif && !picture.IsIndexed()) {
         KorvaneImage reduced(picture);
@@ -1022,9 +1039,15 @@ bool KorvaneImage::DecodePlainBmp(const uint8_t* block, size_t size)
 
 bool KorvaneImage::Decode(const uint8_t* block, size_t size, int32_t format)
 {
-    const FormatCodec* codec = CodecOf(format);
-    if (!block || size == 0 || !codec)
+    if (!block || size == 0)
         return false;
+    const FormatCodec* codec = CodecOf(format);
+    if (!codec) {
+        for (const FormatCodec& each : kCodecs)
+            if (Decode(block, size, each.format))
+                return true;
+        return false;
+    }
     KorvaneImage decoded;
     if (!(format == FormatBmp && decoded.DecodePlainBmp(block, size)) &&
         !DecodeWith(codec->reader, block, size, decoded))
@@ -1034,15 +1057,25 @@ bool KorvaneImage::Decode(const uint8_t* block, size_t size, int32_t format)
     return true;
 }
 
+namespace {
+
+// The whole file; empty when it cannot be read.
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return {};
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
 bool KorvaneImage::ReadFile(const std::string& path)
 {
     const char* codec = FileCodec(path);
     if (!codec)
         return false;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = FileBytes(path);
     if (bytes.empty())
         return false;
     KorvaneImage decoded;
@@ -1052,13 +1085,55 @@ bool KorvaneImage::ReadFile(const std::string& path)
     return true;
 }
 
+bool KorvaneImage::Load(const std::string& path, int32_t format)
+{
+    const std::vector<uint8_t> bytes = FileBytes(path);
+    if (bytes.empty())
+        return false;
+    if (CodecOf(format) && Decode(bytes.data(), bytes.size(), format))
+        return true;
+    return Decode(bytes.data(), bytes.size(), FormatUnknown);
+}
+
+const uint8_t* KorvaneImage::GetRGBA()
+{
+    m_rgba.bytes.reset();
+    if (!IsValid())
+        return nullptr;
+    const size_t count = size_t(m_width) * size_t(m_height);
+    m_rgba.bytes.reset(new (std::nothrow) uint8_t[count * 4]);
+    uint8_t* out = m_rgba.bytes.get();
+    if (!out)
+        return nullptr;
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x, out += 4) {
+            const utPaletteEntry c = GetPixelColor(x, y, true);
+            out[0] = c.red, out[1] = c.green, out[2] = c.blue, out[3] = c.alpha;
+        }
+    return m_rgba.bytes.get();
+}
+
+bool KorvaneImage::DecreaseBpp(int bitsPerPixel, bool, const utPaletteEntry* palette, int important)
+{
+    if (bitsPerPixel != 8 || !IsValid())
+        return false;
+    if (palette)
+        return DecreaseBppDithered(palette, important > 0 ? std::min(important, 256) : 256);
+    return ReduceTo8Bits();
+}
+
+bool KorvaneImage::CreateFromHandle(const uint8_t* block, size_t size)
+{
+    Clear();
+    return DecodeDib(block, size);
+}
+
 uint64_t KorvaneImage::FilePixels(const std::string& path)
 {
     const char* codec = FileCodec(path);
     if (!codec)
         return 0;
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = FileBytes(path);
     if (bytes.empty())
         return 0;
     InitialiseLibrary();

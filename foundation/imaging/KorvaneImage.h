@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -51,8 +52,22 @@ using utZeroedBytes = std::vector<uint8_t, ZeroedStorage<uint8_t>>;
 class KorvaneImage {
 public:
     // Encode and Decode format codes, as files store them beside encoded pictures (an image
-    // stream's first int32).
-    enum Format : int32_t { FormatBmp = 1, FormatJpeg = 2, FormatPng = 13, FormatTiff = 18, FormatGif = 25 };
+    // stream's first int32). Any other code (callers use -1) names no format: the picture's
+    // format is found by trying these in turn.
+    enum Format : int32_t {
+        FormatIco = 0,
+        FormatBmp = 1,
+        FormatJpeg = 2,
+        FormatPcx = 10,
+        FormatPng = 13,
+        FormatTga = 17,
+        FormatTiff = 18,
+        FormatWbmp = 19,
+        FormatGif = 25,
+        FormatUnknown = -1
+    };
+    // Whether the code names a format of the table.
+    static bool IsKnownFormat(int32_t format);
 
     // An empty image (no pixels; IsValid false).
     KorvaneImage();
@@ -78,6 +93,7 @@ public:
     const std::vector<utPaletteEntry>& GetPalette() const { return m_palette; }
     // Replaces the first n entries (n clamped to the palette's size); nothing for a colour image.
     void SetPaletteEntries(const utPaletteEntry* entries, int n);
+    void SetPalette(const utPaletteEntry* entries, int n) { SetPaletteEntries(entries, n); }
 
     // The transparent palette index, or -1 for none.
     int GetTransIndex() const { return m_transIndex; }
@@ -114,6 +130,11 @@ public:
     // of an octree quantiser (DecreaseBppDithered), their alpha plane dropped. False for an
     // empty image.
     bool ReduceTo8Bits();
+    // Lowering the depth as callers ask for it: to 8 bits only, onto the first important entries
+    // of the palette when one is given (256 when important is not positive), else onto an octree
+    // quantiser's colours. Both diffuse the error; errorDiffusion is taken for either. False for
+    // another depth.
+    bool DecreaseBpp(int bitsPerPixel, bool errorDiffusion, const utPaletteEntry* palette = nullptr, int important = 0);
 
     bool AlphaIsValid() const { return !m_alpha.empty(); }
     // Forgets the alpha plane.
@@ -130,10 +151,15 @@ public:
     // Replaces the image by a packed device-independent bitmap as the clipboard holds it (no file
     // header), taking its resolution; false, unchanged, when the block is not a whole one.
     bool DecodeDib(const uint8_t* block, size_t size);
+    // The same for a clipboard block, the old pixels released first: after a failure the image is
+    // empty.
+    bool CreateFromHandle(const uint8_t* block, size_t size);
 
     // The resolution the picture came with, in dots per inch; 0 where it named none.
     double GetXDpi() const { return m_xDpi; }
     double GetYDpi() const { return m_yDpi; }
+    double GetXDPI() const { return m_xDpi; }
+    double GetYDPI() const { return m_yDpi; }
     void SetResolution(double xDpi, double yDpi);
     // The mean of the two resolutions, 300 when that is not positive: what sizes a placed picture.
     double GetDpi() const;
@@ -148,12 +174,22 @@ public:
     void FlipVertical();
 
     // The picture in a format; the block (from new[]) goes back through FreeMemory. False, with
-    // no block, for an empty image, another format or a codec failure. GIF pictures hold 8 bits a
+    // no block, for an empty image, another format or a codec failure; false and the block left
+    // as it is when it already holds one. GIF pictures hold 8 bits a
     // pixel: an indexed image keeps its palette, a colour image is reduced onto the 256 colours
     // of an octree quantiser with error diffusion (the image itself stays as it is).
     bool Encode(uint8_t*& block, int32_t& size, int32_t format) const;
-    // Replaces the image by the picture in the block; false, unchanged, when it is not one.
+    // Replaces the image by the picture in the block; false, unchanged, when it is not one. A code
+    // that names no format tries the table's formats in turn, never another codec.
     bool Decode(const uint8_t* block, size_t size, int32_t format);
+    // Replaces the image by the picture file: with a code that names a format, that one first,
+    // then the others in turn; with any other code, each in turn. False, unchanged, when none
+    // reads it.
+    bool Load(const std::string& path, int32_t format);
+    // The image as 32-bit pixels (red, green, blue, alpha), rows from row 0, the bottom, up; one
+    // block kept by the image until the next call, FreeRGBA or its end. None for an empty image.
+    const uint8_t* GetRGBA();
+    void FreeRGBA() { m_rgba.bytes.reset(); }
     static void FreeMemory(uint8_t* block);
     // Memory for a large block on the way to a picture (its decoded form, say), taken from the
     // blocks given back before: an empty vector with room for bytes when a kept block fits, else
@@ -204,4 +240,11 @@ private:
     utPaletteEntry m_transColour;
     double m_xDpi = 0.0;
     double m_yDpi = 0.0;
+    // The RGBA copy: the image's own, never copied with it.
+    struct RgbaBlock {
+        std::unique_ptr<uint8_t[]> bytes;
+        RgbaBlock() = default;
+        RgbaBlock(const RgbaBlock&) {}
+        RgbaBlock& operator=(const RgbaBlock&) { return *this; }
+    } m_rgba;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -250,7 +251,8 @@ TEST(KorvaneImage, DamagedOrForeignBlocksAreRefusedAndLeaveTheImage)
         {"cut short", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 60), KorvaneImage::FormatBmp},
         {"huge claim", huge, KorvaneImage::FormatBmp},
         {"PNG read as BMP", png, KorvaneImage::FormatBmp},
-        {"unknown format", bmp, 7},
+        {"noise of no stated format", {1, 2, 3, 4, 5, 6, 7, 8}, KorvaneImage::FormatUnknown},
+        {"text of no stated format", std::vector<uint8_t>(80, 'n'), 7},
     };
     for (const Case& c : cases) {
         KorvaneImage target = image;
@@ -258,11 +260,116 @@ TEST(KorvaneImage, DamagedOrForeignBlocksAreRefusedAndLeaveTheImage)
         EXPECT_EQ(target.GetWidth(), 5) << c.what;
         EXPECT_EQ(target.GetPixelIndex(0, 0), 200) << c.what;
     }
-    uint8_t* block = reinterpret_cast<uint8_t*>(1);
+    uint8_t* block = nullptr;
     int32_t size = 1;
     EXPECT_FALSE(KorvaneImage().Encode(block, size, KorvaneImage::FormatBmp));
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(size, 0);
+    // A block still held is neither lost nor overwritten.
+    uint8_t held[4] = {9, 9, 9, 9};
+    block = held;
+    size = 4;
+    for (const int32_t format : {KorvaneImage::FormatBmp, KorvaneImage::FormatPng}) {
+        EXPECT_FALSE(image.Encode(block, size, format));
+        EXPECT_EQ(block, held);
+        EXPECT_EQ(size, 4);
+    }
+}
+
+TEST(KorvaneImage, EachCodeRoundTripsSizeAndDepthOrAnswersFalseAndNoCodeDetects)
+{
+    KorvaneImage colour(7, 5, 24);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            colour.SetPixelColor(x, y, {uint8_t(30 * x), uint8_t(40 * y), uint8_t(90), 0});
+    KorvaneImage bilevel(9, 4, 1);
+    bilevel.SetPixelIndex(2, 1, 1);
+    const struct {
+        int32_t code;
+        const KorvaneImage* image;
+    } cases[] = {
+        {KorvaneImage::FormatIco, &colour},   {KorvaneImage::FormatBmp, &colour},  {KorvaneImage::FormatPcx, &colour},
+        {KorvaneImage::FormatPng, &colour},   {KorvaneImage::FormatTga, &colour},  {KorvaneImage::FormatTiff, &colour},
+        {KorvaneImage::FormatWbmp, &bilevel}, {KorvaneImage::FormatGif, &bilevel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        if (!c.image->Encode(block, size, c.code)) {
+            EXPECT_EQ(block, nullptr);
+            std::printf("code %d: the image library does not write it\n", c.code);
+            continue;
+        }
+        const std::vector<uint8_t> bytes(block, block + size);
+        KorvaneImage::FreeMemory(block);
+        for (const int32_t read : {c.code, int32_t(KorvaneImage::FormatUnknown)}) {
+            KorvaneImage back;
+            ASSERT_TRUE(back.Decode(bytes.data(), bytes.size(), read)) << "read as " << read;
+            EXPECT_EQ(back.GetWidth(), c.image->GetWidth());
+            EXPECT_EQ(back.GetHeight(), c.image->GetHeight());
+            EXPECT_EQ(back.GetBpp(), c.image->GetBpp());
+            EXPECT_EQ(back.GetPixelColor(2, 1), c.image->GetPixelColor(2, 1));
+        }
+    }
+}
+
+TEST(KorvaneImage, LoadTriesTheStatedFormatThenEachInTurn)
+{
+    KorvaneImage picture(6, 4, 24);
+    picture.SetPixelColor(1, 2, {10, 20, 30, 0});
+    const std::filesystem::path folder = testsupport::FreshFolder("loadedimages");
+    const std::filesystem::path png = folder / "picture.dat";
+    {
+        const std::vector<uint8_t> bytes = EncodedAs(picture, KorvaneImage::FormatPng);
+        std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    for (const int32_t code : {int32_t(KorvaneImage::FormatPng), int32_t(KorvaneImage::FormatBmp), -1}) {
+        KorvaneImage loaded;
+        ASSERT_TRUE(loaded.Load(png.string(), code)) << code << ": a wrong stated format falls back to detection";
+        EXPECT_EQ(loaded.GetPixelColor(1, 2), picture.GetPixelColor(1, 2));
+    }
+    KorvaneImage kept = picture;
+    EXPECT_FALSE(kept.Load((folder / "missing.png").string(), KorvaneImage::FormatPng));
+    EXPECT_EQ(kept.GetWidth(), 6);
+}
+
+TEST(KorvaneImage, RgbaIsOneCachedBlockBottomRowFirst)
+{
+    KorvaneImage image(2, 2, 24);
+    image.SetPixelColor(0, 0, {1, 2, 3, 0}); // blue, green, red: the bottom-left pixel
+    image.SetPixelColor(1, 1, {7, 8, 9, 0});
+    const uint8_t* first = image.GetRGBA();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(first, first + 4), (std::vector<uint8_t>{3, 2, 1, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(first + 12, first + 16), (std::vector<uint8_t>{9, 8, 7, 255}));
+    image.SetPixelColor(0, 0, {4, 5, 6, 0});
+    const uint8_t* second = image.GetRGBA(); // the first block is freed (a leak shows under the sanitizers)
+    EXPECT_EQ(second[0], 6);
+    KorvaneImage copy = image; // a copy has no block of its own to free twice
+    image.FreeRGBA();
+    EXPECT_EQ(KorvaneImage().GetRGBA(), nullptr);
+
+    EXPECT_TRUE(copy.DecreaseBpp(8, true));
+    EXPECT_EQ(copy.GetBpp(), 8);
+    EXPECT_FALSE(copy.DecreaseBpp(4, true));
+}
+
+TEST(KorvaneImage, AClipboardBlockReplacesTheImageOrLeavesItEmpty)
+{
+    KorvaneImage image = TwoColourPicture();
+    const std::vector<uint8_t> dib = image.GetDib();
+    KorvaneImage target(3, 3, 24);
+    ASSERT_TRUE(target.CreateFromHandle(dib.data(), dib.size()));
+    EXPECT_EQ(target.GetWidth(), 5);
+    EXPECT_EQ(target.GetPixelIndex(0, 0), 200);
+    // A header claiming more rows than the block holds.
+    std::vector<uint8_t> claims = dib;
+    const int32_t rows = 3000;
+    std::memcpy(&claims[8], &rows, 4);
+    EXPECT_FALSE(target.CreateFromHandle(claims.data(), claims.size()));
+    EXPECT_FALSE(target.IsValid()) << "the old pixels went first";
+    EXPECT_FALSE(target.CreateFromHandle(nullptr, 0));
 }
 
 TEST(KorvaneImage, QuarterTurnsAndFlipsKeepIndices)

@@ -174,6 +174,13 @@ CadSurfaceView::CadSurfaceView(QWidget* parent) : QAbstractScrollArea(parent), m
                 [this, vertical](int action) { OnScrollAction(vertical, action); });
     }
     m_view.SetSurface(this);
+    // The rulers take the viewport's margins; a press on one pulls a guide out of it.
+    setViewportMargins(m_rulers.LeftMargin(), m_rulers.TopMargin(), 0, 0);
+    m_rulers.SetLabelFont(m_font);
+    m_rulers.WatchViewport(*viewport());
+    m_rulers.SetMouseHandler([this](kcRulerBar::MouseKind kind, bool horizontal, const QMouseEvent& event, QPoint p) {
+        OnRulerMouse(kind, horizontal, event, p);
+    });
 }
 
 CadSurfaceView::~CadSurfaceView()
@@ -193,6 +200,7 @@ void CadSurfaceView::ResizePicture(int width, int height)
         m_image.fill(Qt::white);
     m_view.OnSize(width, height);
     InvalidateAll(true);
+    m_rulers.PaintRulers();
 }
 
 QRect CadSurfaceView::Clip() const
@@ -241,6 +249,7 @@ void CadSurfaceView::PaintPending()
     m_painting = false;
     m_paintClip = QRect();
     m_paintParts.clear();
+    m_rulers.PaintRulers();
 }
 
 void CadSurfaceView::Shown()
@@ -260,6 +269,7 @@ void CadSurfaceView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     ResizePicture(viewport()->width(), viewport()->height());
+    m_rulers.Layout(viewport()->geometry());
 }
 
 // -- kcDrawSurface.
@@ -492,6 +502,7 @@ void CadSurfaceView::SetScrollBar(bool vertical, int32_t page, int32_t position)
     bar->setRange(0, 1000 - page);
     bar->setPageStep(page);
     bar->setValue(std::clamp(position, 0, 1000 - page));
+    m_rulers.PaintRulers();
 }
 
 void CadSurfaceView::OnScrollAction(bool vertical, int action)
@@ -584,6 +595,23 @@ void CadSurfaceView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
     m_view.OnMouseMove(MouseKeys(event->buttons(), event->modifiers()), p.x(), p.y());
+}
+
+void CadSurfaceView::OnRulerMouse(kcRulerBar::MouseKind kind, bool horizontal, const QMouseEvent& event, QPoint p)
+{
+    const uint32_t flags = MouseKeys(event.buttons(), event.modifiers());
+    switch (kind) {
+    case kcRulerBar::MouseKind::Press:
+        // The top ruler gives a horizontal guide, the left one a vertical guide.
+        if (event.button() == Qt::LeftButton)
+            m_view.StartGuideDrag(!horizontal, {p.x(), p.y()});
+        break;
+    case kcRulerBar::MouseKind::Move: m_view.OnMouseMove(flags, p.x(), p.y()); break;
+    case kcRulerBar::MouseKind::Release:
+        if (event.button() == Qt::LeftButton)
+            m_view.OnLButtonUp(flags, p.x(), p.y());
+        break;
+    }
 }
 
 void CadSurfaceView::wheelEvent(QWheelEvent* event)

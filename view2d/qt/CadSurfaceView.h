@@ -20,6 +20,7 @@
 
 #include "foundation/services/kcDrawSurface.h"
 #include "view2d/kcCadView.h"
+#include "view2d/qt/kcRulerBar.h"
 
 class QPainter;
 
@@ -35,9 +36,15 @@ public:
     // Draws the invalid parts into the picture now, without a paint event.
     void PaintPending();
     // The font of the view's texts: "Times New Roman" at 12 pixels unless a test gives another.
-    void SetTextFont(const QFont& font) { m_font = font; }
+    void SetTextFont(const QFont& font)
+    {
+        m_font = font;
+        m_rulers.SetLabelFont(font);
+    }
     // The viewport's size as the view's client size (the widget calls it on every resize).
     void ResizePicture(int width, int height);
+    // The rulers round the viewport.
+    kcRulerBarOrganizer& Rulers() { return m_rulers; }
 
     // -- kcDrawSurface.
     void SetPen(uint32_t colour, bool dotted) override;
@@ -83,10 +90,12 @@ private:
     void ClipPainter(QPainter& painter) const;
     void FillParts(const QRect& rect, QRgb rgb);
     void OnScrollAction(bool vertical, int action);
+    void OnRulerMouse(kcRulerBar::MouseKind kind, bool horizontal, const QMouseEvent& event, QPoint p);
     // Shows drawing done outside a paint.
     void Shown();
 
     kcCadView m_view;
+    kcRulerBarOrganizer m_rulers{*this, m_view}; // after the view it shows
     QImage m_image;
     QImage m_buffer;
     bool m_buffered = false;
