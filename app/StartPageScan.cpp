@@ -1,6 +1,5 @@
 #include "app/StartPageScan.h"
 
-#include <algorithm>
 #include <cctype>
 #include <fstream>
 
@@ -27,12 +26,11 @@ std::string LastPart(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The folder's files of one pattern, sorted by name without case (the listing's own order).
-std::vector<utDirRead::Entry> FilesOf(const std::string& folder, const char* pattern)
+std::string ExtensionOf(const std::string& path)
 {
-    utDirRead reader;
-    reader.ReadFolder(folder, pattern, true, false);
-    return reader.GetFiles();
+    const std::string name = LastPart(path);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
 } // namespace
@@ -112,21 +110,21 @@ std::vector<StartPageGroup> StartPageScan::Scan(const std::string& folder, const
         if (jobFolder)
             name.erase(0, 1);
 
-        const std::vector<utDirRead::Entry> videos = FilesOf(path, "*.wmv");
-        std::vector<utDirRead::Entry> jobs;
-        if (jobFolder) {
-            jobs = FilesOf(path, "*.kjb");
-            const std::vector<utDirRead::Entry> jobs3d = FilesOf(path, "*.kjb3d");
-            jobs.insert(jobs.end(), jobs3d.begin(), jobs3d.end());
-            std::stable_sort(jobs.begin(), jobs.end(), [](const utDirRead::Entry& a, const utDirRead::Entry& b) {
-                const std::string x = LastPart(a.path), y = LastPart(b.path);
-                return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
-                    return std::tolower(static_cast<unsigned char>(p)) < std::tolower(static_cast<unsigned char>(q));
-                });
-            });
+        // One listing of the folder (in name order without case), sorted out by extension.
+        utDirRead listing;
+        listing.ReadFolder(path, "*", true, false);
+        std::vector<const utDirRead::Entry*> videos, jobs, programs;
+        for (const utDirRead::Entry& found : listing.GetFiles()) {
+            const std::string extension = ExtensionOf(found.path);
+            if (SameWithoutCase(extension, ".wmv"))
+                videos.push_back(&found);
+            else if (jobFolder && (SameWithoutCase(extension, ".kjb") || SameWithoutCase(extension, ".kjb3d")))
+                jobs.push_back(&found);
+            else if (IsProgram(extension))
+                programs.push_back(&found);
         }
-        const std::vector<utDirRead::Entry> programs =
-            videos.empty() && jobs.empty() ? FilesOf(path, "*.exe") : std::vector<utDirRead::Entry>();
+        if (!videos.empty() || !jobs.empty())
+            programs.clear();
         if (videos.empty() && jobs.empty() && programs.empty())
             continue;
 
@@ -136,18 +134,17 @@ std::vector<StartPageGroup> StartPageScan::Scan(const std::string& folder, const
         const std::string key = name.substr(0, name.find(' '));
         const std::string info = ReadInfoText(path + "/info/" + key + ".txt");
 
-        for (const utDirRead::Entry& video : videos) {
-            std::string fullName = LastPart(video.path);
-            fullName.resize(fullName.size() >= 4 ? fullName.size() - 4 : 0);
-            add(group, video, kVideoImage, videoPrefix + fullName, info.empty() ? video.path : info);
+        for (const utDirRead::Entry* video : videos) {
+            std::string fullName = LastPart(video->path);
+            fullName.resize(fullName.size() - 4); // ".wmv"
+            add(group, *video, kVideoImage, videoPrefix + fullName, info.empty() ? video->path : info);
         }
-        for (const utDirRead::Entry& job : jobs)
-            add(group, job, kJobImage, LastPart(job.path), job.path);
-        for (const utDirRead::Entry& program : programs) {
-            std::string caption = LastPart(program.path);
-            const std::size_t dot = caption.rfind('.');
-            caption.resize(dot == std::string::npos ? caption.size() : dot);
-            add(group, program, kProgramImage, caption, info.empty() ? program.path : info);
+        for (const utDirRead::Entry* job : jobs)
+            add(group, *job, kJobImage, LastPart(job->path), job->path);
+        for (const utDirRead::Entry* program : programs) {
+            std::string caption = LastPart(program->path);
+            caption.resize(caption.size() - 4); // ".exe"
+            add(group, *program, kProgramImage, caption, info.empty() ? program->path : info);
         }
     }
     return groups;
