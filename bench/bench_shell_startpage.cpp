@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
-#include <unistd.h>
 
 #include "app/StartPageScan.h"
 #include "foundation/files/utDirRead.h"
@@ -21,10 +21,9 @@ namespace {
 struct Tutorial {
     Tutorial()
     {
-        std::string pattern = (fs::temp_directory_path() / "calvora-bench-tutorial-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
+        root = fs::temp_directory_path() / ("calvora-bench-tutorial-" + std::to_string(std::random_device()()));
+        if (!fs::create_directory(root))
             std::abort();
-        root = pattern;
         for (int f = 0; f < 100; ++f) {
             const fs::path folder = root / ((f % 4 == 0 ? "_Jobs " : "Lesson ") + std::to_string(f));
             fs::create_directories(folder);
