@@ -42,7 +42,8 @@ struct KorvaneTaskPanelGroup {
     bool special = false;   // the program's caption drawing (the shown form's group)
     bool expandable = true; // may be collapsed by a click on its caption
     bool expanded = true;
-    int iconSize = 16; // of its items' icons, square
+    int iconSize = 16;     // of its items' icons, square
+    bool iconGrid = false; // its icons in rows, without captions (else one item a line)
     std::vector<KorvaneTaskPanelItem> items;
 };
 
