@@ -32,6 +32,7 @@ struct KorvaneTaskPanelItem {
     utToolboxForm* form = nullptr; // the form item's form (owned by the toolbox)
     int height = 0;                // a form item: its height (the form's client height)
     std::string tooltip;           // its own tooltip text; empty: the command's text
+    std::string caption;           // its own caption (link items); empty: the command's text
 };
 
 // A group of the panel: a caption and its items.

@@ -140,6 +140,12 @@ void KorvaneToolboxGroups::RegisterToolbars(const std::vector<KorvaneToolboxRow>
         RegisterToolbarResource(std::move(toolbar));
 }
 
+KorvaneToolboxGroups::ControlHook& KorvaneToolboxGroups::ControlMaker()
+{
+    static ControlHook maker;
+    return maker;
+}
+
 bool KorvaneToolboxGroups::Apply(const std::vector<KorvaneToolboxRow>& rows, KorvaneAppToolbox& toolbox,
                                  const Conditions& conditions, const ControlHook& control)
 {

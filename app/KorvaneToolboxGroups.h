@@ -57,6 +57,10 @@ public:
     // What puts a control into its (empty) group; none leaves the group empty.
     using ControlHook = std::function<void(int groupId, KorvaneToolbox& toolbox, KorvaneTaskPanelGroup& group)>;
 
+    // The program's control makers by group id, filled by the parts that own the controls (the
+    // layer selection, the material summary); none leaves a control group empty.
+    static ControlHook& ControlMaker();
+
     // Adds the rows to the toolbox; false as soon as a group cannot be added.
     static bool Apply(const std::vector<KorvaneToolboxRow>& rows, KorvaneAppToolbox& toolbox,
                       const Conditions& conditions, const ControlHook& control);

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/KorvaneToolbox.h"
+#include "app/StartPage.h"
 #include "app/StartPageScan.h"
 #include "foundation/files/utFFL.h"
+#include "foundation/text/utStringTable.h"
 #include "testsupport/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -162,6 +165,34 @@ TEST_F(StartPage, VideosAndProgramsOpenThroughTheShellWhateverTheirCase)
     EXPECT_EQ(jobs.size(), 1u);
     EXPECT_TRUE(StartPageScan::OpensWithShell(".Exe"));
     EXPECT_FALSE(StartPageScan::OpensWithShell(".wmvx"));
+}
+
+TEST_F(StartPage, ThePageHoldsTheFixedGroupsTheRecentJobsAndTheTutorials)
+{
+    ::StartPage page;
+    KorvaneToolbox toolbox;
+    ASSERT_TRUE(page.Build(toolbox, {}, root.string()));
+    std::vector<int> ids;
+    for (const auto& group : toolbox.GetPanel().Groups())
+        ids.push_back(group->id);
+    EXPECT_EQ(ids, (std::vector<int>{153, 155, 989, 33400, 33401, 33402}));
+    const KorvaneTaskPanelGroup* recent = toolbox.GetPanel().FindGroup(155);
+    ASSERT_EQ(recent->items.size(), 1u);
+    EXPECT_EQ(recent->items[0].caption, LoadStringId(156));
+    EXPECT_FALSE(recent->items[0].enabled);
+    EXPECT_EQ(toolbox.GetPanel().FindGroup(33400)->items[1].caption, "A.kjb");
+    EXPECT_EQ(page.GetFiles().GetCount(), 5u);
+
+    // Rebuilt with two recent jobs (an empty name is skipped): nothing doubles.
+    ASSERT_TRUE(page.Build(toolbox, {"/jobs/one.kjb3d", "", "/jobs/three.kjb"}, root.string()));
+    EXPECT_EQ(toolbox.GetPanel().Groups().size(), 6u);
+    EXPECT_EQ(page.GetFiles().GetCount(), 5u);
+    recent = toolbox.GetPanel().FindGroup(155);
+    ASSERT_EQ(recent->items.size(), 2u);
+    EXPECT_EQ(recent->items[0].id, 57616u);
+    EXPECT_EQ(recent->items[1].id, 57618u);
+    EXPECT_EQ(recent->items[1].caption, "three.kjb");
+    EXPECT_EQ(recent->items[1].tooltip, "/jobs/three.kjb");
 }
 
 } // namespace
