@@ -44,6 +44,12 @@ bool StartPage::Build(KorvaneAppToolbox& toolbox, const std::vector<std::string>
     auto* model = dynamic_cast<KorvaneToolbox*>(&toolbox);
     if (!model)
         return true;
+    // The page shows its commands as links, named by their texts.
+    for (const auto& group : model->GetPanel().Groups())
+        if (group->id != kRecentGroup)
+            for (KorvaneTaskPanelItem& item : group->items)
+                if (item.enabled && item.caption.empty())
+                    item.caption = LoadStringId(item.id);
     for (StartPageGroup& found : StartPageScan::Scan(tutorialFolder, LoadStringId(kTextVideoPrefix), m_files)) {
         KorvaneTaskPanelGroup& group = model->GetPanel().AddGroup(found.groupId);
         group.caption = found.caption;
