@@ -18,7 +18,7 @@ utDialogTemplate uiLayerSelection::Template()
     using Style = utControlStyle;
     utDialogTemplate t(kTemplateId, 120, 44);
     t.Add(Kind::Static, kLayerCaption, {4, 4, 112, 8}, Text(1), Style::Bold);
-    t.Add(Kind::Custom, kLayerBox, {4, 14, 112, 12}).className = "uiLayerPickerBox";
+    t.Add(Kind::ColourPicker, kLayerBox, {4, 14, 112, 12}).className = "uiLayerPickerBox";
     t.Add(Kind::ComboBox, kLayerCombo, {4, 14, 112, 80}, 0, Style::DropDownList | Style::Hidden);
     t.Add(Kind::Static, kSheetCaption, {4, 30, 40, 8}, Text(2), Style::Bold);
     t.Add(Kind::ComboBox, kSheetCombo, {48, 29, 68, 80}, 0, Style::DropDownList);

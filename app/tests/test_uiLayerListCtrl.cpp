@@ -8,14 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/LayerJob.h"
 #include "app/uiLayerListCtrl.h"
-#include "cad/kcCadContour.h"
-#include "cad/kcCadLayer.h"
-#include "cad/kcCadLayerManager.h"
-#include "document/KorvaneCadDoc.h"
 #include "document/umUndoRedoManager.h"
-#include "geometry/kdContour.h"
-#include "toolpaths/mcToolpathManager.h"
 
 namespace {
 
@@ -44,38 +39,15 @@ public:
     int focused = 0;
 };
 
-class LayerList : public ::testing::Test {
+class LayerList : public ::testing::Test, protected apptest::LayerJob {
 protected:
     LayerList()
     {
-        kcCadLayerManager& manager = document->GetLayers();
-        for (const char* name : {"Layer 1", "Layer 2", "Layer 3", "Layer 4"}) {
-            auto layer = std::make_unique<kcCadLayer>(name);
-            layers.push_back(layer.get());
-            manager.AddLayer(std::move(layer), -1);
-        }
-        manager.GetToolpathPreviewLayer(true);
-        manager.SetActiveLayer(layers[0]);
-        AddSquare(layers[0]);
-        manager.LockLayer(layers[1]);
-        manager.HideLayer(layers[2]);
-        list.AttachTo(&manager); // waits for the window
+        list.AttachTo(&Manager()); // waits for the window
         list.SetWindow(&window);
     }
     ~LayerList() override { list.Detach(); }
 
-    static kcCadObject* AddSquare(kcCadLayer* layer)
-    {
-        auto contour = std::make_unique<kdContour>();
-        contour->MoveTo2D({0, 0});
-        for (gePoint2 p : {gePoint2{10, 0}, gePoint2{10, 10}, gePoint2{0, 10}, gePoint2{0, 0}})
-            contour->LineTo2D(p);
-        contour->JoinEnds();
-        auto object = std::make_unique<kcCadContour>(std::move(contour));
-        kcCadObject* raw = object.get();
-        layer->AddObject(std::move(object), true);
-        return raw;
-    }
     std::vector<std::string> RowNames() const
     {
         std::vector<std::string> names;
@@ -83,11 +55,6 @@ protected:
             names.push_back(row.name);
         return names;
     }
-    kcCadLayerManager& Manager() { return document->GetLayers(); }
-
-    mcToolpathManager toolpaths;
-    std::unique_ptr<KorvaneCadDoc> document = std::make_unique<KorvaneCadDoc>(&toolpaths);
-    std::vector<kcCadLayer*> layers;
     RecordingListWindow window;
     uiLayerListCtrl list; // destroyed before the job
 };

@@ -1,0 +1,54 @@
+#pragma once
+// A job of four layers for the layer forms' tests: the first active and holding an object, the
+// second locked, the third hidden, the fourth plain; and the toolpath preview layer, a system
+// layer that no form lists.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerManager.h"
+#include "document/KorvaneCadDoc.h"
+#include "geometry/kdContour.h"
+#include "toolpaths/mcToolpathManager.h"
+
+namespace apptest {
+
+struct LayerJob {
+    LayerJob()
+    {
+        kcCadLayerManager& manager = document->GetLayers();
+        for (const char* name : {"Layer 1", "Layer 2", "Layer 3", "Layer 4"}) {
+            auto layer = std::make_unique<kcCadLayer>(name);
+            layers.push_back(layer.get());
+            manager.AddLayer(std::move(layer), -1);
+        }
+        manager.GetToolpathPreviewLayer(true);
+        manager.SetActiveLayer(layers[0]);
+        AddSquare(layers[0]);
+        manager.LockLayer(layers[1]);
+        manager.HideLayer(layers[2]);
+    }
+
+    static kcCadObject* AddSquare(kcCadLayer* layer)
+    {
+        auto contour = std::make_unique<kdContour>();
+        contour->MoveTo2D({0, 0});
+        for (gePoint2 p : {gePoint2{10, 0}, gePoint2{10, 10}, gePoint2{0, 10}, gePoint2{0, 0}})
+            contour->LineTo2D(p);
+        contour->JoinEnds();
+        auto object = std::make_unique<kcCadContour>(std::move(contour));
+        kcCadObject* raw = object.get();
+        layer->AddObject(std::move(object), true);
+        return raw;
+    }
+    kcCadLayerManager& Manager() { return document->GetLayers(); }
+
+    mcToolpathManager toolpaths;
+    std::unique_ptr<KorvaneCadDoc> document = std::make_unique<KorvaneCadDoc>(&toolpaths);
+    std::vector<kcCadLayer*> layers;
+};
+
+} // namespace apptest
