@@ -91,15 +91,21 @@ void uiLayerSelection::Refresh()
     FillSheets();
 }
 
+void FillSheetList(utIDialogWindow& window, int comboId, const kcCadLayerManager& manager)
+{
+    window.ResetContent(comboId);
+    // More sheets than that are no list to choose from.
+    for (int32_t sheet = 0; sheet < manager.GetSheetCount() && sheet <= 1000; ++sheet)
+        window.AddString(comboId, std::to_string(sheet));
+    window.SetCurSel(comboId, manager.GetActiveSheet());
+}
+
 void uiLayerSelection::FillSheets()
 {
-    kcCadLayerManager* manager = GetManager();
-    Window().ResetContent(kSheetCombo);
-    if (!manager)
-        return;
-    for (int32_t sheet = 0; sheet < manager->GetSheetCount(); ++sheet)
-        Window().AddString(kSheetCombo, std::to_string(sheet));
-    Window().SetCurSel(kSheetCombo, manager->GetActiveSheet());
+    if (kcCadLayerManager* manager = GetManager())
+        FillSheetList(Window(), kSheetCombo, *manager);
+    else
+        Window().ResetContent(kSheetCombo);
 }
 
 void uiLayerSelection::LayerChanged(kcCadLayer*) { Refresh(); }

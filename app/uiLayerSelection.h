@@ -102,6 +102,9 @@ private:
     int m_tabWidth = kDefaultToolboxTabWidth;
 };
 
+// Fills a sheet combo box with the sheets 0, 1, ... (up to 1000) and selects the active one.
+void FillSheetList(utIDialogWindow& window, int comboId, const kcCadLayerManager& manager);
+
 // The control of the drawing toolbox's current-layer group (867), for the open job's layer
 // manager (none without a job). The caller owns it and shows it as the group's form.
 std::unique_ptr<utTaskPanelDlg> CreateLayerSelectionPanel(kcCadLayerManager* manager);

@@ -3,10 +3,13 @@
 // second locked, the third hidden, the fourth plain; and the toolpath preview layer, a system
 // layer that no form lists.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/uiLayerListCtrl.h"
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
@@ -15,6 +18,32 @@
 #include "toolpaths/mcToolpathManager.h"
 
 namespace apptest {
+
+// The window of a layer list: what the list asked of it.
+class RecordingListWindow : public uiILayerListWindow {
+public:
+    void RowsReset() override { ++resets; }
+    void RowChanged(int row) override { changed.push_back(row); }
+    void EnsureRowVisible(int row) override { visible.push_back(row); }
+    void StartRename(int row) override { renames.push_back(row); }
+    void OpenColourPopup(int row, std::int32_t colour) override { popups.push_back({row, colour}); }
+    unsigned TrackLayerMenu(const std::vector<unsigned>& greyedCommands) override
+    {
+        greyed = greyedCommands;
+        ++menus;
+        return menuAnswer;
+    }
+    void PostToMainWindow(unsigned command) override { posted.push_back(command); }
+    void FocusCadView() override { ++focused; }
+
+    int resets = 0;
+    std::vector<int> changed, visible, renames;
+    std::vector<std::pair<int, std::int32_t>> popups;
+    std::vector<unsigned> greyed, posted;
+    unsigned menuAnswer = 0;
+    int menus = 0;
+    int focused = 0;
+};
 
 struct LayerJob {
     LayerJob()

@@ -14,31 +14,6 @@
 
 namespace {
 
-class RecordingListWindow : public uiILayerListWindow {
-public:
-    void RowsReset() override { ++resets; }
-    void RowChanged(int row) override { changed.push_back(row); }
-    void EnsureRowVisible(int row) override { visible.push_back(row); }
-    void StartRename(int row) override { renames.push_back(row); }
-    void OpenColourPopup(int row, std::int32_t colour) override { popups.push_back({row, colour}); }
-    unsigned TrackLayerMenu(const std::vector<unsigned>& greyedCommands) override
-    {
-        greyed = greyedCommands;
-        ++menus;
-        return menuAnswer;
-    }
-    void PostToMainWindow(unsigned command) override { posted.push_back(command); }
-    void FocusCadView() override { ++focused; }
-
-    int resets = 0;
-    std::vector<int> changed, visible, renames;
-    std::vector<std::pair<int, std::int32_t>> popups;
-    std::vector<unsigned> greyed, posted;
-    unsigned menuAnswer = 0;
-    int menus = 0;
-    int focused = 0;
-};
-
 class LayerList : public ::testing::Test, protected apptest::LayerJob {
 protected:
     LayerList()
@@ -55,7 +30,7 @@ protected:
             names.push_back(row.name);
         return names;
     }
-    RecordingListWindow window;
+    apptest::RecordingListWindow window;
     uiLayerListCtrl list; // destroyed before the job
 };
 
@@ -80,7 +55,7 @@ TEST_F(LayerList, RowsAreTheNonSystemLayersWithTheirImages)
     // A list without a window keeps its manager until the window comes.
     uiLayerListCtrl waiting(&Manager());
     EXPECT_TRUE(waiting.Rows().empty());
-    RecordingListWindow late;
+    apptest::RecordingListWindow late;
     waiting.SetWindow(&late);
     EXPECT_EQ(waiting.RowCount(), 4);
     waiting.Detach();
