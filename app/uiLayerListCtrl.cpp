@@ -4,6 +4,7 @@
 
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
+#include "cad/kcLayerUndoStates.h"
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/umUndoRedoState.h"
 
@@ -379,4 +380,16 @@ void uiLayerListCtrl::ShowLayerMenu(kcCadLayer* layer)
     default: return;
     }
     RedrawCadView();
+}
+
+bool MoveActiveLayer(KorvaneCadDoc& job, bool up)
+{
+    kcCadLayerManager& manager = job.GetLayers();
+    kcCadLayer* active = manager.PeekActiveLayer();
+    if (!active || !(up ? manager.MoveLayerUp(active) : manager.MoveLayerDown(active)))
+        return false;
+    constexpr int kMovedUpName = 821;
+    constexpr int kMovedDownName = 822;
+    job.AddUndoState(std::make_unique<umLayerOrderChange>(up ? kMovedUpName : kMovedDownName, active->GetId(), up));
+    return true;
 }

@@ -19,6 +19,7 @@
 #include "platform/Guid.h"
 
 class kcCadLayer;
+class KorvaneCadDoc;
 
 // The images of the list's strip.
 enum uiLayerListImage : int {
@@ -166,3 +167,7 @@ private:
     unsigned m_emptyRightCommand = 0;
     bool m_labelEdit = false;
 };
+
+// Moves the job's active layer up or down and records the move (names 821 and 822); false when
+// there is no active layer or it cannot move.
+bool MoveActiveLayer(KorvaneCadDoc& job, bool up);

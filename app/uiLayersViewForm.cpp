@@ -7,7 +7,6 @@
 #include "app/uiLayerSelection.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
-#include "cad/kcLayerUndoStates.h"
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
@@ -149,18 +148,10 @@ int uiLayersViewForm::StateAfterMixed() const
 
 void uiLayersViewForm::MoveActive(bool up)
 {
-    KorvaneCadDoc* job = KorvaneCadDoc::GetActive();
-    if (!job)
-        return;
-    kcCadLayerManager& manager = job->GetLayers();
-    kcCadLayer* active = manager.PeekActiveLayer();
-    if (!active)
-        return;
-    const bool moved = up ? manager.MoveLayerUp(active) : manager.MoveLayerDown(active);
-    if (moved)
-        job->AddUndoState(
-            std::make_unique<umLayerOrderChange>(up ? kMovedUpName : kMovedDownName, active->GetId(), up));
-    job->InvalidateCadView(true);
+    if (KorvaneCadDoc* job = KorvaneCadDoc::GetActive()) {
+        MoveActiveLayer(*job, up);
+        job->InvalidateCadView(true);
+    }
 }
 
 void uiLayersViewForm::NewLayer()

@@ -21,8 +21,6 @@ public:
     static constexpr int kCaption = 1415;
     static constexpr int kSheetCombo = 1400;
     static constexpr unsigned kShowDrawingToolbox = 33644;
-    static constexpr unsigned kMovedUpName = 821;
-    static constexpr unsigned kMovedDownName = 822;
     static constexpr int kMinWidth = 180;
     static constexpr int kMinHeight = 380;
 
