@@ -7,19 +7,7 @@
 #include "cad/kcLayerUndoStates.h"
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/umUndoRedoState.h"
-
-namespace {
-
-std::string_view Trimmed(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\r\n\f\v";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-} // namespace
+#include "foundation/text/TextTrim.h"
 
 uiLayerListCtrl::uiLayerListCtrl(kcCadLayerManager* manager) : kcCadLayerMonitor(nullptr)
 {
@@ -313,13 +301,13 @@ bool uiLayerListCtrl::EndRename(int row, const std::optional<std::string>& text)
     kcCadLayerManager* manager = GetManager();
     if (!text || !layer || !manager || !KorvaneCadDoc::GetActive())
         return false;
-    const std::string_view name = Trimmed(*text);
+    const std::string_view name = TrimWhiteSpace(*text);
     if (name.empty())
         return false;
     // Another layer's exact name is refused, and so is the layer's own (nothing to change).
     if (manager->FindLayerByName(name))
         return false;
-    if (Trimmed(layer->GetName()) != name)
+    if (TrimWhiteSpace(layer->GetName()) != name)
         layer->SetName(std::string(name));
     m_rows[size_t(row)].name = std::string(name);
     if (m_window)

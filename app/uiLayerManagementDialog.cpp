@@ -16,6 +16,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
 #include "foundation/services/utDialogTemplate.h"
+#include "foundation/text/TextTrim.h"
 
 namespace {
 
@@ -25,15 +26,6 @@ uiLayerManagementDialog* g_instance = nullptr;
 
 // The system's button face, the form's background.
 constexpr std::uint32_t kButtonFace = 0xF0F0F0u;
-
-std::string_view Trimmed(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\r\n\f\v";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 void Redraw()
 {
@@ -340,7 +332,7 @@ void uiLayerManagementDialog::OnNameEdited()
 {
     kcCadLayerManager* manager = GetManager();
     const std::string typed = Window().GetControlText(kName);
-    const std::string_view name = Trimmed(typed);
+    const std::string_view name = TrimWhiteSpace(typed);
     Window().EnableControl(kApplyName, manager && !name.empty() && !manager->FindLayerByName(name));
 }
 
@@ -348,7 +340,7 @@ void uiLayerManagementDialog::OnNameLeft()
 {
     kcCadLayerManager* manager = GetManager();
     const std::string typed = Window().GetControlText(kName);
-    const std::string_view name = Trimmed(typed);
+    const std::string_view name = TrimWhiteSpace(typed);
     if (!manager || name.empty() || manager->FindLayerByName(name)) {
         Window().EnableControl(kApplyName, false);
         return;
@@ -363,12 +355,12 @@ void uiLayerManagementDialog::ApplyName()
     if (!manager || !layer)
         return;
     const std::string typed = Window().GetControlText(kName);
-    const std::string_view name = Trimmed(typed);
-    if (name.empty() || (name != Trimmed(layer->GetName()) && manager->FindLayerByName(name))) {
+    const std::string_view name = TrimWhiteSpace(typed);
+    if (name.empty() || (name != TrimWhiteSpace(layer->GetName()) && manager->FindLayerByName(name))) {
         Window().SetControlText(kName, layer->GetName());
         return;
     }
-    if (name != Trimmed(layer->GetName())) {
+    if (name != TrimWhiteSpace(layer->GetName())) {
         layer->SetName(std::string(name));
         Changed(layer);
     }

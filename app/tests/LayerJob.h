@@ -3,6 +3,7 @@
 // second locked, the third hidden, the fourth plain; and the toolpath preview layer, a system
 // layer that no form lists.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -74,6 +75,20 @@ struct LayerJob {
         return raw;
     }
     kcCadLayerManager& Manager() { return document->GetLayers(); }
+    // Only the layers of those indexes visible (the monitors told once).
+    void ShowOnly(const std::vector<size_t>& shown)
+    {
+        for (size_t i = 0; i < layers.size(); ++i)
+            layers[i]->SetVisible(std::find(shown.begin(), shown.end(), i) != shown.end());
+        layers[0]->NotifyLayerChanged();
+    }
+    int VisibleCount() const
+    {
+        int visible = 0;
+        for (const kcCadLayer* layer : layers)
+            visible += layer->IsVisible() ? 1 : 0;
+        return visible;
+    }
 
     mcToolpathManager toolpaths;
     std::unique_ptr<KorvaneCadDoc> document = std::make_unique<KorvaneCadDoc>(&toolpaths);

@@ -4,7 +4,6 @@
 // first target.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,19 +30,6 @@ protected:
         form.OnInitDialog();
     }
     ~LayerManagement() override { form.Attach(nullptr); }
-    void ShowOnly(std::vector<size_t> shown)
-    {
-        for (size_t i = 0; i < layers.size(); ++i)
-            layers[i]->SetVisible(std::find(shown.begin(), shown.end(), i) != shown.end());
-        layers[0]->NotifyLayerChanged();
-    }
-    int VisibleCount() const
-    {
-        int visible = 0;
-        for (const kcCadLayer* layer : layers)
-            visible += layer->IsVisible() ? 1 : 0;
-        return visible;
-    }
 
     Form form{&Manager(), 0xF0F0F0};
     testsupport::FakeDialogWindow window;

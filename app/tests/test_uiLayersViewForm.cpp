@@ -3,7 +3,6 @@
 // visible, and moves the active layer with its undo record.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "app/tests/LayerJob.h"
@@ -30,19 +29,6 @@ protected:
         form.Detach();
         form.Attach(nullptr);
     }
-    void ShowOnly(std::vector<int> shown)
-    {
-        for (size_t i = 0; i < layers.size(); ++i)
-            layers[i]->SetVisible(std::find(shown.begin(), shown.end(), int(i)) != shown.end());
-        layers[0]->NotifyLayerChanged();
-    }
-    int VisibleCount() const
-    {
-        int visible = 0;
-        for (const kcCadLayer* layer : layers)
-            visible += layer->IsVisible() ? 1 : 0;
-        return visible;
-    }
 
     apptest::RecordingListWindow listWindow;
     uiLayersViewForm form;
@@ -65,7 +51,7 @@ TEST_F(LayersView, AttachesWhenInitialisedAndShowsTheMixedState)
 TEST_F(LayersView, AClickOnTheMixedStateFollowsHowManyAreVisible)
 {
     struct Case {
-        std::vector<int> shown;
+        std::vector<size_t> shown;
         int visibleAfter;
     };
     const Case cases[] = {
