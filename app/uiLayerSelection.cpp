@@ -18,7 +18,7 @@ utDialogTemplate uiLayerSelection::Template()
     using Style = utControlStyle;
     utDialogTemplate t(kTemplateId, 120, 44);
     t.Add(Kind::Static, kLayerCaption, {4, 4, 112, 8}, Text(1), Style::Bold);
-    t.Add(Kind::ColourPicker, kLayerBox, {4, 14, 112, 12}).className = "uiLayerPickerBox";
+    t.Add(Kind::Custom, kLayerBox, {4, 14, 112, 12}).className = "uiLayerPickerBox";
     t.Add(Kind::ComboBox, kLayerCombo, {4, 14, 112, 80}, 0, Style::DropDownList | Style::Hidden);
     t.Add(Kind::Static, kSheetCaption, {4, 30, 40, 8}, Text(2), Style::Bold);
     t.Add(Kind::ComboBox, kSheetCombo, {48, 29, 68, 80}, 0, Style::DropDownList);
@@ -38,7 +38,6 @@ bool uiLayerSelection::OnInitDialog()
     utTaskPanelDlg::OnInitDialog();
     m_boxText.clear();
     Window().SetControlText(kLayerBox, m_boxText);
-    Window().SetColour(kLayerBox, kRed);
     if (GetManager())
         Refresh();
     return true;
@@ -49,8 +48,10 @@ void uiLayerSelection::ShowActive(kcCadLayer* active)
     // A single space keeps the box's height and shows that no layer is active.
     m_boxText = active ? active->GetName() : std::string(" ");
     m_boxInColour = !active || !active->IsVisible();
-    if (HasWindow())
+    if (HasWindow()) {
         Window().SetControlText(kLayerBox, m_boxText);
+        Window().InvalidateRect(Window().GetControlRect(kLayerBox), false);
+    }
     const int entry = [&] {
         for (size_t i = 0; i < m_entries.size(); ++i)
             if (active && m_entries[i].layer == active)

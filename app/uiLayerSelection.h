@@ -82,7 +82,7 @@ public:
     void LayerListChanged() override;
     void ActiveLayerChanged(kcCadLayer* active, kcCadLayer* previous) override;
 
-    // The current-layer box: the text it shows and whether it draws it in its colour (red).
+    // The current-layer box: the text it shows, and whether it draws it in its colour (kRed).
     const std::string& BoxText() const { return m_boxText; }
     bool BoxTextInColour() const { return m_boxInColour; }
     const std::vector<Entry>& Entries() const { return m_entries; }

@@ -5,12 +5,18 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/qt/FormWindow.h"
 #include "app/qt/QtColourRef.h"
 #include "app/qt/QtMenuData.h"
 #include "app/qt/QtPopupMenu.h"
 #include "app/qt/uiAllKeysDialogEdit.h"
+#include "app/qt/uiLayerPickerBox.h"
 #include "app/qt/utColourPopup.h"
+#include "app/uiLayerManagementDialog.h"
+#include "app/uiLayerSelection.h"
+#include "app/uiLayersViewForm.h"
 #include "foundation/services/AppMainWindow.h"
+#include "foundation/services/utDialogTemplate.h"
 
 namespace {
 
@@ -321,4 +327,22 @@ void QtLayerListView::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
         m_list.OnDoubleClick(index.isValid() ? index.row() : -1, event->button() == Qt::LeftButton);
     event->accept();
+}
+
+void QtLayerListView::Register()
+{
+    FormWindow::RegisterCustomControl("uiLayerListCtrl", [](const utDialogControl&, QWidget* parent) -> QWidget* {
+        auto* window = qobject_cast<FormWindow*>(parent);
+        auto* form = window ? dynamic_cast<uiLayersViewForm*>(window->Form()) : nullptr;
+        return form ? new QtLayerListView(form->List(), parent) : nullptr;
+    });
+}
+
+void RegisterLayerWindows()
+{
+    uiLayerSelection::Register();
+    uiLayerManagementDialog::Register();
+    uiLayersViewForm::Register();
+    QtLayerListView::Register();
+    uiLayerPickerBox::Register();
 }

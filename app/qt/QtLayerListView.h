@@ -54,6 +54,9 @@ public:
     ~QtLayerListView() override;
 
     uiLayerListCtrl& List() { return m_list; }
+    // Makes the view for template list controls of the class "uiLayerListCtrl" in the windows of
+    // the forms that hold a layer list (the docked layers view).
+    static void Register();
     QtLayerListModel& Model() { return *m_model; }
     // What a chosen menu command or a posted command goes to, and who takes the focus for the 2D
     // view (none: menu 967 itself, the main window, no focus change).
@@ -81,3 +84,7 @@ private:
     uiLayerListCtrl& m_list;
     QtLayerListModel* m_model;
 };
+
+// Registers the layer forms' templates (413, 422, 965) and the widgets of their layer list and
+// current-layer box; calling it again does nothing.
+void RegisterLayerWindows();

@@ -38,7 +38,6 @@ protected:
 TEST_F(LayerPanel, TheBoxNamesTheActiveLayerAndTurnsRedWithoutOne)
 {
     EXPECT_EQ(window.GetControlText(uiLayerSelection::kLayerBox), "Layer 1");
-    EXPECT_EQ(window.GetColour(uiLayerSelection::kLayerBox), uiLayerSelection::kRed);
     EXPECT_FALSE(panel.BoxTextInColour());
     EXPECT_EQ(window.GetCurSel(uiLayerSelection::kLayerCombo), 0);
 

@@ -7,10 +7,15 @@
 #include <QHeaderView>
 #include <QTest>
 
+#include "app/qt/FormWindow.h"
 #include "app/qt/QtLayerListView.h"
 #include "app/qt/uiAllKeysDialogEdit.h"
+#include "app/qt/uiLayerPickerBox.h"
 #include "app/qt/utColourPopup.h"
 #include "app/tests/LayerJob.h"
+#include "app/uiLayerSelection.h"
+#include "app/uiLayersViewForm.h"
+#include "testsupport/AppScopes.h"
 #include "testsupport/qt/QtTestSupport.h"
 
 namespace {
@@ -100,6 +105,64 @@ TEST_F(LayerListView, ClicksReachTheListByColumn)
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(layers[2]->GetName(), "Walls");
     EXPECT_EQ(view.Model().index(2, 0).data().toString(), "Walls");
+}
+
+} // namespace
+
+namespace {
+
+// The forms' windows as the shell builds them: the layers view's list is the tree view over the
+// form's own list, and the current-layer box paints the panel's text, cut to fit, red while the
+// active layer is hidden, and opens the drop-down when pressed.
+TEST(LayerFormWindows, TheLayersViewHoldsTheTreeViewAndTheBoxPaintsThePanelsText)
+{
+    RegisterLayerWindows();
+    RegisterLayerWindows(); // again: nothing
+    apptest::LayerJob job;
+
+    uiLayersViewForm view;
+    view.AttachTo(&job.Manager());
+    {
+        FormWindow window(view, uiLayersViewForm::kTemplateId);
+        ASSERT_TRUE(window.InitDialog());
+        auto* list = qobject_cast<QtLayerListView*>(window.Control(uiLayerListCtrl::kControlId));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(&list->List(), &view.List());
+        EXPECT_EQ(list->Model().rowCount(), 4);
+        view.Detach();
+    }
+
+    uiLayerSelection panel(&job.Manager());
+    FormWindow window(panel, uiLayerSelection::kTemplateId);
+    ASSERT_TRUE(window.InitDialog());
+    auto* box = qobject_cast<uiLayerPickerBox*>(window.Control(uiLayerSelection::kLayerBox));
+    ASSERT_NE(box, nullptr);
+    window.show();
+    auto redPixels = [&] {
+        const QImage picture = testsupport::GrabWidget(*box);
+        int red = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width() - 30; ++x)
+                if (QColor(picture.pixel(x, y)).red() > 200 && QColor(picture.pixel(x, y)).green() < 80)
+                    ++red;
+        return red;
+    };
+    EXPECT_EQ(redPixels(), 0);
+    job.Manager().HideLayer(job.layers[0]);
+    EXPECT_GT(redPixels(), 0);
+
+    const QFontMetrics metrics(box->font());
+    const QString fitted = uiLayerPickerBox::FittedText("A rather long layer name indeed", metrics, 40);
+    EXPECT_LE(metrics.horizontalAdvance(fitted), 40);
+    EXPECT_TRUE(QString("A rather long layer name indeed").startsWith(fitted));
+    EXPECT_FALSE(fitted.isEmpty());
+
+    int opened = 0;
+    testsupport::ScopedModalDialog<uiLayerComboDropdownDialog> run(
+        [&](uiLayerComboDropdownDialog&) { return ++opened, IDOK; });
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(opened, 2);
 }
 
 } // namespace
