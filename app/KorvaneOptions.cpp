@@ -3,10 +3,28 @@
 #include <cstdio>
 
 #include "app/utSliderEditModel.h"
+#include "foundation/services/utDialogTemplate.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/text/utStringTable.h"
 
-KorvaneOptions::KorvaneOptions() { ReadSettings(); }
+utDialogTemplate KorvaneOptions::Template()
+{
+    using Kind = utControlKind;
+    utDialogTemplate t(kTemplate, 280, 250);
+    t.Add(Kind::Custom, kGridControl, {6, 6, 268, 214}).className = kGridClass;
+    t.Add(Kind::Button, kResetButton, {56, 228, 60, 14}, utTemplateTextId(kTemplate, 1));
+    t.Add(Kind::Button, 1, {122, 228, 50, 14}, utTemplateTextId(kTemplate, 2));
+    t.Add(Kind::Button, 2, {178, 228, 50, 14}, utTemplateTextId(kTemplate, 3));
+    return t;
+}
+
+void KorvaneOptions::Register() { RegisterDialogTemplate(&KorvaneOptions::Template); }
+
+KorvaneOptions::KorvaneOptions() : utTaskPanelDlg(kTemplate)
+{
+    ReadSettings();
+    MapCommand(kResetButton, [this] { OnResetDefaults(); });
+}
 
 void KorvaneOptions::ReadSettings()
 {
@@ -126,6 +144,8 @@ void KorvaneOptions::OnResetDefaults()
 {
     ResetAppDefaults();
     ReadSettings();
+    if (refreshGrid)
+        refreshGrid();
 }
 
 void KorvaneOptions::WriteSettings(const Views& views) const

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
-class KorvaneOptions {
+#include "foundation/services/utTaskPanelDlg.h"
+
+struct utDialogTemplate;
+
+class KorvaneOptions : public utTaskPanelDlg {
 public:
     static constexpr int kTemplate = 602;
     static constexpr int kGridControl = 442;
@@ -17,6 +21,11 @@ public:
     static constexpr int kBottomControl = 1890;
     static constexpr unsigned kTextTrue = 716;
     static constexpr unsigned kTextFalse = 717;
+    // The grid's own control class (the shell's property grid).
+    static constexpr const char* kGridClass = "uiOptionsGrid";
+    static utDialogTemplate Template();
+    // Registers the template (once).
+    static void Register();
 
     struct Fields {
         bool preserveTabLayout = false;
@@ -58,7 +67,7 @@ public:
         std::vector<Item> items;
     };
 
-    // Reads the settings (ReadSettings).
+    // Reads the settings (ReadSettings); button 1025 resets.
     KorvaneOptions();
     KorvaneOptions(const KorvaneOptions&) = delete;
     KorvaneOptions& operator=(const KorvaneOptions&) = delete;
@@ -77,8 +86,10 @@ public:
     // false, with the field kept, for anything else.
     static bool SetItemText(const Item& item, const std::string& text);
 
-    // Button 1025: every program setting to its default, written at once, then read again.
+    // Button 1025: every program setting to its default, written at once, then read again; the
+    // grid then shows the new values (refreshGrid, set by the grid's window).
     void OnResetDefaults();
+    std::function<void()> refreshGrid;
 
     // What writing redraws: the 3D view applies its background settings again and redraws
     // (none without a 3D view), the open job's 2D view redraws (none without a job).
