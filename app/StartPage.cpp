@@ -44,6 +44,7 @@ bool StartPage::Build(KorvaneAppToolbox& toolbox, const std::vector<std::string>
     auto* model = dynamic_cast<KorvaneToolbox*>(&toolbox);
     if (!model)
         return true;
+    model->SetPaintManager(&m_painter);
     // The page shows its commands as links, named by their texts.
     for (const auto& group : model->GetPanel().Groups())
         if (group->id != kRecentGroup)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/StartPageScan.h"
+#include "app/StartupTaskPanelPaintManager.h"
 #include "foundation/files/utFFL.h"
 
 class KorvaneAppToolbox;
@@ -21,7 +22,8 @@ public:
     static constexpr unsigned kTextNoRecentJobs = 156;
     static constexpr unsigned kTextVideoPrefix = 990;
 
-    // Empties the toolbox and builds the page; false when a group cannot be added.
+    // Empties the toolbox, gives it the start page's painter (kept by the page, which must outlive
+    // the toolbox) and builds the page; false when a group cannot be added.
     bool Build(KorvaneAppToolbox& toolbox, const std::vector<std::string>& recentFiles,
                const std::string& tutorialFolder);
     // Group 155 from the recent-file list: an item per named entry, or text 156 without entries.
@@ -35,4 +37,5 @@ public:
 
 private:
     utFFL m_files;
+    StartupTaskPanelPaintManager m_painter = StartupTaskPanelPaintManager::ForStartPage(false, 96);
 };

@@ -4,8 +4,9 @@
 
 StartupTaskPanelPaintManager::StartupTaskPanelPaintManager(int logoId, int logoWidth, int logoHeight, int logoTop,
                                                            bool plain, int bottomId, int bottomWidth, int bottomHeight)
-    : m_logoId(logoId), m_logoWidth(logoWidth), m_logoHeight(logoHeight), m_logoTop(logoTop), m_plain(plain),
-      m_bottomId(bottomId), m_bottomWidth(bottomWidth), m_bottomHeight(bottomHeight)
+    : uiKorvaneInfoTaskPanelPaintManager(true, false, 0, false), m_logoId(logoId), m_logoWidth(logoWidth),
+      m_logoHeight(logoHeight), m_logoTop(logoTop), m_plain(plain), m_bottomId(bottomId), m_bottomWidth(bottomWidth),
+      m_bottomHeight(bottomHeight)
 {
 }
 

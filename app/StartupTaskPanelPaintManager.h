@@ -3,12 +3,13 @@
 // centred near the top, the bottom picture centred on the bottom edge, the group margins and the
 // link items' metrics. The plain look (a job setup form for a new job shown with the plain flag
 // set) falls back to the base theme's colours. Colours are 32-bit values with red in the low byte.
+// As an information painter without an information block, the panel paints its gradient.
 
 #include <cstdint>
 
-#include "app/KorvaneToolbox.h"
+#include "app/uiKorvaneInfoTaskPanelPaintManager.h"
 
-class StartupTaskPanelPaintManager : public KorvaneTaskPanelPaintManager {
+class StartupTaskPanelPaintManager : public uiKorvaneInfoTaskPanelPaintManager {
 public:
     // The fixed gradient, for systems without a theme.
     static constexpr std::uint32_t kGradientTop = 16375511;    // RGB(215, 222, 249)
@@ -30,6 +31,8 @@ public:
     // base theme's pair scaled by 1.25 and 1.3.
     std::uint32_t GradientTop(bool newJobFormShown) const;
     std::uint32_t GradientBottom(bool newJobFormShown) const;
+    using uiKorvaneInfoTaskPanelPaintManager::GradientBottom;
+    using uiKorvaneInfoTaskPanelPaintManager::GradientTop;
     // The item text colour: the theme's scaled by 0.4 keeping its hue.
     static std::uint32_t ItemTextColour(std::uint32_t themeText);
 
