@@ -294,7 +294,9 @@ bool KorvaneCadDoc::DeleteLayer(kcCadLayer* layer)
         }
     }
 
-    AddUndoState(std::make_unique<umBatchUndoRedoState>(TextDeleteLayer, true));
+    // An empty layer's delete is one record; a batch only joins it to its objects' records.
+    if (hasObjects)
+        AddUndoState(std::make_unique<umBatchUndoRedoState>(TextDeleteLayer, true));
     if (target) {
         AddUndoState(std::make_unique<umVectorLayerMoveState>(TextDeleteLayer, layer->GetObjects(), layer, target));
         layer->MoveAllObjectsTo(target);
@@ -321,7 +323,8 @@ bool KorvaneCadDoc::DeleteLayer(kcCadLayer* layer)
     }
     AddUndoState(std::make_unique<umLayerDeleteState>(TextDeleteLayer, layer, &m_layers));
     m_layers.RemoveLayer(layer);
-    AddUndoState(std::make_unique<umBatchUndoRedoState>(TextDeleteLayer, false));
+    if (hasObjects)
+        AddUndoState(std::make_unique<umBatchUndoRedoState>(TextDeleteLayer, false));
     InvalidateCadView(true);
     m_modified = true;
     return true;

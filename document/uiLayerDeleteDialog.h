@@ -4,6 +4,8 @@
 // application, whose modal loop shows it and sets the answer (RunModalDialog); without a loop
 // the dialog answers cancel at once, so nothing is deleted by a program without windows.
 
+#include <vector>
+
 #include "foundation/services/utModalDialog.h"
 
 class kcCadLayer;
@@ -25,6 +27,12 @@ public:
     int GetChoice() const { return m_choice; }
     // The layer chosen for the objects when moving them; none when none was chosen.
     kcCadLayer* GetTargetLayer() const { return m_target; }
+    // The layers the objects may go to: every non-system layer but the one to delete, in the
+    // manager's order; empty without a layer or a manager.
+    std::vector<kcCadLayer*> GetTargetLayers() const;
+    // The entry of GetTargetLayers chosen at first: the layer listed just before the deleted one,
+    // the first entry when the deleted layer comes first; -1 when there is none.
+    int GetPreselectedTarget() const;
     void SetChoice(int choice, kcCadLayer* target = nullptr)
     {
         m_choice = choice;

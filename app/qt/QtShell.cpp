@@ -14,8 +14,10 @@
 #include "app/qt/FormDialog.h"
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtEventPump.h"
+#include "app/qt/QtLayerListView.h"
 #include "app/qt/QtMainWindow.h"
 #include "app/qt/QtMenuData.h"
+#include "app/qt/QtOptionsGrid.h"
 #include "app/qt/QtProgressSurface.h"
 #include "app/qt/QtShellServices.h"
 #include "app/qt/QtStandInView.h"
@@ -189,6 +191,8 @@ void QtShell::FillCommandHooks()
     m_app->GetStartupHooks().registerResources = [](const std::filesystem::path& file) {
         return QResource::registerResource(QString::fromStdString(file.string()));
     };
+    RegisterLayerWindows();
+    QtOptionsGrid::Register();
     KorvaneAppCommands::Hooks& hooks = m_app->GetCommandHooks();
     hooks.openWithShell = [](const std::string& target) {
         const QUrl url = target.find("://") != std::string::npos ? QUrl(QString::fromStdString(target))

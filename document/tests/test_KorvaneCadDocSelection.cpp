@@ -14,13 +14,16 @@
 #include "cad/kcCadToolpathPreview.h"
 #include "cad/kcContourShapes.h"
 #include "cad/kcGeometryFilter.h"
+#include "cad/kcLayerUndoStates.h"
 #include "cad/keEntityGroup.h"
 #include "cad/txtAutoLayoutData.h"
+#include "cad/umVectorUndoRedoState.h"
 #include "components/ComponentPreviews.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/tests/CommandFixture.h"
 #include "document/uiGeometrySelectorDialog.h"
 #include "document/uiLayerDeleteDialog.h"
+#include "document/umUndoRedoManager.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
@@ -404,6 +407,46 @@ TEST_F(Selection, MovingADeletedLayersObjectsIsOneStepThatKeepsThemAll)
     EXPECT_EQ(LayerNames(), (std::vector<std::string>{"Layer 1", "Layer 2"}));
     EXPECT_EQ(document->GetLayers().FindLayerById(doomedId)->GetObjectCount(), 2u);
     EXPECT_EQ(target->GetObjectCount(), 1u);
+}
+
+// What one delete leaves in the history: a layer without objects is a single layer record; one
+// with objects is one step holding the objects' record, then the layer's, all named alike.
+TEST_F(Selection, OnlyALayerWithObjectsIsDeletedInABatch)
+{
+    enum class Objects { none, deleted, moved };
+    for (Objects objects : {Objects::none, Objects::deleted, Objects::moved}) {
+        SCOPED_TRACE(int(objects));
+        NewJob();
+        AddLayer("Layer 3");
+        if (objects != Objects::none)
+            AddSquare(0, 0);
+        LayerDialogLoop answer([&](uiLayerDeleteDialog& dialog) {
+            if (objects == Objects::moved)
+                dialog.SetChoice(uiLayerDeleteDialog::MoveObjects, layers[1]);
+            else
+                dialog.SetChoice(uiLayerDeleteDialog::DeleteObjects);
+            return IDOK;
+        });
+        ASSERT_TRUE(document->DeleteLayer(layers[0]));
+        ASSERT_EQ(UndoCount(), 1u);
+        umUndoRedoState* step = document->GetUndoManager().GetUndoState(0);
+        EXPECT_EQ(step->GetNameId(), 458);
+        auto* batch = dynamic_cast<umCompositeUndoRedoState*>(step);
+        if (objects == Objects::none) {
+            EXPECT_EQ(batch, nullptr);
+            EXPECT_NE(dynamic_cast<umLayerDeleteState*>(step), nullptr);
+            continue;
+        }
+        ASSERT_NE(batch, nullptr);
+        ASSERT_EQ(batch->GetStates().size(), 2u);
+        if (objects == Objects::moved)
+            EXPECT_NE(dynamic_cast<umVectorLayerMoveState*>(batch->GetStates()[0].get()), nullptr);
+        else
+            EXPECT_NE(dynamic_cast<umVectorDeleteState*>(batch->GetStates()[0].get()), nullptr);
+        EXPECT_NE(dynamic_cast<umLayerDeleteState*>(batch->GetStates()[1].get()), nullptr);
+        for (const auto& record : batch->GetStates())
+            EXPECT_EQ(record->GetNameId(), 458);
+    }
 }
 
 TEST_F(Selection, AMoveWithoutAnotherLayerDeletesNothing)
