@@ -263,6 +263,7 @@ private:
     void Redraw();
     void ClearFrame() { m_imageShown = false; }
     void LoadOrthographic();
+    void SetProjection(const geMatrix4& projection);
     void BuildModelView(bool withScale, bool scaleFirst);
     geMatrix4 ControllerRotation() const;
     void PanCameraTarget(int dx, int dy);
@@ -307,6 +308,11 @@ private:
     bool m_rotationCentreSet = false;
     geMatrix4 m_projection = geMatrix4::identity();
     geMatrix4 m_modelView = geMatrix4::identity();
+    geMatrix4 m_modelViewInverse = geMatrix4::identity();
+    // The projection followed by the window's transform, for the window size it was made for.
+    geMatrix4 m_windowProjection = geMatrix4::identity();
+    geMatrix4 m_windowProjectionInverse = geMatrix4::identity();
+    int64_t m_windowSizeOfProjection = -1;
     geMatrix4 m_jobToWindow = geMatrix4::identity();
     geMatrix4 m_windowToJob = geMatrix4::identity();
     geMatrix4 m_rotation = geMatrix4::identity();
