@@ -160,6 +160,8 @@ k3dGraphicsView::k3dGraphicsView() : m_lists(std::make_unique<Lists>())
     AppDefaultsServices::Hooks defaults = AppDefaultsServices::Installed();
     defaults.set3dViewBackgroundColour = &k3dGraphicsView::SetWorkingBackgroundColour;
     AppDefaultsServices::Install(std::move(defaults));
+    // The forms' click callbacks hear the left double-clicks.
+    AddLButtonDblClkCallback(&ClickCallbacks, nullptr);
     k3dDisplayList::Get().SetPickHook([this](int x, int y) {
         gePoint3 point;
         return GetDisplayList() && GetDisplayList()->Pick(this, x, y, &point) ? point : gePoint3();
@@ -648,6 +650,35 @@ bool k3dGraphicsView::DispatchEvent(k3dViewEventList list, unsigned flags, const
         if (function(this, flags, point.x, point.y, detail, user))
             return true;
     return false;
+}
+
+bool k3dGraphicsView::ClickCallbacks(k3dIGraphicsView*, unsigned flags, int x, int y, const k3dViewEventDetail&, void*)
+{
+    k3dNotifyClick(x, y, (flags & kMkControl) != 0);
+    return false;
+}
+
+bool k3dGraphicsView::DocumentDoubleClick(k3dIGraphicsView* view, unsigned flags, int x, int y,
+                                          const k3dViewEventDetail&, void* user)
+{
+    auto* self = static_cast<k3dGraphicsView*>(view);
+    const ClickHandler& handler = self->m_documentClicks[user ? 1 : 0];
+    // The handler answers whether the view goes on with the click.
+    return handler && !handler(flags, {x, y});
+}
+
+void k3dGraphicsView::SetClickHandlers(ClickHandler left, ClickHandler right)
+{
+    static int rightTag = 1;
+    m_documentClicks[0] = std::move(left);
+    m_documentClicks[1] = std::move(right);
+    RemoveLButtonDblClkCallback(&DocumentDoubleClick, nullptr);
+    RemovePair(m_lists->events[kViewRButtonDblClk], k3dViewEventCallback(&DocumentDoubleClick),
+               static_cast<void*>(&rightTag));
+    if (m_documentClicks[0])
+        AddLButtonDblClkCallback(&DocumentDoubleClick, nullptr);
+    if (m_documentClicks[1])
+        AddRButtonDblClkCallback(&DocumentDoubleClick, &rightTag);
 }
 
 // -- Mouse, wheel, keys.

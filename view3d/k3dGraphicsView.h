@@ -257,6 +257,8 @@ public:
     void OnViewTop() override { SetPresetView(kCmdViewTop); }
     int GetRotaryDisplayMode() const override { return GetRotaryAxis(); }
     double GetWrapCircumference() const override;
+    // The document's pick-and-select handlers, run from the double-click lists.
+    void SetClickHandlers(ClickHandler left, ClickHandler right) override;
 
 private:
     struct Lists;
@@ -270,7 +272,13 @@ private:
     void SetCameraMode(bool on);
     int64_t Now() const;
 
+    static bool DocumentDoubleClick(k3dIGraphicsView* view, unsigned flags, int x, int y, const k3dViewEventDetail&,
+                                    void* user);
+    static bool ClickCallbacks(k3dIGraphicsView* view, unsigned flags, int x, int y, const k3dViewEventDetail&,
+                               void* user);
+
     std::unique_ptr<Lists> m_lists;
+    ClickHandler m_documentClicks[2];
     std::function<void()> m_redraw;
     std::function<int64_t()> m_clock;
     CBallController m_controller1{0.8f};

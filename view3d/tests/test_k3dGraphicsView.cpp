@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "foundation/services/AppMainWindow.h"
@@ -384,4 +385,30 @@ TEST_F(ViewFixture, PenPacketsDriveTheMoveCallbacksAndSilenceThePensMouseForAWhi
     view.OnTabletProximity(false, true);
     EXPECT_FALSE(IsTabletInUse());
     TabletShutdown();
+}
+
+TEST_F(ViewFixture, TheDocumentsHandlersAndTheFormsClicksHearTheDoubleClicks)
+{
+    Show();
+    std::vector<std::string> heard;
+    view.SetClickHandlers(
+        [&](unsigned, const utPixelPoint& p) {
+            heard.push_back("left " + std::to_string(p.x));
+            return true;
+        },
+        [&](unsigned, const utPixelPoint& p) {
+            heard.push_back("right " + std::to_string(p.x));
+            return true;
+        });
+    int owner = 0;
+    ASSERT_TRUE(k3dRegisterClickCallback(&owner, [&](int x, int, bool control) {
+        heard.push_back("form " + std::to_string(x) + (control ? " ctrl" : ""));
+    }));
+    view.OnLButtonDblClk(kMkControl, 7, 8);
+    view.OnRButtonDblClk(0, 9, 8);
+    view.SetClickHandlers(nullptr, nullptr);
+    view.OnLButtonDblClk(0, 3, 8);
+    view.OnRButtonDblClk(0, 4, 8);
+    k3dUnregisterClickCallback(&owner);
+    EXPECT_EQ(heard, (std::vector<std::string>{"form 7 ctrl", "left 7", "right 9", "form 3"}));
 }
