@@ -83,6 +83,28 @@ void RigidModelView(const gePoint3& t, const geMatrix4& r, double s, const gePoi
     inverse[3] = gePoint4(0, 0, 0, 1);
 }
 
+// a x b where b's last row is (0, 0, 0, 1), and a x b where a's is: a quarter of the general
+// product's work saved each.
+geMatrix4 TimesAffine(const geMatrix4& a, const geMatrix4& b)
+{
+    geMatrix4 m;
+    for (int i = 0; i < 4; ++i) {
+        const gePoint4& r = a[i];
+        m[i] = gePoint4(r.x * b[0].x + r.y * b[1].x + r.z * b[2].x, r.x * b[0].y + r.y * b[1].y + r.z * b[2].y,
+                        r.x * b[0].z + r.y * b[1].z + r.z * b[2].z, r.x * b[0].w + r.y * b[1].w + r.z * b[2].w + r.w);
+    }
+    return m;
+}
+
+geMatrix4 AffineTimes(const geMatrix4& a, const geMatrix4& b)
+{
+    geMatrix4 m;
+    for (int i = 0; i < 3; ++i)
+        m[i] = a[i] * b;
+    m[3] = b[3];
+    return m;
+}
+
 bcUnitQuaternion About(float angle, float x, float y, float z) { return bcUnitQuaternion(angle, bcVector3(x, y, z)); }
 
 } // namespace
@@ -436,10 +458,11 @@ void k3dGraphicsView::UpdateTransformCache()
         m_windowProjectionInverse = m_windowProjection.inverse();
         m_windowSizeOfProjection = size;
     }
-    m_jobToWindow = m_windowProjection * m_modelView;
-    m_windowToJob = m_modelViewInverse * m_windowProjectionInverse;
+    m_jobToWindow = TimesAffine(m_windowProjection, m_modelView);
+    m_windowToJob = AffineTimes(m_modelViewInverse, m_windowProjectionInverse);
     // The eye looks down its -z; the rotation takes job directions into the eye's frame.
-    gePoint3 direction = m_rotation.transpose().transformPoint(gePoint3(0, 0, -1));
+    // (the transpose's image of (0, 0, -1): the rotation's third row, reversed).
+    gePoint3 direction(-m_rotation[2].x, -m_rotation[2].y, -m_rotation[2].z);
     if (direction.length() > 0.0)
         direction.normalize();
     m_viewDirection = direction;
@@ -548,10 +571,34 @@ int k3dGraphicsView::GetRotaryAxis() const
 
 double k3dGraphicsView::GetWrapCircumference() const { return GetRotaryWrapState().circumference; }
 
+void k3dGraphicsView::SetRotaryDisplay(bool rotary)
+{
+    // Wrapped about the job's own rotary axis.
+    int axis = 0;
+    if (rotary) {
+        axis = 1;
+        double diameter = 0.0;
+        bool zOnSurface = false, axisIsX = true, userMayChange = false;
+        if (KorvaneCadDoc* document = KorvaneCadDoc::GetActive();
+            document && document->GetWrapSettings(&diameter, &zOnSurface, &axisIsX, &userMayChange))
+            axis = axisIsX ? 1 : 2;
+    }
+    SetRotaryAxis(axis);
+}
+
 void k3dGraphicsView::SetRotaryAxis(int axis)
 {
-    SetRotaryWrapping(axis, GetJobMaterialBlock(), 0.0);
-    if (KorvaneCadDoc* document = KorvaneCadDoc::GetActive())
+    KorvaneCadDoc* document = KorvaneCadDoc::GetActive();
+    // A wrapped job whose wrap cannot be read keeps the program's wrapping as it is.
+    bool readable = true;
+    if (document && document->IsWrapped()) {
+        double diameter = 0.0;
+        bool zOnSurface = false, axisIsX = false, userMayChange = false;
+        readable = document->GetWrapSettings(&diameter, &zOnSurface, &axisIsX, &userMayChange);
+    }
+    if (readable)
+        SetRotaryWrapping(axis, GetJobMaterialBlock(), 0.0);
+    if (document)
         document->UpdateWrappedMaterialDisplay();
     OnZoomAll();
 }
@@ -663,8 +710,8 @@ bool k3dGraphicsView::DocumentDoubleClick(k3dIGraphicsView* view, unsigned flags
 {
     auto* self = static_cast<k3dGraphicsView*>(view);
     const ClickHandler& handler = self->m_documentClicks[user ? 1 : 0];
-    // The handler answers whether the view goes on with the click.
-    return handler && !handler(flags, {x, y});
+    // True: the document took the click (it picked and selected); false lets the lists go on.
+    return handler && handler(flags, {x, y});
 }
 
 void k3dGraphicsView::SetClickHandlers(ClickHandler left, ClickHandler right)
@@ -790,8 +837,7 @@ void k3dGraphicsView::OnMouseMove(unsigned flags, int x, int y, bool fromPen)
 {
     // While the pen presses its packets drive the view; a stale pressure (a lost leave of the
     // tablet's range) must not leave the mouse deaf.
-    const bool penRecent = Now() - m_lastPacketTick < kPenPacketMilliseconds;
-    if (IsTabletInUse() && m_lastPenPressure > 0.0f && (penRecent || fromPen))
+    if (IsTabletInUse() && m_lastPenPressure > 0.0f && (fromPen || Now() - m_lastPacketTick < kPenPacketMilliseconds))
         return;
     MoveStep(flags, x, y, {});
 }

@@ -253,7 +253,8 @@ public:
     // -- k3dIDocumentView.
     void Activate() override;
     void Invalidate() override { Invalidate(true); }
-    void SetRotaryDisplay(bool rotary) override { SetRotaryAxis(rotary ? 1 : 0); }
+    // Wrapped (about the job's rotary axis) or flat.
+    void SetRotaryDisplay(bool rotary) override;
     void OnViewTop() override { SetPresetView(kCmdViewTop); }
     int GetRotaryDisplayMode() const override { return GetRotaryAxis(); }
     double GetWrapCircumference() const override;

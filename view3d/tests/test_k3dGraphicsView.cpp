@@ -11,6 +11,8 @@
 #include "foundation/services/k3dScreenLayout.h"
 #include "foundation/settings/AppDefaults.h"
 #include "testsupport/AppScopes.h"
+#include "toolpaths/RotaryWrapState.h"
+#include "tools/mcMaterialBlock.h"
 #include "view3d/k3dGraphicsView.h"
 #include "view3d/k3dTablet.h"
 
@@ -391,10 +393,11 @@ TEST_F(ViewFixture, TheDocumentsHandlersAndTheFormsClicksHearTheDoubleClicks)
 {
     Show();
     std::vector<std::string> heard;
+    bool documentTakes = true;
     view.SetClickHandlers(
         [&](unsigned, const utPixelPoint& p) {
             heard.push_back("left " + std::to_string(p.x));
-            return true;
+            return documentTakes;
         },
         [&](unsigned, const utPixelPoint& p) {
             heard.push_back("right " + std::to_string(p.x));
@@ -404,11 +407,52 @@ TEST_F(ViewFixture, TheDocumentsHandlersAndTheFormsClicksHearTheDoubleClicks)
     ASSERT_TRUE(k3dRegisterClickCallback(&owner, [&](int x, int, bool control) {
         heard.push_back("form " + std::to_string(x) + (control ? " ctrl" : ""));
     }));
+    // A form's callback added later hears what the document leaves.
+    Recorder later;
+    view.AddLButtonDblClkCallback(&Recorder::Call, &later);
     view.OnLButtonDblClk(kMkControl, 7, 8);
     view.OnRButtonDblClk(0, 9, 8);
+    EXPECT_EQ(later.details.size(), 0u);
+    documentTakes = false;
+    view.OnLButtonDblClk(0, 5, 8);
+    EXPECT_EQ(later.details.size(), 1u);
     view.SetClickHandlers(nullptr, nullptr);
     view.OnLButtonDblClk(0, 3, 8);
     view.OnRButtonDblClk(0, 4, 8);
     k3dUnregisterClickCallback(&owner);
-    EXPECT_EQ(heard, (std::vector<std::string>{"form 7 ctrl", "left 7", "right 9", "form 3"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"form 7 ctrl", "left 7", "right 9", "form 5", "left 5", "form 3"}));
+    EXPECT_EQ(later.details.size(), 2u);
+}
+
+TEST_F(ViewFixture, RotaryCommandsWrapAboutTheirAxisAndFlattenOnlyWhileWrapped)
+{
+    Show();
+    mcMaterialBlock block;
+    ASSERT_TRUE(block.SetBlock(true, 300, 200, 10, mcMaterialBlock::XYLowerLeft, {0, 0}, mcMaterialBlock::ZSurface));
+    testsupport::ScopedJobHooks job({nullptr, [&] { return &block; }, nullptr});
+    ResetRotaryWrapping();
+    bool enabled = false, checked = false;
+    view.GetCommandState(kCmdRotaryFlat, enabled, checked);
+    EXPECT_TRUE(checked);
+    view.OnCommand(kCmdRotaryX);
+    EXPECT_EQ(GetRotaryWrapState().axis, 1);
+    EXPECT_TRUE(GetRotaryWrapState().IsActive());
+    EXPECT_EQ(view.GetRotaryDisplayMode(), 1);
+    view.GetCommandState(kCmdRotaryX, enabled, checked);
+    EXPECT_TRUE(checked);
+    view.OnCommand(kCmdRotaryY);
+    EXPECT_EQ(GetRotaryWrapState().axis, 2);
+    view.OnCommand(kCmdRotaryFlat);
+    EXPECT_EQ(GetRotaryWrapState().axis, 0);
+    // Flat already: set up an axis without a circumference; the flat command leaves it.
+    SetRotaryWrapping(1, nullptr, 0.0);
+    ASSERT_FALSE(GetRotaryWrapState().IsActive());
+    view.OnCommand(kCmdRotaryFlat);
+    EXPECT_EQ(GetRotaryWrapState().axis, 1);
+    // Through the toolpath code's switch.
+    SetRotaryDisplay(true);
+    EXPECT_TRUE(GetRotaryWrapState().IsActive());
+    SetRotaryDisplay(false);
+    EXPECT_FALSE(GetRotaryWrapState().IsActive());
+    ResetRotaryWrapping();
 }
