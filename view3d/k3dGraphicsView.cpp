@@ -231,7 +231,11 @@ void k3dGraphicsView::Invalidate(bool erase)
 
 void k3dGraphicsView::Repaint() { Redraw(); }
 
-void k3dGraphicsView::Activate() { Redraw(); }
+void k3dGraphicsView::Activate()
+{
+    if (m_activate)
+        m_activate();
+}
 
 bool k3dGraphicsView::IsHeadlight() const { return g_headlight; }
 

@@ -106,6 +106,8 @@ public:
     // -- What the window installs. Redraw: the window repaints (Invalidate and every change of the
     // view end there). Clock: milliseconds, for the age of tablet packets.
     void SetRedrawHook(std::function<void()> redraw) { m_redraw = std::move(redraw); }
+    // Activate: the window restores itself, becomes the frame's active view and comes to the top.
+    void SetActivateHook(std::function<void()> activate) { m_activate = std::move(activate); }
     void SetClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
     // Whether the window holds the mouse (it grabs it on a button press).
     bool HasCapture() const { return m_capture; }
@@ -281,6 +283,7 @@ private:
     std::unique_ptr<Lists> m_lists;
     ClickHandler m_documentClicks[2];
     std::function<void()> m_redraw;
+    std::function<void()> m_activate;
     std::function<int64_t()> m_clock;
     CBallController m_controller1{0.8f};
     CBallController m_controller2{0.8f};

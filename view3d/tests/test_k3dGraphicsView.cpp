@@ -88,6 +88,20 @@ TEST_F(ViewFixture, ZoomAllFitsTheEmptyJobAndTheCubeInPerspective)
     EXPECT_EQ(P(view.WorldToPixel(gePoint3(50, 50, 50))), std::make_pair(200, 199));
 }
 
+TEST(k3dGraphicsView, TheOrthographicFitTightensToTheBoxsPictureOnTheSecondFit)
+{
+    ViewSetup f(true);
+    f.Show();
+    // First without a picture of the box: its diagonal, widened by 5 %.
+    EXPECT_NEAR(f.view.GetVisibleWidth(), 1.05 * std::sqrt(3.0) * 100.0, 1e-9);
+    EXPECT_EQ(f.view.GetRotationCentre(), gePoint3(0, 0, 0));
+    // Then the -50 to 50 square seen from the top, widened by 5 % (to a pixel).
+    f.view.OnZoomAll();
+    EXPECT_NEAR(f.view.GetVisibleWidth(), 105.0, 1.05 * f.view.GetColumnStep().length());
+    EXPECT_EQ(f.view.GetVisibleHeight(), f.view.GetVisibleWidth());
+    EXPECT_EQ(P(f.view.WorldToPixel(gePoint3(0, 0, 0))), std::make_pair(200, 199));
+}
+
 TEST(k3dGraphicsView, EveryCornerPixelComesBackInBothProjections)
 {
     for (const bool orthographic : {false, true}) {
