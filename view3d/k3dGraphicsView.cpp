@@ -265,6 +265,8 @@ void k3dGraphicsView::OnSize(int width, int height, const k3dMainWindowState* ma
     k3dCameraSetViewport(m_camera, width, height, -1.0, -8000.0, kFieldOfView);
     if (!m_initialised) {
         m_initialised = true;
+        // From now on the list's redraws reach this view.
+        Attach();
         SetPresetView(kCmdViewTop);
     } else if (refit) {
         OnZoomAll();

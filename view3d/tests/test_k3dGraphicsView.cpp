@@ -470,3 +470,43 @@ TEST_F(ViewFixture, RotaryCommandsWrapAboutTheirAxisAndFlattenOnlyWhileWrapped)
     EXPECT_FALSE(GetRotaryWrapState().IsActive());
     ResetRotaryWrapping();
 }
+
+TEST_F(ViewFixture, TheListsRedrawsReachTheWindowOnceTheViewHasASize)
+{
+    int redraws = 0;
+    view.SetRedrawHook([&] { ++redraws; });
+    list.Redraw();
+    EXPECT_EQ(redraws, 0);
+    Show();
+    view.MarkFrameShown();
+    redraws = 0;
+    list.Redraw();
+    EXPECT_EQ(redraws, 1);
+    EXPECT_FALSE(view.IsFrameShown());
+    // A paint of a shown frame puts it back instead of drawing the surfaces again.
+    view.MarkFrameShown();
+    const k3dPaintPlan plan = view.BeginPaint();
+    view.EndPaint();
+    EXPECT_TRUE(plan.draw);
+    EXPECT_TRUE(plan.restoreFrame);
+    EXPECT_FALSE(plan.drawSurfaces);
+}
+
+TEST_F(ViewFixture, TheCameraModeTakesTheStepsFromTheCamera)
+{
+    Show();
+    view.OnCommand(kCmdViewIso, kMkControl, false);
+    EXPECT_FALSE(view.IsCameraMode());
+    view.OnCommand(kCmdViewIso, kMkControl, true);
+    ASSERT_TRUE(view.IsCameraMode());
+    EXPECT_EQ(view.GetColumnStep(), view.GetCamera()->columnStep);
+    EXPECT_EQ(view.GetBottomLeftPoint(), view.GetCamera()->jobCorners[0]);
+    // The fit backs the camera off until the empty job's cube fills the field of view.
+    const double distance = (view.GetCamera()->position - gePoint3(0, 0, 0)).length();
+    EXPECT_GT(distance, 100.0 / (2.0 * std::tan(15.0 * std::acos(-1.0) / 180.0)) - 1e-6);
+    const double before = distance;
+    view.OnMouseWheel(0, 120, 200, 200);
+    EXPECT_LT((view.GetCamera()->position - gePoint3(0, 0, 0)).length(), before);
+    view.OnCommand(kCmdViewIso, kMkControl, true);
+    EXPECT_FALSE(view.IsCameraMode());
+}
