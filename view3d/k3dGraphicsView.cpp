@@ -166,8 +166,6 @@ k3dGraphicsView::k3dGraphicsView() : m_lists(std::make_unique<Lists>())
     EnsureColours();
     if (!Get3dViewUseShadedBackground())
         g_bottomColour = g_topColour;
-    m_topColour = g_topColour;
-    m_bottomColour = g_bottomColour;
     m_orthographicMode = g_defaultOrthographic;
     m_visibleWidth = m_visibleHeight = 1.0;
     g_mainView = this;
@@ -1006,7 +1004,7 @@ bool k3dGraphicsView::OnCommand(int command, unsigned modifiers, bool altC)
     case kCmdShadedBackground: {
         EnsureColours();
         const uint32_t savedTop = Get3dViewTopShadedBackgroundColour();
-        if (m_topColour == m_bottomColour) {
+        if (g_topColour == g_bottomColour) {
             g_topColour = savedTop;
             g_bottomColour = Get3dViewBottomShadedBackgroundColour();
             Set3dViewUseShadedBackground(true);
@@ -1014,8 +1012,6 @@ bool k3dGraphicsView::OnCommand(int command, unsigned modifiers, bool altC)
             g_topColour = g_bottomColour = savedTop;
             Set3dViewUseShadedBackground(false);
         }
-        m_topColour = g_topColour;
-        m_bottomColour = g_bottomColour;
         Invalidate(true);
         return true;
     }
@@ -1069,7 +1065,7 @@ bool k3dGraphicsView::GetCommandState(int command, bool& enabled, bool& checked)
     checked = false;
     switch (command) {
     case kCmdShowSurfaces: checked = m_showSurfaces; return true;
-    case kCmdShadedBackground: checked = m_topColour != m_bottomColour; return true;
+    case kCmdShadedBackground: checked = g_topColour != g_bottomColour; return true;
     case kCmdHeadlight: checked = g_headlight; return true;
     case kCmdShowRapids: checked = g_showRapids; return true;
     case kCmdShowPlunges: checked = g_showPlunges; return true;
@@ -1113,15 +1109,25 @@ k3dPaintPlan k3dGraphicsView::BeginPaint()
     return plan;
 }
 
-uint32_t k3dGraphicsView::GetClearColour() const { return m_showSurfaces ? m_topColour : kWhite; }
+uint32_t k3dGraphicsView::GetTopBackgroundColour() const
+{
+    EnsureColours();
+    return g_topColour;
+}
+
+uint32_t k3dGraphicsView::GetBottomBackgroundColour() const
+{
+    EnsureColours();
+    return g_bottomColour;
+}
+
+uint32_t k3dGraphicsView::GetClearColour() const { return m_showSurfaces ? g_topColour : kWhite; }
 
 void k3dGraphicsView::ApplyBackgroundSettings()
 {
     EnsureColours();
     g_topColour = Get3dViewTopShadedBackgroundColour();
     g_bottomColour = Get3dViewUseShadedBackground() ? Get3dViewBottomShadedBackgroundColour() : g_topColour;
-    m_topColour = g_topColour;
-    m_bottomColour = g_bottomColour;
     Invalidate(true);
 }
 

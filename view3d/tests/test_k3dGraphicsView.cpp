@@ -10,6 +10,7 @@
 #include "foundation/services/k3dDrawable.h"
 #include "foundation/services/k3dScreenLayout.h"
 #include "foundation/settings/AppDefaults.h"
+#include "foundation/settings/AppDefaultsServices.h"
 #include "testsupport/AppScopes.h"
 #include "toolpaths/RotaryWrapState.h"
 #include "tools/mcMaterialBlock.h"
@@ -299,6 +300,8 @@ TEST_F(ViewFixture, TheShadingCommandFlattensToTheSavedTopAndBack)
     Show();
     const uint32_t top = Get3dViewTopShadedBackgroundColour(), bottom = Get3dViewBottomShadedBackgroundColour();
     ASSERT_NE(top, bottom);
+    view.ApplyBackgroundSettings();
+    EXPECT_EQ(view.GetBottomBackgroundColour(), bottom);
     bool enabled = false, checked = false;
     view.OnCommand(kCmdShadedBackground);
     EXPECT_EQ(view.GetTopBackgroundColour(), top);
@@ -309,6 +312,10 @@ TEST_F(ViewFixture, TheShadingCommandFlattensToTheSavedTopAndBack)
     view.OnCommand(kCmdShadedBackground);
     EXPECT_EQ(view.GetBottomBackgroundColour(), bottom);
     EXPECT_TRUE(Get3dViewUseShadedBackground());
+    // The preferences' working colours are the program's current ones.
+    AppDefaultsServices::Installed().set3dViewBackgroundColour(false, 0x123456);
+    EXPECT_EQ(view.GetBottomBackgroundColour(), 0x123456u);
+    view.ApplyBackgroundSettings();
 }
 
 TEST_F(ViewFixture, AClickOnTheStripPostsItsButtonsCommand)
