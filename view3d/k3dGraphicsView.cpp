@@ -298,9 +298,13 @@ void k3dGraphicsView::ResetPan()
 
 geMatrix4 k3dGraphicsView::ControllerRotation() const
 {
-    float m[16];
-    m_controller1.GetMatrix(m);
-    return geMatrix4(m, true);
+    // The controller's matrix (its orientation's, in the graphics library's column order) straight
+    // from the unit quaternion, in double precision.
+    const bcUnitQuaternion& q = m_controller1.GetOrientation();
+    const double w = q.w, x = q.x, y = q.y, z = q.z;
+    return {gePoint4(1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0),
+            gePoint4(2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0),
+            gePoint4(2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0), gePoint4(0, 0, 0, 1)};
 }
 
 bool k3dGraphicsView::FitBox(const geBox3& input)
