@@ -180,8 +180,6 @@ k3dGraphicsView::k3dGraphicsView() : m_lists(std::make_unique<Lists>())
     AppDefaultsServices::Hooks defaults = AppDefaultsServices::Installed();
     defaults.set3dViewBackgroundColour = &k3dGraphicsView::SetWorkingBackgroundColour;
     AppDefaultsServices::Install(std::move(defaults));
-    // The forms' click callbacks hear the left double-clicks.
-    AddLButtonDblClkCallback(&ClickCallbacks, nullptr);
     k3dDisplayList::Get().SetPickHook([this](int x, int y) {
         gePoint3 point;
         return GetDisplayList() && GetDisplayList()->Pick(this, x, y, &point) ? point : gePoint3();
@@ -704,12 +702,6 @@ bool k3dGraphicsView::DispatchEvent(k3dViewEventList list, unsigned flags, const
     for (const auto& [function, user] : callbacks)
         if (function(this, flags, point.x, point.y, detail, user))
             return true;
-    return false;
-}
-
-bool k3dGraphicsView::ClickCallbacks(k3dIGraphicsView*, unsigned flags, int x, int y, const k3dViewEventDetail&, void*)
-{
-    k3dNotifyClick(x, y, (flags & kMkControl) != 0);
     return false;
 }
 

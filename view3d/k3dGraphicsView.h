@@ -269,7 +269,6 @@ private:
     void ClearFrame() { m_imageShown = false; }
     void LoadOrthographic();
     void SetProjection(const geMatrix4& projection);
-    void BuildModelView(bool withScale, bool scaleFirst);
     geMatrix4 ControllerRotation() const;
     void PanCameraTarget(int dx, int dy);
     void SetCameraMode(bool on);
@@ -277,8 +276,6 @@ private:
 
     static bool DocumentDoubleClick(k3dIGraphicsView* view, unsigned flags, int x, int y, const k3dViewEventDetail&,
                                     void* user);
-    static bool ClickCallbacks(k3dIGraphicsView* view, unsigned flags, int x, int y, const k3dViewEventDetail&,
-                               void* user);
 
     std::unique_ptr<Lists> m_lists;
     ClickHandler m_documentClicks[2];
