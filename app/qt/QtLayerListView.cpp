@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/qt/FormDialog.h"
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtColourRef.h"
 #include "app/qt/QtMenuData.h"
@@ -12,9 +13,12 @@
 #include "app/qt/uiAllKeysDialogEdit.h"
 #include "app/qt/uiLayerPickerBox.h"
 #include "app/qt/utColourPopup.h"
+#include "app/uiLayerDialogForms.h"
 #include "app/uiLayerManagementDialog.h"
 #include "app/uiLayerSelection.h"
 #include "app/uiLayersViewForm.h"
+#include "document/uiLayerDeleteDialog.h"
+#include "document/uiLayerNewDialog.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/utDialogTemplate.h"
 
@@ -343,6 +347,13 @@ void RegisterLayerWindows()
     uiLayerSelection::Register();
     uiLayerManagementDialog::Register();
     uiLayersViewForm::Register();
+    RegisterLayerDialogTemplates();
+    RegisterModalForm(uiLayerNewDialog::TemplateId, [](utModalDialog& dialog) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiLayerNewForm>(static_cast<uiLayerNewDialog&>(dialog));
+    });
+    RegisterModalForm(uiLayerDeleteDialog::TemplateId, [](utModalDialog& dialog) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiLayerDeleteForm>(static_cast<uiLayerDeleteDialog&>(dialog));
+    });
     QtLayerListView::Register();
     uiLayerPickerBox::Register();
 }
