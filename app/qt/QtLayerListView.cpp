@@ -17,6 +17,7 @@
 #include "app/uiLayerManagementDialog.h"
 #include "app/uiLayerSelection.h"
 #include "app/uiLayersViewForm.h"
+#include "document/KorvaneCadDoc.h"
 #include "document/uiLayerDeleteDialog.h"
 #include "document/uiLayerNewDialog.h"
 #include "foundation/services/AppMainWindow.h"
@@ -356,4 +357,20 @@ void RegisterLayerWindows()
     });
     QtLayerListView::Register();
     uiLayerPickerBox::Register();
+}
+
+QWidget* MakeLayersViewWindow(QWidget* parent)
+{
+    RegisterLayerWindows();
+    auto* form = new uiLayersViewForm;
+    if (KorvaneCadDoc* job = KorvaneCadDoc::GetActive())
+        form->AttachTo(&job->GetLayers());
+    auto* window = new FormWindow(*form, uiLayersViewForm::kTemplateId, parent);
+    // The form goes with its window, once the window's widgets (the list's view among them) are gone.
+    QObject::connect(window, &QObject::destroyed, [form] { delete form; });
+    if (!window->IsBuilt() || !window->InitDialog()) {
+        delete window;
+        return nullptr;
+    }
+    return window;
 }

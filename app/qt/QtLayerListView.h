@@ -89,3 +89,7 @@ private:
 // delete dialogs, and the widgets of the layer list and the current-layer box; calling it again
 // does nothing.
 void RegisterLayerWindows();
+
+// The docked layers view's window: its form, made now and owned by the window, attached to the
+// open job's layers (later jobs attach it as they open).
+QWidget* MakeLayersViewWindow(QWidget* parent = nullptr);

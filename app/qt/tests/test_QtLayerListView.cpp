@@ -166,3 +166,21 @@ TEST(LayerFormWindows, TheLayersViewHoldsTheTreeViewAndTheBoxPaintsThePanelsText
 }
 
 } // namespace
+
+namespace {
+
+TEST(LayerFormWindows, TheLayersPaneAttachesToTheOpenJobAndFreesItsForm)
+{
+    apptest::LayerJob job;
+    std::unique_ptr<QWidget> pane(MakeLayersViewWindow());
+    ASSERT_NE(pane, nullptr);
+    auto* list = pane->findChild<QtLayerListView*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Model().rowCount(), 4);
+    job.Manager().HideLayer(job.layers[0]);
+    EXPECT_EQ(list->List().Rows()[0].stateImage, 0);
+    pane.reset(); // the form goes with it (ASan would name a leak or a late call)
+    job.Manager().ShowLayer(job.layers[0]);
+}
+
+} // namespace
