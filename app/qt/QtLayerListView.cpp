@@ -338,8 +338,8 @@ void QtLayerListView::Register()
 {
     FormWindow::RegisterCustomControl("uiLayerListCtrl", [](const utDialogControl&, QWidget* parent) -> QWidget* {
         auto* window = qobject_cast<FormWindow*>(parent);
-        auto* form = window ? dynamic_cast<uiLayersViewForm*>(window->Form()) : nullptr;
-        return form ? new QtLayerListView(form->List(), parent) : nullptr;
+        auto* holder = window ? dynamic_cast<uiLayerListHolder*>(window->Form()) : nullptr;
+        return holder ? new QtLayerListView(holder->HeldLayerList(), parent) : nullptr;
     });
 }
 
@@ -355,6 +355,10 @@ void RegisterLayerWindows()
     RegisterModalForm(uiLayerDeleteDialog::TemplateId, [](utModalDialog& dialog) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiLayerDeleteForm>(static_cast<uiLayerDeleteDialog&>(dialog));
     });
+    RegisterModalForm(
+        uiLayerComboDropdownDialog::kTemplateId, [](utModalDialog& dialog) -> std::unique_ptr<utTaskPanelDlg> {
+            return std::make_unique<uiLayerComboDropdownForm>(static_cast<uiLayerComboDropdownDialog&>(dialog));
+        });
     QtLayerListView::Register();
     uiLayerPickerBox::Register();
 }
