@@ -8,6 +8,7 @@
 #include "app/qt/FormDialog.h"
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtColourRef.h"
+#include "app/qt/QtLayerCheckList.h"
 #include "app/qt/QtMenuData.h"
 #include "app/qt/QtPopupMenu.h"
 #include "app/qt/uiAllKeysDialogEdit.h"
@@ -360,6 +361,7 @@ void RegisterLayerWindows()
             return std::make_unique<uiLayerComboDropdownForm>(static_cast<uiLayerComboDropdownDialog&>(dialog));
         });
     QtLayerListView::Register();
+    QtLayerCheckList::Register();
     uiLayerPickerBox::Register();
 }
 
