@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "app/KorvaneIdentity.h"
+#include "app/KorvaneToolboxGroups.h"
+#include "app/StartPage.h"
 #include "app/uiLayerManagementDialog.h"
 #include "cad/kcCadLayerMonitor.h"
 #include "components/KorvaneModelManager.h"
@@ -376,6 +378,7 @@ bool KorvaneApp::CreateMainFrame()
     frame->SetDocumentSource([this] { return m_document.get(); });
     frame->openDroppedFile = [this](const std::string& path) { OpenDocumentFile(path); };
     frame->viewTab = [this](bool threeD) { return threeD ? (m_3dView ? m_3dView->tab : 0) : m_2dViewTab; };
+    SetUpStartPageAndToolboxes(*frame);
     m_frame = std::move(frame);
     m_router.SetFrameTarget(&m_frame->Commands());
     if (m_frameSetup)
@@ -387,6 +390,35 @@ bool KorvaneApp::CreateMainFrame()
         return false;
     }
     return true;
+}
+
+void KorvaneApp::SetUpStartPageAndToolboxes(MainFrame& frame)
+{
+    // The toolboxes' command groups come from their tables; a frame setup may replace them.
+    frame.SetGroupBuilder([](Toolbox which, KorvaneAppToolbox& toolbox) {
+        switch (which) {
+        case Toolbox::Drawing: KorvaneToolboxGroups::BuildDrawing(toolbox, KorvaneToolboxGroups::ControlMaker()); break;
+        case Toolbox::Modelling: KorvaneToolboxGroups::BuildModelling(toolbox); break;
+        case Toolbox::Toolpaths:
+            KorvaneToolboxGroups::BuildToolpaths(toolbox, false, KorvaneToolboxGroups::ControlMaker());
+            break;
+        default: break;
+        }
+    });
+    auto page = std::make_shared<StartPage>();
+    frame.buildStartPage = [this, page] {
+        if (KorvaneAppToolbox* toolbox = GetToolbox(Toolbox::StartPage))
+            page->Build(*toolbox, m_recentFiles, GetTutorialFilesFolder().string());
+    };
+    frame.openStartPageEntry = [this, page](int entry) {
+        StartPageScan::Actions actions;
+        actions.openJob = [this](const std::string& path) { OpenDocumentFile(path); };
+        actions.openWithShell = [this](const std::string& path) {
+            if (GetCommandHooks().openWithShell)
+                GetCommandHooks().openWithShell(path);
+        };
+        page->Open(static_cast<int>(StartPageScan::kFirstFileCommand) + entry, IsWorking(), actions);
+    };
 }
 
 bool KorvaneApp::ProcessShellCommand(const utCommandLineInfo& commandLine)

@@ -278,6 +278,7 @@ private:
     std::function<void()> m_idleRefresh;
     std::unique_ptr<IMainFrameWindow> m_window;
     std::unique_ptr<MainFrame> m_frame;
+    void SetUpStartPageAndToolboxes(MainFrame& frame);
     std::unique_ptr<KorvaneCadDoc> m_document;
     std::unique_ptr<StandIn3dView> m_3dView;
     int m_2dViewTab = 0;

@@ -6,6 +6,7 @@
 #include "app/CommandRouter.h"
 #include "app/KorvaneApp.h"
 #include "app/KorvaneIdentity.h"
+#include "app/KorvaneOptions.h"
 #include "cad/keEntityGroup.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/k3dDocumentView.h"
@@ -539,8 +540,21 @@ void KorvaneAppCommands::ShowAbout()
 
 void KorvaneAppCommands::ShowProgramOptions()
 {
-    if (m_hooks.showProgramOptions)
+    if (m_hooks.showProgramOptions) {
         m_hooks.showProgramOptions();
+        return;
+    }
+    KorvaneOptions::Register();
+    KorvaneOptions options;
+    if (m_app.RunModalDialog(options) != IDOK)
+        return; // Cancel writes nothing (a reset was written when pressed)
+    KorvaneOptions::Views views;
+    if (KorvaneCadDoc* document = m_app.GetActiveDocument()) {
+        if (m_app.Get3dView(false))
+            views.reapply3dBackground = [document] { document->Invalidate3dView(); };
+        views.redraw2d = [document] { document->InvalidateCadView(true); };
+    }
+    options.WriteSettings(views);
 }
 
 void KorvaneAppCommands::ShowToolDatabase()

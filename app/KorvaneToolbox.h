@@ -32,6 +32,7 @@ struct KorvaneTaskPanelItem {
     utToolboxForm* form = nullptr; // the form item's form (owned by the toolbox)
     int height = 0;                // a form item: its height (the form's client height)
     std::string tooltip;           // its own tooltip text; empty: the command's text
+    std::string caption;           // its own caption (link items); empty: the command's text
 };
 
 // A group of the panel: a caption and its items.
@@ -42,7 +43,8 @@ struct KorvaneTaskPanelGroup {
     bool special = false;   // the program's caption drawing (the shown form's group)
     bool expandable = true; // may be collapsed by a click on its caption
     bool expanded = true;
-    int iconSize = 16; // of its items' icons, square
+    int iconSize = 16;     // of its items' icons, square
+    bool iconGrid = false; // its icons in rows, without captions (else one item a line)
     std::vector<KorvaneTaskPanelItem> items;
 };
 

@@ -17,6 +17,7 @@
 #include "app/qt/QtLayerListView.h"
 #include "app/qt/QtMainWindow.h"
 #include "app/qt/QtMenuData.h"
+#include "app/qt/QtOptionsGrid.h"
 #include "app/qt/QtProgressSurface.h"
 #include "app/qt/QtShellServices.h"
 #include "app/qt/QtStandInView.h"
@@ -193,6 +194,7 @@ void QtShell::FillCommandHooks()
         return QResource::registerResource(QString::fromStdString(file.string()));
     };
     RegisterLayerWindows();
+    QtOptionsGrid::Register();
     KorvaneAppCommands::Hooks& hooks = m_app->GetCommandHooks();
     hooks.openWithShell = [](const std::string& target) {
         const QUrl url = target.find("://") != std::string::npos ? QUrl(QString::fromStdString(target))

@@ -135,6 +135,17 @@ void QtTaskPanel::Layout()
                     x = margins.left + 4;
                     continue;
                 }
+                if (!item.caption.empty()) { // a link (the start page's): a line of its own
+                    constexpr int kLinkHeight = 25;
+                    if (rowUsed)
+                        rowTop += cell;
+                    place.items.push_back(
+                        {QRect(margins.left + 4, rowTop, place.caption.width() - 8, kLinkHeight), &item});
+                    rowTop += kLinkHeight;
+                    rowUsed = false;
+                    x = margins.left + 4;
+                    continue;
+                }
                 if (rowUsed && x + cell > width - margins.right) {
                     x = margins.left + 4;
                     rowTop += cell;
@@ -259,6 +270,20 @@ void QtTaskPanel::paintEvent(QPaintEvent*)
             body.setBottom(std::max(body.bottom(), rect.bottom() + 4));
         painter.fillRect(body, group.special ? QColorOfRef(painterColours.FormBackgroundColour()) : groupBackground);
         for (const auto& [rect, item] : place.items) {
+            if (!item->caption.empty()) {
+                // A link: its icon at the left, its caption on one line beside it.
+                const utAlphaBitmap* image = item->imageId >= 0 ? panel.GetImage(item->imageId) : nullptr;
+                if (image)
+                    painter.drawImage(
+                        QRect(rect.left() + 2, rect.bottom() + 1 - group.iconSize, group.iconSize, group.iconSize),
+                        ToImage(*image));
+                painter.setPen(item->enabled ? kCaptionText : kGreyText);
+                painter.drawText(rect.adjusted(image ? group.iconSize + 8 : 6, 0, -4, 0),
+                                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                                 fontMetrics().elidedText(QString::fromStdString(item->caption), Qt::ElideRight,
+                                                          rect.width() - (image ? group.iconSize + 12 : 10)));
+                continue;
+            }
             if (item->form || !item->enabled)
                 continue;
             if (const utAlphaBitmap* image = item->imageId >= 0 ? panel.GetImage(item->imageId) : nullptr) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/CommonControls.h"
+#include "app/StartupTaskPanelPaintManager.h"
 #include "app/uiKorvaneInfoTaskPanelPaintManager.h"
 
 namespace {
@@ -121,6 +122,37 @@ TEST(SplitBarButton, ColoursFollowHotPressedAndChecked)
     EXPECT_TRUE(SplitBarCheckFromValue(1));
     EXPECT_FALSE(SplitBarCheckFromValue(2)); // BST_INDETERMINATE clears it
     EXPECT_FALSE(SplitBarCheckFromValue(0));
+}
+
+} // namespace
+
+namespace {
+
+TEST(StartupPaintManager, PlacesThePicturesAndPicksTheLookByTheFormAndFlag)
+{
+    const StartupTaskPanelPaintManager at96 = StartupTaskPanelPaintManager::ForStartPage(false, 96);
+    EXPECT_EQ(at96.LogoRect(245).left, 11);
+    EXPECT_EQ(at96.LogoRect(245).top, 20);
+    EXPECT_EQ(at96.LogoRect(245).Width(), 223);
+    EXPECT_EQ(at96.LogoRect(245).Height(), 90);
+    const utRect bottom = at96.BottomImageRect(245, 800);
+    EXPECT_EQ(bottom.left, 2);
+    EXPECT_EQ(bottom.bottom, 800);
+    EXPECT_EQ(bottom.Height(), 351);
+    // Only at 96 pixels per inch.
+    EXPECT_EQ(StartupTaskPanelPaintManager::ForStartPage(false, 120).GetBottomImage(), 0);
+    EXPECT_EQ(StartupTaskPanelPaintManager::ForStartPage(false, 120).BottomImageRect(245, 800).Width(), 0);
+
+    EXPECT_EQ(at96.GradientTop(true), Rgb(215, 222, 249));
+    EXPECT_EQ(at96.GradientBottom(true), Rgb(83, 111, 211));
+    const StartupTaskPanelPaintManager plain = StartupTaskPanelPaintManager::ForStartPage(true, 96);
+    EXPECT_EQ(plain.GradientTop(false), Rgb(215, 222, 249)); // no new-job form: the start-page look
+    EXPECT_EQ(plain.GradientBottom(true), ScaleColour(Rgb(83, 111, 211), 1.3, false));
+
+    using M = StartupTaskPanelPaintManager::Margins;
+    EXPECT_EQ(StartupTaskPanelPaintManager::GroupInnerMargins(false, false), (M{10, 5, 10, 0}));
+    EXPECT_EQ(StartupTaskPanelPaintManager::GroupInnerMargins(true, false), (M{8, 2, 8, 2}));
+    EXPECT_EQ(StartupTaskPanelPaintManager::GroupInnerMargins(true, true), (M{2, 2, 0, 2}));
 }
 
 } // namespace

@@ -118,8 +118,8 @@ TEST(QtTaskPanel, ClicksReachTheModel)
     p.toolbox.GetPanel().SetDoubleClickCommands(33189, 33633);
     KorvaneTaskPanelGroup& group = p.toolbox.GetPanel().AddGroup(7);
     group.caption = "Group";
-    group.items.push_back({32958, -1, true, nullptr, 0, {}});
-    group.items.push_back({0, -1, false, nullptr, 0, {}}); // a gap
+    group.items.push_back({32958, -1, true, nullptr, 0, {}, {}});
+    group.items.push_back({0, -1, false, nullptr, 0, {}, {}}); // a gap
     p.panel->Reposition();
     ASSERT_EQ(p.panel->Places().size(), 1u);
     const auto& items = p.panel->Places()[0].items;
@@ -158,7 +158,7 @@ TEST(QtTaskPanel, AStartPageItemShowsItsPathUnwrappedAndACommandWithoutTextNothi
     file.id = 33401;
     file.tooltip = path;
     group.items.push_back(file);
-    group.items.push_back({32958, -1, true, nullptr, 0, {}});
+    group.items.push_back({32958, -1, true, nullptr, 0, {}, {}});
     p.panel->Reposition();
     const auto& items = p.panel->Places()[0].items;
     ASSERT_EQ(items.size(), 2u);
