@@ -8,6 +8,7 @@
 #include "app/KorvaneIdentity.h"
 #include "app/KorvaneToolboxGroups.h"
 #include "app/StartPage.h"
+#include "app/uiLayerManagementDialog.h"
 #include "cad/kcCadLayerMonitor.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmModelTree.h"
@@ -798,6 +799,12 @@ const ioFileImporterType* KorvaneApp::FindImporter(const std::string& path, cons
 void KorvaneApp::GetImporterFilters(std::string& filter, std::string& firstPatterns)
 {
     IKorvaneAppShell::GetImporterFilters(filter, firstPatterns);
+}
+
+void KorvaneApp::CreateLayerManagementWindow(const utPixelRect& rect, bool visible)
+{
+    if (KorvaneCadDoc* job = GetActiveDocument())
+        ShowLayerManagementDialog(&job->GetLayers(), visible, &rect);
 }
 
 int KorvaneApp::RunModalDialog(utTaskPanelDlg& dialog) { return runModalDialog ? runModalDialog(dialog) : IDCANCEL; }

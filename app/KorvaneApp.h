@@ -224,6 +224,8 @@ public:
     void SetAcceptDroppedFiles(bool accept) override { m_acceptDroppedFiles = accept; }
     bool AcceptsDroppedFiles() const { return m_acceptDroppedFiles; }
     void RefreshSelectionStatus() override { UpdateSelectionStatus(); }
+    // A saved window layout brings the layer management form back for the open job.
+    void CreateLayerManagementWindow(const utPixelRect& rect, bool visible) override;
     void ShowCursorPosition(double x, double y, double z, bool withZ) override;
     bool SaveDocument(KorvaneCadDoc* document) override;
     void ShowDrawingToolbox(bool hideToolpathPane, bool keep) override;

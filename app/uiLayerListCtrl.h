@@ -168,6 +168,13 @@ private:
     bool m_labelEdit = false;
 };
 
+// A form that holds a layer list (the layers view, the drop-down): its window shows the list.
+class uiLayerListHolder {
+public:
+    virtual ~uiLayerListHolder() = default;
+    virtual uiLayerListCtrl& HeldLayerList() = 0;
+};
+
 // Moves the job's active layer up or down and records the move (names 821 and 822); false when
 // there is no active layer or it cannot move.
 bool MoveActiveLayer(KorvaneCadDoc& job, bool up);

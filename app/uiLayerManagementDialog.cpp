@@ -44,7 +44,7 @@ utDialogTemplate uiLayerManagementDialog::Template()
     t.Add(Kind::Button, kUp, {84, 2, 14, 14}, 0, Style::Bitmap).imageId = 218;
     t.Add(Kind::Button, kDown, {100, 2, 14, 14}, 0, Style::Bitmap).imageId = 217;
     t.Add(Kind::Static, 1415, {4, 18, 112, 8}, Text(2), Style::Bold);
-    t.Add(Kind::ListControl, kList, {4, 28, 112, 100});
+    t.Add(Kind::ListControl, kList, {4, 28, 112, 100}).className = "uiLayerManagementList";
     t.Add(Kind::Static, 1416, {4, 132, 112, 8}, Text(3), Style::Bold);
     t.Add(Kind::Static, 1407, {4, 144, 24, 8}, Text(4));
     t.Add(Kind::Edit, kName, {30, 142, 60, 12});

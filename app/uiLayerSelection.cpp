@@ -9,6 +9,7 @@
 namespace {
 
 constexpr unsigned Text(int n) { return utTemplateTextId(uiLayerSelection::kTemplateId, n); }
+constexpr unsigned DropDownText(int n) { return utTemplateTextId(uiLayerComboDropdownDialog::kTemplateId, n); }
 
 } // namespace
 
@@ -25,7 +26,33 @@ utDialogTemplate uiLayerSelection::Template()
     return t;
 }
 
-void uiLayerSelection::Register() { RegisterDialogTemplate(&uiLayerSelection::Template); }
+void uiLayerSelection::Register()
+{
+    RegisterDialogTemplate(&uiLayerSelection::Template);
+    RegisterDialogTemplate(&uiLayerComboDropdownForm::Template);
+}
+
+uiLayerComboDropdownForm::uiLayerComboDropdownForm(uiLayerComboDropdownDialog& dialog)
+    : utTaskPanelDlg(uiLayerComboDropdownDialog::kTemplateId), m_dialog(dialog)
+{
+    MapCommand(uiLayerComboDropdownDialog::kNewLayerButton, [this] {
+        Window().SetFocus(uiLayerListCtrl::kControlId);
+        m_dialog.OnNewLayer();
+    });
+}
+
+utDialogTemplate uiLayerComboDropdownForm::Template()
+{
+    using Kind = utControlKind;
+    using Style = utControlStyle;
+    // 245 x 200 pixels at 2 pixels a unit.
+    utDialogTemplate t(uiLayerComboDropdownDialog::kTemplateId, 122, 100);
+    t.Add(Kind::ListControl, uiLayerListCtrl::kControlId, {2, 2, 118, 64}).className = "uiLayerListCtrl";
+    t.Add(Kind::Button, uiLayerComboDropdownDialog::kNewLayerButton, {2, 68, 118, 13}, DropDownText(1),
+          Style::TaskPanelButton);
+    t.Add(Kind::Button, uiLayerComboDropdownDialog::kCloseButton, {36, 84, 50, 13}, DropDownText(2));
+    return t;
+}
 
 uiLayerSelection::uiLayerSelection(kcCadLayerManager* manager) : utTaskPanelDlg(kTemplateId), kcCadLayerMonitor(manager)
 {

@@ -24,7 +24,8 @@ class uiLayerComboDropdownDialog : public utModalDialog {
 public:
     static constexpr int kTemplateId = 968;
     static constexpr int kNewLayerButton = 2014;
-    static constexpr int kCloseButton = 2163;
+    // The close button is the dialog's OK control, so that a click ends the run.
+    static constexpr int kCloseButton = 1;
     static constexpr int kHeight = 200;
 
     // The list attaches to the manager as soon as its window is set.
@@ -47,6 +48,18 @@ public:
 private:
     uiLayerListCtrl m_list;
     utRect m_rect;
+};
+
+// The form that shows the drop-down (template 968): the list over the dialog's list, the new-layer
+// button and the close button, which ends the run with OK (it is the dialog's OK control).
+class uiLayerComboDropdownForm : public utTaskPanelDlg, public uiLayerListHolder {
+public:
+    explicit uiLayerComboDropdownForm(uiLayerComboDropdownDialog& dialog);
+    static utDialogTemplate Template();
+    uiLayerListCtrl& HeldLayerList() override { return m_dialog.List(); }
+
+private:
+    uiLayerComboDropdownDialog& m_dialog;
 };
 
 class uiLayerSelection : public utTaskPanelDlg, public kcCadLayerMonitor {

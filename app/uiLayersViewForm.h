@@ -11,7 +11,7 @@
 
 struct utDialogTemplate;
 
-class uiLayersViewForm : public uiVisbilityIconForm, public kcCadLayerMonitor {
+class uiLayersViewForm : public uiVisbilityIconForm, public kcCadLayerMonitor, public uiLayerListHolder {
 public:
     static constexpr int kTemplateId = 965;
     static constexpr int kUpButton = 1024;
@@ -41,6 +41,7 @@ public:
     int StateAfterMixed() const override;
 
     uiLayerListCtrl& List() { return m_list; }
+    uiLayerListCtrl& HeldLayerList() override { return m_list; }
     // A double-click on the form itself (not on its controls) at a client point.
     void OnFormDoubleClick(int x, int y);
 

@@ -5,12 +5,24 @@
 #include "cad/kcCadLayerManager.h"
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/umUndoRedoState.h"
+#include "platform/MessageBox.h"
 
 uiLayerNewDialog::uiLayerNewDialog(KorvaneCadDoc* document, bool makeActive)
     : m_document(document), m_initialMakeActive(makeActive), m_makeActive(makeActive)
 {
     if (m_document)
         m_name = m_document->GetLayers().NextNewLayerName();
+}
+
+int uiLayerNewDialog::DoModal()
+{
+    for (;;) {
+        const int answer = RunModalDialog(*this);
+        if (answer != IDOK || !m_document)
+            return answer == IDOK ? IDCANCEL : answer;
+        if (Create())
+            return IDOK;
+    }
 }
 
 bool uiLayerNewDialog::Create()

@@ -1,10 +1,10 @@
 #pragma once
 // uiLayerNewDialog: the modal dialog that makes one layer (template 420) from a name (at first the
 // manager's next free default name), a colour (black), a visible option and a make-active option.
-// Its OK runs Create: the layer manager makes the layer at the end of the list and the creation
-// record goes to the job's history; when the manager refuses (an empty name, a name in use, white;
-// it shows its own message) the dialog stays open with the entries as they are, so the modal loop
-// ends with OK only once Create has answered true.
+// After OK the dialog makes the layer (Create): the layer manager makes it at the end of the list
+// and the creation record goes to the job's history. When the manager refuses (an empty name, a
+// name in use, white; it shows its own message) the dialog opens again with the entries as they
+// were, until a layer is made or the user cancels.
 
 #include <cstdint>
 #include <string>
@@ -20,7 +20,8 @@ public:
     int GetTemplateId() const override { return TemplateId; }
 
     uiLayerNewDialog(KorvaneCadDoc* document, bool makeActive);
-    int DoModal() { return RunModalDialog(*this); }
+    // IDOK once a layer was made; the modal loop's answer when the user cancelled.
+    int DoModal();
 
     KorvaneCadDoc* GetDocument() const { return m_document; }
     const std::string& GetName() const { return m_name; }
@@ -33,7 +34,7 @@ public:
     bool GetMakeActive() const { return m_makeActive; }
     void SetMakeActive(bool makeActive) { m_makeActive = makeActive; }
 
-    // The OK button: makes the layer; false (nothing made) when the manager refuses it.
+    // Makes the layer from the entries; false (nothing made) when the manager refuses it.
     bool Create();
     // The layer made, or none.
     kcCadLayer* GetCreatedLayer() const { return m_created; }

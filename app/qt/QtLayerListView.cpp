@@ -5,16 +5,22 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/qt/FormDialog.h"
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtColourRef.h"
+#include "app/qt/QtLayerCheckList.h"
 #include "app/qt/QtMenuData.h"
 #include "app/qt/QtPopupMenu.h"
 #include "app/qt/uiAllKeysDialogEdit.h"
 #include "app/qt/uiLayerPickerBox.h"
 #include "app/qt/utColourPopup.h"
+#include "app/uiLayerDialogForms.h"
 #include "app/uiLayerManagementDialog.h"
 #include "app/uiLayerSelection.h"
 #include "app/uiLayersViewForm.h"
+#include "document/KorvaneCadDoc.h"
+#include "document/uiLayerDeleteDialog.h"
+#include "document/uiLayerNewDialog.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/utDialogTemplate.h"
 
@@ -333,8 +339,8 @@ void QtLayerListView::Register()
 {
     FormWindow::RegisterCustomControl("uiLayerListCtrl", [](const utDialogControl&, QWidget* parent) -> QWidget* {
         auto* window = qobject_cast<FormWindow*>(parent);
-        auto* form = window ? dynamic_cast<uiLayersViewForm*>(window->Form()) : nullptr;
-        return form ? new QtLayerListView(form->List(), parent) : nullptr;
+        auto* holder = window ? dynamic_cast<uiLayerListHolder*>(window->Form()) : nullptr;
+        return holder ? new QtLayerListView(holder->HeldLayerList(), parent) : nullptr;
     });
 }
 
@@ -343,6 +349,34 @@ void RegisterLayerWindows()
     uiLayerSelection::Register();
     uiLayerManagementDialog::Register();
     uiLayersViewForm::Register();
+    RegisterLayerDialogTemplates();
+    RegisterModalForm(uiLayerNewDialog::TemplateId, [](utModalDialog& dialog) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiLayerNewForm>(static_cast<uiLayerNewDialog&>(dialog));
+    });
+    RegisterModalForm(uiLayerDeleteDialog::TemplateId, [](utModalDialog& dialog) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiLayerDeleteForm>(static_cast<uiLayerDeleteDialog&>(dialog));
+    });
+    RegisterModalForm(
+        uiLayerComboDropdownDialog::kTemplateId, [](utModalDialog& dialog) -> std::unique_ptr<utTaskPanelDlg> {
+            return std::make_unique<uiLayerComboDropdownForm>(static_cast<uiLayerComboDropdownDialog&>(dialog));
+        });
     QtLayerListView::Register();
+    QtLayerCheckList::Register();
     uiLayerPickerBox::Register();
+}
+
+QWidget* MakeLayersViewWindow(QWidget* parent)
+{
+    RegisterLayerWindows();
+    auto* form = new uiLayersViewForm;
+    if (KorvaneCadDoc* job = KorvaneCadDoc::GetActive())
+        form->AttachTo(&job->GetLayers());
+    auto* window = new FormWindow(*form, uiLayersViewForm::kTemplateId, parent);
+    // The form goes with its window, once the window's widgets (the list's view among them) are gone.
+    QObject::connect(window, &QObject::destroyed, [form] { delete form; });
+    if (!window->IsBuilt() || !window->InitDialog()) {
+        delete window;
+        return nullptr;
+    }
+    return window;
 }

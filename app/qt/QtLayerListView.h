@@ -85,6 +85,11 @@ private:
     QtLayerListModel* m_model;
 };
 
-// Registers the layer forms' templates (413, 422, 965) and the widgets of their layer list and
-// current-layer box; calling it again does nothing.
+// Registers the layer forms' templates (413, 420, 421, 422, 965), the forms of the new-layer and
+// delete dialogs, and the widgets of the layer list and the current-layer box; calling it again
+// does nothing.
 void RegisterLayerWindows();
+
+// The docked layers view's window: its form, made now and owned by the window, attached to the
+// open job's layers (later jobs attach it as they open).
+QWidget* MakeLayersViewWindow(QWidget* parent = nullptr);

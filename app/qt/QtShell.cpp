@@ -150,6 +150,8 @@ QtShell::QtShell()
             frame->OnPaneFirstShown(pane);
         };
         window->paneContent = [&app](int pane) -> QWidget* {
+            if (pane == MainFrame::kPaneLayers)
+                return MakeLayersViewWindow();
             const std::optional<IKorvaneAppShell::Toolbox> which = ToolboxOfPane(pane);
             MainFrame* frame = app.GetMainFrame();
             if (!which || !frame)

@@ -9,6 +9,7 @@
 #include "app/KorvaneApp.h"
 #include "app/tests/AppTexts.h"
 #include "app/tests/ShellFakes.h"
+#include "app/uiLayerManagementDialog.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/k3dDocumentView.h"
 #include "foundation/services/AppProgress.h"
@@ -230,6 +231,20 @@ TEST_F(App, AFailedSaveKeepsTheJob)
     EXPECT_EQ(app->GetActiveDocument(), document);
     EXPECT_TRUE(document->IsModified());
     EXPECT_EQ(log, std::vector<std::string>{"build drawing"});
+}
+
+// A saved layout's layer management form comes back for the open job and goes with it.
+TEST_F(App, TheLayoutsLayerManagementFormServesTheOpenJob)
+{
+    ASSERT_TRUE(Start());
+    app->CreateLayerManagementWindow({0, 0, 200, 400}, true);
+    EXPECT_EQ(uiLayerManagementDialog::Instance(), nullptr) << "no job, no form";
+    app->NewJob();
+    app->CreateLayerManagementWindow({0, 0, 200, 400}, false);
+    ASSERT_NE(uiLayerManagementDialog::Instance(), nullptr);
+    EXPECT_EQ(uiLayerManagementDialog::Instance()->GetManager(), &app->GetActiveDocument()->GetLayers());
+    ASSERT_TRUE(app->CloseActiveJob(true));
+    EXPECT_EQ(uiLayerManagementDialog::Instance(), nullptr);
 }
 
 TEST_F(App, TheThreeDViewIsMadeOnlyWhenAskedFor)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/tests/LayerJob.h"
+#include "app/uiLayerDialogForms.h"
 #include "app/uiLayerManagementDialog.h"
 #include "cad/kcLayerUndoStates.h"
 #include "document/KorvaneAppShell.h"
@@ -115,27 +116,34 @@ TEST_F(LayerManagement, NamesInUseOrEmptyAreNeverApplied)
 
 TEST_F(LayerManagement, ANameTheManagerRefusesKeepsTheNewLayerDialogOpen)
 {
-    std::vector<bool> tries;
+    std::vector<std::string> shown;
     testsupport::ScopedModalDialog<uiLayerNewDialog> run([&](uiLayerNewDialog& dialog) {
         EXPECT_TRUE(dialog.GetInitialMakeActive());
-        dialog.SetName("Layer 2");
-        dialog.SetColour(0x0000FF);
-        tries.push_back(dialog.Create());
-        EXPECT_EQ(dialog.GetName(), "Layer 2"); // the entries stay as typed
-        EXPECT_EQ(dialog.GetColour(), 0x0000FF);
+        shown.push_back(dialog.GetName());
+        if (shown.size() == 1) {
+            dialog.SetName("Layer 2"); // in use: refused
+            dialog.SetColour(0x0000FF);
+            return IDOK;
+        }
+        EXPECT_EQ(dialog.GetColour(), 0x0000FF); // the entries stay as they were
         dialog.SetName("Fresh");
-        tries.push_back(dialog.Create());
         dialog.SetMakeActive(false);
         return IDOK;
     });
     const size_t before = document->GetUndoManager().GetUndoCount();
     form.OnCommand(Form::kNew);
-    EXPECT_EQ(tries, (std::vector<bool>{false, true}));
+    EXPECT_EQ(shown, (std::vector<std::string>{Manager().NextNewLayerName(), "Layer 2"}));
     ASSERT_NE(Manager().FindLayerByName("Fresh"), nullptr);
     EXPECT_EQ(Manager().FindLayerByName("Fresh")->GetColour(), 0x0000FF);
     EXPECT_EQ(document->GetUndoManager().GetUndoCount(), before + 1);
     // The option turned off: the layer active before stays active.
     EXPECT_EQ(Manager().PeekActiveLayer(), layers[0]);
+
+    // Cancel makes nothing.
+    testsupport::ScopedModalDialog<uiLayerNewDialog> cancel([](uiLayerNewDialog&) { return IDCANCEL; });
+    uiLayerNewDialog dialog(document.get(), true);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.GetCreatedLayer(), nullptr);
 }
 
 TEST_F(LayerManagement, TheDeleteDialogPreselectsTheLayerBefore)
@@ -154,6 +162,32 @@ TEST_F(LayerManagement, TheDeleteDialogPreselectsTheLayerBefore)
     }
     uiLayerDeleteDialog nothing(nullptr, &Manager());
     EXPECT_EQ(nothing.GetPreselectedTarget(), -1);
+}
+
+TEST_F(LayerManagement, TheDeleteFormOffersTheOtherLayersAndWritesTheChoiceBack)
+{
+    uiLayerDeleteDialog dialog(layers[2], &Manager());
+    uiLayerDeleteForm shown(dialog);
+    testsupport::FakeDialogWindow deleteWindow(uiLayerDeleteForm::Template());
+    shown.Attach(&deleteWindow);
+    shown.OnInitDialog();
+    EXPECT_EQ(deleteWindow.GetControlText(uiLayerDeleteForm::kLayerName), "Layer 3");
+    ASSERT_EQ(deleteWindow.GetCount(uiLayerDeleteForm::kTargets), 3);
+    EXPECT_EQ(
+        deleteWindow.GetItemText(uiLayerDeleteForm::kTargets, deleteWindow.GetCurSel(uiLayerDeleteForm::kTargets)),
+        "Layer 2");
+    ASSERT_TRUE(shown.UpdateData(true));
+    EXPECT_EQ(dialog.GetChoice(), uiLayerDeleteDialog::MoveObjects);
+    EXPECT_EQ(dialog.GetTargetLayer(), layers[1]);
+
+    deleteWindow.SetCheck(uiLayerDeleteForm::kMove, 0);
+    deleteWindow.SetCheck(uiLayerDeleteForm::kDelete, 1);
+    shown.OnCommand(uiLayerDeleteForm::kDelete);
+    EXPECT_FALSE(deleteWindow.IsControlEnabled(uiLayerDeleteForm::kTargets));
+    ASSERT_TRUE(shown.UpdateData(true));
+    EXPECT_EQ(dialog.GetChoice(), uiLayerDeleteDialog::DeleteObjects);
+    EXPECT_EQ(dialog.GetTargetLayer(), nullptr);
+    shown.Attach(nullptr);
 }
 
 TEST(LayerManagementInstance, ASecondFormReplacesTheFirst)

@@ -102,3 +102,26 @@ TEST(LayerPanelWithoutJob, ShowsNothingAndOpensNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LayerDropDown, ItsNewLayerButtonAddsALayerAtTheEndWithItsNameOpen)
+{
+    apptest::LayerJob job;
+    uiLayerComboDropdownDialog dropdown(&job.Manager(), {});
+    uiLayerComboDropdownForm form(dropdown);
+    testsupport::FakeDialogWindow window(uiLayerComboDropdownForm::Template());
+    apptest::RecordingListWindow list;
+    form.Attach(&window);
+    form.OnInitDialog();
+    dropdown.List().SetWindow(&list);
+    EXPECT_EQ(dropdown.List().RowCount(), 4);
+    form.OnCommand(uiLayerComboDropdownDialog::kNewLayerButton);
+    ASSERT_EQ(dropdown.List().RowCount(), 5);
+    EXPECT_EQ(dropdown.List().LayerAt(4), job.Manager().PeekActiveLayer());
+    EXPECT_EQ(list.renames, std::vector<int>{4});
+    dropdown.List().Detach();
+    form.Attach(nullptr);
+}
+
+} // namespace

@@ -46,6 +46,10 @@ TEST_F(LayersView, AttachesWhenInitialisedAndShowsTheMixedState)
     ShowOnly({0, 1, 2, 3});
     EXPECT_EQ(form.GetVisibilityState(), uiVisbilityIconForm::kVisible);
     EXPECT_EQ(window.GetCount(uiLayersViewForm::kSheetCombo), Manager().GetSheetCount());
+    // Double-clicks below the list's rows bring the drawing toolbox forward.
+    form.List().OnDoubleClick(-1, true);
+    form.List().OnDoubleClick(-1, false);
+    EXPECT_EQ(listWindow.posted, (std::vector<unsigned>{33644, 33644}));
 }
 
 TEST_F(LayersView, AClickOnTheMixedStateFollowsHowManyAreVisible)

@@ -8,11 +8,13 @@
 #include <QTest>
 
 #include "app/qt/FormWindow.h"
+#include "app/qt/QtLayerCheckList.h"
 #include "app/qt/QtLayerListView.h"
 #include "app/qt/uiAllKeysDialogEdit.h"
 #include "app/qt/uiLayerPickerBox.h"
 #include "app/qt/utColourPopup.h"
 #include "app/tests/LayerJob.h"
+#include "app/uiLayerManagementDialog.h"
 #include "app/uiLayerSelection.h"
 #include "app/uiLayersViewForm.h"
 #include "testsupport/AppScopes.h"
@@ -163,6 +165,62 @@ TEST(LayerFormWindows, TheLayersViewHoldsTheTreeViewAndTheBoxPaintsThePanelsText
     QTest::mouseClick(box, Qt::LeftButton);
     QTest::keyClick(box, Qt::Key_Down);
     EXPECT_EQ(opened, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LayerFormWindows, TheLayersPaneAttachesToTheOpenJobAndFreesItsForm)
+{
+    apptest::LayerJob job;
+    std::unique_ptr<QWidget> pane(MakeLayersViewWindow());
+    ASSERT_NE(pane, nullptr);
+    auto* list = pane->findChild<QtLayerListView*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Model().rowCount(), 4);
+    job.Manager().HideLayer(job.layers[0]);
+    EXPECT_EQ(list->List().Rows()[0].stateImage, 0);
+    pane.reset(); // the form goes with it (ASan would name a leak or a late call)
+    job.Manager().ShowLayer(job.layers[0]);
+}
+
+} // namespace
+
+namespace {
+
+// The management form's list: a box the user turns hides the layer; a layer hidden elsewhere only
+// updates its box.
+TEST(LayerFormWindows, TheManagementListsBoxesFollowTheLayersAndOnlyTheUsersTurnsActOnThem)
+{
+    RegisterLayerWindows();
+    apptest::LayerJob job;
+    uiLayerManagementDialog form(&job.Manager(), 0xF0F0F0);
+    FormWindow window(form, uiLayerManagementDialog::kTemplateId);
+    ASSERT_TRUE(window.InitDialog());
+    auto* list = qobject_cast<QtLayerCheckList*>(window.Control(uiLayerManagementDialog::kList));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    auto check = [&](int row) { return list->topLevelItem(row)->checkState(0); };
+    EXPECT_EQ(check(0), Qt::Checked);
+    EXPECT_EQ(check(2), Qt::Unchecked);
+
+    list->topLevelItem(3)->setCheckState(0, Qt::Unchecked); // the user's turn
+    EXPECT_FALSE(job.layers[3]->IsVisible());
+    EXPECT_EQ(check(3), Qt::Unchecked);
+
+    job.Manager().HideLayer(job.layers[0]); // elsewhere
+    EXPECT_FALSE(job.layers[0]->IsVisible());
+    EXPECT_EQ(check(0), Qt::Unchecked);
+    job.Manager().ShowLayer(job.layers[2]);
+    EXPECT_TRUE(job.layers[2]->IsVisible());
+    EXPECT_EQ(check(2), Qt::Checked);
+    // A new name rewrites the row; the box stays the layer's.
+    job.layers[1]->SetName("Renamed");
+    job.layers[1]->NotifyLayerChanged();
+    EXPECT_EQ(list->topLevelItem(1)->text(0), "Renamed");
+    EXPECT_TRUE(job.layers[1]->IsVisible());
+    EXPECT_EQ(check(1), Qt::Checked);
 }
 
 } // namespace
