@@ -8,6 +8,7 @@
 #include "foundation/settings/AppDefaultsServices.h"
 #include "foundation/settings/utProfile.h"
 #include "geometry/kdSnapPoint.h"
+#include "view2d/kcPanZoomTools.h"
 #include "view2d/kcViewSelectTool.h"
 
 bool kcView2dSnapService::ShowsCursorText() const
@@ -58,6 +59,10 @@ std::unique_ptr<kcCadTool> MakeView2dTool(const kcCadToolEntry& entry, KorvaneCa
     std::unique_ptr<kcCadTool> tool;
     if (std::string_view(entry.className) == "kcSelectTool")
         tool = std::make_unique<kcViewSelectTool>(entry.name, document, entry.mode != 0, entry.flag != 0);
+    else if (std::string_view(entry.className) == "kcPanTool")
+        tool = std::make_unique<kcPanTool>(entry.name, document, entry.cursor);
+    else if (std::string_view(entry.className) == "kcZoomTool")
+        tool = std::make_unique<kcZoomTool>(entry.name, document, entry.cursor);
     else
         tool = std::make_unique<kcCadTool>(entry.name, entry.className, document);
     tool->SetSnapService(&GetView2dSnapService());

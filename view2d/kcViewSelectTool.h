@@ -14,8 +14,10 @@
 // borrows from the snap manager goes through the tool's snap service.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/kcCadTool.h"
@@ -67,6 +69,14 @@ private:
     gePoint2 m_startPosition;
 };
 
+// What the select tool opens in other parts of the program, given to the tool by them (SetHooks);
+// a member left empty does nothing.
+struct kcSelectToolHooks {
+    // Mirrors the selection (mode 4 left to right, 5 top to bottom) about its centre, with
+    // aboutJob about the job's centre, with copy a mirrored copy.
+    std::function<void(KorvaneCadDoc* document, kcICadView* view, int mode, bool aboutJob, bool copy)> mirrorSelection;
+};
+
 class kcViewSelectTool : public kcSelectTool {
 public:
     // Handle kinds of HitTestHandles (0 nothing).
@@ -105,6 +115,12 @@ public:
     static constexpr int kUndoMove = 303;
     static constexpr int kUndoRotate = 304;
     static constexpr int kUndoScale = 305;
+    static constexpr int kUndoNudge = 302;
+    // The message that some objects cannot rotate.
+    static constexpr int kTextCannotRotate = 425;
+    // The mirror modes of the H and V keys.
+    static constexpr int kMirrorLeftRight = 4;
+    static constexpr int kMirrorTopBottom = 5;
 
     // clickOnly: no rubber band, no box selection, Shift ignored on clicks; transformAllowed:
     // transform mode can be entered.
@@ -121,6 +137,11 @@ public:
     void MouseMove(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point) override;
     void LButtonDblClk(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point) override;
     bool IsSelectionTool() const override { return true; }
+    // Escape clears the selection and transform mode; the arrows nudge the selection (one undo
+    // record each); Delete, 0 and 9 (rotate by -45 and 45), G, U, H and V act on the selection.
+    // Shift and Ctrl are read from the keyboard.
+    void KeyDown(kcICadView* view, int key, int repeat, uint32_t flags, int32_t x, int32_t y,
+                 const gePoint2& point) override;
     // The document's typed-in centre of rotation.
     void MoveAnchor(const gePoint2& anchor) override;
 
@@ -137,6 +158,9 @@ public:
     virtual bool IsHandleModeEnabled(uint32_t bits);
 
     // -- Plain operations.
+    // The selection less what cannot rotate (message 425 when any went) rotated by the angle in
+    // degrees about its centre, one undo record; nothing for 0.
+    void RotateSelectionBy(double angle, kcICadView* view);
     void SetTransformMode(bool on, bool sticky);
     bool IsTransformMode() const { return GetSelectionMode() != 0; }
     bool IsTransformModeSticky() const { return GetModeFlag() != 0; }
@@ -168,6 +192,8 @@ public:
     uint32_t GetHandleFlags() const { return m_handleFlags; }
     // The guide dragger (the plain one unless another is given; not owned).
     void SetGuideDragger(kcIGuideDragger* dragger) { m_guideDrag = dragger ? dragger : &m_plainGuideDrag; }
+    void SetHooks(kcSelectToolHooks hooks) { m_hooks = std::move(hooks); }
+    const kcSelectToolHooks& GetHooks() const { return m_hooks; }
     void SetCentreShownByForm(bool shown) { m_centreShownByForm = shown; }
     void SetRubberBandEnabled(bool on) { m_rubberBandEnabled = on; }
     void SetClearOnEmptyClick(bool on) { m_clearOnEmptyClick = on; }
@@ -219,6 +245,7 @@ private:
     uint8_t m_anchorPerSelection = 0;
     uint8_t m_centreShownByForm = 0;
     uint8_t m_nudging = 0;
+    kcSelectToolHooks m_hooks;
     utSavedPixels m_dragBackground;
     utPixelRect m_previewRect;                 // where the last preview was drawn
     utSavedPixels m_restorePart;               // the part of m_dragBackground being put back, reused
