@@ -33,6 +33,19 @@ inline constexpr uint32_t AnyButton = LeftButton | RightButton | MiddleButton;
 // The scroll bar actions of a scroll message.
 enum class kcScrollAction { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Other };
 
+// What the bitmap makers change of the view and put back: the mapping, the client size and the
+// three drawing switches.
+struct kcCadViewState {
+    gePoint2 origin;
+    geBox2 visibleBox;
+    double scale = 0.0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool drawMaterialOutline = false;
+    bool drawAxes = false;
+    bool drawMachineBackground = false;
+};
+
 class kcCadView : public kcICadView, private kcAppMonitor {
 public:
     // The commands the view handles itself.
@@ -137,6 +150,20 @@ public:
     void SetDrawMaterialOutline(bool on) { m_drawMaterialOutline = on; }
     void SetDrawAxes(bool on) { m_drawAxes = on; }
     void ResetHighlight();
+
+    // -- Pictures of the job off the window, the window's state the same afterwards.
+    kcCadViewState SaveState() const;
+    void RestoreState(const kcCadViewState& state);
+    // The job file's preview: the material zoomed to the picture (the longer side the width, the
+    // other at least a pixel), axes and bed left out; none for a width of 9 or less, without a
+    // document or surface, or for a material 0.0001 or less across either way.
+    std::unique_ptr<KorvaneImage> CreatePreviewImage(int width) override;
+    // A picture of what the window shows (or of the material alone) at that size, for printing;
+    // the outline drawn when asked, axes and bed left out. None as for the preview, or for a
+    // height of 9 or less.
+    std::unique_ptr<KorvaneImage> CreatePrintImage(int width, int height, bool drawOutline, bool materialOnly);
+    // While the preview paints.
+    bool IsPreviewDrawing() const { return m_previewDrawing; }
     void SetHighlight(uint32_t colour, bool on) override
     {
         m_highlightColour = colour;
@@ -197,6 +224,10 @@ private:
     // The same for the first count points of the scratch array.
     void StrokeScratch(int count, bool xorMode);
     kcCadTool* ActiveTool() const;
+    // The picture of the box at the size, drawn off the window with the switches given; the
+    // message names the maker when the surface cannot give it.
+    std::unique_ptr<KorvaneImage> PaintOffscreen(int32_t width, int32_t height, const geBox2& box, bool outline,
+                                                 bool preview, const char* failure);
 
     kcDrawSurface* m_surface = nullptr;
     KorvaneCadDoc* m_document = nullptr;
@@ -227,6 +258,7 @@ private:
     bool m_zoomAtNextSize = false;
     bool m_captured = false;
     bool m_buffered = false;
+    bool m_previewDrawing = false;
     std::vector<gePoint2> m_pointBuffer;
 };
 

@@ -197,6 +197,8 @@ void CadSurfaceView::ResizePicture(int width, int height)
 
 QRect CadSurfaceView::Clip() const
 {
+    if (m_offscreenActive)
+        return m_offscreen.rect();
     const QRect whole = m_buffered ? m_buffer.rect() : m_image.rect();
     return m_painting ? m_paintClip & whole : whole;
 }
@@ -204,12 +206,12 @@ QRect CadSurfaceView::Clip() const
 const std::vector<QRect>& CadSurfaceView::ClipParts() const
 {
     static const std::vector<QRect> none;
-    return m_painting ? m_paintParts : none;
+    return m_painting && !m_offscreenActive ? m_paintParts : none;
 }
 
 void CadSurfaceView::ClipPainter(QPainter& painter) const
 {
-    if (m_painting && m_paintParts.size() > 1) {
+    if (!ClipParts().empty() && m_paintParts.size() > 1) {
         QRegion region;
         for (const QRect& part : m_paintParts)
             region += part;
@@ -245,7 +247,7 @@ void CadSurfaceView::PaintPending()
 
 void CadSurfaceView::Shown()
 {
-    if (!m_painting)
+    if (!m_painting && !m_offscreenActive)
         viewport()->update();
 }
 
@@ -447,6 +449,8 @@ void CadSurfaceView::Scroll(int32_t dx, int32_t dy)
 
 void CadSurfaceView::InvalidateRect(const utPixelRect& rect, bool)
 {
+    if (m_offscreenActive)
+        return;
     const QRect r = ToQRect(rect) & m_image.rect();
     if (r.isEmpty())
         return;
@@ -456,6 +460,8 @@ void CadSurfaceView::InvalidateRect(const utPixelRect& rect, bool)
 
 void CadSurfaceView::InvalidateAll(bool)
 {
+    if (m_offscreenActive)
+        return;
     m_invalid = QRegion(m_image.rect());
     viewport()->update();
 }
@@ -468,7 +474,7 @@ void CadSurfaceView::UpdateNow()
 
 void CadSurfaceView::BeginBuffer()
 {
-    if (m_buffered)
+    if (m_buffered || m_offscreenActive)
         return;
     m_buffer = m_image; // shared until the first drawing copies it
     m_buffered = true;
@@ -476,7 +482,7 @@ void CadSurfaceView::BeginBuffer()
 
 void CadSurfaceView::EndBuffer()
 {
-    if (!m_buffered)
+    if (!m_buffered || m_offscreenActive)
         return;
     m_buffered = false;
     m_image.swap(m_buffer); // the whole copy back in one step
@@ -486,12 +492,41 @@ void CadSurfaceView::EndBuffer()
 
 void CadSurfaceView::SetScrollBar(bool vertical, int32_t page, int32_t position)
 {
+    if (m_offscreenActive)
+        return;
     QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
     const QSignalBlocker blocker(bar);
     page = std::clamp(page, 1, 1000);
     bar->setRange(0, 1000 - page);
     bar->setPageStep(page);
     bar->setValue(std::clamp(position, 0, 1000 - page));
+}
+
+bool CadSurfaceView::BeginOffscreen(int32_t width, int32_t height)
+{
+    if (m_offscreenActive || width < 1 || height < 1)
+        return false;
+    m_offscreen = QImage(width, height, QImage::Format_RGB32);
+    if (m_offscreen.isNull())
+        return false;
+    m_offscreen.fill(Qt::white);
+    m_offscreenActive = true;
+    return true;
+}
+
+std::vector<uint32_t> CadSurfaceView::EndOffscreen()
+{
+    std::vector<uint32_t> pixels;
+    if (!m_offscreenActive)
+        return pixels;
+    m_offscreenActive = false;
+    pixels.reserve(size_t(m_offscreen.width()) * size_t(m_offscreen.height()));
+    for (int y = 0; y < m_offscreen.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(m_offscreen.constScanLine(y));
+        pixels.insert(pixels.end(), row, row + m_offscreen.width());
+    }
+    m_offscreen = QImage();
+    return pixels;
 }
 
 void CadSurfaceView::OnScrollAction(bool vertical, int action)

@@ -10,16 +10,19 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cad/kcCadObject.h"
+#include "document/CKorvaneThumbnailExtractor.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadTool.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/qt/QtTestSupport.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMachineProperties.h"
@@ -328,6 +331,38 @@ TEST_F(CadSurfaceJob, BufferedFeedbackReachesThePictureOnceAtTheEnd)
         surface.View().DrawXorRectangle({10, 10}, {100, 80}, false, Rgb(120, 120, 20));
     }
     EXPECT_EQ(surface.Picture(), before) << "the destructor ends it";
+}
+
+// The preview is painted by the surface's own drawing into a picture of its own: the window's
+// picture and state stay as they were, and a saved job carries it at 512 pixels.
+TEST_F(CadSurfaceJob, ThePreviewIsPaintedOffTheWindowAndSavedWithTheJob)
+{
+    const QImage window = surface.Picture();
+    const kcCadViewState before = surface.View().SaveState();
+    const std::unique_ptr<KorvaneImage> preview = surface.View().CreatePreviewImage(200);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetWidth(), 200);
+    EXPECT_EQ(preview->GetHeight(), 100);
+    EXPECT_EQ(surface.Picture(), window);
+    EXPECT_EQ(surface.View().GetScale(), before.scale);
+    EXPECT_EQ(surface.View().GetOrigin().x, before.origin.x);
+    // The picture's rows count from the bottom: the square at (10, 10)-(50, 50) of the 100 x 50
+    // material, zoomed with 5 % around it, has its left side at column 200 * (2.5 + 10) / 105.
+    const int left = int(200 * 12.5 / 105), middleRow = int(100 * (1.25 + 30) / 52.5);
+    int dark = 0;
+    for (int x = left - 1; x <= left + 1; ++x)
+        dark += preview->GetPixelColor(x, middleRow).red < 128;
+    EXPECT_EQ(dark, 1) << "one pixel of the square's side at its middle";
+    EXPECT_EQ(preview->GetPixelColor(left + 10, middleRow).red, 255) << "the inside stays white";
+
+    const std::filesystem::path folder = testsupport::FreshFolder("view2d-preview");
+    const std::string path = (folder / "job.kjb3d").string();
+    ASSERT_TRUE(document->SaveJobFile(path, "Calvora", true, true));
+    CKorvaneThumbnailExtractor extractor;
+    ASSERT_EQ(extractor.Extract(path, true), CKorvaneThumbnailExtractor::StatusOk);
+    ASSERT_NE(extractor.GetPicture(), nullptr);
+    EXPECT_EQ(extractor.GetPicture()->width, 512);
+    EXPECT_EQ(extractor.GetPicture()->height, 256);
 }
 
 } // namespace
