@@ -93,6 +93,10 @@ public:
     int32_t GetClientWidth() override { return m_width; }
     int32_t GetClientHeight() override { return m_height; }
     gePoint2 ClientToJob(const utPixelPoint& pixel) override { return ScreenToWorld(pixel); }
+    utPixelPoint ClientToScreen(const utPixelPoint& pixel)
+    {
+        return m_surface ? m_surface->ClientToScreen(pixel) : pixel;
+    }
 
     // -- Zoom, pan and scroll.
     void ZoomAtPoint(int32_t x, int32_t y, int steps) override;

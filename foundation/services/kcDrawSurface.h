@@ -59,6 +59,8 @@ public:
     virtual void SetScrollBar(bool vertical, int32_t page, int32_t position) = 0;
     // The mouse cursor in client pixels.
     virtual utPixelPoint GetCursorPos() = 0;
+    // A pixel of the window on the screen (where a context menu opens).
+    virtual utPixelPoint ClientToScreen(const utPixelPoint& pixel) { return pixel; }
     // The mouse grabbed for the window, or let go.
     virtual void SetMouseCapture(bool captured) = 0;
     // The cursor over the window: a cursor resource id of the program, or a system cursor id

@@ -551,6 +551,12 @@ utPixelPoint CadSurfaceView::GetCursorPos()
     return {p.x(), p.y()};
 }
 
+utPixelPoint CadSurfaceView::ClientToScreen(const utPixelPoint& pixel)
+{
+    const QPoint global = viewport()->mapToGlobal(QPoint(pixel.x, pixel.y));
+    return {global.x(), global.y()};
+}
+
 void CadSurfaceView::SetMouseCapture(bool captured)
 {
     if (!viewport()->isVisible())

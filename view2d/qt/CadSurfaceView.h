@@ -59,6 +59,7 @@ public:
     void EndBuffer() override;
     void SetScrollBar(bool vertical, int32_t page, int32_t position) override;
     utPixelPoint GetCursorPos() override;
+    utPixelPoint ClientToScreen(const utPixelPoint& pixel) override;
     void SetMouseCapture(bool captured) override;
     void SetCursorShape(int cursor) override;
     bool BeginOffscreen(int32_t width, int32_t height) override;
