@@ -166,6 +166,22 @@ public:
     // the outline drawn when asked, axes and bed left out. None as for the preview, or for a
     // height of 9 or less.
     std::unique_ptr<KorvaneImage> CreatePrintImage(int width, int height, bool drawOutline, bool materialOnly);
+    // -- Files dropped from the shell: one local file of an accepted kind (its extension, case
+    // ignored), imported at the pixel by its kind; Shift on a job file takes only its vectors.
+    // The drop is handled when the import reports success.
+    static constexpr unsigned kDropMessageFlags = 128;
+    static constexpr unsigned kTextComponentImportFailed = 564;
+    static constexpr unsigned kTextJobImportFailed = 974;
+    static constexpr int kUndoDropMove = 303;
+    static bool IsAcceptedFileType(const std::string& name);
+    // Exactly one name, taken whole.
+    static bool GetDroppedFileName(const std::vector<std::string>& files, std::string& name);
+    // Whether the drop would be taken (the copy effect).
+    static bool CanDrop(const std::vector<std::string>& files);
+    bool OnDrop(const std::vector<std::string>& files, const utPixelPoint& pixel, bool shift);
+    // The job file's vectors merged, centred on the point when it is set; message 974 when none came.
+    bool ImportFileAt(const std::string& path, const std::string& fileName, KorvaneCadDoc* document,
+                      const gePoint2& point);
     // While the preview paints.
     bool IsPreviewDrawing() const { return m_previewDrawing; }
     void SetHighlight(uint32_t colour, bool on) override
@@ -228,6 +244,8 @@ private:
     // The same for the first count points of the scratch array.
     void StrokeScratch(int count, bool xorMode);
     kcCadTool* ActiveTool() const;
+    // The selection moved so that the box's centre lies on the point (one undo record).
+    void CentreSelectionOn(const geBox2& box, const gePoint2& point);
     // The picture of the box at the size, drawn off the window with the switches given; the
     // message names the maker when the surface cannot give it.
     std::unique_ptr<KorvaneImage> PaintOffscreen(int32_t width, int32_t height, const geBox2& box, bool outline,

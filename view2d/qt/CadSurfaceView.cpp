@@ -1,13 +1,17 @@
 #include "view2d/qt/CadSurfaceView.h"
 
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -166,6 +170,7 @@ CadSurfaceView::CadSurfaceView(QWidget* parent) : QAbstractScrollArea(parent), m
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
     for (const bool vertical : {false, true}) {
         QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
         bar->setRange(0, 0);
@@ -650,4 +655,59 @@ void CadSurfaceView::keyPressEvent(QKeyEvent* event)
     if (event->modifiers() & Qt::ControlModifier)
         flags |= kcMouseKeys::Control;
     m_view.OnKeyDown(key, event->isAutoRepeat() ? 2 : 1, flags);
+}
+
+// -- Files dropped from the shell.
+
+namespace {
+
+// The dropped URLs as local file names; a URL that is no local file counts as an empty name, so
+// that the drop is refused.
+std::vector<std::string> DroppedFiles(const QMimeData* data)
+{
+    std::vector<std::string> files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls())
+        files.push_back(url.isLocalFile() ? url.toLocalFile().toStdString() : std::string());
+    return files;
+}
+
+} // namespace
+
+void CadSurfaceView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (kcCadView::CanDrop(DroppedFiles(event->mimeData()))) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CadSurfaceView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (kcCadView::CanDrop(DroppedFiles(event->mimeData()))) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CadSurfaceView::dropEvent(QDropEvent* event)
+{
+    const std::vector<std::string> files = DroppedFiles(event->mimeData());
+    if (!kcCadView::CanDrop(files)) {
+        event->ignore();
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    setFocus();
+    if (m_view.OnDrop(files, {at.x(), at.y()}, event->modifiers().testFlag(Qt::ShiftModifier))) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <filesystem>
@@ -363,6 +366,33 @@ TEST_F(CadSurfaceJob, ThePreviewIsPaintedOffTheWindowAndSavedWithTheJob)
     ASSERT_NE(extractor.GetPicture(), nullptr);
     EXPECT_EQ(extractor.GetPicture()->width, 512);
     EXPECT_EQ(extractor.GetPicture()->height, 256);
+}
+
+// Drops sent as the shell sends them: one local file of a kind the view reads is taken.
+TEST_F(CadSurfaceJob, DropsTakeOneLocalFileOfAnAcceptedKind)
+{
+    const auto enter = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent event(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(surface.viewport(), &event);
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(enter({QUrl::fromLocalFile("/jobs/part.dxf")}));
+    EXPECT_FALSE(enter({QUrl::fromLocalFile("/jobs/part.txt")}));
+    EXPECT_FALSE(enter({QUrl::fromLocalFile("/jobs/a.dxf"), QUrl::fromLocalFile("/jobs/b.dxf")}));
+    EXPECT_FALSE(enter({QUrl("https://example.com/part.dxf")})) << "no local file";
+
+    // A job file that cannot be read: the drop is not taken and the message names it.
+    testsupport::Messages().Clear();
+    const std::string missing = (testsupport::SandboxFolder() / "gone.kjb").string();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(missing))});
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface.viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    ASSERT_FALSE(testsupport::Messages().Boxes().empty());
+    EXPECT_NE(testsupport::Messages().Boxes().back().text.find(missing), std::string::npos);
 }
 
 } // namespace
