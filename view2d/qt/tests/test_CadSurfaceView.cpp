@@ -9,11 +9,16 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +36,7 @@
 #include "tools/mcMachineProperties.h"
 #include "tools/mcMaterialBlock.h"
 #include "view2d/qt/CadSurfaceView.h"
+#include "view2d/qt/CadViewPrinting.h"
 
 namespace {
 
@@ -393,6 +399,61 @@ TEST_F(CadSurfaceJob, DropsTakeOneLocalFileOfAnAcceptedKind)
     EXPECT_FALSE(drop.isAccepted());
     ASSERT_FALSE(testsupport::Messages().Boxes().empty());
     EXPECT_NE(testsupport::Messages().Boxes().back().text.find(missing), std::string::npos);
+}
+
+// The rendering of a PDF file's first page at 48 dots an inch, by pdftoppm or else Ghostscript;
+// empty when neither is installed or the file does not render.
+QImage RenderPdfPage(const std::filesystem::path& pdf)
+{
+    const std::filesystem::path png = pdf.parent_path() / "page";
+    std::string command;
+    if (std::system("command -v pdftoppm > /dev/null 2>&1") == 0)
+        command = "pdftoppm -r 48 -png -singlefile '" + pdf.string() + "' '" + png.string() + "'";
+    else if (std::system("command -v gs > /dev/null 2>&1") == 0)
+        command = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r48 -sOutputFile='" + png.string() + ".png' '" +
+                  pdf.string() + "'";
+    else
+        return {};
+    if (std::system((command + " > /dev/null 2>&1").c_str()) != 0)
+        return {};
+    return QImage(QString::fromStdString(png.string() + ".png"));
+}
+
+// Printing into a PDF file: one page with the view's picture centred on it, the view as it was.
+TEST_F(CadSurfaceJob, PrintingToAPdfFileGivesOnePageWithThePictureCentred)
+{
+    kcCadView& view = surface.View();
+    view.ZoomToBox(geBox2({0, 0}, {100, 50}), 0.05);
+    const kcCadViewState before = view.SaveState();
+    const std::filesystem::path pdf = testsupport::FreshFolder("view2d-print") / "page.pdf";
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    ASSERT_TRUE(PrintCadView(view, printer, true));
+    EXPECT_EQ(view.GetScale(), before.scale);
+    EXPECT_EQ(view.GetOrigin().y, before.origin.y);
+    EXPECT_EQ(view.GetClientWidth(), before.width);
+
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.rfind("%PDF", 0), 0u);
+    EXPECT_NE(bytes.find("/Count 1"), std::string::npos) << "one page";
+
+    const QImage page = RenderPdfPage(pdf);
+    if (page.isNull())
+        GTEST_SKIP() << "neither pdftoppm nor Ghostscript renders the page";
+    // The material's outline is the drawing's extent: its box is centred on the page.
+    int left = page.width(), right = -1, top = page.height(), bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0) << "nothing printed";
+    EXPECT_NEAR((left + right) / 2.0, page.width() / 2.0, 3);
+    EXPECT_NEAR((top + bottom) / 2.0, page.height() / 2.0, 3);
+    EXPECT_GT(right - left, page.width() / 2) << "the drawing fills the page's width";
 }
 
 } // namespace
