@@ -34,7 +34,7 @@ struct utPopupMenuState {
     std::vector<int> checked;
     std::vector<int> greyed;
     std::vector<int> removed;
-    std::vector<utPopupListMenu> lists;
+    std::vector<utPopupListMenu> lists{};
     utPopupListChoice* listChoice = nullptr;
 };
 

@@ -162,10 +162,10 @@ TEST(QtPopupMenu, CheckedGreyedAndRemovedIdsAreHonoured)
         std::string menu;
     } const cases[] = {
         {{}, "One=1|-|Two=2|Three=3|-|More>{Four=4|Six=6}|-|Five=5"},
-        {{{2}, {3}, {4, 99}, {}, nullptr}, "One=1|-|Two=2[x]|Three=3(grey)|-|More>{Six=6}|-|Five=5"},
+        {{{2}, {3}, {4, 99}}, "One=1|-|Two=2[x]|Three=3(grey)|-|More>{Six=6}|-|Five=5"},
         // Separators that no longer separate anything go, and so does a submenu left empty.
-        {{{}, {}, {1, 4, 6, 5}, {}, nullptr}, "Two=2|Three=3"},
-        {{{4}, {6}, {2, 3}, {}, nullptr}, "One=1|-|More>{Four=4[x]|Six=6(grey)}|-|Five=5"},
+        {{{}, {}, {1, 4, 6, 5}}, "Two=2|Three=3"},
+        {{{4}, {6}, {2, 3}}, "One=1|-|More>{Four=4[x]|Six=6(grey)}|-|Five=5"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Describe(*BuildPopupMenu(SampleMenu(), c.state)), c.menu);
