@@ -240,6 +240,17 @@ void kcViewSelectTool::RButtonDown(kcICadView* view, uint32_t, int32_t x, int32_
         if (selection.GetCount() == 1 && (*selection.Begin())->HasPropertiesDialog())
             (*selection.Begin())->ShowPropertiesDialog();
         break;
+    case 33225:
+    case 33226:
+        // To the end of its layer's drawing order (drawn last, on top), or to its start.
+        if (selection.GetCount() == 1) {
+            kcCadObject* object = *selection.Begin();
+            if (kcCadLayer* layer = document->GetLayerManager()->FindLayerById(object->GetLayerId())) {
+                layer->MoveObjectInOrder(object, command == 33226);
+                view->Redraw();
+            }
+        }
+        break;
     case kCommandUngroupComponent:
     case 33370: document->UngroupSelection(view, shift, true); break;
     case 33371: document->UngroupSelection(view, shift, false); break;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,6 +203,53 @@ TEST_F(SelectMenu, ManyLayersStayApartFromTheOtherCommands)
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(a->GetLayerId(), target->GetId());
     EXPECT_EQ(document->GetUndoManager().GetUndoState(0)->GetNameId(), 462) << "a move, not a copy";
+}
+
+TEST_F(SelectMenu, CommandsRunOnTheSelectionAndTheGuidePoint)
+{
+    // Send to back and bring to front move one object within its layer's order.
+    Select({b});
+    menu.command = 33226;
+    RightClick({200, 90});
+    EXPECT_EQ(first->GetObjects().GetHead(), b);
+    menu.command = 33225;
+    RightClick({200, 90});
+    EXPECT_EQ(*std::prev(first->GetObjects().End()), b);
+
+    // A horizontal guide through the pressed point, and deleting the guide there.
+    document->GetGuideLineManager()->SetVisible(true);
+    menu.command = 33148;
+    view.SetCapture(); // the menu shows even over the new guide
+    RightClick({70, 60});
+    EXPECT_NE(document->FindGuideNear(&view, {10, 60}), nullptr);
+    menu.command = 33150;
+    RightClick({70, 60});
+    view.ReleaseCapture();
+    EXPECT_EQ(document->FindGuideNear(&view, {10, 60}), nullptr);
+
+    // Commands of the main window are posted to it unchanged; node editing as 33076.
+    std::vector<int> posted;
+    kcSelectToolHooks hooks = tool->GetHooks();
+    hooks.postCommand = [&](int id) { posted.push_back(id); };
+    tool->SetHooks(hooks);
+    for (int id : {57637, 33098}) {
+        menu.command = id;
+        RightClick({200, 90});
+    }
+    EXPECT_EQ(posted, (std::vector<int>{57637, 33076}));
+
+    // The new-layer item runs the dialog and moves the selection to the layer it made.
+    hooks.newLayer = [&](KorvaneCadDoc* doc, kcICadView*) {
+        auto layer = std::make_unique<kcCadLayer>("Fresh");
+        kcCadLayer* raw = layer.get();
+        return doc->GetLayerManager()->InsertLayerAt(std::move(layer), -1) ? raw : nullptr;
+    };
+    tool->SetHooks(hooks);
+    menu.command = 33131;
+    RightClick({200, 90});
+    const kcCadLayer* fresh = document->GetLayerManager()->FindLayerByName("Fresh");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(b->GetLayerId(), fresh->GetId());
 }
 
 } // namespace
