@@ -1,5 +1,6 @@
 #include "document/kcdPreviewPicture.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "cad/kcCadContour.h"
@@ -27,12 +28,13 @@ kcdPreviewPicture::kcdPreviewPicture(const geBox2& material, int width)
     const double w = material.max.x - material.min.x, h = material.max.y - material.min.y;
     if (!(w > 0.0001) || !(h > 0.0001))
         return;
+    // The shorter side never rounds to nothing: a long, thin material still has a picture.
     if (w > h) {
         m_width = width;
-        m_height = int(h / w * width + 0.5);
+        m_height = std::max(1, int(h / w * width + 0.5));
     } else {
         m_height = width;
-        m_width = int(width * w / h + 0.5);
+        m_width = std::max(1, int(width * w / h + 0.5));
     }
     if (m_width < 1 || m_height < 1)
         return;

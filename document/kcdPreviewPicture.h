@@ -19,8 +19,8 @@ class kcdPreviewPicture {
 public:
     // A white picture for the material box at that width: a box wider than high keeps the width
     // and takes the height in proportion (rounded), else the width is the height and the width
-    // is in proportion. Empty (IsValid false) for a width of 9 or less, an unset box, one of
-    // 0.0001 or less across either way, or a picture that memory does not give.
+    // is in proportion, each at least a pixel. Empty (IsValid false) for a width of 9 or less, an
+    // unset box, one of 0.0001 or less across either way, or a picture that memory does not give.
     kcdPreviewPicture(const geBox2& material, int width);
 
     bool IsValid() const { return m_image && m_image->IsValid(); }

@@ -9,6 +9,7 @@
 #include "app/qt/QtMainWindow.h"
 #include "app/qt/QtShell.h"
 #include "view2d/qt/CadSurfaceView.h"
+#include "view2d/qt/CadViewPrinting.h"
 
 namespace {
 
@@ -38,6 +39,12 @@ void SetUpProgramViews(QtShell& shell)
             if (CadSurfaceView* view = Active2dView(shell))
                 view->View().OnCommand(id);
         });
+    // The print preview of the active 2D view.
+    constexpr int kCommandPrintPreview = 57609;
+    commands.On(kCommandPrintPreview, [&shell] {
+        if (CadSurfaceView* view = Active2dView(shell))
+            ShowCadViewPrintPreview(*view);
+    });
     shell.App().GetRouter().SetViewSource(
         [&shell]() -> ICommandTarget* { return Active2dView(shell) ? &commands : nullptr; });
 }

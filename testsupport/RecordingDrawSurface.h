@@ -21,7 +21,8 @@ public:
     struct Call {
         std::string what; // "pen", "brush", "xor", "polyline", "polygon", "fill", "ellipse", "text", "read",
                           // "write", "scroll", "invalidate", "invalidate all", "update", "buffer", "buffer end",
-                          // "scroll bar", "capture"
+                          // "scroll bar", "capture",
+                          // "offscreen", "offscreen end"
         uint32_t colour = 0;
         bool flag = false; // dotted, xor on, erase, transparent, vertical, captured
         std::vector<utPixelPoint> points;
@@ -174,8 +175,39 @@ public:
         captured = on;
         Record(Call("capture", 0, on));
     }
+    // The picture swapped for a white one of the size until EndOffscreen; refused while
+    // offscreenFails is set.
+    bool BeginOffscreen(int32_t w, int32_t h) override
+    {
+        Call call("offscreen");
+        call.a = w;
+        call.b = h;
+        Record(std::move(call));
+        if (offscreenFails || offscreen || w < 1 || h < 1)
+            return false;
+        windowPixels = std::exchange(pixels, std::vector<uint32_t>(size_t(w) * size_t(h), 0xFFFFFFFFu));
+        windowSize = {width, height};
+        width = w;
+        height = h;
+        offscreen = true;
+        return true;
+    }
+    std::vector<uint32_t> EndOffscreen() override
+    {
+        Record(Call("offscreen end"));
+        if (!offscreen)
+            return {};
+        offscreen = false;
+        width = windowSize.width;
+        height = windowSize.height;
+        return std::exchange(pixels, std::move(windowPixels));
+    }
+    bool offscreenFails = false;
+    bool offscreen = false;
 
 private:
+    std::vector<uint32_t> windowPixels;
+    utPixelSize windowSize;
     void Record(Call call)
     {
         if (keepCalls)

@@ -7,6 +7,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "foundation/settings/AppDefaultsServices.h"
 #include "view2d/kcGuideDragger.h"
+#include "view2d/kcPanZoomTools.h"
 #include "view2d/kcSnapManager.h"
 #include "view2d/kcViewSelectTool.h"
 
@@ -34,6 +35,10 @@ std::unique_ptr<kcCadTool> MakeView2dTool(const kcCadToolEntry& entry, KorvaneCa
     std::unique_ptr<kcCadTool> tool;
     if (std::string_view(entry.className) == "kcSelectTool")
         tool = std::make_unique<kcView2dSelectTool>(entry.name, document, entry.mode != 0, entry.flag != 0);
+    else if (std::string_view(entry.className) == "kcPanTool")
+        tool = std::make_unique<kcPanTool>(entry.name, document, entry.cursor);
+    else if (std::string_view(entry.className) == "kcZoomTool")
+        tool = std::make_unique<kcZoomTool>(entry.name, document, entry.cursor);
     else
         tool = std::make_unique<kcCadTool>(entry.name, entry.className, document);
     tool->SetSnapService(&kcSnapManager::Get());

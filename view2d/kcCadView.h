@@ -34,6 +34,19 @@ inline constexpr uint32_t AnyButton = LeftButton | RightButton | MiddleButton;
 // The scroll bar actions of a scroll message.
 enum class kcScrollAction { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Other };
 
+// What the bitmap makers change of the view and put back: the mapping, the client size and the
+// three drawing switches.
+struct kcCadViewState {
+    gePoint2 origin;
+    geBox2 visibleBox;
+    double scale = 0.0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool drawMaterialOutline = false;
+    bool drawAxes = false;
+    bool drawMachineBackground = false;
+};
+
 class kcCadView : public kcICadView, private kcAppMonitor {
 public:
     // The commands the view handles itself.
@@ -81,6 +94,10 @@ public:
     int32_t GetClientWidth() override { return m_width; }
     int32_t GetClientHeight() override { return m_height; }
     gePoint2 ClientToJob(const utPixelPoint& pixel) override { return ScreenToWorld(pixel); }
+    utPixelPoint ClientToScreen(const utPixelPoint& pixel)
+    {
+        return m_surface ? m_surface->ClientToScreen(pixel) : pixel;
+    }
 
     // -- Zoom, pan and scroll.
     void ZoomAtPoint(int32_t x, int32_t y, int steps) override;
@@ -141,6 +158,36 @@ public:
     void SetDrawMaterialOutline(bool on) { m_drawMaterialOutline = on; }
     void SetDrawAxes(bool on) { m_drawAxes = on; }
     void ResetHighlight();
+
+    // -- Pictures of the job off the window, the window's state the same afterwards.
+    kcCadViewState SaveState() const;
+    void RestoreState(const kcCadViewState& state);
+    // The job file's preview: the material zoomed to the picture (the longer side the width, the
+    // other at least a pixel), axes and bed left out; none for a width of 9 or less, without a
+    // document or surface, or for a material 0.0001 or less across either way.
+    std::unique_ptr<KorvaneImage> CreatePreviewImage(int width) override;
+    // A picture of what the window shows (or of the material alone) at that size, for printing;
+    // the outline drawn when asked, axes and bed left out. None as for the preview, or for a
+    // height of 9 or less.
+    std::unique_ptr<KorvaneImage> CreatePrintImage(int width, int height, bool drawOutline, bool materialOnly);
+    // -- Files dropped from the shell: one local file of an accepted kind (its extension, case
+    // ignored), imported at the pixel by its kind; Shift on a job file takes only its vectors.
+    // The drop is handled when the import reports success.
+    static constexpr unsigned kDropMessageFlags = 128;
+    static constexpr unsigned kTextComponentImportFailed = 564;
+    static constexpr unsigned kTextJobImportFailed = 974;
+    static constexpr int kUndoDropMove = 303;
+    static bool IsAcceptedFileType(const std::string& name);
+    // Exactly one name, taken whole.
+    static bool GetDroppedFileName(const std::vector<std::string>& files, std::string& name);
+    // Whether the drop would be taken (the copy effect).
+    static bool CanDrop(const std::vector<std::string>& files);
+    bool OnDrop(const std::vector<std::string>& files, const utPixelPoint& pixel, bool shift);
+    // The job file's vectors merged, centred on the point when it is set; message 974 when none came.
+    bool ImportFileAt(const std::string& path, const std::string& fileName, KorvaneCadDoc* document,
+                      const gePoint2& point);
+    // While the preview paints.
+    bool IsPreviewDrawing() const { return m_previewDrawing; }
     void SetHighlight(uint32_t colour, bool on) override
     {
         m_highlightColour = colour;
@@ -201,6 +248,12 @@ private:
     // The same for the first count points of the scratch array.
     void StrokeScratch(int count, bool xorMode);
     kcCadTool* ActiveTool() const;
+    // The selection moved so that the box's centre lies on the point (one undo record).
+    void CentreSelectionOn(const geBox2& box, const gePoint2& point);
+    // The picture of the box at the size, drawn off the window with the switches given; the
+    // message names the maker when the surface cannot give it.
+    std::unique_ptr<KorvaneImage> PaintOffscreen(int32_t width, int32_t height, const geBox2& box, bool outline,
+                                                 bool preview, const char* failure);
 
     kcDrawSurface* m_surface = nullptr;
     KorvaneCadDoc* m_document = nullptr;
@@ -231,6 +284,7 @@ private:
     bool m_zoomAtNextSize = false;
     bool m_captured = false;
     bool m_buffered = false;
+    bool m_previewDrawing = false;
     std::vector<gePoint2> m_pointBuffer;
 };
 

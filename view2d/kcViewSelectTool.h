@@ -14,15 +14,19 @@
 // borrows from the snap manager goes through the tool's snap service.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/kcCadTool.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/ge/geMatrix3.h"
+#include "foundation/services/utPopupMenu.h"
 #include "view2d/kcRubberBand.h"
 
+class kcCadLayer;
 class kcCadLayerManager;
 class kcCadObject;
 class kcCadObjectList;
@@ -67,6 +71,20 @@ private:
     gePoint2 m_startPosition;
 };
 
+// What the select tool opens in other parts of the program, given to the tool by them (SetHooks);
+// a member left empty does nothing.
+struct kcSelectToolHooks {
+    // Mirrors the selection (mode 4 left to right, 5 top to bottom) about its centre, with
+    // aboutJob about the job's centre, with copy a mirrored copy.
+    std::function<void(KorvaneCadDoc* document, kcICadView* view, int mode, bool aboutJob, bool copy)> mirrorSelection;
+    // The guide's properties dialog, modal.
+    std::function<void(kcIGuideLine* guide, kcICadView* view)> showGuideProperties;
+    // The new-layer dialog, modal: the layer made, none when cancelled.
+    std::function<kcCadLayer*(KorvaneCadDoc* document, kcICadView* view)> newLayer;
+    // A command posted to the main window.
+    std::function<void(int command)> postCommand;
+};
+
 class kcViewSelectTool : public kcSelectTool {
 public:
     // Handle kinds of HitTestHandles (0 nothing).
@@ -105,6 +123,23 @@ public:
     static constexpr int kUndoMove = 303;
     static constexpr int kUndoRotate = 304;
     static constexpr int kUndoScale = 305;
+    static constexpr int kUndoNudge = 302;
+    // The message that some objects cannot rotate.
+    static constexpr int kTextCannotRotate = 425;
+    // The mirror modes of the H and V keys.
+    static constexpr int kMirrorLeftRight = 4;
+    static constexpr int kMirrorTopBottom = 5;
+    // The context menus (vectors; one component preview), their layer submenus and commands.
+    static constexpr int kMenuVectors = 221;
+    static constexpr int kMenuComponent = 318;
+    static constexpr int kCommandMoveToNewLayer = 33131;
+    static constexpr int kCommandCopyToNewLayer = 33372;
+    static constexpr int kCommandUngroupComponent = 33235;
+    static constexpr int kTextNewLayer = 460;
+    static constexpr int kTextMoveToLayer = 461;
+    static constexpr int kTextCopyToLayer = 850;
+    static constexpr int kUndoLayerMove = 462;
+    static constexpr int kUndoLayerCopy = 849;
 
     // clickOnly: no rubber band, no box selection, Shift ignored on clicks; transformAllowed:
     // transform mode can be entered.
@@ -121,6 +156,14 @@ public:
     void MouseMove(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point) override;
     void LButtonDblClk(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point) override;
     bool IsSelectionTool() const override { return true; }
+    // Escape clears the selection and transform mode; the arrows nudge the selection (one undo
+    // record each); Delete, 0 and 9 (rotate by -45 and 45), G, U, H and V act on the selection.
+    // Shift and Ctrl are read from the keyboard.
+    void KeyDown(kcICadView* view, int key, int repeat, uint32_t flags, int32_t x, int32_t y,
+                 const gePoint2& point) override;
+    // A guide under the point opens its properties (unless a drag holds the mouse); else the
+    // context menu, greyed by the selection, with the layer submenus, and the chosen command.
+    void RButtonDown(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point) override;
     // The document's typed-in centre of rotation.
     void MoveAnchor(const gePoint2& anchor) override;
 
@@ -137,6 +180,20 @@ public:
     virtual bool IsHandleModeEnabled(uint32_t bits);
 
     // -- Plain operations.
+    // The selection less what cannot rotate (message 425 when any went) rotated by the angle in
+    // degrees about its centre, one undo record; nothing for 0.
+    void RotateSelectionBy(double angle, kcICadView* view);
+    // The layer submenu of the kind: every layer but the system layers, in order, the one the
+    // whole selection lies on checked (and given in common), then the new-layer command. The
+    // layers listed, in the menu's order.
+    static std::vector<kcCadLayer*> BuildLayerMenu(KorvaneCadDoc* document, utPopupListMenu& menu, int kind,
+                                                   int titleText, int newLayerCommand, kcCadLayer** common);
+    // The selection moved (one undo record 462) or copied (a batch 849, the copies selected) to
+    // the layer; nothing for an empty selection, and no object moved onto its own layer.
+    void MoveSelectionToLayer(kcICadView* view, kcCadLayer* target);
+    void CopySelectionToLayer(kcICadView* view, kcCadLayer* target);
+    // The greying of the menu by the selection and the point.
+    utPopupMenuState MenuState(kcICadView* view, const gePoint2& point, int menu);
     void SetTransformMode(bool on, bool sticky);
     bool IsTransformMode() const { return GetSelectionMode() != 0; }
     bool IsTransformModeSticky() const { return GetModeFlag() != 0; }
@@ -168,6 +225,8 @@ public:
     uint32_t GetHandleFlags() const { return m_handleFlags; }
     // The guide dragger (the plain one unless another is given; not owned).
     void SetGuideDragger(kcIGuideDragger* dragger) { m_guideDrag = dragger ? dragger : &m_plainGuideDrag; }
+    void SetHooks(kcSelectToolHooks hooks) { m_hooks = std::move(hooks); }
+    const kcSelectToolHooks& GetHooks() const { return m_hooks; }
     void SetCentreShownByForm(bool shown) { m_centreShownByForm = shown; }
     void SetRubberBandEnabled(bool on) { m_rubberBandEnabled = on; }
     void SetClearOnEmptyClick(bool on) { m_clearOnEmptyClick = on; }
@@ -180,6 +239,7 @@ protected:
                    kcICadView* view);
 
 private:
+    void ToNewLayer(kcICadView* view, bool copy);
     void ApplyRotationCentre(kcSelectionList* selection, bool perSelection);
     void ResetRotationCentre(kcICadView* view, kcSelectionList* selection);
     bool SnapMove(kcICadView* view, const gePoint2& point, const gePoint2& anchor, const geBox2& startBox,
@@ -219,6 +279,7 @@ private:
     uint8_t m_anchorPerSelection = 0;
     uint8_t m_centreShownByForm = 0;
     uint8_t m_nudging = 0;
+    kcSelectToolHooks m_hooks;
     utSavedPixels m_dragBackground;
     utPixelRect m_previewRect;                 // where the last preview was drawn
     utSavedPixels m_restorePart;               // the part of m_dragBackground being put back, reused

@@ -2,6 +2,7 @@
 #include "app/qt/QtPopupMenu.h"
 
 #include <QAction>
+#include <QPoint>
 
 #include <algorithm>
 
@@ -46,6 +47,29 @@ bool Fill(QMenu& menu, const std::vector<QtMenuItem>& items, const utPopupMenuSt
     return any;
 }
 
+// The lists made at the time, each a submenu: its items carry (kind, index) as a point.
+void AddLists(QMenu& menu, const std::vector<utPopupListMenu>& lists)
+{
+    if (lists.empty())
+        return;
+    menu.addSeparator();
+    for (const utPopupListMenu& list : lists) {
+        QMenu* sub = menu.addMenu(QString::fromStdString(list.title));
+        for (size_t i = 0; i < list.items.size(); ++i) {
+            QAction* action = sub->addAction(QString::fromStdString(list.items[i]));
+            action->setData(QPoint(list.kind, int(i)));
+            if (int(i) == list.checked) {
+                action->setCheckable(true);
+                action->setChecked(true);
+            }
+        }
+        if (list.trailingCommand) {
+            sub->addSeparator();
+            sub->addAction(QString::fromStdString(list.trailingText))->setData(list.trailingCommand);
+        }
+    }
+}
+
 } // namespace
 
 std::unique_ptr<QMenu> BuildPopupMenu(const std::vector<QtMenuItem>& items, const utPopupMenuState& state,
@@ -53,7 +77,21 @@ std::unique_ptr<QMenu> BuildPopupMenu(const std::vector<QtMenuItem>& items, cons
 {
     auto menu = std::make_unique<QMenu>(parent);
     Fill(*menu, items, state);
+    AddLists(*menu, state.lists);
     return menu;
+}
+
+int PopupMenuAnswer(const QAction* chosen, const utPopupMenuState& state)
+{
+    if (!chosen)
+        return 0;
+    if (chosen->data().typeId() == QMetaType::QPoint) {
+        const QPoint item = chosen->data().toPoint();
+        if (state.listChoice)
+            *state.listChoice = {item.x(), item.y()};
+        return 0;
+    }
+    return chosen->data().toInt();
 }
 
 utPopupMenuHook MakeQtPopupMenuHook(QtMenuSource source)
@@ -65,7 +103,6 @@ utPopupMenuHook MakeQtPopupMenuHook(QtMenuSource source)
         if (items.empty())
             return 0;
         std::unique_ptr<QMenu> menu = BuildPopupMenu(items, state);
-        QAction* chosen = menu->exec(QPoint(at.x, at.y));
-        return chosen ? chosen->data().toInt() : 0;
+        return PopupMenuAnswer(menu->exec(QPoint(at.x, at.y)), state);
     };
 }

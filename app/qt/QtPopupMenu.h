@@ -24,9 +24,12 @@ using QtMenuSource = std::function<std::vector<QtMenuItem>(int menuId)>;
 
 // The menu of the items with the states applied: removed ids are left out (with submenus left
 // empty by it and separators that no longer separate anything), greyed ids disabled, checked ids
-// checked. Each command's action holds its id as data.
+// checked; the state's lists follow as submenus. Each command's action holds its id as data.
 std::unique_ptr<QMenu> BuildPopupMenu(const std::vector<QtMenuItem>& items, const utPopupMenuState& state,
                                       QWidget* parent = nullptr);
+// What choosing the action answers: its command id, or 0 for a list item, whose (kind, index)
+// goes to the state's listChoice; 0 for none.
+int PopupMenuAnswer(const QAction* chosen, const utPopupMenuState& state);
 // The hook of the context menus over the source: it shows the menu at the point and answers the
 // chosen id, 0 when the menu was dismissed or does not exist.
 utPopupMenuHook MakeQtPopupMenuHook(QtMenuSource source);

@@ -6,6 +6,7 @@
 #include "app/qt/QtFileDialogs.h"
 #include "app/qt/QtKeyState.h"
 #include "app/qt/QtMessageBox.h"
+#include "app/qt/QtPrintDialog.h"
 
 ShellServices MakeQtShellServices(QtMenuSource menus)
 {
@@ -18,6 +19,7 @@ ShellServices MakeQtShellServices(QtMenuSource menus)
     services.openFileDialog = utOpenFileDialog(&QtOpenFileDialog);
     utOutputHooks output;
     output.saveFileDialog = &QtSaveFileDialog;
+    output.printDialog = &QtPrintDialog;
     services.outputHooks = output;
     services.popupMenu = MakeQtPopupMenuHook(std::move(menus));
     services.modalDialogs = utModalDialogRunner(&RunQtModalDialog);

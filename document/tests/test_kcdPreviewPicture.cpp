@@ -39,7 +39,7 @@ TEST(PreviewPicture, TheMaterialGivesTheSizeOrNone)
     const Case cases[] = {
         {Box(1000, 500), 10, 10, 5},    {Box(1000, 500), 9, 0, 0},       {Box(500, 1000), 10, 5, 10},
         {Box(300, 200), 512, 512, 341}, {Box(1000, 0.00005), 512, 0, 0}, {Box(0.0001, 10), 512, 0, 0},
-        {geBox2(), 512, 0, 0},
+        {geBox2(), 512, 0, 0},          {Box(100000, 1), 512, 512, 1},   {Box(1, 100000), 512, 1, 512},
     };
     for (const Case& c : cases) {
         kcdPreviewPicture picture(c.material, c.width);

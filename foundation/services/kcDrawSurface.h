@@ -59,9 +59,21 @@ public:
     virtual void SetScrollBar(bool vertical, int32_t page, int32_t position) = 0;
     // The mouse cursor in client pixels.
     virtual utPixelPoint GetCursorPos() = 0;
+    // A pixel of the window on the screen (where a context menu opens).
+    virtual utPixelPoint ClientToScreen(const utPixelPoint& pixel) { return pixel; }
     // The mouse grabbed for the window, or let go.
     virtual void SetMouseCapture(bool captured) = 0;
     // The cursor over the window: a cursor resource id of the program, or a system cursor id
     // (32512 the arrow, 32642 to 32646 the sizing arrows).
     virtual void SetCursorShape(int cursor) { (void)cursor; }
+    // Drawing from BeginOffscreen up to EndOffscreen goes into a white picture of its own of that
+    // size instead of the window; the window, its invalid parts and its scroll bars are left
+    // alone meanwhile. EndOffscreen answers the picture's pixels row by row from the top (empty
+    // when none was begun). False when the surface cannot draw off the window, or not at that size.
+    virtual bool BeginOffscreen(int32_t width, int32_t height)
+    {
+        (void)width, (void)height;
+        return false;
+    }
+    virtual std::vector<uint32_t> EndOffscreen() { return {}; }
 };

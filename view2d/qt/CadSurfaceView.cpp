@@ -1,13 +1,17 @@
 #include "view2d/qt/CadSurfaceView.h"
 
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -166,6 +170,7 @@ CadSurfaceView::CadSurfaceView(QWidget* parent) : QAbstractScrollArea(parent), m
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
     for (const bool vertical : {false, true}) {
         QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
         bar->setRange(0, 0);
@@ -205,6 +210,8 @@ void CadSurfaceView::ResizePicture(int width, int height)
 
 QRect CadSurfaceView::Clip() const
 {
+    if (m_offscreenActive)
+        return m_offscreen.rect();
     const QRect whole = m_buffered ? m_buffer.rect() : m_image.rect();
     return m_painting ? m_paintClip & whole : whole;
 }
@@ -212,12 +219,12 @@ QRect CadSurfaceView::Clip() const
 const std::vector<QRect>& CadSurfaceView::ClipParts() const
 {
     static const std::vector<QRect> none;
-    return m_painting ? m_paintParts : none;
+    return m_painting && !m_offscreenActive ? m_paintParts : none;
 }
 
 void CadSurfaceView::ClipPainter(QPainter& painter) const
 {
-    if (m_painting && m_paintParts.size() > 1) {
+    if (!ClipParts().empty() && m_paintParts.size() > 1) {
         QRegion region;
         for (const QRect& part : m_paintParts)
             region += part;
@@ -254,7 +261,7 @@ void CadSurfaceView::PaintPending()
 
 void CadSurfaceView::Shown()
 {
-    if (!m_painting)
+    if (!m_painting && !m_offscreenActive)
         viewport()->update();
 }
 
@@ -457,6 +464,8 @@ void CadSurfaceView::Scroll(int32_t dx, int32_t dy)
 
 void CadSurfaceView::InvalidateRect(const utPixelRect& rect, bool)
 {
+    if (m_offscreenActive)
+        return;
     const QRect r = ToQRect(rect) & m_image.rect();
     if (r.isEmpty())
         return;
@@ -466,6 +475,8 @@ void CadSurfaceView::InvalidateRect(const utPixelRect& rect, bool)
 
 void CadSurfaceView::InvalidateAll(bool)
 {
+    if (m_offscreenActive)
+        return;
     m_invalid = QRegion(m_image.rect());
     viewport()->update();
 }
@@ -478,7 +489,7 @@ void CadSurfaceView::UpdateNow()
 
 void CadSurfaceView::BeginBuffer()
 {
-    if (m_buffered)
+    if (m_buffered || m_offscreenActive)
         return;
     m_buffer = m_image; // shared until the first drawing copies it
     m_buffered = true;
@@ -486,7 +497,7 @@ void CadSurfaceView::BeginBuffer()
 
 void CadSurfaceView::EndBuffer()
 {
-    if (!m_buffered)
+    if (!m_buffered || m_offscreenActive)
         return;
     m_buffered = false;
     m_image.swap(m_buffer); // the whole copy back in one step
@@ -496,6 +507,8 @@ void CadSurfaceView::EndBuffer()
 
 void CadSurfaceView::SetScrollBar(bool vertical, int32_t page, int32_t position)
 {
+    if (m_offscreenActive)
+        return;
     QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
     const QSignalBlocker blocker(bar);
     page = std::clamp(page, 1, 1000);
@@ -503,6 +516,33 @@ void CadSurfaceView::SetScrollBar(bool vertical, int32_t page, int32_t position)
     bar->setPageStep(page);
     bar->setValue(std::clamp(position, 0, 1000 - page));
     m_rulers.PaintRulers();
+}
+
+bool CadSurfaceView::BeginOffscreen(int32_t width, int32_t height)
+{
+    if (m_offscreenActive || width < 1 || height < 1)
+        return false;
+    m_offscreen = QImage(width, height, QImage::Format_RGB32);
+    if (m_offscreen.isNull())
+        return false;
+    m_offscreen.fill(Qt::white);
+    m_offscreenActive = true;
+    return true;
+}
+
+std::vector<uint32_t> CadSurfaceView::EndOffscreen()
+{
+    std::vector<uint32_t> pixels;
+    if (!m_offscreenActive)
+        return pixels;
+    m_offscreenActive = false;
+    pixels.reserve(size_t(m_offscreen.width()) * size_t(m_offscreen.height()));
+    for (int y = 0; y < m_offscreen.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(m_offscreen.constScanLine(y));
+        pixels.insert(pixels.end(), row, row + m_offscreen.width());
+    }
+    m_offscreen = QImage();
+    return pixels;
 }
 
 void CadSurfaceView::OnScrollAction(bool vertical, int action)
@@ -525,6 +565,12 @@ utPixelPoint CadSurfaceView::GetCursorPos()
 {
     const QPoint p = viewport()->mapFromGlobal(QCursor::pos());
     return {p.x(), p.y()};
+}
+
+utPixelPoint CadSurfaceView::ClientToScreen(const utPixelPoint& pixel)
+{
+    const QPoint global = viewport()->mapToGlobal(QPoint(pixel.x, pixel.y));
+    return {global.x(), global.y()};
 }
 
 void CadSurfaceView::SetMouseCapture(bool captured)
@@ -637,4 +683,59 @@ void CadSurfaceView::keyPressEvent(QKeyEvent* event)
     if (event->modifiers() & Qt::ControlModifier)
         flags |= kcMouseKeys::Control;
     m_view.OnKeyDown(key, event->isAutoRepeat() ? 2 : 1, flags);
+}
+
+// -- Files dropped from the shell.
+
+namespace {
+
+// The dropped URLs as local file names; a URL that is no local file counts as an empty name, so
+// that the drop is refused.
+std::vector<std::string> DroppedFiles(const QMimeData* data)
+{
+    std::vector<std::string> files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls())
+        files.push_back(url.isLocalFile() ? url.toLocalFile().toStdString() : std::string());
+    return files;
+}
+
+} // namespace
+
+void CadSurfaceView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (kcCadView::CanDrop(DroppedFiles(event->mimeData()))) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CadSurfaceView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (kcCadView::CanDrop(DroppedFiles(event->mimeData()))) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CadSurfaceView::dropEvent(QDropEvent* event)
+{
+    const std::vector<std::string> files = DroppedFiles(event->mimeData());
+    if (!kcCadView::CanDrop(files)) {
+        event->ignore();
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    setFocus();
+    if (m_view.OnDrop(files, {at.x(), at.y()}, event->modifiers().testFlag(Qt::ShiftModifier))) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }

@@ -66,8 +66,11 @@ public:
     void EndBuffer() override;
     void SetScrollBar(bool vertical, int32_t page, int32_t position) override;
     utPixelPoint GetCursorPos() override;
+    utPixelPoint ClientToScreen(const utPixelPoint& pixel) override;
     void SetMouseCapture(bool captured) override;
     void SetCursorShape(int cursor) override;
+    bool BeginOffscreen(int32_t width, int32_t height) override;
+    std::vector<uint32_t> EndOffscreen() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -78,11 +81,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // One local file of a kind the view imports is taken (copied), dropped at the cursor.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void scrollContentsBy(int, int) override {}
 
 private:
     // The picture drawing goes into: the buffer inside BeginBuffer, else the window's picture.
-    QImage& Target() { return m_buffered ? m_buffer : m_image; }
+    QImage& Target() { return m_offscreenActive ? m_offscreen : m_buffered ? m_buffer : m_image; }
     // The part of the target drawing may touch: its bounds, and while the invalid parts are drawn
     // those parts (a pixel must lie in one of them when there are more than one).
     QRect Clip() const;
@@ -108,4 +115,6 @@ private:
     uint32_t m_brushColour = 0x00FFFFFF;
     bool m_xor = false;
     QFont m_font;
+    QImage m_offscreen; // a picture drawn off the window (previews, printing)
+    bool m_offscreenActive = false;
 };

@@ -14,6 +14,7 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
+#include "cad/kcCadObjectGroup.h"
 #include "cad/kcCadToolpathPreview.h"
 #include "cad/kcSelectionList.h"
 #include "cad/keEntityGroup.h"
@@ -584,6 +585,119 @@ TEST_F(SelectTool, OnlyTwoOrOneOpenVectorsCount)
     EXPECT_TRUE(Tool::IsOneOpenVector(list));
     list.AddTail(a);
     EXPECT_FALSE(Tool::IsTwoOpenVectors(list)) << "A is closed";
+}
+
+// The arrows move the selection by pixels of the view, Shift and Ctrl scaling the step, and by the
+// fixed nudge distance with both; each nudge is one undo record.
+TEST_F(SelectTool, ArrowKeysNudgeTheSelectionOneUndoRecordEach)
+{
+    const double kept = GetViewNudgeDistance(true);
+    SetViewNudgeDistance(0.1, true);
+    struct Case {
+        bool shift, ctrl;
+        double scale, dx;
+    } cases[] = {
+        {false, false, 10, -0.4}, {true, false, 10, -2}, {false, true, 10, -0.08},
+        {true, true, 10, -0.1},   {true, true, 2, -0.1}, {false, false, 2, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shift " << c.shift << " ctrl " << c.ctrl << " scale " << c.scale);
+        utAppHooks hooks;
+        hooks.isKeyDown = [&](int key) { return (key == kKeyShift && c.shift) || (key == kKeyControl && c.ctrl); };
+        testsupport::ScopedAppHooks keys{hooks};
+        view.SetMapping({0, 0}, c.scale);
+        document->GetSelection().Clear();
+        document->GetSelection().Add(a, true, false);
+        const double before = a->GetExtents().min.x, y = a->GetExtents().min.y;
+        const size_t undo = UndoCount();
+        surface.Clear();
+        tool->KeyDown(&view, kKeyLeft, 1, 0, 0, 0, {});
+        EXPECT_NEAR(a->GetExtents().min.x - before, c.dx, 1e-9);
+        EXPECT_DOUBLE_EQ(a->GetExtents().min.y, y);
+        EXPECT_EQ(UndoCount(), undo + 1);
+        EXPECT_EQ(LastUndoName(), 302);
+        EXPECT_FALSE(surface.CallsOf("invalidate").empty()) << "the moved part is drawn again";
+    }
+    // Up and down move in y, up being positive.
+    const double y = a->GetExtents().min.y;
+    tool->KeyDown(&view, kKeyUp, 1, 0, 0, 0, {});
+    EXPECT_NEAR(a->GetExtents().min.y - y, view.GetPickTolerance(), 1e-9);
+    SetViewNudgeDistance(kept, true);
+}
+
+TEST_F(SelectTool, ArrowKeysMoveNothingInAToolThatDoesNotTransformOrWithNothingSelected)
+{
+    Tool fixed("kcFixedTool", document.get(), false, false);
+    document->GetSelection().Add(a, true, false);
+    const geBox2 before = a->GetExtents();
+    fixed.KeyDown(&view, kKeyRight, 1, 0, 0, 0, {});
+    EXPECT_EQ(a->GetExtents().min.x, before.min.x);
+    document->GetSelection().Clear();
+    tool->KeyDown(&view, kKeyRight, 1, 0, 0, 0, {});
+    EXPECT_EQ(a->GetExtents().min.x, before.min.x);
+    EXPECT_EQ(UndoCount(), 0u);
+}
+
+TEST_F(SelectTool, EscapeClearsTheSelectionAndEvenAStickyTransformMode)
+{
+    SelectWithHandles({a, b});
+    tool->SetTransformMode(true, true);
+    surface.Clear();
+    tool->KeyDown(&view, 27, 1, 0, 0, 0, {});
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_FALSE(tool->IsTransformMode());
+    EXPECT_FALSE(tool->IsTransformModeSticky());
+    EXPECT_FALSE(surface.CallsOf("invalidate all").empty());
+    // With nothing selected Escape still leaves the mode.
+    tool->SetTransformMode(true, true);
+    tool->KeyDown(&view, 27, 1, 0, 0, 0, {});
+    EXPECT_FALSE(tool->IsTransformMode());
+}
+
+TEST_F(SelectTool, NineAndZeroRotateTheSelectionAboutItsCentre)
+{
+    document->GetSelection().Add(a, true, false);
+    tool->KeyDown(&view, 57, 1, 0, 0, 0, {});
+    EXPECT_EQ(LastUndoName(), 304);
+    const geBox2 box = a->GetExtents();
+    const double half = 10 * std::sqrt(2.0);
+    EXPECT_NEAR(box.min.x, 20 - half, 1e-9);
+    EXPECT_NEAR(box.max.y, 20 + half, 1e-9);
+    tool->KeyDown(&view, 48, 1, 0, 0, 0, {});
+    EXPECT_NEAR(a->GetExtents().min.x, 10, 1e-9) << "-45 undoes +45";
+    EXPECT_EQ(UndoCount(), 2u);
+}
+
+TEST_F(SelectTool, LetterKeysMirrorGroupAndDeleteTheSelection)
+{
+    std::vector<std::string> mirrored;
+    kcSelectToolHooks hooks;
+    hooks.mirrorSelection = [&](KorvaneCadDoc* doc, kcICadView* v, int mode, bool aboutJob, bool copy) {
+        EXPECT_EQ(doc, document.get());
+        EXPECT_EQ(v, &view);
+        mirrored.push_back(std::to_string(mode) + (aboutJob ? " job" : "") + (copy ? " copy" : ""));
+    };
+    tool->SetHooks(hooks);
+    bool shift = false, ctrl = false;
+    utAppHooks keys;
+    keys.isKeyDown = [&](int key) { return (key == kKeyShift && shift) || (key == kKeyControl && ctrl); };
+    testsupport::ScopedAppHooks keyState{keys};
+    document->GetSelection().Add(a, true, false);
+    tool->KeyDown(&view, 'H', 1, 0, 0, 0, {});
+    shift = true;
+    tool->KeyDown(&view, 'V', 1, 0, 0, 0, {});
+    ctrl = true;
+    tool->KeyDown(&view, 'H', 1, 0, 0, 0, {});
+    EXPECT_EQ(mirrored, (std::vector<std::string>{"4", "5 job", "4 job copy"}));
+    shift = ctrl = false;
+
+    document->GetSelection().Add(b, true, false);
+    tool->KeyDown(&view, 'G', 1, 0, 0, 0, {});
+    ASSERT_EQ(Selected().size(), 1u);
+    EXPECT_NE(dynamic_cast<kcCadObjectGroup*>(*Selected().begin()), nullptr) << "A and B are one group";
+    tool->KeyDown(&view, 46, 1, 0, 0, 0, {});
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(document->GetLayerManager()->GetActiveLayer()->GetObjects().GetCount(), 1u) << "only C is left";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -121,6 +122,48 @@ TEST(QtMenuData, AContextMenuIsTheItemsOfItsOnePopup)
     EXPECT_EQ(bar[0].id, 0);
     EXPECT_FALSE(bar[0].items.empty());
     EXPECT_TRUE(LoadMenuItems(99999).empty());
+}
+
+// The 2D view's two context menus read, every text exists, and each is its popup's items.
+TEST(QtMenuData, TheDrawingViewsContextMenusRead)
+{
+    for (int id : {221, 318}) {
+        SCOPED_TRACE(id);
+        const auto menu = LoadMenuResource(id);
+        ASSERT_TRUE(menu);
+        std::set<int> commands;
+        CheckTexts(*menu, commands);
+        EXPECT_TRUE(commands.count(33061)) << "delete";
+        const std::vector<QtMenuItem> items = LoadMenuItems(id);
+        ASSERT_FALSE(items.empty());
+        EXPECT_NE(items[0].id, 0) << "the popup's own items";
+    }
+}
+
+// Lists made at the time follow the menu's items; their items answer (kind, index) rather than
+// an id, their trailing command its id.
+TEST(QtMenuData, ListItemsAnswerTheirKindAndIndex)
+{
+    utPopupListChoice chosen;
+    utPopupMenuState state;
+    state.lists.push_back({"Move to layer", 2, {"Layer 1", "Parts"}, 1, 33131, "New layer..."});
+    state.listChoice = &chosen;
+    const std::unique_ptr<QMenu> menu = BuildPopupMenu({{33061, "Delete", {}}}, state);
+    const QList<QAction*> top = menu->actions();
+    ASSERT_EQ(top.size(), 3); // the item, a separator, the list
+    QMenu* list = top[2]->menu();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->title().toStdString(), "Move to layer");
+    const QList<QAction*> items = list->actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_FALSE(items[0]->isChecked());
+    EXPECT_TRUE(items[1]->isChecked());
+    EXPECT_EQ(PopupMenuAnswer(items[1], state), 0);
+    EXPECT_EQ(chosen.kind, 2);
+    EXPECT_EQ(chosen.index, 1);
+    EXPECT_EQ(PopupMenuAnswer(items[3], state), 33131);
+    EXPECT_EQ(PopupMenuAnswer(top[0], state), 33061);
+    EXPECT_EQ(PopupMenuAnswer(nullptr, state), 0);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "app/qt/QtKeyState.h"
 #include "app/qt/QtMessageBox.h"
 #include "app/qt/QtPopupMenu.h"
+#include "app/qt/QtPrintDialog.h"
 #include "app/qt/QtShellServices.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/AppMessageHooks.h"
@@ -403,7 +406,7 @@ TEST(QtShellServices, TheRecordInstallsTheQtServicesAndPutsBackWhatWasThere)
     EXPECT_TRUE(services.appHooks.Get().isKeyDown);
     EXPECT_FALSE(services.appHooks.Get().pumpMessages); // the program's own
     ASSERT_TRUE(services.outputHooks.IsSet());
-    EXPECT_FALSE(services.outputHooks.Get().printDialog);
+    EXPECT_TRUE(services.outputHooks.Get().printDialog);
     ShellServices replaced = InstallShellServices(services);
     EXPECT_EQ(&GetMessageHandler(), &GetQtMessageBoxHandler());
     EXPECT_TRUE(HasModalDialogRunner());
@@ -432,6 +435,24 @@ TEST(Locale, NumbersWrittenAfterTheApplicationStartsHaveAPoint)
     const std::string command = "CALVORA_LOCALE_PROBE=1 LC_ALL=de_DE.UTF-8 '" +
                                 testsupport::TestProgramPath().string() + "' --gtest_filter=Locale.* > /dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+// The print dialog offers no page range, selection or print to file; a PDF printer is named by
+// its file.
+TEST(QtServices, ThePrintDialogOffersOnlyThePrinter)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName("/tmp/page.pdf");
+    const std::unique_ptr<QPrintDialog> dialog = MakePrintDialog(printer);
+    for (QAbstractPrintDialog::PrintDialogOption option :
+         {QAbstractPrintDialog::PrintPageRange, QAbstractPrintDialog::PrintSelection,
+          QAbstractPrintDialog::PrintToFile}) {
+        EXPECT_FALSE(dialog->testOption(option)) << int(option);
+    }
+    const utPrinterChoice choice = PrinterChoiceOf(printer);
+    EXPECT_EQ(choice.deviceName, "/tmp/page.pdf");
+    EXPECT_EQ(choice.driverName, "PDF");
 }
 
 } // namespace

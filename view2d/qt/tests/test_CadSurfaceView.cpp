@@ -3,28 +3,40 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QScrollBar>
+#include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cad/kcCadObject.h"
+#include "document/CKorvaneThumbnailExtractor.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadTool.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/qt/QtTestSupport.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMachineProperties.h"
 #include "tools/mcMaterialBlock.h"
 #include "view2d/qt/CadSurfaceView.h"
+#include "view2d/qt/CadViewPrinting.h"
 
 namespace {
 
@@ -328,6 +340,120 @@ TEST_F(CadSurfaceJob, BufferedFeedbackReachesThePictureOnceAtTheEnd)
         surface.View().DrawXorRectangle({10, 10}, {100, 80}, false, Rgb(120, 120, 20));
     }
     EXPECT_EQ(surface.Picture(), before) << "the destructor ends it";
+}
+
+// The preview is painted by the surface's own drawing into a picture of its own: the window's
+// picture and state stay as they were, and a saved job carries it at 512 pixels.
+TEST_F(CadSurfaceJob, ThePreviewIsPaintedOffTheWindowAndSavedWithTheJob)
+{
+    const QImage window = surface.Picture();
+    const kcCadViewState before = surface.View().SaveState();
+    const std::unique_ptr<KorvaneImage> preview = surface.View().CreatePreviewImage(200);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetWidth(), 200);
+    EXPECT_EQ(preview->GetHeight(), 100);
+    EXPECT_EQ(surface.Picture(), window);
+    EXPECT_EQ(surface.View().GetScale(), before.scale);
+    EXPECT_EQ(surface.View().GetOrigin().x, before.origin.x);
+    // The picture's rows count from the bottom: the square at (10, 10)-(50, 50) of the 100 x 50
+    // material, zoomed with 5 % around it, has its left side at column 200 * (2.5 + 10) / 105.
+    const int left = int(200 * 12.5 / 105), middleRow = int(100 * (1.25 + 30) / 52.5);
+    int dark = 0;
+    for (int x = left - 1; x <= left + 1; ++x)
+        dark += preview->GetPixelColor(x, middleRow).red < 128;
+    EXPECT_EQ(dark, 1) << "one pixel of the square's side at its middle";
+    EXPECT_EQ(preview->GetPixelColor(left + 10, middleRow).red, 255) << "the inside stays white";
+
+    const std::filesystem::path folder = testsupport::FreshFolder("view2d-preview");
+    const std::string path = (folder / "job.kjb3d").string();
+    ASSERT_TRUE(document->SaveJobFile(path, "Calvora", true, true));
+    CKorvaneThumbnailExtractor extractor;
+    ASSERT_EQ(extractor.Extract(path, true), CKorvaneThumbnailExtractor::StatusOk);
+    ASSERT_NE(extractor.GetPicture(), nullptr);
+    EXPECT_EQ(extractor.GetPicture()->width, 512);
+    EXPECT_EQ(extractor.GetPicture()->height, 256);
+}
+
+// Drops sent as the shell sends them: one local file of a kind the view reads is taken.
+TEST_F(CadSurfaceJob, DropsTakeOneLocalFileOfAnAcceptedKind)
+{
+    const auto enter = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent event(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(surface.viewport(), &event);
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(enter({QUrl::fromLocalFile("/jobs/part.dxf")}));
+    EXPECT_FALSE(enter({QUrl::fromLocalFile("/jobs/part.txt")}));
+    EXPECT_FALSE(enter({QUrl::fromLocalFile("/jobs/a.dxf"), QUrl::fromLocalFile("/jobs/b.dxf")}));
+    EXPECT_FALSE(enter({QUrl("https://example.com/part.dxf")})) << "no local file";
+
+    // A job file that cannot be read: the drop is not taken and the message names it.
+    testsupport::Messages().Clear();
+    const std::string missing = (testsupport::SandboxFolder() / "gone.kjb").string();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(missing))});
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface.viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    ASSERT_FALSE(testsupport::Messages().Boxes().empty());
+    EXPECT_NE(testsupport::Messages().Boxes().back().text.find(missing), std::string::npos);
+}
+
+// The rendering of a PDF file's first page at 48 dots an inch, by pdftoppm or else Ghostscript;
+// empty when neither is installed or the file does not render.
+QImage RenderPdfPage(const std::filesystem::path& pdf)
+{
+    const std::filesystem::path png = pdf.parent_path() / "page";
+    std::string command;
+    if (std::system("command -v pdftoppm > /dev/null 2>&1") == 0)
+        command = "pdftoppm -r 48 -png -singlefile '" + pdf.string() + "' '" + png.string() + "'";
+    else if (std::system("command -v gs > /dev/null 2>&1") == 0)
+        command = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r48 -sOutputFile='" + png.string() + ".png' '" +
+                  pdf.string() + "'";
+    else
+        return {};
+    if (std::system((command + " > /dev/null 2>&1").c_str()) != 0)
+        return {};
+    return QImage(QString::fromStdString(png.string() + ".png"));
+}
+
+// Printing into a PDF file: one page with the view's picture centred on it, the view as it was.
+TEST_F(CadSurfaceJob, PrintingToAPdfFileGivesOnePageWithThePictureCentred)
+{
+    kcCadView& view = surface.View();
+    view.ZoomToBox(geBox2({0, 0}, {100, 50}), 0.05);
+    const kcCadViewState before = view.SaveState();
+    const std::filesystem::path pdf = testsupport::FreshFolder("view2d-print") / "page.pdf";
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    ASSERT_TRUE(PrintCadView(view, printer, true));
+    EXPECT_EQ(view.GetScale(), before.scale);
+    EXPECT_EQ(view.GetOrigin().y, before.origin.y);
+    EXPECT_EQ(view.GetClientWidth(), before.width);
+
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.rfind("%PDF", 0), 0u);
+    EXPECT_NE(bytes.find("/Count 1"), std::string::npos) << "one page";
+
+    const QImage page = RenderPdfPage(pdf);
+    if (page.isNull())
+        GTEST_SKIP() << "neither pdftoppm nor Ghostscript renders the page";
+    // The material's outline is the drawing's extent: its box is centred on the page.
+    int left = page.width(), right = -1, top = page.height(), bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0) << "nothing printed";
+    EXPECT_NEAR((left + right) / 2.0, page.width() / 2.0, 3);
+    EXPECT_NEAR((top + bottom) / 2.0, page.height() / 2.0, 3);
+    EXPECT_GT(right - left, page.width() / 2) << "the drawing fills the page's width";
 }
 
 } // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// kcDrawTool: the base of the drag-to-draw tools of the 2D view. The left button's press starts a
+// rubber band (snapped where the tool snaps), the drag stretches it (Shift from its centre, Ctrl
+// square, or always where the tool forces it) and the release hands the drag to CreateShape; a
+// click without a drag does so too when create-on-click is set. Escape or a right release gives
+// the view back to the select tool.
+
+#include <cstdint>
+#include <string>
+
+#include "document/kcCadTool.h"
+#include "view2d/kcRubberBand.h"
+
+class kcCadObject;
+
+class kcDrawTool : public kcCadTool {
+public:
+    static constexpr int kKeyEscape = 27;
+
+    kcDrawTool(std::string name, KorvaneCadDoc* document, int cursor, std::string className = {});
+
+    bool Activate(kcICadView* view) override;
+    void OnViewDraw(IKorvaneGraphicsView* view, bool before) override;
+    void LButtonDown(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point) override;
+    void LButtonUp(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point) override;
+    void RButtonUp(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point) override;
+    void MouseMove(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point) override;
+    void KeyDown(kcICadView* view, int key, int repeat, uint32_t flags, int32_t x, int32_t y,
+                 const gePoint2& point) override;
+
+    // Builds and commits the shape of the drag ending at the point; the base does nothing.
+    virtual void CreateShape(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point);
+    // Whether a clicked object is one the tool's form can edit; the base answers false.
+    virtual bool CanEditObject(kcCadObject* object);
+
+    const kcRubberBand& GetRubberBand() const { return m_rubberBand; }
+    int GetToolCursor() const { return m_cursor; }
+    const gePoint2& GetLastPoint() const { return m_lastPoint; }
+    void SetDrawBox(bool on) { m_drawBox = on; }
+    void SetAlwaysFromCentre(bool on) { m_alwaysFromCentre = on; }
+    void SetAlwaysSquare(bool on) { m_alwaysSquare = on; }
+    void SetCreateOnClick(bool on) { m_createOnClick = on; }
+
+protected:
+    // The point snapped where the tool snaps, the cursor set to the snap's or the tool's.
+    gePoint2 SnapAndSetCursor(kcICadView* view, const gePoint2& point);
+    // The select tool active again.
+    void ReturnToSelectTool();
+
+private:
+    bool m_drawBox = true;
+    utPixelPoint m_pressPixel;
+    gePoint2 m_pressPoint;
+    gePoint2 m_lastPoint;
+    kcRubberBand m_rubberBand;
+    int m_cursor;
+    bool m_alwaysFromCentre = false;
+    bool m_alwaysSquare = false;
+    bool m_createOnClick = false;
+    gePoint2 m_heldRelease; // the release point the press leaves for the release (snapped)
+};

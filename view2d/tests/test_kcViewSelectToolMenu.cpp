@@ -1,0 +1,255 @@
+// The select tool's right-click menu through a scripted menu: guides, greying, the layer lists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerManager.h"
+#include "cad/kcSelectionList.h"
+#include "document/umUndoRedoManager.h"
+#include "foundation/services/utPopupMenu.h"
+#include "geometry/kdContour.h"
+#include "view2d/View2dServices.h"
+#include "view2d/kcViewSelectTool.h"
+#include "view2d/tests/CadViewJob.h"
+
+namespace {
+
+// The menu shown last, and what the script chooses: a command, or an item of a list.
+struct ScriptedMenu {
+    int shown = 0;
+    int menuId = 0;
+    utPixelPoint at;
+    utPopupMenuState state;
+    int command = 0;
+    utPopupListChoice item;
+    int operator()(int id, const utPixelPoint& point, const utPopupMenuState& s)
+    {
+        ++shown;
+        menuId = id;
+        at = point;
+        state = s;
+        if (item.kind && s.listChoice)
+            *s.listChoice = item;
+        return item.kind ? 0 : command;
+    }
+};
+
+// Three squares A, B, C on the job's layer, and a second layer "Parts", in a 300 x 200 view at 2
+// pixels a unit.
+class SelectMenu : public CadViewJob {
+protected:
+    void SetUp() override
+    {
+        CadViewJob::SetUp();
+        ASSERT_TRUE(view.OnSize(300, 200));
+        view.SetMapping({0, 0}, 2);
+        document->ActivateSelectTool();
+        tool = dynamic_cast<kcViewSelectTool*>(document->GetActiveTool());
+        ASSERT_NE(tool, nullptr);
+        first = document->GetLayerManager()->GetActiveLayer();
+        auto layer = std::make_unique<kcCadLayer>("Parts");
+        parts = layer.get();
+        ASSERT_TRUE(document->GetLayerManager()->InsertLayerAt(std::move(layer), -1));
+        a = Square(10, first);
+        b = Square(50, first);
+        c = Square(90, parts);
+        kcSelectToolHooks hooks;
+        hooks.showGuideProperties = [this](kcIGuideLine*, kcICadView*) { ++guideDialogs; };
+        tool->SetHooks(hooks);
+    }
+    kcCadObject* Square(double x, kcCadLayer* layer)
+    {
+        auto contour = std::make_unique<kdContour>();
+        contour->MoveTo2D({x, 10});
+        for (gePoint2 p : {gePoint2{x + 20, 10}, gePoint2{x + 20, 30}, gePoint2{x, 30}, gePoint2{x, 10}})
+            contour->LineTo2D(p);
+        contour->JoinEnds();
+        auto object = std::make_unique<kcCadContour>(std::move(contour));
+        kcCadObject* raw = object.get();
+        EXPECT_TRUE(layer->AddObject(std::move(object), false));
+        return raw;
+    }
+    void Select(std::initializer_list<kcCadObject*> objects)
+    {
+        document->GetSelection().Clear();
+        for (kcCadObject* object : objects)
+            document->GetSelection().Add(object, true, false);
+    }
+    void RightClick(const gePoint2& p)
+    {
+        const utPixelPoint px = view.WorldToScreen(p);
+        tool->RButtonDown(&view, kMouseRight, px.x, px.y, view.ScreenToWorld(px));
+    }
+    bool Greyed(int id) const
+    {
+        return std::find(menu.state.greyed.begin(), menu.state.greyed.end(), id) != menu.state.greyed.end();
+    }
+    const utPopupListMenu& List(int kind) const
+    {
+        return *std::find_if(menu.state.lists.begin(), menu.state.lists.end(),
+                             [kind](const utPopupListMenu& l) { return l.kind == kind; });
+    }
+
+    testsupport::ScopedHooks<kcCadToolFactory, &InstallCadToolFactory> factory{&MakeView2dTool};
+    ScriptedMenu menu;
+    testsupport::ScopedHooks<utPopupMenuHook, &InstallPopupMenuHook> menuHook{std::ref(menu)};
+    kcViewSelectTool* tool = nullptr;
+    kcCadLayer* first = nullptr;
+    kcCadLayer* parts = nullptr;
+    kcCadObject *a = nullptr, *b = nullptr, *c = nullptr;
+    int guideDialogs = 0;
+};
+
+TEST_F(SelectMenu, AGuideUnderTheCursorOpensItsDialogUnlessADragHoldsTheMouse)
+{
+    document->GetGuideLineManager()->SetVisible(true);
+    ASSERT_NE(document->AddHorizontalGuide(&view, {0, 60}), nullptr);
+    RightClick({70, 60});
+    EXPECT_EQ(guideDialogs, 1);
+    EXPECT_EQ(menu.shown, 0);
+    view.SetCapture();
+    RightClick({70, 60});
+    view.ReleaseCapture();
+    EXPECT_EQ(guideDialogs, 1);
+    EXPECT_EQ(menu.shown, 1);
+    EXPECT_EQ(menu.menuId, 221);
+    EXPECT_EQ(menu.state.greyed.end(), std::find(menu.state.greyed.begin(), menu.state.greyed.end(), 33150))
+        << "the guide can be deleted";
+    const utPixelPoint px = view.WorldToScreen({70, 60});
+    EXPECT_EQ(menu.at.x, px.x + 2);
+    EXPECT_EQ(menu.at.y, px.y + 2);
+}
+
+TEST_F(SelectMenu, TheMenuIsGreyedByTheSelection)
+{
+    struct Row {
+        std::vector<kcCadObject*> selected;
+        std::vector<int> greyed, enabled;
+    } rows[] = {
+        {{}, {57635, 57634, 33078, 33370, 33371, 33091, 33220, 33077, 33132, 33150}, {57637}},
+        {{a}, {33078, 33220, 33370, 33091, 33077, 33132}, {57635, 57634}},
+        {{a, b}, {33220, 33370, 33371, 33091}, {33078, 57635}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.selected.size() << " selected");
+        document->GetSelection().Clear();
+        for (kcCadObject* object : row.selected)
+            document->GetSelection().Add(object, true, false);
+        RightClick({200, 90});
+        EXPECT_EQ(menu.shown > 0, true);
+        for (int id : row.greyed)
+            EXPECT_TRUE(Greyed(id)) << id;
+        for (int id : row.enabled)
+            EXPECT_FALSE(Greyed(id)) << id;
+    }
+    // A group enables the ungroup commands.
+    Select({a, b});
+    ASSERT_TRUE(document->GroupSelection(&view));
+    RightClick({200, 90});
+    EXPECT_FALSE(Greyed(33370));
+    EXPECT_FALSE(Greyed(33371));
+}
+
+// Layer items answer (list, index), so that any number of layers never reaches another command.
+TEST_F(SelectMenu, LayerItemsMoveOrCopyAndTheSharedLayerIsCheckedAndDoesNothing)
+{
+    Select({a, b});
+    menu.item = {2, 1}; // move to "Parts"
+    RightClick({200, 90});
+    ASSERT_EQ(List(2).items.size(), 2u);
+    EXPECT_EQ(List(2).items[1], "Parts");
+    EXPECT_EQ(List(2).checked, 0) << "A and B share the first layer";
+    EXPECT_EQ(List(1).checked, 0);
+    EXPECT_EQ(List(2).trailingCommand, 33131);
+    EXPECT_EQ(List(1).trailingCommand, 33372);
+    EXPECT_EQ(a->GetLayerId(), parts->GetId());
+    EXPECT_EQ(b->GetLayerId(), parts->GetId());
+    umUndoRedoManager& undo = document->GetUndoManager();
+    EXPECT_EQ(undo.GetUndoState(0)->GetNameId(), 462);
+
+    // Choosing the layer the selection lies on does nothing.
+    const size_t records = undo.GetUndoCount();
+    RightClick({200, 90});
+    EXPECT_EQ(List(2).checked, 1);
+    EXPECT_EQ(undo.GetUndoCount(), records);
+
+    // No layer shared: none checked. A copy to the first layer is one batch, the copies selected.
+    kcCadObject* d = Square(130, first);
+    Select({d, c});
+    menu.item = {1, 0};
+    RightClick({200, 90});
+    EXPECT_EQ(List(1).checked, -1);
+    EXPECT_EQ(undo.GetUndoState(0)->GetNameId(), 849);
+    EXPECT_EQ(first->GetObjects().GetCount(), 3u) << "D and the copies of D and C";
+    EXPECT_EQ(document->GetSelection().GetCount(), 2u);
+    EXPECT_EQ(document->GetLayerManager()->GetActiveLayer(), first) << "the active layer is back";
+}
+
+TEST_F(SelectMenu, ManyLayersStayApartFromTheOtherCommands)
+{
+    for (int i = 0; i < 240; ++i)
+        ASSERT_TRUE(document->GetLayerManager()->InsertLayerAt(
+            std::make_unique<kcCadLayer>("Layer " + std::to_string(i + 3)), -1));
+    Select({a});
+    menu.item = {2, 231}; // once 437 + 231 = 668, a copy command
+    RightClick({200, 90});
+    const kcCadLayer* target = document->GetLayerManager()->FindLayerByName(List(2).items[231]);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(a->GetLayerId(), target->GetId());
+    EXPECT_EQ(document->GetUndoManager().GetUndoState(0)->GetNameId(), 462) << "a move, not a copy";
+}
+
+TEST_F(SelectMenu, CommandsRunOnTheSelectionAndTheGuidePoint)
+{
+    // Send to back and bring to front move one object within its layer's order.
+    Select({b});
+    menu.command = 33226;
+    RightClick({200, 90});
+    EXPECT_EQ(first->GetObjects().GetHead(), b);
+    menu.command = 33225;
+    RightClick({200, 90});
+    EXPECT_EQ(*std::prev(first->GetObjects().End()), b);
+
+    // A horizontal guide through the pressed point, and deleting the guide there.
+    document->GetGuideLineManager()->SetVisible(true);
+    menu.command = 33148;
+    view.SetCapture(); // the menu shows even over the new guide
+    RightClick({70, 60});
+    EXPECT_NE(document->FindGuideNear(&view, {10, 60}), nullptr);
+    menu.command = 33150;
+    RightClick({70, 60});
+    view.ReleaseCapture();
+    EXPECT_EQ(document->FindGuideNear(&view, {10, 60}), nullptr);
+
+    // Commands of the main window are posted to it unchanged; node editing as 33076.
+    std::vector<int> posted;
+    kcSelectToolHooks hooks = tool->GetHooks();
+    hooks.postCommand = [&](int id) { posted.push_back(id); };
+    tool->SetHooks(hooks);
+    for (int id : {57637, 33098}) {
+        menu.command = id;
+        RightClick({200, 90});
+    }
+    EXPECT_EQ(posted, (std::vector<int>{57637, 33076}));
+
+    // The new-layer item runs the dialog and moves the selection to the layer it made.
+    hooks.newLayer = [&](KorvaneCadDoc* doc, kcICadView*) {
+        auto layer = std::make_unique<kcCadLayer>("Fresh");
+        kcCadLayer* raw = layer.get();
+        return doc->GetLayerManager()->InsertLayerAt(std::move(layer), -1) ? raw : nullptr;
+    };
+    tool->SetHooks(hooks);
+    menu.command = 33131;
+    RightClick({200, 90});
+    const kcCadLayer* fresh = document->GetLayerManager()->FindLayerByName("Fresh");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(b->GetLayerId(), fresh->GetId());
+}
+
+} // namespace
