@@ -16,6 +16,7 @@
 #include "components/KorvaneModelManager.h"
 #include "components/rlfDrawableRelief.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/k3dDocumentView.h"
 #include "document/kcClipboard.h"
 #include "foundation/files/utDataFolders.h"
 #include "foundation/services/AppOpenFileDialog.h"
@@ -443,4 +444,37 @@ TEST_F(Commands, ThePanelQualityAndCompositeCommands)
     app->GetRouter().Execute(33331);
     EXPECT_TRUE(job->IsModified());
     EXPECT_FALSE(IsWorking()) << "the busy scope ends with the rebuild";
+}
+
+TEST_F(Commands, NoToTheRotaryQuestionOpensNothing)
+{
+    int made = 0;
+    InstallFormFactories({{"uiDrillForm", [&](const kcFormArguments&) {
+                               ++made;
+                               return std::make_unique<utTaskPanelDlg>(278);
+                           }}});
+    NewJob();
+    // The job wrapped round a cylinder along X, and its 3D view showing it wrapped.
+    KorvaneCadDoc* job = app->GetActiveDocument();
+    job->GetParameters().SetInt("WrapAxis", 1);
+    job->GetParameters().SetDouble("WrapDiameter", 50.0);
+    k3dIDocumentView* view = app->Get3dView(true);
+    ASSERT_NE(view, nullptr);
+    view->SetRotaryDisplay(true);
+    ASSERT_TRUE(app->IsRotaryWrapActive());
+    for (int id : {33067, 32904}) {
+        SCOPED_TRACE(id);
+        shell.messages.QueueAnswer(IDNO);
+        app->GetRouter().Execute(id);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Show flat?"});
+        EXPECT_EQ(made, 0);
+        EXPECT_TRUE(toolpaths->shown.empty());
+        EXPECT_NE(view->GetRotaryDisplayMode(), 0) << "No keeps the view wrapped";
+        shell.messages.Clear();
+    }
+    // Yes shows the job flat and opens the form.
+    shell.messages.QueueAnswer(IDYES);
+    app->GetRouter().Execute(33067);
+    EXPECT_EQ(view->GetRotaryDisplayMode(), 0);
+    EXPECT_EQ(made, 1);
 }
