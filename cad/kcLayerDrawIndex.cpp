@@ -15,7 +15,7 @@ constexpr double kFarOut = 1e15;
 constexpr double kObjectsPerCell = 8;
 constexpr int kMaxCellsPerSide = 512;
 
-bool IsUsable(const kcCadObject& object, const geBox2& box)
+bool HasIndexableBox(const kcCadObject& object, const geBox2& box)
 {
     if (box.isUnset() || object.ExtentsFollowView())
         return false;
@@ -45,7 +45,7 @@ void kcLayerDrawIndex::Build(kcCadObjectList& objects)
     size_t placed = 0;
     for (size_t i = 0; i < count; ++i) {
         boxes[i] = m_order[i]->GetExtents();
-        if (IsUsable(*m_order[i], boxes[i])) {
+        if (HasIndexableBox(*m_order[i], boxes[i])) {
             usable[i] = 1;
             all.extend(boxes[i]);
             ++placed;
