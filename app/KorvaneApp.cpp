@@ -1,5 +1,6 @@
 #include "app/KorvaneApp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -92,17 +93,27 @@ template <class Hooks> Hooks Installed(Hooks (*install)(Hooks))
 
 // The 3D view until the real one comes: a tab of the main window that the document can reach.
 struct KorvaneApp::StandIn3dView : k3dIDocumentView {
-    StandIn3dView(IMainFrameWindow& window, int tab) : window(window), tab(tab) {}
+    StandIn3dView(IMainFrameWindow& window, int tab, const KorvaneApp& app) : window(window), tab(tab), app(app) {}
     void Activate() override { window.ActivateView(tab); }
     void Invalidate() override {}
     void SetRotaryDisplay(bool rotary) override { rotaryMode = rotary ? 1 : 0; }
     void OnViewTop() override {}
     void OnZoomAll() override {}
     int GetRotaryDisplayMode() const override { return rotaryMode; }
-    double GetWrapCircumference() const override { return 0.0; }
+    // The wrapped job's cylinder, as the job's rotary setup gives it; 0 when the job is flat.
+    double GetWrapCircumference() const override
+    {
+        KorvaneCadDoc* job = app.GetActiveDocument();
+        double diameter = 0.0;
+        bool zOnSurface = true, axisIsX = true, userMayChange = true;
+        if (!job || !job->GetRotarySetup(diameter, zOnSurface, axisIsX, userMayChange))
+            return 0.0;
+        return std::max(0.0, diameter) * 3.141592653589793;
+    }
 
     IMainFrameWindow& window;
     int tab;
+    const KorvaneApp& app;
     int rotaryMode = 0;
 };
 
@@ -491,7 +502,7 @@ bool KorvaneApp::Create3dView()
         ShowMessage(kCreate3dViewFailed, MB_ICONERROR);
         return false;
     }
-    m_3dView = std::make_unique<StandIn3dView>(*m_window, tab);
+    m_3dView = std::make_unique<StandIn3dView>(*m_window, tab, *this);
     if (m_document)
         m_document->Set3dView(m_3dView.get());
     m_window->SetViewTitle(tab, LoadStringId(Text3dViewTitle));

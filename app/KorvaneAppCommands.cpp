@@ -8,6 +8,7 @@
 #include "app/KorvaneIdentity.h"
 #include "app/KorvaneOptions.h"
 #include "cad/keEntityGroup.h"
+#include "components/KorvaneModelManager.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/k3dDocumentView.h"
 #include "document/kcCadTool.h"
@@ -22,6 +23,7 @@
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "output/forms/ToolpathPosForm.h"
+#include "output/mcSimulationController.h"
 #include "platform/MessageBox.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
@@ -62,6 +64,14 @@ constexpr Opener kOpeners[] = {
     {33243, "uiFlutingForm", 1, 565, 707, 565},
 };
 constexpr int kPositionGroup = 594, kPositionCaption = 123;
+constexpr C::PanelForm kSummaryForm{"ToolpathSummaryForm", 231, 182, 231};
+constexpr C::PanelForm kSaveForm{"ToolpathSaveForm", 207, 142, 207};
+constexpr C::PanelForm kTabForm{"uiTabForm", 275, 347, 275};
+constexpr C::PanelForm kPreviewForm{"CSimulationForm", 185, 137, 185};
+// The simulation quality commands 32999 to 33001 choose quality 0 to 2.
+constexpr int kCommandQualityFirst = 32999, kCommandQualityLast = 33001;
+// The job setup form, as the drawing toolbox names its form.
+constexpr std::string_view kSheetFormClass = "SheetForm";
 constexpr unsigned kTextJobSetupCaption = 158;
 
 constexpr C::Row kRows[] = {
@@ -74,12 +84,18 @@ constexpr C::Row kRows[] = {
     {32896, R::Framework, nullptr},
     {32898, R::Framework, &C::DeleteToolpath},
     {32900, R::Framework, &C::EditToolpath},
+    {32902, R::Framework, &C::SaveToolpaths},
     {32904, R::Framework, &C::ShowToolpathPosition},
+    {32913, R::Framework, &C::PreviewToolpaths},
     {32915, R::Framework, &C::ShowToolpathsToolbox},
     {32922, R::Framework, &C::TitleFromPath},
     {32937, R::Framework, &C::ShowJobSetup},
+    {32957, R::Framework, &C::ShowToolpathSummary},
     {32974, R::Framework, &C::ShowDesignToolbox},
     {32991, R::Framework, &C::Redraw},
+    {32999, R::Framework, nullptr},
+    {33000, R::Framework, nullptr},
+    {33001, R::Framework, nullptr},
     {33022, R::Framework, nullptr},
     {33023, R::Framework, nullptr},
     {33029, R::Framework, nullptr},
@@ -87,6 +103,7 @@ constexpr C::Row kRows[] = {
     {33041, R::Framework, nullptr},
     {33042, R::Framework, nullptr},
     {33059, R::Framework, nullptr},
+    {33063, R::Framework, &C::ShowTabs},
     {33064, R::Framework, &C::CopyToolpath},
     {33067, R::Framework, nullptr},
     {33129, R::RecalculateAll, &C::RecalculateAllToolpaths},
@@ -99,6 +116,7 @@ constexpr C::Row kRows[] = {
     {33243, R::Framework, nullptr},
     {33251, R::Framework, &C::ShowProgramOptions},
     {33259, R::Framework, &C::ShowDesignPanes},
+    {33331, R::Framework, &C::RebuildComposite},
     {33359, R::NoSetupBusySculpting, &C::SaveToolpathGroupTemplate},
     {33360, R::NoSetupBusySculpting, &C::SaveToolpathsTemplate},
     {33361, R::NoSetupBusySculpting, &C::LoadToolpathTemplate},
@@ -106,6 +124,7 @@ constexpr C::Row kRows[] = {
     {33601, R::Framework, nullptr},
     {33603, R::Framework, &C::ShowBatchDialog},
     {33644, R::Framework, &C::ShowDrawingToolboxCommand},
+    {33649, R::Framework, &C::ToggleToolpathPanel},
     {33683, R::Framework, nullptr},
     {33688, R::Framework, nullptr},
     {57600, R::NotBusyNoSetup, &C::NewJob},
@@ -181,6 +200,8 @@ void KorvaneAppCommands::Register(CommandMap& map)
         CommandMap::Handler handler;
         if (row.handler) {
             handler = [this, member = row.handler] { (this->*member)(); };
+        } else if (row.id >= kCommandQualityFirst && row.id <= kCommandQualityLast) {
+            handler = [this, quality = row.id - kCommandQualityFirst] { SetSimulationQuality(quality); };
         } else if (std::any_of(std::begin(kOpeners), std::end(kOpeners),
                                [&row](const Opener& o) { return o.command == row.id; })) {
             handler = [this, id = row.id] { OpenToolpathForm(id); };
@@ -200,6 +221,17 @@ void KorvaneAppCommands::Register(CommandMap& map)
             state = [](CmdUI& ui) {
                 ui.Enable(true);
                 ui.SetCheck(GetSwapTo3dWhenCalcToolpath() ? 1 : 0);
+            };
+        if (row.id >= kCommandQualityFirst && row.id <= kCommandQualityLast)
+            state = [quality = row.id - kCommandQualityFirst](CmdUI& ui) {
+                ui.Enable(true);
+                ui.SetCheck(mcSimulationController::GetSettings().quality == quality ? 1 : 0);
+            };
+        if (row.id == kCommandToolpathPanel)
+            state = [this](CmdUI& ui) {
+                MainFrame* frame = m_app.GetMainFrame();
+                ui.Enable(m_app.GetActiveDocument() && frame);
+                ui.SetCheck(frame && frame->IsToolpathToolboxVisible() ? 1 : 0);
             };
         map.On(row.id, std::move(handler), std::move(state));
     }
@@ -484,6 +516,13 @@ void KorvaneAppCommands::PasteScriptJob()
     const gePoint2 origin = box.isUnset() ? gePoint2{0, 0} : gePoint2{box.min.x - mx, box.min.y - my};
     // A drawing of no size leaves the block as it was (SetBlock refuses a size of 0).
     block.SetBlock(mm, w + 2 * mx, h + 2 * my, mm ? 25.0 : 1.0, 0, origin, block.GetZOrigin());
+    // A job setup form still shown takes the new block into its fields.
+    if (IsJobSetupOpen() && m_hooks.jobSetupTakesBlock)
+        if (KorvaneAppToolbox* drawing = m_app.GetToolbox(IKorvaneAppShell::Toolbox::Drawing);
+            drawing && drawing->ShowsFormOf(kSheetFormClass) && drawing->GetForm())
+            m_hooks.jobSetupTakesBlock(*drawing->GetForm(), block);
+    job->ShowComposite3dView(true, true);
+    job->UpdateSheetsFromMaterial();
 }
 
 // -- Machines
@@ -722,4 +761,109 @@ void KorvaneAppCommands::OpenWebPage(int command)
         if (!address.empty() && m_hooks.openWithShell)
             m_hooks.openWithShell(address);
     }
+}
+
+// -- The toolpath toolbox's other forms
+
+bool KorvaneAppCommands::ShowToolpathPanelForm(const PanelForm& which, std::unique_ptr<utTaskPanelDlg> form)
+{
+    KorvaneAppToolbox* toolpaths = m_app.GetToolbox(IKorvaneAppShell::Toolbox::Toolpaths);
+    if (!form || !toolpaths)
+        return false;
+    toolpaths->ShowForm(std::move(form), which.group, which.caption, which.icon);
+    return true;
+}
+
+std::unique_ptr<utTaskPanelDlg> KorvaneAppCommands::MakeToolpathPanelForm(const PanelForm& which, int mode)
+{
+    kcFormArguments arguments;
+    arguments.document = m_app.GetActiveDocument();
+    arguments.mode = mode;
+    return MakeForm(which.formClass, arguments);
+}
+
+void KorvaneAppCommands::ShowToolpathSummary()
+{
+    if (IsWorking() || !HaveJobOrBeep())
+        return;
+    ShowToolpathPanelForm(kSummaryForm, MakeToolpathPanelForm(kSummaryForm, 0));
+}
+
+void KorvaneAppCommands::SaveToolpaths()
+{
+    if (IsWorking() || !HaveJobOrBeep())
+        return;
+    if (ShowToolpathPanelForm(kSaveForm, MakeToolpathPanelForm(kSaveForm, 0)))
+        if (MainFrame* frame = m_app.GetMainFrame(); frame && frame->updateToolpathSplitter)
+            frame->updateToolpathSplitter(true);
+}
+
+void KorvaneAppCommands::PreviewToolpaths()
+{
+    if (!IsWorking())
+        ShowSimulationForm();
+}
+
+void KorvaneAppCommands::ShowSimulationForm()
+{
+    MainFrame* frame = m_app.GetMainFrame();
+    KorvaneAppToolbox* toolpaths = m_app.GetToolbox(IKorvaneAppShell::Toolbox::Toolpaths);
+    if (!frame || !toolpaths)
+        return;
+    toolpaths->RemoveAll();
+    // With the toolpath operations kept beside the preview, the toolbox keeps its groups.
+    const bool operationsVisible = GetToolpathOpsVisibleWithPreview();
+    std::unique_ptr<utTaskPanelDlg> form = MakeToolpathPanelForm(kPreviewForm, operationsVisible ? 0 : 1);
+    frame->BuildToolpathToolbox();
+    if (!form)
+        return;
+    utTaskPanelDlg* shown = form.get();
+    shown->SetClearToolbox(false);
+    toolpaths->ShowForm(std::move(form), kPreviewForm.group, kPreviewForm.caption, kPreviewForm.icon);
+    if (toolpaths->GetForm() == shown)
+        shown->SetClearToolbox(!operationsVisible);
+    if (frame->updateToolpathSplitter)
+        frame->updateToolpathSplitter(true);
+}
+
+void KorvaneAppCommands::ShowTabs()
+{
+    if (!m_app.GetActiveDocument())
+        return;
+    ShowToolpathPanelForm(kTabForm, MakeToolpathPanelForm(kTabForm, 0));
+}
+
+void KorvaneAppCommands::ToggleToolpathPanel()
+{
+    MainFrame* frame = m_app.GetMainFrame();
+    if (!m_app.GetActiveDocument() || !frame)
+        return;
+    if (frame->IsToolpathToolboxVisible())
+        frame->HideToolpathPane();
+    else
+        frame->ShowToolpathPane(false);
+}
+
+void KorvaneAppCommands::SetSimulationQuality(int quality)
+{
+    mcSimulationController::SetSimulationQuality(quality);
+    // A simulation made at the old quality is made again at the new one.
+    KorvaneCadDoc* job = m_app.GetActiveDocument();
+    if (job && job->HasSimulationModel()) {
+        job->DeleteSimulationModel();
+        job->SimulateToolpath();
+    }
+}
+
+void KorvaneAppCommands::RebuildComposite()
+{
+    KorvaneCadDoc* job = m_app.GetActiveDocument();
+    if (!job)
+        return;
+    {
+        utWorkingFlag busy;
+        if (KorvaneModelManager* models = job->GetModelManager())
+            models->UpdateCompositeModel(true, true);
+    }
+    job->SetModifiedFlag(true);
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@
 #include "foundation/services/utTaskPanelDlg.h"
 
 class CmdUI;
+class mcMaterialBlock;
+class utToolboxForm;
 class CommandMap;
 class KorvaneApp;
 
@@ -51,13 +54,23 @@ public:
         // Opens a document, a folder or a web page with the system's program for it; false when
         // it cannot.
         std::function<bool(const std::string& target)> openWithShell;
+        // 881: the job setup form shown in the drawing toolbox takes the redefined block again,
+        // writes its fields and applies them.
+        std::function<void(utToolboxForm& form, mcMaterialBlock& block)> jobSetupTakesBlock;
+    };
+
+    // A form of the toolpath toolbox besides the openers': its class and the group, caption and
+    // icon it is shown with.
+    struct PanelForm {
+        const char* formClass;
+        int group, caption, icon;
     };
 
     // Command ids and texts.
     static constexpr int kCommandNew = 57600, kCommandOpen = 57601, kCommandClose = 57602;
     static constexpr int kCommandImportVectors = 32849, kCommandScriptJob = 881;
     static constexpr int kCommandToolpathPosition = 32904, kCommandJobSetup = 32937;
-    static constexpr int kCommandSaveToolpathTemplate = 33359;
+    static constexpr int kCommandSaveToolpathTemplate = 33359, kCommandToolpathPanel = 33649;
     static constexpr unsigned kTextRotaryQuestion = 863, kTextOlderModelNotRead = 376, kTextJobSetupOpen = 966;
     static constexpr unsigned kTextImportFilter = 653, kTextOpenFilter = 637, kTextTemplateFilter = 812;
     static constexpr unsigned kTextNotRotary = 529;
@@ -136,6 +149,18 @@ public:
     void ShowToolpathsToolbox();
     void ShowDesignToolbox();
     void OpenWebPage(int command);
+    void ShowToolpathSummary();
+    void SaveToolpaths();
+    void PreviewToolpaths();
+    // The preview form in the toolpath toolbox, beside the toolpath operations when the program
+    // keeps them visible with the preview.
+    void ShowSimulationForm();
+    void ShowTabs();
+    // Shows the toolpath toolbox, or hides it while it shows.
+    void ToggleToolpathPanel();
+    // 0 to 2; a simulation the job holds is made again.
+    void SetSimulationQuality(int quality);
+    void RebuildComposite();
     void Nothing() {}
 
 private:
@@ -143,6 +168,10 @@ private:
     bool HaveJobOrBeep() const;
     // Asks text 863 while the 3D view shows the job wrapped; false unless the answer is Yes.
     bool ConfirmFlatView();
+    // A form of the toolpath toolbox other than the openers': made through the form factories
+    // (none without one), and shown; false when nothing was shown.
+    std::unique_ptr<utTaskPanelDlg> MakeToolpathPanelForm(const PanelForm& which, int mode);
+    bool ShowToolpathPanelForm(const PanelForm& which, std::unique_ptr<utTaskPanelDlg> form);
 
     KorvaneApp& m_app;
     Hooks m_hooks;

@@ -302,10 +302,11 @@ void MainFrame::ShowToolpathPane(bool hideLeft)
     ShowPaneById(kPaneToolpaths, true);
 }
 
-bool MainFrame::IsModellingToolboxVisible() const
-{
-    return !m_window.IsPaneClosed(kPaneModelling) && !m_window.IsPaneHidden(kPaneModelling);
-}
+bool MainFrame::IsModellingToolboxVisible() const { return IsPaneVisible(kPaneModelling); }
+
+bool MainFrame::IsToolpathToolboxVisible() const { return IsPaneVisible(kPaneToolpaths); }
+
+bool MainFrame::IsPaneVisible(int pane) const { return !m_window.IsPaneClosed(pane) && !m_window.IsPaneHidden(pane); }
 
 void MainFrame::OnPaneFirstShown(int pane)
 {

@@ -123,6 +123,7 @@ public:
     void ShowToolpathPane(bool hideLeft);
     void HideToolpathPane();
     bool IsModellingToolboxVisible() const;
+    bool IsToolpathToolboxVisible() const;
     // The content of a pane made on its first show (the window tells it).
     void OnPaneFirstShown(int pane);
     // Hooks of the pane contents' own parts (the splitters' fitting, the start page), for the
@@ -203,6 +204,7 @@ public:
     std::function<void()> customiseCommandBars;
 
 private:
+    bool IsPaneVisible(int pane) const;
     bool MakePanes();
     void BuildIfEmpty(Toolbox which);
     void RegisterCommands();

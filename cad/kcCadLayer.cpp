@@ -8,6 +8,7 @@
 #include "cad/kcCadLayerMonitor.h"
 #include "cad/kcCadObject.h"
 #include "cad/kcHitTestQuery.h"
+#include "cad/kcLayerDrawIndex.h"
 #include "cad/kcLayerPreviews.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
@@ -315,13 +316,36 @@ void kcCadLayer::DrawObjects(IKorvaneGraphicsView* view, bool selectedPass)
     if (!m_visible)
         return;
     const int32_t sheet = ActiveSheet();
-    for (kcCadObject* object : m_objects) {
+    size_t tested = 0, culled = 0;
+    // Draws the object when it belongs to this pass and may show in the part being painted.
+    const auto drawOne = [&](kcCadObject* object) {
         if (object->GetSheetIndex() != sheet || !IsDrawable(*object))
-            continue;
+            return;
         // Images lie under the selection's outline: drawn once, in the first pass.
         const bool inThisPass = object->IsImageObject() ? !selectedPass : object->IsSelected() == selectedPass;
-        if (inThisPass && (!view || view->IsBoxPainted(object->GetExtents())))
-            object->Draw(view, this, nullptr);
+        if (!inThisPass)
+            return;
+        ++tested;
+        if (view && !view->IsBoxPainted(object->GetExtents())) {
+            ++culled;
+            return;
+        }
+        object->Draw(view, this, nullptr);
+    };
+    if (view && m_drawIndex && m_drawIndex->IsCurrent(m_objects) && m_drawIndex->Collect(view, m_drawCandidates)) {
+        for (kcCadObject* object : m_drawCandidates)
+            drawOne(object);
+        m_drawCandidates.clear();
+        return;
+    }
+    for (kcCadObject* object : m_objects)
+        drawOne(object);
+    // Most of a large layer lay outside what was painted (a small pan): the next such paint
+    // looks only near the painted part.
+    if (view && m_objects.GetCount() >= kcLayerDrawIndex::kMinObjects && culled * 2 > tested) {
+        if (!m_drawIndex)
+            m_drawIndex = std::make_unique<kcLayerDrawIndex>();
+        m_drawIndex->Build(m_objects);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cad/kcCadObjectList.h"
 #include "foundation/ge/geBox.h"
@@ -26,6 +27,7 @@
 
 class IKorvaneGraphicsView;
 class kcCadLayerManager;
+class kcLayerDrawIndex;
 class kcCadObject;
 struct kcHitTestQuery;
 
@@ -203,4 +205,7 @@ private:
     bool m_snapping = true;
     bool m_isBitmapLayer = false;
     bool m_isSystemLayer = false;
+    // Made by the first paint of a part of a large layer; see DrawObjects.
+    std::unique_ptr<kcLayerDrawIndex> m_drawIndex;
+    std::vector<kcCadObject*> m_drawCandidates;
 };

@@ -17,6 +17,7 @@ kcCadMarker::kcCadMarker(const gePoint2& point, const std::string& text, int32_t
     : m_point(point), m_text(text), m_kind(kind), m_size(size), m_markerColour(colour), m_filled(filled ? 1 : 0),
       m_fillColour(fillColour)
 {
+    m_extents.SetFollowsView();
 }
 
 void kcCadMarker::Serialize(Archive& ar)

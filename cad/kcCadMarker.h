@@ -19,7 +19,7 @@ class kcCadMarker : public kcCadObject {
 public:
     enum Kind : int32_t { Square = 0, Cross = 1 };
 
-    kcCadMarker() = default;
+    kcCadMarker() { m_extents.SetFollowsView(); }
     kcCadMarker(const gePoint2& point, const std::string& text, int32_t kind, int32_t size, int32_t colour, bool filled,
                 int32_t fillColour);
 

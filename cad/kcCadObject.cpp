@@ -1,5 +1,7 @@
 #include "cad/kcCadObject.h"
 
+#include <atomic>
+
 #include "cad/kcHandleList.h"
 #include "foundation/params/utParameterList.h"
 #include "foundation/services/IKorvaneDocument.h"
@@ -8,6 +10,14 @@
 #include "geometry/kdContourGroup.h"
 
 CALVORA_IMPLEMENT_SERIAL(kcCadObject, SerialObject, 1)
+
+namespace {
+std::atomic<uint64_t> s_boxGeneration{0};
+} // namespace
+
+uint64_t kcObjectBox::Generation() { return s_boxGeneration.load(std::memory_order_relaxed); }
+
+void kcObjectBox::MoveGeneration() { s_boxGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 kcCadObject::kcCadObject() : luaParameterList(&m_parameters), m_id(GUID::Create()) {}
 

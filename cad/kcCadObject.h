@@ -36,6 +36,62 @@ class kdSpan;
 struct kcHitTestQuery;
 struct kdSnapPoint;
 
+// An object's cached box. A change of a box that was known (reset, grown, replaced by another)
+// moves one generation shared by all objects, so that what a layer's spatial index holds of its
+// objects' boxes is known to stand while the generation stays. A box that follows the view (a
+// marker's, kept in pixels) never moves it: indexes treat such objects as lying everywhere.
+class kcObjectBox : public geBox2 {
+public:
+    kcObjectBox() = default;
+    kcObjectBox(const kcObjectBox& other) : geBox2(other), m_followsView(other.m_followsView) {}
+    kcObjectBox& operator=(const kcObjectBox& other) { return *this = static_cast<const geBox2&>(other); }
+    kcObjectBox& operator=(const geBox2& box)
+    {
+        if (!isUnset() && (box.min.x != min.x || box.min.y != min.y || box.max.x != max.x || box.max.y != max.y))
+            Changed();
+        geBox2::operator=(box);
+        return *this;
+    }
+    void reset()
+    {
+        if (!isUnset())
+            Changed();
+        geBox2::reset();
+    }
+    void extend(double x, double y)
+    {
+        if (Grows(x, y, x, y))
+            Changed();
+        geBox2::extend(x, y);
+    }
+    void extend(const gePoint2& p) { extend(p.x, p.y); }
+    void extend(const geBox2& b)
+    {
+        if (!b.isUnset() && Grows(b.min.x, b.min.y, b.max.x, b.max.y))
+            Changed();
+        geBox2::extend(b);
+    }
+
+    void SetFollowsView() { m_followsView = true; }
+    bool FollowsView() const { return m_followsView; }
+    // Moves with every change of a known box of any object that does not follow the view.
+    static uint64_t Generation();
+
+private:
+    bool Grows(double x0, double y0, double x1, double y1) const
+    {
+        return !isUnset() && (x0 < min.x || y0 < min.y || x1 > max.x || y1 > max.y);
+    }
+    void Changed()
+    {
+        if (!m_followsView)
+            MoveGeneration();
+    }
+    static void MoveGeneration();
+
+    bool m_followsView = false;
+};
+
 class kcCadObject : public SerialObject, public luaParameterList {
     CALVORA_DECLARE_SERIAL(kcCadObject)
 public:
@@ -164,6 +220,8 @@ public:
     const kcCadRotationAnchor& GetRotationAnchor() const { return m_rotationAnchor; }
     // The cached box as it stands, without computing it.
     const geBox2& GetCachedExtents() const { return m_extents; }
+    // Whether the box is kept in pixels of the view last drawn in (job units change with the zoom).
+    bool ExtentsFollowView() const { return m_extents.FollowsView(); }
 
     // The parameter list, none until a first value is set.
     utParameterList* GetParameters() const { return m_parameters.get(); }
@@ -189,16 +247,18 @@ public:
 
 protected:
     // For subclasses that compute their box.
-    geBox2 m_extents;
+    kcObjectBox m_extents;
 
 private:
+    // Next to the box, so that the walks over a large drawing (drawing, box selection) find what
+    // they test of each object in the same cache line.
+    int32_t m_sheetIndex = 0;
+    uint32_t m_state = DefaultState;
+    uint32_t m_flags = DefaultFlags;
+    int32_t m_colour = 0;
     GUID m_id;
     GUID m_layerId{};
-    int32_t m_sheetIndex = 0;
-    int32_t m_colour = 0;
     int32_t m_userValue = 0;
-    uint32_t m_flags = DefaultFlags;
-    uint32_t m_state = DefaultState;
     int32_t m_revision = 0;
     int32_t m_numericId = -1;
     std::unique_ptr<utParameterList> m_parameters;

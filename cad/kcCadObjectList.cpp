@@ -50,6 +50,7 @@ bool kcCadObjectList::AddHead(kcCadObject* object)
 {
     try {
         m_items.push_front(object);
+        ++m_changes;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -60,6 +61,7 @@ bool kcCadObjectList::AddTail(kcCadObject* object)
 {
     try {
         m_items.push_back(object);
+        ++m_changes;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -70,6 +72,7 @@ bool kcCadObjectList::InsertAfter(Position position, kcCadObject* object)
 {
     try {
         m_items.insert(position == m_items.end() ? position : std::next(position), object);
+        ++m_changes;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -80,6 +83,7 @@ bool kcCadObjectList::InsertBefore(Position position, kcCadObject* object)
 {
     try {
         m_items.insert(position == m_items.end() ? m_items.begin() : position, object);
+        ++m_changes;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -121,6 +125,7 @@ kcCadObject* kcCadObjectList::RemoveHead()
         throw std::invalid_argument("kcCadObjectList::RemoveHead - empty list");
     kcCadObject* object = m_items.front();
     m_items.pop_front();
+    ++m_changes;
     return object;
 }
 
@@ -130,6 +135,7 @@ kcCadObject* kcCadObjectList::RemoveTail()
         throw std::invalid_argument("kcCadObjectList::RemoveTail - empty list");
     kcCadObject* object = m_items.back();
     m_items.pop_back();
+    ++m_changes;
     return object;
 }
 
@@ -137,6 +143,7 @@ kcCadObject* kcCadObjectList::RemoveAt(Position position)
 {
     kcCadObject* object = *position;
     m_items.erase(position);
+    ++m_changes;
     return object;
 }
 
@@ -184,6 +191,7 @@ void kcCadObjectList::DeleteAll()
 {
     Items items;
     items.swap(m_items);
+    ++m_changes;
     for (kcCadObject* object : items)
         delete object;
 }

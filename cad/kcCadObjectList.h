@@ -22,6 +22,7 @@
 #include <list>
 #include <memory>
 
+#include "cad/kcListNodePool.h"
 #include "platform/Archive.h"
 #include "platform/Guid.h"
 
@@ -31,7 +32,7 @@ class kcCadObject;
 class kcCadObjectList : public SerialObject {
     CALVORA_DECLARE_SERIAL(kcCadObjectList)
 public:
-    using Items = std::list<kcCadObject*>;
+    using Items = std::list<kcCadObject*, kcListNodeAllocator<kcCadObject*>>;
     using Position = Items::iterator;
     using ConstPosition = Items::const_iterator;
 
@@ -69,6 +70,8 @@ public:
     void MoveLinkBefore(Position before, kcCadObjectList& source, Position position)
     {
         m_items.splice(before, source.m_items, position);
+        ++m_changes;
+        ++source.m_changes;
     }
 
     // -- Ownership forms of an owning list: the object moves only when the slot took it; none, and
@@ -118,9 +121,20 @@ public:
     Position FindById(const GUID& id);
 
     // Replaces the pointer at a position (the old object is not deleted).
-    void SetAt(Position position, kcCadObject* object) { *position = object; }
+    void SetAt(Position position, kcCadObject* object)
+    {
+        *position = object;
+        ++m_changes;
+    }
     // Forgets every pointer without deleting anything.
-    void RemoveAll() { m_items.clear(); }
+    void RemoveAll()
+    {
+        m_items.clear();
+        ++m_changes;
+    }
+    // Moves with every change of the list's members or their order, so that what is kept about
+    // the list elsewhere (a layer's spatial index) knows whether it still stands.
+    uint64_t GetChangeStamp() const { return m_changes; }
     // Deletes every object (whether owned or not) and empties the list.
     void DeleteAll();
 
@@ -141,5 +155,6 @@ private:
     void CheckOwns(const char* what) const;
 
     Items m_items;
+    uint64_t m_changes = 0;
     bool m_ownsObjects;
 };

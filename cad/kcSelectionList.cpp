@@ -68,7 +68,7 @@ bool kcSelectionList::Add(kcCadObject* object, bool atTail, bool quiet)
     if (!(atTail ? kcCadObjectList::AddTail(object) : kcCadObjectList::AddHead(object)))
         return false;
     object->SetSelected(true);
-    m_extents.reset();
+    ExtendExtents(object);
     for (kcSelectionMonitor* monitor : m_monitors)
         monitor->Selected(object);
     if (!quiet)
@@ -85,7 +85,7 @@ bool kcSelectionList::Remove(kcCadObject* object, bool quiet)
     if (position == End())
         return false;
     kcCadObjectList::RemoveAt(position);
-    m_extents.reset();
+    ForgetExtents();
     for (kcSelectionMonitor* monitor : m_monitors)
         monitor->Deselected(object);
     if (!quiet)
@@ -97,7 +97,7 @@ kcCadObject* kcSelectionList::Unlink(Position position)
 {
     kcCadObject* object = kcCadObjectList::RemoveAt(position);
     object->SetSelected(false);
-    m_extents.reset();
+    ForgetExtents();
     for (kcSelectionMonitor* monitor : m_monitors)
         monitor->Deselected(object);
     CountChange();
@@ -129,17 +129,17 @@ bool kcSelectionList::AppendList(kcCadObjectList& other, bool take)
         if (!kcCadObjectList::AddTail(object))
             return false;
         object->SetSelected(true);
+        ExtendExtents(object);
         for (kcSelectionMonitor* monitor : m_monitors)
             monitor->Selected(object);
     }
-    m_extents.reset();
     CountChange();
     return true;
 }
 
 void kcSelectionList::TransformAll(const geMatrix3& m)
 {
-    m_extents.reset();
+    ForgetExtents();
     for (kcCadObject* object : *this)
         object->Transform(m);
     if (m_rotationAnchor.IsSet())
@@ -153,7 +153,7 @@ void kcSelectionList::Clear()
     for (kcCadObject* object : *this)
         object->SetSelected(false);
     RemoveAll();
-    m_extents.reset();
+    EmptyExtents();
     m_rotationAnchor.SetPoint(gePoint2());
     for (kcSelectionMonitor* monitor : m_monitors)
         monitor->Cleared();
@@ -163,17 +163,28 @@ void kcSelectionList::Clear()
 void kcSelectionList::ForgetAll()
 {
     RemoveAll();
-    m_extents.reset();
+    EmptyExtents();
     for (kcSelectionMonitor* monitor : m_monitors)
         monitor->Cleared();
     CountChange();
 }
 
+void kcSelectionList::ExtendExtents(kcCadObject* object)
+{
+    if (m_extentsKnown)
+        m_extents.extend(object->GetExtents());
+}
+
 const geBox2& kcSelectionList::GetExtents()
 {
-    if (m_extents.isUnset())
+    // An unset box of a non-empty selection is looked at again: members whose box was not yet
+    // known when they joined may know it now.
+    if (!m_extentsKnown || (m_extents.isUnset() && !IsEmpty())) {
+        m_extents.reset();
         for (kcCadObject* object : *this)
             m_extents.extend(object->GetExtents());
+        m_extentsKnown = true;
+    }
     return m_extents;
 }
 
@@ -217,7 +228,7 @@ template <class Match> int kcSelectionList::RemoveWhere(Match match)
         ++removed;
     }
     if (removed > 0) {
-        m_extents.reset();
+        ForgetExtents();
         CountChange();
     }
     return removed;

@@ -81,7 +81,7 @@ public:
     void ForgetAll();
     const geBox2& GetExtents();
     // Members moved one by one: the cached box is computed again when next asked.
-    void InvalidateExtents() { m_extents.reset(); }
+    void InvalidateExtents() { ForgetExtents(); }
     void NotifyChanged();
     void NotifyObjectsEdited();
     // Whether any shown member is hit, tried in order.
@@ -107,7 +107,22 @@ private:
     kcCadObject* Unlink(Position position);
     template <class Match> int RemoveWhere(Match match);
 
+    // The members' box is kept while known: an empty selection knows it (unset), an added member
+    // extends it, and any member leaving or moving makes it unknown until GetExtents asks.
+    void ForgetExtents()
+    {
+        m_extents.reset();
+        m_extentsKnown = false;
+    }
+    void EmptyExtents()
+    {
+        m_extents.reset();
+        m_extentsKnown = true;
+    }
+    void ExtendExtents(kcCadObject* object);
+
     geBox2 m_extents;
+    bool m_extentsKnown = true;
     std::list<kcSelectionMonitor*> m_monitors;
     int32_t m_changeCount = 0;
     kcCadRotationAnchor m_rotationAnchor;

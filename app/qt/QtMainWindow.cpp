@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -26,6 +27,7 @@
 #include "app/qt/ChildFrame.h"
 #include "app/qt/QtMenuData.h"
 #include "app/qt/QtStandInView.h"
+#include "app/qt/uiKorvaneDockingPaneTheme.h"
 #include "app/qt/utMainWndPlacement.h"
 #include "foundation/services/AppMessageHooks.h"
 #include "foundation/text/utStringTable.h"
@@ -66,6 +68,18 @@ QIcon Placeholder(int command)
     painter.setFont(font);
     painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::number(command % 100));
     return QIcon(pixmap);
+}
+
+// One theme for every pane of the program, kept until the application ends: a widget does not own
+// its style, and panes may outlive the window that made them until Qt deletes them.
+uiKorvaneDockingPaneTheme& DockingPaneTheme()
+{
+    static QPointer<uiKorvaneDockingPaneTheme> theme;
+    if (!theme) {
+        theme = new uiKorvaneDockingPaneTheme;
+        theme->setParent(QCoreApplication::instance());
+    }
+    return *theme;
 }
 
 QDockWidget::DockWidgetFeatures Features(const MainFramePaneOptions& options)
@@ -375,6 +389,7 @@ bool QtMainWindow::CreatePane(const MainFramePaneSpec& spec)
     const std::string caption = paneCaption ? paneCaption(spec.id) : std::to_string(spec.id);
     auto* dock = new QDockWidget(QString::fromStdString(caption), this);
     dock->setObjectName(QString::number(spec.id));
+    dock->setStyle(&DockingPaneTheme());
     if (spec.minWidth > 0)
         dock->setMinimumWidth(spec.minWidth);
     if (spec.minHeight > 0)

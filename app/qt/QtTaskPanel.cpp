@@ -103,21 +103,45 @@ int QtTaskPanel::PlainCaptionHeight() const { return fontMetrics().height() + 10
 void QtTaskPanel::Layout()
 {
     const KorvaneTaskPanel& panel = m_toolbox.GetPanel();
-    const KorvaneTaskPanel::Margins margins = panel.GetMargins();
+    KorvaneTaskPanel::Margins margins = panel.GetMargins();
     const int width = std::max(1, this->width());
+    // The information painter lays the panel out by its own margins, indents and spacings.
+    const bool info = InfoPainter(m_toolbox) != nullptr;
+    const bool scrollBar = VerticalScrollBarShows(*this);
+    if (info) {
+        using Info = uiKorvaneInfoTaskPanelPaintManager;
+        const Info::Margins own = Info::PanelMargins(scrollBar);
+        margins = {own.left, own.top, own.right, own.bottom, 0};
+    }
     m_places.clear();
     int y = margins.top;
+    bool first = true;
     for (const std::unique_ptr<KorvaneTaskPanelGroup>& group : panel.Groups()) {
         GroupPlace place;
         place.group = group.get();
         const bool framed = KorvaneTaskPanelPaintManager::IsFramedGroup(m_toolbox, *group);
+        const auto formItem = std::find_if(group->items.begin(), group->items.end(),
+                                           [](const KorvaneTaskPanelItem& item) { return item.form != nullptr; });
+        const bool holdsForm = formItem != group->items.end();
+        int indent = 0;
+        if (info) {
+            using Info = uiKorvaneInfoTaskPanelPaintManager;
+            y += Info::GroupTopSpacing(first, !group->caption.empty(), scrollBar, holdsForm);
+            const auto* dialog = holdsForm ? dynamic_cast<const utTaskPanelDlg*>(formItem->form) : nullptr;
+            if (framed && dialog && dialog->IsFullHeight())
+                y -= Info::kFullHeightPullUp;
+            if (!holdsForm)
+                indent = Info::kGroupIndent;
+        }
+        first = false;
         const int captionHeight =
             group->special ? KorvaneTaskPanelPaintManager::CaptionHeight(framed) : PlainCaptionHeight();
-        place.caption = QRect(margins.left, y, std::max(1, width - margins.left - margins.right), captionHeight);
+        const int left = margins.left + indent, right = width - margins.right - indent;
+        place.caption = QRect(left, y, std::max(1, right - left), captionHeight);
         y += captionHeight;
         if (group->expanded) {
             const int cell = group->iconSize + kItemPadding;
-            int x = margins.left + 4;
+            int x = left + 4;
             int rowTop = y + 4;
             bool rowUsed = false;
             for (const KorvaneTaskPanelItem& item : group->items) {
@@ -125,29 +149,28 @@ void QtTaskPanel::Layout()
                     if (rowUsed)
                         rowTop += cell;
                     // The information painter centres the form in the panel.
-                    const int left = InfoPainter(m_toolbox)
-                                         ? uiKorvaneInfoTaskPanelPaintManager::FormIndent(
-                                               width, m_toolbox.GetFormWidth(), VerticalScrollBarShows(*this))
-                                         : margins.left;
-                    place.items.push_back({QRect(left, rowTop, place.caption.width(), item.height), &item});
+                    const int formLeft =
+                        info
+                            ? uiKorvaneInfoTaskPanelPaintManager::FormIndent(width, m_toolbox.GetFormWidth(), scrollBar)
+                            : margins.left;
+                    place.items.push_back({QRect(formLeft, rowTop, place.caption.width(), item.height), &item});
                     rowTop += item.height;
                     rowUsed = false;
-                    x = margins.left + 4;
+                    x = left + 4;
                     continue;
                 }
                 if (!item.caption.empty()) { // a link (the start page's): a line of its own
                     constexpr int kLinkHeight = 25;
                     if (rowUsed)
                         rowTop += cell;
-                    place.items.push_back(
-                        {QRect(margins.left + 4, rowTop, place.caption.width() - 8, kLinkHeight), &item});
+                    place.items.push_back({QRect(left + 4, rowTop, place.caption.width() - 8, kLinkHeight), &item});
                     rowTop += kLinkHeight;
                     rowUsed = false;
-                    x = margins.left + 4;
+                    x = left + 4;
                     continue;
                 }
-                if (rowUsed && x + cell > width - margins.right) {
-                    x = margins.left + 4;
+                if (rowUsed && x + cell > right) {
+                    x = left + 4;
                     rowTop += cell;
                 }
                 place.items.push_back({QRect(x, rowTop, cell, cell), &item});
@@ -250,11 +273,25 @@ void QtTaskPanel::paintEvent(QPaintEvent*)
         if (group.special) {
             PaintCaption(painter, place);
         } else {
-            // A plain group's caption: the Explorer theme's, text and a fold mark.
-            QLinearGradient gradient(place.caption.left(), 0, place.caption.right(), 0);
-            gradient.setColorAt(0, kCaptionLight);
-            gradient.setColorAt(1, kCaptionDark);
-            painter.fillRect(place.caption, gradient);
+            if (info && group.expandable) {
+                // The information painter's caption of a collapsible group: the light colour
+                // between 10 pixels from the left and 15 from the right, the gradient from its
+                // fraction of the width on.
+                const QRect fill = place.caption.adjusted(10, 0, -15, 0);
+                painter.fillRect(fill, kCaptionLight);
+                const int from = place.caption.left() + int(place.caption.width() * kGradientFraction);
+                QLinearGradient gradient(from, 0, fill.right(), 0);
+                gradient.setColorAt(0, kCaptionLight);
+                gradient.setColorAt(1, kCaptionDark);
+                if (from <= fill.right())
+                    painter.fillRect(QRect(QPoint(from, fill.top()), fill.bottomRight()), gradient);
+            } else {
+                // A plain group's caption: the Explorer theme's, text and a fold mark.
+                QLinearGradient gradient(place.caption.left(), 0, place.caption.right(), 0);
+                gradient.setColorAt(0, kCaptionLight);
+                gradient.setColorAt(1, kCaptionDark);
+                painter.fillRect(place.caption, gradient);
+            }
             QFont font = painter.font();
             font.setBold(true);
             painter.setFont(font);

@@ -141,26 +141,25 @@ const QFont& uiFontPreviewCombo::FaceFont(const QString& family)
     QFont face(family);
     face.setStyleStrategy(QFont::PreferAntialias);
     // The largest pixel size whose line height fits: fonts differ in how tall a line is for a size.
-    // A line's height grows with the size in proportion, so the size the font height itself gives
-    // predicts the answer; counting down from there costs a font or two, not one for every size.
+    // A line's height grows with the size in proportion, so one font at a likely size (the height
+    // over a usual line height per pixel, most often the answer itself) predicts the answer;
+    // counting from there costs a font or two more, not one for every size.
     const int wanted = std::max(1, m_fontHeight);
     auto lineHeight = [&face](int size) {
         face.setPixelSize(size);
         return QFontMetrics(face).height();
     };
-    int size = wanted;
-    face.setPixelSize(wanted);
-    const QFontMetricsF fullMetrics(face);
-    if (QFontMetrics(face).height() > wanted) {
-        const double perPixel = fullMetrics.height() / wanted; // line height per pixel of size
-        size = std::max(1, static_cast<int>(wanted / perPixel));
-        while (size > 1 && lineHeight(size) > wanted)
-            --size;
-        // The prediction may fall short by a size where the heights round down; only a size whose
-        // line comes within a pixel of the height is worth a font to look.
-        while (size + 1 < wanted && perPixel * (size + 1) < wanted + 1.0 && lineHeight(size + 1) <= wanted)
-            ++size;
-    }
+    constexpr double kUsualLinePerPixel = 1.17;
+    const int likely = std::clamp(static_cast<int>(wanted / kUsualLinePerPixel), 1, wanted);
+    face.setPixelSize(likely);
+    const double perPixel = std::max(QFontMetricsF(face).height() / likely, 1e-3); // line height per pixel of size
+    int size = std::clamp(static_cast<int>(wanted / perPixel), 1, wanted);
+    while (size > 1 && lineHeight(size) > wanted)
+        --size;
+    // The prediction may fall short by a size where the heights round down; only a size whose
+    // line comes within a pixel of the height is worth a font to look.
+    while (size + 1 <= wanted && perPixel * (size + 1) < wanted + 1.0 && lineHeight(size + 1) <= wanted)
+        ++size;
     face.setPixelSize(size);
     return m_fonts.emplace(family, face).first->second;
 }

@@ -16,6 +16,7 @@
 #include "components/KorvaneModelManager.h"
 #include "components/rlfDrawableRelief.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/k3dDocumentView.h"
 #include "document/kcClipboard.h"
 #include "foundation/files/utDataFolders.h"
 #include "foundation/services/AppOpenFileDialog.h"
@@ -356,3 +357,124 @@ TEST_F(Commands, TheFormsShortcutsPostTheirCommands)
 }
 
 } // namespace
+
+TEST_F(Commands, TheToolpathToolboxsOtherFormsComeThroughTheirFactories)
+{
+    std::vector<std::string> made;
+    utTaskPanelDlg* preview = nullptr;
+    int previewMode = -1;
+    const auto factory = [&](const char* name) {
+        return [&, name](const kcFormArguments& arguments) {
+            made.push_back(name);
+            auto form = std::make_unique<utTaskPanelDlg>(1);
+            if (std::string(name) == "CSimulationForm") {
+                preview = form.get();
+                previewMode = arguments.mode;
+            }
+            return form;
+        };
+    };
+    // No job: the summary and the save form beep and make nothing.
+    InstallFormFactories({{"ToolpathSummaryForm", factory("ToolpathSummaryForm")}});
+    app->GetRouter().Execute(32957);
+    app->GetRouter().Execute(32902);
+    EXPECT_EQ(shell.calls.beeps, 2);
+    EXPECT_TRUE(made.empty());
+    NewJob();
+    // Registered: shown under its group, caption and icon; not registered: nothing shown.
+    app->GetRouter().Execute(32957);
+    app->GetRouter().Execute(32902);
+    app->GetRouter().Execute(33063);
+    EXPECT_EQ(made, std::vector<std::string>{"ToolpathSummaryForm"});
+    EXPECT_EQ(toolpaths->shown, (std::vector<apptest::FakeToolbox::Shown>{{231, 182, 231}}));
+    InstallFormFactories({{"ToolpathSaveForm", factory("ToolpathSaveForm")},
+                          {"uiTabForm", factory("uiTabForm")},
+                          {"CSimulationForm", factory("CSimulationForm")}});
+    int splitterUpdates = 0;
+    app->GetMainFrame()->updateToolpathSplitter = [&](bool) { ++splitterUpdates; };
+    toolpaths->shown.clear();
+    app->GetRouter().Execute(32902);
+    EXPECT_EQ(splitterUpdates, 1) << "the save form fits the toolbox's splitter";
+    app->GetRouter().Execute(33063);
+    EXPECT_EQ(toolpaths->shown, (std::vector<apptest::FakeToolbox::Shown>{{207, 142, 207}, {275, 347, 275}}));
+    // The preview replaces the toolbox's operations unless they stay visible with it.
+    for (const bool operationsVisible : {false, true}) {
+        SCOPED_TRACE(operationsVisible);
+        SetToolpathOpsVisibleWithPreview(operationsVisible);
+        toolpaths->shown.clear();
+        app->GetRouter().Execute(32913);
+        ASSERT_EQ(toolpaths->shown, (std::vector<apptest::FakeToolbox::Shown>{{185, 137, 185}}));
+        ASSERT_EQ(toolpaths->GetForm(), preview);
+        EXPECT_EQ(preview->GetClearToolbox(), !operationsVisible);
+        EXPECT_EQ(previewMode, operationsVisible ? 0 : 1);
+    }
+    SetToolpathOpsVisibleWithPreview(false);
+    // Busy: nothing.
+    utWorkingFlag busy;
+    toolpaths->shown.clear();
+    for (int id : {32957, 32902, 32913})
+        app->GetRouter().Execute(id);
+    EXPECT_TRUE(toolpaths->shown.empty());
+}
+
+TEST_F(Commands, ThePanelQualityAndCompositeCommands)
+{
+    EXPECT_FALSE(Enabled(33649)) << "no job";
+    NewJob();
+    MainFrame* frame = app->GetMainFrame();
+    ASSERT_TRUE(Enabled(33649));
+    const bool before = frame->IsToolpathToolboxVisible();
+    app->GetRouter().Execute(33649);
+    EXPECT_NE(frame->IsToolpathToolboxVisible(), before);
+    EXPECT_EQ(app->GetRouter().QueryState(33649).GetCheck(), frame->IsToolpathToolboxVisible() ? 1 : 0);
+    app->GetRouter().Execute(33649);
+    EXPECT_EQ(frame->IsToolpathToolboxVisible(), before);
+
+    // Quality: written to the profile, and only the chosen command is checked.
+    for (int quality : {1, 0, 2}) {
+        SCOPED_TRACE(quality);
+        app->GetRouter().Execute(32999 + quality);
+        EXPECT_EQ(ProfileGetInt("Shading", "SimulationQuality", -1), quality);
+        for (int other = 0; other < 3; ++other)
+            EXPECT_EQ(app->GetRouter().QueryState(32999 + other).GetCheck(), other == quality ? 1 : 0);
+    }
+
+    KorvaneCadDoc* job = app->GetActiveDocument();
+    job->SetModifiedFlag(false);
+    app->GetRouter().Execute(33331);
+    EXPECT_TRUE(job->IsModified());
+    EXPECT_FALSE(IsWorking()) << "the busy scope ends with the rebuild";
+}
+
+TEST_F(Commands, NoToTheRotaryQuestionOpensNothing)
+{
+    int made = 0;
+    InstallFormFactories({{"uiDrillForm", [&](const kcFormArguments&) {
+                               ++made;
+                               return std::make_unique<utTaskPanelDlg>(278);
+                           }}});
+    NewJob();
+    // The job wrapped round a cylinder along X, and its 3D view showing it wrapped.
+    KorvaneCadDoc* job = app->GetActiveDocument();
+    job->GetParameters().SetInt("WrapAxis", 1);
+    job->GetParameters().SetDouble("WrapDiameter", 50.0);
+    k3dIDocumentView* view = app->Get3dView(true);
+    ASSERT_NE(view, nullptr);
+    view->SetRotaryDisplay(true);
+    ASSERT_TRUE(app->IsRotaryWrapActive());
+    for (int id : {33067, 32904}) {
+        SCOPED_TRACE(id);
+        shell.messages.QueueAnswer(IDNO);
+        app->GetRouter().Execute(id);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Show flat?"});
+        EXPECT_EQ(made, 0);
+        EXPECT_TRUE(toolpaths->shown.empty());
+        EXPECT_NE(view->GetRotaryDisplayMode(), 0) << "No keeps the view wrapped";
+        shell.messages.Clear();
+    }
+    // Yes shows the job flat and opens the form.
+    shell.messages.QueueAnswer(IDYES);
+    app->GetRouter().Execute(33067);
+    EXPECT_EQ(view->GetRotaryDisplayMode(), 0);
+    EXPECT_EQ(made, 1);
+}

@@ -50,6 +50,12 @@ public:
         DrawLog().push_back(m_name + "@" + std::to_string(int(m[0].z)) + "," + std::to_string(int(m[1].z)));
     }
     void CalculateExtents() override { m_extents = m_box; }
+    // Moves the probe, as an edit of its geometry would.
+    void SetBox(const geBox2& box)
+    {
+        m_box = box;
+        InvalidateExtents();
+    }
     const std::string& Name() const { return m_name; }
 
 private:

@@ -271,3 +271,34 @@ TEST(kcSelectionList, AppendListTakesWhatTheMonitorsAllowAndDestructionLetsGo)
     EXPECT_FALSE(a->IsSelected());
     EXPECT_EQ(monitor.GetSelection(), nullptr);
 }
+
+// The box is kept as members come and go: each step answers the union of the members as they
+// stand, whichever way the box was last reached.
+TEST(kcSelectionList, ExtentsFollowEveryChangeOfMembership)
+{
+    auto a = Line(0, 1), b = Line(4, 6), c = Line(-3, -2);
+    kcSelectionList selection;
+    EXPECT_TRUE(selection.GetExtents().isUnset());
+    selection.AddTail(a.get());
+    selection.AddTail(b.get());
+    EXPECT_DOUBLE_EQ(selection.GetExtents().max.x, 6);
+    selection.Remove(b.get(), false);
+    EXPECT_DOUBLE_EQ(selection.GetExtents().max.x, 1);
+    selection.AddHead(c.get());
+    EXPECT_DOUBLE_EQ(selection.GetExtents().min.x, -3);
+    EXPECT_DOUBLE_EQ(selection.GetExtents().max.x, 1);
+    // A member moved on its own, told through InvalidateExtents, then one more added.
+    a->Transform(geMatrix3::translation({20, 0}));
+    selection.InvalidateExtents();
+    selection.AddTail(b.get());
+    EXPECT_DOUBLE_EQ(selection.GetExtents().max.x, 21);
+    selection.Clear();
+    EXPECT_TRUE(selection.GetExtents().isUnset());
+    kcCadObjectList others(false);
+    others.AddTail(b.get());
+    selection.AppendList(others, false);
+    EXPECT_DOUBLE_EQ(selection.GetExtents().min.x, 4);
+    EXPECT_DOUBLE_EQ(selection.GetExtents().max.x, 6);
+    selection.RemoveTail();
+    EXPECT_TRUE(selection.GetExtents().isUnset());
+}

@@ -607,6 +607,67 @@ TEST_F(Layers, DrawingPassesSplitSelectedObjectsAndDrawImagesOnce)
     EXPECT_TRUE(DrawLog().empty());
 }
 
+// A view that paints only where its strips lie, as after a small pan.
+struct StripView : testsupport::RecordingGraphicsView {
+    std::vector<geBox2> strips;
+    bool IsBoxPainted(const geBox2& box) override
+    {
+        if (box.isUnset())
+            return true;
+        for (const geBox2& strip : strips)
+            if (box.overlaps(strip, true, 0.0))
+                return true;
+        return false;
+    }
+};
+
+// A large layer painted in strips draws exactly what a walk over every object would, in list
+// order, while its objects move, come, go and change places between paints.
+TEST_F(Layers, PaintingAStripOfALargeLayerDrawsWhatTheWholeWalkWould)
+{
+    kcCadLayer* layer = AddUserLayer("L");
+    std::vector<BoxProbe*> probes;
+    for (int i = 0; i < 400; ++i) {
+        const double x = 2.0 * (i % 20), y = 2.0 * (i / 20);
+        auto probe = std::make_unique<BoxProbe>(std::to_string(i), geBox2({x, y}, {x + 1, y + 1}));
+        probes.push_back(probe.get());
+        layer->AddObject(std::move(probe), true);
+        if (i == 200) // one without a box, which every paint draws
+            layer->AddObject(std::make_unique<BoxProbe>("unboxed", geBox2{}), true);
+    }
+    StripView view;
+    view.strips = {geBox2({10, -5}, {11.5, 50}), geBox2({-5, 30.5}, {50, 31})};
+    const auto expected = [&] {
+        std::vector<std::string> names;
+        for (const kcCadObject* object : layer->GetObjects())
+            if (view.IsBoxPainted(const_cast<kcCadObject*>(object)->GetExtents()))
+                names.push_back(NameOf(object));
+        return names;
+    };
+    const auto paintTwice = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const std::vector<std::string> want = expected();
+        for (int pass = 0; pass < 2; ++pass) {
+            DrawLog().clear();
+            layer->DrawObjects(&view, false);
+            EXPECT_EQ(DrawLog(), want) << "paint " << pass;
+        }
+    };
+    paintTwice("first paints");
+    probes[399]->SetBox(geBox2({10.5, 45}, {11, 46}));  // into a strip, from far away
+    probes[25]->SetBox(geBox2({100, 100}, {101, 101})); // out of both strips
+    paintTwice("moved");
+    layer->AddObject(std::make_unique<BoxProbe>("new", geBox2({10, 10}, {11, 11})), true);
+    std::unique_ptr<kcCadObject> removed = layer->RemoveObject(probes[5]);
+    ASSERT_TRUE(removed);
+    paintTwice("added and removed");
+    layer->MoveObjectInOrder(probes[395], false);
+    layer->MoveObjectInOrder(probes[385], true);
+    paintTwice("reordered");
+    view.strips = {geBox2({30, -5}, {31, 50})};
+    paintTwice("another strip");
+}
+
 class Recorder : public kcCadLayerMonitor {
 public:
     using kcCadLayerMonitor::kcCadLayerMonitor;

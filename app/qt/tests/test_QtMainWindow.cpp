@@ -14,6 +14,7 @@
 #include "app/CommandRouter.h"
 #include "app/MainFrame.h"
 #include "app/qt/QtMainWindow.h"
+#include "app/qt/uiKorvaneDockingPaneTheme.h"
 #include "testsupport/shell/ShellServicesFake.h"
 
 namespace {
@@ -44,6 +45,7 @@ TEST(QtMainWindow, PanesAreNamedByIdShareTheLeftPlaceAndNoneCloses)
         ASSERT_TRUE(dock) << id;
         EXPECT_EQ(dock, f.window.Pane(id));
         EXPECT_FALSE(dock->features() & QDockWidget::DockWidgetClosable) << id;
+        EXPECT_TRUE(qobject_cast<uiKorvaneDockingPaneTheme*>(dock->style())) << "the panes' theme, " << id;
     }
     f.frame.ShowStartPage(false); // the left panes show, as tabs of one place
     QList<QDockWidget*> tabs = f.window.tabifiedDockWidgets(f.window.Pane(4000));

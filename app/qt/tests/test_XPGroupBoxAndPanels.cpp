@@ -182,15 +182,27 @@ public:
     mutable int calls = 0;
 };
 
-TEST(InfoPainterTaskPanel, DrawsTheInformationBlockOnlyOverGroups)
-{
+// A toolbox of that painter in its panel, 245 pixels wide, shown.
+struct InfoPanel {
+    explicit InfoPanel(int height)
+    {
+        toolbox.SetPaintManager(&painter);
+        area->resize(245, height);
+        area->show();
+    }
+    ~InfoPanel() { toolbox.RemoveAll(); }
     InfoBlockPainter painter;
     KorvaneToolbox toolbox;
-    toolbox.SetPaintManager(&painter);
-    std::unique_ptr<QScrollArea> area(MakeTaskPanelArea(toolbox));
-    area->resize(245, 200);
-    area->show();
-    auto* panel = static_cast<QtTaskPanel*>(area->widget());
+    std::unique_ptr<QScrollArea> area{MakeTaskPanelArea(toolbox)};
+    QtTaskPanel* panel = static_cast<QtTaskPanel*>(area->widget());
+};
+
+TEST(InfoPainterTaskPanel, DrawsTheInformationBlockOnlyOverGroups)
+{
+    InfoPanel fixture(200);
+    InfoBlockPainter& painter = fixture.painter;
+    KorvaneToolbox& toolbox = fixture.toolbox;
+    QtTaskPanel* panel = fixture.panel;
     testsupport::GrabWidget(*panel);
     EXPECT_EQ(painter.calls, 0); // no group yet
     KorvaneTaskPanelGroup& group = toolbox.GetPanel().AddGroup(1);
@@ -199,7 +211,31 @@ TEST(InfoPainterTaskPanel, DrawsTheInformationBlockOnlyOverGroups)
     const QImage picture = testsupport::GrabWidget(*panel);
     EXPECT_EQ(painter.calls, 1);
     EXPECT_EQ(picture.pixel(120, picture.height() - 2), qRgb(255, 0, 0));
-    toolbox.RemoveAll();
+}
+
+// The information painter's own layout: its margins, the first group's 6 pixels, the 10-pixel
+// indents of groups that hold no form, and the caption of a collapsible group filled from 10 pixels
+// in to 15 short of its right end.
+TEST(InfoPainterTaskPanel, LaysGroupsOutByItsMarginsIndentsAndSpacings)
+{
+    InfoPanel fixture(300);
+    KorvaneToolbox& toolbox = fixture.toolbox;
+    QtTaskPanel* panel = fixture.panel;
+    toolbox.GetPanel().AddGroup(1).caption = "Files";
+    toolbox.GetPanel().AddGroup(2).caption = "Edit";
+    panel->Reposition();
+    const QImage picture = testsupport::GrabWidget(*panel);
+    ASSERT_EQ(panel->Places().size(), 2u);
+    const QRect first = panel->Places()[0].caption, second = panel->Places()[1].caption;
+    EXPECT_EQ(first.topLeft(), QPoint(5 + 10, 3 + 6));
+    EXPECT_EQ(first.right(), panel->width() - 5 - 10 - 1);
+    EXPECT_EQ(second.left(), first.left());
+    EXPECT_EQ(second.top(), first.bottom() + 1 + 8 + 3) << "an empty group's body, then 3 pixels";
+    const int row = first.top() + 2;
+    EXPECT_NE(picture.pixel(first.left() + 5, row), qRgb(255, 255, 255)) << "the panel shows left of the fill";
+    EXPECT_EQ(picture.pixel(first.left() + 12, row), qRgb(255, 255, 255));
+    EXPECT_NE(picture.pixel(first.right() - 5, row), picture.pixel(first.right() - 20, row))
+        << "the fill ends 15 pixels short";
 }
 
 // A form whose group box is the program's themed box in the standard look.
