@@ -1039,8 +1039,6 @@ public:
     // The guide nearest to the point within the view's pick tolerance (the 2D view's when none is
     // given); none while guides are hidden.
     kcIGuideLine* FindGuideAt(kcICadView* view, const gePoint2& point);
-    // The older name the select tool still calls.
-    kcIGuideLine* FindGuideNear(kcICadView* view, const gePoint2& point) { return FindGuideAt(view, point); }
     bool RemoveGuide(kcICadView* view, kcIGuideLine* guide, bool redraw);
     // The guide FindGuideAt finds there removed and the view redrawn; false when there is none.
     bool DeleteGuideAt(kcICadView* view, const gePoint2& point);

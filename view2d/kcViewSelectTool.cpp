@@ -164,7 +164,7 @@ void kcViewSelectTool::LButtonDown(kcICadView* view, uint32_t flags, int32_t x, 
         IsTransformMode() && !selection->IsEmpty() && (flags & kMouseShift) && HitsOutline(view, point, tolerance);
     if (!keepMode)
         ResetDrag();
-    if (kcIGuideLine* guide = document->FindGuideNear(view, point)) {
+    if (kcIGuideLine* guide = document->FindGuideAt(view, point)) {
         const auto* line = dynamic_cast<const kcGuideLine*>(guide);
         if (!line || !line->IsLocked()) {
             m_guideDrag->Start(view, document, guide, point);

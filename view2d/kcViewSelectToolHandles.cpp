@@ -83,7 +83,7 @@ int kcViewSelectTool::HitTestHandles(kcICadView* view, const gePoint2& point, do
     KorvaneCadDoc* document = GetDocument();
     handle = grabbed = point;
     if (!IsTransformMode()) {
-        kcIGuideLine* guide = document ? document->FindGuideNear(view, point) : nullptr;
+        kcIGuideLine* guide = document ? document->FindGuideAt(view, point) : nullptr;
         const auto* line = dynamic_cast<const kcGuideLine*>(guide);
         if (line && line->GetKind() == kcGuideLine::Vertical)
             return HitVerticalGuide;

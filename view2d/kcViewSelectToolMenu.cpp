@@ -158,7 +158,7 @@ utPopupMenuState kcViewSelectTool::MenuState(kcICadView* view, const gePoint2& p
     } else {
         Grey(grey, {33077, 33132});
     }
-    if (!document->FindGuideNear(view, point))
+    if (!document->FindGuideAt(view, point))
         grey.push_back(33150);
     if (count) {
         if (count > 1)
@@ -184,7 +184,7 @@ void kcViewSelectTool::RButtonDown(kcICadView* view, uint32_t, int32_t x, int32_
     if (!document || !view || GetWorkingCount() > 0)
         return;
     if (!view->HasCapture()) {
-        if (kcIGuideLine* guide = document->FindGuideNear(view, point)) {
+        if (kcIGuideLine* guide = document->FindGuideAt(view, point)) {
             if (m_hooks.showGuideProperties)
                 m_hooks.showGuideProperties(guide, view);
             return;
@@ -235,7 +235,7 @@ void kcViewSelectTool::RButtonDown(kcICadView* view, uint32_t, int32_t x, int32_
     case 33132: document->SplitTextBlocks(view); break;
     case 33148: document->AddHorizontalGuide(view, point); break;
     case 33149: document->AddVerticalGuide(view, point); break;
-    case 33150: document->RemoveGuideNear(view, point); break;
+    case 33150: document->DeleteGuideAt(view, point); break;
     case 33220:
         if (selection.GetCount() == 1 && (*selection.Begin())->HasPropertiesDialog())
             (*selection.Begin())->ShowPropertiesDialog();

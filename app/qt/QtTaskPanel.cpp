@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "app/StartupTaskPanelPaintManager.h"
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtColourRef.h"
 #include "app/qt/QtMainWindow.h"
@@ -105,8 +106,10 @@ void QtTaskPanel::Layout()
     const KorvaneTaskPanel& panel = m_toolbox.GetPanel();
     KorvaneTaskPanel::Margins margins = panel.GetMargins();
     const int width = std::max(1, this->width());
-    // The information painter lays the panel out by its own margins, indents and spacings.
-    const bool info = InfoPainter(m_toolbox) != nullptr;
+    // The information painter lays the panel out by its own margins, indents and spacings; the start
+    // page's, though drawn like it, keeps the panel's.
+    const bool info = InfoPainter(m_toolbox) != nullptr &&
+                      !dynamic_cast<const StartupTaskPanelPaintManager*>(&m_toolbox.GetPaintManager());
     const bool scrollBar = VerticalScrollBarShows(*this);
     if (info) {
         using Info = uiKorvaneInfoTaskPanelPaintManager;

@@ -12,12 +12,10 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$w
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
 # Still to come: the 3D view's rotary display (app hooks), the model-in-material picture (shell
-# hooks), the 3D view's redraw (toolpath hooks), the print dialog (output hooks), the toolpath
-# management window.
+# hooks), the 3D view's redraw (toolpath hooks), the toolpath management window.
 expected="InstallAppHooks
 InstallShellHooks
 InstallToolpathHooks
-InstallOutputHooks
 InstallToolpathManagementHooks"
 status=0
 "$1" --check-services >"$work/empty" 2>"$work/stderr" || status=$?

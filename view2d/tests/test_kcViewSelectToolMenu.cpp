@@ -221,11 +221,11 @@ TEST_F(SelectMenu, CommandsRunOnTheSelectionAndTheGuidePoint)
     menu.command = 33148;
     view.SetCapture(); // the menu shows even over the new guide
     RightClick({70, 60});
-    EXPECT_NE(document->FindGuideNear(&view, {10, 60}), nullptr);
+    EXPECT_NE(document->FindGuideAt(&view, {10, 60}), nullptr);
     menu.command = 33150;
     RightClick({70, 60});
     view.ReleaseCapture();
-    EXPECT_EQ(document->FindGuideNear(&view, {10, 60}), nullptr);
+    EXPECT_EQ(document->FindGuideAt(&view, {10, 60}), nullptr);
 
     // Commands of the main window are posted to it unchanged; node editing as 33076.
     std::vector<int> posted;

@@ -128,7 +128,7 @@ TEST_F(Rulers, APressOnARulerPullsOutAGuide)
     Send(port, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {58, 60});
     Send(port, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {58, 60});
     const gePoint2 at = surface.View().ScreenToWorld({58, 60});
-    EXPECT_NE(document->FindGuideNear(&surface.View(), at), nullptr) << "a horizontal guide through the release";
+    EXPECT_NE(document->FindGuideAt(&surface.View(), at), nullptr) << "a horizontal guide through the release";
     EXPECT_FALSE(surface.View().HasCapture());
 }
 
