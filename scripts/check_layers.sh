@@ -73,9 +73,9 @@ ALLOWED = {
     # (toolpath, drawing, modelling, in that order), on everything before them; the program on all.
     # A folder under forms/ without a line of its own has no rule.
     "app": BELOW_DOCUMENT + " app",
-    # The 3D view's plain classes stand on the components; its GL renderer and its window above the
+    # The 3D view's plain classes stand on the document; its GL renderer and its window above the
     # shell.
-    "view3d": "platform foundation geometry offset cad components view3d",
+    "view3d": BELOW_DOCUMENT + " view3d",
     "view3d/gl": BELOW_DOCUMENT + " app view3d view3d/gl",
     "view3d/qt": BELOW_DOCUMENT + " app view3d view3d/gl view3d/qt",
     "import": BELOW_DOCUMENT + " app import",

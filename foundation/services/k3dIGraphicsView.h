@@ -16,8 +16,33 @@
 #include "foundation/services/IKorvaneGraphicsView.h"
 
 class k3dCamera;
+class k3dIGraphicsView;
 class k3dImageBuffer;
 class utFloatGrid;
+
+// What a pointer event tells its callbacks beside the flags and the pixel: the wheel delta (0 for
+// other events), the pen pressure (1 for the mouse) and whether it came from a pen packet.
+struct k3dViewEventDetail {
+    int wheelDelta = 0;
+    float pressure = 1.0f;
+    int tablet = 0;
+};
+// The view's pointer-event lists, each walked from head to tail until a callback answers true.
+enum k3dViewEventList : int {
+    kViewButtonDown = 0,
+    kViewButtonUp,
+    kViewMouseMove,
+    kViewMouseWheel,
+    kViewLButtonDblClk,
+    kViewRButtonDblClk,
+    kViewEventListCount,
+};
+// (view, key flags, x, y, detail, user): true when handled (the view does nothing more with it).
+using k3dViewEventCallback = bool (*)(k3dIGraphicsView* view, unsigned flags, int x, int y,
+                                      const k3dViewEventDetail& detail, void* user);
+// (view, virtual key, repeat count, key flags, user): true stops the walk.
+using k3dViewKeyEventCallback = bool (*)(k3dIGraphicsView* view, unsigned key, unsigned repeat, unsigned flags,
+                                         void* user);
 
 class k3dIGraphicsView {
 public:
@@ -139,6 +164,11 @@ public:
     virtual void RedrawAll() {}
     // The point of the drawn scene under a window pixel; false when the pixel shows none of it.
     virtual bool PickPoint(int, int, gePoint3&) const { return false; }
+
+    // -- The forms take over the pointer through the view's event lists. Adding a pair already
+    // listed, or removing one that is not, answers false.
+    virtual bool AddEventCallback(k3dViewEventList, k3dViewEventCallback, void*) { return false; }
+    virtual bool RemoveEventCallback(k3dViewEventList, k3dViewEventCallback, void*) { return false; }
 };
 
 // What the 3D view tells of a mouse click: the window pixel and whether Ctrl was held.
