@@ -159,6 +159,9 @@ QtShell::QtShell()
             if (kind == MainFrameViewKind::View2d && make2dView)
                 if (QWidget* view = make2dView(app))
                     return view;
+            if (kind != MainFrameViewKind::View2d && make3dView)
+                if (QWidget* view = make3dView(app))
+                    return view;
             const mcMaterialBlock& block = app.GetJobMaterialBlock();
             return new QtStandInView(kind == MainFrameViewKind::View2d ? QtStandInView::Kind::View2d
                                                                        : QtStandInView::Kind::View3d,

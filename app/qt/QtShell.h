@@ -46,6 +46,8 @@ public:
     // The content of a job's 2D view tab, which the program makes (the shell knows no view);
     // none, or an empty answer, leaves a stand-in there.
     std::function<QWidget*(KorvaneApp& app)> make2dView;
+    // The content of a job's 3D view tab, likewise.
+    std::function<QWidget*(KorvaneApp& app)> make3dView;
     // Changes to the services before Start installs them (tests put a recording message handler
     // in place of the modal boxes).
     std::function<void(ShellServices&)> adjustServices;

@@ -22,6 +22,25 @@ geBox3 ShownBounds(const k3dGlSceneView& view)
 
 } // namespace
 
+bool RenderSurfaces(k3dPlainView& view)
+{
+    k3dDisplayList* list = view.GetDisplayList();
+    k3dImageBuffer* image = view.GetPixelImage();
+    utFloatGrid* depths = view.GetDepthGrid();
+    if (!list || !image || !depths)
+        return false;
+    depths->Fill(kNoDepth);
+    bool drawn = false;
+    // Draw may take drawables out: walk a copy.
+    const std::vector<k3dDrawable*> drawables = list->GetDrawables();
+    for (k3dDrawable* drawable : drawables)
+        if (drawable->IsVisible() && drawable->IsSurface()) {
+            drawn = true;
+            drawable->Draw(&view);
+        }
+    return drawn;
+}
+
 geMatrix4 k3dGlSceneView::GetModelView() const { return GetWindowToJob().inverse(); }
 
 geMatrix4 k3dGlSceneView::GetProjection() const
@@ -90,19 +109,7 @@ void k3dGlSceneView::PaintFrame(bool drawOrigin)
     if (!list || width <= 0 || height <= 0)
         return;
     if (ShowSurfaces() && !m_surfacesCurrent) {
-        // Only the surfaces go to the pixel image; their GL-free drawing needs no context.
-        m_hasSurfaces = false;
-        k3dImageBuffer* image = GetPixelImage();
-        utFloatGrid* depths = GetDepthGrid();
-        if (image && depths) {
-            depths->Fill(kNoDepth);
-            const std::vector<k3dDrawable*> drawables = list->GetDrawables();
-            for (k3dDrawable* drawable : drawables)
-                if (drawable->IsVisible() && drawable->IsSurface()) {
-                    m_hasSurfaces = true;
-                    drawable->Draw(this);
-                }
-        }
+        m_hasSurfaces = RenderSurfaces(*this);
         m_surfacesCurrent = true;
     }
     if (ShowSurfaces() && m_hasSurfaces && GetPixelImage() && GetDepthGrid())
@@ -113,51 +120,4 @@ void k3dGlSceneView::PaintFrame(bool drawOrigin)
     if (drawOrigin)
         m_renderer.DrawOriginAxes(GetVisibleWidth(), GetVisibleHeight());
     m_renderer.Flush();
-}
-
-void k3dGlSceneView::SetPen(uint32_t colour, bool filled, bool exclusive)
-{
-    k3dPlainView::SetPen(colour, filled, exclusive);
-    m_renderer.SetColour(colour);
-}
-
-void k3dGlSceneView::SetColour(uint32_t colour)
-{
-    k3dPlainView::SetColour(colour);
-    m_renderer.SetColour(colour);
-}
-
-void k3dGlSceneView::DrawPolyline(const gePoint2* points, int count, bool closed)
-{
-    if (!points || count < 2)
-        return;
-    m_scratch.clear();
-    for (int i = 0; i < count; ++i)
-        m_scratch.emplace_back(points[i].x, points[i].y, 0.0);
-    if (closed)
-        m_scratch.push_back(m_scratch.front());
-    m_renderer.DrawPolyline(m_scratch, 0);
-}
-
-void k3dGlSceneView::DrawPolylineAtHeight(const gePoint2* points, double z, int count)
-{
-    if (!points || count < 2)
-        return;
-    m_scratch.clear();
-    for (int i = 0; i < count; ++i)
-        m_scratch.emplace_back(points[i].x, points[i].y, z);
-    m_renderer.DrawPolyline(m_scratch, 0);
-}
-
-bool k3dGlSceneView::DrawPolyline2d(const std::vector<gePoint2>& points, double z, int count)
-{
-    const int n = count < 1 ? int(points.size()) : std::min(count, int(points.size()));
-    DrawPolylineAtHeight(points.data(), z, n);
-    return true;
-}
-
-bool k3dGlSceneView::DrawPolyline(const std::vector<gePoint3>& points, int count)
-{
-    m_renderer.DrawPolyline(points, count);
-    return true;
 }
