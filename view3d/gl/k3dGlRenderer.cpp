@@ -132,9 +132,12 @@ bool k3dGlRenderer::RestoreFrame(const k3dImageBuffer& image, const utFloatGrid&
     glDepthFunc(GLenum(depthFunction));
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
+    // The colours without their alpha, which the surfaces' renderer does not keep for the window.
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glDrawPixels(image.GetWidth(), image.GetHeight(), GL_RGBA, GL_UNSIGNED_BYTE, image.GetData());
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     if (depthTest)
         glEnable(GL_DEPTH_TEST);
@@ -191,11 +194,16 @@ void k3dGlRenderer::DrawBox(const geBox3& box)
 
 void k3dGlRenderer::SetBlending(bool on)
 {
+    // The frame's own alpha stays opaque: a window that composes the frame by it (a widget's
+    // framebuffer grabbed as a premultiplied picture) would otherwise show the blend darkened.
     if (on) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    } else {
         glDisable(GL_BLEND);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
 }
 
 void k3dGlRenderer::SetFaceColour(uint32_t colour, int alpha)

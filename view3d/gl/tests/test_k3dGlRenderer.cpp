@@ -80,13 +80,18 @@ TEST(k3dGlRenderer, RestoresColourAndDepthAndHidesWhatLiesBehindTheSurface)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t* p = image.GetPixel(x, y);
-            p[0] = uint8_t(10 * x), p[1] = uint8_t(20 * y), p[2] = 77, p[3] = 255;
+            p[0] = uint8_t(10 * x), p[1] = uint8_t(20 * y), p[2] = 77, p[3] = uint8_t(x % 2 ? 255 : 0);
             if (x < w / 2)
                 depths.SetHeight(x, y, 0.25f);
         }
     ASSERT_TRUE(renderer.RestoreFrame(image, depths));
+    // The colours as stored; the frame opaque whatever alpha the surfaces left.
     const auto restored = ReadFrame(w, h);
-    EXPECT_EQ(0, std::memcmp(restored->GetData(), image.GetData(), image.GetByteCount()));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(0, std::memcmp(restored->GetPixel(x, y), image.GetPixel(x, y), 3)) << x << ", " << y;
+            ASSERT_EQ(255, restored->GetPixel(x, y)[3]) << x << ", " << y;
+        }
     const std::vector<float> restoredDepths = ReadDepths(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -161,6 +166,8 @@ TEST(k3dGlRenderer, DrawsTheOriginAxesTheStripAndTheCameraCube)
     const uint8_t* blended = stripped->GetPixel(w - 6, top);
     EXPECT_NEAR(blended[0], 64, 1);
     EXPECT_NEAR(blended[2], 192, 1);
+    // The frame stays opaque under the blend.
+    EXPECT_EQ(255, blended[3]);
 
     renderer.SetClearColour(0xFFFFFF);
     renderer.ClearFrame();
