@@ -48,6 +48,13 @@ public:
         return m_checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
 
+    // Its target freed and no context current, so that a window's context can be made current.
+    void Leave()
+    {
+        Release();
+        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+
 private:
     EglContext() { Open(); }
     void Open()
