@@ -7,7 +7,6 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -142,7 +141,7 @@ private:
 
 } // namespace gltest
 
-// The context current with a width x height target, or the test skipped.
+// The context current with a width x height target, or the test skipped (in a test source).
 #define GLTEST_REQUIRE_CONTEXT(width, height) \
     gltest::EglContext* glContext = gltest::EglContext::Get(); \
     if (!glContext) \
