@@ -63,7 +63,47 @@ geMatrix4 Ortho(double l, double r, double b, double t, double n, double f)
 }
 
 geMatrix4 Translate(double x, double y, double z) { return geMatrix4::translation(gePoint3(x, y, z)); }
-geMatrix4 Scale(double s) { return geMatrix4::scaling(gePoint3(s, s, s)); }
+
+// T(t) x R x S(s) x T(-c) and its inverse, from the parts: the rotation is orthonormal and the
+// scale uniform, so neither needs a general product or inversion.
+void RigidModelView(const gePoint3& t, const geMatrix4& r, double s, const gePoint3& c, geMatrix4& m,
+                    geMatrix4& inverse)
+{
+    for (int i = 0; i < 3; ++i) {
+        const gePoint4& row = r[i];
+        const double tx = (i == 0 ? t.x : i == 1 ? t.y : t.z) - s * (row.x * c.x + row.y * c.y + row.z * c.z);
+        m[i] = gePoint4(s * row.x, s * row.y, s * row.z, tx);
+    }
+    m[3] = gePoint4(0, 0, 0, 1);
+    for (int i = 0; i < 3; ++i) {
+        const double a = r[0][i] / s, b = r[1][i] / s, d = r[2][i] / s;
+        const double ci = i == 0 ? c.x : i == 1 ? c.y : c.z;
+        inverse[i] = gePoint4(a, b, d, ci - (a * t.x + b * t.y + d * t.z));
+    }
+    inverse[3] = gePoint4(0, 0, 0, 1);
+}
+
+// a x b where b's last row is (0, 0, 0, 1), and a x b where a's is: a quarter of the general
+// product's work saved each.
+geMatrix4 TimesAffine(const geMatrix4& a, const geMatrix4& b)
+{
+    geMatrix4 m;
+    for (int i = 0; i < 4; ++i) {
+        const gePoint4& r = a[i];
+        m[i] = gePoint4(r.x * b[0].x + r.y * b[1].x + r.z * b[2].x, r.x * b[0].y + r.y * b[1].y + r.z * b[2].y,
+                        r.x * b[0].z + r.y * b[1].z + r.z * b[2].z, r.x * b[0].w + r.y * b[1].w + r.z * b[2].w + r.w);
+    }
+    return m;
+}
+
+geMatrix4 AffineTimes(const geMatrix4& a, const geMatrix4& b)
+{
+    geMatrix4 m;
+    for (int i = 0; i < 3; ++i)
+        m[i] = a[i] * b;
+    m[3] = b[3];
+    return m;
+}
 
 bcUnitQuaternion About(float angle, float x, float y, float z) { return bcUnitQuaternion(angle, bcVector3(x, y, z)); }
 
@@ -131,6 +171,19 @@ k3dGraphicsView::k3dGraphicsView() : m_lists(std::make_unique<Lists>())
     m_orthographicMode = g_defaultOrthographic;
     m_visibleWidth = m_visibleHeight = 1.0;
     g_mainView = this;
+    // The seams the main view fills: the rotary display switch of the toolpath code and the
+    // preferences' working background colours.
+    utAppHooks app = InstallAppHooks({});
+    app.setRotaryDisplay = [](bool rotary) {
+        if (g_mainView)
+            g_mainView->SetRotaryDisplay(rotary);
+    };
+    InstallAppHooks(std::move(app));
+    AppDefaultsServices::Hooks defaults = AppDefaultsServices::Installed();
+    defaults.set3dViewBackgroundColour = &k3dGraphicsView::SetWorkingBackgroundColour;
+    AppDefaultsServices::Install(std::move(defaults));
+    // The forms' click callbacks hear the left double-clicks.
+    AddLButtonDblClkCallback(&ClickCallbacks, nullptr);
     k3dDisplayList::Get().SetPickHook([this](int x, int y) {
         gePoint3 point;
         return GetDisplayList() && GetDisplayList()->Pick(this, x, y, &point) ? point : gePoint3();
@@ -178,7 +231,11 @@ void k3dGraphicsView::Invalidate(bool erase)
 
 void k3dGraphicsView::Repaint() { Redraw(); }
 
-void k3dGraphicsView::Activate() { Redraw(); }
+void k3dGraphicsView::Activate()
+{
+    if (m_activate)
+        m_activate();
+}
 
 bool k3dGraphicsView::IsHeadlight() const { return g_headlight; }
 
@@ -208,6 +265,8 @@ void k3dGraphicsView::OnSize(int width, int height, const k3dMainWindowState* ma
     k3dCameraSetViewport(m_camera, width, height, -1.0, -8000.0, kFieldOfView);
     if (!m_initialised) {
         m_initialised = true;
+        // From now on the list's redraws reach this view.
+        Attach();
         SetPresetView(kCmdViewTop);
     } else if (refit) {
         OnZoomAll();
@@ -288,12 +347,11 @@ bool k3dGraphicsView::FitBox(const geBox3& input)
         m_viewDistance = seen.sizeZ() * m_scale / 2.0 + m_nearDistance + g;
         m_farDistance = m_viewDistance + g;
         const double x = m_nearDistance * t, y = m_nearDistance * t / aspect;
-        m_projection = Frustum(-x, x, -y, y, m_nearDistance, 3.0 * m_farDistance);
+        SetProjection(Frustum(-x, x, -y, y, m_nearDistance, 3.0 * m_farDistance));
         m_visibleWidth = t * m_viewDistance * 2.0 / m_scale;
         m_visibleHeight = m_visibleWidth / aspect;
         m_rotation = rotation;
-        m_modelView =
-            Translate(0, 0, -m_viewDistance) * Scale(m_scale) * rotation * Translate(-centre.x, -centre.y, -centre.z);
+        RigidModelView(gePoint3(0, 0, -m_viewDistance), rotation, m_scale, centre, m_modelView, m_modelViewInverse);
         UpdateTransformCache();
         return true;
     }
@@ -340,16 +398,22 @@ bool k3dGraphicsView::FitBox(const geBox3& input)
     m_viewDistance = (m_nearDistance + m_farDistance) / 2.0;
     m_rotation = rotation;
     m_rotationValid = true;
-    m_modelView = Translate(m_panX * m_visibleWidth, m_panY * m_visibleHeight, -m_viewDistance) * rotation *
-                  Translate(-centre.x, -centre.y, -centre.z);
+    RigidModelView(gePoint3(m_panX * m_visibleWidth, m_panY * m_visibleHeight, -m_viewDistance), rotation, 1.0, centre,
+                   m_modelView, m_modelViewInverse);
     UpdateTransformCache();
     return true;
 }
 
 void k3dGraphicsView::LoadOrthographic()
 {
-    m_projection = Ortho(-m_visibleWidth / 2, m_visibleWidth / 2, -m_visibleHeight / 2, m_visibleHeight / 2,
-                         m_nearDistance, m_farDistance);
+    SetProjection(Ortho(-m_visibleWidth / 2, m_visibleWidth / 2, -m_visibleHeight / 2, m_visibleHeight / 2,
+                        m_nearDistance, m_farDistance));
+}
+
+void k3dGraphicsView::SetProjection(const geMatrix4& projection)
+{
+    m_projection = projection;
+    m_windowSizeOfProjection = -1; // the window's part is made again on the next cache update
 }
 
 void k3dGraphicsView::ApplyRotation()
@@ -363,8 +427,8 @@ void k3dGraphicsView::ApplyRotation()
     m_rotation = rotation;
     m_rotationValid = true;
     const gePoint3& c = m_rotationCentre;
-    m_modelView = Translate(m_visibleWidth * m_panX * m_scale, m_visibleHeight * m_panY * m_scale, -m_viewDistance) *
-                  rotation * Scale(m_scale) * Translate(-c.x, -c.y, -c.z);
+    RigidModelView(gePoint3(m_visibleWidth * m_panX * m_scale, m_visibleHeight * m_panY * m_scale, -m_viewDistance),
+                   rotation, m_scale, c, m_modelView, m_modelViewInverse);
     UpdateTransformCache();
 }
 
@@ -393,10 +457,18 @@ void k3dGraphicsView::UpdateTransformCache()
     if (m_width <= 0 || m_height <= 0)
         return;
     const double w = m_width, h = m_height;
-    m_jobToWindow = geMatrix4::scaling(gePoint3(w / 2, h / 2, 1)) * Translate(1, 1, 0) * m_projection * m_modelView;
-    m_windowToJob = m_jobToWindow.inverse();
+    const int64_t size = int64_t(m_width) << 32 | uint32_t(m_height);
+    if (m_windowSizeOfProjection != size) {
+        // Normalised device coordinates to window pixels, y upwards from the lower-left corner.
+        m_windowProjection = geMatrix4::scaling(gePoint3(w / 2, h / 2, 1)) * Translate(1, 1, 0) * m_projection;
+        m_windowProjectionInverse = m_windowProjection.inverse();
+        m_windowSizeOfProjection = size;
+    }
+    m_jobToWindow = TimesAffine(m_windowProjection, m_modelView);
+    m_windowToJob = AffineTimes(m_modelViewInverse, m_windowProjectionInverse);
     // The eye looks down its -z; the rotation takes job directions into the eye's frame.
-    gePoint3 direction = m_rotation.transpose().transformPoint(gePoint3(0, 0, -1));
+    // (the transpose's image of (0, 0, -1): the rotation's third row, reversed).
+    gePoint3 direction(-m_rotation[2].x, -m_rotation[2].y, -m_rotation[2].z);
     if (direction.length() > 0.0)
         direction.normalize();
     m_viewDirection = direction;
@@ -412,7 +484,6 @@ gePoint3 k3dGraphicsView::ScreenToWorld(double x, double y, double planeZ) const
     // Window pixel rows count upwards from the bottom row, whose centre is at 0.
     const double wy = double(m_height - 1) - y;
     const gePoint3 p1 = m_windowToJob * gePoint3(x, wy, -1.0);
-    const gePoint3 p2 = m_windowToJob * gePoint3(x, wy, 1.0);
     if (!m_orthographicMode)
         return p1;
     const gePoint3& d = m_viewDirection;
@@ -422,7 +493,7 @@ gePoint3 k3dGraphicsView::ScreenToWorld(double x, double y, double planeZ) const
         const double s = (planeZ - p1.z) / d.z;
         return p1 + d * s;
     }
-    return (p1 + p2) / 2.0;
+    return (p1 + m_windowToJob * gePoint3(x, wy, 1.0)) / 2.0;
 }
 
 utPixelPoint k3dGraphicsView::WorldToPixel(const gePoint3& point) const
@@ -445,7 +516,7 @@ gePoint3 k3dGraphicsView::GetEyePoint() const
 {
     if (m_cameraMode)
         return m_camera.position;
-    return m_modelView.inverse().transformPoint(gePoint3(0, 0, 0));
+    return m_modelViewInverse.transformPoint(gePoint3(0, 0, 0));
 }
 
 bool k3dGraphicsView::ProjectBox(const geBox3& box, utPixelRect& out, bool clip) const
@@ -506,10 +577,34 @@ int k3dGraphicsView::GetRotaryAxis() const
 
 double k3dGraphicsView::GetWrapCircumference() const { return GetRotaryWrapState().circumference; }
 
+void k3dGraphicsView::SetRotaryDisplay(bool rotary)
+{
+    // Wrapped about the job's own rotary axis.
+    int axis = 0;
+    if (rotary) {
+        axis = 1;
+        double diameter = 0.0;
+        bool zOnSurface = false, axisIsX = true, userMayChange = false;
+        if (KorvaneCadDoc* document = KorvaneCadDoc::GetActive();
+            document && document->GetWrapSettings(&diameter, &zOnSurface, &axisIsX, &userMayChange))
+            axis = axisIsX ? 1 : 2;
+    }
+    SetRotaryAxis(axis);
+}
+
 void k3dGraphicsView::SetRotaryAxis(int axis)
 {
-    SetRotaryWrapping(axis, GetJobMaterialBlock(), 0.0);
-    if (KorvaneCadDoc* document = KorvaneCadDoc::GetActive())
+    KorvaneCadDoc* document = KorvaneCadDoc::GetActive();
+    // A wrapped job whose wrap cannot be read keeps the program's wrapping as it is.
+    bool readable = true;
+    if (document && document->IsWrapped()) {
+        double diameter = 0.0;
+        bool zOnSurface = false, axisIsX = false, userMayChange = false;
+        readable = document->GetWrapSettings(&diameter, &zOnSurface, &axisIsX, &userMayChange);
+    }
+    if (readable)
+        SetRotaryWrapping(axis, GetJobMaterialBlock(), 0.0);
+    if (document)
         document->UpdateWrappedMaterialDisplay();
     OnZoomAll();
 }
@@ -608,6 +703,35 @@ bool k3dGraphicsView::DispatchEvent(k3dViewEventList list, unsigned flags, const
         if (function(this, flags, point.x, point.y, detail, user))
             return true;
     return false;
+}
+
+bool k3dGraphicsView::ClickCallbacks(k3dIGraphicsView*, unsigned flags, int x, int y, const k3dViewEventDetail&, void*)
+{
+    k3dNotifyClick(x, y, (flags & kMkControl) != 0);
+    return false;
+}
+
+bool k3dGraphicsView::DocumentDoubleClick(k3dIGraphicsView* view, unsigned flags, int x, int y,
+                                          const k3dViewEventDetail&, void* user)
+{
+    auto* self = static_cast<k3dGraphicsView*>(view);
+    const ClickHandler& handler = self->m_documentClicks[user ? 1 : 0];
+    // True: the document took the click (it picked and selected); false lets the lists go on.
+    return handler && handler(flags, {x, y});
+}
+
+void k3dGraphicsView::SetClickHandlers(ClickHandler left, ClickHandler right)
+{
+    static int rightTag = 1;
+    m_documentClicks[0] = std::move(left);
+    m_documentClicks[1] = std::move(right);
+    RemoveLButtonDblClkCallback(&DocumentDoubleClick, nullptr);
+    RemovePair(m_lists->events[kViewRButtonDblClk], k3dViewEventCallback(&DocumentDoubleClick),
+               static_cast<void*>(&rightTag));
+    if (m_documentClicks[0])
+        AddLButtonDblClkCallback(&DocumentDoubleClick, nullptr);
+    if (m_documentClicks[1])
+        AddRButtonDblClkCallback(&DocumentDoubleClick, &rightTag);
 }
 
 // -- Mouse, wheel, keys.
@@ -719,8 +843,7 @@ void k3dGraphicsView::OnMouseMove(unsigned flags, int x, int y, bool fromPen)
 {
     // While the pen presses its packets drive the view; a stale pressure (a lost leave of the
     // tablet's range) must not leave the mouse deaf.
-    const bool penRecent = Now() - m_lastPacketTick < kPenPacketMilliseconds;
-    if (IsTabletInUse() && m_lastPenPressure > 0.0f && (penRecent || fromPen))
+    if (IsTabletInUse() && m_lastPenPressure > 0.0f && (fromPen || Now() - m_lastPacketTick < kPenPacketMilliseconds))
         return;
     MoveStep(flags, x, y, {});
 }

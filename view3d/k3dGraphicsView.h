@@ -106,6 +106,8 @@ public:
     // -- What the window installs. Redraw: the window repaints (Invalidate and every change of the
     // view end there). Clock: milliseconds, for the age of tablet packets.
     void SetRedrawHook(std::function<void()> redraw) { m_redraw = std::move(redraw); }
+    // Activate: the window restores itself, becomes the frame's active view and comes to the top.
+    void SetActivateHook(std::function<void()> activate) { m_activate = std::move(activate); }
     void SetClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
     // Whether the window holds the mouse (it grabs it on a button press).
     bool HasCapture() const { return m_capture; }
@@ -253,24 +255,35 @@ public:
     // -- k3dIDocumentView.
     void Activate() override;
     void Invalidate() override { Invalidate(true); }
-    void SetRotaryDisplay(bool rotary) override { SetRotaryAxis(rotary ? 1 : 0); }
+    // Wrapped (about the job's rotary axis) or flat.
+    void SetRotaryDisplay(bool rotary) override;
     void OnViewTop() override { SetPresetView(kCmdViewTop); }
     int GetRotaryDisplayMode() const override { return GetRotaryAxis(); }
     double GetWrapCircumference() const override;
+    // The document's pick-and-select handlers, run from the double-click lists.
+    void SetClickHandlers(ClickHandler left, ClickHandler right) override;
 
 private:
     struct Lists;
     void Redraw();
     void ClearFrame() { m_imageShown = false; }
     void LoadOrthographic();
+    void SetProjection(const geMatrix4& projection);
     void BuildModelView(bool withScale, bool scaleFirst);
     geMatrix4 ControllerRotation() const;
     void PanCameraTarget(int dx, int dy);
     void SetCameraMode(bool on);
     int64_t Now() const;
 
+    static bool DocumentDoubleClick(k3dIGraphicsView* view, unsigned flags, int x, int y, const k3dViewEventDetail&,
+                                    void* user);
+    static bool ClickCallbacks(k3dIGraphicsView* view, unsigned flags, int x, int y, const k3dViewEventDetail&,
+                               void* user);
+
     std::unique_ptr<Lists> m_lists;
+    ClickHandler m_documentClicks[2];
     std::function<void()> m_redraw;
+    std::function<void()> m_activate;
     std::function<int64_t()> m_clock;
     CBallController m_controller1{0.8f};
     CBallController m_controller2{0.8f};
@@ -307,6 +320,11 @@ private:
     bool m_rotationCentreSet = false;
     geMatrix4 m_projection = geMatrix4::identity();
     geMatrix4 m_modelView = geMatrix4::identity();
+    geMatrix4 m_modelViewInverse = geMatrix4::identity();
+    // The projection followed by the window's transform, for the window size it was made for.
+    geMatrix4 m_windowProjection = geMatrix4::identity();
+    geMatrix4 m_windowProjectionInverse = geMatrix4::identity();
+    int64_t m_windowSizeOfProjection = -1;
     geMatrix4 m_jobToWindow = geMatrix4::identity();
     geMatrix4 m_windowToJob = geMatrix4::identity();
     geMatrix4 m_rotation = geMatrix4::identity();
