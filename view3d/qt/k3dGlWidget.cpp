@@ -335,18 +335,28 @@ bool PrintFrameOnPage(const KorvaneImage& frame, QPainter& painter, const QRect&
     return true;
 }
 
+k3dFramePrintJob::k3dFramePrintJob(std::unique_ptr<KorvaneImage> frame) : m_frame(std::move(frame)) {}
+k3dFramePrintJob::~k3dFramePrintJob() = default;
+
+bool k3dFramePrintJob::PaintPage(QPainter& painter, const QRect& page)
+{
+    if (!m_frame)
+        return false;
+    const bool drawn = PrintFrameOnPage(*m_frame, painter, page);
+    m_frame.reset();
+    return drawn;
+}
+
 void PrintFrame(std::unique_ptr<KorvaneImage> frame, int mode, QWidget* parent)
 {
     if (!frame || !frame->IsValid())
         return;
+    k3dFramePrintJob job(std::move(frame));
     QPrinter printer;
-    // One page; the frame goes out once, then is gone.
-    auto print = [&frame](QPrinter* target) {
-        if (!frame)
-            return;
+    // One page.
+    auto print = [&job](QPrinter* target) {
         QPainter painter(target);
-        PrintFrameOnPage(*frame, painter, painter.viewport());
-        frame.reset();
+        job.PaintPage(painter, painter.viewport());
     };
     if (mode == 2) {
         QPrintDialog dialog(&printer, parent);

@@ -84,5 +84,18 @@ k3dGraphicsView* ViewOf3dWidget(QWidget* widget);
 class QPainter;
 class QPrinter;
 bool PrintFrameOnPage(const KorvaneImage& frame, QPainter& painter, const QRect& page);
+// One captured frame on its way to the page: the first page painted gets it, and it is released,
+// so that a preview painted again shows it no more.
+class k3dFramePrintJob {
+public:
+    explicit k3dFramePrintJob(std::unique_ptr<KorvaneImage> frame);
+    ~k3dFramePrintJob();
+    // True when the frame was drawn (and released).
+    bool PaintPage(QPainter& painter, const QRect& page);
+    bool HasFrame() const { return m_frame != nullptr; }
+
+private:
+    std::unique_ptr<KorvaneImage> m_frame;
+};
 // Print (mode 2: the print dialog first) or preview (mode 1) of one captured frame.
 void PrintFrame(std::unique_ptr<KorvaneImage> frame, int mode, QWidget* parent);

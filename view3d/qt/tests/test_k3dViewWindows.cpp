@@ -55,3 +55,16 @@ TEST(k3dViewWindows, PrintsTheFrameFittedAndCentred)
     QPainter painter(&page);
     EXPECT_FALSE(PrintFrameOnPage(frame, painter, QRect(0, 0, 1, 0)));
 }
+
+TEST(k3dViewWindows, APrintJobDrawsItsFrameOnce)
+{
+    auto frame = std::make_unique<KorvaneImage>(2, 2, 24);
+    k3dFramePrintJob job(std::move(frame));
+    QImage page(10, 10, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    EXPECT_TRUE(job.PaintPage(painter, page.rect()));
+    EXPECT_FALSE(job.HasFrame());
+    // The preview painted again: nothing more.
+    EXPECT_FALSE(job.PaintPage(painter, page.rect()));
+}
