@@ -77,6 +77,13 @@ void SetUpProgramViews(QtShell& shell)
         }
         return window;
     };
+    TabletStartup(&QtTabletDevice);
+    shell.aboutRenderer = [] {
+        const std::optional<std::string>& note = k3dGlWidget::LastRendererNote();
+        if (!note)
+            return AboutRenderer::None;
+        return note->empty() ? AboutRenderer::System : AboutRenderer::Software;
+    };
     static CommandMap commands3d;
     for (const int id :
          {kCmdZoomAll,         kCmdShowSurfaces, kCmdShadedBackground, kCmdHeadlight, kCmdShowRapids, kCmdShowPlunges,

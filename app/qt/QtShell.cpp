@@ -200,8 +200,8 @@ void QtShell::FillCommandHooks()
     };
     hooks.showAbout = [this] {
         CAboutDlg::Register();
-        // The stand-in 3D view renders through no OpenGL, so the box names none.
-        CAboutDlg about(AboutRenderer::None);
+        // The stand-in 3D view renders through no OpenGL, and the box then names none.
+        CAboutDlg about(aboutRenderer ? aboutRenderer() : AboutRenderer::None);
         FormDialog dialog(about, CAboutDlg::kTemplateId, m_window);
         if (dialog.Window().IsBuilt() && dialog.Window().InitDialog())
             dialog.exec();

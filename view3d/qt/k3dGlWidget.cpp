@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
@@ -214,11 +215,18 @@ k3dGlWidget::~k3dGlWidget()
     doneCurrent();
 }
 
+namespace {
+std::optional<std::string> g_lastRendererNote;
+}
+
 void k3dGlWidget::initializeGL()
 {
     m_view->InitialiseContext();
     m_rendererNote = k3dGlRenderer::RendererNote(k3dGlRenderer::CurrentRenderer());
+    g_lastRendererNote = m_rendererNote;
 }
+
+const std::optional<std::string>& k3dGlWidget::LastRendererNote() { return g_lastRendererNote; }
 
 void k3dGlWidget::resizeGL(int width, int height) { m_view->OnSize(width, height); }
 
@@ -296,6 +304,17 @@ bool CanMakeGlContext()
 }
 
 } // namespace
+
+k3dTabletDevice QtTabletDevice()
+{
+    k3dTabletDevice device;
+    for (const QInputDevice* input : QInputDevice::devices())
+        if (input->type() == QInputDevice::DeviceType::Stylus)
+            device.present = true;
+    device.pressureMinimum = 0.0;
+    device.pressureMaximum = 1.0;
+    return device;
+}
 
 QWidget* Make3dViewWidget(QWidget* parent)
 {

@@ -7,8 +7,11 @@
 #include <QOpenGLWidget>
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "view3d/gl/k3dGlMainView.h"
+#include "view3d/k3dTablet.h"
 
 class QSurfaceFormat;
 
@@ -41,6 +44,8 @@ public:
     const std::string& RendererNote() const { return m_rendererNote; }
     // Prints or previews the frame the last paint captured (the print commands).
     void PrintCaptured();
+    // The note of the context the last GL widget was given; none before one was.
+    static const std::optional<std::string>& LastRendererNote();
 
 protected:
     void initializeGL() override;
@@ -71,6 +76,10 @@ private:
     std::unique_ptr<k3dGraphicsView> m_view;
     k3dViewInput m_input;
 };
+
+// What the window system knows of a pen: present when it lists a stylus; Qt gives its pressures
+// as 0 to 1.
+k3dTabletDevice QtTabletDevice();
 
 // The main 3D view's window: the GL widget where a compatibility context can be made on this
 // platform, else the stand-in ("Failed to load OpenGL library!" shown once where a display has no
