@@ -73,8 +73,7 @@ void k3dGlMainView::PaintFrame()
         }
     }
     if (plan.drawCameraCube) {
-        const geMatrix4& view = GetCamera()->inverseView;
-        m_renderer.LoadTransforms(GetCamera()->projection, view);
+        m_renderer.LoadTransforms(GetProjection(), GetCamera()->inverseView);
         m_renderer.DrawCameraCube(GetRotationCentre());
     }
     if (plan.drawStrip)

@@ -54,6 +54,20 @@ public:
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
 
+    ~EglContext()
+    {
+        if (m_display == EGL_NO_DISPLAY)
+            return;
+        if (m_context) {
+            Release();
+            eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            eglDestroyContext(m_display, m_context);
+        }
+        eglTerminate(m_display);
+    }
+    EglContext(const EglContext&) = delete;
+    EglContext& operator=(const EglContext&) = delete;
+
 private:
     EglContext() { Open(); }
     void Open()
@@ -85,7 +99,7 @@ private:
             return Fail("no compatibility-profile context");
         }
         if (!eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context)) {
-            m_context = nullptr;
+            DropContext();
             return Fail("the context cannot be made current without a surface");
         }
         Load(m_genFramebuffers, "glGenFramebuffers");
@@ -100,7 +114,7 @@ private:
         if (!m_genFramebuffers || !m_deleteFramebuffers || !m_bindFramebuffer || !m_genRenderbuffers ||
             !m_deleteRenderbuffers || !m_bindRenderbuffer || !m_renderbufferStorage || !m_framebufferRenderbuffer ||
             !m_checkFramebufferStatus) {
-            m_context = nullptr;
+            DropContext();
             return Fail("no framebuffer objects");
         }
     }
@@ -109,6 +123,12 @@ private:
         function = reinterpret_cast<F>(eglGetProcAddress(name));
     }
     void Fail(const char* why) { Reason() = why; }
+    void DropContext()
+    {
+        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(m_display, m_context);
+        m_context = nullptr;
+    }
     static std::string& Reason()
     {
         static std::string reason;
