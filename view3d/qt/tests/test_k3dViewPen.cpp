@@ -53,8 +53,8 @@ TEST(k3dViewPen, PacketsReachTheMoveCallbacksAndThePensMouseMovesDoNot)
     EXPECT_EQ(1, moves.details[0].tablet);
 
     // The mouse move Qt makes of the pen while it presses goes nowhere.
-    QMouseEvent fromPen(QEvent::MouseMove, at + QPointF(3, 0), at + QPointF(3, 0), at + QPointF(3, 0),
-                        Qt::NoButton, Qt::LeftButton, Qt::NoModifier, &pen);
+    QMouseEvent fromPen(QEvent::MouseMove, at + QPointF(3, 0), at + QPointF(3, 0), at + QPointF(3, 0), Qt::NoButton,
+                        Qt::LeftButton, Qt::NoModifier, &pen);
     QCoreApplication::sendEvent(&window, &fromPen);
     EXPECT_EQ(1u, moves.details.size());
 
