@@ -1,7 +1,9 @@
 #pragma once
 // A compatibility-profile OpenGL context without a window (Mesa's surfaceless EGL platform) drawing
 // into a framebuffer object of the test's size. One context serves a test program; a test skips
-// when the machine gives none (no EGL, no surfaceless platform, no compatibility profile).
+// when the machine gives none (no EGL, no surfaceless platform, no compatibility profile). It lives
+// to the end of the process: terminating the display unloads Mesa's driver, whose few blocks the
+// leak checker then reports without a name.
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -54,17 +56,6 @@ public:
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
 
-    ~EglContext()
-    {
-        if (m_display == EGL_NO_DISPLAY)
-            return;
-        if (m_context) {
-            Release();
-            eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-            eglDestroyContext(m_display, m_context);
-        }
-        eglTerminate(m_display);
-    }
     EglContext(const EglContext&) = delete;
     EglContext& operator=(const EglContext&) = delete;
 
