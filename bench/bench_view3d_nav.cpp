@@ -24,6 +24,20 @@ void BM_View3dMoveStepRotate(benchmark::State& state)
 }
 BENCHMARK(BM_View3dMoveStepRotate);
 
+// The step without the arcball's own turn: the model-view and the transform cache rebuilt.
+void BM_View3dApplyRotation(benchmark::State& state)
+{
+    k3dDisplayList list;
+    k3dGraphicsView view;
+    view.SetDisplayList(&list);
+    view.OnSize(400, 400);
+    for (auto _ : state) {
+        view.ApplyRotation();
+        benchmark::DoNotOptimize(view.GetColumnStep());
+    }
+}
+BENCHMARK(BM_View3dApplyRotation);
+
 // The floor: translation x rotation x scale x translation, and the window transform's product.
 void BM_View3dFourMatrixProducts(benchmark::State& state)
 {

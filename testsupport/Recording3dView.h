@@ -147,6 +147,39 @@ public:
     }
 
     int width = 200;
+    // -- The pointer-event lists, and a pointer event run through one.
+    bool AddEventCallback(k3dViewEventList list, k3dViewEventCallback function, void* user) override
+    {
+        const Listener listener{list, function, user};
+        if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
+            return false;
+        listeners.push_back(listener);
+        return true;
+    }
+    bool RemoveEventCallback(k3dViewEventList list, k3dViewEventCallback function, void* user) override
+    {
+        const auto at = std::find(listeners.begin(), listeners.end(), Listener{list, function, user});
+        if (at == listeners.end())
+            return false;
+        listeners.erase(at);
+        return true;
+    }
+    bool Dispatch(k3dViewEventList list, unsigned flags, int x, int y)
+    {
+        const std::vector<Listener> now = listeners;
+        for (const Listener& l : now)
+            if (l.list == list && l.function(this, flags, x, y, {}, l.user))
+                return true;
+        return false;
+    }
+    struct Listener {
+        k3dViewEventList list;
+        k3dViewEventCallback function;
+        void* user;
+        bool operator==(const Listener&) const = default;
+    };
+    std::vector<Listener> listeners;
+
     int height = 100;
     bool presentsFront = false;
     bool showSurfaces = true;

@@ -166,8 +166,6 @@ k3dGraphicsView::k3dGraphicsView() : m_lists(std::make_unique<Lists>())
     EnsureColours();
     if (!Get3dViewUseShadedBackground())
         g_bottomColour = g_topColour;
-    m_topColour = g_topColour;
-    m_bottomColour = g_bottomColour;
     m_orthographicMode = g_defaultOrthographic;
     m_visibleWidth = m_visibleHeight = 1.0;
     g_mainView = this;
@@ -182,8 +180,6 @@ k3dGraphicsView::k3dGraphicsView() : m_lists(std::make_unique<Lists>())
     AppDefaultsServices::Hooks defaults = AppDefaultsServices::Installed();
     defaults.set3dViewBackgroundColour = &k3dGraphicsView::SetWorkingBackgroundColour;
     AppDefaultsServices::Install(std::move(defaults));
-    // The forms' click callbacks hear the left double-clicks.
-    AddLButtonDblClkCallback(&ClickCallbacks, nullptr);
     k3dDisplayList::Get().SetPickHook([this](int x, int y) {
         gePoint3 point;
         return GetDisplayList() && GetDisplayList()->Pick(this, x, y, &point) ? point : gePoint3();
@@ -300,9 +296,13 @@ void k3dGraphicsView::ResetPan()
 
 geMatrix4 k3dGraphicsView::ControllerRotation() const
 {
-    float m[16];
-    m_controller1.GetMatrix(m);
-    return geMatrix4(m, true);
+    // The controller's matrix (its orientation's, in the graphics library's column order) straight
+    // from the unit quaternion, in double precision.
+    const bcUnitQuaternion& q = m_controller1.GetOrientation();
+    const double w = q.w, x = q.x, y = q.y, z = q.z;
+    return {gePoint4(1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0),
+            gePoint4(2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0),
+            gePoint4(2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0), gePoint4(0, 0, 0, 1)};
 }
 
 bool k3dGraphicsView::FitBox(const geBox3& input)
@@ -705,12 +705,6 @@ bool k3dGraphicsView::DispatchEvent(k3dViewEventList list, unsigned flags, const
     return false;
 }
 
-bool k3dGraphicsView::ClickCallbacks(k3dIGraphicsView*, unsigned flags, int x, int y, const k3dViewEventDetail&, void*)
-{
-    k3dNotifyClick(x, y, (flags & kMkControl) != 0);
-    return false;
-}
-
 bool k3dGraphicsView::DocumentDoubleClick(k3dIGraphicsView* view, unsigned flags, int x, int y,
                                           const k3dViewEventDetail&, void* user)
 {
@@ -1006,7 +1000,7 @@ bool k3dGraphicsView::OnCommand(int command, unsigned modifiers, bool altC)
     case kCmdShadedBackground: {
         EnsureColours();
         const uint32_t savedTop = Get3dViewTopShadedBackgroundColour();
-        if (m_topColour == m_bottomColour) {
+        if (g_topColour == g_bottomColour) {
             g_topColour = savedTop;
             g_bottomColour = Get3dViewBottomShadedBackgroundColour();
             Set3dViewUseShadedBackground(true);
@@ -1014,8 +1008,6 @@ bool k3dGraphicsView::OnCommand(int command, unsigned modifiers, bool altC)
             g_topColour = g_bottomColour = savedTop;
             Set3dViewUseShadedBackground(false);
         }
-        m_topColour = g_topColour;
-        m_bottomColour = g_bottomColour;
         Invalidate(true);
         return true;
     }
@@ -1069,7 +1061,7 @@ bool k3dGraphicsView::GetCommandState(int command, bool& enabled, bool& checked)
     checked = false;
     switch (command) {
     case kCmdShowSurfaces: checked = m_showSurfaces; return true;
-    case kCmdShadedBackground: checked = m_topColour != m_bottomColour; return true;
+    case kCmdShadedBackground: checked = g_topColour != g_bottomColour; return true;
     case kCmdHeadlight: checked = g_headlight; return true;
     case kCmdShowRapids: checked = g_showRapids; return true;
     case kCmdShowPlunges: checked = g_showPlunges; return true;
@@ -1113,15 +1105,25 @@ k3dPaintPlan k3dGraphicsView::BeginPaint()
     return plan;
 }
 
-uint32_t k3dGraphicsView::GetClearColour() const { return m_showSurfaces ? m_topColour : kWhite; }
+uint32_t k3dGraphicsView::GetTopBackgroundColour() const
+{
+    EnsureColours();
+    return g_topColour;
+}
+
+uint32_t k3dGraphicsView::GetBottomBackgroundColour() const
+{
+    EnsureColours();
+    return g_bottomColour;
+}
+
+uint32_t k3dGraphicsView::GetClearColour() const { return m_showSurfaces ? g_topColour : kWhite; }
 
 void k3dGraphicsView::ApplyBackgroundSettings()
 {
     EnsureColours();
     g_topColour = Get3dViewTopShadedBackgroundColour();
     g_bottomColour = Get3dViewUseShadedBackground() ? Get3dViewBottomShadedBackgroundColour() : g_topColour;
-    m_topColour = g_topColour;
-    m_bottomColour = g_bottomColour;
     Invalidate(true);
 }
 

@@ -126,7 +126,7 @@ public:
     void OnLButtonDblClk(unsigned flags, int x, int y);
     void OnRButtonDblClk(unsigned flags, int x, int y);
     // delta in eighths of a degree (120 a notch); fine wheels send less and add up to a step.
-    // True when a callback took it or the view zoomed.
+    // True: the wheel is always the view's (a callback's, a zoom, or part of a notch kept).
     bool OnMouseWheel(unsigned flags, int delta, int x, int y);
     // fromPen: a move the window system made up from the pen (ignored while the pen presses).
     void OnMouseMove(unsigned flags, int x, int y, bool fromPen = false);
@@ -200,10 +200,10 @@ public:
     // The colour the window is cleared to (white with the surfaces hidden) and the background's
     // current top and bottom colours (0x00BBGGRR).
     uint32_t GetClearColour() const;
-    uint32_t GetTopBackgroundColour() const override { return m_topColour; }
-    uint32_t GetBottomBackgroundColour() const override { return m_bottomColour; }
+    uint32_t GetTopBackgroundColour() const override;
+    uint32_t GetBottomBackgroundColour() const override;
     void ApplyBackgroundSettings();
-    // The program keeps a working copy of each background colour (the preferences set them).
+    // The current colours are the program's, beside the saved ones; the preferences set them.
     static void SetWorkingBackgroundColour(bool top, uint32_t colour);
     // The strip's rectangle in window pixels (right and bottom exclusive); the command of the button
     // under a pixel, 0 outside.
@@ -269,7 +269,6 @@ private:
     void ClearFrame() { m_imageShown = false; }
     void LoadOrthographic();
     void SetProjection(const geMatrix4& projection);
-    void BuildModelView(bool withScale, bool scaleFirst);
     geMatrix4 ControllerRotation() const;
     void PanCameraTarget(int dx, int dy);
     void SetCameraMode(bool on);
@@ -277,8 +276,6 @@ private:
 
     static bool DocumentDoubleClick(k3dIGraphicsView* view, unsigned flags, int x, int y, const k3dViewEventDetail&,
                                     void* user);
-    static bool ClickCallbacks(k3dIGraphicsView* view, unsigned flags, int x, int y, const k3dViewEventDetail&,
-                               void* user);
 
     std::unique_ptr<Lists> m_lists;
     ClickHandler m_documentClicks[2];
@@ -299,7 +296,6 @@ private:
     int m_printMode = 0;
     bool m_savePending = false;
     k3dSaveImageRequest m_saveRequest;
-    uint32_t m_topColour = 0, m_bottomColour = 0;
 
     // Mouse.
     bool m_leftDown = false, m_middleDown = false, m_rightDown = false;

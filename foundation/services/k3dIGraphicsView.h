@@ -171,14 +171,5 @@ public:
     virtual bool RemoveEventCallback(k3dViewEventList, k3dViewEventCallback, void*) { return false; }
 };
 
-// What the 3D view tells of a mouse click: the window pixel and whether Ctrl was held.
-using k3dClickCallback = std::function<void(int x, int y, bool control)>;
-// Registers the owner's callback unless the owner has one; false when it has. Unregistering an
-// owner that has none does nothing. The 3D view hands each click to every callback, in the order
-// they were registered.
-bool k3dRegisterClickCallback(const void* owner, k3dClickCallback callback);
-bool k3dUnregisterClickCallback(const void* owner);
-void k3dNotifyClick(int x, int y, bool control);
-
 // The rectangle widened by one pixel on each side and clipped to a view of width x height.
 utPixelRect WidenAndClip(const utPixelRect& rect, int width, int height);

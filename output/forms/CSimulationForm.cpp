@@ -107,7 +107,7 @@ CSimulationForm::CSimulationForm(mcToolpathManager* manager, bool flag)
 
 CSimulationForm::~CSimulationForm()
 {
-    k3dUnregisterClickCallback(this);
+    SetView(nullptr);
     SaveSettings();
     if (KorvaneModelManager* models = Models()) {
         if (rlfDrawableRelief* composite = models->GetCompositeRelief())
@@ -147,7 +147,6 @@ bool CSimulationForm::OnInitDialog()
     UpdateData(false);
     Window().SetRange(Speed, 0, 9);
     Window().SetPos(Speed, SimulationSliderPosition(GetSimulationSettings().repeatCount));
-    k3dRegisterClickCallback(this, [this](int x, int y, bool control) { OnViewClick(x, y, control); });
     UpdateStepButtons(false);
     m_initialised = true;
     OnToolpathsChanged();
@@ -505,6 +504,23 @@ void CSimulationForm::OnRemoveWaste()
     relief->KeepEnclosedRegions(WasteLevel(), utFloatGrid::NoValue);
     k3dDisplayList::Get().Redraw(relief);
     Invalidate3dView();
+}
+
+void CSimulationForm::SetView(k3dIGraphicsView* view)
+{
+    if (m_view)
+        m_view->RemoveEventCallback(kViewLButtonDblClk, &OnViewDoubleClick, this);
+    m_view = view;
+    if (m_view)
+        m_view->AddEventCallback(kViewLButtonDblClk, &OnViewDoubleClick, this);
+}
+
+bool CSimulationForm::OnViewDoubleClick(k3dIGraphicsView*, unsigned flags, int x, int y, const k3dViewEventDetail&,
+                                        void* user)
+{
+    // MK_CONTROL: the region is taken without its neighbours' joins.
+    static_cast<CSimulationForm*>(user)->OnViewClick(x, y, (flags & 0x8) != 0);
+    return true;
 }
 
 void CSimulationForm::OnViewClick(int x, int y, bool control)

@@ -16,6 +16,7 @@
 #include "toolpaths/mcToolpathManager.h"
 
 class k3dIGraphicsView;
+struct k3dViewEventDetail;
 struct utDialogTemplate;
 class mcToolpath;
 class mcDicedPanelManager;
@@ -69,7 +70,8 @@ public:
 
     // The 3D view the runs draw into (none: the runs beep and do nothing), and the tiling whose
     // current tile masks a reset material.
-    void SetView(k3dIGraphicsView* view) { m_view = view; }
+    // The 3D view the form simulates into; its left double-clicks remove pieces of the waste.
+    void SetView(k3dIGraphicsView* view);
     void SetTiling(const mcDicedPanelManager* tiling) { m_tiling = tiling; }
 
     // The document's simulation relief, or none.
@@ -92,6 +94,8 @@ public:
     // A click in the 3D view at a window pixel: the piece of material under it goes (with control,
     // the loose-piece rule decides about a piece touching the border).
     void OnViewClick(int x, int y, bool control);
+    static bool OnViewDoubleClick(k3dIGraphicsView* view, unsigned flags, int x, int y,
+                                  const k3dViewEventDetail& detail, void* user);
 
     // The step state: its walk exists, the play loop runs, the last step run reached the end.
     static bool IsStepping();

@@ -10,6 +10,7 @@
 #include "foundation/services/k3dDrawable.h"
 #include "foundation/services/k3dScreenLayout.h"
 #include "foundation/settings/AppDefaults.h"
+#include "foundation/settings/AppDefaultsServices.h"
 #include "testsupport/AppScopes.h"
 #include "toolpaths/RotaryWrapState.h"
 #include "tools/mcMaterialBlock.h"
@@ -299,6 +300,8 @@ TEST_F(ViewFixture, TheShadingCommandFlattensToTheSavedTopAndBack)
     Show();
     const uint32_t top = Get3dViewTopShadedBackgroundColour(), bottom = Get3dViewBottomShadedBackgroundColour();
     ASSERT_NE(top, bottom);
+    view.ApplyBackgroundSettings();
+    EXPECT_EQ(view.GetBottomBackgroundColour(), bottom);
     bool enabled = false, checked = false;
     view.OnCommand(kCmdShadedBackground);
     EXPECT_EQ(view.GetTopBackgroundColour(), top);
@@ -309,6 +312,10 @@ TEST_F(ViewFixture, TheShadingCommandFlattensToTheSavedTopAndBack)
     view.OnCommand(kCmdShadedBackground);
     EXPECT_EQ(view.GetBottomBackgroundColour(), bottom);
     EXPECT_TRUE(Get3dViewUseShadedBackground());
+    // The preferences' working colours are the program's current ones.
+    AppDefaultsServices::Installed().set3dViewBackgroundColour(false, 0x123456);
+    EXPECT_EQ(view.GetBottomBackgroundColour(), 0x123456u);
+    view.ApplyBackgroundSettings();
 }
 
 TEST_F(ViewFixture, AClickOnTheStripPostsItsButtonsCommand)
@@ -403,7 +410,7 @@ TEST_F(ViewFixture, PenPacketsDriveTheMoveCallbacksAndSilenceThePensMouseForAWhi
     TabletShutdown();
 }
 
-TEST_F(ViewFixture, TheDocumentsHandlersAndTheFormsClicksHearTheDoubleClicks)
+TEST_F(ViewFixture, TheDocumentsHandlersAndTheFormsHearTheDoubleClicksThroughTheLists)
 {
     Show();
     std::vector<std::string> heard;
@@ -417,25 +424,24 @@ TEST_F(ViewFixture, TheDocumentsHandlersAndTheFormsClicksHearTheDoubleClicks)
             heard.push_back("right " + std::to_string(p.x));
             return true;
         });
-    int owner = 0;
-    ASSERT_TRUE(k3dRegisterClickCallback(&owner, [&](int x, int, bool control) {
-        heard.push_back("form " + std::to_string(x) + (control ? " ctrl" : ""));
-    }));
-    // A form's callback added later hears what the document leaves.
-    Recorder later;
-    view.AddLButtonDblClkCallback(&Recorder::Call, &later);
+    // A form registered through the drawing interface comes after the document and hears what the
+    // document leaves (it steps aside while such a form shows).
+    Recorder form;
+    k3dIGraphicsView& drawing = view;
+    EXPECT_TRUE(drawing.AddEventCallback(kViewLButtonDblClk, &Recorder::Call, &form));
     view.OnLButtonDblClk(kMkControl, 7, 8);
     view.OnRButtonDblClk(0, 9, 8);
-    EXPECT_EQ(later.details.size(), 0u);
+    EXPECT_EQ(form.details.size(), 0u);
     documentTakes = false;
     view.OnLButtonDblClk(0, 5, 8);
-    EXPECT_EQ(later.details.size(), 1u);
+    EXPECT_EQ(form.details.size(), 1u);
     view.SetClickHandlers(nullptr, nullptr);
     view.OnLButtonDblClk(0, 3, 8);
     view.OnRButtonDblClk(0, 4, 8);
-    k3dUnregisterClickCallback(&owner);
-    EXPECT_EQ(heard, (std::vector<std::string>{"form 7 ctrl", "left 7", "right 9", "form 5", "left 5", "form 3"}));
-    EXPECT_EQ(later.details.size(), 2u);
+    EXPECT_EQ(heard, (std::vector<std::string>{"left 7", "right 9", "left 5"}));
+    EXPECT_EQ(form.details.size(), 2u);
+    EXPECT_TRUE(drawing.RemoveEventCallback(kViewLButtonDblClk, &Recorder::Call, &form));
+    EXPECT_FALSE(drawing.RemoveEventCallback(kViewLButtonDblClk, &Recorder::Call, &form));
 }
 
 TEST_F(ViewFixture, RotaryCommandsWrapAboutTheirAxisAndFlattenOnlyWhileWrapped)

@@ -391,7 +391,7 @@ TEST_F(SteppingForm, RemovingWasteKeepsThePiecesCutFreeAndAClickRemovesOne)
 
     // A click on the first island takes it out and offers undo; the rest stays.
     view.picked = gePoint3(5.5, 5.5, 0);
-    k3dNotifyClick(10, 10, false);
+    view.Dispatch(kViewLButtonDblClk, 0, 10, 10);
     EXPECT_EQ(relief.Get(5, 5), utFloatGrid::NoValue);
     EXPECT_EQ(relief.Get(14, 5), 0.0f);
     EXPECT_EQ(relief.Get(0, 15), 0.0f);
@@ -400,11 +400,11 @@ TEST_F(SteppingForm, RemovingWasteKeepsThePiecesCutFreeAndAClickRemovesOne)
     EXPECT_EQ(relief.Get(5, 5), 0.0f);
     // A click that hits nothing does nothing; one on the moat's floor is refused with 932.
     view.picked = gePoint3();
-    k3dNotifyClick(10, 10, false);
+    view.Dispatch(kViewLButtonDblClk, 0, 10, 10);
     EXPECT_FALSE(Shown(932));
     EXPECT_FALSE(window.IsControlEnabled(Form::Undo));
     view.picked = gePoint3(14.5, 2.5, -10);
-    k3dNotifyClick(10, 10, false);
+    view.Dispatch(kViewLButtonDblClk, 0, 10, 10);
     EXPECT_TRUE(Shown(932));
     EXPECT_EQ(relief.Get(14, 5), 0.0f);
     // The waste: only the two islands, which nothing joins to the border, are left.
@@ -415,8 +415,9 @@ TEST_F(SteppingForm, RemovingWasteKeepsThePiecesCutFreeAndAClickRemovesOne)
     EXPECT_EQ(relief.Get(3, 3), utFloatGrid::NoValue);
     // The form stops listening to the view when it goes.
     form.reset();
+    EXPECT_TRUE(view.listeners.empty());
     view.picked = gePoint3(5.5, 5.5, 0);
-    k3dNotifyClick(10, 10, false);
+    view.Dispatch(kViewLButtonDblClk, 0, 10, 10);
     EXPECT_EQ(relief.Get(5, 5), 0.0f);
 }
 
