@@ -26,10 +26,11 @@ IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 TOKEN = re.compile(r"[A-Za-z_][A-Za-z0-9_]*|::|->|<<=|>>=|[<>=!+\-*/%&|^]=|&&|\|\||<<|>>|\+\+|--|\S")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
 SYSTEM_INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*<([^>]+)>', re.M)
-# Headers of the C++ library (no extension) and of GoogleTest define no stray macros; any other
+# Headers of the C++ library (no extension), of GoogleTest and Qt's class headers (whose few
+# lower-case macros every Qt source has already) define no stray macros; any other
 # outside header (C and POSIX ones, GraphicsMagick, zlib, ...) may, which would reach every source
 # after it in a batch.
-QUIET_SYSTEM = re.compile(r"^(gtest|gmock)/|^[a-z_]+$")
+QUIET_SYSTEM = re.compile(r"^(gtest|gmock)/|^[a-z_]+$|^(Qt[A-Za-z]+/)?Q[A-Za-z0-9]+$")
 MACRO_CALL = re.compile(r"^[A-Z][A-Z0-9_]*$")
 OPERATOR_SYMBOLS = set("+-*/%^&|~!=<>,[]()") | {"<<", ">>", "==", "!=", "<=", ">=", "&&", "||", "->", "++", "--",
                                                   "+=", "-=", "*=", "/=", "<<=", ">>="}
@@ -194,6 +195,14 @@ class Source:
                 paren += 1
             elif t == ")":
                 paren = max(0, paren - 1)
+                if (paren == 0 and len(statement) > 1 and MACRO_CALL.match(statement[0]) and statement[1] == "("
+                        and i + 1 < len(tokens) and IDENT.fullmatch(tokens[i + 1])
+                        and tokens[i + 1] not in ("const", "noexcept", "override", "final", "volatile")):
+                    # A macro call that stands for a whole declaration, written without a semicolon
+                    # (`IMPLEMENT_DYNAMIC(A, B)`): what follows is a statement of its own.
+                    statement, named, assigned = [], False, False
+                    i += 1
+                    continue
             elif paren == 0 and t in ("=", ";", "[") and not named and statement:
                 self._name_before(statement)
                 named = True
@@ -238,7 +247,8 @@ class Source:
             return
         if DECLARING_MACROS.match(last) and i + 1 < len(tokens) and IDENT.fullmatch(tokens[i + 1]):
             self._add(tokens[i + 1])
-        elif IDENT.fullmatch(last) and not MACRO_CALL.match(last) and last not in KEYWORDS:
+        elif IDENT.fullmatch(last) and last not in KEYWORDS and (not MACRO_CALL.match(last) or len(statement) > 1):
+            # A capitals-only name after a type is a function's (`gePoint2 XY(...)`), not a macro call.
             self._add(last)
         elif statement[0] not in ("static_assert",) and not MACRO_CALL.match(last):
             self._name_before(statement)
@@ -302,6 +312,10 @@ class Project:
                     self.cache = pickle.load(f)
             except Exception:
                 self.cache = {}
+        # A reading holds this script's rules too: an edited script reads every file again.
+        tool = os.stat(__file__).st_mtime_ns
+        if self.cache.get("") != tool:
+            self.cache = {"": tool}
 
     def source(self, path):
         if path not in self.files:

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config ccache python3
+  cmake ninja-build g++ pkg-config ccache python3 lld
   libgtest-dev libgmock-dev libbenchmark-dev
   uuid-dev libgsf-1-dev libglib2.0-dev libcups2-dev
   lzma-dev zlib1g-dev libpng-dev
