@@ -25,6 +25,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export QT_QPA_PLATFORM=offscreen
   fi
 fi
+# The picture shows the job in the 3D view (command 32917 brings its tab to the front).
 # The program's own lines go to the error stream, so that only the files written are printed here.
-CALVORA_SCREENSHOT="$picture" CALVORA_QUIT_AFTER_MS=3000 "${run[@]}" "$dir/calvora" "$job" >&2
+CALVORA_SCREENSHOT_COMMANDS="${CALVORA_SCREENSHOT_COMMANDS:-32917}" CALVORA_SCREENSHOT="$picture" CALVORA_QUIT_AFTER_MS=3000 "${run[@]}" "$dir/calvora" "$job" >&2
 echo "$picture"

@@ -163,6 +163,9 @@ QtShell::QtShell()
             if (kind == MainFrameViewKind::View2d && make2dView)
                 if (QWidget* view = make2dView(app))
                     return view;
+            if (kind != MainFrameViewKind::View2d && make3dView)
+                if (QWidget* view = make3dView(app))
+                    return view;
             const mcMaterialBlock& block = app.GetJobMaterialBlock();
             return new QtStandInView(kind == MainFrameViewKind::View2d ? QtStandInView::Kind::View2d
                                                                        : QtStandInView::Kind::View3d,
@@ -203,8 +206,8 @@ void QtShell::FillCommandHooks()
     };
     hooks.showAbout = [this] {
         CAboutDlg::Register();
-        // The stand-in 3D view renders through no OpenGL, so the box names none.
-        CAboutDlg about(AboutRenderer::None);
+        // The stand-in 3D view renders through no OpenGL, and the box then names none.
+        CAboutDlg about(aboutRenderer ? aboutRenderer() : AboutRenderer::None);
         FormDialog dialog(about, CAboutDlg::kTemplateId, m_window);
         if (dialog.Window().IsBuilt() && dialog.Window().InitDialog())
             dialog.exec();

@@ -15,6 +15,7 @@
 
 #include <QPointer>
 
+#include "app/KorvaneIdentity.h"
 #include "app/qt/QtMainWindow.h"
 #include "foundation/services/ShellServices.h"
 
@@ -46,6 +47,10 @@ public:
     // The content of a job's 2D view tab, which the program makes (the shell knows no view);
     // none, or an empty answer, leaves a stand-in there.
     std::function<QWidget*(KorvaneApp& app)> make2dView;
+    // The content of a job's 3D view tab, likewise.
+    std::function<QWidget*(KorvaneApp& app)> make3dView;
+    // The OpenGL the 3D view draws through, which the About box names (none until one is set).
+    std::function<AboutRenderer()> aboutRenderer;
     // Changes to the services before Start installs them (tests put a recording message handler
     // in place of the modal boxes).
     std::function<void(ShellServices&)> adjustServices;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/TestThreadBudget.h"
@@ -40,7 +41,12 @@ class QtApplicationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // The widget tests that need a real display (label xvfb) run under a virtual X server with
+        // the X platform asked for by name; every other run is offscreen.
+        const char* xvfb = std::getenv("CALVORA_TEST_XVFB");
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (!(xvfb && std::string(xvfb) == "1" && platform && std::string(platform) == "xcb"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
         // Qt's runtime folder too lies in the sandbox (it must be the user's alone).
         const std::filesystem::path runtime = testsupport::SandboxFolder() / "runtime";
         std::filesystem::create_directories(runtime);
