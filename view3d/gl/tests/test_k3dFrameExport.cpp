@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FreshProfile.h"
+#include "testsupport/TestEnvironment.h"
 #include "view3d/gl/k3dFrameExport.h"
 #include "view3d/k3dGraphicsView.h"
 
@@ -37,12 +38,8 @@ constexpr uint32_t kBackground = 180 | 180 << 8 | 250 << 16;
 
 struct SaveImageTest : ::testing::Test {
     testsupport::ScopedSettings settings;
-    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "k3dFrameExport";
-    void SetUp() override
-    {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
+    // Inside this run's sandbox: the shards of the program run at once.
+    std::filesystem::path folder = testsupport::FreshFolder("k3dFrameExport");
     void TearDown() override { std::filesystem::remove_all(folder); }
 };
 

@@ -10,6 +10,7 @@
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/settings/AppDefaults.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/TestEnvironment.h"
 #include "view3d/gl/k3dFrameExport.h"
 #include "view3d/gl/k3dGlMainView.h"
 #include "view3d/gl/tests/EglContext.h"
@@ -81,7 +82,7 @@ TEST(k3dGlMainView, SavesTheFrameThePaintDrew)
 {
     GLTEST_REQUIRE_CONTEXT(gltest::Scene::kWidth, gltest::Scene::kHeight);
     MainViewPaint paint;
-    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "k3dGlMainView-frame.bmp";
+    const std::filesystem::path file = testsupport::FreshFolder("k3dGlMainView") / "frame.bmp";
     std::filesystem::remove(file);
     paint.view.RequestSaveImage(file.string(), kImageBmp);
     paint.view.PaintFrame();
