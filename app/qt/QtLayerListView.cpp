@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <memory>
+
 #include "app/qt/FormDialog.h"
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtColourRef.h"
@@ -365,15 +367,30 @@ void RegisterLayerWindows()
     uiLayerPickerBox::Register();
 }
 
+namespace {
+
+// Holds a form for a window and deletes it when the window deletes its children.
+class FormKeeper : public QObject {
+public:
+    FormKeeper(std::unique_ptr<utTaskPanelDlg> form, QObject* window) : QObject(window), m_form(std::move(form)) {}
+
+private:
+    std::unique_ptr<utTaskPanelDlg> m_form;
+};
+
+} // namespace
+
 QWidget* MakeLayersViewWindow(QWidget* parent)
 {
     RegisterLayerWindows();
-    auto* form = new uiLayersViewForm;
+    auto form = std::make_unique<uiLayersViewForm>();
     if (KorvaneCadDoc* job = KorvaneCadDoc::GetActive())
         form->AttachTo(&job->GetLayers());
     auto* window = new FormWindow(*form, uiLayersViewForm::kTemplateId, parent);
-    // The form goes with its window, once the window's widgets (the list's view among them) are gone.
-    QObject::connect(window, &QObject::destroyed, [form] { delete form; });
+    // The form goes with its window, once the window's widgets (the list's view among them, which
+    // speaks to the form's list to the last) are gone: a window emits `destroyed` before it deletes
+    // its children, but deletes them in the order they came, so a keeper made after them goes last.
+    new FormKeeper(std::move(form), window);
     if (!window->IsBuilt() || !window->InitDialog()) {
         delete window;
         return nullptr;
