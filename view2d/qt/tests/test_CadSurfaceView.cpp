@@ -40,6 +40,7 @@
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMachineProperties.h"
 #include "tools/mcMaterialBlock.h"
+#include "view2d/kcViewSelectTool.h"
 #include "view2d/qt/CadSurfaceView.h"
 #include "view2d/qt/CadViewPrinting.h"
 
@@ -313,6 +314,27 @@ TEST_F(CadSurfaceJob, QtInputReachesTheToolInTheFrameworksTerms)
                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(port, &step);
     EXPECT_DOUBLE_EQ(surface.View().GetScale(), scale * 0.8);
+}
+
+// An arrow key that reached the view while another widget held the keyboard (the main window
+// passes keys on) nudges the selection and gives the view the keyboard.
+TEST_F(CadSurfaceJob, ANudgeGivesTheViewTheKeyboard)
+{
+    auto owned = std::make_unique<kcViewSelectTool>("select", document.get(), false, true);
+    kcViewSelectTool* tool = owned.get();
+    ASSERT_TRUE(document->GetTools().Add(std::move(owned)));
+    ASSERT_TRUE(document->GetTools().SetActive(tool, &surface.View()));
+    surface.show();
+    QApplication::setActiveWindow(&surface);
+    surface.clearFocus();
+    ASSERT_FALSE(surface.hasFocus());
+    document->SelectAll(false, false, false);
+    ASSERT_FALSE(document->GetSelection().IsEmpty());
+    const double left = document->GetSelection().GetExtents().min.x;
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(&surface, &key);
+    EXPECT_LT(document->GetSelection().GetExtents().min.x, left);
+    EXPECT_TRUE(surface.hasFocus());
 }
 
 TEST_F(CadSurfaceJob, ScrollBarsRunOverAThousandAndPageTheView)
