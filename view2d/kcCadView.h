@@ -8,6 +8,7 @@
 // widget (view2d/qt/) or a test's recording surface gives it; everything here is plain code.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,20 @@ public:
     // The window painted on; none draws nothing. Not owned.
     void SetSurface(kcDrawSurface* surface) { m_surface = surface; }
     kcDrawSurface* GetSurface() const { return m_surface; }
+    // How the window takes the keyboard focus back (a key may have come through another window);
+    // nothing until the window says.
+    void SetFocusTaker(std::function<void()> take) { m_takeFocus = std::move(take); }
+    void TakeFocus()
+    {
+        if (m_takeFocus)
+            m_takeFocus();
+    }
+    // The same for a tool's view, when it is this kind of view.
+    static void TakeFocus(kcICadView* view)
+    {
+        if (auto* cadView = dynamic_cast<kcCadView*>(view))
+            cadView->TakeFocus();
+    }
     // The job shown; the view adds itself to the document's views and leaves the previous one's.
     void SetDocument(KorvaneCadDoc* document);
     KorvaneCadDoc* GetCadDocument() const { return m_document; }
@@ -256,6 +271,7 @@ private:
                                                  bool preview, const char* failure);
 
     kcDrawSurface* m_surface = nullptr;
+    std::function<void()> m_takeFocus;
     KorvaneCadDoc* m_document = nullptr;
     const mcMachineProperties* m_machine = nullptr;
     gePoint2 m_origin{0.0, 0.0};

@@ -83,7 +83,8 @@ bool kcCadView::ImportFileAt(const std::string& path, const std::string& fileNam
         return false;
     document->GetSelection().Clear();
     geBox2 box;
-    if (document->ImportJobVectors(path, &box, false) && !document->GetSelection().IsEmpty()) {
+    // The merged vectors are kept selected: they are what the drop moves onto its point.
+    if (document->ImportJobVectors(path, &box, true) && !document->GetSelection().IsEmpty()) {
         CentreSelectionOn(box, point);
         Invalidate(true);
         return true;

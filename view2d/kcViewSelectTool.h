@@ -79,7 +79,8 @@ struct kcSelectToolHooks {
     std::function<void(KorvaneCadDoc* document, kcICadView* view, int mode, bool aboutJob, bool copy)> mirrorSelection;
     // The guide's properties dialog, modal.
     std::function<void(kcIGuideLine* guide, kcICadView* view)> showGuideProperties;
-    // The new-layer dialog, modal: the layer made, none when cancelled.
+    // The new-layer dialog, modal: the layer made, none when cancelled. Left empty, the program's
+    // own new-layer dialog runs.
     std::function<kcCadLayer*(KorvaneCadDoc* document, kcICadView* view)> newLayer;
     // A command posted to the main window.
     std::function<void(int command)> postCommand;

@@ -11,6 +11,7 @@
 #include "document/kcCadView.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/text/utMessages.h"
+#include "view2d/kcCadView.h"
 #include "view2d/kcViewSelectTool.h"
 
 namespace {
@@ -68,12 +69,17 @@ void kcViewSelectTool::KeyDown(kcICadView* view, int key, int, uint32_t, int32_t
         GetRotationHandle().TransformCentre(move);
         redraw.extend(selection.GetExtents());
         view->InvalidateBox(&redraw, margin);
+        // The key may have come through another window: the view takes the keyboard back.
+        kcCadView::TakeFocus(view);
         return;
     }
 
     if (!clearedSelection) {
         switch (key) {
-        case kKeyDelete: document->OnEditDelete(); break;
+        case kKeyDelete:
+            document->OnEditDelete();
+            kcCadView::TakeFocus(view);
+            break;
         case kKey0: RotateSelectionBy(-45, view); break;
         case kKey9: RotateSelectionBy(45, view); break;
         case kKeyG: document->GroupSelection(view); break;

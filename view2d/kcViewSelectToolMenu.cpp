@@ -18,10 +18,12 @@
 #include "components/kcEnvelopeDistorter.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
+#include "document/uiLayerNewDialog.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"
 #include "foundation/services/utPopupMenu.h"
 #include "foundation/text/utStringTable.h"
+#include "platform/MessageBox.h"
 #include "text/txtBlock.h"
 #include "view2d/kcCadView.h"
 #include "view2d/kcViewSelectTool.h"
@@ -122,9 +124,19 @@ void kcViewSelectTool::CopySelectionToLayer(kcICadView* view, kcCadLayer* target
 void kcViewSelectTool::ToNewLayer(kcICadView* view, bool copy)
 {
     KorvaneCadDoc* document = GetDocument();
-    if (!document || document->GetSelection().IsEmpty() || !m_hooks.newLayer)
+    if (!document || document->GetSelection().IsEmpty())
         return;
-    if (kcCadLayer* layer = m_hooks.newLayer(document, view))
+    // The copy goes back to the active layer afterwards: there is one before the dialog.
+    document->GetLayerManager()->GetActiveLayer();
+    kcCadLayer* layer = nullptr;
+    if (m_hooks.newLayer) {
+        layer = m_hooks.newLayer(document, view);
+    } else {
+        uiLayerNewDialog dialog(document, true);
+        if (dialog.DoModal() == IDOK)
+            layer = dialog.GetCreatedLayer();
+    }
+    if (layer)
         copy ? CopySelectionToLayer(view, layer) : MoveSelectionToLayer(view, layer);
 }
 
@@ -223,7 +235,10 @@ void kcViewSelectTool::RButtonDown(kcICadView* view, uint32_t, int32_t x, int32_
     switch (command) {
     case kCommandMoveToNewLayer: ToNewLayer(view, false); break;
     case kCommandCopyToNewLayer: ToNewLayer(view, true); break;
-    case 33061: document->OnEditDelete(); break;
+    case 33061:
+        document->OnEditDelete();
+        kcCadView::TakeFocus(view);
+        break;
     case 33077: document->ConvertSelectionToCurves(); break;
     case 33078: document->GroupSelection(view); break;
     case 33091:

@@ -179,6 +179,7 @@ CadSurfaceView::CadSurfaceView(QWidget* parent) : QAbstractScrollArea(parent), m
                 [this, vertical](int action) { OnScrollAction(vertical, action); });
     }
     m_view.SetSurface(this);
+    m_view.SetFocusTaker([this] { setFocus(Qt::OtherFocusReason); });
     // The rulers take the viewport's margins; a press on one pulls a guide out of it.
     setViewportMargins(m_rulers.LeftMargin(), m_rulers.TopMargin(), 0, 0);
     m_rulers.SetLabelFont(m_font);
@@ -192,6 +193,7 @@ CadSurfaceView::~CadSurfaceView()
 {
     m_view.SetDocument(nullptr);
     m_view.SetSurface(nullptr);
+    m_view.SetFocusTaker({});
 }
 
 // -- The picture.

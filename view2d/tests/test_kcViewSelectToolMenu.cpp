@@ -11,9 +11,15 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcSelectionList.h"
+#include "components/ComponentPreviews.h"
+#include "components/cmGroupNode.h"
+#include "components/cmModelNode.h"
+#include "document/kcCadTool.h"
+#include "document/uiLayerNewDialog.h"
 #include "document/umUndoRedoManager.h"
 #include "foundation/services/utPopupMenu.h"
 #include "geometry/kdContour.h"
+#include "platform/MessageBox.h"
 #include "view2d/View2dServices.h"
 #include "view2d/kcViewSelectTool.h"
 #include "view2d/tests/CadViewJob.h"
@@ -40,6 +46,34 @@ struct ScriptedMenu {
     }
 };
 
+// A contour standing for a component, as the component's preview does: all the menu asks of it.
+class StandInPreview : public kcCadContour, public kcComponentPreview {
+public:
+    StandInPreview(std::unique_ptr<kdContour> outline, cmObjectNode* component)
+        : kcCadContour(std::move(outline)), m_component(component)
+    {
+    }
+    kcCadObject* GetCadObject() override { return this; }
+    const GUID& GetComponentId() const override { return m_componentId; }
+    void ClearComponentId() override {}
+    void SetComponentId(const GUID&) override {}
+    void CreateNewObjectId() override {}
+    bool RecreateComponent() override { return false; }
+    cmObjectNode* GetComponent() const override { return m_component; }
+    bool HasComponent() const override { return m_component != nullptr; }
+    bool UpdatePicture() override { return false; }
+    void ReleasePicture() override {}
+    void TransformObject(const geMatrix3&) override {}
+    bool GetObjectExtents(geBox2& box) override
+    {
+        box = GetExtents();
+        return true;
+    }
+
+private:
+    cmObjectNode* m_component;
+};
+
 // Three squares A, B, C on the job's layer, and a second layer "Parts", in a 300 x 200 view at 2
 // pixels a unit.
 class SelectMenu : public CadViewJob {
@@ -63,14 +97,18 @@ protected:
         hooks.showGuideProperties = [this](kcIGuideLine*, kcICadView*) { ++guideDialogs; };
         tool->SetHooks(hooks);
     }
-    kcCadObject* Square(double x, kcCadLayer* layer)
+    static std::unique_ptr<kdContour> Outline(double x)
     {
         auto contour = std::make_unique<kdContour>();
         contour->MoveTo2D({x, 10});
         for (gePoint2 p : {gePoint2{x + 20, 10}, gePoint2{x + 20, 30}, gePoint2{x, 30}, gePoint2{x, 10}})
             contour->LineTo2D(p);
         contour->JoinEnds();
-        auto object = std::make_unique<kcCadContour>(std::move(contour));
+        return contour;
+    }
+    kcCadObject* Square(double x, kcCadLayer* layer)
+    {
+        auto object = std::make_unique<kcCadContour>(Outline(x));
         kcCadObject* raw = object.get();
         EXPECT_TRUE(layer->AddObject(std::move(object), false));
         return raw;
@@ -154,6 +192,33 @@ TEST_F(SelectMenu, TheMenuIsGreyedByTheSelection)
     RightClick({200, 90});
     EXPECT_FALSE(Greyed(33370));
     EXPECT_FALSE(Greyed(33371));
+}
+
+TEST_F(SelectMenu, AComponentsMenuOffersUngroupOnlyForAComponentGroup)
+{
+    cmGroupNode group("Group");
+    cmModelNode model;
+    const struct {
+        const char* what;
+        cmObjectNode* component;
+        bool greyed;
+    } cases[] = {{"a group", &group, false}, {"a model", &model, true}, {"none", nullptr, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto preview = std::make_unique<StandInPreview>(Outline(130), c.component);
+        kcCadObject* raw = preview.get();
+        ASSERT_TRUE(first->AddObject(std::move(preview), false));
+        Select({raw});
+        RightClick({200, 90});
+        EXPECT_EQ(menu.menuId, kcViewSelectTool::kMenuComponent);
+        EXPECT_EQ(Greyed(kcViewSelectTool::kCommandUngroupComponent), c.greyed);
+        // With another object beside it the vectors' menu shows.
+        Select({raw, a});
+        RightClick({200, 90});
+        EXPECT_EQ(menu.menuId, kcViewSelectTool::kMenuVectors);
+        document->GetSelection().Clear();
+        EXPECT_NE(first->RemoveObject(raw), nullptr);
+    }
 }
 
 // Layer items answer (list, index), so that any number of layers never reaches another command.
@@ -250,6 +315,72 @@ TEST_F(SelectMenu, CommandsRunOnTheSelectionAndTheGuidePoint)
     const kcCadLayer* fresh = document->GetLayerManager()->FindLayerByName("Fresh");
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(b->GetLayerId(), fresh->GetId());
+}
+
+// The new-layer items run the new-layer dialog, with an active layer chosen before it opens, and
+// move or copy the selection to the layer it made; a cancelled dialog changes nothing.
+TEST_F(SelectMenu, NewLayerItemsRunTheNewLayerDialog)
+{
+    // A job whose layers were all replaced has no active layer until one is asked for.
+    document->GetSelection().Clear();
+    kcCadLayerManager& layers = *document->GetLayerManager();
+    layers.DeleteAllLayers();
+    ASSERT_TRUE(layers.InsertLayerAt(std::make_unique<kcCadLayer>("Only"), -1));
+    kcCadLayer* only = layers.FindLayerByName("Only");
+    a = Square(10, only);
+    ASSERT_EQ(layers.PeekActiveLayer(), nullptr);
+
+    std::string name;
+    bool activeBefore = false;
+    int answer = IDOK;
+    testsupport::ScopedModalDialog<uiLayerNewDialog> run([&](uiLayerNewDialog& dialog) {
+        activeBefore = layers.PeekActiveLayer() != nullptr;
+        dialog.SetName(name);
+        return answer;
+    });
+    Select({a});
+    name = "Moved";
+    menu.command = kcViewSelectTool::kCommandMoveToNewLayer;
+    RightClick({200, 90});
+    EXPECT_TRUE(activeBefore);
+    const kcCadLayer* moved = layers.FindLayerByName("Moved");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(a->GetLayerId(), moved->GetId());
+
+    name = "Copies";
+    menu.command = kcViewSelectTool::kCommandCopyToNewLayer;
+    RightClick({200, 90});
+    const kcCadLayer* copies = layers.FindLayerByName("Copies");
+    ASSERT_NE(copies, nullptr);
+    EXPECT_EQ(copies->GetObjectCount(), 1u);
+    EXPECT_EQ(moved->GetObjectCount(), 1u) << "the original stays";
+
+    answer = IDCANCEL;
+    name = "Never";
+    const size_t count = layers.GetLayers().size();
+    menu.command = kcViewSelectTool::kCommandMoveToNewLayer;
+    RightClick({200, 90});
+    EXPECT_EQ(layers.GetLayers().size(), count);
+}
+
+// A nudge or a delete, by key or from the menu, hands the keyboard back to the view.
+TEST_F(SelectMenu, NudgesAndDeletesGiveTheViewTheFocus)
+{
+    int focused = 0;
+    view.SetFocusTaker([&] { ++focused; });
+    Select({a});
+    tool->KeyDown(&view, kKeyLeft, 1, 0, 0, 0, {});
+    EXPECT_EQ(focused, 1);
+    tool->KeyDown(&view, 'G', 1, 0, 0, 0, {});
+    EXPECT_EQ(focused, 1) << "other keys leave the focus where it is";
+    Select({b});
+    tool->KeyDown(&view, 46, 1, 0, 0, 0, {});
+    EXPECT_EQ(focused, 2);
+    Select({c});
+    menu.command = 33061;
+    RightClick({200, 90});
+    EXPECT_EQ(focused, 3);
+    view.SetFocusTaker({});
 }
 
 } // namespace

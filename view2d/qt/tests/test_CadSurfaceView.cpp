@@ -23,10 +23,15 @@
 #include <string>
 #include <vector>
 
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
 #include "cad/kcCadObject.h"
+#include "cad/kcSelectionList.h"
 #include "document/CKorvaneThumbnailExtractor.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadTool.h"
+#include "document/kcdFileImporters.h"
+#include "document/umUndoRedoManager.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "testsupport/AppScopes.h"
@@ -35,6 +40,7 @@
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMachineProperties.h"
 #include "tools/mcMaterialBlock.h"
+#include "view2d/kcViewSelectTool.h"
 #include "view2d/qt/CadSurfaceView.h"
 #include "view2d/qt/CadViewPrinting.h"
 
@@ -310,6 +316,27 @@ TEST_F(CadSurfaceJob, QtInputReachesTheToolInTheFrameworksTerms)
     EXPECT_DOUBLE_EQ(surface.View().GetScale(), scale * 0.8);
 }
 
+// An arrow key that reached the view while another widget held the keyboard (the main window
+// passes keys on) nudges the selection and gives the view the keyboard.
+TEST_F(CadSurfaceJob, ANudgeGivesTheViewTheKeyboard)
+{
+    auto owned = std::make_unique<kcViewSelectTool>("select", document.get(), false, true);
+    kcViewSelectTool* tool = owned.get();
+    ASSERT_TRUE(document->GetTools().Add(std::move(owned)));
+    ASSERT_TRUE(document->GetTools().SetActive(tool, &surface.View()));
+    surface.show();
+    QApplication::setActiveWindow(&surface);
+    surface.clearFocus();
+    ASSERT_FALSE(surface.hasFocus());
+    document->SelectAll(false, false, false);
+    ASSERT_FALSE(document->GetSelection().IsEmpty());
+    const double left = document->GetSelection().GetExtents().min.x;
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(&surface, &key);
+    EXPECT_LT(document->GetSelection().GetExtents().min.x, left);
+    EXPECT_TRUE(surface.hasFocus());
+}
+
 TEST_F(CadSurfaceJob, ScrollBarsRunOverAThousandAndPageTheView)
 {
     QScrollBar* bar = surface.horizontalScrollBar();
@@ -399,6 +426,78 @@ TEST_F(CadSurfaceJob, DropsTakeOneLocalFileOfAnAcceptedKind)
     EXPECT_FALSE(drop.isAccepted());
     ASSERT_FALSE(testsupport::Messages().Boxes().empty());
     EXPECT_NE(testsupport::Messages().Boxes().back().text.find(missing), std::string::npos);
+}
+
+// A drawing importer that reads one 20 x 10 rectangle far from the material, on a layer of its own.
+class RectangleDrawing : public odaDwgImporter {
+public:
+    bool ReadFile(const std::string&, bool, unsigned) override
+    {
+        auto contour = std::make_unique<kdContour>(0.01);
+        contour->MoveToXY(500, 300);
+        contour->LineToXY(520, 300);
+        contour->LineToXY(520, 310);
+        contour->LineToXY(500, 310);
+        contour->LineToXY(500, 300);
+        contour->JoinEnds();
+        auto layer = std::make_unique<kcCadLayer>("Drawing");
+        layer->AddObject(std::make_unique<kcCadContour>(std::move(contour)), false);
+        GetLayerManager().AddLayer(std::move(layer), -1);
+        return true;
+    }
+};
+
+// A file dragged in and dropped at the pixel, with the keys held; whether the view took it. Qt
+// hands the drop to the widget that took the drag's entry.
+bool DropFile(CadSurfaceView& surface, const std::string& path, QPoint at, Qt::KeyboardModifiers keys)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, keys);
+    QApplication::sendEvent(surface.viewport(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, keys);
+    QApplication::sendEvent(surface.viewport(), &drop);
+    return drop.isAccepted();
+}
+
+gePoint2 CentreOf(const geBox2& box) { return {(box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2}; }
+
+// What a drop brings in is selected and centred on the drop point, as one undo step.
+TEST_F(CadSurfaceJob, DroppedVectorsAreCentredOnTheDropPoint)
+{
+    kcCadView& view = surface.View();
+    const gePoint2 at = view.ScreenToWorld({120, 80});
+    kcdFileImporters importers;
+    importers.dxf = [] { return std::make_unique<RectangleDrawing>(); };
+    const kcdFileImporters saved = InstallFileImporters(std::move(importers));
+    const size_t undo = document->GetUndoManager().GetUndoCount();
+    geBox2 dbg;
+    const bool taken = DropFile(surface, "/jobs/part.dxf", {120, 80}, Qt::NoModifier);
+    InstallFileImporters(saved);
+    ASSERT_TRUE(taken);
+    kcSelectionList& selection = document->GetSelection();
+    ASSERT_EQ(selection.GetCount(), 1u);
+    const geBox2 box = selection.GetExtents();
+    EXPECT_NEAR(CentreOf(box).x, at.x, 1e-9);
+    EXPECT_NEAR(CentreOf(box).y, at.y, 1e-9);
+    EXPECT_NEAR(box.max.x - box.min.x, 20, 1e-9) << "moved, not scaled";
+    EXPECT_GT(document->GetUndoManager().GetUndoCount(), undo);
+
+    // A 3D job's vectors, with Shift and without (it has no relief to make a component of): both
+    // come in selected and centred on their drop points, with no message.
+    const std::string job = (testsupport::FreshFolder("view2d-drop") / "squares.kjb3d").string();
+    ASSERT_TRUE(document->SaveJobFile(job, "Calvora", true, true));
+    for (const auto& [keys, pixel] :
+         {std::pair{Qt::ShiftModifier, QPoint(200, 60)}, std::pair{Qt::NoModifier, QPoint(90, 150)}}) {
+        SCOPED_TRACE(keys == Qt::ShiftModifier ? "shift" : "plain");
+        testsupport::Messages().Clear();
+        ASSERT_TRUE(DropFile(surface, job, pixel, Qt::KeyboardModifiers(keys)));
+        EXPECT_TRUE(testsupport::Messages().Boxes().empty());
+        ASSERT_EQ(selection.GetCount(), 3u) << "the saved job's two squares and rectangle";
+        const gePoint2 point = view.ScreenToWorld({pixel.x(), pixel.y()});
+        EXPECT_NEAR(CentreOf(selection.GetExtents()).x, point.x, 1e-9);
+        EXPECT_NEAR(CentreOf(selection.GetExtents()).y, point.y, 1e-9);
+    }
 }
 
 // The rendering of a PDF file's first page at 48 dots an inch, by pdftoppm or else Ghostscript;
