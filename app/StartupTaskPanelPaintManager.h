@@ -40,6 +40,7 @@ public:
     utRect LogoRect(int panelWidth) const;
     // Empty without a bottom picture.
     utRect BottomImageRect(int panelWidth, int panelHeight) const;
+    int GetLogoImage() const { return m_logoId; }
     int GetBottomImage() const { return m_bottomId; }
 
     struct Margins {

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -35,6 +34,7 @@
 
 #include "app/qt/QtKeyState.h"
 #include "app/qt/QtXPGroupBox.h"
+#include "app/qt/utColourPopup.h"
 #include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/text/utStringTable.h"
@@ -47,12 +47,6 @@ QColor ToQColor(std::uint32_t colour)
 {
     return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                   static_cast<int>((colour >> 16) & 0xFF));
-}
-
-std::uint32_t FromQColor(const QColor& colour)
-{
-    return static_cast<std::uint32_t>(colour.red()) | (static_cast<std::uint32_t>(colour.green()) << 8) |
-           (static_cast<std::uint32_t>(colour.blue()) << 16);
 }
 
 QString ToQString(const std::string& text) { return QString::fromStdString(text); }
@@ -541,13 +535,18 @@ void FormWindow::Connect(Entry& entry)
         });
         break;
     case utControlKind::ColourPicker:
-        connect(static_cast<QAbstractButton*>(widget), &QAbstractButton::clicked, this, [this, id] {
+        // The shared colour pop-up opens under the button; its choice (the picker's colour-chosen
+        // notification) reaches the form as the picker's command, the colour already shown.
+        connect(static_cast<QAbstractButton*>(widget), &QAbstractButton::clicked, this, [this, id, widget] {
             Entry* picker = Find(id);
-            const QColor chosen = QColorDialog::getColor(ToQColor(picker->colour), this);
-            if (!chosen.isValid())
-                return;
-            SetColour(id, FromQColor(chosen));
-            Notify(id, utNotify::Clicked);
+            auto* popup = new utColourPopup(
+                picker->colour, utColourPopup::kDefaultColour,
+                [this, id](std::uint32_t chosen) {
+                    SetColour(id, chosen);
+                    Notify(id, utNotify::Clicked);
+                },
+                this);
+            popup->Popup(widget->mapToGlobal(QPoint(0, widget->height())));
         });
         break;
     default: break;

@@ -9,12 +9,14 @@
 #include <QTextDocument>
 #include <QToolTip>
 #include <algorithm>
+#include <map>
 
 #include "app/StartupTaskPanelPaintManager.h"
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtColourRef.h"
 #include "app/qt/QtMainWindow.h"
 #include "app/uiKorvaneInfoTaskPanelPaintManager.h"
+#include "foundation/files/utResource.h"
 #include "foundation/services/utTaskPanelDlg.h"
 
 namespace {
@@ -249,6 +251,35 @@ void QtTaskPanel::PaintCaption(QPainter& painter, const GroupPlace& place)
     painter.setFont(this->font());
 }
 
+namespace {
+
+// A picture of the program's resources/bitmaps/<id>.png, read once; a null image when missing.
+const QImage& ResourcePicture(int id)
+{
+    static std::map<int, QImage> pictures;
+    auto found = pictures.find(id);
+    if (found == pictures.end()) {
+        QImage picture;
+        utResource resource;
+        if (const std::vector<uint8_t>* bytes = resource.Load({}, std::to_string(id) + ".png", "bitmaps"))
+            picture.loadFromData(bytes->data(), int(bytes->size()), "PNG");
+        found = pictures.emplace(id, std::move(picture)).first;
+    }
+    return found->second;
+}
+
+// The start page's logo and bottom picture at the places its painter gives them.
+void PaintStartPagePictures(QPainter& painter, const StartupTaskPanelPaintManager& start, int width, int height)
+{
+    if (const QImage& logo = ResourcePicture(start.GetLogoImage()); !logo.isNull())
+        painter.drawImage(ToQRect(start.LogoRect(width)), logo);
+    const utRect bottom = start.BottomImageRect(width, height);
+    if (const QImage& picture = ResourcePicture(start.GetBottomImage()); !picture.isNull() && bottom.Width() > 0)
+        painter.drawImage(ToQRect(bottom), picture);
+}
+
+} // namespace
+
 void QtTaskPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -264,6 +295,8 @@ void QtTaskPanel::paintEvent(QPaintEvent*)
         gradient.setColorAt(1, QColorOfRef(info->GradientBottom()));
         painter.fillRect(QRect(0, 0, width(), bottom), gradient);
         groupBackground = QColorOfRef(info->GetPanelBackground());
+        if (const auto* start = dynamic_cast<const StartupTaskPanelPaintManager*>(info))
+            PaintStartPagePictures(painter, *start, width(), bottom);
         if (info->ShouldDrawPanelInfo(static_cast<int>(panel.Groups().size()))) {
             PanelInfoCanvas canvas(painter);
             info->DrawPanelInfo(canvas, utRect{0, 0, width(), bottom});

@@ -2,7 +2,9 @@
 // the preferences' own setters), reset, and what writing redraws.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/KorvaneOptions.h"
 #include "foundation/settings/AppDefaults.h"
@@ -131,6 +133,68 @@ TEST_F(Options, OkWritesEveryFieldAndRedrawsOnlyTheViewsThatExist)
     options.WriteSettings({[&] { ++reapplied; }, [&] { ++redrawn; }});
     EXPECT_EQ(reapplied, 1);
     EXPECT_EQ(redrawn, 1);
+}
+
+// The profile keeps the order in which values were first set, so on a fresh profile the keys of
+// the program settings come in the order of their setters; the tolerances go through their hook,
+// which notes where in that order it was called.
+TEST_F(Options, OkRunsTheSettersInTheirFixedOrder)
+{
+    const auto keys = [this] {
+        std::vector<std::string> found;
+        std::ifstream in(m_settings.File());
+        bool inSection = false;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.front() == '[')
+                inSection = line == std::string("[") + kAppDefaultsSection + "]";
+            else if (inSection && line.find('=') != std::string::npos)
+                found.push_back(line.substr(0, line.find('=')));
+        }
+        return found;
+    };
+    std::vector<std::string> order;
+    std::size_t seen = 0;
+    const auto catchUp = [&] {
+        const std::vector<std::string> now = keys();
+        order.insert(order.end(), now.begin() + static_cast<std::ptrdiff_t>(seen), now.end());
+        seen = now.size();
+    };
+    AppDefaultsServices::Hooks hooks;
+    hooks.getDefaultTolerance = &mcToolpathSettings::GetDefaultTolerance;
+    hooks.setDefaultTolerance = [&](double value, bool mm, bool write, int kind) {
+        catchUp();
+        order.push_back("#tolerance" + std::to_string(kind));
+        return mcToolpathSettings::SetDefaultTolerance(value, mm, write, kind);
+    };
+    hooks.resetDefaultTolerances = &mcToolpathSettings::ResetDefaultTolerances;
+    AppDefaultsServices::Install(hooks);
+
+    KorvaneOptions options;
+    ASSERT_TRUE(keys().empty()) << "reading wrote settings";
+    options.WriteSettings({});
+    catchUp();
+    const std::vector<std::string> expected = {"WindowPreserveTabLayout",
+                                               "WindowPreserveDialogLayout",
+                                               "WindowPreserveViewLayout",
+                                               "WindowShowSplashScreen",
+                                               "3dViewUseShadedBackground",
+                                               "3dViewTopShadedBackgroundColour",
+                                               "3dViewBottomShadedBackgroundColour",
+                                               "3dViewDrawOrigin",
+                                               "PrintShadedBackground",
+                                               "SwapTo3dWhenCalcToolpath",
+                                               "Create2dToolpathPreviews",
+                                               "2dToolpathPreviewSolidColour",
+                                               "ToolpathOpsVisibleWithPreview",
+                                               "ToolpathGeometryFixingTimeout",
+                                               "SelectSheetsWhenEditToolpaths",
+                                               "#tolerance" + std::to_string(AppDefaultsServices::kTolerance2d),
+                                               "#tolerance" + std::to_string(AppDefaultsServices::kTolerance3d),
+                                               "#tolerance" + std::to_string(AppDefaultsServices::kToleranceChamfrel),
+                                               "UseTabletDriver",
+                                               "ProcessUserScripts",
+                                               "ShowAlignmentTools"};
+    EXPECT_EQ(order, expected);
 }
 
 } // namespace

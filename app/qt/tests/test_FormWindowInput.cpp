@@ -22,6 +22,7 @@
 
 #include "app/qt/FormDialog.h"
 #include "app/qt/FormWindow.h"
+#include "app/qt/utColourPopup.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/utDialogTemplate.h"
@@ -55,6 +56,7 @@ utDialogTemplate Input()
     t.AddImage(114, {124, 20, 10, 10});
     t.Add(Kind::Spin, 113, {70, 100, 10, 14});
     t.Add(Kind::Edit, 115, {70, 118, 60, 24}, 0, Style::Multiline);
+    t.Add(Kind::ColourPicker, 116, {4, 136, 40, 12});
     return t;
 }
 
@@ -143,6 +145,24 @@ TEST(FormWindowInput, UserActionsReachOnCommandWithTheirCodes)
     s.window.ResetContent(108);
     s.window.SetPos(113, 3);
     EXPECT_TRUE(s.form.commands.empty());
+}
+
+TEST(FormWindowInput, AColourPickerOpensTheColourPopUpAndItsChoiceReachesTheForm)
+{
+    Register();
+    Shown s;
+    s.window.SetColour(116, 0x0000FF);
+    QTest::mouseClick(s.window.Control(116), Qt::LeftButton);
+    auto* popup = s.window.findChild<utColourPopup*>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    const QWidget* picker = s.window.Control(116);
+    // Under the picker's bottom-left corner (the offscreen platform may shift a window by its frame).
+    EXPECT_LE((popup->geometry().topLeft() - picker->mapToGlobal(QPoint(0, picker->height()))).manhattanLength(), 4);
+    EXPECT_TRUE(s.form.commands.empty()); // nothing before a choice
+    popup->Choose(0x00A000);
+    EXPECT_EQ(s.window.GetColour(116), 0x00A000u);
+    EXPECT_EQ(s.form.commands, (std::vector<Command>{{116, utNotify::Clicked}}));
 }
 
 TEST(FormWindowInput, AMultiLineEditKeepsTheFormsTextAndEndsTypedLinesInCrLf)

@@ -11,6 +11,7 @@
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/text/utStringTable.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/qt/QtTestSupport.h"
 
 namespace {
 
@@ -48,6 +49,23 @@ TEST(OptionsGrid, EditsReachTheCopiesAndResetShowsTheDefaults)
     EXPECT_EQ(timeout->text(1), "60");
     EXPECT_EQ(splash->text(1).toStdString(), LoadStringId(716));
     EXPECT_EQ(GetToolpathGeometryFixingTimeout(), 60); // a reset is written at once
+}
+
+// The default options as the user first sees them: the categories open, the time-out chosen and
+// its description shown under the grid.
+TEST(OptionsGrid, TheDefaultsPicture)
+{
+    testsupport::ScopedSettings settings;
+    KorvaneOptions::Register();
+    QtOptionsGrid::Register();
+    KorvaneOptions options;
+    FormDialog dialog(options, KorvaneOptions::kTemplate);
+    ASSERT_TRUE(dialog.Window().InitDialog());
+    auto* grid = dialog.findChild<QtOptionsGrid*>();
+    ASSERT_NE(grid, nullptr);
+    grid->Tree().expandAll();
+    grid->Tree().setCurrentItem(grid->ItemOf(756));
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(dialog.Window()), "options-dialog", 40));
 }
 
 } // namespace
