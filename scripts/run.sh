@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs the program's main job: the examples write their
 # pictures and machine files, among them the example job (example-job.kjb3d), into an output
 # folder, and the program opens that job and takes a picture of its main window
-# (main-window.png) a few seconds in. Without a display the program runs under a virtual X
+# (main-window.png, the 2D view; main-window-3d.png, the 3D view) a few seconds in. Without a display the program runs under a virtual X
 # server (xvfb-run), or on Qt's offscreen platform where there is none. Every file written is
 # printed.
 set -euo pipefail
@@ -25,7 +25,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export QT_QPA_PLATFORM=offscreen
   fi
 fi
-# The picture shows the job in the 3D view (command 32917 brings its tab to the front).
-# The program's own lines go to the error stream, so that only the files written are printed here.
-CALVORA_SCREENSHOT_COMMANDS="${CALVORA_SCREENSHOT_COMMANDS:-32917}" CALVORA_SCREENSHOT="$picture" CALVORA_QUIT_AFTER_MS=3000 "${run[@]}" "$dir/calvora" "$job" >&2
+# Two pictures: the job in the 2D view with its rulers, and in the 3D view (command 32917 brings
+# its tab to the front). The program's own lines go to the error stream, so that only the files
+# written are printed here.
+CALVORA_SCREENSHOT_COMMANDS="${CALVORA_SCREENSHOT_COMMANDS:-}" CALVORA_SCREENSHOT="$picture" CALVORA_QUIT_AFTER_MS=3000 "${run[@]}" "$dir/calvora" "$job" >&2
 echo "$picture"
+picture3d="$out/main-window-3d.png"
+rm -f "$picture3d"
+CALVORA_SCREENSHOT_COMMANDS=32917 CALVORA_SCREENSHOT="$picture3d" CALVORA_QUIT_AFTER_MS=3000 "${run[@]}" "$dir/calvora" "$job" >&2
+echo "$picture3d"
