@@ -390,22 +390,50 @@ bool KorvaneToolbox::AddControlForm(KorvaneTaskPanelGroup& group, std::unique_pt
         DestroyForm(std::move(form), true);
         return false;
     }
-    int width = 0, height = 0;
-    if (m_host && !m_host->CreateControlWindow(*form, templateId, width, height)) {
-        DestroyForm(std::move(form), true);
-        return false;
-    }
     const KorvaneTaskPanelPaintManager& painter = GetPaintManager();
     form->SetBackgroundColour(painter.FormBackgroundColour());
     form->SetButtonColour(painter.ButtonColour());
     KorvaneTaskPanelItem item;
     item.form = form.get();
-    item.height = height;
     group.items.push_back(item);
-    m_controls.push_back({&group, std::move(form)});
+    m_controls.push_back({&group, std::move(form), templateId});
+    if (m_host && !MakeControlWindow(m_controls.back())) {
+        group.items.pop_back();
+        std::unique_ptr<utToolboxForm> refused = std::move(m_controls.back().form);
+        m_controls.pop_back();
+        DestroyForm(std::move(refused), true);
+        return false;
+    }
     if (m_host)
         m_host->Reposition();
     return true;
+}
+
+bool KorvaneToolbox::MakeControlWindow(Control& control)
+{
+    auto& form = static_cast<utTaskPanelDlg&>(*control.form);
+    int width = 0, height = 0;
+    if (!m_host->CreateControlWindow(form, control.templateId, width, height))
+        return false;
+    for (KorvaneTaskPanelItem& item : control.group->items)
+        if (item.form == &form)
+            item.height = height;
+    return true;
+}
+
+void KorvaneToolbox::SetHost(KorvaneTaskPanelHost* host)
+{
+    m_host = host;
+    if (!host)
+        return;
+    // The toolbox may be filled before its widget exists (a pane's content comes after its first
+    // show): its controls get their windows now. One whose window cannot be made stays without.
+    bool made = false;
+    for (Control& control : m_controls)
+        if (!static_cast<utTaskPanelDlg&>(*control.form).HasWindow())
+            made = MakeControlWindow(control) || made;
+    if (made)
+        host->Reposition();
 }
 
 utTaskPanelDlg* KorvaneToolbox::GetControlForm(const KorvaneTaskPanelGroup& group) const

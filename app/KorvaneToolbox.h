@@ -211,7 +211,8 @@ public:
     // The widget, the splitter (when the toolbox sits in the program's splitter) and the painter;
     // none of them owned. Without a host forms get no window; without a painter the standard
     // colours serve.
-    void SetHost(KorvaneTaskPanelHost* host) { m_host = host; }
+    // Control forms added before the host came get their windows from it.
+    void SetHost(KorvaneTaskPanelHost* host);
     void SetSplitter(KorvaneToolboxSplitter* splitter) { m_splitter = splitter; }
     void SetPaintManager(KorvaneTaskPanelPaintManager* painter) { m_painter = painter; }
     const KorvaneTaskPanelPaintManager& GetPaintManager() const;
@@ -271,9 +272,12 @@ private:
     void RemoveAllControls();
 
     struct Control {
-        const KorvaneTaskPanelGroup* group;
+        KorvaneTaskPanelGroup* group;
         std::unique_ptr<utToolboxForm> form;
+        int templateId;
     };
+    // Makes the control's window through the host and sizes its item; false when it cannot.
+    bool MakeControlWindow(Control& control);
 
     KorvaneTaskPanel m_panel;
     std::vector<std::unique_ptr<KorvaneAppToolboxGroup>> m_groups;

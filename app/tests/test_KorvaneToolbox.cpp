@@ -252,6 +252,26 @@ TEST_F(ToolboxTest, AControlFormLivesWithItsGroupBesideTheShownForm)
     ASSERT_TRUE(toolbox.AddControlForm(toolbox.GetPanel().AddGroup(867), std::make_unique<CountedForm>(live), 413));
 }
 
+TEST_F(ToolboxTest, ControlsAddedBeforeTheHostGetTheirWindowsFromIt)
+{
+    KorvaneToolbox early; // filled before its widget exists
+    KorvaneTaskPanelGroup& group = early.GetPanel().AddGroup(867);
+    ASSERT_TRUE(early.AddControlForm(group, std::make_unique<CountedForm>(live), 413));
+    EXPECT_EQ(group.items[0].height, 0);
+    EXPECT_FALSE(early.GetControlForm(group)->HasWindow());
+    early.SetHost(&host);
+    EXPECT_EQ(host.created, std::vector<int>{413});
+    EXPECT_TRUE(early.GetControlForm(group)->HasWindow());
+    EXPECT_EQ(group.items[0].height, 310);
+    early.SetHost(nullptr);
+    early.SetHost(&host);
+    EXPECT_EQ(host.created.size(), 1u) << "a window made once";
+    early.SetHost(&host);
+    early.RemoveAll();
+    EXPECT_EQ(live, 0);
+    EXPECT_TRUE(host.windows.empty());
+}
+
 TEST_F(ToolboxTest, AControlFormStillShownWhenTheToolboxGoesIsDestroyedWithIt)
 {
     {
