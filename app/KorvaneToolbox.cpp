@@ -101,11 +101,17 @@ bool KorvaneTaskPanel::RemoveGroup(const KorvaneTaskPanelGroup* group)
     auto it = std::find_if(m_groups.begin(), m_groups.end(), [group](const auto& g) { return g.get() == group; });
     if (it == m_groups.end())
         return false;
+    m_owner.RemoveControlOf(group);
     m_groups.erase(it);
     return true;
 }
 
-void KorvaneTaskPanel::RemoveAllGroups() { m_groups.clear(); }
+void KorvaneTaskPanel::RemoveAllGroups()
+{
+    for (const auto& group : m_groups)
+        m_owner.RemoveControlOf(group.get());
+    m_groups.clear();
+}
 
 void KorvaneTaskPanel::SetImage(int imageId, std::shared_ptr<const utAlphaBitmap> image)
 {
@@ -163,6 +169,7 @@ KorvaneToolbox::~KorvaneToolbox()
     m_groups.clear();
     m_formGroup = nullptr;
     m_formWidth = 0;
+    RemoveAllControls();
     KorvaneTaskPanelHost* host = std::exchange(m_host, nullptr);
     if (m_form) {
         auto* dialog = dynamic_cast<utTaskPanelDlg*>(m_form.get());
@@ -358,17 +365,100 @@ bool KorvaneToolbox::TryRemoveForm()
     return true;
 }
 
-void KorvaneToolbox::DestroyForm(std::unique_ptr<utToolboxForm> form)
+void KorvaneToolbox::DestroyForm(std::unique_ptr<utToolboxForm> form, bool control)
 {
     auto* dialog = dynamic_cast<utTaskPanelDlg*>(form.get());
     if (!dialog)
         return;
-    if (m_host && dialog->HasWindow())
-        m_host->DestroyFormWindow(*dialog);
+    if (m_host && dialog->HasWindow()) {
+        if (control)
+            m_host->DestroyControlWindow(*dialog);
+        else
+            m_host->DestroyFormWindow(*dialog);
+    }
     if (dialog->IsAutoDelete()) {
         form.release();
         dialog->PostNcDestroy(); // deletes itself
     }
+}
+
+bool KorvaneToolbox::AddControlForm(KorvaneTaskPanelGroup& group, std::unique_ptr<utTaskPanelDlg> form, int templateId)
+{
+    if (!form)
+        return false;
+    if (!m_panel.HoldsGroup(&group) || GetControlForm(group)) {
+        DestroyForm(std::move(form), true);
+        return false;
+    }
+    const KorvaneTaskPanelPaintManager& painter = GetPaintManager();
+    form->SetBackgroundColour(painter.FormBackgroundColour());
+    form->SetButtonColour(painter.ButtonColour());
+    KorvaneTaskPanelItem item;
+    item.form = form.get();
+    group.items.push_back(item);
+    m_controls.push_back({&group, std::move(form), templateId});
+    if (m_host && !MakeControlWindow(m_controls.back())) {
+        group.items.pop_back();
+        std::unique_ptr<utToolboxForm> refused = std::move(m_controls.back().form);
+        m_controls.pop_back();
+        DestroyForm(std::move(refused), true);
+        return false;
+    }
+    if (m_host)
+        m_host->Reposition();
+    return true;
+}
+
+bool KorvaneToolbox::MakeControlWindow(Control& control)
+{
+    auto& form = static_cast<utTaskPanelDlg&>(*control.form);
+    int width = 0, height = 0;
+    if (!m_host->CreateControlWindow(form, control.templateId, width, height))
+        return false;
+    for (KorvaneTaskPanelItem& item : control.group->items)
+        if (item.form == &form)
+            item.height = height;
+    return true;
+}
+
+void KorvaneToolbox::SetHost(KorvaneTaskPanelHost* host)
+{
+    m_host = host;
+    if (!host)
+        return;
+    // The toolbox may be filled before its widget exists (a pane's content comes after its first
+    // show): its controls get their windows now. One whose window cannot be made stays without.
+    bool made = false;
+    for (Control& control : m_controls)
+        if (!static_cast<utTaskPanelDlg&>(*control.form).HasWindow())
+            made = MakeControlWindow(control) || made;
+    if (made)
+        host->Reposition();
+}
+
+utTaskPanelDlg* KorvaneToolbox::GetControlForm(const KorvaneTaskPanelGroup& group) const
+{
+    for (const Control& control : m_controls)
+        if (control.group == &group)
+            return static_cast<utTaskPanelDlg*>(control.form.get());
+    return nullptr;
+}
+
+void KorvaneToolbox::RemoveControlOf(const KorvaneTaskPanelGroup* group)
+{
+    auto it = std::find_if(m_controls.begin(), m_controls.end(),
+                           [group](const Control& control) { return control.group == group; });
+    if (it == m_controls.end())
+        return;
+    std::unique_ptr<utToolboxForm> form = std::move(it->form);
+    m_controls.erase(it);
+    DestroyForm(std::move(form), true);
+}
+
+void KorvaneToolbox::RemoveAllControls()
+{
+    while (!m_controls.empty())
+        RemoveControlOf(m_controls.back().group);
 }
 
 void KorvaneToolbox::RemoveAll()

@@ -5,9 +5,12 @@
 // commands, when a form may go); the widget that paints the panel (the shell's) reads the model,
 // hands it the clicks and makes and destroys the forms' windows through KorvaneTaskPanelHost.
 //
-// Ownership: the toolbox owns its command groups and the shown form; removing the form destroys
-// its window (through the host) and then deletes it, unless the form deletes itself
-// (utTaskPanelDlg::PostNcDestroy). Destroying the toolbox removes everything (RemoveAll).
+// A group may also hold a lasting control form (the drawing toolbox's current-layer panel): made
+// with the group, kept in its own window while the group lives, and gone with the group.
+//
+// Ownership: the toolbox owns its command groups, the shown form and the control forms; removing
+// a form destroys its window (through the host) and then deletes it, unless the form deletes
+// itself (utTaskPanelDlg::PostNcDestroy). Destroying the toolbox removes everything (RemoveAll).
 
 #include <cstdint>
 #include <map>
@@ -29,7 +32,7 @@ struct KorvaneTaskPanelItem {
     unsigned id = 0;               // the command posted on a click; 0 for a gap
     int imageId = -1;              // the panel image drawn for it; -1 none
     bool enabled = true;           // false for a gap: nothing drawn, no click
-    utToolboxForm* form = nullptr; // the form item's form (owned by the toolbox)
+    utToolboxForm* form = nullptr; // the form item's form (owned by the toolbox): the shown form or a control
     int height = 0;                // a form item: its height (the form's client height)
     std::string tooltip;           // its own tooltip text; empty: the command's text
     std::string caption;           // its own caption (link items); empty: the command's text
@@ -68,6 +71,12 @@ public:
     virtual bool CreateFormWindow(utTaskPanelDlg& form, int templateId, int& width, int& height) = 0;
     // Detaches and destroys the window made for the form; never deletes the form.
     virtual void DestroyFormWindow(utTaskPanelDlg& form) = 0;
+    // The same for a lasting control form, whose window lives beside the shown form's.
+    virtual bool CreateControlWindow(utTaskPanelDlg& form, int templateId, int& width, int& height)
+    {
+        return CreateFormWindow(form, templateId, width, height);
+    }
+    virtual void DestroyControlWindow(utTaskPanelDlg& form) { DestroyFormWindow(form); }
     // The groups or images changed: lay out again and repaint.
     virtual void Reposition() {}
     // Scrolls the panel so that the group shows.
@@ -202,7 +211,8 @@ public:
     // The widget, the splitter (when the toolbox sits in the program's splitter) and the painter;
     // none of them owned. Without a host forms get no window; without a painter the standard
     // colours serve.
-    void SetHost(KorvaneTaskPanelHost* host) { m_host = host; }
+    // Control forms added before the host came get their windows from it.
+    void SetHost(KorvaneTaskPanelHost* host);
     void SetSplitter(KorvaneToolboxSplitter* splitter) { m_splitter = splitter; }
     void SetPaintManager(KorvaneTaskPanelPaintManager* painter) { m_painter = painter; }
     const KorvaneTaskPanelPaintManager& GetPaintManager() const;
@@ -236,6 +246,16 @@ public:
     const KorvaneTaskPanelGroup* GetFormGroup() const { return m_formGroup; }
     int GetFormWidth() const { return m_formWidth; }
 
+    // Puts a lasting control form into one of the panel's groups, after its items: its window is
+    // made from the template now (with a host) and the form stays until the group goes. False,
+    // the form deleted, when the group is not the panel's, already holds a control, or the window
+    // cannot be made.
+    bool AddControlForm(KorvaneTaskPanelGroup& group, std::unique_ptr<utTaskPanelDlg> form, int templateId);
+    // The group's control form; none when it holds none.
+    utTaskPanelDlg* GetControlForm(const KorvaneTaskPanelGroup& group) const;
+    // Destroys the group's control form and its window (the panel calls it before dropping a group).
+    void RemoveControlOf(const KorvaneTaskPanelGroup* group);
+
     // Loads a bitmap resource (32-bit with alpha) into the panel's images under imageId; false when
     // it cannot be loaded. Captions of forms and groups use these as icons.
     bool AddImage(int bitmapId, int imageId);
@@ -248,7 +268,16 @@ public:
     static void SetCommandSource(KorvaneToolbox* toolbox);
 
 private:
-    void DestroyForm(std::unique_ptr<utToolboxForm> form);
+    void DestroyForm(std::unique_ptr<utToolboxForm> form, bool control = false);
+    void RemoveAllControls();
+
+    struct Control {
+        KorvaneTaskPanelGroup* group;
+        std::unique_ptr<utToolboxForm> form;
+        int templateId;
+    };
+    // Makes the control's window through the host and sizes its item; false when it cannot.
+    bool MakeControlWindow(Control& control);
 
     KorvaneTaskPanel m_panel;
     std::vector<std::unique_ptr<KorvaneAppToolboxGroup>> m_groups;
@@ -259,4 +288,5 @@ private:
     KorvaneTaskPanelHost* m_host = nullptr;
     KorvaneToolboxSplitter* m_splitter = nullptr;
     KorvaneTaskPanelPaintManager* m_painter = nullptr;
+    std::vector<Control> m_controls;
 };

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "app/KorvaneToolbox.h"
+#include "app/uiLayerSelection.h"
+#include "document/KorvaneCadDoc.h"
 #include "foundation/files/utResource.h"
 #include "foundation/services/utBitmapResource.h"
 #include "foundation/settings/AppDefaults.h"
@@ -140,9 +142,18 @@ void KorvaneToolboxGroups::RegisterToolbars(const std::vector<KorvaneToolboxRow>
         RegisterToolbarResource(std::move(toolbar));
 }
 
+void KorvaneToolboxGroups::MakeControl(int groupId, KorvaneToolbox& toolbox, KorvaneTaskPanelGroup& group)
+{
+    if (groupId != kLayerSelectionGroup)
+        return; // the material summary has no control yet
+    KorvaneCadDoc* job = KorvaneCadDoc::GetActive();
+    toolbox.AddControlForm(group, CreateLayerSelectionPanel(job ? &job->GetLayers() : nullptr),
+                           uiLayerSelection::kTemplateId);
+}
+
 KorvaneToolboxGroups::ControlHook& KorvaneToolboxGroups::ControlMaker()
 {
-    static ControlHook maker;
+    static ControlHook maker = &MakeControl;
     return maker;
 }
 

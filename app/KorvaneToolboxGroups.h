@@ -58,8 +58,12 @@ public:
     using ControlHook = std::function<void(int groupId, KorvaneToolbox& toolbox, KorvaneTaskPanelGroup& group)>;
 
     // The program's control makers by group id, filled by the parts that own the controls (the
-    // layer selection, the material summary); none leaves a control group empty.
+    // layer selection, the material summary); none leaves a control group empty. It starts as
+    // MakeControl.
     static ControlHook& ControlMaker();
+    // Puts the current-layer panel, for the open job's layers (none without a job), into the
+    // layer selection group as its lasting control form.
+    static void MakeControl(int groupId, KorvaneToolbox& toolbox, KorvaneTaskPanelGroup& group);
 
     // Adds the rows to the toolbox; false as soon as a group cannot be added.
     static bool Apply(const std::vector<KorvaneToolboxRow>& rows, KorvaneAppToolbox& toolbox,

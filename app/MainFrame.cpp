@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/KorvaneToolbox.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadObject.h"
 #include "document/KorvaneCadDoc.h"
@@ -179,6 +180,24 @@ void MainFrame::SetToolbox(Toolbox which, std::unique_ptr<KorvaneAppToolbox> too
     if (m_rememberedToolbox == old)
         m_rememberedToolbox = nullptr;
     m_toolboxes[index] = std::move(toolbox);
+    if (m_splitters[index])
+        SetSplitter(which, m_splitters[index]);
+}
+
+void MainFrame::SetSplitter(Toolbox which, KorvaneToolboxSplitter* splitter)
+{
+    const int index = ToolboxIndex(which);
+    if (index < 0)
+        return;
+    m_splitters[index] = splitter;
+    if (auto* model = dynamic_cast<KorvaneToolbox*>(m_toolboxes[index].get()))
+        model->SetSplitter(splitter);
+}
+
+KorvaneToolboxSplitter* MainFrame::GetSplitter(Toolbox which) const
+{
+    const int index = ToolboxIndex(which);
+    return index < 0 ? nullptr : m_splitters[index];
 }
 
 KorvaneAppToolbox* MainFrame::GetToolbox(Toolbox which) const

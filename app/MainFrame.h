@@ -25,6 +25,7 @@
 #include "document/KorvaneAppShell.h"
 
 class KorvaneCadDoc;
+class KorvaneToolboxSplitter;
 
 class MainFrame {
 public:
@@ -94,6 +95,11 @@ public:
     void SetToolbox(Toolbox which, std::unique_ptr<KorvaneAppToolbox> toolbox);
     // None for a toolbox not given; Editing answers GetEditingToolbox().
     KorvaneAppToolbox* GetToolbox(Toolbox which) const;
+    // The splitter a toolbox's pane content puts it in, above its companion pane (the window's;
+    // not owned, none once it goes): a full-height form in the toolbox hides the companion while
+    // shown. Kept for a toolbox given later.
+    void SetSplitter(Toolbox which, KorvaneToolboxSplitter* splitter);
+    KorvaneToolboxSplitter* GetSplitter(Toolbox which) const;
     // Fills a toolbox with its command groups (a later part of the shell installs it).
     using GroupBuilder = std::function<void(Toolbox which, KorvaneAppToolbox& toolbox)>;
     void SetGroupBuilder(GroupBuilder builder) { m_groupBuilder = std::move(builder); }
@@ -214,6 +220,7 @@ private:
 
     IMainFrameWindow& m_window;
     std::unique_ptr<KorvaneAppToolbox> m_toolboxes[4]; // start page, drawing, modelling, toolpaths
+    KorvaneToolboxSplitter* m_splitters[4] = {};
     GroupBuilder m_groupBuilder;
     KorvaneAppToolbox* m_lastFormToolbox = nullptr;
     KorvaneAppToolbox* m_rememberedToolbox = nullptr;

@@ -14,6 +14,7 @@
 #include "app/qt/FormDialog.h"
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtEventPump.h"
+#include "app/qt/QtKorvaneSplitterWnd.h"
 #include "app/qt/QtLayerListView.h"
 #include "app/qt/QtMainWindow.h"
 #include "app/qt/QtMenuData.h"
@@ -28,7 +29,9 @@
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/services/utTimerHost.h"
 #include "foundation/text/utStringTable.h"
+#include "output/forms/CToolpathListDialog.h"
 #include "platform/MessageBox.h"
+#include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathSettings.h"
 #include "tools/mcMachineList.h"
 
@@ -149,7 +152,7 @@ QtShell::QtShell()
                 frame->SetToolbox(*which, MakeToolbox(*which));
             frame->OnPaneFirstShown(pane);
         };
-        window->paneContent = [&app](int pane) -> QWidget* {
+        window->paneContent = [this, &app](int pane) -> QWidget* {
             if (pane == MainFrame::kPaneLayers)
                 return MakeLayersViewWindow();
             const std::optional<IKorvaneAppShell::Toolbox> which = ToolboxOfPane(pane);
@@ -157,7 +160,12 @@ QtShell::QtShell()
             if (!which || !frame)
                 return nullptr;
             auto* toolbox = dynamic_cast<QtToolbox*>(frame->GetToolbox(*which));
-            return toolbox ? toolbox->Area() : nullptr;
+            if (!toolbox)
+                return nullptr;
+            if (pane == MainFrame::kPaneToolpaths)
+                if (QWidget* joined = MakeToolpathSplitter(*frame, *toolbox))
+                    return joined;
+            return toolbox->Area();
         };
         window->viewContent = [this, &app](MainFrameViewKind kind) -> QWidget* {
             if (kind == MainFrameViewKind::View2d && make2dView)
@@ -187,6 +195,38 @@ QtShell::QtShell()
         InstallProgressSurface(m_surface.get());
         return window;
     });
+}
+
+QWidget* QtShell::MakeToolpathSplitter(MainFrame& frame, QtToolbox& toolbox)
+{
+    // The toolpath list below the toolbox, in the toolbox's background colour.
+    if (!m_toolpathList)
+        m_toolpathList = std::make_unique<CToolpathListDialog>(&mcToolpathManager::Get());
+    m_toolpathList->SetBackgroundColour(toolbox.GetPaintManager().FormBackgroundColour());
+    auto* list = new FormWindow(*m_toolpathList, CToolpathListDialog::kTemplateId);
+    if (!list->IsBuilt()) {
+        list->ReleaseForm();
+        delete list;
+        return nullptr;
+    }
+    list->resize(list->TemplateSize());
+    list->InitDialog();
+    auto* splitter = new QtKorvaneSplitterWnd;
+    // The list is the pane a full-height form takes the place of; swapped, the toolbox is on top.
+    splitter->Model().SetSwapped(true);
+    if (!splitter->Setup(list, toolbox.Area(), QString::fromStdString(PaneCaption(MainFrame::kPaneToolpaths)),
+                         MainFrame::kCommandUpdateToolpathSplitter)) {
+        delete list;
+        delete splitter;
+        return nullptr;
+    }
+    frame.SetSplitter(IKorvaneAppShell::Toolbox::Toolpaths, &splitter->Model());
+    KorvaneApp* app = m_app.get();
+    QObject::connect(splitter, &QObject::destroyed, [app] {
+        if (MainFrame* now = app->GetMainFrame())
+            now->SetSplitter(IKorvaneAppShell::Toolbox::Toolpaths, nullptr);
+    });
+    return splitter;
 }
 
 void QtShell::FillCommandHooks()

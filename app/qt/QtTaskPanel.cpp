@@ -99,6 +99,8 @@ QtTaskPanel::~QtTaskPanel()
     m_toolbox.SetHost(nullptr);
     if (m_formWindow)
         m_formWindow->ReleaseForm();
+    for (FormWindow* window : m_controlWindows)
+        window->ReleaseForm();
 }
 
 int QtTaskPanel::PlainCaptionHeight() const { return fontMetrics().height() + 10; }
@@ -125,8 +127,11 @@ void QtTaskPanel::Layout()
         GroupPlace place;
         place.group = group.get();
         const bool framed = KorvaneTaskPanelPaintManager::IsFramedGroup(m_toolbox, *group);
-        const auto formItem = std::find_if(group->items.begin(), group->items.end(),
-                                           [](const KorvaneTaskPanelItem& item) { return item.form != nullptr; });
+        // The shown form's item (a control form is laid out like the group's icons).
+        const auto formItem =
+            std::find_if(group->items.begin(), group->items.end(), [this](const KorvaneTaskPanelItem& item) {
+                return item.form != nullptr && item.form == m_toolbox.GetForm();
+            });
         const bool holdsForm = formItem != group->items.end();
         int indent = 0;
         if (info) {
@@ -153,9 +158,11 @@ void QtTaskPanel::Layout()
                 if (item.form) {
                     if (rowUsed)
                         rowTop += cell;
-                    // The information painter centres the form in the panel.
+                    // The information painter centres the form in the panel; a control form sits
+                    // in its group like the group's icons.
                     const int formLeft =
-                        info
+                        item.form != m_toolbox.GetForm() ? left + 4
+                        : info
                             ? uiKorvaneInfoTaskPanelPaintManager::FormIndent(width, m_toolbox.GetFormWidth(), scrollBar)
                             : margins.left;
                     place.items.push_back({QRect(formLeft, rowTop, place.caption.width(), item.height), &item});
@@ -195,6 +202,17 @@ void QtTaskPanel::Layout()
             for (const auto& [rect, item] : place.items)
                 if (item->form && item->form == m_toolbox.GetForm())
                     m_formWindow->setGeometry(rect.left(), rect.top(), m_formWindow->width(), rect.height());
+    // Control forms follow their groups; a collapsed group hides its control.
+    for (FormWindow* window : m_controlWindows) {
+        bool placed = false;
+        for (const GroupPlace& place : m_places)
+            for (const auto& [rect, item] : place.items)
+                if (item->form && item->form == window->Form()) {
+                    window->setGeometry(rect.left(), rect.top(), window->width(), rect.height());
+                    placed = true;
+                }
+        window->setVisible(placed);
+    }
 }
 
 QSize QtTaskPanel::sizeHint() const { return QSize(245, std::max(120, m_contentHeight)); }
@@ -439,24 +457,37 @@ void QtTaskPanel::resizeEvent(QResizeEvent* event)
     Layout();
 }
 
-bool QtTaskPanel::CreateFormWindow(utTaskPanelDlg& form, int templateId, int& width, int& height)
+FormWindow* QtTaskPanel::MakeFormWindow(utTaskPanelDlg& form, int templateId)
 {
     auto* window = new FormWindow(form, templateId, this);
     if (!window->IsBuilt()) {
         window->ReleaseForm();
         delete window;
-        return false;
+        return nullptr;
     }
-    if (m_formWindow && m_formWindow != window) {
+    return window;
+}
+
+void QtTaskPanel::ShowFormWindow(FormWindow& window, int& width, int& height)
+{
+    window.resize(window.TemplateSize());
+    window.InitDialog();
+    window.show();
+    width = window.width();
+    height = window.height();
+}
+
+bool QtTaskPanel::CreateFormWindow(utTaskPanelDlg& form, int templateId, int& width, int& height)
+{
+    FormWindow* window = MakeFormWindow(form, templateId);
+    if (!window)
+        return false;
+    if (m_formWindow) {
         m_formWindow->ReleaseForm();
         delete m_formWindow;
     }
     m_formWindow = window;
-    window->resize(window->TemplateSize());
-    window->InitDialog();
-    window->show();
-    width = window->width();
-    height = window->height();
+    ShowFormWindow(*window, width, height);
     return true;
 }
 
@@ -467,6 +498,35 @@ void QtTaskPanel::DestroyFormWindow(utTaskPanelDlg& form)
     m_formWindow->ReleaseForm();
     delete m_formWindow;
     m_formWindow = nullptr;
+    update();
+}
+
+FormWindow* QtTaskPanel::GetControlWindow(const utTaskPanelDlg& form) const
+{
+    for (FormWindow* window : m_controlWindows)
+        if (window->Form() == &form)
+            return window;
+    return nullptr;
+}
+
+bool QtTaskPanel::CreateControlWindow(utTaskPanelDlg& form, int templateId, int& width, int& height)
+{
+    FormWindow* window = MakeFormWindow(form, templateId);
+    if (!window)
+        return false;
+    m_controlWindows.push_back(window);
+    ShowFormWindow(*window, width, height);
+    return true;
+}
+
+void QtTaskPanel::DestroyControlWindow(utTaskPanelDlg& form)
+{
+    FormWindow* window = GetControlWindow(form);
+    if (!window)
+        return;
+    m_controlWindows.erase(std::find(m_controlWindows.begin(), m_controlWindows.end(), window));
+    window->ReleaseForm();
+    delete window;
     update();
 }
 

@@ -37,10 +37,14 @@ public:
     KorvaneTaskPanel::Hit HitTest(const QPoint& point, const KorvaneTaskPanelItem** item = nullptr) const;
     // The form's window while a form is shown.
     FormWindow* GetFormWindow() const { return m_formWindow; }
+    // The window of a group's lasting control form; none when it has none.
+    FormWindow* GetControlWindow(const utTaskPanelDlg& form) const;
 
     // -- KorvaneTaskPanelHost
     bool CreateFormWindow(utTaskPanelDlg& form, int templateId, int& width, int& height) override;
     void DestroyFormWindow(utTaskPanelDlg& form) override;
+    bool CreateControlWindow(utTaskPanelDlg& form, int templateId, int& width, int& height) override;
+    void DestroyControlWindow(utTaskPanelDlg& form) override;
     void Reposition() override;
     void EnsureVisible(const KorvaneTaskPanelGroup& group) override;
 
@@ -56,11 +60,14 @@ protected:
 
 private:
     void Layout();
+    FormWindow* MakeFormWindow(utTaskPanelDlg& form, int templateId);
+    static void ShowFormWindow(FormWindow& window, int& width, int& height);
     void PaintCaption(QPainter& painter, const GroupPlace& place);
 
     KorvaneToolbox& m_toolbox;
     std::vector<GroupPlace> m_places;
     FormWindow* m_formWindow = nullptr;
+    std::vector<FormWindow*> m_controlWindows; // children of the panel, one a control form
     int m_contentHeight = 0;
 };
 

@@ -198,13 +198,17 @@ private:
 
 // A form a toolbox can show.
 struct FakeForm : utToolboxForm {
-    explicit FakeForm(int* destroyed = nullptr) : destroyed(destroyed) {}
+    explicit FakeForm(int* destroyed = nullptr, std::string className = {})
+        : destroyed(destroyed), className(std::move(className))
+    {
+    }
     ~FakeForm() override
     {
         if (destroyed)
             ++*destroyed;
     }
     int* destroyed;
+    std::string className; // the form class it stands for; empty: none
 };
 
 class FakeToolbox : public KorvaneAppToolbox {
@@ -234,7 +238,12 @@ public:
         Log("clear ");
     }
     bool HasForm() const override { return m_form != nullptr; }
-    bool ShowsFormOf(std::string_view) const override { return false; }
+    bool ShowsFormOf(std::string_view className) const override
+    {
+        if (const auto* form = dynamic_cast<const FakeForm*>(m_form.get()))
+            return !form->className.empty() && form->className == className;
+        return false;
+    }
     utToolboxForm* GetForm() const override { return m_form.get(); }
     bool IsEmpty() const override { return groups == 0; }
 

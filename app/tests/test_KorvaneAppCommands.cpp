@@ -21,6 +21,7 @@
 #include "foundation/files/utDataFolders.h"
 #include "foundation/services/AppOpenFileDialog.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/kcAppMonitor.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
 #include "geometry/kdContour.h"
@@ -255,6 +256,62 @@ TEST_F(Commands, ScriptJobNeedsTheMarkerAndARefusedCloseStops)
     const std::vector<int>& posted = app->GetRouter().Posted();
     EXPECT_NE(std::find(posted.begin(), posted.end(), KorvaneApp::kCommandShow3dView), posted.end()) << "a new job";
     EXPECT_GT(app->GetJobMaterialBlock().GetWidth(), 0);
+    InstallClipboard(const_cast<kcIClipboard*>(before));
+}
+
+// The job setup form a new job opens with, shown in the drawing toolbox once the job is ready.
+class SetupFormOpener : public kcAppMonitor {
+public:
+    SetupFormOpener(apptest::FakeToolbox& drawing) : m_drawing(drawing) {}
+    void OnDocumentReady(IKorvaneDocument*) override
+    {
+        m_drawing.ShowForm(std::make_unique<apptest::FakeForm>(nullptr, formClass), 1, 1, 1);
+        form = m_drawing.GetForm();
+        SetJobSetupOpen(setupOpen);
+    }
+    std::string formClass;
+    bool setupOpen = false;
+    utToolboxForm* form = nullptr;
+
+private:
+    apptest::FakeToolbox& m_drawing;
+};
+
+TEST_F(Commands, AShownJobSetupFormTakesTheScriptJobsBlock)
+{
+    kcMemoryClipboard clipboard;
+    const kcIClipboard* before = InstallClipboard(&clipboard);
+    clipboard.OfferText("-- KORVANE LUA SCRIPT\nprint(1)");
+    std::vector<std::pair<utToolboxForm*, mcMaterialBlock*>> taken;
+    app->GetAppCommands().GetHooks().jobSetupTakesBlock = [&](utToolboxForm& form, mcMaterialBlock& block) {
+        taken.emplace_back(&form, &block);
+    };
+    SetupFormOpener opener(*drawing);
+    struct Case {
+        const char* formClass;
+        bool setupOpen;
+        bool takes;
+    };
+    for (const Case& c : {Case{"SheetForm", true, true}, Case{"SheetFormBase", true, false}, Case{"", true, false},
+                          Case{"SheetForm", false, false}}) {
+        SCOPED_TRACE(std::string(c.formClass) + (c.setupOpen ? " open" : " closed"));
+        taken.clear();
+        opener.formClass = c.formClass;
+        opener.setupOpen = c.setupOpen;
+        app->GetRouter().Execute(KorvaneAppCommands::kCommandScriptJob);
+        SetJobSetupOpen(false);
+        ASSERT_NE(app->GetActiveDocument(), nullptr);
+        ASSERT_NE(opener.form, nullptr);
+        if (c.takes) {
+            ASSERT_EQ(taken.size(), 1u);
+            EXPECT_EQ(taken[0].first, opener.form);
+            EXPECT_EQ(taken[0].second, &app->GetJobMaterialBlock());
+        } else {
+            EXPECT_TRUE(taken.empty());
+        }
+        app->GetActiveDocument()->SetModifiedFlag(false);
+        opener.form = nullptr;
+    }
     InstallClipboard(const_cast<kcIClipboard*>(before));
 }
 

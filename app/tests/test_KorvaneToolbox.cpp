@@ -210,6 +210,79 @@ TEST_F(ToolboxTest, AFullHeightFormHidesTheSplittersOtherPaneWhileShown)
     EXPECT_EQ(splitter.calls, (std::vector<bool>{false, true}));
 }
 
+TEST_F(ToolboxTest, AControlFormLivesWithItsGroupBesideTheShownForm)
+{
+    KorvaneTaskPanelGroup& group = toolbox.GetPanel().AddGroup(867);
+    auto made = std::make_unique<CountedForm>(live);
+    CountedForm* control = made.get();
+    ASSERT_TRUE(toolbox.AddControlForm(group, std::move(made), 413));
+    EXPECT_EQ(host.created, std::vector<int>{413});
+    EXPECT_EQ(toolbox.GetControlForm(group), control);
+    ASSERT_EQ(group.items.size(), 1u);
+    EXPECT_EQ(group.items[0].form, control);
+    EXPECT_EQ(group.items[0].height, 310);
+    EXPECT_EQ(control->GetBackgroundColour(), 0xC0FFEEu);
+    EXPECT_FALSE(toolbox.HasForm()) << "a control is not the shown form";
+    EXPECT_FALSE(toolbox.ShowsFormOf("uiSweepFormBase"));
+
+    // Forms come and go; the control stays in its window.
+    toolbox.ShowForm(std::make_unique<CountedForm>(live), 595, 0, 0);
+    toolbox.RemoveForm();
+    EXPECT_EQ(live, 1);
+    EXPECT_EQ(host.windows.size(), 1u);
+    EXPECT_EQ(&control->Window(), host.windows[0].get());
+
+    // A second control, or one for a group the panel does not hold, is refused and deleted.
+    EXPECT_FALSE(toolbox.AddControlForm(group, std::make_unique<CountedForm>(live), 413));
+    KorvaneTaskPanelGroup stray;
+    EXPECT_FALSE(toolbox.AddControlForm(stray, std::make_unique<CountedForm>(live), 413));
+    host.refuse = true;
+    EXPECT_FALSE(toolbox.AddControlForm(toolbox.GetPanel().AddGroup(964), std::make_unique<CountedForm>(live), 1));
+    host.refuse = false;
+    EXPECT_EQ(live, 1);
+
+    // The group goes, and the control with it: by itself, and with all the groups.
+    toolbox.GetPanel().RemoveGroup(&group);
+    EXPECT_EQ(live, 0);
+    EXPECT_TRUE(host.windows.empty());
+    ASSERT_TRUE(toolbox.AddControlForm(toolbox.GetPanel().AddGroup(867), std::make_unique<CountedForm>(live), 413));
+    toolbox.RemoveAll();
+    EXPECT_EQ(live, 0);
+    EXPECT_TRUE(host.windows.empty());
+    ASSERT_TRUE(toolbox.AddControlForm(toolbox.GetPanel().AddGroup(867), std::make_unique<CountedForm>(live), 413));
+}
+
+TEST_F(ToolboxTest, ControlsAddedBeforeTheHostGetTheirWindowsFromIt)
+{
+    KorvaneToolbox early; // filled before its widget exists
+    KorvaneTaskPanelGroup& group = early.GetPanel().AddGroup(867);
+    ASSERT_TRUE(early.AddControlForm(group, std::make_unique<CountedForm>(live), 413));
+    EXPECT_EQ(group.items[0].height, 0);
+    EXPECT_FALSE(early.GetControlForm(group)->HasWindow());
+    early.SetHost(&host);
+    EXPECT_EQ(host.created, std::vector<int>{413});
+    EXPECT_TRUE(early.GetControlForm(group)->HasWindow());
+    EXPECT_EQ(group.items[0].height, 310);
+    early.SetHost(nullptr);
+    early.SetHost(&host);
+    EXPECT_EQ(host.created.size(), 1u) << "a window made once";
+    early.SetHost(&host);
+    early.RemoveAll();
+    EXPECT_EQ(live, 0);
+    EXPECT_TRUE(host.windows.empty());
+}
+
+TEST_F(ToolboxTest, AControlFormStillShownWhenTheToolboxGoesIsDestroyedWithIt)
+{
+    {
+        KorvaneToolbox own;
+        own.SetHost(&host);
+        ASSERT_TRUE(own.AddControlForm(own.GetPanel().AddGroup(867), std::make_unique<CountedForm>(live), 413));
+    }
+    EXPECT_EQ(live, 0);
+    EXPECT_TRUE(host.windows.empty());
+}
+
 TEST_F(ToolboxTest, TheShownFormsCaptionIsFramedOnlyForAFramedFormOfSomeWidth)
 {
     toolbox.ShowForm(std::make_unique<CountedForm>(live, true), 595, 0, 0);

@@ -9,6 +9,7 @@
 
 #include "app/KorvaneToolbox.h"
 #include "app/KorvaneToolboxGroups.h"
+#include "app/uiLayerSelection.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/settings/AppDefaults.h"
 #include "testsupport/AppScopes.h"
@@ -63,6 +64,22 @@ TEST_F(ToolboxGroups, DrawingGroupsComeInOrderWithTheLayerSelection)
         EXPECT_FALSE(toolbox.GetPanel().FindGroup(944)->iconGrid);
     }
     EXPECT_EQ(controls, (std::vector<int>{867, 867}));
+}
+
+TEST_F(ToolboxGroups, TheProgramsMakerPutsTheCurrentLayerPanelIntoItsGroup)
+{
+    KorvaneToolbox toolbox;
+    ASSERT_TRUE(KorvaneToolboxGroups::BuildDrawing(toolbox, KorvaneToolboxGroups::ControlMaker()));
+    const KorvaneTaskPanelGroup* group = toolbox.GetPanel().FindGroup(KorvaneToolboxGroups::kLayerSelectionGroup);
+    ASSERT_NE(group, nullptr);
+    const utTaskPanelDlg* panel = toolbox.GetControlForm(*group);
+    ASSERT_NE(dynamic_cast<const uiLayerSelection*>(panel), nullptr);
+    ASSERT_EQ(group->items.size(), 1u);
+    EXPECT_EQ(group->items[0].form, panel);
+    for (const auto& other : toolbox.GetPanel().Groups())
+        if (other.get() != group) {
+            EXPECT_EQ(toolbox.GetControlForm(*other), nullptr) << other->id;
+        }
 }
 
 TEST_F(ToolboxGroups, ABuildWhileAFormShowsDoesNothingUntilTheFormCloses)

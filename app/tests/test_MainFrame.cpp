@@ -4,13 +4,16 @@
 // proportional resizing of the child frames.
 #include <gtest/gtest.h>
 
+#include "app/KorvaneToolbox.h"
 #include "app/MainFrame.h"
 #include "app/tests/AppTexts.h"
 #include "app/tests/ShellFakes.h"
+#include "app/uiKorvaneSplitterWnd.h"
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/utProfile.h"
 #include "geometry/kdContour.h"
@@ -196,6 +199,67 @@ TEST_F(Frame, StartPageModeAndJobMode)
     frame->ShowDrawingToolbox(true, false);
     EXPECT_EQ(window.State(MainFrame::kPaneToolpaths), Pane::Shown);
     EXPECT_EQ(built.size(), 2u) << "toolboxes holding groups are not built again";
+}
+
+// The splitter's widget as its model sees it: the rows it shows.
+class RecordingSplitterHost : public uiKorvaneSplitterHost {
+public:
+    void SetRows(const std::vector<WindowHandle>& shown) override { rows = shown; }
+    WindowHandle GetActivePane() const override { return active; }
+    void SetActivePane(WindowHandle pane) override { active = pane; }
+    std::vector<WindowHandle> rows;
+    WindowHandle active = nullptr;
+};
+
+struct TallForm : utTaskPanelDlg {
+    explicit TallForm(bool fullHeight) { SetFullHeight(fullHeight); }
+};
+
+TEST_F(Frame, AFullHeightFormHidesTheToolpathListThroughTheFramesSplitter)
+{
+    Make();
+    const auto pane = [](std::intptr_t n) { return reinterpret_cast<WindowHandle>(n); };
+    const WindowHandle box = pane(1), list = pane(2);
+    struct Case {
+        bool swapped;
+        bool splitterFirst; // the splitter set before the toolbox is given
+        std::vector<WindowHandle> rows;
+    };
+    for (const Case& c :
+         {Case{true, false, {box, list}}, Case{true, true, {box, list}}, Case{false, false, {list, box}}}) {
+        SCOPED_TRACE(testing::Message() << c.swapped << c.splitterFirst);
+        RecordingSplitterHost host;
+        uiKorvaneSplitterWnd splitter;
+        splitter.SetSwapped(c.swapped);
+        // The list is the pane a tall form takes the place of; swapped, the toolbox is on top.
+        ASSERT_TRUE(splitter.Setup(list, box, &host, "Toolpaths", MainFrame::kCommandUpdateToolpathSplitter));
+        ASSERT_EQ(host.rows, c.rows);
+        auto made = std::make_unique<KorvaneToolbox>();
+        KorvaneToolbox* toolbox = made.get();
+        if (c.splitterFirst)
+            frame->SetSplitter(Toolbox::Toolpaths, &splitter);
+        frame->SetToolbox(Toolbox::Toolpaths, std::move(made));
+        if (!c.splitterFirst)
+            frame->SetSplitter(Toolbox::Toolpaths, &splitter);
+        EXPECT_EQ(frame->GetSplitter(Toolbox::Toolpaths), &splitter);
+
+        toolbox->ShowForm(std::make_unique<TallForm>(false), 604, 0, 0);
+        EXPECT_EQ(host.rows, c.rows) << "a form of its own height leaves the list";
+        host.active = list;
+        toolbox->ShowForm(std::make_unique<TallForm>(true), 604, 0, 0);
+        EXPECT_EQ(host.rows, std::vector<WindowHandle>{box});
+        EXPECT_EQ(host.active, box) << "the hidden list had the activation";
+        // A second tall form in its place: the list stays hidden, and comes back once.
+        toolbox->ShowForm(std::make_unique<TallForm>(true), 605, 0, 0);
+        EXPECT_EQ(host.rows, std::vector<WindowHandle>{box});
+        toolbox->RemoveForm();
+        EXPECT_EQ(host.rows, c.rows) << "back in the order it had";
+
+        frame->SetSplitter(Toolbox::Toolpaths, nullptr);
+        toolbox->ShowForm(std::make_unique<TallForm>(true), 604, 0, 0);
+        EXPECT_EQ(host.rows, c.rows) << "a splitter gone is not reached";
+        frame->SetToolbox(Toolbox::Toolpaths, nullptr);
+    }
 }
 
 TEST_F(Frame, TheEditingToolboxIsTheLastFormsUnlessThatIsTheStartPageOrTheToolpaths)

@@ -14,15 +14,20 @@
 #include <vector>
 
 #include "app/KorvaneApp.h"
+#include "app/KorvaneToolbox.h"
+#include "app/MainFrame.h"
 #include "app/qt/FormDialog.h"
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtEventPump.h"
+#include "app/qt/QtKorvaneSplitterWnd.h"
 #include "app/qt/QtMainWindow.h"
 #include "app/qt/QtShell.h"
+#include "app/qt/QtTaskPanel.h"
 #include "foundation/services/k3dScreenLayout.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/settings/AppDefaultsServices.h"
+#include "output/forms/OutputForms.h"
 #include "platform/MessageBox.h"
 #include "testsupport/TestEnvironment.h"
 #include "toolpaths/mcToolpathSettings.h"
@@ -62,6 +67,50 @@ TEST(QtShell, StartsOnTheStartPageAndItsFirstIdlePassSetsTheActions)
     EXPECT_FALSE(save->isEnabled()); // no job to save
     EXPECT_EQ(save->isEnabled(), s.shell.App().GetRouter().IsEnabled(57603));
     EXPECT_EQ(window->Action(57601)->isEnabled(), s.shell.App().GetRouter().IsEnabled(57601));
+    EXPECT_TRUE(s.messages.Boxes().empty()) << s.messages.Boxes().front().text;
+}
+
+constexpr int kTallTemplate = 9102;
+
+// A form that takes the toolbox's whole height while shown.
+struct TallForm : utTaskPanelDlg {
+    TallForm() : utTaskPanelDlg(kTallTemplate) { SetFullHeight(true); }
+};
+
+TEST(QtShell, TheToolpathPaneSplitsTheToolboxFromTheListThatATallFormHides)
+{
+    if (!FindDialogTemplate(kTallTemplate))
+        RegisterDialogTemplate([] { return utDialogTemplate(kTallTemplate, 120, 200); });
+    RegisterOutputForms(); // the toolpath list's template, as the program registers it
+    Shell s;
+    const char* argv[] = {"calvora", nullptr};
+    ASSERT_TRUE(s.shell.Start(1, argv));
+    KorvaneApp& app = s.shell.App();
+    app.NewJob();
+    MainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(frame);
+    frame->ShowToolpathPane(false);
+    QCoreApplication::processEvents();
+    auto* splitter = qobject_cast<QtKorvaneSplitterWnd*>(s.shell.Window()->Pane(MainFrame::kPaneToolpaths)->widget());
+    ASSERT_TRUE(splitter);
+    EXPECT_EQ(frame->GetSplitter(IKorvaneAppShell::Toolbox::Toolpaths), &splitter->Model());
+    auto* toolbox = dynamic_cast<QtToolbox*>(frame->GetToolbox(IKorvaneAppShell::Toolbox::Toolpaths));
+    ASSERT_TRUE(toolbox);
+    ASSERT_EQ(splitter->count(), 2);
+    QWidget* box = toolbox->Area();
+    EXPECT_EQ(splitter->widget(0), box) << "the toolbox on top";
+    QWidget* list = splitter->widget(1);
+    ASSERT_TRUE(qobject_cast<FormWindow*>(list)) << "the toolpath list below";
+    EXPECT_FALSE(list->isHidden());
+
+    toolbox->ShowForm(std::make_unique<TallForm>(), kTallTemplate, 0, -1);
+    ASSERT_TRUE(toolbox->HasForm());
+    EXPECT_TRUE(list->isHidden());
+    EXPECT_FALSE(box->isHidden());
+    toolbox->RemoveForm();
+    EXPECT_FALSE(list->isHidden());
+    EXPECT_EQ(splitter->widget(0), box);
+    EXPECT_EQ(splitter->widget(1), list);
     EXPECT_TRUE(s.messages.Boxes().empty()) << s.messages.Boxes().front().text;
 }
 

@@ -11,8 +11,12 @@
 #include <QToolTip>
 
 #include "app/KorvaneToolbox.h"
+#include "app/KorvaneToolboxGroups.h"
 #include "app/qt/FormWindow.h"
+#include "app/qt/QtLayerListView.h"
 #include "app/qt/QtTaskPanel.h"
+#include "app/tests/LayerJob.h"
+#include "app/uiLayerSelection.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "testsupport/AppScopes.h"
@@ -106,6 +110,70 @@ TEST(QtTaskPanel, TheFormsWindowComesAndGoesWithTheForm)
     p.toolbox.RemoveForm();
     EXPECT_EQ(p.panel->GetFormWindow(), nullptr);
     EXPECT_TRUE(p.panel->findChildren<FormWindow*>().isEmpty());
+}
+
+TEST(QtTaskPanel, AControlFormsWindowOutlastsTheShownFormsAndGoesWithItsGroup)
+{
+    Panel p;
+    KorvaneTaskPanelGroup& group = p.toolbox.GetPanel().AddGroup(867);
+    group.caption = "Layers";
+    bool gone = false;
+    ASSERT_TRUE(p.toolbox.AddControlForm(group, std::make_unique<TinyForm>(false, &gone), kTemplate));
+    const QPointer<FormWindow> control = p.panel->GetControlWindow(*p.toolbox.GetControlForm(group));
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->parentWidget(), p.panel);
+    EXPECT_TRUE(control->Control(1001));
+    EXPECT_EQ(p.panel->GetFormWindow(), nullptr) << "not the shown form's window";
+    const auto placeOf = [&p](const KorvaneTaskPanelGroup* of) -> const QtTaskPanel::GroupPlace* {
+        for (const QtTaskPanel::GroupPlace& place : p.panel->Places())
+            if (place.group == of)
+                return &place;
+        return nullptr;
+    };
+    ASSERT_TRUE(placeOf(&group));
+    EXPECT_GT(control->geometry().top(), placeOf(&group)->caption.bottom());
+    EXPECT_TRUE(control->isVisible());
+
+    // A form shown after it and removed again leaves the control where it was.
+    const QRect where = control->geometry();
+    p.toolbox.ShowForm(std::make_unique<TinyForm>(true), kTemplate, 318, -1);
+    EXPECT_EQ(p.panel->findChildren<FormWindow*>().size(), 2);
+    EXPECT_NE(p.panel->GetFormWindow(), control.data());
+    p.toolbox.RemoveForm();
+    ASSERT_TRUE(control);
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(control->geometry(), where);
+    EXPECT_EQ(p.panel->findChildren<FormWindow*>().size(), 1);
+
+    group.expanded = false;
+    p.panel->Reposition();
+    EXPECT_FALSE(control->isVisible()) << "a collapsed group hides its control";
+
+    p.toolbox.RemoveAll();
+    EXPECT_TRUE(gone);
+    EXPECT_FALSE(control);
+    EXPECT_TRUE(p.panel->findChildren<FormWindow*>().isEmpty());
+}
+
+TEST(QtTaskPanel, TheDrawingToolboxShowsTheCurrentLayerPanelInItsGroup)
+{
+    RegisterLayerWindows();
+    testsupport::ScopedSettings settings;
+    apptest::LayerJob job;
+    Panel p;
+    ASSERT_TRUE(KorvaneToolboxGroups::BuildDrawing(p.toolbox, KorvaneToolboxGroups::ControlMaker()));
+    const KorvaneTaskPanelGroup* group = p.toolbox.GetPanel().FindGroup(KorvaneToolboxGroups::kLayerSelectionGroup);
+    ASSERT_TRUE(group);
+    auto* panel = dynamic_cast<uiLayerSelection*>(p.toolbox.GetControlForm(*group));
+    ASSERT_TRUE(panel);
+    FormWindow* window = p.panel->GetControlWindow(*panel);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(panel->GetManager(), &job.Manager());
+    EXPECT_EQ(panel->BoxText(), job.layers[0]->GetName());
+    EXPECT_TRUE(window->isVisible());
+    p.area->resize(245, p.panel->sizeHint().height() + 4);
+    const QImage picture = testsupport::GrabWidget(*p.panel);
+    EXPECT_TRUE(testsupport::MatchesGolden(picture, "drawing-toolbox-layer-panel", 40));
 }
 
 TEST(QtTaskPanel, ClicksReachTheModel)
