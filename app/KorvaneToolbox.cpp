@@ -151,12 +151,7 @@ std::optional<KorvaneTaskPanel::ToolTip> KorvaneTaskPanel::ToolTipFor(const Korv
     return std::nullopt;
 }
 
-KorvaneTaskPanel::Margins KorvaneTaskPanel::GetMargins() const
-{
-    if (m_owner.HasCompactMargins())
-        return {4, 10, 4, 10, 10};
-    return {12, 12, 12, 12, 15};
-}
+KorvaneTaskPanel::Margins KorvaneTaskPanel::GetMargins() const { return m_owner.GetPanelMargins(); }
 
 // -- KorvaneToolbox
 

@@ -216,9 +216,13 @@ public:
     void SetSplitter(KorvaneToolboxSplitter* splitter) { m_splitter = splitter; }
     void SetPaintManager(KorvaneTaskPanelPaintManager* painter) { m_painter = painter; }
     const KorvaneTaskPanelPaintManager& GetPaintManager() const;
-    // Set by the main frame before the toolbox is shown.
-    void SetCompactMargins(bool compact) { m_compactMargins = compact; }
-    bool HasCompactMargins() const { return m_compactMargins; }
+    // Set by the main frame before the toolbox is shown: the command toolboxes' compact margins, or
+    // the toolkit's; the start page sets its own.
+    void SetCompactMargins(bool compact) { m_margins = compact ? kCompactMargins : kToolkitMargins; }
+    void SetPanelMargins(const KorvaneTaskPanel::Margins& margins) { m_margins = margins; }
+    const KorvaneTaskPanel::Margins& GetPanelMargins() const { return m_margins; }
+    static constexpr KorvaneTaskPanel::Margins kCompactMargins{4, 10, 4, 10, 10};
+    static constexpr KorvaneTaskPanel::Margins kToolkitMargins{12, 12, 12, 12, 15};
 
     KorvaneTaskPanel& GetPanel() { return m_panel; }
     const KorvaneTaskPanel& GetPanel() const { return m_panel; }
@@ -284,7 +288,7 @@ private:
     std::unique_ptr<utToolboxForm> m_form;
     int m_formWidth = 0;
     KorvaneTaskPanelGroup* m_formGroup = nullptr;
-    bool m_compactMargins = false;
+    KorvaneTaskPanel::Margins m_margins = kToolkitMargins;
     KorvaneTaskPanelHost* m_host = nullptr;
     KorvaneToolboxSplitter* m_splitter = nullptr;
     KorvaneTaskPanelPaintManager* m_painter = nullptr;

@@ -45,6 +45,8 @@ bool StartPage::Build(KorvaneAppToolbox& toolbox, const std::vector<std::string>
     if (!model)
         return true;
     model->SetPaintManager(&m_painter);
+    // Room above the groups for the logo, below them for the bottom picture.
+    model->SetPanelMargins(kPanelMargins);
     // The page shows its commands as links, named by their texts.
     for (const auto& group : model->GetPanel().Groups())
         if (group->id != kRecentGroup)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/KorvaneToolbox.h"
 #include "app/StartPageScan.h"
 #include "app/StartupTaskPanelPaintManager.h"
 #include "foundation/files/utFFL.h"
@@ -16,6 +17,8 @@ struct KorvaneTaskPanelGroup;
 class StartPage {
 public:
     static constexpr int kTable = 154;
+    // Left, top (the logo's room), right, bottom, and the space between groups.
+    static constexpr KorvaneTaskPanel::Margins kPanelMargins{10, 132, 10, 20, 10};
     static constexpr int kRecentGroup = 155;
     static constexpr unsigned kFirstRecentCommand = 57616;
     static constexpr int kRecentImage = 57616;
