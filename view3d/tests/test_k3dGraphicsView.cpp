@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,36 @@ TEST_F(ViewFixture, PresetViewsLookAlongTheirAxes)
         view.OnCommand(c.command);
         EXPECT_NEAR((view.GetViewDirection() - c.direction).length(), 0.0, 1e-6) << c.command;
     }
+}
+
+TEST_F(ViewFixture, AJobOffTheOriginFitsAboutItsCentreAndTheIsoViewTiltsIt)
+{
+    // A wide window over a 300 x 200 job with its corner at the origin, as a job's relief lies.
+    Show(1029, 690);
+    BoxDrawable job(geBox3(gePoint3(0, 0, 0), gePoint3(300, 200, 5)));
+    list.Add(&job, false, false);
+    const gePoint3 centre(150, 100, 2.5);
+    // On screen, in pixels with y upwards, from the job's centre.
+    const auto along = [&](const gePoint3& d) {
+        const utPixelPoint a = view.WorldToPixel(centre), b = view.WorldToPixel(centre + d);
+        return gePoint3(b.x - a.x, a.y - b.y, 0);
+    };
+    for (int command : {kCmdViewTop, kCmdViewIso}) {
+        view.OnCommand(command);
+        const utPixelPoint middle = view.WorldToPixel(centre);
+        EXPECT_NEAR(middle.x, 514, 1) << command;
+        EXPECT_NEAR(middle.y, 344, 1) << command;
+        // Zoom all shows the whole job: its corners lie inside the window.
+        for (const gePoint3& corner : {gePoint3(0, 0, 0), gePoint3(300, 200, 5), gePoint3(0, 200, 0)})
+            EXPECT_TRUE(view.IsInsideWindow(view.WorldToPixel(corner))) << command;
+    }
+    // The iso view turns the job a little about its own vertical (X runs up to the right at about
+    // 13 degrees), then tilts it away: heights show, upwards, and the depth (Y) is foreshortened.
+    const gePoint3 x = along({50, 0, 0}), y = along({0, 50, 0}), z = along({0, 0, 50});
+    EXPECT_NEAR(std::atan2(x.y, x.x) * 180 / std::numbers::pi, 13.1, 2.0);
+    EXPECT_GT(z.y, 0.5 * z.length());
+    EXPECT_GT(z.length(), 0.5 * x.length());
+    EXPECT_LT(y.length(), 0.95 * x.length());
 }
 
 TEST_F(ViewFixture, HidingTheSurfacesGoesOrthographicOnWhiteWithoutThem)
