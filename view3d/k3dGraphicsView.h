@@ -203,6 +203,8 @@ public:
     uint32_t GetTopBackgroundColour() const override;
     uint32_t GetBottomBackgroundColour() const override;
     void ApplyBackgroundSettings();
+    // The name of the material chosen in the simulation; false when none is or its name is empty.
+    static bool GetSimulationMaterialName(std::string& name);
     // The current colours are the program's, beside the saved ones; the preferences set them.
     static void SetWorkingBackgroundColour(bool top, uint32_t colour);
     // The strip's rectangle in window pixels (right and bottom exclusive); the command of the button

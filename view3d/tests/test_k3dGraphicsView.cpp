@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -12,7 +14,9 @@
 #include "foundation/services/k3dScreenLayout.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/AppDefaultsServices.h"
+#include "output/mcSimulationController.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/TestEnvironment.h"
 #include "toolpaths/RotaryWrapState.h"
 #include "tools/mcMaterialBlock.h"
 #include "view3d/k3dGraphicsView.h"
@@ -303,6 +307,32 @@ TEST_F(ViewFixture, AJobOffTheOriginFitsAboutItsCentreAndTheIsoViewTiltsIt)
     EXPECT_GT(z.y, 0.5 * z.length());
     EXPECT_GT(z.length(), 0.5 * x.length());
     EXPECT_LT(y.length(), 0.95 * x.length());
+}
+
+TEST(k3dGraphicsView, TheSimulationMaterialsNameIsTheChosenEntrysWhenThereIsOne)
+{
+    testsupport::ScopedSettings settings;
+    const std::filesystem::path root = testsupport::FreshFolder("view3d_materials");
+    std::filesystem::create_directories(root / "01_Woods");
+    std::ofstream(root / "01_Woods" / "Oak.bmp").put('x');
+    mcSimulationController::ClearMaterialList();
+    ASSERT_TRUE(mcSimulationController::LoadMaterialFolder(root));
+    const int chosen = mcSimulationController::GetSettings().materialIndex;
+    struct Case {
+        int index;
+        const char* name; // none: false, and the text is left alone (0 is the plain colour)
+    };
+    for (const Case c : {Case{1, "Oak"}, Case{0, nullptr}, Case{9, nullptr}, Case{-1, nullptr}}) {
+        mcSimulationController::GetSettings().materialIndex = c.index;
+        std::string name = "kept";
+        EXPECT_EQ(k3dGraphicsView::GetSimulationMaterialName(name), c.name != nullptr) << c.index;
+        if (c.name)
+            EXPECT_NE(name.find(c.name), std::string::npos) << name;
+        else
+            EXPECT_EQ(name, "kept");
+    }
+    mcSimulationController::GetSettings().materialIndex = chosen;
+    mcSimulationController::ClearMaterialList();
 }
 
 TEST_F(ViewFixture, HidingTheSurfacesGoesOrthographicOnWhiteWithoutThem)
