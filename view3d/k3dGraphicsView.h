@@ -252,6 +252,8 @@ public:
     gePoint3 GetBottomLeftPoint() const override { return m_cameraMode ? m_camera.jobCorners[0] : m_bottomLeft; }
     bool IsCameraMode() const override { return m_cameraMode; }
     k3dCamera* GetCamera() override { return &m_camera; }
+    // The job point the camera looks at, a camera distance ahead of it; its height is always 0.
+    gePoint3 GetCameraTarget() const { return gePoint3(m_cameraTarget.x, m_cameraTarget.y, 0); }
     bool IsHeadlight() const override;
 
     // -- k3dIDocumentView.

@@ -574,6 +574,20 @@ TEST_F(ViewFixture, TheCameraModeTakesTheStepsFromTheCamera)
     const double before = distance;
     view.OnMouseWheel(0, 120, 200, 200);
     EXPECT_LT((view.GetCamera()->position - gePoint3(0, 0, 0)).length(), before);
+    // The target (where the marker cube sits) lies on the camera's line of sight, at the window's
+    // centre, before and after a pan.
+    const auto onAxis = [&] {
+        const k3dCamera& camera = *view.GetCamera();
+        const gePoint3 ahead = camera.rotation.transformPoint(gePoint3(0, 0, 1));
+        const gePoint3 target = view.GetCameraTarget();
+        const double along = gePoint3::dot(camera.position - target, ahead);
+        return (camera.position - ahead * along - target).length();
+    };
+    EXPECT_NEAR(onAxis(), 0.0, 1e-3);
+    view.OnMButtonDown(kMkMButton, 200, 200);
+    view.OnMouseMove(kMkMButton, 230, 180);
+    EXPECT_NE(view.GetCameraTarget(), gePoint3(0, 0, 0));
+    EXPECT_NEAR(onAxis(), 0.0, 1e-3);
     view.OnCommand(kCmdViewIso, kMkControl, true);
     EXPECT_FALSE(view.IsCameraMode());
 }
