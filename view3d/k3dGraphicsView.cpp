@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <string>
 
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/AppJobUnits.h"
@@ -12,6 +14,7 @@
 #include "foundation/services/k3dDisplayList.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/AppDefaultsServices.h"
+#include "output/mcSimulationController.h"
 #include "toolpaths/RotaryWrapState.h"
 #include "view3d/k3dTablet.h"
 
@@ -1125,6 +1128,16 @@ void k3dGraphicsView::ApplyBackgroundSettings()
     g_topColour = Get3dViewTopShadedBackgroundColour();
     g_bottomColour = Get3dViewUseShadedBackground() ? Get3dViewBottomShadedBackgroundColour() : g_topColour;
     Invalidate(true);
+}
+
+bool k3dGraphicsView::GetSimulationMaterialName(std::string& name)
+{
+    const std::optional<std::string> chosen =
+        mcSimulationController::GetMaterialName(mcSimulationController::GetSettings().materialIndex);
+    if (!chosen || chosen->empty())
+        return false;
+    name = *chosen;
+    return true;
 }
 
 utPixelRect k3dGraphicsView::GetViewStripRect() const

@@ -203,6 +203,8 @@ public:
     uint32_t GetTopBackgroundColour() const override;
     uint32_t GetBottomBackgroundColour() const override;
     void ApplyBackgroundSettings();
+    // The name of the material chosen in the simulation; false when none is or its name is empty.
+    static bool GetSimulationMaterialName(std::string& name);
     // The current colours are the program's, beside the saved ones; the preferences set them.
     static void SetWorkingBackgroundColour(bool top, uint32_t colour);
     // The strip's rectangle in window pixels (right and bottom exclusive); the command of the button
@@ -250,6 +252,8 @@ public:
     gePoint3 GetBottomLeftPoint() const override { return m_cameraMode ? m_camera.jobCorners[0] : m_bottomLeft; }
     bool IsCameraMode() const override { return m_cameraMode; }
     k3dCamera* GetCamera() override { return &m_camera; }
+    // The job point the camera looks at, a camera distance ahead of it; its height is always 0.
+    gePoint3 GetCameraTarget() const { return gePoint3(m_cameraTarget.x, m_cameraTarget.y, 0); }
     bool IsHeadlight() const override;
 
     // -- k3dIDocumentView.

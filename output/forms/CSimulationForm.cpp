@@ -56,6 +56,9 @@ void Invalidate3dView()
         document->Invalidate3dView();
 }
 
+// The main 3D view as the display list knows it (the view that draws the list), or none.
+k3dIGraphicsView* MainGraphicsView() { return dynamic_cast<k3dIGraphicsView*>(k3dDisplayList::Get().GetView()); }
+
 } // namespace
 
 CSimulationForm::CSimulationForm(mcToolpathManager* manager, bool flag)
@@ -139,6 +142,11 @@ mcSimulationController::SlotLookup CSimulationForm::Toolpaths() const
 bool CSimulationForm::OnInitDialog()
 {
     utTaskPanelDlg::OnInitDialog();
+    // Double-clicks in the main 3D view take the waste pieces out.
+    if (!m_view) {
+        SetView(MainGraphicsView());
+        m_viewIsMain = m_view != nullptr;
+    }
     Window().ResetContent(MaterialCombo);
     FillMaterialCombo(Window(), MaterialCombo, true, {});
     // Animation and tool drawing are the user's, whatever a job stored.
@@ -302,7 +310,7 @@ void CSimulationForm::OnSpeed() { GetSimulationSettings().repeatCount = Simulati
 
 bool CSimulationForm::SimulateToolpathAt(int index)
 {
-    if (!m_view) {
+    if (!View()) {
         Beep(kBeepHertz, kBeepMilliseconds);
         return false;
     }
@@ -312,7 +320,7 @@ bool CSimulationForm::SimulateToolpathAt(int index)
         models->SnapshotSimulation();
     UpdateStepButtons(true);
     mcToolpathManager* toolpaths = GetManager();
-    const bool simulated = toolpaths && toolpaths->SimulateToolpath(index, relief, m_view, 0);
+    const bool simulated = toolpaths && toolpaths->SimulateToolpath(index, relief, View(), 0);
     UpdateStepButtons(false);
     MarkAndPaint(toolpaths ? toolpaths->GetToolpath(index) : nullptr);
     return simulated;
@@ -345,7 +353,7 @@ void CSimulationForm::ShowSimulationRelief()
 bool CSimulationForm::StartStepping()
 {
     EndStepping();
-    if (!m_view) {
+    if (!View()) {
         Beep(kBeepHertz, kBeepMilliseconds);
         return false;
     }
@@ -357,7 +365,7 @@ bool CSimulationForm::StartStepping()
     mcToolpath* current = toolpaths->GetCurrentToolpath();
     if (!current)
         return false;
-    auto output = std::make_unique<mcSimulationPostProcessor>(*current, relief, m_view, nullptr, 0, false);
+    auto output = std::make_unique<mcSimulationPostProcessor>(*current, relief, View(), nullptr, 0, false);
     auto cursor = std::make_unique<mcToolpathOutputState>(current, output.get(), nullptr);
     if (output->Failed() || cursor->m_failed)
         return false;
@@ -414,7 +422,7 @@ void CSimulationForm::OnPlay()
     mcToolpath* toolpath = g_step.toolpath;
     while (g_step.cursor && g_step.cursor->m_status != mcToolpathOutputState::Finished) {
         const bool walked =
-            toolpath->Simulate(GetSimulationRelief(), m_view, g_step.output.get(), g_step.cursor.get(), 0);
+            toolpath->Simulate(GetSimulationRelief(), View(), g_step.output.get(), g_step.cursor.get(), 0);
         // Pause, stop and a change of the current toolpath come in as messages.
         const bool goOn = PumpWaitingMessages();
         if (!walked || !goOn) {
@@ -462,7 +470,7 @@ void CSimulationForm::OnStep(bool toNextRapid)
     const bool drawTool = run.drawTool;
     run.drawTool = false;
     mcToolpath* toolpath = g_step.toolpath;
-    if (toolpath->Simulate(GetSimulationRelief(), m_view, g_step.output.get(), g_step.cursor.get(), 0)) {
+    if (toolpath->Simulate(GetSimulationRelief(), View(), g_step.output.get(), g_step.cursor.get(), 0)) {
         g_step.output->Flush();
         if (drawTool) {
             const mcMovePoint4& at = g_step.cursor->m_last;
@@ -506,11 +514,18 @@ void CSimulationForm::OnRemoveWaste()
     Invalidate3dView();
 }
 
+k3dIGraphicsView* CSimulationForm::View() const
+{
+    return m_viewIsMain && MainGraphicsView() != m_view ? nullptr : m_view;
+}
+
 void CSimulationForm::SetView(k3dIGraphicsView* view)
 {
-    if (m_view)
-        m_view->RemoveEventCallback(kViewLButtonDblClk, &OnViewDoubleClick, this);
+    // A main view that has gone since took its lists with it: nothing to remove from.
+    if (k3dIGraphicsView* old = View())
+        old->RemoveEventCallback(kViewLButtonDblClk, &OnViewDoubleClick, this);
     m_view = view;
+    m_viewIsMain = false;
     if (m_view)
         m_view->AddEventCallback(kViewLButtonDblClk, &OnViewDoubleClick, this);
 }
@@ -526,9 +541,9 @@ bool CSimulationForm::OnViewDoubleClick(k3dIGraphicsView*, unsigned flags, int x
 void CSimulationForm::OnViewClick(int x, int y, bool control)
 {
     rlfDrawableRelief* relief = GetSimulationRelief();
-    if (!relief || !m_view)
+    if (!relief || !View())
         return;
-    const gePoint3 point = k3dDisplayList::Get().Pick(*m_view, x, y);
+    const gePoint3 point = k3dDisplayList::Get().Pick(*View(), x, y);
     if (point.isUnset())
         return;
     SaveState(relief);
@@ -543,7 +558,7 @@ void CSimulationForm::OnViewClick(int x, int y, bool control)
 
 void CSimulationForm::Simulate(int which)
 {
-    if (!m_view) {
+    if (!View()) {
         Beep(kBeepHertz, kBeepMilliseconds);
         return;
     }

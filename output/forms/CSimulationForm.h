@@ -128,7 +128,10 @@ private:
     void OnClose();
     SlotLookup Toolpaths() const;
 
+    // The view, or none when the main view it was taken from has gone.
+    k3dIGraphicsView* View() const;
     k3dIGraphicsView* m_view = nullptr;
+    bool m_viewIsMain = false; // taken from the display list, which forgets a view that goes
     const mcDicedPanelManager* m_tiling = nullptr;
     bool m_initialised = false;
     bool m_finished = false;

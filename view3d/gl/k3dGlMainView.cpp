@@ -74,7 +74,7 @@ void k3dGlMainView::PaintFrame()
     }
     if (plan.drawCameraCube) {
         m_renderer.LoadTransforms(GetProjection(), GetCamera()->inverseView);
-        m_renderer.DrawCameraCube(GetRotationCentre());
+        m_renderer.DrawCameraCube(GetCameraTarget());
     }
     if (plan.drawStrip)
         m_renderer.DrawViewStrip(m_strip);

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The class library's "the command failed".
+constexpr unsigned kTextCommandFailed = 61705;
+
 unsigned FlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
     unsigned flags = 0;
@@ -372,18 +375,29 @@ void PrintFrame(std::unique_ptr<KorvaneImage> frame, int mode, QWidget* parent)
         return;
     k3dFramePrintJob job(std::move(frame));
     QPrinter printer;
-    // One page.
-    auto print = [&job](QPrinter* target) {
-        QPainter painter(target);
-        job.PaintPage(painter, painter.viewport());
-    };
     if (mode == 2) {
         QPrintDialog dialog(&printer, parent);
-        if (dialog.exec() == QDialog::Accepted)
-            print(&printer);
+        if (dialog.exec() == QDialog::Accepted) {
+            QPainter painter(&printer);
+            job.PaintPage(painter, painter.viewport());
+        }
         return;
     }
+    PreviewFrame(job, printer, parent);
+}
+
+bool PreviewFrame(k3dFramePrintJob& job, QPrinter& printer, QWidget* parent)
+{
+    // A printer that cannot be used (one named but gone) gives no preview to open.
+    if (!printer.isValid()) {
+        ShowMessageId(kTextCommandFailed);
+        return false;
+    }
     QPrintPreviewDialog preview(&printer, parent);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, print);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&job](QPrinter* target) {
+        QPainter painter(target);
+        job.PaintPage(painter, painter.viewport());
+    });
     preview.exec();
+    return true;
 }

@@ -108,3 +108,6 @@ private:
 };
 // Print (mode 2: the print dialog first) or preview (mode 1) of one captured frame.
 void PrintFrame(std::unique_ptr<KorvaneImage> frame, int mode, QWidget* parent);
+// The preview dialog of a print job on the printer, modal; false, with message 61705, when the
+// printer cannot be used.
+bool PreviewFrame(k3dFramePrintJob& job, QPrinter& printer, QWidget* parent);

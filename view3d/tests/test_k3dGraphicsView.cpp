@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -11,7 +14,9 @@
 #include "foundation/services/k3dScreenLayout.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/settings/AppDefaultsServices.h"
+#include "output/mcSimulationController.h"
 #include "testsupport/AppScopes.h"
+#include "testsupport/TestEnvironment.h"
 #include "toolpaths/RotaryWrapState.h"
 #include "tools/mcMaterialBlock.h"
 #include "view3d/k3dGraphicsView.h"
@@ -274,6 +279,62 @@ TEST_F(ViewFixture, PresetViewsLookAlongTheirAxes)
     }
 }
 
+TEST_F(ViewFixture, AJobOffTheOriginFitsAboutItsCentreAndTheIsoViewTiltsIt)
+{
+    // A wide window over a 300 x 200 job with its corner at the origin, as a job's relief lies.
+    Show(1029, 690);
+    BoxDrawable job(geBox3(gePoint3(0, 0, 0), gePoint3(300, 200, 5)));
+    list.Add(&job, false, false);
+    const gePoint3 centre(150, 100, 2.5);
+    // On screen, in pixels with y upwards, from the job's centre.
+    const auto along = [&](const gePoint3& d) {
+        const utPixelPoint a = view.WorldToPixel(centre), b = view.WorldToPixel(centre + d);
+        return gePoint3(b.x - a.x, a.y - b.y, 0);
+    };
+    for (int command : {kCmdViewTop, kCmdViewIso}) {
+        view.OnCommand(command);
+        const utPixelPoint middle = view.WorldToPixel(centre);
+        EXPECT_NEAR(middle.x, 514, 1) << command;
+        EXPECT_NEAR(middle.y, 344, 1) << command;
+        // Zoom all shows the whole job: its corners lie inside the window.
+        for (const gePoint3& corner : {gePoint3(0, 0, 0), gePoint3(300, 200, 5), gePoint3(0, 200, 0)})
+            EXPECT_TRUE(view.IsInsideWindow(view.WorldToPixel(corner))) << command;
+    }
+    // The iso view turns the job a little about its own vertical (X runs up to the right at about
+    // 13 degrees), then tilts it away: heights show, upwards, and the depth (Y) is foreshortened.
+    const gePoint3 x = along({50, 0, 0}), y = along({0, 50, 0}), z = along({0, 0, 50});
+    EXPECT_NEAR(std::atan2(x.y, x.x) * 180 / std::numbers::pi, 13.1, 2.0);
+    EXPECT_GT(z.y, 0.5 * z.length());
+    EXPECT_GT(z.length(), 0.5 * x.length());
+    EXPECT_LT(y.length(), 0.95 * x.length());
+}
+
+TEST(k3dGraphicsView, TheSimulationMaterialsNameIsTheChosenEntrysWhenThereIsOne)
+{
+    testsupport::ScopedSettings settings;
+    const std::filesystem::path root = testsupport::FreshFolder("view3d_materials");
+    std::filesystem::create_directories(root / "01_Woods");
+    std::ofstream(root / "01_Woods" / "Oak.bmp").put('x');
+    mcSimulationController::ClearMaterialList();
+    ASSERT_TRUE(mcSimulationController::LoadMaterialFolder(root));
+    const int chosen = mcSimulationController::GetSettings().materialIndex;
+    struct Case {
+        int index;
+        const char* name; // none: false, and the text is left alone (0 is the plain colour)
+    };
+    for (const Case c : {Case{1, "Oak"}, Case{0, nullptr}, Case{9, nullptr}, Case{-1, nullptr}}) {
+        mcSimulationController::GetSettings().materialIndex = c.index;
+        std::string name = "kept";
+        EXPECT_EQ(k3dGraphicsView::GetSimulationMaterialName(name), c.name != nullptr) << c.index;
+        if (c.name)
+            EXPECT_NE(name.find(c.name), std::string::npos) << name;
+        else
+            EXPECT_EQ(name, "kept");
+    }
+    mcSimulationController::GetSettings().materialIndex = chosen;
+    mcSimulationController::ClearMaterialList();
+}
+
 TEST_F(ViewFixture, HidingTheSurfacesGoesOrthographicOnWhiteWithoutThem)
 {
     Show();
@@ -513,6 +574,20 @@ TEST_F(ViewFixture, TheCameraModeTakesTheStepsFromTheCamera)
     const double before = distance;
     view.OnMouseWheel(0, 120, 200, 200);
     EXPECT_LT((view.GetCamera()->position - gePoint3(0, 0, 0)).length(), before);
+    // The target (where the marker cube sits) lies on the camera's line of sight, at the window's
+    // centre, before and after a pan.
+    const auto onAxis = [&] {
+        const k3dCamera& camera = *view.GetCamera();
+        const gePoint3 ahead = camera.rotation.transformPoint(gePoint3(0, 0, 1));
+        const gePoint3 target = view.GetCameraTarget();
+        const double along = gePoint3::dot(camera.position - target, ahead);
+        return (camera.position - ahead * along - target).length();
+    };
+    EXPECT_NEAR(onAxis(), 0.0, 1e-3);
+    view.OnMButtonDown(kMkMButton, 200, 200);
+    view.OnMouseMove(kMkMButton, 230, 180);
+    EXPECT_NE(view.GetCameraTarget(), gePoint3(0, 0, 0));
+    EXPECT_NEAR(onAxis(), 0.0, 1e-3);
     view.OnCommand(kCmdViewIso, kMkControl, true);
     EXPECT_FALSE(view.IsCameraMode());
 }

@@ -16,6 +16,7 @@
 #include "components/KorvaneModelManager.h"
 #include "components/cmJobDocument.h"
 #include "components/rlfDrawableRelief.h"
+#include "foundation/services/k3dDisplayList.h"
 #include "foundation/services/k3dIGraphicsView.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
@@ -137,6 +138,34 @@ TEST_F(SimulationForm, WithoutA3dViewASimulateCommandBeepsAndDoesNothing)
     form->OnCommand(Form::SimulateCurrent);
     EXPECT_EQ(beep, (std::vector<int>{3000, 500}));
     EXPECT_FALSE(mcSimulationController::HasSavedState());
+}
+
+TEST_F(SimulationForm, TheFormListensToTheMainViewUntilEitherGoes)
+{
+    Recording3dView main;
+    k3dDisplayList& list = k3dDisplayList::Get();
+    struct Restore {
+        k3dDisplayList& list;
+        ~Restore() { list.SetView(nullptr); }
+    } restore{list};
+    list.SetView(&main);
+    {
+        auto form = Open();
+        ASSERT_EQ(main.listeners.size(), 1u);
+        EXPECT_EQ(main.listeners[0].list, kViewLButtonDblClk);
+    }
+    EXPECT_TRUE(main.listeners.empty());
+    // A main view that has gone is neither simulated into nor touched when the form closes.
+    std::vector<int> beep;
+    utShellHooks hooks;
+    hooks.beep = [&](int hertz, int ms) { beep = {hertz, ms}; };
+    testsupport::ScopedShellHooks withBeep(hooks);
+    auto form = Open();
+    list.SetView(nullptr);
+    form->OnCommand(Form::SimulateCurrent);
+    EXPECT_EQ(beep, (std::vector<int>{3000, 500}));
+    form.reset();
+    EXPECT_EQ(main.listeners.size(), 1u);
 }
 
 TEST_F(SimulationForm, AClosedDocumentTakesTheUndoAway)
