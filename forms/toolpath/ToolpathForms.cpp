@@ -2,7 +2,4 @@
 
 #include "document/DocumentClasses.h"
 
-void RegisterToolpathForms()
-{
-    RegisterDocumentClasses();
-}
+void RegisterToolpathForms() { RegisterDocumentClasses(); }
