@@ -5,12 +5,16 @@
 #include <map>
 #include <system_error>
 
+#include "document/KorvaneCadDoc.h"
 #include "foundation/files/utDataFolders.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"
 #include "platform/Archive.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileArchiveStream.h"
+#include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcTool.h"
 
@@ -103,4 +107,32 @@ std::vector<std::unique_ptr<mcTool>> ReadDefaultToolFile(const std::filesystem::
         ShowMessage(mcFormatText("Error loading default tools\n%s", {path.string()}), kInfoMessage);
     }
     return tools;
+}
+
+mcToolpath* RunToolpathCalculate(const uiCalculateSteps& steps, GUID& editedId)
+{
+    if (!steps.validate || !steps.validate() || !steps.create)
+        return nullptr;
+    auto busy = std::make_unique<utWorkingFlag>();
+    const bool ctrl = IsKeyDown(kKeyControl);
+    const bool previews = GetCreate2dToolpathPreviews();
+    if (steps.prepare)
+        steps.prepare();
+    mcToolpath* toolpath = steps.create(previews);
+    KorvaneCadDoc* document = KorvaneCadDoc::GetActive();
+    if (!toolpath) {
+        if (document && !editedId.IsNull())
+            document->DeleteToolpathPreviews(editedId, true);
+        return nullptr;
+    }
+    if (steps.saveSettings)
+        steps.saveSettings();
+    if (!ctrl && GetSwapTo3dWhenCalcToolpath() && steps.showPreview) {
+        busy.reset();
+        steps.showPreview();
+        return toolpath;
+    }
+    if (editedId.IsNull())
+        editedId = toolpath->GetId();
+    return toolpath;
 }

@@ -13,13 +13,17 @@
 // tools until the rebuilt form takes them; the toolpath manager owns a toolpath once it is added.
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Guid.h"
+
 class mcTool;
+class mcToolpath;
 class mcToolpathManager;
 
 // The program-wide counter of a form kind's default names, starting at 1 (the profile form's
@@ -46,3 +50,27 @@ bool WriteDefaultToolFile(const std::filesystem::path& path, int version, std::i
 // no tools.
 std::vector<std::unique_ptr<mcTool>> ReadDefaultToolFile(const std::filesystem::path& path, int knownVersion,
                                                          int toolCount);
+
+// A form's Calculate, step by step; the skeleton (RunToolpathCalculate) keeps their order.
+struct uiCalculateSteps {
+    // Reads the controls into the form's data and checks them (the tool, its cutting data, the
+    // form's own rules, each showing its own message); false ends the command.
+    std::function<bool()> validate;
+    // The form's own preparation (the profile form builds an empty pass list); may be empty.
+    std::function<void()> prepare;
+    // The kind's create function, interactive, with the previews flag: the new toolpath, which the
+    // manager owns, or none (the function has shown why).
+    std::function<mcToolpath*(bool makePreviews)> create;
+    // The settings, the position data and the default tool file.
+    std::function<void()> saveSettings;
+    // Hands over to the toolpath preview form with the 3D view shown, which closes this form; may
+    // be empty.
+    std::function<void()> showPreview;
+};
+
+// Calculate: validate; inside a busy scope note Ctrl and the previews setting, prepare, create.
+// On success the settings are saved; unless Ctrl was held, "SwapTo3dWhenCalcToolpath" hands over
+// to the preview (the busy scope ended first); otherwise the form stays, and a new form takes the
+// toolpath's id so that the next Calculate replaces it in place. On failure the 2D previews of the
+// edited toolpath go. Answers the toolpath made, or none.
+mcToolpath* RunToolpathCalculate(const uiCalculateSteps& steps, GUID& editedId);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "forms/toolpath/ToolpathFormPattern.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/settings/AppDefaults.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
@@ -172,6 +174,86 @@ TEST_F(DefaultToolFile, TheSameToolTwiceReadsAsTwoToolsOwnedApart)
     ASSERT_NE(tools[1], nullptr);
     EXPECT_NE(tools[0].get(), tools[1].get());
     EXPECT_DOUBLE_EQ(tools[1]->GetData().m_diameter, 6.0);
+}
+
+} // namespace
+
+namespace {
+
+// The skeleton with a create step that calculates as the kinds do: in the edited toolpath's
+// place when the form holds its id, else at the end of the list.
+class CalculateSkeleton : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetSwapTo3dWhenCalcToolpath(true);
+        AddNamed(manager, "Before");
+        steps.validate = [this] {
+            log.push_back("validate");
+            return valid;
+        };
+        steps.prepare = [this] { log.push_back(IsWorking() ? "prepare busy" : "prepare idle"); };
+        steps.create = [this](bool) -> mcToolpath* {
+            log.push_back("create");
+            if (fail)
+                return nullptr;
+            auto toolpath = std::make_unique<mcToolpath>();
+            if (!editedId.IsNull())
+                toolpath->SetId(editedId);
+            mcToolpath* made = toolpath.get();
+            return manager.AddOrReplace(std::move(toolpath), false) ? made : nullptr;
+        };
+        steps.saveSettings = [this] { log.push_back("save"); };
+        steps.showPreview = [this] { log.push_back(IsWorking() ? "preview busy" : "preview idle"); };
+    }
+
+    testsupport::ScopedSettings settings;
+    mcToolpathManager manager;
+    uiCalculateSteps steps;
+    std::vector<std::string> log;
+    GUID editedId = GUID::Null();
+    bool ctrl = false, valid = true, fail = false;
+    testsupport::ScopedAppHooks keys{[this] {
+        utAppHooks hooks;
+        hooks.isKeyDown = [this](int key) { return key == kKeyControl && ctrl; };
+        return hooks;
+    }()};
+};
+
+TEST_F(CalculateSkeleton, WithoutCtrlHandsOverToThePreviewOnceIdle)
+{
+    ASSERT_NE(RunToolpathCalculate(steps, editedId), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"validate", "prepare busy", "create", "save", "preview idle"}));
+}
+
+TEST_F(CalculateSkeleton, WithCtrlTheFormStaysAndItsSecondCalculateReplacesTheFirstInPlace)
+{
+    ctrl = true;
+    mcToolpath* first = RunToolpathCalculate(steps, editedId);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(editedId, first->GetId());
+    EXPECT_EQ(log, (std::vector<std::string>{"validate", "prepare busy", "create", "save"}));
+    AddNamed(manager, "After");
+    ASSERT_EQ(manager.GetToolpath(0), first); // a new toolpath goes first
+
+    mcToolpath* second = RunToolpathCalculate(steps, editedId);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(manager.GetCount(), 3);
+    EXPECT_EQ(manager.GetToolpath(0), second);
+    EXPECT_EQ(second->GetId(), editedId);
+}
+
+TEST_F(CalculateSkeleton, AFailedCheckOrCreationSavesNothingAndKeepsTheId)
+{
+    valid = false;
+    EXPECT_EQ(RunToolpathCalculate(steps, editedId), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"validate"}));
+    valid = true;
+    fail = true;
+    log.clear();
+    EXPECT_EQ(RunToolpathCalculate(steps, editedId), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"validate", "prepare busy", "create"}));
+    EXPECT_TRUE(editedId.IsNull());
 }
 
 } // namespace
