@@ -26,6 +26,7 @@ double FilterToolWidth(const mcTool* tool, double cutDepth, bool metric)
 
 uiMachiningTemplateDialog::uiMachiningTemplateDialog(bool headers) : m_headers(headers)
 {
+    MapCommand(IdSelectVectors, [this] { OnSelectVectors(); });
     if (KorvaneCadDoc* document = KorvaneCadDoc::GetActive())
         (void)kcSelectionMonitor::Attach(&document->GetSelection());
 }
@@ -44,6 +45,13 @@ void uiMachiningTemplateDialog::ShowSelectionSource()
         return;
     Window().SetControlText(IdSelectionSource,
                             LoadStringId(m_filter.filterUsed ? TextSelectedByFilter : TextSelectedByHand));
+}
+
+void uiMachiningTemplateDialog::OnRefreshControls()
+{
+    // A number edit holding no number keeps the data's last good value.
+    (void)UpdateData(true);
+    (void)UpdateControls();
 }
 
 void uiMachiningTemplateDialog::Changed()

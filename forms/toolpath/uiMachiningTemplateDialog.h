@@ -70,6 +70,11 @@ public:
     // selection. Nothing without a job.
     void OnSelectVectors();
 
+    // The one handler of the controls whose only effect is to refresh: reads the controls into
+    // the form's data and calls UpdateControls. Forms map it to their check boxes, radio buttons
+    // and edits.
+    void OnRefreshControls();
+
     // A hand-made change of the selection is no longer the filter's.
     void Changed() override;
 

@@ -156,6 +156,19 @@ TEST_F(MachiningBase, CancelInTheSelectorChangesNeitherFilterNorSelection)
     EXPECT_FALSE(form->GetFilter().filterUsed);
 }
 
+TEST_F(MachiningBase, TheSelectButtonAndTheRefreshHandlerReachTheForm)
+{
+    ctrl = true;
+    form->GetFilter().filterUsed = true;
+    EXPECT_TRUE(form->OnCommand(uiMachiningTemplateDialog::IdSelectVectors));
+    EXPECT_EQ(Selected(), 3u);
+    EXPECT_EQ(Source(), "Selected by filter");
+    // The label follows the data once the controls are refreshed.
+    form->GetFilter().filterUsed = false;
+    form->OnRefreshControls();
+    EXPECT_EQ(Source(), "Selected by hand");
+}
+
 TEST(FilterToolWidth, TwiceTheProfileRadiusElseTwiceTheFlatRadius)
 {
     mcEndMillTool endMill{Data(6)};
