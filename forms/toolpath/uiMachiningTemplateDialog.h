@@ -8,6 +8,7 @@
 #include "cad/kcSelectionList.h"
 #include "foundation/services/kcAppMonitor.h"
 #include "foundation/services/utTaskPanelDlg.h"
+#include "toolpaths/mcEditingDialogs.h"
 
 class KorvaneCadDoc;
 class mcTool;
@@ -32,7 +33,7 @@ private:
 // or twice its flat radius where the depth lies above the profile (radius 9999999); 0 for none.
 double FilterToolWidth(const mcTool* tool, double cutDepth, bool metric);
 
-class uiMachiningTemplateDialog : public utTaskPanelDlg, public kcSelectionMonitor, public kcAppMonitor {
+class uiMachiningTemplateDialog : public mcToolpathEditForm, public kcSelectionMonitor, public kcAppMonitor {
 public:
     static constexpr int IdSelectVectors = 1959;
     static constexpr int IdSelectionSource = 1960;

@@ -47,6 +47,9 @@ public:
             *cutDepth = 3.0;
         return &tool;
     }
+    bool LoadFromToolpath(mcToolpath*) override { return false; }
+    int GetTemplateId() const override { return 598; }
+    int GetCaptionId() const override { return 348; }
     mcEndMillTool tool{Data(6)};
 };
 
