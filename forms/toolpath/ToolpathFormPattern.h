@@ -9,6 +9,10 @@
 // checks the controls, runs inside a busy scope, calls the kind's create function, and on success
 // saves the settings and the default tool file (WriteDefaultToolFile).
 //
+// Every create function gives the toolpath the job's active sheet (SetToolpathActiveSheet,
+// toolpaths/mcIToolpathDocument.h) before handing it to the manager; a failed edit leaves the
+// edited toolpath as it was.
+//
 // Who owns what: the toolbox owns the form it shows; a parcel (uiToolpathDialogData) owns its
 // tools until the rebuilt form takes them; the toolpath manager owns a toolpath once it is added.
 
