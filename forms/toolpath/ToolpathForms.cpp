@@ -1,0 +1,5 @@
+#include "forms/toolpath/ToolpathForms.h"
+
+#include "document/DocumentClasses.h"
+
+void RegisterToolpathForms() { RegisterDocumentClasses(); }
