@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include "cad/kcCadObjectList.h"
 #include "cad/kcCadRotationAnchor.h"
@@ -73,6 +74,9 @@ public:
 
     // False when a monitor vetoes the object or memory runs out.
     bool Add(kcCadObject* object, bool atTail, bool quiet);
+    // Each object appended as a quiet Add would (a box selection's hits); true when any Add
+    // answered true. Without monitors the run skips their per-object calls and extends the box once.
+    bool AddQuiet(const std::vector<kcCadObject*>& objects);
     // Clears the object's Selected bit whether or not it is a member; false for a non-member.
     bool Remove(kcCadObject* object, bool quiet);
     void Clear();
