@@ -76,37 +76,20 @@ bool kcSelectionList::Add(kcCadObject* object, bool atTail, bool quiet)
     return true;
 }
 
-bool kcSelectionList::AddQuiet(const std::vector<kcCadObject*>& objects)
+bool kcSelectionList::JoinUnmonitored(kcCadObject* object, geBox2& joined, bool& linking)
 {
-    if (!m_monitors.empty()) {
-        bool any = false;
-        for (kcCadObject* object : objects)
-            any = Add(object, true, true) || any;
-        return any;
-    }
-    // No monitor can veto or hear anything: what is left of Add is the link, the bit and the box,
-    // and the members' box is extended from the run's own union.
-    bool any = false;
-    geBox2 joined;
+    // No monitor can veto or hear anything: what is left of Add is the link, the bit and the box.
+    if (object->IsSelected() && Find(object) != End())
+        return true;
     try {
-        for (kcCadObject* object : objects) {
-            if (!object)
-                continue;
-            if (object->IsSelected() && Find(object) != End()) {
-                any = true;
-                continue;
-            }
-            LinkTail(object);
-            object->SetSelected(true);
-            joined.extend(object->GetExtents());
-            any = true;
-        }
+        LinkTail(object);
     } catch (const std::bad_alloc&) {
-        // Out of memory: the objects linked so far stay members, as single adds would leave them.
+        linking = false;
+        return false;
     }
-    if (m_extentsKnown)
-        m_extents.extend(joined);
-    return any;
+    object->SetSelected(true);
+    joined.extend(object->GetExtents());
+    return true;
 }
 
 bool kcSelectionList::Remove(kcCadObject* object, bool quiet)

@@ -467,19 +467,17 @@ bool kcViewSelectTool::BoxSelect(bool shift, const geBox2& box, bool crossing, k
         }
         return lastIsPreview;
     };
-    // The hits that join are kept at the front of the candidates and added in one run, in order;
-    // with Shift a selected hit leaves at once.
-    size_t joining = 0;
-    for (kcCadObject* object : m_boxCandidates) {
+    // The hits that join are added in one run, in order, each tested just before; with Shift a
+    // selected hit leaves at once.
+    changed = selection->AddQuietWhere(m_boxCandidates, [&](kcCadObject* object) {
         if (isPreview(object) || !CanSelect(object) || !object->IsInBox(box, crossing, view))
-            continue;
+            return false;
         if (!object->IsSelected())
-            m_boxCandidates[joining++] = object;
-        else if (shift)
+            return true;
+        if (shift)
             changed = selection->Remove(object, true) || changed;
-    }
-    m_boxCandidates.resize(joining);
-    changed = selection->AddQuiet(m_boxCandidates) || changed;
+        return false;
+    }) || changed;
     m_boxCandidates.clear();
     if (changed) {
         selection->NotifyChanged();
