@@ -144,6 +144,14 @@ public:
     // The first object's layer GUID (nil for an empty list), and whether every object shares it.
     bool GetCommonLayerId(GUID& out) const;
 
+protected:
+    // AddTail without its virtual call and its catch, for runs of many: throws std::bad_alloc.
+    void LinkTail(kcCadObject* object)
+    {
+        m_items.push_back(object);
+        ++m_changes;
+    }
+
 private:
     template <class T> static bool Adopt(std::unique_ptr<T>& object, bool taken)
     {

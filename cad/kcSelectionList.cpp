@@ -76,6 +76,22 @@ bool kcSelectionList::Add(kcCadObject* object, bool atTail, bool quiet)
     return true;
 }
 
+bool kcSelectionList::JoinUnmonitored(kcCadObject* object, geBox2& joined, bool& linking)
+{
+    // No monitor can veto or hear anything: what is left of Add is the link, the bit and the box.
+    if (object->IsSelected() && Find(object) != End())
+        return true;
+    try {
+        LinkTail(object);
+    } catch (const std::bad_alloc&) {
+        linking = false;
+        return false;
+    }
+    object->SetSelected(true);
+    joined.extend(object->GetExtents());
+    return true;
+}
+
 bool kcSelectionList::Remove(kcCadObject* object, bool quiet)
 {
     if (!object)

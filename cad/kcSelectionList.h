@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include "cad/kcCadObjectList.h"
 #include "cad/kcCadRotationAnchor.h"
@@ -73,6 +74,32 @@ public:
 
     // False when a monitor vetoes the object or memory runs out.
     bool Add(kcCadObject* object, bool atTail, bool quiet);
+    // Each object appended as a quiet Add would (a box selection's hits); true when any Add
+    // answered true. Without monitors the run skips their per-object calls and extends the box once.
+    bool AddQuiet(const std::vector<kcCadObject*>& objects)
+    {
+        return AddQuietWhere(objects, [](kcCadObject*) { return true; });
+    }
+    // The same for the objects accept answers true for, asked of each (never of a null) just
+    // before it would be added, so that an object is tested and added while still in the cache.
+    template <class Accept> bool AddQuietWhere(const std::vector<kcCadObject*>& objects, Accept&& accept)
+    {
+        bool any = false;
+        if (!m_monitors.empty()) {
+            for (kcCadObject* object : objects)
+                if (object && accept(object))
+                    any = Add(object, true, true) || any;
+            return any;
+        }
+        geBox2 joined;
+        bool linking = true;
+        for (kcCadObject* object : objects)
+            if (object && accept(object) && linking)
+                any = JoinUnmonitored(object, joined, linking) || any;
+        if (m_extentsKnown)
+            m_extents.extend(joined);
+        return any;
+    }
     // Clears the object's Selected bit whether or not it is a member; false for a non-member.
     bool Remove(kcCadObject* object, bool quiet);
     void Clear();
@@ -103,6 +130,9 @@ public:
 
 private:
     bool MonitorsAllow(kcCadObject* object);
+    // Add of a quiet run without monitors, the box extended into joined; linking turns false when
+    // memory runs out.
+    bool JoinUnmonitored(kcCadObject* object, geBox2& joined, bool& linking);
     void CountChange();
     kcCadObject* Unlink(Position position);
     template <class Match> int RemoveWhere(Match match);

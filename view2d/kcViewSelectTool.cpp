@@ -437,7 +437,7 @@ bool kcViewSelectTool::BoxSelect(bool shift, const geBox2& box, bool crossing, k
         return changed;
     // First the objects whose known extents may pass the box test, in a tight loop (an object
     // whose extents miss the band, or without crossing leave it, cannot pass; most objects of a
-    // large drawing end here), then the full tests and the selection's changes for those.
+    // large drawing end here), then the full tests for those.
     const auto mayPass = [&](const geBox2& known) {
         if (known.isUnset())
             return true;
@@ -456,15 +456,28 @@ bool kcViewSelectTool::BoxSelect(bool shift, const geBox2& box, bool crossing, k
             if (mayPass((*it)->GetCachedExtents()) && (*it)->GetSheetIndex() == sheet)
                 m_boxCandidates.push_back(*it);
     }
-    for (kcCadObject* object : m_boxCandidates) {
-        if (object->IsKindOf(CALVORA_CLASS(kcCadToolpathPreview)) || !CanSelect(object) ||
-            !object->IsInBox(box, crossing, view))
-            continue;
+    // A drawing holds few classes, mostly in runs: the class test is asked once per new class.
+    const RuntimeClass* lastClass = nullptr;
+    bool lastIsPreview = false;
+    const auto isPreview = [&](const kcCadObject* object) {
+        const RuntimeClass* cls = object->GetRuntimeClass();
+        if (cls != lastClass) {
+            lastClass = cls;
+            lastIsPreview = cls->IsDerivedFrom(CALVORA_CLASS(kcCadToolpathPreview));
+        }
+        return lastIsPreview;
+    };
+    // The hits that join are added in one run, in order, each tested just before; with Shift a
+    // selected hit leaves at once.
+    changed = selection->AddQuietWhere(m_boxCandidates, [&](kcCadObject* object) {
+        if (isPreview(object) || !CanSelect(object) || !object->IsInBox(box, crossing, view))
+            return false;
         if (!object->IsSelected())
-            changed = selection->Add(object, true, true) || changed;
-        else if (shift)
+            return true;
+        if (shift)
             changed = selection->Remove(object, true) || changed;
-    }
+        return false;
+    }) || changed;
     m_boxCandidates.clear();
     if (changed) {
         selection->NotifyChanged();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -301,4 +302,42 @@ TEST(kcSelectionList, ExtentsFollowEveryChangeOfMembership)
     EXPECT_DOUBLE_EQ(selection.GetExtents().max.x, 6);
     selection.RemoveTail();
     EXPECT_TRUE(selection.GetExtents().isUnset());
+}
+
+// A run of quiet adds (a box selection's hits) ends as the same adds one by one would, with or
+// without monitors: order, bits, box, vetoes, members met again, and no change counted.
+TEST(kcSelectionList, AddQuietIsARunOfQuietAdds)
+{
+    for (const bool monitored : {false, true}) {
+        SCOPED_TRACE(monitored ? "monitored" : "no monitor");
+        std::vector<std::string> log;
+        auto a = Line(0, 1), b = Line(4, 6), c = Line(-3, -2);
+        auto bitmap = bitmap_fixtures::Placed(bitmap_fixtures::GreyRamp(2, 2));
+        kcSelectionList selection;
+        LogMonitor monitor("m", log);
+        monitor.vetoBitmaps = true;
+        if (monitored)
+            monitor.Attach(&selection);
+        selection.AddTail(a.get());
+        const double bitmapMaxX = bitmap->GetExtents().max.x;
+        EXPECT_TRUE(selection.AddQuiet({b.get(), nullptr, a.get(), bitmap.get(), c.get()}));
+        std::vector<kcCadObject*> members(selection.begin(), selection.end());
+        if (monitored) {
+            EXPECT_EQ(members, (std::vector<kcCadObject*>{a.get(), b.get(), c.get()}));
+            EXPECT_FALSE(bitmap->IsSelected());
+            EXPECT_DOUBLE_EQ(selection.GetExtents().max.x, 6);
+            EXPECT_EQ(std::count(log.begin(), log.end(), "m:changed"), 1) << "only the first, loud add";
+        } else {
+            EXPECT_EQ(members, (std::vector<kcCadObject*>{a.get(), b.get(), bitmap.get(), c.get()}));
+            EXPECT_TRUE(bitmap->IsSelected());
+            EXPECT_DOUBLE_EQ(selection.GetExtents().max.x, std::max(6.0, bitmapMaxX));
+        }
+        EXPECT_EQ(selection.GetChangeCount(), 1) << "the run is quiet";
+        EXPECT_TRUE(b->IsSelected() && c->IsSelected());
+        EXPECT_DOUBLE_EQ(selection.GetExtents().min.x, -3);
+        EXPECT_FALSE(selection.AddQuiet({nullptr}));
+        EXPECT_TRUE(selection.AddQuiet({a.get()})) << "a member stays and answers true";
+        EXPECT_EQ(selection.GetCount(), members.size());
+        selection.Clear();
+    }
 }
