@@ -2,7 +2,7 @@
 // picture of its pixels but not its calls:
 // - a box selection over 50,000 small squares (the band takes half of them), against the floor
 //   of a bare loop that tests each object's box against the band (at most 2x), each band from an
-//   empty selection;
+//   empty selection; and against the least a selection writes (each object inside kept and marked);
 // - one frame of a transform drag of 5,000 selected squares (the window put back, the outlines
 //   drawn under the drag's matrix in XOR), against the floor of drawing those outlines once
 //   (at most 2x, and at 30 frames a second or more).
@@ -109,6 +109,39 @@ void BM_BoxSelect50000_BareBoxTest(benchmark::State& state)
     state.counters["selected"] = double(inside);
 }
 BENCHMARK(BM_BoxSelect50000_BareBoxTest)->Unit(benchmark::kMillisecond);
+
+// The least any selection does beyond the test: each object inside kept in order and marked as
+// selected, which writes to every one of them (the bare test only reads).
+void BM_BoxSelect50000_BareSelectFloor(benchmark::State& state)
+{
+    SquaresJob job(50000);
+    std::vector<kcCadObject*> taken;
+    taken.reserve(50000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (kcCadObject* object : taken)
+            object->SetStateFlag(kcCadObject::Selected, false);
+        taken.clear();
+        state.ResumeTiming();
+        for (kcCadLayer* layer : job.document->GetLayerManager()->GetLayers()) {
+            kcCadObjectList& objects = layer->GetObjects();
+            for (auto it = objects.Begin(); it != objects.End(); ++it) {
+                kcCadObject* object = *it;
+                const geBox2& box = object->GetExtents();
+                if (box.min.x >= kBand.min.x && box.min.y >= kBand.min.y && box.max.x <= kBand.max.x &&
+                    box.max.y <= kBand.max.y) {
+                    taken.push_back(object);
+                    object->SetStateFlag(kcCadObject::Selected, true);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(taken.data());
+    }
+    for (kcCadObject* object : taken)
+        object->SetStateFlag(kcCadObject::Selected, false);
+    state.counters["selected"] = double(taken.size());
+}
+BENCHMARK(BM_BoxSelect50000_BareSelectFloor)->Unit(benchmark::kMillisecond);
 
 // 5,000 squares selected (20 rows of the grid) with the handles shown, grabbed on the first one.
 struct DragJob : SquaresJob {
