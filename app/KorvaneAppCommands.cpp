@@ -544,7 +544,15 @@ void KorvaneAppCommands::SelectMachine(int index)
     if (rotaryBefore == rotaryNow)
         return;
     KorvaneCadDoc* job = m_app.GetActiveDocument();
-    if (!IsJobSetupOpen() && job && !rotaryNow && job->IsWrapped()) {
+    if (IsJobSetupOpen()) {
+        if (m_hooks.jobSetupReapplies)
+            for (auto which : {IKorvaneAppShell::Toolbox::Drawing, IKorvaneAppShell::Toolbox::StartPage})
+                if (KorvaneAppToolbox* toolbox = m_app.GetToolbox(which);
+                    toolbox && toolbox->ShowsFormOf(kSheetFormClass) && toolbox->GetForm()) {
+                    m_hooks.jobSetupReapplies(*toolbox->GetForm());
+                    break;
+                }
+    } else if (job && !rotaryNow && job->IsWrapped()) {
         ShowMessageId(kTextNotRotary, 128);
         job->ClearWrapAxis();
     }

@@ -57,6 +57,9 @@ public:
         // 881: the job setup form shown in the drawing toolbox takes the redefined block again,
         // writes its fields and applies them.
         std::function<void(utToolboxForm& form, mcMaterialBlock& block)> jobSetupTakesBlock;
+        // A machine of the other rotary kind was chosen: the job setup form shown in the drawing or
+        // the start page toolbox applies its values again.
+        std::function<void(utToolboxForm& form)> jobSetupReapplies;
     };
 
     // A form of the toolpath toolbox besides the openers': its class and the group, caption and

@@ -315,6 +315,44 @@ TEST_F(Commands, AShownJobSetupFormTakesTheScriptJobsBlock)
     InstallClipboard(const_cast<kcIClipboard*>(before));
 }
 
+TEST_F(Commands, AMachineOfTheOtherRotaryKindHasTheShownJobSetupApplyItsValuesAgain)
+{
+    const testsupport::ScopedSettings settings;
+    mcMachineList& list = mcMachineList::Program();
+    const std::vector<std::string> savedNames = list.MachineNames;
+    const int savedMode = list.Mode, savedSelected = list.SelectedMachine;
+    std::vector<std::unique_ptr<mcMachineData>> saved = std::move(list.Machines);
+    list.Machines.clear();
+    list.MachineNames = {"Flat", "Rotary", "Flat too"};
+    for (const std::string& name : list.MachineNames)
+        list.Machines.push_back(std::make_unique<mcMachineData>(name, testsupport::FreshFolder("machines")));
+    list.Machines[1]->SetBool("SupportsRotary", true);
+    list.Mode = mcMachineList::ModeMachines;
+    list.SelectMachine(list.Machines[0].get());
+
+    std::vector<utToolboxForm*> reapplied;
+    app->GetAppCommands().GetHooks().jobSetupReapplies = [&](utToolboxForm& form) { reapplied.push_back(&form); };
+    drawing->ShowForm(std::make_unique<apptest::FakeForm>(nullptr, "SheetForm"), 1, 1, 1);
+    SetJobSetupOpen(true);
+    app->GetAppCommands().SelectMachine(1); // flat to rotary
+    ASSERT_EQ(reapplied.size(), 1u);
+    EXPECT_EQ(reapplied[0], drawing->GetForm());
+    app->GetAppCommands().SelectMachine(1); // the same machine again
+    EXPECT_EQ(reapplied.size(), 1u);
+    app->GetAppCommands().SelectMachine(0); // back to flat
+    EXPECT_EQ(reapplied.size(), 2u);
+    app->GetAppCommands().SelectMachine(2); // flat to flat: the same kind
+    EXPECT_EQ(reapplied.size(), 2u);
+    SetJobSetupOpen(false);
+    app->GetAppCommands().SelectMachine(1); // setup closed
+    EXPECT_EQ(reapplied.size(), 2u);
+
+    list.Machines = std::move(saved);
+    list.MachineNames = savedNames;
+    list.Mode = savedMode;
+    list.SelectedMachine = savedSelected;
+}
+
 TEST_F(Commands, ChoosingTheCurrentMachineOnlyWritesItAgain)
 {
     const testsupport::ScopedSettings settings;
