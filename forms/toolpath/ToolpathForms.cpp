@@ -1,8 +1,22 @@
 #include "forms/toolpath/ToolpathForms.h"
 
+#include <memory>
+
 #include "document/DocumentClasses.h"
+#include "document/KorvaneAppShell.h"
+#include "forms/toolpath/uiGeometrySelectorDialog.h"
+#include "foundation/services/utDialogTemplate.h"
 
 void RegisterToolpathForms()
 {
     RegisterDocumentClasses();
+    RegisterDialogTemplate(&uiGeometrySelectorDialog::Template);
+    kcFormFactories factories = GetFormFactories();
+    // The job's select-by-geometry command: neither the use-filter box nor the depth options.
+    factories["uiGeometrySelectorDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        if (!arguments.geometryFilter)
+            return nullptr;
+        return std::make_unique<uiGeometrySelectorDialog>(arguments.geometryFilter, false, false, arguments.document);
+    };
+    InstallFormFactories(std::move(factories));
 }
