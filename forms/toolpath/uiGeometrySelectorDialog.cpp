@@ -114,8 +114,8 @@ void uiGeometrySelectorDialog::LoadControls()
     window.SetCheck(OnlyCheckedLayers, CheckOf(f.onlyOnLayers));
     window.SetCheck(UseFilter, CheckOf(useFilter));
     window.SetCheck(DepthFromVectors, CheckOf(f.setDepthFromGeometry));
-    window.SetControlText(DepthOffset, f.depthOffsetFormula.empty() ? FormatJobLength(f.depthOffset)
-                                                                    : f.depthOffsetFormula);
+    window.SetControlText(DepthOffset,
+                          f.depthOffsetFormula.empty() ? FormatJobLength(f.depthOffset) : f.depthOffsetFormula);
 }
 
 void uiGeometrySelectorDialog::ReadControls()
@@ -239,8 +239,8 @@ void uiGeometrySelectorDialog::SelectMatching()
         objects = static_cast<int>(matching->GetCount());
         matching->SelectInDocument(m_document, true);
     }
-    std::string summary = mcFormatText(LoadStringId(kMatching),
-                                       {std::to_string(objects), std::to_string(closed), std::to_string(open)});
+    std::string summary =
+        mcFormatText(LoadStringId(kMatching), {std::to_string(objects), std::to_string(closed), std::to_string(open)});
     if (m_filter->setDepthFromGeometry) {
         double minZ = 0, maxZ = 0;
         bool nothing = true;
