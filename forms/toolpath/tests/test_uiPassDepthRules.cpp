@@ -2,9 +2,15 @@
 // last pass's boundary, editing in the diagram, the summaries, and what OK and Cancel hand back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "forms/toolpath/uiPassDepthControl.h"
 #include "forms/toolpath/uiPassDepthRules.h"
+#include "foundation/imaging/k3dImageBuffer.h"
+#include "testsupport/ImageBufferGolden.h"
+#include "testsupport/RecordingDrawSurface.h"
 
 namespace {
 
@@ -120,6 +126,37 @@ TEST(PassDepthRules, DiagramDepthAndHitTest)
     EXPECT_EQ(PassHitTest(passes, 10, line - 3, 101), -1);
     EXPECT_EQ(PassHitTest(passes, 0, line, 101), -1);
     EXPECT_EQ(PassHitTest(mcToolpathDepths{}, 10, line, 101), -1);
+}
+
+} // namespace
+
+namespace {
+
+// A surface that only fills rectangles, into a picture (red first, rows from the bottom, as the golden
+// comparison takes them); anything else the diagram must not need.
+class RasterSurface : public testsupport::RecordingDrawSurface {
+public:
+    RasterSurface(int width, int height) : RecordingDrawSurface(width, height), image(width, height) {}
+    void FillRectangle(const utPixelRect& rect, uint32_t colour) override
+    {
+        for (int y = std::max(rect.top, 0); y < std::min(rect.bottom, image.GetHeight()); ++y)
+            for (int x = std::max(rect.left, 0); x < std::min(rect.right, image.GetWidth()); ++x) {
+                uint8_t* p = image.GetPixel(x, image.GetHeight() - 1 - y);
+                p[0] = uint8_t(colour), p[1] = uint8_t(colour >> 8), p[2] = uint8_t(colour >> 16), p[3] = 255;
+            }
+    }
+    k3dImageBuffer image;
+};
+
+TEST(PassDepthRules, DiagramWithASelectedAndALastPass)
+{
+    uiPassDepthEdit edit(10, 3, Record({10}, true, 1));
+    ASSERT_TRUE(edit.ApplyEvenPasses(4));
+    ASSERT_EQ(Depths(edit.Passes()), (std::vector<double>{3, 6, 9, 10}));
+    uiPassDepthControl control(10, &edit.Passes());
+    RasterSurface surface(80, 105);
+    control.Draw(surface, 80, 105, 1, true);
+    EXPECT_TRUE(testsupport::MatchesGolden(surface.image, CALVORA_TESTDATA "/ui", "pass_depth_diagram"));
 }
 
 } // namespace
