@@ -5,12 +5,14 @@
 #include "document/DocumentClasses.h"
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
+#include "forms/toolpath/uiPassDepthDialog.h"
 #include "foundation/services/utDialogTemplate.h"
 
 void RegisterToolpathForms()
 {
     RegisterDocumentClasses();
     RegisterDialogTemplate(&uiGeometrySelectorDialog::Template);
+    RegisterDialogTemplate(&uiPassDepthDialog::Template);
     kcFormFactories factories = GetFormFactories();
     // The job's select-by-geometry command: neither the use-filter box nor the depth options.
     factories["uiGeometrySelectorDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {

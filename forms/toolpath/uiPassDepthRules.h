@@ -18,6 +18,7 @@ public:
     const mcToolpathDepthData& Working() const { return m_working; }
     const mcToolpathDepths& Passes() const { return m_working.m_depths; }
     double Total() const { return m_total; }
+    double Stepdown() const { return m_stepdown; }
     int Selected() const { return m_selected; }
     int OpeningCount() const { return m_openingCount; }
 
