@@ -13,18 +13,20 @@
 #include <string_view>
 
 #include "foundation/services/AppMainWindow.h"
+#include "foundation/services/utTaskPanelDlg.h"
 
 class mcToolpath;
 class mcToolpathPosData;
 class utProgressBar;
 
-// A toolpath form as editing sees it: the toolpath toolbox shows it.
-class mcToolpathEditForm : public utToolboxForm {
+// A toolpath form as editing sees it: a task-panel form the toolpath toolbox shows.
+class mcToolpathEditForm : public utTaskPanelDlg {
 public:
     // Fills the form from the toolpath's parameters, so that its calculation replaces that
     // toolpath; false when the toolpath cannot be read.
     virtual bool LoadFromToolpath(mcToolpath* toolpath) = 0;
-    // The dialog template and caption text the toolbox shows the form with.
+    // The dialog template and caption text the toolbox shows the form with (the template by the
+    // form's mode and layout: editing asks the form through this class, not its form base).
     virtual int GetTemplateId() const = 0;
     virtual int GetCaptionId() const = 0;
 };

@@ -368,13 +368,11 @@ mcToolpath* mcCreatePocketToolpath(const mcPocketToolpathSettings& settings, con
         return nullptr;
     const bool metric = IsMetric();
     const bool editing = params.m_objectId != GUID::Null();
-    // What an interactive failure ends with: the edited toolpath goes (a recalculation keeps it).
+    // What a failure ends with: an edited toolpath stays as it was, and interactively the failure
+    // is shown.
     auto nothing = [&]() -> mcToolpath* {
-        if (interactive) {
-            if (editing)
-                GetDocumentToolpathManager(GetActiveToolpathDocument()).Remove(params.m_objectId);
+        if (interactive)
             mcShowToolpathMessage(mcMsgNoToolpath);
-        }
         return nullptr;
     };
 

@@ -37,8 +37,8 @@ struct mcPocketToolpathSettings {
 // made. A selection made only of slots gives a single "Profile On" toolpath on their centre lines;
 // otherwise a composite of the regions' clearance toolpaths and the slot passes. Interactive:
 // message 102 for an empty selection, 696 when the allowance offset fails, 127 (OK/Cancel) when
-// the cut goes more than 0.00099 below the material, 285 when nothing results (an edited
-// toolpath is then removed); a recalculation that yields nothing keeps the old toolpath. With an
+// the cut goes more than 0.00099 below the material, 285 when nothing results; an edit or a
+// recalculation that yields nothing keeps the old toolpath as it was. With an
 // area-clearance tool, that tool clears the regions and the pocket tool cuts their edges and the
 // slots: two toolpaths of one calculation group, and the pocket tool's is returned. With
 // ProjectToolpath on and a composite relief in the job, the result is projected onto it.

@@ -480,11 +480,8 @@ mcToolpath* mcCreateProfileToolpath(const mcProfileToolpathSettings& settings, c
                                             RadiusAtDepth(*tool, params.m_cutDepth, metric));
         document->SetToolpathPreview(std::move(preview), registered->GetId(), 0, width, metric, true);
     }
-    if (!registered && interactive) {
-        if (editing)
-            manager.Remove(params.m_objectId);
+    if (!registered && interactive)
         mcShowToolpathMessage(mcMsgNoToolpath);
-    }
     return registered;
 }
 

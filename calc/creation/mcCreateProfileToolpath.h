@@ -39,9 +39,10 @@ struct mcProfileToolpathSettings {
 };
 
 // The profile toolpath of the open job's selection, added to the job's toolpath manager (in the
-// edited toolpath's place when the record names one); none when nothing was made. When editing
-// interactively and nothing results, the edited toolpath is removed; a recalculation (not
-// interactive) leaves it. With makePreview the document's preview of the toolpath is replaced.
+// edited toolpath's place when the record names one); none when nothing was made. When nothing
+// results, an edited toolpath stays as it was (interactively the failure is shown), so that one
+// bad setting never loses a working toolpath. With makePreview the document's preview of the
+// toolpath is replaced.
 mcToolpath* mcCreateProfileToolpath(const mcProfileToolpathSettings& settings, const mcToolpathPosData& posData,
                                     const mcTool* tool, const mcCreationRun& run);
 

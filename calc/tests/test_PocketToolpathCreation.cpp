@@ -202,7 +202,7 @@ TEST_F(PocketCreation, AskedAboutCuttingBelowTheMaterialFromAThousandthOfAMillim
     }
 }
 
-TEST_F(PocketCreation, ARecalculationThatYieldsNothingKeepsTheOldToolpath)
+TEST_F(PocketCreation, AnEditOrRecalculationThatYieldsNothingKeepsTheOldToolpath)
 {
     Select(Rect(0, 0, 30, 30));
     mcToolpath* first = Create(false);
@@ -219,9 +219,9 @@ TEST_F(PocketCreation, ARecalculationThatYieldsNothingKeepsTheOldToolpath)
     EXPECT_FALSE(Create(false));
     EXPECT_EQ(manager.FindToolpath(id), first);
     EXPECT_TRUE(answers.Boxes().empty());
-    // An interactive edit that yields nothing removes it.
+    // An interactive edit that yields nothing keeps it too, and says so.
     EXPECT_FALSE(Create(true));
-    EXPECT_FALSE(manager.FindToolpath(id));
+    EXPECT_EQ(manager.FindToolpath(id), first);
     ASSERT_EQ(answers.Boxes().size(), 1u);
     EXPECT_EQ(answers.Boxes()[0].text, mcToolpathText(mcMsgNoToolpath));
 }

@@ -530,7 +530,7 @@ TEST_F(ProfileCreation, BadInputGivesItsMessageAndLeavesTheManagersList)
     EXPECT_EQ(std::find(texts.begin(), texts.end(), mcFormatToolpathText(mcMsgInlayOffsetFailed)), texts.end());
 }
 
-TEST_F(ProfileCreation, AnEditThatYieldsNothingRemovesTheToolpathARecalculationKeepsIt)
+TEST_F(ProfileCreation, AnEditThatYieldsNothingKeepsTheToolpathAndSaysSo)
 {
     Select(Rectangle(0, 0, 10, 10));
     mcToolpath* first = Create(false);
@@ -553,8 +553,10 @@ TEST_F(ProfileCreation, AnEditThatYieldsNothingRemovesTheToolpathARecalculationK
     EXPECT_EQ(manager.GetToolpath(0)->GetId(), id);
     EXPECT_TRUE(answers.Boxes().empty());
 
+    // Interactively too the working toolpath stays; only the failure is shown.
     EXPECT_EQ(Create(true, &big), nullptr);
-    EXPECT_EQ(manager.GetCount(), 0);
+    ASSERT_EQ(manager.GetCount(), 1);
+    EXPECT_EQ(manager.GetToolpath(0), edited);
     std::vector<std::string> texts = Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), mcFormatToolpathText(mcMsgNoToolpath)), texts.end());
 }

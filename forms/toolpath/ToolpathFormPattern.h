@@ -1,0 +1,80 @@
+#pragma once
+// The steps every toolpath form follows around its base (uiMachiningTemplateDialog), as plain
+// functions the forms call, so that each form states only its own values (section, keys, file
+// name, format string, create function).
+//
+// The order of a form's life: the constructor takes a numbered default name
+// (MakeDefaultToolpathName) and reads its settings; window initialisation of a new toolpath reads
+// the default position data and the default tool file (ReadDefaultToolFile); Calculate reads and
+// checks the controls, runs inside a busy scope, calls the kind's create function, and on success
+// saves the settings and the default tool file (WriteDefaultToolFile).
+//
+// Every create function gives the toolpath the job's active sheet (SetToolpathActiveSheet,
+// toolpaths/mcIToolpathDocument.h) before handing it to the manager; a failed edit leaves the
+// edited toolpath as it was.
+//
+// Who owns what: the toolbox owns the form it shows; a parcel (uiToolpathDialogData) owns its
+// tools until the rebuilt form takes them; the toolpath manager owns a toolpath once it is added.
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Guid.h"
+
+class mcTool;
+class mcToolpath;
+class mcToolpathManager;
+
+// The program-wide counter of a form kind's default names, starting at 1 (the profile form's
+// four modes share the kind "Profile").
+int& DefaultNameCounter(std::string_view kind);
+
+// The format (one "%d") filled with the counter; while the manager holds a toolpath of that name
+// (without regard to case) the counter goes up and the name is formed again, until the counter
+// reaches 99, when the last name formed is kept. The name taken does not raise the counter.
+// A format without "%d" is the name itself.
+std::string MakeDefaultToolpathName(std::string_view format, int& counter, const mcToolpathManager* manager);
+
+// The default tool file of a form: in the toolpath defaults folder under its file name.
+std::filesystem::path DefaultToolFilePath(std::string_view fileName);
+
+// Writes the file (int32 version, int32 count, each tool as an archived object; a null tool is
+// archived as none) through a temporary file, so an interrupted write leaves the old file whole.
+// A failure shows "Error saving default tools\n%s" with the path; false then.
+bool WriteDefaultToolFile(const std::filesystem::path& path, int version, std::initializer_list<const mcTool*> tools);
+
+// Reads the file when its version is the one the form knows: the count is read and not used, and
+// toolCount tools are read in the order written. A missing file or another version gives no tools
+// and says nothing; a damaged file shows "Error loading default tools\n%s" with the path and gives
+// no tools.
+std::vector<std::unique_ptr<mcTool>> ReadDefaultToolFile(const std::filesystem::path& path, int knownVersion,
+                                                         int toolCount);
+
+// A form's Calculate, step by step; the skeleton (RunToolpathCalculate) keeps their order.
+struct uiCalculateSteps {
+    // Reads the controls into the form's data and checks them (the tool, its cutting data, the
+    // form's own rules, each showing its own message); false ends the command.
+    std::function<bool()> validate;
+    // The form's own preparation (the profile form builds an empty pass list); may be empty.
+    std::function<void()> prepare;
+    // The kind's create function, interactive, with the previews flag: the new toolpath, which the
+    // manager owns, or none (the function has shown why).
+    std::function<mcToolpath*(bool makePreviews)> create;
+    // The settings, the position data and the default tool file.
+    std::function<void()> saveSettings;
+    // Hands over to the toolpath preview form with the 3D view shown, which closes this form; may
+    // be empty.
+    std::function<void()> showPreview;
+};
+
+// Calculate: validate; inside a busy scope note Ctrl and the previews setting, prepare, create.
+// On success the settings are saved; unless Ctrl was held, "SwapTo3dWhenCalcToolpath" hands over
+// to the preview (the busy scope ended first); otherwise the form stays, and a new form takes the
+// toolpath's id so that the next Calculate replaces it in place. On failure the 2D previews of the
+// edited toolpath go. Answers the toolpath made, or none.
+mcToolpath* RunToolpathCalculate(const uiCalculateSteps& steps, GUID& editedId);

@@ -1,0 +1,259 @@
+// The steps the toolpath forms share: the numbered default name and the default tool file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/toolpath/ToolpathFormPattern.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/settings/AppDefaults.h"
+#include "platform/Archive.h"
+#include "platform/MessageBox.h"
+#include "testsupport/AppScopes.h"
+#include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathManager.h"
+#include "tools/mcToolData.h"
+#include "tools/mcToolKinds.h"
+
+namespace {
+
+mcToolData Data(double diameter, double stepdown)
+{
+    mcToolData data;
+    data.m_inMM = true;
+    data.m_diameter = diameter;
+    data.m_stepover = diameter * 0.4;
+    data.m_stepdown = stepdown;
+    return data;
+}
+
+// An end mill whose record breaks off half written, as on a full disk.
+class BreakingEndMill : public mcEndMillTool {
+public:
+    using mcEndMillTool::mcEndMillTool;
+    void Serialize(Archive& ar) override
+    {
+        mcEndMillTool::Serialize(ar);
+        if (ar.IsStoring())
+            throw ArchiveError(ArchiveError::WriteFailed, "no space left");
+    }
+};
+
+void AddNamed(mcToolpathManager& manager, const std::string& name)
+{
+    auto toolpath = std::make_unique<mcToolpath>();
+    toolpath->SetName(name);
+    ASSERT_TRUE(manager.Add(std::move(toolpath)));
+}
+
+TEST(DefaultToolpathName, SkipsTakenNamesWithoutCaseAndKeepsTheCounterForTheNameTaken)
+{
+    mcToolpathManager manager;
+    AddNamed(manager, "Profile 1");
+    AddNamed(manager, "profile 2");
+    int counter = 1;
+    EXPECT_EQ(MakeDefaultToolpathName("Profile %d", counter, &manager), "Profile 3");
+    EXPECT_EQ(counter, 3);
+    // The next form of the kind starts where this one stopped, and a free name leaves it alone.
+    EXPECT_EQ(MakeDefaultToolpathName("Profile %d", counter, &manager), "Profile 3");
+    EXPECT_EQ(counter, 3);
+}
+
+TEST(DefaultToolpathName, StopsAtNinetyNineWithTheLastNameFormed)
+{
+    mcToolpathManager manager;
+    for (int i = 97; i <= 100; ++i)
+        AddNamed(manager, "Pocket " + std::to_string(i));
+    int counter = 97;
+    EXPECT_EQ(MakeDefaultToolpathName("Pocket %d", counter, &manager), "Pocket 99");
+    EXPECT_EQ(counter, 99);
+}
+
+TEST(DefaultToolpathName, FormatsAreNeverInterpretedBeyondTheirOnePlaceholder)
+{
+    int counter = 4;
+    EXPECT_EQ(MakeDefaultToolpathName("%s Profile %d %n", counter, nullptr), "%s Profile 4 %n");
+    EXPECT_EQ(MakeDefaultToolpathName("Drilling", counter, nullptr), "Drilling");
+}
+
+TEST(DefaultToolpathName, KindsCountApart)
+{
+    int& profile = DefaultNameCounter("Profile");
+    int& pocket = DefaultNameCounter("Pocket");
+    profile = 5;
+    pocket = 1;
+    EXPECT_EQ(&DefaultNameCounter("Profile"), &profile);
+    EXPECT_EQ(DefaultNameCounter("Profile"), 5);
+    EXPECT_EQ(DefaultNameCounter("Pocket"), 1);
+}
+
+class DefaultToolFile : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::remove(path); }
+    void TearDown() override { std::filesystem::remove(path); }
+
+    std::vector<uint8_t> Bytes() const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void WriteBytes(const std::vector<uint8_t>& bytes) const
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    RecordingMessageHandler messages;
+    testsupport::ScopedMessageHandler handler{&messages};
+    std::filesystem::path path = DefaultToolFilePath("ProfileMachine.default");
+    mcEndMillTool endMill{Data(6, 3)};
+};
+
+TEST_F(DefaultToolFile, OneToolRoundTripsBehindVersionOneAndCountOne)
+{
+    ASSERT_TRUE(WriteDefaultToolFile(path, 1, {&endMill}));
+    const std::vector<uint8_t> bytes = Bytes();
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), (std::vector<uint8_t>{1, 0, 0, 0, 1, 0, 0, 0}));
+    std::vector<std::unique_ptr<mcTool>> tools = ReadDefaultToolFile(path, 1, 1);
+    ASSERT_EQ(tools.size(), 1u);
+    ASSERT_NE(dynamic_cast<mcEndMillTool*>(tools[0].get()), nullptr);
+    EXPECT_DOUBLE_EQ(tools[0]->GetData().m_diameter, 6.0);
+    EXPECT_DOUBLE_EQ(tools[0]->GetData().m_stepdown, 3.0);
+    EXPECT_TRUE(messages.Boxes().empty());
+}
+
+TEST_F(DefaultToolFile, MissingOrOtherVersionGivesNoToolSilently)
+{
+    EXPECT_TRUE(ReadDefaultToolFile(path, 1, 1).empty());
+    ASSERT_TRUE(WriteDefaultToolFile(path, 2, {&endMill}));
+    EXPECT_TRUE(ReadDefaultToolFile(path, 1, 1).empty());
+    EXPECT_TRUE(messages.Boxes().empty());
+}
+
+TEST_F(DefaultToolFile, DamagedFileIsReportedWithItsPathAndGivesNoTool)
+{
+    ASSERT_TRUE(WriteDefaultToolFile(path, 1, {&endMill}));
+    std::vector<uint8_t> bytes = Bytes();
+    // Cut inside the tool's record, and (second) a class name that is no tool's.
+    const std::vector<std::vector<uint8_t>> damaged = {
+        std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)),
+        std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
+    };
+    for (const std::vector<uint8_t>& file : damaged) {
+        messages.Clear();
+        WriteBytes(file);
+        EXPECT_TRUE(ReadDefaultToolFile(path, 1, 1).empty());
+        ASSERT_EQ(messages.Boxes().size(), 1u);
+        EXPECT_EQ(messages.Boxes()[0].text, "Error loading default tools\n" + path.string());
+        EXPECT_EQ(messages.Boxes()[0].flags, 128u);
+    }
+}
+
+TEST_F(DefaultToolFile, AFailedWriteLeavesTheOldFileWhole)
+{
+    ASSERT_TRUE(WriteDefaultToolFile(path, 1, {&endMill}));
+    const std::vector<uint8_t> before = Bytes();
+    BreakingEndMill breaking{Data(3, 1)};
+    EXPECT_FALSE(WriteDefaultToolFile(path, 1, {&breaking}));
+    EXPECT_EQ(Bytes(), before);
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, "Error saving default tools\n" + path.string());
+}
+
+TEST_F(DefaultToolFile, TheSameToolTwiceReadsAsTwoToolsOwnedApart)
+{
+    ASSERT_TRUE(WriteDefaultToolFile(path, 3, {&endMill, &endMill}));
+    std::vector<std::unique_ptr<mcTool>> tools = ReadDefaultToolFile(path, 3, 2);
+    ASSERT_EQ(tools.size(), 2u);
+    ASSERT_NE(tools[0], nullptr);
+    ASSERT_NE(tools[1], nullptr);
+    EXPECT_NE(tools[0].get(), tools[1].get());
+    EXPECT_DOUBLE_EQ(tools[1]->GetData().m_diameter, 6.0);
+}
+
+} // namespace
+
+namespace {
+
+// The skeleton with a create step that calculates as the kinds do: in the edited toolpath's
+// place when the form holds its id, else at the end of the list.
+class CalculateSkeleton : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetSwapTo3dWhenCalcToolpath(true);
+        AddNamed(manager, "Before");
+        steps.validate = [this] {
+            log.push_back("validate");
+            return valid;
+        };
+        steps.prepare = [this] { log.push_back(IsWorking() ? "prepare busy" : "prepare idle"); };
+        steps.create = [this](bool) -> mcToolpath* {
+            log.push_back("create");
+            if (fail)
+                return nullptr;
+            auto toolpath = std::make_unique<mcToolpath>();
+            if (!editedId.IsNull())
+                toolpath->SetId(editedId);
+            mcToolpath* made = toolpath.get();
+            return manager.AddOrReplace(std::move(toolpath), false) ? made : nullptr;
+        };
+        steps.saveSettings = [this] { log.push_back("save"); };
+        steps.showPreview = [this] { log.push_back(IsWorking() ? "preview busy" : "preview idle"); };
+    }
+
+    testsupport::ScopedSettings settings;
+    mcToolpathManager manager;
+    uiCalculateSteps steps;
+    std::vector<std::string> log;
+    GUID editedId = GUID::Null();
+    bool ctrl = false, valid = true, fail = false;
+    testsupport::ScopedAppHooks keys{[this] {
+        utAppHooks hooks;
+        hooks.isKeyDown = [this](int key) { return key == kKeyControl && ctrl; };
+        return hooks;
+    }()};
+};
+
+TEST_F(CalculateSkeleton, WithoutCtrlHandsOverToThePreviewOnceIdle)
+{
+    ASSERT_NE(RunToolpathCalculate(steps, editedId), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"validate", "prepare busy", "create", "save", "preview idle"}));
+}
+
+TEST_F(CalculateSkeleton, WithCtrlTheFormStaysAndItsSecondCalculateReplacesTheFirstInPlace)
+{
+    ctrl = true;
+    mcToolpath* first = RunToolpathCalculate(steps, editedId);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(editedId, first->GetId());
+    EXPECT_EQ(log, (std::vector<std::string>{"validate", "prepare busy", "create", "save"}));
+    AddNamed(manager, "After");
+    ASSERT_EQ(manager.GetToolpath(0), first); // a new toolpath goes first
+
+    mcToolpath* second = RunToolpathCalculate(steps, editedId);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(manager.GetCount(), 3);
+    EXPECT_EQ(manager.GetToolpath(0), second);
+    EXPECT_EQ(second->GetId(), editedId);
+}
+
+TEST_F(CalculateSkeleton, AFailedCheckOrCreationSavesNothingAndKeepsTheId)
+{
+    valid = false;
+    EXPECT_EQ(RunToolpathCalculate(steps, editedId), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"validate"}));
+    valid = true;
+    fail = true;
+    log.clear();
+    EXPECT_EQ(RunToolpathCalculate(steps, editedId), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"validate", "prepare busy", "create"}));
+    EXPECT_TRUE(editedId.IsNull());
+}
+
+} // namespace

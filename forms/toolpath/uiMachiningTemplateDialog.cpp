@@ -1,0 +1,105 @@
+#include "forms/toolpath/uiMachiningTemplateDialog.h"
+
+#include <memory>
+
+#include "cad/keEntityGroup.h"
+#include "document/KorvaneAppShell.h"
+#include "document/KorvaneCadDoc.h"
+#include "forms/toolpath/uiGeometrySelectorDialog.h"
+#include "foundation/imaging/utFloatGrid.h"
+#include "foundation/services/AppJobUnits.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/text/utStringTable.h"
+#include "platform/MessageBox.h"
+#include "tools/mcTool.h"
+
+bool FormChangingSelection = false;
+
+double FilterToolWidth(const mcTool* tool, double cutDepth, bool metric)
+{
+    if (!tool)
+        return 0.0;
+    const float radius = tool->GetProfileRadius(static_cast<float>(cutDepth), metric);
+    if (radius == utFloatGrid::NoValue)
+        return 2.0 * tool->GetFlatRadius(metric);
+    return 2.0 * radius;
+}
+
+uiMachiningTemplateDialog::uiMachiningTemplateDialog(bool headers) : m_headers(headers)
+{
+    MapCommand(IdSelectVectors, [this] { OnSelectVectors(); });
+    if (KorvaneCadDoc* document = KorvaneCadDoc::GetActive())
+        (void)kcSelectionMonitor::Attach(&document->GetSelection());
+}
+
+uiMachiningTemplateDialog::~uiMachiningTemplateDialog() = default;
+
+bool uiMachiningTemplateDialog::UpdateControls()
+{
+    ShowSelectionSource();
+    return true;
+}
+
+void uiMachiningTemplateDialog::ShowSelectionSource()
+{
+    if (!m_selectionControls || !HasWindow() || !Window().HasControl(IdSelectionSource))
+        return;
+    Window().SetControlText(IdSelectionSource,
+                            LoadStringId(m_filter.filterUsed ? TextSelectedByFilter : TextSelectedByHand));
+}
+
+void uiMachiningTemplateDialog::OnRefreshControls()
+{
+    // A number edit holding no number keeps the data's last good value.
+    (void)UpdateData(true);
+    (void)UpdateControls();
+}
+
+void uiMachiningTemplateDialog::Changed()
+{
+    if (FormChangingSelection || !m_filter.filterUsed)
+        return;
+    m_filter.filterUsed = false;
+    ShowSelectionSource();
+}
+
+bool uiMachiningTemplateDialog::RunGeometrySelector(KorvaneCadDoc& document)
+{
+    // Cancel puts the filter and the selection back itself.
+    uiGeometrySelectorDialog dialog(&m_filter, true, SupportsDepthFromVectors(), &document);
+    dialog.useFilter = m_filter.filterUsed;
+    if (GetAppShell().RunModalDialog(dialog) != IDOK)
+        return false;
+    m_filter.filterUsed = dialog.useFilter;
+    return true;
+}
+
+void uiMachiningTemplateDialog::OnSelectVectors()
+{
+    KorvaneCadDoc* document = KorvaneCadDoc::GetActive();
+    if (!document)
+        return;
+    double cutDepth = 0.0;
+    const mcTool* tool = GetSelectedTool(&cutDepth);
+    const double width = FilterToolWidth(tool, cutDepth, IsMetric());
+    m_filter.allowToolDia = width > 0;
+    m_filter.SetToolDiameter(width > 0 ? width : 0.0);
+    m_filter.allowOpen = true;
+    bool filterUsed = m_filter.filterUsed;
+    if (!IsKeyDown(kKeyControl)) {
+        uiFormChangingSelectionScope changing;
+        if (!RunGeometrySelector(*document))
+            return;
+        filterUsed = m_filter.filterUsed;
+    }
+    std::unique_ptr<keEntityGroup> group = m_filter.SelectMatching(document->GetLayerManager(), nullptr, nullptr);
+    if (group) {
+        // The new selection is the filter's: the hand-change notification below clears the flag,
+        // which then takes the dialog's answer.
+        (void)document->SelectGroup(group.get());
+        m_filter.filterUsed = filterUsed;
+    } else {
+        m_filter.filterUsed = false;
+    }
+    ShowSelectionSource();
+}
