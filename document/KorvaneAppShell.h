@@ -22,6 +22,7 @@
 
 class KorvaneCadDoc;
 class utTaskPanelDlg;
+class kcGeometryFilter;
 class umUndoRedoState;
 class kwmIWindow;
 class triModel;
@@ -279,6 +280,8 @@ struct kcFormArguments {
     // component's activation, which the form takes over (moves out) and finishes the edit with.
     // The record may be empty: the activation then changed nothing the history keeps.
     std::unique_ptr<umUndoRedoState>* heldRecord = nullptr;
+    // uiGeometrySelectorDialog: the filter it edits in place (not owned).
+    kcGeometryFilter* geometryFilter = nullptr;
 };
 
 // Makes a form of one class; none when it cannot be made. A made form carries its clear-toolbox

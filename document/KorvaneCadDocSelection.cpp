@@ -23,10 +23,10 @@
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
 #include "document/kcDrawingAids.h"
-#include "document/uiGeometrySelectorDialog.h"
 #include "document/uiLayerDeleteDialog.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/text/utMessages.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
@@ -237,8 +237,11 @@ void KorvaneCadDoc::SelectActiveLayerObjects()
 void KorvaneCadDoc::OnSelectByGeometry()
 {
     kcGeometryFilter filter;
-    uiGeometrySelectorDialog dialog(filter);
-    if (dialog.DoModal() != IDOK)
+    kcFormArguments arguments;
+    arguments.document = this;
+    arguments.geometryFilter = &filter;
+    std::unique_ptr<utTaskPanelDlg> dialog = MakeForm("uiGeometrySelectorDialog", arguments);
+    if (!dialog || GetAppShell().RunModalDialog(*dialog) != IDOK)
         return;
     if (std::unique_ptr<keEntityGroup> group = filter.SelectMatching(&m_layers, nullptr, nullptr))
         group->SelectInDocument(this, true);

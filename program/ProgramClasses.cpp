@@ -5,6 +5,7 @@
 #include "components/ComponentClasses.h"
 #include "document/DocumentClasses.h"
 #include "forms/drawing/DrawingForms.h"
+#include "forms/toolpath/ToolpathForms.h"
 #include "foundation/FoundationClasses.h"
 #include "geometry/GeometryClasses.h"
 #include "import/ImportServices.h"
@@ -44,4 +45,5 @@ void RegisterProgramClasses()
     RegisterImportServices();
     RegisterScriptingClasses();
     RegisterDrawingForms();
+    RegisterToolpathForms();
 }

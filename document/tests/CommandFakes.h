@@ -83,6 +83,7 @@ public:
                                               "uiExtrudeForm",
                                               "uiFilletForm",
                                               "uiFitVectorsForm",
+                                              "uiGeometrySelectorDialog",
                                               "uiKinectWizardDialog",
                                               "uiMeasureForm",
                                               "uiNestingForm",

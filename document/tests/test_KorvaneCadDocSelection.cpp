@@ -21,7 +21,6 @@
 #include "components/ComponentPreviews.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/tests/CommandFixture.h"
-#include "document/uiGeometrySelectorDialog.h"
 #include "document/uiLayerDeleteDialog.h"
 #include "document/umUndoRedoManager.h"
 #include "foundation/text/utStringTable.h"
@@ -33,7 +32,6 @@ namespace {
 
 using documenttest::DocumentCommands;
 using LayerDialogLoop = testsupport::ScopedModalDialog<uiLayerDeleteDialog>;
-using GeometryDialogLoop = testsupport::ScopedModalDialog<uiGeometrySelectorDialog>;
 
 class Selection : public DocumentCommands {
 protected:
@@ -280,22 +278,17 @@ TEST_F(Selection, FilteringDropsWhatRefusesTheTransform)
     EXPECT_EQ(document->FilterSelection(0x02), 0);
 }
 
-TEST_F(Selection, SelectingByGeometryAddsWhatTheFilterMatches)
+TEST_F(Selection, SelectingByGeometryRunsTheSelectorByItsClassName)
 {
-    kcCadContour* closed = AddSquare(0);
+    AddSquare(0);
     AddOpenVector({{0, 0}, {5, 5}});
-    int shown = 0;
-    GeometryDialogLoop cancel([&](uiGeometrySelectorDialog&) { return ++shown, IDCANCEL; });
     ASSERT_TRUE(Run(33362));
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shell.log, (std::vector<std::string>{"modal uiGeometrySelectorDialog", "selection status"}));
+    ASSERT_EQ(forms.made.size(), 1u);
+    EXPECT_NE(forms.made[0].second.geometryFilter, nullptr);
+    EXPECT_EQ(forms.made[0].second.document, document.get());
+    // A new filter asks for nothing, so OK adds nothing to the selection.
     EXPECT_TRUE(Selected().empty());
-    GeometryDialogLoop ok([](uiGeometrySelectorDialog& dialog) {
-        dialog.GetFilter().selectClosed = true;
-        dialog.GetFilter().onlyOnLayers = false;
-        return IDOK;
-    });
-    ASSERT_TRUE(Run(33362));
-    EXPECT_EQ(Selected(), std::vector<kcCadObject*>{closed});
 }
 
 TEST_F(Selection, AGroupsLayerIsItsFirstObjectsOrTheOneTheyShare)

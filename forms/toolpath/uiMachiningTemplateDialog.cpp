@@ -3,8 +3,9 @@
 #include <memory>
 
 #include "cad/keEntityGroup.h"
+#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
-#include "document/uiGeometrySelectorDialog.h"
+#include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "foundation/imaging/utFloatGrid.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
@@ -64,14 +65,13 @@ void uiMachiningTemplateDialog::Changed()
 
 bool uiMachiningTemplateDialog::RunGeometrySelector(KorvaneCadDoc& document)
 {
-    (void)document;
-    // Cancel leaves the filter as it was before the dialog changed it.
-    const kcGeometryFilter before = m_filter;
-    uiGeometrySelectorDialog dialog(m_filter);
-    if (dialog.DoModal() == IDOK)
-        return true;
-    m_filter = before;
-    return false;
+    // Cancel puts the filter and the selection back itself.
+    uiGeometrySelectorDialog dialog(&m_filter, true, SupportsDepthFromVectors(), &document);
+    dialog.useFilter = m_filter.filterUsed;
+    if (GetAppShell().RunModalDialog(dialog) != IDOK)
+        return false;
+    m_filter.filterUsed = dialog.useFilter;
+    return true;
 }
 
 void uiMachiningTemplateDialog::OnSelectVectors()

@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
+#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
-#include "document/uiGeometrySelectorDialog.h"
+#include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "foundation/imaging/utFloatGrid.h"
 #include "foundation/services/AppProgress.h"
@@ -108,9 +110,34 @@ protected:
     int dialogsShown = 0;
 };
 
+// The shell's modal loop for the geometry selector: the function plays the user; a Cancel answer
+// goes through the dialog's Cancel as the window's button does.
+class SelectorShell : public IKorvaneAppShell {
+public:
+    explicit SelectorShell(std::function<int(uiGeometrySelectorDialog&)> run)
+        : m_run(std::move(run)), m_saved(InstallAppShell(this))
+    {
+    }
+    ~SelectorShell() override { InstallAppShell(m_saved); }
+    int RunModalDialog(utTaskPanelDlg& dialog) override
+    {
+        auto* selector = dynamic_cast<uiGeometrySelectorDialog*>(&dialog);
+        if (!selector)
+            return IDCANCEL;
+        const int answer = m_run(*selector);
+        if (answer == IDCANCEL)
+            selector->OnCancel();
+        return answer;
+    }
+
+private:
+    std::function<int(uiGeometrySelectorDialog&)> m_run;
+    IKorvaneAppShell* m_saved;
+};
+
 TEST_F(MachiningBase, CtrlAppliesTheStoredFilterWithoutTheSelector)
 {
-    testsupport::ScopedModalDialog<uiGeometrySelectorDialog> selector([this](uiGeometrySelectorDialog&) {
+    SelectorShell selector([this](uiGeometrySelectorDialog&) {
         ++dialogsShown;
         return int(IDOK);
     });
@@ -129,9 +156,9 @@ TEST_F(MachiningBase, CtrlAppliesTheStoredFilterWithoutTheSelector)
 
 TEST_F(MachiningBase, AHandSelectionAfterTheFilterIsNoLongerTheFilters)
 {
-    testsupport::ScopedModalDialog<uiGeometrySelectorDialog> selector([this](uiGeometrySelectorDialog& dialog) {
+    SelectorShell selector([this](uiGeometrySelectorDialog& dialog) {
         ++dialogsShown;
-        dialog.GetFilter().filterUsed = true;
+        dialog.useFilter = true;
         return int(IDOK);
     });
     form->OnSelectVectors();
@@ -148,9 +175,9 @@ TEST_F(MachiningBase, AHandSelectionAfterTheFilterIsNoLongerTheFilters)
 
 TEST_F(MachiningBase, CancelInTheSelectorChangesNeitherFilterNorSelection)
 {
-    testsupport::ScopedModalDialog<uiGeometrySelectorDialog> selector([](uiGeometrySelectorDialog& dialog) {
+    SelectorShell selector([](uiGeometrySelectorDialog& dialog) {
         dialog.GetFilter().selectOpen = true;
-        dialog.GetFilter().filterUsed = true;
+        dialog.useFilter = true;
         return int(IDCANCEL);
     });
     form->OnSelectVectors();
