@@ -60,6 +60,16 @@ public:
     }
     bool DrawLineStrip(const std::vector<gePoint3>& points, int count) override { return DrawPolyline(points, count); }
     void DrawBox(const geBox3& box) override { m_renderer.DrawBox(box); }
+    // The same operations as the drawables of the job's own interface call them (the material
+    // block, a model's tab box, the wrapped block's rim): without these they would draw nothing.
+    void DrawBox3(const geBox3& box) override { m_renderer.DrawBox(box); }
+    bool DrawPolyline3(const gePoint3* points, int count) override
+    {
+        if (!points || count < 2)
+            return false;
+        m_renderer.DrawPolyline(points, count);
+        return true;
+    }
     void SetBlending(bool on) override { m_renderer.SetBlending(on); }
     void SetFaceColour(uint32_t colour, int alpha) override { m_renderer.SetFaceColour(colour, alpha); }
     void DrawQuad(const gePoint3* corners, const gePoint3& normal) override { m_renderer.DrawQuad(corners, normal); }

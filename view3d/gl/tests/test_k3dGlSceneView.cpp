@@ -51,3 +51,61 @@ TEST(k3dGlSceneView, RestoresTheReliefAndDrawsTheToolpathOverIt)
     EXPECT_EQ(255, middle[0]);
     EXPECT_EQ(0, middle[2]);
 }
+
+namespace {
+
+// Draws through the job's own drawing interface, as the material block and a model's tab box do.
+class JobInterfaceBox : public k3dDrawable {
+public:
+    explicit JobInterfaceBox(const geBox3& box) : m_box(box) {}
+    bool Draw(IKorvaneGraphicsView* view) override
+    {
+        view->SetColour(int32_t(0x00FF00));
+        view->DrawBox3(m_box);
+        const gePoint3 diagonal[2] = {m_box.min, m_box.max};
+        return view->DrawPolyline3(diagonal, 2);
+    }
+
+protected:
+    void ComputeBounds() override { SetCachedBounds(m_box); }
+
+private:
+    geBox3 m_box;
+};
+
+} // namespace
+
+TEST(k3dGlSceneView, DrawablesOfTheJobInterfaceDrawTheirBoxAndLines)
+{
+    using gltest::Scene;
+    GLTEST_REQUIRE_CONTEXT(Scene::kWidth, Scene::kHeight);
+    k3dDisplayList list;
+    JobInterfaceBox block(geBox3(gePoint3(-30, -20, -10), gePoint3(30, 20, 0)));
+    list.Add(&block, false, false);
+    k3dGlSceneView view;
+    view.SetDisplayList(&list);
+    view.SetClientSize(Scene::kWidth, Scene::kHeight);
+    view.GetRenderer().Initialise(view.GetTopBackgroundColour());
+    view.FitToList(gltest::SceneDirection(), gltest::SceneUp());
+    view.PaintFrame(false);
+
+    k3dImageBuffer frame(Scene::kWidth, Scene::kHeight);
+    glReadPixels(0, 0, Scene::kWidth, Scene::kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.GetData());
+    int green = 0;
+    for (int y = 0; y < Scene::kHeight; ++y)
+        for (int x = 0; x < Scene::kWidth; ++x) {
+            const uint8_t* got = frame.GetPixel(x, y);
+            green += got[0] == 0 && got[1] == 255 && got[2] == 0;
+        }
+    EXPECT_GT(green, 100);
+    // The diagonal's middle, the box's centre, lies on a green pixel (or one beside it).
+    double px = 0, py = 0;
+    ASSERT_TRUE(view.Project(gePoint3(0, 0, -5), px, py));
+    bool onLine = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const uint8_t* p = frame.GetPixel(int(px + 0.5) + dx, Scene::kHeight - 1 - int(py + 0.5) + dy);
+            onLine |= p[0] == 0 && p[1] == 255 && p[2] == 0;
+        }
+    EXPECT_TRUE(onLine);
+}
