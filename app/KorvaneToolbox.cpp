@@ -242,6 +242,11 @@ bool KorvaneToolbox::AddGroup(int toolbarId, int groupId, const std::vector<unsi
             if (auto icon = CutIcon(*strip, n++, size))
                 m_panel.SetImage(static_cast<int>(id), std::move(icon));
         }
+    } else {
+        // No strip here: the icons named by the toolbar's text resource, where it has one.
+        for (auto& [id, icon] : LoadToolbarIcons(toolbarId, size))
+            if (icon)
+                m_panel.SetImage(static_cast<int>(id), std::move(icon));
     }
     ++group->imageSets;
 

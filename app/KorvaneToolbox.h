@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/KorvaneAppShell.h"
@@ -238,6 +239,17 @@ public:
     bool AddGroup(int toolbarId, int groupId, const std::vector<unsigned>& commandIds = {}, int iconSize = 16,
                   bool expandable = false, int bitmapId = -1) override;
     KorvaneAppToolboxGroup* FindGroup(int groupId) override;
+
+    // The icons of a toolbar that has no bitmap strip, by command, square at size pixels: none
+    // here; the shell's toolbox draws them from its icon theme. AddGroup puts them in the panel's
+    // images as it does the icons cut from a strip.
+    using CommandIcons = std::vector<std::pair<unsigned, std::shared_ptr<const utAlphaBitmap>>>;
+    virtual CommandIcons LoadToolbarIcons(int toolbarId, int size)
+    {
+        (void)toolbarId;
+        (void)size;
+        return {};
+    }
 
     // ShowForm answering the form's group; none when the form could not be shown (the form is
     // then deleted). A shown form that cannot be removed (busy) is kept and the new one refused.

@@ -1,12 +1,16 @@
 #include "app/qt/QtMenuData.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <charconv>
 
 #include "foundation/files/utResource.h"
 #include "foundation/services/AppMessageHooks.h"
+#include "foundation/services/utBitmapResource.h"
 #include "foundation/text/utStringTable.h"
 
 namespace {
@@ -148,6 +152,39 @@ std::optional<std::vector<QtToolbarButton>> LoadToolbarResource(int id)
 {
     const std::optional<std::string> text = ReadResource(id, "toolbars");
     return text ? ParseToolbarData(*text) : std::nullopt;
+}
+
+std::vector<std::pair<unsigned, std::shared_ptr<const utAlphaBitmap>>> LoadToolbarThemeIcons(int id, int size)
+{
+    std::vector<std::pair<unsigned, std::shared_ptr<const utAlphaBitmap>>> icons;
+    const std::optional<std::vector<QtToolbarButton>> buttons = LoadToolbarResource(id);
+    if (!buttons || size <= 0)
+        return icons;
+    const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    for (const QtToolbarButton& button : *buttons) {
+        if (button.command == 0)
+            continue;
+        const QIcon icon = QIcon::fromTheme(QString::fromStdString(button.icon), generic);
+        if (icon.isNull())
+            continue;
+        // Drawn onto a transparent square, so that a smaller picture of the theme sits centred.
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            icon.paint(&painter, image.rect());
+        }
+        auto bitmap = std::make_shared<utAlphaBitmap>();
+        bitmap->width = size;
+        bitmap->height = size;
+        bitmap->pixels.reserve(static_cast<std::size_t>(size) * size);
+        for (int y = 0; y < size; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            bitmap->pixels.insert(bitmap->pixels.end(), row, row + size); // 0xAARRGGBB, not premultiplied
+        }
+        icons.emplace_back(static_cast<unsigned>(button.command), std::move(bitmap));
+    }
+    return icons;
 }
 
 namespace {

@@ -5,13 +5,16 @@
 // product name put in for "%PRODUCT%".
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/qt/QtPopupMenu.h"
 
+struct utAlphaBitmap;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -39,6 +42,10 @@ std::optional<std::vector<QtToolbarButton>> ParseToolbarData(std::string_view te
 // The resource files by id (resources/menus/<id>, resources/toolbars/<id>); none when missing or broken.
 std::optional<std::vector<QtMenuEntry>> LoadMenuResource(int id);
 std::optional<std::vector<QtToolbarButton>> LoadToolbarResource(int id);
+// The toolbar file's icons from the icon theme, one per button, square at size pixels, for the
+// panels that draw plain bitmaps (the toolboxes); a name the theme lacks gets its generic
+// executable icon. Empty when the file is missing or broken.
+std::vector<std::pair<unsigned, std::shared_ptr<const utAlphaBitmap>>> LoadToolbarThemeIcons(int id, int size);
 
 // The menu resource as the context menus take it (QtMenuSource): commands with their texts,
 // separators and submenus; empty for a menu that is missing or broken.

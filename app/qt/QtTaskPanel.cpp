@@ -15,6 +15,7 @@
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtColourRef.h"
 #include "app/qt/QtMainWindow.h"
+#include "app/qt/QtMenuData.h"
 #include "app/uiKorvaneInfoTaskPanelPaintManager.h"
 #include "foundation/files/utResource.h"
 #include "foundation/services/utTaskPanelDlg.h"
@@ -559,6 +560,11 @@ QScrollArea* MakeTaskPanelArea(KorvaneToolbox& toolbox, QWidget* parent)
 }
 
 QtToolbox::~QtToolbox() { delete m_area.data(); }
+
+KorvaneToolbox::CommandIcons QtToolbox::LoadToolbarIcons(int toolbarId, int size)
+{
+    return LoadToolbarThemeIcons(toolbarId, size);
+}
 
 QScrollArea* QtToolbox::Area()
 {

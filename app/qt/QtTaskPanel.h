@@ -83,6 +83,9 @@ public:
     ~QtToolbox() override;
     // The scroll area with the panel, made on first asking; the pane it is put in owns it.
     QScrollArea* Area();
+    // Its groups' icons where a toolbar has no bitmap strip: the toolbar's text resource, drawn
+    // from the icon theme.
+    CommandIcons LoadToolbarIcons(int toolbarId, int size) override;
 
 private:
     QPointer<QScrollArea> m_area;

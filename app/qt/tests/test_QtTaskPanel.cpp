@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
+#include <cstdint>
 
 #include "app/KorvaneToolbox.h"
 #include "app/KorvaneToolboxGroups.h"
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtLayerListView.h"
+#include "app/qt/QtMenuData.h"
 #include "app/qt/QtTaskPanel.h"
 #include "app/tests/LayerJob.h"
 #include "app/uiLayerSelection.h"
@@ -273,6 +277,74 @@ TEST(QtTaskPanel, AToolboxThatGoesFirstTakesItsPanelAndTheFormsWindowWithIt)
     EXPECT_TRUE(formGone);
     EXPECT_TRUE(area.isNull());
     EXPECT_TRUE(formWindow.isNull());
+}
+
+// The program's icon theme for one test, the one before it back afterwards. The offscreen
+// platform searches no system folders for themes, so the freedesktop ones are added here.
+struct IconTheme {
+    IconTheme() : before(QIcon::themeName()), paths(QIcon::themeSearchPaths())
+    {
+        QStringList search = paths;
+        const QString dirs = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+        for (const QString& dir : dirs.split(u':', Qt::SkipEmptyParts))
+            search.append(dir + QStringLiteral("/icons"));
+        QIcon::setThemeSearchPaths(search);
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    }
+    ~IconTheme()
+    {
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(before);
+    }
+    QString before;
+    QStringList paths;
+};
+
+TEST(QtTaskPanel, ToolboxGroupsWithoutBitmapsDrawEveryCommandFromTheIconTheme)
+{
+    // The toolbars' bitmap strips are not installed: every command of the three toolboxes takes its
+    // icon from its toolbar's text resource, at the group's size and with something drawn in it.
+    IconTheme theme;
+    for (int table : {KorvaneToolboxGroups::kDrawingTable, KorvaneToolboxGroups::kToolpathsTable,
+                      KorvaneToolboxGroups::kModellingTable}) {
+        SCOPED_TRACE(table);
+        const auto rows = KorvaneToolboxGroups::Load(table);
+        ASSERT_TRUE(rows);
+        QtToolbox toolbox;
+        ASSERT_TRUE(KorvaneToolboxGroups::Apply(*rows, toolbox, {true, true, false}, {}));
+        int commands = 0;
+        for (const auto& group : toolbox.GetPanel().Groups())
+            for (const KorvaneTaskPanelItem& item : group->items) {
+                if (item.imageId < 0)
+                    continue;
+                ++commands;
+                const utAlphaBitmap* image = toolbox.GetPanel().GetImage(item.imageId);
+                ASSERT_TRUE(image) << "command " << item.id << " of group " << group->id;
+                EXPECT_EQ(image->width, group->iconSize);
+                EXPECT_EQ(image->height, group->iconSize);
+                EXPECT_TRUE(std::any_of(image->pixels.begin(), image->pixels.end(),
+                                        [](std::uint32_t pixel) { return (pixel >> 24) != 0; }))
+                    << "command " << item.id << " draws nothing";
+            }
+        EXPECT_GT(commands, 0);
+    }
+}
+
+TEST(QtTaskPanel, TheToolbarResourcesNameIconsTheThemeHas)
+{
+    // A misspelt name would quietly fall back to the generic icon.
+    IconTheme theme;
+    for (int toolbar : {128, 140, 156, 177, 202, 226, 242, 261, 350, 509}) {
+        const auto buttons = LoadToolbarResource(toolbar);
+        ASSERT_TRUE(buttons) << "toolbar " << toolbar;
+        for (const QtToolbarButton& button : *buttons) {
+            if (button.command) {
+                EXPECT_TRUE(QIcon::hasThemeIcon(QString::fromStdString(button.icon)))
+                    << "toolbar " << toolbar << ": " << button.icon;
+            }
+        }
+    }
+    EXPECT_TRUE(LoadToolbarThemeIcons(99999, 20).empty()); // no such file
 }
 
 } // namespace
