@@ -223,4 +223,30 @@ TEST(LayerFormWindows, TheManagementListsBoxesFollowTheLayersAndOnlyTheUsersTurn
     EXPECT_EQ(check(1), Qt::Checked);
 }
 
+// The real window: its minimum size is the form's, and a resize reaches the form, which moves the
+// list and the apply button with the edges they keep.
+TEST(LayerFormWindows, TheManagementWindowResizesItsControlsAndKeepsItsMinimum)
+{
+    RegisterLayerWindows();
+    apptest::LayerJob job;
+    uiLayerManagementDialog form(&job.Manager(), 0xF0F0F0);
+    FormWindow window(form, uiLayerManagementDialog::kTemplateId);
+    ASSERT_TRUE(window.InitDialog());
+    EXPECT_GE(window.minimumWidth(), uiLayerManagementDialog::kMinimumWidth);
+    EXPECT_GE(window.minimumHeight(), uiLayerManagementDialog::kMinimumHeight);
+    window.show();
+    QApplication::processEvents();
+    const QSize start = window.size();
+    const QRect list = window.Control(uiLayerManagementDialog::kList)->geometry();
+    const QRect apply = window.Control(uiLayerManagementDialog::kApplyName)->geometry();
+    window.resize(start + QSize(50, 80));
+    QApplication::processEvents();
+    EXPECT_EQ(window.Control(uiLayerManagementDialog::kList)->geometry(), list.adjusted(0, 0, 50, 80));
+    EXPECT_EQ(window.Control(uiLayerManagementDialog::kApplyName)->geometry(), apply.translated(50, 80));
+    window.resize(10, 10);
+    QApplication::processEvents();
+    EXPECT_GE(window.width(), uiLayerManagementDialog::kMinimumWidth);
+    EXPECT_GE(window.height(), uiLayerManagementDialog::kMinimumHeight);
+}
+
 } // namespace
