@@ -191,12 +191,19 @@ namespace {
 
 // The management form's list: a box the user turns hides the layer; a layer hidden elsewhere only
 // updates its box.
-TEST(LayerFormWindows, TheManagementListsBoxesFollowTheLayersAndOnlyTheUsersTurnsActOnThem)
-{
-    RegisterLayerWindows();
+// The management form in its real window over the four-layer job.
+class ManagementWindow : public ::testing::Test {
+protected:
+    struct Registered {
+        Registered() { RegisterLayerWindows(); }
+    } registered; // before the window builds its controls
     apptest::LayerJob job;
-    uiLayerManagementDialog form(&job.Manager(), 0xF0F0F0);
-    FormWindow window(form, uiLayerManagementDialog::kTemplateId);
+    uiLayerManagementDialog form{&job.Manager(), 0xF0F0F0};
+    FormWindow window{form, uiLayerManagementDialog::kTemplateId};
+};
+
+TEST_F(ManagementWindow, TheManagementListsBoxesFollowTheLayersAndOnlyTheUsersTurnsActOnThem)
+{
     ASSERT_TRUE(window.InitDialog());
     auto* list = qobject_cast<QtLayerCheckList*>(window.Control(uiLayerManagementDialog::kList));
     ASSERT_NE(list, nullptr);
@@ -225,12 +232,8 @@ TEST(LayerFormWindows, TheManagementListsBoxesFollowTheLayersAndOnlyTheUsersTurn
 
 // The real window: its minimum size is the form's, and a resize reaches the form, which moves the
 // list and the apply button with the edges they keep.
-TEST(LayerFormWindows, TheManagementWindowResizesItsControlsAndKeepsItsMinimum)
+TEST_F(ManagementWindow, TheManagementWindowResizesItsControlsAndKeepsItsMinimum)
 {
-    RegisterLayerWindows();
-    apptest::LayerJob job;
-    uiLayerManagementDialog form(&job.Manager(), 0xF0F0F0);
-    FormWindow window(form, uiLayerManagementDialog::kTemplateId);
     ASSERT_TRUE(window.InitDialog());
     EXPECT_GE(window.minimumWidth(), uiLayerManagementDialog::kMinimumWidth);
     EXPECT_GE(window.minimumHeight(), uiLayerManagementDialog::kMinimumHeight);
