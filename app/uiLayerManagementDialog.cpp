@@ -41,11 +41,12 @@ utDialogTemplate uiLayerManagementDialog::Template()
     using Style = utControlStyle;
     utDialogTemplate t(kTemplateId, 120, 250);
     t.Add(Kind::CheckBox, kAllVisible, {4, 4, 80, 10}, Text(1), Style::ThreeState);
-    t.Add(Kind::Button, kUp, {84, 2, 14, 14}, 0, Style::Bitmap).imageId = 218;
-    t.Add(Kind::Button, kDown, {100, 2, 14, 14}, 0, Style::Bitmap).imageId = 217;
     t.Add(Kind::Static, 1415, {4, 18, 112, 8}, Text(2), Style::Bold);
     t.Add(Kind::ListControl, kList, {4, 28, 112, 100}).className = "uiLayerManagementList";
-    t.Add(Kind::Static, 1416, {4, 132, 112, 8}, Text(3), Style::Bold);
+    t.Add(Kind::Static, 1416, {4, 132, 78, 8}, Text(3), Style::Bold);
+    // Below the list, so that they follow its bottom edge.
+    t.Add(Kind::Button, kUp, {84, 130, 14, 14}, 0, Style::Bitmap).imageId = 218;
+    t.Add(Kind::Button, kDown, {100, 130, 14, 14}, 0, Style::Bitmap).imageId = 217;
     t.Add(Kind::Static, 1407, {4, 144, 24, 8}, Text(4));
     t.Add(Kind::Edit, kName, {30, 142, 60, 12});
     t.Add(Kind::Button, kApplyName, {92, 142, 24, 12}, Text(5));
@@ -58,6 +59,11 @@ utDialogTemplate uiLayerManagementDialog::Template()
     t.Add(Kind::Button, kNew, {16, 204, 100, 14}, Text(9), Style::TaskPanelButton);
     t.Add(Kind::Button, kDelete, {16, 220, 100, 14}, Text(10), Style::TaskPanelButton);
     t.Add(Kind::Button, kClose, {4, 236, 112, 12}, Text(11), Style::TaskPanelButton);
+    // The images drawn beside the visibility and lock boxes and the new and delete buttons.
+    t.Add(Kind::Static, 419, {4, 158, 10, 10}, 0, Style::Bitmap);
+    t.Add(Kind::Static, 418, {4, 170, 10, 10}, 0, Style::Bitmap);
+    t.Add(Kind::Static, 415, {4, 206, 10, 10}, 0, Style::Bitmap);
+    t.Add(Kind::Static, 417, {4, 222, 10, 10}, 0, Style::Bitmap);
     return t;
 }
 
@@ -106,7 +112,37 @@ bool uiLayerManagementDialog::OnInitDialog()
     FillList();
     RefreshAllVisible();
     RefreshMoveButtons();
+    m_layout.Record(Window(), LayoutTable());
+    const utRect client = Window().GetClientRect();
+    m_layout.Apply(Window(), client.Width(), client.Height());
+    AnchorImage(419, kVisible, kAnchorLeft);
+    AnchorImage(418, kLocked, kAnchorLeft);
+    AnchorImage(415, kNew, kAnchorLeft);
+    AnchorImage(417, kDelete, kAnchorLeft);
     return result;
+}
+
+const std::vector<utEdgeLayout::Entry>& uiLayerManagementDialog::LayoutTable()
+{
+    using E = utEdgeLayout;
+    static const std::vector<E::Entry> table = {
+        {kList, E::kStretch},          {1416, E::kLeftBottom},    {kUp, E::kLeftBottom},
+        {kDown, E::kLeftBottom},       {1407, E::kLeftBottom},    {kVisible, E::kLeftBottom},
+        {kLocked, E::kLeftBottom},     {kColour, E::kLeftBottom}, {1421, E::kLeftBottom},
+        {kName, E::kStretchWidth},     {1419, E::kStretchWidth},  {kNew, E::kStretchWidth},
+        {kDelete, E::kStretchWidth},   {1420, E::kStretchWidth},  {kClose, E::kStretchWidth},
+        {kApplyName, E::kRightBottom},
+    };
+    return table;
+}
+
+void uiLayerManagementDialog::OnSize(int width, int height)
+{
+    utTaskPanelDlg::OnSize(width, height);
+    if (!HasWindow())
+        return;
+    m_layout.Apply(Window(), width, height);
+    RepositionAnchoredImages();
 }
 
 kcCadLayer* uiLayerManagementDialog::LayerAt(int row) const

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "cad/kcCadLayerMonitor.h"
@@ -47,6 +48,13 @@ public:
 
     bool OnInitDialog() override;
     void OnCancel() override { Hide(); }
+    // Keeps the controls at their edges and the images beside their controls.
+    void OnSize(int width, int height) override;
+    std::pair<int, int> MinimumSize() const override { return {kMinimumWidth, kMinimumHeight}; }
+    static constexpr int kMinimumWidth = 180;
+    static constexpr int kMinimumHeight = 380;
+    // Which edges each control keeps while the form is resized.
+    static const std::vector<utEdgeLayout::Entry>& LayoutTable();
 
     void LayerChanged(kcCadLayer* layer) override;
     void ActiveLayerChanged(kcCadLayer* active, kcCadLayer* previous) override;
@@ -86,6 +94,7 @@ private:
     void Hide();
 
     bool m_filling = false;
+    utEdgeLayout m_layout;
 };
 
 // Makes the one form for the manager when there is none, places it (without activating it) when a

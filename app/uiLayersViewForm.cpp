@@ -64,12 +64,33 @@ uiLayersViewForm::~uiLayersViewForm() { m_list.Detach(); }
 bool uiLayersViewForm::OnInitDialog()
 {
     const bool result = uiVisbilityIconForm::OnInitDialog();
+    m_layout.Record(Window(), LayoutTable());
     m_initialised = true;
     if (kcCadLayerManager* pending = m_pending) {
         m_pending = nullptr;
         AttachTo(pending);
     }
     return result;
+}
+
+const std::vector<utEdgeLayout::Entry>& uiLayersViewForm::LayoutTable()
+{
+    using E = utEdgeLayout;
+    static const std::vector<E::Entry> table = {
+        {uiLayerListCtrl::kControlId, E::kStretch},
+        {kNewLayerButton, E::kLeftBottom},
+        {kSheetCombo, E::kLeftBottom},
+        {2171, E::kLeftBottom},
+        {1831, E::kLeftBottom},
+    };
+    return table;
+}
+
+void uiLayersViewForm::OnSize(int width, int height)
+{
+    uiVisbilityIconForm::OnSize(width, height);
+    if (HasWindow())
+        m_layout.Apply(Window(), width, height);
 }
 
 bool uiLayersViewForm::AttachTo(kcCadLayerManager* manager)

@@ -5,6 +5,9 @@
 // manager and waits in the layer monitors' pending list, so each job's manager attaches it (and
 // its list) when the job opens; both detach when it closes.
 
+#include <utility>
+#include <vector>
+
 #include "app/uiLayerListCtrl.h"
 #include "app/uiVisbilityIconForm.h"
 #include "cad/kcCadLayerMonitor.h"
@@ -31,6 +34,10 @@ public:
     static void Register();
 
     bool OnInitDialog() override;
+    // The list grows with the pane; the controls below it follow the bottom edge.
+    void OnSize(int width, int height) override;
+    std::pair<int, int> MinimumSize() const override { return {kMinWidth, kMinHeight}; }
+    static const std::vector<utEdgeLayout::Entry>& LayoutTable();
 
     bool AttachTo(kcCadLayerManager* manager) override;
     bool Detach() override;
@@ -54,4 +61,5 @@ private:
     uiLayerListCtrl m_list;
     kcCadLayerManager* m_pending = nullptr;
     bool m_initialised = false;
+    utEdgeLayout m_layout;
 };

@@ -100,7 +100,7 @@ public:
     }
 
     // Moves a control (as a resizing form or a layout would); Children then lists it there.
-    void MoveControl(int id, const utRect& rect)
+    void MoveControl(int id, const utRect& rect) override
     {
         Touch(id, "MoveControl", kAnyKind);
         if (IsStrict()) {
@@ -111,6 +111,19 @@ public:
             if (child.id == id)
                 child.rect = rect;
     }
+
+    // The client area: a strict window's template size until Resize; a lenient one's is empty.
+    utRect GetClientRect() const override
+    {
+        if (m_client)
+            return *m_client;
+        if (!IsStrict())
+            return {};
+        return DialogUnitsToPixels({0, 0, m_template->cx, m_template->cy}, kBaseX, kBaseY);
+    }
+    // Sizes the client area (as the user dragging the frame would); the form hears of it from its
+    // OnSize, which the test calls as the window would.
+    void Resize(int width, int height) { m_client = utRect{0, 0, width, height}; }
 
     const Control& At(int id) const { return Read(id, "At", kAnyKind); }
     std::vector<std::string> Items(int id) const
@@ -327,6 +340,7 @@ private:
     std::optional<utDialogTemplate> m_template;
     std::vector<utDialogChild> m_children;
     std::map<int, utRect> m_moved;
+    std::optional<utRect> m_client;
     std::map<int, Control> m_controls;
     Control m_scratch;
 };

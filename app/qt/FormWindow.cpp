@@ -290,6 +290,10 @@ bool FormWindow::InitDialog()
     if (!m_form)
         return false;
     const bool ok = m_form->OnInitDialog();
+    // The form's own limit, never below what the window already asks for (a modal frame's template size).
+    const auto [minWidth, minHeight] = m_form->MinimumSize();
+    if (minWidth > 0 || minHeight > 0)
+        setMinimumSize(std::max(minimumWidth(), minWidth), std::max(minimumHeight(), minHeight));
     ApplyControlColours();
     update();
     return ok;
@@ -776,6 +780,16 @@ utRect FormWindow::GetControlRect(int id) const
     const Entry* entry = Find(id);
     return entry ? FromQRect(entry->widget->geometry()) : utRect{};
 }
+
+void FormWindow::MoveControl(int id, const utRect& rect)
+{
+    if (Entry* entry = Find(id)) {
+        entry->widget->setGeometry(ToQRect(rect));
+        update();
+    }
+}
+
+utRect FormWindow::GetClientRect() const { return FromQRect(rect()); }
 
 void FormWindow::EnableControl(int id, bool enable)
 {

@@ -102,6 +102,8 @@ public:
     std::vector<utDialogChild> Children() const override;
     bool HasControl(int id) const override;
     utRect GetControlRect(int id) const override;
+    void MoveControl(int id, const utRect& rect) override;
+    utRect GetClientRect() const override;
     void EnableControl(int id, bool enable) override;
     bool IsControlEnabled(int id) const override;
     void ShowControl(int id, bool show) override;

@@ -4,7 +4,9 @@
 // first target.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/tests/LayerJob.h"
@@ -188,6 +190,51 @@ TEST_F(LayerManagement, TheDeleteFormOffersTheOtherLayersAndWritesTheChoiceBack)
     EXPECT_EQ(dialog.GetChoice(), uiLayerDeleteDialog::DeleteObjects);
     EXPECT_EQ(dialog.GetTargetLayer(), nullptr);
     shown.Attach(nullptr);
+}
+
+// A larger form: the list grows both ways, the left-kept group only follows the bottom, the
+// width group grows in width, the apply button follows the right and the bottom; the images follow
+// the controls they sit beside. Shrinking back restores every control.
+TEST_F(LayerManagement, AResizeMovesEachControlByTheEdgesItKeeps)
+{
+    using E = utEdgeLayout;
+    const utRect client = window.GetClientRect();
+    std::map<int, utRect> before;
+    for (const E::Entry& entry : Form::LayoutTable())
+        before[entry.id] = window.GetControlRect(entry.id);
+    const utRect image = form.FindImage(419)->rect;
+    const int dx = 60, dy = 100;
+    window.Resize(client.Width() + dx, client.Height() + dy);
+    form.OnSize(client.Width() + dx, client.Height() + dy);
+
+    struct Expect {
+        int left, top, right, bottom;
+    };
+    const std::map<E::Mode, Expect> shifts = {
+        {E::kStretch, {0, 0, dx, dy}},
+        {E::kLeftBottom, {0, dy, 0, dy}},
+        {E::kStretchWidth, {0, dy, dx, dy}},
+        {E::kRightBottom, {dx, dy, dx, dy}},
+    };
+    for (const E::Entry& entry : Form::LayoutTable()) {
+        const Expect& shift = shifts.at(entry.mode);
+        const utRect& old = before[entry.id];
+        const utRect expected{old.left + shift.left, old.top + shift.top, old.right + shift.right,
+                              old.bottom + shift.bottom};
+        EXPECT_EQ(window.GetControlRect(entry.id), expected) << "control " << entry.id;
+    }
+    // The heading at the top keeps its place.
+    EXPECT_EQ(window.GetControlRect(1415), DialogUnitsToPixels({4, 18, 112, 8}, window.kBaseX, window.kBaseY));
+    utRect moved = image;
+    moved.Offset(0, dy);
+    EXPECT_EQ(form.FindImage(419)->rect, moved);
+
+    window.Resize(client.Width(), client.Height());
+    form.OnSize(client.Width(), client.Height());
+    for (const E::Entry& entry : Form::LayoutTable())
+        EXPECT_EQ(window.GetControlRect(entry.id), before[entry.id]) << "control " << entry.id;
+    EXPECT_EQ(form.FindImage(419)->rect, image);
+    EXPECT_EQ(form.MinimumSize(), std::make_pair(180, 380));
 }
 
 TEST(LayerManagementInstance, ASecondFormReplacesTheFirst)

@@ -3,6 +3,7 @@
 // visible, and moves the active layer with its undo record.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "app/tests/LayerJob.h"
@@ -109,6 +110,32 @@ TEST_F(LayersView, ANewLayerGoesToTheEndWithItsNameOpen)
     ASSERT_EQ(form.List().RowCount(), 5);
     EXPECT_EQ(form.List().LayerAt(4), Manager().PeekActiveLayer());
     EXPECT_EQ(listWindow.renames, std::vector<int>{4});
+}
+
+// A taller, wider pane: the list grows both ways, the controls below it follow the bottom edge
+// only, the caption and the up and down buttons stay at the top.
+TEST_F(LayersView, AResizeGrowsTheListAndMovesTheControlsBelowIt)
+{
+    const utRect client = window.GetClientRect();
+    const std::vector<int> ids = {
+        uiLayerListCtrl::kControlId, uiLayersViewForm::kNewLayerButton, uiLayersViewForm::kSheetCombo, 2171, 1831,
+        uiLayersViewForm::kCaption,  uiLayersViewForm::kUpButton};
+    std::vector<utRect> before;
+    for (int id : ids)
+        before.push_back(window.GetControlRect(id));
+    window.Resize(client.Width() + 40, client.Height() + 90);
+    form.OnSize(client.Width() + 40, client.Height() + 90);
+
+    utRect list = before[0];
+    list.right += 40;
+    list.bottom += 90;
+    EXPECT_EQ(window.GetControlRect(ids[0]), list);
+    for (size_t i = 1; i < ids.size(); ++i) {
+        utRect expected = before[i];
+        expected.Offset(0, i < 5 ? 90 : 0);
+        EXPECT_EQ(window.GetControlRect(ids[i]), expected) << "control " << ids[i];
+    }
+    EXPECT_EQ(form.MinimumSize(), std::make_pair(180, 380));
 }
 
 } // namespace

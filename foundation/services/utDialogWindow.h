@@ -8,6 +8,7 @@
 // Calls naming an id the window does not hold are ignored, and reads of one answer the neutral
 // value (enabled, visible, empty text, unchecked, no items, no selection, position 0).
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -90,6 +91,15 @@ public:
                 return child.rect;
         return {};
     }
+    // Moves and sizes a control (rect in client pixels, as GetControlRect answers). A window that
+    // cannot move its controls ignores it.
+    virtual void MoveControl(int id, const utRect& rect)
+    {
+        (void)id;
+        (void)rect;
+    }
+    // The client area, from (0, 0); empty for a window that cannot tell.
+    virtual utRect GetClientRect() const { return {}; }
 
     virtual void EnableControl(int id, bool enable) = 0;
     virtual bool IsControlEnabled(int id) const = 0;
@@ -134,4 +144,83 @@ public:
     virtual void InvalidateRect(const utRect& rect, bool erase) = 0;
     // Queues a command to the form itself, as a click on the control with that id would.
     virtual void PostCommand(int id) = 0;
+};
+
+// Keeps a form's controls at their distances to the client edges while the form is resized. The
+// edges each control keeps are data: a table of control ids and modes.
+class utEdgeLayout {
+public:
+    enum Mode {
+        kStretch,      // left, right and bottom distances kept, and the top: grows both ways
+        kLeftBottom,   // left position, size and bottom distance kept
+        kStretchWidth, // left, right and bottom distances kept, height kept
+        kRightBottom,  // size, right and bottom distances kept
+    };
+    struct Entry {
+        int id = 0;
+        Mode mode = kLeftBottom;
+    };
+
+    // Records each listed control's distances to the window's client edges as they are now.
+    // Controls the window lacks are left out.
+    void Record(const utIDialogWindow& window, const std::vector<Entry>& table)
+    {
+        m_items.clear();
+        const utRect client = window.GetClientRect();
+        if (client.Width() <= 0 || client.Height() <= 0)
+            return;
+        for (const Entry& entry : table) {
+            if (!window.HasControl(entry.id))
+                continue;
+            const utRect rect = window.GetControlRect(entry.id);
+            m_items.push_back(
+                {entry, rect, rect.left - client.left, client.right - rect.right, client.bottom - rect.bottom});
+        }
+    }
+
+    // Moves the recorded controls for a client area of that size; nothing before Record.
+    void Apply(utIDialogWindow& window, int width, int height) const
+    {
+        for (const Item& item : m_items) {
+            const int w = item.rect.Width(), h = item.rect.Height();
+            utRect rect = item.rect;
+            rect.bottom = height - item.bottom;
+            switch (item.entry.mode) {
+            case kStretch:
+                rect.left = item.left;
+                rect.right = width - item.right;
+                rect.top = item.rect.top;
+                break;
+            case kLeftBottom:
+                rect.left = item.left;
+                rect.right = rect.left + w;
+                rect.top = rect.bottom - h;
+                break;
+            case kStretchWidth:
+                rect.left = item.left;
+                rect.right = width - item.right;
+                rect.top = rect.bottom - h;
+                break;
+            case kRightBottom:
+                rect.right = width - item.right;
+                rect.left = rect.right - w;
+                rect.top = rect.bottom - h;
+                break;
+            }
+            // A client area smaller than the recorded one never turns a control inside out.
+            rect.right = std::max(rect.right, rect.left);
+            rect.bottom = std::max(rect.bottom, rect.top);
+            window.MoveControl(item.entry.id, rect);
+        }
+    }
+
+    bool IsRecorded() const { return !m_items.empty(); }
+
+private:
+    struct Item {
+        Entry entry;
+        utRect rect; // as recorded
+        int left = 0, right = 0, bottom = 0;
+    };
+    std::vector<Item> m_items;
 };

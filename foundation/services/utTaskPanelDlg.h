@@ -157,6 +157,8 @@ public:
     virtual void PostNcDestroy();
     // After a resize: repaints the whole form without erasing.
     virtual void OnSize(int width, int height);
+    // The smallest client size the window may be given, in pixels; 0 in either: no limit.
+    virtual std::pair<int, int> MinimumSize() const { return {0, 0}; }
 
     virtual void OnBackgroundColourChanged() {}
     // Rebuilds the form from the toolpath list (the simulation and save panels override it).

@@ -191,12 +191,19 @@ namespace {
 
 // The management form's list: a box the user turns hides the layer; a layer hidden elsewhere only
 // updates its box.
-TEST(LayerFormWindows, TheManagementListsBoxesFollowTheLayersAndOnlyTheUsersTurnsActOnThem)
-{
-    RegisterLayerWindows();
+// The management form in its real window over the four-layer job.
+class ManagementWindow : public ::testing::Test {
+protected:
+    struct Registered {
+        Registered() { RegisterLayerWindows(); }
+    } registered; // before the window builds its controls
     apptest::LayerJob job;
-    uiLayerManagementDialog form(&job.Manager(), 0xF0F0F0);
-    FormWindow window(form, uiLayerManagementDialog::kTemplateId);
+    uiLayerManagementDialog form{&job.Manager(), 0xF0F0F0};
+    FormWindow window{form, uiLayerManagementDialog::kTemplateId};
+};
+
+TEST_F(ManagementWindow, TheManagementListsBoxesFollowTheLayersAndOnlyTheUsersTurnsActOnThem)
+{
     ASSERT_TRUE(window.InitDialog());
     auto* list = qobject_cast<QtLayerCheckList*>(window.Control(uiLayerManagementDialog::kList));
     ASSERT_NE(list, nullptr);
@@ -221,6 +228,28 @@ TEST(LayerFormWindows, TheManagementListsBoxesFollowTheLayersAndOnlyTheUsersTurn
     EXPECT_EQ(list->topLevelItem(1)->text(0), "Renamed");
     EXPECT_TRUE(job.layers[1]->IsVisible());
     EXPECT_EQ(check(1), Qt::Checked);
+}
+
+// The real window: its minimum size is the form's, and a resize reaches the form, which moves the
+// list and the apply button with the edges they keep.
+TEST_F(ManagementWindow, TheManagementWindowResizesItsControlsAndKeepsItsMinimum)
+{
+    ASSERT_TRUE(window.InitDialog());
+    EXPECT_GE(window.minimumWidth(), uiLayerManagementDialog::kMinimumWidth);
+    EXPECT_GE(window.minimumHeight(), uiLayerManagementDialog::kMinimumHeight);
+    window.show();
+    QApplication::processEvents();
+    const QSize start = window.size();
+    const QRect list = window.Control(uiLayerManagementDialog::kList)->geometry();
+    const QRect apply = window.Control(uiLayerManagementDialog::kApplyName)->geometry();
+    window.resize(start + QSize(50, 80));
+    QApplication::processEvents();
+    EXPECT_EQ(window.Control(uiLayerManagementDialog::kList)->geometry(), list.adjusted(0, 0, 50, 80));
+    EXPECT_EQ(window.Control(uiLayerManagementDialog::kApplyName)->geometry(), apply.translated(50, 80));
+    window.resize(10, 10);
+    QApplication::processEvents();
+    EXPECT_GE(window.width(), uiLayerManagementDialog::kMinimumWidth);
+    EXPECT_GE(window.height(), uiLayerManagementDialog::kMinimumHeight);
 }
 
 } // namespace
