@@ -18,6 +18,14 @@ int main(int argc, char** argv)
 {
     QApplication qt(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The freedesktop icon folders, which Qt's offscreen platform does not search by itself (the
+    // toolbar and toolbox icons come from the theme).
+    QStringList iconFolders = QIcon::themeSearchPaths();
+    for (const QString& dir : qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"))
+                                  .split(u':', Qt::SkipEmptyParts))
+        if (!iconFolders.contains(dir + QStringLiteral("/icons")))
+            iconFolders.append(dir + QStringLiteral("/icons"));
+    QIcon::setThemeSearchPaths(iconFolders);
     QIcon::setThemeName(QStringLiteral("Adwaita"));
     // Qt has set the user's locale; profiles, job files and machine files write numbers with a point.
     std::setlocale(LC_NUMERIC, "C");
