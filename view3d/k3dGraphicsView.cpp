@@ -526,25 +526,15 @@ bool k3dGraphicsView::ProjectBox(const geBox3& box, utPixelRect& out, bool clip)
 {
     if (box.isUnset() || m_width <= 0 || m_height <= 0)
         return false;
-    double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
-    for (int i = 0; i < 8; ++i) {
-        const gePoint4 q = m_jobToWindow * gePoint4(Corner(box, i));
+    const auto project = [this](const gePoint3& p, double& x, double& y) {
+        const gePoint4 q = m_jobToWindow * gePoint4(p);
         if (!(q.w > 0.0))
             return false;
-        const double x = q.x / q.w, y = double(m_height - 1) - q.y / q.w;
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-    const auto pixel = [](double v) { return int32_t(std::clamp(std::floor(v + 0.5), -1e9, 1e9)); };
-    out = {pixel(left), pixel(top), pixel(right), pixel(bottom)};
-    if (!clip)
+        x = q.x / q.w;
+        y = double(m_height - 1) - q.y / q.w;
         return true;
-    if (out.right < 0 || out.left >= m_width || out.bottom < 0 || out.top >= m_height)
-        return false;
-    ClampRect(out);
-    return true;
+    };
+    return PixelRectOfBox(box, m_width, m_height, clip, out, project, [this](utPixelRect& rect) { ClampRect(rect); });
 }
 
 // -- Presets and rotary display.

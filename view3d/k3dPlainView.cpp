@@ -119,26 +119,9 @@ bool k3dPlainView::ProjectBox(const geBox3& box, utPixelRect& out, bool clip) co
 {
     if (box.isUnset())
         return false;
-    double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
-    for (int corner = 0; corner < 8; ++corner) {
-        const gePoint3 p(corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
-                         corner & 4 ? box.max.z : box.min.z);
-        double x = 0, y = 0;
-        if (!Project(p, x, y))
-            return false;
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-    const auto pixel = [](double v) { return int32_t(std::clamp(std::floor(v + 0.5), -1e9, 1e9)); };
-    out = {pixel(left), pixel(top), pixel(right), pixel(bottom)};
-    if (!clip)
-        return true;
-    if (out.right < 0 || out.left >= m_width || out.bottom < 0 || out.top >= m_height)
-        return false;
-    ClampRect(out);
-    return true;
+    return PixelRectOfBox(
+        box, m_width, m_height, clip, out, [this](const gePoint3& p, double& x, double& y) { return Project(p, x, y); },
+        [this](utPixelRect& rect) { ClampRect(rect); });
 }
 
 geMatrix4 k3dPlainView::GetWindowToJob() const

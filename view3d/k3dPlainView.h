@@ -5,6 +5,8 @@
 // pixel, the screen rectangle of a box) and draws nothing itself; the window's view draws its GL
 // over it. Window pixels count y downwards; row 0 of the pixel image is the bottom row.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,6 +19,35 @@
 #include "foundation/services/k3dIGraphicsView.h"
 
 class k3dDisplayList;
+
+// The pixel rectangle round a box's eight corners, each taken to the window by project (x, y in
+// pixels; false when a corner cannot be shown, and so the box); with clip, false when the rectangle
+// misses the width x height window, else clamped to it by clamp. Shared by the plain and the main
+// 3D views, which project differently.
+template <class Project, class Clamp>
+bool PixelRectOfBox(const geBox3& box, int width, int height, bool clip, utPixelRect& out, Project project, Clamp clamp)
+{
+    double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+    for (int corner = 0; corner < 8; ++corner) {
+        const gePoint3 p(corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
+                         corner & 4 ? box.max.z : box.min.z);
+        double x = 0, y = 0;
+        if (!project(p, x, y))
+            return false;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    const auto pixel = [](double v) { return int32_t(std::clamp(std::floor(v + 0.5), -1e9, 1e9)); };
+    out = {pixel(left), pixel(top), pixel(right), pixel(bottom)};
+    if (!clip)
+        return true;
+    if (out.right < 0 || out.left >= width || out.bottom < 0 || out.top >= height)
+        return false;
+    clamp(out);
+    return true;
+}
 
 class k3dPlainView : public IKorvaneGraphicsView, public k3dIGraphicsView {
 public:
