@@ -25,9 +25,12 @@
 #include "foundation/services/AppProgress.h"
 #include "geometry/kdContour.h"
 #include "platform/MessageBox.h"
+#include "platform/Text.h"
 #include "shapes/shpDriveRail.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/RecordingDrawSurface.h"
+#include "text/txtBlock.h"
+#include "text/txtTtfFont.h"
 #include "view2d/View2dServices.h"
 #include "view2d/kcCadView.h"
 #include "view2d/kcSelectorTools.h"
@@ -570,6 +573,31 @@ TEST_F(TabTool, AnEnvelopeDistorterOffersTheConversionAndTakesNoTab)
     EXPECT_EQ(Tabs(distorter), 0u);
     EXPECT_EQ(document->GetLayerManager()->GetActiveLayer()->GetObjects().GetCount(), objects);
     EXPECT_FALSE(document->IsModified());
+}
+
+TEST_F(TabTool, ATextBlockOffersTheConversionAndOnYesBecomesCurvesWithoutTabs)
+{
+    txtTtfFont font(txtLogFont::ForFace("DejaVu Sans", false, false));
+    ASSERT_FALSE(font.HasFailed()) << "DejaVu Sans is missing: install fonts-dejavu-core";
+    font.SetSize(10);
+    auto owned = std::make_unique<txtBlock>(Utf8ToUtf16("I"), font, gePoint2{80, 20}, gePoint2{1, 0}, false);
+    txtBlock* text = owned.get();
+    ASSERT_TRUE(document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(owned), false));
+    Select({text});
+    const geBox2 box = text->GetExtents();
+    RecordingMessageHandler boxes;
+    testsupport::ScopedMessageHandler handler(&boxes);
+    boxes.QueueAnswer(IDYES);
+    Click({box.min.x, (box.min.y + box.max.y) / 2});
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find("text"), std::string::npos) << boxes.Boxes()[0].text;
+    ASSERT_FALSE(Selected().empty());
+    for (kcCadObject* object : Selected()) {
+        auto* curve = dynamic_cast<kcCadContour*>(object);
+        ASSERT_NE(curve, nullptr) << "the letters became curves";
+        EXPECT_EQ(Tabs(curve), 0u);
+    }
+    EXPECT_EQ(Tabs(square), 0u);
 }
 
 TEST_F(TabTool, LeavingTheToolTellsTheTabsFormAndHidesTheTabs)
