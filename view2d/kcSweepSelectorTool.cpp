@@ -90,6 +90,14 @@ void kcSweepSelectorTool::Deactivate(kcICadView* view)
     }
 }
 
+void kcSweepSelectorTool::OnViewDraw(IKorvaneGraphicsView* view, bool before)
+{
+    kcViewSelectTool::OnViewDraw(view, before);
+    // The repaint wiped the XOR carriage: drawn again, the next move erases it where it is.
+    if (!before && view && m_carriage && m_carriageShown)
+        m_carriage->Draw(RailContour(), view, true, true);
+}
+
 void kcSweepSelectorTool::KeyDown(kcICadView* view, int key, int, uint32_t, int32_t, int32_t, const gePoint2&)
 {
     KorvaneCadDoc* document = GetDocument();

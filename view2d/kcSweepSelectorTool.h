@@ -82,6 +82,8 @@ public:
 
     bool Activate(kcICadView* view) override;
     void Deactivate(kcICadView* view) override;
+    // The select tool's drawing; a repaint during a section drag puts the carriage back.
+    void OnViewDraw(IKorvaneGraphicsView* view, bool before) override;
     void LButtonDown(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point) override;
     void LButtonUp(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point) override;
     void RButtonDown(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point) override;

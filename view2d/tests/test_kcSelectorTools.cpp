@@ -342,9 +342,16 @@ TEST_F(SweepSelector, ASectionDraggedPastTheRailsEndLandsAtTheEnd)
     }
     // Next to the rail's middle vertex the cursor says it snaps there, and the release does.
     form->position = 0.25;
+    surface.Clear();
+    view.OnDraw();
+    EXPECT_TRUE(surface.CallsOf("xor").empty());
     Press(Pixel({35, 40}));
     Move(Pixel({51, 41}));
     EXPECT_EQ(surface.shape, Sweep::kCursorOnRailVertex);
+    // A repaint in the middle of the drag puts the carriage back.
+    surface.Clear();
+    view.OnDraw();
+    EXPECT_FALSE(surface.CallsOf("xor").empty());
     Release(Pixel({51, 41}));
     EXPECT_NEAR(form->position, 0.5, 1e-9);
 }
