@@ -94,7 +94,7 @@ void kcSweepSelectorTool::OnViewDraw(IKorvaneGraphicsView* view, bool before)
 {
     kcViewSelectTool::OnViewDraw(view, before);
     // The repaint wiped the XOR carriage: drawn again, the next move erases it where it is.
-    if (!before && view && m_carriage && m_carriageShown)
+    if (!before && view && m_carriage && m_carriageShown && GetForm())
         m_carriage->Draw(RailContour(), view, true, true);
 }
 
@@ -191,6 +191,8 @@ void kcSweepSelectorTool::MouseMove(kcICadView* view, uint32_t flags, int32_t x,
 {
     if (!view)
         return;
+    if (m_carriage && !GetForm())
+        EndSectionDrag(); // the form and its rails are gone
     if (IsCaptured() && m_carriage) {
         kcCadTool::MouseMove(view, flags, x, y, point);
         const kdContour* contour = RailContour();
@@ -229,6 +231,8 @@ void kcSweepSelectorTool::LButtonUp(kcICadView* view, uint32_t flags, int32_t x,
     m_press = {-999, -999};
     kcISweepSelectorLink* form = GetForm();
     const double tolerance = view->GetPickTolerance();
+    if (m_carriage && !form)
+        EndSectionDrag(); // the form and its rails are gone
 
     if (m_carriage) {
         const kdContour* contour = RailContour();
@@ -242,13 +246,12 @@ void kcSweepSelectorTool::LButtonUp(kcICadView* view, uint32_t flags, int32_t x,
         if (click) {
             // Not moved: a click on the form, the section stays where it was.
             bool consumed = false;
-            if (form && form->TestPoint(point, 2 * tolerance, consumed, nullptr) && !consumed)
+            if (form->TestPoint(point, 2 * tolerance, consumed, nullptr) && !consumed)
                 form->ClickAt(point, 2 * tolerance);
         } else {
             m_carriage->MoveToClosestPoint(contour, snapped);
             m_carriage->Draw(contour, view, true, true);
-            if (form)
-                form->SetSectionPosition(m_section, m_rail, m_kind, m_carriage->GetPoint(contour));
+            form->SetSectionPosition(m_section, m_rail, m_kind, m_carriage->GetPoint(contour));
         }
         EndSectionDrag();
         view->Invalidate(true);

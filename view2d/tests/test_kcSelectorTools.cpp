@@ -356,6 +356,19 @@ TEST_F(SweepSelector, ASectionDraggedPastTheRailsEndLandsAtTheEnd)
     EXPECT_NEAR(form->position, 0.5, 1e-9);
 }
 
+TEST_F(SweepSelector, ASectionDragEndsQuietlyWhenTheFormCloses)
+{
+    tool->SetMode(Sweep::RailsAndSections);
+    Press(Pixel({35, 40}));
+    ASSERT_TRUE(tool->IsDraggingSection());
+    shell.modelling.form.reset(); // its rail and section with it
+    Move(Pixel({60, 40}));
+    view.OnDraw();
+    Release(Pixel({60, 40}));
+    EXPECT_FALSE(tool->IsDraggingSection());
+    EXPECT_FALSE(view.HasCapture());
+}
+
 TEST_F(SweepSelector, TheCursorTellsWhatLiesUnderIt)
 {
     tool->SetMode(Sweep::RailsAndSections);
