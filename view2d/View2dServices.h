@@ -10,6 +10,7 @@
 
 void RegisterView2dServices();
 
-// The tool of a table entry as this library makes it: the select tool for "kcSelectTool", a
-// stand-in of the base for the others. Each tool snaps through the snap manager.
+// The tool of a table entry as this library makes it: the select tool for "kcSelectTool", the
+// tools of this library by their class names, a stand-in of the base for the others. Each tool
+// snaps through the snap manager.
 std::unique_ptr<kcCadTool> MakeView2dTool(const kcCadToolEntry& entry, KorvaneCadDoc* document);
