@@ -1,0 +1,72 @@
+#pragma once
+// The closed shapes the drawing tools and their forms make, and the tests that recognise them
+// again for editing. Plain geometry: the builders answer a new object not yet on any layer (none
+// for input they refuse, never a shape of NaN), the recognisers read any object and fill their
+// out values only when they answer true. Lengths are in job units; the contours take the job's
+// base tolerance (0.001 mm or 0.00004 inch).
+
+#include <memory>
+
+#include "foundation/ge/gePoint.h"
+
+class kcCadContour;
+class kcCadObject;
+class kdContour;
+
+// The bulge of a quarter circle, tan(22.5 degrees).
+inline constexpr double kQuarterArcBulge = 0.41421356237309515;
+// Bezier handle length of a quarter ellipse as a fraction of the other semi-axis's length
+// ((4/3)(sqrt(2) - 1) / 2: the handles of the four-span ellipse the ellipse tool draws).
+inline constexpr double kEllipseHandleRatio = 0.2761423749154;
+
+struct kcPolygonShape {
+    gePoint2 centre;
+    double radius = 0.0;
+    int sides = 0;
+};
+
+struct kcStarShape {
+    gePoint2 centre;
+    double outerRadius = 0.0;
+    double innerRadius = 0.0;
+    int points = 0;
+};
+
+// A circle of four quarter arcs (bulge +0.41421356), anticlockwise from the top. None for a
+// diameter not above 0 or one CreateCircleContour refuses, or an unset centre.
+std::unique_ptr<kcCadContour> CreateCircle(double diameter, const gePoint2& centre);
+// A closed regular polygon of straight sides, its first corner at 180 / sides - 90 degrees about
+// the centre. None for a radius not above 0, an unset centre or fewer than 3 sides.
+std::unique_ptr<kcCadContour> CreatePolygon(const gePoint2& centre, double radius, int sides);
+// A closed star of 2 x points straight spans, the first outer corner straight above the centre
+// and the inner corners halfway between. None for radii not above 0, an outer radius not above
+// the inner, an unset centre or fewer than 3 points.
+std::unique_ptr<kcCadContour> CreateStar(const gePoint2& centre, double outerRadius, double innerRadius, int points);
+// A rectangle (a kcCadPolyline) of the size from its lower-left corner: corner radius 0 square,
+// positive rounded (arcs of bulge +0.41421356), negative inverted (bulge -0.41421356). A radius
+// above half the width or height is ignored; straight pieces shorter than the tolerance are left
+// out (a radius of exactly half a side). None for a size not above 0 or an unset corner.
+std::unique_ptr<kcCadContour> CreateRectangle(double width, double height, const gePoint2& corner,
+                                              double signedCornerRadius);
+// A closed ellipse of four cubic Bezier spans from the width, height and lower-left corner,
+// starting at the right end of the horizontal axis and running anticlockwise. None for a size
+// not above 0 or an unset corner.
+std::unique_ptr<kcCadContour> CreateEllipse(double width, double height, const gePoint2& corner);
+
+// The diameter of a contour of four quarter arcs (kdContour::IsCircle); false for none.
+bool GetCircleDiameter(const kdContour* contour, double& diameter);
+// A circle the circle form can edit: four quarter arcs, or a four-span ellipse whose width and
+// height differ by less than the tolerance (the diameter is then the width). Diameter is set to
+// 0 first.
+bool IsEditableCircle(const kcCadObject* object, double& diameter);
+// A closed contour of more than 2 straight spans whose ends all lie at one distance (within
+// 0.0001) from the centre of its extents.
+bool IsPolygon(const kcCadObject* object, kcPolygonShape* shape = nullptr);
+// A closed contour of an even number (6 or more) of spans alternating between two distinct
+// distances from the centre of its extents.
+bool IsStar(const kcCadObject* object, kcStarShape* shape = nullptr);
+// A closed four-span rectangle, or an eight-span one with rounded or inverted corners, with its
+// signed corner radius (0 square). Radius is set to 0 first.
+bool IsRectangle(const kdContour* contour, double& signedCornerRadius);
+// A closed contour of four cubic Bezier spans as CreateEllipse builds them.
+bool IsEllipse(const kdContour* contour);
