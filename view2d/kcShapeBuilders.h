@@ -49,8 +49,7 @@ std::unique_ptr<kcCadContour> CreateStar(const gePoint2& centre, double outerRad
 std::unique_ptr<kcCadContour> CreateRectangle(double width, double height, const gePoint2& corner,
                                               double signedCornerRadius);
 // A closed ellipse of four cubic Bezier spans from the width, height and lower-left corner,
-// starting at the right end of the horizontal axis and running anticlockwise. None for a size
-// not above 0 or an unset corner.
+// starting at the top and running anticlockwise. None for a size not above 0 or an unset corner.
 std::unique_ptr<kcCadContour> CreateEllipse(double width, double height, const gePoint2& corner);
 
 // The diameter of a contour of four quarter arcs (kdContour::IsCircle); false for none.
@@ -58,15 +57,16 @@ bool GetCircleDiameter(const kdContour* contour, double& diameter);
 // A circle the circle form can edit: four quarter arcs, or a four-span ellipse whose width and
 // height differ by less than the tolerance (the diameter is then the width). Diameter is set to
 // 0 first.
-bool IsEditableCircle(const kcCadObject* object, double& diameter);
-// A closed contour of more than 2 straight spans whose ends all lie at one distance (within
-// 0.0001) from the centre of its extents.
-bool IsPolygon(const kcCadObject* object, kcPolygonShape* shape = nullptr);
-// A closed contour of an even number (6 or more) of spans alternating between two distinct
-// distances from the centre of its extents.
-bool IsStar(const kcCadObject* object, kcStarShape* shape = nullptr);
-// A closed four-span rectangle, or an eight-span one with rounded or inverted corners, with its
-// signed corner radius (0 square). Radius is set to 0 first.
+bool IsEditableCircle(kcCadObject* object, double& diameter);
+// A closed contour of more than 2 straight spans of one length whose ends all lie at one distance
+// (within 0.0001) from its area centroid.
+bool IsPolygon(kcCadObject* object, kcPolygonShape* shape = nullptr);
+// A closed contour of an even number (6 or more) of straight spans of one length whose ends
+// alternate between two distances (at least 0.0001 apart) from its area centroid.
+bool IsStar(kcCadObject* object, kcStarShape* shape = nullptr);
+// A closed four-span rectangle, or one with four rounded or inverted corners (and the straight
+// sides between them that are not too short to keep), with its signed corner radius (0 square).
+// Radius is set to 0 first.
 bool IsRectangle(const kdContour* contour, double& signedCornerRadius);
 // A closed contour of four cubic Bezier spans as CreateEllipse builds them.
 bool IsEllipse(const kdContour* contour);
