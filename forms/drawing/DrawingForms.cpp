@@ -4,21 +4,34 @@
 
 #include "document/KorvaneAppShell.h"
 #include "forms/drawing/CCircleForm.h"
+#include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/uiSnappingDialog.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "view2d/View2dClasses.h"
+
+namespace {
+
+// The factory of a form made on the document alone.
+template <class Form> kcFormFactory OnDocument()
+{
+    return [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<Form>(arguments.document);
+    };
+}
+
+} // namespace
 
 void RegisterDrawingForms()
 {
     RegisterView2dClasses();
     RegisterDialogTemplate(&uiSnappingDialog::Template);
     RegisterDialogTemplate(&CCircleForm::Template);
+    RegisterDialogTemplate(&PolygonForm::Template);
+    RegisterDialogTemplate(&StarForm::Template);
     kcFormFactories factories = GetFormFactories();
-    factories["CCircleForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
-        return std::make_unique<CCircleForm>(arguments.document);
-    };
-    factories["uiSnappingDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
-        return std::make_unique<uiSnappingDialog>(arguments.document);
-    };
+    factories["CCircleForm"] = OnDocument<CCircleForm>();
+    factories["PolygonForm"] = OnDocument<PolygonForm>();
+    factories["StarForm"] = OnDocument<StarForm>();
+    factories["uiSnappingDialog"] = OnDocument<uiSnappingDialog>();
     InstallFormFactories(std::move(factories));
 }
