@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/services/utDialogWindow.h"
 #include "foundation/settings/utEditValue.h"
@@ -70,9 +71,9 @@ void StartDrawingForm(utTaskPanelDlg& form, KorvaneCadDoc* document, int selectM
 
 // What InitToolForm needs of the form, in the order it runs them.
 struct uiToolFormInit {
-    std::initializer_list<int> unitLabels; // get string 125 or 126
-    std::function<void()> updateControls;  // the form's UpdateControls
-    std::function<void()> writeValues;     // the values into the fields (may be empty)
+    std::vector<int> unitLabels;          // get string 125 or 126
+    std::function<void()> updateControls; // the form's UpdateControls
+    std::function<void()> writeValues;    // the values into the fields (may be empty)
     std::string_view toolName;
     // Whether the form can edit the selection, and its selection-changed handler that loads it.
     std::function<bool()> canEditSelection;

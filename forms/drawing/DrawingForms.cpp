@@ -5,6 +5,7 @@
 #include "document/KorvaneAppShell.h"
 #include "forms/drawing/CCircleForm.h"
 #include "forms/drawing/PolygonStarForms.h"
+#include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/uiSnappingDialog.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "view2d/View2dClasses.h"
@@ -28,9 +29,15 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&CCircleForm::Template);
     RegisterDialogTemplate(&PolygonForm::Template);
     RegisterDialogTemplate(&StarForm::Template);
+    RegisterDialogTemplate(&RectangleEllipseForm::RectangleTemplate);
+    RegisterDialogTemplate(&RectangleEllipseForm::EllipseTemplate);
     kcFormFactories factories = GetFormFactories();
     factories["CCircleForm"] = OnDocument<CCircleForm>();
     factories["PolygonForm"] = OnDocument<PolygonForm>();
+    // The opener's mode: 1 the rectangle, 0 the ellipse.
+    factories["RectangleEllipseForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<RectangleEllipseForm>(arguments.document, arguments.mode != 0);
+    };
     factories["StarForm"] = OnDocument<StarForm>();
     factories["uiSnappingDialog"] = OnDocument<uiSnappingDialog>();
     InstallFormFactories(std::move(factories));

@@ -82,21 +82,25 @@ protected:
         document.reset();
     }
 
-    // The form of that class made by its factory, shown in the drawing toolbox and initialised
-    // over a strict window of its template; none when no factory makes it.
-    template <class Form> Form* Open(std::string_view className, int mode = 0, KorvaneCadDoc* job = nullptr)
+    // The form of that class made by its factory with the mode, shown in the drawing toolbox and
+    // initialised over a strict window of its template (the form's own unless given); none when
+    // no factory makes it.
+    template <class Form> Form* Open(std::string_view className, int mode = 0, int templateId = 0)
     {
         kcFormArguments arguments;
-        arguments.document = job ? job : document.get();
+        arguments.document = document.get();
         arguments.mode = mode;
         std::unique_ptr<utTaskPanelDlg> made = MakeForm(className, arguments);
         auto* form = dynamic_cast<Form*>(made.get());
         if (!form)
             return nullptr;
-        window = std::make_unique<testsupport::FakeDialogWindow>(made->GetTemplateId() ? made->GetTemplateId()
-                                                                                       : Form::kTemplateId);
+        if constexpr (requires { Form::kTemplateId; })
+            if (!templateId)
+                templateId = Form::kTemplateId;
+        // The shown form goes first, as the toolbox removes it before showing the new one.
         if (made->GetClearToolbox())
             shell.drawing.RemoveAll();
+        window = std::make_unique<testsupport::FakeDialogWindow>(templateId);
         shell.drawing.ShowForm(std::move(made), 0, 0, 0);
         static_cast<utTaskPanelDlg*>(form)->Attach(window.get());
         form->OnInitDialog();
