@@ -30,9 +30,20 @@ public:
 
     int GetStep() const { return m_step; }
     double GetBulge() const { return m_bulge; }
+    // The job whose selection a first click clears (the tool gives its own).
+    void SetDocument(KorvaneCadDoc* document) { m_document = document; }
 
 protected:
+    // The selection cleared as a new arc starts.
+    void ClearSelection();
+    // The arc from start to end with the bulge as a grey XOR polyline; nothing for unset or
+    // equal ends.
+    static void DrawArc(kcICadView* view, const gePoint3& start, const gePoint3& end, double bulge);
+    // A grey XOR line.
+    static void DrawLine(kcICadView* view, const gePoint3& from, const gePoint3& to);
+
     kcIArcFormLink* m_form;
+    KorvaneCadDoc* m_document = nullptr;
     int m_step = 0;
     double m_bulge = 0.0;
 };
@@ -55,7 +66,8 @@ private:
     // The end on the circle towards the point and the bulge of the shorter arc; false (end
     // unset) when the point gives no direction or the end falls on the start.
     bool EndFromPoint(const gePoint2& point);
-    void Finish(kcICadView* view);
+    // The third click: the arc to the form and created, back to step 0; ignored when it fails.
+    void Finish(kcICadView* view, const gePoint2& point);
 
     gePoint3 m_centre;
     gePoint3 m_start;
@@ -77,7 +89,8 @@ public:
 
 private:
     bool ArcThrough(const gePoint2& point);
-    void Finish(kcICadView* view);
+    // The third click: the arc to the form and created, back to step 0; ignored when it fails.
+    void Finish(kcICadView* view, const gePoint2& point);
 
     gePoint3 m_first;
     gePoint3 m_second;

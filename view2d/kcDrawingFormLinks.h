@@ -5,8 +5,8 @@
 // is not shown finds none and creates nothing.
 
 #include "foundation/ge/geBox.h"
-#include "foundation/services/AppMainWindow.h"
 #include "foundation/ge/gePoint.h"
+#include "foundation/services/AppMainWindow.h"
 
 class kcCadObject;
 
@@ -89,8 +89,4 @@ public:
 utToolboxForm* GetActiveDrawingForm();
 
 // The shown drawing form as the link (none when no form is shown or it has no such link).
-template <typename Link>
-Link* GetActiveDrawingFormLink()
-{
-    return dynamic_cast<Link*>(GetActiveDrawingForm());
-}
+template <typename Link> Link* GetActiveDrawingFormLink() { return dynamic_cast<Link*>(GetActiveDrawingForm()); }
