@@ -110,7 +110,12 @@ void InitToolForm(utTaskPanelDlg& form, KorvaneCadDoc* document, const uiToolFor
             GetAppShell().RefreshSelectionStatus();
         }
     }
-    if (kcICadView* view = document->GetCadView())
+    FocusCadView(document);
+}
+
+void FocusCadView(KorvaneCadDoc* document)
+{
+    if (kcICadView* view = document ? document->GetCadView() : nullptr)
         view->TakeFocus();
 }
 

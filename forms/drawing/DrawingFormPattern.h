@@ -83,6 +83,9 @@ struct uiToolFormInit {
 // cleared, the focus to the 2D view. Without a job only the first three.
 void InitToolForm(utTaskPanelDlg& form, KorvaneCadDoc* document, const uiToolFormInit& steps);
 
+// The keyboard focus to the job's 2D view, so that keys reach the tool.
+void FocusCadView(KorvaneCadDoc* document);
+
 // The shared close routine: the form removed from the toolbox that shows it (which deletes it:
 // the caller must not touch the form after), then the select tool in mode 0.
 void CloseDrawingForm(utToolboxForm& form, KorvaneCadDoc* document);

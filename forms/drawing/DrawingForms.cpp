@@ -6,6 +6,7 @@
 #include "forms/drawing/CCircleForm.h"
 #include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/RectangleEllipseForm.h"
+#include "forms/drawing/uiArcForm.h"
 #include "forms/drawing/uiSnappingDialog.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "view2d/View2dClasses.h"
@@ -31,6 +32,7 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&StarForm::Template);
     RegisterDialogTemplate(&RectangleEllipseForm::RectangleTemplate);
     RegisterDialogTemplate(&RectangleEllipseForm::EllipseTemplate);
+    RegisterDialogTemplate(&uiArcForm::Template);
     kcFormFactories factories = GetFormFactories();
     factories["CCircleForm"] = OnDocument<CCircleForm>();
     factories["PolygonForm"] = OnDocument<PolygonForm>();
@@ -39,6 +41,7 @@ void RegisterDrawingForms()
         return std::make_unique<RectangleEllipseForm>(arguments.document, arguments.mode != 0);
     };
     factories["StarForm"] = OnDocument<StarForm>();
+    factories["uiArcForm"] = OnDocument<uiArcForm>();
     factories["uiSnappingDialog"] = OnDocument<uiSnappingDialog>();
     InstallFormFactories(std::move(factories));
 }

@@ -21,6 +21,7 @@
 #include "testsupport/FakeDialogWindow.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
+#include "view2d/View2dServices.h"
 
 namespace drawingformtest {
 
@@ -74,12 +75,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(block.SetBlock(true, 200, 100, 10, 0, {0, 0}, 0));
+        // The 2D view's own tools in place of the stand-ins, as the program has them.
+        savedTools = InstallCadToolFactory(&MakeView2dTool);
         document = std::make_unique<KorvaneCadDoc>(&manager);
     }
     void TearDown() override
     {
         shell.drawing.RemoveForm();
         document.reset();
+        InstallCadToolFactory(savedTools);
     }
 
     // The form of that class made by its factory with the mode, shown in the drawing toolbox and
@@ -146,6 +150,7 @@ protected:
     testsupport::ScopedShellHooks shellHooks{{[this](int hertz, int) { beeps.push_back(hertz); }, {}}};
     ToolboxShell shell;
     mcToolpathManager manager;
+    kcCadToolFactory savedTools;
     std::unique_ptr<KorvaneCadDoc> document;
     std::unique_ptr<testsupport::FakeDialogWindow> window;
 };
