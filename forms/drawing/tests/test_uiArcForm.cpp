@@ -185,4 +185,18 @@ TEST_F(ArcForm, TheModeButtonWithAnotherToolActiveOnlyChangesTheStoredMode)
     EXPECT_NE(dynamic_cast<kcArcToolCentreStartEndMode*>(tool->GetMode()), nullptr) << "the tool keeps its mode";
 }
 
+TEST_F(ArcForm, TheToolsModeCallsNoFormOnceTheFormIsGone)
+{
+    ASSERT_NE(OpenArc(), nullptr);
+    document->ActivateSelectTool(0, 0); // another tool, so the form leaves the arc tool be
+    shell.drawing.RemoveForm();
+    ASSERT_TRUE(document->ActivateTool(Form::kToolName));
+    auto* tool = dynamic_cast<kcArcTool*>(document->GetActiveTool());
+    ASSERT_NE(tool, nullptr);
+    ASSERT_NE(tool->GetMode(), nullptr);
+    for (gePoint2 point : {gePoint2{0, 0}, gePoint2{10, 0}, gePoint2{5, 3}})
+        tool->GetMode()->Click(nullptr, point);
+    EXPECT_TRUE(Objects().empty()) << "no form, no arc";
+}
+
 } // namespace
