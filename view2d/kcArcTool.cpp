@@ -37,6 +37,12 @@ double GetArcToolPointTolerance() { return GetJobBaseTolerance(); }
 
 // -- The modes' shared parts
 
+kcIArcFormLink* kcArcToolCreationMode::GetForm() const
+{
+    // The form may have closed while the mode lived on; only the one shown is reached.
+    return m_form && GetActiveDrawingFormLink<kcIArcFormLink>() == m_form ? m_form : nullptr;
+}
+
 void kcArcToolCreationMode::ClearSelection()
 {
     if (m_document)
@@ -108,9 +114,9 @@ void kcArcToolCentreStartEndMode::Finish(kcICadView*, const gePoint2& point)
 {
     if (!EndFromPoint(point))
         return;
-    if (m_form) {
-        m_form->SetArc(m_start, m_end, m_bulge);
-        m_form->CreateArc(m_start, m_end, m_bulge, true);
+    if (kcIArcFormLink* form = GetForm()) {
+        form->SetArc(m_start, m_end, m_bulge);
+        form->CreateArc(m_start, m_end, m_bulge, true);
     }
     m_step = 0;
 }
@@ -147,8 +153,8 @@ void kcArcToolCentreStartEndMode::Move(const gePoint2& point)
         if (!SamePoint(At(point), m_centre))
             m_start = At(point);
     } else if (m_step == 2) {
-        if (EndFromPoint(point) && m_form)
-            m_form->SetArc(m_start, m_end, m_bulge);
+        if (kcIArcFormLink* form = GetForm(); EndFromPoint(point) && form)
+            form->SetArc(m_start, m_end, m_bulge);
     }
 }
 
@@ -209,9 +215,9 @@ void kcArcToolThreePointMode::Finish(kcICadView*, const gePoint2& point)
 {
     if (!ArcThrough(point))
         return;
-    if (m_form) {
-        m_form->SetArc(m_arcStart, m_arcEnd, m_bulge);
-        m_form->CreateArc(m_arcStart, m_arcEnd, m_bulge, true);
+    if (kcIArcFormLink* form = GetForm()) {
+        form->SetArc(m_arcStart, m_arcEnd, m_bulge);
+        form->CreateArc(m_arcStart, m_arcEnd, m_bulge, true);
     }
     m_step = 0;
 }
@@ -248,8 +254,8 @@ void kcArcToolThreePointMode::Move(const gePoint2& point)
     if (m_step == 1) {
         m_second = At(point);
     } else if (m_step == 2) {
-        if (ArcThrough(point) && m_form)
-            m_form->SetArc(m_arcStart, m_arcEnd, m_bulge);
+        if (kcIArcFormLink* form = GetForm(); ArcThrough(point) && form)
+            form->SetArc(m_arcStart, m_arcEnd, m_bulge);
     }
 }
 

@@ -34,6 +34,8 @@ public:
     void SetDocument(KorvaneCadDoc* document) { m_document = document; }
 
 protected:
+    // The mode's form while it is the one the drawing toolbox shows, else none.
+    kcIArcFormLink* GetForm() const;
     // The selection cleared as a new arc starts.
     void ClearSelection();
     // The arc from start to end with the bulge as a grey XOR polyline; nothing for unset or

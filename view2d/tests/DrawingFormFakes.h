@@ -122,8 +122,11 @@ struct ArcForm : utToolboxForm, kcIArcFormLink {
     void CreateArc(const gePoint3& start, const gePoint3& end, double bulge, bool) override
     {
         created.push_back({start, end, bulge});
+        if (log)
+            log->push_back(created.back());
     }
     std::vector<Arc> shown, created;
+    std::vector<Arc>* log = nullptr; // outlives the form
 };
 
 } // namespace drawingfakes
