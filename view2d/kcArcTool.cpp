@@ -43,6 +43,12 @@ kcIArcFormLink* kcArcToolCreationMode::GetForm() const
     return m_form && GetActiveDrawingFormLink<kcIArcFormLink>() == m_form ? m_form : nullptr;
 }
 
+void kcArcToolCreationMode::RightClick(kcICadView* view, const gePoint2& point)
+{
+    if (m_step == 2)
+        Click(view, point);
+}
+
 void kcArcToolCreationMode::ClearSelection()
 {
     if (m_document)
@@ -141,12 +147,6 @@ void kcArcToolCentreStartEndMode::Click(kcICadView* view, const gePoint2& point)
     }
 }
 
-void kcArcToolCentreStartEndMode::RightClick(kcICadView* view, const gePoint2& point)
-{
-    if (m_step == 2)
-        Click(view, point);
-}
-
 void kcArcToolCentreStartEndMode::Move(const gePoint2& point)
 {
     if (m_step == 1) {
@@ -241,12 +241,6 @@ void kcArcToolThreePointMode::Click(kcICadView* view, const gePoint2& point)
     case 2: Finish(view, point); break;
     default: break;
     }
-}
-
-void kcArcToolThreePointMode::RightClick(kcICadView* view, const gePoint2& point)
-{
-    if (m_step == 2)
-        Click(view, point);
 }
 
 void kcArcToolThreePointMode::Move(const gePoint2& point)

@@ -21,7 +21,8 @@ public:
     // The construction in XOR: drawing twice erases.
     virtual void Draw(kcICadView* view) = 0;
     virtual void Click(kcICadView* view, const gePoint2& point) = 0;
-    virtual void RightClick(kcICadView* view, const gePoint2& point) = 0;
+    // A right click: in step 2 the third click, else nothing.
+    virtual void RightClick(kcICadView* view, const gePoint2& point);
     virtual void Move(const gePoint2& point) = 0;
     // Back to step 0.
     virtual void Reset() { m_step = 0; }
@@ -56,7 +57,6 @@ public:
     explicit kcArcToolCentreStartEndMode(kcIArcFormLink* form) : kcArcToolCreationMode(form) {}
     void Draw(kcICadView* view) override;
     void Click(kcICadView* view, const gePoint2& point) override;
-    void RightClick(kcICadView* view, const gePoint2& point) override;
     void Move(const gePoint2& point) override;
     void GetAnchor(gePoint2& anchor) const override;
 
@@ -82,7 +82,6 @@ public:
     explicit kcArcToolThreePointMode(kcIArcFormLink* form) : kcArcToolCreationMode(form) {}
     void Draw(kcICadView* view) override;
     void Click(kcICadView* view, const gePoint2& point) override;
-    void RightClick(kcICadView* view, const gePoint2& point) override;
     void Move(const gePoint2& point) override;
     void GetAnchor(gePoint2& anchor) const override;
 

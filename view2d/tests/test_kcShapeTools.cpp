@@ -248,7 +248,7 @@ TEST_F(ShapeTools, PreviewsAreErasedAndACancelledDragCommitsNothing)
     (void)form;
     auto* tool = Activate("kcDrawStarTool");
     ASSERT_TRUE(tool);
-    const std::vector<uint32_t> before = surface.pixels;
+    std::vector<uint32_t> before = surface.pixels;
     const auto pairedXor = [this] {
         std::map<std::vector<std::pair<int, int>>, int> drawn;
         for (const auto& call : surface.calls)
@@ -285,10 +285,21 @@ TEST_F(ShapeTools, PreviewsAreErasedAndACancelledDragCommitsNothing)
     EXPECT_TRUE(pairedXor());
     EXPECT_EQ(Objects().size(), 1u);
 
+    // A repaint in the middle of a drag puts the preview on the new picture, which the next move
+    // then takes off again.
+    view.OnLButtonDown(kLeft, 150, 100);
+    view.OnMouseMove(kLeft, 170, 110);
+    surface.Clear();
+    view.OnDraw();
+    view.OnMouseMove(kLeft, 175, 112);
+    view.OnKeyDown(kcDrawTool::kKeyEscape, 1, 0);
+    EXPECT_TRUE(pairedXor()) << "no XOR image of the old preview is left on the repainted picture";
+
     // A right click in a drag of the rectangle tool erases its band and ends the capture too.
     shell.Show<drawingfakes::RectangleEllipseForm>();
     auto* rectangle = Activate("kcDrawRectangleTool");
     surface.Clear();
+    before = surface.pixels;
     view.OnLButtonDown(kLeft, 50, 50);
     view.OnMouseMove(kLeft, 80, 70);
     view.OnRButtonUp(kLeft, 80, 70);
