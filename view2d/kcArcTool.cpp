@@ -37,6 +37,18 @@ double GetArcToolPointTolerance() { return GetJobBaseTolerance(); }
 
 // -- The modes' shared parts
 
+kcIArcFormLink* kcArcToolCreationMode::GetForm() const
+{
+    // The form may have closed while the mode lived on; only the one shown is reached.
+    return m_form && GetActiveDrawingFormLink<kcIArcFormLink>() == m_form ? m_form : nullptr;
+}
+
+void kcArcToolCreationMode::RightClick(kcICadView* view, const gePoint2& point)
+{
+    if (m_step == 2)
+        Click(view, point);
+}
+
 void kcArcToolCreationMode::ClearSelection()
 {
     if (m_document)
@@ -108,9 +120,9 @@ void kcArcToolCentreStartEndMode::Finish(kcICadView*, const gePoint2& point)
 {
     if (!EndFromPoint(point))
         return;
-    if (m_form) {
-        m_form->SetArc(m_start, m_end, m_bulge);
-        m_form->CreateArc(m_start, m_end, m_bulge, true);
+    if (kcIArcFormLink* form = GetForm()) {
+        form->SetArc(m_start, m_end, m_bulge);
+        form->CreateArc(m_start, m_end, m_bulge, true);
     }
     m_step = 0;
 }
@@ -135,20 +147,14 @@ void kcArcToolCentreStartEndMode::Click(kcICadView* view, const gePoint2& point)
     }
 }
 
-void kcArcToolCentreStartEndMode::RightClick(kcICadView* view, const gePoint2& point)
-{
-    if (m_step == 2)
-        Click(view, point);
-}
-
 void kcArcToolCentreStartEndMode::Move(const gePoint2& point)
 {
     if (m_step == 1) {
         if (!SamePoint(At(point), m_centre))
             m_start = At(point);
     } else if (m_step == 2) {
-        if (EndFromPoint(point) && m_form)
-            m_form->SetArc(m_start, m_end, m_bulge);
+        if (kcIArcFormLink* form = GetForm(); EndFromPoint(point) && form)
+            form->SetArc(m_start, m_end, m_bulge);
     }
 }
 
@@ -209,9 +215,9 @@ void kcArcToolThreePointMode::Finish(kcICadView*, const gePoint2& point)
 {
     if (!ArcThrough(point))
         return;
-    if (m_form) {
-        m_form->SetArc(m_arcStart, m_arcEnd, m_bulge);
-        m_form->CreateArc(m_arcStart, m_arcEnd, m_bulge, true);
+    if (kcIArcFormLink* form = GetForm()) {
+        form->SetArc(m_arcStart, m_arcEnd, m_bulge);
+        form->CreateArc(m_arcStart, m_arcEnd, m_bulge, true);
     }
     m_step = 0;
 }
@@ -237,19 +243,13 @@ void kcArcToolThreePointMode::Click(kcICadView* view, const gePoint2& point)
     }
 }
 
-void kcArcToolThreePointMode::RightClick(kcICadView* view, const gePoint2& point)
-{
-    if (m_step == 2)
-        Click(view, point);
-}
-
 void kcArcToolThreePointMode::Move(const gePoint2& point)
 {
     if (m_step == 1) {
         m_second = At(point);
     } else if (m_step == 2) {
-        if (ArcThrough(point) && m_form)
-            m_form->SetArc(m_arcStart, m_arcEnd, m_bulge);
+        if (kcIArcFormLink* form = GetForm(); ArcThrough(point) && form)
+            form->SetArc(m_arcStart, m_arcEnd, m_bulge);
     }
 }
 

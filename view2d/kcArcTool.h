@@ -21,7 +21,8 @@ public:
     // The construction in XOR: drawing twice erases.
     virtual void Draw(kcICadView* view) = 0;
     virtual void Click(kcICadView* view, const gePoint2& point) = 0;
-    virtual void RightClick(kcICadView* view, const gePoint2& point) = 0;
+    // A right click: in step 2 the third click, else nothing.
+    virtual void RightClick(kcICadView* view, const gePoint2& point);
     virtual void Move(const gePoint2& point) = 0;
     // Back to step 0.
     virtual void Reset() { m_step = 0; }
@@ -34,6 +35,8 @@ public:
     void SetDocument(KorvaneCadDoc* document) { m_document = document; }
 
 protected:
+    // The mode's form while it is the one the drawing toolbox shows, else none.
+    kcIArcFormLink* GetForm() const;
     // The selection cleared as a new arc starts.
     void ClearSelection();
     // The arc from start to end with the bulge as a grey XOR polyline; nothing for unset or
@@ -54,7 +57,6 @@ public:
     explicit kcArcToolCentreStartEndMode(kcIArcFormLink* form) : kcArcToolCreationMode(form) {}
     void Draw(kcICadView* view) override;
     void Click(kcICadView* view, const gePoint2& point) override;
-    void RightClick(kcICadView* view, const gePoint2& point) override;
     void Move(const gePoint2& point) override;
     void GetAnchor(gePoint2& anchor) const override;
 
@@ -80,7 +82,6 @@ public:
     explicit kcArcToolThreePointMode(kcIArcFormLink* form) : kcArcToolCreationMode(form) {}
     void Draw(kcICadView* view) override;
     void Click(kcICadView* view, const gePoint2& point) override;
-    void RightClick(kcICadView* view, const gePoint2& point) override;
     void Move(const gePoint2& point) override;
     void GetAnchor(gePoint2& anchor) const override;
 

@@ -7,11 +7,13 @@
 const std::vector<kcCursorResource>& GetCursorResources()
 {
     // The rotate and centre cursors point with their middle, the others with the arrow's tip; the
-    // snap cursors (465 to 476, 2095: one for each snap code) are cross hairs.
+    // snap cursors (465 to 476, 2095: one for each snap code) and the shape and arc tools' (319 to
+    // 321, 477, 478, 2078) are cross hairs.
     static const std::vector<kcCursorResource> cursors = {
-        {316, 15, 15}, {457, 0, 0},   {465, 15, 15}, {466, 15, 15},  {467, 15, 15}, {468, 15, 15},
-        {469, 15, 15}, {470, 15, 15}, {471, 15, 15}, {472, 15, 15},  {473, 15, 15}, {474, 15, 15},
-        {475, 15, 15}, {476, 15, 15}, {2080, 0, 0},  {2081, 15, 15}, {2082, 0, 0},  {2095, 15, 15},
+        {316, 15, 15}, {319, 15, 15},  {320, 15, 15}, {321, 15, 15},  {457, 0, 0},   {465, 15, 15},
+        {466, 15, 15}, {467, 15, 15},  {468, 15, 15}, {469, 15, 15},  {470, 15, 15}, {471, 15, 15},
+        {472, 15, 15}, {473, 15, 15},  {474, 15, 15}, {475, 15, 15},  {476, 15, 15}, {477, 15, 15},
+        {478, 15, 15}, {2078, 15, 15}, {2080, 0, 0},  {2081, 15, 15}, {2082, 0, 0},  {2095, 15, 15},
     };
     return cursors;
 }

@@ -256,8 +256,9 @@ bool IsRoundedRectangle(const std::vector<const kdSpan*>& spans, double t, doubl
         if (!Near(a.x, b.x, t) && !Near(a.y, b.y, t))
             return false;
     }
-    // Corners of four arcs alone must still meet at right angles: each quarter arc's bulge.
-    if (lines.empty() && !Near(std::fabs(arcs[0]->GetBulge()), kQuarterArcBulge, 0.00001))
+    // Four arcs alone must still meet at right angles (quarter arcs); rounded outwards they are a
+    // circle, which is the circle form's to edit.
+    if (lines.empty() && !Near(arcs[0]->GetBulge(), -kQuarterArcBulge, 0.00001))
         return false;
     const double r = std::fabs(RadiusFromBulge(arcs[0]->GetStart(), arcs[0]->GetEnd(), arcs[0]->GetBulge()));
     radius = arcs[0]->GetBulge() < 0.0 ? -r : r;

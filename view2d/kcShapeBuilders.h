@@ -66,7 +66,7 @@ bool IsPolygon(kcCadObject* object, kcPolygonShape* shape = nullptr);
 bool IsStar(kcCadObject* object, kcStarShape* shape = nullptr);
 // A closed four-span rectangle, or one with four rounded or inverted corners (and the straight
 // sides between them that are not too short to keep), with its signed corner radius (0 square).
-// Radius is set to 0 first.
+// Four rounded corners with no sides between are a circle, no rectangle. Radius is set to 0 first.
 bool IsRectangle(const kdContour* contour, double& signedCornerRadius);
 // A closed contour of four cubic Bezier spans as CreateEllipse builds them.
 bool IsEllipse(const kdContour* contour);

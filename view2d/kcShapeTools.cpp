@@ -23,6 +23,14 @@ bool SameBox(const geBox2& a, const geBox2& b)
 gePoint2 CentreOf(const geBox2& box) { return {(box.min.x + box.max.x) / 2.0, (box.min.y + box.max.y) / 2.0}; }
 double DiagonalOf(const geBox2& box) { return std::hypot(box.width(), box.height()); }
 
+// The rectangle and ellipse form's own test, by the mode it is in.
+bool IsShapeOfRectangleForm(kcCadObject* object)
+{
+    auto* form = GetActiveDrawingFormLink<kcIRectangleEllipseFormLink>();
+    double radius = 0.0;
+    return object && form && form->IsEditableShape(object, radius);
+}
+
 } // namespace
 
 // -- Rectangle
@@ -61,12 +69,7 @@ void kcDrawRectangleTool::CreateShape(kcICadView* view, uint32_t, int32_t, int32
     CommitShape(view, CreateRectangle(box.width(), box.height(), box.min, radius), kUndoCreateRectangle);
 }
 
-bool kcDrawRectangleTool::CanEditObject(kcCadObject* object)
-{
-    auto* form = GetActiveDrawingFormLink<kcIRectangleEllipseFormLink>();
-    double radius = 0.0;
-    return object && form && form->IsEditableShape(object, radius);
-}
+bool kcDrawRectangleTool::CanEditObject(kcCadObject* object) { return IsShapeOfRectangleForm(object); }
 
 // -- Ellipse and the shapes dragged from their centre
 
@@ -93,6 +96,13 @@ void kcDrawEllipseTool::ErasePreview(kcICadView* view)
         return;
     m_previewShown = false;
     DrawPreview(view, m_previewBox);
+}
+
+void kcDrawEllipseTool::OnViewDraw(IKorvaneGraphicsView* view, bool before)
+{
+    kcDrawTool::OnViewDraw(view, before);
+    if (!before && m_previewShown)
+        DrawPreview(dynamic_cast<kcICadView*>(view), m_previewBox);
 }
 
 void kcDrawEllipseTool::MouseMove(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point)
@@ -188,12 +198,7 @@ void kcDrawEllipseTool::CreateShape(kcICadView* view, uint32_t, int32_t, int32_t
     form->CreateFromMembers();
 }
 
-bool kcDrawEllipseTool::CanEditObject(kcCadObject* object)
-{
-    auto* form = GetActiveDrawingFormLink<kcIRectangleEllipseFormLink>();
-    double radius = 0.0;
-    return object && form && form->IsEditableShape(object, radius);
-}
+bool kcDrawEllipseTool::CanEditObject(kcCadObject* object) { return IsShapeOfRectangleForm(object); }
 
 // -- Circle
 

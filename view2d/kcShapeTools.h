@@ -34,6 +34,9 @@ class kcDrawEllipseTool : public kcDrawTool {
 public:
     kcDrawEllipseTool(std::string name, KorvaneCadDoc* document, int cursor);
 
+    // A picture painted afresh during a drag gets the preview again, so that erasing it later
+    // takes it off instead of leaving its XOR image.
+    void OnViewDraw(IKorvaneGraphicsView* view, bool before) override;
     void LButtonUp(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point) override;
     void RButtonUp(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point) override;
     void MouseMove(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point) override;

@@ -183,6 +183,13 @@ TEST(ShapeBuilders, RectanglesAndTheirCornerRadius)
         ASSERT_TRUE(IsRectangle(contour, radius));
         EXPECT_NEAR(radius, c.readBack, 1e-9);
     }
+    // Rounded outwards at half of both sides it is a circle, and no rectangle.
+    auto round = CreateRectangle(20, 20, {0, 0}, 10);
+    ASSERT_TRUE(round);
+    double radius = 99, diameter = 0;
+    EXPECT_FALSE(IsRectangle(round->GetContour(), radius));
+    EXPECT_FALSE(IsRectangle(CreateCircle(20, {0, 0})->GetContour(), radius));
+    EXPECT_TRUE(IsEditableCircle(round.get(), diameter));
 }
 
 TEST(ShapeBuilders, AnEllipseHasHandlesOfTheOtherAxisAndACircularOneIsEditableAsACircle)
