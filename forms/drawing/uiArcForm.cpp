@@ -68,11 +68,6 @@ uiArcForm::~uiArcForm()
 {
     SaveSettings();
     EndToolForm(m_document, {kToolName});
-    // The tool outlives the form: its mode must not call a form that is gone. A form shown next
-    // gives the tool a mode of its own.
-    if (m_document)
-        if (auto* tool = dynamic_cast<kcArcTool*>(m_document->GetTools().Find(kToolName)))
-            tool->SetMode(std::make_unique<kcArcToolThreePointMode>(nullptr));
 }
 
 bool uiArcForm::OnInitDialog()
