@@ -230,4 +230,24 @@ TEST_F(CircleForm, AReplacedFormSwitchesToTheSelectToolOnlyWhileItsOwnToolIsActi
     EXPECT_EQ(SelectMode(), 0);
 }
 
+TEST_F(CircleForm, WithoutAJobTheFormSwitchesNoToolAndCreatesNothing)
+{
+    document->ActivateTool("kcPanTool");
+    {
+        CCircleForm form(nullptr);
+        testsupport::FakeDialogWindow own(Form::kTemplateId);
+        static_cast<utTaskPanelDlg&>(form).Attach(&own);
+        ASSERT_TRUE(form.OnInitDialog());
+        EXPECT_EQ(own.GetControlText(Form::Units), "mm");
+        own.SetControlText(Form::Size, "4");
+        form.Apply(true);
+        form.SetFromDragBox(geBox2({0, 0}, {6, 8}));
+        EXPECT_EQ(form.GetRadius(), 5);
+        EXPECT_EQ(form.GetSelection(), nullptr) << "no selection to watch";
+    }
+    EXPECT_TRUE(document->IsToolActive("kcPanTool"));
+    EXPECT_TRUE(Objects().empty());
+    EXPECT_TRUE(beeps.empty());
+}
+
 } // namespace
