@@ -57,4 +57,20 @@ TEST_F(DrawingFormLinks, EachFormIsItsToolsLinkAlone)
     EXPECT_TRUE(document->IsToolActive("kcArcTool"));
 }
 
+TEST_F(DrawingFormLinks, TheDocumentsCommandsOpenTheFormsInTheDrawingToolbox)
+{
+    document->OnOpenForm<32787>();
+    EXPECT_EQ(LinksShown(), "C");
+    document->OnOpenForm<32827>();
+    EXPECT_EQ(LinksShown(), "R");
+    document->OnOpenForm<32828>();
+    EXPECT_EQ(LinksShown(), "P");
+    document->OnOpenForm<32829>();
+    EXPECT_EQ(LinksShown(), "E");
+    document->OnOpenForm<32830>();
+    EXPECT_EQ(LinksShown(), "A");
+    document->OnOpenForm<33155>();
+    EXPECT_EQ(LinksShown(), "S");
+}
+
 } // namespace
