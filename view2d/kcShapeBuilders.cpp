@@ -36,20 +36,44 @@ std::unique_ptr<kcCadContour> ClosedLines(const std::vector<gePoint2>& corners)
     return std::make_unique<kcCadContour>(std::move(contour));
 }
 
-double Distance(const gePoint2& a, const gePoint3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double Distance(const gePoint2& a, const gePoint3& b)
+{
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
 
-// The closed contour of straight spans of one length shared by polygons and stars, with its
-// centroid; none otherwise.
+// The closed contour of straight spans of one length shared by polygons and stars, with its area
+// centroid; none otherwise. It runs at every selection change, so one pass over the spans
+// checks them and sums the centroid of their polygon (the corners are the polygon).
 const kdContour* RegularLines(kcCadObject* object, gePoint2& centre)
 {
     const kdContour* contour = object ? object->GetContour() : nullptr;
     if (!contour || contour->IsEmpty() || !contour->IsClosed())
         return nullptr;
-    const double first = contour->FirstSpan()->GetLength(1e-7);
-    for (const kdSpan* span : contour->GetSpanList())
-        if (!span->IsStraight() || std::fabs(span->GetLength(1e-7) - first) > kShapeTolerance)
+    const gePoint3& first = contour->FirstSpan()->GetStart();
+    const gePoint3& firstEnd = contour->FirstSpan()->GetEnd();
+    // Lengths are compared squared: between (length - tolerance)^2 and (length + tolerance)^2.
+    const double length = std::hypot(firstEnd.x - first.x, firstEnd.y - first.y);
+    const double shortest = std::max(0.0, length - kShapeTolerance), longest = length + kShapeTolerance;
+    const double low = shortest * shortest, high = longest * longest;
+    double area = 0.0, cx = 0.0, cy = 0.0;
+    for (const kdSpan* span : contour->GetSpanList()) {
+        if (!span->IsStraight())
             return nullptr;
-    centre = contour->GetCentroid();
+        const gePoint3 &a = span->GetStart(), &b = span->GetEnd();
+        // Relative to the first corner, which keeps the sums exact far from the origin.
+        const double ax = a.x - first.x, ay = a.y - first.y, bx = b.x - first.x, by = b.y - first.y;
+        const double squared = (bx - ax) * (bx - ax) + (by - ay) * (by - ay);
+        if (squared < low || squared > high)
+            return nullptr;
+        const double cross = ax * by - bx * ay;
+        area += cross;
+        cx += (ax + bx) * cross;
+        cy += (ay + by) * cross;
+    }
+    if (!(std::fabs(area) > 0.0))
+        return nullptr;
+    centre = {first.x + cx / (3.0 * area), first.y + cy / (3.0 * area)};
     return IsUsable(centre) ? contour : nullptr;
 }
 
@@ -65,15 +89,42 @@ std::unique_ptr<kcCadContour> CreateCircle(double diameter, const gePoint2& cent
     return contour ? std::make_unique<kcCadContour>(std::move(contour)) : nullptr;
 }
 
+std::vector<gePoint2> GetPolygonDirections(int sides)
+{
+    std::vector<gePoint2> directions;
+    if (sides < 3)
+        return directions;
+    directions.reserve(sides);
+    const double step = 360.0 / sides;
+    for (int i = 0; i < sides; ++i)
+        directions.push_back(OnCircle({0, 0}, 1.0, step / 2.0 - 90.0 + i * step));
+    return directions;
+}
+
+std::vector<gePoint2> GetStarDirections(int points)
+{
+    std::vector<gePoint2> directions;
+    if (points < 3)
+        return directions;
+    const double step = 360.0 / points, half = step / 2.0;
+    directions.reserve(2 * static_cast<size_t>(points));
+    // The inner corner before the top point starts it, so that the top is the first outer corner.
+    directions.push_back(OnCircle({0, 0}, 1.0, 90.0 - half));
+    for (int k = 0; k < points; ++k) {
+        directions.push_back(OnCircle({0, 0}, 1.0, 90.0 + k * step));
+        if (k + 1 < points)
+            directions.push_back(OnCircle({0, 0}, 1.0, 90.0 + k * step + half));
+    }
+    return directions;
+}
+
 std::unique_ptr<kcCadContour> CreatePolygon(const gePoint2& centre, double radius, int sides)
 {
     if (!(radius > 0.0) || !std::isfinite(radius) || !IsUsable(centre) || sides < 3)
         return nullptr;
-    std::vector<gePoint2> corners;
-    corners.reserve(sides);
-    const double step = 360.0 / sides;
-    for (int i = 0; i < sides; ++i)
-        corners.push_back(OnCircle(centre, radius, step / 2.0 - 90.0 + i * step));
+    std::vector<gePoint2> corners = GetPolygonDirections(sides);
+    for (gePoint2& p : corners)
+        p = {centre.x + radius * p.x, centre.y + radius * p.y};
     return ClosedLines(corners);
 }
 
@@ -82,15 +133,10 @@ std::unique_ptr<kcCadContour> CreateStar(const gePoint2& centre, double outerRad
     if (!(innerRadius > 0.0) || !(outerRadius > innerRadius) || !std::isfinite(outerRadius) || !IsUsable(centre) ||
         points < 3)
         return nullptr;
-    const double step = 360.0 / points, half = step / 2.0;
-    std::vector<gePoint2> corners;
-    corners.reserve(2 * static_cast<size_t>(points));
-    // The inner corner before the top point starts it, so that the top is the first outer corner.
-    corners.push_back(OnCircle(centre, innerRadius, 90.0 - half));
-    for (int k = 0; k < points; ++k) {
-        corners.push_back(OnCircle(centre, outerRadius, 90.0 + k * step));
-        if (k + 1 < points)
-            corners.push_back(OnCircle(centre, innerRadius, 90.0 + k * step + half));
+    std::vector<gePoint2> corners = GetStarDirections(points);
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const double r = i % 2 == 0 ? innerRadius : outerRadius;
+        corners[i] = {centre.x + r * corners[i].x, centre.y + r * corners[i].y};
     }
     return ClosedLines(corners);
 }
@@ -175,9 +221,14 @@ bool IsPolygon(kcCadObject* object, kcPolygonShape* shape)
     if (!contour || contour->GetSpanCount() <= 2)
         return false;
     const double radius = Distance(centre, contour->StartPoint());
-    for (const kdSpan* span : contour->GetSpanList())
-        if (!Near(Distance(centre, span->GetEnd()), radius, kShapeTolerance))
+    const double nearest = std::max(0.0, radius - kShapeTolerance), farthest = radius + kShapeTolerance;
+    const double low = nearest * nearest, high = farthest * farthest;
+    for (const kdSpan* span : contour->GetSpanList()) {
+        const double dx = span->GetEnd().x - centre.x, dy = span->GetEnd().y - centre.y;
+        const double squared = dx * dx + dy * dy;
+        if (squared < low || squared > high)
             return false;
+    }
     if (shape)
         *shape = {centre, radius, contour->GetSpanCount()};
     return true;

@@ -6,6 +6,7 @@
 // base tolerance (0.001 mm or 0.00004 inch).
 
 #include <memory>
+#include <vector>
 
 #include "foundation/ge/gePoint.h"
 
@@ -31,6 +32,12 @@ struct kcStarShape {
     double innerRadius = 0.0;
     int points = 0;
 };
+
+// The corner directions of a regular polygon of that many sides (from 180 / sides - 90 degrees,
+// anticlockwise) and of a star of that many points (2 x points: the inner corner before the top
+// first, then outer and inner by turns), as unit vectors; the builders scale them. Empty below 3.
+std::vector<gePoint2> GetPolygonDirections(int sides);
+std::vector<gePoint2> GetStarDirections(int points);
 
 // A circle of four quarter arcs (bulge +0.41421356), anticlockwise from the top. None for a
 // diameter not above 0 or one CreateCircleContour refuses, or an unset centre.

@@ -82,10 +82,16 @@ kcDrawEllipseTool::kcDrawEllipseTool(std::string name, KorvaneCadDoc* document, 
     SetSnapping(true);
 }
 
-void kcDrawEllipseTool::DrawPreview(kcICadView* view, const geBox2& box)
+void kcDrawEllipseTool::DrawPreview(kcICadView* view, const geBox2& box, bool again)
 {
     if (!view)
         return;
+    // An outline is drawn again from the points it was drawn with.
+    if ((again && m_outlineShown) || (!again && (m_outlineShown = MakePreviewOutline(box, m_outline)))) {
+        view->SetPen(kPreviewColour, false, false);
+        view->DrawPolyline(m_outline.data(), static_cast<int>(m_outline.size()), true);
+        return;
+    }
     if (std::unique_ptr<kcCadContour> preview = MakePreview(box))
         preview->DrawTransformed(view, geMatrix3::identity(), kPreviewColour, true);
 }
@@ -95,14 +101,14 @@ void kcDrawEllipseTool::ErasePreview(kcICadView* view)
     if (!m_previewShown)
         return;
     m_previewShown = false;
-    DrawPreview(view, m_previewBox);
+    DrawPreview(view, m_previewBox, true);
 }
 
 void kcDrawEllipseTool::OnViewDraw(IKorvaneGraphicsView* view, bool before)
 {
     kcDrawTool::OnViewDraw(view, before);
     if (!before && m_previewShown)
-        DrawPreview(dynamic_cast<kcICadView*>(view), m_previewBox);
+        DrawPreview(dynamic_cast<kcICadView*>(view), m_previewBox, true);
 }
 
 void kcDrawEllipseTool::MouseMove(kcICadView* view, uint32_t flags, int32_t x, int32_t y, const gePoint2& point)
@@ -126,7 +132,7 @@ void kcDrawEllipseTool::MouseMove(kcICadView* view, uint32_t flags, int32_t x, i
     PreparePreview();
     m_previewBox = box;
     m_previewShown = true;
-    DrawPreview(view, box);
+    DrawPreview(view, box, false);
     if (!had || !SameBox(before, box))
         ShowBoxInForm(view, box);
 }
@@ -256,7 +262,38 @@ kcDrawPolygonTool::kcDrawPolygonTool(std::string name, KorvaneCadDoc* document, 
 void kcDrawPolygonTool::PreparePreview()
 {
     auto* form = GetActiveDrawingFormLink<kcIPolygonFormLink>();
-    m_previewSides = form ? form->GetSides() : 0;
+    const int sides = form ? form->GetSides() : 0;
+    if (sides != m_previewSides || m_directions.empty())
+        m_directions = GetPolygonDirections(sides);
+    m_previewSides = sides;
+}
+
+namespace {
+
+// The closed outline of the directions scaled about the centre, even and odd ones by their radii;
+// false when there is nothing to show.
+bool ScaledOutline(const std::vector<gePoint2>& directions, const gePoint2& centre, double even, double odd,
+                   std::vector<gePoint2>& points)
+{
+    points.clear();
+    const size_t count = directions.size();
+    if (count < 3 || !(even > 0.0) || !(odd > 0.0))
+        return false;
+    points.resize(count + 1);
+    for (size_t i = 0; i < count; i += 2)
+        points[i] = {centre.x + even * directions[i].x, centre.y + even * directions[i].y};
+    for (size_t i = 1; i < count; i += 2)
+        points[i] = {centre.x + odd * directions[i].x, centre.y + odd * directions[i].y};
+    points[count] = points[0];
+    return true;
+}
+
+} // namespace
+
+bool kcDrawPolygonTool::MakePreviewOutline(const geBox2& box, std::vector<gePoint2>& points) const
+{
+    const double radius = DiagonalOf(box) / 2.0;
+    return ScaledOutline(m_directions, CentreOf(box), radius, radius, points);
 }
 
 std::unique_ptr<kcCadContour> kcDrawPolygonTool::MakePreview(const geBox2& box) const
@@ -305,8 +342,20 @@ kcDrawStarTool::kcDrawStarTool(std::string name, KorvaneCadDoc* document, int cu
 void kcDrawStarTool::PreparePreview()
 {
     auto* form = GetActiveDrawingFormLink<kcIStarFormLink>();
-    m_previewPoints = form ? form->GetPoints() : 0;
+    const int points = form ? form->GetPoints() : 0;
+    if (points != m_previewPoints || m_directions.empty())
+        m_directions = GetStarDirections(points);
+    m_previewPoints = points;
     m_previewPercentage = form ? form->GetInnerPercentage() : 0.0;
+}
+
+bool kcDrawStarTool::MakePreviewOutline(const geBox2& box, std::vector<gePoint2>& points) const
+{
+    // What CreateStar refuses shows nothing either.
+    const double outer = DiagonalOf(box) / 2.0, inner = outer * m_previewPercentage * 0.01;
+    if (!(outer > inner))
+        return false;
+    return ScaledOutline(m_directions, CentreOf(box), inner, outer, points);
 }
 
 std::unique_ptr<kcCadContour> kcDrawStarTool::MakePreview(const geBox2& box) const

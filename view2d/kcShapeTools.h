@@ -7,6 +7,7 @@
 // still makes a dragged circle and the rectangle tool a square-cornered rectangle.
 
 #include <memory>
+#include <vector>
 
 #include "foundation/ge/geBox.h"
 #include "view2d/kcDrawTool.h"
@@ -52,6 +53,14 @@ protected:
     // The shape the preview shows for the box, from the values PreparePreview took; none to show
     // nothing.
     virtual std::unique_ptr<kcCadContour> MakePreview(const geBox2& box) const;
+    // The preview as a closed outline of straight pieces, for the shapes that are one (polygon
+    // and star): drawn straight through the view, as the object's own drawing would draw it,
+    // since a drag redraws it twice at every move. False for the others and for nothing to show.
+    virtual bool MakePreviewOutline(const geBox2& box, std::vector<gePoint2>& points) const
+    {
+        (void)box, (void)points;
+        return false;
+    }
     // Takes what the preview needs of the form (counts, ratios) before a new preview is drawn, so
     // that erasing it draws the same shape again.
     virtual void PreparePreview() {}
@@ -63,10 +72,13 @@ protected:
     void ErasePreview(kcICadView* view);
 
 private:
-    void DrawPreview(kcICadView* view, const geBox2& box);
+    // The preview of the box; again: the one shown, drawn once more.
+    void DrawPreview(kcICadView* view, const geBox2& box, bool again);
 
     bool m_previewShown = false;
     geBox2 m_previewBox;
+    std::vector<gePoint2> m_outline; // the outline shown, when the preview is one
+    bool m_outlineShown = false;
 };
 
 class kcDrawCircleTool : public kcDrawEllipseTool {
@@ -90,11 +102,13 @@ public:
 
 protected:
     std::unique_ptr<kcCadContour> MakePreview(const geBox2& box) const override;
+    bool MakePreviewOutline(const geBox2& box, std::vector<gePoint2>& points) const override;
     void PreparePreview() override;
     void ShowBoxInForm(kcICadView* view, const geBox2& box) override;
 
 private:
     int m_previewSides = 0;
+    std::vector<gePoint2> m_directions; // of m_previewSides
 };
 
 class kcDrawStarTool : public kcDrawEllipseTool {
@@ -106,10 +120,12 @@ public:
 
 protected:
     std::unique_ptr<kcCadContour> MakePreview(const geBox2& box) const override;
+    bool MakePreviewOutline(const geBox2& box, std::vector<gePoint2>& points) const override;
     void PreparePreview() override;
     void ShowBoxInForm(kcICadView* view, const geBox2& box) override;
 
 private:
     int m_previewPoints = 0;
+    std::vector<gePoint2> m_directions; // of m_previewPoints
     double m_previewPercentage = 0.0;
 };
