@@ -1,8 +1,8 @@
 #pragma once
 // What the 2D view's library installs in the libraries below it: the factory of the document's
-// drawing tools (the select tool of this library, stand-ins for the tools still to come) and the
-// preference hook that keeps the nudge distances; it reads the snap manager's settings. Start-up
-// calls this once.
+// drawing tools (the select, pan, zoom, shape and arc tools of this library, stand-ins for the
+// tools still to come) and the preference hook that keeps the nudge distances; it reads the snap
+// manager's settings. Start-up calls this once.
 
 #include <memory>
 
