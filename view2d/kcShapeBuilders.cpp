@@ -58,7 +58,8 @@ const kdContour* RegularLines(kcCadObject* object, gePoint2& centre)
     const double low = shortest * shortest, high = longest * longest;
     double area = 0.0, cx = 0.0, cy = 0.0;
     for (const kdSpan* span : contour->GetSpanList()) {
-        if (!span->IsStraight())
+        // Plain lines, by far the most, are told without the call.
+        if (span->GetType() != kdSpan::TypeLine && !span->IsStraight())
             return nullptr;
         const gePoint3 &a = span->GetStart(), &b = span->GetEnd();
         // Relative to the first corner, which keeps the sums exact far from the origin.
