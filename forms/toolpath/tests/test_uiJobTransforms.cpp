@@ -6,54 +6,16 @@
 #include <limits>
 #include <vector>
 
+#include "forms/toolpath/tests/FakeJobTarget.h"
 #include "forms/toolpath/uiJobTransforms.h"
 
 namespace {
 
-// The job's drawing objects as corner points; every transform is recorded.
-class FakeJob : public uiJobTarget {
-public:
-    std::vector<std::vector<gePoint2>> objects{{{10, 10}, {110, 60}}, {{300, 200}, {350, 380}}, {{0, 0}, {600, 400}}};
-    std::vector<geMatrix3> applied;
-    bool compositeAnswers = true;
-    int compositeCalls = 0;
-    int sheetUpdates = 0;
-    int zooms = 0;
-
-    geBox2 GetVectorExtents() override
-    {
-        geBox2 box;
-        for (const auto& object : objects)
-            for (const gePoint2& p : object)
-                box.extend(p);
-        return box;
-    }
-    bool ShowComposite3dView(bool, bool) override
-    {
-        ++compositeCalls;
-        return compositeAnswers;
-    }
-    void UpdateSheetsFromMaterial() override { ++sheetUpdates; }
-    void TransformAllObjects(const geMatrix3& m) override
-    {
-        applied.push_back(m);
-        for (auto& object : objects)
-            for (gePoint2& p : object)
-                p = m * p;
-    }
-    void ZoomToMaterial(double) override { ++zooms; }
-};
-
-mcMaterialBlock Block(double w, double h, double t, bool mm = true, int code = 0, gePoint2 datum = {0, 0})
-{
-    mcMaterialBlock block;
-    EXPECT_TRUE(block.SetBlock(mm, w, h, t, code, datum, mcMaterialBlock::ZSurface));
-    return block;
-}
+using toolpathtest::Block;
 
 struct Fixture {
     mcMaterialBlock job = Block(600, 400, 20);
-    FakeJob doc;
+    toolpathtest::FakeJob doc;
     uiJobDatumState state{&job};
     std::vector<std::vector<gePoint2>> before = doc.objects;
 
