@@ -4,6 +4,7 @@
 
 #include "document/DocumentClasses.h"
 #include "document/KorvaneAppShell.h"
+#include "forms/toolpath/SheetForm.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiMaterialSummary.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
@@ -14,6 +15,7 @@ void RegisterToolpathForms()
     RegisterDocumentClasses();
     RegisterDialogTemplate(&uiGeometrySelectorDialog::Template);
     RegisterDialogTemplate(&uiPassDepthDialog::Template);
+    RegisterDialogTemplate(&SheetForm::Template);
     RegisterDialogTemplate(&uiMaterialSummary::CompactTemplate);
     RegisterDialogTemplate(&uiMaterialSummary::DetailedTemplate);
     kcFormFactories factories = GetFormFactories();

@@ -4,17 +4,22 @@
 
 #include "components/KorvaneModelManager.h"
 #include "components/cmJobDocument.h"
+#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
 #include "foundation/services/kcAppMonitor.h"
+#include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTimerHost.h"
 #include "foundation/text/NumberText.h"
 
 namespace {
 
 constexpr double kOffsetShown = 0.0001;
+// The datum controls' captions, kept in the job setup form's block (the toolpath position form
+// has its own).
+constexpr unsigned kDatumTexts = utTemplateTextId(595, 50);
 constexpr double kZoomMargin = 0.1;
 
 bool OffsetUsed(const gePoint2& p) { return std::fabs(p.x) > kOffsetShown || std::fabs(p.y) > kOffsetShown; }
@@ -52,10 +57,29 @@ private:
     KorvaneCadDoc* m_document;
 };
 
-int& uiJobDatumForm::OpenCount()
+int uiJobDatumForm::AddDatumControls(utDialogTemplate& t, int y, bool units)
 {
-    static int count = 0;
-    return count;
+    using Kind = utControlKind;
+    t.Add(Kind::GroupBox, DatumGroup, {2, y, t.cx - 4, 84});
+    t.Add(Kind::Static, DatumHeading, {6, y + 4, 100, 8}, kDatumTexts + 1, utControlStyle::Bold);
+    for (int code = 0; code < 5; ++code)
+        t.Add(Kind::RadioButton, DatumRadio0 + code, {6 + 30 * code, y + 16, 28, 10}, 0,
+              code == 0 ? utControlStyle::Group : 0);
+    for (int id = 998; id <= 1002; ++id)
+        t.AddImage(id, {6 + 30 * (id - 998), y + 28, 20, 20});
+    t.Add(Kind::CheckBox, UseOffset, {6, y + 52, 100, 10}, kDatumTexts + 2);
+    t.Add(Kind::Static, OffsetXLabel, {6, y + 68, 10, 8}, kDatumTexts + 3);
+    t.Add(Kind::Edit, OffsetX, {18, y + 66, 50, 12}, 0, utControlStyle::Number);
+    t.Add(Kind::Static, OffsetYLabel, {76, y + 68, 10, 8}, kDatumTexts + 4);
+    t.Add(Kind::Edit, OffsetY, {88, y + 66, 50, 12}, 0, utControlStyle::Number);
+    y += 88;
+    if (!units)
+        return y;
+    t.Add(Kind::GroupBox, UnitsGroup, {2, y, t.cx - 4, 30});
+    t.Add(Kind::Static, UnitsHeading, {6, y + 4, 100, 8}, kDatumTexts + 5, utControlStyle::Bold);
+    t.Add(Kind::RadioButton, InchesRadio, {6, y + 16, 60, 10}, kDatumTexts + 6, utControlStyle::Group);
+    t.Add(Kind::RadioButton, MillimetresRadio, {70, y + 16, 60, 10}, kDatumTexts + 7);
+    return y + 34;
 }
 
 std::uint8_t& uiJobDatumForm::Busy()
@@ -70,7 +94,7 @@ uiJobDatumForm::uiJobDatumForm(int templateId, mcMaterialBlock* block, const Opt
     DeclareFormClass("uiJobDatumForm");
     m_state.scaleOnUnitsChange = options.scaleOnUnitsChange;
     m_datumCode = block ? block->GetXYOrigin() : 0;
-    ++OpenCount();
+    ChangeJobDatumFormCount(1);
     Busy() = 0;
     for (int code = 0; code < 5; ++code)
         MapCommand(DatumRadio0 + code, [this] {
@@ -108,7 +132,7 @@ uiJobDatumForm::~uiJobDatumForm()
     KillOffsetTimer();
     if (KorvaneCadDoc* job = OpenJob())
         job->Invalidate2dView(true);
-    --OpenCount();
+    ChangeJobDatumFormCount(-1);
 }
 
 void uiJobDatumForm::SetMaterialBlock(mcMaterialBlock* block)

@@ -16,6 +16,7 @@
 #include "foundation/services/utTaskPanelDlg.h"
 
 class KorvaneCadDoc;
+struct utDialogTemplate;
 
 // The form's values, compared field by field to tell what OK changed.
 struct uiJobSetupSnapshot {
@@ -64,12 +65,16 @@ public:
         bool scaleOnUnitsChange = false;
         int commandAfterClose = 0; // 0: none
     };
+    // The datum group (and with units the units group) as the derived forms' templates hold it,
+    // from dialog-unit row y down; answers the row below it.
+    static int AddDatumControls(utDialogTemplate& t, int y, bool units);
+
     // The block is the application's and is not owned.
     uiJobDatumForm(int templateId, mcMaterialBlock* block, const Options& options);
     ~uiJobDatumForm() override;
 
-    // Open panels; the job setup command refuses to open while one is.
-    static int& OpenCount();
+    // Each panel raises the program's count of open datum forms (GetJobDatumFormCount) while it
+    // exists: the job setup command refuses to open meanwhile.
     // Shared by every datum panel: while set, datum commands do nothing.
     static std::uint8_t& Busy();
 

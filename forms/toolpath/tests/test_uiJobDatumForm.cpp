@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/KorvaneAppShell.h"
 #include "forms/toolpath/tests/FakeJobTarget.h"
 #include "forms/toolpath/uiJobDatumForm.h"
 #include "foundation/services/AppMainWindow.h"
@@ -24,18 +25,7 @@ utDialogTemplate DatumTemplate()
 {
     using Kind = utControlKind;
     utDialogTemplate t(59901, 200, 160);
-    t.Add(Kind::GroupBox, Form::DatumGroup, {2, 2, 196, 90});
-    t.Add(Kind::Static, Form::DatumHeading, {6, 6, 100, 8}, 0, utControlStyle::Bold);
-    for (int code = 0; code < 5; ++code)
-        t.Add(Kind::RadioButton, Form::DatumRadio0 + code, {6 + 30 * code, 18, 28, 10}, 0,
-              code == 0 ? utControlStyle::Group : 0);
-    t.Add(Kind::CheckBox, Form::UseOffset, {6, 32, 100, 10});
-    t.Add(Kind::Static, Form::OffsetXLabel, {6, 46, 20, 8});
-    t.Add(Kind::Edit, Form::OffsetX, {30, 44, 50, 12}, 0, utControlStyle::Number);
-    t.Add(Kind::Static, Form::OffsetYLabel, {90, 46, 20, 8});
-    t.Add(Kind::Edit, Form::OffsetY, {114, 44, 50, 12}, 0, utControlStyle::Number);
-    for (int id = 998; id <= 1002; ++id)
-        t.AddImage(id, {6, 60, 20, 20});
+    Form::AddDatumControls(t, 2, false);
     t.Add(Kind::Button, Form::Ok, {90, 140, 50, 14});
     t.Add(Kind::Button, Form::Cancel, {146, 140, 50, 14});
     return t;
@@ -149,7 +139,7 @@ TEST_F(JobDatumForm, ATypedOffsetWaitsForTheTimerAndForTheWorkToEnd)
 TEST_F(JobDatumForm, OkKeepsTheChangeAndTellsTheMonitorsInOrder)
 {
     Open(toolpathtest::Block(600, 400, 20));
-    EXPECT_EQ(Form::OpenCount(), 1);
+    EXPECT_EQ(GetJobDatumFormCount(), 1);
     window.SetCheck(Form::DatumRadio0, 0);
     window.SetCheck(Form::DatumRadio0 + 2, 1);
     form->OnCommand(Form::DatumRadio0 + 2);
@@ -160,7 +150,7 @@ TEST_F(JobDatumForm, OkKeepsTheChangeAndTellsTheMonitorsInOrder)
     EXPECT_EQ(block.GetXYOrigin(), mcMaterialBlock::XYUpperRight);
     ExpectMovedBy(-600, -400);
     form.reset();
-    EXPECT_EQ(Form::OpenCount(), 0);
+    EXPECT_EQ(GetJobDatumFormCount(), 0);
 }
 
 } // namespace
