@@ -36,6 +36,21 @@ uiJobDatumForm::Options DatumOptions(const SheetForm::Arguments& a)
 
 KorvaneCadDoc* OpenJob() { return dynamic_cast<KorvaneCadDoc*>(GetActiveDocument()); }
 
+bool Positive(double v) { return v > 0.0 && std::isfinite(v); }
+
+// A new job's block read from damaged settings (a size of no number or not above 0) starts as
+// the empty section's 250 x 250 x 10 mm (10 x 10 x 0.5 inch) block in its units.
+mcMaterialBlock* MendNewJobBlock(mcMaterialBlock* block, bool newJob)
+{
+    if (!newJob || !block ||
+        (Positive(block->GetWidth()) && Positive(block->GetHeight()) && Positive(block->Thickness())))
+        return block;
+    const bool mm = block->IsInMM();
+    block->SetBlock(mm, mm ? 250.0 : 10.0, mm ? 250.0 : 10.0, mm ? 10.0 : 0.5, mcMaterialBlock::XYLowerLeft, {0, 0},
+                    mcMaterialBlock::ZSurface);
+    return block;
+}
+
 } // namespace
 
 int& SheetForm::ResolutionLevel()
@@ -45,7 +60,8 @@ int& SheetForm::ResolutionLevel()
 }
 
 SheetForm::SheetForm(mcMaterialBlock* block, const Arguments& arguments)
-    : uiJobDatumForm(kTemplateId, block, DatumOptions(arguments)), m_arguments(arguments)
+    : uiJobDatumForm(kTemplateId, MendNewJobBlock(block, arguments.newJob), DatumOptions(arguments)),
+      m_arguments(arguments)
 {
     DeclareFormClass("SheetForm");
     SetJobSetupOpen(true);

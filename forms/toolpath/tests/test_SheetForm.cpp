@@ -3,6 +3,7 @@
 // and what OK and Cancel do for a new and an existing job.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +123,29 @@ TEST_F(JobSetup, ANewJobStartsFromTheSettingsBlockAndOkWritesItBack)
     EXPECT_EQ(ProfileGetInt(SheetForm::kSection, "PlateOrCylinder", -1), 0);
     form.reset();
     EXPECT_FALSE(IsJobSetupOpen());
+}
+
+TEST_F(JobSetup, ADamagedSettingsBlockGivesTheEmptySectionsBlock)
+{
+    ASSERT_TRUE(block.SetBlock(true, 1, 1, 1, 0, {0, 0}, 0)); // a millimetre job
+    for (double maxX : {0.0, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(maxX);
+        ProfileSetDouble(SheetForm::kNewFileSection, "MaxX", maxX);
+        block.ReadParameters(SheetForm::kNewFileSection);
+        Open(NewJob());
+        EXPECT_NEAR(block.GetWidth(), 250.0, 0);
+        EXPECT_NEAR(block.GetHeight(), 250.0, 0);
+        EXPECT_NEAR(block.Thickness(), 10.0, 0);
+        EXPECT_TRUE(window.IsControlEnabled(SheetForm::Ok));
+        form.reset();
+    }
+    // A thickness of 0 too.
+    ProfileSetDouble(SheetForm::kNewFileSection, "MaxX", 300.0);
+    ProfileSetDouble(SheetForm::kNewFileSection, "MaxZ", 0.0);
+    block.ReadParameters(SheetForm::kNewFileSection);
+    Open(NewJob());
+    EXPECT_NEAR(block.Thickness(), 10.0, 0);
+    EXPECT_NEAR(block.GetWidth(), 250.0, 0);
 }
 
 TEST_F(JobSetup, AnUntypedSizeKeepsItsExactValueAndAZeroWidthDisablesOk)
