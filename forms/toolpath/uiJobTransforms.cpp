@@ -158,7 +158,9 @@ bool ApplyToJob(uiJobDatumState& state, int kind, uiJobTarget* target)
 {
     if (!target || !state.jobBlock)
         return false;
-    const uiJobTransformResult change = ComputeJobTransform(state, target->GetVectorExtents(), kind);
+    // Only the fits read the objects' extents: a walk over every object the other kinds skip.
+    const bool fits = kind == kJobChangeScaleContents || (kind == kJobChangeSize && state.scaleContents);
+    const uiJobTransformResult change = ComputeJobTransform(state, fits ? target->GetVectorExtents() : geBox2(), kind);
     if (!change.valid)
         return false;
     // Against the block the job has: a units switch without scaling leaves the edited block as it
