@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cad/kcCadLayerManager.h"
 #include "components/cmJobDocument.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
@@ -52,6 +53,25 @@ mcMaterialBlock* MendNewJobBlock(mcMaterialBlock* block, bool newJob)
 }
 
 } // namespace
+
+SheetForm::Arguments SheetForm::ArgumentsForOpenJob()
+{
+    Arguments a;
+    KorvaneCadDoc* job = OpenJob();
+    if (!job || job->GetLayers().GetLayers().empty()) {
+        a.newJob = true;
+        a.doNotMarkModified = true;
+        return a;
+    }
+    if (!job->HasDefinedMaterial()) {
+        a.openedWithoutMaterial = true;
+        a.allowScalingContents = job->GetLayers().GetObjectCount() > 0;
+        return a;
+    }
+    a.scaleOnUnitsChange = true;
+    a.allowScalingContents = true;
+    return a;
+}
 
 int& SheetForm::ResolutionLevel()
 {

@@ -56,6 +56,12 @@ public:
     SheetForm(mcMaterialBlock* block, const Arguments& arguments);
     ~SheetForm() override;
 
+    // The arguments of the form the job setup command and the job's opening make (MakeSheetForm):
+    // a new job while no job is open or the open one has no layer yet (it is being set up), one
+    // opened without material while its block is undefined, else the setup of an existing job.
+    static Arguments ArgumentsForOpenJob();
+    const Arguments& GetArguments() const { return m_arguments; }
+
     // The resolution level kept between openings (0 at first).
     static int& ResolutionLevel();
 

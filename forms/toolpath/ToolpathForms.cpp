@@ -33,4 +33,9 @@ void RegisterToolpathForms()
         return summary;
     };
     InstallFormFactories(std::move(factories));
+    InstallSheetFormFactory([](mcMaterialBlock* block) -> std::unique_ptr<utToolboxForm> {
+        if (!block)
+            return nullptr;
+        return std::make_unique<SheetForm>(block, SheetForm::ArgumentsForOpenJob());
+    });
 }

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerManager.h"
 #include "document/KorvaneAppShell.h"
+#include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/SheetForm.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/tests/FakeJobTarget.h"
@@ -19,6 +22,7 @@
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeClock.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "toolpaths/mcToolpathManager.h"
 
 namespace {
 
@@ -243,6 +247,43 @@ TEST_F(JobSetup, AMiddleZOriginStaysInTheMiddleUnlessARadioIsPicked)
     form->OnCommand(SheetForm::BedRadio);
     form->OnCommand(SheetForm::Ok);
     EXPECT_EQ(block.GetZOrigin(), mcMaterialBlock::ZBottom);
+}
+
+} // namespace
+
+namespace {
+
+TEST(JobSetupFactory, TheOpenJobTellsWhichSetupIsMade)
+{
+    RegisterToolpathForms();
+    testsupport::ScopedSettings settings;
+    mcMaterialBlock block;
+    testsupport::ScopedJobHooks jobHooks{{{}, [&block] { return &block; }, [&block] { return &block; }}};
+    mcToolpathManager manager;
+    KorvaneCadDoc job(&manager);
+    testsupport::ScopedActiveDocument active(&job);
+
+    // No layer yet: the job being created.
+    std::unique_ptr<utToolboxForm> made = MakeSheetForm(&block);
+    auto* sheet = dynamic_cast<SheetForm*>(made.get());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->GetArguments().newJob);
+    EXPECT_TRUE(sheet->GetArguments().doNotMarkModified);
+    EXPECT_NEAR(block.Thickness(), 0.5, 0) << "a new inch job without a usable block: 10 x 10 x 0.5";
+    made.reset();
+
+    block = mcMaterialBlock();
+    job.GetLayers().AddLayer(std::make_unique<kcCadLayer>("Layer 1"), -1);
+    SheetForm::Arguments a = SheetForm::ArgumentsForOpenJob();
+    EXPECT_FALSE(a.newJob);
+    EXPECT_TRUE(a.openedWithoutMaterial) << "a job file without a block";
+    EXPECT_FALSE(a.allowScalingContents) << "nothing to scale";
+
+    ASSERT_TRUE(block.SetBlock(true, 600, 400, 20, 0, {0, 0}, 0));
+    a = SheetForm::ArgumentsForOpenJob();
+    EXPECT_FALSE(a.newJob || a.openedWithoutMaterial);
+    EXPECT_TRUE(a.scaleOnUnitsChange && a.allowScalingContents);
+    EXPECT_EQ(MakeSheetForm(nullptr), nullptr);
 }
 
 } // namespace
