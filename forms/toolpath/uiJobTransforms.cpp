@@ -171,7 +171,10 @@ bool ApplyToJob(uiJobDatumState& state, int kind, uiJobTarget* target)
         const bool sizeChanged = change.block.GetWidth() != state.applied.GetWidth() ||
                                  change.block.GetHeight() != state.applied.GetHeight();
         if (!target->ShowComposite3dView(sizeChanged, true)) {
+            // The edited block goes back too, so the controls reloaded from it show what the job
+            // has rather than the change that was refused.
             *state.jobBlock = state.applied;
+            state.edited = state.applied;
             target->ShowComposite3dView(sizeChanged, true);
             target->UpdateSheetsFromMaterial();
             return false;

@@ -76,7 +76,7 @@ geMatrix3 ComputeFitTransform(const uiJobDatumState& state, const geBox2& curren
 uiJobTransformResult ComputeJobTransform(const uiJobDatumState& state, const geBox2& currentExtents, int kind);
 
 // Applies a change to the job: false without a job, for an invalid change, or when the composite
-// cannot be shown for the new block (the job block is then put back).
+// cannot be shown for the new block (the job block and the edited block are then put back).
 bool ApplyToJob(uiJobDatumState& state, int kind, uiJobTarget* target);
 // Puts the opening block back and moves the objects back by the one inverse of everything
 // applied, skipped when that is within 0.00001 of the identity.

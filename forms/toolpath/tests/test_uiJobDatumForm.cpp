@@ -102,6 +102,20 @@ TEST_F(JobDatumForm, ARadioMovesTheObjectsAndCancelPutsEverythingBack)
     EXPECT_EQ(posted, (std::vector<int>{32800}));
 }
 
+TEST_F(JobDatumForm, ACompositeThatCannotBeShownReloadsTheControls)
+{
+    const mcMaterialBlock opening = toolpathtest::Block(600, 400, 20);
+    Open(opening);
+    job.compositeAnswers = false;
+    window.SetCheck(Form::DatumRadio0, 0);
+    window.SetCheck(Form::DatumRadio0 + 4, 1);
+    form->OnCommand(Form::DatumRadio0 + 4);
+    EXPECT_TRUE(block == opening);
+    ExpectMovedBy(0, 0);
+    EXPECT_EQ(window.GetCheck(Form::DatumRadio0), 1) << "the controls show the block again";
+    EXPECT_EQ(window.GetCheck(Form::DatumRadio0 + 4), 0);
+}
+
 TEST_F(JobDatumForm, UncheckingTheOffsetPutsTheDatumBackOnItsCorner)
 {
     Open(toolpathtest::Block(600, 400, 20, true, 0, {25, -40}));

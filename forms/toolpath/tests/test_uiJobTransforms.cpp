@@ -160,6 +160,7 @@ TEST(JobTransforms, ACompositeThatCannotBeShownPutsTheAppliedBlockBack)
     EXPECT_FALSE(ApplyToJob(f.state, kJobChangeDatum, &f.doc));
     EXPECT_TRUE(f.job == f.state.applied);
     EXPECT_EQ(f.state.applied.GetXYOrigin(), 0);
+    EXPECT_EQ(f.state.edited.GetXYOrigin(), 0) << "what the controls show again";
     EXPECT_EQ(f.doc.compositeCalls, 2) << "shown again for the block put back";
     EXPECT_EQ(f.doc.sheetUpdates, 1);
     EXPECT_TRUE(f.doc.applied.empty());
