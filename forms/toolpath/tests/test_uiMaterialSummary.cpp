@@ -118,6 +118,8 @@ TEST_F(MaterialSummaryPanel, WithoutAJobItIsNotShown)
 
 TEST_F(MaterialSummaryPanel, TheButtonOpensThePositionFormAndCtrlWorksTheShading)
 {
+    // A small relief keeps the shading quick to compute.
+    document->GetModelManager()->SetWorkingResolution(50000);
     ASSERT_TRUE(document->GetModelManager()->CreateCompositeModel(false));
     rlfDrawableRelief* relief = document->GetModelManager()->GetCompositeRelief();
     ASSERT_NE(relief, nullptr);
