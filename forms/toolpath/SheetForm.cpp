@@ -14,6 +14,7 @@
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
+#include "toolpaths/mcToolpathPosData.h"
 
 namespace {
 
@@ -270,10 +271,21 @@ void SheetForm::OnOK()
             ProfileSetInt(kSection, "Resolution", ResolutionLevel());
         block.WriteParameters(kNewFileSection);
     }
+    if (m_arguments.newJob) {
+        // The job layout takes over from the start page: fit the view, apply the saved layout,
+        // and the new job's toolpaths start from the position defaults.
+        PostMainWindowCommand(m_arguments.commandAfterOk);
+        PostMainWindowCommand(kApplyWindowLayout);
+        mcToolpathPosData::ReadProgramDefaults();
+    }
     kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanging);
     kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanged);
-    if (!m_arguments.newJob && m_arguments.commandAfterOk)
-        PostMainWindowCommand(m_arguments.commandAfterOk);
+    if (!m_arguments.newJob) {
+        if (m_arguments.openedWithoutMaterial)
+            PostMainWindowCommand(kApplyWindowLayout);
+        if (m_arguments.commandAfterOk)
+            PostMainWindowCommand(m_arguments.commandAfterOk);
+    }
     CloseForm();
 }
 

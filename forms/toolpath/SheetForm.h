@@ -39,6 +39,7 @@ public:
     static constexpr int kRefreshTimer = 1234321;
     static constexpr int kSizeTimer = 1234322;
     static constexpr int kCloseFile = 57602;
+    static constexpr int kApplyWindowLayout = 33250;
     static constexpr const char* kSection = "uiSheetForm";
     static constexpr const char* kNewFileSection = "NewFileMaterialBlock";
 

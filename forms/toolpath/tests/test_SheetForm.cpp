@@ -124,6 +124,7 @@ TEST_F(JobSetup, ANewJobStartsFromTheSettingsBlockAndOkWritesItBack)
     next.ReadParameters(SheetForm::kNewFileSection);
     EXPECT_TRUE(next == block) << "the next new job starts from it";
     EXPECT_EQ(shell.log, (std::vector<std::string>{"start page", "remove form"}));
+    EXPECT_EQ(posted, (std::vector<int>{32800, SheetForm::kApplyWindowLayout}));
     EXPECT_EQ(ProfileGetInt(SheetForm::kSection, "PlateOrCylinder", -1), 0);
     form.reset();
     EXPECT_FALSE(IsJobSetupOpen());
