@@ -14,6 +14,7 @@
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
+#include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathPosData.h"
 
 namespace {
@@ -257,9 +258,14 @@ void SheetForm::OnOK()
     }
     KorvaneCadDoc* job = OpenJob();
     const bool wasModified = job && job->IsModified();
-    CommitToJob();
+    const uiJobSetupSnapshot opened = SnapshotAtOpen();
+    const bool datumMoved = CommitToJob();
     mcMaterialBlock& block = *MutableState().jobBlock;
     if (job) {
+        // A resized or re-placed job drops its tiling; the toolpaths' bounds follow the block.
+        job->GetToolpathManager().InvalidateAllBounds();
+        if (datumMoved || block.GetWidth() != opened.width || block.GetHeight() != opened.height)
+            job->GetToolpathManager().ResetDicedPanelManager();
         // A new job's setup is not an edit of it.
         if (m_arguments.doNotMarkModified)
             job->SetModifiedFlag(wasModified);

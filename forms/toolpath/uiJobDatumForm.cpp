@@ -13,6 +13,7 @@
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTimerHost.h"
 #include "foundation/text/NumberText.h"
+#include "toolpaths/mcToolpathManager.h"
 
 namespace {
 
@@ -335,6 +336,15 @@ bool uiJobDatumForm::CommitToJob()
     if (KorvaneCadDoc* job = OpenJob()) {
         job->SetModifiedFlag(true);
         job->Invalidate2dView(true);
+        // The toolpaths keep their moves: only their depths are checked against the new block,
+        // with the notice forced when the material's size, datum, units or Z zero changed.
+        const bool main = now.width != m_opened.width || now.height != m_opened.height ||
+                          now.datumCode != m_opened.datumCode || now.offsetUsed != m_opened.offsetUsed ||
+                          (now.offsetUsed && (now.offsetX != m_opened.offsetX || now.offsetY != m_opened.offsetY)) ||
+                          now.scaleContents != m_opened.scaleContents || now.unitsMM != m_opened.unitsMM;
+        const bool zChange =
+            now.zAtSurface != m_opened.zAtSurface || (!m_opened.zAtSurface && now.thickness != m_opened.thickness);
+        job->GetToolpathManager().CheckDepthsAgainstMaterial(main || zChange);
     }
     return now.offsetUsed != m_opened.offsetUsed ||
            (now.offsetUsed && (now.offsetX != m_opened.offsetX || now.offsetY != m_opened.offsetY)) ||
@@ -357,7 +367,12 @@ void uiJobDatumForm::OnOK()
     if (Busy() || !m_state.jobBlock)
         return;
     Unregister();
-    CommitToJob();
+    const bool datumMoved = CommitToJob();
+    if (KorvaneCadDoc* job = OpenJob()) {
+        job->GetToolpathManager().InvalidateAllBounds();
+        if (datumMoved)
+            job->GetToolpathManager().ResetDicedPanelManager();
+    }
     kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanging);
     kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanged);
     if (m_options.commandAfterClose)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/KorvaneAppShell.h"
+#include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/tests/FakeJobTarget.h"
 #include "forms/toolpath/uiJobDatumForm.h"
 #include "foundation/services/AppMainWindow.h"
@@ -15,6 +16,7 @@
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeClock.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "toolpaths/mcToolpathManager.h"
 
 namespace {
 
@@ -152,7 +154,13 @@ TEST_F(JobDatumForm, ATypedOffsetWaitsForTheTimerAndForTheWorkToEnd)
 
 TEST_F(JobDatumForm, OkKeepsTheChangeAndTellsTheMonitorsInOrder)
 {
+    // An open job with a tiling, which a moved datum drops.
+    testsupport::ScopedJobHooks jobHooks{{{}, [this] { return &block; }, [this] { return &block; }}};
+    mcToolpathManager toolpaths;
+    KorvaneCadDoc document(&toolpaths);
+    testsupport::ScopedActiveDocument active(&document);
     Open(toolpathtest::Block(600, 400, 20));
+    ASSERT_NE(toolpaths.GetDicedPanelManager(true), nullptr);
     EXPECT_EQ(GetJobDatumFormCount(), 1);
     window.SetCheck(Form::DatumRadio0, 0);
     window.SetCheck(Form::DatumRadio0 + 2, 1);
@@ -163,6 +171,8 @@ TEST_F(JobDatumForm, OkKeepsTheChangeAndTellsTheMonitorsInOrder)
     EXPECT_EQ(monitor.seen, (std::vector<int>{6, 7}));
     EXPECT_EQ(block.GetXYOrigin(), mcMaterialBlock::XYUpperRight);
     ExpectMovedBy(-600, -400);
+    EXPECT_EQ(toolpaths.GetDicedPanelManager(false), nullptr);
+    EXPECT_TRUE(document.IsModified());
     form.reset();
     EXPECT_EQ(GetJobDatumFormCount(), 0);
 }
