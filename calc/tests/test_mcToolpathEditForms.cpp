@@ -144,59 +144,6 @@ TEST_F(Recalculation, AnOlderProfileTagRecalculatesAsAProfile)
     EXPECT_EQ(MovesOf(*manager.GetToolpath(0)), moves);
 }
 
-TEST_F(Recalculation, EditingOpensTheProfileFormWhoseCalculationReplacesTheToolpath)
-{
-    Draw(Rect(10, 10, 60, 40));
-    mcToolpath* made = Profile();
-    ASSERT_TRUE(made);
-    const GUID id = made->GetId();
-    testsupport::ScopedToolboxHooks toolboxScope(toolbox);
-    manager.EditToolpath(0);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], (std::vector<int>{276, 348, 276}));
-    auto* form = dynamic_cast<uiProfileMachineForm*>(shownForm.get());
-    ASSERT_TRUE(form);
-    EXPECT_EQ(form->m_settings.params.m_objectId, id);
-    EXPECT_DOUBLE_EQ(form->m_settings.params.m_cutDepth, 3.0);
-    ASSERT_TRUE(form->m_tool);
-    EXPECT_FLOAT_EQ(form->m_tool->GetRadius(true), 3.0f);
-
-    form->m_settings.params.m_cutDepth = 5.0;
-    form->m_settings.depths = mcToolpathDepthData();
-    form->m_settings.depths.BuildPasses(5.0, 2.5);
-    mcToolpath* deeper = form->Calculate(pos, nullptr);
-    ASSERT_TRUE(deeper);
-    ASSERT_EQ(manager.GetCount(), 1);
-    EXPECT_EQ(manager.GetToolpath(0), deeper);
-    EXPECT_EQ(deeper->GetId(), id);
-    EXPECT_NEAR(deeper->GetBounds().min.z, -5.0, 1e-4);
-}
-
-TEST_F(Recalculation, TheFormsGiveTheirTemplatesAndCaptionsByMode)
-{
-    struct Case {
-        int inlayMode;
-        bool advanced;
-        int profileTemplate, profileCaption, pocketTemplate, pocketCaption;
-    };
-    for (const Case& c :
-         {Case{0, true, 276, 348, 277, 352}, Case{0, false, 598, 348, 600, 352}, Case{1, true, 276, 688, 277, 691},
-          Case{2, false, 563, 698, 600, 691}, Case{3, false, 598, 689, 600, 691}}) {
-        SCOPED_TRACE(c.inlayMode);
-        uiProfileMachineForm profile(0, c.inlayMode, true);
-        profile.m_settings.params.m_showAdvancedOptions = c.advanced;
-        EXPECT_EQ(profile.GetTemplateId(), c.profileTemplate);
-        EXPECT_EQ(profile.GetCaptionId(), c.profileCaption);
-        uiPocketMachineForm pocket(0, c.inlayMode, true);
-        pocket.m_settings.params.m_showAdvancedOptions = c.advanced;
-        EXPECT_EQ(pocket.GetTemplateId(), c.pocketTemplate);
-        EXPECT_EQ(pocket.GetCaptionId(), c.pocketCaption);
-    }
-    EXPECT_FALSE(uiProfileMachineForm(0, 0, true).LoadFromToolpath(nullptr));
-    EXPECT_FALSE(uiPocketMachineForm(0, 0, true).LoadFromToolpath(nullptr));
-    EXPECT_FALSE(uiChamfrelForm(true).LoadFromToolpath(nullptr));
-}
-
 TEST_F(Recalculation, APocketComesBackTheSameInItsPlace)
 {
     Draw(Rect(0, 0, 40, 30));

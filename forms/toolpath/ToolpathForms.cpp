@@ -1,24 +1,54 @@
 #include "forms/toolpath/ToolpathForms.h"
 
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "document/DocumentClasses.h"
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/toolpath/uiToolpathStandInForms.h"
 #include "foundation/services/utDialogTemplate.h"
+#include "toolpaths/mcEditingDialogs.h"
+
+namespace {
+
+// Editing opens the form of a row; the row's recalculation is the calculation library's.
+void RegisterEditingForm(std::string_view formName, std::function<std::unique_ptr<mcToolpathEditForm>()> makeForm)
+{
+    mcEditingDialogEntry entry;
+    if (const mcEditingDialogEntry* held = FindEditingDialog(formName))
+        entry = *held;
+    entry.makeForm = std::move(makeForm);
+    RegisterEditingDialog(formName, std::move(entry));
+}
+
+} // namespace
 
 void RegisterToolpathForms()
 {
     RegisterDocumentClasses();
     RegisterDialogTemplate(&uiGeometrySelectorDialog::Template);
     RegisterDialogTemplate(&uiPassDepthDialog::Template);
+    RegisterDialogTemplate(&uiProfileMachineForm::AdvancedTemplate);
+    RegisterDialogTemplate(&uiProfileMachineForm::SimpleTemplate);
+    RegisterDialogTemplate(&uiProfileMachineForm::SteppedTemplate);
+    RegisterEditingForm("uiProfileMachineForm",
+                        [] { return std::make_unique<uiProfileMachineForm>(nullptr, 0, true); });
+    RegisterEditingForm("uiPocketMachineForm", [] { return std::make_unique<uiPocketMachineForm>(0, 0, true); });
+    RegisterEditingForm("ChamfrelFlatToolpathDialog", [] { return std::make_unique<uiChamfrelForm>(true); });
     kcFormFactories factories = GetFormFactories();
     // The job's select-by-geometry command: neither the use-filter box nor the depth options.
     factories["uiGeometrySelectorDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         if (!arguments.geometryFilter)
             return nullptr;
         return std::make_unique<uiGeometrySelectorDialog>(arguments.geometryFilter, false, false, arguments.document);
+    };
+    // The profile command opens the plain profile.
+    factories["uiProfileMachineForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiProfileMachineForm>(nullptr, 0, true);
     };
     InstallFormFactories(std::move(factories));
 }

@@ -33,6 +33,17 @@ private:
 // or twice its flat radius where the depth lies above the profile (radius 9999999); 0 for none.
 double FilterToolWidth(const mcTool* tool, double cutDepth, bool metric);
 
+class mcToolpath;
+
+// A number field's value; false (value untouched) for text that is no finite number.
+bool ReadNumberField(utIDialogWindow& window, int id, double& value);
+
+// The cut depth from the Z range of the selected vectors: |DepthToZ(middle Z) - startDepth + the
+// filter's depth offset|. False without a job, its material block or a usable Z range; with
+// showMessage the toolpath's name and the reason are shown then.
+bool DepthFromMaterialAtSelection(const kcGeometryFilter& filter, const mcToolpath& toolpath, double startDepth,
+                                  bool showMessage, double& cutDepth);
+
 class uiMachiningTemplateDialog : public mcToolpathEditForm, public kcSelectionMonitor, public kcAppMonitor {
 public:
     static constexpr int IdSelectVectors = 1959;
