@@ -68,6 +68,34 @@ uiMachiningTemplateDialog::uiMachiningTemplateDialog(bool headers) : m_headers(h
 
 uiMachiningTemplateDialog::~uiMachiningTemplateDialog() = default;
 
+bool uiMachiningTemplateDialog::OnInitDialog()
+{
+    if (!utTaskPanelDlg::OnInitDialog())
+        return false;
+    if (m_headers)
+        for (int id : {IdHeaderTop, IdHeaderBottom})
+            SetUpHeader(id);
+    return true;
+}
+
+void uiMachiningTemplateDialog::SetUpHeader(int id)
+{
+    if (!HasWindow() || !Window().HasControl(id) || FindHeader(id))
+        return;
+    auto box = std::make_unique<utXPGroupBox>();
+    box->AttachToDialogControl(*this, id);
+    box->ApplyStandardLook();
+    m_headerBoxes.emplace_back(id, std::move(box));
+}
+
+const utXPGroupBox* uiMachiningTemplateDialog::FindHeader(int id) const
+{
+    for (const auto& [boxId, box] : m_headerBoxes)
+        if (boxId == id)
+            return box.get();
+    return nullptr;
+}
+
 bool uiMachiningTemplateDialog::UpdateControls()
 {
     ShowSelectionSource();

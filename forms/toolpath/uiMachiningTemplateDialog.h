@@ -4,6 +4,10 @@
 // whether the selection came from the filter, and follows the job's selection so that a hand-made
 // selection is no longer taken for the filter's.
 
+#include <memory>
+#include <vector>
+
+#include "app/utXPGroupBox.h"
 #include "cad/kcGeometryFilter.h"
 #include "cad/kcSelectionList.h"
 #include "foundation/services/kcAppMonitor.h"
@@ -74,6 +78,8 @@ public:
     // current cut depth.
     virtual const mcTool* GetSelectedTool(double* cutDepth) const = 0;
 
+    // With headers, the header boxes 1986 and 1983 the form's template holds take the header look.
+    bool OnInitDialog() override;
     // Label 1960 says whether the selection is the filter's. Forms call this first from theirs.
     bool UpdateControls() override;
 
@@ -96,8 +102,15 @@ public:
     // A form whose template has no select-vectors controls clears this before its window exists.
     void SetSelectionControls(bool shown) { m_selectionControls = shown; }
     bool ShowsHeaders() const { return m_headers; }
+    // The header box set up for that control id; none when it is not one.
+    const utXPGroupBox* FindHeader(int id) const;
 
 protected:
+    // Makes the group box of that id one of the form's headers (the standard look, owned by the
+    // form); nothing when the window has no such control. Forms with other header ids call it
+    // from their OnInitDialog.
+    void SetUpHeader(int id);
+
     kcGeometryFilter m_filter;
 
 private:
@@ -108,4 +121,5 @@ private:
 
     bool m_selectionControls = true;
     bool m_headers;
+    std::vector<std::pair<int, std::unique_ptr<utXPGroupBox>>> m_headerBoxes;
 };

@@ -503,6 +503,8 @@ bool uiProfileMachineForm::OnInitDialog()
     }
     if (!uiMachiningTemplateDialog::OnInitDialog())
         return false;
+    for (int id : {HeaderTop, HeaderTool, HeaderSimpleTop, HeaderSimpleBottom})
+        SetUpHeader(id);
     ApplyModeFixups();
     if (GetMode() != 0) {
         for (int id : {SideOutside, SideInside, SideOn})

@@ -166,6 +166,10 @@ TEST_F(ProfileForm, ANewFormStartsPlainWhateverWasStoredAndKeepsTheStoredDistanc
     EXPECT_FALSE(form.m_settings.params.m_useTabs);
     EXPECT_DOUBLE_EQ(form.m_settings.params.m_allowance, 0.0);
     EXPECT_DOUBLE_EQ(form.m_settings.params.m_cutDepth, 4.0);
+    for (int header : {F::HeaderTop, F::HeaderTool})
+        ASSERT_TRUE(form.FindHeader(header)) << header;
+    EXPECT_EQ(form.FindHeader(F::HeaderTop)->GetStyle(), 2);
+    EXPECT_FALSE(form.FindHeader(F::HeaderSimpleTop)); // the simple layout's
     // No tool yet: Calculate waits for one.
     EXPECT_EQ(window->GetControlText(F::ToolText), "No tool");
     EXPECT_FALSE(window->IsControlEnabled(F::CalculateButton));
