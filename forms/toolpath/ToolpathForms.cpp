@@ -8,6 +8,7 @@
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
+#include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiToolpathStandInForms.h"
 #include "foundation/services/utDialogTemplate.h"
@@ -35,6 +36,7 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&uiProfileMachineForm::AdvancedTemplate);
     RegisterDialogTemplate(&uiProfileMachineForm::SimpleTemplate);
     RegisterDialogTemplate(&uiProfileMachineForm::SteppedTemplate);
+    RegisterProfilePageTemplates();
     RegisterEditingForm("uiProfileMachineForm",
                         [] { return std::make_unique<uiProfileMachineForm>(nullptr, 0, true); });
     RegisterEditingForm("uiPocketMachineForm", [] { return std::make_unique<uiPocketMachineForm>(0, 0, true); });

@@ -214,7 +214,12 @@ uiProfileMachineForm::uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData>
         Redraw2d();
     });
     MapCommand(Ramping, [this] { OnRefreshControls(); });
-    MapCommand(CutDepth, utNotify::EditChange, [this] { RecomputePasses(); });
+    MapCommand(CutDepth, utNotify::EditChange, [this] {
+        if (IsAdvanced())
+            (void)m_tabs.UpdatePages();
+        RecomputePasses();
+    });
+    MapCommand(OptionTabs, utNotify::SelChange, [this] { m_tabs.SelectPage(Window().GetCurSel(OptionTabs)); });
 }
 
 uiProfileMachineForm::~uiProfileMachineForm()
@@ -517,6 +522,8 @@ bool uiProfileMachineForm::OnInitDialog()
     for (int id : {StartUnits, CutUnits, AllowanceUnits, RampUnits, TabLengthUnits, TabThicknessUnits})
         if (Window().HasControl(id))
             Window().SetControlText(id, units);
+    if (IsAdvanced())
+        m_tabs.CreatePages(*this, GetMode() == 0, true, !IsStepped(), true, true);
     UpdateControls();
     if (p.m_keepStartPoints) {
         ShowStartPoints = true;
@@ -556,6 +563,8 @@ void uiProfileMachineForm::ReadSaving(utDataExchange& dx)
     p.m_doFluting = false;
     p.m_projectToolpath = advanced && w.GetCheck(ProjectToolpath) == 1;
     dx.Text(ToolpathName, p.m_toolpathName);
+    if (advanced)
+        (void)m_tabs.ExchangePages(true);
     p.m_keepStartPoints = advanced && w.GetCheck(KeepStartPoints) == 1;
     if (IsStepped()) {
         double depth = p.m_inlayStepDepth, width = p.m_inlayStepWidth;
@@ -598,6 +607,7 @@ void uiProfileMachineForm::WriteLoading()
         WriteFormulaField(w, Allowance, p.m_allowance, p.m_allowanceFormula);
         w.SetCheck(KeepStartPoints, p.m_keepStartPoints ? 1 : 0);
         w.SetCheck(ProjectToolpath, p.m_projectToolpath ? 1 : 0);
+        (void)m_tabs.ExchangePages(false);
     }
     ShowToolpathPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, p.m_toolpathName);
@@ -633,6 +643,7 @@ bool uiProfileMachineForm::UpdateControls()
         const bool allowance = p.m_profileType != 2 && !SharpensCorners();
         w.EnableControl(AllowanceCaption, allowance);
         w.EnableControl(Allowance, allowance);
+        (void)m_tabs.UpdatePages();
     }
     if (m_tool) {
         w.SetControlText(ToolText, m_tool->GetName().value_or(m_tool->GetSizeText()));
@@ -666,6 +677,12 @@ void uiProfileMachineForm::ShowPassCount()
         return;
     const int passes = m_tool ? static_cast<int>(m_settings.depths.m_depths.GetCount()) : 0;
     Window().SetControlText(PassCount, FormatTextInt("%d", passes));
+}
+
+void uiProfileMachineForm::OnBackgroundColourChanged()
+{
+    if (IsAdvanced())
+        m_tabs.SetPagesBackground(GetBackgroundColour());
 }
 
 std::string uiProfileMachineForm::GetImageToolTip(int id)

@@ -11,6 +11,7 @@
 
 #include "calc/creation/mcCreateProfileToolpath.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
 #include "toolpaths/mcToolpathPosData.h"
 
@@ -114,6 +115,7 @@ public:
     void DoDataExchange(utDataExchange& dx) override;
     bool UpdateControls() override;
     std::string GetImageToolTip(int id) override;
+    void OnBackgroundColourChanged() override;
     bool SupportsDepthFromVectors() const override { return true; }
     void SetCutDepthFromVectorZ(double middleZ, double depthOffset) override;
     const mcTool* GetSelectedTool(double* cutDepth) const override;
@@ -146,6 +148,8 @@ public:
     mcProfileToolpathSettings m_settings;
     std::unique_ptr<mcTool> m_tool;
     mcToolpathPosData m_posData;
+    // The option pages of the advanced layouts.
+    uiProfileAdvancedTabs& GetOptionTabs() { return m_tabs; }
 
 private:
     void ApplyModeFixups();
@@ -165,6 +169,7 @@ private:
     std::string UnitsText() const;
 
     std::unique_ptr<uiToolpathDialogData> m_data;
+    uiProfileAdvancedTabs m_tabs;
     int m_side = 0;
     int m_direction = 0;
     bool m_exchangeFailed = false;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/params/utParameter.h"
 #include "foundation/services/AppMainWindow.h"
@@ -99,11 +102,21 @@ protected:
         };
         toolbox.removeAll = [this] { removed = std::move(held); };
         savedToolbox = InstallToolboxHooks(toolbox);
+        savedPages = SetOptionPageWindows({[this](utTaskPanelDlg&, int templateId) -> std::unique_ptr<utIDialogWindow> {
+                                               auto page = std::make_unique<testsupport::FakeDialogWindow>(templateId);
+                                               pages[templateId] = page.get();
+                                               return page;
+                                           },
+                                           [this](utIDialogWindow& page, bool shown, const utRect&) {
+                                               if (shown)
+                                                   shownPage = &page;
+                                           }});
     }
     void TearDown() override
     {
         UseToolPicker(saved);
         InstallToolboxHooks(savedToolbox);
+        SetOptionPageWindows(savedPages);
         manager.RemoveAll();
         SetStringTable({});
         kdProgress::SetSuppressed(false);
@@ -138,6 +151,9 @@ protected:
     uiIToolPicker* saved = nullptr;
     utToolboxHooks toolbox;
     utToolboxHooks savedToolbox;
+    uiOptionPageWindows savedPages;
+    std::map<int, testsupport::FakeDialogWindow*> pages;
+    utIDialogWindow* shownPage = nullptr;
     std::vector<std::vector<int>> shown;
     std::unique_ptr<utToolboxForm> shownForm;
     std::unique_ptr<F> held, removed;
@@ -346,6 +362,118 @@ TEST_F(ProfileForm, EditingOpensTheFormOnTheToolpathAndAnOlderOneInTheAdvancedLa
     EXPECT_EQ(edited->m_settings.params.m_objectId, made->GetId());
     ASSERT_TRUE(edited->m_tool);
     EXPECT_FLOAT_EQ(edited->m_tool->GetRadius(true), 3.0f);
+}
+
+// -- The option pages
+
+// An edited form: the records stand as set, without the settings a new form reads.
+class OptionPages : public ProfileForm {
+protected:
+    F& OpenEdited(int mode, const std::function<void(F&)>& set)
+    {
+        auto form = std::make_unique<F>(nullptr, mode, true);
+        form->m_settings.params.m_objectId = GUID::Create();
+        set(*form);
+        return Open(std::move(form));
+    }
+    testsupport::FakeDialogWindow& Page(int templateId) { return *pages.at(templateId); }
+};
+
+TEST_F(OptionPages, EachModeHasItsPagesInOrder)
+{
+    struct Case {
+        int mode;
+        std::vector<uiProfileAdvancedTabs::Page> kinds;
+    };
+    using P = uiProfileAdvancedTabs;
+    for (const Case& c : {Case{0, {P::Tabs, P::Leads, P::Ramping, P::Order, P::Corners}},
+                          Case{1, {P::Tabs, P::Leads, P::Ramping, P::Order}}, Case{2, {P::Tabs, P::Ramping, P::Order}},
+                          Case{3, {P::Tabs, P::Leads, P::Ramping, P::Order}}}) {
+        SCOPED_TRACE(c.mode);
+        pages.clear();
+        F& form = OpenNew(c.mode);
+        EXPECT_EQ(form.GetOptionTabs().GetKinds(), c.kinds);
+        EXPECT_EQ(window->GetCount(F::OptionTabs), static_cast<int>(c.kinds.size()));
+        EXPECT_EQ(pages.size(), c.kinds.size());
+        EXPECT_EQ(shownPage, pages.at(uiProfileTabsPage::kTemplateId));
+    }
+}
+
+TEST_F(OptionPages, WithLeadsOnTheWholeVectorRampCannotBeChosenAndATypeTwoSavesAsOne)
+{
+    F& form = OpenEdited(0, [](F& f) {
+        f.m_settings.leads.m_doLeadIn = true;
+        f.m_settings.leads.m_leadLength = 5;
+        f.m_settings.ramping.m_doRamping = true;
+        f.m_settings.ramping.m_rampingType = 2;
+    });
+    testsupport::FakeDialogWindow& ramping = Page(uiProfileRampingPage::kTemplateId);
+    EXPECT_FALSE(ramping.IsControlEnabled(uiProfileRampingPage::TypeWhole));
+    EXPECT_EQ(ramping.GetCheck(uiProfileRampingPage::TypeBackAndForth), 1);
+    ASSERT_TRUE(form.UpdateData(true));
+    EXPECT_EQ(form.m_settings.ramping.m_rampingType, 1);
+}
+
+TEST_F(OptionPages, LeadsSwitchedOffClearTheRampOnTheLeadInAtTheNextExchange)
+{
+    F& form = OpenEdited(0, [](F& f) {
+        f.m_settings.leads.m_doLeadIn = true;
+        f.m_settings.ramping.m_doRamping = true;
+        f.m_settings.ramping.m_rampOnLeadIn = true;
+    });
+    EXPECT_EQ(Page(uiProfileRampingPage::kTemplateId).GetCheck(uiProfileRampingPage::OnLeadIn), 1);
+    testsupport::FakeDialogWindow& leads = Page(uiProfileLeadsPage::kTemplateId);
+    leads.SetCheck(uiProfileLeadsPage::UseLeads, 0);
+    ASSERT_TRUE(form.UpdateData(true));
+    EXPECT_FALSE(form.m_settings.leads.m_doLeadIn);
+    EXPECT_FALSE(form.m_settings.ramping.m_rampOnLeadIn);
+}
+
+TEST_F(OptionPages, CornerSharpeningTurnsTheTabsOffButKeepsTheirSetting)
+{
+    ShowToolpathTabs = true;
+    F& form = OpenEdited(0, [](F& f) {
+        f.m_tool = std::make_unique<mcVBitTool>(60.0, Data(6, 3));
+        f.m_settings.params.m_cutDepth = 3;
+        f.m_settings.params.m_cornerSharpen = true;
+        f.m_settings.params.m_useTabs = true;
+    });
+    testsupport::FakeDialogWindow& tabs = Page(uiProfileTabsPage::kTemplateId);
+    EXPECT_FALSE(tabs.IsControlEnabled(uiProfileTabsPage::UseTabs));
+    EXPECT_FALSE(tabs.IsControlEnabled(uiProfileTabsPage::TabLength));
+    EXPECT_FALSE(ShowToolpathTabs);
+    EXPECT_TRUE(form.m_settings.params.m_useTabs);
+    // The corners page gives the offset the taper leaves at that depth.
+    testsupport::FakeDialogWindow& corners = Page(uiProfileCornersPage::kTemplateId);
+    EXPECT_TRUE(corners.IsControlEnabled(uiProfileCornersPage::Offset));
+    EXPECT_FALSE(corners.GetControlText(uiProfileCornersPage::Offset).empty());
+}
+
+TEST_F(OptionPages, TheLeadPictureStaysPlainAtLengthZero)
+{
+    F& form = OpenEdited(0, [](F& f) {
+        f.m_settings.leads.m_doLeadIn = true;
+        f.m_settings.leads.m_leadLength = 0;
+    });
+    auto* leads = static_cast<uiProfileLeadsPage*>(form.GetOptionTabs().GetPage(uiProfileAdvancedTabs::Leads));
+    ASSERT_TRUE(leads);
+    EXPECT_EQ(leads->LeadKind(), 0);
+    for (int image : {397, 399, 400, 401, 402, 403, 404, 405})
+        EXPECT_EQ(leads->FindImage(image)->state, 0) << image;
+    form.m_settings.leads.m_leadLength = 5;
+    form.m_settings.leads.m_doLeadOut = true;
+    EXPECT_EQ(leads->LeadKind(), 2);
+}
+
+TEST_F(OptionPages, ThePageLeftReadsItsControlsFirst)
+{
+    F& form = OpenEdited(0, [](F&) {});
+    Page(uiProfileTabsPage::kTemplateId).SetCheck(uiProfileTabsPage::UseTabs, 1);
+    window->SetCurSel(F::OptionTabs, 2);
+    ASSERT_TRUE(form.OnCommand(F::OptionTabs, utNotify::SelChange));
+    EXPECT_TRUE(form.m_settings.params.m_useTabs);
+    EXPECT_EQ(form.GetOptionTabs().GetCurrentIndex(), 2);
+    EXPECT_EQ(shownPage, pages.at(uiProfileRampingPage::kTemplateId));
 }
 
 } // namespace
