@@ -380,7 +380,8 @@ uiProfileAdvancedTabs::~uiProfileAdvancedTabs()
 {
     for (Held& held : m_pages) {
         held.page->Attach(nullptr);
-        held.window.reset();
+        if (held.destroy)
+            held.destroy();
     }
 }
 
@@ -417,10 +418,12 @@ void uiProfileAdvancedTabs::CreatePages(uiProfileMachineForm& owner, bool corner
     }
     if (const auto& make = PageWindows().make) {
         for (Held& held : m_pages) {
-            held.window = make(*held.page, held.page->GetTemplateId());
+            uiOptionPageWindow made = make(owner, *held.page, held.page->GetTemplateId());
+            held.window = made.window;
+            held.destroy = std::move(made.destroy);
             if (!held.window)
                 continue;
-            held.page->Attach(held.window.get());
+            held.page->Attach(held.window);
             if (m_background != 0xFFFFFFFFu)
                 held.page->SetBackgroundColour(m_background);
             (void)held.page->OnInitDialog();

@@ -134,11 +134,15 @@ public:
 
 // The windows of the pages, as children of the form's window built from each page's template:
 // make gives one (none where the program shows no pages: the page then stays without a window and
-// exchanges nothing); place puts it over the tab control's display area (in the form's client
-// coordinates) and shows or hides it. The tab control owns the windows and destroys them before
-// their pages.
+// exchanges nothing), with the call that destroys it while it still exists (a toolkit's parent
+// window may have destroyed its children first); place puts it over the tab control's display
+// area (in the form's client coordinates) and shows or hides it.
+struct uiOptionPageWindow {
+    utIDialogWindow* window = nullptr;
+    std::function<void()> destroy;
+};
 struct uiOptionPageWindows {
-    std::function<std::unique_ptr<utIDialogWindow>(utTaskPanelDlg& page, int templateId)> make;
+    std::function<uiOptionPageWindow(utTaskPanelDlg& owner, utTaskPanelDlg& page, int templateId)> make;
     std::function<void(utIDialogWindow& window, bool shown, const utRect& area)> place;
 };
 // Sets them (the user interface's form window, a test's fakes) and answers the ones replaced.
@@ -174,7 +178,8 @@ public:
 private:
     struct Held {
         std::unique_ptr<uiProfileOptionPage> page;
-        std::unique_ptr<utIDialogWindow> window;
+        utIDialogWindow* window = nullptr;
+        std::function<void()> destroy;
     };
     void ShowOnly(int index);
 

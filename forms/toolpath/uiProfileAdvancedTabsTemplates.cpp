@@ -37,7 +37,7 @@ utDialogTemplate uiProfileLeadsPage::Template()
 {
     auto text = [](int n) { return utTemplateTextId(kTemplateId, n); };
     utDialogTemplate t(kTemplateId, kWidth, kHeight + 40);
-    t.Add(Kind::CheckBox, UseLeads, {4, 4, 80, 10}, text(1));
+    t.Add(Kind::CheckBox, UseLeads, {4, 4, 120, 10}, text(1));
     t.Add(Kind::RadioButton, Linear, {4, 18, 50, 10}, text(2), Style::Group);
     t.Add(Kind::RadioButton, Arc, {58, 18, 60, 10}, text(3));
     Field(t, AngleCaption, text(4), Angle, 0, 32);
@@ -55,7 +55,7 @@ utDialogTemplate uiProfileRampingPage::Template()
 {
     auto text = [](int n) { return utTemplateTextId(kTemplateId, n); };
     utDialogTemplate t(kTemplateId, kWidth, kHeight + 50);
-    t.Add(Kind::CheckBox, DoRamping, {4, 4, 80, 10}, text(1));
+    t.Add(Kind::CheckBox, DoRamping, {4, 4, 120, 10}, text(1));
     t.Add(Kind::Static, TypeCaption, {4, 18, 40, 8}, text(2));
     t.Add(Kind::RadioButton, TypeOneWay, {4, 28, 44, 10}, text(3), Style::Group);
     t.Add(Kind::RadioButton, TypeBackAndForth, {50, 28, 50, 10}, text(4));

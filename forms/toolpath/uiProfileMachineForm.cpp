@@ -522,8 +522,11 @@ bool uiProfileMachineForm::OnInitDialog()
     for (int id : {StartUnits, CutUnits, AllowanceUnits, RampUnits, TabLengthUnits, TabThicknessUnits})
         if (Window().HasControl(id))
             Window().SetControlText(id, units);
-    if (IsAdvanced())
+    if (IsAdvanced()) {
+        // The pages take the form's background.
+        m_tabs.SetPagesBackground(GetBackgroundColour());
         m_tabs.CreatePages(*this, GetMode() == 0, true, !IsStepped(), true, true);
+    }
     UpdateControls();
     if (p.m_keepStartPoints) {
         ShowStartPoints = true;

@@ -47,9 +47,9 @@ utDialogTemplate Build(Layout layout, int templateId)
     else
         t.Add(Kind::Static, -1, {6, y, 100, 8}, text(8), Style::Bold);
     y += 14;
-    t.Add(Kind::RadioButton, F::SideOutside, {6, y, 56, 10}, text(9), Style::Group);
-    t.Add(Kind::RadioButton, F::SideInside, {66, y, 56, 10}, text(10));
-    t.Add(Kind::RadioButton, F::SideOn, {126, y, 56, 10}, text(11));
+    t.Add(Kind::RadioButton, F::SideOutside, {6, y, 66, 10}, text(9), Style::Group);
+    t.Add(Kind::RadioButton, F::SideInside, {74, y, 62, 10}, text(10));
+    t.Add(Kind::RadioButton, F::SideOn, {140, y, 30, 10}, text(11));
     y += 14;
     t.Add(Kind::RadioButton, F::DirectionClimb, {6, y, 56, 10}, text(12), Style::Group);
     t.Add(Kind::RadioButton, F::DirectionConventional, {66, y, 80, 10}, text(13));

@@ -102,10 +102,10 @@ protected:
         };
         toolbox.removeAll = [this] { removed = std::move(held); };
         savedToolbox = InstallToolboxHooks(toolbox);
-        savedPages = SetOptionPageWindows({[this](utTaskPanelDlg&, int templateId) -> std::unique_ptr<utIDialogWindow> {
-                                               auto page = std::make_unique<testsupport::FakeDialogWindow>(templateId);
-                                               pages[templateId] = page.get();
-                                               return page;
+        savedPages = SetOptionPageWindows({[this](utTaskPanelDlg&, utTaskPanelDlg&, int templateId) {
+                                               auto* page = new testsupport::FakeDialogWindow(templateId);
+                                               pages[templateId] = page;
+                                               return uiOptionPageWindow{page, [page] { delete page; }};
                                            },
                                            [this](utIDialogWindow& page, bool shown, const utRect&) {
                                                if (shown)
