@@ -1,8 +1,7 @@
-// Editing and recalculating real profile, pocket and V-bit carving toolpaths through the
-// manager's "EditingDialog" table: a recalculation gives the same moves in the same place under
-// the same id from the toolpath's own records and vectors, an edited form calculates in the
-// toolpath's place, older tags recalculate as their kind, and a V-bit carving group is
-// recalculated once for the whole job.
+// Recalculating real profile, pocket and V-bit carving toolpaths through the manager's
+// "EditingDialog" table: a recalculation gives the same moves in the same place under the same id
+// from the toolpath's own records and vectors, older tags recalculate as their kind, and a V-bit
+// carving group is recalculated once for the whole job.
 #include "calc/creation/mcToolpathEditForms.h"
 
 #include <cstring>
@@ -61,10 +60,6 @@ protected:
         block.SetBlock(true, 300, 200, 18, mcMaterialBlock::XYLowerLeft, {0, 0}, mcMaterialBlock::ZSurface);
         job.Activate();
         mcToolpathPosData::GetDefault(pos);
-        toolbox.showForm = [this](std::unique_ptr<utToolboxForm> form, int t, int c, int i) {
-            shown.push_back({t, c, i});
-            form.swap(shownForm);
-        };
     }
     ~Recalculation() override
     {
@@ -102,9 +97,6 @@ protected:
     toolpathtest::ToolpathJobFake job{&manager};
     mcToolpathPosData pos;
     mcEndMillTool mill{Data(6, 2, 10)};
-    utToolboxHooks toolbox;
-    std::vector<std::vector<int>> shown;
-    std::unique_ptr<utToolboxForm> shownForm;
 };
 
 TEST_F(Recalculation, AProfileComesBackTheSameInItsPlaceFromItsOwnRecordsAndVectors)

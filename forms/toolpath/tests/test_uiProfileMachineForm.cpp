@@ -204,6 +204,9 @@ TEST_F(ProfileForm, TheFourModesShareOneNameCounterAndOnlyThePlainOneStoresItsLa
     ProfileSetBool("uiProfileMachineForm", "ShowAdvanced0ptions", false);
     ProfileSetBool("uiProfileMachineFormMaleInlay", "ShowAdvanced0ptions", false);
     EXPECT_EQ(F(nullptr, 0, true).GetTemplateId(), F::kTemplateSimple);
+    // The form base answers the same: the profile command shows the form by it.
+    F simple(nullptr, 0, true);
+    EXPECT_EQ(static_cast<utTaskPanelDlg&>(simple).GetTemplateId(), F::kTemplateSimple);
     EXPECT_EQ(F(nullptr, 1, true).GetTemplateId(), F::kTemplateAdvanced);
     EXPECT_EQ(F(nullptr, 2, true).GetTemplateId(), F::kTemplateStepped);
     struct Case {
