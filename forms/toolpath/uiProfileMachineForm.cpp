@@ -682,6 +682,12 @@ void uiProfileMachineForm::ShowPassCount()
     Window().SetControlText(PassCount, FormatTextInt("%d", passes));
 }
 
+void uiProfileMachineForm::OnJobSetupChangedLate()
+{
+    if (HasWindow())
+        RecomputePasses();
+}
+
 void uiProfileMachineForm::OnBackgroundColourChanged()
 {
     if (IsAdvanced())

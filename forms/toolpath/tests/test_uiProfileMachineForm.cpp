@@ -20,6 +20,7 @@
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/params/utParameter.h"
 #include "foundation/services/AppMainWindow.h"
+#include "foundation/services/kcAppMonitor.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdProgress.h"
@@ -300,6 +301,11 @@ TEST_F(ProfileForm, AToolOfTheSameStepdownKeepsAHandEditedPassList)
     ASSERT_TRUE(form.OnCommand(F::SelectTool));
     EXPECT_EQ(form.m_settings.depths.m_depths.GetCount(), 6u);
     EXPECT_EQ(window->GetControlText(F::PassCount), "6");
+
+    // A changed job setup builds the passes again from the field.
+    window->SetControlText(F::CutDepth, "3");
+    kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanged);
+    EXPECT_EQ(form.m_settings.depths.m_depths.GetCount(), 2u);
 }
 
 TEST_F(ProfileForm, AnInchParcelInAMetricJobScalesTheSixLengths)
