@@ -380,7 +380,7 @@ std::unique_ptr<uiToolpathDialogData> uiProfileMachineForm::PackData()
     m_settings.leads.Write(data.get());
     m_settings.sequencing.Write(data.get());
     m_settings.depths.WriteKeys(data.get());
-    m_settings.filter.WriteParameters(&data->GetParameters());
+    m_filter.WriteParameters(&data->GetParameters()); // the base holds the live filter
     m_settings.tabs.Write(data.get());
     return data;
 }

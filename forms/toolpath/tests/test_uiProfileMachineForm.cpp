@@ -250,6 +250,8 @@ TEST_F(ProfileForm, TheLayoutToggleCarriesTypedValuesTheIdAndTheTool)
     form.m_tool = std::make_unique<mcEndMillTool>(Data(6, 3));
     const GUID id = GUID::Create();
     form.m_settings.params.m_objectId = id;
+    form.GetFilter().filterUsed = true;
+    form.GetFilter().selectOpen = false;
     Type(F::StartDepth, "2.5");
     Type(F::CutDepth, "6");
     ASSERT_TRUE(form.OnCommand(F::AdvancedLayout));
@@ -263,6 +265,8 @@ TEST_F(ProfileForm, TheLayoutToggleCarriesTypedValuesTheIdAndTheTool)
     EXPECT_DOUBLE_EQ(next->m_settings.params.m_startDepth, 2.5);
     EXPECT_DOUBLE_EQ(next->m_settings.params.m_cutDepth, 6);
     EXPECT_EQ(next->m_settings.params.m_objectId, id);
+    EXPECT_TRUE(next->GetFilter().filterUsed); // the filter the selection came from goes along
+    EXPECT_FALSE(next->GetFilter().selectOpen);
     ASSERT_TRUE(next->m_tool);
     EXPECT_EQ(next->GetTemplateId(), F::kTemplateSimple);
     EXPECT_FALSE(ProfileGetBool("uiProfileMachineForm", "ShowAdvanced0ptions", true));
