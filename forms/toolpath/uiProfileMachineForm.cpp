@@ -790,15 +790,6 @@ bool uiProfileMachineForm::Validate()
     return true;
 }
 
-mcToolpath* uiProfileMachineForm::Calculate(const mcToolpathPosData& posData, utProgressBar* progress)
-{
-    if (!m_tool)
-        return nullptr;
-    m_settings.filter = m_filter;
-    return mcCreateProfileToolpath(m_settings, posData, m_tool.get(),
-                                   {.interactive = true, .makePreview = true, .progress = progress});
-}
-
 mcToolpath* uiProfileMachineForm::OnCalculate()
 {
     uiCalculateSteps steps;

@@ -131,8 +131,6 @@ public:
     bool Validate();
     // Calculate (command 1); the toolpath made, or none.
     mcToolpath* OnCalculate();
-    // The interactive creation with the records as they stand, for callers that set them.
-    mcToolpath* Calculate(const mcToolpathPosData& posData, utProgressBar* progress);
     // The whole state in a parcel for the form that replaces this one; the tool goes with it.
     std::unique_ptr<uiToolpathDialogData> PackData();
 
