@@ -1,11 +1,13 @@
 #include "program/ProgramClasses.h"
 
+#include "app/qt/FormWindow.h"
 #include "cad/CadClasses.h"
 #include "calc/CalcClasses.h"
 #include "components/ComponentClasses.h"
 #include "document/DocumentClasses.h"
 #include "forms/drawing/DrawingForms.h"
 #include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "foundation/FoundationClasses.h"
 #include "geometry/GeometryClasses.h"
 #include "import/ImportServices.h"
@@ -46,4 +48,10 @@ void RegisterProgramClasses()
     RegisterScriptingClasses();
     RegisterDrawingForms();
     RegisterToolpathForms();
+    // The profile form's option pages are child windows of its form window.
+    SetOptionPageWindows({[](utTaskPanelDlg& owner, utTaskPanelDlg& page, int templateId) {
+                              FormWindow* window = FormWindow::MakeChildFormWindow(owner, page, templateId);
+                              return uiOptionPageWindow{window, FormWindow::DestroyChildFormWindow(window)};
+                          },
+                          &FormWindow::PlaceChildFormWindow});
 }
