@@ -1,0 +1,46 @@
+// The two name dialogs in their real windows: templates 556 and 614 built, and the pictures hold.
+#include <gtest/gtest.h>
+
+#include "app/qt/FormWindow.h"
+#include "components/KorvaneModelManager.h"
+#include "document/KorvaneCadDoc.h"
+#include "forms/modelling/uiComponentNameDialogs.h"
+#include "testsupport/AppScopes.h"
+#include "testsupport/qt/QtTestSupport.h"
+#include "toolpaths/mcToolpathManager.h"
+#include "tools/mcMaterialBlock.h"
+
+namespace {
+
+TEST(ModellingDialogWindows, TheNameDialogShowsItsProposalAndThePictureHolds)
+{
+    uiComponentNameDialog dialog("Leaf");
+    FormWindow window(dialog);
+    ASSERT_TRUE(window.IsBuilt());
+    window.InitDialog();
+    EXPECT_EQ(window.GetControlText(uiComponentNameDialog::Name), "Leaf");
+    EXPECT_TRUE(window.IsControlEnabled(uiComponentNameDialog::Ok));
+    window.resize(window.TemplateSize());
+    // Text is drawn by the platform's font engine: a few pixels of its edges may differ.
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(window), "component-name-dialog", 40));
+}
+
+TEST(ModellingDialogWindows, TheNewComponentDialogProposesAFreeNameAndThePictureHolds)
+{
+    testsupport::ScopedSettings settings;
+    mcMaterialBlock block;
+    ASSERT_TRUE(block.SetBlock(true, 20, 20, 10, 0, {0, 0}, 0));
+    testsupport::ScopedJobHooks jobHooks{{{}, [&block] { return &block; }, [&block] { return &block; }}};
+    mcToolpathManager manager;
+    KorvaneCadDoc document(&manager);
+    uiComponentNewDialog dialog(&document);
+    FormWindow window(dialog);
+    ASSERT_TRUE(window.IsBuilt());
+    ASSERT_TRUE(window.InitDialog());
+    EXPECT_EQ(window.GetControlText(uiComponentNewDialog::Name), "Component 1");
+    EXPECT_EQ(window.GetCheck(uiComponentNewDialog::ModeAdd), 1);
+    window.resize(window.TemplateSize());
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(window), "component-new-dialog", 40));
+}
+
+} // namespace
