@@ -5,24 +5,12 @@
 #include "document/KorvaneAppShell.h"
 #include "forms/modelling/uiComponentCreationForm.h"
 #include "forms/modelling/uiComponentNameDialogs.h"
+#include "forms/modelling/uiShapeForm.h"
 #include "foundation/services/utDialogTemplate.h"
-
-namespace {
-
-// The create shape form's template: the component block at its top until the form's own
-// controls join it.
-utDialogTemplate ShapeFormTemplate()
-{
-    utDialogTemplate t(509, 122, uiComponentCreationForm::kBlockHeight + 4);
-    uiComponentCreationForm::AddComponentBlock(t, 2);
-    return t;
-}
-
-} // namespace
 
 void RegisterModellingForms()
 {
-    RegisterDialogTemplate(&ShapeFormTemplate);
+    RegisterDialogTemplate(&uiShapeForm::Template);
     RegisterDialogTemplate(&uiComponentNameDialog::Template);
     RegisterDialogTemplate(&uiComponentNewDialog::Template);
     kcFormFactories factories = GetFormFactories();
@@ -31,6 +19,10 @@ void RegisterModellingForms()
     };
     factories["uiComponentNameDialog"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiComponentNameDialog>(std::string());
+    };
+    // Ctrl held when the command ran: accumulate mode.
+    factories["uiShapeForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiShapeForm>(arguments.document, arguments.mode == 1);
     };
     InstallFormFactories(std::move(factories));
 }
