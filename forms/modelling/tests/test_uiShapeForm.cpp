@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/CommonControls.h"
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "forms/modelling/tests/ModellingJob.h"
@@ -266,6 +267,36 @@ TEST_F(ShapeForm, CloseButtonWritesTheShapeAndOtherClosingDoesNot)
         }
         document->ClearSelection();
     }
+}
+
+// A build that comes to nothing (the engine has no vector to shape) leaves the close button
+// usable and shows no shape.
+TEST_F(ShapeForm, AFailedBuildEnablesTheCloseButtonAndShowsNothing)
+{
+    auto form = Open();
+    form->OnCommand(Form::Calculate);
+    EXPECT_TRUE(window.IsControlEnabled(Form::Close));
+    EXPECT_FALSE(form->HasShape());
+    EXPECT_FALSE(form->IsEditing());
+}
+
+TEST_F(ShapeForm, SliderStepsAndReleaseRebuildButDraggingDoesNot)
+{
+    auto form = Open();
+    Select(AddRect(5, 5, 15, 15));
+    MakeFlat(*form, 1.0);
+    form->OnCommand(Form::Calculate);
+    ASSERT_TRUE(form->HasShape());
+    const cmMeshModel& shape = *form->GetCache()->GetModel();
+    window.SetPos(Form::BaseSlider, 75); // 2.5 over a 10 mm block
+    form->OnSliderMessage(Form::BaseSlider, kScrollThumbTrack);
+    EXPECT_FLOAT_EQ(At(shape, 10, 10), 1.0f);
+    EXPECT_EQ(window.GetControlText(Form::BaseHeight), "2.5");
+    form->OnSliderMessage(Form::BaseSlider, kNiceSliderReleasedCapture);
+    EXPECT_FLOAT_EQ(At(shape, 10, 10), 2.5f);
+    window.SetPos(Form::BaseSlider, 100);
+    form->OnSliderMessage(Form::BaseSlider, 3); // a page step
+    EXPECT_FLOAT_EQ(At(shape, 10, 10), 5.0f);
 }
 
 } // namespace
