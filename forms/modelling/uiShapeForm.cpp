@@ -10,6 +10,7 @@
 #include "components/cmActiveComponentNode.h"
 #include "components/cmMeshModel.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/umDocumentUndoStates.h"
 #include "forms/modelling/uiShapeFormRules.h"
 #include "foundation/imaging/utFloatGrid.h"
 #include "foundation/services/AppJobUnits.h"
@@ -170,6 +171,11 @@ uiShapeForm::~uiShapeForm()
     if (KorvaneModelManager* models = GetModelManager())
         models->SetPreviewOverlay(nullptr, -1, false);
     Apply();
+    // The form's records refer to it: none outlives it.
+    if (KorvaneCadDoc* document = GetDocument()) {
+        document->RemoveUndoRecordsOfClass(CALVORA_CLASS(umShapeCreationEditState));
+        document->RemoveUndoRecordsOfClass(CALVORA_CLASS(umShapeCreationState));
+    }
 }
 
 double uiShapeForm::GetHalfMaterialThickness() { return MaterialThickness() / 2.0; }
@@ -481,7 +487,7 @@ bool uiShapeForm::RebuildMask()
     return true;
 }
 
-void uiShapeForm::BuildShape(bool apply)
+void uiShapeForm::BuildShape(bool apply, bool recordUndo)
 {
     if (m_busy)
         return;
@@ -510,6 +516,7 @@ void uiShapeForm::BuildShape(bool apply)
         MakeCache();
     if (!m_cache)
         return;
+    const bool emptyBefore = !m_cache->GetModel() || m_cache->GetModel()->IsTransparent();
     if (!m_accumulate) {
         edit->Reset(utFloatGrid::NoValue);
         m_cache->SetComputed(false);
@@ -535,6 +542,9 @@ void uiShapeForm::BuildShape(bool apply)
         GetDocument()->SetModifiedFlag(true);
     } else {
         SetPreview(true);
+        if (recordUndo && !m_undoing)
+            GetDocument()->AddUndoState(std::make_unique<umShapeCreationEditState>(
+                852, m_previous, m_settings, true, emptyBefore, keEntityGroup(GetDocument(), true, true), nullptr));
     }
     GetDocument()->Invalidate2dView(false);
     UpdateControls();
@@ -570,10 +580,37 @@ void uiShapeForm::DiscardPreview()
     UpdateControls();
 }
 
+bool uiShapeForm::OnUndo(umUndoRedoManager*, umUndoRedoState* record) { return StepRecord(record, true); }
+
+bool uiShapeForm::OnRedo(umUndoRedoManager*, umUndoRedoState* record) { return StepRecord(record, false); }
+
+bool uiShapeForm::StepRecord(umUndoRedoState* record, bool undo)
+{
+    auto* edit = dynamic_cast<umShapeCreationEditState*>(record);
+    KorvaneCadDoc* document = GetDocument();
+    if (!edit || !document || !GetModelManager())
+        return false;
+    m_undoing = true;
+    m_settings = undo ? edit->GetBefore() : edit->GetAfter();
+    if (HasWindow())
+        UpdateData(false);
+    // Undoing the first shape leaves none; otherwise the settings' shape shows again.
+    if (undo && edit->GetFlag2())
+        DiscardPreview();
+    else
+        BuildShape(false, false);
+    if (undo)
+        document->MoveLastUndoToRedo();
+    else
+        document->MoveLastRedoToUndo();
+    m_undoing = false;
+    return true;
+}
+
 void uiShapeForm::OnSelectionChanged(bool updateControls)
 {
     KorvaneModelManager* models = GetModelManager();
-    if (!models || !GetDocument())
+    if (!models || !GetDocument() || m_undoing)
         return;
     cmCompositeUpdateLock lock(models, false, false);
     if (m_cache) {

@@ -19,6 +19,7 @@
 
 #include "cad/kcSelectionList.h"
 #include "document/KorvaneAppShell.h"
+#include "document/umUndoRedoManager.h"
 #include "forms/modelling/uiComponentCreationForm.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/imaging/utMonoBitmap.h"
@@ -26,7 +27,10 @@
 
 class shpShapeCache;
 
-class uiShapeForm : public uiComponentCreationForm, public kcSelectionMonitor, public kcIModellingFormUndo {
+class uiShapeForm : public uiComponentCreationForm,
+                    public kcSelectionMonitor,
+                    public kcIModellingFormUndo,
+                    public umUndoRedoMonitor {
 public:
     enum ShapeControl : int {
         ProfileBox = 2214,
@@ -87,6 +91,10 @@ public:
     // kcSelectionMonitor
     void Changed() override { OnSelectionChanged(true); }
     void Transformed() override;
+    // umUndoRedoMonitor: the form's own preview records (852) step the form's settings and
+    // preview back and forth between the lists, without the job undoing anything.
+    bool OnUndo(umUndoRedoManager* manager, umUndoRedoState* record) override;
+    bool OnRedo(umUndoRedoManager* manager, umUndoRedoState* record) override;
     // kcIModellingFormUndo: a preview with heights shows; dropping it.
     bool IsEditing() const override { return PreviewShown(); }
     void ResetForUndo() override { DiscardPreview(); }
@@ -99,8 +107,9 @@ public:
     // near the angle slider's zero marks the angle; then the shape is rebuilt.
     void OnDoubleClick(int x, int y);
 
-    // The build: a preview, or (apply) the shape written into the component's heights.
-    void BuildShape(bool apply);
+    // The build: a preview, or (apply) the shape written into the component's heights. A preview
+    // with recordUndo pushes the form's record of the settings before and after.
+    void BuildShape(bool apply, bool recordUndo = true);
     bool HasShape() const;
     bool RebuildMask();
     void DiscardPreview();
@@ -130,6 +139,8 @@ private:
     bool PreviewShown() const;
     void SetPreview(bool on);
     void MakeCache();
+    // Undo (false: redo) of one of the form's preview records.
+    bool StepRecord(umUndoRedoState* record, bool undo);
 
     shpShapeParameters m_settings;
     shpShapeParameters m_previous;
@@ -140,5 +151,6 @@ private:
     bool m_scrollGuard = false;
     bool m_hasClosed = false;
     bool m_busy = false;
+    bool m_undoing = false;
     int m_heightChange = 0;
 };

@@ -9,6 +9,7 @@
 #include "app/CommonControls.h"
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
+#include "document/umDocumentUndoStates.h"
 #include "forms/modelling/tests/ModellingJob.h"
 #include "forms/modelling/uiShapeForm.h"
 #include "foundation/services/AppJobUnits.h"
@@ -297,6 +298,42 @@ TEST_F(ShapeForm, SliderStepsAndReleaseRebuildButDraggingDoesNot)
     window.SetPos(Form::BaseSlider, 100);
     form->OnSliderMessage(Form::BaseSlider, 3); // a page step
     EXPECT_FLOAT_EQ(At(shape, 10, 10), 5.0f);
+}
+
+TEST_F(ShapeForm, UndoAndRedoStepTheFormsOwnRecordsAndNoneOutlivesIt)
+{
+    auto form = Open();
+    Select(AddRect(5, 5, 15, 15));
+    MakeFlat(*form, 1.0);
+    form->OnCommand(Form::Calculate);
+    Type(*form, Form::BaseHeight, "2 ");
+    const cmMeshModel& shape = *form->GetCache()->GetModel();
+    ASSERT_FLOAT_EQ(At(shape, 10, 10), 2.0f);
+    const size_t undo = History().GetUndoCount(), redo = History().GetRedoCount();
+    ASSERT_NE(dynamic_cast<umShapeCreationEditState*>(History().GetUndoState(0)), nullptr);
+
+    EXPECT_TRUE(History().Undo(document.get()));
+    EXPECT_FLOAT_EQ(At(shape, 10, 10), 1.0f);
+    EXPECT_FLOAT_EQ(form->GetSettings().GetBaseHeight(), 1.0f);
+    EXPECT_EQ(window.GetControlText(Form::BaseHeight), "1.0");
+    EXPECT_EQ(History().GetUndoCount(), undo - 1);
+    EXPECT_EQ(History().GetRedoCount(), redo + 1);
+
+    EXPECT_TRUE(History().Redo(document.get()));
+    EXPECT_FLOAT_EQ(At(shape, 10, 10), 2.0f);
+    EXPECT_EQ(window.GetControlText(Form::BaseHeight), "2.0");
+    EXPECT_EQ(History().GetUndoCount(), undo);
+
+    // The first build's record: undone, no shape shows.
+    EXPECT_TRUE(History().Undo(document.get()));
+    EXPECT_TRUE(History().Undo(document.get()));
+    EXPECT_FALSE(form->IsEditing());
+
+    form.reset();
+    for (size_t i = 0; i < History().GetUndoCount(); ++i)
+        EXPECT_EQ(dynamic_cast<umShapeCreationEditState*>(History().GetUndoState(i)), nullptr);
+    for (size_t i = 0; i < History().GetRedoCount(); ++i)
+        EXPECT_EQ(dynamic_cast<umShapeCreationEditState*>(History().GetRedoState(i)), nullptr);
 }
 
 } // namespace
