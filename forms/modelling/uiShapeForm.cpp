@@ -6,6 +6,7 @@
 #include "app/CommonControls.h"
 #include "cad/kcCadObject.h"
 #include "cad/keEntityGroup.h"
+#include "cad/umVectorUndoRedoState.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmActiveComponentNode.h"
 #include "components/cmMeshModel.h"
@@ -542,9 +543,18 @@ void uiShapeForm::BuildShape(bool apply, bool recordUndo)
         GetDocument()->SetModifiedFlag(true);
     } else {
         SetPreview(true);
-        if (recordUndo && !m_undoing)
-            GetDocument()->AddUndoState(std::make_unique<umShapeCreationEditState>(
-                852, m_previous, m_settings, true, emptyBefore, keEntityGroup(GetDocument(), true, true), nullptr));
+        if (recordUndo && !m_undoing) {
+            KorvaneCadDoc* document = GetDocument();
+            // The move that caused this build is undone with it, as one step.
+            std::unique_ptr<umUndoRedoState> inner;
+            if (m_transforming) {
+                inner = document->GetUndoManager().PopLastState();
+                if (inner && !dynamic_cast<umVectorTransformState*>(inner.get()))
+                    document->AddUndoState(std::move(inner));
+            }
+            document->AddUndoState(std::make_unique<umShapeCreationEditState>(
+                852, m_previous, m_settings, true, emptyBefore, keEntityGroup(document, true, true), std::move(inner)));
+        }
     }
     GetDocument()->Invalidate2dView(false);
     UpdateControls();
@@ -591,11 +601,19 @@ bool uiShapeForm::StepRecord(umUndoRedoState* record, bool undo)
     if (!edit || !document || !GetModelManager())
         return false;
     m_undoing = true;
+    if (umUndoRedoState* inner = edit->GetInner()) {
+        // The vectors move back (or again): the shape follows them.
+        undo ? inner->Undo(document) : inner->Redo(document);
+        if (m_cache)
+            m_cache->Reset();
+        RebuildMask();
+    }
     m_settings = undo ? edit->GetBefore() : edit->GetAfter();
     if (HasWindow())
         UpdateData(false);
-    // Undoing the first shape leaves none; otherwise the settings' shape shows again.
-    if (undo && edit->GetFlag2())
+    // Undoing the first shape leaves none; otherwise (a move among them) the settings' shape
+    // shows again.
+    if (undo && edit->GetFlag2() && !edit->GetInner())
         DiscardPreview();
     else
         BuildShape(false, false);
@@ -650,8 +668,9 @@ void uiShapeForm::OnSelectionChanged(bool updateControls)
 
 void uiShapeForm::Transformed()
 {
-    if (!PreviewShown())
+    if (m_undoing || !PreviewShown())
         return;
+    m_transforming = true;
     KorvaneModelManager* models = GetModelManager();
     cmCompositeUpdateLock lock(models, false, false);
     if (m_cache) {
@@ -663,6 +682,7 @@ void uiShapeForm::Transformed()
     }
     RebuildMask();
     BuildShape(false);
+    m_transforming = false;
 }
 
 bool uiShapeForm::ReadSelectionSettings(bool& hasClosed)

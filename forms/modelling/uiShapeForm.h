@@ -152,5 +152,7 @@ private:
     bool m_hasClosed = false;
     bool m_busy = false;
     bool m_undoing = false;
+    // Rebuilding after the selected vectors moved: the move's record joins the build's.
+    bool m_transforming = false;
     int m_heightChange = 0;
 };

@@ -336,4 +336,29 @@ TEST_F(ShapeForm, UndoAndRedoStepTheFormsOwnRecordsAndNoneOutlivesIt)
         EXPECT_EQ(dynamic_cast<umShapeCreationEditState*>(History().GetRedoState(i)), nullptr);
 }
 
+TEST_F(ShapeForm, MovingTheVectorsMovesTheShapeAndOneUndoPutsBothBack)
+{
+    kcCadContour* rect = AddRect(2, 2, 8, 8);
+    auto form = Open();
+    Select(rect);
+    MakeFlat(*form, 1.0);
+    form->OnCommand(Form::Calculate);
+    const cmMeshModel& shape = *form->GetCache()->GetModel();
+    ASSERT_FLOAT_EQ(At(shape, 5, 5), 1.0f);
+    const size_t steps = History().GetUndoCount();
+    // To the middle of the 20 x 20 block: from 7 to 13.
+    document->CentreSelectionOnMaterial(true, true);
+    EXPECT_FLOAT_EQ(At(shape, 10, 10), 1.0f);
+    EXPECT_EQ(At(shape, 3, 3), utFloatGrid::NoValue);
+    EXPECT_EQ(History().GetUndoCount(), steps + 1);
+
+    EXPECT_TRUE(History().Undo(document.get()));
+    EXPECT_NEAR(rect->GetExtents().min.x, 2.0, 1e-9);
+    EXPECT_FLOAT_EQ(At(shape, 5, 5), 1.0f);
+    EXPECT_EQ(At(shape, 12, 12), utFloatGrid::NoValue);
+    EXPECT_TRUE(History().Redo(document.get()));
+    EXPECT_NEAR(rect->GetExtents().min.x, 7.0, 1e-9);
+    EXPECT_FLOAT_EQ(At(shape, 10, 10), 1.0f);
+}
+
 } // namespace
