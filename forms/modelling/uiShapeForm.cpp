@@ -9,6 +9,7 @@
 #include "cad/umVectorUndoRedoState.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmActiveComponentNode.h"
+#include "components/cmComponentUndoStates.h"
 #include "components/cmMeshModel.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/umDocumentUndoStates.h"
@@ -559,6 +560,7 @@ void uiShapeForm::BuildShape(bool apply, bool recordUndo)
     GetDocument()->Invalidate2dView(false);
     UpdateControls();
     m_previous = m_settings;
+    m_shapeVectors = std::make_unique<keEntityGroup>(GetDocument(), true, true);
 }
 
 void uiShapeForm::ApplyShapeToComponent()
@@ -569,11 +571,34 @@ void uiShapeForm::ApplyShapeToComponent()
         return;
     cmMeshModel* shape = m_cache->GetModel();
     shape->CheckValid();
+    models->SyncEditSnapshot();
     edit->CombineReliefs(shape, cmCombineMode(m_previous.GetCombineMode()));
     models->SetPreviewOverlay(nullptr, -1, false);
     if (cmActiveComponentNode* active = models->GetActiveComponentNode())
         active->SetModified(true);
     GetDocument()->SetModifiedFlag(true);
+    RecordShapeApply(true);
+}
+
+void uiShapeForm::RecordShapeApply(bool emptyBefore)
+{
+    KorvaneCadDoc* document = GetDocument();
+    KorvaneModelManager* models = GetModelManager();
+    // Only a record the edit itself pushed is taken back: otherwise the newest record is a step of
+    // the user's, which stays as it is.
+    if (!models->RecordActiveEdit(853))
+        return;
+    models->SyncEditSnapshot();
+    std::unique_ptr<umUndoRedoState> cells = document->GetUndoManager().PopLastState();
+    if (!dynamic_cast<umActiveComponentModelModify*>(cells.get())) {
+        if (cells)
+            document->AddUndoState(std::move(cells));
+        return;
+    }
+    const keEntityGroup selection(document, true, true);
+    document->AddUndoState(
+        std::make_unique<umShapeCreationState>(853, m_previous, m_settings, true, emptyBefore, std::move(cells),
+                                               m_shapeVectors ? *m_shapeVectors : selection, selection));
 }
 
 void uiShapeForm::DiscardPreview()
@@ -596,9 +621,28 @@ bool uiShapeForm::OnRedo(umUndoRedoManager*, umUndoRedoState* record) { return S
 
 bool uiShapeForm::StepRecord(umUndoRedoState* record, bool undo)
 {
-    auto* edit = dynamic_cast<umShapeCreationEditState*>(record);
     KorvaneCadDoc* document = GetDocument();
-    if (!edit || !document || !GetModelManager())
+    KorvaneModelManager* models = GetModelManager();
+    if (!document || !models)
+        return false;
+    if (auto* made = dynamic_cast<umShapeCreationState*>(record)) {
+        // The component's cells as they were before the shape was written, or with it again.
+        m_undoing = true;
+        if (umUndoRedoState* cells = made->GetInner()) {
+            undo ? cells->Undo(document) : cells->Redo(document);
+            models->SyncEditSnapshot();
+        }
+        m_settings = undo ? made->GetBefore() : made->GetAfter();
+        if (HasWindow())
+            UpdateData(false);
+        models->UpdateCompositeModel(false, false);
+        undo ? document->MoveLastUndoToRedo() : document->MoveLastRedoToUndo();
+        UpdateControls();
+        m_undoing = false;
+        return true;
+    }
+    auto* edit = dynamic_cast<umShapeCreationEditState*>(record);
+    if (!edit)
         return false;
     m_undoing = true;
     if (umUndoRedoState* inner = edit->GetInner()) {

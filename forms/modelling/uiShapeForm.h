@@ -25,6 +25,7 @@
 #include "foundation/imaging/utMonoBitmap.h"
 #include "shapes/shpShapeParameters.h"
 
+class keEntityGroup;
 class shpShapeCache;
 
 class uiShapeForm : public uiComponentCreationForm,
@@ -139,11 +140,15 @@ private:
     bool PreviewShown() const;
     void SetPreview(bool on);
     void MakeCache();
-    // Undo (false: redo) of one of the form's preview records.
+    // The record of a shape written into the component, when the write changed its cells.
+    void RecordShapeApply(bool emptyBefore);
+    // Undo (false: redo) of one of the form's records.
     bool StepRecord(umUndoRedoState* record, bool undo);
 
     shpShapeParameters m_settings;
     shpShapeParameters m_previous;
+    // The vectors the last build was made from.
+    std::unique_ptr<keEntityGroup> m_shapeVectors;
     std::unique_ptr<shpShapeCache> m_cache;
     std::unique_ptr<utMonoBitmap> m_mask;
     geBox2 m_maskBox;

@@ -361,4 +361,71 @@ TEST_F(ShapeForm, MovingTheVectorsMovesTheShapeAndOneUndoPutsBothBack)
     EXPECT_FLOAT_EQ(At(shape, 10, 10), 1.0f);
 }
 
+TEST_F(ShapeForm, TheShapeWrittenByASelectionChangeIsUndoneAndRedoneByTheForm)
+{
+    kcCadContour* first = AddRect(2, 2, 8, 8);
+    kcCadContour* second = AddRect(12, 12, 18, 18);
+    auto form = Open();
+    Select(first);
+    MakeFlat(*form, 2.0);
+    form->OnCommand(Form::Calculate);
+    document->AddToSelection(second);
+    const cmMeshModel& edit = *models->GetEditBaseRelief();
+    ASSERT_FLOAT_EQ(At(edit, 5, 5), 2.0f);
+    ASSERT_NE(dynamic_cast<umShapeCreationState*>(History().GetUndoState(0)), nullptr);
+    const size_t steps = History().GetUndoCount();
+    EXPECT_TRUE(History().Undo(document.get()));
+    EXPECT_EQ(At(edit, 5, 5), utFloatGrid::NoValue);
+    EXPECT_EQ(History().GetUndoCount(), steps - 1);
+    EXPECT_TRUE(History().Redo(document.get()));
+    EXPECT_FLOAT_EQ(At(edit, 5, 5), 2.0f);
+    form.reset();
+    for (size_t i = 0; i < History().GetUndoCount(); ++i)
+        EXPECT_EQ(dynamic_cast<umShapeCreationState*>(History().GetUndoState(i)), nullptr);
+    for (size_t i = 0; i < History().GetRedoCount(); ++i)
+        EXPECT_EQ(dynamic_cast<umShapeCreationState*>(History().GetRedoState(i)), nullptr);
+}
+
+// A step of the user's that the form must not touch.
+class UserStep : public umUndoRedoState {
+public:
+    UserStep() : umUndoRedoState(9001) {}
+    bool Undo(KorvaneCadDoc*) override { return true; }
+    bool Redo(KorvaneCadDoc*) override { return true; }
+};
+
+// Writing a shape that changes none of the component's cells records nothing and leaves the
+// newest record, a step of the user's, where it is.
+TEST_F(ShapeForm, ACommitThatChangesNothingLeavesTheUsersStepAlone)
+{
+    kcCadContour* first = AddRect(2, 2, 8, 8);
+    kcCadContour* second = AddRect(12, 12, 18, 18);
+    testsupport::FakeDialogWindow accumulating{Form::kTemplateId};
+    auto form = std::make_unique<Form>(document.get(), true);
+    form->Attach(&accumulating);
+    form->OnInitDialog();
+    Select(first);
+    accumulating.SetControlText(Form::BaseHeight, "2");
+    form->OnCommand(Form::Flat);
+    accumulating.SetCheck(Form::CombineAdd, 0);
+    accumulating.SetCheck(Form::CombineHighest, 1);
+    form->OnCommand(Form::CombineHighest);
+    document->AddToSelection(second);
+    const cmMeshModel& edit = *models->GetEditBaseRelief();
+    ASSERT_FLOAT_EQ(At(edit, 5, 5), 2.0f);
+    // A lower shape over the same cells, merged by the highest: nothing changes.
+    Select(first);
+    accumulating.SetControlText(Form::BaseHeight, "1");
+    form->OnCommand(Form::Calculate);
+    ASSERT_TRUE(form->HasShape());
+    auto step = std::make_unique<UserStep>();
+    const umUndoRedoState* mine = step.get();
+    document->AddUndoState(std::move(step));
+    const size_t steps = History().GetUndoCount();
+    document->AddToSelection(second);
+    EXPECT_FLOAT_EQ(At(edit, 5, 5), 2.0f);
+    EXPECT_EQ(History().GetUndoCount(), steps);
+    EXPECT_EQ(History().GetUndoState(0), mine);
+}
+
 } // namespace
