@@ -386,6 +386,37 @@ TEST_F(ShapeForm, TheShapeWrittenByASelectionChangeIsUndoneAndRedoneByTheForm)
         EXPECT_EQ(dynamic_cast<umShapeCreationState*>(History().GetRedoState(i)), nullptr);
 }
 
+TEST_F(ShapeForm, DoubleClickNextToTheZeroMarkResetsTheBaseHeight)
+{
+    auto form = Open();
+    Select(AddRect(5, 5, 15, 15));
+    MakeFlat(*form, 1.0);
+    form->OnCommand(Form::Calculate);
+    const cmMeshModel& shape = *form->GetCache()->GetModel();
+    const utRect mark = window.GetControlRect(Form::BaseZeroMark);
+    form->OnDoubleClick(mark.right + 5, mark.top);
+    EXPECT_FLOAT_EQ(At(shape, 10, 10), 1.0f);
+    form->OnDoubleClick(mark.right + 4, mark.top);
+    EXPECT_EQ(window.GetControlText(Form::BaseHeight), "0");
+    EXPECT_FLOAT_EQ(At(shape, 10, 10), 0.0f);
+}
+
+TEST_F(ShapeForm, AVectorCarryingSettingsShowsThem)
+{
+    kcCadContour* carrier = AddRect(5, 5, 15, 15);
+    shpShapeParameters carried;
+    carried.SetProfile(1);
+    carried.SetBaseHeight(1.5f);
+    carried.SetAngle(30);
+    ASSERT_TRUE(carried.WriteToParameters(carrier));
+    auto form = Open();
+    Select(carrier);
+    EXPECT_EQ(form->GetSettings().GetProfile(), 1);
+    EXPECT_EQ(window.GetCheck(Form::Angular), 1);
+    EXPECT_EQ(window.GetControlText(Form::BaseHeight), "1.5");
+    EXPECT_EQ(window.GetControlText(Form::Angle), "30.0");
+}
+
 // A step of the user's that the form must not touch.
 class UserStep : public umUndoRedoState {
 public:
