@@ -38,6 +38,8 @@ constexpr int kLimitImages[3] = {646, 645, 644};
 constexpr unsigned kProfileTips[3] = {541, 542, 543};
 constexpr unsigned kLimitTips[3] = {834, 836, 835};
 constexpr unsigned kMillimetres = 125, kInches = 126;
+// Tilt points closer than this make no line.
+constexpr double kTiltPointTolerance = 0.00001;
 
 constexpr unsigned Text(int n) { return utTemplateTextId(uiShapeForm::kTemplateId, n); }
 
@@ -153,6 +155,11 @@ uiShapeForm::uiShapeForm(KorvaneCadDoc* document, bool accumulate)
         if (KorvaneAppToolbox* toolbox = GetAppShell().GetToolbox(IKorvaneAppShell::Toolbox::Modelling);
             toolbox && toolbox->GetForm() == this)
             toolbox->RemoveForm();
+    });
+    // The tilt line is picked with the measure tool; its results come to OnMeasureResult.
+    MapCommand(PickTilt, [this] {
+        if (KorvaneCadDoc* job = GetDocument())
+            job->ActivateTool("kcMeasureTool");
     });
     for (int id : {Angle, BaseHeight, LimitHeight, TiltAngle})
         MapCommand(id, utNotify::EditChange, [this, id] { OnEditChanged(id); });
@@ -613,6 +620,29 @@ void uiShapeForm::DiscardPreview()
         models->UpdateCompositeModel(false, false);
     }
     UpdateControls();
+}
+
+void uiShapeForm::OnMeasureResult(const gePoint2& first, const gePoint2& second, bool dragging)
+{
+    const bool apart = !first.isUnset() && !second.isUnset() &&
+                       std::hypot(second.x - first.x, second.y - first.y) > kTiltPointTolerance;
+    if (dragging ? second.isUnset() : first.isUnset()) {
+        m_settings.SetTiltAnchor(gePoint2{});
+        m_settings.SetTiltDirection(gePoint2{});
+        return;
+    }
+    // Two points (nearly) on each other give no line: ignored.
+    if (!apart)
+        return;
+    m_settings.SetTiltAnchor(first);
+    m_settings.SetTiltDirection(second);
+    UpdateControls();
+    if (dragging)
+        return;
+    if (KorvaneCadDoc* document = GetDocument())
+        document->ActivateSelectTool(1, 0);
+    BuildShape(false);
+    SaveSettings();
 }
 
 bool uiShapeForm::OnUndo(umUndoRedoManager*, umUndoRedoState* record) { return StepRecord(record, true); }

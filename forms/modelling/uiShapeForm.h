@@ -108,6 +108,11 @@ public:
     // near the angle slider's zero marks the angle; then the shape is rebuilt.
     void OnDoubleClick(int x, int y);
 
+    // The measure tool's result while the tilt line is picked (first and second point, and
+    // whether the tool still drags): the tilt line follows; when measuring ends on a line of two
+    // distinct points the selection tool comes back and the shape is built tilted.
+    void OnMeasureResult(const gePoint2& first, const gePoint2& second, bool dragging);
+
     // The build: a preview, or (apply) the shape written into the component's heights. A preview
     // with recordUndo pushes the form's record of the settings before and after.
     void BuildShape(bool apply, bool recordUndo = true);

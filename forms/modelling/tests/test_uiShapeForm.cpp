@@ -417,6 +417,27 @@ TEST_F(ShapeForm, AVectorCarryingSettingsShowsThem)
     EXPECT_EQ(window.GetControlText(Form::Angle), "30.0");
 }
 
+TEST_F(ShapeForm, TheMeasuredTiltLineEnablesTheTiltAngleAndCoincidentPointsAreIgnored)
+{
+    auto form = Open();
+    Select(AddRect(5, 5, 15, 15));
+    Click(*form, Form::Tilt);
+    EXPECT_TRUE(window.IsControlEnabled(Form::PickTilt));
+    EXPECT_FALSE(window.IsControlEnabled(Form::TiltAngle));
+    form->OnMeasureResult({5, 5}, {5, 5.000001}, false);
+    EXPECT_FALSE(form->GetSettings().HasTiltVector());
+    form->OnMeasureResult({5, 5}, {15, 5}, true);
+    EXPECT_TRUE(form->GetSettings().HasTiltVector());
+    EXPECT_TRUE(window.IsControlEnabled(Form::TiltAngle));
+    // Still dragging: the shape shown is not yet the tilted one.
+    EXPECT_FALSE(form->GetCache()->GetParameters().HasTiltVector());
+    form->OnMeasureResult({5, 5}, {15, 5}, false);
+    EXPECT_TRUE(form->IsEditing());
+    EXPECT_TRUE(form->GetCache()->GetParameters().HasTiltVector());
+    form->OnMeasureResult({}, {15, 5}, false);
+    EXPECT_FALSE(form->GetSettings().HasTiltVector());
+}
+
 // A step of the user's that the form must not touch.
 class UserStep : public umUndoRedoState {
 public:
