@@ -429,6 +429,9 @@ TEST_F(ShapeForm, TheMeasuredTiltLineEnablesTheTiltAngleAndCoincidentPointsAreIg
     form->OnMeasureResult({5, 5}, {15, 5}, true);
     EXPECT_TRUE(form->GetSettings().HasTiltVector());
     EXPECT_TRUE(window.IsControlEnabled(Form::TiltAngle));
+    // Coincident points keep the line there was.
+    form->OnMeasureResult({8, 8}, {8, 8.000001}, true);
+    EXPECT_EQ(form->GetSettings().GetTiltAnchor().x, 5.0);
     // Still dragging: the shape shown is not yet the tilted one.
     EXPECT_FALSE(form->GetCache()->GetParameters().HasTiltVector());
     form->OnMeasureResult({5, 5}, {15, 5}, false);
