@@ -6,6 +6,7 @@
 #include "components/ComponentClasses.h"
 #include "document/DocumentClasses.h"
 #include "forms/drawing/DrawingForms.h"
+#include "forms/modelling/ModellingForms.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "foundation/FoundationClasses.h"
@@ -47,6 +48,7 @@ void RegisterProgramClasses()
     RegisterImportServices();
     RegisterScriptingClasses();
     RegisterDrawingForms();
+    RegisterModellingForms();
     RegisterToolpathForms();
     // The profile form's option pages are child windows of its form window.
     SetOptionPageWindows({[](utTaskPanelDlg& owner, utTaskPanelDlg& page, int templateId) {
