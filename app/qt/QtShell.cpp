@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QResource>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/CAboutDlg.h"
@@ -24,6 +25,7 @@
 #include "app/qt/QtStandInView.h"
 #include "app/qt/QtTaskPanel.h"
 #include "app/qt/QtTimerHost.h"
+#include "app/uiProcessAllFilesDialog.h"
 #include "app/uiSkinProgress.h"
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/utTaskPanelDlg.h"
@@ -252,10 +254,34 @@ void QtShell::FillCommandHooks()
         if (dialog.Window().IsBuilt() && dialog.Window().InitDialog())
             dialog.exec();
     };
+    // The batch dialog: one, modeless; Cancel while idle closes its window and, once the click
+    // has been handled, deletes it.
+    hooks.showBatchDialog = [this] {
+        uiProcessAllFilesDialog::Register();
+        uiProcessAllFilesDialog& dialog = ShowProcessAllFilesDialog(*m_app);
+        dialog.onClose = [this, form = &dialog] {
+            CloseModelessWindow(*form);
+            QTimer::singleShot(0, [] { DestroyProcessAllFilesDialog(); });
+        };
+    };
+}
+
+void QtShell::CloseModelessWindow(const utTaskPanelDlg& form)
+{
+    const auto found = m_modeless.find(&form);
+    if (found == m_modeless.end())
+        return;
+    if (found->second)
+        found->second->close();
+    m_modeless.erase(found);
 }
 
 QtShell::~QtShell()
 {
+    if (uiProcessAllFilesDialog* batch = GetProcessAllFilesDialog()) {
+        CloseModelessWindow(*batch);
+        DestroyProcessAllFilesDialog();
+    }
     Finish();
     if (m_installed)
         InstallShellServices(std::move(m_replaced));

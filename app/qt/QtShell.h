@@ -64,6 +64,8 @@ public:
 private:
     ShellServices MakeServices();
     void FillCommandHooks();
+    // Closes the window shown for a modeless form, if any, and forgets it.
+    void CloseModelessWindow(const utTaskPanelDlg& form);
     // The toolpath pane's content: the toolbox above the toolpath list, in the program's splitter,
     // which the frame gives the toolbox; none when the list's window cannot be made.
     QWidget* MakeToolpathSplitter(MainFrame& frame, QtToolbox& toolbox);
