@@ -22,6 +22,7 @@
 #include "app/qt/QtOptionsGrid.h"
 #include "app/qt/QtProgressSurface.h"
 #include "app/qt/QtShellServices.h"
+#include "app/qt/QtSplashScreen.h"
 #include "app/qt/QtStandInView.h"
 #include "app/qt/QtTaskPanel.h"
 #include "app/qt/QtTimerHost.h"
@@ -104,7 +105,8 @@ QtShell::QtShell()
                                                m_app->RunIdle();
                                                if (onIdle)
                                                    onIdle();
-                                           }))
+                                           })),
+      m_splash(std::make_unique<QtSplashScreen>())
 {
     InstallTimerHost(m_timers.get());
     FillCommandHooks();
@@ -238,6 +240,7 @@ void QtShell::FillCommandHooks()
     m_app->GetStartupHooks().registerResources = [](const std::filesystem::path& file) {
         return QResource::registerResource(QString::fromStdString(file.string()));
     };
+    m_app->GetStartupHooks().createSplashWindow = [this](int bitmapId) { return m_splash->Show(bitmapId); };
     RegisterLayerWindows();
     QtOptionsGrid::Register();
     KorvaneAppCommands::Hooks& hooks = m_app->GetCommandHooks();
@@ -297,8 +300,8 @@ ShellServices QtShell::MakeServices()
     ShellServices s = MakeQtShellServices(&LoadMenuItems);
     m_app->FillShellServices(s);
 
-    // The program's name in captions; no splash window yet, so closing it has nothing to do.
-    s.messageHooks = utMessageHooks{[] {}, [] { return std::string(kProductName); }};
+    // The program's name in captions; a message box or the main window ready closes the splash.
+    s.messageHooks = utMessageHooks{[this] { m_splash->Hide(m_window); }, [] { return std::string(kProductName); }};
 
     // The pump and the end of the loop.
     utAppHooks app = s.appHooks.IsSet() ? s.appHooks.Get() : utAppHooks{};
