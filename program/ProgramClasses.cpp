@@ -1,6 +1,5 @@
 #include "program/ProgramClasses.h"
 
-#include "app/qt/FormWindow.h"
 #include "cad/CadClasses.h"
 #include "calc/CalcClasses.h"
 #include "components/ComponentClasses.h"
@@ -8,7 +7,6 @@
 #include "forms/drawing/DrawingForms.h"
 #include "forms/modelling/ModellingForms.h"
 #include "forms/toolpath/ToolpathForms.h"
-#include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "foundation/FoundationClasses.h"
 #include "geometry/GeometryClasses.h"
 #include "import/ImportServices.h"
@@ -50,10 +48,4 @@ void RegisterProgramClasses()
     RegisterDrawingForms();
     RegisterModellingForms();
     RegisterToolpathForms();
-    // The profile form's option pages are child windows of its form window.
-    SetOptionPageWindows({[](utTaskPanelDlg& owner, utTaskPanelDlg& page, int templateId) {
-                              FormWindow* window = FormWindow::MakeChildFormWindow(owner, page, templateId);
-                              return uiOptionPageWindow{window, FormWindow::DestroyChildFormWindow(window)};
-                          },
-                          &FormWindow::PlaceChildFormWindow});
 }
