@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "document/KorvaneAppShell.h"
+#include "forms/drawing/uiNodePropertiesDialog.h"
 #include "forms/drawing/uiSnappingDialog.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "view2d/View2dClasses.h"
@@ -10,7 +11,9 @@
 void RegisterDrawingForms()
 {
     RegisterView2dClasses();
+    RegisterDialogTemplate(&uiNodePropertiesDialog::Template);
     RegisterDialogTemplate(&uiSnappingDialog::Template);
+    RegisterNodePropertiesOpener();
     kcFormFactories factories = GetFormFactories();
     factories["uiSnappingDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiSnappingDialog>(arguments.document);
