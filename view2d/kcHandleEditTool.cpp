@@ -6,6 +6,7 @@
 
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayerManager.h"
+#include "cad/kcCadObjectGroup.h"
 #include "cad/kcContourHandleList.h"
 #include "cad/kcHitTestQuery.h"
 #include "cad/umVectorUndoRedoState.h"
@@ -13,6 +14,9 @@
 #include "document/kcCadView.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/services/AppMainWindow.h"
+#include "foundation/text/utMessages.h"
+#include "platform/MessageBox.h"
+#include "text/txtBlock.h"
 #include "view2d/kcCadView.h"
 
 namespace {
@@ -331,7 +335,7 @@ void kcHandleEditTool::LButtonUp(kcICadView* view, uint32_t flags, int32_t x, in
     if (document->GetSelection().IsEmpty() || (!m_handles && !m_dragging && !m_band)) {
         kcViewSelectTool::LButtonUp(view, flags, x, y, point);
         if (!document->GetSelection().IsEmpty())
-            Refresh(view);
+            BeginEditingPicked(view);
         return;
     }
     if (!IsCaptured())
@@ -377,6 +381,28 @@ void kcHandleEditTool::LButtonUp(kcICadView* view, uint32_t flags, int32_t x, in
     }
     ResetDragState();
     view->Invalidate(true);
+}
+
+void kcHandleEditTool::BeginEditingPicked(kcICadView* view)
+{
+    KorvaneCadDoc* document = GetDocument();
+    kcCadObject* picked = document->GetSelection().GetHead();
+    if (picked->CanEditNodes()) {
+        Refresh(view);
+        return;
+    }
+    // Text and groups are offered the conversion that makes their vectors editable; whatever
+    // the answer, the object picked does not stay selected.
+    if (dynamic_cast<txtBlock*>(picked)) {
+        if (ShowMessageId(kTextConvertText, MB_YESNO) == IDYES)
+            document->ConvertTextToCurves(view);
+    } else if (dynamic_cast<kcCadObjectGroup*>(picked)) {
+        if (ShowMessageId(kTextUngroup, MB_YESNO) == IDYES)
+            document->UngroupSelection(view, true, true);
+    }
+    document->ClearSelection();
+    if (view)
+        view->Invalidate(true);
 }
 
 void kcHandleEditTool::AfterVectorChange(kcICadView* view)

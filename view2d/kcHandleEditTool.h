@@ -28,6 +28,9 @@ public:
     static constexpr int kUndoSmoothNodes = 290;
     static constexpr int kUndoAlignY = 423;
     static constexpr int kUndoAlignX = 424;
+    // The questions before a text block or a group picked for editing is converted.
+    static constexpr int kTextConvertText = 373;
+    static constexpr int kTextUngroup = 382;
     // The select tool's command that ends node editing, posted to the main window.
     static constexpr int kCommandSelectTool = 33049;
     // The handles' outline colour and the dragged object's preview colour.
@@ -71,6 +74,8 @@ private:
     // The span hit of the edited object's outline under the point, or none.
     std::unique_ptr<kCursorHitInfo> HitOutline(kcICadView* view, const gePoint2& point) const;
     void AfterVectorChange(kcICadView* view);
+    // The object the select tool's release picked is edited, or offered a conversion and let go.
+    void BeginEditingPicked(kcICadView* view);
 
     std::unique_ptr<kcHandleList> m_handles;
     gePoint2 m_dragStart;

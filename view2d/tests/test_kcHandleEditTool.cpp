@@ -7,14 +7,18 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
+#include "cad/kcCadObjectGroup.h"
 #include "cad/kcContourHandleList.h"
 #include "cad/kcSelectionList.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/umUndoRedoManager.h"
+#include "foundation/text/utStringTable.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdSpan.h"
+#include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/RecordingDrawSurface.h"
+#include "testsupport/TestEnvironment.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "tools/mcMaterialBlock.h"
 #include "view2d/View2dServices.h"
@@ -175,4 +179,29 @@ TEST_F(NodeTool, ASecondSelectedObjectLeavesNoSelectionAndEmptySpaceEndsEditing)
     const utPixelPoint px = view.WorldToScreen({120, 80});
     tool->RButtonDown(&view, kMouseRight, px.x, px.y, {120, 80});
     EXPECT_EQ(commands, (std::vector<int>{33049}));
+}
+
+TEST_F(NodeTool, AGroupClickedAsksToUngroupAndIsNotKeptSelected)
+{
+    document->ClearSelection();
+    auto group = std::make_unique<kcCadObjectGroup>();
+    for (double y : {60.0, 80.0}) {
+        auto contour = std::make_unique<kdContour>(0.001);
+        contour->AddLine2D({10, y}, {40, y});
+        ASSERT_TRUE(group->AddChild(std::make_unique<kcCadContour>(std::move(contour))));
+    }
+    ASSERT_TRUE(document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(group), false));
+    const size_t before = document->GetLayerManager()->GetActiveLayer()->GetObjectCount();
+
+    for (int answer : {IDNO, IDYES}) {
+        testsupport::Messages().Clear();
+        testsupport::Messages().QueueAnswer(answer);
+        Press({20, 60});
+        Release({20, 60});
+        ASSERT_EQ(testsupport::Messages().Boxes().size(), 1u);
+        EXPECT_EQ(testsupport::Messages().Boxes()[0].text, LoadStringId(382));
+        EXPECT_TRUE(document->GetSelection().IsEmpty());
+        EXPECT_EQ(tool->GetHandleList(), nullptr);
+    }
+    EXPECT_EQ(document->GetLayerManager()->GetActiveLayer()->GetObjectCount(), before + 1) << "ungrouped on yes";
 }
