@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadObjectGroup.h"
 #include "cad/kcContourHandleList.h"
@@ -37,7 +38,8 @@ uint32_t HandleFlags(uint32_t flags)
 } // namespace
 
 kcHandleEditTool::kcHandleEditTool(std::string name, KorvaneCadDoc* document)
-    : kcViewSelectTool(std::move(name), document, true, false, "kcHandleEditTool")
+    : kcViewSelectTool(std::move(name), document, true, false, "kcHandleEditTool"),
+      kcCadLayerMonitor(document ? document->GetLayerManager() : nullptr)
 {
 }
 
@@ -77,6 +79,21 @@ void kcHandleEditTool::DropHandles(bool endEditing)
 void kcHandleEditTool::Selected(kcCadObject*) { m_handles.reset(); }
 void kcHandleEditTool::Deselected(kcCadObject*) { m_handles.reset(); }
 void kcHandleEditTool::Cleared() { m_handles.reset(); }
+
+void kcHandleEditTool::LayerHidden(kcCadLayer* layer)
+{
+    KorvaneCadDoc* document = GetDocument();
+    if (!document || !layer)
+        return;
+    kcSelectionList& selection = document->GetSelection();
+    if (selection.GetCount() != 1 || !selection.GetHead()->CanEditNodes() ||
+        selection.GetHead()->GetLayerId() != layer->GetId())
+        return;
+    DropHandles(true);
+    document->ClearSelection();
+    if (kcICadView* view = document->GetCadView())
+        view->Invalidate(true);
+}
 
 void kcHandleEditTool::Refresh(kcICadView* view)
 {

@@ -11,13 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "cad/kcCadLayerMonitor.h"
 #include "cad/kcHandleList.h"
 #include "cad/kcSelectionList.h"
 #include "view2d/kcViewSelectTool.h"
 
 class kcCadContour;
 
-class kcHandleEditTool : public kcViewSelectTool, public kcSelectionMonitor {
+class kcHandleEditTool : public kcViewSelectTool, public kcSelectionMonitor, public kcCadLayerMonitor {
 public:
     static constexpr int kCursorDefault = 306;
     static constexpr int kCursorHandle = 313;
@@ -56,6 +57,8 @@ public:
     void Selected(kcCadObject* object) override;
     void Deselected(kcCadObject* object) override;
     void Cleared() override;
+    // Hiding the layer of the object edited ends the editing: the selection is cleared.
+    void LayerHidden(kcCadLayer* layer) override;
 
     // Builds the handle list of the one selected object (or keeps at most one selected).
     void Refresh(kcICadView* view);

@@ -205,3 +205,16 @@ TEST_F(NodeTool, AGroupClickedAsksToUngroupAndIsNotKeptSelected)
     }
     EXPECT_EQ(document->GetLayerManager()->GetActiveLayer()->GetObjectCount(), before + 1) << "ungrouped on yes";
 }
+
+TEST_F(NodeTool, HidingTheEditedObjectsLayerClearsTheSelection)
+{
+    kcCadLayerManager* layers = document->GetLayerManager();
+    auto other = std::make_unique<kcCadLayer>("Other");
+    kcCadLayer* hidden = other.get();
+    ASSERT_TRUE(layers->AddLayer(std::move(other), -1));
+    ASSERT_TRUE(layers->HideLayer(hidden));
+    EXPECT_FALSE(document->GetSelection().IsEmpty()) << "another layer hidden: editing goes on";
+    ASSERT_TRUE(layers->HideLayer(layers->FindLayerById(line->GetLayerId())));
+    EXPECT_TRUE(document->GetSelection().IsEmpty());
+    EXPECT_EQ(tool->GetHandleList(), nullptr);
+}
