@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "view2d/kcCursorResources.h"
+#include "view2d/kcHandleEditTool.h"
 #include "view2d/kcSnapManager.h"
 #include "view2d/kcViewSelectTool.h"
 
@@ -27,9 +28,10 @@ std::pair<uint32_t, uint32_t> PngSize(const std::vector<uint8_t>& bytes)
 
 TEST(CursorResources, EveryCursorOfTheSelectToolHasAnImageWithItsHotSpotOnIt)
 {
-    std::vector<int> ids = {kcViewSelectTool::kCursorRotate, kcViewSelectTool::kCursorTransform,
+    std::vector<int> ids = {kcViewSelectTool::kCursorRotate,   kcViewSelectTool::kCursorTransform,
                             kcViewSelectTool::kCursorEndPoint, kcViewSelectTool::kCursorCentre,
-                            kcViewSelectTool::kCursorMidPoint};
+                            kcViewSelectTool::kCursorMidPoint, kcHandleEditTool::kCursorDefault,
+                            kcHandleEditTool::kCursorHandle,   kcHandleEditTool::kCursorObject};
     // And the snap manager's, one for each code it answers.
     for (int code = 0; code <= 14; ++code)
         if (code != 10)
