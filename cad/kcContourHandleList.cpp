@@ -560,15 +560,15 @@ void kcContourHandleList::DrawAll(IKorvaneGraphicsView* view, bool xorMode)
 {
     kcHandleList::DrawAll(view, xorMode);
     view->SetPen(kOutline, false, false);
-    for (size_t i = 0; i < GetCount(); ++i) {
-        kcContourHandle* handle = ContourHandleAt(static_cast<int>(i));
+    // Neighbours by index: a lookup of each handle's place would make a frame quadratic.
+    const int count = static_cast<int>(GetCount());
+    for (int i = 0; i < count; ++i) {
+        kcContourHandle* handle = ContourHandleAt(i);
         kcContourHandle* node = nullptr;
         if (handle->kind == kcContourHandle::FirstControlPoint)
-            node = PreviousHandle(handle);
+            node = ContourHandleAt(i - 1);
         else if (handle->kind == kcContourHandle::SecondControlPoint)
-            node = NextHandle(handle);
-        if (!node && handle->kind == kcContourHandle::SecondControlPoint)
-            node = ContourHandleAt(0); // after the last span: the first node
+            node = i + 1 < count ? ContourHandleAt(i + 1) : ContourHandleAt(0); // after the last span: the first node
         if (!node)
             continue;
         const gePoint2 line[2] = {handle->position, node->position};
