@@ -201,6 +201,8 @@ void kcContourHandle::MoveBy(double dx, double dy, bool severalSelected, kcHandl
 void kcContourHandle::SetSelected(bool on, kcHandleList* list, bool neighbours)
 {
     selected = on;
+    if (!list)
+        return;
     if (auto* contourList = dynamic_cast<kcContourHandleList*>(list))
         contourList->OnHandleSelected(this, on, neighbours);
 }

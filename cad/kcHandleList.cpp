@@ -167,14 +167,13 @@ void kcHandleList::GetBounds(geBox2& box, bool selectedOnly) const
 
 bool kcHandleList::SelectInBox(const geBox2& box, bool toggle)
 {
-    if (!toggle)
-        for (auto& handle : m_handles)
-            if (handle->selected && !box.isInsideOrOn(handle->position, 0.0))
-                handle->SetSelected(false, this, false);
     bool changed = false;
     for (auto& handle : m_handles) {
-        if (!box.isInsideOrOn(handle->position, 0.0))
+        if (!box.isInsideOrOn(handle->position, 0.0)) {
+            if (!toggle && handle->selected)
+                handle->SetSelected(false, this, false);
             continue;
+        }
         if (!handle->selected) {
             handle->SetSelected(true, this, false);
             changed = true;
