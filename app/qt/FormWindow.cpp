@@ -1249,6 +1249,19 @@ void FormWindow::InvalidateRect(const utRect& rect, bool erase)
     update(ToQRect(rect));
 }
 
+int FormWindow::SetDefaultButton(int id)
+{
+    const int old = m_defaultButton;
+    if (old == id)
+        return old;
+    if (auto* button = qobject_cast<QPushButton*>(Control(old)))
+        button->setDefault(false);
+    m_defaultButton = id;
+    if (auto* button = qobject_cast<QPushButton*>(Control(id)))
+        button->setDefault(true);
+    return old;
+}
+
 void FormWindow::PostCommand(int id)
 {
     QMetaObject::invokeMethod(

@@ -142,6 +142,7 @@ public:
     std::uint32_t GetColour(int id) const override;
     void InvalidateRect(const utRect& rect, bool erase) override;
     void PostCommand(int id) override;
+    int SetDefaultButton(int id) override;
 
     struct Entry; // one built control
 
@@ -172,6 +173,7 @@ private:
     int m_baseY = 0;
     QSize m_templateSize;
     bool m_updating = false;                       // the form itself changes a control: no notification
+    int m_defaultButton = 0;                       // the default push button, 0 for none
     const QEvent* m_keySeen = nullptr;             // the key event last handed to the form
     std::vector<std::unique_ptr<Entry>> m_entries; // in z-order
     std::map<int, Entry*> m_byId;

@@ -7,6 +7,7 @@
 #include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/uiArcForm.h"
+#include "forms/drawing/uiNodePropertiesDialog.h"
 #include "forms/drawing/uiSnappingDialog.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "view2d/View2dClasses.h"
@@ -26,6 +27,7 @@ template <class Form> kcFormFactory OnDocument()
 void RegisterDrawingForms()
 {
     RegisterView2dClasses();
+    RegisterDialogTemplate(&uiNodePropertiesDialog::Template);
     RegisterDialogTemplate(&uiSnappingDialog::Template);
     RegisterDialogTemplate(&CCircleForm::Template);
     RegisterDialogTemplate(&PolygonForm::Template);
@@ -33,6 +35,7 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&RectangleEllipseForm::RectangleTemplate);
     RegisterDialogTemplate(&RectangleEllipseForm::EllipseTemplate);
     RegisterDialogTemplate(&uiArcForm::Template);
+    RegisterNodePropertiesOpener();
     kcFormFactories factories = GetFormFactories();
     factories["CCircleForm"] = OnDocument<CCircleForm>();
     factories["PolygonForm"] = OnDocument<PolygonForm>();

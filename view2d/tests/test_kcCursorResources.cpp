@@ -8,6 +8,7 @@
 
 #include "document/kcCadTool.h"
 #include "view2d/kcCursorResources.h"
+#include "view2d/kcHandleEditTool.h"
 #include "view2d/kcSnapManager.h"
 #include "view2d/kcSweepSelectorTool.h"
 #include "view2d/kcToolpathTabTool.h"
@@ -30,9 +31,10 @@ std::pair<uint32_t, uint32_t> PngSize(const std::vector<uint8_t>& bytes)
 
 TEST(CursorResources, EveryCursorOfTheSelectToolHasAnImageWithItsHotSpotOnIt)
 {
-    std::vector<int> ids = {kcViewSelectTool::kCursorRotate, kcViewSelectTool::kCursorTransform,
+    std::vector<int> ids = {kcViewSelectTool::kCursorRotate,   kcViewSelectTool::kCursorTransform,
                             kcViewSelectTool::kCursorEndPoint, kcViewSelectTool::kCursorCentre,
-                            kcViewSelectTool::kCursorMidPoint};
+                            kcViewSelectTool::kCursorMidPoint, kcHandleEditTool::kCursorDefault,
+                            kcHandleEditTool::kCursorHandle,   kcHandleEditTool::kCursorObject};
     // The tab tool's and the sweep selector's.
     for (int id :
          {kcToolpathTabTool::kCursorElsewhere, kcToolpathTabTool::kCursorOverTab, kcToolpathTabTool::kCursorOverVector})
