@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cad/kcContourHandleList.h"
 #include "document/KorvaneAppShell.h"
 #include "foundation/params/luaClassRegistration.h"
 #include "foundation/tagged/tfTaggedRecord.h"
@@ -77,8 +78,8 @@ std::set<std::string> ClassDifferences()
     return differences;
 }
 
-// The program's registrations also install the form libraries' factories, which the other tests
-// of this program expect empty: what was installed comes back after the suite.
+// The program's registrations also install the form libraries' factories and openers, which the
+// other tests of this program expect empty: what was installed comes back after the suite.
 class Registrations : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -87,15 +88,19 @@ protected:
         InstallFormFactories(s_forms);
         s_sheetForm = InstallSheetFormFactory({});
         InstallSheetFormFactory(s_sheetForm);
+        s_nodeOpener = InstallNodePropertiesOpener({});
+        InstallNodePropertiesOpener(s_nodeOpener);
         RegisterProgramClasses();
     }
     static void TearDownTestSuite()
     {
         InstallFormFactories(std::move(s_forms));
         InstallSheetFormFactory(std::move(s_sheetForm));
+        InstallNodePropertiesOpener(std::move(s_nodeOpener));
     }
     static inline kcFormFactories s_forms;
     static inline SheetFormFactory s_sheetForm;
+    static inline kcNodePropertiesOpener s_nodeOpener;
 };
 
 TEST_F(Registrations, TheStoredClassesAreTheTablesBothWaysButForTheKnownDifferences)
