@@ -5,6 +5,7 @@
 // after it was built. When memory for it cannot be had the index stays empty and finds nothing.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "platform/Guid.h"
@@ -28,6 +29,12 @@ public:
     int GetCount() const { return m_count; }
 
 private:
+    // An object with its GUID as the four words utCompareUuid orders by: sorting and searching
+    // compare the keys side by side, without reaching into each object.
+    struct Entry {
+        uint32_t key[4];
+        kcCadObject* object;
+    };
     int m_count = 0;
-    std::unique_ptr<kcCadObject*[]> m_objects;
+    std::unique_ptr<Entry[]> m_objects;
 };

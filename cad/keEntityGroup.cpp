@@ -1,8 +1,10 @@
 #include "cad/keEntityGroup.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "cad/IKorvaneCadDocument.h"
+#include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadObject.h"
 #include "cad/kcCadObjectIndex.h"
@@ -93,13 +95,41 @@ int keEntityGroup::SelectInDocument(IKorvaneCadDocument* document, bool select)
     if (!layers)
         return 0;
     const size_t count = GetCount();
+    const bool many = !m_idMode && (count > kIndexEntryThreshold || layers->GetObjectCount() > kIndexObjectThreshold);
+    // A group made by walking the layers (a filter's match) lists its objects in the layers' own
+    // order, so a forward scan of them finds each in turn. The sorted index takes over from the
+    // first GUID the scan does not find ahead.
+    std::vector<kcCadObject*> inOrder;
+    if (many) {
+        inOrder.reserve(layers->GetObjectCount());
+        for (const kcCadLayer* layer : layers->GetLayers())
+            for (kcCadObject* object : layer->GetObjects())
+                inOrder.push_back(object);
+    }
+    size_t cursor = 0;
+    bool scanning = many;
     std::unique_ptr<kcCadObjectIndex> index;
-    if (!m_idMode && (count > kIndexEntryThreshold || layers->GetObjectCount() > kIndexObjectThreshold))
-        index = std::make_unique<kcCadObjectIndex>(layers);
+    auto find = [&](size_t i) -> kcCadObject* {
+        if (!many)
+            return FindObject(document, i);
+        if (scanning) {
+            size_t at = cursor;
+            while (at < inOrder.size() && inOrder[at]->GetId() != m_guids[i])
+                ++at;
+            if (at < inOrder.size()) {
+                cursor = at + 1;
+                return inOrder[at];
+            }
+            scanning = false;
+        }
+        if (!index)
+            index = std::make_unique<kcCadObjectIndex>(layers);
+        return index->Find(m_guids[i]);
+    };
 
     int changed = 0;
     for (size_t i = 0; i < count; ++i) {
-        kcCadObject* object = index ? index->Find(m_guids[i]) : FindObject(document, i);
+        kcCadObject* object = find(i);
         if (!object || object->IsSelected() == select)
             continue;
         if (select)

@@ -198,15 +198,20 @@ bool utUuidIsEqual(const GUID& a, const GUID& b) { return a == b; }
 
 int utCompareUuid(const GUID& a, const GUID& b)
 {
-    uint8_t x[16], y[16];
-    a.ToBytes(x);
-    b.ToBytes(y);
-    for (int word = 0; word < 4; ++word) {
-        uint32_t u = 0, v = 0;
-        for (int i = 3; i >= 0; --i) {
-            u = (u << 8) | x[4 * word + i];
-            v = (v << 8) | y[4 * word + i];
-        }
+    // The memory order's four little-endian words are Data1, Data2 with Data3 above it, and the
+    // two halves of Data4; most pairs differ in the first. Lookups over many objects sort and
+    // search by this, so it reads the fields rather than copying bytes.
+    if (a.Data1 != b.Data1)
+        return a.Data1 < b.Data1 ? -1 : 1;
+    const uint32_t a1 = uint32_t(a.Data2) | uint32_t(a.Data3) << 16;
+    const uint32_t b1 = uint32_t(b.Data2) | uint32_t(b.Data3) << 16;
+    if (a1 != b1)
+        return a1 < b1 ? -1 : 1;
+    auto word = [](const uint8_t* p) {
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    };
+    for (int half = 0; half < 2; ++half) {
+        const uint32_t u = word(a.Data4 + 4 * half), v = word(b.Data4 + 4 * half);
         if (u != v)
             return u < v ? -1 : 1;
     }

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "program/ProgramClasses.h"
-#include "program/ProgramWindows.h"
 #include "program/ProgramShell.h"
+#include "program/ProgramWindows.h"
 
 int main(int argc, char** argv)
 {

@@ -181,6 +181,31 @@ TEST_F(EntityGroups, LargeGroupsAndDrawingsSelectThroughTheIndexInEntryOrder)
     }
 }
 
+TEST_F(EntityGroups, LargeGroupsInTheLayersOrderWithGapsSelectEveryEntryInEntryOrder)
+{
+    // A filter's match lists every other object in the layers' order; a deleted GUID in the middle
+    // and an entry out of order after it hand the rest to the index, with the same result.
+    FakeDocument doc;
+    std::vector<kcCadObject*> made = doc.AddObjects(300);
+    keEntityGroup group;
+    std::vector<kcCadObject*> expected;
+    for (size_t i = 0; i < made.size(); i += 2) {
+        if (i == 150)
+            group.AddGuid(GUID::Create());
+        if (i == 160) {
+            group.AddGuid(made[1]->GetId());
+            expected.push_back(made[1]);
+        }
+        group.AddGuid(made[i]->GetId());
+        expected.push_back(made[i]);
+    }
+    EXPECT_EQ(group.SelectInDocument(&doc, true), static_cast<int>(expected.size()));
+    std::vector<kcCadObject*> selected;
+    for (kcCadObject* object : doc.selection)
+        selected.push_back(object);
+    EXPECT_EQ(selected, expected);
+}
+
 TEST_F(EntityGroups, AppendContoursNeedsDocumentGroupAndFlag)
 {
     document.AddObjects(1);
