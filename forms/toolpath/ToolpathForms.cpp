@@ -6,6 +6,7 @@
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
+#include "forms/toolpath/uiToolpathManagementDialog.h"
 #include "foundation/services/utDialogTemplate.h"
 
 void RegisterToolpathForms()
@@ -13,6 +14,10 @@ void RegisterToolpathForms()
     RegisterDocumentClasses();
     RegisterDialogTemplate(&uiGeometrySelectorDialog::Template);
     RegisterDialogTemplate(&uiPassDepthDialog::Template);
+    RegisterDialogTemplate(&uiToolpathManagementDialog::Template);
+    // The list pane's management window, unless the shell brought one of its own.
+    if (!GetToolpathManagementHooks().make)
+        InstallToolpathManagementHooks({&MakeToolpathManagementWindow});
     kcFormFactories factories = GetFormFactories();
     // The job's select-by-geometry command: neither the use-filter box nor the depth options.
     factories["uiGeometrySelectorDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {

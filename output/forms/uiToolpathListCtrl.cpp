@@ -121,6 +121,13 @@ void uiToolpathListCtrl::OnCurrentChanged(mcToolpath* toolpath)
     m_window->RowChanged(-1); // the bold row moved
 }
 
+void uiToolpathListCtrl::SetBackgroundColour(uint32_t colour)
+{
+    m_background = colour;
+    if (m_window)
+        m_window->RowChanged(-1);
+}
+
 mcToolpath* uiToolpathListCtrl::GetToolpathAt(int row) const
 {
     if (row < 0 || row >= RowCount() || !GetManager())

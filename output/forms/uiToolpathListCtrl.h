@@ -98,6 +98,10 @@ public:
     // The swatch's offset from a row's top-left corner.
     virtual utPixelPoint SwatchOffset() const { return {19, 1}; }
 
+    // The list's and its text's background (0x00BBGGRR), white at first.
+    void SetBackgroundColour(uint32_t colour);
+    uint32_t GetBackgroundColour() const { return m_background; }
+
     const std::vector<uiToolpathListRow>& Rows() const { return m_rows; }
     int RowCount() const { return int(m_rows.size()); }
     mcToolpath* GetToolpathAt(int row) const;
@@ -149,6 +153,7 @@ protected:
 private:
     uiToolpathListRow MakeRow(const mcToolpath& toolpath) const;
 
+    uint32_t m_background = 0xFFFFFFu;
     bool m_editing = false;
     GUID m_editedId{};
     bool m_dragging = false;
