@@ -6,6 +6,7 @@
 #include "document/DocumentClasses.h"
 #include "forms/drawing/DrawingForms.h"
 #include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/qt/QtToolpathListView.h"
 #include "foundation/FoundationClasses.h"
 #include "geometry/GeometryClasses.h"
 #include "import/ImportServices.h"
@@ -46,4 +47,5 @@ void RegisterProgramClasses()
     RegisterScriptingClasses();
     RegisterDrawingForms();
     RegisterToolpathForms();
+    RegisterToolpathListWidgets();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/services/utPopupMenu.h"
+#include "foundation/text/utStringTable.h"
 #include "output/forms/tests/RapidsToolpath.h"
 #include "output/forms/uiToolpathListCtrl.h"
 #include "testsupport/AppScopes.h"
@@ -208,6 +209,7 @@ TEST_F(ToolpathList, MenuCommandsActOnTheRowUnderTheCursor)
 TEST_F(ToolpathList, TooltipShowsTheToolTimeAndOnlyTolerancesOffTheDefault)
 {
     testsupport::ScopedSettings settings;
+    SetStringTable({{170, "Max depth:"}, {181, "Tool number:"}, {217, "Machining time:"}, {764, "2D tolerance"}});
     const double rate = mcToolpathSettings::GetRapidRate();
     const int rateUnits = mcToolpathSettings::GetRapidUnits();
     mcToolpathSettings::SetRapidRate(100);
@@ -228,6 +230,7 @@ TEST_F(ToolpathList, TooltipShowsTheToolTimeAndOnlyTolerancesOffTheDefault)
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[8 - 1], "2D tolerance: 0.02 mm");
     EXPECT_EQ(list.TooltipText(9), "");
+    SetStringTable({});
     mcToolpathSettings::SetRapidRate(rate);
     mcToolpathSettings::SetRapidUnits(rateUnits);
 }
