@@ -61,9 +61,9 @@ utDialogTemplate uiToolpathDicerDialog::Template()
     utDialogTemplate t(kTemplateId, 140, 214);
     t.Add(Kind::CheckBox, kTiling, {6, 4, 128, 10}, Text(1));
     t.Add(Kind::Static, kCaption, {6, 18, 128, 8}, Text(2), Style::Bold);
-    t.Add(Kind::RadioButton, kModePanels, {6, 30, 60, 10}, Text(3));
-    t.Add(Kind::RadioButton, kModeColumns, {6, 42, 60, 10}, Text(4));
-    t.Add(Kind::RadioButton, kModeRows, {6, 54, 60, 10}, Text(5));
+    t.Add(Kind::RadioButton, kModePanels, {6, 30, 70, 10}, Text(3));
+    t.Add(Kind::RadioButton, kModeColumns, {6, 42, 70, 10}, Text(4));
+    t.Add(Kind::RadioButton, kModeRows, {6, 54, 70, 10}, Text(5));
     for (int i = 0; i < 3; ++i)
         t.Add(Kind::Static, kModeImages[i], {80, 30, 40, 34}, 0, Style::Bitmap).imageId = unsigned(kModeImages[i]);
     t.Add(Kind::Static, kWidthLabel, {6, 72, 50, 8}, Text(6));

@@ -128,6 +128,8 @@ QtToolpathListView::QtToolpathListView(uiToolpathListCtrl& list, QWidget* parent
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
+    // The columns take the client width between them: nothing to scroll sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setIconSize(QSize(16, 16));
     setItemDelegate(new QtToolpathListDelegate(list, this));
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {

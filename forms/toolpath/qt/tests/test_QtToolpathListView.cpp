@@ -15,7 +15,6 @@
 #include "cad/keEntityGroup.h"
 #include "forms/toolpath/qt/QtToolpathListView.h"
 #include "foundation/services/utPopupMenu.h"
-#include "foundation/text/utStringTable.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/qt/QtTestSupport.h"
 #include "toolpaths/mcToolpath.h"
@@ -178,13 +177,11 @@ TEST_F(ToolpathListView, RowsShowBoldCurrentSwatchAndChecksAndTheEmptyListItsTex
                 count += qGray(picture.pixel(x, y)) < 230;
         return count;
     };
-    SetStringTable({{965, "No toolpaths"}});
     manager.RemoveAll();
     const QImage empty = testsupport::GrabWidget(*view);
     view->resize(160, 24);
     const QImage low = testsupport::GrabWidget(*view);
     EXPECT_GT(inked(empty), inked(low) + 20);
-    SetStringTable({});
 }
 
 } // namespace
