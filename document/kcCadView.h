@@ -45,6 +45,8 @@ public:
     virtual void SetCapture() {}
     virtual void ReleaseCapture() {}
     virtual bool HasCapture() { return false; }
+    // The keyboard focus to the view's window, so that keys reach the active tool.
+    virtual void TakeFocus() {}
     // The rectangle between two pixel corners, its four sides inverted in the pen given (the pen
     // last set is put back after); drawn twice it leaves the window as it was.
     virtual void DrawXorRectangle(const utPixelPoint& corner1, const utPixelPoint& corner2, bool dotted,

@@ -1,12 +1,15 @@
 #include "program/ProgramClasses.h"
 
+#include "app/qt/FormWindow.h"
 #include "cad/CadClasses.h"
 #include "calc/CalcClasses.h"
 #include "components/ComponentClasses.h"
 #include "document/DocumentClasses.h"
 #include "forms/drawing/DrawingForms.h"
+#include "forms/modelling/ModellingForms.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/qt/QtToolpathListView.h"
+#include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "foundation/FoundationClasses.h"
 #include "geometry/GeometryClasses.h"
 #include "import/ImportServices.h"
@@ -46,6 +49,13 @@ void RegisterProgramClasses()
     RegisterImportServices();
     RegisterScriptingClasses();
     RegisterDrawingForms();
+    RegisterModellingForms();
     RegisterToolpathForms();
+    // The profile form's option pages are child windows of its form window.
+    SetOptionPageWindows({[](utTaskPanelDlg& owner, utTaskPanelDlg& page, int templateId) {
+                              FormWindow* window = FormWindow::MakeChildFormWindow(owner, page, templateId);
+                              return uiOptionPageWindow{window, FormWindow::DestroyChildFormWindow(window)};
+                          },
+                          &FormWindow::PlaceChildFormWindow});
     RegisterToolpathListWidgets();
 }

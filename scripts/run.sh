@@ -4,7 +4,8 @@
 # folder, and the program opens that job and takes a picture of its main window
 # (main-window.png, the 2D view; main-window-3d.png, the 3D view) a few seconds in. Without a display the program runs under a virtual X
 # server (xvfb-run), or on Qt's offscreen platform where there is none. Every file written is
-# printed.
+# printed. With CALVORA_SANITIZE=1 (what CI does) everything runs from the checked build
+# (scripts/build.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
@@ -24,6 +25,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   else
     export QT_QPA_PLATFORM=offscreen
   fi
+fi
+# Under the sanitizers the program is checked for memory errors and undefined behaviour, not leaks:
+# the libraries of a desktop session (D-Bus, ICU, the GL driver, which is unloaded before the
+# report can name it) keep what they allocate at start-up. The widget tests check our leaks.
+if [ "${CALVORA_SANITIZE:-0}" = "1" ]; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 fi
 # Two pictures: the job in the 2D view with its rulers, and in the 3D view (command 32917 brings
 # its tab to the front). The program's own lines go to the error stream, so that only the files

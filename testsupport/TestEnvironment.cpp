@@ -33,6 +33,9 @@ public:
         setenv("XDG_DATA_HOME", (root / "xdgdata").c_str(), 1);
         // No print server answers there: the printers a test sees do not depend on the machine.
         setenv("CUPS_SERVER", (root / "no-print-server.sock").c_str(), 1);
+        // Mesa's software rasteriser draws on the caller's thread: no driver threads for the
+        // leak checker to stop while they end (its tracer crashed on them under load).
+        setenv("LP_NUM_THREADS", "0", 1);
         InstallMessageHandler(&Messages());
     }
     void TearDown() override

@@ -6,9 +6,14 @@
 
 #include "document/KorvaneCadDoc.h"
 #include "foundation/settings/AppDefaultsServices.h"
+#include "view2d/kcArcTool.h"
 #include "view2d/kcGuideDragger.h"
 #include "view2d/kcPanZoomTools.h"
+#include "view2d/kcSelectorTools.h"
+#include "view2d/kcShapeTools.h"
 #include "view2d/kcSnapManager.h"
+#include "view2d/kcSweepSelectorTool.h"
+#include "view2d/kcToolpathTabTool.h"
 #include "view2d/kcViewSelectTool.h"
 
 namespace {
@@ -39,6 +44,28 @@ std::unique_ptr<kcCadTool> MakeView2dTool(const kcCadToolEntry& entry, KorvaneCa
         tool = std::make_unique<kcPanTool>(entry.name, document, entry.cursor);
     else if (std::string_view(entry.className) == "kcZoomTool")
         tool = std::make_unique<kcZoomTool>(entry.name, document, entry.cursor);
+    else if (std::string_view(entry.className) == "kcSweepSelectorTool")
+        tool = std::make_unique<kcSweepSelectorTool>(entry.name, document);
+    else if (std::string_view(entry.className) == "kcToolpathTabTool")
+        tool = std::make_unique<kcToolpathTabTool>(entry.name, document);
+    else if (std::string_view(entry.className) == "kcBitmapSelectTool")
+        tool = std::make_unique<kcBitmapSelectTool>(entry.name, document);
+    else if (std::string_view(entry.className) == "kcContourSelectorTool")
+        tool = std::make_unique<kcContourSelectorTool>(entry.name, document);
+    else if (std::string_view(entry.className) == "kcNestTool")
+        tool = std::make_unique<kcNestTool>(entry.name, document);
+    else if (std::string_view(entry.className) == "kcDrawRectangleTool")
+        tool = std::make_unique<kcDrawRectangleTool>(entry.name, document, entry.cursor);
+    else if (std::string_view(entry.className) == "kcDrawEllipseTool")
+        tool = std::make_unique<kcDrawEllipseTool>(entry.name, document, entry.cursor);
+    else if (std::string_view(entry.className) == "kcDrawCircleTool")
+        tool = std::make_unique<kcDrawCircleTool>(entry.name, document, entry.cursor);
+    else if (std::string_view(entry.className) == "kcDrawPolygonTool")
+        tool = std::make_unique<kcDrawPolygonTool>(entry.name, document, entry.cursor);
+    else if (std::string_view(entry.className) == "kcDrawStarTool")
+        tool = std::make_unique<kcDrawStarTool>(entry.name, document, entry.cursor);
+    else if (std::string_view(entry.className) == "kcArcTool")
+        tool = std::make_unique<kcArcTool>(entry.name, document, entry.cursor);
     else
         tool = std::make_unique<kcCadTool>(entry.name, entry.className, document);
     tool->SetSnapService(&kcSnapManager::Get());

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcHitTestQuery.h"
 #include "cad/kcSelectionList.h"
+#include "cad/umVectorUndoRedoState.h"
+#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
 
@@ -96,8 +100,19 @@ void kcDrawTool::LButtonUp(kcICadView* view, uint32_t flags, int32_t x, int32_t 
         return;
     }
     // A click picks a shape the tool's form can edit.
+    PickEditable(view, release);
+    m_heldRelease = gePoint2();
+    m_rubberBand.Reset();
+}
+
+void kcDrawTool::PickEditable(kcICadView* view, const gePoint2& point)
+{
+    KorvaneCadDoc* document = GetDocument();
+    if (!document)
+        return;
+    const double tolerance = view ? view->GetPickTolerance() : 0.0;
     kcSelectionList& selection = document->GetSelection();
-    kcHitTestQuery query(view, release, tolerance, kcHitTestQuery::TestNodes | kcHitTestQuery::TestSpans);
+    kcHitTestQuery query(view, point, tolerance, kcHitTestQuery::TestNodes | kcHitTestQuery::TestSpans);
     kcCadObject* hit =
         document->GetLayerManager()->HitTestLayers(query) && query.result ? query.result->object : nullptr;
     if (hit && CanEditObject(hit)) {
@@ -111,24 +126,70 @@ void kcDrawTool::LButtonUp(kcICadView* view, uint32_t flags, int32_t x, int32_t 
         if (view)
             view->Invalidate(true);
     }
-    m_heldRelease = gePoint2();
-    m_rubberBand.Reset();
 }
 
-void kcDrawTool::RButtonUp(kcICadView*, uint32_t, int32_t, int32_t, const gePoint2&) { ReturnToSelectTool(); }
+void kcDrawTool::RButtonUp(kcICadView* view, uint32_t, int32_t, int32_t, const gePoint2&) { ReturnToSelectTool(view); }
 
-void kcDrawTool::KeyDown(kcICadView*, int key, int, uint32_t, int32_t, int32_t, const gePoint2&)
+void kcDrawTool::KeyDown(kcICadView* view, int key, int, uint32_t, int32_t, int32_t, const gePoint2&)
 {
     if (key == kKeyEscape)
-        ReturnToSelectTool();
+        ReturnToSelectTool(view);
 }
 
-void kcDrawTool::ReturnToSelectTool()
+void kcDrawTool::CancelDrag(kcICadView* view)
 {
+    // A drag left running would keep its band on screen and the capture for the next tool.
+    if (IsCaptured())
+        m_rubberBand.Erase(view, m_drawBox);
     EndCapture();
     m_rubberBand.Reset();
-    if (KorvaneCadDoc* document = GetDocument())
+    m_heldRelease = gePoint2();
+}
+
+void kcDrawTool::ReturnToSelectTool(kcICadView* view)
+{
+    CancelDrag(view);
+    IKorvaneAppShell& shell = GetAppShell();
+    if (KorvaneAppToolbox* toolbox = shell.GetToolbox(IKorvaneAppShell::Toolbox::Drawing);
+        toolbox && toolbox->HasForm()) {
+        toolbox->RemoveForm();
+        shell.BuildDrawingToolbox();
+    }
+    if (KorvaneCadDoc* document = GetDocument()) {
         document->ActivateSelectTool(0, 0);
+        document->InvalidateCadView(true);
+    }
+}
+
+kcCadLayer* kcDrawTool::PrepareActiveLayer()
+{
+    KorvaneCadDoc* document = GetDocument();
+    kcCadLayer* layer = document ? document->GetLayerManager()->GetActiveLayer() : nullptr;
+    if (layer && !layer->IsVisible()) {
+        layer->SetVisible(true);
+        layer->NotifyLayerChanged();
+    }
+    return layer;
+}
+
+void kcDrawTool::CommitShape(kcICadView* view, std::unique_ptr<kcCadContour> shape, int undoName)
+{
+    KorvaneCadDoc* document = GetDocument();
+    kcCadLayer* layer = shape ? PrepareActiveLayer() : nullptr;
+    if (!layer)
+        return;
+    kcCadContour* placed = shape.get();
+    if (!layer->AddObject(std::move(shape), true))
+        return;
+    auto record = std::make_unique<umVectorCreateState>(undoName, placed);
+    if (view)
+        view->AddUndoState(std::move(record));
+    else
+        document->AddUndoState(std::move(record));
+    document->InvalidateCadView(true);
+    document->ClearSelection();
+    document->GetSelection().Add(placed, true, false);
+    GetAppShell().RefreshSelectionStatus();
 }
 
 void kcDrawTool::CreateShape(kcICadView*, uint32_t, int32_t, int32_t, const gePoint2&) {}

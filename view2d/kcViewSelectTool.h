@@ -229,6 +229,8 @@ public:
     void SetHooks(kcSelectToolHooks hooks) { m_hooks = std::move(hooks); }
     const kcSelectToolHooks& GetHooks() const { return m_hooks; }
     void SetCentreShownByForm(bool shown) { m_centreShownByForm = shown; }
+    void SetClickOnly(bool on) { m_clickOnly = on ? 1 : 0; }
+    bool IsClickOnly() const { return m_clickOnly != 0; }
     void SetRubberBandEnabled(bool on) { m_rubberBandEnabled = on; }
     void SetClearOnEmptyClick(bool on) { m_clearOnEmptyClick = on; }
     void SetClickNeedsShift(bool on) { m_clickNeedsShift = on; }

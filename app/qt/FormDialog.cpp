@@ -78,10 +78,13 @@ void RegisterModalForm(int templateId, ModalFormMaker maker) { Makers()[template
 
 int RunQtModalDialog(utModalDialog& dialog)
 {
+    utTaskPanelDlg* form = dynamic_cast<utTaskPanelDlg*>(&dialog);
+    std::unique_ptr<utTaskPanelDlg> made;
     auto found = Makers().find(dialog.GetTemplateId());
-    if (found == Makers().end() || !found->second)
-        return IDCANCEL;
-    std::unique_ptr<utTaskPanelDlg> form = found->second(dialog);
+    if (found != Makers().end() && found->second) {
+        made = found->second(dialog);
+        form = made.get();
+    }
     if (!form)
         return IDCANCEL;
     FormDialog window(*form, dialog.GetTemplateId(), QApplication::activeWindow());

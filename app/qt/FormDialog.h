@@ -2,7 +2,8 @@
 // The modal loop of the plain dialogs (utModalDialog, RunModalDialog): a QDialog hosting the
 // FormWindow of a form made for the dialog. Each dialog's user interface registers, by template
 // id, the maker of the form that shows the dialog's choices and writes them back; the loop makes
-// the form, shows it modally and answers the button. A click on control IDOK or IDCANCEL ends the
+// the form, shows it modally and answers the button; a dialog that is a form itself is shown
+// directly when no maker is registered for its template. A click on control IDOK or IDCANCEL ends the
 // dialog with that answer after the form's own handler ran (OK first saves the controls and stays
 // open while a number edit holds no number); closing the window answers IDCANCEL. Enter and Esc
 // do not end it.

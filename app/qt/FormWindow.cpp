@@ -18,7 +18,9 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -92,11 +94,15 @@ public:
     int Position() const { return m_position; }
     QToolButton* Button(int step) const { return m_buttons[step > 0 ? 0 : 1]; }
     std::function<void()> moved;
+    std::function<void(int delta)> pressed;
 
 private:
     int Clamp(int position) const { return std::clamp(position, std::min(m_low, m_high), std::max(m_low, m_high)); }
     void Step(int step)
     {
+        // Every press is told with its delta (up -1, down +1), whatever the range makes of it.
+        if (pressed)
+            pressed(-step);
         // A range given high to low runs the arrows the other way, as the up-down control does.
         const int next = Clamp(m_position + (m_high >= m_low ? step : -step));
         if (next == m_position)
@@ -277,6 +283,40 @@ FormWindow::FormWindow(utTaskPanelDlg& form, int templateId, QWidget* parent)
 }
 
 FormWindow::~FormWindow() { ReleaseForm(); }
+
+FormWindow* FormWindow::MakeChildFormWindow(utTaskPanelDlg& owner, utTaskPanelDlg& child, int templateId)
+{
+    auto* parent = owner.HasWindow() ? dynamic_cast<FormWindow*>(&owner.Window()) : nullptr;
+    if (!parent || !FindDialogTemplate(templateId))
+        return nullptr;
+    auto* window = new FormWindow(child, templateId, parent);
+    window->hide();
+    return window;
+}
+
+std::function<void()> FormWindow::DestroyChildFormWindow(FormWindow* window)
+{
+    return [guard = QPointer<FormWindow>(window)] { delete guard.data(); };
+}
+
+void FormWindow::PlaceChildFormWindow(utIDialogWindow& window, bool shown, const utRect& area)
+{
+    auto* child = dynamic_cast<FormWindow*>(&window);
+    if (!child)
+        return;
+    child->setGeometry(area.left, area.top, area.Width(), area.Height());
+    // Opaque over the tab control, in its form's background colour.
+    if (const utTaskPanelDlg* form = child->Form()) {
+        const std::uint32_t colour = form->GetBackgroundColour();
+        QPalette palette = child->palette();
+        palette.setColor(QPalette::Window, QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+        child->setPalette(palette);
+        child->setAutoFillBackground(true);
+    }
+    child->setVisible(shown);
+    if (shown)
+        child->raise();
+}
 
 void FormWindow::ReleaseForm()
 {
@@ -531,6 +571,9 @@ void FormWindow::Connect(Entry& entry)
         break;
     case utControlKind::Spin:
         static_cast<SpinArrows*>(widget)->moved = [this, id] { Notify(id, utNotify::Scroll); };
+        static_cast<SpinArrows*>(widget)->pressed = [this, id](int delta) {
+            Notify(id, delta <= 0 ? utNotify::SpinUp : utNotify::SpinDown);
+        };
         break;
     case utControlKind::Tab:
         connect(static_cast<QTabBar*>(widget), &QTabBar::currentChanged, this, [this, id] {
@@ -696,10 +739,11 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == this)
         return false;
-    if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn) {
+        const utNotify code = event->type() == QEvent::FocusIn ? utNotify::SetFocus : utNotify::KillFocus;
         for (const auto& entry : m_entries)
             if (entry->widget == watched && entry->control.kind == utControlKind::Edit && entry->control.id != -1)
-                Notify(entry->control.id, utNotify::KillFocus);
+                Notify(entry->control.id, code);
         return false;
     }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)

@@ -87,6 +87,15 @@ public:
     // false for those the toolkit's default serves.
     bool ControlColour(int id, std::uint32_t& colour) const;
 
+    // A form shown inside another form's window (the pages of a tab control): its window, built
+    // from the template as a hidden child of the owner's window (which destroys it with itself);
+    // none when the owner's window is no FormWindow or nobody registered the template.
+    // DestroyChildFormWindow destroys it unless its parent did already. PlaceChildFormWindow puts
+    // such a window over an area of the owner's client coordinates and shows or hides it.
+    static FormWindow* MakeChildFormWindow(utTaskPanelDlg& owner, utTaskPanelDlg& child, int templateId);
+    static std::function<void()> DestroyChildFormWindow(FormWindow* window);
+    static void PlaceChildFormWindow(utIDialogWindow& window, bool shown, const utRect& area);
+
     // Ends a modal dialog hosting the window (FormDialog); without one, nothing happens.
     std::function<void(int answer)> onEndDialog;
 

@@ -3,17 +3,45 @@
 #include <memory>
 
 #include "document/KorvaneAppShell.h"
+#include "forms/drawing/CCircleForm.h"
+#include "forms/drawing/PolygonStarForms.h"
+#include "forms/drawing/RectangleEllipseForm.h"
+#include "forms/drawing/uiArcForm.h"
 #include "forms/drawing/uiSnappingDialog.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "view2d/View2dClasses.h"
+
+namespace {
+
+// The factory of a form made on the document alone.
+template <class Form> kcFormFactory OnDocument()
+{
+    return [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<Form>(arguments.document);
+    };
+}
+
+} // namespace
 
 void RegisterDrawingForms()
 {
     RegisterView2dClasses();
     RegisterDialogTemplate(&uiSnappingDialog::Template);
+    RegisterDialogTemplate(&CCircleForm::Template);
+    RegisterDialogTemplate(&PolygonForm::Template);
+    RegisterDialogTemplate(&StarForm::Template);
+    RegisterDialogTemplate(&RectangleEllipseForm::RectangleTemplate);
+    RegisterDialogTemplate(&RectangleEllipseForm::EllipseTemplate);
+    RegisterDialogTemplate(&uiArcForm::Template);
     kcFormFactories factories = GetFormFactories();
-    factories["uiSnappingDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
-        return std::make_unique<uiSnappingDialog>(arguments.document);
+    factories["CCircleForm"] = OnDocument<CCircleForm>();
+    factories["PolygonForm"] = OnDocument<PolygonForm>();
+    // The opener's mode: 1 the rectangle, 0 the ellipse.
+    factories["RectangleEllipseForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<RectangleEllipseForm>(arguments.document, arguments.mode != 0);
     };
+    factories["StarForm"] = OnDocument<StarForm>();
+    factories["uiArcForm"] = OnDocument<uiArcForm>();
+    factories["uiSnappingDialog"] = OnDocument<uiSnappingDialog>();
     InstallFormFactories(std::move(factories));
 }

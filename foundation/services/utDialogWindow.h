@@ -73,6 +73,9 @@ enum class utNotify {
     EditChange, // the text of an edit changed
     KillFocus,  // an edit lost the focus
     Scroll,     // a slider moved
+    SetFocus,   // an edit got the focus
+    SpinUp,     // the up arrow of an up-down control was pressed (a delta of -1)
+    SpinDown,   // its down arrow (a delta of +1)
 };
 
 class utIDialogWindow {

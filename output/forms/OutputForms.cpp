@@ -6,12 +6,13 @@
 #include "output/forms/CToolpathListDialog.h"
 #include "output/forms/ToolpathPosForm.h"
 #include "output/forms/ToolpathSaveForm.h"
+#include "output/forms/uiRotaryMcDialog.h"
 
 void RegisterOutputForms()
 {
     RegisterOutputClasses();
     for (utDialogTemplateBuilder build :
          {&CSimulationForm::Template, &ToolpathPosForm::Template, &ToolpathSaveForm::Template,
-          &CToolpathListDialog::Template, &ToolpathSummaryForm::Template})
+          &CToolpathListDialog::Template, &ToolpathSummaryForm::Template, &uiRotaryMcDialog::Template})
         RegisterDialogTemplate(build);
 }

@@ -1,4 +1,4 @@
-// The select tool's own cursors: each one's image is in the resources, and its hot spot lies on it.
+// The 2D view tools' own cursors: each one's image is in the resources, and its hot spot lies on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,8 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "document/kcCadTool.h"
 #include "view2d/kcCursorResources.h"
 #include "view2d/kcSnapManager.h"
+#include "view2d/kcSweepSelectorTool.h"
+#include "view2d/kcToolpathTabTool.h"
 #include "view2d/kcViewSelectTool.h"
 
 namespace {
@@ -30,6 +33,18 @@ TEST(CursorResources, EveryCursorOfTheSelectToolHasAnImageWithItsHotSpotOnIt)
     std::vector<int> ids = {kcViewSelectTool::kCursorRotate, kcViewSelectTool::kCursorTransform,
                             kcViewSelectTool::kCursorEndPoint, kcViewSelectTool::kCursorCentre,
                             kcViewSelectTool::kCursorMidPoint};
+    // The tab tool's and the sweep selector's.
+    for (int id :
+         {kcToolpathTabTool::kCursorElsewhere, kcToolpathTabTool::kCursorOverTab, kcToolpathTabTool::kCursorOverVector})
+        ids.push_back(id);
+    for (int id = kcSweepSelectorTool::kCursorNothing; id <= kcSweepSelectorTool::kCursorRailVertex; ++id)
+        ids.push_back(id);
+    // And the shape and arc tools' (as the document's tool table gives them).
+    const std::vector<std::string> shapeTools = {"kcDrawRectangleTool", "kcDrawEllipseTool", "kcDrawCircleTool",
+                                                 "kcDrawPolygonTool",   "kcDrawStarTool",    "kcArcTool"};
+    for (const kcCadToolEntry& entry : GetCadToolTable())
+        if (std::ranges::find(shapeTools, entry.className) != shapeTools.end())
+            ids.push_back(entry.cursor);
     // And the snap manager's, one for each code it answers.
     for (int code = 0; code <= 14; ++code)
         if (code != 10)

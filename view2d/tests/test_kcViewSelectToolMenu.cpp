@@ -15,6 +15,7 @@
 #include "components/cmGroupNode.h"
 #include "components/cmModelNode.h"
 #include "document/kcCadTool.h"
+#include "document/kcDrawingAids.h"
 #include "document/uiLayerNewDialog.h"
 #include "document/umUndoRedoManager.h"
 #include "foundation/services/utPopupMenu.h"

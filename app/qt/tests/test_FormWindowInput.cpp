@@ -114,12 +114,19 @@ TEST(FormWindowInput, UserActionsReachOnCommandWithTheirCodes)
     auto* up = s.window.Control(113)->findChildren<QToolButton*>().value(0);
     ASSERT_NE(up, nullptr);
     QTest::mouseClick(up, Qt::LeftButton);
+    // Down twice: the second press is told though the position stays at the bottom of the range.
+    auto* down = s.window.Control(113)->findChildren<QToolButton*>().value(1);
+    ASSERT_NE(down, nullptr);
+    QTest::mouseClick(down, Qt::LeftButton);
+    QTest::mouseClick(down, Qt::LeftButton);
+    QTest::mouseClick(up, Qt::LeftButton);
 
     const std::vector<Command> expected = {
-        {101, utNotify::Clicked},    {102, utNotify::Clicked},    {104, utNotify::Clicked},
-        {105, utNotify::EditChange}, {105, utNotify::EditChange}, {105, utNotify::KillFocus},
-        {106, utNotify::KillFocus},  {107, utNotify::SelChange},  {108, utNotify::SelChange},
-        {109, utNotify::Scroll},     {110, utNotify::SelChange},  {113, utNotify::Scroll},
+        {101, utNotify::Clicked},    {102, utNotify::Clicked},    {104, utNotify::Clicked},   {105, utNotify::SetFocus},
+        {105, utNotify::EditChange}, {105, utNotify::EditChange}, {105, utNotify::KillFocus}, {106, utNotify::SetFocus},
+        {106, utNotify::KillFocus},  {107, utNotify::SelChange},  {108, utNotify::SelChange}, {109, utNotify::Scroll},
+        {110, utNotify::SelChange},  {113, utNotify::SpinUp},     {113, utNotify::Scroll},    {113, utNotify::SpinDown},
+        {113, utNotify::Scroll},     {113, utNotify::SpinDown},   {113, utNotify::SpinUp},    {113, utNotify::Scroll},
     };
     EXPECT_EQ(s.form.commands, expected);
     // The controls show what the user did; a click on a radio clears the rest of its group.
@@ -178,7 +185,9 @@ TEST(FormWindowInput, AMultiLineEditKeepsTheFormsTextAndEndsTypedLinesInCrLf)
     QTest::keyClick(s.window.Control(115), Qt::Key_Return);
     QTest::keyClicks(s.window.Control(115), "c");
     EXPECT_EQ(s.window.GetControlText(115), "ab\r\nc");
-    EXPECT_EQ(s.form.commands, std::vector<Command>(4, {115, utNotify::EditChange}));
+    std::vector<Command> expected(5, {115, utNotify::EditChange});
+    expected[0] = {115, utNotify::SetFocus};
+    EXPECT_EQ(s.form.commands, expected);
 }
 
 // The main window that receives a form's shortcuts.

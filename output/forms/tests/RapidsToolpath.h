@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "cad/keEntityGroup.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathPosData.h"
 #include "toolpaths/tests/HandMadeMoves.h"

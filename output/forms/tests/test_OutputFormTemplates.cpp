@@ -14,6 +14,7 @@
 #include "output/forms/OutputForms.h"
 #include "output/forms/ToolpathPosForm.h"
 #include "output/forms/ToolpathSaveForm.h"
+#include "output/forms/uiRotaryMcDialog.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST(OutputFormTemplates, EachFormsTemplateIsRegisteredInsideItsFormWithShippedT
     const std::set<unsigned> texts = ShippedTextIds();
     ASSERT_FALSE(texts.empty());
     for (int id : {CSimulationForm::kTemplateId, ToolpathPosForm::kTemplateId, ToolpathSaveForm::kTemplateId,
-                   CToolpathListDialog::kTemplateId, ToolpathSummaryForm::kTemplateId}) {
+                   CToolpathListDialog::kTemplateId, ToolpathSummaryForm::kTemplateId, uiRotaryMcDialog::TemplateId}) {
         const utDialogTemplate* dialog = FindDialogTemplate(id);
         ASSERT_NE(dialog, nullptr) << id;
         EXPECT_EQ(dialog->id, id);

@@ -11,6 +11,7 @@
 #include "foundation/files/utDataFolders.h"
 #include "foundation/settings/utProfile.h"
 #include "geometry/kdContour.h"
+#include "output/forms/uiRotaryMcDialog.h"
 #include "output/tests/SaveTestSupport.h"
 #include "platform/Printers.h"
 #include "testsupport/AppScopes.h"
@@ -19,7 +20,6 @@
 #include "toolpaths/mcDrillParameterData.h"
 #include "toolpaths/mcToolpathTexts.h"
 #include "toolpaths/tests/ToolpathJobFake.h"
-#include "toolpaths/uiRotaryMcDialog.h"
 
 using namespace savetest;
 

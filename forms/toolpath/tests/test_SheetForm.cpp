@@ -1,0 +1,290 @@
+// The job setup form over the strict fake window, the fake clock and a recording shell: the new
+// job's block from its settings section and back, typed and untyped sizes, the resolution list,
+// and what OK and Cancel do for a new and an existing job.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerManager.h"
+#include "document/KorvaneAppShell.h"
+#include "document/KorvaneCadDoc.h"
+#include "forms/toolpath/SheetForm.h"
+#include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/tests/FakeJobTarget.h"
+#include "foundation/services/AppMainWindow.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/services/kcAppMonitor.h"
+#include "foundation/settings/utProfile.h"
+#include "testsupport/AppScopes.h"
+#include "testsupport/FakeClock.h"
+#include "testsupport/FakeDialogWindow.h"
+#include "toolpaths/mcToolpathManager.h"
+
+namespace {
+
+// Records what the form asks of its toolbox and the shell.
+struct RecordingToolbox : KorvaneAppToolbox {
+    std::vector<std::string>* log;
+    explicit RecordingToolbox(std::vector<std::string>* out) : log(out) {}
+    void ShowForm(std::unique_ptr<utToolboxForm>, int, int, int) override {}
+    void RemoveForm() override { log->push_back("remove form"); }
+    void RemoveAll() override {}
+    bool HasForm() const override { return true; }
+    bool ShowsFormOf(std::string_view) const override { return false; }
+};
+
+struct RecordingShell : IKorvaneAppShell {
+    std::vector<std::string> log;
+    RecordingToolbox toolbox{&log};
+    IKorvaneAppShell* saved = InstallAppShell(this);
+    ~RecordingShell() override { InstallAppShell(saved); }
+    KorvaneAppToolbox* GetToolbox(Toolbox which) override
+    {
+        log.push_back(which == Toolbox::StartPage ? "start page" : which == Toolbox::Drawing ? "drawing" : "other");
+        return &toolbox;
+    }
+    void BuildDrawingToolbox() override { log.push_back("build drawing"); }
+};
+
+struct SetupMonitor : kcAppMonitor {
+    std::vector<int> seen;
+    void OnJobSetupChanged() override { seen.push_back(6); }
+    void OnJobSetupChangedLate() override { seen.push_back(7); }
+};
+
+class TestSheet : public SheetForm {
+public:
+    TestSheet(mcMaterialBlock* block, const Arguments& arguments, uiJobTarget* job)
+        : SheetForm(block, arguments), m_job(job)
+    {
+    }
+
+protected:
+    uiJobTarget* JobTarget() override { return m_job; }
+
+private:
+    uiJobTarget* m_job;
+};
+
+class JobSetup : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterToolpathForms(); }
+    void Open(const SheetForm::Arguments& arguments)
+    {
+        form = std::make_unique<TestSheet>(&block, arguments, &job);
+        form->Attach(&window);
+        ASSERT_TRUE(form->OnInitDialog());
+    }
+    void Type(int id, const std::string& text)
+    {
+        window.SetControlText(id, text);
+        form->OnCommand(id, utNotify::EditChange);
+    }
+    static SheetForm::Arguments NewJob() { return {true, 32800, false, true, false, false, true}; }
+    static SheetForm::Arguments Existing() { return {false, 32800, false, true, true, true, false}; }
+
+    testsupport::ScopedSettings settings;
+    testsupport::FakeClock clock;
+    RecordingShell shell;
+    std::vector<int> posted;
+    testsupport::ScopedWindowHooks windowHooks{
+        {[] { return WindowHandle(1); }, {}, [this](int c) { posted.push_back(c); }}};
+    bool shift = false;
+    testsupport::ScopedAppHooks appHooks{[this] {
+        utAppHooks hooks;
+        hooks.isKeyDown = [this](int key) { return key == kKeyShift && shift; };
+        return hooks;
+    }()};
+    mcMaterialBlock block;
+    toolpathtest::FakeJob job;
+    testsupport::FakeDialogWindow window{SheetForm::kTemplateId};
+    std::unique_ptr<TestSheet> form;
+};
+
+TEST_F(JobSetup, ANewJobStartsFromTheSettingsBlockAndOkWritesItBack)
+{
+    block.SetBlock(true, 1, 1, 1, 0, {0, 0}, 0);
+    block.ReadParameters(SheetForm::kNewFileSection);
+    ASSERT_NEAR(block.GetWidth(), 250.0, 0);
+    ASSERT_NEAR(block.Thickness(), 10.0, 0);
+    Open(NewJob());
+    EXPECT_EQ(window.GetControlText(SheetForm::Width), "250.0");
+    EXPECT_EQ(window.GetCheck(SheetForm::SurfaceRadio), 1);
+    EXPECT_EQ(IsJobSetupOpen(), true);
+    Type(SheetForm::Width, "320");
+    Type(SheetForm::Thickness, "18");
+    form->OnCommand(SheetForm::Ok);
+    EXPECT_NEAR(block.GetWidth(), 320.0, 0);
+    EXPECT_NEAR(block.Thickness(), 18.0, 0);
+    mcMaterialBlock next;
+    next.ReadParameters(SheetForm::kNewFileSection);
+    EXPECT_TRUE(next == block) << "the next new job starts from it";
+    EXPECT_EQ(shell.log, (std::vector<std::string>{"start page", "remove form"}));
+    EXPECT_EQ(posted, (std::vector<int>{32800, SheetForm::kApplyWindowLayout}));
+    EXPECT_EQ(ProfileGetInt(SheetForm::kSection, "PlateOrCylinder", -1), 0);
+    form.reset();
+    EXPECT_FALSE(IsJobSetupOpen());
+}
+
+TEST_F(JobSetup, ADamagedSettingsBlockGivesTheEmptySectionsBlock)
+{
+    ASSERT_TRUE(block.SetBlock(true, 1, 1, 1, 0, {0, 0}, 0)); // a millimetre job
+    for (double maxX : {0.0, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(maxX);
+        ProfileSetDouble(SheetForm::kNewFileSection, "MaxX", maxX);
+        block.ReadParameters(SheetForm::kNewFileSection);
+        Open(NewJob());
+        EXPECT_NEAR(block.GetWidth(), 250.0, 0);
+        EXPECT_NEAR(block.GetHeight(), 250.0, 0);
+        EXPECT_NEAR(block.Thickness(), 10.0, 0);
+        EXPECT_TRUE(window.IsControlEnabled(SheetForm::Ok));
+        form.reset();
+    }
+    // A thickness of 0 too.
+    ProfileSetDouble(SheetForm::kNewFileSection, "MaxX", 300.0);
+    ProfileSetDouble(SheetForm::kNewFileSection, "MaxZ", 0.0);
+    block.ReadParameters(SheetForm::kNewFileSection);
+    Open(NewJob());
+    EXPECT_NEAR(block.Thickness(), 10.0, 0);
+    EXPECT_NEAR(block.GetWidth(), 250.0, 0);
+}
+
+TEST_F(JobSetup, AnUntypedSizeKeepsItsExactValueAndAZeroWidthDisablesOk)
+{
+    block.SetBlock(true, 299.99999, 200, 12, 0, {0, 0}, 0);
+    Open(Existing());
+    EXPECT_EQ(window.GetControlText(SheetForm::Width), "300.0");
+    Type(SheetForm::Width, "0");
+    EXPECT_FALSE(window.IsControlEnabled(SheetForm::Ok));
+    clock.Advance(1000);
+    EXPECT_NEAR(block.GetWidth(), 299.99999, 0) << "a width of 0 is not applied";
+    Type(SheetForm::Width, "1e999");
+    EXPECT_FALSE(window.IsControlEnabled(SheetForm::Ok));
+    Type(SheetForm::Width, "300");
+    EXPECT_TRUE(window.IsControlEnabled(SheetForm::Ok));
+    clock.Advance(999);
+    EXPECT_NEAR(block.GetWidth(), 299.99999, 0) << "not before the timer";
+    clock.Advance(1);
+    EXPECT_NEAR(block.GetWidth(), 300.0, 0);
+
+    // Untyped: the height shows rounded but keeps its exact value at OK.
+    form.reset();
+    block.SetBlock(true, 400, 299.99999, 12, 0, {0, 0}, 0);
+    Open(Existing());
+    form->OnCommand(SheetForm::Ok);
+    EXPECT_NEAR(block.GetHeight(), 299.99999, 0);
+}
+
+TEST_F(JobSetup, ShiftOffersFiveResolutionsAndTheHighOnesAreNotSaved)
+{
+    block.SetBlock(true, 250, 250, 10, 0, {0, 0}, 0);
+    Open(NewJob());
+    EXPECT_EQ(window.GetCount(SheetForm::Resolution), 3);
+    form.reset();
+    shift = true;
+    Open(NewJob());
+    ASSERT_EQ(window.GetCount(SheetForm::Resolution), 5);
+    window.SetCurSel(SheetForm::Resolution, 3);
+    form->OnCommand(SheetForm::Resolution, utNotify::SelChange);
+    EXPECT_EQ(SheetForm::ResolutionLevel(), 3);
+    form->OnCommand(SheetForm::Ok);
+    EXPECT_EQ(ProfileGetInt(SheetForm::kSection, "Resolution", -1), -1);
+    SheetForm::ResolutionLevel() = 0;
+}
+
+TEST_F(JobSetup, OkOfAnExistingJobTellsTheMonitorsAndRebuildsTheToolbox)
+{
+    block.SetBlock(true, 600, 400, 20, 0, {0, 0}, 0);
+    Open(Existing());
+    SetupMonitor monitor;
+    form->OnCommand(SheetForm::Ok);
+    EXPECT_EQ(monitor.seen, (std::vector<int>{6, 7}));
+    EXPECT_EQ(posted, (std::vector<int>{32800}));
+    EXPECT_EQ(shell.log, (std::vector<std::string>{"drawing", "remove form", "build drawing"}));
+}
+
+TEST_F(JobSetup, CancelOfANewJobClosesItAndOfAnExistingOnePutsItBack)
+{
+    block.SetBlock(true, 250, 250, 10, 0, {0, 0}, 0);
+    Open(NewJob());
+    form->OnCommand(SheetForm::Cancel);
+    EXPECT_EQ(posted, (std::vector<int>{SheetForm::kCloseFile}));
+    EXPECT_TRUE(block.GetBox().isUnset()) << "the new job's block is emptied";
+
+    form.reset();
+    posted.clear();
+    const mcMaterialBlock opening = toolpathtest::Block(600, 400, 20);
+    block = opening;
+    const auto before = job.objects;
+    Open(Existing());
+    window.SetCheck(SheetForm::DatumRadio0, 0);
+    window.SetCheck(SheetForm::DatumRadio0 + 4, 1);
+    form->OnCommand(SheetForm::DatumRadio0 + 4);
+    Type(SheetForm::Width, "300");
+    clock.Advance(1000);
+    ASSERT_NEAR(block.GetWidth(), 300.0, 0);
+    form->OnCommand(SheetForm::Cancel);
+    EXPECT_TRUE(block == opening);
+    for (size_t i = 0; i < before.size(); ++i)
+        for (size_t j = 0; j < before[i].size(); ++j)
+            EXPECT_NEAR(job.objects[i][j].x, before[i][j].x, 1e-9);
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(JobSetup, AMiddleZOriginStaysInTheMiddleUnlessARadioIsPicked)
+{
+    block.SetBlock(true, 250, 250, 10, 0, {0, 0}, mcMaterialBlock::ZMiddle);
+    Open(Existing());
+    EXPECT_EQ(window.GetCheck(SheetForm::BedRadio), 1);
+    form->OnCommand(SheetForm::Ok);
+    EXPECT_EQ(block.GetZOrigin(), mcMaterialBlock::ZMiddle);
+
+    form.reset();
+    Open(Existing());
+    form->OnCommand(SheetForm::BedRadio);
+    form->OnCommand(SheetForm::Ok);
+    EXPECT_EQ(block.GetZOrigin(), mcMaterialBlock::ZBottom);
+}
+
+} // namespace
+
+namespace {
+
+TEST(JobSetupFactory, TheOpenJobTellsWhichSetupIsMade)
+{
+    RegisterToolpathForms();
+    testsupport::ScopedSettings settings;
+    mcMaterialBlock block;
+    testsupport::ScopedJobHooks jobHooks{{{}, [&block] { return &block; }, [&block] { return &block; }}};
+    mcToolpathManager manager;
+    KorvaneCadDoc job(&manager);
+    testsupport::ScopedActiveDocument active(&job);
+
+    // No layer yet: the job being created.
+    std::unique_ptr<utToolboxForm> made = MakeSheetForm(&block);
+    auto* sheet = dynamic_cast<SheetForm*>(made.get());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->GetArguments().newJob);
+    EXPECT_TRUE(sheet->GetArguments().doNotMarkModified);
+    EXPECT_NEAR(block.Thickness(), 0.5, 0) << "a new inch job without a usable block: 10 x 10 x 0.5";
+    made.reset();
+
+    block = mcMaterialBlock();
+    job.GetLayers().AddLayer(std::make_unique<kcCadLayer>("Layer 1"), -1);
+    SheetForm::Arguments a = SheetForm::ArgumentsForOpenJob();
+    EXPECT_FALSE(a.newJob);
+    EXPECT_TRUE(a.openedWithoutMaterial) << "a job file without a block";
+    EXPECT_FALSE(a.allowScalingContents) << "nothing to scale";
+
+    ASSERT_TRUE(block.SetBlock(true, 600, 400, 20, 0, {0, 0}, 0));
+    a = SheetForm::ArgumentsForOpenJob();
+    EXPECT_FALSE(a.newJob || a.openedWithoutMaterial);
+    EXPECT_TRUE(a.scaleOnUnitsChange && a.allowScalingContents);
+    EXPECT_EQ(MakeSheetForm(nullptr), nullptr);
+}
+
+} // namespace
