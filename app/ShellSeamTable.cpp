@@ -212,6 +212,7 @@ const std::vector<ShellSeamProbe>& ShellSeamTable()
         {"InstallShapeSelectionHooks", "shapes", F::Document, &ShapeSelectionHooksFilled},
         {"InstallAppShell", "document", F::Shell, &AppShellFilled},
         {"InstallCadToolFactory", "document", F::Registration, &CadToolFactoryFilled},
+        {"InstallSelectPanelHook", "document", F::Own, &ServedByItsLibrary},
         {"InstallSheetFormFactory", "document", F::Later, &SheetFormFactoryFilled},
         {"InstallFormFactories", "document", F::Later, &FormFactoriesFilled},
         {"InstallFileImporters", "document", F::Registration, &FileImportersFilled},

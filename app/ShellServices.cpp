@@ -110,6 +110,7 @@ ShellServices InstallShellServices(ShellServices services)
     Put(s.shapeSelectionHooks, r.shapeSelectionHooks, &InstallShapeSelectionHooks);
     Put(s.appShell, r.appShell, &InstallAppShell);
     Put(s.cadToolFactory, r.cadToolFactory, &InstallCadToolFactory);
+    Put(s.selectPanelHook, r.selectPanelHook, &InstallSelectPanelHook);
     Put(s.sheetFormFactory, r.sheetFormFactory, &InstallSheetFormFactory);
     Put(s.formFactories, r.formFactories, &InstallFormFactories);
     Put(s.fileImporters, r.fileImporters, &InstallFileImporters);

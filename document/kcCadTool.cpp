@@ -354,3 +354,20 @@ std::unique_ptr<kcCadTool> MakeCadTool(const kcCadToolEntry& entry, KorvaneCadDo
         return std::make_unique<kcSelectTool>(entry.name, document, entry.mode, entry.flag);
     return std::make_unique<kcCadTool>(entry.name, entry.className, document);
 }
+
+namespace {
+
+kcSelectPanelHook& SelectPanelHook()
+{
+    static kcSelectPanelHook hook;
+    return hook;
+}
+
+} // namespace
+
+kcSelectPanelHook InstallSelectPanelHook(kcSelectPanelHook hook)
+{
+    return std::exchange(SelectPanelHook(), std::move(hook));
+}
+
+bool SelectPanelAt(const gePoint2& point) { return SelectPanelHook() && SelectPanelHook()(point); }

@@ -190,6 +190,13 @@ private:
 // The select tool's state that the document reads and keeps: the selection mode byte and the
 // second flag byte (kept 0 while the tool has no mode support), the rotation anchor and the
 // handle that marks the centre of rotation.
+// The select tool's clicks go first to the toolpath dicer while it is open: the hook answers true
+// when the click chose one of its panels, and the select tool then does nothing more with it.
+using kcSelectPanelHook = std::function<bool(const gePoint2& point)>;
+// Replaces the hook (none: clicks select as usual) and answers the one it replaced.
+kcSelectPanelHook InstallSelectPanelHook(kcSelectPanelHook hook);
+bool SelectPanelAt(const gePoint2& point);
+
 class kcSelectTool : public kcCadTool {
 public:
     // className: the kind of a tool derived from the select tool ("kcSweepSelectorTool").

@@ -1,6 +1,7 @@
 #include "program/ProgramWindows.h"
 
 #include "app/qt/FormWindow.h"
+#include "forms/toolpath/qt/QtToolpathListView.h"
 #include "forms/toolpath/uiProfileAdvancedTabs.h"
 
 void RegisterProgramWindows()
@@ -11,4 +12,6 @@ void RegisterProgramWindows()
                               return uiOptionPageWindow{window, FormWindow::DestroyChildFormWindow(window)};
                           },
                           &FormWindow::PlaceChildFormWindow});
+    // The toolpath lists' widget for their templates' list kind.
+    RegisterToolpathListWidgets();
 }

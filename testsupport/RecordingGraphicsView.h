@@ -144,6 +144,13 @@ public:
                 static_cast<int32_t>(std::lround((origin.y - point.y) / unitsPerPixel))};
     }
     double WorldToPixels(double length) override { return length / unitsPerPixel; }
+    // A one-line text as DrawText measures it: 7 pixels a character, 13 high.
+    bool MeasureText(const std::string& text, int32_t& width, int32_t& height) override
+    {
+        width = static_cast<int32_t>(text.size()) * 7;
+        height = 13;
+        return true;
+    }
     bool DrawText(const std::string& text, int32_t x, int32_t y, utPixelRect* rect, utSavedPixels*, bool,
                   int32_t placement, uint32_t colour) override
     {

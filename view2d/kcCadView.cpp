@@ -888,6 +888,17 @@ void kcCadView::DrawImage(const KorvaneImage* image, double x, double y, double 
     m_surface->WritePixels(part, screen.data());
 }
 
+bool kcCadView::MeasureText(const std::string& text, int32_t& width, int32_t& height)
+{
+    width = height = 0;
+    if (!m_surface)
+        return false;
+    const utPixelSize size = m_surface->MeasureText(text);
+    width = size.width;
+    height = size.height;
+    return true;
+}
+
 bool kcCadView::DrawText(const std::string& text, int32_t x, int32_t y, utPixelRect* rect,
                          utSavedPixels* savedBackground, bool transparent, int32_t anchor, uint32_t colour)
 {

@@ -225,6 +225,7 @@ public:
     void DrawEllipse(const gePoint2& corner1, const gePoint2& corner2) override;
     void DrawCircle(const gePoint2& centre, double radius) override;
     void DrawImage(const KorvaneImage* image, double x, double y, double width, double height) override;
+    bool MeasureText(const std::string& text, int32_t& width, int32_t& height) override;
     bool DrawText(const std::string& text, int32_t x, int32_t y, utPixelRect* rect, utSavedPixels* savedBackground,
                   bool transparent, int32_t anchor, uint32_t colour) override;
     uint32_t GetHighlightColour() override { return m_highlightColour; }

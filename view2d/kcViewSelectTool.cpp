@@ -135,6 +135,9 @@ void kcViewSelectTool::LButtonDown(kcICadView* view, uint32_t flags, int32_t x, 
 {
     if (!view || IsWorking())
         return;
+    // A click on a panel of the open dicer chooses that panel and nothing else.
+    if (SelectPanelAt(point))
+        return;
     BeginCapture(view);
     m_downPixel = {x, y};
     m_downPoint = point;

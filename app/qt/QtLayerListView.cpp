@@ -185,17 +185,8 @@ void QtLayerListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
 QWidget* QtLayerListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    auto* edit = new uiAllKeysDialogEdit(parent);
-    edit->setFrame(false);
     // The edit keeps Enter and Esc for itself: they end the edit here.
-    auto* self = const_cast<QtLayerListDelegate*>(this);
-    connect(edit, &QLineEdit::returnPressed, self, [self, edit] {
-        emit self->commitData(edit);
-        emit self->closeEditor(edit, QAbstractItemDelegate::NoHint);
-    });
-    connect(edit, &uiAllKeysDialogEdit::escapePressed, self,
-            [self, edit] { emit self->closeEditor(edit, QAbstractItemDelegate::RevertModelCache); });
-    return edit;
+    return MakeDelegateEditor(*const_cast<QtLayerListDelegate*>(this), parent);
 }
 
 void QtLayerListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const

@@ -1,5 +1,6 @@
 #include "app/qt/uiAllKeysDialogEdit.h"
 
+#include <QAbstractItemDelegate>
 #include <QKeyEvent>
 
 namespace {
@@ -54,4 +55,18 @@ bool uiAllKeysDialogEdit::focusNextPrevChild(bool next)
 {
     (void)next;
     return false;
+}
+
+uiAllKeysDialogEdit* MakeDelegateEditor(QAbstractItemDelegate& delegate, QWidget* parent)
+{
+    auto* edit = new uiAllKeysDialogEdit(parent);
+    edit->setFrame(false);
+    QAbstractItemDelegate* self = &delegate;
+    QObject::connect(edit, &QLineEdit::returnPressed, self, [self, edit] {
+        emit self->commitData(edit);
+        emit self->closeEditor(edit, QAbstractItemDelegate::NoHint);
+    });
+    QObject::connect(edit, &uiAllKeysDialogEdit::escapePressed, self,
+                     [self, edit] { emit self->closeEditor(edit, QAbstractItemDelegate::RevertModelCache); });
+    return edit;
 }

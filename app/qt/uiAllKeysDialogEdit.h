@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 
+class QAbstractItemDelegate;
+
 class uiAllKeysDialogEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -19,3 +21,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 };
+
+// The in-place editor of a list's delegate: frameless, Enter commits and closes it, Esc closes it
+// reverting.
+uiAllKeysDialogEdit* MakeDelegateEditor(QAbstractItemDelegate& delegate, QWidget* parent);

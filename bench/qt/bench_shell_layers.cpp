@@ -10,11 +10,11 @@
 #include <QTreeView>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "app/qt/QtLayerListView.h"
+#include "bench/qt/BenchOffscreen.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 
@@ -22,17 +22,7 @@ namespace {
 
 constexpr int kLayers = 1000;
 
-void OffscreenApplication()
-{
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char program[] = "bench_shell";
-    static char* argv[] = {program, nullptr};
-    // Never destroyed: Qt's statics go first at exit.
-    static QApplication* app = qApp ? qApp : new QApplication(argc, argv);
-    (void)app;
-}
+using benchqt::OffscreenApplication;
 
 struct Layers {
     Layers()

@@ -12,6 +12,8 @@
 #include "forms/toolpath/uiPassDepthDialog.h"
 #include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/toolpath/uiToolpathDicerDialog.h"
+#include "forms/toolpath/uiToolpathManagementDialog.h"
 #include "forms/toolpath/uiToolpathStandInForms.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "toolpaths/mcEditingDialogs.h"
@@ -35,6 +37,11 @@ void RegisterToolpathForms()
     RegisterDocumentClasses();
     RegisterDialogTemplate(&uiGeometrySelectorDialog::Template);
     RegisterDialogTemplate(&uiPassDepthDialog::Template);
+    RegisterDialogTemplate(&uiToolpathDicerDialog::Template);
+    RegisterDialogTemplate(&uiToolpathManagementDialog::Template);
+    // The list pane's management window, unless the shell brought one of its own.
+    if (!GetToolpathManagementHooks().make)
+        InstallToolpathManagementHooks({&MakeToolpathManagementWindow});
     RegisterDialogTemplate(&SheetForm::Template);
     RegisterDialogTemplate(&uiMaterialSummary::CompactTemplate);
     RegisterDialogTemplate(&uiMaterialSummary::DetailedTemplate);
@@ -52,6 +59,12 @@ void RegisterToolpathForms()
         if (!arguments.geometryFilter)
             return nullptr;
         return std::make_unique<uiGeometrySelectorDialog>(arguments.geometryFilter, false, false, arguments.document);
+    };
+    // Command 33354's dicer, which the program's panels then hold.
+    factories["uiToolpathDicerDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        auto dicer = std::make_unique<uiToolpathDicerDialog>();
+        dicer->SetBackgroundColour(arguments.backgroundColour);
+        return dicer;
     };
     // The toolpaths toolbox's head; its layout follows "ShowDetailedSummary" (the template id).
     factories["uiMaterialSummary"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {

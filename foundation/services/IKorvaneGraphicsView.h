@@ -126,6 +126,12 @@ public:
         (void)box;
         return true;
     }
+    // The pixel size a one-line text takes in the view's font; false when the view cannot tell.
+    virtual bool MeasureText(const std::string&, int32_t& width, int32_t& height)
+    {
+        width = height = 0;
+        return false;
+    }
     // Draws the text (split at line feeds, at most 20 lines) at the pixel, placed by the code
     // (0 to 5 shift it about the point, any other puts its top-left corner there), and gives back
     // its pixel rectangle grown by 2 on every side; false when nothing was drawn. When

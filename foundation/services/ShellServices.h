@@ -85,6 +85,7 @@ struct mcProjectedToolpathData;     // calc/creation/mcToolpathProjector.h
 struct uiToolpathManagementHooks;   // output/forms/CToolpathListDialog.h
 struct shpSelectionHooks;           // shapes/shpSelectionHooks.h
 struct kcCadToolEntry;              // document/kcCadTool.h
+struct gePoint2;                    // foundation/ge/gePoint.h
 struct kcFormArguments;             // document/KorvaneAppShell.h
 struct kcdFileImporters;            // document/kcdFileImporters.h
 struct triAt3dLibrary;              // calc/models/triAt3dReader.h
@@ -197,6 +198,8 @@ struct ShellServices {
     ShellSeam<IKorvaneAppShell*> appShell; // InstallAppShell: shell, toolboxes, panes, layouts
     // InstallCadToolFactory: later, the 2D view's drawing tools (stand-ins until then).
     ShellSeam<std::function<std::unique_ptr<kcCadTool>(const kcCadToolEntry&, KorvaneCadDoc*)>> cadToolFactory;
+    // InstallSelectPanelHook: own (clicks select as usual), the open toolpath dicer's panels.
+    ShellSeam<std::function<bool(const gePoint2&)>> selectPanelHook;
     // InstallSheetFormFactory: later, the job setup form.
     ShellSeam<std::function<std::unique_ptr<utToolboxForm>(mcMaterialBlock*)>> sheetFormFactory;
     // InstallFormFactories: later, the forms the document's commands open, by class name.

@@ -46,7 +46,7 @@ uiToolpathManagementHooks InstallToolpathManagementHooks(uiToolpathManagementHoo
 
 const uiToolpathManagementHooks& GetToolpathManagementHooks() { return g_managementHooks; }
 
-CToolpathListDialog::CToolpathListDialog(mcToolpathManager* manager) : m_kept(manager)
+CToolpathListDialog::CToolpathListDialog(mcToolpathManager* manager) : m_kept(manager), m_list(manager)
 {
     MapCommand(Management, [this] { OnManagement(); });
     MapCommand(PreviewLayer, [this] { OnPreviewLayer(); });
@@ -69,6 +69,7 @@ void CToolpathListDialog::SetManager(mcToolpathManager* manager)
         return;
     }
     Attach(manager);
+    m_list.Attach(manager);
     Refresh();
 }
 
@@ -85,13 +86,6 @@ void CToolpathListDialog::Refresh()
 {
     if (!HasWindow())
         return;
-    utIDialogWindow& window = Window();
-    window.ResetContent(List);
-    if (mcToolpathManager* manager = GetManager()) {
-        for (int i = 0; i < manager->GetCount(); ++i)
-            window.AddString(List, manager->GetToolpath(i)->GetName());
-        window.SetCurSel(List, manager->GetCurrent());
-    }
     UpdateControls();
 }
 
@@ -177,7 +171,7 @@ void CToolpathListDialog::OnShowAll()
 }
 
 ToolpathSummaryForm::ToolpathSummaryForm(mcToolpathManager* manager, bool headers)
-    : mcToolpathMonitor(manager), m_headers(headers)
+    : mcToolpathMonitor(manager), m_headers(headers), m_list(manager)
 {
     auto settingsChanged = [this] {
         ReadControls();
@@ -259,11 +253,5 @@ void ToolpathSummaryForm::ComputeTotalTime()
             total += seconds;
     }
     Window().SetControlText(TotalTime, FormatMachiningTime(total));
-    utIDialogWindow& window = Window();
-    window.ResetContent(List);
-    for (int i = 0; i < manager->GetCount(); ++i) {
-        mcToolpath* toolpath = manager->GetToolpath(i);
-        const int row = window.AddString(List, toolpath->GetName());
-        window.SetItemText(List, row, 1, FormatMachiningTime(toolpath->GetMachiningTime(false)));
-    }
+    m_list.RefreshTimes();
 }

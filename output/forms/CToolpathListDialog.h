@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "foundation/services/utTaskPanelDlg.h"
+#include "output/forms/uiToolpathListCtrl.h"
 #include "toolpaths/mcToolpathManager.h"
 
 struct utDialogTemplate;
@@ -30,7 +31,7 @@ struct uiToolpathManagementHooks {
 uiToolpathManagementHooks InstallToolpathManagementHooks(uiToolpathManagementHooks hooks);
 const uiToolpathManagementHooks& GetToolpathManagementHooks();
 
-class CToolpathListDialog : public utTaskPanelDlg, public mcToolpathMonitor {
+class CToolpathListDialog : public utTaskPanelDlg, public mcToolpathMonitor, public uiToolpathListHolder {
 public:
     enum Control : int {
         List = 1190,
@@ -63,6 +64,10 @@ public:
     void OnToolpathChanged(mcToolpath*) override { Refresh(); }
     void OnToolpathMoved(mcToolpath*, int, int) override { Refresh(); }
 
+    // The list of control 1190, which its widget shows.
+    uiToolpathListCtrl& ToolpathList() { return m_list; }
+    uiToolpathListCtrl* HeldToolpathList(int controlId) override { return controlId == List ? &m_list : nullptr; }
+
 private:
     void UpdateButtons();
     // The preview-layer checks: the layer's visibility and the previews' cut-width option.
@@ -73,9 +78,10 @@ private:
     void OnPreviewCutWidth();
 
     mcToolpathManager* m_kept = nullptr;
+    uiToolpathListCtrl m_list;
 };
 
-class ToolpathSummaryForm : public utTaskPanelDlg, public mcToolpathMonitor {
+class ToolpathSummaryForm : public utTaskPanelDlg, public mcToolpathMonitor, public uiToolpathListHolder {
 public:
     enum Control : int {
         TotalTime = 1106,
@@ -100,6 +106,12 @@ public:
     void ComputeTotalTime();
     void OnCurrentChanged(mcToolpath*) override;
     void OnToolpathsChanged() override { ComputeTotalTime(); }
+    // The list of control 2208 with the machining times.
+    uiToolpathSummaryListCtrl& ToolpathList() { return m_list; }
+    uiToolpathListCtrl* HeldToolpathList(int controlId) override
+    {
+        return controlId == Control::List ? &m_list : nullptr;
+    }
 
 private:
     void ReadControls();
@@ -107,4 +119,5 @@ private:
     void ShowNotes();
 
     bool m_headers;
+    uiToolpathSummaryListCtrl m_list;
 };

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The program's start-up, offscreen: after it every seam the table marks as the shell's is filled
-# (calvora --check-services prints those still empty), but for the members that the 3D view, the
-# print dialog and the toolpath management window will fill; a row leaves the list below when
-# its last member is filled. Everything it writes stays in a fresh folder.
+# (calvora --check-services prints those still empty), but for the members that the 3D view and
+# the print dialog will fill; a row leaves the list below when its last member is filled. Everything it writes stays in a fresh folder.
 # Usage: program_services.sh <calvora>
 set -euo pipefail
 work="$(mktemp -d)"
@@ -12,11 +11,10 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$w
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
 # Still to come: the 3D view's rotary display (app hooks), the model-in-material picture (shell
-# hooks), the 3D view's redraw (toolpath hooks), the toolpath management window.
+# hooks), the 3D view's redraw (toolpath hooks).
 expected="InstallAppHooks
 InstallShellHooks
-InstallToolpathHooks
-InstallToolpathManagementHooks"
+InstallToolpathHooks"
 status=0
 "$1" --check-services >"$work/empty" 2>"$work/stderr" || status=$?
 if [ "$(cat "$work/empty")" != "$expected" ]; then

@@ -19,6 +19,7 @@
 #include "cad/kcSelectionList.h"
 #include "cad/keEntityGroup.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/kcCadTool.h"
 #include "document/umUndoRedoManager.h"
 #include "foundation/imaging/KorvaneImage.h"
 #include "foundation/services/mcIToolpath.h"
@@ -701,3 +702,19 @@ TEST_F(SelectTool, LetterKeysMirrorGroupAndDeleteTheSelection)
 }
 
 } // namespace
+
+TEST_F(SelectTool, AClickOnAPanelOfTheOpenDicerSelectsNothingAndOutsideSelectsAsUsual)
+{
+    std::vector<gePoint2> asked;
+    testsupport::ScopedHooks<kcSelectPanelHook, &InstallSelectPanelHook> dicer([&](const gePoint2& point) {
+        asked.push_back(point);
+        return point.x > 30; // a panel over B's side of the job
+    });
+    Click({50, 20});
+    EXPECT_TRUE(Selected().empty()) << "the panel took the click";
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NEAR(asked[0].x, 50, 1);
+    EXPECT_FALSE(view.HasCapture());
+    Click({10, 20});
+    EXPECT_EQ(Selected(), std::set<kcCadObject*>{a});
+}

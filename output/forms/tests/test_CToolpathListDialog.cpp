@@ -13,6 +13,7 @@
 #include "cad/keEntityGroup.h"
 #include "foundation/settings/utProfile.h"
 #include "output/forms/CToolpathListDialog.h"
+#include "output/forms/tests/RapidsToolpath.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
 #include "toolpaths/mcToolpath.h"
@@ -66,7 +67,7 @@ TEST_F(Panels, UpAndDownFollowTheCurrentToolpath)
     CToolpathListDialog list;
     list.Attach(&window);
     list.SetManager(&manager);
-    EXPECT_EQ(window.GetCount(CToolpathListDialog::List), 3);
+    EXPECT_EQ(list.ToolpathList().RowCount(), 3);
     manager.SetCurrent(0, false);
     EXPECT_FALSE(window.IsControlEnabled(CToolpathListDialog::Up));
     EXPECT_TRUE(window.IsControlEnabled(CToolpathListDialog::Down));
@@ -155,24 +156,7 @@ TEST_F(Panels, TheManagementWindowIsMadeOnceThenShownAndHiddenInTurn)
 }
 
 // A toolpath whose only moves are 6000 mm of rapids, with an end mill.
-std::unique_ptr<mcToolpath> Rapids(const std::string& name)
-{
-    testmoves::HandMadeMoves m;
-    m.Point(9, {0, 0, 20});
-    m.Line(2, {0, 0, 20}, {3000, 0, 20});
-    m.Line(2, {3000, 0, 20}, {0, 0, 20});
-    m.Point(10, {0, 0, 20});
-    mcToolData data;
-    data.m_inMM = true;
-    data.m_diameter = 6;
-    data.m_feedRate = 1000;
-    data.m_plungeRate = 500;
-    data.m_rateUnits = 1;
-    auto toolpath =
-        std::make_unique<mcToolpath>(name, std::make_unique<mcEndMillTool>(data), mcToolpathPosData(), nullptr);
-    toolpath->SetMoves(m.Take(), m.Length());
-    return toolpath;
-}
+std::unique_ptr<mcToolpath> Rapids(const std::string& name) { return outputformstest::RapidsToolpath(name); }
 
 TEST_F(Panels, SummaryTimesFollowTheRapidUnitsAndTheNotesApplyToTheCurrentToolpath)
 {
@@ -201,7 +185,7 @@ TEST_F(Panels, SummaryTimesFollowTheRapidUnitsAndTheNotesApplyToTheCurrentToolpa
     summary.OnInitDialog();
     // 6000 mm at 100 mm/s: a minute each.
     EXPECT_EQ(summaryWindow.GetControlText(ToolpathSummaryForm::TotalTime), "00:02:00");
-    EXPECT_EQ(summaryWindow.GetItemText(ToolpathSummaryForm::List, 1, 1), "00:01:00");
+    EXPECT_EQ(summary.ToolpathList().Rows()[1].time, "00:01:00");
     EXPECT_EQ(summaryWindow.GetControlText(ToolpathSummaryForm::RapidRate), "100");
     EXPECT_EQ(summaryWindow.GetControlText(ToolpathSummaryForm::Notes), "first notes");
     EXPECT_FALSE(summaryWindow.IsControlEnabled(ToolpathSummaryForm::ApplyNotes));
@@ -212,8 +196,8 @@ TEST_F(Panels, SummaryTimesFollowTheRapidUnitsAndTheNotesApplyToTheCurrentToolpa
     summary.OnCommand(ToolpathSummaryForm::RapidUnits, utNotify::SelChange);
     EXPECT_EQ(mcToolpathSettings::GetRapidUnits(), 1);
     EXPECT_EQ(summaryWindow.GetControlText(ToolpathSummaryForm::TotalTime), "02:00:00");
-    EXPECT_EQ(summaryWindow.GetItemText(ToolpathSummaryForm::List, 0, 1), "01:00:00");
-    EXPECT_EQ(summaryWindow.GetItemText(ToolpathSummaryForm::List, 1, 1), "01:00:00");
+    EXPECT_EQ(summary.ToolpathList().Rows()[0].time, "01:00:00");
+    EXPECT_EQ(summary.ToolpathList().Rows()[1].time, "01:00:00");
 
     summaryWindow.SetControlText(ToolpathSummaryForm::Notes, "new notes");
     summary.OnCommand(ToolpathSummaryForm::Notes, utNotify::EditChange);
