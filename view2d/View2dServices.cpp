@@ -7,6 +7,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "foundation/settings/AppDefaultsServices.h"
 #include "view2d/kcArcTool.h"
+#include "view2d/kcFilletTool.h"
 #include "view2d/kcGuideDragger.h"
 #include "view2d/kcPanZoomTools.h"
 #include "view2d/kcSelectorTools.h"
@@ -67,6 +68,8 @@ std::unique_ptr<kcCadTool> MakeView2dTool(const kcCadToolEntry& entry, KorvaneCa
         tool = std::make_unique<kcDrawStarTool>(entry.name, document, entry.cursor);
     else if (std::string_view(entry.className) == "kcArcTool")
         tool = std::make_unique<kcArcTool>(entry.name, document, entry.cursor);
+    else if (std::string_view(entry.className) == "kcFilletTool")
+        tool = std::make_unique<kcFilletTool>(entry.name, document);
     else if (std::string_view(entry.className) == "kcTrimTool")
         tool = std::make_unique<kcTrimTool>(entry.name, document);
     else
