@@ -1,5 +1,6 @@
 #include "view2d/kcTrimGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -358,24 +359,37 @@ void FindTrimCuts(kcCadLayerManager& layers, kcCadContour& clicked, kcTrimPiece*
                   const std::vector<gePoint2>& newEnds, const std::vector<gePoint2>& openEnds, bool narrow,
                   kcTrimSearchStats* stats)
 {
-    for (kcTrimPiece* piece : {backward, forward}) {
-        if (!piece)
-            continue;
-        piece->CutAtPoints(newEnds, true);
-        piece->CutAtPoints(openEnds, false);
-        for (kcCadLayer* layer : layers.GetLayers()) {
-            if (!layer || !layer->IsVisible())
-                continue;
-            for (kcCadObject* object : layer->GetObjects()) {
-                if (object == &clicked || !object->HasStateFlag(kcCadObject::Shown))
-                    continue;
-                auto* contour = dynamic_cast<kcCadContour*>(object);
-                if (contour && contour->GetContour())
-                    piece->CutByObject(*contour->GetContour(), object, narrow, stats);
-            }
+    kcTrimPiece* pieces[] = {backward, forward};
+    for (kcTrimPiece* piece : pieces)
+        if (piece) {
+            piece->CutAtPoints(newEnds, true);
+            piece->CutAtPoints(openEnds, false);
         }
-        piece->SelfCut(&clicked);
+    // The pieces search independently, so one pass over the drawing serves both; the object's
+    // cached box rules most vectors out before anything else is asked of them.
+    for (kcCadLayer* layer : layers.GetLayers()) {
+        if (!layer || !layer->IsVisible())
+            continue;
+        for (kcCadObject* object : layer->GetObjects()) {
+            if (object == &clicked || !object->HasStateFlag(kcCadObject::Shown))
+                continue;
+            const geBox2& extents = object->GetExtents();
+            const bool near = std::any_of(std::begin(pieces), std::end(pieces), [&](const kcTrimPiece* piece) {
+                return piece && extents.overlaps(piece->searchBox, true, 0.0);
+            });
+            if (narrow && !near)
+                continue;
+            auto* contour = dynamic_cast<kcCadContour*>(object);
+            if (!contour || !contour->GetContour())
+                continue;
+            for (kcTrimPiece* piece : pieces)
+                if (piece)
+                    piece->CutByObject(*contour->GetContour(), object, narrow, stats);
+        }
     }
+    for (kcTrimPiece* piece : pieces)
+        if (piece)
+            piece->SelfCut(&clicked);
     if (backward && forward && clicked.GetContour() && !clicked.GetContour()->IsClosed())
         forward->MutualCut(*backward, &clicked);
 }

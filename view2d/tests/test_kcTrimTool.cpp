@@ -395,6 +395,21 @@ TEST_F(TrimTool, ClosingALonePieceIsItsOwnUndoStep)
     EXPECT_NEAR(longest()->GetLength(), 29.95 + 40 + 30 + 50, 1e-6) << "the trim undoes after it";
 }
 
+// Esc or a right press closes the form and returns to the select tool.
+TEST_F(TrimTool, EscAndTheRightButtonLeaveTheTool)
+{
+    for (bool esc : {true, false}) {
+        shell.Show<drawingfakes::CircleForm>();
+        kcTrimTool* tool = Start();
+        if (esc)
+            tool->KeyDown(&view, 27, 1, 0, 0, 0, {});
+        else
+            tool->RButtonDown(&view, kMouseRight, 0, 0, {0, 0});
+        EXPECT_FALSE(shell.drawing.HasForm());
+        EXPECT_TRUE(document->IsToolActive("kcSelectTool"));
+    }
+}
+
 TEST_F(TrimTool, CorruptCoordinatesChangeNothing)
 {
     for (double bad : {1e300, std::numeric_limits<double>::quiet_NaN()}) {
