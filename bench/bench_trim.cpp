@@ -4,7 +4,10 @@
 //   least 10x faster, and under 30 ms);
 // - a round fillet on the last corner of a 50,000-span vector (its undo record included), against
 //   the span replacement alone with the same spans (at most 2x, under 5 ms), and the undo record
-//   alone, which holds a saved copy of the whole vector.
+//   alone, which holds a saved copy of the whole vector;
+// - the rejoin of 1,000 new ends as the trim tool makes it when it is left (the vectors deleted and
+//   the joined one added, with their records), against kdContourRejoiner::Rejoin alone on the same
+//   contours (at most 1.5x).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -15,11 +18,16 @@
 #include "cad/kcCadLayerManager.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "document/KorvaneCadDoc.h"
+#include "document/umUndoRedoManager.h"
 #include "geometry/kdContour.h"
+#include "geometry/kdContourRejoiner.h"
 #include "geometry/kdLineSpan.h"
+#include "testsupport/RecordingDrawSurface.h"
 #include "toolpaths/mcToolpathManager.h"
+#include "view2d/kcCadView.h"
 #include "view2d/kcFilletGeometry.h"
 #include "view2d/kcTrimGeometry.h"
+#include "view2d/kcTrimTool.h"
 
 namespace {
 
@@ -119,6 +127,70 @@ void BM_FilletClick50000Spans_ReplaceSpanRunAlone(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FilletClick50000Spans_ReplaceSpanRunAlone)->Unit(benchmark::kMillisecond);
+
+// 1,000 open pieces of a zigzag, each meeting the next at a new end, in a job with a view.
+class RejoinJob {
+public:
+    RejoinJob() : document(&manager)
+    {
+        view.SetSurface(&surface);
+        view.SetDocument(&document);
+        view.OnSize(400, 300);
+        surface.keepCalls = false;
+    }
+    void Fill()
+    {
+        kcCadLayer* layer = document.GetLayerManager()->GetActiveLayer();
+        ends.clear();
+        for (int i = 0; i < 1000; ++i) {
+            const gePoint2 a{10.0 * i, (i % 2) * 10.0}, b{10.0 * (i + 1), ((i + 1) % 2) * 10.0};
+            layer->AddObject(std::make_unique<kcCadContour>(Line(a, b)), false);
+            ends.push_back(b);
+        }
+    }
+    void Empty()
+    {
+        kcCadLayer* layer = document.GetLayerManager()->GetActiveLayer();
+        while (kcCadObject* object = layer->GetObjects().GetHead())
+            document.GetLayerManager()->RemoveObject(object);
+        document.GetUndoManager().Clear();
+    }
+
+    mcToolpathManager manager;
+    KorvaneCadDoc document;
+    testsupport::RecordingDrawSurface surface{400, 300};
+    kcCadView view;
+    std::vector<gePoint2> ends;
+};
+
+void BM_Rejoin1000Ends(benchmark::State& state)
+{
+    RejoinJob job;
+    for (auto _ : state) {
+        state.PauseTiming();
+        job.Empty();
+        job.Fill();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(RejoinTrimmedVectors(job.document, &job.view, job.ends));
+    }
+}
+BENCHMARK(BM_Rejoin1000Ends)->Unit(benchmark::kMillisecond);
+
+void BM_Rejoin1000Ends_RejoinerAlone(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        kdContourRejoiner rejoiner;
+        for (int i = 0; i < 1000; ++i)
+            rejoiner.AddContour(Line({10.0 * i, (i % 2) * 10.0}, {10.0 * (i + 1), ((i + 1) % 2) * 10.0}));
+        kdRejoinOptions options;
+        options.tolerance = 0.1;
+        options.allowSameEnds = true;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(rejoiner.Rejoin(options));
+    }
+}
+BENCHMARK(BM_Rejoin1000Ends_RejoinerAlone)->Unit(benchmark::kMillisecond);
 
 // The vector's undo record alone (the saved copy of its 50,000 spans), which the click must make.
 void BM_FilletClick50000Spans_RecordAlone(benchmark::State& state)

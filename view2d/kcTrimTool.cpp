@@ -1,5 +1,6 @@
 #include "view2d/kcTrimTool.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr int kKeyEscape = 27;
+constexpr int kUndoRejoin = kcTrimTool::kUndoRejoin;
 
 gePoint2 Flat(const gePoint3& p) { return {p.x, p.y}; }
 
@@ -271,19 +273,27 @@ void kcTrimTool::ReplaceVector(kcICadView* view, kcCadContour* clicked,
 bool kcTrimTool::Rejoin(kcICadView* view)
 {
     KorvaneCadDoc* document = GetDocument();
-    if (!document)
-        return false;
+    return document && RejoinTrimmedVectors(*document, view, m_newEnds);
+}
+
+bool RejoinTrimmedVectors(KorvaneCadDoc& document, kcICadView* view, const std::vector<gePoint2>& newEnds)
+{
     const double r = kcTrimTolerances::ForUnits(IsMetric()).rejoin;
+    // The new ends sorted by x: each vector end looks only at those within r of its x.
+    std::vector<gePoint2> ends(newEnds);
+    std::sort(ends.begin(), ends.end(), [](const gePoint2& a, const gePoint2& b) { return a.x < b.x; });
+    const auto meets = [&](const gePoint2& p) {
+        auto it = std::lower_bound(ends.begin(), ends.end(), p.x - r,
+                                   [](const gePoint2& end, double x) { return end.x < x; });
+        for (; it != ends.end() && it->x <= p.x + r; ++it)
+            if (Near(p, *it, r))
+                return true;
+        return false;
+    };
     std::vector<kcCadContour*> touched;
-    for (kcCadContour* vector : VisibleOpenContours(*document->GetLayerManager())) {
-        const gePoint2 start = Flat(vector->GetStartPoint());
-        const gePoint2 end = Flat(vector->GetEndPoint());
-        for (const gePoint2& newEnd : m_newEnds)
-            if (Near(start, newEnd, r) || Near(end, newEnd, r)) {
-                touched.push_back(vector);
-                break;
-            }
-    }
+    for (kcCadContour* vector : VisibleOpenContours(*document.GetLayerManager()))
+        if (meets(Flat(vector->GetStartPoint())) || meets(Flat(vector->GetEndPoint())))
+            touched.push_back(vector);
     if (touched.size() == 1) {
         kcCadContour* vector = touched.front();
         if (!Near(Flat(vector->GetStartPoint()), Flat(vector->GetEndPoint()), r))
@@ -318,9 +328,9 @@ bool kcTrimTool::Rejoin(kcICadView* view)
             group.AddGuid(contour->GetGuid());
     const GUID layerId = touched.front()->GetLayerId();
     AddUndo(view, std::make_unique<umBatchUndoRedoState>(kUndoRejoin, true));
-    document->SelectGroup(&group);
-    document->DeleteSelection(nullptr);
-    document->AddContourGroup(std::move(joined), false, true, kUndoRejoin, false, nullptr, -1, layerId);
+    document.SelectGroup(&group);
+    document.DeleteSelection(nullptr);
+    document.AddContourGroup(std::move(joined), false, true, kUndoRejoin, false, nullptr, -1, layerId);
     AddUndo(view, std::make_unique<umBatchUndoRedoState>(kUndoRejoin, false));
     return true;
 }

@@ -26,6 +26,11 @@ class kdContour;
 bool& TrimAutoJoinVectors();
 void ResetTrimAutoJoinVectors();
 
+// Joins the visible open vectors whose ends lie within the rejoin tolerance of the new ends: two
+// or more as one undo step (328: their deletion, 326, and the joined vectors); a lone one whose
+// ends meet is closed under its own modify record. True when anything changed.
+bool RejoinTrimmedVectors(KorvaneCadDoc& document, kcICadView* view, const std::vector<gePoint2>& newEnds);
+
 class kcTrimTool : public kcViewSelectTool, public kcAppMonitor {
 public:
     static constexpr int kToolCursor = 605;
