@@ -26,7 +26,10 @@ gePoint2 Flat(const gePoint3& p) { return {p.x, p.y}; }
 gePoint3 At(const gePoint2& p) { return gePoint3(p, 0.0); }
 double Cross(const gePoint2& a, const gePoint2& b) { return a.x * b.y - a.y * b.x; }
 
-bool IsFinite(const gePoint2& p) { return std::isfinite(p.x) && std::isfinite(p.y) && !p.isUnset(); }
+// Coordinates beyond this overflow the corner arithmetic (a corrupt vector): no fillet there.
+constexpr double kLargestCoordinate = 1e100;
+
+bool IsFinite(const gePoint2& p) { return std::fabs(p.x) < kLargestCoordinate && std::fabs(p.y) < kLargestCoordinate; }
 
 gePoint2 Unit(const gePoint2& v)
 {

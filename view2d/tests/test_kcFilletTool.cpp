@@ -101,6 +101,7 @@ TEST(FilletGeometry, CornersTheTypeCannotTakeAreRefused)
     const kdLineSpan straight = LineSpan({100, 0}, {200, 0}), back = LineSpan({100, 0}, {0, 0});
     const kdLineSpan stub = LineSpan({100, 0}, {100, 3});
     const kdArcSpan arc(gePoint2{100, 0}, gePoint2{120, 20}, 0.4);
+    const kdLineSpan far = LineSpan({100, 0}, {100, 1e300}), lost = LineSpan({100, 0}, {std::nan(""), 50});
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* what;
@@ -111,7 +112,8 @@ TEST(FilletGeometry, CornersTheTypeCannotTakeAreRefused)
         {"collinear", 5, straight, kFilletRound}, {"doubling back", 5, back, kFilletRound},
         {"radius 0", 0, up, kFilletRound},        {"negative radius", -5, up, kFilletDogBone},
         {"NaN radius", nan, up, kFilletRound},    {"too short a line", 5, stub, kFilletRound},
-        {"an arc", 5, arc, kFilletRound},
+        {"an arc", 5, arc, kFilletRound},         {"a corrupt 1e300", 5, far, kFilletRound},
+        {"a corrupt NaN", 5, lost, kFilletRound},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(ComputeFillet(c.r, s1, c.second, c.type, 0, kTolerance)) << c.what;
