@@ -7,6 +7,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "foundation/settings/AppDefaultsServices.h"
 #include "view2d/kcArcTool.h"
+#include "view2d/kcFilletTool.h"
 #include "view2d/kcGuideDragger.h"
 #include "view2d/kcHandleEditTool.h"
 #include "view2d/kcPanZoomTools.h"
@@ -15,6 +16,7 @@
 #include "view2d/kcSnapManager.h"
 #include "view2d/kcSweepSelectorTool.h"
 #include "view2d/kcToolpathTabTool.h"
+#include "view2d/kcTrimTool.h"
 #include "view2d/kcViewSelectTool.h"
 
 namespace {
@@ -69,6 +71,10 @@ std::unique_ptr<kcCadTool> MakeView2dTool(const kcCadToolEntry& entry, KorvaneCa
         tool = std::make_unique<kcDrawStarTool>(entry.name, document, entry.cursor);
     else if (std::string_view(entry.className) == "kcArcTool")
         tool = std::make_unique<kcArcTool>(entry.name, document, entry.cursor);
+    else if (std::string_view(entry.className) == "kcFilletTool")
+        tool = std::make_unique<kcFilletTool>(entry.name, document);
+    else if (std::string_view(entry.className) == "kcTrimTool")
+        tool = std::make_unique<kcTrimTool>(entry.name, document);
     else
         tool = std::make_unique<kcCadTool>(entry.name, entry.className, document);
     tool->SetSnapService(&kcSnapManager::Get());

@@ -149,13 +149,18 @@ void kcDrawTool::CancelDrag(kcICadView* view)
 void kcDrawTool::ReturnToSelectTool(kcICadView* view)
 {
     CancelDrag(view);
+    CloseFormAndSelect(GetDocument());
+}
+
+void CloseFormAndSelect(KorvaneCadDoc* document)
+{
     IKorvaneAppShell& shell = GetAppShell();
     if (KorvaneAppToolbox* toolbox = shell.GetToolbox(IKorvaneAppShell::Toolbox::Drawing);
         toolbox && toolbox->HasForm()) {
         toolbox->RemoveForm();
         shell.BuildDrawingToolbox();
     }
-    if (KorvaneCadDoc* document = GetDocument()) {
+    if (document) {
         document->ActivateSelectTool(0, 0);
         document->InvalidateCadView(true);
     }

@@ -76,3 +76,7 @@ private:
     bool m_createOnClick = false;
     gePoint2 m_heldRelease; // the release point the press leaves for the release (snapped)
 };
+
+// The drawing toolbox's form removed (the toolbox rebuilt), then the select tool in mode 0 and the
+// view redrawn: how a drawing tool is left with a right click or Esc.
+void CloseFormAndSelect(KorvaneCadDoc* document);

@@ -90,3 +90,14 @@ utToolboxForm* GetActiveDrawingForm();
 
 // The shown drawing form as the link (none when no form is shown or it has no such link).
 template <typename Link> Link* GetActiveDrawingFormLink() { return dynamic_cast<Link*>(GetActiveDrawingForm()); }
+
+// The fillet form.
+class kcIFilletFormLink {
+public:
+    virtual ~kcIFilletFormLink() = default;
+    // The radius the tool works with: the form's radius, times the square root of 2 for a
+    // dog-bone; a radius not above 0 as it is (the tool then makes nothing).
+    virtual double GetToolRadius() const = 0;
+    // The type, 0 round, 1 dog-bone, 2 T-bone, 3 loop.
+    virtual int GetFilletType() const = 0;
+};

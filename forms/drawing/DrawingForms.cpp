@@ -7,8 +7,10 @@
 #include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/uiArcForm.h"
+#include "forms/drawing/uiFilletForm.h"
 #include "forms/drawing/uiNodePropertiesDialog.h"
 #include "forms/drawing/uiSnappingDialog.h"
+#include "forms/drawing/uiTrimForm.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "view2d/View2dClasses.h"
 
@@ -36,6 +38,8 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&RectangleEllipseForm::EllipseTemplate);
     RegisterDialogTemplate(&uiArcForm::Template);
     RegisterNodePropertiesOpener();
+    RegisterDialogTemplate(&uiFilletForm::Template);
+    RegisterDialogTemplate(&uiTrimForm::Template);
     kcFormFactories factories = GetFormFactories();
     factories["CCircleForm"] = OnDocument<CCircleForm>();
     factories["PolygonForm"] = OnDocument<PolygonForm>();
@@ -45,6 +49,8 @@ void RegisterDrawingForms()
     };
     factories["StarForm"] = OnDocument<StarForm>();
     factories["uiArcForm"] = OnDocument<uiArcForm>();
+    factories["uiFilletForm"] = OnDocument<uiFilletForm>();
     factories["uiSnappingDialog"] = OnDocument<uiSnappingDialog>();
+    factories["uiTrimForm"] = OnDocument<uiTrimForm>();
     InstallFormFactories(std::move(factories));
 }
