@@ -7,7 +7,9 @@
 #include "document/KorvaneCadDoc.h"
 #include "foundation/settings/AppDefaultsServices.h"
 #include "view2d/kcArcTool.h"
+#include "view2d/kcDrawPolylineTool.h"
 #include "view2d/kcGuideDragger.h"
+#include "view2d/kcInspectTool.h"
 #include "view2d/kcPanZoomTools.h"
 #include "view2d/kcSelectorTools.h"
 #include "view2d/kcShapeTools.h"
@@ -66,6 +68,10 @@ std::unique_ptr<kcCadTool> MakeView2dTool(const kcCadToolEntry& entry, KorvaneCa
         tool = std::make_unique<kcDrawStarTool>(entry.name, document, entry.cursor);
     else if (std::string_view(entry.className) == "kcArcTool")
         tool = std::make_unique<kcArcTool>(entry.name, document, entry.cursor);
+    else if (std::string_view(entry.className) == "kcDrawPolylineTool")
+        tool = std::make_unique<kcDrawPolylineTool>(entry.name, document, entry.cursor, entry.cursor2, entry.smooth);
+    else if (std::string_view(entry.className) == "kcInspectTool")
+        tool = std::make_unique<kcInspectTool>(entry.name, document);
     else
         tool = std::make_unique<kcCadTool>(entry.name, entry.className, document);
     tool->SetSnapService(&kcSnapManager::Get());
