@@ -10,6 +10,7 @@
 #include "view2d/kcDrawPolylineTool.h"
 #include "view2d/kcGuideDragger.h"
 #include "view2d/kcInspectTool.h"
+#include "view2d/kcMeasureTool.h"
 #include "view2d/kcPanZoomTools.h"
 #include "view2d/kcSelectorTools.h"
 #include "view2d/kcShapeTools.h"
@@ -72,6 +73,8 @@ std::unique_ptr<kcCadTool> MakeView2dTool(const kcCadToolEntry& entry, KorvaneCa
         tool = std::make_unique<kcDrawPolylineTool>(entry.name, document, entry.cursor, entry.cursor2, entry.smooth);
     else if (std::string_view(entry.className) == "kcInspectTool")
         tool = std::make_unique<kcInspectTool>(entry.name, document);
+    else if (std::string_view(entry.className) == "kcMeasureTool")
+        tool = std::make_unique<kcMeasureTool>(entry.name, document);
     else
         tool = std::make_unique<kcCadTool>(entry.name, entry.className, document);
     tool->SetSnapService(&kcSnapManager::Get());

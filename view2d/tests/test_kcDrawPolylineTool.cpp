@@ -14,8 +14,8 @@
 #include "view2d/View2dServices.h"
 #include "view2d/kcDrawPolylineTool.h"
 #include "view2d/kcSnapManager.h"
-#include "view2d/tests/CadViewJob.h"
 #include "view2d/tests/DrawingFormFakes.h"
+#include "view2d/tests/ToolEventJob.h"
 
 namespace {
 
@@ -24,15 +24,12 @@ struct PolylineForm : utToolboxForm, kcIPolylineFormLink {
     gePoint2 cursor;
 };
 
-class PolylineTool : public CadViewJob {
+class PolylineTool : public ToolEventJob {
 protected:
     void SetUp() override
     {
-        CadViewJob::SetUp();
-        ActivateSelectTool();
-        kcSnapManager::Get().Reset();
+        ToolEventJob::SetUp();
         // Only the tool's own close snap: nothing of the job pulls the test's points.
-        settingsBefore = kcSnapManager::Get().GetSettings();
         kcSnapManager::Get().GetSettings().snapGeometry = false;
         kcSnapManager::Get().GetSettings().snapConstraints = false;
         kcSnapManager::Get().GetSettings().snapVertHoriz = false;
@@ -41,7 +38,6 @@ protected:
         kcSnapManager::Get().GetSettings().snapJobCentreAndCorners = false;
         Use("kcDrawPolylineTool");
     }
-    void TearDown() override { kcSnapManager::Get().Reset(); }
     void Use(const char* name)
     {
         ASSERT_TRUE(document->ActivateTool(name));
@@ -49,18 +45,6 @@ protected:
         ASSERT_NE(tool, nullptr);
     }
     utPixelPoint Pixel(gePoint2 point) { return view.WorldToScreen(point); }
-    void Move(gePoint2 point)
-    {
-        const utPixelPoint at = Pixel(point);
-        view.OnMouseMove(0, at.x, at.y);
-    }
-    void Click(gePoint2 point)
-    {
-        const utPixelPoint at = Pixel(point);
-        view.OnMouseMove(0, at.x, at.y);
-        view.OnLButtonDown(kcMouseKeys::LeftButton, at.x, at.y);
-        view.OnLButtonUp(0, at.x, at.y);
-    }
     size_t Objects() { return document->GetLayerManager()->GetActiveLayer()->GetObjectCount(); }
     const kdContour* Last()
     {
@@ -72,9 +56,7 @@ protected:
         return tool->GetPolyline() ? const_cast<kcCadPolyline*>(tool->GetPolyline())->GetContour() : nullptr;
     }
 
-    testsupport::ScopedHooks<kcCadToolFactory, &InstallCadToolFactory> factory{&MakeView2dTool};
     drawingfakes::Shell shell;
-    kcSnapSettings settingsBefore;
     kcDrawPolylineTool* tool = nullptr;
 };
 

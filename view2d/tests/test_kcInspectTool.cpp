@@ -11,7 +11,7 @@
 #include "view2d/View2dServices.h"
 #include "view2d/kcInspectTool.h"
 #include "view2d/kcSnapManager.h"
-#include "view2d/tests/CadViewJob.h"
+#include "view2d/tests/ToolEventJob.h"
 
 namespace {
 
@@ -30,31 +30,16 @@ struct Receiver : kcIInspectToolReceiver {
     std::vector<int> keys;
 };
 
-class InspectTool : public CadViewJob {
+class InspectTool : public ToolEventJob {
 protected:
     void SetUp() override
     {
-        CadViewJob::SetUp();
-        ActivateSelectTool();
-        kcSnapManager::Get().Reset();
-        // A horizontal line from (10, 20) to (60, 20).
-        auto line = std::make_unique<kcCadPolyline>();
-        line->AddLineTo({10, 20});
-        line->AddLineTo({60, 20});
-        lineId = line->GetId();
-        ASSERT_TRUE(document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(line), true));
+        ToolEventJob::SetUp();
+        lineId = AddPolyline({{10, 20}, {60, 20}});
         ASSERT_TRUE(document->ActivateTool("kcExtendTool"));
         tool = dynamic_cast<kcInspectTool*>(document->GetActiveTool());
         ASSERT_NE(tool, nullptr);
     }
-    void TearDown() override { kcSnapManager::Get().Reset(); }
-    void MoveTo(gePoint2 point)
-    {
-        const utPixelPoint at = view.WorldToScreen(point);
-        view.OnMouseMove(0, at.x, at.y);
-    }
-
-    testsupport::ScopedHooks<kcCadToolFactory, &InstallCadToolFactory> factory{&MakeView2dTool};
     kcInspectTool* tool = nullptr;
     GUID lineId;
 };
@@ -74,7 +59,7 @@ TEST_F(InspectTool, TheReceiverGetsTheHitOnlyWhenItMayHaveIt)
         receiver.accept = c.accept;
         tool->SetReceiver(&receiver);
         tool->SetSnapping(c.snapping);
-        MoveTo({30.3, 19.5});
+        Move({30.3, 19.5});
         ASSERT_EQ(receiver.events.size(), 1u);
         const kcInspectEvent& event = receiver.events[0];
         EXPECT_EQ(event.view, &view);
@@ -112,7 +97,7 @@ TEST_F(InspectTool, ReceiversAttachAndDetach)
     EXPECT_EQ(tool->GetReceiver(), nullptr);
     EXPECT_EQ(first.GetTool(), nullptr);
     document->ActivateTool("kcExtendTool");
-    MoveTo({30, 20});
+    Move({30, 20});
     EXPECT_TRUE(first.events.empty());
     EXPECT_EQ(first.activated, 0);
     {
