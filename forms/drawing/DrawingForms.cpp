@@ -7,6 +7,7 @@
 #include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/uiArcForm.h"
+#include "forms/drawing/uiMeasureForm.h"
 #include "forms/drawing/uiPolylineForm.h"
 #include "forms/drawing/uiSnappingDialog.h"
 #include "foundation/services/utDialogTemplate.h"
@@ -34,6 +35,7 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&RectangleEllipseForm::RectangleTemplate);
     RegisterDialogTemplate(&RectangleEllipseForm::EllipseTemplate);
     RegisterDialogTemplate(&uiArcForm::Template);
+    RegisterDialogTemplate(&uiMeasureForm::Template);
     RegisterDialogTemplate(&uiPolylineForm::Template);
     kcFormFactories factories = GetFormFactories();
     factories["CCircleForm"] = OnDocument<CCircleForm>();
@@ -44,6 +46,7 @@ void RegisterDrawingForms()
     };
     factories["StarForm"] = OnDocument<StarForm>();
     factories["uiArcForm"] = OnDocument<uiArcForm>();
+    factories["uiMeasureForm"] = OnDocument<uiMeasureForm>();
     factories["uiPolylineForm"] = OnDocument<uiPolylineForm>();
     factories["uiSnappingDialog"] = OnDocument<uiSnappingDialog>();
     InstallFormFactories(std::move(factories));

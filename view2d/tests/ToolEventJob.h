@@ -11,6 +11,7 @@
 #include "view2d/View2dServices.h"
 #include "view2d/kcSnapManager.h"
 #include "view2d/tests/CadViewJob.h"
+#include "view2d/tests/ViewMouse.h"
 
 class ToolEventJob : public CadViewJob {
 protected:
@@ -32,18 +33,8 @@ protected:
         EXPECT_TRUE(document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(polyline), true));
         return id;
     }
-    void Move(gePoint2 point)
-    {
-        const utPixelPoint at = view.WorldToScreen(point);
-        view.OnMouseMove(0, at.x, at.y);
-    }
-    void Click(gePoint2 point)
-    {
-        const utPixelPoint at = view.WorldToScreen(point);
-        view.OnMouseMove(0, at.x, at.y);
-        view.OnLButtonDown(kcMouseKeys::LeftButton, at.x, at.y);
-        view.OnLButtonUp(0, at.x, at.y);
-    }
+    void Move(gePoint2 point) { viewmouse::Move(view, point); }
+    void Click(gePoint2 point) { viewmouse::Click(view, point); }
 
     testsupport::ScopedHooks<kcCadToolFactory, &InstallCadToolFactory> factory{&MakeView2dTool};
 };
