@@ -5,29 +5,20 @@
 #include <memory>
 
 #include "cad/kcCadContour.h"
-#include "forms/drawing/tests/DrawingFormFixture.h"
+#include "forms/drawing/tests/ViewedFormFixture.h"
 #include "forms/drawing/uiMeasureForm.h"
 #include "foundation/text/utStringTable.h"
-#include "testsupport/RecordingDrawSurface.h"
-#include "view2d/kcCadView.h"
-#include "view2d/kcSnapManager.h"
-#include "view2d/tests/ViewMouse.h"
 
 namespace {
 
 using Form = uiMeasureForm;
-using drawingformtest::DrawingFormTest;
+using drawingformtest::ViewedFormTest;
 
-class MeasureForm : public DrawingFormTest {
+class MeasureForm : public ViewedFormTest {
 protected:
     void SetUp() override
     {
-        DrawingFormTest::SetUp();
-        kcSnapManager::Get().Reset();
-        view.SetSurface(&surface);
-        view.SetDocument(document.get());
-        ASSERT_TRUE(view.OnSize(300, 200));
-        view.SetMapping({0, 0}, 2);
+        ViewedFormTest::SetUp();
         // A closed square 0..10 and an open half circle (70, 20)-(90, 20) round (80, 20).
         auto square = std::make_unique<kcCadPolyline>();
         for (gePoint2 p : {gePoint2{0, 0}, gePoint2{10, 0}, gePoint2{10, 10}, gePoint2{0, 10}, gePoint2{0, 0}})
@@ -38,22 +29,12 @@ protected:
         arc->AddArcTo({90, 20}, 1.0);
         Add(std::move(arc));
     }
-    void TearDown() override
-    {
-        DrawingFormTest::TearDown();
-        kcSnapManager::Get().Reset();
-    }
-    void Move(gePoint2 point) { viewmouse::Move(view, point); }
-    void Click(gePoint2 point) { viewmouse::Click(view, point); }
     void Mode(Form& form, int radio)
     {
         for (int id : {Form::TwoPointsRadio, Form::ObjectRadio, Form::SectionRadio})
             window->SetCheck(id, id == radio);
         form.OnCommand(radio);
     }
-
-    testsupport::RecordingDrawSurface surface{300, 200};
-    kcCadView view;
 };
 
 // Straight left reads 180.0, straight below -90.0, followed by the angle's unit word.
