@@ -14,8 +14,8 @@ utDialogTemplate uiMeasureForm::Template()
 {
     using Kind = utControlKind;
     using Style = utControlStyle;
-    utDialogTemplate t(kTemplateId, 130, 330);
-    t.Add(Kind::GroupBox, uiDrawingPanelDialog::kHeaderBoxId, {2, 2, 126, 326}, Text(1));
+    utDialogTemplate t(kTemplateId, 130, 352);
+    t.Add(Kind::GroupBox, uiDrawingPanelDialog::kHeaderBoxId, {2, 2, 126, 348}, Text(1));
     t.Add(Kind::RadioButton, TwoPointsRadio, {8, 16, 114, 10}, Text(2), Style::Group);
     t.Add(Kind::RadioButton, ObjectRadio, {8, 28, 114, 10}, Text(3));
     t.Add(Kind::RadioButton, SectionRadio, {8, 40, 114, 10}, Text(4));
@@ -25,7 +25,7 @@ utDialogTemplate uiMeasureForm::Template()
         int n;
     } points[] = {{1294, 1295, FirstX, 1296, FirstY, 5},
                   {1299, 1300, SecondX, 1301, SecondY, 6},
-                  {1128, 1153, DeltaX, 1129, DeltaY, 7}};
+                  {-1, 1129, DeltaX, 1130, DeltaY, 7}};
     int y = 56;
     for (const auto& row : points) {
         t.Add(Kind::Static, row.label, {8, y, 114, 8}, Text(row.n), Style::Bold);
@@ -35,9 +35,9 @@ utDialogTemplate uiMeasureForm::Template()
         t.Add(Kind::Static, row.fourth, {80, y + 10, 40, 8});
         y += 22;
     }
-    t.Add(Kind::Static, 1130, {12, y, 40, 8}, Text(10));
+    t.Add(Kind::Static, 1128, {12, y, 40, 8}, Text(10));
     t.Add(Kind::Static, Distance, {56, y, 64, 8});
-    t.Add(Kind::Static, -1, {12, y + 10, 40, 8}, Text(11));
+    t.Add(Kind::Static, 1153, {12, y + 10, 40, 8}, Text(11));
     t.Add(Kind::Static, Angle, {56, y + 10, 64, 8});
     // The object group.
     y += 26;
@@ -68,12 +68,12 @@ utDialogTemplate uiMeasureForm::Template()
         int label, value, n;
     } values[] = {{1011, ArcRadius, 17}, {1326, ContourArea, 18}, {1327, ContourLength, 19}, {1329, ContourSpans, 20}};
     for (const auto& row : values) {
-        t.Add(Kind::Static, row.label, {12, y, 40, 8}, Text(row.n));
-        t.Add(Kind::Static, row.value, {56, y, 64, 8});
+        t.Add(Kind::Static, row.label, {12, y, 50, 8}, Text(row.n));
+        t.Add(Kind::Static, row.value, {64, y, 58, 8});
         y += 11;
     }
-    t.Add(Kind::Static, 1331, {8, y, 114, 8}, Text(21));
-    t.Add(Kind::Static, SectionNote, {8, y + 12, 114, 16}, Text(22));
-    t.Add(Kind::Button, CloseButton, {68, y + 34, 54, 14}, Text(23), Style::TaskPanelButton);
+    t.Add(Kind::Static, 1331, {8, y + 4, 114, 8}, Text(21), Style::Bold);
+    t.Add(Kind::Static, SectionNote, {8, y + 16, 114, 16}, Text(22));
+    t.Add(Kind::Button, CloseButton, {68, y + 38, 54, 14}, Text(23), Style::TaskPanelButton);
     return t;
 }
