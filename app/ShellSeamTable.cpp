@@ -6,6 +6,7 @@
 
 #include "app/uiSkinProgress.h"
 #include "cad/IKorvaneCadDocument.h"
+#include "cad/kcContourHandleList.h"
 #include "cad/kcLayerUndoStates.h"
 #include "cad/txtAutoLayoutData.h"
 #include "calc/creation/mcToolpathProjector.h"
@@ -117,6 +118,7 @@ bool OrderOptimiserFilled() { return Peek(&InstallOrderOptimiserFactory) != null
 bool ActiveCadDocumentFilled() { return GetActiveCadDocument() != nullptr; }
 bool UndoLayerManagerLookupFilled() { return All(Peek(&InstallUndoLayerManagerLookup)); }
 bool TextBlockMakerFilled() { return HasTextBlockMaker(); }
+bool NodePropertiesOpenerFilled() { return All(Peek(&InstallNodePropertiesOpener)); }
 bool ActiveDocumentFilled() { return GetActiveDocument() != nullptr; }
 
 bool ComponentDistorterQueriesFilled()
@@ -193,6 +195,7 @@ const std::vector<ShellSeamProbe>& ShellSeamTable()
         {"InstallActiveCadDocument", "cad", F::Document, &ActiveCadDocumentFilled},
         {"InstallUndoLayerManagerLookup", "cad", F::Document, &UndoLayerManagerLookupFilled},
         {"InstallTextBlockMaker", "cad", F::Registration, &TextBlockMakerFilled},
+        {"InstallNodePropertiesOpener", "cad", F::Later, &NodePropertiesOpenerFilled},
         {"InstallActiveDocument", "components", F::Document, &ActiveDocumentFilled},
         {"InstallComponentDistorterQueries", "components", F::Registration, &ComponentDistorterQueriesFilled},
         {"InstallDocumentTreeLookup", "components", F::Document, &DocumentTreeLookupFilled},

@@ -7,6 +7,7 @@
 
 #include "app/uiSkinProgress.h"
 #include "cad/IKorvaneCadDocument.h"
+#include "cad/kcContourHandleList.h"
 #include "cad/kcLayerUndoStates.h"
 #include "cad/txtAutoLayoutData.h"
 #include "calc/creation/mcToolpathProjector.h"
@@ -92,6 +93,7 @@ ShellServices InstallShellServices(ShellServices services)
     Put(s.activeCadDocument, r.activeCadDocument, &InstallActiveCadDocument);
     Put(s.undoLayerManagerLookup, r.undoLayerManagerLookup, &InstallUndoLayerManagerLookup);
     Put(s.textBlockMaker, r.textBlockMaker, &InstallTextBlockMaker);
+    Put(s.nodePropertiesOpener, r.nodePropertiesOpener, &InstallNodePropertiesOpener);
     Put(s.activeDocument, r.activeDocument, &InstallActiveDocument);
     Put(s.componentDistorterQueries, r.componentDistorterQueries, &InstallComponentDistorterQueries);
     Put(s.documentTreeLookup, r.documentTreeLookup, &InstallDocumentTreeLookup);

@@ -1,5 +1,7 @@
 #include "cad/kcHandleList.h"
 
+#include <limits>
+
 #include "foundation/ge/geBox.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
 
@@ -23,6 +25,13 @@ void kcHandle::MoveBy(double dx, double dy, bool, kcHandleList*)
 
 void kcHandle::SetSelected(bool on, kcHandleList*, bool) { selected = on; }
 
+bool kcHandle::ShowContextMenu(kcHandleList*, IKorvaneGraphicsView*, uint32_t, const utPixelPoint&, const gePoint2&)
+{
+    return false;
+}
+
+bool kcHandle::OnKey(kcHandleList*, IKorvaneGraphicsView*, int, uint32_t) { return false; }
+
 bool kcHandle::HasMoved() const
 {
     const double dx = position.x - savedPosition.x;
@@ -38,6 +47,20 @@ void kcHandleList::MoveSelectedBy(double dx, double dy)
     for (auto& handle : m_handles)
         if (handle->selected)
             handle->MoveBy(dx, dy, several, this);
+}
+
+void kcHandleList::AlignSelected(bool alongX, double value)
+{
+    if (!HasSeveralSelected())
+        return;
+    for (auto& handle : m_handles) {
+        if (!handle->selected)
+            continue;
+        if (alongX)
+            handle->position = {value, handle->savedPosition.y};
+        else
+            handle->position = {handle->savedPosition.x, value};
+    }
 }
 
 void kcHandleList::DrawAll(IKorvaneGraphicsView* view, bool xorMode)
@@ -67,7 +90,8 @@ void kcHandleList::Detach()
 kcHandle* kcHandleList::FindNearest(const gePoint2& point, double tolerance)
 {
     kcHandle* nearest = nullptr;
-    double best = 9999999.999;
+    // From infinity: at low zoom the tolerance's square passes any finite start value.
+    double best = std::numeric_limits<double>::infinity();
     for (auto& handle : m_handles) {
         const double dx = handle->position.x - point.x;
         const double dy = handle->position.y - point.y;
@@ -79,6 +103,18 @@ kcHandle* kcHandleList::FindNearest(const gePoint2& point, double tolerance)
     }
     return nearest && best <= tolerance * tolerance ? nearest : nullptr;
 }
+
+bool kcHandleList::ShowSpanMenu(const kCursorHitInfo*, IKorvaneGraphicsView*, uint32_t, const utPixelPoint&,
+                                const gePoint2&)
+{
+    return false;
+}
+
+bool kcHandleList::OnSpanKey(const kCursorHitInfo*, IKorvaneGraphicsView*, int, uint32_t) { return false; }
+
+bool kcHandleList::DeleteSelectedNodes() { return false; }
+
+bool kcHandleList::SmoothSelectedNodes() { return false; }
 
 void kcHandleList::AddHandle(std::unique_ptr<kcHandle> handle)
 {
@@ -127,4 +163,24 @@ void kcHandleList::GetBounds(geBox2& box, bool selectedOnly) const
     for (auto& handle : m_handles)
         if (!selectedOnly || handle->selected)
             box.extend(handle->position);
+}
+
+bool kcHandleList::SelectInBox(const geBox2& box, bool toggle)
+{
+    bool changed = false;
+    for (auto& handle : m_handles) {
+        if (!box.isInsideOrOn(handle->position, 0.0)) {
+            if (!toggle && handle->selected)
+                handle->SetSelected(false, this, false);
+            continue;
+        }
+        if (!handle->selected) {
+            handle->SetSelected(true, this, false);
+            changed = true;
+        } else if (toggle) {
+            handle->SetSelected(false, this, false);
+            changed = true;
+        }
+    }
+    return changed;
 }

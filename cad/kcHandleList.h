@@ -10,12 +10,17 @@
 #include <vector>
 
 #include "foundation/ge/gePoint.h"
+#include "foundation/services/IKorvaneGraphicsView.h"
 #include "platform/Archive.h"
 
-class IKorvaneGraphicsView;
 class geBox2;
+class kCursorHitInfo;
 class kcCadObject;
 class kcHandleList;
+
+// The modifier bits of the flags the handles' menus and keys are given (the tools' mouse flags).
+inline constexpr uint32_t kHandleShift = 0x04;
+inline constexpr uint32_t kHandleControl = 0x08;
 
 class kcHandle : public SerialObject {
     CALVORA_DECLARE_DYNAMIC(kcHandle)
@@ -32,6 +37,11 @@ public:
     virtual void MoveBy(double dx, double dy, bool severalSelected, kcHandleList* list);
     virtual void SetSelected(bool on, kcHandleList* list, bool neighbours);
     virtual bool IsInsertPoint() const { return false; }
+    // The handle's right-click menu at the pixel; true when it changed the object.
+    virtual bool ShowContextMenu(kcHandleList* list, IKorvaneGraphicsView* view, uint32_t flags,
+                                 const utPixelPoint& pixel, const gePoint2& point);
+    // A key (virtual-key code) pressed over the handle; true when it changed the object.
+    virtual bool OnKey(kcHandleList* list, IKorvaneGraphicsView* view, int key, uint32_t flags);
 
     // The position lies 1e-8 or more from the saved one.
     bool HasMoved() const;
@@ -55,13 +65,28 @@ public:
     virtual bool IsPristine() const { return false; }
     // MoveBy of every selected handle.
     virtual void MoveSelectedBy(double dx, double dy);
+    // With more than one handle selected: every selected handle's x (alongX) or y becomes the
+    // value, the other coordinate its saved one.
+    virtual void AlignSelected(bool alongX, double value);
     virtual void DrawAll(IKorvaneGraphicsView* view, bool xorMode);
     virtual void SavePositions();
     virtual void RestorePositions();
     // Forgets the object and deletes the handles.
     virtual void Detach();
-    // The handle nearest the point, none when it lies farther than the tolerance.
+    virtual void Reserved() {}
+    // The menu of the object's outline under a right click (the hit names the span); true when
+    // it changed the object.
+    virtual bool ShowSpanMenu(const kCursorHitInfo* hit, IKorvaneGraphicsView* view, uint32_t flags,
+                              const utPixelPoint& pixel, const gePoint2& point);
+    // A key pressed with the cursor on the outline; true when it changed the object.
+    virtual bool OnSpanKey(const kCursorHitInfo* hit, IKorvaneGraphicsView* view, int key, uint32_t flags);
+    // The handle nearest the point, none when it lies farther than the tolerance (a handle
+    // exactly at the tolerance is found, at any zoom).
     virtual kcHandle* FindNearest(const gePoint2& point, double tolerance);
+    // Merges the spans about the selected nodes; false when nothing changed.
+    virtual bool DeleteSelectedNodes();
+    // Smooths the selected nodes; false when nothing changed.
+    virtual bool SmoothSelectedNodes();
 
     kcCadObject* GetObject() const { return m_object; }
     // Takes the handle at the tail.
@@ -76,6 +101,10 @@ public:
     void DeselectAll();
     // The box of the positions of every handle, or of the selected ones.
     void GetBounds(geBox2& box, bool selectedOnly) const;
+    // Selects the handles inside the box (border included), every other one deselected first;
+    // with toggle the others stay and a selected handle inside is deselected instead. True
+    // when a handle inside the box changed.
+    bool SelectInBox(const geBox2& box, bool toggle);
 
 protected:
     void DeleteHandles() { m_handles.clear(); }

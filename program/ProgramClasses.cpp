@@ -5,6 +5,7 @@
 #include "components/ComponentClasses.h"
 #include "document/DocumentClasses.h"
 #include "forms/drawing/DrawingForms.h"
+#include "forms/modelling/ModellingForms.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "foundation/FoundationClasses.h"
 #include "geometry/GeometryClasses.h"
@@ -45,5 +46,6 @@ void RegisterProgramClasses()
     RegisterImportServices();
     RegisterScriptingClasses();
     RegisterDrawingForms();
+    RegisterModellingForms();
     RegisterToolpathForms();
 }

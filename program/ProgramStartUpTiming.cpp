@@ -21,6 +21,7 @@
 #include "app/qt/QtShell.h"
 #include "app/uiSkinProgress.h"
 #include "program/ProgramClasses.h"
+#include "program/ProgramWindows.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void EnsureApplication()
         auto* made = new QApplication(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
         RegisterProgramClasses();
+        RegisterProgramWindows();
         return made;
     }();
     (void)app;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "program/ProgramClasses.h"
+#include "program/ProgramWindows.h"
 #include "program/ProgramShell.h"
 
 int main(int argc, char** argv)
@@ -38,5 +39,6 @@ int main(int argc, char** argv)
         return qt.exec();
     }
     RegisterProgramClasses();
+    RegisterProgramWindows();
     return RunProgram(qt, argc, argv);
 }

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "cad/IKorvaneCadDocument.h"
+#include "cad/kcContourHandleList.h"
 #include "cad/kcLayerUndoStates.h"
 #include "cad/txtAutoLayoutData.h"
 #include "components/ComponentPreviews.h"
@@ -76,6 +77,7 @@ using ScopedOrderOptimiserFactory = ScopedHooks<kdOrderOptimiserFactory, &Instal
 using ScopedActiveCadDocument = ScopedHooks<IKorvaneCadDocument*, &InstallActiveCadDocument>;
 using ScopedUndoLayerManagerLookup = ScopedHooks<umLayerManagerLookup, &InstallUndoLayerManagerLookup>;
 using ScopedTextBlockMaker = ScopedHooks<txtBlockMaker, &InstallTextBlockMaker>;
+using ScopedNodePropertiesOpener = ScopedHooks<kcNodePropertiesOpener, &InstallNodePropertiesOpener>;
 // components
 using ScopedActiveDocument = ScopedHooks<cmJobDocument*, &InstallActiveDocument>;
 using ScopedComponentDistorterQueries = ScopedHooks<kcComponentDistorterQueries, &InstallComponentDistorterQueries>;

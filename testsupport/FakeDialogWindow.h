@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/services/utDialogTemplate.h"
@@ -135,6 +136,7 @@ public:
     }
 
     std::vector<int> posted;         // commands posted to the form, oldest first
+    int defaultButton = 0;           // the default push button (SetDefaultButton), 0 for none
     std::vector<utRect> invalidated; // repaint requests, oldest first
     int focus = 0;
 
@@ -254,6 +256,11 @@ public:
     std::uint32_t GetColour(int id) const override { return Read(id, "GetColour", kColourKinds).colour; }
     void InvalidateRect(const utRect& rect, bool) override { invalidated.push_back(rect); }
     void PostCommand(int id) override { posted.push_back(id); }
+    int SetDefaultButton(int id) override
+    {
+        Touch(id, "SetDefaultButton", Bits({utControlKind::Button}));
+        return std::exchange(defaultButton, id);
+    }
 
 private:
     using Kinds = fake_window::Kinds;

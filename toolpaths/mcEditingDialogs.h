@@ -26,8 +26,8 @@ public:
     // toolpath; false when the toolpath cannot be read.
     virtual bool LoadFromToolpath(mcToolpath* toolpath) = 0;
     // The dialog template and caption text the toolbox shows the form with (the template by the
-    // form's mode and layout: editing asks the form through this class, not its form base).
-    virtual int GetTemplateId() const = 0;
+    // form's mode and layout, asked through this class or its form base alike).
+    int GetTemplateId() const override = 0;
     virtual int GetCaptionId() const = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "view2d/kcArcTool.h"
 #include "view2d/kcDrawPolylineTool.h"
 #include "view2d/kcGuideDragger.h"
+#include "view2d/kcHandleEditTool.h"
 #include "view2d/kcInspectTool.h"
 #include "view2d/kcMeasureTool.h"
 #include "view2d/kcPanZoomTools.h"
@@ -43,6 +44,8 @@ std::unique_ptr<kcCadTool> MakeView2dTool(const kcCadToolEntry& entry, KorvaneCa
     std::unique_ptr<kcCadTool> tool;
     if (std::string_view(entry.className) == "kcSelectTool")
         tool = std::make_unique<kcView2dSelectTool>(entry.name, document, entry.mode != 0, entry.flag != 0);
+    else if (std::string_view(entry.className) == "kcHandleEditTool")
+        tool = std::make_unique<kcHandleEditTool>(entry.name, document);
     else if (std::string_view(entry.className) == "kcPanTool")
         tool = std::make_unique<kcPanTool>(entry.name, document, entry.cursor);
     else if (std::string_view(entry.className) == "kcZoomTool")

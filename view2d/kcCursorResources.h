@@ -1,6 +1,6 @@
 #pragma once
 // The program's own cursors that the 2D view's tools set (the select tool's rotate, transform,
-// end-point, centre and mid-point cursors): each an image of 32 x 32 pixels in the program's
+// end-point, centre and mid-point cursors, the node tool's): each an image of 32 x 32 pixels in the program's
 // resources ("cursors/<id>.png") with the pixel that points, its hot spot. The system's cursors
 // (kCursorArrow ...) are the toolkit's own and have no entry.
 

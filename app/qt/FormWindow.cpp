@@ -18,7 +18,9 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -281,6 +283,40 @@ FormWindow::FormWindow(utTaskPanelDlg& form, int templateId, QWidget* parent)
 }
 
 FormWindow::~FormWindow() { ReleaseForm(); }
+
+FormWindow* FormWindow::MakeChildFormWindow(utTaskPanelDlg& owner, utTaskPanelDlg& child, int templateId)
+{
+    auto* parent = owner.HasWindow() ? dynamic_cast<FormWindow*>(&owner.Window()) : nullptr;
+    if (!parent || !FindDialogTemplate(templateId))
+        return nullptr;
+    auto* window = new FormWindow(child, templateId, parent);
+    window->hide();
+    return window;
+}
+
+std::function<void()> FormWindow::DestroyChildFormWindow(FormWindow* window)
+{
+    return [guard = QPointer<FormWindow>(window)] { delete guard.data(); };
+}
+
+void FormWindow::PlaceChildFormWindow(utIDialogWindow& window, bool shown, const utRect& area)
+{
+    auto* child = dynamic_cast<FormWindow*>(&window);
+    if (!child)
+        return;
+    child->setGeometry(area.left, area.top, area.Width(), area.Height());
+    // Opaque over the tab control, in its form's background colour.
+    if (const utTaskPanelDlg* form = child->Form()) {
+        const std::uint32_t colour = form->GetBackgroundColour();
+        QPalette palette = child->palette();
+        palette.setColor(QPalette::Window, QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+        child->setPalette(palette);
+        child->setAutoFillBackground(true);
+    }
+    child->setVisible(shown);
+    if (shown)
+        child->raise();
+}
 
 void FormWindow::ReleaseForm()
 {
@@ -1211,6 +1247,19 @@ void FormWindow::InvalidateRect(const utRect& rect, bool erase)
 {
     (void)erase; // every repaint fills the background first
     update(ToQRect(rect));
+}
+
+int FormWindow::SetDefaultButton(int id)
+{
+    const int old = m_defaultButton;
+    if (old == id)
+        return old;
+    if (auto* button = qobject_cast<QPushButton*>(Control(old)))
+        button->setDefault(false);
+    m_defaultButton = id;
+    if (auto* button = qobject_cast<QPushButton*>(Control(id)))
+        button->setDefault(true);
+    return old;
 }
 
 void FormWindow::PostCommand(int id)

@@ -87,6 +87,15 @@ public:
     // false for those the toolkit's default serves.
     bool ControlColour(int id, std::uint32_t& colour) const;
 
+    // A form shown inside another form's window (the pages of a tab control): its window, built
+    // from the template as a hidden child of the owner's window (which destroys it with itself);
+    // none when the owner's window is no FormWindow or nobody registered the template.
+    // DestroyChildFormWindow destroys it unless its parent did already. PlaceChildFormWindow puts
+    // such a window over an area of the owner's client coordinates and shows or hides it.
+    static FormWindow* MakeChildFormWindow(utTaskPanelDlg& owner, utTaskPanelDlg& child, int templateId);
+    static std::function<void()> DestroyChildFormWindow(FormWindow* window);
+    static void PlaceChildFormWindow(utIDialogWindow& window, bool shown, const utRect& area);
+
     // Ends a modal dialog hosting the window (FormDialog); without one, nothing happens.
     std::function<void(int answer)> onEndDialog;
 
@@ -133,6 +142,7 @@ public:
     std::uint32_t GetColour(int id) const override;
     void InvalidateRect(const utRect& rect, bool erase) override;
     void PostCommand(int id) override;
+    int SetDefaultButton(int id) override;
 
     struct Entry; // one built control
 
@@ -163,6 +173,7 @@ private:
     int m_baseY = 0;
     QSize m_templateSize;
     bool m_updating = false;                       // the form itself changes a control: no notification
+    int m_defaultButton = 0;                       // the default push button, 0 for none
     const QEvent* m_keySeen = nullptr;             // the key event last handed to the form
     std::vector<std::unique_ptr<Entry>> m_entries; // in z-order
     std::map<int, Entry*> m_byId;

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QResource>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/CAboutDlg.h"
@@ -21,9 +22,11 @@
 #include "app/qt/QtOptionsGrid.h"
 #include "app/qt/QtProgressSurface.h"
 #include "app/qt/QtShellServices.h"
+#include "app/qt/QtSplashScreen.h"
 #include "app/qt/QtStandInView.h"
 #include "app/qt/QtTaskPanel.h"
 #include "app/qt/QtTimerHost.h"
+#include "app/uiProcessAllFilesDialog.h"
 #include "app/uiSkinProgress.h"
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/utTaskPanelDlg.h"
@@ -102,7 +105,8 @@ QtShell::QtShell()
                                                m_app->RunIdle();
                                                if (onIdle)
                                                    onIdle();
-                                           }))
+                                           })),
+      m_splash(std::make_unique<QtSplashScreen>())
 {
     InstallTimerHost(m_timers.get());
     FillCommandHooks();
@@ -236,6 +240,7 @@ void QtShell::FillCommandHooks()
     m_app->GetStartupHooks().registerResources = [](const std::filesystem::path& file) {
         return QResource::registerResource(QString::fromStdString(file.string()));
     };
+    m_app->GetStartupHooks().createSplashWindow = [this](int bitmapId) { return m_splash->Show(bitmapId); };
     RegisterLayerWindows();
     QtOptionsGrid::Register();
     KorvaneAppCommands::Hooks& hooks = m_app->GetCommandHooks();
@@ -252,10 +257,34 @@ void QtShell::FillCommandHooks()
         if (dialog.Window().IsBuilt() && dialog.Window().InitDialog())
             dialog.exec();
     };
+    // The batch dialog: one, modeless; Cancel while idle closes its window and, once the click
+    // has been handled, deletes it.
+    hooks.showBatchDialog = [this] {
+        uiProcessAllFilesDialog::Register();
+        uiProcessAllFilesDialog& dialog = ShowProcessAllFilesDialog(*m_app);
+        dialog.onClose = [this, form = &dialog] {
+            CloseModelessWindow(*form);
+            QTimer::singleShot(0, [] { DestroyProcessAllFilesDialog(); });
+        };
+    };
+}
+
+void QtShell::CloseModelessWindow(const utTaskPanelDlg& form)
+{
+    const auto found = m_modeless.find(&form);
+    if (found == m_modeless.end())
+        return;
+    if (found->second)
+        found->second->close();
+    m_modeless.erase(found);
 }
 
 QtShell::~QtShell()
 {
+    if (uiProcessAllFilesDialog* batch = GetProcessAllFilesDialog()) {
+        CloseModelessWindow(*batch);
+        DestroyProcessAllFilesDialog();
+    }
     Finish();
     if (m_installed)
         InstallShellServices(std::move(m_replaced));
@@ -271,8 +300,8 @@ ShellServices QtShell::MakeServices()
     ShellServices s = MakeQtShellServices(&LoadMenuItems);
     m_app->FillShellServices(s);
 
-    // The program's name in captions; no splash window yet, so closing it has nothing to do.
-    s.messageHooks = utMessageHooks{[] {}, [] { return std::string(kProductName); }};
+    // The program's name in captions; a message box or the main window ready closes the splash.
+    s.messageHooks = utMessageHooks{[this] { m_splash->Hide(m_window); }, [] { return std::string(kProductName); }};
 
     // The pump and the end of the loop.
     utAppHooks app = s.appHooks.IsSet() ? s.appHooks.Get() : utAppHooks{};

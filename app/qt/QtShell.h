@@ -25,6 +25,7 @@ class QtToolbox;
 class utTaskPanelDlg;
 class QtEventPump;
 class QtProgressSurface;
+class QtSplashScreen;
 class QtTimerHost;
 
 class QtShell {
@@ -64,6 +65,8 @@ public:
 private:
     ShellServices MakeServices();
     void FillCommandHooks();
+    // Closes the window shown for a modeless form, if any, and forgets it.
+    void CloseModelessWindow(const utTaskPanelDlg& form);
     // The toolpath pane's content: the toolbox above the toolpath list, in the program's splitter,
     // which the frame gives the toolbox; none when the list's window cannot be made.
     QWidget* MakeToolpathSplitter(MainFrame& frame, QtToolbox& toolbox);
@@ -75,6 +78,8 @@ private:
     std::unique_ptr<QtEventPump> m_pump;
     std::unique_ptr<QtProgressSurface> m_surface;
     QPointer<QtMainWindow> m_window; // the application object owns it
+    // The splash window while start-up runs (none shown once the main window is ready).
+    std::unique_ptr<QtSplashScreen> m_splash;
     // The document's modeless windows by their forms (the dialog lets its form go when it closes).
     std::map<const utTaskPanelDlg*, QPointer<QWidget>> m_modeless;
     ShellServices m_replaced;

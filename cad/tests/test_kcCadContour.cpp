@@ -261,8 +261,8 @@ TEST(CadContourNodes, HandleEditMovesTheNodeInContourAndShadow)
     std::unique_ptr<kcHandleList> handles = object->CreateHandleList();
     auto* list = dynamic_cast<kcContourHandleList*>(handles.get());
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->GetCount(), 3u); // two span starts and the open end
-    list->HandleAt(1)->position = {12, 1};
+    ASSERT_EQ(list->GetCount(), 5u); // two span starts, their middles and the open end
+    list->HandleAt(2)->position = {12, 1};
 
     object->DrawHandles(&view, list, 0x0000FF);
     const auto drawn = view.CallsOf("polyline");

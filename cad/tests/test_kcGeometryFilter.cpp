@@ -15,6 +15,7 @@
 #include "cad/kcContourShapes.h"
 #include "cad/keEntityGroup.h"
 #include "cad/tests/ContourObjectFixtures.h"
+#include "cad/tests/OneLayerDrawing.h"
 #include "foundation/params/utParameterList.h"
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdBezierSpan.h"
@@ -47,16 +48,9 @@ std::unique_ptr<kdContour> BezierEllipse(double cx, double cy, double rx, double
 
 std::unique_ptr<kdContour> Circle(double diameter) { return CreateCircleContour(0, 0, diameter / 2, 0.001, 0); }
 
-// The shared fake document with one visible user layer, made the active job's for the scope.
-class Drawing : public testsupport::FakeCadDocument {
+// One layer's drawing, the active job's for the scope.
+class Drawing : public cadtest::OneLayerDrawing {
 public:
-    Drawing()
-    {
-        auto owned = std::make_unique<kcCadLayer>("Layer 1");
-        layer = owned.get();
-        layers.AddLayer(std::move(owned), -1);
-    }
-
     kcCadObject* Add(std::unique_ptr<kdContour> contour, kcCadLayer* on = nullptr)
     {
         std::unique_ptr<kcCadObject> object = Object(std::move(contour));
@@ -64,11 +58,6 @@ public:
         (on ? on : layer)->AddObject(std::move(object), true);
         return added;
     }
-
-    kcCadLayer* layer;
-
-private:
-    testsupport::ScopedActiveCadDocument m_active{this};
 };
 
 TEST(GeometryFilter, UsabilityFollowsTheRulesInOrder)

@@ -1,4 +1,4 @@
-// Readers, forms and recalculations of the profile, pocket and V-bit carving kinds.
+// Readers and recalculations of the profile, pocket and V-bit carving kinds.
 #include "calc/creation/mcToolpathEditForms.h"
 
 #include "cad/kcCadLayerManager.h"
@@ -97,119 +97,55 @@ bool ReadChamfrelParameters(mcToolpath* toolpath, mcChamfrelToolpathSettings& se
     return carvingTool != nullptr;
 }
 
-// -- forms
-
-uiProfileMachineForm::uiProfileMachineForm(int flags, int inlayMode, bool headers)
-    : m_flags(flags), m_inlayMode(inlayMode), m_headers(headers)
-{
-}
-
-bool uiProfileMachineForm::LoadFromToolpath(mcToolpath* toolpath)
-{
-    return ReadProfileParameters(toolpath, m_settings, m_tool);
-}
-
-int uiProfileMachineForm::GetTemplateId() const
-{
-    if (m_inlayMode == 2)
-        return 563;
-    return m_settings.params.m_showAdvancedOptions ? 276 : 598;
-}
-
-int uiProfileMachineForm::GetCaptionId() const
-{
-    switch (m_inlayMode) {
-    case 1: return 688;
-    case 2: return 698;
-    case 3: return 689;
-    default: return 348;
-    }
-}
-
-mcToolpath* uiProfileMachineForm::Calculate(const mcToolpathPosData& posData, utProgressBar* progress)
-{
-    if (!m_tool)
-        return nullptr;
-    return mcCreateProfileToolpath(m_settings, posData, m_tool.get(),
-                                   {.interactive = true, .makePreview = true, .progress = progress});
-}
-
-uiPocketMachineForm::uiPocketMachineForm(int flags, int inlayMode, bool headers)
-    : m_flags(flags), m_inlayMode(inlayMode), m_headers(headers)
-{
-}
-
-bool uiPocketMachineForm::LoadFromToolpath(mcToolpath* toolpath)
-{
-    return ReadPocketParameters(toolpath, m_settings, m_tool, m_clearanceTool);
-}
-
-int uiPocketMachineForm::GetTemplateId() const { return m_settings.params.m_showAdvancedOptions ? 277 : 600; }
-
-int uiPocketMachineForm::GetCaptionId() const { return m_inlayMode != 0 ? 691 : 352; }
-
-mcToolpath* uiPocketMachineForm::Calculate(const mcToolpathPosData& posData, utProgressBar* progress)
-{
-    if (!m_tool)
-        return nullptr;
-    return mcCreatePocketToolpath(m_settings, posData, m_tool.get(), m_clearanceTool.get(),
-                                  {.interactive = true, .makePreview = true, .progress = progress});
-}
-
-uiChamfrelForm::uiChamfrelForm(bool headers) : m_headers(headers) {}
-
-bool uiChamfrelForm::LoadFromToolpath(mcToolpath* toolpath)
-{
-    return ReadChamfrelParameters(toolpath, m_settings, m_carvingTool, m_flatTool);
-}
-
-mcToolpath* uiChamfrelForm::Calculate(const mcToolpathPosData& posData, utProgressBar* progress)
-{
-    if (!m_carvingTool)
-        return nullptr;
-    return mcCreateChamfrelToolpath(m_settings, posData, m_carvingTool.get(), m_flatTool.get(),
-                                    {.interactive = true, .makePreview = true, .progress = progress});
-}
-
 // -- the table
+
+namespace {
+
+// The forms library fills the rows' forms; a row keeps the one it has.
+void RegisterRecalculation(std::string_view formName, mcEditingDialogEntry entry)
+{
+    if (const mcEditingDialogEntry* held = FindEditingDialog(formName))
+        entry.makeForm = held->makeForm;
+    RegisterEditingDialog(formName, std::move(entry));
+}
+
+} // namespace
 
 void RegisterCalculationEditingDialogs()
 {
     mcEditingDialogEntry profile;
-    profile.makeForm = [] { return std::make_unique<uiProfileMachineForm>(0, 0, true); };
     profile.recalculate = [](mcToolpath& toolpath, const mcToolpathPosData& posData, utProgressBar* progress) {
-        uiProfileMachineForm records(0, 0, true);
-        if (!records.LoadFromToolpath(&toolpath))
+        mcProfileToolpathSettings settings;
+        std::unique_ptr<mcTool> tool;
+        if (!ReadProfileParameters(&toolpath, settings, tool))
             return false;
         // Older toolpaths kept no passes: the cut depth in the tool's steps.
-        mcProfileToolpathSettings& settings = records.m_settings;
         if (settings.depths.m_depths.GetCount() == 0)
-            settings.depths.BuildPasses(settings.params.m_cutDepth, records.m_tool->GetStepdown(IsMetric()));
-        return mcCreateProfileToolpath(settings, posData, records.m_tool.get(),
-                                       {.makePreview = true, .progress = progress}) != nullptr;
+            settings.depths.BuildPasses(settings.params.m_cutDepth, tool->GetStepdown(IsMetric()));
+        return mcCreateProfileToolpath(settings, posData, tool.get(), {.makePreview = true, .progress = progress}) !=
+               nullptr;
     };
-    RegisterEditingDialog("uiProfileMachineForm", std::move(profile));
+    RegisterRecalculation("uiProfileMachineForm", std::move(profile));
 
     mcEditingDialogEntry pocket;
-    pocket.makeForm = [] { return std::make_unique<uiPocketMachineForm>(0, 0, true); };
     pocket.recalculate = [](mcToolpath& toolpath, const mcToolpathPosData& posData, utProgressBar* progress) {
-        uiPocketMachineForm records(0, 0, true);
-        if (!records.LoadFromToolpath(&toolpath))
+        mcPocketToolpathSettings settings;
+        std::unique_ptr<mcTool> tool, clearanceTool;
+        if (!ReadPocketParameters(&toolpath, settings, tool, clearanceTool))
             return false;
-        return mcCreatePocketToolpath(records.m_settings, posData, records.m_tool.get(), records.m_clearanceTool.get(),
+        return mcCreatePocketToolpath(settings, posData, tool.get(), clearanceTool.get(),
                                       {.makePreview = true, .progress = progress}) != nullptr;
     };
-    RegisterEditingDialog("uiPocketMachineForm", std::move(pocket));
+    RegisterRecalculation("uiPocketMachineForm", std::move(pocket));
 
     mcEditingDialogEntry chamfrel;
-    chamfrel.makeForm = [] { return std::make_unique<uiChamfrelForm>(true); };
     chamfrel.recalculate = [](mcToolpath& toolpath, const mcToolpathPosData& posData, utProgressBar* progress) {
-        uiChamfrelForm records(true);
-        if (!records.LoadFromToolpath(&toolpath))
+        mcChamfrelToolpathSettings settings;
+        std::unique_ptr<mcTool> carvingTool, flatTool;
+        if (!ReadChamfrelParameters(&toolpath, settings, carvingTool, flatTool))
             return false;
-        return mcCreateChamfrelToolpath(records.m_settings, posData, records.m_carvingTool.get(),
-                                        records.m_flatTool.get(),
+        return mcCreateChamfrelToolpath(settings, posData, carvingTool.get(), flatTool.get(),
                                         {.makePreview = true, .progress = progress}) != nullptr;
     };
-    RegisterEditingDialog("ChamfrelFlatToolpathDialog", std::move(chamfrel));
+    RegisterRecalculation("ChamfrelFlatToolpathDialog", std::move(chamfrel));
 }

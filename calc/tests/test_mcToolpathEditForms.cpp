@@ -1,8 +1,7 @@
-// Editing and recalculating real profile, pocket and V-bit carving toolpaths through the
-// manager's "EditingDialog" table: a recalculation gives the same moves in the same place under
-// the same id from the toolpath's own records and vectors, an edited form calculates in the
-// toolpath's place, older tags recalculate as their kind, and a V-bit carving group is
-// recalculated once for the whole job.
+// Recalculating real profile, pocket and V-bit carving toolpaths through the manager's
+// "EditingDialog" table: a recalculation gives the same moves in the same place under the same id
+// from the toolpath's own records and vectors, older tags recalculate as their kind, and a V-bit
+// carving group is recalculated once for the whole job.
 #include "calc/creation/mcToolpathEditForms.h"
 
 #include <cstring>
@@ -61,10 +60,6 @@ protected:
         block.SetBlock(true, 300, 200, 18, mcMaterialBlock::XYLowerLeft, {0, 0}, mcMaterialBlock::ZSurface);
         job.Activate();
         mcToolpathPosData::GetDefault(pos);
-        toolbox.showForm = [this](std::unique_ptr<utToolboxForm> form, int t, int c, int i) {
-            shown.push_back({t, c, i});
-            form.swap(shownForm);
-        };
     }
     ~Recalculation() override
     {
@@ -102,9 +97,6 @@ protected:
     toolpathtest::ToolpathJobFake job{&manager};
     mcToolpathPosData pos;
     mcEndMillTool mill{Data(6, 2, 10)};
-    utToolboxHooks toolbox;
-    std::vector<std::vector<int>> shown;
-    std::unique_ptr<utToolboxForm> shownForm;
 };
 
 TEST_F(Recalculation, AProfileComesBackTheSameInItsPlaceFromItsOwnRecordsAndVectors)
@@ -142,59 +134,6 @@ TEST_F(Recalculation, AnOlderProfileTagRecalculatesAsAProfile)
     ASSERT_EQ(manager.GetCount(), 1);
     EXPECT_EQ(manager.GetToolpath(0)->GetString("EditingDialog", "", false), "uiProfileMachineForm");
     EXPECT_EQ(MovesOf(*manager.GetToolpath(0)), moves);
-}
-
-TEST_F(Recalculation, EditingOpensTheProfileFormWhoseCalculationReplacesTheToolpath)
-{
-    Draw(Rect(10, 10, 60, 40));
-    mcToolpath* made = Profile();
-    ASSERT_TRUE(made);
-    const GUID id = made->GetId();
-    testsupport::ScopedToolboxHooks toolboxScope(toolbox);
-    manager.EditToolpath(0);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], (std::vector<int>{276, 348, 276}));
-    auto* form = dynamic_cast<uiProfileMachineForm*>(shownForm.get());
-    ASSERT_TRUE(form);
-    EXPECT_EQ(form->m_settings.params.m_objectId, id);
-    EXPECT_DOUBLE_EQ(form->m_settings.params.m_cutDepth, 3.0);
-    ASSERT_TRUE(form->m_tool);
-    EXPECT_FLOAT_EQ(form->m_tool->GetRadius(true), 3.0f);
-
-    form->m_settings.params.m_cutDepth = 5.0;
-    form->m_settings.depths = mcToolpathDepthData();
-    form->m_settings.depths.BuildPasses(5.0, 2.5);
-    mcToolpath* deeper = form->Calculate(pos, nullptr);
-    ASSERT_TRUE(deeper);
-    ASSERT_EQ(manager.GetCount(), 1);
-    EXPECT_EQ(manager.GetToolpath(0), deeper);
-    EXPECT_EQ(deeper->GetId(), id);
-    EXPECT_NEAR(deeper->GetBounds().min.z, -5.0, 1e-4);
-}
-
-TEST_F(Recalculation, TheFormsGiveTheirTemplatesAndCaptionsByMode)
-{
-    struct Case {
-        int inlayMode;
-        bool advanced;
-        int profileTemplate, profileCaption, pocketTemplate, pocketCaption;
-    };
-    for (const Case& c :
-         {Case{0, true, 276, 348, 277, 352}, Case{0, false, 598, 348, 600, 352}, Case{1, true, 276, 688, 277, 691},
-          Case{2, false, 563, 698, 600, 691}, Case{3, false, 598, 689, 600, 691}}) {
-        SCOPED_TRACE(c.inlayMode);
-        uiProfileMachineForm profile(0, c.inlayMode, true);
-        profile.m_settings.params.m_showAdvancedOptions = c.advanced;
-        EXPECT_EQ(profile.GetTemplateId(), c.profileTemplate);
-        EXPECT_EQ(profile.GetCaptionId(), c.profileCaption);
-        uiPocketMachineForm pocket(0, c.inlayMode, true);
-        pocket.m_settings.params.m_showAdvancedOptions = c.advanced;
-        EXPECT_EQ(pocket.GetTemplateId(), c.pocketTemplate);
-        EXPECT_EQ(pocket.GetCaptionId(), c.pocketCaption);
-    }
-    EXPECT_FALSE(uiProfileMachineForm(0, 0, true).LoadFromToolpath(nullptr));
-    EXPECT_FALSE(uiPocketMachineForm(0, 0, true).LoadFromToolpath(nullptr));
-    EXPECT_FALSE(uiChamfrelForm(true).LoadFromToolpath(nullptr));
 }
 
 TEST_F(Recalculation, APocketComesBackTheSameInItsPlace)

@@ -9,6 +9,7 @@
 #include "forms/drawing/uiArcForm.h"
 #include "forms/drawing/uiExtendForm.h"
 #include "forms/drawing/uiMeasureForm.h"
+#include "forms/drawing/uiNodePropertiesDialog.h"
 #include "forms/drawing/uiPolylineForm.h"
 #include "forms/drawing/uiSnappingDialog.h"
 #include "foundation/services/utDialogTemplate.h"
@@ -29,6 +30,7 @@ template <class Form> kcFormFactory OnDocument()
 void RegisterDrawingForms()
 {
     RegisterView2dClasses();
+    RegisterDialogTemplate(&uiNodePropertiesDialog::Template);
     RegisterDialogTemplate(&uiSnappingDialog::Template);
     RegisterDialogTemplate(&CCircleForm::Template);
     RegisterDialogTemplate(&PolygonForm::Template);
@@ -39,6 +41,7 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&uiExtendForm::Template);
     RegisterDialogTemplate(&uiMeasureForm::Template);
     RegisterDialogTemplate(&uiPolylineForm::Template);
+    RegisterNodePropertiesOpener();
     kcFormFactories factories = GetFormFactories();
     factories["CCircleForm"] = OnDocument<CCircleForm>();
     factories["PolygonForm"] = OnDocument<PolygonForm>();

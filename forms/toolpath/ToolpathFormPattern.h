@@ -3,18 +3,25 @@
 // functions the forms call, so that each form states only its own values (section, keys, file
 // name, format string, create function).
 //
-// The order of a form's life: the constructor takes a numbered default name
-// (MakeDefaultToolpathName) and reads its settings; window initialisation of a new toolpath reads
-// the default position data and the default tool file (ReadDefaultToolFile); Calculate reads and
-// checks the controls, runs inside a busy scope, calls the kind's create function, and on success
-// saves the settings and the default tool file (WriteDefaultToolFile).
-//
-// Every create function gives the toolpath the job's active sheet (SetToolpathActiveSheet,
-// toolpaths/mcIToolpathDocument.h) before handing it to the manager; a failed edit leaves the
-// edited toolpath as it was.
+// The steps, in their fixed order (every toolpath form keeps it; forms add their own values, never
+// steps of their own between these):
+//  1. Construction: the numbered default name (MakeDefaultToolpathName) and the form's flags.
+//  2. Window initialisation of a new toolpath: the settings of the form's section, the default
+//     position data and the default tool file (ReadDefaultToolFile); a form reopened for editing
+//     (LoadFromToolpath, then the kind's reader) reads none of them; a rebuilt form unpacks its
+//     parcel instead.
+//  3. Calculate (RunToolpathCalculate): read and check the controls; inside a busy scope note Ctrl
+//     and the previews setting, prepare, create; on success save the settings and the default
+//     tool file (WriteDefaultToolFile) and either hand over to the preview or keep the new id.
+//  4. Every create function gives the toolpath the job's active sheet (SetToolpathActiveSheet,
+//     toolpaths/mcIToolpathDocument.h) before handing it to the manager, and replaces the edited
+//     toolpath in its list position; a failed edit leaves the edited toolpath as it was.
+//  5. Replacing the form (another layout, the tabs form): read the controls, pack the parcel, clear
+//     the toolbox (which deletes the form: nothing of it is touched afterwards), show the new one.
 //
 // Who owns what: the toolbox owns the form it shows; a parcel (uiToolpathDialogData) owns its
-// tools until the rebuilt form takes them; the toolpath manager owns a toolpath once it is added.
+// tools until the rebuilt form takes them; the toolpath manager owns a toolpath once it is added;
+// a form owns its tool.
 
 #include <filesystem>
 #include <functional>

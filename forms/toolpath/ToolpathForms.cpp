@@ -1,6 +1,8 @@
 #include "forms/toolpath/ToolpathForms.h"
 
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "document/DocumentClasses.h"
 #include "document/KorvaneAppShell.h"
@@ -8,7 +10,25 @@
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiMaterialSummary.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
+#include "forms/toolpath/uiProfileAdvancedTabs.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/toolpath/uiToolpathStandInForms.h"
 #include "foundation/services/utDialogTemplate.h"
+#include "toolpaths/mcEditingDialogs.h"
+
+namespace {
+
+// Editing opens the form of a row; the row's recalculation is the calculation library's.
+void RegisterEditingForm(std::string_view formName, std::function<std::unique_ptr<mcToolpathEditForm>()> makeForm)
+{
+    mcEditingDialogEntry entry;
+    if (const mcEditingDialogEntry* held = FindEditingDialog(formName))
+        entry = *held;
+    entry.makeForm = std::move(makeForm);
+    RegisterEditingDialog(formName, std::move(entry));
+}
+
+} // namespace
 
 void RegisterToolpathForms()
 {
@@ -18,6 +38,14 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&SheetForm::Template);
     RegisterDialogTemplate(&uiMaterialSummary::CompactTemplate);
     RegisterDialogTemplate(&uiMaterialSummary::DetailedTemplate);
+    RegisterDialogTemplate(&uiProfileMachineForm::AdvancedTemplate);
+    RegisterDialogTemplate(&uiProfileMachineForm::SimpleTemplate);
+    RegisterDialogTemplate(&uiProfileMachineForm::SteppedTemplate);
+    RegisterProfilePageTemplates();
+    RegisterEditingForm("uiProfileMachineForm",
+                        [] { return std::make_unique<uiProfileMachineForm>(nullptr, 0, true); });
+    RegisterEditingForm("uiPocketMachineForm", [] { return std::make_unique<uiPocketMachineForm>(0, 0, true); });
+    RegisterEditingForm("ChamfrelFlatToolpathDialog", [] { return std::make_unique<uiChamfrelForm>(true); });
     kcFormFactories factories = GetFormFactories();
     // The job's select-by-geometry command: neither the use-filter box nor the depth options.
     factories["uiGeometrySelectorDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
@@ -31,6 +59,10 @@ void RegisterToolpathForms()
             std::make_unique<uiMaterialSummary>(arguments.templateId == uiMaterialSummary::kDetailedTemplateId);
         summary->SetBackgroundColour(arguments.backgroundColour);
         return summary;
+    };
+    // The profile command opens the plain profile.
+    factories["uiProfileMachineForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiProfileMachineForm>(nullptr, 0, true);
     };
     InstallFormFactories(std::move(factories));
     InstallSheetFormFactory([](mcMaterialBlock* block) -> std::unique_ptr<utToolboxForm> {

@@ -12,6 +12,7 @@
 #include "cad/kcSelectionList.h"
 #include "cad/keEntityGroup.h"
 #include "document/KorvaneCadDoc.h"
+#include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "foundation/params/utParameter.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/utTimerHost.h"
@@ -40,18 +41,6 @@ int CheckOf(bool on) { return on ? kChecked : kUnchecked; }
 std::string Units() { return LoadStringId(IsMetric() ? kMillimetres : kInches); }
 
 std::string FormatJobLength(double value) { return FormatDouble(value, 0, IsMetric() ? 3 : 4, 1); }
-
-// A number field's value; false (value untouched) for text that is no finite number.
-bool ReadNumber(utIDialogWindow& window, int id, double& value)
-{
-    double read = value;
-    utDataExchange dx(window, true);
-    dx.Text(id, read);
-    if (dx.Failed() || !std::isfinite(read))
-        return false;
-    value = read;
-    return true;
-}
 
 } // namespace
 
@@ -129,15 +118,15 @@ void uiGeometrySelectorDialog::ReadControls()
     f.circMatchAll = checked(CirclesAny);
     f.matchToolDia = checked(CirclesToolDia);
     f.matchCircleDia = checked(CirclesGivenDia);
-    if (double d = f.circDia; ReadNumber(window, Diameter, d))
+    if (double d = f.circDia; ReadNumberField(window, Diameter, d))
         f.circDia = std::fabs(d);
-    if (double t = f.circTol; ReadNumber(window, Tolerance, t))
+    if (double t = f.circTol; ReadNumberField(window, Tolerance, t))
         f.circTol = std::fabs(t);
     f.onlyOnLayers = checked(OnlyCheckedLayers);
     useFilter = checked(UseFilter);
     f.setDepthFromGeometry = checked(DepthFromVectors);
     // Negative offsets are allowed; a text that is no number is kept as the offset's formula.
-    if (double offset = f.depthOffset; ReadNumber(window, DepthOffset, offset)) {
+    if (double offset = f.depthOffset; ReadNumberField(window, DepthOffset, offset)) {
         f.depthOffset = offset;
         f.depthOffsetFormula.clear();
     }

@@ -1,6 +1,8 @@
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 
+#include <cmath>
 #include <memory>
+#include <string>
 
 #include "cad/keEntityGroup.h"
 #include "document/KorvaneAppShell.h"
@@ -9,8 +11,12 @@
 #include "foundation/imaging/utFloatGrid.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/text/mcKeyedTexts.h"
+#include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
+#include "toolpaths/mcToolpath.h"
+#include "tools/mcMaterialBlock.h"
 #include "tools/mcTool.h"
 
 bool FormChangingSelection = false;
@@ -25,6 +31,34 @@ double FilterToolWidth(const mcTool* tool, double cutDepth, bool metric)
     return 2.0 * radius;
 }
 
+bool ReadNumberField(utIDialogWindow& window, int id, double& value)
+{
+    double read = value;
+    utDataExchange dx(window, true);
+    dx.Text(id, read);
+    if (dx.Failed() || !std::isfinite(read))
+        return false;
+    value = read;
+    return true;
+}
+
+bool DepthFromMaterialAtSelection(const kcGeometryFilter& filter, const mcToolpath& toolpath, double startDepth,
+                                  bool showMessage, double& cutDepth)
+{
+    KorvaneCadDoc* document = KorvaneCadDoc::GetActive();
+    const mcMaterialBlock* block = GetJobMaterialBlock();
+    double minZ = 0.0, maxZ = 0.0;
+    bool nothingFound = false;
+    std::string reason;
+    if (document && block && GetSelectionZRange(document, minZ, maxZ, nothingFound, reason)) {
+        cutDepth = std::fabs(block->DepthToZ((minZ + maxZ) / 2) - startDepth + filter.GetDepthOffset());
+        return true;
+    }
+    if (showMessage)
+        ShowMessage(mcFormatText("%s\n\n%s", {toolpath.GetName(), reason}), 128);
+    return false;
+}
+
 uiMachiningTemplateDialog::uiMachiningTemplateDialog(bool headers) : m_headers(headers)
 {
     MapCommand(IdSelectVectors, [this] { OnSelectVectors(); });
@@ -33,6 +67,34 @@ uiMachiningTemplateDialog::uiMachiningTemplateDialog(bool headers) : m_headers(h
 }
 
 uiMachiningTemplateDialog::~uiMachiningTemplateDialog() = default;
+
+bool uiMachiningTemplateDialog::OnInitDialog()
+{
+    if (!utTaskPanelDlg::OnInitDialog())
+        return false;
+    if (m_headers)
+        for (int id : {IdHeaderTop, IdHeaderBottom})
+            SetUpHeader(id);
+    return true;
+}
+
+void uiMachiningTemplateDialog::SetUpHeader(int id)
+{
+    if (!HasWindow() || !Window().HasControl(id) || FindHeader(id))
+        return;
+    auto box = std::make_unique<utXPGroupBox>();
+    box->AttachToDialogControl(*this, id);
+    box->ApplyStandardLook();
+    m_headerBoxes.emplace_back(id, std::move(box));
+}
+
+const utXPGroupBox* uiMachiningTemplateDialog::FindHeader(int id) const
+{
+    for (const auto& [boxId, box] : m_headerBoxes)
+        if (boxId == id)
+            return box.get();
+    return nullptr;
+}
 
 bool uiMachiningTemplateDialog::UpdateControls()
 {

@@ -4,6 +4,10 @@
 // whether the selection came from the filter, and follows the job's selection so that a hand-made
 // selection is no longer taken for the filter's.
 
+#include <memory>
+#include <vector>
+
+#include "app/utXPGroupBox.h"
 #include "cad/kcGeometryFilter.h"
 #include "cad/kcSelectionList.h"
 #include "foundation/services/kcAppMonitor.h"
@@ -32,6 +36,17 @@ private:
 // The width the filter's tool criterion takes: twice the tool's profile radius at the cut depth,
 // or twice its flat radius where the depth lies above the profile (radius 9999999); 0 for none.
 double FilterToolWidth(const mcTool* tool, double cutDepth, bool metric);
+
+class mcToolpath;
+
+// A number field's value; false (value untouched) for text that is no finite number.
+bool ReadNumberField(utIDialogWindow& window, int id, double& value);
+
+// The cut depth from the Z range of the selected vectors: |DepthToZ(middle Z) - startDepth + the
+// filter's depth offset|. False without a job, its material block or a usable Z range; with
+// showMessage the toolpath's name and the reason are shown then.
+bool DepthFromMaterialAtSelection(const kcGeometryFilter& filter, const mcToolpath& toolpath, double startDepth,
+                                  bool showMessage, double& cutDepth);
 
 class uiMachiningTemplateDialog : public mcToolpathEditForm, public kcSelectionMonitor, public kcAppMonitor {
 public:
@@ -63,6 +78,8 @@ public:
     // current cut depth.
     virtual const mcTool* GetSelectedTool(double* cutDepth) const = 0;
 
+    // With headers, the header boxes 1986 and 1983 the form's template holds take the header look.
+    bool OnInitDialog() override;
     // Label 1960 says whether the selection is the filter's. Forms call this first from theirs.
     bool UpdateControls() override;
 
@@ -85,8 +102,15 @@ public:
     // A form whose template has no select-vectors controls clears this before its window exists.
     void SetSelectionControls(bool shown) { m_selectionControls = shown; }
     bool ShowsHeaders() const { return m_headers; }
+    // The header box set up for that control id; none when it is not one.
+    const utXPGroupBox* FindHeader(int id) const;
 
 protected:
+    // Makes the group box of that id one of the form's headers (the standard look, owned by the
+    // form); nothing when the window has no such control. Forms with other header ids call it
+    // from their OnInitDialog.
+    void SetUpHeader(int id);
+
     kcGeometryFilter m_filter;
 
 private:
@@ -97,4 +121,5 @@ private:
 
     bool m_selectionControls = true;
     bool m_headers;
+    std::vector<std::pair<int, std::unique_ptr<utXPGroupBox>>> m_headerBoxes;
 };

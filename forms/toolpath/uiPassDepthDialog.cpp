@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/text/NumberText.h"
@@ -93,16 +94,7 @@ uiPassDepthDialog::uiPassDepthDialog(double total, const mcTool* tool, mcToolpat
     MapCommand(Ok, [this] { OnOK(); });
 }
 
-bool uiPassDepthDialog::ReadNumber(int id, double& value) const
-{
-    double read = value;
-    utDataExchange dx(Window(), true);
-    dx.Text(id, read);
-    if (dx.Failed() || !std::isfinite(read))
-        return false;
-    value = read;
-    return true;
-}
+bool uiPassDepthDialog::ReadNumber(int id, double& value) const { return ReadNumberField(Window(), id, value); }
 
 bool uiPassDepthDialog::OnInitDialog()
 {

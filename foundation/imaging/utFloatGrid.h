@@ -126,3 +126,6 @@ private:
     std::atomic<uint8_t> m_marks{0};
     float m_filledWith = 0.0f; // while FilledMark stands
 };
+
+// A height that is the grids' no-data value exactly (scripts call it IsTransparent).
+inline bool IsNoDataValue(double x) { return x == static_cast<double>(utFloatGrid::NoValue); }

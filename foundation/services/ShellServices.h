@@ -61,6 +61,7 @@ class KorvaneCadDoc;
 class kcCadLayerManager;
 class kcCadObject;
 struct txtAutoLayoutData;
+struct kcNodePropertiesValues; // cad/kcContourHandleList.h
 class cmJobDocument;
 class cmModelTree;
 class cmOutlineTracer;
@@ -154,6 +155,8 @@ struct ShellServices {
     ShellSeam<std::function<kcCadLayerManager*(KorvaneCadDoc*)>> undoLayerManagerLookup;
     // InstallTextBlockMaker: registration (RegisterTextClasses).
     ShellSeam<std::function<std::unique_ptr<kcCadObject>(const txtAutoLayoutData&, const std::string&)>> textBlockMaker;
+    // InstallNodePropertiesOpener: later, the node properties dialog (RegisterDrawingForms).
+    ShellSeam<std::function<bool(kcNodePropertiesValues&)>> nodePropertiesOpener;
 
     // -- components
     ShellSeam<cmJobDocument*> activeDocument; // InstallActiveDocument: document

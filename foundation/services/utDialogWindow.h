@@ -147,6 +147,9 @@ public:
     virtual void InvalidateRect(const utRect& rect, bool erase) = 0;
     // Queues a command to the form itself, as a click on the control with that id would.
     virtual void PostCommand(int id) = 0;
+    // Makes the button the dialog's default push button (the one Enter presses): the old default
+    // loses that style first. Answers the id of the old default, 0 for none.
+    virtual int SetDefaultButton(int id) = 0;
 };
 
 // Keeps a form's controls at their distances to the client edges while the form is resized. The

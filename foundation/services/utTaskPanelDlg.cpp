@@ -49,6 +49,7 @@ public:
     int GetPos(int) const override { return 0; }
     void SetColour(int, std::uint32_t) override {}
     std::uint32_t GetColour(int) const override { return 0; }
+    int SetDefaultButton(int) override { return 0; }
     void InvalidateRect(const utRect&, bool) override {}
     void PostCommand(int) override {}
 };

@@ -130,7 +130,9 @@ public:
     utTaskPanelDlg(const utTaskPanelDlg&) = delete;
     utTaskPanelDlg& operator=(const utTaskPanelDlg&) = delete;
 
-    int GetTemplateId() const { return m_templateId; }
+    // The template the form is shown with; forms whose template follows their mode or layout (the
+    // toolpath forms) answer their own.
+    virtual int GetTemplateId() const { return m_templateId; }
     // Whether the form is of the named class or derives from it ("uiSweepFormBase"): the names
     // each class of the form declares in its constructor.
     bool IsFormOf(std::string_view className) const;

@@ -8,6 +8,7 @@
 
 #include "document/kcCadTool.h"
 #include "view2d/kcCursorResources.h"
+#include "view2d/kcHandleEditTool.h"
 #include "view2d/kcInspectTool.h"
 #include "view2d/kcMeasureTool.h"
 #include "view2d/kcSnapManager.h"
@@ -32,9 +33,10 @@ std::pair<uint32_t, uint32_t> PngSize(const std::vector<uint8_t>& bytes)
 
 TEST(CursorResources, EveryCursorOfTheSelectToolHasAnImageWithItsHotSpotOnIt)
 {
-    std::vector<int> ids = {kcViewSelectTool::kCursorRotate, kcViewSelectTool::kCursorTransform,
+    std::vector<int> ids = {kcViewSelectTool::kCursorRotate,   kcViewSelectTool::kCursorTransform,
                             kcViewSelectTool::kCursorEndPoint, kcViewSelectTool::kCursorCentre,
-                            kcViewSelectTool::kCursorMidPoint};
+                            kcViewSelectTool::kCursorMidPoint, kcHandleEditTool::kCursorDefault,
+                            kcHandleEditTool::kCursorHandle,   kcHandleEditTool::kCursorObject};
     // The tab tool's and the sweep selector's.
     for (int id :
          {kcToolpathTabTool::kCursorElsewhere, kcToolpathTabTool::kCursorOverTab, kcToolpathTabTool::kCursorOverVector})

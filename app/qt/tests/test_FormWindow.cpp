@@ -266,3 +266,18 @@ TEST(FormWindow, NeverOwnsItsFormAndLetsItGoWhenDestroyed)
 }
 
 } // namespace
+
+TEST(FormWindow, TheDefaultButtonMovesAndTheOldOneLosesItsStyle)
+{
+    RegisterSamples();
+    utTaskPanelDlg form;
+    FormWindow window(form, kEveryKind);
+    auto* button = qobject_cast<QPushButton*>(window.Control(11));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isDefault());
+    EXPECT_EQ(window.SetDefaultButton(11), 0);
+    EXPECT_TRUE(button->isDefault());
+    EXPECT_EQ(window.SetDefaultButton(11), 11);
+    EXPECT_EQ(window.SetDefaultButton(0), 11);
+    EXPECT_FALSE(button->isDefault()) << "the old default's style cleared";
+}

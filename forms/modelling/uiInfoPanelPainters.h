@@ -1,0 +1,77 @@
+#pragma once
+// The painters of the drawing and modelling toolboxes' task panels while they show no form.
+//
+// uiModelSizeTaskPanelPaintManager writes the size of the job's material block at the bottom of the
+// drawing toolbox's panel: a heading and one line for each of X, Y and Z, in the job's units. It
+// draws nothing while the toolbox shows a form, while the block is unset, or when the panel is too
+// short for the block to start at or below the lowest start Y.
+//
+// uiComponentInfoTaskPanelPaintManager draws nothing of its own: as a monitor of the component
+// tree it repaints the modelling toolbox's panel when a component is selected or deselected and
+// when the composite relief was rebuilt, unless the toolbox shows a form.
+//
+// The program makes both and hands each to its toolbox (the shell cannot reach this library).
+// The toolbox's state and its panel window come as two hooks.
+
+#include <functional>
+#include <string>
+
+#include "app/uiKorvaneInfoTaskPanelPaintManager.h"
+#include "components/cmModelTree.h"
+
+// The toolbox a painter serves: whether it shows a form, and a repaint of its panel without
+// erasing. Empty hooks: no form, no repaint.
+struct uiInfoPanelToolbox {
+    std::function<bool()> showsForm;
+    std::function<void()> invalidatePanel;
+};
+
+class uiModelSizeTaskPanelPaintManager : public uiKorvaneInfoTaskPanelPaintManager {
+public:
+    static constexpr unsigned kTextHeading = 165;
+    static constexpr unsigned kTextLabels[3] = {166, 167, 168};
+    // Before the user's text colour is known: scaled like it.
+    static constexpr std::uint32_t kFallbackTextColour = 0x7A3E21u; // RGB(33, 62, 122)
+
+    // The lowest start Y by the screen's vertical dots per inch: 570 up to 110, 510 up to 130, 430
+    // above; 86 more while the alignment tools are shown.
+    static int LowestStartY(int verticalDpi, bool alignmentTools);
+
+    uiModelSizeTaskPanelPaintManager(bool gradient, bool blend, int lowestStartY, bool drawInfo,
+                                     uiInfoPanelToolbox toolbox);
+
+    void DrawPanelInfo(uiPanelInfoCanvas& canvas, const utRect& panel) const override;
+
+    // The height of the text "H" in the panel's font, in pixels; the lines are 1.25 times it.
+    void SetTextHeight(int pixels) { m_textHeight = pixels; }
+    // The screen's horizontal dots per inch, which scale the margin (96: 10 pixels).
+    void SetHorizontalDpi(int dpi) { m_dpi = dpi; }
+    // The three labels, padded with blanks to the longest plus one.
+    const std::string& Label(int axis) const { return m_labels[axis]; }
+
+private:
+    uiInfoPanelToolbox m_toolbox;
+    std::string m_heading;
+    std::string m_labels[3];
+    int m_textHeight = 13;
+    int m_dpi = 96;
+};
+
+class uiComponentInfoTaskPanelPaintManager : public uiKorvaneInfoTaskPanelPaintManager, public cmModelTreeMonitor {
+public:
+    // The lowest start Y by the screen's vertical dots per inch: 332 up to 110, 362 up to 130, 382
+    // above.
+    static int LowestStartY(int verticalDpi);
+
+    uiComponentInfoTaskPanelPaintManager(bool gradient, bool blend, int lowestStartY, bool drawInfo,
+                                         uiInfoPanelToolbox toolbox);
+
+    void OnNodeSelected(cmObjectNode*) override { Repaint(); }
+    void OnNodeDeselected(cmObjectNode*) override { Repaint(); }
+    void OnCompositeUpdated() override { Repaint(); }
+
+private:
+    void Repaint() const;
+
+    uiInfoPanelToolbox m_toolbox;
+};

@@ -1,0 +1,189 @@
+// The program's start-up registrations, as the program makes them (program/registrations), against
+// the tables of testdata/: the stored classes with schema and base, both ways; the tagged records'
+// readers by tag; the script classes in order; the program-wide objects' first state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cad/kcContourHandleList.h"
+#include "document/KorvaneAppShell.h"
+#include "foundation/params/luaClassRegistration.h"
+#include "foundation/tagged/tfTaggedRecord.h"
+#include "platform/Archive.h"
+#include "program/ProgramClasses.h"
+
+namespace {
+
+std::vector<std::vector<std::string>> ReadTable(const char* name)
+{
+    std::ifstream in(std::filesystem::path(CALVORA_TESTDATA) / name);
+    EXPECT_TRUE(in) << name;
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        std::stringstream columns(line);
+        for (std::string field; std::getline(columns, field, '\t');)
+            fields.push_back(field);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// The stored classes' root is "CObject" in the table.
+std::string BaseName(const RuntimeClass& cls)
+{
+    if (!cls.base || cls.base == &SerialObject::classSerialObject)
+        return "CObject";
+    return cls.base->name;
+}
+
+// Every difference between the class table and the live registry, as "class<TAB>difference".
+std::set<std::string> ClassDifferences()
+{
+    std::set<std::string> differences, listed;
+    for (const std::vector<std::string>& row : ReadTable("registrations.tsv")) {
+        if (row.size() != 3) {
+            ADD_FAILURE() << "a row of registrations.tsv without its three columns";
+            continue;
+        }
+        const std::string& name = row[0];
+        listed.insert(name);
+        const RuntimeClass* cls = RuntimeClass::FromName(name);
+        if (!cls) {
+            differences.insert(name + "\tmissing");
+            continue;
+        }
+        // A class made only dynamically has no schema of its own.
+        if (cls->create && std::to_string(cls->schema) != row[1])
+            differences.insert(name + "\tschema " + std::to_string(cls->schema));
+        if (BaseName(*cls) != row[2])
+            differences.insert(name + "\tbase " + BaseName(*cls));
+        if (!cls->create)
+            differences.insert(name + "\tdynamic");
+    }
+    for (const RuntimeClass* cls : RuntimeClass::Registered())
+        if (cls->create && !listed.count(cls->name))
+            differences.insert(std::string(cls->name) + "\tunlisted");
+    return differences;
+}
+
+// The program's registrations also install the form libraries' factories and openers, which the
+// other tests of this program expect empty: what was installed comes back after the suite.
+class Registrations : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_forms = InstallFormFactories({});
+        InstallFormFactories(s_forms);
+        s_sheetForm = InstallSheetFormFactory({});
+        InstallSheetFormFactory(s_sheetForm);
+        s_nodeOpener = InstallNodePropertiesOpener({});
+        InstallNodePropertiesOpener(s_nodeOpener);
+        RegisterProgramClasses();
+    }
+    static void TearDownTestSuite()
+    {
+        InstallFormFactories(std::move(s_forms));
+        InstallSheetFormFactory(std::move(s_sheetForm));
+        InstallNodePropertiesOpener(std::move(s_nodeOpener));
+    }
+    static inline kcFormFactories s_forms;
+    static inline SheetFormFactory s_sheetForm;
+    static inline kcNodePropertiesOpener s_nodeOpener;
+};
+
+TEST_F(Registrations, TheStoredClassesAreTheTablesBothWaysButForTheKnownDifferences)
+{
+    std::set<std::string> known;
+    for (const std::vector<std::string>& row : ReadTable("registrations-known.tsv")) {
+        ASSERT_EQ(row.size(), 3u) << "each known difference has its reason";
+        EXPECT_FALSE(row[2].empty());
+        known.insert(row[0] + "\t" + row[1]);
+    }
+    const std::set<std::string> found = ClassDifferences();
+    for (const std::string& difference : found)
+        EXPECT_TRUE(known.count(difference)) << "not known: " << difference;
+    for (const std::string& difference : known)
+        EXPECT_TRUE(found.count(difference)) << "known but gone (drop its row): " << difference;
+
+    // The bases the table names, as registered.
+    for (auto [name, base] :
+         {std::pair{"KorvaneModelManager", "cmModelTree"}, std::pair{"kcToolpathTab", "kdContourCarriage"},
+          std::pair{"mcDicedPanel", "mcToolpathOutput"}}) {
+        const RuntimeClass* cls = RuntimeClass::FromName(name);
+        ASSERT_NE(cls, nullptr) << name;
+        EXPECT_EQ(BaseName(*cls), base) << name;
+    }
+    // Registering again changes nothing.
+    const std::vector<const RuntimeClass*> before = RuntimeClass::Registered();
+    RegisterProgramClasses();
+    EXPECT_EQ(RuntimeClass::Registered(), before);
+    EXPECT_EQ(ClassDifferences(), found);
+}
+
+TEST_F(Registrations, AGradientStoredWithAnotherSchemaIsRefused)
+{
+    const RuntimeClass* gradient = RuntimeClass::FromName("utGradient");
+    ASSERT_NE(gradient, nullptr);
+    ASSERT_EQ(gradient->schema, 0);
+    std::unique_ptr<SerialObject> made(gradient->CreateObject());
+    MemoryArchiveStream stream;
+    {
+        Archive out(stream, Archive::Store);
+        out.WriteObject(made.get());
+    }
+    {
+        Archive in(stream, Archive::Load);
+        std::unique_ptr<SerialObject> read(in.ReadObject());
+        EXPECT_EQ(read->GetRuntimeClass(), gradient);
+    }
+    // The same record with schema 1 (the word before the name's length) is refused.
+    std::vector<uint8_t> bytes = stream.Bytes();
+    const std::string name = "utGradient";
+    const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+    ASSERT_GE(at - bytes.begin(), 4);
+    uint8_t* schema = &*(at - 4);
+    ASSERT_EQ(schema[0] | schema[1] << 8, 0);
+    schema[0] = 1;
+    MemoryArchiveStream changed(bytes);
+    Archive in(changed, Archive::Load);
+    EXPECT_THROW(std::unique_ptr<SerialObject>(in.ReadObject()), ArchiveError);
+}
+
+TEST_F(Registrations, TaggedRecordsHaveReadersForTagsTwoToSixteenAndScriptClassesStandInOrder)
+{
+    std::vector<std::string> scripts;
+    for (const std::vector<std::string>& row : ReadTable("registrations-tags.tsv")) {
+        if (row.at(0) == "tag")
+            EXPECT_NE(tfRecordFactory::Find(uint16_t(std::stoi(row.at(1)))), nullptr) << row.at(2);
+        else
+            scripts.push_back(row.at(1));
+    }
+    for (uint16_t none : {0, 1, 17, 18})
+        EXPECT_EQ(tfRecordFactory::Find(none), nullptr) << none;
+
+    // The list's head is the last made.
+    std::vector<std::string> live;
+    for (const luaClassRegistration* entry = luaClassRegistration::GetFirst(); entry; entry = entry->GetNext()) {
+        live.insert(live.begin(), entry->className);
+        EXPECT_EQ(entry->number, 0);
+        EXPECT_NE(entry->registerClass, nullptr);
+        EXPECT_FALSE(entry->registerClass(nullptr)) << "no state: nothing registered";
+    }
+    EXPECT_EQ(live, scripts);
+    ASSERT_NE(luaClassRegistration::GetFirst(), nullptr);
+    EXPECT_EQ(luaClassRegistration::GetFirst()->className, "luaObjectNode");
+}
+
+} // namespace
