@@ -46,6 +46,13 @@ TEST_F(ExtendForm, TwoLinesExtendToTheirCrossing)
     Polyline({{50, 40}, {50, 60}});
     Form* form = OpenForm();
     ASSERT_NE(form, nullptr);
+    surface.Clear();
+    for (gePoint2 p : {gePoint2{29, 20}, gePoint2{28, 20}, gePoint2{29, 30}, gePoint2{29, 20}})
+        viewmouse::Move(view, p);
+    EXPECT_TRUE(surface.CallsOf("invalidate").empty() && surface.CallsOf("invalidate all").empty())
+        << "the hover previews in XOR only";
+    for (const auto& line : surface.CallsOf("polyline"))
+        EXPECT_TRUE(line.flag);
     Click({29, 20});
     EXPECT_EQ(form->GetState(), 1);
     EXPECT_FALSE(form->GetFirst().atStart);
