@@ -7,9 +7,12 @@
 #include "document/KorvaneCadDoc.h"
 #include "foundation/settings/AppDefaultsServices.h"
 #include "view2d/kcArcTool.h"
+#include "view2d/kcDrawPolylineTool.h"
 #include "view2d/kcFilletTool.h"
 #include "view2d/kcGuideDragger.h"
 #include "view2d/kcHandleEditTool.h"
+#include "view2d/kcInspectTool.h"
+#include "view2d/kcMeasureTool.h"
 #include "view2d/kcPanZoomTools.h"
 #include "view2d/kcSelectorTools.h"
 #include "view2d/kcShapeTools.h"
@@ -75,6 +78,12 @@ std::unique_ptr<kcCadTool> MakeView2dTool(const kcCadToolEntry& entry, KorvaneCa
         tool = std::make_unique<kcFilletTool>(entry.name, document);
     else if (std::string_view(entry.className) == "kcTrimTool")
         tool = std::make_unique<kcTrimTool>(entry.name, document);
+    else if (std::string_view(entry.className) == "kcDrawPolylineTool")
+        tool = std::make_unique<kcDrawPolylineTool>(entry.name, document, entry.cursor, entry.cursor2, entry.smooth);
+    else if (std::string_view(entry.className) == "kcInspectTool")
+        tool = std::make_unique<kcInspectTool>(entry.name, document);
+    else if (std::string_view(entry.className) == "kcMeasureTool")
+        tool = std::make_unique<kcMeasureTool>(entry.name, document);
     else
         tool = std::make_unique<kcCadTool>(entry.name, entry.className, document);
     tool->SetSnapService(&kcSnapManager::Get());

@@ -122,6 +122,13 @@ void FocusCadView(KorvaneCadDoc* document)
 void CloseDrawingForm(utToolboxForm& form, KorvaneCadDoc* document)
 {
     // The form is gone once it is removed: only what was copied out of it is used after.
+    RemoveDrawingForm(form);
+    if (document)
+        document->ActivateSelectTool(0, 0);
+}
+
+void RemoveDrawingForm(utToolboxForm& form)
+{
     bool closed = false;
     if (KorvaneApp* app = KorvaneApp::Get())
         if (MainFrame* frame = app->GetMainFrame())
@@ -130,8 +137,6 @@ void CloseDrawingForm(utToolboxForm& form, KorvaneCadDoc* document)
         if (KorvaneAppToolbox* toolbox = GetAppShell().GetToolbox(IKorvaneAppShell::Toolbox::Drawing))
             if (toolbox->GetForm() == &form)
                 toolbox->RemoveForm();
-    if (document)
-        document->ActivateSelectTool(0, 0);
 }
 
 void EndToolForm(KorvaneCadDoc* document, std::initializer_list<std::string_view> toolNames)

@@ -89,6 +89,9 @@ void FocusCadView(KorvaneCadDoc* document);
 // The shared close routine: the form removed from the toolbox that shows it (which deletes it:
 // the caller must not touch the form after), then the select tool in mode 0.
 void CloseDrawingForm(utToolboxForm& form, KorvaneCadDoc* document);
+// The removal alone, leaving the active tool as it is (a form closing because the user picked
+// another tool).
+void RemoveDrawingForm(utToolboxForm& form);
 
 // The destructor's switch: the select tool in mode 0 while one of the tools is active.
 void EndToolForm(KorvaneCadDoc* document, std::initializer_list<std::string_view> toolNames);

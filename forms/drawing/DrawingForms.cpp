@@ -7,8 +7,11 @@
 #include "forms/drawing/PolygonStarForms.h"
 #include "forms/drawing/RectangleEllipseForm.h"
 #include "forms/drawing/uiArcForm.h"
+#include "forms/drawing/uiExtendForm.h"
 #include "forms/drawing/uiFilletForm.h"
+#include "forms/drawing/uiMeasureForm.h"
 #include "forms/drawing/uiNodePropertiesDialog.h"
+#include "forms/drawing/uiPolylineForm.h"
 #include "forms/drawing/uiSnappingDialog.h"
 #include "forms/drawing/uiTrimForm.h"
 #include "foundation/services/utDialogTemplate.h"
@@ -37,6 +40,9 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&RectangleEllipseForm::RectangleTemplate);
     RegisterDialogTemplate(&RectangleEllipseForm::EllipseTemplate);
     RegisterDialogTemplate(&uiArcForm::Template);
+    RegisterDialogTemplate(&uiExtendForm::Template);
+    RegisterDialogTemplate(&uiMeasureForm::Template);
+    RegisterDialogTemplate(&uiPolylineForm::Template);
     RegisterNodePropertiesOpener();
     RegisterDialogTemplate(&uiFilletForm::Template);
     RegisterDialogTemplate(&uiTrimForm::Template);
@@ -50,6 +56,9 @@ void RegisterDrawingForms()
     factories["StarForm"] = OnDocument<StarForm>();
     factories["uiArcForm"] = OnDocument<uiArcForm>();
     factories["uiFilletForm"] = OnDocument<uiFilletForm>();
+    factories["uiExtendForm"] = OnDocument<uiExtendForm>();
+    factories["uiMeasureForm"] = OnDocument<uiMeasureForm>();
+    factories["uiPolylineForm"] = OnDocument<uiPolylineForm>();
     factories["uiSnappingDialog"] = OnDocument<uiSnappingDialog>();
     factories["uiTrimForm"] = OnDocument<uiTrimForm>();
     InstallFormFactories(std::move(factories));

@@ -9,6 +9,8 @@
 #include "document/kcCadTool.h"
 #include "view2d/kcCursorResources.h"
 #include "view2d/kcHandleEditTool.h"
+#include "view2d/kcInspectTool.h"
+#include "view2d/kcMeasureTool.h"
 #include "view2d/kcSnapManager.h"
 #include "view2d/kcSweepSelectorTool.h"
 #include "view2d/kcToolpathTabTool.h"
@@ -47,6 +49,13 @@ TEST(CursorResources, EveryCursorOfTheSelectToolHasAnImageWithItsHotSpotOnIt)
     for (const kcCadToolEntry& entry : GetCadToolTable())
         if (std::ranges::find(shapeTools, entry.className) != shapeTools.end())
             ids.push_back(entry.cursor);
+    // The polyline tools' two each, the measure tool's and the inspect tool's.
+    for (const kcCadToolEntry& entry : GetCadToolTable())
+        if (std::string_view(entry.className) == "kcDrawPolylineTool")
+            ids.insert(ids.end(), {entry.cursor, entry.cursor2});
+    ids.insert(ids.end(), {kcMeasureTool::kCursorSpanMode, kcMeasureTool::kCursorPointHit,
+                           kcMeasureTool::kCursorVectorHit, kcMeasureTool::kCursorFreePoint, kcMeasureTool::kCursorSnap,
+                           kcMeasureTool::kCursorMidPoint, kcInspectTool::kCursorVector});
     // And the snap manager's, one for each code it answers.
     for (int code = 0; code <= 14; ++code)
         if (code != 10)
