@@ -176,6 +176,22 @@ TEST_F(ImportedForm, AnInchToolpathsStartDepthIsComparedInTheJobsUnits)
     EXPECT_TRUE(toolpath->GetBool("InMM", false, false));
 }
 
+TEST_F(ImportedForm, AToolpathDeeperThanTheMaterialAsksFirstAndCancelChangesNothing)
+{
+    ASSERT_TRUE(block.SetBlock(true, 300, 200, 4, 0, {0, 0}, 0));
+    mcToolpath* toolpath = AddToolpath(1.0);
+    F& f = Open(toolpath);
+    EXPECT_DOUBLE_EQ(f.GetCutDepth(), 2.0) << "the lowest point 3 below the surface, less the start depth";
+    Type(F::StartDepth, "3");
+    messages.QueueAnswer(IDCANCEL);
+    ASSERT_TRUE(f.OnCommand(F::CalculateButton));
+    ASSERT_EQ(messages.Boxes().size(), 1u) << "4 thick, 5 deep";
+    EXPECT_FLOAT_EQ(Z(toolpath->GetMoves(), 96 + 24), -3.0f);
+    messages.QueueAnswer(IDOK);
+    ASSERT_TRUE(f.OnCommand(F::CalculateButton));
+    EXPECT_FLOAT_EQ(Z(toolpath->GetMoves(), 96 + 24), -5.0f);
+}
+
 TEST_F(ImportedForm, OpenedWithoutAToolpathTheFormRefusesToInitialise)
 {
     F alone(true);
