@@ -26,6 +26,7 @@
 #include "shapes/shpSelectionHooks.h"
 #include "toolpaths/mcEditingDialogs.h"
 #include "toolpaths/mcIToolpathDocument.h"
+#include "toolpaths/mcTemplateMissingLayers.h"
 #include "toolpaths/mcToolpath.h"
 
 namespace {
@@ -139,6 +140,7 @@ bool HeightMapReaderFilled() { return All(Peek(&InstallHeightMapReader)); }
 bool ActiveToolpathDocumentFilled() { return GetActiveToolpathDocument() != nullptr; }
 bool SimulationOutputFactoryFilled() { return All(GetSimulationOutputFactory()); }
 bool EditingDialogsFilled() { return !Peek(&InstallEditingDialogs).empty(); }
+bool MissingLayersQuestionFilled() { return All(Peek(&InstallMissingLayersQuestion)); }
 bool ProjectedToolpathFactoryFilled() { return All(Peek(&InstallProjectedToolpathFactory)); }
 bool ToolpathManagementHooksFilled() { return All(GetToolpathManagementHooks().make); }
 
@@ -205,6 +207,7 @@ const std::vector<ShellSeamProbe>& ShellSeamTable()
         {"InstallActiveToolpathDocument", "toolpaths", F::Document, &ActiveToolpathDocumentFilled},
         {"InstallSimulationOutputFactory", "toolpaths", F::Registration, &SimulationOutputFactoryFilled},
         {"InstallEditingDialogs", "toolpaths", F::Registration, &EditingDialogsFilled},
+        {"InstallMissingLayersQuestion", "toolpaths", F::Later, &MissingLayersQuestionFilled},
         {"InstallProjectedToolpathFactory", "calc", F::Registration, &ProjectedToolpathFactoryFilled},
         {"mcPostProcessorScanner::SetReader", "output", F::Own, &ServedByItsLibrary},
         {"InstallRawPrintServiceMaker", "output", F::Own, &ServedByItsLibrary},

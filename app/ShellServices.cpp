@@ -35,6 +35,7 @@
 #include "shapes/shpSelectionHooks.h"
 #include "toolpaths/mcEditingDialogs.h"
 #include "toolpaths/mcIToolpathDocument.h"
+#include "toolpaths/mcTemplateMissingLayers.h"
 #include "toolpaths/mcToolpath.h"
 
 namespace {
@@ -103,6 +104,7 @@ ShellServices InstallShellServices(ShellServices services)
     Put(s.activeToolpathDocument, r.activeToolpathDocument, &InstallActiveToolpathDocument);
     Put(s.simulationOutputFactory, r.simulationOutputFactory, &InstallSimulationOutputFactory);
     Put(s.editingDialogs, r.editingDialogs, &InstallEditingDialogs);
+    Put(s.missingLayersQuestion, r.missingLayersQuestion, &InstallMissingLayersQuestion);
     Put(s.projectedToolpathFactory, r.projectedToolpathFactory, &InstallProjectedToolpathFactory);
     Put(s.postProcessorReader, r.postProcessorReader, &InstallPostProcessorReader);
     Put(s.printServiceMaker, r.printServiceMaker, &InstallRawPrintServiceMaker);

@@ -15,9 +15,9 @@
 #include "output/OutputClasses.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
+#include "toolpaths/mcTemplateMissingLayers.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathTemplate.h"
-#include "toolpaths/uiTemplateMissingLayersDialog.h"
 
 namespace {
 
@@ -59,11 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     quiet.Clear();
     const int choice = size ? data[size - 1] % 3 : 2;
-    utModalDialogRunner previous = InstallModalDialogRunner([choice](utModalDialog& dialog) {
-        if (auto* missing = dynamic_cast<uiTemplateMissingLayersDialog*>(&dialog))
-            missing->SetChoice(choice);
-        return int(IDOK);
-    });
+    mcMissingLayersQuestion previous =
+        InstallMissingLayersQuestion([choice](const std::vector<std::string>&) { return choice; });
     {
         mcToolpathManager manager;
         KorvaneCadDoc job(&manager);
@@ -82,6 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         UseLoaded(manager, job);
         manager.RemoveAll();
     }
-    InstallModalDialogRunner(std::move(previous));
+    InstallMissingLayersQuestion(std::move(previous));
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "foundation/tagged/tfTaggedRecord.h"
 #include "platform/Archive.h"
 #include "program/ProgramClasses.h"
+#include "toolpaths/mcTemplateMissingLayers.h"
 
 namespace {
 
@@ -90,6 +91,8 @@ protected:
         InstallSheetFormFactory(s_sheetForm);
         s_nodeOpener = InstallNodePropertiesOpener({});
         InstallNodePropertiesOpener(s_nodeOpener);
+        s_missingLayers = InstallMissingLayersQuestion({});
+        InstallMissingLayersQuestion(s_missingLayers);
         RegisterProgramClasses();
     }
     static void TearDownTestSuite()
@@ -97,10 +100,12 @@ protected:
         InstallFormFactories(std::move(s_forms));
         InstallSheetFormFactory(std::move(s_sheetForm));
         InstallNodePropertiesOpener(std::move(s_nodeOpener));
+        InstallMissingLayersQuestion(std::move(s_missingLayers));
     }
     static inline kcFormFactories s_forms;
     static inline SheetFormFactory s_sheetForm;
     static inline kcNodePropertiesOpener s_nodeOpener;
+    static inline mcMissingLayersQuestion s_missingLayers;
 };
 
 TEST_F(Registrations, TheStoredClassesAreTheTablesBothWaysButForTheKnownDifferences)

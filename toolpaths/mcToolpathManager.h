@@ -211,7 +211,7 @@ public:
     bool SaveToolpathTemplate(const std::string& fileName, bool current, mcToolpath* toolpath);
     // Appends the file's templates (those with a selection rule) with new ids and new group ids,
     // each bound to the job's layer of its name; missing layers are offered through
-    // uiTemplateMissingLayersDialog (create them, leave those templates out, or keep all). True
+    // AskMissingLayers (create them, leave those templates out, or keep all). True
     // when one was added; otherwise message 814, or "Failed to read toolpath template from
     // file\n%s" (nothing added) for a damaged or newer file.
     bool LoadToolpathTemplate(const std::string& fileName);

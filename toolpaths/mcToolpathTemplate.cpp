@@ -17,8 +17,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileArchiveStream.h"
 #include "toolpaths/mcIToolpathDocument.h"
+#include "toolpaths/mcTemplateMissingLayers.h"
 #include "toolpaths/mcToolpathManager.h"
-#include "toolpaths/uiTemplateMissingLayersDialog.h"
 #include "tools/mcTool.h"
 
 CALVORA_IMPLEMENT_SERIAL(mcToolpathTemplate, mcToolpath, 1)
@@ -307,15 +307,14 @@ bool mcToolpathManager::LoadToolpathTemplate(const std::string& fileName)
     }
 
     if (!missingLayers.empty()) {
-        uiTemplateMissingLayersDialog dialog(missingLayers);
-        dialog.DoModal();
-        if (dialog.GetChoice() == uiTemplateMissingLayersDialog::CreateLayers) {
+        const int choice = AskMissingLayers(missingLayers);
+        if (choice == mcMissingLayers::CreateLayers) {
             kcCadLayer* active = layers->GetActiveLayer();
             for (const std::string& name : missingLayers)
                 layers->AddLayer(std::make_unique<kcCadLayer>(name), -1);
             if (active)
                 layers->SetActiveLayer(active);
-        } else if (dialog.GetChoice() == uiTemplateMissingLayersDialog::LeaveOutTemplates) {
+        } else if (choice == mcMissingLayers::LeaveOutTemplates) {
             std::erase_if(templates, [&](const auto& t) { return TemplateLayersMissing(document, t.get()); });
         }
     }

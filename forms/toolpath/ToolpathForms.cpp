@@ -8,15 +8,20 @@
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/SheetForm.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
+#include "forms/toolpath/uiImportedToolpathForm.h"
 #include "forms/toolpath/uiMaterialSummary.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
 #include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/toolpath/uiTabForm.h"
+#include "forms/toolpath/uiTemplateMissingLayersDialog.h"
+#include "forms/toolpath/uiToolpathDialogData.h"
 #include "forms/toolpath/uiToolpathDicerDialog.h"
 #include "forms/toolpath/uiToolpathManagementDialog.h"
 #include "forms/toolpath/uiToolpathStandInForms.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "toolpaths/mcEditingDialogs.h"
+#include "toolpaths/mcTemplateMissingLayers.h"
 
 namespace {
 
@@ -49,10 +54,15 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&uiProfileMachineForm::SimpleTemplate);
     RegisterDialogTemplate(&uiProfileMachineForm::SteppedTemplate);
     RegisterProfilePageTemplates();
+    RegisterDialogTemplate(&uiTabForm::Template);
+    RegisterDialogTemplate(&uiImportedToolpathForm::Template);
+    RegisterDialogTemplate(&uiTemplateMissingLayersDialog::Template);
+    InstallMissingLayersQuestion(&uiTemplateMissingLayersDialog::Ask);
     RegisterEditingForm("uiProfileMachineForm",
                         [] { return std::make_unique<uiProfileMachineForm>(nullptr, 0, true); });
     RegisterEditingForm("uiPocketMachineForm", [] { return std::make_unique<uiPocketMachineForm>(0, 0, true); });
     RegisterEditingForm("ChamfrelFlatToolpathDialog", [] { return std::make_unique<uiChamfrelForm>(true); });
+    RegisterEditingForm("uiImportedToolpathForm", [] { return std::make_unique<uiImportedToolpathForm>(true); });
     kcFormFactories factories = GetFormFactories();
     // The job's select-by-geometry command: neither the use-filter box nor the depth options.
     factories["uiGeometrySelectorDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
@@ -76,6 +86,15 @@ void RegisterToolpathForms()
     // The profile command opens the plain profile.
     factories["uiProfileMachineForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiProfileMachineForm>(nullptr, 0, true);
+    };
+    // Opened from the profile form (still shown in the toolpaths toolbox) it takes that form's
+    // parcel, so that Close brings the profile form back; else it stands alone.
+    factories["uiTabForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        std::unique_ptr<uiToolpathDialogData> data;
+        if (KorvaneAppToolbox* toolbox = GetAppShell().GetToolbox(IKorvaneAppShell::Toolbox::Toolpaths))
+            if (auto* profile = dynamic_cast<uiProfileMachineForm*>(toolbox->GetForm()))
+                data = profile->PackData();
+        return std::make_unique<uiTabForm>(std::move(data));
     };
     InstallFormFactories(std::move(factories));
     InstallSheetFormFactory([](mcMaterialBlock* block) -> std::unique_ptr<utToolboxForm> {

@@ -9,8 +9,7 @@
 
 #include "foundation/params/utParameterObject.h"
 #include "platform/Guid.h"
-
-class mcTool;
+#include "tools/mcTool.h"
 
 class uiToolpathDialogData : public utParameterObject {
 public:

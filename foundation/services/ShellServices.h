@@ -178,6 +178,8 @@ struct ShellServices {
         simulationOutputFactory;
     // InstallEditingDialogs: registration, the "EditingDialog" rows (RegisterCalcClasses; the forms).
     ShellSeam<std::map<std::string, mcEditingDialogEntry, std::less<>>> editingDialogs;
+    // InstallMissingLayersQuestion: later, the missing-layers dialog (RegisterToolpathForms).
+    ShellSeam<std::function<int(const std::vector<std::string>& missingLayers)>> missingLayersQuestion;
 
     // -- calc
     // InstallProjectedToolpathFactory: registration (RegisterCalcClasses).

@@ -17,15 +17,16 @@
 #include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
 #include "foundation/params/luaScriptSection.h"
+#include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/tests/ContourFixtures.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/TestEnvironment.h"
+#include "toolpaths/mcTemplateMissingLayers.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/tests/HandMadeMoves.h"
 #include "toolpaths/tests/ToolpathJobFake.h"
-#include "toolpaths/uiTemplateMissingLayersDialog.h"
 #include "tools/mcMaterialBlock.h"
 #include "tools/mcToolKinds.h"
 
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ScopedMissingLayersLoop = testsupport::ScopedModalDialog<uiTemplateMissingLayersDialog>;
+using ScopedMissingLayersQuestion = testsupport::ScopedHooks<mcMissingLayersQuestion, &InstallMissingLayersQuestion>;
 
 std::vector<std::string> ExpectedScript(const std::string& layer, bool closedOnly)
 {
@@ -299,16 +300,15 @@ TEST_F(Templates, MissingLayersAreCreatedOrTheirTemplatesLeftOutAsTheUserChooses
         std::vector<std::string> names;
         bool layerMade;
     };
-    for (const Case& c : {Case{uiTemplateMissingLayersDialog::LeaveOutTemplates, {"Letters"}, false},
-                          Case{uiTemplateMissingLayersDialog::KeepAll, {"Gone only", "Letters"}, false},
-                          Case{uiTemplateMissingLayersDialog::CreateLayers, {"Gone only", "Letters"}, true}}) {
+    for (const Case& c : {Case{mcMissingLayers::LeaveOutTemplates, {"Letters"}, false},
+                          Case{mcMissingLayers::KeepAll, {"Gone only", "Letters"}, false},
+                          Case{mcMissingLayers::CreateLayers, {"Gone only", "Letters"}, true}}) {
         SCOPED_TRACE(c.choice);
         manager.RemoveAll();
         std::vector<std::string> asked;
-        ScopedMissingLayersLoop loop([&](uiTemplateMissingLayersDialog& dialog) {
-            asked = dialog.GetMissingLayers();
-            dialog.SetChoice(c.choice);
-            return IDOK;
+        ScopedMissingLayersQuestion question([&](const std::vector<std::string>& missing) {
+            asked = missing;
+            return c.choice;
         });
         ASSERT_TRUE(manager.LoadToolpathTemplate(file.string()));
         EXPECT_EQ(asked, (std::vector<std::string>{"Gone"}));
@@ -319,8 +319,10 @@ TEST_F(Templates, MissingLayersAreCreatedOrTheirTemplatesLeftOutAsTheUserChooses
         EXPECT_EQ(layers->FindLayerByName("Gone") != nullptr, c.layerMade);
         EXPECT_EQ(layers->GetActiveLayer(), active);
     }
-    // The choice is remembered for the next time.
-    EXPECT_EQ(uiTemplateMissingLayersDialog({}).GetChoice(), uiTemplateMissingLayersDialog::CreateLayers);
+    // Without a window the last stored choice answers, keep all when none was stored.
+    EXPECT_EQ(AskMissingLayers({"Gone"}), mcMissingLayers::KeepAll);
+    ProfileSetInt(kMissingLayersSection, kMissingLayersDefaultKey, mcMissingLayers::LeaveOutTemplates);
+    EXPECT_EQ(AskMissingLayers({"Gone"}), mcMissingLayers::LeaveOutTemplates);
 }
 
 TEST_F(Templates, TemplatesWhoseLayersAreAllMissingCanLeaveNothing)
@@ -329,10 +331,8 @@ TEST_F(Templates, TemplatesWhoseLayersAreAllMissingCanLeaveNothing)
     const fs::path file = folder / "gone.ToolpathTemplate";
     ASSERT_TRUE(manager.SaveToolpathTemplate(file.string(), false, nullptr));
     manager.RemoveAll();
-    ScopedMissingLayersLoop loop([](uiTemplateMissingLayersDialog& dialog) {
-        dialog.SetChoice(uiTemplateMissingLayersDialog::LeaveOutTemplates);
-        return IDOK;
-    });
+    ScopedMissingLayersQuestion question(
+        [](const std::vector<std::string>&) { return int(mcMissingLayers::LeaveOutTemplates); });
     EXPECT_FALSE(manager.LoadToolpathTemplate(file.string()));
     EXPECT_EQ(manager.GetCount(), 0);
     EXPECT_EQ(Texts(), (std::vector<std::string>{LoadStringId(814)}));
