@@ -10,6 +10,7 @@
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiMaterialSummary.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
+#include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiToolpathStandInForms.h"
@@ -42,9 +43,11 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&uiProfileMachineForm::SimpleTemplate);
     RegisterDialogTemplate(&uiProfileMachineForm::SteppedTemplate);
     RegisterProfilePageTemplates();
+    RegisterDialogTemplate(&uiPocketMachineForm::AdvancedTemplate);
+    RegisterDialogTemplate(&uiPocketMachineForm::SimpleTemplate);
     RegisterEditingForm("uiProfileMachineForm",
                         [] { return std::make_unique<uiProfileMachineForm>(nullptr, 0, true); });
-    RegisterEditingForm("uiPocketMachineForm", [] { return std::make_unique<uiPocketMachineForm>(0, 0, true); });
+    RegisterEditingForm("uiPocketMachineForm", [] { return std::make_unique<uiPocketMachineForm>(nullptr, 0, true); });
     RegisterEditingForm("ChamfrelFlatToolpathDialog", [] { return std::make_unique<uiChamfrelForm>(true); });
     kcFormFactories factories = GetFormFactories();
     // The job's select-by-geometry command: neither the use-filter box nor the depth options.
@@ -63,6 +66,10 @@ void RegisterToolpathForms()
     // The profile command opens the plain profile.
     factories["uiProfileMachineForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiProfileMachineForm>(nullptr, 0, true);
+    };
+    // The pocket command opens the plain pocket.
+    factories["uiPocketMachineForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiPocketMachineForm>(nullptr, 0, true);
     };
     InstallFormFactories(std::move(factories));
     InstallSheetFormFactory([](mcMaterialBlock* block) -> std::unique_ptr<utToolboxForm> {
