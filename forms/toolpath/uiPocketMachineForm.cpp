@@ -279,10 +279,27 @@ bool uiPocketMachineForm::LoadFromToolpath(mcToolpath* toolpath)
     if (clearanceTool)
         m_clearanceTool = std::move(clearanceTool);
     m_filter = m_settings.filter;
-    if (m_settings.params.m_pocketMode != 0)
-        m_settings.params.m_showAdvancedOptions = true;
+    mcPocketParameterData& p = m_settings.params;
+    if (p.m_pocketMode != 0)
+        p.m_showAdvancedOptions = true;
     SetSelectionControls(IsAdvanced());
-    return read;
+    if (!read)
+        return false;
+    for (auto [value, formula] :
+         {std::pair{&p.m_startDepth, &p.m_startDepthFormula}, std::pair{&p.m_cutDepth, &p.m_cutDepthFormula}}) {
+        double evaluated = 0.0;
+        if (!formula->empty() && EvaluateFormula(*formula, &evaluated))
+            *value = evaluated;
+    }
+    KorvaneCadDoc* document = KorvaneCadDoc::GetActive();
+    if (m_filter.setDepthFromGeometry && document && document->GetSelection().GetCount() > 0) {
+        double depth = p.m_cutDepth;
+        if (!DepthFromMaterialAtSelection(m_filter, *toolpath, p.m_startDepth, true, depth))
+            return false;
+        p.m_cutDepth = depth;
+        p.m_cutDepthFormula.clear();
+    }
+    return true;
 }
 
 // -- The window

@@ -350,6 +350,48 @@ TEST_F(PocketForm, CalculateMakesBothToolpathsOfOneGroupAndTheNextReplacesThem)
     EXPECT_EQ(manager.GetCount(), 2);
 }
 
+TEST_F(PocketForm, EditingTheAreaClearanceMemberRecoversTheBaseNameAndBothToolsAndRecalculatesInPlace)
+{
+    F& form = OpenNew();
+    form.m_tool = EndMill();
+    form.m_clearanceTool = std::make_unique<mcEndMillTool>(Data(6, 2.4));
+    window->SetCheck(F::UseAreaClearTool, 1);
+    Type(F::CutDepth, "2");
+    ASSERT_TRUE(form.OnCalculate());
+    ASSERT_EQ(manager.GetCount(), 2);
+    int clearing = -1;
+    for (int i = 0; i < 2; ++i)
+        if (manager.GetToolpath(i)->GetString("ToolpathType", "", false) == "AreaClearToolpath")
+            clearing = i;
+    ASSERT_GE(clearing, 0);
+    mcToolpath* cleared = manager.GetToolpath(clearing);
+    EXPECT_NE(cleared->GetName(), "Pocket 1");
+    cleared->SetUseSimulationColour(true);
+    cleared->SetSimulationColour(0x123456);
+
+    manager.EditToolpath(clearing);
+    ASSERT_EQ(shown.size(), 1u);
+    auto* edited = dynamic_cast<F*>(shownForm.get());
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->m_settings.params.m_toolpathName, "Pocket 1");
+    ASSERT_TRUE(edited->m_tool);
+    ASSERT_TRUE(edited->m_clearanceTool);
+    EXPECT_FLOAT_EQ(edited->m_tool->GetRadius(true), 1.5f);
+    EXPECT_FLOAT_EQ(edited->m_clearanceTool->GetRadius(true), 3.0f);
+    EXPECT_TRUE(edited->m_settings.params.m_useAreaClearTool);
+
+    ASSERT_TRUE(manager.Recalculate(manager.GetToolpath(clearing), nullptr));
+    ASSERT_EQ(manager.GetCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        mcToolpath* member = manager.GetToolpath(i);
+        const bool isClearance = member->GetString("ToolpathType", "", false) == "AreaClearToolpath";
+        EXPECT_EQ(member->GetUseSimulationColour(), isClearance) << i;
+        if (isClearance) {
+            EXPECT_EQ(member->GetSimulationColour(), 0x123456u);
+        }
+    }
+}
+
 TEST_F(PocketForm, TheInlayPocketHasItsOwnSectionFileCaptionAndNoLayoutToggle)
 {
     ProfileSetBool("uiPocketMachineForm", "ShowAdvanced0ptions", false);
