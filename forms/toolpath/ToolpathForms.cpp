@@ -8,6 +8,7 @@
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/SheetForm.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
+#include "forms/toolpath/uiInlayForm.h"
 #include "forms/toolpath/uiMaterialSummary.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
@@ -45,6 +46,7 @@ void RegisterToolpathForms()
     RegisterProfilePageTemplates();
     RegisterDialogTemplate(&uiPocketMachineForm::AdvancedTemplate);
     RegisterDialogTemplate(&uiPocketMachineForm::SimpleTemplate);
+    RegisterDialogTemplate(&uiInlayForm::Template);
     RegisterEditingForm("uiProfileMachineForm",
                         [] { return std::make_unique<uiProfileMachineForm>(nullptr, 0, true); });
     RegisterEditingForm("uiPocketMachineForm", [] { return std::make_unique<uiPocketMachineForm>(nullptr, 0, true); });
@@ -66,6 +68,10 @@ void RegisterToolpathForms()
     // The profile command opens the plain profile.
     factories["uiProfileMachineForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiProfileMachineForm>(nullptr, 0, true);
+    };
+    // The inlay command opens the launcher with headers.
+    factories["uiInlayForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiInlayForm>(true);
     };
     // The pocket command opens the plain pocket.
     factories["uiPocketMachineForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {

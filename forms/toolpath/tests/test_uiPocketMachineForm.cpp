@@ -13,16 +13,21 @@
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
+#include "components/KorvaneModelManager.h"
+#include "components/rlfDrawableRelief.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/uiInlayForm.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppMainWindow.h"
+#include "foundation/services/AppProgress.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdProgress.h"
 #include "geometry/tests/ContourFixtures.h"
+#include "output/forms/ToolpathPosForm.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
@@ -465,6 +470,105 @@ TEST_F(PocketForm, TheFileWrittenHoldsBothSlotsAndADamagedOneLeavesTheToolsAsThe
     ASSERT_TRUE(opened.m_tool);
     EXPECT_DOUBLE_EQ(opened.m_tool->GetAngle(), 60.0);
     EXPECT_FALSE(opened.m_clearanceTool);
+}
+
+// -- The inlay launcher
+
+class InlayLauncher : public PocketForm {
+protected:
+    void SetUp() override
+    {
+        PocketForm::SetUp();
+        utAppHooks app;
+        app.isKeyDown = [this](int key) { return key == kKeyControl && ctrl; };
+        savedApp = InstallAppHooks(app);
+        utShellHooks shell;
+        shell.beep = [this](int hertz, int milliseconds) { beeps.push_back({hertz, milliseconds}); };
+        savedShell = InstallShellHooks(shell);
+    }
+    void TearDown() override
+    {
+        InstallAppHooks(savedApp);
+        InstallShellHooks(savedShell);
+        PocketForm::TearDown();
+    }
+    // The launcher on its window, held as the toolbox holds it.
+    uiInlayForm& OpenLauncher()
+    {
+        launcher = std::make_unique<uiInlayForm>(true);
+        launcherWindow = std::make_unique<testsupport::FakeDialogWindow>(uiInlayForm::Template());
+        launcher->Attach(launcherWindow.get());
+        EXPECT_TRUE(launcher->OnInitDialog());
+        return *launcher;
+    }
+    void PutModelInTheMaterial()
+    {
+        ASSERT_TRUE(document->GetModelManager()->CreateCompositeModel(false));
+        ASSERT_TRUE(ToolpathPosForm::ModelFitsMaterial());
+    }
+
+    bool ctrl = false;
+    std::vector<std::pair<int, int>> beeps;
+    utAppHooks savedApp;
+    utShellHooks savedShell;
+    std::unique_ptr<uiInlayForm> launcher;
+    std::unique_ptr<testsupport::FakeDialogWindow> launcherWindow;
+};
+
+TEST_F(InlayLauncher, CtrlOpensTheInlayPocketWithoutHeadersAndTheProfilesAlwaysHaveThem)
+{
+    PutModelInTheMaterial();
+    struct Case {
+        int button;
+        bool ctrl;
+        std::vector<int> shown;
+        bool headers;
+    };
+    for (const Case& c : {Case{uiInlayForm::FemalePocket, true, {277, 691, 577}, false},
+                          Case{uiInlayForm::FemalePocket, false, {277, 691, 577}, true},
+                          Case{uiInlayForm::Male, true, {276, 688, 578}, true},
+                          Case{uiInlayForm::SteppedMale, true, {563, 698, 578}, true},
+                          Case{uiInlayForm::Female, true, {276, 689, 579}, true}}) {
+        SCOPED_TRACE(c.button);
+        shown.clear();
+        ctrl = c.ctrl;
+        ASSERT_TRUE(OpenLauncher().OnCommand(c.button));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], c.shown);
+        const auto* base = dynamic_cast<const uiMachiningTemplateDialog*>(shownForm.get());
+        ASSERT_TRUE(base);
+        EXPECT_EQ(base->ShowsHeaders(), c.headers);
+        if (const auto* pocket = dynamic_cast<const F*>(base)) {
+            EXPECT_EQ(pocket->GetMode(), 1);
+        }
+    }
+    EXPECT_TRUE(beeps.empty());
+}
+
+TEST_F(InlayLauncher, AModelOutsideTheMaterialLeadsThePocketToThePositionFormAndStopsTheProfiles)
+{
+    // No composite model: the model cannot be shown to fit.
+    ASSERT_FALSE(ToolpathPosForm::ModelFitsMaterial());
+    uiInlayForm& form = OpenLauncher();
+    for (int button : {uiInlayForm::Male, uiInlayForm::SteppedMale, uiInlayForm::Female})
+        ASSERT_TRUE(form.OnCommand(button));
+    EXPECT_TRUE(shown.empty());
+    ASSERT_TRUE(form.OnCommand(uiInlayForm::FemalePocket));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], (std::vector<int>{594, 123, 594}));
+    auto* position = dynamic_cast<ToolpathPosForm*>(shownForm.get());
+    ASSERT_TRUE(position);
+    EXPECT_EQ(position->GetFollowUpCommand(), 33029);
+}
+
+TEST_F(InlayLauncher, WithoutAJobEachButtonBeepsOnce)
+{
+    uiInlayForm& form = OpenLauncher();
+    document.reset();
+    ASSERT_TRUE(form.OnCommand(uiInlayForm::FemalePocket));
+    ASSERT_TRUE(form.OnCommand(uiInlayForm::Male));
+    EXPECT_EQ(beeps, (std::vector<std::pair<int, int>>{{3000, 250}, {3000, 250}}));
+    EXPECT_TRUE(shown.empty());
 }
 
 } // namespace
