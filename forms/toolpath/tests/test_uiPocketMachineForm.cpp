@@ -397,6 +397,21 @@ TEST_F(PocketForm, EditingTheAreaClearanceMemberRecoversTheBaseNameAndBothToolsA
     }
 }
 
+TEST_F(PocketForm, ADepthThatIsNoFiniteNumberIsRefusedAndTheLastGoodOneKept)
+{
+    F& form = OpenNew();
+    form.m_tool = EndMill();
+    Type(F::CutDepth, "2.5");
+    ASSERT_TRUE(form.OnCalculate());
+    for (const char* text : {"nan", "inf", "1/0", "2+", "-inf"}) {
+        SCOPED_TRACE(text);
+        Type(F::CutDepth, text);
+        EXPECT_FALSE(form.OnCalculate());
+        EXPECT_DOUBLE_EQ(form.m_settings.params.m_cutDepth, 2.5);
+    }
+    EXPECT_EQ(manager.GetCount(), 1);
+}
+
 TEST_F(PocketForm, TheInlayPocketHasItsOwnSectionFileCaptionAndNoLayoutToggle)
 {
     ProfileSetBool("uiPocketMachineForm", "ShowAdvanced0ptions", false);
