@@ -100,7 +100,12 @@ protected:
             shown.push_back({t, c, i});
             shownForm = std::move(form);
         };
-        toolbox.removeAll = [this] { removed = std::move(held); };
+        // As the toolbox does: the form shown goes, even while its own command runs.
+        toolbox.removeAll = [this] {
+            held.reset();
+            shownForm.reset();
+            removeAllCalls++;
+        };
         savedToolbox = InstallToolboxHooks(toolbox);
     }
     void TearDown() override
@@ -148,7 +153,8 @@ protected:
     utToolboxHooks savedToolbox;
     std::vector<std::vector<int>> shown;
     std::unique_ptr<utToolboxForm> shownForm;
-    std::unique_ptr<F> held, removed;
+    std::unique_ptr<F> held;
+    int removeAllCalls = 0;
     std::unique_ptr<testsupport::FakeDialogWindow> window;
 };
 
@@ -273,14 +279,11 @@ TEST_F(PocketForm, ThroughTheSimpleLayoutAndBackTheAdvancedOnlyValuesTurnOffAndT
     ASSERT_TRUE(simple->OnInitDialog());
     EXPECT_DOUBLE_EQ(simple->m_settings.params.m_cutDepth, 7.25);
 
-    std::unique_ptr<utToolboxForm> first = std::move(shownForm);
-    held.reset();
     ASSERT_TRUE(simple->OnCommand(F::AdvancedLayout));
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], (std::vector<int>{F::kTemplateAdvanced, 352, F::kTemplateAdvanced}));
     auto* back = dynamic_cast<F*>(shownForm.get());
     ASSERT_TRUE(back);
-    first.reset(); // the toolbox deletes the replaced form
     testsupport::FakeDialogWindow advancedWindow(F::AdvancedTemplate());
     back->Attach(&advancedWindow);
     ASSERT_TRUE(back->OnInitDialog());
@@ -500,6 +503,11 @@ protected:
         utShellHooks shell;
         shell.beep = [this](int hertz, int milliseconds) { beeps.push_back({hertz, milliseconds}); };
         savedShell = InstallShellHooks(shell);
+        toolbox.removeAll = [this] {
+            launcher.reset(); // the launcher goes while its button's command runs
+            shownForm.reset();
+        };
+        InstallToolboxHooks(toolbox);
     }
     void TearDown() override
     {
