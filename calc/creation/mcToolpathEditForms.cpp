@@ -3,11 +3,13 @@
 
 #include "cad/kcCadLayerManager.h"
 #include "cad/keEntityGroup.h"
+#include "foundation/params/utParameter.h"
 #include "foundation/services/AppJobUnits.h"
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathPosData.h"
+#include "toolpaths/mcToolpathTexts.h"
 #include "tools/mcTool.h"
 
 namespace {
@@ -16,6 +18,14 @@ std::unique_ptr<mcTool> CopyOfTool(const mcToolpath& toolpath)
 {
     const mcTool* tool = toolpath.GetTool();
     return tool ? tool->Clone(tool->IsMetric()) : nullptr;
+}
+
+std::string TrimmedName(const std::string& name)
+{
+    const size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return name.substr(first, name.find_last_not_of(' ') - first + 1);
 }
 
 // The manager the open job's toolpaths are listed in.
@@ -55,16 +65,48 @@ bool ReadProfileParameters(mcToolpath* toolpath, mcProfileToolpathSettings& sett
 bool ReadPocketParameters(mcToolpath* toolpath, mcPocketToolpathSettings& settings, std::unique_ptr<mcTool>& tool,
                           std::unique_ptr<mcTool>& clearanceTool)
 {
-    if (!toolpath || !toolpath->GetTool())
-        return false;
-    if (!ReadPocketToolpathSettings(toolpath, settings.params, settings.sequencing, settings.filter))
-        return false;
-    settings.params.m_objectId = toolpath->GetId();
-    settings.params.m_calculationGroupId = toolpath->GetGroupId();
-    tool = CopyOfTool(*toolpath);
+    tool.reset();
     clearanceTool.reset();
+    if (!toolpath)
+        return false;
+    mcPocketParameterData& params = settings.params;
+    const mcToolpathManager* manager = GetActiveToolpathDocument() ? &JobManager() : nullptr;
+    const GUID group = toolpath->GetGroupId();
+    const int members = manager && toolpath->HasGroupId() ? manager->CountGroupMembers(group) : 0;
+    if (members != 1 && members != 2) {
+        tool = CopyOfTool(*toolpath);
+        if (!tool)
+            return false;
+        (void)ReadPocketToolpathSettings(toolpath, params, settings.sequencing, settings.filter);
+    } else {
+        // The pocket and its area clearance toolpath carry the same records; each gives its tool
+        // and its own simulation colour.
+        for (int i = 0; i < members; ++i) {
+            mcToolpath* member = manager->GetGroupMember(group, i);
+            if (!member || !member->HasParameter("ToolpathType", utParameter::String))
+                break;
+            if (!member->GetTool())
+                return false;
+            if (member->GetString("ToolpathType", "", false) == "AreaClearToolpath") {
+                clearanceTool = CopyOfTool(*member);
+                if (member->HasParameter("ToolpathNotes", utParameter::String))
+                    params.m_areaClearNotes = member->GetString("ToolpathNotes", "", false);
+            } else {
+                tool = CopyOfTool(*member);
+            }
+            (void)ReadPocketToolpathSettings(member, params, settings.sequencing, settings.filter);
+        }
+    }
+    // The area clearance toolpath is named after the pocket: its suffix is not part of the name.
+    params.m_toolpathName = TrimmedName(toolpath->GetName());
+    const std::string suffix = TrimmedName(mcToolpathText(mcPocketClearanceNameText));
+    const size_t at = suffix.empty() ? std::string::npos : params.m_toolpathName.find(suffix);
+    if (at != std::string::npos && at + suffix.size() == params.m_toolpathName.size())
+        params.m_toolpathName = TrimmedName(params.m_toolpathName.substr(0, at));
+    params.m_objectId = toolpath->GetId();
+    params.m_calculationGroupId = group;
     SelectToolpathVectors(toolpath, settings.filter);
-    return tool != nullptr;
+    return true;
 }
 
 bool ReadChamfrelParameters(mcToolpath* toolpath, mcChamfrelToolpathSettings& settings,

@@ -28,7 +28,9 @@ bool SelectToolpathVectors(mcToolpath* toolpath, const kcGeometryFilter& filter)
 // calculation replaces, every tool handed out is a copy the caller owns, and the toolpath's
 // vectors are selected (SelectToolpathVectors).
 bool ReadProfileParameters(mcToolpath* toolpath, mcProfileToolpathSettings& settings, std::unique_ptr<mcTool>& tool);
-// The area-clearance tool stays none: pockets are calculated with one tool here.
+// A pocket of a calculation group of 1 or 2 members reads every member in group order: the
+// "AreaClearToolpath" gives the area clearance tool and notes, any other the pocket tool (a member
+// without a tool: false); the name is the toolpath's, trimmed, without the area clearance suffix.
 bool ReadPocketParameters(mcToolpath* toolpath, mcPocketToolpathSettings& settings, std::unique_ptr<mcTool>& tool,
                           std::unique_ptr<mcTool>& clearanceTool);
 // Any member of the group will do: the carving member (the one that is no "AreaClearToolpath")

@@ -9,8 +9,10 @@
 #include "forms/toolpath/SheetForm.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiImportedToolpathForm.h"
+#include "forms/toolpath/uiInlayForm.h"
 #include "forms/toolpath/uiMaterialSummary.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
+#include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileAdvancedTabs.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiTabForm.h"
@@ -58,9 +60,12 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&uiImportedToolpathForm::Template);
     RegisterDialogTemplate(&uiTemplateMissingLayersDialog::Template);
     InstallMissingLayersQuestion(&uiTemplateMissingLayersDialog::Ask);
+    RegisterDialogTemplate(&uiPocketMachineForm::AdvancedTemplate);
+    RegisterDialogTemplate(&uiPocketMachineForm::SimpleTemplate);
+    RegisterDialogTemplate(&uiInlayForm::Template);
     RegisterEditingForm("uiProfileMachineForm",
                         [] { return std::make_unique<uiProfileMachineForm>(nullptr, 0, true); });
-    RegisterEditingForm("uiPocketMachineForm", [] { return std::make_unique<uiPocketMachineForm>(0, 0, true); });
+    RegisterEditingForm("uiPocketMachineForm", [] { return std::make_unique<uiPocketMachineForm>(nullptr, 0, true); });
     RegisterEditingForm("ChamfrelFlatToolpathDialog", [] { return std::make_unique<uiChamfrelForm>(true); });
     RegisterEditingForm("uiImportedToolpathForm", [] { return std::make_unique<uiImportedToolpathForm>(true); });
     kcFormFactories factories = GetFormFactories();
@@ -95,6 +100,14 @@ void RegisterToolpathForms()
             if (auto* profile = dynamic_cast<uiProfileMachineForm*>(toolbox->GetForm()))
                 data = profile->PackData();
         return std::make_unique<uiTabForm>(std::move(data));
+    };
+    // The inlay command opens the launcher with headers.
+    factories["uiInlayForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiInlayForm>(true);
+    };
+    // The pocket command opens the plain pocket.
+    factories["uiPocketMachineForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiPocketMachineForm>(nullptr, 0, true);
     };
     InstallFormFactories(std::move(factories));
     InstallSheetFormFactory([](mcMaterialBlock* block) -> std::unique_ptr<utToolboxForm> {
