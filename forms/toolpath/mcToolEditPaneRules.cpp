@@ -1,0 +1,144 @@
+#include "forms/toolpath/mcToolEditPaneRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/settings/utProfile.h"
+#include "tools/mcTool.h"
+
+namespace {
+
+constexpr const char* kDialogSection = "ToolDbDialog";
+
+struct KindKeys {
+    int kind;
+    const char* section;
+    const char* angleKey;
+    double angle;
+    const char* secondKey;
+};
+
+constexpr KindKeys kKinds[] = {
+    {BallNose, "ToolDbBallNose", nullptr, 45.0, nullptr},
+    {EndMill, "ToolDbEndMill", nullptr, 45.0, nullptr},
+    {RadiusedEndMill, "ToolDbRadiusedEndMill", nullptr, 45.0, "RadiusedEndMillToolTipRad"},
+    {VBit, "ToolDbVbit", "VBitToolAngle", 90.0, nullptr},
+    {Engraving, "ToolDbEngraving", "EngravingToolAngle", 15.0, "EngravingToolFlatDia"},
+    {RadiusedEngraving, "ToolDbEngraving", "EngravingToolAngle", 15.0, "EngravingToolTipRad"},
+    {Drill, "ToolDbThroughDrill", "DrillBitToolAngle", 119.0, nullptr},
+    {FormTool, "ToolDbFormTool", nullptr, 45.0, nullptr},
+    {DiamondDrag, "ToolDbDiamondDrag", "DiamondDragToolAngle", 120.0, nullptr},
+};
+
+const KindKeys* FindKind(int kind)
+{
+    for (const KindKeys& keys : kKinds)
+        if (keys.kind == kind)
+            return &keys;
+    return nullptr;
+}
+
+bool IsEngravingKind(int kind) { return kind == Engraving || kind == RadiusedEngraving; }
+bool IsDrillKind(int kind) { return kind == Drill || kind == DrillBankTemplate; }
+
+} // namespace
+
+mcToolData InitialPaneToolData(bool metric)
+{
+    mcToolData data;
+    data.m_inMM = metric;
+    data.m_diameter = metric ? 12.0 : 0.5;
+    data.m_stepdown = metric ? 6.0 : 0.25;
+    data.m_stepover = metric ? 4.0 : 0.2;
+    data.m_clearStepover = data.m_stepover;
+    data.m_feedRate = metric ? 50.0 : 2.0;
+    data.m_plungeRate = metric ? 25.0 : 1.0;
+    data.m_rateUnits = metric ? 0 : 3;
+    data.m_spindleSpeed = 12000;
+    data.m_toolNumber = 1;
+    return data;
+}
+
+const char* PaneKindSection(int kind)
+{
+    const KindKeys* keys = FindKind(kind);
+    return keys ? keys->section : "";
+}
+
+mcPaneKindExtras ReadPaneKindExtras(int kind, double diameter, bool metric)
+{
+    mcPaneKindExtras extras;
+    const KindKeys* keys = FindKind(kind);
+    if (!keys)
+        return extras;
+    extras.angle = keys->angleKey ? ProfileGetDouble(kDialogSection, keys->angleKey, keys->angle) : keys->angle;
+    if (keys->secondKey)
+        extras.secondSize = ProfileGetDouble(kDialogSection, keys->secondKey, diameter * 0.05);
+    if (kind == DiamondDrag)
+        extras.lineWidth = ProfileGetDouble(kDialogSection, "DiamondDragLineWidth", metric ? 0.1 : 0.004);
+    return extras;
+}
+
+void WritePaneKindExtras(int kind, const mcPaneKindExtras& extras)
+{
+    const KindKeys* keys = FindKind(kind);
+    if (!keys)
+        return;
+    if (keys->angleKey)
+        ProfileSetDouble(kDialogSection, keys->angleKey, extras.angle);
+    if (keys->secondKey)
+        ProfileSetDouble(kDialogSection, keys->secondKey, extras.secondSize);
+    if (kind == DiamondDrag)
+        ProfileSetDouble(kDialogSection, "DiamondDragLineWidth", extras.lineWidth);
+}
+
+double StepPercentage(double percent, bool up, bool stepover)
+{
+    const double step = percent > 10.0 ? 2.0 : 1.0;
+    double result = up ? percent + step : percent - step;
+    result = result < 0.0 ? 1.0 : std::trunc(result);
+    if (stepover)
+        result = std::min(result, 99.0);
+    return result;
+}
+
+double StepAngle(double angle, bool up, int kind)
+{
+    const bool wide = kind == VBit || kind == Drill || kind == DiamondDrag;
+    const double base = wide ? 1.0 : 0.5;
+    const double maximum = wide ? 179.0 : 89.0;
+    double result = angle;
+    if (up)
+        result += angle >= 90.0 ? 10.0 : angle >= 45.0 ? 5.0 : angle >= 15.0 ? 1.0 : base;
+    else
+        result -= angle > 90.0 ? 10.0 : angle > 45.0 ? 5.0 : angle > 15.0 ? 1.0 : base;
+    const double whole = std::trunc(result);
+    if (result > 90.0 && std::fmod(whole, 10.0) != 0.0)
+        result = whole - std::fmod(whole, 10.0);
+    else if (result <= 90.0 && whole > 45.0 && std::fmod(whole, 5.0) != 0.0)
+        result = whole - std::fmod(whole, 5.0);
+    return std::clamp(result, 1.0, maximum);
+}
+
+double CorrectEngravingAngle(double angle)
+{
+    if (angle > 89.99)
+        angle /= 2.0;
+    return angle > 89.99 ? 45.0 : angle;
+}
+
+double PercentageBase(int kind, double diameter, double secondSize)
+{
+    if (IsEngravingKind(kind) && secondSize > 0.0)
+        return kind == RadiusedEngraving ? secondSize * 2.0 : secondSize;
+    return diameter;
+}
+
+void ApplyKindRates(int kind, mcToolData& data)
+{
+    if (IsDrillKind(kind)) {
+        data.m_feedRate = data.m_plungeRate;
+        data.m_stepover = data.m_diameter / 10.0;
+    }
+    data.m_clearStepover = std::max(data.m_clearStepover, data.m_stepover);
+}
