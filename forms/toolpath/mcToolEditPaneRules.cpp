@@ -2,13 +2,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "foundation/settings/utProfile.h"
+#include "foundation/text/mcKeyedTexts.h"
+#include "foundation/text/utStringTable.h"
 #include "tools/mcTool.h"
+#include "tools/mcToolKinds.h"
 
 namespace {
 
 constexpr const char* kDialogSection = "ToolDbDialog";
+constexpr unsigned kMillimetres = 125;
+constexpr unsigned kInches = 126;
+constexpr unsigned kInvalidTool = 230;
+constexpr unsigned kBadAngle = 232;
+constexpr unsigned kFlatTooWide = 252;
+constexpr unsigned kStepdownTooDeep = 269; // stepdown, units, depth, units
+constexpr unsigned kTipTooLarge = 413;
+
+std::string FormatNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
 
 struct KindKeys {
     int kind;
@@ -141,4 +159,65 @@ void ApplyKindRates(int kind, mcToolData& data)
         data.m_stepover = data.m_diameter / 10.0;
     }
     data.m_clearStepover = std::max(data.m_clearStepover, data.m_stepover);
+}
+
+std::string PaneProblems(mcPaneValues& values, bool selecting, const std::vector<int>& allowed,
+                         const std::string& wrongKindText)
+{
+    const int kind = values.kind;
+    const bool listed = allowed.empty() || std::find(allowed.begin(), allowed.end(), kind) != allowed.end();
+    if (kind == ToolGroupBegin)
+        return !selecting || listed ? std::string() : LoadStringId(kInvalidTool);
+    ApplyKindRates(kind, values.data);
+    std::string texts;
+    values.data.Validate(false, !IsDrillKind(kind), false, &texts, kind == DrillBankTemplate);
+    if ((kind == VBit || kind == DiamondDrag) && !(values.angle > 0.0 && values.angle < 180.0))
+        texts += LoadStringId(kBadAngle);
+    if (kind == Engraving) {
+        if (!(values.angle > 0.0 && values.angle < 90.0))
+            texts += LoadStringId(kBadAngle);
+        if (!(values.data.m_diameter > values.secondSize))
+            texts += LoadStringId(kFlatTooWide) + "\n";
+    }
+    if ((kind == RadiusedEndMill || kind == RadiusedEngraving) && !(values.data.m_diameter / 2.0 > values.secondSize))
+        texts += LoadStringId(kTipTooLarge) + "\n";
+    if (selecting && !allowed.empty() && !listed)
+        texts += wrongKindText;
+    return texts;
+}
+
+std::unique_ptr<mcTool> BuildPaneTool(const mcPaneValues& values, const kdBulgePolyline* profile)
+{
+    mcToolData data = values.data;
+    data.SetName(values.name);
+    switch (values.kind) {
+    case BallNose: return std::make_unique<mcBallNoseTool>(data);
+    case EndMill: return std::make_unique<mcEndMillTool>(data);
+    case RadiusedEndMill: return std::make_unique<mcRadiusedEndMillTool>(values.secondSize, data);
+    case VBit: return std::make_unique<mcVBitTool>(values.angle, data);
+    case Engraving: return std::make_unique<mcEngravingTool>(values.angle * 2.0, values.secondSize, data);
+    case RadiusedEngraving:
+        return std::make_unique<mcRadiusedEngravingTool>(values.angle * 2.0, values.secondSize, data);
+    case Drill: return std::make_unique<mcDrillTool>(data, values.angle);
+    case FormTool: return profile ? std::make_unique<mcFormTool>(profile, data) : nullptr;
+    case DiamondDrag: return std::make_unique<mcDiamondDragTool>(values.lineWidth, values.angle, data);
+    case ToolGroupBegin:
+    case ToolGroupEnd: {
+        auto marker = std::make_unique<mcToolGroupMarker>(values.kind, data);
+        marker->SetName(values.name);
+        return marker;
+    }
+    default: return nullptr;
+    }
+}
+
+std::string StepdownProblem(const mcTool& tool)
+{
+    const bool metric = tool.IsMetric();
+    const double depth = tool.GetFullWidthDepth(metric);
+    const double stepdown = tool.GetStepdown(metric);
+    if (!(depth > 0.0) || !(stepdown - depth > 0.001))
+        return {};
+    const std::string units = LoadStringId(metric ? kMillimetres : kInches);
+    return mcFormatText(LoadStringId(kStepdownTooDeep), {FormatNumber(stepdown), units, FormatNumber(depth), units});
 }

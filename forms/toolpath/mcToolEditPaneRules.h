@@ -4,7 +4,9 @@
 // values a drill always gets. The pane (in the tool database editor) calls them; they hold
 // without a window.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/mcToolData.h"
 
@@ -39,3 +41,28 @@ double PercentageBase(int kind, double diameter, double secondSize);
 // A drill's feed rate is its plunge rate and its stepover a tenth of its diameter; every kind's
 // clear stepover is at least its stepover.
 void ApplyKindRates(int kind, mcToolData& data);
+
+class mcTool;
+class kdBulgePolyline;
+
+// The pane's values as Apply reads them.
+struct mcPaneValues {
+    int kind = -1;
+    mcToolData data;
+    double angle = 90.0;     // half the included angle for the engraving kinds
+    double secondSize = 0.0; // tip radius or flat diameter
+    double lineWidth = 0.1;  // diamond drag
+    std::string name;        // the name field
+};
+
+// The checks of Apply, collecting the texts of every problem: the cutting data's own, the angle,
+// the flat diameter and tip radius against the diameter, and (selecting, with allowed kinds) a kind
+// not allowed. A group passes unless it is being chosen where groups are not allowed. Drill kinds
+// first get their fixed rates (ApplyKindRates). Empty when the values pass.
+std::string PaneProblems(mcPaneValues& values, bool selecting, const std::vector<int>& allowed,
+                         const std::string& wrongKindText);
+// The tool the pane's values make (a form tool takes profile; none without one), named by the
+// name field; none for kinds the pane does not build.
+std::unique_ptr<mcTool> BuildPaneTool(const mcPaneValues& values, const kdBulgePolyline* profile);
+// Text 269 when the tool's stepdown lies more than 0.001 beyond its full-width depth; else empty.
+std::string StepdownProblem(const mcTool& tool);

@@ -15,6 +15,7 @@
 #include "forms/toolpath/mcToolDatabaseTree.h"
 #include "forms/toolpath/mcToolEditPaneRules.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/RecordingDrawSurface.h"
@@ -443,6 +444,68 @@ TEST(ToolEditPane, PercentageBaseAndDrillRates)
 }
 
 // The polylines drawn, each with the colour of the pen it was drawn with.
+mcPaneValues Pane(int kind, double diameter, double stepdown)
+{
+    mcPaneValues values;
+    values.kind = kind;
+    values.data = InitialPaneToolData(true);
+    values.data.m_diameter = diameter;
+    values.data.m_stepdown = stepdown;
+    values.name = "typed";
+    return values;
+}
+
+TEST(ToolEditPane, ApplyChecksAndBuildsTheTool)
+{
+    SetStringTable({{125, "mm"},
+                    {230, "invalid;"},
+                    {232, "angle;"},
+                    {252, "flat;"},
+                    {260, "wrong;"},
+                    {269, "%s %s > %s %s"},
+                    {413, "tip;"}});
+    // A drill always gets feed = plunge and a tenth of its diameter as stepover.
+    mcPaneValues drill = Pane(Drill, 5.0, 2.0);
+    drill.angle = 118.0;
+    drill.data.m_stepover = 0.0;
+    EXPECT_EQ(PaneProblems(drill, false, {}, "wrong;"), "");
+    const std::unique_ptr<mcTool> drillTool = BuildPaneTool(drill, nullptr);
+    ASSERT_TRUE(drillTool);
+    EXPECT_DOUBLE_EQ(drillTool->GetData().m_stepover, 0.5);
+    EXPECT_EQ(drillTool->GetName(), "typed");
+
+    struct Case {
+        int kind;
+        double angle, second;
+        bool selecting;
+        const char* problems;
+    };
+    for (const Case& c : {Case{VBit, 180, 0, false, "angle;"}, Case{VBit, 60, 0, true, "wrong;"},
+                          Case{Engraving, 90, 0, false, "angle;"}, Case{Engraving, 15, 7, false, "flat;\n"},
+                          Case{RadiusedEndMill, 0, 3, false, "tip;\n"}, Case{EndMill, 0, 0, true, ""},
+                          Case{ToolGroupBegin, 0, 0, false, ""}}) {
+        mcPaneValues values = Pane(c.kind, 6.0, 1.0);
+        values.angle = c.angle;
+        values.secondSize = c.second;
+        EXPECT_EQ(PaneProblems(values, c.selecting, {EndMill, BallNose}, "wrong;"), c.problems) << c.kind;
+    }
+    mcPaneValues group = Pane(ToolGroupBegin, 0, 0);
+    EXPECT_EQ(PaneProblems(group, true, {EndMill}, "wrong;"), "invalid;");
+
+    // An engraving tool is built with twice the angle field; a V-bit deeper than it is wide fails.
+    mcPaneValues engraving = Pane(Engraving, 6.0, 1.0);
+    engraving.angle = 15.0;
+    engraving.secondSize = 0.5;
+    EXPECT_DOUBLE_EQ(BuildPaneTool(engraving, nullptr)->GetAngle(), 30.0);
+    EXPECT_FALSE(BuildPaneTool(Pane(FormTool, 6.0, 1.0), nullptr));
+    mcPaneValues vbit = Pane(VBit, 6.0, 6.0);
+    vbit.angle = 90.0;
+    EXPECT_EQ(StepdownProblem(*BuildPaneTool(vbit, nullptr)), "6.000 mm > 3.000 mm");
+    vbit.data.m_stepdown = 3.0005;
+    EXPECT_EQ(StepdownProblem(*BuildPaneTool(vbit, nullptr)), "");
+    SetStringTable({});
+}
+
 std::vector<testsupport::RecordingDrawSurface::Call> Polylines(const mcDrawVectorButton& button, int w, int h)
 {
     testsupport::RecordingDrawSurface surface(w, h);
