@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/ge/geMatrix3.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utStringTable.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdSpan.h"
 #include "tools/mcTool.h"
 #include "tools/mcToolKinds.h"
 
@@ -220,4 +223,37 @@ std::string StepdownProblem(const mcTool& tool)
         return {};
     const std::string units = LoadStringId(metric ? kMillimetres : kInches);
     return mcFormatText(LoadStringId(kStepdownTooDeep), {FormatNumber(stepdown), units, FormatNumber(depth), units});
+}
+
+std::unique_ptr<kdContour> FormToolProfile(const kdContour* contour, bool metric)
+{
+    if (!contour || contour->IsEmpty() || contour->IsClosed())
+        return nullptr;
+    const double minimum = metric ? 0.5 : 0.02;
+    const double tolerance = metric ? 0.05 : 0.05 / 25.4;
+    const geBox2 box = contour->GetBounds();
+    if (box.isUnset() || box.max.x - box.min.x < minimum || box.max.y - box.min.y < minimum)
+        return nullptr;
+    const auto near = [tolerance](const gePoint3& p, const gePoint2& corner) {
+        const double dx = p.x - corner.x, dy = p.y - corner.y;
+        return dx * dx + dy * dy < tolerance * tolerance;
+    };
+    const gePoint2 lowerLeft = box.min, upperRight = box.max;
+    const bool forward = near(contour->StartPoint(), lowerLeft) && near(contour->EndPoint(), upperRight);
+    const bool backward = near(contour->StartPoint(), upperRight) && near(contour->EndPoint(), lowerLeft);
+    if (!forward && !backward)
+        return nullptr;
+    std::unique_ptr<kdContour> profile = contour->Clone();
+    if (backward && !profile->Reverse())
+        return nullptr;
+    const gePoint3 start = profile->StartPoint();
+    profile->Transform2D(geMatrix3::translation({-start.x, -start.y}));
+    for (kdSpan* span : profile->GetSpanList()) {
+        const gePoint3 a = span->GetStart(), b = span->GetEnd();
+        if (a.y < 0.0)
+            span->SetStart2D({a.x, 0.0});
+        if (b.y < 0.0)
+            span->SetEnd2D({b.x, 0.0});
+    }
+    return profile;
 }

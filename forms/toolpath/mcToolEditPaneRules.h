@@ -66,3 +66,10 @@ std::string PaneProblems(mcPaneValues& values, bool selecting, const std::vector
 std::unique_ptr<mcTool> BuildPaneTool(const mcPaneValues& values, const kdBulgePolyline* profile);
 // Text 269 when the tool's stepdown lies more than 0.001 beyond its full-width depth; else empty.
 std::string StepdownProblem(const mcTool& tool);
+
+class kdContour;
+// A form tool's profile from the one vector selected in the drawing: open, at least 0.5 mm
+// (0.02 inch) wide and high, running from its box's lower-left corner to its upper-right one (or
+// back, then reversed), each end within 0.05 mm of its corner. The copy starts at the origin and
+// nothing of it lies below Y = 0. None when the vector does not qualify.
+std::unique_ptr<kdContour> FormToolProfile(const kdContour* contour, bool metric);

@@ -16,6 +16,7 @@
 #include "forms/toolpath/mcToolEditPaneRules.h"
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
+#include "geometry/tests/ContourFixtures.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/RecordingDrawSurface.h"
@@ -504,6 +505,31 @@ TEST(ToolEditPane, ApplyChecksAndBuildsTheTool)
     vbit.data.m_stepdown = 3.0005;
     EXPECT_EQ(StepdownProblem(*BuildPaneTool(vbit, nullptr)), "");
     SetStringTable({});
+}
+
+TEST(ToolEditPane, AFormToolProfileComesFromAnOpenVectorBetweenItsBoxCorners)
+{
+    using contourtest::Polyline;
+    // From the lower-left corner at (10, 5) up to the upper-right, and the same drawn backwards.
+    const std::unique_ptr<kdContour> up = Polyline({{10, 5}, {12, 5}, {13, 7}, {13, 9}});
+    const std::unique_ptr<kdContour> down = Polyline({{13, 9}, {13, 7}, {12, 5}, {10, 5}});
+    const std::unique_ptr<kdContour> a = FormToolProfile(up.get(), true);
+    const std::unique_ptr<kdContour> b = FormToolProfile(down.get(), true);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(contourtest::SameVertices(*a, {{0, 0}, {2, 0}, {3, 2}, {3, 4}}, 1e-9));
+    EXPECT_TRUE(contourtest::SameVertices(*b, {{0, 0}, {2, 0}, {3, 2}, {3, 4}}, 1e-9));
+    // Closed, an end 0.05 from its corner, too small, or none at all: no profile.
+    const std::unique_ptr<kdContour> closed = Polyline({{0, 0}, {3, 0}, {3, 4}, {0, 0}});
+    const std::unique_ptr<kdContour> missed = Polyline({{0, 0.05}, {3, 0}, {3, 4}});
+    const std::unique_ptr<kdContour> nearly = Polyline({{0, 0.049}, {0, 0}, {3, 0}, {3, 4}});
+    const std::unique_ptr<kdContour> tiny = Polyline({{0, 0}, {0.4, 0}, {0.4, 4}});
+    EXPECT_FALSE(FormToolProfile(closed.get(), true));
+    EXPECT_FALSE(FormToolProfile(missed.get(), true));
+    EXPECT_TRUE(FormToolProfile(nearly.get(), true));
+    EXPECT_FALSE(FormToolProfile(tiny.get(), true));
+    EXPECT_TRUE(FormToolProfile(tiny.get(), false)); // 0.4 inch is wide enough
+    EXPECT_FALSE(FormToolProfile(nullptr, true));
 }
 
 std::vector<testsupport::RecordingDrawSurface::Call> Polylines(const mcDrawVectorButton& button, int w, int h)
