@@ -7,6 +7,7 @@
 #include "document/DocumentClasses.h"
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/SheetForm.h"
+#include "forms/toolpath/uiDrillForm.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiMaterialSummary.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
@@ -42,10 +43,12 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&uiProfileMachineForm::SimpleTemplate);
     RegisterDialogTemplate(&uiProfileMachineForm::SteppedTemplate);
     RegisterProfilePageTemplates();
+    RegisterDialogTemplate(&uiDrillForm::Template);
     RegisterEditingForm("uiProfileMachineForm",
                         [] { return std::make_unique<uiProfileMachineForm>(nullptr, 0, true); });
     RegisterEditingForm("uiPocketMachineForm", [] { return std::make_unique<uiPocketMachineForm>(0, 0, true); });
     RegisterEditingForm("ChamfrelFlatToolpathDialog", [] { return std::make_unique<uiChamfrelForm>(true); });
+    RegisterEditingForm("uiDrillForm", [] { return std::make_unique<uiDrillForm>(true); });
     kcFormFactories factories = GetFormFactories();
     // The job's select-by-geometry command: neither the use-filter box nor the depth options.
     factories["uiGeometrySelectorDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
@@ -63,6 +66,9 @@ void RegisterToolpathForms()
     // The profile command opens the plain profile.
     factories["uiProfileMachineForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiProfileMachineForm>(nullptr, 0, true);
+    };
+    factories["uiDrillForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiDrillForm>(true);
     };
     InstallFormFactories(std::move(factories));
     InstallSheetFormFactory([](mcMaterialBlock* block) -> std::unique_ptr<utToolboxForm> {
