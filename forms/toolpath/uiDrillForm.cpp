@@ -26,41 +26,6 @@ namespace {
 constexpr unsigned kTextNoTool = 258, kTextMillimetres = 125, kTextInches = 126;
 constexpr int kToolFileVersion = 1;
 
-// A depth field: a plain number or a formula that evaluates (kept as its text), made positive.
-// False, the value kept, for a text that is neither or a value that is not finite.
-bool ReadDepthField(utIDialogWindow& window, int id, double& value, std::string& formula)
-{
-    const std::string text = window.GetControlText(id);
-    double read = 0.0;
-    std::string readFormula;
-    if (IsFormulaText(text)) {
-        if (!EvaluateFormula(text, &read))
-            return false;
-        readFormula = text;
-    } else if (!ReadNumberField(window, id, read)) {
-        return false;
-    }
-    if (!std::isfinite(read))
-        return false;
-    value = std::fabs(read);
-    formula = std::move(readFormula);
-    return true;
-}
-
-void WriteNumber(utIDialogWindow& window, int id, double value)
-{
-    utDataExchange dx(window, false);
-    dx.Text(id, value);
-}
-
-void WriteDepthField(utIDialogWindow& window, int id, double value, const std::string& formula)
-{
-    if (formula.empty())
-        WriteNumber(window, id, value);
-    else
-        window.SetControlText(id, formula);
-}
-
 // A stored formula that evaluates replaces its value.
 void EvaluateStored(double& value, const std::string& formula)
 {
@@ -80,7 +45,44 @@ std::string StepdownText(double stepdown)
     return out;
 }
 
-void ShowPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home)
+} // namespace
+
+// A depth field: a plain number or a formula that evaluates (kept as its text), made positive.
+// False, the value kept, for a text that is neither or a value that is not finite.
+bool ReadDrillDepthField(utIDialogWindow& window, int id, double& value, std::string& formula)
+{
+    const std::string text = window.GetControlText(id);
+    double read = 0.0;
+    std::string readFormula;
+    if (IsFormulaText(text)) {
+        if (!EvaluateFormula(text, &read))
+            return false;
+        readFormula = text;
+    } else if (!ReadNumberField(window, id, read)) {
+        return false;
+    }
+    if (!std::isfinite(read))
+        return false;
+    value = std::fabs(read);
+    formula = std::move(readFormula);
+    return true;
+}
+
+void WriteDrillNumber(utIDialogWindow& window, int id, double value)
+{
+    utDataExchange dx(window, false);
+    dx.Text(id, value);
+}
+
+void WriteDrillDepthField(utIDialogWindow& window, int id, double value, const std::string& formula)
+{
+    if (formula.empty())
+        WriteDrillNumber(window, id, value);
+    else
+        window.SetControlText(id, formula);
+}
+
+void ShowDrillPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home)
 {
     char text[96];
     std::snprintf(text, sizeof text, IsMetric() ? "%.3f " : "%.4f ", pos.GetSafeZ());
@@ -89,7 +91,21 @@ void ShowPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int saf
     window.SetControlText(home, text);
 }
 
-} // namespace
+std::string DrillUnitsText() { return LoadStringId(IsMetric() ? kTextMillimetres : kTextInches); }
+
+void ShowDrillTool(utIDialogWindow& window, const mcTool* tool, int textId, int selectId, int editId)
+{
+    if (tool) {
+        window.SetControlText(textId, tool->GetName().value_or(tool->GetSizeText()));
+        window.EnableControl(textId, true);
+        window.EnableControl(editId, true);
+    } else {
+        window.SetControlText(textId, LoadStringId(kTextNoTool));
+        window.EnableControl(textId, false);
+        window.EnableControl(selectId, true);
+        window.EnableControl(editId, false);
+    }
+}
 
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head) { return head.GetHead().Flag1; }
 
@@ -121,7 +137,7 @@ uiDrillForm::uiDrillForm(bool headers) : uiMachiningTemplateDialog(headers)
             m_record.m_dwellTime = 0.0;
         m_record.m_useDwell = !m_record.m_useDwell;
         if (HasWindow())
-            WriteNumber(Window(), DwellTime, m_record.m_dwellTime);
+            WriteDrillNumber(Window(), DwellTime, m_record.m_dwellTime);
         UpdateControls();
     });
     MapCommand(RetractAboveModel, [this] { OnRefreshControls(); });
@@ -204,7 +220,7 @@ bool uiDrillForm::OnInitDialog()
         return false;
     for (int id : {HeaderTop, HeaderTool, HeaderPecking, HeaderOptions})
         SetUpHeader(id);
-    const std::string units = LoadStringId(IsMetric() ? kTextMillimetres : kTextInches);
+    const std::string units = DrillUnitsText();
     for (int id : {StartUnits, CutUnits, GapUnits})
         Window().SetControlText(id, units);
     UpdateControls();
@@ -226,8 +242,8 @@ void uiDrillForm::ReadSaving()
 {
     utIDialogWindow& w = Window();
     m_exchangeFailed = false;
-    bool ok = ReadDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
-    ok = ReadDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula) && ok;
+    bool ok = ReadDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
+    ok = ReadDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula) && ok;
     m_record.m_peckDrill = w.GetCheck(PeckDrill) == 1;
     ok = ReadNumberField(w, RetractGap, m_record.m_retractGap) && ok;
     m_record.m_retractAboveModel = w.GetCheck(RetractByGap) != 1;
@@ -251,15 +267,15 @@ void uiDrillForm::ReadSaving()
 void uiDrillForm::WriteLoading()
 {
     utIDialogWindow& w = Window();
-    WriteDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
-    WriteDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
+    WriteDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
+    WriteDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
     w.SetCheck(PeckDrill, m_record.m_peckDrill ? 1 : 0);
-    WriteNumber(w, RetractGap, m_record.m_retractGap);
-    WriteNumber(w, DwellTime, m_record.m_dwellTime);
+    WriteDrillNumber(w, RetractGap, m_record.m_retractGap);
+    WriteDrillNumber(w, DwellTime, m_record.m_dwellTime);
     w.SetCheck(RetractAboveModel, m_record.m_retractAboveModel ? 1 : 0);
     w.SetCheck(RetractByGap, m_record.m_retractAboveModel ? 0 : 1);
     w.SetCheck(UseDwell, m_record.m_useDwell ? 1 : 0);
-    ShowPosition(w, m_posData, SafeZ, HomePosition);
+    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
     w.SetControlText(ToolpathName, m_record.m_toolpathName);
     ShowToolStepdown();
     w.SetCheck(ProjectToolpath, m_record.m_projectToolpath ? 1 : 0);
@@ -286,8 +302,7 @@ void uiDrillForm::ShowToolStepdown()
             m_record.m_peckDrill = false;
         return;
     }
-    Window().SetControlText(ToolStepdown, StepdownText(m_tool->GetStepdown(IsMetric())) + " " +
-                                              LoadStringId(IsMetric() ? kTextMillimetres : kTextInches));
+    Window().SetControlText(ToolStepdown, StepdownText(m_tool->GetStepdown(IsMetric())) + " " + DrillUnitsText());
 }
 
 bool uiDrillForm::UpdateControls()
@@ -309,15 +324,8 @@ bool uiDrillForm::UpdateControls()
             w.EnableControl(ProjectToolpath, false);
             w.EnableControl(UseSelectionOrder, false);
         }
-        w.SetControlText(ToolText, m_tool->GetName().value_or(m_tool->GetSizeText()));
-        w.EnableControl(ToolText, true);
-        w.EnableControl(EditTool, true);
-    } else {
-        w.SetControlText(ToolText, LoadStringId(kTextNoTool));
-        w.EnableControl(ToolText, false);
-        w.EnableControl(SelectTool, true);
-        w.EnableControl(EditTool, false);
     }
+    ShowDrillTool(w, m_tool.get(), ToolText, SelectTool, EditTool);
     if (!head)
         EnablePeckControls(true, m_record.m_peckDrill);
     w.SetCheck(PeckDrill, m_record.m_peckDrill ? 1 : 0);
@@ -344,7 +352,7 @@ void uiDrillForm::SetCutDepthFromVectorZ(double middleZ, double depthOffset)
         return;
     double start = 0.0;
     (void)ReadNumberField(Window(), StartDepth, start);
-    WriteNumber(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
+    WriteDrillNumber(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
     m_record.m_cutDepthFormula.clear();
 }
 

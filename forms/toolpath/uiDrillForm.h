@@ -18,6 +18,25 @@ class mcTool;
 class mcToolpath;
 struct utDialogTemplate;
 
+// The depth fields of the drilling forms: a plain number or a formula that evaluates (kept as
+// its text), made positive. False, the value kept, for a text that is neither or a value that is
+// not finite. Writing shows the formula when there is one, else the number.
+bool ReadDrillDepthField(utIDialogWindow& window, int id, double& value, std::string& formula);
+void WriteDrillDepthField(utIDialogWindow& window, int id, double value, const std::string& formula);
+void WriteDrillNumber(utIDialogWindow& window, int id, double value);
+// The safe Z with the job's decimals and units, and the home position.
+void ShowDrillPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home);
+
+// The units name of the job (strings 125 and 126).
+std::string DrillUnitsText();
+// The tool label and buttons: the tool's name and its edit button enabled, or string 258 with
+// only the select button.
+void ShowDrillTool(utIDialogWindow& window, const mcTool* tool, int textId, int selectId, int editId);
+// The rows both drilling templates begin with (the depths section) and end with (position,
+// name, Calculate and Close), their captions numbered from firstText; each answers the next row.
+int AddDrillDepthRows(utDialogTemplate& t, int headerId, int titleId, int y);
+int AddDrillFormEnd(utDialogTemplate& t, int firstText, int y);
+
 // Whether a drill bank head may drill in pecks.
 bool DrillBankAllowsPecking(const mcDrillBankTemplate& head);
 

@@ -2,6 +2,44 @@
 #include "forms/toolpath/uiDrillForm.h"
 #include "foundation/services/utDialogTemplate.h"
 
+int AddDrillDepthRows(utDialogTemplate& t, int headerId, int titleId, int y)
+{
+    using Kind = utControlKind;
+    using Style = utControlStyle;
+    constexpr unsigned kMillimetres = 125;
+    auto text = [&t](int n) { return utTemplateTextId(t.id, n); };
+    t.Add(Kind::GroupBox, headerId, {2, y, 196, 12}, text(1), Style::Bold);
+    y += 16;
+    t.Add(Kind::Static, titleId, {6, y, 120, 8}, text(2), Style::Bold);
+    y += 12;
+    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(3));
+    t.Add(Kind::Edit, uiDrillForm::StartDepth, {70, y, 50, 12});
+    t.Add(Kind::Static, uiDrillForm::StartUnits, {124, y + 2, 30, 8}, kMillimetres);
+    y += 16;
+    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(4));
+    t.Add(Kind::Edit, uiDrillForm::CutDepth, {70, y, 50, 12});
+    return y;
+}
+
+int AddDrillFormEnd(utDialogTemplate& t, int firstText, int y)
+{
+    using Kind = utControlKind;
+    using Style = utControlStyle;
+    auto text = [&t, firstText](int n) { return utTemplateTextId(t.id, firstText + n); };
+    t.Add(Kind::Static, -1, {6, y, 40, 8}, text(0));
+    t.Add(Kind::Static, uiDrillForm::SafeZ, {50, y, 80, 8});
+    y += 10;
+    t.Add(Kind::Static, -1, {6, y, 40, 8}, text(1));
+    t.Add(Kind::Static, uiDrillForm::HomePosition, {50, y, 140, 8});
+    y += 14;
+    t.Add(Kind::Static, -1, {6, y + 2, 30, 8}, text(2));
+    t.Add(Kind::Edit, uiDrillForm::ToolpathName, {40, y, 150, 12});
+    y += 16;
+    t.Add(Kind::Button, uiDrillForm::CalculateButton, {6, y, 90, 14}, text(3), Style::TaskPanelButton);
+    t.Add(Kind::Button, uiDrillForm::CloseButton, {104, y, 90, 14}, text(4), Style::TaskPanelButton);
+    return y + 20;
+}
+
 utDialogTemplate uiDrillForm::Template()
 {
     using Kind = utControlKind;
@@ -10,17 +48,7 @@ utDialogTemplate uiDrillForm::Template()
     constexpr unsigned kMillimetres = 125;
     auto text = [](int n) { return utTemplateTextId(kTemplateId, n); };
     utDialogTemplate t(kTemplateId, 200, 360);
-    int y = 4;
-    t.Add(Kind::GroupBox, F::HeaderTop, {2, y, 196, 12}, text(1), Style::Bold);
-    y += 16;
-    t.Add(Kind::Static, F::TitleDepths, {6, y, 120, 8}, text(2), Style::Bold);
-    y += 12;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(3));
-    t.Add(Kind::Edit, F::StartDepth, {70, y, 50, 12});
-    t.Add(Kind::Static, F::StartUnits, {124, y + 2, 30, 8}, kMillimetres);
-    y += 16;
-    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(4));
-    t.Add(Kind::Edit, F::CutDepth, {70, y, 50, 12});
+    int y = AddDrillDepthRows(t, F::HeaderTop, F::TitleDepths, 4);
     t.Add(Kind::Static, F::CutUnits, {124, y + 2, 30, 8}, kMillimetres);
     y += 16;
     t.Add(Kind::GroupBox, F::HeaderTool, {2, y, 196, 12}, text(5), Style::Bold);
@@ -67,17 +95,6 @@ utDialogTemplate uiDrillForm::Template()
     y += 16;
     t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
     y += 12;
-    t.Add(Kind::Static, -1, {6, y, 40, 8}, text(24));
-    t.Add(Kind::Static, F::SafeZ, {50, y, 80, 8});
-    y += 10;
-    t.Add(Kind::Static, -1, {6, y, 40, 8}, text(25));
-    t.Add(Kind::Static, F::HomePosition, {50, y, 140, 8});
-    y += 14;
-    t.Add(Kind::Static, -1, {6, y + 2, 30, 8}, text(26));
-    t.Add(Kind::Edit, F::ToolpathName, {40, y, 150, 12});
-    y += 16;
-    t.Add(Kind::Button, F::CalculateButton, {6, y, 90, 14}, text(27), Style::TaskPanelButton);
-    t.Add(Kind::Button, F::CloseButton, {104, y, 90, 14}, text(28), Style::TaskPanelButton);
-    t.cy = y + 20;
+    t.cy = AddDrillFormEnd(t, 24, y);
     return t;
 }

@@ -15,6 +15,7 @@
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/uiDrillBankForm.h"
 #include "forms/toolpath/uiDrillForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppMainWindow.h"
@@ -72,8 +73,8 @@ protected:
         SetStringTable({{356, "Drill %d"}, {258, "No tool"}, {125, "mm"}});
         ASSERT_TRUE(block.SetBlock(true, 300, 200, 10, 0, {0, 0}, 0));
         document = std::make_unique<KorvaneCadDoc>(&manager);
-        for (double x : {20.0, 60.0, 40.0}) {
-            auto object = std::make_unique<kcCadContour>(CreateCircleContour(x, 30, 3, 0.001, 0.0));
+        for (double x : {20.0, 84.0, 52.0}) {
+            auto object = std::make_unique<kcCadContour>(CreateCircleContour(x, 30, 2.5, 0.001, 0.0));
             kcCadContour* drawn = object.get();
             document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
             document->AddToSelection(drawn);
@@ -259,4 +260,104 @@ TEST_F(DrillForm, EditingReopensTheFormOnTheToolpath)
     EXPECT_DOUBLE_EQ(edited->m_record.m_cutDepth, 4.0);
     ASSERT_TRUE(edited->m_tool);
     EXPECT_EQ(edited->m_tool->GetKind(), mcToolType::Drill);
+}
+
+// -- The drill bank form
+
+namespace {
+
+using B = uiDrillBankForm;
+
+class DrillBankForm : public DrillForm {
+protected:
+    void SetUp() override
+    {
+        DrillForm::SetUp();
+        picker.tool =
+            std::make_unique<mcDrillBankTemplate>(drillbank_test::MakeHeadData({}), drillbank_test::HeadCuttingData());
+    }
+    B& OpenBank(std::unique_ptr<B> form)
+    {
+        bank = std::move(form);
+        bankWindow = std::make_unique<testsupport::FakeDialogWindow>(B::Template());
+        bank->Attach(bankWindow.get());
+        EXPECT_TRUE(bank->OnInitDialog());
+        return *bank;
+    }
+    std::unique_ptr<B> bank;
+    std::unique_ptr<testsupport::FakeDialogWindow> bankWindow;
+};
+
+} // namespace
+
+TEST_F(DrillBankForm, OnlyADrillBankHeadIsTakenAndItsDataShow)
+{
+    B& form = OpenBank(std::make_unique<B>(true));
+    EXPECT_FALSE(form.HasSelectionControls());
+    EXPECT_FALSE(bankWindow->IsControlEnabled(B::CalculateButton));
+    std::unique_ptr<mcTool> drill = std::make_unique<mcDrillTool>(DrillData(), 118.0);
+    std::swap(picker.tool, drill);
+    (void)form.OnCommand(B::SelectTemplate);
+    EXPECT_EQ(picker.offered, (std::vector<int>{13}));
+    EXPECT_FALSE(form.m_template);
+    std::swap(picker.tool, drill);
+    (void)form.OnCommand(B::SelectTemplate);
+    ASSERT_TRUE(form.m_template);
+    const mcDrillBankTemplate* head = form.m_template.get();
+    // Another kind leaves the head as it was.
+    std::swap(picker.tool, drill);
+    (void)form.OnCommand(B::SelectTemplate);
+    EXPECT_EQ(form.m_template.get(), head);
+    EXPECT_TRUE(bankWindow->IsControlEnabled(B::CalculateButton));
+    EXPECT_EQ(bankWindow->GetControlText(B::FirstSpindleCount), "3");
+    EXPECT_EQ(bankWindow->GetControlText(B::SecondSpindleCount), "2");
+    EXPECT_EQ(bankWindow->GetControlText(B::ReferenceSpindle), "1");
+}
+
+TEST_F(DrillBankForm, CalculateHandsTheHeadToTheDrillingFormWhichThenMakesDrillBankToolpaths)
+{
+    B& form = OpenBank(std::make_unique<B>(true));
+    (void)form.OnCommand(B::SelectTemplate);
+    bankWindow->SetControlText(B::CutDepth, "4");
+    mcToolpath* made = form.OnCalculate();
+    ASSERT_TRUE(made) << (messages.Boxes().empty() ? "" : messages.Boxes()[0].text);
+    EXPECT_EQ(made->GetString("ToolpathType", "", false), "DrillBank");
+    EXPECT_EQ(made->GetString("EditingDialog", "", false), "uiDrillBankForm");
+    EXPECT_DOUBLE_EQ(ProfileGetDouble(B::kSection, "CutDepth", 0), 4.0);
+    // A drill bank toolpath first made here takes the drilling form's settings defaults.
+    mcDrillParameterData stored;
+    ASSERT_TRUE(stored.Read(made));
+    EXPECT_TRUE(stored.m_retractAboveModel);
+    EXPECT_FALSE(stored.m_useDwell);
+
+    picker.tool.reset();
+    F& drilling = OpenNew();
+    ASSERT_TRUE(drilling.m_tool);
+    EXPECT_TRUE(drilling.m_tool->IsDrillBank());
+    mcToolpath* fromDrilling = drilling.OnCalculate();
+    ASSERT_TRUE(fromDrilling);
+    EXPECT_EQ(fromDrilling->GetString("ToolpathType", "", false), "Drill Bank");
+    EXPECT_EQ(fromDrilling->GetString("EditingDialog", "", false), "uiDrillForm");
+}
+
+TEST_F(DrillBankForm, EditingTakesACopyOfTheToolpathsHeadInPlaceOfTheFormsOwn)
+{
+    B& form = OpenBank(std::make_unique<B>(true));
+    (void)form.OnCommand(B::SelectTemplate);
+    mcToolpath* made = form.OnCalculate();
+    ASSERT_TRUE(made);
+    manager.EditToolpath(0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], (std::vector<int>{1015, 1000, 1015}));
+    auto* edited = dynamic_cast<B*>(shownForm.get());
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->m_record.m_toolpathId, made->GetId());
+    ASSERT_TRUE(edited->m_template);
+    const mcDrillBankTemplate* first = edited->m_template.get();
+    EXPECT_NE(first, made->GetTool());
+    ASSERT_TRUE(edited->LoadFromToolpath(made));
+    EXPECT_NE(edited->m_template.get(), nullptr);
+    // A toolpath of another kind is refused.
+    mcToolpath plain;
+    EXPECT_FALSE(edited->LoadFromToolpath(&plain));
 }
