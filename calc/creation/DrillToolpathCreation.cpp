@@ -121,11 +121,17 @@ void ReadDrillData(mcToolpath* toolpath, mcDrillParameterData& record, mcSequenc
     if (mcDrillParameterData::IsPresent(toolpath)) {
         record.Read(toolpath);
     } else {
-        // Older files kept the settings under plain keys, in the units they were written in.
-        record.m_startDepth = toolpath->GetDouble("StartDepth", record.m_startDepth, false);
-        record.m_cutDepth = toolpath->GetDouble("CutDepth", record.m_cutDepth, false);
+        // Older files kept the settings under plain keys, in the units they were written in; a
+        // value that is no finite number keeps the record's.
+        auto readLength = [toolpath](const char* key, double& value) {
+            const double read = toolpath->GetDouble(key, value, false);
+            if (std::isfinite(read))
+                value = read;
+        };
+        readLength("StartDepth", record.m_startDepth);
+        readLength("CutDepth", record.m_cutDepth);
         record.m_peckDrill = toolpath->GetBool("PeckDrill", record.m_peckDrill, false);
-        record.m_retractGap = toolpath->GetDouble("RetractGap", record.m_retractGap, false);
+        readLength("RetractGap", record.m_retractGap);
         const bool metric = IsMetric();
         const bool storedInMM = toolpath->GetBool("InMM", metric, false);
         if (storedInMM != metric) {

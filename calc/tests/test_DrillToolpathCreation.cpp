@@ -292,4 +292,12 @@ TEST_F(DrillCreation, TheRecordReadsBackFromOlderPlainKeysInTheJobsUnits)
     EXPECT_NEAR(read.m_startDepth, 2.54, 1e-9);
     EXPECT_NEAR(read.m_cutDepth, 6.35, 1e-9);
     EXPECT_TRUE(read.m_peckDrill);
+
+    // A damaged older list: a depth that is no number keeps the record's value.
+    toolpath->SetDouble("CutDepth", std::nan(""));
+    toolpath->SetBool("InMM", true);
+    mcDrillParameterData damaged;
+    damaged.m_cutDepth = 3.0;
+    ReadDrillData(toolpath, damaged, readSequencing, readFilter);
+    EXPECT_DOUBLE_EQ(damaged.m_cutDepth, 3.0);
 }
