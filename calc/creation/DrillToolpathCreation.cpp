@@ -323,9 +323,10 @@ bool SetDrillToolpathPreview(const std::vector<gePoint3>& points, mcToolpath* to
     const bool metric = IsMetric();
     auto circles = std::make_unique<kdContourGroup>(true);
     for (const gePoint3& point : points) {
+        // The tool's full radius caps the cut (a flat radius is 0 for every tool with a point).
         const double radius = std::min(
-            static_cast<double>(tool->GetProfileRadius(static_cast<float>(std::fabs(point.z - startZ)), metric)),
-            static_cast<double>(tool->GetFlatRadius(metric)));
+            static_cast<double>(tool->GetRadiusAtHeight(static_cast<float>(std::fabs(point.z - startZ)), metric)),
+            static_cast<double>(tool->GetRadius(metric)));
         std::unique_ptr<kdContour> circle =
             radius > 0.0 ? MakeCircleContour({point.x, point.y}, 2.0 * radius) : nullptr;
         if (!circle)

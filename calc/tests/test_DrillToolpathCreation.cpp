@@ -11,6 +11,7 @@
 
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
+#include "cad/kcCadToolpathPreview.h"
 #include "geometry/kdContour.h"
 #include "geometry/tests/ContourFixtures.h"
 #include "platform/MessageBox.h"
@@ -300,4 +301,42 @@ TEST_F(DrillCreation, TheRecordReadsBackFromOlderPlainKeysInTheJobsUnits)
     damaged.m_cutDepth = 3.0;
     ReadDrillData(toolpath, damaged, readSequencing, readFilter);
     EXPECT_DOUBLE_EQ(damaged.m_cutDepth, 3.0);
+}
+
+TEST_F(DrillCreation, ThePreviewCirclesAreAsWideAsTheToolCutsAtEachHolesDepth)
+{
+    struct Case {
+        const char* what;
+        bool vbit;
+        double cutDepth;
+        double diameter;
+    };
+    // A 60 degree V-bit 2 mm deep cuts 2 x 2 tan 30 wide; deeper it is capped by its 6 mm.
+    const Case cases[] = {
+        {"drill", false, 5.0, 5.0},
+        {"shallow V-bit", true, 2.0, 4.0 * std::tan(M_PI / 6)},
+        {"deep V-bit", true, 8.0, 6.0},
+    };
+    for (const Case& c : cases) {
+        manager.RemoveAll();
+        job.ClearSelection();
+        SelectCircle(10, 10);
+        SelectCircle(40, 10);
+        record.m_toolpathId = GUID::Null();
+        record.m_startDepth = 1.0;
+        record.m_cutDepth = c.cutDepth;
+        mcToolData data = drill.GetData();
+        data.m_diameter = 6.0;
+        mcVBitTool vbit(60.0, data);
+        const mcTool* tool = c.vbit ? static_cast<const mcTool*>(&vbit) : &drill;
+        mcToolpath* toolpath = CreateDrillToolpath(false, record, sequencing, pos, filter, tool, true);
+        ASSERT_NE(toolpath, nullptr) << c.what;
+        const kcCadToolpathPreview* preview = job.FindToolpathPreview(toolpath->GetId());
+        ASSERT_NE(preview, nullptr) << c.what;
+        ASSERT_EQ(preview->GetContours()->GetCount(), 2) << c.what;
+        const kdContour* first = preview->GetContours()->GetContourList().front();
+        const geBox2 box = first->GetBounds();
+        EXPECT_NEAR(box.max.x - box.min.x, c.diameter, 0.01) << c.what;
+        EXPECT_NEAR(0.5 * (box.max.x + box.min.x), 10.0, 1e-6) << c.what;
+    }
 }
