@@ -60,7 +60,9 @@ bool utStraightRun::AddPoint(const gePoint3& point)
     const double d = sideways.length();
     const double r = fromFirst.length();
     const double e = along.length();
-    if (std::atan2(d, e) > std::atan2(m_allowance, r))
+    // atan2(d, e) > atan2(allowance, r) without the arc tangents: r > 0 here, both angles lie in
+    // (-pi/2, pi/2] and the tangent rises through them.
+    if (d * r > m_allowance * e)
         return false;
     m_allowance = std::min(m_allowance * e / r - d, m_tolerance);
     m_last = point;
