@@ -1,5 +1,7 @@
 // The table square root against the library's over a height grid's worth of cells, the digest
-// of a height grid, loading a large profile and saving a form's settings into one.
+// of a height grid, loading a large profile and saving a form's settings into one, and the
+// straight-run filter over a noisy line against a plain loop over the same distances (the
+// floor; the filter should stay within 3 times it).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ge/utStraightRun.h"
 #include "foundation/imaging/FastSqrt.h"
 #include "foundation/imaging/utFloatGrid.h"
 #include "foundation/imaging/utMD5.h"
@@ -50,6 +53,61 @@ void BM_StdSqrt(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(values.size()));
 }
 BENCHMARK(BM_StdSqrt);
+
+// A million points along a line, 0.01 apart, wandering up to 0.002 sideways.
+std::vector<gePoint3> NoisyLine()
+{
+    std::vector<gePoint3> points(1000000);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < points.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double wander = (double(seed >> 8) / double(1u << 24) - 0.5) * 0.004;
+        points[i] = {0.01 * double(i), wander, -0.001 * double(i)};
+    }
+    return points;
+}
+
+void BM_StraightRun(benchmark::State& state)
+{
+    const std::vector<gePoint3> points = NoisyLine();
+    for (auto _ : state) {
+        utStraightRun run(0.01);
+        int segments = 0;
+        gePoint3 a, b;
+        for (const gePoint3& p : points) {
+            if (run.AddPoint(p))
+                continue;
+            segments += run.TakeSegment(a, b) ? 1 : 0;
+            (void)run.AddPoint(p);
+        }
+        benchmark::DoNotOptimize(segments);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(points.size()));
+}
+BENCHMARK(BM_StraightRun)->Unit(benchmark::kMillisecond);
+
+void BM_StraightRunFloorDistances(benchmark::State& state)
+{
+    const std::vector<gePoint3> points = NoisyLine();
+    for (auto _ : state) {
+        double sum = 0;
+        // The filter's three distances of each point: from the first point, along the line
+        // through the first and the previous point, and sideways from it.
+        for (size_t i = 2; i < points.size(); ++i) {
+            const gePoint3 closest = gePoint3::closestOnLine(points[0], points[i - 1], points[i]);
+            gePoint3 r = points[i];
+            r -= points[0];
+            gePoint3 e = closest;
+            e -= points[0];
+            gePoint3 d = points[i];
+            d -= closest;
+            sum += r.length() + e.length() + d.length();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(points.size()));
+}
+BENCHMARK(BM_StraightRunFloorDistances)->Unit(benchmark::kMillisecond);
 
 void BM_DigestOfGrid(benchmark::State& state)
 {

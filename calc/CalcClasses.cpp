@@ -1,6 +1,7 @@
 #include "calc/CalcClasses.h"
 
 #include "cad/keEntityGroup.h"
+#include "calc/creation/DrillToolpathCreation.h"
 #include "calc/creation/kcCadToolpathPreviewDrillBank.h"
 #include "calc/creation/krRasterPathBuilder.h"
 #include "calc/creation/mcDrillBankTemplate.h"
@@ -61,4 +62,5 @@ void RegisterCalcClasses()
     InstallProjectedToolpathFactory(&MakeProjectedToolpath);
     // Profiles, pockets and V-bit carvings are edited and recalculated through their forms' rows.
     RegisterCalculationEditingDialogs();
+    RegisterDrillEditingDialogs();
 }

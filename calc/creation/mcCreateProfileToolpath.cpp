@@ -554,10 +554,13 @@ bool ReadProfileToolpathSettings(mcToolpath* toolpath, mcProfileParameterData& p
 }
 
 std::unique_ptr<mcToolpath> ProjectToolpathOntoRelief(mcToolpath* toolpath, cmMeshModel* relief, double tolerance,
-                                                      utProgressBar* progress)
+                                                      utProgressBar* progress,
+                                                      const mcProjectOntoReliefOptions& options)
 {
     const mcMaterialBlock* block = GetJobMaterialBlock();
     if (!toolpath || !relief || !block || !toolpath->GetTool())
+        return nullptr;
+    if (options.refuseDrillBanks && toolpath->GetTool()->IsDrillBank())
         return nullptr;
     mcToolpathProjector projector(toolpath->GetTool(), relief, true, false, -relief->GetZBase(), IsMetric(), progress);
     std::unique_ptr<mcToolpath> projected = projector.ProjectToolpath(toolpath, tolerance, true, *block);

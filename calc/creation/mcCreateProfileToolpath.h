@@ -78,10 +78,18 @@ void TagProfileToolpath(const std::string& typeText, mcToolpath* toolpath, const
 // beside the vectors.
 bool IsTaperedProfileTool(const mcTool* tool, const mcProfileParameterData& params);
 
+// How a projection onto the relief is made.
+struct mcProjectOntoReliefOptions {
+    // Drilling projects its holes with an ordinary tool only: a drill bank head gives none.
+    bool refuseDrillBanks = false;
+};
+
 // The toolpath projected onto the relief with its tool's shape, carrying the source's vectors and
-// settings; none for no toolpath, no relief, no material block or a tool that cannot project.
+// settings; none for no toolpath, no relief, no material block, a tool that cannot project or
+// (when the options say so) a drill bank head.
 std::unique_ptr<mcToolpath> ProjectToolpathOntoRelief(mcToolpath* toolpath, cmMeshModel* relief, double tolerance,
-                                                      utProgressBar* progress);
+                                                      utProgressBar* progress,
+                                                      const mcProjectOntoReliefOptions& options = {});
 
 // The toolpath projected onto the active job's composite relief at the default 3D tolerance, when
 // the job has one; otherwise, or when the projection gives nothing, the toolpath itself.

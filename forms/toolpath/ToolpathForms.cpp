@@ -7,6 +7,8 @@
 #include "document/DocumentClasses.h"
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/SheetForm.h"
+#include "forms/toolpath/uiDrillBankForm.h"
+#include "forms/toolpath/uiDrillForm.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiImportedToolpathForm.h"
 #include "forms/toolpath/uiInlayForm.h"
@@ -63,11 +65,15 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&uiPocketMachineForm::AdvancedTemplate);
     RegisterDialogTemplate(&uiPocketMachineForm::SimpleTemplate);
     RegisterDialogTemplate(&uiInlayForm::Template);
+    RegisterDialogTemplate(&uiDrillForm::Template);
+    RegisterDialogTemplate(&uiDrillBankForm::Template);
     RegisterEditingForm("uiProfileMachineForm",
                         [] { return std::make_unique<uiProfileMachineForm>(nullptr, 0, true); });
     RegisterEditingForm("uiPocketMachineForm", [] { return std::make_unique<uiPocketMachineForm>(nullptr, 0, true); });
     RegisterEditingForm("ChamfrelFlatToolpathDialog", [] { return std::make_unique<uiChamfrelForm>(true); });
     RegisterEditingForm("uiImportedToolpathForm", [] { return std::make_unique<uiImportedToolpathForm>(true); });
+    RegisterEditingForm("uiDrillForm", [] { return std::make_unique<uiDrillForm>(true); });
+    RegisterEditingForm("uiDrillBankForm", [] { return std::make_unique<uiDrillBankForm>(true); });
     kcFormFactories factories = GetFormFactories();
     // The job's select-by-geometry command: neither the use-filter box nor the depth options.
     factories["uiGeometrySelectorDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
@@ -108,6 +114,9 @@ void RegisterToolpathForms()
     // The pocket command opens the plain pocket.
     factories["uiPocketMachineForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiPocketMachineForm>(nullptr, 0, true);
+    };
+    factories["uiDrillForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiDrillForm>(true);
     };
     InstallFormFactories(std::move(factories));
     InstallSheetFormFactory([](mcMaterialBlock* block) -> std::unique_ptr<utToolboxForm> {

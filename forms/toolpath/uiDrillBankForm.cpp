@@ -1,0 +1,189 @@
+#include "forms/toolpath/uiDrillBankForm.h"
+
+#include <vector>
+
+#include "calc/creation/DrillToolpathCreation.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
+#include "forms/toolpath/uiDrillForm.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
+#include "foundation/services/AppJobUnits.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/settings/utProfile.h"
+#include "foundation/text/mcKeyedTexts.h"
+#include "foundation/text/utStringTable.h"
+#include "output/mcMaterialSetup.h"
+#include "toolpaths/mcIToolpathDocument.h"
+#include "toolpaths/mcToolpath.h"
+
+namespace {
+
+constexpr int kToolFileVersion = 1;
+
+// The head a copy of the tool makes, or none for a tool of another kind.
+std::unique_ptr<mcDrillBankTemplate> HeadCopy(std::unique_ptr<mcTool> tool)
+{
+    auto* head = dynamic_cast<mcDrillBankTemplate*>(tool.get());
+    if (!head || tool->GetKind() != mcToolType::DrillBankTemplate)
+        return nullptr;
+    (void)tool.release();
+    return std::unique_ptr<mcDrillBankTemplate>(head);
+}
+
+} // namespace
+
+uiDrillBankForm::uiDrillBankForm(bool headers) : uiMachiningTemplateDialog(headers)
+{
+    DeclareFormClass(kSection);
+    m_sequencing.SetSingleOption(4);
+    // What the drilling form's settings give a new toolpath, for the records this form does not
+    // set.
+    m_record.m_cutDepth = 1.0;
+    m_record.m_retractAboveModel = true;
+    m_record.m_useDwell = false;
+    (void)ValidatePositionData();
+    mcToolpathPosData::GetDefault(m_posData);
+    mcIToolpathDocument* document = GetActiveToolpathDocument();
+    m_record.m_toolpathName =
+        MakeDefaultToolpathName(LoadStringId(uiDrillForm::kNameFormat), DefaultNameCounter("DrillBank"),
+                                document ? &GetDocumentToolpathManager(document) : nullptr);
+    SetSelectionControls(false);
+    SetClearToolbox(true);
+
+    MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
+    MapCommand(CloseButton, [] { CloseToolpathForm(); });
+    MapCommand(SelectTemplate, [this] { ChooseTemplate(false); });
+    MapCommand(EditTemplate, [this] { ChooseTemplate(true); });
+    MapCommand(ShowTemplateData, [this] {
+        if (!m_template)
+            return;
+        m_showTemplate = true;
+        if (HasWindow())
+            (void)UpdateData(false);
+    });
+    MapCommand(EmptyLabel, [] {});
+}
+
+uiDrillBankForm::~uiDrillBankForm() = default;
+
+const mcTool* uiDrillBankForm::GetSelectedTool(double* cutDepth) const
+{
+    if (cutDepth)
+        *cutDepth = m_record.m_cutDepth;
+    return m_template.get();
+}
+
+std::string uiDrillBankForm::GetImageToolTip(int id)
+{
+    if (id == TemplateText && m_template)
+        return m_template->GetData().m_groupPath;
+    return {};
+}
+
+bool uiDrillBankForm::LoadFromToolpath(mcToolpath* toolpath)
+{
+    std::unique_ptr<mcDrillBankTemplate> head;
+    if (!ReadDrillBankParameters(toolpath, m_record, m_sequencing, m_filter, head))
+        return false;
+    // The form owns one head: the one it held goes.
+    m_template = std::move(head);
+    return true;
+}
+
+bool uiDrillBankForm::OnInitDialog()
+{
+    if (m_record.m_toolpathId.IsNull())
+        m_record.m_cutDepth = ProfileGetDouble(kSection, "CutDepth", 1.0);
+    if (!uiMachiningTemplateDialog::OnInitDialog())
+        return false;
+    for (int id : {HeaderTop, HeaderHead})
+        SetUpHeader(id);
+    const std::string units = DrillUnitsText();
+    for (int id : {StartUnits, CutUnits, PitchUnits})
+        Window().SetControlText(id, units);
+    UpdateControls();
+    return true;
+}
+
+void uiDrillBankForm::DoDataExchange(utDataExchange& dx)
+{
+    uiMachiningTemplateDialog::DoDataExchange(dx);
+    if (!HasWindow())
+        return;
+    utIDialogWindow& w = Window();
+    if (dx.IsSaving()) {
+        bool ok = ReadDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
+        ok = ReadDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula) && ok;
+        m_record.m_toolpathName = w.GetControlText(ToolpathName);
+        m_exchangeFailed = !ok;
+        return;
+    }
+    WriteDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
+    WriteDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
+    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    w.SetControlText(ToolpathName, m_record.m_toolpathName);
+    if (m_showTemplate && m_template) {
+        const mcDrillBankData& head = m_template->GetHead();
+        w.SetControlText(FirstSpindleCount, FormatTextInt("%d", head.SpindlesX));
+        w.SetControlText(SecondSpindleCount, FormatTextInt("%d", head.SpindlesY));
+        w.SetControlText(ReferenceSpindle, FormatTextInt("%d", head.ReferenceSpindle + 1));
+        WriteDrillNumber(w, Pitch, head.Pitch);
+    }
+}
+
+bool uiDrillBankForm::UpdateControls()
+{
+    uiMachiningTemplateDialog::UpdateControls();
+    if (!HasWindow())
+        return m_template != nullptr;
+    utIDialogWindow& w = Window();
+    ShowDrillTool(w, m_template.get(), TemplateText, SelectTemplate, EditTemplate);
+    w.EnableControl(CalculateButton, m_template != nullptr);
+    return m_template != nullptr;
+}
+
+void uiDrillBankForm::ChooseTemplate(bool edit)
+{
+    if (edit && !m_template)
+        return;
+    if (!edit)
+        m_showTemplate = false;
+    std::unique_ptr<mcDrillBankTemplate> head =
+        HeadCopy(GetToolPicker().PickTool({mcToolType::DrillBankTemplate}, m_template.get(), edit));
+    // A tool of another kind is dropped and the head stays.
+    if (!head)
+        return;
+    if (HasWindow())
+        (void)UpdateData(true);
+    m_template = std::move(head);
+    m_showTemplate = true;
+    if (HasWindow())
+        (void)UpdateData(false);
+    UpdateControls();
+}
+
+void uiDrillBankForm::SaveSettings() const
+{
+    ProfileSetDouble(kSection, "CutDepth", m_record.m_cutDepth);
+    m_posData.WriteSettings("Material");
+    (void)WriteDefaultToolFile(DefaultToolFilePath(uiDrillForm::kToolFile), kToolFileVersion, {m_template.get()});
+}
+
+mcToolpath* uiDrillBankForm::OnCalculate()
+{
+    uiCalculateSteps steps;
+    steps.validate = [this] {
+        if (HasWindow() && (!UpdateData(true) || m_exchangeFailed))
+            return false;
+        if (!m_template || m_template->GetKind() != mcToolType::DrillBankTemplate)
+            return false;
+        return m_template->GetData().Validate(true, false, false, nullptr, true);
+    };
+    steps.create = [this](bool) -> mcToolpath* {
+        std::unique_ptr<mcDrillBankTemplate> copy = HeadCopy(m_template->Clone(m_template->IsMetric()));
+        if (!copy)
+            return nullptr;
+        return CreateDrillBankToolpath(true, *copy, m_record, m_sequencing, m_posData, *m_template, true);
+    };
+    steps.saveSettings = [this] { SaveSettings(); };
+    return RunToolpathCalculate(steps, m_record.m_toolpathId);
+}

@@ -1,0 +1,406 @@
+#include "forms/toolpath/uiDrillForm.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "app/FormulaField.h"
+#include "calc/creation/mcDrillBankTemplate.h"
+#include "components/KorvaneModelManager.h"
+#include "components/cmJobDocument.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
+#include "foundation/services/AppJobUnits.h"
+#include "foundation/services/AppMainWindow.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/settings/utProfile.h"
+#include "foundation/text/utStringTable.h"
+#include "output/mcMaterialSetup.h"
+#include "toolpaths/mcIToolpathDocument.h"
+#include "toolpaths/mcToolpath.h"
+#include "tools/mcMaterialBlock.h"
+#include "tools/mcTool.h"
+
+namespace {
+
+constexpr unsigned kTextNoTool = 258, kTextMillimetres = 125, kTextInches = 126;
+constexpr int kToolFileVersion = 1;
+
+// A stored formula that evaluates replaces its value.
+void EvaluateStored(double& value, const std::string& formula)
+{
+    double result = 0.0;
+    if (!formula.empty() && EvaluateFormula(formula, &result) && std::isfinite(result))
+        value = std::fabs(result);
+}
+
+// The tool's stepdown with 3 decimals (mm) or 4 (inch), trailing zeros dropped but one kept.
+std::string StepdownText(double stepdown)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, IsMetric() ? "%.3f" : "%.4f", stepdown);
+    std::string out = text;
+    while (out.size() > 2 && out.back() == '0' && out[out.size() - 2] != '.')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+// A depth field: a plain number or a formula that evaluates (kept as its text), made positive.
+// False, the value kept, for a text that is neither or a value that is not finite.
+bool ReadDrillDepthField(utIDialogWindow& window, int id, double& value, std::string& formula)
+{
+    const std::string text = window.GetControlText(id);
+    double read = 0.0;
+    std::string readFormula;
+    if (IsFormulaText(text)) {
+        if (!EvaluateFormula(text, &read))
+            return false;
+        readFormula = text;
+    } else if (!ReadNumberField(window, id, read)) {
+        return false;
+    }
+    if (!std::isfinite(read))
+        return false;
+    value = std::fabs(read);
+    formula = std::move(readFormula);
+    return true;
+}
+
+void WriteDrillNumber(utIDialogWindow& window, int id, double value)
+{
+    utDataExchange dx(window, false);
+    dx.Text(id, value);
+}
+
+void WriteDrillDepthField(utIDialogWindow& window, int id, double value, const std::string& formula)
+{
+    if (formula.empty())
+        WriteDrillNumber(window, id, value);
+    else
+        window.SetControlText(id, formula);
+}
+
+void ShowDrillPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, IsMetric() ? "%.3f " : "%.4f ", pos.GetSafeZ());
+    window.SetControlText(safeZ, text + GetUnitsName());
+    std::snprintf(text, sizeof text, "X:%4.2f Y:%4.2f Z:%4.2f", pos.GetHomeX(), pos.GetHomeY(), pos.GetHomeZ());
+    window.SetControlText(home, text);
+}
+
+std::string DrillUnitsText() { return LoadStringId(IsMetric() ? kTextMillimetres : kTextInches); }
+
+void ShowDrillTool(utIDialogWindow& window, const mcTool* tool, int textId, int selectId, int editId)
+{
+    if (tool) {
+        window.SetControlText(textId, tool->GetName().value_or(tool->GetSizeText()));
+        window.EnableControl(textId, true);
+        window.EnableControl(editId, true);
+    } else {
+        window.SetControlText(textId, LoadStringId(kTextNoTool));
+        window.EnableControl(textId, false);
+        window.EnableControl(selectId, true);
+        window.EnableControl(editId, false);
+    }
+}
+
+bool DrillBankAllowsPecking(const mcDrillBankTemplate& head) { return head.GetHead().Flag1; }
+
+uiDrillForm::uiDrillForm(bool headers) : uiMachiningTemplateDialog(headers)
+{
+    DeclareFormClass(kSection);
+    m_sequencing.SetSingleOption(4);
+    // A new form's settings defaults, also for the drill bank toolpaths it makes.
+    m_record.m_cutDepth = 1.0;
+    m_record.m_retractAboveModel = true;
+    m_record.m_useDwell = false;
+    (void)ValidatePositionData();
+    mcToolpathPosData::GetDefault(m_posData);
+    mcIToolpathDocument* document = GetActiveToolpathDocument();
+    m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("Drill"),
+                                                      document ? &GetDocumentToolpathManager(document) : nullptr);
+    SetClearToolbox(true);
+
+    MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
+    MapCommand(CloseButton, [] { CloseToolpathForm(); });
+    MapCommand(SelectTool, [this] { ChooseTool(false); });
+    MapCommand(EditTool, [this] { ChooseTool(true); });
+    MapCommand(PeckDrill, [this] {
+        m_record.m_peckDrill = !m_record.m_peckDrill;
+        UpdateControls();
+    });
+    MapCommand(UseDwell, [this] {
+        if (m_record.m_useDwell)
+            m_record.m_dwellTime = 0.0;
+        m_record.m_useDwell = !m_record.m_useDwell;
+        if (HasWindow())
+            WriteDrillNumber(Window(), DwellTime, m_record.m_dwellTime);
+        UpdateControls();
+    });
+    MapCommand(RetractAboveModel, [this] { OnRefreshControls(); });
+    MapCommand(RetractByGap, [this] { OnRefreshControls(); });
+    MapCommand(DwellTime, [] {});
+}
+
+uiDrillForm::~uiDrillForm() = default;
+
+bool uiDrillForm::IsDrillBank() const { return m_tool && m_tool->IsDrillBank(); }
+
+const mcTool* uiDrillForm::GetSelectedTool(double* cutDepth) const
+{
+    if (cutDepth)
+        *cutDepth = m_record.m_cutDepth;
+    return m_tool.get();
+}
+
+std::string uiDrillForm::GetImageToolTip(int id)
+{
+    if (id == ToolText && m_tool)
+        return m_tool->GetData().m_groupPath;
+    return {};
+}
+
+// -- Settings
+
+void uiDrillForm::LoadSettings()
+{
+    m_record.m_cutDepth = ProfileGetDouble(kSection, "CutDepth", 1.0);
+    m_record.m_peckDrill = ProfileGetBool(kSection, "PeckDrill", false);
+    m_record.m_retractGap = ProfileGetDouble(kSection, "RetractGap", 0.0);
+    m_record.m_dwellTime = ProfileGetDouble(kSection, "DwellTime", 0.0);
+    m_record.m_retractAboveModel = ProfileGetBool(kSection, "RetractAboveModel", true);
+    m_record.m_useDwell = ProfileGetBool(kSection, "UseDwell", false);
+    mcToolpathPosData::GetDefault(m_posData);
+    m_posData.Validate();
+    std::vector<std::unique_ptr<mcTool>> tools =
+        ReadDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, 1);
+    if (!tools.empty() && tools.front())
+        m_tool = std::move(tools.front());
+}
+
+void uiDrillForm::SaveSettings() const
+{
+    ProfileSetDouble(kSection, "CutDepth", m_record.m_cutDepth);
+    ProfileSetBool(kSection, "PeckDrill", m_record.m_peckDrill);
+    ProfileSetDouble(kSection, "RetractGap", m_record.m_retractGap);
+    ProfileSetDouble(kSection, "DwellTime", m_record.m_dwellTime);
+    ProfileSetBool(kSection, "RetractAboveModel", m_record.m_retractAboveModel);
+    ProfileSetBool(kSection, "UseDwell", m_record.m_useDwell);
+    m_posData.WriteSettings("Material");
+    (void)WriteDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, {m_tool.get()});
+}
+
+// -- Reading a toolpath
+
+bool uiDrillForm::LoadFromToolpath(mcToolpath* toolpath)
+{
+    if (!toolpath)
+        return false;
+    std::unique_ptr<mcTool> tool;
+    const bool read = ReadDrillParameters(toolpath, m_record, m_sequencing, m_filter, tool);
+    if (tool)
+        m_tool = std::move(tool);
+    if (!read)
+        return false;
+    EvaluateStored(m_record.m_startDepth, m_record.m_startDepthFormula);
+    EvaluateStored(m_record.m_cutDepth, m_record.m_cutDepthFormula);
+    return true;
+}
+
+// -- The window
+
+bool uiDrillForm::OnInitDialog()
+{
+    if (m_record.m_toolpathId.IsNull())
+        LoadSettings();
+    if (!uiMachiningTemplateDialog::OnInitDialog())
+        return false;
+    for (int id : {HeaderTop, HeaderTool, HeaderPecking, HeaderOptions})
+        SetUpHeader(id);
+    const std::string units = DrillUnitsText();
+    for (int id : {StartUnits, CutUnits, GapUnits})
+        Window().SetControlText(id, units);
+    UpdateControls();
+    return true;
+}
+
+void uiDrillForm::DoDataExchange(utDataExchange& dx)
+{
+    uiMachiningTemplateDialog::DoDataExchange(dx);
+    if (!HasWindow())
+        return;
+    if (dx.IsSaving())
+        ReadSaving();
+    else
+        WriteLoading();
+}
+
+void uiDrillForm::ReadSaving()
+{
+    utIDialogWindow& w = Window();
+    m_exchangeFailed = false;
+    bool ok = ReadDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
+    ok = ReadDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula) && ok;
+    m_record.m_peckDrill = w.GetCheck(PeckDrill) == 1;
+    ok = ReadNumberField(w, RetractGap, m_record.m_retractGap) && ok;
+    m_record.m_retractAboveModel = w.GetCheck(RetractByGap) != 1;
+    m_record.m_useDwell = w.GetCheck(UseDwell) == 1;
+    if (m_record.m_useDwell)
+        ok = ReadNumberField(w, DwellTime, m_record.m_dwellTime) && ok;
+    m_record.m_toolpathName = w.GetControlText(ToolpathName);
+    m_record.m_projectToolpath = w.GetCheck(ProjectToolpath) == 1;
+    m_record.m_useSelectionOrder = w.GetCheck(UseSelectionOrder) == 1;
+    m_sequencing.Clear();
+    if (m_record.m_useSelectionOrder) {
+        m_sequencing.SetOption(10, true);
+    } else {
+        // The optimiser tries each and keeps the cheapest, the first on a tie.
+        for (int option : {10, 0, 2, 6})
+            m_sequencing.SetOption(option, true);
+    }
+    m_exchangeFailed = !ok;
+}
+
+void uiDrillForm::WriteLoading()
+{
+    utIDialogWindow& w = Window();
+    WriteDrillDepthField(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
+    WriteDrillDepthField(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
+    w.SetCheck(PeckDrill, m_record.m_peckDrill ? 1 : 0);
+    WriteDrillNumber(w, RetractGap, m_record.m_retractGap);
+    WriteDrillNumber(w, DwellTime, m_record.m_dwellTime);
+    w.SetCheck(RetractAboveModel, m_record.m_retractAboveModel ? 1 : 0);
+    w.SetCheck(RetractByGap, m_record.m_retractAboveModel ? 0 : 1);
+    w.SetCheck(UseDwell, m_record.m_useDwell ? 1 : 0);
+    ShowDrillPosition(w, m_posData, SafeZ, HomePosition);
+    w.SetControlText(ToolpathName, m_record.m_toolpathName);
+    ShowToolStepdown();
+    w.SetCheck(ProjectToolpath, m_record.m_projectToolpath ? 1 : 0);
+    w.SetCheck(UseSelectionOrder, m_record.m_useSelectionOrder ? 1 : 0);
+}
+
+void uiDrillForm::EnablePeckControls(bool peckCheck, bool peckControls)
+{
+    utIDialogWindow& w = Window();
+    w.EnableControl(PeckDrill, peckCheck);
+    for (int id :
+         {PeckCaption, RetractGap, GapCaption, ToolStepdown, StepCaption, GapUnits, RetractAboveModel, RetractByGap})
+        w.EnableControl(id, peckControls);
+}
+
+void uiDrillForm::ShowToolStepdown()
+{
+    if (!HasWindow())
+        return;
+    const auto* head = dynamic_cast<const mcDrillBankTemplate*>(m_tool.get());
+    if (!m_tool || (head && !DrillBankAllowsPecking(*head))) {
+        Window().SetControlText(ToolStepdown, " ");
+        if (head)
+            m_record.m_peckDrill = false;
+        return;
+    }
+    Window().SetControlText(ToolStepdown, StepdownText(m_tool->GetStepdown(IsMetric())) + " " + DrillUnitsText());
+}
+
+bool uiDrillForm::UpdateControls()
+{
+    uiMachiningTemplateDialog::UpdateControls();
+    if (!HasWindow())
+        return m_tool != nullptr;
+    utIDialogWindow& w = Window();
+    w.EnableControl(ProjectToolpath, true);
+    EnablePeckControls(true, true);
+    w.EnableControl(UseSelectionOrder, true);
+    const auto* head = dynamic_cast<const mcDrillBankTemplate*>(m_tool.get());
+    if (m_tool) {
+        if (head) {
+            const bool pecks = DrillBankAllowsPecking(*head);
+            if (!pecks)
+                m_record.m_peckDrill = false;
+            EnablePeckControls(pecks, pecks && m_record.m_peckDrill);
+            w.EnableControl(ProjectToolpath, false);
+            w.EnableControl(UseSelectionOrder, false);
+        }
+    }
+    ShowDrillTool(w, m_tool.get(), ToolText, SelectTool, EditTool);
+    if (!head)
+        EnablePeckControls(true, m_record.m_peckDrill);
+    w.SetCheck(PeckDrill, m_record.m_peckDrill ? 1 : 0);
+    for (int id : {DwellCaption, DwellUnits, DwellTime})
+        w.EnableControl(id, m_record.m_useDwell);
+    ShowToolStepdown();
+    // Projection is offered while the job has models, and needs its composite relief and an
+    // ordinary tool.
+    cmJobDocument* job = GetActiveDocument();
+    KorvaneModelManager* models = job ? job->GetModelManager() : nullptr;
+    w.ShowControl(ProjectToolpath, models != nullptr);
+    w.EnableControl(ProjectToolpath, models && models->GetCompositeRelief() && !head);
+    w.EnableControl(CalculateButton, m_tool != nullptr);
+    const bool above = w.GetCheck(RetractByGap) != 1;
+    SetImageState(RetractAbovePicture, above ? 1 : 0);
+    SetImageState(RetractGapPicture, above ? 0 : 1);
+    return m_tool != nullptr;
+}
+
+void uiDrillForm::SetCutDepthFromVectorZ(double middleZ, double depthOffset)
+{
+    const mcMaterialBlock* block = GetJobMaterialBlock();
+    if (!block || !HasWindow())
+        return;
+    double start = 0.0;
+    (void)ReadNumberField(Window(), StartDepth, start);
+    WriteDrillNumber(Window(), CutDepth, block->DepthToZ(middleZ) - start + depthOffset);
+    m_record.m_cutDepthFormula.clear();
+}
+
+void uiDrillForm::ChooseTool(bool edit)
+{
+    if (edit && !m_tool)
+        return;
+    const std::vector<int> kinds{
+        mcToolType::EndMill,   mcToolType::RadiusedEndMill,   mcToolType::VBit,     mcToolType::BallNose,
+        mcToolType::Engraving, mcToolType::RadiusedEngraving, mcToolType::FormTool, mcToolType::Drill};
+    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool(kinds, m_tool.get(), edit);
+    if (!picked)
+        return;
+    if (HasWindow())
+        (void)UpdateData(true);
+    m_tool = std::move(picked);
+    UpdateControls();
+}
+
+// -- Calculate
+
+bool uiDrillForm::ValidateTool()
+{
+    if (HasWindow() && (!UpdateData(true) || m_exchangeFailed))
+        return false;
+    if (!m_tool)
+        return false;
+    const bool bank = IsDrillBank();
+    return m_tool->GetData().Validate(true, !bank, false, nullptr, bank);
+}
+
+mcToolpath* uiDrillForm::OnCalculate()
+{
+    // A cancelled depth question is the user's answer: the edited toolpath keeps its previews.
+    GUID editedId = m_record.m_toolpathId;
+    uiCalculateSteps steps;
+    steps.validate = [this] { return ValidateTool(); };
+    steps.create = [this, &editedId](bool previews) -> mcToolpath* {
+        mcDrillOutcome outcome;
+        mcToolpath* made =
+            CreateDrillToolpath(true, m_record, m_sequencing, m_posData, m_filter, m_tool.get(), previews, &outcome);
+        if (!made && outcome.cancelled)
+            editedId = GUID::Null();
+        return made;
+    };
+    steps.saveSettings = [this] { SaveSettings(); };
+    mcToolpath* made = RunToolpathCalculate(steps, editedId);
+    if (made)
+        m_record.m_toolpathId = editedId;
+    return made;
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The drilling form: one hole at the centre of every selected vector, drilled from a start depth
+// down by a cut depth, in pecks or one plunge, with a dwell and projection onto the relief when
+// asked. With a drill bank template as its tool the form makes drill bank toolpaths instead. The
+// calculation is CreateDrillToolpath; the form holds exactly the records it takes.
+
+#include <memory>
+#include <string>
+
+#include "calc/creation/DrillToolpathCreation.h"
+#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "toolpaths/mcDrillParameterData.h"
+#include "toolpaths/mcSequencingData.h"
+#include "toolpaths/mcToolpathPosData.h"
+
+class mcDrillBankTemplate;
+class mcTool;
+class mcToolpath;
+struct utDialogTemplate;
+
+// The depth fields of the drilling forms: a plain number or a formula that evaluates (kept as
+// its text), made positive. False, the value kept, for a text that is neither or a value that is
+// not finite. Writing shows the formula when there is one, else the number.
+bool ReadDrillDepthField(utIDialogWindow& window, int id, double& value, std::string& formula);
+void WriteDrillDepthField(utIDialogWindow& window, int id, double value, const std::string& formula);
+void WriteDrillNumber(utIDialogWindow& window, int id, double value);
+// The safe Z with the job's decimals and units, and the home position.
+void ShowDrillPosition(utIDialogWindow& window, const mcToolpathPosData& pos, int safeZ, int home);
+
+// The units name of the job (strings 125 and 126).
+std::string DrillUnitsText();
+// The tool label and buttons: the tool's name and its edit button enabled, or string 258 with
+// only the select button.
+void ShowDrillTool(utIDialogWindow& window, const mcTool* tool, int textId, int selectId, int editId);
+// The rows both drilling templates begin with (the depths section) and end with (position,
+// name, Calculate and Close), their captions numbered from firstText; each answers the next row.
+int AddDrillDepthRows(utDialogTemplate& t, int headerId, int titleId, int y);
+int AddDrillFormEnd(utDialogTemplate& t, int firstText, int y);
+
+// Whether a drill bank head may drill in pecks.
+bool DrillBankAllowsPecking(const mcDrillBankTemplate& head);
+
+class uiDrillForm : public uiMachiningTemplateDialog {
+public:
+    static constexpr int kTemplateId = 278, kCaptionId = 355, kIconId = 278;
+    static constexpr unsigned kNameFormat = 356;
+    static constexpr const char* kSection = "uiDrillForm";
+    static constexpr const char* kToolFile = "Drilling.default";
+    enum : int {
+        CalculateButton = 1,
+        CloseButton = 2,
+        PeckDrill = 1000,
+        ProjectToolpath = 1001,
+        RetractAbovePicture = 1011,
+        RetractGapPicture = 1023,
+        ToolpathName = 1047,
+        HomePosition = 1054,
+        SafeZ = 1058,
+        StartUnits = 1085,
+        GapUnits = 1086,
+        DwellUnits = 1087,
+        SelectTool = 1177,
+        EditTool = 1178,
+        StartDepth = 1182,
+        CutDepth = 1183,
+        CutUnits = 1184,
+        TitleDepths = 1185,
+        RetractGap = 1186,
+        TitleTool = 1187,
+        ToolText = 1188,
+        DwellTime = 1189,
+        PeckCaption = 1242,
+        GapCaption = 1243,
+        StepCaption = 1244,
+        ToolStepdown = 1245,
+        UseSelectionOrder = 1973,
+        HeaderTool = 1988,
+        HeaderTop = 2176,
+        HeaderOptions = 2216,
+        RetractAboveModel = 2343,
+        RetractByGap = 2344,
+        UseDwell = 2345,
+        DwellCaption = 2346,
+        HeaderPecking = 2347,
+    };
+
+    explicit uiDrillForm(bool headers);
+    ~uiDrillForm() override;
+
+    int GetTemplateId() const override { return kTemplateId; }
+    int GetCaptionId() const override { return kCaptionId; }
+    // False for none, else what ReadDrillParameters answers.
+    bool LoadFromToolpath(mcToolpath* toolpath) override;
+
+    bool OnInitDialog() override;
+    void DoDataExchange(utDataExchange& dx) override;
+    bool UpdateControls() override;
+    std::string GetImageToolTip(int id) override;
+    bool SupportsDepthFromVectors() const override { return true; }
+    void SetCutDepthFromVectorZ(double middleZ, double depthOffset) override;
+    const mcTool* GetSelectedTool(double* cutDepth) const override;
+
+    void LoadSettings();
+    void SaveSettings() const;
+    // The controls read; false without a tool or with cutting data that fail their check.
+    bool ValidateTool();
+    // Calculate (command 1): the toolpath made, or none.
+    mcToolpath* OnCalculate();
+
+    static utDialogTemplate Template();
+
+    mcDrillParameterData m_record;
+    mcSequencingData m_sequencing;
+    mcToolpathPosData m_posData;
+    std::unique_ptr<mcTool> m_tool;
+
+private:
+    void ReadSaving();
+    void WriteLoading();
+    void EnablePeckControls(bool peckCheck, bool peckControls);
+    void ShowToolStepdown();
+    void ChooseTool(bool edit);
+    bool IsDrillBank() const;
+
+    bool m_exchangeFailed = false;
+};

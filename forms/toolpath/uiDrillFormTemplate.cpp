@@ -1,0 +1,100 @@
+// The drilling form's template (278): depths, tool, pecking and dwell, options, position, name.
+#include "forms/toolpath/uiDrillForm.h"
+#include "foundation/services/utDialogTemplate.h"
+
+int AddDrillDepthRows(utDialogTemplate& t, int headerId, int titleId, int y)
+{
+    using Kind = utControlKind;
+    using Style = utControlStyle;
+    constexpr unsigned kMillimetres = 125;
+    auto text = [&t](int n) { return utTemplateTextId(t.id, n); };
+    t.Add(Kind::GroupBox, headerId, {2, y, 196, 12}, text(1), Style::Bold);
+    y += 16;
+    t.Add(Kind::Static, titleId, {6, y, 120, 8}, text(2), Style::Bold);
+    y += 12;
+    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(3));
+    t.Add(Kind::Edit, uiDrillForm::StartDepth, {70, y, 50, 12});
+    t.Add(Kind::Static, uiDrillForm::StartUnits, {124, y + 2, 30, 8}, kMillimetres);
+    y += 16;
+    t.Add(Kind::Static, -1, {6, y + 2, 60, 8}, text(4));
+    t.Add(Kind::Edit, uiDrillForm::CutDepth, {70, y, 50, 12});
+    return y;
+}
+
+int AddDrillFormEnd(utDialogTemplate& t, int firstText, int y)
+{
+    using Kind = utControlKind;
+    using Style = utControlStyle;
+    auto text = [&t, firstText](int n) { return utTemplateTextId(t.id, firstText + n); };
+    t.Add(Kind::Static, -1, {6, y, 40, 8}, text(0));
+    t.Add(Kind::Static, uiDrillForm::SafeZ, {50, y, 80, 8});
+    y += 10;
+    t.Add(Kind::Static, -1, {6, y, 40, 8}, text(1));
+    t.Add(Kind::Static, uiDrillForm::HomePosition, {50, y, 140, 8});
+    y += 14;
+    t.Add(Kind::Static, -1, {6, y + 2, 30, 8}, text(2));
+    t.Add(Kind::Edit, uiDrillForm::ToolpathName, {40, y, 150, 12});
+    y += 16;
+    t.Add(Kind::Button, uiDrillForm::CalculateButton, {6, y, 90, 14}, text(3), Style::TaskPanelButton);
+    t.Add(Kind::Button, uiDrillForm::CloseButton, {104, y, 90, 14}, text(4), Style::TaskPanelButton);
+    return y + 20;
+}
+
+utDialogTemplate uiDrillForm::Template()
+{
+    using Kind = utControlKind;
+    using Style = utControlStyle;
+    using F = uiDrillForm;
+    constexpr unsigned kMillimetres = 125;
+    auto text = [](int n) { return utTemplateTextId(kTemplateId, n); };
+    utDialogTemplate t(kTemplateId, 200, 360);
+    int y = AddDrillDepthRows(t, F::HeaderTop, F::TitleDepths, 4);
+    t.Add(Kind::Static, F::CutUnits, {124, y + 2, 30, 8}, kMillimetres);
+    y += 16;
+    t.Add(Kind::GroupBox, F::HeaderTool, {2, y, 196, 12}, text(5), Style::Bold);
+    y += 16;
+    t.Add(Kind::Static, F::ToolText, {6, y, 188, 10});
+    y += 12;
+    t.Add(Kind::Button, F::SelectTool, {6, y, 60, 14}, text(6));
+    t.Add(Kind::Button, F::EditTool, {70, y, 60, 14}, text(7));
+    y += 18;
+    t.Add(Kind::GroupBox, F::HeaderPecking, {2, y, 196, 12}, text(8), Style::Bold);
+    y += 16;
+    t.Add(Kind::CheckBox, F::PeckDrill, {6, y, 120, 10}, text(9));
+    y += 14;
+    t.Add(Kind::Static, F::PeckCaption, {6, y, 188, 8}, text(10));
+    y += 12;
+    t.Add(Kind::Static, F::GapCaption, {6, y + 2, 60, 8}, text(11));
+    t.Add(Kind::Edit, F::RetractGap, {70, y, 50, 12}, 0, Style::Number);
+    t.Add(Kind::Static, F::GapUnits, {124, y + 2, 30, 8}, kMillimetres);
+    y += 16;
+    t.Add(Kind::Static, F::StepCaption, {6, y, 60, 8}, text(12));
+    t.Add(Kind::Static, F::ToolStepdown, {70, y, 80, 8});
+    y += 12;
+    t.Add(Kind::RadioButton, F::RetractAboveModel, {6, y, 150, 10}, text(13), Style::Group);
+    t.AddImage(F::RetractAbovePicture, {160, y, 30, 20});
+    y += 14;
+    t.Add(Kind::RadioButton, F::RetractByGap, {6, y, 150, 10}, text(14));
+    t.AddImage(F::RetractGapPicture, {160, y, 30, 20});
+    y += 16;
+    t.Add(Kind::CheckBox, F::UseDwell, {6, y, 80, 10}, text(15));
+    t.Add(Kind::Static, F::DwellCaption, {90, y + 1, 30, 8}, text(16));
+    t.Add(Kind::Edit, F::DwellTime, {122, y, 40, 12}, 0, Style::Number);
+    t.Add(Kind::Static, F::DwellUnits, {166, y + 2, 28, 8}, text(17));
+    y += 18;
+    t.Add(Kind::GroupBox, F::HeaderOptions, {2, y, 196, 12}, text(18), Style::Bold);
+    y += 16;
+    t.Add(Kind::Static, F::TitleTool, {6, y, 120, 8}, text(19), Style::Bold);
+    y += 12;
+    t.Add(Kind::CheckBox, F::UseSelectionOrder, {6, y, 180, 10}, text(20));
+    y += 14;
+    t.Add(Kind::CheckBox, F::ProjectToolpath, {6, y, 180, 10}, text(21));
+    y += 14;
+    t.Add(Kind::Button, uiMachiningTemplateDialog::IdSelectVectors, {6, y, 80, 14}, text(22));
+    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectCaption, {90, y + 3, 100, 8}, text(23));
+    y += 16;
+    t.Add(Kind::Static, uiMachiningTemplateDialog::IdSelectionSource, {6, y, 188, 8});
+    y += 12;
+    t.cy = AddDrillFormEnd(t, 24, y);
+    return t;
+}
