@@ -1,6 +1,8 @@
 // Readers and recalculations of the profile, pocket and V-bit carving kinds.
 #include "calc/creation/mcToolpathEditForms.h"
 
+#include "calc/creation/BevelCarveToolpathCreation.h"
+
 #include "cad/kcCadLayerManager.h"
 #include "cad/keEntityGroup.h"
 #include "foundation/services/AppJobUnits.h"
@@ -148,4 +150,17 @@ void RegisterCalculationEditingDialogs()
                                         {.makePreview = true, .progress = progress}) != nullptr;
     };
     RegisterRecalculation("ChamfrelFlatToolpathDialog", std::move(chamfrel));
+
+    mcEditingDialogEntry bevel;
+    bevel.recalculate = [](mcToolpath& toolpath, const mcToolpathPosData& posData, utProgressBar* progress) {
+        mcBevelCarveParameterData record;
+        mcSequencingData sequencing;
+        kcGeometryFilter filter;
+        std::unique_ptr<mcTool> tool;
+        if (!ReadBevelCarveParameters(&toolpath, record, sequencing, filter, tool))
+            return false;
+        return CreateBevelCarveToolpath(false, record, sequencing, posData, filter, tool.get(), progress, true) !=
+               nullptr;
+    };
+    RegisterRecalculation("uiBevelCarveForm", std::move(bevel));
 }

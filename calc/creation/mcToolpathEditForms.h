@@ -1,8 +1,8 @@
 #pragma once
-// Recalculating the kinds this library calculates (profile, pocket, V-bit carving): the parameter
+// Recalculating the kinds this library calculates (profile, pocket, V-bit and bevel carving): the parameter
 // readers that fill a kind's records and tools from a toolpath and select its vectors again, which
 // the kinds' forms (forms/toolpath/) read with too. RegisterCalculationEditingDialogs puts the
-// three kinds' recalculations into the "EditingDialog" table (mcEditingDialogs.h); the forms
+// kinds' recalculations into the "EditingDialog" table (mcEditingDialogs.h); the forms
 // library adds the forms editing opens. RegisterCalcClasses calls it.
 
 #include <memory>
@@ -36,6 +36,6 @@ bool ReadPocketParameters(mcToolpath* toolpath, mcPocketToolpathSettings& settin
 bool ReadChamfrelParameters(mcToolpath* toolpath, mcChamfrelToolpathSettings& settings,
                             std::unique_ptr<mcTool>& carvingTool, std::unique_ptr<mcTool>& flatTool);
 
-// Registers the recalculations of the profile, pocket and V-bit carving rows, keeping any form a
+// Registers the recalculations of the profile, pocket, V-bit and bevel carving rows, keeping any form a
 // row holds already.
 void RegisterCalculationEditingDialogs();
