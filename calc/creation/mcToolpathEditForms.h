@@ -6,6 +6,7 @@
 // library adds the forms editing opens. RegisterCalcClasses calls it.
 
 #include <memory>
+#include <string>
 
 #include "calc/creation/ChamfrelToolpathCreation.h"
 #include "calc/creation/PocketToolpathCreation.h"
@@ -31,10 +32,18 @@ bool ReadProfileParameters(mcToolpath* toolpath, mcProfileToolpathSettings& sett
 // The area-clearance tool stays none: pockets are calculated with one tool here.
 bool ReadPocketParameters(mcToolpath* toolpath, mcPocketToolpathSettings& settings, std::unique_ptr<mcTool>& tool,
                           std::unique_ptr<mcTool>& clearanceTool);
-// Any member of the group will do: the carving member (the one that is no "AreaClearToolpath")
-// gives the records, the carving tool and the id to replace, the flat member the flat tool.
+// Any member of the group will do: the "ChamfrelToolpath" member gives the records, the carving
+// tool and the id to replace, the "AreaClearToolpath" member the flat tool, its notes and its
+// simulation colour. False for a group of another size, a member of another type or without a
+// tool, or no carving member. The name is the given toolpath's base name (ChamfrelBaseName).
+// UseAreaClearTool goes off without a flat tool.
 bool ReadChamfrelParameters(mcToolpath* toolpath, mcChamfrelToolpathSettings& settings,
                             std::unique_ptr<mcTool>& carvingTool, std::unique_ptr<mcTool>& flatTool);
+
+// A V-bit carving toolpath's name without what the calculation added: trimmed, then without a
+// trailing flat-toolpath suffix (ChamfrelFlatNameSuffix), else the stored "mcBaseToolpathName", else without a
+// trailing "(Pocket)".
+std::string ChamfrelBaseName(mcToolpath& toolpath);
 
 // Registers the recalculations of the profile, pocket, V-bit and bevel carving rows, keeping any form a
 // row holds already.
