@@ -7,6 +7,7 @@
 #include "document/DocumentClasses.h"
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/SheetForm.h"
+#include "forms/toolpath/uiBevelCarveForm.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiMaterialSummary.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
@@ -42,10 +43,12 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&uiProfileMachineForm::SimpleTemplate);
     RegisterDialogTemplate(&uiProfileMachineForm::SteppedTemplate);
     RegisterProfilePageTemplates();
+    RegisterDialogTemplate(&uiBevelCarveForm::Template);
     RegisterEditingForm("uiProfileMachineForm",
                         [] { return std::make_unique<uiProfileMachineForm>(nullptr, 0, true); });
     RegisterEditingForm("uiPocketMachineForm", [] { return std::make_unique<uiPocketMachineForm>(0, 0, true); });
     RegisterEditingForm("ChamfrelFlatToolpathDialog", [] { return std::make_unique<uiChamfrelForm>(true); });
+    RegisterEditingForm("uiBevelCarveForm", [] { return std::make_unique<uiBevelCarveForm>(true); });
     kcFormFactories factories = GetFormFactories();
     // The job's select-by-geometry command: neither the use-filter box nor the depth options.
     factories["uiGeometrySelectorDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
@@ -63,6 +66,10 @@ void RegisterToolpathForms()
     // The profile command opens the plain profile.
     factories["uiProfileMachineForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiProfileMachineForm>(nullptr, 0, true);
+    };
+    // The carving commands: headers unless Ctrl was held (mode 0).
+    factories["uiBevelCarveForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiBevelCarveForm>(arguments.mode != 0);
     };
     InstallFormFactories(std::move(factories));
     InstallSheetFormFactory([](mcMaterialBlock* block) -> std::unique_ptr<utToolboxForm> {
