@@ -8,6 +8,7 @@
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/SheetForm.h"
 #include "forms/toolpath/uiBevelCarveForm.h"
+#include "forms/toolpath/uiChamfrelForm.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiMaterialSummary.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
@@ -44,6 +45,7 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&uiProfileMachineForm::SteppedTemplate);
     RegisterProfilePageTemplates();
     RegisterDialogTemplate(&uiBevelCarveForm::Template);
+    RegisterDialogTemplate(&uiChamfrelForm::Template);
     RegisterEditingForm("uiProfileMachineForm",
                         [] { return std::make_unique<uiProfileMachineForm>(nullptr, 0, true); });
     RegisterEditingForm("uiPocketMachineForm", [] { return std::make_unique<uiPocketMachineForm>(0, 0, true); });
@@ -70,6 +72,9 @@ void RegisterToolpathForms()
     // The carving commands: headers unless Ctrl was held (mode 0).
     factories["uiBevelCarveForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiBevelCarveForm>(arguments.mode != 0);
+    };
+    factories["uiChamfrelForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiChamfrelForm>(arguments.mode != 0);
     };
     InstallFormFactories(std::move(factories));
     InstallSheetFormFactory([](mcMaterialBlock* block) -> std::unique_ptr<utToolboxForm> {

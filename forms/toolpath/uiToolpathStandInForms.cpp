@@ -23,18 +23,3 @@ mcToolpath* uiPocketMachineForm::Calculate(const mcToolpathPosData& posData, utP
     return mcCreatePocketToolpath(m_settings, posData, m_tool.get(), m_clearanceTool.get(),
                                   {.interactive = true, .makePreview = true, .progress = progress});
 }
-
-uiChamfrelForm::uiChamfrelForm(bool headers) : m_headers(headers) {}
-
-bool uiChamfrelForm::LoadFromToolpath(mcToolpath* toolpath)
-{
-    return ReadChamfrelParameters(toolpath, m_settings, m_carvingTool, m_flatTool);
-}
-
-mcToolpath* uiChamfrelForm::Calculate(const mcToolpathPosData& posData, utProgressBar* progress)
-{
-    if (!m_carvingTool)
-        return nullptr;
-    return mcCreateChamfrelToolpath(m_settings, posData, m_carvingTool.get(), m_flatTool.get(),
-                                    {.interactive = true, .makePreview = true, .progress = progress});
-}

@@ -1,120 +1,31 @@
 // The bevel carving form on the strict fake window: its template, the settings and the default
 // tool file a new form reads (taken only from a whole file), the depth button, typed depths that
 // are no numbers, and Calculate making the toolpath, replacing it and keeping it on a No.
-#include <gtest/gtest.h>
-
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "cad/kcCadContour.h"
-#include "cad/kcCadLayer.h"
-#include "cad/kcCadLayerManager.h"
-#include "document/KorvaneCadDoc.h"
-#include "forms/toolpath/ToolpathFormPattern.h"
-#include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/tests/CarvingFormFixture.h"
 #include "forms/toolpath/uiBevelCarveForm.h"
-#include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/settings/utProfile.h"
-#include "foundation/text/utStringTable.h"
-#include "geometry/kdProgress.h"
-#include "geometry/tests/ContourFixtures.h"
-#include "platform/MessageBox.h"
-#include "testsupport/AppScopes.h"
-#include "testsupport/FakeDialogWindow.h"
 #include "toolpaths/mcToolpath.h"
-#include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathTexts.h"
-#include "tools/mcMaterialBlock.h"
-#include "tools/mcToolData.h"
-#include "tools/mcToolKinds.h"
 
 namespace {
 
 using F = uiBevelCarveForm;
+using carvingtest::Cutting;
 
-mcToolData VBitData(double stepdown)
-{
-    mcToolData data;
-    data.m_inMM = true;
-    data.m_diameter = 20;
-    data.m_stepover = 1;
-    data.m_stepdown = stepdown;
-    data.m_feedRate = 20;
-    data.m_plungeRate = 5;
-    data.m_spindleSpeed = 12000;
-    return data;
-}
-
-// Plays the tool database: hands out copies of its tool.
-class ScriptedPicker : public uiIToolPicker {
-public:
-    std::unique_ptr<mcTool> PickTool(const std::vector<int>& kinds, const mcTool*, bool) override
-    {
-        offered = kinds;
-        return tool ? tool->Clone(true) : nullptr;
-    }
-    std::unique_ptr<mcTool> tool = std::make_unique<mcVBitTool>(90.0, VBitData(1));
-    std::vector<int> offered;
-};
-
-class BevelForm : public ::testing::Test {
+class BevelForm : public carvingtest::CarvingForm<F> {
 protected:
     void SetUp() override
     {
-        RegisterToolpathForms();
-        kdProgress::SetSuppressed(true);
-        SetStringTable({{702, "Bevel %d"}, {258, "No tool"}, {125, "mm"}});
-        ASSERT_TRUE(block.SetBlock(true, 300, 200, 18, 0, {0, 0}, 0));
-        document = std::make_unique<KorvaneCadDoc>(&manager);
+        CarvingForm::SetUp();
         DefaultNameCounter("BevelCarve") = 1;
-        saved = UseToolPicker(&picker);
-        // Each test starts without default tools.
-        std::error_code ignored;
-        std::filesystem::remove(DefaultToolFilePath("BevelCarving.default"), ignored);
+        RemoveToolFile("BevelCarving.default");
+        picker.tools.push_back(std::make_unique<mcVBitTool>(90.0, Cutting(20, 1)));
     }
-    void TearDown() override
-    {
-        UseToolPicker(saved);
-        manager.RemoveAll();
-        SetStringTable({});
-        kdProgress::SetSuppressed(false);
-    }
-
-    // The 10 x 100 mm bar, selected.
-    void SelectBar()
-    {
-        auto object = std::make_unique<kcCadContour>(
-            contourtest::PolylineThrough({{0, 0, 0}, {100, 0, 0}, {100, 10, 0}, {0, 10, 0}}, true, 0.001));
-        kcCadContour* drawn = object.get();
-        document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
-        document->AddToSelection(drawn);
-    }
-    F& Open(std::unique_ptr<F> form)
-    {
-        held = std::move(form);
-        window = std::make_unique<testsupport::FakeDialogWindow>(F::Template());
-        held->Attach(window.get());
-        EXPECT_TRUE(held->OnInitDialog());
-        return *held;
-    }
-    F& OpenNew() { return Open(std::make_unique<F>(true)); }
-    void Type(int id, const std::string& text) { window->SetControlText(id, text); }
-
-    testsupport::ScopedSettings settings;
-    testsupport::ScopedUnits units{true};
-    mcMaterialBlock block;
-    testsupport::ScopedJobHooks jobHooks{utJobHooks{{}, [this] { return &block; }, [this] { return &block; }}};
-    RecordingMessageHandler messages;
-    testsupport::ScopedMessageHandler handler{&messages};
-    mcToolpathManager manager;
-    std::unique_ptr<KorvaneCadDoc> document;
-    ScriptedPicker picker;
-    uiIToolPicker* saved = nullptr;
-    std::unique_ptr<F> held;
-    std::unique_ptr<testsupport::FakeDialogWindow> window;
 };
 
 TEST(BevelFormTemplate, HoldsEveryControlTheFormUses)
@@ -129,7 +40,7 @@ TEST_F(BevelForm, ANewFormReadsItsSettingsAndTakesTheToolOnlyFromAWholeFile)
 {
     ProfileSetDouble("uiBevelCarveForm", "CutDepth", 4.5);
     ProfileSetInt("uiBevelCarveForm", "CutDirection", 7);
-    const mcVBitTool stored(60.0, VBitData(2));
+    const mcVBitTool stored(60.0, Cutting(20, 2));
     const std::filesystem::path path = DefaultToolFilePath("BevelCarving.default");
     ASSERT_TRUE(WriteDefaultToolFile(path, 1, {&stored}));
     {
@@ -137,7 +48,7 @@ TEST_F(BevelForm, ANewFormReadsItsSettingsAndTakesTheToolOnlyFromAWholeFile)
         EXPECT_DOUBLE_EQ(form.m_record.m_cutDepth, 4.5);
         EXPECT_EQ(form.m_record.m_cutDirection, 1);
         EXPECT_EQ(window->GetCheck(F::DirectionConventional), 1);
-        EXPECT_EQ(form.m_record.m_toolpathName, "Bevel 1");
+        EXPECT_EQ(form.m_record.m_toolpathName, "Carve 1");
         ASSERT_TRUE(form.m_tool);
         EXPECT_TRUE(form.m_tool->IsSameTool(&stored));
         EXPECT_TRUE(window->IsControlEnabled(F::CalculateButton));
@@ -200,7 +111,7 @@ TEST_F(BevelForm, CalculateMakesTheBevelReplacesItAndKeepsItOnANo)
     mcToolpath* made = form.OnCalculate();
     ASSERT_TRUE(made);
     ASSERT_EQ(manager.GetCount(), 1);
-    EXPECT_EQ(made->GetName(), "Bevel 1");
+    EXPECT_EQ(made->GetName(), "Carve 1");
     EXPECT_EQ(made->GetString("EditingDialog", "", false), "uiBevelCarveForm");
     const GUID id = made->GetId();
     EXPECT_EQ(form.m_record.m_toolpathId, id);
@@ -238,11 +149,11 @@ TEST_F(BevelForm, EditingOpensTheFormOnTheToolpath)
     F edited(true);
     ASSERT_TRUE(edited.LoadFromToolpath(made));
     EXPECT_EQ(edited.m_record.m_toolpathId, made->GetId());
-    EXPECT_EQ(edited.m_record.m_toolpathName, "Bevel 1");
+    EXPECT_EQ(edited.m_record.m_toolpathName, "Carve 1");
     EXPECT_DOUBLE_EQ(edited.m_record.m_cutDepth, 5.0);
     EXPECT_EQ(edited.m_record.m_cutDirection, 0);
     ASSERT_TRUE(edited.m_tool);
-    EXPECT_TRUE(edited.m_tool->IsSameTool(picker.tool.get()));
+    EXPECT_TRUE(edited.m_tool->IsSameTool(picker.tools.front().get()));
     EXPECT_FALSE(edited.LoadFromToolpath(nullptr));
 }
 
