@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "forms/toolpath/ToolpathFormPattern.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "foundation/services/utDialogTemplate.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdProgress.h"
 #include "geometry/tests/ContourFixtures.h"
@@ -30,6 +33,22 @@
 #include "tools/mcToolKinds.h"
 
 namespace carvingtest {
+
+// Every caption of the template is a text the program ships (testData: the test data folder).
+inline void ExpectShippedCaptions(const utDialogTemplate& dialog, const char* testData)
+{
+    std::ifstream in(std::filesystem::path(testData) / ".." / "resources" / "strings" / "ENU.tsv");
+    std::set<unsigned> shipped;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            shipped.insert(static_cast<unsigned>(std::stoul(line.substr(0, line.find('\t')))));
+    ASSERT_FALSE(shipped.empty());
+    for (const utDialogControl& control : dialog.controls) {
+        if (control.textId != 0) {
+            EXPECT_TRUE(shipped.count(control.textId)) << dialog.id << ": control " << control.id;
+        }
+    }
+}
 
 inline mcToolData Cutting(double diameter, double stepdown)
 {

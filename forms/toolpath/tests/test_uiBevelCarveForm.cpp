@@ -34,6 +34,7 @@ TEST(BevelFormTemplate, HoldsEveryControlTheFormUses)
     for (int id : {1,    2,    1047, 1054, 1058, 1085, 1177, 1178, 1182, 1183, 1184,
                    1185, 1187, 1188, 1194, 1195, 1196, 1845, 1973, 2176, 2216, 2218})
         EXPECT_TRUE(t.Find(id)) << id;
+    carvingtest::ExpectShippedCaptions(t, CALVORA_TESTDATA);
 }
 
 TEST_F(BevelForm, ANewFormReadsItsSettingsAndTakesTheToolOnlyFromAWholeFile)

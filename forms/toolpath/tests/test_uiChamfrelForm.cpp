@@ -63,6 +63,7 @@ TEST(ChamfrelFormTemplate, HoldsEveryControlTheFormUses)
                    1181, 1182, 1183, 1184, 1185, 1187, 1188, 1189, 1191, 1192, 1194, 1195, 1196,
                    1454, 1455, 1456, 1457, 1458, 1460, 1464, 1973, 1988, 1989, 2176, 2177, 2216})
         EXPECT_TRUE(t.Find(id)) << id;
+    carvingtest::ExpectShippedCaptions(t, CALVORA_TESTDATA);
 }
 
 TEST_F(ChamfrelForm, StoredCutDirectionsAreClampedToThePair)
