@@ -162,7 +162,9 @@ protected:
 
 TEST_F(BevelCarving, EachShapeGetsItsLevelsAndEdgePassAtTheirDepths)
 {
-    Select(Rect(0, 0, 20, 20));
+    // The first shape has a hole: it is still one shape.
+    Select(Rect(0, 0, 30, 30));
+    Select(Rect(12, 12, 18, 18));
     Select(Rect(40, 0, 60, 20));
     auto* bevel = dynamic_cast<mcCompositeToolpath*>(Create());
     ASSERT_TRUE(bevel);
