@@ -104,6 +104,14 @@ std::unique_ptr<mcCompositeToolpath> CarveShape(kdContourGroup& shape, const mcB
     auto child = std::make_unique<mcCompositeToolpath>(record.m_toolpathName, tool.Clone(metric), posData, nullptr);
     mcSequencingData byLevel;
     byLevel.SetSingleOption(kLevelOrderPreset);
+    // One diagram of the shape gives every level's inward offset.
+    std::unique_ptr<kdContourGroup> sorted = plan.clearing.empty() ? nullptr : shape.Clone();
+    std::unique_ptr<kdVoronoiDiagram> shapeDiagram = sorted ? DiagramOf(*sorted, false, progress) : nullptr;
+    if (!plan.clearing.empty() && !shapeDiagram) {
+        failed = true;
+        return nullptr;
+    }
+    kdOffsetCreator offsets(metric, ContourTolerance(metric));
     for (const mcBevelLevel& level : plan.clearing) {
         std::unique_ptr<kdContourGroup> ring = shape.Clone();
         if (!ring) {
@@ -112,8 +120,7 @@ std::unique_ptr<mcCompositeToolpath> CarveShape(kdContourGroup& shape, const mcB
         }
         // The ring lies between the shape and its inward offset; nothing is left to clear where
         // the offset vanishes, and the ring is the shape's inside then.
-        if (auto offset =
-                shape.CreateOffset(-level.ringRadius, 0.0, 1, false, false, nullptr, false, false, nullptr, nullptr))
+        if (auto offset = offsets.CreateOffset(level.ringRadius, false, *shapeDiagram, nullptr))
             ring->AbsorbGroup(std::move(offset));
         ring->SetZ(0.0);
         const mcPocketParameterData pocket = LevelRecord(record, tool, level.depth, metric);
@@ -169,7 +176,7 @@ std::unique_ptr<mcToolpath> CalculateBevelCarve(kdContourGroup* contours, const 
     const mcBevelLevelPlan plan = PlanBevelLevels(depth, tool->GetStepdown(metric), *tool, metric);
     if (plan.status != mcBevelLevelPlan::Ok)
         return nullptr;
-    {
+    if (warnAboutDepth) {
         std::unique_ptr<kdVoronoiDiagram> diagram = DiagramOf(*contours, false, progress);
         if (!diagram) {
             (void)WasCancelled(progress);
