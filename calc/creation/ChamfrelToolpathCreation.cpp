@@ -469,9 +469,7 @@ mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContour
     std::unique_ptr<mcCompositeToolpath> flat;
     double flatWidth = 0;
     if (chamfrel.m_doFlatBottom && flatTool && chamfrel.m_flatDepth > 0) {
-        const std::string suffix =
-            mcToolpathText(settings.flatNameText ? settings.flatNameText : mcChamfrelFlatNameText);
-        flat = std::make_unique<mcCompositeToolpath>(name + (suffix.empty() ? " Flat Area" : suffix),
+        flat = std::make_unique<mcCompositeToolpath>(name + ChamfrelFlatNameSuffix(settings.flatNameText),
                                                      flatTool->Clone(metric), posData, sources());
         flatWidth = 2 * std::min<double>(flatTool->GetRadius(metric),
                                          flatTool->GetProfileRadius(static_cast<float>(chamfrel.m_flatDepth), metric));
@@ -605,6 +603,12 @@ mcToolpath* CreateChamfrelToolpathFromRegions(const std::string& name, kdContour
     if (registered && tooSmallDepth > 0)
         mcShowCarvingToolTooSmall(tooSmallDepth);
     return registered;
+}
+
+std::string ChamfrelFlatNameSuffix(unsigned textId)
+{
+    const std::string suffix = mcToolpathText(textId ? textId : mcChamfrelFlatNameText);
+    return suffix.empty() ? " Flat Area" : suffix;
 }
 
 bool SaveChamfrelSettings(const mcChamfrelParameterData& chamfrel, const mcPocketParameterData& pocket,

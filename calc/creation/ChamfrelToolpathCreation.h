@@ -29,6 +29,10 @@ class mcToolpathPosData;
 // The text of the flat toolpath's name suffix when the caller gives id 0.
 constexpr unsigned mcChamfrelFlatNameText = 263;
 
+// The text appended to the carving name for the flat toolpath's name: the text of the id (0:
+// mcChamfrelFlatNameText), " Flat Area" when it has none.
+std::string ChamfrelFlatNameSuffix(unsigned textId);
+
 // The records a V-bit carving toolpath is calculated from and read back into for editing, as the
 // carving form holds them.
 struct mcChamfrelToolpathSettings {

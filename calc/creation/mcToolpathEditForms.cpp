@@ -1,6 +1,8 @@
 // Readers and recalculations of the profile, pocket and V-bit carving kinds.
 #include "calc/creation/mcToolpathEditForms.h"
 
+#include "calc/creation/BevelCarveToolpathCreation.h"
+
 #include "cad/kcCadLayerManager.h"
 #include "cad/keEntityGroup.h"
 #include "foundation/params/utParameter.h"
@@ -109,6 +111,30 @@ bool ReadPocketParameters(mcToolpath* toolpath, mcPocketToolpathSettings& settin
     return true;
 }
 
+std::string ChamfrelBaseName(mcToolpath& toolpath)
+{
+    auto trimmed = [](std::string text) {
+        const size_t first = text.find_first_not_of(" \t"), last = text.find_last_not_of(" \t");
+        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    };
+    auto cutEnding = [&](const std::string& name, const std::string& ending, std::string& base) {
+        const size_t at = ending.empty() ? std::string::npos : name.find(ending);
+        if (at == std::string::npos || at + ending.size() != name.size())
+            return false;
+        base = trimmed(name.substr(0, at));
+        return true;
+    };
+    const std::string name = trimmed(toolpath.GetName());
+    std::string base;
+    if (cutEnding(name, trimmed(ChamfrelFlatNameSuffix(0)), base))
+        return base;
+    if (toolpath.HasParameter("mcBaseToolpathName", utParameter::String))
+        return std::string(toolpath.GetString("mcBaseToolpathName", name, false));
+    if (cutEnding(name, "(Pocket)", base))
+        return base;
+    return name;
+}
+
 bool ReadChamfrelParameters(mcToolpath* toolpath, mcChamfrelToolpathSettings& settings,
                             std::unique_ptr<mcTool>& carvingTool, std::unique_ptr<mcTool>& flatTool)
 {
@@ -119,22 +145,35 @@ bool ReadChamfrelParameters(mcToolpath* toolpath, mcChamfrelToolpathSettings& se
     const int members = manager.CountGroupMembers(group);
     if (members != 1 && members != 2)
         return false;
+    // Every member must be one of the pair: anything else in the group would be replaced by a
+    // calculation that does not know it.
     mcToolpath* carving = nullptr;
     mcToolpath* flat = nullptr;
     for (int i = 0; i < members; ++i) {
         mcToolpath* member = manager.GetGroupMember(group, i);
-        const bool isFlat = member->GetString("ToolpathType", "", false) == "AreaClearToolpath";
-        (isFlat && !flat ? flat : carving) = member;
+        if (!member || !member->GetTool() || !member->HasParameter("ToolpathType", utParameter::String))
+            return false;
+        const std::string type(member->GetString("ToolpathType", "", false));
+        mcToolpath** slot = type == "ChamfrelToolpath" ? &carving : type == "AreaClearToolpath" ? &flat : nullptr;
+        if (!slot || *slot)
+            return false;
+        *slot = member;
     }
     if (!carving)
-        std::swap(carving, flat);
-    if (!carving->GetTool())
         return false;
     ReadChamfrelToolpathSettings(*carving, settings.chamfrel, settings.pocket, settings.sequencing, settings.filter);
+    if (flat) {
+        if (flat->HasParameter("ToolpathNotes", utParameter::String))
+            settings.pocket.m_areaClearNotes = std::string(flat->GetString("ToolpathNotes", "", false));
+        CopySimulationColourInto(*flat, settings.pocket);
+    }
+    settings.chamfrel.m_toolpathName = ChamfrelBaseName(*toolpath);
     settings.chamfrel.m_toolpathId = carving->GetId();
     settings.chamfrel.m_calculationGroupId = group;
     carvingTool = CopyOfTool(*carving);
     flatTool = flat ? CopyOfTool(*flat) : nullptr;
+    if (!flatTool)
+        settings.chamfrel.m_useAreaClearTool = false;
     SelectToolpathVectors(carving, settings.filter);
     return carvingTool != nullptr;
 }
@@ -190,4 +229,17 @@ void RegisterCalculationEditingDialogs()
                                         {.makePreview = true, .progress = progress}) != nullptr;
     };
     RegisterRecalculation("ChamfrelFlatToolpathDialog", std::move(chamfrel));
+
+    mcEditingDialogEntry bevel;
+    bevel.recalculate = [](mcToolpath& toolpath, const mcToolpathPosData& posData, utProgressBar* progress) {
+        mcBevelCarveParameterData record;
+        mcSequencingData sequencing;
+        kcGeometryFilter filter;
+        std::unique_ptr<mcTool> tool;
+        if (!ReadBevelCarveParameters(&toolpath, record, sequencing, filter, tool))
+            return false;
+        return CreateBevelCarveToolpath(false, record, sequencing, posData, filter, tool.get(), progress, true) !=
+               nullptr;
+    };
+    RegisterRecalculation("uiBevelCarveForm", std::move(bevel));
 }

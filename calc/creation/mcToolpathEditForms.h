@@ -1,11 +1,12 @@
 #pragma once
-// Recalculating the kinds this library calculates (profile, pocket, V-bit carving): the parameter
+// Recalculating the kinds this library calculates (profile, pocket, V-bit and bevel carving): the parameter
 // readers that fill a kind's records and tools from a toolpath and select its vectors again, which
 // the kinds' forms (forms/toolpath/) read with too. RegisterCalculationEditingDialogs puts the
-// three kinds' recalculations into the "EditingDialog" table (mcEditingDialogs.h); the forms
+// kinds' recalculations into the "EditingDialog" table (mcEditingDialogs.h); the forms
 // library adds the forms editing opens. RegisterCalcClasses calls it.
 
 #include <memory>
+#include <string>
 
 #include "calc/creation/ChamfrelToolpathCreation.h"
 #include "calc/creation/PocketToolpathCreation.h"
@@ -33,11 +34,19 @@ bool ReadProfileParameters(mcToolpath* toolpath, mcProfileToolpathSettings& sett
 // without a tool: false); the name is the toolpath's, trimmed, without the area clearance suffix.
 bool ReadPocketParameters(mcToolpath* toolpath, mcPocketToolpathSettings& settings, std::unique_ptr<mcTool>& tool,
                           std::unique_ptr<mcTool>& clearanceTool);
-// Any member of the group will do: the carving member (the one that is no "AreaClearToolpath")
-// gives the records, the carving tool and the id to replace, the flat member the flat tool.
+// Any member of the group will do: the "ChamfrelToolpath" member gives the records, the carving
+// tool and the id to replace, the "AreaClearToolpath" member the flat tool, its notes and its
+// simulation colour. False for a group of another size, a member of another type or without a
+// tool, or no carving member. The name is the given toolpath's base name (ChamfrelBaseName).
+// UseAreaClearTool goes off without a flat tool.
 bool ReadChamfrelParameters(mcToolpath* toolpath, mcChamfrelToolpathSettings& settings,
                             std::unique_ptr<mcTool>& carvingTool, std::unique_ptr<mcTool>& flatTool);
 
-// Registers the recalculations of the profile, pocket and V-bit carving rows, keeping any form a
+// A V-bit carving toolpath's name without what the calculation added: trimmed, then without a
+// trailing flat-toolpath suffix (ChamfrelFlatNameSuffix), else the stored "mcBaseToolpathName", else without a
+// trailing "(Pocket)".
+std::string ChamfrelBaseName(mcToolpath& toolpath);
+
+// Registers the recalculations of the profile, pocket, V-bit and bevel carving rows, keeping any form a
 // row holds already.
 void RegisterCalculationEditingDialogs();

@@ -204,4 +204,75 @@ TEST_F(Recalculation, AVBitCarvingGroupIsRecalculatedOnceWithBothItsTools)
     EXPECT_FALSE(manager.Recalculate(again, nullptr));
 }
 
+TEST_F(Recalculation, AVBitCarvingReadsBackItsBaseNameAndRefusesAForeignGroup)
+{
+    Draw(Rect(0, 0, 100, 40));
+    mcChamfrelToolpathSettings settings;
+    settings.chamfrel.m_toolpathName = "Carve";
+    settings.chamfrel.m_tolerance = 0.01;
+    settings.chamfrel.m_doFlatBottom = true;
+    settings.chamfrel.m_useAreaClearTool = true;
+    settings.chamfrel.m_flatDepth = 3.0;
+    settings.chamfrel.m_calculationGroupId = GUID::Create();
+    settings.pocket.m_tolerance = 0.01;
+    settings.pocket.m_areaClearNotes = "flat notes";
+    mcVBitTool vbit{90.0, Data(20, 1, 20)};
+    mcEndMillTool flat{Data(6, 2, 10)};
+    mcToolpath* carving = mcCreateChamfrelToolpath(settings, pos, &vbit, &flat, mcCreationRun());
+    ASSERT_TRUE(carving);
+    ASSERT_EQ(manager.GetCount(), 2);
+    mcToolpath* flatMade = manager.GetToolpath(0) == carving ? manager.GetToolpath(1) : manager.GetToolpath(0);
+    ASSERT_NE(flatMade->GetName(), "Carve");
+
+    auto read = [&](mcToolpath* toolpath, std::string* name = nullptr) {
+        mcChamfrelToolpathSettings back;
+        std::unique_ptr<mcTool> carvingTool, flatTool;
+        const bool ok = ReadChamfrelParameters(toolpath, back, carvingTool, flatTool);
+        if (ok && name)
+            *name = back.chamfrel.m_toolpathName;
+        if (ok) {
+            EXPECT_TRUE(carvingTool && carvingTool->IsSameTool(&vbit));
+            EXPECT_TRUE(flatTool && flatTool->IsSameTool(&flat));
+            EXPECT_EQ(back.pocket.m_areaClearNotes, "flat notes");
+            EXPECT_EQ(back.chamfrel.m_toolpathId, carving->GetId());
+        }
+        return ok;
+    };
+    // The flat member's suffix is cut off; else the stored base name; else a trailing "(Pocket)".
+    struct Case {
+        const char* name;     // null: the name it was given
+        const char* baseName; // null: none stored
+        const char* expected;
+    } cases[] = {
+        {nullptr, nullptr, "Carve"}, // the flat member's own name
+        {"  Other ", "Stored", "Stored"},
+        {"Inlay (Pocket) ", nullptr, "Inlay"},
+        {"Plain ", nullptr, "Plain"},
+    };
+    for (const Case& c : cases) {
+        if (c.name)
+            flatMade->SetName(c.name);
+        flatMade->GetParameters().Remove("mcBaseToolpathName", utParameter::String);
+        if (c.baseName)
+            flatMade->SetString("mcBaseToolpathName", c.baseName);
+        std::string name;
+        ASSERT_TRUE(read(flatMade, &name)) << c.expected;
+        EXPECT_EQ(name, c.expected);
+    }
+
+    // A member of another type, or a third member, makes the group one this kind cannot edit.
+    carving->SetString("ToolpathType", "Profile");
+    EXPECT_FALSE(read(flatMade));
+    EXPECT_FALSE(manager.Recalculate(carving, nullptr));
+    carving->SetString("ToolpathType", "ChamfrelToolpath");
+    ASSERT_TRUE(read(carving));
+    auto third = std::make_unique<mcToolpath>();
+    third->SetGroupId(settings.chamfrel.m_calculationGroupId);
+    third->SetString("ToolpathType", "AreaClearToolpath");
+    third->SetToolCopy(&flat);
+    ASSERT_TRUE(manager.Add(std::move(third)));
+    EXPECT_FALSE(read(carving));
+    EXPECT_FALSE(manager.Recalculate(carving, nullptr));
+}
+
 } // namespace

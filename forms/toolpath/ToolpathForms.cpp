@@ -7,6 +7,8 @@
 #include "document/DocumentClasses.h"
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/SheetForm.h"
+#include "forms/toolpath/uiBevelCarveForm.h"
+#include "forms/toolpath/uiChamfrelForm.h"
 #include "forms/toolpath/uiDrillBankForm.h"
 #include "forms/toolpath/uiDrillForm.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
@@ -22,7 +24,6 @@
 #include "forms/toolpath/uiToolpathDialogData.h"
 #include "forms/toolpath/uiToolpathDicerDialog.h"
 #include "forms/toolpath/uiToolpathManagementDialog.h"
-#include "forms/toolpath/uiToolpathStandInForms.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "toolpaths/mcEditingDialogs.h"
 #include "toolpaths/mcTemplateMissingLayers.h"
@@ -67,6 +68,8 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&uiInlayForm::Template);
     RegisterDialogTemplate(&uiDrillForm::Template);
     RegisterDialogTemplate(&uiDrillBankForm::Template);
+    RegisterDialogTemplate(&uiBevelCarveForm::Template);
+    RegisterDialogTemplate(&uiChamfrelForm::Template);
     RegisterEditingForm("uiProfileMachineForm",
                         [] { return std::make_unique<uiProfileMachineForm>(nullptr, 0, true); });
     RegisterEditingForm("uiPocketMachineForm", [] { return std::make_unique<uiPocketMachineForm>(nullptr, 0, true); });
@@ -74,6 +77,7 @@ void RegisterToolpathForms()
     RegisterEditingForm("uiImportedToolpathForm", [] { return std::make_unique<uiImportedToolpathForm>(true); });
     RegisterEditingForm("uiDrillForm", [] { return std::make_unique<uiDrillForm>(true); });
     RegisterEditingForm("uiDrillBankForm", [] { return std::make_unique<uiDrillBankForm>(true); });
+    RegisterEditingForm("uiBevelCarveForm", [] { return std::make_unique<uiBevelCarveForm>(true); });
     kcFormFactories factories = GetFormFactories();
     // The job's select-by-geometry command: neither the use-filter box nor the depth options.
     factories["uiGeometrySelectorDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
@@ -117,6 +121,13 @@ void RegisterToolpathForms()
     };
     factories["uiDrillForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiDrillForm>(true);
+    };
+    // The carving commands: headers unless Ctrl was held (mode 0).
+    factories["uiBevelCarveForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiBevelCarveForm>(arguments.mode != 0);
+    };
+    factories["uiChamfrelForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        return std::make_unique<uiChamfrelForm>(arguments.mode != 0);
     };
     InstallFormFactories(std::move(factories));
     InstallSheetFormFactory([](mcMaterialBlock* block) -> std::unique_ptr<utToolboxForm> {

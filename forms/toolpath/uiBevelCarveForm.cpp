@@ -1,0 +1,243 @@
+#include "forms/toolpath/uiBevelCarveForm.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "calc/creation/mcToolpathEditForms.h"
+#include "document/KorvaneCadDoc.h"
+#include "forms/toolpath/ToolpathFormPattern.h"
+#include "forms/toolpath/uiCarvingFormFields.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
+#include "foundation/services/AppJobUnits.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/services/utDialogTemplate.h"
+#include "foundation/settings/utProfile.h"
+#include "foundation/text/NumberText.h"
+#include "foundation/text/utStringTable.h"
+#include "output/mcMaterialSetup.h"
+#include "toolpaths/mcIToolpathDocument.h"
+#include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathManager.h"
+#include "toolpaths/mcToolpathTexts.h"
+#include "tools/mcTool.h"
+#include "tools/mcToolKinds.h"
+
+namespace {
+
+constexpr const char* kFormName = "uiBevelCarveForm";
+constexpr const char* kToolFile = "BevelCarving.default";
+constexpr int kToolFileVersion = 1;
+constexpr unsigned kTextMillimetres = 125, kTextInches = 126;
+constexpr int32_t kSelectionOrderOption = 10;
+
+} // namespace
+
+uiBevelCarveForm::uiBevelCarveForm(bool headers) : uiMachiningTemplateDialog(headers)
+{
+    DeclareFormClass(kFormName);
+    SetClearToolbox(true);
+    // The template has no select-vectors controls: the form works on the selection as it is.
+    SetSelectionControls(false);
+    m_sequencing.SetSingleOption(4);
+    (void)ValidatePositionData();
+    mcToolpathPosData::GetDefault(m_posData);
+    mcIToolpathDocument* document = GetActiveToolpathDocument();
+    m_record.m_toolpathName = MakeDefaultToolpathName(LoadStringId(kNameFormat), DefaultNameCounter("BevelCarve"),
+                                                      document ? &GetDocumentToolpathManager(document) : nullptr);
+
+    MapCommand(CalculateButton, [this] { (void)OnCalculate(); });
+    MapCommand(CloseButton, [] { CloseToolpathForm(); });
+    MapCommand(CalculateDepth, [this] { OnCalculateDepth(); });
+    MapCommand(SelectTool, [this] { ChooseTool(false); });
+    MapCommand(EditTool, [this] { ChooseTool(true); });
+}
+
+uiBevelCarveForm::~uiBevelCarveForm() = default;
+
+const mcTool* uiBevelCarveForm::GetSelectedTool(double* cutDepth) const
+{
+    if (cutDepth)
+        *cutDepth = m_record.m_cutDepth;
+    return m_tool.get();
+}
+
+bool uiBevelCarveForm::LoadFromToolpath(mcToolpath* toolpath)
+{
+    std::unique_ptr<mcTool> tool;
+    if (!ReadBevelCarveParameters(toolpath, m_record, m_sequencing, m_filter, tool))
+        return false;
+    m_tool = std::move(tool);
+    m_direction = m_record.m_cutDirection;
+    (void)EvaluateCarvingFormula(m_record.m_startDepth, m_record.m_startDepthFormula);
+    (void)EvaluateCarvingFormula(m_record.m_cutDepth, m_record.m_cutDepthFormula);
+    return true;
+}
+
+// -- Settings
+
+void uiBevelCarveForm::LoadSettings()
+{
+    m_record.m_cutDepth = ProfileGetDouble(kFormName, "CutDepth", 1.0);
+    // A stored direction outside the pair would reach the calculation as it stands.
+    m_direction = std::clamp(ProfileGetInt(kFormName, "CutDirection", m_direction), 0, 1);
+    m_record.m_cutDirection = m_direction;
+    mcToolpathPosData::GetDefault(m_posData);
+    m_posData.Validate();
+    // The tool is taken only from a file read whole; a damaged one leaves the form's as it was.
+    std::vector<std::unique_ptr<mcTool>> tools =
+        ReadDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, 1);
+    if (tools.size() == 1 && tools.front())
+        m_tool = std::move(tools.front());
+}
+
+void uiBevelCarveForm::SaveSettings() const
+{
+    ProfileSetDouble(kFormName, "CutDepth", m_record.m_cutDepth);
+    ProfileSetInt(kFormName, "CutDirection", m_record.m_cutDirection);
+    m_posData.WriteSettings("Material");
+    (void)WriteDefaultToolFile(DefaultToolFilePath(kToolFile), kToolFileVersion, {m_tool.get()});
+}
+
+// -- The window
+
+bool uiBevelCarveForm::OnInitDialog()
+{
+    if (m_record.m_toolpathId.IsNull())
+        LoadSettings();
+    if (!uiMachiningTemplateDialog::OnInitDialog())
+        return false;
+    for (int id : {HeaderTop, HeaderTool, HeaderBottom})
+        SetUpHeader(id);
+    (void)UpdateData(true);
+    const std::string units = LoadStringId(IsMetric() ? kTextMillimetres : kTextInches);
+    for (int id : {StartUnits, CutUnits})
+        Window().SetControlText(id, units);
+    UpdateControls();
+    return true;
+}
+
+void uiBevelCarveForm::DoDataExchange(utDataExchange& dx)
+{
+    uiMachiningTemplateDialog::DoDataExchange(dx);
+    if (!HasWindow())
+        return;
+    if (dx.IsSaving())
+        ReadSaving();
+    else
+        WriteLoading();
+}
+
+void uiBevelCarveForm::ReadSaving()
+{
+    utIDialogWindow& w = Window();
+    if (w.GetCheck(DirectionClimb) == 1)
+        m_direction = 0;
+    else if (w.GetCheck(DirectionConventional) == 1)
+        m_direction = 1;
+    bool ok = ReadCarvingDepth(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
+    ok = ReadCarvingDepth(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula) && ok;
+    m_record.m_cutDirection = m_direction;
+    m_record.m_toolpathName = w.GetControlText(ToolpathName);
+    m_record.m_useSelectionOrder = w.GetCheck(UseSelectionOrder) == 1;
+    m_sequencing.Clear();
+    if (m_record.m_useSelectionOrder)
+        m_sequencing.SetOption(kSelectionOrderOption, true);
+    else
+        for (int option : {10, 0, 2, 6})
+            m_sequencing.SetOption(option, true);
+    // A refused field keeps the record's last good value and stops Calculate.
+    m_exchangeFailed = !ok;
+}
+
+void uiBevelCarveForm::WriteLoading()
+{
+    utIDialogWindow& w = Window();
+    w.SetCheck(DirectionClimb, m_direction == 0 ? 1 : 0);
+    w.SetCheck(DirectionConventional, m_direction == 1 ? 1 : 0);
+    ShowCarvingDepth(w, StartDepth, m_record.m_startDepth, m_record.m_startDepthFormula);
+    ShowCarvingDepth(w, CutDepth, m_record.m_cutDepth, m_record.m_cutDepthFormula);
+    ShowCarvingPosition(w, m_posData, SafeZ, HomePosition);
+    w.SetControlText(ToolpathName, m_record.m_toolpathName);
+    w.SetCheck(UseSelectionOrder, m_record.m_useSelectionOrder ? 1 : 0);
+}
+
+bool uiBevelCarveForm::UpdateControls()
+{
+    uiMachiningTemplateDialog::UpdateControls();
+    if (!HasWindow())
+        return true;
+    utIDialogWindow& w = Window();
+    ShowCarvingTool(w, m_tool.get(), ToolText, SelectTool, EditTool);
+    w.EnableControl(CalculateButton, m_tool != nullptr);
+    return true;
+}
+
+std::string uiBevelCarveForm::GetImageToolTip(int id)
+{
+    if (id == ToolText && m_tool)
+        return m_tool->GetData().m_groupPath;
+    return {};
+}
+
+void uiBevelCarveForm::ChooseTool(bool edit)
+{
+    if (edit && !m_tool)
+        return;
+    std::unique_ptr<mcTool> picked = GetToolPicker().PickTool({mcToolType::VBit}, m_tool.get(), edit);
+    if (!picked)
+        return;
+    if (HasWindow())
+        (void)UpdateData(true);
+    m_tool = std::move(picked);
+    UpdateControls();
+}
+
+// -- Calculate
+
+bool uiBevelCarveForm::ToolPassesCheck() const
+{
+    // The check refuses a stepdown not above 0, which the level rule divides by.
+    return m_tool && m_tool->GetData().Validate(true, true, false, nullptr, false);
+}
+
+bool uiBevelCarveForm::Validate()
+{
+    if (HasWindow() && (!UpdateData(true) || m_exchangeFailed))
+        return false;
+    if (!ToolPassesCheck())
+        return false;
+    const double thickness = GetMaterialThickness();
+    const double deepest = m_record.m_startDepth + m_record.m_cutDepth;
+    return !(deepest > thickness) || mcAskCutBelowMaterial(thickness, deepest);
+}
+
+mcToolpath* uiBevelCarveForm::OnCalculate()
+{
+    uiCalculateSteps steps;
+    steps.validate = [this] { return Validate(); };
+    steps.create = [this](bool previews) -> mcToolpath* {
+        return CreateBevelCarveToolpath(true, m_record, m_sequencing, m_posData, m_filter, m_tool.get(), nullptr,
+                                        previews);
+    };
+    steps.saveSettings = [this] { SaveSettings(); };
+    // The creation itself keeps the edited toolpath's previews when it fails (a No at the depth
+    // question included), so the skeleton is given no id to delete them by.
+    GUID newId = GUID::Null();
+    mcToolpath* made = RunToolpathCalculate(steps, newId);
+    if (made && m_record.m_toolpathId.IsNull() && !newId.IsNull())
+        m_record.m_toolpathId = newId;
+    return made;
+}
+
+void uiBevelCarveForm::OnCalculateDepth()
+{
+    if (HasWindow())
+        (void)UpdateData(true);
+    if (!ToolPassesCheck())
+        return;
+    const double depth = BevelDepthForSelection(*m_tool, true);
+    if (depth > 0.0 && HasWindow()) {
+        Window().SetControlText(CutDepth, FormatLength(depth));
+        m_record.m_cutDepthFormula.clear();
+    }
+}

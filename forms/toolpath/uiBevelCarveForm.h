@@ -1,0 +1,87 @@
+#pragma once
+// The bevel carving form: a V-bit cuts a bevelled edge along the selected closed vectors, the
+// material above the bevel face cleared first in levels. One tool, one layout; the calculation is
+// CreateBevelCarveToolpath (calc/), which the toolpath manager recalculates with too.
+
+#include <memory>
+#include <string>
+
+#include "calc/creation/BevelCarveToolpathCreation.h"
+#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "toolpaths/mcBevelCarveParameterData.h"
+#include "toolpaths/mcSequencingData.h"
+#include "toolpaths/mcToolpathPosData.h"
+
+class mcTool;
+class mcToolpath;
+struct utDialogTemplate;
+
+class uiBevelCarveForm : public uiMachiningTemplateDialog {
+public:
+    static constexpr int kTemplateId = 564, kCaptionId = 703, kNameFormat = 702;
+    enum : int {
+        CalculateButton = 1,
+        CloseButton = 2,
+        ToolpathName = 1047,
+        HomePosition = 1054,
+        SafeZ = 1058,
+        StartUnits = 1085,
+        SelectTool = 1177,
+        EditTool = 1178,
+        StartDepth = 1182,
+        CutDepth = 1183,
+        CutUnits = 1184,
+        TitleDepths = 1185,
+        TitleTool = 1187,
+        ToolText = 1188,
+        DirectionClimb = 1194,
+        DirectionConventional = 1195,
+        TitleDirection = 1196,
+        CalculateDepth = 1845,
+        UseSelectionOrder = 1973,
+        HeaderTop = 2176,
+        HeaderBottom = 2216,
+        HeaderTool = 2218,
+    };
+
+    explicit uiBevelCarveForm(bool headers);
+    ~uiBevelCarveForm() override;
+
+    int GetTemplateId() const override { return kTemplateId; }
+    int GetCaptionId() const override { return kCaptionId; }
+    // The record, sequencing, filter and tool of the toolpath (ReadBevelCarveParameters) and its
+    // stored formulas evaluated; no settings are read. False without a toolpath or tool.
+    bool LoadFromToolpath(mcToolpath* toolpath) override;
+
+    bool OnInitDialog() override;
+    void DoDataExchange(utDataExchange& dx) override;
+    bool UpdateControls() override;
+    std::string GetImageToolTip(int id) override;
+    const mcTool* GetSelectedTool(double* cutDepth) const override;
+
+    // "uiBevelCarveForm": CutDepth, CutDirection (clamped to 0..1), the default position data and
+    // "\BevelCarving.default" (version 1, one tool), the tool taken only from a whole file.
+    void LoadSettings();
+    void SaveSettings() const;
+    // Calculate (command 1): the toolpath made, or none.
+    mcToolpath* OnCalculate();
+    // The depth button (1845): the full bevel depth of the selection into 1183.
+    void OnCalculateDepth();
+
+    static utDialogTemplate Template();
+
+    mcBevelCarveParameterData m_record;
+    mcSequencingData m_sequencing;
+    mcToolpathPosData m_posData;
+    std::unique_ptr<mcTool> m_tool;
+
+private:
+    bool Validate();
+    bool ToolPassesCheck() const;
+    void ChooseTool(bool edit);
+    void ReadSaving();
+    void WriteLoading();
+
+    int m_direction = 0;
+    bool m_exchangeFailed = false;
+};
