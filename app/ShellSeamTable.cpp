@@ -18,6 +18,7 @@
 #include "document/KorvaneAppShell.h"
 #include "document/kcCadTool.h"
 #include "document/kcClipboard.h"
+#include "document/kcDrawingAids.h"
 #include "document/kcdFileImporters.h"
 #include "foundation/services/k3dDisplayList.h"
 #include "geometry/kdOrderOptimiser.h"
@@ -152,6 +153,7 @@ bool ShapeSelectionHooksFilled()
 
 bool AppShellFilled() { return Peek(&InstallAppShell) != nullptr; }
 bool CadToolFactoryFilled() { return All(Peek(&InstallCadToolFactory)); }
+bool GuidePropertiesOpenerFilled() { return All(Peek(&InstallGuidePropertiesOpener)); }
 bool SheetFormFactoryFilled() { return All(Peek(&InstallSheetFormFactory)); }
 bool FormFactoriesFilled() { return !GetFormFactories().empty(); }
 
@@ -215,6 +217,7 @@ const std::vector<ShellSeamProbe>& ShellSeamTable()
         {"InstallShapeSelectionHooks", "shapes", F::Document, &ShapeSelectionHooksFilled},
         {"InstallAppShell", "document", F::Shell, &AppShellFilled},
         {"InstallCadToolFactory", "document", F::Registration, &CadToolFactoryFilled},
+        {"InstallGuidePropertiesOpener", "document", F::Later, &GuidePropertiesOpenerFilled},
         {"InstallSelectPanelHook", "document", F::Own, &ServedByItsLibrary},
         {"InstallSheetFormFactory", "document", F::Later, &SheetFormFactoryFilled},
         {"InstallFormFactories", "document", F::Later, &FormFactoriesFilled},

@@ -20,6 +20,7 @@
 #include "document/KorvaneAppShell.h"
 #include "document/kcCadTool.h"
 #include "document/kcClipboard.h"
+#include "document/kcDrawingAids.h"
 #include "document/kcdFileImporters.h"
 #include "document/kcdModelImport.h"
 #include "foundation/services/k3dDisplayList.h"
@@ -112,6 +113,7 @@ ShellServices InstallShellServices(ShellServices services)
     Put(s.shapeSelectionHooks, r.shapeSelectionHooks, &InstallShapeSelectionHooks);
     Put(s.appShell, r.appShell, &InstallAppShell);
     Put(s.cadToolFactory, r.cadToolFactory, &InstallCadToolFactory);
+    Put(s.guidePropertiesOpener, r.guidePropertiesOpener, &InstallGuidePropertiesOpener);
     Put(s.selectPanelHook, r.selectPanelHook, &InstallSelectPanelHook);
     Put(s.sheetFormFactory, r.sheetFormFactory, &InstallSheetFormFactory);
     Put(s.formFactories, r.formFactories, &InstallFormFactories);

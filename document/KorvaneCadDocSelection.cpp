@@ -450,6 +450,23 @@ bool KorvaneCadDoc::RemoveGuide(kcICadView* view, kcIGuideLine* guide, bool redr
     return true;
 }
 
+namespace {
+
+kcGuidePropertiesOpener& GuidePropertiesOpener()
+{
+    static kcGuidePropertiesOpener opener;
+    return opener;
+}
+
+} // namespace
+
+kcGuidePropertiesOpener InstallGuidePropertiesOpener(kcGuidePropertiesOpener opener)
+{
+    return std::exchange(GuidePropertiesOpener(), std::move(opener));
+}
+
+const kcGuidePropertiesOpener& GetGuidePropertiesOpener() { return GuidePropertiesOpener(); }
+
 bool KorvaneCadDoc::DeleteGuideAt(kcICadView* view, const gePoint2& point)
 {
     kcIGuideLine* guide = FindGuideAt(view, point);

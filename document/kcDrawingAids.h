@@ -6,6 +6,7 @@
 // none.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "foundation/ge/gePoint.h"
@@ -55,6 +56,14 @@ public:
     virtual void DeleteAllGuides() {}
     virtual size_t GetGuideCount() const { return 0; }
 };
+
+class kcICadView;
+
+// Opens the guide's properties dialog, modal, over the view (the select tool's right click on a
+// guide). Installing answers the opener replaced; without one the click opens nothing.
+using kcGuidePropertiesOpener = std::function<void(kcIGuideLine* guide, kcICadView* view)>;
+kcGuidePropertiesOpener InstallGuidePropertiesOpener(kcGuidePropertiesOpener opener);
+const kcGuidePropertiesOpener& GetGuidePropertiesOpener();
 
 class kcISnapGrid {
 public:

@@ -137,6 +137,7 @@ public:
 
     std::vector<int> posted;         // commands posted to the form, oldest first
     int defaultButton = 0;           // the default push button (SetDefaultButton), 0 for none
+    int endAnswer = 0;               // the answer the dialog was ended with (EndDialog), 0 while open
     std::vector<utRect> invalidated; // repaint requests, oldest first
     int focus = 0;
 
@@ -256,6 +257,7 @@ public:
     std::uint32_t GetColour(int id) const override { return Read(id, "GetColour", kColourKinds).colour; }
     void InvalidateRect(const utRect& rect, bool) override { invalidated.push_back(rect); }
     void PostCommand(int id) override { posted.push_back(id); }
+    void EndDialog(int answer) override { endAnswer = answer; }
     int SetDefaultButton(int id) override
     {
         Touch(id, "SetDefaultButton", Bits({utControlKind::Button}));

@@ -1,13 +1,18 @@
 #include "view2d/kcGuideLineManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
+#include "document/KorvaneCadDoc.h"
+#include "document/kcCadView.h"
 #include "foundation/ge/geArchive.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
 #include "foundation/settings/utProfile.h"
 
 CALVORA_IMPLEMENT_SERIAL(kcGuideLine, SerialObject, 1)
 CALVORA_IMPLEMENT_SERIAL(kcGuideLineManager, SerialObject, 1)
+CALVORA_IMPLEMENT_DYNAMIC(umGuideDeleteState, umUndoRedoState)
 
 namespace {
 
@@ -139,6 +144,22 @@ bool kcGuideLineManager::RemoveGuide(kcGuideLine* guide)
     return false;
 }
 
+bool kcGuideLineManager::InsertGuide(std::unique_ptr<kcGuideLine> guide, size_t index)
+{
+    if (!guide)
+        return false;
+    m_guides.insert(m_guides.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_guides.size())), guide.release());
+    return true;
+}
+
+kcGuideLine* kcGuideLineManager::FindById(const GUID& id) const
+{
+    for (kcGuideLine* guide : m_guides)
+        if (guide->GetId() == id)
+            return guide;
+    return nullptr;
+}
+
 kcIGuideLine* kcGuideLineManager::AddGuideAt(const gePoint2& point, double angle)
 {
     auto guide = std::make_unique<kcGuideLine>(point.x, point.y, angle);
@@ -259,4 +280,68 @@ void kcGuideLineManager::Serialize(Archive& ar)
             continue; // a second reference to a guide already taken
         AddGuide(std::unique_ptr<kcGuideLine>(static_cast<kcGuideLine*>(object)));
     }
+}
+
+// -- The undo record of a deleted guide
+
+namespace {
+
+constexpr int kDeleteGuideName = 512;
+
+kcGuideLineManager* GuidesOf(KorvaneCadDoc* document)
+{
+    return document ? dynamic_cast<kcGuideLineManager*>(document->GetGuideLineManager()) : nullptr;
+}
+
+void RedrawView(KorvaneCadDoc* document)
+{
+    if (kcICadView* view = document->GetCadView())
+        view->Invalidate(true);
+}
+
+} // namespace
+
+umGuideDeleteState::umGuideDeleteState(int nameId, const kcGuideLine& guide, size_t index)
+    : umUndoRedoState(nameId), m_id(guide.GetId()), m_position(guide.GetPosition()), m_angle(guide.GetAngle()),
+      m_locked(guide.IsLocked()), m_index(index)
+{
+}
+
+bool umGuideDeleteState::Undo(KorvaneCadDoc* document)
+{
+    kcGuideLineManager* guides = GuidesOf(document);
+    if (!guides)
+        return false;
+    auto guide = std::make_unique<kcGuideLine>(m_position.x, m_position.y, m_angle);
+    guide->SetId(m_id);
+    guide->SetLocked(m_locked);
+    guides->InsertGuide(std::move(guide), m_index);
+    RedrawView(document);
+    return true;
+}
+
+bool umGuideDeleteState::Redo(KorvaneCadDoc* document)
+{
+    kcGuideLineManager* guides = GuidesOf(document);
+    if (!guides || !guides->RemoveGuide(guides->FindById(m_id)))
+        return false;
+    RedrawView(document);
+    return true;
+}
+
+bool DeleteGuideWithUndo(KorvaneCadDoc* document, kcICadView* view, kcIGuideLine* guide)
+{
+    kcGuideLineManager* guides = GuidesOf(document);
+    if (!guides)
+        return false;
+    const std::vector<kcGuideLine*>& list = guides->GetGuides();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (static_cast<kcIGuideLine*>(list[i]) == guide) {
+            auto record = std::make_unique<umGuideDeleteState>(kDeleteGuideName, *list[i], i);
+            if (!document->RemoveGuide(view, guide, true))
+                return false;
+            document->AddUndoState(std::move(record));
+            return true;
+        }
+    return false;
 }

@@ -20,6 +20,7 @@
 
 #include "document/kcDrawingAids.h"
 #include "foundation/ge/gePoint.h"
+#include "foundation/services/umUndoRedoState.h"
 #include "platform/Archive.h"
 #include "platform/Guid.h"
 
@@ -81,6 +82,10 @@ public:
 
     // Appended at the end; false for none.
     bool AddGuide(std::unique_ptr<kcGuideLine> guide);
+    // Put in at that place of the list (at the end past it); false for none.
+    bool InsertGuide(std::unique_ptr<kcGuideLine> guide, size_t index);
+    // The guide with that id; none when none has it.
+    kcGuideLine* FindById(const GUID& id) const;
     // Unlinks and deletes the guide; false when it is not one of these.
     bool RemoveGuide(kcGuideLine* guide);
     // The guide whose snap point lies nearest the point (the first of equally near ones), among
@@ -111,3 +116,30 @@ private:
     std::vector<kcGuideLine*> m_guides; // owned
     bool m_visible = true;
 };
+
+class KorvaneCadDoc;
+class kcICadView;
+
+// A guide line deleted: undo puts a guide like it (same id, place in the list, position, angle and
+// lock) back into the document's guides, redo deletes the guide of that id again; the document's
+// 2D view is redrawn after each. Both fail without the document's guide manager, and redo fails
+// when the guide is gone.
+class umGuideDeleteState : public umUndoRedoState {
+    CALVORA_DECLARE_DYNAMIC(umGuideDeleteState)
+
+public:
+    umGuideDeleteState(int nameId, const kcGuideLine& guide, size_t index);
+    bool Undo(KorvaneCadDoc* document) override;
+    bool Redo(KorvaneCadDoc* document) override;
+
+private:
+    GUID m_id;
+    gePoint2 m_position;
+    double m_angle;
+    bool m_locked;
+    size_t m_index;
+};
+
+// Deletes one of the document's guides with an undo record (name id 512, "Delete guide"), the view redrawn;
+// false (nothing recorded) when the guide is not one of the document's.
+bool DeleteGuideWithUndo(KorvaneCadDoc* document, kcICadView* view, kcIGuideLine* guide);

@@ -18,6 +18,7 @@
 #include "components/kcEnvelopeDistorter.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/kcCadView.h"
+#include "document/kcDrawingAids.h"
 #include "document/uiLayerNewDialog.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/umUndoRedoState.h"
@@ -197,8 +198,11 @@ void kcViewSelectTool::RButtonDown(kcICadView* view, uint32_t, int32_t x, int32_
         return;
     if (!view->HasCapture()) {
         if (kcIGuideLine* guide = document->FindGuideAt(view, point)) {
+            // The tool's own hook first; else the dialog the drawing forms installed.
             if (m_hooks.showGuideProperties)
                 m_hooks.showGuideProperties(guide, view);
+            else if (const kcGuidePropertiesOpener& open = GetGuidePropertiesOpener())
+                open(guide, view);
             return;
         }
     }

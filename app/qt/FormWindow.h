@@ -143,6 +143,11 @@ public:
     void InvalidateRect(const utRect& rect, bool erase) override;
     void PostCommand(int id) override;
     int SetDefaultButton(int id) override;
+    void EndDialog(int answer) override
+    {
+        if (onEndDialog)
+            onEndDialog(answer);
+    }
 
     struct Entry; // one built control
 

@@ -9,6 +9,7 @@
 #include "forms/drawing/uiArcForm.h"
 #include "forms/drawing/uiExtendForm.h"
 #include "forms/drawing/uiFilletForm.h"
+#include "forms/drawing/uiGuidePropertiesDialog.h"
 #include "forms/drawing/uiMeasureForm.h"
 #include "forms/drawing/uiNodePropertiesDialog.h"
 #include "forms/drawing/uiPolylineForm.h"
@@ -44,6 +45,8 @@ void RegisterDrawingForms()
     RegisterDialogTemplate(&uiMeasureForm::Template);
     RegisterDialogTemplate(&uiPolylineForm::Template);
     RegisterNodePropertiesOpener();
+    RegisterDialogTemplate(&uiGuidePropertiesDialog::Template);
+    RegisterGuidePropertiesOpener();
     RegisterDialogTemplate(&uiFilletForm::Template);
     RegisterDialogTemplate(&uiTrimForm::Template);
     kcFormFactories factories = GetFormFactories();

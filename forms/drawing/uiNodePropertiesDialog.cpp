@@ -18,8 +18,9 @@ constexpr unsigned kMillimetres = 125;
 constexpr unsigned kInches = 126;
 constexpr int kUnchecked = 0, kChecked = 1;
 
-// A formula or a number; false for anything else and for NaN or infinity.
-bool ReadNumber(utIDialogWindow& window, int id, double& value)
+} // namespace
+
+bool ReadFiniteNumber(utIDialogWindow& window, int id, double& value)
 {
     const std::string text = window.GetControlText(id);
     double read = 0.0;
@@ -37,8 +38,6 @@ bool ReadNumber(utIDialogWindow& window, int id, double& value)
     value = read;
     return true;
 }
-
-} // namespace
 
 utDialogTemplate uiNodePropertiesDialog::Template()
 {
@@ -112,7 +111,7 @@ bool uiNodePropertiesDialog::ReadValues()
 {
     utIDialogWindow& window = Window();
     double readX = 0.0, readY = 0.0;
-    if (!ReadNumber(window, XEdit, readX) || !ReadNumber(window, YEdit, readY))
+    if (!ReadFiniteNumber(window, XEdit, readX) || !ReadFiniteNumber(window, YEdit, readY))
         return false;
     x = readX;
     y = readY;

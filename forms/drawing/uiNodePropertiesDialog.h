@@ -8,6 +8,11 @@
 #include "foundation/services/utTaskPanelDlg.h"
 
 struct utDialogTemplate;
+class utIDialogWindow;
+
+// The edit's formula or number into value; false (value untouched) for anything else and for NaN
+// or infinity.
+bool ReadFiniteNumber(utIDialogWindow& window, int id, double& value);
 
 class uiNodePropertiesDialog : public utTaskPanelDlg {
 public:

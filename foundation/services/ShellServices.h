@@ -76,6 +76,8 @@ class mcMaterialBlock;
 class utTaskPanelDlg;
 class IKorvaneAppShell;
 class kcCadTool;
+class kcICadView;
+class kcIGuideLine;
 class kcIClipboard;
 class uiProgressSurface;            // app/uiSkinProgress.h
 struct kcComponentDistorterQueries; // components/ComponentPreviews.h
@@ -200,6 +202,8 @@ struct ShellServices {
     ShellSeam<IKorvaneAppShell*> appShell; // InstallAppShell: shell, toolboxes, panes, layouts
     // InstallCadToolFactory: later, the 2D view's drawing tools (stand-ins until then).
     ShellSeam<std::function<std::unique_ptr<kcCadTool>(const kcCadToolEntry&, KorvaneCadDoc*)>> cadToolFactory;
+    // InstallGuidePropertiesOpener: later, the guide properties dialog (RegisterDrawingForms).
+    ShellSeam<std::function<void(kcIGuideLine*, kcICadView*)>> guidePropertiesOpener;
     // InstallSelectPanelHook: own (clicks select as usual), the open toolpath dicer's panels.
     ShellSeam<std::function<bool(const gePoint2&)>> selectPanelHook;
     // InstallSheetFormFactory: later, the job setup form.

@@ -150,6 +150,9 @@ public:
     // Makes the button the dialog's default push button (the one Enter presses): the old default
     // loses that style first. Answers the id of the old default, 0 for none.
     virtual int SetDefaultButton(int id) = 0;
+    // Ends the modal dialog the window is shown in with that answer; a window shown otherwise
+    // ignores it.
+    virtual void EndDialog(int answer) { (void)answer; }
 };
 
 // Keeps a form's controls at their distances to the client edges while the form is resized. The

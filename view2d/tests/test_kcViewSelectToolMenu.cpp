@@ -145,6 +145,20 @@ protected:
     int guideDialogs = 0;
 };
 
+TEST_F(SelectMenu, WithoutItsOwnHookTheToolOpensTheInstalledGuideDialog)
+{
+    tool->SetHooks({});
+    kcIGuideLine* opened = nullptr;
+    const kcGuidePropertiesOpener saved =
+        InstallGuidePropertiesOpener([&](kcIGuideLine* guide, kcICadView*) { opened = guide; });
+    document->GetGuideLineManager()->SetVisible(true);
+    kcIGuideLine* guide = document->AddHorizontalGuide(&view, {0, 60});
+    RightClick({70, 60});
+    InstallGuidePropertiesOpener(saved);
+    EXPECT_EQ(opened, guide);
+    EXPECT_EQ(menu.shown, 0);
+}
+
 TEST_F(SelectMenu, AGuideUnderTheCursorOpensItsDialogUnlessADragHoldsTheMouse)
 {
     document->GetGuideLineManager()->SetVisible(true);
