@@ -1,0 +1,237 @@
+// The plate production dialog's rules: counting plates on a sheet, the layout check, the source
+// choices of a variable, the "_ppd_FieldData" record and reading data files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "forms/toolpath/uiPlateProductionRules.h"
+#include "text/plTextData.h"
+#include "text/txtVariable.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A 300 x 200 sheet with margins of 10 and plates of 50 x 30, 5 apart.
+plPlateLayout Sheet()
+{
+    plPlateLayout layout;
+    layout.sheetWidth = 300;
+    layout.sheetHeight = 200;
+    layout.plateWidth = 50;
+    layout.plateHeight = 30;
+    layout.margins = {10, 10, 10, 10, 5, 5};
+    return layout;
+}
+
+TEST(PlateProductionRules, PlatesAreCountedFromTheUsableSheetAndNeverRunAway)
+{
+    plPlateLayout layout = Sheet();
+    CountPlates(layout);
+    EXPECT_EQ(layout.platesAcross, 5); // 5 x 50 + 4 x 5 = 270 <= 280
+    EXPECT_EQ(layout.platesDown, 5);   // 5 x 30 + 4 x 5 = 170 <= 180
+
+    struct Case {
+        double usable, plate, spacing;
+        int count;
+    };
+    const Case cases[] = {
+        {280, 300, 5, 0},        // wider than the usable width
+        {280, 0, 5, 1},          // no plate size yet
+        {280, -4, 5, 1},         //
+        {105, 50, 5, 2},         // exactly two
+        {104.999, 50, 5, 1},     //
+        {280, 50, 0, 5},         // touching plates
+        {280, 50, -10, 6},       // overlapping plates still advance
+        {280, 50, -50, 0},       // plates that never advance are refused, not counted for ever
+        {280, 50, -60, 0},       //
+        {280, 1e-9, 0, 1000000}, // bounded
+        {kNaN, 50, 5, 0},        //
+        {280, kNaN, 5, 0},       //
+        {280, 50, kInf, 0},      //
+        {kInf, 50, 5, 0},        //
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CountPlatesAlong(c.usable, c.plate, c.spacing), c.count)
+            << c.usable << " " << c.plate << " " << c.spacing;
+}
+
+TEST(PlateProductionRules, TheLayoutCheckNamesEveryFaultAndRefusesNonNumbers)
+{
+    EXPECT_TRUE(CheckPlateLayout(Sheet()).empty());
+    struct Case {
+        const char* what;
+        void (*change)(plPlateLayout&);
+        std::vector<unsigned> texts;
+    };
+    const Case cases[] = {
+        {"no sheet", [](plPlateLayout& l) { l.sheetWidth = 0; }, {441}},
+        {"no sheet, no plate",
+         [](plPlateLayout& l) {
+             l.sheetHeight = -1;
+             l.plateWidth = 0;
+         },
+         {441, 442}},
+        {"NaN sheet", [](plPlateLayout& l) { l.sheetWidth = kNaN; }, {441}},
+        {"infinite sheet", [](plPlateLayout& l) { l.sheetHeight = kInf; }, {441}},
+        {"NaN plate", [](plPlateLayout& l) { l.plateHeight = kNaN; }, {442}},
+        {"too wide", [](plPlateLayout& l) { l.plateWidth = 281; }, {443}},
+        {"too high", [](plPlateLayout& l) { l.margins.bottom = 171; }, {443}},
+        {"NaN margin", [](plPlateLayout& l) { l.margins.left = kNaN; }, {443}},
+        {"infinite spacing", [](plPlateLayout& l) { l.margins.ySpacing = -kInf; }, {443}},
+        {"spacing at minus the plate", [](plPlateLayout& l) { l.margins.xSpacing = -50; }, {443}},
+        {"spacing just above", [](plPlateLayout& l) { l.margins.xSpacing = -49; }, {}},
+    };
+    for (const Case& c : cases) {
+        plPlateLayout layout = Sheet();
+        c.change(layout);
+        EXPECT_EQ(CheckPlateLayout(layout), c.texts) << c.what;
+    }
+}
+
+TEST(PlateProductionRules, SheetLayersOfEveryEarlierRunAreKnownByName)
+{
+    for (int sheet : {1, 99, 100, 250})
+        EXPECT_TRUE(IsPlateSheetLayerName(PlateSheetLayerName(sheet))) << sheet;
+    const std::string one = PlateSheetLayerName(1);
+    const std::string prefix = one.substr(0, one.size() - 1);
+    for (const std::string& name :
+         {prefix, prefix + "0", prefix + "01", prefix + "1x", prefix + "-1", std::string("Layer 1")})
+        EXPECT_FALSE(IsPlateSheetLayerName(name)) << name;
+}
+
+TEST(PlateProductionRules, TheSourceComboFollowsTheDataAndTheVariable)
+{
+    plTextData data;
+    data.SetFirstLineIsHeadings(true);
+    ASSERT_TRUE(data.AddLine("Name, Number"));
+    ASSERT_TRUE(data.AddLine("Ann,1"));
+    ASSERT_TRUE(data.AddLine("Bob,2"));
+    EXPECT_EQ(data.GetRowCount(), 2);
+    std::vector<std::string> entries = PlateSourceEntries(data);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[2], "Name");
+    EXPECT_EQ(entries[3], "Number");
+
+    // Semicolons split nothing here: one column, named by its number without headings.
+    data.SetSeparator(plTextData::Semicolon, '|');
+    data.SetFirstLineIsHeadings(false);
+    entries = PlateSourceEntries(data);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2], "Column 0");
+    // Entry k >= 2 is column k - 2: kept while that column is there.
+    EXPECT_EQ(KeepSourceChoice(3, 1), 0);
+    EXPECT_EQ(KeepSourceChoice(2, 1), 2);
+    EXPECT_EQ(KeepSourceChoice(1, 0), 1);
+    EXPECT_EQ(KeepSourceChoice(3, 2), 3);
+
+    txtVariable v("Name", GUID{}, txtPosition(), txtPosition(), txtVariable::Number);
+    ApplySourceEntry(v, 3);
+    EXPECT_EQ(v.GetDataColumn(), 1);
+    EXPECT_EQ(v.GetKind(), txtVariable::Number);
+    EXPECT_EQ(SourceEntryOf(v, 4), 3);
+    EXPECT_EQ(SourceEntryOf(v, 3), -1); // the column is gone
+    ApplySourceEntry(v, 1);             // a counter loses its column
+    EXPECT_EQ(v.GetDataColumn(), -1);
+    EXPECT_EQ(v.GetKind(), txtVariable::Counter);
+    EXPECT_EQ(SourceEntryOf(v, 4), 1);
+    ApplySourceEntry(v, 2); // a column again makes it text
+    EXPECT_EQ(v.GetDataColumn(), 0);
+    EXPECT_EQ(v.GetKind(), txtVariable::Text);
+    ApplySourceEntry(v, 0);
+    EXPECT_EQ(SourceEntryOf(v, 4), 0);
+}
+
+TEST(PlateProductionRules, FieldDataGoesBackToTheVariablesOfExactlyItsNames)
+{
+    txtVariableList list(true);
+    auto* name = new txtVariable("Name", GUID{}, txtPosition(), txtPosition());
+    auto* number = new txtVariable("Number", GUID{}, txtPosition(), txtPosition(), txtVariable::Counter);
+    list.Add(name);
+    list.Add(number);
+    name->SetDataColumn(1);
+    number->SetMinimumDigits(5);
+    number->SetStartAndIncrement(100, 5);
+    const std::string text = WriteFieldData(list);
+    EXPECT_EQ(text, "1|Name|1|0|0|0|1.00000|1.00000|\n1|Number|-1|2|5|0|100.00000|5.00000|\n");
+
+    txtVariableList back(true);
+    auto* name2 = new txtVariable("Name", GUID{}, txtPosition(), txtPosition());
+    auto* number2 = new txtVariable("Number", GUID{}, txtPosition(), txtPosition());
+    auto* other = new txtVariable("name", GUID{}, txtPosition(), txtPosition());
+    back.Add(name2);
+    back.Add(number2);
+    back.Add(other);
+    EXPECT_EQ(ReadFieldData(text, back), 2);
+    EXPECT_EQ(name2->GetDataColumn(), 1);
+    EXPECT_EQ(number2->GetKind(), txtVariable::Counter);
+    EXPECT_EQ(number2->GetMinimumDigits(), 5);
+    EXPECT_EQ(number2->GetStartValue(), 100.0);
+    EXPECT_EQ(number2->GetIncrement(), 5.0);
+    EXPECT_EQ(other->GetDataColumn(), -1);
+
+    // Damaged lines leave their variable as it was; the rest still reads.
+    const char* damaged[] = {
+        "1|Name|3|0|0|0|1.0|\n",           // five values
+        "1|Name|x|0|0|0|1.0|1.0|\n",       //
+        "1|Name|3|7|0|0|1.0|1.0|\n",       // no such type
+        "1|Name|-2|0|0|0|1.0|1.0|\n",      //
+        "1|Name|3|0|-1|0|1.0|1.0|\n",      //
+        "1|Name|3|0|0|100|1.0|1.0|\n",     //
+        "1|Name|3|0|0|0|nan|1.0|\n",       //
+        "1|Name|3|0|0|0|1.0|inf|\n",       //
+        "1|Name|99999999999|0|0|0|1|1|\n", //
+        "1|Name|3|0|0|0|1.0|1.0|",         // no line end
+        "Name",                            //
+        "",                                //
+    };
+    for (const char* line : damaged) {
+        EXPECT_EQ(ReadFieldData(line, back), 0) << line;
+        EXPECT_EQ(name2->GetDataColumn(), 1) << line;
+    }
+    EXPECT_EQ(ReadFieldData("garbage\n1|Name|4|0|0|0|1|1|\n", back), 1);
+    EXPECT_EQ(name2->GetDataColumn(), 4);
+}
+
+TEST(PlateProductionRules, DataFilesReadAsUtf8OrWindows1252InBoundedLines)
+{
+    EXPECT_EQ(PlateDataTextFromBytes("Name,Number\r\nAnn,1  \r\n\r\n\nBob,2"), "Name,Number\r\nAnn,1\r\nBob,2");
+    EXPECT_EQ(PlateDataTextFromBytes("J\xC3\xBCrgen\n"), "J\xC3\xBCrgen");               // UTF-8 stays
+    EXPECT_EQ(PlateDataTextFromBytes("J\xFCrgen \x80\n"), "J\xC3\xBCrgen \xE2\x82\xAC"); // 1252, no U+FFFD
+    EXPECT_EQ(PlateDataTextFromBytes(" \t\r\n\n"), "");
+
+    const std::string longLine = std::string(998, 'a') + "bc";
+    EXPECT_EQ(PlateDataTextFromBytes(longLine), std::string(998, 'a') + "\r\nbc");
+    std::string wide; // 999 two-byte characters: the break falls between characters
+    for (int i = 0; i < 999; ++i)
+        wide += "\xC3\xA9";
+    EXPECT_EQ(PlateDataTextFromBytes(wide), wide.substr(0, 1996) + "\r\n\xC3\xA9");
+
+    std::string many;
+    for (int i = 0; i < 1005; ++i)
+        many += std::to_string(i) + "\n";
+    const std::string read = PlateDataTextFromBytes(many);
+    EXPECT_EQ(read.substr(read.size() - 4), "1000"); // lines 0 to 1000, then reading stops
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("calvora_plates_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder);
+    std::string text = "kept";
+    EXPECT_EQ(ReadPlateDataFile((folder / "missing.txt").string(), text), 474u);
+    std::ofstream((folder / "empty.txt").string()) << "\r\n  \r\n";
+    EXPECT_EQ(ReadPlateDataFile((folder / "empty.txt").string(), text), 475u);
+    EXPECT_EQ(text, "kept");
+    std::ofstream((folder / "rows.txt").string()) << "Name,Number\nAnn,1\n";
+    EXPECT_EQ(ReadPlateDataFile((folder / "rows.txt").string(), text), 0u);
+    EXPECT_EQ(text, "Name,Number\r\nAnn,1");
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
