@@ -283,6 +283,33 @@ int ReadFieldData(std::string_view text, txtVariableList& variables)
     return set;
 }
 
+std::string PlateVariableToken(const std::string& name) { return "!!" + name + "!!"; }
+
+PlateText FillPlateText(std::string& text, txtVariableList& variables, const plTextData& data, int plate)
+{
+    bool found = false;
+    for (int i = 0; i < variables.GetCount(); ++i) {
+        txtVariable& variable = *variables.GetAt(i);
+        const std::string token = PlateVariableToken(variable.GetName());
+        if (text.find(token) == std::string::npos)
+            continue;
+        found = true;
+        std::string value;
+        if (variable.GetDataColumn() >= 0) {
+            variable.SetValueFromText(data.GetField(plate, variable.GetDataColumn()));
+            value = variable.GetValueText();
+        } else if (variable.GetKind() == txtVariable::Counter) {
+            value = variable.GetValueText();
+            variable.Increment();
+        }
+        for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
+            text.replace(at, token.size(), value);
+    }
+    if (!found)
+        return PlateText::Unchanged;
+    return text.empty() ? PlateText::Dropped : PlateText::Filled;
+}
+
 std::string PlateDataTextFromBytes(std::string_view bytes)
 {
     const std::string utf8 = IsValidUtf8(bytes) ? std::string(bytes) : Windows1252ToUtf8(bytes);

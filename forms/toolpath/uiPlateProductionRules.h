@@ -55,6 +55,15 @@ std::string WriteFieldData(const txtVariableList& variables);
 // "\n" is passed over. Answers the number of variables set.
 int ReadFieldData(std::string_view text, txtVariableList& variables);
 
+// The token a template text holds for a variable: "!!" + name + "!!".
+std::string PlateVariableToken(const std::string& name);
+// A plate's text from its template text: each variable in list order whose token the text holds
+// replaces every occurrence; one with a data column by the field of data row plate in it (empty
+// without one), a counter without a column by its value and then advances, any other by nothing.
+enum class PlateText { Unchanged, Filled, Dropped };
+// Unchanged when no token was found; Dropped when nothing is left of the text.
+PlateText FillPlateText(std::string& text, txtVariableList& variables, const plTextData& data, int plate);
+
 // The data text of a file: UTF-8, or Windows-1252 when it is not valid UTF-8; lines end at LF or
 // CR LF; a line longer than 998 characters goes on as the next; trailing white space is cut and
 // empty lines dropped; the lines kept are joined with "\r\n", and reading stops after 1001 lines.

@@ -199,6 +199,59 @@ TEST(PlateProductionRules, FieldDataGoesBackToTheVariablesOfExactlyItsNames)
     EXPECT_EQ(name2->GetDataColumn(), 4);
 }
 
+TEST(PlateProductionRules, PlateTextsTakeTheirRowsFieldsAndTheCounters)
+{
+    plTextData data;
+    ASSERT_TRUE(data.AddLine("Ann,7"));
+    ASSERT_TRUE(data.AddLine(",8"));
+    ASSERT_TRUE(data.AddLine("Cyd"));
+    txtVariableList list(true);
+    auto* name = new txtVariable("Name", GUID{}, txtPosition(), txtPosition());
+    auto* count = new txtVariable("No", GUID{}, txtPosition(), txtPosition(), txtVariable::Counter);
+    auto* loose = new txtVariable("Loose", GUID{}, txtPosition(), txtPosition());
+    list.Add(name);
+    list.Add(count);
+    list.Add(loose);
+    name->SetDataColumn(0);
+    count->SetStartAndIncrement(100, 5);
+    count->Reset();
+
+    struct Step {
+        std::string text;
+        int plate;
+        PlateText result;
+        std::string filled;
+    };
+    const Step steps[] = {
+        {"Hello !!Name!! (!!Name!!)", 0, PlateText::Filled, "Hello Ann (Ann)"},
+        {"#!!No!!", 0, PlateText::Filled, "#100"},
+        {"#!!No!! !!No!!", 1, PlateText::Filled, "#105 105"}, // a second block advances again
+        {"!!Name!!", 1, PlateText::Dropped, ""},              // empty field: nothing left
+        {"!!Name!!", 9, PlateText::Dropped, ""},              // no such row
+        {"x!!Loose!!", 2, PlateText::Filled, "x"},
+        {"plain !!name!! !!Nam", 2, PlateText::Unchanged, "plain !!name!! !!Nam"},
+        {"!!No!!", 2, PlateText::Filled, "110"},
+    };
+    for (const Step& step : steps) {
+        std::string text = step.text;
+        EXPECT_EQ(FillPlateText(text, list, data, step.plate), step.result) << step.text;
+        EXPECT_EQ(text, step.filled) << step.text;
+    }
+
+    struct Format {
+        int digits, decimals;
+        const char* first;
+    };
+    for (const Format& f : {Format{5, 0, "00100"}, Format{0, 2, "100.00"}, Format{0, 0, "100"}}) {
+        count->SetMinimumDigits(f.digits);
+        count->SetDecimals(f.decimals);
+        count->Reset();
+        std::string text = "!!No!!";
+        FillPlateText(text, list, data, 0);
+        EXPECT_EQ(text, f.first);
+    }
+}
+
 TEST(PlateProductionRules, DataFilesReadAsUtf8OrWindows1252InBoundedLines)
 {
     EXPECT_EQ(PlateDataTextFromBytes("Name,Number\r\nAnn,1  \r\n\r\n\nBob,2"), "Name,Number\r\nAnn,1\r\nBob,2");
