@@ -283,6 +283,25 @@ int ReadFieldData(std::string_view text, txtVariableList& variables)
     return set;
 }
 
+bool PlacePlate(int plate, int across, int down, PlatePlace& place)
+{
+    if (across < 1 || down < 1 || plate < 0)
+        return false;
+    const int perSheet = across * down;
+    place.sheet = plate / perSheet + 1;
+    place.column = plate % perSheet % across;
+    place.row = plate % perSheet / across;
+    return true;
+}
+
+int PlateSheetCount(int rows, int across, int down)
+{
+    if (across < 1 || down < 1 || rows < 1)
+        return 0;
+    const int perSheet = across * down;
+    return (rows + perSheet - 1) / perSheet;
+}
+
 std::string PlateVariableToken(const std::string& name) { return "!!" + name + "!!"; }
 
 PlateText FillPlateText(std::string& text, txtVariableList& variables, const plTextData& data, int plate)

@@ -55,6 +55,18 @@ std::string WriteFieldData(const txtVariableList& variables);
 // "\n" is passed over. Answers the number of variables set.
 int ReadFieldData(std::string_view text, txtVariableList& variables);
 
+// Where plate r of a run goes: its sheet (from 1), and its column and row on the sheet (from 0),
+// a sheet filling its bottom row from left to right, then the row above. False for fewer than one
+// plate across or down, which would heap every plate into one endless row of the first sheet.
+struct PlatePlace {
+    int sheet = 1;
+    int column = 0;
+    int row = 0;
+};
+bool PlacePlate(int plate, int across, int down, PlatePlace& place);
+// The sheet count of a run of rows plates.
+int PlateSheetCount(int rows, int across, int down);
+
 // The token a template text holds for a variable: "!!" + name + "!!".
 std::string PlateVariableToken(const std::string& name);
 // A plate's text from its template text: each variable in list order whose token the text holds

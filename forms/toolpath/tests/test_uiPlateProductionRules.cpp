@@ -199,6 +199,28 @@ TEST(PlateProductionRules, FieldDataGoesBackToTheVariablesOfExactlyItsNames)
     EXPECT_EQ(name2->GetDataColumn(), 4);
 }
 
+TEST(PlateProductionRules, PlatesFillEachSheetFromTheBottomRowUp)
+{
+    // 12 rows on 5 x 2: a full first sheet, then 2 plates in the second's bottom row.
+    EXPECT_EQ(PlateSheetCount(12, 5, 2), 2);
+    EXPECT_EQ(PlateSheetCount(10, 5, 2), 1);
+    struct Case {
+        int plate, sheet, column, row;
+    };
+    for (const Case& c : {Case{0, 1, 0, 0}, Case{4, 1, 4, 0}, Case{5, 1, 0, 1}, Case{9, 1, 4, 1}, Case{10, 2, 0, 0},
+                          Case{11, 2, 1, 0}}) {
+        PlatePlace place;
+        ASSERT_TRUE(PlacePlate(c.plate, 5, 2, place));
+        EXPECT_EQ(place.sheet, c.sheet) << c.plate;
+        EXPECT_EQ(place.column, c.column) << c.plate;
+        EXPECT_EQ(place.row, c.row) << c.plate;
+    }
+    PlatePlace place;
+    EXPECT_FALSE(PlacePlate(0, 0, 2, place)); // a plate wider than the sheet counts 0 across
+    EXPECT_FALSE(PlacePlate(0, 5, 0, place));
+    EXPECT_EQ(PlateSheetCount(12, 0, 2), 0);
+}
+
 TEST(PlateProductionRules, PlateTextsTakeTheirRowsFieldsAndTheCounters)
 {
     plTextData data;
