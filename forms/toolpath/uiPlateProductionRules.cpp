@@ -8,6 +8,7 @@
 #include <iterator>
 #include <utility>
 
+#include "foundation/params/utParameterObject.h"
 #include "foundation/text/TextTrim.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "platform/Text.h"
@@ -28,6 +29,9 @@ constexpr unsigned TextCannotOpen = 474;
 constexpr unsigned TextEmptyFile = 475;
 
 constexpr size_t kLineChunk = 998;
+constexpr size_t kFieldLine = 999;
+constexpr const char* kVersion = "_ppd_Version";
+constexpr int32_t kKeysVersion = 1;
 constexpr int kMostLines = 1001;
 constexpr int kMostDigits = 99;
 
@@ -327,6 +331,54 @@ PlateText FillPlateText(std::string& text, txtVariableList& variables, const plT
     if (!found)
         return PlateText::Unchanged;
     return text.empty() ? PlateText::Dropped : PlateText::Filled;
+}
+
+int SetPlateDataText(plTextData& data, std::string_view text)
+{
+    data.RemoveAll();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty())
+            data.AddLine(std::string(line.substr(0, kFieldLine)));
+        start = end + 1;
+    }
+    return data.GetRowCount();
+}
+
+void SavePlateProduction(utParameterObject& job, const PlateProductionChoices& choices, const plPlateLayout& layout,
+                         const plTextData& data, const txtVariableList& variables)
+{
+    job.SetInt(kVersion, kKeysVersion);
+    job.SetInt("_ppd_NumPlatesX", choices.platesAcross);
+    job.SetInt("_ppd_NumPlatesY", choices.platesDown);
+    job.SetBool("_ppd_AutoCalcNumPlates", choices.autoCount);
+    job.SetBool("_ppd_LinkMargins", choices.linkMargins);
+    job.SetBool("_ppd_CreateToolpaths", choices.createToolpaths);
+    layout.SaveParameters(&job);
+    data.SaveParameters(&job);
+    job.SetString("_ppd_FieldData", WriteFieldData(variables));
+}
+
+bool LoadPlateProduction(utParameterObject& job, PlateProductionChoices& choices, plPlateLayout& layout,
+                         plTextData& data, txtVariableList& variables)
+{
+    if (!job.HasParameter(kVersion, utParameter::Int))
+        return false;
+    choices.platesAcross = job.GetInt("_ppd_NumPlatesX", choices.platesAcross, true);
+    choices.platesDown = job.GetInt("_ppd_NumPlatesY", choices.platesDown, true);
+    choices.autoCount = job.GetBool("_ppd_AutoCalcNumPlates", choices.autoCount, true);
+    choices.linkMargins = job.GetBool("_ppd_LinkMargins", choices.linkMargins, true);
+    choices.createToolpaths = job.GetBool("_ppd_CreateToolpaths", choices.createToolpaths, true);
+    layout.LoadParameters(&job);
+    data.LoadParameters(&job);
+    ReadFieldData(job.GetString("_ppd_FieldData", "", false), variables);
+    return true;
 }
 
 std::string PlateDataTextFromBytes(std::string_view bytes)

@@ -3,6 +3,7 @@
 // layout check, the source choices of a variable, the variables' field record and reading a data
 // file. The dialog calls them with the values of its fields; nothing here shows a window.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "text/plPlateLayout.h"
 
 class plTextData;
+class utParameterObject;
 class txtVariable;
 class txtVariableList;
 
@@ -75,6 +77,29 @@ std::string PlateVariableToken(const std::string& name);
 enum class PlateText { Unchanged, Filled, Dropped };
 // Unchanged when no token was found; Dropped when nothing is left of the text.
 PlateText FillPlateText(std::string& text, txtVariableList& variables, const plTextData& data, int plate);
+
+// The field text (one row a line, LF or CR LF) into the data, the rows held before cleared:
+// every line that is not empty, cut to 999 characters, split at the data's separator. Answers the
+// data rows (less the headings line).
+int SetPlateDataText(plTextData& data, std::string_view text);
+
+// The choices a run stores in the job beside the layout, the data and the field record.
+struct PlateProductionChoices {
+    int32_t platesAcross = 1;
+    int32_t platesDown = 1;
+    bool autoCount = true;
+    bool linkMargins = true;
+    bool createToolpaths = false;
+};
+// "_ppd_Version" (1), "_ppd_NumPlatesX", "_ppd_NumPlatesY", "_ppd_AutoCalcNumPlates",
+// "_ppd_LinkMargins", "_ppd_CreateToolpaths", the layout's and the data's keys and
+// "_ppd_FieldData".
+void SavePlateProduction(utParameterObject& job, const PlateProductionChoices& choices, const plPlateLayout& layout,
+                         const plTextData& data, const txtVariableList& variables);
+// False, nothing read, for a job without "_ppd_Version"; else each choice with the present one as
+// its default (added when missing), then the layout, the data's rows and the variables' fields.
+bool LoadPlateProduction(utParameterObject& job, PlateProductionChoices& choices, plPlateLayout& layout,
+                         plTextData& data, txtVariableList& variables);
 
 // The data text of a file: UTF-8, or Windows-1252 when it is not valid UTF-8; lines end at LF or
 // CR LF; a line longer than 998 characters goes on as the next; trailing white space is cut and

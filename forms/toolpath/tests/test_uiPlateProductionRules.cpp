@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "forms/toolpath/uiPlateProductionRules.h"
+#include "foundation/params/utParameterObject.h"
 #include "text/plTextData.h"
 #include "text/txtVariable.h"
 
@@ -272,6 +273,51 @@ TEST(PlateProductionRules, PlateTextsTakeTheirRowsFieldsAndTheCounters)
         FillPlateText(text, list, data, 0);
         EXPECT_EQ(text, f.first);
     }
+}
+
+TEST(PlateProductionRules, TheDataTextAndTheJobsRecordGoBackAsTheyWere)
+{
+    plTextData data;
+    data.SetFirstLineIsHeadings(true);
+    EXPECT_EQ(SetPlateDataText(data, "Name,Number\r\nAnn,1\r\n\r\nBob,2\n" + std::string(1200, 'x')), 3);
+    EXPECT_EQ(data.GetField(2, 0), std::string(999, 'x'));
+    data.SetSeparator(plTextData::Semicolon, '|'); // re-splits at once
+    EXPECT_EQ(data.GetField(0, 0), "Ann,1");
+    EXPECT_EQ(SetPlateDataText(data, "only"), 0); // the headings line alone
+
+    ASSERT_EQ(SetPlateDataText(data, "Name;Number\nAnn;1\nBob;2"), 2);
+    plPlateLayout layout = Sheet();
+    CountPlates(layout);
+    txtVariableList variables(true);
+    auto* name = new txtVariable("Name", GUID{}, txtPosition(), txtPosition());
+    variables.Add(name);
+    name->SetDataColumn(0);
+    const PlateProductionChoices choices{4, 3, false, false, true};
+
+    utParameterObject job;
+    PlateProductionChoices none;
+    plPlateLayout untouched;
+    EXPECT_FALSE(LoadPlateProduction(job, none, untouched, data, variables));
+    EXPECT_EQ(none.platesAcross, 1);
+    SavePlateProduction(job, choices, layout, data, variables);
+
+    PlateProductionChoices back;
+    plPlateLayout layoutBack;
+    plTextData dataBack;
+    txtVariableList variablesBack(true);
+    auto* nameBack = new txtVariable("Name", GUID{}, txtPosition(), txtPosition());
+    variablesBack.Add(nameBack);
+    ASSERT_TRUE(LoadPlateProduction(job, back, layoutBack, dataBack, variablesBack));
+    EXPECT_EQ(back.platesAcross, 4);
+    EXPECT_EQ(back.platesDown, 3);
+    EXPECT_FALSE(back.autoCount);
+    EXPECT_FALSE(back.linkMargins);
+    EXPECT_TRUE(back.createToolpaths);
+    EXPECT_EQ(layoutBack.sheetWidth, 300);
+    EXPECT_EQ(layoutBack.margins.xSpacing, 5);
+    EXPECT_EQ(dataBack.GetRowCount(), 2);
+    EXPECT_EQ(dataBack.GetField(1, 0), "Bob");
+    EXPECT_EQ(nameBack->GetDataColumn(), 0);
 }
 
 TEST(PlateProductionRules, DataFilesReadAsUtf8OrWindows1252InBoundedLines)
