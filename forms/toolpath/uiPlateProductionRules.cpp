@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "foundation/params/utParameterObject.h"
+#include "foundation/settings/utProfile.h"
 #include "foundation/text/TextTrim.h"
 #include "foundation/text/mcKeyedTexts.h"
 #include "platform/Text.h"
@@ -32,6 +33,7 @@ constexpr size_t kLineChunk = 998;
 constexpr size_t kFieldLine = 999;
 constexpr const char* kVersion = "_ppd_Version";
 constexpr int32_t kKeysVersion = 1;
+constexpr std::string_view kPlateSection = "PlateLayoutDialog";
 constexpr int kMostLines = 1001;
 constexpr int kMostDigits = 99;
 
@@ -379,6 +381,26 @@ bool LoadPlateProduction(utParameterObject& job, PlateProductionChoices& choices
     data.LoadParameters(&job);
     ReadFieldData(job.GetString("_ppd_FieldData", "", false), variables);
     return true;
+}
+
+void SavePlateProductionSettings(const PlateProductionChoices& choices, const plPlateLayout& layout,
+                                 const plTextData& data)
+{
+    utProfileBatch batch;
+    ProfileSetInt(kPlateSection, "uippdVersion", kKeysVersion);
+    ProfileSetBool(kPlateSection, "uippdLinkMargins", choices.linkMargins);
+    ProfileSetBool(kPlateSection, "uippdCreateToolpaths", choices.createToolpaths);
+    layout.SaveProfile(kPlateSection);
+    data.SaveProfile(kPlateSection);
+}
+
+void LoadPlateProductionSettings(PlateProductionChoices& choices, plPlateLayout& layout, plTextData& data)
+{
+    ProfileGetInt(kPlateSection, "uippdVersion", -1);
+    choices.linkMargins = ProfileGetBool(kPlateSection, "uippdLinkMargins", true);
+    choices.createToolpaths = ProfileGetBool(kPlateSection, "uippdCreateToolpaths", false);
+    layout.LoadProfile(kPlateSection);
+    data.LoadProfile(kPlateSection);
 }
 
 std::string PlateDataTextFromBytes(std::string_view bytes)

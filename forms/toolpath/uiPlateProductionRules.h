@@ -101,6 +101,13 @@ void SavePlateProduction(utParameterObject& job, const PlateProductionChoices& c
 bool LoadPlateProduction(utParameterObject& job, PlateProductionChoices& choices, plPlateLayout& layout,
                          plTextData& data, txtVariableList& variables);
 
+// Section "PlateLayoutDialog": "uippdVersion" (1), "uippdLinkMargins", "uippdCreateToolpaths",
+// the layout's keys (converted between units) and the data's settings (no rows). Reading takes
+// the link-margins and create-toolpaths choices, defaults true and false.
+void SavePlateProductionSettings(const PlateProductionChoices& choices, const plPlateLayout& layout,
+                                 const plTextData& data);
+void LoadPlateProductionSettings(PlateProductionChoices& choices, plPlateLayout& layout, plTextData& data);
+
 // The data text of a file: UTF-8, or Windows-1252 when it is not valid UTF-8; lines end at LF or
 // CR LF; a line longer than 998 characters goes on as the next; trailing white space is cut and
 // empty lines dropped; the lines kept are joined with "\r\n", and reading stops after 1001 lines.

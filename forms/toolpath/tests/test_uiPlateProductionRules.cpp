@@ -11,6 +11,7 @@
 
 #include "forms/toolpath/uiPlateProductionRules.h"
 #include "foundation/params/utParameterObject.h"
+#include "testsupport/FreshProfile.h"
 #include "text/plTextData.h"
 #include "text/txtVariable.h"
 
@@ -318,6 +319,35 @@ TEST(PlateProductionRules, TheDataTextAndTheJobsRecordGoBackAsTheyWere)
     EXPECT_EQ(dataBack.GetRowCount(), 2);
     EXPECT_EQ(dataBack.GetField(1, 0), "Bob");
     EXPECT_EQ(nameBack->GetDataColumn(), 0);
+}
+
+TEST(PlateProductionRules, TheSettingsKeepTheChoicesLayoutAndSeparatorButNoRows)
+{
+    testsupport::UseFreshProfile();
+    PlateProductionChoices defaults{7, 7, false, false, true};
+    plPlateLayout layout;
+    plTextData data;
+    LoadPlateProductionSettings(defaults, layout, data);
+    EXPECT_TRUE(defaults.linkMargins);
+    EXPECT_FALSE(defaults.createToolpaths);
+
+    plTextData rows;
+    rows.SetSeparator(plTextData::Tab, '|');
+    ASSERT_EQ(SetPlateDataText(rows, "a\tb"), 1);
+    SavePlateProductionSettings(PlateProductionChoices{2, 2, true, false, true}, Sheet(), rows);
+    PlateProductionChoices back;
+    plPlateLayout layoutBack;
+    plTextData dataBack;
+    LoadPlateProductionSettings(back, layoutBack, dataBack);
+    EXPECT_FALSE(back.linkMargins);
+    EXPECT_TRUE(back.createToolpaths);
+    EXPECT_EQ(layoutBack.plateWidth, 50);
+    EXPECT_EQ(layoutBack.margins.ySpacing, 5);
+    int32_t separator = 0;
+    int32_t custom = 0;
+    dataBack.GetSeparator(separator, custom);
+    EXPECT_EQ(separator, plTextData::Tab);
+    EXPECT_EQ(dataBack.GetLineCount(), 0);
 }
 
 TEST(PlateProductionRules, DataFilesReadAsUtf8OrWindows1252InBoundedLines)
