@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "foundation/params/utParameterObject.h"
@@ -439,9 +438,22 @@ unsigned ReadPlateDataFile(const std::string& path, std::string& text)
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return TextCannotOpen;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // No more than the lines kept can use: each at most kLineChunk four-byte characters and a line
+    // end. A sequence the limit cut is dropped, so that the text stays UTF-8.
+    constexpr size_t kMostBytes = kMostLines * (kLineChunk * 4 + 2);
+    std::string bytes(kMostBytes + 1, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (file.bad())
         return TextCannotOpen;
+    bytes.resize(static_cast<size_t>(file.gcount()));
+    if (bytes.size() > kMostBytes) {
+        bytes.resize(kMostBytes);
+        size_t lead = bytes.size();
+        while (lead > 0 && bytes.size() - lead < 4 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0u) == 0x80u)
+            --lead;
+        if (lead > 0 && static_cast<unsigned char>(bytes[lead - 1]) >= 0xC0u)
+            bytes.resize(lead - 1);
+    }
     std::string read = PlateDataTextFromBytes(bytes);
     if (read.empty())
         return TextEmptyFile;

@@ -382,6 +382,21 @@ TEST(PlateProductionRules, DataFilesReadAsUtf8OrWindows1252InBoundedLines)
     std::ofstream((folder / "rows.txt").string()) << "Name,Number\nAnn,1\n";
     EXPECT_EQ(ReadPlateDataFile((folder / "rows.txt").string(), text), 0u);
     EXPECT_EQ(text, "Name,Number\r\nAnn,1");
+
+    // One endless line of four-byte characters: read only as far as the 1001 pieces kept.
+    std::string piece;
+    for (int i = 0; i < 998; ++i)
+        piece += "\xF0\x9F\x98\x80";
+    {
+        std::ofstream endless((folder / "endless.txt").string(), std::ios::binary);
+        for (int i = 0; i < 1200; ++i)
+            endless << piece;
+    }
+    ASSERT_EQ(ReadPlateDataFile((folder / "endless.txt").string(), text), 0u);
+    std::string expected = piece;
+    for (int i = 1; i < 1001; ++i)
+        expected += "\r\n" + piece;
+    EXPECT_TRUE(text == expected) << text.size() << " " << expected.size();
     std::filesystem::remove_all(folder);
 }
 
