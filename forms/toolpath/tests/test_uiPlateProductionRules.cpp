@@ -201,6 +201,40 @@ TEST(PlateProductionRules, FieldDataGoesBackToTheVariablesOfExactlyItsNames)
     EXPECT_EQ(name2->GetDataColumn(), 4);
 }
 
+// Our writer's record with bytes changed, dropped and repeated: no read leaves a variable with
+// values out of their range.
+TEST(PlateProductionRules, DamagedFieldRecordsNeverGiveValuesOutOfRange)
+{
+    txtVariableList list(true);
+    auto* v = new txtVariable("Name", GUID{}, txtPosition(), txtPosition(), txtVariable::Counter);
+    list.Add(v);
+    v->SetDataColumn(3);
+    v->SetMinimumDigits(4);
+    v->SetDecimals(2);
+    const std::string good = WriteFieldData(list) + WriteFieldData(list);
+    const char bytes[] = {'|', '\n', '-', '9', '0', 'e', '.', 'x', '\0', '\xff'};
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFFu; };
+    for (int round = 0; round < 2000; ++round) {
+        std::string damaged = good;
+        for (unsigned edits = next() % 4 + 1; edits > 0 && !damaged.empty(); --edits) {
+            const size_t at = next() % damaged.size();
+            switch (next() % 3) {
+            case 0: damaged[at] = bytes[next() % sizeof bytes]; break;
+            case 1: damaged.erase(at, next() % 5 + 1); break;
+            default: damaged.insert(at, damaged.substr(at, next() % 8)); break;
+            }
+        }
+        ReadFieldData(damaged, list);
+        ASSERT_GE(v->GetDataColumn(), -1) << damaged;
+        ASSERT_TRUE(v->GetKind() >= 0 && v->GetKind() <= 2) << damaged;
+        ASSERT_TRUE(v->GetMinimumDigits() >= 0 && v->GetMinimumDigits() <= 99) << damaged;
+        ASSERT_TRUE(v->GetDecimals() >= 0 && v->GetDecimals() <= 99) << damaged;
+        ASSERT_TRUE(std::isfinite(v->GetStartValue()) && std::isfinite(v->GetIncrement())) << damaged;
+        PlateDataTextFromBytes(damaged); // any bytes at all
+    }
+}
+
 TEST(PlateProductionRules, PlatesFillEachSheetFromTheBottomRowUp)
 {
     // 12 rows on 5 x 2: a full first sheet, then 2 plates in the second's bottom row.
