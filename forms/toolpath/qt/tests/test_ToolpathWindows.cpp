@@ -1,5 +1,5 @@
-// The toolpath management window and the dicer in their real windows: their templates built, the
-// list control made by the lists' widget, and their pictures.
+// The toolpath management window, the dicer, the position form and job setup in their real
+// windows: their templates built, the widgets of the forms' own controls, and their pictures.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +7,7 @@
 
 #include "app/qt/FormWindow.h"
 #include "cad/keEntityGroup.h"
+#include "forms/toolpath/SheetForm.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/qt/QtToolpathListView.h"
 #include "forms/toolpath/uiToolpathDicerDialog.h"
@@ -96,6 +97,27 @@ TEST(ToolpathWindows, ThePositionFormPaintsItsModelPictureInItsWindow)
     EXPECT_FALSE(form.ModelZControl().IsModelAtTop());
     EXPECT_EQ(form.ModelZControl().MaterialFace().right, picture->width() - uiModelZPositionControl::kDepthX - 1);
     EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(*picture), "position-model-z", 0));
+}
+
+TEST(ToolpathWindows, JobSetupShowsANewJobsMaterial)
+{
+    testsupport::ScopedUnits units{true};
+    testsupport::ScopedSettings settings;
+    mcMaterialBlock block;
+    ASSERT_TRUE(block.SetBlock(true, 600, 400, 20, 0, {0, 0}, mcMaterialBlock::ZSurface));
+    testsupport::ScopedJobHooks jobHooks{{{}, [&block] { return &block; }, [&block] { return &block; }}};
+    SheetForm::Arguments arguments;
+    arguments.newJob = true;
+    arguments.doNotMarkModified = true;
+    SheetForm form(&block, arguments);
+    form.SetBackgroundColour(0xF0F0F0);
+    FormWindow window(form, SheetForm::kTemplateId);
+    ASSERT_TRUE(window.IsBuilt());
+    window.resize(window.TemplateSize());
+    ASSERT_TRUE(window.InitDialog());
+    EXPECT_EQ(window.GetControlText(SheetForm::Width), "600.0");
+    EXPECT_EQ(window.GetCheck(SheetForm::SurfaceRadio), 1);
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(window), "job-setup-form", 60));
 }
 
 } // namespace
