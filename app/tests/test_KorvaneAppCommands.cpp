@@ -16,6 +16,7 @@
 #include "cad/kcContourShapes.h"
 #include "components/KorvaneModelManager.h"
 #include "components/rlfDrawableRelief.h"
+#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/k3dDocumentView.h"
 #include "document/kcClipboard.h"
@@ -42,7 +43,8 @@ class Commands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        apptest::UseTexts({{376, "Not read: %s"}, {632, "No toolpaths"}, {863, "Show flat?"}});
+        apptest::UseTexts(
+            {{376, "Not read: %s"}, {632, "No toolpaths"}, {863, "Show flat?"}, {966, "Datum form open"}});
         app = std::make_unique<KorvaneApp>();
         app->SetWindowFactory([this](KorvaneApp&) {
             auto made = std::make_unique<apptest::FakeFrameWindow>();
@@ -204,6 +206,17 @@ TEST_F(Commands, AnOlderModelThatCannotBeReadIsToldWithItsPath)
     app->GetRouter().Execute(KorvaneAppCommands::kCommandImportVectors);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), "Not read: " + path);
+}
+
+TEST_F(Commands, JobSetupRefusesToOpenWhileADatumFormIsOpen)
+{
+    NewJob();
+    // The toolpath position form counts as one while it exists.
+    ChangeJobDatumFormCount(1);
+    app->GetRouter().Execute(KorvaneAppCommands::kCommandJobSetup);
+    ChangeJobDatumFormCount(-1);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Datum form open"}); // message 966
+    EXPECT_FALSE(drawing->HasForm());
 }
 
 TEST_F(Commands, RecalculatingWithoutToolpathsSaysSoAndTheSwapSettingToggles)
