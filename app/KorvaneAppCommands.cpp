@@ -22,7 +22,7 @@
 #include "foundation/text/utLanguageFiles.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
-#include "output/forms/ToolpathPosForm.h"
+#include "output/mcMaterialSetup.h"
 #include "output/mcSimulationController.h"
 #include "platform/MessageBox.h"
 #include "toolpaths/mcToolpath.h"
@@ -64,6 +64,15 @@ constexpr Opener kOpeners[] = {
     {33243, "uiFlutingForm", 1, 565, 707, 565},
 };
 constexpr int kPositionGroup = 594, kPositionCaption = 123;
+
+// The toolpaths toolbox's material setup, which posts the command after its OK (0: none).
+std::unique_ptr<utTaskPanelDlg> MakePositionForm(int commandAfterClose)
+{
+    kcFormArguments arguments;
+    arguments.commandAfterClose = commandAfterClose;
+    return MakeForm("ToolpathPosForm", arguments);
+}
+
 constexpr C::PanelForm kSummaryForm{"ToolpathSummaryForm", 231, 182, 231};
 constexpr C::PanelForm kSaveForm{"ToolpathSaveForm", 207, 142, 207};
 constexpr C::PanelForm kTabForm{"uiTabForm", 275, 347, 275};
@@ -407,11 +416,10 @@ void KorvaneAppCommands::OpenToolpathForm(int command)
             opener = &o;
     if (!opener)
         return;
-    if (!ToolpathPosForm::ModelFitsMaterial()) {
+    if (!::ModelFitsMaterial()) {
         // The model must first be placed in the material; the position form runs this again.
-        auto position = std::make_unique<ToolpathPosForm>(true);
-        position->SetFollowUpCommand(command);
-        if (toolpaths) {
+        std::unique_ptr<utTaskPanelDlg> position = MakePositionForm(command);
+        if (toolpaths && position) {
             toolpaths->RemoveAll();
             toolpaths->ShowForm(std::move(position), kPositionGroup, kPositionCaption, kPositionGroup);
         }
@@ -443,8 +451,9 @@ void KorvaneAppCommands::ShowToolpathPosition()
         ShowMessageId(kTextJobSetupOpen, 128);
         return;
     }
-    if (KorvaneAppToolbox* toolpaths = m_app.GetToolbox(IKorvaneAppShell::Toolbox::Toolpaths))
-        toolpaths->ShowForm(std::make_unique<ToolpathPosForm>(true), kPositionGroup, kPositionCaption, kPositionGroup);
+    KorvaneAppToolbox* toolpaths = m_app.GetToolbox(IKorvaneAppShell::Toolbox::Toolpaths);
+    if (std::unique_ptr<utTaskPanelDlg> position = MakePositionForm(0); toolpaths && position)
+        toolpaths->ShowForm(std::move(position), kPositionGroup, kPositionCaption, kPositionGroup);
 }
 
 void KorvaneAppCommands::ShowJobSetup()
@@ -696,10 +705,10 @@ void KorvaneAppCommands::RecalculateAllToolpaths()
         ShowMessageId(kTextNoToolpaths, 128);
         return;
     }
-    if (!ToolpathPosForm::ModelFitsMaterial()) {
-        auto position = std::make_unique<ToolpathPosForm>(true);
-        position->SetFollowUpCommand(33129);
-        if (KorvaneAppToolbox* toolpaths = m_app.GetToolbox(IKorvaneAppShell::Toolbox::Toolpaths)) {
+    if (!::ModelFitsMaterial()) {
+        std::unique_ptr<utTaskPanelDlg> position = MakePositionForm(33129);
+        KorvaneAppToolbox* toolpaths = m_app.GetToolbox(IKorvaneAppShell::Toolbox::Toolpaths);
+        if (toolpaths && position) {
             toolpaths->RemoveAll();
             toolpaths->ShowForm(std::move(position), kPositionGroup, kPositionCaption, kPositionGroup);
         }

@@ -88,7 +88,7 @@ bool AppHooksFilled()
 bool ShellHooksFilled()
 {
     const utShellHooks h = Peek(&InstallShellHooks);
-    return All(h.beep, h.setModelZPositions);
+    return All(h.beep);
 }
 
 bool ToolpathHooksFilled()

@@ -282,6 +282,8 @@ struct kcFormArguments {
     std::unique_ptr<umUndoRedoState>* heldRecord = nullptr;
     // uiGeometrySelectorDialog: the filter it edits in place (not owned).
     kcGeometryFilter* geometryFilter = nullptr;
+    // ToolpathPosForm: the command posted after its OK, 0 for none.
+    int commandAfterClose = 0;
 };
 
 // Makes a form of one class; none when it cannot be made. A made form carries its clear-toolbox

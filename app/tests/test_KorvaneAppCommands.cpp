@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "app/KorvaneApp.h"
 #include "app/KorvaneAppCommands.h"
@@ -15,6 +16,7 @@
 #include "cad/kcContourShapes.h"
 #include "components/KorvaneModelManager.h"
 #include "components/rlfDrawableRelief.h"
+#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "document/k3dDocumentView.h"
 #include "document/kcClipboard.h"
@@ -26,7 +28,7 @@
 #include "foundation/settings/utProfile.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
-#include "output/forms/ToolpathPosForm.h"
+#include "output/mcMaterialSetup.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/TestEnvironment.h"
@@ -41,7 +43,8 @@ class Commands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        apptest::UseTexts({{376, "Not read: %s"}, {632, "No toolpaths"}, {863, "Show flat?"}});
+        apptest::UseTexts(
+            {{376, "Not read: %s"}, {632, "No toolpaths"}, {863, "Show flat?"}, {966, "Datum form open"}});
         app = std::make_unique<KorvaneApp>();
         app->SetWindowFactory([this](KorvaneApp&) {
             auto made = std::make_unique<apptest::FakeFrameWindow>();
@@ -116,9 +119,15 @@ TEST_F(Commands, EachRowFollowsItsStateRule)
 TEST_F(Commands, OpenersMakeTheirFormOrThePositionFormFirst)
 {
     int made = 0;
-    InstallFormFactories({{"uiDrillForm", [&](const kcFormArguments&) {
+    std::vector<int> followUps; // the position forms made, by the command each resumes
+    InstallFormFactories({{"uiDrillForm",
+                           [&](const kcFormArguments&) {
                                ++made;
                                return std::make_unique<utTaskPanelDlg>(278);
+                           }},
+                          {"ToolpathPosForm", [&](const kcFormArguments& arguments) {
+                               followUps.push_back(arguments.commandAfterClose);
+                               return std::make_unique<utTaskPanelDlg>(594);
                            }}});
     // No job: the beep, nothing made.
     app->GetRouter().Execute(33067);
@@ -128,25 +137,23 @@ TEST_F(Commands, OpenersMakeTheirFormOrThePositionFormFirst)
     // The new job's flat model lies in its block: raise one cell far above it.
     rlfDrawableRelief* composite = app->GetActiveDocument()->GetModelManager()->GetCompositeRelief();
     ASSERT_NE(composite, nullptr);
-    EXPECT_TRUE(ToolpathPosForm::ModelFitsMaterial());
+    EXPECT_TRUE(::ModelFitsMaterial());
     composite->SetHeight(0, 0, 1000.0f);
     composite->InvalidateBounds();
-    ASSERT_FALSE(ToolpathPosForm::ModelFitsMaterial()) << "the model rises above the block";
+    ASSERT_FALSE(::ModelFitsMaterial()) << "the model rises above the block";
     app->GetRouter().Execute(33067);
     ASSERT_EQ(toolpaths->shown.size(), 1u);
     {
         // The model leaves the block: the position form, which resumes the command when confirmed.
         EXPECT_EQ(made, 0);
         EXPECT_EQ(toolpaths->shown[0], (apptest::FakeToolbox::Shown{594, 123, 594}));
-        auto* position = dynamic_cast<ToolpathPosForm*>(toolpaths->GetForm());
-        ASSERT_NE(position, nullptr);
-        EXPECT_EQ(position->GetFollowUpCommand(), 33067);
+        EXPECT_EQ(followUps, std::vector<int>{33067});
     }
     // Until a model lies in the block every opener leads there first, registered or not.
     toolpaths->shown.clear();
     app->GetRouter().Execute(33203);
     ASSERT_EQ(toolpaths->shown.size(), 1u);
-    EXPECT_EQ(dynamic_cast<ToolpathPosForm*>(toolpaths->GetForm())->GetFollowUpCommand(), 33203);
+    EXPECT_EQ(followUps, (std::vector<int>{33067, 33203}));
     // Busy: nothing at all.
     utWorkingFlag busy;
     toolpaths->shown.clear();
@@ -199,6 +206,17 @@ TEST_F(Commands, AnOlderModelThatCannotBeReadIsToldWithItsPath)
     app->GetRouter().Execute(KorvaneAppCommands::kCommandImportVectors);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), "Not read: " + path);
+}
+
+TEST_F(Commands, JobSetupRefusesToOpenWhileADatumFormIsOpen)
+{
+    NewJob();
+    // The toolpath position form counts as one while it exists.
+    ChangeJobDatumFormCount(1);
+    app->GetRouter().Execute(KorvaneAppCommands::kCommandJobSetup);
+    ChangeJobDatumFormCount(-1);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Datum form open"}); // message 966
+    EXPECT_FALSE(drawing->HasForm());
 }
 
 TEST_F(Commands, RecalculatingWithoutToolpathsSaysSoAndTheSwapSettingToggles)
@@ -544,9 +562,15 @@ TEST_F(Commands, ThePanelQualityAndCompositeCommands)
 TEST_F(Commands, NoToTheRotaryQuestionOpensNothing)
 {
     int made = 0;
-    InstallFormFactories({{"uiDrillForm", [&](const kcFormArguments&) {
+    std::vector<int> followUps; // the position forms made, by the command each resumes
+    InstallFormFactories({{"uiDrillForm",
+                           [&](const kcFormArguments&) {
                                ++made;
                                return std::make_unique<utTaskPanelDlg>(278);
+                           }},
+                          {"ToolpathPosForm", [&](const kcFormArguments& arguments) {
+                               followUps.push_back(arguments.commandAfterClose);
+                               return std::make_unique<utTaskPanelDlg>(594);
                            }}});
     NewJob();
     // The job wrapped round a cylinder along X, and its 3D view showing it wrapped.

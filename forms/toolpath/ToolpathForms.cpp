@@ -7,6 +7,7 @@
 #include "document/DocumentClasses.h"
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/SheetForm.h"
+#include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/uiBevelCarveForm.h"
 #include "forms/toolpath/uiChamfrelForm.h"
 #include "forms/toolpath/uiDrillBankForm.h"
@@ -53,6 +54,7 @@ void RegisterToolpathForms()
     if (!GetToolpathManagementHooks().make)
         InstallToolpathManagementHooks({&MakeToolpathManagementWindow});
     RegisterDialogTemplate(&SheetForm::Template);
+    RegisterDialogTemplate(&ToolpathPosForm::Template);
     RegisterDialogTemplate(&uiMaterialSummary::CompactTemplate);
     RegisterDialogTemplate(&uiMaterialSummary::DetailedTemplate);
     RegisterDialogTemplate(&uiProfileMachineForm::AdvancedTemplate);
@@ -110,6 +112,13 @@ void RegisterToolpathForms()
             if (auto* profile = dynamic_cast<uiProfileMachineForm*>(toolbox->GetForm()))
                 data = profile->PackData();
         return std::make_unique<uiTabForm>(std::move(data));
+    };
+    // The material setup of the toolpaths toolbox; a command waiting for the model to fit runs
+    // again after its OK.
+    factories["ToolpathPosForm"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
+        auto position = std::make_unique<ToolpathPosForm>(true);
+        position->SetFollowUpCommand(arguments.commandAfterClose);
+        return position;
     };
     // The inlay command opens the launcher with headers.
     factories["uiInlayForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {

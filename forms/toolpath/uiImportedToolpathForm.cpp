@@ -7,6 +7,7 @@
 
 #include "app/utXPGroupBox.h"
 #include "document/KorvaneCadDoc.h"
+#include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppJobUnits.h"
@@ -17,7 +18,6 @@
 #include "foundation/text/mcKeyedTexts.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
-#include "output/forms/ToolpathPosForm.h"
 #include "platform/MessageBox.h"
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcToolpath.h"

@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "document/KorvaneCadDoc.h"
+#include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/utDialogTemplate.h"
-#include "output/forms/ToolpathPosForm.h"
 
 namespace {
 

@@ -148,12 +148,6 @@ void Beep(int hertz, int milliseconds)
         g_shellHooks.beep(hertz, milliseconds);
 }
 
-void SetModelZPositions(double thickness, bool surfaceOrigin, double modelTop, double modelBottom)
-{
-    if (g_shellHooks.setModelZPositions)
-        g_shellHooks.setModelZPositions(thickness, surfaceOrigin, modelTop, modelBottom);
-}
-
 bool PumpWaitingMessages()
 {
     if (!g_appHooks.pumpMessages || g_appHooks.pumpMessages())

@@ -80,18 +80,15 @@ inline constexpr int kKeyShift = 0x10;
 inline constexpr int kKeyControl = 0x11;
 // Replaces the installed hooks and returns the old ones.
 utAppHooks InstallAppHooks(utAppHooks hooks);
-// What the forms ask of the application shell beyond the job: a tone and the material-setup form's
-// picture of the model inside the material (closing the toolbox's form is an application hook).
+// What the forms ask of the application shell beyond the job: a tone (closing the toolbox's form is
+// an application hook).
 struct utShellHooks {
     std::function<void(int hertz, int milliseconds)> beep;
-    // The picture's thickness, whether Z zero lies at the surface, and the model's top and bottom.
-    std::function<void(double thickness, bool surfaceOrigin, double modelTop, double modelBottom)> setModelZPositions;
 };
 // Replaces the installed hooks and returns the old ones.
 utShellHooks InstallShellHooks(utShellHooks hooks);
-// Each does nothing until the application installs its hook.
+// Does nothing until the application installs its hook.
 void Beep(int hertz, int milliseconds);
-void SetModelZPositions(double thickness, bool surfaceOrigin, double modelTop, double modelBottom);
 // Marks the open job modified; nothing until installed.
 void SetActiveDocumentModified();
 // Dispatches the waiting window messages; true (nothing to do) until installed. When the pump meets

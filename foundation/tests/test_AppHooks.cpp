@@ -141,23 +141,16 @@ TEST(AppHooks, KeysToolboxAndFormHooksAreNeutralUntilInstalled)
     EXPECT_EQ(alive, 0);
 }
 
-TEST(AppHooks, BeepAndTheModelPictureReachTheApplicationOnlyOnceInstalled)
+TEST(AppHooks, TheBeepReachesTheApplicationOnlyOnceInstalled)
 {
     testsupport::ScopedShellHooks none;
     Beep(3000, 500); // nothing to reach, nothing happens
-    SetModelZPositions(10, true, 0, -4);
     std::vector<int> beeps;
-    std::vector<double> picture;
     utShellHooks hooks;
     hooks.beep = [&](int hertz, int ms) { beeps = {hertz, ms}; };
-    hooks.setModelZPositions = [&](double t, bool surface, double top, double bottom) {
-        picture = {t, surface ? 1.0 : 0.0, top, bottom};
-    };
     testsupport::ScopedShellHooks app(hooks);
     Beep(3000, 500);
-    SetModelZPositions(10, false, 8, 2);
     EXPECT_EQ(beeps, (std::vector<int>{3000, 500}));
-    EXPECT_EQ(picture, (std::vector<double>{10, 0, 8, 2}));
 }
 
 namespace {

@@ -4,7 +4,6 @@
 #include "output/OutputClasses.h"
 #include "output/forms/CSimulationForm.h"
 #include "output/forms/CToolpathListDialog.h"
-#include "output/forms/ToolpathPosForm.h"
 #include "output/forms/ToolpathSaveForm.h"
 #include "output/forms/uiRotaryMcDialog.h"
 
@@ -12,7 +11,7 @@ void RegisterOutputForms()
 {
     RegisterOutputClasses();
     for (utDialogTemplateBuilder build :
-         {&CSimulationForm::Template, &ToolpathPosForm::Template, &ToolpathSaveForm::Template,
-          &CToolpathListDialog::Template, &ToolpathSummaryForm::Template, &uiRotaryMcDialog::Template})
+         {&CSimulationForm::Template, &ToolpathSaveForm::Template, &CToolpathListDialog::Template,
+          &ToolpathSummaryForm::Template, &uiRotaryMcDialog::Template})
         RegisterDialogTemplate(build);
 }

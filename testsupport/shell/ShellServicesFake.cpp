@@ -60,7 +60,7 @@ ShellServicesFake::ShellServicesFake() : m_headless(std::make_unique<Headless>()
     s.monitorList = MonitorListHook([] { return std::vector<utPixelRect>(); });
     s.appHooks =
         utAppHooks{[c] { ++c->modified; }, [] { return true; }, [] {}, [](int) { return false; }, [] {}, [](bool) {}};
-    s.shellHooks = utShellHooks{[c](int, int) { ++c->beeps; }, [](double, bool, double, double) {}};
+    s.shellHooks = utShellHooks{[c](int, int) { ++c->beeps; }};
     s.cursorReadout3d = k3dCursorReadout([c](bool, double, double, double, bool) { ++c->cursorReadouts3d; });
     // The program's manager finds the toolpaths; the shell redraws the 3D view.
     mcToolpathManager::Get();

@@ -13,7 +13,6 @@
 #include "output/forms/CSimulationForm.h"
 #include "output/forms/CToolpathListDialog.h"
 #include "output/forms/OutputForms.h"
-#include "output/forms/ToolpathPosForm.h"
 #include "output/forms/ToolpathSaveForm.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
@@ -99,7 +98,6 @@ TEST_F(OutputForms, EachInitialisesInItsWindowAsOnTheStrictTestWindow)
     Compare(CToolpathListDialog::kTemplateId, [this] { return std::make_unique<CToolpathListDialog>(&manager); });
     Compare(ToolpathSummaryForm::kTemplateId, [this] { return std::make_unique<ToolpathSummaryForm>(&manager, true); });
     Compare(CSimulationForm::kTemplateId, [this] { return std::make_unique<CSimulationForm>(&manager); });
-    Compare(ToolpathPosForm::kTemplateId, [] { return std::make_unique<ToolpathPosForm>(); });
     Compare(ToolpathSaveForm::kTemplateId,
             [this] { return std::make_unique<ToolpathSaveForm>(&manager, nullptr, true); });
 }

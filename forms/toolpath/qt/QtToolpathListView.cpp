@@ -12,6 +12,7 @@
 #include "app/qt/FormWindow.h"
 #include "app/qt/QtColourRef.h"
 #include "app/qt/uiAllKeysDialogEdit.h"
+#include "forms/toolpath/qt/QtModelZPicture.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/text/utStringTable.h"
 
@@ -424,4 +425,8 @@ void QtToolpathListView::Register()
     FormWindow::RegisterCustomControl("uiToolpathSummaryListCtrl", make);
 }
 
-void RegisterToolpathListWidgets() { QtToolpathListView::Register(); }
+void RegisterToolpathListWidgets()
+{
+    QtToolpathListView::Register();
+    QtModelZPicture::Register();
+}

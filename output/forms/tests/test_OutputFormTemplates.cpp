@@ -12,7 +12,6 @@
 #include "output/forms/CSimulationForm.h"
 #include "output/forms/CToolpathListDialog.h"
 #include "output/forms/OutputForms.h"
-#include "output/forms/ToolpathPosForm.h"
 #include "output/forms/ToolpathSaveForm.h"
 #include "output/forms/uiRotaryMcDialog.h"
 
@@ -33,8 +32,8 @@ TEST(OutputFormTemplates, EachFormsTemplateIsRegisteredInsideItsFormWithShippedT
     RegisterOutputForms(); // again: nothing changes
     const std::set<unsigned> texts = ShippedTextIds();
     ASSERT_FALSE(texts.empty());
-    for (int id : {CSimulationForm::kTemplateId, ToolpathPosForm::kTemplateId, ToolpathSaveForm::kTemplateId,
-                   CToolpathListDialog::kTemplateId, ToolpathSummaryForm::kTemplateId, uiRotaryMcDialog::TemplateId}) {
+    for (int id : {CSimulationForm::kTemplateId, ToolpathSaveForm::kTemplateId, CToolpathListDialog::kTemplateId,
+                   ToolpathSummaryForm::kTemplateId, uiRotaryMcDialog::TemplateId}) {
         const utDialogTemplate* dialog = FindDialogTemplate(id);
         ASSERT_NE(dialog, nullptr) << id;
         EXPECT_EQ(dialog->id, id);

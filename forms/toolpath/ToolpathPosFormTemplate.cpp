@@ -2,8 +2,8 @@
 // datum (the job datum panel's controls, which the form's template holds for its base), the model's
 // place in the material, the position data, then the summary switch, OK and Cancel. The texts
 // shown while the model fits share their place with those shown while it does not.
+#include "forms/toolpath/ToolpathPosForm.h"
 #include "foundation/services/utDialogTemplate.h"
-#include "output/forms/ToolpathPosForm.h"
 
 namespace {
 

@@ -9,9 +9,10 @@
 #include "cad/keEntityGroup.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmJobDocument.h"
+#include "document/KorvaneAppShell.h"
+#include "forms/toolpath/ToolpathPosForm.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/text/utStringTable.h"
-#include "output/forms/ToolpathPosForm.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
@@ -92,19 +93,20 @@ TEST_F(PositionForm, ATallerModelHasNoGapAboveAMiddleDisabledSliderAndNoOK)
 TEST_F(PositionForm, AGapThatPushesTheModelOutIsShownThenAppliedAsTheLargestThatFits)
 {
     Form::GapInputMode() = 0;
-    std::vector<double> picture;
-    utShellHooks hooks;
-    hooks.setModelZPositions = [&](double, bool, double top, double bottom) { picture = {top, bottom}; };
-    testsupport::ScopedShellHooks withPicture(hooks);
     auto form = Open();
+    // The picture: a front face 100 pixels high for the 10 mm, from row 19 down to 119.
+    uiModelZPositionControl& picture = form->ModelZControl();
+    picture.SetClientRect({0, 0, 62, 120});
     EXPECT_TRUE(window.IsControlEnabled(Form::OkButton));
     EXPECT_EQ(window.GetControlText(Form::GapAboveEdit), "1.0");
     Type(*form, Form::GapAboveEdit, "8");
     EXPECT_DOUBLE_EQ(zBase, -1) << "typing alone moves nothing";
-    EXPECT_EQ(picture, (std::vector<double>{-8, -12}));
+    EXPECT_FALSE(picture.IsModelShown()) << "the typed gap pushes the model out of the block";
     Type(*form, Form::GapAboveEdit, "8 ");
     EXPECT_DOUBLE_EQ(zBase, -6); // gap 6: top at -6, bottom on the material's bottom
-    EXPECT_EQ(picture, (std::vector<double>{-6, -10}));
+    ASSERT_TRUE(picture.IsModelShown());
+    EXPECT_EQ(picture.ModelFace().top, 79);
+    EXPECT_EQ(picture.ModelFace().bottom, 119);
     EXPECT_EQ(window.GetControlText(Form::GapAboveEdit), "6.0");
     EXPECT_EQ(window.GetControlText(Form::GapBelowEdit), "0.0");
     EXPECT_EQ(window.GetPos(Form::Slider), 100);
@@ -279,6 +281,17 @@ TEST_F(PositionForm, AModelThatGrowsOutOfTheMaterialIsMovedBackInWhenTheComposit
     high = 5;
     document.models.Notify(cmModelTree::NotifyCompositeUpdated, nullptr);
     EXPECT_DOUBLE_EQ(zBase, -1) << "Cancel put the old Z base back";
+}
+
+TEST_F(PositionForm, CountsAsAnOpenDatumFormWhileItExists)
+{
+    // Job setup refuses to open beside it (message 966).
+    const int before = GetJobDatumFormCount();
+    {
+        auto form = Open();
+        EXPECT_EQ(GetJobDatumFormCount(), before + 1);
+    }
+    EXPECT_EQ(GetJobDatumFormCount(), before);
 }
 
 } // namespace

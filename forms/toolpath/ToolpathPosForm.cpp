@@ -1,10 +1,11 @@
-#include "output/forms/ToolpathPosForm.h"
+#include "forms/toolpath/ToolpathPosForm.h"
 
 #include <cmath>
 
 #include "components/KorvaneModelManager.h"
 #include "components/cmJobDocument.h"
 #include "components/rlfDrawableRelief.h"
+#include "document/KorvaneAppShell.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
@@ -125,6 +126,7 @@ ToolpathPosForm::ToolpathPosForm(bool flag, ModelAccess model) : m_model(std::mo
         m_model.zBase = fallback.zBase;
     if (!m_model.setZBase)
         m_model.setZBase = fallback.setZBase;
+    ChangeJobDatumFormCount(1);
     if (flag)
         SetAutoDelete(true);
     m_zOrigin = BlockZOrigin();
@@ -153,7 +155,13 @@ ToolpathPosForm::ToolpathPosForm(bool flag, ModelAccess model) : m_model(std::mo
     MapCommand(CancelButton, [this] { OnCancel(); });
 }
 
-ToolpathPosForm::~ToolpathPosForm() = default;
+ToolpathPosForm::~ToolpathPosForm() { ChangeJobDatumFormCount(-1); }
+
+void ToolpathPosForm::ShowModelZ(const mcModelPosition& position)
+{
+    m_modelZ.SetModelPosition(m_thickness, m_zOrigin == mcMaterialBlock::ZSurface, position.modelTop,
+                              position.modelBottom);
+}
 
 double ToolpathPosForm::EditValue(int id, bool* trailingBlanks, bool* valid) const
 {
@@ -267,7 +275,7 @@ void ToolpathPosForm::ApplyModelPosition(bool fromGapAbove, bool apply, bool upd
     const mcModelPosition moved = MoveModelToGapAbove(position, gap);
     if (apply)
         m_model.setZBase(moved.zBase);
-    SetModelZPositions(m_thickness, m_zOrigin == mcMaterialBlock::ZSurface, moved.modelTop, moved.modelBottom);
+    ShowModelZ(moved);
     if (updateSlider)
         UpdateSlider(moved);
     ShowModelPosition(moved, apply);
@@ -296,7 +304,7 @@ void ToolpathPosForm::OnModelChanged()
         m_model.setZBase(position.zBase + shift);
         position = GetModelPosition();
     }
-    SetModelZPositions(m_thickness, m_zOrigin == mcMaterialBlock::ZSurface, position.modelTop, position.modelBottom);
+    ShowModelZ(position);
     ShowModelPosition(position, true);
     UpdateSlider(position);
     UpdateGapEdits();
@@ -376,7 +384,7 @@ void ToolpathPosForm::OnSliderScroll(bool released)
         return;
     }
     const mcModelPosition moved = ModelAtSlider(GetModelPosition(), Window().GetPos(Slider));
-    SetModelZPositions(m_thickness, m_zOrigin == mcMaterialBlock::ZSurface, moved.modelTop, moved.modelBottom);
+    ShowModelZ(moved);
     ShowModelPosition(moved, true);
 }
 

@@ -10,11 +10,16 @@
 // from below.
 //
 // The process-wide functions are those of output/mcMaterialSetup.h under the form's names.
+//
+// Like the job datum panels, the form raises the program's count of open datum forms while it
+// exists, so job setup does not open beside it. It draws its own picture of the model inside the
+// material (uiModelZPositionControl), which the window paints as the owner-drawn ModelPicture.
 
 #include <functional>
 #include <string>
 
 #include "components/cmModelTree.h"
+#include "forms/toolpath/uiModelZPositionControl.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "output/mcMaterialSetup.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -100,6 +105,8 @@ public:
     mcModelPosition GetModelPosition() const;
     // Closed by OK or Cancel.
     bool IsClosed() const { return m_closed; }
+    // The picture of the model in the material, kept in step with every placement.
+    uiModelZPositionControl& ModelZControl() { return m_modelZ; }
 
 private:
     struct Summary {
@@ -119,8 +126,10 @@ private:
     void OnThicknessEdit(bool killFocus);
     void OnOriginRadio(int zOrigin);
     void OnSliderScroll(bool released);
+    void ShowModelZ(const mcModelPosition& position);
 
     ModelAccess m_model;
+    uiModelZPositionControl m_modelZ;
     int m_followUp = 0;
     int m_zOrigin = 0; // the material's Z origin code: 0 surface, 1 middle, 2 bottom
     double m_thickness = 0;
