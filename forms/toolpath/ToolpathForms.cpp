@@ -7,6 +7,7 @@
 #include "document/DocumentClasses.h"
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/SheetForm.h"
+#include "forms/toolpath/mcToolDatabaseDialog.h"
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiImportedToolpathForm.h"
 #include "forms/toolpath/uiInlayForm.h"
@@ -63,6 +64,8 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&uiPocketMachineForm::AdvancedTemplate);
     RegisterDialogTemplate(&uiPocketMachineForm::SimpleTemplate);
     RegisterDialogTemplate(&uiInlayForm::Template);
+    RegisterDialogTemplate(&mcToolDatabaseDialog::Template);
+    UseToolPicker(&GetToolDatabasePicker());
     RegisterEditingForm("uiProfileMachineForm",
                         [] { return std::make_unique<uiProfileMachineForm>(nullptr, 0, true); });
     RegisterEditingForm("uiPocketMachineForm", [] { return std::make_unique<uiPocketMachineForm>(nullptr, 0, true); });
