@@ -208,6 +208,8 @@ void mcToolDatabaseDialog::Rebuild(int select)
     }
     ShowEntry();
     UpdateButtons();
+    if (onRowsChanged)
+        onRowsChanged();
 }
 
 void mcToolDatabaseDialog::ShowEntry()

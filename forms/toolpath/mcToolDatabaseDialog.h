@@ -9,6 +9,7 @@
 // hands its selection back through SelectEntry. The flat list (ToolList) shows one row per tree
 // item with the entry's index as item data.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ public:
     const mcToolDatabaseEditState& State() const { return m_state; }
     // The caption, saying so when the database could not be read and is only shown.
     std::string GetTitle() const;
+
+    // Called whenever the rows were rebuilt from the list (the tree widget refills itself).
+    std::function<void()> onRowsChanged;
 
     // IDOK or IDCANCEL once OK or Cancel ended the dialog; 0 while it is open.
     int GetEndAnswer() const { return m_endAnswer; }

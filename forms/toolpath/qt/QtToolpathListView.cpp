@@ -1,4 +1,5 @@
 #include "forms/toolpath/qt/QtToolpathListView.h"
+#include "forms/toolpath/qt/QtToolDatabaseTree.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -424,4 +425,8 @@ void QtToolpathListView::Register()
     FormWindow::RegisterCustomControl("uiToolpathSummaryListCtrl", make);
 }
 
-void RegisterToolpathListWidgets() { QtToolpathListView::Register(); }
+void RegisterToolpathListWidgets()
+{
+    QtToolpathListView::Register();
+    QtToolDatabaseTree::Register();
+}

@@ -79,5 +79,5 @@ private:
     int m_insertRow = -1;
 };
 
-// Registers the toolpath lists' widgets; calling it again does nothing.
+// Registers the toolpath lists' widgets and the tool database tree; calling it again does nothing.
 void RegisterToolpathListWidgets();

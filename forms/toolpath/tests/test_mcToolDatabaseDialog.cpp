@@ -47,8 +47,7 @@ protected:
     void SetUp() override
     {
         RegisterToolpathForms();
-        SetStringTable({{260, "wrong kind"}, {799, "delete group?"}, {127201, "Tool Database"},
-                        {127212, "read only"}});
+        SetStringTable({{260, "wrong kind"}, {799, "delete group?"}, {127201, "Tool Database"}, {127212, "read only"}});
         folder = std::filesystem::temp_directory_path() /
                  ("calvora_tooldb_dialog_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
         std::filesystem::create_directories(folder);
@@ -88,7 +87,8 @@ protected:
     std::string CurrentName(const Dialog& dialog) const
     {
         const auto& tools = dialog.State().GetTools();
-        return dialog.GetCurrentIndex() < 0 ? std::string() : tools[size_t(dialog.GetCurrentIndex())]->GetName().value_or("");
+        return dialog.GetCurrentIndex() < 0 ? std::string()
+                                            : tools[size_t(dialog.GetCurrentIndex())]->GetName().value_or("");
     }
 
     testsupport::ScopedSettings settings;
