@@ -104,6 +104,12 @@ void RegisterToolpathForms()
                 data = profile->PackData();
         return std::make_unique<uiTabForm>(std::move(data));
     };
+    // Command 33031's editor: the whole database, every kind a toolpath cuts with.
+    factories["mcToolDatabaseDialog"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        mcToolDatabaseEditorParams params;
+        params.allowedKinds = {0, 1, 2, 3, 4, 5, 6, 8, 9, 11};
+        return std::make_unique<mcToolDatabaseDialog>(params);
+    };
     // The inlay command opens the launcher with headers.
     factories["uiInlayForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
         return std::make_unique<uiInlayForm>(true);

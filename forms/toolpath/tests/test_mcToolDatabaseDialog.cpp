@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/ToolpathForms.h"
@@ -296,6 +297,13 @@ TEST_F(ToolDatabaseDialog, TheFormsPickerRunsTheEditorAndTakesItsClone)
     ASSERT_TRUE(edited);
     EXPECT_EQ(edited->GetName(), std::optional<std::string>("current"));
     EXPECT_FALSE(edited.get() == &current);
+
+    // The tool database command's editor: the program's database, every kind a toolpath cuts with.
+    const std::unique_ptr<utTaskPanelDlg> command = MakeForm("mcToolDatabaseDialog", {});
+    auto* editor = dynamic_cast<Dialog*>(command.get());
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->State().IsSingleTool());
+    EXPECT_EQ(editor->State().AllowedKinds(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 8, 9, 11}));
 
     shell.answer = IDCANCEL;
     EXPECT_FALSE(GetToolPicker().PickTool({EndMill}, &current, true)) << "Cancel leaves the caller's tool";
