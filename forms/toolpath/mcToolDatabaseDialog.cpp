@@ -5,6 +5,8 @@
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppJobUnits.h"
+#include "foundation/services/AppOpenFileDialog.h"
+#include "foundation/services/AppOutputHooks.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
@@ -16,6 +18,7 @@ namespace {
 
 constexpr unsigned Text(int n) { return utTemplateTextId(mcToolDatabaseDialog::kTemplateId, n); }
 constexpr unsigned kDeleteGroupQuestion = 799;
+constexpr const char* kToolFileFilter = "Tool Definition Files (*.tool;*.tool_db)|*.tool;*.tool_db;||";
 constexpr unsigned kCaption = Text(1), kReadOnlyCaption = Text(12);
 
 bool IsGroupMarker(const mcTool& entry)
@@ -89,6 +92,8 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& par
     MapCommand(Copy, [this] { OnCopy(); });
     MapCommand(Delete, [this] { OnDelete(); });
     MapCommand(Apply, [this] { OnApply(); });
+    MapCommand(Import, [this] { OnImport(); });
+    MapCommand(Export, [this] { OnExport(); });
     // The arrows move the entry the way they point: up towards the list's start.
     MapCommand(UpDown, utNotify::SpinUp, [this] { OnStep(-1); });
     MapCommand(UpDown, utNotify::SpinDown, [this] { OnStep(1); });
@@ -274,6 +279,47 @@ void mcToolDatabaseDialog::OnStep(int step)
     const std::optional<size_t> moved = StepEntry(m_state.GetTools(), size_t(m_state.m_currentIndex), step);
     if (moved)
         Rebuild(int(*moved));
+}
+
+void mcToolDatabaseDialog::OnImport()
+{
+    if (m_state.IsReadOnly())
+        return;
+    const std::optional<std::string> path = ShowOpenFileDialog({"tool", kToolFileFilter, true});
+    if (!path)
+        return;
+    // A file read only in part is not taken at all: the reader has said what was wrong with it.
+    mcToolList read;
+    if (!m_state.Load(read, *path) || read.empty())
+        return;
+    const std::optional<size_t> first =
+        ImportEntries(m_state.GetTools(), CurrentEntry(), std::move(read), IsMetric(), *path);
+    if (first)
+        Rebuild(int(*first));
+}
+
+void mcToolDatabaseDialog::OnExport()
+{
+    const mcToolList& tools = m_state.GetTools();
+    const int index = m_state.m_currentIndex;
+    if (index < 0 || size_t(index) >= tools.size())
+        return;
+    size_t last = size_t(index);
+    if (tools[last]->GetToolType() == ToolGroupBegin) {
+        const std::optional<size_t> end = FindGroupEnd(tools, last);
+        if (!end)
+            return;
+        last = *end;
+    }
+    const std::optional<std::string> path =
+        ShowSaveFileDialog({"tool", tools[size_t(index)]->GetName().value_or(std::string()), kToolFileFilter});
+    if (!path)
+        return;
+    // Copies keep their ids: the file holds the same tools.
+    mcToolList entries;
+    for (size_t i = size_t(index); i <= last; ++i)
+        entries.push_back(tools[i]->Clone(tools[i]->IsMetric()));
+    (void)m_state.Save(entries, *path); // the writer reports its own failure
 }
 
 void mcToolDatabaseDialog::OnApply()

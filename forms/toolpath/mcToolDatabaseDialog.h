@@ -86,6 +86,8 @@ private:
     void OnDelete();
     void OnStep(int step);
     void OnApply();
+    void OnImport();
+    void OnExport();
 
     mcToolDatabaseEditState m_state;
     std::vector<mcToolTreeRow> m_rows;

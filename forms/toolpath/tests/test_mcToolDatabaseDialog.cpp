@@ -14,6 +14,8 @@
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/mcToolDatabaseDialog.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "foundation/services/AppOpenFileDialog.h"
+#include "foundation/services/AppOutputHooks.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
@@ -208,6 +210,58 @@ TEST_F(ToolDatabaseDialog, DropsFollowTheTreeRulesAndLabelsRename)
     EXPECT_EQ(window.GetControlText(Dialog::Name), "sixty");
     dialog->SetGroupExpanded(2, true);
     EXPECT_TRUE(dialog->Rows()[2].expanded);
+}
+
+TEST_F(ToolDatabaseDialog, ImportWrapsLooseToolsRefusesUnbalancedFilesAndExportWritesAGroup)
+{
+    mcToolDatabase files;
+    const std::filesystem::path loose = folder / "loose.tool", broken = folder / "broken.tool";
+    files.GetTools().push_back(std::make_unique<mcEndMillTool>(DialogToolData(8.0, "eight")));
+    ASSERT_TRUE(files.SaveFile(loose));
+    // A group begun and never ended, as a damaged or foreign file may hold.
+    auto half = std::make_unique<mcToolGroupMarker>(ToolGroupBegin, DialogToolData(0.0, "Half"));
+    half->SetName("Half");
+    files.GetTools().insert(files.GetTools().begin(), std::move(half));
+    ASSERT_TRUE(files.SaveFile(broken));
+
+    std::string chosen;
+    utOpenFileDialogRequest asked;
+    const utOpenFileDialog savedOpen = InstallOpenFileDialog([&](const utOpenFileDialogRequest& request) {
+        asked = request;
+        return std::optional<std::string>(chosen);
+    });
+    auto dialog = Open({}, path);
+    ASSERT_TRUE(dialog->SelectEntry(6)); // vbit
+    chosen = loose.string();
+    dialog->OnCommand(Dialog::Import);
+    EXPECT_EQ(asked.defaultExtension, "tool");
+    EXPECT_EQ(asked.filter, "Tool Definition Files (*.tool;*.tool_db)|*.tool;*.tool_db;||");
+    const mcToolList& tools = dialog->State().GetTools();
+    ASSERT_EQ(tools.size(), 10u);
+    EXPECT_EQ(tools[7]->GetToolType(), ToolGroupBegin) << "loose tools get a group after the selection";
+    EXPECT_EQ(tools[8]->GetName(), std::optional<std::string>("eight"));
+    EXPECT_EQ(tools[9]->GetToolType(), ToolGroupEnd);
+    EXPECT_EQ(dialog->GetCurrentIndex(), 7);
+
+    messages.Clear();
+    chosen = broken.string();
+    dialog->OnCommand(Dialog::Import);
+    EXPECT_EQ(tools.size(), 10u) << "nothing of an unbalanced file goes in";
+    ASSERT_FALSE(messages.Boxes().empty());
+    EXPECT_NE(messages.Boxes().back().text.find("broken.tool"), std::string::npos);
+    InstallOpenFileDialog(savedOpen);
+
+    const std::filesystem::path exported = folder / "small.tool";
+    const utOutputHooks savedOutput = InstallOutputHooks(
+        {[&](const utSaveFileDialogRequest&) { return std::optional<std::string>(exported.string()); }, {}});
+    ASSERT_TRUE(dialog->SelectEntry(2)); // Small { ball3 }
+    dialog->OnCommand(Dialog::Export);
+    InstallOutputHooks(savedOutput);
+    mcToolDatabase written;
+    ASSERT_TRUE(written.LoadFile(exported));
+    ASSERT_EQ(written.GetTools().size(), 3u);
+    EXPECT_EQ(written.GetTools()[1]->GetName(), std::optional<std::string>("ball3"));
+    EXPECT_TRUE(written.GetTools()[1]->GetId() == tools[3]->GetId()) << "the file holds the same tools";
 }
 
 TEST_F(ToolDatabaseDialog, ApplyRenamesAndCancelWritesNothing)
