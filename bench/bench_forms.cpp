@@ -82,7 +82,7 @@ void BM_ProfileCalculateThroughTheForm(benchmark::State& state)
             document.AddToSelection(drawn);
         }
         uiProfileMachineForm form(nullptr, 0, true);
-        form.m_tool = GetToolPicker().PickTool({mcToolType::EndMill}, nullptr, false);
+        form.m_tool = GetStandInToolPicker().PickTool({mcToolType::EndMill}, nullptr, false);
         form.m_settings.params.m_cutDepth = 3;
         form.m_settings.depths.BuildPasses(3, form.m_tool->GetStepdown(true));
         double direct = 0, throughForm = 0;

@@ -8,6 +8,7 @@
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/SheetForm.h"
 #include "forms/toolpath/ToolpathPosForm.h"
+#include "forms/toolpath/mcToolDatabaseDialog.h"
 #include "forms/toolpath/uiBevelCarveForm.h"
 #include "forms/toolpath/uiChamfrelForm.h"
 #include "forms/toolpath/uiDrillBankForm.h"
@@ -72,6 +73,8 @@ void RegisterToolpathForms()
     RegisterDialogTemplate(&uiDrillBankForm::Template);
     RegisterDialogTemplate(&uiBevelCarveForm::Template);
     RegisterDialogTemplate(&uiChamfrelForm::Template);
+    RegisterDialogTemplate(&mcToolDatabaseDialog::Template);
+    UseToolPicker(&GetToolDatabasePicker());
     RegisterEditingForm("uiProfileMachineForm",
                         [] { return std::make_unique<uiProfileMachineForm>(nullptr, 0, true); });
     RegisterEditingForm("uiPocketMachineForm", [] { return std::make_unique<uiPocketMachineForm>(nullptr, 0, true); });
@@ -119,6 +122,12 @@ void RegisterToolpathForms()
         auto position = std::make_unique<ToolpathPosForm>(true);
         position->SetFollowUpCommand(arguments.commandAfterClose);
         return position;
+    };
+    // Command 33031's editor: the whole database, every kind a toolpath cuts with.
+    factories["mcToolDatabaseDialog"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        mcToolDatabaseEditorParams params;
+        params.allowedKinds = {0, 1, 2, 3, 4, 5, 6, 8, 9, 11};
+        return std::make_unique<mcToolDatabaseDialog>(params);
     };
     // The inlay command opens the launcher with headers.
     factories["uiInlayForm"] = [](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {

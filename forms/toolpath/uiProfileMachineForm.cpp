@@ -150,11 +150,16 @@ void Redraw2d()
 
 uiIToolPicker* UseToolPicker(uiIToolPicker* picker) { return std::exchange(InstalledPicker(), picker); }
 
-uiIToolPicker& GetToolPicker()
+uiIToolPicker& GetStandInToolPicker()
 {
     static StandInToolPicker standIn;
+    return standIn;
+}
+
+uiIToolPicker& GetToolPicker()
+{
     uiIToolPicker* installed = InstalledPicker();
-    return installed ? *installed : standIn;
+    return installed ? *installed : GetStandInToolPicker();
 }
 
 const uiProfileModeValues& ProfileModeValues(int mode) { return kModes[mode >= 0 && mode <= 3 ? mode : 0]; }

@@ -29,9 +29,11 @@ public:
 // Sets the picker the forms use (not owned; none: the stand-in list) and answers the one it
 // replaces.
 uiIToolPicker* UseToolPicker(uiIToolPicker* picker);
-// The picker in use; until the tool database's dialog sets one, a stand-in that offers a
-// 6 mm (1/4 inch) end mill and a 60 degree V-bit and picks the first of the kinds offered.
+// The picker in use: the tool database's dialog once the folder is registered, else the stand-in.
 uiIToolPicker& GetToolPicker();
+// The picker without a window: it offers a 6 mm (1/4 inch) end mill and a 60 degree V-bit and
+// picks the first of the kinds offered (edit hands back a clone of the current tool).
+uiIToolPicker& GetStandInToolPicker();
 
 // The values of a profile mode.
 struct uiProfileModeValues {

@@ -13,6 +13,7 @@
 #include "app/qt/QtColourRef.h"
 #include "app/qt/uiAllKeysDialogEdit.h"
 #include "forms/toolpath/qt/QtModelZPicture.h"
+#include "forms/toolpath/qt/QtToolDatabaseTree.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/text/utStringTable.h"
 
@@ -429,4 +430,5 @@ void RegisterToolpathListWidgets()
 {
     QtToolpathListView::Register();
     QtModelZPicture::Register();
+    QtToolDatabaseTree::Register();
 }

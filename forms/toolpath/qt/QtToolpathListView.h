@@ -79,6 +79,6 @@ private:
     int m_insertRow = -1;
 };
 
-// Registers the toolpath forms' own widgets (the lists, the position form's model picture);
-// calling it again does nothing.
+// Registers the toolpath forms' own widgets (the lists, the position form's model picture, the
+// tool database tree); calling it again does nothing.
 void RegisterToolpathListWidgets();

@@ -38,13 +38,17 @@ protected:
                                       },
                                       &FormWindow::PlaceChildFormWindow});
         DefaultNameCounter("Profile") = 1;
+        // The tool database's dialog is no part of these windows: Select picks the stand-in's tool.
+        savedPicker = UseToolPicker(&GetStandInToolPicker());
     }
     void TearDown() override
     {
+        UseToolPicker(savedPicker);
         SetOptionPageWindows(saved);
         manager.RemoveAll();
     }
 
+    uiIToolPicker* savedPicker = nullptr;
     testsupport::ScopedSettings settings;
     testsupport::ScopedUnits units{true};
     mcMaterialBlock block;

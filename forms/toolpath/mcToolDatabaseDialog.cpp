@@ -1,0 +1,355 @@
+#include "forms/toolpath/mcToolDatabaseDialog.h"
+
+#include <utility>
+
+#include "document/KorvaneAppShell.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
+#include "foundation/services/AppJobUnits.h"
+#include "foundation/services/AppOpenFileDialog.h"
+#include "foundation/services/AppOutputHooks.h"
+#include "foundation/services/utDialogTemplate.h"
+#include "foundation/text/utMessages.h"
+#include "foundation/text/utStringTable.h"
+#include "platform/MessageBox.h"
+#include "tools/mcMachineList.h"
+#include "tools/mcToolKinds.h"
+
+namespace {
+
+constexpr unsigned Text(int n) { return utTemplateTextId(mcToolDatabaseDialog::kTemplateId, n); }
+constexpr unsigned kDeleteGroupQuestion = 799;
+constexpr const char* kToolFileFilter = "Tool Definition Files (*.tool;*.tool_db)|*.tool;*.tool_db;||";
+constexpr unsigned kCaption = Text(1), kReadOnlyCaption = Text(12);
+
+bool IsGroupMarker(const mcTool& entry)
+{
+    return entry.GetToolType() == ToolGroupBegin || entry.GetToolType() == ToolGroupEnd;
+}
+
+// What OK hands back must be a tool of an allowed kind; a group never is where kinds are listed.
+bool MayBeChosen(const mcTool& entry, const std::vector<int>& allowed)
+{
+    if (IsGroupMarker(entry))
+        return allowed.empty();
+    return IsKindAllowed(entry, allowed);
+}
+
+class ToolDatabasePicker : public uiIToolPicker {
+public:
+    std::unique_ptr<mcTool> PickTool(const std::vector<int>& kinds, const mcTool* current, bool edit) override
+    {
+        mcToolDatabaseEditorParams params;
+        params.allowedKinds = kinds;
+        if (edit) {
+            if (!current)
+                return nullptr;
+            params.toolToEdit = current;
+            params.kindChangeable = false;
+        } else {
+            params.preselected = current;
+        }
+        mcToolDatabaseDialog dialog(params);
+        if (GetAppShell().RunModalDialog(dialog) != IDOK)
+            return nullptr;
+        return dialog.CloneSelectedTool();
+    }
+};
+
+} // namespace
+
+utDialogTemplate mcToolDatabaseDialog::Template()
+{
+    using Kind = utControlKind;
+    using D = mcToolDatabaseDialog;
+    utDialogTemplate t(kTemplateId, 420, 240);
+    t.Add(Kind::Custom, D::Tree, {6, 6, 160, 180}).className = "mcToolDatabaseTree";
+    t.Add(Kind::ListBox, D::ToolList, {170, 6, 60, 180});
+    t.Add(Kind::Button, D::NewTool, {6, 192, 50, 14}, Text(2));
+    t.Add(Kind::Button, D::NewGroup, {60, 192, 50, 14}, Text(3));
+    t.Add(Kind::Button, D::Copy, {114, 192, 50, 14}, Text(4));
+    t.Add(Kind::Button, D::Delete, {168, 192, 50, 14}, Text(5));
+    t.Add(Kind::Spin, D::UpDown, {222, 192, 10, 14});
+    t.Add(Kind::Button, D::Import, {6, 210, 50, 14}, Text(6));
+    t.Add(Kind::Button, D::Export, {60, 210, 50, 14}, Text(7));
+    t.Add(Kind::Button, D::Spare, {114, 210, 50, 14});
+    t.Add(Kind::Static, D::PaneHeading, {240, 6, 174, 8}, Text(8), utControlStyle::Bold);
+    t.Add(Kind::Static, D::NameLabel, {240, 20, 40, 8}, Text(9));
+    t.Add(Kind::Edit, D::Name, {284, 18, 130, 12});
+    t.Add(Kind::Button, D::Apply, {364, 192, 50, 14}, Text(10));
+    t.Add(Kind::Button, D::Ok, {306, 220, 50, 14}, Text(11));
+    t.Add(Kind::Button, D::Cancel, {364, 220, 50, 14}, Text(13));
+    return t;
+}
+
+mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& params, std::filesystem::path path,
+                                           bool canEdit)
+    : utTaskPanelDlg(kTemplateId), m_state(params, std::move(path), canEdit)
+{
+    DeclareFormClass("mcToolDatabaseDialog");
+    MapCommand(Ok, [this] { OnOK(); });
+    MapCommand(Cancel, [this] { OnCancel(); });
+    MapCommand(NewGroup, [this] { OnNewGroup(); });
+    MapCommand(Copy, [this] { OnCopy(); });
+    MapCommand(Delete, [this] { OnDelete(); });
+    MapCommand(Apply, [this] { OnApply(); });
+    MapCommand(Import, [this] { OnImport(); });
+    MapCommand(Export, [this] { OnExport(); });
+    // The arrows move the entry the way they point: up towards the list's start.
+    MapCommand(UpDown, utNotify::SpinUp, [this] { OnStep(-1); });
+    MapCommand(UpDown, utNotify::SpinDown, [this] { OnStep(1); });
+    MapCommand(ToolList, utNotify::SelChange, [this] {
+        const int row = Window().GetCurSel(ToolList);
+        if (row < 0 || !SelectEntry(int(Window().GetItemData(ToolList, row))))
+            Rebuild(m_state.m_currentIndex);
+    });
+}
+
+mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& params)
+    : mcToolDatabaseDialog(params, mcMachineList::Program().GetToolDatabasePath(),
+                           mcMachineList::Program().CanEditToolDatabase())
+{
+}
+
+std::string mcToolDatabaseDialog::GetTitle() const
+{
+    std::string title = LoadStringId(kCaption);
+    if (m_state.LoadRefused())
+        title += " - " + LoadStringId(kReadOnlyCaption);
+    return title;
+}
+
+bool mcToolDatabaseDialog::OnInitDialog()
+{
+    if (!utTaskPanelDlg::OnInitDialog())
+        return false;
+    utIDialogWindow& window = Window();
+    window.ShowControl(Spare, false);
+    if (m_state.IsSingleTool()) {
+        for (int id : {Tree, ToolList, NewTool, NewGroup, Copy, Delete, UpDown, Import, Export, Apply})
+            window.ShowControl(id, false);
+        ShowEntry();
+        UpdateButtons();
+        return true;
+    }
+    if (m_state.IsReadOnly())
+        for (int id : {NewTool, Copy, Delete, UpDown})
+            window.ShowControl(id, false);
+    Rebuild(m_state.OpeningIndex());
+    return true;
+}
+
+mcTool* mcToolDatabaseDialog::CurrentEntry()
+{
+    mcToolList& tools = m_state.GetTools();
+    const int index = m_state.m_currentIndex;
+    return index >= 0 && size_t(index) < tools.size() ? tools[size_t(index)].get() : nullptr;
+}
+
+bool mcToolDatabaseDialog::SelectEntry(int index)
+{
+    const mcToolList& tools = m_state.GetTools();
+    if (index < 0 || size_t(index) >= tools.size())
+        return false;
+    const mcTool& entry = *tools[size_t(index)];
+    if (entry.GetToolType() == ToolGroupEnd || !IsKindAllowed(entry, m_state.AllowedKinds()))
+        return false;
+    m_state.m_currentIndex = index;
+    ShowEntry();
+    UpdateButtons();
+    return true;
+}
+
+bool mcToolDatabaseDialog::DropOnEntry(int dragged, int target, bool lowerHalf)
+{
+    mcToolList& tools = m_state.GetTools();
+    const auto entryAt = [&tools](int index) {
+        return index >= 0 && size_t(index) < tools.size() ? tools[size_t(index)].get() : nullptr;
+    };
+    const mcTool* draggedEntry = entryAt(dragged);
+    if (!draggedEntry || m_state.IsReadOnly())
+        return false;
+    const std::optional<size_t> moved = DropEntry(tools, draggedEntry, entryAt(target), lowerHalf);
+    if (!moved)
+        return false;
+    Rebuild(int(*moved));
+    return true;
+}
+
+bool mcToolDatabaseDialog::RenameEntry(int index, const std::string& name)
+{
+    mcToolList& tools = m_state.GetTools();
+    if (name.empty() || index < 0 || size_t(index) >= tools.size() || m_state.IsReadOnly())
+        return false;
+    tools[size_t(index)]->SetName(name);
+    if (index == m_state.m_currentIndex)
+        Window().SetControlText(Name, name);
+    m_rows = BuildToolTreeRows(tools, m_state.AllowedKinds());
+    return true;
+}
+
+void mcToolDatabaseDialog::SetGroupExpanded(int index, bool expanded)
+{
+    mcToolList& tools = m_state.GetTools();
+    if (index < 0 || size_t(index) >= tools.size() || tools[size_t(index)]->GetToolType() != ToolGroupBegin)
+        return;
+    if (auto* marker = dynamic_cast<mcToolGroupMarker*>(tools[size_t(index)].get()))
+        marker->SetExpanded(expanded);
+    m_rows = BuildToolTreeRows(tools, m_state.AllowedKinds());
+}
+
+void mcToolDatabaseDialog::Rebuild(int select)
+{
+    const mcToolList& tools = m_state.GetTools();
+    m_rows = BuildToolTreeRows(tools, m_state.AllowedKinds());
+    m_state.m_currentIndex = select >= 0 && size_t(select) < tools.size() ? select : -1;
+    utIDialogWindow& window = Window();
+    window.ResetContent(ToolList);
+    for (const mcToolTreeRow& row : m_rows) {
+        const int added = window.AddString(ToolList, row.entry->GetName().value_or(std::string()));
+        const std::optional<size_t> index = IndexOfEntry(tools, row.entry);
+        window.SetItemData(ToolList, added, index ? std::intptr_t(*index) : -1);
+        if (index && int(*index) == m_state.m_currentIndex)
+            window.SetCurSel(ToolList, added);
+    }
+    ShowEntry();
+    UpdateButtons();
+    if (onRowsChanged)
+        onRowsChanged();
+}
+
+void mcToolDatabaseDialog::ShowEntry()
+{
+    const mcTool* entry = m_state.IsSingleTool() ? m_state.GetSingleTool() : CurrentEntry();
+    Window().SetControlText(Name, entry ? entry->GetName().value_or(std::string()) : std::string());
+    Window().EnableControl(Name, entry && !entry->IsLocked());
+}
+
+void mcToolDatabaseDialog::UpdateButtons()
+{
+    utIDialogWindow& window = Window();
+    if (m_state.IsSingleTool()) {
+        window.EnableControl(Ok, m_state.GetSingleTool() != nullptr);
+        return;
+    }
+    const mcTool* entry = CurrentEntry();
+    for (int id : {Copy, Export, Ok})
+        window.EnableControl(id, entry != nullptr);
+    window.EnableControl(Delete, entry && !entry->IsLocked());
+    window.EnableControl(Apply, entry && !m_state.IsReadOnly());
+}
+
+void mcToolDatabaseDialog::OnNewGroup()
+{
+    const std::optional<size_t> begin = InsertNewGroup(m_state.GetTools(), CurrentEntry(), IsMetric());
+    Rebuild(begin ? int(*begin) : m_state.m_currentIndex);
+}
+
+void mcToolDatabaseDialog::OnCopy()
+{
+    const mcTool* entry = CurrentEntry();
+    if (!entry)
+        return;
+    const std::optional<size_t> first = CopyEntry(m_state.GetTools(), entry);
+    Rebuild(first ? int(*first) : m_state.m_currentIndex);
+}
+
+void mcToolDatabaseDialog::OnDelete()
+{
+    mcTool* entry = CurrentEntry();
+    if (!entry || entry->IsLocked())
+        return;
+    if (entry->GetToolType() == ToolGroupBegin && ShowMessageId(kDeleteGroupQuestion, MB_OKCANCEL) != IDOK)
+        return;
+    const int index = m_state.m_currentIndex;
+    (void)DetachEntry(m_state.GetTools(), entry); // the detached entries go with the list
+    const int count = int(m_state.GetTools().size());
+    int next = index < count ? index : count - 1;
+    // The entry now in that place may be a group's end: show its group instead.
+    if (next >= 0 && m_state.GetTools()[size_t(next)]->GetToolType() == ToolGroupEnd) {
+        const std::optional<size_t> begin = FindGroupBegin(m_state.GetTools(), size_t(next));
+        next = begin ? int(*begin) : -1;
+    }
+    Rebuild(next);
+}
+
+void mcToolDatabaseDialog::OnStep(int step)
+{
+    if (m_state.m_currentIndex < 0 || m_state.IsReadOnly())
+        return;
+    const std::optional<size_t> moved = StepEntry(m_state.GetTools(), size_t(m_state.m_currentIndex), step);
+    if (moved)
+        Rebuild(int(*moved));
+}
+
+void mcToolDatabaseDialog::OnImport()
+{
+    if (m_state.IsReadOnly())
+        return;
+    const std::optional<std::string> path = ShowOpenFileDialog({"tool", kToolFileFilter, true});
+    if (!path)
+        return;
+    // A file read only in part is not taken at all: the reader has said what was wrong with it.
+    mcToolList read;
+    if (!m_state.Load(read, *path) || read.empty())
+        return;
+    const std::optional<size_t> first =
+        ImportEntries(m_state.GetTools(), CurrentEntry(), std::move(read), IsMetric(), *path);
+    if (first)
+        Rebuild(int(*first));
+}
+
+void mcToolDatabaseDialog::OnExport()
+{
+    const mcToolList& tools = m_state.GetTools();
+    const int index = m_state.m_currentIndex;
+    if (index < 0 || size_t(index) >= tools.size())
+        return;
+    size_t last = size_t(index);
+    if (tools[last]->GetToolType() == ToolGroupBegin) {
+        const std::optional<size_t> end = FindGroupEnd(tools, last);
+        if (!end)
+            return;
+        last = *end;
+    }
+    const std::optional<std::string> path =
+        ShowSaveFileDialog({"tool", tools[size_t(index)]->GetName().value_or(std::string()), kToolFileFilter});
+    if (!path)
+        return;
+    // Copies keep their ids: the file holds the same tools.
+    mcToolList entries;
+    for (size_t i = size_t(index); i <= last; ++i)
+        entries.push_back(tools[i]->Clone(tools[i]->IsMetric()));
+    (void)m_state.Save(entries, *path); // the writer reports its own failure
+}
+
+void mcToolDatabaseDialog::OnApply()
+{
+    mcTool* entry = CurrentEntry();
+    if (!entry || entry->IsLocked() || m_state.IsReadOnly())
+        return;
+    if (RenameEntry(m_state.m_currentIndex, Window().GetControlText(Name)))
+        Rebuild(m_state.m_currentIndex);
+}
+
+void mcToolDatabaseDialog::OnOK()
+{
+    if (!m_state.IsSingleTool()) {
+        const mcTool* entry = CurrentEntry();
+        if (!entry)
+            return;
+        if (!MayBeChosen(*entry, m_state.AllowedKinds())) {
+            ShowMessage(m_state.WrongKindText());
+            return;
+        }
+        (void)m_state.SaveOnOk(); // the writer reports its own failure
+    }
+    m_endAnswer = IDOK;
+}
+
+void mcToolDatabaseDialog::OnCancel() { m_endAnswer = IDCANCEL; }
+
+uiIToolPicker& GetToolDatabasePicker()
+{
+    static ToolDatabasePicker picker;
+    return picker;
+}

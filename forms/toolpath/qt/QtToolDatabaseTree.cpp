@@ -1,0 +1,224 @@
+#include "forms/toolpath/qt/QtToolDatabaseTree.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <utility>
+
+#include "app/qt/FormWindow.h"
+#include "forms/toolpath/mcToolDatabaseDialog.h"
+#include "forms/toolpath/qt/QtToolpathListView.h"
+#include "foundation/services/utTimerHost.h"
+#include "tools/mcTool.h"
+
+namespace {
+
+constexpr int kEntryRole = Qt::UserRole + 1;
+
+} // namespace
+
+QtToolDatabaseTree::QtToolDatabaseTree(mcToolDatabaseDialog& dialog, QWidget* parent)
+    : QTreeWidget(parent), m_dialog(dialog)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setRootIsDecorated(true);
+    setIconSize(QSize(16, 16));
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &QtToolDatabaseTree::OnSelectionChanged);
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnItemChanged(item); });
+    connect(this, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* item) { m_filling ? void() : m_dialog.SetGroupExpanded(EntryOf(item), true); });
+    connect(this, &QTreeWidget::itemCollapsed, this,
+            [this](QTreeWidgetItem* item) { m_filling ? void() : m_dialog.SetGroupExpanded(EntryOf(item), false); });
+    m_dialog.onRowsChanged = [this] { Refill(); };
+    Refill();
+}
+
+QtToolDatabaseTree::~QtToolDatabaseTree()
+{
+    StopAutoScroll();
+    m_dialog.onRowsChanged = nullptr;
+}
+
+int QtToolDatabaseTree::EntryOf(const QTreeWidgetItem* item) { return item ? item->data(0, kEntryRole).toInt() : -1; }
+
+void QtToolDatabaseTree::Refill()
+{
+    const bool filling = std::exchange(m_filling, true);
+    clear();
+    const mcToolList& tools = m_dialog.State().GetTools();
+    const std::vector<QPixmap>& images = QtToolpathListView::Images();
+    // The innermost open node at each depth: a row's parent is the node one level up.
+    std::vector<QTreeWidgetItem*> open;
+    QTreeWidgetItem* current = nullptr;
+    std::vector<std::pair<QTreeWidgetItem*, bool>> expand;
+    for (const mcToolTreeRow& row : m_dialog.Rows()) {
+        open.resize(size_t(row.depth));
+        auto* item = open.empty() ? new QTreeWidgetItem(this) : new QTreeWidgetItem(open.back());
+        int index = -1;
+        for (size_t i = 0; i < tools.size(); ++i)
+            if (tools[i].get() == row.entry)
+                index = int(i);
+        item->setData(0, kEntryRole, index);
+        item->setText(0, QString::fromStdString(row.entry->GetName().value_or(std::string())));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        const int kind = row.entry->GetToolType();
+        if (row.bold) {
+            QFont font = item->font(0);
+            font.setBold(true);
+            item->setFont(0, font);
+            item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+            open.push_back(item);
+            expand.emplace_back(item, row.expanded);
+        } else {
+            item->setIcon(0, QIcon(images[kind >= 0 && size_t(kind) < images.size() ? size_t(kind) : 0]));
+        }
+        if (row.dimmed)
+            item->setForeground(0, palette().color(QPalette::Disabled, QPalette::Text));
+        if (index == m_dialog.GetCurrentIndex())
+            current = item;
+    }
+    for (const auto& [item, expanded] : expand)
+        item->setExpanded(expanded);
+    if (current) {
+        setCurrentItem(current);
+        scrollToItem(current);
+    }
+    m_filling = filling;
+}
+
+void QtToolDatabaseTree::OnSelectionChanged()
+{
+    if (m_filling)
+        return;
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (!selected.isEmpty() && m_dialog.SelectEntry(EntryOf(selected.front())))
+        return;
+    // Refused: the selection goes back to the entry shown.
+    const bool filling = std::exchange(m_filling, true);
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        if (EntryOf(*it) == m_dialog.GetCurrentIndex())
+            setCurrentItem(*it);
+    m_filling = filling;
+}
+
+void QtToolDatabaseTree::OnItemChanged(QTreeWidgetItem* item)
+{
+    if (m_filling || !item)
+        return;
+    if (m_dialog.RenameEntry(EntryOf(item), item->text(0).toStdString()))
+        return;
+    // An empty name is refused: the label shows the name it keeps.
+    const mcToolList& tools = m_dialog.State().GetTools();
+    const int index = EntryOf(item);
+    const bool filling = std::exchange(m_filling, true);
+    if (index >= 0 && size_t(index) < tools.size())
+        item->setText(0, QString::fromStdString(tools[size_t(index)]->GetName().value_or(std::string())));
+    m_filling = filling;
+}
+
+void QtToolDatabaseTree::mousePressEvent(QMouseEvent* event)
+{
+    QTreeWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_dragItem = itemAt(event->pos());
+    m_pressPoint = event->pos();
+    m_dragging = false;
+}
+
+void QtToolDatabaseTree::mouseMoveEvent(QMouseEvent* event)
+{
+    // The press is held until the release clears it (the move's button state is not relied on).
+    if (!m_dragItem) {
+        QTreeWidget::mouseMoveEvent(event);
+        return;
+    }
+    if (!m_dragging) {
+        if ((event->pos() - m_pressPoint).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_dragging = true;
+        setCurrentItem(m_dragItem);
+        if (!m_dragImage) {
+            m_dragImage = new QLabel(viewport());
+            m_dragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        m_dragImage->setPixmap(viewport()->grab(visualItemRect(m_dragItem)));
+        m_dragImage->adjustSize();
+        m_dragImage->show();
+    }
+    m_dragImage->move(event->pos() + QPoint(kImageOffset, kImageOffset));
+    UpdateAutoScroll(event->pos().y());
+}
+
+void QtToolDatabaseTree::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_dragging) {
+        m_dragItem = nullptr;
+        QTreeWidget::mouseReleaseEvent(event);
+        return;
+    }
+    QTreeWidgetItem* target = itemAt(event->pos());
+    const int dragged = EntryOf(m_dragItem);
+    EndDrag();
+    if (!target)
+        return;
+    const QRect rect = visualItemRect(target);
+    const bool lowerHalf = event->pos().y() >= rect.top() + rect.height() / 2;
+    (void)m_dialog.DropOnEntry(dragged, EntryOf(target), lowerHalf); // a drop refills through the dialog
+}
+
+void QtToolDatabaseTree::EndDrag()
+{
+    StopAutoScroll();
+    m_dragItem = nullptr;
+    m_dragging = false;
+    if (m_dragImage)
+        m_dragImage->hide();
+}
+
+void QtToolDatabaseTree::UpdateAutoScroll(int y)
+{
+    const int height = viewport()->height();
+    const int direction = y < kScrollZone ? -1 : y >= height - kScrollZone ? 1 : 0;
+    if (direction == m_scrollDirection)
+        return;
+    StopAutoScroll();
+    m_scrollDirection = direction;
+    if (direction == 0)
+        return;
+    m_scrollTimer = GetTimerHost().StartTimer(kFirstScrollMs, false, [this] {
+        m_scrollTimer = GetTimerHost().StartTimer(kScrollMs, true, [this] { ScrollStep(); });
+        ScrollStep();
+    });
+}
+
+void QtToolDatabaseTree::ScrollStep()
+{
+    QScrollBar* bar = verticalScrollBar();
+    const int before = bar->value();
+    bar->setValue(before + m_scrollDirection);
+    if (bar->value() == before) // the first visible item no longer changes
+        StopAutoScroll();
+}
+
+void QtToolDatabaseTree::StopAutoScroll()
+{
+    if (m_scrollTimer)
+        GetTimerHost().KillTimer(m_scrollTimer);
+    m_scrollTimer = 0;
+    m_scrollDirection = 0;
+}
+
+void QtToolDatabaseTree::Register()
+{
+    FormWindow::RegisterCustomControl("mcToolDatabaseTree", [](const utDialogControl&, QWidget* parent) -> QWidget* {
+        auto* window = qobject_cast<FormWindow*>(parent);
+        auto* dialog = window ? dynamic_cast<mcToolDatabaseDialog*>(window->Form()) : nullptr;
+        return dialog ? new QtToolDatabaseTree(*dialog, parent) : nullptr;
+    });
+}

@@ -1,0 +1,186 @@
+// The tool database editor's tree offscreen: its items over the editor's rows, renaming in place,
+// the drag on the view's own mouse events with its auto-scroll on the fake clock, and the pictures
+// of the tree and of the editor's window.
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/qt/FormWindow.h"
+#include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/mcToolDatabaseDialog.h"
+#include "forms/toolpath/qt/QtToolDatabaseTree.h"
+#include "forms/toolpath/qt/QtToolpathListView.h"
+#include "platform/MessageBox.h"
+#include "testsupport/AppScopes.h"
+#include "testsupport/FakeClock.h"
+#include "testsupport/FakeDialogWindow.h"
+#include "testsupport/qt/QtTestSupport.h"
+#include "tools/mcToolKinds.h"
+
+namespace {
+
+mcToolData TreeToolData(double diameter, const std::string& name)
+{
+    mcToolData data;
+    data.m_inMM = true;
+    data.m_diameter = diameter;
+    data.m_stepdown = diameter / 4;
+    data.m_stepover = diameter / 2;
+    data.SetName(name);
+    return data;
+}
+
+class ToolDatabaseTreeView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterToolpathForms();
+        RegisterToolpathListWidgets();
+        folder = std::filesystem::temp_directory_path() /
+                 ("calvora_tooldb_tree_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        std::filesystem::create_directories(folder);
+        // Cutters (expanded) { end1 ... end8 } Small (collapsed) { ball3 } vbit
+        mcToolDatabase db;
+        mcToolList& list = db.GetTools();
+        auto group = [](const std::string& name, bool expanded) {
+            auto marker = std::make_unique<mcToolGroupMarker>(ToolGroupBegin, TreeToolData(0.0, name));
+            marker->SetName(name);
+            marker->SetExpanded(expanded);
+            return marker;
+        };
+        auto end = [] { return std::make_unique<mcToolGroupMarker>(ToolGroupEnd, TreeToolData(0.0, "end")); };
+        list.push_back(group("Cutters", true));
+        for (int i = 1; i <= 8; ++i)
+            list.push_back(std::make_unique<mcEndMillTool>(TreeToolData(i, "end" + std::to_string(i))));
+        list.push_back(end());
+        list.push_back(group("Small", false));
+        list.push_back(std::make_unique<mcBallNoseTool>(TreeToolData(3.0, "ball3")));
+        list.push_back(end());
+        list.push_back(std::make_unique<mcVBitTool>(90.0, TreeToolData(6.0, "vbit")));
+        ASSERT_TRUE(db.SaveFile(folder / "tools.tool_db"));
+        mcToolDatabaseEditorParams params;
+        params.allowedKinds = {EndMill, BallNose};
+        dialog = std::make_unique<mcToolDatabaseDialog>(params, folder / "tools.tool_db", true);
+        dialog->Attach(&window);
+        ASSERT_TRUE(dialog->OnInitDialog());
+    }
+    void TearDown() override
+    {
+        tree.reset();
+        dialog.reset();
+        std::filesystem::remove_all(folder);
+    }
+    std::unique_ptr<QtToolDatabaseTree> MakeTree(int height)
+    {
+        auto made = std::make_unique<QtToolDatabaseTree>(*dialog);
+        made->resize(160, height);
+        made->show();
+        return made;
+    }
+    QTreeWidgetItem* Item(const std::string& name) const
+    {
+        const auto found = tree->findItems(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    std::string NameAt(size_t index) const { return dialog->State().GetTools()[index]->GetName().value_or(""); }
+
+    testsupport::ScopedSettings settings;
+    testsupport::ScopedUnits units{true};
+    RecordingMessageHandler messages;
+    testsupport::ScopedMessageHandler handler{&messages};
+    std::filesystem::path folder;
+    testsupport::FakeDialogWindow window{mcToolDatabaseDialog::kTemplateId};
+    std::unique_ptr<mcToolDatabaseDialog> dialog;
+    std::unique_ptr<QtToolDatabaseTree> tree;
+};
+
+TEST_F(ToolDatabaseTreeView, ItemsMirrorTheRowsAndLabelsRename)
+{
+    tree = MakeTree(300);
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    QTreeWidgetItem* cutters = tree->topLevelItem(0);
+    EXPECT_EQ(cutters->childCount(), 8);
+    EXPECT_TRUE(cutters->isExpanded());
+    EXPECT_TRUE(cutters->font(0).bold());
+    EXPECT_FALSE(tree->topLevelItem(1)->isExpanded());
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), "ball3");
+    EXPECT_EQ(tree->currentItem(), cutters->child(0)) << "the first allowed entry";
+
+    tree->setCurrentItem(Item("vbit"));
+    EXPECT_EQ(dialog->GetCurrentIndex(), 1) << "a V-bit may not be chosen here";
+    EXPECT_EQ(tree->currentItem(), Item("end1"));
+
+    Item("end2")->setText(0, "two");
+    EXPECT_EQ(NameAt(2), "two");
+    Item("two")->setText(0, "");
+    EXPECT_EQ(NameAt(2), "two");
+    EXPECT_TRUE(Item("two")) << "an empty label shows the kept name again";
+
+    tree->topLevelItem(1)->setExpanded(true);
+    EXPECT_TRUE(dialog->Rows()[9].expanded) << "the marker keeps the state";
+}
+
+TEST_F(ToolDatabaseTreeView, ADragAutoScrollsOnTheClockAndDropsWhereTheModelSays)
+{
+    testsupport::FakeClock clock;
+    tree = MakeTree(100);
+    QWidget* port = tree->viewport();
+    const QPoint start = tree->visualItemRect(Item("end1")).center();
+    QTest::mousePress(port, Qt::LeftButton, {}, start);
+    QTest::mouseMove(port, start + QPoint(0, 12));
+    ASSERT_TRUE(tree->IsDragging());
+    EXPECT_TRUE(tree->IsDragImageShown());
+    EXPECT_EQ(tree->DragImagePosition(), start + QPoint(0, 12) + QPoint(15, 15));
+
+    const QPoint bottom(40, port->height() - 5);
+    QTest::mouseMove(port, bottom);
+    QScrollBar* bar = tree->verticalScrollBar();
+    const int before = bar->value();
+    clock.Advance(499);
+    EXPECT_EQ(bar->value(), before);
+    clock.Advance(1);
+    EXPECT_EQ(bar->value(), before + 1);
+    clock.Advance(100);
+    EXPECT_EQ(bar->value(), before + 2);
+
+    // Dropped on the lower half of end5's item: after it.
+    const QRect target = tree->visualItemRect(Item("end5"));
+    ASSERT_TRUE(target.isValid());
+    const QPoint drop(target.center().x(), target.bottom() - 2);
+    QTest::mouseMove(port, drop);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, drop);
+    EXPECT_FALSE(tree->IsDragging());
+    EXPECT_FALSE(tree->IsDragImageShown());
+    EXPECT_EQ(NameAt(4), "end5");
+    EXPECT_EQ(NameAt(5), "end1");
+    EXPECT_EQ(tree->currentItem(), Item("end1"));
+    const int settled = bar->value();
+    clock.Advance(1000);
+    EXPECT_EQ(bar->value(), settled) << "the timer stopped with the drop";
+}
+
+TEST_F(ToolDatabaseTreeView, ThePicturesOfTheTreeAndTheEditorsWindow)
+{
+    tree = MakeTree(220);
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(*tree), "tool_database_tree"));
+    tree.reset();
+
+    mcToolDatabaseDialog shown({}, folder / "tools.tool_db", true);
+    FormWindow form(shown, mcToolDatabaseDialog::kTemplateId);
+    ASSERT_TRUE(form.IsBuilt());
+    ASSERT_TRUE(form.InitDialog());
+    EXPECT_TRUE(qobject_cast<QtToolDatabaseTree*>(form.Control(mcToolDatabaseDialog::Tree)))
+        << "the template's tree is the tree widget";
+    form.resize(form.TemplateSize());
+    form.show();
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(form), "tool_database_editor"));
+}
+
+} // namespace

@@ -1,0 +1,367 @@
+// The tool database editor's dialog over the strict fake window: what its buttons enable, what OK
+// writes and hands back, and the forms' tool picker running it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/KorvaneAppShell.h"
+#include "forms/toolpath/ToolpathForms.h"
+#include "forms/toolpath/mcToolDatabaseDialog.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
+#include "foundation/services/AppOpenFileDialog.h"
+#include "foundation/services/AppOutputHooks.h"
+#include "foundation/text/utStringTable.h"
+#include "platform/MessageBox.h"
+#include "testsupport/AppScopes.h"
+#include "testsupport/FakeDialogWindow.h"
+#include "tools/mcToolKinds.h"
+
+namespace {
+
+using Dialog = mcToolDatabaseDialog;
+
+mcToolData DialogToolData(double diameter, const std::string& name, bool metric = true)
+{
+    mcToolData data;
+    data.m_inMM = metric;
+    data.m_diameter = diameter;
+    data.m_stepdown = diameter / 4;
+    data.m_stepover = diameter / 2;
+    data.m_feedRate = 30.0;
+    data.m_plungeRate = 8.0;
+    data.SetName(name);
+    return data;
+}
+
+std::string FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ToolDatabaseDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterToolpathForms();
+        SetStringTable({{260, "wrong kind"}, {799, "delete group?"}, {127201, "Tool Database"}, {127212, "read only"}});
+        folder = std::filesystem::temp_directory_path() /
+                 ("calvora_tooldb_dialog_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        std::filesystem::create_directories(folder);
+        path = folder / "tools.tool_db";
+        // Cutters (expanded) { end6, Small (collapsed) { ball3 } } vbit
+        mcToolDatabase db;
+        mcToolList& list = db.GetTools();
+        auto group = [](const std::string& name, bool expanded) {
+            auto marker = std::make_unique<mcToolGroupMarker>(ToolGroupBegin, DialogToolData(0.0, name));
+            marker->SetName(name);
+            marker->SetExpanded(expanded);
+            return marker;
+        };
+        auto end = [] { return std::make_unique<mcToolGroupMarker>(ToolGroupEnd, DialogToolData(0.0, "end")); };
+        list.push_back(group("Cutters", true));
+        list.push_back(std::make_unique<mcEndMillTool>(DialogToolData(6.0, "end6")));
+        list.push_back(group("Small", false));
+        list.push_back(std::make_unique<mcBallNoseTool>(DialogToolData(3.0, "ball3")));
+        list.push_back(end());
+        list.push_back(end());
+        list.push_back(std::make_unique<mcVBitTool>(90.0, DialogToolData(6.0, "vbit")));
+        ASSERT_TRUE(db.SaveFile(path));
+    }
+    void TearDown() override
+    {
+        SetStringTable({});
+        std::filesystem::remove_all(folder);
+    }
+    std::unique_ptr<Dialog> Open(const mcToolDatabaseEditorParams& params, const std::filesystem::path& file,
+                                 bool canEdit = true)
+    {
+        auto dialog = std::make_unique<Dialog>(params, file, canEdit);
+        dialog->Attach(&window);
+        EXPECT_TRUE(dialog->OnInitDialog());
+        return dialog;
+    }
+    std::string CurrentName(const Dialog& dialog) const
+    {
+        const auto& tools = dialog.State().GetTools();
+        return dialog.GetCurrentIndex() < 0 ? std::string()
+                                            : tools[size_t(dialog.GetCurrentIndex())]->GetName().value_or("");
+    }
+
+    testsupport::ScopedSettings settings;
+    RecordingMessageHandler messages;
+    testsupport::ScopedMessageHandler handler{&messages};
+    std::filesystem::path folder;
+    std::filesystem::path path;
+    testsupport::FakeDialogWindow window{Dialog::kTemplateId};
+};
+
+TEST_F(ToolDatabaseDialog, WithoutAFileItOpensEmptyAndTheEntryButtonsWaitForASelection)
+{
+    const std::filesystem::path missing = folder / "none.tool_db";
+    auto dialog = Open({}, missing);
+    EXPECT_EQ(window.GetCount(Dialog::ToolList), 0);
+    for (int id : {Dialog::Copy, Dialog::Delete, Dialog::Export, Dialog::Ok})
+        EXPECT_FALSE(window.IsControlEnabled(id)) << id;
+    EXPECT_TRUE(messages.Boxes().empty()) << "a missing database is no error";
+
+    dialog->OnCommand(Dialog::NewGroup);
+    ASSERT_EQ(dialog->GetCurrentIndex(), 0);
+    for (int id : {Dialog::Copy, Dialog::Delete, Dialog::Export, Dialog::Ok})
+        EXPECT_TRUE(window.IsControlEnabled(id)) << id;
+    dialog->OnCommand(Dialog::Ok);
+    EXPECT_EQ(dialog->GetEndAnswer(), IDOK);
+    EXPECT_TRUE(std::filesystem::exists(missing)) << "OK writes the new database";
+}
+
+TEST_F(ToolDatabaseDialog, AReadOnlyMachinePicksWithoutWritingAndHidesTheEditButtons)
+{
+    const std::string before = FileBytes(path);
+    mcToolDatabaseEditorParams params;
+    params.allowedKinds = {VBit};
+    auto dialog = Open(params, path, false);
+    EXPECT_EQ(CurrentName(*dialog), "vbit") << "the first allowed entry";
+    EXPECT_EQ(window.GetItemText(Dialog::ToolList, window.GetCurSel(Dialog::ToolList)), "vbit");
+    for (int id : {Dialog::NewTool, Dialog::Copy, Dialog::Delete, Dialog::UpDown})
+        EXPECT_FALSE(window.IsControlVisible(id)) << id;
+    dialog->OnCommand(Dialog::UpDown, utNotify::SpinUp);
+    dialog->OnCommand(Dialog::Ok);
+    EXPECT_EQ(dialog->GetEndAnswer(), IDOK);
+    EXPECT_EQ(FileBytes(path), before);
+    const std::unique_ptr<mcTool> picked = dialog->CloneSelectedTool();
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->GetName(), std::optional<std::string>("vbit"));
+}
+
+TEST_F(ToolDatabaseDialog, KindsNotAllowedCannotBeChosenAndOkStaysOpenOnOne)
+{
+    mcToolDatabaseEditorParams params;
+    params.allowedKinds = {EndMill};
+    auto dialog = Open(params, path);
+    EXPECT_EQ(CurrentName(*dialog), "end6");
+    EXPECT_FALSE(dialog->SelectEntry(6)) << "the V-bit is dimmed";
+    EXPECT_FALSE(dialog->SelectEntry(4)) << "an end marker has no item";
+    EXPECT_FALSE(dialog->SelectEntry(99));
+    EXPECT_EQ(CurrentName(*dialog), "end6");
+    EXPECT_TRUE(dialog->SelectEntry(2)) << "groups may be selected";
+    dialog->OnCommand(Dialog::Ok);
+    EXPECT_EQ(dialog->GetEndAnswer(), 0) << "a group is no tool to hand back";
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, "wrong kind");
+
+    // No allowed entry at all: the first entry shows and OK refuses it with the caller's text.
+    messages.Clear();
+    params.allowedKinds = {Drill};
+    params.wrongKindText = "no drill here";
+    auto none = Open(params, path);
+    EXPECT_EQ(none->GetCurrentIndex(), 0);
+    none->OnCommand(Dialog::Ok);
+    EXPECT_EQ(none->GetEndAnswer(), 0);
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, "no drill here");
+}
+
+TEST_F(ToolDatabaseDialog, DeletingAGroupAsksAndCancelKeepsIt)
+{
+    auto dialog = Open({}, path);
+    ASSERT_TRUE(dialog->SelectEntry(2));
+    messages.QueueAnswer(IDCANCEL);
+    dialog->OnCommand(Dialog::Delete);
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, "delete group?");
+    EXPECT_EQ(dialog->State().GetTools().size(), 7u);
+
+    messages.QueueAnswer(IDOK);
+    dialog->OnCommand(Dialog::Delete);
+    EXPECT_EQ(dialog->State().GetTools().size(), 4u) << "the group goes with its content";
+    EXPECT_EQ(CurrentName(*dialog), "Cutters") << "the end marker in its place shows its group";
+    EXPECT_EQ(window.GetCount(Dialog::ToolList), 3);
+
+    // A tool goes without a question; copy and the arrows follow the moved entry.
+    messages.Clear();
+    ASSERT_TRUE(dialog->SelectEntry(1));
+    dialog->OnCommand(Dialog::Copy);
+    EXPECT_EQ(dialog->GetCurrentIndex(), 2);
+    dialog->OnCommand(Dialog::UpDown, utNotify::SpinUp);
+    EXPECT_EQ(dialog->GetCurrentIndex(), 1);
+    dialog->OnCommand(Dialog::Delete);
+    EXPECT_TRUE(messages.Boxes().empty());
+    EXPECT_EQ(dialog->State().GetTools().size(), 4u);
+}
+
+TEST_F(ToolDatabaseDialog, DropsFollowTheTreeRulesAndLabelsRename)
+{
+    auto dialog = Open({}, path);
+    EXPECT_FALSE(dialog->DropOnEntry(0, 3, false)) << "a group onto its own tool";
+    EXPECT_FALSE(dialog->DropOnEntry(2, 2, true)) << "onto itself";
+    EXPECT_EQ(dialog->State().GetTools().size(), 7u);
+    ASSERT_TRUE(dialog->DropOnEntry(6, 2, true)) << "the V-bit onto the lower half of collapsed Small";
+    EXPECT_EQ(dialog->State().GetTools()[3]->GetName(), std::optional<std::string>("vbit"));
+    EXPECT_EQ(CurrentName(*dialog), "vbit");
+
+    EXPECT_FALSE(dialog->RenameEntry(3, "")) << "an empty label is refused";
+    ASSERT_TRUE(dialog->RenameEntry(3, "sixty"));
+    EXPECT_EQ(window.GetControlText(Dialog::Name), "sixty");
+    dialog->SetGroupExpanded(2, true);
+    EXPECT_TRUE(dialog->Rows()[2].expanded);
+}
+
+TEST_F(ToolDatabaseDialog, ImportWrapsLooseToolsRefusesUnbalancedFilesAndExportWritesAGroup)
+{
+    mcToolDatabase files;
+    const std::filesystem::path loose = folder / "loose.tool", broken = folder / "broken.tool";
+    files.GetTools().push_back(std::make_unique<mcEndMillTool>(DialogToolData(8.0, "eight")));
+    ASSERT_TRUE(files.SaveFile(loose));
+    // A group begun and never ended, as a damaged or foreign file may hold.
+    auto half = std::make_unique<mcToolGroupMarker>(ToolGroupBegin, DialogToolData(0.0, "Half"));
+    half->SetName("Half");
+    files.GetTools().insert(files.GetTools().begin(), std::move(half));
+    ASSERT_TRUE(files.SaveFile(broken));
+
+    std::string chosen;
+    utOpenFileDialogRequest asked;
+    const utOpenFileDialog savedOpen = InstallOpenFileDialog([&](const utOpenFileDialogRequest& request) {
+        asked = request;
+        return std::optional<std::string>(chosen);
+    });
+    auto dialog = Open({}, path);
+    ASSERT_TRUE(dialog->SelectEntry(6)); // vbit
+    chosen = loose.string();
+    dialog->OnCommand(Dialog::Import);
+    EXPECT_EQ(asked.defaultExtension, "tool");
+    EXPECT_EQ(asked.filter, "Tool Definition Files (*.tool;*.tool_db)|*.tool;*.tool_db;||");
+    const mcToolList& tools = dialog->State().GetTools();
+    ASSERT_EQ(tools.size(), 10u);
+    EXPECT_EQ(tools[7]->GetToolType(), ToolGroupBegin) << "loose tools get a group after the selection";
+    EXPECT_EQ(tools[8]->GetName(), std::optional<std::string>("eight"));
+    EXPECT_EQ(tools[9]->GetToolType(), ToolGroupEnd);
+    EXPECT_EQ(dialog->GetCurrentIndex(), 7);
+
+    messages.Clear();
+    chosen = broken.string();
+    dialog->OnCommand(Dialog::Import);
+    EXPECT_EQ(tools.size(), 10u) << "nothing of an unbalanced file goes in";
+    ASSERT_FALSE(messages.Boxes().empty());
+    EXPECT_NE(messages.Boxes().back().text.find("broken.tool"), std::string::npos);
+    InstallOpenFileDialog(savedOpen);
+
+    const std::filesystem::path exported = folder / "small.tool";
+    const utOutputHooks savedOutput = InstallOutputHooks(
+        {[&](const utSaveFileDialogRequest&) { return std::optional<std::string>(exported.string()); }, {}});
+    ASSERT_TRUE(dialog->SelectEntry(2)); // Small { ball3 }
+    dialog->OnCommand(Dialog::Export);
+    InstallOutputHooks(savedOutput);
+    mcToolDatabase written;
+    ASSERT_TRUE(written.LoadFile(exported));
+    ASSERT_EQ(written.GetTools().size(), 3u);
+    EXPECT_EQ(written.GetTools()[1]->GetName(), std::optional<std::string>("ball3"));
+    EXPECT_TRUE(written.GetTools()[1]->GetId() == tools[3]->GetId()) << "the file holds the same tools";
+}
+
+TEST_F(ToolDatabaseDialog, ApplyRenamesAndCancelWritesNothing)
+{
+    const std::string before = FileBytes(path);
+    auto dialog = Open({}, path);
+    ASSERT_TRUE(dialog->SelectEntry(1));
+    EXPECT_EQ(window.GetControlText(Dialog::Name), "end6");
+    window.SetControlText(Dialog::Name, "six");
+    dialog->OnCommand(Dialog::Apply);
+    EXPECT_EQ(CurrentName(*dialog), "six");
+    window.SetControlText(Dialog::Name, "");
+    dialog->OnCommand(Dialog::Apply);
+    EXPECT_EQ(CurrentName(*dialog), "six") << "an empty name is refused";
+    dialog->OnCommand(Dialog::Cancel);
+    EXPECT_EQ(dialog->GetEndAnswer(), IDCANCEL);
+    EXPECT_EQ(FileBytes(path), before);
+}
+
+TEST_F(ToolDatabaseDialog, ARefusedDatabaseSaysSoInTheTitleAndIsNeverSavedOver)
+{
+    const std::filesystem::path cut = folder / "cut.tool_db";
+    std::filesystem::copy_file(path, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(path) / 2);
+    const std::string before = FileBytes(cut);
+    auto dialog = Open({}, cut);
+    EXPECT_EQ(dialog->GetTitle(), "Tool Database - read only");
+    dialog->OnCommand(Dialog::NewGroup); // something to pick, whatever was read
+    ASSERT_GE(dialog->GetCurrentIndex(), 0);
+    dialog->OnCommand(Dialog::Ok);
+    EXPECT_EQ(dialog->GetEndAnswer(), IDOK);
+    EXPECT_EQ(FileBytes(cut), before);
+
+    auto whole = Open({}, path);
+    EXPECT_EQ(whole->GetTitle(), "Tool Database");
+}
+
+TEST_F(ToolDatabaseDialog, SingleToolModeNeverReadsTheFileAndHandsBackAClone)
+{
+    // Not a database at all: single-tool mode must not even look at it.
+    const std::filesystem::path junk = folder / "junk.tool_db";
+    std::ofstream(junk, std::ios::binary) << "junk";
+    const mcEndMillTool tool(DialogToolData(0.25, "quarter", false));
+    mcToolDatabaseEditorParams params;
+    params.toolToEdit = &tool;
+    auto dialog = Open(params, junk);
+    EXPECT_TRUE(messages.Boxes().empty());
+    EXPECT_TRUE(dialog->State().GetTools().empty());
+    for (int id : {Dialog::Tree, Dialog::ToolList, Dialog::NewGroup, Dialog::Apply, Dialog::Import})
+        EXPECT_FALSE(window.IsControlVisible(id)) << id;
+    EXPECT_EQ(window.GetControlText(Dialog::Name), "quarter");
+    dialog->OnCommand(Dialog::Ok);
+    EXPECT_EQ(dialog->GetEndAnswer(), IDOK);
+    const std::unique_ptr<mcTool> clone = dialog->CloneSelectedTool();
+    ASSERT_TRUE(clone);
+    EXPECT_FALSE(clone->IsMetric());
+    EXPECT_DOUBLE_EQ(clone->GetData().m_diameter, 0.25);
+    EXPECT_EQ(FileBytes(junk), "junk");
+}
+
+TEST_F(ToolDatabaseDialog, TheFormsPickerRunsTheEditorAndTakesItsClone)
+{
+    class Shell : public IKorvaneAppShell {
+    public:
+        Shell() : m_saved(InstallAppShell(this)) {}
+        ~Shell() override { InstallAppShell(m_saved); }
+        int RunModalDialog(utTaskPanelDlg& form) override
+        {
+            auto* editor = dynamic_cast<Dialog*>(&form);
+            if (!editor)
+                return IDCANCEL;
+            shown = editor->GetTemplateId();
+            singleTool = editor->State().IsSingleTool();
+            return answer;
+        }
+        int answer = IDOK;
+        int shown = 0;
+        bool singleTool = false;
+
+    private:
+        IKorvaneAppShell* m_saved;
+    } shell;
+    const mcEndMillTool current(DialogToolData(4.0, "current"));
+    std::unique_ptr<mcTool> edited = GetToolPicker().PickTool({EndMill}, &current, true);
+    EXPECT_EQ(shell.shown, Dialog::kTemplateId);
+    EXPECT_TRUE(shell.singleTool);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->GetName(), std::optional<std::string>("current"));
+    EXPECT_FALSE(edited.get() == &current);
+
+    // The tool database command's editor: the program's database, every kind a toolpath cuts with.
+    const std::unique_ptr<utTaskPanelDlg> command = MakeForm("mcToolDatabaseDialog", {});
+    auto* editor = dynamic_cast<Dialog*>(command.get());
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->State().IsSingleTool());
+    EXPECT_EQ(editor->State().AllowedKinds(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 8, 9, 11}));
+
+    shell.answer = IDCANCEL;
+    EXPECT_FALSE(GetToolPicker().PickTool({EndMill}, &current, true)) << "Cancel leaves the caller's tool";
+    EXPECT_FALSE(GetToolPicker().PickTool({EndMill}, nullptr, true)) << "nothing to edit";
+}
+
+} // namespace
