@@ -1,0 +1,117 @@
+// The plain rules of fluting and texture toolpaths: pass counts, sampling, ramp lengths, the
+// ratio spin, and the texture sliders.
+#include "calc/creation/FlutingToolpathRules.h"
+
+#include <gtest/gtest.h>
+
+#include "calc/creation/TextureToolpathRules.h"
+#include "toolpaths/mcFlutingParameterData.h"
+
+TEST(FlutingToolpathRules, PassCountAddsAPassOnlyPastFivePercentOfTheStep)
+{
+    struct Case {
+        double depth, step;
+        int passes;
+    };
+    const Case cases[] = {
+        {10.0, 3.0, 4},  // rest 1 > 0.15
+        {9.1, 3.0, 3},   // rest 0.1 < 0.15
+        {9.0, 3.0, 3},   // exact
+        {9.16, 3.0, 4},  // rest 0.16 > 0.15
+        {-10.0, 3.0, 4}, // the depth's sign does not count
+        {0.0, 3.0, 1},   // at least one
+        {0.1, 3.0, 1},   // below 5 % of one step
+        {5.0, 0.0, 1},   // no stepdown: one pass
+        {1e300, 1e-300, 2147483647},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FlutePassCount(c.depth, c.step), c.passes) << c.depth << " / " << c.step;
+}
+
+TEST(FlutingToolpathRules, SamplesAreTenTolerancesApartWithinTheirBounds)
+{
+    const double t = FluteTolerance(false);
+    EXPECT_DOUBLE_EQ(t, 0.001);
+    EXPECT_DOUBLE_EQ(FluteTolerance(true), 0.00004);
+    EXPECT_DOUBLE_EQ(FluteSampleSpacing(t), 0.01);
+    EXPECT_EQ(FluteSampleCount(5.0, t, false), 500);
+    EXPECT_EQ(FluteSampleCount(200.0, t, false), 1000);
+    EXPECT_EQ(FluteSampleCount(200.0, t, true), 50);
+    EXPECT_EQ(FluteSampleCount(0.05, t, false), 10);
+    EXPECT_EQ(FluteSampleCount(0.0, t, true), 10);
+}
+
+TEST(FlutingToolpathRules, RampLengthOnA200mmLine)
+{
+    mcFlutingParameterData record;
+    struct Case {
+        int type;
+        bool byRatio;
+        double ratio, length, ramp;
+    };
+    const Case cases[] = {
+        {0, true, 0.25, 0.0, 200.0},   // ramps over the whole length
+        {1, true, 0.25, 0.0, 50.0},    // full depth from 50 mm on
+        {2, true, 1.0, 0.0, 100.0},    // 100 mm each end, no flat
+        {2, false, 1.0, 150.0, 150.0}, // clipped to 100 each end by the builder (c = min(L/2, ramp))
+        {1, false, 1.0, 250.0, 200.0}, // at most the line
+    };
+    for (const Case& c : cases) {
+        record.m_fluteType = c.type;
+        record.m_useRampRatio = c.byRatio;
+        record.m_rampRatio = c.ratio;
+        record.m_rampLength = c.length;
+        EXPECT_DOUBLE_EQ(FluteRampLength(record, 200.0), c.ramp) << c.type << " " << c.byRatio;
+    }
+}
+
+TEST(FlutingToolpathRules, RampRatioMustLieInZeroToOneForRampedTypesByRatio)
+{
+    mcFlutingParameterData record;
+    record.m_fluteType = 1;
+    record.m_rampRatio = 0.0;
+    EXPECT_FALSE(FluteRampRatioValid(record));
+    record.m_rampRatio = 1.01;
+    EXPECT_FALSE(FluteRampRatioValid(record));
+    record.m_rampRatio = 1.0;
+    EXPECT_TRUE(FluteRampRatioValid(record));
+    record.m_rampRatio = 0.0;
+    record.m_useRampRatio = false;
+    EXPECT_TRUE(FluteRampRatioValid(record));
+    record.m_useRampRatio = true;
+    record.m_fluteType = 0;
+    EXPECT_TRUE(FluteRampRatioValid(record));
+
+    EXPECT_EQ(StepFluteRatio(50, 0), 51);
+    EXPECT_EQ(StepFluteRatio(50, -1), 51);
+    EXPECT_EQ(StepFluteRatio(50, 1), 49);
+    EXPECT_EQ(StepFluteRatio(100, -1), std::nullopt);
+    EXPECT_EQ(StepFluteRatio(1, 1), std::nullopt);
+    EXPECT_EQ(StepFluteRatio(99, -1), 100);
+}
+
+TEST(TextureToolpathRules, SlidersGiveRatiosFromNoneToTheirLimits)
+{
+    struct Case {
+        int pos;
+        double lengthMin, stepoverMax, overlapMin;
+    };
+    const Case cases[] = {
+        {0, 1.0, 0.0, 1.0},     {20, 0.81, 0.10, 0.80},
+        {50, 0.52, 0.25, 0.50}, {51, 0.51, 0.25, 0.49}, // both truncated
+        {100, 0.05, 0.50, 0.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(TextureLengthRatios(c.pos).Min, c.lengthMin) << c.pos;
+        EXPECT_DOUBLE_EQ(TextureLengthRatios(c.pos).Max, 1.0);
+        EXPECT_DOUBLE_EQ(TextureStepoverRatios(c.pos).Min, 0.0);
+        EXPECT_DOUBLE_EQ(TextureStepoverRatios(c.pos).Max, c.stepoverMax) << c.pos;
+        EXPECT_DOUBLE_EQ(TextureOverlapRatios(c.pos).Min, c.overlapMin) << c.pos;
+        EXPECT_DOUBLE_EQ(TextureOverlapRatios(c.pos).Max, 1.0);
+    }
+    EXPECT_DOUBLE_EQ(TextureOverlapFromPercent(150.0).Fraction, 0.99);
+    EXPECT_TRUE(TextureOverlapFromPercent(150.0).WriteBack);
+    EXPECT_DOUBLE_EQ(TextureOverlapFromPercent(99.0).Fraction, 0.99);
+    EXPECT_FALSE(TextureOverlapFromPercent(99.0).WriteBack);
+    EXPECT_DOUBLE_EQ(TextureOverlapFromPercent(30.0).Fraction, 0.3);
+}
