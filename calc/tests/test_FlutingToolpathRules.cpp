@@ -1,10 +1,17 @@
 // The plain rules of fluting and texture toolpaths: pass counts, sampling, ramp lengths, the
-// ratio spin, and the texture sliders.
+// ratio spin, the ramps and passes of a flute, and the texture sliders.
 #include "calc/creation/FlutingToolpathRules.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "calc/creation/FluteToolpathBuilders.h"
 #include "calc/creation/TextureToolpathRules.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdSpan.h"
 #include "toolpaths/mcFlutingParameterData.h"
 
 TEST(FlutingToolpathRules, PassCountAddsAPassOnlyPastFivePercentOfTheStep)
@@ -114,4 +121,85 @@ TEST(TextureToolpathRules, SlidersGiveRatiosFromNoneToTheirLimits)
     EXPECT_DOUBLE_EQ(TextureOverlapFromPercent(99.0).Fraction, 0.99);
     EXPECT_FALSE(TextureOverlapFromPercent(99.0).WriteBack);
     EXPECT_DOUBLE_EQ(TextureOverlapFromPercent(30.0).Fraction, 0.3);
+}
+
+namespace {
+
+std::unique_ptr<kdContour> Line200(double z)
+{
+    auto line = std::make_unique<kdContour>(0.001);
+    line->MoveToXYZ(0.0, 0.0, z);
+    line->LineToXYZ(200.0, 0.0, z);
+    return line;
+}
+
+} // namespace
+
+TEST(FluteToolpathBuilders, RampReachesFullDepthAtTheRampLengthAndStaysThere)
+{
+    const double t = FluteTolerance(false);
+    mcFlutingParameterData record;
+    record.m_cutDepth = 5.0;
+    for (int rampType : {0, 1}) {
+        record.m_fluteType = 1;
+        record.m_rampType = rampType;
+        record.m_rampRatio = 0.25;
+        const auto line = Line200(0.0);
+        const double ramp = FluteRampLength(record, 200.0);
+        const auto profile = MakeFluteRampProfile(record, t);
+        ASSERT_TRUE(profile);
+        const auto flute = RampFluteAlongVector(*profile, *line, ramp, 200.0, record, t);
+        ASSERT_TRUE(flute);
+        EXPECT_EQ(flute->StartPoint(), (gePoint3{0.0, 0.0, 0.0}));
+        EXPECT_NEAR(flute->EndPoint().x, 200.0, 1e-9);
+        EXPECT_NEAR(flute->EndPoint().z, -5.0, 1e-9);
+        for (const kdSpan* span : flute->GetSpanList()) {
+            const gePoint3& p = span->GetEnd();
+            EXPECT_LE(p.z, 1e-12) << rampType;
+            if (p.x >= 50.0 + 1e-6) {
+                EXPECT_NEAR(p.z, -5.0, 1e-9) << p.x;
+            } else if (rampType == 0) {
+                EXPECT_NEAR(p.z, -5.0 * p.x / 50.0, 50 * t) << p.x; // within the reduction tolerance
+            }
+        }
+    }
+}
+
+TEST(FluteToolpathBuilders, PassesRunShallowestFirstAndTheDeepestForward)
+{
+    // A ramped flute: the half-depth pass runs from the end home to the start, where the full
+    // pass begins, so no connector is needed.
+    const double t = FluteTolerance(false);
+    mcFlutingParameterData record;
+    record.m_cutDepth = 4.0;
+    record.m_fluteType = 0;
+    const auto profile = MakeFluteRampProfile(record, t);
+    auto flute = RampFluteAlongVector(*profile, *Line200(0.0), 200.0, 200.0, record, t);
+    ASSERT_TRUE(flute);
+    const auto joined = JoinFlutePasses(std::move(flute), 2);
+    ASSERT_TRUE(joined);
+    EXPECT_NEAR(joined->StartPoint().x, 200.0, 1e-9);
+    EXPECT_NEAR(joined->StartPoint().z, -2.0, 1e-9);
+    EXPECT_NEAR(joined->EndPoint().x, 200.0, 1e-9);
+    EXPECT_NEAR(joined->EndPoint().z, -4.0, 1e-9);
+    for (const kdSpan* span : joined->GetSpanList())
+        EXPECT_NE(span->GetType(), 16);
+
+    // A flat contour: three passes at -1, -2 and -3, the middle one backward, joined by
+    // connectors of type 16 down to each next pass.
+    const auto flat = JoinFlutePasses(Line200(-3.0), 3);
+    ASSERT_TRUE(flat);
+    std::vector<std::pair<gePoint3, int>> ends;
+    for (const kdSpan* span : flat->GetSpanList())
+        ends.emplace_back(span->GetEnd(), span->GetType());
+    ASSERT_EQ(ends.size(), 5u);
+    EXPECT_EQ(flat->StartPoint(), (gePoint3{0.0, 0.0, -1.0}));
+    EXPECT_EQ(ends[0].first, (gePoint3{200.0, 0.0, -1.0}));
+    EXPECT_EQ(ends[1], std::make_pair(gePoint3{200.0, 0.0, -2.0}, 16));
+    EXPECT_EQ(ends[2].first, (gePoint3{0.0, 0.0, -2.0}));
+    EXPECT_EQ(ends[3], std::make_pair(gePoint3{0.0, 0.0, -3.0}, 16));
+    EXPECT_EQ(ends[4].first, (gePoint3{200.0, 0.0, -3.0}));
+
+    // One pass: the contour itself.
+    EXPECT_EQ(JoinFlutePasses(Line200(-3.0), 1)->GetSpanCount(), 1);
 }
