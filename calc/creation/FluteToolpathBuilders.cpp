@@ -14,13 +14,13 @@ namespace {
 // Connectors between the passes of one flute.
 constexpr int32_t kPassConnectorType = 16;
 
-// Walks a contour by equal steps, from its start.
+// Walks a contour by steps (backwards for a negative one), from its start.
 class Walker {
 public:
     explicit Walker(const kdContour& contour) : m_contour(contour), m_carriage(0, 0.0) {}
     gePoint2 Step(double distance)
     {
-        if (distance > 0.0)
+        if (distance != 0.0)
             m_carriage.Move(&m_contour, distance);
         return m_carriage.GetPoint(&m_contour);
     }
@@ -72,6 +72,74 @@ std::unique_ptr<kdContour> RampFluteAlongVector(const kdContour& profile, const 
         }
     }
     return sampled.CreateReduced(50.0 * tolerance);
+}
+
+std::unique_ptr<kdContour> RampFluteBothEnds(const kdContour& profile, const kdContour& vector, double ramp,
+                                             double length, const mcFlutingParameterData& record, double tolerance)
+{
+    if (vector.IsEmpty() || profile.IsEmpty())
+        return nullptr;
+    const bool straight = vector.GetSpanCount() == 1 && vector.FirstSpan()->IsStraight();
+    const double c = std::min(length / 2.0, ramp);
+    const int k = FluteSampleCount(length, tolerance, straight);
+    const double profileLength = profile.GetPolylineLength();
+
+    std::vector<gePoint3> points;
+    const gePoint3& start = vector.StartPoint();
+    points.push_back({start.x, start.y, 0.0});
+    Walker along(vector);
+    Walker down(profile);
+    gePoint2 depth;
+    for (int i = 1; i <= k; ++i) {
+        const gePoint2 at = along.Step(c / k);
+        depth = down.Step(profileLength / k);
+        points.push_back({at.x, at.y, depth.y});
+    }
+    if (length > 2.0 * c) {
+        const int m = FluteSampleCount(length - 2.0 * c, tolerance, straight);
+        for (int i = 1; i <= m; ++i) {
+            const gePoint2 at = along.Step((length - 2.0 * c) / m);
+            points.push_back({at.x, at.y, -record.m_cutDepth});
+        }
+    }
+    for (int i = 1; i <= k; ++i) {
+        const gePoint2 at = along.Step(c / k);
+        depth = down.Step(-profileLength / k); // back up the profile
+        points.push_back({at.x, at.y, depth.y});
+    }
+
+    // Every sample goes into the contour, so the reduction keeps the corners between ramp and
+    // flat (a reducer that skipped a refused point would cut across them).
+    kdContour sampled(tolerance);
+    sampled.MoveTo(points.front());
+    for (size_t i = 1; i < points.size(); ++i)
+        sampled.LineTo(points[i]);
+    return sampled.CreateReduced(50.0 * tolerance);
+}
+
+std::unique_ptr<kdContour> MakeFluteContour(const kdContour& vector, const mcFlutingParameterData& record, int passes,
+                                            const kdContour& profile, double tolerance,
+                                            std::unique_ptr<kdContour>* previewCopy)
+{
+    if (vector.IsEmpty())
+        return nullptr;
+    if (vector.IsPoint() || vector.GetPolylineLength() < 50.0 * tolerance) {
+        auto point = std::make_unique<kdContour>(tolerance);
+        point->MoveToXYZ(vector.StartPoint().x, vector.StartPoint().y, -record.m_cutDepth);
+        return point;
+    }
+    const auto polyline = vector.CreateSubdividedPolyline(tolerance, 0.0);
+    if (!polyline || polyline->IsEmpty())
+        return nullptr;
+    const double length = polyline->GetPolylineLength();
+    const double ramp = FluteRampLength(record, length);
+    auto flute = record.m_fluteType == 2 ? RampFluteBothEnds(profile, *polyline, ramp, length, record, tolerance)
+                                         : RampFluteAlongVector(profile, *polyline, ramp, length, record, tolerance);
+    if (!flute)
+        return nullptr;
+    if (previewCopy)
+        *previewCopy = flute->Clone();
+    return JoinFlutePasses(std::move(flute), passes);
 }
 
 std::unique_ptr<kdContour> JoinFlutePasses(std::unique_ptr<kdContour> contour, int passes)

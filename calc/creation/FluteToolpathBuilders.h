@@ -17,6 +17,19 @@ std::unique_ptr<kdContour> MakeFluteRampProfile(const mcFlutingParameterData& re
 std::unique_ptr<kdContour> RampFluteAlongVector(const kdContour& profile, const kdContour& vector, double ramp,
                                                 double length, const mcFlutingParameterData& record, double tolerance);
 
+// As RampFluteAlongVector with a ramp of at most L / 2 at each end: down at the start, up
+// again towards the end, at -CutDepth between.
+std::unique_ptr<kdContour> RampFluteBothEnds(const kdContour& profile, const kdContour& vector, double ramp,
+                                             double length, const mcFlutingParameterData& record, double tolerance);
+
+// One flute for a vector: none for an empty one; a point, or a vector shorter than 50 x
+// tolerance, gives the single point at -CutDepth (no passes, no preview copy); otherwise the
+// vector's polyline ramped by FluteType, a copy of that single pass into previewCopy when
+// given, and the passes joined.
+std::unique_ptr<kdContour> MakeFluteContour(const kdContour& vector, const mcFlutingParameterData& record, int passes,
+                                            const kdContour& profile, double tolerance,
+                                            std::unique_ptr<kdContour>* previewCopy);
+
 // The contour cut in n passes, each at j / n of its depth, shallowest first, the deepest
 // running forward and every second one before it backward, joined by connecting lines of span
 // type 16 where one pass does not end at the next one's start. n < 2 gives the contour.

@@ -2,6 +2,7 @@
 // ratio spin, the ramps and passes of a flute, and the texture sliders.
 #include "calc/creation/FlutingToolpathRules.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -202,4 +203,57 @@ TEST(FluteToolpathBuilders, PassesRunShallowestFirstAndTheDeepestForward)
 
     // One pass: the contour itself.
     EXPECT_EQ(JoinFlutePasses(Line200(-3.0), 1)->GetSpanCount(), 1);
+}
+
+TEST(FluteToolpathBuilders, FlutesByTypeOnA200mmLineAndOnPoints)
+{
+    const double t = FluteTolerance(false);
+    mcFlutingParameterData record;
+    record.m_cutDepth = 5.0;
+    record.m_fluteType = 2;
+    // Depth of a linear ramp of length ramp at each end, flat between.
+    const auto expected = [](double x, double ramp) { return -5.0 * std::min({x / ramp, (200.0 - x) / ramp, 1.0}); };
+    struct Case {
+        bool byRatio;
+        double ratio, rampLength, ramp;
+    };
+    const Case cases[] = {
+        {true, 1.0, 0.0, 100.0},    // 100 mm each end, no flat
+        {false, 1.0, 150.0, 100.0}, // clipped to 100 each
+        {true, 0.5, 0.0, 50.0},     // 50 each, flat between: both corners kept
+    };
+    for (const Case& c : cases) {
+        record.m_useRampRatio = c.byRatio;
+        record.m_rampRatio = c.ratio;
+        record.m_rampLength = c.rampLength;
+        const auto profile = MakeFluteRampProfile(record, t);
+        std::unique_ptr<kdContour> preview;
+        const auto flute = MakeFluteContour(*Line200(0.0), record, 1, *profile, t, &preview);
+        ASSERT_TRUE(flute);
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(flute->StartPoint(), (gePoint3{0.0, 0.0, 0.0}));
+        EXPECT_NEAR(flute->EndPoint().x, 200.0, 1e-6);
+        EXPECT_NEAR(flute->EndPoint().z, 0.0, 1e-6);
+        double deepest = 0.0;
+        for (const kdSpan* span : flute->GetSpanList()) {
+            const gePoint3& p = span->GetEnd();
+            EXPECT_NEAR(p.z, expected(p.x, c.ramp), 50 * t) << c.ramp << " at " << p.x;
+            deepest = std::min(deepest, p.z);
+        }
+        EXPECT_NEAR(deepest, -5.0, 50 * t) << c.ramp;
+    }
+
+    // A point, and a vector of 0.04 mm: one point at full depth, whatever the passes.
+    kdContour point(t);
+    point.MoveToXYZ(7.0, 8.0, 0.0);
+    kdContour tiny(t);
+    tiny.MoveToXYZ(1.0, 2.0, 0.0);
+    tiny.LineToXYZ(1.04, 2.0, 0.0);
+    const auto profile = MakeFluteRampProfile(record, t);
+    for (const kdContour* vector : {&point, &tiny}) {
+        const auto flute = MakeFluteContour(*vector, record, 3, *profile, t, nullptr);
+        ASSERT_TRUE(flute);
+        EXPECT_TRUE(flute->IsPoint());
+        EXPECT_EQ(flute->StartPoint(), (gePoint3{vector->StartPoint().x, vector->StartPoint().y, -5.0}));
+    }
 }
