@@ -1,5 +1,5 @@
 // The plain rules of fluting and texture toolpaths: pass counts, sampling, ramp lengths, the
-// ratio spin, the ramps and passes of a flute, and the texture sliders.
+// ratio spin, the ramps and passes of a flute, the texture sliders and strokes.
 #include "calc/creation/FlutingToolpathRules.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "calc/creation/FluteToolpathBuilders.h"
+#include "calc/creation/TextureStrokes.h"
 #include "calc/creation/TextureToolpathRules.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdSpan.h"
@@ -255,5 +256,83 @@ TEST(FluteToolpathBuilders, FlutesByTypeOnA200mmLineAndOnPoints)
         ASSERT_TRUE(flute);
         EXPECT_TRUE(flute->IsPoint());
         EXPECT_EQ(flute->StartPoint(), (gePoint3{vector->StartPoint().x, vector->StartPoint().y, -5.0}));
+    }
+}
+
+namespace {
+
+double Deepest(const kdContour& contour)
+{
+    double z = contour.StartPoint().z;
+    for (const kdSpan* span : contour.GetSpanList())
+        z = std::min(z, span->GetEnd().z);
+    return z;
+}
+
+} // namespace
+
+TEST(TextureStrokes, PatternStrokesDipInProportionToTheirLength)
+{
+    const double t = 0.001;
+    const auto full = MakePatternStroke({0.0, 0.0}, {10.0, 0.0}, 4.0, 10.0, 4.0, t);
+    const auto half = MakePatternStroke({0.0, 0.0}, {0.0, 5.0}, 4.0, 10.0, 4.0, t);
+    const auto longer = MakePatternStroke({0.0, 0.0}, {30.0, 0.0}, 4.0, 10.0, 4.0, t);
+    ASSERT_TRUE(full && half && longer);
+    EXPECT_NEAR(Deepest(*full), -4.0, 0.1 * 4.0);
+    EXPECT_GE(Deepest(*half), Deepest(*full) / 2.0 - 1e-9); // at most half as deep
+    EXPECT_GE(Deepest(*longer), -4.0 - 1e-9);               // never below the nominal depth
+    for (const auto* stroke : {full.get(), half.get()}) {
+        EXPECT_EQ(stroke->StartPoint().z, 0.0);
+        EXPECT_NEAR(stroke->EndPoint().z, 0.0, 1e-9);
+    }
+    EXPECT_NEAR(half->EndPoint().y, 5.0, 1e-9);
+    EXPECT_FALSE(MakePatternStroke({1.0, 1.0}, {1.005, 1.0}, 4.0, 10.0, 4.0, t)); // within 10 t
+}
+
+TEST(TextureStrokes, VectorStrokesGoIntoTheMaterial)
+{
+    const double t = 0.001;
+    // A closed circle: the circle itself at constant depth.
+    kdContour circle(t);
+    circle.MoveToXYZ(10.0, 0.0, 0.0);
+    circle.ArcTo(gePoint3{-10.0, 0.0, 0.0}, 1.0);
+    circle.ArcTo(gePoint3{10.0, 0.0, 0.0}, 1.0);
+    ASSERT_TRUE(circle.IsClosed());
+    const auto ring = MakeVectorStroke(circle, 2.0, t);
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->GetSpanCount(), 2);
+    for (const kdSpan* span : ring->GetSpanList())
+        EXPECT_EQ(span->GetEnd().z, -2.0);
+
+    // An open line: one dip, deepest at its middle, up at both ends.
+    const auto line = Line200(0.0);
+    const auto dip = MakeVectorStroke(*line, 2.0, t);
+    ASSERT_TRUE(dip);
+    EXPECT_EQ(dip->StartPoint(), (gePoint3{0.0, 0.0, 0.0}));
+    EXPECT_EQ(dip->EndPoint(), (gePoint3{200.0, 0.0, 0.0}));
+    // Down, then up: once the stroke rises it never sinks again.
+    bool rising = false;
+    double previous = 0.0;
+    for (const kdSpan* span : dip->GetSpanList()) {
+        const double z = span->GetEnd().z;
+        if (rising) {
+            EXPECT_GE(z, previous - 1e-12) << span->GetEnd().x;
+        }
+        rising = rising || z > previous;
+        previous = z;
+    }
+    EXPECT_NEAR(Deepest(*dip), -2.0, 50 * t);
+
+    // A point and a 0.04 mm vector are cut below the surface, not above it.
+    kdContour point(t);
+    point.MoveToXYZ(3.0, 4.0, 0.0);
+    kdContour tiny(t);
+    tiny.MoveToXYZ(1.0, 2.0, 0.0);
+    tiny.LineToXYZ(1.04, 2.0, 0.0);
+    for (const kdContour* vector : {&point, &tiny}) {
+        const auto stroke = MakeVectorStroke(*vector, 2.0, t);
+        ASSERT_TRUE(stroke);
+        EXPECT_EQ(stroke->StartPoint().z, -2.0);
+        EXPECT_EQ(Deepest(*stroke), -2.0);
     }
 }
