@@ -9,6 +9,7 @@
 
 #include "platform/Archive.h"
 #include "platform/AtomicFile.h"
+#include "toolpaths/mcTextureParameterData.h"
 
 namespace {
 
@@ -296,4 +297,37 @@ void ScaleTextureToTool(kcTextureFileData& data, double toolRadius)
     data.Depth *= scale;
     data.Stepover *= scale;
     data.ToolRadius = toolRadius;
+}
+
+kcTextureFileData TextureFileFromRecord(const mcTextureParameterData& record, double toolRadius, bool inchJob)
+{
+    kcTextureFileData data;
+    data.Units = inchJob ? 2 : 1;
+    data.ToolRadius = toolRadius;
+    data.Length = record.m_length.GetBaseValue();
+    data.LengthSlider = record.m_lengthSlider;
+    data.Depth = record.m_depth.GetBaseValue();
+    data.DepthSlider = record.m_depthSlider;
+    data.Stepover = record.m_stepover.GetBaseValue();
+    data.StepoverSlider = record.m_stepoverSlider;
+    data.Overlap = record.m_overlap.GetBaseValue();
+    data.OverlapSlider = record.m_overlapSlider;
+    data.Angle = record.m_angle.GetBaseValue();
+    return data;
+}
+
+void ApplyTextureFile(const kcTextureFileData& data, mcTextureParameterData& record)
+{
+    record.m_length.SetValue(data.Length);
+    record.m_depth.SetValue(data.Depth);
+    record.m_stepover.SetValue(data.Stepover);
+    record.m_overlap.SetValue(data.Overlap);
+    record.m_angle.SetValue(data.Angle);
+    record.m_lengthFormula = data.LengthFormula;
+    record.m_depthFormula = data.DepthFormula;
+    record.m_stepoverFormula = data.StepoverFormula;
+    record.m_lengthSlider = data.LengthSlider;
+    record.m_depthSlider = data.DepthSlider;
+    record.m_stepoverSlider = data.StepoverSlider;
+    record.m_overlapSlider = data.OverlapSlider;
 }

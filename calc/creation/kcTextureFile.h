@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+class mcTextureParameterData;
+
 struct kcTextureFileData {
     int32_t Version = 1;
     int32_t Type = 1;
@@ -77,3 +79,11 @@ kcTextureReadError ReadTextureFile(const std::filesystem::path& path, kcTextureF
 // Length, depth and stepover taken from the file's tool radius to toolRadius (in the job's
 // units); overlap and angle stay as they are.
 void ScaleTextureToTool(kcTextureFileData& data, double toolRadius);
+
+// The file's values for the texture form's record: the base values of its random values and its
+// slider positions, with the tool radius (job units) and the job's units.
+kcTextureFileData TextureFileFromRecord(const mcTextureParameterData& record, double toolRadius, bool inchJob);
+
+// A read file into the record: the base values (the ratios stay), the formulas of length, depth
+// and stepover (empty for version 1, so that plain values show) and the four slider positions.
+void ApplyTextureFile(const kcTextureFileData& data, mcTextureParameterData& record);

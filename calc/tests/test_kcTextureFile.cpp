@@ -13,6 +13,7 @@
 
 #include "platform/AtomicFile.h"
 #include "testsupport/TestEnvironment.h"
+#include "toolpaths/mcTextureParameterData.h"
 
 namespace fs = std::filesystem;
 
@@ -189,4 +190,32 @@ TEST(kcTextureFile, AFailedWriteLeavesTheEarlierFileWhole)
     InstallAtomicRename(std::move(saved));
     EXPECT_EQ(ReadAll(target), kDefaultsText);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST(kcTextureFile, CarriesTheFormsBaseValuesAndSlidersButNotItsRatios)
+{
+    mcTextureParameterData record; // defaults of a mm job
+    EXPECT_EQ(FormatTextureFile(TextureFileFromRecord(record, 3.0, false)), kDefaultsText);
+
+    kcTextureFileData read;
+    const std::string version2 = "Korvane Vector Texture Definition\nVersion: 2\nType: 1\nUnits: 1\n"
+                                 "ToolRadius: 3\nLength: 12 10\nLength Formula:|W/20|\nDepth: 5 20\n"
+                                 "Depth Formula:||\nStepover: 2 30\nStepover Formula:|1+1|\n"
+                                 "Overlap: 0.5 40\nAngle: 45 7\n";
+    ASSERT_EQ(ParseTextureFile(version2, read), kcTextureReadError::None);
+    const double minRatio = record.m_length.GetMinRatio();
+    ApplyTextureFile(read, record);
+    EXPECT_DOUBLE_EQ(record.m_length.GetBaseValue(), 12.0);
+    EXPECT_DOUBLE_EQ(record.m_length.GetMinRatio(), minRatio);
+    EXPECT_DOUBLE_EQ(record.m_depth.GetBaseValue(), 5.0);
+    EXPECT_DOUBLE_EQ(record.m_stepover.GetBaseValue(), 2.0);
+    EXPECT_DOUBLE_EQ(record.m_overlap.GetBaseValue(), 0.5);
+    EXPECT_DOUBLE_EQ(record.m_angle.GetBaseValue(), 45.0);
+    EXPECT_EQ(record.m_lengthFormula, "W/20");
+    EXPECT_EQ(record.m_depthFormula, "");
+    EXPECT_EQ(record.m_stepoverFormula, "1+1");
+    EXPECT_EQ(record.m_lengthSlider, 10);
+    EXPECT_EQ(record.m_depthSlider, 20);
+    EXPECT_EQ(record.m_stepoverSlider, 30);
+    EXPECT_EQ(record.m_overlapSlider, 40);
 }
