@@ -9,12 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include "cad/kcGeometryFilter.h"
+#include "calc/creation/FluteTextureTags.h"
 #include "calc/creation/FluteToolpathBuilders.h"
 #include "calc/creation/TextureStrokes.h"
 #include "calc/creation/TextureToolpathRules.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdSpan.h"
 #include "toolpaths/mcFlutingParameterData.h"
+#include "toolpaths/mcSequencingData.h"
+#include "toolpaths/mcTextureParameterData.h"
+#include "toolpaths/mcToolpath.h"
 
 TEST(FlutingToolpathRules, PassCountAddsAPassOnlyPastFivePercentOfTheStep)
 {
@@ -335,4 +340,33 @@ TEST(TextureStrokes, VectorStrokesGoIntoTheMaterial)
         EXPECT_EQ(stroke->StartPoint().z, -2.0);
         EXPECT_EQ(Deepest(*stroke), -2.0);
     }
+}
+
+TEST(FluteTextureTags, FlutingAndTextureToolpathsKeepWhatTheirFormsRead)
+{
+    mcToolpath fluting;
+    mcFlutingParameterData record;
+    record.m_cutDepth = 6.5;
+    record.m_fluteType = 2;
+    record.m_rampRatio = 0.4;
+    TagFlutingToolpath("Fluting", fluting, record, mcSequencingData(), kcGeometryFilter());
+    EXPECT_EQ(fluting.GetString("EditingDialog", "", false), "uiFlutingForm");
+    EXPECT_EQ(fluting.GetString("ToolpathType", "", false), "Fluting");
+    mcFlutingParameterData read;
+    mcSequencingData sequencing;
+    kcGeometryFilter filter;
+    ASSERT_TRUE(ReadFlutingData(fluting, read, sequencing, filter));
+    EXPECT_DOUBLE_EQ(read.m_cutDepth, 6.5);
+    EXPECT_EQ(read.m_fluteType, 2);
+    EXPECT_DOUBLE_EQ(read.m_rampRatio, 0.4);
+
+    mcToolpath texture;
+    TagTextureToolpath(texture, mcTextureParameterData(), kcGeometryFilter());
+    EXPECT_EQ(texture.GetString("EditingDialog", "", false), "TextureForm");
+    EXPECT_EQ(texture.GetString("ToolpathType", "none", false), "none");
+    EXPECT_TRUE(mcTextureParameterData::IsPresent(&texture));
+    // A texture toolpath is no fluting one: the record stays as it was.
+    read.m_cutDepth = 1.0;
+    EXPECT_FALSE(ReadFlutingData(texture, read, sequencing, filter));
+    EXPECT_DOUBLE_EQ(read.m_cutDepth, 1.0);
 }

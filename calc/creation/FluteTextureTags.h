@@ -1,0 +1,25 @@
+#pragma once
+// What fluting and texture toolpaths keep of their forms in their parameter lists, so that they
+// can be edited and recalculated later.
+
+#include <string>
+
+class kcGeometryFilter;
+class mcFlutingParameterData;
+class mcSequencingData;
+class mcTextureParameterData;
+class mcToolpath;
+
+// The fluting record, the sequencing, "EditingDialog" = "uiFlutingForm", "ToolpathType" = kind
+// ("Fluting"), then the geometry filter.
+void TagFlutingToolpath(const std::string& kind, mcToolpath& toolpath, const mcFlutingParameterData& record,
+                        const mcSequencingData& sequencing, const kcGeometryFilter& filter);
+
+// The texture record, "EditingDialog" = "TextureForm", then the geometry filter; no
+// "ToolpathType".
+void TagTextureToolpath(mcToolpath& toolpath, const mcTextureParameterData& record, const kcGeometryFilter& filter);
+
+// The record when the list holds "_mcfpdVersion" (false otherwise, with the record left as it
+// was), the sequencing when stored, the filter when stored.
+bool ReadFlutingData(mcToolpath& toolpath, mcFlutingParameterData& record, mcSequencingData& sequencing,
+                     kcGeometryFilter& filter);
