@@ -1,5 +1,7 @@
 #include "calc/creation/FluteTextureTags.h"
 
+#include <cmath>
+
 #include "cad/kcGeometryFilter.h"
 #include "toolpaths/mcFlutingParameterData.h"
 #include "toolpaths/mcSequencingData.h"
@@ -30,6 +32,33 @@ bool ReadFlutingData(mcToolpath& toolpath, mcFlutingParameterData& record, mcSeq
         return false;
     if (mcSequencingData::IsPresent(&toolpath))
         sequencing.Read(&toolpath);
+    filter.ReadParameters(&toolpath.GetParameters(), nullptr);
+    return true;
+}
+
+bool ReadTextureRecordAndFilter(mcToolpath& toolpath, mcTextureParameterData& record, kcGeometryFilter& filter)
+{
+    if (mcTextureParameterData::IsPresent(&toolpath)) {
+        if (!record.Read(&toolpath))
+            return false;
+    } else {
+        mcTextureParameterData older = record;
+        const auto base = [&toolpath](utRandomValue& value, const char* name) {
+            value.SetValue(toolpath.GetDouble(name, value.GetBaseValue(), true));
+            return std::isfinite(value.GetBaseValue());
+        };
+        older.m_startDepth = toolpath.GetDouble("StartDepth", older.m_startDepth, true);
+        const bool finite = base(older.m_depth, "Depth") & base(older.m_length, "Length") &
+                            base(older.m_stepover, "Stepover") & base(older.m_overlap, "Stepalong") &
+                            base(older.m_angle, "Angle") & std::isfinite(older.m_startDepth);
+        older.m_lengthSlider = toolpath.GetInt("LengthSliderVal", older.m_lengthSlider, true);
+        older.m_depthSlider = toolpath.GetInt("DepthSliderVal", older.m_depthSlider, true);
+        older.m_stepoverSlider = toolpath.GetInt("StepoverSliderVal", older.m_stepoverSlider, true);
+        older.m_overlapSlider = toolpath.GetInt("OverlapSliderVal", older.m_overlapSlider, true);
+        if (!finite)
+            return false;
+        record = older;
+    }
     filter.ReadParameters(&toolpath.GetParameters(), nullptr);
     return true;
 }

@@ -23,3 +23,10 @@ void TagTextureToolpath(mcToolpath& toolpath, const mcTextureParameterData& reco
 // was), the sequencing when stored, the filter when stored.
 bool ReadFlutingData(mcToolpath& toolpath, mcFlutingParameterData& record, mcSequencingData& sequencing,
                      kcGeometryFilter& filter);
+
+// The texture record when the list holds "_tpdVersion"; else, for toolpaths of the older form,
+// the plain "Depth", "Length", "Stepover", "Stepalong" (overlap), "Angle" (base values),
+// "StartDepth" and "LengthSliderVal", "DepthSliderVal", "StepoverSliderVal", "OverlapSliderVal",
+// each added with the record's value when missing. A plain number that is not finite refuses
+// the read (false, the record as it was). Then the filter when stored.
+bool ReadTextureRecordAndFilter(mcToolpath& toolpath, mcTextureParameterData& record, kcGeometryFilter& filter);

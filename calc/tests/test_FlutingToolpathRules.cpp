@@ -3,6 +3,7 @@
 #include "calc/creation/FlutingToolpathRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -369,4 +370,34 @@ TEST(FluteTextureTags, FlutingAndTextureToolpathsKeepWhatTheirFormsRead)
     read.m_cutDepth = 1.0;
     EXPECT_FALSE(ReadFlutingData(texture, read, sequencing, filter));
     EXPECT_DOUBLE_EQ(read.m_cutDepth, 1.0);
+}
+
+TEST(FluteTextureTags, OlderTextureToolpathsGiveTheirPlainValues)
+{
+    mcToolpath older;
+    older.SetDouble("Depth", 2.5);
+    older.SetDouble("Stepalong", 0.4);
+    older.SetInt("DepthSliderVal", 80);
+    mcTextureParameterData record;
+    kcGeometryFilter filter;
+    ASSERT_TRUE(ReadTextureRecordAndFilter(older, record, filter));
+    EXPECT_DOUBLE_EQ(record.m_depth.GetBaseValue(), 2.5);
+    EXPECT_DOUBLE_EQ(record.m_overlap.GetBaseValue(), 0.4);
+    EXPECT_DOUBLE_EQ(record.m_length.GetBaseValue(), mcTextureParameterData().m_length.GetBaseValue());
+    EXPECT_EQ(record.m_depthSlider, 80);
+    EXPECT_EQ(record.m_lengthSlider, 50);
+    EXPECT_DOUBLE_EQ(older.GetDouble("Length", -1.0, false), record.m_length.GetBaseValue()); // added
+
+    older.SetDouble("Length", std::nan(""));
+    mcTextureParameterData kept;
+    kept.m_depthSlider = 7;
+    EXPECT_FALSE(ReadTextureRecordAndFilter(older, kept, filter));
+    EXPECT_EQ(kept.m_depthSlider, 7);
+
+    mcToolpath tagged;
+    record.m_depthSlider = 33;
+    TagTextureToolpath(tagged, record, filter);
+    mcTextureParameterData read;
+    ASSERT_TRUE(ReadTextureRecordAndFilter(tagged, read, filter));
+    EXPECT_EQ(read.m_depthSlider, 33);
 }
