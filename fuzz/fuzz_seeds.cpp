@@ -18,6 +18,7 @@
 #include "cad/kcCadLayer.h"
 #include "cad/kcGeometryFilter.h"
 #include "cad/keEntityGroup.h"
+#include "calc/creation/kcTextureFile.h"
 #include "calc/creation/mcDrillBankTemplate.h"
 #include "calc/models/triIndexedTriMesh.h"
 #include "components/ComponentClasses.h"
@@ -258,6 +259,31 @@ void ExpressionSeeds(const fs::path& folder)
         const std::string text(formula);
         Save(folder / ("formula" + std::to_string(i++)), std::vector<uint8_t>(text.begin(), text.end()));
     }
+}
+
+// Texture files as the texture form saves them, and the older version 2 with its formulas.
+void TextureFileSeeds(const fs::path& folder)
+{
+    kcTextureFileData data;
+    data.ToolRadius = 3.0;
+    data.Length = 10.0;
+    data.Depth = 4.0;
+    data.Stepover = 3.0;
+    data.Overlap = 0.3;
+    const std::string text = FormatTextureFile(data);
+    Save(folder / "texture.ktexture", std::vector<uint8_t>(text.begin(), text.end()));
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    Save(folder / "texture-crlf.ktexture", std::vector<uint8_t>(crlf.begin(), crlf.end()));
+    const std::string version2 = "Korvane Vector Texture Definition\nVersion: 2\nType: 1\nUnits: 2\n"
+                                 "ToolRadius: 0.12500\nLength: 0.50000 40\nLength Formula:|W/20|\n"
+                                 "Depth: 0.10000 50\nDepth Formula:|0.1|\nStepover: 0.12500 60\n"
+                                 "Stepover Formula:| |\nOverlap: 0.20000 70\nAngle: 0.00000 0\n";
+    Save(folder / "texture-v2.ktexture", std::vector<uint8_t>(version2.begin(), version2.end()));
 }
 
 void DirectiveSeeds(const fs::path& folder)
@@ -1447,6 +1473,7 @@ int main(int argc, char** argv)
     ProfileSeeds(root / "fuzz_profile");
     ExpressionSeeds(root / "fuzz_expression");
     DirectiveSeeds(root / "fuzz_directives");
+    TextureFileSeeds(root / "fuzz_texturefile");
     ToolDatabaseSeeds(root / "fuzz_tooldb");
     BitmapSeeds(root / "fuzz_bitmap");
     ModelManagerSeeds(root / "fuzz_modelmanager");
