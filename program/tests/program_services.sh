@@ -10,10 +10,8 @@ export CALVORA_PROFILE="$work/profile.ini" CALVORA_DATA_DIR="$work/data" CALVORA
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
-# Still to come: the 3D view's rotary display (app hooks), the model-in-material picture (shell
-# hooks), the 3D view's redraw (toolpath hooks).
+# Still to come: the 3D view's rotary display (app hooks), the 3D view's redraw (toolpath hooks).
 expected="InstallAppHooks
-InstallShellHooks
 InstallToolpathHooks"
 status=0
 "$1" --check-services >"$work/empty" 2>"$work/stderr" || status=$?

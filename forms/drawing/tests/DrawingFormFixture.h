@@ -147,7 +147,7 @@ protected:
     mcMaterialBlock block;
     testsupport::ScopedJobHooks jobHooks{{{}, [this] { return &block; }, [this] { return &block; }}};
     std::vector<int> beeps;
-    testsupport::ScopedShellHooks shellHooks{{[this](int hertz, int) { beeps.push_back(hertz); }, {}}};
+    testsupport::ScopedShellHooks shellHooks{{[this](int hertz, int) { beeps.push_back(hertz); }}};
     ToolboxShell shell;
     mcToolpathManager manager;
     kcCadToolFactory savedTools;
