@@ -34,6 +34,7 @@ const char* BuiltInText(unsigned id)
         return "Some lead-ins or lead-outs were shortened or left out so that they do not cut into other parts.";
     case mcMsgFlutingStepdown:
         return "The tool's pass depth is greater than the fluting depth: the flutes are cut in one pass.";
+    case mcMsgNoReliefHeights: return "The job has no 3D model with any height to machine. No toolpath was made.";
     case mcMsgInlayOffsetFailed: return "The vectors could not be offset for the inlay. No toolpath was made.";
     case mcMsgAllowanceOffsetFailed: return "The vectors could not be offset by the allowance. No toolpath was made.";
     case mcMsgPartsLost:

@@ -21,6 +21,7 @@ enum mcToolpathMessageId : unsigned {
     mcMsgDepthAboveProfile = 359,     // greatest usable depth, units name
     mcMsgLeadsShortened = 440,        // -
     mcMsgFlutingStepdown = 686,       // -
+    mcMsgNoReliefHeights = 669,       // -
     mcMsgInlayOffsetFailed = 690,     // -
     mcMsgAllowanceOffsetFailed = 696, // -
     mcMsgPartsLost = 723,             // -

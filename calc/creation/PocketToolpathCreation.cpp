@@ -57,33 +57,6 @@ mcRampingData RampingFrom(const mcPocketParameterData& params)
     return ramping;
 }
 
-// The diagram of one region and its clearance toolpath; none (with cancelled telling why) when the
-// diagram fails or nothing is cleared.
-std::unique_ptr<mcToolpath> ClearRegion(kdContourGroup& region, const mcTool& tool, const mcPocketParameterData& params,
-                                        const mcRampingData& ramping, const mcSequencingData& sequencing,
-                                        const mcToolpathPosData& posData, std::unique_ptr<kdContourGroup>* preview,
-                                        utProgressBar* progress, bool& failed)
-{
-    failed = false;
-    // Arcs enter the diagram within a quarter of the pocket's own tolerance, not the drawing's
-    // finer one: the rings are made to that tolerance anyway, and the kernel's input halves.
-    kdVoronoiDiagram diagram(&region, true, IsMetric(), params.m_preserveArcs, true, 1, false, nullptr,
-                             params.m_tolerance);
-    if (diagram.HasFailed()) {
-        failed = true;
-        return nullptr;
-    }
-    auto passes = CreateAreaClearancePasses(&diagram, &tool, nullptr, params, ramping, sequencing, posData, preview,
-                                            nullptr, progress);
-    if (!passes) {
-        failed = progress && progress->IsCancelled();
-        return nullptr;
-    }
-    // A ring that runs on into the next without a retract already carries the link flag the
-    // sorter set.
-    return ContourGroupToolpathOf(*passes);
-}
-
 double PreviewWidth(const mcTool& tool, double cutDepth)
 {
     const bool metric = IsMetric();
@@ -235,6 +208,33 @@ mcToolpath* TwoToolPocket(const mcPocketToolpathSettings& settings, const mcTool
 }
 
 } // namespace
+
+std::unique_ptr<mcToolpath> ContourGroupToolpathFrom(kdContourGroup& region, const mcTool& tool,
+                                                     const mcPocketParameterData& params, const mcRampingData& ramping,
+                                                     const mcSequencingData& sequencing,
+                                                     const mcToolpathPosData& posData,
+                                                     std::unique_ptr<kdContourGroup>* preview, utProgressBar* progress,
+                                                     bool& failed)
+{
+    failed = false;
+    // Arcs enter the diagram within a quarter of the pocket's own tolerance, not the drawing's
+    // finer one: the rings are made to that tolerance anyway, and the kernel's input halves.
+    kdVoronoiDiagram diagram(&region, true, IsMetric(), params.m_preserveArcs, true, 1, false, nullptr,
+                             params.m_tolerance);
+    if (diagram.HasFailed()) {
+        failed = true;
+        return nullptr;
+    }
+    auto passes = CreateAreaClearancePasses(&diagram, &tool, nullptr, params, ramping, sequencing, posData, preview,
+                                            nullptr, progress);
+    if (!passes) {
+        failed = progress && progress->IsCancelled();
+        return nullptr;
+    }
+    // A ring that runs on into the next without a retract already carries the link flag the
+    // sorter set.
+    return ContourGroupToolpathOf(*passes);
+}
 
 std::unique_ptr<kdContour> OpenSlotCentreLine(const kdContour& loop, double tolerance)
 {
@@ -525,8 +525,8 @@ mcToolpath* mcCreatePocketToolpath(const mcPocketToolpathSettings& settings, con
 
     if (regions->GetCount() == 1 && !inSelectionOrder) {
         bool failed = false;
-        auto cleared =
-            ClearRegion(*regions->GetAt(0), *tool, params, ramping, sequencing, posData, previewOut, progress, failed);
+        auto cleared = ContourGroupToolpathFrom(*regions->GetAt(0), *tool, params, ramping, sequencing, posData,
+                                                previewOut, progress, failed);
         if (failed)
             return nullptr;
         if (cleared)
@@ -552,8 +552,8 @@ mcToolpath* mcCreatePocketToolpath(const mcPocketToolpathSettings& settings, con
         for (int32_t id : ids) {
             if (auto r = regionById.find(id); r != regionById.end()) {
                 bool failed = false;
-                auto cleared =
-                    ClearRegion(*r->second, *tool, params, ramping, sequencing, posData, previewOut, progress, failed);
+                auto cleared = ContourGroupToolpathFrom(*r->second, *tool, params, ramping, sequencing, posData,
+                                                        previewOut, progress, failed);
                 if (failed)
                     return nullptr;
                 if (cleared) {

@@ -20,6 +20,7 @@ class mcRampingData;
 class mcTool;
 class mcToolpath;
 class mcToolpathPosData;
+class utProgressBar;
 
 // The records a pocket toolpath is calculated from and read back into for editing, as the pocket
 // form holds them, and whether slots are looked for.
@@ -44,6 +45,17 @@ struct mcPocketToolpathSettings {
 // ProjectToolpath on and a composite relief in the job, the result is projected onto it.
 mcToolpath* mcCreatePocketToolpath(const mcPocketToolpathSettings& settings, const mcToolpathPosData& posData,
                                    const mcTool* tool, const mcTool* clearanceTool, const mcCreationRun& run);
+
+// The clearance toolpath of one region (an outer boundary with its holes) from its own Voronoi
+// diagram (arcs as the record's PreserveArcs asks, within a quarter of its Tolerance), cut with
+// the record's strategy by the one tool; unregistered. None when the diagram fails or a cancel
+// came (failed set) or when nothing is cleared (failed clear). preview as CreateAreaClearancePasses.
+std::unique_ptr<mcToolpath> ContourGroupToolpathFrom(kdContourGroup& region, const mcTool& tool,
+                                                     const mcPocketParameterData& params, const mcRampingData& ramping,
+                                                     const mcSequencingData& sequencing,
+                                                     const mcToolpathPosData& posData,
+                                                     std::unique_ptr<kdContourGroup>* preview, utProgressBar* progress,
+                                                     bool& failed);
 
 // Writes, in this order: the pocket record, the sequencing record, the geometry filter,
 // "EditingDialog" = "uiPocketMachineForm", "ToolpathType" = type, the record's calculation group

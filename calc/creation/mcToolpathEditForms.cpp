@@ -190,4 +190,16 @@ void RegisterCalculationEditingDialogs()
                                         {.makePreview = true, .progress = progress}) != nullptr;
     };
     RegisterRecalculation("ChamfrelFlatToolpathDialog", std::move(chamfrel));
+
+    mcEditingDialogEntry finish;
+    finish.recalculate = [](mcToolpath& toolpath, const mcToolpathPosData& posData, utProgressBar* progress) {
+        mcPocketParameterData params;
+        kcGeometryFilter filter;
+        std::unique_ptr<mcTool> tool;
+        if (!ReadFinishParameters(&toolpath, params, filter, tool))
+            return false;
+        params.m_cutDepth = 0.0;
+        return CreateFinishToolpath(params, posData, filter, tool.get(), {.progress = progress}) != nullptr;
+    };
+    RegisterRecalculation("uiFinishMachineForm", std::move(finish));
 }
