@@ -4,15 +4,20 @@
 #include "cad/keEntityGroup.h"
 #include "calc/creation/PocketToolpathCreation.h"
 #include "calc/creation/mcCreateProfileToolpath.h"
+#include "calc/models/triMC_SideData.h"
+#include "calc/models/triModelTab.h"
+#include "calc/relief/triReliefMachiningManager.h"
 #include "components/KorvaneModelManager.h"
 #include "components/cmJobDocument.h"
 #include "components/rlfDrawableRelief.h"
 #include "foundation/ge/geBox.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
+#include "foundation/services/k3dDisplayList.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdContourGroup.h"
 #include "geometry/kdContourTree.h"
+#include "platform/MessageBox.h"
 #include "toolpaths/mcIToolpathDocument.h"
 #include "toolpaths/mcPocketParameterData.h"
 #include "toolpaths/mcRampingData.h"
@@ -188,17 +193,17 @@ std::unique_ptr<mcToolpath> CreateFinishToolpathFromBoundary(kdContourGroup& bou
     return projected;
 }
 
-mcToolpath* CreateFinishToolpath(const mcPocketParameterData& params, const mcToolpathPosData& posData,
-                                 const kcGeometryFilter& filter, const mcTool* tool, const mcCreationRun& run)
+namespace {
+
+// The selection's contours, or the material rectangle when nothing is selected, at Z 0; none
+// when there is no boundary.
+std::unique_ptr<kdContourGroup> SelectionOrMaterialBoundary(mcIToolpathDocument& document, keEntityGroup& entities,
+                                                            bool interactive)
 {
-    mcIToolpathDocument* document = GetActiveToolpathDocument();
-    if (!document || !tool)
-        return nullptr;
-    auto entities = std::make_unique<keEntityGroup>(document, true, true);
     std::unique_ptr<kdContourGroup> boundary;
-    if (entities->GetCount() > 0) {
+    if (entities.GetCount() > 0) {
         int openCount = 0, overlapCount = 0;
-        boundary = document->ContoursFromGroup(entities.get(), run.interactive, true, true, &openCount, &overlapCount);
+        boundary = document.ContoursFromGroup(&entities, interactive, true, true, &openCount, &overlapCount);
     } else if (const mcMaterialBlock* block = GetJobMaterialBlock()) {
         const geBox3& extent = block->GetBox();
         if (!extent.isUnset())
@@ -207,6 +212,34 @@ mcToolpath* CreateFinishToolpath(const mcPocketParameterData& params, const mcTo
     if (!boundary || boundary->IsEmpty())
         return nullptr;
     boundary->SetZ(0.0);
+    return boundary;
+}
+
+// A new toolpath is added; an edited one takes the edited toolpath's id and place.
+mcToolpath* Register(mcIToolpathDocument& document, std::unique_ptr<mcToolpath> made, const GUID& editedId)
+{
+    const bool editing = editedId != GUID::Null();
+    if (editing)
+        made->SetId(editedId);
+    SetToolpathActiveSheet(made.get());
+    mcToolpath* result = made.get();
+    mcToolpathManager& manager = GetDocumentToolpathManager(&document);
+    const bool added = editing ? manager.AddOrReplace(std::move(made), false) : manager.Add(std::move(made));
+    return added ? result : nullptr;
+}
+
+} // namespace
+
+mcToolpath* CreateFinishToolpath(const mcPocketParameterData& params, const mcToolpathPosData& posData,
+                                 const kcGeometryFilter& filter, const mcTool* tool, const mcCreationRun& run)
+{
+    mcIToolpathDocument* document = GetActiveToolpathDocument();
+    if (!document || !tool)
+        return nullptr;
+    auto entities = std::make_unique<keEntityGroup>(document, true, true);
+    std::unique_ptr<kdContourGroup> boundary = SelectionOrMaterialBoundary(*document, *entities, run.interactive);
+    if (!boundary)
+        return nullptr;
     bool told = false;
     std::unique_ptr<mcToolpath> made = CreateFinishToolpathFromBoundary(
         *boundary, entities->GetCount() > 0 ? entities.get() : nullptr, *tool, params, posData, filter, run, told);
@@ -216,14 +249,79 @@ mcToolpath* CreateFinishToolpath(const mcPocketParameterData& params, const mcTo
             mcShowToolpathMessage(mcMsgNoToolpath);
         return nullptr;
     }
-    const bool editing = params.m_objectId != GUID::Null();
-    if (editing)
-        made->SetId(params.m_objectId);
-    SetToolpathActiveSheet(made.get());
-    mcToolpath* result = made.get();
-    mcToolpathManager& manager = GetDocumentToolpathManager(document);
-    const bool added = editing ? manager.AddOrReplace(std::move(made), false) : manager.Add(std::move(made));
-    return added ? result : nullptr;
+    return Register(*document, std::move(made), params.m_objectId);
+}
+
+mcToolpath* CreateRoughToolpath(const mcRoughMachineData& params, const mcToolpathPosData& posData,
+                                const kcGeometryFilter& filter, const mcTool* tool, const mcCreationRun& run)
+{
+    mcIToolpathDocument* document = GetActiveToolpathDocument();
+    cmJobDocument* job = GetActiveDocument();
+    KorvaneModelManager* models = job ? job->GetModelManager() : nullptr;
+    const mcMaterialBlock* block = GetJobMaterialBlock();
+    if (!document || !models || !tool || !block)
+        return nullptr;
+    const bool metric = IsMetric();
+    auto entities = std::make_unique<keEntityGroup>(document, true, true);
+    std::unique_ptr<kdContourGroup> boundary = SelectionOrMaterialBoundary(*document, *entities, run.interactive);
+    if (!boundary)
+        return nullptr;
+    boundary = OffsetBoundary(std::move(boundary), params.m_allowance, false);
+
+    const geBox3& material = block->GetBox();
+    const double tolerance = RoughingTolerance(
+        mcToolpathSettings::GetDefaultTolerance(metric, 0),
+        material.isUnset() ? geBox2() : geBox2({material.min.x, material.min.y}, {material.max.x, material.max.y}),
+        metric);
+    const double allowance = RoughingAllowanceUsed(params.m_roughingAllowance, tolerance);
+    if (run.interactive && 0.41 * tool->GetFlatRadius(metric) < allowance &&
+        mcShowToolpathMessage(mcMsgRoughAllowanceLarge, {}, mcMaterialQuestionFlags) != IDOK)
+        return nullptr;
+    rlfDrawableRelief* relief = models->GetCompositeRelief();
+    if (!relief || relief->IsTransparent()) {
+        if (run.interactive)
+            mcShowToolpathMessage(mcMsgNoReliefHeights);
+        return nullptr;
+    }
+    double base = models->GetModelZBase();
+    if (!material.isUnset() && base < material.min.z)
+        base = material.min.z;
+    triMC_HintList hints;
+    hints.SetHint(4, 0.0);
+    triReliefMachiningManager manager(relief, material, 6, boundary.get(), static_cast<float>(base), triModelMargins(),
+                                      nullptr, nullptr, nullptr, nullptr, &hints);
+    manager.SetHome({posData.GetHomeX(), posData.GetHomeY(), posData.GetHomeZ()});
+    boundary.reset();
+    if (!manager.Calculate(tool, allowance, params.m_roughingRasterAngle, posData.GetSafeZGap(), tolerance,
+                           params.m_doZLevelRoughing, params.m_zLevelStrategy, params.m_zLevelProfile)) {
+        // An edit that fails keeps the toolpath it would have replaced.
+        if (run.interactive)
+            mcShowToolpathMessage(params.m_doZLevelRoughing ? mcMsgZLevelRoughingFailed : mcMsgRasterRoughingFailed);
+        return nullptr;
+    }
+    std::unique_ptr<k3dDrawable> result = manager.TakeResult(0);
+    // The manager lists its result in the 3D view; the toolpath manager lists it again on Add.
+    k3dDisplayList::Get().Remove(result.get(), false);
+    std::unique_ptr<mcToolpath> made(dynamic_cast<mcToolpath*>(result.get()));
+    if (!made)
+        return nullptr;
+    result.release();
+    made->SetName(params.m_toolpathName);
+    if (entities->GetCount() > 0)
+        made->SetEntityGroup(std::move(entities));
+    TagRoughToolpath("RoughMachine", *made, params, filter);
+    return Register(*document, std::move(made), params.m_objectId);
+}
+
+bool ReadRoughParameters(mcToolpath* toolpath, mcRoughMachineData& params, kcGeometryFilter& filter,
+                         std::unique_ptr<mcTool>& tool)
+{
+    if (!toolpath || !toolpath->GetTool())
+        return false;
+    ReadRoughRecordAndFilter(*toolpath, params, filter);
+    params.m_objectId = toolpath->GetId();
+    tool = toolpath->GetTool()->Clone(toolpath->GetTool()->IsMetric());
+    return tool != nullptr;
 }
 
 bool ReadFinishParameters(mcToolpath* toolpath, mcPocketParameterData& params, kcGeometryFilter& filter,

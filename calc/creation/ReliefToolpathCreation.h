@@ -82,3 +82,19 @@ std::unique_ptr<mcToolpath> ProjectFinishPattern(mcToolpath& pattern, cmMeshMode
 // a copy the caller owns. False for no toolpath or one without a tool.
 bool ReadFinishParameters(mcToolpath* toolpath, mcPocketParameterData& params, kcGeometryFilter& filter,
                           std::unique_ptr<mcTool>& tool);
+
+// -- 3D roughing: levels or one raster down to the relief, inside the boundary
+
+// The roughing toolpath of the active job's selection, or of the material rectangle when nothing
+// is selected, registered (Add, or AddOrReplace in the edited toolpath's place). The boundary is
+// offset by Allowance; RoughingTolerance and RoughingAllowanceUsed give the calculation's values.
+// Interactive only: question 576 (OK/Cancel) when the allowance exceeds 0.41 times the tool's
+// flat radius, 669 without a relief with a height, 643 (levels) or 644 (raster) when the
+// calculation fails. None when nothing was made; an edited toolpath then stays as it was.
+mcToolpath* CreateRoughToolpath(const mcRoughMachineData& params, const mcToolpathPosData& posData,
+                                const kcGeometryFilter& filter, const mcTool* tool, const mcCreationRun& run);
+
+// Fills the record and filter from a roughing toolpath for recalculation; the tool handed out is
+// a copy the caller owns. False for no toolpath or one without a tool.
+bool ReadRoughParameters(mcToolpath* toolpath, mcRoughMachineData& params, kcGeometryFilter& filter,
+                         std::unique_ptr<mcTool>& tool);

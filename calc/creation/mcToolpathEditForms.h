@@ -39,6 +39,6 @@ bool ReadPocketParameters(mcToolpath* toolpath, mcPocketToolpathSettings& settin
 bool ReadChamfrelParameters(mcToolpath* toolpath, mcChamfrelToolpathSettings& settings,
                             std::unique_ptr<mcTool>& carvingTool, std::unique_ptr<mcTool>& flatTool);
 
-// Registers the recalculations of the profile, pocket, V-bit carving and 3D finishing rows, keeping
-// any form a row holds already.
+// Registers the recalculations of the profile, pocket, V-bit carving and 3D finishing and roughing rows,
+// keeping any form a row holds already.
 void RegisterCalculationEditingDialogs();

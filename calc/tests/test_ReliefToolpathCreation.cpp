@@ -153,7 +153,7 @@ TEST(ReliefToolpathCreation, RecordsReadBackFromTheirTags)
 
 // A 100 x 100 mm block 10 thick whose model is one flat component 2 high over all of it; nothing
 // selected.
-class FinishCreation : public ::testing::Test {
+class ReliefCreation : public ::testing::Test {
 protected:
     class FinishJob : public toolpathtest::ToolpathJobFake {
     public:
@@ -162,7 +162,7 @@ protected:
         KorvaneModelManager models;
     };
 
-    FinishCreation()
+    ReliefCreation()
     {
         kdProgress::SetSuppressed(true);
         block.SetBlock(true, 100, 100, 10, 0, {0, 0}, mcMaterialBlock::ZSurface);
@@ -178,7 +178,7 @@ protected:
         params.m_tolerance = 0.01;
         pos.SetHome(0, 0, 20);
     }
-    ~FinishCreation() override
+    ~ReliefCreation() override
     {
         manager.RemoveAll();
         kdProgress::SetSuppressed(false);
@@ -209,7 +209,7 @@ protected:
     kcGeometryFilter filter;
 };
 
-TEST_F(FinishCreation, NothingSelectedFinishesTheMaterialRectangleOnTheModel)
+TEST_F(ReliefCreation, NothingSelectedFinishesTheMaterialRectangleOnTheModel)
 {
     AddModel();
     for (const bool raster : {false, true}) {
@@ -235,7 +235,7 @@ TEST_F(FinishCreation, NothingSelectedFinishesTheMaterialRectangleOnTheModel)
     EXPECT_TRUE(answers.Boxes().empty());
 }
 
-TEST_F(FinishCreation, AJobWithoutAModelIsToldAndAnEditKeepsItsToolpath)
+TEST_F(ReliefCreation, AJobWithoutAModelIsToldAndAnEditKeepsItsToolpath)
 {
     AddModel();
     mcToolpath* first = Create(false);
@@ -252,6 +252,42 @@ TEST_F(FinishCreation, AJobWithoutAModelIsToldAndAnEditKeepsItsToolpath)
         EXPECT_EQ(answers.Boxes()[0].text, mcToolpathText(mcMsgNoReliefHeights));
     }
     EXPECT_EQ(manager.GetCount(), 1);
+}
+
+TEST_F(ReliefCreation, RoughingClearsTheMaterialDownToTheModelAndAFailedEditKeepsItsToolpath)
+{
+    AddModel();
+    // The model's top 6 below the material's top, so that there is material to clear.
+    job.models.SetModelZBase(-8.0);
+    mcRoughMachineData rough;
+    rough.m_toolpathName = "Rough 1";
+    rough.m_roughingAllowance = 0.5;
+    for (const bool zLevel : {true, false}) {
+        rough.m_doZLevelRoughing = zLevel;
+        mcToolpath* made = CreateRoughToolpath(rough, pos, filter, tool.get(), {});
+        ASSERT_TRUE(made) << zLevel;
+        EXPECT_EQ(made->GetString("EditingDialog", "", false), "uiRoughMachineForm");
+        EXPECT_EQ(made->GetString("ToolpathType", "", false), "RoughMachine");
+        EXPECT_EQ(made->GetName(), "Rough 1");
+        // Down to the model's surface (Z -6) and the allowance above it, never into it.
+        EXPECT_GT(made->GetBounds().min.z, -6.0 + 0.5 - 0.05) << zLevel;
+        EXPECT_LT(made->GetBounds().min.z, -3.0 + 0.05) << zLevel;
+    }
+    ASSERT_EQ(manager.GetCount(), 2);
+    const GUID id = manager.GetToolpath(0)->GetId();
+    job.models.ClearCompositeModel();
+    rough.m_objectId = id;
+    // Recalculation is silent; the form's Calculate says why.
+    EXPECT_FALSE(CreateRoughToolpath(rough, pos, filter, tool.get(), {}));
+    EXPECT_TRUE(answers.Boxes().empty());
+    // A ball nose has no flat: the allowance question comes first.
+    answers.QueueAnswer(IDOK);
+    EXPECT_FALSE(CreateRoughToolpath(rough, pos, filter, tool.get(), {.interactive = true}));
+    ASSERT_EQ(answers.Boxes().size(), 2u);
+    EXPECT_EQ(answers.Boxes()[0].text, mcToolpathText(mcMsgRoughAllowanceLarge));
+    EXPECT_EQ(answers.Boxes()[1].text, mcToolpathText(mcMsgNoReliefHeights));
+    EXPECT_TRUE(manager.FindToolpath(id));
+    EXPECT_EQ(manager.GetCount(), 2);
 }
 
 } // namespace
