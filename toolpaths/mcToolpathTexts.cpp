@@ -34,6 +34,11 @@ const char* BuiltInText(unsigned id)
         return "Some lead-ins or lead-outs were shortened or left out so that they do not cut into other parts.";
     case mcMsgFlutingStepdown:
         return "The tool's pass depth is greater than the fluting depth: the flutes are cut in one pass.";
+    case mcMsgRoughAllowanceLarge:
+        return "The roughing allowance is large for this tool: the toolpath may leave steps on the model. Continue?";
+    case mcMsgZLevelRoughingFailed: return "The Z level roughing toolpath could not be calculated.";
+    case mcMsgRasterRoughingFailed: return "The raster roughing toolpath could not be calculated.";
+    case mcMsgNoReliefHeights: return "The job has no 3D model with any height to machine. No toolpath was made.";
     case mcMsgInlayOffsetFailed: return "The vectors could not be offset for the inlay. No toolpath was made.";
     case mcMsgAllowanceOffsetFailed: return "The vectors could not be offset by the allowance. No toolpath was made.";
     case mcMsgPartsLost:

@@ -21,6 +21,10 @@ enum mcToolpathMessageId : unsigned {
     mcMsgDepthAboveProfile = 359,     // greatest usable depth, units name
     mcMsgLeadsShortened = 440,        // -
     mcMsgFlutingStepdown = 686,       // -
+    mcMsgRoughAllowanceLarge = 576,   // - (an OK/Cancel question)
+    mcMsgZLevelRoughingFailed = 643,  // -
+    mcMsgRasterRoughingFailed = 644,  // -
+    mcMsgNoReliefHeights = 669,       // -
     mcMsgInlayOffsetFailed = 690,     // -
     mcMsgAllowanceOffsetFailed = 696, // -
     mcMsgPartsLost = 723,             // -

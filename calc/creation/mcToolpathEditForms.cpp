@@ -8,6 +8,7 @@
 #include "foundation/params/utParameter.h"
 #include "foundation/services/AppJobUnits.h"
 #include "toolpaths/mcIToolpathDocument.h"
+#include "toolpaths/mcRoughMachineData.h"
 #include "toolpaths/mcToolpath.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathPosData.h"
@@ -242,4 +243,26 @@ void RegisterCalculationEditingDialogs()
                nullptr;
     };
     RegisterRecalculation("uiBevelCarveForm", std::move(bevel));
+    mcEditingDialogEntry finish;
+    finish.recalculate = [](mcToolpath& toolpath, const mcToolpathPosData& posData, utProgressBar* progress) {
+        mcPocketParameterData params;
+        kcGeometryFilter filter;
+        std::unique_ptr<mcTool> tool;
+        if (!ReadFinishParameters(&toolpath, params, filter, tool))
+            return false;
+        params.m_cutDepth = 0.0;
+        return CreateFinishToolpath(params, posData, filter, tool.get(), {.progress = progress}) != nullptr;
+    };
+    RegisterRecalculation("uiFinishMachineForm", std::move(finish));
+
+    mcEditingDialogEntry rough;
+    rough.recalculate = [](mcToolpath& toolpath, const mcToolpathPosData& posData, utProgressBar* progress) {
+        mcRoughMachineData params;
+        kcGeometryFilter filter;
+        std::unique_ptr<mcTool> tool;
+        if (!ReadRoughParameters(&toolpath, params, filter, tool))
+            return false;
+        return CreateRoughToolpath(params, posData, filter, tool.get(), {.progress = progress}) != nullptr;
+    };
+    RegisterRecalculation("uiRoughMachineForm", std::move(rough));
 }

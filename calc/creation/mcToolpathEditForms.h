@@ -10,6 +10,7 @@
 
 #include "calc/creation/ChamfrelToolpathCreation.h"
 #include "calc/creation/PocketToolpathCreation.h"
+#include "calc/creation/ReliefToolpathCreation.h"
 #include "calc/creation/mcCreateProfileToolpath.h"
 #include "toolpaths/mcEditingDialogs.h"
 
@@ -47,6 +48,6 @@ bool ReadChamfrelParameters(mcToolpath* toolpath, mcChamfrelToolpathSettings& se
 // trailing "(Pocket)".
 std::string ChamfrelBaseName(mcToolpath& toolpath);
 
-// Registers the recalculations of the profile, pocket, V-bit and bevel carving rows, keeping any form a
-// row holds already.
+// Registers the recalculations of the profile, pocket, V-bit carving, bevel carving and 3D finishing
+// and roughing rows, keeping any form a row holds already.
 void RegisterCalculationEditingDialogs();

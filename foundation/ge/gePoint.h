@@ -205,6 +205,11 @@ struct gePoint3 {
         return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z};
     }
     static gePoint3 scale(const gePoint3& a, const gePoint3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+    // a + (b - a) t: a at t = 0, b at t = 1, extrapolated outside [0, 1].
+    static gePoint3 interpolate(const gePoint3& a, const gePoint3& b, double t)
+    {
+        return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+    }
     static gePoint3 cross(const gePoint3& a, const gePoint3& b)
     {
         return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};

@@ -168,4 +168,9 @@ TEST(gePoint, InterpolateRunsFromTheFirstPointToTheSecond)
     EXPECT_EQ(gePoint2::interpolate(a, b, 1), b);
     EXPECT_EQ(gePoint2::interpolate(a, b, 0.25), gePoint2(2, 0));
     EXPECT_EQ(gePoint2::interpolate(a, b, -0.5), gePoint2(-1, -6));
+    const gePoint3 p(1, -2, 4), q(5, 6, -4);
+    EXPECT_EQ(gePoint3::interpolate(p, q, 0), p);
+    EXPECT_EQ(gePoint3::interpolate(p, q, 1), q);
+    EXPECT_EQ(gePoint3::interpolate(p, q, 0.25), gePoint3(2, 0, 2));
+    EXPECT_EQ(gePoint3::interpolate(p, q, -0.5), gePoint3(-1, -6, 8));
 }
