@@ -297,13 +297,13 @@ TEST_F(TrimTool, ACircleCrossedTwiceLosesTheArcHoldingTheClick)
 // The T-junction a trim leaves (its new end on the bar) cuts the next trim of the bar.
 TEST_F(TrimTool, AnEndAnEarlierTrimMadeCutsLaterTrims)
 {
-    kcCadContour* stem = Add(Polyline({{50, 0}, {50, 40}}));
+    const GUID stem = Add(Polyline({{50, 0}, {50, 40}}))->GetId(); // the trim deletes the object
     Add(Polyline({{0, 20}, {100, 20}}));
     Add(Polyline({{60, 10}, {60, 30}}));
     kcTrimTool* tool = Start();
     // The stem above the bar goes: its new end (50, 20) is left on the bar.
     Click(tool, {50, 30});
-    EXPECT_EQ(layers->FindObjectById(stem->GetId()), nullptr);
+    EXPECT_EQ(layers->FindObjectById(stem), nullptr);
     ASSERT_EQ(tool->GetNewEnds().size(), 1u);
     // The bar clicked between the stem's end and x = 60 loses only that stretch.
     Click(tool, {55, 20});
@@ -371,12 +371,12 @@ TEST_F(TrimTool, LeavingJoinsThePiecesInOneStep)
 // and the trim before it still undoes.
 TEST_F(TrimTool, ClosingALonePieceIsItsOwnUndoStep)
 {
-    kcCadContour* hook = Add(Polyline({{10, 10.05}, {10, 40}, {50, 40}, {50, 10}, {0, 10}}));
+    const GUID hook = Add(Polyline({{10, 10.05}, {10, 40}, {50, 40}, {50, 10}, {0, 10}}))->GetId();
     Add(Polyline({{9.95, 5}, {9.95, 15}}));
     kcTrimTool* tool = Start();
     Click(tool, {5, 10}); // the tail beyond the upright goes; the new end lies 0.07 from the start
     ASSERT_EQ(Contours().size(), 2u);
-    EXPECT_EQ(layers->FindObjectById(hook->GetId()), nullptr);
+    EXPECT_EQ(layers->FindObjectById(hook), nullptr);
     const size_t undos = Undos();
     document->ActivateSelectTool(0, 0);
     EXPECT_EQ(Undos(), undos + 1);

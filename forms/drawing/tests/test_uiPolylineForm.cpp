@@ -87,7 +87,7 @@ TEST_F(PolylineForm, AngleAndLengthStepFromTheLastPoint)
         shell.drawing.RemoveForm();
         EXPECT_EQ(Objects().size(), 1u) << "closing the form keeps the polyline";
         EXPECT_EQ(document->GetActiveTool()->GetName(), "kcSelectTool");
-        Layer().GetObjects().RemoveAll();
+        Layer().GetObjects().DeleteAll();
     }
 }
 
