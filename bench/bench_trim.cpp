@@ -2,9 +2,10 @@
 // - one trim click's cut search in a drawing of 10,000 short lines (a 100 x 100 grid), the clicked
 //   line crossed by two of them, against the same search with the search box switched off (at
 //   least 10x faster, and under 30 ms);
-// - a round fillet on the last corner of a 50,000-span vector (its undo record included), against
-//   the span replacement alone with the same spans (at most 2x, under 5 ms), and the undo record
-//   alone, which holds a saved copy of the whole vector;
+// - a round fillet on the last corner of a 50,000-span vector (its undo record included, which
+//   keeps only the replaced run and what replaced it), against the span replacement alone with the
+//   same spans (at most 2x, under 5 ms), and a saved copy of the whole vector, the record an edit
+//   in place would otherwise make;
 // - the rejoin of 1,000 new ends as the trim tool makes it when it is left (the vectors deleted and
 //   the joined one added, with their records), against kdContourRejoiner::Rejoin alone on the same
 //   contours (at most 1.5x).
@@ -192,13 +193,13 @@ void BM_Rejoin1000Ends_RejoinerAlone(benchmark::State& state)
 }
 BENCHMARK(BM_Rejoin1000Ends_RejoinerAlone)->Unit(benchmark::kMillisecond);
 
-// The vector's undo record alone (the saved copy of its 50,000 spans), which the click must make.
-void BM_FilletClick50000Spans_RecordAlone(benchmark::State& state)
+// A whole-vector modify record alone (the saved copy of its 50,000 spans), which the click avoids.
+void BM_FilletClick50000Spans_WholeVectorRecord(benchmark::State& state)
 {
     std::unique_ptr<kcCadContour> vector = Zigzag();
     for (auto _ : state)
         benchmark::DoNotOptimize(std::make_unique<umVectorModifyState>(518, vector.get()));
 }
-BENCHMARK(BM_FilletClick50000Spans_RecordAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilletClick50000Spans_WholeVectorRecord)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -202,6 +202,8 @@ public:
     void SetUserValue(int32_t value) { m_userValue = value; }
     int32_t GetRevision() const { return m_revision; }
     void IncrementRevision() { ++m_revision; }
+    // For an undo record that edits an object in place and puts back the revision it had.
+    void SetRevision(int32_t revision) { m_revision = revision; }
     int32_t GetNumericId() const { return m_numericId; }
     void SetNumericId(int32_t id) { m_numericId = id; }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cad/IKorvaneCadDocument.h"
+#include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
 #include "cad/kcCadObject.h"
@@ -12,12 +13,15 @@
 #include "cad/kcLayerUndoStates.h"
 #include "cad/keEntityGroup.h"
 #include "cad/umSavedCopy.h"
+#include "geometry/kdContour.h"
+#include "geometry/kdSpan.h"
 #include "platform/Archive.h"
 
 CALVORA_IMPLEMENT_DYNAMIC(umVectorUndoRedoState, umUndoRedoState)
 CALVORA_IMPLEMENT_DYNAMIC(umVectorCreateState, umVectorUndoRedoState)
 CALVORA_IMPLEMENT_DYNAMIC(umVectorDeleteState, umVectorUndoRedoState)
 CALVORA_IMPLEMENT_DYNAMIC(umVectorModifyState, umVectorUndoRedoState)
+CALVORA_IMPLEMENT_DYNAMIC(umVectorSpanRunState, umVectorUndoRedoState)
 CALVORA_IMPLEMENT_DYNAMIC(umVectorTransformState, umVectorUndoRedoState)
 CALVORA_IMPLEMENT_DYNAMIC(umVectorLayerMoveState, umVectorUndoRedoState)
 CALVORA_IMPLEMENT_DYNAMIC(umVectorGroupState, umVectorUndoRedoState)
@@ -216,6 +220,102 @@ bool umVectorModifyState::Swap(KorvaneCadDoc* document, umSavedObjects& restore,
 bool umVectorModifyState::Undo(KorvaneCadDoc* document) { return Swap(document, m_before, m_after); }
 
 bool umVectorModifyState::Redo(KorvaneCadDoc* document) { return Swap(document, m_after, m_before); }
+
+// --- A run of spans replaced in place -------------------------------------------------------
+
+namespace {
+
+// Clones of count spans from the position on, wrapping from the tail to the head.
+std::unique_ptr<kdContour> CloneRun(const kdContour& contour, kdContour::Position from, int count)
+{
+    auto run = std::make_unique<kdContour>(contour.GetTolerance());
+    for (int i = 0; i < count; ++i) {
+        const kdSpan* span = contour.GetNextSpanWrapped(from);
+        if (!span || !run->AppendSpan(span->Clone()))
+            return nullptr;
+    }
+    return run;
+}
+
+int SpanCountOf(const std::unique_ptr<kdContour>& run) { return run ? run->GetSpanCount() : 0; }
+
+} // namespace
+
+umVectorSpanRunState::umVectorSpanRunState(int nameId, const kcCadObject* vector)
+    : umVectorUndoRedoState(nameId, vector)
+{
+}
+
+umVectorSpanRunState::~umVectorSpanRunState() = default;
+
+std::unique_ptr<umVectorSpanRunState> umVectorSpanRunState::ReplaceRun(int nameId, kcCadContour& vector, kdSpan* first,
+                                                                       kdSpan* last,
+                                                                       std::unique_ptr<kdContour> replacement)
+{
+    kdContour* contour = vector.GetContour();
+    if (!contour || !first || !last || !replacement || replacement->IsEmpty())
+        return nullptr;
+    // One walk finds both ends of the run.
+    const int count = contour->GetSpanCount();
+    int at = -1, lastAt = -1, index = 0;
+    kdContour::Position firstPosition = contour->NoPosition();
+    for (auto it = contour->HeadPosition(); it != contour->NoPosition() && (at < 0 || lastAt < 0); ++it, ++index) {
+        if (*it == first) {
+            at = index;
+            firstPosition = it;
+        }
+        if (*it == last)
+            lastAt = index;
+    }
+    if (at < 0 || lastAt < 0)
+        return nullptr;
+    const int runCount = lastAt >= at ? lastAt - at + 1 : lastAt + count - at + 1;
+    std::unique_ptr<umVectorSpanRunState> record(new umVectorSpanRunState(nameId, &vector));
+    record->m_old = {CloneRun(*contour, firstPosition, runCount), at, count, vector.GetRevision()};
+    record->m_new.spans = replacement->Clone();
+    const kdSpan* head = replacement->FirstSpan();
+    if (!record->m_old.spans || !record->m_new.spans)
+        return nullptr;
+    if (!vector.ReplaceSpanRun(first, last, std::move(replacement)))
+        return nullptr;
+    // The new spans stand where the run stood, or at the head when the run wrapped over it.
+    record->m_new.at = contour->GetSpanIndex(head);
+    record->m_new.count = contour->GetSpanCount();
+    record->m_new.revision = vector.GetRevision();
+    return record;
+}
+
+int umVectorSpanRunState::SizeInBytes() const
+{
+    return umVectorUndoRedoState::SizeInBytes() + 64 * (SpanCountOf(m_old.spans) + SpanCountOf(m_new.spans));
+}
+
+bool umVectorSpanRunState::Step(KorvaneCadDoc* document, const Run& from, const Run& to) const
+{
+    std::unique_ptr<kcCadObjectList> found = FindObjects(document);
+    auto* vector = found && found->GetCount() == 1 ? dynamic_cast<kcCadContour*>(found->GetHead()) : nullptr;
+    kdContour* contour = vector ? vector->GetContour() : nullptr;
+    const int runCount = SpanCountOf(from.spans);
+    if (!contour || !to.spans || runCount == 0 || contour->GetSpanCount() != from.count)
+        return false;
+    kdSpan* first = contour->GetSpan(from.at);
+    kdSpan* last = contour->GetSpan((from.at + runCount - 1) % from.count);
+    std::unique_ptr<kdContour> replacement = to.spans->Clone();
+    const kdSpan* head = replacement ? replacement->FirstSpan() : nullptr;
+    if (!first || !last || !head || !vector->ReplaceSpanRun(first, last, std::move(replacement)))
+        return false;
+    // A run replaced over the seam of a closed vector leaves it starting elsewhere: turn it back.
+    const int n = contour->GetSpanCount();
+    const int at = contour->GetSpanIndex(head);
+    if (at >= 0 && at != to.at && n > 0)
+        contour->SetStartSpan(contour->GetSpan(((at - to.at) % n + n) % n));
+    vector->SetRevision(to.revision);
+    return true;
+}
+
+bool umVectorSpanRunState::Undo(KorvaneCadDoc* document) { return Step(document, m_new, m_old); }
+
+bool umVectorSpanRunState::Redo(KorvaneCadDoc* document) { return Step(document, m_old, m_new); }
 
 // --- Objects moved by a matrix --------------------------------------------------------------
 

@@ -24,10 +24,13 @@
 #include "platform/Guid.h"
 
 class MemoryArchiveStream;
+class kcCadContour;
 class kcCadLayer;
 class kcCadLayerManager;
 class kcCadObject;
 class kcCadObjectList;
+class kdContour;
+class kdSpan;
 class keEntityGroup;
 
 // A saved copy of objects; none stands for a copy that was never made or could not be written.
@@ -121,6 +124,48 @@ public:
 
 private:
     bool Swap(KorvaneCadDoc* document, umSavedObjects& restore, umSavedObjects& save);
+};
+
+// A run of one vector's spans replaced by others in place (a fillet, or its removal): the record
+// keeps clones of the run as it was and of the spans that replaced it, each with the index its
+// first span had, so that a step costs the run and a walk along the vector, never a copy of the
+// whole vector. Each step replaces the one run by a clone of the other through the vector's
+// ReplaceSpanRun, then turns a closed vector back to the start it had and gives it back its
+// revision; the vector stays in its layer, its place and its selection. A step fails, changing nothing, when the vector is gone or
+// no longer has the run where the record left it.
+class umVectorSpanRunState : public umVectorUndoRedoState {
+    CALVORA_DECLARE_DYNAMIC(umVectorSpanRunState)
+
+public:
+    // Replaces the run first..last of the vector (wrapping on a closed one) by the replacement's
+    // spans through kcCadContour::ReplaceSpanRun, and answers the record of the change; none, the
+    // vector as it was, when it refused them.
+    static std::unique_ptr<umVectorSpanRunState> ReplaceRun(int nameId, kcCadContour& vector, kdSpan* first,
+                                                            kdSpan* last, std::unique_ptr<kdContour> replacement);
+    ~umVectorSpanRunState() override;
+    bool Undo(KorvaneCadDoc* document) override;
+    bool Redo(KorvaneCadDoc* document) override;
+    // The family's size and 64 bytes for each span kept.
+    int SizeInBytes() const override;
+
+    // One side of the change: the run, the index of its first span in the vector of that side,
+    // which holds count spans, and the vector's revision there (stored with it, so put back).
+    struct Run {
+        std::unique_ptr<kdContour> spans;
+        int at = 0;
+        int count = 0;
+        int32_t revision = 0;
+    };
+    const Run& GetOldRun() const { return m_old; }
+    const Run& GetNewRun() const { return m_new; }
+
+private:
+    explicit umVectorSpanRunState(int nameId, const kcCadObject* vector);
+    // The vector holding from's run, changed to hold to's.
+    bool Step(KorvaneCadDoc* document, const Run& from, const Run& to) const;
+
+    Run m_old;
+    Run m_new;
 };
 
 // Objects moved by a matrix: the objects stay in their layers, in their places and selection;

@@ -312,13 +312,14 @@ bool FindRemovableFillet(kcCadLayerManager& layers, IKorvaneGraphicsView* view, 
 
 namespace {
 
-// The run first..last of the vector replaced by the spans; the record (made before the change,
-// holding the vector as it was) goes to the sink only when the vector took them.
+// The run first..last of the vector replaced by the spans; the record, holding the run and the
+// spans that replaced it, goes to the sink only when the vector took them.
 bool Replace(kcCadContour& vector, kdSpan* first, kdSpan* last, std::unique_ptr<kdContour> spans,
              const kcRecordSink& sink)
 {
-    auto record = std::make_unique<umVectorModifyState>(kUndoFillet, &vector);
-    if (!vector.ReplaceSpanRun(first, last, std::move(spans)))
+    std::unique_ptr<umVectorSpanRunState> record =
+        umVectorSpanRunState::ReplaceRun(kUndoFillet, vector, first, last, std::move(spans));
+    if (!record)
         return false;
     if (sink)
         sink(std::move(record));

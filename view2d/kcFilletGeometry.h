@@ -56,8 +56,8 @@ struct kcRemovableFillet {
 bool FindRemovableFillet(kcCadLayerManager& layers, IKorvaneGraphicsView* view, const gePoint2& point, double tolerance,
                          double limit, kcRemovableFillet& fillet);
 
-// The edits, each one modify record (name 518) through the record sink, pushed only when the
-// vector took the new spans. False when nothing changed.
+// The edits, each one record of the replaced spans (umVectorSpanRunState, name 518) through the
+// record sink, pushed only when the vector took the new spans. False when nothing changed.
 using kcRecordSink = std::function<void(std::unique_ptr<umUndoRedoState>)>;
 bool ApplyFillet(const kcFilletCorner& corner, double r, int type, double tolerance, const kcRecordSink& sink);
 bool ApplyFilletRemoval(const kcRemovableFillet& fillet, const kcRecordSink& sink);

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "cad/kcCadContour.h"
 #include "cad/kcCadLayer.h"
@@ -13,6 +17,7 @@
 #include "geometry/kdArcSpan.h"
 #include "geometry/kdContour.h"
 #include "geometry/kdLineSpan.h"
+#include "platform/Archive.h"
 #include "view2d/View2dServices.h"
 #include "view2d/kcFilletGeometry.h"
 #include "view2d/kcFilletTool.h"
@@ -257,6 +262,111 @@ TEST_F(FilletTool, NoRecordWithoutAChangeAndTheFormsRadiusAtEachClick)
     form->radius = -5;
     form->type = kFilletDogBone;
     EXPECT_EQ(tool->CursorAt(&view, {90, 10}), kcFilletTool::kToolCursor);
+}
+
+// -- The fillet's undo record: the replaced run and what replaced it, restored in place.
+
+// The vector's archive form: what a save stores of it, to the bit.
+std::vector<uint8_t> Stored(kcCadContour& vector)
+{
+    MemoryArchiveStream stream;
+    {
+        Archive ar(stream, Archive::Store);
+        ar.WriteObject(&vector);
+    }
+    return stream.Bytes();
+}
+
+std::unique_ptr<kdContour> Polygon(std::initializer_list<gePoint2> points, bool closed)
+{
+    auto contour = std::make_unique<kdContour>(kTolerance);
+    contour->MoveTo2D(*points.begin());
+    for (auto it = points.begin() + 1; it != points.end(); ++it)
+        contour->LineTo2D(*it);
+    if (closed)
+        contour->LineTo2D(*points.begin());
+    return contour;
+}
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(FilletTool, UndoAndRedoOfAFilletPutTheVectorBackExactly)
+{
+    // The corner by index of its second span (0: the seam of a closed vector, between its last
+    // span and its first).
+    struct Case {
+        const char* what;
+        bool closed;
+        int second;
+        int type;
+    } cases[] = {
+        {"open, a middle corner", false, 2, kFilletRound},
+        {"open, the last corner", false, 3, kFilletLoop},
+        {"closed, a middle corner", true, 2, kFilletDogBone},
+        {"closed, the seam", true, 0, kFilletRound},
+        {"closed, the seam looped", true, 0, kFilletLoop},
+        {"closed, the corner before the seam", true, 4, kFilletRound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto object =
+            std::make_unique<kcCadContour>(Polygon({{10, 10}, {60, 10}, {60, 40}, {30, 45}, {10, 40}}, c.closed));
+        kcCadContour* vector = object.get();
+        ASSERT_TRUE(layer->AddObject(std::move(object), false));
+        kdContour& contour = *vector->GetContour();
+        const int n = contour.GetSpanCount();
+        const std::vector<uint8_t> drawn = Stored(*vector);
+        const kcFilletCorner corner{vector, contour.GetSpan((c.second + n - 1) % n), contour.GetSpan(c.second), 0};
+        ASSERT_TRUE(ApplyFillet(corner, 3, c.type, kTolerance,
+                                [&](std::unique_ptr<umUndoRedoState> r) { document->AddUndoState(std::move(r)); }));
+        const std::vector<uint8_t> filleted = Stored(*vector);
+        ASSERT_NE(filleted, drawn);
+        umUndoRedoManager& history = document->GetUndoManager();
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(history.Undo(document.get()));
+            EXPECT_EQ(Stored(*vector), drawn) << "undo " << round;
+            EXPECT_EQ(vector->IsClosed(), c.closed);
+            ASSERT_TRUE(history.Redo(document.get()));
+            EXPECT_EQ(Stored(*vector), filleted) << "redo " << round;
+        }
+        EXPECT_EQ(layer->GetObjects().GetHead(), vector) << "edited in place";
+        document->GetLayerManager()->RemoveObject(vector);
+        history.Clear();
+    }
+}
+
+// A step on a vector that no longer has the run where the record left it changes nothing.
+TEST_F(FilletTool, AFilletsUndoRefusesAVectorChangedBehindIt)
+{
+    kcCadContour* l = AddL();
+    Click({10, 10});
+    ASSERT_EQ(l->GetSpanCount(), 3);
+    l->RemoveLastSpan();
+    const std::vector<uint8_t> changed = Stored(*l);
+    EXPECT_FALSE(document->GetUndoManager().GetUndoState(0)->Undo(document.get()));
+    EXPECT_EQ(Stored(*l), changed);
+}
+
+// A job saved after a fillet was undone is the job saved before it, among other vectors.
+TEST_F(FilletTool, ASaveAfterAnUndoneFilletIsTheSaveBeforeIt)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "fillet-undo-save";
+    std::filesystem::create_directories(folder);
+    kcCadContour* l = AddL();
+    ASSERT_TRUE(layer->AddObject(std::make_unique<kcCadContour>(Polygon({{20, 20}, {40, 20}, {40, 30}}, true)), false));
+    ASSERT_TRUE(document->SaveJobFile((folder / "before.kjb3d").string(), "Calvora", true, true));
+    Click({10, 10});
+    ASSERT_EQ(l->GetSpanCount(), 3);
+    ASSERT_TRUE(document->GetUndoManager().Undo(document.get()));
+    ASSERT_TRUE(document->SaveJobFile((folder / "undone.kjb3d").string(), "Calvora", true, true));
+    const std::vector<uint8_t> before = FileBytes(folder / "before.kjb3d");
+    EXPECT_FALSE(before.empty());
+    EXPECT_TRUE(FileBytes(folder / "undone.kjb3d") == before);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
