@@ -463,6 +463,50 @@ std::unique_ptr<kcCadObject> kcCadLayerManager::RemoveObjectById(const GUID& id)
     return nullptr;
 }
 
+std::vector<std::unique_ptr<kcCadObject>> kcCadLayerManager::RemoveObjects(const std::vector<kcCadObject*>& objects)
+{
+    // Up to this many objects of one layer are each looked for on their own: a walk of the whole
+    // layer with a look-up for every object in it costs more for so few.
+    constexpr size_t kFewObjects = 8;
+    // The indices of the objects, layer by layer in the order the layers first come.
+    std::vector<std::pair<kcCadLayer*, std::vector<size_t>>> byLayer;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        kcCadLayer* layer = objects[i] ? FindLayerById(objects[i]->GetLayerId()) : nullptr;
+        if (!layer)
+            continue;
+        auto group = std::find_if(byLayer.begin(), byLayer.end(), [&](const auto& g) { return g.first == layer; });
+        if (group == byLayer.end())
+            group = byLayer.insert(byLayer.end(), {layer, {}});
+        group->second.push_back(i);
+    }
+    std::vector<std::unique_ptr<kcCadObject>> removed(objects.size());
+    for (auto& [layer, indices] : byLayer) {
+        if (indices.size() <= kFewObjects) {
+            for (size_t i : indices)
+                removed[i] = layer->RemoveObject(objects[i]);
+            continue;
+        }
+        // The wanted objects sorted by address; the walk looks each of the layer's up in them.
+        std::vector<std::pair<const kcCadObject*, size_t>> wanted;
+        wanted.reserve(indices.size());
+        for (size_t i : indices)
+            wanted.emplace_back(objects[i], i);
+        std::sort(wanted.begin(), wanted.end());
+        std::vector<std::pair<size_t, kcCadLayer::Position>> places;
+        places.reserve(wanted.size());
+        layer->ForEachPosition([&](kcCadLayer::Position at) {
+            auto it = std::lower_bound(wanted.begin(), wanted.end(), std::pair<const kcCadObject*, size_t>(*at, 0));
+            if (it != wanted.end() && it->first == *at)
+                places.emplace_back(it->second, at);
+            return places.size() < wanted.size();
+        });
+        for (const auto& [i, at] : places)
+            removed[i] = layer->RemoveAt(at);
+    }
+    std::erase_if(removed, [](const std::unique_ptr<kcCadObject>& object) { return !object; });
+    return removed;
+}
+
 namespace {
 
 struct GuidHash {

@@ -139,6 +139,9 @@ public:
     std::unique_ptr<kcCadObject> RemoveObject(kcCadObject* object);
     // Unlinked from whichever layer holds it; none when no layer does.
     std::unique_ptr<kcCadObject> RemoveObjectById(const GUID& id);
+    // RemoveObject for many objects at once, in their order (those not on the layer their
+    // layerId names are left out). A layer that gives up many is walked once, not once an object.
+    std::vector<std::unique_ptr<kcCadObject>> RemoveObjects(const std::vector<kcCadObject*>& objects);
     // The objects found, unlinked from their layers, in an owning list in the order of the ids;
     // none when none is found.
     std::unique_ptr<kcCadObjectList> TakeObjectsById(const std::vector<GUID>& ids);

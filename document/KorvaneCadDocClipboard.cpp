@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "cad/kcCadBitmap.h"
 #include "cad/kcCadLayer.h"
@@ -78,17 +79,14 @@ void Discard(std::unique_ptr<kcCadObjectList> objects)
     objects->SetOwnsObjects(true);
 }
 
-// Takes the object off its layer and deletes it; a component preview leaves its component in the
-// job. False, keeping the object, when no layer holds it.
-bool DestroyObject(kcCadLayerManager& layers, kcCadObject* object)
+// Takes the objects off their layers and deletes them; a component preview leaves its component
+// in the job. An object its layer does not hold is kept.
+void DestroyObjects(kcCadLayerManager& layers, const std::vector<kcCadObject*>& objects)
 {
-    std::unique_ptr<kcCadObject> removed = layers.RemoveObject(object);
-    if (!removed)
-        return false;
-    if (kcComponentPreview* preview =
-            kcIsComponentPreview(removed.get()) ? kcGetComponentPreview(removed.get()) : nullptr)
-        preview->ClearComponentId();
-    return true;
+    for (std::unique_ptr<kcCadObject>& removed : layers.RemoveObjects(objects))
+        if (kcComponentPreview* preview =
+                kcIsComponentPreview(removed.get()) ? kcGetComponentPreview(removed.get()) : nullptr)
+            preview->ClearComponentId();
 }
 
 } // namespace
@@ -344,13 +342,18 @@ geBox2 KorvaneCadDoc::DestroySelectedObjects(int undoName, bool notifyEach)
 {
     AddUndoState(std::make_unique<umVectorDeleteState>(undoName, &m_selection));
     geBox2 box;
+    // Out of the selection one by one, then out of the layers together: a layer giving up many
+    // objects is walked once, where a search for each made a large deletion quadratic.
+    std::vector<kcCadObject*> doomed;
+    doomed.reserve(m_selection.GetCount());
     while (kcCadObject* object = m_selection.GetHead()) {
         m_selection.Remove(object, !notifyEach);
         box.extend(object->GetExtents());
-        DestroyObject(m_layers, object);
+        doomed.push_back(object);
     }
     if (!notifyEach)
         m_selection.NotifyChanged();
+    DestroyObjects(m_layers, doomed);
     return box;
 }
 

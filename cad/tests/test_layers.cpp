@@ -536,6 +536,28 @@ TEST_F(Layers, ListsByIdFindWhatASearchPerIdFinds)
     EXPECT_EQ(manager.GetObjectCount(), 0u);
 }
 
+// Removing many objects at once gives what removing each in turn gives: the objects in the order
+// asked, each once, from the layer its layer id names (an object that layer does not hold stays),
+// the walk of a layer that gives up many and the search for each of a few alike.
+TEST_F(Layers, RemovingManyObjectsRemovesWhatRemovingEachWould)
+{
+    kcCadLayer* a = AddUserLayer("A", 12);
+    kcCadLayer* b = AddUserLayer("B", 3);
+    std::vector<kcCadObject*> as(a->GetObjects().begin(), a->GetObjects().end());
+    std::vector<kcCadObject*> bs(b->GetObjects().begin(), b->GetObjects().end());
+    as[6]->SetLayer(b->GetId()); // A.7, on A, claims B
+    const std::vector<kcCadObject*> asked = {as[11], bs[1], as[0], as[4], nullptr, as[2],  as[6],
+                                             as[8],  as[2], as[9], as[1], as[3],   as[10], bs[2]};
+    std::vector<std::string> names;
+    for (const std::unique_ptr<kcCadObject>& object : manager.RemoveObjects(asked))
+        names.push_back(NameOf(object.get()));
+    EXPECT_EQ(names, (std::vector<std::string>{"A.12", "B.2", "A.1", "A.5", "A.3", "A.9", "A.10", "A.2", "A.4", "A.11",
+                                               "B.3"}));
+    EXPECT_EQ(ObjectNames(*a), (std::vector<std::string>{"A.6", "A.7", "A.8"}));
+    EXPECT_EQ(ObjectNames(*b), (std::vector<std::string>{"B.1"}));
+    EXPECT_TRUE(manager.RemoveObjects({}).empty());
+}
+
 // --- Picking and drawing ----------------------------------------------------------------------
 
 TEST_F(Layers, VectorsArePickedBeforeBitmapsWhateverTheListOrder)
