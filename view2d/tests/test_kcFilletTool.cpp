@@ -264,6 +264,27 @@ TEST_F(FilletTool, NoRecordWithoutAChangeAndTheFormsRadiusAtEachClick)
     EXPECT_EQ(tool->CursorAt(&view, {90, 10}), kcFilletTool::kToolCursor);
 }
 
+// Only an arc between two lines is a rounding a click can take away: beside another arc it stays.
+TEST_F(FilletTool, AnArcBesideAnotherArcIsNotRemovable)
+{
+    auto contour = std::make_unique<kdContour>(kTolerance);
+    contour->MoveTo2D({10, 40});
+    contour->LineTo2D({10, 15});
+    ASSERT_TRUE(contour->AppendSpan(
+        std::make_unique<kdArcSpan>(gePoint3(10, 15, 0), gePoint3(15, 10, 0), gePoint2{15, 15}, true)));
+    ASSERT_TRUE(contour->AppendSpan(
+        std::make_unique<kdArcSpan>(gePoint3(15, 10, 0), gePoint3(25, 10, 0), gePoint2{20, 10}, true)));
+    auto object = std::make_unique<kcCadContour>(std::move(contour));
+    object->SetStateFlag(kcCadObject::Shown | kcCadObject::SnapTarget, true);
+    kcCadContour* vector = object.get();
+    ASSERT_TRUE(layer->AddObject(std::move(object), false));
+    const gePoint2 onArc{15 - 5 * std::sqrt(0.5), 15 - 5 * std::sqrt(0.5)};
+    EXPECT_NE(tool->CursorAt(&view, onArc), kcFilletTool::kRemoveCursor);
+    Click(onArc);
+    EXPECT_EQ(vector->GetSpanCount(), 3);
+    EXPECT_EQ(Undos(), 0u);
+}
+
 // -- The fillet's undo record: the replaced run and what replaced it, restored in place.
 
 // The vector's archive form: what a save stores of it, to the bit.
