@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,41 @@ TEST_F(TrimTool, LeavingJoinsThePiecesInOneStep)
     EXPECT_NEAR(Contours()[0]->GetLength(), 60, 1e-6);
     ASSERT_TRUE(document->GetUndoManager().Undo(document.get()));
     EXPECT_EQ(Contours().size(), pieces);
+}
+
+// Many pieces, with a vector that takes no part between them in the layer: the pieces go and the
+// joined one comes in one step; undo gives back the pieces and leaves the other, redo joins again.
+TEST_F(TrimTool, RejoiningManyPiecesLeavesTheOthersAndUndoesInOneStep)
+{
+    std::vector<gePoint2> ends;
+    kcCadContour* other = nullptr;
+    for (int i = 0; i < 12; ++i) {
+        const gePoint2 a{5.0 * i, (i % 2) * 5.0}, b{5.0 * (i + 1), ((i + 1) % 2) * 5.0};
+        Add(Polyline({a, b}));
+        ends.push_back(b);
+        if (i == 5)
+            other = Add(Polyline({{0, 30}, {20, 30}}), 7);
+    }
+    const size_t undos = Undos();
+    ASSERT_TRUE(RejoinTrimmedVectors(*document, &view, ends));
+    EXPECT_EQ(Undos(), undos + 1);
+    EXPECT_EQ(LastUndoName(), kcTrimTool::kUndoRejoin);
+    auto lengths = [this] {
+        std::multiset<long> found;
+        for (kcCadContour* contour : Contours())
+            found.insert(std::lround(contour->GetLength() * 1000));
+        return found;
+    };
+    const long piece = std::lround(std::sqrt(50.0) * 1000), joined = std::lround(12 * std::sqrt(50.0) * 1000);
+    EXPECT_EQ(lengths(), (std::multiset<long>{20000, joined}));
+    EXPECT_EQ(layer->GetObjects().GetHead(), other) << "the other vector stays, first now";
+    ASSERT_TRUE(document->GetUndoManager().Undo(document.get()));
+    std::multiset<long> pieces{20000};
+    for (int i = 0; i < 12; ++i)
+        pieces.insert(piece);
+    EXPECT_EQ(lengths(), pieces);
+    ASSERT_TRUE(document->GetUndoManager().Redo(document.get()));
+    EXPECT_EQ(lengths(), (std::multiset<long>{20000, joined}));
 }
 
 // A lone piece whose ends meet is closed under its own record: undoing it opens the vector again,
