@@ -8,7 +8,8 @@
 //   in place would otherwise make;
 // - the rejoin of 1,000 new ends as the trim tool makes it when it is left (the vectors deleted and
 //   the joined one added, with their records), against kdContourRejoiner::Rejoin alone on the same
-//   contours (at most 1.5x).
+//   contours (at most 1.5x), and the record of the pieces' deletion alone, the copy of them the
+//   undo step keeps.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -192,6 +193,18 @@ void BM_Rejoin1000Ends_RejoinerAlone(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Rejoin1000Ends_RejoinerAlone)->Unit(benchmark::kMillisecond);
+
+// The record of the pieces' deletion alone (the saved copy of the 1,000 vectors), which the rejoin
+// must make and which alone costs more than half the rejoiner again: the floor under the 1.5x.
+void BM_Rejoin1000Ends_DeleteRecordAlone(benchmark::State& state)
+{
+    RejoinJob job;
+    job.Fill();
+    const kcCadObjectList& pieces = job.document.GetLayerManager()->GetActiveLayer()->GetObjects();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::make_unique<umVectorDeleteState>(328, &pieces));
+}
+BENCHMARK(BM_Rejoin1000Ends_DeleteRecordAlone)->Unit(benchmark::kMillisecond);
 
 // A whole-vector modify record alone (the saved copy of its 50,000 spans), which the click avoids.
 void BM_FilletClick50000Spans_WholeVectorRecord(benchmark::State& state)
