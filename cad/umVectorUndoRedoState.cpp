@@ -239,6 +239,21 @@ std::unique_ptr<kdContour> CloneRun(const kdContour& contour, kdContour::Positio
 
 int SpanCountOf(const std::unique_ptr<kdContour>& run) { return run ? run->GetSpanCount() : 0; }
 
+// Whether the spans from first on (wrapping) are of the run's kinds and begin and end where its do.
+bool HoldsRun(const kdContour& contour, const kdSpan* first, const kdContour& run)
+{
+    kdContour::Position at = contour.FindSpanPosition(first);
+    const double tolerance = contour.GetTolerance();
+    for (const kdSpan* expected : run.GetSpanList()) {
+        const kdSpan* span = contour.GetNextSpanWrapped(at);
+        if (!span || span->GetType() != expected->GetType() ||
+            !gePoint3::isNear(span->GetStart(), expected->GetStart(), tolerance) ||
+            !gePoint3::isNear(span->GetEnd(), expected->GetEnd(), tolerance))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 umVectorSpanRunState::umVectorSpanRunState(int nameId, const kcCadObject* vector)
@@ -300,6 +315,8 @@ bool umVectorSpanRunState::Step(KorvaneCadDoc* document, const Run& from, const 
         return false;
     kdSpan* first = contour->GetSpan(from.at);
     kdSpan* last = contour->GetSpan((from.at + runCount - 1) % from.count);
+    if (!first || !HoldsRun(*contour, first, *from.spans))
+        return false;
     std::unique_ptr<kdContour> replacement = to.spans->Clone();
     const kdSpan* head = replacement ? replacement->FirstSpan() : nullptr;
     if (!first || !last || !head || !vector->ReplaceSpanRun(first, last, std::move(replacement)))

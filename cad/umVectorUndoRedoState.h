@@ -131,8 +131,9 @@ private:
 // first span had, so that a step costs the run and a walk along the vector, never a copy of the
 // whole vector. Each step replaces the one run by a clone of the other through the vector's
 // ReplaceSpanRun, then turns a closed vector back to the start it had and gives it back its
-// revision; the vector stays in its layer, its place and its selection. A step fails, changing nothing, when the vector is gone or
-// no longer has the run where the record left it.
+// revision; the vector stays in its layer, its place and its selection. A step fails, changing
+// nothing, when the vector is gone or no longer has the run where the record left it (its count
+// of spans, or the kinds or ends of the run's spans, differ).
 class umVectorSpanRunState : public umVectorUndoRedoState {
     CALVORA_DECLARE_DYNAMIC(umVectorSpanRunState)
 

@@ -360,16 +360,25 @@ TEST_F(FilletTool, UndoAndRedoOfAFilletPutTheVectorBackExactly)
     }
 }
 
-// A step on a vector that no longer has the run where the record left it changes nothing.
+// A step on a vector that no longer has the run where the record left it changes nothing: a span
+// fewer, or the rounding arc turned into a line between the same ends.
 TEST_F(FilletTool, AFilletsUndoRefusesAVectorChangedBehindIt)
 {
-    kcCadContour* l = AddL();
-    Click({10, 10});
-    ASSERT_EQ(l->GetSpanCount(), 3);
-    l->RemoveLastSpan();
-    const std::vector<uint8_t> changed = Stored(*l);
-    EXPECT_FALSE(document->GetUndoManager().GetUndoState(0)->Undo(document.get()));
-    EXPECT_EQ(Stored(*l), changed);
+    for (bool shorter : {true, false}) {
+        SCOPED_TRACE(shorter ? "a span fewer" : "the arc a line");
+        kcCadContour* l = AddL();
+        Click({10, 10});
+        ASSERT_EQ(l->GetSpanCount(), 3);
+        if (shorter)
+            ASSERT_TRUE(l->RemoveLastSpan());
+        else
+            ASSERT_TRUE(l->ConvertSpanToLine(l->GetContour()->FindSpanPosition(l->GetContour()->GetSpan(1))));
+        const std::vector<uint8_t> changed = Stored(*l);
+        EXPECT_FALSE(document->GetUndoManager().GetUndoState(0)->Undo(document.get()));
+        EXPECT_EQ(Stored(*l), changed);
+        document->GetLayerManager()->RemoveObject(l);
+        document->GetUndoManager().Clear();
+    }
 }
 
 // A job saved after a fillet was undone is the job saved before it, among other vectors.
