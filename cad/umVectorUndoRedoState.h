@@ -1,8 +1,9 @@
 #pragma once
-// The undo records of the 2D drawing: objects created, deleted, changed in place, moved by a
-// matrix, moved between layers, grouped and ungrouped. A record names its objects and layers by
-// GUID and keeps what it needs of them as saved copies (their archive form in memory), so it never
-// points at a drawing object and stays valid while the objects are deleted and made again.
+// The undo records of the 2D drawing: objects created, deleted, changed in place (whole, or a run
+// of a vector's spans), moved by a matrix, moved between layers, grouped and ungrouped. A record
+// names its objects and layers by GUID and keeps what it needs of them as saved copies (their
+// archive form in memory) or clones of spans, so it never points at a drawing object and stays
+// valid while the objects are deleted and made again.
 //
 // A saved copy is a memory stream holding an int32 1 and then a kcCadObjectList written as one
 // object with its class, each object in it with its own class. Reading a copy consumes it: the
