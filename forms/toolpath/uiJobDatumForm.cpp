@@ -323,7 +323,7 @@ void uiJobDatumForm::OnUnitsRadio(bool toMM)
     OnUnitsChanged();
 }
 
-bool uiJobDatumForm::CommitToJob()
+bool uiJobDatumForm::CommitToJob(bool checkDepths)
 {
     if (Busy() || !m_state.jobBlock)
         return false;
@@ -344,7 +344,8 @@ bool uiJobDatumForm::CommitToJob()
                           now.scaleContents != m_opened.scaleContents || now.unitsMM != m_opened.unitsMM;
         const bool zChange =
             now.zAtSurface != m_opened.zAtSurface || (!m_opened.zAtSurface && now.thickness != m_opened.thickness);
-        job->GetToolpathManager().CheckDepthsAgainstMaterial(main || zChange);
+        if (checkDepths)
+            job->GetToolpathManager().CheckDepthsAgainstMaterial(main || zChange);
     }
     return now.offsetUsed != m_opened.offsetUsed ||
            (now.offsetUsed && (now.offsetX != m_opened.offsetX || now.offsetY != m_opened.offsetY)) ||

@@ -94,7 +94,8 @@ public:
     // block again when it fails.
     bool ApplyChange(int kind);
     // The shared halves of OK and Cancel: whether the datum moved, and putting everything back.
-    bool CommitToJob();
+    // A form that checks the toolpaths' depths itself leaves checkDepths false.
+    bool CommitToJob(bool checkDepths = true);
     void RevertJob();
 
     const uiJobDatumState& State() const { return m_state; }
