@@ -27,6 +27,7 @@
 #include "forms/toolpath/uiToolpathDicerDialog.h"
 #include "forms/toolpath/uiToolpathManagementDialog.h"
 #include "foundation/services/utDialogTemplate.h"
+#include "platform/MessageBox.h"
 #include "toolpaths/mcEditingDialogs.h"
 #include "toolpaths/mcTemplateMissingLayers.h"
 
@@ -94,6 +95,14 @@ void RegisterToolpathForms()
     factories["uiToolpathDicerDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         auto dicer = std::make_unique<uiToolpathDicerDialog>();
         dicer->SetBackgroundColour(arguments.backgroundColour);
+        // A modeless window of the shell: shown by it, hidden when the form ends it.
+        dicer->show = [form = dicer.get()](bool shown) {
+            IKorvaneAppShell& shell = GetAppShell();
+            if (shown && !shell.IsModelessWindowShown(*form))
+                shell.ShowModelessWindow(*form);
+            else if (!shown && form->HasWindow())
+                form->Window().EndDialog(IDCANCEL);
+        };
         return dicer;
     };
     // The toolpaths toolbox's head; its layout follows "ShowDetailedSummary" (the template id).
