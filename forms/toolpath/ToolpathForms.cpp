@@ -16,6 +16,7 @@
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiImportedToolpathForm.h"
 #include "forms/toolpath/uiInlayForm.h"
+#include "forms/toolpath/uiJobDatumForm.h"
 #include "forms/toolpath/uiMaterialSummary.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
@@ -56,6 +57,7 @@ void RegisterToolpathForms()
     if (!GetToolpathManagementHooks().make)
         InstallToolpathManagementHooks({&MakeToolpathManagementWindow});
     RegisterDialogTemplate(&SheetForm::Template);
+    uiJobDatumForm::RegisterDatumPictures();
     RegisterDialogTemplate(&ToolpathPosForm::Template);
     RegisterDialogTemplate(&uiMaterialSummary::CompactTemplate);
     RegisterDialogTemplate(&uiMaterialSummary::DetailedTemplate);
