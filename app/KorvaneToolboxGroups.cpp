@@ -11,6 +11,7 @@
 #include "foundation/files/utResource.h"
 #include "foundation/services/utBitmapResource.h"
 #include "foundation/settings/AppDefaults.h"
+#include "foundation/settings/utProfile.h"
 #include "foundation/text/utStringTable.h"
 
 namespace {
@@ -144,8 +145,19 @@ void KorvaneToolboxGroups::RegisterToolbars(const std::vector<KorvaneToolboxRow>
 
 void KorvaneToolboxGroups::MakeControl(int groupId, KorvaneToolbox& toolbox, KorvaneTaskPanelGroup& group)
 {
+    if (groupId == kMaterialSummaryGroup) {
+        // The toolpaths toolbox's head: the material summary, in the detailed layout while the
+        // position form's switch asks for it.
+        kcFormArguments arguments;
+        arguments.templateId = ProfileGetBool("Toolpaths", "ShowDetailedSummary", false) ? kDetailedSummaryTemplate
+                                                                                         : kCompactSummaryTemplate;
+        arguments.backgroundColour = toolbox.GetPaintManager().FormBackgroundColour();
+        if (std::unique_ptr<utTaskPanelDlg> summary = MakeForm("uiMaterialSummary", arguments))
+            toolbox.AddControlForm(group, std::move(summary), arguments.templateId);
+        return;
+    }
     if (groupId != kLayerSelectionGroup)
-        return; // the material summary has no control yet
+        return;
     KorvaneCadDoc* job = KorvaneCadDoc::GetActive();
     toolbox.AddControlForm(group, CreateLayerSelectionPanel(job ? &job->GetLayers() : nullptr),
                            uiLayerSelection::kTemplateId);

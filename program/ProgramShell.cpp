@@ -1,6 +1,8 @@
 #include "program/ProgramShell.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -8,10 +10,14 @@
 #include <vector>
 
 #include "app/KorvaneApp.h"
+#include "app/KorvaneToolbox.h"
+#include "app/MainFrame.h"
 #include "app/qt/QtMainWindow.h"
 #include "app/qt/QtShell.h"
 #include "components/rlfDrawableRelief.h"
 #include "components/rlfLegacyHeightFile.h"
+#include "forms/toolpath/ToolpathPosForm.h"
+#include "forms/toolpath/uiToolpathInfoTaskPanelPaintManager.h"
 #include "foundation/params/utParameterList.h"
 #include "foundation/services/ShellServices.h"
 #include "output/mcConfigPostProcessor.h"
@@ -19,6 +25,7 @@
 #include "program/ProgramScreenshot.h"
 #include "program/ProgramViews.h"
 #include "toolpaths/mcToolpath.h"
+#include "toolpaths/mcToolpathManager.h"
 
 namespace {
 
@@ -44,6 +51,25 @@ bool WriteSampleMachineFile(const std::string& path)
     return begun && walked && ended;
 }
 
+// The toolpaths toolbox is made when its pane first shows; the painter of the current toolpath's
+// information goes on it then, measured with the program's font on the main screen.
+void InstallToolpathInfo(QtShell& shell, std::unique_ptr<uiToolpathInfoTaskPanelPaintManager>& painter)
+{
+    if (painter)
+        return;
+    MainFrame* frame = shell.App().GetMainFrame();
+    auto* toolbox = frame ? dynamic_cast<KorvaneToolbox*>(frame->GetToolbox(MainFrame::Toolbox::Toolpaths)) : nullptr;
+    if (!toolbox)
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QFontMetrics metrics(QApplication::font());
+    painter =
+        InstallToolpathInfoPainter(*toolbox, &mcToolpathManager::Get(), screen ? screen->logicalDotsPerInch() : 96,
+                                   ToolpathPosForm::ShowDetailedSummary(), [metrics](const std::string& text) {
+                                       return metrics.horizontalAdvance(QString::fromStdString(text));
+                                   });
+}
+
 } // namespace
 
 int RunProgram(QApplication& qt, int argc, char** argv)
@@ -65,6 +91,8 @@ int RunProgram(QApplication& qt, int argc, char** argv)
         return 2;
     }
 
+    // Before the shell: the toolbox it paints goes first.
+    std::unique_ptr<uiToolpathInfoTaskPanelPaintManager> toolpathInfo;
     QtShell shell;
     shell.adjustServices = [](ShellServices& services) { services.heightMapReader = &ReadLegacyHeightRelief; };
     SetUpProgramViews(shell);
@@ -85,10 +113,14 @@ int RunProgram(QApplication& qt, int argc, char** argv)
         return written ? 0 : 1;
     }
     std::unique_ptr<ProgramScreenshot> picture;
+    shell.onIdle = [&shell, &toolpathInfo, &picture] {
+        InstallToolpathInfo(shell, toolpathInfo);
+        if (picture)
+            picture->OnIdle();
+    };
     if (screenshot && shell.Window()) {
         picture = std::make_unique<ProgramScreenshot>(*screenshot, shell.Window(),
                                                       [&shell](int command) { shell.App().GetRouter().Post(command); });
-        shell.onIdle = [&picture] { picture->OnIdle(); };
         picture->Start();
     }
     const int code = qt.exec();

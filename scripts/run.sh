@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the program's main job: the examples write their
 # pictures and machine files, among them the example job (example-job.kjb3d), into an output
 # folder, and the program opens that job and takes a picture of its main window
-# (main-window.png, the 2D view; main-window-3d.png, the 3D view) a few seconds in. Without a display the program runs under a virtual X
+# (main-window.png, the 2D view; main-window-3d.png, the 3D view; job-setup.png, the job setup
+# form) a few seconds in. Without a display the program runs under a virtual X
 # server (xvfb-run), or on Qt's offscreen platform where there is none. Every file written is
 # printed. With CALVORA_SANITIZE=1 (what CI does) everything runs from the checked build
 # (scripts/build.sh).
@@ -41,3 +42,8 @@ picture3d="$out/main-window-3d.png"
 rm -f "$picture3d"
 CALVORA_SCREENSHOT_COMMANDS=32917 CALVORA_SCREENSHOT="$picture3d" CALVORA_QUIT_AFTER_MS=3000 "${run[@]}" "$dir/calvora" "$job" >&2
 echo "$picture3d"
+# The job setup form of the open job (command 32937) in the drawing toolbox.
+picturesetup="$out/job-setup.png"
+rm -f "$picturesetup"
+CALVORA_SCREENSHOT_COMMANDS=32937 CALVORA_SCREENSHOT="$picturesetup" CALVORA_QUIT_AFTER_MS=3000 "${run[@]}" "$dir/calvora" "$job" >&2
+echo "$picturesetup"

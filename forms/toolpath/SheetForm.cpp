@@ -1,8 +1,10 @@
 #include "forms/toolpath/SheetForm.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "cad/kcCadLayerManager.h"
+#include "components/KorvaneModelManager.h"
 #include "components/cmJobDocument.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
@@ -14,6 +16,7 @@
 #include "foundation/settings/utProfile.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
+#include "output/mcSimulationController.h"
 #include "toolpaths/mcToolpathManager.h"
 #include "toolpaths/mcToolpathPosData.h"
 
@@ -25,6 +28,8 @@ constexpr unsigned kInches = 126;
 constexpr double kZoomMargin = 0.1;
 // Resolution entries: levels 0-2, and 3-4 when offered.
 constexpr unsigned kResolutionText = utTemplateTextId(SheetForm::kTemplateId, 20);
+// The material list's first entry: the solid colour of the picker.
+constexpr unsigned kSolidColourEntry = 598;
 
 uiJobDatumForm::Options DatumOptions(const SheetForm::Arguments& a)
 {
@@ -81,6 +86,24 @@ int& SheetForm::ResolutionLevel()
     return level;
 }
 
+int& SheetForm::MaterialIndex()
+{
+    static int index = 6;
+    return index;
+}
+
+std::uint32_t& SheetForm::MaterialColour()
+{
+    static std::uint32_t colour = kDefaultMaterialColour;
+    return colour;
+}
+
+KorvaneModelManager* SheetForm::Models()
+{
+    KorvaneCadDoc* job = OpenJob();
+    return job ? job->GetModelManager() : nullptr;
+}
+
 SheetForm::SheetForm(mcMaterialBlock* block, const Arguments& arguments)
     : uiJobDatumForm(kTemplateId, MendNewJobBlock(block, arguments.newJob), DatumOptions(arguments)),
       m_arguments(arguments)
@@ -88,6 +111,14 @@ SheetForm::SheetForm(mcMaterialBlock* block, const Arguments& arguments)
     DeclareFormClass("SheetForm");
     SetJobSetupOpen(true);
     ResolutionLevel() = ProfileGetInt(kSection, "Resolution", ResolutionLevel());
+    MaterialIndex() = ProfileGetInt(kSection, "MaterialIndex", MaterialIndex());
+    const std::uint32_t colour = MaterialColour();
+    auto channel = [colour](const char* key, int shift) {
+        const int value = ProfileGetInt(kSection, key, int((colour >> shift) & 0xFF));
+        return std::uint32_t(std::clamp(value, 0, 255)) << shift;
+    };
+    MaterialColour() =
+        channel("MaterialColourRed", 0) | channel("MaterialColourGreen", 8) | channel("MaterialColourBlue", 16);
     MapCommand(Width, utNotify::EditChange, [this] { OnSizeEdited(true); });
     MapCommand(Height, utNotify::EditChange, [this] { OnSizeEdited(false); });
     MapCommand(Thickness, utNotify::EditChange, [this] { m_thicknessTyped = true; });
@@ -98,6 +129,11 @@ SheetForm::SheetForm(mcMaterialBlock* block, const Arguments& arguments)
             DoDataExchange(dx);
         });
     MapCommand(Resolution, utNotify::SelChange, [this] { ResolutionLevel() = Window().GetCurSel(Resolution); });
+    MapCommand(Material, utNotify::SelChange, [this] {
+        MaterialIndex() = std::max(0, Window().GetCurSel(Material));
+        ApplyMaterialAppearance();
+    });
+    MapCommand(Colour, [this] { OnColourChosen(); });
 }
 
 SheetForm::~SheetForm()
@@ -140,8 +176,14 @@ void SheetForm::DoDataExchange(utDataExchange& dx)
         w.SetControlText(Height, FormatDouble(edited.GetHeight(), 0, decimals, 1));
         m_widthTyped = m_heightTyped = m_thicknessTyped = false;
         w.SetCheck(ScaleContents, State().scaleContents ? 1 : 0);
+        if (w.GetCount(Material) > 0)
+            w.SetCurSel(Material, MaterialIndex());
+        w.SetColour(Colour, MaterialColour());
         return;
     }
+    if (w.GetCount(Material) > 0 && w.GetCurSel(Material) >= 0)
+        MaterialIndex() = w.GetCurSel(Material);
+    MaterialColour() = w.GetColour(Colour);
     const bool surface = w.GetCheck(SurfaceRadio) == 1;
     SetImageState(ZSurfaceImage, surface ? 1 : 0);
     SetImageState(ZBedImage, surface ? 0 : 1);
@@ -186,6 +228,11 @@ void SheetForm::OnUnitsChanged()
 
 bool SheetForm::OnInitDialog()
 {
+    // An existing job shows the appearance its relief has.
+    if (KorvaneModelManager* models = m_arguments.newJob ? nullptr : Models()) {
+        MaterialColour() = models->GetDefaultColour();
+        MaterialIndex() = std::max(0, mcSimulationController::FindMaterial(models->GetTextureFileName()));
+    }
     if (!uiJobDatumForm::OnInitDialog())
         return false;
     utIDialogWindow& w = Window();
@@ -202,10 +249,71 @@ bool SheetForm::OnInitDialog()
     if (ResolutionLevel() < 0 || ResolutionLevel() >= levels)
         ResolutionLevel() = 0;
     w.SetCurSel(Resolution, ResolutionLevel());
-    if (!GetOptions().allowScalingContents)
+    FillMaterialList();
+    if (m_arguments.newJob)
+        ApplyMaterialAppearance();
+    if (!GetOptions().allowScalingContents) {
+        // Without the scale-contents group the controls below it close the gap.
+        const utRect scale = w.GetControlRect(ScaleGroup);
+        const utRect next = w.GetControlRect(AppearanceGroup);
         for (int id : {int(ScaleGroup), int(ScaleHeading), int(ScaleContents)})
             w.ShowControl(id, false);
+        const int up = next.top - scale.top;
+        if (up > 0)
+            for (int id : {int(AppearanceGroup), int(ResolutionHeading), int(Resolution), int(MaterialHeading),
+                           int(Material), int(ColourLabel), int(Colour), int(Ok), int(Cancel)}) {
+                utRect r = w.GetControlRect(id);
+                r.top -= up;
+                r.bottom -= up;
+                w.MoveControl(id, r);
+            }
+    }
     return true;
+}
+
+void SheetForm::FillMaterialList()
+{
+    utIDialogWindow& w = Window();
+    w.ResetContent(Material);
+    w.AddString(Material, LoadStringId(kSolidColourEntry));
+    mcSimulationController::FillMaterialCombo(w, Material, false, {});
+    if (MaterialIndex() < 0 || MaterialIndex() >= w.GetCount(Material))
+        MaterialIndex() = 0;
+    w.SetCurSel(Material, MaterialIndex());
+    w.SetColour(Colour, MaterialColour());
+    const bool solid = MaterialIndex() == 0;
+    w.EnableControl(ColourLabel, solid);
+    w.EnableControl(Colour, solid);
+}
+
+void SheetForm::ApplyMaterialAppearance()
+{
+    utIDialogWindow& w = Window();
+    if (MaterialIndex() < 0 || MaterialIndex() >= w.GetCount(Material)) {
+        MaterialIndex() = 0;
+        w.SetCurSel(Material, 0);
+    }
+    const bool solid = MaterialIndex() == 0;
+    w.EnableControl(ColourLabel, solid);
+    w.EnableControl(Colour, solid);
+    KorvaneModelManager* models = Models();
+    if (!models || m_busy)
+        return;
+    m_busy = true;
+    if (solid) {
+        models->SetDefaultColour(MaterialColour());
+        models->SetTextureFileName({});
+    } else {
+        models->SetTextureFileName(w.GetItemText(Material, MaterialIndex()));
+    }
+    m_busy = false;
+}
+
+void SheetForm::OnColourChosen()
+{
+    MaterialColour() = Window().GetColour(Colour);
+    if (MaterialIndex() == 0)
+        ApplyMaterialAppearance();
 }
 
 void SheetForm::OnSizeEdited(bool width)
@@ -276,6 +384,10 @@ void SheetForm::OnOK()
         if (ResolutionLevel() < 3)
             ProfileSetInt(kSection, "Resolution", ResolutionLevel());
         block.WriteParameters(kNewFileSection);
+        ProfileSetInt(kSection, "MaterialIndex", MaterialIndex());
+        ProfileSetInt(kSection, "MaterialColourRed", int(MaterialColour() & 0xFF));
+        ProfileSetInt(kSection, "MaterialColourGreen", int((MaterialColour() >> 8) & 0xFF));
+        ProfileSetInt(kSection, "MaterialColourBlue", int((MaterialColour() >> 16) & 0xFF));
     }
     if (m_arguments.newJob) {
         // The job layout takes over from the start page: fit the view, apply the saved layout,

@@ -7,7 +7,11 @@
 // applies the size. OK and Cancel differ for a new job (Cancel closes it), a job opened without
 // material (Cancel closes it too) and the setup of an existing job.
 
+#include <cstdint>
+
 #include "forms/toolpath/uiJobDatumForm.h"
+
+class KorvaneModelManager;
 
 class SheetForm : public uiJobDatumForm {
 public:
@@ -35,6 +39,10 @@ public:
         ScaleGroup = 1987,
         AppearanceGroup = 1988,
         ZGroup = 1989,
+        Material = 1019,
+        MaterialHeading = 1632,
+        ColourLabel = 1741,
+        Colour = 1742,
     };
     static constexpr int kRefreshTimer = 1234321;
     static constexpr int kSizeTimer = 1234322;
@@ -65,6 +73,15 @@ public:
 
     // The resolution level kept between openings (0 at first).
     static int& ResolutionLevel();
+    // The material's appearance kept between openings: the entry of the material list (0 a solid
+    // colour, then the simulation materials; 6 at first) and the solid colour (0x00BBGGRR).
+    static int& MaterialIndex();
+    static std::uint32_t& MaterialColour();
+    static constexpr std::uint32_t kDefaultMaterialColour = 0x327878; // red 120, green 120, blue 50
+
+    // The chosen appearance reaches the relief: the colour and no texture for entry 0, else the
+    // entry's name as the texture. Only entry 0 enables the colour picker.
+    void ApplyMaterialAppearance();
 
     bool OnInitDialog() override;
     void DoDataExchange(utDataExchange& dx) override;
@@ -77,6 +94,8 @@ public:
 protected:
     // Takes the form out of its toolbox (last thing OK and Cancel do: the toolbox deletes it).
     virtual void CloseForm();
+    // The relief whose material the form sets: the open job's model manager; none without one.
+    virtual KorvaneModelManager* Models();
 
 private:
     // The field's number when it is a finite number; false otherwise.
@@ -86,6 +105,8 @@ private:
     void RestartTimer(int which);
     void OnTimer(int which);
     void KillTimers();
+    void OnColourChosen();
+    void FillMaterialList();
 
     Arguments m_arguments;
     bool m_widthTyped = false, m_heightTyped = false, m_thicknessTyped = false;

@@ -16,6 +16,7 @@
 #include "forms/toolpath/uiGeometrySelectorDialog.h"
 #include "forms/toolpath/uiImportedToolpathForm.h"
 #include "forms/toolpath/uiInlayForm.h"
+#include "forms/toolpath/uiJobDatumForm.h"
 #include "forms/toolpath/uiMaterialSummary.h"
 #include "forms/toolpath/uiPassDepthDialog.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
@@ -27,6 +28,7 @@
 #include "forms/toolpath/uiToolpathDicerDialog.h"
 #include "forms/toolpath/uiToolpathManagementDialog.h"
 #include "foundation/services/utDialogTemplate.h"
+#include "platform/MessageBox.h"
 #include "toolpaths/mcEditingDialogs.h"
 #include "toolpaths/mcTemplateMissingLayers.h"
 
@@ -55,6 +57,7 @@ void RegisterToolpathForms()
     if (!GetToolpathManagementHooks().make)
         InstallToolpathManagementHooks({&MakeToolpathManagementWindow});
     RegisterDialogTemplate(&SheetForm::Template);
+    uiJobDatumForm::RegisterDatumPictures();
     RegisterDialogTemplate(&ToolpathPosForm::Template);
     RegisterDialogTemplate(&uiMaterialSummary::CompactTemplate);
     RegisterDialogTemplate(&uiMaterialSummary::DetailedTemplate);
@@ -94,6 +97,14 @@ void RegisterToolpathForms()
     factories["uiToolpathDicerDialog"] = [](const kcFormArguments& arguments) -> std::unique_ptr<utTaskPanelDlg> {
         auto dicer = std::make_unique<uiToolpathDicerDialog>();
         dicer->SetBackgroundColour(arguments.backgroundColour);
+        // A modeless window of the shell: shown by it, hidden when the form ends it.
+        dicer->show = [form = dicer.get()](bool shown) {
+            IKorvaneAppShell& shell = GetAppShell();
+            if (shown && !shell.IsModelessWindowShown(*form))
+                shell.ShowModelessWindow(*form);
+            else if (!shown && form->HasWindow())
+                form->Window().EndDialog(IDCANCEL);
+        };
         return dicer;
     };
     // The toolpaths toolbox's head; its layout follows "ShowDetailedSummary" (the template id).

@@ -71,16 +71,12 @@ int BlockZOrigin()
     return block ? block->GetZOrigin() : mcMaterialBlock::ZSurface;
 }
 
-// Writes thickness and Z origin into the job's block and tells the application.
-void SetBlock(double thickness, int zOrigin)
+// The datum panel as this form uses it: the datum pictures, no units, no scaling of the contents.
+uiJobDatumForm::Options DatumOptions()
 {
-    mcMaterialBlock* block = GetJobMaterialBlock();
-    if (!block)
-        return;
-    block->SetZOrigin(zOrigin);
-    block->SetThickness(thickness);
-    if (cmJobDocument* document = GetActiveDocument())
-        document->Invalidate2dView(true);
+    uiJobDatumForm::Options options;
+    options.showDatumImages = true;
+    return options;
 }
 
 // A change of the material makes the simulation relief stale: it goes. True when there was one.
@@ -115,8 +111,10 @@ void ToolpathPosForm::SavePositionDefaults()
     ProfileSetBool("Toolpaths", "ShowDetailedSummary", ShowDetailedSummary());
 }
 
-ToolpathPosForm::ToolpathPosForm(bool flag, ModelAccess model) : m_model(std::move(model))
+ToolpathPosForm::ToolpathPosForm(bool flag, ModelAccess model)
+    : uiJobDatumForm(kTemplateId, GetJobMaterialBlock(), DatumOptions()), m_model(std::move(model))
 {
+    DeclareFormClass("ToolpathPosForm");
     if (KorvaneModelManager* models = Models())
         AttachTree(models);
     const ModelAccess fallback = DocumentModel();
@@ -126,7 +124,6 @@ ToolpathPosForm::ToolpathPosForm(bool flag, ModelAccess model) : m_model(std::mo
         m_model.zBase = fallback.zBase;
     if (!m_model.setZBase)
         m_model.setZBase = fallback.setZBase;
-    ChangeJobDatumFormCount(1);
     if (flag)
         SetAutoDelete(true);
     m_zOrigin = BlockZOrigin();
@@ -151,11 +148,25 @@ ToolpathPosForm::ToolpathPosForm(bool flag, ModelAccess model) : m_model(std::mo
     });
     MapCommand(Slider, utNotify::Scroll, [this] { OnSliderScroll(false); });
     MapCommand(DetailedSummaryCheck, [] { ShowDetailedSummary() = !ShowDetailedSummary(); });
-    MapCommand(OkButton, [this] { OnOK(); });
-    MapCommand(CancelButton, [this] { OnCancel(); });
 }
 
-ToolpathPosForm::~ToolpathPosForm() { ChangeJobDatumFormCount(-1); }
+ToolpathPosForm::~ToolpathPosForm() = default;
+
+void ToolpathPosForm::SetBlock(double thickness, int zOrigin)
+{
+    mcMaterialBlock* block = GetJobMaterialBlock();
+    if (!block)
+        return;
+    uiJobDatumState& state = MutableState();
+    for (mcMaterialBlock* b : {block, &state.edited, &state.applied}) {
+        if (b == block || !b->GetBox().isUnset()) {
+            b->SetZOrigin(zOrigin);
+            b->SetThickness(thickness);
+        }
+    }
+    if (cmJobDocument* document = GetActiveDocument())
+        document->Invalidate2dView(true);
+}
 
 void ToolpathPosForm::ShowModelZ(const mcModelPosition& position)
 {
@@ -188,7 +199,8 @@ bool ToolpathPosForm::OnInitDialog()
     m_zOrigin = BlockZOrigin();
     m_thickness = ::GetMaterialThickness();
     mcToolpathPosData::GetDefault(m_pos);
-    utTaskPanelDlg::OnInitDialog();
+    if (!uiJobDatumForm::OnInitDialog())
+        return false;
     SetImageState(208, m_zOrigin == mcMaterialBlock::ZSurface ? 1 : 0, false);
     SetImageState(209, m_zOrigin == mcMaterialBlock::ZSurface ? 0 : 1, false);
     for (int id : kUnitTexts)
@@ -202,6 +214,7 @@ bool ToolpathPosForm::OnInitDialog()
 
 void ToolpathPosForm::DoDataExchange(utDataExchange& dx)
 {
+    uiJobDatumForm::DoDataExchange(dx);
     if (!dx.IsSaving()) {
         Window().SetCheck(SurfaceRadio, m_zOrigin == mcMaterialBlock::ZSurface ? 1 : 0);
         Window().SetCheck(BottomRadio, m_zOrigin == mcMaterialBlock::ZSurface ? 0 : 1);
@@ -423,6 +436,10 @@ void ToolpathPosForm::OnOK()
     SavePositionDefaults();
     SetBlock(m_thickness, m_zOrigin);
     const bool simulationDeleted = (thicknessChanged || originChanged) && DeleteSimulationModel();
+    // The datum the panel moved is kept: the block takes its place for good, and a moved datum
+    // drops the tiling made on the old one. The depths are checked below, once.
+    Unregister();
+    const bool datumMoved = CommitToJob(false);
     m_closed = true;
     CloseToolpathForm();
     kcAppMonitor::NotifyAll(kcAppMonitor::JobSetupChanging);
@@ -437,9 +454,11 @@ void ToolpathPosForm::OnOK()
     // The toolpaths were made for the old material: their depths are checked against the new one,
     // the rotary wrap follows its thickness and origin, and their boxes are measured again.
     mcToolpathManager& toolpaths = mcToolpathManager::Get();
-    toolpaths.CheckDepthsAgainstMaterial(anythingChanged);
+    toolpaths.CheckDepthsAgainstMaterial(anythingChanged || datumMoved);
     UpdateRotaryWrapping(GetJobMaterialBlock());
     toolpaths.InvalidateAllBounds();
+    if (datumMoved)
+        toolpaths.ResetDicedPanelManager();
     if (document)
         document->Invalidate3dView();
 }
@@ -455,6 +474,12 @@ void ToolpathPosForm::OnCancel()
         SetBlock(m_thickness, m_zOrigin);
         m_model.setZBase(m_saved.zBase);
     }
+    // The datum changes go back too: the block as it was and the objects by one inverse.
+    const uiJobDatumState& state = State();
+    if (!(state.applied == state.opening) || !state.accumulated.isIdentity(1e-5))
+        RevertJob();
+    else
+        Unregister();
     m_closed = true;
     CloseToolpathForm();
 }

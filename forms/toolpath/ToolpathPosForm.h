@@ -11,25 +11,26 @@
 //
 // The process-wide functions are those of output/mcMaterialSetup.h under the form's names.
 //
-// Like the job datum panels, the form raises the program's count of open datum forms while it
-// exists, so job setup does not open beside it. It draws its own picture of the model inside the
-// material (uiModelZPositionControl), which the window paints as the owner-drawn ModelPicture.
+// It is a job datum panel (uiJobDatumForm): the XY datum radios and offset edit the job's datum
+// live, Cancel undoes them, and while it exists job setup does not open beside it. It draws its
+// own picture of the model inside the material (uiModelZPositionControl), which the window paints
+// as the owner-drawn ModelPicture.
 
 #include <functional>
 #include <string>
 
 #include "components/cmModelTree.h"
+#include "forms/toolpath/uiJobDatumForm.h"
 #include "forms/toolpath/uiModelZPositionControl.h"
-#include "foundation/services/utTaskPanelDlg.h"
 #include "output/mcMaterialSetup.h"
 #include "toolpaths/mcToolpathPosData.h"
 
 class Archive;
 struct utDialogTemplate;
 
-class ToolpathPosForm : public utTaskPanelDlg, public cmModelTreeMonitor {
+class ToolpathPosForm : public uiJobDatumForm, public cmModelTreeMonitor {
 public:
-    enum Control : int {
+    enum PositionControl : int {
         SurfaceRadio = 1048,
         BottomRadio = 1049,
         ThicknessEdit = 1050,
@@ -121,6 +122,9 @@ private:
     void UpdateSlider(const mcModelPosition& position);
     void UpdateGapEdits();
     void ApplyMaterial();
+    // Thickness and Z origin into the job's block, and into the datum panel's blocks so that a
+    // later datum change keeps them.
+    void SetBlock(double thickness, int zOrigin);
     void OnGapEdit(int id);
     void OnGapKillFocus(int id);
     void OnThicknessEdit(bool killFocus);

@@ -10,6 +10,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/IKorvaneGraphicsView.h"
 #include "foundation/services/kcAppMonitor.h"
+#include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utTimerHost.h"
 #include "foundation/text/NumberText.h"
@@ -81,6 +82,45 @@ int uiJobDatumForm::AddDatumControls(utDialogTemplate& t, int y, bool units)
     t.Add(Kind::RadioButton, InchesRadio, {6, y + 16, 60, 10}, kDatumTexts + 6, utControlStyle::Group);
     t.Add(Kind::RadioButton, MillimetresRadio, {70, y + 16, 60, 10}, kDatumTexts + 7);
     return y + 34;
+}
+
+void uiJobDatumForm::RegisterDatumPictures()
+{
+    constexpr int kWidth = 40, kHeight = 30, kLeft = 4, kTop = 4, kRight = 35, kBottom = 25;
+    struct Picture {
+        int id, x, y; // the datum's pixel, from the top left
+    } const pictures[] = {{998, kLeft, kBottom},
+                          {999, kRight, kBottom},
+                          {1000, (kLeft + kRight) / 2, (kTop + kBottom) / 2},
+                          {1001, kLeft, kTop},
+                          {1002, kRight, kTop}};
+    for (const Picture& picture : pictures) {
+        if (FindBitmapResource(picture.id))
+            continue;
+        utBitmapResource bitmap;
+        bitmap.width = kWidth;
+        bitmap.height = kHeight;
+        bitmap.bits.assign(std::size_t(kWidth) * kHeight * 4, 0);
+        auto put = [&bitmap](int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+            if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+                return;
+            // Bottom row first, blue, green, red, alpha.
+            std::uint8_t* p = &bitmap.bits[(std::size_t(kHeight - 1 - y) * kWidth + x) * 4];
+            p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
+        };
+        for (int y = kTop; y <= kBottom; ++y)
+            for (int x = kLeft; x <= kRight; ++x) {
+                const bool edge = x == kLeft || x == kRight || y == kTop || y == kBottom;
+                if (edge)
+                    put(x, y, 90, 60, 30);
+                else
+                    put(x, y, 222, 184, 135);
+            }
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                put(picture.x + dx, picture.y + dy, 255, 0, 0);
+        RegisterBitmapResource(picture.id, std::move(bitmap));
+    }
 }
 
 std::uint8_t& uiJobDatumForm::Busy()
@@ -323,7 +363,7 @@ void uiJobDatumForm::OnUnitsRadio(bool toMM)
     OnUnitsChanged();
 }
 
-bool uiJobDatumForm::CommitToJob()
+bool uiJobDatumForm::CommitToJob(bool checkDepths)
 {
     if (Busy() || !m_state.jobBlock)
         return false;
@@ -344,7 +384,8 @@ bool uiJobDatumForm::CommitToJob()
                           now.scaleContents != m_opened.scaleContents || now.unitsMM != m_opened.unitsMM;
         const bool zChange =
             now.zAtSurface != m_opened.zAtSurface || (!m_opened.zAtSurface && now.thickness != m_opened.thickness);
-        job->GetToolpathManager().CheckDepthsAgainstMaterial(main || zChange);
+        if (checkDepths)
+            job->GetToolpathManager().CheckDepthsAgainstMaterial(main || zChange);
     }
     return now.offsetUsed != m_opened.offsetUsed ||
            (now.offsetUsed && (now.offsetX != m_opened.offsetX || now.offsetY != m_opened.offsetY)) ||

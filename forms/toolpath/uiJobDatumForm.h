@@ -68,6 +68,9 @@ public:
     // The datum group (and with units the units group) as the derived forms' templates hold it,
     // from dialog-unit row y down; answers the row below it.
     static int AddDatumControls(utDialogTemplate& t, int y, bool units);
+    // The datum pictures 998-1002 (the block with its datum marked: lower left, lower right,
+    // centre, upper left, upper right), drawn here unless a resource library brought its own.
+    static void RegisterDatumPictures();
 
     // The block is the application's and is not owned.
     uiJobDatumForm(int templateId, mcMaterialBlock* block, const Options& options);
@@ -94,7 +97,8 @@ public:
     // block again when it fails.
     bool ApplyChange(int kind);
     // The shared halves of OK and Cancel: whether the datum moved, and putting everything back.
-    bool CommitToJob();
+    // A form that checks the toolpaths' depths itself leaves checkDepths false.
+    bool CommitToJob(bool checkDepths = true);
     void RevertJob();
 
     const uiJobDatumState& State() const { return m_state; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/CommonControls.h"
+#include "app/KorvaneToolbox.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
@@ -106,4 +107,21 @@ void uiToolpathInfoTaskPanelPaintManager::DrawPanelInfo(uiPanelInfoCanvas& canva
             if (info.rfind(*label, 0) == 0)
                 labelled(label == &tolerance2d ? 764 : 763, info.substr(label->size()), kToleranceColour);
     }
+}
+
+int ToolpathInfoReservedTop(double dotsPerInch, bool detailed)
+{
+    const int top = dotsPerInch <= 110 ? 281 : dotsPerInch <= 130 ? 311 : 331;
+    return detailed ? top + 24 : top;
+}
+
+std::unique_ptr<uiToolpathInfoTaskPanelPaintManager>
+InstallToolpathInfoPainter(KorvaneToolbox& toolbox, mcToolpathManager* manager, double dotsPerInch, bool detailed,
+                           const std::function<int(const std::string&)>& measure)
+{
+    auto painter = std::make_unique<uiToolpathInfoTaskPanelPaintManager>(
+        manager, ToolpathInfoReservedTop(dotsPerInch, detailed), detailed, measure);
+    painter->blocked = [&toolbox] { return toolbox.HasForm(); };
+    toolbox.SetPaintManager(painter.get());
+    return painter;
 }

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/uiKorvaneInfoTaskPanelPaintManager.h"
 
+class KorvaneToolbox;
 class mcToolpathManager;
 
 class uiToolpathInfoTaskPanelPaintManager : public uiKorvaneInfoTaskPanelPaintManager {
@@ -38,3 +40,12 @@ private:
     bool m_detailed;
     int m_valueColumn = 0;
 };
+
+// The reserved top of the toolpaths toolbox by the screen's resolution: 281 up to 110 dots an inch,
+// 311 up to 130, 331 above; 24 more with the detailed material summary.
+int ToolpathInfoReservedTop(double dotsPerInch, bool detailed);
+// Installs the painter of the manager's current toolpath on the toolpaths toolbox, blocked while
+// the toolbox shows a form. The toolbox keeps a pointer: the caller holds the painter as long.
+std::unique_ptr<uiToolpathInfoTaskPanelPaintManager>
+InstallToolpathInfoPainter(KorvaneToolbox& toolbox, mcToolpathManager* manager, double dotsPerInch, bool detailed,
+                           const std::function<int(const std::string&)>& measure);

@@ -7,6 +7,7 @@
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/text/TextTrim.h"
 #include "output/forms/mcPanelRules.h"
+#include "platform/MessageBox.h"
 #include "toolpaths/mcToolpath.h"
 
 namespace {
@@ -227,8 +228,11 @@ void uiToolpathManagementDialog::OnApply()
 
 void uiToolpathManagementDialog::Hide()
 {
+    // The shell's modeless window hides when its form ends it.
     if (hide)
         hide();
+    else if (HasWindow())
+        Window().EndDialog(IDCANCEL);
 }
 
 std::unique_ptr<uiIToolpathManagementWindow> MakeToolpathManagementWindow(mcToolpathManager* manager,

@@ -3,6 +3,8 @@
 // and what OK and Cancel do for a new and an existing job.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "cad/kcCadLayer.h"
 #include "cad/kcCadLayerManager.h"
+#include "components/KorvaneModelManager.h"
 #include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "forms/toolpath/SheetForm.h"
@@ -19,6 +22,8 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/kcAppMonitor.h"
 #include "foundation/settings/utProfile.h"
+#include "foundation/text/utStringTable.h"
+#include "output/mcSimulationController.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeClock.h"
 #include "testsupport/FakeDialogWindow.h"
@@ -58,16 +63,18 @@ struct SetupMonitor : kcAppMonitor {
 
 class TestSheet : public SheetForm {
 public:
-    TestSheet(mcMaterialBlock* block, const Arguments& arguments, uiJobTarget* job)
-        : SheetForm(block, arguments), m_job(job)
+    TestSheet(mcMaterialBlock* block, const Arguments& arguments, uiJobTarget* job, KorvaneModelManager* models)
+        : SheetForm(block, arguments), m_job(job), m_models(models)
     {
     }
 
 protected:
     uiJobTarget* JobTarget() override { return m_job; }
+    KorvaneModelManager* Models() override { return m_models; }
 
 private:
     uiJobTarget* m_job;
+    KorvaneModelManager* m_models;
 };
 
 class JobSetup : public ::testing::Test {
@@ -75,7 +82,7 @@ protected:
     void SetUp() override { RegisterToolpathForms(); }
     void Open(const SheetForm::Arguments& arguments)
     {
-        form = std::make_unique<TestSheet>(&block, arguments, &job);
+        form = std::make_unique<TestSheet>(&block, arguments, &job, &models);
         form->Attach(&window);
         ASSERT_TRUE(form->OnInitDialog());
     }
@@ -101,6 +108,7 @@ protected:
     }()};
     mcMaterialBlock block;
     toolpathtest::FakeJob job;
+    KorvaneModelManager models;
     testsupport::FakeDialogWindow window{SheetForm::kTemplateId};
     std::unique_ptr<TestSheet> form;
 };
@@ -248,6 +256,73 @@ TEST_F(JobSetup, AMiddleZOriginStaysInTheMiddleUnlessARadioIsPicked)
     form->OnCommand(SheetForm::BedRadio);
     form->OnCommand(SheetForm::Ok);
     EXPECT_EQ(block.GetZOrigin(), mcMaterialBlock::ZBottom);
+}
+
+// The simulation materials "Oak" and "Pine" after the list's first entry.
+struct MaterialList {
+    std::filesystem::path root =
+        std::filesystem::temp_directory_path() /
+        ("calvora_sheet_materials_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    MaterialList()
+    {
+        mcSimulationController::ClearMaterialList();
+        std::filesystem::create_directories(root);
+        for (const char* name : {"0 plain.bmp", "Oak.bmp", "Pine.bmp"})
+            std::ofstream(root / name).put('x');
+        mcSimulationController::LoadMaterialFolder(root);
+    }
+    ~MaterialList()
+    {
+        mcSimulationController::ClearMaterialList();
+        std::filesystem::remove_all(root);
+    }
+};
+
+TEST_F(JobSetup, ASimulationMaterialTexturesTheReliefAndEntryZeroRestoresTheColour)
+{
+    MaterialList materials;
+    ProfileSetInt(SheetForm::kSection, "MaterialIndex", 0);
+    ProfileSetInt(SheetForm::kSection, "MaterialColourRed", 10);
+    ProfileSetInt(SheetForm::kSection, "MaterialColourGreen", 20);
+    ProfileSetInt(SheetForm::kSection, "MaterialColourBlue", 30);
+    block.SetBlock(true, 250, 250, 10, 0, {0, 0}, 0);
+    Open(NewJob());
+    ASSERT_EQ(window.GetCount(SheetForm::Material), 3);
+    EXPECT_EQ(window.GetItemText(SheetForm::Material, 0), LoadStringId(598));
+    EXPECT_EQ(models.GetDefaultColour(), 0x1E140Au) << "a new job's relief takes the stored colour";
+    EXPECT_TRUE(window.IsControlEnabled(SheetForm::Colour));
+
+    window.SetCurSel(SheetForm::Material, 2);
+    form->OnCommand(SheetForm::Material, utNotify::SelChange);
+    EXPECT_EQ(models.GetTextureFileName(), "Pine");
+    EXPECT_FALSE(window.IsControlEnabled(SheetForm::Colour));
+    EXPECT_FALSE(window.IsControlEnabled(SheetForm::ColourLabel));
+
+    window.SetCurSel(SheetForm::Material, 0);
+    form->OnCommand(SheetForm::Material, utNotify::SelChange);
+    EXPECT_EQ(models.GetTextureFileName(), "");
+    EXPECT_EQ(models.GetDefaultColour(), 0x1E140Au);
+    EXPECT_TRUE(window.IsControlEnabled(SheetForm::Colour));
+    window.SetColour(SheetForm::Colour, 0x00FF00);
+    form->OnCommand(SheetForm::Colour);
+    EXPECT_EQ(models.GetDefaultColour(), 0x00FF00u);
+
+    form->OnCommand(SheetForm::Ok);
+    EXPECT_EQ(ProfileGetInt(SheetForm::kSection, "MaterialColourGreen", -1), 255);
+    EXPECT_EQ(ProfileGetInt(SheetForm::kSection, "MaterialColourRed", -1), 0);
+    EXPECT_EQ(ProfileGetInt(SheetForm::kSection, "MaterialIndex", -1), 0);
+}
+
+TEST_F(JobSetup, AnExistingJobShowsItsReliefsMaterial)
+{
+    MaterialList materials;
+    models.SetTextureFileName("oak");
+    block.SetBlock(true, 250, 250, 10, 0, {0, 0}, 0);
+    Open(Existing());
+    EXPECT_EQ(window.GetCurSel(SheetForm::Material), 1);
+    EXPECT_FALSE(window.IsControlEnabled(SheetForm::Colour));
+    form->OnCommand(SheetForm::Ok);
+    EXPECT_EQ(models.GetTextureFileName(), "oak") << "OK of an existing job keeps the relief's material";
 }
 
 } // namespace

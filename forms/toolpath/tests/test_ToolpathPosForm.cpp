@@ -11,6 +11,7 @@
 #include "components/cmJobDocument.h"
 #include "document/KorvaneAppShell.h"
 #include "forms/toolpath/ToolpathPosForm.h"
+#include "forms/toolpath/tests/FakeJobTarget.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
@@ -292,6 +293,65 @@ TEST_F(PositionForm, CountsAsAnOpenDatumFormWhileItExists)
         EXPECT_EQ(GetJobDatumFormCount(), before + 1);
     }
     EXPECT_EQ(GetJobDatumFormCount(), before);
+}
+
+// The form as a job datum panel: its datum radios move the job's objects live through the panel's
+// own logic, a thickness typed after that survives the datum change, and Cancel undoes both.
+class DatumPositionForm : public Form {
+public:
+    DatumPositionForm(uiJobTarget* job, ModelAccess model) : Form(false, std::move(model)), m_job(job) {}
+
+protected:
+    uiJobTarget* JobTarget() override { return m_job; }
+
+private:
+    uiJobTarget* m_job;
+};
+
+TEST_F(PositionForm, TheDatumRadiosMoveTheObjectsLiveAndCancelPutsThemBack)
+{
+    block = toolpathtest::Block(600, 400, 10);
+    toolpathtest::FakeJob objects;
+    const auto before = objects.objects;
+    auto form = std::make_unique<DatumPositionForm>(&objects, Model());
+    form->Attach(&window);
+    ASSERT_TRUE(form->OnInitDialog());
+    EXPECT_EQ(window.GetCheck(uiJobDatumForm::DatumRadio0), 1);
+
+    Type(*form, Form::ThicknessEdit, "20 ");
+    window.SetCheck(uiJobDatumForm::DatumRadio0, 0);
+    window.SetCheck(uiJobDatumForm::DatumRadio0 + 4, 1);
+    form->OnCommand(uiJobDatumForm::DatumRadio0 + 4);
+    EXPECT_NEAR(objects.objects[0][0].x, -290, 1e-9);
+    EXPECT_NEAR(objects.objects[0][0].y, -190, 1e-9);
+    EXPECT_EQ(block.GetXYOrigin(), 4);
+    EXPECT_DOUBLE_EQ(block.Thickness(), 20) << "the datum change keeps the thickness typed before it";
+
+    form->OnCommand(Form::CancelButton);
+    EXPECT_EQ(block.GetXYOrigin(), 0);
+    EXPECT_DOUBLE_EQ(block.Thickness(), 10);
+    for (size_t i = 0; i < before.size(); ++i)
+        for (size_t j = 0; j < before[i].size(); ++j) {
+            EXPECT_NEAR(objects.objects[i][j].x, before[i][j].x, 1e-9);
+            EXPECT_NEAR(objects.objects[i][j].y, before[i][j].y, 1e-9);
+        }
+}
+
+TEST_F(PositionForm, OKKeepsTheMovedDatum)
+{
+    block = toolpathtest::Block(600, 400, 10);
+    toolpathtest::FakeJob objects;
+    auto form = std::make_unique<DatumPositionForm>(&objects, Model());
+    form->Attach(&window);
+    ASSERT_TRUE(form->OnInitDialog());
+    window.SetCheck(uiJobDatumForm::DatumRadio0, 0);
+    window.SetCheck(uiJobDatumForm::DatumRadio0 + 2, 1);
+    form->OnCommand(uiJobDatumForm::DatumRadio0 + 2);
+    form->OnCommand(Form::OkButton);
+    EXPECT_TRUE(form->IsClosed());
+    EXPECT_EQ(block.GetXYOrigin(), 2);
+    EXPECT_NEAR(objects.objects[2][1].x, 0, 1e-9) << "the block's far corner is the new datum";
+    EXPECT_NEAR(objects.objects[2][1].y, 0, 1e-9);
 }
 
 } // namespace

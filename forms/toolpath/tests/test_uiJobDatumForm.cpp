@@ -12,6 +12,7 @@
 #include "foundation/services/AppMainWindow.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/kcAppMonitor.h"
+#include "foundation/services/utBitmapResource.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeClock.h"
@@ -175,6 +176,26 @@ TEST_F(JobDatumForm, OkKeepsTheChangeAndTellsTheMonitorsInOrder)
     EXPECT_TRUE(document.IsModified());
     form.reset();
     EXPECT_EQ(GetJobDatumFormCount(), 0);
+}
+
+TEST(DatumPictures, EachMarksItsDatumInRedOnTheBlock)
+{
+    uiJobDatumForm::RegisterDatumPictures();
+    // Image per origin code: 998 lower left, 999 lower right, 1000 centre, 1001 upper left, 1002
+    // upper right; the block spans pixels 4 to 35 across and 4 to 25 down.
+    struct Case {
+        int id, x, y;
+    } const cases[] = {{998, 4, 25}, {999, 35, 25}, {1000, 19, 14}, {1001, 4, 4}, {1002, 35, 4}};
+    for (const Case& c : cases) {
+        const auto picture = LoadAlphaBitmap(c.id);
+        ASSERT_TRUE(picture) << c.id;
+        EXPECT_EQ(picture->At(c.x, c.y), 0xFFFF0000u) << c.id;
+        for (const Case& other : cases) {
+            if (other.id != c.id) {
+                EXPECT_NE(picture->At(other.x, other.y), 0xFFFF0000u) << c.id << " marks " << other.id;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/KorvaneToolbox.h"
 #include "cad/keEntityGroup.h"
 #include "forms/toolpath/uiToolpathInfoTaskPanelPaintManager.h"
 #include "foundation/text/utStringTable.h"
@@ -125,6 +126,31 @@ TEST_F(ToolpathInfoPainter, NothingIsDrawnWithAFormWithoutToolpathsOrWithoutRoom
     manager.RemoveAll();
     painter.DrawPanelInfo(canvas, {0, 0, 200, 800});
     EXPECT_TRUE(canvas.lines.empty());
+}
+
+TEST(ToolpathInfoReservedTop, FollowsTheScreensResolutionAndTheDetailedSummary)
+{
+    struct Case {
+        double dpi;
+        bool detailed;
+        int top;
+    } const cases[] = {{96, false, 281}, {110, false, 281}, {120, false, 311},
+                       {130, true, 335}, {144, false, 331}, {144, true, 355}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ToolpathInfoReservedTop(c.dpi, c.detailed), c.top) << c.dpi << " " << c.detailed;
+}
+
+TEST_F(ToolpathInfoPainter, TheInstalledPainterPaintsTheToolboxUntilAFormShows)
+{
+    KorvaneToolbox toolbox;
+    const auto installed = InstallToolpathInfoPainter(toolbox, &manager, 96, false,
+                                                      [](const std::string& text) { return int(text.size()) * 8; });
+    const auto* painting = dynamic_cast<const uiToolpathInfoTaskPanelPaintManager*>(&toolbox.GetPaintManager());
+    ASSERT_EQ(painting, installed.get());
+    painting->DrawPanelInfo(canvas, {0, 0, 200, 800});
+    ASSERT_FALSE(canvas.lines.empty());
+    EXPECT_EQ(canvas.lines[0].text, "Current");
+    EXPECT_FALSE(installed->blocked());
 }
 
 } // namespace
