@@ -1,13 +1,17 @@
 #include "forms/toolpath/mcToolDatabaseDialog.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "document/KorvaneAppShell.h"
+#include "document/kwmState.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppOpenFileDialog.h"
 #include "foundation/services/AppOutputHooks.h"
+#include "foundation/services/k3dScreenLayout.h"
 #include "foundation/services/utDialogTemplate.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
@@ -20,6 +24,41 @@ constexpr unsigned Text(int n) { return utTemplateTextId(mcToolDatabaseDialog::k
 constexpr unsigned kDeleteGroupQuestion = 799;
 constexpr const char* kToolFileFilter = "Tool Definition Files (*.tool;*.tool_db)|*.tool;*.tool_db;||";
 constexpr unsigned kCaption = Text(1), kReadOnlyCaption = Text(12);
+
+constexpr int kMinimumPlacement = 50;
+
+// The rectangles of the two modes (database, single tool) for the life of the process.
+utPixelRect& HeldPlacement(bool singleTool)
+{
+    static utPixelRect held[2];
+    return held[singleTool ? 1 : 0];
+}
+
+int Width(const utPixelRect& r) { return r.right - r.left; }
+int Height(const utPixelRect& r) { return r.bottom - r.top; }
+
+int Overlap(const utPixelRect& a, const utPixelRect& b)
+{
+    const int w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const int h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The rectangle moved wholly inside the screen it shows most on (the first one when it shows on
+// none), cut to that screen's size; unchanged without screens.
+utPixelRect PullInside(utPixelRect rect, const std::vector<utPixelRect>& screens)
+{
+    if (screens.empty())
+        return rect;
+    const utPixelRect* best = &screens.front();
+    for (const utPixelRect& screen : screens)
+        if (Overlap(rect, screen) > Overlap(rect, *best))
+            best = &screen;
+    const int w = std::min(Width(rect), Width(*best)), h = std::min(Height(rect), Height(*best));
+    const int left = std::clamp(rect.left, best->left, best->right - w);
+    const int top = std::clamp(rect.top, best->top, best->bottom - h);
+    return {left, top, left + w, top + h};
+}
 
 bool IsGroupMarker(const mcTool& entry)
 {
@@ -129,12 +168,14 @@ bool mcToolDatabaseDialog::OnInitDialog()
             window.ShowControl(id, false);
         ShowEntry();
         UpdateButtons();
+        RestorePlacement();
         return true;
     }
     if (m_state.IsReadOnly())
         for (int id : {NewTool, Copy, Delete, UpDown})
             window.ShowControl(id, false);
     Rebuild(m_state.OpeningIndex());
+    RestorePlacement();
     return true;
 }
 
@@ -343,10 +384,61 @@ void mcToolDatabaseDialog::OnOK()
         }
         (void)m_state.SaveOnOk(); // the writer reports its own failure
     }
+    RememberPlacement();
     m_endAnswer = IDOK;
 }
 
-void mcToolDatabaseDialog::OnCancel() { m_endAnswer = IDCANCEL; }
+void mcToolDatabaseDialog::OnCancel()
+{
+    RememberPlacement();
+    m_endAnswer = IDCANCEL;
+}
+
+const char* mcToolDatabaseDialog::LayoutName() const
+{
+    return m_state.IsSingleTool() ? "ToolpathDatabaseSingleTool" : "ToolpathDatabaseAllTools";
+}
+
+void mcToolDatabaseDialog::RememberPlacement()
+{
+    if (!m_placement)
+        return;
+    const utPixelRect rect = m_placement->GetRect();
+    if (Width(rect) <= 0 || Height(rect) <= 0)
+        return;
+    HeldPlacement(m_state.IsSingleTool()) = rect;
+    if (!GetWindowPreserveDialogLayout())
+        return;
+    kwmState state(LayoutName());
+    state.visible = true;
+    state.placed = true;
+    state.rect = rect;
+    GetWindowStateList().Set(state);
+}
+
+void mcToolDatabaseDialog::RestorePlacement()
+{
+    if (!m_placement)
+        return;
+    utPixelRect rect = HeldPlacement(m_state.IsSingleTool());
+    if (GetWindowPreserveDialogLayout())
+        if (const kwmState* stored = GetWindowStateList().Find(LayoutName()))
+            rect = stored->rect;
+    if (Width(rect) < kMinimumPlacement || Height(rect) < kMinimumPlacement)
+        return;
+    if (m_state.IsSingleTool()) {
+        // The single tool's window keeps its own size.
+        const utPixelRect now = m_placement->GetRect();
+        rect = {rect.left, rect.top, rect.left + Width(now), rect.top + Height(now)};
+    }
+    m_placement->MoveTo(PullInside(rect, GetMonitorRects()));
+}
+
+void mcToolDatabaseDialog::ForgetHeldPlacements()
+{
+    HeldPlacement(false) = {};
+    HeldPlacement(true) = {};
+}
 
 uiIToolPicker& GetToolDatabasePicker()
 {

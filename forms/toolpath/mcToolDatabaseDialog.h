@@ -19,6 +19,7 @@
 #include "foundation/services/utTaskPanelDlg.h"
 
 struct utDialogTemplate;
+class kwmIWindow;
 
 class mcToolDatabaseDialog : public utTaskPanelDlg {
 public:
@@ -74,6 +75,17 @@ public:
 
     // IDOK or IDCANCEL once OK or Cancel ended the dialog; 0 while it is open.
     int GetEndAnswer() const { return m_endAnswer; }
+
+    // The window the dialog is placed in (none: nothing is placed). OK and Cancel remember its
+    // rectangle for the mode, in the process and, with "WindowPreserveDialogLayout", in the window
+    // layouts under LayoutName(); opening puts it back (database mode moves and sizes it, single-tool
+    // mode only moves it) when at least 50 x 50, then pulls it inside the screens.
+    void SetPlacementWindow(kwmIWindow* window) { m_placement = window; }
+    const char* LayoutName() const;
+    void RestorePlacement();
+    void RememberPlacement();
+    // Forgets the rectangles held in the process (tests).
+    static void ForgetHeldPlacements();
     std::unique_ptr<mcTool> CloneSelectedTool() const { return m_state.CloneSelectedTool(); }
 
 private:
@@ -92,6 +104,7 @@ private:
     mcToolDatabaseEditState m_state;
     std::vector<mcToolTreeRow> m_rows;
     int m_endAnswer = 0;
+    kwmIWindow* m_placement = nullptr;
 };
 
 class uiIToolPicker;

@@ -7,10 +7,12 @@
 
 #include <utility>
 
+#include "app/qt/FormDialog.h"
 #include "app/qt/FormWindow.h"
 #include "forms/toolpath/mcToolDatabaseDialog.h"
 #include "forms/toolpath/qt/QtToolpathListView.h"
 #include "foundation/services/utTimerHost.h"
+#include "platform/MessageBox.h"
 #include "tools/mcTool.h"
 
 namespace {
@@ -221,4 +223,21 @@ void QtToolDatabaseTree::Register()
         auto* dialog = window ? dynamic_cast<mcToolDatabaseDialog*>(window->Form()) : nullptr;
         return dialog ? new QtToolDatabaseTree(*dialog, parent) : nullptr;
     });
+    // The editor's dialog: its own caption, OK that stays open when the editor refuses it, and
+    // its placement in the dialog's window.
+    const auto editor = [](const utTaskPanelDlg& form) { return dynamic_cast<const mcToolDatabaseDialog*>(&form); };
+    ModalFormFace face;
+    face.title = [editor](const utTaskPanelDlg& form) {
+        const mcToolDatabaseDialog* dialog = editor(form);
+        return dialog ? dialog->GetTitle() : std::string();
+    };
+    face.endAnswer = [editor](const utTaskPanelDlg& form) {
+        const mcToolDatabaseDialog* dialog = editor(form);
+        return dialog ? dialog->GetEndAnswer() : int(IDOK);
+    };
+    face.placeWith = [](utTaskPanelDlg& form, kwmIWindow* window) {
+        if (auto* dialog = dynamic_cast<mcToolDatabaseDialog*>(&form))
+            dialog->SetPlacementWindow(window);
+    };
+    RegisterModalFormFace(mcToolDatabaseDialog::kTemplateId, std::move(face));
 }

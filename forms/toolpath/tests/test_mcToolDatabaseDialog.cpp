@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "document/KorvaneAppShell.h"
+#include "document/kwmState.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/mcToolDatabaseDialog.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppOpenFileDialog.h"
 #include "foundation/services/AppOutputHooks.h"
+#include "foundation/services/k3dScreenLayout.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
@@ -320,6 +323,97 @@ TEST_F(ToolDatabaseDialog, SingleToolModeNeverReadsTheFileAndHandsBackAClone)
     EXPECT_FALSE(clone->IsMetric());
     EXPECT_DOUBLE_EQ(clone->GetData().m_diameter, 0.25);
     EXPECT_EQ(FileBytes(junk), "junk");
+}
+
+// The dialog's window as the placement sees it: a rectangle that MoveTo replaces.
+class FakePlace : public kwmIWindow {
+public:
+    utPixelRect GetRect() const override { return rect; }
+    bool IsVisible() const override { return true; }
+    bool IsMaximised() const override { return false; }
+    void MoveTo(const utPixelRect& to) override
+    {
+        rect = to;
+        ++moves;
+    }
+    utPixelRect rect;
+    int moves = 0;
+};
+
+bool SameRect(const utPixelRect& a, const utPixelRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(ToolDatabaseDialog, PlacementIsHeldPerModeStoredWhenAskedAndPulledOntoTheScreen)
+{
+    mcToolDatabaseDialog::ForgetHeldPlacements();
+    GetWindowStateList().Reset();
+    testsupport::ScopedMonitorList screens([] { return std::vector<utPixelRect>{{0, 0, 1000, 800}}; });
+    const mcEndMillTool tool(DialogToolData(6.0, "single"));
+    mcToolDatabaseEditorParams single;
+    single.toolToEdit = &tool;
+    struct Case {
+        const char* what;
+        bool singleTool;
+        bool preserve;
+        utPixelRect closedAt;
+        utPixelRect opensAt; // the rectangle the window then has (it starts at 10, 10, 310, 210)
+    };
+    const Case cases[] = {
+        {"database mode moves and sizes", false, false, {100, 50, 600, 450}, {100, 50, 600, 450}},
+        {"single-tool mode only moves", true, false, {100, 50, 600, 450}, {100, 50, 400, 250}},
+        {"smaller than 50 x 50 is not applied", false, false, {100, 50, 140, 450}, {10, 10, 310, 210}},
+        {"pulled inside the screen", false, false, {900, 700, 1300, 1000}, {600, 500, 1000, 800}},
+        {"stored in the layouts", false, true, {200, 100, 700, 500}, {200, 100, 700, 500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mcToolDatabaseDialog::ForgetHeldPlacements();
+        GetWindowStateList().Reset();
+        SetWindowPreserveDialogLayout(c.preserve);
+        FakePlace place;
+        auto closing = std::make_unique<Dialog>(c.singleTool ? single : mcToolDatabaseEditorParams{}, path, true);
+        closing->Attach(&window);
+        closing->SetPlacementWindow(&place);
+        ASSERT_TRUE(closing->OnInitDialog());
+        EXPECT_EQ(place.moves, 0) << "nothing held yet";
+        place.rect = c.closedAt;
+        closing->OnCommand(Dialog::Cancel);
+        const kwmState* stored = GetWindowStateList().Find(closing->LayoutName());
+        EXPECT_EQ(stored != nullptr, c.preserve);
+        if (c.preserve) {
+            // Only the stored layout is there to bring it back.
+            mcToolDatabaseDialog::ForgetHeldPlacements();
+            EXPECT_TRUE(SameRect(stored->rect, c.closedAt));
+        }
+
+        FakePlace reopened;
+        reopened.rect = {10, 10, 310, 210};
+        auto opening = std::make_unique<Dialog>(c.singleTool ? single : mcToolDatabaseEditorParams{}, path, true);
+        opening->Attach(&window);
+        opening->SetPlacementWindow(&reopened);
+        ASSERT_TRUE(opening->OnInitDialog());
+        EXPECT_TRUE(SameRect(reopened.rect, c.opensAt)) << reopened.rect.left << "," << reopened.rect.top << ","
+                                                        << reopened.rect.right << "," << reopened.rect.bottom;
+    }
+    // The other mode's rectangle is its own.
+    mcToolDatabaseDialog::ForgetHeldPlacements();
+    SetWindowPreserveDialogLayout(false);
+    FakePlace place;
+    place.rect = {100, 50, 600, 450};
+    auto database = Open({}, path);
+    database->SetPlacementWindow(&place);
+    database->OnCommand(Dialog::Ok);
+    FakePlace other;
+    other.rect = {10, 10, 310, 210};
+    auto singleDialog = std::make_unique<Dialog>(single, path, true);
+    singleDialog->Attach(&window);
+    singleDialog->SetPlacementWindow(&other);
+    ASSERT_TRUE(singleDialog->OnInitDialog());
+    EXPECT_EQ(other.moves, 0);
+    mcToolDatabaseDialog::ForgetHeldPlacements();
+    GetWindowStateList().Reset();
 }
 
 TEST_F(ToolDatabaseDialog, TheFormsPickerRunsTheEditorAndTakesItsClone)

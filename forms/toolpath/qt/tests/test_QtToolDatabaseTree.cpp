@@ -3,6 +3,7 @@
 // of the tree and of the editor's window.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -12,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "app/qt/FormDialog.h"
 #include "app/qt/FormWindow.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/mcToolDatabaseDialog.h"
 #include "forms/toolpath/qt/QtToolDatabaseTree.h"
 #include "forms/toolpath/qt/QtToolpathListView.h"
+#include "foundation/settings/AppDefaults.h"
+#include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeClock.h"
@@ -181,6 +185,46 @@ TEST_F(ToolDatabaseTreeView, ThePicturesOfTheTreeAndTheEditorsWindow)
     form.resize(form.TemplateSize());
     form.show();
     EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(form), "tool_database_editor"));
+}
+
+TEST_F(ToolDatabaseTreeView, TheDialogStaysOpenOnARefusedOkTakesItsTitleAndComesBackWhereItWas)
+{
+    RecordingMessageHandler messages;
+    testsupport::ScopedMessageHandler handler{&messages};
+    testsupport::ScopedSettings settings;
+    SetStringTable({{127201, "Tool Database"}, {260, "wrong kind"}});
+    SetWindowPreserveDialogLayout(false);
+    mcToolDatabaseDialog::ForgetHeldPlacements();
+    mcToolDatabaseEditorParams params;
+    params.allowedKinds = {Drill}; // nothing of that kind: OK is refused
+    mcToolDatabaseDialog editor(params, folder / "tools.tool_db", true);
+    QPoint closedAt;
+    {
+        FormDialog dialog(editor, mcToolDatabaseDialog::kTemplateId);
+        ASSERT_TRUE(dialog.Window().InitDialog());
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Tool Database");
+        auto* ok = qobject_cast<QAbstractButton*>(dialog.Window().Control(IDOK));
+        ASSERT_TRUE(ok);
+        ok->click();
+        EXPECT_TRUE(dialog.isVisible()) << "the editor refused OK";
+        EXPECT_EQ(dialog.result(), 0);
+        ASSERT_EQ(messages.Boxes().size(), 1u);
+        EXPECT_EQ(messages.Boxes()[0].text, "wrong kind");
+
+        dialog.move(140, 90);
+        closedAt = dialog.frameGeometry().topLeft();
+        qobject_cast<QAbstractButton*>(dialog.Window().Control(IDCANCEL))->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), int(IDCANCEL));
+    }
+    mcToolDatabaseDialog again(params, folder / "tools.tool_db", true);
+    FormDialog reopened(again, mcToolDatabaseDialog::kTemplateId);
+    ASSERT_TRUE(reopened.Window().InitDialog());
+    EXPECT_EQ(reopened.frameGeometry().topLeft(), closedAt) << "database mode comes back where it closed";
+    mcToolDatabaseDialog::ForgetHeldPlacements();
+    SetStringTable({});
 }
 
 } // namespace
