@@ -117,14 +117,36 @@ utDialogTemplate mcToolDatabaseDialog::Template()
     t.Add(Kind::Button, D::Apply, {364, 192, 50, 14}, Text(10));
     t.Add(Kind::Button, D::Ok, {306, 220, 50, 14}, Text(11));
     t.Add(Kind::Button, D::Cancel, {364, 220, 50, 14}, Text(13));
+    mcToolEditPane::AddControls(t);
     return t;
 }
 
 mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& params, std::filesystem::path path,
                                            bool canEdit)
-    : utTaskPanelDlg(kTemplateId), m_state(params, std::move(path), canEdit)
+    : utTaskPanelDlg(kTemplateId), m_state(params, std::move(path), canEdit),
+      m_pane(m_state.AllowedKinds(), params.kindChangeable, params.showStepdown, IsMetric())
 {
     DeclareFormClass("mcToolDatabaseDialog");
+    using Pane = mcToolEditPane;
+    MapCommand(NewTool, [this] {
+        if (!m_state.IsReadOnly())
+            m_pane.StartNewTool();
+    });
+    MapCommand(Pane::Kind, utNotify::SelChange, [this] { m_pane.OnKindChanged(m_state.IsSingleTool()); });
+    MapCommand(Pane::AngleSpin, utNotify::SpinUp, [this] { m_pane.OnAngleStep(true); });
+    MapCommand(Pane::AngleSpin, utNotify::SpinDown, [this] { m_pane.OnAngleStep(false); });
+    MapCommand(Pane::StepoverSpin, utNotify::SpinUp, [this] { m_pane.OnPercentStep(true, true); });
+    MapCommand(Pane::StepoverSpin, utNotify::SpinDown, [this] { m_pane.OnPercentStep(true, false); });
+    MapCommand(Pane::ClearSpin, utNotify::SpinUp, [this] { m_pane.OnPercentStep(false, true); });
+    MapCommand(Pane::ClearSpin, utNotify::SpinDown, [this] { m_pane.OnPercentStep(false, false); });
+    MapCommand(Pane::ToolNumberSpin, utNotify::SpinUp, [this] { m_pane.OnToolNumberStep(true); });
+    MapCommand(Pane::ToolNumberSpin, utNotify::SpinDown, [this] { m_pane.OnToolNumberStep(false); });
+    for (int id : {int(Name), int(Pane::Diameter), int(Pane::Angle), int(Pane::Second), int(Pane::ToolNumber),
+                   int(Pane::Stepover), int(Pane::Clear), int(Pane::Stepdown), int(Pane::Spindle), int(Pane::Feed),
+                   int(Pane::Plunge), int(Pane::Notes)})
+        MapCommand(id, utNotify::EditChange, [this] { m_pane.m_modified = true; });
+    MapCommand(Pane::Units, utNotify::SelChange, [this] { m_pane.m_modified = true; });
+    MapCommand(Pane::RateUnits, utNotify::SelChange, [this] { m_pane.m_modified = true; });
     MapCommand(Ok, [this] { OnOK(); });
     MapCommand(Cancel, [this] { OnCancel(); });
     MapCommand(NewGroup, [this] { OnNewGroup(); });
@@ -163,6 +185,8 @@ bool mcToolDatabaseDialog::OnInitDialog()
         return false;
     utIDialogWindow& window = Window();
     window.ShowControl(Spare, false);
+    m_pane.Attach(&window);
+    m_pane.FillKinds();
     if (m_state.IsSingleTool()) {
         for (int id : {Tree, ToolList, NewTool, NewGroup, Copy, Delete, UpDown, Import, Export, Apply})
             window.ShowControl(id, false);
@@ -262,7 +286,11 @@ void mcToolDatabaseDialog::ShowEntry()
 {
     const mcTool* entry = m_state.IsSingleTool() ? m_state.GetSingleTool() : CurrentEntry();
     Window().SetControlText(Name, entry ? entry->GetName().value_or(std::string()) : std::string());
-    Window().EnableControl(Name, entry && !entry->IsLocked());
+    const bool locked = entry && (entry->IsLocked() || m_state.IsReadOnly());
+    Window().EnableControl(Name, entry && !locked);
+    m_pane.LoadTool(entry, m_state.IsSingleTool(), locked);
+    if (m_state.IsSingleTool())
+        Window().ShowControl(Apply, false);
 }
 
 void mcToolDatabaseDialog::UpdateButtons()
@@ -363,17 +391,58 @@ void mcToolDatabaseDialog::OnExport()
     (void)m_state.Save(entries, *path); // the writer reports its own failure
 }
 
-void mcToolDatabaseDialog::OnApply()
+void mcToolDatabaseDialog::OnApply() { (void)ApplyPane(false); }
+
+bool mcToolDatabaseDialog::ApplyPane(bool selecting)
 {
+    if (m_state.IsSingleTool()) {
+        std::unique_ptr<mcTool> tool = m_pane.BuildCheckedTool(selecting, m_state.WrongKindText(), true);
+        if (!tool)
+            return false;
+        m_state.SetSingleTool(std::move(tool));
+        m_pane.m_modified = false;
+        return true;
+    }
+    if (m_state.IsReadOnly())
+        return true;
     mcTool* entry = CurrentEntry();
-    if (!entry || entry->IsLocked() || m_state.IsReadOnly())
-        return;
-    if (RenameEntry(m_state.m_currentIndex, Window().GetControlText(Name)))
-        Rebuild(m_state.m_currentIndex);
+    if (!m_pane.m_addingNew) {
+        if (!entry || entry->IsLocked())
+            return true;
+        if (entry->GetToolType() == ToolGroupBegin) {
+            // A group takes the name and notes; it stays the same marker.
+            const std::string name = Window().GetControlText(Name);
+            if (!RenameEntry(m_state.m_currentIndex, name))
+                return false;
+            entry->SetNotes(Window().GetControlText(mcToolEditPane::Notes));
+            Rebuild(m_state.m_currentIndex);
+            return true;
+        }
+    }
+    std::unique_ptr<mcTool> tool = m_pane.BuildCheckedTool(selecting, m_state.WrongKindText(), false);
+    if (!tool)
+        return false;
+    mcToolList& tools = m_state.GetTools();
+    int index = m_state.m_currentIndex;
+    if (m_pane.m_addingNew || !entry) {
+        mcToolList entries;
+        entries.push_back(std::move(tool));
+        const std::optional<size_t> at = InsertEntries(tools, entry, entry != nullptr, entries);
+        if (!at)
+            return false;
+        index = int(*at);
+    } else {
+        tools[size_t(index)] = std::move(tool);
+    }
+    Rebuild(index);
+    return true;
 }
 
 void mcToolDatabaseDialog::OnOK()
 {
+    // Unapplied edits are applied as the choice; refused ones keep the dialog open.
+    if (m_pane.m_modified && !ApplyPane(true))
+        return;
     if (!m_state.IsSingleTool()) {
         const mcTool* entry = CurrentEntry();
         if (!entry)

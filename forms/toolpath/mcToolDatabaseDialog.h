@@ -16,6 +16,7 @@
 
 #include "forms/toolpath/mcToolDatabaseEditState.h"
 #include "forms/toolpath/mcToolDatabaseTree.h"
+#include "forms/toolpath/mcToolEditPane.h"
 #include "foundation/services/utTaskPanelDlg.h"
 
 struct utDialogTemplate;
@@ -67,6 +68,7 @@ public:
     const std::vector<mcToolTreeRow>& Rows() const { return m_rows; }
     mcToolList& GetTools() { return m_state.GetTools(); }
     const mcToolDatabaseEditState& State() const { return m_state; }
+    mcToolEditPane& Pane() { return m_pane; }
     // The caption, saying so when the database could not be read and is only shown.
     std::string GetTitle() const;
 
@@ -100,8 +102,11 @@ private:
     void OnApply();
     void OnImport();
     void OnExport();
+    // Apply of the pane (selecting: as OK chooses); false when the pane's values were refused.
+    bool ApplyPane(bool selecting);
 
     mcToolDatabaseEditState m_state;
+    mcToolEditPane m_pane;
     std::vector<mcToolTreeRow> m_rows;
     int m_endAnswer = 0;
     kwmIWindow* m_placement = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -9,6 +11,7 @@
 
 #include "app/qt/FormDialog.h"
 #include "app/qt/FormWindow.h"
+#include "app/qt/QtColourRef.h"
 #include "forms/toolpath/mcToolDatabaseDialog.h"
 #include "forms/toolpath/qt/QtToolpathListView.h"
 #include "foundation/services/utTimerHost.h"
@@ -18,6 +21,38 @@
 namespace {
 
 constexpr int kEntryRole = Qt::UserRole + 1;
+
+// The edit pane's profile button: the button's face, then the profile's strokes in one-pixel
+// aliased lines.
+class QtProfileButton : public QWidget {
+public:
+    QtProfileButton(mcToolDatabaseDialog& dialog, QWidget* parent) : QWidget(parent), m_dialog(dialog) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().button());
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        const mcDrawVectorButton& button = m_dialog.Pane().ProfileButton();
+        geBox2 bounds;
+        for (const gePoint2& point : button.GetPoints())
+            bounds.extend(point);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (const mcProfileStroke& stroke :
+             ProfileStrokes(button.GetPoints(), bounds, {0, 0, width(), height()}, button)) {
+            painter.setPen(QPen(QColorOfRef(stroke.colour), 1));
+            QPolygon line;
+            for (const utPixelPoint& p : stroke.pixels)
+                line << QPoint(p.x, p.y);
+            painter.drawPolyline(line);
+        }
+    }
+
+private:
+    mcToolDatabaseDialog& m_dialog;
+};
 
 } // namespace
 
@@ -222,6 +257,11 @@ void QtToolDatabaseTree::Register()
         auto* window = qobject_cast<FormWindow*>(parent);
         auto* dialog = window ? dynamic_cast<mcToolDatabaseDialog*>(window->Form()) : nullptr;
         return dialog ? new QtToolDatabaseTree(*dialog, parent) : nullptr;
+    });
+    FormWindow::RegisterCustomControl("mcDrawVectorButton", [](const utDialogControl&, QWidget* parent) -> QWidget* {
+        auto* window = qobject_cast<FormWindow*>(parent);
+        auto* dialog = window ? dynamic_cast<mcToolDatabaseDialog*>(window->Form()) : nullptr;
+        return dialog ? new QtProfileButton(*dialog, parent) : nullptr;
     });
     // The editor's dialog: its own caption, OK that stays open when the editor refuses it, and
     // its placement in the dialog's window.

@@ -14,9 +14,12 @@
 #include "document/kwmState.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/mcToolDatabaseDialog.h"
+#include "forms/toolpath/mcToolEditPane.h"
+#include "forms/toolpath/mcToolEditPaneRules.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppOpenFileDialog.h"
 #include "foundation/services/AppOutputHooks.h"
+#include "foundation/services/AppProgress.h"
 #include "foundation/services/k3dScreenLayout.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/text/utStringTable.h"
@@ -53,7 +56,13 @@ protected:
     void SetUp() override
     {
         RegisterToolpathForms();
-        SetStringTable({{260, "wrong kind"}, {799, "delete group?"}, {127201, "Tool Database"}, {127212, "read only"}});
+        SetStringTable({{260, "wrong kind"},
+                        {799, "delete group?"},
+                        {127201, "Tool Database"},
+                        {127212, "read only"},
+                        {230, "invalid: "},
+                        {125, "mm"},
+                        {269, "stepdown %s %s beyond %s %s"}});
         folder = std::filesystem::temp_directory_path() /
                  ("calvora_tooldb_dialog_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
         std::filesystem::create_directories(folder);
@@ -323,6 +332,159 @@ TEST_F(ToolDatabaseDialog, SingleToolModeNeverReadsTheFileAndHandsBackAClone)
     EXPECT_FALSE(clone->IsMetric());
     EXPECT_DOUBLE_EQ(clone->GetData().m_diameter, 0.25);
     EXPECT_EQ(FileBytes(junk), "junk");
+}
+
+using Pane = mcToolEditPane;
+
+mcToolDatabaseEditorParams EveryKind()
+{
+    mcToolDatabaseEditorParams params;
+    params.allowedKinds = {0, 1, 2, 3, 4, 5, 6, 8, 9, 11};
+    return params;
+}
+
+// Picks the kind in the selector as the user does.
+void ChooseKind(Dialog& dialog, testsupport::FakeDialogWindow& window, int kind)
+{
+    for (int i = 0; i < window.GetCount(Pane::Kind); ++i)
+        if (window.GetItemData(Pane::Kind, i) == kind)
+            window.SetCurSel(Pane::Kind, i);
+    dialog.OnCommand(Pane::Kind, utNotify::SelChange);
+}
+
+void Type(Dialog& dialog, testsupport::FakeDialogWindow& window, int id, const std::string& text)
+{
+    window.SetControlText(id, text);
+    dialog.OnCommand(id, utNotify::EditChange);
+}
+
+TEST_F(ToolDatabaseDialog, ThePaneShowsEachKindsRowsAndValuesAndStepsThem)
+{
+    auto dialog = Open(EveryKind(), path);
+    EXPECT_EQ(window.GetCount(Pane::Kind), 9) << "every tool kind with a name, groups none";
+    EXPECT_EQ(window.GetCount(Pane::RateUnits), 6);
+    ASSERT_TRUE(dialog->SelectEntry(6)); // vbit, 90 degrees
+    EXPECT_EQ(window.GetControlText(Pane::Angle), "90");
+    EXPECT_EQ(window.GetControlText(Pane::Diameter), "6");
+    EXPECT_EQ(window.GetControlText(Pane::StepoverPercent), "50.0");
+    for (int id : {Pane::Angle, Pane::Clear, Pane::Stepover, Pane::Stepdown, Pane::Kind})
+        EXPECT_TRUE(window.IsControlVisible(id)) << id;
+    for (int id : {Pane::Second, Pane::Profile})
+        EXPECT_FALSE(window.IsControlVisible(id)) << id;
+    dialog->OnCommand(Pane::AngleSpin, utNotify::SpinUp);
+    EXPECT_EQ(window.GetControlText(Pane::Angle), "100");
+    window.SetControlText(Pane::StepoverPercent, "98");
+    dialog->OnCommand(Pane::StepoverSpin, utNotify::SpinUp);
+    EXPECT_EQ(window.GetControlText(Pane::StepoverPercent), "99.0") << "the stepover's stops at 99";
+    EXPECT_EQ(window.GetControlText(Pane::Stepover), "5.94");
+    window.SetControlText(Pane::ClearPercent, "98");
+    dialog->OnCommand(Pane::ClearSpin, utNotify::SpinUp);
+    EXPECT_EQ(window.GetControlText(Pane::ClearPercent), "100.0") << "the clearance's does not";
+
+    ASSERT_TRUE(dialog->SelectEntry(1)); // end6
+    for (int id : {Pane::Angle, Pane::Clear, Pane::Second})
+        EXPECT_FALSE(window.IsControlVisible(id)) << id;
+    ASSERT_TRUE(dialog->SelectEntry(0)); // a group: its name and notes only
+    EXPECT_FALSE(window.IsControlVisible(Pane::Kind));
+    EXPECT_TRUE(window.IsControlVisible(Pane::Notes));
+}
+
+TEST_F(ToolDatabaseDialog, ApplyBuildsTheToolFromThePaneAndRefusesATooDeepStepdown)
+{
+    const testsupport::ScopedAppHooks keys;
+    auto dialog = Open(EveryKind(), path);
+    ASSERT_TRUE(dialog->SelectEntry(6)); // vbit 6 mm, 90 degrees: full width at 3 mm
+    Type(*dialog, window, Pane::Stepdown, "5");
+    messages.Clear();
+    dialog->OnCommand(Dialog::Apply);
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, "invalid: stepdown 5.000 mm beyond 3.000 mm");
+    EXPECT_FLOAT_EQ(dialog->State().GetTools()[6]->GetStepdown(true), 1.5f) << "nothing stored";
+
+    Type(*dialog, window, Pane::Stepdown, "2");
+    Type(*dialog, window, Pane::Diameter, "8");
+    dialog->OnCommand(Dialog::Apply);
+    const mcTool& applied = *dialog->State().GetTools()[6];
+    EXPECT_EQ(applied.GetToolType(), VBit);
+    EXPECT_DOUBLE_EQ(applied.GetData().m_diameter, 8.0);
+    EXPECT_FLOAT_EQ(applied.GetStepdown(true), 2.0f);
+    EXPECT_EQ(applied.GetName(), std::optional<std::string>("vbit"));
+    EXPECT_EQ(dialog->GetCurrentIndex(), 6);
+
+    // Shift and Ctrl held: the applied tool is locked, and shown so next time.
+    utAppHooks held;
+    held.isKeyDown = [](int key) { return key == kKeyShift || key == kKeyControl; };
+    const testsupport::ScopedAppHooks locking(held);
+    Type(*dialog, window, Pane::Diameter, "10");
+    dialog->OnCommand(Dialog::Apply);
+    EXPECT_TRUE(dialog->State().GetTools()[6]->IsLocked());
+    ASSERT_TRUE(dialog->SelectEntry(1));
+    ASSERT_TRUE(dialog->SelectEntry(6));
+    EXPECT_FALSE(window.IsControlEnabled(Pane::Diameter));
+    EXPECT_FALSE(window.IsControlEnabled(Dialog::Delete));
+}
+
+TEST_F(ToolDatabaseDialog, ANewToolTakesItsKindsDefaultsAndDrillsGetTheirFixedRates)
+{
+    testsupport::ScopedAppHooks keys;
+    auto dialog = Open(EveryKind(), path);
+    ASSERT_TRUE(dialog->SelectEntry(6));
+    dialog->OnCommand(Dialog::NewTool);
+    EXPECT_TRUE(window.IsControlVisible(Pane::Kind));
+    EXPECT_FALSE(window.IsControlVisible(Pane::Diameter)) << "only the kind until one is chosen";
+    ChooseKind(*dialog, window, Drill);
+    EXPECT_EQ(window.GetControlText(Pane::Angle), "119") << "the drill's default point angle";
+    EXPECT_EQ(window.GetControlText(Pane::Diameter), "12") << "the pane's starting data";
+    window.SetControlText(Dialog::Name, "drill12");
+    Type(*dialog, window, Pane::Plunge, "7");
+    Type(*dialog, window, Pane::Feed, "99");
+    Type(*dialog, window, Pane::Stepover, "5");
+    dialog->OnCommand(Dialog::Apply);
+    const mcToolList& tools = dialog->State().GetTools();
+    ASSERT_EQ(tools.size(), 8u);
+    const mcTool& drill = *tools[7];
+    EXPECT_EQ(drill.GetToolType(), Drill) << "inserted after the current entry";
+    // The feed comes from the plunge rate alone (as a drill makes it of the plunge), never the
+    // typed one, and the stepover is a tenth of the diameter.
+    mcToolData plunging = InitialPaneToolData(true);
+    plunging.m_plungeRate = 7.0;
+    EXPECT_DOUBLE_EQ(drill.GetData().m_feedRate, mcDrillTool(plunging, 119.0).GetData().m_feedRate);
+    EXPECT_DOUBLE_EQ(drill.GetData().m_stepover, 1.2);
+
+    // An engraving angle above 89.99 is halved when the kind is chosen again.
+    dialog->OnCommand(Dialog::NewTool);
+    ChooseKind(*dialog, window, Engraving);
+    EXPECT_EQ(window.GetControlText(Pane::Angle), "15");
+    window.SetControlText(Pane::Angle, "120");
+    ChooseKind(*dialog, window, Engraving);
+    EXPECT_EQ(window.GetControlText(Pane::Angle), "60");
+    window.SetControlText(Pane::Angle, "200");
+    ChooseKind(*dialog, window, Engraving);
+    EXPECT_EQ(window.GetControlText(Pane::Angle), "45");
+}
+
+TEST_F(ToolDatabaseDialog, SingleToolOkTakesThePanesEditsOrStaysOpenOnBadOnes)
+{
+    testsupport::ScopedAppHooks keys;
+    const mcEndMillTool tool(DialogToolData(6.0, "six"));
+    mcToolDatabaseEditorParams params = EveryKind();
+    params.toolToEdit = &tool;
+    params.kindChangeable = false;
+    auto dialog = Open(params, path);
+    EXPECT_FALSE(window.IsControlEnabled(Pane::Kind));
+    EXPECT_FALSE(window.IsControlVisible(Dialog::Apply));
+    Type(*dialog, window, Pane::Diameter, "-1");
+    messages.Clear();
+    dialog->OnCommand(Dialog::Ok);
+    EXPECT_EQ(dialog->GetEndAnswer(), 0) << "a bad diameter keeps the dialog open";
+    EXPECT_EQ(messages.Boxes().size(), 1u);
+    Type(*dialog, window, Pane::Diameter, "5");
+    dialog->OnCommand(Dialog::Ok);
+    EXPECT_EQ(dialog->GetEndAnswer(), IDOK);
+    const std::unique_ptr<mcTool> clone = dialog->CloneSelectedTool();
+    ASSERT_TRUE(clone);
+    EXPECT_DOUBLE_EQ(clone->GetData().m_diameter, 5.0);
+    EXPECT_EQ(clone->GetToolType(), EndMill);
 }
 
 // The dialog's window as the placement sees it: a rectangle that MoveTo replaces.

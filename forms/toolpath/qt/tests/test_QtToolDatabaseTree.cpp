@@ -21,6 +21,7 @@
 #include "forms/toolpath/qt/QtToolpathListView.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/text/utStringTable.h"
+#include "geometry/tests/ContourFixtures.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeClock.h"
@@ -176,15 +177,31 @@ TEST_F(ToolDatabaseTreeView, ThePicturesOfTheTreeAndTheEditorsWindow)
     EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(*tree), "tool_database_tree"));
     tree.reset();
 
-    mcToolDatabaseDialog shown({}, folder / "tools.tool_db", true);
+    mcToolDatabaseEditorParams everyKind;
+    everyKind.allowedKinds = {0, 1, 2, 3, 4, 5, 6, 8, 9, 11};
+    mcToolDatabaseDialog shown(everyKind, folder / "tools.tool_db", true);
     FormWindow form(shown, mcToolDatabaseDialog::kTemplateId);
     ASSERT_TRUE(form.IsBuilt());
     ASSERT_TRUE(form.InitDialog());
     EXPECT_TRUE(qobject_cast<QtToolDatabaseTree*>(form.Control(mcToolDatabaseDialog::Tree)))
         << "the template's tree is the tree widget";
+    ASSERT_TRUE(shown.SelectEntry(13)) << "the V-bit, its pane's rows shown";
     form.resize(form.TemplateSize());
     form.show();
     EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(form), "tool_database_editor"));
+
+    // Single-tool mode on a form tool: no tree, the profile in its button.
+    const std::unique_ptr<kdContour> outline = contourtest::Polyline({{0, 0}, {2, 0}, {3, 2}, {3, 5}});
+    const mcFormTool formTool(outline.get(), TreeToolData(6.0, "form"));
+    mcToolDatabaseEditorParams single = everyKind;
+    single.toolToEdit = &formTool;
+    mcToolDatabaseDialog alone(single, folder / "tools.tool_db", true);
+    FormWindow singleWindow(alone, mcToolDatabaseDialog::kTemplateId);
+    ASSERT_TRUE(singleWindow.InitDialog());
+    EXPECT_FALSE(alone.Pane().ProfileButton().GetPoints().empty());
+    singleWindow.resize(singleWindow.TemplateSize());
+    singleWindow.show();
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(singleWindow), "tool_database_editor_form_tool"));
 }
 
 TEST_F(ToolDatabaseTreeView, TheDialogStaysOpenOnARefusedOkTakesItsTitleAndComesBackWhereItWas)
@@ -192,7 +209,6 @@ TEST_F(ToolDatabaseTreeView, TheDialogStaysOpenOnARefusedOkTakesItsTitleAndComes
     RecordingMessageHandler messages;
     testsupport::ScopedMessageHandler handler{&messages};
     testsupport::ScopedSettings settings;
-    SetStringTable({{127201, "Tool Database"}, {260, "wrong kind"}});
     SetWindowPreserveDialogLayout(false);
     mcToolDatabaseDialog::ForgetHeldPlacements();
     mcToolDatabaseEditorParams params;
@@ -204,14 +220,14 @@ TEST_F(ToolDatabaseTreeView, TheDialogStaysOpenOnARefusedOkTakesItsTitleAndComes
         ASSERT_TRUE(dialog.Window().InitDialog());
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        EXPECT_EQ(dialog.windowTitle().toStdString(), "Tool Database");
+        EXPECT_EQ(dialog.windowTitle().toStdString(), LoadStringId(127201)) << "the editor's own caption";
         auto* ok = qobject_cast<QAbstractButton*>(dialog.Window().Control(IDOK));
         ASSERT_TRUE(ok);
         ok->click();
         EXPECT_TRUE(dialog.isVisible()) << "the editor refused OK";
         EXPECT_EQ(dialog.result(), 0);
         ASSERT_EQ(messages.Boxes().size(), 1u);
-        EXPECT_EQ(messages.Boxes()[0].text, "wrong kind");
+        EXPECT_EQ(messages.Boxes()[0].text, LoadStringId(260));
 
         dialog.move(140, 90);
         closedAt = dialog.frameGeometry().topLeft();
@@ -224,7 +240,6 @@ TEST_F(ToolDatabaseTreeView, TheDialogStaysOpenOnARefusedOkTakesItsTitleAndComes
     ASSERT_TRUE(reopened.Window().InitDialog());
     EXPECT_EQ(reopened.frameGeometry().topLeft(), closedAt) << "database mode comes back where it closed";
     mcToolDatabaseDialog::ForgetHeldPlacements();
-    SetStringTable({});
 }
 
 } // namespace
