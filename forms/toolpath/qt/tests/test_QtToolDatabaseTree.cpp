@@ -202,6 +202,15 @@ TEST_F(ToolDatabaseTreeView, ThePicturesOfTheTreeAndTheEditorsWindow)
     singleWindow.resize(singleWindow.TemplateSize());
     singleWindow.show();
     EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(singleWindow), "tool_database_editor_form_tool"));
+
+    // The profile button alone, 60 x 40: the form tool's outline, then a V-bit's, mirrored about
+    // the centre column.
+    QWidget* button = singleWindow.Control(mcToolEditPane::Profile);
+    ASSERT_TRUE(button);
+    button->resize(60, 40);
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(*button), "tool_profile_button_form_tool"));
+    alone.Pane().ProfileButton().SetPoints({{0, 0}, {3, 3}});
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(*button), "tool_profile_button_vbit"));
 }
 
 TEST_F(ToolDatabaseTreeView, TheDialogStaysOpenOnARefusedOkTakesItsTitleAndComesBackWhereItWas)
