@@ -24,6 +24,7 @@ constexpr unsigned Text(int n) { return utTemplateTextId(mcToolDatabaseDialog::k
 constexpr unsigned kDeleteGroupQuestion = 799;
 constexpr const char* kToolFileFilter = "Tool Definition Files (*.tool;*.tool_db)|*.tool;*.tool_db;||";
 constexpr unsigned kCaption = Text(1), kReadOnlyCaption = Text(12);
+constexpr unsigned kSingleToolCaption = 259;
 
 constexpr int kMinimumPlacement = 50;
 
@@ -173,6 +174,8 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& par
 
 std::string mcToolDatabaseDialog::GetTitle() const
 {
+    if (m_state.IsSingleTool())
+        return LoadStringId(kSingleToolCaption);
     std::string title = LoadStringId(kCaption);
     if (m_state.LoadRefused())
         title += " - " + LoadStringId(kReadOnlyCaption);

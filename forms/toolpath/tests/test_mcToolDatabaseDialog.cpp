@@ -62,6 +62,7 @@ protected:
                         {127212, "read only"},
                         {230, "invalid: "},
                         {125, "mm"},
+                        {259, "edit tool"},
                         {269, "stepdown %s %s beyond %s %s"}});
         folder = std::filesystem::temp_directory_path() /
                  ("calvora_tooldb_dialog_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
@@ -473,6 +474,7 @@ TEST_F(ToolDatabaseDialog, SingleToolOkTakesThePanesEditsOrStaysOpenOnBadOnes)
     auto dialog = Open(params, path);
     EXPECT_FALSE(window.IsControlEnabled(Pane::Kind));
     EXPECT_FALSE(window.IsControlVisible(Dialog::Apply));
+    EXPECT_EQ(dialog->GetTitle(), "edit tool");
     Type(*dialog, window, Pane::Diameter, "-1");
     messages.Clear();
     dialog->OnCommand(Dialog::Ok);
