@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cad/kcCadObject.h"
+#include "document/KorvaneCadDoc.h"
+#include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utDialogWindow.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdBulgePolyline.h"
+#include "geometry/kdContour.h"
 #include "tools/mcTool.h"
 #include "tools/mcToolKinds.h"
 
@@ -23,6 +27,28 @@ constexpr unsigned Text(int n) { return utTemplateTextId(kTemplate, n); }
 constexpr unsigned kMillimetres = 125, kInches = 126, kInvalidTool = 230, kNoName = 248;
 constexpr unsigned kAngleLabel = 251, kHalfAngleLabel = 250, kTipRadius = 408, kFlatDiameter = 409;
 constexpr unsigned kStepover = 274, kVBitStepover = 275, kStepdown = 404, kLineWidth = 405;
+constexpr unsigned kNoProfile = 331;
+
+// A form tool over the one vector selected in the job, when it qualifies as a profile: in the
+// job's units, twice the profile's width across and a quarter of that deep per pass.
+std::unique_ptr<mcTool> FormToolFromSelection(mcToolData data)
+{
+    const kdContour* contour = nullptr;
+    KorvaneCadDoc* document = KorvaneCadDoc::GetActive();
+    if (document && document->GetSelection().GetCount() == 1)
+        for (kcCadObject* object : document->GetSelection())
+            contour = object->GetContour();
+    const bool metric = IsMetric();
+    const std::unique_ptr<kdContour> profile = FormToolProfile(contour, metric);
+    if (!profile)
+        return nullptr;
+    const geBox2 box = profile->GetBounds();
+    data.m_inMM = metric;
+    data.m_diameter = 2.0 * (box.max.x - box.min.x);
+    data.m_stepdown = data.m_diameter / 4.0;
+    auto tool = std::make_unique<mcFormTool>(profile.get(), data);
+    return tool->GetProfile() ? std::move(tool) : nullptr;
+}
 
 // The selector's names of the kinds, in kind order.
 struct KindName {
@@ -326,7 +352,17 @@ void mcToolEditPane::OnKindChanged(bool singleTool)
     mcPaneValues values = Read();
     m_kind = kind;
     values.kind = kind;
-    if (changed) {
+    if (changed && kind == FormTool) {
+        // The profile from the one vector selected in the drawing; without one, a new tool.
+        std::unique_ptr<mcTool> formTool = FormToolFromSelection(values.data);
+        if (!formTool) {
+            ShowMessageId(kNoProfile);
+            StartNewTool();
+            return;
+        }
+        SetProfile(formTool->GetProfile());
+        values.data = formTool->GetData();
+    } else if (changed) {
         // The kind's last values, each missing one from the pane's.
         const mcPaneKindExtras extras = ReadPaneKindExtras(kind, values.data.m_diameter, values.data.m_inMM);
         values.angle = extras.angle;
@@ -335,6 +371,8 @@ void mcToolEditPane::OnKindChanged(bool singleTool)
         if (const char* section = PaneKindSection(kind); section && *section)
             values.data.ReadParameters(section);
     }
+    if (kind != FormTool)
+        SetProfile(nullptr);
     if (IsEngravingKind(kind))
         values.angle = CorrectEngravingAngle(values.angle);
     m_data = values.data;

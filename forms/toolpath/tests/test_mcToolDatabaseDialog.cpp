@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerManager.h"
 #include "document/KorvaneAppShell.h"
+#include "document/KorvaneCadDoc.h"
 #include "document/kwmState.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/mcToolDatabaseDialog.h"
@@ -23,9 +27,12 @@
 #include "foundation/services/k3dScreenLayout.h"
 #include "foundation/settings/AppDefaults.h"
 #include "foundation/text/utStringTable.h"
+#include "geometry/kdProgress.h"
+#include "geometry/tests/ContourFixtures.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "toolpaths/mcToolpathManager.h"
 #include "tools/mcToolKinds.h"
 
 namespace {
@@ -487,6 +494,51 @@ TEST_F(ToolDatabaseDialog, SingleToolOkTakesThePanesEditsOrStaysOpenOnBadOnes)
     ASSERT_TRUE(clone);
     EXPECT_DOUBLE_EQ(clone->GetData().m_diameter, 5.0);
     EXPECT_EQ(clone->GetToolType(), EndMill);
+}
+
+TEST_F(ToolDatabaseDialog, AFormToolTakesItsProfileFromTheOneSelectedVectorOrStartsANewTool)
+{
+    kdProgress::SetSuppressed(true);
+    testsupport::ScopedUnits units{true};
+    mcToolpathManager manager;
+    auto document = std::make_unique<KorvaneCadDoc>(&manager);
+    const auto select = [&document](std::unique_ptr<kdContour> contour) {
+        document->GetSelection().Clear();
+        auto object = std::make_unique<kcCadContour>(std::move(contour));
+        kcCadContour* added = object.get();
+        document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
+        document->GetSelection().Add(added, true, false);
+    };
+    auto dialog = Open(EveryKind(), path);
+    ASSERT_TRUE(dialog->SelectEntry(6));
+    // From the upper-right corner down to the lower-left one: taken reversed.
+    select(contourtest::PolylineThrough({{13, 9, 0}, {13, 7, 0}, {12, 5, 0}, {10, 5, 0}}, false, 0.001));
+    dialog->OnCommand(Dialog::NewTool);
+    messages.Clear();
+    ChooseKind(*dialog, window, FormTool);
+    EXPECT_TRUE(messages.Boxes().empty());
+    EXPECT_FALSE(dialog->Pane().ProfileButton().GetPoints().empty());
+    EXPECT_TRUE(window.IsControlVisible(Pane::Profile));
+    EXPECT_EQ(window.GetControlText(Pane::Diameter), "6") << "twice the profile's width";
+    window.SetControlText(Dialog::Name, "form");
+    dialog->OnCommand(Dialog::Apply);
+    ASSERT_EQ(dialog->State().GetTools().size(), 8u);
+    const mcTool& applied = *dialog->State().GetTools()[7];
+    EXPECT_EQ(applied.GetToolType(), FormTool);
+    EXPECT_TRUE(applied.GetProfile());
+
+    // A closed vector is no profile: text 331, and the pane starts a new tool.
+    select(contourtest::PolylineThrough({{0, 0, 0}, {3, 0, 0}, {3, 4, 0}}, true, 0.001));
+    dialog->OnCommand(Dialog::NewTool);
+    messages.Clear();
+    ChooseKind(*dialog, window, FormTool);
+    EXPECT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(dialog->Pane().GetCurrentKind(), -1);
+    EXPECT_TRUE(dialog->Pane().ProfileButton().GetPoints().empty());
+    EXPECT_FALSE(window.IsControlVisible(Pane::Diameter));
+    dialog.reset();
+    document.reset();
+    kdProgress::SetSuppressed(false);
 }
 
 // The dialog's window as the placement sees it: a rectangle that MoveTo replaces.
