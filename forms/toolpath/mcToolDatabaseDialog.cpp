@@ -142,11 +142,18 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& par
     MapCommand(Pane::ClearSpin, utNotify::SpinDown, [this] { m_pane.OnPercentStep(false, false); });
     MapCommand(Pane::ToolNumberSpin, utNotify::SpinUp, [this] { m_pane.OnToolNumberStep(true); });
     MapCommand(Pane::ToolNumberSpin, utNotify::SpinDown, [this] { m_pane.OnToolNumberStep(false); });
-    for (int id : {int(Name), int(Pane::Diameter), int(Pane::Angle), int(Pane::Second), int(Pane::ToolNumber),
-                   int(Pane::Stepover), int(Pane::Clear), int(Pane::Stepdown), int(Pane::Spindle), int(Pane::Feed),
-                   int(Pane::Plunge), int(Pane::Notes)})
+    for (int id : {int(Name), int(Pane::ToolNumber), int(Pane::Stepover), int(Pane::Clear), int(Pane::Spindle),
+                   int(Pane::Feed), int(Pane::Plunge), int(Pane::Notes)})
         MapCommand(id, utNotify::EditChange, [this] { m_pane.m_modified = true; });
-    MapCommand(Pane::Units, utNotify::SelChange, [this] { m_pane.m_modified = true; });
+    for (int id : {int(Pane::Diameter), int(Pane::Angle), int(Pane::Second), int(Pane::Stepdown)})
+        MapCommand(id, utNotify::EditChange, [this] {
+            m_pane.m_modified = true;
+            m_pane.RegenerateName();
+        });
+    MapCommand(Pane::Units, utNotify::SelChange, [this] {
+        m_pane.m_modified = true;
+        m_pane.RegenerateName();
+    });
     MapCommand(Pane::RateUnits, utNotify::SelChange, [this] { m_pane.m_modified = true; });
     MapCommand(Ok, [this] { OnOK(); });
     MapCommand(Cancel, [this] { OnCancel(); });

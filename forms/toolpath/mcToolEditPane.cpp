@@ -28,6 +28,7 @@ constexpr unsigned kMillimetres = 125, kInches = 126, kInvalidTool = 230, kNoNam
 constexpr unsigned kAngleLabel = 251, kHalfAngleLabel = 250, kTipRadius = 408, kFlatDiameter = 409;
 constexpr unsigned kStepover = 274, kVBitStepover = 275, kStepdown = 404, kLineWidth = 405;
 constexpr unsigned kNoProfile = 331;
+constexpr int kNameField = 1110; // the dialog's name field
 
 // A form tool over the one vector selected in the job, when it qualifies as a profile: in the
 // job's units, twice the profile's width across and a quarter of that deep per pass.
@@ -251,6 +252,8 @@ void mcToolEditPane::LoadTool(const mcTool* tool, bool singleTool, bool locked)
         values.secondSize = tool->GetTipRadius(metric);
     m_data = values.data;
     WriteFields(values);
+    const std::string generated = GeneratedName();
+    m_generatedName = generated == values.name ? generated : std::string();
     ShowRowsForKind(m_kind, singleTool);
     m_modified = false;
     m_addingNew = false;
@@ -269,7 +272,8 @@ void mcToolEditPane::StartNewTool()
     mcPaneValues values;
     values.data = m_data;
     WriteFields(values);
-    Window().SetControlText(1110, std::string());
+    Window().SetControlText(kNameField, std::string());
+    m_generatedName.clear();
     ShowRowsForKind(-1, false);
     Window().SetCurSel(Kind, -1);
     Window().SetCurSel(Units, m_metric ? 0 : 1);
@@ -339,7 +343,7 @@ mcPaneValues mcToolEditPane::Read() const
     d.m_toolNumber = int(ReadNumber(window, ToolNumber));
     d.m_rateUnits = std::max(0, window.GetCurSel(RateUnits));
     d.m_notes = window.GetControlText(Notes);
-    values.name = window.GetControlText(1110); // the dialog's name field
+    values.name = window.GetControlText(kNameField);
     return values;
 }
 
@@ -378,7 +382,34 @@ void mcToolEditPane::OnKindChanged(bool singleTool)
     m_data = values.data;
     WriteFields(values);
     ShowRowsForKind(kind, singleTool);
+    RegenerateName();
     m_modified = true;
+}
+
+std::string mcToolEditPane::GeneratedName() const
+{
+    mcPaneValues values = Read();
+    values.name.clear();
+    const std::unique_ptr<mcTool> tool =
+        values.kind == ToolGroupBegin ? nullptr : BuildPaneTool(values, m_profile.get());
+    if (!tool)
+        return {};
+    tool->MakeDefaultName();
+    std::string name = tool->GetName().value_or(std::string());
+    const size_t first = name.find_first_not_of(" \t"), last = name.find_last_not_of(" \t");
+    return first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+}
+
+void mcToolEditPane::RegenerateName()
+{
+    const std::string shown = Window().GetControlText(kNameField);
+    if (!shown.empty() && shown != m_generatedName)
+        return;
+    const std::string name = GeneratedName();
+    if (name.empty())
+        return;
+    Window().SetControlText(kNameField, name);
+    m_generatedName = name;
 }
 
 void mcToolEditPane::OnAngleStep(bool up)
@@ -415,6 +446,8 @@ void mcToolEditPane::OnToolNumberStep(bool up)
 std::unique_ptr<mcTool> mcToolEditPane::BuildCheckedTool(bool selecting, const std::string& wrongKindText,
                                                          bool singleTool)
 {
+    if (m_kind != ToolGroupBegin && Window().GetControlText(kNameField).empty())
+        RegenerateName();
     mcPaneValues values = Read();
     std::string problems = PaneProblems(values, selecting, m_allowed, wrongKindText);
     values.data.m_clearStepover = std::max(values.data.m_clearStepover, values.data.m_stepover);

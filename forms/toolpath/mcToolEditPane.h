@@ -78,6 +78,9 @@ public:
     void OnAngleStep(bool up);
     void OnPercentStep(bool stepover, bool up);
     void OnToolNumberStep(bool up);
+    // A size, angle, stepdown or units changed: while the name is automatic (empty, or the one
+    // last generated) it becomes the kind's name for the values.
+    void RegenerateName();
 
     // The values of the fields.
     mcPaneValues Read() const;
@@ -96,6 +99,8 @@ private:
     void WriteFields(const mcPaneValues& values);
     void WritePercentages();
     void SetProfile(const kdBulgePolyline* profile);
+    // The kind's name for the fields' values; empty for kinds without one.
+    std::string GeneratedName() const;
 
     utIDialogWindow* m_window = nullptr;
     std::vector<int> m_allowed;
@@ -105,5 +110,6 @@ private:
     int m_kind = -1;
     mcToolData m_data;
     std::unique_ptr<kdBulgePolyline> m_profile;
+    std::string m_generatedName;
     mcDrawVectorButton m_profileButton;
 };

@@ -122,6 +122,30 @@ protected:
     testsupport::FakeDialogWindow window{Dialog::kTemplateId};
 };
 
+using Pane = mcToolEditPane;
+
+mcToolDatabaseEditorParams EveryKind()
+{
+    mcToolDatabaseEditorParams params;
+    params.allowedKinds = {0, 1, 2, 3, 4, 5, 6, 8, 9, 11};
+    return params;
+}
+
+// Picks the kind in the selector as the user does.
+void ChooseKind(Dialog& dialog, testsupport::FakeDialogWindow& window, int kind)
+{
+    for (int i = 0; i < window.GetCount(Pane::Kind); ++i)
+        if (window.GetItemData(Pane::Kind, i) == kind)
+            window.SetCurSel(Pane::Kind, i);
+    dialog.OnCommand(Pane::Kind, utNotify::SelChange);
+}
+
+void Type(Dialog& dialog, testsupport::FakeDialogWindow& window, int id, const std::string& text)
+{
+    window.SetControlText(id, text);
+    dialog.OnCommand(id, utNotify::EditChange);
+}
+
 TEST_F(ToolDatabaseDialog, WithoutAFileItOpensEmptyAndTheEntryButtonsWaitForASelection)
 {
     const std::filesystem::path missing = folder / "none.tool_db";
@@ -295,7 +319,15 @@ TEST_F(ToolDatabaseDialog, ApplyRenamesAndCancelWritesNothing)
     EXPECT_EQ(CurrentName(*dialog), "six");
     window.SetControlText(Dialog::Name, "");
     dialog->OnCommand(Dialog::Apply);
-    EXPECT_EQ(CurrentName(*dialog), "six") << "an empty name is refused";
+    const std::string generated = CurrentName(*dialog);
+    EXPECT_FALSE(generated.empty()) << "an empty name is the kind's own";
+    EXPECT_EQ(generated, mcEndMillTool(DialogToolData(6.0, "")).GetSizeText());
+    // An automatic name follows the size; a typed one stays.
+    Type(*dialog, window, Pane::Diameter, "8");
+    EXPECT_EQ(window.GetControlText(Dialog::Name), mcEndMillTool(DialogToolData(8.0, "")).GetSizeText());
+    window.SetControlText(Dialog::Name, "mine");
+    Type(*dialog, window, Pane::Diameter, "9");
+    EXPECT_EQ(window.GetControlText(Dialog::Name), "mine");
     dialog->OnCommand(Dialog::Cancel);
     EXPECT_EQ(dialog->GetEndAnswer(), IDCANCEL);
     EXPECT_EQ(FileBytes(path), before);
@@ -340,30 +372,6 @@ TEST_F(ToolDatabaseDialog, SingleToolModeNeverReadsTheFileAndHandsBackAClone)
     EXPECT_FALSE(clone->IsMetric());
     EXPECT_DOUBLE_EQ(clone->GetData().m_diameter, 0.25);
     EXPECT_EQ(FileBytes(junk), "junk");
-}
-
-using Pane = mcToolEditPane;
-
-mcToolDatabaseEditorParams EveryKind()
-{
-    mcToolDatabaseEditorParams params;
-    params.allowedKinds = {0, 1, 2, 3, 4, 5, 6, 8, 9, 11};
-    return params;
-}
-
-// Picks the kind in the selector as the user does.
-void ChooseKind(Dialog& dialog, testsupport::FakeDialogWindow& window, int kind)
-{
-    for (int i = 0; i < window.GetCount(Pane::Kind); ++i)
-        if (window.GetItemData(Pane::Kind, i) == kind)
-            window.SetCurSel(Pane::Kind, i);
-    dialog.OnCommand(Pane::Kind, utNotify::SelChange);
-}
-
-void Type(Dialog& dialog, testsupport::FakeDialogWindow& window, int id, const std::string& text)
-{
-    window.SetControlText(id, text);
-    dialog.OnCommand(id, utNotify::EditChange);
 }
 
 TEST_F(ToolDatabaseDialog, ThePaneShowsEachKindsRowsAndValuesAndStepsThem)
