@@ -195,6 +195,11 @@ bool mcToolDatabaseDialog::OnInitDialog()
         return false;
     utIDialogWindow& window = Window();
     window.ShowControl(Spare, false);
+    m_client = window.GetClientRect();
+    m_layout.clear();
+    for (const utDialogChild& child : window.Children())
+        if (child.id > 0)
+            m_layout.emplace_back(child.id, window.GetControlRect(child.id));
     m_pane.Attach(&window);
     m_pane.FillKinds();
     if (m_state.IsSingleTool()) {
@@ -211,6 +216,50 @@ bool mcToolDatabaseDialog::OnInitDialog()
     Rebuild(m_state.OpeningIndex());
     RestorePlacement();
     return true;
+}
+
+void mcToolDatabaseDialog::OnSize(int width, int height)
+{
+    utTaskPanelDlg::OnSize(width, height);
+    if (m_state.IsSingleTool() || m_layout.empty() || !HasWindow())
+        return;
+    // Never smaller than the template's layout.
+    const int dx = std::max(0, width - m_client.Width()), dy = std::max(0, height - m_client.Height());
+    utIDialogWindow& window = Window();
+    for (auto [id, rect] : m_layout) {
+        switch (id) {
+        case Tree:
+            rect.right += dx;
+            rect.bottom += dy;
+            break;
+        case ToolList:
+            rect.left += dx;
+            rect.right += dx;
+            rect.bottom += dy;
+            break;
+        case NewTool:
+        case NewGroup:
+        case Copy:
+        case Delete:
+        case UpDown:
+        case Import:
+        case Export:
+        case Spare:
+            rect.top += dy;
+            rect.bottom += dy;
+            break;
+        case Ok:
+        case Cancel:
+            rect.top += dy;
+            rect.bottom += dy;
+            [[fallthrough]];
+        default: // the pane
+            rect.left += dx;
+            rect.right += dx;
+            break;
+        }
+        window.MoveControl(id, rect);
+    }
 }
 
 mcTool* mcToolDatabaseDialog::CurrentEntry()

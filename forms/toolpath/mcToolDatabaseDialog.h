@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/toolpath/mcToolDatabaseEditState.h"
@@ -51,6 +52,10 @@ public:
     explicit mcToolDatabaseDialog(const mcToolDatabaseEditorParams& params);
 
     bool OnInitDialog() override;
+    // Database mode: the tree stretches with the window, the list beside it grows in height and
+    // follows the right edge with the pane, the tree-side buttons follow the bottom edge, OK and
+    // Cancel the bottom-right corner. The single tool's window keeps its layout.
+    void OnSize(int width, int height) override;
     void OnOK() override;
     void OnCancel() override;
 
@@ -110,6 +115,9 @@ private:
     std::vector<mcToolTreeRow> m_rows;
     int m_endAnswer = 0;
     kwmIWindow* m_placement = nullptr;
+    // The controls' places and the client area as the template made them.
+    std::vector<std::pair<int, utRect>> m_layout;
+    utRect m_client;
 };
 
 class uiIToolPicker;

@@ -549,6 +549,32 @@ TEST_F(ToolDatabaseDialog, AFormToolTakesItsProfileFromTheOneSelectedVectorOrSta
     kdProgress::SetSuppressed(false);
 }
 
+TEST_F(ToolDatabaseDialog, ResizingStretchesTheTreeAndCarriesThePaneAndTheButtons)
+{
+    auto dialog = Open({}, path);
+    const utRect client = window.GetClientRect();
+    const auto rect = [this](int id) { return window.GetControlRect(id); };
+    const utRect tree = rect(Dialog::Tree), list = rect(Dialog::ToolList), copy = rect(Dialog::Copy),
+                 ok = rect(Dialog::Ok), diameter = rect(Pane::Diameter);
+    window.Resize(client.Width() + 100, client.Height() + 40);
+    dialog->OnSize(client.Width() + 100, client.Height() + 40);
+    EXPECT_EQ(rect(Dialog::Tree).Width(), tree.Width() + 100);
+    EXPECT_EQ(rect(Dialog::Tree).Height(), tree.Height() + 40);
+    EXPECT_EQ(rect(Dialog::ToolList).left, list.left + 100);
+    EXPECT_EQ(rect(Dialog::ToolList).Height(), list.Height() + 40);
+    EXPECT_EQ(rect(Dialog::Copy).top, copy.top + 40) << "the tree-side buttons follow the bottom";
+    EXPECT_EQ(rect(Dialog::Copy).left, copy.left);
+    EXPECT_EQ(rect(Dialog::Ok).left, ok.left + 100) << "OK follows the bottom-right corner";
+    EXPECT_EQ(rect(Dialog::Ok).top, ok.top + 40);
+    EXPECT_EQ(rect(Pane::Diameter).left, diameter.left + 100) << "the pane follows the right edge";
+    EXPECT_EQ(rect(Pane::Diameter).top, diameter.top);
+    // Smaller than the template keeps the template's layout.
+    window.Resize(10, 10);
+    dialog->OnSize(10, 10);
+    EXPECT_EQ(rect(Dialog::Tree).Width(), tree.Width());
+    EXPECT_EQ(rect(Dialog::Ok).left, ok.left);
+}
+
 // The dialog's window as the placement sees it: a rectangle that MoveTo replaces.
 class FakePlace : public kwmIWindow {
 public:
