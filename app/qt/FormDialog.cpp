@@ -85,6 +85,13 @@ void FormDialog::showEvent(QShowEvent* event)
         if (!title.empty())
             setWindowTitle(QString::fromStdString(title));
     }
+    if (utTaskPanelDlg* shown = m_window->Form(); shown && m_face.fixedSize) {
+        const auto [width, height] = m_face.fixedSize(*shown);
+        if (width > 0 && height > 0) {
+            m_window->setFixedSize(width, height);
+            setFixedSize(sizeHint());
+        }
+    }
     QDialog::showEvent(event);
 }
 

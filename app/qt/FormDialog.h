@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "document/kwmState.h"
 #include "foundation/services/utModalDialog.h"
@@ -34,6 +35,9 @@ struct ModalFormFace {
     // The dialog's window as the form may place it (kwmIWindow), handed over once the window was
     // built, and none again before the window goes.
     std::function<void(utTaskPanelDlg& form, kwmIWindow* window)> placeWith;
+    // A fixed client size in pixels the form asks for once initialised (width and height above 0);
+    // otherwise the window keeps the template's size and may grow.
+    std::function<std::pair<int, int>(const utTaskPanelDlg& form)> fixedSize;
 };
 // Registers the face of the forms of that template id (a later one replaces it).
 void RegisterModalFormFace(int templateId, ModalFormFace face);

@@ -205,6 +205,17 @@ bool mcToolDatabaseDialog::OnInitDialog()
     if (m_state.IsSingleTool()) {
         for (int id : {Tree, ToolList, NewTool, NewGroup, Copy, Delete, UpDown, Import, Export, Apply})
             window.ShowControl(id, false);
+        // The compact layout: the pane (and OK and Cancel) moved to a 5-pixel margin on the left
+        // and up by 5, the window that much smaller.
+        constexpr int kMargin = 5;
+        const int dx = window.GetControlRect(PaneHeading).left - kMargin;
+        for (const auto& [id, rect] : m_layout) {
+            const bool treeSide = id == Tree || id == ToolList || id == NewTool || id == NewGroup || id == Copy ||
+                                  id == Delete || id == UpDown || id == Import || id == Export || id == Spare;
+            if (!treeSide)
+                window.MoveControl(id, {rect.left - dx, rect.top - kMargin, rect.right - dx, rect.bottom - kMargin});
+        }
+        m_compactSize = {m_client.Width() - dx, m_client.Height() - kMargin};
         ShowEntry();
         UpdateButtons();
         RestorePlacement();

@@ -56,6 +56,9 @@ public:
     // follows the right edge with the pane, the tree-side buttons follow the bottom edge, OK and
     // Cancel the bottom-right corner. The single tool's window keeps its layout.
     void OnSize(int width, int height) override;
+    // Single-tool mode's fixed client size in pixels once initialised: the pane moved to the left
+    // and top margins, the window narrowed and shortened by as much; 0 in database mode.
+    std::pair<int, int> CompactSize() const { return m_compactSize; }
     void OnOK() override;
     void OnCancel() override;
 
@@ -118,6 +121,7 @@ private:
     // The controls' places and the client area as the template made them.
     std::vector<std::pair<int, utRect>> m_layout;
     utRect m_client;
+    std::pair<int, int> m_compactSize{0, 0};
 };
 
 class uiIToolPicker;

@@ -279,5 +279,9 @@ void QtToolDatabaseTree::Register()
         if (auto* dialog = dynamic_cast<mcToolDatabaseDialog*>(&form))
             dialog->SetPlacementWindow(window);
     };
+    face.fixedSize = [editor](const utTaskPanelDlg& form) {
+        const mcToolDatabaseDialog* dialog = editor(form);
+        return dialog ? dialog->CompactSize() : std::pair<int, int>{0, 0};
+    };
     RegisterModalFormFace(mcToolDatabaseDialog::kTemplateId, std::move(face));
 }

@@ -490,6 +490,17 @@ TEST_F(ToolDatabaseDialog, SingleToolOkTakesThePanesEditsOrStaysOpenOnBadOnes)
     EXPECT_FALSE(window.IsControlEnabled(Pane::Kind));
     EXPECT_FALSE(window.IsControlVisible(Dialog::Apply));
     EXPECT_EQ(dialog->GetTitle(), "edit tool");
+    // The compact layout: the pane at the left margin, the window narrower and shorter by as much
+    // as it moved, OK and Cancel still inside it.
+    const utRect client = window.GetClientRect();
+    testsupport::FakeDialogWindow wide{Dialog::kTemplateId};
+    const int headingLeft = wide.GetControlRect(Dialog::PaneHeading).left;
+    const int headingTop = wide.GetControlRect(Dialog::PaneHeading).top;
+    EXPECT_EQ(window.GetControlRect(Dialog::PaneHeading).left, 5);
+    EXPECT_EQ(window.GetControlRect(Dialog::PaneHeading).top, headingTop - 5);
+    EXPECT_EQ(dialog->CompactSize(), std::make_pair(client.Width() - (headingLeft - 5), client.Height() - 5));
+    EXPECT_LE(window.GetControlRect(Dialog::Cancel).right, dialog->CompactSize().first);
+    EXPECT_EQ(window.GetControlRect(Dialog::Tree).left, wide.GetControlRect(Dialog::Tree).left) << "hidden, left";
     Type(*dialog, window, Pane::Diameter, "-1");
     messages.Clear();
     dialog->OnCommand(Dialog::Ok);

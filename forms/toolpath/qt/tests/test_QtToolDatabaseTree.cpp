@@ -199,7 +199,8 @@ TEST_F(ToolDatabaseTreeView, ThePicturesOfTheTreeAndTheEditorsWindow)
     FormWindow singleWindow(alone, mcToolDatabaseDialog::kTemplateId);
     ASSERT_TRUE(singleWindow.InitDialog());
     EXPECT_FALSE(alone.Pane().ProfileButton().GetPoints().empty());
-    singleWindow.resize(singleWindow.TemplateSize());
+    ASSERT_GT(alone.CompactSize().first, 0);
+    singleWindow.resize(alone.CompactSize().first, alone.CompactSize().second);
     singleWindow.show();
     EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(singleWindow), "tool_database_editor_form_tool"));
 
@@ -248,6 +249,19 @@ TEST_F(ToolDatabaseTreeView, TheDialogStaysOpenOnARefusedOkTakesItsTitleAndComes
     FormDialog reopened(again, mcToolDatabaseDialog::kTemplateId);
     ASSERT_TRUE(reopened.Window().InitDialog());
     EXPECT_EQ(reopened.frameGeometry().topLeft(), closedAt) << "database mode comes back where it closed";
+
+    // The single tool's dialog takes its compact size, fixed, and its own caption.
+    const mcEndMillTool tool(TreeToolData(6.0, "six"));
+    mcToolDatabaseEditorParams single;
+    single.toolToEdit = &tool;
+    mcToolDatabaseDialog alone(single, folder / "tools.tool_db", true);
+    FormDialog compact(alone, mcToolDatabaseDialog::kTemplateId);
+    ASSERT_TRUE(compact.Window().InitDialog());
+    compact.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&compact));
+    EXPECT_EQ(compact.Window().size(), QSize(alone.CompactSize().first, alone.CompactSize().second));
+    EXPECT_EQ(compact.minimumSize(), compact.maximumSize());
+    EXPECT_EQ(compact.windowTitle().toStdString(), LoadStringId(259));
     mcToolDatabaseDialog::ForgetHeldPlacements();
 }
 
