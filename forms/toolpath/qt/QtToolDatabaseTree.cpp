@@ -1,5 +1,6 @@
 #include "forms/toolpath/qt/QtToolDatabaseTree.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include "foundation/services/utTimerHost.h"
 #include "platform/MessageBox.h"
 #include "tools/mcTool.h"
+#include "tools/mcToolKinds.h"
 
 namespace {
 
@@ -71,6 +73,16 @@ QtToolDatabaseTree::QtToolDatabaseTree(mcToolDatabaseDialog& dialog, QWidget* pa
             [this](QTreeWidgetItem* item) { m_filling ? void() : m_dialog.SetGroupExpanded(EntryOf(item), true); });
     connect(this, &QTreeWidget::itemCollapsed, this,
             [this](QTreeWidgetItem* item) { m_filling ? void() : m_dialog.SetGroupExpanded(EntryOf(item), false); });
+    // A double click on a tool's label chooses it, as OK does.
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+        const int index = EntryOf(item);
+        const mcToolList& tools = m_dialog.State().GetTools();
+        if (index < 0 || size_t(index) >= tools.size() || tools[size_t(index)]->GetToolType() == ToolGroupBegin)
+            return;
+        if (auto* window = qobject_cast<FormWindow*>(parentWidget()))
+            if (auto* ok = qobject_cast<QAbstractButton*>(window->Control(IDOK)))
+                ok->click();
+    });
     m_dialog.onRowsChanged = [this] { Refill(); };
     Refill();
 }

@@ -262,6 +262,25 @@ TEST_F(ToolDatabaseTreeView, TheDialogStaysOpenOnARefusedOkTakesItsTitleAndComes
     EXPECT_EQ(compact.Window().size(), QSize(alone.CompactSize().first, alone.CompactSize().second));
     EXPECT_EQ(compact.minimumSize(), compact.maximumSize());
     EXPECT_EQ(compact.windowTitle().toStdString(), LoadStringId(259));
+
+    // A double click on a tool's label ends the dialog as OK does; one on a group does not.
+    mcToolDatabaseEditorParams every;
+    mcToolDatabaseDialog picker(every, folder / "tools.tool_db", true);
+    FormDialog picking(picker, mcToolDatabaseDialog::kTemplateId);
+    ASSERT_TRUE(picking.Window().InitDialog());
+    picking.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picking));
+    auto* view = qobject_cast<QtToolDatabaseTree*>(picking.Window().Control(mcToolDatabaseDialog::Tree));
+    ASSERT_TRUE(view);
+    QTreeWidgetItem* group = view->topLevelItem(0);
+    ASSERT_TRUE(group);
+    emit view->itemDoubleClicked(group, 0);
+    EXPECT_TRUE(picking.isVisible());
+    ASSERT_TRUE(picker.SelectEntry(1));
+    emit view->itemDoubleClicked(group->child(0), 0);
+    EXPECT_FALSE(picking.isVisible());
+    EXPECT_EQ(picking.result(), int(IDOK));
+    EXPECT_EQ(picker.CloneSelectedTool()->GetName(), std::optional<std::string>("end1"));
     mcToolDatabaseDialog::ForgetHeldPlacements();
 }
 
