@@ -154,7 +154,7 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& par
         m_pane.m_modified = true;
         m_pane.RegenerateName();
     });
-    MapCommand(Pane::RateUnits, utNotify::SelChange, [this] { m_pane.m_modified = true; });
+    MapCommand(Pane::RateUnits, utNotify::SelChange, [this] { m_pane.OnRateUnitsChanged(); });
     MapCommand(Ok, [this] { OnOK(); });
     MapCommand(Cancel, [this] { OnCancel(); });
     MapCommand(NewGroup, [this] { OnNewGroup(); });

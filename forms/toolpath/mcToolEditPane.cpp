@@ -11,6 +11,7 @@
 #include "foundation/services/AppProgress.h"
 #include "foundation/services/utDialogTemplate.h"
 #include "foundation/services/utDialogWindow.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "geometry/kdBulgePolyline.h"
@@ -298,6 +299,7 @@ void mcToolEditPane::WriteFields(const mcPaneValues& values)
     window.SetControlText(Feed, Number(d.m_feedRate, 2));
     window.SetControlText(Plunge, Number(d.m_plungeRate, 2));
     window.SetCurSel(RateUnits, d.m_rateUnits);
+    m_prevRateUnits = d.m_rateUnits;
     window.SetControlText(Notes, d.m_notes);
     int row = -1;
     for (int i = 0; i < window.GetCount(Kind); ++i)
@@ -431,6 +433,19 @@ void mcToolEditPane::OnPercentStep(bool stepover, bool up)
     window.SetControlText(percentId, Number(percent, 1));
     window.SetControlText(stepover ? Stepover : Clear,
                           Number(base * percent / 100.0, window.GetCurSel(Units) == 1 ? 4 : 3));
+    m_modified = true;
+}
+
+void mcToolEditPane::OnRateUnitsChanged()
+{
+    utIDialogWindow& window = Window();
+    const int now = window.GetCurSel(RateUnits);
+    if (now < 0)
+        return;
+    if (GetRecalcFeedratesWhenChangeUnits())
+        for (int id : {int(Feed), int(Plunge)})
+            window.SetControlText(id, Number(ConvertRate(ReadNumber(window, id), m_prevRateUnits, now), 2));
+    m_prevRateUnits = now;
     m_modified = true;
 }
 

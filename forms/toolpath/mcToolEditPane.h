@@ -78,6 +78,9 @@ public:
     void OnAngleStep(bool up);
     void OnPercentStep(bool stepover, bool up);
     void OnToolNumberStep(bool up);
+    // The rate-unit selector changed: with "RecalcFeedratesWhenChangeUnits" the feed and plunge
+    // fields are converted from the unit shown before.
+    void OnRateUnitsChanged();
     // A size, angle, stepdown or units changed: while the name is automatic (empty, or the one
     // last generated) it becomes the kind's name for the values.
     void RegenerateName();
@@ -111,5 +114,6 @@ private:
     mcToolData m_data;
     std::unique_ptr<kdBulgePolyline> m_profile;
     std::string m_generatedName;
+    int m_prevRateUnits = 0; // the rate unit shown before the selector's last change
     mcDrawVectorButton m_profileButton;
 };

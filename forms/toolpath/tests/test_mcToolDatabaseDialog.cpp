@@ -397,6 +397,12 @@ TEST_F(ToolDatabaseDialog, ThePaneShowsEachKindsRowsAndValuesAndStepsThem)
     dialog->OnCommand(Pane::ClearSpin, utNotify::SpinUp);
     EXPECT_EQ(window.GetControlText(Pane::ClearPercent), "100.0") << "the clearance's does not";
 
+    // The rate units: mm/sec to mm/min converts the rates shown (the setting is on by default).
+    window.SetControlText(Pane::Feed, "2.00");
+    window.SetCurSel(Pane::RateUnits, RateMMPerMin);
+    dialog->OnCommand(Pane::RateUnits, utNotify::SelChange);
+    EXPECT_EQ(window.GetControlText(Pane::Feed), "120.00");
+
     ASSERT_TRUE(dialog->SelectEntry(1)); // end6
     for (int id : {Pane::Angle, Pane::Clear, Pane::Second})
         EXPECT_FALSE(window.IsControlVisible(id)) << id;
