@@ -22,6 +22,7 @@ namespace {
 
 constexpr unsigned Text(int n) { return utTemplateTextId(mcToolDatabaseDialog::kTemplateId, n); }
 constexpr unsigned kDeleteGroupQuestion = 799;
+constexpr unsigned kApplyChangesQuestion = 256;
 constexpr const char* kToolFileFilter = "Tool Definition Files (*.tool;*.tool_db)|*.tool;*.tool_db;||";
 constexpr unsigned kCaption = Text(1), kReadOnlyCaption = Text(12);
 constexpr unsigned kSingleToolCaption = 259;
@@ -168,6 +169,20 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& par
     MapCommand(UpDown, utNotify::SpinDown, [this] { OnStep(1); });
     MapCommand(ToolList, utNotify::SelChange, [this] {
         const int row = Window().GetCurSel(ToolList);
+        const int index = row < 0 ? -1 : int(Window().GetItemData(ToolList, row));
+        // Unapplied edits are asked about before another row takes the pane.
+        if (index != m_state.m_currentIndex && m_pane.m_modified) {
+            const int answer = ShowMessageId(kApplyChangesQuestion, MB_YESNOCANCEL);
+            if (answer == IDCANCEL || (answer == IDYES && !ApplyPane(false))) {
+                // The current row keeps its selection and the pane its edits.
+                utIDialogWindow& window = Window();
+                for (int i = 0; i < window.GetCount(ToolList); ++i)
+                    if (int(window.GetItemData(ToolList, i)) == m_state.m_currentIndex)
+                        window.SetCurSel(ToolList, i);
+                return;
+            }
+            m_pane.m_modified = false;
+        }
         if (row < 0 || !SelectEntry(int(Window().GetItemData(ToolList, row))))
             Rebuild(m_state.m_currentIndex);
     });

@@ -446,6 +446,39 @@ TEST_F(ToolDatabaseDialog, ApplyBuildsTheToolFromThePaneAndRefusesATooDeepStepdo
     EXPECT_FALSE(window.IsControlEnabled(Dialog::Delete));
 }
 
+TEST_F(ToolDatabaseDialog, TheListAsksAboutUnappliedEditsBeforeAnotherRowTakesThePane)
+{
+    auto dialog = Open(EveryKind(), path);
+    const auto pickRow = [&](const std::string& name) {
+        for (int i = 0; i < window.GetCount(Dialog::ToolList); ++i)
+            if (window.GetItemText(Dialog::ToolList, i) == name)
+                window.SetCurSel(Dialog::ToolList, i);
+        dialog->OnCommand(Dialog::ToolList, utNotify::SelChange);
+    };
+    pickRow("end6");
+    ASSERT_EQ(CurrentName(*dialog), "end6");
+    struct Case {
+        int answer;
+        const char* shownAfter;
+        double end6Diameter;
+    };
+    // Cancel keeps the row and the edit; No drops the edit; Yes applies it first.
+    for (const Case& c : {Case{IDCANCEL, "end6", 6.0}, Case{IDNO, "vbit", 6.0}, Case{IDYES, "vbit", 7.0}}) {
+        SCOPED_TRACE(c.answer);
+        pickRow("end6");
+        Type(*dialog, window, Pane::Diameter, "7");
+        messages.Clear();
+        messages.QueueAnswer(c.answer);
+        pickRow("vbit");
+        EXPECT_EQ(messages.Boxes().size(), 1u);
+        EXPECT_EQ(CurrentName(*dialog), c.shownAfter);
+        EXPECT_DOUBLE_EQ(dialog->State().GetTools()[1]->GetData().m_diameter, c.end6Diameter);
+        if (c.answer == IDCANCEL) {
+            EXPECT_EQ(window.GetControlText(Pane::Diameter), "7") << "the edit stays";
+        }
+    }
+}
+
 TEST_F(ToolDatabaseDialog, ANewToolTakesItsKindsDefaultsAndDrillsGetTheirFixedRates)
 {
     testsupport::ScopedAppHooks keys;
