@@ -1475,6 +1475,7 @@ int main(int argc, char** argv)
     DirectiveSeeds(root / "fuzz_directives");
     TextureFileSeeds(root / "fuzz_texturefile");
     ToolDatabaseSeeds(root / "fuzz_tooldb");
+    ToolDatabaseSeeds(root / "fuzz_tooldb_tree");
     BitmapSeeds(root / "fuzz_bitmap");
     ModelManagerSeeds(root / "fuzz_modelmanager");
     ClipboardSeeds(root / "fuzz_clipboard");

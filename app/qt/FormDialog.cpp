@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 #include "app/qt/FormWindow.h"
@@ -22,10 +24,18 @@ std::map<int, ModalFormMaker>& Makers()
     return makers;
 }
 
+std::map<int, ModalFormFace>& Faces()
+{
+    static std::map<int, ModalFormFace> faces;
+    return faces;
+}
+
 } // namespace
 
 FormDialog::FormDialog(utTaskPanelDlg& form, int templateId, QWidget* parent) : QDialog(parent)
 {
+    if (const auto found = Faces().find(templateId); found != Faces().end())
+        m_face = found->second;
     setWindowTitle(QString::fromStdString(GetProductName()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -38,19 +48,70 @@ FormDialog::FormDialog(utTaskPanelDlg& form, int templateId, QWidget* parent) : 
         if (!button)
             continue;
         // After the form's own handler of the click, which the window connected first.
-        connect(button, &QAbstractButton::clicked, this, [this, id] {
-            utTaskPanelDlg* shown = m_window->Form();
-            if (id == IDOK && shown && !shown->UpdateData(true))
-                return;
-            done(id);
-        });
+        connect(button, &QAbstractButton::clicked, this, [this, id] { EndBy(id); });
     }
+    if (m_face.placeWith)
+        m_face.placeWith(form, &m_place);
 }
 
 FormDialog::~FormDialog()
 {
     // The form outlives its window; let it go before the window goes with the dialog.
+    if (utTaskPanelDlg* form = m_window->Form(); form && m_face.placeWith)
+        m_face.placeWith(*form, nullptr);
     m_window->ReleaseForm();
+}
+
+void FormDialog::EndBy(int id)
+{
+    utTaskPanelDlg* shown = m_window->Form();
+    if (id == IDOK && shown && !shown->UpdateData(true))
+        return;
+    if (shown && m_face.endAnswer) {
+        // The form's handler ran first: it refuses by not answering.
+        const int answer = m_face.endAnswer(*shown);
+        if (answer == 0)
+            return;
+        done(answer);
+        return;
+    }
+    done(id);
+}
+
+void FormDialog::showEvent(QShowEvent* event)
+{
+    if (utTaskPanelDlg* shown = m_window->Form(); shown && m_face.title) {
+        const std::string title = m_face.title(*shown);
+        if (!title.empty())
+            setWindowTitle(QString::fromStdString(title));
+    }
+    if (utTaskPanelDlg* shown = m_window->Form(); shown && m_face.fixedSize) {
+        const auto [width, height] = m_face.fixedSize(*shown);
+        if (width > 0 && height > 0) {
+            m_window->setFixedSize(width, height);
+            setFixedSize(sizeHint());
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+utPixelRect FormDialog::Place::GetRect() const
+{
+    const QRect frame = m_dialog.frameGeometry();
+    return {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
+}
+
+bool FormDialog::Place::IsVisible() const { return m_dialog.isVisible(); }
+
+bool FormDialog::Place::IsMaximised() const { return m_dialog.isMaximized(); }
+
+void FormDialog::Place::MoveTo(const utPixelRect& rect)
+{
+    // The rectangle is the frame's; the frame's margins are the window system's.
+    const QRect frame = m_dialog.frameGeometry(), inner = m_dialog.geometry();
+    const int dw = frame.width() - inner.width(), dh = frame.height() - inner.height();
+    m_dialog.move(rect.left, rect.top);
+    m_dialog.resize(std::max(1, rect.right - rect.left - dw), std::max(1, rect.bottom - rect.top - dh));
 }
 
 void FormDialog::keyPressEvent(QKeyEvent* event)
@@ -71,10 +132,15 @@ void FormDialog::reject()
 void FormDialog::closeEvent(QCloseEvent* event)
 {
     event->accept();
+    // A form that answers for itself hears the close as its Cancel.
+    if (utTaskPanelDlg* shown = m_window->Form(); shown && m_face.endAnswer)
+        shown->OnCommand(IDCANCEL);
     done(IDCANCEL);
 }
 
 void RegisterModalForm(int templateId, ModalFormMaker maker) { Makers()[templateId] = std::move(maker); }
+
+void RegisterModalFormFace(int templateId, ModalFormFace face) { Faces()[templateId] = std::move(face); }
 
 int RunQtModalDialog(utModalDialog& dialog)
 {

@@ -7,16 +7,40 @@
 // dialog with that answer after the form's own handler ran (OK first saves the controls and stays
 // open while a number edit holds no number); closing the window answers IDCANCEL. Enter and Esc
 // do not end it.
+//
+// A form class may register its face for its template (RegisterModalFormFace): its caption, asked
+// when the window shows; its end answer, asked after its own OK handler ran, where 0 refuses OK and
+// keeps the dialog open; and the window it may place. Closing the window of such a form runs its
+// Cancel first, as the Cancel button does.
 
 #include <QDialog>
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
+#include "document/kwmState.h"
 #include "foundation/services/utModalDialog.h"
 
 class FormWindow;
 class utTaskPanelDlg;
+
+// What the dialog asks the form of a template beyond its controls; each part may be left empty.
+struct ModalFormFace {
+    // The caption (the product's name without one).
+    std::function<std::string(const utTaskPanelDlg& form)> title;
+    // The form's answer after its own OK or Cancel handler ran: 0 while it stays open.
+    std::function<int(const utTaskPanelDlg& form)> endAnswer;
+    // The dialog's window as the form may place it (kwmIWindow), handed over once the window was
+    // built, and none again before the window goes.
+    std::function<void(utTaskPanelDlg& form, kwmIWindow* window)> placeWith;
+    // A fixed client size in pixels the form asks for once initialised (width and height above 0);
+    // otherwise the window keeps the template's size and may grow.
+    std::function<std::pair<int, int>(const utTaskPanelDlg& form)> fixedSize;
+};
+// Registers the face of the forms of that template id (a later one replaces it).
+void RegisterModalFormFace(int templateId, ModalFormFace face);
 
 class FormDialog : public QDialog {
     Q_OBJECT
@@ -30,9 +54,28 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The dialog's frame on the screen, as the form's placement sees it.
+    class Place : public kwmIWindow {
+    public:
+        explicit Place(QDialog& dialog) : m_dialog(dialog) {}
+        utPixelRect GetRect() const override;
+        bool IsVisible() const override;
+        bool IsMaximised() const override;
+        void MoveTo(const utPixelRect& rect) override;
+
+    private:
+        QDialog& m_dialog;
+    };
+
+    // Ends the dialog with the answer of the button id unless the form's face refuses it.
+    void EndBy(int id);
+
     FormWindow* m_window;
+    ModalFormFace m_face;
+    Place m_place{*this};
 };
 
 // The form that shows a dialog: it reads the dialog's choices and writes them back.

@@ -28,6 +28,7 @@
 #include "app/qt/QtTimerHost.h"
 #include "app/uiProcessAllFilesDialog.h"
 #include "app/uiSkinProgress.h"
+#include "document/KorvaneAppShell.h"
 #include "document/KorvaneCadDoc.h"
 #include "foundation/services/utTaskPanelDlg.h"
 #include "foundation/services/utTimerHost.h"
@@ -256,6 +257,13 @@ void QtShell::FillCommandHooks()
         FormDialog dialog(about, CAboutDlg::kTemplateId, m_window);
         if (dialog.Window().IsBuilt() && dialog.Window().InitDialog())
             dialog.exec();
+    };
+    // Command 33031: the tool database editor the forms registered, over the whole database, run
+    // modally; it writes the database itself.
+    hooks.showToolDatabase = [this] {
+        const std::unique_ptr<utTaskPanelDlg> editor = MakeForm("mcToolDatabaseDialog", {});
+        if (editor)
+            (void)m_app->RunModalDialog(*editor);
     };
     // The batch dialog: one, modeless; Cancel while idle closes its window and, once the click
     // has been handled, deletes it.

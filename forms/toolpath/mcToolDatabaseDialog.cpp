@@ -1,13 +1,17 @@
 #include "forms/toolpath/mcToolDatabaseDialog.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "document/KorvaneAppShell.h"
+#include "document/kwmState.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppJobUnits.h"
 #include "foundation/services/AppOpenFileDialog.h"
 #include "foundation/services/AppOutputHooks.h"
+#include "foundation/services/k3dScreenLayout.h"
 #include "foundation/services/utDialogTemplate.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/text/utMessages.h"
 #include "foundation/text/utStringTable.h"
 #include "platform/MessageBox.h"
@@ -18,8 +22,45 @@ namespace {
 
 constexpr unsigned Text(int n) { return utTemplateTextId(mcToolDatabaseDialog::kTemplateId, n); }
 constexpr unsigned kDeleteGroupQuestion = 799;
+constexpr unsigned kApplyChangesQuestion = 256;
 constexpr const char* kToolFileFilter = "Tool Definition Files (*.tool;*.tool_db)|*.tool;*.tool_db;||";
 constexpr unsigned kCaption = Text(1), kReadOnlyCaption = Text(12);
+constexpr unsigned kSingleToolCaption = 259;
+
+constexpr int kMinimumPlacement = 50;
+
+// The rectangles of the two modes (database, single tool) for the life of the process.
+utPixelRect& HeldPlacement(bool singleTool)
+{
+    static utPixelRect held[2];
+    return held[singleTool ? 1 : 0];
+}
+
+int Width(const utPixelRect& r) { return r.right - r.left; }
+int Height(const utPixelRect& r) { return r.bottom - r.top; }
+
+int Overlap(const utPixelRect& a, const utPixelRect& b)
+{
+    const int w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const int h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The rectangle moved wholly inside the screen it shows most on (the first one when it shows on
+// none), cut to that screen's size; unchanged without screens.
+utPixelRect PullInside(utPixelRect rect, const std::vector<utPixelRect>& screens)
+{
+    if (screens.empty())
+        return rect;
+    const utPixelRect* best = &screens.front();
+    for (const utPixelRect& screen : screens)
+        if (Overlap(rect, screen) > Overlap(rect, *best))
+            best = &screen;
+    const int w = std::min(Width(rect), Width(*best)), h = std::min(Height(rect), Height(*best));
+    const int left = std::clamp(rect.left, best->left, best->right - w);
+    const int top = std::clamp(rect.top, best->top, best->bottom - h);
+    return {left, top, left + w, top + h};
+}
 
 bool IsGroupMarker(const mcTool& entry)
 {
@@ -78,14 +119,43 @@ utDialogTemplate mcToolDatabaseDialog::Template()
     t.Add(Kind::Button, D::Apply, {364, 192, 50, 14}, Text(10));
     t.Add(Kind::Button, D::Ok, {306, 220, 50, 14}, Text(11));
     t.Add(Kind::Button, D::Cancel, {364, 220, 50, 14}, Text(13));
+    mcToolEditPane::AddControls(t);
     return t;
 }
 
 mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& params, std::filesystem::path path,
                                            bool canEdit)
-    : utTaskPanelDlg(kTemplateId), m_state(params, std::move(path), canEdit)
+    : utTaskPanelDlg(kTemplateId), m_state(params, std::move(path), canEdit),
+      m_pane(m_state.AllowedKinds(), params.kindChangeable, params.showStepdown, IsMetric())
 {
     DeclareFormClass("mcToolDatabaseDialog");
+    using Pane = mcToolEditPane;
+    MapCommand(NewTool, [this] {
+        if (!m_state.IsReadOnly())
+            m_pane.StartNewTool();
+    });
+    MapCommand(Pane::Kind, utNotify::SelChange, [this] { m_pane.OnKindChanged(m_state.IsSingleTool()); });
+    MapCommand(Pane::AngleSpin, utNotify::SpinUp, [this] { m_pane.OnAngleStep(true); });
+    MapCommand(Pane::AngleSpin, utNotify::SpinDown, [this] { m_pane.OnAngleStep(false); });
+    MapCommand(Pane::StepoverSpin, utNotify::SpinUp, [this] { m_pane.OnPercentStep(true, true); });
+    MapCommand(Pane::StepoverSpin, utNotify::SpinDown, [this] { m_pane.OnPercentStep(true, false); });
+    MapCommand(Pane::ClearSpin, utNotify::SpinUp, [this] { m_pane.OnPercentStep(false, true); });
+    MapCommand(Pane::ClearSpin, utNotify::SpinDown, [this] { m_pane.OnPercentStep(false, false); });
+    MapCommand(Pane::ToolNumberSpin, utNotify::SpinUp, [this] { m_pane.OnToolNumberStep(true); });
+    MapCommand(Pane::ToolNumberSpin, utNotify::SpinDown, [this] { m_pane.OnToolNumberStep(false); });
+    for (int id : {int(Name), int(Pane::ToolNumber), int(Pane::Stepover), int(Pane::Clear), int(Pane::Spindle),
+                   int(Pane::Feed), int(Pane::Plunge), int(Pane::Notes)})
+        MapCommand(id, utNotify::EditChange, [this] { m_pane.m_modified = true; });
+    for (int id : {int(Pane::Diameter), int(Pane::Angle), int(Pane::Second), int(Pane::Stepdown)})
+        MapCommand(id, utNotify::EditChange, [this] {
+            m_pane.m_modified = true;
+            m_pane.RegenerateName();
+        });
+    MapCommand(Pane::Units, utNotify::SelChange, [this] {
+        m_pane.m_modified = true;
+        m_pane.RegenerateName();
+    });
+    MapCommand(Pane::RateUnits, utNotify::SelChange, [this] { m_pane.OnRateUnitsChanged(); });
     MapCommand(Ok, [this] { OnOK(); });
     MapCommand(Cancel, [this] { OnCancel(); });
     MapCommand(NewGroup, [this] { OnNewGroup(); });
@@ -99,6 +169,20 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& par
     MapCommand(UpDown, utNotify::SpinDown, [this] { OnStep(1); });
     MapCommand(ToolList, utNotify::SelChange, [this] {
         const int row = Window().GetCurSel(ToolList);
+        const int index = row < 0 ? -1 : int(Window().GetItemData(ToolList, row));
+        // Unapplied edits are asked about before another row takes the pane.
+        if (index != m_state.m_currentIndex && m_pane.m_modified) {
+            const int answer = ShowMessageId(kApplyChangesQuestion, MB_YESNOCANCEL);
+            if (answer == IDCANCEL || (answer == IDYES && !ApplyPane(false))) {
+                // The current row keeps its selection and the pane its edits.
+                utIDialogWindow& window = Window();
+                for (int i = 0; i < window.GetCount(ToolList); ++i)
+                    if (int(window.GetItemData(ToolList, i)) == m_state.m_currentIndex)
+                        window.SetCurSel(ToolList, i);
+                return;
+            }
+            m_pane.m_modified = false;
+        }
         if (row < 0 || !SelectEntry(int(Window().GetItemData(ToolList, row))))
             Rebuild(m_state.m_currentIndex);
     });
@@ -112,6 +196,8 @@ mcToolDatabaseDialog::mcToolDatabaseDialog(const mcToolDatabaseEditorParams& par
 
 std::string mcToolDatabaseDialog::GetTitle() const
 {
+    if (m_state.IsSingleTool())
+        return LoadStringId(kSingleToolCaption);
     std::string title = LoadStringId(kCaption);
     if (m_state.LoadRefused())
         title += " - " + LoadStringId(kReadOnlyCaption);
@@ -124,18 +210,82 @@ bool mcToolDatabaseDialog::OnInitDialog()
         return false;
     utIDialogWindow& window = Window();
     window.ShowControl(Spare, false);
+    m_client = window.GetClientRect();
+    m_layout.clear();
+    for (const utDialogChild& child : window.Children())
+        if (child.id > 0)
+            m_layout.emplace_back(child.id, window.GetControlRect(child.id));
+    m_pane.Attach(&window);
+    m_pane.FillKinds();
     if (m_state.IsSingleTool()) {
         for (int id : {Tree, ToolList, NewTool, NewGroup, Copy, Delete, UpDown, Import, Export, Apply})
             window.ShowControl(id, false);
+        // The compact layout: the pane (and OK and Cancel) moved to a 5-pixel margin on the left
+        // and up by 5, the window that much smaller.
+        constexpr int kMargin = 5;
+        const int dx = window.GetControlRect(PaneHeading).left - kMargin;
+        for (const auto& [id, rect] : m_layout) {
+            const bool treeSide = id == Tree || id == ToolList || id == NewTool || id == NewGroup || id == Copy ||
+                                  id == Delete || id == UpDown || id == Import || id == Export || id == Spare;
+            if (!treeSide)
+                window.MoveControl(id, {rect.left - dx, rect.top - kMargin, rect.right - dx, rect.bottom - kMargin});
+        }
+        m_compactSize = {m_client.Width() - dx, m_client.Height() - kMargin};
         ShowEntry();
         UpdateButtons();
+        RestorePlacement();
         return true;
     }
     if (m_state.IsReadOnly())
         for (int id : {NewTool, Copy, Delete, UpDown})
             window.ShowControl(id, false);
     Rebuild(m_state.OpeningIndex());
+    RestorePlacement();
     return true;
+}
+
+void mcToolDatabaseDialog::OnSize(int width, int height)
+{
+    utTaskPanelDlg::OnSize(width, height);
+    if (m_state.IsSingleTool() || m_layout.empty() || !HasWindow())
+        return;
+    // Never smaller than the template's layout.
+    const int dx = std::max(0, width - m_client.Width()), dy = std::max(0, height - m_client.Height());
+    utIDialogWindow& window = Window();
+    for (auto [id, rect] : m_layout) {
+        switch (id) {
+        case Tree:
+            rect.right += dx;
+            rect.bottom += dy;
+            break;
+        case ToolList:
+            rect.left += dx;
+            rect.right += dx;
+            rect.bottom += dy;
+            break;
+        case NewTool:
+        case NewGroup:
+        case Copy:
+        case Delete:
+        case UpDown:
+        case Import:
+        case Export:
+        case Spare:
+            rect.top += dy;
+            rect.bottom += dy;
+            break;
+        case Ok:
+        case Cancel:
+            rect.top += dy;
+            rect.bottom += dy;
+            [[fallthrough]];
+        default: // the pane
+            rect.left += dx;
+            rect.right += dx;
+            break;
+        }
+        window.MoveControl(id, rect);
+    }
 }
 
 mcTool* mcToolDatabaseDialog::CurrentEntry()
@@ -221,7 +371,11 @@ void mcToolDatabaseDialog::ShowEntry()
 {
     const mcTool* entry = m_state.IsSingleTool() ? m_state.GetSingleTool() : CurrentEntry();
     Window().SetControlText(Name, entry ? entry->GetName().value_or(std::string()) : std::string());
-    Window().EnableControl(Name, entry && !entry->IsLocked());
+    const bool locked = entry && (entry->IsLocked() || m_state.IsReadOnly());
+    Window().EnableControl(Name, entry && !locked);
+    m_pane.LoadTool(entry, m_state.IsSingleTool(), locked);
+    if (m_state.IsSingleTool())
+        Window().ShowControl(Apply, false);
 }
 
 void mcToolDatabaseDialog::UpdateButtons()
@@ -322,17 +476,58 @@ void mcToolDatabaseDialog::OnExport()
     (void)m_state.Save(entries, *path); // the writer reports its own failure
 }
 
-void mcToolDatabaseDialog::OnApply()
+void mcToolDatabaseDialog::OnApply() { (void)ApplyPane(false); }
+
+bool mcToolDatabaseDialog::ApplyPane(bool selecting)
 {
+    if (m_state.IsSingleTool()) {
+        std::unique_ptr<mcTool> tool = m_pane.BuildCheckedTool(selecting, m_state.WrongKindText(), true);
+        if (!tool)
+            return false;
+        m_state.SetSingleTool(std::move(tool));
+        m_pane.m_modified = false;
+        return true;
+    }
+    if (m_state.IsReadOnly())
+        return true;
     mcTool* entry = CurrentEntry();
-    if (!entry || entry->IsLocked() || m_state.IsReadOnly())
-        return;
-    if (RenameEntry(m_state.m_currentIndex, Window().GetControlText(Name)))
-        Rebuild(m_state.m_currentIndex);
+    if (!m_pane.m_addingNew) {
+        if (!entry || entry->IsLocked())
+            return true;
+        if (entry->GetToolType() == ToolGroupBegin) {
+            // A group takes the name and notes; it stays the same marker.
+            const std::string name = Window().GetControlText(Name);
+            if (!RenameEntry(m_state.m_currentIndex, name))
+                return false;
+            entry->SetNotes(Window().GetControlText(mcToolEditPane::Notes));
+            Rebuild(m_state.m_currentIndex);
+            return true;
+        }
+    }
+    std::unique_ptr<mcTool> tool = m_pane.BuildCheckedTool(selecting, m_state.WrongKindText(), false);
+    if (!tool)
+        return false;
+    mcToolList& tools = m_state.GetTools();
+    int index = m_state.m_currentIndex;
+    if (m_pane.m_addingNew || !entry) {
+        mcToolList entries;
+        entries.push_back(std::move(tool));
+        const std::optional<size_t> at = InsertEntries(tools, entry, entry != nullptr, entries);
+        if (!at)
+            return false;
+        index = int(*at);
+    } else {
+        tools[size_t(index)] = std::move(tool);
+    }
+    Rebuild(index);
+    return true;
 }
 
 void mcToolDatabaseDialog::OnOK()
 {
+    // Unapplied edits are applied as the choice; refused ones keep the dialog open.
+    if (m_pane.m_modified && !ApplyPane(true))
+        return;
     if (!m_state.IsSingleTool()) {
         const mcTool* entry = CurrentEntry();
         if (!entry)
@@ -343,10 +538,61 @@ void mcToolDatabaseDialog::OnOK()
         }
         (void)m_state.SaveOnOk(); // the writer reports its own failure
     }
+    RememberPlacement();
     m_endAnswer = IDOK;
 }
 
-void mcToolDatabaseDialog::OnCancel() { m_endAnswer = IDCANCEL; }
+void mcToolDatabaseDialog::OnCancel()
+{
+    RememberPlacement();
+    m_endAnswer = IDCANCEL;
+}
+
+const char* mcToolDatabaseDialog::LayoutName() const
+{
+    return m_state.IsSingleTool() ? "ToolpathDatabaseSingleTool" : "ToolpathDatabaseAllTools";
+}
+
+void mcToolDatabaseDialog::RememberPlacement()
+{
+    if (!m_placement)
+        return;
+    const utPixelRect rect = m_placement->GetRect();
+    if (Width(rect) <= 0 || Height(rect) <= 0)
+        return;
+    HeldPlacement(m_state.IsSingleTool()) = rect;
+    if (!GetWindowPreserveDialogLayout())
+        return;
+    kwmState state(LayoutName());
+    state.visible = true;
+    state.placed = true;
+    state.rect = rect;
+    GetWindowStateList().Set(state);
+}
+
+void mcToolDatabaseDialog::RestorePlacement()
+{
+    if (!m_placement)
+        return;
+    utPixelRect rect = HeldPlacement(m_state.IsSingleTool());
+    if (GetWindowPreserveDialogLayout())
+        if (const kwmState* stored = GetWindowStateList().Find(LayoutName()))
+            rect = stored->rect;
+    if (Width(rect) < kMinimumPlacement || Height(rect) < kMinimumPlacement)
+        return;
+    if (m_state.IsSingleTool()) {
+        // The single tool's window keeps its own size.
+        const utPixelRect now = m_placement->GetRect();
+        rect = {rect.left, rect.top, rect.left + Width(now), rect.top + Height(now)};
+    }
+    m_placement->MoveTo(PullInside(rect, GetMonitorRects()));
+}
+
+void mcToolDatabaseDialog::ForgetHeldPlacements()
+{
+    HeldPlacement(false) = {};
+    HeldPlacement(true) = {};
+}
 
 uiIToolPicker& GetToolDatabasePicker()
 {

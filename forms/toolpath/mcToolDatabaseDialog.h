@@ -12,13 +12,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/toolpath/mcToolDatabaseEditState.h"
 #include "forms/toolpath/mcToolDatabaseTree.h"
+#include "forms/toolpath/mcToolEditPane.h"
 #include "foundation/services/utTaskPanelDlg.h"
 
 struct utDialogTemplate;
+class kwmIWindow;
 
 class mcToolDatabaseDialog : public utTaskPanelDlg {
 public:
@@ -49,6 +52,13 @@ public:
     explicit mcToolDatabaseDialog(const mcToolDatabaseEditorParams& params);
 
     bool OnInitDialog() override;
+    // Database mode: the tree stretches with the window, the list beside it grows in height and
+    // follows the right edge with the pane, the tree-side buttons follow the bottom edge, OK and
+    // Cancel the bottom-right corner. The single tool's window keeps its layout.
+    void OnSize(int width, int height) override;
+    // Single-tool mode's fixed client size in pixels once initialised: the pane moved to the left
+    // and top margins, the window narrowed and shortened by as much; 0 in database mode.
+    std::pair<int, int> CompactSize() const { return m_compactSize; }
     void OnOK() override;
     void OnCancel() override;
 
@@ -66,6 +76,7 @@ public:
     const std::vector<mcToolTreeRow>& Rows() const { return m_rows; }
     mcToolList& GetTools() { return m_state.GetTools(); }
     const mcToolDatabaseEditState& State() const { return m_state; }
+    mcToolEditPane& Pane() { return m_pane; }
     // The caption, saying so when the database could not be read and is only shown.
     std::string GetTitle() const;
 
@@ -74,6 +85,17 @@ public:
 
     // IDOK or IDCANCEL once OK or Cancel ended the dialog; 0 while it is open.
     int GetEndAnswer() const { return m_endAnswer; }
+
+    // The window the dialog is placed in (none: nothing is placed). OK and Cancel remember its
+    // rectangle for the mode, in the process and, with "WindowPreserveDialogLayout", in the window
+    // layouts under LayoutName(); opening puts it back (database mode moves and sizes it, single-tool
+    // mode only moves it) when at least 50 x 50, then pulls it inside the screens.
+    void SetPlacementWindow(kwmIWindow* window) { m_placement = window; }
+    const char* LayoutName() const;
+    void RestorePlacement();
+    void RememberPlacement();
+    // Forgets the rectangles held in the process (tests).
+    static void ForgetHeldPlacements();
     std::unique_ptr<mcTool> CloneSelectedTool() const { return m_state.CloneSelectedTool(); }
 
 private:
@@ -88,10 +110,18 @@ private:
     void OnApply();
     void OnImport();
     void OnExport();
+    // Apply of the pane (selecting: as OK chooses); false when the pane's values were refused.
+    bool ApplyPane(bool selecting);
 
     mcToolDatabaseEditState m_state;
+    mcToolEditPane m_pane;
     std::vector<mcToolTreeRow> m_rows;
     int m_endAnswer = 0;
+    kwmIWindow* m_placement = nullptr;
+    // The controls' places and the client area as the template made them.
+    std::vector<std::pair<int, utRect>> m_layout;
+    utRect m_client;
+    std::pair<int, int> m_compactSize{0, 0};
 };
 
 class uiIToolPicker;

@@ -223,4 +223,34 @@ TEST(QtShell, TheDocumentsDialogsRunModallyOrStayOpenModeless)
     s.shell.Finish(); // the modeless window goes before its form
 }
 
+TEST(QtShell, TheToolDatabaseCommandRunsTheRegisteredEditorModally)
+{
+    if (!FindDialogTemplate(kDialogTemplate))
+        RegisterDialogTemplate(&DialogTemplate);
+    kcFormFactories factories = GetFormFactories();
+    const kcFormFactories saved = factories;
+    int made = 0;
+    factories["mcToolDatabaseDialog"] = [&made](const kcFormArguments&) -> std::unique_ptr<utTaskPanelDlg> {
+        ++made;
+        return std::make_unique<utTaskPanelDlg>(kDialogTemplate);
+    };
+    InstallFormFactories(std::move(factories));
+    Shell s;
+    const char* argv[] = {"calvora", nullptr};
+    ASSERT_TRUE(s.shell.Start(1, argv));
+    bool shownModally = false;
+    QTimer::singleShot(0, [&shownModally] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<FormDialog*>(top); dialog && dialog->isVisible()) {
+                shownModally = dialog->isModal() && dialog->Window().TemplateId() == kDialogTemplate;
+                qobject_cast<QAbstractButton*>(dialog->Window().Control(IDCANCEL))->click();
+            }
+    });
+    s.shell.App().GetRouter().Execute(33031);
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(shownModally);
+    s.shell.Finish();
+    InstallFormFactories(saved);
+}
+
 } // namespace

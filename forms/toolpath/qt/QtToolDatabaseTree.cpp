@@ -1,21 +1,60 @@
 #include "forms/toolpath/qt/QtToolDatabaseTree.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
 #include <QScrollBar>
 #include <QStyle>
 
 #include <utility>
 
+#include "app/qt/FormDialog.h"
 #include "app/qt/FormWindow.h"
+#include "app/qt/QtColourRef.h"
 #include "forms/toolpath/mcToolDatabaseDialog.h"
 #include "forms/toolpath/qt/QtToolpathListView.h"
 #include "foundation/services/utTimerHost.h"
+#include "platform/MessageBox.h"
 #include "tools/mcTool.h"
+#include "tools/mcToolKinds.h"
 
 namespace {
 
 constexpr int kEntryRole = Qt::UserRole + 1;
+
+// The edit pane's profile button: the button's face, then the profile's strokes in one-pixel
+// aliased lines.
+class QtProfileButton : public QWidget {
+public:
+    QtProfileButton(mcToolDatabaseDialog& dialog, QWidget* parent) : QWidget(parent), m_dialog(dialog) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().button());
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        const mcDrawVectorButton& button = m_dialog.Pane().ProfileButton();
+        geBox2 bounds;
+        for (const gePoint2& point : button.GetPoints())
+            bounds.extend(point);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (const mcProfileStroke& stroke :
+             ProfileStrokes(button.GetPoints(), bounds, {0, 0, width(), height()}, button)) {
+            painter.setPen(QPen(QColorOfRef(stroke.colour), 1));
+            QPolygon line;
+            for (const utPixelPoint& p : stroke.pixels)
+                line << QPoint(p.x, p.y);
+            painter.drawPolyline(line);
+        }
+    }
+
+private:
+    mcToolDatabaseDialog& m_dialog;
+};
 
 } // namespace
 
@@ -34,6 +73,16 @@ QtToolDatabaseTree::QtToolDatabaseTree(mcToolDatabaseDialog& dialog, QWidget* pa
             [this](QTreeWidgetItem* item) { m_filling ? void() : m_dialog.SetGroupExpanded(EntryOf(item), true); });
     connect(this, &QTreeWidget::itemCollapsed, this,
             [this](QTreeWidgetItem* item) { m_filling ? void() : m_dialog.SetGroupExpanded(EntryOf(item), false); });
+    // A double click on a tool's label chooses it, as OK does.
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+        const int index = EntryOf(item);
+        const mcToolList& tools = m_dialog.State().GetTools();
+        if (index < 0 || size_t(index) >= tools.size() || tools[size_t(index)]->GetToolType() == ToolGroupBegin)
+            return;
+        if (auto* window = qobject_cast<FormWindow*>(parentWidget()))
+            if (auto* ok = qobject_cast<QAbstractButton*>(window->Control(IDOK)))
+                ok->click();
+    });
     m_dialog.onRowsChanged = [this] { Refill(); };
     Refill();
 }
@@ -221,4 +270,30 @@ void QtToolDatabaseTree::Register()
         auto* dialog = window ? dynamic_cast<mcToolDatabaseDialog*>(window->Form()) : nullptr;
         return dialog ? new QtToolDatabaseTree(*dialog, parent) : nullptr;
     });
+    FormWindow::RegisterCustomControl("mcDrawVectorButton", [](const utDialogControl&, QWidget* parent) -> QWidget* {
+        auto* window = qobject_cast<FormWindow*>(parent);
+        auto* dialog = window ? dynamic_cast<mcToolDatabaseDialog*>(window->Form()) : nullptr;
+        return dialog ? new QtProfileButton(*dialog, parent) : nullptr;
+    });
+    // The editor's dialog: its own caption, OK that stays open when the editor refuses it, and
+    // its placement in the dialog's window.
+    const auto editor = [](const utTaskPanelDlg& form) { return dynamic_cast<const mcToolDatabaseDialog*>(&form); };
+    ModalFormFace face;
+    face.title = [editor](const utTaskPanelDlg& form) {
+        const mcToolDatabaseDialog* dialog = editor(form);
+        return dialog ? dialog->GetTitle() : std::string();
+    };
+    face.endAnswer = [editor](const utTaskPanelDlg& form) {
+        const mcToolDatabaseDialog* dialog = editor(form);
+        return dialog ? dialog->GetEndAnswer() : int(IDOK);
+    };
+    face.placeWith = [](utTaskPanelDlg& form, kwmIWindow* window) {
+        if (auto* dialog = dynamic_cast<mcToolDatabaseDialog*>(&form))
+            dialog->SetPlacementWindow(window);
+    };
+    face.fixedSize = [editor](const utTaskPanelDlg& form) {
+        const mcToolDatabaseDialog* dialog = editor(form);
+        return dialog ? dialog->CompactSize() : std::pair<int, int>{0, 0};
+    };
+    RegisterModalFormFace(mcToolDatabaseDialog::kTemplateId, std::move(face));
 }

@@ -10,16 +10,29 @@
 #include <string>
 #include <vector>
 
+#include "cad/kcCadContour.h"
+#include "cad/kcCadLayer.h"
+#include "cad/kcCadLayerManager.h"
 #include "document/KorvaneAppShell.h"
+#include "document/KorvaneCadDoc.h"
+#include "document/kwmState.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/mcToolDatabaseDialog.h"
+#include "forms/toolpath/mcToolEditPane.h"
+#include "forms/toolpath/mcToolEditPaneRules.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "foundation/services/AppOpenFileDialog.h"
 #include "foundation/services/AppOutputHooks.h"
+#include "foundation/services/AppProgress.h"
+#include "foundation/services/k3dScreenLayout.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/text/utStringTable.h"
+#include "geometry/kdProgress.h"
+#include "geometry/tests/ContourFixtures.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeDialogWindow.h"
+#include "toolpaths/mcToolpathManager.h"
 #include "tools/mcToolKinds.h"
 
 namespace {
@@ -50,7 +63,14 @@ protected:
     void SetUp() override
     {
         RegisterToolpathForms();
-        SetStringTable({{260, "wrong kind"}, {799, "delete group?"}, {127201, "Tool Database"}, {127212, "read only"}});
+        SetStringTable({{260, "wrong kind"},
+                        {799, "delete group?"},
+                        {127201, "Tool Database"},
+                        {127212, "read only"},
+                        {230, "invalid: "},
+                        {125, "mm"},
+                        {259, "edit tool"},
+                        {269, "stepdown %s %s beyond %s %s"}});
         folder = std::filesystem::temp_directory_path() /
                  ("calvora_tooldb_dialog_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
         std::filesystem::create_directories(folder);
@@ -101,6 +121,30 @@ protected:
     std::filesystem::path path;
     testsupport::FakeDialogWindow window{Dialog::kTemplateId};
 };
+
+using Pane = mcToolEditPane;
+
+mcToolDatabaseEditorParams EveryKind()
+{
+    mcToolDatabaseEditorParams params;
+    params.allowedKinds = {0, 1, 2, 3, 4, 5, 6, 8, 9, 11};
+    return params;
+}
+
+// Picks the kind in the selector as the user does.
+void ChooseKind(Dialog& dialog, testsupport::FakeDialogWindow& window, int kind)
+{
+    for (int i = 0; i < window.GetCount(Pane::Kind); ++i)
+        if (window.GetItemData(Pane::Kind, i) == kind)
+            window.SetCurSel(Pane::Kind, i);
+    dialog.OnCommand(Pane::Kind, utNotify::SelChange);
+}
+
+void Type(Dialog& dialog, testsupport::FakeDialogWindow& window, int id, const std::string& text)
+{
+    window.SetControlText(id, text);
+    dialog.OnCommand(id, utNotify::EditChange);
+}
 
 TEST_F(ToolDatabaseDialog, WithoutAFileItOpensEmptyAndTheEntryButtonsWaitForASelection)
 {
@@ -275,7 +319,15 @@ TEST_F(ToolDatabaseDialog, ApplyRenamesAndCancelWritesNothing)
     EXPECT_EQ(CurrentName(*dialog), "six");
     window.SetControlText(Dialog::Name, "");
     dialog->OnCommand(Dialog::Apply);
-    EXPECT_EQ(CurrentName(*dialog), "six") << "an empty name is refused";
+    const std::string generated = CurrentName(*dialog);
+    EXPECT_FALSE(generated.empty()) << "an empty name is the kind's own";
+    EXPECT_EQ(generated, mcEndMillTool(DialogToolData(6.0, "")).GetSizeText());
+    // An automatic name follows the size; a typed one stays.
+    Type(*dialog, window, Pane::Diameter, "8");
+    EXPECT_EQ(window.GetControlText(Dialog::Name), mcEndMillTool(DialogToolData(8.0, "")).GetSizeText());
+    window.SetControlText(Dialog::Name, "mine");
+    Type(*dialog, window, Pane::Diameter, "9");
+    EXPECT_EQ(window.GetControlText(Dialog::Name), "mine");
     dialog->OnCommand(Dialog::Cancel);
     EXPECT_EQ(dialog->GetEndAnswer(), IDCANCEL);
     EXPECT_EQ(FileBytes(path), before);
@@ -320,6 +372,348 @@ TEST_F(ToolDatabaseDialog, SingleToolModeNeverReadsTheFileAndHandsBackAClone)
     EXPECT_FALSE(clone->IsMetric());
     EXPECT_DOUBLE_EQ(clone->GetData().m_diameter, 0.25);
     EXPECT_EQ(FileBytes(junk), "junk");
+}
+
+TEST_F(ToolDatabaseDialog, ThePaneShowsEachKindsRowsAndValuesAndStepsThem)
+{
+    auto dialog = Open(EveryKind(), path);
+    EXPECT_EQ(window.GetCount(Pane::Kind), 9) << "every tool kind with a name, groups none";
+    EXPECT_EQ(window.GetCount(Pane::RateUnits), 6);
+    ASSERT_TRUE(dialog->SelectEntry(6)); // vbit, 90 degrees
+    EXPECT_EQ(window.GetControlText(Pane::Angle), "90");
+    EXPECT_EQ(window.GetControlText(Pane::Diameter), "6");
+    EXPECT_EQ(window.GetControlText(Pane::StepoverPercent), "50.0");
+    for (int id : {Pane::Angle, Pane::Clear, Pane::Stepover, Pane::Stepdown, Pane::Kind})
+        EXPECT_TRUE(window.IsControlVisible(id)) << id;
+    for (int id : {Pane::Second, Pane::Profile})
+        EXPECT_FALSE(window.IsControlVisible(id)) << id;
+    dialog->OnCommand(Pane::AngleSpin, utNotify::SpinUp);
+    EXPECT_EQ(window.GetControlText(Pane::Angle), "100");
+    window.SetControlText(Pane::StepoverPercent, "98");
+    dialog->OnCommand(Pane::StepoverSpin, utNotify::SpinUp);
+    EXPECT_EQ(window.GetControlText(Pane::StepoverPercent), "99.0") << "the stepover's stops at 99";
+    EXPECT_EQ(window.GetControlText(Pane::Stepover), "5.94");
+    window.SetControlText(Pane::ClearPercent, "98");
+    dialog->OnCommand(Pane::ClearSpin, utNotify::SpinUp);
+    EXPECT_EQ(window.GetControlText(Pane::ClearPercent), "100.0") << "the clearance's does not";
+
+    // The rate units: mm/sec to mm/min converts the rates shown (the setting is on by default).
+    window.SetControlText(Pane::Feed, "2.00");
+    window.SetCurSel(Pane::RateUnits, RateMMPerMin);
+    dialog->OnCommand(Pane::RateUnits, utNotify::SelChange);
+    EXPECT_EQ(window.GetControlText(Pane::Feed), "120.00");
+
+    ASSERT_TRUE(dialog->SelectEntry(1)); // end6
+    for (int id : {Pane::Angle, Pane::Clear, Pane::Second})
+        EXPECT_FALSE(window.IsControlVisible(id)) << id;
+    ASSERT_TRUE(dialog->SelectEntry(0)); // a group: its name and notes only
+    EXPECT_FALSE(window.IsControlVisible(Pane::Kind));
+    EXPECT_TRUE(window.IsControlVisible(Pane::Notes));
+}
+
+TEST_F(ToolDatabaseDialog, ApplyBuildsTheToolFromThePaneAndRefusesATooDeepStepdown)
+{
+    const testsupport::ScopedAppHooks keys;
+    auto dialog = Open(EveryKind(), path);
+    ASSERT_TRUE(dialog->SelectEntry(6)); // vbit 6 mm, 90 degrees: full width at 3 mm
+    Type(*dialog, window, Pane::Stepdown, "5");
+    messages.Clear();
+    dialog->OnCommand(Dialog::Apply);
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, "invalid: stepdown 5.000 mm beyond 3.000 mm");
+    EXPECT_FLOAT_EQ(dialog->State().GetTools()[6]->GetStepdown(true), 1.5f) << "nothing stored";
+
+    Type(*dialog, window, Pane::Stepdown, "2");
+    Type(*dialog, window, Pane::Diameter, "8");
+    dialog->OnCommand(Dialog::Apply);
+    const mcTool& applied = *dialog->State().GetTools()[6];
+    EXPECT_EQ(applied.GetToolType(), VBit);
+    EXPECT_DOUBLE_EQ(applied.GetData().m_diameter, 8.0);
+    EXPECT_FLOAT_EQ(applied.GetStepdown(true), 2.0f);
+    EXPECT_EQ(applied.GetName(), std::optional<std::string>("vbit"));
+    EXPECT_EQ(dialog->GetCurrentIndex(), 6);
+
+    // Shift and Ctrl held: the applied tool is locked, and shown so next time.
+    utAppHooks held;
+    held.isKeyDown = [](int key) { return key == kKeyShift || key == kKeyControl; };
+    const testsupport::ScopedAppHooks locking(held);
+    Type(*dialog, window, Pane::Diameter, "10");
+    dialog->OnCommand(Dialog::Apply);
+    EXPECT_TRUE(dialog->State().GetTools()[6]->IsLocked());
+    ASSERT_TRUE(dialog->SelectEntry(1));
+    ASSERT_TRUE(dialog->SelectEntry(6));
+    EXPECT_FALSE(window.IsControlEnabled(Pane::Diameter));
+    EXPECT_FALSE(window.IsControlEnabled(Dialog::Delete));
+}
+
+TEST_F(ToolDatabaseDialog, TheListAsksAboutUnappliedEditsBeforeAnotherRowTakesThePane)
+{
+    auto dialog = Open(EveryKind(), path);
+    const auto pickRow = [&](const std::string& name) {
+        for (int i = 0; i < window.GetCount(Dialog::ToolList); ++i)
+            if (window.GetItemText(Dialog::ToolList, i) == name)
+                window.SetCurSel(Dialog::ToolList, i);
+        dialog->OnCommand(Dialog::ToolList, utNotify::SelChange);
+    };
+    pickRow("end6");
+    ASSERT_EQ(CurrentName(*dialog), "end6");
+    struct Case {
+        int answer;
+        const char* shownAfter;
+        double end6Diameter;
+    };
+    // Cancel keeps the row and the edit; No drops the edit; Yes applies it first.
+    for (const Case& c : {Case{IDCANCEL, "end6", 6.0}, Case{IDNO, "vbit", 6.0}, Case{IDYES, "vbit", 7.0}}) {
+        SCOPED_TRACE(c.answer);
+        pickRow("end6");
+        Type(*dialog, window, Pane::Diameter, "7");
+        messages.Clear();
+        messages.QueueAnswer(c.answer);
+        pickRow("vbit");
+        EXPECT_EQ(messages.Boxes().size(), 1u);
+        EXPECT_EQ(CurrentName(*dialog), c.shownAfter);
+        EXPECT_DOUBLE_EQ(dialog->State().GetTools()[1]->GetData().m_diameter, c.end6Diameter);
+        if (c.answer == IDCANCEL) {
+            EXPECT_EQ(window.GetControlText(Pane::Diameter), "7") << "the edit stays";
+        }
+    }
+}
+
+TEST_F(ToolDatabaseDialog, ANewToolTakesItsKindsDefaultsAndDrillsGetTheirFixedRates)
+{
+    testsupport::ScopedAppHooks keys;
+    auto dialog = Open(EveryKind(), path);
+    ASSERT_TRUE(dialog->SelectEntry(6));
+    dialog->OnCommand(Dialog::NewTool);
+    EXPECT_TRUE(window.IsControlVisible(Pane::Kind));
+    EXPECT_FALSE(window.IsControlVisible(Pane::Diameter)) << "only the kind until one is chosen";
+    ChooseKind(*dialog, window, Drill);
+    EXPECT_EQ(window.GetControlText(Pane::Angle), "119") << "the drill's default point angle";
+    EXPECT_EQ(window.GetControlText(Pane::Diameter), "12") << "the pane's starting data";
+    window.SetControlText(Dialog::Name, "drill12");
+    Type(*dialog, window, Pane::Plunge, "7");
+    Type(*dialog, window, Pane::Feed, "99");
+    Type(*dialog, window, Pane::Stepover, "5");
+    dialog->OnCommand(Dialog::Apply);
+    const mcToolList& tools = dialog->State().GetTools();
+    ASSERT_EQ(tools.size(), 8u);
+    const mcTool& drill = *tools[7];
+    EXPECT_EQ(drill.GetToolType(), Drill) << "inserted after the current entry";
+    // The feed comes from the plunge rate alone (as a drill makes it of the plunge), never the
+    // typed one, and the stepover is a tenth of the diameter.
+    mcToolData plunging = InitialPaneToolData(true);
+    plunging.m_plungeRate = 7.0;
+    EXPECT_DOUBLE_EQ(drill.GetData().m_feedRate, mcDrillTool(plunging, 119.0).GetData().m_feedRate);
+    EXPECT_DOUBLE_EQ(drill.GetData().m_stepover, 1.2);
+
+    // An engraving angle above 89.99 is halved when the kind is chosen again.
+    dialog->OnCommand(Dialog::NewTool);
+    ChooseKind(*dialog, window, Engraving);
+    EXPECT_EQ(window.GetControlText(Pane::Angle), "15");
+    window.SetControlText(Pane::Angle, "120");
+    ChooseKind(*dialog, window, Engraving);
+    EXPECT_EQ(window.GetControlText(Pane::Angle), "60");
+    window.SetControlText(Pane::Angle, "200");
+    ChooseKind(*dialog, window, Engraving);
+    EXPECT_EQ(window.GetControlText(Pane::Angle), "45");
+}
+
+TEST_F(ToolDatabaseDialog, SingleToolOkTakesThePanesEditsOrStaysOpenOnBadOnes)
+{
+    testsupport::ScopedAppHooks keys;
+    const mcEndMillTool tool(DialogToolData(6.0, "six"));
+    mcToolDatabaseEditorParams params = EveryKind();
+    params.toolToEdit = &tool;
+    params.kindChangeable = false;
+    auto dialog = Open(params, path);
+    EXPECT_FALSE(window.IsControlEnabled(Pane::Kind));
+    EXPECT_FALSE(window.IsControlVisible(Dialog::Apply));
+    EXPECT_EQ(dialog->GetTitle(), "edit tool");
+    // The compact layout: the pane at the left margin, the window narrower and shorter by as much
+    // as it moved, OK and Cancel still inside it.
+    const utRect client = window.GetClientRect();
+    testsupport::FakeDialogWindow wide{Dialog::kTemplateId};
+    const int headingLeft = wide.GetControlRect(Dialog::PaneHeading).left;
+    const int headingTop = wide.GetControlRect(Dialog::PaneHeading).top;
+    EXPECT_EQ(window.GetControlRect(Dialog::PaneHeading).left, 5);
+    EXPECT_EQ(window.GetControlRect(Dialog::PaneHeading).top, headingTop - 5);
+    EXPECT_EQ(dialog->CompactSize(), std::make_pair(client.Width() - (headingLeft - 5), client.Height() - 5));
+    EXPECT_LE(window.GetControlRect(Dialog::Cancel).right, dialog->CompactSize().first);
+    EXPECT_EQ(window.GetControlRect(Dialog::Tree).left, wide.GetControlRect(Dialog::Tree).left) << "hidden, left";
+    Type(*dialog, window, Pane::Diameter, "-1");
+    messages.Clear();
+    dialog->OnCommand(Dialog::Ok);
+    EXPECT_EQ(dialog->GetEndAnswer(), 0) << "a bad diameter keeps the dialog open";
+    EXPECT_EQ(messages.Boxes().size(), 1u);
+    Type(*dialog, window, Pane::Diameter, "5");
+    dialog->OnCommand(Dialog::Ok);
+    EXPECT_EQ(dialog->GetEndAnswer(), IDOK);
+    const std::unique_ptr<mcTool> clone = dialog->CloneSelectedTool();
+    ASSERT_TRUE(clone);
+    EXPECT_DOUBLE_EQ(clone->GetData().m_diameter, 5.0);
+    EXPECT_EQ(clone->GetToolType(), EndMill);
+}
+
+TEST_F(ToolDatabaseDialog, AFormToolTakesItsProfileFromTheOneSelectedVectorOrStartsANewTool)
+{
+    kdProgress::SetSuppressed(true);
+    testsupport::ScopedUnits units{true};
+    mcToolpathManager manager;
+    auto document = std::make_unique<KorvaneCadDoc>(&manager);
+    const auto select = [&document](std::unique_ptr<kdContour> contour) {
+        document->GetSelection().Clear();
+        auto object = std::make_unique<kcCadContour>(std::move(contour));
+        kcCadContour* added = object.get();
+        document->GetLayerManager()->GetActiveLayer()->AddObject(std::move(object), false);
+        document->GetSelection().Add(added, true, false);
+    };
+    auto dialog = Open(EveryKind(), path);
+    ASSERT_TRUE(dialog->SelectEntry(6));
+    // From the upper-right corner down to the lower-left one: taken reversed.
+    select(contourtest::PolylineThrough({{13, 9, 0}, {13, 7, 0}, {12, 5, 0}, {10, 5, 0}}, false, 0.001));
+    dialog->OnCommand(Dialog::NewTool);
+    messages.Clear();
+    ChooseKind(*dialog, window, FormTool);
+    EXPECT_TRUE(messages.Boxes().empty());
+    EXPECT_FALSE(dialog->Pane().ProfileButton().GetPoints().empty());
+    EXPECT_TRUE(window.IsControlVisible(Pane::Profile));
+    EXPECT_EQ(window.GetControlText(Pane::Diameter), "6") << "twice the profile's width";
+    window.SetControlText(Dialog::Name, "form");
+    dialog->OnCommand(Dialog::Apply);
+    ASSERT_EQ(dialog->State().GetTools().size(), 8u);
+    const mcTool& applied = *dialog->State().GetTools()[7];
+    EXPECT_EQ(applied.GetToolType(), FormTool);
+    EXPECT_TRUE(applied.GetProfile());
+
+    // A closed vector is no profile: text 331, and the pane starts a new tool.
+    select(contourtest::PolylineThrough({{0, 0, 0}, {3, 0, 0}, {3, 4, 0}}, true, 0.001));
+    dialog->OnCommand(Dialog::NewTool);
+    messages.Clear();
+    ChooseKind(*dialog, window, FormTool);
+    EXPECT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(dialog->Pane().GetCurrentKind(), -1);
+    EXPECT_TRUE(dialog->Pane().ProfileButton().GetPoints().empty());
+    EXPECT_FALSE(window.IsControlVisible(Pane::Diameter));
+    dialog.reset();
+    document.reset();
+    kdProgress::SetSuppressed(false);
+}
+
+TEST_F(ToolDatabaseDialog, ResizingStretchesTheTreeAndCarriesThePaneAndTheButtons)
+{
+    auto dialog = Open({}, path);
+    const utRect client = window.GetClientRect();
+    const auto rect = [this](int id) { return window.GetControlRect(id); };
+    const utRect tree = rect(Dialog::Tree), list = rect(Dialog::ToolList), copy = rect(Dialog::Copy),
+                 ok = rect(Dialog::Ok), diameter = rect(Pane::Diameter);
+    window.Resize(client.Width() + 100, client.Height() + 40);
+    dialog->OnSize(client.Width() + 100, client.Height() + 40);
+    EXPECT_EQ(rect(Dialog::Tree).Width(), tree.Width() + 100);
+    EXPECT_EQ(rect(Dialog::Tree).Height(), tree.Height() + 40);
+    EXPECT_EQ(rect(Dialog::ToolList).left, list.left + 100);
+    EXPECT_EQ(rect(Dialog::ToolList).Height(), list.Height() + 40);
+    EXPECT_EQ(rect(Dialog::Copy).top, copy.top + 40) << "the tree-side buttons follow the bottom";
+    EXPECT_EQ(rect(Dialog::Copy).left, copy.left);
+    EXPECT_EQ(rect(Dialog::Ok).left, ok.left + 100) << "OK follows the bottom-right corner";
+    EXPECT_EQ(rect(Dialog::Ok).top, ok.top + 40);
+    EXPECT_EQ(rect(Pane::Diameter).left, diameter.left + 100) << "the pane follows the right edge";
+    EXPECT_EQ(rect(Pane::Diameter).top, diameter.top);
+    // Smaller than the template keeps the template's layout.
+    window.Resize(10, 10);
+    dialog->OnSize(10, 10);
+    EXPECT_EQ(rect(Dialog::Tree).Width(), tree.Width());
+    EXPECT_EQ(rect(Dialog::Ok).left, ok.left);
+}
+
+// The dialog's window as the placement sees it: a rectangle that MoveTo replaces.
+class FakePlace : public kwmIWindow {
+public:
+    utPixelRect GetRect() const override { return rect; }
+    bool IsVisible() const override { return true; }
+    bool IsMaximised() const override { return false; }
+    void MoveTo(const utPixelRect& to) override
+    {
+        rect = to;
+        ++moves;
+    }
+    utPixelRect rect;
+    int moves = 0;
+};
+
+bool SameRect(const utPixelRect& a, const utPixelRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(ToolDatabaseDialog, PlacementIsHeldPerModeStoredWhenAskedAndPulledOntoTheScreen)
+{
+    mcToolDatabaseDialog::ForgetHeldPlacements();
+    GetWindowStateList().Reset();
+    testsupport::ScopedMonitorList screens([] { return std::vector<utPixelRect>{{0, 0, 1000, 800}}; });
+    const mcEndMillTool tool(DialogToolData(6.0, "single"));
+    mcToolDatabaseEditorParams single;
+    single.toolToEdit = &tool;
+    struct Case {
+        const char* what;
+        bool singleTool;
+        bool preserve;
+        utPixelRect closedAt;
+        utPixelRect opensAt; // the rectangle the window then has (it starts at 10, 10, 310, 210)
+    };
+    const Case cases[] = {
+        {"database mode moves and sizes", false, false, {100, 50, 600, 450}, {100, 50, 600, 450}},
+        {"single-tool mode only moves", true, false, {100, 50, 600, 450}, {100, 50, 400, 250}},
+        {"smaller than 50 x 50 is not applied", false, false, {100, 50, 140, 450}, {10, 10, 310, 210}},
+        {"pulled inside the screen", false, false, {900, 700, 1300, 1000}, {600, 500, 1000, 800}},
+        {"stored in the layouts", false, true, {200, 100, 700, 500}, {200, 100, 700, 500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mcToolDatabaseDialog::ForgetHeldPlacements();
+        GetWindowStateList().Reset();
+        SetWindowPreserveDialogLayout(c.preserve);
+        FakePlace place;
+        auto closing = std::make_unique<Dialog>(c.singleTool ? single : mcToolDatabaseEditorParams{}, path, true);
+        closing->Attach(&window);
+        closing->SetPlacementWindow(&place);
+        ASSERT_TRUE(closing->OnInitDialog());
+        EXPECT_EQ(place.moves, 0) << "nothing held yet";
+        place.rect = c.closedAt;
+        closing->OnCommand(Dialog::Cancel);
+        const kwmState* stored = GetWindowStateList().Find(closing->LayoutName());
+        EXPECT_EQ(stored != nullptr, c.preserve);
+        if (c.preserve) {
+            // Only the stored layout is there to bring it back.
+            mcToolDatabaseDialog::ForgetHeldPlacements();
+            EXPECT_TRUE(SameRect(stored->rect, c.closedAt));
+        }
+
+        FakePlace reopened;
+        reopened.rect = {10, 10, 310, 210};
+        auto opening = std::make_unique<Dialog>(c.singleTool ? single : mcToolDatabaseEditorParams{}, path, true);
+        opening->Attach(&window);
+        opening->SetPlacementWindow(&reopened);
+        ASSERT_TRUE(opening->OnInitDialog());
+        EXPECT_TRUE(SameRect(reopened.rect, c.opensAt)) << reopened.rect.left << "," << reopened.rect.top << ","
+                                                        << reopened.rect.right << "," << reopened.rect.bottom;
+    }
+    // The other mode's rectangle is its own.
+    mcToolDatabaseDialog::ForgetHeldPlacements();
+    SetWindowPreserveDialogLayout(false);
+    FakePlace place;
+    place.rect = {100, 50, 600, 450};
+    auto database = Open({}, path);
+    database->SetPlacementWindow(&place);
+    database->OnCommand(Dialog::Ok);
+    FakePlace other;
+    other.rect = {10, 10, 310, 210};
+    auto singleDialog = std::make_unique<Dialog>(single, path, true);
+    singleDialog->Attach(&window);
+    singleDialog->SetPlacementWindow(&other);
+    ASSERT_TRUE(singleDialog->OnInitDialog());
+    EXPECT_EQ(other.moves, 0);
+    mcToolDatabaseDialog::ForgetHeldPlacements();
+    GetWindowStateList().Reset();
 }
 
 TEST_F(ToolDatabaseDialog, TheFormsPickerRunsTheEditorAndTakesItsClone)

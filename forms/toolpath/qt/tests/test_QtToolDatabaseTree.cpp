@@ -3,6 +3,7 @@
 // of the tree and of the editor's window.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -12,11 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "app/qt/FormDialog.h"
 #include "app/qt/FormWindow.h"
 #include "forms/toolpath/ToolpathForms.h"
 #include "forms/toolpath/mcToolDatabaseDialog.h"
 #include "forms/toolpath/qt/QtToolDatabaseTree.h"
 #include "forms/toolpath/qt/QtToolpathListView.h"
+#include "foundation/settings/AppDefaults.h"
+#include "foundation/text/utStringTable.h"
+#include "geometry/tests/ContourFixtures.h"
 #include "platform/MessageBox.h"
 #include "testsupport/AppScopes.h"
 #include "testsupport/FakeClock.h"
@@ -172,15 +177,111 @@ TEST_F(ToolDatabaseTreeView, ThePicturesOfTheTreeAndTheEditorsWindow)
     EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(*tree), "tool_database_tree"));
     tree.reset();
 
-    mcToolDatabaseDialog shown({}, folder / "tools.tool_db", true);
+    mcToolDatabaseEditorParams everyKind;
+    everyKind.allowedKinds = {0, 1, 2, 3, 4, 5, 6, 8, 9, 11};
+    mcToolDatabaseDialog shown(everyKind, folder / "tools.tool_db", true);
     FormWindow form(shown, mcToolDatabaseDialog::kTemplateId);
     ASSERT_TRUE(form.IsBuilt());
     ASSERT_TRUE(form.InitDialog());
     EXPECT_TRUE(qobject_cast<QtToolDatabaseTree*>(form.Control(mcToolDatabaseDialog::Tree)))
         << "the template's tree is the tree widget";
+    ASSERT_TRUE(shown.SelectEntry(13)) << "the V-bit, its pane's rows shown";
     form.resize(form.TemplateSize());
     form.show();
     EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(form), "tool_database_editor"));
+
+    // Single-tool mode on a form tool: no tree, the profile in its button.
+    const std::unique_ptr<kdContour> outline = contourtest::Polyline({{0, 0}, {2, 0}, {3, 2}, {3, 5}});
+    const mcFormTool formTool(outline.get(), TreeToolData(6.0, "form"));
+    mcToolDatabaseEditorParams single = everyKind;
+    single.toolToEdit = &formTool;
+    mcToolDatabaseDialog alone(single, folder / "tools.tool_db", true);
+    FormWindow singleWindow(alone, mcToolDatabaseDialog::kTemplateId);
+    ASSERT_TRUE(singleWindow.InitDialog());
+    EXPECT_FALSE(alone.Pane().ProfileButton().GetPoints().empty());
+    ASSERT_GT(alone.CompactSize().first, 0);
+    singleWindow.resize(alone.CompactSize().first, alone.CompactSize().second);
+    singleWindow.show();
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(singleWindow), "tool_database_editor_form_tool"));
+
+    // The profile button alone, 60 x 40: the form tool's outline, then a V-bit's, mirrored about
+    // the centre column.
+    QWidget* button = singleWindow.Control(mcToolEditPane::Profile);
+    ASSERT_TRUE(button);
+    button->resize(60, 40);
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(*button), "tool_profile_button_form_tool"));
+    alone.Pane().ProfileButton().SetPoints({{0, 0}, {3, 3}});
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::GrabWidget(*button), "tool_profile_button_vbit"));
+}
+
+TEST_F(ToolDatabaseTreeView, TheDialogStaysOpenOnARefusedOkTakesItsTitleAndComesBackWhereItWas)
+{
+    RecordingMessageHandler messages;
+    testsupport::ScopedMessageHandler handler{&messages};
+    testsupport::ScopedSettings settings;
+    SetWindowPreserveDialogLayout(false);
+    mcToolDatabaseDialog::ForgetHeldPlacements();
+    mcToolDatabaseEditorParams params;
+    params.allowedKinds = {Drill}; // nothing of that kind: OK is refused
+    mcToolDatabaseDialog editor(params, folder / "tools.tool_db", true);
+    QPoint closedAt;
+    {
+        FormDialog dialog(editor, mcToolDatabaseDialog::kTemplateId);
+        ASSERT_TRUE(dialog.Window().InitDialog());
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(dialog.windowTitle().toStdString(), LoadStringId(127201)) << "the editor's own caption";
+        auto* ok = qobject_cast<QAbstractButton*>(dialog.Window().Control(IDOK));
+        ASSERT_TRUE(ok);
+        ok->click();
+        EXPECT_TRUE(dialog.isVisible()) << "the editor refused OK";
+        EXPECT_EQ(dialog.result(), 0);
+        ASSERT_EQ(messages.Boxes().size(), 1u);
+        EXPECT_EQ(messages.Boxes()[0].text, LoadStringId(260));
+
+        dialog.move(140, 90);
+        closedAt = dialog.frameGeometry().topLeft();
+        qobject_cast<QAbstractButton*>(dialog.Window().Control(IDCANCEL))->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), int(IDCANCEL));
+    }
+    mcToolDatabaseDialog again(params, folder / "tools.tool_db", true);
+    FormDialog reopened(again, mcToolDatabaseDialog::kTemplateId);
+    ASSERT_TRUE(reopened.Window().InitDialog());
+    EXPECT_EQ(reopened.frameGeometry().topLeft(), closedAt) << "database mode comes back where it closed";
+
+    // The single tool's dialog takes its compact size, fixed, and its own caption.
+    const mcEndMillTool tool(TreeToolData(6.0, "six"));
+    mcToolDatabaseEditorParams single;
+    single.toolToEdit = &tool;
+    mcToolDatabaseDialog alone(single, folder / "tools.tool_db", true);
+    FormDialog compact(alone, mcToolDatabaseDialog::kTemplateId);
+    ASSERT_TRUE(compact.Window().InitDialog());
+    compact.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&compact));
+    EXPECT_EQ(compact.Window().size(), QSize(alone.CompactSize().first, alone.CompactSize().second));
+    EXPECT_EQ(compact.minimumSize(), compact.maximumSize());
+    EXPECT_EQ(compact.windowTitle().toStdString(), LoadStringId(259));
+
+    // A double click on a tool's label ends the dialog as OK does; one on a group does not.
+    mcToolDatabaseEditorParams every;
+    mcToolDatabaseDialog picker(every, folder / "tools.tool_db", true);
+    FormDialog picking(picker, mcToolDatabaseDialog::kTemplateId);
+    ASSERT_TRUE(picking.Window().InitDialog());
+    picking.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picking));
+    auto* view = qobject_cast<QtToolDatabaseTree*>(picking.Window().Control(mcToolDatabaseDialog::Tree));
+    ASSERT_TRUE(view);
+    QTreeWidgetItem* group = view->topLevelItem(0);
+    ASSERT_TRUE(group);
+    emit view->itemDoubleClicked(group, 0);
+    EXPECT_TRUE(picking.isVisible());
+    ASSERT_TRUE(picker.SelectEntry(1));
+    emit view->itemDoubleClicked(group->child(0), 0);
+    EXPECT_FALSE(picking.isVisible());
+    EXPECT_EQ(picking.result(), int(IDOK));
+    EXPECT_EQ(picker.CloneSelectedTool()->GetName(), std::optional<std::string>("end1"));
+    mcToolDatabaseDialog::ForgetHeldPlacements();
 }
 
 } // namespace
