@@ -12,11 +12,13 @@
 #include "app/qt/QtShell.h"
 #include "components/rlfDrawableRelief.h"
 #include "components/rlfLegacyHeightFile.h"
+#include "forms/modelling/uiInfoPanelPainters.h"
 #include "foundation/params/utParameterList.h"
 #include "foundation/services/ShellServices.h"
 #include "output/mcConfigPostProcessor.h"
 #include "output/mcSampleToolpath.h"
 #include "program/ProgramScreenshot.h"
+#include "program/ProgramToolboxPainters.h"
 #include "program/ProgramViews.h"
 #include "toolpaths/mcToolpath.h"
 
@@ -65,7 +67,10 @@ int RunProgram(QApplication& qt, int argc, char** argv)
         return 2;
     }
 
+    // The toolboxes hold the painters: they go after the shell.
+    std::unique_ptr<uiToolboxInfoPainters> painters;
     QtShell shell;
+    SetUpToolboxPainters(shell, painters);
     shell.adjustServices = [](ShellServices& services) { services.heightMapReader = &ReadLegacyHeightRelief; };
     SetUpProgramViews(shell);
     if (!shell.Start(int(args.size()), args.data())) {

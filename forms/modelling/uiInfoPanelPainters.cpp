@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "app/CommonControls.h"
+#include "app/KorvaneToolbox.h"
 #include "foundation/services/AppJobUnits.h"
+#include "foundation/settings/AppDefaults.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/utStringTable.h"
 #include "tools/mcMaterialBlock.h"
@@ -84,4 +86,48 @@ void uiComponentInfoTaskPanelPaintManager::Repaint() const
         return;
     if (m_toolbox.invalidatePanel)
         m_toolbox.invalidatePanel();
+}
+
+namespace {
+
+// The hooks of a served toolbox: whether it shows a form, and its panel's repaint.
+uiInfoPanelToolbox HooksOf(const auto& served)
+{
+    return {[&served] { return served.toolbox && served.toolbox->HasForm(); },
+            [&served] {
+                if (served.toolbox && served.invalidatePanel)
+                    served.invalidatePanel();
+            }};
+}
+
+} // namespace
+
+uiToolboxInfoPainters::uiToolboxInfoPainters(const Screen& screen)
+    : m_modelSize(std::make_unique<uiModelSizeTaskPanelPaintManager>(
+          true, true, uiModelSizeTaskPanelPaintManager::LowestStartY(screen.verticalDpi, GetShowAlignmentTools()), true,
+          HooksOf(m_drawing))),
+      m_components(std::make_unique<uiComponentInfoTaskPanelPaintManager>(
+          true, true, uiComponentInfoTaskPanelPaintManager::LowestStartY(screen.verticalDpi), true,
+          HooksOf(m_modelling)))
+{
+    m_modelSize->SetHorizontalDpi(screen.horizontalDpi);
+    m_modelSize->SetTextHeight(screen.textHeight);
+}
+
+uiToolboxInfoPainters::~uiToolboxInfoPainters() = default;
+
+bool uiToolboxInfoPainters::Give(IKorvaneAppShell::Toolbox which, KorvaneToolbox& toolbox,
+                                 std::function<void()> invalidatePanel)
+{
+    using Toolbox = IKorvaneAppShell::Toolbox;
+    if (which != Toolbox::Drawing && which != Toolbox::Modelling)
+        return false;
+    Served& served = which == Toolbox::Drawing ? m_drawing : m_modelling;
+    served.toolbox = &toolbox;
+    served.invalidatePanel = std::move(invalidatePanel);
+    if (which == Toolbox::Drawing)
+        toolbox.SetPaintManager(m_modelSize.get());
+    else
+        toolbox.SetPaintManager(m_components.get());
+    return true;
 }

@@ -14,10 +14,14 @@
 // The toolbox's state and its panel window come as two hooks.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/uiKorvaneInfoTaskPanelPaintManager.h"
 #include "components/cmModelTree.h"
+#include "document/KorvaneAppShell.h"
+
+class KorvaneToolbox;
 
 // The toolbox a painter serves: whether it shows a form, and a repaint of its panel without
 // erasing. Empty hooks: no form, no repaint.
@@ -74,4 +78,40 @@ private:
     void Repaint() const;
 
     uiInfoPanelToolbox m_toolbox;
+};
+
+// The main frame's two painters, made once when the program starts (the component painter then
+// watches every job opened after), and handed to the drawing and the modelling toolbox as each is
+// made. The screen's resolution and the panel font's "H" height come from the program.
+class uiToolboxInfoPainters {
+public:
+    struct Screen {
+        int horizontalDpi = 96;
+        int verticalDpi = 96;
+        int textHeight = 13;
+    };
+    // The lowest start Y by the screen, with the alignment tools as the settings hold them now.
+    explicit uiToolboxInfoPainters(const Screen& screen);
+    ~uiToolboxInfoPainters();
+    uiToolboxInfoPainters(const uiToolboxInfoPainters&) = delete;
+    uiToolboxInfoPainters& operator=(const uiToolboxInfoPainters&) = delete;
+
+    // The drawing toolbox gets the model size painter, the modelling toolbox the component painter,
+    // others nothing (false). invalidatePanel repaints that toolbox's panel without erasing. A
+    // toolbox made again replaces the one before; the painters must outlive the toolboxes.
+    bool Give(IKorvaneAppShell::Toolbox which, KorvaneToolbox& toolbox, std::function<void()> invalidatePanel);
+
+    const uiModelSizeTaskPanelPaintManager& ModelSize() const { return *m_modelSize; }
+    uiComponentInfoTaskPanelPaintManager& Components() { return *m_components; }
+
+private:
+    // The toolbox each painter serves and its repaint, once given.
+    struct Served {
+        KorvaneToolbox* toolbox = nullptr;
+        std::function<void()> invalidatePanel;
+    };
+    Served m_drawing;
+    Served m_modelling;
+    std::unique_ptr<uiModelSizeTaskPanelPaintManager> m_modelSize;
+    std::unique_ptr<uiComponentInfoTaskPanelPaintManager> m_components;
 };

@@ -158,14 +158,21 @@ uiShapeForm::uiShapeForm(KorvaneCadDoc* document, bool accumulate)
     });
     // The tilt line is picked with the measure tool; its results come to OnMeasureResult.
     MapCommand(PickTilt, [this] {
-        if (KorvaneCadDoc* job = GetDocument())
-            job->ActivateTool("kcMeasureTool");
+        KorvaneCadDoc* job = GetDocument();
+        if (!job || !job->ActivateTool("kcMeasureTool"))
+            return;
+        if (auto* tool = dynamic_cast<kcMeasureTool*>(job->GetActiveTool()))
+            tool->SetMode(kcMeasureTool::ModeDistance, job->GetCadView());
     });
     for (int id : {Angle, BaseHeight, LimitHeight, TiltAngle})
         MapCommand(id, utNotify::EditChange, [this, id] { OnEditChanged(id); });
-    // The window reports slider moves without their scroll code: the numbers follow.
-    for (int id : {AngleSlider, BaseSlider, LimitSlider})
+    // The window reports every move (the numbers follow), then a step or the release of the
+    // mouse (the shape is rebuilt).
+    for (int id : {AngleSlider, BaseSlider, LimitSlider}) {
         MapCommand(id, utNotify::Scroll, [this, id] { OnSliderMessage(id, kScrollThumbTrack); });
+        MapCommand(id, utNotify::SliderStep, [this, id] { OnSliderMessage(id, shapeform::kScrollLineDown); });
+        MapCommand(id, utNotify::SliderReleased, [this, id] { OnSliderMessage(id, kNiceSliderReleasedCapture); });
+    }
     if (StartFailed() || !document)
         return;
     document->ActivateSelectTool(1, 0);
@@ -643,6 +650,13 @@ void uiShapeForm::OnMeasureResult(const gePoint2& first, const gePoint2& second,
         document->ActivateSelectTool(1, 0);
     BuildShape(false);
     SaveSettings();
+}
+
+void uiShapeForm::OnMeasureChanged(kcMeasureTool* tool)
+{
+    if (!tool || tool->GetMode() != kcMeasureTool::ModeDistance)
+        return;
+    OnMeasureResult(tool->GetFirstPoint(), tool->GetSecondPoint(), tool->GetState() == kcMeasureTool::StateFirstPoint);
 }
 
 bool uiShapeForm::OnUndo(umUndoRedoManager*, umUndoRedoState* record) { return StepRecord(record, true); }
